@@ -27,7 +27,11 @@ The check fails on product code (test code as scripts/layer_check.py tells it ap
     and only the choice of scorer (choose_scorer) names a kind;
   - names the client's retired umbrella of mixed helpers (the namespace CCommonUtil, or an include
     of a header named common_util*.h): a helper lives in a small header named for what it holds
-    (client/core/app_paths.h, client_config.h, ...), included only where it is used.
+    (client/core/app_paths.h, client_config.h, ...), included only where it is used;
+  - reads an engine option by its literal name (unit->get_value("file", ...), get_int, unit_value,
+    find_cfg_var, cfg_read_var or cfg_item_text ... given a quoted key) in engine/: every key is
+    registered once, with its default and rule, in an options record (engine/framework/cfg_keys.h)
+    and read through it (cfg_read_record, engine/framework/cfg_read_unit.h).
 
 A listed exception that is no longer there is reported too, so the lists stay true.
 """
@@ -95,6 +99,9 @@ SEARCH_SCORING = re.compile(r"\b(?:mixture_score|gauss_dist40\w*|output_unit_sco
                             r"|hid_weights_|row_width_)\b|\b(?:rows_|hidden_|gmm_)\s*\.(?!set_\w+\(|rows\(\)|reader\(\)"
                             r"|ready\(\)|list_row\()")
 UMBRELLA = re.compile(r"\bCCommonUtil\b|#\s*include\s*[\"<][^\">]*\bcommon_util(?:_\w+)?\.h[\">]")
+LITERAL_READ = re.compile(r'\b(?:get_value|get_int|unit_value|find_cfg_var)\s*\(\s*(?:[\w.>-]+\s*,\s*)?"'
+                          r'|\bcfg_read_var\s*\([^;]*?,\s*"|\bcfg_item_(?:text|int|float|bool)\s*\(\s*[\w.>-]+\s*,\s*"')
+ENGINE = "engine/"
 COMMENT = re.compile(r'//.*?$|/\*.*?\*/|("(?:\\.|[^"\\])*"|\'(?:\\.|[^\'\\])*\')', re.S | re.M)
 
 
@@ -136,6 +143,9 @@ def problems(rel, code):
         if UMBRELLA.search(line):
             out.append(f"{rel}:{number}: the retired umbrella of mixed helpers: include the small header named "
                        f"for what the helper holds (client/core/app_paths.h, client_config.h, ...)")
+        if rel.startswith(ENGINE) and LITERAL_READ.search(line):
+            out.append(f"{rel}:{number}: an engine option read by its literal name: register the key in an options "
+                       f"record (engine/framework/cfg_keys.h) and read it with cfg_read_record")
     return out
 
 

@@ -147,5 +147,32 @@ class RetiredUmbrellaTest(unittest.TestCase):
                 self.assertEqual(faults(line, "client/mainframe/x.cpp"), [])
 
 
+class LiteralReadTest(unittest.TestCase):
+    def test_an_engine_option_read_by_its_literal_name_fails(self):
+        literal = "an engine option read by its literal name"
+        cases = [
+            ("a unit's text", 'if (node->get_value("file", &file, nullptr) != 0) file.clear();'),
+            ("a unit's number", 'unit.get_int("res_type", &type);'),
+            ("through a helper", 'master_ = unit_value(unit, "default_pack");'),
+            ("a shared variable", 'find_cfg_var("threads", "off_ctc_rec", &text);'),
+            ("a section's key", 'cfg_read_var("logger", "file", unit, &file);'),
+            ("a collected item", 'cfg_item_int(items, "pri", &pri);'),
+            ("spaced out", 'own -> get_value ( "pri", &pri);'),
+        ]
+        for what, line in cases:
+            with self.subTest(what):
+                found = faults(line, "engine/control/stepper/x.cpp")
+                self.assertEqual(len(found), 1, found)
+                self.assertIn(literal, found[0])
+
+    def test_registered_reads_and_code_outside_the_engine_pass(self):
+        for line in ["cfg_read_record(own, &keys);", "if (unit->get_value(k.c_str(), &v) != 0) return;",
+                     "cfg_read_var(section, k.name.c_str(), unit, field);", "entry->get_value(&value);",
+                     'cfg_item_text(items, name, &text);', '// unit->get_value("file", &file)']:
+            with self.subTest(line):
+                self.assertEqual(faults(line, "engine/control/stepper/x.cpp"), [])
+        self.assertEqual(faults('cfg.get_value("Server", &host);', "client/core/x.cpp"), [])
+
+
 if __name__ == "__main__":
     unittest.main()

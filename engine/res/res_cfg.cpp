@@ -1,11 +1,13 @@
 #include "engine/res/res_cfg.h"
 
-#include <boost/lexical_cast.hpp>
+#include <string>
 
+#include "engine/framework/cfg_read_unit.h"
 #include "engine/framework/cfgunit.h"
 #include "engine/framework/codes.h"
 #include "engine/framework/log.h"
 #include "engine/framework/ret_code.h"
+#include "engine/res/res_cfg_keys.h"
 
 namespace sres {
 
@@ -30,29 +32,20 @@ void sr_res_cfg::copy_load_settings(const sr_res_cfg& other) {
 
 int sr_res_cfg::load_from_node(cfgunit* node) {
   if (!node) return scom::ret_code(scom::ec::invalid_arg);
-  // Numbers first, so that a refused entry changes nothing.
-  const char* const keys[] = {"access", "preload", "mode"};
-  int values[3] = {access_, preload_, mode_};
-  for (int i = 0; i < 3; ++i) {
-    std::string text;
-    if (node->get_value(keys[i], &text) != 0) continue;
-    try {
-      values[i] = static_cast<int>(boost::lexical_cast<unsigned int>(text));
-    } catch (const boost::bad_lexical_cast&) {
-      log_error("sr_res_cfg::load_from_node | resource entry %s: \"%s\" = \"%s\" is not a number.",
-                node->path(), keys[i], text.c_str());
-      return scom::ret_code(scom::ec::invalid_res_item_cfg);
-    }
+  // Every key first, so that a refused entry changes nothing.
+  res_item_keys keys{file_, name_, std::to_string(access_), std::to_string(preload_), std::to_string(mode_)};
+  if (const std::string bad = cfg_read_record(node, &keys); !bad.empty()) {
+    log_error("sr_res_cfg::load_from_node | resource entry %s: %s", node->path(), bad.c_str());
+    return scom::ret_code(scom::ec::invalid_res_item_cfg);
   }
   key_ = node->path();
   entry_ = node->path();
   node_ = node;
-  std::string text;
-  if (node->get_value("file", &text) == 0) file_ = text;
-  if (node->get_value("name", &text) == 0) name_ = text;
-  access_ = values[0];
-  preload_ = values[1];
-  mode_ = values[2];
+  file_ = keys.file;
+  name_ = keys.name;
+  access_ = res_item_keys::number(keys.access);
+  preload_ = res_item_keys::number(keys.preload);
+  mode_ = res_item_keys::number(keys.mode);
   return 0;
 }
 

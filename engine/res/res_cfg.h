@@ -65,9 +65,10 @@ class sr_res_cfg : public SRes_Cfg_Impl_T<SRes_Cfg, SRes_Config_Heap_Null> {
   virtual void set_name(const char* name) { name_ = name ? name : ""; }                // 22
   virtual const char* name() const { return name_.c_str(); }                           // 23
   // Reads a resource entry unit: its path becomes key and entry, the unit is remembered, and
-  // "file", "name", "access", "preload", "mode" set their fields when present. "access",
-  // "preload" and "mode" must be decimal numbers: any other text refuses the entry with 1296
-  // (logged with the key) and leaves the fields as they were. 6 for a null unit.
+  // "file", "name", "access", "preload", "mode" set their fields when present (res_item_keys).
+  // "access", "preload" and "mode" must be 32-bit whole numbers in decimal digits: any other text
+  // refuses the entry with 1296 (logged with the key and value) and leaves every field as it was.
+  // 6 for a null unit.
   virtual int load_from_node(cfgunit* node);                                           // 25
 
   // Copies the load settings (node, file, preload, access, entry, mode) of another configuration.

@@ -446,16 +446,38 @@ TEST_F(ResObject, EntryConfigurationFromAUnit) {
   EXPECT_EQ(c.node(), entry);
   EXPECT_STREQ(c.key(), entry->path());
 
-  for (const char* key : {"mode", "access", "preload"}) {
-    SCOPED_TRACE(key);
-    cfgunit_ini* bad = root.add_child_unit(std::string("bad_") + key, 0);
-    bad->put_item("file", "other.res", 0);
-    bad->put_item(key, "five", 0);
+  // A number that is not a 32-bit whole number in decimal digits refuses the whole entry.
+  int n = 0;
+  for (const char* key : {"mode", "access", "preload"})
+    for (const char* text : {"five", "", "2.5", "1e3", "0x10", "4294967296"}) {
+      SCOPED_TRACE(std::string(key) + " = " + text);
+      cfgunit_ini* bad = root.add_child_unit("bad_" + std::to_string(n++), 0);
+      bad->put_item("file", "other.res", 0);
+      bad->put_item(key, text, 0);
+      sres::sr_res_cfg b;
+      b.set_mode(4);
+      EXPECT_EQ(b.load_from_node(bad), 1296);
+      EXPECT_EQ(b.mode(), 4);
+      EXPECT_STREQ(b.file(), "");
+      EXPECT_EQ(b.node(), nullptr);
+    }
+  // The 32-bit values an entry has always taken: a negative one and an unsigned one past the
+  // signed range, which wraps; a key left out keeps the field.
+  struct {
+    const char* text;
+    int mode;
+  } const good[] = {{"-1", -1}, {"4294967295", -1}, {"2147483648", -2147483647 - 1}, {"007", 7}};
+  for (const auto& g : good) {
+    SCOPED_TRACE(g.text);
+    cfgunit_ini* unit = root.add_child_unit("good_" + std::to_string(n++), 0);
+    unit->put_item("mode", g.text, 0);
     sres::sr_res_cfg b;
-    b.set_mode(4);
-    EXPECT_EQ(b.load_from_node(bad), 1296);
-    EXPECT_EQ(b.mode(), 4);
-    EXPECT_STREQ(b.file(), "");
+    b.set_access(3);
+    b.set_file("kept.res");
+    ASSERT_EQ(b.load_from_node(unit), 0);
+    EXPECT_EQ(b.mode(), g.mode);
+    EXPECT_EQ(b.access(), 3);
+    EXPECT_STREQ(b.file(), "kept.res");
   }
   EXPECT_EQ(c.load_from_node(nullptr), 6);
 }

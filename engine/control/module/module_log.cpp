@@ -6,6 +6,7 @@
 #include "engine/framework/getters.h"
 #include "engine/framework/log.h"
 #include "engine/framework/log_impl.h"
+#include "engine/framework/log_unit.h"
 #include "engine/framework/srconf.h"
 
 namespace pexa {
@@ -22,12 +23,9 @@ bool open_module_log(const char* module_path, const char* fallback_path) {
     if (unit) break;
   }
   if (!unit) return false;
-  std::string file;
-  if (unit->get_value("file", &file, nullptr) != 0) file.clear();
   auto* conf = static_cast<cfg::srconf_i*>(*get_srconf());
   const std::string cfg_file = conf ? conf->cfg_file("pexa.cfu") : cfg::srconf::instance().cfg_file("pexa.cfu");
-  Log_Cfg_T base(file.c_str(), "Logging");
-  log_cfg_read_section(&base, cfg_file.c_str(), section.c_str());
+  log_open_from_unit(unit, cfg_file, section);
   return scom::module_logger() != nullptr;
 }
 

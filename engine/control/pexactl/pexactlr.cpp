@@ -16,6 +16,7 @@
 #include "engine/framework/getters.h"
 #include "engine/framework/log.h"
 #include "engine/framework/log_impl.h"
+#include "engine/framework/log_unit.h"
 #include "engine/framework/path.h"
 #include "engine/framework/ret_code.h"
 #include "engine/framework/srconf.h"
@@ -85,11 +86,7 @@ std::int32_t pexactlr::configure_logger() {
     if (fresh) node = fresh->find(node_path.c_str());
   }
   if (!node) return 0;
-  std::string file;
-  if (node->get_value("file", &file, nullptr) != 0) file.clear();
-  const std::string cfg_file = path_config()->cfg_file("pexa.cfu");
-  Log_Cfg_T base(file.c_str(), "Logging");
-  return log_cfg_read_section(&base, cfg_file.c_str(), section.c_str());
+  return log_open_from_unit(node, path_config()->cfg_file("pexa.cfu"), section);
 }
 
 std::int32_t pexactlr::open_own_holder() {

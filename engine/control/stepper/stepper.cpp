@@ -1,10 +1,11 @@
 #include "engine/control/stepper/stepper.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "engine/control/stepper/module_unit_keys.h"
+#include "engine/framework/cfg_read_unit.h"
 #include "engine/framework/cfgunit.h"
 #include "engine/framework/log.h"
 #include "engine/framework/module.h"
@@ -15,7 +16,6 @@
 namespace pcd {
 namespace {
 
-constexpr std::int32_t k_default_priority = 1000;
 constexpr double k_has_run_sample = -300000.0;
 
 // The interface foundry of the ring module of that name, or null.
@@ -116,11 +116,10 @@ int stepper::load_mod_unit(const std::string& name) {
     // A manager that answers success without an instance has not made one.
     return rc != 0 ? rc : scom::ret_code(scom::ec::module_instance_failed);
   }
-  std::int32_t priority = k_default_priority;
   cfgunit* own = config_ ? config_->find_child(("module\\" + name).c_str()) : nullptr;
-  std::string pri;
-  if (own && own->get_value("pri", &pri) == 0)
-    priority = pri.empty() ? 0 : static_cast<std::int32_t>(std::strtol(pri.c_str(), nullptr, 0));
+  module_unit_keys keys;
+  cfg_read_record(own, &keys);  // a text key keeps every value: nothing to refuse
+  const std::int32_t priority = keys.priority();
   cfgunit* common = config_ ? config_->find_child("module\\common") : nullptr;
   module->set_cfg_units(own, common);
   rc = module->init();

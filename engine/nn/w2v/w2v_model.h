@@ -52,7 +52,7 @@ struct load_options {
   std::string stage_folder;
 };
 
-// How one pass runs: the threads of its matrix products (>= 1) and whether its projections (the
+// How one pass runs: the threads of its matrix products (pass_threads bounds them) and whether its projections (the
 // feature projection and each encoder layer's attention and feed-forward products) run in their
 // 8-bit form (w2v_quant.h: weights per output channel, inputs per row, oneDNN's integer products);
 // the front end, the attention's own products and the letter head stay float.
@@ -65,7 +65,10 @@ struct pass_options {
   double seconds_per_minute = 0;
 };
 
-// The threads a pass runs with for the number asked: at least 1, at most k_max_pass_threads.
+// The threads a pass runs with for the number asked: at least 1, at most k_max_pass_threads. The
+// network's one bound: a pass given a count outside it (pass_options::threads, forward's threads)
+// runs with this, applied once where the pass takes its state; the engine's option refuses such a
+// count at load, and a worker_pool refuses it.
 constexpr int k_max_pass_threads = 64;
 constexpr int pass_threads(int asked) { return asked < 1 ? 1 : asked > k_max_pass_threads ? k_max_pass_threads : asked; }
 

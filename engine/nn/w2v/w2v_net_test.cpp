@@ -308,7 +308,8 @@ TEST(W2vForward, MatchesTheDoublePrecisionPassOverATableOfShapes) {
     EXPECT_EQ(net->letters().word_delimiter, 4);
     const std::vector<float> x = signal(c.samples, 3);
     const matrix want = reference{c.shape, m.weights}.run(x);
-    for (int threads : {1, 3}) {
+    // 0 and 1000 are outside the pass's bound: the pass runs with 1 and 64 threads.
+    for (int threads : {1, 3, 0, 1000}) {
       w2v::letter_posteriors got;
       std::string error;
       ASSERT_EQ(net->forward(x.data(), x.size(), threads, &got, &error), w2v::forward_ok) << error;

@@ -1,13 +1,18 @@
 #include "engine/nn/w2v/worker_pool.h"
 
 #include <new>
+#include <stdexcept>
+#include <string>
 #include <system_error>
 
 #include "engine/nn/w2v/w2v_model.h"
 
 namespace w2v {
 
-worker_pool::worker_pool(int threads) : threads_(pass_threads(threads)) {
+worker_pool::worker_pool(int threads) : threads_(threads) {
+  if (threads != pass_threads(threads))
+    throw std::invalid_argument("worker_pool: " + std::to_string(threads) + " threads, not from 1 to " +
+                                std::to_string(k_max_pass_threads));
   if (threads_ > 1 && !workers_.Start(static_cast<std::size_t>(threads_ - 1)))
     throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
                             "the pass's worker threads");

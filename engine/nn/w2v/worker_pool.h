@@ -22,7 +22,9 @@ namespace w2v {
 
 class worker_pool {
  public:
-  // Throws std::system_error when the workers cannot start.
+  // threads: the caller and threads - 1 workers, from 1 to k_max_pass_threads (a pass's count is
+  // bounded before: pass_threads); std::invalid_argument outside it. Throws std::system_error when
+  // the workers cannot start.
   explicit worker_pool(int threads);
   ~worker_pool() = default;  // the workers end (and are joined) before the step's state goes
   worker_pool(const worker_pool&) = delete;

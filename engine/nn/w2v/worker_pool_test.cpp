@@ -5,8 +5,11 @@
 
 #include <atomic>
 #include <new>
+#include <stdexcept>
 #include <set>
 #include <vector>
+
+#include "engine/nn/w2v/w2v_model.h"
 
 namespace {
 
@@ -37,6 +40,16 @@ TEST(W2vWorkerPool, RunsEveryItemOnceOnItsThreadsAndPassesAFailureBack) {
     pool.run(10, [&](int, int) { count.fetch_add(1); });
     EXPECT_EQ(count.load(), 10);
   }
+}
+
+// A count outside the pass's bound is refused before a worker starts (a pass bounds its own
+// count first: a forward with 0 or 1000 threads runs with 1 or 64).
+TEST(W2vWorkerPool, RefusesACountOutsideThePassBound) {
+  for (int threads : {0, -1, w2v::k_max_pass_threads + 1}) {
+    SCOPED_TRACE(threads);
+    EXPECT_THROW(w2v::worker_pool pool(threads), std::invalid_argument);
+  }
+  EXPECT_EQ(w2v::worker_pool(w2v::k_max_pass_threads).threads(), w2v::k_max_pass_threads);
 }
 
 }  // namespace
