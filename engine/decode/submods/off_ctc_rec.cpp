@@ -176,6 +176,8 @@ int off_ctc_rec::init() {
   stream_on_ = ctc.stream;
   cut_ = ctc.stream_cut();
   stream_.reset();
+  // The network's weights are read and checked from now on, while the answer is being given.
+  if (sres::w2v_model_res_i* res = model_resource()) w2v_shared_model::begin(res->source());
   return 0;
 }
 
@@ -197,12 +199,19 @@ int off_ctc_rec::clear() {
 int off_ctc_rec::run(int) {
   if (!stream_on_) return 0;
   submod_data* d = data();
+  // While the weights load, the audio waits in the item: a later run feeds all that came.
+  if (sres::w2v_model_res_i* res = model_resource())
+    if (w2v_shared_model::loading(res->source())) return 0;
   if (const w2v::model* net = network()) stream_.feed(*net, pass_, cut_, d ? d->this_eva_data : nullptr);
   return 0;
 }
 
+sres::w2v_model_res_i* off_ctc_rec::model_resource() {
+  return dynamic_cast<sres::w2v_model_res_i*>(find_package_if(package_, model_res_));
+}
+
 const w2v::model* off_ctc_rec::network() {
-  auto* res = dynamic_cast<sres::w2v_model_res_i*>(find_package_if(package_, model_res_));
+  sres::w2v_model_res_i* res = model_resource();
   if (!res) {
     if (!told_no_resource_)
       log_warning("decinvoke::off_ctc_rec package \"%s\" has no speech model resource \"%s\": answers are scored "

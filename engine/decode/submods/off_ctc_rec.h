@@ -78,6 +78,10 @@
 #include "engine/decode/submods/network_stream.h"
 #include "engine/nn/w2v/w2v_model.h"
 
+namespace sres {
+class w2v_model_res_i;
+}
+
 class paper_info_mgr_i;
 namespace w2v {
 class model;
@@ -100,6 +104,8 @@ class off_ctc_rec : public sub_module_base {
  private:
   // The network of the configured resource, or null (its reason logged once by the holder).
   const w2v::model* network();
+  // The package's speech model resource, or null.
+  sres::w2v_model_res_i* model_resource();
   // The item's samples scaled to [-1, 1] (the unprocessed recording, else the worked one).
   bool item_samples(std::vector<float>* out);
   // The evidence of the item onto tree; a failure leaves the tree as it is.

@@ -9,9 +9,12 @@
 // recording arriving in pieces feeds the network's stream while it comes.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "engine/control/named/heap_forms.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"
@@ -53,8 +56,8 @@ class fake_network : public w2v::model {
   std::vector<std::string> heard_;
 };
 
-// The pieces of audio written so far (ctc_chain::run with pieces).
-int pieces_written = 0;
+// The pieces of audio written so far (ctc_chain::run with pieces); a loader thread reads it.
+std::atomic<int> pieces_written{0};
 
 // A stream that runs a window every second of audio: what it was given, after how many pieces, and
 // whether it finished; it fails at its append fail_at (0 = the first) when that is set.
@@ -455,17 +458,20 @@ TEST(OffCtcRec, TheNetworkHearsTheRecordingWhileItComes) {
   const std::vector<std::string> swapped = {"THE", "WEATHER", "IS", "LOVELY", "THIS", "EVENING"};
   decinvoke::w2v_shared_model::set_loader_for_tests(
       [&](const std::string&, std::string*) { return std::make_unique<streaming_network>(swapped); });
+  const std::string source = "folder " + std::filesystem::temp_directory_path().string();
+  const std::size_t total = speech_test::read_wav(speech_test::fixture_path("en-gb_weather_r150_padded.wav")).size();
   {
+    // The model loaded before the answer (as after the first one).
+    ASSERT_NE(decinvoke::w2v_shared_model::get(source, nullptr), nullptr);
     streams = {};
     fake_network::calls = 0;
-    ctc_chain chain("folder " + std::filesystem::temp_directory_path().string());
+    ctc_chain chain(source);
     const std::vector<word_view> words = chain.run("The weather is lovely this morning.", k_paper, 1600);
     ASSERT_EQ(words.size(), k_paper.size()) << contents(words);
     EXPECT_EQ(words.back().dp, 128);
     EXPECT_EQ(words.back().heard, "evening");
     EXPECT_EQ(fake_network::calls, 0);
     EXPECT_EQ(streams.finished, 1);
-    const std::size_t total = speech_test::read_wav(speech_test::fixture_path("en-gb_weather_r150_padded.wav")).size();
     ASSERT_GE(streams.appended.size(), 3u);
     std::size_t fed = 0;
     for (std::size_t k = 0; k + 1 < streams.appended.size(); ++k) {
@@ -474,6 +480,36 @@ TEST(OffCtcRec, TheNetworkHearsTheRecordingWhileItComes) {
       fed += streams.appended[k];
     }
     EXPECT_EQ(fed + streams.appended.back(), total);  // the rest at the end
+  }
+  {
+    // The answer comes while the model still loads (begun when the module started on it, ending
+    // halfway through the recording): the runs before skip the network without waiting, the
+    // stream then catches up a window a run, and the answer is heard whole.
+    const int pieces = static_cast<int>((total + 1599) / 1600), loaded_at = pieces / 2;
+    decinvoke::w2v_shared_model::set_loader_for_tests([&](const std::string&, std::string*) {
+      // At most 5 s: a run that waited for the load would hold the pieces back (and fail below).
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (pieces_written.load() < loaded_at && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      return std::make_unique<streaming_network>(swapped);
+    });
+    streams = {};
+    fake_network::calls = 0;
+    pieces_written = 0;  // before the module starts the load
+    ctc_chain chain(source);
+    const std::vector<word_view> words = chain.run("The weather is lovely this morning.", k_paper, 1600);
+    ASSERT_EQ(words.size(), k_paper.size()) << contents(words);
+    EXPECT_EQ(words.back().dp, 128);
+    EXPECT_EQ(fake_network::calls, 0);
+    EXPECT_EQ(streams.finished, 1);
+    ASSERT_GE(streams.appended.size(), 2u);
+    EXPECT_GE(streams.after_pieces.front(), loaded_at) << "nothing fed while the model loaded";
+    std::size_t fed = 0;
+    for (std::size_t n : streams.appended) fed += n;
+    EXPECT_EQ(fed, total);
+    decinvoke::w2v_shared_model::set_loader_for_tests(
+        [&](const std::string&, std::string*) { return std::make_unique<streaming_network>(swapped); });
+    ASSERT_NE(decinvoke::w2v_shared_model::get(source, nullptr), nullptr);
   }
   {
     streams = {};

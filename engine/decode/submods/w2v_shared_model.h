@@ -12,6 +12,12 @@
 // weights file, a config naming another architecture) is tried once: the reason goes to the engine's log once
 // (error level), with the command that fetches a missing hub model, and every later call answers
 // the same reason at once without a line. The callers then score on the path without the network.
+// The network's module begins the load in the background when it starts on an answer (begin): the
+// weights are read and checked while the paper is played and the answer comes, and the first use
+// waits only for what is left of it; a load that fails there is logged and answered exactly as one
+// at the first use. The background load is owned and joined at every end: the engine's shutdown
+// (end_loads) and a process that exits or unloads this library without it (a handler registered
+// after what the load uses of the process's static state) stop it at its next step and join it.
 // The shared model remembers its last few passes (w2v::pass_memo): a recording forwarded again is
 // answered with the same posteriors without running the network again.
 #include <functional>
@@ -29,12 +35,24 @@ class w2v_shared_model {
   // The model of source, or null with *why (which may be null) set to the reason.
   static const w2v::model* get(const std::string& source, std::string* why);
 
+  // Begins loading source's model on the loader thread and returns at once (nothing when it is
+  // loaded, loading or was tried). A get() of that source before the load ends waits for it.
+  static void begin(const std::string& source);
+  // True while a load begin() began for source has not ended (a caller that can come back later,
+  // the stream's runs as the audio comes, need not wait for it).
+  static bool loading(const std::string& source);
+  // Stops the background loads at their next step and joins them; a load stopped there is left
+  // to the first use. Returns once no load runs in the background.
+  static void end_loads();
+  // True while end_loads asks the loads to end (a loader given by a test ends on it).
+  static bool stopping();
+
   // The user's note when source's model cannot be had, found without reading its weights' data:
   // empty when its folder, config and weights' structure are sound and no damage is recorded.
   static std::string missing_note(const std::string& source);
 
   // Tests: the loader of the models loaded from now on (an empty one: w2v::model::load), every
-  // entry made so far forgotten.
+  // entry made so far forgotten (a background load running is waited for first).
   static void set_loader_for_tests(loader load);
 };
 

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -150,6 +151,29 @@ TEST_F(W2vStaged, FirstLoadWritesTheCopyTheNextReadsItWithTheSameLogProbabilitie
   // Nothing else is left beside it but the folder's lock.
   const std::string copy = fs::path(copy_path()).filename().string();
   EXPECT_EQ(stage_files(), (std::vector<std::string>{".lock", copy, copy + ".record"}));
+}
+
+// A load whose stop flag is raised (the engine shutting down) ends with k_load_stopped and leaves
+// the stage folder as a later load expects it: no copy half made, no fault recorded.
+TEST_F(W2vStaged, AStoppedLoadEndsWithoutWritingAndTheNextLoadStagesAsBefore) {
+  const std::atomic<bool> stop{true};
+  w2v::load_options o;
+  o.stage_folder = stage_;
+  o.stop = &stop;
+  std::string error;
+  EXPECT_EQ(w2v::model::load(model_, o, &error), nullptr);
+  EXPECT_EQ(error, w2v::k_load_stopped);
+  EXPECT_FALSE(fs::exists(copy_path()));
+  EXPECT_FALSE(fs::exists(w2v::staged_record_path(copy_path())));
+
+  const std::vector<float> source = from_source();
+  std::string note;
+  EXPECT_EQ(run(&note, stage_), source);
+  EXPECT_TRUE(has(note, "wrote the staged copy " + copy_path())) << note;
+  // With the copy made, a stopped load leaves it whole.
+  EXPECT_EQ(w2v::model::load(model_, o, &error), nullptr);
+  EXPECT_EQ(run(&note, stage_), source);
+  EXPECT_EQ(note, "checked the staged copy " + copy_path());
 }
 
 TEST_F(W2vStaged, ACopyDamagedOnDiskIsRefusedAndMadeAgainFromItsSource) {

@@ -4,6 +4,7 @@
 // (config.json, vocab.json, preprocessor_config.json, model.safetensors mapped, not parsed).
 // A loaded model is immutable: one instance serves every evaluation of the process at once.
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -46,11 +47,21 @@ struct letter_posteriors {
 // stale, damaged, truncated or malformed) it reads and checks the source and writes the copy for
 // the next load. Without a stage folder, or where it cannot be written, the weights are staged
 // in memory and serve all the same.
+// stop, when set, is a flag another thread raises to end the load at its next step (the config
+// read, the copy checked, the source read, the copy written, the tensors bound): the load then
+// fails with k_load_stopped, having written nothing a later load would refuse.
 struct load_options {
   int chunk_frames = 1000;
   int context_frames = 150;
   std::string stage_folder;
+  const std::atomic<bool>* stop = nullptr;
 };
+
+// The error of a load ended by its stop flag.
+inline constexpr const char* k_load_stopped = "the model's load was stopped";
+
+// Whether stop (which may be null) asks the load to end; *error set to k_load_stopped when it does.
+bool load_stop_asked(const std::atomic<bool>* stop, std::string* error);
 
 // How one pass runs: the threads of its matrix products (pass_threads bounds them) and whether its projections (the
 // feature projection and each encoder layer's attention and feed-forward products) run in their

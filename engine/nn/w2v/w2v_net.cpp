@@ -19,6 +19,12 @@
 namespace w2v {
 
 
+bool load_stop_asked(const std::atomic<bool>* stop, std::string* error) {
+  if (!stop || !stop->load()) return false;
+  if (error) *error = k_load_stopped;
+  return true;
+}
+
 std::unique_ptr<model> model::load(const std::string& folder, std::string* error) {
   return load(folder, load_options(), error);
 }
@@ -38,10 +44,11 @@ std::unique_ptr<net> net::open(const std::string& folder, const load_options& op
     n->options_.context_frames = std::max(0, options.context_frames);
     // One path: the weights in the staged form (made by the staging step where no good copy is
     // there), every tensor bound in place.
-    if (!read_net_config(folder, &n->config_, &n->letters_, error) ||
-        !stage_weights(folder, n->config_, options.stage_folder, &n->file_, &n->load_note_, error) ||
-        !n->bind(error))
+    if (load_stop_asked(options.stop, error) || !read_net_config(folder, &n->config_, &n->letters_, error) ||
+        !stage_weights(folder, n->config_, options.stage_folder, &n->file_, &n->load_note_, error, options.stop) ||
+        load_stop_asked(options.stop, error) || !n->bind(error))
       return nullptr;
+    n->options_.stop = nullptr;  // the flag is the load's, not the model's
     return n;
   } catch (const std::bad_alloc&) {
     *error = "not enough memory to load the model in " + folder;

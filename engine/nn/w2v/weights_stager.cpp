@@ -18,6 +18,7 @@
 #include "engine/nn/w2v/staged_record.h"
 #include "engine/nn/w2v/staged_weights.h"
 #include "engine/nn/w2v/staging_plan.h"
+#include "engine/nn/w2v/w2v_model.h"
 
 namespace w2v {
 
@@ -168,14 +169,16 @@ void append(std::string* note, const std::string& part) {
 }  // namespace
 
 bool stage_weights(const std::string& folder, const net_config& config, const std::string& stage_folder,
-                   safetensors_file* out, std::string* note, std::string* error) {
+                   safetensors_file* out, std::string* note, std::string* error,
+                   const std::atomic<bool>* stop) {
   note->clear();
+  if (load_stop_asked(stop, error)) return false;
   const std::string source = folder + "/model.safetensors";
   std::string sha, unused;
   bool damaged = false;
   anon_block image;
   auto in_memory = [&](const std::string& why) {
-    if (!stage_from_source(folder, source, config, &image, &sha, &unused, &damaged, error) ||
+    if (load_stop_asked(stop, error) || !stage_from_source(folder, source, config, &image, &sha, &unused, &damaged, error) ||
         !out->adopt(std::move(image), error))
       return false;
     append(note, why);
@@ -188,6 +191,7 @@ bool stage_weights(const std::string& folder, const net_config& config, const st
   if (stage_folder.empty() || !read_file_identity(source, &id, &why)) return in_memory(std::string());
   const stage_lock lock(stage_folder);
   if (!lock.held()) return in_memory(lock.why());
+  if (load_stop_asked(stop, error)) return false;
   append(note, clean_stage_folder(stage_folder));
 
   const std::string canonical = fs::canonical(source).string();
@@ -218,6 +222,7 @@ bool stage_weights(const std::string& folder, const net_config& config, const st
   }
 
   // The source checked in full: read, its SHA-256 taken and compared with its name (a hub blob).
+  if (load_stop_asked(stop, error)) return false;
   if (!stage_from_source(folder, source, config, &image, &sha, &unused, &damaged, error)) {
     if (damaged) {
       staged_record bad{canonical, id, sha.empty() ? std::string(64, '-') : sha, true, *error};
@@ -236,6 +241,7 @@ bool stage_weights(const std::string& folder, const net_config& config, const st
     append(note, record_error);
     return true;
   }
+  if (load_stop_asked(stop, error)) return false;
   std::string written;
   if (write_staged_image(copy, image, &why) && write_staged_record(record_path, good, &why))
     written = "read " + source + "; wrote the staged copy " + copy;

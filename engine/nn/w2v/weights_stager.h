@@ -18,6 +18,7 @@
 //   whose source is gone are removed then. One copy a model: a new revision's replaces the old.
 // - Where no stage folder is given or it cannot be written, the copy is made in memory and the
 //   network serves from it all the same.
+#include <atomic>
 #include <string>
 
 #include "engine/nn/w2v/safetensors_file.h"
@@ -26,9 +27,11 @@
 namespace w2v {
 
 // The staged weights of the model in folder (its config read) into *out, and *note saying how
-// they were had (for the log). False and *error when the source cannot serve.
+// they were had (for the log). False and *error when the source cannot serve, or k_load_stopped
+// (w2v_model.h) when stop (which may be null) was raised before one of its steps.
 bool stage_weights(const std::string& folder, const net_config& config, const std::string& stage_folder,
-                   safetensors_file* out, std::string* note, std::string* error);
+                   safetensors_file* out, std::string* note, std::string* error,
+                   const std::atomic<bool>* stop = nullptr);
 
 // Why the model in folder would be refused, found without reading the weights' data: its config,
 // its weights file's structure (the header), and a fault recorded beside its staged copy while

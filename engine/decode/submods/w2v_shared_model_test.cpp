@@ -1,0 +1,176 @@
+// The process's speech model loaded in the background from the module's start: the first use
+// waits for that load, never loads it a second time, and a load that fails is answered as one at
+// the first use would be; the engine's shutdown stops and joins a load in flight, and a process
+// that exits while it runs ends cleanly (the load joined before what it uses is destroyed).
+#include "engine/decode/submods/w2v_shared_model.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <thread>
+
+namespace {
+
+class tiny_network : public w2v::model {
+ public:
+  const w2v::letter_set& letters() const override { return letters_; }
+  int sample_rate() const override { return 16000; }
+  int forward(const float*, std::size_t, int, w2v::letter_posteriors*, std::string*) const override { return 0; }
+
+ private:
+  w2v::letter_set letters_;
+};
+
+// A loader held at a gate until the test opens it; counts its calls and the thread it ran on.
+struct gated_loader {
+  std::promise<void> gate;
+  std::shared_future<void> opened = gate.get_future().share();
+  std::atomic<int> calls{0};
+  std::atomic<bool> on_caller{false};
+  std::thread::id caller = std::this_thread::get_id();
+  std::string refusal;  // empty: the load gives a model
+
+  decinvoke::w2v_shared_model::loader make() {
+    return [this](const std::string&, std::string* error) -> std::unique_ptr<w2v::model> {
+      ++calls;
+      if (std::this_thread::get_id() == caller) on_caller = true;
+      opened.wait();
+      if (!refusal.empty()) {
+        *error = refusal;
+        return nullptr;
+      }
+      return std::make_unique<tiny_network>();
+    };
+  }
+};
+
+// A folder that exists, so the source resolves and the loader is what decides.
+std::string some_source() { return "folder " + std::string(::testing::TempDir()); }
+
+struct reset_loader {
+  ~reset_loader() { decinvoke::w2v_shared_model::set_loader_for_tests({}); }
+};
+
+TEST(W2vSharedModel, AUseBeforeTheBackgroundLoadEndsWaitsForItAndLoadsNothingMore) {
+  const struct {
+    const char* what;
+    std::string refusal;
+  } cases[] = {
+      {"the model loads", ""},
+      {"the staged copy is refused while it loads", "the staged copy /tmp/w2v-1.safetensors was refused (its data digest differs)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    reset_loader reset;
+    gated_loader gl;
+    gl.refusal = c.refusal;
+    decinvoke::w2v_shared_model::set_loader_for_tests(gl.make());
+    const std::string source = some_source();
+
+    decinvoke::w2v_shared_model::begin(source);  // returns while the loader is held
+    decinvoke::w2v_shared_model::begin(source);  // a second start begins nothing more
+    EXPECT_TRUE(decinvoke::w2v_shared_model::loading(source));
+
+    std::string why = "not set";
+    auto use = std::async(std::launch::async, [&] { return decinvoke::w2v_shared_model::get(source, &why); });
+    EXPECT_EQ(use.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout) << "the use waits for the load";
+    gl.gate.set_value();
+    const w2v::model* got = use.get();
+
+    EXPECT_EQ(gl.calls.load(), 1);
+    EXPECT_FALSE(gl.on_caller.load()) << "the load ran on the loader thread, not the engine's start";
+    EXPECT_FALSE(decinvoke::w2v_shared_model::loading(source));
+    if (c.refusal.empty()) {
+      ASSERT_NE(got, nullptr);
+      EXPECT_EQ(why, "");
+    } else {
+      EXPECT_EQ(got, nullptr);
+      EXPECT_NE(why.find(c.refusal), std::string::npos) << why;
+    }
+    // Later uses answer the same at once.
+    std::string again;
+    EXPECT_EQ(decinvoke::w2v_shared_model::get(source, &again), got);
+    EXPECT_EQ(again, why);
+    EXPECT_EQ(gl.calls.load(), 1);
+  }
+}
+
+// Without begin() nothing loads early and nothing is "loading"; the first use loads on its own
+// thread, as before.
+TEST(W2vSharedModel, WithoutABeginTheFirstUseLoads) {
+  reset_loader reset;
+  gated_loader gl;
+  gl.gate.set_value();
+  decinvoke::w2v_shared_model::set_loader_for_tests(gl.make());
+  const std::string source = some_source();
+  EXPECT_FALSE(decinvoke::w2v_shared_model::loading(source));
+  EXPECT_EQ(gl.calls.load(), 0);
+  EXPECT_NE(decinvoke::w2v_shared_model::get(source, nullptr), nullptr);
+  EXPECT_EQ(gl.calls.load(), 1);
+  EXPECT_TRUE(gl.on_caller.load());
+}
+
+// The engine's shutdown during a load: the load is told to stop, end_loads returns once it has
+// ended, and the model is loaded afresh at its first use (a stopped load is no failure).
+TEST(W2vSharedModel, AShutdownDuringTheLoadStopsItPromptlyAndTheFirstUseLoadsAfresh) {
+  reset_loader reset;
+  std::atomic<int> calls{0};
+  std::atomic<bool> started{false}, saw_stop{false};
+  decinvoke::w2v_shared_model::set_loader_for_tests(
+      [&](const std::string&, std::string* error) -> std::unique_ptr<w2v::model> {
+        if (++calls == 1) {
+          started = true;
+          // A load of many steps, at most 20 s: it ends at the step after the stop.
+          const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+          while (!decinvoke::w2v_shared_model::stopping() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          saw_stop = decinvoke::w2v_shared_model::stopping();
+          *error = w2v::k_load_stopped;
+          return nullptr;
+        }
+        return std::make_unique<tiny_network>();
+      });
+  const std::string source = some_source();
+  decinvoke::w2v_shared_model::begin(source);
+  while (!started.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const auto before = std::chrono::steady_clock::now();
+  decinvoke::w2v_shared_model::end_loads();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
+  EXPECT_TRUE(saw_stop.load());
+  EXPECT_FALSE(decinvoke::w2v_shared_model::loading(source));
+  EXPECT_FALSE(decinvoke::w2v_shared_model::stopping());
+
+  std::string why = "not set";
+  EXPECT_NE(decinvoke::w2v_shared_model::get(source, &why), nullptr);
+  EXPECT_EQ(why, "");
+  EXPECT_EQ(calls.load(), 2);
+  // A later start begins again once the model is there: nothing more is loaded.
+  decinvoke::w2v_shared_model::begin(source);
+  decinvoke::w2v_shared_model::end_loads();
+  EXPECT_EQ(calls.load(), 2);
+}
+
+// A process that exits while the load runs, without the engine's shutdown: the load is joined
+// before the process's static objects it uses (the matrix library's note, read by the load's log
+// line) are destroyed; under the sanitiser a load left running reads them freed.
+TEST(W2vSharedModelDeathTest, AProcessThatExitsDuringTheLoadEndsCleanly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        static std::atomic<bool> started{false};
+        decinvoke::w2v_shared_model::set_loader_for_tests([](const std::string&, std::string*) {
+          started = true;
+          std::this_thread::sleep_for(std::chrono::milliseconds(300));
+          return std::unique_ptr<w2v::model>(new tiny_network());
+        });
+        decinvoke::w2v_shared_model::begin(some_source());
+        while (!started.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
