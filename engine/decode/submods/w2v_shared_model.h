@@ -15,9 +15,10 @@
 // The network's module begins the load in the background when it starts on an answer (begin): the
 // weights are read and checked while the paper is played and the answer comes, and the first use
 // waits only for what is left of it; a load that fails there is logged and answered exactly as one
-// at the first use. The background load is owned and joined at every end: the engine's shutdown
-// (end_loads) and a process that exits or unloads this library without it (a handler registered
-// after what the load uses of the process's static state) stop it at its next step and join it.
+// at the first use. The background load is owned and joined at every end: a handler registered
+// after what the load uses of the process's static state runs end_loads (stop the load at its next
+// step, join it) when this library is unloaded (the engine's shutdown unloads its modules'
+// libraries) and when the process exits without the engine's shutdown.
 // The shared model remembers its last few passes (w2v::pass_memo): a recording forwarded again is
 // answered with the same posteriors without running the network again.
 #include <functional>
