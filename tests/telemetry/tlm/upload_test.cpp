@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "telemetry/tlm/testutil/tlm_fixture.h"
+#include "tests/telemetry/tlm/testutil/tlm_fixture.h"
 
 namespace {
 

@@ -41,7 +41,7 @@ Json::Value Parse(const std::string& text) {
 
 TEST(Document, TheBootDocumentIsOneSortedLineWithRawUtf8) {
   const std::string text = tlm::BuildDocument(Fixed(), {true, false, false}, 1700000005);
-  EXPECT_EQ(text, testutil::ReadText(VEK_SOURCE_DIR "/telemetry/tlm/testdata/boot_document.txt"));
+  EXPECT_EQ(text, testutil::ReadText(VEK_SOURCE_DIR "/tests/telemetry/tlm/testdata/boot_document.txt"));
   EXPECT_EQ(text.find('\n'), text.size() - 1) << "one line feed, at the end";
 }
 

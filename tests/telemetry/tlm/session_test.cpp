@@ -4,7 +4,7 @@
 #include "platform/win/clock.h"
 #include "platform/win/sysinfo.h"
 #include "telemetry/tlm/document.h"
-#include "telemetry/tlm/testutil/tlm_fixture.h"
+#include "tests/telemetry/tlm/testutil/tlm_fixture.h"
 
 namespace {
 
