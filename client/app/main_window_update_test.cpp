@@ -20,7 +20,7 @@
 #include "platform/win/sync.h"
 #include "platform/win/testutil/fn_window.h"
 #include "platform/win/testutil/scratch.h"
-#include "updater/testutil/fake_update.h"
+#include "tests/updater/testutil/fake_update.h"
 
 using namespace DuiLib;
 

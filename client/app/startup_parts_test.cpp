@@ -27,7 +27,7 @@
 #include "platform/win/process.h"
 #include "platform/win/registry.h"
 #include "platform/win/sync.h"
-#include "updater/testutil/updater_key.h"
+#include "tests/updater/testutil/updater_key.h"
 
 namespace {
 

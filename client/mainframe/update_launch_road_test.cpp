@@ -16,7 +16,7 @@
 #include "platform/win/sync.h"
 #include "platform/win/testutil/scratch.h"
 #include "platform/win/window.h"
-#include "updater/testutil/fake_update.h"
+#include "tests/updater/testutil/fake_update.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 #include "platform/win/gtk/testutil/xvfb.h"
 #include "updater/app/process.h"
 #include "updater/handler/update_handler.h"
-#include "updater/testutil/fake_update.h"
+#include "tests/updater/testutil/fake_update.h"
 
 namespace fs = std::filesystem;
 

@@ -14,8 +14,8 @@
 #include "tools/fakeservice/file_host.h"
 #include "tools/fakeservice/http_server.h"
 #include "tools/fakeservice/signed_service.h"
-#include "updater/testutil/files.h"
-#include "updater/testutil/updater_key.h"
+#include "tests/updater/testutil/files.h"
+#include "tests/updater/testutil/updater_key.h"
 
 namespace updatertest {
 

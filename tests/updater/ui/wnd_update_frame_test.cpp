@@ -23,8 +23,8 @@
 #include "updater/infra/work_dirs.h"
 #include "updater/query/update_request.h"
 #include "updater/state/shared_update_state.h"
-#include "updater/testutil/fake_update.h"
-#include "updater/testutil/updater_key.h"
+#include "tests/updater/testutil/fake_update.h"
+#include "tests/updater/testutil/updater_key.h"
 #include "updater/ui/wnd_update_frame.h"
 
 namespace fs = std::filesystem;

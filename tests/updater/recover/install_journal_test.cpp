@@ -16,7 +16,7 @@
 
 #include "platform/win/testutil/scratch.h"
 #include "updater/recover/install_journal.h"
-#include "updater/testutil/files.h"
+#include "tests/updater/testutil/files.h"
 
 namespace fs = std::filesystem;
 using updater::InstallFile;

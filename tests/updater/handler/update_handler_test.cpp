@@ -31,9 +31,9 @@
 #include "updater/infra/ui_task_window.h"
 #include "updater/infra/work_dirs.h"
 #include "updater/query/update_request.h"
-#include "updater/testutil/fake_update.h"
-#include "updater/testutil/files.h"
-#include "updater/testutil/updater_key.h"
+#include "tests/updater/testutil/fake_update.h"
+#include "tests/updater/testutil/files.h"
+#include "tests/updater/testutil/updater_key.h"
 
 namespace fs = std::filesystem;
 using namespace vekupdate;
