@@ -14,7 +14,7 @@
 #include "livegrade/audio_pool.h"
 #include "livegrade/file_reader.h"
 #include "livegrade/thread_pool.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace livegrade {
 namespace {

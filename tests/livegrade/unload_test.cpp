@@ -12,7 +12,7 @@
 
 #include "livegrade/livegrade.h"
 #include "livegrade/stream_settings.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "tools/streamserver/fake_stream_server.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "platform/cef/headless_engine.h"
 #include "platform/win/codepage.h"
 #include "platform/win/copydata.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "telemetry/tlm/session.h"
 #include "telemetry/tlm/upload.h"
 #include "tools/fakeservice/stats_endpoint.h"

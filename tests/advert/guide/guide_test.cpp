@@ -9,7 +9,7 @@
 
 #include "platform/win/file.h"
 #include "platform/win/process.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "updater/recover/install_journal.h"
 
 namespace {

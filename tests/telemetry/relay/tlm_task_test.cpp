@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/win/codepage.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "telemetry/relay/task_spool.h"
 #include "telemetry/relay/tlm_singleton.h"
 #include "telemetry/relay/tlm_task.h"

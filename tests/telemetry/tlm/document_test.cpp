@@ -4,7 +4,7 @@
 
 #include <json/json.h>
 
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "telemetry/tlm/document.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "platform/win/file.h"
 #include "platform/win/process.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "updater/app/options.h"
 #include "updater/app/process.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "updater/db/local_db.h"
 #include "updater/infra/work_dirs.h"
 

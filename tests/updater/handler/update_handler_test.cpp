@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "client/db/cpp_sqlite3.h"
-#include "platform/crypt/testutil/ed25519_signer.h"
+#include "tests/platform/crypt/testutil/ed25519_signer.h"
 #include "platform/win/registry.h"
-#include "platform/win/testutil/fn_window.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/fn_window.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "tools/fakeinstaller/pack.h"
 #include "tools/fakeservice/codec.h"
 #include "tools/fakeservice/file_host.h"

@@ -14,8 +14,8 @@
 
 #include "client/core/simple_thread_pool.h"
 #include "client/mainframe/update_launch.h"
-#include "platform/win/testutil/fn_window.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/fn_window.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "platform/win/window.h"
 #include "updater/infra/digests.h"
 #include "updater/infra/logging.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "updater/recover/install_journal.h"
 #include "tests/updater/testutil/files.h"
 

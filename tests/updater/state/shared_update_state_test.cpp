@@ -10,7 +10,7 @@
 
 #include "platform/win/file.h"
 #include "platform/win/process.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "updater/app/process.h"
 #include "updater/infra/shared_memory.h"
 #include "updater/state/shared_update_state.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "client/db/cpp_sqlite3.h"
-#include "platform/crypt/testutil/ed25519_signer.h"
+#include "tests/platform/crypt/testutil/ed25519_signer.h"
 #include "platform/win/registry.h"
 #include "tools/fakeinstaller/pack.h"
 #include "tools/fakeservice/codec.h"

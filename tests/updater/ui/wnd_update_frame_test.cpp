@@ -12,7 +12,7 @@
 
 #include "platform/dui/harness.h"
 #include "platform/win/process.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "updater/app/options.h"
 #include "updater/app/process.h"
 #include "updater/app/run_updater.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "telemetry/tlm/session.h"
 #include "telemetry/tlm/tlm.h"
 #include "telemetry/tlm/upload.h"
