@@ -2,8 +2,9 @@
 #
 # Conventions:
 #  - Sources of a folder are globbed: every *.cpp / *.c is part of the folder's target,
-#    except *_test.cpp (tests, beside the code they test), *_bench.cpp (benchmarks) and
-#    *_main.cpp files that a folder lists itself.
+#    except *_test.cpp (tests), *_bench.cpp (benchmarks) and *_main.cpp files that a folder
+#    lists itself. Tests, benches and test helpers live in the test tree tests/, which mirrors
+#    the product folders (tests/README.md).
 #  - Includes are written from the repository root: #include "platform/win/window.h".
 #  - Shared libraries and programs land in the staging folder (the installed suite);
 #    engine plug-ins land in the engine home's bin folder; tests in build/tests.

@@ -19,8 +19,8 @@
 #include "evalhost/testutil/mark_session.h"
 #include "evalhost/testutil/staged_host.h"
 #include "platform/win/process.h"
-#include "platform/win/testutil/run_program.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/run_program.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
 #include "engine/api/testutil/category_override.h"
 

@@ -27,7 +27,7 @@
 #include "evalhost/testutil/peer.h"
 #include "evalhost/testutil/staged_host.h"
 #include "platform/win/process.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "tools/engine_encipher/encipher.h"
 
 namespace free_answer_score_road_test {

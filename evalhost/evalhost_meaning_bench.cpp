@@ -58,7 +58,7 @@
 #include "evalhost/testutil/mark_session.h"
 #include "evalhost/testutil/peer.h"
 #include "evalhost/testutil/staged_host.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
 #include "tools/scorefit/meaning_set.h"
 

@@ -74,7 +74,7 @@
 #include "engine/nn/w2v/testutil/loaded_matrix_library.h"
 #include "evalhost/testutil/bench_process.h"
 #include "evalhost/testutil/mark_session.h"
-#include "platform/win/testutil/run_program.h"
+#include "tests/platform/win/testutil/run_program.h"
 #include "evalhost/testutil/staged_host.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"
 #include "tools/engine_encipher/testutil/paper_vocabulary.h"

@@ -17,7 +17,7 @@
 
 #include "evalhost/testutil/bench_process.h"
 #include "evalhost/testutil/real_short_set.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "tools/scorefit/real_goals.h"
 #include "tools/scorefit/real_set.h"
 

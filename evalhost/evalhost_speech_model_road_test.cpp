@@ -20,7 +20,7 @@
 
 #include "evalhost/testutil/mark_session.h"
 #include "evalhost/testutil/staged_host.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "tools/scorefit/real_set.h"
 #include "tools/scorefit/testutil/real_paper.h"
 

@@ -24,6 +24,10 @@ layer. TARGET_GRAPH is the build's list of targets (cmake/target_graph.cmake). T
     unless THREAD_OWNERS lists it with its reason; a listed file that no longer makes one is an
     error too, so the list only shrinks; and a product file that detaches a thread (a standard
     thread's ".detach()" in a file that holds one, pthread_detach), listed or not;
+  - test code (a test, a bench, a test helper: the test paths below) in a product folder, outside
+    the test tree (tests/, which mirrors the product folders), tools/ and fuzz/, unless
+    TEST_CODE_DEBT lists the folder; a listed folder that holds none any more is an error too, so
+    the list only shrinks;
   - a line of LAYERS that names nothing of the tree;
   - a member of a class (a constructor and a destructor too) defined in a product file of
     another library (target) than the one its class is declared in (the library of the header's own source file, or of the sources of the
@@ -68,6 +72,16 @@ CALLED_NAME = re.compile(r"\b(~?[A-Za-z_]\w*)\s*\(")
 MEMBER_DEBT = {
 }
 TEST_FILE = re.compile(r"_(test|bench|fuzz)\.(c|cc|cpp)$")
+
+# The top folders of test code: the test tree (tests/<folder> holds the tests, benches and test
+# helpers of the product folder <folder>), the fakes and tools the tests use, the fuzz targets.
+TEST_TREES = ("tests", "tools", "fuzz")
+# The product folders that still hold test code of their own beside their product code, until it
+# moves to the test tree. Every other folder holds product code only (and so includes nothing of
+# tools/). The list only shrinks.
+TEST_CODE_DEBT = ("client", "data", "engine", "evalhost")
+TEST_CODE_WHAT = ("test code in a product folder: a folder's tests, benches and test helpers live in the "
+                  "test tree")
 
 # Comments and literals, blanked before the code is searched for the uses below.
 CODE_NOISE = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'', re.S)
@@ -291,6 +305,26 @@ def is_test_path(rel):
     if TEST_FILE.search(parts[-1]) or parts[-1].startswith("testutil"):
         return True
     return any(p.startswith("test") or p == "fuzz" for p in parts[:-1])
+
+
+def test_code_errors(files, debt=None):
+    """Test code (by its path) in a product folder that TEST_CODE_DEBT does not list, and a listed
+    folder that holds none any more."""
+    debt = TEST_CODE_DEBT if debt is None else debt
+    errors = []
+    used = set()
+    for rel in files:
+        parts = rel.split("/")
+        if len(parts) < 2 or parts[0] in TEST_TREES or not is_test_path(rel):
+            continue
+        if parts[0] in debt:
+            used.add(parts[0])
+        else:
+            errors.append(f"{rel}: {TEST_CODE_WHAT} (tests/{rel})")
+    for folder in sorted(set(debt) - used):
+        errors.append(f"scripts/layer_check.py: TEST_CODE_DEBT lists {folder}, which holds no test code any "
+                      f"more: take it off the list")
+    return errors
 
 
 def tree_files(root):
@@ -560,6 +594,7 @@ def main(argv):
                         errors.append(f"staged {name}: links {other} (through {cur}), test code")
                     queue.append(other)
 
+    errors.extend(test_code_errors(files))
     errors.extend(member_errors(root, files, placed, owners, test_targets))
     errors.extend(thread_errors(product_code))
     errors.extend(lock_errors(product_code, includers))

@@ -43,6 +43,7 @@ class LayerCheckTest(unittest.TestCase):
                       "high/page.cpp": HIGH_CPP}
         self.debt = {}
         self.thread_owners = {}
+        self.test_code_debt = ()
         self.layers = [("low_lib", "low"), ("high_lib", "high")]
 
     def tearDown(self):
@@ -64,14 +65,15 @@ class LayerCheckTest(unittest.TestCase):
                     if rel.startswith(folder + "/") and rel.endswith(".cpp"):
                         f.write(f"source\t{lib}\t{os.path.join(self.root, rel)}\n")
             f.write("link\thigh_lib\tlow_lib\n")
-        saved = layer_check.MEMBER_DEBT, layer_check.THREAD_OWNERS
-        layer_check.MEMBER_DEBT, layer_check.THREAD_OWNERS = self.debt, self.thread_owners
+        saved = layer_check.MEMBER_DEBT, layer_check.THREAD_OWNERS, layer_check.TEST_CODE_DEBT
+        layer_check.MEMBER_DEBT, layer_check.THREAD_OWNERS, layer_check.TEST_CODE_DEBT = \
+            self.debt, self.thread_owners, self.test_code_debt
         err = io.StringIO()
         try:
             with contextlib.redirect_stderr(err), contextlib.redirect_stdout(io.StringIO()):
                 rc = layer_check.main(["layer_check.py", self.root, graph, os.path.join(self.root, "layers.txt")])
         finally:
-            layer_check.MEMBER_DEBT, layer_check.THREAD_OWNERS = saved
+            layer_check.MEMBER_DEBT, layer_check.THREAD_OWNERS, layer_check.TEST_CODE_DEBT = saved
         return rc, err.getvalue()
 
     def assert_each_planted_fails(self, planted):
@@ -98,6 +100,44 @@ class LayerCheckTest(unittest.TestCase):
                 rc, err = self.run_check()
                 self.assertEqual(rc, 1)
                 self.assertIn("low/store.cpp: includes high/page.h, a higher layer (high over low)", err)
+
+    def test_test_code_fails_in_a_product_folder_and_passes_in_the_test_trees(self):
+        # A test, a bench, a test helper and a test folder's file beside the product code, each
+        # refused with the place it belongs in; the same files in the test tree, tools/ and fuzz/
+        # pass, and may include the fakes of tools/, which a product file may not.
+        fixture = '#include "high/page.h"\n#include "tools/fakestore/fake_store.h"\n'
+        self.files["tools/fakestore/fake_store.h"] = "#pragma once\n"
+        what = layer_check.TEST_CODE_WHAT
+        for rel in ("high/page_test.cpp", "low/store_bench.cpp", "high/testutil/page_fixture.h",
+                    "low/testprog/store_main.cpp"):
+            with self.subTest(planted=rel):
+                self.files[rel] = fixture
+                rc, err = self.run_check()
+                del self.files[rel]
+                os.remove(os.path.join(self.root, rel))
+                self.assertEqual(rc, 1)
+                self.assertEqual(err.strip().splitlines(), [f"{rel}: {what} (tests/{rel})"])
+        for rel in ("tests/high/page_test.cpp", "tests/low/store_bench.cpp", "tests/high/testutil/page_fixture.h",
+                    "tools/fakestore/fake_store.cpp", "fuzz/store_fuzz.cpp"):
+            self.files[rel] = fixture
+        self.assertEqual(self.run_check(), (0, ""))
+        self.files["high/page.cpp"] = HIGH_CPP + '#include "tools/fakestore/fake_store.h"\n'
+        rc, err = self.run_check()
+        self.assertEqual(rc, 1)
+        self.assertEqual(err.strip().splitlines(),
+                         ["high/page.cpp: includes tools/fakestore/fake_store.h, test code (tools/, a fake or a "
+                          "test helper)"])
+
+    def test_listed_test_code_passes_and_a_folder_without_any_must_leave_the_list(self):
+        self.files["high/page_test.cpp"] = '#include "high/page.h"\n'
+        self.test_code_debt = ("high",)
+        self.assertEqual(self.run_check(), (0, ""))
+        self.test_code_debt = ("high", "low")
+        rc, err = self.run_check()
+        self.assertEqual(rc, 1)
+        self.assertEqual(err.strip().splitlines(),
+                         ["scripts/layer_check.py: TEST_CODE_DEBT lists low, which holds no test code any more: "
+                          "take it off the list"])
 
     def test_member_defined_in_another_library_fails(self):
         # A member with a return type, and those without one: constructors (with and without an

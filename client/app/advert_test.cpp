@@ -11,7 +11,7 @@
 #include "client/server/testutil/net_fixture.h"
 #include "platform/win/clock.h"
 #include "platform/win/process.h"
-#include "platform/win/testutil/own_processes.h"
+#include "tests/platform/win/testutil/own_processes.h"
 
 namespace {
 

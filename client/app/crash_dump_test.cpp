@@ -18,7 +18,7 @@
 #include "client/server/testutil/net_fixture.h"
 #include "client/server/testutil/tls_store.h"
 #include "platform/dbghelp/crash_journal.h"
-#include "platform/dbghelp/testutil/minidump_reader.h"
+#include "tests/platform/dbghelp/testutil/minidump_reader.h"
 #include "platform/win/module.h"
 
 namespace {

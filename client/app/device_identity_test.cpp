@@ -11,7 +11,7 @@
 #include "client/core/vek_global.h"
 #include "client/db/testutil/db_fixture.h"
 #include "client/db/user_tables.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace {
 

@@ -54,7 +54,7 @@
 #include "client/server/srv_interface.h"
 #include "client/server/study_plan.h"
 #include "client/ui/own_controls.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "platform/winmm/fake_device.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
 #include "tools/fakeservice/homework_routes.h"

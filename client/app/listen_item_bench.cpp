@@ -35,7 +35,7 @@
 #include "client/ui/tree_navi_ui.h"
 #include "platform/dui/harness.h"
 #include "platform/dui/paint_manager.h"
-#include "platform/win/testutil/fn_window.h"
+#include "tests/platform/win/testutil/fn_window.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
 #include "tools/paperfixture/listen_papers.h"
 

@@ -18,9 +18,9 @@
 #include "client/ui/frame_makers.h"
 #include "platform/win/process.h"
 #include "platform/win/sync.h"
-#include "platform/win/testutil/fn_window.h"
-#include "platform/win/testutil/scratch.h"
-#include "updater/testutil/fake_update.h"
+#include "tests/platform/win/testutil/fn_window.h"
+#include "tests/platform/win/testutil/scratch.h"
+#include "tests/updater/testutil/fake_update.h"
 
 using namespace DuiLib;
 

@@ -22,12 +22,12 @@
 #include "client/server/testutil/net_fixture.h"
 #include "client/ui/cef_client_handler.h"
 #include "platform/cef/cef_policy.h"
-#include "platform/crypt/testutil/ed25519_signer.h"
+#include "tests/platform/crypt/testutil/ed25519_signer.h"
 #include "platform/win/file.h"
 #include "platform/win/process.h"
 #include "platform/win/registry.h"
 #include "platform/win/sync.h"
-#include "updater/testutil/updater_key.h"
+#include "tests/updater/testutil/updater_key.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "client/core/data_folder.h"
 #include "client/core/job_services.h"
 #include "client/core/log.h"
-#include "platform/crypt/testutil/ed25519_signer.h"
+#include "tests/platform/crypt/testutil/ed25519_signer.h"
 #include "platform/win/file.h"
 #include "platform/win/registry.h"
-#include "updater/testutil/updater_key.h"
+#include "tests/updater/testutil/updater_key.h"
 
 [[maybe_unused]] static ::testing::Environment* const kIsolated =
     ::testing::AddGlobalTestEnvironment(new apptest::IsolatedUserFolders);

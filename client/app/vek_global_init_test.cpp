@@ -33,7 +33,7 @@
 #include "platform/http/http_client.h"
 #include "platform/win/clock.h"
 #include "platform/win/process.h"
-#include "platform/win/testutil/own_processes.h"
+#include "tests/platform/win/testutil/own_processes.h"
 #include "platform/win/window.h"
 #include "tools/fakeservice/file_host.h"
 

@@ -15,8 +15,8 @@
 #include "client/core/window_messages.h"
 #include "platform/win/file.h"
 #include "platform/win/module.h"
-#include "platform/win/testutil/fn_window.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/fn_window.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "client/core/study_context.h"
 #include "client/core/vek_global.h"
 #include "platform/win/file.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace {
 

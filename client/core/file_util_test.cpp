@@ -15,7 +15,7 @@
 #include "client/core/log.h"
 #include "client/core/zip_crypt.h"
 #include "platform/win/file.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "client/core/string_util.h"
 #include "client/core/time_util.h"
 #include "platform/win/file.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace {
 

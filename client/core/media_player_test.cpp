@@ -14,7 +14,7 @@
 #include "client/core/video_frame.h"
 #include "client/practice/dub/testutil/dub_clip.h"
 #include "platform/win/file.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "client/core/testutil/leak_check.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
-#include "platform/win/testutil/fn_window.h"
+#include "tests/platform/win/testutil/fn_window.h"
 #include "platform/win/window.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/win/clock.h"
-#include "platform/win/testutil/fn_window.h"
+#include "tests/platform/win/testutil/fn_window.h"
 
 namespace {
 

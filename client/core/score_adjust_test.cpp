@@ -10,7 +10,7 @@
 #include "client/core/log.h"
 #include "client/core/message_window.h"
 #include "platform/win/file.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "platform/win/window.h"
 
 namespace {

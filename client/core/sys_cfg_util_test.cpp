@@ -11,7 +11,7 @@
 
 #include "client/core/testutil/jobs.h"
 #include "platform/win/file.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace {
 

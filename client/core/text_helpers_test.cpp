@@ -5,7 +5,7 @@
 
 #include "client/core/md5.h"
 #include "client/core/string_util.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace {
 

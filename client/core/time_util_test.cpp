@@ -12,7 +12,7 @@
 #include "client/core/log.h"
 #include "platform/dbghelp/crash_journal.h"
 #include "platform/win/file.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace {
 

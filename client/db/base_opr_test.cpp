@@ -12,7 +12,7 @@
 #include "client/core/vek_global.h"
 #include "client/db/vek_global_db.h"
 #include "platform/win/file.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include "livegrade/livegrade.h"
 #include "livegrade/stream_settings.h"
 #include "platform/win/file.h"
-#include "platform/win/testutil/fn_window.h"
+#include "tests/platform/win/testutil/fn_window.h"
 #include "tools/streamserver/fake_protocol.pb.h"
 #include "tools/streamserver/fake_stream_server.h"
 

@@ -41,7 +41,7 @@
 #include "client/server/srv_interface.h"
 #include "client/ui/frame_makers.h"
 #include "platform/win/process.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "platform/winmm/fake_device.h"
 #include "tools/paperfixture/paper_fixture.h"
 

@@ -45,7 +45,7 @@
 #include "livegrade/stream_settings.h"
 #include "platform/http/http_client.h"
 #include "platform/win/file.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "platform/winmm/fake_device.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
 #include "tools/fakeservice/object_store.h"

@@ -20,7 +20,7 @@
 #include "client/exam/testutil/scripted_host.h"
 #include "client/scoring/task_resource.h"
 #include "client/ui/item_cursor.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
 
 namespace listen_item_results_test {

@@ -14,7 +14,7 @@
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/ui/testutil/browser_fixture.h"
 #include "platform/win/file.h"
-#include "platform/win/testutil/fn_window.h"
+#include "tests/platform/win/testutil/fn_window.h"
 
 namespace {
 

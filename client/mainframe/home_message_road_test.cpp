@@ -23,7 +23,7 @@
 #include "client/server/srv_interface.h"
 #include "client/ui/testutil/browser_fixture.h"
 #include "platform/win/file.h"
-#include "platform/win/testutil/fn_window.h"
+#include "tests/platform/win/testutil/fn_window.h"
 #include "tools/fakeservice/file_host.h"
 #include "tools/fakeservice/notify_routes.h"
 #include "tools/fakeservice/signed_service.h"

@@ -18,8 +18,8 @@
 #include "client/mainframe/testutil/main_frame_fixture.h"
 #include "platform/win/copydata.h"
 #include "platform/win/process.h"
-#include "platform/win/testutil/fn_window.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/fn_window.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 using mainframetest::MainFrameFixture;
 

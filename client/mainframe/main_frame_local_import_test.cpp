@@ -15,7 +15,7 @@
 #include "client/core/job_services.h"
 #include "client/core/md5.h"
 #include "client/core/vek_global.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "client/mainframe/testutil/main_frame_fixture.h"
 #include "client/mainframe/testutil/test_frame.h"
 #include "platform/win/file_dialog.h"

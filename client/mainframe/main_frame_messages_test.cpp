@@ -18,7 +18,7 @@
 #include "client/mainframe/testutil/main_frame_fixture.h"
 #include "client/server/log_collector.h"
 #include "client/server/user_account.h"
-#include "platform/win/testutil/fn_window.h"
+#include "tests/platform/win/testutil/fn_window.h"
 #include "tools/fakeservice/http_server.h"
 
 #include <chrono>

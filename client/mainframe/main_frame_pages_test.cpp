@@ -26,7 +26,7 @@
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
 #include "client/server/tips_records.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "tools/fakeservice/signed_service.h"
 
 using namespace DuiLib;

@@ -16,9 +16,9 @@
 #include "client/db/log_tables.h"
 #include "client/mainframe/testutil/main_frame_fixture.h"
 #include "platform/win/process.h"
-#include "platform/win/testutil/own_processes.h"
-#include "platform/win/testutil/progress_wait.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/own_processes.h"
+#include "tests/platform/win/testutil/progress_wait.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "tools/fakeservice/stats_endpoint.h"
 
 using mainframetest::MainFrameFixture;

@@ -14,7 +14,7 @@
 #include "client/mainframe/startup_frame_wnd.h"
 #include "client/mainframe/testutil/main_frame_fixture.h"
 #include "client/server/testutil/score_fixture.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "client/server/testutil/tls_store.h"
 #include "client/server/user_account.h"
 #include "platform/win/file_dialog.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 using namespace DuiLib;
 using fake::ServiceReply;

@@ -14,9 +14,9 @@
 #include "platform/win/clock.h"
 #include "platform/win/process.h"
 #include "platform/win/sync.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "platform/win/window.h"
-#include "updater/testutil/fake_update.h"
+#include "tests/updater/testutil/fake_update.h"
 
 namespace {
 

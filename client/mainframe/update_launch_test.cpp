@@ -19,7 +19,7 @@
 #include "platform/win/process.h"
 #include "platform/win/shm.h"
 #include "platform/win/sync.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "platform/win/window.h"
 #include "platform/win/file.h"
 

@@ -18,7 +18,7 @@
 #include "platform/win/process.h"
 #include "platform/win/shm.h"
 #include "platform/win/sync.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 using namespace DuiLib;
 

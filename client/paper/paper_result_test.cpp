@@ -6,7 +6,7 @@
 #include "client/core/job_services.h"
 #include "client/core/string_util.h"
 #include "client/paper/paper_util.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace {
 

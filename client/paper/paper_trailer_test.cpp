@@ -6,7 +6,7 @@
 #include "client/core/file_util.h"
 #include "client/paper/paper_util.h"
 #include "platform/win/file.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "tools/paperfixture/package_zip.h"
 
 namespace {

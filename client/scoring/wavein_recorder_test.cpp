@@ -11,8 +11,8 @@
 
 #include "client/core/message_window.h"
 #include "platform/win/file.h"
-#include "platform/win/testutil/fn_window.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/fn_window.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "platform/winmm/fake_device.h"
 
 namespace {

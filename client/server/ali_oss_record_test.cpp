@@ -6,7 +6,7 @@
 #include "client/core/homework_time.h"
 #include "client/server/ali_oss.h"
 #include "client/server/testutil/score_fixture.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "client/core/window_messages.h"
 #include "client/server/testutil/net_fixture.h"
 #include "platform/http/http_client.h"
-#include "platform/win/testutil/fn_window.h"
+#include "tests/platform/win/testutil/fn_window.h"
 #include "tools/fakeservice/file_host.h"
 #include "tools/fakeservice/object_store.h"
 

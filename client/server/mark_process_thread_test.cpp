@@ -10,7 +10,7 @@
 #include "client/core/window_messages.h"
 #include "client/server/score_utils.h"
 #include "client/server/testutil/score_fixture.h"
-#include "platform/win/testutil/fn_window.h"
+#include "tests/platform/win/testutil/fn_window.h"
 
 namespace {
 

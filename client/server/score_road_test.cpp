@@ -13,7 +13,7 @@
 #include "client/server/ali_oss.h"
 #include "client/server/testutil/score_fixture.h"
 #include "client/server/upload_cycles.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "client/db/vek_global_db.h"
 #include "client/server/score_utils.h"
 #include "client/server/testutil/score_fixture.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "tools/fakeservice/file_host.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "client/server/testutil/net_fixture.h"
 #include "client/server/tips_records.h"
 #include "client/server/vek_global_config.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace {
 

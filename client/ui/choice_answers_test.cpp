@@ -1,7 +1,7 @@
 // Stored choice answers handed to an item page: the script the page receives.
 #include "client/db/testutil/db_fixture.h"
 #include "client/ui/choice_answers.h"
-#include "platform/cef/testutil/cef_fixture.h"
+#include "tests/platform/cef/testutil/cef_fixture.h"
 
 namespace {
 

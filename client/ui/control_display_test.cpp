@@ -5,7 +5,7 @@
 #include "client/core/bitmap_file.h"
 #include "client/db/testutil/db_fixture.h"
 #include "client/ui/control_display.h"
-#include "platform/dui/testutil/kit.h"
+#include "tests/platform/dui/testutil/kit.h"
 
 using namespace DuiLib;
 

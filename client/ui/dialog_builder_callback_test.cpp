@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "client/ui/common_control_ui.h"
-#include "platform/dui/testutil/kit.h"
+#include "tests/platform/dui/testutil/kit.h"
 
 using namespace DuiLib;
 

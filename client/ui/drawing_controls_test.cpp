@@ -11,8 +11,8 @@
 #include "client/ui/sound_wave_ui.h"
 #include "platform/dui/harness.h"
 #include "platform/dui/render.h"
-#include "platform/dui/testutil/kit.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/dui/testutil/kit.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "platform/win/window.h"
 
 using namespace DuiLib;

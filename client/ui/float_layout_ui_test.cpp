@@ -9,7 +9,7 @@
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/own_controls.h"
 #include "platform/dui/harness.h"
-#include "platform/dui/testutil/kit.h"
+#include "tests/platform/dui/testutil/kit.h"
 #include "platform/win/window.h"
 
 using namespace DuiLib;

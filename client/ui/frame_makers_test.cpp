@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "client/ui/frame_controls.h"
-#include "platform/dui/testutil/kit.h"
+#include "tests/platform/dui/testutil/kit.h"
 
 using namespace DuiLib;
 

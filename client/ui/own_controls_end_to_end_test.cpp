@@ -15,8 +15,8 @@
 #include "client/ui/tree_navi_ui.h"
 #include "platform/dui/harness.h"
 #include "platform/dui/render.h"
-#include "platform/dui/testutil/kit.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/dui/testutil/kit.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "platform/win/window.h"
 #include "vek_paths.h"
 

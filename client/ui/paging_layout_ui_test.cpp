@@ -11,7 +11,7 @@
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/own_controls.h"
 #include "platform/dui/harness.h"
-#include "platform/dui/testutil/kit.h"
+#include "tests/platform/dui/testutil/kit.h"
 
 using namespace DuiLib;
 

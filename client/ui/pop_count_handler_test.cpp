@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/dui/testutil/kit.h"
+#include "tests/platform/dui/testutil/kit.h"
 
 using namespace DuiLib;
 

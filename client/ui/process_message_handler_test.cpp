@@ -12,7 +12,7 @@
 #include "client/core/window_messages.h"
 #include "client/ui/testutil/browser_fixture.h"
 #include "platform/win/process.h"
-#include "platform/win/testutil/fn_window.h"
+#include "tests/platform/win/testutil/fn_window.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "client/ui/own_controls.h"
 #include "platform/dui/harness.h"
 #include "platform/dui/render.h"
-#include "platform/dui/testutil/kit.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/dui/testutil/kit.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "platform/win/window.h"
 
 using namespace DuiLib;

@@ -30,7 +30,7 @@
 #include "engine/framework/log_impl.h"
 #include "engine/framework/ret_code.h"
 #include "engine/resmanage/res_pack_if.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "tools/engine_encipher/encipher.h"
 
 namespace {

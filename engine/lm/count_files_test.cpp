@@ -11,7 +11,7 @@
 
 #include "engine/lm/ngram_stats.h"
 #include "engine/lm/testutil/lm_files.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace ngramkit {
 namespace {

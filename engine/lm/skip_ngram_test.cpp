@@ -8,7 +8,7 @@
 #include "engine/lm/skip_ngram.h"
 #include "engine/lm/testutil/lm_files.h"
 #include "engine/lm/testutil/paper_texts.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace ngramkit {
 namespace {

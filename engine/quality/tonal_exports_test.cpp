@@ -23,7 +23,7 @@
 #include "engine/quality/testutil/test_pool_desc.h"
 #include "engine/quality/testutil/wav_bytes.h"
 #include "engine/quality/tonal_api.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace tonal_exports_test {
 

@@ -15,7 +15,7 @@
 #include "engine/quality/testutil/wav_bytes.h"
 #include "engine/quality/tonal_params.h"
 #include "engine/quality/tonal_pool.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace tonal_signal_test {
 

@@ -7,7 +7,7 @@
 
 #include "engine/trellis/lm_dict.h"
 #include "engine/trellis/testutil/trellis_fixture.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace trellisres {
 namespace {

@@ -9,7 +9,7 @@
 #include "engine/trellis/res_inst.h"
 #include "engine/trellis/testutil/trellis_fixture.h"
 #include "platform/win/module.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace {
 

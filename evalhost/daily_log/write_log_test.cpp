@@ -6,7 +6,7 @@
 #include <string>
 
 #include "evalhost/daily_log/write_log.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace {
 

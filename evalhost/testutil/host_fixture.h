@@ -22,8 +22,8 @@
 #include "evalhost/daily_log/write_log.h"
 #include "platform/win/clock.h"
 #include "platform/win/copydata.h"
-#include "platform/win/testutil/scratch.h"
-#include "platform/win/testutil/fn_window.h"
+#include "tests/platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/fn_window.h"
 
 namespace evalhost_test {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/win/copydata.h"
-#include "platform/win/testutil/fn_window.h"
+#include "tests/platform/win/testutil/fn_window.h"
 
 namespace evalhost_test {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "tools/scorefit/real_set.h"
 
 namespace evalhost_test {

@@ -9,7 +9,7 @@
 
 #include "engine/trellis/ac_view.h"
 #include "engine/trellis/testutil/trellis_fixture.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace acblob {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace {
 

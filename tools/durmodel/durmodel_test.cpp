@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/res/lexical/list_res.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "engine/speech/frontend/testutil/signals.h"
 #include "engine/speech/module/cfghelper_speechproc.h"
 #include "engine/speech/submodules/initial_cmn.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "tools/featdump/featdump.h"
 
 namespace {

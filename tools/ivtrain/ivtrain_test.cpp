@@ -12,7 +12,7 @@
 #include "engine/res/res_cfg.h"
 #include "engine/speech/ivector/ivect_readings.h"
 #include "engine/speech/ivector/ivector.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace {
 

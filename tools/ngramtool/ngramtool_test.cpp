@@ -18,7 +18,7 @@
 
 #include "engine/lm/ngram_lm.h"
 #include "engine/lm/testutil/paper_texts.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace {
 

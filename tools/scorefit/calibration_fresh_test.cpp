@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "tools/scorefit/answer_set.h"
 #include "tools/scorefit/free_set.h"
 #include "tools/scorefit/manifest.h"

@@ -12,7 +12,7 @@
 #include "tools/scorefit/answer_set.h"
 #include "tools/scorefit/fit.h"
 #include "tools/scorefit/manifest.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace {
 

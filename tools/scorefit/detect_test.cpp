@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/res/lexical/list_res.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "tools/scorefit/answer_set.h"
 #include "tools/scorefit/fit.h"
 #include "tools/scorefit/testutil/load_resource.h"

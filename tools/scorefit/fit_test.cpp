@@ -14,7 +14,7 @@
 #include "engine/res/models/split_linear_res.h"
 #include "engine/res/models/svm_res.h"
 #include "engine/scoring/mapping/mapping_strategies.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "tools/fake_res_pack/fake_res_pack.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "tools/scorefit/free_set.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "tools/scorefit/manifest.h"
 #include "tools/scorefit/nonsense.h"
 

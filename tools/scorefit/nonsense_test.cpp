@@ -11,7 +11,7 @@
 
 #include "engine/res/models/svm_res.h"
 #include "engine/res/svm/svm_classifier.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "tools/scorefit/manifest.h"
 
 namespace {

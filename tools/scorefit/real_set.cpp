@@ -14,7 +14,7 @@
 #include <sstream>
 
 #include "engine/framework/testutil/wav_fixture.h"
-#include "platform/win/testutil/run_program.h"
+#include "tests/platform/win/testutil/run_program.h"
 #include "tools/scorefit/fit.h"
 #include "tools/scorefit/manifest.h"
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "engine/api/testutil/pexapi_home.h"
-#include "platform/win/testutil/run_program.h"
+#include "tests/platform/win/testutil/run_program.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"
 #include "tools/engine_encipher/testutil/paper_vocabulary.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"

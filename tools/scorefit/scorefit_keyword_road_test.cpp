@@ -26,7 +26,7 @@
 
 #include "engine/api/testutil/category_override.h"
 #include "engine/api/testutil/pexapi_home.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "engine/decode/submods/testutil/trc_papers.h"
 #include "tools/engine_encipher/encipher.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"

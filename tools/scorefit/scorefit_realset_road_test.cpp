@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "engine/api/testutil/pexapi_home.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "tools/scorefit/manifest.h"
 #include "tools/scorefit/nonsense.h"
 #include "tools/scorefit/real_fit.h"

@@ -20,8 +20,8 @@
 
 #include "platform/win/copydata.h"
 #include "platform/win/process.h"
-#include "platform/win/testutil/fn_window.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/fn_window.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "platform/win/window.h"
 #include "tools/fakeservice/stats_endpoint.h"
 

@@ -15,7 +15,7 @@
 #include "engine/speech/frontend/model_vad.h"
 #include "engine/speech/frontend/testutil/signals.h"
 #include "engine/speech/module/cfghelper_speechproc.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "tools/featdump/featdump.h"
 
 namespace {

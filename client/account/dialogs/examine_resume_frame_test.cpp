@@ -7,7 +7,7 @@
 #include "client/account/frame/testutil/frame_test_support.h"
 #include "client/core/vek_global.h"
 #include "platform/win/file.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "client/server/net_check.h"
 #include "platform/dui/harness.h"
 #include "platform/dui/render.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 using namespace DuiLib;
 

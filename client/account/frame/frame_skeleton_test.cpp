@@ -10,7 +10,7 @@
 
 #include "client/ui/common_control_ui.h"
 #include "platform/dui/harness.h"
-#include "platform/dui/testutil/kit.h"
+#include "tests/platform/dui/testutil/kit.h"
 #include "platform/win/geometry.h"
 
 using namespace DuiLib;

@@ -12,8 +12,8 @@
 #include "client/account/frame/testutil/frame_test_support.h"
 #include "client/core/companion_programs.h"
 #include "platform/dui/paint_manager.h"
-#include "platform/win/testutil/own_processes.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/own_processes.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace apptest {
 

@@ -25,7 +25,7 @@
 #include "client/db/vek_global_db.h"
 #include "platform/crypt/protect.h"
 #include "platform/win/file.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "platform/win/window.h"
 
 extern char** environ;

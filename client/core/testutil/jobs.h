@@ -5,7 +5,7 @@
 
 #include "client/core/log.h"
 #include "platform/win/file.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace jobs_test {
 

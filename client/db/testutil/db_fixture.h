@@ -16,7 +16,7 @@
 #include "client/db/vek_global_db.h"
 #include "platform/crypt/protect.h"
 #include "platform/win/file.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 // Another connection on VEK.db (as a second process has it) holding an exclusive transaction
 // for its lifetime: every statement of the program's connection is refused once its busy

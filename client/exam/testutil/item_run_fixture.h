@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "client/exam/testutil/item_window_fixture.h"
-#include "platform/win/testutil/fn_window.h"
+#include "tests/platform/win/testutil/fn_window.h"
 #include "platform/win/window.h"
 #include "platform/winmm/fake_device.h"
 

@@ -28,7 +28,7 @@
 #include "client/exam/common_frame_wnd.h"
 #include "client/exam/volume_ctrl_wnd.h"
 #include "platform/dui/harness.h"
-#include "platform/win/testutil/fn_window.h"
+#include "tests/platform/win/testutil/fn_window.h"
 #include "platform/win/process.h"
 #include "platform/win/window.h"
 #include "platform/winmm/fake_device.h"

@@ -31,8 +31,8 @@
 #include "platform/dui/harness.h"
 #include "platform/win/copydata.h"
 #include "platform/win/process.h"
-#include "platform/win/testutil/own_processes.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/own_processes.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "platform/win/window.h"
 
 namespace pprtest {

@@ -10,7 +10,7 @@
 
 #include "engine/framework/testutil/wav_fixture.h"
 #include "platform/win/process.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "platform/win/window.h"
 #include "platform/winmm/fake_device.h"
 

@@ -35,9 +35,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/win/gtk/testutil/window_manager.h"
-#include "platform/win/gtk/testutil/xvfb.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/gtk/testutil/window_manager.h"
+#include "tests/platform/win/gtk/testutil/xvfb.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "platform/win/window.h"
 #include "tools/fakeservice/demo_engine.h"
 #include "tools/fakeservice/demo_school.h"

@@ -21,7 +21,7 @@
 #include "client/practice/Word/word_dict.h"
 #include "platform/crypt/protect.h"
 #include "platform/win/file.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace {
 

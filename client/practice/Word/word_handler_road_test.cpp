@@ -33,7 +33,7 @@
 #include "client/server/score_utils.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/tree_navi_ui.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "platform/winmm/fake_device.h"
 #include "tools/espeakset/testutil/espeak_speech.h"
 #include "tools/fakeservice/testutil/engine_scorer.h"

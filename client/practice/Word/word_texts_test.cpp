@@ -9,7 +9,7 @@
 #include "client/practice/Word/word_handler.h"
 #include "client/ui/testutil/browser_fixture.h"
 #include "platform/dui/container.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace {
 

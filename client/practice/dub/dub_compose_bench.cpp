@@ -21,7 +21,7 @@
 #include "client/practice/dub/dub_handler.h"
 #include "client/practice/dub/dub_video.h"
 #include "platform/win/file.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace {
 

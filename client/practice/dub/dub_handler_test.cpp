@@ -15,7 +15,7 @@
 #include "client/server/testutil/score_fixture.h"
 #include "platform/dui/label.h"
 #include "platform/win/clock.h"
-#include "platform/win/testutil/fn_window.h"
+#include "tests/platform/win/testutil/fn_window.h"
 
 namespace dub_handler_test {
 

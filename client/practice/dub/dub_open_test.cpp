@@ -19,7 +19,7 @@
 #include "client/db/tbl_opr.h"
 #include "client/practice/dub/dub_util.h"
 #include "client/server/testutil/score_fixture.h"
-#include "platform/win/testutil/fn_window.h"
+#include "tests/platform/win/testutil/fn_window.h"
 #include "tools/fakeservice/dub_routes.h"
 
 namespace dub_open_test {

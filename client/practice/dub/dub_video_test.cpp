@@ -25,8 +25,8 @@
 #include "client/server/testutil/score_fixture.h"
 #include "platform/win/file.h"
 #include "platform/win/process.h"
-#include "platform/win/testutil/fn_window.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/fn_window.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "tools/fakeservice/file_host.h"
 
 namespace dub_video_test {

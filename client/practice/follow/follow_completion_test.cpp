@@ -17,7 +17,7 @@
 #include "client/db/homework_practice_state.h"
 #include "client/db/testutil/db_fixture.h"
 #include "client/practice/follow/testutil/follow_frames.h"
-#include "platform/win/testutil/fn_window.h"
+#include "tests/platform/win/testutil/fn_window.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "client/practice/follow/follow_dialogue_handler.h"
 #include "client/practice/follow/follow_essay_handler.h"
-#include "platform/dui/testutil/kit.h"
+#include "tests/platform/dui/testutil/kit.h"
 
 using namespace DuiLib;
 

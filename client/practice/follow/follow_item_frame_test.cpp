@@ -36,8 +36,8 @@
 #include "platform/dui/harness.h"
 #include "platform/win/copydata.h"
 #include "platform/win/file.h"
-#include "platform/win/testutil/fn_window.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/fn_window.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace {
 

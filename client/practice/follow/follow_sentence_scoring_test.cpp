@@ -20,7 +20,7 @@
 #include "platform/dui/text.h"
 #include "platform/win/clock.h"
 #include "platform/win/file.h"
-#include "platform/win/testutil/fn_window.h"
+#include "tests/platform/win/testutil/fn_window.h"
 
 namespace {
 

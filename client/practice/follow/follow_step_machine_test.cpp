@@ -11,7 +11,7 @@
 
 #include "client/core/message_window.h"
 #include "platform/win/clock.h"
-#include "platform/win/testutil/fn_window.h"
+#include "tests/platform/win/testutil/fn_window.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "client/db/testutil/db_fixture.h"
 #include "client/exam/testutil/scripted_host.h"
 #include "client/practice/follow/testutil/study_frame.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "platform/winmm/fake_device.h"
 
 namespace follow_study_journey_test {

@@ -18,7 +18,7 @@
 #include "client/practice/homework/pen_popup_wnd.h"
 #include "platform/dui/harness.h"
 #include "platform/dui/render.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 using namespace DuiLib;
 

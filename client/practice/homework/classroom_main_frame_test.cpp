@@ -63,7 +63,7 @@
 #include "platform/http/http_client.h"
 #include "platform/win/copydata.h"
 #include "platform/win/file.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "platform/winmm/fake_device.h"
 #include "tools/fakeservice/file_host.h"
 #include "tools/fakeservice/online_score.h"

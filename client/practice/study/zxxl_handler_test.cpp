@@ -14,7 +14,7 @@
 #include "client/core/study_context.h"
 #include "client/core/vek_global.h"
 #include "client/server/testutil/net_fixture.h"
-#include "platform/win/testutil/fn_window.h"
+#include "tests/platform/win/testutil/fn_window.h"
 
 namespace zxxl_handler_test {
 

@@ -47,7 +47,7 @@
 #include "livegrade/livegrade.h"
 #include "livegrade/stream_settings.h"
 #include "platform/win/file.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
 #include "tools/fakeservice/online_score.h"
 #include "tools/fakeservice/signed_service.h"

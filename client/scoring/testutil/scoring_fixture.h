@@ -10,8 +10,8 @@
 #include "client/core/vek_global.h"
 #include "client/db/user_util.h"
 #include "client/scoring/score_switches.h"
-#include "platform/win/testutil/fn_window.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/fn_window.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace scoring_test {
 

@@ -25,7 +25,7 @@
 #include "platform/dui/harness.h"
 #include "platform/dui/render.h"
 #include "platform/win/file.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "platform/win/window.h"
 #include "vek_paths.h"
 

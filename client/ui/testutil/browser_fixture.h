@@ -19,8 +19,8 @@
 #include "client/ui/main_message_loop.h"
 #include "client/ui/own_controls.h"
 #include "platform/cef/headless_engine.h"
-#include "platform/dui/testutil/kit.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/dui/testutil/kit.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace browsertest {
 

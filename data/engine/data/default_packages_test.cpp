@@ -30,7 +30,7 @@
 #include "engine/res/trvd_res_if.h"
 #include "engine/resmanage/res_pack_if.h"
 #include "engine/resmanage/resmanage_api.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace fs = std::filesystem;
 

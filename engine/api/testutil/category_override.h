@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/framework/cipher.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "tools/engine_encipher/encipher.h"
 
 namespace pexapi_test {

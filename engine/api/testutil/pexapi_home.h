@@ -25,7 +25,7 @@
 
 #include "engine/api/pexapi.h"
 #include "engine/framework/module.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace pexapi_test {
 

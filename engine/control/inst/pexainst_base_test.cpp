@@ -34,7 +34,7 @@
 #include "engine/framework/log_impl.h"
 #include "engine/framework/srconf.h"
 #include "engine/framework/version.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "tools/engine_encipher/encipher.h"
 
 namespace fs = std::filesystem;

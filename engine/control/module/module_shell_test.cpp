@@ -14,7 +14,7 @@
 #include "engine/framework/cfg_holder.h"
 #include "engine/framework/getters.h"
 #include "engine/framework/log.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "engine/framework/cfgunit.h"
 #include "engine/framework/log.h"
 #include "engine/framework/log_impl.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "engine/framework/module.h"
 #include "engine/framework/log.h"
 #include "engine/framework/log_impl.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace fs = std::filesystem;
 

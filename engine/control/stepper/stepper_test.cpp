@@ -19,7 +19,7 @@
 #include "engine/framework/log.h"
 #include "engine/framework/log_impl.h"
 #include "platform/win/clock.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace {
 

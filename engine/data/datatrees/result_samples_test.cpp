@@ -11,7 +11,7 @@
 
 #include "engine/data/datatrees/si_xml_parser.h"
 #include "engine/data/datatrees/testutil/result_trees.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "engine/data/pools/heap_mgr.h"
 #include "engine/data/datatrees/testutil/trees.h"
 #include "engine/framework/text.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "engine/decode/search/testutil/net_fixture.h"
 #include "engine/decode/search/build_test_net.h"
 #include "engine/framework/ret_code.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "engine/decode/search/testutil/net_walk.h"
 #include "engine/res/acoustic/hmm_res.h"
 #include "engine/res/lexical/list_res.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace network_mngr_eot_test {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/decode/submods/decoder_wrappers.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 #include <algorithm>
 #include <fstream>

@@ -37,7 +37,7 @@
 #include "engine/decode/submods/user_hmm_helper.h"
 #include "engine/decode/submods/testutil/fa_item.h"
 #include "platform/win/file.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "tools/acmodel/refalign/aligner.h"
 #include "tools/acmodel/refalign/features.h"
 #include "tools/fake_res_pack/fake_res_pack.h"

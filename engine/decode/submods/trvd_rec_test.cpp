@@ -41,7 +41,7 @@
 #include "engine/res/testutil/res_files.h"
 #include "engine/text/paper/testutil/main_module.h"
 #include "engine/text/textproc/seri_arrays.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "tools/fake_res_pack/fake_res_pack.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "engine/features/freetxt/meaning_model.h"
 #include "engine/framework/testutil/test_log.h"
 #include "engine/nn/sbert/testutil/tiny_sbert.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace {
 

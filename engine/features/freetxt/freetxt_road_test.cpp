@@ -42,7 +42,7 @@
 #include "engine/res/lexical/list_res.h"
 #include "engine/speech/module/testutil/sentence_chain.h"
 #include "engine/speech/module/testutil/staged_vad.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
 #include "tools/fake_res_pack/fake_res_pack.h"
 #include "engine/decode/submods/testutil/trc_bin_paper.h"

@@ -4,7 +4,7 @@
 
 #include "engine/framework/log.h"
 #include "engine/framework/log_impl.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace pexapi_test {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "engine/lm/ngram_lm.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "engine/lm/ngram_train.h"
 
 namespace lm_test {

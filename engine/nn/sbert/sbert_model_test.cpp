@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "engine/nn/sbert/testutil/tiny_sbert.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace {
 

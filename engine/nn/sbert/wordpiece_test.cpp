@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/nn/sbert/testutil/tiny_sbert.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace {
 

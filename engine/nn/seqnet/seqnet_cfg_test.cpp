@@ -9,7 +9,7 @@
 #include "engine/framework/testutil/test_log.h"
 #include "engine/nn/seqnet/cfg_mlp.h"
 #include "engine/nn/seqnet/cfg_reader.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace {
 

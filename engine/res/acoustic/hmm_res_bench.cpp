@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/res/acoustic/testutil/acoustic_fixture.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace {
 

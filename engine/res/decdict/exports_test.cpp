@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/res/decdict/testutil/decdict_fixture.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace decdict_exports_test {
 

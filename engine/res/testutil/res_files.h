@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/res/res_cfg.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace sres::test {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/framework/cfgunit.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace resmgr_test {
 

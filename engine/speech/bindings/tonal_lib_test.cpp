@@ -19,7 +19,7 @@
 #include "engine/quality/testutil/image_record.h"
 #include "engine/quality/testutil/network_record.h"
 #include "engine/speech/bindings/testutil/tonal_home.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace {
 

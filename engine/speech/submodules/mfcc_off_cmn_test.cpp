@@ -13,7 +13,7 @@
 #include "engine/speech/featbuf/feature_buffers.h"
 #include "engine/speech/submodules/submod_factory.h"
 #include "engine/speech/submodules/testutil/mfcc_world.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "engine/speech/scorers/testutil/dnn_resource.h"
 #include "engine/speech/submodules/feature_frames.h"
 #include "engine/speech/submodules/testutil/mfcc_world.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace {
 

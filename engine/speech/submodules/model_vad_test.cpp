@@ -12,7 +12,7 @@
 #include "engine/speech/frontend/testutil/vad_models.h"
 #include "engine/speech/submodules/submod_factory.h"
 #include "engine/speech/submodules/testutil/mfcc_world.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "engine/text/paper/tree_node_parser.h"
 #include "engine/text/textproc/sent_spliter.h"
 #include "engine/text/textproc/word_spliter.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "engine/text/paper/testutil/scripted_front_end.h"
 #include "engine/text/paper/testutil/scripted_lts.h"
 #include "engine/text/paper/tree_node_parser.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace {
 

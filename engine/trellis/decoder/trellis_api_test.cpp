@@ -11,7 +11,7 @@
 
 #include "engine/trellis/decoder/testutil/decode_fixture.h"
 #include "platform/win/module.h"
-#include "platform/win/testutil/elf_exports.h"
+#include "tests/platform/win/testutil/elf_exports.h"
 
 namespace {
 

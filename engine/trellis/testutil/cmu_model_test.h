@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/trellis/testutil/trellis_fixture.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace trellis_fixture {
 

@@ -13,7 +13,7 @@
 #include <fstream>
 #include <random>
 
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "tools/acmodel/reestimate/reestimator.h"
 
 namespace {

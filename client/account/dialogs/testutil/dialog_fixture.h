@@ -22,8 +22,8 @@
 #include "platform/dui/harness.h"
 #include "platform/win/file.h"
 #include "platform/win/process.h"
-#include "platform/win/testutil/fn_window.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/fn_window.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "platform/win/window.h"
 
 // Published windows, mutexes and the user's folders stay private to this test program: closing

@@ -29,7 +29,7 @@
 #include "client/practice/Word/word_handler.h"
 #include "client/server/testutil/net_fixture.h"
 #include "platform/dui/harness.h"
-#include "platform/win/testutil/fn_window.h"
+#include "tests/platform/win/testutil/fn_window.h"
 #include "tools/fakeservice/word_routes.h"
 
 namespace wordtest {

@@ -15,7 +15,7 @@
 #include "client/practice/Word/word_data.h"
 #include "platform/win/clock.h"
 #include "platform/win/file.h"
-#include "platform/win/testutil/fn_window.h"
+#include "tests/platform/win/testutil/fn_window.h"
 #include "platform/winmm/fake_device.h"
 #include "tools/fakeservice/word_routes.h"
 

@@ -31,7 +31,7 @@
 #include "client/server/testutil/score_fixture.h"
 #include "platform/dui/harness.h"
 #include "platform/win/file.h"
-#include "platform/win/testutil/fn_window.h"
+#include "tests/platform/win/testutil/fn_window.h"
 #include "tools/fakeservice/file_host.h"
 
 namespace dubtest {

@@ -13,7 +13,7 @@
 #include "engine/data/heap/data_mngr_if.h"
 #include "engine/framework/cipher.h"
 #include "engine/framework/module.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "tools/engine_encipher/encipher.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"
 #include "tools/fake_data_mngr/fake_data_mngr.h"

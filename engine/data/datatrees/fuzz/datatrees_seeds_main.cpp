@@ -11,7 +11,7 @@
 #include "engine/data/datatrees/eva_data_mgr.h"
 #include "engine/data/datatrees/paper_info_mgr.h"
 #include "engine/data/datatrees/testutil/result_trees.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace {
 

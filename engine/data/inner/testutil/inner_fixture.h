@@ -12,7 +12,7 @@
 #include "engine/framework/log.h"
 #include "engine/framework/log_impl.h"
 #include "engine/framework/module.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "engine/data/pools/heap_mgr.h"
 #include "engine/data/datatrees/eva_data_mgr.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"

@@ -18,7 +18,7 @@
 #include "engine/framework/log.h"
 #include "engine/framework/log_impl.h"
 #include "engine/text/textproc/seri_arrays.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace net_test {
 

@@ -22,7 +22,7 @@
 #include "engine/res/lexical/list_res.h"
 #include "engine/res/res_cfg.h"
 #include "engine/res/testutil/res_files.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "tools/acmodel/refalign/features.h"
 
 namespace submods_test {

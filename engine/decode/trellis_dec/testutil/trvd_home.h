@@ -10,7 +10,7 @@
 #include "engine/framework/getters.h"
 #include "engine/framework/srconf.h"
 #include "platform/win/cpuid.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace trvd_home {
 

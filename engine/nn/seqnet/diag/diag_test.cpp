@@ -11,7 +11,7 @@
 #include "engine/nn/seqnet/diag/file_log.h"
 #include "engine/nn/seqnet/diag/mem_trace.h"
 #include "engine/nn/seqnet/seqnet_lib.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "engine/nn/seqnet/seqnet_api.h"
 #include "engine/nn/seqnet/testutil/exports_library.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "tools/seqnetfix/dnn_reference.h"
 #include "tools/seqnetfix/dnnfix.h"
 

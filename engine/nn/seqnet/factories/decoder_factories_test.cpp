@@ -9,7 +9,7 @@
 #include "engine/nn/seqnet/cfg_mlp.h"
 #include "engine/nn/seqnet/rnn/mlp_decode_rnn_inst.h"
 #include "engine/nn/seqnet/dnn/decode_online.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "engine/nn/seqnet/seqnet_lib.h"
 #include "engine/nn/seqnet/task_mgr.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace seqnet_test {
 

@@ -15,7 +15,7 @@
 #include "engine/api/testutil/status_events.h"
 #include "engine/control/inst/pexainst_i.h"
 #include "engine/framework/cipher.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "tools/engine_encipher/encipher.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"
 #include "tools/engine_encipher/testutil/paper_vocabulary.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/speech/bindings/tonal_lib.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace speech_test {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "engine/speech/bindings/voxgate_iv_lib.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace speech_test {
 

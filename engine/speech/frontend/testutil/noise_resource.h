@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/res/lexical/data_res.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace speech_test {
 

@@ -7,7 +7,7 @@
 
 #include "engine/res/models/dbn_res.h"
 #include "engine/speech/bindings/mlp_lib.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "tools/dnnblob/dnnblob.h"
 
 namespace dnn_test {

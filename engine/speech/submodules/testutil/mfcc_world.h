@@ -19,7 +19,7 @@
 #include "engine/speech/module/testutil/speech_world.h"
 #include "engine/speech/submodules/feature_frames.h"
 #include "engine/speech/submodules/submod_data.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "tools/fake_res_pack/fake_res_pack.h"
 #include "tools/hmmimage/hmmimage.h"
 

@@ -23,7 +23,7 @@
 #include "engine/res/res_cfg.h"
 #include "engine/text/paper/testutil/main_module.h"
 #include "engine/text/paper/testutil/scripted_lts.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "tools/fake_ngram/fake_ngram.h"
 #include "tools/fake_res_pack/fake_res_pack.h"
 #include "tools/fake_res_pack/fake_trvd_res.h"

@@ -12,7 +12,7 @@
 #include "engine/data/heap/element_heap.h"
 #include "engine/framework/cfgunit.h"
 #include "engine/text/paper/testutil/main_module.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace submod_test {
 

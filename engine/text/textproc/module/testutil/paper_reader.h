@@ -15,7 +15,7 @@
 #include "engine/text/textproc/module/text_proc.h"
 #include "engine/text/textproc/module/tree_values.h"
 #include "engine/text/textproc/module/testutil/textproc_world.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "tools/fake_res_pack/fake_res_pack.h"
 
 namespace textproc_test {

@@ -20,7 +20,7 @@
 #include "engine/framework/srconf.h"
 #include "engine/text/paper/testutil/main_module.h"
 #include "engine/text/textproc/module/text_proc.h"
-#include "platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/scratch.h"
 #include "tools/fake_res_pack/fake_res_pack.h"
 
 namespace textproc_test {

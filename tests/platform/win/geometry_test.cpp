@@ -1,0 +1,161 @@
+// Window regions, the monitor, size limits and the minimised and maximised states.
+#include "platform/win/geometry.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/platform/win/testutil/fn_window.h"
+
+using wintest::Handler;
+
+namespace {
+
+HWND TopLevel(Handler* fn, DWORD style = WS_OVERLAPPEDWINDOW) {
+  return CreateWindowEx(0, wintest::FunctionClass(), nullptr, style, 100, 50, 300, 200, nullptr, nullptr, nullptr, fn);
+}
+
+TEST(Regions, AWindowOwnsTheRegionItIsGivenAndKeepsItsShape) {
+  Handler fn;
+  HWND w = TopLevel(&fn);
+  win::WindowRegion region;
+  RECT box{};
+  EXPECT_FALSE(win::GetWindowRegion(w, &region));
+  EXPECT_EQ(GetWindowRgnBox(w, &box), RGN_ERROR);
+
+  HRGN round = CreateRoundRectRgn(0, 0, 301, 201, 4, 4);
+  ASSERT_NE(round, nullptr);
+  EXPECT_NE(SetWindowRgn(w, round, TRUE), 0);
+  EXPECT_FALSE(DeleteObject(round)) << "the window owns it now";
+  ASSERT_TRUE(win::GetWindowRegion(w, &region));
+  EXPECT_EQ(region.box.right, 301);
+  EXPECT_EQ(region.box.bottom, 201);
+  EXPECT_EQ(region.corners.cx, 4);
+  EXPECT_EQ(GetWindowRgnBox(w, &box), COMPLEXREGION);
+
+  // A new region replaces it; a plain rectangle is a simple region; none removes it.
+  EXPECT_NE(SetWindowRgn(w, CreateRectRgn(0, 0, 10, 20), FALSE), 0);
+  EXPECT_EQ(GetWindowRgnBox(w, &box), SIMPLEREGION);
+  EXPECT_EQ(box.right, 10);
+  EXPECT_NE(SetWindowRgn(w, nullptr, FALSE), 0);
+  EXPECT_FALSE(win::GetWindowRegion(w, &region));
+
+  // A region that cannot be given stays the caller's.
+  HRGN kept = CreateRectRgn(0, 0, 1, 1);
+  DestroyWindow(w);
+  EXPECT_EQ(SetWindowRgn(w, kept, FALSE), 0);
+  EXPECT_TRUE(DeleteObject(kept));
+  EXPECT_EQ(SetWindowRgn(nullptr, kept, FALSE), 0) << "a deleted region is refused";
+}
+
+TEST(Monitor, OneMonitorWithItsWorkArea) {
+  Handler fn;
+  HWND w = TopLevel(&fn);
+  HMONITOR monitor = MonitorFromWindow(w, MONITOR_DEFAULTTONULL);
+  ASSERT_NE(monitor, nullptr);
+  MONITORINFO info;
+  ASSERT_TRUE(GetMonitorInfo(monitor, &info));
+  EXPECT_EQ(info.rcMonitor.right, 1920);
+  EXPECT_EQ(info.rcMonitor.bottom, 1080);
+  EXPECT_EQ(info.rcWork.right, 1920);
+  EXPECT_EQ(info.rcWork.bottom, 1040);
+  EXPECT_EQ(info.dwFlags, MONITORINFOF_PRIMARY);
+
+  // Off the screen: nothing, or the primary monitor when asked for it.
+  MoveWindow(w, 5000, 5000, 10, 10, FALSE);
+  EXPECT_EQ(MonitorFromWindow(w, MONITOR_DEFAULTTONULL), nullptr);
+  EXPECT_EQ(MonitorFromWindow(w, MONITOR_DEFAULTTOPRIMARY), monitor);
+  EXPECT_FALSE(GetMonitorInfo(nullptr, &info));
+  DestroyWindow(w);
+}
+
+TEST(ShowStates, MinimiseMaximiseAndRestoreTellTheWindow) {
+  std::vector<std::pair<WPARAM, LPARAM>> sizes;
+  POINT maxPos{10, 20};
+  POINT maxSize{800, 600};
+  Handler fn = [&](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (m == WM_SIZE) sizes.emplace_back(wp, lp);
+    if (m == WM_GETMINMAXINFO) {
+      auto* mmi = reinterpret_cast<MINMAXINFO*>(lp);
+      mmi->ptMaxPosition = maxPos;
+      mmi->ptMaxSize = maxSize;
+      return 0;
+    }
+    return DefWindowProc(h, m, wp, lp);
+  };
+  HWND w = TopLevel(&fn);
+  sizes.clear();
+
+  ShowWindow(w, SW_MINIMIZE);
+  EXPECT_TRUE(IsIconic(w));
+  ShowWindow(w, SW_RESTORE);
+  EXPECT_FALSE(IsIconic(w));
+  ShowWindow(w, SW_MAXIMIZE);
+  EXPECT_TRUE(IsZoomed(w));
+  RECT rc{};
+  GetWindowRect(w, &rc);
+  EXPECT_EQ(rc.left, 10);
+  EXPECT_EQ(rc.top, 20);
+  EXPECT_EQ(rc.right, 810);
+  EXPECT_EQ(rc.bottom, 620);
+  ShowWindow(w, SW_RESTORE);
+  EXPECT_FALSE(IsZoomed(w));
+  GetWindowRect(w, &rc);
+  EXPECT_EQ(rc.left, 100);
+  EXPECT_EQ(rc.right, 400);
+
+  const std::vector<std::pair<WPARAM, LPARAM>> expected = {
+      {SIZE_MINIMIZED, 0},
+      {SIZE_RESTORED, MAKELPARAM(300, 200)},
+      {SIZE_MAXIMIZED, MAKELPARAM(800, 600)},
+      {SIZE_RESTORED, MAKELPARAM(300, 200)},
+  };
+  EXPECT_EQ(sizes, expected);
+  DestroyWindow(w);
+}
+
+TEST(ShowStates, DefaultMaximiseFillsTheWorkArea) {
+  Handler fn;
+  HWND w = TopLevel(&fn);
+  SendMessage(w, WM_SYSCOMMAND, win::SC_MAXIMIZE, 0);
+  RECT rc{};
+  GetWindowRect(w, &rc);
+  EXPECT_EQ(rc.left, 0);
+  EXPECT_EQ(rc.top, 0);
+  EXPECT_EQ(rc.right, 1920);
+  EXPECT_EQ(rc.bottom, 1040);
+  DestroyWindow(w);
+}
+
+TEST(SizeLimits, SizableAndOverlappedWindowsKeepToTheirTrackSizes) {
+  POINT minTrack{200, 100};
+  POINT maxTrack{400, 300};
+  Handler fn = [&](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+    if (m == WM_GETMINMAXINFO) {
+      auto* mmi = reinterpret_cast<MINMAXINFO*>(lp);
+      mmi->ptMinTrackSize = minTrack;
+      mmi->ptMaxTrackSize = maxTrack;
+      return 0;
+    }
+    return DefWindowProc(h, m, wp, lp);
+  };
+  struct Case {
+    const char* kind;
+    DWORD style;
+    bool limited;
+  } cases[] = {{"sizable", WS_OVERLAPPEDWINDOW, true},
+               {"overlapped", WS_OVERLAPPED, true},
+               {"pop-up", WS_POPUP, false},
+               {"sizable pop-up", WS_POPUP | WS_THICKFRAME, true}};
+  for (const Case& c : cases) {
+    HWND w = TopLevel(&fn, c.style);
+    RECT rc{};
+    SetWindowPos(w, nullptr, 0, 0, 1000, 50, SWP_NOMOVE | SWP_NOZORDER);
+    GetWindowRect(w, &rc);
+    EXPECT_EQ(rc.right - rc.left, c.limited ? 400 : 1000) << c.kind;
+    EXPECT_EQ(rc.bottom - rc.top, c.limited ? 100 : 50) << c.kind;
+    DestroyWindow(w);
+  }
+}
+
+}  // namespace
