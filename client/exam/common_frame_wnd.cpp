@@ -120,7 +120,7 @@ CString CCommonFrameWnd::FindMaterialMedia(const CString& pubNo, const CString& 
 
 // ---- creation -------------------------------------------------------------------------------------
 
-void CCommonFrameWnd::Init() {
+void CCommonFrameWnd::FrameInit() {
   VEK_LOG(LOG_DEBUG, "CCommonFrameWnd::Init() begin>>");
   m_paperReader = GetPaperDownloadMgr().GetReader(m_open.pubNo);
   if (HasHomework()) {
@@ -157,7 +157,7 @@ void CCommonFrameWnd::Init() {
   }
   ShowHistoryScoreButtons(true);
 
-  BuildItemTree();
+  m_strategy->BuildItemTree();
   if (m_count == 0) m_count = static_cast<int>(m_items.size());
   if (m_count == 0) {
     ::MessageBox(m_hWnd, "数据异常(1), 请重试", "", MB_OK);
@@ -173,13 +173,14 @@ void CCommonFrameWnd::Init() {
     if (m_volumeWnd != nullptr) ::ShowWindow(m_volumeWnd->GetHWND(), SW_HIDE);
   }
 
-  RefreshSelectionStatus();
+  m_strategy->RefreshSelectionStatus();
   ShowPaperName();
   StyleMainScrollBar();
 
   m_wordAudioPlaying = false;
   ::SetTimer(m_hWnd, itemtimer::kHideMain, 500, nullptr);
-  OnPageInitComplete();
+  VEK_LOG(LOG_INFO, "initcomplete");
+  m_strategy->OnPageInitComplete();
 
   ResourceDetailRow detail;
   CResourceDetailTable::getRowByPubNo(m_open.pubNo, &detail, "", false, "");
@@ -303,8 +304,6 @@ void CCommonFrameWnd::PlaceVolumeWindow() {
                CVolumeCtrlWnd::kWidth, CVolumeCtrlWnd::kHeight, TRUE);
 }
 
-void CCommonFrameWnd::OnPageInitComplete() { VEK_LOG(LOG_INFO, "initcomplete"); }
-
 // ---- routing --------------------------------------------------------------------------------------
 
 LRESULT CCommonFrameWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
@@ -324,11 +323,11 @@ LRESULT CCommonFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lP
       bHandled = FALSE;  // placed in HandleMessage; default processing follows
       return 0;
     case WM_COPYDATA:
-      return OnCopyData(uMsg, wParam, lParam, bHandled);
+      return m_strategy->OnCopyData(uMsg, wParam, lParam, bHandled);
     case WM_WORD_SOUND:
       return OnWordAudio(wParam, lParam);
     case WM_CHOICE_ANSWER:
-      return OnGetChooseDetail(uMsg, wParam, lParam, bHandled);
+      return OnChoiceAnswer(uMsg, wParam, lParam, bHandled);
     case WM_RELOAD_PAGE:
       if (auto* page = dynamic_cast<CCefBrowserUI*>(m_controls.cefContent)) page->Reload();
       return 0;
@@ -339,7 +338,7 @@ LRESULT CCommonFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lP
     case WM_REDO:
       m_redoRequested = true;
       m_wait.End();
-      ShowResult(1);
+      m_strategy->ShowResult(1);
       return 0;
     case WM_EXIT_WITHOUT_ASKING:
       ExitItemWindow(true);
@@ -364,11 +363,11 @@ void CCommonFrameWnd::Notify(TNotifyUI& msg) {
   } else if (type == DUI_MSGTYPE_SELECTCHANGED) {
     OnSelectChanged(msg);
   } else if (type == DUI_MSGTYPE_ITEMCLICK) {
-    OnItemClick(msg);
+    m_strategy->OnItemClick(msg);
   } else if (type == DUI_MSGTYPE_KILLFOCUS) {
     OnKillFocus(msg);
   } else if (type == DUI_MSGTYPE_SETFOCUS) {
-    OnSetFocus(msg);
+    m_strategy->OnSetFocus(msg);
   } else if (type == DUI_MSGTYPE_LINK) {
     OnLink(msg);
   }
@@ -379,11 +378,6 @@ void CCommonFrameWnd::OnKillFocus(TNotifyUI& msg) {
       m_volumeWnd->GetHWND() != nullptr) {
     ::ShowWindow(m_volumeWnd->GetHWND(), SW_HIDE);
   }
-}
-
-LRESULT CCommonFrameWnd::OnCopyData(UINT, WPARAM, LPARAM, BOOL& bHandled) {
-  bHandled = TRUE;
-  return 0;
 }
 
 // ---- satellite windows ----------------------------------------------------------------------------
@@ -437,9 +431,9 @@ void CCommonFrameWnd::OnControlWindowEvent(CAudioControlWnd* window, int event, 
   const bool material = window == m_materialCtrl;
   if (event == 0 || event == 1) {
     if (material) {
-      PlayMaterialAudio(event);
+      m_strategy->PlayMaterialAudio(event);
     } else {
-      PlayRecording(event);
+      m_strategy->PlayRecording(event);
     }
     return;
   }
@@ -450,9 +444,9 @@ void CCommonFrameWnd::OnControlWindowEvent(CAudioControlWnd* window, int event, 
   if (!m_player) return;
   if (!m_player->IsPlaying()) {
     if (material) {
-      PlayMaterialAudio(0);
+      m_strategy->PlayMaterialAudio(0);
     } else {
-      PlayRecording(0);
+      m_strategy->PlayRecording(0);
     }
   }
   m_player->SetPosition(value);
@@ -501,7 +495,13 @@ LRESULT CCommonFrameWnd::OnWordAudio(WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
-LRESULT CCommonFrameWnd::OnGetChooseDetail(UINT, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+LRESULT CCommonFrameWnd::OnChoiceAnswer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+  BOOL own = FALSE;
+  const LRESULT result = m_strategy->OnGetChooseDetail(uMsg, wParam, lParam, own);
+  if (own) {
+    bHandled = TRUE;
+    return result;
+  }
   const CString answer = msgpayload::TakeText<WM_CHOICE_ANSWER>(wParam);
   VEK_LOG(LOG_DEBUG, "OnGetChooseDetail choose=%s", answer.GetString());
   ChooseScores::GetChooseScore(m_open.pubNo, m_open.homeworkId, answer, static_cast<int>(lParam), m_open.followUpId);
@@ -594,12 +594,12 @@ void CCommonFrameWnd::OnClick(TNotifyUI& msg) {
     if (m_controls.leftBanner != nullptr) m_controls.leftBanner->SetFixedWidth(m_bannerWidth);
   } else if (sender == m_slots.nextBtn && m_slots.nextBtn != nullptr) {
     ++m_index;
-    RefreshSelectionStatus();
+    m_strategy->RefreshSelectionStatus();
   } else if (sender == m_slots.prevBtn && m_slots.prevBtn != nullptr) {
     --m_index;
-    RefreshSelectionStatus();
+    m_strategy->RefreshSelectionStatus();
   } else if (name == "CheckHistoryScoreBtn" || name == "CheckHistoryScoreDescBtn" || name == "HistoryScoreBtn") {
-    ShowResult(0);
+    m_strategy->ShowResult(0);
   } else if (name == "VolumeBtn") {
     if (m_volumeWnd != nullptr && m_volumeWnd->GetHWND() != nullptr) {
       if (::IsWindowVisible(m_volumeWnd->GetHWND())) {
@@ -621,7 +621,7 @@ void CCommonFrameWnd::OnClick(TNotifyUI& msg) {
       ShowWarningText("作业已经补交, 不可重复练习", 3000);
       return;
     }
-    RefreshSelectionStatus();
+    m_strategy->RefreshSelectionStatus();
   } else if (name == "BtnWrongbook") {
     FrameUtil::ShowMainAndWrongbook();
   } else if (name == "BtnFix") {
@@ -630,7 +630,7 @@ void CCommonFrameWnd::OnClick(TNotifyUI& msg) {
       m_open.wrongbookDetail = false;
       m_open.wrongbookMode = true;
       m_translatePermission = false;
-      RefreshSelectionStatus();
+      m_strategy->RefreshSelectionStatus();
     } else if (data == "next") {
       msgpayload::PostToMain<WM_WRONGBOOK_TEXT>(std::make_unique<CString>(m_open.followUpId));
     } else if (data == "wrongbookhomework_continue") {

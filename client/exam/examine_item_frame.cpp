@@ -122,7 +122,7 @@ void CExamineItemFrameWnd::Init() {
   ShowReplayButtons(false);
   ShowListenButtons(false);
 
-  CCommonFrameWnd::Init();
+  FrameInit();
   if (m_curItem == nullptr) {
     // No current section: Init of the base has already asked to leave when the paper is empty.
     if (!m_items.empty()) ::PostMessage(m_hWnd, WM_CLOSE, 0, 0);
@@ -281,7 +281,7 @@ void CExamineItemFrameWnd::ShowCurrentPage(bool reviewing) {
 }
 
 void CExamineItemFrameWnd::RefreshSelectionStatus() {
-  CCommonFrameWnd::RefreshSelectionStatus();
+  FrameRefreshSelection();
   m_askBeforeExit = false;
   ShowNavButtons(true, false);
   SetBottomState(Bottom::Play);

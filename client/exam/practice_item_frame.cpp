@@ -145,7 +145,7 @@ CString PracticeSetDataCall(const CString& data, const CString& itemText, const 
 
 }  // namespace
 
-CPracticeItemFrameWnd::CPracticeItemFrameWnd() = default;
+CPracticeItemFrameWnd::CPracticeItemFrameWnd() { UseStrategy(*this); }
 
 CPracticeItemFrameWnd::~CPracticeItemFrameWnd() {
   if (StreamScoreOn.load() && StreamEngineOn() && lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
@@ -235,7 +235,7 @@ void CPracticeItemFrameWnd::Init() {
   }
   m_unitPaper = m_unitTitle.IsEmpty() ? 0 : 1;
 
-  CCommonFrameWnd::Init();
+  FrameInit();
   if (m_items.empty()) return;
 
   ThinScrollBar(Find("ItemTree"));
@@ -446,7 +446,7 @@ void CPracticeItemFrameWnd::UpdateTranslationOption() {
 }
 
 void CPracticeItemFrameWnd::RefreshSelectionStatus() {
-  CCommonFrameWnd::RefreshSelectionStatus();
+  FrameRefreshSelection();
   SetVisible(m_slots.listenBtn, true);
   SetVisible(m_slots.listenDescBtn, true);
   if (m_controls.volumeBtn != nullptr) m_controls.volumeBtn->SetEnabled(true);
