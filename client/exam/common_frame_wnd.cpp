@@ -34,13 +34,7 @@
 
 using namespace DuiLib;
 
-CCommonFrameWnd::CCommonFrameWnd() {
-  auto callback = [this](CAudioControlWnd* window, int event, float* ratio) {
-    OnControlWindowEvent(window, event, ratio);
-  };
-  m_materialCtrl = new CAudioControlWnd(callback);
-  m_recordCtrl = new CAudioControlWnd(callback);
-}
+CCommonFrameWnd::CCommonFrameWnd() = default;
 
 CCommonFrameWnd::~CCommonFrameWnd() {
   *m_alive = false;
@@ -51,10 +45,6 @@ CCommonFrameWnd::~CCommonFrameWnd() {
     m_player.reset();
   }
   if (m_recorder.IsRecording()) m_recorder.StopRecord();
-  // The control windows are destroyed with this window (they are owned by it); their objects
-  // go with their windows, or now when they never had one.
-  if (m_materialCtrl != nullptr) m_materialCtrl->Release();
-  if (m_recordCtrl != nullptr) m_recordCtrl->Release();
 }
 
 void CCommonFrameWnd::ClearItems() {
@@ -168,9 +158,9 @@ void CCommonFrameWnd::FrameInit() {
   }
 
   VEK_LOG(LOG_DEBUG, "Init() init Volume ");
-  if (m_volumeWnd == nullptr) {
-    CreateVolumeWindow();
-    if (m_volumeWnd != nullptr) ::ShowWindow(m_volumeWnd->GetHWND(), SW_HIDE);
+  if (m_popups.Volume() == nullptr) {
+    m_popups.CreateVolume(m_hWnd);
+    m_popups.HideVolume();
   }
 
   m_strategy->RefreshSelectionStatus();
@@ -187,7 +177,7 @@ void CCommonFrameWnd::FrameInit() {
   const double completion = HasHomework() ? m_homework.Complete : detail.CompleteRate;
   m_wrongbook.SetCompleteAtOpening(completion > 99.9999);
 
-  CreateControlWindowsLater();
+  m_popups.CreateControlsLater(m_hWnd);
   VEK_LOG(LOG_DEBUG, "CCommonFrameWnd::Init() end<<");
 }
 
@@ -270,40 +260,6 @@ void CCommonFrameWnd::StyleMainScrollBar() {
   }
 }
 
-void CCommonFrameWnd::CreateControlWindowsLater() {
-  std::weak_ptr<bool> alive = m_alive;
-  HWND self = m_hWnd;
-  CMessageWindow::PostDelayed(m_hWnd, 200, [this, alive, self] {
-    if (alive.expired() || !*alive.lock() || !::IsWindow(self)) return;
-    if (m_recordCtrl != nullptr && m_recordCtrl->GetHWND() == nullptr) {
-      m_recordCtrl->Create(self, "", WS_OVERLAPPEDWINDOW, 0, 0, 0, 0, 0);
-    }
-    if (m_materialCtrl != nullptr && m_materialCtrl->GetHWND() == nullptr) {
-      m_materialCtrl->Create(self, "", WS_OVERLAPPEDWINDOW, 0, 0, 0, 0, 0);
-    }
-  });
-}
-
-void CCommonFrameWnd::CreateVolumeWindow() {
-  RECT rc{};
-  ::GetWindowRect(m_hWnd, &rc);
-  m_volumeWnd = new CVolumeCtrlWnd;
-  if (m_volumeWnd->Create(m_hWnd, "", WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0, rc.right - kVolumeRightOffset,
-                          rc.bottom - kVolumeBottomOffset, CVolumeCtrlWnd::kWidth,
-                          CVolumeCtrlWnd::kHeight) == nullptr) {
-    delete m_volumeWnd;
-    m_volumeWnd = nullptr;
-  }
-}
-
-void CCommonFrameWnd::PlaceVolumeWindow() {
-  if (m_volumeWnd == nullptr || m_volumeWnd->GetHWND() == nullptr) return;
-  RECT rc{};
-  ::GetWindowRect(m_hWnd, &rc);
-  ::MoveWindow(m_volumeWnd->GetHWND(), rc.right - kVolumeRightOffset, rc.bottom - kVolumeBottomOffset,
-               CVolumeCtrlWnd::kWidth, CVolumeCtrlWnd::kHeight, TRUE);
-}
-
 // ---- routing --------------------------------------------------------------------------------------
 
 LRESULT CCommonFrameWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
@@ -311,7 +267,7 @@ LRESULT CCommonFrameWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) 
     BOOL handled = TRUE;
     OnMove(uMsg, wParam, lParam, handled);
   } else if (uMsg == WM_PAINT) {
-    PlaceVisibleControlWindow();
+    m_popups.PlaceVisibleControl(m_hWnd, m_slots.materialAnchor, m_slots.recordAnchor);
   }
   return FrameSkeleton::HandleMessage(uMsg, wParam, lParam);
 }
@@ -374,61 +330,26 @@ void CCommonFrameWnd::Notify(TNotifyUI& msg) {
 }
 
 void CCommonFrameWnd::OnKillFocus(TNotifyUI& msg) {
-  if (msg.pSender != nullptr && msg.pSender == m_controls.volumeBtn && m_volumeWnd != nullptr &&
-      m_volumeWnd->GetHWND() != nullptr) {
-    ::ShowWindow(m_volumeWnd->GetHWND(), SW_HIDE);
+  if (msg.pSender != nullptr && msg.pSender == m_controls.volumeBtn) {
+    m_popups.HideVolume();
   }
 }
 
 // ---- satellite windows ----------------------------------------------------------------------------
 
-void CCommonFrameWnd::PlaceControlWindow(CAudioControlWnd* window, CControlUI* anchor) {
-  if (window == nullptr || anchor == nullptr || window->GetHWND() == nullptr) return;
-  RECT frame{};
-  RECT control{};
-  ::GetWindowRect(m_hWnd, &frame);
-  ::GetWindowRect(window->GetHWND(), &control);
-  const RECT& pos = anchor->GetPos();
-  ::SetWindowPos(window->GetHWND(), nullptr, frame.left + pos.left - 20,
-                 frame.top + pos.top - (control.bottom - control.top), 0, 0,
-                 SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOZORDER);
-}
-
-void CCommonFrameWnd::PlaceVisibleControlWindow() {
-  if (m_recordCtrl != nullptr && m_recordCtrl->IsVisible() && m_slots.recordAnchor != nullptr) {
-    PlaceControlWindow(m_recordCtrl, m_slots.recordAnchor);
-  } else if (m_materialCtrl != nullptr && m_materialCtrl->IsVisible() && m_slots.materialAnchor != nullptr) {
-    PlaceControlWindow(m_materialCtrl, m_slots.materialAnchor);
-  }
-}
-
 LRESULT CCommonFrameWnd::OnMove(UINT, WPARAM, LPARAM, BOOL& bHandled) {
-  if (m_volumeWnd != nullptr && m_volumeWnd->GetHWND() != nullptr && ::IsWindowVisible(m_volumeWnd->GetHWND())) {
-    PlaceVolumeWindow();
-  }
-  PlaceVisibleControlWindow();
+  m_popups.PlaceVolume(m_hWnd, true);
+  m_popups.PlaceVisibleControl(m_hWnd, m_slots.materialAnchor, m_slots.recordAnchor);
   bHandled = FALSE;
   return 0;
 }
 
 int CCommonFrameWnd::PostMediaProgress(std::int64_t position, std::int64_t length) {
-  CAudioControlWnd* target = nullptr;
-  if (m_materialCtrl != nullptr && m_materialCtrl->IsVisible()) {
-    target = m_materialCtrl;
-  } else if (m_recordCtrl != nullptr && m_recordCtrl->IsVisible()) {
-    target = m_recordCtrl;
-  } else {
-    return 0;
-  }
-  auto ratio = std::make_unique<float>(static_cast<float>(position) / static_cast<float>(length));
-  if (!msgpayload::Post<WM_PLAY_PROGRESS>(target->GetHWND(), std::move(ratio), CAudioControlWnd::kProgressMark)) {
-    return 0;  // the window is gone
-  }
-  return 1;
+  return m_popups.PostProgress(position, length);
 }
 
 void CCommonFrameWnd::OnControlWindowEvent(CAudioControlWnd* window, int event, float* ratio) {
-  const bool material = window == m_materialCtrl;
+  const bool material = window == m_popups.Material();
   if (event == 0 || event == 1) {
     if (material) {
       m_strategy->PlayMaterialAudio(event);
@@ -601,17 +522,7 @@ void CCommonFrameWnd::OnClick(TNotifyUI& msg) {
   } else if (name == "CheckHistoryScoreBtn" || name == "CheckHistoryScoreDescBtn" || name == "HistoryScoreBtn") {
     m_strategy->ShowResult(0);
   } else if (name == "VolumeBtn") {
-    if (m_volumeWnd != nullptr && m_volumeWnd->GetHWND() != nullptr) {
-      if (::IsWindowVisible(m_volumeWnd->GetHWND())) {
-        ::ShowWindow(m_volumeWnd->GetHWND(), SW_HIDE);
-      } else {
-        PlaceVolumeWindow();
-        ::ShowWindow(m_volumeWnd->GetHWND(), SW_SHOW);
-      }
-    } else {
-      CreateVolumeWindow();
-      if (m_volumeWnd != nullptr) ::ShowWindow(m_volumeWnd->GetHWND(), SW_SHOW);
-    }
+    m_popups.ToggleVolume(m_hWnd);
   } else if (name == "ReturnToFrameBtn" || name == "ReturnToFrameDescBtn") {
     if (CTblOpr::getHomeworkExam(m_open.homeworkId) && m_curItem != nullptr && m_curItem->PointScore > -0.00001) {
       ShowWarningText("不可重复练习哦", 3000);

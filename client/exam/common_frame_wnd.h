@@ -4,7 +4,8 @@
 // collapsible item tree, page area, bottom panel), the item records and the current index, the
 // media player, the recorder, the two media control windows and the volume window, the paths of
 // a paper, the routing of messages, notifications, clicks and timers, and the way back to the
-// page that opened the window. Some of its parts are objects of their own: the wait for the
+// page that opened the window. Some of its parts are objects of their own: the pop-up windows
+// (the media control windows and the volume window, ControlWindows, control_windows.h), the wait for the
 // scores (ResultWait, result_wait.h), the wrong-answer book's bars and entry (WrongbookBars,
 // wrongbook_bars.h), the homework's bars (HomeworkBars, homework_bars.h), the recording's blink
 // (RecordBlink, record_blink.h) and the wait for uploads before a redo (UploadWait,
@@ -27,6 +28,7 @@
 #include "client/core/mic_recorder.h"
 #include "client/db/homework_list.h"
 #include "client/db/practice_item_info.h"
+#include "client/exam/control_windows.h"
 #include "client/exam/homework_bars.h"
 #include "client/exam/item_window_opening.h"
 #include "client/exam/item_window_strategy.h"
@@ -64,10 +66,6 @@ class CCommonFrameWnd : public FrameSkeleton {
   ~CCommonFrameWnd() override;
   CCommonFrameWnd(const CCommonFrameWnd&) = delete;
   CCommonFrameWnd& operator=(const CCommonFrameWnd&) = delete;
-
-  // The volume window's place relative to the frame's bottom-right corner.
-  static constexpr int kVolumeRightOffset = 208;
-  static constexpr int kVolumeBottomOffset = 280;
 
   // ---- CWindowWnd side, in slot order ------------------------------------------------------------
   DuiLib::LPCTSTR GetWindowClassName() const override { return "NorvVekCommonWnd"; }
@@ -135,9 +133,9 @@ class CCommonFrameWnd : public FrameSkeleton {
   int CurrentIndex() const { return m_index; }
   int ItemCount() const { return m_count; }
   PracticeItemInfo* CurrentItem() const { return m_curItem; }
-  CVolumeCtrlWnd* VolumeWindow() const { return m_volumeWnd; }
-  CAudioControlWnd* MaterialControl() const { return m_materialCtrl; }
-  CAudioControlWnd* RecordingControl() const { return m_recordCtrl; }
+  CVolumeCtrlWnd* VolumeWindow() const { return m_popups.Volume(); }
+  CAudioControlWnd* MaterialControl() const { return m_popups.Material(); }
+  CAudioControlWnd* RecordingControl() const { return m_popups.Recording(); }
   CMediaPlayer* MediaPlayer() const { return m_player.get(); }
   const CString& UserDataDir() const { return m_paths.userDataDir; }
   const CString& PaperRoot() const { return m_paths.paperRoot; }
@@ -194,19 +192,18 @@ class CCommonFrameWnd : public FrameSkeleton {
   // Helpers.
   DuiLib::CControlUI* Find(const char* name) { return m_pm.FindControl(name); }
   // The steps of Init: the frame's controls found by name, the paths, the media player (its
-  // callbacks only post), the paper's name or a symbol paper's icon, the page area's thin scroll
-  // bar, and the two media control windows made 200 ms later while the window lives.
+  // callbacks only post), the paper's name or a symbol paper's icon and the page area's thin
+  // scroll bar.
   void FindFrameControls();
   void BuildPaths();
   void CreateMediaPlayer();
   void ShowPaperName();
   void StyleMainScrollBar();
-  void CreateControlWindowsLater();
   void ShowWarningText(const std::string& text, int ms);
-  void CreateVolumeWindow();
-  void PlaceVolumeWindow();
-  void PlaceControlWindow(CAudioControlWnd* window, DuiLib::CControlUI* anchor);
-  void PlaceVisibleControlWindow();
+  // A media control window over its anchor (ControlWindows::PlaceControl).
+  void PlaceControlWindow(CAudioControlWnd* window, DuiLib::CControlUI* anchor) {
+    ControlWindows::PlaceControl(m_hWnd, window, anchor);
+  }
   void OnControlWindowEvent(CAudioControlWnd* window, int event, float* ratio);
   LRESULT OnWordAudio(WPARAM wParam, LPARAM lParam);
   LRESULT OnAnswerVideo(WPARAM wParam);
@@ -277,12 +274,12 @@ class CCommonFrameWnd : public FrameSkeleton {
   };
   FramePaths m_paths;
 
-  // Owned helpers; the volume and control windows are destroyed with this window.
+  // Owned helpers; the pop-up windows are destroyed with this window.
   std::unique_ptr<CMediaPlayer> m_player;
   CMicRecorder m_recorder;
-  CVolumeCtrlWnd* m_volumeWnd = nullptr;
-  CAudioControlWnd* m_materialCtrl = nullptr;
-  CAudioControlWnd* m_recordCtrl = nullptr;
+  ControlWindows m_popups{[this](CAudioControlWnd* window, int event, float* ratio) {
+    OnControlWindowEvent(window, event, ratio);
+  }};
 
   // The wait for the scores of the spoken and chosen answers handed in.
   ResultWait m_wait;

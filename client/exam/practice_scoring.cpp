@@ -430,7 +430,7 @@ void CPracticeItemFrameWnd::ShowResult(int mode) {
 
   PlayMaterialAudio(2);
   PlayRecording(2);
-  for (CAudioControlWnd* control : {m_materialCtrl, m_recordCtrl}) {
+  for (CAudioControlWnd* control : {MaterialControl(), RecordingControl()}) {
     if (control != nullptr && control->GetHWND() != nullptr) ::ShowWindow(control->GetHWND(), SW_HIDE);
   }
   if (auto* banner = dynamic_cast<CContainerUI*>(m_controls.leftBanner)) banner->SetMouseChildEnabled(true);

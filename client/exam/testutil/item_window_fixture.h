@@ -101,6 +101,7 @@ class TestItemWnd : public CCommonFrameWnd, public ItemWindowStrategy {
   using CCommonFrameWnd::m_items;
   using CCommonFrameWnd::m_open;
   using CCommonFrameWnd::m_pageCheckChoose;
+  using CCommonFrameWnd::m_popups;
   using CCommonFrameWnd::m_redo;
   using CCommonFrameWnd::m_redoRequested;
   using CCommonFrameWnd::m_wrongbook;
