@@ -31,7 +31,10 @@ The check fails on product code (test code as scripts/layer_check.py tells it ap
   - reads an engine option by its literal name (unit->get_value("file", ...), get_int, unit_value,
     find_cfg_var, cfg_read_var or cfg_item_text ... given a quoted key) in engine/: every key is
     registered once, with its default and rule, in an options record (engine/framework/cfg_keys.h)
-    and read through it (cfg_read_record, engine/framework/cfg_read_unit.h).
+    and read through it (cfg_read_record, engine/framework/cfg_read_unit.h);
+  - declares a virtual member in the item windows' frame (client/exam/common_frame_wnd.h): an item
+    window differs from the frame only through the strategy it gives it
+    (client/exam/item_window_strategy.h), so no window overrides the frame.
 
 A listed exception that is no longer there is reported too, so the lists stay true.
 """
@@ -102,6 +105,8 @@ UMBRELLA = re.compile(r"\bCCommonUtil\b|#\s*include\s*[\"<][^\">]*\bcommon_util(
 LITERAL_READ = re.compile(r'\b(?:get_value|get_int|unit_value|find_cfg_var)\s*\(\s*(?:[\w.>-]+\s*,\s*)?"'
                           r'|\bcfg_read_var\s*\([^;]*?,\s*"|\bcfg_item_(?:text|int|float|bool)\s*\(\s*[\w.>-]+\s*,\s*"')
 ENGINE = "engine/"
+ITEM_FRAME = "client/exam/common_frame_wnd.h"
+VIRTUAL = re.compile(r"\bvirtual\b")
 COMMENT = re.compile(r'//.*?$|/\*.*?\*/|("(?:\\.|[^"\\])*"|\'(?:\\.|[^\'\\])*\')', re.S | re.M)
 
 
@@ -146,6 +151,9 @@ def problems(rel, code):
         if rel.startswith(ENGINE) and LITERAL_READ.search(line):
             out.append(f"{rel}:{number}: an engine option read by its literal name: register the key in an options "
                        f"record (engine/framework/cfg_keys.h) and read it with cfg_read_record")
+        if rel == ITEM_FRAME and VIRTUAL.search(line):
+            out.append(f"{rel}:{number}: a virtual of the item windows' frame: put the hook in the window's "
+                       f"strategy (client/exam/item_window_strategy.h)")
     return out
 
 

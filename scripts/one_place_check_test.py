@@ -147,6 +147,21 @@ class RetiredUmbrellaTest(unittest.TestCase):
                 self.assertEqual(faults(line, "client/mainframe/x.cpp"), [])
 
 
+class ItemFrameVirtualTest(unittest.TestCase):
+    def test_a_virtual_of_the_item_windows_frame_fails(self):
+        for line in ["  virtual void ShowResult(int mode);", "  virtual void BuildItemTree() = 0;",
+                     "  virtual ~CCommonFrameWnd();"]:
+            with self.subTest(line):
+                found = faults(line, "client/exam/common_frame_wnd.h")
+                self.assertEqual(len(found), 1, found)
+                self.assertIn("put the hook in the window's strategy", found[0])
+
+    def test_overrides_comments_and_other_windows_pass(self):
+        self.assertEqual(faults("  LRESULT OnTimer(UINT, WPARAM, LPARAM, BOOL&) override;", "client/exam/common_frame_wnd.h"), [])
+        self.assertEqual(faults("// the strategy's virtual hooks", "client/exam/common_frame_wnd.h"), [])
+        self.assertEqual(faults("  virtual void ShowResult(int mode) = 0;", "client/exam/item_window_strategy.h"), [])
+
+
 class LiteralReadTest(unittest.TestCase):
     def test_an_engine_option_read_by_its_literal_name_fails(self):
         literal = "an engine option read by its literal name"

@@ -44,6 +44,10 @@ class EngineResetJob : public ThreadRequest {
 }  // namespace
 
 void CCommonFrameWnd::StartEngineReset() {
+  if (m_engineReset) {
+    m_engineReset();
+    return;
+  }
   auto* job = new EngineResetJob;
   if (!VekGlobal::GetThreadPool().PostRequest(job)) {
     VEK_LOG(LOG_ERROR, "Engine reset PostRequest failed");
@@ -56,19 +60,22 @@ void CCommonFrameWnd::UpdatePrevNextButtons() {
   m_slots.nextBtn->SetEnabled(true);
   m_slots.prevBtn->SetEnabled(true);
   if (m_index <= 1) m_slots.prevBtn->SetEnabled(false);
-  if (m_index == m_count) m_slots.nextBtn->SetEnabled(false);
+  if (m_index == m_count && !m_strategy->Buttons().nextOnLast) m_slots.nextBtn->SetEnabled(false);
 }
 
 void CCommonFrameWnd::ShowHistoryScoreButtons(bool visible) {
   if (m_controls.checkHistoryBtn == nullptr || m_controls.checkHistoryDescBtn == nullptr ||
       m_controls.historyScoreBtn == nullptr)
     return;
-  m_controls.checkHistoryBtn->SetVisible(visible);
-  m_controls.checkHistoryDescBtn->SetVisible(visible);
-  m_controls.historyScoreBtn->SetVisible(visible);
+  const ItemWindowStrategy::ButtonRules rules = m_strategy->Buttons();
+  m_controls.checkHistoryBtn->SetVisible(visible && rules.historyButtons);
+  m_controls.checkHistoryDescBtn->SetVisible(visible && rules.historyButtons);
+  m_controls.historyScoreBtn->SetVisible(visible && rules.historyScore);
 }
 
-void CCommonFrameWnd::ShowReturnButtons(bool visible) {
+void CCommonFrameWnd::ShowReturnButtons(bool visible) { SetReturnButtons(visible && m_strategy->Buttons().returnButtons); }
+
+void CCommonFrameWnd::SetReturnButtons(bool visible) {
   if (m_controls.returnBtn == nullptr || m_controls.returnDescBtn == nullptr) return;
   m_controls.returnBtn->SetVisible(visible);
   m_controls.returnDescBtn->SetVisible(visible);
@@ -106,7 +113,7 @@ int CCommonFrameWnd::ParseNodeIndex(const CString& nodeName, int kind) {
   return -1;
 }
 
-void CCommonFrameWnd::RefreshSelectionStatus() {
+void CCommonFrameWnd::FrameRefreshSelection() {
   AccountSwitches::SetTranslateSwitch(m_open.homeworkId, m_translatePermission);
   if (CControlUI* rank = Find("BtnRank")) rank->SetVisible(false);
   if (m_recorder.IsRecording()) m_recorder.StopRecord();
@@ -148,7 +155,7 @@ void CCommonFrameWnd::RefreshSelectionStatus() {
     }
   }
 
-  SelectTreeItem();
+  m_strategy->SelectTreeItem();
   if (m_controls.mainContent != nullptr) m_controls.mainContent->SetAttribute("bordercolor", "#FFFFFFFF");
   ::KillTimer(m_hWnd, itemtimer::kRecordBlink);
 
@@ -159,7 +166,7 @@ void CCommonFrameWnd::RefreshSelectionStatus() {
   }
 }
 
-void CCommonFrameWnd::ShowResult(int mode) {
+void CCommonFrameWnd::FrameShowResult(int mode) {
   AccountSwitches::SetTranslateSwitch(m_open.homeworkId, true);
   if (mode == 1) {
     m_wait.ClearDone();
@@ -181,7 +188,7 @@ void CCommonFrameWnd::ShowResult(int mode) {
   if (mode == 0 || CResourceUtil::IsPaperType6(m_open.pubNo) || !HasHomework()) return;
   if (m_redo) return;
   if (ShowMultiPractiseTips() == 2) {
-    RestartPractice();
+    m_strategy->RestartPractice();
     return;
   }
   if (FrameUtil::ShowHomeworkFail(m_hWnd, m_open.homeworkId) != 0) {
@@ -205,7 +212,7 @@ void CCommonFrameWnd::AfterSelectionRefresh() {
     std::weak_ptr<bool> alive = m_alive;
     CMessageWindow::PostDelayed(m_hWnd, 200, [this, alive] {
       if (alive.expired() || !*alive.lock()) return;
-      ShowResult(0);
+      m_strategy->ShowResult(0);
       ShowReturnButtons(false);
     });
   }
@@ -232,7 +239,7 @@ LRESULT CCommonFrameWnd::OnUpdateChsTaskCount(UINT, WPARAM, LPARAM, BOOL& bHandl
               m_open.pubNo.GetString(), m_wait.VoiceTotal());
     } else {
       m_wait.End();
-      ShowResult(1);
+      m_strategy->ShowResult(1);
     }
   } else if (outcome == ResultWait::Outcome::SomeFailed && special) {
     ::PostMessage(LoadingScoreWindow(), WM_SCORE_WAIT_END, 0, static_cast<LPARAM>(-1));

@@ -70,11 +70,11 @@ void CCommonFrameWnd::ExitItemWindow(bool fromMessage) {
     }
     // The question is modal over a running paper: nothing plays, records on or counts down
     // under it, and a cancel goes on where the run stood.
-    HoldRunForQuestion(true);
+    m_strategy->HoldRunForQuestion(true);
     const int answer = FrameUtil::ShowConfirm(m_hWnd, text, "", "", 0, 0, 0);
     if (!::IsWindow(m_hWnd)) return;
     if (answer != 1) {
-      HoldRunForQuestion(false);
+      m_strategy->HoldRunForQuestion(false);
       return;
     }
   }
@@ -157,7 +157,7 @@ int CCommonFrameWnd::ShowMultiPractiseTips() {
 
 void CCommonFrameWnd::UpdateRedoButton() {
   if (FrameUtil::IsStudyPlanOpen() || m_parentColumn112) return;
-  m_bars.ShowRedoButton(Kind());
+  m_bars.ShowRedoButton(m_strategy->Kind());
 }
 
 void CCommonFrameWnd::FinishHomeworkResult() {
@@ -165,7 +165,7 @@ void CCommonFrameWnd::FinishHomeworkResult() {
     m_bars.ShowBottomPanel(false);
     return;
   }
-  if (Kind() != WindowKind::Practice) return;
+  if (m_strategy->Kind() != WindowKind::Practice) return;
   tag_HomeworkItem homework;
   HomeworkList::LoadHomework(m_open.homeworkId, homework);
   if (!(homework.Complete > 99.9999)) return;

@@ -168,6 +168,23 @@ TEST_F(CommonFrameTest, MediaProgressGoesOnlyToAVisibleControlWindow) {
   EXPECT_EQ(w->RecordingControl()->SliderValue(), 250);
 }
 
+TEST_F(CommonFrameTest, TheControlWindowsShowAsAskedAndNoneBeforeTheyAreMade) {
+  TestItemWnd* w = Open();
+  ASSERT_NE(w, nullptr);
+  w->m_popups.ShowControls(true, true);  // no windows yet: nothing to show, nothing breaks
+  EXPECT_EQ(w->MaterialControl()->GetHWND(), nullptr);
+  harness_->Advance(200);
+  ASSERT_TRUE(PumpUntil([w] { return w->MaterialControl()->GetHWND() != nullptr; }));
+  const struct {
+    bool material, recording;
+  } cases[] = {{true, false}, {false, true}, {true, true}, {false, false}};
+  for (const auto& c : cases) {
+    w->m_popups.ShowControls(c.material, c.recording);
+    EXPECT_EQ(w->MaterialControl()->IsVisible(), c.material) << c.material << c.recording;
+    EXPECT_EQ(w->RecordingControl()->IsVisible(), c.recording) << c.material << c.recording;
+  }
+}
+
 TEST_F(CommonFrameTest, ControlWindowEventsPlayPauseAndSeek) {
   TestItemWnd* w = Open();
   ASSERT_NE(w, nullptr);

@@ -34,13 +34,7 @@
 
 using namespace DuiLib;
 
-CCommonFrameWnd::CCommonFrameWnd() {
-  auto callback = [this](CAudioControlWnd* window, int event, float* ratio) {
-    OnControlWindowEvent(window, event, ratio);
-  };
-  m_materialCtrl = new CAudioControlWnd(callback);
-  m_recordCtrl = new CAudioControlWnd(callback);
-}
+CCommonFrameWnd::CCommonFrameWnd() = default;
 
 CCommonFrameWnd::~CCommonFrameWnd() {
   *m_alive = false;
@@ -51,10 +45,6 @@ CCommonFrameWnd::~CCommonFrameWnd() {
     m_player.reset();
   }
   if (m_recorder.IsRecording()) m_recorder.StopRecord();
-  // The control windows are destroyed with this window (they are owned by it); their objects
-  // go with their windows, or now when they never had one.
-  if (m_materialCtrl != nullptr) m_materialCtrl->Release();
-  if (m_recordCtrl != nullptr) m_recordCtrl->Release();
 }
 
 void CCommonFrameWnd::ClearItems() {
@@ -120,7 +110,7 @@ CString CCommonFrameWnd::FindMaterialMedia(const CString& pubNo, const CString& 
 
 // ---- creation -------------------------------------------------------------------------------------
 
-void CCommonFrameWnd::Init() {
+void CCommonFrameWnd::FrameInit() {
   VEK_LOG(LOG_DEBUG, "CCommonFrameWnd::Init() begin>>");
   m_paperReader = GetPaperDownloadMgr().GetReader(m_open.pubNo);
   if (HasHomework()) {
@@ -157,7 +147,7 @@ void CCommonFrameWnd::Init() {
   }
   ShowHistoryScoreButtons(true);
 
-  BuildItemTree();
+  m_strategy->BuildItemTree();
   if (m_count == 0) m_count = static_cast<int>(m_items.size());
   if (m_count == 0) {
     ::MessageBox(m_hWnd, "数据异常(1), 请重试", "", MB_OK);
@@ -168,25 +158,26 @@ void CCommonFrameWnd::Init() {
   }
 
   VEK_LOG(LOG_DEBUG, "Init() init Volume ");
-  if (m_volumeWnd == nullptr) {
-    CreateVolumeWindow();
-    if (m_volumeWnd != nullptr) ::ShowWindow(m_volumeWnd->GetHWND(), SW_HIDE);
+  if (m_popups.Volume() == nullptr) {
+    m_popups.CreateVolume(m_hWnd);
+    m_popups.HideVolume();
   }
 
-  RefreshSelectionStatus();
+  m_strategy->RefreshSelectionStatus();
   ShowPaperName();
   StyleMainScrollBar();
 
   m_wordAudioPlaying = false;
   ::SetTimer(m_hWnd, itemtimer::kHideMain, 500, nullptr);
-  OnPageInitComplete();
+  VEK_LOG(LOG_INFO, "initcomplete");
+  m_strategy->OnPageInitComplete();
 
   ResourceDetailRow detail;
   CResourceDetailTable::getRowByPubNo(m_open.pubNo, &detail, "", false, "");
   const double completion = HasHomework() ? m_homework.Complete : detail.CompleteRate;
   m_wrongbook.SetCompleteAtOpening(completion > 99.9999);
 
-  CreateControlWindowsLater();
+  m_popups.CreateControlsLater(m_hWnd);
   VEK_LOG(LOG_DEBUG, "CCommonFrameWnd::Init() end<<");
 }
 
@@ -269,42 +260,6 @@ void CCommonFrameWnd::StyleMainScrollBar() {
   }
 }
 
-void CCommonFrameWnd::CreateControlWindowsLater() {
-  std::weak_ptr<bool> alive = m_alive;
-  HWND self = m_hWnd;
-  CMessageWindow::PostDelayed(m_hWnd, 200, [this, alive, self] {
-    if (alive.expired() || !*alive.lock() || !::IsWindow(self)) return;
-    if (m_recordCtrl != nullptr && m_recordCtrl->GetHWND() == nullptr) {
-      m_recordCtrl->Create(self, "", WS_OVERLAPPEDWINDOW, 0, 0, 0, 0, 0);
-    }
-    if (m_materialCtrl != nullptr && m_materialCtrl->GetHWND() == nullptr) {
-      m_materialCtrl->Create(self, "", WS_OVERLAPPEDWINDOW, 0, 0, 0, 0, 0);
-    }
-  });
-}
-
-void CCommonFrameWnd::CreateVolumeWindow() {
-  RECT rc{};
-  ::GetWindowRect(m_hWnd, &rc);
-  m_volumeWnd = new CVolumeCtrlWnd;
-  if (m_volumeWnd->Create(m_hWnd, "", WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0, rc.right - kVolumeRightOffset,
-                          rc.bottom - kVolumeBottomOffset, CVolumeCtrlWnd::kWidth,
-                          CVolumeCtrlWnd::kHeight) == nullptr) {
-    delete m_volumeWnd;
-    m_volumeWnd = nullptr;
-  }
-}
-
-void CCommonFrameWnd::PlaceVolumeWindow() {
-  if (m_volumeWnd == nullptr || m_volumeWnd->GetHWND() == nullptr) return;
-  RECT rc{};
-  ::GetWindowRect(m_hWnd, &rc);
-  ::MoveWindow(m_volumeWnd->GetHWND(), rc.right - kVolumeRightOffset, rc.bottom - kVolumeBottomOffset,
-               CVolumeCtrlWnd::kWidth, CVolumeCtrlWnd::kHeight, TRUE);
-}
-
-void CCommonFrameWnd::OnPageInitComplete() { VEK_LOG(LOG_INFO, "initcomplete"); }
-
 // ---- routing --------------------------------------------------------------------------------------
 
 LRESULT CCommonFrameWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
@@ -312,7 +267,7 @@ LRESULT CCommonFrameWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) 
     BOOL handled = TRUE;
     OnMove(uMsg, wParam, lParam, handled);
   } else if (uMsg == WM_PAINT) {
-    PlaceVisibleControlWindow();
+    m_popups.PlaceVisibleControl(m_hWnd, m_slots.materialAnchor, m_slots.recordAnchor);
   }
   return FrameSkeleton::HandleMessage(uMsg, wParam, lParam);
 }
@@ -324,11 +279,11 @@ LRESULT CCommonFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lP
       bHandled = FALSE;  // placed in HandleMessage; default processing follows
       return 0;
     case WM_COPYDATA:
-      return OnCopyData(uMsg, wParam, lParam, bHandled);
+      return m_strategy->OnCopyData(uMsg, wParam, lParam, bHandled);
     case WM_WORD_SOUND:
       return OnWordAudio(wParam, lParam);
     case WM_CHOICE_ANSWER:
-      return OnGetChooseDetail(uMsg, wParam, lParam, bHandled);
+      return OnChoiceAnswer(uMsg, wParam, lParam, bHandled);
     case WM_RELOAD_PAGE:
       if (auto* page = dynamic_cast<CCefBrowserUI*>(m_controls.cefContent)) page->Reload();
       return 0;
@@ -339,7 +294,7 @@ LRESULT CCommonFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lP
     case WM_REDO:
       m_redoRequested = true;
       m_wait.End();
-      ShowResult(1);
+      m_strategy->ShowResult(1);
       return 0;
     case WM_EXIT_WITHOUT_ASKING:
       ExitItemWindow(true);
@@ -364,82 +319,42 @@ void CCommonFrameWnd::Notify(TNotifyUI& msg) {
   } else if (type == DUI_MSGTYPE_SELECTCHANGED) {
     OnSelectChanged(msg);
   } else if (type == DUI_MSGTYPE_ITEMCLICK) {
-    OnItemClick(msg);
+    m_strategy->OnItemClick(msg);
   } else if (type == DUI_MSGTYPE_KILLFOCUS) {
     OnKillFocus(msg);
   } else if (type == DUI_MSGTYPE_SETFOCUS) {
-    OnSetFocus(msg);
+    m_strategy->OnSetFocus(msg);
   } else if (type == DUI_MSGTYPE_LINK) {
     OnLink(msg);
   }
 }
 
 void CCommonFrameWnd::OnKillFocus(TNotifyUI& msg) {
-  if (msg.pSender != nullptr && msg.pSender == m_controls.volumeBtn && m_volumeWnd != nullptr &&
-      m_volumeWnd->GetHWND() != nullptr) {
-    ::ShowWindow(m_volumeWnd->GetHWND(), SW_HIDE);
+  if (msg.pSender != nullptr && msg.pSender == m_controls.volumeBtn) {
+    m_popups.HideVolume();
   }
-}
-
-LRESULT CCommonFrameWnd::OnCopyData(UINT, WPARAM, LPARAM, BOOL& bHandled) {
-  bHandled = TRUE;
-  return 0;
 }
 
 // ---- satellite windows ----------------------------------------------------------------------------
 
-void CCommonFrameWnd::PlaceControlWindow(CAudioControlWnd* window, CControlUI* anchor) {
-  if (window == nullptr || anchor == nullptr || window->GetHWND() == nullptr) return;
-  RECT frame{};
-  RECT control{};
-  ::GetWindowRect(m_hWnd, &frame);
-  ::GetWindowRect(window->GetHWND(), &control);
-  const RECT& pos = anchor->GetPos();
-  ::SetWindowPos(window->GetHWND(), nullptr, frame.left + pos.left - 20,
-                 frame.top + pos.top - (control.bottom - control.top), 0, 0,
-                 SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOZORDER);
-}
-
-void CCommonFrameWnd::PlaceVisibleControlWindow() {
-  if (m_recordCtrl != nullptr && m_recordCtrl->IsVisible() && m_slots.recordAnchor != nullptr) {
-    PlaceControlWindow(m_recordCtrl, m_slots.recordAnchor);
-  } else if (m_materialCtrl != nullptr && m_materialCtrl->IsVisible() && m_slots.materialAnchor != nullptr) {
-    PlaceControlWindow(m_materialCtrl, m_slots.materialAnchor);
-  }
-}
-
 LRESULT CCommonFrameWnd::OnMove(UINT, WPARAM, LPARAM, BOOL& bHandled) {
-  if (m_volumeWnd != nullptr && m_volumeWnd->GetHWND() != nullptr && ::IsWindowVisible(m_volumeWnd->GetHWND())) {
-    PlaceVolumeWindow();
-  }
-  PlaceVisibleControlWindow();
+  m_popups.PlaceVolume(m_hWnd, true);
+  m_popups.PlaceVisibleControl(m_hWnd, m_slots.materialAnchor, m_slots.recordAnchor);
   bHandled = FALSE;
   return 0;
 }
 
 int CCommonFrameWnd::PostMediaProgress(std::int64_t position, std::int64_t length) {
-  CAudioControlWnd* target = nullptr;
-  if (m_materialCtrl != nullptr && m_materialCtrl->IsVisible()) {
-    target = m_materialCtrl;
-  } else if (m_recordCtrl != nullptr && m_recordCtrl->IsVisible()) {
-    target = m_recordCtrl;
-  } else {
-    return 0;
-  }
-  auto ratio = std::make_unique<float>(static_cast<float>(position) / static_cast<float>(length));
-  if (!msgpayload::Post<WM_PLAY_PROGRESS>(target->GetHWND(), std::move(ratio), CAudioControlWnd::kProgressMark)) {
-    return 0;  // the window is gone
-  }
-  return 1;
+  return m_popups.PostProgress(position, length);
 }
 
 void CCommonFrameWnd::OnControlWindowEvent(CAudioControlWnd* window, int event, float* ratio) {
-  const bool material = window == m_materialCtrl;
+  const bool material = window == m_popups.Material();
   if (event == 0 || event == 1) {
     if (material) {
-      PlayMaterialAudio(event);
+      m_strategy->PlayMaterialAudio(event);
     } else {
-      PlayRecording(event);
+      m_strategy->PlayRecording(event);
     }
     return;
   }
@@ -450,9 +365,9 @@ void CCommonFrameWnd::OnControlWindowEvent(CAudioControlWnd* window, int event, 
   if (!m_player) return;
   if (!m_player->IsPlaying()) {
     if (material) {
-      PlayMaterialAudio(0);
+      m_strategy->PlayMaterialAudio(0);
     } else {
-      PlayRecording(0);
+      m_strategy->PlayRecording(0);
     }
   }
   m_player->SetPosition(value);
@@ -501,7 +416,13 @@ LRESULT CCommonFrameWnd::OnWordAudio(WPARAM wParam, LPARAM lParam) {
   return 0;
 }
 
-LRESULT CCommonFrameWnd::OnGetChooseDetail(UINT, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+LRESULT CCommonFrameWnd::OnChoiceAnswer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+  BOOL own = FALSE;
+  const LRESULT result = m_strategy->OnGetChooseDetail(uMsg, wParam, lParam, own);
+  if (own) {
+    bHandled = TRUE;
+    return result;
+  }
   const CString answer = msgpayload::TakeText<WM_CHOICE_ANSWER>(wParam);
   VEK_LOG(LOG_DEBUG, "OnGetChooseDetail choose=%s", answer.GetString());
   ChooseScores::GetChooseScore(m_open.pubNo, m_open.homeworkId, answer, static_cast<int>(lParam), m_open.followUpId);
@@ -594,24 +515,14 @@ void CCommonFrameWnd::OnClick(TNotifyUI& msg) {
     if (m_controls.leftBanner != nullptr) m_controls.leftBanner->SetFixedWidth(m_bannerWidth);
   } else if (sender == m_slots.nextBtn && m_slots.nextBtn != nullptr) {
     ++m_index;
-    RefreshSelectionStatus();
+    m_strategy->RefreshSelectionStatus();
   } else if (sender == m_slots.prevBtn && m_slots.prevBtn != nullptr) {
     --m_index;
-    RefreshSelectionStatus();
+    m_strategy->RefreshSelectionStatus();
   } else if (name == "CheckHistoryScoreBtn" || name == "CheckHistoryScoreDescBtn" || name == "HistoryScoreBtn") {
-    ShowResult(0);
+    m_strategy->ShowResult(0);
   } else if (name == "VolumeBtn") {
-    if (m_volumeWnd != nullptr && m_volumeWnd->GetHWND() != nullptr) {
-      if (::IsWindowVisible(m_volumeWnd->GetHWND())) {
-        ::ShowWindow(m_volumeWnd->GetHWND(), SW_HIDE);
-      } else {
-        PlaceVolumeWindow();
-        ::ShowWindow(m_volumeWnd->GetHWND(), SW_SHOW);
-      }
-    } else {
-      CreateVolumeWindow();
-      if (m_volumeWnd != nullptr) ::ShowWindow(m_volumeWnd->GetHWND(), SW_SHOW);
-    }
+    m_popups.ToggleVolume(m_hWnd);
   } else if (name == "ReturnToFrameBtn" || name == "ReturnToFrameDescBtn") {
     if (CTblOpr::getHomeworkExam(m_open.homeworkId) && m_curItem != nullptr && m_curItem->PointScore > -0.00001) {
       ShowWarningText("不可重复练习哦", 3000);
@@ -621,7 +532,7 @@ void CCommonFrameWnd::OnClick(TNotifyUI& msg) {
       ShowWarningText("作业已经补交, 不可重复练习", 3000);
       return;
     }
-    RefreshSelectionStatus();
+    m_strategy->RefreshSelectionStatus();
   } else if (name == "BtnWrongbook") {
     FrameUtil::ShowMainAndWrongbook();
   } else if (name == "BtnFix") {
@@ -630,7 +541,7 @@ void CCommonFrameWnd::OnClick(TNotifyUI& msg) {
       m_open.wrongbookDetail = false;
       m_open.wrongbookMode = true;
       m_translatePermission = false;
-      RefreshSelectionStatus();
+      m_strategy->RefreshSelectionStatus();
     } else if (data == "next") {
       msgpayload::PostToMain<WM_WRONGBOOK_TEXT>(std::make_unique<CString>(m_open.followUpId));
     } else if (data == "wrongbookhomework_continue") {

@@ -4,18 +4,22 @@
 // collapsible item tree, page area, bottom panel), the item records and the current index, the
 // media player, the recorder, the two media control windows and the volume window, the paths of
 // a paper, the routing of messages, notifications, clicks and timers, and the way back to the
-// page that opened the window. Some of its parts are objects of their own: the wait for the
+// page that opened the window. Some of its parts are objects of their own: the pop-up windows
+// (the media control windows and the volume window, ControlWindows, control_windows.h), the wait for the
 // scores (ResultWait, result_wait.h), the wrong-answer book's bars and entry (WrongbookBars,
 // wrongbook_bars.h), the homework's bars (HomeworkBars, homework_bars.h), the recording's blink
 // (RecordBlink, record_blink.h) and the wait for uploads before a redo (UploadWait,
-// upload_wait.h). A derived window supplies the tree (SelectTreeItem, BuildItemTree), binds its
-// own controls before calling the base Init, and replaces the playing, scoring-reply and click
-// handling it needs.
+// upload_wait.h). Where the windows differ the frame asks the strategy it was given
+// (ItemWindowStrategy, item_window_strategy.h, set with UseStrategy): the window's start-up
+// around the frame's part (FrameInit), its tree, what the selection and a result show around the
+// frame's parts (FrameRefreshSelection, FrameShowResult), the replies, notifications and media it
+// handles and the rules of the frame's buttons. The frame introduces no virtual of its own.
 //
 // Files: common_frame_wnd.cpp (creation, Init, routing, messages, timers, clicks),
 // common_frame_display.cpp (the item display and result collection), common_frame_tree.cpp (the
 // tree nodes), common_frame_exit.cpp (leaving, the homework's sequence id, points and result).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,8 +28,10 @@
 #include "client/core/mic_recorder.h"
 #include "client/db/homework_list.h"
 #include "client/db/practice_item_info.h"
+#include "client/exam/control_windows.h"
 #include "client/exam/homework_bars.h"
 #include "client/exam/item_window_opening.h"
+#include "client/exam/item_window_strategy.h"
 #include "client/exam/record_blink.h"
 #include "client/exam/result_wait.h"
 #include "client/exam/wrongbook_bars.h"
@@ -57,44 +63,40 @@ class CCommonFrameWnd : public FrameSkeleton {
   // Which item window this is, for the rules that differ (the redo button).
   using WindowKind = ItemWindowKind;
 
-  CCommonFrameWnd();
   ~CCommonFrameWnd() override;
   CCommonFrameWnd(const CCommonFrameWnd&) = delete;
   CCommonFrameWnd& operator=(const CCommonFrameWnd&) = delete;
 
-  // The volume window's place relative to the frame's bottom-right corner.
-  static constexpr int kVolumeRightOffset = 208;
-  static constexpr int kVolumeBottomOffset = 280;
-
   // ---- CWindowWnd side, in slot order ------------------------------------------------------------
   DuiLib::LPCTSTR GetWindowClassName() const override { return "NorvVekCommonWnd"; }
   LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
-  virtual void UpdatePrevNextButtons();
-  virtual void ShowHistoryScoreButtons(bool visible);
-  virtual void ShowReturnButtons(bool visible);
-  virtual void OnPageInitComplete();
-  virtual LRESULT OnGetChooseDetail(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
-  virtual void Init();
-  virtual void SelectTreeItem() = 0;
-  virtual void BuildItemTree() = 0;
-  virtual void RefreshSelectionStatus();
-  virtual void ShowResult(int mode);
+  // The section buttons enabled by the current index (the next one on the last item too when the
+  // strategy's rule says).
+  void UpdatePrevNextButtons();
+  // The history buttons and the history score button by the strategy's rules; nothing unless
+  // all three exist.
+  void ShowHistoryScoreButtons(bool visible);
+  // The return buttons by the strategy's rule (SetReturnButtons: as asked); nothing unless both
+  // exist.
+  void ShowReturnButtons(bool visible);
+  void SetReturnButtons(bool visible);
+  // The frame's part of the start-up (the strategy's Init calls it): the paper's reader, the
+  // homework, the controls, the paths, the media player, the tree (BuildItemTree), the volume
+  // window, the first selection, the paper's name and the control windows.
+  void FrameInit();
+  // The frame's part of showing the current item: the translation switch, the rank button, an
+  // open recording stopped, the bars and buttons, the tree node selected (SelectTreeItem).
+  void FrameRefreshSelection();
+  // The frame's part of the result view (mode 1: the scores just collected).
+  void FrameShowResult(int mode);
   bool HasPaperReader() const { return m_paperReader != nullptr; }
-  virtual void RestartPractice() {}
   void OnClick(DuiLib::TNotifyUI& msg) override;
   void OnLink(DuiLib::TNotifyUI&) override {}
-  virtual void OnItemClick(DuiLib::TNotifyUI&) {}
   void OnSelectChanged(DuiLib::TNotifyUI&) override {}
   void OnKillFocus(DuiLib::TNotifyUI& msg);
-  virtual void OnSetFocus(DuiLib::TNotifyUI&) {}
   LRESULT OnMove(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
   LRESULT OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
   LRESULT OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
-  // Base: no reply handling; a null copy-data record is no reply. 0, handled.
-  virtual LRESULT OnCopyData(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
-  // action: 0 play, 1 pause, 2 stop.
-  virtual void PlayMaterialAudio(int) {}
-  virtual void PlayRecording(int) {}
   // Posts the playing position to the visible control window (material first); 0 when none is
   // visible.
   int PostMediaProgress(std::int64_t position, std::int64_t length);
@@ -131,9 +133,9 @@ class CCommonFrameWnd : public FrameSkeleton {
   int CurrentIndex() const { return m_index; }
   int ItemCount() const { return m_count; }
   PracticeItemInfo* CurrentItem() const { return m_curItem; }
-  CVolumeCtrlWnd* VolumeWindow() const { return m_volumeWnd; }
-  CAudioControlWnd* MaterialControl() const { return m_materialCtrl; }
-  CAudioControlWnd* RecordingControl() const { return m_recordCtrl; }
+  CVolumeCtrlWnd* VolumeWindow() const { return m_popups.Volume(); }
+  CAudioControlWnd* MaterialControl() const { return m_popups.Material(); }
+  CAudioControlWnd* RecordingControl() const { return m_popups.Recording(); }
   CMediaPlayer* MediaPlayer() const { return m_player.get(); }
   const CString& UserDataDir() const { return m_paths.userDataDir; }
   const CString& PaperRoot() const { return m_paths.paperRoot; }
@@ -158,16 +160,13 @@ class CCommonFrameWnd : public FrameSkeleton {
   LRESULT OnUpdateChsTaskCount(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
   // The base part of timer 1032 (the derived handlers stop the timer).
   void OnResultTimeout();
-  // The background task of the time-out that resets the engine host.
-  virtual void StartEngineReset();
+  // The background task of the time-out that resets the engine host (SetEngineReset replaces it).
+  void StartEngineReset();
   // The recorder's level (derived windows call it for the recorder's level message).
   LRESULT OnRecordLevel(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
 
   // ---- exit and bars (common_frame_exit.cpp) ---------------------------------------------------
   void ExitItemWindow(bool fromMessage);
-  // While the exit question is up the run stands still (on: held; off: it goes on where it
-  // stood). The base has nothing running; the step windows hold their media and count-down.
-  virtual void HoldRunForQuestion(bool) {}
   void InitSeqId();
   void UpdateHomeworkPoints();
   int ShowMultiPractiseTips();
@@ -177,33 +176,39 @@ class CCommonFrameWnd : public FrameSkeleton {
   void RedoAfterUpload();
 
  protected:
+  CCommonFrameWnd();
+  // The window's strategy (an item window is its own); set before the window is created, it
+  // outlives the frame's use of it.
+  void UseStrategy(ItemWindowStrategy& strategy) { m_strategy = &strategy; }
+  // What StartEngineReset runs instead of posting the reset job.
+  void SetEngineReset(std::function<void()> reset) { m_engineReset = std::move(reset); }
+
   const char* LayoutFile() const override { return "Layout\\CommonFrame\\CommonItem.xml"; }
   unsigned Routes() const override { return kSkeletonRoutes | kRouteTimer; }
   const std::vector<std::string>& ClientClasses() const override;
-  void InitWindow() override { Init(); }
+  void InitWindow() override { m_strategy->Init(); }
   LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
-
-  virtual WindowKind Kind() const { return WindowKind::Other; }
 
   // Helpers.
   DuiLib::CControlUI* Find(const char* name) { return m_pm.FindControl(name); }
   // The steps of Init: the frame's controls found by name, the paths, the media player (its
-  // callbacks only post), the paper's name or a symbol paper's icon, the page area's thin scroll
-  // bar, and the two media control windows made 200 ms later while the window lives.
+  // callbacks only post), the paper's name or a symbol paper's icon and the page area's thin
+  // scroll bar.
   void FindFrameControls();
   void BuildPaths();
   void CreateMediaPlayer();
   void ShowPaperName();
   void StyleMainScrollBar();
-  void CreateControlWindowsLater();
   void ShowWarningText(const std::string& text, int ms);
-  void CreateVolumeWindow();
-  void PlaceVolumeWindow();
-  void PlaceControlWindow(CAudioControlWnd* window, DuiLib::CControlUI* anchor);
-  void PlaceVisibleControlWindow();
+  // A media control window over its anchor (ControlWindows::PlaceControl).
+  void PlaceControlWindow(CAudioControlWnd* window, DuiLib::CControlUI* anchor) {
+    ControlWindows::PlaceControl(m_hWnd, window, anchor);
+  }
   void OnControlWindowEvent(CAudioControlWnd* window, int event, float* ratio);
   LRESULT OnWordAudio(WPARAM wParam, LPARAM lParam);
   LRESULT OnAnswerVideo(WPARAM wParam);
+  // A choice item's answer to the choice scoring, unless the strategy scores it.
+  LRESULT OnChoiceAnswer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
   bool IsSpecialResultPaper() const;
   void PostReturnRequest();
   void ClearItems();
@@ -269,12 +274,12 @@ class CCommonFrameWnd : public FrameSkeleton {
   };
   FramePaths m_paths;
 
-  // Owned helpers; the volume and control windows are destroyed with this window.
+  // Owned helpers; the pop-up windows are destroyed with this window.
   std::unique_ptr<CMediaPlayer> m_player;
   CMicRecorder m_recorder;
-  CVolumeCtrlWnd* m_volumeWnd = nullptr;
-  CAudioControlWnd* m_materialCtrl = nullptr;
-  CAudioControlWnd* m_recordCtrl = nullptr;
+  ControlWindows m_popups{[this](CAudioControlWnd* window, int event, float* ratio) {
+    OnControlWindowEvent(window, event, ratio);
+  }};
 
   // The wait for the scores of the spoken and chosen answers handed in.
   ResultWait m_wait;
@@ -302,6 +307,9 @@ class CCommonFrameWnd : public FrameSkeleton {
   // The wrong-answer book's bars and entry; the homework's bottom panel, redo, rank and use time.
   WrongbookBars m_wrongbook{*this, m_open, m_homework};
   HomeworkBars m_bars{*this, m_open};
+
+  ItemWindowStrategy* m_strategy = nullptr;
+  std::function<void()> m_engineReset;
 
   // Tells tasks on other threads and the UI task window that this object is gone.
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -122,7 +122,7 @@ void CExamineItemFrameWnd::Init() {
   ShowReplayButtons(false);
   ShowListenButtons(false);
 
-  CCommonFrameWnd::Init();
+  FrameInit();
   if (m_curItem == nullptr) {
     // No current section: Init of the base has already asked to leave when the paper is empty.
     if (!m_items.empty()) ::PostMessage(m_hWnd, WM_CLOSE, 0, 0);
@@ -281,7 +281,7 @@ void CExamineItemFrameWnd::ShowCurrentPage(bool reviewing) {
 }
 
 void CExamineItemFrameWnd::RefreshSelectionStatus() {
-  CCommonFrameWnd::RefreshSelectionStatus();
+  FrameRefreshSelection();
   m_askBeforeExit = false;
   ShowNavButtons(true, false);
   SetBottomState(Bottom::Play);
@@ -332,8 +332,7 @@ void CExamineItemFrameWnd::RefreshSelectionStatus() {
   ShowReturnButtons(false);
   ListenMaterial(false);
   ReplayRecording(false);
-  if (m_materialCtrl != nullptr && m_materialCtrl->GetHWND() != nullptr) ::ShowWindow(m_materialCtrl->GetHWND(), SW_HIDE);
-  if (m_recordCtrl != nullptr && m_recordCtrl->GetHWND() != nullptr) ::ShowWindow(m_recordCtrl->GetHWND(), SW_HIDE);
+  m_popups.ShowControls(false, false);
 
   if (m_resultsShown && CanShowAnswer()) {
     const CString replayList = "," + VekGlobal::Config().CategoryListFirst + ",";
@@ -480,17 +479,15 @@ void CExamineItemFrameWnd::OnClick(TNotifyUI& msg) {
     msgpayload::PostToMain<WM_OPEN_EXAMINE_ITEM>(std::move(request), std::move(option));
   } else if (sender == m_slots.listenBtn ||
              (sender == m_slots.listenDescBtn && m_slots.listenBtn != nullptr && m_slots.listenBtn->IsVisible())) {
-    if (m_materialCtrl != nullptr && m_materialCtrl->IsVisible()) return;
-    PlaceControlWindow(m_materialCtrl, m_slots.listenBtn);
-    if (m_materialCtrl != nullptr && m_materialCtrl->GetHWND() != nullptr) ::ShowWindow(m_materialCtrl->GetHWND(), SW_SHOW);
-    if (m_recordCtrl != nullptr && m_recordCtrl->GetHWND() != nullptr) ::ShowWindow(m_recordCtrl->GetHWND(), SW_HIDE);
+    if (MaterialControl() != nullptr && MaterialControl()->IsVisible()) return;
+    PlaceControlWindow(MaterialControl(), m_slots.listenBtn);
+    m_popups.ShowControls(true, false);
     CCommonFrameWnd::OnClick(msg);
   } else if (sender == m_slots.replayBtn ||
              (sender == m_slots.replayDescBtn && m_slots.replayBtn != nullptr && m_slots.replayBtn->IsVisible())) {
-    if (m_recordCtrl != nullptr && m_recordCtrl->IsVisible()) return;
-    PlaceControlWindow(m_recordCtrl, m_slots.replayBtn);
-    if (m_recordCtrl != nullptr && m_recordCtrl->GetHWND() != nullptr) ::ShowWindow(m_recordCtrl->GetHWND(), SW_SHOW);
-    if (m_materialCtrl != nullptr && m_materialCtrl->GetHWND() != nullptr) ::ShowWindow(m_materialCtrl->GetHWND(), SW_HIDE);
+    if (RecordingControl() != nullptr && RecordingControl()->IsVisible()) return;
+    PlaceControlWindow(RecordingControl(), m_slots.replayBtn);
+    m_popups.ShowControls(false, true);
     CCommonFrameWnd::OnClick(msg);
   } else if (sender == m_submit) {
     m_recorder.StopRecord();

@@ -149,10 +149,10 @@ void CExamineItemFrameWnd::OnMediaEnd() {
     StopCurrentStep();
     NextOperFlow();
   }
-  if (m_materialCtrl != nullptr && m_materialCtrl->IsVisible()) {
-    m_materialCtrl->ScheduleAutoHide();
-  } else if (m_recordCtrl != nullptr && m_recordCtrl->IsVisible()) {
-    m_recordCtrl->ScheduleAutoHide();
+  if (MaterialControl() != nullptr && MaterialControl()->IsVisible()) {
+    MaterialControl()->ScheduleAutoHide();
+  } else if (RecordingControl() != nullptr && RecordingControl()->IsVisible()) {
+    RecordingControl()->ScheduleAutoHide();
   }
 }
 
@@ -303,7 +303,6 @@ void CExamineItemFrameWnd::OnPlayRecordingRequest(WPARAM wParam, LPARAM lParam) 
   StopPlayer();
   ListenMaterial(false);
   ReplayRecording(false);
-  if (m_materialCtrl != nullptr && m_materialCtrl->GetHWND() != nullptr) ::ShowWindow(m_materialCtrl->GetHWND(), SW_HIDE);
-  if (m_recordCtrl != nullptr && m_recordCtrl->GetHWND() != nullptr) ::ShowWindow(m_recordCtrl->GetHWND(), SW_HIDE);
+  m_popups.ShowControls(false, false);
   PlayPageAudio(m_open.pubNo, *request, true);
 }

@@ -118,7 +118,7 @@ void CListenItemFrameWnd::Init() {
   m_treeNavi = dynamic_cast<CTreeNaviUI*>(Find("TreeNavi"));
   ApplyThinScrollBar(m_treeNavi);
 
-  CCommonFrameWnd::Init();
+  FrameInit();
 
   // The caption: the open request's text in the simulation modes, else unit and paper name.
   CString caption = m_openArg;
@@ -288,7 +288,7 @@ void CListenItemFrameWnd::OnClick(TNotifyUI& msg) {
     SaveLastAccess();
   } else if (name == "CheckHistoryScoreDescBtn" || name == "CheckHistoryScoreBtn" || name == "HistoryScoreBtn") {
     StopPlayback();
-    CCommonFrameWnd::ShowReturnButtons(true);
+    SetReturnButtons(true);
     ShowResult(0);
     return;  // the base would show the result view a second time
   } else if (name == "btnRePratice" || name == "btnRePraticeForSR") {

@@ -133,8 +133,7 @@ class CListenItemFrameWnd : public CStepItemFrameWnd {
   // Whether the category occurs in the fixed list of the spoken categories (listen and replay).
   static bool IsSpokenListCategory(const CString& category);
   // The history-score button itself stays hidden; the return buttons show for spoken items only.
-  void ShowHistoryScoreButtons(bool show) override;
-  void ShowReturnButtons(bool show) override;
+  ButtonRules Buttons() const override;
   // A pending homework upload is waited for this long.
   static constexpr int kUploadWaitPerRecordingMs = 10000;
 

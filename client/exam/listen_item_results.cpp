@@ -393,11 +393,9 @@ bool CListenItemFrameWnd::ShowScoreFailed(const CString& homeworkId) {
 
 // ---- the two buttons ---------------------------------------------------------------------------------
 
-void CListenItemFrameWnd::ShowHistoryScoreButtons(bool show) {
-  CCommonFrameWnd::ShowHistoryScoreButtons(show);
-  ResultShow(m_controls.historyScoreBtn, false);
-}
-
-void CListenItemFrameWnd::ShowReturnButtons(bool show) {
-  CCommonFrameWnd::ShowReturnButtons(m_curItem != nullptr && IsOralItem(m_curItem->Category) ? show : false);
+ItemWindowStrategy::ButtonRules CListenItemFrameWnd::Buttons() const {
+  ButtonRules rules;
+  rules.historyScore = false;
+  rules.returnButtons = m_curItem != nullptr && IsOralItem(m_curItem->Category);
+  return rules;
 }

@@ -355,7 +355,7 @@ bool CListenItemFrameWnd::GetStepMedia() {
 }
 
 void CListenItemFrameWnd::RefreshSelectionStatus() {
-  CCommonFrameWnd::RefreshSelectionStatus();
+  FrameRefreshSelection();
   m_curItem = Section(m_index);
   ::KillTimer(m_hWnd, kTimerCountDown);
   m_counting = false;
@@ -421,7 +421,7 @@ void CListenItemFrameWnd::ShowResult(int mode) {
     } else {
       ShowChoiceResult(reset);
     }
-    CCommonFrameWnd::ShowResult(mode);
+    FrameShowResult(mode);
     VEK_LOG(LOG_DEBUG, "CListenItemFrameWnd::ShowResult>>");
     return;
   }

@@ -145,7 +145,7 @@ CString PracticeSetDataCall(const CString& data, const CString& itemText, const 
 
 }  // namespace
 
-CPracticeItemFrameWnd::CPracticeItemFrameWnd() = default;
+CPracticeItemFrameWnd::CPracticeItemFrameWnd() { UseStrategy(*this); }
 
 CPracticeItemFrameWnd::~CPracticeItemFrameWnd() {
   if (StreamScoreOn.load() && StreamEngineOn() && lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
@@ -235,7 +235,7 @@ void CPracticeItemFrameWnd::Init() {
   }
   m_unitPaper = m_unitTitle.IsEmpty() ? 0 : 1;
 
-  CCommonFrameWnd::Init();
+  FrameInit();
   if (m_items.empty()) return;
 
   ThinScrollBar(Find("ItemTree"));
@@ -297,7 +297,7 @@ LRESULT CPracticeItemFrameWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lP
     if (m_materialOn) ShowMaterialPlaying(false);
     if (m_recordingOn) ShowRecordingPlaying(false);
   }
-  for (CAudioControlWnd* control : {m_materialCtrl, m_recordCtrl}) {
+  for (CAudioControlWnd* control : {MaterialControl(), RecordingControl()}) {
     if (control != nullptr && control->GetHWND() != nullptr && ::IsWindowVisible(control->GetHWND())) {
       control->ScheduleAutoHide();
     }
@@ -446,14 +446,14 @@ void CPracticeItemFrameWnd::UpdateTranslationOption() {
 }
 
 void CPracticeItemFrameWnd::RefreshSelectionStatus() {
-  CCommonFrameWnd::RefreshSelectionStatus();
+  FrameRefreshSelection();
   SetVisible(m_slots.listenBtn, true);
   SetVisible(m_slots.listenDescBtn, true);
   if (m_controls.volumeBtn != nullptr) m_controls.volumeBtn->SetEnabled(true);
   UpdateTranslationOption();
   PlayMaterialAudio(2);
   PlayRecording(2);
-  for (CAudioControlWnd* control : {m_materialCtrl, m_recordCtrl}) {
+  for (CAudioControlWnd* control : {MaterialControl(), RecordingControl()}) {
     if (control != nullptr && control->GetHWND() != nullptr) ::ShowWindow(control->GetHWND(), SW_HIDE);
   }
   if (m_controls.unitName != nullptr) m_controls.unitName->SetText("");
@@ -524,17 +524,17 @@ void CPracticeItemFrameWnd::OnClick(TNotifyUI& msg) {
   } else if (name == "RecordStopBtn") {
     StopRecording();
   } else if (sender == m_slots.listenBtn || (name == "ListenDescBtn" && IsVisible(m_slots.listenBtn))) {
-    if (m_materialCtrl != nullptr && !m_materialCtrl->IsVisible()) {
-      PlaceControlWindow(m_materialCtrl, m_slots.listenBtn);
-      m_materialCtrl->Show(true);
+    if (MaterialControl() != nullptr && !MaterialControl()->IsVisible()) {
+      PlaceControlWindow(MaterialControl(), m_slots.listenBtn);
+      MaterialControl()->Show(true);
     }
-    if (m_recordCtrl != nullptr) m_recordCtrl->Show(false);
+    if (RecordingControl() != nullptr) RecordingControl()->Show(false);
   } else if (sender == m_slots.replayBtn || (name == "ReplayDescBtn" && IsVisible(m_slots.replayBtn))) {
-    if (m_recordCtrl != nullptr && !m_recordCtrl->IsVisible()) {
-      PlaceControlWindow(m_recordCtrl, m_slots.replayBtn);
-      m_recordCtrl->Show(true);
+    if (RecordingControl() != nullptr && !RecordingControl()->IsVisible()) {
+      PlaceControlWindow(RecordingControl(), m_slots.replayBtn);
+      RecordingControl()->Show(true);
     }
-    if (m_materialCtrl != nullptr) m_materialCtrl->Show(false);
+    if (MaterialControl() != nullptr) MaterialControl()->Show(false);
   } else if (sender == m_remarkBtn && m_remarkBtn != nullptr) {
     // The option toggles after its click: the state it had decides.
     auto* option = dynamic_cast<COptionUI*>(m_remarkBtn);
@@ -609,7 +609,7 @@ void CPracticeItemFrameWnd::ShowRecordingPlaying(bool playing) {
 
 void CPracticeItemFrameWnd::PlayMaterialAudio(int action) {
   if (!m_player) return;
-  const int speed = m_volumeWnd != nullptr ? m_volumeWnd->GetVoiceSpeed() : 2;
+  const int speed = VolumeWindow() != nullptr ? VolumeWindow()->GetVoiceSpeed() : 2;
   if (action == 0) {
     if (m_recordingOn) PlayRecording(2);
     if (m_materialOn && m_player->IsPaused()) {
@@ -643,7 +643,7 @@ void CPracticeItemFrameWnd::PlayMaterialAudio(int action) {
 
 void CPracticeItemFrameWnd::PlayRecording(int action) {
   if (!m_player || m_curItem == nullptr) return;
-  const int speed = m_volumeWnd != nullptr ? m_volumeWnd->GetVoiceSpeed() : 2;
+  const int speed = VolumeWindow() != nullptr ? VolumeWindow()->GetVoiceSpeed() : 2;
   if (action == 0) {
     if (m_materialOn) PlayMaterialAudio(2);
     if (m_recordingOn && m_player->IsPaused()) {

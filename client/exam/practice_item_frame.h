@@ -16,7 +16,7 @@
 
 struct TaskResource;
 
-class CPracticeItemFrameWnd : public CCommonFrameWnd {
+class CPracticeItemFrameWnd : public CCommonFrameWnd, public ItemWindowStrategy {
  public:
   // Timers of this window.
   static constexpr UINT kRecordClockTimer = 1001;  // 1000 ms
@@ -48,7 +48,7 @@ class CPracticeItemFrameWnd : public CCommonFrameWnd {
   // 0; the code that stays non-zero is an error.
   static int PracticeMsgCode(int msgCode, double resultFs, double threshold);
 
-  // ---- CCommonFrameWnd slots -------------------------------------------------------------------
+  // ---- the window kit's and the frame's strategy's hooks (ItemWindowStrategy) ---------------------
   DuiLib::LPCTSTR GetWindowClassName() const override { return "NorvVekPractice"; }
   LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
   void Init() override;

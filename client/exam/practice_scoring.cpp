@@ -276,7 +276,7 @@ void CPracticeItemFrameWnd::OnScoreTimeout() {
 // ---- replies --------------------------------------------------------------------------------------
 
 LRESULT CPracticeItemFrameWnd::OnCopyData(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
-  CCommonFrameWnd::OnCopyData(uMsg, wParam, lParam, bHandled);
+  bHandled = TRUE;
   auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
   if (data == nullptr || data->lpData == nullptr) return 0;
   const char* bytes = static_cast<const char*>(data->lpData);
@@ -430,7 +430,7 @@ void CPracticeItemFrameWnd::ShowResult(int mode) {
 
   PlayMaterialAudio(2);
   PlayRecording(2);
-  for (CAudioControlWnd* control : {m_materialCtrl, m_recordCtrl}) {
+  for (CAudioControlWnd* control : {MaterialControl(), RecordingControl()}) {
     if (control != nullptr && control->GetHWND() != nullptr) ::ShowWindow(control->GetHWND(), SW_HIDE);
   }
   if (auto* banner = dynamic_cast<CContainerUI*>(m_controls.leftBanner)) banner->SetMouseChildEnabled(true);
@@ -438,7 +438,7 @@ void CPracticeItemFrameWnd::ShowResult(int mode) {
   ShowReplayButtons(true);
   SetVisible(m_remarkBtn, false);
   SetVisible(m_remarkTxt, false);
-  CCommonFrameWnd::ShowResult(mode);
+  FrameShowResult(mode);
   m_wrongbook.UpdateEntry(CanShowAnswer());
   if (m_open.wrongbookMode) m_wrongbook.ShowFixBar(true, m_curItem);
   m_wrongbook.ShowHomeworkBar(true);

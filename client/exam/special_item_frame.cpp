@@ -70,7 +70,7 @@ void CSpecialItemFrameWnd::Init() {
   // The section list lives in the left banner.
   InitStepLayout("Special", 1);
 
-  CCommonFrameWnd::Init();
+  FrameInit();
   ShowNavButtons(true, false);
   if (m_controls.itemName != nullptr) m_controls.itemName->SetText(m_open.paperName.GetString());
   BindVideoHost();
@@ -182,7 +182,7 @@ void CSpecialItemFrameWnd::ShowSectionPage(const ItemCtrlInfo& first) {
 }
 
 void CSpecialItemFrameWnd::RefreshSelectionStatus() {
-  CCommonFrameWnd::RefreshSelectionStatus();
+  FrameRefreshSelection();
   m_practiseReset = false;
   ::KillTimer(m_hWnd, kTimerCountDown);
   m_counting = false;

@@ -220,7 +220,7 @@ void CSpecialItemFrameWnd::ShowResult(int mode) {
     const CString material = SectionMaterial(*section);
     if (!material.IsEmpty() && ::PathFileExists(material.GetString())) ShowListenButtons(true);
   }
-  CCommonFrameWnd::ShowResult(mode);
+  FrameShowResult(mode);
   VEK_LOG(LOG_DEBUG, "CSpecialItemFrameWnd::ShowResult>>");
 }
 

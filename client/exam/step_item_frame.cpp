@@ -119,7 +119,7 @@ void CStepItemFrameWnd::RestoreWordAudioImage() {
   m_wordAudioPlaying = false;
 }
 
-int CStepItemFrameWnd::VoiceSpeed() const { return m_volumeWnd != nullptr ? m_volumeWnd->GetVoiceSpeed() : 2; }
+int CStepItemFrameWnd::VoiceSpeed() const { return VolumeWindow() != nullptr ? VolumeWindow()->GetVoiceSpeed() : 2; }
 
 DuiLib::CControlUI* CStepItemFrameWnd::FindIn(DuiLib::CControlUI* root, const char* name) {
   if (root == nullptr) return nullptr;

@@ -17,8 +17,11 @@
 
 struct SendStepContext;
 
-class CStepItemFrameWnd : public CCommonFrameWnd {
+class CStepItemFrameWnd : public CCommonFrameWnd, public ItemWindowStrategy {
  public:
+  // The window is the frame's strategy; the step windows replace the hooks they differ in.
+  CStepItemFrameWnd() { UseStrategy(*this); }
+
   static constexpr UINT_PTR kTimerCountDown = 1005;
   static constexpr UINT_PTR kTimerPageReady = 1019;
   static constexpr UINT_PTR kTimerStepButtons = 1027;

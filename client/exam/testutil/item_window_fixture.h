@@ -82,8 +82,12 @@ class Factory : public RecordingFrameUtil {
 
 // The test-derived item window: `itemCount` items (item i has number i and no score), the
 // derived slots bound from the base layout, and records of the derived operations.
-class TestItemWnd : public CCommonFrameWnd {
+class TestItemWnd : public CCommonFrameWnd, public ItemWindowStrategy {
  public:
+  TestItemWnd() {
+    UseStrategy(*this);
+    SetEngineReset([this] { ++engineResets; });
+  }
   int itemCount = 3;
   WindowKind kind = WindowKind::Other;
   std::vector<std::string> calls;
@@ -97,6 +101,7 @@ class TestItemWnd : public CCommonFrameWnd {
   using CCommonFrameWnd::m_items;
   using CCommonFrameWnd::m_open;
   using CCommonFrameWnd::m_pageCheckChoose;
+  using CCommonFrameWnd::m_popups;
   using CCommonFrameWnd::m_redo;
   using CCommonFrameWnd::m_redoRequested;
   using CCommonFrameWnd::m_wrongbook;
@@ -107,7 +112,7 @@ class TestItemWnd : public CCommonFrameWnd {
     m_slots.nextBtn = Find("NextItemBtn");
     m_slots.prevBtn = Find("PrevItemBtn");
     m_slots.scoreLoadingGif = Find("ScoreLoadingGif");
-    CCommonFrameWnd::Init();
+    FrameInit();
   }
   void BuildItemTree() override {
     calls.push_back("BuildItemTree");
@@ -123,14 +128,14 @@ class TestItemWnd : public CCommonFrameWnd {
     m_count = static_cast<int>(m_items.size());
   }
   void SelectTreeItem() override { calls.push_back("SelectTreeItem"); }
+  void RefreshSelectionStatus() override { FrameRefreshSelection(); }
   void ShowResult(int mode) override {
     calls.push_back("ShowResult(" + std::to_string(mode) + ")");
-    CCommonFrameWnd::ShowResult(mode);
+    FrameShowResult(mode);
   }
   void RestartPractice() override { calls.push_back("RestartPractice"); }
   void PlayMaterialAudio(int action) override { calls.push_back("PlayMaterialAudio(" + std::to_string(action) + ")"); }
   void PlayRecording(int action) override { calls.push_back("PlayRecording(" + std::to_string(action) + ")"); }
-  void StartEngineReset() override { ++engineResets; }
   // User messages that reach the window and that the base leaves to default processing.
   std::vector<UINT> unhandled;
   LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override {

@@ -26,7 +26,9 @@ class PageRecordingWnd : public W {
   std::vector<std::string> loads;
   std::vector<std::string> scripts;
   int engineResets = 0;
-  void StartEngineReset() override { ++engineResets; }
+  PageRecordingWnd() {
+    this->SetEngineReset([this] { ++engineResets; });
+  }
   // Whether a script starting with the prefix ran.
   bool Ran(const std::string& prefix) const {
     for (const std::string& s : scripts) {

@@ -74,7 +74,7 @@ void CSymbolItemFrameWnd::Init() {
   Show(Find("Symbol_Space"), true);
   m_homeworkExam = CTblOpr::getHomeworkExam(m_open.homeworkId);
 
-  CCommonFrameWnd::Init();
+  FrameInit();
 
   Show(m_controls.bannerCollapseBtn, false);
   Show(m_controls.bannerExpandBtn, false);
@@ -170,7 +170,7 @@ void CSymbolItemFrameWnd::ShowItemPage() {
 }
 
 void CSymbolItemFrameWnd::RefreshSelectionStatus() {
-  CCommonFrameWnd::RefreshSelectionStatus();
+  FrameRefreshSelection();
   m_curItem = Section(m_index);
   if (m_curItem != nullptr) {
     CTblOpr::saveLastAccess(m_curItem->PaperID, m_curItem->SecID, m_curItem->ItemID, m_open.homeworkId);
@@ -196,20 +196,14 @@ void CSymbolItemFrameWnd::RefreshSelectionStatus() {
   AfterSelectionRefresh();
 }
 
-void CSymbolItemFrameWnd::UpdatePrevNextButtons() {
-  Enable(m_slots.prevBtn, m_index > 1);
-  Enable(m_slots.nextBtn, true);
-}
-
-void CSymbolItemFrameWnd::ShowHistoryScoreButtons(bool visible) {
-  Show(m_controls.checkHistoryBtn, visible && !m_homeworkExam);
-  Show(m_controls.checkHistoryDescBtn, visible && !m_homeworkExam);
-  Show(m_controls.historyScoreBtn, false);
-}
-
-void CSymbolItemFrameWnd::ShowReturnButtons(bool visible) {
-  Show(m_controls.returnBtn, visible && !m_homeworkExam);
-  Show(m_controls.returnDescBtn, visible && !m_homeworkExam);
+ItemWindowStrategy::ButtonRules CSymbolItemFrameWnd::Buttons() const {
+  ButtonRules rules;
+  rules.historyButtons = !m_homeworkExam;
+  rules.historyScore = false;
+  rules.returnButtons = !m_homeworkExam;
+  // Past the last item the navigation opens.
+  rules.nextOnLast = true;
+  return rules;
 }
 
 void CSymbolItemFrameWnd::SetControlState(int n) {

@@ -51,9 +51,9 @@ class CSymbolItemFrameWnd : public CStepItemFrameWnd {
   void BuildItemTree() override;
   void SelectTreeItem() override {}
   void RefreshSelectionStatus() override;
-  void UpdatePrevNextButtons() override;
-  void ShowHistoryScoreButtons(bool visible) override;
-  void ShowReturnButtons(bool visible) override;
+  // The history and return buttons stay hidden in a homework exam and the history score button
+  // always; the next-item button stays enabled on the last item.
+  ButtonRules Buttons() const override;
   void OnClick(DuiLib::TNotifyUI& msg) override;
   void OnSelectChanged(DuiLib::TNotifyUI& msg) override;
   // The bottom panel in the row's state (see ControlState).

@@ -72,7 +72,7 @@ void CSymbolItemFrameWnd::ShowResult(int mode) {
   m_wait.End();
   if (!PrepareResult(mode)) return;  // the window went away while the stored result came
   ++m_resultShows;
-  CCommonFrameWnd::ShowResult(mode);
+  FrameShowResult(mode);
   SYMBOL_LOG(LOG_DEBUG, "CSymbolItemFrameWnd::ShowResult>>");
   m_refreshing = false;
   SYMBOL_LOG(LOG_INFO, "CSymbolItemFrameWnd::ShowResult() m_atoRefreshSel->false->2");
