@@ -177,17 +177,11 @@ TEST_F(W2vRealModel, AStreamedAnswerReadsAsTheWholePass) {
     ASSERT_EQ(s->finish(&streamed, &error), w2v::forward_ok) << error;
     const w2v::stream_figures f = s->figures();
     ASSERT_EQ(streamed.frames, whole.frames);
-    int best_differs = 0;
-    double largest = 0;
-    for (int t = 0; t < whole.frames; ++t) {
-      const float* a = whole.row(t);
-      const float* b = streamed.row(t);
-      best_differs += std::max_element(a, a + whole.tokens) - a != std::max_element(b, b + whole.tokens) - b;
-      for (int k = 0; k < whole.tokens; ++k) largest = std::max(largest, static_cast<double>(std::fabs(a[k] - b[k])));
-    }
+    const w2v::testutil::posterior_difference d = w2v::testutil::compare_posteriors(whole, streamed);
+    const int best_differs = d.best_differs;
     std::printf("%.1f s streamed: %d front-end steps, %ld frames redone as it came, %ld at the end; best letter differs "
                 "in %d of %d frames, log-probabilities by %.4f at most\n",
-                seconds, f.feature_steps, f.features_redone, f.features_at_end, best_differs, whole.frames, largest);
+                seconds, f.feature_steps, f.features_redone, f.features_at_end, best_differs, whole.frames, d.largest);
     EXPECT_GT(f.feature_steps, 10);
     EXPECT_LT(f.features_at_end, whole.frames / 4);
     EXPECT_EQ(w2v::testutil::greedy_transcript(streamed, model_->letters()),
