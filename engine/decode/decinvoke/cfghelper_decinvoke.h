@@ -321,16 +321,18 @@ struct decinvoke_ctc_vars {  // [off_ctc_rec]
   decinvoke_ctc_evidence_vars evidence;  // [off_ctc_rec\evidence]
   bool stream = true;
   int stream_window_frames = 1000;
+  bool stream_front_end = false;
   float seconds_per_minute = 20;
 
   // The network's pass as the keys give it: its threads (within the pass's bounds by their rule),
   // its products and its time bound.
   w2v::pass_options pass() const { return {threads, products == "int8", seconds_per_minute}; }
   // How a stream of it cuts the audio: windows of stream_window_frames kept frames (3 s of context
-  // each side, the model's own).
+  // each side, the model's own), the front end as the audio comes when stream_front_end is set.
   w2v::stream_options stream_cut() const {
     w2v::stream_options cut;
     cut.chunk_frames = stream_window_frames;
+    cut.early_features = stream_front_end;
     return cut;
   }
 
@@ -368,6 +370,9 @@ struct decinvoke_ctc_vars {  // [off_ctc_rec]
                    "the kept frames (20 ms each) of a window the network runs while the audio comes; an answer up to "
                    "this and 300 frames more is one whole pass at the end")
         .at_least(1);
+    k.add_optional("stream_front_end", &stream_front_end, d.stream_front_end,
+                   "the network's front end (its convolutions) also runs as the audio comes, with the statistics so far, "
+                   "and again at the end where they drifted: a shorter wait after the answer for more work while it comes");
     k.add_optional("seconds_per_minute", &seconds_per_minute, d.seconds_per_minute,
                    "the network's pass may take this many seconds a minute of audio (an answer under a minute counts "
                    "as one; 0: no bound); past it the item is scored without the network")

@@ -58,8 +58,9 @@ void network_stream::feed(const w2v::model& net, const w2v::pass_options& pass, 
   }
   std::vector<float> samples;
   if (!item_samples(data, &samples)) return;
-  // Up to where the next window is due, one window a run: its statistics are those of the audio up
-  // to its input's end, however late this run comes, and a run is never held up by more than one.
+  // Up to where the next window or step of the front end is due, one a run: a window's statistics
+  // are those of the audio up to its input's end, however late this run comes, and a run is never
+  // held up by more than one.
   const std::size_t wanted = stream_->samples_wanted();
   if (wanted > samples.size()) return;
   const std::size_t from = stream_->samples();
@@ -99,11 +100,13 @@ int network_stream::posteriors(const w2v::model& net, const std::vector<float>& 
   if (rc == 0) rc = stream_->append(samples.data() + stream_->samples(), samples.size() - stream_->samples(), error);
   if (rc == 0) rc = stream_->finish(out, error);
   const w2v::stream_figures f = stream_->figures();
-  if (rc == 0 && f.early > 0)
-    log_info("decinvoke::network_stream %.1f s of audio: %d windows of the speech network ran as it came (%.0f ms), %d "
-             "again and %d at the end (%.0f ms; the early windows' statistics %.3f from the whole answer's at most)",
-             samples.size() / static_cast<double>(audio::kSpeechRate), f.early, f.early_seconds * 1e3, f.again, f.at_end,
-             f.end_seconds * 1e3, f.largest_drift);
+  if (rc == 0 && (f.early > 0 || f.feature_steps > 0))
+    log_info("decinvoke::network_stream %.1f s of audio: %d windows of the speech network and %d steps of its front end "
+             "ran as it came (%.0f ms), %d windows again and %d at the end with %ld frames of the front end (%.0f ms; the "
+             "early windows' statistics %.3f from the whole answer's at most)",
+             samples.size() / static_cast<double>(audio::kSpeechRate), f.early, f.feature_steps,
+             (f.early_seconds + f.feature_seconds) * 1e3, f.again, f.at_end, f.features_at_end, f.end_seconds * 1e3,
+             f.largest_drift);
   reset();
   return rc;
 }

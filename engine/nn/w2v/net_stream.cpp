@@ -56,6 +56,8 @@ int net_stream::fail(int code, const std::string& why, std::string* error) {
   raw_.clear();
   raw_.shrink_to_fit();
   early_.clear();
+  features_.clear();
+  parts_.clear();
   if (error) *error = why;
   return code;
 }
@@ -70,7 +72,14 @@ long net_stream::frames_wanted() const {
 std::size_t net_stream::samples_wanted() const {
   if (failed_ || finished_) return std::numeric_limits<std::size_t>::max();
   const net_config& c = net_.config();
-  return static_cast<std::size_t>((frames_wanted() - 1) * c.frame_step() + c.receptive_field());
+  long frames = frames_wanted();
+  // The front end's next step (once the window that moves the last one's start has run, from its
+  // start); a frame more when its frames are here (the first append runs no step).
+  if (cut_.early_features) {
+    const long step = std::max(feat_to_, last_window_from()) + std::max(1, cut_.feature_frames);
+    frames = std::min(frames, std::max(step, c.frames_of(static_cast<long>(raw_.size())) + 1));
+  }
+  return static_cast<std::size_t>((frames - 1) * c.frame_step() + c.receptive_field());
 }
 
 clock_type::time_point net_stream::deadline(clock_type::time_point now) const {
@@ -117,16 +126,32 @@ int net_stream::append(const float* samples, std::size_t count, std::string* err
                   error);
   const net& n = net_;
   const int code = n.guarded_pass(nullptr, error, [&]() -> int {
+    // The front end runs from the second append on: a recording given in one append is one whole
+    // pass at the end.
+    const bool came_before = !raw_.empty();
     raw_.insert(raw_.end(), samples, samples + count);
     for (std::size_t i = 0; i < count; ++i) {
       sum_ += samples[i];
       sq_ += static_cast<double>(samples[i]) * samples[i];
     }
-    return run_due(error);
+    if (const int rc = run_due(error)) return rc;
+    return came_before && cut_.early_features ? run_features(error) : forward_ok;
   }, pass_time_bound(how_, raw_.size() + count, n.config().sampling_rate),
      static_cast<double>(raw_.size() + count) / n.config().sampling_rate);
   if (code != forward_ok) return fail(code, *error, error);
   return forward_ok;
+}
+
+net_stream::norm_stats net_stream::stats_so_far() {
+  sum_first_conv();
+  const long count = static_cast<long>(raw_.size());
+  norm_stats st;
+  if (net_.config().do_normalize && count > 0) {
+    st.mean = sum_ / count;
+    st.inv = 1.0 / std::sqrt(std::max(0.0, sq_ / count - st.mean * st.mean) + 1e-7);
+  }
+  group_norm_from(ch_sum_, ch_sq_, tap_sum_, conv_rows_, st.mean, st.inv, net_.group_norm(), &st.scale, &st.shift);
+  return st;
 }
 
 int net_stream::run_due(std::string* error) {
@@ -138,36 +163,27 @@ int net_stream::run_due(std::string* error) {
     *error = "forward: the input is too long";
     return forward_bad_call;
   }
-  sum_first_conv();
   const long C = cut_.chunk_frames, X = cut_.context_frames;
   // The audio so far: its normalisation, the group norm of its first convolution's rows.
-  double mean = 0, inv = 1;
-  if (c.do_normalize) {
-    mean = sum_ / count;
-    inv = 1.0 / std::sqrt(std::max(0.0, sq_ / count - mean * mean) + 1e-7);
-  }
-  std::vector<float> scale, shift;
-  group_norm_from(ch_sum_, ch_sq_, tap_sum_, conv_rows_, mean, inv, net_.group_norm(), &scale, &shift);
+  const norm_stats now = stats_so_far();
   std::vector<float> x;
   while (F >= frames_wanted()) {
     const auto begun = clock_type::now();
     early_window w;
     w.f0 = next_ * C;
     w.f1 = w.f0 + C;
-    w.mean = mean;
-    w.inv = inv;
-    w.scale = scale;
-    w.shift = shift;
+    w.stats = now;
     long s0 = 0, s1 = 0;
     const long w0 = std::max(0L, w.f0 - X);
     net_.window_range(F, count, w0, w.f1 + X, &s0, &s1);
     x.resize(static_cast<std::size_t>(s1 - s0));
-    for (long i = s0; i < s1; ++i) x[static_cast<std::size_t>(i - s0)] = static_cast<float>((raw_[i] - mean) * inv);
+    for (long i = s0; i < s1; ++i)
+      x[static_cast<std::size_t>(i - s0)] = static_cast<float>((raw_[i] - now.mean) * now.inv);
     w.logprob.resize(static_cast<std::size_t>(C) * c.vocab);
     net::pass_lease lease(net_, how_);
     window_pass& pass = lease.pass();
     pass.set_deadline(deadline(begun));
-    pass.group_norm_given(scale, shift);
+    pass.group_norm_given(now.scale, now.shift);
     pass.run(x.data(), s1 - s0, w.f0 - w0, w.f1 - w0, w.logprob.data());
     lease.done();
     early_.push_back(std::move(w));
@@ -180,17 +196,108 @@ int net_stream::run_due(std::string* error) {
   return forward_ok;
 }
 
-double net_stream::drift_of(const early_window& w, double mean, double inv, const std::vector<float>& scale,
-                            const std::vector<float>& shift) const {
+long net_stream::last_window_from() const {
+  return std::max(0L, next_ * cut_.chunk_frames - cut_.context_frames);
+}
+
+void net_stream::drop_features_before(long f) {
+  if (feat_to_ <= f) {
+    features_.clear();
+    parts_.clear();
+    feat_from_ = feat_to_ = f;
+    return;
+  }
+  if (feat_from_ >= f) return;
+  const std::size_t W = static_cast<std::size_t>(net_.config().conv_dim.back());
+  features_.erase(features_.begin(), features_.begin() + static_cast<std::ptrdiff_t>((f - feat_from_) * W));
+  feat_from_ = f;
+  while (!parts_.empty() && parts_.front().f1 <= f) parts_.erase(parts_.begin());
+  if (!parts_.empty()) parts_.front().f0 = std::max(parts_.front().f0, f);
+}
+
+void net_stream::compute_features(window_pass& pass, long f0, long f1, const float* x, const norm_stats* stats) {
+  const net_config& c = net_.config();
+  const long P = c.frame_step(), R = c.receptive_field();
+  const long s0 = f0 * P, s1 = (f1 - 1) * P + R;
+  const std::size_t W = static_cast<std::size_t>(c.conv_dim.back());
+  if (f1 > feat_to_) {
+    features_.resize(static_cast<std::size_t>(f1 - feat_from_) * W);
+    feat_to_ = f1;
+  }
+  std::vector<float> own;
+  if (!x) {
+    own.resize(static_cast<std::size_t>(s1 - s0));
+    for (long i = s0; i < s1; ++i)
+      own[static_cast<std::size_t>(i - s0)] = static_cast<float>((raw_[i] - stats->mean) * stats->inv);
+  }
+  pass.features(x ? x + s0 : own.data(), s1 - s0, static_cast<int>(f1 - f0),
+                features_.data() + static_cast<std::size_t>(f0 - feat_from_) * W);
+}
+
+long net_stream::redo_features(window_pass& pass, const norm_stats& now, double bound, int step, const float* x) {
+  long redone = 0;
+  for (std::size_t i = 0; i < parts_.size();) {
+    if (!(drift_of(parts_[i].stats, now) > bound)) {
+      ++i;
+      continue;
+    }
+    // This part and the drifted ones after it, as one.
+    std::size_t j = i + 1;
+    while (j < parts_.size() && drift_of(parts_[j].stats, now) > bound) ++j;
+    const long f0 = parts_[i].f0, f1 = parts_[j - 1].f1;
+    compute_features(pass, f0, f1, x, &now);
+    redone += f1 - f0;
+    parts_[i].f1 = f1;
+    parts_[i].step = step;
+    parts_[i].stats = now;
+    parts_.erase(parts_.begin() + static_cast<std::ptrdiff_t>(i + 1), parts_.begin() + static_cast<std::ptrdiff_t>(j));
+    ++i;
+  }
+  return redone;
+}
+
+int net_stream::run_features(std::string* error) {
+  const net_config& c = net_.config();
+  const long count = static_cast<long>(raw_.size());
+  const long F = c.frames_of(count);
+  if (F > (1L << 24)) {
+    *error = "forward: the input is too long";
+    return forward_bad_call;
+  }
+  drop_features_before(last_window_from());
+  if (F - feat_to_ < std::max(1, cut_.feature_frames)) return forward_ok;
+  const auto begun = clock_type::now();
+  const norm_stats now = stats_so_far();
+  const int step = ++figures_.feature_steps;
+  net::pass_lease lease(net_, how_);
+  window_pass& pass = lease.pass();
+  pass.set_deadline(deadline(begun));
+  pass.group_norm_given(now.scale, now.shift);
+  // A bound of 0 computes everything again at the end: nothing is worth redoing before it.
+  if (cut_.feature_drift > 0) figures_.features_redone += redo_features(pass, now, cut_.feature_drift / 2, step, nullptr);
+  const long f0 = feat_to_;
+  compute_features(pass, f0, F, nullptr, &now);
+  if (!parts_.empty() && parts_.back().step == step)
+    parts_.back().f1 = F;
+  else
+    parts_.push_back({f0, F, step, now});
+  lease.done();
+  const double took = seconds_since(begun);
+  spent_ += took;
+  figures_.feature_seconds += took;
+  return forward_ok;
+}
+
+double net_stream::drift_of(const norm_stats& w, const norm_stats& whole) const {
   // A first-layer value z = A y + B of the raw first-convolution output y; the window's (A, B)
   // against the whole answer's (A*, B*): z = a z* + b with a = A / A*, b = B - a B*. At two spreads
   // from the channel's centre (|z*| <= |beta| + 2 |g|) that moves z by |a - 1| (|beta| + 2 |g|) + |b|,
   // measured in spreads |g|.
   const norm_weights& gn = net_.group_norm();
   double largest = 0;
-  for (std::size_t c = 0; c < scale.size(); ++c) {
+  for (std::size_t c = 0; c < whole.scale.size(); ++c) {
     const double A = w.scale[c] * w.inv, B = w.shift[c] - A * w.mean * tap_sum_[c];
-    const double As = scale[c] * inv, Bs = shift[c] - As * mean * tap_sum_[c];
+    const double As = whole.scale[c] * whole.inv, Bs = whole.shift[c] - As * whole.mean * tap_sum_[c];
     const double g = std::max(1e-6, std::fabs(static_cast<double>(gn.g[c])));
     const double a = As != 0 ? A / As : 1.0, b = B - a * Bs;
     largest = std::max(largest, (std::fabs(a - 1) * (std::fabs(static_cast<double>(gn.b[c])) + 2 * g) + std::fabs(b)) / g);
@@ -220,9 +327,9 @@ int net_stream::finish(letter_posteriors* out, std::string* error) {
   const net_config& c = net_.config();
   const long count = static_cast<long>(raw_.size());
   int code = forward_ok;
-  if (early_.empty()) {
-    // Never longer than one window while it came: one whole pass, as forward_with gives it (no
-    // window has run, so its time bound is the pass's whole bound).
+  if (early_.empty() && parts_.empty()) {
+    // Never longer than one window while it came and no front end run: one whole pass, as
+    // forward_with gives it (nothing has run, so its time bound is the pass's whole bound).
     code = net_.forward_with(raw_.data(), raw_.size(), how_, out, error);
     figures_.at_end = out->frames > 0 ? 1 : 0;
   } else {
@@ -234,18 +341,21 @@ int net_stream::finish(letter_posteriors* out, std::string* error) {
       const long F = c.frames_of(count);
       const std::size_t V = static_cast<std::size_t>(c.vocab);
       std::vector<float> x;
-      double mean = 0, inv = 1;  // the whole answer's normalisation
-      if (const int rc = normalise_input(raw_.data(), raw_.size(), c.do_normalize, &x, error, &mean, &inv)) return rc;
+      norm_stats whole;  // the whole answer's normalisation and group norm
+      if (const int rc = normalise_input(raw_.data(), raw_.size(), c.do_normalize, &x, error, &whole.mean, &whole.inv))
+        return rc;
+      if (F <= 0) return forward_ok;
       out->logprob.resize(static_cast<std::size_t>(F) * V);
       out->frames = static_cast<int>(F);
       net::pass_lease lease(net_, how_);
       window_pass& pass = lease.pass();
       pass.set_deadline(deadline(begun));
       pass.group_norm_of(x.data(), count);
-      const std::vector<float> scale = pass.group_norm_scale(), shift = pass.group_norm_shift();
+      whole.scale = pass.group_norm_scale();
+      whole.shift = pass.group_norm_shift();
       const long X = cut_.context_frames;
       for (const early_window& w : early_) {
-        const double d = drift_of(w, mean, inv, scale, shift);
+        const double d = drift_of(w.stats, whole);
         figures_.largest_drift = std::max(figures_.largest_drift, d);
         figures_.drifts.push_back(d);
         float* to = out->logprob.data() + static_cast<std::size_t>(w.f0) * V;
@@ -259,11 +369,24 @@ int net_stream::finish(letter_posteriors* out, std::string* error) {
         pass.run(x.data() + s0, s1 - s0, w.f0 - w0, w.f1 - w0, to);
         ++figures_.again;
       }
-      // The last window: its kept frames from the first one not run, with its left context.
-      const long f0 = next_ * cut_.chunk_frames, w0 = std::max(0L, f0 - X);
-      long s0 = 0, s1 = 0;
-      net_.window_range(F, count, w0, F, &s0, &s1);
-      pass.run(x.data() + s0, s1 - s0, f0 - w0, F - w0, out->logprob.data() + static_cast<std::size_t>(f0) * V);
+      // The last window: its kept frames from the first one not run, with its left context; its
+      // front end's output as it came, the parts that drifted and the frames not yet run computed
+      // with the whole answer's statistics.
+      const long f0 = next_ * cut_.chunk_frames, w0 = last_window_from();
+      if (parts_.empty()) {
+        long s0 = 0, s1 = 0;
+        net_.window_range(F, count, w0, F, &s0, &s1);
+        pass.run(x.data() + s0, s1 - s0, f0 - w0, F - w0, out->logprob.data() + static_cast<std::size_t>(f0) * V);
+      } else {
+        drop_features_before(w0);
+        figures_.features_at_end += redo_features(pass, whole, cut_.feature_drift, 0, x.data());
+        if (feat_to_ < F) {
+          figures_.features_at_end += F - feat_to_;
+          compute_features(pass, feat_to_, F, x.data(), nullptr);
+        }
+        pass.run_features(features_.data(), static_cast<int>(F - w0), f0 - w0, F - w0,
+                          out->logprob.data() + static_cast<std::size_t>(f0) * V);
+      }
       ++figures_.at_end;
       lease.done();
       return forward_ok;
@@ -275,6 +398,9 @@ int net_stream::finish(letter_posteriors* out, std::string* error) {
   raw_.clear();
   raw_.shrink_to_fit();
   early_.clear();
+  features_.clear();
+  features_.shrink_to_fit();
+  parts_.clear();
   return code;
 }
 

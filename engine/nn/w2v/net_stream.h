@@ -6,6 +6,8 @@
 // At the end the whole answer's normalisation and group norm are computed as forward_with does,
 // each early window's drift is measured against them, and the windows that drifted, then the
 // last window (its kept frames from the first one not run, with its left context), run with them.
+// The front end's output of the last window's frames is kept as it is computed, step by step, each
+// step with the statistics it ran with.
 #include <string>
 #include <vector>
 
@@ -25,24 +27,47 @@ class net_stream final : public stream_pass {
   stream_figures figures() const override { return figures_; }
 
  private:
-  // An early window: its kept frames, the normalisation and group norm it ran with, the posteriors
-  // of its kept frames.
-  struct early_window {
-    long f0 = 0, f1 = 0;
+  // The input's normalisation and the group norm (a scale and shift a channel) a part ran with.
+  struct norm_stats {
     double mean = 0, inv = 1;
     std::vector<float> scale, shift;
+  };
+  // An early window: its kept frames, its statistics, the posteriors of its kept frames.
+  struct early_window {
+    long f0 = 0, f1 = 0;
+    norm_stats stats;
     std::vector<float> logprob;
+  };
+  // Frames [f0, f1) of the front end's output, computed with `stats` at step `step`.
+  struct feature_part {
+    long f0 = 0, f1 = 0;
+    int step = 0;
+    norm_stats stats;
   };
 
   // The first convolution's rows over the samples not yet summed.
   void sum_first_conv();
+  // The statistics of the audio so far.
+  norm_stats stats_so_far();
   // Runs every window whose input has arrived (none while the answer fits one window).
   int run_due(std::string* error);
+  // The front end's next step once its frames have come, and the steps that drifted.
+  int run_features(std::string* error);
+  // The first frame of the last window (its left context included).
+  long last_window_from() const;
+  // Drops the front end's output before frame f.
+  void drop_features_before(long f);
+  // The front end's output of frames [f0, f1) into features_ with the pass's group norm, from x
+  // (the input normalised, its first sample frame 0's) or, when null, from the samples normalised
+  // with `stats`.
+  void compute_features(window_pass& pass, long f0, long f1, const float* x, const norm_stats* stats);
+  // Computes again with the pass's group norm the parts whose drift from `now` exceeds `bound`,
+  // neighbours together, and gives them `now` and `step`; the frames computed.
+  long redo_features(window_pass& pass, const norm_stats& now, double bound, int step, const float* x);
   // The first frame count from which window `next` may run.
   long frames_wanted() const;
   // How far a window's first-layer values lie from the whole answer's (stream_options::drift).
-  double drift_of(const early_window& w, double mean, double inv, const std::vector<float>& scale,
-                  const std::vector<float>& shift) const;
+  double drift_of(const norm_stats& part, const norm_stats& whole) const;
   // The clock's deadline of a window begun now: the pass's bound less the time spent.
   std::chrono::steady_clock::time_point deadline(std::chrono::steady_clock::time_point now) const;
   int fail(int code, const std::string& why, std::string* error);
@@ -57,6 +82,9 @@ class net_stream final : public stream_pass {
   std::vector<double> tap_sum_;         // a channel's sum of taps
   std::vector<float> conv_scratch_;
   std::vector<early_window> early_;
+  std::vector<float> features_;        // the front end's output of frames [feat_from_, feat_to_)
+  long feat_from_ = 0, feat_to_ = 0;
+  std::vector<feature_part> parts_;    // in order, covering [feat_from_, feat_to_)
   long next_ = 0;  // the next window's index (its kept frames from next_ x chunk_frames)
   double spent_ = 0;
   int failed_ = 0;

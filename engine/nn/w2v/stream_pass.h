@@ -8,8 +8,17 @@
 // variance) and the first layer's group norm (each channel's mean and variance over time) are
 // then the audio's so far. At the end each early window's statistics are compared with the whole
 // answer's; a window whose first-layer values would move by more than `drift` (below) runs again
-// with the whole answer's statistics, the rest are kept. An answer that never grew past one
-// window runs at the end as one whole pass, the same values as model::forward_with gives.
+// with the whole answer's statistics, the rest are kept.
+//
+// The front end (the convolutions before the transformer) sees each frame's own samples only, so
+// its output for the frames the last window needs is computed as the audio comes, in steps of
+// `feature_frames`, with the statistics so far; a step whose statistics drift by more than half of
+// `feature_drift` from those of a later step is computed again then, and at the end the steps past
+// `feature_drift` from the whole answer's are. The end then runs the rest of the front end (the
+// audio of the last step), the transformer and the letter head of the last window. A stream given
+// in one append runs its answer at the end as one whole pass, the same values as
+// model::forward_with gives, and so does any answer that never grew past one window when
+// early_features is off.
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -25,10 +34,17 @@ namespace w2v {
 // drift bounds how far an early window's group norm may lie from the whole answer's: the largest
 // change of a first-layer value over the channels, relative to the channel's spread (the
 // channel's group-norm weight), at two spreads from its centre; 0 runs every early window again.
+// early_features runs the front end as the audio comes (above), feature_frames frames a step (from
+// the second append on), feature_drift its bound measured as drift is; 0 computes it all again at
+// the end. It is off by default: the bound that keeps the readings the whole pass's (0.05) has the
+// front end computed again many times while the audio comes (docs/performance.md).
 struct stream_options {
   int chunk_frames = 1000;
   int context_frames = 150;
   double drift = 1.0;
+  bool early_features = false;
+  int feature_frames = 25;
+  double feature_drift = 0.05;
 };
 
 // What a stream did (for the log and the benches).
@@ -39,6 +55,10 @@ struct stream_figures {
   double largest_drift = 0;  // of the early windows, against the whole answer's statistics
   std::vector<double> drifts;  // each early window's, in order
   double early_seconds = 0, end_seconds = 0;  // the time of the windows run early and at the end
+  int feature_steps = 0;       // steps of the front end run as the audio came
+  long features_redone = 0;    // frames of the front end computed again while the audio came
+  long features_at_end = 0;    // frames of the front end computed at the end (new or drifted)
+  double feature_seconds = 0;  // the time of the front end's steps as the audio came
 };
 
 class stream_pass {

@@ -505,6 +505,7 @@ TEST(W2vStream, RunsTheWindowsAsTheAudioComesWithTheStatisticsSoFar) {
         cut.chunk_frames = static_cast<int>(C);
         cut.context_frames = static_cast<int>(X);
         cut.drift = drift;
+        cut.early_features = false;  // the front end's steps: the next test
         const fed_stream f = feed(*net, x, piece, cut);
         ASSERT_EQ(f.out.frames, frames);
         if (frames <= C + 2 * X) {
@@ -533,6 +534,81 @@ TEST(W2vStream, RunsTheWindowsAsTheAudioComesWithTheStatisticsSoFar) {
           }
         }
         EXPECT_LT(largest_difference(f.out, want), k_tolerance);
+      }
+    }
+  }
+}
+
+// The front end run as the audio comes, in steps of 5 frames. With a bound of 0 every step is
+// computed again at the end with the whole answer's statistics, so the stream gives what it gives
+// with the front end run at the end (the test above), whatever the pieces: of one sample, of odd
+// sizes, of 160 samples (100 ms at this front end's rate), as the decoding feeds it (up to
+// samples_wanted() each time) and ending mid-frame. With no bound the steps are kept and only the
+// frames past the last step are run at the end; a recording given in one append is the whole pass
+// bit for bit.
+TEST(W2vStream, RunsTheFrontEndAsTheAudioComes) {
+  tiny_model_folder m("stream_front", tiny_shape());
+  auto net = load_ok(m.folder);
+  ASSERT_TRUE(net);
+  const long P = 20, R = 40, C = 20, X = 6, step = 5;
+  for (int frames : {32, 57, 90}) {
+    const std::size_t n = static_cast<std::size_t>(frames - 1) * P + R + 7;
+    const std::vector<float> x = signal(n, 24);
+    for (double drift : {static_cast<double>(INFINITY), 0.0}) {
+      w2v::stream_options cut;
+      cut.chunk_frames = static_cast<int>(C);
+      cut.context_frames = static_cast<int>(X);
+      cut.drift = drift;
+      cut.feature_frames = static_cast<int>(step);
+      for (std::size_t piece : {std::size_t{1}, std::size_t{61}, std::size_t{137}, std::size_t{160}, std::size_t{0}}) {
+        SCOPED_TRACE(std::to_string(frames) + " frames, pieces of " + std::to_string(piece) + ", drift " +
+                     std::to_string(drift));
+        // The same early windows at the same places (as the decoding appends they run where they
+        // are due, as with pieces of one sample).
+        cut.early_features = false;
+        const fed_stream at_end = feed(*net, x, piece > 0 ? piece : 1, cut);
+        cut.early_features = true;
+        // The last window's first frame, its left context included.
+        const long last = std::max(0L, at_end.figures.early * C - X);
+        cut.feature_drift = 0;
+        fed_stream f;
+        if (piece > 0) {
+          f = feed(*net, x, piece, cut);
+        } else {  // up to where the stream wants more, as the decoding appends
+          std::unique_ptr<w2v::stream_pass> s = net->open_stream({2, false, 0}, cut);
+          std::string error;
+          int appends = 0;
+          while (s->samples() < n) {
+            const std::size_t to = std::min(n, s->samples_wanted());
+            ASSERT_GT(to, s->samples());
+            ASSERT_EQ(s->append(x.data() + s->samples(), to - s->samples(), &error), w2v::forward_ok) << error;
+            ++appends;
+          }
+          ASSERT_EQ(s->finish(&f.out, &error), w2v::forward_ok) << error;
+          f.figures = s->figures();
+          EXPECT_GE(f.figures.feature_steps, (frames - last) / step - 1);
+          EXPECT_LT(f.figures.feature_steps, appends);
+        }
+        ASSERT_EQ(f.out.frames, frames);
+        EXPECT_EQ(f.figures.early, at_end.figures.early);
+        EXPECT_GT(f.figures.feature_steps, 0);
+        EXPECT_EQ(f.figures.features_at_end, frames - last);
+        EXPECT_LT(largest_difference(f.out, at_end.out), k_tolerance);
+        // No bound: the steps kept, the frames since the last one run at the end.
+        cut.feature_drift = INFINITY;
+        const fed_stream kept = feed(*net, x, piece > 0 ? piece : 160, cut);
+        EXPECT_EQ(kept.figures.features_redone, 0);
+        EXPECT_LT(kept.figures.features_at_end, step + static_cast<long>(piece > 0 ? piece : 160) / P + 1);
+        EXPECT_GT(largest_difference(kept.out, at_end.out), k_tolerance);  // their statistics were the audio's so far
+      }
+      cut.feature_drift = INFINITY;
+      const fed_stream whole = feed(*net, x, n, cut);
+      EXPECT_EQ(whole.figures.feature_steps, 0);
+      if (frames <= C + 2 * X) {
+        w2v::letter_posteriors pass;
+        std::string error;
+        ASSERT_EQ(net->forward_with(x.data(), n, {2, false, 0}, &pass, &error), w2v::forward_ok) << error;
+        EXPECT_EQ(whole.out.logprob, pass.logprob);
       }
     }
   }

@@ -64,8 +64,20 @@ void window_pass::check_time() const {
 
 void window_pass::run(const float* x, long n, long keep_from, long keep_to, float* out) {
   const int frames = static_cast<int>(c_.frames_of(n));
-  front_end(x, n, frames);
+  buf_.features.resize(static_cast<std::size_t>(frames) * c_.conv_dim.back());
+  front_end(x, n, frames, buf_.features.data());
   check_time();
+  after_front_end(frames, keep_from, keep_to, out);
+}
+
+void window_pass::features(const float* x, long n, int frames, float* out) { front_end(x, n, frames, out); }
+
+void window_pass::run_features(const float* features, int frames, long keep_from, long keep_to, float* out) {
+  buf_.features.assign(features, features + static_cast<std::size_t>(frames) * c_.conv_dim.back());
+  after_front_end(frames, keep_from, keep_to, out);
+}
+
+void window_pass::after_front_end(int frames, long keep_from, long keep_to, float* out) {
   feature_projection(frames);
   positional_conv(frames);
   const std::size_t th = static_cast<std::size_t>(frames) * c_.hidden;
@@ -82,7 +94,7 @@ void window_pass::run(const float* x, long n, long keep_from, long keep_to, floa
   letter_head(keep_from, keep_to, out);
 }
 
-void window_pass::front_end(const float* x, long n, int T) {
+void window_pass::front_end(const float* x, long n, int T, float* out) {
   // In blocks of frames, each from its own stretch of samples (a block recomputes the quarter
   // frame of input it shares with the next): at most 100 frames, and at least four blocks a thread
   // where the window has frames for them, so the threads end together.
@@ -94,7 +106,6 @@ void window_pass::front_end(const float* x, long n, int T) {
   const int ch0 = c0.out;
   const float* gn_scale = buf_.gn_scale.data();
   const float* gn_shift = buf_.gn_shift.data();
-  buf_.features.resize(static_cast<std::size_t>(T) * feat);
   const int block = std::clamp((T + 4 * threads - 1) / (4 * threads), 16, 100);
   const int blocks = (T + block - 1) / block;
   state_.pool().run(blocks, [&](int b, int th) {
@@ -118,7 +129,7 @@ void window_pass::front_end(const float* x, long n, int T) {
     for (std::size_t l = 1; l < convs.size(); ++l) {
       const conv_weights& cv = convs[l];
       long next = (rows - cv.kernel) / cv.stride + 1;
-      float* dst = l + 1 == convs.size() ? buf_.features.data() + f0 * feat : bb;
+      float* dst = l + 1 == convs.size() ? out + f0 * feat : bb;
       conv_rows(a, width, next, cv.w, cv.kernel, cv.stride, cv.out, dst);
       for (long r = 0; r < next; ++r) {
         float* row = dst + r * cv.out;
@@ -131,7 +142,7 @@ void window_pass::front_end(const float* x, long n, int T) {
       width = cv.out;
       if (l + 1 < convs.size()) std::swap(a, bb);
     }
-    if (convs.size() == 1) std::memcpy(buf_.features.data() + f0 * feat, a, static_cast<std::size_t>(rows) * feat * 4);
+    if (convs.size() == 1) std::memcpy(out + f0 * feat, a, static_cast<std::size_t>(rows) * feat * 4);
   });
 }
 

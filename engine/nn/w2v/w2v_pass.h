@@ -33,10 +33,18 @@ class window_pass {
   // The log-posteriors of frames [keep_from, keep_to) of the window x of n samples into out (rows
   // of the letters' count, the first at keep_from).
   void run(const float* x, long n, long keep_from, long keep_to, float* out);
+  // The front end's output (frames x the last convolution's width) of the first `frames` frames of
+  // x (n samples, normalised), with the group norm in use, into out: a frame sees only its own
+  // samples, so frames computed apart are those of a pass over the whole input.
+  void features(const float* x, long n, int frames, float* out);
+  // run() from the front end's output of the window's frames (features(), frames x its width).
+  void run_features(const float* features, int frames, long keep_from, long keep_to, float* out);
 
  private:
-  // The convolutions into buf_.features (frames x the last width), in blocks of frames.
-  void front_end(const float* x, long n, int frames);
+  // The convolutions into out (frames x the last width), in blocks of frames.
+  void front_end(const float* x, long n, int frames, float* out);
+  // Everything after the front end, on buf_.features.
+  void after_front_end(int frames, long keep_from, long keep_to, float* out);
   // Layer norm and projection into buf_.h (frames x hidden).
   void feature_projection(int frames);
   // The grouped positional convolution through GELU added to buf_.h, then the encoder's norm.

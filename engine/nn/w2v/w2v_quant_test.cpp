@@ -13,6 +13,7 @@
 
 #include "engine/nn/w2v/int8_library.h"
 #include "engine/nn/w2v/pass_memo.h"
+#include "engine/nn/w2v/testutil/greedy_ctc.h"
 #include "engine/nn/w2v/testutil/tiny_model.h"
 #include "engine/nn/w2v/w2v_model.h"
 #include "engine/nn/w2v/worker_pool.h"
@@ -147,14 +148,9 @@ TEST(W2vQuant, EightBitPassStaysNearTheFloatPassAndIsRememberedApart) {
     ASSERT_EQ(memo.forward_with(x.data(), x.size(), {threads, true}, &q, &error), w2v::forward_ok) << error;
     EXPECT_EQ(memo.runs(), runs + 1) << "an 8-bit pass is never answered with a float one";
     ASSERT_EQ(q.frames, f.frames);
-    double largest = 0;
-    int same_best = 0;
-    for (int t = 0; t < f.frames; ++t) {
-      const float* a = f.row(t);
-      const float* b = q.row(t);
-      for (int k = 0; k < f.tokens; ++k) largest = std::max(largest, static_cast<double>(std::fabs(a[k] - b[k])));
-      same_best += std::max_element(a, a + f.tokens) - a == std::max_element(b, b + f.tokens) - b;
-    }
+    const w2v::testutil::posterior_difference d = w2v::testutil::compare_posteriors(f, q);
+    const double largest = d.largest;
+    const int same_best = f.frames - d.best_differs;
     EXPECT_GT(largest, 0.0) << "the 8-bit form was not used";
     EXPECT_LT(largest, 0.1);
     EXPECT_GE(same_best, f.frames * 9 / 10);

@@ -6,10 +6,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
 #include "engine/nn/w2v/model_source.h"
+#include "engine/nn/w2v/stream_pass.h"
 #include "engine/nn/w2v/testutil/greedy_ctc.h"
 #include "engine/nn/w2v/w2v_model.h"
 #include "tools/scorefit/real_set.h"
@@ -138,6 +140,54 @@ TEST_F(W2vRealModel, WindowedPassReadsAsTheWholePass) {
             1);
   EXPECT_LT(sum / (whole.frames * whole.tokens), 0.005);
   EXPECT_LE(best_differs, whole.frames / 16);
+}
+
+// An answer of several prompts (8-20 s) appended 100 ms at a time as a recording arrives, once as
+// read and once after 2 s of a quiet room (the first steps' statistics then are the quiet's
+// alone): the front end run as it came (its setting on, the default bound) reads as the whole
+// pass, the best letter the same in all but one frame in a hundred.
+TEST_F(W2vRealModel, AStreamedAnswerReadsAsTheWholePass) {
+  std::vector<float> read;
+  for (const char* name : {"conf-extended", "conf-locked", "all-circuits-busy-now", "call-fwd-no-ans"}) {
+    const recorded p = prompt(name);
+    ASSERT_FALSE(p.samples.empty());
+    read.insert(read.end(), p.samples.begin(), p.samples.end());
+  }
+  std::vector<float> quiet_first(32000);
+  std::uint32_t seed = 7;
+  for (float& v : quiet_first) {
+    seed = seed * 1664525u + 1013904223u;
+    v = ((seed >> 8) / 16777216.0f - 0.5f) * 0.002f;
+  }
+  quiet_first.insert(quiet_first.end(), read.begin(), read.end());
+  for (const std::vector<float>* answer : {&read, &quiet_first}) {
+    const double seconds = answer->size() / 16000.0;
+    SCOPED_TRACE(std::to_string(seconds) + " s");
+    ASSERT_GE(seconds, 8.0);
+    ASSERT_LE(seconds, 20.0);
+    w2v::letter_posteriors whole, streamed;
+    std::string error;
+    ASSERT_EQ(model_->forward(answer->data(), answer->size(), 2, &whole, &error), w2v::forward_ok) << error;
+    w2v::stream_options cut;
+    cut.early_features = true;
+    std::unique_ptr<w2v::stream_pass> s = model_->open_stream({2, false, 0}, cut);
+    for (std::size_t at = 0; at < answer->size(); at += 1600)
+      ASSERT_EQ(s->append(answer->data() + at, std::min<std::size_t>(1600, answer->size() - at), &error), w2v::forward_ok)
+          << error;
+    ASSERT_EQ(s->finish(&streamed, &error), w2v::forward_ok) << error;
+    const w2v::stream_figures f = s->figures();
+    ASSERT_EQ(streamed.frames, whole.frames);
+    const w2v::testutil::posterior_difference d = w2v::testutil::compare_posteriors(whole, streamed);
+    const int best_differs = d.best_differs;
+    std::printf("%.1f s streamed: %d front-end steps, %ld frames redone as it came, %ld at the end; best letter differs "
+                "in %d of %d frames, log-probabilities by %.4f at most\n",
+                seconds, f.feature_steps, f.features_redone, f.features_at_end, best_differs, whole.frames, d.largest);
+    EXPECT_GT(f.feature_steps, 10);
+    EXPECT_LT(f.features_at_end, whole.frames / 4);
+    EXPECT_EQ(w2v::testutil::greedy_transcript(streamed, model_->letters()),
+              w2v::testutil::greedy_transcript(whole, model_->letters()));
+    EXPECT_LE(best_differs, whole.frames / 100);
+  }
 }
 
 }  // namespace

@@ -8,10 +8,13 @@
 // from the two window by window (a window run again is the second run's, one kept the first's):
 // frames whose best letter differs from the whole pass's, the largest log-probability difference,
 // greedy readings that differ and their word edits from the texts, the early windows run again,
-// and the time left at the end (the finish) against the whole pass's time.
+// and the time left at the end (the finish) against the whole pass's time. The front end runs as
+// the audio comes (--features on, its drift bound --feature-drift) or at the end (off, the
+// default).
 //
 //   w2v_stream_bench [--model DIR] [--part held_out|fitting] [--prompts N] [--threads T]
 //                    [--layouts C:X,C:X...] [--drifts D,D...] [--long S,S...]
+//                    [--features on|off] [--feature-drift D]
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -83,6 +86,8 @@ int main(int argc, char** argv) {
   std::string folder, part = "held_out", layouts = "300:150,500:150,1000:150", drifts = "0.02,0.05,0.1,0.2,0.5",
                       lengths = "15,30,60,120,180";
   int prompts = 1000, threads = 2;
+  bool early_features = w2v::stream_options().early_features;
+  double feature_drift = w2v::stream_options().feature_drift;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
     if (a == "--model") folder = argv[i + 1];
@@ -92,9 +97,12 @@ int main(int argc, char** argv) {
     else if (a == "--layouts") layouts = argv[i + 1];
     else if (a == "--drifts") drifts = argv[i + 1];
     else if (a == "--long") lengths = argv[i + 1];
+    else if (a == "--features") early_features = std::string(argv[i + 1]) != "off";
+    else if (a == "--feature-drift") feature_drift = std::atof(argv[i + 1]);
     else {
       std::fprintf(stderr, "usage: w2v_stream_bench [--model DIR] [--part held_out|fitting] [--prompts N] [--threads T] "
-                           "[--layouts C:X,...] [--drifts D,...] [--long S,...]\n");
+                           "[--layouts C:X,...] [--drifts D,...] [--long S,...] [--features on|off] "
+                           "[--feature-drift D]\n");
       return 2;
     }
   }
@@ -169,8 +177,11 @@ int main(int argc, char** argv) {
     w2v::stream_options cut;
     cut.chunk_frames = std::atoi(item.c_str());
     cut.context_frames = std::atoi(item.substr(item.find(':') + 1).c_str());
-    std::printf("\nwindows of %d frames kept, %d of context each side (answers over %.1f s stream)\n", cut.chunk_frames,
-                cut.context_frames, (cut.chunk_frames + 2 * cut.context_frames) * 0.02);
+    cut.early_features = early_features;
+    cut.feature_drift = feature_drift;
+    std::printf("\nwindows of %d frames kept, %d of context each side (answers over %.1f s stream); the front end %s\n",
+                cut.chunk_frames, cut.context_frames, (cut.chunk_frames + 2 * cut.context_frames) * 0.02,
+                early_features ? ("as the audio comes, drift bound " + std::to_string(feature_drift)).c_str() : "at the end");
     std::vector<streamed> kept(answers.size()), again(answers.size());
     for (std::size_t i = 0; i < answers.size(); ++i) {
       cut.drift = std::numeric_limits<double>::infinity();
@@ -228,12 +239,29 @@ int main(int argc, char** argv) {
                     text_stream);
       }
     }
-    std::printf("%-16s %8s %8s %8s %10s %10s %10s %10s\n", "answer", "seconds", "early", "drift", "whole s", "end s (kept)",
-                "end s (again)", "early s");
+    std::printf("%-16s %8s %8s %8s %10s %10s %10s %10s %8s %8s %8s %8s\n", "answer", "seconds", "early", "drift", "whole s",
+                "end s (kept)", "end s (again)", "early s", "fe steps", "redone", "at end", "fe s");
     for (std::size_t i = singles.size(); i < answers.size(); ++i)
-      std::printf("%-16s %8.1f %8d %8.3f %10.3f %10.3f %10.3f %10.3f\n", answers[i].name.c_str(),
+      std::printf("%-16s %8.1f %8d %8.3f %10.3f %10.3f %10.3f %10.3f %8d %8ld %8ld %8.3f\n", answers[i].name.c_str(),
                   answers[i].samples.size() / 16000.0, kept[i].figures.early, again[i].figures.largest_drift,
-                  whole_seconds[i], kept[i].finish_seconds, again[i].finish_seconds, kept[i].figures.early_seconds);
+                  whole_seconds[i], kept[i].finish_seconds, again[i].finish_seconds, kept[i].figures.early_seconds,
+                  kept[i].figures.feature_steps, kept[i].figures.features_redone, kept[i].figures.features_at_end,
+                  kept[i].figures.feature_seconds);
+    // The end of the single answers (each one whole pass at the end when the front end waits for it).
+    double single_end = 0, single_whole = 0, single_audio = 0, single_fe = 0;
+    long single_frames = 0, single_redone = 0, single_at_end = 0;
+    for (std::size_t i = 0; i < singles.size(); ++i) {
+      single_end += kept[i].finish_seconds;
+      single_whole += whole_seconds[i];
+      single_audio += answers[i].samples.size() / 16000.0;
+      single_fe += kept[i].figures.feature_seconds;
+      single_frames += whole[i].frames;
+      single_redone += kept[i].figures.features_redone;
+      single_at_end += kept[i].figures.features_at_end;
+    }
+    std::printf("single answers: %.1f s of audio (%ld frames), the whole pass %.3f s, the stream's end %.3f s in all; the "
+                "front end's steps %.3f s, %ld frames redone as the audio came, %ld run at the end\n",
+                single_audio, single_frames, single_whole, single_end, single_fe, single_redone, single_at_end);
     // The drifts of the longer single answers' windows.
     std::vector<double> all_drifts;
     for (std::size_t i = 0; i < answers.size(); ++i)

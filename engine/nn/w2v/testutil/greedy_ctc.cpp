@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <sstream>
 
 namespace w2v::testutil {
@@ -68,6 +69,18 @@ int word_edits(const std::string& a, const std::string& b) {
     }
   }
   return d[y.size()];
+}
+
+posterior_difference compare_posteriors(const letter_posteriors& a, const letter_posteriors& b) {
+  posterior_difference d;
+  const int frames = std::min(a.frames, b.frames), tokens = std::min(a.tokens, b.tokens);
+  for (int t = 0; t < frames; ++t) {
+    const float* x = a.row(t);
+    const float* y = b.row(t);
+    d.best_differs += std::max_element(x, x + tokens) - x != std::max_element(y, y + tokens) - y;
+    for (int k = 0; k < tokens; ++k) d.largest = std::max(d.largest, static_cast<double>(std::fabs(x[k] - y[k])));
+  }
+  return d;
 }
 
 }  // namespace w2v::testutil

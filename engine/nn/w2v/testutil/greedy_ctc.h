@@ -18,4 +18,12 @@ std::string normalised_words(const std::vector<std::string>& words);
 // The number of word edits (substitutions, insertions, deletions) between two blank-separated texts.
 int word_edits(const std::string& a, const std::string& b);
 
+// Two passes' posteriors of the same frames side by side: the frames whose best letter differs and
+// the largest log-probability difference.
+struct posterior_difference {
+  int best_differs = 0;
+  double largest = 0;
+};
+posterior_difference compare_posteriors(const letter_posteriors& a, const letter_posteriors& b);
+
 }  // namespace w2v::testutil
