@@ -158,6 +158,7 @@ TEST_F(ExamItemTest, StartScreenShowsTheCardAndTheSectionList) {
   EXPECT_EQ(wnd_->SectionCount(), 2);
   // The simulated test is offered unless the paper's type passes the resource check.
   EXPECT_EQ(Text("StatusTxt"), wnd_->NoSimulation() ? "开始" : "练习模式开始");
+  EXPECT_NE(Text("PlayBtn"), "开始") << "an icon beside the status line, not its word again";
   EXPECT_EQ(Shown("StartSimMode"), !wnd_->NoSimulation());
   EXPECT_TRUE(Shown("Content_Layout_2"));
   EXPECT_FALSE(Shown("Content_Layout_1"));

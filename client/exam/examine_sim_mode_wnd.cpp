@@ -222,15 +222,19 @@ void CExamineSimModeWnd::OnClick(TNotifyUI& msg) {
 
 void CExamineSimModeWnd::ConfirmExit(bool forced) {
   if (m_started && !forced) {
-    // The test stands still under the question: the media paused, the count-down stopped (an
-    // open recording stays open, its time not running); a cancel goes on where it stood.
+    // The test stands still under the question: the media paused, the count-down stopped, an
+    // open recording held (it stays open, and what the microphone takes meanwhile is no part of
+    // the answer); a cancel goes on where it stood.
     const bool player = m_player && m_player->IsPlaying();
     if (player) m_player->Pause();
     const bool counting = m_counting;
     if (counting) ::KillTimer(m_hWnd, kTimerCountDown);
+    const bool recording = m_recorder.IsRecording();
+    if (recording) m_recorder.Hold(true);
     const int answer = FrameUtil::ShowConfirm(
         m_hWnd, "{p 10}{g 1}确定退出模拟考试？退出后将保存进度, 下次可继续练习{/g}{/p}", "", "", 0, 0, 0);
     if (!::IsWindow(m_hWnd)) return;
+    if (recording) m_recorder.Hold(false);
     if (answer != 1) {
       if (player && m_player->IsPaused()) m_player->Resume(2);
       if (counting && m_counting) ::SetTimer(m_hWnd, kTimerCountDown, 1000, nullptr);

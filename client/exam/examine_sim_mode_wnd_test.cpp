@@ -381,6 +381,43 @@ TEST_F(SimModeTest, CloseAndCancelHoldsTheTestUnderTheQuestionWithModeTwoStored)
   EXPECT_EQ(sim_->Remaining(), 8);
 }
 
+// A recording under the exit question is held: what the microphone takes while the question is
+// up is no part of the answer (an 8 s answer once became the minute the question stood), and
+// after 取消 the answer's own time runs out and it is scored.
+TEST_F(SimModeTest, CloseAndCancelDuringAnAnswerKeepsTheQuestionsTimeOutOfTheRecording) {
+  AddSection(1, "read", {{"action.record", 3, "rec"}, {"wait", 9}});
+  // The microphone at a speaker's pace: its three seconds come while the question is up.
+  winmm::FakeDevice mic;
+  mic.rampBytes = kMicContent;
+  mic.holdAfterContent = true;
+  mic.realTime = true;
+  winmm::UseFakeDevice(mic);
+  StartEngineWindow();
+  ASSERT_NE(OpenSim("2"), nullptr);
+  ASSERT_EQ(sim_->CurrentStep().PlayType, "action.record");
+  factory_.confirmResult = 0;
+  // The microphone gives all it has while the question is up.
+  factory_.whileQuestionUp = [] { ASSERT_TRUE(WaitForMicContent(kMicContent)); };
+  sim_->PaintManager().SendNotify(C("CloseBtn"), "click");
+  factory_.whileQuestionUp = nullptr;
+  Pump();
+  ASSERT_EQ(factory_.Count("ShowConfirm"), 1);
+  EXPECT_EQ(sim_->CurrentStep().PlayType, "action.record") << "the answer goes on after 取消";
+  for (int i = 0; i < 5 && sim_->CurrentStep().PlayType == "action.record"; ++i) Second();
+  const std::vector<std::string> got = Domarks();
+  ASSERT_EQ(got.size(), 1u);
+  cJSON* task = cJSON_Parse(got[0].c_str());
+  ASSERT_NE(task, nullptr);
+  std::string wav = cJSON_GetObjectItem(cJSON_GetObjectItem(task, "content"), "wavefile")->valuestring;
+  cJSON_Delete(task);
+  for (char& ch : wav)
+    if (ch == '\\') ch = '/';
+  ASSERT_TRUE(std::filesystem::exists(wav)) << wav;
+  // Without the hold the file held all three seconds (44 + 96,000 bytes); with it, only what came
+  // before the question.
+  EXPECT_LT(std::filesystem::file_size(wav), 44u + kMicContent / 2) << "the samples taken under the question were kept";
+}
+
 TEST_F(SimModeTest, HomeworkZeroStartsNoUseTimeAndResumeAtTheLastItemWarns) {
   AddSection(1, "read", {{"wait", 9}});
   HistoryScoreRow r;

@@ -456,9 +456,13 @@ TEST_F(ListenItemTest, ReplayMediaAndTheMediaButtons) {
   EXPECT_EQ(wnd_->GetMediaMode(), 4);
   EXPECT_TRUE(Shown("btnPauseMedia"));
   EXPECT_EQ(Text("StatusTxt"), "暂停");
+  // The step buttons are icons: the status line beside them names what they do, and the panel
+  // never reads "暂停 暂停".
+  EXPECT_NE(Text("btnPauseMedia"), Text("StatusTxt"));
   Click("btnPauseMedia");
   EXPECT_TRUE(Shown("btnGoOnMedia"));
   EXPECT_EQ(Text("StatusTxt"), "继续");
+  EXPECT_NE(Text("btnGoOnMedia"), Text("StatusTxt"));
   Click("btnGoOnMedia");
   EXPECT_TRUE(Shown("btnPauseMedia"));
 }

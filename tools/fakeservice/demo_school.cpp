@@ -358,8 +358,19 @@ DemoSchool::DemoSchool(HttpServer& server, DemoData data) : server_(server), dat
   // The essay result page's mark of an attempt (its page "zw/pc-result.html" asks for it).
   server_.AddRoute("GET", "/zw/result", [this](const Request& r) { return EssayResult(r); });
   ServeOwnHosts();
-  server_.AddRoute("GET", "/oss/config", [this](const Request&) {
-    return Reply::Json(200, store_->PolicyJson(data_.storeDir));
+  // The upload policy of one pre-upload id: its files go into a folder of that id, so that the
+  // answer synchronised under the id is answered later with the addresses of its files.
+  server_.AddRoute("GET", "/oss/config", [this](const Request& r) {
+    return Reply::Json(200, store_->PolicyJson(UploadFolder(r.Query("pre_id"))));
+  });
+  // A stored file, as the school's file host gives it back (a recording and its result).
+  server_.AddRoute("GET", "/oss/*", [this](const Request& r) {
+    const std::optional<StoredObject> object = store_->Object(r.path.substr(std::string("/oss/").size()));
+    if (!object) return Reply::Text(404, "no such file");
+    Reply reply;
+    reply.body = object->content;
+    reply.contentType = "application/octet-stream";
+    return reply;
   });
   for (const auto& [path, file] : data_.files) {
     std::string bytes;
@@ -521,6 +532,10 @@ ServiceReply DemoSchool::ScoreSync(const ServiceCall& call) {
   cJSON_AddStringToObject(entry.get(), "detail", call.Param("score_detail").c_str());
   cJSON_AddStringToObject(entry.get(), "audio", call.Param("upload_file_url").c_str());
   cJSON_AddStringToObject(entry.get(), "detail_file", call.Param("detail_file_url").c_str());
+  // The files come after the answer (uploaded under these pre-upload ids): their addresses are
+  // filled in when the answer is given back.
+  cJSON_AddStringToObject(entry.get(), "upload_file_id", call.Param("upload_file_id").c_str());
+  cJSON_AddStringToObject(entry.get(), "detail_file_id", call.Param("detail_file_id").c_str());
   cJSON_AddNumberToObject(entry.get(), "client_time", static_cast<double>(demo_school::Now()));
   std::lock_guard<std::mutex> lock(scoresLock_);
   auto& kept = scores_[{student->token, setId, homework}];
@@ -559,9 +574,36 @@ ServiceReply DemoSchool::ScoreDetail(const ServiceCall& call) {
   std::lock_guard<std::mutex> lock(scoresLock_);
   auto it = scores_.find({student->token, call.Param("set_id"), ""});
   if (it != scores_.end()) {
-    for (size_t i = 0; i < it->second.size(); ++i) body += (i ? "," : "") + it->second[i];
+    for (size_t i = 0; i < it->second.size(); ++i) {
+      Json entry(cJSON_Parse(it->second[i].c_str()), &cJSON_Delete);
+      if (!entry) continue;
+      WithFiles(entry.get());
+      body += (i ? "," : "") + Print(entry.get());
+    }
   }
   return ServiceReply::Ok(body + "]}");
+}
+
+std::string DemoSchool::UploadFolder(const std::string& preUploadId) const {
+  // Only an id this school gave ("upload-<n>") names a folder.
+  const std::string prefix = "upload-";
+  const bool own = preUploadId.size() > prefix.size() && preUploadId.compare(0, prefix.size(), prefix) == 0 &&
+                   preUploadId.find_first_not_of("0123456789", prefix.size()) == std::string::npos;
+  return own ? data_.storeDir + preUploadId + "/" : data_.storeDir;
+}
+
+void DemoSchool::WithFiles(cJSON* entry) const {
+  const std::vector<std::string> keys = store_->Keys();
+  for (const auto& [address, id] : {std::pair<const char*, const char*>{"audio", "upload_file_id"},
+                                    std::pair<const char*, const char*>{"detail_file", "detail_file_id"}}) {
+    const std::string folder = UploadFolder(Text(entry, id));
+    if (!Text(entry, address).empty() || folder == data_.storeDir) continue;
+    for (const std::string& key : keys) {
+      if (key.compare(0, folder.size(), folder) != 0) continue;
+      cJSON_ReplaceItemInObjectCaseSensitive(entry, address, cJSON_CreateString((store_->UploadUrl() + "/" + key).c_str()));
+      break;
+    }
+  }
 }
 
 ServiceReply DemoSchool::ScoreReset(const ServiceCall& call) {

@@ -220,6 +220,12 @@ class DemoSchool {
   // with scoresLock_ held); the sync's reply.
   ServiceReply HomeworkAnswer(const ServiceCall& call, const DemoData::HomeworkBasis& basis);
   ServiceReply ScoreDetail(const ServiceCall& call);
+  // The store's folder of the files uploaded under a pre-upload id of this school (the store's
+  // own folder for any other id).
+  std::string UploadFolder(const std::string& preUploadId) const;
+  // An answer as it is given back: the addresses of its recording and result files, once they
+  // were uploaded under the pre-upload ids it was synchronised with.
+  void WithFiles(cJSON* entry) const;
   // The points and number of a student's kept answers of a set.
   static void SumAnswers(const std::vector<std::string>& kept, double* total, int* answers);
   ServiceReply ScoreReset(const ServiceCall& call);

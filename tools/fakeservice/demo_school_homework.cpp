@@ -199,6 +199,7 @@ ServiceReply DemoSchool::HomeworkInfo(const ServiceCall& call) {
   for (const std::string& answer : progress.answers) {
     cJSON* e = cJSON_Parse(answer.c_str());
     if (e == nullptr) continue;
+    WithFiles(e);
     cJSON_AddNumberToObject(e, "timestamp", demo_school::Number(e, "client_time"));
     cJSON_AddItemToArray(scores, e);
   }

@@ -158,6 +158,74 @@ TEST_F(DemoSchoolMemoryTest, AHomeworkHandedInLaterEndsWhenHandedIn) {
   EXPECT_STREQ(cJSON_GetObjectItem(item.get(), "seq_id")->valuestring, "q1");
 }
 
+// The client synchronises an answer under its pre-upload ids and uploads the recording and the
+// result afterwards: the answer given back later (a homework's information, a paper's score
+// detail) names where both files are, so that the word scores of the result come back too.
+TEST_F(DemoSchoolMemoryTest, AnAnswerGivenBackNamesItsUploadedFiles) {
+  httplib::Client client("127.0.0.1", server_.Port());
+  auto preUpload = [&] {
+    const Json body = Ask("m/file/pre-upload", R"({"token":"tok-1"})").second;
+    const cJSON* id = cJSON_GetObjectItem(body.get(), "id");
+    return cJSON_IsString(id) ? std::string(id->valuestring) : std::string();
+  };
+  auto upload = [&](const std::string& preId, const std::string& name, const std::string& bytes) {
+    auto config = client.Get(("/oss/config?pre_id=" + preId).c_str());
+    ASSERT_TRUE(config);
+    const Json policy = Parsed(config->body);
+    const std::string dir = cJSON_GetObjectItem(policy.get(), "dir")->valuestring;
+    const httplib::MultipartFormDataItems form = {{"key", dir + name, "", ""},
+                                                  {"OSSAccessKeyId", "test-id", "", ""},
+                                                  {"policy", "cG9saWN5", "", ""},
+                                                  {"signature", "c2ln", "", ""},
+                                                  {"file", bytes, name, "application/octet-stream"}};
+    auto res = client.Post("/oss", form);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+  };
+  struct Case {
+    const char* homework;
+    const char* set;
+    const char* route;
+    const char* params;
+  } cases[] = {{"7003", "6101", "m/homework/info", R"({"token":"tok-1","homework_id":"7003","version":2})"},
+               {"0", "5201", "m/set/get-score-detail", R"({"token":"tok-1","set_id":"5201"})"}};
+  for (const Case& c : cases) {
+    const std::string audio = preUpload(), detail = preUpload();
+    ASSERT_FALSE(audio.empty());
+    Answer("tok-1", c.homework, c.set, "s1", "4.8",
+           (R"(,"upload_file_id":")" + audio + R"(","detail_file_id":")" + detail + "\"").c_str());
+    // Before the upload the answer has no files yet.
+    Json early = Ask(c.route, c.params).second;
+    EXPECT_STREQ(cJSON_GetObjectItem(cJSON_GetArrayItem(cJSON_GetObjectItem(early.get(), "score"), 0), "detail_file")
+                     ->valuestring,
+                 "")
+        << c.route;
+    upload(audio, "r.wav", "RIFF-recording");
+    upload(detail, "r.xml", "<result words/>");
+    Json given = Ask(c.route, c.params).second;
+    const cJSON* entry = cJSON_GetArrayItem(cJSON_GetObjectItem(given.get(), "score"), 0);
+    ASSERT_NE(entry, nullptr) << c.route;
+    for (const auto& [member, bytes] : {std::pair<const char*, const char*>{"audio", "RIFF-recording"},
+                                        std::pair<const char*, const char*>{"detail_file", "<result words/>"}}) {
+      const std::string url = cJSON_GetObjectItem(entry, member)->valuestring;
+      const std::string base = server_.BaseUrl();
+      ASSERT_EQ(url.compare(0, base.size(), base), 0) << c.route << " " << member << ": " << url;
+      auto file = client.Get(url.substr(base.size()).c_str());
+      ASSERT_TRUE(file);
+      EXPECT_EQ(file->status, 200);
+      EXPECT_EQ(file->body, bytes) << c.route << " " << member;
+    }
+  }
+  // An id the school never gave names no folder of its own (nor one outside the store's).
+  for (const char* id : {"../../etc", "upload-", "upload-1/../x", ""}) {
+    auto config = client.Get(("/oss/config?pre_id=" + std::string(id)).c_str());
+    ASSERT_TRUE(config);
+    const Json plain = Parsed(config->body);
+    EXPECT_STREQ(cJSON_GetObjectItem(plain.get(), "dir")->valuestring, "rec/") << id;
+  }
+  EXPECT_EQ(client.Get("/oss/rec/none.wav")->status, 404);
+}
+
 TEST_F(DemoSchoolMemoryTest, AnEssayIsMarkedFromItsTextAndEndsItsHomework) {
   auto mark = [&](const char* token, const char* homework, const std::string& text) {
     auto [code, body] = Ask("m/composition/recognize", std::string(R"({"token":")") + token + "\"}");

@@ -179,12 +179,17 @@ void DemoStreamScoring::Work(std::shared_ptr<Stream> stream) {
                  score.code);
     result.set_error_code(kScoreGetError);
   }
+  Wait wait{MsBetween(stream->endArrived, Clock::now()), MsBetween(finishing, finished)};
   {
     // Counted before the client hears of it.
     std::lock_guard<std::mutex> g(lock_);
     if (score.code == 0) ++scored_;
-    last_ = Wait{MsBetween(stream->endArrived, Clock::now()), MsBetween(finishing, finished)};
+    last_ = wait;
   }
+  // The school's share of the student's wait after each answer, for whoever runs the demo.
+  std::fprintf(stderr, "demo school: stream %s (%s, %.1f s) answered %.0f ms after its last part (the engine's finish %.0f ms)\n",
+               stream->id.c_str(), stream->category.c_str(), static_cast<double>(stream->bytes) / 32000.0,
+               wait.afterEnd, wait.finish);
   server_.SendFrame(stream->connection, kPartResp, result.SerializeAsString(), 0, stream->userId);
   std::lock_guard<std::mutex> g(lock_);
   streams_.erase(stream->id);
