@@ -62,7 +62,8 @@ std::string StepLessData(int recordSeconds) {
 
 // The item page of the common web package ("pc-listen.html", every version-2 paper's page): the
 // paper's title, the section's instruction and the text; the item windows fill it with setData
-// and show the scores with showScore, set3q5aScore (a section of several items: its total and
+// and show the scores with showScore (in the colour of its rate, as the words: green from 80 %,
+// orange from 60 %, red below), set3q5aScore (a section of several items: its total and
 // each item's score and full marks, "<paper>_<item>" U+0001 score U+0001 full U+0001 colour) and
 // showScoreDetail once the answers are scored, and the answer's words in the colours of their scores with showPhrase_2 (a sentence) or
 // showEssay_2 (a passage): each argument a word, its spellings and sounds, its score in percent
@@ -87,8 +88,9 @@ document.getElementById('title').textContent=d.title||'';
 document.getElementById('prompt').textContent=d.prompt||'';
 document.getElementById('text').textContent=d.content||'';}
 var sectionMax=0,sectionTotal=0;
+function band(p){return p>=79.999?'good':p>=59.999?'middle':'poor';}
 function showScore(max,total){sectionMax=max;sectionTotal=total;var s=document.getElementById('score');
-s.style.display='block';s.textContent='本题得分 '+total+' / '+max;}
+s.className='score '+band(max>0?total*100/max:0);s.style.display='block';s.textContent='本题得分 '+total+' / '+max;}
 function set3q5aScore(){if(arguments.length<2)return;var s=document.getElementById('score');s.style.display='block';
 var t='本大题得分 '+sectionTotal+' / '+sectionMax;
 for(var i=0;i<arguments.length;i++){var p=String(arguments[i]).split('\u0001');
