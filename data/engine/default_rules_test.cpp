@@ -16,7 +16,7 @@
 #include "engine/features/featextract/cfghelper_featextract.h"
 #include "engine/framework/cfg_holder.h"
 #include "engine/framework/cfgunit.h"
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/scoring/scorecalc/cfghelper_scorecalc.h"
 #include "engine/speech/module/cfghelper_speechproc.h"
 #include "engine/text/textproc/module/cfghelper_textproc.h"

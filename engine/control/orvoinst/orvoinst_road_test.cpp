@@ -19,7 +19,7 @@
 #include "engine/control/pexactl/pexactlr_i.h"
 #include "engine/framework/cipher.h"
 #include "engine/framework/module.h"
-#include "engine/framework/testutil/wav_fixture.h"
+#include "tests/engine/framework/testutil/wav_fixture.h"
 #include "tools/fake_data_mngr/fake_data_mngr.h"
 #include "tools/engine_encipher/encipher.h"
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/control/named/heap_forms.h"
 #include "engine/data/datatrees/testutil/in_process_module.h"
 #include "engine/data/feature_buffer.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/data/com_data_fmt/cn_mesh.pb.h"
 #include "engine/data/com_data_fmt/onebest_mlf.pb.h"
 #include "engine/decode/trellis_dec/testutil/hand_lattice.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/framework/codes.h"
 #include "engine/framework/ret_code.h"
 #include "engine/quality/testutil/image_record.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/text/paper/binary_paper.h"
 #include "engine/text/paper/decdictres.h"
 #include "engine/text/textproc/seri_arrays.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/text/paper/binary_paper.h"
 #include "engine/text/paper/node_factory.h"
 #include "engine/text/paper/node_parsers.h"

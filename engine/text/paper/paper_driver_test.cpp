@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/data/datatrees/eva_data_mgr.h"
 #include "engine/data/datatrees/testutil/in_process_module.h"
 #include "engine/text/paper/paper_driver.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/text/paper/binary_paper_layout.h"
 #include "engine/text/paper/rbm_parsers.h"
 #include "engine/text/paper/testutil/content_node.h"

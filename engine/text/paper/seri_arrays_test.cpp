@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/text/textproc/seri_arrays.h"
 #include "engine/text/paper/seri_node.h"
 #include "engine/text/paper/testutil/content_node.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/res/lexical/dict_res.h"
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/framework/text.h"
 #include "engine/res/res_cfg.h"
 #include "engine/text/paper/testutil/content_node.h"

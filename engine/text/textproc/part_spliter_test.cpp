@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/text/textproc/part_spliter.h"
 #include "engine/text/textproc/seri_arrays.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/text/textproc/abbreviations.h"
 #include "engine/text/textproc/codec_checker.h"
 #include "engine/text/textproc/sent_spliter.h"

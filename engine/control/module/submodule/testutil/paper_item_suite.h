@@ -16,7 +16,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/control/module/submodule/testutil/item_world.h"
 
 namespace submod_test {

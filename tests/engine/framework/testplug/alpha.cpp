@@ -1,5 +1,5 @@
 // A module library that provides the controller service through its foundry.
-#include "engine/framework/testplug/common.h"
+#include "tests/engine/framework/testplug/common.h"
 
 namespace {
 struct module_of_alpha {

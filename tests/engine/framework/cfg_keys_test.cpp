@@ -11,7 +11,7 @@
 
 #include "engine/framework/cfghelper.h"
 #include "engine/framework/cfg_read_unit.h"
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 
 namespace {
 

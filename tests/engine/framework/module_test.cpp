@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "engine/framework/getters.h"
-#include "engine/framework/testplug/common.h"
+#include "tests/engine/framework/testplug/common.h"
 #include "platform/win/module.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // A module library that uses the controller service of another library.
-#include "engine/framework/testplug/common.h"
+#include "tests/engine/framework/testplug/common.h"
 
 namespace {
 struct module_of_beta {
