@@ -14,7 +14,7 @@
 #include "engine/text/paper/decdictres.h"
 #include "engine/trellis/lm_dict.h"
 #include "engine/trellis/lm_mode.h"
-#include "engine/trellis/testutil/trellis_fixture.h"
+#include "tests/engine/trellis/testutil/trellis_fixture.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include "engine/res/decdict/trvd_dict_res.h"
 #include "engine/res/decdict/trvd_lexnet_res.h"
 #include "engine/res/decdict/trvd_lm_res.h"
-#include "engine/trellis/testutil/trellis_fixture.h"
+#include "tests/engine/trellis/testutil/trellis_fixture.h"
 #include "tools/trvd_testkit/trvd_testkit.h"
 
 namespace {

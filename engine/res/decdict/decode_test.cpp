@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "engine/res/decdict/testutil/decdict_fixture.h"
-#include "engine/trellis/decoder/testutil/decode_fixture.h"
+#include "tests/engine/trellis/decoder/testutil/decode_fixture.h"
 #include "engine/trellis/trellis_api.h"
 
 namespace decdict_decode_test {

@@ -13,7 +13,7 @@
 #include "engine/res/decdict/trvd_lexnet_res.h"
 #include "engine/res/decdict/trvd_lm_res.h"
 #include "engine/res/testutil/res_files.h"
-#include "engine/trellis/testutil/trellis_fixture.h"
+#include "tests/engine/trellis/testutil/trellis_fixture.h"
 #include "tools/trvd_testkit/trvd_testkit.h"
 
 namespace decdict_test {

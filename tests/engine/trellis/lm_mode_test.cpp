@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "engine/trellis/lm_dict.h"
-#include "engine/trellis/testutil/trellis_fixture.h"
+#include "tests/engine/trellis/testutil/trellis_fixture.h"
 #include "tests/platform/win/testutil/scratch.h"
 
 namespace trellisres {

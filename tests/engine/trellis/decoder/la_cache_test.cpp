@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/trellis/decoder/dec_types.h"
-#include "engine/trellis/decoder/testutil/decode_fixture.h"
+#include "tests/engine/trellis/decoder/testutil/decode_fixture.h"
 
 namespace {
 

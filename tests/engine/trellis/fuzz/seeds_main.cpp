@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/trellis/fuzz/fuzz_fixture.h"
+#include "tests/engine/trellis/fuzz/fuzz_fixture.h"
 #include "engine/trellis/lex_net.h"
 #include "engine/trellis/lm_mode.h"
 

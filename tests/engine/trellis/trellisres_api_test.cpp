@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "engine/trellis/res_inst.h"
-#include "engine/trellis/testutil/trellis_fixture.h"
+#include "tests/engine/trellis/testutil/trellis_fixture.h"
 #include "platform/win/module.h"
 #include "tests/platform/win/testutil/scratch.h"
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/trellis/testutil/trellis_fixture.h"
+#include "tests/engine/trellis/testutil/trellis_fixture.h"
 #include "engine/trellis/trellisres_api.h"
 #include "platform/win/module.h"
 

@@ -8,7 +8,7 @@
 
 #include "engine/trellis/decoder/search.h"
 #include "engine/trellis/decoder/state_score.h"
-#include "engine/trellis/decoder/testutil/decode_fixture.h"
+#include "tests/engine/trellis/decoder/testutil/decode_fixture.h"
 #include "engine/trellis/trellis_api.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <functional>
 
-#include "engine/trellis/testutil/cmu_model_test.h"
+#include "tests/engine/trellis/testutil/cmu_model_test.h"
 
 namespace trellisres {
 namespace {

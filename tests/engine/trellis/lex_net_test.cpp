@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "engine/trellis/lm_dict.h"
-#include "engine/trellis/testutil/cmu_model_test.h"
+#include "tests/engine/trellis/testutil/cmu_model_test.h"
 
 namespace trellisres {
 namespace {

@@ -6,7 +6,7 @@
 #include "engine/trellis/decoder/la_cache.h"
 #include "engine/trellis/decoder/pool.h"
 #include "engine/trellis/decoder/state_score.h"
-#include "engine/trellis/decoder/testutil/decode_fixture.h"
+#include "tests/engine/trellis/decoder/testutil/decode_fixture.h"
 #include "engine/trellis/trellis_api.h"
 
 namespace {

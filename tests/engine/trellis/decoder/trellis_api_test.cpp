@@ -9,7 +9,7 @@
 #include <random>
 #include <thread>
 
-#include "engine/trellis/decoder/testutil/decode_fixture.h"
+#include "tests/engine/trellis/decoder/testutil/decode_fixture.h"
 #include "platform/win/module.h"
 #include "tests/platform/win/testutil/elf_exports.h"
 

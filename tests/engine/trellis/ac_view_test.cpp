@@ -5,7 +5,7 @@
 #include <cstring>
 #include <functional>
 
-#include "engine/trellis/testutil/trellis_fixture.h"
+#include "tests/engine/trellis/testutil/trellis_fixture.h"
 
 namespace trellisres {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "engine/trellis/decoder/dec_types.h"
 #include "engine/trellis/decoder/state_score.h"
-#include "engine/trellis/decoder/testutil/decode_fixture.h"
+#include "tests/engine/trellis/decoder/testutil/decode_fixture.h"
 #include "engine/trellis/trellis_api.h"
 
 // Huge requests in the allocation-failure tests come back as null instead of ending the run. This

@@ -3,7 +3,7 @@
 // and gives each test a scratch folder.
 #include <gtest/gtest.h>
 
-#include "engine/trellis/testutil/trellis_fixture.h"
+#include "tests/engine/trellis/testutil/trellis_fixture.h"
 #include "tests/platform/win/testutil/scratch.h"
 
 namespace trellis_fixture {
