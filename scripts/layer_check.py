@@ -83,7 +83,7 @@ TEST_CODE_DEBT = ("client", "data",
                   "engine/api", "engine/checks", "engine/control", "engine/data", "engine/decode",
                   "engine/features", "engine/lm", "engine/nn", "engine/quality", "engine/res",
                   "engine/resmanage", "engine/scoring", "engine/signal", "engine/speech",
-                  "engine/spellsound", "engine/text",
+                  "engine/text",
                   "evalhost")
 TEST_CODE_WHAT = ("test code in a product folder: a folder's tests, benches and test helpers live in the "
                   "test tree")
