@@ -82,7 +82,7 @@ TEST_TREES = ("tests", "tools", "fuzz")
 TEST_CODE_DEBT = ("client", "data",
                   "engine/api", "engine/checks", "engine/control", "engine/data", "engine/decode",
                   "engine/features", "engine/lm", "engine/nn", "engine/quality", "engine/res",
-                  "engine/resmanage", "engine/scoring", "engine/speech", "engine/text",
+                  "engine/scoring", "engine/speech", "engine/text",
                   "evalhost")
 TEST_CODE_WHAT = ("test code in a product folder: a folder's tests, benches and test helpers live in the "
                   "test tree")

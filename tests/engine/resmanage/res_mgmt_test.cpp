@@ -7,7 +7,7 @@
 #include "engine/framework/path.h"
 #include "engine/res/res_object.h"
 #include "engine/resmanage/res_mgmt.h"
-#include "engine/resmanage/testutil/resmanage_fixture.h"
+#include "tests/engine/resmanage/testutil/resmanage_fixture.h"
 #include "platform/win/module.h"
 
 using namespace resmgr_test;

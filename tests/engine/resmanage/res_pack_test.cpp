@@ -9,7 +9,7 @@
 #include "engine/res/res_object.h"
 #include "engine/resmanage/res_mgmt.h"
 #include "engine/resmanage/res_pack.h"
-#include "engine/resmanage/testutil/resmanage_fixture.h"
+#include "tests/engine/resmanage/testutil/resmanage_fixture.h"
 
 using namespace resmgr_test;
 

@@ -12,7 +12,7 @@
 #include "engine/framework/module.h"
 #include "engine/resmanage/res_pack_if.h"
 #include "engine/resmanage/resmanage_api.h"
-#include "engine/resmanage/testutil/resmanage_fixture.h"
+#include "tests/engine/resmanage/testutil/resmanage_fixture.h"
 
 using namespace resmgr_test;
 
