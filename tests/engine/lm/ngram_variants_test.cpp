@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/lm/stop_ngram.h"
-#include "engine/lm/testutil/lm_files.h"
-#include "engine/lm/testutil/paper_texts.h"
+#include "tests/engine/lm/testutil/lm_files.h"
+#include "tests/engine/lm/testutil/paper_texts.h"
 #include "engine/lm/var_ngram.h"
 
 namespace ngramkit {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/lm/ngram_train.h"
-#include "engine/lm/testutil/paper_texts.h"
+#include "tests/engine/lm/testutil/paper_texts.h"
 #include "engine/text/paper/decdictres.h"
 #include "engine/trellis/lm_dict.h"
 #include "engine/trellis/lm_mode.h"

@@ -9,8 +9,8 @@
 
 #include "engine/lm/bleu.h"
 #include "engine/lm/nbest.h"
-#include "engine/lm/testutil/lm_files.h"
-#include "engine/lm/testutil/paper_texts.h"
+#include "tests/engine/lm/testutil/lm_files.h"
+#include "tests/engine/lm/testutil/paper_texts.h"
 #include "engine/lm/word_align.h"
 
 namespace ngramkit {

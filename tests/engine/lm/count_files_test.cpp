@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/lm/ngram_stats.h"
-#include "engine/lm/testutil/lm_files.h"
+#include "tests/engine/lm/testutil/lm_files.h"
 #include "tests/platform/win/testutil/scratch.h"
 
 namespace ngramkit {

@@ -19,7 +19,7 @@
 
 #include "engine/lm/ngram_lm.h"
 #include "engine/lm/ngram_train.h"
-#include "engine/lm/testutil/paper_texts.h"
+#include "tests/engine/lm/testutil/paper_texts.h"
 
 namespace ngramkit {
 namespace {

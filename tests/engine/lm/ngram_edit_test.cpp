@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/lm/ngram_lm.h"
-#include "engine/lm/testutil/lm_files.h"
-#include "engine/lm/testutil/paper_texts.h"
+#include "tests/engine/lm/testutil/lm_files.h"
+#include "tests/engine/lm/testutil/paper_texts.h"
 
 namespace ngramkit {
 namespace {

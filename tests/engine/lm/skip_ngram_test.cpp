@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/lm/skip_ngram.h"
-#include "engine/lm/testutil/lm_files.h"
-#include "engine/lm/testutil/paper_texts.h"
+#include "tests/engine/lm/testutil/lm_files.h"
+#include "tests/engine/lm/testutil/paper_texts.h"
 #include "tests/platform/win/testutil/scratch.h"
 
 namespace ngramkit {

@@ -7,7 +7,7 @@
 
 #include "engine/lm/cache_lm.h"
 #include "engine/lm/tagged_ngram.h"
-#include "engine/lm/testutil/lm_files.h"
+#include "tests/engine/lm/testutil/lm_files.h"
 
 namespace ngramkit {
 namespace {
