@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/res/acoustic/testutil/acoustic_fixture.h"
+#include "tests/engine/res/acoustic/testutil/acoustic_fixture.h"
 #include "engine/res/decdict/trvd_dict_res.h"
 #include "engine/res/decdict/trvd_lexnet_res.h"
 #include "engine/res/decdict/trvd_lm_res.h"

@@ -16,7 +16,7 @@
 #include "engine/data/datatrees/paper_info_mgr.h"
 #include "engine/decode/rectree/tree_cn_common.h"
 #include "engine/res/lexical/list_res.h"
-#include "engine/res/testutil/res_files.h"
+#include "tests/engine/res/testutil/res_files.h"
 
 namespace cn_test {
 
