@@ -81,7 +81,7 @@ TEST_TREES = ("tests", "tools", "fuzz")
 # (and so includes nothing of tools/). The list only shrinks.
 TEST_CODE_DEBT = ("client", "data",
                   "engine/api", "engine/checks", "engine/control", "engine/data", "engine/decode",
-                  "engine/features", "engine/nn", "engine/quality", "engine/scoring",
+                  "engine/features", "engine/nn", "engine/scoring",
                   "engine/speech", "engine/text",
                   "evalhost")
 TEST_CODE_WHAT = ("test code in a product folder: a folder's tests, benches and test helpers live in the "
