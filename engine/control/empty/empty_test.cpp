@@ -8,7 +8,7 @@
 #include "engine/control/module/testutil/in_process_step_module.h"
 #include "engine/control/stepper/stepper.h"
 #include "engine/data/datatrees/eva_data_mgr.h"
-#include "engine/data/datatrees/testutil/trees.h"
+#include "tests/engine/data/datatrees/testutil/trees.h"
 #include "engine/framework/cfgunit.h"
 
 namespace {

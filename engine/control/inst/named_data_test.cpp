@@ -18,7 +18,7 @@
 #include "engine/framework/getters.h"
 #include "engine/framework/module.h"
 #include "engine/data/datatrees/eva_data_mgr.h"
-#include "engine/data/datatrees/testutil/trees.h"
+#include "tests/engine/data/datatrees/testutil/trees.h"
 #include "tools/fake_res_pack/fake_res_pack.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "engine/control/params/testutil/path_tree.h"
-#include "engine/data/datatrees/testutil/in_process_module.h"
+#include "tests/engine/data/datatrees/testutil/in_process_module.h"
 #include "engine/data/heap/data_mngr_if.h"
 #include "engine/framework/cfg_holder.h"
 #include "engine/framework/module.h"

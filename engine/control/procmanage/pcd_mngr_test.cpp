@@ -9,7 +9,7 @@
 
 #include "engine/data/pools/heap_mgr.h"
 #include "engine/control/procmanage/pcd_mngr.h"
-#include "engine/data/datatrees/testutil/category_store.h"
+#include "tests/engine/data/datatrees/testutil/category_store.h"
 #include "engine/framework/cfgunit.h"
 #include "engine/framework/getters.h"
 #include "engine/framework/module.h"

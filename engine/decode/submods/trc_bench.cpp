@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "engine/control/named/heap_forms.h"
-#include "engine/data/datatrees/testutil/in_process_module.h"
+#include "tests/engine/data/datatrees/testutil/in_process_module.h"
 #include "engine/decode/decinvoke/testutil/decinvoke_world.h"
 #include "engine/decode/search/testutil/real_inputs.h"
 #include "engine/decode/submods/testutil/staged_decoder.h"

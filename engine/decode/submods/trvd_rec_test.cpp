@@ -20,7 +20,7 @@
 
 #include "tests/engine/framework/testutil/test_log.h"
 #include "engine/control/named/heap_forms.h"
-#include "engine/data/datatrees/testutil/in_process_module.h"
+#include "tests/engine/data/datatrees/testutil/in_process_module.h"
 #include "engine/data/feature_buffer.h"
 #include "engine/data/inner/tree_values.h"
 #include "engine/data/inner/user_model.h"

@@ -9,7 +9,7 @@
 
 #include "tests/engine/framework/testutil/test_log.h"
 #include "engine/data/datatrees/eva_data_mgr.h"
-#include "engine/data/datatrees/testutil/in_process_module.h"
+#include "tests/engine/data/datatrees/testutil/in_process_module.h"
 #include "engine/text/paper/paper_driver.h"
 #include "engine/text/paper/testutil/paper_world.h"
 

@@ -12,7 +12,7 @@
 #include "engine/control/named/named.h"
 #include "engine/control/named/named_data.h"
 #include "engine/data/datatrees/eva_data_mgr_i.h"
-#include "engine/data/datatrees/testutil/in_process_module.h"
+#include "tests/engine/data/datatrees/testutil/in_process_module.h"
 #include "engine/framework/cfgunit.h"
 #include "engine/framework/log.h"
 #include "engine/framework/log_impl.h"

@@ -10,14 +10,14 @@
 #include <xercesc/dom/DOM.hpp>
 
 #include "engine/data/datatrees/si_xml_parser.h"
-#include "engine/data/datatrees/testutil/result_trees.h"
+#include "tests/engine/data/datatrees/testutil/result_trees.h"
 #include "tests/platform/win/testutil/scratch.h"
 
 namespace {
 
 using namespace datatrees_test;
 
-const std::string k_samples = std::string(VEK_SOURCE_DIR) + "/engine/data/datatrees/testdata/";
+const std::string k_samples = std::string(VEK_SOURCE_DIR) + "/tests/engine/data/datatrees/testdata/";
 
 // The first child element of n named name, or null.
 DOMElement* first(DOMNode* n, const char16_t* name) {

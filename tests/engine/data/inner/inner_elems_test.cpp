@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/data/inner/testutil/inner_fixture.h"
+#include "tests/engine/data/inner/testutil/inner_fixture.h"
 #include "engine/data/inner/tree_values.h"
 #include "engine/res/models/matrix_res.h"
 

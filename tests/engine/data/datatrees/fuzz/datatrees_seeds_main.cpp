@@ -10,7 +10,7 @@
 
 #include "engine/data/datatrees/eva_data_mgr.h"
 #include "engine/data/datatrees/paper_info_mgr.h"
-#include "engine/data/datatrees/testutil/result_trees.h"
+#include "tests/engine/data/datatrees/testutil/result_trees.h"
 #include "tests/platform/win/testutil/scratch.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "engine/res/models/pw_res.h"
 #include "engine/data/datatrees/eva_data_mgr.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"
-#include "engine/data/datatrees/testutil/trees.h"
+#include "tests/engine/data/datatrees/testutil/trees.h"
 #include "tools/fake_res_pack/fake_res_pack.h"
 
 namespace {

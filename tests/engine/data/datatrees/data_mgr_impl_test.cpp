@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/data/pools/heap_mgr.h"
-#include "engine/data/datatrees/testutil/trees.h"
+#include "tests/engine/data/datatrees/testutil/trees.h"
 #include "engine/framework/text.h"
 
 namespace {

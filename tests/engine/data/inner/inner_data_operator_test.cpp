@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "engine/data/inner/testutil/inner_fixture.h"
+#include "tests/engine/data/inner/testutil/inner_fixture.h"
 #include "engine/framework/crc32.h"
 
 namespace {

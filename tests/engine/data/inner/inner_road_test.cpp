@@ -13,7 +13,7 @@
 #include "engine/data/params/param_set.h"
 #include "engine/data/inner/inner_data_operator.h"
 #include "engine/data/inner/user_model.h"
-#include "engine/data/inner/testutil/inner_fixture.h"
+#include "tests/engine/data/inner/testutil/inner_fixture.h"
 #include "engine/data/inner/tree_values.h"
 #include "engine/framework/cfgunit.h"
 #include "engine/res/models/matrix_res.h"

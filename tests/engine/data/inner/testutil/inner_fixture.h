@@ -16,7 +16,7 @@
 #include "engine/data/pools/heap_mgr.h"
 #include "engine/data/datatrees/eva_data_mgr.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"
-#include "engine/data/datatrees/testutil/in_process_module.h"
+#include "tests/engine/data/datatrees/testutil/in_process_module.h"
 
 namespace inner_test {
 

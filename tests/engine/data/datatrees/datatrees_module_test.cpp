@@ -10,7 +10,7 @@
 #include "engine/data/datatrees/paper_info_mgr_i.h"
 #include "engine/data/datatrees/path_tree_mngr_i.h"
 #include "engine/data/datatrees/si_xml_parser_i.h"
-#include "engine/data/datatrees/testutil/trees.h"
+#include "tests/engine/data/datatrees/testutil/trees.h"
 #include "engine/data/heap/data_mngr_if.h"
 #include "engine/framework/module.h"
 

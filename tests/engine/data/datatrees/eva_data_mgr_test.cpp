@@ -13,8 +13,8 @@
 #include "engine/control/params/cfg_mngr.h"
 #include "engine/data/datatrees/eva_data_mgr.h"
 #include "engine/data/datatrees/paper_info_mgr.h"
-#include "engine/data/datatrees/testutil/category_store.h"
-#include "engine/data/datatrees/testutil/trees.h"
+#include "tests/engine/data/datatrees/testutil/category_store.h"
+#include "tests/engine/data/datatrees/testutil/trees.h"
 
 namespace {
 

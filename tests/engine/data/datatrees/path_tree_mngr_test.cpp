@@ -6,7 +6,7 @@
 
 #include "engine/data/pools/heap_mgr.h"
 #include "engine/data/datatrees/path_tree_mngr.h"
-#include "engine/data/datatrees/testutil/trees.h"
+#include "tests/engine/data/datatrees/testutil/trees.h"
 
 namespace {
 

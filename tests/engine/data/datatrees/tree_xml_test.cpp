@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/data/pools/heap_mgr.h"
-#include "engine/data/datatrees/testutil/trees.h"
+#include "tests/engine/data/datatrees/testutil/trees.h"
 #include "engine/framework/text.h"
 #include "tests/platform/win/testutil/scratch.h"
 

@@ -6,7 +6,7 @@
 #include <xercesc/dom/DOM.hpp>
 
 #include "engine/data/datatrees/si_xml_parser.h"
-#include "engine/data/datatrees/testutil/trees.h"
+#include "tests/engine/data/datatrees/testutil/trees.h"
 #include "tests/platform/win/testutil/scratch.h"
 
 namespace {

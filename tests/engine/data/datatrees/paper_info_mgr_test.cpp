@@ -9,7 +9,7 @@
 
 #include "engine/data/pools/heap_mgr.h"
 #include "engine/data/datatrees/paper_info_mgr.h"
-#include "engine/data/datatrees/testutil/trees.h"
+#include "tests/engine/data/datatrees/testutil/trees.h"
 
 namespace {
 

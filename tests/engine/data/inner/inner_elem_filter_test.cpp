@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/data/inner/inner_elems.h"
-#include "engine/data/inner/testutil/inner_fixture.h"
+#include "tests/engine/data/inner/testutil/inner_fixture.h"
 #include "engine/data/inner/tree_values.h"
 
 namespace {
