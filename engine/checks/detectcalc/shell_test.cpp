@@ -10,7 +10,7 @@
 #include "engine/checks/detectcalc/detected_computing.h"
 #include "engine/checks/detectcalc/syll_error.h"
 #include "engine/checks/detectcalc/testutil/detectcalc_world.h"
-#include "engine/control/module/submodule/testutil/scripted_submods.h"
+#include "tests/engine/control/module/submodule/testutil/scripted_submods.h"
 
 namespace {
 

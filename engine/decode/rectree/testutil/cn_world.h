@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/data/pools/heap_mgr.h"
-#include "engine/control/module/submodule/testutil/item_world.h"
+#include "tests/engine/control/module/submodule/testutil/item_world.h"
 #include "engine/control/named/heap_forms.h"
 #include "engine/data/datatrees/paper_info_mgr.h"
 #include "engine/decode/rectree/tree_cn_common.h"

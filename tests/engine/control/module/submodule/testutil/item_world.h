@@ -11,7 +11,7 @@
 #include "engine/data/datatrees/paper_info_mgr.h"
 #include "engine/data/heap/element_heap.h"
 #include "engine/framework/cfgunit.h"
-#include "engine/text/paper/testutil/main_module.h"
+#include "tests/engine/text/paper/testutil/main_module.h"
 #include "tests/platform/win/testutil/scratch.h"
 
 namespace submod_test {

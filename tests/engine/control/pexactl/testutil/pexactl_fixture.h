@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/control/params/testutil/path_tree.h"
+#include "tests/engine/control/params/testutil/path_tree.h"
 #include "engine/control/pexactl/pexactlr_i.h"
 #include "engine/data/heap/data_mngr_if.h"
 #include "engine/framework/cipher.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/control/pexactl/testutil/pexactl_fixture.h"
+#include "tests/engine/control/pexactl/testutil/pexactl_fixture.h"
 #include "engine/control/pexactl/pexactlr_i.h"
 #include "engine/framework/cfgunit.h"
 #include "engine/framework/module.h"

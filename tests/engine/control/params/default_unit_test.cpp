@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "engine/control/params/cfg_mngr.h"
-#include "engine/control/params/testutil/path_tree.h"
+#include "tests/engine/control/params/testutil/path_tree.h"
 #include "engine/framework/cfg_holder.h"
 
 namespace {

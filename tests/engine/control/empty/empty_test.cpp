@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/control/empty/empty.h"
-#include "engine/control/module/testutil/in_process_step_module.h"
+#include "tests/engine/control/module/testutil/in_process_step_module.h"
 #include "engine/control/stepper/stepper.h"
 #include "engine/data/datatrees/eva_data_mgr.h"
 #include "tests/engine/data/datatrees/testutil/trees.h"

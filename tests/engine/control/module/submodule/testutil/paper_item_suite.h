@@ -17,7 +17,7 @@
 #include <string>
 
 #include "tests/engine/framework/testutil/test_log.h"
-#include "engine/control/module/submodule/testutil/item_world.h"
+#include "tests/engine/control/module/submodule/testutil/item_world.h"
 
 namespace submod_test {
 

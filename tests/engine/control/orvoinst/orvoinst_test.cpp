@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/control/inst/testutil/eval_data.h"
-#include "engine/control/inst/testutil/inst_fixture.h"
+#include "tests/engine/control/inst/testutil/eval_data.h"
+#include "tests/engine/control/inst/testutil/inst_fixture.h"
 #include "engine/control/module/module_base.h"
 #include "engine/control/named/named.h"
 #include "engine/control/named/named_data.h"
-#include "engine/control/params/testutil/path_tree.h"
+#include "tests/engine/control/params/testutil/path_tree.h"
 #include "engine/control/pexactl/pexactlr_i.h"
 #include "engine/data/audio_buffer.h"
 #include "engine/data/inner/tree_values.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/control/params/testutil/path_tree.h"
+#include "tests/engine/control/params/testutil/path_tree.h"
 #include "tests/engine/data/datatrees/testutil/in_process_module.h"
 #include "engine/data/heap/data_mngr_if.h"
 #include "engine/framework/cfg_holder.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/control/inst/testutil/eval_data.h"
+#include "tests/engine/control/inst/testutil/eval_data.h"
 #include "engine/control/named/named_data.h"
-#include "engine/control/params/testutil/path_tree.h"
+#include "tests/engine/control/params/testutil/path_tree.h"
 #include "engine/framework/cfg_holder.h"
 #include "engine/framework/cipher.h"
 #include "engine/framework/getters.h"

@@ -11,7 +11,7 @@
 
 #include "engine/control/module/module_base.h"
 #include "engine/control/module/module_mngr_base.h"
-#include "engine/control/module/testutil/in_process_step_module.h"
+#include "tests/engine/control/module/testutil/in_process_step_module.h"
 #include "engine/control/stepper/stepper.h"
 #include "engine/control/stepper/stepper_foundry.h"
 #include "engine/control/stepper/stepper_mngr.h"

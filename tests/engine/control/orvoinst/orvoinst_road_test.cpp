@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/control/inst/pexainst_i.h"
-#include "engine/control/params/testutil/path_tree.h"
+#include "tests/engine/control/params/testutil/path_tree.h"
 #include "engine/control/pexactl/pexactlr_i.h"
 #include "engine/framework/cipher.h"
 #include "engine/framework/module.h"

@@ -15,7 +15,7 @@
 
 #include "engine/control/params/cfg_mngr.h"
 #include "engine/control/pexactl/inst_table.h"
-#include "engine/control/pexactl/testutil/pexactl_fixture.h"
+#include "tests/engine/control/pexactl/testutil/pexactl_fixture.h"
 #include "engine/control/pexactl/pexactlr.h"
 #include "engine/control/sched/inst_scheduler.h"
 #include "engine/framework/cfg_holder.h"

@@ -19,14 +19,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/control/inst/testutil/eval_data.h"
-#include "engine/control/inst/testutil/inst_fixture.h"
+#include "tests/engine/control/inst/testutil/eval_data.h"
+#include "tests/engine/control/inst/testutil/inst_fixture.h"
 #include "engine/data/datatrees/paper_info_mgr.h"
 #include "engine/control/named/named_data.h"
 #include "engine/data/feature_buffer.h"
 #include "engine/data/inner/tree_values.h"
 #include "engine/data/inner/user_model.h"
-#include "engine/control/params/testutil/path_tree.h"
+#include "tests/engine/control/params/testutil/path_tree.h"
 #include "engine/framework/cfg_holder.h"
 #include "engine/framework/cipher.h"
 #include "engine/framework/getters.h"
