@@ -31,7 +31,7 @@
 #include "engine/decode/submods/testutil/trc_bin_paper.h"
 #include "engine/decode/submods/testutil/trc_papers.h"
 #include "engine/decode/submods/trvd_rec.h"
-#include "engine/text/paper/testutil/main_module.h"
+#include "tests/engine/text/paper/testutil/main_module.h"
 
 namespace {
 

@@ -39,7 +39,7 @@
 #include "engine/res/models/matrix_res.h"
 #include "engine/res/models/w2v_model_res.h"
 #include "tests/engine/res/testutil/res_files.h"
-#include "engine/text/paper/testutil/main_module.h"
+#include "tests/engine/text/paper/testutil/main_module.h"
 #include "engine/text/textproc/seri_arrays.h"
 #include "tests/platform/win/testutil/scratch.h"
 #include "tools/fake_res_pack/fake_res_pack.h"
