@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/trellis/fuzz/fuzz_fixture.h"
+#include "tests/engine/trellis/fuzz/fuzz_fixture.h"
 #include "engine/trellis/lm_mode.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/trellis/fuzz/fuzz_fixture.h"
+#include "tests/engine/trellis/fuzz/fuzz_fixture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > INT32_MAX) return 0;

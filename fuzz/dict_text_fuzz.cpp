@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/trellis/fuzz/fuzz_fixture.h"
+#include "tests/engine/trellis/fuzz/fuzz_fixture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   trellisres::LmDict d(&trellis_fuzz::cmu_phone_table());

@@ -7,7 +7,7 @@
 
 #include "engine/nn/ffnet/ffnet.h"
 #include "engine/nn/ffnet/ffnet_module.h"
-#include "engine/quality/testutil/image_record.h"
+#include "tests/engine/quality/testutil/image_record.h"
 #include "engine/quality/tonal_network.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/trellis/fuzz/fuzz_fixture.h"
+#include "tests/engine/trellis/fuzz/fuzz_fixture.h"
 #include "engine/trellis/lex_net.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

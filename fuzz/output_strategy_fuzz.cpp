@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/control/outputctl/outputctl.h"
-#include "engine/data/datatrees/testutil/result_trees.h"
+#include "tests/engine/data/datatrees/testutil/result_trees.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string strategy(reinterpret_cast<const char*>(data), size);

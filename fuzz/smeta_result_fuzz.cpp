@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/text/textproc/module/smeta_parser.h"
-#include "engine/text/textproc/module/testutil/textproc_world.h"
+#include "tests/engine/text/textproc/module/testutil/textproc_world.h"
 #include "fuzz/fuzz_util.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/text/textproc/module/testutil/paper_reader.h"
-#include "engine/text/textproc/module/testutil/textproc_world.h"
+#include "tests/engine/text/textproc/module/testutil/paper_reader.h"
+#include "tests/engine/text/textproc/module/testutil/textproc_world.h"
 #include "engine/text/textproc/utf8togbk.h"
 #include "fuzz/fuzz_util.h"
 

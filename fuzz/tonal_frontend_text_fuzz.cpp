@@ -11,7 +11,7 @@
 #include "engine/quality/fixed/tonal_frontend.h"
 #include "engine/quality/fixed/tonal_frontend_config.h"
 #include "engine/quality/fixed/tonal_pitch.h"
-#include "engine/quality/testutil/test_pool_desc.h"
+#include "tests/engine/quality/testutil/test_pool_desc.h"
 #include "engine/quality/tonal_pool.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,10 +1,10 @@
 // Recording pieces through the quality library's intake: the first piece as a wav head, then
-// pieces of any length under the switches of the first bytes (engine/quality/fuzz/tonal_fuzz.h).
+// pieces of any length under the switches of the first bytes (tests/engine/quality/fuzz/tonal_fuzz.h).
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "engine/quality/testutil/test_pool_desc.h"
+#include "tests/engine/quality/testutil/test_pool_desc.h"
 #include "engine/quality/tonal_params.h"
 #include "engine/quality/tonal_pool.h"
 #include "engine/quality/tonal_signal.h"

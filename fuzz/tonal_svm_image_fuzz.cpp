@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/quality/testutil/image_record.h"
-#include "engine/quality/testutil/test_pool_desc.h"
+#include "tests/engine/quality/testutil/image_record.h"
+#include "tests/engine/quality/testutil/test_pool_desc.h"
 #include "engine/quality/tonal_pool.h"
 #include "engine/quality/tonal_svm.h"
 

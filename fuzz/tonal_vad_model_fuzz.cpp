@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/quality/testutil/test_pool_desc.h"
+#include "tests/engine/quality/testutil/test_pool_desc.h"
 #include "engine/quality/vad/tonal_vad_engine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

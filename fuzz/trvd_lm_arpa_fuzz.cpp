@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/res/acoustic/testutil/acoustic_fixture.h"
+#include "tests/engine/res/acoustic/testutil/acoustic_fixture.h"
 #include "engine/res/decdict/trvd_dict_res.h"
 #include "engine/res/decdict/trvd_lexnet_res.h"
 #include "engine/res/decdict/trvd_lm_res.h"
-#include "engine/trellis/testutil/trellis_fixture.h"
+#include "tests/engine/trellis/testutil/trellis_fixture.h"
 #include "fuzz/fuzz_util.h"
 
 namespace {

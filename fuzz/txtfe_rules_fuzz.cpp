@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/text/txtfe/rules.h"
-#include "engine/text/txtfe/testutil/recording.h"
+#include "tests/engine/text/txtfe/testutil/recording.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace txtfe;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/text/txtfe/testutil/recording.h"
+#include "tests/engine/text/txtfe/testutil/recording.h"
 
 namespace {
 

@@ -76,10 +76,13 @@ TEST_FILE = re.compile(r"_(test|bench|fuzz)\.(c|cc|cpp)$")
 # The top folders of test code: the test tree (tests/<folder> holds the tests, benches and test
 # helpers of the product folder <folder>), the fakes and tools the tests use, the fuzz targets.
 TEST_TREES = ("tests", "tools", "fuzz")
-# The product folders that still hold test code of their own beside their product code, until it
-# moves to the test tree. Every other folder holds product code only (and so includes nothing of
-# tools/). The list only shrinks.
-TEST_CODE_DEBT = ("client", "data", "engine", "evalhost")
+# The product folders (a top folder or one below it) that still hold test code of their own beside
+# their product code, until it moves to the test tree. Every other folder holds product code only
+# (and so includes nothing of tools/). The list only shrinks.
+TEST_CODE_DEBT = ("client",
+                  "engine/api", "engine/checks", "engine/decode", "engine/features", "engine/nn",
+                  "engine/scoring", "engine/speech",
+                  "evalhost")
 TEST_CODE_WHAT = ("test code in a product folder: a folder's tests, benches and test helpers live in the "
                   "test tree")
 
@@ -317,8 +320,9 @@ def test_code_errors(files, debt=None):
         parts = rel.split("/")
         if len(parts) < 2 or parts[0] in TEST_TREES or not is_test_path(rel):
             continue
-        if parts[0] in debt:
-            used.add(parts[0])
+        listed = [folder for folder in debt if rel.startswith(folder + "/")]
+        if listed:
+            used.update(listed)
         else:
             errors.append(f"{rel}: {TEST_CODE_WHAT} (tests/{rel})")
     for folder in sorted(set(debt) - used):

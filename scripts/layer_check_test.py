@@ -139,6 +139,18 @@ class LayerCheckTest(unittest.TestCase):
                          ["scripts/layer_check.py: TEST_CODE_DEBT lists low, which holds no test code any more: "
                           "take it off the list"])
 
+    def test_a_listed_sub_folder_covers_only_itself(self):
+        # A listed folder below a top folder keeps its test code; its sibling may hold none.
+        self.files["high/view/view_test.cpp"] = '#include "high/page.h"\n'
+        self.test_code_debt = ("high/view",)
+        self.assertEqual(self.run_check(), (0, ""))
+        self.files["high/page_test.cpp"] = '#include "high/page.h"\n'
+        rc, err = self.run_check()
+        self.assertEqual(rc, 1)
+        self.assertEqual(err.strip().splitlines(),
+                         ["high/page_test.cpp: test code in a product folder: a folder's tests, benches and test "
+                          "helpers live in the test tree (tests/high/page_test.cpp)"])
+
     def test_member_defined_in_another_library_fails(self):
         # A member with a return type, and those without one: constructors (with and without an
         # initialiser list, of a qualified class) and the destructor, defined or defaulted.

@@ -204,7 +204,7 @@ TEST(ScoreResultTest, WordScoresPassTheEngineVersionAdjustment) {
 // The engine's checked-in result samples: a read_sentence result nests "read_chapter" under
 // "rec_paper", as the engine writes it.
 TEST(ScoreResultTest, EngineResultSamplesGiveKnownScores) {
-  const std::string folder = VEK_SOURCE_DIR "/engine/data/datatrees/testdata/";
+  const std::string folder = VEK_SOURCE_DIR "/tests/engine/data/datatrees/testdata/";
   ScoreResultDetail sentence;
   ASSERT_EQ(CPaperUtil::ParseResult((folder + "result_read_sentence.xml").c_str(), "", "read_sentence", sentence, "",
                                     u""),

@@ -39,7 +39,7 @@ class ScoreRoadTest : public ScoreFixture {};
 
 TEST_F(ScoreRoadTest, ScoredAnswerReachesTheServiceAndTheStore) {
   const std::string sample =
-      testutil::ReadText(VEK_SOURCE_DIR "/engine/data/datatrees/testdata/result_read_sentence.xml");
+      testutil::ReadText(VEK_SOURCE_DIR "/tests/engine/data/datatrees/testdata/result_read_sentence.xml");
   ASSERT_FALSE(sample.empty());
   const std::string wav = ToneWav();
   testutil::WriteText(dir_ + "/userdata/record/ans_0001.wav", wav);

@@ -223,7 +223,7 @@ TEST_F(ScoreSyncTest, ChoiceEntriesGoToTheChoiceTable) {
 }
 
 TEST_F(ScoreSyncTest, FollowEntryFetchesItsResultXmlAndDeletesIt) {
-  std::string sample = testutil::ReadText(VEK_SOURCE_DIR "/engine/data/datatrees/testdata/result_read_sentence.xml");
+  std::string sample = testutil::ReadText(VEK_SOURCE_DIR "/tests/engine/data/datatrees/testdata/result_read_sentence.xml");
   ASSERT_FALSE(sample.empty());
   fake::FileHost files(server_);
   files.AddFile("/xml/E101.xml", sample);

@@ -20,7 +20,7 @@
 #include "engine/api/res_helper.h"
 #include "engine/speech/bindings/seqnet_lib.h"
 #include "engine/api/startup.h"
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/api/tts_front.h"
 #include "engine/framework/cipher.h"
 #include "engine/nn/w2v/testutil/tiny_model.h"

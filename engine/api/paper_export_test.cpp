@@ -7,7 +7,7 @@
 #include "engine/api/exports.h"
 #include "engine/api/frame.h"
 #include "engine/api/testutil/stub_engine.h"
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 
 namespace {
 

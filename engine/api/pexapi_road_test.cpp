@@ -22,7 +22,7 @@
 #include "engine/control/inst/pexainst_i.h"
 #include "engine/control/pexactl/pexactlr_i.h"
 #include "engine/framework/cipher.h"
-#include "engine/framework/testutil/wav_fixture.h"
+#include "tests/engine/framework/testutil/wav_fixture.h"
 #include "engine/framework/text.h"
 #include "tools/engine_encipher/encipher.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"

@@ -10,7 +10,7 @@
 #include "engine/api/about.h"
 #include "engine/api/exports.h"
 #include "engine/api/testutil/stub_engine.h"
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/framework/text.h"
 
 namespace {

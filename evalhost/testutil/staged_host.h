@@ -12,7 +12,7 @@
 
 #include "engine/api/testutil/pexapi_home.h"
 #include "engine/framework/cipher.h"
-#include "engine/framework/testutil/wav_fixture.h"
+#include "tests/engine/framework/testutil/wav_fixture.h"
 #include "tests/platform/win/testutil/scratch.h"
 #include "tests/platform/win/testutil/fn_window.h"
 #include "tools/engine_encipher/encipher.h"

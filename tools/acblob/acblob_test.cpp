@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "engine/trellis/ac_view.h"
-#include "engine/trellis/testutil/trellis_fixture.h"
+#include "tests/engine/trellis/testutil/trellis_fixture.h"
 #include "tests/platform/win/testutil/scratch.h"
 
 namespace acblob {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "engine/res/acoustic/hmm_res.h"
-#include "engine/res/testutil/res_files.h"
+#include "tests/engine/res/testutil/res_files.h"
 
 namespace acmodel_htk_test {
 

@@ -22,7 +22,7 @@
 
 #include "engine/res/acoustic/hmm_dict_res.h"
 #include "engine/res/acoustic/hmm_res.h"
-#include "engine/res/testutil/res_files.h"
+#include "tests/engine/res/testutil/res_files.h"
 #include "engine/trellis/decoder/state_score.h"
 #include "engine/trellis/lm_dict.h"
 #include "engine/trellis/trvd_types.h"

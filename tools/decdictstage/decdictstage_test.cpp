@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/res/decdict/testutil/decdict_fixture.h"
+#include "tests/engine/res/decdict/testutil/decdict_fixture.h"
 
 namespace decdictstage_test {
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "engine/framework/testutil/wav_fixture.h"
+#include "tests/engine/framework/testutil/wav_fixture.h"
 #include "tools/paperfixture/package_zip.h"
 
 extern char** environ;

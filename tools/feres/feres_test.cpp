@@ -18,9 +18,9 @@
 #include "tools/feres/txtcngram.h"
 #include "tools/feres/txtcnpoly.h"
 #include "tools/feres/txtcnpos.h"
-#include "engine/text/normalise/testutil/fe_fixtures.h"
-#include "engine/text/txtfe/testutil/cn_phrase_run.h"
-#include "engine/text/txtfe/testutil/staged_front.h"
+#include "tests/engine/text/normalise/testutil/fe_fixtures.h"
+#include "tests/engine/text/txtfe/testutil/cn_phrase_run.h"
+#include "tests/engine/text/txtfe/testutil/staged_front.h"
 
 namespace {
 

@@ -497,7 +497,7 @@ void PaperSeeds() {
     Seed("paper_v2", k.file, Bytes({k.kind}), text);
   }
 
-  const fs::path samples = fs::path(VEK_SOURCE_DIR) / "engine/data/datatrees/testdata";
+  const fs::path samples = fs::path(VEK_SOURCE_DIR) / "tests/engine/data/datatrees/testdata";
   Seed("score_result", "read_sentence", Bytes({0}), ReadFile(samples / "result_read_sentence.xml"));
   Seed("score_result", "read_chapter", Bytes({1}), ReadFile(samples / "result_read_chapter.xml"));
   Seed("score_result", "read_word", Bytes({2}), ReadFile(samples / "result_read_word.xml"));

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "engine/lm/ngram_lm.h"
-#include "engine/lm/testutil/paper_texts.h"
+#include "tests/engine/lm/testutil/paper_texts.h"
 #include "tests/platform/win/testutil/scratch.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "client/paper/paper_util.h"
 #include "client/practice/listen/listen_list_frame.h"
 #include "client/practice/listen/listen_select_frame.h"
-#include "engine/framework/testutil/wav_fixture.h"
+#include "tests/engine/framework/testutil/wav_fixture.h"
 #include "platform/dui/dui.h"
 #include "platform/win/file.h"
 #include "tools/paperfixture/listen_papers.h"

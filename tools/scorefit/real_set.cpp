@@ -13,7 +13,7 @@
 #include <set>
 #include <sstream>
 
-#include "engine/framework/testutil/wav_fixture.h"
+#include "tests/engine/framework/testutil/wav_fixture.h"
 #include "tests/platform/win/testutil/run_program.h"
 #include "tools/scorefit/fit.h"
 #include "tools/scorefit/manifest.h"

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "engine/quality/fixed/tonal_frontend.h"
-#include "engine/quality/testutil/test_pool_desc.h"
+#include "tests/engine/quality/testutil/test_pool_desc.h"
 #include "engine/quality/tonal_pool.h"
 #include "engine/quality/vad/tonal_gmm.h"
 #include "engine/quality/vad/tonal_vad_check.h"

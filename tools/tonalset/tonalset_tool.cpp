@@ -28,8 +28,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/quality/testutil/svm_image.h"
-#include "engine/quality/testutil/test_pool_desc.h"
+#include "tests/engine/quality/testutil/svm_image.h"
+#include "tests/engine/quality/testutil/test_pool_desc.h"
 #include "engine/quality/tonal_instance.h"
 #include "engine/speech/bindings/tonal_lib.h"
 #include "tools/dnnblob/dnnblob.h"

@@ -10,7 +10,7 @@
 #include "engine/features/freetxt/filters.h"
 #include "engine/res/lexical/dict_res.h"
 #include "engine/res/lexical/list_res.h"
-#include "engine/res/testutil/res_files.h"
+#include "tests/engine/res/testutil/res_files.h"
 #include "tools/fake_res_pack/fake_trvd_res.h"
 
 namespace wordres_test {

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "engine/framework/testutil/wav_fixture.h"
+#include "tests/engine/framework/testutil/wav_fixture.h"
 #include "platform/win/process.h"
 #include "tests/platform/win/testutil/scratch.h"
 #include "platform/win/window.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/checks/detectcalc/conti_read.h"
 #include "engine/checks/detectcalc/detected_computing.h"
 #include "engine/checks/detectcalc/sense_group_pause.h"

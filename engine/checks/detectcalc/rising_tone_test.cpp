@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/checks/detectcalc/rising_tone.h"
 #include "engine/checks/detectcalc/rising_tone_check.h"
 #include "engine/checks/detectcalc/testutil/detectcalc_world.h"

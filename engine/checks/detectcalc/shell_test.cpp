@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/checks/detectcalc/detected_computing.h"
 #include "engine/checks/detectcalc/syll_error.h"
 #include "engine/checks/detectcalc/testutil/detectcalc_world.h"
-#include "engine/control/module/submodule/testutil/scripted_submods.h"
+#include "tests/engine/control/module/submodule/testutil/scripted_submods.h"
 
 namespace {
 

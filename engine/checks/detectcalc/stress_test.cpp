@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/checks/detectcalc/detected_computing.h"
 #include "engine/checks/detectcalc/syll_stress.h"
 #include "engine/checks/detectcalc/testutil/detectcalc_world.h"

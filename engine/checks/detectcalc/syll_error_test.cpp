@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/checks/detectcalc/syll_error.h"
 #include "engine/checks/detectcalc/testutil/detectcalc_world.h"
 #include "platform/win/file.h"

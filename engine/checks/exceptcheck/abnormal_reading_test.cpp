@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/checks/exceptcheck/abnormal_reading.h"
 #include "engine/checks/exceptcheck/stra_decline.h"
 #include "engine/checks/exceptcheck/stra_nonsense.h"

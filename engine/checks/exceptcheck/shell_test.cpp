@@ -2,7 +2,7 @@
 // the proxy (production, readiness, the setters that start an evaluation, reset).
 #include <gtest/gtest.h>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/checks/exceptcheck/abnormal_reading.h"
 #include "engine/checks/exceptcheck/exception_checking.h"
 #include "engine/checks/exceptcheck/testutil/exceptcheck_world.h"

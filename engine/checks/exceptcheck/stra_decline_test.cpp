@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/checks/exceptcheck/stra_decline.h"
 #include "engine/checks/exceptcheck/testutil/exceptcheck_world.h"
 

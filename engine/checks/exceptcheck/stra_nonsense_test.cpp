@@ -2,7 +2,7 @@
 // read-the-question and keyword checks, paper-carried models and what they write.
 #include <gtest/gtest.h>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/checks/exceptcheck/stra_nonsense.h"
 #include "engine/checks/exceptcheck/testutil/exceptcheck_world.h"
 #include "engine/data/pools/network_evidence.h"

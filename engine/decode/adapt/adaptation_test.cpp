@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "engine/res/acoustic/hmm_res.h"
-#include "engine/res/acoustic/testutil/acoustic_fixture.h"
+#include "tests/engine/res/acoustic/testutil/acoustic_fixture.h"
 #include "engine/res/models/matrix_res.h"
-#include "engine/res/testutil/res_files.h"
+#include "tests/engine/res/testutil/res_files.h"
 #include "tools/fake_res_pack/fake_res_pack.h"
 #include "tools/hmmimage/hmmimage.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/decode/decinvoke/testutil/decinvoke_units.h"
 #include "engine/decode/submods/ctc_word_verdict.h"
 

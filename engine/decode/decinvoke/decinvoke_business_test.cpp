@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/decode/decinvoke/testutil/decinvoke_world.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "engine/speech/frontend/testutil/signals.h"
 #include "engine/speech/module/testutil/sentence_chain.h"
 #include "engine/speech/module/testutil/staged_vad.h"
-#include "engine/text/textproc/module/testutil/paper_reader.h"
+#include "tests/engine/text/textproc/module/testutil/paper_reader.h"
 #include "engine/text/textproc/module/tree_values.h"
 #include "engine/data/inner/tree_values.h"
 #include "engine/data/inner/user_model.h"

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/decode/decinvoke/testutil/decinvoke_world.h"
 
 namespace {

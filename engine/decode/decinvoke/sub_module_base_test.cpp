@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/data/vad_endpoint.h"
 #include "engine/decode/decinvoke/testutil/decinvoke_world.h"
 #include "engine/framework/srconf.h"

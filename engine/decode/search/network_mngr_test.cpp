@@ -20,7 +20,7 @@
 #include "engine/decode/search/network_mngr.h"
 #include "engine/decode/search/testutil/net_fixture.h"
 #include "engine/decode/search/testutil/net_walk.h"
-#include "engine/res/acoustic/testutil/acoustic_fixture.h"
+#include "tests/engine/res/acoustic/testutil/acoustic_fixture.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include "engine/decode/submods/fa_decoder_base.h"
 #include "engine/framework/getters.h"
 #include "engine/res/acoustic/hmm_res.h"
-#include "engine/res/acoustic/testutil/acoustic_fixture.h"
+#include "tests/engine/res/acoustic/testutil/acoustic_fixture.h"
 #include "engine/res/lexical/dict_res.h"
 #include "engine/res/models/matrix_res.h"
-#include "engine/res/testutil/res_files.h"
+#include "tests/engine/res/testutil/res_files.h"
 #include "tools/fake_res_pack/fake_res_pack.h"
 #include "tools/hmmimage/hmmimage.h"
 

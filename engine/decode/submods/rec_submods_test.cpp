@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/data/datatrees/testutil/in_process_module.h"
+#include "tests/engine/data/datatrees/testutil/in_process_module.h"
 #include "engine/decode/decinvoke/submod_factory.h"
 #include "engine/decode/decinvoke/testutil/decinvoke_world.h"
 #include "engine/decode/rectree/tree_cn_common.h"

@@ -20,7 +20,7 @@
 #include "engine/res/acoustic/hmm_res.h"
 #include "engine/res/lexical/dict_res.h"
 #include "engine/res/lexical/list_res.h"
-#include "engine/res/testutil/res_files.h"
+#include "tests/engine/res/testutil/res_files.h"
 #include "tools/fake_res_pack/fake_res_pack.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "engine/decode/search/search_score.h"
 #include "engine/decode/submods/testutil/bin_paper.h"
 #include "engine/res/lexical/dict_res.h"
-#include "engine/res/testutil/res_files.h"
+#include "tests/engine/res/testutil/res_files.h"
 
 namespace {
 

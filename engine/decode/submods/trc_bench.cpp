@@ -24,14 +24,14 @@
 #include <vector>
 
 #include "engine/control/named/heap_forms.h"
-#include "engine/data/datatrees/testutil/in_process_module.h"
+#include "tests/engine/data/datatrees/testutil/in_process_module.h"
 #include "engine/decode/decinvoke/testutil/decinvoke_world.h"
 #include "engine/decode/search/testutil/real_inputs.h"
 #include "engine/decode/submods/testutil/staged_decoder.h"
 #include "engine/decode/submods/testutil/trc_bin_paper.h"
 #include "engine/decode/submods/testutil/trc_papers.h"
 #include "engine/decode/submods/trvd_rec.h"
-#include "engine/text/paper/testutil/main_module.h"
+#include "tests/engine/text/paper/testutil/main_module.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/decode/submods/testutil/bin_paper.h"
-#include "engine/res/decdict/testutil/decdict_fixture.h"
+#include "tests/engine/res/decdict/testutil/decdict_fixture.h"
 #include "engine/text/textproc/seri_arrays.h"
 
 namespace {

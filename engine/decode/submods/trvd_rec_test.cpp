@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/control/named/heap_forms.h"
-#include "engine/data/datatrees/testutil/in_process_module.h"
+#include "tests/engine/data/datatrees/testutil/in_process_module.h"
 #include "engine/data/feature_buffer.h"
 #include "engine/data/inner/tree_values.h"
 #include "engine/data/inner/user_model.h"
@@ -35,11 +35,11 @@
 #include "engine/decode/submods/w2v_shared_model.h"
 #include "engine/decode/trellis_dec/testutil/trvd_home.h"
 #include "engine/decode/trellis_dec/trellis_wrapper.h"
-#include "engine/res/decdict/testutil/decdict_fixture.h"
+#include "tests/engine/res/decdict/testutil/decdict_fixture.h"
 #include "engine/res/models/matrix_res.h"
 #include "engine/res/models/w2v_model_res.h"
-#include "engine/res/testutil/res_files.h"
-#include "engine/text/paper/testutil/main_module.h"
+#include "tests/engine/res/testutil/res_files.h"
+#include "tests/engine/text/paper/testutil/main_module.h"
 #include "engine/text/textproc/seri_arrays.h"
 #include "tests/platform/win/testutil/scratch.h"
 #include "tools/fake_res_pack/fake_res_pack.h"

@@ -15,7 +15,7 @@
 #include "engine/framework/text.h"
 #include "engine/res/lexical/dict_res.h"
 #include "engine/res/lexical/index_res.h"
-#include "engine/res/testutil/res_files.h"
+#include "tests/engine/res/testutil/res_files.h"
 #include "tools/fake_res_pack/fake_res_pack.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "engine/decode/trellis_dec/testutil/trvd_home.h"
 #include "engine/decode/trellis_dec/trellis_wrapper.h"
 #include "engine/res/acoustic/hmm_res.h"
-#include "engine/trellis/decoder/testutil/decode_fixture.h"
+#include "tests/engine/trellis/decoder/testutil/decode_fixture.h"
 #include "tools/fake_res_pack/fake_trvd_res.h"
 
 namespace {

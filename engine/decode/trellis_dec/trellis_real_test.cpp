@@ -21,7 +21,7 @@
 #include "engine/decode/search/testutil/real_inputs.h"
 #include "engine/decode/trellis_dec/testutil/trvd_home.h"
 #include "engine/decode/trellis_dec/trellis_wrapper.h"
-#include "engine/text/textproc/module/testutil/paper_reader.h"
+#include "tests/engine/text/textproc/module/testutil/paper_reader.h"
 #include "tools/acmodel/refalign/features.h"
 #include "tools/fake_res_pack/fake_trvd_res.h"
 #include "tools/trvd_testkit/trvd_testkit.h"

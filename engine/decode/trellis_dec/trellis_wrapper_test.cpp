@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/data/com_data_fmt/cn_mesh.pb.h"
 #include "engine/data/com_data_fmt/onebest_mlf.pb.h"
 #include "engine/decode/trellis_dec/testutil/hand_lattice.h"
 #include "engine/decode/trellis_dec/testutil/trvd_home.h"
 #include "engine/res/acoustic/hmm_res.h"
 #include "engine/res/models/dbn_res.h"
-#include "engine/trellis/decoder/testutil/decode_fixture.h"
+#include "tests/engine/trellis/decoder/testutil/decode_fixture.h"
 #include "tools/fake_res_pack/fake_trvd_res.h"
 
 namespace trellis_wrapper_test {

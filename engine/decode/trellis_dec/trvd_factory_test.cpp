@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/decode/trellis_dec/testutil/trvd_home.h"
 #include "engine/decode/trellis_dec/trellis_wrapper.h"
 

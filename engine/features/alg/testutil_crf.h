@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/res/lexical/data_res.h"
-#include "engine/res/testutil/res_files.h"
+#include "tests/engine/res/testutil/res_files.h"
 
 namespace crf_testutil {
 

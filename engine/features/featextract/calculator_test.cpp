@@ -17,7 +17,7 @@
 #include "engine/features/fixtxt/fixtxt_fluency.h"
 #include "engine/features/fixtxt/fixtxt_posterior.h"
 #include "engine/features/fixtxt/fixtxt_ratios.h"
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/features/featextract/testutil/featextract_world.h"
 
 namespace {

@@ -8,7 +8,7 @@
 // and the step procedure's lines.
 #include <gtest/gtest.h>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/data/pools/heap_mgr.h"
 #include "engine/control/named/heap_forms.h"
 #include "engine/data/feature_buffer.h"

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/features/featextract/testutil/featextract_world.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/features/featextract/calculator.h"
 #include "engine/features/featextract/testutil/featextract_world.h"
 

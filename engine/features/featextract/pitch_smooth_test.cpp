@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/control/named/heap_forms.h"
 #include "engine/data/feature_buffer.h"
 #include "engine/data/heap/element_heap.h"

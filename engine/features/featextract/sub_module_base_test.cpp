@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/framework/testutil/test_log.h"
-#include "engine/control/module/submodule/testutil/paper_item_suite.h"
+#include "tests/engine/framework/testutil/test_log.h"
+#include "tests/engine/control/module/submodule/testutil/paper_item_suite.h"
 #include "engine/features/featextract/testutil/featextract_world.h"
 
 namespace submod_test {

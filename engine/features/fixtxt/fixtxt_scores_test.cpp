@@ -17,10 +17,10 @@
 #include "engine/features/fixtxt/fixtxt_scores.h"
 #include "engine/res/acoustic/hmm_image.h"
 #include "engine/res/acoustic/hmm_res.h"
-#include "engine/res/acoustic/testutil/acoustic_fixture.h"
+#include "tests/engine/res/acoustic/testutil/acoustic_fixture.h"
 #include "engine/res/lexical/dict_res.h"
 #include "engine/res/lexical/list_res.h"
-#include "engine/res/testutil/res_files.h"
+#include "tests/engine/res/testutil/res_files.h"
 
 namespace {
 

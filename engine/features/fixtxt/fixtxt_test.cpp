@@ -15,7 +15,7 @@
 #include "engine/features/featextract/generator.h"
 #include "engine/features/fixtxt/fixtxt_ratios.h"
 #include "engine/features/fixtxt/fixtxt_stats.h"
-#include "engine/text/paper/testutil/main_module.h"
+#include "tests/engine/text/paper/testutil/main_module.h"
 
 namespace {
 

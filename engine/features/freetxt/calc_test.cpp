@@ -19,7 +19,7 @@
 #include "engine/features/freetxt/calc_wordvec.h"
 #include "engine/features/freetxt/freetxt_factory.h"
 #include "engine/features/freetxt/testutil_words.h"
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/res/lexical/data_res.h"
 #include "engine/res/models/svm_res.h"
 #include "tools/fake_res_pack/fake_trvd_res.h"

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/data/pools/heap_mgr.h"
 #include "engine/control/named/heap_forms.h"
-#include "engine/control/module/submodule/testutil/item_world.h"
+#include "tests/engine/control/module/submodule/testutil/item_world.h"
 #include "engine/decode/rectree/cn_cell_arr.h"
 #include "engine/features/featextract/generator.h"
 #include "engine/features/freetxt/calc_wordvec.h"

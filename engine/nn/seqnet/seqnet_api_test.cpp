@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/nn/seqnet/testutil/scripted.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/nn/seqnet/cfg_mlp.h"
 #include "engine/nn/seqnet/cfg_reader.h"
 #include "tests/platform/win/testutil/scratch.h"

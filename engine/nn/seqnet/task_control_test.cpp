@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/nn/seqnet/task_mgr.h"
 #include "engine/nn/seqnet/testutil/scripted.h"
 

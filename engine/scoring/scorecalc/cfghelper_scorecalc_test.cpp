@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/scoring/scorecalc/testutil/scorecalc_world.h"
 
 namespace {

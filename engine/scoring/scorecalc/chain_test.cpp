@@ -2,8 +2,8 @@
 // module object over them.
 #include <gtest/gtest.h>
 
-#include "engine/framework/testutil/test_log.h"
-#include "engine/control/module/submodule/testutil/paper_item_suite.h"
+#include "tests/engine/framework/testutil/test_log.h"
+#include "tests/engine/control/module/submodule/testutil/paper_item_suite.h"
 #include "engine/scoring/scorecalc/flow_decision.h"
 #include "engine/scoring/scorecalc/scoring_computing.h"
 #include "engine/scoring/scorecalc/testutil/scorecalc_world.h"

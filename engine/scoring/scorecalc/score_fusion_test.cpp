@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/control/named/heap_forms.h"
 #include "engine/data/exception.h"
 #include "engine/data/heap/element_heap.h"

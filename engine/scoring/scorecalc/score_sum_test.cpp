@@ -9,7 +9,7 @@
 
 #include <xercesc/dom/DOMElement.hpp>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/data/datatrees/node_records.h"
 #include "engine/data/inner/tree_values.h"
 #include "engine/res/models/pw_res.h"

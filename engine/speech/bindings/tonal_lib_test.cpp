@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/framework/codes.h"
 #include "engine/framework/ret_code.h"
-#include "engine/quality/testutil/image_record.h"
-#include "engine/quality/testutil/network_record.h"
+#include "tests/engine/quality/testutil/image_record.h"
+#include "tests/engine/quality/testutil/network_record.h"
 #include "engine/speech/bindings/testutil/tonal_home.h"
 #include "tests/platform/win/testutil/scratch.h"
 

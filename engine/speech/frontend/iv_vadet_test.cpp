@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/speech/bindings/voxgate_iv_lib.h"
 #include "engine/speech/frontend/testutil/fake_voxgate.h"
 #include "engine/speech/frontend/testutil/signals.h"

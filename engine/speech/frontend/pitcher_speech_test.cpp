@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "engine/quality/testutil/reference_f0.h"
+#include "tests/engine/quality/testutil/reference_f0.h"
 #include "engine/speech/frontend/pitcher.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/speech/frontend/testutil/signals.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/speech/ivector/testutil/ivect_models.h"
 
 namespace {

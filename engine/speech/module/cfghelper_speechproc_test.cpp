@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/speech/module/testutil/speech_world.h"
 
 namespace {

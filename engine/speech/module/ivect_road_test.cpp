@@ -19,9 +19,9 @@
 
 #include "engine/api/testutil/category_override.h"
 #include "engine/api/testutil/pexapi_home.h"
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/control/inst/pexainst_i.h"
-#include "engine/control/module/submodule/testutil/item_world.h"
+#include "tests/engine/control/module/submodule/testutil/item_world.h"
 #include "engine/control/named/named_data.h"
 #include "engine/framework/getters.h"
 #include "engine/framework/srconf.h"

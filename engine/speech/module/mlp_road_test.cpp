@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/api/testutil/category_override.h"
 #include "engine/decode/decinvoke/sub_module_base.h"
 #include "engine/decode/decinvoke/testutil/decinvoke_units.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/decode/decinvoke/submod_data.h"
 #include "engine/decode/submods/fa_submods.h"
 #include "engine/framework/getters.h"

@@ -24,7 +24,7 @@
 #include "engine/api/testutil/category_override.h"
 #include "engine/api/testutil/pexapi_home.h"
 #include "engine/framework/cipher.h"
-#include "engine/framework/testutil/wav_fixture.h"
+#include "tests/engine/framework/testutil/wav_fixture.h"
 #include "evalhost/testutil/peer.h"
 #include "evalhost/testutil/staged_host.h"
 #include "platform/win/process.h"

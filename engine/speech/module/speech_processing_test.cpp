@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/framework/testutil/test_log.h"
-#include "engine/control/module/testutil/in_process_step_module.h"
+#include "tests/engine/framework/testutil/test_log.h"
+#include "tests/engine/control/module/testutil/in_process_step_module.h"
 #include "engine/control/stepper/stepper.h"
 #include "engine/speech/module/testutil/speech_world.h"
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/framework/getters.h"
 #include "engine/res/acoustic/hmm_res.h"
 #include "engine/res/res_cfg.h"

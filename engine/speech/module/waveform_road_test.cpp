@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/speech/module/testutil/sentence_chain.h"
 #include "engine/speech/frontend/testutil/signals.h"
 

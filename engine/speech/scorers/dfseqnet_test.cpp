@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/speech/bindings/rnn_lib.h"
 #include "engine/speech/bindings/seqnet_gpu_lib.h"
 #include "engine/speech/scorers/seqnet_gpu_res_mngr.h"

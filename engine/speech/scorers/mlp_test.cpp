@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/nn/netcalc/netcalc.h"
 #include "engine/speech/module/cfghelper_speechproc.h"
 #include "engine/speech/scorers/testutil/dnn_resource.h"

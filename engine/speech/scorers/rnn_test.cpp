@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/speech/bindings/rnn_lib.h"
 #include "engine/speech/scorers/testutil/blob_resource.h"
 #include "tools/netblob/ubrnn_record.h"

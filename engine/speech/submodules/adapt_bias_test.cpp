@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/speech/frontend/aligned.h"
 
 namespace {

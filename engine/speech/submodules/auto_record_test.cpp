@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/control/named/heap_forms.h"
 #include "engine/speech/submodules/testutil/mfcc_world.h"
 #include "engine/speech/submodules/tree_routines.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/res/lexical/data_res.h"
 #include "engine/speech/frontend/iv_vadet.h"
 #include "engine/speech/frontend/testutil/fake_voxgate.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/control/named/heap_forms.h"
 #include "engine/speech/featbuf/feature_buffers.h"
 #include "engine/speech/submodules/testutil/mfcc_world.h"

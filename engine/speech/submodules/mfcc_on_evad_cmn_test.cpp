@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/control/named/heap_forms.h"
 #include "engine/speech/frontend/testutil/fake_voxgate.h"
 #include "engine/speech/submodules/mfcc_off_cmn.h"

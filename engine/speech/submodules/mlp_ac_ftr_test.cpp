@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/control/named/named_data.h"
 #include "engine/speech/featbuf/feature_buffers.h"
 #include "engine/speech/ivector/testutil/ivect_models.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/speech/featbuf/feature_buffers.h"
 #include "engine/speech/frontend/testutil/vad_models.h"
 #include "engine/speech/submodules/submod_factory.h"

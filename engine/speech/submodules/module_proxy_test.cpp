@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/data/pools/heap_mgr.h"
 #include "engine/speech/module/cfghelper_speechproc.h"
 #include "engine/speech/submodules/testutil/scripted_submods.h"

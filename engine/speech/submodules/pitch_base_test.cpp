@@ -9,7 +9,7 @@
 #include <sstream>
 #include <vector>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/speech/featbuf/feature_buffers.h"
 #include "engine/speech/frontend/testutil/signals.h"
 #include "engine/speech/submodules/submod_factory.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/speech/module/testutil/speech_world.h"
 #include "engine/speech/submodules/submod_data.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/data/heap/element_heap.h"
 #include "engine/speech/bindings/testutil/tonal_home.h"
 #include "engine/speech/bindings/tonal_lib.h"

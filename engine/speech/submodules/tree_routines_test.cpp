@@ -6,7 +6,7 @@
 
 #include <xercesc/dom/DOMElement.hpp>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/data/datatrees/eva_data_mgr.h"
 #include "engine/framework/getters.h"
 #include "engine/res/lexical/data_res.h"

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/data/heap/element_heap.h"
 #include "engine/speech/module/testutil/speech_world.h"
 #include "engine/speech/submodules/submod_data.h"

@@ -17,7 +17,7 @@
 
 #include "engine/checks/detectcalc/cfghelper_detectcalc.h"
 #include "engine/checks/detectcalc/submod_data.h"
-#include "engine/control/module/submodule/testutil/item_world.h"
+#include "tests/engine/control/module/submodule/testutil/item_world.h"
 #include "engine/control/named/heap_forms.h"
 #include "engine/data/feature_buffer.h"
 #include "engine/data/inner/tree_values.h"

@@ -11,7 +11,7 @@
 
 #include "engine/checks/exceptcheck/cfghelper_exceptcheck.h"
 #include "engine/checks/exceptcheck/submod_data.h"
-#include "engine/control/module/submodule/testutil/item_world.h"
+#include "tests/engine/control/module/submodule/testutil/item_world.h"
 #include "engine/control/named/heap_forms.h"
 #include "engine/control/named/named_data.h"
 #include "engine/data/exception.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/data/pools/heap_mgr.h"
-#include "engine/control/module/submodule/testutil/item_world.h"
-#include "engine/control/module/submodule/testutil/scripted_submods.h"
+#include "tests/engine/control/module/submodule/testutil/item_world.h"
+#include "tests/engine/control/module/submodule/testutil/scripted_submods.h"
 #include "engine/control/named/heap_forms.h"
 #include "engine/decode/decinvoke/decinvoke_business.h"
 #include "engine/decode/decinvoke/sub_module_base.h"

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "engine/data/pools/heap_mgr.h"
-#include "engine/control/module/submodule/testutil/item_world.h"
+#include "tests/engine/control/module/submodule/testutil/item_world.h"
 #include "engine/control/named/heap_forms.h"
 #include "engine/data/datatrees/paper_info_mgr.h"
 #include "engine/decode/rectree/tree_cn_common.h"
 #include "engine/res/lexical/list_res.h"
-#include "engine/res/testutil/res_files.h"
+#include "tests/engine/res/testutil/res_files.h"
 
 namespace cn_test {
 

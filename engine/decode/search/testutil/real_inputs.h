@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "engine/res/acoustic/hmm_res.h"
-#include "engine/text/textproc/module/testutil/paper_reader.h"
-#include "engine/text/textproc/module/testutil/textproc_world.h"
+#include "tests/engine/text/textproc/module/testutil/paper_reader.h"
+#include "tests/engine/text/textproc/module/testutil/textproc_world.h"
 #include "engine/text/textproc/module/tree_values.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
 

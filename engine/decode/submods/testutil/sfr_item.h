@@ -21,7 +21,7 @@
 #include "engine/res/lexical/dict_res.h"
 #include "engine/res/lexical/list_res.h"
 #include "engine/res/res_cfg.h"
-#include "engine/res/testutil/res_files.h"
+#include "tests/engine/res/testutil/res_files.h"
 #include "tests/platform/win/testutil/scratch.h"
 #include "tools/acmodel/refalign/features.h"
 

@@ -5,8 +5,8 @@
 // over its types.
 #include <string>
 
-#include "engine/control/module/submodule/testutil/item_world.h"
-#include "engine/control/module/submodule/testutil/scripted_submods.h"
+#include "tests/engine/control/module/submodule/testutil/item_world.h"
+#include "tests/engine/control/module/submodule/testutil/scripted_submods.h"
 #include "engine/features/featextract/cfghelper_featextract.h"
 #include "engine/features/featextract/sub_module_base.h"
 #include "engine/features/featextract/submod_data.h"

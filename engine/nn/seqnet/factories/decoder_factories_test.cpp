@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/framework/testutil/test_log.h"
+#include "tests/engine/framework/testutil/test_log.h"
 #include "engine/nn/seqnet/cfg_mlp.h"
 #include "engine/nn/seqnet/rnn/mlp_decode_rnn_inst.h"
 #include "engine/nn/seqnet/dnn/decode_online.h"

@@ -7,8 +7,8 @@
 #include <map>
 #include <string>
 
-#include "engine/control/module/submodule/testutil/item_world.h"
-#include "engine/control/module/submodule/testutil/scripted_submods.h"
+#include "tests/engine/control/module/submodule/testutil/item_world.h"
+#include "tests/engine/control/module/submodule/testutil/scripted_submods.h"
 #include "engine/control/named/named_data.h"
 #include "engine/scoring/scorecalc/cfghelper_scorecalc.h"
 #include "engine/scoring/scorecalc/sub_module_base.h"

@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/control/empty/empty.h"
-#include "engine/control/module/testutil/in_process_step_module.h"
+#include "tests/engine/control/module/testutil/in_process_step_module.h"
 #include "engine/control/outputctl/outputctl.h"
 #include "engine/control/stepper/stepper.h"
 #include "engine/speech/module/speech_processing.h"
 #include "engine/speech/module/testutil/speech_world.h"
-#include "engine/text/textproc/module/testutil/textproc_world.h"
+#include "tests/engine/text/textproc/module/testutil/textproc_world.h"
 
 namespace speech_test {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/control/module/submodule/testutil/item_world.h"
+#include "tests/engine/control/module/submodule/testutil/item_world.h"
 #include "engine/data/audio_buffer.h"
 #include "engine/speech/module/speech_processing.h"
 #include "engine/speech/submodules/testutil/scripted_submods.h"

@@ -3,7 +3,7 @@
 // over them.
 #include <memory>
 
-#include "engine/control/module/submodule/testutil/scripted_submods.h"
+#include "tests/engine/control/module/submodule/testutil/scripted_submods.h"
 #include "engine/speech/submodules/module_proxy.h"
 #include "engine/speech/submodules/sub_module_base.h"
 #include "engine/speech/submodules/submod_data.h"
