@@ -186,13 +186,14 @@ TEST_F(QueriesTest, ScoreEntriesCarryTheColourFlag) {
   entries.clear();
   EXPECT_EQ(CTblOpr::getSectionScoreListIfScored(2, entries), 0);
   EXPECT_TRUE(entries.empty());
-  // Each item's share of a section of two score rows: 2.5 of 10 → 25 % ÷ 2; full 10 ÷ 2 × 100.
+  // Each item's share of a section of two score rows, out of 100 ÷ 2: 2.5 of 10 → 25 % ÷ 2; the
+  // shares add up to the section's percentage.
   AddScore(1, 11, 10);
   entries.clear();
   EXPECT_EQ(CTblOpr::getSectionScoreEntries(1, entries), 2);
   ASSERT_EQ(entries.size(), 2u);
-  EXPECT_EQ(entries[0], CString("P1_I12_1\x01" "12.50\x01" "500.00\x01" "0"));
-  EXPECT_EQ(entries[1], CString("P1_I11_1\x01" "50.00\x01" "500.00\x01" "0"));
+  EXPECT_EQ(entries[0], CString("P1_I12_1\x01" "12.50\x01" "50.00\x01" "0"));
+  EXPECT_EQ(entries[1], CString("P1_I11_1\x01" "50.00\x01" "50.00\x01" "0"));
   entries.clear();
   EXPECT_EQ(CTblOpr::getSectionScoreEntries(2, entries), 0);
 }

@@ -34,8 +34,9 @@ int ScoreEntries(const std::string& sql, std::vector<CString>& out, int shares =
     double score = q.getFloatField("h_score");
     double full = q.getFloatField("h_maxscore");
     if (shares > 0) {
+      // Each item's share of the section's 100: the shares of a section add up to its percentage.
       score = full > 0 ? score / full * 100 / shares : 0;
-      full = full / shares * 100;
+      full = 100.0 / shares;
     }
     CString entry;
     entry.Format("%s_%s%c%.2lf%c%.2lf%c%s", q.getStringField("p_publish_no"), q.getStringField("item_publishid"), kSep,

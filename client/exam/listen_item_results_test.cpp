@@ -262,8 +262,28 @@ TEST_F(ListenResultTest, ThreeTasksOpenTheResultViewOnTheThirdReply) {
   EXPECT_EQ(scores[0], "showScore( 100, 80.00, 1)");
   const auto entries = wnd_->Scripts("set3q5aScore(");
   ASSERT_EQ(entries.size(), 1u);
-  // Each item's share of the section: 4 of 5 is 80 %, a third of it 26.67; full 5 ÷ 3 × 100.
-  EXPECT_NE(entries[0].find("L1_I11\\u000126.67\\u0001166.67\\u00011"), std::string::npos) << entries[0];
+  // Each item's share of the section's 100: 4 of 5 is 80 %, a third of it 26.67 out of 33.33.
+  EXPECT_NE(entries[0].find("L1_I11\\u000126.67\\u000133.33\\u00011"), std::string::npos) << entries[0];
+}
+
+// A section of two read sentences, each a tree item of its own: the section line's total is the
+// section's percentage (the sum of its items' shares), not the shown item's, and each item's share
+// is out of the section's 100.
+TEST_F(ListenResultTest, SentenceSectionTotalAgreesWithItsItems) {
+  AddPaper("L1");
+  AddSection(1);
+  for (int n = 1; n <= 2; ++n) AddItem(1, n, "read_sentence", {{"wait", 600}}, 5);
+  AddScore(1, 11, 4.32);
+  AddScore(1, 12, 2.81);
+  ASSERT_NE(OpenListen("0", true), nullptr);  // review mode: the stored results
+  ASSERT_TRUE(PumpUntil([this] {
+    WithClockMoving([this] { harness_->Advance(100); });
+    return !wnd_->Scripts("set3q5aScore(").empty();
+  }));
+  EXPECT_EQ(wnd_->Scripts("showScore(").at(0), "showScore( 100, 71.30, 1)");
+  const std::string entries = wnd_->Scripts("set3q5aScore(").at(0);
+  EXPECT_NE(entries.find("L1_I11\\u000143.20\\u000150.00\\u00011"), std::string::npos) << entries;
+  EXPECT_NE(entries.find("L1_I12\\u000128.10\\u000150.00\\u00011"), std::string::npos) << entries;
 }
 
 // A "callback" runs only the completion test: with every result stored and the last step run, it
