@@ -145,9 +145,13 @@ void CSymbolNaviFrame::BuildTree() {
     TreeNaviNode grid(5);
     grid.folder = false;
     grid.empty = false;
+    int place = 0;
     for (const auto& [itemId, item] : section.items) {
-      // The tree names an entry without a word by its placeholder.
-      grid.childNames.push_back(MakeTreeRowName(item.secId, item.itemId, item.level, item.word.str()));
+      // A row reads its item's word; an item without one by its place in the section.
+      CString name = CRichTextUtil::StripMarkup(item.word).Trim();
+      ++place;
+      if (name.IsEmpty()) name.Format("第%d题", place);
+      grid.childNames.push_back(MakeTreeRowName(item.secId, item.itemId, item.level, name.str()));
     }
     NaviNode* node = tree->AddItem(header);
     tree->AddItem(grid, node);

@@ -294,13 +294,13 @@ TEST_F(SymbolTabTest, AnswerCardCountsAndButtons) {
     const auto& items = card->CardData().sections.at(1).items;
     EXPECT_EQ(items.at(11).level, 9) << "4.5 of 5: 90 %";
     EXPECT_EQ(items.at(12).level, c.secondScored ? 10 : -1);
-    // Each row of the card is named by its item's word; an item without one by the placeholder.
+    // Each row of the card is named by its item's word; an item without one by its place.
     std::vector<std::string> rows;
     for (const char* name : {"1_11", "1_12"}) {
       DuiLib::CControlUI* row = card->PaintManager().FindControl(name);
       rows.push_back(row != nullptr ? std::string(row->GetText()) : "<no row>");
     }
-    EXPECT_EQ(rows, (std::vector<std::string>{"cat", "显示内容"}));
+    EXPECT_EQ(rows, (std::vector<std::string>{"cat", "第2题"}));
     Destroy(card);
     Pump();
   }
