@@ -320,20 +320,6 @@ void CListenItemFrameWnd::OnPageLoaded() {
   }
 }
 
-namespace {
-
-// The sum of the scores of score entries ("<id>\x01<score>\x01<full>\x01<flag>").
-double SumOfShares(const std::vector<CString>& entries) {
-  double sum = 0;
-  for (const CString& entry : entries) {
-    const int at = entry.Find('\x01');
-    if (at >= 0) sum += atof(entry.GetString() + at + 1);
-  }
-  return sum;
-}
-
-}  // namespace
-
 void CListenItemFrameWnd::ShowOralScores() {
   ::KillTimer(m_hWnd, kTimerPageReady);
   PracticeItemInfo* item = m_curItem;
@@ -341,18 +327,16 @@ void CListenItemFrameWnd::ShowOralScores() {
   const CString& category = item->Category;
   double score = item->PointScore;
   if (!IsReadItem(category)) CTblOpr::getSectionTotal(item->PaperID, item->SecID, score);
-  float percent = item->FullScore > 0 ? static_cast<float>(score / item->FullScore * 100) : 0.0f;
-  const bool scoreList =
-      category.Find("simple_expression") >= 0 || category == "read_sentence" || category == "read_choice";
-  std::vector<CString> entries;
-  if (scoreList) CTblOpr::getSectionScoreEntries(item->SecID, entries);
-  // A section of several scored items shows the section's percentage, the sum of its items' shares.
-  if (entries.size() > 1) percent = static_cast<float>(SumOfShares(entries));
+  const float percent = item->FullScore > 0 ? static_cast<float>(score / item->FullScore * 100) : 0.0f;
   CString call;
   call.Format("showScore( 100, %.02f, %d)", percent, m_colorSample == 1 ? 0 : 1);
   RunPageScript(call);
 
-  if (scoreList) RunPageScript(StepScripts::ScoreListCall("set3q5aScore", entries));
+  if (category.Find("simple_expression") >= 0 || category == "read_sentence" || category == "read_choice") {
+    std::vector<CString> entries;
+    CTblOpr::getSectionScoreEntries(item->SecID, entries);
+    RunPageScript(StepScripts::ScoreListCall("set3q5aScore", entries));
+  }
   const bool detailList = InList(VekGlobal::Config().Special_BNEnginePaperTypeList, category);
   const bool sentence = category == "read_sentence";
   if ((!detailList && !sentence) || item->Score.WordList.IsEmpty()) return;

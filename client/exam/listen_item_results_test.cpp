@@ -266,9 +266,9 @@ TEST_F(ListenResultTest, ThreeTasksOpenTheResultViewOnTheThirdReply) {
   EXPECT_NE(entries[0].find("L1_I11\\u000126.67\\u000133.33\\u00011"), std::string::npos) << entries[0];
 }
 
-// A section of two read sentences, each a tree item of its own: the section line's total is the
-// section's percentage (the sum of its items' shares), not the shown item's, and each item's share
-// is out of the section's 100.
+// A section of two read sentences, each a tree item of its own: the shown item's own percentage,
+// and each item's share out of the section's 100, the shares adding up to the section's percentage
+// (4.32 and 2.81 of 5: 43.2 and 28.1 of 50, 71.3 in all).
 TEST_F(ListenResultTest, SentenceSectionTotalAgreesWithItsItems) {
   AddPaper("L1");
   AddSection(1);
@@ -280,7 +280,7 @@ TEST_F(ListenResultTest, SentenceSectionTotalAgreesWithItsItems) {
     WithClockMoving([this] { harness_->Advance(100); });
     return !wnd_->Scripts("set3q5aScore(").empty();
   }));
-  EXPECT_EQ(wnd_->Scripts("showScore(").at(0), "showScore( 100, 71.30, 1)");
+  EXPECT_EQ(wnd_->Scripts("showScore(").at(0), "showScore( 100, 86.40, 1)");
   const std::string entries = wnd_->Scripts("set3q5aScore(").at(0);
   EXPECT_NE(entries.find("L1_I11\\u000143.20\\u000150.00\\u00011"), std::string::npos) << entries;
   EXPECT_NE(entries.find("L1_I12\\u000128.10\\u000150.00\\u00011"), std::string::npos) << entries;

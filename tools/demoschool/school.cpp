@@ -92,9 +92,10 @@ function band(p){return p>=79.999?'good':p>=59.999?'middle':'poor';}
 function showScore(max,total){sectionMax=max;sectionTotal=total;var s=document.getElementById('score');
 s.className='score '+band(max>0?total*100/max:0);s.style.display='block';s.textContent='本题得分 '+total+' / '+max;}
 function set3q5aScore(){if(arguments.length<2)return;var s=document.getElementById('score');s.style.display='block';
-var t='本大题得分 '+sectionTotal+' / '+sectionMax;
-for(var i=0;i<arguments.length;i++){var p=String(arguments[i]).split('\u0001');
-t+='  第'+(i+1)+'题 '+(p.length>2?parseFloat(p[1])+' / '+parseFloat(p[2]):p[0]);}s.textContent=t;}
+var t='',sum=0;
+for(var i=0;i<arguments.length;i++){var p=String(arguments[i]).split('\u0001');if(p.length>2)sum+=parseFloat(p[1]);
+t+='  第'+(i+1)+'题 '+(p.length>2?parseFloat(p[1])+' / '+parseFloat(p[2]):p[0]);}
+s.textContent='本大题得分 '+Math.round(sum*100)/100+' / '+sectionMax+t;}
 function showScoreDetail(a,f,i){var s=document.getElementById('score');s.style.display='block';
 s.textContent+='  准确度 '+a+'  流利度 '+f+'  完整度 '+i;}
 function bare(t){return String(t).toLowerCase().replace(/[^a-z0-9]+/g,'');}
