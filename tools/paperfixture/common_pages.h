@@ -3,6 +3,12 @@
 // demo school serves them and the tests and scenes write them.
 namespace paperfix {
 
+// The score colours of the papers' result pages, as the client colours a score by its share of
+// the full mark: class "good" from 80 %, "middle" from 60 %, "poor" below; band(percentage) names
+// the class.
+inline constexpr char kScoreBandStyle[] = ".good{color:#00CF6B}.middle{color:#FFA70E}.poor{color:#FA4F4F}";
+inline constexpr char kScoreBandScript[] = "function band(p){return p>=79.999?'good':p>=59.999?'middle':'poor';}";
+
 // "pc-paper.html", the essay window's task page: setPaper(text) shows the essay's task (or the
 // chosen topic's) as plain text with its line breaks, setZoom(z) applies the web font zoom.
 inline constexpr char kEssayTaskPage[] = R"(<!DOCTYPE html>

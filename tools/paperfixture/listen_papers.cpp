@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/win/file.h"
+#include "tools/paperfixture/common_pages.h"
 
 namespace paperfix {
 
@@ -46,10 +47,12 @@ const ListenItemSteps kListenItems[] = {
 std::string ListenPage(const std::string& title) {
   return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + title +
          "</title><style>body{font-family:'Noto Sans CJK SC',sans-serif;color:#333;margin:24px}"
-         "#score{font-size:28px;color:#00b860;margin-top:16px}#detail,#words{font-size:16px;margin-top:8px}"
+         "#score{font-size:28px;margin-top:16px}#detail,#words{font-size:16px;margin-top:8px}" + kScoreBandStyle +
          "</style></head><body><h1>" + title +
-         "</h1><div id=\"score\"></div><div id=\"detail\"></div><div id=\"words\"></div><script>"
-         "function showScore(full,pct,flag){document.getElementById('score').textContent='得分 '+pct+' / '+full;}"
+         "</h1><div id=\"score\"></div><div id=\"detail\"></div><div id=\"words\"></div><script>" +
+         kScoreBandScript +
+         "function showScore(full,pct,flag){var e=document.getElementById('score');e.className=band(+pct);"
+         "e.textContent='得分 '+pct+' / '+full;}"
          "function showScoreDetail(a,f,i,s){document.getElementById('detail').textContent='准确度 '+a+'  流利度 '+f+"
          "'  完整度 '+i+(s===undefined?'':'  标准度 '+s);}"
          "function words(list){return Array.prototype.map.call(list,function(w){var p=w.split('\\u0001');"

@@ -1,6 +1,7 @@
 #include "tools/paperfixture/symbol_paper.h"
 
 #include "platform/win/file.h"
+#include "tools/paperfixture/common_pages.h"
 
 namespace paperfix {
 
@@ -53,9 +54,10 @@ std::string ChoiceButtons(const SymbolItem& item) {
 // The score scripts the window runs in a result page: the score, its details and the marked words
 // as the window sends them (a word or sentence item's result is shown in its own page, the others'
 // in their section's answer page).
-const char kScoreScripts[] =
+const std::string kScoreScripts = std::string(kScoreBandScript) +
     "function text(id,t){var e=document.getElementById(id);if(e)e.textContent=t;}"
-    "function showScore_1(full,pct,c){text('score','得分 '+Math.round(pct)+' / '+full);}"
+    "function showScore_1(full,pct,c){var e=document.getElementById('score');if(!e)return;"
+    "e.className=band(+pct);e.textContent='得分 '+Math.round(pct)+' / '+full;}"
     "function showScoreDetail_1(a,f,i,s){text('detail','准确度 '+a+'  流利度 '+f+'  完整度 '+i+"
     "(s===undefined?'':'  标准度 '+s));}"
     "function words(list){return Array.prototype.filter.call(list,function(w){return w!=='<br>'&&w!=='<tab>';})"
@@ -63,7 +65,8 @@ const char kScoreScripts[] =
     "function showPhrase_2(){text('words',words(arguments));}function showEssay_2(){text('words',words(arguments));}"
     "function set3q5aScore(){}function setPCChoose(){}function setPcBlank(){}function setZoom(){}"
     "function changeImgsrc(){}";
-const char kScoreStyle[] = "#score{font-size:32px;color:#00b860}#detail,#words{font-size:16px;margin-top:8px}";
+// The score coloured by its share of the full mark.
+const std::string kScoreStyle = std::string(kScoreBandStyle) + "#score{font-size:32px}#detail,#words{font-size:16px;margin-top:8px}";
 const char kScoreElements[] = "<div id=\"score\"></div><div id=\"detail\"></div><div id=\"words\"></div>";
 
 // An item's page: the symbol large, the word below (a choice item's options under it), then the

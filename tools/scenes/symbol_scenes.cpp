@@ -70,7 +70,7 @@ bool PrepareSymbolPaper() {
     }
   }
   CBaseOpr::execSql("insert into historyscore(PaperID, SecID, ItemID, Score, MaxScore, RecordFile) values "
-                    "(1, 1, 11, 4.2, 5, 'r11.wav')");
+                    "(1, 1, 11, 2.7, 5, 'r11.wav')");
   CBaseOpr::execSql("insert into Word(ItemID, PaperID, SecID, Content) values (11, 1, 1, 'cat'), (12, 1, 1, 'see'), "
                     "(13, 1, 1, 'I can see a cat.')");
   return true;
@@ -85,10 +85,12 @@ body{font-family:sans-serif;margin:30px;color:#333}.big{font-size:64px;color:#26
 function setChallengeStar(n){document.getElementById('star').textContent='挑战星级 '+'★★★★★'.slice(0,+n);}
 function canListen(){}</script></body></html>)";
 
-constexpr const char kViewPage[] = R"(<!DOCTYPE html><html><head><meta charset="utf-8"><style>
-body{font-family:sans-serif;margin:40px;color:#333;text-align:center}.w{font-size:56px}.sc{font-size:30px;color:#26b5a8}
-</style></head><body><div class="w">cat</div><div>/kæt/</div><div class="sc" id="sc"></div><script>
-function showScore_1(full,rate,colour){document.getElementById('sc').textContent='得分 '+Math.round(rate)+' / '+full;}
+const std::string kViewPage = std::string(R"(<!DOCTYPE html><html><head><meta charset="utf-8"><style>
+body{font-family:sans-serif;margin:40px;color:#333;text-align:center}.w{font-size:56px}.sc{font-size:30px}
+)") + paperfix::kScoreBandStyle + R"(</style></head><body><div class="w">cat</div><div>/kæt/</div>
+<div class="sc" id="sc"></div><script>)" + paperfix::kScoreBandScript + R"(
+function showScore_1(full,rate,colour){var e=document.getElementById('sc');e.className='sc '+band(+rate);
+e.textContent='得分 '+Math.round(rate)+' / '+full;}
 function setZoom(){}</script></body></html>)";
 
 void WritePage(const std::string& path, const char* text) {
@@ -149,7 +151,7 @@ bool ShowSymbolScene(const std::string& scene, const std::function<void(HWND)>& 
     return true;
   }
   if (scene == "symbol-result") {
-    WritePage(data + "/Y1/I11/view/view.html", kViewPage);
+    WritePage(data + "/Y1/I11/view/view.html", kViewPage.c_str());
     win::CreateDirectories(data + "/Y1/material");
     win::WriteFileBytes(data + "/Y1/material/I11.mp3", "ID3");
     auto* window = new CSymbolItemFrameWnd;
