@@ -188,6 +188,8 @@ TEST_F(DemoScoringRoad, EveryOnlineFileScoringFinishes) {
 // 3.9 and 6.1, totals 3.32, 3.76 and 5.00 of 5 against 5.00 read right. The espeak-ng "orange"
 // read right is itself heard as "AH RENGE" (substituted, letter gop -3.74, word gop -0.61
 // against -0.90 for "garden"), so the network's word evidence hardly tells the two apart there.
+// The phonetics' "cat" said as "happy" (heard "TAPE", substituted, letter gop -2.52) scores 5.00
+// on the same chain and total.
 // It waits for a refit of the read-word total.
 TEST_F(DemoScoringRoad, DISABLED_AWordSaidAsAnotherWordScoresClearlyBelowTheWordSaidRight) {
   const struct {
