@@ -175,6 +175,46 @@ TEST_F(DemoScoringRoad, EveryOnlineFileScoringFinishes) {
   }
 }
 
+// A word of the word homework said as another word (the demo microphone's misreading: "often"
+// for apple, "garden" for banana and orange) scores clearly below the word said right, on the
+// word's own paper through "audio/mark".
+// Known gap, so the test is disabled (run it with --gtest_also_run_disabled_tests): the right
+// paper is used and the speech network hears the other word ("often" as "AH FALY", "garden" as
+// "GOTER DON IT" and "DOTER DON IT": the word's outcome substituted, ctc_heard_ratio 0), but the
+// read-word total (data/engine/data/en/score_item_word_lr.txt: 9.75 + 3.96 ctc_heard_ratio +
+// 0.79 ctc_letter_gop_min - 1.86 ctc_word_loss, log-odds) stays well above the pass line without
+// the heard word: the paper's letters forced onto the other word's frames give ctc_letter_gop_min
+// -7.63 (apple), -7.03 (banana), -4.25 (orange) and ctc_word_loss 0.14 to 0.16, log-odds 3.4,
+// 3.9 and 6.1, totals 3.32, 3.76 and 5.00 of 5 against 5.00 read right. The espeak-ng "orange"
+// read right is itself heard as "AH RENGE" (substituted, letter gop -3.74, word gop -0.61
+// against -0.90 for "garden"), so the network's word evidence hardly tells the two apart there.
+// The phonetics' "cat" said as "happy" (heard "TAPE", substituted, letter gop -2.52) scores 5.00
+// on the same chain and total.
+// It waits for a refit of the read-word total.
+TEST_F(DemoScoringRoad, DISABLED_AWordSaidAsAnotherWordScoresClearlyBelowTheWordSaidRight) {
+  const struct {
+    const char* word;
+    int material;  // the word's material in the word homework
+  } words[] = {{"apple", 5101}, {"banana", 5102}, {"orange", 5103}};
+  for (const auto& w : words) {
+    SCOPED_TRACE(w.word);
+    double scores[2] = {-1, -1};
+    for (int misread = 0; misread < 2; ++misread) {
+      const std::string wav = std::string(kDemo) + "/audio/wr_" + w.word + (misread ? "_x" : "") + ".wav";
+      const std::string id = Upload(Speex(wav));
+      ASSERT_FALSE(id.empty());
+      Json data = MarkAndPoll(id, w.material, "read_word");
+      ASSERT_TRUE(data) << "the poll never finished";
+      ASSERT_EQ(cJSON_GetObjectItem(data.get(), "score_code")->valueint, 0);
+      scores[misread] = cJSON_GetObjectItem(data.get(), "score")->valuedouble;
+    }
+    std::printf("[demo scoring] the word %s: said right %.2f, said as another word %.2f\n", w.word, scores[0], scores[1]);
+    EXPECT_GE(scores[0], 3.5);
+    EXPECT_LT(scores[1], 2.5);
+    EXPECT_LE(scores[1], scores[0] - 2);
+  }
+}
+
 TEST_F(DemoScoringRoad, TheItemsMarkTypesAnswerTheStudent) {
   const auto [code, body] = Ask("m/set/mark-type", R"({"sn":"test","set_id":"6101","token":")" + token_ + R"("})");
   EXPECT_EQ(code, 0);
