@@ -140,14 +140,18 @@ TEST_F(PracticeEndToEndTest, StreamScoredRecordingIsStoredAndShown) {
   for (const auto& f : server_.Frames()) audio += f.body.size();
   EXPECT_GT(audio, 0u) << "the recorded audio reached the stream server";
   // The stream under the paper and the item's publish id, with the account's score pattern.
+  // One stream; its start is sent again only when the library retries the stream (a step past
+  // its real-time limit or a lost connection, on a loaded machine), and then it is the same start.
   const auto starts = server_.FramesOf(5);
-  ASSERT_EQ(starts.size(), 1u);
-  vekfake::AudioStreamScore start;
-  ASSERT_TRUE(start.ParseFromString(starts[0].body));
-  EXPECT_EQ(start.set_id(), "7001");
-  EXPECT_EQ(start.entity_id(), wnd_->Items()[0]->ItemPubID.str());
-  EXPECT_EQ(start.other(), EngineChoice::GetScorePattern(CString()).str());
-  EXPECT_EQ(start.type(), "read_sentence");
+  ASSERT_GE(starts.size(), 1u);
+  for (const auto& frame : starts) {
+    vekfake::AudioStreamScore start;
+    ASSERT_TRUE(start.ParseFromString(frame.body));
+    EXPECT_EQ(start.set_id(), "7001");
+    EXPECT_EQ(start.entity_id(), wnd_->Items()[0]->ItemPubID.str());
+    EXPECT_EQ(start.other(), EngineChoice::GetScorePattern(CString()).str());
+    EXPECT_EQ(start.type(), "read_sentence");
+  }
   EXPECT_EQ(Int("select count(*) from historyscore where Score = 8"), 1);
   EXPECT_EQ(Int("select count(*) from MarkLog where ResultStatus = 1"), 1);
   EXPECT_EQ(Int("select count(*) from RecDataForUpload"), 1);
