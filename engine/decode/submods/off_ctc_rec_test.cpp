@@ -487,8 +487,9 @@ TEST(OffCtcRec, TheNetworkHearsTheRecordingWhileItComes) {
     // stream then catches up a window a run, and the answer is heard whole.
     const int pieces = static_cast<int>((total + 1599) / 1600), loaded_at = pieces / 2;
     decinvoke::w2v_shared_model::set_loader_for_tests([&](const std::string&, std::string*) {
-      // At most 5 s: a run that waited for the load would hold the pieces back (and fail below).
-      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      // At most 60 s: a run that waited for the load would hold the pieces back (and fail below);
+      // a loaded machine writing the pieces slowly stays well within it.
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
       while (pieces_written.load() < loaded_at && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       return std::make_unique<streaming_network>(swapped);
