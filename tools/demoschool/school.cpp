@@ -69,7 +69,7 @@ std::string StepLessData(int recordSeconds) {
 // showEssay_2 (a passage): each argument a word, its spellings and sounds, its score in percent
 // and its full 100, joined by U+0001, or a line ("<br>") or paragraph ("<tab>") mark. Words said
 // of the text shown colour it; an answer to a question shown is coloured below the question.
-const char kItemPage[] = R"(<!DOCTYPE html>
+const std::string kItemPage = std::string(R"(<!DOCTYPE html>
 <html lang="zh-CN"><head><meta charset="utf-8"><title>item</title>
 <style>
 html,body{margin:0;height:100%;background:#fff;font-family:"Noto Sans CJK SC",sans-serif;color:#333}
@@ -79,7 +79,7 @@ html,body{margin:0;height:100%;background:#fff;font-family:"Noto Sans CJK SC",sa
 .text{margin-top:36px;font-size:30px;line-height:1.5;font-family:"DejaVu Sans","Noto Sans CJK SC",sans-serif}
 .score{margin-top:40px;font-size:18px;color:#FFA70E;display:none}
 .words{margin-top:24px;font-size:26px;line-height:1.5;font-family:"DejaVu Sans","Noto Sans CJK SC",sans-serif}
-.good{color:#00CF6B}.middle{color:#FFA70E}.poor{color:#FA4F4F}
+)") + paperfix::kScoreBandStyle + R"(
 </style>
 <script>
 function val(x){try{return typeof x==='string'?JSON.parse(x):x;}catch(e){return {};}}
@@ -88,7 +88,7 @@ document.getElementById('title').textContent=d.title||'';
 document.getElementById('prompt').textContent=d.prompt||'';
 document.getElementById('text').textContent=d.content||'';}
 var sectionMax=0,sectionTotal=0;
-function band(p){return p>=79.999?'good':p>=59.999?'middle':'poor';}
+)" + paperfix::kScoreBandScript + R"(
 function showScore(max,total){sectionMax=max;sectionTotal=total;var s=document.getElementById('score');
 s.className='score '+band(max>0?total*100/max:0);s.style.display='block';s.textContent='本题得分 '+total+' / '+max;}
 function set3q5aScore(){if(arguments.length<2)return;var s=document.getElementById('score');s.style.display='block';
@@ -106,7 +106,7 @@ var into=bare(said)===bare(text.textContent)?text:words;into.textContent='';
 parts.forEach(function(p){if(p[0]==='<br>'&&p.length===1){into.appendChild(document.createElement('br'));return;}
 if(p[0]==='<tab>'&&p.length===1){into.appendChild(document.createTextNode('\u3000\u3000'));return;}
 var n=parseFloat(p[5]),s=document.createElement('span');s.textContent=p[0];
-s.className=isNaN(n)?'':n>=79.999?'good':n>=59.999?'middle':'poor';into.appendChild(s);
+s.className=isNaN(n)?'':band(n);into.appendChild(s);
 into.appendChild(document.createTextNode(' '));});}
 function showPhrase_2(){colourWords(arguments);}
 function showEssay_2(){colourWords(arguments);}
