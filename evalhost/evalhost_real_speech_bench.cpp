@@ -71,7 +71,7 @@
 #include <vector>
 
 #include "engine/api/testutil/pexapi_home.h"
-#include "engine/nn/w2v/testutil/loaded_matrix_library.h"
+#include "tests/engine/nn/w2v/testutil/loaded_matrix_library.h"
 #include "evalhost/testutil/bench_process.h"
 #include "evalhost/testutil/mark_session.h"
 #include "tests/platform/win/testutil/run_program.h"

@@ -23,7 +23,7 @@
 #include "tests/engine/framework/testutil/test_log.h"
 #include "engine/api/tts_front.h"
 #include "engine/framework/cipher.h"
-#include "engine/nn/w2v/testutil/tiny_model.h"
+#include "tests/engine/nn/w2v/testutil/tiny_model.h"
 #include "engine/nn/w2v/model_source.h"
 #include "engine/nn/w2v/w2v_model.h"
 #include "engine/framework/log.h"

@@ -31,7 +31,7 @@
 
 #include "engine/api/testutil/pexapi_home.h"
 #include "engine/api/testutil/pocketsphinx_run.h"
-#include "engine/nn/w2v/testutil/loaded_matrix_library.h"
+#include "tests/engine/nn/w2v/testutil/loaded_matrix_library.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"
 #include "tools/engine_encipher/testutil/paper_vocabulary.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"

@@ -22,7 +22,7 @@
 #include "engine/decode/ctc/testutil/ctc_world.h"
 #include "engine/decode/decinvoke/testutil/decinvoke_chain.h"
 #include "engine/decode/submods/w2v_shared_model.h"
-#include "engine/nn/w2v/testutil/tiny_model.h"
+#include "tests/engine/nn/w2v/testutil/tiny_model.h"
 #include "tests/engine/res/models/testutil/models_fixture.h"
 #include "engine/res/models/w2v_model_res.h"
 #include "engine/speech/frontend/testutil/signals.h"

@@ -10,7 +10,7 @@
 #include "engine/features/freetxt/freetxt_factory.h"
 #include "engine/features/freetxt/meaning_model.h"
 #include "tests/engine/framework/testutil/test_log.h"
-#include "engine/nn/sbert/testutil/tiny_sbert.h"
+#include "tests/engine/nn/sbert/testutil/tiny_sbert.h"
 #include "tests/platform/win/testutil/scratch.h"
 
 namespace {
