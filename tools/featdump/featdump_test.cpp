@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/speech/submodules/mfcc_off_cmn.h"
-#include "engine/speech/submodules/testutil/mfcc_world.h"
+#include "tests/engine/speech/submodules/testutil/mfcc_world.h"
 
 namespace {
 

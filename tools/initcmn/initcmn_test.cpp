@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/framework/cfgunit.h"
-#include "engine/speech/frontend/testutil/signals.h"
+#include "tests/engine/speech/frontend/testutil/signals.h"
 #include "engine/speech/module/cfghelper_speechproc.h"
 #include "engine/speech/submodules/initial_cmn.h"
 #include "tests/platform/win/testutil/scratch.h"

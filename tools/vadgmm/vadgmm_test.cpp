@@ -13,7 +13,7 @@
 #include "engine/res/acoustic/hmm_res.h"
 #include "engine/res/res_cfg.h"
 #include "engine/speech/frontend/model_vad.h"
-#include "engine/speech/frontend/testutil/signals.h"
+#include "tests/engine/speech/frontend/testutil/signals.h"
 #include "engine/speech/module/cfghelper_speechproc.h"
 #include "tests/platform/win/testutil/scratch.h"
 #include "tools/featdump/featdump.h"

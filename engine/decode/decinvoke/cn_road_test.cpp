@@ -32,7 +32,7 @@
 #include "engine/res/acoustic/hmm_res.h"
 #include "engine/res/lexical/list_res.h"
 #include "engine/res/res_cfg.h"
-#include "engine/speech/module/testutil/staged_vad.h"
+#include "tests/engine/speech/module/testutil/staged_vad.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
 
 namespace {

@@ -36,7 +36,7 @@
 #include "engine/decode/decinvoke/decoder_invoking.h"
 #include "engine/decode/decinvoke/testutil/decinvoke_chain.h"
 #include "engine/speech/featbuf/feature_buffers.h"
-#include "engine/speech/module/testutil/staged_vad.h"
+#include "tests/engine/speech/module/testutil/staged_vad.h"
 #include "engine/text/textproc/module/tree_values.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
 #include "tools/scorefit/answer_set.h"

@@ -17,8 +17,8 @@
 #include "engine/control/named/heap_forms.h"
 #include "engine/decode/decinvoke/testutil/decinvoke_chain.h"
 #include "engine/speech/featbuf/feature_buffers.h"
-#include "engine/speech/frontend/testutil/signals.h"
-#include "engine/speech/module/testutil/staged_vad.h"
+#include "tests/engine/speech/frontend/testutil/signals.h"
+#include "tests/engine/speech/module/testutil/staged_vad.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "engine/data/vad_endpoint.h"
 #include "engine/decode/decinvoke/testutil/decinvoke_world.h"
 #include "engine/framework/srconf.h"
-#include "engine/speech/frontend/testutil/run_mfcc.h"
-#include "engine/speech/frontend/testutil/signals.h"
+#include "tests/engine/speech/frontend/testutil/run_mfcc.h"
+#include "tests/engine/speech/frontend/testutil/signals.h"
 
 namespace {
 

@@ -25,8 +25,8 @@
 #include "tests/engine/nn/w2v/testutil/tiny_model.h"
 #include "tests/engine/res/models/testutil/models_fixture.h"
 #include "engine/res/models/w2v_model_res.h"
-#include "engine/speech/frontend/testutil/signals.h"
-#include "engine/speech/module/testutil/staged_vad.h"
+#include "tests/engine/speech/frontend/testutil/signals.h"
+#include "tests/engine/speech/module/testutil/staged_vad.h"
 
 namespace {
 

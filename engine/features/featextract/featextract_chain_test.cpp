@@ -27,9 +27,9 @@
 #include "engine/framework/getters.h"
 #include "engine/res/lexical/dict_res.h"
 #include "engine/res/lexical/list_res.h"
-#include "engine/speech/frontend/testutil/signals.h"
-#include "engine/speech/module/testutil/sentence_chain.h"
-#include "engine/speech/module/testutil/staged_vad.h"
+#include "tests/engine/speech/frontend/testutil/signals.h"
+#include "tests/engine/speech/module/testutil/sentence_chain.h"
+#include "tests/engine/speech/module/testutil/staged_vad.h"
 #include "tools/fake_res_pack/fake_res_pack.h"
 #include "tools/fake_res_pack/fake_trvd_res.h"
 

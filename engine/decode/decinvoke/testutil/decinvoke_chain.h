@@ -20,7 +20,7 @@
 #include "engine/res/lexical/dict_res.h"
 #include "engine/res/lexical/list_res.h"
 #include "tools/fake_res_pack/fake_res_pack.h"
-#include "engine/speech/module/testutil/sentence_chain.h"
+#include "tests/engine/speech/module/testutil/sentence_chain.h"
 
 namespace decinvoke_test {
 

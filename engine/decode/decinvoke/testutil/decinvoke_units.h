@@ -7,7 +7,7 @@
 
 #include "engine/decode/decinvoke/cfghelper_decinvoke.h"
 #include "engine/framework/cfgunit.h"
-#include "engine/speech/module/testutil/speech_world.h"
+#include "tests/engine/speech/module/testutil/speech_world.h"
 #include "tests/platform/win/testutil/scratch.h"
 
 namespace decinvoke_test {
