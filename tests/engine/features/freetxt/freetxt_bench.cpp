@@ -19,10 +19,10 @@
 
 #include "engine/features/alg/crf.h"
 #include "engine/features/alg/crf_helper.h"
-#include "engine/features/alg/testutil_crf.h"
-#include "engine/features/featextract/testutil/featextract_world.h"
+#include "tests/engine/features/alg/testutil_crf.h"
+#include "tests/engine/features/featextract/testutil/featextract_world.h"
 #include "engine/features/freetxt/freetxt_factory.h"
-#include "engine/features/freetxt/testutil_words.h"
+#include "tests/engine/features/freetxt/testutil_words.h"
 #include "engine/res/models/svm_res.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "engine/data/params/param_set.h"
 #include "engine/data/inner/tree_values.h"
 #include "engine/features/featextract/feature_extract.h"
-#include "engine/features/featextract/testutil/featextract_world.h"
+#include "tests/engine/features/featextract/testutil/featextract_world.h"
 #include "engine/framework/getters.h"
 #include "engine/res/lexical/dict_res.h"
 #include "engine/res/lexical/list_res.h"

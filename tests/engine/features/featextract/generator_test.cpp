@@ -8,7 +8,7 @@
 
 #include "tests/engine/framework/testutil/test_log.h"
 #include "engine/features/featextract/calculator.h"
-#include "engine/features/featextract/testutil/featextract_world.h"
+#include "tests/engine/features/featextract/testutil/featextract_world.h"
 
 namespace {
 

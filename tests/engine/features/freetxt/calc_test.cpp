@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "engine/features/alg/crf.h"
-#include "engine/features/alg/testutil_crf.h"
-#include "engine/features/featextract/testutil/featextract_world.h"
+#include "tests/engine/features/alg/testutil_crf.h"
+#include "tests/engine/features/featextract/testutil/featextract_world.h"
 #include "engine/features/freetxt/calc_delivery.h"
 #include "engine/features/freetxt/calc_hits.h"
 #include "engine/features/freetxt/calc_sequence.h"
 #include "engine/features/freetxt/calc_wordvec.h"
 #include "engine/features/freetxt/freetxt_factory.h"
-#include "engine/features/freetxt/testutil_words.h"
+#include "tests/engine/features/freetxt/testutil_words.h"
 #include "tests/engine/framework/testutil/test_log.h"
 #include "engine/res/lexical/data_res.h"
 #include "engine/res/models/svm_res.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/features/featextract/testutil/featextract_world.h"
+#include "tests/engine/features/featextract/testutil/featextract_world.h"
 #include "engine/features/freetxt/freetxt_factory.h"
-#include "engine/features/freetxt/testutil_words.h"
+#include "tests/engine/features/freetxt/testutil_words.h"
 
 namespace freetxt_base_test {
 

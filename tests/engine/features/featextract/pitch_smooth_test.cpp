@@ -16,7 +16,7 @@
 #include "engine/data/feature_buffer.h"
 #include "engine/data/heap/element_heap.h"
 #include "engine/features/featextract/submod_factory.h"
-#include "engine/features/featextract/testutil/featextract_world.h"
+#include "tests/engine/features/featextract/testutil/featextract_world.h"
 
 namespace {
 

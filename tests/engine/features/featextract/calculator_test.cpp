@@ -18,7 +18,7 @@
 #include "engine/features/fixtxt/fixtxt_posterior.h"
 #include "engine/features/fixtxt/fixtxt_ratios.h"
 #include "tests/engine/framework/testutil/test_log.h"
-#include "engine/features/featextract/testutil/featextract_world.h"
+#include "tests/engine/features/featextract/testutil/featextract_world.h"
 
 namespace {
 

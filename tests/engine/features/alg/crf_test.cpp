@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/features/alg/crf_helper.h"
-#include "engine/features/alg/testutil_crf.h"
+#include "tests/engine/features/alg/testutil_crf.h"
 #include "engine/res/lexical/data_res.h"
 
 namespace crf_test {

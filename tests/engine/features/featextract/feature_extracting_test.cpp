@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/engine/framework/testutil/test_log.h"
-#include "engine/features/featextract/testutil/featextract_world.h"
+#include "tests/engine/features/featextract/testutil/featextract_world.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "tests/engine/framework/testutil/test_log.h"
 #include "tests/engine/control/module/submodule/testutil/paper_item_suite.h"
-#include "engine/features/featextract/testutil/featextract_world.h"
+#include "tests/engine/features/featextract/testutil/featextract_world.h"
 
 namespace submod_test {
 INSTANTIATE_TYPED_TEST_SUITE_P(Featextract, PaperItemBinding, featextract_test::paper_module);

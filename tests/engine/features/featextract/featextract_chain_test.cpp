@@ -22,7 +22,7 @@
 #include "engine/decode/search/testutil/real_inputs.h"
 #include "engine/decode/submods/fa_install.h"
 #include "engine/features/featextract/feature_extracting.h"
-#include "engine/features/featextract/testutil/featextract_world.h"
+#include "tests/engine/features/featextract/testutil/featextract_world.h"
 #include "engine/data/score_list.h"
 #include "engine/framework/getters.h"
 #include "engine/res/lexical/dict_res.h"

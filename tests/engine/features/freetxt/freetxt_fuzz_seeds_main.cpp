@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/features/alg/crf.h"
-#include "engine/features/freetxt/testutil_bin_paper.h"
+#include "tests/engine/features/freetxt/testutil_bin_paper.h"
 #include "tools/wordres/wordres.h"
 
 namespace fs = std::filesystem;

@@ -10,7 +10,7 @@
 #include "engine/control/named/heap_forms.h"
 #include "engine/data/params/param_set.h"
 #include "engine/data/inner/tree_values.h"
-#include "engine/features/featextract/testutil/featextract_world.h"
+#include "tests/engine/features/featextract/testutil/featextract_world.h"
 #include "engine/features/fixtxt/fixtxt_posterior.h"
 #include "engine/framework/getters.h"
 #include "engine/framework/text.h"

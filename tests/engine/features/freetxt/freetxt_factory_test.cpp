@@ -18,8 +18,8 @@
 #include "engine/features/featextract/generator.h"
 #include "engine/features/freetxt/calc_wordvec.h"
 #include "engine/features/freetxt/freetxt_base.h"
-#include "engine/features/freetxt/testutil_bin_paper.h"
-#include "engine/features/freetxt/testutil_words.h"
+#include "tests/engine/features/freetxt/testutil_bin_paper.h"
+#include "tests/engine/features/freetxt/testutil_words.h"
 #include "engine/res/lexical/list_res.h"
 #include "engine/text/textproc/seri_arrays.h"
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/engine/framework/testutil/test_log.h"
-#include "engine/features/featextract/testutil/featextract_world.h"
+#include "tests/engine/features/featextract/testutil/featextract_world.h"
 
 namespace {
 

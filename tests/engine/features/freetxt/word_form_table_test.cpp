@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/features/freetxt/filters.h"
-#include "engine/features/freetxt/testutil_words.h"
+#include "tests/engine/features/freetxt/testutil_words.h"
 
 namespace word_form_table_test {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/features/freetxt/testutil_words.h"
+#include "tests/engine/features/freetxt/testutil_words.h"
 
 namespace filtered_tables_test {
 
