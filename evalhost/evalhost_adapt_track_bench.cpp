@@ -22,10 +22,10 @@
 #include <thread>
 #include <vector>
 
-#include "engine/api/testutil/adapt_unit.h"
-#include "engine/api/testutil/category_override.h"
-#include "engine/api/testutil/timing_lines.h"
-#include "engine/api/testutil/track_events.h"
+#include "tests/engine/api/testutil/adapt_unit.h"
+#include "tests/engine/api/testutil/category_override.h"
+#include "tests/engine/api/testutil/timing_lines.h"
+#include "tests/engine/api/testutil/track_events.h"
 #include "evalhost/engine_func.h"
 #include "evalhost/testutil/peer.h"
 #include "evalhost/testutil/staged_host.h"

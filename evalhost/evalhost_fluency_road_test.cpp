@@ -22,7 +22,7 @@
 #include "tests/platform/win/testutil/run_program.h"
 #include "tests/platform/win/testutil/scratch.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
-#include "engine/api/testutil/category_override.h"
+#include "tests/engine/api/testutil/category_override.h"
 
 namespace {
 

@@ -57,7 +57,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/api/testutil/pexapi_home.h"
+#include "tests/engine/api/testutil/pexapi_home.h"
 #include "engine/decode/submods/testutil/trc_papers.h"
 #include "engine/decode/submods/testutil/words_of.h"
 #include "evalhost/testutil/bench_process.h"

@@ -2,7 +2,7 @@
 // by the imitation category against the standard recording's recognised paper, and the client's
 // result reader on the replies. The shipped units name no imitation category (and the client sends
 // only the shipped units' names), so the engine home's read_chapter unit is the test's imitation
-// unit (engine/api/testutil/imitation_unit.h), its paper compiled as a chapter so that the
+// unit (tests/engine/api/testutil/imitation_unit.h), its paper compiled as a chapter so that the
 // recognised paper's root is the one the client's chapter reader reads; the shipped units stay as
 // they are. The host finds its engine below its program folder, where the staged host links the
 // test's home.
@@ -22,7 +22,7 @@
 
 #include "client/paper/paper_util.h"
 #include "client/scoring/engine_util.h"
-#include "engine/api/testutil/imitation_unit.h"
+#include "tests/engine/api/testutil/imitation_unit.h"
 #include "evalhost/testutil/mark_session.h"
 #include "evalhost/testutil/staged_host.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"

@@ -50,7 +50,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/api/testutil/pexapi_home.h"
+#include "tests/engine/api/testutil/pexapi_home.h"
 #include "engine/decode/submods/testutil/trc_papers.h"
 #include "engine/nn/sbert/sbert_model.h"
 #include "engine/nn/w2v/model_source.h"

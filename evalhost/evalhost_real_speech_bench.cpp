@@ -70,7 +70,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/api/testutil/pexapi_home.h"
+#include "tests/engine/api/testutil/pexapi_home.h"
 #include "tests/engine/nn/w2v/testutil/loaded_matrix_library.h"
 #include "evalhost/testutil/bench_process.h"
 #include "evalhost/testutil/mark_session.h"

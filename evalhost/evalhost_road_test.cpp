@@ -24,7 +24,7 @@
 #include "evalhost/testutil/staged_host.h"
 #include "platform/win/process.h"
 #include "tests/platform/win/testutil/scratch.h"
-#include "engine/api/testutil/category_override.h"
+#include "tests/engine/api/testutil/category_override.h"
 
 namespace {
 

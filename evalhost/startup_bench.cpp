@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/api/testutil/pocketsphinx_run.h"
+#include "tests/engine/api/testutil/pocketsphinx_run.h"
 #include "evalhost/testutil/peer.h"
 #include "evalhost/testutil/staged_host.h"
 #include "platform/win/process.h"

@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/api/testutil/pexapi_home.h"
+#include "tests/engine/api/testutil/pexapi_home.h"
 #include "engine/framework/cipher.h"
 #include "tests/engine/framework/testutil/wav_fixture.h"
 #include "tests/platform/win/testutil/scratch.h"

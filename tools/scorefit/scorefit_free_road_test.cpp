@@ -29,8 +29,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/api/testutil/pexapi_home.h"
-#include "engine/api/testutil/rec_paper.h"
+#include "tests/engine/api/testutil/pexapi_home.h"
+#include "tests/engine/api/testutil/rec_paper.h"
 #include "engine/control/named/named_data.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"
 #include "engine/decode/submods/testutil/trc_papers.h"

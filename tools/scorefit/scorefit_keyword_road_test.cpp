@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/api/testutil/category_override.h"
-#include "engine/api/testutil/pexapi_home.h"
+#include "tests/engine/api/testutil/category_override.h"
+#include "tests/engine/api/testutil/pexapi_home.h"
 #include "tests/platform/win/testutil/scratch.h"
 #include "engine/decode/submods/testutil/trc_papers.h"
 #include "tools/engine_encipher/encipher.h"

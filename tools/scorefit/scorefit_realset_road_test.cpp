@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/api/testutil/pexapi_home.h"
+#include "tests/engine/api/testutil/pexapi_home.h"
 #include "tests/platform/win/testutil/scratch.h"
 #include "tools/scorefit/manifest.h"
 #include "tools/scorefit/nonsense.h"

@@ -29,9 +29,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/api/testutil/pexapi_home.h"
-#include "engine/api/testutil/rec_paper.h"
-#include "engine/api/testutil/status_events.h"
+#include "tests/engine/api/testutil/pexapi_home.h"
+#include "tests/engine/api/testutil/rec_paper.h"
+#include "tests/engine/api/testutil/status_events.h"
 #include "engine/data/pools/heap_mgr.h"
 #include "engine/control/inst/pexainst_i.h"
 #include "engine/control/named/named_data.h"

@@ -25,9 +25,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/api/testutil/pexapi_home.h"
-#include "engine/api/testutil/rec_paper.h"
-#include "engine/api/testutil/status_events.h"
+#include "tests/engine/api/testutil/pexapi_home.h"
+#include "tests/engine/api/testutil/rec_paper.h"
+#include "tests/engine/api/testutil/status_events.h"
 #include "engine/control/named/named_data.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"
 #include "engine/framework/cipher.h"

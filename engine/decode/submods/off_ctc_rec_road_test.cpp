@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/api/testutil/category_override.h"
-#include "engine/api/testutil/pexapi_home.h"
-#include "engine/api/testutil/rec_paper.h"
+#include "tests/engine/api/testutil/category_override.h"
+#include "tests/engine/api/testutil/pexapi_home.h"
+#include "tests/engine/api/testutil/rec_paper.h"
 #include "engine/decode/submods/w2v_model_note.h"
 #include "tests/platform/win/testutil/scratch.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"

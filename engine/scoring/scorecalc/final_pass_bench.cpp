@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/api/testutil/pexapi_home.h"
+#include "tests/engine/api/testutil/pexapi_home.h"
 #include "engine/scoring/scorecalc/testutil/final_pass_units.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
 

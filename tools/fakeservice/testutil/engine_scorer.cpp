@@ -2,7 +2,7 @@
 
 #include "vek_paths.h"  // the staged engine home the scorer copies
 
-#include "engine/api/testutil/pexapi_home.h"
+#include "tests/engine/api/testutil/pexapi_home.h"
 #include "tools/fakeservice/demo_engine.h"
 #include "tools/fakeservice/demo_online_scorer.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"

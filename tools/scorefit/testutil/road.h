@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/api/testutil/category_override.h"
-#include "engine/api/testutil/pexapi_home.h"
-#include "engine/api/testutil/status_events.h"
+#include "tests/engine/api/testutil/category_override.h"
+#include "tests/engine/api/testutil/pexapi_home.h"
+#include "tests/engine/api/testutil/status_events.h"
 
 namespace scorefit_road {
 

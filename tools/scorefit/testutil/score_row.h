@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/api/testutil/pexapi_home.h"
-#include "engine/api/testutil/rec_paper.h"
+#include "tests/engine/api/testutil/pexapi_home.h"
+#include "tests/engine/api/testutil/rec_paper.h"
 #include "engine/control/inst/pexainst_i.h"
 #include "engine/control/named/named_data.h"
 #include "engine/control/pexactl/pexactlr_i.h"

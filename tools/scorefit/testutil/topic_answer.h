@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/api/testutil/rec_paper.h"
+#include "tests/engine/api/testutil/rec_paper.h"
 #include "engine/control/named/named_data.h"
 #include "engine/data/pools/network_evidence.h"
 #include "engine/data/score_list.h"

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/api/testutil/pexapi_home.h"
+#include "tests/engine/api/testutil/pexapi_home.h"
 #include "engine/decode/submods/testutil/words_of.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"

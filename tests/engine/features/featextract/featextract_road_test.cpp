@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/api/testutil/pexapi_home.h"
-#include "engine/api/testutil/rec_paper.h"
-#include "engine/api/testutil/status_events.h"
+#include "tests/engine/api/testutil/pexapi_home.h"
+#include "tests/engine/api/testutil/rec_paper.h"
+#include "tests/engine/api/testutil/status_events.h"
 #include "engine/control/inst/pexainst_i.h"
 #include "engine/control/pexactl/pexactlr_i.h"
 #include "engine/data/datatrees/eva_data_mgr_i.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/api/testutil/category_override.h"
+#include "tests/engine/api/testutil/category_override.h"
 #include "evalhost/testutil/peer.h"
 #include "evalhost/testutil/staged_host.h"
 #include "platform/win/process.h"

@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/api/testutil/category_override.h"
-#include "engine/api/testutil/pexapi_home.h"
+#include "tests/engine/api/testutil/category_override.h"
+#include "tests/engine/api/testutil/pexapi_home.h"
 #include "tests/engine/framework/testutil/test_log.h"
 #include "engine/control/inst/pexainst_i.h"
 #include "tests/engine/control/module/submodule/testutil/item_world.h"

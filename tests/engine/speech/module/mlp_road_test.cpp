@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "tests/engine/framework/testutil/test_log.h"
-#include "engine/api/testutil/category_override.h"
+#include "tests/engine/api/testutil/category_override.h"
 #include "engine/decode/decinvoke/sub_module_base.h"
 #include "engine/decode/decinvoke/testutil/decinvoke_units.h"
 #include "engine/framework/getters.h"

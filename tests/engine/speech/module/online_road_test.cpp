@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/api/testutil/category_override.h"
-#include "engine/api/testutil/pexapi_home.h"
+#include "tests/engine/api/testutil/category_override.h"
+#include "tests/engine/api/testutil/pexapi_home.h"
 #include "engine/framework/cipher.h"
 #include "tests/engine/framework/testutil/wav_fixture.h"
 #include "evalhost/testutil/peer.h"

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/api/testutil/category_override.h"
-#include "engine/api/testutil/pexapi_home.h"
+#include "tests/engine/api/testutil/category_override.h"
+#include "tests/engine/api/testutil/pexapi_home.h"
 #include "engine/nn/outside/outside_api.h"
 #include "tests/engine/speech/module/testutil/recurrent_road.h"
 #include "evalhost/testutil/peer.h"

@@ -25,9 +25,9 @@
 #include <thread>
 #include <vector>
 
-#include "engine/api/testutil/category_override.h"
-#include "engine/api/testutil/label_words.h"
-#include "engine/api/testutil/pexapi_home.h"
+#include "tests/engine/api/testutil/category_override.h"
+#include "tests/engine/api/testutil/label_words.h"
+#include "tests/engine/api/testutil/pexapi_home.h"
 #include "engine/res/models/network_blob.h"
 #include "evalhost/testutil/mark_session.h"
 #include "tests/engine/speech/module/testutil/recurrent_road.h"

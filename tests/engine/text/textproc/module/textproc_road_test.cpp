@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/api/testutil/pexapi_home.h"
+#include "tests/engine/api/testutil/pexapi_home.h"
 #include "engine/data/pools/heap_mgr.h"
 #include "engine/control/ifaces/module_if.h"
 #include "engine/control/ifaces/speech_helpers_if.h"

@@ -9,7 +9,7 @@
 
 #include "engine/api/about.h"
 #include "engine/api/exports.h"
-#include "engine/api/testutil/stub_engine.h"
+#include "tests/engine/api/testutil/stub_engine.h"
 #include "tests/engine/framework/testutil/test_log.h"
 #include "engine/framework/text.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/api/testutil/pexapi_home.h"
+#include "tests/engine/api/testutil/pexapi_home.h"
 #include "engine/control/ifaces/speech_helpers_if.h"
 #include "engine/framework/srconf.h"
 #include "engine/framework/text.h"

@@ -2,7 +2,7 @@
 // trees through the controller ring, the current item's "rec_paper" node and its paper tree.
 #pragma once
 
-#include "engine/api/testutil/pexapi_home.h"
+#include "tests/engine/api/testutil/pexapi_home.h"
 #include "engine/control/inst/pexainst_i.h"
 #include "engine/control/pexactl/pexactlr_i.h"
 #include "engine/data/datatrees/eva_data_mgr_i.h"

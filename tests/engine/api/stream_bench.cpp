@@ -23,8 +23,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/api/testutil/category_override.h"
-#include "engine/api/testutil/pexapi_home.h"
+#include "tests/engine/api/testutil/category_override.h"
+#include "tests/engine/api/testutil/pexapi_home.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"
 #include "tools/engine_encipher/testutil/paper_vocabulary.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"

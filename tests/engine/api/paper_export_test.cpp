@@ -6,7 +6,7 @@
 
 #include "engine/api/exports.h"
 #include "engine/api/frame.h"
-#include "engine/api/testutil/stub_engine.h"
+#include "tests/engine/api/testutil/stub_engine.h"
 #include "tests/engine/framework/testutil/test_log.h"
 
 namespace {

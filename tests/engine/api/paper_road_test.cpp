@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/api/testutil/pexapi_home.h"
+#include "tests/engine/api/testutil/pexapi_home.h"
 #include "engine/framework/cipher.h"
 #include "engine/res/decdict/trvd_lm_res.h"
 #include "engine/text/textproc/seri_arrays.h"

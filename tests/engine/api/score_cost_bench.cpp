@@ -29,8 +29,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/api/testutil/pexapi_home.h"
-#include "engine/api/testutil/pocketsphinx_run.h"
+#include "tests/engine/api/testutil/pexapi_home.h"
+#include "tests/engine/api/testutil/pocketsphinx_run.h"
 #include "tests/engine/nn/w2v/testutil/loaded_matrix_library.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"
 #include "tools/engine_encipher/testutil/paper_vocabulary.h"

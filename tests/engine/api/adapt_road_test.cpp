@@ -26,10 +26,10 @@
 #include <thread>
 #include <vector>
 
-#include "engine/api/testutil/adapt_unit.h"
-#include "engine/api/testutil/category_override.h"
-#include "engine/api/testutil/label_words.h"
-#include "engine/api/testutil/pexapi_home.h"
+#include "tests/engine/api/testutil/adapt_unit.h"
+#include "tests/engine/api/testutil/category_override.h"
+#include "tests/engine/api/testutil/label_words.h"
+#include "tests/engine/api/testutil/pexapi_home.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"
 #include "tools/engine_encipher/testutil/paper_vocabulary.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"

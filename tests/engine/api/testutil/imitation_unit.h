@@ -13,9 +13,9 @@
 #include <string>
 #include <thread>
 
-#include "engine/api/testutil/category_override.h"
-#include "engine/api/testutil/pexapi_home.h"
-#include "engine/api/testutil/status_events.h"
+#include "tests/engine/api/testutil/category_override.h"
+#include "tests/engine/api/testutil/pexapi_home.h"
+#include "tests/engine/api/testutil/status_events.h"
 #include "engine/control/inst/pexainst_i.h"
 #include "engine/framework/cipher.h"
 #include "tests/platform/win/testutil/scratch.h"
