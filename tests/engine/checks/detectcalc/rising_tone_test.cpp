@@ -11,7 +11,7 @@
 #include "tests/engine/framework/testutil/test_log.h"
 #include "engine/checks/detectcalc/rising_tone.h"
 #include "engine/checks/detectcalc/rising_tone_check.h"
-#include "engine/checks/detectcalc/testutil/detectcalc_world.h"
+#include "tests/engine/checks/detectcalc/testutil/detectcalc_world.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "tests/engine/framework/testutil/test_log.h"
 #include "engine/checks/detectcalc/detected_computing.h"
 #include "engine/checks/detectcalc/syll_error.h"
-#include "engine/checks/detectcalc/testutil/detectcalc_world.h"
+#include "tests/engine/checks/detectcalc/testutil/detectcalc_world.h"
 #include "tests/engine/control/module/submodule/testutil/scripted_submods.h"
 
 namespace {

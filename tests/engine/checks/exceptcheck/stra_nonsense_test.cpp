@@ -4,7 +4,7 @@
 
 #include "tests/engine/framework/testutil/test_log.h"
 #include "engine/checks/exceptcheck/stra_nonsense.h"
-#include "engine/checks/exceptcheck/testutil/exceptcheck_world.h"
+#include "tests/engine/checks/exceptcheck/testutil/exceptcheck_world.h"
 #include "engine/data/pools/network_evidence.h"
 
 namespace {

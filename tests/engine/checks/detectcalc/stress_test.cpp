@@ -11,7 +11,7 @@
 #include "tests/engine/framework/testutil/test_log.h"
 #include "engine/checks/detectcalc/detected_computing.h"
 #include "engine/checks/detectcalc/syll_stress.h"
-#include "engine/checks/detectcalc/testutil/detectcalc_world.h"
+#include "tests/engine/checks/detectcalc/testutil/detectcalc_world.h"
 #include "engine/checks/detectcalc/word_stress.h"
 
 namespace {

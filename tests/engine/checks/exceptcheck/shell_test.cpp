@@ -5,7 +5,7 @@
 #include "tests/engine/framework/testutil/test_log.h"
 #include "engine/checks/exceptcheck/abnormal_reading.h"
 #include "engine/checks/exceptcheck/exception_checking.h"
-#include "engine/checks/exceptcheck/testutil/exceptcheck_world.h"
+#include "tests/engine/checks/exceptcheck/testutil/exceptcheck_world.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "tests/engine/framework/testutil/test_log.h"
 #include "engine/checks/exceptcheck/stra_decline.h"
-#include "engine/checks/exceptcheck/testutil/exceptcheck_world.h"
+#include "tests/engine/checks/exceptcheck/testutil/exceptcheck_world.h"
 
 namespace {
 

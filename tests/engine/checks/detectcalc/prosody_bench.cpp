@@ -22,7 +22,7 @@
 #include "engine/checks/detectcalc/sense_group_pause.h"
 #include "engine/checks/detectcalc/syll_stress.h"
 #include "engine/checks/detectcalc/word_stress.h"
-#include "engine/checks/detectcalc/testutil/detectcalc_world.h"
+#include "tests/engine/checks/detectcalc/testutil/detectcalc_world.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "engine/checks/exceptcheck/abnormal_reading.h"
 #include "engine/checks/exceptcheck/stra_decline.h"
 #include "engine/checks/exceptcheck/stra_nonsense.h"
-#include "engine/checks/exceptcheck/testutil/exceptcheck_world.h"
+#include "tests/engine/checks/exceptcheck/testutil/exceptcheck_world.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "engine/checks/detectcalc/conti_read.h"
 #include "engine/checks/detectcalc/detected_computing.h"
 #include "engine/checks/detectcalc/sense_group_pause.h"
-#include "engine/checks/detectcalc/testutil/detectcalc_world.h"
+#include "tests/engine/checks/detectcalc/testutil/detectcalc_world.h"
 
 namespace {
 
