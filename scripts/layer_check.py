@@ -79,7 +79,7 @@ TEST_TREES = ("tests", "tools", "fuzz")
 # The product folders (a top folder or one below it) that still hold test code of their own beside
 # their product code, until it moves to the test tree. Every other folder holds product code only
 # (and so includes nothing of tools/). The list only shrinks.
-TEST_CODE_DEBT = ("client", "engine/decode", "engine/scoring", "evalhost")
+TEST_CODE_DEBT = ("client", "engine/decode", "engine/scoring")
 TEST_CODE_WHAT = ("test code in a product folder: a folder's tests, benches and test helpers live in the "
                   "test tree")
 

@@ -8,7 +8,7 @@
 
 #include "client/scoring/engine_util.h"
 #include "client/scoring/testutil/scoring_fixture.h"
-#include "evalhost/testutil/peer.h"
+#include "tests/evalhost/testutil/peer.h"
 #include "platform/win/file.h"
 #include "tools/fakeservice/file_host.h"
 #include "tools/fakeservice/http_server.h"

@@ -7,8 +7,8 @@
 #include "client/core/app_paths.h"
 #include "client/core/vek_global.h"
 #include "client/scoring/engine_util.h"
-#include "evalhost/testutil/peer.h"
-#include "evalhost/testutil/staged_host.h"
+#include "tests/evalhost/testutil/peer.h"
+#include "tests/evalhost/testutil/staged_host.h"
 #include "platform/win/process.h"
 #include "tools/espeakset/testutil/espeak_speech.h"
 

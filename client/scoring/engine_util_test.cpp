@@ -15,7 +15,7 @@
 #include "client/core/job_services.h"
 #include "client/scoring/testutil/scoring_fixture.h"
 #include "client/scoring/testutil/stream_loopback.h"
-#include "evalhost/testutil/peer.h"
+#include "tests/evalhost/testutil/peer.h"
 #include "livegrade/livegrade.h"
 #include "livegrade/stream_settings.h"
 #include "tools/streamserver/fake_stream_server.h"

@@ -32,7 +32,7 @@
 #include "client/scoring/score_switches.h"
 #include "client/scoring/testutil/scoring_fixture.h"
 #include "client/ui/frame_makers.h"
-#include "evalhost/testutil/peer.h"
+#include "tests/evalhost/testutil/peer.h"
 #include "platform/dui/harness.h"
 #include "platform/win/copydata.h"
 #include "platform/win/file.h"

@@ -16,7 +16,7 @@
 #include "client/db/testutil/db_fixture.h"
 #include "client/scoring/score_switches.h"
 #include "client/scoring/testutil/scoring_fixture.h"
-#include "evalhost/testutil/peer.h"
+#include "tests/evalhost/testutil/peer.h"
 #include "platform/dui/text.h"
 #include "platform/win/clock.h"
 #include "platform/win/file.h"

@@ -24,8 +24,8 @@
 
 #include "client/paper/paper_util.h"
 #include "engine/decode/submods/testutil/trc_papers.h"
-#include "evalhost/testutil/peer.h"
-#include "evalhost/testutil/staged_host.h"
+#include "tests/evalhost/testutil/peer.h"
+#include "tests/evalhost/testutil/staged_host.h"
 #include "platform/win/process.h"
 #include "tests/platform/win/testutil/scratch.h"
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "tests/engine/api/testutil/category_override.h"
-#include "evalhost/testutil/peer.h"
-#include "evalhost/testutil/staged_host.h"
+#include "tests/evalhost/testutil/peer.h"
+#include "tests/evalhost/testutil/staged_host.h"
 #include "platform/win/process.h"
 
 namespace audio_services_road_test {

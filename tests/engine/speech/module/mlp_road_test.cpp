@@ -24,8 +24,8 @@
 #include "engine/speech/scorers/mlp.h"
 #include "tests/engine/speech/scorers/testutil/dnn_resource.h"
 #include "engine/speech/submodules/feature_frames.h"
-#include "evalhost/testutil/peer.h"
-#include "evalhost/testutil/staged_host.h"
+#include "tests/evalhost/testutil/peer.h"
+#include "tests/evalhost/testutil/staged_host.h"
 #include "platform/win/process.h"
 
 namespace {

@@ -29,7 +29,7 @@
 #include "tests/engine/api/testutil/label_words.h"
 #include "tests/engine/api/testutil/pexapi_home.h"
 #include "engine/res/models/network_blob.h"
-#include "evalhost/testutil/mark_session.h"
+#include "tests/evalhost/testutil/mark_session.h"
 #include "tests/engine/speech/module/testutil/recurrent_road.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"
 #include "tools/engine_encipher/testutil/paper_vocabulary.h"

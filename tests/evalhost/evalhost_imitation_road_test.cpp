@@ -23,8 +23,8 @@
 #include "client/paper/paper_util.h"
 #include "client/scoring/engine_util.h"
 #include "tests/engine/api/testutil/imitation_unit.h"
-#include "evalhost/testutil/mark_session.h"
-#include "evalhost/testutil/staged_host.h"
+#include "tests/evalhost/testutil/mark_session.h"
+#include "tests/evalhost/testutil/staged_host.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
 
 namespace {

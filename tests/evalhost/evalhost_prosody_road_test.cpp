@@ -22,9 +22,9 @@
 
 #include "client/paper/paper_util.h"
 #include "client/scoring/engine_util.h"
-#include "evalhost/testutil/mark_session.h"
-#include "evalhost/testutil/result_marks.h"
-#include "evalhost/testutil/staged_host.h"
+#include "tests/evalhost/testutil/mark_session.h"
+#include "tests/evalhost/testutil/result_marks.h"
+#include "tests/evalhost/testutil/staged_host.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
 
 namespace {

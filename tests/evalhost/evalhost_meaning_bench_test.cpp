@@ -17,7 +17,7 @@
 #include <string>
 
 #include "engine/decode/submods/testutil/trc_papers.h"
-#include "evalhost/testutil/bench_process.h"
+#include "tests/evalhost/testutil/bench_process.h"
 
 namespace {
 

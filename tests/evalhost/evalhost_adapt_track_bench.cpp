@@ -27,8 +27,8 @@
 #include "tests/engine/api/testutil/timing_lines.h"
 #include "tests/engine/api/testutil/track_events.h"
 #include "evalhost/engine_func.h"
-#include "evalhost/testutil/peer.h"
-#include "evalhost/testutil/staged_host.h"
+#include "tests/evalhost/testutil/peer.h"
+#include "tests/evalhost/testutil/staged_host.h"
 #include "platform/win/process.h"
 
 namespace {

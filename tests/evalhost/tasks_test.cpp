@@ -18,7 +18,7 @@
 #include "evalhost/eval_host_dlg.h"
 #include "evalhost/singleton_static.h"
 #include "evalhost/task_execute.h"
-#include "evalhost/testutil/host_fixture.h"
+#include "tests/evalhost/testutil/host_fixture.h"
 
 namespace {
 

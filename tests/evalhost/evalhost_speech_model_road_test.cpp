@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "evalhost/testutil/mark_session.h"
-#include "evalhost/testutil/staged_host.h"
+#include "tests/evalhost/testutil/mark_session.h"
+#include "tests/evalhost/testutil/staged_host.h"
 #include "tests/platform/win/testutil/scratch.h"
 #include "tools/scorefit/real_set.h"
 #include "tools/scorefit/testutil/real_paper.h"

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "evalhost/testutil/label_file.h"
-#include "evalhost/testutil/mark_session.h"
-#include "evalhost/testutil/staged_host.h"
+#include "tests/evalhost/testutil/label_file.h"
+#include "tests/evalhost/testutil/mark_session.h"
+#include "tests/evalhost/testutil/staged_host.h"
 #include "platform/win/process.h"
 #include "tests/platform/win/testutil/run_program.h"
 #include "tests/platform/win/testutil/scratch.h"

@@ -72,10 +72,10 @@
 
 #include "tests/engine/api/testutil/pexapi_home.h"
 #include "tests/engine/nn/w2v/testutil/loaded_matrix_library.h"
-#include "evalhost/testutil/bench_process.h"
-#include "evalhost/testutil/mark_session.h"
+#include "tests/evalhost/testutil/bench_process.h"
+#include "tests/evalhost/testutil/mark_session.h"
 #include "tests/platform/win/testutil/run_program.h"
-#include "evalhost/testutil/staged_host.h"
+#include "tests/evalhost/testutil/staged_host.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"
 #include "tools/engine_encipher/testutil/paper_vocabulary.h"
 #include "tools/scorefit/manifest.h"

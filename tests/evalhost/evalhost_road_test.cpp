@@ -17,11 +17,11 @@
 #include <functional>
 #include <regex>
 
-#include "evalhost/testutil/label_file.h"
-#include "evalhost/testutil/mark_session.h"
+#include "tests/evalhost/testutil/label_file.h"
+#include "tests/evalhost/testutil/mark_session.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
-#include "evalhost/testutil/peer.h"
-#include "evalhost/testutil/staged_host.h"
+#include "tests/evalhost/testutil/peer.h"
+#include "tests/evalhost/testutil/staged_host.h"
 #include "platform/win/process.h"
 #include "tests/platform/win/testutil/scratch.h"
 #include "tests/engine/api/testutil/category_override.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "evalhost/testutil/staged_host.h"
+#include "tests/evalhost/testutil/staged_host.h"
 
 namespace evalhost_test {
 

@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "evalhost/testutil/label_file.h"
-#include "evalhost/testutil/peer.h"
-#include "evalhost/testutil/staged_host.h"
+#include "tests/evalhost/testutil/label_file.h"
+#include "tests/evalhost/testutil/peer.h"
+#include "tests/evalhost/testutil/staged_host.h"
 #include "platform/win/process.h"
 #include "tools/engine_encipher/testutil/paper_vocabulary.h"
 

@@ -12,8 +12,8 @@
 
 #include "client/paper/paper_util.h"
 #include "client/scoring/engine_util.h"
-#include "evalhost/testutil/peer.h"
-#include "evalhost/testutil/staged_host.h"
+#include "tests/evalhost/testutil/peer.h"
+#include "tests/evalhost/testutil/staged_host.h"
 #include "platform/win/process.h"
 #include "tests/platform/win/testutil/scratch.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"

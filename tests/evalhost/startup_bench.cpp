@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "tests/engine/api/testutil/pocketsphinx_run.h"
-#include "evalhost/testutil/peer.h"
-#include "evalhost/testutil/staged_host.h"
+#include "tests/evalhost/testutil/peer.h"
+#include "tests/evalhost/testutil/staged_host.h"
 #include "platform/win/process.h"
 
 namespace startup_bench {

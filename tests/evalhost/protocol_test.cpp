@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "evalhost/testutil/host_fixture.h"
+#include "tests/evalhost/testutil/host_fixture.h"
 
 namespace {
 

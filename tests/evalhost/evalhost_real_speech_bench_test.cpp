@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "evalhost/testutil/bench_process.h"
-#include "evalhost/testutil/real_short_set.h"
+#include "tests/evalhost/testutil/bench_process.h"
+#include "tests/evalhost/testutil/real_short_set.h"
 #include "tests/platform/win/testutil/scratch.h"
 #include "tools/scorefit/real_goals.h"
 #include "tools/scorefit/real_set.h"

@@ -10,7 +10,7 @@
 
 #include "evalhost/eval_host_app.h"
 #include "evalhost/mini_dumper.h"
-#include "evalhost/testutil/host_fixture.h"
+#include "tests/evalhost/testutil/host_fixture.h"
 #include "tests/platform/dbghelp/testutil/minidump_reader.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "evalhost/testutil/mark_session.h"
-#include "evalhost/testutil/result_marks.h"
-#include "evalhost/testutil/staged_host.h"
+#include "tests/evalhost/testutil/mark_session.h"
+#include "tests/evalhost/testutil/result_marks.h"
+#include "tests/evalhost/testutil/staged_host.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
 #include "tools/scorefit/answer_set.h"
 #include "tools/scorefit/detect.h"

@@ -5,7 +5,7 @@
 #include <climits>
 
 #include "evalhost/engine_func.h"
-#include "evalhost/testutil/host_fixture.h"
+#include "tests/evalhost/testutil/host_fixture.h"
 
 namespace {
 

@@ -23,8 +23,8 @@
 
 #include <sys/wait.h>
 
-#include "evalhost/testutil/bench_process.h"
-#include "evalhost/testutil/real_short_set.h"
+#include "tests/evalhost/testutil/bench_process.h"
+#include "tests/evalhost/testutil/real_short_set.h"
 #include "tests/platform/win/testutil/scratch.h"
 
 namespace {

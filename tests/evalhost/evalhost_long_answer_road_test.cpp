@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "evalhost/testutil/mark_session.h"
-#include "evalhost/testutil/staged_host.h"
+#include "tests/evalhost/testutil/mark_session.h"
+#include "tests/evalhost/testutil/staged_host.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"
 #include "tools/engine_encipher/testutil/paper_vocabulary.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
