@@ -17,7 +17,7 @@
 #include "platform/win/shm.h"
 #include "platform/win/sync.h"
 #include "platform/win/window.h"
-#include "updater/state/update_state_text.h"
+#include "updater/statetext/update_state_text.h"
 
 std::function<void(HWND owner)> updater::openPrompt;
 std::function<void(DWORD ms)> updater::sleep = [](DWORD ms) { ::Sleep(ms); };

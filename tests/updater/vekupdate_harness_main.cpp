@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/win/registry.h"
-#include "updater/app/run_updater.h"
+#include "updater/run/run_updater.h"
 #include "updater/handler/update_handler.h"
 #include "updater/recover/install_journal.h"
 

@@ -11,7 +11,7 @@
 #include "platform/win/window.h"
 #include "tools/scenes/scene_service.h"
 #include "updater/app/options.h"
-#include "updater/app/run_updater.h"
+#include "updater/run/run_updater.h"
 #include "updater/infra/request_pool.h"
 #include "updater/infra/ui_task_window.h"
 #include "updater/infra/work_dirs.h"

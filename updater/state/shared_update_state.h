@@ -6,7 +6,7 @@
 #include <string>
 
 #include "updater/infra/shared_memory.h"
-#include "updater/state/update_state_text.h"
+#include "updater/statetext/update_state_text.h"
 
 namespace vekupdate {
 

@@ -15,7 +15,7 @@
 #include "tests/platform/win/testutil/scratch.h"
 #include "updater/app/options.h"
 #include "updater/app/process.h"
-#include "updater/app/run_updater.h"
+#include "updater/run/run_updater.h"
 #include "updater/db/local_db.h"
 #include "updater/handler/update_handler.h"
 #include "updater/infra/request_pool.h"

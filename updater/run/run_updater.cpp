@@ -1,4 +1,4 @@
-#include "updater/app/run_updater.h"
+#include "updater/run/run_updater.h"
 
 #include "platform/http/http_client.h"
 #include "platform/dui/dui.h"

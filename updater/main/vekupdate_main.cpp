@@ -2,7 +2,7 @@
 // key of its installation's own machine store, found from where the program lies.
 #include "platform/win/module.h"
 #include "platform/win/registry.h"
-#include "updater/app/run_updater.h"
+#include "updater/run/run_updater.h"
 #include "updater/handler/update_handler.h"
 
 int main(int argc, char** argv) {
