@@ -5,7 +5,7 @@
 #include <cstring>
 #include <map>
 
-#include "evalhost/daily_log/write_log.h"
+#include "dailylog/write_log.h"
 #include "platform/win/module.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "evalhost/eval_host_dlg.h"
 #include "evalhost/mini_dumper.h"
 #include "evalhost/singleton_static.h"
-#include "evalhost/daily_log/write_log.h"
+#include "dailylog/write_log.h"
 #include "platform/win/file.h"
 #include "platform/win/module.h"
 

@@ -10,7 +10,7 @@
 #include "evalhost/singleton_static.h"
 #include "evalhost/task_execute.h"
 #include "evalhost/task_json.h"
-#include "evalhost/daily_log/write_log.h"
+#include "dailylog/write_log.h"
 #include "platform/win/copydata.h"
 #include "platform/win/display.h"
 #include "platform/win/process.h"

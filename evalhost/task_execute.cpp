@@ -19,7 +19,7 @@
 #include "evalhost/eval_host_dlg.h"
 #include "evalhost/singleton_static.h"
 #include "evalhost/task_json.h"
-#include "evalhost/daily_log/write_log.h"
+#include "dailylog/write_log.h"
 #include "platform/win/file.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "advert/bannerly/advert_form.h"
-#include "evalhost/daily_log/write_log.h"
+#include "dailylog/write_log.h"
 #include "platform/cef/cef_app.h"
 #include "platform/cef/headless_engine.h"
 #include "platform/win/codepage.h"

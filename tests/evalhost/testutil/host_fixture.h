@@ -19,7 +19,7 @@
 #include "evalhost/eval_host_dlg.h"
 #include "evalhost/singleton_static.h"
 #include "tests/evalhost/testutil/peer.h"
-#include "evalhost/daily_log/write_log.h"
+#include "dailylog/write_log.h"
 #include "platform/win/clock.h"
 #include "platform/win/copydata.h"
 #include "tests/platform/win/testutil/scratch.h"

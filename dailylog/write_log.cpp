@@ -1,4 +1,4 @@
-#include "evalhost/daily_log/write_log.h"
+#include "dailylog/write_log.h"
 
 #include <atomic>
 #include <cstdarg>

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "evalhost/daily_log/write_log.h"
+#include "dailylog/write_log.h"
 #include "tests/platform/win/testutil/scratch.h"
 
 namespace {
