@@ -29,6 +29,10 @@ layer. TARGET_GRAPH is the build's list of targets (cmake/target_graph.cmake). T
     TEST_CODE_DEBT lists the folder; a listed folder that holds none any more is an error too, so
     the list only shrinks;
   - a line of LAYERS that names nothing of the tree;
+  - an entry of LAYERS inside the folder of another entry, or a file pattern (the folder tree
+    does not show the layer's place), unless NESTED_DEBT lists it; a listed entry that is a
+    folder beside the others, or that LAYERS no longer names, is an error too, so the list only
+    shrinks;
   - a member of a class (a constructor and a destructor too) defined in a product file of
     another library (target) than the one its class is declared in (the library of the header's own source file, or of the sources of the
     header's folder), except where MEMBER_DEBT lists the class and that library; a debt entry
@@ -80,6 +84,18 @@ TEST_TREES = ("tests", "tools", "fuzz")
 # their product code, until it moves to the test tree. Every other folder holds product code only
 # (and so includes nothing of tools/). The list only shrinks.
 TEST_CODE_DEBT = ("client", "engine/decode", "engine/scoring")
+# The entries of LAYERS that still lie inside another entry's folder or name files by pattern,
+# until each becomes a folder of its own beside the others. The list only shrinks.
+NESTED_DEBT = ("platform/win", "platform/mfc", "platform/crypt", "platform/http", "platform/cmarkup",
+               "platform/dbghelp", "platform/hpsocket", "platform/vcs", "platform/winmm", "platform/dui",
+               "platform/cef", "platform/win/gtk", "platform/cef/webkit",
+               "client/server/score_utils_*.*", "client/server/mark_process_thread.*",
+               "client/server/img_cache_manager.*", "client/account/frame", "client/account/dialogs",
+               "client/ui/popups", "client/practice/dub", "client/practice/Essay", "client/practice/Word",
+               "client/practice/listen", "client/practice/ccpaper", "client/practice/follow",
+               "client/practice/symbol", "client/practice/Write", "client/practice/homework",
+               "client/practice/wrongbook", "client/practice/study")
+NESTED_WHAT = "the folder tree does not show its layer: each layer is a folder of its own beside the others"
 TEST_CODE_WHAT = ("test code in a product folder: a folder's tests, benches and test helpers live in the "
                   "test tree")
 
@@ -255,6 +271,7 @@ class Layers:
         self.path = path
         self.folders = {}   # folder -> rank
         self.patterns = []  # (pattern, rank)
+        self.lines = {}     # entry -> its line's number
         self.errors = []
         rank = 0
         with open(path, encoding="utf-8") as f:
@@ -268,8 +285,10 @@ class Layers:
                         self.errors.append(f"{path}:{number}: {entry} is placed twice")
                     elif "*" in entry or "?" in entry or entry.endswith(SOURCE_EXTENSIONS):
                         self.patterns.append((entry, rank))
+                        self.lines[entry] = number
                     else:
                         self.folders[entry] = rank
+                        self.lines[entry] = number
                 rank += 1
 
     def entry(self, rel):
@@ -284,6 +303,30 @@ class Layers:
             if not folder:
                 return None
             folder = os.path.dirname(folder)
+
+
+def nesting_errors(layers, rel_layers, debt=None):
+    """Entries inside another entry's folder and file patterns that NESTED_DEBT does not list, and
+    listed entries that are neither (or that the layer file no longer names)."""
+    debt = NESTED_DEBT if debt is None else debt
+    errors = []
+    nested = set()
+    for entry, number in sorted(layers.lines.items(), key=lambda e: (e[1], e[0])):
+        outer = [f for f in layers.folders if f != entry and entry.startswith(f + "/")]
+        if entry not in layers.folders:
+            how = "a file pattern"
+        elif outer:
+            how = f"inside {max(outer, key=len)}"
+        else:
+            continue
+        nested.add(entry)
+        if entry not in debt:
+            errors.append(f"{rel_layers}:{number}: {entry} is {how}; {NESTED_WHAT}")
+    for entry in debt:
+        if entry not in nested:
+            errors.append(f"scripts/layer_check.py: NESTED_DEBT lists {entry}, which is no nested entry or "
+                          f"pattern of {rel_layers} any more: take it off the list")
+    return errors
 
 
 def allowed(lower, upper):
@@ -596,6 +639,7 @@ def main(argv):
                     queue.append(other)
 
     errors.extend(test_code_errors(files))
+    errors.extend(nesting_errors(layers, rel_layers))
     errors.extend(member_errors(root, files, placed, owners, test_targets))
     errors.extend(thread_errors(product_code))
     errors.extend(lock_errors(product_code, includers))
