@@ -222,6 +222,10 @@ TEST_F(SymbolJourney, APaperOfTheMapIsLearntAndItsChallengeCompleted) {
     desktop_->Click(POINT{page->rc.left + (page->rc.right - page->rc.left) * 26 / 100,
                           page->rc.top + (page->rc.bottom - page->rc.top) * 58 / 100});
     WaitForScores(4);
+    // The section's answer page: the question, the chosen option marked, the score (before the
+    // answer card follows two seconds later).
+    Desktop::Pause(1000);
+    Shot("choice-result");
     EXPECT_EQ(SqlInt("select count(*) from ScoreForChoose where Choose = 'A' and Score = 5"), 1)
         << SqlRows("select EntityID, [Order], Choose, Score from ScoreForChoose");
     std::printf("[journey %s] stored scores (item, score, full marks):\n%s", Name().c_str(),

@@ -10,8 +10,8 @@
 //   section 3 "选择" (choose): C_1 — its page with two options (a click hands the choice to the
 //   client) and a wait of 15 s.
 // Full score 5 per item. Beside the package: the paper folder's pages (each item's view page,
-// the sections' answer pages) and its material, and the data folder's intro pages and engine
-// papers.
+// the sections' answer pages, the choice section's with its question and options marked by the
+// answer) and its material, and the data folder's intro pages and engine papers.
 #include <string>
 #include <utility>
 #include <vector>

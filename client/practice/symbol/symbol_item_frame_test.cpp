@@ -852,7 +852,16 @@ TEST_F(SymbolItemTest, TheFixturePaperPlaysItsStepsAgainstTheScriptedHost) {
   WithClockMoving([this] { harness_->Advance(400, 100); });
   Pump();
   EXPECT_EQ(Starting(wnd_->scripts, "showScore_1("), "showScore_1( 100, 100.000000, 1)");
-  EXPECT_FALSE(Starting(wnd_->scripts, "setPCChoose(").empty());
+  // The choice's section's answer page (its fourth item is the third section's): on disk, with
+  // the question and its options, which the choices' script marks.
+  ASSERT_FALSE(wnd_->loads.empty());
+  const std::string answerPage = win::NormalizePath(wnd_->loads.back());
+  EXPECT_EQ(std::filesystem::path(answerPage).filename(), "answer_3.html") << answerPage;
+  const std::string answerText = testutil::ReadText(answerPage);
+  EXPECT_NE(answerText.find("Which word has the sound /æ/?"), std::string::npos) << answerPage;
+  EXPECT_NE(answerText.find("function setPCChoose("), std::string::npos);
+  EXPECT_EQ(Starting(wnd_->scripts, "setPCChoose("), "setPCChoose(\"C_1_1\\u00011\")")
+      << "the chosen option, then the right one";
   ASSERT_NO_FATAL_FAILURE(ExpectTheChallengeCompleted());
   CJobServices::Install(saved);
   CloseWindow();
