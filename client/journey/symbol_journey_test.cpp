@@ -191,6 +191,17 @@ TEST_F(SymbolJourney, APaperOfTheMapIsLearntAndItsChallengeCompleted) {
   Step("second-item", [&] {
     // /iː/ "see": the page scripts, the synchronised video (muted) whose end ends the recording.
     ASSERT_NO_FATAL_FAILURE(NextItem());
+    // While it records, the video (the item's symbol and word) has the page's place.
+    Report r;
+    ASSERT_TRUE(WaitFor(
+        [](const Report& rep) {
+          const Control* status = rep.Find("StatusTxt", kItem);
+          return status != nullptr && status->text.find("录音中") != std::string::npos;
+        },
+        30000, &r))
+        << "the second item does not record with its video:\n" << r.Texts();
+    Desktop::Pause(1000);
+    Shot("second-item-recording");
     WaitForScores(2);
     Shot("second-item-scored");
   });
