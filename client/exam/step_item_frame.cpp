@@ -10,9 +10,11 @@
 #include "client/core/item_text.h"
 #include "client/core/log.h"
 #include "client/core/media_player.h"
+#include "client/core/message_window.h"
 #include "client/core/record_files.h"
 #include "client/core/script_literal.h"
 #include "client/core/string_util.h"
+#include "client/core/video_frame.h"
 #include "client/db/parse_paper.h"
 #include "client/db/score_tables.h"
 #include "client/db/tbl_opr.h"
@@ -204,9 +206,22 @@ void CStepItemFrameWnd::InitStepLayout(const char* skin, int naviTab) {
 }
 
 void CStepItemFrameWnd::BindVideoHost() {
-  if (auto* host = dynamic_cast<CPlayerWnd*>(m_videoPlayer)) {
-    if (m_player && host->GetHostHwnd() != nullptr) m_player->SetHwnd(host->GetHostHwnd());
-  }
+  auto* host = dynamic_cast<CPlayerWnd*>(m_videoPlayer);
+  if (host == nullptr || !m_player) return;
+  if (host->GetHostHwnd() != nullptr) m_player->SetHwnd(host->GetHostHwnd());
+  // A video's pictures are decoded into the control's frame; each new one repaints the control
+  // (one request at a time, on the window's thread, while the window lives).
+  std::shared_ptr<CVideoFrame> picture = host->VideoFrame();
+  const HWND window = m_hWnd;
+  std::weak_ptr<bool> alive = m_alive;
+  m_player->SetVideoFrame(picture, [window, alive, host, picture] {
+    CMessageWindow::Post(window, [alive, host, picture] {
+      const std::shared_ptr<bool> live = alive.lock();
+      if (!live || !*live) return;
+      picture->Acknowledge();
+      host->Invalidate();
+    });
+  });
 }
 
 void CStepItemFrameWnd::SelectTreeItem() {

@@ -136,7 +136,8 @@ class CStepItemFrameWnd : public CCommonFrameWnd, public ItemWindowStrategy {
   void ShowVideoSurface(bool on);
   // After the video surface was shown or hidden.
   virtual void VideoSurfaceShown() {}
-  // The media player draws into the video control's host window.
+  // The media player draws into the video control's host window and decodes a video's pictures into
+  // the control's frame, which repaints with each.
   void BindVideoHost();
   // The section number of a clicked tree node ("TreeChild_<n>" within the list), 0 for anything else.
   int SectionNodeNumber(const DuiLib::TNotifyUI& msg) const;

@@ -191,6 +191,17 @@ TEST_F(SymbolJourney, APaperOfTheMapIsLearntAndItsChallengeCompleted) {
   Step("second-item", [&] {
     // /iː/ "see": the page scripts, the synchronised video (muted) whose end ends the recording.
     ASSERT_NO_FATAL_FAILURE(NextItem());
+    // While it records, the video (the item's symbol and word) has the page's place.
+    Report r;
+    ASSERT_TRUE(WaitFor(
+        [](const Report& rep) {
+          const Control* status = rep.Find("StatusTxt", kItem);
+          return status != nullptr && status->text.find("录音中") != std::string::npos;
+        },
+        30000, &r))
+        << "the second item does not record with its video:\n" << r.Texts();
+    Desktop::Pause(1000);
+    Shot("second-item-recording");
     WaitForScores(2);
     Shot("second-item-scored");
   });
@@ -222,6 +233,10 @@ TEST_F(SymbolJourney, APaperOfTheMapIsLearntAndItsChallengeCompleted) {
     desktop_->Click(POINT{page->rc.left + (page->rc.right - page->rc.left) * 26 / 100,
                           page->rc.top + (page->rc.bottom - page->rc.top) * 58 / 100});
     WaitForScores(4);
+    // The section's answer page: the question, the chosen option marked, the score (before the
+    // answer card follows two seconds later).
+    Desktop::Pause(1000);
+    Shot("choice-result");
     EXPECT_EQ(SqlInt("select count(*) from ScoreForChoose where Choose = 'A' and Score = 5"), 1)
         << SqlRows("select EntityID, [Order], Choose, Score from ScoreForChoose");
     std::printf("[journey %s] stored scores (item, score, full marks):\n%s", Name().c_str(),

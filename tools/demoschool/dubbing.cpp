@@ -1,19 +1,13 @@
 #include "tools/demoschool/dubbing.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
 #include "tests/engine/framework/testutil/wav_fixture.h"
+#include "tools/demoschool/ffmpeg_run.h"
 #include "tools/paperfixture/package_zip.h"
-
-extern char** environ;
 
 namespace demoschool {
 
@@ -38,33 +32,9 @@ std::string Clock(int ms) {
   return text;
 }
 
-// Runs ffmpeg with these arguments (by argument vector, its output into `log`); false with the
-// log's tail in *error.
+// ffmpeg making a dubbing video.
 bool Ffmpeg(const std::vector<std::string>& args, const fs::path& log, std::string* error) {
-  std::vector<std::string> all = {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y"};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, "ffmpeg", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
-    *error = "ffmpeg does not run (" + std::string(std::strerror(rc)) +
-             "): the dubbing works' videos need it (Debian package ffmpeg, scripts/bootstrap.sh)";
-    return false;
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
-  std::string said;
-  ReadFile(log.string(), &said);
-  *error = "ffmpeg failed making a dubbing video: " + said.substr(0, 400);
-  return false;
+  return RunFfmpeg(args, log, "a dubbing video", error);
 }
 
 // The files ffmpeg made, read back (empty when missing).

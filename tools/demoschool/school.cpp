@@ -737,7 +737,7 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
     Add(basis, "total_point", 5 * items);
   }
   // The symbol tab's paper (symbol_paper.cpp).
-  if (!AddSymbolPaper(audioFolder, dictionary, sets.get(), progress,
+  if (!AddSymbolPaper(folder, audioFolder, dictionary, sets.get(), progress,
                       build::Output{&files, &readings, &micKeys}, error)) {
     return false;
   }

@@ -2,9 +2,12 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <utility>
 #include <vector>
 
+#include "tests/engine/framework/testutil/wav_fixture.h"
+#include "tools/demoschool/ffmpeg_run.h"
 #include "tools/paperfixture/follow_fixture.h"
 #include "tools/paperfixture/package_zip.h"
 #include "tools/paperfixture/paper_fixture.h"
@@ -13,6 +16,7 @@
 namespace demoschool {
 
 using namespace build;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -45,8 +49,45 @@ std::string SymbolReadingSpeech() {
   return out;
 }
 
-bool AddSymbolPaper(const std::string& audioFolder, const std::string& dictionary, cJSON* setRows, cJSON* progress,
-                    Output out, std::string* error) {
+namespace {
+
+// The synchronised video of "see": the item's symbol and word on a light picture over the model
+// reading, as long as the reading is.
+bool SeeVideo(const std::string& folder, const std::vector<std::int16_t>& samples, std::string* video,
+              std::string* error) {
+  const fs::path work = fs::path(folder) / "symbol";
+  std::error_code ec;
+  fs::create_directories(work, ec);
+  const fs::path sound = work / "see.wav", made = work / "see.mp4";
+  if (!WriteFile(sound, wav_fixture::pcm16_wav(samples, 16000))) {
+    *error = "cannot write " + sound.string();
+    return false;
+  }
+  const std::string seconds = std::to_string(static_cast<double>(samples.size()) / 16000);
+  std::string picture = "color=c=0xF4FFFD:s=480x270:r=12:d=" + seconds;
+  // The symbol and the word, when the system has the font (a plain picture otherwise).
+  const char* font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  if (fs::exists(font)) {
+    picture += std::string(",drawtext=fontfile=") + font + ":text=/iː/:fontsize=72:fontcolor=0x26B5A8:" +
+               "x=(w-text_w)/2:y=h/2-text_h-6,drawtext=fontfile=" + font + ":text=see:fontsize=40:fontcolor=0x333333:" +
+               "x=(w-text_w)/2:y=h/2+14";
+  }
+  if (!RunFfmpeg({"-f", "lavfi", "-i", picture, "-i", sound.string(), "-map", "0:v", "-map", "1:a", "-c:v", "mpeg4",
+                  "-q:v", "5", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "64k", "-ar", "44100", "-ac", "1", "-t",
+                  seconds, "-fflags", "+bitexact", "-flags:v", "+bitexact", "-flags:a", "+bitexact", "-map_metadata",
+                  "-1", made.string()},
+                 work / "see.log", "the symbol paper's video", error) ||
+      !ReadFile(made.string(), video) || video->empty()) {
+    if (error->empty()) *error = "ffmpeg made no video of the symbol paper";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool AddSymbolPaper(const std::string& folder, const std::string& audioFolder, const std::string& dictionary,
+                    cJSON* setRows, cJSON* progress, Output out, std::string* error) {
   const std::string id = kSymbolPaperId;
   const std::vector<std::string>& texts = paperfix::SymbolPaperTexts();
   std::string mp3s[3], pprs[3];
@@ -61,7 +102,12 @@ bool AddSymbolPaper(const std::string& audioFolder, const std::string& dictionar
     // ends the recording: it runs the recording step's three seconds (the reading, then the
     // picture alone), as long as the reading the demo microphone gives, not the word's moment.
     if (i == 1 && samples.size() < kSeeVideoSamples) samples.resize(kSeeVideoSamples, 0);
-    mp3s[i] = paperfix::EncodeMp3(samples);
+    // The student sees the item in the video while reading along with it.
+    if (i == 1) {
+      if (!SeeVideo(folder, samples, &mp3s[i], error)) return false;
+    } else {
+      mp3s[i] = paperfix::EncodeMp3(samples);
+    }
     if (mp3s[i].empty()) {
       *error = "cannot encode the symbol paper's model reading " + ModelStem(i);
       return false;

@@ -3,7 +3,9 @@
 // tools/paperfixture (/æ/ "cat", /iː/ "see", a sentence and a choice) as the first package format
 // the symbol tab downloads and unpacks: an outer archive holding "<publish number>.zip", whose
 // entries are the paper folder: "paper.res", "paper.ctrl" and the items' step files, the choice
-// item's answers, the item and answer pages, the material (the model voice's readings as MP3),
+// item's answers, the item and answer pages, the material (the model voice's readings as MP3; the
+// synchronised video of "see" an MPEG-4 video of the item's symbol and word over its reading, made
+// by ffmpeg in <folder>/symbol),
 // the learning page's intro pages and the engine papers of the spoken items. Its set-list row
 // names the archive by "link" ("files/symbol/<MD5 of the archive>.zip"); `mic/symbol-<publish number>.list` holds the student's readings of
 // the three spoken items, in item order.
@@ -30,7 +32,7 @@ std::string SymbolReadingSpeech();
 // set list's "progress": the service reports a student's progress in the paper), its archive to
 // the served files and its reading list; false with a message when the audio or an engine paper
 // is missing.
-bool AddSymbolPaper(const std::string& audioFolder, const std::string& dictionary, cJSON* setRows, cJSON* progress,
+bool AddSymbolPaper(const std::string& folder, const std::string& audioFolder, const std::string& dictionary, cJSON* setRows, cJSON* progress,
                     build::Output out, std::string* error);
 
 }  // namespace demoschool

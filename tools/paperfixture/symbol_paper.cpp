@@ -38,15 +38,16 @@ const SymbolItem kItems[] = {
 
 // The choice item's options: each half of the page's width below the question, a click hands
 // the entity, order and the option's place in the alphabet to the client ("C_1_1" for A).
+const char* const kChoiceOptions[] = {"A. cat", "B. see"};
+
 std::string ChoiceButtons(const SymbolItem& item) {
   if (item.id[0] != 'C') return std::string();
   std::string out = "<style>.c{position:fixed;top:40%;height:36%;width:42%;font-size:32px;border:2px solid #26b5a8;"
                     "border-radius:12px;background:#f4fffd;color:#333;cursor:pointer}</style>";
-  const char* const options[] = {"A. cat", "B. see"};
   for (int i = 0; i < 2; ++i) {
     out += std::string("<button class=\"c\" id=\"o") + std::to_string(i + 1) + "\" style=\"left:" + (i == 0 ? "5%" : "53%") +
            "\" onclick=\"if(typeof ReturnChoose==='function')ReturnChoose('" + item.id + "_" + std::to_string(i + 1) +
-           "');this.style.background='#c8f5ee';\">" + options[i] + "</button>";
+           "');this.style.background='#c8f5ee';\">" + kChoiceOptions[i] + "</button>";
   }
   return out;
 }
@@ -82,12 +83,41 @@ std::string ItemPage(const SymbolItem& item) {
          item.text + "</div>" + ChoiceButtons(item) + kScoreElements + "</body></html>\n";
 }
 
-// A section's answer page: the place of the result.
+// The choice section's answer page keeps its question and options in sight: setPCChoose marks the
+// option chosen right or wrong and, after a wrong one, the right one (each entry
+// "<entity>_<order>_<chosen>\u0001<answer>", options numbered from 1; no chosen part when
+// unanswered), and says both under them.
+const char kChoiceReviewStyle[] =
+    ".q{font-size:28px;margin-bottom:16px}.o{display:inline-block;width:42%;margin-right:4%;padding:18px 0;"
+    "text-align:center;font-size:26px;border:2px solid #ccc;border-radius:12px;background:#fafafa}"
+    ".o.right{border-color:#00b860;background:#ebfff4}.o.wrong{border-color:#ff5858;background:#ffefef}"
+    ".o.answer{border-color:#00b860}.o .m{margin-left:10px;font-weight:bold}.o.right .m,.o.answer .m{color:#00b860}"
+    ".o.wrong .m{color:#ff5858}#said{font-size:18px;margin:14px 0}";
+const char kChoiceReviewScript[] =
+    "function setPCChoose(){for(var i=0;i<arguments.length;++i){var p=String(arguments[i]).split('\\u0001');"
+    "var left=p[0].split('_'),answer=+p[1],chosen=left.length>2?+left[left.length-1]:0;"
+    "function mark(n,c,m){var e=document.getElementById('o'+n);if(!e)return;e.className='o '+c;"
+    "var s=document.createElement('span');s.className='m';s.textContent=m;e.appendChild(s);}"
+    "if(chosen===answer){mark(chosen,'right','✓');}else{if(chosen)mark(chosen,'wrong','✗');mark(answer,'answer','✓');}"
+    "var letter=function(n){return n?String.fromCharCode(64+n):'未作答';};"
+    "text('said','你的选择: '+letter(chosen)+'    正确答案: '+letter(answer));}}";
+
+std::string ChoiceReview(const SymbolItem& item) {
+  std::string out = std::string("<div class=\"q\">") + item.text + "</div>";
+  for (int i = 0; i < 2; ++i) {
+    out += "<div class=\"o\" id=\"o" + std::to_string(i + 1) + "\">" + kChoiceOptions[i] + "</div>";
+  }
+  return out + "<div id=\"said\"></div>";
+}
+
+// A section's answer page: the place of the result (the choice section's with its question).
 std::string AnswerPage(int section) {
+  const SymbolItem* choice = section == 3 ? &kItems[3] : nullptr;
   return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>answer " + std::to_string(section) +
          "</title><style>body{font-family:'Noto Sans CJK SC','DejaVu Sans',sans-serif;color:#333;margin:24px}" +
-         kScoreStyle + "</style><script>" + kScoreScripts + "</script></head><body>" + kScoreElements +
-         "</body></html>\n";
+         kScoreStyle + (choice != nullptr ? kChoiceReviewStyle : "") + "</style><script>" + kScoreScripts +
+         (choice != nullptr ? kChoiceReviewScript : "") + "</script></head><body>" +
+         (choice != nullptr ? ChoiceReview(*choice) : std::string()) + kScoreElements + "</body></html>\n";
 }
 
 }  // namespace

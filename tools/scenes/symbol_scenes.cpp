@@ -85,13 +85,18 @@ body{font-family:sans-serif;margin:30px;color:#333}.big{font-size:64px;color:#26
 function setChallengeStar(n){document.getElementById('star').textContent='挑战星级 '+'★★★★★'.slice(0,+n);}
 function canListen(){}</script></body></html>)";
 
-const std::string kViewPage = std::string(R"(<!DOCTYPE html><html><head><meta charset="utf-8"><style>
+// An item's view page: its word and sounds, the place of its score.
+std::string ViewPage(const std::string& word, const std::string& sounds) {
+  return std::string(R"(<!DOCTYPE html><html><head><meta charset="utf-8"><style>
 body{font-family:sans-serif;margin:40px;color:#333;text-align:center}.w{font-size:56px}.sc{font-size:30px}
-)") + paperfix::kScoreBandStyle + R"(</style></head><body><div class="w">cat</div><div>/kæt/</div>
+)") + paperfix::kScoreBandStyle + R"(</style></head><body><div class="w">)" + word + "</div><div>" + sounds +
+         R"(</div>
 <div class="sc" id="sc"></div><script>)" + paperfix::kScoreBandScript + R"(
 function showScore_1(full,rate,colour){var e=document.getElementById('sc');e.className='sc '+band(+rate);
 e.textContent='得分 '+Math.round(rate)+' / '+full;}
 function setZoom(){}</script></body></html>)";
+}
+const std::string kViewPage = ViewPage("cat", "/kæt/");
 
 void WritePage(const std::string& path, const char* text) {
   const std::string folder = path.substr(0, path.rfind('/'));
@@ -167,6 +172,8 @@ bool ShowSymbolScene(const std::string& scene, const std::function<void(HWND)>& 
     whenShown(window->GetHWND());
     return true;
   }
+  // The current item's page (the first unscored item, "see").
+  WritePage(data + "/Y1/I12/view/view.html", ViewPage("see", "/siː/").c_str());
   auto* window = new CSymbolItemFrameWnd;
   ItemWindowOpening open = window->Opening();
   open.pubNo = "Y1";

@@ -4,7 +4,10 @@
 // the recognition page and the spelling questions.
 #include "client/practice/Word/word_prac_frame.h"
 
+#include <cjson/cJSON.h>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include "client/db/user_tables.h"
 #include "client/db/word_prac_hist_table.h"
@@ -482,6 +485,68 @@ TEST_F(WordPracHomeworkTest, AHomeworkStartsAtItsFirstUnansweredQuestionAndEndsW
   EXPECT_EQ(result[0].name, "HW-1");
   EXPECT_EQ(result[0].wordContext.module, "WordPrac");
   EXPECT_TRUE(result[0].recreate && result[0].closeCurrent);
+}
+
+// A homework's choice records the answer that ends the question: a first wrong choice gives a
+// second try (nothing recorded yet), a right second choice is recorded as right, a second wrong
+// one as wrong with the option clicked; the upload carries what was recorded.
+TEST_F(WordPracHomeworkTest, AChoiceRecordsTheAnswerThatEndsTheQuestion) {
+  const struct {
+    const char* what;
+    std::vector<const char*> clicks;
+    const char* choose;
+    double rate;
+    const char* detail;
+  } cases[] = {
+      {"right at once", {"A"}, "A", 1, R"({"choose":"A","score":100})"},
+      {"wrong, then right", {"B", "A"}, "A", 1, R"({"choose":"A","score":100})"},
+      {"wrong twice", {"B", "C"}, "C", 0, R"({"choose":"C","score":0})"},
+  };
+  for (const auto& c : cases) {
+    for (int id : {ids_[1], ids_[2]}) {
+      WordAnswerRecord& record = *pass_->answers[id];
+      const WordAnswerRecord fresh = [&] {
+        WordAnswerRecord r;
+        r.question_id = record.question_id;
+        r.word_id = record.word_id;
+        return r;
+      }();
+      record = fresh;
+    }
+    const size_t before = service_->Calls("g/homework/score-sync").size();
+    service_->Script("g/homework/score-sync", {ServiceReply::Ok("{}")});
+    Open("HW-1", MainWndMsgParam());
+    ASSERT_EQ(frame_->CurrentQuestion().id, ids_[1]) << c.what;
+    for (size_t i = 0; i < c.clicks.size(); ++i) {
+      if (i > 0) {
+        EXPECT_FALSE(pass_->answers[ids_[1]]->answered) << c.what << ": the first miss is a second try";
+        EXPECT_TRUE(Choice(c.clicks[i])->IsMouseEnabled()) << c.what;
+      }
+      Note(Choice(c.clicks[i]), "click");
+      Settle(1000);
+    }
+    const WordAnswerRecord& answer = *pass_->answers[ids_[1]];
+    EXPECT_TRUE(answer.answered && answer.send) << c.what;
+    EXPECT_EQ(answer.choose, c.choose) << c.what;
+    EXPECT_DOUBLE_EQ(answer.score_rate, c.rate) << c.what;
+    if (frame_->CurrentQuestion().id == ids_[1]) Click("NextWord");
+    ASSERT_EQ(frame_->CurrentQuestion().id, ids_[2]) << c.what;
+    Settle(1000);
+    Spell("orange");
+    Settle(1000);
+    ui_.PumpUntilIdle();
+    const std::vector<fake::ServiceCall> sync = service_->Calls("g/homework/score-sync");
+    ASSERT_EQ(sync.size(), before + 1) << c.what;
+    std::unique_ptr<cJSON, decltype(&cJSON_Delete)> detail(cJSON_Parse(sync.back().Param("detail").c_str()), &cJSON_Delete);
+    std::string sent;
+    const cJSON* row = nullptr;
+    cJSON_ArrayForEach(row, detail.get()) {
+      if (cJSON_GetObjectItem(row, "question_id")->valueint != ids_[1]) continue;
+      sent = cJSON_GetStringValue(cJSON_GetObjectItem(row, "score_detail"));
+      EXPECT_DOUBLE_EQ(cJSON_GetObjectItem(row, "score_rate")->valuedouble, c.rate) << c.what;
+    }
+    EXPECT_EQ(sent, c.detail) << c.what;
+  }
 }
 
 TEST_F(WordPracHomeworkTest, AReviewStartsAtTheRequestedQuestionAndReturnsToTheResult) {

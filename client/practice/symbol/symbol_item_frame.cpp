@@ -108,8 +108,10 @@ void CSymbolItemFrameWnd::BuildItemTree() {
       item->Kind = "Symbol";
       item->Number = n;
       item->TreeName.Format("%s_%d", "TreeChild", n);
+      // The answer pages are the sections': the item's own section's order names its page (the
+      // item's running number is no section id).
       item->AnswerPagePath.Format("%s\\%s\\Answer\\Answer\\answer_%d.html", m_paths.paperRoot.GetString(),
-                                  m_open.pubNo.GetString(), CTblOpr::getSectionOrder(n));
+                                  m_open.pubNo.GetString(), CTblOpr::getSectionOrder(row.SecID));
       item->SetID = m_open.pubNo;
       item->ItemPubID = row.ItemPublishID;
       item->SectionName = row.SectionName;

@@ -5,6 +5,7 @@
 
 #include <cJSON.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "client/core/message_payload.h"
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
+#include "client/core/video_frame.h"
 #include "client/core/window_messages.h"
 #include "client/db/base_opr.h"
 #include "client/db/resource_tables.h"
@@ -43,6 +45,7 @@
 #include "client/server/signed_request.h"
 #include "client/server/srv_interface.h"
 #include "client/server/testutil/upload_store.h"
+#include "client/ui/common_control_ui.h"
 #include "client/ui/frame_makers.h"
 #include "livegrade/livegrade.h"
 #include "livegrade/stream_settings.h"
@@ -607,15 +610,21 @@ TEST_F(SymbolItemTest, SynchronisedVideoCarriesTheRecording) {
 }
 
 // The page fills the item's area: the area under it (the video's) shows only while a video plays,
-// in place of the page. After a synchronised video the item's own page comes back (its result is
-// shown there), not the window's empty page.
+// in place of the page, and the video's pictures are painted there. After a synchronised video the
+// item's own page comes back (its result is shown there), not the window's empty page.
 TEST_F(SymbolItemTest, TheVideoTakesThePagesPlaceOnlyWhileItPlays) {
   AddPaper("Y1");
   AddSection(1);
   AddItem(1, 1, "read_word",
           {{"view.html", 0, "view.html"}, {"file.video", 0, "v.mp4", "", "1"}, {"action.record", 5, "r"}});
   std::filesystem::create_directories(dir_ + "/Paper/Y1/material");
-  std::ofstream(dir_ + "/Paper/Y1/material/v.mp4", std::ios::binary) << itemtest::SilentWav(2000);
+  // Two seconds of pictures with a silent track.
+  const std::string video = dir_ + "/Paper/Y1/material/v.mp4";
+  ASSERT_EQ(std::system(("ffmpeg -loglevel error -nostdin -y -f lavfi -i testsrc=s=160x90:r=12:d=2 -f lavfi -i "
+                         "anullsrc=r=16000:cl=mono -t 2 -c:v mpeg4 -pix_fmt yuv420p -c:a aac '" + video + "'")
+                            .c_str()),
+            0)
+      << "ffmpeg (scripts/packages.txt)";
   StartEngineWindow();
   ASSERT_NE(OpenSymbol(true), nullptr);
   DuiLib::CPaintManagerUI& pm = wnd_->PaintManager();
@@ -629,6 +638,14 @@ TEST_F(SymbolItemTest, TheVideoTakesThePagesPlaceOnlyWhileItPlays) {
   ASSERT_TRUE(CurrentStepIs("action.record"));
   EXPECT_TRUE(visible("UnderBrowserLayout")) << "the video is not shown";
   EXPECT_FALSE(visible("MainFrame"));
+  auto* surface = dynamic_cast<CPlayerWnd*>(pm.FindControl("VedioPlayer"));
+  ASSERT_NE(surface, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return surface->VideoFrame()->Stored() > 0; })) << "no picture reached the video";
+  std::vector<std::uint32_t> pixels;
+  int width = 0, height = 0;
+  ASSERT_TRUE(surface->VideoFrame()->Copy(pixels, width, height));
+  EXPECT_EQ(width, 160);
+  EXPECT_EQ(height, 90);
   const std::string page = wnd_->loads.empty() ? std::string() : wnd_->loads.front();
   ASSERT_NE(page.find("view.html"), std::string::npos) << page;
   wnd_->loads.clear();
@@ -852,7 +869,16 @@ TEST_F(SymbolItemTest, TheFixturePaperPlaysItsStepsAgainstTheScriptedHost) {
   WithClockMoving([this] { harness_->Advance(400, 100); });
   Pump();
   EXPECT_EQ(Starting(wnd_->scripts, "showScore_1("), "showScore_1( 100, 100.000000, 1)");
-  EXPECT_FALSE(Starting(wnd_->scripts, "setPCChoose(").empty());
+  // The choice's section's answer page (its fourth item is the third section's): on disk, with
+  // the question and its options, which the choices' script marks.
+  ASSERT_FALSE(wnd_->loads.empty());
+  const std::string answerPage = win::NormalizePath(wnd_->loads.back());
+  EXPECT_EQ(std::filesystem::path(answerPage).filename(), "answer_3.html") << answerPage;
+  const std::string answerText = testutil::ReadText(answerPage);
+  EXPECT_NE(answerText.find("Which word has the sound /æ/?"), std::string::npos) << answerPage;
+  EXPECT_NE(answerText.find("function setPCChoose("), std::string::npos);
+  EXPECT_EQ(Starting(wnd_->scripts, "setPCChoose("), "setPCChoose(\"C_1_1\\u00011\")")
+      << "the chosen option, then the right one";
   ASSERT_NO_FATAL_FAILURE(ExpectTheChallengeCompleted());
   CJobServices::Install(saved);
   CloseWindow();
