@@ -230,7 +230,8 @@ const std::string kEssayResultPage = std::string(R"(<!DOCTYPE html>
 .p small{font-size:20px;color:#999}.s{margin-top:16px;font-size:15px;color:#999}
 .n{margin-top:18px;font-size:14px;color:#999}
 .e{margin-top:8px;font-size:16px;line-height:1.8;white-space:pre-wrap;word-wrap:break-word}
-.x{color:#FA4F4F;text-decoration:underline wavy #FA4F4F}
+.x{color:#FA4F4F;text-decoration-line:underline;text-decoration-style:wavy;text-decoration-color:#FA4F4F;
+-webkit-text-decoration-line:underline;-webkit-text-decoration-style:wavy;-webkit-text-decoration-color:#FA4F4F}
 )") + paperfix::kScoreBandStyle + R"(</style></head>
 <body><div class="r"><div class="t">作文已批改</div><div class="p" id="point"></div><div class="s" id="seq"></div>
 <div class="n" id="note"></div><div class="e" id="essay"></div></div>
