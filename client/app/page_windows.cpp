@@ -2,8 +2,6 @@
 // and where the window is made.
 #include "client/app/page_windows.h"
 
-#include <algorithm>
-
 #include "client/app/frame_factory.h"
 #include "client/app/homework_windows.h"
 #include "client/core/data_folder.h"
@@ -12,6 +10,7 @@
 #include "client/core/vek_global.h"
 #include "client/db/ppt_page_table.h"
 #include "client/db/resource_tables.h"
+#include "client/ui/window_placement.h"
 #include "platform/dui/dui.h"
 #include "platform/mutex.h"
 
@@ -46,6 +45,10 @@ MadeFrame Open(const char* frameClass, FrameArgs args, const std::string& title,
     r.y = base.top;
     r.width = base.right - base.left;
     r.height = base.bottom - base.top;
+    // A layout of another size stands centred on the rectangle.
+    MadeFrame made = CFrameFactory::CreateFrame(r);
+    if (made.window != nullptr) WindowPlacement::CentreOn(made.window->GetHWND(), base);
+    return made;
   }
   return CFrameFactory::CreateFrame(r);
 }
@@ -63,17 +66,6 @@ void Hide(const MadeFrame& made) {
 }
 void Centre(const MadeFrame& made) {
   if (made.window != nullptr) made.window->CenterWindow();
-}
-
-// A window whose layout is larger than the rectangle it was placed at stands centred on that
-// rectangle (not hanging from its top-left corner), inside the work area.
-void CentreOn(const MadeFrame& made, const RECT& base) {
-  if (made.window == nullptr || made.window->GetHWND() == nullptr) return;
-  const RECT own = RectOf(made.window->GetHWND());
-  const int width = own.right - own.left, height = own.bottom - own.top;
-  const int x = std::clamp<int>((base.left + base.right - width) / 2, 0, std::max(0, win::kWorkAreaWidth - width));
-  const int y = std::clamp<int>((base.top + base.bottom - height) / 2, 0, std::max(0, win::kWorkAreaHeight - height));
-  ::SetWindowPos(made.window->GetHWND(), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // The developer switch of the mock-exam and voice-test windows of version "1": test.ini of the
@@ -233,15 +225,11 @@ CWindowWnd* OpenFollowResult(MainWndMsgParam r, const CString& text, bool flagA,
 // The dubbing windows: the homework id, the dub list's module number and, for the result, the
 // view-mode byte.
 CWindowWnd* OpenDubPractice(MainWndMsgParam r) {
-  MadeFrame made = Open("CDubPracticeFrame", FrameArgs::Of(r.name, r.number5), S(), Place::Page);
-  CentreOn(made, FrameState::PageRect());
-  return made.window;
+  return Open("CDubPracticeFrame", FrameArgs::Of(r.name, r.number5), S(), Place::Page).window;
 }
 
 CWindowWnd* OpenDubResult(MainWndMsgParam r) {
-  MadeFrame made = Open("CDubResultFrame", FrameArgs::Of(r.name, r.number5, r.option1), S(), Place::Page);
-  CentreOn(made, FrameState::PageRect());
-  return made.window;
+  return Open("CDubResultFrame", FrameArgs::Of(r.name, r.number5, r.option1), S(), Place::Page).window;
 }
 
 CWindowWnd* OpenDubList() { return Open("CDubListFrame", {}, B(), Place::Zero).window; }

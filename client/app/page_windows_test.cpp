@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "client/account/frame/shell_frame.h"
+#include "client/app/homework_windows.h"
 #include "client/app/testutil/opener_fixture.h"
 #include "client/core/product_texts.h"
 #include "client/mainframe/page_frame_openers.h"
@@ -253,10 +254,11 @@ TEST_F(PageWindowsTest, SpecialTrainingDetailOpensCentredForTheModule) {
   ::DestroyWindow(hwnd);
 }
 
-// The dubbing windows' layouts are larger than the main window: they open centred on the page
-// rectangle, inside the work area, not hanging from its top-left corner.
-TEST_F(PageWindowsTest, DubbingWindowsOpenCentredOnThePage) {
-  for (const char* frameClass : {"CDubPracticeFrame", "CDubResultFrame"}) {
+// Page windows whose layouts are larger than the main window (dubbing, essay, reading-writing)
+// open centred on the page rectangle or the main window, inside the work area, not hanging from
+// its top-left corner.
+TEST_F(PageWindowsTest, LargerPageWindowsOpenCentredOnThePage) {
+  for (const char* frameClass : {"CDubPracticeFrame", "CDubResultFrame", "CWriteHomePageFrame"}) {
     const ShellKind kind{std::string(frameClass) + "Probe", "Layout\\Main.xml", false};
     FrameMakers::Register(frameClass, CShellFrame::Maker(kind));
   }
@@ -270,8 +272,12 @@ TEST_F(PageWindowsTest, DubbingWindowsOpenCentredOnThePage) {
   };
   for (const auto& c : cases) {
     FrameState::SetPageRect(c.page);
+    ::SetWindowPos(owner_, nullptr, c.page.left, c.page.top, c.page.right - c.page.left, c.page.bottom - c.page.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    VekGlobal::mainWindow = owner_;
     MainWndMsgParam request;
-    for (CWindowWnd* w : {PageWindows::OpenDubPractice(request), PageWindows::OpenDubResult(request)}) {
+    for (CWindowWnd* w : {PageWindows::OpenDubPractice(request), PageWindows::OpenDubResult(request),
+                          HomeworkWindows::OpenWriteHomePage()}) {
       ASSERT_NE(w, nullptr);
       const RECT r = apptest::RectOf(w->GetHWND());
       EXPECT_EQ(r.right - r.left, 960);

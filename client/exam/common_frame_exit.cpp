@@ -19,7 +19,7 @@
 #include "client/db/tbl_opr.h"
 #include "client/exam/common_frame_wnd.h"
 #include "client/exam/upload_wait.h"
-#include "client/ui/main_window_follow.h"
+#include "client/ui/window_placement.h"
 #include "platform/win/window.h"
 
 using namespace DuiLib;
@@ -87,7 +87,7 @@ void CCommonFrameWnd::ExitItemWindow(bool fromMessage) {
     ::EnableWindow(main, TRUE);
     ::ShowWindow(main, SW_SHOW);
     // Not maximised: the main window comes back where this window stands.
-    if (m_controls.maxBtn != nullptr && m_controls.maxBtn->IsVisible()) MainWindowFollow::Follow(main, m_hWnd);
+    if (m_controls.maxBtn != nullptr && m_controls.maxBtn->IsVisible()) WindowPlacement::FollowWith(main, m_hWnd);
     auto* refresh = new CCommonFrameThread;
     refresh->window = main;
     refresh->paperId = m_open.pubNo;

@@ -18,7 +18,7 @@
 #include "client/server/score_utils.h"
 #include "client/scoring/file_score_engine.h"
 #include "client/scoring/task_resource.h"
-#include "client/ui/main_window_follow.h"
+#include "client/ui/window_placement.h"
 #include "livegrade/livegrade.h"
 #include "platform/win/window.h"
 
@@ -114,7 +114,7 @@ void CExamineSimModeWnd::PlayVideo(const ItemCtrlInfo& step, int attempt) {
   if (opened == VideoOpen::Failed) {
     HWND main = VekGlobal::mainWindow.load();
     if (main != nullptr) {
-      MainWindowFollow::Follow(main, m_hWnd);
+      WindowPlacement::FollowWith(main, m_hWnd);
       ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
     }
     return;
