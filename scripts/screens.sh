@@ -128,8 +128,11 @@ for z in [os.path.join(demo, f) for u, f in served.items() if u.startswith("/fil
             open(os.path.join(pages, "pc-listen.html"), "wb").write(f.read("pc-listen.html"))
 os.makedirs(os.path.join(pages, "zw"), exist_ok=True)
 open(os.path.join(pages, "zw/pc-result.html"), "wb").write(open(os.path.join(demo, "zw/pc-result.html"), "rb").read())
-# The service's mark of the attempt, as the demo service answers it.
-open(os.path.join(pages, "zw/result"), "w").write('{"code":0,"point":85,"total":100}')
+# The service's mark of the attempt, as the demo service answers it: the point (orange, from 60 %),
+# the text as written and its misspelt words (marked on the page).
+open(os.path.join(pages, "zw/result"), "w").write(
+    '{"code":0,"point":72,"total":100,"text":"<P>My best freind is Tom.</P><P>We play footbal after school.</P>",'
+    '"misspelt":["freind","footbal"]}')
 PY
   python3 -c 'import http.server, functools, sys
 h = functools.partial(http.server.SimpleHTTPRequestHandler, directory=sys.argv[1])

@@ -20,6 +20,7 @@
 #include "client/db/essay_table.h"
 #include "client/db/resource_util.h"
 #include "client/db/tbl_opr.h"
+#include "client/ui/window_placement.h"
 #include "platform/dui/dui.h"
 #include "platform/mutex.h"
 #include "platform/win/codepage.h"
@@ -82,6 +83,7 @@ CWindowWnd* OpenWriteFrame(const char* frameClass, const char* suffix, FrameArgs
   r.height = main.bottom - main.top;
   MadeFrame made = CFrameFactory::CreateFrame(r);
   if (made.window == nullptr) return nullptr;
+  WindowPlacement::CentreOn(made.window->GetHWND(), main);
   made.window->ShowWindow(false, false);
   return made.window;
 }
@@ -97,7 +99,10 @@ CWindowWnd* CreateEssayWindow(FrameArgs args) {
   r.y = main.top;
   r.width = main.right - main.left;
   r.height = main.bottom - main.top;
-  return CFrameFactory::CreateFrame(r).window;
+  // Its layout is larger than the main window: it stands centred on it.
+  MadeFrame made = CFrameFactory::CreateFrame(r);
+  if (made.window != nullptr) WindowPlacement::CentreOn(made.window->GetHWND(), main);
+  return made.window;
 }
 
 // Fills the block from the essay row, the homework or exam row (when read) and the homework.

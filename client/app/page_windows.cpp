@@ -10,6 +10,7 @@
 #include "client/core/vek_global.h"
 #include "client/db/ppt_page_table.h"
 #include "client/db/resource_tables.h"
+#include "client/ui/window_placement.h"
 #include "platform/dui/dui.h"
 #include "platform/mutex.h"
 
@@ -44,6 +45,10 @@ MadeFrame Open(const char* frameClass, FrameArgs args, const std::string& title,
     r.y = base.top;
     r.width = base.right - base.left;
     r.height = base.bottom - base.top;
+    // A layout of another size stands centred on the rectangle.
+    MadeFrame made = CFrameFactory::CreateFrame(r);
+    if (made.window != nullptr) WindowPlacement::CentreOn(made.window->GetHWND(), base);
+    return made;
   }
   return CFrameFactory::CreateFrame(r);
 }

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <thread>
 
+#include "client/account/frame/shell_frame.h"
+#include "client/app/homework_windows.h"
 #include "client/app/testutil/opener_fixture.h"
 #include "client/core/product_texts.h"
 #include "client/mainframe/page_frame_openers.h"
@@ -250,6 +252,40 @@ TEST_F(PageWindowsTest, SpecialTrainingDetailOpensCentredForTheModule) {
   EXPECT_EQ((r.left + r.right) / 2, win::kWorkAreaWidth / 2);
   EXPECT_EQ((r.top + r.bottom) / 2, win::kWorkAreaHeight / 2);
   ::DestroyWindow(hwnd);
+}
+
+// Page windows whose layouts are larger than the main window (dubbing, essay, reading-writing)
+// open centred on the page rectangle or the main window, inside the work area, not hanging from
+// its top-left corner.
+TEST_F(PageWindowsTest, LargerPageWindowsOpenCentredOnThePage) {
+  for (const char* frameClass : {"CDubPracticeFrame", "CDubResultFrame", "CWriteHomePageFrame"}) {
+    const ShellKind kind{std::string(frameClass) + "Probe", "Layout\\Main.xml", false};
+    FrameMakers::Register(frameClass, CShellFrame::Maker(kind));
+  }
+  const struct {
+    RECT page;
+    POINT at;  // the window's top-left corner (the layout is 960 x 630)
+  } cases[] = {
+      {{560, 230, 1360, 790}, {480, 195}},    // an 800 x 560 page: centred on it
+      {{0, 0, 800, 560}, {0, 0}},             // at the work area's top-left: kept inside it
+      {{1200, 600, 2000, 1160}, {960, 410}},  // past the bottom-right: kept inside it
+  };
+  for (const auto& c : cases) {
+    FrameState::SetPageRect(c.page);
+    ::SetWindowPos(owner_, nullptr, c.page.left, c.page.top, c.page.right - c.page.left, c.page.bottom - c.page.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    VekGlobal::mainWindow = owner_;
+    MainWndMsgParam request;
+    for (CWindowWnd* w : {PageWindows::OpenDubPractice(request), PageWindows::OpenDubResult(request),
+                          HomeworkWindows::OpenWriteHomePage()}) {
+      ASSERT_NE(w, nullptr);
+      const RECT r = apptest::RectOf(w->GetHWND());
+      EXPECT_EQ(r.right - r.left, 960);
+      EXPECT_EQ(r.left, c.at.x) << c.page.left;
+      EXPECT_EQ(r.top, c.at.y) << c.page.left;
+      ::DestroyWindow(w->GetHWND());
+    }
+  }
 }
 
 }  // namespace

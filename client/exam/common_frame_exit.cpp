@@ -19,6 +19,7 @@
 #include "client/db/tbl_opr.h"
 #include "client/exam/common_frame_wnd.h"
 #include "client/exam/upload_wait.h"
+#include "client/ui/window_placement.h"
 #include "platform/win/window.h"
 
 using namespace DuiLib;
@@ -85,11 +86,8 @@ void CCommonFrameWnd::ExitItemWindow(bool fromMessage) {
   if (main != nullptr) {
     ::EnableWindow(main, TRUE);
     ::ShowWindow(main, SW_SHOW);
-    if (m_controls.maxBtn != nullptr && m_controls.maxBtn->IsVisible()) {
-      RECT rc{};
-      ::GetWindowRect(m_hWnd, &rc);
-      ::SetWindowPos(main, nullptr, rc.left, rc.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-    }
+    // Not maximised: the main window comes back where this window stands.
+    if (m_controls.maxBtn != nullptr && m_controls.maxBtn->IsVisible()) WindowPlacement::FollowWith(main, m_hWnd);
     auto* refresh = new CCommonFrameThread;
     refresh->window = main;
     refresh->paperId = m_open.pubNo;

@@ -18,6 +18,7 @@
 #include "client/server/score_utils.h"
 #include "client/scoring/file_score_engine.h"
 #include "client/scoring/task_resource.h"
+#include "client/ui/window_placement.h"
 #include "livegrade/livegrade.h"
 #include "platform/win/window.h"
 
@@ -113,9 +114,7 @@ void CExamineSimModeWnd::PlayVideo(const ItemCtrlInfo& step, int attempt) {
   if (opened == VideoOpen::Failed) {
     HWND main = VekGlobal::mainWindow.load();
     if (main != nullptr) {
-      RECT rc{};
-      ::GetWindowRect(m_hWnd, &rc);
-      ::SetWindowPos(main, nullptr, rc.left, rc.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+      WindowPlacement::FollowWith(main, m_hWnd);
       ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
     }
     return;

@@ -444,6 +444,8 @@ void CHomeworkWndController::ApplyCardRules(CControlUI* card, const tag_Homework
     sub("Homework_Price")->SetVisible(false);
     sub("Homework_Region")->SetText(CStringUtil::Utf8ToAnsiString(h.RegionName).GetString());
   }
+  // A finished homework is opened to see its result, not to be done again.
+  if (CControlUI* open = sub("Homework_WorkItem")) open->SetText(h.Status == 1 ? "查看详情" : "去完成");
   auto* pannel = static_cast<CTabLayoutUI*>(sub("TbUnderPannel")->GetInterface("TabLayout"));
   CControlUI* rate = sub("Homework_Complete_Rate");
   if (h.Status == 1) {

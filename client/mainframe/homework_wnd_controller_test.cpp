@@ -235,6 +235,24 @@ TEST_F(HomeworkPageTest, CardsShowScoresStarsAndBadges) {
   EXPECT_LT(badge.right, Find(frame_, "Homework_Completed")->GetPos().left + 1);
 }
 
+TEST_F(HomeworkPageTest, AFinishedCardOffersItsResultAndAnOpenOneTheWork) {
+  rows_ = {Row("done", "30", 80), Row("half", "30", 0), Row("new", "30", 0)};
+  rows_[1].Status = 0;
+  rows_[1].Complete = 40;
+  rows_[2].Status = 0;
+  Select("ToBeDone");
+  const struct {
+    const char* id;
+    const char* button;
+    const char* state;  // the completion line of an unfinished one
+  } cards[] = {{"done", "查看详情", nullptr}, {"half", "去完成", "已完成40%"}, {"new", "去完成", "待完成"}};
+  for (const auto& c : cards) {
+    ASSERT_NE(Card(c.id), nullptr) << c.id;
+    EXPECT_EQ(Sub(Card(c.id), "Homework_WorkItem"), c.button) << c.id;
+    if (c.state != nullptr) EXPECT_EQ(Sub(Card(c.id), "Homework_Complete_Rate"), c.state) << c.id;
+  }
+}
+
 TEST_F(HomeworkPageTest, LateSubmissionTabLeavesOutWithdrawnHomework) {
   rows_ = {Row("on", "30", 0), Row("off", "30", 0)};
   rows_[0].AllowOvertime = 1;

@@ -1,5 +1,7 @@
 #include "client/mainframe/message_wnd_controller.h"
 
+#include <algorithm>
+
 #include "client/core/frame_util.h"
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
@@ -32,13 +34,16 @@ void CMessageWndController::Notify(const CString&, int, TNotifyUI& msg) {
 void CMessageFrame::InitWindow() {
   m_view = std::make_unique<MessageListView>(&m_pm, MessageListView::Look::kWindow, m_alive);
   m_view->Start();
-  // Beside the main window: its right edge, 32 pixels under its top.
+  // Beside the main window: its right edge, 32 pixels under its top, and no lower than its bottom
+  // (the list scrolls in what is left).
   RECT main{};
   if (HWND owner = VekGlobal::mainWindow.load(); owner != nullptr && ::GetWindowRect(owner, &main)) {
     RECT own{};
     ::GetWindowRect(m_hWnd, &own);
-    ::SetWindowPos(m_hWnd, nullptr, main.right - (own.right - own.left), main.top + 32, 0, 0,
-                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const int top = main.top + kBelowMainTop;
+    const int height = std::min<int>(own.bottom - own.top, main.bottom - top);
+    ::SetWindowPos(m_hWnd, nullptr, main.right - (own.right - own.left), top, own.right - own.left, height,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
   }
   ::ShowWindow(m_hWnd, SW_SHOWNORMAL);
 }

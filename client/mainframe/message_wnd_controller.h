@@ -31,6 +31,9 @@ class CMessageWndController : public CWndController {
 
 class CMessageFrame : public FrameSkeleton {
  public:
+  // Its top is this far under the main window's top (the main window's title bar stays free).
+  static constexpr int kBelowMainTop = 32;
+
   CMessageFrame() = default;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "MessageFrame"; }
   MessageListView* View() const { return m_view.get(); }

@@ -269,6 +269,8 @@ TEST_F(MessageTabTest, MessageWindowShowsBoxesForWhatThePcCannotOpen) {
     n.action = "something_new";
     return n;
   }());
+  // The main window's place and size on the screen.
+  ::SetWindowPos(VekGlobal::mainWindow.load(), nullptr, 480, 205, 960, 630, SWP_NOZORDER | SWP_NOACTIVATE);
   MadeFrame made = FrameMakers::Make("CMessageFrame", FrameArgs());
   ASSERT_NE(made.window, nullptr);
   auto* frame = static_cast<CMessageFrame*>(made.window);
@@ -276,6 +278,14 @@ TEST_F(MessageTabTest, MessageWindowShowsBoxesForWhatThePcCannotOpen) {
   ASSERT_NE(hwnd, nullptr);
   ASSERT_TRUE(PumpUntil([&] { return !sink_->Of(1248).empty(); }));
   EXPECT_EQ(sink_->Of(1248), std::vector<WPARAM>{4});
+  // It stands inside the main window, at its right edge under its title bar.
+  RECT main{}, own{};
+  ::GetWindowRect(VekGlobal::mainWindow.load(), &main);
+  ::GetWindowRect(hwnd, &own);
+  EXPECT_EQ(own.right, main.right);
+  EXPECT_EQ(own.top, main.top + CMessageFrame::kBelowMainTop);
+  EXPECT_LE(own.bottom, main.bottom) << "the panel spills below the main window";
+  EXPECT_GT(own.bottom - own.top, 400);
   CPaintManagerUI& pm = frame->PaintManager();
   auto* list = static_cast<CContainerUI*>(pm.FindControl("Message_MainLayout"));
   ASSERT_NE(list, nullptr);

@@ -31,11 +31,8 @@ paperfix::ZipEntries PredictionPages(const School& school) {
   const std::string study =
       Page("study", "<div class=\"h\">成绩分析</div><div class=\"s\">最近一周</div><div class=\"c\">朗读类题目得分最高, "
                     "情景问答还需多练习。</div>");
-  std::string rows;
-  for (const Student& s : school.students) rows += "<div class=\"row\"><div class=\"k\">" + s.name + "</div></div>";
-  const std::string rank =
-      Page("rank", "<div class=\"h\">成绩排名</div><div class=\"s\">" + school.className + "班</div>" + rows);
-  return {{"pc-v5-grow.html", grow}, {"pc-score-study.html", study}, {"pc-score-rank.html", rank}};
+  // The ranking: the class's last mock test, as the home page has it.
+  return {{"pc-v5-grow.html", grow}, {"pc-score-study.html", study}, {"pc-score-rank.html", ClassRankPage(school)}};
 }
 
 void AddStudyNews(cJSON* routes, Output out) {

@@ -6,6 +6,7 @@
 #include "tools/fakeservice/demo_ccpaper.h"
 #include "tools/fakeservice/word_routes.h"
 #include "tools/paperfixture/follow_fixture.h"
+#include "tools/paperfixture/common_pages.h"
 #include "tools/paperfixture/package_zip.h"
 #include "tools/paperfixture/paper_fixture.h"
 
@@ -219,19 +220,37 @@ bool WriteFollowText(const FollowText& text, const std::string& audioFolder, con
 
 // The marked essay's result page of the service's web site ("zw/pc-result.html?seq_id=..."),
 // which the essay window shows once an essay is marked: the mark of that attempt, which the page
-// asks the service for ("zw/result?seq_id=...": its point and total).
-const char kEssayResultPage[] = R"(<!DOCTYPE html>
+// asks the service for ("zw/result?seq_id=...": its point, total, text and misspelt words), the
+// point coloured by its share of the total as the client colours scores, and the essay with its
+// misspelt words marked.
+const std::string kEssayResultPage = std::string(R"(<!DOCTYPE html>
 <html lang="zh-CN"><head><meta charset="utf-8"><title>result</title>
 <style>html,body{margin:0;height:100%;background:#fff;font-family:"Noto Sans CJK SC",sans-serif;color:#333}
-.r{padding:40px 48px}.t{font-size:22px;color:#00B35F}.p{margin-top:20px;font-size:40px;color:#FFA70E}
-.p small{font-size:20px;color:#999}.s{margin-top:16px;font-size:15px;color:#999}</style></head>
-<body><div class="r"><div class="t">作文已批改</div><div class="p" id="point"></div><div class="s" id="seq"></div></div>
-<script>var q=new URLSearchParams(location.search),seq=q.get('seq_id')||'';
+.r{padding:40px 48px}.t{font-size:22px;color:#00B35F}.p{margin-top:20px;font-size:40px}
+.p small{font-size:20px;color:#999}.s{margin-top:16px;font-size:15px;color:#999}
+.n{margin-top:18px;font-size:14px;color:#999}
+.e{margin-top:8px;font-size:16px;line-height:1.8;white-space:pre-wrap;word-wrap:break-word}
+.x{color:#FA4F4F;text-decoration-line:underline;text-decoration-style:wavy;text-decoration-color:#FA4F4F;
+-webkit-text-decoration-line:underline;-webkit-text-decoration-style:wavy;-webkit-text-decoration-color:#FA4F4F}
+)") + paperfix::kScoreBandStyle + R"(</style></head>
+<body><div class="r"><div class="t">作文已批改</div><div class="p" id="point"></div><div class="s" id="seq"></div>
+<div class="n" id="note"></div><div class="e" id="essay"></div></div>
+<script>)" + paperfix::kScoreBandScript + R"(
+var q=new URLSearchParams(location.search),seq=q.get('seq_id')||'';
 document.getElementById('seq').textContent='批改编号 '+seq;
+function showEssay(text,misspelt){var bad={};misspelt.forEach(function(w){bad[String(w)]=1;});
+document.getElementById('note').textContent=misspelt.length?'拼写有误的单词 '+misspelt.length+' 个 (红色波浪线)':'没有拼写错误';
+var e=document.getElementById('essay');
+var s=String(text||'').replace(/<\/?p>/gi,'\n').replace(/<br\s*\/?>/gi,'\n').replace(/^\n+/,'');
+s.split(/([A-Za-z]+(?:'[A-Za-z]+)*)/).forEach(function(part,i){if(i%2&&bad[part.toLowerCase()]){
+var u=document.createElement('span');u.className='x';u.textContent=part;e.appendChild(u);}
+else if(part){e.appendChild(document.createTextNode(part));}});}
 var x=new XMLHttpRequest();x.open('GET','result?seq_id='+encodeURIComponent(seq));
 x.onload=function(){var m={};try{m=JSON.parse(x.responseText);}catch(e){}var p=document.getElementById('point');
-if(m.code===0){p.innerHTML='';p.appendChild(document.createTextNode('得分 '+m.point));var t=document.createElement('small');
-t.textContent=' / '+m.total;p.appendChild(t);}else{p.textContent='成绩暂不可查看';}};
+if(m.code===0){p.innerHTML='';var v=document.createElement('span');v.textContent='得分 '+m.point;
+v.className=band(m.total>0?m.point*100/m.total:0);p.appendChild(v);var t=document.createElement('small');
+t.textContent=' / '+m.total;p.appendChild(t);showEssay(m.text,Array.isArray(m.misspelt)?m.misspelt:[]);}
+else{p.textContent='成绩暂不可查看';}};
 x.onerror=function(){document.getElementById('point').textContent='成绩暂不可查看';};x.send();</script>
 </body></html>
 )";

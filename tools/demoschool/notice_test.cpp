@@ -1,6 +1,7 @@
 // The demo school's notice of new homework as the message page reads it: an unfinished
 // homework's notice ("homework_unfinished") whose detail names the homework it opens (with no
-// action the page had nothing to open and said 未知消息类型).
+// action the page had nothing to open and said 未知消息类型); and the home page's class ranking,
+// which gives each classmate's point.
 #include <gtest/gtest.h>
 
 #include <cjson/cJSON.h>
@@ -34,6 +35,27 @@ TEST(DemoNotice, TheNewHomeworkNoticeOpensTheHomeworkItNames) {
                           [&](const demoschool::Homework& h) { return h.id == id; }));
   cJSON_Delete(detail);
   cJSON_Delete(notice);
+}
+
+TEST(DemoHomePage, TheClassRankingGivesEachPointHighestFirst) {
+  demoschool::School school = demoschool::DemoSchool();
+  school.lastMockTest = {{"甲", 20}, {"乙", 31.5}, {"丙", 26}};
+  school.lastMockTestTotal = 35;
+  const std::string page = demoschool::ClassRankPage(school);
+  const size_t first = page.find(">乙</span><span class=\"p\">31.5分<");
+  const size_t second = page.find(">丙</span><span class=\"p\">26分<");
+  const size_t third = page.find(">甲</span><span class=\"p\">20分<");
+  ASSERT_NE(first, std::string::npos) << page;
+  ASSERT_NE(second, std::string::npos) << page;
+  ASSERT_NE(third, std::string::npos) << page;
+  EXPECT_LT(first, second);
+  EXPECT_LT(second, third);
+  EXPECT_NE(page.find("满分35分"), std::string::npos);
+  // The demo's own class names its two students among the classmates.
+  const std::string demo = demoschool::ClassRankPage(demoschool::DemoSchool());
+  for (const demoschool::Student& s : demoschool::DemoSchool().students) {
+    EXPECT_NE(demo.find(">" + s.name + "<"), std::string::npos) << s.name;
+  }
 }
 
 }  // namespace

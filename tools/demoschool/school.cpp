@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -122,16 +123,38 @@ std::string CommonPage(const std::string& title, const std::string& body) {
          "</style></head><body>";
 }
 
+}  // namespace
+
+std::string ClassRankPage(const School& school) {
+  std::vector<RankedStudent> ranked = school.lastMockTest;
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [](const RankedStudent& a, const RankedStudent& b) { return a.point > b.point; });
+  std::string rows;
+  for (size_t i = 0; i < ranked.size(); ++i) {
+    char point[32];
+    std::snprintf(point, sizeof point, "%g", ranked[i].point);
+    rows += "<div class=\"w\"><span class=\"n\">" + std::to_string(i + 1) + "</span><span class=\"m\">" +
+            ranked[i].name + "</span><span class=\"p\">" + point + "分</span></div>";
+  }
+  char total[32];
+  std::snprintf(total, sizeof total, "%g", school.lastMockTestTotal);
+  return CommonPage("rank", "body{background:#fff;color:#333}.r{padding:12px 20px;font-size:14px}"
+                            ".h{font-size:16px;font-weight:bold;margin-bottom:6px}.h small{font-size:12px;color:#999;"
+                            "font-weight:normal;margin-left:8px}.w{display:flex;line-height:26px}.n{width:24px;color:#999}"
+                            ".m{flex:1}.p{color:#00B860}") +
+         "<div class=\"r\"><div class=\"h\">班级排行<small>上次模拟考试, 满分" + total + "分</small></div>" + rows +
+         "</div></body></html>";
+}
+
+namespace {
+
 paperfix::ZipEntries CommonPackage(const School& school) {
   const std::string banner =
       CommonPage("banner", "body{background:linear-gradient(90deg,#00C46A,#3FD98E);color:#fff}"
                            ".b{padding:28px 40px}.t{font-size:26px;font-weight:bold}.s{margin-top:10px;font-size:15px}") +
       "<div class=\"b\"><div class=\"t\">" + school.name + "</div><div class=\"s\">" + school.className +
       "班 · 英语听说练习</div></div></body></html>";
-  const std::string rank = CommonPage("rank", "body{background:#fff;color:#333}.r{padding:16px 20px;font-size:14px}"
-                                              ".h{font-size:16px;font-weight:bold;margin-bottom:10px}") +
-                           "<div class=\"r\"><div class=\"h\">班级排行</div><div>" + school.students[0].name +
-                           "</div><div>" + school.students[1].name + "</div></div></body></html>";
+  const std::string rank = ClassRankPage(school);
   const std::string study = CommonPage("study", "body{background:#fff;color:#333}.r{padding:16px 20px;font-size:14px}") +
                             "<div class=\"r\">每天练习十分钟, 口语进步看得见。</div></body></html>";
   // The answers of a section ("pc-listen-answer.html"): setData gets the texts of its items.
@@ -355,6 +378,7 @@ School DemoSchool() {
   s.resourceId = "2001";
   s.students = {{"13800000001", "demo1234", "李小明", "demo-token-13800000001", "1001"},
                 {"13800000002", "demo5678", "张小红", "demo-token-13800000002", "1002"}};
+  s.lastMockTest = {{"王一凡", 31.5}, {s.students[0].name, 28.5}, {"陈思雨", 29}, {s.students[1].name, 26.5}, {"赵磊", 24}};
 
   Paper read;
   read.id = "5001";

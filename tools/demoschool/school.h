@@ -162,6 +162,12 @@ struct WordUnit {
   std::string column, name;
 };
 
+// A classmate's point in the class's last mock test.
+struct RankedStudent {
+  std::string name;
+  double point = 0;
+};
+
 struct School {
   std::string name, className, classNumber, teacherName, teacherPhone;
   std::string resourceId;  // the class's resource (grade) id
@@ -170,6 +176,10 @@ struct School {
   std::vector<Paper> homeworkPapers;
   std::vector<Homework> homework;
   std::string announcementTitle, announcementText;
+  // The class's last mock test (before the demo's run), out of lastMockTestTotal: the home
+  // page's class ranking.
+  std::vector<RankedStudent> lastMockTest;
+  double lastMockTestTotal = 35;
   std::vector<ModuleColumn> modules;
   std::vector<StudyColumn> studyColumns;
   Textbook textbook;
@@ -180,6 +190,10 @@ struct School {
 
 // The demo school every build generates.
 School DemoSchool();
+
+// The home page's class ranking ("pc-index-forecast-rank.html"): the last mock test's points,
+// highest first, each with its place and point.
+std::string ClassRankPage(const School& school);
 
 // The speech of the school: "stem\tvoice\trate\tpad ms\ttext" lines in a fixed order (material
 // audio first, then the readings), the order speechfix speaks them in.

@@ -70,7 +70,13 @@ EssayMarkResult EssayMarking::Mark(const std::string& text, const EssayRubric& r
     result.message = "没有读到英文单词, 请用英文写作文";
     return result;
   }
-  for (const std::string& w : words) result.spelt += dictionary_.count(w) > 0 ? 1 : 0;
+  for (const std::string& w : words) {
+    if (dictionary_.count(w) > 0) {
+      ++result.spelt;
+    } else if (std::find(result.misspelt.begin(), result.misspelt.end(), w) == result.misspelt.end()) {
+      result.misspelt.push_back(w);
+    }
+  }
   for (const std::string& key : rubric.keyWords) {
     const bool used = std::any_of(words.begin(), words.end(),
                                   [&](const std::string& w) { return !key.empty() && w.compare(0, key.size(), key) == 0; });

@@ -31,6 +31,7 @@ struct EssayMarkResult {
   std::string message;  // the mismatch's text for the student
   double point = 0, total = 100;
   int words = 0, spelt = 0, keys = 0;  // what the point came from
+  std::vector<std::string> misspelt;   // the words the dictionary does not know, once each, in order
 };
 
 class EssayMarking {

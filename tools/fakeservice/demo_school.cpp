@@ -311,6 +311,9 @@ DemoSchool::DemoSchool(HttpServer& server, DemoData data) : server_(server), dat
   for (const std::string& route : routes) {
     service_->AddRoute(route, [this, route](const ServiceCall& call) { return Serve(route, call); });
   }
+  if (data_.routes.count("announcement/list") > 0) {
+    service_->AddRoute("announcement/list", [this](const ServiceCall& call) { return Announcement(call); });
+  }
   for (const auto& [route, keys] : data_.keyed) {
     service_->AddRoute(route, [this, route = route](const ServiceCall& call) { return Keyed(route, call); });
   }
@@ -510,6 +513,14 @@ ServiceReply DemoSchool::Serve(const std::string& route, const ServiceCall& call
   if (shared != data_.routes.end()) return ServiceReply::Ok(Fill(shared->second));
   if (student == nullptr && StudentOnly(route)) return Expired();
   return ServiceReply::Error(404, "unknown route " + route);
+}
+
+ServiceReply DemoSchool::Announcement(const ServiceCall& call) {
+  ServiceReply reply = Serve("announcement/list", call);
+  if (reply.code != 0) return reply;
+  std::lock_guard<std::mutex> lock(scoresLock_);
+  if (!announced_.insert(call.Param("token")).second) reply.body = R"({"title":"","detail":""})";
+  return reply;
 }
 
 ServiceReply DemoSchool::PreUpload(const ServiceCall& call) {

@@ -81,6 +81,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -230,6 +231,9 @@ class DemoSchool {
   static void SumAnswers(const std::vector<std::string>& kept, double* total, int* answers);
   ServiceReply ScoreReset(const ServiceCall& call);
   ServiceReply Serve(const std::string& route, const ServiceCall& call);
+  // "announcement/list": the school's announcement once to each caller (a student by the token, a
+  // start before sign-in by none) in the run; a caller who has seen it gets it empty.
+  ServiceReply Announcement(const ServiceCall& call);
   ServiceReply Keyed(const std::string& route, const ServiceCall& call);
   // "g/set/column-v2": the sections as school.json has them, each counting the sets of its column
   // (the set rows of that type) whose every item the student has answered, with their mean rate.
@@ -276,7 +280,8 @@ class DemoSchool {
   bool WorkedOn(const std::string& token, const std::string& setId) const;
   ServiceReply EssayHistory(const ServiceCall& call);
   Reply EssayPoll(const Request& request);
-  // The mark of an essay attempt for its result page: {"code":0,"point","total"}, code -1 unknown.
+  // The mark of an essay attempt for its result page: {"code":0,"point","total","text","misspelt"},
+  // code -1 unknown.
   Reply EssayResult(const Request& request);
   const DemoStudent* StudentOf(const ServiceCall& call) const;
   bool StudentOnly(const std::string& route) const;
@@ -306,6 +311,7 @@ class DemoSchool {
   mutable std::mutex scoresLock_;
   std::map<ScoreKey, std::vector<std::string>> scores_;
   int uploads_ = 0;
+  std::set<std::string> announced_;  // the tokens ("" none) the announcement went to; scoresLock_
   // A student's homework: its time, its attempt's sequence id, its end.
   struct HomeworkWork {
     bool done = false;
@@ -319,6 +325,7 @@ class DemoSchool {
   // The essays sent for marking, by sequence id.
   struct EssayAttempt {
     std::string token, essay, homework;  // essay: the essay (or topic) marked; "" not marked yet
+    std::string text;                    // as the student sent it
     EssayMarkResult mark;
     long long marked = 0;  // when
   };

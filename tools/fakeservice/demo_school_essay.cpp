@@ -34,7 +34,8 @@ ServiceReply DemoSchool::EssayMark(const ServiceCall& call) {
   EssayAttempt& attempt = seq->second;
   attempt.essay = parent.empty() ? topic : parent;
   attempt.homework = call.Param("homework_id");
-  attempt.mark = marking_.Mark(call.Param("text"), rubric->second);
+  attempt.text = call.Param("text");
+  attempt.mark = marking_.Mark(attempt.text, rubric->second);
   attempt.marked = demo_school::Now();
   if (attempt.mark.mismatch) return ServiceReply::Ok("{}");
   essaysMarked_.push_back(seq->first);
@@ -97,6 +98,10 @@ Reply DemoSchool::EssayResult(const Request& request) {
   cJSON_AddNumberToObject(reply.get(), "code", 0);
   cJSON_AddNumberToObject(reply.get(), "point", seq->second.mark.point);
   cJSON_AddNumberToObject(reply.get(), "total", seq->second.mark.total);
+  // The essay as written, and its words the dictionary does not know (the page marks them).
+  cJSON_AddStringToObject(reply.get(), "text", seq->second.text.c_str());
+  cJSON* misspelt = cJSON_AddArrayToObject(reply.get(), "misspelt");
+  for (const std::string& w : seq->second.mark.misspelt) cJSON_AddItemToArray(misspelt, cJSON_CreateString(w.c_str()));
   return Reply::Json(200, demo_school::Print(reply.get()));
 }
 

@@ -255,8 +255,21 @@ TEST_F(DemoSchoolMemoryTest, AnEssayIsMarkedFromItsTextAndEndsItsHomework) {
   EXPECT_DOUBLE_EQ(Number(item.get(), "point"), 100);
   EXPECT_EQ(Number(item.get(), "complete"), 100);
   EXPECT_EQ(Listed("tok-2", 1).count("7002"), 1u);
+  // Its result page's mark: the text as written and the words the dictionary does not know.
+  auto [recognized, attempt] = Ask("m/composition/recognize", R"({"token":"tok-1"})");
+  ASSERT_EQ(recognized, 0);
+  const std::string seq = cJSON_GetObjectItem(attempt.get(), "seq_id")->valuestring;
+  Ask("m/composition/mark", R"({"token":"tok-1","composition_id":"8101","sequence_id":")" + seq +
+                                R"(","text":"<P>My best freind and I go to scool, my freind!</P>"})");
+  httplib::Client client("127.0.0.1", server_.Port());
+  auto res = client.Get(("/zw/result?seq_id=" + seq).c_str());
+  const Json result = Parsed(res ? res->body : "");
+  EXPECT_EQ(Number(result.get(), "code"), 0);
+  EXPECT_STREQ(cJSON_GetStringValue(cJSON_GetObjectItem(result.get(), "text")),
+               "<P>My best freind and I go to scool, my freind!</P>");
+  EXPECT_EQ(Printed(cJSON_GetObjectItem(result.get(), "misspelt")), R"(["freind","scool"])");
   auto [code, history] = Ask("m/composition/history", R"({"token":"tok-1","composition_id":"8101"})");
-  EXPECT_EQ(cJSON_GetArraySize(cJSON_GetObjectItem(history.get(), "detail")), 3) << "the three marked attempts";
+  EXPECT_EQ(cJSON_GetArraySize(cJSON_GetObjectItem(history.get(), "detail")), 4) << "the four marked attempts";
 }
 
 TEST_F(DemoSchoolMemoryTest, WhatAStudentWorkedOnIsNoLongerNew) {
@@ -307,16 +320,20 @@ TEST(EssayMarkingTest, TheMarkFollowsLengthSpellingAndKeyWords) {
   struct Case {
     const char* text;
     double point;
+    std::vector<std::string> misspelt;  // the words the page marks, once each, in order
   } cases[] = {
-      {"My best friend is Tom. We play football together and", 100},
-      {"My best frend is Tom. We plai footbal together and", 100 * (0.6 * 0.7 + 0.4 * 0.0)},
-      {"My best friend is Tom.", std::round(100 * 0.5 * (0.6 + 0.4 * 0.5))},
-      {"friends", std::round(100 * 0.1 * (0.0 + 0.4 * 0.5))},
-      {"<P>My best friend</P><P>is Tom. We play football together and</P>", 100},
+      {"My best friend is Tom. We play football together and", 100, {}},
+      {"My best frend is Tom. We plai footbal together and", 100 * (0.6 * 0.7 + 0.4 * 0.0),
+       {"frend", "plai", "footbal"}},
+      {"My best friend is Tom.", std::round(100 * 0.5 * (0.6 + 0.4 * 0.5)), {}},
+      {"friends", std::round(100 * 0.1 * (0.0 + 0.4 * 0.5)), {"friends"}},
+      {"<P>My best friend</P><P>is Tom. We play football together and</P>", 100, {}},
+      {"Plai and PLAI and plai we play", std::round(100 * 0.7 * (0.6 * 4 / 7 + 0.0)), {"plai"}},
   };
   for (const Case& c : cases) {
     const fake::EssayMarkResult r = marking.Mark(c.text, rubric);
     EXPECT_FALSE(r.mismatch) << c.text;
+    EXPECT_EQ(r.misspelt, c.misspelt) << c.text;
     EXPECT_DOUBLE_EQ(r.point, std::round(c.point)) << c.text << ": " << r.words << " words, " << r.spelt << " spelt, "
                                                    << r.keys << " key words";
   }

@@ -225,3 +225,33 @@ TEST(DemoSetProgressTest, TheUnitsModulesReportTheStudentsProgress) {
             std::string::npos)
       << ask("g/set/module-list", unit);
 }
+
+// The school's announcement goes to each caller once in a run: a start before sign-in (no token)
+// and each student see it the first time and then find it empty; a refused call marks nothing.
+TEST(DemoAnnouncementTest, EachCallerSeesTheAnnouncementOnce) {
+  fake::HttpServer server;
+  ASSERT_TRUE(server.Start());
+  fake::DemoData data;
+  data.students.push_back({"13800000001", "demo1234", "tok-1", "{}", {}});
+  data.students.push_back({"13800000002", "demo1234", "tok-2", "{}", {}});
+  data.routes["announcement/list"] = R"({"title":"欢迎","detail":"演示学校"})";
+  fake::DemoSchool school(server, std::move(data));
+  const struct {
+    const char* params;
+    int code;
+    const char* title;
+  } calls[] = {
+      {R"({"sn":"test","token":""})", 0, "欢迎"},     {R"({"sn":"test","token":""})", 0, ""},
+      {R"({"sn":"test","token":"tok-x"})", 20004, nullptr},  // an expired login
+      {R"({"sn":"test","token":"tok-1"})", 0, "欢迎"}, {R"({"sn":"test","token":"tok-1"})", 0, ""},
+      {R"({"sn":"test","token":"tok-2"})", 0, "欢迎"}, {R"({"sn":"test","token":""})", 0, ""},
+  };
+  for (const auto& c : calls) {
+    auto [code, body] = fake_test::AskSigned(server.Port(), "announcement/list", c.params);
+    SCOPED_TRACE(c.params);
+    EXPECT_EQ(code, c.code);
+    if (c.title == nullptr) continue;
+    EXPECT_STREQ(cJSON_GetStringValue(cJSON_GetObjectItem(body.get(), "title")), c.title);
+    EXPECT_STREQ(cJSON_GetStringValue(cJSON_GetObjectItem(body.get(), "detail")), *c.title ? "演示学校" : "");
+  }
+}

@@ -387,6 +387,9 @@ TEST_F(DemoScoringRoad, TheEssayResultPageGetsTheMarkOfItsAttempt) {
   auto page = client.Get("/zw/pc-result.html");
   ASSERT_TRUE(page);
   EXPECT_NE(page->body.find("result?seq_id="), std::string::npos);
+  // It colours the point by the client's score bands and marks the misspelt words.
+  EXPECT_NE(page->body.find("function band("), std::string::npos);
+  EXPECT_NE(page->body.find("m.misspelt"), std::string::npos);
 }
 
 // The demo's stream scoring appends a recording to the engine as its parts come (Begin, Append,

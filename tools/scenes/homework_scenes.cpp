@@ -398,7 +398,8 @@ bool ShowHomeworkScene(const std::string& scene, const std::function<void(HWND)>
     notice->SetHomeworkId("f1");
     RECT rc{};
     ::GetWindowRect(owner, &rc);
-    notice->Create(owner, ProductTexts::ShortName().GetString(), kHiddenPopup, 0, rc.left, rc.top, 960, 630);
+    notice->Create(owner, ProductTexts::ShortName().GetString(), kHiddenPopup, 0, rc.left, rc.top, rc.right - rc.left,
+                   rc.bottom - rc.top);
     notice->ShowWindow(true, true);
     whenShown(notice->GetHWND());
   } else if (scene == "homework-feedback") {
@@ -418,7 +419,8 @@ bool ShowHomeworkScene(const std::string& scene, const std::function<void(HWND)>
     feedback->SetPendingShow("g1", 3000);
     RECT rc{};
     ::GetWindowRect(owner, &rc);
-    feedback->Create(owner, ProductTexts::ShortName().GetString(), kHiddenPopup, 0, rc.left, rc.top, 960, 630);
+    feedback->Create(owner, ProductTexts::ShortName().GetString(), kHiddenPopup, 0, rc.left, rc.top, rc.right - rc.left,
+                     rc.bottom - rc.top);
     const HWND window = feedback->GetHWND();
     // Reported once it shows.
     static std::function<void()> waitShown;

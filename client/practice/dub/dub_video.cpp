@@ -291,7 +291,10 @@ bool CDubHandler::Submit() {
     code = thrown;
   }
   if (code != 0) VEK_LOG(LOG_ERROR, "[dub] result of dub %s not synchronised, code=%d", m_dub.id.GetString(), code);
-  DubVideoTbl::Insert(m_homeworkId, m_dub.id, slot, m_dub.video->md5, 0, CTimeUtil::Now());
+  const CString now = CTimeUtil::Now();
+  DubVideoTbl::Insert(m_homeworkId, m_dub.id, slot, m_dub.video->md5, 0, now);
+  // The result window's finish time: the dubbing is done when its result is synchronised.
+  if (code == 0) m_dub.video->update_time = now;
   return code == 0;
 }
 

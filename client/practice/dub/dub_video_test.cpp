@@ -236,10 +236,15 @@ TEST_F(DubVideoTest, SubmissionRegistersTheVideoAndTheUploadFinishesIt) {
   service_->Script("m/score/sync", {fake::ServiceReply::Error(500, "busy"),
                                      fake::ServiceReply::Ok(R"({"complete_rate":100,"avg_point":81,"score":81})")});
   EXPECT_FALSE(handler_->Submit()) << "the result was not synchronised";
+  EXPECT_EQ(handler_->GetUpdateTime(), "") << "no finish time without a synchronised result";
   CString fileId, md5;
   int status = -1;
   ASSERT_EQ(DubVideoTbl::Select("H3", "7", fileId, md5, status), 1) << "the row is stored all the same";
   ASSERT_TRUE(handler_->Submit());
+  // The result window's finish time is the submission's ("%Y-%m-%d %H:%M:%S").
+  const std::string finished = handler_->GetUpdateTime().str();
+  EXPECT_EQ(finished.size(), 19u) << finished;
+  EXPECT_EQ(finished.substr(0, 2), "20") << finished;
   ASSERT_EQ(DubVideoTbl::Select("H3", "7", fileId, md5, status), 1);
   EXPECT_EQ(fileId, "slot-1");
   EXPECT_EQ(md5, handler_->Dub().video->md5);

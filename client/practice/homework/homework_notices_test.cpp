@@ -54,13 +54,16 @@ class HomeworkNoticesTest : public hwtest::HomeworkFixture {
     FrameMakers::Clear();
     HomeworkFixture::TearDown();
   }
-  // A frame made by its maker and created hidden over the owner, as the window factory does.
+  // A frame made by its maker and created hidden at the owner's rectangle, as the openers do.
   template <class T>
   T* Make(const char* frameClass, const FrameArgs& args) {
     MadeFrame made = FrameMakers::Make(frameClass, args);
     auto* frame = dynamic_cast<T*>(made.window);
     if (frame == nullptr) return nullptr;
-    const HWND w = frame->Create(owner_, "notice", frame_styles::kHiddenPopup, 0, 100, 100, 960, 630);
+    RECT own{};
+    ::GetWindowRect(owner_, &own);
+    const HWND w = frame->Create(owner_, "notice", frame_styles::kHiddenPopup, 0, own.left, own.top,
+                                 own.right - own.left, own.bottom - own.top);
     frames().push_back(w);
     return frame;
   }
@@ -344,6 +347,37 @@ TEST_F(HomeworkNoticesTest, FixedPageShowsTheStudyPlansPageAndStays) {
   AdvanceAndSettle(310);
   ASSERT_TRUE(PumpUntil([second] { return ::IsWindowVisible(second); }));
   EXPECT_EQ(PageOf(feedback), 2);
+}
+
+// Both notices dim the whole practice window they stand over, whatever its size: the layouts'
+// own size does not replace the rectangle they are created at.
+TEST_F(HomeworkNoticesTest, TheNoticesCoverTheirPracticeWindow) {
+  tag_HomeworkItem h = Record("c4", "4");
+  h.Expire = 1;
+  h.Complete = 100;
+  Store({h});
+  const RECT sizes[] = {{40, 60, 1320, 860}, {100, 100, 1060, 730}, {0, 0, 800, 560}};
+  for (const RECT& at : sizes) {
+    ::SetWindowPos(owner_, nullptr, at.left, at.top, at.right - at.left, at.bottom - at.top, SWP_NOZORDER);
+    auto* fail = Make<CHomeworkFailFrame>("CHomeworkFailFrame", FrameArgs::Of(0.6, CString("c4")));
+    ASSERT_NE(fail, nullptr);
+    auto* feedback =
+        Make<CHomeworkFeedbackFrame>("CHomeworkFeedbackFrame", FrameArgs::Of(1, owner_, CString("c4"), 3000));
+    ASSERT_NE(feedback, nullptr);
+    const HWND w = feedback->GetHWND();
+    AdvanceAndSettle(310);
+    ASSERT_TRUE(PumpUntil([w] { return ::IsWindowVisible(w); }));
+    for (HWND notice : {fail->GetHWND(), w}) {
+      RECT rc{};
+      ::GetWindowRect(notice, &rc);
+      EXPECT_EQ(rc.left, at.left) << at.right;
+      EXPECT_EQ(rc.top, at.top) << at.right;
+      EXPECT_EQ(rc.right, at.right) << at.right;
+      EXPECT_EQ(rc.bottom, at.bottom) << at.right;
+    }
+    ::DestroyWindow(fail->GetHWND());
+    ::DestroyWindow(w);
+  }
 }
 
 TEST_F(HomeworkNoticesTest, AHolidayHomeworkIsReloadedBeforeItsFeedback) {
