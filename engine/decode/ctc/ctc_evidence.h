@@ -51,7 +51,9 @@ struct paper_word_evidence {
   bool near = false;       // matched through a near spelling (word_align.h: a letter more or less
                            // in words of 5 letters or more, a letter replaced in 9 or more)
   bool near_sound = false; // matched though the free decoding wrote another word: the paper's
-                           // letters explain the span nearly as well (gop >= substitution_gop)
+                           // letters explain the span nearly as well (gop >= substitution_gop),
+                           // or the word was run together with others into one heard word and
+                           // its own span fits (gop >= run_together_gop)
   bool heard_longer = false;  // substituted by a heard word far longer than the word (word_align.h):
                               // another word whatever its own span shows; never near_sound
   std::string heard;       // substituted: the heard word(s) in its place, upper-case letters as
