@@ -215,6 +215,53 @@ TEST_F(DemoScoringRoad, AWordSaidAsAnotherWordScoresBelowTheWordSaidRightAsFarAs
   }
 }
 
+// A paper's sentence read by the demo microphone, right and with every other word said as
+// another ("Would river like river cup music tea?"), uploaded as the client uploads it and scored
+// on the item's own paper. The right reading scores as a right reading does: espeak-ng runs "like
+// a cup of tea" into one word, which the speech network writes as one ("LICACACAVTI"), and each
+// of those words counts as heard where its own letters fit its frames (it scored 3.29 of 5, 56-61
+// of 100 through the client, while the network heard two of its seven words). The misreading
+// scores far below it, and its completeness counts the words said: three of the seven were not
+// (it stayed at 99 of 100 while completeness counted only the words left out).
+TEST_F(DemoScoringRoad, ASentenceReadRightScoresLikeOneAndItsMisreadingLosesItsCompleteness) {
+  const std::string entity = "5201102";  // "Would you like a cup of tea?"
+  ASSERT_EQ(data_.items.count(entity), 1u);
+  auto attribute = [](const std::string& xml, const char* name) {
+    const std::string key = std::string(" ") + name + "=\"";
+    const size_t at = xml.find(key);
+    return at == std::string::npos ? -1.0 : std::atof(xml.c_str() + at + key.size());
+  };
+  struct result {
+    double total = -1, integrity = -1, accuracy = -1;
+  } got[2];
+  for (int misread = 0; misread < 2; ++misread) {
+    SCOPED_TRACE(misread ? "the misreading" : "the right reading");
+    const std::string wav = std::string(kDemo) + "/audio/r_5201_1_2" + (misread ? "_x" : "") + ".wav";
+    const std::string id = Upload(Speex(wav));
+    ASSERT_FALSE(id.empty());
+    Json data = MarkAndPoll(id, 0, "read_sentence", entity);
+    ASSERT_TRUE(data) << "the poll never finished";
+    ASSERT_EQ(cJSON_GetObjectItem(data.get(), "score_code")->valueint, 0);
+    got[misread].total = cJSON_GetObjectItem(data.get(), "score")->valuedouble;
+    const std::string url = cJSON_GetObjectItem(data.get(), "xml")->valuestring;
+    const size_t host = url.find("//"), path = url.find('/', host + 2), colon = url.rfind(':', path);
+    ASSERT_NE(path, std::string::npos) << url;
+    httplib::Client client(url.substr(host + 2, colon - host - 2), std::atoi(url.c_str() + colon + 1));
+    auto xml = client.Get(url.substr(path).c_str());
+    ASSERT_TRUE(xml && xml->status == 200) << url;
+    got[misread].integrity = attribute(xml->body, "integrity_score");
+    got[misread].accuracy = attribute(xml->body, "accuracy_score");
+    std::printf("[demo scoring] the sentence %s: total %.2f, accuracy %.2f, completeness %.2f\n",
+                misread ? "misread" : "read right", got[misread].total, got[misread].accuracy, got[misread].integrity);
+  }
+  // (Reached: right 4.23, accuracy 4.77, completeness 4.40; misread 2.51, 2.98, 3.23.)
+  EXPECT_GE(got[0].total, 4.0);
+  EXPECT_GE(got[0].integrity, 4.2);
+  EXPECT_LE(got[1].total, got[0].total - 1.5);
+  EXPECT_LE(got[1].integrity, 3.6) << "three of the paper's seven words were not said";
+  EXPECT_LE(got[1].integrity, got[0].integrity - 1.0);
+}
+
 TEST_F(DemoScoringRoad, TheItemsMarkTypesAnswerTheStudent) {
   const auto [code, body] = Ask("m/set/mark-type", R"({"sn":"test","set_id":"6101","token":")" + token_ + R"("})");
   EXPECT_EQ(code, 0);
@@ -474,6 +521,39 @@ TEST(DemoStreamScoringRoad, APassageReadRightScoresAsReadWhateverTheQuietAroundI
       EXPECT_NEAR(padded_words[w].second, read_words[w].second + r.before * kFramesPerSecond, kFramesPerSecond / 2)
           << read_words[w].first;
     }
+  }
+}
+
+// A student who waits before speaking, or stops the recorder late: the sentence read right with
+// seconds of a quiet room before or after it keeps its fluency (the voiced share of the speech's
+// span once took the quiet off twice and went negative, which cost the fluency 0.07 to 0.09).
+// The total is pinned at the level reached: with the quiet the speech network hears "would" as
+// "won't" (its input is normalised over the whole answer, the quiet with it), 3.90 to 4.26
+// against 4.29 as read.
+TEST(DemoStreamScoringRoad, ASentenceReadRightKeepsItsFluencyWhateverTheQuietAroundIt) {
+  fake::DemoEngine engine(std::string(VEK_STAGE_DIR) + "/engine/Pexa65_EN_Study_LMT");
+  ASSERT_TRUE(engine.WaitReady(120)) << engine.Error();
+  const std::string paper = ReadBytes(std::string(VEK_DEMO_DIR) + "/files/itemppr/5201102.ppr");
+  const std::string wav = ReadBytes(std::string(VEK_DEMO_DIR) + "/audio/r_5201_1_2.wav");
+  ASSERT_FALSE(paper.empty());
+  ASSERT_GT(wav.size(), 44u);
+  const std::string spoken = wav.substr(44);
+  auto fluency = [](const std::string& xml) {
+    const size_t at = xml.find(" fluency_score=\"");
+    return at == std::string::npos ? -1.0 : std::atof(xml.c_str() + at + 16);
+  };
+  const fake::EngineScore read = engine.Score("read_sentence", "", paper, fake::DemoEngine::Wave(spoken));
+  ASSERT_EQ(read.code, 0);
+  ASSERT_GE(fluency(read.xml), 4.0) << read.xml.substr(0, 2000);
+  for (const auto& [before, after] : {std::pair{0, 5}, std::pair{0, 15}, std::pair{5, 0}, std::pair{15, 0}}) {
+    SCOPED_TRACE(std::to_string(before) + " s of quiet before, " + std::to_string(after) + " s after");
+    const fake::EngineScore padded =
+        engine.Score("read_sentence", "", paper, fake::DemoEngine::Wave(QuietRoom(before) + spoken + QuietRoom(after)));
+    ASSERT_EQ(padded.code, 0);
+    std::printf("[quiet margins] the sentence, %d s before, %d s after: total %.2f, fluency %.2f (as read %.2f, %.2f)\n",
+                before, after, padded.score, fluency(padded.xml), read.score, fluency(read.xml));
+    EXPECT_NEAR(fluency(padded.xml), fluency(read.xml), 0.05);
+    EXPECT_GE(padded.score, read.score - 0.5f);
   }
 }
 

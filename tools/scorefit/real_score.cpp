@@ -99,7 +99,7 @@ double sub_target_of(const real_table_row& r, int sub) {
   switch (sub) {
     case 0: return k == "misread" || k == "mispronounced" ? one : 5.0;
     case 1: return k == "inserted" ? one : 5.0;
-    case 2: return k == "skipped" ? one : k == "incomplete" ? 2.5 : 5.0;
+    case 2: return k == "skipped" || k == "misread" ? one : k == "incomplete" ? 2.5 : 5.0;
     default: return real_total_target(r);
   }
 }
@@ -278,7 +278,7 @@ const char* const k_real_sub_features[4] = {
     "ctc_inserted_ratio|time_len|time_len_con_fil|rsp_time_len|time_len_dp_right|speech_frm_ratio|ros|time_gauss|"
     "rsp_time_gauss|word_dur|long_ph_ratio|fluency|long_sil_ratio|sil_len|sent_speeking_speed|sent_fluency|sent_dur|"
     "filler_ratio|sent_improper_cnt|sent_improper_score",
-    "ctc_deleted_loss|ctc_heard_ratio",
+    "ctc_deleted_loss|ctc_substituted_loss|ctc_heard_ratio",
     k_real_total_features};
 
 linear_model real_total_floor() {

@@ -15,7 +15,8 @@
 //     the first half: 0.5; another text: 0), the penalty chosen by Spearman rho over four folds of
 //     the prompts; the final map a monotone fit of the training totals;
 //   - the sub-scores (score.h's k_score_subs): accuracy loses the misread and mispronounced word,
-//     fluency the inserted one, integrity the skipped word and the unread half; the standard is the
+//     fluency the inserted one, integrity (completeness: the paper's words said) the skipped word,
+//     the word another was said in place of and the unread half; the standard is the
 //     total's target; another text is 0 for all;
 //   - measured, not shipped (real_score_models::word_fit; the package keeps the espeak-ng fit's word
 //     model, whose mark and model come from the companion's fit_score, and five times integrity as
@@ -80,7 +81,8 @@ constexpr double k_real_floor_integrity = 2.0;
 
 // The total and its sub-scores follow the words the speech network heard (fixtxt_ctc.h): the
 // total and the standard read what each paper word lost, the words heard that the paper lacks and
-// the share heard as written; accuracy what was said wrong, integrity what was left out, fluency
+// the share heard as written; accuracy what was said wrong, integrity the paper's words not said
+// (left out, or another word said in their place: what was said wrong and what was left out), fluency
 // the words put in beside the duration and pause features. Fitted over all score features instead,
 // the ridge spread its weight over the alignment's features, which vary as much between two right
 // readings as between a right and a misread one, and the total barely moved for a wrong word.

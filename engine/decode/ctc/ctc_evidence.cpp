@@ -61,6 +61,35 @@ void take_forced(const w2v::letter_posteriors& posteriors, const forced_alignmen
   }
 }
 
+// The runs of words run together (evidence_options::run_together_gop): a substituted word whose
+// one heard word also covers the middles of the spans of the deleted words after it.
+void judge_run_together(const std::vector<heard_word>& heard, const std::vector<int>& heard_last, double min_gop,
+                        evidence* out) {
+  if (min_gop > 0.0) return;
+  std::vector<paper_word_evidence>& words = out->words;
+  const auto inside = [](const paper_word_evidence& w, const heard_word& h) {
+    const int m = (w.first_frame + w.last_frame) / 2;
+    return w.spelt && w.aligned && m >= h.first_frame && m <= h.last_frame;
+  };
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    paper_word_evidence& first = words[i];
+    if (first.outcome != word_outcome::substituted || first.heard_index < 0 || heard_last[i] != first.heard_index)
+      continue;
+    const heard_word& h = heard[static_cast<std::size_t>(first.heard_index)];
+    if (!inside(first, h)) continue;
+    std::size_t end = i + 1;
+    while (end < words.size() && words[end].outcome == word_outcome::deleted && inside(words[end], h)) ++end;
+    if (end == i + 1) continue;
+    first.heard_longer = false;
+    for (std::size_t k = i; k < end; ++k) {
+      if (words[k].gop < min_gop) continue;
+      words[k].outcome = word_outcome::matched;
+      words[k].near_sound = true;
+    }
+    i = end - 1;
+  }
+}
+
 }  // namespace
 
 const char* outcome_name(word_outcome o) {
@@ -183,20 +212,21 @@ int word_evidence(const w2v::letter_posteriors& posteriors, const w2v::letter_se
     if (pr.longer) w.heard_longer = true;
     if (h >= 0) append_heard(&w, &heard_last[static_cast<std::size_t>(word)], out->heard, h);
   }
-  std::vector<int> kept;  // the words the reading did not leave out
   for (std::size_t i = 0; i < spellings.size(); ++i) {
     paper_word_evidence& w = out->words[i];
-    if (spellings[i].ok) {
-      const int parts = static_cast<int>(spellings[i].part_keys.size());
-      if (parts_matched[i] == parts)
-        w.outcome = word_outcome::matched;
-      else if (parts_deleted[i] == parts)
-        w.outcome = word_outcome::deleted;
-      else
-        w.outcome = word_outcome::substituted;
-    }
-    if (w.outcome != word_outcome::deleted) kept.push_back(static_cast<int>(i));
+    if (!spellings[i].ok) continue;
+    const int parts = static_cast<int>(spellings[i].part_keys.size());
+    if (parts_matched[i] == parts)
+      w.outcome = word_outcome::matched;
+    else if (parts_deleted[i] == parts)
+      w.outcome = word_outcome::deleted;
+    else
+      w.outcome = word_outcome::substituted;
   }
+  if (forced.aligned) judge_run_together(out->heard, heard_last, options.run_together_gop, out);
+  std::vector<int> kept;  // the words the reading did not leave out
+  for (std::size_t i = 0; i < out->words.size(); ++i)
+    if (out->words[i].outcome != word_outcome::deleted) kept.push_back(static_cast<int>(i));
 
   // A word left out took its frames from its neighbours in the forced alignment: the other words
   // are aligned again without it, and keep that evidence; a deleted word keeps the first one's.

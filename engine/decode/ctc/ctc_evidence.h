@@ -51,7 +51,9 @@ struct paper_word_evidence {
   bool near = false;       // matched through a near spelling (word_align.h: a letter more or less
                            // in words of 5 letters or more, a letter replaced in 9 or more)
   bool near_sound = false; // matched though the free decoding wrote another word: the paper's
-                           // letters explain the span nearly as well (gop >= substitution_gop)
+                           // letters explain the span nearly as well (gop >= substitution_gop),
+                           // or the word was run together with others into one heard word and
+                           // its own span fits (gop >= run_together_gop)
   bool heard_longer = false;  // substituted by a heard word far longer than the word (word_align.h):
                               // another word whatever its own span shows; never near_sound
   std::string heard;       // substituted: the heard word(s) in its place, upper-case letters as
@@ -86,6 +88,13 @@ struct evidence_options {
   double substitution_gop = -0.3;
   bool join_breaks = true;        // heard words split or joined otherwise than the paper's
                                   // ("to day" / "today") count as matched (word_align.h)
+  // Words run together: a voice that runs its words into one another is written as one heard word
+  // over the spans of several paper words ("LICACACAVTI" for "like a cup of tea"): the first of
+  // them paired with it as substituted, the others deleted although said inside it. Each word of
+  // such a run is judged on its own span instead: one whose forced letters fit there this well or
+  // better (gop) counts as matched (near_sound), and the first is no longer another word said in
+  // its place (heard_longer). A value above 0 turns the rule off.
+  double run_together_gop = 1.0;
   align_bounds bounds;            // the forced alignment's memory and work (force_align.h): an
                                   // answer x paper past bounds.max_cells is not aligned
 };

@@ -179,6 +179,44 @@ TEST(CtcEvidence, AMispronouncedLetterLowersTheLetterGop) {
   EXPECT_LT(last_gop, -0.5);
 }
 
+// A voice that runs its words into one another is written as one heard word over several paper
+// words: the first is paired with it, the rest are left without a heard word. With
+// run_together_gop each word of the run is judged on its own span: one whose letters were said
+// there counts as heard, one said otherwise does not, and the first is no longer another word
+// said in its place. A heard word in a single word's place, and a run that is another text, keep
+// their outcomes; the rule off keeps the free decoding's.
+TEST(CtcEvidence, WordsRunTogetherAreJudgedOnTheirOwnSpans) {
+  const w2v::letter_set s = ctc_test::english_letters();
+  struct row {
+    const char* what;
+    std::vector<std::string> paper;
+    std::vector<std::string> said;
+    const char* outcomes;     // with run_together_gop -1.5
+    const char* off;          // with the rule off (the default)
+    std::vector<bool> longer; // heard_longer per paper word with the rule on ({}: none)
+  } rows[] = {
+      {"a run said right", {"would", "you", "like", "a", "cup", "of", "tea"}, {"WOULD", "YOU", "LIKEACUPOFTEA"},
+       "mmmmmmm", "mmsdddd", {}},
+      {"a run with a word said otherwise", {"would", "you", "like", "a", "cup", "of", "tea"},
+       {"WOULD", "YOU", "LIKEACUPUVTEA"}, "mmmmmdm", "mmsdddd", {}},
+      {"a run of another text", {"like", "a", "cup", "of", "tea"}, {"HORSEBIRDJUMPS"}, "sdddd", "sdddd", {}},
+      {"another word in one word's place", {"a", "sunny", "day"}, {"GOTTER", "SUNNY", "DAY"}, "smm", "smm",
+       {true, false, false}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const auto p = ctc_test::posteriors_of(s, ctc_test::reading(r.said));
+    EXPECT_EQ(outcomes(evidence_of(p, r.paper)), r.off);
+    ctc::evidence_options on;
+    on.run_together_gop = -1.5;
+    const ctc::evidence ev = evidence_of(p, r.paper, on);
+    EXPECT_EQ(outcomes(ev), r.outcomes);
+    for (std::size_t i = 0; i < ev.words.size(); ++i) {
+      EXPECT_EQ(ev.words[i].heard_longer, i < r.longer.size() && r.longer[i]) << ev.words[i].word;
+    }
+  }
+}
+
 // Bad input: a clear error 6, nothing left of an earlier answer.
 TEST(CtcEvidence, MismatchedShapesAreError6) {
   const w2v::letter_set s = ctc_test::english_letters();

@@ -85,6 +85,10 @@ void decinvoke_ctc_evidence_vars::register_keys(cfg_keys k) {
                  "a word heard as another counts as matched when its forced letters fit its span this well or "
                  "better a frame against the free letters (above 0: never)")
       .within(-1000, 1000);
+  k.add_optional("run_together_gop", &run_together_gop, exact_text(d.run_together_gop),
+                 "the words of one heard word run over several paper words each count as heard when their "
+                 "forced letters fit their own spans this well or better (above 0: never)")
+      .within(-1000, 1000);
   k.add_optional("join_breaks", &join_breaks, d.join_breaks,
                  "heard words split or joined otherwise than the paper's (\"to day\", \"today\") count as matched");
   k.add_optional("direct_bytes", &direct_bytes, exact_text(d.bounds.direct_bytes),
@@ -104,6 +108,7 @@ ctc::evidence_options decinvoke_ctc_evidence_vars::options() const {
   o.near_min_letters = near_min_letters;
   o.near_replace_min_letters = near_replace_min_letters;
   o.substitution_gop = number_or(substitution_gop, o.substitution_gop);
+  o.run_together_gop = number_or(run_together_gop, o.run_together_gop);
   o.bounds.direct_bytes = static_cast<std::size_t>(count_or(direct_bytes, static_cast<std::int64_t>(o.bounds.direct_bytes)));
   o.bounds.max_cells = static_cast<std::size_t>(count_or(max_cells, static_cast<std::int64_t>(o.bounds.max_cells)));
   return o;

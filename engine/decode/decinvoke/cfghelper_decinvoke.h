@@ -301,7 +301,7 @@ struct decinvoke_ctc_evidence_vars {
   bool join_breaks = ctc::evidence_options{}.join_breaks;
   int near_min_letters = ctc::evidence_options{}.near_min_letters;
   int near_replace_min_letters = ctc::evidence_options{}.near_replace_min_letters;
-  std::string substitution_gop, direct_bytes, max_cells;
+  std::string substitution_gop, run_together_gop, direct_bytes, max_cells;
 
   // The rules' options: ctc::evidence_options with each key's value (the best-path decoding).
   ctc::evidence_options options() const;

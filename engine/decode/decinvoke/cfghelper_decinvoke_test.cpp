@@ -242,6 +242,8 @@ TEST(DecinvokeConfig, TheNetworksEvidenceTakesACategorysOptionsExactly) {
     EXPECT_EQ(got.near_min_letters, want.near_min_letters);
     EXPECT_EQ(got.near_replace_min_letters, want.near_replace_min_letters);
     EXPECT_EQ(got.substitution_gop, want.substitution_gop);
+    EXPECT_EQ(got.run_together_gop, want.run_together_gop);
+    EXPECT_GT(got.run_together_gop, 0.0) << "words run together are judged only where a category asks";
     EXPECT_EQ(got.join_breaks, want.join_breaks);
     EXPECT_EQ(got.bounds.direct_bytes, want.bounds.direct_bytes);
     EXPECT_EQ(got.bounds.max_cells, want.bounds.max_cells);
@@ -253,6 +255,7 @@ TEST(DecinvokeConfig, TheNetworksEvidenceTakesACategorysOptionsExactly) {
     for (const auto& [k, v] : std::map<std::string, std::string>{{"near_spelling", "0"},
                                                                  {"near_min_letters", "6"},
                                                                  {"substitution_gop", "-0.7"},
+                                                                 {"run_together_gop", "-1.5"},
                                                                  {"max_cells", "8589934592"}})
       put_item(&u.common, "off_ctc_rec\\evidence", k.c_str(), v.c_str());
     ASSERT_EQ(u.load(), 0);
@@ -260,11 +263,13 @@ TEST(DecinvokeConfig, TheNetworksEvidenceTakesACategorysOptionsExactly) {
     EXPECT_FALSE(o.near_spelling);
     EXPECT_EQ(o.near_min_letters, 6);
     EXPECT_EQ(o.substitution_gop, -0.7);
+    EXPECT_EQ(o.run_together_gop, -1.5);
     EXPECT_EQ(o.bounds.max_cells, std::size_t{8} << 30);
     EXPECT_EQ(o.bounds.direct_bytes, ctc::evidence_options{}.bounds.direct_bytes);
   }
   expect_refused("off_ctc_rec\\evidence", {{"near_min_letters", "0", "near_min_letters = 0: 1 or more"},
                                             {"substitution_gop", "near", "substitution_gop = \"near\": from -1000 to 1000"},
+                                            {"run_together_gop", "-2000", "run_together_gop = \"-2000\": from -1000 to 1000"},
                                             {"direct_bytes", "0", "direct_bytes = \"0\": a whole number, 1 or more"}});
 }
 

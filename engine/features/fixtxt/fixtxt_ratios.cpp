@@ -82,11 +82,11 @@ float fixtxt_spec_integ::compute() {
   return all == 0.0f ? 1.0f : 1.0f - stat(k_word, "DELETE_WORD_CNT") / all;
 }
 
+// The voiced share of the speech's own span: REAL_SENT_TIME_LEN runs from the first speech
+// syllable to the last and so holds no head or tail silence or filler already (taking them off
+// again made the ratio negative once the quiet before or after the speech outlasted it).
 float fixtxt_speech_frm_ratio::compute() {
-  const float den = stat(k_sent, "REAL_SENT_TIME_LEN") - stat(k_sent, "HEAD_SENT_SIL_TIME_LEN") -
-                    stat(k_sent, "TAIL_SENT_SIL_TIME_LEN") - stat(k_sent, "HEAD_SENT_FIL_TIME_LEN") -
-                    stat(k_sent, "TAIL_SENT_FIL_TIME_LEN");
-  return quotient(stat(k_ph, "VOICED_PH_TIME_LEN"), den);
+  return quotient(stat(k_ph, "VOICED_PH_TIME_LEN"), stat(k_sent, "REAL_SENT_TIME_LEN"));
 }
 
 float fixtxt_ros::compute() {

@@ -383,6 +383,37 @@ TEST(FixtxtRatios, SilenceOnly) {
   EXPECT_EQ(c.value("insert_ratio"), 0);
 }
 
+// The voiced share of the speech's span does not depend on the quiet before or after it (a
+// student who waits before speaking, a recorder left running): it once took the head and tail
+// silences off a span that never held them, and went negative when they outlasted the speech.
+TEST(FixtxtRatios, SpeechFrameRatioIgnoresTheQuietAroundTheSpeech) {
+  struct row {
+    int before, after;  // frames of silence
+  } rows[] = {{0, 0}, {5, 5}, {300, 0}, {0, 1500}, {1000, 1000}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.before) + " frames before, " + std::to_string(r.after) + " after");
+    calcs c("speech_frm_ratio");
+    auto& in = c.in();
+    // "ab" then "cd" with a short pause: 6 + 4 voiced frames over a span of 14.
+    const int b = r.before;
+    in.phones = {ph("a", 3, 0), ph("b", 3, 0), ph("sil", 4, 0), ph("c", 2, 0), ph("d", 2, 0)};
+    in.sylls = {sy("ab", b, b + 6), sy("sil", b + 6, b + 10), sy("cd", b + 10, b + 14)};
+    if (r.before > 0) {
+      in.phones.insert(in.phones.begin(), ph("sil", static_cast<unsigned>(r.before), 0));
+      in.sylls.insert(in.sylls.begin(), sy("sil", 0, b));
+    }
+    if (r.after > 0) {
+      in.phones.push_back(ph("sil", static_cast<unsigned>(r.after), 0));
+      in.sylls.push_back(sy("sil", b + 14, b + 14 + r.after));
+    }
+    sent_rec s;
+    s.content = "s", s.first_syll = 0, s.syll_cnt = static_cast<std::int32_t>(in.sylls.size());
+    s.duration = static_cast<std::uint32_t>(b + 14 + r.after);
+    in.sents = {s};
+    EXPECT_FLOAT_EQ(c.value("speech_frm_ratio"), 10.0f / 14);
+  }
+}
+
 TEST(FixtxtRatios, EachFormulaOnOneRecord) {
   calcs c(k_all);
   auto& in = c.in();
@@ -416,8 +447,8 @@ TEST(FixtxtRatios, EachFormulaOnOneRecord) {
   // Bound: from the first speech syllable (6) to the end of the last (32).
   EXPECT_FLOAT_EQ(c.value("rsp_time_len"), 26.0f / 5);
   EXPECT_FLOAT_EQ(c.value("time_len_dp_right"), 6.0f / 2);
-  // Voiced: 4 + 2 + 5 + 2 + 4 = 17; real time 26 (6..32) less the head silence 6.
-  EXPECT_FLOAT_EQ(c.value("speech_frm_ratio"), 17.0f / (26 - 6));
+  // Voiced: 4 + 2 + 5 + 2 + 4 = 17; the speech's span 26 (6..32: the head silence lies before it).
+  EXPECT_FLOAT_EQ(c.value("speech_frm_ratio"), 17.0f / 26);
   EXPECT_FLOAT_EQ(c.value("ros"), 17.0f / (1 + 2 + 1 + 1));
   EXPECT_FLOAT_EQ(c.value("right_ratio"), 2.0f / (2 + 1 + 1));
   EXPECT_FLOAT_EQ(c.value("likelihood"), (-8.0f * 4 - 2 * 2) / 6);
