@@ -26,7 +26,8 @@
 #   the result page "follow-result"; the grade-and-unit pages "ccpaper" (grade view), "ccpaper-unit"
 #   (unit view) and "ccpaper-prac" (practice page with a scored answer); the listening item window
 #   "listen-item" (the fixture's listening paper: the tree with node states and stars, the bottom
-#   panel, the first item's page) and its read item's result view "listen-result", the listening
+#   panel, the first item's page) and its read item's result view "listen-result", the same item
+#   viewed as a mistake from the wrongbook "listen-mistake" (the tree folded, 订 正), the listening
 #   tab "listen-tab" (the main window with a column's units), the study centre tab "study-center"
 #   (the main window's home tab: the textbook's unit and modules, the mock-test and
 #   special-training columns) and its book selector on the unit page "item-select", the study
@@ -193,7 +194,7 @@ for scene in "${scenes[@]}"; do
       for _ in $(seq 1 300); do grep -q "^$want " "$report" && break; sleep 0.1; done
       # The main window's scenes load the home page's data and web pages first.
       pause=1
-      case "$scene" in main|me|teacher|listen-tab|listen-class-tab|study-center|item-select|study-info-list|study-info-item|wrongbook-tab|wrongbook-count|skill-advance-tab|notebook) pause=5 ;; listen-result) pause=2 ;; esac
+      case "$scene" in main|me|teacher|listen-tab|listen-class-tab|study-center|item-select|study-info-list|study-info-item|wrongbook-tab|wrongbook-count|skill-advance-tab|notebook) pause=5 ;; listen-result|listen-mistake) pause=2 ;; esac
       sleep "${VEK_SCENE_SETTLE:-$pause}"
     fi
     ids="$(xdotool search --onlyvisible --pid "$app" 2>/dev/null || true)"

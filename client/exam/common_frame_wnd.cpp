@@ -506,13 +506,17 @@ void CCommonFrameWnd::OnClick(TNotifyUI& msg) {
   } else if (name == "Common_RestoreBtn") {
     SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
   } else if (name == "LeftBannerCollapseBtn") {
+    // The tree panel folds away (a fixed width of 0 would let it take a share of the window).
     sender->SetVisible(false);
     if (m_controls.bannerExpandBtn != nullptr) m_controls.bannerExpandBtn->SetVisible(true);
-    if (m_controls.leftBanner != nullptr) m_controls.leftBanner->SetFixedWidth(0);
+    if (m_controls.leftBanner != nullptr) m_controls.leftBanner->SetVisible(false);
   } else if (name == "LeftBannerExpandBtn") {
     sender->SetVisible(false);
     if (m_controls.bannerCollapseBtn != nullptr) m_controls.bannerCollapseBtn->SetVisible(true);
-    if (m_controls.leftBanner != nullptr) m_controls.leftBanner->SetFixedWidth(m_bannerWidth);
+    if (m_controls.leftBanner != nullptr) {
+      m_controls.leftBanner->SetFixedWidth(m_bannerWidth);
+      m_controls.leftBanner->SetVisible(true);
+    }
   } else if (sender == m_slots.nextBtn && m_slots.nextBtn != nullptr) {
     ++m_index;
     m_strategy->RefreshSelectionStatus();

@@ -130,7 +130,8 @@ void CExamineItemFrameWnd::Init() {
   }
 
   if (m_open.wrongbookMode) {
-    if (m_controls.leftBanner != nullptr) m_controls.leftBanner->SetFixedWidth(0);
+    // The tree panel folds away.
+    if (m_controls.leftBanner != nullptr) m_controls.leftBanner->SetVisible(false);
     if (m_controls.bannerCollapseBtn != nullptr) m_controls.bannerCollapseBtn->SetVisible(false);
     if (m_controls.bannerExpandBtn != nullptr) m_controls.bannerExpandBtn->SetVisible(false);
   }

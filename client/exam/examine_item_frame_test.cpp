@@ -977,6 +977,7 @@ TEST_F(ExamItemTest, WrongbookCorrectionStartsAtOnceAndAMissingMaterialWarns) {
   EXPECT_FALSE(Shown("StartSimMode"));
   EXPECT_EQ(Text("ReturnToExamine"), "返回练习");
   EXPECT_FALSE(Shown("LeftBannerCollapseBtn"));
+  EXPECT_FALSE(Shown("LeftBannerLayout")) << "the tree panel folds away";
   factory_.calls.clear();
   wnd_->ListenMaterial(true);
   ASSERT_EQ(factory_.Count("ShowWarning"), 1);

@@ -151,7 +151,8 @@ LRESULT CListenItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHand
   policy.store = [&](PracticeItemInfo& owner, TaskResource&, HistoryScoreRow& row) {
     if (verdict.engineError) row.RawEngineScore = 0;
     if (CTblOpr::saveItemScore(row, "Listen", false) == CBaseOpr::kFailed) return false;
-    if (!m_open.followUpId.IsEmpty()) row.SeqID = m_open.followUpId;
+    // A correction's answer carries its mistake: its upload reports the mistake revised.
+    if (!m_open.followUpId.IsEmpty()) row.MistakeID = m_open.followUpId;
     if (InList(VekGlobal::Config().Special_BNEnginePaperTypeList, owner.Category)) owner.Score = row;
     VEK_LOG(LOG_DEBUG, "CListenItemFrameWnd::OnCopyData aliInst.InsertRecord >>");
     CAliOSS uploads;
@@ -189,7 +190,7 @@ LRESULT CListenItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHand
       item->Score.Integrity = verdict.detail.integrityScore;
       item->Score.StandardScore = verdict.detail.standardScore;
       item->Score.WordList = verdict.detail.wordScores;
-      item->Score.SeqID = m_open.followUpId;
+      item->Score.MistakeID = m_open.followUpId;
       item->Score.WindowText3 = verdict.detail.extraText;
     }
   }

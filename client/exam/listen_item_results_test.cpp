@@ -346,6 +346,72 @@ TEST_F(ListenResultTest, SpokenScriptsByCategory) {
   EXPECT_EQ(wnd_->Scripts("set3q5aScore(").size(), 1u);
 }
 
+// The wrongbook's correction in the listening window: the tree panel folded away, the answer
+// stored and queued with its mistake (its upload reports the mistake revised), and the result's
+// bar: 下一题 (the next mistake: 1287 with the mistake id) from 60 % of the item's section on,
+// 订 正 below (the item is answered again).
+TEST_F(ListenResultTest, ACorrectionsResultSaysWhetherTheItemIsNowRight) {
+  AddPaper("L1");
+  AddSection(1, "read_sentence", {{"wait", 600}, {"action.record", 5, "r"}}, 2);
+  Threshold(0);
+  const struct Case {
+    const char* name;
+    const char* fs;  // the engine's 0-5 score: points of the item's 2
+    const char* text;
+    const char* data;
+  } cases[] = {
+      {"60 % of the marks", "3.0", "下一题", "next"},
+      {"just below", "2.9", "订 正", "fix"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearStores();
+    ASSERT_NE(OpenMistake("9101", false), nullptr);
+    EXPECT_FALSE(Shown("LeftBannerLayout")) << "the tree panel folds away";
+    EXPECT_FALSE(Shown("LeftBannerExpandBtn"));
+    ASSERT_NO_FATAL_FAILURE(ArmTasks(2));
+    wnd_->m_wait.Begin();
+    EXPECT_EQ(Send(Reply("T11", 0, c.fs)), 0);
+    EXPECT_EQ(Str("select MistakeID from RecDataForUpload"), "9101");
+    auto* tab = dynamic_cast<DuiLib::CTabLayoutUI*>(C("TabBottom"));
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->GetCurSel(), 1) << "the correction's bar";
+    EXPECT_EQ(Text("BtnFix"), c.text);
+    EXPECT_EQ(std::string(C("BtnFix")->GetUserData()), c.data);
+    mainGot_.clear();
+    Click("BtnFix");
+    if (std::string(c.data) == "next") {
+      const auto got = MainGot(WM_WRONGBOOK_TEXT);
+      ASSERT_EQ(got.size(), 1u);
+      EXPECT_EQ(got[0].text, "9101");
+    } else {
+      EXPECT_TRUE(MainGot(WM_WRONGBOOK_TEXT).empty());
+      EXPECT_EQ(tab->GetCurSel(), 0) << "answered again";
+      EXPECT_TRUE(wnd_->Stepping() || wnd_->CountingDown()) << "the item's steps run again";
+    }
+    CloseWindow();
+  }
+}
+
+// Viewing a mistake: its stored result with the bar's 订 正, which turns the view into a
+// correction of the item.
+TEST_F(ListenResultTest, AViewedMistakesFixStartsItsCorrection) {
+  AddPaper("L1");
+  AddSection(1, "read_sentence", {{"wait", 600}, {"action.record", 5, "r"}}, 2);
+  AddScore(1, 11, 0.5, 2);
+  ASSERT_NE(OpenMistake("9101", true), nullptr);
+  auto* tab = dynamic_cast<DuiLib::CTabLayoutUI*>(C("TabBottom"));
+  ASSERT_NE(tab, nullptr);
+  EXPECT_EQ(tab->GetCurSel(), 1);
+  EXPECT_EQ(std::string(C("BtnFix")->GetUserData()), "fix");
+  EXPECT_FALSE(wnd_->Stepping() || wnd_->CountingDown()) << "viewing runs no step";
+  Click("BtnFix");
+  EXPECT_FALSE(wnd_->IsWrongbookDetail());
+  EXPECT_FALSE(wnd_->ReviewMode());
+  EXPECT_EQ(tab->GetCurSel(), 0);
+  EXPECT_TRUE(wnd_->Stepping() || wnd_->CountingDown()) << "the item is answered again";
+}
+
 // Answer items: the choice marks a moment after the page loaded, the blank marks percent-encoded
 // (an apostrophe stays inside one literal), nothing for "check_answers".
 TEST_F(ListenResultTest, AnswerMarks) {

@@ -355,6 +355,8 @@ bool CListenItemFrameWnd::GetStepMedia() {
 }
 
 void CListenItemFrameWnd::RefreshSelectionStatus() {
+  // The review's 订 正 (the base's fix click) turns the review into a correction.
+  m_sim5 = m_open.wrongbookDetail;
   FrameRefreshSelection();
   m_curItem = Section(m_index);
   ::KillTimer(m_hWnd, kTimerCountDown);
@@ -376,6 +378,9 @@ void CListenItemFrameWnd::RefreshSelectionStatus() {
   ShowReplayButtons(false);
   if (m_controls.unitName != nullptr) m_controls.unitName->SetText(m_curItem->SectionName.GetString());
   if (auto* banner = dynamic_cast<CContainerUI*>(m_controls.leftBanner)) banner->SetMouseChildEnabled(true);
+  // The correction bar shows in review mode (its 订 正 starts a correction), not while an item
+  // is answered.
+  m_wrongbook.ShowFixBar(m_sim5, m_curItem);
   if (m_sim5) {
     // Review mode: the result view a moment after the item shows; no step runs.
     Later(kReviewDelayMs, [this] { ShowResult(0); });
@@ -422,6 +427,9 @@ void CListenItemFrameWnd::ShowResult(int mode) {
       ShowChoiceResult(reset);
     }
     FrameShowResult(mode);
+    // A correction's result says whether the item is now right: 下一题 goes on to the next
+    // mistake, 订 正 answers it again.
+    m_wrongbook.ShowAfterResult(CanShowAnswer(), m_curItem);
     VEK_LOG(LOG_DEBUG, "CListenItemFrameWnd::ShowResult>>");
     return;
   }

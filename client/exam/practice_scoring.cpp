@@ -439,9 +439,7 @@ void CPracticeItemFrameWnd::ShowResult(int mode) {
   SetVisible(m_remarkBtn, false);
   SetVisible(m_remarkTxt, false);
   FrameShowResult(mode);
-  m_wrongbook.UpdateEntry(CanShowAnswer());
-  if (m_open.wrongbookMode) m_wrongbook.ShowFixBar(true, m_curItem);
-  m_wrongbook.ShowHomeworkBar(true);
+  m_wrongbook.ShowAfterResult(CanShowAnswer(), m_curItem);
 }
 
 bool CPracticeItemFrameWnd::FetchServerFiles(const std::vector<CString>& entries) {

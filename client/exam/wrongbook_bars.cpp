@@ -66,6 +66,12 @@ void WrongbookBars::ShowFixBar(bool show, const PracticeItemInfo* current) {
   if (show && open_.wrongbookDetail && open_.requestNumber == 1 && fix != nullptr) fix->SetVisible(false);
 }
 
+void WrongbookBars::ShowAfterResult(bool canShowAnswer, const PracticeItemInfo* current) {
+  UpdateEntry(canShowAnswer);
+  if (open_.wrongbookMode) ShowFixBar(true, current);
+  ShowHomeworkBar(true);
+}
+
 void WrongbookBars::StartCheck(const std::shared_ptr<bool>& alive) {
   WrongbookUtil::CheckMistakeForWindow(frame_.GetHWND(), alive, open_.pubNo,
                                        [this](const std::vector<CString>& ids) { candidates_ = ids; });

@@ -34,6 +34,9 @@ class WrongbookBars {
   // Shows the wrong-book entry (or its toast on a wrong-book homework) when a weak item of the
   // paper is one of the candidates; the candidates empty either way.
   void UpdateEntry(bool canShowAnswer);
+  // After an item's result: the entry, the correction bar in the wrong-book mode and the homework
+  // bar of a wrong-book homework.
+  void ShowAfterResult(bool canShowAnswer, const PracticeItemInfo* current);
   // Asks the wrongbook on the pool which entities of the paper are not open mistakes; the list
   // replaces the candidates on the UI thread while `alive` holds.
   void StartCheck(const std::shared_ptr<bool>& alive);

@@ -83,19 +83,7 @@ TEST_F(ListenJourney, AUnitsListeningPaperIsAnsweredScoredAndShown) {
       // submits the recording: its stop button shows once the voice has ended.
       ASSERT_TRUE(WaitFor([](const Report& rep) { return Shown(rep, "RecordStopGif"); }, 20000, &r))
           << "the window hears no voice:\n" << r.Texts();
-      // The button also shows in a short pause mid-reading, and the picture hides it again at the
-      // window's next 100 ms tick once the voice is back: the reading is over when the button has
-      // stayed for longer than such a pause.
-      Clock::time_point silentSince{};
-      ASSERT_TRUE(WaitFor([&](const Report& rep) {
-        if (!Shown(rep, "RecordStopBtn") || Shown(rep, "RecordStopGif")) {
-          silentSince = {};
-          return false;
-        }
-        if (silentSince == Clock::time_point{}) silentSince = Clock::now();
-        return MsSince(silentSince) >= 600;
-      }, 20000, &r))
-          << "the recording cannot be submitted:\n" << r.Texts();
+      ASSERT_TRUE(WaitForTheReadingsEnd(kListen, &r)) << "the recording cannot be submitted:\n" << r.Texts();
       ASSERT_TRUE(Click("RecordStopBtn", kListen));
       // The press took: the recording ended (neither its stop button nor its picture shows).
       ASSERT_TRUE(WaitFor([](const Report& rep) { return !Shown(rep, "RecordStopBtn") && !Shown(rep, "RecordStopGif"); },

@@ -7,6 +7,9 @@
 // the skill-advance tab shows its page and a study news article opens in its window, drawn.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "client/journey/testutil/student_journey.h"
 
 namespace journey {
@@ -69,30 +72,65 @@ TEST_F(WrongbookJourney, TheWrongbookTabListsTheMistakesAndTheSkillAdvanceTabOpe
   Step("correction", [&] {
     // 订正: the listening window on the first mistake; the student reads it again and the
     // window hears the reading (the recording is named after its item, which picks the demo
-    // microphone's reading), submits it and shows its score.
+    // microphone's reading), submits it and shows its score. The result's bar says whether the
+    // item is right now (60 % of its marks): 下一题 goes on to the next mistake, whose upload
+    // the school took as the mistake revised, and after the last the wrongbook shows them
+    // revised; below the line the bar says 订 正 and the mistake stays to correct.
     ASSERT_TRUE(ClickText("订正听力/听说错题", kMain)) << Query().Texts();
-    Report r;
-    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has(kListen); }, 60000, &r)) << r.Texts() << LogTail(20);
-    ASSERT_NO_FATAL_FAILURE(DismissTheGuide());
-    ASSERT_TRUE(WaitFor([](const Report& rep) {
-      const Control* start = rep.Find("btnStartRecord", kListen);
-      return start != nullptr && !start->Empty() && !start->Disabled();
-    }, 30000, &r)) << "the mistake offers no recording:\n" << r.Texts();
-    ASSERT_TRUE(Click("btnStartRecord", kListen)) << Query().Texts();
-    ASSERT_TRUE(WaitFor([](const Report& rep) { return Shown(rep, "RecordStopGif"); }, 20000, &r))
-        << "the correction hears no voice:\n" << r.Texts();
-    ASSERT_TRUE(Click("RecordStopBtn", kListen, 30000)) << Query().Texts();
-    // Scored above nothing, and its result view shows (the recording to replay).
-    ASSERT_TRUE(WaitFor([&](const Report& rep) {
-      return Shown(rep, "ReplayBtn") &&
-             SqlInt("select count(*) from HistoryScore where Score > 0 and PaperID = (select PaperID from Paper "
-                    "where Publish_no = '5201')") > 0;
-    }, 90000, &r)) << "the correction was not scored:\n" << r.Texts() << SqlRows("select ItemID, Score from HistoryScore");
-    ASSERT_TRUE(Click("Common_CloseBtn", kListen)) << Query().Texts();
-    if (WaitFor([](const Report& rep) { return rep.Has("ConfirmFrame"); }, 3000, &r)) {
-      ASSERT_TRUE(Click("OKButton", "ConfirmFrame")) << r.Texts();
+    const std::string token = school_->Data().students.front().token;
+    for (int mistake = 1; mistake <= 2; ++mistake) {
+      SCOPED_TRACE("mistake " + std::to_string(mistake));
+      Report r;
+      ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has(kListen); }, 60000, &r)) << r.Texts() << LogTail(20);
+      if (mistake == 1) ASSERT_NO_FATAL_FAILURE(DismissTheGuide());
+      ASSERT_TRUE(WaitFor([](const Report& rep) {
+        const Control* start = rep.Find("btnStartRecord", kListen);
+        return start != nullptr && !start->Empty() && !start->Disabled();
+      }, 30000, &r)) << "the mistake offers no recording:\n" << r.Texts();
+      // The item tree folds away: the item's page has the window.
+      EXPECT_FALSE(Shown(r, "LeftBannerLayout")) << "the item list takes part of the window";
+      const int scoredBefore = school_->Service().CallCount("m/audio/sync-v2");
+      ASSERT_TRUE(Click("btnStartRecord", kListen)) << Query().Texts();
+      ASSERT_TRUE(WaitFor([](const Report& rep) { return Shown(rep, "RecordStopGif"); }, 20000, &r))
+          << "the correction hears no voice:\n" << r.Texts();
+      // The student submits the recording once done reading.
+      ASSERT_TRUE(WaitForTheReadingsEnd(kListen, &r)) << "the recording cannot be submitted:\n" << r.Texts();
+      ASSERT_TRUE(Click("RecordStopBtn", kListen)) << Query().Texts();
+      // Scored, uploaded with its mistake and reported, and the bar shows.
+      ASSERT_TRUE(WaitFor([&](const Report& rep) {
+        return Shown(rep, "BtnFix") && school_->Service().CallCount("m/audio/sync-v2") > scoredBefore &&
+               school_->Service().CallCount("m/mistake/update") >= scoredBefore + 1;
+      }, 90000, &r)) << "the correction was not scored and reported:\n" << r.Texts()
+                     << SqlRows("select ItemID, Score, MaxScore from HistoryScore") << LogTail(20);
+      const auto sync = school_->Service().Calls("m/audio/sync-v2").back();
+      EXPECT_EQ(sync.Param("mistake_id"), std::to_string(9100 + mistake)) << "the answer names its mistake";
+      const double rate = std::atof(Sql("select 100.0 * sum(Score) / sum(MaxScore) from HistoryScore where PaperID = "
+                                        "(select PaperID from Paper where Publish_no = '5201')").c_str());
+      std::printf("[journey wrongbook] correction %d: the section's rate %.1f %%\n", mistake, rate);
+      const bool right = rate > 59.999;
+      const Control* fix = r.Find("BtnFix", kListen);
+      ASSERT_NE(fix, nullptr);
+      EXPECT_EQ(fix->text, right ? "下一题" : "订 正") << "the section's rate " << rate;
+      const int status = school_->Wrongbook()->BookOf(token).at(mistake - 1).entry.status;
+      EXPECT_EQ(status, right ? 1 : 0) << "the school's revision disagrees with the bar (rate " << rate << ")";
+      if (!right) {
+        // Below the line: the mistake stays; the student leaves the correction.
+        ASSERT_TRUE(Click("Common_CloseBtn", kListen)) << Query().Texts();
+        if (WaitFor([](const Report& rep) { return rep.Has("ConfirmFrame"); }, 3000, &r)) {
+          ASSERT_TRUE(Click("OKButton", "ConfirmFrame")) << r.Texts();
+        }
+        ASSERT_TRUE(WaitFor([](const Report& rep) { return !rep.Has(kListen) && rep.Has(kMain); }, 20000, &r))
+            << r.Texts();
+        return;
+      }
+      ASSERT_TRUE(Click("BtnFix", kListen)) << Query().Texts();
     }
-    ASSERT_TRUE(WaitFor([](const Report& rep) { return !rep.Has(kListen) && rep.Has(kMain); }, 20000, &r)) << r.Texts();
+    // None left: the window closes and the wrongbook shows what the student revised.
+    Report r;
+    ASSERT_TRUE(WaitFor([](const Report& rep) {
+      return !rep.Has(kListen) && rep.ShowsText("暂无听力/听说错误") && rep.ShowsText("已订正错题(2)>") &&
+             rep.ShowsText("听力/听说 (0)");
+    }, 60000, &r)) << "the correction did not end:\n" << r.Texts() << LogTail(30);
   });
   ASSERT_FALSE(Failed());
   Step("prediction-tab", [&] {

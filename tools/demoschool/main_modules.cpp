@@ -63,7 +63,7 @@ void AddStudyNews(cJSON* routes, Output out) {
   }
 }
 
-bool AddWrongbook(const Paper& paper, const cJSON* row, cJSON* routes, Output out, std::string* error) {
+bool AddWrongbook(const Paper& paper, const cJSON* row, cJSON* school, Output out, std::string* error) {
   const cJSON* structs = cJSON_GetObjectItemCaseSensitive(row, "structs");
   const cJSON* first = cJSON_IsArray(structs) ? structs->child : nullptr;
   const cJSON* contents = first != nullptr ? cJSON_GetObjectItemCaseSensitive(first, "contents") : nullptr;
@@ -83,19 +83,17 @@ bool AddWrongbook(const Paper& paper, const cJSON* row, cJSON* routes, Output ou
     }
   }
   const std::string type = paper.sections.front().name;
-  cJSON* summary = cJSON_AddObjectToObject(routes, "m/mistake/summary");
-  for (const char* group : {"to_correct_count", "corrected_count"}) {
-    cJSON* counts = cJSON_AddObjectToObject(summary, group);
-    Add(counts, "audio", std::string(group) == "to_correct_count" ? static_cast<int>(items.size()) : 0);
-    Add(counts, "read_write", 0);
-  }
-  cJSON* list = cJSON_AddObjectToObject(routes, "m/mistake/list");
-  Add(list, "total_count", static_cast<int>(items.size()));
-  Add(list, "base_url", "{{base}}/");
-  cJSON* mistakes = cJSON_AddArrayToObject(list, "mistake");
+  cJSON* book = cJSON_AddObjectToObject(school, "wrongbook");
+  Add(book, "base_url", "{{base}}/");
+  cJSON* mistakes = cJSON_AddArrayToObject(book, "mistakes");
   const char* const dates[] = {"2026-12-16 18:20:00", "2026-12-11 19:05:00"};
   for (size_t n = 0; n < items.size(); ++n) {
-    cJSON* m = cJSON_CreateObject();
+    // The mistaken item and its full marks (every item of the paper is worth 5).
+    cJSON* entry = cJSON_CreateObject();
+    Add(entry, "entity_id", items[n].first);
+    Add(entry, "full_marks", 5);
+    cJSON_AddItemToArray(mistakes, entry);
+    cJSON* m = cJSON_AddObjectToObject(entry, "mistake");
     Add(m, "id", 9101 + static_cast<int>(n));
     Add(m, "status", 0);
     Add(m, "update_time", dates[n % 2]);
@@ -118,7 +116,6 @@ bool AddWrongbook(const Paper& paper, const cJSON* row, cJSON* routes, Output ou
       const cJSON* realId = cJSON_GetObjectItemCaseSensitive(c, "real_id");
       if (cJSON_IsString(realId) && items[n].first == realId->valuestring) cJSON_AddItemToArray(own, cJSON_Duplicate(c, true));
     }
-    cJSON_AddItemToArray(mistakes, m);
   }
   // The teacher site's item page: the item of "id" (a content's real id) with its section's task.
   Json texts(cJSON_CreateObject(), &cJSON_Delete);

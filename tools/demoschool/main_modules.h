@@ -22,9 +22,10 @@ paperfix::ZipEntries PredictionPages(const School& school);
 // ("{{base}}/files/news/<id>.html", written into out.files).
 void AddStudyNews(cJSON* routes, build::Output out);
 
-// The wrongbook ("m/mistake/summary", "m/mistake/list") into routes: two mistakes to correct, one
-// on each item of `paper` (a listening paper: entity type 5, its set row `row` names its
+// The wrongbook every student starts with ("wrongbook" of school.json, which the demo service
+// keeps and revises: tools/fakeservice/demo_wrongbook.h) into `school`: two mistakes to correct,
+// one on each item of `paper` (a listening paper: entity type 5, its set row `row` names its
 // packages), and the teacher site's item page into out.files.
-bool AddWrongbook(const Paper& paper, const cJSON* row, cJSON* routes, build::Output out, std::string* error);
+bool AddWrongbook(const Paper& paper, const cJSON* row, cJSON* school, build::Output out, std::string* error);
 
 }  // namespace demoschool

@@ -712,7 +712,7 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
     for (const cJSON* row = sets->child; row != nullptr; row = row->next) {
       const cJSON* id = cJSON_GetObjectItemCaseSensitive(row, "id");
       if (cJSON_IsString(id) && p.id == id->valuestring &&
-          !AddWrongbook(p, row, routes, build::Output{&files, nullptr}, error)) {
+          !AddWrongbook(p, row, root.get(), build::Output{&files, nullptr}, error)) {
         return false;
       }
     }

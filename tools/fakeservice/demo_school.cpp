@@ -132,6 +132,10 @@ bool LoadDemoData(const std::string& folder, DemoData* data, std::string* error)
     }
     out.setProgress[p->string] = {items->valueint, total->valuedouble};
   }
+  const cJSON* wrongbook = cJSON_GetObjectItemCaseSensitive(root.get(), "wrongbook");
+  if (wrongbook != nullptr && !DemoWrongbook::Parse(Print(wrongbook), &out.mistakes, &out.mistakesBaseUrl, error)) {
+    return false;
+  }
   const cJSON* homework = cJSON_GetObjectItemCaseSensitive(root.get(), "homework");
   for (const cJSON* h = cJSON_IsArray(homework) ? homework->child : nullptr; h != nullptr; h = h->next) {
     HomeworkEntry entry;
@@ -353,10 +357,23 @@ DemoSchool::DemoSchool(HttpServer& server, DemoData data) : server_(server), dat
   service_->AddRoute("m/composition/mark", [this](const ServiceCall& call) { return EssayMark(call); });
   service_->AddRoute("m/composition/history", [this](const ServiceCall& call) { return EssayHistory(call); });
   service_->AddRoute("m/mistake/check", [this](const ServiceCall& call) { return MistakeCheck(call); });
-  // A marked essay below its pass line goes to the wrong-question book; the demo keeps none.
-  service_->AddRoute("m/mistake/update", [this](const ServiceCall& call) {
-    return StudentOf(call) == nullptr ? Expired() : ServiceReply::Ok("{}");
-  });
+  if (!data_.mistakes.empty()) {
+    // Each student's wrongbook, revised by the student's corrections.
+    std::vector<DemoWrongbook::Mistake> book = data_.mistakes;
+    for (DemoWrongbook::Mistake& m : book) m.entry.json = Fill(m.entry.json);
+    wrongbook_ = std::make_unique<DemoWrongbook>(*service_, std::move(book), Fill(data_.mistakesBaseUrl),
+                                                 [this](const std::string& token) {
+                                                   for (const DemoStudent& s : data_.students) {
+                                                     if (!token.empty() && s.token == token) return true;
+                                                   }
+                                                   return false;
+                                                 });
+  } else {
+    // No book: a correction's report changes nothing.
+    service_->AddRoute("m/mistake/update", [this](const ServiceCall& call) {
+      return StudentOf(call) == nullptr ? Expired() : ServiceReply::Ok("{}");
+    });
+  }
   server_.AddRoute("GET", "/score", [this](const Request& r) { return EssayPoll(r); });
   // The essay result page's mark of an attempt (its page "zw/pc-result.html" asks for it).
   server_.AddRoute("GET", "/zw/result", [this](const Request& r) { return EssayResult(r); });
@@ -559,6 +576,7 @@ ServiceReply DemoSchool::ScoreSync(const ServiceCall& call) {
                             }),
              kept.end());
   kept.push_back(Print(entry.get()));
+  if (wrongbook_) wrongbook_->Answer(student->token, setId, call.Param("entity_id"), score);
   const auto basis = data_.homeworkBasis.find(homework);
   if (basis != data_.homeworkBasis.end() && basis->second.setId == setId) return HomeworkAnswer(call, basis->second);
   double total = 0;

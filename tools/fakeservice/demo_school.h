@@ -29,6 +29,8 @@
 //                sentences the online file scoring scores (online_score.h, UseMaterials)
 //   "item_papers": {entity id: {"text", "paper": "file below the demo folder"}}  the papers'
 //                items the online file scoring scores (UseItems)
+//   "wrongbook": {"base_url", "mistakes": [{"full_marks", "mistake": {...}}]}  the mistakes each
+//                student's wrongbook starts with (demo_wrongbook.h)
 // A body may hold "{{base}}" (the service's base address, no trailing '/'), "{{now}}" (the
 // service's time in seconds) and "{{config_url}}" (the configuration package's address); they
 // are filled in when served.
@@ -71,7 +73,9 @@
 // gives a new sequence id, "m/composition/mark" marks the text sent by the rubric of its essay
 // (or of the essay's topic), the poll GET "/score" answers that mark with the attempt's sequence
 // id ("data"; a text with no English word: "mismatch" and its message), "m/composition/history"
-// the essay's marked attempts; "m/mistake/update" answers {};
+// the essay's marked attempts; the wrongbook keeps each student's mistakes and revises one when
+// the student's synchronised answer of its entity reaches 60 % of its marks (demo_wrongbook.h;
+// without a book "m/mistake/update" answers {});
 // "m/mistake/check" finds none of the asked items in the student's book; the students' records
 // ("user/set-record", "user/get-record", user_record_routes.h). The
 // grade-and-unit practice's routes serve its own catalogue (demo_ccpaper.h). Beside the
@@ -89,6 +93,7 @@
 #include "tools/fakeservice/demo_dubbing.h"
 #include "tools/fakeservice/demo_essay_marking.h"
 #include "tools/fakeservice/demo_word_homework.h"
+#include "tools/fakeservice/demo_wrongbook.h"
 #include "tools/fakeservice/file_host.h"
 #include "tools/fakeservice/homework_routes.h"
 #include "tools/fakeservice/notify_routes.h"
@@ -146,6 +151,10 @@ struct DemoData {
   // "word_papers": each word's engine paper (read from the file below the demo folder it names),
   // which a word said is scored against.
   std::map<std::string, std::string> wordPapers;
+  // "wrongbook": the mistakes every student's book starts with (demo_wrongbook.h) and the list's
+  // "base_url"; with none the school keeps no book.
+  std::vector<DemoWrongbook::Mistake> mistakes;
+  std::string mistakesBaseUrl;
   // The engine home the school scores with (its stream-scoring server, demo_stream_scoring.h);
   // "" scores nothing.
   std::string engineHome;
@@ -168,6 +177,8 @@ class DemoSchool {
   FileHost& Files() { return *files_; }
   WordRoutes& Words() { return *words_; }
   OnlineScoreService& OnlineScoring() { return *online_; }
+  // The students' wrongbooks; null when school.json starts none.
+  DemoWrongbook* Wrongbook() { return wrongbook_.get(); }
   // The hosts of the scoring polls ("http://127.0.0.1:port/"): the online file scoring's and the
   // essay marking's.
   std::string PollHost() const { return online_->PollHost(); }
@@ -299,6 +310,7 @@ class DemoSchool {
   std::unique_ptr<UserRecordRoutes> records_;
   std::unique_ptr<PlanRoutes> plans_;  // the class's study plans: none
   std::unique_ptr<DemoWordHomework> wordHomework_;
+  std::unique_ptr<DemoWrongbook> wrongbook_;
   std::unique_ptr<DemoEngine> engine_;
   std::unique_ptr<DemoStreamScoring> stream_;
   std::string scoringError_;

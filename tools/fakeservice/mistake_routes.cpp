@@ -68,21 +68,20 @@ void MistakeRoutes::SetCorrectCount(int count) {
   correctCount_ = count;
 }
 
-ServiceReply MistakeRoutes::List(const ServiceCall& call) {
+std::string MistakeListBody(const std::vector<MistakeEntry>& entries, const ServiceCall& call, const std::string& baseUrl) {
   const int type = IntParam(call, "type", 1);
   const int status = IntParam(call, "status", 0);
   const int limit = IntParam(call, "limit", 0);
   const int page = IntParam(call, "offset", 0);
-  std::lock_guard<std::mutex> lock(mutex_);
   std::vector<const MistakeEntry*> listed;
-  for (const MistakeEntry& e : entries_) {
+  for (const MistakeEntry& e : entries) {
     if (e.status == status && IsReadWrite(e.type) == (type == 2)) listed.push_back(&e);
   }
   cJSON* root = cJSON_CreateObject();
   cJSON_AddNumberToObject(root, "total_count", static_cast<double>(listed.size()));
-  cJSON_AddStringToObject(root, "base_url", baseUrl_.c_str());
+  cJSON_AddStringToObject(root, "base_url", baseUrl.c_str());
   cJSON* array = cJSON_AddArrayToObject(root, "mistake");
-  const std::size_t first = limit > 0 ? static_cast<std::size_t>(page) * static_cast<std::size_t>(limit) : 0;
+  const std::size_t first = limit > 0 && page > 0 ? static_cast<std::size_t>(page) * static_cast<std::size_t>(limit) : 0;
   for (std::size_t i = first; i < listed.size() && (limit <= 0 || i < first + static_cast<std::size_t>(limit)); ++i) {
     cJSON* item = cJSON_Parse(listed[i]->json.c_str());
     if (!cJSON_IsObject(item)) {
@@ -93,13 +92,12 @@ ServiceReply MistakeRoutes::List(const ServiceCall& call) {
     if (!cJSON_HasObjectItem(item, "status")) cJSON_AddNumberToObject(item, "status", listed[i]->status);
     cJSON_AddItemToArray(array, item);
   }
-  return ServiceReply::Ok(PrintAndDelete(root));
+  return PrintAndDelete(root);
 }
 
-ServiceReply MistakeRoutes::Summary() {
-  std::lock_guard<std::mutex> lock(mutex_);
+std::string MistakeSummaryBody(const std::vector<MistakeEntry>& entries) {
   int counts[2][2] = {{0, 0}, {0, 0}};  // [status][read-write]
-  for (const MistakeEntry& e : entries_) {
+  for (const MistakeEntry& e : entries) {
     if (e.status == 0 || e.status == 1) ++counts[e.status][IsReadWrite(e.type) ? 1 : 0];
   }
   cJSON* root = cJSON_CreateObject();
@@ -109,7 +107,17 @@ ServiceReply MistakeRoutes::Summary() {
     cJSON_AddNumberToObject(group, "audio", counts[s][0]);
     cJSON_AddNumberToObject(group, "read_write", counts[s][1]);
   }
-  return ServiceReply::Ok(PrintAndDelete(root));
+  return PrintAndDelete(root);
+}
+
+ServiceReply MistakeRoutes::List(const ServiceCall& call) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return ServiceReply::Ok(MistakeListBody(entries_, call, baseUrl_));
+}
+
+ServiceReply MistakeRoutes::Summary() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return ServiceReply::Ok(MistakeSummaryBody(entries_));
 }
 
 ServiceReply MistakeRoutes::Check(const ServiceCall& call) {

@@ -26,6 +26,11 @@ struct MistakeEntry {
   std::string json;  // the mistake object, compact JSON ("type" and "status" added when missing)
 };
 
+// The bodies of a list and of a summary over mistakes (the forms above), for the routes here and
+// the demo school's wrongbook.
+std::string MistakeListBody(const std::vector<MistakeEntry>& entries, const ServiceCall& call, const std::string& baseUrl);
+std::string MistakeSummaryBody(const std::vector<MistakeEntry>& entries);
+
 class MistakeRoutes {
  public:
   explicit MistakeRoutes(SignedService& service);

@@ -96,7 +96,8 @@ void AddListenUnit() {
 }  // namespace
 
 const std::vector<std::string>& ListenSceneNames() {
-  static const std::vector<std::string> names = {"listen-item", "listen-result", "listen-list", "listen-select"};
+  static const std::vector<std::string> names = {"listen-item", "listen-result", "listen-mistake", "listen-list",
+                                                 "listen-select"};
   return names;
 }
 
@@ -122,7 +123,7 @@ bool ShowListenScene(const std::string& scene, const std::function<void(HWND)>& 
     whenShown(select->GetHWND());
     return true;
   }
-  if (scene == "listen-result") {
+  if (scene == "listen-result" || scene == "listen-mistake") {
     // The read item's text and the dimension scores of its stored result.
     CBaseOpr::execSql("insert into Word (ItemID, PaperID, SecID, Content) select ItemID, PaperID, SecID, 'Where are "
                       "you going this weekend?' from Item where PublishID = 'R_1'");
@@ -132,27 +133,38 @@ bool ShowListenScene(const std::string& scene, const std::function<void(HWND)>& 
   CListenItemFrameWnd::OpenRequest request;
   request.paperId = "7301";
   request.homeworkId = "0";
+  if (scene == "listen-mistake") {
+    // A mistake of the paper viewed from the wrongbook: the tree folded away, the stored result
+    // with the correction's 订 正.
+    request.caption = "错题详情";
+    request.mistakeId = "9101";
+    request.sim5 = true;
+  }
   auto* window = new CListenItemFrameWnd;
   window->SetOpenRequest(request);
   window->Create(nullptr, CListenItemFrameWnd::WindowTitle().GetString(), kListenOverlapped, 0, 40, 30, 1100, 700);
-  if (scene == "listen-result") {
-    // The read item scored 3.75 of 5, in its result view (as its history button opens it).
+  if (scene == "listen-result" || scene == "listen-mistake") {
+    // The read item scored 3.75 of 5, in its result view (as its history button opens it, or
+    // as viewing the mistake shows it).
     static CListenItemFrameWnd* shown = nullptr;
+    static bool viaHistory = false;
     shown = window;
+    viaHistory = scene == "listen-result";
     ::SetTimer(nullptr, 0, 600, [](HWND, UINT, UINT_PTR id, DWORD) {
       ::KillTimer(nullptr, id);
+      // The words of its result, as a scoring reply leaves them on the item.
+      if (PracticeItemInfo* item = shown->Section(5)) {
+        item->Score.WordList = "where\x01" "4.5\x02" "are\x01" "4\x02" "you\x01" "4.5\x02" "going\x01" "2.5\x02"
+                               "this\x01" "4\x02" "weekend\x01" "3";
+      }
       if (CControlUI* node = shown->PaintManager().FindControl("TreeChild_5")) {
         TNotifyUI choose;
         choose.sType = DUI_MSGTYPE_SELECTCHANGED;
         choose.pSender = node;
         shown->OnSelectChanged(choose);
       }
+      if (!viaHistory) return;
       shown->StopPlayback();
-      // The words of its result, as a scoring reply leaves them on the item.
-      if (PracticeItemInfo* item = shown->Section(5)) {
-        item->Score.WordList = "where\x01" "4.5\x02" "are\x01" "4\x02" "you\x01" "4.5\x02" "going\x01" "2.5\x02"
-                               "this\x01" "4\x02" "weekend\x01" "3";
-      }
       if (CControlUI* history = shown->PaintManager().FindControl("HistoryScoreBtn")) {
         TNotifyUI click;
         click.sType = DUI_MSGTYPE_CLICK;

@@ -271,7 +271,7 @@ int RunMessageScene(const std::string& scene, long quitAfter, int argc, char** a
   // is one of the own controls.
   const std::vector<std::string>& essayScenes = EssaySceneNames();
   const bool browsers = std::find(mainScenes.begin(), mainScenes.end(), scene) != mainScenes.end() ||
-                        scene == "listen-item" || scene == "listen-result" || scene.rfind("symbol-", 0) == 0 || scene == "word-tip" ||
+                        scene == "listen-item" || scene == "listen-result" || scene == "listen-mistake" || scene.rfind("symbol-", 0) == 0 || scene == "word-tip" ||
                         scene == "word-detail" || scene == "word-result" || scene == "write-item" || scene == "write-composition" ||
                         scene == "write-sheet" || scene == "write-report" || scene == "dub-intro" ||
                         scene == "dub-practice" || scene == "dub-video" || scene == "classroom" || scene == "classroom-result" ||

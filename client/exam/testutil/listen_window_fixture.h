@@ -51,6 +51,19 @@ class ListenWindowFixture : public StepWindowFixture<W> {
                         w.SetOpenRequest(r);
                       });
   }
+  // The window as the wrongbook opens it on paper L1: correcting mistake `mistake`, or viewing it.
+  W* OpenMistake(const char* mistake, bool view) {
+    return OpenWindow(CListenItemFrameWnd::WindowTitle(), "L1", "错题订正", [mistake, view](W& w) {
+      CListenItemFrameWnd::OpenRequest r;
+      r.paperId = "L1";
+      r.caption = "错题订正";
+      r.homeworkId = "0";
+      r.mistakeId = mistake;
+      r.sim = !view;
+      r.sim5 = view;
+      w.SetOpenRequest(r);
+    });
+  }
   void Click(const char* name) {
     WithClockMoving([&] { Base::Click(name); });
   }

@@ -45,6 +45,22 @@ class StudentJourney : public Journey {
     return c != nullptr && !c->Empty();
   }
 
+  // The student has started a recording in a window of the class and reads: true once the voice
+  // has ended. The stop button also shows in a short pause mid-reading, and the recording picture
+  // hides it again at the window's next 100 ms tick once the voice is back: the reading is over
+  // when the button has stayed for longer than such a pause.
+  bool WaitForTheReadingsEnd(const std::string& frameClass, Report* last) {
+    Clock::time_point silentSince{};
+    return WaitFor([&](const Report& rep) {
+      if (!ShownIn(rep, "RecordStopBtn", frameClass) || ShownIn(rep, "RecordStopGif", frameClass)) {
+        silentSince = {};
+        return false;
+      }
+      if (silentSince == Clock::time_point{}) silentSince = Clock::now();
+      return MsSince(silentSince) >= 600;
+    }, 20000, last);
+  }
+
   std::string Microphone() const override { return std::string(VEK_DEMO_DIR) + "/mic/" + paper_ + ".list"; }
 
   // Start, the school's announcement, the login window, sign-in, the main window with the catalogue.
