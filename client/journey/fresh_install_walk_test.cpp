@@ -239,6 +239,15 @@ TEST_F(FreshInstallWalk, EveryModuleAsAStudentMeetsIt) {
     ASSERT_TRUE(WaitFor([&](const Report&) { return SqlInt("select count(*) from RecDataForUpload where HomeworkID = '7001' and IsUploadRec = 0") == 0; },
                         90000, &r))
         << SqlRows("select Entity_Id, IsUploadRec, IsMissed from RecDataForUpload");
+    // The homework's notice over its whole window (the congratulation, or the pass line's) goes
+    // first: it closes by itself, or the student closes it.
+    auto notice = [](const Report& rep) { return rep.Has("NorvaneHomeworkResultFrame") || rep.Has("HomeworkFailFrame"); };
+    if (!WaitFor([&](const Report& rep) { return !notice(rep); }, 5000, &r)) {
+      for (const char* frame : {"NorvaneHomeworkResultFrame", "HomeworkFailFrame"}) {
+        if (r.Has(frame)) Click("BtnClose", frame);
+      }
+      ASSERT_TRUE(WaitFor([&](const Report& rep) { return !notice(rep); }, 10000, &r)) << r.Texts();
+    }
     ASSERT_TRUE(Click("Common_CloseBtn", kExam)) << Query().Texts();
     WaitFor([](const Report& rep) { return !rep.Has(kExam); }, 20000, &r);
     if (r.Has(kHomeworkPage)) ASSERT_TRUE(Click("BtnClose", kHomeworkPage));
