@@ -23,11 +23,11 @@
 // its keys is read, so a table of records that points into its owner is rebuilt there.
 //
 // A key also says what its value must be (the check add answers: at_least, within, not_empty,
-// one_of, each_one_of, plain_name, free_text; a float is always a finite number), and a view may name the
-// sub-module (or strategy) that owns its keys (owned_by). Once a load has read every key, the reader checks the values of
-// the module's own keys and of the keys whose owner a list key (lists_owners: the module's
-// sub-module chain, say) names; a record of a sub-module that does not run is read but not
-// checked, so its section may hold what it always has.
+// one_of, each_one_of, plain_name, free_text; a float is always a finite number), and a view may
+// name the sub-module (or strategy) that owns its keys (owned_by). Once a load has read every key,
+// the reader checks the values of the module's own keys and of the keys whose owner a list key
+// (lists_owners: the module's sub-module chain, say) names; a record of a sub-module that does not
+// run is read but not checked, so its section may hold what it always has.
 //
 //   k.add("beam_thre", &beam_thre, "the search beam (natural log)").at_least(0);
 //   mlp_ac_ftr.register_keys(keys.in("mlp_ac_ftr").owned_by("mlp_ac_ftr"));

@@ -428,7 +428,8 @@ void cfghelper_isu::register_keys(cfg_keys k) {
   // Entries of the package.
   const cfg_keys resource = k.with_reset(cfg_reset::texts).in("resource");
   resource.add("embed_dict", &embed_dict, "the built-in pronunciation dictionary of the paper parser").plain_name();
-  resource.add("customer_dict", &customer_dict, "the customer's pronunciation dictionary, looked up first").plain_name();
+  resource.add("customer_dict", &customer_dict, "the customer's pronunciation dictionary, looked up first")
+      .plain_name();
   resource.add("word_replace_res", &word_replace_res, "the table of words the parser replaces").plain_name();
   resource.add("word_replace_dict", &word_replace_dict, "the pronunciations of the replacement words").plain_name();
   resource.add("hmmset_complex_res", &hmmset_complex_res, "the acoustic model set of a sentence paper's dictionary")

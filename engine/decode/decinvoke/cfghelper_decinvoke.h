@@ -146,8 +146,12 @@ struct decinvoke_search_res_vars {  // [search\res]
   std::string stop_words_res_name, styma_words_res_name, index_res_name;
 
   void register_keys(cfg_keys k) {
-    k.add("stop_words_res_name", &stop_words_res_name, "the book search's stop words (an entry)").not_empty().plain_name();
-    k.add("styma_words_res_name", &styma_words_res_name, "the book search's word stems (an entry)").not_empty().plain_name();
+    k.add("stop_words_res_name", &stop_words_res_name, "the book search's stop words (an entry)")
+        .not_empty()
+        .plain_name();
+    k.add("styma_words_res_name", &styma_words_res_name, "the book search's word stems (an entry)")
+        .not_empty()
+        .plain_name();
     k.add("index_res_name", &index_res_name, "the book index (an entry)").not_empty().plain_name();
   }
 };
@@ -255,7 +259,8 @@ struct decinvoke_rec_strategy_vars {  // [rec_decoder_base\strategy]
     k.add("phone_wpp_attr_enum", &phone_wpp_attr_enum, "kept; not used (an enumeration, 0 in the shipped units)")
         .at_least(0);
     k.add("dp_attr_enum", &dp_attr_enum, "kept; not used (an enumeration, 0 in the shipped units)").at_least(0);
-    k.add("check_a_type", &check_a_type, "the error-ratio check: clr (sentences) or cpr (phones)").one_of({"clr", "cpr"});
+    k.add("check_a_type", &check_a_type, "the error-ratio check: clr (sentences) or cpr (phones)")
+        .one_of({"clr", "cpr"});
     k.add("is_entire_rec", &is_entire_rec, "every aligned phone in one decoding of the whole sequence");
     k.add("is_syll_resplit", &is_syll_resplit, "syllables are split again (Chinese)");
     k.add("is_calc_one_best", &is_calc_one_best, "the one-best and runner-up phones are written");
