@@ -74,18 +74,51 @@ std::string breach(const cfg_rule& rule, const cfg_field& field) {
     case cfg_rule::kind::one_of: {
       const auto* t = std::get_if<std::string*>(&field);
       if (!t) return std::string();
-      std::string names;
-      for (const std::string& name : rule.names) {
-        if (**t == name) return std::string();
-        names += (names.empty() ? "" : ", ") + name;
+      auto known = [&rule](const std::string& name) {
+        for (const std::string& n : rule.names)
+          if (name == n) return true;
+        return false;
+      };
+      bool kept = true;
+      if (rule.list) {
+        for (const std::string& name : cfg_list_names(**t)) kept = kept && known(name);
+      } else {
+        kept = known(**t);
       }
-      return "one of " + names;
+      if (kept) return std::string();
+      std::string names;
+      for (const std::string& name : rule.names) names += (names.empty() ? "" : ", ") + (name.empty() ? "\"\"" : name);
+      return (rule.list ? "names separated by \"|\", each one of " : "one of ") + names;
+    }
+    case cfg_rule::kind::free_text:
+      return std::string();
+    case cfg_rule::kind::plain_name: {
+      const auto* t = std::get_if<std::string*>(&field);
+      if (!t) return std::string();
+      const std::string& name = **t;
+      const bool path = name.find_first_of("/\\") != std::string::npos || name.find("..") != std::string::npos;
+      if (!path && !(rule.required && name.empty())) return std::string();
+      return std::string("a name without \"/\", \"\\\" or \"..\"") + (rule.required ? ", not empty" : ", or empty");
     }
   }
   return std::string();
 }
 
 }  // namespace
+
+std::vector<std::string> cfg_list_names(const std::string& list) {
+  std::vector<std::string> names;
+  for (std::size_t from = 0; from <= list.size();) {
+    std::size_t bar = list.find('|', from);
+    if (bar == std::string::npos) bar = list.size();
+    std::size_t b = from, e = bar;
+    while (b < e && list[b] == ' ') ++b;
+    while (e > b && list[e - 1] == ' ') --e;
+    if (e > b) names.push_back(list.substr(b, e - b));
+    from = bar + 1;
+  }
+  return names;
+}
 
 bool cfg_whole_number(const std::string& text, std::int64_t* value) {
   const char* first = text.data();
@@ -124,6 +157,29 @@ const cfg_check& cfg_check::not_empty() const {
 
 const cfg_check& cfg_check::one_of(std::initializer_list<const char*> names) const {
   key().rule = cfg_rule{cfg_rule::kind::one_of, 0, 0, std::vector<std::string>(names.begin(), names.end())};
+  return *this;
+}
+
+const cfg_check& cfg_check::one_of(std::vector<std::string> names) const {
+  key().rule = cfg_rule{cfg_rule::kind::one_of, 0, 0, std::move(names)};
+  return *this;
+}
+
+const cfg_check& cfg_check::each_one_of(std::vector<std::string> names) const {
+  one_of(std::move(names));
+  key().rule.list = true;
+  return *this;
+}
+
+const cfg_check& cfg_check::plain_name() const {
+  const bool required = key().rule.what == cfg_rule::kind::not_empty;
+  key().rule = cfg_rule{cfg_rule::kind::plain_name, 0, 0, {}};
+  key().rule.required = required;
+  return *this;
+}
+
+const cfg_check& cfg_check::free_text() const {
+  key().rule = cfg_rule{cfg_rule::kind::free_text, 0, 0, {}};
   return *this;
 }
 

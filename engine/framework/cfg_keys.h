@@ -23,11 +23,11 @@
 // its keys is read, so a table of records that points into its owner is rebuilt there.
 //
 // A key also says what its value must be (the check add answers: at_least, within, not_empty,
-// one_of; a float is always a finite number), and a view may name the sub-module (or strategy)
-// that owns its keys (owned_by). Once a load has read every key, the reader checks the values of
-// the module's own keys and of the keys whose owner a list key (lists_owners: the module's
-// sub-module chain, say) names; a record of a sub-module that does not run is read but not
-// checked, so its section may hold what it always has.
+// one_of, each_one_of, plain_name, free_text; a float is always a finite number), and a view may
+// name the sub-module (or strategy) that owns its keys (owned_by). Once a load has read every key,
+// the reader checks the values of the module's own keys and of the keys whose owner a list key
+// (lists_owners: the module's sub-module chain, say) names; a record of a sub-module that does not
+// run is read but not checked, so its section may hold what it always has.
 //
 //   k.add("beam_thre", &beam_thre, "the search beam (natural log)").at_least(0);
 //   mlp_ac_ftr.register_keys(keys.in("mlp_ac_ftr").owned_by("mlp_ac_ftr"));
@@ -61,12 +61,28 @@ struct cfg_rule {
     within,     // from low to high
     not_empty,  // a text that is not empty (a resource or tree name the owner needs)
     one_of,     // one of names
+    plain_name, // a name with no path in it: no '/', '\\' or ".." (empty when not required)
+    free_text,  // every text (words a text is searched for): the rule says so
   };
   kind what = kind::any;
   double low = 0, high = 0;
   std::vector<std::string> names;
   bool whole = false;  // a text's number is a whole number written in decimal digits (a count)
+  bool list = false;      // one_of: every '|'-separated name of the text (spaces trimmed) is one of names
+  bool required = false;  // plain_name: not empty
 };
+
+// The names of a '|'-separated list, each trimmed of spaces; empty names are left out.
+std::vector<std::string> cfg_list_names(const std::string& list);
+
+// The extra names, then the name of each row of a name table (a module's sub-module table: rows
+// with a name member), for one_of or each_one_of.
+template <class Rows>
+std::vector<std::string> cfg_row_names(const Rows& rows, std::initializer_list<const char*> extra = {}) {
+  std::vector<std::string> out(extra.begin(), extra.end());
+  for (const auto& row : rows) out.emplace_back(row.name);
+  return out;
+}
 
 // One registered key.
 struct cfg_key {
@@ -130,6 +146,16 @@ class cfg_check {
   const cfg_check& not_empty() const;
   // An enumeration by name.
   const cfg_check& one_of(std::initializer_list<const char*> names) const;
+  const cfg_check& one_of(std::vector<std::string> names) const;
+  // A list of names separated by '|' (a sub-module chain, say): each one of names; an empty
+  // list passes.
+  const cfg_check& each_one_of(std::vector<std::string> names) const;
+  // A name looked up where a path could be made of it (a resource entry, a file): empty or a
+  // name without '/', '\\' or "..", so a configuration cannot point outside its package. After
+  // not_empty, the name must also be given.
+  const cfg_check& plain_name() const;
+  // A text whose every value is valid (words or phrases a paper is searched for): said so.
+  const cfg_check& free_text() const;
   // The value lists what runs: the sub-modules or strategies whose records are checked.
   const cfg_check& lists_owners() const;
 

@@ -235,24 +235,6 @@ std::vector<std::pair<std::string, std::string>> cfghelper_global::unknown_keys(
   return out;
 }
 
-namespace {
-
-// The names of a '|'-separated list, each trimmed of spaces.
-std::vector<std::string> list_names(const std::string& list) {
-  std::vector<std::string> names;
-  for (std::size_t from = 0; from <= list.size();) {
-    std::size_t bar = list.find('|', from);
-    if (bar == std::string::npos) bar = list.size();
-    std::size_t b = from, e = bar;
-    while (b < e && list[b] == ' ') ++b;
-    while (e > b && list[e - 1] == ' ') --e;
-    if (e > b) names.push_back(list.substr(b, e - b));
-    from = bar + 1;
-  }
-  return names;
-}
-
-}  // namespace
 
 std::string cfghelper_global::holder_of(const std::string& section, const std::string& key) const {
   for (cfgunit* u : {unit_c, unit_b, unit_a}) {
@@ -270,11 +252,11 @@ std::string cfghelper_global::validate(const cfg_registry& registry) {
   for (const cfg_key& k : registry.keys)
     if (const auto* list = std::get_if<std::string*>(&k.field); k.lists_owners && list && *list) {
       listed = true;
-      for (std::string& name : list_names(**list)) running.push_back(std::move(name));
+      for (std::string& name : cfg_list_names(**list)) running.push_back(std::move(name));
     }
   auto runs = [&](const std::string& owner) {
     if (owner.empty() || !listed) return true;
-    for (const std::string& name : list_names(owner))
+    for (const std::string& name : cfg_list_names(owner))
       for (const std::string& r : running)
         if (same_text(name, r)) return true;
     return false;
@@ -399,10 +381,11 @@ int cfghelper_global::load_cfg_vars(cfgunit* a, cfgunit* b, cfgunit* c) {
 
 void cfghelper_global::res_vars::register_keys(cfg_keys k) {
   k.add("package", &package, "the resource package every resource name is looked up in").not_empty();
-  k.add("hmm_res", &hmm_res, "the acoustic model of the package");
-  k.add("hmm_res_study_part", &hmm_res_study_part, "the acoustic model's part for study (practice) items");
+  k.add("hmm_res", &hmm_res, "the acoustic model of the package (an entry)").plain_name();
+  k.add("hmm_res_study_part", &hmm_res_study_part, "the acoustic model's part for study (practice) items (an entry)")
+      .plain_name();
   k.add("is_calc_edit_dist", &is_calc_edit_dist, "whether recognition results carry their edit distance");
-  k.add("hmm_dict", &hmm_dict, "the pronunciation dictionary of the acoustic model");
+  k.add("hmm_dict", &hmm_dict, "the pronunciation dictionary of the acoustic model (an entry)").plain_name();
 }
 
 void cfghelper_global::flow_vars::register_keys(cfg_keys k) {
@@ -437,15 +420,20 @@ void cfghelper_isu::register_keys(cfg_keys k) {
   const cfg_keys param = k.with_reset(cfg_reset::texts).in("param");
   param.add("number_forecast", &number_forecast, "number_forecast_on or _off: the paper parser forecasts numbers")
       .one_of({"number_forecast_on", "number_forecast_off"});
-  param.add("unsupport_word", &unsupport_word, "words, separated by \"|\", that refuse a paper holding them");
-  param.add("pt_user", &pt_user, "the categories with a paper parser, separated by \"|\"");
-  param.add("pt_engine", &pt_engine, "the parser type of each category of pt_user, in the same order");
+  param.add("unsupport_word", &unsupport_word, "words, separated by \"|\", that refuse a paper holding them")
+      .free_text();
+  param.add("pt_user", &pt_user, "the categories with a paper parser, separated by \"|\"").plain_name();
+  // The paper-type names are the text module's table; it refuses one it does not know.
+  param.add("pt_engine", &pt_engine, "the parser type of each category of pt_user, in the same order").plain_name();
+  // Entries of the package.
   const cfg_keys resource = k.with_reset(cfg_reset::texts).in("resource");
-  resource.add("embed_dict", &embed_dict, "the built-in pronunciation dictionary of the paper parser");
-  resource.add("customer_dict", &customer_dict, "the customer's pronunciation dictionary, looked up first");
-  resource.add("word_replace_res", &word_replace_res, "the table of words the parser replaces");
-  resource.add("word_replace_dict", &word_replace_dict, "the pronunciations of the replacement words");
-  resource.add("hmmset_complex_res", &hmmset_complex_res, "the acoustic model set of a sentence paper's dictionary");
-  resource.add("trvd_dict_res", &trvd_dict_res, "the decoder's dictionary resource of a sentence paper");
-  resource.add("trvd_lexnet_res", &trvd_lexnet_res, "the decoder's lexicon network of a sentence paper");
+  resource.add("embed_dict", &embed_dict, "the built-in pronunciation dictionary of the paper parser").plain_name();
+  resource.add("customer_dict", &customer_dict, "the customer's pronunciation dictionary, looked up first")
+      .plain_name();
+  resource.add("word_replace_res", &word_replace_res, "the table of words the parser replaces").plain_name();
+  resource.add("word_replace_dict", &word_replace_dict, "the pronunciations of the replacement words").plain_name();
+  resource.add("hmmset_complex_res", &hmmset_complex_res, "the acoustic model set of a sentence paper's dictionary")
+      .plain_name();
+  resource.add("trvd_dict_res", &trvd_dict_res, "the decoder's dictionary resource of a sentence paper").plain_name();
+  resource.add("trvd_lexnet_res", &trvd_lexnet_res, "the decoder's lexicon network of a sentence paper").plain_name();
 }

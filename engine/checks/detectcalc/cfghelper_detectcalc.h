@@ -28,12 +28,16 @@ struct syll_error_cfg {  // [syll_error\strategy], [syll_error\sed_word_en], [sy
         .one_of({"sed_sent_en", "sed_word_en", "err_detectcalc_base"});
     st.add("is_output_file", &is_output_file,
            "sed_word_en also writes its marks and the marked paper to the log folder");
-    word.add("syll_threshold_res", &word_syll_threshold_res, "the word variant's syllable cost thresholds (resource)");
-    word.add("phone_threshold_res", &word_phone_threshold_res, "the word variant's phone thresholds (resource)");
+    word.add("syll_threshold_res", &word_syll_threshold_res, "the word variant's syllable cost thresholds (an entry)")
+        .plain_name();
+    word.add("phone_threshold_res", &word_phone_threshold_res, "the word variant's phone thresholds (an entry)")
+        .plain_name();
     sent.add("syll_threshold_res", &sent_syll_threshold_res,
-             "the sentence variant's syllable cost thresholds (resource)");
+             "the sentence variant's syllable cost thresholds (an entry)")
+        .plain_name();
     sent.add("error_list_rule_res", &sent_error_list_rule_res,
-             "the sentence variant's excused confusions, \"<previous>+<phone>\" to phones (resource)");
+             "the sentence variant's excused confusions, \"<previous>+<phone>\" to phones (an entry)")
+        .plain_name();
   }
 };
 
@@ -51,7 +55,9 @@ struct conti_read_cfg {  // [conti_read\strategy]: the linking check
         .at_least(0);
     k.add("time_min_threshold", &time_min_threshold, "a link's joint length is above it (frames)").at_least(0);
     k.add("time_max_threshold", &time_max_threshold, "a link's joint length is at most it (frames)").at_least(0);
-    k.add("like_diff_threshold", &like_diff_threshold, "the bound on the boundary's likelihood difference");
+    k.add("like_diff_threshold", &like_diff_threshold,
+          "a link passes when the boundary's likelihood difference is at most this (natural log)")
+        .within(-1000, 1000);
   }
 };
 
@@ -65,6 +71,7 @@ class cfghelper_detectcalc : public cfghelper_global {
     const cfg_keys keys = k.with_reset(cfg_reset::texts);
     keys.in("sub_module")
         .add("value", &sub_module, "the sub-module chain, names separated by \"|\", in running order")
+        .plain_name()  // the factory refuses a name it does not make
         .lists_owners();
     syll_error.register_keys(keys.in("syll_error").owned_by("syll_error"));
     // The pause check reads the linking check's min_pitch_size too.

@@ -32,9 +32,11 @@ struct stra_read_title_cfg {
     k.add("title_hit_threshold", &title_hit_threshold, "a question hit rate at or above it reads the question")
         .within(0, 1);
     k.add_optional("answer_hit_threshold_no_network", &answer_hit_threshold_no_network, -1.0f,
-                   "answer_hit_threshold for an answer without the speech network's words (negative: the same)");
+                   "answer_hit_threshold for an answer without the speech network's words (-1: the same)")
+        .within(-1, 1);
     k.add_optional("title_hit_threshold_no_network", &title_hit_threshold_no_network, -1.0f,
-                   "title_hit_threshold for an answer without the speech network's words (negative: the same)");
+                   "title_hit_threshold for an answer without the speech network's words (-1: the same)")
+        .within(-1, 1);
   }
   // The pair for an answer heard by the network (network) or by the decoder.
   float answer_threshold(bool network) const {
@@ -50,9 +52,10 @@ struct stra_nonsense_base_cfg : stra_read_title_cfg {  // [abnormal_reading\stra
   float svm_threshold = 0.0f;
 
   void register_keys(cfg_keys k) {
-    k.add("svm_res", &svm_res, "the off-topic SVM model (resource of the package)");
-    k.add("ppr_svm_res", &ppr_svm_res, "the paper element \"node\" whose text replaces that model");
-    k.add("svm_threshold", &svm_threshold, "a decision value at or below it is an off-topic answer (28676)");
+    k.add("svm_res", &svm_res, "the off-topic SVM model (an entry of the package)").plain_name();
+    k.add("ppr_svm_res", &ppr_svm_res, "the paper element \"node\" whose text replaces that model").plain_name();
+    k.add("svm_threshold", &svm_threshold, "a decision value at or below it is an off-topic answer (28676)")
+        .within(-100, 100);
     register_title_keys(k);
   }
 };
@@ -62,12 +65,15 @@ struct stra_nonsense_2_svm_cfg : stra_read_title_cfg {  // [abnormal_reading\str
   float svm_threshold = 0.0f, svm_threshold_2 = 0.0f;
 
   void register_keys(cfg_keys k) {
-    k.add("svm_res", &svm_res, "the first off-topic SVM model (resource of the package)");
-    k.add("svm_res_2", &svm_res_2, "the second model, consulted when the first passes the answer");
-    k.add("ppr_svm_res", &ppr_svm_res, "the paper element \"node\" whose text replaces the first model");
-    k.add("ppr_svm_res_2", &ppr_svm_res_2, "the paper element \"node\" whose text replaces the second model");
-    k.add("svm_threshold", &svm_threshold, "the first model's decision value at or below it is off-topic");
-    k.add("svm_threshold_2", &svm_threshold_2, "the second model's decision value at or below it is off-topic");
+    k.add("svm_res", &svm_res, "the first off-topic SVM model (an entry of the package)").plain_name();
+    k.add("svm_res_2", &svm_res_2, "the second model, consulted when the first passes the answer").plain_name();
+    k.add("ppr_svm_res", &ppr_svm_res, "the paper element \"node\" whose text replaces the first model").plain_name();
+    k.add("ppr_svm_res_2", &ppr_svm_res_2, "the paper element \"node\" whose text replaces the second model")
+        .plain_name();
+    k.add("svm_threshold", &svm_threshold, "the first model's decision value at or below it is off-topic")
+        .within(-100, 100);
+    k.add("svm_threshold_2", &svm_threshold_2, "the second model's decision value at or below it is off-topic")
+        .within(-100, 100);
     register_title_keys(k);
   }
 };
@@ -77,11 +83,13 @@ struct stra_nonsense_vsm_svm_cfg {  // [abnormal_reading\stra_nonsense_vsm_svm]:
   float svm_threshold = 0.0f, vsm_svm_threshold = 0.0f;
 
   void register_keys(cfg_keys k) {
-    k.add("svm_res", &svm_res, "the off-topic SVM model (resource of the package)");
-    k.add("ppr_svm_res", &ppr_svm_res, "the paper element \"node\" whose text replaces that model");
-    k.add("vsm_svm_name", &vsm_svm_name, "the rejection feature consulted when the model passes (absent: not used)");
-    k.add("svm_threshold", &svm_threshold, "the model's decision value at or below it is off-topic");
-    k.add("vsm_svm_threshold", &vsm_svm_threshold, "the feature's value at or below it is off-topic");
+    k.add("svm_res", &svm_res, "the off-topic SVM model (an entry of the package)").plain_name();
+    k.add("ppr_svm_res", &ppr_svm_res, "the paper element \"node\" whose text replaces that model").plain_name();
+    k.add("vsm_svm_name", &vsm_svm_name, "the rejection feature consulted when the model passes (absent: not used)")
+        .plain_name();
+    k.add("svm_threshold", &svm_threshold, "the model's decision value at or below it is off-topic").within(-100, 100);
+    k.add("vsm_svm_threshold", &vsm_svm_threshold, "the feature's value at or below it is off-topic")
+        .within(-100, 100);
   }
 };
 
@@ -89,10 +97,13 @@ struct stra_decline_base_cfg {  // [abnormal_reading\stra_decline_base]: audio q
   float min_snr = 0.0f, min_energy = 0.0f, min_speech_energy = 0.0f, min_cutrate = 0.0f;
 
   void register_keys(cfg_keys k) {
-    k.add("min_snr", &min_snr, "a signal-to-noise score at or below it is a noisy recording (28680)");
-    k.add("min_energy", &min_energy, "read and used by no strategy");
-    k.add("min_speech_energy", &min_speech_energy, "a speech level below it (dB) is no speech (28673)");
-    k.add("min_cutrate", &min_cutrate, "a clipping rate at or above it is a clipped recording (28690)");
+    k.add("min_snr", &min_snr, "a signal-to-noise score at or below it is a noisy recording (28680)")
+        .within(-100, 100);
+    k.add("min_energy", &min_energy, "kept; read and used by no strategy (a level as min_speech_energy, 0 shipped)")
+        .at_least(0);
+    k.add("min_speech_energy", &min_speech_energy, "a speech level below it (dB) is no speech (28673)").at_least(0);
+    k.add("min_cutrate", &min_cutrate, "a clipping rate at or above it is a clipped recording (28690)")
+        .at_least(0);
   }
 };
 
@@ -110,9 +121,11 @@ struct stra_nonsense_antikeywords_cfg {  // [abnormal_reading\stra_nonsense_anti
           "an anti-key-word hit rate at or above it is wrong keywords (28707)")
         .within(0, 1);
     k.add_optional("keywords_hit_threshold_no_network", &keywords_hit_threshold_no_network, -1.0f,
-                   "keywords_hit_threshold for an answer without the speech network's words (negative: the same)");
+                   "keywords_hit_threshold for an answer without the speech network's words (-1: the same)")
+        .within(-1, 1);
     k.add_optional("antikeywords_hit_threshold_no_network", &antikeywords_hit_threshold_no_network, -1.0f,
-                   "antikeywords_hit_threshold for an answer without the speech network's words (negative: the same)");
+                   "antikeywords_hit_threshold for an answer without the speech network's words (-1: the same)")
+        .within(-1, 1);
   }
 };
 
@@ -123,7 +136,7 @@ struct stra_distance_cfg {  // [abnormal_reading\stra_distance]: stra_nonsense_b
   void register_keys(cfg_keys k) {
     k.add("distance_thr", &distance_thr, "an edit distance above it is off-topic (with res\\is_calc_edit_dist)")
         .at_least(0);
-    k.add("rec_paper_name", &rec_paper_name, "tree name of the recognised text the distance is taken of");
+    k.add("rec_paper_name", &rec_paper_name, "tree name of the recognised text the distance is taken of").not_empty();
   }
 };
 
@@ -133,9 +146,11 @@ class cfghelper_exceptcheck : public cfghelper_global {
 
   void register_keys(cfg_keys k) override {
     const cfg_keys keys = k.with_reset(cfg_reset::numbers);
-    keys.in("sub_module").add("value", &sub_module, "the sub-module chain, names separated by \"|\"");
+    // The factory refuses a sub-module it does not make, abnormal_reading a strategy it does not.
+    keys.in("sub_module").add("value", &sub_module, "the sub-module chain, names separated by \"|\"").plain_name();
     const cfg_keys ar = keys.in("abnormal_reading");
     ar.add("strategy", &strategy, "the abnormal-reading strategies in run order, names separated by \"|\"")
+        .plain_name()
         .lists_owners();
     // A strategy's values are checked when the list names it (the study variant of the audio
     // check and the off-topic strategies' edit-distance check read another's section).

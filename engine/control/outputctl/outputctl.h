@@ -27,7 +27,10 @@ class cfghelper_outputctl : public cfghelper_global {
   void register_keys(cfg_keys k) override {
     k.with_reset(cfg_reset::texts)
         .in("strategy")
-        .add("xml_result_type", &strategy, "the output strategy: the rules of the result XML (see above)");
+        .add("xml_result_type", &strategy,
+             "the output strategy: the rules of the result XML (see above; every text parses, an item naming no "
+             "element is skipped with a warning)")
+        .free_text();
   }
 
   std::string strategy;

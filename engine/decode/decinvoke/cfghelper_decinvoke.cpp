@@ -1,5 +1,7 @@
 #include "engine/decode/decinvoke/cfghelper_decinvoke.h"
 
+#include "engine/decode/decinvoke/submod_factory.h"
+
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
@@ -29,6 +31,10 @@ std::int64_t count_or(const std::string& text, std::int64_t keep) {
 constexpr double k_int_max = std::numeric_limits<int>::max();
 
 }  // namespace
+
+std::vector<std::string> decinvoke_submodule_names(std::initializer_list<const char*> extra) {
+  return cfg_row_names(decinvoke::submod_rows().rows, extra);
+}
 
 void decinvoke_ctc_beam_vars::register_keys(cfg_keys k) {
   const ctc::beam_options d;

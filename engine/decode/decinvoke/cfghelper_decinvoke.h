@@ -19,8 +19,10 @@
 // their names.
 #include <array>
 #include <cstddef>
+#include <initializer_list>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "engine/decode/ctc/ctc_beam.h"
 #include "engine/decode/ctc/ctc_evidence.h"
@@ -29,39 +31,48 @@
 #include "engine/nn/w2v/stream_pass.h"
 #include "engine/nn/w2v/w2v_model.h"
 
+// The module's sub-module names (its name table), after the extra names: with "NULL" and "" the
+// names a sub-module refers to another by ("NULL" and "": none).
+std::vector<std::string> decinvoke_submodule_names(std::initializer_list<const char*> extra = {});
+// A reference to another sub-module: one of its names, "NULL" or "" (none).
+inline std::vector<std::string> decinvoke_submodule_refs() { return decinvoke_submodule_names({"NULL", ""}); }
+
 struct decinvoke_sub_module_vars {  // [sub_module]
   std::string value;
   std::string tree_maker;
   int seri_level = 0;
 
   void register_keys(cfg_keys k) {
-    k.add("value", &value, "the sub-module chain, names separated by \"|\", in run order").lists_owners();
-    k.add("tree_maker", &tree_maker, "the maker of the recognition papers' trees");
+    // The factory refuses a name it does not make, a recogniser a maker it does not know.
+    k.add("value", &value, "the sub-module chain, names separated by \"|\", in run order").plain_name().lists_owners();
+    k.add("tree_maker", &tree_maker, "the maker of the recognition papers' trees (tree_en_common, tree_cn_common)")
+        .plain_name();
     k.add("seri_level", &seri_level, "1: sentences, words, syllables and phones are serialised into the tree")
         .at_least(0);
   }
 };
 
 struct decinvoke_res_vars {  // [sub_module\res]
+  // Entries of the package, each empty where its path is off the road.
   std::string error_list, adp_hmm_res, dbn_res, dbn_map_res, tone_hmm_res, hmm_res_rej, hmm_dict_rej, error_list_rej,
       pinyin_res, trvd_dict_res, trvd_lexnet_res, forward_lm_res, backward_lm_res, embed_dict, customer_dict;
 
   void register_keys(cfg_keys k) {
-    k.add("error_list", &error_list, "the phones' error-list competitors");
-    k.add("adp_hmm_res", &adp_hmm_res, "the speaker-adaptation model");
-    k.add("dbn_res", &dbn_res, "the neural state map");
-    k.add("dbn_map_res", &dbn_map_res, "the neural state map of study items");
-    k.add("tone_hmm_res", &tone_hmm_res, "the tone models");
-    k.add("pinyin_res", &pinyin_res, "the pinyin table");
-    k.add("hmm_res_rej", &hmm_res_rej, "the rejection scores' model");
-    k.add("hmm_dict_rej", &hmm_dict_rej, "that model's dictionary (model forms other than 3)");
-    k.add("error_list_rej", &error_list_rej, "the rejection scores' garbage models");
-    k.add("trvd_dict_res", &trvd_dict_res, "the decoder library's dictionary");
-    k.add("trvd_lexnet_res", &trvd_lexnet_res, "the decoder library's lexicon network");
-    k.add("forward_lm_res", &forward_lm_res, "the decoder library's forward language model");
-    k.add("backward_lm_res", &backward_lm_res, "the decoder library's backward language model");
-    k.add("embed_dict", &embed_dict, "the embedded pronunciation dictionary");
-    k.add("customer_dict", &customer_dict, "the customer's pronunciation dictionary");
+    k.add("error_list", &error_list, "the phones' error-list competitors").plain_name();
+    k.add("adp_hmm_res", &adp_hmm_res, "the speaker-adaptation model").plain_name();
+    k.add("dbn_res", &dbn_res, "the neural state map").plain_name();
+    k.add("dbn_map_res", &dbn_map_res, "the neural state map of study items").plain_name();
+    k.add("tone_hmm_res", &tone_hmm_res, "the tone models").plain_name();
+    k.add("pinyin_res", &pinyin_res, "the pinyin table").plain_name();
+    k.add("hmm_res_rej", &hmm_res_rej, "the rejection scores' model").plain_name();
+    k.add("hmm_dict_rej", &hmm_dict_rej, "that model's dictionary (model forms other than 3)").plain_name();
+    k.add("error_list_rej", &error_list_rej, "the rejection scores' garbage models").plain_name();
+    k.add("trvd_dict_res", &trvd_dict_res, "the decoder library's dictionary").plain_name();
+    k.add("trvd_lexnet_res", &trvd_lexnet_res, "the decoder library's lexicon network").plain_name();
+    k.add("forward_lm_res", &forward_lm_res, "the decoder library's forward language model").plain_name();
+    k.add("backward_lm_res", &backward_lm_res, "the decoder library's backward language model").plain_name();
+    k.add("embed_dict", &embed_dict, "the embedded pronunciation dictionary").plain_name();
+    k.add("customer_dict", &customer_dict, "the customer's pronunciation dictionary").plain_name();
   }
 };
 
@@ -71,7 +82,10 @@ struct decinvoke_strategy_vars {  // [sub_module\strategy]
        is_get_result_bin = false, is_need_vad_info = false, is_update_dbn_ite = false, is_use_vec_buf = false;
 
   void register_keys(cfg_keys k) {
-    k.add("decode_type", &decode_type, "the acoustic scores: 1 GMM, else the neural ones");
+    k.add("decode_type", &decode_type,
+          "the acoustic scores: 2 the neural state scores, 3 the GMM's with the network's hidden values, 0 or 1 "
+          "the GMM's")
+        .within(0, 3);
     k.add("is_dbn_skip", &is_dbn_skip, "the neural frames come every second frame");
     k.add("is_cut_exp_phone", &is_cut_exp_phone, "the expected phones are cut by the built-in codes");
     k.add("is_buncket_prune", &is_buncket_prune, "the search prunes by buckets");
@@ -87,11 +101,13 @@ struct decinvoke_tone_vars {  // [tone_evaluate]
   std::string tone_type, tone_hmm_res, tone_hmm_dict, tone_err_list, using_rec_module;
 
   void register_keys(cfg_keys k) {
-    k.add("tone_type", &tone_type, "the tone evaluation's kind");
-    k.add("tone_hmm_res", &tone_hmm_res, "the tone models");
-    k.add("tone_hmm_dict", &tone_hmm_dict, "the tone models' dictionary");
-    k.add("tone_err_list", &tone_err_list, "the tones' error list");
-    k.add("using_rec_module", &using_rec_module, "the recogniser whose result is evaluated (NULL: none)");
+    k.add("tone_type", &tone_type, "the tone evaluation's kind: zp (with tone contexts), sy or dy")
+        .one_of({"zp", "sy", "dy"});
+    k.add("tone_hmm_res", &tone_hmm_res, "the tone models (an entry of the Chinese package)").plain_name();
+    k.add("tone_hmm_dict", &tone_hmm_dict, "the tone models' dictionary (an entry)").plain_name();
+    k.add("tone_err_list", &tone_err_list, "the tones' error list (an entry)").plain_name();
+    k.add("using_rec_module", &using_rec_module, "the recogniser whose result is evaluated (NULL: none)")
+        .one_of(decinvoke_submodule_refs());
   }
 };
 
@@ -102,9 +118,11 @@ struct decinvoke_adp_attribute_vars {  // [adp\attribute]
 
   void register_keys(cfg_keys k) {
     k.add("tone_adapt", &tone_adapt, "the tone models are adapted too");
-    k.add("model_name", &model_name, "kept; not used");
-    k.add("select_strategy", &select_strategy, "how adaptation data is chosen (sent_segment, phone_segment, ...)");
-    k.add("selete_label_gete", &selete_label_gete, "sentences whose mean phone gwpp is above it are chosen");
+    k.add("model_name", &model_name, "kept; not used (a name, empty in the shipped units)").plain_name();
+    k.add("select_strategy", &select_strategy, "how adaptation data is chosen: sent_segment or phone_segment")
+        .one_of({"sent_segment", "phone_segment"});
+    k.add("selete_label_gete", &selete_label_gete, "sentences whose mean phone gwpp is above it are chosen")
+        .within(-100, 100);
   }
 };
 
@@ -116,8 +134,11 @@ struct decinvoke_adp_strategy_vars {  // [adp\strategy]
   void register_keys(cfg_keys k) {
     k.add("adapt_data_frame", &adapt_data_frame, "fewer chosen frames than this: no adaptation (28696)").at_least(0);
     k.add("global", &global, "one global transform instead of per-class ones");
-    k.add("using_rec_module", &using_rec_module, "the recogniser whose result chooses the data (NULL: none)");
-    k.add("using_beam_module", &using_beam_module, "the sub-module whose beam flag gates it (NULL: none)");
+    k.add("using_rec_module", &using_rec_module,
+          "the recognisers, names separated by \"|\", whose first result with a sentence chooses the data (NULL: none)")
+        .each_one_of(decinvoke_submodule_names({"NULL"}));
+    k.add("using_beam_module", &using_beam_module, "the sub-module whose beam flag gates it (NULL: none)")
+        .one_of(decinvoke_submodule_refs());
   }
 };
 
@@ -125,9 +146,13 @@ struct decinvoke_search_res_vars {  // [search\res]
   std::string stop_words_res_name, styma_words_res_name, index_res_name;
 
   void register_keys(cfg_keys k) {
-    k.add("stop_words_res_name", &stop_words_res_name, "the book search's stop words");
-    k.add("styma_words_res_name", &styma_words_res_name, "the book search's word stems");
-    k.add("index_res_name", &index_res_name, "the book index");
+    k.add("stop_words_res_name", &stop_words_res_name, "the book search's stop words (an entry)")
+        .not_empty()
+        .plain_name();
+    k.add("styma_words_res_name", &styma_words_res_name, "the book search's word stems (an entry)")
+        .not_empty()
+        .plain_name();
+    k.add("index_res_name", &index_res_name, "the book index (an entry)").not_empty().plain_name();
   }
 };
 
@@ -159,9 +184,10 @@ struct decinvoke_trc_vars {  // [trc\strategy]
     k.add("is_realtime_get_onebest", &is_realtime_get_onebest, "the one-best is sent while the audio arrives");
     k.add("is_use_speech_network", &is_use_speech_network,
           "an English item is heard by the package's speech network ([off_ctc_rec] model_res) when it is there");
-    k.add("using_fa_module", &using_fa_module, "the aligner whose result it uses (NULL: none)");
+    k.add("using_fa_module", &using_fa_module, "the aligner whose result it uses (NULL: none)")
+        .one_of(decinvoke_submodule_refs());
     k.add("is_calc_edit_dist", &is_calc_edit_dist, "the words are aligned to the paper by edit distance");
-    k.add("rec_paper_name", &rec_paper_name, "tree name of its recognised paper below the item");
+    k.add("rec_paper_name", &rec_paper_name, "tree name of its recognised paper below the item").not_empty();
     k.add("insert_cost", &insert_cost, "edit cost of an inserted word").at_least(0);
     k.add("delete_cost", &delete_cost, "edit cost of a deleted word").at_least(0);
     k.add("replace_cost", &replace_cost, "edit cost of a replaced word").at_least(0);
@@ -181,7 +207,7 @@ struct decinvoke_sfr_vars {  // [sfr\strategy]
     k.add("beam_thre", &beam_thre, "the search beam (natural log)").at_least(0);
     k.add("is_check_same_user_hmm", &is_check_same_user_hmm, "an unchanged user model is not loaded again");
     k.add("is_sel_data", &is_sel_data, "sentences are chosen as adaptation data");
-    k.add("slt_sent_thred", &slt_sent_thred, "a chosen sentence's mean gwpp is above it");
+    k.add("slt_sent_thred", &slt_sent_thred, "a chosen sentence's mean gwpp is above it").within(-100, 100);
   }
 };
 
@@ -190,8 +216,9 @@ struct decinvoke_slt_vars {  // [slt_map_data]
   float slt_thred = 0;
 
   void register_keys(cfg_keys k) {
-    k.add("slt_paper_type", &slt_paper_type, "the paper kind the data is selected from");
-    k.add("slt_thred", &slt_thred, "a selected word's mean phone gwpp is above it");
+    k.add("slt_paper_type", &slt_paper_type, "the paper the data is selected from: 0 the latest recognised one with a "
+          "sentence, 1 the item's selection paper").within(0, 1);
+    k.add("slt_thred", &slt_thred, "a selected word's mean phone gwpp is above it").within(-100, 100);
   }
 };
 
@@ -229,9 +256,11 @@ struct decinvoke_rec_strategy_vars {  // [rec_decoder_base\strategy]
     k.add("scale_factor", &scale_factor, "the transitions' scale (1.0: as trained)").at_least(0);
     k.add("updata_hmm", &updata_hmm, "the recognition updates the model");
     k.add("is_check_same_user_hmm", &is_check_same_user_hmm, "an unchanged user model is not loaded again");
-    k.add("phone_wpp_attr_enum", &phone_wpp_attr_enum, "which phone posterior the paper's phones carry");
-    k.add("dp_attr_enum", &dp_attr_enum, "which alignment verdict the paper's nodes carry");
-    k.add("check_a_type", &check_a_type, "the error-ratio check: clr (sentences) or cpr (phones)");
+    k.add("phone_wpp_attr_enum", &phone_wpp_attr_enum, "kept; not used (an enumeration, 0 in the shipped units)")
+        .at_least(0);
+    k.add("dp_attr_enum", &dp_attr_enum, "kept; not used (an enumeration, 0 in the shipped units)").at_least(0);
+    k.add("check_a_type", &check_a_type, "the error-ratio check: clr (sentences) or cpr (phones)")
+        .one_of({"clr", "cpr"});
     k.add("is_entire_rec", &is_entire_rec, "every aligned phone in one decoding of the whole sequence");
     k.add("is_syll_resplit", &is_syll_resplit, "syllables are split again (Chinese)");
     k.add("is_calc_one_best", &is_calc_one_best, "the one-best and runner-up phones are written");
@@ -255,10 +284,10 @@ struct decinvoke_cpr_vars {  // [rec_decoder_base\cpr]
   float egt = 0, egr = 0, dwr = 0, ifr = 0;
 
   void register_keys(cfg_keys k) {
-    k.add("egt", &egt, "kept; not used");
-    k.add("egr", &egr, "kept; not used");
+    k.add("egt", &egt, "kept; not used (a ratio, 0 in the shipped units)").within(0, 1);
+    k.add("egr", &egr, "kept; not used (a ratio, 0 in the shipped units)").within(0, 1);
     k.add("dwr", &dwr, "the phone error ratio above which a further pass is asked for").within(0, 1);
-    k.add("ifr", &ifr, "kept; not used");
+    k.add("ifr", &ifr, "kept; not used (a ratio, 0 in the shipped units)").within(0, 1);
   }
 };
 
@@ -275,10 +304,11 @@ struct decinvoke_auto_track_vars {  // [auto_track]
     k.add("is_realtime_give_path", &is_realtime_give_path, "the tracker sends partial paths");
     k.add("is_get_path_by_sent", &is_get_path_by_sent, "partial paths sentence by sentence");
     k.add("is_garbage_rollback", &is_garbage_rollback, "a filler run rolls the position back");
-    k.add("cm_threshold", &cm_threshold, "the margin per frame over the filler score a rollback needs");
+    k.add("cm_threshold", &cm_threshold, "the margin per frame over the filler score a rollback needs").at_least(0);
     k.add("track_type", &track_type, "the tracking rules: easy or hard").one_of({"easy", "hard"});
-    k.add("decode_type", &decode_type, "the acoustic scores: 1 GMM, else the neural ones");
-    k.add("hmm_res_trk", &hmm_res_trk, "the tracker's acoustic model");
+    k.add("decode_type", &decode_type, "the tracker's acoustic scores: 1 GMM, else the neural ones (0 to 3, as "
+          "[sub_module\\strategy])").within(0, 3);
+    k.add("hmm_res_trk", &hmm_res_trk, "the tracker's acoustic model (an entry)").not_empty().plain_name();
   }
 };
 
@@ -401,7 +431,8 @@ struct offline_fa_param {
 
   void register_keys(cfg_keys k) {
     k.add("beam_thre", &beam_thre, "the search beam (natural log)").at_least(0);
-    k.add("using_beam_module", &using_beam_module, "the sub-module whose beam flag it reads (NULL: none)");
+    k.add("using_beam_module", &using_beam_module, "the sub-module whose beam flag it reads (NULL: none)")
+        .one_of(decinvoke_submodule_refs());
     k.add("needed_result_of_beam", &needed_result_of_beam, "it runs only on that sub-module's beam flag");
   }
 };
@@ -415,12 +446,14 @@ struct online_rec_param {
 
   void register_keys(cfg_keys k) {
     k.add("condition_of_beam", &condition_of_beam, "the error-ratio check sets the beam flag");
-    k.add("using_fa_module", &using_fa_module, "the aligner whose phones it decodes (NULL: none)");
+    k.add("using_fa_module", &using_fa_module, "the aligner whose phones it decodes (NULL: none)")
+        .one_of(decinvoke_submodule_refs());
     k.add("create_rec_paper_type", &create_rec_paper_type,
-          "the recognised paper: 1 whole, 2 incremental, else per sentence");
+          "the recognised paper: 1 whole, 2 incremental, 0 per sentence")
+        .within(0, 2);
     k.add("is_multitask", &is_multitask, "the multitask models' contexts");
     k.add("is_multitask_high_level", &is_multitask_high_level, "the multitask models' high level");
-    k.add("add_phone_size", &add_phone_size, "kept; not used");
+    k.add("add_phone_size", &add_phone_size, "kept; not used (a count, 0 in the shipped units)").at_least(0);
     k.add("shortest_frame_size", &shortest_frame_size,
           "a shorter phone is not decoded against its competitors (frames)")
         .at_least(0);
@@ -434,8 +467,10 @@ struct offline_rec_param {
   void register_keys(cfg_keys k) {
     k.add("condition_of_beam", &condition_of_beam, "the error-ratio check sets the beam flag");
     k.add("needed_result_of_beam", &needed_result_of_beam, "it runs only on using_beam_module's beam flag");
-    k.add("using_beam_module", &using_beam_module, "the sub-module whose beam flag it reads (NULL: none)");
-    k.add("using_fa_module", &using_fa_module, "the aligner whose phones it decodes (NULL: none)");
+    k.add("using_beam_module", &using_beam_module, "the sub-module whose beam flag it reads (NULL: none)")
+        .one_of(decinvoke_submodule_refs());
+    k.add("using_fa_module", &using_fa_module, "the aligner whose phones it decodes (NULL: none)")
+        .one_of(decinvoke_submodule_refs());
   }
 };
 

@@ -45,6 +45,15 @@ void load_name(CBuildErrorListNet::TErrorParam* p, const cfg_item_list* primary,
   std::memcpy(field, value.c_str(), value.size() + 1);
 }
 
+// A path penalty's bound either way (natural log; a negative penalty is a bonus): past it one arc
+// outweighs any acoustic evidence.
+constexpr double k_penalty_bound = 1000;
+
+// An optional penalty key whose default is the field's value, within the bound.
+void add_penalty(const cfg_keys& k, const char* key, float* field, const char* meaning) {
+  k.add_optional(key, field, *field, meaning).within(-k_penalty_bound, k_penalty_bound);
+}
+
 // The record's registered keys (registration only takes the fields' addresses).
 cfg_registry keys_of(const CBuildNetNode::TNetNodeParam& p) {
   cfg_registry registry;
@@ -146,9 +155,9 @@ int CBuildTriphoneNet::TTriphoneParam::assign(const TNetNodeParam* source) { ret
 void CBuildTriphoneNet::TTriphoneParam::register_keys(cfg_keys k) { register_common(k); }
 
 void CBuildTriphoneNet::TTriphoneParam::register_common(cfg_keys k) {
-  k.add_optional("sil_juxta_penl", &sil_juxta_penl, sil_juxta_penl, "the penalty of a pronunciation that is a lone silence");
-  k.add_optional("fil_juxta_penl", &fil_juxta_penl, fil_juxta_penl, "the penalty of a pronunciation that is a lone filler");
-  k.add_optional("speech_penalty", &speech_penalty, speech_penalty, "the penalty of entering any other pronunciation");
+  add_penalty(k, "sil_juxta_penl", &sil_juxta_penl, "the penalty of a pronunciation that is a lone silence");
+  add_penalty(k, "fil_juxta_penl", &fil_juxta_penl, "the penalty of a pronunciation that is a lone filler");
+  add_penalty(k, "speech_penalty", &speech_penalty, "the penalty of entering any other pronunciation");
   k.add_optional("start_to_end", &start_to_end, start_to_end, "the start may also end the network (nothing read)");
   k.add_optional("tolerant_abb", &tolerant_abb, tolerant_abb, "kept for the configuration files; no builder uses it");
 }
@@ -162,26 +171,27 @@ void CBuildLatticeNet::TLatticeParam::register_keys(cfg_keys k) {
   k.add_optional("word_jump", &word_jump, word_jump, "the reading may jump between words");
   k.add_optional("end_jump_prev", &end_jump_prev, end_jump_prev, "a sentence's backward jumps reach the last sentence too");
   k.add_optional("lst_oper", &lst_oper, lst_oper, "the list form: the last lst_node_cnt nodes are kept for the list's arcs");
-  k.add_optional("jump_prev_sent_penalty", &jump_prev_sent_penalty, jump_prev_sent_penalty,
-                 "the penalty of a jump back to an earlier sentence");
-  k.add_optional("jump_next_sent_penalty", &jump_next_sent_penalty, jump_next_sent_penalty,
-                 "the penalty of a jump ahead to a later sentence");
-  k.add_optional("max_jump_prev_sent_penalty", &max_jump_prev_sent_penalty, max_jump_prev_sent_penalty,
-                 "kept for the configuration files; no builder uses it");
-  k.add_optional("max_jump_next_sent_penalty", &max_jump_next_sent_penalty, max_jump_next_sent_penalty,
-                 "kept for the configuration files; no builder uses it");
-  k.add_optional("jump_sent_end_penalty", &jump_sent_end_penalty, jump_sent_end_penalty,
-                 "the penalty of a jump to a sentence's end");
-  k.add_optional("norm_word_penalty", &norm_word_penalty, norm_word_penalty, "the expected-text network's penalty of every phone");
-  k.add_optional("filin_head_tail_penalty", &filin_head_tail_penalty, filin_head_tail_penalty,
-                 "the penalty of a filler before the first or after the last word");
-  k.add_optional("filin_sent_penalty", &filin_sent_penalty, filin_sent_penalty,
-                 "the penalty of a filler between sentences");
-  k.add_optional("filin_word_penalty", &filin_word_penalty, filin_word_penalty,
-                 "the penalty of a filler between words");
-  k.add_optional("lst_filin_word_penalty", &lst_filin_word_penalty, lst_filin_word_penalty,
-                 "the list form's filler penalty between words");
-  k.add_optional("sp_penalty", &sp_penalty, sp_penalty, "kept for the configuration files; no builder uses it");
+  add_penalty(k, "jump_prev_sent_penalty", &jump_prev_sent_penalty,
+              "the penalty of a jump back to an earlier sentence");
+  add_penalty(k, "jump_next_sent_penalty", &jump_next_sent_penalty,
+              "the penalty of a jump ahead to a later sentence");
+  add_penalty(k, "max_jump_prev_sent_penalty", &max_jump_prev_sent_penalty,
+              "kept for the configuration files; no builder uses it (a penalty)");
+  add_penalty(k, "max_jump_next_sent_penalty", &max_jump_next_sent_penalty,
+              "kept for the configuration files; no builder uses it (a penalty)");
+  add_penalty(k, "jump_sent_end_penalty", &jump_sent_end_penalty,
+              "the penalty of a jump to a sentence's end");
+  add_penalty(k, "norm_word_penalty", &norm_word_penalty, "the expected-text network's penalty of every phone");
+  add_penalty(k, "filin_head_tail_penalty", &filin_head_tail_penalty,
+              "the penalty of a filler before the first or after the last word");
+  add_penalty(k, "filin_sent_penalty", &filin_sent_penalty,
+              "the penalty of a filler between sentences");
+  add_penalty(k, "filin_word_penalty", &filin_word_penalty,
+              "the penalty of a filler between words");
+  add_penalty(k, "lst_filin_word_penalty", &lst_filin_word_penalty,
+              "the list form's filler penalty between words");
+  add_penalty(k, "sp_penalty", &sp_penalty,
+              "kept for the configuration files; no builder uses it (a penalty)");
   k.add_optional("jump_prev_sent", &jump_prev_sent, jump_prev_sent, "how many sentences a jump may go back")
       .at_least(0);
   k.add_optional("jump_next_sent", &jump_next_sent, jump_next_sent, "how many sentences a jump may go ahead")
@@ -190,8 +200,8 @@ void CBuildLatticeNet::TLatticeParam::register_keys(cfg_keys k) {
       .at_least(0);
   k.add_optional("word_repeat_max", &word_repeat_max, word_repeat_max, "how many words in a row it may say again")
       .at_least(0);
-  k.add_optional("word_lost_penalty", &word_lost_penalty, word_lost_penalty, "the penalty of a word left out");
-  k.add_optional("word_repeat_penalty", &word_repeat_penalty, word_repeat_penalty, "the penalty of a word said again");
+  add_penalty(k, "word_lost_penalty", &word_lost_penalty, "the penalty of a word left out");
+  add_penalty(k, "word_repeat_penalty", &word_repeat_penalty, "the penalty of a word said again");
   k.add_optional("replace_fil", &replace_fil, replace_fil, "fillers are built as silences");
   k.add_optional("lst_node_cnt", &lst_node_cnt, lst_node_cnt, "how many recent nodes the list form keeps")
       .at_least(0);
@@ -203,9 +213,9 @@ int CBuildErrorListNet::TErrorParam::assign(const TNetNodeParam* source) { retur
 
 void CBuildErrorListNet::TErrorParam::register_keys(cfg_keys k) {
   register_common(k);
-  k.add_optional("insert_penalty", &insert_penalty, insert_penalty, "the penalty of a phone said in excess");
-  k.add_optional("miss_penalty", &miss_penalty, miss_penalty, "the penalty of a phone left out");
-  k.add_optional("error_penalty", &error_penalty, error_penalty, "the penalty of a phone said wrong");
+  add_penalty(k, "insert_penalty", &insert_penalty, "the penalty of a phone said in excess");
+  add_penalty(k, "miss_penalty", &miss_penalty, "the penalty of a phone left out");
+  add_penalty(k, "error_penalty", &error_penalty, "the penalty of a phone said wrong");
   k.note("prev_name", "the unit before the phones (at most 15 characters; load reads it)");
   k.note("next_name", "the unit after the phones (at most 15 characters; load reads it)");
 }
@@ -230,18 +240,18 @@ void CBuildComplexNet::TComplexParam::register_keys(cfg_keys k) {
       .at_least(0);
   k.add_optional("jump_next_word", &jump_next_word, jump_next_word, "how many words a jump may go ahead")
       .at_least(0);
-  k.add_optional("jump_prev_word_penalty", &jump_prev_word_penalty, jump_prev_word_penalty,
-                 "the penalty of a jump back to an earlier word");
-  k.add_optional("jump_next_word_penalty", &jump_next_word_penalty, jump_next_word_penalty,
-                 "the penalty of a jump ahead to a later word");
+  add_penalty(k, "jump_prev_word_penalty", &jump_prev_word_penalty,
+              "the penalty of a jump back to an earlier word");
+  add_penalty(k, "jump_next_word_penalty", &jump_next_word_penalty,
+              "the penalty of a jump ahead to a later word");
   k.add_optional("cplx_jump_prev_sent", &cplx_jump_prev_sent, cplx_jump_prev_sent,
                  "how many sentences a jump may go back")
       .at_least(0);
   k.add_optional("cplx_jump_next_sent", &cplx_jump_next_sent, cplx_jump_next_sent,
                  "how many sentences a jump may go ahead")
       .at_least(0);
-  k.add_optional("cplx_jump_prev_sent_penalty", &cplx_jump_prev_sent_penalty, cplx_jump_prev_sent_penalty,
-                 "the penalty of a jump back to an earlier sentence");
-  k.add_optional("cplx_jump_next_sent_penalty", &cplx_jump_next_sent_penalty, cplx_jump_next_sent_penalty,
-                 "the penalty of a jump ahead to a later sentence");
+  add_penalty(k, "cplx_jump_prev_sent_penalty", &cplx_jump_prev_sent_penalty,
+              "the penalty of a jump back to an earlier sentence");
+  add_penalty(k, "cplx_jump_next_sent_penalty", &cplx_jump_next_sent_penalty,
+              "the penalty of a jump ahead to a later sentence");
 }

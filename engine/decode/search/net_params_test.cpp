@@ -217,6 +217,7 @@ TEST(NetParams, AValueTheBuildCannotTakeIsRefusedNamingTheUnitKeyAndValue) {
                             {"word_lost_max = -2", false, "word_lost_max = -2: 0 or more"},
                             {"word_lost_penalty = nan", false, "word_lost_penalty = nan: a finite number"},
                             {"sil_juxta_penl = inf", false, "sil_juxta_penl = inf: a finite number"},
+                            {"word_repeat_penalty = 1e4", false, "word_repeat_penalty = 10000: from -1000 to 1000"},
                             {"jump_next_word = -3", true, "jump_next_word = -3: 0 or more"},
                             {"cplx_jump_prev_sent_penalty = -inf", true,
                              "cplx_jump_prev_sent_penalty = -inf: a finite number"}}) {

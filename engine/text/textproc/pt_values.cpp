@@ -18,6 +18,13 @@ std::int32_t pt_value_of(const char* text) {
   return -1;
 }
 
+std::vector<std::string> pt_type_names() {
+  std::vector<std::string> out;
+  for (const pt_value_row& row : pt_value_table)
+    if (row.group == 0) out.emplace_back(row.name);
+  return out;
+}
+
 const char* pt_name_of(std::int32_t group, std::int32_t value) {
   for (const pt_value_row& row : pt_value_table)
     if (row.group == group && row.value == value) return row.name;

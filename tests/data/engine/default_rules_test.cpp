@@ -120,6 +120,16 @@ TEST(DefaultRules, AValueOutOfItsRuleStopsItsModulesLoadNamingSectionKeyAndValue
       {"read_follow", "decinvoke", "auto_track", "track_type", "medium", "track_type = \"medium\": one of easy, hard"},
       {"topic", "decinvoke", "trc\\strategy", "lm_lamada", "1.2", "lm_lamada = 1.2: from 0 to 1"},
       {"topic", "decinvoke", "off_ctc_rec", "model_res", "", "model_res = \"\": a name, not empty"},
+      // A resource entry cannot name a path; a reference names one of the module's sub-modules.
+      {"read_sentence", "decinvoke", "sub_module\\res", "error_list", "../error_list",
+       "error_list = \"../error_list\": a name without \"/\", \"\\\" or \"..\", or empty"},
+      {"read_sentence", "decinvoke", "on_1st_rec", "using_fa_module", "on_1st_fb",
+       "using_fa_module = \"on_1st_fb\": one of NULL, \"\", decinvoke_sub_module, on_1st_fa, "},
+      {"read_chapter", "decinvoke", "adp\\strategy", "using_rec_module", "on_1st_rec|on_3rd_rec",
+       "using_rec_module = \"on_1st_rec|on_3rd_rec\": names separated by \"|\", each one of "},
+      {"read_sentence", "decinvoke", "sub_module\\strategy", "decode_type", "4", "decode_type = 4: from 0 to 3"},
+      {"read_sentence", "exceptcheck", "abnormal_reading\\stra_nonsense_base", "svm_res", "../rej_svm",
+       "svm_res = \"../rej_svm\": a name without \"/\", \"\\\" or \"..\", or empty"},
       // The error detection.
       {"read_word", "detectcalc", "syll_error\\strategy", "detectcalc_stg_name", "sed_words",
        "detectcalc_stg_name = \"sed_words\": one of sed_sent_en, sed_word_en, err_detectcalc_base"},
@@ -140,6 +150,10 @@ TEST(DefaultRules, AValueOutOfItsRuleStopsItsModulesLoadNamingSectionKeyAndValue
       // The paper parser.
       {"read_sentence", "textproc", "node", "max_unknown_percent", "130",
        "max_unknown_percent = \"130\": from 0 to 100"},
+      {"read_sentence", "textproc", "param\\pt_map", "pt_engine", "pt_sentence|pt_content|pt_wurd|pt_topic|pt_topic",
+       "pt_engine = \"pt_sentence|pt_content|pt_wurd|pt_topic|pt_topic\": names separated by \"|\", each one of "},
+      {"read_sentence", "textproc", "node\\content_cn", "dict_res", "/usr/share/dict",
+       "dict_res = \"/usr/share/dict\": a name without \"/\", \"\\\" or \"..\", or empty"},
   };
   for (const planted& r : rows) {
     SCOPED_TRACE(std::string(r.category) + " " + r.module + " " + r.section + "\\" + r.key + " = " + r.value);

@@ -173,7 +173,7 @@ TEST(CfgKeys, KeysNoRegistrationNamesAreReported) {
 // A rule of each kind in [m]; [sub] belongs to the sub-modules "sub" and "other", which run only
 // when m\\chain names one of them.
 struct checked_options : cfghelper_global {
-  std::string chain, name, kind, percent;
+  std::string chain, name, kind, percent, entry, file, uses, words;
   int count = 0, sub_count = 0;
   float share = 0, gain = 0;
 
@@ -187,11 +187,17 @@ struct checked_options : cfghelper_global {
     m.add("name", &name, "a resource").not_empty();
     m.add("kind", &kind, "a kind").one_of({"easy", "hard"});
     m.add("percent", &percent, "a share written as a number").within(0, 100);
+    m.add("entry", &entry, "a resource entry it may go without").plain_name();
+    m.add("file", &file, "a resource entry it needs").not_empty().plain_name();
+    m.add("uses", &uses, "the sub-modules it reads, or NULL").each_one_of({"NULL", "sub", "other"});
+    m.add("words", &words, "words searched for: any text").free_text();
     k.in("sub").owned_by("sub|other").add("count", &sub_count, "the sub-module's count").at_least(1);
   }
 };
 
-const char* k_checked = "[m]\nchain=main|sub\ncount=0\nshare=1\ngain=-3.5\nname=n\nkind=hard\npercent=30\n[sub]\ncount=1\n";
+const char* k_checked =
+    "[m]\nchain=main|sub\ncount=0\nshare=1\ngain=-3.5\nname=n\nkind=hard\npercent=30\nentry=\nfile=a.b\n"
+    "uses=sub | other\nwords=and/or | ../x\n[sub]\ncount=1\n";
 
 // The units with one item of k_checked replaced: section, key, value.
 std::string checked_text(const std::string& section, const std::string& key, const std::string& value) {
@@ -222,6 +228,12 @@ TEST(CfgKeys, AValueItsRuleRefusesStopsTheLoadNamingUnitKeyAndValue) {
                        bad{"m", "kind", "Hard", "kind = \"Hard\": one of easy, hard"},
                        bad{"m", "percent", "150", "percent = \"150\": from 0 to 100"},
                        bad{"m", "percent", "thirty", "percent = \"thirty\": from 0 to 100"},
+                       bad{"m", "entry", "../hmm", "entry = \"../hmm\": a name without \"/\", \"\\\" or \"..\", or empty"},
+                       bad{"m", "entry", "a\\b", "entry = \"a\\b\": a name without \"/\", \"\\\" or \"..\", or empty"},
+                       bad{"m", "file", "/etc/x", "file = \"/etc/x\": a name without \"/\", \"\\\" or \"..\", not empty"},
+                       bad{"m", "file", "", "file = \"\": a name without \"/\", \"\\\" or \"..\", not empty"},
+                       bad{"m", "uses", "sub|subb", "uses = \"sub|subb\": names separated by \"|\", each one of NULL, sub, other"},
+                       bad{"m", "uses", "null", "uses = \"null\": names separated by \"|\", each one of NULL, sub, other"},
                        bad{"sub", "count", "0", "count = 0: 1 or more"}}) {
     SCOPED_TRACE(std::string(c.key) + "=" + c.value);
     pexapi_test::test_log log;
