@@ -20,6 +20,7 @@
 #include "platform/dbghelp/crash_journal.h"
 #include "tests/platform/dbghelp/testutil/minidump_reader.h"
 #include "platform/win/module.h"
+#include "tests/platform/win/testutil/fault.h"
 
 namespace {
 
@@ -186,11 +187,7 @@ TEST_F(DumpUploadTest, CrashLastErrorIsQueuedOncePerJournalRecord) {
   SetCrashJournalPath("");
 }
 
-// A real fault, not caught by the checks of instrumented builds first.
-[[gnu::noinline]] __attribute__((no_sanitize("address", "undefined"))) void Fault() {
-  volatile int* nowhere = nullptr;
-  *nowhere = 1;
-}
+using testutil::Fault;
 
 TEST(CrashDumperDeathTest, NullDereferenceLeavesADumpAndAJournalRecord) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -12,6 +12,7 @@
 #include "evalhost/mini_dumper.h"
 #include "tests/evalhost/testutil/host_fixture.h"
 #include "tests/platform/dbghelp/testutil/minidump_reader.h"
+#include "tests/platform/win/testutil/fault.h"
 
 namespace {
 
@@ -30,11 +31,7 @@ int ChildExitCode() {
   return failed ? 1 : 0;
 }
 
-// A real fault, not caught by the checks of instrumented builds first.
-[[gnu::noinline]] __attribute__((no_sanitize("address", "undefined"))) void Fault() {
-  volatile int* nowhere = nullptr;
-  *nowhere = 7;
-}
+using testutil::Fault;
 
 class Startup : public HostFixture {
  protected:

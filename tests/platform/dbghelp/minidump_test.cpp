@@ -14,6 +14,7 @@
 #include "tests/platform/dbghelp/testutil/minidump_reader.h"
 #include "platform/win/module.h"
 #include "tests/platform/win/testutil/scratch.h"
+#include "tests/platform/win/testutil/fault.h"
 
 namespace {
 
@@ -67,11 +68,7 @@ LONG WriteAndEnd(EXCEPTION_POINTERS* info) {
 
 LONG PassOn(EXCEPTION_POINTERS*) { return EXCEPTION_CONTINUE_SEARCH; }
 
-// A real fault, not caught by the checks of instrumented builds first.
-[[gnu::noinline]] __attribute__((no_sanitize("address", "undefined"))) void Fault() {
-  volatile int* nowhere = nullptr;
-  *nowhere = 1;
-}
+using testutil::Fault;
 
 TEST(MiniDumpDeathTest, FaultWritesTheSignalAndTheFaultingThread) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
