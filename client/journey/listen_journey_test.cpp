@@ -22,6 +22,8 @@ class ListenJourney : public StudentJourney {
   // The demo microphone as scripts/run.sh gives it: each recording hears the reading its file name
   // (the item's real id) picks.
   std::string Microphone() const override { return std::string(VEK_DEMO_DIR) + "/mic/demo.list"; }
+  // The engine host hears with the speech network, as an installation with the hub's model does.
+  std::vector<std::string> ClientEnvironment() const override { return {"HF_HUB_CACHE=" + MachineHubCache()}; }
   std::string Paper() const { return "(select PaperID from Paper where Publish_no = '5201')"; }
   int Scored() const { return SqlInt("select count(*) from HistoryScore where PaperID = " + Paper()); }
   static bool Shown(const Report& r, const char* name) { return ShownIn(r, name, kListen); }
@@ -118,6 +120,10 @@ TEST_F(ListenJourney, AUnitsListeningPaperIsAnsweredScoredAndShown) {
     std::printf("[journey %s] stored scores (item, score, engine score, full marks):\n%s", Name().c_str(),
                 SqlRows("select ItemID, Score, EngineScore, MaxScore from HistoryScore where PaperID = " + Paper()).c_str());
     EXPECT_EQ(SqlInt("select count(*) from HistoryScore where PaperID = " + Paper() + " and Score > 0"), 2);
+    // Each a right reading, scored as one: clearly above the pass line (60 %), on the speech
+    // network's evidence (reached 4.33 and 4.03 of 5; without the network 2.76 and 3.26).
+    EXPECT_EQ(SqlInt("select count(*) from HistoryScore where PaperID = " + Paper() + " and Score >= 0.75 * MaxScore"),
+              2);
   });
   ASSERT_FALSE(Failed());
   Step("list-after", [&] {

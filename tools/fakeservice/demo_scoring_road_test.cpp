@@ -44,13 +44,14 @@ std::string ReadBytes(const std::string& path) {
   return s.str();
 }
 
-// Seconds of a quiet room as 16 kHz samples: about -60 dB, never digital silence.
-std::string QuietRoom(int seconds) {
+// Seconds of a quiet room as 16 kHz samples: about -60 dB (samples up to `peak`), never digital
+// silence.
+std::string QuietRoom(int seconds, int peak = 30) {
   std::string pcm;
   std::uint32_t noise = 12345;
   for (int i = 0; i < seconds * 16000; ++i) {
     noise = noise * 1664525u + 1013904223u;
-    const auto sample = static_cast<std::int16_t>(static_cast<int>(noise >> 16) % 61 - 30);
+    const auto sample = static_cast<std::int16_t>(static_cast<int>(noise >> 16) % (2 * peak + 1) - peak);
     pcm.append(reinterpret_cast<const char*>(&sample), 2);
   }
   return pcm;
@@ -554,6 +555,47 @@ TEST(DemoStreamScoringRoad, ASentenceReadRightKeepsItsFluencyWhateverTheQuietAro
                 before, after, padded.score, fluency(padded.xml), read.score, fluency(read.xml));
     EXPECT_NEAR(fluency(padded.xml), fluency(read.xml), 0.05);
     EXPECT_GE(padded.score, read.score - 0.5f);
+  }
+}
+
+// The listening paper's read items as the client's local engine host scores them: the demo
+// microphone's recording (the reading, then a second of its room's quiet until the student
+// submits) on the item's own paper, with the speech network's evidence. Each right reading scores
+// clearly above the pass line (60 %), its misreading (every other word said as another) well below
+// the right reading. Reached: "I like apples and oranges." 4.34, its misreading ("I yellow apples
+// seven oranges.") 2.77; "Would you like a cup of tea?" 4.05 and 2.23. The misreading of the first
+// keeps two of its five words wrong only (each costs a fifth of the words' evidence) and moves with
+// the quiet after it: 3.11 as the reading ends, 3.14 with a second of a louder room (pinned at
+// 3.25). (Without the network, as the journeys' engine host ran with a home of its own that hid
+// the model's cache, the right readings scored 2.76 and 3.26.)
+TEST(DemoListeningRoad, TheListeningItemsReadRightPassAndTheirMisreadingsScoreBelowThem) {
+  constexpr int kDemoMicRoom = 12;  // the demo microphone's room after its reading (winmm::kDemoRoomNoise)
+  fake::DemoEngine engine(std::string(VEK_STAGE_DIR) + "/engine/Pexa65_EN_Study_LMT");
+  ASSERT_TRUE(engine.WaitReady(120)) << engine.Error();
+  const struct {
+    const char* item;       // the item's real id
+    const char* reading;    // the demo microphone's reading of it
+    double misreadAtMost;   // its misreading's total reached (a little above it)
+  } items[] = {{"5201101", "r_5201_1_1", 3.25}, {"5201102", "r_5201_1_2", 2.5}};
+  for (const auto& it : items) {
+    SCOPED_TRACE(it.item);
+    const std::string paper = ReadBytes(std::string(VEK_DEMO_DIR) + "/files/itemppr/" + it.item + ".ppr");
+    ASSERT_FALSE(paper.empty());
+    double scores[2] = {-1, -1};
+    for (int misread = 0; misread < 2; ++misread) {
+      const std::string wav =
+          ReadBytes(std::string(VEK_DEMO_DIR) + "/audio/" + it.reading + (misread ? "_x" : "") + ".wav");
+      ASSERT_GT(wav.size(), 44u);
+      const fake::EngineScore s =
+          engine.Score("read_sentence", "", paper, fake::DemoEngine::Wave(wav.substr(44) + QuietRoom(1, kDemoMicRoom)));
+      ASSERT_EQ(s.code, 0);
+      ASSERT_EQ(s.exception, 0);
+      scores[misread] = s.score;
+    }
+    std::printf("[demo listening] item %s: read right %.2f, misread %.2f of 5\n", it.item, scores[0], scores[1]);
+    EXPECT_GE(scores[0], 3.9) << "a right reading scores as one";
+    EXPECT_LE(scores[1], it.misreadAtMost);
+    EXPECT_LE(scores[1], scores[0] - 1.0);
   }
 }
 

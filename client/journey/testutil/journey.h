@@ -403,6 +403,19 @@ inline bool MirrorStage(const fs::path& from, const fs::path& to, std::string* e
 inline std::string ClientSanitizerOptions() { return "abort_on_error=0:detect_stack_use_after_return=0"; }
 inline std::string ClientLeakOptions() { return std::string("suppressions=") + VEK_CLIENT_LEAK_SUPPRESSIONS; }
 
+// The model hub's cache of this machine, where the bootstrap fetched the pretrained models as a
+// user's installation has them: $HF_HUB_CACHE, else $HF_HOME/hub, else ~/.cache/huggingface/hub
+// of the user running the journey. The client runs with a home of its own, which hides the cache:
+// its engine host then scores every answer without the speech network (a right reading of "I like
+// apples and oranges." 2.76 of 5 instead of 4.33). A journey that scores on the network passes
+// "HF_HUB_CACHE=" with it in ClientEnvironment().
+inline std::string MachineHubCache() {
+  if (const char* c = std::getenv("HF_HUB_CACHE"); c != nullptr && *c != '\0') return c;
+  if (const char* h = std::getenv("HF_HOME"); h != nullptr && *h != '\0') return std::string(h) + "/hub";
+  const char* home = std::getenv("HOME");
+  return std::string(home != nullptr ? home : "") + "/.cache/huggingface/hub";
+}
+
 // The sanitizers' reports in a process's output (each from its "ERROR:" line to its "SUMMARY:"
 // line), "" when there are none.
 inline std::string SanitizerReports(const std::string& out) {
