@@ -2,9 +2,10 @@
 // school, by real X input (client/journey/testutil/journey.h): the title bar's wrongbook tab lists
 // the student's two listening mistakes with their count, each card showing its item's page from
 // the teacher site; a mistake opens in the listening window on its paper, its page drawn; 订正
-// reads the first mistake again, which the window hears from the demo microphone and scores; the
-// prediction tab shows its forecast page in the page area, the title bar's tabs left as they were;
-// the skill-advance tab shows its page and a study news article opens in its window, drawn.
+// reads each mistake again, its own item alone, which the window hears from the demo microphone
+// and scores; the prediction tab shows its forecast page in the page area, the title bar's tabs
+// left as they were; the skill-advance tab shows its page and a study news article opens in its
+// window, drawn.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -104,6 +105,10 @@ TEST_F(WrongbookJourney, TheWrongbookTabListsTheMistakesAndTheSkillAdvanceTabOpe
                      << SqlRows("select ItemID, Score, MaxScore from HistoryScore") << LogTail(20);
       const auto sync = school_->Service().Calls("m/audio/sync-v2").back();
       EXPECT_EQ(sync.Param("mistake_id"), std::to_string(9100 + mistake)) << "the answer names its mistake";
+      // Each correction opens its own item: the answer is of the mistaken item, not of the one
+      // the student read last.
+      EXPECT_EQ(sync.Param("entity_id"), school_->Wrongbook()->BookOf(token).at(mistake - 1).entityId)
+          << "the correction opened another item";
       const double rate = std::atof(Sql("select 100.0 * sum(Score) / sum(MaxScore) from HistoryScore where PaperID = "
                                         "(select PaperID from Paper where Publish_no = '5201')").c_str());
       std::printf("[journey wrongbook] correction %d: the section's rate %.1f %%\n", mistake, rate);
