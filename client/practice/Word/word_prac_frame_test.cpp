@@ -67,6 +67,13 @@ class WordPracFrameTest : public wordtest::WordFixture {
     hwnd_ = frame_->Create(nullptr, "单词", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 680);
     ui_.PumpUntilIdle();
   }
+  // A fresh quick study (the spelling stage alone) of that many words of unit 1.
+  void OpenSpelling(int words) {
+    MainWndMsgParam r;
+    r.wordContext.wordCount = words;
+    r.wordContext.studyAll = 0;
+    Open("", r);
+  }
   // A resumed full practice of the rows saved for unit 1, from stage 1.
   void OpenResumed(const std::vector<WordPracHistRow>& meaning, const std::vector<WordPracHistRow>& listen,
                    const std::vector<WordPracHistRow>& spell) {
@@ -382,10 +389,7 @@ TEST_F(WordPracFrameTest, SpellingBuildsABoxPerLetterAndJudgesInLowerCase) {
 // word missed twice goes to the end of the stage, and the word after it takes its place in the
 // count. The tip (提示) shows the word's phonetics page.
 TEST_F(WordPracFrameTest, ASpellingPracticeCountsOnAndItsTipShowsThePhonetics) {
-  MainWndMsgParam r;
-  r.wordContext.wordCount = 3;
-  r.wordContext.studyAll = 0;
-  Open("", r);
+  OpenSpelling(3);
   ASSERT_EQ(frame_->Handler().GetStageIndex(), 3);
   EXPECT_EQ(Text("WordIdx"), "单词拼写 (1/3)");
   // The tip: its button shows the page of the word's phonetics.
@@ -417,10 +421,7 @@ TEST_F(WordPracFrameTest, ASpellingPracticeCountsOnAndItsTipShowsThePhonetics) {
 }
 
 TEST_F(WordPracFrameTest, AQuickStudyEndsOnTheCompletionPageWithTheReport) {
-  MainWndMsgParam r;
-  r.wordContext.wordCount = 1;
-  r.wordContext.studyAll = 0;
-  Open("", r);
+  OpenSpelling(1);
   EXPECT_EQ(frame_->Handler().GetStageIndex(), 3);
   EXPECT_EQ(Page("TabProgress"), 0) << "no stage bars without the full flow";
   EXPECT_EQ(Text("WordIdx"), "单词拼写 (1/1)");
