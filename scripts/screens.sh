@@ -50,7 +50,8 @@
 #   "word-list", the practice choice "word-sel", the practice settings "word-prac-setting", the
 #   list's settings "word-setting", the word tip over the practice window "word-tip", and the
 #   practice window on its recognition page "word-prac", a choice answered wrongly twice
-#   "word-prac-choose", a spoken word's score "word-prac-speak", a spelling "word-prac-write" and
+#   "word-prac-choose", a spoken word's score "word-prac-speak", a spelling "word-prac-write", its
+#   tip shown "word-prac-tip" and
 #   the completion page "word-prac-complete", the word detail window "word-detail", the word
 #   result window "word-result", the main window's word notebook tab "notebook"; the homework
 #   home page of a handed-in test "homework-home", of

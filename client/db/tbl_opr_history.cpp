@@ -25,7 +25,7 @@ CString ColorFlag() {
 }
 
 // shares 0: each row's score and full mark as stored; else the row's part of a section of that
-// many rows (score ÷ full × 100 ÷ shares, full ÷ shares × 100).
+// many rows, out of the section's 100 (score ÷ full × 100 ÷ shares, out of 100 ÷ shares).
 int ScoreEntries(const std::string& sql, std::vector<CString>& out, int shares = 0) {
   CString color = ColorFlag();
   CppSQLite3Query q = CBaseOpr::execQuery(sql.c_str());

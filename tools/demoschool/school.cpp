@@ -173,7 +173,8 @@ paperfix::ZipEntries CommonPackage(const School& school) {
           {"pc-listen-answer.html", answers},
           {"pc-paper.html", paperfix::kEssayTaskPage},
           {"pc-class-result-index.html", paperfix::kClassResultPage},
-          {"phonogramMap.html", paperfix::kPhonogramMapPage}};
+          {"phonogramMap.html", paperfix::kPhonogramMapPage},
+          {"word-symbol.html", paperfix::kWordSymbolPage}};
 }
 
 // The common package with the prediction tab's pages (main_modules.cpp).

@@ -85,4 +85,13 @@ list.forEach(function(o){var e=document.getElementById('s'+o.id);if(e)e.textCont
 <body onload="build()"><h2>音标地图</h2><div class="grid" id="g"></div></body></html>
 )html";
 
+// "word-symbol.html", the word windows' phonetic page (the word's phonetics, the practice's tip):
+// setdata(text) takes the JSON text {"content", "audio_url", "bg_color", "align"} and shows the
+// content as markup on that background and alignment, a play mark after it.
+inline constexpr char kWordSymbolPage[] = R"(<!doctype html><html><head><meta charset="utf-8"><style>
+body{margin:0;font:18px 'Noto Sans CJK SC',sans-serif;color:#333}#c{padding:6px 0}
+#c:after{content:'  \25B6';color:#00B860}</style></head><body><div id="c"></div><script>
+function setdata(text){var d=JSON.parse(text);document.body.style.background=d.bg_color;
+document.body.style.textAlign=d.align;document.getElementById('c').innerHTML=d.content;}</script></body></html>)";
+
 }  // namespace paperfix

@@ -10,6 +10,7 @@
 #include "client/db/word_prac_hist_table.h"
 #include "client/practice/Word/word_detail_frame.h"
 #include "client/practice/Word/word_list_frame.h"
+#include "tools/paperfixture/common_pages.h"
 #include "client/practice/Word/word_prac_frame.h"
 #include "client/practice/Word/word_result_frame.h"
 #include "client/practice/Word/word_small_frames.h"
@@ -24,13 +25,6 @@ namespace {
 
 constexpr DWORD kOverlapped = 0x10CF0000;  // WS_VISIBLE | WS_OVERLAPPEDWINDOW, as the openers use
 constexpr int kUnit = 12;
-
-// The phonetic page of the service's common package, as far as the tip shows it.
-const char kSymbolPage[] = R"(<!doctype html><html><head><meta charset="utf-8"><style>
-body{margin:0;font:18px 'Noto Sans CJK SC',sans-serif;color:#333}#c{padding:6px 0}
-#c:after{content:'  \25B6';color:#00B860}</style></head><body><div id="c"></div><script>
-function setdata(text){var d=JSON.parse(text);document.body.style.background=d.bg_color;
-document.body.style.textAlign=d.align;document.getElementById('c').innerHTML=d.content;}</script></body></html>)";
 
 // The practice window behind the tip.
 const char kOwnerLayout[] = R"(<Window size="960,630" caption="0,0,0,56">
@@ -133,7 +127,7 @@ bool PrepareWordData() {
   const std::string dir = PrepareSceneProgramFolder("vekwordscene");
   if (dir.empty()) return false;
   win::CreateDirectories(dir + "/Data/common");
-  win::WriteFileBytes(dir + "/Data/common/word-symbol.html", kSymbolPage);
+  win::WriteFileBytes(dir + "/Data/common/word-symbol.html", paperfix::kWordSymbolPage);
   WordStructRow unit;
   unit.ID = kUnit;
   unit.Name = "Unit 3  Is this your pencil?";
@@ -168,8 +162,8 @@ void Click(CWordPracFrame* frame, CControlUI* control) {
 
 // The practice window: recognition ("word-prac"), a choice answered wrongly twice with the right
 // one marked and the detail pane ("word-prac-choose"), a spoken word's stored score in a homework
-// review ("word-prac-speak"), a spelling with two letters typed ("word-prac-write"), the completion
-// page ("word-prac-complete").
+// review ("word-prac-speak"), a spelling with two letters typed ("word-prac-write"), a spelling
+// with its tip (提示) shown ("word-prac-tip"), the completion page ("word-prac-complete").
 void ShowPractice(const std::string& scene, const std::function<void(HWND)>& whenShown) {
   FillWordSet();
   MainWndMsgParam request;
@@ -196,7 +190,7 @@ void ShowPractice(const std::string& scene, const std::function<void(HWND)>& whe
     request.wordContext.resume = true;
     request.wordContext.studyAll = 1;
     if (scene == "word-prac-choose") SaveStage(1, {1, 2, 3}, 1);
-    if (scene == "word-prac-write") SaveStage(3, {4, 1}, 6);
+    if (scene == "word-prac-write" || scene == "word-prac-tip") SaveStage(3, {4, 1}, 6);
     if (scene == "word-prac-complete") {
       // Every question of the three words answered: the practice opens on its completion page.
       SaveStage(1, {2, 3, 6}, 1, 1);
@@ -219,6 +213,9 @@ void ShowPractice(const std::string& scene, const std::function<void(HWND)>& whe
         if (c != nullptr && c->GetUserData() == "B") Click(frame, c);
       }
     });
+  } else if (scene == "word-prac-tip") {
+    // The student asks for the tip: the word's phonetics page in place of the button.
+    CMessageWindow::PostDelayed(hwnd, 1200, [frame] { Click(frame, frame->PaintManager().FindControl("BtnTip")); });
   } else if (scene == "word-prac-write") {
     // Two letters typed, the third box waiting.
     CMessageWindow::PostDelayed(hwnd, 1200, [frame] {
@@ -297,7 +294,8 @@ const std::vector<std::string>& WordSceneNames() {
   static const std::vector<std::string> names = {"word-list",          "word-sel",         "word-prac-setting",
                                                  "word-setting",       "word-tip",         "word-prac",
                                                  "word-prac-choose",   "word-prac-speak",  "word-prac-write",
-                                                 "word-prac-complete", "word-detail",      "word-result"};
+                                                 "word-prac-tip",      "word-prac-complete", "word-detail",
+                                                 "word-result"};
   return names;
 }
 

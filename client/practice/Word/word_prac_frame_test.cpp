@@ -67,6 +67,13 @@ class WordPracFrameTest : public wordtest::WordFixture {
     hwnd_ = frame_->Create(nullptr, "单词", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 680);
     ui_.PumpUntilIdle();
   }
+  // A fresh quick study (the spelling stage alone) of that many words of unit 1.
+  void OpenSpelling(int words) {
+    MainWndMsgParam r;
+    r.wordContext.wordCount = words;
+    r.wordContext.studyAll = 0;
+    Open("", r);
+  }
   // A resumed full practice of the rows saved for unit 1, from stage 1.
   void OpenResumed(const std::vector<WordPracHistRow>& meaning, const std::vector<WordPracHistRow>& listen,
                    const std::vector<WordPracHistRow>& spell) {
@@ -378,11 +385,43 @@ TEST_F(WordPracFrameTest, SpellingBuildsABoxPerLetterAndJudgesInLowerCase) {
   EXPECT_EQ(Edits()[0]->GetTextColor(), 0xFF72E0A2u);
 }
 
+// A spelling practice counts on as the student spells: a word spelt right moves the count on; a
+// word missed twice goes to the end of the stage, and the word after it takes its place in the
+// count. The tip (提示) shows the word's phonetics page.
+TEST_F(WordPracFrameTest, ASpellingPracticeCountsOnAndItsTipShowsThePhonetics) {
+  OpenSpelling(3);
+  ASSERT_EQ(frame_->Handler().GetStageIndex(), 3);
+  EXPECT_EQ(Text("WordIdx"), "单词拼写 (1/3)");
+  // The tip: its button shows the page of the word's phonetics.
+  ASSERT_TRUE(Shown("TabTip")) << "the word has phonetics";
+  EXPECT_EQ(Page("TabTip"), 0);
+  Click("BtnTip");
+  EXPECT_EQ(Page("TabTip"), 1);
+  auto spell = [&](bool right) {
+    Settle(1000);
+    const std::string answer = frame_->CurrentQuestion().answer_text.GetString();
+    Spell(right ? answer : std::string(answer.size(), answer[0] == 'z' ? 'y' : 'z'));
+  };
+  spell(true);
+  Settle(1000);
+  EXPECT_EQ(Text("WordIdx"), "单词拼写 (2/3)");
+  EXPECT_EQ(Page("TabTip"), 0) << "the next word's tip waits for its button";
+  const int missed = frame_->CurrentQuestion().id;
+  spell(false);
+  spell(false);
+  Settle(500);
+  ASSERT_TRUE(Shown("NextWord"));
+  Click("NextWord");
+  EXPECT_NE(frame_->CurrentQuestion().id, missed);
+  EXPECT_EQ(Text("WordIdx"), "单词拼写 (2/3)") << "the missed word waits at the end";
+  spell(true);
+  Settle(1000);
+  EXPECT_EQ(frame_->CurrentQuestion().id, missed);
+  EXPECT_EQ(Text("WordIdx"), "单词拼写 (3/3)");
+}
+
 TEST_F(WordPracFrameTest, AQuickStudyEndsOnTheCompletionPageWithTheReport) {
-  MainWndMsgParam r;
-  r.wordContext.wordCount = 1;
-  r.wordContext.studyAll = 0;
-  Open("", r);
+  OpenSpelling(1);
   EXPECT_EQ(frame_->Handler().GetStageIndex(), 3);
   EXPECT_EQ(Page("TabProgress"), 0) << "no stage bars without the full flow";
   EXPECT_EQ(Text("WordIdx"), "单词拼写 (1/1)");
