@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "tools/fakeservice/demo_school_json.h"
+
 namespace fake {
 
 namespace {
@@ -23,14 +25,6 @@ std::string TextOf(const cJSON* value) {
   return "";
 }
 
-std::string LocalTime(std::time_t now) {
-  std::tm parts{};
-  localtime_r(&now, &parts);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
-  return text;
-}
-
 }  // namespace
 
 std::string DemoDubbing::Sync(const std::string& token, const std::string& dubDetail, std::time_t now) {
@@ -47,7 +41,7 @@ std::string DemoDubbing::Sync(const std::string& token, const std::string& dubDe
     ++sentences;
   }
   Json reply(cJSON_CreateObject(), &cJSON_Delete);
-  const std::string time = LocalTime(now);
+  const std::string time = demo_school::LocalTimeText(now);
   if (sentences == 0) {
     cJSON_AddNumberToObject(reply.get(), "complete_rate", 0);
     cJSON_AddNumberToObject(reply.get(), "avg_point", 0);

@@ -46,6 +46,15 @@ ServiceReply Expired() { return ServiceReply::Error(20004, "登录已失效，�
 
 long long Now() { return static_cast<long long>(std::time(nullptr)); }
 
+std::string LocalTimeText(long long seconds, const char* format) {
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char text[32];
+  std::strftime(text, sizeof text, format, &local);
+  return text;
+}
+
 }  // namespace demo_school
 
 namespace {

@@ -22,5 +22,7 @@ double Number(const cJSON* object, const char* name);
 ServiceReply Expired();
 // The time now in seconds.
 long long Now();
+// A time in seconds as local time in the service's form (a strftime format).
+std::string LocalTimeText(long long seconds, const char* format = "%Y-%m-%d %H:%M:%S");
 
 }  // namespace fake::demo_school

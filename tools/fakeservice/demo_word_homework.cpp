@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "tools/fakeservice/codec.h"
+#include "tools/fakeservice/demo_school_json.h"
 
 namespace fake {
 
@@ -37,15 +38,6 @@ const char* KindName(int kind) {
     case 17: return "单词跟读";
     default: return "单词练习";
   }
-}
-
-std::string LocalTime(long long seconds) {
-  const std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm local{};
-  localtime_r(&t, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
-  return text;
 }
 
 ServiceReply Expired() { return ServiceReply::Error(20004, "登录已失效，请重新登录"); }
@@ -160,7 +152,7 @@ ServiceReply DemoWordHomework::Sync(const ServiceCall& call) {
       attempt->rates[question] = word_homework::Number(answer, "score_rate");
     }
     attempt->useTime = std::atoi(call.Param("use_time").c_str());
-    attempt->updateTime = word_homework::LocalTime(now);
+    attempt->updateTime = demo_school::LocalTimeText(now, "%Y-%m-%d %H:%M");
     std::tie(completeRate, scoreRate) = Rates(*attempt);
     kept = *attempt;
   }

@@ -12,16 +12,6 @@ using namespace demo_school;
 
 namespace {
 
-// The service's time format of a mistake's update time.
-std::string TimeText(long long seconds) {
-  const std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm local{};
-  localtime_r(&t, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return text;
-}
-
 std::string AnswerKey(const std::string& setId, const std::string& entityId) { return setId + "#" + entityId; }
 
 }  // namespace
@@ -125,7 +115,7 @@ ServiceReply DemoWrongbook::Update(const ServiceCall& call) {
       named->entry.status = 1;
       Json element(cJSON_Parse(named->entry.json.c_str()), &cJSON_Delete);
       cJSON_DeleteItemFromObjectCaseSensitive(element.get(), "update_time");
-      cJSON_AddStringToObject(element.get(), "update_time", TimeText(Now()).c_str());
+      cJSON_AddStringToObject(element.get(), "update_time", LocalTimeText(Now()).c_str());
       // Its scored units now read at the correction's rate.
       const cJSON* unit = nullptr;
       cJSON_ArrayForEach(unit, cJSON_GetObjectItemCaseSensitive(element.get(), "score_detail")) {
