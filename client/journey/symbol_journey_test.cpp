@@ -34,6 +34,15 @@ class SymbolJourney : public StudentJourney {
   }
   std::string Paper() const { return std::string("(select PaperID from Paper where Publish_no = '") + kPaper + "')"; }
   int Scored() const { return SqlInt("select count(*) from HistoryScore where PaperID = " + Paper()); }
+  // Waits until the item window's status line holds `text`; the last report in `r`.
+  bool StatusShows(const std::string& text, Report* r) {
+    return WaitFor(
+        [&text](const Report& rep) {
+          const Control* status = rep.Find("StatusTxt", kItem);
+          return status != nullptr && status->text.find(text) != std::string::npos;
+        },
+        30000, r);
+  }
   // The item window's next item, once the current item's result is shown; the next item plays by
   // itself.
   void NextItem() {
@@ -193,12 +202,7 @@ TEST_F(SymbolJourney, APaperOfTheMapIsLearntAndItsChallengeCompleted) {
     ASSERT_NO_FATAL_FAILURE(NextItem());
     // While it records, the video (the item's symbol and word) has the page's place.
     Report r;
-    ASSERT_TRUE(WaitFor(
-        [](const Report& rep) {
-          const Control* status = rep.Find("StatusTxt", kItem);
-          return status != nullptr && status->text.find("录音中") != std::string::npos;
-        },
-        30000, &r))
+    ASSERT_TRUE(StatusShows("录音中", &r))
         << "the second item does not record with its video:\n" << r.Texts();
     Desktop::Pause(1000);
     Shot("second-item-recording");
@@ -218,12 +222,7 @@ TEST_F(SymbolJourney, APaperOfTheMapIsLearntAndItsChallengeCompleted) {
     // the answer; the page hands it to the client, which grades and stores it.
     ASSERT_NO_FATAL_FAILURE(NextItem());
     Report r;
-    ASSERT_TRUE(WaitFor(
-        [](const Report& rep) {
-          const Control* status = rep.Find("StatusTxt", kItem);
-          return status != nullptr && status->text.find("请作答") != std::string::npos;
-        },
-        30000, &r))
+    ASSERT_TRUE(StatusShows("请作答", &r))
         << "the choice does not wait for an answer:\n" << r.Texts();
     Desktop::Pause(800);  // the page draws its options
     Shot("choice");
