@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/decode/trellis_dec/cn_builder.h"
-#include "engine/decode/trellis_dec/testutil/hand_lattice.h"
+#include "tests/engine/decode/trellis_dec/testutil/hand_lattice.h"
 #include "fuzz/fuzz_util.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -58,8 +58,8 @@
 #include <vector>
 
 #include "tests/engine/api/testutil/pexapi_home.h"
-#include "engine/decode/submods/testutil/trc_papers.h"
-#include "engine/decode/submods/testutil/words_of.h"
+#include "tests/engine/decode/submods/testutil/trc_papers.h"
+#include "tests/engine/decode/submods/testutil/words_of.h"
 #include "tests/evalhost/testutil/bench_process.h"
 #include "tests/evalhost/testutil/peer.h"
 #include "tests/evalhost/testutil/staged_host.h"

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "client/scoring/engine_util.h"
-#include "engine/decode/submods/testutil/trc_papers.h"
+#include "tests/engine/decode/submods/testutil/trc_papers.h"
 #include "engine/framework/cipher.h"
 #include "tests/evalhost/testutil/peer.h"
 #include "tests/evalhost/testutil/staged_host.h"

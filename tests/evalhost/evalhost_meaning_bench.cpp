@@ -51,7 +51,7 @@
 #include <vector>
 
 #include "tests/engine/api/testutil/pexapi_home.h"
-#include "engine/decode/submods/testutil/trc_papers.h"
+#include "tests/engine/decode/submods/testutil/trc_papers.h"
 #include "engine/nn/sbert/sbert_model.h"
 #include "engine/nn/w2v/model_source.h"
 #include "engine/scoring/category/free_answer_rule.h"

@@ -16,7 +16,7 @@
 #include <sstream>
 #include <string>
 
-#include "engine/decode/submods/testutil/trc_papers.h"
+#include "tests/engine/decode/submods/testutil/trc_papers.h"
 #include "tests/evalhost/testutil/bench_process.h"
 
 namespace {

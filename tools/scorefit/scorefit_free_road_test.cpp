@@ -33,7 +33,7 @@
 #include "tests/engine/api/testutil/rec_paper.h"
 #include "engine/control/named/named_data.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"
-#include "engine/decode/submods/testutil/trc_papers.h"
+#include "tests/engine/decode/submods/testutil/trc_papers.h"
 #include "engine/data/score_list.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
 #include "tools/scorefit/free_set.h"

@@ -27,7 +27,7 @@
 #include "tests/engine/api/testutil/category_override.h"
 #include "tests/engine/api/testutil/pexapi_home.h"
 #include "tests/platform/win/testutil/scratch.h"
-#include "engine/decode/submods/testutil/trc_papers.h"
+#include "tests/engine/decode/submods/testutil/trc_papers.h"
 #include "tools/engine_encipher/encipher.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
 #include "tools/scorefit/keyword_set.h"

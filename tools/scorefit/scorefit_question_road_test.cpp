@@ -26,7 +26,7 @@
 
 #include "tests/engine/api/testutil/pexapi_home.h"
 #include "tests/platform/win/testutil/scratch.h"
-#include "engine/decode/submods/testutil/trc_papers.h"
+#include "tests/engine/decode/submods/testutil/trc_papers.h"
 #include "tools/engine_encipher/encipher.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
 #include "tools/scorefit/manifest.h"

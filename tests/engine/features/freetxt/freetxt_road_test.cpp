@@ -26,8 +26,8 @@
 #include "engine/data/inner/tree_values.h"
 #include "engine/data/inner/user_model.h"
 #include "engine/decode/decinvoke/decoder_invoking.h"
-#include "engine/decode/decinvoke/testutil/decinvoke_units.h"
-#include "engine/decode/search/testutil/real_inputs.h"
+#include "tests/engine/decode/decinvoke/testutil/decinvoke_units.h"
+#include "tests/engine/decode/search/testutil/real_inputs.h"
 #include "engine/decode/submods/fa_install.h"
 #include "engine/features/featextract/feature_extracting.h"
 #include "tests/engine/features/featextract/testutil/featextract_world.h"
@@ -45,8 +45,8 @@
 #include "tests/platform/win/testutil/scratch.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
 #include "tools/fake_res_pack/fake_res_pack.h"
-#include "engine/decode/submods/testutil/trc_bin_paper.h"
-#include "engine/decode/submods/testutil/staged_decoder.h"
+#include "tests/engine/decode/submods/testutil/trc_bin_paper.h"
+#include "tests/engine/decode/submods/testutil/staged_decoder.h"
 
 namespace freetxt_road_test {
 

@@ -15,7 +15,7 @@
 #include "tests/engine/framework/testutil/test_log.h"
 #include "tests/engine/api/testutil/category_override.h"
 #include "engine/decode/decinvoke/sub_module_base.h"
-#include "engine/decode/decinvoke/testutil/decinvoke_units.h"
+#include "tests/engine/decode/decinvoke/testutil/decinvoke_units.h"
 #include "engine/framework/getters.h"
 #include "engine/framework/srconf.h"
 #include "tests/engine/speech/frontend/testutil/signals.h"

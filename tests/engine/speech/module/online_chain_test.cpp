@@ -27,7 +27,7 @@
 #include "engine/speech/bindings/seqnet_lib.h"
 #include "engine/speech/submodules/feature_frames.h"
 #include "engine/decode/decinvoke/sub_module_base.h"
-#include "engine/decode/decinvoke/testutil/decinvoke_units.h"
+#include "tests/engine/decode/decinvoke/testutil/decinvoke_units.h"
 #include "tests/engine/speech/submodules/testutil/record_res.h"
 #include "tools/netblob/ubrnn_record.h"
 

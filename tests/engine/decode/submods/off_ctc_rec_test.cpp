@@ -1,0 +1,561 @@
+// The speech network's evidence in the shipped sentence chain (textproc, speechproc, decinvoke
+// with "on_1st_fa|on_1st_rec|off_ctc_rec", empty, outputctl) over an espeak-ng reading of "The
+// weather is lovely this morning." that the alignment reads right word by word. A fake network
+// hears a designed reading (hand-made letter posteriors): what it heard decides the marks, and a
+// word it heard that the paper lacks is a word coded 32 at its place (and noted on the word before
+// it). Without
+// the network (a model that is not there, a truncated weights file, a config naming another
+// architecture) the reason is logged once and the paper stays as the alignment wrote it. The
+// recording arriving in pieces feeds the network's stream while it comes.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "engine/control/named/heap_forms.h"
+#include "engine/data/datatrees/paper_info_mgr_i.h"
+#include "engine/data/pools/network_evidence.h"
+#include "tests/engine/decode/ctc/testutil/ctc_world.h"
+#include "tests/engine/decode/decinvoke/testutil/decinvoke_chain.h"
+#include "engine/decode/submods/w2v_shared_model.h"
+#include "tests/engine/nn/w2v/testutil/tiny_model.h"
+#include "tests/engine/res/models/testutil/models_fixture.h"
+#include "engine/res/models/w2v_model_res.h"
+#include "tests/engine/speech/frontend/testutil/signals.h"
+#include "tests/engine/speech/module/testutil/staged_vad.h"
+
+namespace {
+
+using decinvoke_test::decinvoke_chain;
+
+const std::vector<std::string> k_paper = {"the", "weather", "is", "lovely", "this", "morning"};
+
+// Hears `heard` (upper-case words) in any audio: every letter two frames and a blank.
+class fake_network : public w2v::model {
+ public:
+  explicit fake_network(std::vector<std::string> heard) : heard_(std::move(heard)) {}
+  const w2v::letter_set& letters() const override { return letters_; }
+  int sample_rate() const override { return 16000; }
+  int forward(const float*, std::size_t count, int threads, w2v::letter_posteriors* out, std::string*) const override {
+    ++calls;
+    last_threads = threads;
+    last_count = count;
+    *out = ctc_test::posteriors_of(letters_, ctc_test::reading(heard_, 40));
+    return 0;
+  }
+  static inline int calls = 0;
+  static inline int last_threads = 0;
+  static inline std::size_t last_count = 0;
+
+ private:
+  w2v::letter_set letters_ = ctc_test::english_letters();
+  std::vector<std::string> heard_;
+};
+
+// The pieces of audio written so far (ctc_chain::run with pieces); a loader thread reads it.
+std::atomic<int> pieces_written{0};
+
+// A stream that runs a window every second of audio: what it was given, after how many pieces, and
+// whether it finished; it fails at its append fail_at (0 = the first) when that is set.
+struct stream_log {
+  std::vector<std::size_t> appended;
+  std::vector<int> after_pieces;
+  int finished = 0;
+  int fail_at = -1;
+};
+stream_log streams;
+
+class recording_stream : public w2v::stream_pass {
+ public:
+  explicit recording_stream(std::vector<std::string> heard) : heard_(std::move(heard)) {}
+  int append(const float*, std::size_t count, std::string* error) override {
+    if (static_cast<int>(streams.appended.size()) == streams.fail_at) {
+      *error = "forward: the pass ran past its bound of 20.0 s for 1.0 s of audio";
+      failed_ = true;
+    }
+    streams.appended.push_back(count);
+    streams.after_pieces.push_back(pieces_written);
+    total_ += count;
+    return failed_ ? w2v::forward_timed_out : 0;
+  }
+  std::size_t samples() const override { return total_; }
+  std::size_t samples_wanted() const override { return (total_ / 16000 + 1) * 16000; }
+  int finish(w2v::letter_posteriors* out, std::string*) override {
+    ++streams.finished;
+    *out = ctc_test::posteriors_of(ctc_test::english_letters(), ctc_test::reading(heard_, 40));
+    return 0;
+  }
+
+ private:
+  std::vector<std::string> heard_;
+  std::size_t total_ = 0;
+  bool failed_ = false;
+};
+
+// fake_network whose stream is a recording_stream.
+class streaming_network : public fake_network {
+ public:
+  explicit streaming_network(std::vector<std::string> heard) : fake_network(heard), heard_(std::move(heard)) {}
+  std::unique_ptr<w2v::stream_pass> open_stream(const w2v::pass_options&, const w2v::stream_options&) const override {
+    return std::make_unique<recording_stream>(heard_);
+  }
+
+ private:
+  std::vector<std::string> heard_;
+};
+
+struct word_view {
+  std::string content, outcome, heard, replace, inserted;
+  std::int32_t dp = -1;
+  std::int32_t align_dp = -1;  // the alignment's code where the network's verdict differs
+  std::int32_t property = -1;
+  std::int32_t beg = -1, end = -1;
+};
+
+std::string text_of(DOMElement* n, const char* name) {
+  std::string s;
+  get_private_attr_text(name, n, &s);
+  return s;
+}
+
+// The chain with the package's "w2v_model" resource whose head names `source`.
+struct ctc_chain {
+  explicit ctc_chain(const std::string& source, bool marks = true) {
+    sres::test::write_file(dir.file("w2v_model.txt"),
+                           "Norvane Resource File\n[head]\nname = w2v_model\nres_type = 33\nsource = " + source + "\n[data]\n");
+    sres::sr_res_cfg cfg;
+    cfg.set_file(dir.file("w2v_model.txt").c_str());
+    cfg.set_mode(sres::res_mode_text);
+    EXPECT_EQ(res.load(&cfg), 0);
+    if (c.pack) c.pack->resources["w2v_model"] = &res;
+    textproc_test::unit_at(&c.s.w.category, "module\\decinvoke\\sub_module")
+        ->put_item("value", "on_1st_fa|on_1st_rec|off_ctc_rec", 0);
+    textproc_test::unit_at(&c.s.w.category, "module\\decinvoke\\off_ctc_rec")->put_item("threads", "2", 0);
+    textproc_test::unit_at(&c.s.w.category, "module\\decinvoke\\off_ctc_rec")->put_item("mark_words", marks ? "true" : "false", 0);
+  }
+  ~ctc_chain() {
+    if (c.pack) c.pack->resources.erase("w2v_model");
+  }
+
+  // The words of the hung recognition paper (kind paper), in order; empty when the chain failed.
+  // With piece > 0 the recording is written piece samples at a time, a pass of the chain after
+  // each, as while it is recorded.
+  std::vector<word_view> run(const std::string& text = "The weather is lovely this morning.",
+                             const std::vector<std::string>& paper = k_paper, std::size_t piece = 0) {
+    textproc_test::world& w = c.s.w;
+    w.put_paper("[content]" + text + "\n" + search_test::vocabulary_element(paper));
+    if (c.open() != 0 || c.s.chain.process(1000, 0) != 0) return {};
+    DOMElement* item = w.data->current_item();
+    const auto samples = speech_test::read_wav(speech_test::fixture_path("en-gb_weather_r150_padded.wav"));
+    std::vector<audio_buffer*> buffers;
+    for (const char* name : {"NODE_ORI_WAV", "NODE_WORKED_WAV"}) {
+      audio_buffer* buffer = nullptr;
+      if (alloc_pooled(&w.heap, &buffer) != 0) return {};
+      if (put_audio_buffer(&w.heap, w.data->create_by_path(name, item, 1, 0, 0), buffer) != 0) return {};
+      buffers.push_back(buffer);
+    }
+    w.data->create_by_path("NODE_RESULT", item, 1, 1, 0);
+    const std::size_t step = piece ? piece : samples.size();
+    pieces_written = 0;
+    for (std::size_t at = 0; at < samples.size(); at += step) {
+      const std::size_t n = std::min(step, samples.size() - at);
+      for (audio_buffer* b : buffers) b->write(samples.data() + at, static_cast<std::uint32_t>(n * 2));
+      ++pieces_written;
+      if (piece && c.s.chain.process(100, 0) != 0) return {};
+    }
+    std::vector<word_view> out;
+    if (c.s.chain.process(1000, 0) == 0 && c.s.chain.process(1000, 1) == 0 && c.s.chain.is_finished()) {
+      DOMElement* hung = w.data->find_by_path("rec_paper", item);
+      paper_info_mgr_i* rec = hung ? w.data->get_paper_info(hung) : nullptr;
+      DOMElement* root = rec ? rec->get_root() : nullptr;
+      note = netev::read_answer_evidence(root);
+      const int n = root ? rec->count_descendants(root, "word", 1) : 0;
+      for (int i = 0; i < n; ++i) {
+        DOMElement* node = rec->get_descendant(root, i, "word", 1);
+        word_view v;
+        v.content = text_of(node, "content");
+        v.outcome = text_of(node, "ctc_outcome");
+        v.heard = text_of(node, "ctc_heard");
+        v.replace = text_of(node, "replace");
+        v.inserted = text_of(node, "ctc_inserted");
+        get_heap_value("dp_message", node, &v.dp);
+        get_heap_value("align_dp_message", node, &v.align_dp);
+        get_heap_value("property", node, &v.property);
+        get_heap_value("beg_pos", node, &v.beg);
+        get_heap_value("end_pos", node, &v.end);
+        // The word's phones carry the word's code (the alignment's, where the network's differs).
+        const int phones = rec->count_descendants(node, "phone", 1);
+        for (int k = 0; k < phones; ++k) {
+          std::int32_t pdp = -1;
+          get_heap_value("dp_message", rec->get_descendant(node, k, "phone", 1), &pdp);
+          EXPECT_EQ(pdp, v.align_dp >= 0 ? v.align_dp : v.dp) << v.content << " phone " << k;
+        }
+        out.push_back(v);
+      }
+    }
+    c.s.chain.close();
+    return out;
+  }
+
+  netev::answer_evidence note;  // the network's note on the recognised paper's root (run)
+  sres::test::temp_folder dir;
+  decinvoke_chain c;
+  sres::w2v_model_res res;
+};
+
+std::string contents(const std::vector<word_view>& words) {
+  std::string s;
+  for (const auto& w : words) s += w.content + "/" + std::to_string(w.dp) + " ";
+  return s;
+}
+
+int count_of(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST(OffCtcRec, WhatTheNetworkHeardMarksTheWords) {
+  speech_test::staged_vad vad;
+  const struct {
+    const char* what;
+    std::vector<std::string> heard;
+    std::vector<std::string> words;  // the result's words
+    std::vector<std::int32_t> codes;
+    std::vector<const char*> outcomes;
+  } cases[] = {
+      {"the paper read right",
+       {"THE", "WEATHER", "IS", "LOVELY", "THIS", "MORNING"},
+       {"the", "weather", "is", "lovely", "this", "morning"},
+       {0, 0, 0, 0, 0, 0},
+       {"matched", "matched", "matched", "matched", "matched", "matched"}},
+      {"a word swapped",
+       {"THE", "WEATHER", "IS", "LOVELY", "THIS", "EVENING"},
+       {"the", "weather", "is", "lovely", "this", "morning"},
+       {0, 0, 0, 0, 0, 128},
+       {"matched", "matched", "matched", "matched", "matched", "substituted"}},
+      {"a word dropped",
+       {"THE", "WEATHER", "IS", "THIS", "MORNING"},
+       {"the", "weather", "is", "lovely", "this", "morning"},
+       {0, 0, 0, 16, 0, 0},
+       {"matched", "matched", "matched", "deleted", "matched", "matched"}},
+      {"a word inserted",
+       {"THE", "WEATHER", "IS", "VERY", "LOVELY", "THIS", "MORNING"},
+       {"the", "weather", "is", "very", "lovely", "this", "morning"},
+       {0, 0, 0, 32, 0, 0, 0},
+       {"matched", "matched", "matched", "inserted", "matched", "matched", "matched"}},
+      {"two words inserted, one before the first",
+       {"OH", "THE", "WEATHER", "IS", "SO", "VERY", "LOVELY", "THIS", "MORNING"},
+       {"oh", "the", "weather", "is", "so", "very", "lovely", "this", "morning"},
+       {32, 0, 0, 0, 32, 32, 0, 0, 0},
+       {"inserted", "matched", "matched", "matched", "inserted", "inserted", "matched", "matched", "matched"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    decinvoke::w2v_shared_model::set_loader_for_tests(
+        [heard = c.heard](const std::string&, std::string*) { return std::make_unique<fake_network>(heard); });
+    fake_network::calls = 0;
+    ctc_chain chain("folder " + std::filesystem::temp_directory_path().string());
+    ASSERT_NE(chain.c.model, nullptr);
+    const std::vector<word_view> words = chain.run();
+    EXPECT_EQ(fake_network::calls, 1);
+    EXPECT_EQ(fake_network::last_threads, 2);
+    EXPECT_GT(fake_network::last_count, 40000u);  // the whole recording
+    ASSERT_EQ(words.size(), c.words.size()) << contents(words);
+    // The answer as a whole: the network ran, and heard this many words.
+    EXPECT_TRUE(chain.note.present);
+    EXPECT_EQ(chain.note.heard_words, static_cast<std::int32_t>(c.heard.size()));
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      SCOPED_TRACE(words[i].content);
+      EXPECT_EQ(words[i].content, c.words[i]);
+      EXPECT_EQ(words[i].dp, c.codes[i]);
+      EXPECT_EQ(words[i].outcome, c.outcomes[i]);
+      if (c.codes[i] == 128) {
+        EXPECT_EQ(words[i].replace, "evening");
+        EXPECT_EQ(words[i].heard, "evening");
+      }
+      // A heard word the paper lacks is a word coded 32 at its place, with the network's times,
+      // and is noted on the paper word it follows (the first one for those before it).
+      if (c.codes[i] == 32) {
+        EXPECT_EQ(words[i].heard, c.words[i]);
+        EXPECT_LT(words[i].beg, words[i].end);
+        // The attributes the checks read of every word (without "property" the sense-group
+        // pause check failed, and with it the answer's scores).
+        EXPECT_EQ(words[i].property, 0);
+        if (i > 0) EXPECT_GE(words[i].beg, words[i - 1].beg) << "in the order heard";
+      }
+      const std::string what = c.what;
+      const std::string noted = what == "a word inserted" && words[i].content == "is"   ? "very"
+                                : what != "a word inserted" && words[i].content == "the" ? "oh"
+                                : what != "a word inserted" && words[i].content == "is"  ? "so very"
+                                                                                        : "";
+      EXPECT_EQ(words[i].inserted, what.find("inserted") != std::string::npos ? noted : "");
+    }
+  }
+  decinvoke::w2v_shared_model::set_loader_for_tests({});
+}
+
+// A network that hears nothing (a silent take): every paper word deleted, and the root's note says
+// the network ran and heard no word (the scores read it as nothing said).
+TEST(OffCtcRec, ANetworkThatHearsNothingNotesIt) {
+  speech_test::staged_vad vad;
+  decinvoke::w2v_shared_model::set_loader_for_tests(
+      [](const std::string&, std::string*) { return std::make_unique<fake_network>(std::vector<std::string>{}); });
+  ctc_chain chain("folder " + std::filesystem::temp_directory_path().string());
+  ASSERT_NE(chain.c.model, nullptr);
+  const std::vector<word_view> words = chain.run();
+  ASSERT_EQ(words.size(), k_paper.size()) << contents(words);
+  for (const word_view& w : words) EXPECT_EQ(w.outcome, "deleted") << w.content;
+  EXPECT_TRUE(chain.note.nothing_heard());
+  decinvoke::w2v_shared_model::set_loader_for_tests({});
+}
+
+// A paper word after the end of the reading, which the alignment deletes (16): when the network
+// hears it as itself, the result reports it read (0), its units stay deleted and the alignment's
+// code is kept for the features; when the network does not hear it, or without the marks, it
+// stays 16.
+TEST(OffCtcRec, AWordTheAlignmentLostIsReadWhenTheNetworkHeardIt) {
+  speech_test::staged_vad vad;
+  const std::string text = "The weather is lovely this morning umbrella.";
+  const std::vector<std::string> paper = {"the", "weather", "is", "lovely", "this", "morning", "umbrella"};
+  const std::vector<std::string> all = {"THE", "WEATHER", "IS", "LOVELY", "THIS", "MORNING", "UMBRELLA"};
+  const struct {
+    const char* what;
+    std::vector<std::string> heard;
+    bool marks;
+    std::int32_t dp, align_dp;
+  } cases[] = {
+      {"heard", all, true, 0, 16},
+      {"not heard", {"THE", "WEATHER", "IS", "LOVELY", "THIS", "MORNING"}, true, 16, -1},
+      {"heard, without the marks", all, false, 16, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    decinvoke::w2v_shared_model::set_loader_for_tests(
+        [heard = c.heard](const std::string&, std::string*) { return std::make_unique<fake_network>(heard); });
+    ctc_chain chain("folder " + std::filesystem::temp_directory_path().string(), c.marks);
+    const std::vector<word_view> words = chain.run(text, paper);
+    ASSERT_EQ(words.size(), paper.size()) << contents(words);
+    ASSERT_EQ(words[6].content, "umbrella");
+    EXPECT_EQ(words[6].dp, c.dp) << contents(words);
+    EXPECT_EQ(words[6].align_dp, c.align_dp) << contents(words);
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(words[i].dp, 0) << words[i].content;
+  }
+  decinvoke::w2v_shared_model::set_loader_for_tests({});
+}
+
+// The shipped setting: the evidence on the words, the alignment's codes kept.
+TEST(OffCtcRec, WithoutMarksTheWordsKeepTheAlignmentsCodes) {
+  speech_test::staged_vad vad;
+  decinvoke::w2v_shared_model::set_loader_for_tests([](const std::string&, std::string*) {
+    return std::make_unique<fake_network>(std::vector<std::string>{"THE", "WEATHER", "IS", "THIS", "EVENING"});
+  });
+  ctc_chain chain("folder " + std::filesystem::temp_directory_path().string(), false);
+  const std::vector<word_view> words = chain.run();
+  ASSERT_EQ(words.size(), k_paper.size()) << contents(words);
+  const char* const outcomes[] = {"matched", "matched", "matched", "deleted", "matched", "substituted"};
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    EXPECT_EQ(words[i].dp, 0) << words[i].content;
+    EXPECT_EQ(words[i].outcome, outcomes[i]) << words[i].content;
+    EXPECT_EQ(words[i].replace, "") << words[i].content;
+  }
+  EXPECT_EQ(words[5].heard, "evening");
+  decinvoke::w2v_shared_model::set_loader_for_tests({});
+}
+
+// The paper as the alignment wrote it, and no network evidence on it.
+void expect_todays_path(const std::vector<word_view>& words) {
+  ASSERT_EQ(words.size(), k_paper.size()) << contents(words);
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    EXPECT_EQ(words[i].content, k_paper[i]);
+    EXPECT_EQ(words[i].dp, 0) << words[i].content;
+    EXPECT_EQ(words[i].outcome, "") << words[i].content;
+  }
+}
+
+TEST(OffCtcRec, AModelNotInTheCacheIsNamedOnceWithItsFetchCommand) {
+  speech_test::staged_vad vad;
+  sres::test::temp_folder cache;
+  const char* old = std::getenv("HF_HUB_CACHE");
+  const std::string kept = old ? old : "";
+  ::setenv("HF_HUB_CACHE", cache.file("").c_str(), 1);
+  decinvoke::w2v_shared_model::set_loader_for_tests({});
+  const std::string source = "hub nobody/no-such-speech-model main";
+  EXPECT_NE(decinvoke::w2v_shared_model::missing_note(source).find("snapshot_download"), std::string::npos);
+  sres::test::captured_log log;
+  ASSERT_TRUE(log.ok());
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    ctc_chain chain(source);
+    ASSERT_NE(chain.c.model, nullptr);
+    expect_todays_path(chain.run());
+    EXPECT_FALSE(chain.note.present) << "no network, no note";
+  }
+  const std::string text = log.text();
+  EXPECT_EQ(count_of(text, "w2v_shared_model"), 1) << text;
+  EXPECT_EQ(count_of(text, "from huggingface_hub import snapshot_download"), 1) << text;
+  if (old) ::setenv("HF_HUB_CACHE", kept.c_str(), 1);
+  else ::unsetenv("HF_HUB_CACHE");
+}
+
+TEST(OffCtcRec, ADamagedModelIsAClearErrorAndTodaysPathScores) {
+  speech_test::staged_vad vad;
+  const struct {
+    const char* what;
+    std::function<void(const std::string& folder)> damage;
+    const char* logged;  // a part of the logged reason
+  } cases[] = {
+      {"truncated weights",
+       [](const std::string& folder) {
+         const std::string path = folder + "/model.safetensors";
+         std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+       },
+       "model.safetensors"},
+      {"another architecture",
+       [](const std::string& folder) {
+         std::string config = w2v::testutil::read_text(folder + "/config.json");
+         const auto at = config.find("Wav2Vec2ForCTC");
+         ASSERT_NE(at, std::string::npos);
+         config.replace(at, 14, "HubertForCTCXX");
+         w2v::testutil::write_text(folder + "/config.json", config);
+       },
+       "config.json"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sres::test::temp_folder model;
+    w2v::testutil::write_tiny_model(model.file(""), w2v::testutil::tiny_shape{}, 7);
+    c.damage(model.file(""));
+    decinvoke::w2v_shared_model::set_loader_for_tests({});
+    sres::test::captured_log log;
+    ASSERT_TRUE(log.ok());
+    {
+      ctc_chain chain("folder " + model.file(""));
+      ASSERT_NE(chain.c.model, nullptr);
+      expect_todays_path(chain.run());
+      EXPECT_FALSE(chain.note.present) << "no network, no note";
+    EXPECT_FALSE(chain.note.present) << "no network, no note";
+    }
+    const std::string text = log.text();
+    EXPECT_EQ(count_of(text, "w2v_shared_model"), 1) << text;
+    EXPECT_NE(text.find(c.logged), std::string::npos) << text;
+  }
+}
+
+// The recording written in pieces of 100 ms, a pass after each: the network's stream is given the
+// audio as it comes, a second at a time once each second is there (not at the end), then the rest
+// at the final run, which takes the stream's posteriors (no whole pass); its words mark the paper.
+// Given whole, nothing goes to the stream and the final run makes one whole pass.
+// A stream that fails (its time bound passed) leaves the paper as the alignment wrote it, the
+// reason logged, and no whole pass is tried after it; with [off_ctc_rec] stream off the final run
+// makes one whole pass and no stream is opened.
+TEST(OffCtcRec, TheNetworkHearsTheRecordingWhileItComes) {
+  speech_test::staged_vad vad;
+  const std::vector<std::string> swapped = {"THE", "WEATHER", "IS", "LOVELY", "THIS", "EVENING"};
+  decinvoke::w2v_shared_model::set_loader_for_tests(
+      [&](const std::string&, std::string*) { return std::make_unique<streaming_network>(swapped); });
+  const std::string source = "folder " + std::filesystem::temp_directory_path().string();
+  const std::size_t total = speech_test::read_wav(speech_test::fixture_path("en-gb_weather_r150_padded.wav")).size();
+  {
+    // The model loaded before the answer (as after the first one).
+    ASSERT_NE(decinvoke::w2v_shared_model::get(source, nullptr), nullptr);
+    streams = {};
+    fake_network::calls = 0;
+    ctc_chain chain(source);
+    const std::vector<word_view> words = chain.run("The weather is lovely this morning.", k_paper, 1600);
+    ASSERT_EQ(words.size(), k_paper.size()) << contents(words);
+    EXPECT_EQ(words.back().dp, 128);
+    EXPECT_EQ(words.back().heard, "evening");
+    EXPECT_EQ(fake_network::calls, 0);
+    EXPECT_EQ(streams.finished, 1);
+    ASSERT_GE(streams.appended.size(), 3u);
+    std::size_t fed = 0;
+    for (std::size_t k = 0; k + 1 < streams.appended.size(); ++k) {
+      EXPECT_EQ(streams.appended[k], 16000u) << k;            // a second at a time
+      EXPECT_EQ(streams.after_pieces[k], static_cast<int>(k + 1) * 10) << k;  // as soon as it was there
+      fed += streams.appended[k];
+    }
+    EXPECT_EQ(fed + streams.appended.back(), total);  // the rest at the end
+  }
+  {
+    // The answer comes while the model still loads (begun when the module started on it, ending
+    // halfway through the recording): the runs before skip the network without waiting, the
+    // stream then catches up a window a run, and the answer is heard whole.
+    const int pieces = static_cast<int>((total + 1599) / 1600), loaded_at = pieces / 2;
+    decinvoke::w2v_shared_model::set_loader_for_tests([&](const std::string&, std::string*) {
+      // At most 60 s: a run that waited for the load would hold the pieces back (and fail below);
+      // a loaded machine writing the pieces slowly stays well within it.
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (pieces_written.load() < loaded_at && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      return std::make_unique<streaming_network>(swapped);
+    });
+    streams = {};
+    fake_network::calls = 0;
+    pieces_written = 0;  // before the module starts the load
+    ctc_chain chain(source);
+    const std::vector<word_view> words = chain.run("The weather is lovely this morning.", k_paper, 1600);
+    ASSERT_EQ(words.size(), k_paper.size()) << contents(words);
+    EXPECT_EQ(words.back().dp, 128);
+    EXPECT_EQ(fake_network::calls, 0);
+    EXPECT_EQ(streams.finished, 1);
+    ASSERT_GE(streams.appended.size(), 2u);
+    EXPECT_GE(streams.after_pieces.front(), loaded_at) << "nothing fed while the model loaded";
+    std::size_t fed = 0;
+    for (std::size_t n : streams.appended) fed += n;
+    EXPECT_EQ(fed, total);
+    decinvoke::w2v_shared_model::set_loader_for_tests(
+        [&](const std::string&, std::string*) { return std::make_unique<streaming_network>(swapped); });
+    ASSERT_NE(decinvoke::w2v_shared_model::get(source, nullptr), nullptr);
+  }
+  {
+    streams = {};
+    streams.fail_at = 1;
+    fake_network::calls = 0;
+    sres::test::captured_log log;
+    ASSERT_TRUE(log.ok());
+    {
+      ctc_chain chain("folder " + std::filesystem::temp_directory_path().string());
+      expect_todays_path(chain.run("The weather is lovely this morning.", k_paper, 1600));
+      EXPECT_FALSE(chain.note.present);
+    }
+    EXPECT_EQ(streams.appended.size(), 2u);  // nothing more after the failure
+    EXPECT_EQ(streams.finished, 0);
+    EXPECT_EQ(fake_network::calls, 0);
+    EXPECT_NE(log.text().find("past its bound of 20.0 s"), std::string::npos) << log.text();
+  }
+  {
+    // Given whole (a file): nothing runs before the end, and the end makes one whole pass.
+    decinvoke::w2v_shared_model::set_loader_for_tests(
+        [&](const std::string&, std::string*) { return std::make_unique<streaming_network>(swapped); });
+    streams = {};
+    fake_network::calls = 0;
+    ctc_chain chain("folder " + std::filesystem::temp_directory_path().string());
+    const std::vector<word_view> words = chain.run();
+    ASSERT_EQ(words.size(), k_paper.size()) << contents(words);
+    EXPECT_EQ(words.back().dp, 128);
+    EXPECT_EQ(fake_network::calls, 1);
+    EXPECT_TRUE(streams.appended.empty());
+  }
+  {
+    // A model loaded again: the shared model would answer this recording from its memory.
+    decinvoke::w2v_shared_model::set_loader_for_tests(
+        [&](const std::string&, std::string*) { return std::make_unique<streaming_network>(swapped); });
+    streams = {};
+    fake_network::calls = 0;
+    ctc_chain chain("folder " + std::filesystem::temp_directory_path().string());
+    textproc_test::unit_at(&chain.c.s.w.category, "module\\decinvoke\\off_ctc_rec")->put_item("stream", "false", 0);
+    const std::vector<word_view> words = chain.run("The weather is lovely this morning.", k_paper, 1600);
+    ASSERT_EQ(words.size(), k_paper.size()) << contents(words);
+    EXPECT_EQ(words.back().dp, 128);
+    EXPECT_EQ(fake_network::calls, 1);
+    EXPECT_TRUE(streams.appended.empty());
+  }
+  decinvoke::w2v_shared_model::set_loader_for_tests({});
+}
+
+}  // namespace
