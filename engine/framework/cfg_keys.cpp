@@ -54,6 +54,44 @@ bool number_of(const cfg_field& field, bool whole, double* number) {
       field);
 }
 
+// The pieces of text between separators, each trimmed of spaces; empty pieces are kept.
+std::vector<std::string> pieces_of(const std::string& text, char separator) {
+  std::vector<std::string> out;
+  for (std::size_t from = 0;;) {
+    std::size_t at = text.find(separator, from);
+    const std::size_t end = at == std::string::npos ? text.size() : at;
+    std::size_t b = from, e = end;
+    while (b < e && text[b] == ' ') ++b;
+    while (e > b && text[e - 1] == ' ') --e;
+    out.push_back(text.substr(b, e - b));
+    if (at == std::string::npos) return out;
+    from = at + 1;
+  }
+}
+
+// Whether every number of a numbers rule's text keeps it.
+bool numbers_kept(const cfg_rule& rule, const std::string& text) {
+  const std::vector<std::string> parts = pieces_of(text, '|');
+  if (parts.size() == 1 && parts[0].empty()) return !rule.required;
+  for (const std::string& part : parts) {
+    const std::vector<std::string> items = rule.sets ? pieces_of(part, ',') : std::vector<std::string>{part};
+    for (const std::string& item : items) {
+      std::string copy = item;
+      double n = 0;
+      if (!number_of(cfg_field(&copy), rule.whole, &n) || n < rule.low || n > rule.high) return false;
+    }
+  }
+  return true;
+}
+
+std::string numbers_rule_text(const cfg_rule& rule) {
+  std::string out = rule.sets ? "numbers separated by \",\" in parts separated by \"|\"" : "numbers separated by \"|\"";
+  out += rule.whole ? ", each a whole number" : ", each a number";
+  if (std::isinf(rule.high) && !std::isinf(rule.low)) out += " " + number_text(rule.low) + " or more";
+  else if (!std::isinf(rule.high)) out += " from " + number_text(rule.low) + " to " + number_text(rule.high);
+  return rule.required ? out : out + ", or empty";
+}
+
 // Why the value breaks the rule, or "".
 std::string breach(const cfg_rule& rule, const cfg_field& field) {
   if (const auto* f = std::get_if<float*>(&field); f && !std::isfinite(**f)) return "a finite number";
@@ -95,10 +133,22 @@ std::string breach(const cfg_rule& rule, const cfg_field& field) {
     case cfg_rule::kind::plain_name: {
       const auto* t = std::get_if<std::string*>(&field);
       if (!t) return std::string();
+      auto path = [](const std::string& name) {
+        return name.find_first_of("/\\") != std::string::npos || name.find("..") != std::string::npos;
+      };
+      if (rule.list) {
+        for (const std::string& name : cfg_list_names(**t))
+          if (path(name)) return "names separated by \"|\", each without \"/\", \"\\\" or \"..\"";
+        return std::string();
+      }
       const std::string& name = **t;
-      const bool path = name.find_first_of("/\\") != std::string::npos || name.find("..") != std::string::npos;
-      if (!path && !(rule.required && name.empty())) return std::string();
+      if (!path(name) && !(rule.required && name.empty())) return std::string();
       return std::string("a name without \"/\", \"\\\" or \"..\"") + (rule.required ? ", not empty" : ", or empty");
+    }
+    case cfg_rule::kind::numbers: {
+      const auto* t = std::get_if<std::string*>(&field);
+      if (!t || numbers_kept(rule, **t)) return std::string();
+      return numbers_rule_text(rule);
     }
   }
   return std::string();
@@ -175,6 +225,28 @@ const cfg_check& cfg_check::plain_name() const {
   const bool required = key().rule.what == cfg_rule::kind::not_empty;
   key().rule = cfg_rule{cfg_rule::kind::plain_name, 0, 0, {}};
   key().rule.required = required;
+  return *this;
+}
+
+const cfg_check& cfg_check::each_plain_name() const {
+  key().rule = cfg_rule{cfg_rule::kind::plain_name, 0, 0, {}};
+  key().rule.list = true;
+  return *this;
+}
+
+const cfg_check& cfg_check::numbers(double low, double high) const {
+  key().rule = cfg_rule{cfg_rule::kind::numbers, low, high, {}};
+  key().rule.required = true;
+  return *this;
+}
+
+const cfg_check& cfg_check::or_empty() const {
+  key().rule.required = false;
+  return *this;
+}
+
+const cfg_check& cfg_check::sets() const {
+  key().rule.sets = true;
   return *this;
 }
 

@@ -23,7 +23,8 @@
 // its keys is read, so a table of records that points into its owner is rebuilt there.
 //
 // A key also says what its value must be (the check add answers: at_least, within, not_empty,
-// one_of, each_one_of, plain_name, free_text; a float is always a finite number), and a view may
+// one_of, each_one_of, plain_name, each_plain_name, free_text, numbers; a float is always a finite
+// number), and a view may
 // name the sub-module (or strategy) that owns its keys (owned_by). Once a load has read every key,
 // the reader checks the values of the module's own keys and of the keys whose owner a list key
 // (lists_owners: the module's sub-module chain, say) names; a record of a sub-module that does not
@@ -63,13 +64,15 @@ struct cfg_rule {
     one_of,     // one of names
     plain_name, // a name with no path in it: no '/', '\\' or ".." (empty when not required)
     free_text,  // every text (words a text is searched for): the rule says so
+    numbers,    // a text listing numbers, '|' between them, each from low to high
   };
   kind what = kind::any;
   double low = 0, high = 0;
   std::vector<std::string> names;
   bool whole = false;  // a text's number is a whole number written in decimal digits (a count)
-  bool list = false;      // one_of: every '|'-separated name of the text (spaces trimmed) is one of names
-  bool required = false;  // plain_name: not empty
+  bool list = false;      // one_of, plain_name: every '|'-separated name of the text (spaces trimmed) keeps it
+  bool sets = false;      // numbers: each '|'-separated part lists numbers separated by ','
+  bool required = false;  // plain_name, numbers: not empty
 };
 
 // The names of a '|'-separated list, each trimmed of spaces; empty names are left out.
@@ -154,8 +157,18 @@ class cfg_check {
   // name without '/', '\\' or "..", so a configuration cannot point outside its package. After
   // not_empty, the name must also be given.
   const cfg_check& plain_name() const;
+  // A list of names separated by '|' (the features a score reads, say), none of which may make
+  // a path: each name without '/', '\\' or ".."; an empty list passes.
+  const cfg_check& each_plain_name() const;
   // A text whose every value is valid (words or phrases a paper is searched for): said so.
   const cfg_check& free_text() const;
+  // Numbers kept as one text, '|' between them (a value per output section of a network, say):
+  // at least one, each a number from low to high. After whole(), each a whole number; after
+  // sets(), each '|'-separated part itself numbers separated by ',' (at least one); after
+  // or_empty(), the empty text (no numbers at all) passes too.
+  const cfg_check& numbers(double low, double high) const;
+  const cfg_check& sets() const;
+  const cfg_check& or_empty() const;
   // The value lists what runs: the sub-modules or strategies whose records are checked.
   const cfg_check& lists_owners() const;
 

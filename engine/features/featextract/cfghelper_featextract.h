@@ -22,7 +22,9 @@ class cfghelper_featextract : public cfghelper_global {
 
   void register_keys(cfg_keys k) override {
     const cfg_keys keys = k.with_reset(cfg_reset::texts);
-    keys.in("sub_module").add("value", &sub_module, "the sub-module chain, names separated by \"|\", in run order");
+    keys.in("sub_module")
+        .add("value", &sub_module, "the sub-module chain, names separated by \"|\", in run order")
+        .plain_name();
     register_resources(keys.in("sub_module").in("res"));
     register_features(keys.in("feature_extract"));
   }
@@ -53,56 +55,7 @@ class cfghelper_featextract : public cfghelper_global {
   std::string eftr_factory_sent, eftr_list_sent;
 
  private:
-  void register_resources(const cfg_keys& r) {
-    r.add("time_gauss", &time_gauss, "the phone-duration model (cost weights)");
-    r.add("cost_phone_weight", &cost_phone_weight, "the phones' cost weights");
-    r.add("hmm_res_rej", &hmm_res_rej, "the rejection acoustic model (empty: its features off)");
-    r.add("error_list_rej", &error_list_rej, "the rejection error list (empty: its features off)");
-    r.add("pca_res_name", &pca_res_name, "the paper element \"node\" whose text is the PCA mapping");
-    const char* rbm = "the free-text factory's RBM transform: model, word-vector or lso entry of a level";
-    r.add("rbm_model_uni_type_name", &rbm_model_uni_type_name, rbm);
-    r.add("rbm_model_bi_type_name", &rbm_model_bi_type_name, rbm);
-    r.add("rbm_model_tri_type_name", &rbm_model_tri_type_name, rbm);
-    r.add("rbm_ww_uni_type_name", &rbm_ww_uni_type_name, rbm);
-    r.add("rbm_ww_bi_type_name", &rbm_ww_bi_type_name, rbm);
-    r.add("rbm_ww_tri_type_name", &rbm_ww_tri_type_name, rbm);
-    r.add("rbm_lso_uni_type_name", &rbm_lso_uni_type_name, rbm);
-    r.add("rbm_lso_bi_type_name", &rbm_lso_bi_type_name, rbm);
-    r.add("rbm_lso_tri_type_name", &rbm_lso_tri_type_name, rbm);
-    r.add("trvd_dict", &trvd_dict, "the decoder's dictionary");
-    r.add("stopwords", &stopwords, "the stop words of the free-text features");
-    r.add("stopwords_rej", &stopwords_rej, "the stop words of the rejection features (optional resource)");
-    r.add("frewords", &frewords, "the frequent words (optional resource)");
-    r.add("morph", &morph, "the word forms to their base forms");
-    r.add("synonym", &synonym, "the synonym sets");
-    r.add("styma", &styma, "the word stems");
-    r.add("crf_pos", &crf_pos, "the part-of-speech tagger (optional: \"nlp_sent_ros\" gives 0 without it)");
-    r.add("lm_special_name", &lm_special_name, "the special trigram model (optional: \"tri_gram_sacle\" gives 0)");
-    r.add("dict_special_name", &dict_special_name, "the dictionary of the special trigram model");
-    r.add("crf_sent_boundary", &crf_sent_boundary, "the sentence-boundary tagger (optional resource)");
-    r.add_optional("meaning_model", &meaning_model, "",
-                   "the sentence-meaning model of the meaning features (optional resource; none: they report nothing)");
-  }
-  void register_features(const cfg_keys& f) {
-    f.add("eftr_factory", &eftr_factory, "the feature factory of the item level");
-    f.add("eftr_list", &eftr_list, "the item's calculators, names separated by \"|\"");
-    f.add("score_eftr_list", &score_eftr_list, "the features of eftr_list the scores read");
-    f.add("rej_eftr_list", &rej_eftr_list, "the features of eftr_list the rejection reads");
-    f.add("spg_eftr_list", &spg_eftr_list, "further features of eftr_list added to the score list");
-    f.add("calc_sent_eftr", &calc_sent_eftr, "compute the sentence features");
-    f.add("calc_word_eftr", &calc_word_eftr, "compute the word features");
-    f.add("calc_syll_eftr", &calc_syll_eftr, "compute the syllable features");
-    f.add("output_ftr_by_sent", &output_ftr_by_sent, "the sentence pass also writes each sentence's features");
-    f.add("is_share_ftr", &is_share_ftr, "share the features of shared_ftr_name in the user model");
-    f.add("shared_ftr_name", &shared_ftr_name, "the features shared, names separated by \"|\"");
-    f.add("is_attach_ftr", &is_attach_ftr, "append the user model's shared features to the score list");
-    f.add("svm_res_dft_name", &svm_res_dft_name, "the SVM model a paper's own model is made after (resource)");
-    f.add("svm_ppr_type", &svm_ppr_type, "the paper element \"node\" whose text is the paper's own SVM model");
-    f.add("eftr_factory_syll", &eftr_factory_syll, "the feature factory of the syllable level");
-    f.add("eftr_list_syll", &eftr_list_syll, "the syllables' calculators, names separated by \"|\"");
-    f.add("eftr_factory_word", &eftr_factory_word, "the feature factory of the word level");
-    f.add("eftr_list_word", &eftr_list_word, "the words' calculators, names separated by \"|\"");
-    f.add("eftr_factory_sent", &eftr_factory_sent, "the feature factory of the sentence level");
-    f.add("eftr_list_sent", &eftr_list_sent, "the sentences' calculators, names separated by \"|\"");
-  }
+  // [sub_module\res] and [feature_extract] (cfghelper_featextract.cpp).
+  void register_resources(const cfg_keys& r);
+  void register_features(const cfg_keys& f);
 };

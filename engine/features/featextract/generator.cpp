@@ -79,6 +79,14 @@ int generator::kind_of(const char* name) {
   return name && maker_of(name, &kind) ? kind : -1;
 }
 
+std::vector<std::string> generator::kind_names() {
+  vek::MutexLock g(kinds_lock());
+  std::vector<std::string> names;
+  for (const kind_row& row : kinds())
+    if (row.make) names.push_back(row.name);
+  return names;
+}
+
 generator::~generator() { clear(); }
 
 int generator::register_factories(const char* factories, const char* calculators) {

@@ -130,6 +130,8 @@ class generator {
   static bool install_kind(const char* name, int kind, calc_factory_maker make);
   // The kind number of a row that can make its factory, or -1.
   static int kind_of(const char* name);
+  // The names of the kind table's rows that can make their factories (the factory keys' rule).
+  static std::vector<std::string> kind_names();
 
  private:
   eftr_calc_factory* current_ = nullptr;

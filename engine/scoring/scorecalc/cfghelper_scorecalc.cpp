@@ -47,6 +47,7 @@ void cfghelper_scorecalc::register_keys(cfg_keys k) {
   const cfg_keys keys = k.with_reset(cfg_reset::numbers);
   keys.in("sub_module")
       .add("value", &sub_module, "the sub-module chain, names separated by \"|\", in run order")
+      .plain_name()
       .lists_owners();
 
   score_mapping_cfg& m = score_mapping;

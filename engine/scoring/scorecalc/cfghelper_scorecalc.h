@@ -18,6 +18,7 @@
 // each item's record, then the item's own section ("score_mapping\<item>") may override it. A key
 // may be missing from the group's section only when every item's section has it. The other
 // groups' item tables stay empty. A score category finds its item's record by name in the table.
+#include <cmath>
 #include <map>
 #include <string>
 
@@ -41,18 +42,19 @@ struct score_regression_chpt_cfg {
     k.add("do_final_pw", &do_final_pw, "the total goes through the final piecewise map");
     k.add("do_del_deduction", &do_del_deduction, "a deletion ratio above del_deduction_thr lowers the score");
     k.add("del_deduction_thr", &del_deduction_thr, "the deletion ratio from which the score is lowered").within(0, 1);
-    k.add("lr_res_default", &lr_res_default, "the linear-regression model (resource)");
-    k.add("cart_res_default", &cart_res_default, "the regression-tree model (resource)");
-    k.add("smor_res_default", &smor_res_default, "the SMO regression model (resource)");
-    k.add("lr_res_rbm_default", &lr_res_rbm_default, "the linear model over the RBM features (is_need_know_rbm)");
-    k.add("cart_res_rbm_default", &cart_res_rbm_default, "the tree model over the RBM features");
-    k.add("smor_res_rbm_default", &smor_res_rbm_default, "the SMO model over the RBM features");
-    k.add("lr_ppr_res_type", &lr_ppr_res_type, "the paper element holding its own linear model");
-    k.add("cart_ppr_res_type", &cart_ppr_res_type, "the paper element holding its own tree model");
-    k.add("smor_ppr_res_type", &smor_ppr_res_type, "the paper element holding its own SMO model");
-    k.add("simu_final_lr_res", &simu_final_lr_res, "kept; not used");
+    k.add("lr_res_default", &lr_res_default, "the linear-regression model (resource)").plain_name();
+    k.add("cart_res_default", &cart_res_default, "the regression-tree model (resource)").plain_name();
+    k.add("smor_res_default", &smor_res_default, "the SMO regression model (resource)").plain_name();
+    k.add("lr_res_rbm_default", &lr_res_rbm_default, "the linear model over the RBM features (is_need_know_rbm)")
+        .plain_name();
+    k.add("cart_res_rbm_default", &cart_res_rbm_default, "the tree model over the RBM features").plain_name();
+    k.add("smor_res_rbm_default", &smor_res_rbm_default, "the SMO model over the RBM features").plain_name();
+    k.add("lr_ppr_res_type", &lr_ppr_res_type, "the paper element holding its own linear model").plain_name();
+    k.add("cart_ppr_res_type", &cart_ppr_res_type, "the paper element holding its own tree model").plain_name();
+    k.add("smor_ppr_res_type", &smor_ppr_res_type, "the paper element holding its own SMO model").plain_name();
+    k.add("simu_final_lr_res", &simu_final_lr_res, "kept; not used (a resource, empty in the shipped units)").plain_name();
     k.add("is_defend_max", &is_defend_max, "the score never exceeds the maximum");
-    k.add("score_name", &score_name, "the result name the score is written under");
+    k.add("score_name", &score_name, "the result name the score is written under").plain_name();
     k.add("is_need_know_rbm", &is_need_know_rbm, "the RBM models serve when the RBM features are there");
   }
 };
@@ -61,8 +63,8 @@ struct score_sent_rule_chpt_cfg {
   float right_threshold = 0.0f, wrong_threshold = 0.0f;
 
   void register_keys(cfg_keys k) {
-    k.add("right_threshold", &right_threshold, "a sentence posterior above it is right");
-    k.add("wrong_threshold", &wrong_threshold, "a sentence posterior below it is wrong");
+    k.add("right_threshold", &right_threshold, "a sentence posterior above it is right").within(-1000, 1000);
+    k.add("wrong_threshold", &wrong_threshold, "a sentence posterior below it is wrong").within(-1000, 1000);
   }
 };
 
@@ -72,9 +74,10 @@ struct score_percent_chpt_cfg {
   std::string score_name;
 
   void register_keys(cfg_keys k) {
-    k.add("score_eftr_list", &score_eftr_list, "the features the percentage is of, names separated by \"|\"");
+    k.add("score_eftr_list", &score_eftr_list, "the features the percentage is of, names separated by \"|\"")
+        .each_plain_name();
     k.add("is_defend_max", &is_defend_max, "the score never exceeds the maximum");
-    k.add("score_name", &score_name, "the result name the score is written under");
+    k.add("score_name", &score_name, "the result name the score is written under").plain_name();
   }
 };
 
@@ -85,9 +88,10 @@ struct score_sent_tree_perc_chpt_cfg {
   std::string score_name;
 
   void register_keys(cfg_keys k) {
-    k.add("score_eftr_list", &score_eftr_list, "the features the percentage is of, names separated by \"|\"");
+    k.add("score_eftr_list", &score_eftr_list, "the features the percentage is of, names separated by \"|\"")
+        .each_plain_name();
     k.add("is_defend_max", &is_defend_max, "the score never exceeds the maximum");
-    k.add("score_name", &score_name, "the result name the score is written under");
+    k.add("score_name", &score_name, "the result name the score is written under").plain_name();
   }
 };
 
@@ -98,15 +102,20 @@ struct score_sent_tree_perc_chpt_1_cfg {
   std::string rule_score_ftr_name;
 
   void register_keys(cfg_keys k) {
-    k.add("lr_globle_res_name", &lr_globle_res_name, "the linear model of every sentence (resource)");
-    k.add("lr_high_res_name", &lr_high_res_name, "the linear model of the sentences above the restriction");
-    k.add("lr_low_res_name", &lr_low_res_name, "the linear model of the sentences below it");
-    k.add("score_name", &score_name, "the result name the score is written under");
-    k.add("restrict_ftr_name", &restrict_ftr_name, "the feature that chooses the model");
-    k.add("restrict_ftr_type", &restrict_ftr_type, "how that feature is compared");
-    k.add("restrict_ftr_min", &restrict_ftr_min, "the restriction's lower bound");
-    k.add("restrict_ftr_max", &restrict_ftr_max, "the restriction's upper bound");
-    k.add("rule_score_ftr_name", &rule_score_ftr_name, "the feature of the rule score");
+    k.add("lr_globle_res_name", &lr_globle_res_name, "the linear model of every sentence (resource)").plain_name();
+    k.add("lr_high_res_name", &lr_high_res_name, "the linear model of the sentences above the restriction")
+        .plain_name();
+    k.add("lr_low_res_name", &lr_low_res_name, "the linear model of the sentences below it").plain_name();
+    k.add("score_name", &score_name, "the result name the score is written under").plain_name();
+    k.add("restrict_ftr_name", &restrict_ftr_name, "the features whose scores are bounded, names separated by \"|\"")
+        .each_plain_name();
+    k.add("restrict_ftr_type", &restrict_ftr_type, "each one's bounds: 0 none, 1 floor at its min, 2 ceiling at its max, 3 both")
+        .numbers(0, 3)
+        .whole()
+        .or_empty();
+    k.add("restrict_ftr_min", &restrict_ftr_min, "each one's floor").numbers(-HUGE_VAL, HUGE_VAL).or_empty();
+    k.add("restrict_ftr_max", &restrict_ftr_max, "each one's ceiling").numbers(-HUGE_VAL, HUGE_VAL).or_empty();
+    k.add("rule_score_ftr_name", &rule_score_ftr_name, "the feature of the rule score").plain_name();
   }
 };
 
@@ -117,7 +126,7 @@ struct score_regression_muti_chpt_cfg {
   bool is_defend_max = false;
 
   void register_keys(cfg_keys k) {
-    k.add("score_name", &score_name, "the result name the score is written under");
+    k.add("score_name", &score_name, "the result name the score is written under").plain_name();
     k.add("do_del_deduction", &do_del_deduction, "a deletion ratio above del_deduction_thr lowers the score");
     k.add("del_deduction_thr", &del_deduction_thr, "the deletion ratio from which the score is lowered").within(0, 1);
     k.add("is_defend_max", &is_defend_max, "the score never exceeds the maximum");
@@ -129,9 +138,9 @@ struct score_subitem_free_reading_cfg {
   float max_score = 0.0f;
 
   void register_keys(cfg_keys k) {
-    k.add("lr_res_default", &lr_res_default, "the linear-regression model (resource)");
-    k.add("score_name", &score_name, "the result name the score is written under");
-    k.add("max_score", &max_score, "the score's maximum");
+    k.add("lr_res_default", &lr_res_default, "the linear-regression model (resource)").plain_name();
+    k.add("score_name", &score_name, "the result name the score is written under").plain_name();
+    k.add("max_score", &max_score, "the score's maximum").at_least(0);
   }
 };
 
@@ -183,16 +192,18 @@ struct score_mapping_cfg {
   // The mapping's own keys (the groups are registered by cfghelper_scorecalc).
   void register_keys(cfg_keys k) {
     k.add("score_category", &score_category, "the category's scoring strategy").not_empty();
-    k.add("min_score", &min_score, "the score's minimum");
-    k.add("max_score", &max_score, "the score's maximum");
+    k.add("min_score", &min_score, "the score's minimum").at_least(0);
+    k.add("max_score", &max_score, "the score's maximum").at_least(0);
     k.add("do_final_pw", &do_final_pw, "the total goes through the final piecewise map");
     k.add("is_little_item_pw", &is_little_item_pw, "the map applies to each small item rather than its parent");
-    k.add("final_pw_res_default", &final_pw_res_default, "the final piecewise map (empty: the step is skipped)");
-    k.add("final_pw_ppr_res_name", &final_pw_ppr_res_name, "the paper element holding its own final map");
+    k.add("final_pw_res_default", &final_pw_res_default, "the final piecewise map (empty: the step is skipped)")
+        .plain_name();
+    k.add("final_pw_ppr_res_name", &final_pw_ppr_res_name, "the paper element holding its own final map").plain_name();
     k.add("do_final_scatter", &do_final_scatter, "the total goes through the final scatter map");
     k.add("is_little_item_scatter", &is_little_item_scatter, "the scatter applies to each small item");
-    k.add("final_scatter_res_default", &final_scatter_res_default, "the final scatter map (resource)");
-    k.add("final_scatter_ppr_res_name", &final_scatter_ppr_res_name, "the paper element holding its own scatter map");
+    k.add("final_scatter_res_default", &final_scatter_res_default, "the final scatter map (resource)").plain_name();
+    k.add("final_scatter_ppr_res_name", &final_scatter_ppr_res_name, "the paper element holding its own scatter map")
+        .plain_name();
   }
 };
 
@@ -202,8 +213,8 @@ struct score_sum_cfg {
 
   void register_keys(cfg_keys k) {
     k.add("do_score_pw", &do_score_pw, "the average goes through the standard paper's piecewise map");
-    k.add("pw_res_default", &pw_res_default, "the piecewise map without the paper's own (resource)");
-    k.add("pw_ppr_res_name", &pw_ppr_res_name, "the paper element holding its own piecewise map");
+    k.add("pw_res_default", &pw_res_default, "the piecewise map without the paper's own (resource)").plain_name();
+    k.add("pw_ppr_res_name", &pw_ppr_res_name, "the paper element holding its own piecewise map").plain_name();
   }
 };
 
@@ -214,15 +225,19 @@ struct score_fusion_cfg {
   std::string ref_result_list, ptr_result_list;
 
   void register_keys(cfg_keys k) {
-    k.add("rec_papers", &rec_papers, "the recognised papers whose scores are fused, names separated by \"|\"");
-    k.add("score_fusion_strategy", &score_fusion_strategy, "the fusion strategy");
-    k.add("score_fusion_type", &score_fusion_type, "how the scores are fused (score_itg_max, score_itg_avg, ...)");
+    k.add("rec_papers", &rec_papers, "the recognised papers whose scores are fused, names separated by \"|\"")
+        .each_plain_name();
+    k.add("score_fusion_strategy", &score_fusion_strategy, "the fusion strategy").one_of({"fusion_item_stg"});
+    k.add("score_fusion_type", &score_fusion_type, "how the scores are fused (score_itg_max, score_itg_avg, ...)")
+        .plain_name();
     k.add("do_lt_item_itg_except", &do_lt_item_itg_except, "the child items' exceptions are fused too");
     k.add("do_lt_item_itg_score", &do_lt_item_itg_score, "the child items' scores are fused too");
     k.add("score_diff_threshold", &score_diff_threshold, "totals further apart than this are an exception (28705)")
         .at_least(0);
-    k.add("ref_result_list", &ref_result_list, "the result texts a one-item tree copies");
-    k.add("ptr_result_list", &ptr_result_list, "the result data a one-item tree copies");
+    k.add("ref_result_list", &ref_result_list, "the result texts a one-item tree copies, names separated by \"|\"")
+        .each_plain_name();
+    k.add("ptr_result_list", &ptr_result_list, "the result data a one-item tree copies, names separated by \"|\"")
+        .each_plain_name();
   }
 };
 
@@ -233,10 +248,10 @@ struct fd_gd_cfg {
   void register_keys(cfg_keys k) {
     k.add("decision_flow", &decision_flow, "the flow the strategy judges: pld_flow1, pld_flow2 or none")
         .one_of({"pld_flow1", "pld_flow2", "none"});
-    k.add("rec_paper_flow1", &rec_paper_flow1, "the first flow's recognised paper (a path below the item)");
-    k.add("rec_paper_flow2", &rec_paper_flow2, "the second flow's recognised paper");
-    k.add("score_thrd_flow1", &score_thrd_flow1, "the first flow's score threshold");
-    k.add("score_thrd_flow2", &score_thrd_flow2, "the second flow's score threshold");
+    k.add("rec_paper_flow1", &rec_paper_flow1, "the first flow's recognised paper (a path below the item)").not_empty();
+    k.add("rec_paper_flow2", &rec_paper_flow2, "the second flow's recognised paper").not_empty();
+    k.add("score_thrd_flow1", &score_thrd_flow1, "the first flow's score threshold").within(-1000, 1000);
+    k.add("score_thrd_flow2", &score_thrd_flow2, "the second flow's score threshold").within(-1000, 1000);
   }
 };
 
@@ -248,12 +263,12 @@ struct fd_js_cfg {
   void register_keys(cfg_keys k) {
     k.add("decision_flow", &decision_flow, "the flow the strategy judges: pld_flow1, pld_flow2 or none")
         .one_of({"pld_flow1", "pld_flow2", "none"});
-    k.add("rec_paper_flow1", &rec_paper_flow1, "the first flow's recognised paper (a path below the item)");
-    k.add("rec_paper_flow2", &rec_paper_flow2, "the second flow's recognised paper");
-    k.add("score_thrd_flow1", &score_thrd_flow1, "the first flow's score threshold");
-    k.add("score_thrd_flow2", &score_thrd_flow2, "the second flow's score threshold");
-    k.add("listen_ratio_flow1", &listen_ratio_flow1, "the first flow's listening ratio");
-    k.add("listen_ratio_flow2", &listen_ratio_flow2, "the second flow's listening ratio");
+    k.add("rec_paper_flow1", &rec_paper_flow1, "the first flow's recognised paper (a path below the item)").not_empty();
+    k.add("rec_paper_flow2", &rec_paper_flow2, "the second flow's recognised paper").not_empty();
+    k.add("score_thrd_flow1", &score_thrd_flow1, "the first flow's score threshold").within(-1000, 1000);
+    k.add("score_thrd_flow2", &score_thrd_flow2, "the second flow's score threshold").within(-1000, 1000);
+    k.add("listen_ratio_flow1", &listen_ratio_flow1, "the first flow's listening ratio").within(0, 1);
+    k.add("listen_ratio_flow2", &listen_ratio_flow2, "the second flow's listening ratio").within(0, 1);
   }
 };
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "audio/format/audio_format.h"
 #include "engine/framework/cfg_keys.h"
 
 struct mfcc_cfg {
@@ -45,8 +46,8 @@ struct mfcc_cfg {
     k.add("USEHAMMING", &USEHAMMING, "apply the Hamming window");
     k.add("USEPOWER", &USEPOWER, "banks sum power instead of magnitude");
     k.add("ZMEANSOURCE", &ZMEANSOURCE, "remove the frame mean");
-    k.add("HIFREQ", &HIFREQ, "upper band edge in Hz; negative = none");
-    k.add("LOFREQ", &LOFREQ, "lower band edge in Hz; negative = none");
+    k.add("HIFREQ", &HIFREQ, "upper band edge in Hz, to half the speech rate; -1: none").within(-1, audio::kSpeechRate / 2);
+    k.add("LOFREQ", &LOFREQ, "lower band edge in Hz, to half the speech rate; -1: none").within(-1, audio::kSpeechRate / 2);
     k.add("TARGETRATE", &TARGETRATE, "kept; not used").at_least(0);
     k.add("PREEMCOEF", &PREEMCOEF, "pre-emphasis coefficient").within(0, 1);
     k.add("WARPFREQ", &WARPFREQ, "frequency-warp factor (1.0: none)").at_least(0);
@@ -55,7 +56,7 @@ struct mfcc_cfg {
     k.add("WINDOWSIZE", &WINDOWSIZE, "window length in units of 100 ns").at_least(1);
     k.add("DELTAWINDOW", &DELTAWINDOW, "delta window of the MFCC parameter buffer").at_least(0);
     k.add("ACCELERATEWINDOW", &ACCELERATEWINDOW, "acceleration window of the MFCC parameter buffer").at_least(0);
-    k.add("TARGETKIND", &TARGETKIND, "kept; not used");
+    k.add("TARGETKIND", &TARGETKIND, "kept; not used (a name)").plain_name();
     k.add("ADDNOISE", &ADDNOISE, "add white noise to the samples");
     k.add("PROCZEROSIL", &PROCZEROSIL, "replace exact zero samples");
     k.add("FTBKNUMCHANS", &FTBKNUMCHANS, "channels of the filter-bank bank").at_least(1);

@@ -17,10 +17,12 @@
 // The first missing key stops the load: one line "speechproc::cfghelper::reg_cfg_var1 cannot find
 // cfg "<section>" - "<key>"" (reg_cfg_var2 for a key of a subsection) and 23 "无效配置"; the keys
 // read before it keep their new values, later ones their old values. Read-only between loads.
+#include <cmath>
 #include <string>
 
 #include "engine/framework/cfghelper.h"
 #include "engine/speech/frontend/mfcc_cfg.h"
+#include "engine/speech/submodules/initial_cmn.h"
 
 // The model VAD's decision parameters (the SNR twin has the same keys with the suffix "_snr").
 struct speechproc_vad_set {
@@ -28,7 +30,7 @@ struct speechproc_vad_set {
   int min_speech_length = 0, max_speech_needcombine = 0, margine_length = 0, max_pause = 0, min_pause = 0;
 
   void register_keys(cfg_keys k) {
-    k.add("threshold", &threshold, "a frame is speech when its score is at least this");
+    k.add("threshold", &threshold, "a frame is speech when its score is at least this").within(-1000, 1000);
     k.add("min_speech_length", &min_speech_length, "a shorter run of speech frames is no segment (frames)").at_least(0);
     k.add("max_speech_needcombine", &max_speech_needcombine, "segments are joined up to this length (frames)")
         .at_least(0);
@@ -45,20 +47,25 @@ struct speechproc_softmax_set {
       sp_id, fil_id, restrict_type, max_score, min_score;
 
   void register_keys(cfg_keys k) {
-    k.add("section_max_id", &section_max_id, "each section's last output");
-    k.add("softmax_weight", &softmax_weight, "each section's factor before the log-softmax");
-    k.add("pri_scaling", &pri_scaling, "each section's factor of the output's prior");
-    k.add("lift_like", &lift_like, "each section's value added to every score");
-    k.add("ac_scaling", &ac_scaling, "each section's scale, applied last");
-    k.add("fil_penalty", &fil_penalty, "each section's penalty of the filler output");
-    k.add("sil_penalty", &sil_penalty, "each section's penalty of the silence and short-pause outputs");
-    k.add("sil_id_set", &sil_id_set, "each section's silence outputs, separated by \",\"");
-    k.add("sp_id", &sp_id, "each section's short-pause output");
-    k.add("fil_id", &fil_id, "each section's filler output");
+    constexpr double any = HUGE_VAL;
+    k.add("section_max_id", &section_max_id, "each section's last output").numbers(0, any).whole();
+    k.add("softmax_weight", &softmax_weight, "each section's factor before the log-softmax").numbers(-any, any);
+    k.add("pri_scaling", &pri_scaling, "each section's factor of the output's prior").numbers(-any, any);
+    k.add("lift_like", &lift_like, "each section's value added to every score").numbers(-any, any);
+    k.add("ac_scaling", &ac_scaling, "each section's scale, applied last").numbers(-any, any);
+    k.add("fil_penalty", &fil_penalty, "each section's penalty of the filler output").numbers(-any, any);
+    k.add("sil_penalty", &sil_penalty, "each section's penalty of the silence and short-pause outputs")
+        .numbers(-any, any);
+    // An output outside the frame (-1, say) is none: the scores leave it alone.
+    k.add("sil_id_set", &sil_id_set, "each section's silence outputs, separated by \",\"").numbers(-1, any).whole().sets();
+    k.add("sp_id", &sp_id, "each section's short-pause output (-1: none)").numbers(-1, any).whole();
+    k.add("fil_id", &fil_id, "each section's filler output (-1: none)").numbers(-1, any).whole();
     k.add("restrict_type", &restrict_type,
-          "each section's bounds: 1 floor at min_score, 2 ceiling at max_score, 3 both");
-    k.add("max_score", &max_score, "each section's ceiling");
-    k.add("min_score", &min_score, "each section's floor");
+          "each section's bounds: 0 none, 1 floor at min_score, 2 ceiling at max_score, 3 both")
+        .numbers(0, 3)
+        .whole();
+    k.add("max_score", &max_score, "each section's ceiling").numbers(-any, any);
+    k.add("min_score", &min_score, "each section's floor").numbers(-any, any);
   }
 };
 
@@ -91,16 +98,17 @@ struct speechproc_sub_module_cfg {  // [sub_module]
   } mvad;
 
   void register_keys(cfg_keys k) {
-    k.add("value", &value, "the sub-module chain, names separated by \"|\", in run order").lists_owners();
+    k.add("value", &value, "the sub-module chain, names separated by \"|\", in run order").plain_name().lists_owners();
     const cfg_keys r = k.in("res");
-    r.add("white_noise", &res.white_noise, "the white-noise samples the noise mixers and ADDNOISE add");
-    r.add("white_noise_avg_energy", &res.white_noise_avg_energy, "the white noise's mean energy (the online mixer)");
-    r.add("mvad_hmm", &res.mvad_hmm, "the model VAD's speech and silence models");
-    r.add("mlp_dnn", &res.mlp_dnn, "the DNN acoustic network");
-    r.add("rnn_res", &res.rnn_res, "the recurrent acoustic network");
-    r.add("ivect_ubm_res", &res.ivect_ubm_res, "the i-vector extractor's background model (HMM set)");
-    r.add("ivect_mat_res", &res.ivect_mat_res, "the i-vector extractor's matrices");
-    r.add("ivect_net_res", &res.ivect_net_res, "the DNN's i-vector adaptation network");
+    r.add("white_noise", &res.white_noise, "the white-noise samples the noise mixers and ADDNOISE add").plain_name();
+    r.add("white_noise_avg_energy", &res.white_noise_avg_energy, "the white noise's mean energy (the online mixer)")
+        .at_least(0);
+    r.add("mvad_hmm", &res.mvad_hmm, "the model VAD's speech and silence models").plain_name();
+    r.add("mlp_dnn", &res.mlp_dnn, "the DNN acoustic network").plain_name();
+    r.add("rnn_res", &res.rnn_res, "the recurrent acoustic network").plain_name();
+    r.add("ivect_ubm_res", &res.ivect_ubm_res, "the i-vector extractor's background model (HMM set)").plain_name();
+    r.add("ivect_mat_res", &res.ivect_mat_res, "the i-vector extractor's matrices").plain_name();
+    r.add("ivect_net_res", &res.ivect_net_res, "the DNN's i-vector adaptation network").plain_name();
     k.in("mvad").add("no_ret_use_all", &mvad.no_ret_use_all, "no speech found: the whole recording is one segment");
   }
 };
@@ -123,7 +131,7 @@ struct speechproc_audio_off_imnoise_cfg {  // [audio_off_imnoise]: noise mixed i
     s.add("default_noise_rate", &strategy.default_noise_rate, "the noise RMS with too little speech").at_least(0);
     s.add("pre_speech_frame", &strategy.pre_speech_frame, "the speech frames below which default_noise_rate holds")
         .at_least(0);
-    s.add("target_noise", &strategy.target_noise, "the noise's level below the speech (dB)");
+    s.add("target_noise", &strategy.target_noise, "the noise's level below the speech (dB)").at_least(0);
   }
 };
 
@@ -144,7 +152,9 @@ struct speechproc_mfcc_cfg : mfcc_cfg {  // [mfcc]: the front end's settings
 
   void register_keys(cfg_keys k) {
     mfcc_cfg::register_keys(k);
-    k.in("cmn").add("initial_cmn_name", &cmn.initial_cmn_name, "the table of initial cepstral means");
+    k.in("cmn")
+        .add("initial_cmn_name", &cmn.initial_cmn_name, "the table of initial cepstral means")
+        .one_of(speechproc::initial_cmn_names());
   }
 };
 
@@ -188,8 +198,9 @@ struct speechproc_mfcc_off_cmn_cfg {  // [mfcc_off_cmn]: the offline mean normal
     mvad_cmn.vad.register_keys(mv);
     mvad_cmn.vad_snr.register_keys(mv.key_suffix("_snr"));
     const cfg_keys fa = k.in("frame_affine");
-    fa.add_optional("scale", &frame_affine.scale, 1.0f, "every frame value is multiplied by it (1: off)");
-    fa.add_optional("offset", &frame_affine.offset, 0.0f, "added to every frame value after the scale (0: off)");
+    fa.add_optional("scale", &frame_affine.scale, 1.0f, "every frame value is multiplied by it (1: off)").within(0, 10);
+    fa.add_optional("offset", &frame_affine.offset, 0.0f, "added to every frame value after the scale (0: off)")
+        .within(-100, 100);
     k.in("quiet_margin")
         .add_optional("max_frames", &quiet_margin.max_frames, 0, "the quiet the mean takes in around the speech (0: all)")
         .at_least(0);
@@ -220,7 +231,7 @@ struct speechproc_mfcc_on_evad_cmn_cfg {  // [mfcc_on_evad_cmn]: the online firs
   void register_keys(cfg_keys k) {
     k.add("save_mfcc", &save_mfcc, "the frames are written to the log folder");
     k.add("is_cmn_mean_itpl", &is_cmn_mean_itpl, "kept; the online pass does not blend");
-    k.add("itpl_coef", &itpl_coef, "kept; the online pass does not blend");
+    k.add("itpl_coef", &itpl_coef, "kept; the online pass does not blend").within(0, 1);
     cmn.register_keys(k.in("cmn"));
   }
 };
@@ -233,7 +244,7 @@ struct speechproc_mfcc_on_2mvad_cmn_cfg {  // [mfcc_on_2mvad_cmn]: the online se
   void register_keys(cfg_keys k) {
     k.add("save_mfcc", &save_mfcc, "the frames are written to the log folder");
     k.add("is_cmn_mean_itpl", &is_cmn_mean_itpl, "kept; the online pass does not blend");
-    k.add("itpl_coef", &itpl_coef, "kept; the online pass does not blend");
+    k.add("itpl_coef", &itpl_coef, "kept; the online pass does not blend").within(0, 1);
     vad.register_keys(k);
   }
 };
@@ -360,8 +371,9 @@ struct speechproc_ivect_extract_cfg {  // [ivect_extract]: one i-vector a record
   void register_keys(cfg_keys k) {
     k.add("ivct_border_type", &ivct_border_type, "the frames taken: 0 inside the VAD bounds, 1 inside the phones")
         .within(0, 1);
-    k.add("phone_border_rsp_paper", &phone_border_rsp_paper, "tree name of the paper whose phones bound the frames");
-    k.add("phone_border_rec_paper", &phone_border_rec_paper, "the paper taken without the first");
+    k.add("phone_border_rsp_paper", &phone_border_rsp_paper, "tree name of the paper whose phones bound the frames")
+        .not_empty();
+    k.add("phone_border_rec_paper", &phone_border_rec_paper, "the paper taken without the first").not_empty();
   }
 };
 

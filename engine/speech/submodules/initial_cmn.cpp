@@ -54,4 +54,10 @@ bool find_initial_cmn(const char* name, bool with_ftbk, initial_cmn_tables* out)
   return false;
 }
 
+std::vector<std::string> initial_cmn_names() {
+  std::vector<std::string> names;
+  for (const row& r : k_rows) names.emplace_back(r.name);
+  return names;
+}
+
 }  // namespace speechproc

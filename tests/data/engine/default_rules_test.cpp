@@ -130,6 +130,20 @@ TEST(DefaultRules, AValueOutOfItsRuleStopsItsModulesLoadNamingSectionKeyAndValue
       {"read_sentence", "decinvoke", "sub_module\\strategy", "decode_type", "4", "decode_type = 4: from 0 to 3"},
       {"read_sentence", "exceptcheck", "abnormal_reading\\stra_nonsense_base", "svm_res", "../rej_svm",
        "svm_res = \"../rej_svm\": a name without \"/\", \"\\\" or \"..\", or empty"},
+      // The network's load, the softmax lists, the front end's tables, the features' and the
+      // scores' names.
+      {"read_sentence", "speechproc", "mfcc\\cmn", "initial_cmn_name", "initial_cmn_en",
+       "initial_cmn_name = \"initial_cmn_en\": one of initial_cmn_en_exam, initial_cmn_en_study_rnn, "},
+      {"read_sentence", "speechproc", "mlp_ac_ftr\\softmax", "sil_id_set", "0,x", ""},
+      {"read_sentence", "speechproc", "mfcc_off_cmn\\frame_affine", "scale", "20", "scale = 20: from 0 to 10"},
+      {"read_sentence", "speechproc", "mfcc", "HIFREQ", "9000", "HIFREQ = 9000: from -1 to 8000"},
+      {"read_sentence", "featextract", "feature_extract", "eftr_factory", "eftr_fixtxt",
+       "eftr_factory = \"eftr_fixtxt\": names separated by \"|\", each one of eftr_fixtxt_factory, "},
+      {"read_sentence", "featextract", "sub_module\\res", "morph", "../morph",
+       "morph = \"../morph\": a name without \"/\", \"\\\" or \"..\", or empty"},
+      {"read_sentence", "scorecalc", "score_fusion", "score_fusion_strategy", "fusion_items", ""},
+      {"read_sentence", "scorecalc", "score_mapping", "max_score", "-5", "max_score = -5: 0 or more"},
+      {"read_sentence", "scorecalc", "flow_decision\\fd_js", "listen_ratio_flow1", "1.5", ""},
       // The error detection.
       {"read_word", "detectcalc", "syll_error\\strategy", "detectcalc_stg_name", "sed_words",
        "detectcalc_stg_name = \"sed_words\": one of sed_sent_en, sed_word_en, err_detectcalc_base"},

@@ -122,10 +122,8 @@ TEST(OptionRegistry, EveryCalculatorKeyHasARule) {
     }
 }
 
-// The keys of the modules and networks that still go without a rule: "<family> <section>:<key>"
-// a line in data/engine/unruled_keys.txt ('#' starts a comment). A key without a rule must be
-// listed there, and a listed key must still be one (a rule given, or a key gone, takes its line
-// out), so the list only shrinks. A switch (a bool) has its type for a rule.
+// The keys of the modules and networks that go without a rule, "<family> <section>:<key>". A
+// switch (a bool) has its type for a rule; a key other code reads (a note) is that code's.
 std::set<std::string> unruled(const std::vector<family>& all) {
   std::set<std::string> out;
   for (const family& f : all)
@@ -135,33 +133,8 @@ std::set<std::string> unruled(const std::vector<family>& all) {
   return out;
 }
 
-std::set<std::string> listed(const std::string& path) {
-  std::set<std::string> out;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    const std::size_t end = line.find_last_not_of(" \t\r");
-    if (end == std::string::npos || line[0] == '#') continue;
-    out.insert(line.substr(0, end + 1));
-  }
-  return out;
-}
-
-// The two ways a registry and its list part (the list's own form is checked on fixtures first).
-struct list_faults {
-  std::vector<std::string> not_listed, stale;
-};
-list_faults compare(const std::set<std::string>& keys, const std::set<std::string>& list) {
-  list_faults out;
-  for (const std::string& k : keys)
-    if (!list.count(k)) out.not_listed.push_back(k);
-  for (const std::string& k : list)
-    if (!keys.count(k)) out.stale.push_back(k);
-  return out;
-}
-
-TEST(OptionRegistry, AKeyWithoutARuleIsListedAndTheListOnlyShrinks) {
-  // A planted key without a rule, and a planted listed key that has gained one.
+TEST(OptionRegistry, EveryModuleAndNetworkKeyHasARule) {
+  // A planted key without a rule is found; one with a rule, a switch and a note are not.
   {
     family planted{"planted", {}};
     int count = 0, ruled_count = 0;
@@ -170,16 +143,11 @@ TEST(OptionRegistry, AKeyWithoutARuleIsListedAndTheListOnlyShrinks) {
     k.in("x").add("count", &count, "a count without its rule");
     k.in("x").add("ruled", &ruled_count, "a count with its rule").at_least(0);
     k.in("x").add("switch", &on, "a switch: its type is its rule");
-    const list_faults f = compare(unruled({planted}), {"planted x:ruled"});
-    EXPECT_EQ(f.not_listed, std::vector<std::string>{"planted x:count"});
-    EXPECT_EQ(f.stale, std::vector<std::string>{"planted x:ruled"});
+    k.in("x").note("family*", "a family another reader holds");
+    EXPECT_EQ(unruled({planted}), std::set<std::string>{"planted x:count"});
   }
-  const std::string path = std::string(VEK_SOURCE_DIR) + "/data/engine/unruled_keys.txt";
-  const std::set<std::string> list = listed(path);
-  ASSERT_FALSE(list.empty()) << path;
-  const list_faults f = compare(unruled(modules_and_networks()), list);
-  for (const std::string& k : f.not_listed) ADD_FAILURE() << "key without a rule: " << k << " (give it one)";
-  for (const std::string& k : f.stale) ADD_FAILURE() << path << " lists " << k << ", which has a rule or is gone: take its line out";
+  for (const std::string& k : unruled(modules_and_networks()))
+    ADD_FAILURE() << "key without a rule: " << k << " (give it one: docs/conventions.md, \"Engine options\")";
 }
 
 }  // namespace

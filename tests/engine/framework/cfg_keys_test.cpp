@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -173,7 +174,7 @@ TEST(CfgKeys, KeysNoRegistrationNamesAreReported) {
 // A rule of each kind in [m]; [sub] belongs to the sub-modules "sub" and "other", which run only
 // when m\\chain names one of them.
 struct checked_options : cfghelper_global {
-  std::string chain, name, kind, percent, entry, file, uses, words;
+  std::string chain, name, kind, percent, entry, file, uses, words, features, weights, ids, silences, bounds;
   int count = 0, sub_count = 0;
   float share = 0, gain = 0;
 
@@ -191,13 +192,19 @@ struct checked_options : cfghelper_global {
     m.add("file", &file, "a resource entry it needs").not_empty().plain_name();
     m.add("uses", &uses, "the sub-modules it reads, or NULL").each_one_of({"NULL", "sub", "other"});
     m.add("words", &words, "words searched for: any text").free_text();
+    m.add("features", &features, "feature names, none a path").each_plain_name();
+    m.add("weights", &weights, "a weight per section").numbers(-HUGE_VAL, HUGE_VAL);
+    m.add("ids", &ids, "an output per section, -1 for none").numbers(-1, HUGE_VAL).whole();
+    m.add("silences", &silences, "each section's silence outputs").numbers(0, 10).whole().sets();
+    m.add("bounds", &bounds, "a bound per feature, none when empty").numbers(0, 3).whole().or_empty();
     k.in("sub").owned_by("sub|other").add("count", &sub_count, "the sub-module's count").at_least(1);
   }
 };
 
 const char* k_checked =
     "[m]\nchain=main|sub\ncount=0\nshare=1\ngain=-3.5\nname=n\nkind=hard\npercent=30\nentry=\nfile=a.b\n"
-    "uses=sub | other\nwords=and/or | ../x\n[sub]\ncount=1\n";
+    "uses=sub | other\nwords=and/or | ../x\nfeatures=ros | lcs\nweights=1.0|-2.5e3\nids=-1 | 2699\n"
+    "silences=0,10|3\nbounds=\n[sub]\ncount=1\n";
 
 // The units with one item of k_checked replaced: section, key, value.
 std::string checked_text(const std::string& section, const std::string& key, const std::string& value) {
@@ -234,6 +241,15 @@ TEST(CfgKeys, AValueItsRuleRefusesStopsTheLoadNamingUnitKeyAndValue) {
                        bad{"m", "file", "", "file = \"\": a name without \"/\", \"\\\" or \"..\", not empty"},
                        bad{"m", "uses", "sub|subb", "uses = \"sub|subb\": names separated by \"|\", each one of NULL, sub, other"},
                        bad{"m", "uses", "null", "uses = \"null\": names separated by \"|\", each one of NULL, sub, other"},
+                       bad{"m", "features", "ros|../x", "features = \"ros|../x\": names separated by \"|\", each without \"/\", \"\\\" or \"..\""},
+                       bad{"m", "weights", "", "weights = \"\": numbers separated by \"|\", each a number"},
+                       bad{"m", "weights", "1.0||2", "weights = \"1.0||2\": numbers separated by \"|\", each a number"},
+                       bad{"m", "weights", "1|inf", "weights = \"1|inf\": numbers separated by \"|\", each a number"},
+                       bad{"m", "ids", "-2|3", "ids = \"-2|3\": numbers separated by \"|\", each a whole number -1 or more"},
+                       bad{"m", "ids", "2.5", "ids = \"2.5\": numbers separated by \"|\", each a whole number -1 or more"},
+                       bad{"m", "silences", "0,11|3", "silences = \"0,11|3\": numbers separated by \",\" in parts separated by \"|\", each a whole number from 0 to 10"},
+                       bad{"m", "bounds", "1|x", "bounds = \"1|x\": numbers separated by \"|\", each a whole number from 0 to 3, or empty"},
+                       bad{"m", "silences", "0,|3", "silences = \"0,|3\": numbers separated by \",\" in parts separated by \"|\", each a whole number from 0 to 10"},
                        bad{"sub", "count", "0", "count = 0: 1 or more"}}) {
     SCOPED_TRACE(std::string(c.key) + "=" + c.value);
     pexapi_test::test_log log;

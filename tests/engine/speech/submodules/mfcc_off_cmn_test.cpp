@@ -149,11 +149,12 @@ TEST(MfccOffCmn, InitialMeansAndTheIgnoredNoise) {
                        row{"initial_cmn", 23, false}}) {
     mfcc_world m;
     m.set("mfcc\\cmn", "initial_cmn_name", r.name);
-    ASSERT_EQ(m.load_cfg(), 0);
+    // A name no table has is refused by the load already, naming the key.
+    ASSERT_EQ(m.load_cfg(), r.rc) << r.name;
+    if (r.rc) continue;
     speechproc::mfcc_off_cmn s;
     s.set_submod_data(&m.data);
-    EXPECT_EQ(s.init(), r.rc) << r.name;
-    if (r.rc) continue;
+    EXPECT_EQ(s.init(), 0) << r.name;
     EXPECT_EQ(s.initial_ftbk_mean() != nullptr, r.ftbk) << r.name;
     ASSERT_NE(s.initial_mean(), nullptr);
   }

@@ -209,7 +209,13 @@ TEST(MfccOnEvadCmn, AnUnknownInitialMeanFailsInit) {
   fake_voxgate fake(nullptr);
   speech_test::mfcc_world m;
   m.set("mfcc\\cmn", "initial_cmn_name", "no_such_mean");
+  EXPECT_EQ(m.load_cfg(), 23) << "the load refuses a name no table has";
+  EXPECT_NE(log.text().find("initial_cmn_name = \"no_such_mean\": one of initial_cmn_en_exam"), std::string::npos)
+      << log.text();
+  // A record given the name without the load (a caller of its own) fails at init.
+  m.set("mfcc\\cmn", "initial_cmn_name", "initial_cmn_en_exam");
   ASSERT_EQ(m.load_cfg(), 0);
+  m.cfg.mfcc.cmn.initial_cmn_name = "no_such_mean";
   speechproc::mfcc_on_evad_cmn s(fake.lib.get());
   s.set_submod_data(&m.data);
   EXPECT_EQ(s.init(), 23);
