@@ -36,6 +36,19 @@ std::vector<std::string> decinvoke_submodule_names(std::initializer_list<const c
   return cfg_row_names(decinvoke::submod_rows().rows, extra);
 }
 
+void decinvoke_ctc_load_vars::register_keys(cfg_keys k) {
+  const decinvoke_ctc_load_vars d;
+  k.add_optional("chunk_frames", &chunk_frames, d.chunk_frames,
+                 "the frames (20 ms each) of a window a long answer's whole pass is cut into")
+      .at_least(1);
+  k.add_optional("context_frames", &context_frames, d.context_frames,
+                 "the frames of the answer a window runs with on either side, their posteriors dropped")
+      .at_least(0);
+  k.add_optional("staged_copy", &staged_copy, d.staged_copy,
+                 "the weights are read through their staged copy in the user's cache, written at the first load "
+                 "(else staged in memory at every load)");
+}
+
 void decinvoke_ctc_beam_vars::register_keys(cfg_keys k) {
   const ctc::beam_options d;
   k.add_optional("beam", &beam, exact_text(d.beam), "the prefixes kept a frame").within(1, k_int_max).whole();

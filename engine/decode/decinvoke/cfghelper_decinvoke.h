@@ -338,6 +338,19 @@ struct decinvoke_ctc_evidence_vars {
   void register_keys(cfg_keys k);
 };
 
+// [off_ctc_rec\load]: how the speech network is loaded (w2v::load_options, which
+// decinvoke::w2v_shared_model fills from it). Each key may be left out and then keeps the shipped
+// way: the record's windows and the staged copy of the weights in the user's cache. The process
+// shares one model per source and these options, so a category that sets its own gets a model of
+// its own and never one loaded another way.
+struct decinvoke_ctc_load_vars {
+  int chunk_frames = w2v::load_options{}.chunk_frames;
+  int context_frames = w2v::load_options{}.context_frames;
+  bool staged_copy = true;  // the user's cache (w2v::default_stage_folder), else in memory only
+
+  void register_keys(cfg_keys k);
+};
+
 struct decinvoke_ctc_vars {  // [off_ctc_rec]
   // The values below are the optional keys' defaults (register_keys) and what a sub-module run
   // without the module's record takes; the required thresholds are the shipped unit's.
@@ -349,6 +362,7 @@ struct decinvoke_ctc_vars {  // [off_ctc_rec]
         mark_letter_max_gop = -0.4f;
   decinvoke_ctc_beam_vars beam;  // [off_ctc_rec\beam]
   decinvoke_ctc_evidence_vars evidence;  // [off_ctc_rec\evidence]
+  decinvoke_ctc_load_vars load;  // [off_ctc_rec\load]
   bool stream = true;
   int stream_window_frames = 1000;
   bool stream_front_end = false;
@@ -394,6 +408,7 @@ struct decinvoke_ctc_vars {  // [off_ctc_rec]
         .within(-100, 0);
     beam.register_keys(k.in("beam"));
     evidence.register_keys(k.in("evidence"));
+    load.register_keys(k.in("load"));
     k.add_optional("stream", &stream, d.stream,
                    "the network's windows run as the audio comes (a long answer's last window left for the end)");
     k.add_optional("stream_window_frames", &stream_window_frames, d.stream_window_frames,

@@ -165,6 +165,7 @@ int off_ctc_rec::init() {
   static const decinvoke_ctc_vars k_unset;  // the record's values before a load
   const decinvoke_ctc_vars& ctc = cfg ? cfg->ctc : k_unset;
   model_res_ = ctc.model_res;
+  load_ = ctc.load;
   pass_ = network_pass(ctc);
   evidence_ = ctc.evidence.options();
   insert_min_confidence_ = ctc.insert_min_confidence;
@@ -177,7 +178,7 @@ int off_ctc_rec::init() {
   cut_ = ctc.stream_cut();
   stream_.reset();
   // The network's weights are read and checked from now on, while the answer is being given.
-  if (sres::w2v_model_res_i* res = model_resource()) w2v_shared_model::begin(res->source());
+  if (sres::w2v_model_res_i* res = model_resource()) w2v_shared_model::begin(res->source(), load_);
   return 0;
 }
 
@@ -201,7 +202,7 @@ int off_ctc_rec::run(int) {
   submod_data* d = data();
   // While the weights load, the audio waits in the item: a later run feeds all that came.
   if (sres::w2v_model_res_i* res = model_resource())
-    if (w2v_shared_model::loading(res->source())) return 0;
+    if (w2v_shared_model::loading(res->source(), load_)) return 0;
   if (const w2v::model* net = network()) stream_.feed(*net, pass_, cut_, d ? d->this_eva_data : nullptr);
   return 0;
 }
@@ -220,7 +221,7 @@ const w2v::model* off_ctc_rec::network() {
     told_no_resource_ = true;
     return nullptr;
   }
-  return w2v_shared_model::get(res->source(), nullptr);
+  return w2v_shared_model::get(res->source(), load_, nullptr);
 }
 
 bool off_ctc_rec::item_samples(std::vector<float>* out) {

@@ -73,6 +73,7 @@
 #include <vector>
 
 #include "engine/decode/ctc/ctc_evidence.h"
+#include "engine/decode/decinvoke/cfghelper_decinvoke.h"
 #include "engine/decode/decinvoke/sub_module_base.h"
 #include "engine/decode/submods/ctc_word_verdict.h"
 #include "engine/decode/submods/network_stream.h"
@@ -121,6 +122,7 @@ class off_ctc_rec : public sub_module_base {
 
   std::string package_;
   std::string model_res_;
+  decinvoke_ctc_load_vars load_;  // how the network is loaded ([off_ctc_rec\load])
   w2v::pass_options pass_;  // the network pass's threads, products and time bound
   ctc::evidence_options evidence_;  // how the heard words are held against the paper's
   bool stream_on_ = false;

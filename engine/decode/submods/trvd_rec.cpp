@@ -181,6 +181,7 @@ int trvd_rec::init() {
   use_vec_buf_ = cfg_->sub_module_strategy.is_use_vec_buf;
   use_network_ = t.is_use_speech_network;
   model_res_ = cfg_->ctc.model_res;
+  net_load_ = cfg_->ctc.load;
   net_pass_ = network_pass(cfg_->ctc);
   net_stream_on_ = cfg_->ctc.stream;
   net_cut_ = cfg_->ctc.stream_cut();

@@ -43,6 +43,7 @@
 #include <vector>
 
 #include "engine/decode/ctc/ctc_beam.h"
+#include "engine/decode/decinvoke/cfghelper_decinvoke.h"
 #include "engine/decode/decinvoke/sub_module_base.h"
 #include "engine/decode/rectree/tree_base.h"
 #include "engine/decode/submods/fa_decoder_base.h"
@@ -208,6 +209,7 @@ class trvd_rec : public sub_module_base {
   int utterances_ = 0;
   std::vector<int> utterance_offsets_;  // the first frame of each decoded utterance
   std::string model_res_;
+  decinvoke_ctc_load_vars net_load_;  // how the network is loaded ([off_ctc_rec\load])
   w2v::pass_options net_pass_;  // the network pass's threads, products and time bound ([off_ctc_rec])
   bool net_stream_on_ = false;  // [off_ctc_rec] stream
   w2v::stream_options net_cut_;  // how the stream cuts the audio

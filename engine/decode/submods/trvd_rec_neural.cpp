@@ -22,7 +22,8 @@ namespace decinvoke {
 namespace {
 
 // The package's speech network, or null.
-const w2v::model* package_network(const std::string& package, const std::string& name, bool* told) {
+const w2v::model* package_network(const std::string& package, const std::string& name, const decinvoke_ctc_load_vars& how,
+                                  bool* told) {
   auto* res = dynamic_cast<sres::w2v_model_res_i*>(find_package_if(package, name));
   if (!res) {
     if (!*told)
@@ -32,7 +33,7 @@ const w2v::model* package_network(const std::string& package, const std::string&
     *told = true;
     return nullptr;
   }
-  return w2v_shared_model::get(res->source(), nullptr);  // a reason logged once by the holder
+  return w2v_shared_model::get(res->source(), how, nullptr);  // a reason logged once by the holder
 }
 
 }  // namespace
@@ -40,18 +41,18 @@ const w2v::model* package_network(const std::string& package, const std::string&
 bool trvd_rec::network_ready() {
   // The network writes English letters: only the English tree maker's items.
   if (!use_network_ || !dynamic_cast<tree_en_common*>(tree_maker_.get()) || !dict_ || !tree_) return false;
-  return package_network(package_, model_res_, &told_no_model_) != nullptr;
+  return package_network(package_, model_res_, net_load_, &told_no_model_) != nullptr;
 }
 
 void trvd_rec::feed_network() {
-  const w2v::model* net = package_network(package_, model_res_, &told_no_model_);
+  const w2v::model* net = package_network(package_, model_res_, net_load_, &told_no_model_);
   submod_data* d = data();
   if (net && d) net_stream_.feed(*net, net_pass_, net_cut_, d->this_eva_data);
 }
 
 bool trvd_rec::hear_by_network() {
   if (!use_network_ || !dynamic_cast<tree_en_common*>(tree_maker_.get()) || !dict_ || !tree_) return false;
-  const w2v::model* net = package_network(package_, model_res_, &told_no_model_);
+  const w2v::model* net = package_network(package_, model_res_, net_load_, &told_no_model_);
   if (!net) return false;
   submod_data* d = data();
   std::vector<float> samples;

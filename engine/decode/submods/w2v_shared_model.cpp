@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "engine/decode/decinvoke/cfghelper_decinvoke.h"
 #include "engine/decode/submods/w2v_model_note.h"
 #include "engine/framework/log.h"
 #include "engine/nn/w2v/matrix_library.h"
@@ -17,6 +18,12 @@
 namespace decinvoke {
 
 namespace {
+
+// The registry's key of a source loaded the way how says: the source, then the options.
+std::string key_of(const std::string& source, const decinvoke_ctc_load_vars& how) {
+  return source + "\n" + std::to_string(how.chunk_frames) + " " + std::to_string(how.context_frames) +
+         (how.staged_copy ? " staged" : " in memory");
+}
 
 // One source's model: loaded once, under its own lock, so that a first load (which may stage the
 // weights: read and check the source, write the copy) holds up only the callers of that model,
@@ -31,8 +38,9 @@ struct entry {
 
 struct registry {
   vek::Mutex lock;
+  // By key_of: each source's model per way of loading it.
   std::map<std::string, std::unique_ptr<entry>> entries GUARDED_BY(lock);
-  std::set<std::string> begun GUARDED_BY(lock);  // the sources whose load runs (or ran) in the background
+  std::set<std::string> begun GUARDED_BY(lock);  // the keys whose load runs (or ran) in the background
   w2v_shared_model::loader load GUARDED_BY(lock);
   std::atomic<bool> stop{false};  // raised while end_loads ends the background loads
   // The background loads: one worker, which leaves when idle. Last, so that it is joined before
@@ -54,18 +62,17 @@ std::string folder_of(const std::string& source, std::string* why) {
 
 // Loads source's model into e (under e's lock). False when the load was stopped (nothing kept,
 // nothing logged: a later use loads it again).
-bool load_entry(const std::string& source, const w2v_shared_model::loader& load, const std::atomic<bool>& stop,
-                entry& e) REQUIRES(e.lock) {
+bool load_entry(const std::string& source, const decinvoke_ctc_load_vars& how, const w2v_shared_model::loader& load,
+                const std::atomic<bool>& stop, entry& e) REQUIRES(e.lock) {
   std::string error;
   const std::string folder = folder_of(source, &error);
   if (!folder.empty()) {
     if (load) {
       e.model = load(folder, &error);
     } else {
-      // The weights through their staged copy in the user's cache: read and checked when it fits
-      // its source, else made for the next start.
-      w2v::load_options options;
-      options.stage_folder = w2v::default_stage_folder();
+      // The weights through their staged copy in the user's cache (unless how stages them in
+      // memory): read and checked when it fits its source, else made for the next start.
+      w2v::load_options options = w2v_shared_model::load_options(how);
       options.stop = &stop;
       e.model = w2v::model::load(folder, options, &error);
     }
@@ -90,8 +97,8 @@ bool load_entry(const std::string& source, const w2v_shared_model::loader& load,
 }
 
 // Source's entry (made when new) and the loader, under the registry's lock.
-entry* entry_of(registry& r, const std::string& source, w2v_shared_model::loader* load) REQUIRES(r.lock) {
-  std::unique_ptr<entry>& slot = r.entries[source];
+entry* entry_of(registry& r, const std::string& key, w2v_shared_model::loader* load) REQUIRES(r.lock) {
+  std::unique_ptr<entry>& slot = r.entries[key];
   if (!slot) slot = std::make_unique<entry>();
   *load = r.load;
   return slot.get();
@@ -99,11 +106,11 @@ entry* entry_of(registry& r, const std::string& source, w2v_shared_model::loader
 
 // Loads e once: whichever of the first use and the background load takes its lock first loads,
 // the other finds it done. A stopped load leaves it to the next.
-void load_once(const std::string& source, const w2v_shared_model::loader& load, const std::atomic<bool>& stop,
-               entry& e) EXCLUDES(e.lock) {
+void load_once(const std::string& source, const decinvoke_ctc_load_vars& how, const w2v_shared_model::loader& load,
+               const std::atomic<bool>& stop, entry& e) EXCLUDES(e.lock) {
   vek::MutexLock hold(e.lock);
   if (e.done) return;
-  if (!load_entry(source, load, stop, e)) return;
+  if (!load_entry(source, how, load, stop, e)) return;
   e.done = true;
   e.tried.store(true);
 }
@@ -124,48 +131,58 @@ void end_at_exit() { w2v_shared_model::end_loads(); }
 
 }  // namespace
 
-const w2v::model* w2v_shared_model::get(const std::string& source, std::string* why) {
+w2v::load_options w2v_shared_model::load_options(const decinvoke_ctc_load_vars& how) {
+  w2v::load_options options;
+  options.chunk_frames = how.chunk_frames;
+  options.context_frames = how.context_frames;
+  if (how.staged_copy) options.stage_folder = w2v::default_stage_folder();
+  return options;
+}
+
+const w2v::model* w2v_shared_model::get(const std::string& source, const decinvoke_ctc_load_vars& how, std::string* why) {
   registry& r = shared();
   entry* e = nullptr;
   loader load;
   {
     vek::MutexLock hold(r.lock);
-    e = entry_of(r, source, &load);
+    e = entry_of(r, key_of(source, how), &load);
   }
   const std::atomic<bool> never{false};  // a use's own load runs to its end
-  load_once(source, load, never, *e);
+  load_once(source, how, load, never, *e);
   vek::MutexLock hold(e->lock);
   if (why) *why = e->why;
   return e->model.get();
 }
 
-void w2v_shared_model::begin(const std::string& source) {
+void w2v_shared_model::begin(const std::string& source, const decinvoke_ctc_load_vars& how) {
   registry& r = shared();
   static const bool registered = [] {
     make_load_statics();
     return std::atexit(end_at_exit) == 0;
   }();
   if (!registered) return;  // no join at the end: the first use loads
+  const std::string key = key_of(source, how);
   entry* e = nullptr;
   loader load;
   {
     vek::MutexLock hold(r.lock);
-    if (!r.begun.insert(source).second) return;
-    e = entry_of(r, source, &load);
+    if (!r.begun.insert(key).second) return;
+    e = entry_of(r, key, &load);
   }
   if (!r.loads.Running()) r.loads.StartGrowing(1, 0);
   // A pool that cannot take the job leaves the load to the first use.
-  if (!r.loads.Post([source, load, e, &r] { load_once(source, load, r.stop, *e); })) {
+  if (!r.loads.Post([source, how, load, e, &r] { load_once(source, how, load, r.stop, *e); })) {
     vek::MutexLock hold(r.lock);
-    r.begun.erase(source);
+    r.begun.erase(key);
   }
 }
 
-bool w2v_shared_model::loading(const std::string& source) {
+bool w2v_shared_model::loading(const std::string& source, const decinvoke_ctc_load_vars& how) {
   registry& r = shared();
+  const std::string key = key_of(source, how);
   vek::MutexLock hold(r.lock);
-  if (!r.begun.count(source)) return false;
-  const auto at = r.entries.find(source);
+  if (!r.begun.count(key)) return false;
+  const auto at = r.entries.find(key);
   return at != r.entries.end() && !at->second->tried.load();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The pretrained speech network of the process: one model a source text (the "source" of a
-// "w2v_model_res" resource head: "hub <org/name> [<revision>]" or "folder <path>"), resolved and
-// loaded at its first use and shared by every evaluation of every instance afterwards. A loaded
+// "w2v_model_res" resource head: "hub <org/name> [<revision>]" or "folder <path>") and way of
+// loading it (the category's [off_ctc_rec\load]: its windows and staged copy), resolved and
+// loaded at its first use and shared by every evaluation of every instance that loads it that way
+// afterwards (a category with load options of its own has a model of its own). A loaded
 // model is immutable, so evaluations on several threads run it at once; the first use loads it
 // while the others of that model wait. The weights come through their staged copy in the user's
 // cache (w2v::default_stage_folder): read and checked, so this stays short; the first load ever
@@ -27,21 +29,26 @@
 
 #include "engine/nn/w2v/w2v_model.h"
 
+struct decinvoke_ctc_load_vars;
+
 namespace decinvoke {
 
 class w2v_shared_model {
  public:
   using loader = std::function<std::unique_ptr<w2v::model>(const std::string& folder, std::string* error)>;
 
-  // The model of source, or null with *why (which may be null) set to the reason.
-  static const w2v::model* get(const std::string& source, std::string* why);
+  // The model of source loaded the way how says, or null with *why (which may be null) set to
+  // the reason.
+  static const w2v::model* get(const std::string& source, const decinvoke_ctc_load_vars& how, std::string* why);
 
-  // Begins loading source's model on the loader thread and returns at once (nothing when it is
-  // loaded, loading or was tried). A get() of that source before the load ends waits for it.
-  static void begin(const std::string& source);
-  // True while a load begin() began for source has not ended (a caller that can come back later,
-  // the stream's runs as the audio comes, need not wait for it).
-  static bool loading(const std::string& source);
+  // Begins loading source's model that way on the loader thread and returns at once (nothing when
+  // it is loaded, loading or was tried). A get() of it before the load ends waits for it.
+  static void begin(const std::string& source, const decinvoke_ctc_load_vars& how);
+  // True while a load begin() began for source and how has not ended (a caller that can come
+  // back later, the stream's runs as the audio comes, need not wait for it).
+  static bool loading(const std::string& source, const decinvoke_ctc_load_vars& how);
+  // The options a load of how runs with (its stop flag aside).
+  static w2v::load_options load_options(const decinvoke_ctc_load_vars& how);
   // Stops the background loads at their next step and joins them; a load stopped there is left
   // to the first use. Returns once no load runs in the background.
   static void end_loads();

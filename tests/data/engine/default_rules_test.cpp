@@ -132,6 +132,7 @@ TEST(DefaultRules, AValueOutOfItsRuleStopsItsModulesLoadNamingSectionKeyAndValue
        "svm_res = \"../rej_svm\": a name without \"/\", \"\\\" or \"..\", or empty"},
       // The network's load, the softmax lists, the front end's tables, the features' and the
       // scores' names.
+      {"read_sentence", "decinvoke", "off_ctc_rec\\load", "chunk_frames", "0", "chunk_frames = 0: 1 or more"},
       {"read_sentence", "speechproc", "mfcc\\cmn", "initial_cmn_name", "initial_cmn_en",
        "initial_cmn_name = \"initial_cmn_en\": one of initial_cmn_en_exam, initial_cmn_en_study_rnn, "},
       {"read_sentence", "speechproc", "mlp_ac_ftr\\softmax", "sil_id_set", "0,x", ""},

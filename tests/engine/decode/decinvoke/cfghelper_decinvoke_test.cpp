@@ -232,6 +232,30 @@ TEST(DecinvokeConfig, TheNetworkSearchTakesACategorysBeamOptionsExactly) {
                                         {"unknown_log10", "2", "unknown_log10 = \"2\": from -1000 to 0"}});
 }
 
+TEST(DecinvokeConfig, TheNetworksLoadTakesACategorysOptions) {
+  // Left out: the network's own windows and the staged copy in the user's cache.
+  {
+    units u;
+    ASSERT_EQ(u.load(), 0);
+    const decinvoke_ctc_load_vars& got = u.cfg.ctc.load;
+    EXPECT_EQ(got.chunk_frames, w2v::load_options{}.chunk_frames);
+    EXPECT_EQ(got.context_frames, w2v::load_options{}.context_frames);
+    EXPECT_TRUE(got.staged_copy);
+  }
+  {
+    units u;
+    put_item(&u.common, "off_ctc_rec\\load", "chunk_frames", "500");
+    put_item(&u.common, "off_ctc_rec\\load", "context_frames", "100");
+    put_item(&u.common, "off_ctc_rec\\load", "staged_copy", "false");
+    ASSERT_EQ(u.load(), 0);
+    EXPECT_EQ(u.cfg.ctc.load.chunk_frames, 500);
+    EXPECT_EQ(u.cfg.ctc.load.context_frames, 100);
+    EXPECT_FALSE(u.cfg.ctc.load.staged_copy);
+  }
+  expect_refused("off_ctc_rec\\load", {{"chunk_frames", "0", "chunk_frames = 0: 1 or more"},
+                                        {"context_frames", "-1", "context_frames = -1: 0 or more"}});
+}
+
 TEST(DecinvokeConfig, TheNetworksEvidenceTakesACategorysOptionsExactly) {
   // Left out: the rules' own values, bit for bit.
   {

@@ -20,6 +20,7 @@
 #include "engine/data/datatrees/paper_info_mgr_i.h"
 #include "engine/data/pools/network_evidence.h"
 #include "tests/engine/decode/ctc/testutil/ctc_world.h"
+#include "engine/decode/decinvoke/cfghelper_decinvoke.h"
 #include "tests/engine/decode/decinvoke/testutil/decinvoke_chain.h"
 #include "engine/decode/submods/w2v_shared_model.h"
 #include "tests/engine/nn/w2v/testutil/tiny_model.h"
@@ -462,7 +463,7 @@ TEST(OffCtcRec, TheNetworkHearsTheRecordingWhileItComes) {
   const std::size_t total = speech_test::read_wav(speech_test::fixture_path("en-gb_weather_r150_padded.wav")).size();
   {
     // The model loaded before the answer (as after the first one).
-    ASSERT_NE(decinvoke::w2v_shared_model::get(source, nullptr), nullptr);
+    ASSERT_NE(decinvoke::w2v_shared_model::get(source, decinvoke_ctc_load_vars{}, nullptr), nullptr);
     streams = {};
     fake_network::calls = 0;
     ctc_chain chain(source);
@@ -510,7 +511,7 @@ TEST(OffCtcRec, TheNetworkHearsTheRecordingWhileItComes) {
     EXPECT_EQ(fed, total);
     decinvoke::w2v_shared_model::set_loader_for_tests(
         [&](const std::string&, std::string*) { return std::make_unique<streaming_network>(swapped); });
-    ASSERT_NE(decinvoke::w2v_shared_model::get(source, nullptr), nullptr);
+    ASSERT_NE(decinvoke::w2v_shared_model::get(source, decinvoke_ctc_load_vars{}, nullptr), nullptr);
   }
   {
     streams = {};

@@ -12,6 +12,9 @@
 #include <future>
 #include <thread>
 
+#include "engine/decode/decinvoke/cfghelper_decinvoke.h"
+#include "engine/nn/w2v/model_source.h"
+
 namespace {
 
 class tiny_network : public w2v::model {
@@ -47,6 +50,9 @@ struct gated_loader {
   }
 };
 
+// The way every shipped category loads the network.
+const decinvoke_ctc_load_vars shipped;
+
 // A folder that exists, so the source resolves and the loader is what decides.
 std::string some_source() { return "folder " + std::string(::testing::TempDir()); }
 
@@ -70,19 +76,19 @@ TEST(W2vSharedModel, AUseBeforeTheBackgroundLoadEndsWaitsForItAndLoadsNothingMor
     decinvoke::w2v_shared_model::set_loader_for_tests(gl.make());
     const std::string source = some_source();
 
-    decinvoke::w2v_shared_model::begin(source);  // returns while the loader is held
-    decinvoke::w2v_shared_model::begin(source);  // a second start begins nothing more
-    EXPECT_TRUE(decinvoke::w2v_shared_model::loading(source));
+    decinvoke::w2v_shared_model::begin(source, shipped);  // returns while the loader is held
+    decinvoke::w2v_shared_model::begin(source, shipped);  // a second start begins nothing more
+    EXPECT_TRUE(decinvoke::w2v_shared_model::loading(source, shipped));
 
     std::string why = "not set";
-    auto use = std::async(std::launch::async, [&] { return decinvoke::w2v_shared_model::get(source, &why); });
+    auto use = std::async(std::launch::async, [&] { return decinvoke::w2v_shared_model::get(source, shipped, &why); });
     EXPECT_EQ(use.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout) << "the use waits for the load";
     gl.gate.set_value();
     const w2v::model* got = use.get();
 
     EXPECT_EQ(gl.calls.load(), 1);
     EXPECT_FALSE(gl.on_caller.load()) << "the load ran on the loader thread, not the engine's start";
-    EXPECT_FALSE(decinvoke::w2v_shared_model::loading(source));
+    EXPECT_FALSE(decinvoke::w2v_shared_model::loading(source, shipped));
     if (c.refusal.empty()) {
       ASSERT_NE(got, nullptr);
       EXPECT_EQ(why, "");
@@ -92,10 +98,45 @@ TEST(W2vSharedModel, AUseBeforeTheBackgroundLoadEndsWaitsForItAndLoadsNothingMor
     }
     // Later uses answer the same at once.
     std::string again;
-    EXPECT_EQ(decinvoke::w2v_shared_model::get(source, &again), got);
+    EXPECT_EQ(decinvoke::w2v_shared_model::get(source, shipped, &again), got);
     EXPECT_EQ(again, why);
     EXPECT_EQ(gl.calls.load(), 1);
   }
+}
+
+// A category whose [off_ctc_rec\\load] differs from another's (its windows, the weights staged in
+// memory) has a model of its own; the same way of loading shares the one model.
+TEST(W2vSharedModel, EachWayOfLoadingASourceHasAModelOfItsOwn) {
+  reset_loader reset;
+  gated_loader gl;
+  gl.gate.set_value();
+  decinvoke::w2v_shared_model::set_loader_for_tests(gl.make());
+  const std::string source = some_source();
+  decinvoke_ctc_load_vars wider = shipped, in_memory = shipped;
+  wider.context_frames = 300;
+  in_memory.staged_copy = false;
+
+  const w2v::model* a = decinvoke::w2v_shared_model::get(source, shipped, nullptr);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(decinvoke::w2v_shared_model::get(source, decinvoke_ctc_load_vars{}, nullptr), a);
+  EXPECT_EQ(gl.calls.load(), 1);
+  const w2v::model* b = decinvoke::w2v_shared_model::get(source, wider, nullptr);
+  const w2v::model* c = decinvoke::w2v_shared_model::get(source, in_memory, nullptr);
+  EXPECT_NE(b, nullptr);
+  EXPECT_NE(b, a);
+  EXPECT_NE(c, a);
+  EXPECT_NE(c, b);
+  EXPECT_EQ(gl.calls.load(), 3);
+  EXPECT_EQ(decinvoke::w2v_shared_model::get(source, wider, nullptr), b);
+  EXPECT_EQ(gl.calls.load(), 3);
+
+  // What each load runs with: the record's windows, the user's cache or none.
+  const w2v::load_options s = decinvoke::w2v_shared_model::load_options(shipped);
+  EXPECT_EQ(s.chunk_frames, w2v::load_options{}.chunk_frames);
+  EXPECT_EQ(s.context_frames, w2v::load_options{}.context_frames);
+  EXPECT_EQ(s.stage_folder, w2v::default_stage_folder());
+  EXPECT_EQ(decinvoke::w2v_shared_model::load_options(wider).context_frames, 300);
+  EXPECT_EQ(decinvoke::w2v_shared_model::load_options(in_memory).stage_folder, "");
 }
 
 // Without begin() nothing loads early and nothing is "loading"; the first use loads on its own
@@ -106,9 +147,9 @@ TEST(W2vSharedModel, WithoutABeginTheFirstUseLoads) {
   gl.gate.set_value();
   decinvoke::w2v_shared_model::set_loader_for_tests(gl.make());
   const std::string source = some_source();
-  EXPECT_FALSE(decinvoke::w2v_shared_model::loading(source));
+  EXPECT_FALSE(decinvoke::w2v_shared_model::loading(source, shipped));
   EXPECT_EQ(gl.calls.load(), 0);
-  EXPECT_NE(decinvoke::w2v_shared_model::get(source, nullptr), nullptr);
+  EXPECT_NE(decinvoke::w2v_shared_model::get(source, shipped, nullptr), nullptr);
   EXPECT_EQ(gl.calls.load(), 1);
   EXPECT_TRUE(gl.on_caller.load());
 }
@@ -134,21 +175,21 @@ TEST(W2vSharedModel, AShutdownDuringTheLoadStopsItPromptlyAndTheFirstUseLoadsAfr
         return std::make_unique<tiny_network>();
       });
   const std::string source = some_source();
-  decinvoke::w2v_shared_model::begin(source);
+  decinvoke::w2v_shared_model::begin(source, shipped);
   while (!started.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   const auto before = std::chrono::steady_clock::now();
   decinvoke::w2v_shared_model::end_loads();
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
   EXPECT_TRUE(saw_stop.load());
-  EXPECT_FALSE(decinvoke::w2v_shared_model::loading(source));
+  EXPECT_FALSE(decinvoke::w2v_shared_model::loading(source, shipped));
   EXPECT_FALSE(decinvoke::w2v_shared_model::stopping());
 
   std::string why = "not set";
-  EXPECT_NE(decinvoke::w2v_shared_model::get(source, &why), nullptr);
+  EXPECT_NE(decinvoke::w2v_shared_model::get(source, shipped, &why), nullptr);
   EXPECT_EQ(why, "");
   EXPECT_EQ(calls.load(), 2);
   // A later start begins again once the model is there: nothing more is loaded.
-  decinvoke::w2v_shared_model::begin(source);
+  decinvoke::w2v_shared_model::begin(source, shipped);
   decinvoke::w2v_shared_model::end_loads();
   EXPECT_EQ(calls.load(), 2);
 }
@@ -166,7 +207,7 @@ TEST(W2vSharedModelDeathTest, AProcessThatExitsDuringTheLoadEndsCleanly) {
           std::this_thread::sleep_for(std::chrono::milliseconds(300));
           return std::unique_ptr<w2v::model>(new tiny_network());
         });
-        decinvoke::w2v_shared_model::begin(some_source());
+        decinvoke::w2v_shared_model::begin(some_source(), shipped);
         while (!started.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::exit(0);
       },
