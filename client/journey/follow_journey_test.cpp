@@ -31,6 +31,7 @@ class FollowSteps : public StudentJourney {
   explicit FollowSteps(const char* scores) : scores_(scores) {}
   // The student reads the text's sentences in turn, each time one is recorded.
   std::string Microphone() const override { return Path("follow.list"); }
+  std::vector<std::string> ClientEnvironment() const override { return {HubCache()}; }
   // silentAfter: one silent take after the sentences.
   void WriteMicrophone(const std::vector<int>& sentences, bool silentAfter = false) {
     std::ofstream list(Microphone());
@@ -66,6 +67,13 @@ class FollowSteps : public StudentJourney {
         << "sentence " << row + 1 << " was not scored:\n" << r.Texts();
     ASSERT_TRUE(WaitFor([&](const Report& rep) { return !Badge(rep, row).empty(); }, 20000, &r)) << r.Texts();
     std::printf("[journey %s] sentence %d: %s\n", Name().c_str(), row + 1, Badge(r, row).c_str());
+    ExpectARightReading(Badge(r, row), "sentence " + std::to_string(row + 1));
+  }
+  // A score shown of the demo microphone's right readings (0 to 100): clearly above the pass
+  // line (60), on the speech network's evidence (the sentences reached 93-96 and the text 95;
+  // without the network 55-61 and 53).
+  static void ExpectARightReading(const std::string& shown, const std::string& what) {
+    EXPECT_GE(std::atoi(shown.c_str()), 75) << what << " read right scored " << shown;
   }
 
   std::string scores_;
@@ -183,6 +191,7 @@ TEST_F(FollowJourney, ATextIsStudiedSentenceBySentenceThenReadThroughToItsResult
     }
     ASSERT_TRUE(WaitFor(ResultShown, 90000, &r)) << "no result page:\n" << r.Texts();
     std::printf("[journey %s] the text: %s\n", Name().c_str(), r.Find("LabTotalScore", kResult)->text.c_str());
+    ExpectARightReading(r.Find("LabTotalScore", kResult)->text, "the text");
     // Every sentence scored; the practice page logs its marks.
     EXPECT_EQ(SqlInt("select count(distinct ItemID) from HistoryScore where PaperID = " + Paper()), 3);
     EXPECT_GE(SqlInt("select count(*) from MarkLog"), 3);
@@ -438,6 +447,8 @@ TEST_F(FollowHomeworkPracticeJourney, TheHomeworksPracticePageCountsDownThenRead
     // result page.
     Report r;
     ASSERT_TRUE(WaitFor(ResultShown, 120000, &r)) << "the practice page did not read the text:\n" << r.Texts();
+    std::printf("[journey %s] the text: %s\n", Name().c_str(), r.Find("LabTotalScore", kResult)->text.c_str());
+    ExpectARightReading(r.Find("LabTotalScore", kResult)->text, "the text");
     EXPECT_FALSE(client_.Ended()) << client_.HowItEnded();
   });
 }

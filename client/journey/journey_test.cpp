@@ -18,6 +18,7 @@ namespace {
 class ReadAloudJourney : public StudentJourney {
  protected:
   ReadAloudJourney() { name_ = "read-aloud"; }
+  std::vector<std::string> ClientEnvironment() const override { return {HubCache()}; }
 };
 
 TEST_F(ReadAloudJourney, FromSignInThroughThePaperToSignOut) {
@@ -102,6 +103,10 @@ TEST_F(ReadAloudJourney, FromSignInThroughThePaperToSignOut) {
     const std::string paper = "(select PaperID from Paper where Publish_no = '5001')";
     EXPECT_EQ(SqlInt("select count(*) from HistoryScore where PaperID = " + paper), 5);
     EXPECT_GE(SqlInt("select count(*) from HistoryScore where PaperID = " + paper + " and Score > 0"), 4);
+    // Those four are right readings, scored as such: clearly above the pass line (60 %), on the
+    // speech network's evidence (reached 4.62-5 of 5; without the network 1.81-3).
+    EXPECT_GE(SqlInt("select count(*) from HistoryScore where PaperID = " + paper + " and Score >= 0.75 * MaxScore"), 4)
+        << SqlRows("select ItemID, Score, MaxScore from HistoryScore where PaperID = " + paper);
     // Every recording and result reached the service: its score sync and its files in the store.
     const auto start = Clock::now();
     for (;;) {

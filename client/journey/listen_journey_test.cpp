@@ -22,8 +22,7 @@ class ListenJourney : public StudentJourney {
   // The demo microphone as scripts/run.sh gives it: each recording hears the reading its file name
   // (the item's real id) picks.
   std::string Microphone() const override { return std::string(VEK_DEMO_DIR) + "/mic/demo.list"; }
-  // The engine host hears with the speech network, as an installation with the hub's model does.
-  std::vector<std::string> ClientEnvironment() const override { return {"HF_HUB_CACHE=" + MachineHubCache()}; }
+  std::vector<std::string> ClientEnvironment() const override { return {HubCache()}; }
   std::string Paper() const { return "(select PaperID from Paper where Publish_no = '5201')"; }
   int Scored() const { return SqlInt("select count(*) from HistoryScore where PaperID = " + Paper()); }
   static bool Shown(const Report& r, const char* name) { return ShownIn(r, name, kListen); }

@@ -32,6 +32,7 @@ class SymbolJourney : public StudentJourney {
     name_ = "symbol";
     paper_ = std::string("symbol-") + kPaper;
   }
+  std::vector<std::string> ClientEnvironment() const override { return {HubCache()}; }
   std::string Paper() const { return std::string("(select PaperID from Paper where Publish_no = '") + kPaper + "')"; }
   int Scored() const { return SqlInt("select count(*) from HistoryScore where PaperID = " + Paper()); }
   // Waits until the item window's status line holds `text`; the last report in `r`.
@@ -238,8 +239,13 @@ TEST_F(SymbolJourney, APaperOfTheMapIsLearntAndItsChallengeCompleted) {
     Shot("choice-result");
     EXPECT_EQ(SqlInt("select count(*) from ScoreForChoose where Choose = 'A' and Score = 5"), 1)
         << SqlRows("select EntityID, [Order], Choose, Score from ScoreForChoose");
-    std::printf("[journey %s] stored scores (item, score, full marks):\n%s", Name().c_str(),
-                SqlRows("select ItemID, Score, MaxScore from HistoryScore where PaperID = " + Paper()).c_str());
+    const std::string stored = SqlRows("select ItemID, Score, MaxScore from HistoryScore where PaperID = " + Paper());
+    std::printf("[journey %s] stored scores (item, score, full marks):\n%s", Name().c_str(), stored.c_str());
+    // The three readings are right and the option is right: each item clearly above the pass
+    // line, the readings on the speech network's evidence (reached 5 of 5 each; without the
+    // network "cat" 0, "see" 5 and the sentence 3.33).
+    EXPECT_EQ(SqlInt("select count(*) from HistoryScore where PaperID = " + Paper() + " and Score >= 0.75 * MaxScore"), 4)
+        << stored;
   });
   ASSERT_FALSE(Failed());
   Step("answer-card", [&] {

@@ -34,7 +34,7 @@ class FreshInstallJourney : public StudentJourney {
   // item's text, whatever the order the journey takes them in.
   std::string Microphone() const override { return std::string(VEK_DEMO_DIR) + "/mic/demo.list"; }
   std::vector<std::string> ClientEnvironment() const override {
-    return {"LD_PRELOAD=" VEK_NETGUARD_PATH, "NETGUARD_LOG=" + Path("outside.log"),
+    return {HubCache(), "LD_PRELOAD=" VEK_NETGUARD_PATH, "NETGUARD_LOG=" + Path("outside.log"),
             // The guard is preloaded before the sanitizer's runtime.
             "ASAN_OPTIONS=" + ClientSanitizerOptions() + ":verify_asan_link_order=0"};
   }

@@ -408,7 +408,7 @@ inline std::string ClientLeakOptions() { return std::string("suppressions=") + V
 // of the user running the journey. The client runs with a home of its own, which hides the cache:
 // its engine host then scores every answer without the speech network (a right reading of "I like
 // apples and oranges." 2.76 of 5 instead of 4.33). A journey that scores on the network passes
-// "HF_HUB_CACHE=" with it in ClientEnvironment().
+// "HF_HUB_CACHE=" with it in ClientEnvironment() (StudentJourney::HubCache()).
 inline std::string MachineHubCache() {
   if (const char* c = std::getenv("HF_HUB_CACHE"); c != nullptr && *c != '\0') return c;
   if (const char* h = std::getenv("HF_HOME"); h != nullptr && *h != '\0') return std::string(h) + "/hub";

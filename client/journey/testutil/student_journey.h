@@ -63,6 +63,12 @@ class StudentJourney : public Journey {
 
   std::string Microphone() const override { return std::string(VEK_DEMO_DIR) + "/mic/" + paper_ + ".list"; }
 
+  // The variable by which the client's engine host finds the machine's hub cache and hears with
+  // the speech network, as a student's installation that fetched the hub's model does (the
+  // journey's own home hides the cache): a journey whose answers the local engine host scores
+  // passes it in ClientEnvironment().
+  static std::string HubCache() { return "HF_HUB_CACHE=" + MachineHubCache(); }
+
   // Start, the school's announcement, the login window, sign-in, the main window with the catalogue.
   void SignInToTheCatalogue(const std::string& phone, const std::string& password) {
     Step("login-window", [&] {
