@@ -161,8 +161,6 @@ BOOL GetMonitorInfo(HMONITOR monitor, MONITORINFO* info) {
   return TRUE;
 }
 
-// ---- size limits and show states ---------------------------------------------------------------
-
 namespace win {
 
 RECT ScreenRect() {
@@ -185,6 +183,8 @@ void DisplayScreenChanged(const RECT& monitor, const RECT& work) {
 }
 
 }  // namespace win
+
+// ---- size limits and show states ---------------------------------------------------------------
 
 namespace win::detail {
 
