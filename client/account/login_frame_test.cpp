@@ -89,6 +89,39 @@ TEST_F(LoginPageTest, EnterLogsInOnlyFromTheFocusedPasswordEdit) {
   EXPECT_EQ(service_->CallCount("user/login"), 1);
 }
 
+// Ctrl+A in the password edit, as the keyboard sends it, selects that edit's text only: the next
+// key typed replaces it, Backspace clears it; the account edit keeps its number and nothing is
+// requested.
+TEST_F(LoginPageTest, CtrlASelectsTheFocusedEditsTextOnly) {
+  Open();
+  auto* password = static_cast<CEditUI*>(InPage("login_frame", "password"));
+  auto* phone = static_cast<CEditUI*>(InPage("login_frame", "phone"));
+  frame_->PaintManager().SetFocus(password);
+  SetText("login_frame", "phone", "13800001111");
+  SetText("login_frame", "password", "secret1");
+  auto ctrlA = [&] {
+    const HWND w = frame_->GetHWND();
+    ::PostMessage(w, WM_KEYDOWN, win::VK_CONTROL, 1);
+    ::PostMessage(w, WM_KEYDOWN, 'A', 1);
+    ::PostMessage(w, WM_CHAR, 0x01, 1);  // the control character the desktop sends with it
+    ::PostMessage(w, WM_KEYUP, 'A', 1);
+    ::PostMessage(w, WM_KEYUP, win::VK_CONTROL, 1);
+    ui_.PumpUntilIdle();
+  };
+  ctrlA();
+  EXPECT_TRUE(password->IsAllSelected());
+  EXPECT_FALSE(phone->IsAllSelected());
+  EXPECT_EQ(std::string(password->GetText()), "secret1");
+  ui_.Type(frame_->PaintManager(), "n");
+  EXPECT_EQ(std::string(password->GetText()), "n") << "the typed key replaces the selection";
+  SetText("login_frame", "password", "secret1");
+  ctrlA();
+  ui_.Key(frame_->PaintManager(), VK_BACK);
+  EXPECT_EQ(std::string(password->GetText()), "");
+  EXPECT_EQ(std::string(phone->GetText()), "13800001111");
+  EXPECT_EQ(service_->CallCount("user/login"), 0);
+}
+
 TEST_F(LoginPageTest, LeavingTheAccountEditFollowsTheStoredRowOfThatNumber) {
   StoreActiveUser("13800002222", "stored2", 1, 1);
   CConfigTable::SetValueNow("System", "ActiveUser", "");

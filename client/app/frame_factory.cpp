@@ -112,7 +112,7 @@ void CFrameFactory::MakeTopMost(HWND window) {
 void CFrameFactory::PlaceBottomCentre(HWND window, HWND owner) {
   RECT own{}, base{};
   if (!::GetWindowRect(window, &own)) return;
-  if (owner == nullptr || !::GetWindowRect(owner, &base)) base = RECT{0, 0, CWindowWnd::kWorkAreaWidth, CWindowWnd::kWorkAreaHeight};
+  if (owner == nullptr || !::GetWindowRect(owner, &base)) base = win::WorkAreaRect();
   int x = base.left + (base.right - base.left) / 2 - (own.right - own.left) / 2;
   int y = base.bottom - 80;
   ::SetWindowPos(window, HWND_TOPMOST, x, y, 0, 0, SWP_NOSIZE);

@@ -167,10 +167,11 @@ void ShowHomeworkFeedback(HWND owner, const CString& homeworkId, int value) {
   RECT own = RectOf(owner);
   const int width = own.right - own.left;
   const int height = own.bottom - own.top;
-  int top = std::max<int>(own.top, 0);
-  top = std::min(top, CWindowWnd::kWorkAreaHeight - height - 40);
-  int left = std::max<int>(own.left, 0);
-  left = std::min(left, CWindowWnd::kWorkAreaWidth - width);
+  const RECT work = win::WorkAreaRect();
+  int top = std::max<int>(own.top, work.top);
+  top = std::min<int>(top, work.bottom - height - 40);
+  int left = std::max<int>(own.left, work.left);
+  left = std::min<int>(left, work.right - width);
   ::SetWindowPos(owner, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
   own = RectOf(owner);
   FrameRequest r;

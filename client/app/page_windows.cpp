@@ -77,7 +77,8 @@ bool SimWindowsFullScreen() { return DataFolder::GetTestIniValue("UI", "exam_sim
 void PlaceSimWindow(HWND window, int width, int height, bool wholeScreen) {
   if (window == nullptr) return;
   if (wholeScreen) {
-    ::SetWindowPos(window, HWND_TOPMOST, 0, 0, win::kScreenWidth, win::kScreenHeight, 0);
+    const RECT screen = win::ScreenRect();
+    ::SetWindowPos(window, HWND_TOPMOST, screen.left, screen.top, screen.right - screen.left, screen.bottom - screen.top, 0);
     return;
   }
   const RECT main = RectOf(VekGlobal::mainWindow.load());

@@ -137,7 +137,8 @@ void CWndController::ShowFrameAt(int message) {
     ::GetWindowRect(window->GetHWND(), &own);
     const int width = own.right - own.left;
     const int height = own.bottom - own.top;
-    if (CWindowWnd::kWorkAreaWidth < reference.left + width || CWindowWnd::kWorkAreaHeight < reference.top + height ||
+    const RECT work = win::WorkAreaRect();
+    if (work.right < reference.left + width || work.bottom < reference.top + height ||
         (reference.left == 0 && reference.top == 0)) {
       window->CenterWindow();
     } else {

@@ -18,8 +18,11 @@ using namespace DuiLib;
 
 namespace {
 
-// There is no screen: the client takes the window kit's work area as its screen.
-SIZE ScreenSize() { return SIZE{CWindowWnd::kWorkAreaWidth, CWindowWnd::kWorkAreaHeight}; }
+// The client takes the monitor's work area as its screen.
+SIZE ScreenSize() {
+  const RECT work = win::WorkAreaRect();
+  return SIZE{work.right - work.left, work.bottom - work.top};
+}
 
 // Known window titles of the client, in the order BringRunningWindowToFront tries them: page
 // suffixes after the product name (an empty suffix is the product name itself), and fixed titles.

@@ -9,8 +9,9 @@ namespace WindowPlacement {
 POINT CentredOn(const RECT& base, int width, int height) {
   const int x = (base.left + base.right - width) / 2;
   const int y = (base.top + base.bottom - height) / 2;
-  return POINT{std::clamp(x, 0, std::max(0, win::kWorkAreaWidth - width)),
-               std::clamp(y, 0, std::max(0, win::kWorkAreaHeight - height))};
+  const RECT work = win::WorkAreaRect();
+  return POINT{std::clamp(x, work.left, std::max<int>(work.left, work.right - width)),
+               std::clamp(y, work.top, std::max<int>(work.top, work.bottom - height))};
 }
 
 void CentreOn(HWND window, const RECT& base) {

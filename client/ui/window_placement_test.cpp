@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/dui/harness.h"
+#include "platform/dui/window_wnd.h"
+#include "platform/win/geometry.h"
 
 namespace {
 
@@ -29,6 +31,40 @@ TEST(WindowPlacement, CentredOnTheRectangleInsideTheWorkArea) {
     EXPECT_EQ(at.x, c.at.x) << c.base.left << "," << c.base.top << " " << c.width;
     EXPECT_EQ(at.y, c.at.y) << c.base.left << "," << c.base.top << " " << c.width;
   }
+}
+
+// On a desktop of another size the work area it reports bounds the windows, and a window without
+// an owner is centred on it (a 1280 x 800 display with a 30-pixel panel on top).
+TEST(WindowPlacement, TheDesktopsOwnWorkAreaBoundsAndCentresTheWindows) {
+  DuiLib::CUiHarness ui;
+  win::DisplayScreenChanged(RECT{0, 0, 1280, 800}, RECT{0, 30, 1280, 800});
+  const struct {
+    RECT base;
+    int width, height;
+    POINT at;
+  } cases[] = {
+      {{160, 100, 1120, 730}, 960, 630, {160, 100}},  // fits: the rectangle itself
+      {{800, 500, 1760, 1130}, 960, 630, {320, 170}},  // past the bottom-right of this desktop
+      {{-100, -100, 860, 530}, 960, 630, {0, 30}},     // above the panel: below it
+  };
+  for (const auto& c : cases) {
+    const POINT at = WindowPlacement::CentredOn(c.base, c.width, c.height);
+    EXPECT_EQ(at.x, c.at.x) << c.base.left << "," << c.base.top;
+    EXPECT_EQ(at.y, c.at.y) << c.base.left << "," << c.base.top;
+  }
+  class Plain : public DuiLib::CWindowWnd {
+    DuiLib::LPCTSTR GetWindowClassName() const override { return "WindowPlacementPlain"; }
+  };
+  Plain window;
+  ASSERT_NE(window.Create(nullptr, "", WS_POPUP, 0, 0, 0, 960, 630), nullptr);
+  window.CenterWindow();
+  RECT rc{};
+  ::GetWindowRect(window.GetHWND(), &rc);
+  EXPECT_EQ(rc.left, 160);
+  EXPECT_EQ(rc.top, 30 + (770 - 630) / 2);
+  ::DestroyWindow(window.GetHWND());
+  win::DisplayScreenChanged(RECT{0, 0, win::kScreenWidth, win::kScreenHeight},
+                            RECT{0, 0, win::kWorkAreaWidth, win::kWorkAreaHeight});
 }
 
 TEST(WindowPlacement, TheMainWindowFollowsThePracticeWindowOnly) {

@@ -40,7 +40,7 @@ CComboWnd* CComboWnd::Open(CComboUI* owner) {
   ::ClientToScreen(ownerWnd, &below);
   ::ClientToScreen(ownerWnd, &above);
   // Under the box; above it when the work area ends before the list does.
-  const bool up = below.y + cy > kWorkAreaHeight && above.y - cy >= 0;
+  const bool up = below.y + cy > win::WorkAreaRect().bottom && above.y - cy >= win::WorkAreaRect().top;
   const POINT at{below.x, up ? above.y - cy : below.y};
 
   auto* w = new CComboWnd(owner);

@@ -28,6 +28,12 @@ void CEditUI::DoEvent(TEventUI& event) {
       if (m_pManager) m_pManager->SendNotify(this, DUI_MSGTYPE_RETURN);
       return;
     }
+    // Ctrl+A selects the whole text (a password's too: it is typed over or erased at once).
+    if (event.wParam == 'A' && (::GetKeyState(win::VK_CONTROL) & 0x8000) != 0) {
+      SetSelAll();
+      Invalidate();
+      return;
+    }
     const bool allSelected = m_bAllSelected;
     // A key that moves the caret ends the selection; the key of a character keeps it for the
     // character that follows.
@@ -90,6 +96,17 @@ void CEditUI::PaintText(IRenderer& r) {
   std::string shown = m_bPasswordMode ? std::string(Utf8Count(m_sText), '*') : std::string(m_sText);
   DWORD color = IsEnabled() ? (m_dwTextColor ? m_dwTextColor : DefaultTextColor(m_pManager))
                             : (m_dwDisabledTextColor ? m_dwDisabledTextColor : DefaultDisabledColor(m_pManager));
+  if (m_bAllSelected && IsFocused()) {
+    // The selection: the text in white on the desktop's selection blue.
+    const SIZE extent = r.MeasureText(shown, FontOf(m_pManager, m_iFont), std::max<int>(1, rc.right - rc.left));
+    const LONG width = std::min<LONG>(extent.cx, rc.right - rc.left);
+    const LONG left = (m_uTextStyle & DT_CENTER) != 0  ? (rc.left + rc.right - width) / 2
+                      : (m_uTextStyle & DT_RIGHT) != 0 ? rc.right - width
+                                                       : rc.left;
+    const LONG top = (rc.top + rc.bottom - extent.cy) / 2;
+    r.FillRect(RECT{left, top, left + width, top + extent.cy}, 0xFF3390FF);
+    color = 0xFFFFFFFF;
+  }
   r.DrawText(rc, shown, FontOf(m_pManager, m_iFont), color, m_uTextStyle);
 }
 

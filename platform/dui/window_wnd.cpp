@@ -118,14 +118,15 @@ void CWindowWnd::CenterWindow() {
   if (!::IsWindow(m_hWnd)) return;
   RECT rc{};
   ::GetWindowRect(m_hWnd, &rc);
-  RECT area{0, 0, kWorkAreaWidth, kWorkAreaHeight};
+  const RECT work = win::WorkAreaRect();
+  RECT area = work;
   HWND owner = OwnerOf(m_hWnd);
   if (owner && ::IsWindow(owner) && ::IsWindowVisible(owner)) ::GetWindowRect(owner, &area);
   int w = rc.right - rc.left, h = rc.bottom - rc.top;
   int x = (area.left + area.right - w) / 2;
   int y = (area.top + area.bottom - h) / 2;
-  if (x < 0) x = 0;
-  if (y < 0) y = 0;
+  if (x < work.left) x = work.left;
+  if (y < work.top) y = work.top;
   ::SetWindowPos(m_hWnd, nullptr, x, y, -1, -1, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

@@ -42,7 +42,8 @@ class VEK_EXPORT CWindowWnd {
   LRESULT PostMessage(UINT uMsg, WPARAM wParam = 0, LPARAM lParam = 0);
   void ResizeClient(int cx = -1, int cy = -1);
 
-  // The size of the work area windows are centred in when they have no owner (the monitor's).
+  // The work area without a desktop display; windows are centred in the monitor's (win::WorkAreaRect)
+  // when they have no owner.
   static constexpr int kWorkAreaWidth = win::kWorkAreaWidth;
   static constexpr int kWorkAreaHeight = win::kWorkAreaHeight;
 

@@ -38,17 +38,20 @@ HRGN MakeRegion(int left, int top, int right, int bottom, int width, int height)
 
 // The only monitor.
 HMONITOR const kPrimaryMonitor = reinterpret_cast<HMONITOR>(static_cast<std::uintptr_t>(0x4D4F4E31));
-constexpr RECT kMonitorRect{0, 0, win::kScreenWidth, win::kScreenHeight};
-constexpr RECT kWorkRect{0, 0, win::kWorkAreaWidth, win::kWorkAreaHeight};
+vek::Mutex g_screenLock;
+RECT g_monitorRect GUARDED_BY(g_screenLock){0, 0, win::kScreenWidth, win::kScreenHeight};
+RECT g_workRect GUARDED_BY(g_screenLock){0, 0, win::kWorkAreaWidth, win::kWorkAreaHeight};
 
 constexpr LONG kNoTrackLimit = 32767;
 
 // What the window answers to WM_GETMINMAXINFO, from the defaults: maximised over the work area,
 // no track limits.
 MINMAXINFO AskMinMaxInfo(HWND hwnd) {
+  const RECT monitor = win::ScreenRect();
+  const RECT work = win::WorkAreaRect();
   MINMAXINFO mmi;
-  mmi.ptMaxPosition = POINT{kWorkRect.left - kMonitorRect.left, kWorkRect.top - kMonitorRect.top};
-  mmi.ptMaxSize = POINT{kWorkRect.right - kWorkRect.left, kWorkRect.bottom - kWorkRect.top};
+  mmi.ptMaxPosition = POINT{work.left - monitor.left, work.top - monitor.top};
+  mmi.ptMaxSize = POINT{work.right - work.left, work.bottom - work.top};
   mmi.ptMinTrackSize = POINT{0, 0};
   mmi.ptMaxTrackSize = POINT{kNoTrackLimit, kNoTrackLimit};
   ::SendMessage(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mmi));
@@ -138,10 +141,11 @@ BOOL IsIconic(HWND hwnd) { return (::GetWindowLongPtr(hwnd, GWL_STYLE) & WS_MINI
 BOOL IsZoomed(HWND hwnd) { return (::GetWindowLongPtr(hwnd, GWL_STYLE) & WS_MAXIMIZE) != 0 ? TRUE : FALSE; }
 
 HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags) {
+  const RECT monitor = win::ScreenRect();
   RECT rc{};
   if (!::GetWindowRect(hwnd, &rc)) return flags == MONITOR_DEFAULTTONULL ? nullptr : kPrimaryMonitor;
-  const bool onScreen = rc.left < kMonitorRect.right && rc.right > kMonitorRect.left && rc.top < kMonitorRect.bottom &&
-                        rc.bottom > kMonitorRect.top;
+  const bool onScreen =
+      rc.left < monitor.right && rc.right > monitor.left && rc.top < monitor.bottom && rc.bottom > monitor.top;
   if (!onScreen && flags == MONITOR_DEFAULTTONULL) return nullptr;
   return kPrimaryMonitor;
 }
@@ -151,11 +155,34 @@ BOOL GetMonitorInfo(HMONITOR monitor, MONITORINFO* info) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  info->rcMonitor = kMonitorRect;
-  info->rcWork = kWorkRect;
+  info->rcMonitor = win::ScreenRect();
+  info->rcWork = win::WorkAreaRect();
   info->dwFlags = MONITORINFOF_PRIMARY;
   return TRUE;
 }
+
+namespace win {
+
+RECT ScreenRect() {
+  vek::MutexLock lock(g_screenLock);
+  return g_monitorRect;
+}
+
+RECT WorkAreaRect() {
+  vek::MutexLock lock(g_screenLock);
+  return g_workRect;
+}
+
+void DisplayScreenChanged(const RECT& monitor, const RECT& work) {
+  if (monitor.right <= monitor.left || monitor.bottom <= monitor.top) return;
+  const bool inside = work.left >= monitor.left && work.top >= monitor.top && work.right <= monitor.right &&
+                      work.bottom <= monitor.bottom && work.right > work.left && work.bottom > work.top;
+  vek::MutexLock lock(g_screenLock);
+  g_monitorRect = monitor;
+  g_workRect = inside ? work : monitor;
+}
+
+}  // namespace win
 
 // ---- size limits and show states ---------------------------------------------------------------
 
@@ -203,7 +230,8 @@ void AfterShowStateChange(HWND hwnd, DWORD oldStyle, DWORD newStyle) {
   }
   if (newStyle & WS_MAXIMIZE) {
     MINMAXINFO mmi = AskMinMaxInfo(hwnd);
-    RECT maximised{kMonitorRect.left + mmi.ptMaxPosition.x, kMonitorRect.top + mmi.ptMaxPosition.y, 0, 0};
+    const RECT monitor = win::ScreenRect();
+    RECT maximised{monitor.left + mmi.ptMaxPosition.x, monitor.top + mmi.ptMaxPosition.y, 0, 0};
     maximised.right = maximised.left + std::max<LONG>(mmi.ptMaxSize.x, 0);
     maximised.bottom = maximised.top + std::max<LONG>(mmi.ptMaxSize.y, 0);
     PlaceWindow(hwnd, maximised, SIZE_MAXIMIZED);

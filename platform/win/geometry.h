@@ -6,8 +6,10 @@
 //    caller's handle is no longer valid) and its earlier region is deleted. The region is kept as
 //    state with the window; a window on a desktop display takes its rounded corners as its shape,
 //    and the window kit clips what it draws to it.
-//  - There is one monitor: the screen of 1920 x 1080 pixels with a work area of 1920 x 1040 at its
-//    top-left corner (the task bar below it).
+//  - There is one monitor. On a desktop display it is the desktop's primary monitor, with the work
+//    area the desktop reports (DisplayScreenChanged); without one (windows in memory only) it is a
+//    screen of 1920 x 1080 pixels with a work area of 1920 x 1040 at its top-left corner (the task
+//    bar below it). Windows are centred and kept on the screen by ScreenRect and WorkAreaRect.
 //  - Size limits: the window system asks a window with WM_GETMINMAXINFO (lParam a MINMAXINFO)
 //    where it goes when maximised and, when it is resized by SetWindowPos, how small and how large
 //    it may be. The defaults are the work area and no limits.
@@ -80,10 +82,18 @@ VEK_EXPORT HMONITOR MonitorFromWindow(HWND hwnd, DWORD flags);
 VEK_EXPORT BOOL GetMonitorInfo(HMONITOR monitor, MONITORINFO* info);
 
 namespace win {
+// The screen without a desktop display.
 constexpr int kScreenWidth = 1920;
 constexpr int kScreenHeight = 1080;
 constexpr int kWorkAreaWidth = 1920;
 constexpr int kWorkAreaHeight = 1040;
+// The monitor's rectangle and its work area (the part windows are placed in), in screen
+// co-ordinates: the desktop's once a display told them, else the sizes above. Any thread.
+VEK_EXPORT RECT ScreenRect();
+VEK_EXPORT RECT WorkAreaRect();
+// From the display: the desktop's primary monitor and its work area (an empty monitor is ignored:
+// the earlier sizes stay; a work area that is empty or not inside the monitor is the monitor).
+VEK_EXPORT void DisplayScreenChanged(const RECT& monitor, const RECT& work);
 }  // namespace win
 
 // ---- size limits -----------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include "tools/demoschool/builder.h"
@@ -678,6 +679,29 @@ cJSON* NewHomeworkNotice(const School& school, const std::string& created) {
   return n;
 }
 
+const char* const kSpellingLists[2] = {"/usr/share/dict/american-english", "/usr/share/dict/british-english"};
+
+std::string SpellingWords(const std::vector<std::string>& lists, std::string* error) {
+  std::set<std::string> known;
+  for (const std::string& list : lists) {
+    std::ifstream in(list);
+    if (!in) {
+      *error = "cannot read the spelling word list " + list + " (scripts/bootstrap.sh installs it)";
+      return "";
+    }
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      std::string word;
+      for (char c : line) word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (!word.empty()) known.insert(word);
+    }
+  }
+  std::string words;
+  for (const std::string& w : known) words += w + "\n";
+  if (words.empty()) *error = "the spelling word lists hold no word";
+  return words;
+}
+
 bool WriteSchool(const School& school, const std::string& folder, const std::string& audioFolder,
                  const std::string& dictionary, const PaperParser& parse, std::string* error) {
   std::map<std::string, std::string> files;  // url path -> bytes
@@ -730,18 +754,12 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
                     error)) {
     return false;
   }
-  // The words the essay marking knows how to spell: the pronunciation dictionary's.
+  // The words the essay marking knows how to spell.
   {
-    std::ifstream in(dictionary);
-    std::string words, line, last;
-    while (std::getline(in, line)) {
-      const std::string word = line.substr(0, line.find_first_of(" \t(\r"));
-      if (word.empty() || word == last) continue;
-      words += word + "\n";
-      last = word;
-    }
-    if (words.empty() || !WriteFile(fs::path(folder) / "essay" / "words.txt", words)) {
-      *error = "cannot write the essay marking's words from " + dictionary;
+    const std::string words = SpellingWords({kSpellingLists[0], kSpellingLists[1]}, error);
+    if (words.empty()) return false;
+    if (!WriteFile(fs::path(folder) / "essay" / "words.txt", words)) {
+      *error = "cannot write the essay marking's words";
       return false;
     }
     Add(root.get(), "essay_dictionary", "essay/words.txt");

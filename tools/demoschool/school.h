@@ -212,6 +212,14 @@ std::string MisreadingStem(const std::string& stem);
 // `created`.
 cJSON* NewHomeworkNotice(const School& school, const std::string& created);
 
+// The spelling word lists the essay marking knows words from: Debian's American and British
+// English lists (wamerican, wbritish), so "colour" and "color" are both right. A pronunciation
+// dictionary is no spelling list: it holds names and misspellings ("freind") with readings.
+extern const char* const kSpellingLists[2];
+// The words of the word lists, one a line, each once (a word of both lists, or in several
+// capitalisations, once); empty with a message when a list cannot be read.
+std::string SpellingWords(const std::vector<std::string>& lists, std::string* error);
+
 // Writes the school into `folder` (school.json, files/, mic/, accounts.txt) from the audio that
 // speechfix wrote into `audioFolder` for SpeechList; `dictionary` is the engine's English
 // pronunciation dictionary (the engine papers' readings); `parse` the engine's paper parser (a

@@ -333,7 +333,9 @@ void CClassroomMainFrame::EnterFullScreen() {
   }
   PostLayout(1);
   ::GetWindowRect(m_hWnd, &m_savedWindowRect);
-  ::SetWindowPos(m_hWnd, nullptr, 0, 0, win::kScreenWidth, win::kScreenHeight, SWP_SHOWWINDOW);
+  const RECT screen = win::ScreenRect();
+  ::SetWindowPos(m_hWnd, nullptr, screen.left, screen.top, screen.right - screen.left, screen.bottom - screen.top,
+                 SWP_SHOWWINDOW);
   RunScript("setWin()");
   RunScript("classFull()");
   RunScript("buttonDisplay(1)");

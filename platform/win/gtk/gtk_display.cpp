@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/win/geometry.h"
+
 namespace vekgtk {
 
 namespace {
@@ -108,6 +110,18 @@ bool GtkDisplay::Open(int wakeFd) {
   if (GdkScreen* screen = gdk_screen_get_default()) {
     double dpi = gdk_screen_get_resolution(screen);
     if (dpi > 0) win::DisplayDpiChanged(static_cast<UINT>(std::lround(dpi)));
+  }
+  // The screen windows are centred on and kept inside: the primary monitor (the first when none
+  // is marked primary) and its work area.
+  if (GdkDisplay* display = gdk_display_get_default()) {
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+    if (monitor != nullptr) {
+      GdkRectangle g{}, w{};
+      gdk_monitor_get_geometry(monitor, &g);
+      gdk_monitor_get_workarea(monitor, &w);
+      win::DisplayScreenChanged(RECT{g.x, g.y, g.x + g.width, g.y + g.height}, RECT{w.x, w.y, w.x + w.width, w.y + w.height});
+    }
   }
   return true;
 }

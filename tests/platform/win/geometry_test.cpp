@@ -69,6 +69,39 @@ TEST(Monitor, OneMonitorWithItsWorkArea) {
   DestroyWindow(w);
 }
 
+// A desktop of another size (a 1280 x 800 display with a 30-pixel panel on top) is the monitor
+// once the display tells it: windows are found on it, maximised over its work area.
+TEST(Monitor, TheDisplaysScreenReplacesTheFixedOne) {
+  Handler fn;
+  HWND w = TopLevel(&fn);
+  win::DisplayScreenChanged(RECT{0, 0, 1280, 800}, RECT{0, 30, 1280, 800});
+  MONITORINFO info;
+  ASSERT_TRUE(GetMonitorInfo(MonitorFromWindow(w, MONITOR_DEFAULTTOPRIMARY), &info));
+  EXPECT_EQ(info.rcMonitor.right, 1280);
+  EXPECT_EQ(info.rcMonitor.bottom, 800);
+  EXPECT_EQ(info.rcWork.top, 30);
+  EXPECT_EQ(info.rcWork.bottom, 800);
+  MoveWindow(w, 1500, 100, 300, 200, FALSE);  // on a 1920-wide screen, off this one
+  EXPECT_EQ(MonitorFromWindow(w, MONITOR_DEFAULTTONULL), nullptr);
+  SendMessage(w, WM_SYSCOMMAND, win::SC_MAXIMIZE, 0);
+  RECT rc{};
+  GetWindowRect(w, &rc);
+  EXPECT_EQ(rc.left, 0);
+  EXPECT_EQ(rc.top, 30);
+  EXPECT_EQ(rc.right, 1280);
+  EXPECT_EQ(rc.bottom, 800);
+
+  // An empty monitor changes nothing; a work area outside the monitor is the monitor.
+  win::DisplayScreenChanged(RECT{0, 0, 0, 0}, RECT{0, 0, 0, 0});
+  EXPECT_EQ(win::ScreenRect().right, 1280);
+  win::DisplayScreenChanged(RECT{0, 0, 1024, 768}, RECT{0, 0, 1280, 800});
+  EXPECT_EQ(win::WorkAreaRect().right, 1024);
+  EXPECT_EQ(win::WorkAreaRect().bottom, 768);
+  win::DisplayScreenChanged(RECT{0, 0, win::kScreenWidth, win::kScreenHeight},
+                            RECT{0, 0, win::kWorkAreaWidth, win::kWorkAreaHeight});
+  DestroyWindow(w);
+}
+
 TEST(ShowStates, MinimiseMaximiseAndRestoreTellTheWindow) {
   std::vector<std::pair<WPARAM, LPARAM>> sizes;
   POINT maxPos{10, 20};
