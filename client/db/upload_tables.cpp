@@ -131,6 +131,16 @@ int CRecDataForUpload::countPending(const CString& userId, const CString& homewo
   return CBaseOpr::getFirstFieldAsInt(sql.c_str()) >= 1 ? 1 : 0;
 }
 
+int CRecDataForUpload::countPendingOfMistake(const CString& userId, const CString& mistakeId) {
+  if (!IsNonZeroText(mistakeId)) return 0;
+  const int count = CBaseOpr::getFirstFieldAsInt(
+      Sql(" select count(*) from RecDataForUpload where IsUploadRec = 0 and IsMissed = 0 and UserID = %Q "
+          "and MistakeID = %Q",
+          userId, mistakeId)
+          .c_str());
+  return count < 0 ? 0 : count;
+}
+
 int CRecDataForUpload::countPendingData(const CString& userId) {
   int count = CBaseOpr::getFirstFieldAsInt(
       Sql(" select count(*) from RecDataForUpload where IsUploadData = 0 and IsMissed = 0 and UserID = %Q "

@@ -99,6 +99,9 @@ class CRecDataForUpload {
   // 1 when the homework still has rows of the user whose score is not submitted (missed rows
   // counted only with includeMissed); 0 without a query for an empty or "0" homework id.
   static int countPending(const CString& userId, const CString& homeworkId, bool includeMissed);
+  // The user's rows answering the wrongbook mistake whose score is not submitted yet (the
+  // submission reports the correction to the service); 0 for an empty or "0" mistake id.
+  static int countPendingOfMistake(const CString& userId, const CString& mistakeId);
   // The user's homework rows whose recording is not uploaded (never below 0).
   static int countPendingData(const CString& userId);
   static int countUnsubmittedOfHomework(const CString& homeworkId);

@@ -205,7 +205,8 @@ TEST_F(ItemExitTest, TheNextWrongItemGoesToTheMainWindow) {
   w->m_wrongbook.ShowFixBar(true, w->CurrentItem());
   Control("BtnFix")->SetUserData("next");
   ASSERT_TRUE(harness_->Click(w->PaintManager(), "BtnFix"));
-  Pump();
+  // Nothing of the mistake waits for its submission: the next one is asked for at once.
+  ASSERT_TRUE(PumpUntil([this] { return !MainGot(WM_WRONGBOOK_TEXT).empty(); }));
   auto got = MainGot(WM_WRONGBOOK_TEXT);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].text, "F7");

@@ -25,6 +25,7 @@
 #include "client/db/tbl_opr.h"
 #include "client/db/user_tables.h"
 #include "client/exam/audio_control_wnd.h"
+#include "client/exam/upload_wait.h"
 #include "client/exam/volume_ctrl_wnd.h"
 #include "client/paper/paper_download_mgr.h"
 #include "client/ui/cef_browser_ui.h"
@@ -547,7 +548,15 @@ void CCommonFrameWnd::OnClick(TNotifyUI& msg) {
       m_translatePermission = false;
       m_strategy->RefreshSelectionStatus();
     } else if (data == "next") {
-      msgpayload::PostToMain<WM_WRONGBOOK_TEXT>(std::make_unique<CString>(m_open.followUpId));
+      // The next mistake comes from the service's list, which holds this one until the
+      // correction's answers are submitted: the list is asked for once they are.
+      sender->SetEnabled(false);
+      const CString mistake = m_open.followUpId;
+      VEK_LOG(LOG_INFO, "Next mistake after %s once submitted", mistake.GetString());
+      UploadWait::WhenMistakeReported(m_hWnd, mistake, [mistake] {
+        VEK_LOG(LOG_INFO, "Next mistake after %s", mistake.GetString());
+        msgpayload::PostToMain<WM_WRONGBOOK_TEXT>(std::make_unique<CString>(mistake));
+      });
     } else if (data == "wrongbookhomework_continue") {
       FrameUtil::OpenHomeworkById(m_open.homeworkId, true);
     } else if (data == "wrongbookhomework_finish") {

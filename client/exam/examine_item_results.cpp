@@ -94,7 +94,7 @@ LRESULT CExamineItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHan
   ScoreReplyPolicy policy;
   policy.moduleName = "Examine";
   policy.wrongbookFlag = m_open.wrongbookMode;
-  policy.followUpId = m_open.followUpId;
+  policy.mistakeId = m_open.followUpId;
 
   const ScoreReplyOutcome outcome = HandleScoreReply(*text, policy, state);
   m_wait.SetVoiceDone(state.scored);

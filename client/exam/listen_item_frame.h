@@ -238,6 +238,9 @@ class CListenItemFrameWnd : public CStepItemFrameWnd {
   bool m_mediaFlagB = false;
   // The result view is being built (downloads of result files may run under it).
   bool m_scoreQueried = false;
+  // Counts the selections (RefreshSelectionStatus): a review's result on its way (its delay, its
+  // files' download) is dropped when the review turned into a correction or another item meanwhile.
+  unsigned m_selectionSerial = 0;
   bool m_sim = false;
   bool m_sim5 = false;
   int m_sectionType = 0;

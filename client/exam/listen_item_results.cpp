@@ -137,7 +137,7 @@ LRESULT CListenItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHand
   ScoreReplyPolicy policy;
   policy.moduleName = "Listen";
   policy.blankAfterTaskId = true;
-  policy.followUpId = m_open.followUpId;
+  policy.mistakeId = m_open.followUpId;
   policy.failedCodes = false;
   policy.plainPoints = true;
   policy.errorStatus = ListenErrorStatus;
@@ -150,15 +150,10 @@ LRESULT CListenItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHand
   };
   policy.store = [&](PracticeItemInfo& owner, TaskResource&, HistoryScoreRow& row) {
     if (verdict.engineError) row.RawEngineScore = 0;
-    if (CTblOpr::saveItemScore(row, "Listen", false) == CBaseOpr::kFailed) return false;
-    // A correction's answer carries its mistake: its upload reports the mistake revised.
-    if (!m_open.followUpId.IsEmpty()) row.MistakeID = m_open.followUpId;
+    return ScoreReplyStore(policy, owner, row);
+  };
+  policy.stored = [](PracticeItemInfo& owner, const HistoryScoreRow& row) {
     if (InList(VekGlobal::Config().Special_BNEnginePaperTypeList, owner.Category)) owner.Score = row;
-    VEK_LOG(LOG_DEBUG, "CListenItemFrameWnd::OnCopyData aliInst.InsertRecord >>");
-    CAliOSS uploads;
-    uploads.InsertRecord(&owner, row.RecordFile, &row, false);
-    VEK_LOG(LOG_DEBUG, "CListenItemFrameWnd::OnCopyData aliInst.InsertRecord <<");
-    return true;
   };
 
   ScoreReplyOutcome outcome;
@@ -256,7 +251,14 @@ bool CListenItemFrameWnd::ShowOralResult(bool reset) {
       for (int id : ids) CTblOpr::getDownloadXMLFile(id, downloads);
     }
     if (!downloads.empty() && CSrvInterface::PostToServerFlag() == "1" && CNetCheck::IsNetworkAvailable()) {
+      const unsigned selection = m_selectionSerial;
       if (!FetchServerFiles(downloads)) return false;  // the window has gone: nothing of it is touched
+      if (selection != m_selectionSerial) {
+        // The student went on while the files came (the review's 订 正 started the correction):
+        // this result is not the item's now.
+        m_scoreQueried = false;
+        return false;
+      }
       CHistoryScoreTable::getItemRow(item->PaperID, item->SecID, item->ItemID, item->Score);
     }
   }

@@ -348,8 +348,8 @@ TEST_F(ListenResultTest, SpokenScriptsByCategory) {
 
 // The wrongbook's correction in the listening window: the tree panel folded away, the answer
 // stored and queued with its mistake (its upload reports the mistake revised), and the result's
-// bar: 下一题 (the next mistake: 1287 with the mistake id) from 60 % of the item's section on,
-// 订 正 below (the item is answered again).
+// bar: 下一题 (the next mistake: 1287 with the mistake id, once the answer is submitted) from 60 %
+// of the item's section on, 订 正 below (the item is answered again).
 TEST_F(ListenResultTest, ACorrectionsResultSaysWhetherTheItemIsNowRight) {
   AddPaper("L1");
   AddSection(1, "read_sentence", {{"wait", 600}, {"action.record", 5, "r"}}, 2);
@@ -381,6 +381,17 @@ TEST_F(ListenResultTest, ACorrectionsResultSaysWhetherTheItemIsNowRight) {
     mainGot_.clear();
     Click("BtnFix");
     if (std::string(c.data) == "next") {
+      // The service's list holds the mistake until the answer is submitted: the next one is asked
+      // for once it is, not before.
+      WithClockMoving([this] { harness_->Advance(1500, 100); });
+      Pump();
+      EXPECT_TRUE(MainGot(WM_WRONGBOOK_TEXT).empty()) << "the next mistake asked for before the correction is submitted";
+      EXPECT_FALSE(C("BtnFix")->IsEnabled()) << "下一题 twice";
+      Exec("update RecDataForUpload set IsUploadRec = 1");
+      ASSERT_TRUE(PumpUntil([this] {
+        WithClockMoving([this] { harness_->Advance(100); });
+        return !MainGot(WM_WRONGBOOK_TEXT).empty();
+      }));
       const auto got = MainGot(WM_WRONGBOOK_TEXT);
       ASSERT_EQ(got.size(), 1u);
       EXPECT_EQ(got[0].text, "9101");
@@ -410,6 +421,16 @@ TEST_F(ListenResultTest, AViewedMistakesFixStartsItsCorrection) {
   EXPECT_FALSE(wnd_->ReviewMode());
   EXPECT_EQ(tab->GetCurSel(), 0);
   EXPECT_TRUE(wnd_->Stepping() || wnd_->CountingDown()) << "the item is answered again";
+  // The review's result, due a moment after it opened, stays away from the correction: no bar
+  // judged from the viewed answer, the recording still to come.
+  int rounds = 0;
+  PumpUntil([&] {
+    WithClockMoving([this] { harness_->Advance(100); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return ++rounds > 20 || tab->GetCurSel() != 0;
+  });
+  EXPECT_EQ(tab->GetCurSel(), 0) << "the viewed answer's result over the correction";
+  EXPECT_TRUE(wnd_->Scripts("showScore(").empty());
 }
 
 // Answer items: the choice marks a moment after the page loaded, the blank marks percent-encoded

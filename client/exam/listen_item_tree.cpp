@@ -357,6 +357,7 @@ bool CListenItemFrameWnd::GetStepMedia() {
 void CListenItemFrameWnd::RefreshSelectionStatus() {
   // The review's 订 正 (the base's fix click) turns the review into a correction.
   m_sim5 = m_open.wrongbookDetail;
+  ++m_selectionSerial;
   FrameRefreshSelection();
   m_curItem = Section(m_index);
   ::KillTimer(m_hWnd, kTimerCountDown);
@@ -383,7 +384,9 @@ void CListenItemFrameWnd::RefreshSelectionStatus() {
   m_wrongbook.ShowFixBar(m_sim5, m_curItem);
   if (m_sim5) {
     // Review mode: the result view a moment after the item shows; no step runs.
-    Later(kReviewDelayMs, [this] { ShowResult(0); });
+    Later(kReviewDelayMs, [this, selection = m_selectionSerial] {
+      if (selection == m_selectionSerial) ShowResult(0);
+    });
     return;
   }
   if (ItemLocked()) {

@@ -385,7 +385,7 @@ void CPracticeItemFrameWnd::StoreResult(const ScoreReply& reply, double engineSc
 
   ScoreReplyPolicy policy;
   policy.moduleName = "Practice";
-  policy.followUpId = m_seqId;
+  policy.mistakeId = m_open.followUpId;
   VEK_LOG(LOG_INFO, "aliInst.InsertRecord >>");
   if (!ScoreReplyStore(policy, item, row)) ShowScoreNotStored(m_hWnd);  // the score stays shown
   VEK_LOG(LOG_INFO, "aliInst.InsertRecord <<");

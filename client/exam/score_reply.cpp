@@ -61,7 +61,8 @@ void WriteMarkLog(const CString& pubNo, int resultStatus, const CString& markTyp
 
 bool DefaultStore(const ScoreReplyPolicy& policy, PracticeItemInfo& section, HistoryScoreRow& row) {
   if (CTblOpr::saveItemScore(row, policy.moduleName, policy.wrongbookFlag) == CBaseOpr::kFailed) return false;
-  if (!policy.followUpId.IsEmpty()) row.SeqID = policy.followUpId;
+  if (!policy.mistakeId.IsEmpty()) row.MistakeID = policy.mistakeId;
+  if (policy.stored) policy.stored(section, row);
   CAliOSS uploads;
   uploads.InsertRecord(&section, row.RecordFile, &row, false);
   return true;

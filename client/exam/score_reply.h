@@ -72,13 +72,18 @@ struct ScoreReplyPolicy {
   // The simulated test writes "taskid: %s" (with a blank) in the engine-error memo.
   bool blankAfterTaskId = false;
   bool wrongbookFlag = false;
-  CString followUpId;  // empty: the row gets none
+  // The mistake a wrongbook correction answers (the window's follow-up id): its rows carry it to
+  // the upload, which reports the mistake revised. Empty: the rows name none.
+  CString mistakeId;
   bool keepResultXmlWhenRejected = true;
   // Runs before a score row is stored (the simulated test resets the paper once).
   std::function<void(const TaskResource&)> beforeStore;
   // Stores the row; the default writes the score table and queues the upload. False when the
   // database refused the row (nothing queued either).
   std::function<bool(PracticeItemInfo& section, TaskResource& task, HistoryScoreRow& row)> store;
+  // Runs in the default store once the row is stored and named its mistake, before its upload is
+  // queued (the listening window keeps the row of a section scored as a whole).
+  std::function<void(PracticeItemInfo& section, const HistoryScoreRow& row)> stored;
   // Replaces JudgeReply (the special training: any code but 0 is an engine error, the score is
   // adjusted by the engine-score rate table).
   std::function<ScoreVerdict(const ScoreReply&)> judge;

@@ -247,6 +247,39 @@ TEST_F(ScoreReplyRun, ARefusedScoreRowLeavesTheTaskForTheRetry) {
   }
 }
 
+// The default store of a wrongbook correction's answer (the exam and practice windows): the row
+// is stored and queued for upload naming its mistake, which the upload reports revised; the
+// window's hook sees the row named; the sequence id is not the mistake's. Without a mistake the
+// queued row names none ("0").
+TEST_F(ScoreReplyRun, ACorrectionsAnswerIsQueuedWithItsMistake) {
+  Exec("insert into paper(PaperID, Publish_no) values(1, 'S1')");
+  policy_.store = nullptr;  // the score table itself
+  const struct {
+    const char* mistake;
+    const char* queued;
+  } cases[] = {{"9101", "9101"}, {"", "0"}};
+  for (const auto& c : cases) {
+    const std::string mistake = c.mistake;
+    SCOPED_TRACE(mistake);
+    ScoreReplyState state = state_;
+    state.sections = {sections_[0].get()};
+    state.voiceTotal = 1;
+    sections_[0]->Tasks[10]->scored = false;
+    policy_.mistakeId = c.mistake;
+    std::vector<std::string> hooked;
+    policy_.stored = [&](PracticeItemInfo&, const HistoryScoreRow& row) { hooked.push_back(row.MistakeID.GetString()); };
+    const ScoreReplyOutcome o =
+        HandleScoreReply(Reply("SCORE_20260101_1", "resultmark", 0, "read_sentence", "4.0"), policy_, state);
+    EXPECT_EQ(o.completion, 0);
+    EXPECT_EQ(Int("select count(*) from RecDataForUpload"), 1);
+    EXPECT_EQ(Text("select MistakeID from RecDataForUpload"), c.queued);
+    EXPECT_NE(Text("select SeqID from RecDataForUpload"), "9101");
+    EXPECT_EQ(hooked, std::vector<std::string>{mistake});
+    Exec("delete from historyscore");
+    Exec("delete from RecDataForUpload");
+  }
+}
+
 TEST_F(ScoreReplyRun, RefusalsAndCallbacks) {
   for (const char* id : {"SCORE_1", "SCORE_1_0", "SCORE_1_3"}) {
     EXPECT_EQ(HandleScoreReply(Reply(id, "resultmark", 0, "read_word", "3"), policy_, state_).result, -1) << id;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "client/core/log.h"
+#include "client/core/message_window.h"
 #include "client/core/thread_pool.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
@@ -29,16 +30,55 @@ class UploadWaitJob : public ThreadRequest {
   CString userId_;
 };
 
+// The wait of WhenMistakeReported on a pool thread.
+class MistakeWaitJob : public ThreadRequest {
+ public:
+  MistakeWaitJob(HWND window, CString mistakeId, CString userId, std::function<void()> then)
+      : window_(window), mistakeId_(std::move(mistakeId)), userId_(std::move(userId)), then_(std::move(then)) {}
+  int Execute() override {
+    if (!UploadWait::WaitForMistake(mistakeId_, userId_, UploadWait::kChecks)) {
+      VEK_LOG(LOG_ERROR, "Correction of mistake %s not submitted", mistakeId_.GetString());
+    }
+    CMessageWindow::Post(window_, std::move(then_));
+    delete this;
+    return 0;
+  }
+
+ private:
+  HWND window_;
+  CString mistakeId_;
+  CString userId_;
+  std::function<void()> then_;
+};
+
+// Up to `checks` checks kCheckMs apart, the first at once: true as soon as nothing waits.
+bool Until(int checks, const std::function<bool()>& nothingWaits) {
+  for (int check = 0; check < checks; ++check) {
+    if (check > 0) Sleep(UploadWait::kCheckMs);
+    if (nothingWaits()) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 namespace UploadWait {
 
 bool Wait(const CString& homeworkId, const CString& userId, int checks) {
-  for (int check = 0; check < checks; ++check) {
-    if (check > 0) Sleep(kCheckMs);
-    if (CRecDataForUpload::countPending(userId, homeworkId, false) == 0) return true;
+  return Until(checks, [&] { return CRecDataForUpload::countPending(userId, homeworkId, false) == 0; });
+}
+
+bool WaitForMistake(const CString& mistakeId, const CString& userId, int checks) {
+  return Until(checks, [&] { return CRecDataForUpload::countPendingOfMistake(userId, mistakeId) == 0; });
+}
+
+void WhenMistakeReported(HWND window, const CString& mistakeId, std::function<void()> then) {
+  auto* job = new MistakeWaitJob(window, mistakeId, VekGlobal::ActiveUser().Account, then);
+  if (!VekGlobal::GetThreadPool().PostRequest(job)) {
+    VEK_LOG(LOG_ERROR, "Correction wait PostRequest failed, mistake=%s", mistakeId.GetString());
+    delete job;
+    CMessageWindow::Post(window, std::move(then));
   }
-  return false;
 }
 
 bool ThenRedo(HWND window, const CString& homeworkId, const CString& userId) {

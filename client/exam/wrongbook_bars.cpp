@@ -61,6 +61,7 @@ void WrongbookBars::ShowFixBar(bool show, const PracticeItemInfo* current) {
     if (fix != nullptr) {
       fix->SetText(correct ? "下一题" : "订 正");
       fix->SetUserData(correct ? "next" : "fix");
+      fix->SetEnabled(true);
     }
   }
   if (show && open_.wrongbookDetail && open_.requestNumber == 1 && fix != nullptr) fix->SetVisible(false);

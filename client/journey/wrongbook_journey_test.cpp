@@ -1,14 +1,20 @@
 // The wrongbook, prediction and skill-advance journey through the staged program against the demo
 // school, by real X input (client/journey/testutil/journey.h): the title bar's wrongbook tab lists
 // the student's two listening mistakes with their count, each card showing its item's page from
-// the teacher site; a mistake opens in the listening window on its paper, its page drawn; 订正
-// reads the first mistake again, which the window hears from the demo microphone and scores; the
+// the teacher site; a mistake opens in the listening window on its paper, its page drawn, and its
+// bar's 订 正 has it answered again: wrong, it stays below 60 % and to correct; 订正 then reads
+// it again, right, which the window hears from the demo microphone and scores above the line, and
+// 下一题 moves on to the next mistake, the wrongbook showing the first revised; the
 // prediction tab shows its forecast page in the page area, the title bar's tabs left as they were;
-// the skill-advance tab shows its page and a study news article opens in its window, drawn.
+// the skill-advance tab shows its page and a study news article opens in its window, drawn. The
+// engine host hears with the speech network, as a student's installation does.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "client/journey/testutil/student_journey.h"
 
@@ -17,12 +23,111 @@ namespace {
 
 constexpr const char* kListen = "NorvVekListen";
 constexpr const char* kArticle = "CStudyInfoItemFrame";
+constexpr const char* kFixed = "WrongbookFixRespFrame";
 
 class WrongbookJourney : public StudentJourney {
  protected:
   WrongbookJourney() { name_ = "wrongbook"; }
-  // The demo microphone as scripts/run.sh gives it: a correction hears the reading of its item.
-  std::string Microphone() const override { return std::string(VEK_DEMO_DIR) + "/mic/demo.list"; }
+  // The demo microphone of scripts/run.sh (a correction hears the reading of its item), but the
+  // first mistake's item is first answered wrong, with the second mistake's sentence (a misreading
+  // of every second word still scores about 75 % on the network), then read right, twice.
+  std::string Microphone() const override { return Path("wrongbook-mic.list"); }
+  std::vector<std::string> ClientEnvironment() const override { return {"HF_HUB_CACHE=" + MachineHubCache()}; }
+
+  void SetUp() override {
+    StudentJourney::SetUp();
+    if (HasFatalFailure()) return;
+    const std::string token = school_->Data().students.front().token;
+    const auto book = school_->Wrongbook()->BookOf(token);
+    ASSERT_GE(book.size(), 2u);
+    const std::string wrong = Reading("demo.list", book.at(1).entityId);
+    ASSERT_FALSE(wrong.empty()) << "no reading of " << book.at(1).entityId;
+    std::istringstream right(testutil::ReadText(std::string(VEK_DEMO_DIR) + "/mic/demo.list"));
+    const std::string reading = Reading("demo.list", book.front().entityId);
+    ASSERT_FALSE(reading.empty()) << "no reading of " << book.front().entityId;
+    std::string list =
+        book.front().entityId + " = " + wrong + "\n" + book.front().entityId + " = " + reading + "\n";
+    for (std::string line; std::getline(right, line);) {
+      const size_t eq = line.find(" = ");
+      if (eq != std::string::npos && line.rfind('#', 0) != 0) line = line.substr(0, eq) + " = " + MicFile(line.substr(eq + 3));
+      list += line + "\n";
+    }
+    testutil::WriteText(Microphone(), list);
+  }
+  // The correction window offers the mistake's recording: the student reads the item (the
+  // recording is named after it, which picks the demo microphone's reading), submits it once done
+  // and the result's bar shows, from 60 % of the item's marks 下一题, below 订 正. The answer is
+  // uploaded naming its mistake and its item, and the school revises the mistake exactly when the
+  // reading passes.
+  // With `itsItem` false the window asks the set from its first item, not the mistake's own (the
+  // demo school's mistakes name their set as a whole): only the mistake the answer names counts.
+  void Answer(const fake::DemoWrongbook::Mistake& mistake, size_t index, bool right, bool itsItem = true) {
+    SCOPED_TRACE("mistake " + mistake.id + (right ? " read right" : " answered wrong"));
+    Report r;
+    ASSERT_TRUE(WaitFor([](const Report& rep) {
+      const Control* start = rep.Find("btnStartRecord", kListen);
+      return start != nullptr && !start->Empty() && !start->Disabled() && !Shown(rep, "BtnFix");
+    }, 60000, &r)) << "the mistake offers no recording:\n" << r.Texts() << LogTail(20);
+    // The item tree folds away: the item's page has the window.
+    EXPECT_FALSE(Shown(r, "LeftBannerLayout")) << "the item list takes part of the window";
+    const int syncedBefore = school_->Service().CallCount("m/audio/sync-v2");
+    const int reportedBefore = school_->Service().CallCount("m/mistake/update");
+    ASSERT_TRUE(Click("btnStartRecord", kListen)) << Query().Texts();
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return Shown(rep, "RecordStopGif"); }, 20000, &r))
+        << "the correction hears no voice:\n" << r.Texts();
+    ASSERT_TRUE(WaitForTheReadingsEnd(kListen, &r)) << "the recording cannot be submitted:\n" << r.Texts();
+    ASSERT_TRUE(Click("RecordStopBtn", kListen)) << Query().Texts();
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return Shown(rep, "BtnFix"); }, 90000, &r))
+        << "the correction was not scored:\n" << r.Texts() << SqlRows("select ItemID, Score, MaxScore from HistoryScore")
+        << LogTail(20);
+    if (itsItem) EXPECT_EQ(r.Find("BtnFix", kListen)->text, right ? "下一题" : "订 正");
+    // The outcome's notice shows a moment over the window: it leaves the bar's button free, so
+    // the student's click goes on at once (it took the click for its three seconds).
+    if (WaitFor([](const Report& rep) { return rep.Has(kFixed); }, 2000, &r)) {
+      Shot(right ? "correction-passed" : "correction-below");
+      const Frame* notice = r.FrameOf(kFixed);
+      const Control* button = r.Find("BtnFix", kListen);
+      ASSERT_TRUE(notice != nullptr && button != nullptr) << r.Texts();
+      const RECT& a = notice->rc;
+      const RECT& b = button->rc;
+      EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)
+          << "the outcome's notice (" << a.left << "," << a.top << "-" << a.right << "," << a.bottom << ") covers "
+          << button->text << " (" << b.left << "," << b.top << "-" << b.right << "," << b.bottom << "):\n" << r.Texts();
+      if (itsItem) EXPECT_TRUE(r.ShowsText(right ? "改错成功，已移出错题本" : "本题还未改正，请继续练习")) << r.Texts();
+    }
+    ASSERT_TRUE(WaitFor([&](const Report&) {
+      return school_->Service().CallCount("m/audio/sync-v2") > syncedBefore &&
+             school_->Service().CallCount("m/mistake/update") > reportedBefore;
+    }, 30000, &r)) << "the correction was not uploaded and reported:\n" << LogTail(20);
+    const auto sync = school_->Service().Calls("m/audio/sync-v2").back();
+    EXPECT_EQ(sync.Param("mistake_id"), mistake.id) << "the answer names its mistake";
+    if (!itsItem) return;
+    EXPECT_EQ(sync.Param("entity_id"), mistake.entityId) << "the answer is its mistake's item";
+    // The school's judgement: the item's points of its full marks.
+    const double rate = 100.0 * std::atof(sync.Param("score").c_str()) / mistake.fullMarks;
+    std::printf("[journey wrongbook] mistake %s %s: %.1f %% of its marks\n", mistake.id.c_str(),
+                right ? "read right" : "answered wrong", rate);
+    if (right) {
+      EXPECT_GE(rate, 60.0) << "a right reading does not pass";
+    } else {
+      EXPECT_LT(rate, 60.0) << "a wrong answer passes";
+    }
+    const std::string token = school_->Data().students.front().token;
+    EXPECT_EQ(school_->Wrongbook()->BookOf(token).at(index).entry.status, right ? 1 : 0)
+        << "the school's revision disagrees with the bar (rate " << rate << ")";
+  }
+  // A file of the demo microphone's folder by its full path.
+  static std::string MicFile(const std::string& file) {
+    return !file.empty() && file[0] == '/' ? file : std::string(VEK_DEMO_DIR) + "/mic/" + file;
+  }
+  // The file a keyed list of the demo microphone gives the key, "" when it has none.
+  static std::string Reading(const char* list, const std::string& key) {
+    std::istringstream in(testutil::ReadText(std::string(VEK_DEMO_DIR) + "/mic/" + list));
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind(key + " = ", 0) == 0) return MicFile(line.substr(key.size() + 3));
+    }
+    return "";
+  }
   static bool Shown(const Report& r, const char* name) { return ShownIn(r, name, kListen); }
 };
 
@@ -48,6 +153,10 @@ TEST_F(WrongbookJourney, TheWrongbookTabListsTheMistakesAndTheSkillAdvanceTabOpe
     }
   });
   ASSERT_FALSE(Failed());
+  WaitForTheEngine();
+  ASSERT_FALSE(Failed());
+  const auto book = school_->Wrongbook()->BookOf(school_->Data().students.front().token);
+  ASSERT_GE(book.size(), 2u);
   Step("mistake", [&] {
     // The first card's details: the listening window on the mistake's paper, its item drawn.
     ASSERT_TRUE(ClickText("查看详情", kMain)) << Query().Texts();
@@ -57,7 +166,17 @@ TEST_F(WrongbookJourney, TheWrongbookTabListsTheMistakesAndTheSkillAdvanceTabOpe
     Desktop::Look look;
     EXPECT_TRUE(ShowsAPage("CefContent", kListen, 30000, 0, &look)) << "the item's page is blank (ink " << look.ink << ")";
     EXPECT_EQ(LogTail(100000).find("No data found in paper"), std::string::npos);
+    // The view's bar offers 订 正: the viewed mistake turns into its correction, its recording
+    // offered. The student answers it wrong: it stays to correct, and the student leaves it.
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return Shown(rep, "BtnFix"); }, 20000, &r)) << r.Texts();
+    EXPECT_EQ(r.Find("BtnFix", kListen)->text, "订 正");
+    ASSERT_TRUE(Click("BtnFix", kListen)) << Query().Texts();
+    ASSERT_NO_FATAL_FAILURE(DismissTheGuide());
+    ASSERT_NO_FATAL_FAILURE(Answer(book.front(), 0, false));
     ASSERT_TRUE(Click("Common_CloseBtn", kListen)) << Query().Texts();
+    if (WaitFor([](const Report& rep) { return rep.Has("ConfirmFrame"); }, 3000, &r)) {
+      ASSERT_TRUE(Click("OKButton", "ConfirmFrame")) << r.Texts();
+    }
     ASSERT_TRUE(WaitFor([](const Report& rep) { return !rep.Has(kListen) && rep.Has(kMain); }, 20000, &r))
         << r.Texts();
     // The paper's list comes back over the main window: the student closes it too.
@@ -67,70 +186,25 @@ TEST_F(WrongbookJourney, TheWrongbookTabListsTheMistakesAndTheSkillAdvanceTabOpe
     }
   });
   ASSERT_FALSE(Failed());
-  WaitForTheEngine();
-  ASSERT_FALSE(Failed());
   Step("correction", [&] {
-    // 订正: the listening window on the first mistake; the student reads it again and the
-    // window hears the reading (the recording is named after its item, which picks the demo
-    // microphone's reading), submits it and shows its score. The result's bar says whether the
-    // item is right now (60 % of its marks): 下一题 goes on to the next mistake, whose upload
-    // the school took as the mistake revised, and after the last the wrongbook shows them
-    // revised; below the line the bar says 订 正 and the mistake stays to correct.
+    // 订正: the listening window on the first mistake, read right now; 下一题 goes on to the
+    // next mistake (the school took the first as revised).
     ASSERT_TRUE(ClickText("订正听力/听说错题", kMain)) << Query().Texts();
-    const std::string token = school_->Data().students.front().token;
-    for (int mistake = 1; mistake <= 2; ++mistake) {
-      SCOPED_TRACE("mistake " + std::to_string(mistake));
-      Report r;
-      ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has(kListen); }, 60000, &r)) << r.Texts() << LogTail(20);
-      if (mistake == 1) ASSERT_NO_FATAL_FAILURE(DismissTheGuide());
-      ASSERT_TRUE(WaitFor([](const Report& rep) {
-        const Control* start = rep.Find("btnStartRecord", kListen);
-        return start != nullptr && !start->Empty() && !start->Disabled();
-      }, 30000, &r)) << "the mistake offers no recording:\n" << r.Texts();
-      // The item tree folds away: the item's page has the window.
-      EXPECT_FALSE(Shown(r, "LeftBannerLayout")) << "the item list takes part of the window";
-      const int scoredBefore = school_->Service().CallCount("m/audio/sync-v2");
-      ASSERT_TRUE(Click("btnStartRecord", kListen)) << Query().Texts();
-      ASSERT_TRUE(WaitFor([](const Report& rep) { return Shown(rep, "RecordStopGif"); }, 20000, &r))
-          << "the correction hears no voice:\n" << r.Texts();
-      // The student submits the recording once done reading.
-      ASSERT_TRUE(WaitForTheReadingsEnd(kListen, &r)) << "the recording cannot be submitted:\n" << r.Texts();
-      ASSERT_TRUE(Click("RecordStopBtn", kListen)) << Query().Texts();
-      // Scored, uploaded with its mistake and reported, and the bar shows.
-      ASSERT_TRUE(WaitFor([&](const Report& rep) {
-        return Shown(rep, "BtnFix") && school_->Service().CallCount("m/audio/sync-v2") > scoredBefore &&
-               school_->Service().CallCount("m/mistake/update") >= scoredBefore + 1;
-      }, 90000, &r)) << "the correction was not scored and reported:\n" << r.Texts()
-                     << SqlRows("select ItemID, Score, MaxScore from HistoryScore") << LogTail(20);
-      const auto sync = school_->Service().Calls("m/audio/sync-v2").back();
-      EXPECT_EQ(sync.Param("mistake_id"), std::to_string(9100 + mistake)) << "the answer names its mistake";
-      const double rate = std::atof(Sql("select 100.0 * sum(Score) / sum(MaxScore) from HistoryScore where PaperID = "
-                                        "(select PaperID from Paper where Publish_no = '5201')").c_str());
-      std::printf("[journey wrongbook] correction %d: the section's rate %.1f %%\n", mistake, rate);
-      const bool right = rate > 59.999;
-      const Control* fix = r.Find("BtnFix", kListen);
-      ASSERT_NE(fix, nullptr);
-      EXPECT_EQ(fix->text, right ? "下一题" : "订 正") << "the section's rate " << rate;
-      const int status = school_->Wrongbook()->BookOf(token).at(mistake - 1).entry.status;
-      EXPECT_EQ(status, right ? 1 : 0) << "the school's revision disagrees with the bar (rate " << rate << ")";
-      if (!right) {
-        // Below the line: the mistake stays; the student leaves the correction.
-        ASSERT_TRUE(Click("Common_CloseBtn", kListen)) << Query().Texts();
-        if (WaitFor([](const Report& rep) { return rep.Has("ConfirmFrame"); }, 3000, &r)) {
-          ASSERT_TRUE(Click("OKButton", "ConfirmFrame")) << r.Texts();
-        }
-        ASSERT_TRUE(WaitFor([](const Report& rep) { return !rep.Has(kListen) && rep.Has(kMain); }, 20000, &r))
-            << r.Texts();
-        return;
-      }
-      ASSERT_TRUE(Click("BtnFix", kListen)) << Query().Texts();
-    }
-    // None left: the window closes and the wrongbook shows what the student revised.
     Report r;
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has(kListen); }, 60000, &r)) << r.Texts() << LogTail(20);
+    ASSERT_NO_FATAL_FAILURE(Answer(book.at(0), 0, true));
+    ASSERT_TRUE(Click("BtnFix", kListen)) << Query().Texts();
+    // 下一题: the second mistake's correction (it offers the set from its first item: the
+    // answer names the second mistake); the student leaves it.
+    ASSERT_NO_FATAL_FAILURE(Answer(book.at(1), 1, true, false));
+    ASSERT_TRUE(Click("Common_CloseBtn", kListen)) << Query().Texts();
+    if (WaitFor([](const Report& rep) { return rep.Has("ConfirmFrame"); }, 3000, &r)) {
+      ASSERT_TRUE(Click("OKButton", "ConfirmFrame")) << r.Texts();
+    }
+    // The wrongbook shows what the student revised.
     ASSERT_TRUE(WaitFor([](const Report& rep) {
-      return !rep.Has(kListen) && rep.ShowsText("暂无听力/听说错误") && rep.ShowsText("已订正错题(2)>") &&
-             rep.ShowsText("听力/听说 (0)");
-    }, 60000, &r)) << "the correction did not end:\n" << r.Texts() << LogTail(30);
+      return !rep.Has(kListen) && rep.ShowsText("已订正错题(1)>") && rep.ShowsText("听力/听说 (1)");
+    }, 60000, &r)) << "the wrongbook does not show the revised mistake:\n" << r.Texts() << LogTail(30);
   });
   ASSERT_FALSE(Failed());
   Step("prediction-tab", [&] {
