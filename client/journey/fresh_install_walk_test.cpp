@@ -415,8 +415,8 @@ TEST_F(FreshInstallWalk, EveryModuleAsAStudentMeetsIt) {
       if (c.name == "TxtFollowItemScore") score = c.text;
       if (c.name != "TxtFollowItemContent") continue;
       ++rows;
-      const size_t digits = score.find_first_of("0123456789");
-      const int points = digits == std::string::npos ? 0 : std::atoi(score.c_str() + digits);
+      // (The score is drawn in a font of its own: "{f 4}95{/f}".)
+      const int points = std::atoi(Unmarked(score).c_str());
       if (points < 80) continue;
       ++good;
       EXPECT_NE(c.text.find("{c #"), std::string::npos) << c.text;
@@ -429,6 +429,8 @@ TEST_F(FreshInstallWalk, EveryModuleAsAStudentMeetsIt) {
     }
     EXPECT_EQ(rows, 3) << r.Texts();
     std::printf("[journey %s] follow homework: %d sentences, %d of 80 分 or more\n", Name().c_str(), rows, good);
+    // Each a right reading, on the speech network's evidence (reached 93-96).
+    EXPECT_EQ(good, rows) << r.Texts();
     // Back to the main window.
     ASSERT_TRUE(Click("BtnClose", kFollowResult)) << r.Texts();
     for (const char* frame : {kFollowPractice, kFollowStudy, kHomeworkPage}) {
