@@ -233,7 +233,8 @@ TEST_F(FreshInstallWalk, EveryModuleAsAStudentMeetsIt) {
   double homeworkRate = 0;
   if (!Walked("homework-refreshed", [&] {
     homeworkRate = Rate("5101", "HistoryScore_HW");
-    EXPECT_GT(homeworkRate, 0) << SqlRows("select ItemID, Score, MaxScore from HistoryScore_HW");
+    // Three right readings, scored as such (reached 91 %: 4.86, 4.26 and 4.63 of 5).
+    EXPECT_GE(homeworkRate, 75) << SqlRows("select ItemID, Score, MaxScore from HistoryScore_HW");
     // Its answers reach the school, which then counts the homework done.
     Report r;
     ASSERT_TRUE(WaitFor([&](const Report&) { return SqlInt("select count(*) from RecDataForUpload where HomeworkID = '7001' and IsUploadRec = 0") == 0; },
@@ -326,6 +327,11 @@ TEST_F(FreshInstallWalk, EveryModuleAsAStudentMeetsIt) {
     EXPECT_TRUE(WaitFor([&](const Report&) {
       return SqlInt("select count(*) from HistoryScore where PaperID = (select PaperID from Paper where Publish_no = '5201') and Score > 0") > 0;
     }, 90000, &r)) << "the listening answer was not heard:\n" << SqlRows("select ItemID, Score from HistoryScore") << LogTail(20);
+    // A right reading, scored as one (reached 4.32 of 5).
+    EXPECT_EQ(SqlInt("select count(*) from HistoryScore where PaperID = (select PaperID from Paper where Publish_no = "
+                     "'5201') and Score >= 0.75 * MaxScore"),
+              1)
+        << SqlRows("select ItemID, Score, MaxScore from HistoryScore");
     ASSERT_TRUE(Click("Common_CloseBtn", kListen)) << Query().Texts();
     // The unit's list comes back, drawn from the papers as stored: the paper half done.
     EXPECT_TRUE(WaitFor([](const Report& rep) {
@@ -415,8 +421,8 @@ TEST_F(FreshInstallWalk, EveryModuleAsAStudentMeetsIt) {
       if (c.name == "TxtFollowItemScore") score = c.text;
       if (c.name != "TxtFollowItemContent") continue;
       ++rows;
-      const size_t digits = score.find_first_of("0123456789");
-      const int points = digits == std::string::npos ? 0 : std::atoi(score.c_str() + digits);
+      // (The score is drawn in a font of its own: "{f 4}95{/f}".)
+      const int points = std::atoi(Unmarked(score).c_str());
       if (points < 80) continue;
       ++good;
       EXPECT_NE(c.text.find("{c #"), std::string::npos) << c.text;
@@ -429,6 +435,8 @@ TEST_F(FreshInstallWalk, EveryModuleAsAStudentMeetsIt) {
     }
     EXPECT_EQ(rows, 3) << r.Texts();
     std::printf("[journey %s] follow homework: %d sentences, %d of 80 分 or more\n", Name().c_str(), rows, good);
+    // Each a right reading, on the speech network's evidence (reached 93-96).
+    EXPECT_EQ(good, rows) << r.Texts();
     // Back to the main window.
     ASSERT_TRUE(Click("BtnClose", kFollowResult)) << r.Texts();
     for (const char* frame : {kFollowPractice, kFollowStudy, kHomeworkPage}) {

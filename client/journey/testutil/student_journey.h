@@ -28,6 +28,20 @@ inline size_t Occurrences(const std::string& text, const std::string& needle) {
   return n;
 }
 
+// A control's text without the kit's markup ("{f 4}95{/f}": 95).
+inline std::string Unmarked(const std::string& text) {
+  std::string out;
+  for (size_t at = 0; at < text.size(); ++at) {
+    const size_t close = text[at] == '{' ? text.find('}', at) : std::string::npos;
+    if (close != std::string::npos) {
+      at = close;
+    } else {
+      out += text[at];
+    }
+  }
+  return out;
+}
+
 // The whole journeys take minutes on a loaded machine: by default a long one runs its short form,
 // VEK_JOURNEY=full runs every one to its end.
 inline bool FullJourney() {
