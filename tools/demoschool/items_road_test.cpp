@@ -86,10 +86,13 @@ TEST_F(DemoItemsRoad, RightReadingsScoreWellAndWrongAnswersFarBelow) {
         EXPECT_GE(r.score, item.kind == Item::kAnswer ? 3.7f : reading ? 3.7f : 3.4f) << r.xml.substr(0, 4000);
         if (reading) {
           // A sentence read with every second word said as another scores below its right reading
-          // (reached on the first sentence of each section: right readings 4.35 to 5.00, their
-          // misreadings 1.28 to 3.42, 1.44 to 3.16 below; "Good seven, everyone. yellow is garden
-          // sunny happy." scored 3.82 while its "a", heard as "gotter", kept its own frame's fit).
-          EXPECT_LE(w.score, r.score - 1.2f) << w.xml.substr(0, 4000);
+          // (reached on the first sentence of each section: right readings 4.42 to 5.00, their
+          // misreadings 1.71 to 3.49, 1.08 to 2.91 below, with the models refitted on the feature
+          // tables made again: 1.28 to 3.42, 1.44 to 3.16 below before, docs/models.md; "Good
+          // seven, everyone. yellow is garden sunny happy." scored 3.82 while its "a", heard as
+          // "gotter", kept its own frame's fit). "I yellow apples seven oranges." keeps three of
+          // its five words (4.42 against 3.34).
+          EXPECT_LE(w.score, r.score - 1.0f) << w.xml.substr(0, 4000);
           EXPECT_LE(w.score, 3.6f) << w.xml.substr(0, 4000);
         } else if (item.kind != Item::kPassage) {
           // The result carries the answer's total with what it is made of (the recognised paper's

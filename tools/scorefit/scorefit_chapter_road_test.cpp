@@ -132,6 +132,10 @@ bool evaluate(const pexapi_lib& pxe, const chapter_answer& a, const std::string&
       chapter_row::word cw;
       std::int32_t v = 0;
       float t = -1;
+      // A word the network heard that the paper lacks is a node of its own (coded 32) at its
+      // place: no paper word, so it keeps no place here.
+      if (get_private_value("dp_message", w, &v) == 0 && v == 32) continue;
+      v = 0;
       get_private_attr_text("content", w, &cw.content);
       if (get_private_value("werr_msg", w, &v) == 0) cw.werr = v;
       if (get_private_value("total_score", w, &t) == 0) cw.total = t;

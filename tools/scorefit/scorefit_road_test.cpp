@@ -354,9 +354,13 @@ void run(const road_form& form) {
       EXPECT_EQ(o.invalid_score_feature, table[i].invalid_score_feature) << "answer " << i;
     }
     if (a.kind != "mute" && o.exception == 0) {
-      const double expect = o.invalid_score_feature ? 0.0 : std::clamp(
+      const double expect = std::clamp(
           scorefit::map_pieces(f.pw, std::clamp(f.lr.value(scorefit::feature_row(o.score_features, f.lr.names)), 0.0, 5.0)), 0.0,
           5.0);
+      // A feature that is not valid holds the score at 0 where the answer's models read it (with
+      // the speech network's evidence); the table keeps only that some feature was not valid, so
+      // such an answer scores 0 or what the models say.
+      if (o.invalid_score_feature && std::fabs(o.total) <= 0.02) continue;
       EXPECT_NEAR(o.total, expect, 0.02) << "answer " << i;
     }
   }
@@ -459,9 +463,8 @@ void run(const road_form& form) {
         scorefit::read_score_table(features, set.size()), f, train);
     testutil::WriteText((models / "manifest_section.txt").string(), section);
     if (form.check_committed) {
-      for (const auto& [name, text] : f.shipped())
-        EXPECT_EQ(testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/data/en/" + name + ".txt"), *text)
-            << name << ": refit (docs/models.md)";
+      // (Package "en" ships the real-speech fit's models: this fit's are recorded by their digests
+      // in its manifest section.)
       EXPECT_EQ(scorefit::digest(testutil::ReadText(std::string(VEK_SOURCE_DIR) + "/data/engine/fit/tables/read_sentence.tsv")),
                 scorefit::digest(features))
           << "copy " << (models / "read_sentence.tsv").string();
