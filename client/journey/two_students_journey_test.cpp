@@ -7,8 +7,6 @@
 // as the school kept it.
 #include <gtest/gtest.h>
 
-#include <X11/keysym.h>
-
 #include <cstdlib>
 
 #include "client/journey/testutil/fresh_install_journey.h"
@@ -23,43 +21,17 @@ class TwoStudentsJourney : public FreshInstallJourney {
  protected:
   TwoStudentsJourney() { name_ = "two-students"; }
 
-  // A shown control of the main window named `name` in the list row of the control `anchor`.
-  static const Control* InRow(const Report& r, const std::string& anchor, const std::string& name) {
-    const Control* a = r.Find(anchor, kMain);
-    const Frame* f = r.FrameOf(kMain);
-    if (a == nullptr || f == nullptr) return nullptr;
-    for (const Control& c : f->controls) {
-      const long middle = (c.rc.top + c.rc.bottom) / 2;
-      if (c.name == name && !c.Empty() && middle >= a->rc.top - 40 && middle <= a->rc.bottom + 40) return &c;
-    }
-    return nullptr;
-  }
-
   // What the local database holds of the paper 5001: its list row's points, its stored answers.
   std::string RowPoint() const { return Sql("select Point from ResourceDetail where PaperPubNo = '5001'"); }
   int StoredAnswers() const {
     return SqlInt("select count(*) from HistoryScore where PaperID = (select PaperID from Paper where Publish_no = '5001')");
   }
 
-  // The login window the client opens after a sign-out offers the account signed out of: the
-  // student puts their own number in its place, then their password unless the window kept it.
-  void SignInAs(const std::string& phone, const std::string& pass) {
+  // The sign-in at the login window the client opens after a sign-out (the school's `logins`-th),
+  // then the home page's catalogue.
+  void SignInAs(const std::string& phone, const std::string& pass, int logins) {
+    ASSERT_NO_FATAL_FAILURE(SignInAgain(phone, pass, logins));
     Report r;
-    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Find("phone", kLogin) != nullptr; }, 20000, &r)) << r.Texts();
-    // The window fills in the account it keeps a moment after it shows.
-    WaitFor([](const Report& rep) { return !rep.Find("phone", kLogin)->text.empty(); }, 5000, &r);
-    Desktop::Pause(500);
-    ASSERT_TRUE(Click("phone", kLogin));
-    desktop_->Key(XK_End);
-    for (size_t i = 0; i < phone.size() + 4; ++i) desktop_->Key(XK_BackSpace);
-    desktop_->Type(phone);
-    EXPECT_EQ(Query().Find("phone", kLogin)->text, phone);
-    // The window fills in the password it keeps for the account once the phone field is left.
-    ASSERT_TRUE(Click("password", kLogin));
-    Desktop::Pause(700);
-    if (Query().Find("password", kLogin)->text.empty()) desktop_->Type(pass);
-    ASSERT_TRUE(Click("login", kLogin));
-    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has(kMain) && !rep.Has(kLogin); }, 60000, &r)) << r.Texts();
     ASSERT_TRUE(Click("Homepage", kMain, 60000)) << Query().Texts();
     ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Find("Examine_WorkItem_5001", kMain) != nullptr; }, 60000, &r))
         << "the home page shows no catalogue:\n" << r.Texts();
@@ -99,7 +71,7 @@ TEST_F(TwoStudentsJourney, TheSecondStudentSeesOnlyTheirOwnAndTheFirstFindsTheir
   ASSERT_FALSE(Failed());
 
   Step("second-student-row", [&] {
-    ASSERT_NO_FATAL_FAILURE(SignInAs(kSecondPhone, "demo5678"));
+    ASSERT_NO_FATAL_FAILURE(SignInAs(kSecondPhone, "demo5678", 2));
     Desktop::Pause(1500);  // the row is painted with what the school lists for her
     const Report r = Query();
     EXPECT_EQ(InRow(r, "Examine_WorkItem_5001", "ItemStar"), nullptr)
@@ -130,7 +102,7 @@ TEST_F(TwoStudentsJourney, TheSecondStudentSeesOnlyTheirOwnAndTheFirstFindsTheir
   ASSERT_FALSE(Failed());
 
   Step("first-student-again", [&] {
-    ASSERT_NO_FATAL_FAILURE(SignInAs(kFirstPhone, "demo1234"));
+    ASSERT_NO_FATAL_FAILURE(SignInAs(kFirstPhone, "demo1234", 3));
     Report r;
     EXPECT_TRUE(WaitFor([](const Report& rep) { return InRow(rep, "Examine_WorkItem_5001", "ItemStar") != nullptr; },
                         20000, &r))
