@@ -22,6 +22,7 @@
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/user_tables.h"
+#include "client/server/activation.h"
 #include "client/server/net_check.h"
 #include "client/server/signed_request.h"
 #include "client/server/srv_interface.h"
@@ -630,6 +631,8 @@ void CLoginFrame::SaveLoginUser(const CString& account, const CString& password,
   CUserTable::saveUser(UserRow(row));
   userInfoFile_.WriteUserInfo();
   userInfoFile_.WriteConfigInfo();
+  // The start-up that follows makes this account's item the active one.
+  CUserUtil::NoteSignIn();
 }
 
 void CLoginFrame::FinishSignIn() {

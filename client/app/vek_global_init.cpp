@@ -32,6 +32,7 @@
 #include "client/scoring/stream_hosts.h"
 #include "client/scoring/stream_login.h"
 #include "client/server/account_switches.h"
+#include "client/server/activation.h"
 #include "client/server/common_package.h"
 #include "client/server/resource_list.h"
 #include "client/server/set_list.h"
@@ -158,7 +159,20 @@ bool VekGlobal::InitInstance(bool paper_check) {
     SetActiveResourceItemId(itemId);
     TipsRecords::SetRecentResource(itemId);
   }
-  if (!paper_check) CResourceUtil::ClearSetTables(false);
+  if (!paper_check) {
+    // A student who has just signed in (perhaps after another one on this computer) gets their
+    // own item made the active one, and with it local tables that hold nothing of whoever used
+    // the client before: their scores come from the service. An automatic sign-in continues
+    // the account the tables belong to.
+    if (CUserUtil::TakeSignIn() || loginByTicket.load()) {
+      if (CUserUtil::ActivateUser(itemId) != 0) {
+        VEK_LOG(LOG_ERROR, "InitInstance: the item %s of the signed-in account was not activated", itemId.GetString());
+        CUserUtil::ClearAccountTables();
+      }
+    } else {
+      CResourceUtil::ClearSetTables(false);
+    }
+  }
 
   const StartupSteps steps = CStartupSteps::Current();
   Run(steps.fetchAdvertLists);

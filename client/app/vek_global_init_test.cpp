@@ -25,6 +25,7 @@
 #include "client/db/failure_records.h"
 #include "client/db/user_tables.h"
 #include "client/scoring/score_switches.h"
+#include "client/server/activation.h"
 #include "client/server/advert_info.h"
 #include "client/server/common_package.h"
 #include "client/server/testutil/net_fixture.h"
@@ -213,6 +214,35 @@ TEST_F(InitInstanceTest, LocalEngineIsRestartedOnlineIsNot) {
   }
   EXPECT_TRUE(started) << "the engine host was started as \"RidiruVI\"";
   EXPECT_EQ(events_.back().type, "Event_Engine_Offline");
+}
+
+// The start-up after a sign-in at the login window activates the signed-in account's item: what
+// the student before kept in the local database is gone (even when the activation itself
+// fails), their recordings still to send stay queued; an automatic start keeps the tables.
+TEST_F(InitInstanceTest, OnlyAStartAfterASignInEmptiesThePreviousStudentsTables) {
+  const struct {
+    bool signedIn;
+    bool columnsServed;
+    int historyLeft;
+  } cases[] = {{false, true, 1}, {true, true, 0}, {true, false, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "signed in " << c.signedIn << ", columns served " << c.columnsServed);
+    Exec("delete from HistoryScore");
+    Exec("delete from RecDataForUpload");
+    Exec("insert into HistoryScore(PaperID, SecID, ItemID, Score) values(7, 1, 2, 3.5)");
+    Exec("insert into RecDataForUpload(UserID, PaperID, IsUploadData, IsUploadXml, IsUploadRec, IsMissed) "
+         "values('13800000020', 'P1', 0, 0, 0, 0)");
+    service_->Script("m/set/column", {c.columnsServed ? ServiceReply::Ok(R"({"column":[]})")
+                                                      : ServiceReply::Error(500, "down")});
+    const size_t columnCalls = service_->Calls("m/set/column").size();
+    if (c.signedIn) CUserUtil::NoteSignIn();
+    VekGlobal::InitInstance(false);
+    Pump();
+    EXPECT_FALSE(CUserUtil::TakeSignIn()) << "the sign-in is taken by the start-up";
+    EXPECT_EQ(Int("select count(*) from HistoryScore"), c.historyLeft);
+    EXPECT_EQ(service_->Calls("m/set/column").size() > columnCalls, c.signedIn) << "the item's columns asked for";
+    EXPECT_EQ(Int("select count(*) from RecDataForUpload"), 1) << "the recording still to send stays";
+  }
 }
 
 TEST_F(InitInstanceTest, HdEnvironmentAsksForTheHdCommonPackage) {

@@ -35,6 +35,8 @@ void CTblOpr::clearUserScores() {
   CBaseOpr::execSql("delete from lastselectmode");
   CBaseOpr::execSql("delete from lastselectCol");
   CBaseOpr::execSql("delete from WordPracHist;");
+  CBaseOpr::execSql("update ScoreForChoose set Choose='', Score=0, IsUpdated=0");
+  CBaseOpr::execSql("update ScoreForChoose_HW set Choose='', Score=0, IsUpdated=0");
 }
 
 void CTblOpr::clearUploadQueue() { CBaseOpr::execSql("delete from RecDataForUpload"); }

@@ -25,7 +25,8 @@ class CTblOpr {
   // order, in one transaction (committed also when no paper was found). Returns 0.
   static int deletePaper(const CString& paperPublishNo);
   // Empties HistoryScore, HistoryScore_HW, LastAccess, lastselectmode, lastSelectCol and
-  // WordPracHist.
+  // WordPracHist, and takes the answers out of ScoreForChoose(_HW) (choice, score and the copy
+  // flag), leaving their paper rows and full scores: what one student did is not the next one's.
   static void clearUserScores();
   static void clearUploadQueue();
   static void clearMarkLog();

@@ -95,9 +95,19 @@ int CRecDataForUpload::insert(UploadRecRow row) {
   return CBaseOpr::execSql(sql.c_str());
 }
 
-int CRecDataForUpload::getNextToSubmit(UploadRecRow* out) { return getNextToSubmit(out, {}); }
+namespace {
 
-int CRecDataForUpload::getNextWithFilesPending(UploadRecRow* out) { return getNextWithFilesPending(out, {}); }
+const char kToSubmit[] = "IsUploadRec = 0 and IsMissed = 0";
+const char kFilesPending[] = "(IsUploadData = 0 or IsUploadXml = 0 ) And IsUploadRec = 1 And IsMissed = 0";
+
+}  // namespace
+
+int CRecDataForUpload::getNextToSubmit(UploadRecRow* out) {
+  if (VekGlobal::closing.load()) return 0;
+  return ReadNext(NextRowSql(kToSubmit), out);
+}
+
+int CRecDataForUpload::getNextWithFilesPending(UploadRecRow* out) { return ReadNext(NextRowSql(kFilesPending), out); }
 
 namespace {
 
@@ -109,18 +119,21 @@ std::string SkipClause(const std::vector<int>& ids) {
   return clause + ")";
 }
 
-}  // namespace
-
-int CRecDataForUpload::getNextToSubmit(UploadRecRow* out, const std::vector<int>& skipRecIds) {
-  if (VekGlobal::closing.load()) return 0;
-  std::string condition = "IsUploadRec = 0 and IsMissed = 0" + SkipClause(skipRecIds);
-  return ReadNext(NextRowSql(condition.c_str()), out);
+// The condition narrowed to the account's rows and past the listed ones.
+std::string OwnRows(const char* condition, const CString& userId, const std::vector<int>& skipRecIds) {
+  return condition + Sql(" and UserID = %Q", userId) + SkipClause(skipRecIds);
 }
 
-int CRecDataForUpload::getNextWithFilesPending(UploadRecRow* out, const std::vector<int>& skipRecIds) {
-  std::string condition =
-      "(IsUploadData = 0 or IsUploadXml = 0 ) And IsUploadRec = 1 And IsMissed = 0" + SkipClause(skipRecIds);
-  return ReadNext(NextRowSql(condition.c_str()), out);
+}  // namespace
+
+int CRecDataForUpload::getNextToSubmit(UploadRecRow* out, const CString& userId, const std::vector<int>& skipRecIds) {
+  if (VekGlobal::closing.load()) return 0;
+  return ReadNext(NextRowSql(OwnRows(kToSubmit, userId, skipRecIds).c_str()), out);
+}
+
+int CRecDataForUpload::getNextWithFilesPending(UploadRecRow* out, const CString& userId,
+                                                const std::vector<int>& skipRecIds) {
+  return ReadNext(NextRowSql(OwnRows(kFilesPending, userId, skipRecIds).c_str()), out);
 }
 
 int CRecDataForUpload::countPending(const CString& userId, const CString& homeworkId, bool includeMissed) {

@@ -93,9 +93,11 @@ class CRecDataForUpload {
   static int getNextToSubmit(UploadRecRow* out);
   // The next submitted row with a file still to upload, in the same order.
   static int getNextWithFilesPending(UploadRecRow* out);
-  // The same, passing over the rows whose RecID is listed (rows with updates still pending).
-  static int getNextToSubmit(UploadRecRow* out, const std::vector<int>& skipRecIds);
-  static int getNextWithFilesPending(UploadRecRow* out, const std::vector<int>& skipRecIds);
+  // The same among one account's rows (UserID), passing over the rows whose RecID is listed
+  // (rows with updates still pending): what another student queued on this computer waits for
+  // their own sign-in and never goes up under someone else's token.
+  static int getNextToSubmit(UploadRecRow* out, const CString& userId, const std::vector<int>& skipRecIds);
+  static int getNextWithFilesPending(UploadRecRow* out, const CString& userId, const std::vector<int>& skipRecIds);
   // 1 when the homework still has rows of the user whose score is not submitted (missed rows
   // counted only with includeMissed); 0 without a query for an empty or "0" homework id.
   static int countPending(const CString& userId, const CString& homeworkId, bool includeMissed);

@@ -70,18 +70,6 @@ class FreshInstallWalk : public FreshInstallJourney {
     }
     return "";
   }
-  // The controls of a list row: the shown controls named `name` whose middle lies within the
-  // vertical span of the row's control `anchor`.
-  static const Control* InRow(const Report& r, const std::string& anchor, const std::string& name, const char* cls = kMain) {
-    const Control* a = r.Find(anchor, cls);
-    const Frame* f = r.FrameOf(cls);
-    if (a == nullptr || f == nullptr) return nullptr;
-    for (const Control& c : f->controls) {
-      const long middle = (c.rc.top + c.rc.bottom) / 2;
-      if (c.name == name && !c.Empty() && middle >= a->rc.top - 40 && middle <= a->rc.bottom + 40) return &c;
-    }
-    return nullptr;
-  }
   // The number in an image's name ("ListItem\Icon_Star_7.png" -> 7), -1 without one.
   static int NumberIn(const std::string& image) {
     const size_t us = image.rfind('_');

@@ -1,5 +1,7 @@
 // The activation of a resource item and the reloads that follow it.
 
+#include <atomic>
+
 #include "client/core/log.h"
 #include "client/core/main_thread.h"
 #include "client/core/message_window.h"
@@ -23,6 +25,8 @@
 #include "platform/win/window.h"
 
 namespace {
+
+std::atomic<bool> g_signedIn{false};
 
 vek::Mutex g_stepsLock;
 ActivationSteps& Steps() REQUIRES(g_stepsLock) {
@@ -53,10 +57,7 @@ int CUserUtil::ActivateUser(const CString& itemId) {
   VekGlobal::homeworkCount.store(0);
   VekGlobal::SetActiveResourceItemId(itemId);
   CUserTable::saveUser(VekGlobal::ActiveUser());
-  CTblOpr::clearUserScores();
-  // Recordings still waiting for their upload stay queued; only finished or missed rows go.
-  CRecDataForUpload::clearFinished();
-  CTblOpr::clearMarkLog();
+  ClearAccountTables();
   CResourceUtil::DownloadConfig();
   VekGlobal::GetAllConfig();
   if (VekGlobal::HasAdvertInfo()) {
@@ -70,6 +71,17 @@ int CUserUtil::ActivateUser(const CString& itemId) {
   if (steps.itemActivated) steps.itemActivated();
   return 0;
 }
+
+void CUserUtil::ClearAccountTables() {
+  CTblOpr::clearUserScores();
+  // Recordings still waiting for their upload stay queued; only finished or missed rows go.
+  CRecDataForUpload::clearFinished();
+  CTblOpr::clearMarkLog();
+}
+
+void CUserUtil::NoteSignIn() { g_signedIn.store(true); }
+
+bool CUserUtil::TakeSignIn() { return g_signedIn.exchange(false); }
 
 int CUserUtil::RefreshAfterActivation(void* page, int mode) {
   if (page == nullptr) {

@@ -36,11 +36,24 @@ void RefreshCommonLists();
 namespace CUserUtil {
 
 // Makes the item the active one: set tables emptied, its columns fetched (-1 when that fails:
-// the active item stays), then the active item stored, the user's scores, the finished or
-// missed upload rows and the mark log cleared (rows still waiting stay queued), the
-// configuration package, configuration, adverts, recent resource and the resource lists
-// reloaded. 0.
+// the active item stays), then the active item stored, the account's tables cleared
+// (ClearAccountTables), the configuration package, configuration, adverts, recent resource and
+// the resource lists reloaded. 0.
 int ActivateUser(const CString& itemId);
+// Empties what the local database keeps of the account that used the client last: its scores,
+// resume points, choices, word practice and answers (CTblOpr::clearUserScores), the finished or
+// missed upload rows and the mark log. Recordings still waiting for their upload stay queued
+// under the account that made them (the upload loops send only the active account's rows), so
+// a student who signs in after another never loses what they recorded and never sends it under
+// someone else's token.
+void ClearAccountTables();
+
+// A sign-in at the login window of this run (a login, a registration or a device rebinding),
+// noted by the window; the start-up takes it and activates the signed-in account's item. An
+// automatic sign-in at start continues the account whose data the client keeps.
+void NoteSignIn();
+// True once after NoteSignIn.
+bool TakeSignIn();
 // Refreshes the main window after an activation (page: the window-kit page): messages 1154,
 // 1248, 1268, the main timers, mode 0: 1237 and 1249, mode 1: 1251, then 1285. -1 with the box
 // "[UesResUI Fail]" when page is missing.

@@ -1,6 +1,6 @@
 // The activation of a resource item against the fake service: a failed column request keeps the
-// active item, a successful one clears what belongs to the previous item but keeps recordings
-// still waiting for their upload, and the messages of the refresh after it.
+// active item, a successful one clears what belongs to the previous student but keeps the papers
+// and the recordings still waiting for their upload, and the messages of the refresh after it.
 #include "client/core/job_services.h"
 #include "client/core/study_context.h"
 #include "client/db/resource_util.h"
@@ -111,6 +111,41 @@ TEST_F(ActivationTest, ActivationKeepsWaitingUploadsAndReloadsTheLists) {
   EXPECT_EQ(service_->Calls("g/resource/expand-module").back().Param("parent_resource_id"), "P2");
   EXPECT_EQ(service_->Calls("user/set-recent-resource").back().Param("account_id"), "item-2");
   CStudyContext::GetInstance()->ClearClasses();
+}
+
+// What one student did on this computer, in every table that keeps it, is gone when another
+// student's item is activated; the papers themselves (their rows and full marks) and the
+// recordings still to send stay.
+TEST_F(ActivationTest, ActivationLeavesNothingOfThePreviousStudentButThePapers) {
+  service_->Script("m/set/column", {ServiceReply::Ok("{\"column\":[]}")});
+  const char* const kOwnRows[][2] = {
+      {"HistoryScore_HW", "insert into HistoryScore_HW(PaperID, SecID, ItemID, Score) values(7, 1, 2, 3.5)"},
+      {"LastAccess", "insert into LastAccess(PaperID, SecID, LastAccessItemID, HomeworkID) values(7, 1, 2, '0')"},
+      {"lastselectmode", "insert into lastselectmode(PaperPubNo, lastmode, HomeworkID) values('5001', 2, '0')"},
+      {"lastSelectCol", "insert into lastSelectCol(type, selcol) values('108', '3')"},
+      {"WordPracHist", "insert into WordPracHist(QuesID, WordID, Ord, Finish) values(1, 2, 1, 1)"},
+  };
+  for (const auto& row : kOwnRows) Exec(row[1]);
+  for (const char* table : {"ScoreForChoose", "ScoreForChoose_HW"}) {
+    Exec(std::string("insert into ") + table +
+         "(PaperID, SecID, ItemID, EntityID, [Order], Score, MaxScore, Choose, Answer, IsUpdated) "
+         "values(7, 1, 2, 'E1', '1', 2, 2, 'B', 'B', 1)");
+  }
+  Exec("insert into Paper(PaperID, Publish_no) values(7, '5001')");
+  CUserUtil::SetCurrentUserInfo(*CUserUtil::FindUserInfo("item-2"));
+  ASSERT_EQ(CUserUtil::ActivateUser("item-2"), 0);
+  for (const auto& row : kOwnRows) EXPECT_EQ(Int(std::string("select count(*) from ") + row[0]), 0) << row[0];
+  EXPECT_EQ(Int("select count(*) from HistoryScore"), 0);
+  EXPECT_EQ(Int("select count(*) from Marklog"), 0);
+  for (const char* table : {"ScoreForChoose", "ScoreForChoose_HW"}) {
+    EXPECT_EQ(Text(std::string("select Choose || '/' || Score || '/' || IsUpdated || '/' || MaxScore || '/' || Answer "
+                               "from ") +
+                   table),
+              "/0.0/0/2.0/B")
+        << table << ": the answer goes, the question and its full marks stay";
+  }
+  EXPECT_EQ(Int("select count(*) from Paper where Publish_no = '5001'"), 1);
+  EXPECT_EQ(UploadRows(), (std::vector<std::string>{"waiting", "partly"}));
 }
 
 TEST_F(ActivationTest, RefreshPostsItsMessagesByMode) {

@@ -72,7 +72,8 @@ std::vector<int> UploadRowsInFlight() {
 
 int RunScoreUploadCycle() {
   UploadQueueRow row;
-  if (CRecDataForUpload::getNextToSubmit(&row, UploadRowsInFlight()) == 0) return 1000;
+  const CString account = CUserUtil::GetCurrentUserInfo().Account;
+  if (CRecDataForUpload::getNextToSubmit(&row, account, UploadRowsInFlight()) == 0) return 1000;
   const int recId = row.RecID;
   RowClaim claim(recId);
   CAliOSS oss;
@@ -82,7 +83,6 @@ int RunScoreUploadCycle() {
   if (row.IsUploadXml == 0 && row.Detail_file_id.IsEmpty() && !Reserve(oss, recId, row.Detail_file_id, true)) {
     return 500;
   }
-  row.UserID = CUserUtil::GetCurrentUserInfo().Account;
   row.Serial_id = "1";
   if (row.Upload_File_Id.IsEmpty()) row.Upload_File_Id = "0";
   if (row.Detail_file_id.IsEmpty()) row.Detail_file_id = "0";
@@ -119,7 +119,8 @@ int RunScoreUploadCycle() {
 
 int RunFileUploadCycle() {
   UploadQueueRow row;
-  if (CRecDataForUpload::getNextWithFilesPending(&row, UploadRowsInFlight()) == 0) return 2000;
+  const CString account = CUserUtil::GetCurrentUserInfo().Account;
+  if (CRecDataForUpload::getNextWithFilesPending(&row, account, UploadRowsInFlight()) == 0) return 2000;
   const int recId = row.RecID;
   RowClaim claim(recId);
   CString xmlPath = CAliOSS::XmlFolderPath(CStringUtil::Utf8ToAnsiString(row.XmlPath.GetString()));

@@ -111,6 +111,34 @@ TEST_F(UploadCycleTest, OptionalParametersFollowTheirConditions) {
   EXPECT_FALSE(sync.HasParam("auto_submit"));
 }
 
+// Two students on one computer: what the first queued waits while the second is signed in (it
+// never goes up under the second one's token) and goes up under the first one's own token when
+// they are back.
+TEST_F(UploadCycleTest, RowsWaitForTheAccountThatQueuedThem) {
+  int rec = Queue("0", "", "", "https://f/a.wav");
+  Exec("update RecDataForUpload set IsUploadXml=1 where RecID=" + std::to_string(rec));
+  ResourceRow first = CUserUtil::GetCurrentUserInfo();
+  ResourceRow second = first;
+  second.Account = "20002";
+  CUserUtil::SetCurrentUserInfo(second);
+  VekGlobal::SetToken("tok-2");
+  EXPECT_EQ(RunScoreUploadCycle(), 1000) << "nothing of the signed-in student's to send";
+  Exec("update RecDataForUpload set IsUploadRec=1, IsUploadData=0 where RecID=" + std::to_string(rec));
+  EXPECT_EQ(RunFileUploadCycle(), 2000);
+  PumpUntilSettled();
+  EXPECT_EQ(service_->CallCount("m/audio/sync-v2"), 0);
+  EXPECT_EQ(Flag(rec, "IsUploadData"), 0);
+
+  Exec("update RecDataForUpload set IsUploadRec=0, IsUploadData=1 where RecID=" + std::to_string(rec));
+  CUserUtil::SetCurrentUserInfo(first);
+  VekGlobal::SetToken("tok-1");
+  ASSERT_EQ(RunScoreUploadCycle(), 0);
+  PumpUntilSettled();
+  ASSERT_EQ(service_->CallCount("m/audio/sync-v2"), 1);
+  EXPECT_EQ(service_->Calls("m/audio/sync-v2")[0].Param("token"), "tok-1");
+  EXPECT_EQ(Flag(rec, "IsUploadRec"), 1);
+}
+
 TEST_F(UploadCycleTest, ChoiceRowIsDoneAfterItsScoreSync) {
   Exec("insert into RecDataForUpload(UserID, PaperID, IsUploadData, IsUploadXml, IsUploadRec, IsMissed, "
        "HomeworkID, C_Time, Score) values('20001', 'P100', 1, 1, 0, 0, '0', '2026-01-01 08:00:00', 2)");

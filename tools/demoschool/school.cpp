@@ -851,6 +851,8 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
   cJSON_AddObjectToObject(routes, "m/policy/upload-info");
   cJSON_AddObjectToObject(routes, "m/data/mark-report");
   cJSON_AddObjectToObject(routes, "user/logout");
+  // The item a student signed in to is the one they work with (their only class's).
+  cJSON_AddObjectToObject(routes, "user/set-recent-resource");
   {
     // The updater asks the installation's service for a newer version: this one is the newest.
     cJSON* body = cJSON_AddObjectToObject(routes, "client/mobile-update");

@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include <X11/keysym.h>
+
 #include "client/journey/testutil/student_journey.h"
 
 namespace journey {
@@ -82,6 +84,19 @@ class FreshInstallJourney : public StudentJourney {
   int Stored(const std::string& paper, bool scored) const {
     return SqlInt("select count(*) from HistoryScore where PaperID = (select PaperID from Paper where Publish_no = '" +
                   paper + "')" + (scored ? " and Score > 0" : ""));
+  }
+
+  // A control of a list row: the first shown control named `name` whose middle lies within the
+  // vertical span of the row's control `anchor`.
+  static const Control* InRow(const Report& r, const std::string& anchor, const std::string& name, const char* cls = kMain) {
+    const Control* a = r.Find(anchor, cls);
+    const Frame* f = r.FrameOf(cls);
+    if (a == nullptr || f == nullptr) return nullptr;
+    for (const Control& c : f->controls) {
+      const long middle = (c.rc.top + c.rc.bottom) / 2;
+      if (c.name == name && !c.Empty() && middle >= a->rc.top - 40 && middle <= a->rc.bottom + 40) return &c;
+    }
+    return nullptr;
   }
 
   // Back to the main window from a paper's item window, when one is open.
@@ -272,7 +287,8 @@ class FreshInstallJourney : public StudentJourney {
   }
 
   // The login window of the client started again after a sign-out names the account just signed
-  // out of; the password is typed again unless it was kept. The main window follows; the school
+  // out of (another student puts their own number in its place); the password is typed again
+  // unless it was kept. The main window follows; the school
   // has had `logins` sign-ins by then.
   void SignInAgain(const std::string& account, const std::string& pass, int logins) {
     Report r;
@@ -283,7 +299,13 @@ class FreshInstallJourney : public StudentJourney {
     r = Query();
     const Control* phone = r.Find("phone", kLogin);
     ASSERT_TRUE(phone != nullptr && r.Find("password", kLogin) != nullptr) << r.Texts();
-    if (phone->text.empty()) ASSERT_TRUE(TypeInto("phone", kLogin, account));
+    if (phone->text != account) {
+      // Another student's number: in its place, this one's.
+      ASSERT_TRUE(Click("phone", kLogin));
+      desktop_->Key(XK_End);
+      for (size_t i = 0; i < phone->text.size(); ++i) desktop_->Key(XK_BackSpace);
+      desktop_->Type(account);
+    }
     EXPECT_EQ(Query().Find("phone", kLogin)->text, account);
     // The window fills in the password it keeps for the account once the phone field is left.
     ASSERT_TRUE(Click("password", kLogin));
