@@ -1,6 +1,6 @@
 // Two students on one computer, one after the other, from a fresh installation (its new database,
 // no stored settings, no developer switches), driven only by real X input against the demo school
-// as scripts/run.sh serves it: 李小明 sits the read-aloud paper's mock test and signs out; 张小红
+// as scripts/run.sh serves it: 李小明 sits the daily-talk paper's mock test and signs out; 张小红
 // signs in on the same installation and opens the same paper: nothing of his shows (no score on
 // its row, none in its item window, none of his answers kept in the local database) and nothing
 // he recorded goes to the school under her token; then he signs in again and finds his own score,
@@ -16,15 +16,20 @@ namespace {
 
 constexpr const char* kFirstPhone = "13800000001";
 constexpr const char* kSecondPhone = "13800000002";
+// The daily-talk paper: three short sentences, the shortest mock test of the catalogue.
+constexpr const char* kPaper = "5003";
+constexpr const char* kRow = "Examine_WorkItem_5003";
+constexpr int kAnswers = 3;
 
 class TwoStudentsJourney : public FreshInstallJourney {
  protected:
   TwoStudentsJourney() { name_ = "two-students"; }
 
-  // What the local database holds of the paper 5001: its list row's points, its stored answers.
-  std::string RowPoint() const { return Sql("select Point from ResourceDetail where PaperPubNo = '5001'"); }
+  // What the local database holds of the paper: its list row's points, its stored answers.
+  std::string RowPoint() const { return Sql(std::string("select Point from ResourceDetail where PaperPubNo = '") + kPaper + "'"); }
   int StoredAnswers() const {
-    return SqlInt("select count(*) from HistoryScore where PaperID = (select PaperID from Paper where Publish_no = '5001')");
+    return SqlInt(std::string("select count(*) from HistoryScore where PaperID = (select PaperID from Paper where Publish_no = '") +
+                  kPaper + "')");
   }
 
   // The sign-in at the login window the client opens after a sign-out (the school's `logins`-th),
@@ -33,7 +38,7 @@ class TwoStudentsJourney : public FreshInstallJourney {
     ASSERT_NO_FATAL_FAILURE(SignInAgain(phone, pass, logins));
     Report r;
     ASSERT_TRUE(Click("Homepage", kMain, 60000)) << Query().Texts();
-    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Find("Examine_WorkItem_5001", kMain) != nullptr; }, 60000, &r))
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Find(kRow, kMain) != nullptr; }, 60000, &r))
         << "the home page shows no catalogue:\n" << r.Texts();
   }
 
@@ -48,21 +53,21 @@ class TwoStudentsJourney : public FreshInstallJourney {
 TEST_F(TwoStudentsJourney, TheSecondStudentSeesOnlyTheirOwnAndTheFirstFindsTheirsAgain) {
   SignInToTheCatalogue(kFirstPhone, "demo1234");
   ASSERT_FALSE(Failed());
-  MockTest("5001", 2, 5);
+  MockTest(kPaper, 1, kAnswers);
   ASSERT_FALSE(Failed());
   std::string firstStars, firstPoint;
   Step("first-student-row", [&] {
     ASSERT_NO_FATAL_FAILURE(CloseTheItemWindow());
     ASSERT_TRUE(Click("Homepage", kMain, 30000)) << Query().Texts();
     Report r;
-    ASSERT_TRUE(WaitFor([](const Report& rep) { return InRow(rep, "Examine_WorkItem_5001", "ItemStar") != nullptr; },
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return InRow(rep, kRow, "ItemStar") != nullptr; },
                         20000, &r))
         << "the paper's row shows no stars after the mock test:\n" << r.Texts();
-    firstStars = InRow(r, "Examine_WorkItem_5001", "ItemStar")->image;
+    firstStars = InRow(r, kRow, "ItemStar")->image;
     firstPoint = RowPoint();
     EXPECT_GT(std::atof(firstPoint.c_str()), 0) << SqlRows("select PaperPubNo, Point, TotalPoint from ResourceDetail");
     // Every answer reached the school before he leaves.
-    EXPECT_TRUE(WaitFor([&](const Report&) { return SentUnder("demo-token-13800000001") >= 5; }, 60000))
+    EXPECT_TRUE(WaitFor([&](const Report&) { return SentUnder("demo-token-13800000001") >= kAnswers; }, 60000))
         << "answers sent: " << school_->Service().CallCount("m/audio/sync-v2");
     Shot("first-student-row");
   });
@@ -74,7 +79,7 @@ TEST_F(TwoStudentsJourney, TheSecondStudentSeesOnlyTheirOwnAndTheFirstFindsTheir
     ASSERT_NO_FATAL_FAILURE(SignInAs(kSecondPhone, "demo5678", 2));
     Desktop::Pause(1500);  // the row is painted with what the school lists for her
     const Report r = Query();
-    EXPECT_EQ(InRow(r, "Examine_WorkItem_5001", "ItemStar"), nullptr)
+    EXPECT_EQ(InRow(r, kRow, "ItemStar"), nullptr)
         << "the second student's row shows the first one's stars:\n" << r.Texts();
     EXPECT_EQ(std::atof(RowPoint().c_str()), 0) << SqlRows("select PaperPubNo, Point, TotalPoint from ResourceDetail");
     EXPECT_EQ(StoredAnswers(), 0) << "the first student's answers are still kept:\n"
@@ -83,7 +88,7 @@ TEST_F(TwoStudentsJourney, TheSecondStudentSeesOnlyTheirOwnAndTheFirstFindsTheir
   });
   ASSERT_FALSE(Failed());
   Step("second-student-opens-the-paper", [&] {
-    ASSERT_NO_FATAL_FAILURE(OpenThePaper("5001"));
+    ASSERT_NO_FATAL_FAILURE(OpenThePaper(kPaper));
     Desktop::Pause(1500);  // the paper's scores are synchronised with the school as it opens
     const Report r = Query();
     const Frame* exam = r.FrameOf(kExam);
@@ -104,15 +109,15 @@ TEST_F(TwoStudentsJourney, TheSecondStudentSeesOnlyTheirOwnAndTheFirstFindsTheir
   Step("first-student-again", [&] {
     ASSERT_NO_FATAL_FAILURE(SignInAs(kFirstPhone, "demo1234", 3));
     Report r;
-    EXPECT_TRUE(WaitFor([](const Report& rep) { return InRow(rep, "Examine_WorkItem_5001", "ItemStar") != nullptr; },
+    EXPECT_TRUE(WaitFor([](const Report& rep) { return InRow(rep, kRow, "ItemStar") != nullptr; },
                         20000, &r))
         << "his row shows no stars:\n" << r.Texts();
-    if (const Control* stars = InRow(r, "Examine_WorkItem_5001", "ItemStar")) EXPECT_EQ(stars->image, firstStars);
+    if (const Control* stars = InRow(r, kRow, "ItemStar")) EXPECT_EQ(stars->image, firstStars);
     EXPECT_EQ(RowPoint(), firstPoint) << "his score, as the school keeps it";
     Shot("first-student-again-row");
     // His answers come back from the school when he opens the paper.
-    ASSERT_NO_FATAL_FAILURE(OpenThePaper("5001"));
-    EXPECT_TRUE(WaitFor([&](const Report&) { return StoredAnswers() == 5; }, 20000))
+    ASSERT_NO_FATAL_FAILURE(OpenThePaper(kPaper));
+    EXPECT_TRUE(WaitFor([&](const Report&) { return StoredAnswers() == kAnswers; }, 20000))
         << SqlRows("select PaperID, ItemID, Score from HistoryScore");
     Shot("first-student-again-paper");
   });
