@@ -126,7 +126,7 @@ demo, pages = sys.argv[1], sys.argv[2]
 # The common package's pages, as the school zips them.
 served = json.load(open(os.path.join(demo, "school.json")))["files"]
 for u, f in served.items():
-    if u.startswith("/files/common/pages/") and u[20:] in ("pc-listen.html", "pc-v5-grow.html"):
+    if u.startswith("/files/common-pages/") and u[20:] in ("pc-listen.html", "pc-v5-grow.html"):
         open(os.path.join(pages, u[20:]), "wb").write(open(os.path.join(demo, f), "rb").read())
 os.makedirs(os.path.join(pages, "zw"), exist_ok=True)
 open(os.path.join(pages, "zw/pc-result.html"), "wb").write(open(os.path.join(demo, "zw/pc-result.html"), "rb").read())

@@ -787,9 +787,17 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
   }
   cJSON_AddItemToObject(setList, "data", sets.release());
 
-  // The common web package's pages: the service zips them with its address in them and hands
-  // the package out under its digest ("file/download").
-  for (auto& [name, page] : CommonPackageWithModules(school)) files[std::string(fake::kCommonPages) + name] = page;
+  // The common web package, named by its digest as the service names it; and its pages, which the
+  // service zips again with its address in them and hands out in its place ("file/download").
+  const paperfix::ZipEntries pages = CommonPackageWithModules(school);
+  const std::string common = paperfix::ZipBytes(pages, "");
+  const std::string commonPath = "/files/common/" + paperfix::Md5Hex(common) + ".zip";
+  files[commonPath] = common;
+  {
+    cJSON* body = cJSON_AddObjectToObject(routes, "file/download");
+    Add(body, "url", "{{base}}" + commonPath);
+  }
+  for (const auto& [name, page] : pages) files[std::string(fake::kCommonPages) + name] = page;
 
   // The settings the service hands out: the module list (the mock test on the home page and in
   // the title bar), the customer service line.

@@ -107,9 +107,9 @@
 
 namespace fake {
 
-// Where the builder leaves the common web package's pages ("/files/common/pages/<name>"): the
+// Where the builder leaves the common web package's pages ("/files/common-pages/<name>"): the
 // service zips them with its own address in them (DemoSchool::ServeCommonPackage).
-inline constexpr const char* kCommonPages = "/files/common/pages/";
+inline constexpr const char* kCommonPages = "/files/common-pages/";
 
 class DemoEngine;         // demo_engine.h
 class DemoStreamScoring;  // demo_stream_scoring.h (its protocol's messages stay out of this header)
