@@ -68,7 +68,8 @@
 #   own words have no word scores), a scored passage of the simulated oral test "demo-passage-result" (its words in
 #   their scores' colours), its scored topic talk "demo-topic-result" (the topic and its key
 #   points, the talk's score), and its essay result page "demo-essay-result"
-#   (the attempt's mark))
+#   (the attempt's mark), the forecast page with a student's figures "demo-grow" and before any
+#   finished mock test "demo-grow-none")
 #
 # VEK_BUILD_DIR picks the build folder (default build/); VEK_SCREENS_SETTLE the seconds to let
 # the client's windows paint and pages load before the shot (default 3); VEK_SCENE_SETTLE the
@@ -122,12 +123,11 @@ serve_demo_pages() {
   python3 - "$build/demo" "$pages" <<'PY'
 import json, os, sys, zipfile
 demo, pages = sys.argv[1], sys.argv[2]
-# The common package the school serves (an earlier build's may lie beside it).
+# The common package's pages, as the school zips them.
 served = json.load(open(os.path.join(demo, "school.json")))["files"]
-for z in [os.path.join(demo, f) for u, f in served.items() if u.startswith("/files/common/")]:
-    with zipfile.ZipFile(z) as f:
-        if "pc-listen.html" in f.namelist():
-            open(os.path.join(pages, "pc-listen.html"), "wb").write(f.read("pc-listen.html"))
+for u, f in served.items():
+    if u.startswith("/files/common-pages/") and u[20:] in ("pc-listen.html", "pc-v5-grow.html"):
+        open(os.path.join(pages, u[20:]), "wb").write(open(os.path.join(demo, f), "rb").read())
 os.makedirs(os.path.join(pages, "zw"), exist_ok=True)
 open(os.path.join(pages, "zw/pc-result.html"), "wb").write(open(os.path.join(demo, "zw/pc-result.html"), "rb").read())
 # The service's mark of the attempt, as the demo service answers it: the point (orange, from 60 %),
@@ -170,6 +170,19 @@ demo_scene() {
     demo-essay-result)
       VEK_SCENE_URL="http://127.0.0.1:$port/zw/pc-result.html?seq_id=demo-essay-1"
       VEK_SCENE_SCRIPT="" ;;
+    demo-grow|demo-grow-none)
+      # The forecast page with the service's figures of the student: after two mock tests and a
+      # special training, or before any mock test.
+      sed "s|{{base}}|http://127.0.0.1:$port|g" "$pages/pc-v5-grow.html" >"$pages/grow.html"
+      mkdir -p "$pages/point-service/account"
+      if [ "$1" = demo-grow ]; then
+        echo 'showGrow({"finished":2,"score":89.4,"columns":[{"name":"模拟考试","rate":89.4},{"name":"专项训练","rate":72}]});'
+      else
+        echo 'showGrow({"finished":0,"score":null,"columns":[]});'
+      fi >"$pages/point-service/account/grow.js"
+      # The client opens the page from its own folder: a file page asking the service.
+      VEK_SCENE_URL="file://$pages/grow.html?token=demo-token-1&account_id=1"
+      VEK_SCENE_SCRIPT="" ;;
   esac
   VEK_SCENE_URL="$VEK_SCENE_URL" VEK_SCENE_SCRIPT="$VEK_SCENE_SCRIPT" "$build/tests/vek_scenes" web >"$report" 2>/dev/null &
 }
@@ -178,7 +191,7 @@ report="$(mktemp)"
 for scene in "${scenes[@]}"; do
   case "$scene" in
     client) "$build/stage/Vek" >/dev/null 2>&1 & ;;
-    demo-read-result | demo-question-result | demo-information-result | demo-passage-result | demo-topic-result | demo-essay-result)
+    demo-read-result | demo-question-result | demo-information-result | demo-passage-result | demo-topic-result | demo-essay-result | demo-grow | demo-grow-none)
       demo_scene "$scene" ;;
     *) "$build/tests/vek_scenes" "$scene" >"$report" 2>/dev/null & ;;
   esac

@@ -108,6 +108,8 @@ void CDubListFrame::ShowDubList(const std::shared_ptr<const DubGroup>& group) {
     }
     if (complete) {
       SetStarIcon(m_pm.FindSubControlByName(item, "ItemStar"), work->score->avg_point, false);
+      // A finished work is opened to be dubbed again: its button does not ask for a first dubbing.
+      if (CControlUI* go = m_pm.FindSubControlByName(item, "BtnDubGo")) go->SetText("重新配音");
     } else if (CControlUI* text = m_pm.FindSubControlByName(item, "ItemStatus")) {
       text->SetText("未完成");
     }

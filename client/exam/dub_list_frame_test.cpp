@@ -145,15 +145,17 @@ TEST_F(DubListTest, FirstPageShowsEachWorkByItsScoreRecord) {
     int page;
     std::string star;
     std::string status;
+    std::string go;  // a finished work is dubbed again, the others dubbed
   } cases[] = {
-      {0, 0, "ListItem\\Icon_Star_8.png", ""},  // complete: stars of 88
-      {1, 1, "", "未完成"},                      // 99 percent is not complete
-      {2, 0, "", ""},                            // never dubbed: the layout's defaults
+      {0, 0, "ListItem\\Icon_Star_8.png", "", "重新配音"},  // complete: stars of 88
+      {1, 1, "", "未完成", "去配音"},                          // 99 percent is not complete
+      {2, 0, "", "", "去配音"},                                // never dubbed: the layout's defaults
   };
   for (const Case& c : cases) {
     EXPECT_EQ(StatusPage(c.item), c.page) << c.item;
     EXPECT_EQ(std::string(Sub(c.item, "ItemStar")->GetBkImage()), c.star) << c.item;
     EXPECT_EQ(std::string(Sub(c.item, "ItemStatus")->GetText()), c.status) << c.item;
+    EXPECT_EQ(std::string(Sub(c.item, "BtnDubGo")->GetText()), c.go) << c.item;
   }
   // The cover arrives through the picture cache.
   EXPECT_TRUE(PumpUntil([&] { return std::string(Sub(0, "LyCover")->GetBkImage()).find("ImageFile") != std::string::npos; }));

@@ -12,7 +12,8 @@ std::string Page(const std::string& title, const std::string& body, const std::s
          "</title><style>html,body{margin:0;background:#fff;color:#333;font-family:\"Noto Sans CJK SC\",sans-serif}"
          ".p{padding:28px 40px}.h{font-size:20px;font-weight:bold;color:#00B35F}.s{margin-top:8px;font-size:14px;"
          "color:#999}.c{margin-top:22px;font-size:16px;line-height:1.8}.row{display:flex;margin-top:14px}"
-         ".bar{height:14px;background:#3FD98E;border-radius:7px}.k{width:120px;font-size:14px}</style></head><body>"
+         ".bar{height:14px;background:#3FD98E;border-radius:7px}.k{width:120px;font-size:14px}"
+         ".n{margin-left:10px;font-size:14px;color:#666}.v{font-size:40px;font-weight:bold;color:#00B35F}</style></head><body>"
          "<div class=\"p\">" +
          body + "</div>" + (script.empty() ? "" : "<script>" + script + "</script>") + "</body></html>";
 }
@@ -21,13 +22,28 @@ std::string Page(const std::string& title, const std::string& body, const std::s
 
 paperfix::ZipEntries PredictionPages(const School& school) {
   const std::string& student = school.students.front().name;
+  // The forecast: the service's figures of the student of the page's token (the predicted score
+  // once a mock test is answered whole, a bar for each practice column with finished sets).
+  const std::string growScript =
+      "function bar(name,rate){var r=document.createElement('div');r.className='row';"
+      "var k=document.createElement('div');k.className='k';k.textContent=name;r.appendChild(k);"
+      "var b=document.createElement('div');b.className='bar';b.style.width=Math.round(Math.max(0,Math.min(100,rate))*3)+'px';"
+      "r.appendChild(b);var n=document.createElement('div');n.className='n';n.textContent=Math.round(rate)+'%';"
+      "r.appendChild(n);return r;}"
+      "function showGrow(g){var c=document.getElementById('c'),l=document.getElementById('bars');l.textContent='';"
+      "if(g.score===null||g.score===undefined){c.textContent='练习次数太少，暂无预测分。完成一套模拟考试, 就能看到中考听说预测分。';}"
+      "else{c.textContent='';var t=document.createElement('span');t.textContent='预测分 ';var v=document.createElement('span');"
+      "v.id='score';v.className='v';v.textContent=String(Math.round(g.score));c.appendChild(t);c.appendChild(v);"
+      "var f=document.createElement('div');f.className='s';f.textContent='根据已完成的 '+g.finished+' 套模拟考试';c.appendChild(f);}"
+      "(g.columns||[]).forEach(function(col){l.appendChild(bar(col.name,col.rate));});}"
+      "var m=/[?&]token=([^&]*)/.exec(location.search);var s=document.createElement('script');"
+      "s.src='{{base}}/point-service/account/grow.js?token='+(m?m[1]:'');"
+      "s.onerror=function(){document.getElementById('c').textContent='预测分暂时无法获取, 请稍后再试。';};"
+      "document.body.appendChild(s);";
   const std::string grow =
       Page("grow", "<div class=\"h\">成长预测</div><div class=\"s\">" + school.className + "班 · " + student +
-                       "</div><div class=\"c\">再完成两套模拟考试, 就能看到中考听说预测分。<br>"
-                       "每天朗读十分钟, 流利度提升最快。</div>"
-                       "<div class=\"row\"><div class=\"k\">准确度</div><div class=\"bar\" style=\"width:240px\"></div></div>"
-                       "<div class=\"row\"><div class=\"k\">流利度</div><div class=\"bar\" style=\"width:180px\"></div></div>"
-                       "<div class=\"row\"><div class=\"k\">完整度</div><div class=\"bar\" style=\"width:300px\"></div></div>");
+                       "</div><div class=\"c\" id=\"c\">正在获取预测分…</div><div id=\"bars\"></div>",
+           growScript);
   const std::string study =
       Page("study", "<div class=\"h\">成绩分析</div><div class=\"s\">最近一周</div><div class=\"c\">朗读类题目得分最高, "
                     "情景问答还需多练习。</div>");

@@ -14,8 +14,11 @@
 
 namespace demoschool {
 
-// The prediction tab's pages of the common package: the growth forecast "pc-v5-grow.html", the
-// score study "pc-score-study.html" and the score rank "pc-score-rank.html".
+// The prediction tab's pages of the common package: the growth forecast "pc-v5-grow.html" (its
+// script shows the demo service's figures of the student of the page's token, the predicted score
+// and a bar per practice column: "{{base}}/point-service/account/grow.js", filled in when the
+// service zips the package), the score study "pc-score-study.html" and the score rank
+// "pc-score-rank.html".
 paperfix::ZipEntries PredictionPages(const School& school);
 
 // The study news ("m/info/list") into routes, each with the address of its article page

@@ -20,6 +20,7 @@
 #include "tools/demoschool/dubbing.h"
 #include "tools/demoschool/main_modules.h"
 #include "tools/demoschool/symbol_paper.h"
+#include "tools/fakeservice/demo_school.h"
 #include "tools/demoschool/modules.h"
 #include "tools/paperfixture/common_pages.h"
 #include "tools/paperfixture/package_zip.h"
@@ -786,14 +787,17 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
   }
   cJSON_AddItemToObject(setList, "data", sets.release());
 
-  // The common web package, named by its digest as the service names it.
-  const std::string common = paperfix::ZipBytes(CommonPackageWithModules(school), "");
+  // The common web package, named by its digest as the service names it; and its pages, which the
+  // service zips again with its address in them and hands out in its place ("file/download").
+  const paperfix::ZipEntries pages = CommonPackageWithModules(school);
+  const std::string common = paperfix::ZipBytes(pages, "");
   const std::string commonPath = "/files/common/" + paperfix::Md5Hex(common) + ".zip";
   files[commonPath] = common;
   {
     cJSON* body = cJSON_AddObjectToObject(routes, "file/download");
     Add(body, "url", "{{base}}" + commonPath);
   }
+  for (const auto& [name, page] : pages) files[std::string(fake::kCommonPages) + name] = page;
 
   // The settings the service hands out: the module list (the mock test on the home page and in
   // the title bar), the customer service line.

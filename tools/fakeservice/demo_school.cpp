@@ -401,10 +401,28 @@ DemoSchool::DemoSchool(HttpServer& server, DemoData data) : server_(server), dat
     reply.contentType = "application/octet-stream";
     return reply;
   });
+  paperfix::ZipEntries commonPages;
   for (const auto& [path, file] : data_.files) {
     std::string bytes;
-    if (ReadFile(file, &bytes)) files_->AddFile(path, std::move(bytes), ServedAs(path));
+    if (!ReadFile(file, &bytes)) continue;
+    if (path.rfind(kCommonPages, 0) == 0) {
+      commonPages.emplace_back(path.substr(std::string(kCommonPages).size()), std::move(bytes));
+    } else {
+      files_->AddFile(path, std::move(bytes), ServedAs(path));
+    }
   }
+  if (!commonPages.empty()) ServeCommonPackage(commonPages);
+}
+
+void DemoSchool::ServeCommonPackage(paperfix::ZipEntries pages) {
+  // Their scripts ask this service for the student's figures: its address goes into them.
+  for (auto& [name, page] : pages) page = Fill(page);
+  const std::string zip = paperfix::ZipBytes(pages, "");
+  const std::string path = "/files/common/" + paperfix::Md5Hex(zip) + ".zip";
+  files_->AddFile(path, zip);
+  Json body(cJSON_CreateObject(), &cJSON_Delete);
+  cJSON_AddStringToObject(body.get(), "url", (service_->BaseUrl() + path).c_str());
+  data_.routes["file/download"] = Print(body.get());
 }
 
 void DemoSchool::ServeOwnHosts() {
@@ -414,6 +432,8 @@ void DemoSchool::ServeOwnHosts() {
   server_.AddRoute("POST", "/log_collector", [](const Request&) { return Reply::Json(200, "{}"); });
   // The predicted-score service: a prediction once the student has finished a mock test.
   server_.AddRoute("POST", "/point-service/account/trail", [this](const Request& r) { return PredictScore(r); });
+  // The forecast page's figures of a student, as a script calling the page's showGrow.
+  server_.AddRoute("GET", "/point-service/account/grow.js", [this](const Request& r) { return GrowFigures(r); });
 }
 
 std::string DemoSchool::InstallationSettings() const {

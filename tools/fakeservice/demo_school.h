@@ -103,8 +103,13 @@
 #include "tools/fakeservice/signed_service.h"
 #include "tools/fakeservice/user_record_routes.h"
 #include "tools/fakeservice/word_routes.h"
+#include "tools/paperfixture/package_zip.h"
 
 namespace fake {
+
+// Where the builder leaves the common web package's pages ("/files/common-pages/<name>"): the
+// service zips them with its own address in them (DemoSchool::ServeCommonPackage).
+inline constexpr const char* kCommonPages = "/files/common-pages/";
 
 class DemoEngine;         // demo_engine.h
 class DemoStreamScoring;  // demo_stream_scoring.h (its protocol's messages stay out of this header)
@@ -223,6 +228,19 @@ class DemoSchool {
   // (percent) of the mock tests (the study centre's mock-test column "1") the student has
   // answered whole; none ("data" empty: too little practice) before the first.
   Reply PredictScore(const Request& request);
+  // The forecast of a student: the number of mock tests answered whole and, when there is one,
+  // their mean rate (percent, to one decimal) in *score; the figures of each practice column the
+  // student finished sets of (its name, the sets' mean rate) in *columns when asked for. The
+  // predicted-score service and the forecast page both answer with it.
+  int ForecastOf(const std::string& token, double* score,
+                 std::vector<std::pair<std::string, double>>* columns = nullptr) const;
+  // "/point-service/account/grow.js?token=...": the forecast page's figures of the student as
+  // "showGrow({...});" ("finished", "score" or null, "columns": [{"name", "rate"}]); an unknown
+  // token gets no figures ("finished" 0).
+  Reply GrowFigures(const Request& request);
+  // The common web package zipped from the builder's pages (data_.files under kCommonPages), its
+  // pages filled with this service's address, and served as "file/download" names it.
+  void ServeCommonPackage(paperfix::ZipEntries pages);
   void MakeConfigPackage();
   ServiceReply Login(const ServiceCall& call);
   ServiceReply SetList(const ServiceCall& call);

@@ -255,20 +255,60 @@ Reply DemoSchool::PredictScore(const Request& request) {
     if (eq != std::string::npos) form[pair.substr(0, eq)] = pair.substr(eq + 1);
     at = end + 1;
   }
-  const bool known = std::any_of(data_.students.begin(), data_.students.end(),
-                                 [&](const DemoStudent& s) { return s.token == form["token"]; });
-  double average = 0;
-  const int finished = known ? CompletedSets(form["token"], "1", &average) : 0;
+  double score = 0;
+  const int finished = ForecastOf(form["token"], &score);
   demo_school::Json reply(cJSON_CreateObject(), &cJSON_Delete);
   cJSON_AddNumberToObject(reply.get(), "code", 0);
   cJSON* data = cJSON_AddArrayToObject(reply.get(), "data");
   if (finished > 0) {
     cJSON* prediction = cJSON_CreateObject();
     cJSON_AddStringToObject(prediction, "account_id", form["id"].c_str());
-    cJSON_AddNumberToObject(prediction, "predict_score", std::round(average * 10) / 10);
+    cJSON_AddNumberToObject(prediction, "predict_score", score);
     cJSON_AddItemToArray(data, prediction);
   }
   return Reply::Json(200, demo_school::Print(reply.get()));
+}
+
+int DemoSchool::ForecastOf(const std::string& token, double* score,
+                           std::vector<std::pair<std::string, double>>* columns) const {
+  *score = 0;
+  const bool known = !token.empty() && std::any_of(data_.students.begin(), data_.students.end(),
+                                                   [&](const DemoStudent& s) { return s.token == token; });
+  if (!known) return 0;
+  double average = 0;
+  const int finished = CompletedSets(token, "1", &average);
+  if (finished > 0) *score = std::round(average * 10) / 10;
+  if (columns != nullptr) {
+    for (const auto& [column, name] : {std::pair<const char*, const char*>{"1", "模拟考试"}, {"3", "专项训练"}}) {
+      double rate = 0;
+      if (CompletedSets(token, column, &rate) > 0) columns->emplace_back(name, std::round(rate * 10) / 10);
+    }
+  }
+  return finished;
+}
+
+Reply DemoSchool::GrowFigures(const Request& request) {
+  double score = 0;
+  std::vector<std::pair<std::string, double>> columns;
+  const int finished = ForecastOf(request.Query("token"), &score, &columns);
+  demo_school::Json figures(cJSON_CreateObject(), &cJSON_Delete);
+  cJSON_AddNumberToObject(figures.get(), "finished", finished);
+  if (finished > 0) {
+    cJSON_AddNumberToObject(figures.get(), "score", score);
+  } else {
+    cJSON_AddNullToObject(figures.get(), "score");
+  }
+  cJSON* list = cJSON_AddArrayToObject(figures.get(), "columns");
+  for (const auto& [name, rate] : columns) {
+    cJSON* c = cJSON_CreateObject();
+    cJSON_AddStringToObject(c, "name", name.c_str());
+    cJSON_AddNumberToObject(c, "rate", rate);
+    cJSON_AddItemToArray(list, c);
+  }
+  Reply reply;
+  reply.body = "showGrow(" + demo_school::Print(figures.get()) + ");";
+  reply.contentType = "application/javascript; charset=utf-8";
+  return reply;
 }
 
 }  // namespace fake

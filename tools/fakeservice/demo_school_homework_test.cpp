@@ -4,6 +4,7 @@
 // homework, an essay is marked from its text, and what a student worked on is no longer new.
 #include <cJSON.h>
 #include <gtest/gtest.h>
+#include <minizip/unzip.h>
 
 #include <cmath>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "tools/fakeservice/demo_essay_marking.h"
 #include "tools/fakeservice/demo_school.h"
 #include "tools/fakeservice/testutil/signed_ask.h"
+#include "tools/paperfixture/package_zip.h"
 
 namespace {
 
@@ -25,6 +27,11 @@ std::string Printed(const cJSON* item) {
   const std::string out = text != nullptr ? text : "";
   cJSON_free(text);
   return out;
+}
+
+std::string Text(const cJSON* object, const char* name) {
+  const cJSON* item = cJSON_GetObjectItem(object, name);
+  return cJSON_IsString(item) ? item->valuestring : "";
 }
 
 double Number(const cJSON* object, const char* name) {
@@ -58,6 +65,10 @@ class DemoSchoolMemoryTest : public ::testing::Test {
     std::ofstream(data.essayDictionary) << "my m ay\nbest b eh s t\nfriend f r eh n d\nand ae n d\ni ay\ngo g ow\n"
                                            "to t uw\nschool s k uw l\ntogether t ah g eh dh er\nevery eh v r iy\n"
                                            "day d ey\nday(2) d ay\n";
+    // The common web package's forecast page, its script asking the service.
+    const std::string page = ::testing::TempDir() + "/demo_common_grow.html";
+    std::ofstream(page) << "<script src=\"{{base}}/point-service/account/grow.js\"></script>";
+    data.files[std::string(fake::kCommonPages) + "pc-v5-grow.html"] = page;
     school_ = std::make_unique<fake::DemoSchool>(server_, std::move(data));
   }
 
@@ -293,7 +304,8 @@ TEST_F(DemoSchoolMemoryTest, WhatAStudentWorkedOnIsNoLongerNew) {
   EXPECT_EQ(news("tok-2"), "5201=1 5202=1 8101=1 ");
 }
 
-// The predicted score: none before a mock test is finished, then the mean rate of those finished.
+// The predicted score and the forecast page's figures, one rule: none before a mock test is
+// finished, then the mean rate of those finished; the page's bar of each column has its rate.
 TEST_F(DemoSchoolMemoryTest, ThePredictionIsTheFinishedMockTestsMeanRate) {
   httplib::Client client("127.0.0.1", server_.Port());
   auto predict = [&](const char* token) {
@@ -301,15 +313,55 @@ TEST_F(DemoSchoolMemoryTest, ThePredictionIsTheFinishedMockTestsMeanRate) {
                            "application/x-www-form-urlencoded");
     return Printed(Parsed(res ? res->body : "").get());
   };
+  auto grow = [&](const char* token) {
+    auto res = client.Get(std::string("/point-service/account/grow.js?token=") + token);
+    return res ? res->body : "";
+  };
+  const std::string none = R"(showGrow({"finished":0,"score":null,"columns":[]});)";
   EXPECT_EQ(predict("tok-1"), R"({"code":0,"data":[]})");
+  EXPECT_EQ(grow("tok-1"), none);
   Answer("tok-1", "0", "5001", "a", "4");
   EXPECT_EQ(predict("tok-1"), R"({"code":0,"data":[]})") << "half a mock test";
+  EXPECT_EQ(grow("tok-1"), none) << "half a mock test";
   Answer("tok-1", "0", "5001", "b", "5");
   EXPECT_EQ(predict("tok-1"), R"({"code":0,"data":[{"account_id":"1001","predict_score":90}]})");
+  EXPECT_EQ(grow("tok-1"), R"(showGrow({"finished":1,"score":90,"columns":[{"name":"模拟考试","rate":90}]});)");
   Answer("tok-1", "0", "5002", "a", "3.5");
   EXPECT_EQ(predict("tok-1"), R"({"code":0,"data":[{"account_id":"1001","predict_score":80}]})");
-  EXPECT_EQ(predict("tok-2"), R"({"code":0,"data":[]})");
-  EXPECT_EQ(predict("nobody"), R"({"code":0,"data":[]})");
+  EXPECT_EQ(grow("tok-1"), R"(showGrow({"finished":2,"score":80,"columns":[{"name":"模拟考试","rate":80}]});)");
+  for (const char* other : {"tok-2", "nobody", ""}) {
+    EXPECT_EQ(predict(other), R"({"code":0,"data":[]})") << other;
+    EXPECT_EQ(grow(other), none) << other;
+  }
+}
+
+// The common web package is zipped from the builder's pages with the service's address in them,
+// and "file/download" names it by its digest.
+TEST_F(DemoSchoolMemoryTest, TheCommonPackageCarriesTheServicesAddress) {
+  const auto [code, body] = Ask("file/download", R"({"token":"tok-1","key":"common"})");
+  ASSERT_EQ(code, 0);
+  const std::string url = Text(body.get(), "url");
+  const std::string base = "http://127.0.0.1:" + std::to_string(server_.Port());
+  ASSERT_EQ(url.rfind(base + "/files/common/", 0), 0u) << url;
+  httplib::Client client("127.0.0.1", server_.Port());
+  auto res = client.Get(url.substr(base.size()));
+  ASSERT_TRUE(res && res->status == 200) << url;
+  EXPECT_EQ(url.substr(url.rfind('/') + 1), paperfix::Md5Hex(res->body) + ".zip");
+  // The archive's page: unzipped, its script's address is this service's.
+  const std::string zip = ::testing::TempDir() + "/demo_common.zip";
+  ASSERT_TRUE(paperfix::WriteFile(zip, res->body));
+  unzFile file = unzOpen(zip.c_str());
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(unzLocateFile(file, "pc-v5-grow.html", 1), UNZ_OK);
+  ASSERT_EQ(unzOpenCurrentFile(file), UNZ_OK);
+  char text[512] = {};
+  const int read = unzReadCurrentFile(file, text, sizeof text - 1);
+  unzCloseCurrentFile(file);
+  unzClose(file);
+  EXPECT_EQ(std::string(text, read > 0 ? read : 0),
+            "<script src=\"" + base + "/point-service/account/grow.js\"></script>");
+  // The pages themselves are not served on their own.
+  EXPECT_EQ(client.Get(std::string(fake::kCommonPages) + "pc-v5-grow.html")->status, 404);
 }
 
 // The rubric: length against the asked length, spelling against the dictionary, key words.
