@@ -2,9 +2,10 @@
 // school, by real X input (client/journey/testutil/journey.h): the title bar's wrongbook tab lists
 // the student's two listening mistakes with their count, each card showing its item's page from
 // the teacher site; a mistake opens in the listening window on its paper, its page drawn; 订正
-// reads the first mistake again, which the window hears from the demo microphone and scores; the
-// prediction tab shows its forecast page in the page area, the title bar's tabs left as they were;
-// the skill-advance tab shows its page and a study news article opens in its window, drawn.
+// reads each mistake again, its own item alone, which the window hears from the demo microphone
+// and scores; the prediction tab shows its forecast page in the page area, the title bar's tabs
+// left as they were; the skill-advance tab shows its page and a study news article opens in its
+// window, drawn.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -75,9 +76,11 @@ TEST_F(WrongbookJourney, TheWrongbookTabListsTheMistakesAndTheSkillAdvanceTabOpe
     // microphone's reading), submits it and shows its score. The result's bar says whether the
     // item is right now (60 % of its marks): 下一题 goes on to the next mistake, whose upload
     // the school took as the mistake revised, and after the last the wrongbook shows them
-    // revised; below the line the bar says 订 正 and the mistake stays to correct.
+    // revised; below the line the bar says 订 正 and the mistake stays to correct: the student
+    // leaves and opens the next mistake's card. Each mistake opens its own item alone.
     ASSERT_TRUE(ClickText("订正听力/听说错题", kMain)) << Query().Texts();
     const std::string token = school_->Data().students.front().token;
+    bool allRight = true;
     for (int mistake = 1; mistake <= 2; ++mistake) {
       SCOPED_TRACE("mistake " + std::to_string(mistake));
       Report r;
@@ -104,27 +107,59 @@ TEST_F(WrongbookJourney, TheWrongbookTabListsTheMistakesAndTheSkillAdvanceTabOpe
                      << SqlRows("select ItemID, Score, MaxScore from HistoryScore") << LogTail(20);
       const auto sync = school_->Service().Calls("m/audio/sync-v2").back();
       EXPECT_EQ(sync.Param("mistake_id"), std::to_string(9100 + mistake)) << "the answer names its mistake";
+      // The answer is of the mistaken item, not of the one the student read last.
+      EXPECT_EQ(sync.Param("entity_id"), school_->Wrongbook()->BookOf(token).at(mistake - 1).entityId)
+          << "the correction opened another item";
       const double rate = std::atof(Sql("select 100.0 * sum(Score) / sum(MaxScore) from HistoryScore where PaperID = "
                                         "(select PaperID from Paper where Publish_no = '5201')").c_str());
-      std::printf("[journey wrongbook] correction %d: the section's rate %.1f %%\n", mistake, rate);
+      std::printf("[journey wrongbook] correction %d: the item's rate %.1f %%\n", mistake, rate);
       const bool right = rate > 59.999;
+      allRight = allRight && right;
       const Control* fix = r.Find("BtnFix", kListen);
       ASSERT_NE(fix, nullptr);
-      EXPECT_EQ(fix->text, right ? "下一题" : "订 正") << "the section's rate " << rate;
+      EXPECT_EQ(fix->text, right ? "下一题" : "订 正") << "the item's rate " << rate;
       const int status = school_->Wrongbook()->BookOf(token).at(mistake - 1).entry.status;
       EXPECT_EQ(status, right ? 1 : 0) << "the school's revision disagrees with the bar (rate " << rate << ")";
-      if (!right) {
-        // Below the line: the mistake stays; the student leaves the correction.
-        ASSERT_TRUE(Click("Common_CloseBtn", kListen)) << Query().Texts();
-        if (WaitFor([](const Report& rep) { return rep.Has("ConfirmFrame"); }, 3000, &r)) {
-          ASSERT_TRUE(Click("OKButton", "ConfirmFrame")) << r.Texts();
-        }
-        ASSERT_TRUE(WaitFor([](const Report& rep) { return !rep.Has(kListen) && rep.Has(kMain); }, 20000, &r))
-            << r.Texts();
-        return;
+      if (right) {
+        ASSERT_TRUE(Click("BtnFix", kListen)) << Query().Texts();
+        continue;
       }
-      ASSERT_TRUE(Click("BtnFix", kListen)) << Query().Texts();
+      // Below the line: the mistake stays; the student leaves the correction.
+      ASSERT_TRUE(Click("Common_CloseBtn", kListen)) << Query().Texts();
+      if (WaitFor([](const Report& rep) { return rep.Has("ConfirmFrame"); }, 3000, &r)) {
+        ASSERT_TRUE(Click("OKButton", "ConfirmFrame")) << r.Texts();
+      }
+      ASSERT_TRUE(WaitFor([](const Report& rep) { return !rep.Has(kListen) && rep.Has(kMain); }, 20000, &r))
+          << r.Texts();
+      if (mistake == 2) break;
+      // The next mistake's card (the second of the list): its details show its own item alone,
+      // with the answer the school keeps.
+      ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Nth("wrongbook_wrong_5201", kMain, 1) != nullptr; },
+                          30000, &r))
+          << "the wrongbook lists no second mistake:\n" << r.Texts();
+      ASSERT_TRUE(ClickNth("wrongbook_wrong_5201", kMain, 1)) << Query().Texts();
+      ASSERT_TRUE(WaitFor([](const Report& rep) {
+        const Control* fix = rep.Find("BtnFix", kListen);
+        return fix != nullptr && Shown(rep, "BtnFix") && fix->text == "订 正";
+      }, 60000, &r)) << "the second mistake's details do not show:\n" << r.Texts() << LogTail(20);
+      EXPECT_EQ(Sql("select group_concat(PublishID) from Item where Item_mc = 'subitem' and PaperID = "
+                    "(select PaperID from Paper where Publish_no = '5201')"),
+                school_->Wrongbook()->BookOf(token).at(1).entityId + "_1")
+          << "the second mistake opened another item";
+      ASSERT_TRUE(Click("Common_CloseBtn", kListen)) << Query().Texts();
+      if (WaitFor([](const Report& rep) { return rep.Has("ConfirmFrame"); }, 3000, &r)) {
+        ASSERT_TRUE(Click("OKButton", "ConfirmFrame")) << r.Texts();
+      }
+      ASSERT_TRUE(WaitFor([](const Report& rep) { return !rep.Has(kListen) && rep.Has(kMain); }, 20000, &r))
+          << r.Texts();
+      // The paper's list may come back over the main window, as after the first details.
+      if (WaitFor([](const Report& rep) { return rep.Has("ListenListFrame"); }, 3000, &r)) {
+        ASSERT_TRUE(Click("CloseBtn", "ListenListFrame")) << r.Texts();
+        ASSERT_TRUE(WaitFor([](const Report& rep) { return !rep.Has("ListenListFrame"); }, 10000, &r)) << r.Texts();
+      }
+      break;
     }
+    if (!allRight) return;
     // None left: the window closes and the wrongbook shows what the student revised.
     Report r;
     ASSERT_TRUE(WaitFor([](const Report& rep) {
