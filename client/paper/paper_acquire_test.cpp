@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 
@@ -326,6 +328,85 @@ TEST_F(AcquireTest, FetchWithTheRetryBox) {
   // A homework of an exam type needs no paper.
   Exec("insert into homeworklist(HomeworkID, Set_ID, Type) values('hw1', '970', 3)");
   EXPECT_TRUE(CPaperUtil::PrepareHomeworkPaper(inbox_.hwnd, "hw1"));
+}
+
+// A window that opens a paper itself (mode 1) waits in the loading window until the paper is
+// ready; one that is not ready opens nothing and tells the student why, the log saying so; a
+// loading window closed by another task's close while the paper is still prepared is shown again
+// and the paper opens.
+TEST_F(AcquireTest, APaperNotReadyBehindTheLoadingWindowTellsTheStudentWhy) {
+  // The loading window runs until a close reaches it; the first `stray` shows end at once with 0
+  // (a close meant for another window).
+  struct LoadingFrames : public RecordingFrameUtil {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool open = false, closed = false;
+    int code = 0, stray = 0;
+    HWND OpenLoadingWindow() override {
+      std::lock_guard<std::mutex> g(lock);
+      return open ? reinterpret_cast<HWND>(1) : nullptr;
+    }
+    int ShowLoading(HWND, int, int) override {
+      Record({"ShowLoading"});
+      std::unique_lock<std::mutex> g(lock);
+      if (stray > 0) {
+        --stray;
+        return 0;
+      }
+      open = true;
+      closed = false;
+      const bool ended = changed.wait_for(g, std::chrono::seconds(30), [this] { return closed; });
+      open = false;
+      return ended ? code : -1;
+    }
+    int CloseLoading(int result) override {
+      std::lock_guard<std::mutex> g(lock);
+      code = result;
+      closed = true;
+      changed.notify_all();
+      return 0;
+    }
+    std::vector<std::string> Warnings() const {
+      std::vector<std::string> out;
+      for (const Call& c : Snapshot()) {
+        if (c.name == "ShowWarning") out.push_back(c.text);
+      }
+      return out;
+    }
+  };
+  SaveRow("900", Base());
+  ASSERT_EQ(AcquireAndWait("900"), 0) << Log();  // every package on the disk
+  ResourceDetailRow empty = v2test::Row("901", "", Base());  // no package description
+  ASSERT_GE(CResourceDetailTable::saveRow(&empty), 0);
+  const struct Case {
+    const char* name;
+    const char* paper;
+    int stray;
+    int synced;  // the score synchronisation's result
+    int opened;  // Acquire's result
+    std::vector<std::string> warnings;
+    const char* logged;
+  } cases[] = {
+      {"ready", "900", 0, 0, 1, {}, nullptr},
+      {"closed early by another task", "900", 1, 0, 1, {}, "closed before the paper was ready, shown again"},
+      {"scores refused", "900", 0, -1, 0, {"分数同步失败, 请重试"}, "paper 900 not opened: its scores were not synchronised"},
+      {"packages not prepared", "901", 0, 0, 0, {"获取试题失败, 请重试"}, "paper 901 not opened: its packages could not be prepared"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LoadingFrames frames;
+    frames.stray = c.stray;
+    FrameUtil::Install(&frames);
+    JobServices services;
+    services.syncPaperScores = [&c](const CString&, const CString&) { return c.synced; };
+    CJobServices::Install(services);
+    EXPECT_EQ(GetPaperDownloadMgr().Acquire(inbox_.hwnd, c.paper, 1, "", "", {}), c.opened);
+    EXPECT_EQ(frames.Warnings(), c.warnings);
+    if (c.logged != nullptr) EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
+    EXPECT_TRUE(WaitUntil([] { return GetPaperDownloadMgr().InFlight() == 0; }));
+    FrameUtil::Install(&frames_);
+    CJobServices::Install(JobServices());
+  }
 }
 
 // A listener that never comes alive: the worker gives up after the bound, with OnFail.

@@ -1,17 +1,22 @@
 // The listener of windows that open a paper themselves: the loading window when every package
-// is present, else the download window with its retry box.
+// is present (a paper that is not ready behind it tells the student why), else the download
+// window with its retry box.
 #include <algorithm>
 #include <cstdlib>
 
 #include "client/core/download_file_thread.h"
 #include "client/core/frame_util.h"
 #include "client/core/job_services.h"
+#include "client/core/log.h"
 #include "client/core/window_messages.h"
 #include "client/paper/paper_listener.h"
 #include "client/server/curl_ex.h"
 #include "platform/win/window.h"
 
 namespace {
+
+// How often a loading window closed early is shown again before the student is told.
+constexpr int kReshownLoadings = 3;
 
 int SyncPaperScores(const CString& paperId, const CString& homeworkId) {
   auto sync = CJobServices::Current().syncPaperScores;
@@ -23,9 +28,39 @@ int SyncPaperScores(const CString& paperId, const CString& homeworkId) {
 CDownloadListener::CDownloadListener(const CString& paperId, const CString& homeworkId, HWND owner)
     : paperId_(paperId), homeworkId_(homeworkId), owner_(owner) {}
 
+bool CDownloadListener::WaitInLoadingWindow() {
+  // A loading window closed while the worker still runs (another task's close, which finds any
+  // loading window) is shown again: the student's click still opens the paper once it is ready.
+  int result = FrameUtil::ShowLoading(owner_, 0, 0);
+  for (int again = 0; result == 0 && outcome_.load() == kRunning && again < kReshownLoadings; ++again) {
+    VEK_LOG(LOG_WARNING, "paper %s: the loading window closed before the paper was ready, shown again",
+            paperId_.GetString());
+    result = FrameUtil::ShowLoading(owner_, 0, 0);
+  }
+  if (result == 1 || outcome_.load() == kReady) return true;
+  const char* text = nullptr;
+  switch (outcome_.load()) {
+    case kNotPrepared:
+      VEK_LOG(LOG_ERROR, "paper %s not opened: its packages could not be prepared", paperId_.GetString());
+      text = "获取试题失败, 请重试";
+      break;
+    case kScoresRefused:
+      VEK_LOG(LOG_ERROR, "paper %s not opened: its scores were not synchronised", paperId_.GetString());
+      text = "分数同步失败, 请重试";
+      break;
+    default:
+      VEK_LOG(LOG_ERROR, "paper %s not opened: the loading window ended (%d) before the paper was ready",
+              paperId_.GetString(), result);
+      text = "试题加载超时, 请重试";
+      break;
+  }
+  FrameUtil::ShowWarning(owner_, 0, text, 3000, 0, 100);
+  return false;
+}
+
 int CDownloadListener::OnStart(int needsDownload) {
   downloadWindowFlag_ = needsDownload;
-  if (needsDownload == 0) return FrameUtil::ShowLoading(owner_, 0, 0);
+  if (needsDownload == 0) return WaitInLoadingWindow() ? 1 : 0;
   // The download window remembers itself in the download state when it is made; the worker
   // takes it from there.
   DownloadState::downloadWindow = nullptr;
@@ -43,6 +78,7 @@ HWND CDownloadListener::DownloadWindow() const {
 
 void CDownloadListener::OnSuccess() {
   int synced = SyncPaperScores(paperId_, homeworkId_);
+  outcome_ = synced == 0 ? kReady : kScoresRefused;
   HWND window = DownloadWindow();
   if (window != nullptr) {
     PostMessage(window, WM_PAPER_PROGRESS, static_cast<WPARAM>(std::atol(paperId_)), 100);
@@ -61,6 +97,7 @@ void CDownloadListener::OnProgress(float percent) {
 }
 
 void CDownloadListener::OnFail() {
+  outcome_ = kNotPrepared;
   if (downloadWindowFlag_ == 0) {
     FrameUtil::CloseLoading(0);
   } else if (HWND window = DownloadWindow()) {

@@ -36,7 +36,9 @@ class CMainFrameListener : public IPaperV2Listener {
   std::atomic<int> background_{0};
 };
 
-// Windows that open a paper themselves: the loading window, or the download window.
+// Windows that open a paper themselves: the loading window, or the download window. A paper that
+// is not ready behind the loading window is never a silent nothing: the student is told why (its
+// packages, its scores, or the wait) and the log says so.
 class CDownloadListener : public IPaperV2Listener {
  public:
   CDownloadListener(const CString& paperId, const CString& homeworkId, HWND owner);
@@ -50,9 +52,17 @@ class CDownloadListener : public IPaperV2Listener {
   // The open download window of this acquisition, or null.
   HWND DownloadWindow() const;
 
+  // What the worker reached: the loading window's result alone cannot tell a paper that could not
+  // be prepared from one whose scores were refused, or from a window closed before either.
+  enum Outcome { kRunning, kReady, kNotPrepared, kScoresRefused };
+  // The loading window until this acquisition's worker ends; false (the student told why, the
+  // reason logged) when the paper is not ready.
+  bool WaitInLoadingWindow();
+
   CString paperId_, homeworkId_;
   HWND owner_;
   std::atomic<int> downloadWindowFlag_{0};
+  std::atomic<int> outcome_{kRunning};
 };
 
 class CWrongbookListener : public IPaperV2Listener {

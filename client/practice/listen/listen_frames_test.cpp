@@ -254,8 +254,9 @@ TEST_F(ListenFramesTest, ClicksOfTheList) {
 }
 
 // The opener: a paper not ready (the student declined the download) opens nothing; a ready one
-// synchronises its scores and opens; a version-2 paper whose acquisition does not finish now (its
-// download runs in the background, or was cancelled) opens nothing and shows no older download.
+// synchronises its scores and opens; a version-2 paper whose acquisition does not finish now
+// opens nothing, shows no older download and tells the student (a click never does nothing
+// unexplained).
 TEST_F(ListenFramesTest, TheOpenerOpensOnlyAPaperInPlace) {
   Paper("301", 1, 0, 0);
   Paper("302", 2, 0, 0, 0, 0, 0, "A", "Unit\n1", 1);
@@ -266,7 +267,12 @@ TEST_F(ListenFramesTest, TheOpenerOpensOnlyAPaperInPlace) {
   EXPECT_TRUE(handler.OpenPaper(sink_->GetHWND(), "301", "H1", true));
   myFrames_.calls.clear();
   EXPECT_FALSE(handler.OpenPaper(sink_->GetHWND(), "302", ""));
-  for (const std::string& call : myFrames_.calls) EXPECT_EQ(call.find("AskRetryDownload"), std::string::npos) << call;
+  bool told = false;
+  for (const std::string& call : myFrames_.calls) {
+    EXPECT_EQ(call.find("AskRetryDownload"), std::string::npos) << call;
+    told = told || call.rfind("ShowWarning ", 0) == 0;
+  }
+  EXPECT_TRUE(told) << "the list's click opened nothing and said nothing";
   ui_.PumpUntilIdle();
   EXPECT_EQ(sink_->posted, std::vector<std::string>{"1173 id=301 name=H1 section=0"});
 }

@@ -4,6 +4,7 @@
 
 #include "client/core/choose_scores.h"
 #include "client/core/frame_util.h"
+#include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/window_messages.h"
 #include "client/db/resource_tables.h"
@@ -13,12 +14,21 @@
 bool CListenHandler::OpenPaper(HWND parent, const CString& publishNo, const CString& homeworkId, bool) {
   const CString resId = CUserUtil::GetCurrentUserInfo().ResID;
   if (CResourceDetailTable::isNewStructPaper(resId, publishNo)) {
-    // 0: not ready now (downloading in the background, or refused).
-    if (GetPaperDownloadMgr().Acquire(parent, publishNo, 1, "", "", {}) == 0) return false;
+    // 0: not ready now (the acquisition told the student why, or the student stopped it).
+    if (GetPaperDownloadMgr().Acquire(parent, publishNo, 1, "", "", {}) == 0) {
+      VEK_LOG(LOG_INFO, "listening paper %s not opened: not ready", publishNo.GetString());
+      return false;
+    }
   } else {
     // The download window until the paper is in place, offered again after a failure.
-    if (!FrameUtil::AskRetryDownload(nullptr, publishNo.str())) return false;
-    if (ChooseScores::SyncScore(parent, publishNo, "0") != 0) return false;
+    if (!FrameUtil::AskRetryDownload(nullptr, publishNo.str())) {
+      VEK_LOG(LOG_INFO, "listening paper %s not opened: not downloaded", publishNo.GetString());
+      return false;
+    }
+    if (ChooseScores::SyncScore(parent, publishNo, "0") != 0) {
+      VEK_LOG(LOG_INFO, "listening paper %s not opened: its scores were not synchronised", publishNo.GetString());
+      return false;
+    }
   }
   RECT rect{};
   if (parent != nullptr && ::GetWindowRect(parent, &rect)) FrameState::SetPageRect(rect);
