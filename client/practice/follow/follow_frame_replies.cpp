@@ -11,7 +11,9 @@
 #include "client/db/paper_tables.h"
 #include "client/db/tbl_opr.h"
 #include "client/exam/score_reply.h"
+#include "client/practice/follow/follow_completion.h"
 #include "client/practice/follow/follow_frame.h"
+#include "client/practice/page_placement.h"
 #include "client/scoring/engine_util.h"
 #include "client/scoring/score_error_text.h"
 #include "client/scoring/score_switches.h"
@@ -117,6 +119,7 @@ int CFollowFrameWnd::OnCopyData(const CString& text) {
       if (!xmlPath.IsEmpty()) CFileUtil::SaveResultXml(xmlPath, reply.resultXml);
       // The row and, in a sentence homework, its upload are stored together or not at all: a
       // score the database refuses is not shown as saved, and the sentence stays to be read again.
+      UseScoreTablesOf(m_homeworkId);
       CBaseOpr::beginTrans();
       bool stored = CTblOpr::saveItemScore(row, "Follow", false) != CBaseOpr::kFailed;
       if (stored && m_sentenceHomework) {
@@ -169,5 +172,6 @@ LRESULT CFollowFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lP
     if (cds == nullptr) return 0;
     return OnCopyData(CString(win::CopyDataText(cds).c_str()));
   }
+  if (uMsg == WM_SHOWWINDOW && wParam != FALSE) PagePlacement::CentreOnMainWindowWhenAtItsCorner(m_hWnd);
   return FrameSkeleton::HandleCustomMessage(uMsg, wParam, lParam, bHandled);
 }
