@@ -46,7 +46,7 @@ FollowCompletionResult CompleteFollowText(const FollowCompletionPage& page);
 CString FollowResultReturnTitle(const FollowCompletionPage& page);
 
 // Points the score tables at the page's homework (its own tables, or free practice's for none)
-// before a follow-reading page stores rows: the process-wide homework flag names the tables, and
+// before the practice page stores the text's rows: the process-wide homework flag names the tables, and
 // whatever synchronised scores last set it (making a paper ready from the study page synchronises
 // it as free practice), while the homework's pages read its rows by the homework id.
 void UseScoreTablesOf(const CString& homeworkId);

@@ -11,7 +11,6 @@
 #include "client/db/paper_tables.h"
 #include "client/db/tbl_opr.h"
 #include "client/exam/score_reply.h"
-#include "client/practice/follow/follow_completion.h"
 #include "client/practice/follow/follow_frame.h"
 #include "client/practice/page_placement.h"
 #include "client/scoring/engine_util.h"
@@ -119,7 +118,6 @@ int CFollowFrameWnd::OnCopyData(const CString& text) {
       if (!xmlPath.IsEmpty()) CFileUtil::SaveResultXml(xmlPath, reply.resultXml);
       // The row and, in a sentence homework, its upload are stored together or not at all: a
       // score the database refuses is not shown as saved, and the sentence stays to be read again.
-      UseScoreTablesOf(m_homeworkId);
       CBaseOpr::beginTrans();
       bool stored = CTblOpr::saveItemScore(row, "Follow", false) != CBaseOpr::kFailed;
       if (stored && m_sentenceHomework) {
