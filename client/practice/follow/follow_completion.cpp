@@ -49,6 +49,8 @@ CString FollowResultReturnTitle(const FollowCompletionPage& page) {
   return ProductTexts::PageTitle("-课文跟读-学习页");
 }
 
+void UseScoreTablesOf(const CString& homeworkId) { VekGlobal::homeworkMode = IsHomework(homeworkId); }
+
 FollowCompletionResult CompleteFollowText(const FollowCompletionPage& page) {
   CString textNumber;
   textNumber.Format("%d", std::atoi(page.textId.GetString()));
@@ -69,6 +71,7 @@ FollowCompletionResult CompleteFollowText(const FollowCompletionPage& page) {
 
   // Every sentence's row, stored and queued in one transaction: a row or an upload the database
   // refuses undoes them all, rather than a text completed with a sentence missing.
+  UseScoreTablesOf(page.homeworkId);
   CBaseOpr::beginTrans();
   bool stored = true;
   for (const FollowSentencePtr& s : page.sentences) {

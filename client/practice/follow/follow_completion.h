@@ -44,3 +44,9 @@ FollowCompletionResult CompleteFollowText(const FollowCompletionPage& page);
 // The result page's return title: the page's own, else the product name with a homework id or
 // in correction mode, else the study page's title.
 CString FollowResultReturnTitle(const FollowCompletionPage& page);
+
+// Points the score tables at the page's homework (its own tables, or free practice's for none)
+// before the practice page stores the text's rows: the process-wide homework flag names the tables, and
+// whatever synchronised scores last set it (making a paper ready from the study page synchronises
+// it as free practice), while the homework's pages read its rows by the homework id.
+void UseScoreTablesOf(const CString& homeworkId);

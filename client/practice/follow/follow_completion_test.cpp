@@ -162,6 +162,32 @@ TEST_F(FollowCompletionTest, HomeworkUploadFailingTwiceThenCancelledMarksTheRows
   EXPECT_TRUE(Posted().empty());  // no result page, no success
 }
 
+// The rows go to the tables of the page's own homework (or of free practice), whatever the
+// process-wide homework flag says: making a paper ready from the study page synchronises it as
+// free practice and clears the flag, and a homework's reading stored then went where the
+// homework's pages never look (its sentence rows empty until the homework was opened again).
+TEST_F(FollowCompletionTest, RowsGoToTheTablesOfThePagesHomeworkWhateverTheFlagSays) {
+  struct Case {
+    const char* homework;
+    bool flag;
+    int free, homework_rows;
+  } cases[] = {{"HW9", false, 0, 3}, {"HW9", true, 0, 3}, {"0", true, 3, 0}, {"0", false, 3, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.homework) + (c.flag ? " flag set" : " flag clear"));
+    Exec("delete from HistoryScore");
+    Exec("delete from HistoryScore_HW");
+    posted_.clear();
+    page_.homeworkId = c.homework;
+    VekGlobal::homeworkMode = c.flag;
+    frames_.loading = {0, 0};  // the reset, the upload wait
+    EXPECT_EQ(CompleteFollowText(page_), FollowCompletionResult::ResultPage);
+    EXPECT_EQ(Int("select count(*) from HistoryScore"), c.free);
+    EXPECT_EQ(Int("select count(*) from HistoryScore_HW"), c.homework_rows);
+    Posted();
+  }
+  VekGlobal::homeworkMode = false;
+}
+
 TEST_F(FollowCompletionTest, HomeworkUploadDoneOpensTheResultPageWithTheProductTitle) {
   page_.homeworkId = "HW9";
   frames_.loading = {0, 0};

@@ -12,6 +12,7 @@
 #include "client/db/tbl_opr.h"
 #include "client/exam/score_reply.h"
 #include "client/practice/follow/follow_frame.h"
+#include "client/practice/page_placement.h"
 #include "client/scoring/engine_util.h"
 #include "client/scoring/score_error_text.h"
 #include "client/scoring/score_switches.h"
@@ -169,5 +170,6 @@ LRESULT CFollowFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lP
     if (cds == nullptr) return 0;
     return OnCopyData(CString(win::CopyDataText(cds).c_str()));
   }
+  if (uMsg == WM_SHOWWINDOW && wParam != FALSE) PagePlacement::CentreOnMainWindowWhenAtItsCorner(m_hWnd);
   return FrameSkeleton::HandleCustomMessage(uMsg, wParam, lParam, bHandled);
 }

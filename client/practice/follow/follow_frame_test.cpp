@@ -37,6 +37,7 @@
 #include "livegrade/stream_settings.h"
 #include "platform/dui/harness.h"
 #include "platform/win/file.h"
+#include "tests/platform/win/testutil/fn_window.h"
 #include "tools/fakeservice/file_host.h"
 #include "tools/fakeservice/http_server.h"
 #include "tools/streamserver/fake_protocol.pb.h"
@@ -62,6 +63,40 @@ TEST_F(StudyFrameTest, TheMakerMakesTheStudyPage) {
   EXPECT_FALSE(frame->HomeworkSerial().IsEmpty());  // a homework's attempt has a serial
   delete frame;
   FrameMakers::Clear();
+}
+
+// The page controller shows a page at the main window's corner: the study page (1000 x 680, larger
+// than the 960 x 630 main window) then stands centred on the main window, as the item windows do;
+// a page the student moved, or one no larger than the main window, keeps its place.
+TEST_F(StudyFrameTest, APageShownAtTheMainWindowsCornerStandsCentredOnIt) {
+  wintest::Handler mainFn;
+  const HWND main = wintest::MakeWindow(&mainFn, "main", nullptr, WS_POPUP);
+  ::SetWindowPos(main, nullptr, 480, 205, 960, 630, SWP_NOZORDER);
+  VekGlobal::mainWindow = main;
+  Open("7101");
+  const HWND page = frame_->GetHWND();
+  struct Case {
+    const char* what;
+    int x, y, width, height;  // where the controller put the page
+    int atX, atY;             // where it stands once shown
+  } cases[] = {
+      {"at the main window's corner", 480, 205, 1000, 680, 460, 180},
+      {"moved by the student", 300, 100, 1000, 680, 300, 100},
+      {"no larger than the main window", 480, 205, 960, 630, 480, 205},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::ShowWindow(page, SW_HIDE);
+    ::SetWindowPos(page, nullptr, c.x, c.y, c.width, c.height, SWP_NOZORDER | SWP_NOACTIVATE);
+    ::ShowWindow(page, SW_SHOW);
+    RECT at{};
+    ASSERT_TRUE(::GetWindowRect(page, &at));
+    EXPECT_EQ(at.left, c.atX);
+    EXPECT_EQ(at.top, c.atY);
+    EXPECT_EQ(at.right - at.left, c.width) << "the size is kept";
+  }
+  VekGlobal::mainWindow = nullptr;
+  ::DestroyWindow(main);
 }
 
 TEST_F(StudyFrameTest, OpensPausedAtTheStartWithTheLengthShown) {

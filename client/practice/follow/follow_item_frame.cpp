@@ -27,6 +27,7 @@
 #include "client/practice/follow/follow_completion.h"
 #include "client/practice/follow/follow_dialogue_handler.h"
 #include "client/practice/follow/follow_essay_handler.h"
+#include "client/practice/page_placement.h"
 #include "client/server/wrongbook_util.h"
 #include "client/ui/control_display.h"
 #include "client/ui/frame_makers.h"
@@ -638,6 +639,7 @@ LRESULT CFollowItemFrameWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled
 }
 
 LRESULT CFollowItemFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+  if (uMsg == WM_SHOWWINDOW && wParam != FALSE) PagePlacement::CentreOnMainWindowWhenAtItsCorner(m_hWnd);
   switch (uMsg) {
     case WM_COPYDATA: {
       const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);

@@ -15,6 +15,7 @@
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/tbl_opr.h"
+#include "client/practice/page_placement.h"
 #include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
 #include "client/ui/frame_makers.h"
@@ -335,6 +336,7 @@ void CSymbolItemFrameWnd::OnSelectChanged(TNotifyUI& msg) {
 // ---- messages -------------------------------------------------------------------------------------
 
 LRESULT CSymbolItemFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+  if (uMsg == WM_SHOWWINDOW && wParam != FALSE) PagePlacement::CentreOnMainWindowWhenAtItsCorner(m_hWnd);
   switch (uMsg) {
     case WM_MEDIA_END:
       OnMediaEnd();
