@@ -22,7 +22,7 @@ std::string Page(const std::string& title, const std::string& body, const std::s
 
 std::string FiguresScript(const std::string& script, const std::string& onError) {
   return "var m=/[?&]token=([^&]*)/.exec(location.search);var s=document.createElement('script');"
-         "s.src='{{base}}/point-service/account/" + script + "?token='+(m?m[1]:'');"
+         "s.src='{{base}}/point-service/account/" + script + "?token='+(m?m[1]:'')+'&t='+Date.now();"
          "s.onerror=function(){" + onError + "};document.body.appendChild(s);";
 }
 
