@@ -69,7 +69,8 @@
 #   their scores' colours), its scored topic talk "demo-topic-result" (the topic and its key
 #   points, the talk's score), and its essay result page "demo-essay-result"
 #   (the attempt's mark), the forecast page with a student's figures "demo-grow" and before any
-#   finished mock test "demo-grow-none")
+#   finished mock test "demo-grow-none", the home page's class ranking after the student's mock
+#   test "demo-rank" and before one "demo-rank-none")
 #
 # VEK_BUILD_DIR picks the build folder (default build/); VEK_SCREENS_SETTLE the seconds to let
 # the client's windows paint and pages load before the shot (default 3); VEK_SCENE_SETTLE the
@@ -126,7 +127,7 @@ demo, pages = sys.argv[1], sys.argv[2]
 # The common package's pages, as the school zips them.
 served = json.load(open(os.path.join(demo, "school.json")))["files"]
 for u, f in served.items():
-    if u.startswith("/files/common-pages/") and u[20:] in ("pc-listen.html", "pc-v5-grow.html"):
+    if u.startswith("/files/common-pages/") and u[20:] in ("pc-listen.html", "pc-v5-grow.html", "pc-index-forecast-rank.html"):
         open(os.path.join(pages, u[20:]), "wb").write(open(os.path.join(demo, f), "rb").read())
 os.makedirs(os.path.join(pages, "zw"), exist_ok=True)
 open(os.path.join(pages, "zw/pc-result.html"), "wb").write(open(os.path.join(demo, "zw/pc-result.html"), "rb").read())
@@ -147,6 +148,16 @@ s.serve_forever()' "$pages" >"$pages/port" 2>/dev/null &
 }
 # A word of the item page's scored answer: word, spellings, sounds, score in percent, 100.
 word() { printf "'%s\\u0001\\u0001\\u0001\\u0001\\u0001%s\\u0001100\\u0001'" "$1" "$2"; }
+# A page of the common package showing the service's figures of the student (page, the script it
+# asks the service for, the service's answer). The client opens the page from its own folder: a
+# file page asking the service.
+figures_page() {
+  sed "s|{{base}}|http://127.0.0.1:$port|g" "$pages/$1" >"$pages/figures-$1"
+  mkdir -p "$pages/point-service/account"
+  printf '%s\n' "$3" >"$pages/point-service/account/$2"
+  VEK_SCENE_URL="file://$pages/figures-$1?token=demo-token-1&account_id=1"
+  VEK_SCENE_SCRIPT=""
+}
 demo_scene() {
   serve_demo_pages
   local port
@@ -173,16 +184,19 @@ demo_scene() {
     demo-grow|demo-grow-none)
       # The forecast page with the service's figures of the student: after two mock tests and a
       # special training, or before any mock test.
-      sed "s|{{base}}|http://127.0.0.1:$port|g" "$pages/pc-v5-grow.html" >"$pages/grow.html"
-      mkdir -p "$pages/point-service/account"
       if [ "$1" = demo-grow ]; then
-        echo 'showGrow({"finished":2,"score":89.4,"columns":[{"name":"模拟考试","rate":89.4},{"name":"专项训练","rate":72}]});'
+        figures_page pc-v5-grow.html grow.js 'showGrow({"finished":2,"score":89.4,"columns":[{"name":"模拟考试","rate":89.4},{"name":"专项训练","rate":72}]});'
       else
-        echo 'showGrow({"finished":0,"score":null,"columns":[]});'
-      fi >"$pages/point-service/account/grow.js"
-      # The client opens the page from its own folder: a file page asking the service.
-      VEK_SCENE_URL="file://$pages/grow.html?token=demo-token-1&account_id=1"
-      VEK_SCENE_SCRIPT="" ;;
+        figures_page pc-v5-grow.html grow.js 'showGrow({"finished":0,"score":null,"columns":[]});'
+      fi ;;
+    demo-rank|demo-rank-none)
+      # The home page's class ranking with the service's answer: after the student's mock test of
+      # 31.3 points, or before any (the seeded figures).
+      if [ "$1" = demo-rank ]; then
+        figures_page pc-index-forecast-rank.html rank.js 'showRank({"total_point":35,"students":[{"place":1,"name":"王一凡","point":31.5,"own":false},{"place":2,"name":"李小明","point":31.3,"own":true},{"place":3,"name":"陈思雨","point":29,"own":false},{"place":4,"name":"张小红","point":26.5,"own":false},{"place":5,"name":"赵磊","point":24,"own":false}],"own":{"place":2,"point":31.3}});'
+      else
+        figures_page pc-index-forecast-rank.html rank.js 'showRank({"total_point":35,"students":[{"place":1,"name":"王一凡","point":31.5,"own":false},{"place":2,"name":"陈思雨","point":29,"own":false},{"place":3,"name":"李小明","point":28.5,"own":true},{"place":4,"name":"张小红","point":26.5,"own":false},{"place":5,"name":"赵磊","point":24,"own":false}],"own":{"place":3,"point":28.5}});'
+      fi ;;
   esac
   VEK_SCENE_URL="$VEK_SCENE_URL" VEK_SCENE_SCRIPT="$VEK_SCENE_SCRIPT" "$build/tests/vek_scenes" web >"$report" 2>/dev/null &
 }
@@ -191,7 +205,7 @@ report="$(mktemp)"
 for scene in "${scenes[@]}"; do
   case "$scene" in
     client) "$build/stage/Vek" >/dev/null 2>&1 & ;;
-    demo-read-result | demo-question-result | demo-information-result | demo-passage-result | demo-topic-result | demo-essay-result | demo-grow | demo-grow-none)
+    demo-read-result | demo-question-result | demo-information-result | demo-passage-result | demo-topic-result | demo-essay-result | demo-grow | demo-grow-none | demo-rank | demo-rank-none)
       demo_scene "$scene" ;;
     *) "$build/tests/vek_scenes" "$scene" >"$report" 2>/dev/null & ;;
   esac

@@ -20,6 +20,12 @@ std::string Page(const std::string& title, const std::string& body, const std::s
 
 }  // namespace
 
+std::string FiguresScript(const std::string& script, const std::string& onError) {
+  return "var m=/[?&]token=([^&]*)/.exec(location.search);var s=document.createElement('script');"
+         "s.src='{{base}}/point-service/account/" + script + "?token='+(m?m[1]:'')+'&t='+Date.now();"
+         "s.onerror=function(){" + onError + "};document.body.appendChild(s);";
+}
+
 paperfix::ZipEntries PredictionPages(const School& school) {
   const std::string& student = school.students.front().name;
   // The forecast: the service's figures of the student of the page's token (the predicted score
@@ -35,11 +41,8 @@ paperfix::ZipEntries PredictionPages(const School& school) {
       "else{c.textContent='';var t=document.createElement('span');t.textContent='预测分 ';var v=document.createElement('span');"
       "v.id='score';v.className='v';v.textContent=String(Math.round(g.score));c.appendChild(t);c.appendChild(v);"
       "var f=document.createElement('div');f.className='s';f.textContent='根据已完成的 '+g.finished+' 套模拟考试';c.appendChild(f);}"
-      "(g.columns||[]).forEach(function(col){l.appendChild(bar(col.name,col.rate));});}"
-      "var m=/[?&]token=([^&]*)/.exec(location.search);var s=document.createElement('script');"
-      "s.src='{{base}}/point-service/account/grow.js?token='+(m?m[1]:'');"
-      "s.onerror=function(){document.getElementById('c').textContent='预测分暂时无法获取, 请稍后再试。';};"
-      "document.body.appendChild(s);";
+      "(g.columns||[]).forEach(function(col){l.appendChild(bar(col.name,col.rate));});}" +
+      FiguresScript("grow.js", "document.getElementById('c').textContent='预测分暂时无法获取, 请稍后再试。';");
   const std::string grow =
       Page("grow", "<div class=\"h\">成长预测</div><div class=\"s\">" + school.className + "班 · " + student +
                        "</div><div class=\"c\" id=\"c\">正在获取预测分…</div><div id=\"bars\"></div>",

@@ -21,6 +21,12 @@ namespace demoschool {
 // "pc-score-rank.html".
 paperfix::ZipEntries PredictionPages(const School& school);
 
+// The script of a page showing the demo service's figures of the student of the page's token: it
+// loads "{{base}}/point-service/account/<script>?token=..." afresh at each load of the page (the
+// service's answer calls the page's function with them) and runs onError when the service cannot
+// be reached.
+std::string FiguresScript(const std::string& script, const std::string& onError);
+
 // The study news ("m/info/list") into routes, each with the address of its article page
 // ("{{base}}/files/news/<id>.html", written into out.files).
 void AddStudyNews(cJSON* routes, build::Output out);

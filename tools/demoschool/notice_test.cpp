@@ -50,7 +50,7 @@ TEST(DemoHomePage, TheClassRankingGivesEachPointHighestFirst) {
   ASSERT_NE(third, std::string::npos) << page;
   EXPECT_LT(first, second);
   EXPECT_LT(second, third);
-  EXPECT_NE(page.find("满分35分"), std::string::npos);
+  EXPECT_NE(page.find("满分<span id=\"total\">35</span>分"), std::string::npos);
   // The demo's own class names its two students among the classmates.
   const std::string demo = demoschool::ClassRankPage(demoschool::DemoSchool());
   for (const demoschool::Student& s : demoschool::DemoSchool().students) {

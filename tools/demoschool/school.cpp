@@ -140,12 +140,23 @@ std::string ClassRankPage(const School& school) {
   }
   char total[32];
   std::snprintf(total, sizeof total, "%g", school.lastMockTestTotal);
+  // The seeded rows stand until the service answers with the student's own last mock test.
+  const std::string script =
+      "function showRank(r){var l=document.getElementById('rows');l.textContent='';"
+      "(r.students||[]).forEach(function(s){var w=document.createElement('div');w.className=s.own?'w o':'w';"
+      "[[s.place,'n'],[s.name,'m'],[s.point+'分','p']].forEach(function(c){var e=document.createElement('span');"
+      "e.className=c[1];e.textContent=String(c[0]);w.appendChild(e);});l.appendChild(w);});"
+      "document.getElementById('total').textContent=String(r.total_point);"
+      "document.getElementById('own').textContent=r.own?'我的排名 第'+r.own.place+'名 · '+r.own.point+'分':'';}" +
+      FiguresScript("rank.js", "");
   return CommonPage("rank", "body{background:#fff;color:#333}.r{padding:12px 20px;font-size:14px}"
                             ".h{font-size:16px;font-weight:bold;margin-bottom:6px}.h small{font-size:12px;color:#999;"
                             "font-weight:normal;margin-left:8px}.w{display:flex;line-height:26px}.n{width:24px;color:#999}"
-                            ".m{flex:1}.p{color:#00B860}") +
-         "<div class=\"r\"><div class=\"h\">班级排行<small>上次模拟考试, 满分" + total + "分</small></div>" + rows +
-         "</div></body></html>";
+                            ".m{flex:1}.p{color:#00B860}.o{font-weight:bold;background:#F0FBF5}"
+                            ".me{margin-top:6px;color:#00B860;font-size:13px}") +
+         "<div class=\"r\"><div class=\"h\">班级排行<small>上次模拟考试, 满分<span id=\"total\">" + total +
+         "</span>分</small></div><div id=\"rows\">" + rows + "</div><div class=\"me\" id=\"own\"></div></div><script>" +
+         script + "</script></body></html>";
 }
 
 namespace {
@@ -764,6 +775,22 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
       return false;
     }
     Add(root.get(), "essay_dictionary", "essay/words.txt");
+  }
+  // The class's last mock test before the run: the ranking the service answers, each of the
+  // school's own students named by the phone of the account.
+  {
+    cJSON* rank = cJSON_AddObjectToObject(root.get(), "class_rank");
+    cJSON_AddNumberToObject(rank, "total_point", school.lastMockTestTotal);
+    cJSON* rows = cJSON_AddArrayToObject(rank, "students");
+    for (const RankedStudent& r : school.lastMockTest) {
+      cJSON* row = cJSON_CreateObject();
+      Add(row, "name", r.name);
+      cJSON_AddNumberToObject(row, "point", r.point);
+      for (const Student& s : school.students) {
+        if (s.name == r.name) Add(row, "phone", s.phone);
+      }
+      cJSON_AddItemToArray(rows, row);
+    }
   }
   // The dubbing works (dubbing.cpp) and the classroom lessons (classroom.cpp).
   if (!AddDubbing(folder, audioFolder, dictionary, root.get(), routes, build::Output{&files, &readings, &micKeys}, error)) {

@@ -129,6 +129,12 @@ bool LoadDemoData(const std::string& folder, DemoData* data, std::string* error)
     return false;
   }
   Routes(cJSON_GetObjectItemCaseSensitive(root.get(), "routes"), &out.routes);
+  const cJSON* rank = cJSON_GetObjectItemCaseSensitive(root.get(), "class_rank");
+  out.classRankTotal = demo_school::Number(rank, "total_point");
+  const cJSON* ranked = cJSON_GetObjectItemCaseSensitive(rank, "students");
+  for (const cJSON* r = cJSON_IsArray(ranked) ? ranked->child : nullptr; r != nullptr; r = r->next) {
+    out.classRank.push_back({Text(r, "name"), Text(r, "phone"), demo_school::Number(r, "point")});
+  }
   const cJSON* sets = cJSON_GetObjectItemCaseSensitive(root.get(), "sets");
   out.setsJson = cJSON_IsObject(sets) ? Print(sets) : "{}";
   const cJSON* progress = cJSON_GetObjectItemCaseSensitive(sets, "progress");
@@ -434,6 +440,8 @@ void DemoSchool::ServeOwnHosts() {
   server_.AddRoute("POST", "/point-service/account/trail", [this](const Request& r) { return PredictScore(r); });
   // The forecast page's figures of a student, as a script calling the page's showGrow.
   server_.AddRoute("GET", "/point-service/account/grow.js", [this](const Request& r) { return GrowFigures(r); });
+  // The class ranking of the home page, as a script calling the page's showRank.
+  server_.AddRoute("GET", "/point-service/account/rank.js", [this](const Request& r) { return RankFigures(r); });
 }
 
 std::string DemoSchool::InstallationSettings() const {
@@ -605,6 +613,7 @@ ServiceReply DemoSchool::ScoreSync(const ServiceCall& call) {
                             }),
              kept.end());
   kept.push_back(Print(entry.get()));
+  lastSync_[{student->token, setId, homework}] = ++syncs_;
   if (wrongbook_) wrongbook_->Answer(student->token, setId, call.Param("entity_id"), score);
   const auto basis = data_.homeworkBasis.find(homework);
   if (basis != data_.homeworkBasis.end() && basis->second.setId == setId) return HomeworkAnswer(call, basis->second);

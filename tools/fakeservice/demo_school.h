@@ -29,6 +29,8 @@
 //                sentences the online file scoring scores (online_score.h, UseMaterials)
 //   "item_papers": {entity id: {"text", "paper": "file below the demo folder"}}  the papers'
 //                items the online file scoring scores (UseItems)
+//   "class_rank": {"total_point", "students": [{"name", "point", "phone" (a student of the
+//                school)}]}  the class's last mock test before the run
 //   "wrongbook": {"base_url", "mistakes": [{"full_marks", "mistake": {...}}]}  the mistakes each
 //                student's wrongbook starts with (demo_wrongbook.h)
 // A body may hold "{{base}}" (the service's base address, no trailing '/'), "{{now}}" (the
@@ -65,7 +67,8 @@
 // Its own hosts: the content network's urgent announcement file ("/system/announcement.txt",
 // none), the log collector ("/log_collector") and the predicted-score service
 // ("/point-service/account/trail": the mean rate of the mock tests the student finished, none
-// before the first), named by InstallationSettings() and the configuration package.
+// before the first), the class ranking the home page's script asks for ("class_rank" with the
+// student's last mock test, "/point-service/account/rank.js"), named by InstallationSettings() and the configuration package.
 //
 // The modules' services: the word routes over the service's word set (word_routes.h, the words'
 // sounds among the files), the online file scoring ("audio/mark" and its poll GET "/point",
@@ -160,6 +163,14 @@ struct DemoData {
   // "base_url"; with none the school keeps no book.
   std::vector<DemoWrongbook::Mistake> mistakes;
   std::string mistakesBaseUrl;
+  // "class_rank": the class's last mock test before the run, out of classRankTotal (its
+  // "total_point"): each classmate's name and point, the school's own students with their phone.
+  struct Ranked {
+    std::string name, phone;
+    double point = 0;
+  };
+  std::vector<Ranked> classRank;
+  double classRankTotal = 0;
   // The engine home the school scores with (its stream-scoring server, demo_stream_scoring.h);
   // "" scores nothing.
   std::string engineHome;
@@ -238,6 +249,15 @@ class DemoSchool {
   // "showGrow({...});" ("finished", "score" or null, "columns": [{"name", "rate"}]); an unknown
   // token gets no figures ("finished" 0).
   Reply GrowFigures(const Request& request);
+  // The points of the mock test (a set of the study centre's column "1" with the ranking's full
+  // marks: a paper of other marks is not ranked with it) the student last sent an answer of and
+  // has answered whole; false before one.
+  bool LastMockTestPoint(const std::string& token, double* point) const;
+  // "/point-service/account/rank.js?token=...": the class ranking of the student's last mock test
+  // as "showRank({...});": "total_point", "students" ([{"place", "name", "point", "own"}], highest
+  // first), the student's own row with the points of that test (as seeded before one) and "own"
+  // ({"place", "point"}; null for a token the school does not know).
+  Reply RankFigures(const Request& request);
   // The common web package zipped from the builder's pages (data_.files under kCommonPages), its
   // pages filled with this service's address, and served as "file/download" names it.
   void ServeCommonPackage(paperfix::ZipEntries pages);
@@ -340,6 +360,8 @@ class DemoSchool {
   using ScoreKey = std::tuple<std::string, std::string, std::string>;
   mutable std::mutex scoresLock_;
   std::map<ScoreKey, std::vector<std::string>> scores_;
+  std::map<ScoreKey, int> lastSync_;  // the number of the answer last synchronised of each
+  int syncs_ = 0;
   int uploads_ = 0;
   std::set<std::string> announced_;  // the tokens ("" none) the announcement went to; scoresLock_
   // A student's homework: its time, its attempt's sequence id, its end.

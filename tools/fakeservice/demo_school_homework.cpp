@@ -1,7 +1,7 @@
 // The demo school's homework as each student has it: a paper homework's answers giving its
 // progress and its end, the hand-in, the time used, the information route and the list each
 // student is shown; what a student has worked on (the sets listed without "new"); and the
-// predicted score of the mock tests the student finished.
+// predicted score of the mock tests the student finished and the class ranking of the last one.
 #include <cjson/cJSON.h>
 
 #include <algorithm>
@@ -24,6 +24,14 @@ constexpr const char* kClassRecordSystem = "4";
 std::string HomeworkOf(const ServiceCall& call, const char* name) {
   const std::string id = call.Param(name);
   return id == "0" ? std::string() : id;
+}
+
+// A page's figures as the script the page loads: a call of its function with them.
+Reply PageScript(const char* function, const cJSON* figures) {
+  Reply reply;
+  reply.body = std::string(function) + "(" + demo_school::Print(figures) + ");";
+  reply.contentType = "application/javascript; charset=utf-8";
+  return reply;
 }
 
 // Replaces (or adds) a number member of an object.
@@ -305,10 +313,66 @@ Reply DemoSchool::GrowFigures(const Request& request) {
     cJSON_AddNumberToObject(c, "rate", rate);
     cJSON_AddItemToArray(list, c);
   }
-  Reply reply;
-  reply.body = "showGrow(" + demo_school::Print(figures.get()) + ");";
-  reply.contentType = "application/javascript; charset=utf-8";
-  return reply;
+  return PageScript("showGrow", figures.get());
+}
+
+bool DemoSchool::LastMockTestPoint(const std::string& token, double* point) const {
+  demo_school::Json sets(cJSON_Parse(data_.setsJson.c_str()), &cJSON_Delete);
+  const cJSON* rows = cJSON_GetObjectItemCaseSensitive(sets.get(), "data");
+  int last = 0;
+  std::lock_guard<std::mutex> lock(scoresLock_);
+  for (const cJSON* row = cJSON_IsArray(rows) ? rows->child : nullptr; row != nullptr; row = row->next) {
+    const std::string id = demo_school::Text(row, "id");
+    const auto basis = data_.setProgress.find(id);
+    const auto kept = scores_.find({token, id, ""});
+    const auto sync = lastSync_.find({token, id, ""});
+    if (demo_school::Text(row, "type") != "1" || basis == data_.setProgress.end() ||
+        basis->second.totalPoint != data_.classRankTotal || kept == scores_.end() || sync == lastSync_.end() ||
+        sync->second < last) {
+      continue;
+    }
+    double total = 0;
+    int answers = 0;
+    SumAnswers(kept->second, &total, &answers);
+    if (answers < basis->second.items) continue;
+    last = sync->second;
+    *point = std::round(total * 100) / 100;
+  }
+  return last > 0;
+}
+
+Reply DemoSchool::RankFigures(const Request& request) {
+  const std::string token = request.Query("token");
+  const auto student = std::find_if(data_.students.begin(), data_.students.end(),
+                                    [&](const DemoStudent& s) { return !token.empty() && s.token == token; });
+  std::vector<DemoData::Ranked> ranked = data_.classRank;
+  double own = 0;
+  const bool tested = student != data_.students.end() && LastMockTestPoint(token, &own);
+  for (DemoData::Ranked& r : ranked) {
+    if (tested && r.phone == student->phone) r.point = own;
+  }
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [](const DemoData::Ranked& a, const DemoData::Ranked& b) { return a.point > b.point; });
+  demo_school::Json figures(cJSON_CreateObject(), &cJSON_Delete);
+  cJSON_AddNumberToObject(figures.get(), "total_point", data_.classRankTotal);
+  cJSON* list = cJSON_AddArrayToObject(figures.get(), "students");
+  cJSON* mine = nullptr;
+  for (size_t i = 0; i < ranked.size(); ++i) {
+    const bool isOwn = student != data_.students.end() && ranked[i].phone == student->phone;
+    cJSON* row = cJSON_CreateObject();
+    cJSON_AddNumberToObject(row, "place", static_cast<double>(i + 1));
+    cJSON_AddStringToObject(row, "name", ranked[i].name.c_str());
+    cJSON_AddNumberToObject(row, "point", ranked[i].point);
+    cJSON_AddBoolToObject(row, "own", isOwn);
+    cJSON_AddItemToArray(list, row);
+    if (isOwn && mine == nullptr) {
+      mine = cJSON_CreateObject();
+      cJSON_AddNumberToObject(mine, "place", static_cast<double>(i + 1));
+      cJSON_AddNumberToObject(mine, "point", ranked[i].point);
+    }
+  }
+  cJSON_AddItemToObject(figures.get(), "own", mine != nullptr ? mine : cJSON_CreateNull());
+  return PageScript("showRank", figures.get());
 }
 
 }  // namespace fake

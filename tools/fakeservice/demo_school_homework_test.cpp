@@ -55,9 +55,10 @@ class DemoSchoolMemoryTest : public ::testing::Test {
     data.homeworkBasis["7001"] = {"5101", 3, 5, 15};
     data.homeworkBasis["7003"] = {"6101", 2, 5, 100};
     data.setsJson = R"({"data":[{"id":"5201","type":"5","new":1},{"id":"5202","type":"5","new":1},)"
-                    R"({"id":"5001","type":"1"},{"id":"5002","type":"1"}],"composition_data":[{"id":"8101","new":1}]})";
+                    R"({"id":"5001","type":"1"},{"id":"5002","type":"1"},{"id":"5003","type":"1"}],"composition_data":[{"id":"8101","new":1}]})";
     data.setProgress["5001"] = {2, 10};
     data.setProgress["5002"] = {1, 5};
+    data.setProgress["5003"] = {1, 10};
     data.essayRubrics["8101"] = {100, 10, {"friend", "school"}};
     data.routes["m/dub/list"] = R"({"dub":[{"id":7301,"name":"A"}],"total_count":1})";
     // The marking's dictionary: a pronunciation dictionary's lines.
@@ -69,6 +70,9 @@ class DemoSchoolMemoryTest : public ::testing::Test {
     const std::string page = ::testing::TempDir() + "/demo_common_grow.html";
     std::ofstream(page) << "<script src=\"{{base}}/point-service/account/grow.js\"></script>";
     data.files[std::string(fake::kCommonPages) + "pc-v5-grow.html"] = page;
+    // The class's last mock test before the run, out of 10: the two students among classmates.
+    data.classRankTotal = 10;
+    data.classRank = {{"甲", "", 9.5}, {"学生一", "13800000001", 7}, {"乙", "", 6}, {"学生二", "13800000002", 5.5}};
     school_ = std::make_unique<fake::DemoSchool>(server_, std::move(data));
   }
 
@@ -333,6 +337,54 @@ TEST_F(DemoSchoolMemoryTest, ThePredictionIsTheFinishedMockTestsMeanRate) {
     EXPECT_EQ(predict(other), R"({"code":0,"data":[]})") << other;
     EXPECT_EQ(grow(other), none) << other;
   }
+}
+
+// The class ranking: the classmates as seeded, the student's own row with the points of the mock
+// test the student last sent an answer of once it is answered whole, highest first.
+TEST_F(DemoSchoolMemoryTest, TheClassRankingHasTheStudentsLastMockTest) {
+  httplib::Client client("127.0.0.1", server_.Port());
+  auto rank = [&](const std::string& token) {
+    auto res = client.Get("/point-service/account/rank.js?token=" + token);
+    return res ? res->body : "";
+  };
+  // The rows by name and point in the order given (places 1, 2, ...), the own one named.
+  auto ranking = [](std::vector<std::pair<const char*, const char*>> rows, const char* own, const char* mine) {
+    std::string out = R"(showRank({"total_point":10,"students":[)";
+    for (size_t i = 0; i < rows.size(); ++i) {
+      out += std::string(i > 0 ? "," : "") + R"({"place":)" + std::to_string(i + 1) + R"(,"name":")" + rows[i].first +
+             R"(","point":)" + rows[i].second + R"(,"own":)" + (std::string(rows[i].first) == own ? "true" : "false") + "}";
+    }
+    return out + R"(],"own":)" + mine + "});";
+  };
+  const std::vector<std::pair<const char*, const char*>> seeded = {{"甲", "9.5"}, {"学生一", "7"}, {"乙", "6"}, {"学生二", "5.5"}};
+  EXPECT_EQ(rank("tok-1"), ranking(seeded, "学生一", R"({"place":2,"point":7})"));
+  // Each answer of the student, then the ranking the student is given.
+  struct Step {
+    const char *set, *entity, *score;
+    std::vector<std::pair<const char*, const char*>> rows;
+    const char* own;
+    const char* why;
+  };
+  const Step steps[] = {
+      {"5001", "a", "4", seeded, R"({"place":2,"point":7})", "half a mock test: the seeded point"},
+      {"5001", "b", "5.25", {{"甲", "9.5"}, {"学生一", "9.25"}, {"乙", "6"}, {"学生二", "5.5"}}, R"({"place":2,"point":9.25})",
+       "the mock test answered whole"},
+      {"5002", "a", "3.5", {{"甲", "9.5"}, {"学生一", "9.25"}, {"乙", "6"}, {"学生二", "5.5"}}, R"({"place":2,"point":9.25})",
+       "a paper of other full marks is not ranked with the class's test"},
+      {"5001", "a", "0.5", {{"甲", "9.5"}, {"乙", "6"}, {"学生一", "5.75"}, {"学生二", "5.5"}}, R"({"place":3,"point":5.75})",
+       "a weaker answer again is shown, not the best"},
+      {"5003", "a", "8", {{"甲", "9.5"}, {"学生一", "8"}, {"乙", "6"}, {"学生二", "5.5"}}, R"({"place":2,"point":8})",
+       "another mock test, the last sent"},
+      {"5001", "a", "4.75", {{"学生一", "10"}, {"甲", "9.5"}, {"乙", "6"}, {"学生二", "5.5"}}, R"({"place":1,"point":10})",
+       "the first test again, the last sent"},
+  };
+  for (const Step& step : steps) {
+    Answer("tok-1", "0", step.set, step.entity, step.score);
+    EXPECT_EQ(rank("tok-1"), ranking(step.rows, "学生一", step.own)) << step.why;
+  }
+  // A classmate sees the student's seeded point; a token the school does not know, no own row.
+  EXPECT_EQ(rank("tok-2"), ranking(seeded, "学生二", R"({"place":4,"point":5.5})"));
+  for (const char* other : {"nobody", ""}) EXPECT_EQ(rank(other), ranking(seeded, "", "null")) << other;
 }
 
 // The common web package is zipped from the builder's pages with the service's address in them,
