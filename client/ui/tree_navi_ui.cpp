@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "client/ui/tree_title_option_ui.h"
 #include "platform/dui/container.h"
 #include "platform/dui/label.h"
 #include "platform/dui/paint_manager.h"
@@ -25,24 +26,6 @@ std::vector<std::string> Split(const std::string& s) {
     start = p + 1;
   }
   return parts;
-}
-
-// Characters of UTF-8 text (bytes that do not continue a sequence).
-size_t CharCount(const std::string& s) {
-  size_t n = 0;
-  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-  return n;
-}
-
-std::string FirstChars(const std::string& s, size_t count) {
-  size_t n = 0, i = 0;
-  for (; i < s.size(); ++i) {
-    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-      if (n == count) break;
-      ++n;
-    }
-  }
-  return s.substr(0, i);
 }
 
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -335,7 +318,8 @@ void CTreeNaviUI::BuildColumn(NaviNode* node, CListContainerElementUI* element) 
     long long stars = 0;
     std::string text;
     if (!ParseTreeChildTextName(child, &id, &stars, &text)) continue;
-    auto* opt = new COptionUI;
+    // The whole title, cut with an ellipsis where it meets the stars.
+    auto* opt = new CTreeTitleOptionUI;
     opt->SetAttribute("group", kGroup);
     opt->SetAttribute("align", "left");
     opt->SetAttribute("textpadding", "15,8,0,0");
@@ -343,7 +327,6 @@ void CTreeNaviUI::BuildColumn(NaviNode* node, CListContainerElementUI* element) 
     opt->SetAttribute("selectedbkcolor", "#FFC9F7E1");
     opt->SetName(Format("%s_%d", "TreeChild", id).c_str());
     if (text.empty()) text = "第一题";
-    else if (CharCount(text) > 11) text = FirstChars(text, 8) + "...";
     opt->SetText(text.c_str());
     opt->SetForeImage(Format("file='TreeNavi/star_%lld.png' dest='90,8,150,18'", stars).c_str());
     opt->SetFixedHeight(29);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -95,31 +96,58 @@ TEST_F(TreeNaviTest, ComposedGridNamesAndNumbers) {
   EXPECT_EQ(Option(n, "bad_name"), nullptr) << "a name of the wrong shape is left out";
 }
 
-TEST_F(TreeNaviTest, ColumnTextsAreCutByCharacters) {
-  Open();
-  TreeNaviNode d(4);
-  struct Case {
-    std::string text, shown;
-  } cases[] = {
-      {"abcdefghijkl", "abcdefgh..."},
-      {"abcdefghijk", "abcdefghijk"},
-      {"一二三四五六七八九十甲乙", "一二三四五六七八..."},
-      {"一二三四五六七八九十甲", "一二三四五六七八九十甲"},
-  };
-  int id = 1;
-  for (const Case& c : cases) d.childNames.push_back(MakeTreeChildTextName(id++, 3, c.text));
-  d.childNames.push_back("TreeChild_9_2_");  // an empty text
-  NaviNode* n = tree->AddItem(d);
-  ASSERT_NE(n, nullptr);
-  id = 1;
-  for (const Case& c : cases) {
-    const std::string name = "TreeChild_" + std::to_string(id++);
-    ASSERT_NE(Option(n, name.c_str()), nullptr) << name;
-    EXPECT_EQ(Option(n, name.c_str())->GetText(), c.shown);
-    EXPECT_EQ(Option(n, name.c_str())->GetForeImage(), std::string("file='TreeNavi/star_3.png' dest='90,8,150,18'"));
+// A column's item keeps its whole title; painted, its stars sit at the row's right end (where the
+// row is wider than their own place) and the title's box ends before them, a title too long for
+// it ending with an ellipsis.
+TEST_F(TreeNaviTest, ColumnTitlesEndBeforeTheirStars) {
+  for (const int width : {150, 200, 300}) {
+    SCOPED_TRACE(width);
+    if (frame && ::IsWindow(frame->GetHWND())) ::DestroyWindow(frame->GetHWND());
+    ui.PumpUntilIdle();
+    frame = std::make_unique<duitest::TestFrame>("<VerticalLayout><TreeNavi name=\"tree\"/></VerticalLayout>", &cb);
+    ASSERT_NE(frame->Create(nullptr, "", WS_POPUP | WS_VISIBLE, 0, 0, 0, width, 400), nullptr);
+    tree = static_cast<CTreeNaviUI*>(frame->pm.FindControl("tree")->GetInterface("TreeNavi"));
+    ASSERT_NE(tree, nullptr);
+    TreeNaviNode d(4);
+    const std::string texts[] = {"I like a lot of fruit, do you?", "Would you like some tea?", "Hi",
+                                 "一二三四五六七八九十甲乙"};
+    int id = 1;
+    for (const std::string& text : texts) d.childNames.push_back(MakeTreeChildTextName(id++, 3, text));
+    d.childNames.push_back("TreeChild_9_2_");  // an empty text
+    NaviNode* n = tree->AddItem(d);
+    ASSERT_NE(n, nullptr);
+    ui.PumpUntilIdle();
+    id = 1;
+    for (const std::string& text : texts) {
+      const std::string name = "TreeChild_" + std::to_string(id++);
+      COptionUI* opt = Option(n, name.c_str());
+      ASSERT_NE(opt, nullptr) << name;
+      EXPECT_EQ(opt->GetText(), text) << "the whole title";
+      EXPECT_EQ(opt->GetForeImage(), std::string("file='TreeNavi/star_3.png' dest='90,8,150,18'"));
+      const RECT pos = opt->GetPos();
+      ASSERT_EQ(pos.right - pos.left, width) << name;
+      CHeadlessRenderer r;
+      r.BeginFrame(width, 400);
+      opt->DoPaint(r, pos);
+      const TDisplayItem* title = nullptr;
+      const TDisplayItem* stars = nullptr;
+      for (const TDisplayItem& it : r.Items()) {
+        if (it.op == "text" && it.text == text) title = &it;
+        if (it.op == "image" && it.text.find("star_3.png") != std::string::npos) stars = &it;
+      }
+      ASSERT_NE(title, nullptr) << name;
+      ASSERT_NE(stars, nullptr) << name;
+      EXPECT_EQ(stars->rc.right - stars->rc.left, 60);
+      EXPECT_EQ(stars->rc.top, pos.top + 8);
+      EXPECT_EQ(stars->rc.right, pos.left + std::max(150, width - 12)) << name;
+      EXPECT_EQ(title->rc.left, pos.left + 15);
+      EXPECT_LE(title->rc.right, stars->rc.left) << name << ": the stars cover the title";
+      EXPECT_GE(title->rc.right, stars->rc.left - 8) << name << ": the title has the room up to the stars";
+      EXPECT_TRUE(title->style & DT_END_ELLIPSIS) << name;
+    }
+    EXPECT_EQ(Option(n, "TreeChild_9")->GetText(), std::string("第一题"));
+    EXPECT_EQ(n->Data().element->GetFixedHeight(), 5 * 29);
   }
-  EXPECT_EQ(Option(n, "TreeChild_9")->GetText(), std::string("第一题"));
-  EXPECT_EQ(n->Data().element->GetFixedHeight(), 5 * 29);
   EXPECT_EQ(MakeTreeChildTextName(1, 2, ""), "") << "no name for an empty text";
 }
 

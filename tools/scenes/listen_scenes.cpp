@@ -123,10 +123,14 @@ bool ShowListenScene(const std::string& scene, const std::function<void(HWND)>& 
     whenShown(select->GetHWND());
     return true;
   }
+  // The read items' texts, the tree's titles: the first too long for its row beside the stars,
+  // the second short.
+  CBaseOpr::execSql("insert into Word (ItemID, PaperID, SecID, Content) select ItemID, PaperID, SecID, 'Where are "
+                    "you going this weekend?' from Item where PublishID = 'R_1'");
+  CBaseOpr::execSql("insert into Word (ItemID, PaperID, SecID, Content) select ItemID, PaperID, SecID, 'I like it.' "
+                    "from Item where PublishID = 'R_2'");
   if (scene == "listen-result" || scene == "listen-mistake") {
-    // The read item's text and the dimension scores of its stored result.
-    CBaseOpr::execSql("insert into Word (ItemID, PaperID, SecID, Content) select ItemID, PaperID, SecID, 'Where are "
-                      "you going this weekend?' from Item where PublishID = 'R_1'");
+    // The dimension scores of the read item's stored result.
     CBaseOpr::execSql("update HistoryScore set Accuracy = 3.9, Fluency = 3.6, Integrity = 4.8 where ItemID in "
                       "(select ItemID from Item where PublishID = 'R_1')");
   }
