@@ -28,8 +28,8 @@ class TwoStudentsJourney : public FreshInstallJourney {
   // What the local database holds of the paper: its list row's points, its stored answers.
   std::string RowPoint() const { return Sql(std::string("select Point from ResourceDetail where PaperPubNo = '") + kPaper + "'"); }
   int StoredAnswers() const {
-    return SqlInt(std::string("select count(*) from HistoryScore where PaperID = (select PaperID from Paper where Publish_no = '") +
-                  kPaper + "')");
+    return SqlInt(std::string("select count(*) from HistoryScore where PaperID = "
+                              "(select PaperID from Paper where Publish_no = '") + kPaper + "')");
   }
 
   // The sign-in at the login window the client opens after a sign-out (the school's `logins`-th),
@@ -40,6 +40,11 @@ class TwoStudentsJourney : public FreshInstallJourney {
     ASSERT_TRUE(Click("Homepage", kMain, 60000)) << Query().Texts();
     ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Find(kRow, kMain) != nullptr; }, 60000, &r))
         << "the home page shows no catalogue:\n" << r.Texts();
+  }
+
+  // Waits until the paper's row on the home page shows its stars.
+  bool RowShowsStars(Report* r) {
+    return WaitFor([](const Report& rep) { return InRow(rep, kRow, "ItemStar") != nullptr; }, 20000, r);
   }
 
   // The score uploads of the school's stream scoring sent with the token.
@@ -60,9 +65,7 @@ TEST_F(TwoStudentsJourney, TheSecondStudentSeesOnlyTheirOwnAndTheFirstFindsTheir
     ASSERT_NO_FATAL_FAILURE(CloseTheItemWindow());
     ASSERT_TRUE(Click("Homepage", kMain, 30000)) << Query().Texts();
     Report r;
-    ASSERT_TRUE(WaitFor([](const Report& rep) { return InRow(rep, kRow, "ItemStar") != nullptr; },
-                        20000, &r))
-        << "the paper's row shows no stars after the mock test:\n" << r.Texts();
+    ASSERT_TRUE(RowShowsStars(&r)) << "the paper's row shows no stars after the mock test:\n" << r.Texts();
     firstStars = InRow(r, kRow, "ItemStar")->image;
     firstPoint = RowPoint();
     EXPECT_GT(std::atof(firstPoint.c_str()), 0) << SqlRows("select PaperPubNo, Point, TotalPoint from ResourceDetail");
@@ -109,9 +112,7 @@ TEST_F(TwoStudentsJourney, TheSecondStudentSeesOnlyTheirOwnAndTheFirstFindsTheir
   Step("first-student-again", [&] {
     ASSERT_NO_FATAL_FAILURE(SignInAs(kFirstPhone, "demo1234", 3));
     Report r;
-    EXPECT_TRUE(WaitFor([](const Report& rep) { return InRow(rep, kRow, "ItemStar") != nullptr; },
-                        20000, &r))
-        << "his row shows no stars:\n" << r.Texts();
+    EXPECT_TRUE(RowShowsStars(&r)) << "his row shows no stars:\n" << r.Texts();
     if (const Control* stars = InRow(r, kRow, "ItemStar")) EXPECT_EQ(stars->image, firstStars);
     EXPECT_EQ(RowPoint(), firstPoint) << "his score, as the school keeps it";
     Shot("first-student-again-row");
