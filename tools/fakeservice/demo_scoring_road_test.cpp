@@ -200,6 +200,9 @@ TEST_F(DemoScoringRoad, AWordSaidAsAnotherWordScoresBelowTheWordSaidRightAsFarAs
   for (const auto& w : words) {
     SCOPED_TRACE(w.word);
     double scores[2] = {-1, -1};
+    // The result's sub-scores on the category element: integrity, accuracy, fluency, standard.
+    double subs[2][4] = {};
+    const char* const kSubs[4] = {"integrity_score", "accuracy_score", "fluency_score", "standard_score"};
     for (int misread = 0; misread < 2; ++misread) {
       const std::string wav = std::string(kDemo) + "/audio/wr_" + w.word + (misread ? "_x" : "") + ".wav";
       const std::string id = Upload(Speex(wav));
@@ -572,6 +575,10 @@ TEST(DemoStreamScoringRoad, ASentenceReadRightKeepsItsFluencyWhateverTheQuietAro
 // the quiet after it: 3.11 as the reading ends, 3.14 with a second of a louder room (pinned at
 // 3.25). (Without the network, as the journeys' engine host ran with a home of its own that hid
 // the model's cache, the right readings scored 2.76 and 3.26.)
+// The misreadings' integrity and accuracy follow the words heard: the first keeps three of its
+// five words (integrity 3.27, accuracy 3.09; 4.17 and 3.93 when only the fitted models gave
+// them), the second three of seven (2.16 and 2.02; 3.62 and 3.39 before); the right readings
+// keep theirs (4.87 and 4.69, 4.27 and 4.65), the first though its "like" is heard as misread.
 TEST(DemoListeningRoad, TheListeningItemsReadRightPassAndTheirMisreadingsScoreBelowThem) {
   constexpr int kDemoMicRoom = 12;  // the demo microphone's room after its reading (winmm::kDemoRoomNoise)
   fake::DemoEngine engine(std::string(VEK_STAGE_DIR) + "/engine/Pexa65_EN_Study_LMT");
@@ -580,12 +587,16 @@ TEST(DemoListeningRoad, TheListeningItemsReadRightPassAndTheirMisreadingsScoreBe
     const char* item;       // the item's real id
     const char* reading;    // the demo microphone's reading of it
     double misreadAtMost;   // its misreading's total reached (a little above it)
-  } items[] = {{"5201101", "r_5201_1_1", 3.25}, {"5201102", "r_5201_1_2", 2.5}};
+    double misreadSubsAtMost;  // its misreading's integrity and accuracy reached (a little above)
+  } items[] = {{"5201101", "r_5201_1_1", 3.25, 3.35}, {"5201102", "r_5201_1_2", 2.5, 2.3}};
   for (const auto& it : items) {
     SCOPED_TRACE(it.item);
     const std::string paper = ReadBytes(std::string(VEK_DEMO_DIR) + "/files/itemppr/" + it.item + ".ppr");
     ASSERT_FALSE(paper.empty());
     double scores[2] = {-1, -1};
+    // The result's sub-scores on the category element: integrity, accuracy, fluency, standard.
+    double subs[2][4] = {};
+    const char* const kSubs[4] = {"integrity_score", "accuracy_score", "fluency_score", "standard_score"};
     for (int misread = 0; misread < 2; ++misread) {
       const std::string wav =
           ReadBytes(std::string(VEK_DEMO_DIR) + "/audio/" + it.reading + (misread ? "_x" : "") + ".wav");
@@ -595,11 +606,26 @@ TEST(DemoListeningRoad, TheListeningItemsReadRightPassAndTheirMisreadingsScoreBe
       ASSERT_EQ(s.code, 0);
       ASSERT_EQ(s.exception, 0);
       scores[misread] = s.score;
+      for (int k = 0; k < 4; ++k) {
+        const size_t at = s.xml.find(std::string(" ") + kSubs[k] + "=\"");
+        ASSERT_NE(at, std::string::npos) << kSubs[k];
+        subs[misread][k] = std::atof(s.xml.c_str() + at + std::strlen(kSubs[k]) + 3);
+      }
     }
     std::printf("[demo listening] item %s: read right %.2f, misread %.2f of 5\n", it.item, scores[0], scores[1]);
+    for (int misread = 0; misread < 2; ++misread)
+      std::printf("[demo listening] item %s %s: integrity %.2f, accuracy %.2f, fluency %.2f, standard %.2f\n", it.item,
+                  misread ? "misread" : "read right", subs[misread][0], subs[misread][1], subs[misread][2],
+                  subs[misread][3]);
     EXPECT_GE(scores[0], 3.9) << "a right reading scores as one";
     EXPECT_LE(scores[1], it.misreadAtMost);
     EXPECT_LE(scores[1], scores[0] - 1.0);
+    for (int k = 0; k < 2; ++k) {
+      SCOPED_TRACE(kSubs[k]);
+      EXPECT_GE(subs[0][k], 4.0) << "a right reading is complete and accurate";
+      EXPECT_LE(subs[1][k], it.misreadSubsAtMost) << "a misreading is neither";
+      EXPECT_LE(subs[1][k], subs[0][k] - 1.2);
+    }
   }
 }
 

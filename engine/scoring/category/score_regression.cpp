@@ -70,11 +70,10 @@ bool inserted_word(DOMElement* node) {
 const score_regression_chpt_cfg k_no_chpt_cfg{};
 const score_regression_muti_chpt_cfg k_no_muti_cfg{};
 
-// Deletion deduction: with "correct_value" c below the threshold t the score is divided by 5^(t - c).
-void del_deduction(float* score, const feature_vector& f, bool on, float threshold) {
-  if (!on) return;
-  const float c = f.get("correct_value");
-  if (threshold > c) *score = static_cast<float>(*score / std::pow(5.0, static_cast<double>(threshold - c)));
+// Deletion deduction: with the share c of the words read right below the threshold t the score is
+// divided by 5^(t - c).
+void del_deduction(float* score, float c, bool on, float threshold) {
+  if (on && threshold > c) *score = static_cast<float>(*score / std::pow(5.0, static_cast<double>(threshold - c)));
 }
 
 std::string score_text(const std::vector<float>& scores) {
@@ -88,6 +87,17 @@ std::string score_text(const std::vector<float>& scores) {
 }
 
 }  // namespace
+
+float paper_words_read_right(paper_info_mgr_i* rec) {
+  int words = 0, right = 0;
+  for (DOMElement* w : nodes_below(rec, rec ? rec->get_root() : nullptr, "word", paper_info_mgr_i::kind_paper)) {
+    const std::int32_t dp = paper_int(w, "dp_message");
+    if (dp == 32 || dp == 64) continue;
+    ++words;
+    if (dp == 0) ++right;
+  }
+  return words == 0 ? 1.0f : static_cast<float>(right) / static_cast<float>(words);
+}
 
 // ---- chapter ---------------------------------------------------------------------------------
 const score_regression_chpt_cfg& score_regression_chpt::cfg() const {
@@ -214,7 +224,7 @@ int score_regression_chpt::adjust_score() {
       return r;
     }
   }
-  del_deduction(&score_, features_, c.do_del_deduction, c.del_deduction_thr);
+  del_deduction(&score_, features_.get("correct_value"), c.do_del_deduction, c.del_deduction_thr);
   defend_max_ = c.is_defend_max;
   return score_category_base::adjust_score();
 }
@@ -282,7 +292,8 @@ int score_regression_muti_chpt::map_score() {
 
 int score_regression_muti_chpt::adjust_score() {
   const score_regression_muti_chpt_cfg& c = cfg();
-  del_deduction(&score_, features_, c.do_del_deduction, c.del_deduction_thr);
+  const float right = c.del_deduction_by_words ? paper_words_read_right(rec_paper_) : features_.get("correct_value");
+  del_deduction(&score_, right, c.do_del_deduction, c.del_deduction_thr);
   defend_max_ = c.is_defend_max;
   return score_category_base::adjust_score();
 }

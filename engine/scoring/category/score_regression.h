@@ -83,6 +83,11 @@ class score_regression_word : public score_regression_node {
   explicit score_regression_word(std::string name) : score_regression_node(std::move(name), "word") {}
 };
 
+// The share of the recognised paper's words coded as read right (dp_message 0): a word left out
+// (16) or said as another word (128) is not read right; a word heard beside the paper's (32, 64)
+// is none of its words. 1 without words.
+float paper_words_read_right(paper_info_mgr_i* rec);
+
 // The category of a configured name (base, regression, rule, percentage, sentence-tree,
 // free-reading, imitation), or null for a name of no row.
 score_category_i* create_category(const std::string& name);

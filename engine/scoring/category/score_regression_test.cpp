@@ -118,6 +118,56 @@ TEST(ScoreRegression, ChapterScoresClampIntegrateAndOutput) {
   EXPECT_FLOAT_EQ(w.stored("total_score"), 4.0f);
 }
 
+// A sub-score follows the words heard: with the deduction by words, a word left out (16) or said
+// as another word (128) is not read right, a word heard beside the paper's (32) and the alignment's
+// silences are none of its words; below three in four words read right the sub-score is divided
+// by 5 to the power of the shortfall. (The misreading "I often apples garden oranges." of "I like
+// apples and oranges." keeps three of its five words.)
+TEST(ScoreRegression, SubScoreDeductionCountsTheWordsReadRight) {
+  constexpr int sil = -1;  // an alignment's silence, coded 0
+  const struct {
+    const char* reading;
+    std::vector<int> codes;
+    float right;
+  } cases[] = {
+      {"every word read", {sil, 0, 0, 0, 0, 0, sil}, 1.0f},
+      {"two of five said as others, a word heard beside", {0, 128, 0, 32, 128, 0}, 0.6f},
+      {"one of five said as another", {0, 0, 128, 0, 0}, 0.8f},
+      {"two of four left out", {0, 16, 16, sil, 0}, 0.5f},
+      {"no words", {}, 1.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reading);
+    regression_world w;
+    w.weights("itg", "ADD\t3.89\n");
+    scorecalc_test::units::put(w.u.own, "score_mapping\\score_regression_muti_chpt_lr", "score_itg_lr_res1", "itg");
+    auto& cfg = *w.u.cfg.score_mapping.regression_muti_chpt_items.at("score_regression_muti_chpt_lr");
+    cfg.score_name = "integrity_score";
+    cfg.do_del_deduction = true;
+    cfg.del_deduction_thr = 0.75f;
+    cfg.del_deduction_by_words = true;
+    DOMElement* s = w.rec->create_child(w.rec->get_root(), -1, "sentence", paper_info_mgr_i::kind_paper, 1, 1);
+    for (int code : c.codes) {
+      DOMElement* word = w.rec->create_child(s, -1, "word",
+                                             code == sil ? paper_info_mgr_i::kind_sil : paper_info_mgr_i::kind_paper, 1, 1);
+      put_private_value(&w.t.heap, word, "dp_message", static_cast<std::int32_t>(code == sil ? 0 : code), 1);
+    }
+    EXPECT_FLOAT_EQ(scorecalc::paper_words_read_right(w.rec), c.right);
+    auto itg = std::make_unique<scorecalc::score_regression_muti_chpt>("score_regression_muti_chpt_lr");
+    itg->set_submod_data(&w.data);
+    ASSERT_EQ(itg->ready(), 0);
+    ASSERT_EQ(itg->calc(), 0);
+    const double expected = c.right < 0.75f ? 3.89 / std::pow(5.0, 0.75 - c.right) : 3.89;
+    EXPECT_NEAR(w.stored("integrity_score"), expected, 1e-4);
+    // Without the words the deduction reads "correct_value" (0.6 in the feature list).
+    cfg.del_deduction_by_words = false;
+    itg->reset();
+    ASSERT_EQ(itg->ready(), 0);
+    ASSERT_EQ(itg->calc(), 0);
+    EXPECT_NEAR(w.stored("integrity_score"), 3.89 / std::pow(5.0, 0.15), 1e-4);
+  }
+}
+
 TEST(ScoreRegression, FinalPiecewise) {
   // With do_final_pw and no default the step is skipped with a warning.
   regression_world w2;

@@ -2,7 +2,7 @@
 // The score-computation module's configuration: the sub-module list and the groups of the score
 // mapping (with its eight score-category groups), score sum, score fusion and flow decision
 // (with its two strategies), one options record a section registered below (the groups by
-// cfghelper_scorecalc::register_keys, as cfg_keys groups). load_cfg_vars reads the 79 keys in
+// cfghelper_scorecalc::register_keys, as cfg_keys groups). load_cfg_vars reads the 80 keys in
 // that order, then the shared keys of cfghelper_global; every key is looked up in the category
 // unit, then the module unit, then the module's own unit.
 //
@@ -124,12 +124,16 @@ struct score_regression_muti_chpt_cfg {
   bool do_del_deduction = false;
   float del_deduction_thr = 0.0f;
   bool is_defend_max = false;
+  bool del_deduction_by_words = false;
 
   void register_keys(cfg_keys k) {
     k.add("score_name", &score_name, "the result name the score is written under").plain_name();
-    k.add("do_del_deduction", &do_del_deduction, "a deletion ratio above del_deduction_thr lowers the score");
-    k.add("del_deduction_thr", &del_deduction_thr, "the deletion ratio from which the score is lowered").within(0, 1);
+    k.add("do_del_deduction", &do_del_deduction, "a share of words read right below del_deduction_thr lowers the score");
+    k.add("del_deduction_thr", &del_deduction_thr, "the share of words read right below which the score is lowered")
+        .within(0, 1);
     k.add("is_defend_max", &is_defend_max, "the score never exceeds the maximum");
+    k.add_optional("del_deduction_by_words", &del_deduction_by_words, false,
+                   "the share is of the recognised paper's words coded as read right (else \"correct_value\")");
   }
 };
 
