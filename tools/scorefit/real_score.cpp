@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -592,6 +593,18 @@ double real_total(const real_score_models& m, const real_table_row& r) {
   return std::clamp(map_pieces(m.sentence.pw, raw), 0.0, 5.0);
 }
 
+double real_sub_score(const real_score_models& m, const real_table_row& r, int k, double threshold) {
+  const linear_model& lr = m.sentence.sub[k];
+  if (lr.names.empty()) return 0.0;
+  double score = std::clamp(lr.value(feature_row(r.row.score_features, lr.names)), 0.0, 5.0);
+  if (k != 0 && k != 2) return score;
+  const std::vector<const score_row::word*> words = paper_words(r.row);
+  std::size_t right = 0;
+  for (const score_row::word* w : words) right += w->dp_message == 0;
+  const double share = words.empty() ? 1.0 : static_cast<double>(right) / static_cast<double>(words.size());
+  return threshold > share ? score / std::pow(5.0, threshold - share) : score;
+}
+
 real_verdict real_verdict_with(const real_score_models& m, const real_table_row& r) {
   score_row scored = r.row;
   scored.total = static_cast<float>(real_total(m, r));
@@ -646,6 +659,22 @@ std::string real_score_manifest_section(const std::string& tool_hash, const std:
     if (k.error_words) keys.emplace_back("held_out_" + kind + "_words_marked", share(k.error_marked, k.error_words));
     if (kind == "correct") keys.emplace_back("held_out_correct_words_marked", share(k.marked, k.words));
     keys.emplace_back("held_out_" + kind + "_mean_total", fixed(k.mean_total()));
+  }
+  // Accuracy and integrity of the held-out sentences: right readings against the kinds each answers for.
+  {
+    const struct {
+      int sub;
+      const char* name;
+      std::vector<const char*> kinds;
+    } subs[] = {{0, "accuracy", {"misread", "mispronounced"}}, {2, "integrity", {"misread", "skipped", "incomplete"}}};
+    for (const auto& s : subs) {
+      std::map<std::string, std::vector<double>> by_kind;
+      for (const real_table_row& r : rows)
+        if (real_score_measured(r) && r.label.set == "sentence") by_kind[r.label.kind].push_back(real_sub_score(m, r, s.sub));
+      for (const char* kind : s.kinds)
+        keys.emplace_back(std::string("held_out_auc_") + s.name + "_" + kind,
+                          fixed(area_under_curve(by_kind["correct"], by_kind[kind])));
+    }
   }
   keys.emplace_back("held_out_word_right_at_pass_line", share(h.word_right_pass, h.word_right));
   keys.emplace_back("held_out_word_other_below_pass_line", share(h.word_other_below, h.word_other));

@@ -154,6 +154,17 @@ real_score_models fit_real_score(const std::vector<real_table_row>& rows, const 
 // feature was not valid) and each word's score.
 double real_total(const real_score_models& m, const real_table_row& r);
 
+// The share of the paper's words read right below which the read_sentence unit divides accuracy
+// and integrity by 5 to the power of the shortfall (its "del_deduction_thr" of those two, read
+// over the words coded as read right: data/engine/cfg/category/read_sentence.cfu).
+constexpr double k_real_sub_right_share = 0.75;
+
+// A sentence's sub-score k (0 accuracy, 1 fluency, 2 integrity, 3 standard) as the engine gives it:
+// the model on the row's features within 0 to 5, accuracy and integrity with the deduction over
+// the share of the paper's words coded 0 (threshold: the deduction's; 0 leaves it out).
+double real_sub_score(const real_score_models& m, const real_table_row& r, int k,
+                      double threshold = k_real_sub_right_share);
+
 // The floor of the total without the network's evidence: k_real_floor_base + k_real_floor_integrity
 // times integrity.
 linear_model real_total_floor();
