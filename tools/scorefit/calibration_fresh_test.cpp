@@ -329,6 +329,18 @@ TEST(CalibrationFresh, TheRealScoreModelsComeOutOfTheirCommittedTable) {
   EXPECT_EQ(source(run.at("model_files") + "/score_item_word_lr.txt"), m.item_word_fit_text);
   EXPECT_EQ(scorefit::real_score_manifest_section(c.section.at("tool_hash"), c.table, rows, m, {}, {}, voices_text, &voices),
             scorefit::section_of(source("data/engine/fit/manifest.txt"), "real score"));
+  // Its accuracy and integrity figures are of the deduction the shipped sentence unit takes.
+  const scorefit::sections unit = scorefit::read_sections(source("data/engine/cfg/category/read_sentence.cfu"), &error);
+  ASSERT_EQ(error, "");
+  for (const char* sub : {"score_regression_muti_chpt_pron", "score_regression_muti_chpt_lr"}) {
+    SCOPED_TRACE(sub);
+    const auto at = unit.find(std::string("module\\scorecalc\\score_mapping\\") + sub);
+    ASSERT_NE(at, unit.end());
+    const auto value = [&](const char* key) { return at->second.count(key) ? at->second.at(key) : std::string(); };
+    EXPECT_EQ(value("do_del_deduction"), "true");
+    EXPECT_EQ(value("del_deduction_by_words"), "true");
+    EXPECT_EQ(std::atof(value("del_deduction_thr").c_str()), scorefit::k_real_sub_right_share);
+  }
 }
 
 // The score target against manifests whose rho is the fresh one, better by less than the margin
