@@ -12,10 +12,12 @@
 #include "client/core/string_util.h"
 #include "platform/dbghelp/crash_journal.h"
 
-CString CTimeUtil::Now() {
-  std::time_t now = std::time(nullptr);
+CString CTimeUtil::Now() { return TimeText(static_cast<std::int64_t>(std::time(nullptr))); }
+
+CString CTimeUtil::TimeText(std::int64_t seconds) {
+  const std::time_t value = static_cast<std::time_t>(seconds);
   std::tm local{};
-  localtime_r(&now, &local);
+  if (localtime_r(&value, &local) == nullptr) return "";
   char buffer[32];
   std::strftime(buffer, sizeof(buffer), "%Y-%m-%d %H:%M:%S", &local);
   return buffer;

@@ -7,6 +7,8 @@
 class CTimeUtil {
  public:
   static CString Now();
+  // The time text of a time value (seconds since 1970), in local time.
+  static CString TimeText(std::int64_t seconds);
   // With the flag: milliseconds since the epoch; without: seconds since the epoch.
   static std::uint64_t GetTickMs(bool milliseconds = true);
   // Total minutes and seconds ("62:05"); "00:00" for s <= 0, "" from one day on.

@@ -64,6 +64,14 @@ TEST_F(TimeUtilTest, FormattingAndParsing) {
   EXPECT_EQ(CTimeUtil::FormatTimestamp(0, false, "%H:%M:%S"), "00:00:00");
   EXPECT_EQ(CTimeUtil::FormatDate(0, true, true), "1970年01月01日");
   EXPECT_EQ(CTimeUtil::FormatDate(1709596800, true, false), "2024-03-05");
+  // A time text is the machine's local time; the shifted form stays UTC+8 in any zone.
+  EXPECT_EQ(CTimeUtil::TimeText(1709596800), "2024-03-05 08:00:00");
+  setenv("TZ", "EST5", 1);
+  tzset();
+  EXPECT_EQ(CTimeUtil::TimeText(1709596800), "2024-03-04 19:00:00");
+  EXPECT_EQ(CTimeUtil::FormatTimestamp(1709596800, true, ""), "2024-03-05 08:00");
+  setenv("TZ", "Asia/Shanghai", 1);
+  tzset();
 
   struct Case {
     const char* text;

@@ -376,6 +376,7 @@ TEST_F(CommonFrameTest, TreeNodesCarryTheirAttributes) {
   ASSERT_NE(score, nullptr);
   EXPECT_STREQ(score->Attribute("name"), "score_7");
   EXPECT_STREQ(score->Attribute("text"), "4.5");
+  EXPECT_STREQ(score->Attribute("textcolor"), "#FF00CF6B") << "4.5 of 5 is 90 %: good (not 4.5 %)";
   EXPECT_STREQ(score->Attribute("padding"), "-2,0,0,0");
   EXPECT_EQ(item.ScoreName, "score_7");
   EXPECT_EQ(item.TreeName, "TreeChild_7");

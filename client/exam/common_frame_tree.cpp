@@ -74,7 +74,8 @@ XMLElement* CCommonFrameWnd::AddTreeChildNode(XMLDocument& doc, PracticeItemInfo
   score->SetAttribute("name", scoreName.GetString());
   score->SetAttribute("valign", "vcenter");
   score->SetAttribute("text", scoreText.GetString());
-  score->SetAttribute("textcolor", ScoreBands::GetScoreColor(atof(scoreText.GetString()), 1).GetString());
+  // Coloured by the share of the item's full mark: the text may hold raw points.
+  score->SetAttribute("textcolor", ScoreBands::GetScoreColorByRatio(item.Score.MaxScore, item.PointScore, 1).GetString());
   score->SetAttribute("padding", "-2,0,0,0");
   score->SetAttribute("font", "1");
   row->InsertEndChild(score);

@@ -22,6 +22,7 @@
 #include "client/db/score_tables.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/upload_tables.h"
+#include "client/db/user_util.h"
 #include "client/exam/listen_item_frame.h"
 #include "client/exam/upload_wait.h"
 #include "client/exam/loading_thread.h"
@@ -376,7 +377,7 @@ bool CListenItemFrameWnd::ShowScoreFailed(const CString& homeworkId) {
   const int pending = CRecDataForUpload::countUnsubmittedOfHomework(homeworkId);
   const int waitMs = pending * kUploadWaitPerRecordingMs;
   const int checks = waitMs / UploadWait::kCheckMs > 0 ? waitMs / UploadWait::kCheckMs : 1;
-  auto* job = new UploadWaitCloseJob(homeworkId, VekGlobal::ActiveUser().Account, checks);
+  auto* job = new UploadWaitCloseJob(homeworkId, CUserUtil::GetCurrentUserInfo().Account, checks);
   if (!VekGlobal::GetThreadPool().PostRequest(job)) {
     VEK_LOG(LOG_ERROR, "Upload wait PostRequest failed, homeworkid=%s", homeworkId.GetString());
     delete job;

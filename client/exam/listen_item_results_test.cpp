@@ -13,6 +13,7 @@
 #include "client/core/client_settings.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
+#include "client/db/user_util.h"
 #include "client/db/vek_global_db.h"
 #include "client/exam/listen_item_frame.h"
 #include "client/exam/upload_wait.h"
@@ -494,9 +495,14 @@ TEST_F(ListenResultTest, TheAnswerCheckWaitsForTheHomeworksUploads) {
 
   AddPaper("L1");
   AddSection(1, "choose", {{"view.html", 0, "c.html"}}, 1);
+  // The queue's rows are the active resource's account's, not the signed-in phone's.
   UserRow user;
-  user.Account = "u1";
+  user.Account = "13800000000";
   VekGlobal::SetActiveUser(user);
+  ResourceRow resource;
+  resource.ID = "r1";
+  resource.Account = "u1";
+  CUserUtil::SetCurrentUserInfo(resource);
   ASSERT_NE(OpenListen("H1"), nullptr);
   wnd_->CurrentItem()->PointScore = 1;
   factory_.loadingResult = -1;
@@ -511,6 +517,7 @@ TEST_F(ListenResultTest, TheAnswerCheckWaitsForTheHomeworksUploads) {
     Pump();
   });
   ASSERT_TRUE(PumpUntil([this] { return factory_.Count("CloseLoading") == 1; }));
+  CUserUtil::ClearCurrentUserInfo();
   VekGlobal::SetActiveUser(UserRow{});
 }
 

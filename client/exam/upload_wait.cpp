@@ -8,6 +8,7 @@
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/upload_tables.h"
+#include "client/db/user_util.h"
 #include "platform/win/clock.h"
 #include "platform/win/window.h"
 
@@ -73,7 +74,7 @@ bool WaitForMistake(const CString& mistakeId, const CString& userId, int checks)
 }
 
 void WhenMistakeReported(HWND window, const CString& mistakeId, std::function<void()> then) {
-  auto* job = new MistakeWaitJob(window, mistakeId, VekGlobal::ActiveUser().Account, then);
+  auto* job = new MistakeWaitJob(window, mistakeId, CUserUtil::GetCurrentUserInfo().Account, then);
   if (!VekGlobal::GetThreadPool().PostRequest(job)) {
     VEK_LOG(LOG_ERROR, "Correction wait PostRequest failed, mistake=%s", mistakeId.GetString());
     delete job;
@@ -96,7 +97,7 @@ void RedoWhenUploaded(HWND window, bool hasHomework, const CString& homeworkId) 
     ::PostMessage(window, WM_REDO, 0, 0);
     return;
   }
-  auto* job = new UploadWaitJob(window, homeworkId, VekGlobal::ActiveUser().Account);
+  auto* job = new UploadWaitJob(window, homeworkId, CUserUtil::GetCurrentUserInfo().Account);
   if (!VekGlobal::GetThreadPool().PostRequest(job)) {
     VEK_LOG(LOG_ERROR, "Upload wait PostRequest failed, homeworkid=%s", homeworkId.GetString());
     delete job;

@@ -594,7 +594,7 @@ int CHomeworkWndController::PrepareScoreDetails(const CString& id) {
 }
 
 void CHomeworkWndController::OpenHomework(const CString& homeworkId) {
-  if (CRecDataForUpload::countPending(VekGlobal::ActiveUser().Account, homeworkId, false) != 0) {
+  if (CRecDataForUpload::countPending(CUserUtil::GetCurrentUserInfo().Account, homeworkId, false) != 0) {
     Warn("分数同步中，请稍候再试");
     return;
   }

@@ -302,9 +302,14 @@ TEST_F(HomeworkPageTest, OpeningRefusesGradedReadingAndPendingRecordings) {
   controller_->Notify("WorkItem", 0, msg);
   EXPECT_TRUE(Called("分级阅读作业不支持在电脑端练习"));
 
+  // The queue's rows are the active resource's account's (stu1), not the signed-in phone's.
   UserRow user;
-  user.Account = "stu1";
+  user.Account = "13800000000";
   VekGlobal::SetActiveUser(user);
+  ResourceRow resource;
+  resource.ID = "r1";
+  resource.Account = "stu1";
+  CUserUtil::SetCurrentUserInfo(resource);
   ASSERT_EQ(Exec("insert into homeworklist(HomeworkID, FirstColumnID, Type) values('p1', '30', 1)"), 1);
   ASSERT_EQ(Exec("insert into RecDataForUpload(UserID, HomeworkID, IsUploadRec, IsMissed) values('stu1', 'p1', 0, 0)"), 1);
   button->SetUserData("p1");
@@ -313,6 +318,7 @@ TEST_F(HomeworkPageTest, OpeningRefusesGradedReadingAndPendingRecordings) {
   MSG posted;
   EXPECT_FALSE(::PeekMessage(&posted, main_, WM_MAIN_PAGE_JUMP, WM_MAIN_PAGE_JUMP, PM_NOREMOVE));
   delete button;
+  CUserUtil::ClearCurrentUserInfo();
   VekGlobal::SetActiveUser(UserRow());
 }
 

@@ -5,6 +5,7 @@
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
 #include "client/core/product_texts.h"
+#include "client/core/score_bands.h"
 #include "client/core/string_util.h"
 #include "client/core/study_context.h"
 #include "client/core/vek_global.h"
@@ -84,7 +85,11 @@ void CPracticeListFrame::FillRow(CControlUI* item, const ResourceDetailRow& row)
   if (c > 99.9999) {
     CString text;
     text.Format("%.0lf分", s);
-    if (score != nullptr) score->SetText(text.GetString());
+    if (score != nullptr) {
+      score->SetText(text.GetString());
+      // The score's colour tells its band (the layout's green would call 0 good).
+      score->SetAttribute("textcolor", ScoreBands::GetScoreColor(s, 1).GetString());
+    }
     if (CControlUI* star = Sub(m_pm, item, "Star")) star->SetVisible(true);
     if (s <= 94.99999) {
       const double n = StarRating(s);

@@ -124,6 +124,8 @@ TEST_F(PracticeListTest, RowsByScoreAndCompletion) {
   EXPECT_FALSE(RowControl(1, "New")->IsVisible());
   // 95: the layout's stars stay.
   EXPECT_EQ(RowControl(0, "Score")->GetText(), "95分");
+  EXPECT_EQ(static_cast<CLabelUI*>(RowControl(0, "Score"))->GetTextColor(), 0xFF00CF6Bu) << "95: good";
+  EXPECT_EQ(static_cast<CLabelUI*>(RowControl(1, "Score"))->GetTextColor(), 0xFFFFA70Eu) << "70: middle";
   EXPECT_TRUE(RowControl(0, "Star")->IsVisible());
   EXPECT_EQ(std::string(RowControl(0, "Star5")->GetBkImage()), "ListItem\\Bg_ListItem_SortList_Star_On.png");
   // 70: three full stars and a half.

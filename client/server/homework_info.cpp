@@ -166,7 +166,7 @@ int HomeworkList::SubmitHomework(const CString& homeworkId, int useTime, const C
   const double totalPoint = Double(r, "total_point");
   const int complete = Int(r, "complete");
   if (Has(r, "submit_time")) {
-    SaveSubmitTime(homeworkId, CTimeUtil::FormatTimestamp(Seconds(r, "submit_time"), true, "%Y-%m-%d %H:%M:%S"));
+    SaveSubmitTime(homeworkId, CTimeUtil::TimeText(Seconds(r, "submit_time")));
   }
   CTblOpr::updatePaperPoints("", homeworkId, point, totalPoint, avgPoint, complete, true);
   CTblOpr::updateHomeworkCompleteCount(homeworkId, Int(r, "complete_count"), Int(r, "pass"));

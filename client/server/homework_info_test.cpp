@@ -3,6 +3,11 @@
 // prefer-last, incomplete elements dropped, entity sums and reading-writing answers reloaded.
 #include "client/server/homework_info.h"
 
+#include <stdlib.h>
+#include <time.h>
+
+#include <string>
+
 #include "client/core/frame_util.h"
 #include "client/core/vek_global.h"
 #include "client/db/homework_practice_state.h"
@@ -47,9 +52,22 @@ class HomeworkInfoTest : public NetFixture {
   int useTime_ = -1;
 };
 
+// The submission time is stored as a time text of the machine's zone (here five hours west of UTC).
 TEST_F(HomeworkInfoTest, SubmissionWritesTheReplyIntoTheRow) {
-  Reply("m/homework/submit", R"({"complete":100,"total_point":10,"complete_count":2,"pass":1,"submit_time":0})");
-  ASSERT_EQ(HomeworkList::SubmitHomework("h1", 75, "s9"), 0);
+  const char* zone = getenv("TZ");
+  const std::string oldZone = zone != nullptr ? zone : "";
+  setenv("TZ", "EST5", 1);
+  tzset();
+  Reply("m/homework/submit",
+        R"({"complete":100,"total_point":10,"complete_count":2,"pass":1,"submit_time":1709596800})");
+  const int code = HomeworkList::SubmitHomework("h1", 75, "s9");
+  if (zone != nullptr) {
+    setenv("TZ", oldZone.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+  ASSERT_EQ(code, 0);
   const fake::ServiceCall call = service_->Calls("m/homework/submit").back();
   EXPECT_EQ(call.Param("id"), "h1");
   EXPECT_EQ(call.Param("use_time"), "75");
@@ -60,7 +78,7 @@ TEST_F(HomeworkInfoTest, SubmissionWritesTheReplyIntoTheRow) {
   EXPECT_DOUBLE_EQ(h.Complete, 100);
   EXPECT_EQ(h.Status, 1);
   EXPECT_EQ(h.CompleteCount, 2);
-  EXPECT_EQ(h.SubmitTime, "1970-01-01 08:00:00");
+  EXPECT_EQ(h.SubmitTime, "2024-03-04 19:00:00");
 }
 
 TEST_F(HomeworkInfoTest, RaisedCodeComesBackAndNothingIsWritten) {

@@ -6,6 +6,7 @@
 #include "client/core/json_value.h"
 #include "client/core/log.h"
 #include "client/core/request_param.h"
+#include "client/core/time_util.h"
 #include "client/core/vek_global.h"
 #include "client/db/base_opr.h"
 #include "client/db/homework_list.h"
@@ -15,6 +16,7 @@
 #include "client/db/score_tables.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/upload_tables.h"
+#include "client/db/user_util.h"
 #include "client/paper/paper_util.h"
 #include "client/server/ali_oss.h"
 #include "client/server/download_file.h"
@@ -25,15 +27,6 @@
 namespace {
 
 const cJSON* Member(const cJSON* object, const char* name) { return cJSON_GetObjectItem(object, name); }
-
-CString LocalTimeText(std::int64_t seconds) {
-  std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm local{};
-  localtime_r(&t, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return text;
-}
 
 bool IsChoiceCategory(const CString& category) {
   return category == "choose" || category == "Fill_in_the_blanks" || category == "Listening_lyrics" ||
@@ -164,7 +157,7 @@ int CScoreUtils::SyncPaperScores(const CString& setId, const CString& homeworkId
     // The service's record of the homework replaces the stored scores, unless answers of it are
     // still waiting to be sent: the service has not heard of those yet, and clearing would lose
     // them from the student's progress until they arrive. They stay, under what the service lists.
-    if (CRecDataForUpload::countPending(VekGlobal::ActiveUser().Account, homeworkId, false) == 0) {
+    if (CRecDataForUpload::countPending(CUserUtil::GetCurrentUserInfo().Account, homeworkId, false) == 0) {
       CTblOpr::clearPaperScores(CPaperTable::getPaperIDByPubNo(setId), "");
     } else {
       VEK_LOG(LOG_INFO, "sync score: homework %s has answers still to send, its stored scores stay",
@@ -221,7 +214,7 @@ int CScoreUtils::SyncHistoryScore(const std::vector<ScoreDetailEntry>& entries, 
       }
     }
     row.MaxScore = item.Score_max;
-    row.RecordTime = LocalTimeText(e.client_time);
+    row.RecordTime = CTimeUtil::TimeText(e.client_time);
     row.RecordFileUrl = e.audio;
     row.XMLFileUrl = e.detail_file;
     row.IsRecordDownload = 0;

@@ -8,6 +8,7 @@
 #include "client/db/homework_list.h"
 #include "client/db/score_tables.h"
 #include "client/db/upload_tables.h"
+#include "client/db/user_util.h"
 #include "client/db/vek_global_db.h"
 #include "client/server/score_utils.h"
 #include "client/server/testutil/score_fixture.h"
@@ -110,22 +111,34 @@ TEST_F(ScoreSyncTest, HomeworkRecordsReplaceTheStoredScoresSetRecordsMergeIn) {
 // A homework's answers still queued for the service are not in its record yet: its stored
 // scores stay (the service's entries over them) until the queue has sent them; then the
 // service's record holds again.
+// The queue keeps its rows by the active resource's account (what the recorder writes), not by the
+// phone number the student signed in with; another account's queued answers change nothing.
 TEST_F(ScoreSyncTest, AHomeworksQueuedAnswersKeepTheStoredScores) {
   AddPaper(1, "P100", "Exam", {"read_sentence", "read_sentence"});
   UserRow user;
-  user.Account = "20001";
+  user.Account = "13800000000";
   VekGlobal::SetActiveUser(user);
+  ResourceRow resource;
+  resource.ID = "R1";
+  resource.Account = "20001";
+  CUserUtil::SetCurrentUserInfo(resource);
   VekGlobal::homeworkMode = true;
   Store(101, 1);
   Store(102, 2);
   UploadRecRow queued;
-  queued.UserID = "20001";
+  queued.UserID = "20002";  // another account's answer of the same homework
   queued.PaperID = "P100";
   queued.Entity_Id = "E102";
   queued.Entity_OrderId = "1";
   queued.HomeworkID = "H1";
   ASSERT_GE(CRecDataForUpload::insert(queued), 1);
   ServeHomework({Entry("E101", 1, 7.5)});
+  ASSERT_EQ(CScoreUtils().SyncPaperScores("P100", "H1", true, false), 0);
+  EXPECT_EQ(Rows("HistoryScore_HW", 102), 0) << "only another account's answer waits: the record holds";
+
+  Store(102, 2);
+  queued.UserID = CUserUtil::GetCurrentUserInfo().Account;
+  ASSERT_GE(CRecDataForUpload::insert(queued), 1);
   ASSERT_EQ(CScoreUtils().SyncPaperScores("P100", "H1", true, false), 0);
   EXPECT_DOUBLE_EQ(ScoreOf("HistoryScore_HW", 101), 7.5);
   EXPECT_DOUBLE_EQ(ScoreOf("HistoryScore_HW", 102), 2) << "the answer still to send keeps its score";
@@ -135,6 +148,7 @@ TEST_F(ScoreSyncTest, AHomeworksQueuedAnswersKeepTheStoredScores) {
   CBaseOpr::execSql("update RecDataForUpload set IsUploadRec = 1");
   ASSERT_EQ(CScoreUtils().SyncPaperScores("P100", "H1", true, false), 0);
   EXPECT_EQ(Rows("HistoryScore_HW", 102), 0) << "sent, and not in the service's record: gone";
+  CUserUtil::ClearCurrentUserInfo();
   VekGlobal::SetActiveUser(UserRow{});
   VekGlobal::homeworkMode = false;
 }

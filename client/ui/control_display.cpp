@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "client/core/product_texts.h"
+#include "client/core/score_bands.h"
 #include "client/core/string_util.h"
 #include "client/db/homework_list.h"
 #include "platform/dui/dui.h"
@@ -95,11 +96,11 @@ void ControlDisplay::SetStarIcons(CControlUI* container, double score) {
 void ControlDisplay::SetScoreLabel(CControlUI* label, double score, double fullScore, double percentage,
                                 bool usePercentage) {
   if (!label) return;
-  const char* colour = percentage > 79.9999 ? "#00CF6B" : percentage > 59.9999 ? "#FFA70E" : "#FA4F4F";
+  const CString colour = ScoreBands::GetScoreColor(percentage, 2);
   CString shown = CStringUtil::FormatDecimal(usePercentage ? percentage : score);
   CString full = CStringUtil::FormatDecimal(usePercentage ? 100 : fullScore);
   CString text;
-  text.Format("{f 4}{c %s}%s{/c} {c #666666}/ %s分{/c}{/f}", colour, shown, full);
+  text.Format("{f 4}{c %s}%s{/c} {c #666666}/ %s分{/c}{/f}", colour.GetString(), shown.GetString(), full.GetString());
   label->SetText(text.GetString());
 }
 

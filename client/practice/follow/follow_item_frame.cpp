@@ -1,6 +1,7 @@
 #include "client/practice/follow/follow_item_frame.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <utility>
 
@@ -422,7 +423,7 @@ bool CFollowItemFrameWnd::Replay() {
 
 bool CFollowItemFrameWnd::ShowScoreAndSound() {
   const double p = Percentage();
-  m_handler->ShowScore(static_cast<int>(p), nullptr, nullptr);
+  m_handler->ShowScore(static_cast<int>(std::lround(p)), nullptr, nullptr);  // rounded, as the lists show it
   // The word marks of the result.
   if (FollowSentencePtr s = m_scoring->CurrentSentence()) {
     const std::vector<MarkedWord> words = MarkWords(s->Text, s->Score.WordList);

@@ -60,6 +60,7 @@ TEST(FollowItemComment, FileByPercentageAndWeakestDimension) {
 class TestFollowPage : public CFollowItemFrameWnd {
  public:
   using CFollowItemFrameWnd::CFollowItemFrameWnd;
+  using CFollowItemFrameWnd::Handler;
   std::vector<std::string> recordings;
   int completed = 0;
   bool realCompletion = false;
@@ -318,6 +319,18 @@ TEST_F(FollowPageTest, SmartModeEightyPercentIsCorrectWithoutASecondAttempt) {
   ASSERT_TRUE(Until([&] { return page_->CurrentIndex() == 2; }));
   EXPECT_EQ(Played("error.wav"), 2);
   EXPECT_EQ(Played("des6.mp3"), 1);  // the second attempt has no comment
+}
+
+// The score badge rounds the sentence's percentage as the result page and the lists show it:
+// 4.53 of 5 is 90.6 %, shown 91 (not 90).
+TEST_F(FollowPageTest, TheScoreBadgeRoundsTheSentencesPercentage) {
+  Open("2");
+  ASSERT_TRUE(Sentence(1, "4.53"));
+  ASSERT_NE(page_->Handler(), nullptr);
+  DuiLib::CTextUI* shown = page_->Handler()->ScorePopup().ScoreText();
+  ASSERT_NE(shown, nullptr);
+  ASSERT_TRUE(Until([&] { return !std::string(shown->GetText()).empty(); }));
+  EXPECT_EQ(std::string(shown->GetText()), "91");
 }
 
 TEST_F(FollowPageTest, ModeToggleAppliesFromTheNextSentence) {

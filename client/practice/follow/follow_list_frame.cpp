@@ -6,6 +6,7 @@
 #include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/product_texts.h"
+#include "client/core/score_bands.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
@@ -98,6 +99,8 @@ bool CFollowListFrame::FillItem(CControlUI* item, const ResourceDetailRow& row) 
     text.Replace("$point$", PointText(row.Point, row.TotalPoint));
     text.Replace("$total_point$", "100");
     score->SetText(text.GetString());
+    // The score's colour tells its band (the layout's green would call 0 good).
+    score->SetAttribute("textcolor", ScoreBands::GetScoreColorByRatio(row.TotalPoint, row.Point, 1).GetString());
     const double stars = StarValue(row.AvgPoint);
     for (int j = 1; j <= 5; ++j) {
       CString starName;

@@ -129,13 +129,14 @@ TEST_F(FollowListTest, RowsShowScoreStarsOrNotPractised) {
     Text text;
     const char* score;
     std::vector<std::string> stars;  // empty: hidden
+    DWORD colour;                    // of the shown score's band; 0: not checked
   } cases[] = {
-      {{"8101", 1, 100, 95, 0, 0, 1, "A {b}day{/b}"}, "0分 / 100分", {on, on, on, on, on}},
-      {{"8102", 2, 100, 94.9, 47, 50, 0, ""}, "94分 / 100分", {on, on, on, on, half}},
-      {{"8103", 1, 100, 70, 7, 10, 0, ""}, "70分 / 100分", {on, on, on, half, off}},
-      {{"8104", 1, 100, 69.9, 7, 10, 0, ""}, "70分 / 100分", {on, on, on, off, off}},
-      {{"8105", 2, 99.9999, 90, 9, 10, 1, ""}, "未练习", {}},
-      {{"8106", 1, 0, 0, 0, 0, 1, ""}, "未练习", {}},
+      {{"8101", 1, 100, 95, 0, 0, 1, "A {b}day{/b}"}, "0分 / 100分", {on, on, on, on, on}, 0xFFFA4F4F},
+      {{"8102", 2, 100, 94.9, 47, 50, 0, ""}, "94分 / 100分", {on, on, on, on, half}, 0xFF00CF6B},
+      {{"8103", 1, 100, 70, 7, 10, 0, ""}, "70分 / 100分", {on, on, on, half, off}, 0xFFFFA70E},
+      {{"8104", 1, 100, 69.9, 7, 10, 0, ""}, "70分 / 100分", {on, on, on, off, off}, 0xFFFFA70E},
+      {{"8105", 2, 99.9999, 90, 9, 10, 1, ""}, "未练习", {}, 0},
+      {{"8106", 1, 0, 0, 0, 0, 1, ""}, "未练习", {}, 0},
   };
   int order = 0;
   for (const Case& c : cases) AddText(c.text, "Unit\n1", "七年级上", ++order);
@@ -147,6 +148,7 @@ TEST_F(FollowListTest, RowsShowScoreStarsOrNotPractised) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.text.pub);
     EXPECT_EQ(RowControl(i, "Score")->GetText(), c.score);
+    if (c.colour != 0) EXPECT_EQ(static_cast<CLabelUI*>(RowControl(i, "Score"))->GetTextColor(), c.colour);
     EXPECT_EQ(RowControl(i, "Score")->IsEnabled(), !c.stars.empty());
     EXPECT_EQ(std::string(RowControl(i, "Score")->GetUserData()), c.text.pub);
     EXPECT_EQ(std::string(RowControl(i, "Action")->GetUserData()), c.text.pub);

@@ -18,6 +18,7 @@
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
 #include "client/core/score_bands.h"
+#include "client/core/time_util.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/homework_list.h"
@@ -41,16 +42,6 @@ namespace {
 constexpr int kBlockWidth = 116;
 
 CString Escaped(const CString& text) { return CString(CTextUI::EscapeMarkup(text.str()).c_str()); }
-
-// "%Y-%m-%d %H:%M:%S" of local time.
-CString TimeText(std::int64_t seconds) {
-  const std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm local{};
-  localtime_r(&t, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return text;
-}
 
 bool IsWebAddress(const CString& url) {
   CString lower = url;
@@ -190,7 +181,7 @@ void CFollowResultWnd::ShowResult() {
   if (IsHomework()) {
     const std::int64_t done = GetHomeworkPracticeState().GetLastCompleteTime();
     if (done > 0) {
-      const CString doneText = TimeText(done);
+      const CString doneText = CTimeUtil::TimeText(done);
       if (doneText > latest) latest = doneText;
     }
   }

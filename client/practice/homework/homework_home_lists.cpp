@@ -7,6 +7,7 @@
 
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
+#include "client/core/score_bands.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "client/core/web_links.h"
@@ -30,12 +31,6 @@ using namespace DuiLib;
 namespace {
 
 // A child's score colour in the lists.
-const char* ListScoreColour(double percent) {
-  if (percent < 59.99999) return "#FA4F4F";
-  if (percent < 79.9999) return "#FFA70E";
-  return "#00CF6B";
-}
-
 double Round2(double value) {
   char text[64];
   std::snprintf(text, sizeof text, "%.2lf", value);
@@ -44,7 +39,7 @@ double Round2(double value) {
 
 CString ScoreMarkup(double percent, double earned, double full) {
   CString text;
-  text.Format("{f 1}{c %s}%g{/c}{c #969696} / %g分{/c}{/f}", ListScoreColour(percent), Round2(earned), Round2(full));
+  text.Format("{f 1}{c %s}%g{/c}{c #969696} / %g分{/c}{/f}", ScoreBands::GetScoreColor(percent, 2).GetString(), Round2(earned), Round2(full));
   return text;
 }
 

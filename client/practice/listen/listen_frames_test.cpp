@@ -206,6 +206,11 @@ TEST_F(ListenFramesTest, RowsByCompletionAndStars) {
   EXPECT_EQ(std::string(RowControl(pm, 0, "Score")->GetText()), "80分");
   EXPECT_EQ(std::string(RowControl(pm, 1, "Score")->GetText()), "0分");  // no full point
   EXPECT_EQ(std::string(RowControl(pm, 2, "Score")->GetText()), "75分");
+  // Each score in its band's colour: 80 good, 0 poor, 75 middle, 12 poor.
+  const DWORD colours[] = {0xFF00CF6B, 0xFFFA4F4F, 0xFFFFA70E, 0xFFFA4F4F};
+  for (int row = 0; row < 4; ++row) {
+    EXPECT_EQ(static_cast<CLabelUI*>(RowControl(pm, row, "Score"))->GetTextColor(), colours[row]) << "row " << row;
+  }
   EXPECT_TRUE(RowControl(pm, 0, "New")->IsVisible());
   EXPECT_FALSE(RowControl(pm, 1, "New")->IsVisible());
   const struct {

@@ -1,6 +1,7 @@
 #include "client/practice/listen/listen_list_frame.h"
 
 #include "client/core/message_payload.h"
+#include "client/core/score_bands.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
@@ -80,6 +81,8 @@ bool CListenListFrame::FillRow(CControlUI* row, const ResourceDetailRow& paper) 
   const bool completed = complete > 99.9999;
   if (completed) {
     score->SetText(ScoreText(CString(score->GetText().c_str()), paper).GetString());
+    // The score's colour tells its band (the layout's green would call 0 good).
+    score->SetAttribute("textcolor", ScoreBands::GetScoreColorByRatio(paper.TotalPoint, paper.Point, 1).GetString());
   } else if (complete > 0) {
     CString text;
     text.Format("已完成%.0f%%", complete);
