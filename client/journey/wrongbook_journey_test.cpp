@@ -74,11 +74,7 @@ class WrongbookJourney : public StudentJourney {
     EXPECT_EQ(ItemsOfTheSet(), mistake.entityId + "_1") << "the correction opened another item";
     const int syncedBefore = school_->Service().CallCount("m/audio/sync-v2");
     const int reportedBefore = school_->Service().CallCount("m/mistake/update");
-    ASSERT_TRUE(Click("btnStartRecord", kListen)) << Query().Texts();
-    ASSERT_TRUE(WaitFor([](const Report& rep) { return Shown(rep, "RecordStopGif"); }, 20000, &r))
-        << "the correction hears no voice:\n" << r.Texts();
-    ASSERT_TRUE(WaitForTheReadingsEnd(kListen, &r)) << "the recording cannot be submitted:\n" << r.Texts();
-    ASSERT_TRUE(Click("RecordStopBtn", kListen)) << Query().Texts();
+    ASSERT_NO_FATAL_FAILURE(ReadAndSubmit());
     ASSERT_TRUE(WaitFor([](const Report& rep) { return Shown(rep, "BtnFix"); }, 90000, &r))
         << "the correction was not scored:\n" << r.Texts() << SqlRows("select ItemID, Score, MaxScore from HistoryScore")
         << LogTail(20);
@@ -116,6 +112,15 @@ class WrongbookJourney : public StudentJourney {
     const std::string token = school_->Data().students.front().token;
     EXPECT_EQ(school_->Wrongbook()->BookOf(token).at(index).entry.status, right ? 1 : 0)
         << "the school's revision disagrees with the bar (rate " << rate << ")";
+  }
+  // The offered recording started, heard from the demo microphone and submitted once read.
+  void ReadAndSubmit() {
+    Report r;
+    ASSERT_TRUE(Click("btnStartRecord", kListen)) << Query().Texts();
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return Shown(rep, "RecordStopGif"); }, 20000, &r))
+        << "the recording hears no voice:\n" << r.Texts();
+    ASSERT_TRUE(WaitForTheReadingsEnd(kListen, &r)) << "the recording cannot be submitted:\n" << r.Texts();
+    ASSERT_TRUE(Click("RecordStopBtn", kListen)) << Query().Texts();
   }
   // The sub-items of the mistakes' set as the client keeps it, by their ids.
   std::string ItemsOfTheSet() const {
@@ -250,11 +255,7 @@ TEST_F(WrongbookJourney, TheWrongbookTabListsTheMistakesAndTheSkillAdvanceTabOpe
       const Control* start = rep.Find("btnStartRecord", kListen);
       return start != nullptr && !start->Empty() && !start->Disabled();
     }, 30000, &r)) << "item 1 offers no recording:\n" << r.Texts();
-    ASSERT_TRUE(Click("btnStartRecord", kListen)) << r.Texts();
-    ASSERT_TRUE(WaitFor([](const Report& rep) { return Shown(rep, "RecordStopGif"); }, 20000, &r))
-        << "item 1 hears no voice:\n" << r.Texts();
-    ASSERT_TRUE(WaitForTheReadingsEnd(kListen, &r)) << "the recording cannot be submitted:\n" << r.Texts();
-    ASSERT_TRUE(Click("RecordStopBtn", kListen)) << Query().Texts();
+    ASSERT_NO_FATAL_FAILURE(ReadAndSubmit());
     ASSERT_TRUE(WaitFor([&](const Report&) { return school_->Service().CallCount("m/audio/sync-v2") > syncedBefore; },
                         90000, &r))
         << "item 1's answer was not uploaded:\n" << r.Texts() << LogTail(20);
