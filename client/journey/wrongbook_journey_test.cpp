@@ -2,10 +2,12 @@
 // school, by real X input (client/journey/testutil/journey.h): the title bar's wrongbook tab lists
 // the student's two listening mistakes with their count, each card showing its item's page from
 // the teacher site; a mistake opens in the listening window on its paper, its page drawn, and its
-// bar's 订 正 has it answered again: wrong, it stays below 60 % and to correct; 订正 then reads
-// it again, right, which the window hears from the demo microphone and scores above the line, and
-// 下一题 moves on to the next mistake, the wrongbook showing the first revised; the
-// prediction tab shows its forecast page in the page area, the title bar's tabs left as they were;
+// bar's 订 正 has it answered again: wrong, it stays below 60 % and to correct; the second card
+// opens its own item alone; 订正 then reads the first again, right, which the window hears from
+// the demo microphone and scores above the line, and 下一题 moves on to the second mistake, its
+// own item alone, read right too, after which the wrongbook shows both revised and none left; the
+// same paper opened from its unit's list then holds the whole set in its order, its first item
+// answered as its own; the prediction tab shows its forecast page in the page area, the title bar's tabs left as they were;
 // the skill-advance tab shows its page and a study news article opens in its window, drawn. The
 // engine host hears with the speech network, as a student's installation does.
 #include <gtest/gtest.h>
@@ -30,7 +32,7 @@ class WrongbookJourney : public StudentJourney {
   WrongbookJourney() { name_ = "wrongbook"; }
   // The demo microphone of scripts/run.sh (a correction hears the reading of its item), but the
   // first mistake's item is first answered wrong, with the second mistake's sentence (a misreading
-  // of every second word still scores about 75 % on the network), then read right, twice.
+  // of every second word still scores about 75 % on the network), then read right.
   std::string Microphone() const override { return Path("wrongbook-mic.list"); }
   std::vector<std::string> ClientEnvironment() const override { return {"HF_HUB_CACHE=" + MachineHubCache()}; }
 
@@ -58,10 +60,9 @@ class WrongbookJourney : public StudentJourney {
   // recording is named after it, which picks the demo microphone's reading), submits it once done
   // and the result's bar shows, from 60 % of the item's marks 下一题, below 订 正. The answer is
   // uploaded naming its mistake and its item, and the school revises the mistake exactly when the
-  // reading passes.
-  // With `itsItem` false the window asks the set from its first item, not the mistake's own (the
-  // demo school's mistakes name their set as a whole): only the mistake the answer names counts.
-  void Answer(const fake::DemoWrongbook::Mistake& mistake, size_t index, bool right, bool itsItem = true) {
+  // reading passes. The window holds the mistake's own item alone (the school keeps each mistake
+  // per unit), whichever mistake came before.
+  void Answer(const fake::DemoWrongbook::Mistake& mistake, size_t index, bool right) {
     SCOPED_TRACE("mistake " + mistake.id + (right ? " read right" : " answered wrong"));
     Report r;
     ASSERT_TRUE(WaitFor([](const Report& rep) {
@@ -70,17 +71,14 @@ class WrongbookJourney : public StudentJourney {
     }, 60000, &r)) << "the mistake offers no recording:\n" << r.Texts() << LogTail(20);
     // The item tree folds away: the item's page has the window.
     EXPECT_FALSE(Shown(r, "LeftBannerLayout")) << "the item list takes part of the window";
+    EXPECT_EQ(ItemsOfTheSet(), mistake.entityId + "_1") << "the correction opened another item";
     const int syncedBefore = school_->Service().CallCount("m/audio/sync-v2");
     const int reportedBefore = school_->Service().CallCount("m/mistake/update");
-    ASSERT_TRUE(Click("btnStartRecord", kListen)) << Query().Texts();
-    ASSERT_TRUE(WaitFor([](const Report& rep) { return Shown(rep, "RecordStopGif"); }, 20000, &r))
-        << "the correction hears no voice:\n" << r.Texts();
-    ASSERT_TRUE(WaitForTheReadingsEnd(kListen, &r)) << "the recording cannot be submitted:\n" << r.Texts();
-    ASSERT_TRUE(Click("RecordStopBtn", kListen)) << Query().Texts();
+    ASSERT_NO_FATAL_FAILURE(ReadAndSubmit());
     ASSERT_TRUE(WaitFor([](const Report& rep) { return Shown(rep, "BtnFix"); }, 90000, &r))
         << "the correction was not scored:\n" << r.Texts() << SqlRows("select ItemID, Score, MaxScore from HistoryScore")
         << LogTail(20);
-    if (itsItem) EXPECT_EQ(r.Find("BtnFix", kListen)->text, right ? "下一题" : "订 正");
+    EXPECT_EQ(r.Find("BtnFix", kListen)->text, right ? "下一题" : "订 正");
     // The outcome's notice shows a moment over the window: it leaves the bar's button free, so
     // the student's click goes on at once (it took the click for its three seconds).
     if (WaitFor([](const Report& rep) { return rep.Has(kFixed); }, 2000, &r)) {
@@ -93,7 +91,7 @@ class WrongbookJourney : public StudentJourney {
       EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)
           << "the outcome's notice (" << a.left << "," << a.top << "-" << a.right << "," << a.bottom << ") covers "
           << button->text << " (" << b.left << "," << b.top << "-" << b.right << "," << b.bottom << "):\n" << r.Texts();
-      if (itsItem) EXPECT_TRUE(r.ShowsText(right ? "改错成功，已移出错题本" : "本题还未改正，请继续练习")) << r.Texts();
+      EXPECT_TRUE(r.ShowsText(right ? "改错成功，已移出错题本" : "本题还未改正，请继续练习")) << r.Texts();
     }
     ASSERT_TRUE(WaitFor([&](const Report&) {
       return school_->Service().CallCount("m/audio/sync-v2") > syncedBefore &&
@@ -101,7 +99,6 @@ class WrongbookJourney : public StudentJourney {
     }, 30000, &r)) << "the correction was not uploaded and reported:\n" << LogTail(20);
     const auto sync = school_->Service().Calls("m/audio/sync-v2").back();
     EXPECT_EQ(sync.Param("mistake_id"), mistake.id) << "the answer names its mistake";
-    if (!itsItem) return;
     EXPECT_EQ(sync.Param("entity_id"), mistake.entityId) << "the answer is its mistake's item";
     // The school's judgement: the item's points of its full marks.
     const double rate = 100.0 * std::atof(sync.Param("score").c_str()) / mistake.fullMarks;
@@ -115,6 +112,35 @@ class WrongbookJourney : public StudentJourney {
     const std::string token = school_->Data().students.front().token;
     EXPECT_EQ(school_->Wrongbook()->BookOf(token).at(index).entry.status, right ? 1 : 0)
         << "the school's revision disagrees with the bar (rate " << rate << ")";
+  }
+  // The offered recording started, heard from the demo microphone and submitted once read.
+  void ReadAndSubmit() {
+    Report r;
+    ASSERT_TRUE(Click("btnStartRecord", kListen)) << Query().Texts();
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return Shown(rep, "RecordStopGif"); }, 20000, &r))
+        << "the recording hears no voice:\n" << r.Texts();
+    ASSERT_TRUE(WaitForTheReadingsEnd(kListen, &r)) << "the recording cannot be submitted:\n" << r.Texts();
+    ASSERT_TRUE(Click("RecordStopBtn", kListen)) << Query().Texts();
+  }
+  // The sub-items of the mistakes' set as the client keeps it, by their ids.
+  std::string ItemsOfTheSet() const {
+    return Sql("select group_concat(PublishID) from Item where Item_mc = 'subitem' and PaperID = "
+               "(select PaperID from Paper where Publish_no = '5201')");
+  }
+  // The listening window closed (confirmed where it asks) and the paper's list that may come back
+  // over the main window closed too.
+  void Leave() {
+    Report r;
+    ASSERT_TRUE(Click("Common_CloseBtn", kListen)) << Query().Texts();
+    if (WaitFor([](const Report& rep) { return rep.Has("ConfirmFrame"); }, 3000, &r)) {
+      ASSERT_TRUE(Click("OKButton", "ConfirmFrame")) << r.Texts();
+    }
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return !rep.Has(kListen) && rep.Has(kMain); }, 20000, &r))
+        << r.Texts();
+    if (WaitFor([](const Report& rep) { return rep.Has("ListenListFrame"); }, 3000, &r)) {
+      ASSERT_TRUE(Click("CloseBtn", "ListenListFrame")) << r.Texts();
+      ASSERT_TRUE(WaitFor([](const Report& rep) { return !rep.Has("ListenListFrame"); }, 10000, &r)) << r.Texts();
+    }
   }
   // A file of the demo microphone's folder by its full path.
   static std::string MicFile(const std::string& file) {
@@ -173,38 +199,72 @@ TEST_F(WrongbookJourney, TheWrongbookTabListsTheMistakesAndTheSkillAdvanceTabOpe
     ASSERT_TRUE(Click("BtnFix", kListen)) << Query().Texts();
     ASSERT_NO_FATAL_FAILURE(DismissTheGuide());
     ASSERT_NO_FATAL_FAILURE(Answer(book.front(), 0, false));
-    ASSERT_TRUE(Click("Common_CloseBtn", kListen)) << Query().Texts();
-    if (WaitFor([](const Report& rep) { return rep.Has("ConfirmFrame"); }, 3000, &r)) {
-      ASSERT_TRUE(Click("OKButton", "ConfirmFrame")) << r.Texts();
-    }
-    ASSERT_TRUE(WaitFor([](const Report& rep) { return !rep.Has(kListen) && rep.Has(kMain); }, 20000, &r))
-        << r.Texts();
-    // The paper's list comes back over the main window: the student closes it too.
-    if (WaitFor([](const Report& rep) { return rep.Has("ListenListFrame"); }, 3000, &r)) {
-      ASSERT_TRUE(Click("CloseBtn", "ListenListFrame")) << r.Texts();
-      ASSERT_TRUE(WaitFor([](const Report& rep) { return !rep.Has("ListenListFrame"); }, 10000, &r)) << r.Texts();
-    }
+    ASSERT_NO_FATAL_FAILURE(Leave());
+    // The second card's details: its own item alone, with the answer the school keeps (订 正),
+    // not the first item the student read last.
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Nth("wrongbook_wrong_5201", kMain, 1) != nullptr; },
+                        30000, &r))
+        << "the wrongbook lists no second mistake:\n" << r.Texts();
+    ASSERT_TRUE(ClickNth("wrongbook_wrong_5201", kMain, 1)) << Query().Texts();
+    ASSERT_TRUE(WaitFor([](const Report& rep) {
+      const Control* fix = rep.Find("BtnFix", kListen);
+      return fix != nullptr && Shown(rep, "BtnFix") && fix->text == "订 正";
+    }, 60000, &r)) << "the second mistake's details do not show:\n" << r.Texts() << LogTail(20);
+    EXPECT_EQ(ItemsOfTheSet(), book.at(1).entityId + "_1") << "the second mistake opened another item";
+    ASSERT_NO_FATAL_FAILURE(Leave());
   });
   ASSERT_FALSE(Failed());
   Step("correction", [&] {
     // 订正: the listening window on the first mistake, read right now; 下一题 goes on to the
-    // next mistake (the school took the first as revised).
+    // second mistake (the school took the first as revised), its own item, read right too.
     ASSERT_TRUE(ClickText("订正听力/听说错题", kMain)) << Query().Texts();
     Report r;
     ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has(kListen); }, 60000, &r)) << r.Texts() << LogTail(20);
     ASSERT_NO_FATAL_FAILURE(Answer(book.at(0), 0, true));
     ASSERT_TRUE(Click("BtnFix", kListen)) << Query().Texts();
-    // 下一题: the second mistake's correction (it offers the set from its first item: the
-    // answer names the second mistake); the student leaves it.
-    ASSERT_NO_FATAL_FAILURE(Answer(book.at(1), 1, true, false));
-    ASSERT_TRUE(Click("Common_CloseBtn", kListen)) << Query().Texts();
-    if (WaitFor([](const Report& rep) { return rep.Has("ConfirmFrame"); }, 3000, &r)) {
-      ASSERT_TRUE(Click("OKButton", "ConfirmFrame")) << r.Texts();
-    }
-    // The wrongbook shows what the student revised.
+    ASSERT_NO_FATAL_FAILURE(Answer(book.at(1), 1, true));
+    // 下一题 after the last: none left, the window closes and the wrongbook shows both revised.
+    ASSERT_TRUE(Click("BtnFix", kListen)) << Query().Texts();
     ASSERT_TRUE(WaitFor([](const Report& rep) {
-      return !rep.Has(kListen) && rep.ShowsText("已订正错题(1)>") && rep.ShowsText("听力/听说 (1)");
-    }, 60000, &r)) << "the wrongbook does not show the revised mistake:\n" << r.Texts() << LogTail(30);
+      return !rep.Has(kListen) && rep.ShowsText("暂无听力/听说错误") && rep.ShowsText("已订正错题(2)>") &&
+             rep.ShowsText("听力/听说 (0)");
+    }, 60000, &r)) << "the correction did not end:\n" << r.Texts() << LogTail(30);
+  });
+  ASSERT_FALSE(Failed());
+  Step("paper-from-its-list", [&] {
+    // The same listening paper opened from its unit's list after the corrections, each of which
+    // had its own item alone: the whole set in its order, and an answer to item 1 is item 1's,
+    // uploaded under its id and scored against its own text (the microphone reads item 1).
+    ASSERT_TRUE(Click("OpStudyCenter", kMain)) << Query().Texts();
+    Report r;
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Nth("BtnWorkItem", kMain, 1) != nullptr; }, 30000, &r))
+        << "the study centre shows no listening module:\n" << r.Texts();
+    ASSERT_TRUE(ClickNth("BtnWorkItem", kMain, 1)) << r.Texts();
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Find("Action", "ListenListFrame") != nullptr; }, 30000, &r))
+        << "no paper list:\n" << r.Texts();
+    ASSERT_TRUE(Click("Action", "ListenListFrame")) << r.Texts();
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has(kListen); }, 60000, &r)) << r.Texts() << LogTail(20);
+    ASSERT_NO_FATAL_FAILURE(DismissTheGuide());
+    EXPECT_EQ(Sql("select group_concat(PublishID) from (select PublishID from Item where Item_mc = 'subitem' and "
+                  "PaperID = (select PaperID from Paper where Publish_no = '5201') order by Item_order)"),
+              book.at(0).entityId + "_1," + book.at(1).entityId + "_1")
+        << "the paper's items are not the set's in its order";
+    const int syncedBefore = school_->Service().CallCount("m/audio/sync-v2");
+    ASSERT_TRUE(Click("TreeChild_1", kListen)) << Query().Texts();
+    ASSERT_TRUE(WaitFor([](const Report& rep) {
+      const Control* start = rep.Find("btnStartRecord", kListen);
+      return start != nullptr && !start->Empty() && !start->Disabled();
+    }, 30000, &r)) << "item 1 offers no recording:\n" << r.Texts();
+    ASSERT_NO_FATAL_FAILURE(ReadAndSubmit());
+    ASSERT_TRUE(WaitFor([&](const Report&) { return school_->Service().CallCount("m/audio/sync-v2") > syncedBefore; },
+                        90000, &r))
+        << "item 1's answer was not uploaded:\n" << r.Texts() << LogTail(20);
+    const auto sync = school_->Service().Calls("m/audio/sync-v2").back();
+    EXPECT_EQ(sync.Param("entity_id"), book.at(0).entityId) << "item 1's answer went up under another item's id";
+    const double rate = 100.0 * std::atof(sync.Param("score").c_str()) / book.at(0).fullMarks;
+    std::printf("[journey wrongbook] item 1 from its list: %.1f %% of its marks\n", rate);
+    EXPECT_GE(rate, 60.0) << "item 1's right reading was scored against another text";
+    ASSERT_NO_FATAL_FAILURE(Leave());
   });
   ASSERT_FALSE(Failed());
   Step("prediction-tab", [&] {

@@ -1,5 +1,6 @@
 // Acquisition of version-2 papers from the fake file host: check, download with progress, the
 // file-host retry, MD5 and trailer, unzip, import into the tables and the stored reader.
+#include <cjson/cJSON.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -139,6 +140,93 @@ TEST_F(AcquireTest, DownloadsUnzipsImportsAndKeepsTheReader) {
   EXPECT_TRUE(inbox_.Of(WM_PAPER_PROGRESS).empty());
   EXPECT_EQ(Text("select group_concat(PaperID) from Paper where Publish_no = '900'"), "3");
   EXPECT_EQ(Int("select count(*) from Item"), 6);
+}
+
+// The wrongbook lists a set before the student ever opened its list: its structure (the mistaken
+// item alone, or every item with the mistaken one last) becomes the paper's row and a correction
+// is acquired with it. Then the list stores the paper's own structure and the paper opens from it
+// in the same run: each place holds its own item, id and text, in the set's order, and each
+// content folder its own package (the folders are named by place in the structure).
+TEST_F(AcquireTest, AWrongbookCorrectionNeverTurnsThePaperIntoAnotherOne) {
+  paperfix::V2Paper paper = v2test::Paper();
+  paper.templates.resize(1);  // one template: contents c1 (r7, a repeated reading) and c2 (r8, a choice)
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    served_ = paperfix::BuildV2(paper);
+  }
+  using Json = std::unique_ptr<cJSON, decltype(&cJSON_Delete)>;
+  Json structs(cJSON_Parse(served_.structs.c_str()), &cJSON_Delete);
+  const cJSON* listed = cJSON_GetArrayItem(structs.get(), 0);
+  ASSERT_NE(listed, nullptr);
+  // The wrongbook's "struct" of the set: its contents in the given order, the last kept per unit.
+  auto wrongbookStruct = [&](const char* pubNo, const std::vector<int>& order) {
+    Json set(cJSON_CreateObject(), &cJSON_Delete);
+    cJSON_AddStringToObject(set.get(), "set_id", pubNo);
+    cJSON_AddStringToObject(set.get(), "set_name", "Paper V2");
+    cJSON_AddItemToObject(set.get(), "template", cJSON_Duplicate(cJSON_GetObjectItem(listed, "template"), true));
+    cJSON* contents = cJSON_AddArrayToObject(set.get(), "contents");
+    for (int i : order) {
+      cJSON* c = cJSON_Duplicate(cJSON_GetArrayItem(cJSON_GetObjectItem(listed, "contents"), i), true);
+      if (i == order.back()) cJSON_ReplaceItemInObject(c, "min_unit", cJSON_CreateNumber(2));
+      cJSON_AddItemToArray(contents, c);
+    }
+    char* text = cJSON_PrintUnformatted(set.get());
+    std::string out = text;
+    cJSON_free(text);
+    return out;
+  };
+  const struct Case {
+    const char* name;
+    const char* pubNo;
+    std::vector<int> order;
+    const char* entity;     // the mistaken unit
+    const char* corrected;  // the items the correction opens (null: not looked at; the template
+                            // names both items, so a structure of one opens none)
+  } cases[] = {
+      {"the second item alone", "931", {1}, "r8_1", nullptr},
+      {"every item, the first mistaken and listed last", "932", {1, 0}, "r7_1", "r7_1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Exec("delete from Word; delete from ScoreForChoose");  // kept by item id: the cases share them
+    const std::string paperOf = std::string("(select PaperID from Paper where Publish_no = '") + c.pubNo + "')";
+    ResourceDetailRow mistake = v2test::Row(c.pubNo, "", Base());
+    mistake.Struct = wrongbookStruct(c.pubNo, c.order).c_str();
+    ASSERT_GE(CResourceDetailTable::saveRow(&mistake), 0);
+    inbox_.got.clear();
+    GetPaperDownloadMgr().Acquire(inbox_.hwnd, c.pubNo, 2, "", "9101", {c.entity});
+    ASSERT_TRUE(inbox_.WaitFor(WM_PAPER_DONE));
+    ASSERT_EQ(inbox_.Of(WM_PAPER_DONE).at(0).lParam, 0) << Log();
+    if (c.corrected != nullptr) {
+      EXPECT_EQ(Text("select group_concat(PublishID) from Item where Item_mc = 'subitem' and PaperID = " + paperOf),
+                c.corrected);
+    }
+
+    // The list's row replaces the wrongbook's; the paper opens from the list.
+    SaveRow(c.pubNo, Base());
+    ASSERT_EQ(AcquireAndWait(c.pubNo), 0) << Log();
+    EXPECT_EQ(Text("select group_concat(Item_order || '=' || PublishID || '/' || Item_mc, ' ') from Item where PaperID = " +
+                   paperOf),
+              "1=r7_0/mainitem 2=r7_1/subitem 3=r7_2/subitem 4=r7_3/subitem 5=r8_1/subitem");
+    // Each place's text is its own item's: r7 reads aloud, r8 is the choice with its answers.
+    EXPECT_EQ(Text("select group_concat(Publishid || '=' || Content, ' ') from Word where Publishid in "
+                   "(select PublishID from Item where PaperID = " + paperOf + ")"),
+              "r7_1=read aloud r7_2=read aloud r7_3=read aloud r8_1=");
+    EXPECT_EQ(Text("select group_concat(EntityID || '_' || [Order] || ':' || Answer, ' ') from ScoreForChoose "
+                   "where EntityID = 'r8'"),
+              "r8_1:A r8_2:B r8_3:C");
+    ResourceDetailRow row;
+    CResourceDetailTable::getRowByPubNo(c.pubNo, &row, "", true, "");
+    PaperV2::PaperStruct listedPaper;
+    CPaperV2Acquire::ReadDescription(row, listedPaper);
+    for (std::size_t n = 0; n < paper.templates[0].contents.size(); ++n) {
+      const auto& content = *listedPaper.templates[0]->contents[n];
+      for (const auto& [name, bytes] : paper.templates[0].contents[n].files) {
+        EXPECT_EQ(testutil::ReadText(win::ResolvePath((content.folder + "\\" + name.c_str()).str())), bytes)
+            << content.name.str() << "/" << name << " is not its own package's";
+      }
+    }
+  }
 }
 
 TEST_F(AcquireTest, OnlyMissingPackagesAreFetchedAndTheCdnFallsBackOnce) {

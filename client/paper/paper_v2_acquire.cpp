@@ -1,6 +1,7 @@
 #include "client/paper/paper_v2_acquire.h"
 
 #include <map>
+#include <string>
 
 #include "client/core/file_util.h"
 #include "client/core/local_files.h"
@@ -18,8 +19,36 @@ using namespace PaperV2;
 
 namespace {
 
+// A paper's state and the layout it was found or made for: "complete" holds only for that
+// layout.
+struct PaperState {
+  int state = 0;
+  std::string layout;
+};
+
 vek::Mutex g_stateLock;
-std::map<CString, int> g_state GUARDED_BY(g_stateLock);
+std::map<CString, PaperState> g_state GUARDED_BY(g_stateLock);
+
+// Which package each folder of the paper holds under this structure. The folders are named by
+// place, so two structures of one set (the list's, and a wrongbook's that lists fewer items or
+// another order) put different packages under the same folder names: a paper found complete
+// under one is not complete under the other.
+std::string Layout(const PaperStruct& paper) {
+  std::string out;
+  for (const auto& tpl : paper.templates) {
+    out += tpl->folder.str() + "=" + tpl->md5.str() + "\n";
+    for (const auto& c : tpl->contents) {
+      out += c->folder.str() + "=" + c->md5.str() + "\n";
+      out += c->pprFolder.str() + "=" + c->pprMd5.str() + "\n";
+    }
+  }
+  return out;
+}
+
+void StoreState(const CString& paperId, int state, std::string layout) {
+  vek::MutexLock lock(g_stateLock);
+  g_state[paperId] = PaperState{state, std::move(layout)};
+}
 
 }  // namespace
 
@@ -67,7 +96,7 @@ bool CPaperV2Acquire::DownloadAll() {
       done += 2;
     }
   }
-  SetPaperState(paper_->setId, 0);
+  StoreState(paper_->setId, 0, Layout(*paper_));
   return true;
 }
 
@@ -109,6 +138,9 @@ bool CPaperV2Acquire::DownloadPackage(const CString& url, const CString& md5, co
       RemovePackage(zipPath);
       return false;
     }
+    // A new package replaces whatever its folder held (another package of the set that a
+    // structure of another order put there): no file of that one stays to be read as this one's.
+    if (LocalFiles::DirectoryExists(unzipDir)) CPathUtil::DeleteDirectory(unzipDir);
   }
   CPathUtil::CreateDirectories(unzipDir);
   CString password;
@@ -130,32 +162,32 @@ int CPaperV2Acquire::CheckPaper(const CString& paperId, bool force) {
   auto cached = [&] {
     vek::MutexLock lock(g_stateLock);
     auto it = g_state.find(paperId);
-    return it == g_state.end() ? std::make_pair(false, 0) : std::make_pair(true, it->second);
+    return it == g_state.end() ? std::make_pair(false, PaperState{}) : std::make_pair(true, it->second);
   };
-  auto [known, value] = cached();
-  if (known && !force) return value;
   try {
     ResourceDetailRow row;
     CResourceDetailTable::getRowByPubNo(paperId, &row, "", true, "");
     CPaperV2Acquire check;
     check.paper_ = std::make_shared<PaperStruct>();
     ReadDescription(row, *check.paper_);
+    std::string layout = Layout(*check.paper_);
+    auto [known, entry] = cached();
+    // A paper that needs a download needs it under any structure; one found complete is complete
+    // only under the structure it was found for.
+    if (known && !force && (entry.state != 0 || entry.layout == layout)) return entry.state;
     vek::MutexLock lock(g_stateLock);
     int state = check.CheckAll();
-    g_state[paperId] = state;
+    g_state[paperId] = PaperState{state, std::move(layout)};
     return state;
   } catch (const FormatError& e) {
     VEK_LOG(LOG_ERROR, "%s", e.text.c_str());
   } catch (...) {
     VEK_LOG(LOG_ERROR, "paper state check failed: %s", paperId.GetString());
   }
-  return cached().second;
+  return cached().second.state;
 }
 
-void CPaperV2Acquire::SetPaperState(const CString& paperId, int state) {
-  vek::MutexLock lock(g_stateLock);
-  g_state[paperId] = state;
-}
+void CPaperV2Acquire::SetPaperState(const CString& paperId, int state) { StoreState(paperId, state, std::string()); }
 
 void CPaperV2Acquire::ClearPaperStateCache() {
   vek::MutexLock lock(g_stateLock);

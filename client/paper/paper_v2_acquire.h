@@ -1,8 +1,10 @@
 #pragma once
 // CPaperV2Acquire: makes the packages of one version-2 paper present and intact. A package is
 // named after its MD5; a missing or damaged one is downloaded (one retry on the file host),
-// checked and unpacked with the password of its trailer. The process-wide paper state cache
-// remembers which papers need a download (1) and which are complete (0).
+// checked and unpacked into a folder emptied of what it held. The process-wide paper state cache
+// remembers which papers need a download (1) and which are complete (0); complete holds only for
+// the structure it was found for (the folders are named by place: a structure of the set in
+// another order or with fewer items, as a wrongbook names it, is checked again).
 #include <functional>
 #include <memory>
 

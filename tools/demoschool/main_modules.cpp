@@ -119,8 +119,17 @@ bool AddWrongbook(const Paper& paper, const cJSON* row, cJSON* school, Output ou
     Add(m, "entity_type", "5");
     Add(m, "question_type", type);
     Add(m, "read_type", 1);
+    // The mistake is kept per scored unit: the item's one unit (order 1) was read below the line,
+    // so the correction opens the set with that unit alone.
+    cJSON* details = cJSON_AddArrayToObject(m, "score_detail");
+    cJSON* unit = cJSON_CreateObject();
+    Add(unit, "entity_id", items[n].first);
+    Add(unit, "order", 1);
+    Add(unit, "standard_score", 5);
+    Add(unit, "score_rate", 40);
+    cJSON_AddItemToArray(details, unit);
     // The set as the wrongbook names it: its id and name, its template and every content's
-    // package, the mistaken item last (its entity in the item's page).
+    // package, the mistaken item last (its entity in the item's page, kept per unit).
     cJSON* set = cJSON_AddObjectToObject(m, "struct");
     Add(set, "set_id", paper.id);
     Add(set, "set_name", paper.name);
@@ -133,7 +142,11 @@ bool AddWrongbook(const Paper& paper, const cJSON* row, cJSON* school, Output ou
     }
     for (const cJSON* c = contents->child; c != nullptr; c = c->next) {
       const cJSON* realId = cJSON_GetObjectItemCaseSensitive(c, "real_id");
-      if (cJSON_IsString(realId) && items[n].first == realId->valuestring) cJSON_AddItemToArray(own, cJSON_Duplicate(c, true));
+      if (!cJSON_IsString(realId) || items[n].first != realId->valuestring) continue;
+      cJSON* mistaken = cJSON_Duplicate(c, true);
+      cJSON_DeleteItemFromObjectCaseSensitive(mistaken, "min_unit");
+      Add(mistaken, "min_unit", 2);
+      cJSON_AddItemToArray(own, mistaken);
     }
   }
   // The teacher site's item page: the item of "id" (a content's real id) with its section's task.

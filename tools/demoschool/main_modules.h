@@ -34,7 +34,8 @@ void AddStudyNews(cJSON* routes, build::Output out);
 // The wrongbook every student starts with ("wrongbook" of school.json, which the demo service
 // keeps and revises: tools/fakeservice/demo_wrongbook.h) into `school`: two mistakes to correct,
 // one on each item of `paper` (a listening paper: entity type 5, its set row `row` names its
-// packages), and the teacher site's item page into out.files.
+// packages; each mistake kept per unit, its item's unit 1 read at 40 %, so that opening it gives
+// the paper with that item alone), and the teacher site's item page into out.files.
 bool AddWrongbook(const Paper& paper, const cJSON* row, cJSON* school, build::Output out, std::string* error);
 
 }  // namespace demoschool

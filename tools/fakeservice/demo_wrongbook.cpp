@@ -116,6 +116,12 @@ ServiceReply DemoWrongbook::Update(const ServiceCall& call) {
       Json element(cJSON_Parse(named->entry.json.c_str()), &cJSON_Delete);
       cJSON_DeleteItemFromObjectCaseSensitive(element.get(), "update_time");
       cJSON_AddStringToObject(element.get(), "update_time", LocalTimeText(Now()).c_str());
+      // Its scored units now read at the correction's rate.
+      const cJSON* unit = nullptr;
+      cJSON_ArrayForEach(unit, cJSON_GetObjectItemCaseSensitive(element.get(), "score_detail")) {
+        cJSON_DeleteItemFromObjectCaseSensitive(const_cast<cJSON*>(unit), "score_rate");
+        cJSON_AddNumberToObject(const_cast<cJSON*>(unit), "score_rate", answer->second * 100.0 / named->fullMarks);
+      }
       named->entry.json = Print(element.get());
     }
   }

@@ -16,7 +16,8 @@
 //   update   "m/mistake/update": the mistake named by "mistake_id" (without one: the student's
 //            open mistake on "set_id" and "entity_id") is revised when the student's last answer
 //            of its entity (Answer) scored at least 60 % of its full marks: status 1, its update
-//            time now; below the line it stays to correct. {"correct_count": the student's
+//            time now, the "score_rate" of each of its "score_detail" units the answer's rate;
+//            below the line it stays to correct. {"correct_count": the student's
 //            revised mistakes}
 #include <functional>
 #include <map>

@@ -14,10 +14,12 @@ namespace {
 
 using fake_test::Json;
 
-// Two listening mistakes of set 5201 (items E1 and E2, 5 marks each) and a reading-writing one.
+// Two listening mistakes of set 5201 (items E1, kept per unit and read at 40 %, and E2, 5 marks
+// each) and a reading-writing one.
 constexpr const char* kBook = R"({"base_url":"{{base}}/","mistakes":[
   {"entity_id":"E1","full_marks":5,"mistake":{"id":9101,"status":0,"update_time":"2026-12-16 18:20:00",
-   "entity_type":"5","struct":{"set_id":"5201","contents":[{"real_id":"E1"}]}}},
+   "entity_type":"5","score_detail":[{"entity_id":"E1","order":1,"score_rate":40}],
+   "struct":{"set_id":"5201","contents":[{"real_id":"E1","min_unit":2}]}}},
   {"entity_id":"E2","full_marks":5,"mistake":{"id":9102,"status":0,"update_time":"2026-12-11 19:05:00",
    "entity_type":"5","struct":{"set_id":"5201","contents":[{"real_id":"E2"}]}}},
   {"entity_id":"Q1","full_marks":10,"mistake":{"id":9201,"type":2,"status":0,"set_id":"R1"}}]})";
@@ -104,20 +106,22 @@ TEST_F(DemoWrongbookTest, TheBookListsAndCountsTheMistakesAsSchoolJsonStartsIt) 
 }
 
 // The pass line: a correction is right from 60 % of the item's marks (3 of 5) on; the report
-// names its mistake, or (without a mistake id) the set and entity of an open one.
+// names its mistake, or (without a mistake id) the set and entity of an open one; a revised
+// mistake's unit reads at the correction's rate.
 TEST_F(DemoWrongbookTest, ACorrectionRevisesItsMistakeFromSixtyPercentOn) {
   const struct Case {
     const char* name;
     double score;  // < 0: no answer synchronised
     const char* mistakeId;
     bool revised;
+    const char* unitRate;  // the listed "score_rate" of its unit
   } cases[] = {
-      {"no answer", -1, "9101", false},
-      {"below the line", 2.95, "9101", false},
-      {"at the line", 3.0, "9101", true},
-      {"full marks", 5.0, "9101", true},
-      {"by set and entity", 4.0, "", true},
-      {"mistake id 0", 4.0, "0", true},
+      {"no answer", -1, "9101", false, "40"},
+      {"below the line", 2.95, "9101", false, "40"},
+      {"at the line", 3.0, "9101", true, "60"},
+      {"full marks", 5.0, "9101", true, "100"},
+      {"by set and entity", 4.0, "", true, "80"},
+      {"mistake id 0", 4.0, "0", true, "80"},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -132,6 +136,8 @@ TEST_F(DemoWrongbookTest, ACorrectionRevisesItsMistakeFromSixtyPercentOn) {
     const std::vector<fake::DemoWrongbook::Mistake> book = school_->Wrongbook()->BookOf(student);
     ASSERT_FALSE(book.empty());
     EXPECT_EQ(book.front().entry.json.find("2026-12-16 18:20:00") == std::string::npos, c.revised) << "revised now";
+    EXPECT_NE(book.front().entry.json.find(std::string("\"score_rate\":") + c.unitRate + "}"), std::string::npos)
+        << book.front().entry.json;
   }
 }
 
