@@ -85,7 +85,7 @@ LRESULT CMainFrameWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
         break;
       }
       TlmLogRow row;
-      if (!RelayBusy() && CTlmLogTable::getNextUnhandled(row) == 1) SendTelemetry(row);
+      if (!m_relay.Busy() && CTlmLogTable::getNextUnhandled(row) == 1) m_relay.Send(row);
       ArmTelemetryTimer();
       break;
     }
@@ -122,7 +122,7 @@ LRESULT CMainFrameWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
 
 void CMainFrameWnd::RotateTextAdvert() {
   // The label shows the upload status while uploads are pending: the rotation waits.
-  if (m_pendingUploads >= 1) return;
+  if (m_uploads.Pending() >= 1) return;
   ::KillTimer(m_hWnd, kTextAdvert);
   if (!VekGlobal::HasAdvertInfo()) return;
   CAdvertInfo* info = VekGlobal::GetAdvertInfo();

@@ -36,12 +36,10 @@ CMainFrameWnd::CMainFrameWnd() : m_mainHandler(std::make_shared<CMainHandler>(nu
   // The requests and texts posted to this window are freed through the message table when the
   // window goes before its queue runs.
   msgpayload::InstallDrain();
-  m_scoreWorker.Start();
-  m_fileWorker.Start();
 }
 
 CMainFrameWnd::~CMainFrameWnd() {
-  StopWatchers();
+  m_watchers.Stop();
   delete m_pController;
   m_pController = nullptr;
   // The remark window deletes itself when its window goes.
@@ -59,15 +57,7 @@ CMainFrameWnd::~CMainFrameWnd() {
   m_pDistrictWnd = nullptr;
   if (m_networkListener != nullptr && ::IsWindow(m_networkListener)) ::DestroyWindow(m_networkListener);
   StopNetworkListener();
-  m_map1.clear();
-  m_map2.clear();
-  // The loops end on their own once the flag is clear; stopping the workers waits for them.
-  StopUploading();
-  m_scoreWorker.Stop();
-  m_fileWorker.Stop();
-  // A loop still queued when its worker stopped never ran to mark its end: neither runs now.
-  VekGlobal::recUploadLoopEnded.store(true);
-  VekGlobal::dataUploadLoopEnded.store(true);
+  m_uploads.Stop();
   m_homepageHandler.reset();
   m_studyInfoHandler.reset();
   m_mainHandler.reset();
@@ -119,8 +109,7 @@ void CMainFrameWnd::InitWindow() {
   // 9. The network listener, while the service's settings switch detection on.
   StartNetworkListener();
   // 10.
-  PostUploadScoreLoop();
-  PostUploadFileLoop();
+  m_uploads.Post();
   // 11.
   ::SetTimer(m_hWnd, main_timers::kPendingUploads, 1000, nullptr);
   ::SetTimer(m_hWnd, main_timers::kDropTopMost, 100, nullptr);
