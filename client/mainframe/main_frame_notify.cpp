@@ -85,15 +85,15 @@ void CMainFrameWnd::Notify(TNotifyUI& msg) {
   } else if (type == "return") {
     if (m_pMeHeadBtn != nullptr) m_pMeHeadBtn->SetFocus();
   } else if (type == "mouseenter") {
-    ShowHoverPopup(msg);
+    m_hover.Enter(msg);
   } else if (type == "mouseleave") {
-    HideHoverPopup(msg);
+    m_hover.Leave(msg);
   }
 }
 
 void CMainFrameWnd::OnClick(TNotifyUI& msg) {
   if (msg.pSender == nullptr) return;
-  if (m_hoverWnd != nullptr && ::IsWindowVisible(m_hoverWnd)) ::ShowWindow(m_hoverWnd, SW_HIDE);
+  m_hover.HideCard();
   const CString name(msg.pSender->GetName());
   CControlUI* parent = msg.pSender->GetParent();
   const CString parentName = parent != nullptr ? CString(parent->GetName()) : CString();
@@ -198,27 +198,27 @@ void CMainFrameWnd::OpenClassPageFromMe(const CString& name) {
 void CMainFrameWnd::OnWindowInit() {
   BOOL handled = FALSE;
   OnAccountChanged(0, 0, 0, handled);
-  if (m_pDistrictWnd == nullptr) {
+  if (!m_district.Kept()) {
     const UserRow user = VekGlobal::ActiveUser();
     CString province, city;
     province.Format("%d", user.Province_id);
     city.Format("%d", user.City_id);
-    m_pDistrictWnd = FrameUtil::ShowDistrictSelect(m_hWnd, this, province.GetString(), city.GetString());
-    m_districtHwnd = m_pDistrictWnd != nullptr ? m_pDistrictWnd->GetHWND() : nullptr;
-    if (::IsWindow(m_districtHwnd)) ::ShowWindow(m_districtHwnd, SW_HIDE);
+    m_district.Keep(FrameUtil::ShowDistrictSelect(m_hWnd, this, province.GetString(), city.GetString()));
+    if (::IsWindow(m_district.Handle())) ::ShowWindow(m_district.Handle(), SW_HIDE);
   }
   RefreshDistrictLabels();
 }
 
 void CMainFrameWnd::ShowDistrictWindow(CControlUI* sender) {
-  if (m_pDistrictWnd == nullptr || sender == nullptr) return;
-  HWND district = m_districtHwnd;
-  if (!::IsWindow(district) || ::IsWindowVisible(district)) return;
+  CWindowWnd* window = m_district.Get();
+  if (window == nullptr || sender == nullptr) return;
+  HWND district = m_district.Handle();
+  if (::IsWindowVisible(district)) return;
   const RECT at = sender->GetPos();
   POINT corner{at.left, at.bottom + 5};
   ::ClientToScreen(m_hWnd, &corner);
   ::SetWindowPos(district, nullptr, corner.x, corner.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-  m_pDistrictWnd->ShowWindow(true, true);
+  window->ShowWindow(true, true);
 }
 
 void CMainFrameWnd::LogoutFromIdentity() {

@@ -42,19 +42,16 @@ CMainFrameWnd::~CMainFrameWnd() {
   m_watchers.Stop();
   delete m_pController;
   m_pController = nullptr;
-  // The remark window deletes itself when its window goes.
-  m_pRemarkWnd = nullptr;
   for (CWindowWnd** popup : {&m_pBlackUserWnd, &m_pUpdateTipWnd}) {
     if (*popup != nullptr && ::IsWindow((*popup)->GetHWND())) delete *popup;
     *popup = nullptr;
   }
   // The menu's window normally went with this window's (it is owned); one still there is
   // destroyed, and its final message deletes the object.
-  if (m_pDropDownMenu != nullptr && ::IsWindow(m_dropDownMenuHwnd)) ::DestroyWindow(m_dropDownMenuHwnd);
-  m_pDropDownMenu = nullptr;
-  m_dropDownMenuHwnd = nullptr;
-  if (m_pDistrictWnd != nullptr && ::IsWindow(m_districtHwnd)) m_pDistrictWnd->Close(0);
-  m_pDistrictWnd = nullptr;
+  if (m_dropDownMenu.Get() != nullptr) ::DestroyWindow(m_dropDownMenu.Handle());
+  m_dropDownMenu.Forget();
+  if (CWindowWnd* district = m_district.Get()) district->Close(0);
+  m_district.Forget();
   if (m_networkListener != nullptr && ::IsWindow(m_networkListener)) ::DestroyWindow(m_networkListener);
   StopNetworkListener();
   m_uploads.Stop();

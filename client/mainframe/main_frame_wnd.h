@@ -19,7 +19,9 @@
 #include "client/core/thread_pool.h"
 #include "client/core/thread_worker.h"
 #include "client/core/window_messages.h"
+#include "client/mainframe/hover_popups.h"
 #include "client/mainframe/identity_periods.h"
+#include "client/mainframe/kept_window.h"
 #include "client/mainframe/startup_watchers.h"
 #include "client/mainframe/telemetry_relay.h"
 #include "client/mainframe/upload_loops.h"
@@ -221,9 +223,6 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   void OpenLogoAdvert();
   // The district window under the sender (when it exists and is hidden).
   void ShowDistrictWindow(DuiLib::CControlUI* sender);
-  // "mouseenter" and "mouseleave" of the main layout's hover controls, by sender name.
-  void ShowHoverPopup(DuiLib::TNotifyUI& msg);
-  void HideHoverPopup(DuiLib::TNotifyUI& msg);
   // "IdCloseBtn": log out and restart into the log-in window, or the failure warning.
   void LogoutFromIdentity();
   // The homework tab: the list (else the counts) from the service under the loading window,
@@ -328,14 +327,9 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   DuiLib::CWindowWnd* m_pBlackUserWnd = nullptr;
   DuiLib::CWindowWnd* m_pUpdateTipWnd = nullptr;
   CString m_text;
-  // The drop-down menu (null until the first click) and its window: the menu is owned by the main
-  // window, so its window goes with the main window's and deletes the object; the object is
-  // touched only while the handle is a window.
-  DuiLib::CWindowWnd* m_pDropDownMenu = nullptr;
-  HWND m_dropDownMenuHwnd = nullptr;
-  HWND m_hoverWnd = nullptr;
-  DuiLib::CWindowWnd* m_pRemarkWnd = nullptr;  // valid only while m_remarkHwnd is a window
-  HWND m_remarkHwnd = nullptr;                 // the remark window deletes itself when closed
+  // The drop-down menu (none until the first click): the menu is owned by the main window, so
+  // its window goes with the main window's and deletes the object.
+  KeptWindow m_dropDownMenu;
   // Posted once by InitWindow, stopped by the exit sequence and joined by the destructor.
   UploadLoops m_uploads;
   // Handlers of features still to come: home page, study information, Me (stays empty), network
@@ -344,10 +338,11 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   std::shared_ptr<void> m_studyInfoHandler;
   // The identity page's periods and the one chosen last.
   IdentityPeriods m_periods;
-  DuiLib::CWindowWnd* m_pDistrictWnd = nullptr;
-  // The district window's handle: the window deletes its object when it is destroyed (with the
-  // main window, before this destructor runs), so the object is touched only while this is a window.
-  HWND m_districtHwnd = nullptr;
+  // The district window, made hidden at window initialisation (it deletes its object when it is
+  // destroyed, with the main window, before this destructor runs).
+  KeptWindow m_district;
+  // "mouseenter" and "mouseleave" of the main layout's hover controls.
+  HoverPopups m_hover{m_pm, m_district};
   HWND m_messageWnd = nullptr;
   int m_pendingHomeworkTab = 0;
   // The work-item router (CMainHandler): made with the window, given the window handle at window
