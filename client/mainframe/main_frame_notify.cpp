@@ -103,18 +103,7 @@ void CMainFrameWnd::OnClick(TNotifyUI& msg) {
     ::PostMessage(m_hWnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
   } else if (name == "RestoreBtn") {
     ::PostMessage(m_hWnd, WM_SYSCOMMAND, SC_RESTORE, 0);
-  } else if (name == "TextAD") {
-    OpenTextAdvert();
-  } else if (name == "Advertising") {
-    CString url;
-    if (VekGlobal::HasAdvertInfo()) {
-      const std::vector<RecommendAdRow> icons = VekGlobal::GetAdvertInfo()->IconAd();
-      if (!icons.empty()) url = icons.front().url;
-    }
-    if (!url.IsEmpty()) WebLinks::OpenWebLink(url);
-    VEK_LOG(LOG_DEBUG, "IconAD URL = %s ", url.GetString());
-  } else if (name == "LogoAD") {
-    OpenLogoAdvert();
+  } else if (m_adverts.OnClick(name)) {
   } else if (name == "DownloadBtn") {
     const CString target(msg.pSender->GetUserData());
     if (CControlUI* control = m_pm.FindControl(target)) {
@@ -232,34 +221,6 @@ void CMainFrameWnd::LogoutFromIdentity() {
     return;
   }
   FrameUtil::ShowWarning(m_hWnd, 0, "退出失败, 请重试!", 2500, 320, 100);
-}
-
-void CMainFrameWnd::OpenLogoAdvert() {
-  // The web site's base address by the test switch: both are settings with the shipped hosts.
-  const bool test = VekGlobal::testVersion.load();
-  CString fallback;
-  fallback.Format("https://%s", test ? kServiceTestWebHost : (CString("web.") + kServiceDomain).GetString());
-  const CString base = ClientConfig::ReadConfigIni("Web", test ? "TestBaseUrl" : "BaseUrl", fallback);
-  const CString login = base + "/user/client-login";
-  CString url;
-  url.Format("%s?client_token=%s&callback_url=%s", login.GetString(),
-             CStringUtil::UrlEncode(VekGlobal::Token().c_str(), true).GetString(),
-             CStringUtil::UrlEncode(base, true).GetString());
-  WebLinks::OpenWebLink(url);
-}
-
-void CMainFrameWnd::OpenTextAdvert() {
-  CString url;
-  if (VekGlobal::HasAdvertInfo()) {
-    CAdvertInfo* info = VekGlobal::GetAdvertInfo();
-    const int n = info->TextAdPos.load();
-    const std::vector<RecommendAdRow> adverts = info->TextAd();
-    if (info->TextAdCount.load() >= n && n > 0 && n - 1 < static_cast<int>(adverts.size())) {
-      url = adverts[static_cast<size_t>(n - 1)].url;
-    }
-  }
-  if (!url.IsEmpty()) WebLinks::OpenWebLink(url);
-  VEK_LOG(LOG_DEBUG, "TextAD URL = %s ", url.GetString());
 }
 
 bool CMainFrameWnd::RouteNotify(TNotifyUI& msg) {

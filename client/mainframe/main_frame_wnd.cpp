@@ -90,9 +90,7 @@ void CMainFrameWnd::InitWindow() {
   // 4.
   if (m_pNickName != nullptr) m_pNickName->SetText(CUserUtil::GetDisplayName().GetString());
   // 5.
-  m_pTextAD = m_pm.FindControl("TextAD");
-  m_pLogoAD = m_pm.FindControl("LogoAD");
-  m_pAdvertising = m_pm.FindControl("Advertising");
+  m_adverts.Bind();
   m_pHomeworkStatus = m_pm.FindControl("HomeworkStatus");
   // 6.
   SetVersionLabel();

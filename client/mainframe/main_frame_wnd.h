@@ -22,6 +22,7 @@
 #include "client/mainframe/hover_popups.h"
 #include "client/mainframe/identity_periods.h"
 #include "client/mainframe/kept_window.h"
+#include "client/mainframe/main_adverts.h"
 #include "client/mainframe/startup_watchers.h"
 #include "client/mainframe/telemetry_relay.h"
 #include "client/mainframe/upload_loops.h"
@@ -206,10 +207,6 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   // The page container "SortOption" emptied and given the page (deleted when the container is
   // missing); the current controller gets a fresh notification of the type.
   bool PutPage(DuiLib::CControlUI* page);
-  // 1010: the next text advert (nothing while uploads are pending).
-  void RotateTextAdvert();
-  // A click on "TextAD": the advert shown last, when there is one.
-  void OpenTextAdvert();
   // 1030 with the telemetry-log interval (armed first at window initialisation).
   void ArmTelemetryTimer();
   void SendFirstNotification(const char* type, DuiLib::CControlUI* sender);
@@ -219,8 +216,6 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
                              const char* type, std::shared_ptr<void> handler = nullptr);
   // The page container emptied and given the layout file's page (none when it cannot be built).
   bool PutLayoutPage(const char* layoutFile);
-  // A click on "LogoAD": the web site's client log-in page with the client token.
-  void OpenLogoAdvert();
   // The district window under the sender (when it exists and is hidden).
   void ShowDistrictWindow(DuiLib::CControlUI* sender);
   // "IdCloseBtn": log out and restart into the log-in window, or the failure warning.
@@ -228,9 +223,7 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   // The homework tab: the list (else the counts) from the service under the loading window,
   // then the page that fits.
   void SelectHomeworkPage(DuiLib::TNotifyUI& msg);
-  // 1011-1013: the advert jobs; 1037: the start-up notices; 1058: the network check.
-  void RunJumpAdvert();
-  void PostAdvertJob(UINT_PTR timer, const char* postedLine, const char* failedLine);
+  // 1037: the start-up notices; 1058: the network check.
   void RunStartupNotices();
   void CheckNetwork();
   void SetVersionLabel();
@@ -308,9 +301,6 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   DuiLib::CControlUI* m_pRestoreBtn = nullptr;
   DuiLib::CControlUI* m_pMinBtn = nullptr;
   DuiLib::CControlUI* m_pMeHeadBtn = nullptr;
-  DuiLib::CControlUI* m_pTextAD = nullptr;
-  DuiLib::CControlUI* m_pLogoAD = nullptr;
-  DuiLib::CControlUI* m_pAdvertising = nullptr;
   DuiLib::CControlUI* m_pFeedbackBtn = nullptr;
   DuiLib::CControlUI* m_pNickName = nullptr;
   DuiLib::CControlUI* m_pHomeworkDot = nullptr;
@@ -341,6 +331,8 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   // The district window, made hidden at window initialisation (it deletes its object when it is
   // destroyed, with the main window, before this destructor runs).
   KeptWindow m_district;
+  // The adverts: their controls, timers and clicks.
+  MainAdverts m_adverts{m_pm};
   // "mouseenter" and "mouseleave" of the main layout's hover controls.
   HoverPopups m_hover{m_pm, m_district};
   HWND m_messageWnd = nullptr;
