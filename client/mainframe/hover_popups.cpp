@@ -7,6 +7,7 @@
 #include "platform/dui/controls.h"
 #include "platform/dui/paint_manager.h"
 #include "client/ui/popups/remark_wnd.h"
+#include "platform/win/window.h"
 
 using namespace DuiLib;
 

@@ -21,6 +21,7 @@
 #include "client/server/log_collector.h"
 #include "platform/dui/controls.h"
 #include "platform/dui/paint_manager.h"
+#include "platform/win/window.h"
 
 using namespace DuiLib;
 using namespace main_timers;

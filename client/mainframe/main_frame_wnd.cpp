@@ -81,10 +81,7 @@ void CMainFrameWnd::InitWindow() {
   m_pMeHeadBtn = m_pm.FindControl("MeHeadBtn");
   m_pNickName = m_pm.FindControl("NickName");
   m_pReturn = m_pm.FindControl("Return");
-  m_pWrongbookNew = m_pm.FindControl("Wrongbook_New");
-  m_pWrongbookDot = m_pm.FindControl("Wrongbook_Dot");
-  if (m_pWrongbookDot != nullptr) m_pWrongbookDot->SetMouseEnabled(false);
-  if (m_pWrongbookNew != nullptr) m_pWrongbookNew->SetMouseEnabled(false);
+  m_wrongbookBadges.Bind(m_pm);
   // 3.
   ::PostMessage(m_hWnd, WM_EXAMINE_BUTTON, 0, 0);
   // 4.

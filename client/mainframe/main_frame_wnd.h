@@ -22,11 +22,13 @@
 #include "client/mainframe/hover_popups.h"
 #include "client/mainframe/identity_periods.h"
 #include "client/mainframe/kept_window.h"
+#include "client/mainframe/local_import.h"
 #include "client/mainframe/main_adverts.h"
 #include "client/mainframe/startup_watchers.h"
 #include "client/mainframe/telemetry_relay.h"
 #include "client/mainframe/upload_loops.h"
 #include "client/mainframe/wnd_controller.h"
+#include "client/mainframe/wrongbook_badges.h"
 #include "platform/mutex.h"
 
 struct ControllerInputs;
@@ -118,8 +120,6 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   // later clicks, shown 64 pixels left of the button and 5 below it; nothing without the button.
   void ShowDropDownMenu();
   LRESULT OnOpenMessageWindow(UINT, WPARAM, LPARAM, BOOL&);
-  LRESULT RefreshWrongbookBadges(UINT, WPARAM, LPARAM, BOOL&);
-  LRESULT RefreshWrongbookNew(UINT, WPARAM, LPARAM, BOOL&);
   // 1228: the return refreshes in their order; 0 without a current controller.
   LRESULT OnReturnToMain(WPARAM wParam, LPARAM lParam);
   // Each acts only for its controller class.
@@ -273,10 +273,6 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   LRESULT OnPaperDownloadProgress(UINT, WPARAM, LPARAM, BOOL&);  // 1157
   LRESULT OnPaperDownloadFailed(UINT, WPARAM, LPARAM, BOOL&);    // 1158
   LRESULT OnResourceRow(UINT, WPARAM, LPARAM, BOOL&);            // 1140
-  // Local paper import (main_frame_local_import.cpp).
-  LRESULT OnImportLocalPaper(UINT, WPARAM, LPARAM, BOOL&);  // 1212
-  LRESULT OnImportProgress(UINT, WPARAM, LPARAM, BOOL&);    // 1213
-  void ChooseLocalPapers();
   LRESULT OnModuleControllerText(UINT, WPARAM, LPARAM, BOOL&);  // 1195, 1255, 1287
   LRESULT OnModuleControllerRecord(UINT, WPARAM, LPARAM, BOOL&);  // 1199, 1200
   LRESULT OnModuleControllerRefresh(UINT, WPARAM, LPARAM, BOOL&);  // 1270, 1272
@@ -306,8 +302,6 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   DuiLib::CControlUI* m_pHomeworkDot = nullptr;
   DuiLib::CControlUI* m_pMessageDot = nullptr;
   DuiLib::CControlUI* m_pBtnIdentifyNext = nullptr;
-  DuiLib::CControlUI* m_pWrongbookNew = nullptr;
-  DuiLib::CControlUI* m_pWrongbookDot = nullptr;
   DuiLib::CControlUI* m_pBtnReturnToID = nullptr;
   DuiLib::COptionUI* m_pCurrentOption = nullptr;
   CWndController* m_pController = nullptr;
@@ -333,6 +327,10 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   KeptWindow m_district;
   // The adverts: their controls, timers and clicks.
   MainAdverts m_adverts{m_pm};
+  // The wrong-answer book's marks on its tab.
+  WrongbookBadges m_wrongbookBadges;
+  // The import of paper packages from disk.
+  LocalImport m_import;
   // "mouseenter" and "mouseleave" of the main layout's hover controls.
   HoverPopups m_hover{m_pm, m_district};
   HWND m_messageWnd = nullptr;

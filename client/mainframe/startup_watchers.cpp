@@ -8,6 +8,7 @@
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/update_launch.h"
 #include "platform/win/process.h"
+#include "platform/win/window.h"
 
 namespace {
 
