@@ -71,13 +71,7 @@ void CMainFrameWnd::InitWindow() {
   // 1. The window handle for the work-item router.
   if (m_mainHandler) std::static_pointer_cast<CMainHandler>(m_mainHandler)->SetMainWindow(m_hWnd);
   // 2. Controls of the title bar and the account.
-  m_pCloseBtn = m_pm.FindControl("CloseBtn");
-  m_pMaxBtn = m_pm.FindControl("MaxBtn");
-  m_pRestoreBtn = m_pm.FindControl("RestoreBtn");
-  m_pMinBtn = m_pm.FindControl("MinBtn");
-  m_pFeedbackBtn = m_pm.FindControl("Main_FeedbackBtn");
   m_pHomeworkDot = m_pm.FindControl("Homework_Dot");
-  m_pMessageDot = m_pm.FindControl("Message_Dot");
   m_pMeHeadBtn = m_pm.FindControl("MeHeadBtn");
   m_pNickName = m_pm.FindControl("NickName");
   m_pReturn = m_pm.FindControl("Return");
@@ -88,7 +82,6 @@ void CMainFrameWnd::InitWindow() {
   if (m_pNickName != nullptr) m_pNickName->SetText(CUserUtil::GetDisplayName().GetString());
   // 5.
   m_adverts.Bind();
-  m_pHomeworkStatus = m_pm.FindControl("HomeworkStatus");
   // 6.
   SetVersionLabel();
   // 7.
@@ -124,7 +117,6 @@ void CMainFrameWnd::InitWindow() {
   // 13.
   m_pBtnIdentifyNext = m_pm.FindControl("BtnIdentifyNext");
   m_pBtnReturnToID = m_pm.FindControl("BtnReturnToID");
-  m_pGradeIcon = m_pm.FindControl("GradeIcon");
   // 14.
   OnMailBindingChanged();
   // 15. The home page handler keeps the home page and its data for the window's life, the study

@@ -17,7 +17,6 @@
 #include "client/core/district_select_callback.h"
 #include "client/core/forced_end.h"
 #include "client/core/thread_pool.h"
-#include "client/core/thread_worker.h"
 #include "client/core/window_messages.h"
 #include "client/mainframe/hover_popups.h"
 #include "client/mainframe/identity_periods.h"
@@ -29,7 +28,6 @@
 #include "client/mainframe/upload_loops.h"
 #include "client/mainframe/wnd_controller.h"
 #include "client/mainframe/wrongbook_badges.h"
-#include "platform/mutex.h"
 
 struct ControllerInputs;
 struct MSG_Detail;
@@ -289,18 +287,10 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   bool ContinueStartup();
 
   // ---- members ---------------------------------------------------------------------------------
-  DuiLib::CControlUI* m_pHomeworkStatus = nullptr;
-  DuiLib::CControlUI* m_pGradeIcon = nullptr;
   DuiLib::CControlUI* m_pReturn = nullptr;
-  DuiLib::CControlUI* m_pCloseBtn = nullptr;
-  DuiLib::CControlUI* m_pMaxBtn = nullptr;
-  DuiLib::CControlUI* m_pRestoreBtn = nullptr;
-  DuiLib::CControlUI* m_pMinBtn = nullptr;
   DuiLib::CControlUI* m_pMeHeadBtn = nullptr;
-  DuiLib::CControlUI* m_pFeedbackBtn = nullptr;
   DuiLib::CControlUI* m_pNickName = nullptr;
   DuiLib::CControlUI* m_pHomeworkDot = nullptr;
-  DuiLib::CControlUI* m_pMessageDot = nullptr;
   DuiLib::CControlUI* m_pBtnIdentifyNext = nullptr;
   DuiLib::CControlUI* m_pBtnReturnToID = nullptr;
   DuiLib::COptionUI* m_pCurrentOption = nullptr;
