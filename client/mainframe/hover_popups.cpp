@@ -1,12 +1,13 @@
 // The hover pop-ups of the main window: the homework remark, the district chooser, the account
 // card, the student-information edit button and the homework row highlight.
-#include "client/core/frame_util.h"
-#include "client/core/window_messages.h"
 #include "client/mainframe/hover_popups.h"
 
+#include "client/core/frame_util.h"
+#include "client/core/window_messages.h"
+#include "client/ui/popups/remark_wnd.h"
 #include "platform/dui/controls.h"
 #include "platform/dui/paint_manager.h"
-#include "client/ui/popups/remark_wnd.h"
+#include "platform/mfc/cstring.h"
 #include "platform/win/window.h"
 
 using namespace DuiLib;
