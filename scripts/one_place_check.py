@@ -34,7 +34,10 @@ The check fails on product code (test code as scripts/layer_check.py tells it ap
     and read through it (cfg_read_record, engine/framework/cfg_read_unit.h);
   - declares a virtual member in the item windows' frame (client/exam/common_frame_wnd.h): an item
     window differs from the frame only through the strategy it gives it
-    (client/exam/item_window_strategy.h), so no window overrides the frame.
+    (client/exam/item_window_strategy.h), so no window overrides the frame;
+  - declares a thread, a worker, an executor or a lock on the main window
+    (client/mainframe/main_frame_wnd.h): the window's jobs and the state they share are its parts'
+    (UploadLoops, StartupWatchers, TelemetryRelay), each owning, stopping and joining its own.
 
 A listed exception that is no longer there is reported too, so the lists stay true.
 """
@@ -107,6 +110,9 @@ LITERAL_READ = re.compile(r'\b(?:get_value|get_int|unit_value|find_cfg_var)\s*\(
 ENGINE = "engine/"
 ITEM_FRAME = "client/exam/common_frame_wnd.h"
 VIRTUAL = re.compile(r"\bvirtual\b")
+MAIN_FRAME = "client/mainframe/main_frame_wnd.h"
+MAIN_FRAME_THREADS = re.compile(r"\b(?:CThreadWorker|vek::(?:Mutex|CondVar|SharedMutex)|std::(?:thread|jthread|mutex"
+                                r"|recursive_mutex|shared_mutex|condition_variable\w*))\b|\bwin::(?:JobExecutor|WorkerPool)\s+\w")
 COMMENT = re.compile(r'//.*?$|/\*.*?\*/|("(?:\\.|[^"\\])*"|\'(?:\\.|[^\'\\])*\')', re.S | re.M)
 
 
@@ -154,6 +160,9 @@ def problems(rel, code):
         if rel == ITEM_FRAME and VIRTUAL.search(line):
             out.append(f"{rel}:{number}: a virtual of the item windows' frame: put the hook in the window's "
                        f"strategy (client/exam/item_window_strategy.h)")
+        if rel == MAIN_FRAME and MAIN_FRAME_THREADS.search(line):
+            out.append(f"{rel}:{number}: a thread or lock of the main window's own: give the job and its state to "
+                       f"a part the window owns (client/mainframe/upload_loops.h, startup_watchers.h, ...)")
     return out
 
 

@@ -162,6 +162,24 @@ class ItemFrameVirtualTest(unittest.TestCase):
         self.assertEqual(faults("  virtual void ShowResult(int mode) = 0;", "client/exam/item_window_strategy.h"), [])
 
 
+class MainFrameThreadsTest(unittest.TestCase):
+    def test_a_thread_or_lock_on_the_main_window_fails(self):
+        for line in ["  CThreadWorker m_scoreWorker{1024};", "  vek::Mutex m_uploadLock;", "  vek::CondVar m_uploadWake;",
+                     "  win::JobExecutor m_watchers{win::WorkerPool::kForever, 2};", "  std::thread m_poller;",
+                     "  std::condition_variable_any m_wake;", "  win::WorkerPool m_pool;"]:
+            with self.subTest(line):
+                found = faults(line, "client/mainframe/main_frame_wnd.h")
+                self.assertEqual(len(found), 1, found)
+                self.assertIn("a part the window owns", found[0])
+
+    def test_parts_comments_and_other_files_pass(self):
+        for line in ["  UploadLoops m_uploads;", "  StartupWatchers m_watchers;", "// its CThreadWorker jobs",
+                     "  static std::function<ThreadRequest*(UINT_PTR timer)> advertJob;"]:
+            with self.subTest(line):
+                self.assertEqual(faults(line, "client/mainframe/main_frame_wnd.h"), [])
+        self.assertEqual(faults("  CThreadWorker scoreWorker_{1024};", "client/mainframe/upload_loops.h"), [])
+
+
 class LiteralReadTest(unittest.TestCase):
     def test_an_engine_option_read_by_its_literal_name_fails(self):
         literal = "an engine option read by its literal name"

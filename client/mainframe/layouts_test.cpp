@@ -48,14 +48,16 @@ TEST_F(LayoutsTest, MainIdentityAndDistrictLayoutsNameEveryControlUsed) {
 }
 
 // Every name the main window's own code looks up by a literal (FindControl, FindSubControlByName
-// in client/mainframe/main_frame_*.cpp) is in what the main window shows: its layout (with the
-// identity and district layouts built into it) or a page layout it shows in "SortOption".
+// in client/mainframe/main_frame_*.cpp and the files of its parts that look up controls) is in
+// what the main window shows: its layout (with the identity and district layouts built into it)
+// or a page layout it shows in "SortOption".
 TEST_F(LayoutsTest, EveryControlTheMainWindowLooksUpIsShipped) {
+  const std::set<std::string> parts = {"hover_popups.cpp", "main_adverts.cpp", "wrongbook_badges.cpp"};
   std::set<std::string> looked;
   const std::regex lookup(R"re((?:FindControl|FindSubControlByName)\(\s*(?:[^(),"]+,\s*)?"([^"]+)"\s*\))re");
   for (const auto& entry : std::filesystem::directory_iterator(VEK_SOURCE_DIR "/client/mainframe")) {
     const std::string file = entry.path().filename().string();
-    if (file.rfind("main_frame_", 0) != 0 || file.size() < 4 || file.substr(file.size() - 4) != ".cpp" ||
+    if ((file.rfind("main_frame_", 0) != 0 && parts.count(file) == 0) || file.size() < 4 || file.substr(file.size() - 4) != ".cpp" ||
         file.find("_test") != std::string::npos) {
       continue;
     }

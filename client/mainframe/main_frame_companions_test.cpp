@@ -82,7 +82,7 @@ TEST_F(CompanionRepliesTest, EngineHostStartReportIsOneLogLine) {
   EXPECT_EQ(Reply(Envelope("RidiruVI", "callback", "cb", "\"5\"")), 0);
   EXPECT_EQ(Count(Log(), "RidiruVI stard fail, errcode=5"), 1);
   EXPECT_FALSE(StreamScoreOn.load());
-  EXPECT_FALSE(CMainFrameWnd::RelayBusy());
+  EXPECT_FALSE(frame_->Relay().Busy());
 }
 
 TEST_F(CompanionRepliesTest, HealthCheckCodesSwitchStreamScoringOn) {
@@ -113,43 +113,43 @@ TEST_F(CompanionRepliesTest, RelayEndMarksTheRecordInFlightHandled) {
   const int other = Telemetry("A");
   const int id = Telemetry("B");
   // No relay window: nothing is sent, the record waits.
-  frame_->SendTelemetry(Row(id));
-  EXPECT_FALSE(CMainFrameWnd::RelayBusy());
+  frame_->Relay().Send(Row(id));
+  EXPECT_FALSE(frame_->Relay().Busy());
   HWND relayWnd = wintest::MakeWindow(&relay, "TLMLog", nullptr);
-  frame_->SendTelemetry(Row(id));
+  frame_->Relay().Send(Row(id));
   ASSERT_EQ(received.size(), 1u) << "sent once the relay runs";
-  EXPECT_TRUE(CMainFrameWnd::RelayBusy()) << "busy from the send on: the next tick sends nothing before a reply";
+  EXPECT_TRUE(frame_->Relay().Busy()) << "busy from the send on: the next tick sends nothing before a reply";
   EXPECT_EQ(received[0], "{\n\t\"sender\":\t\"" + std::string(ProductTexts::Name().GetString()) +
                              "\",\n\t\"receiver\":\t\"TLMLog\",\n\t\"logid\":\t" + std::to_string(id) +
                              ",\n\t\"msgtype\":\t\"dolog\",\n\t\"eventid\":\t\"E\",\n\t\"eventlabel\":\t\"label\",\n\t"
                              "\"eventmsg\":\t\"msg\",\n\t\"eventduration\":\t12,\n\t\"needfeedback\":\t\"1\"\n}");
 
   Reply(Envelope("TLMLOG", "TLMLOG_BEGIN", std::to_string(id), "\"0\""));
-  EXPECT_TRUE(CMainFrameWnd::RelayBusy());
+  EXPECT_TRUE(frame_->Relay().Busy());
   Reply(Envelope("TLMLOG", "TLMLOG_END", std::to_string(other), "\"0\""));
-  EXPECT_TRUE(CMainFrameWnd::RelayBusy()) << "the end of another record";
+  EXPECT_TRUE(frame_->Relay().Busy()) << "the end of another record";
   EXPECT_EQ(Handled(other), 0);
   Reply(Envelope("TLMLOG", "TLMLOG_END", std::to_string(id), "\"0\""));
-  EXPECT_FALSE(CMainFrameWnd::RelayBusy());
+  EXPECT_FALSE(frame_->Relay().Busy());
   EXPECT_EQ(Handled(id), 1);
   ::DestroyWindow(relayWnd);
 }
 
 TEST_F(CompanionRepliesTest, RelayErrorIsLoggedAndChangesNothing) {
   const int id = Telemetry("A");
-  CMainFrameWnd::SetRelayBusy(true);
+  frame_->Relay().SetBusy(true);
   Reply(Envelope("TLMLOG", "tlmlog_end", std::to_string(id), "\"3\""));
-  EXPECT_TRUE(CMainFrameWnd::RelayBusy());
+  EXPECT_TRUE(frame_->Relay().Busy());
   EXPECT_EQ(Handled(id), 0);
   EXPECT_EQ(Count(Log(), "TLMLog raise exception: {"), 1);
 }
 
 TEST_F(CompanionRepliesTest, BusyRelayWithoutEndReplyExpiresAfterSixtySeconds) {
-  CMainFrameWnd::SetRelayBusy(true);
+  frame_->Relay().SetBusy(true);
   ui_.Clock().Advance(59999);
-  EXPECT_TRUE(CMainFrameWnd::RelayBusy());
+  EXPECT_TRUE(frame_->Relay().Busy());
   ui_.Clock().Advance(1);
-  EXPECT_FALSE(CMainFrameWnd::RelayBusy());
+  EXPECT_FALSE(frame_->Relay().Busy());
   EXPECT_EQ(Count(Log(), "without an end reply: sending resumes"), 1);
 }
 
@@ -164,7 +164,7 @@ TEST_F(CompanionRepliesTest, MalformedRepliesAreLoggedAndIgnored) {
       "{\"id\":\"1\",\"sender\":\"TLMLOG\",\"task\":\"tlmlog_begin\",\"content\":{}}",
   };
   for (const std::string& text : incomplete) EXPECT_EQ(Reply(text), 0) << text;
-  EXPECT_FALSE(CMainFrameWnd::RelayBusy());
+  EXPECT_FALSE(frame_->Relay().Busy());
   EXPECT_EQ(Count(Log(), "Ignored a reply without id, sender, task or content.msgcode"), 5);
   // Ten bytes and no terminating zero: read within cbData only (ASan watches the end).
   std::vector<char> bytes = {'{', '"', 'i', 'd', '"', ':', '"', '1', '"', '}'};
@@ -217,9 +217,9 @@ TEST_F(CompanionProcessTest, TelemetryRelayTakesTheRecordAndReportsItsEnd) {
                      title + "\t{\"id\":\"{logid}\",\"sender\":\"TLMLOG\",\"task\":\"TLMLOG_END\",\"content\":{\"msgcode\":\"0\"}}\n");
   StartDummy({{"DUMMY_TITLE", "TLMLog"}, {"DUMMY_REPLY", replies}});
   ASSERT_TRUE(PumpUntil([] { return ::FindWindow(nullptr, "TLMLog") != nullptr; }));
-  frame_->SendTelemetry(Row(id));
+  frame_->Relay().Send(Row(id));
   EXPECT_TRUE(PumpUntil([&] { return Handled(id) == 1; })) << "the relay's end reply";
-  EXPECT_FALSE(CMainFrameWnd::RelayBusy());
+  EXPECT_FALSE(frame_->Relay().Busy());
 }
 
 TEST_F(CompanionProcessTest, EngineHostHealthCheckArrivesFromItsProcess) {

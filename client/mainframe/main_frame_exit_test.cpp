@@ -67,7 +67,7 @@ TEST_F(ExitTest, DeclinedQuestionChangesNothing) {
   ASSERT_EQ(frames_.calls.size(), 1u);
   EXPECT_EQ(frames_.calls[0], "ShowConfirm {g 1}确定退出Vek中学吗？{/g} 确定 取消");
   EXPECT_TRUE(::IsWindow(main_));
-  EXPECT_TRUE(frame->KeepUploading());
+  EXPECT_TRUE(frame->Uploads().KeepUploading());
   EXPECT_FALSE(MainFrameFeeds::exiting.load());
 }
 
@@ -89,7 +89,7 @@ TEST_F(ExitTest, PendingRowsOfflineWarnAndWaitingChangesNothing) {
             "ShowConfirm <l 15><f 2><c #FF0000>成绩录音待上传</c>,当前网络不给力,现在退出将导致老师收不到您的成绩记录"
             "</f></l> 再等一会 马上退出");
   EXPECT_TRUE(::IsWindow(main_));
-  EXPECT_TRUE(frame->KeepUploading());
+  EXPECT_TRUE(frame->Uploads().KeepUploading());
   CNetCheck::SetNetworkTestForTest(nullptr);
 }
 

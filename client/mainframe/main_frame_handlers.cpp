@@ -190,26 +190,13 @@ LRESULT CMainFrameWnd::OnUpdateDot(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) 
 
 LRESULT CMainFrameWnd::OnIconAdvert(UINT, WPARAM, LPARAM, BOOL& bHandled) {
   bHandled = FALSE;
-  if (m_pAdvertising == nullptr) return 0;
-  std::vector<RecommendAdRow> icons;
-  if (VekGlobal::HasAdvertInfo()) icons = VekGlobal::GetAdvertInfo()->IconAd();
-  if (icons.empty()) {
-    m_pAdvertising->SetVisible(false);
-    return 0;
-  }
-  m_pAdvertising->SetVisible(true);
-  m_pAdvertising->SetText(icons.front().text.GetString());
+  m_adverts.OnIconReady();
   return 0;
 }
 
 LRESULT CMainFrameWnd::OnLogoAdvert(UINT, WPARAM, LPARAM, BOOL& bHandled) {
   bHandled = FALSE;
-  CString path;
-  path.Format("%s\\%s", AppPaths::GetAppDirectory().GetString(), "Temp\\LogoAD.png");
-  if (m_pLogoAD != nullptr) {
-    m_pm.RemoveImage(path.GetString());
-    m_pLogoAD->SetBkImage(path.GetString());
-  }
+  m_adverts.OnLogoReady();
   return 0;
 }
 
@@ -344,13 +331,6 @@ LRESULT CMainFrameWnd::OnLoginExpired(UINT, WPARAM, LPARAM lParam, BOOL&) {
 LRESULT CMainFrameWnd::OnAdvertClick(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
   bHandled = FALSE;
   if (wParam == 0) return 0;
-  const CString advertId = msgpayload::TakeText<WM_ADVERT_CLICK>(wParam);
-  auto enc = [](const CString& text) { return CStringUtil::UrlEncode(text, false); };
-  CString query;
-  query.Format("type=Event_Click_AD&ad_id=%s&date_time=%s&location=4&version=%s&account_id=id%s&resourceid=%s",
-               enc(advertId).GetString(), enc(CTimeUtil::Now()).GetString(),
-               enc(CString(VekGlobal::Version())).GetString(), enc(VekGlobal::ActiveUser().Account).GetString(),
-               enc(CUserUtil::GetCurrentUserInfo().ResID).GetString());
-  LogCollector::UploadLogCollectorAsync(query);
+  MainAdverts::ReportClick(msgpayload::TakeText<WM_ADVERT_CLICK>(wParam));
   return 0;
 }

@@ -23,12 +23,6 @@ using namespace DuiLib;
 
 namespace {
 
-CString Key(int period) {
-  CString key;
-  key.Format("%d", period);
-  return key;
-}
-
 COptionUI* NewIdentityOption(const CString& name, const CString& text, const char* group) {
   auto* option = new COptionUI;
   option->SetFixedHeight(40);
@@ -67,41 +61,24 @@ void ClearGroup(CPaintManagerUI& pm, const char* group) {
 
 void CMainFrameWnd::BuildIdentityPage() {
   const std::vector<PeriodInfo> periods = ReferenceLists::GetPeriodList();
-  m_map1.clear();
-  m_map2.clear();
-  m_map3.clear();
-  if (periods.size() == 3) {
-    const char* pictures[] = {"Identify//Icon_Primary.png", "Identify//Icon_Middle.png", "Identify//Icon_High.png"};
-    for (int n = 1; n <= 3; ++n) {
-      m_map1[Key(n)].Format("OpPeriod%d", n);
-      m_map3[Key(n)] = pictures[n - 1];
-    }
-  } else {
-    const char* pictures[] = {"Identify//Icon_Middle.png", "Identify//Icon_High.png"};
-    for (int n = 1; n <= 2; ++n) {
-      m_map1[Key(n)].Format("OpPeriod%d", n);
-      m_map3[Key(n)] = pictures[n - 1];
-    }
-  }
-  for (const auto& [key, name] : m_map1) m_map2[key].Format("%s_", name.GetString());
+  m_periods.Build(static_cast<int>(periods.size()));
 
   auto* tabs = static_cast<CTabLayoutUI*>(m_pm.FindControl("tbPeriod"));
   auto* periodRow = static_cast<CContainerUI*>(m_pm.FindControl("LyPeriod"));
   int number = 0;
   for (const PeriodInfo& period : periods) {
     ++number;
-    const auto name = m_map1.find(Key(number));
-    if (name == m_map1.end() || tabs == nullptr) break;
+    if (!m_periods.Has(number) || tabs == nullptr) break;
     CControlUI* page = tabs->GetItemAt(number - 1);
     auto* tile = page != nullptr ? static_cast<CTileLayoutUI*>(page->GetInterface("TileLayout")) : nullptr;
     if (tile == nullptr) break;
     int grade = 0;
     for (const GradeInfo& info : period.grades) {
       CString optionName;
-      optionName.Format("%s%d", m_map2[Key(number)].GetString(), ++grade);
+      optionName.Format("%s%d", m_periods.GradePrefix(number).GetString(), ++grade);
       tile->Add(NewIdentityOption(optionName, info.name, "GpGrade"));
     }
-    if (periodRow != nullptr) periodRow->Add(NewIdentityOption(name->second, period.name, "GpPeriod"));
+    if (periodRow != nullptr) periodRow->Add(NewIdentityOption(m_periods.OptionName(number), period.name, "GpPeriod"));
   }
   if (auto* first = static_cast<COptionUI*>(m_pm.FindControl("OpPeriod1"))) {
     if (first->GetInterface("Option") != nullptr) first->Selected(true);
@@ -109,12 +86,9 @@ void CMainFrameWnd::BuildIdentityPage() {
 }
 
 void CMainFrameWnd::OnPeriodSelected(int period) {
-  m_selectedPeriod = period;
+  m_periods.Select(period);
   if (auto* tabs = static_cast<CTabLayoutUI*>(m_pm.FindControl("tbPeriod"))) tabs->SelectItem(period - 1);
-  if (CControlUI* picture = m_pm.FindControl("PeriodPicture")) {
-    const auto found = m_map3.find(Key(period));
-    picture->SetBkImage(found != m_map3.end() ? found->second.GetString() : "");
-  }
+  if (CControlUI* picture = m_pm.FindControl("PeriodPicture")) picture->SetBkImage(m_periods.Picture(period).GetString());
   ClearGroup(m_pm, "GpGrade");
   if (m_pBtnIdentifyNext != nullptr) m_pBtnIdentifyNext->SetEnabled(false);
   if (CControlUI* grades = m_pm.FindControl("lyPeriodSelect")) grades->SetVisible(true);

@@ -17,13 +17,12 @@ void CMainFrameWnd::ShowDropDownMenu() {
   CControlUI* button = m_pm.FindControl("Main_DropmenuBtn");
   if (button == nullptr) return;
   IDropDownMenuView* view = nullptr;
-  if (m_pDropDownMenu != nullptr && ::IsWindow(m_dropDownMenuHwnd)) {
-    view = ViewOf(m_pDropDownMenu);
+  if (CWindowWnd* menu = m_dropDownMenu.Get()) {
+    view = ViewOf(menu);
     if (view != nullptr) view->Refresh();
   } else {
     // None yet (or its window is gone, and the object with it): a new one.
-    m_pDropDownMenu = nullptr;
-    m_dropDownMenuHwnd = nullptr;
+    m_dropDownMenu.Forget();
     MadeFrame made = FrameMakers::Make("CDropDownMenu", FrameArgs());
     view = ViewOf(made.window);
     if (view == nullptr) {
@@ -33,8 +32,7 @@ void CMainFrameWnd::ShowDropDownMenu() {
     // A window that failed on the way has taken its object with it (its final message).
     HWND hwnd = made.window->Create(m_hWnd, "", WS_POPUP, 0);
     if (hwnd == nullptr) return;
-    m_pDropDownMenu = made.window;
-    m_dropDownMenuHwnd = hwnd;
+    m_dropDownMenu.Keep(made.window, hwnd);
   }
   if (view != nullptr) view->ShowUnder(m_hWnd, button->GetPos());
 }

@@ -85,15 +85,15 @@ void CMainFrameWnd::Notify(TNotifyUI& msg) {
   } else if (type == "return") {
     if (m_pMeHeadBtn != nullptr) m_pMeHeadBtn->SetFocus();
   } else if (type == "mouseenter") {
-    ShowHoverPopup(msg);
+    m_hover.Enter(msg);
   } else if (type == "mouseleave") {
-    HideHoverPopup(msg);
+    m_hover.Leave(msg);
   }
 }
 
 void CMainFrameWnd::OnClick(TNotifyUI& msg) {
   if (msg.pSender == nullptr) return;
-  if (m_hoverWnd != nullptr && ::IsWindowVisible(m_hoverWnd)) ::ShowWindow(m_hoverWnd, SW_HIDE);
+  m_hover.HideCard();
   const CString name(msg.pSender->GetName());
   CControlUI* parent = msg.pSender->GetParent();
   const CString parentName = parent != nullptr ? CString(parent->GetName()) : CString();
@@ -103,18 +103,7 @@ void CMainFrameWnd::OnClick(TNotifyUI& msg) {
     ::PostMessage(m_hWnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
   } else if (name == "RestoreBtn") {
     ::PostMessage(m_hWnd, WM_SYSCOMMAND, SC_RESTORE, 0);
-  } else if (name == "TextAD") {
-    OpenTextAdvert();
-  } else if (name == "Advertising") {
-    CString url;
-    if (VekGlobal::HasAdvertInfo()) {
-      const std::vector<RecommendAdRow> icons = VekGlobal::GetAdvertInfo()->IconAd();
-      if (!icons.empty()) url = icons.front().url;
-    }
-    if (!url.IsEmpty()) WebLinks::OpenWebLink(url);
-    VEK_LOG(LOG_DEBUG, "IconAD URL = %s ", url.GetString());
-  } else if (name == "LogoAD") {
-    OpenLogoAdvert();
+  } else if (m_adverts.OnClick(name)) {
   } else if (name == "DownloadBtn") {
     const CString target(msg.pSender->GetUserData());
     if (CControlUI* control = m_pm.FindControl(target)) {
@@ -198,27 +187,27 @@ void CMainFrameWnd::OpenClassPageFromMe(const CString& name) {
 void CMainFrameWnd::OnWindowInit() {
   BOOL handled = FALSE;
   OnAccountChanged(0, 0, 0, handled);
-  if (m_pDistrictWnd == nullptr) {
+  if (!m_district.Kept()) {
     const UserRow user = VekGlobal::ActiveUser();
     CString province, city;
     province.Format("%d", user.Province_id);
     city.Format("%d", user.City_id);
-    m_pDistrictWnd = FrameUtil::ShowDistrictSelect(m_hWnd, this, province.GetString(), city.GetString());
-    m_districtHwnd = m_pDistrictWnd != nullptr ? m_pDistrictWnd->GetHWND() : nullptr;
-    if (::IsWindow(m_districtHwnd)) ::ShowWindow(m_districtHwnd, SW_HIDE);
+    m_district.Keep(FrameUtil::ShowDistrictSelect(m_hWnd, this, province.GetString(), city.GetString()));
+    if (::IsWindow(m_district.Handle())) ::ShowWindow(m_district.Handle(), SW_HIDE);
   }
   RefreshDistrictLabels();
 }
 
 void CMainFrameWnd::ShowDistrictWindow(CControlUI* sender) {
-  if (m_pDistrictWnd == nullptr || sender == nullptr) return;
-  HWND district = m_districtHwnd;
-  if (!::IsWindow(district) || ::IsWindowVisible(district)) return;
+  CWindowWnd* window = m_district.Get();
+  if (window == nullptr || sender == nullptr) return;
+  HWND district = m_district.Handle();
+  if (::IsWindowVisible(district)) return;
   const RECT at = sender->GetPos();
   POINT corner{at.left, at.bottom + 5};
   ::ClientToScreen(m_hWnd, &corner);
   ::SetWindowPos(district, nullptr, corner.x, corner.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-  m_pDistrictWnd->ShowWindow(true, true);
+  window->ShowWindow(true, true);
 }
 
 void CMainFrameWnd::LogoutFromIdentity() {
@@ -232,34 +221,6 @@ void CMainFrameWnd::LogoutFromIdentity() {
     return;
   }
   FrameUtil::ShowWarning(m_hWnd, 0, "退出失败, 请重试!", 2500, 320, 100);
-}
-
-void CMainFrameWnd::OpenLogoAdvert() {
-  // The web site's base address by the test switch: both are settings with the shipped hosts.
-  const bool test = VekGlobal::testVersion.load();
-  CString fallback;
-  fallback.Format("https://%s", test ? kServiceTestWebHost : (CString("web.") + kServiceDomain).GetString());
-  const CString base = ClientConfig::ReadConfigIni("Web", test ? "TestBaseUrl" : "BaseUrl", fallback);
-  const CString login = base + "/user/client-login";
-  CString url;
-  url.Format("%s?client_token=%s&callback_url=%s", login.GetString(),
-             CStringUtil::UrlEncode(VekGlobal::Token().c_str(), true).GetString(),
-             CStringUtil::UrlEncode(base, true).GetString());
-  WebLinks::OpenWebLink(url);
-}
-
-void CMainFrameWnd::OpenTextAdvert() {
-  CString url;
-  if (VekGlobal::HasAdvertInfo()) {
-    CAdvertInfo* info = VekGlobal::GetAdvertInfo();
-    const int n = info->TextAdPos.load();
-    const std::vector<RecommendAdRow> adverts = info->TextAd();
-    if (info->TextAdCount.load() >= n && n > 0 && n - 1 < static_cast<int>(adverts.size())) {
-      url = adverts[static_cast<size_t>(n - 1)].url;
-    }
-  }
-  if (!url.IsEmpty()) WebLinks::OpenWebLink(url);
-  VEK_LOG(LOG_DEBUG, "TextAD URL = %s ", url.GetString());
 }
 
 bool CMainFrameWnd::RouteNotify(TNotifyUI& msg) {

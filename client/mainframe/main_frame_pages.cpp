@@ -104,10 +104,7 @@ void CMainFrameWnd::ShowStudyInfoPage(TNotifyUI&) {
 }
 
 void CMainFrameWnd::ShowWrongbookPage(bool flag) {
-  if (m_pWrongbookNew != nullptr && m_pWrongbookNew->IsVisible()) {
-    m_pWrongbookNew->SetVisible(false);
-    CConfigTable::SetValueNow("UIConfig", "WrongbookNew", "1");
-  }
+  m_wrongbookBadges.MarkOpened();
   PutPage(new CCommonControlUI("Wrongbook"));
   CControlUI* mainOption = m_pm.FindControl("MainOption");
   CControlUI* option = mainOption != nullptr ? m_pm.FindSubControlByName(mainOption, "Wrongbook") : nullptr;

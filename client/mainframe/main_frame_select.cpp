@@ -14,6 +14,7 @@
 #include "client/mainframe/homepage_handler.h"
 #include "client/mainframe/homework_wnd_controller.h"
 #include "client/mainframe/main_frame_wnd.h"
+#include "client/mainframe/one_of.h"
 #include "client/server/net_check.h"
 #include "client/ui/common_control_ui.h"
 #include "client/ui/frame_controls.h"
@@ -33,12 +34,7 @@ bool InClass() {
   return !classId.IsEmpty() && classId != "0";
 }
 
-bool OneOf(const CString& text, std::initializer_list<const char*> names) {
-  for (const char* name : names) {
-    if (text == name) return true;
-  }
-  return false;
-}
+using mainframe::OneOf;
 
 }  // namespace
 

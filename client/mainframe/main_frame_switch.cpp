@@ -248,7 +248,10 @@ LRESULT CMainFrameWnd::OnTitleBarItems(UINT uMsg, WPARAM wParam, LPARAM lParam, 
     case WM_MAIL_BOUND: OnMailBindingChanged(); return 0;
     case WM_TRACK_OPTION: ShowTrackOption(static_cast<int>(wParam)); return 0;
     case WM_OPEN_MESSAGE_WINDOW: return OnOpenMessageWindow(uMsg, wParam, lParam, bHandled);
-    case WM_WRONGBOOK_BADGES: return RefreshWrongbookBadges(uMsg, wParam, lParam, bHandled);
+    case WM_WRONGBOOK_BADGES:
+      bHandled = TRUE;
+      m_wrongbookBadges.Refresh();
+      return 1;
     default: return 0;
   }
 }
@@ -278,40 +281,4 @@ LRESULT CMainFrameWnd::OnOpenMessageWindow(UINT, WPARAM, LPARAM, BOOL&) {
   CWindowWnd* frame = FrameUtil::CreateMessageFrame(m_hWnd);
   m_messageWnd = frame != nullptr ? frame->GetHWND() : nullptr;
   return 0;
-}
-
-LRESULT CMainFrameWnd::RefreshWrongbookNew(UINT, WPARAM, LPARAM, BOOL& bHandled) {
-  bHandled = TRUE;
-  CString value;
-  CConfigTable::GetValue("UIConfig", "WrongbookNew", value);
-  const bool show = value != "1";
-  if (m_pWrongbookNew != nullptr) m_pWrongbookNew->SetVisible(show);
-  return show ? 1 : 0;
-}
-
-LRESULT CMainFrameWnd::RefreshWrongbookBadges(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
-  bHandled = TRUE;
-  const int count = CCommonFrameThread::notebookCount.load();
-  if (count <= 0) {
-    if (m_pWrongbookDot != nullptr) m_pWrongbookDot->SetVisible(false);
-  } else if (RefreshWrongbookNew(uMsg, wParam, lParam, bHandled) != 1 && m_pWrongbookDot != nullptr) {
-    CString text;
-    if (count <= 9) {
-      m_pWrongbookDot->SetAttribute("bkimage", "NewMain\\Icon_RedPoint.png");
-      text.Format("%d", count);
-      m_pWrongbookDot->SetFixedWidth(17);
-    } else if (count <= 99) {
-      m_pWrongbookDot->SetAttribute("bkimage", "NewMain\\Icon_RedPoint_Big.png");
-      text.Format("%d", count);
-      m_pWrongbookDot->SetFixedWidth(26);
-    } else {
-      m_pWrongbookDot->SetAttribute("bkimage", "NewMain\\Icon_RedPoint_Other.png");
-      m_pWrongbookDot->SetFixedWidth(26);
-    }
-    m_pWrongbookDot->SetFixedHeight(17);
-    m_pWrongbookDot->SetText(text.GetString());
-    m_pWrongbookDot->SetVisible(true);
-  }
-  if (m_pWrongbookDot != nullptr) m_pWrongbookDot->NeedParentUpdate();
-  return 1;
 }

@@ -1,5 +1,4 @@
-// The main window's timers: the text-advert rotation (1010), the advert jobs (1011-1013),
-// telemetry (1030) and mark-log (1031) posting, the start-up notices (1037), the top-most
+// The main window's timers: the adverts' (1010-1013, MainAdverts), telemetry (1030) and mark-log (1031) posting, the start-up notices (1037), the top-most
 // release (1039), the code count-down tick of the Me page (1041), the pending-upload count
 // (1055) and the network check (1058). Every handler answers 0, not handled.
 #include <cstdlib>
@@ -42,28 +41,8 @@ void CMainFrameWnd::ArmTelemetryTimer() {
 
 LRESULT CMainFrameWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
   bHandled = FALSE;
+  if (m_adverts.OnTimer(wParam, m_uploads.Pending())) return 0;
   switch (wParam) {
-    case kTextAdvert: RotateTextAdvert(); break;
-    case kJumpAdvert: RunJumpAdvert(); break;
-    case kIconAdvert: {
-      ::KillTimer(m_hWnd, kIconAdvert);
-      if (VekGlobal::HasAdvertInfo() && !VekGlobal::GetAdvertInfo()->IconAd().empty()) {
-        m_pm.RemoveImage("Icon_Top_Tab_Mobile.png");
-        PostAdvertJob(kIconAdvert, "PostRequest(CIconADThread)", "OnTimer() IconADThread PostRequest failed");
-      } else {
-        if (m_pAdvertising != nullptr) m_pAdvertising->SetVisible(false);
-        VEK_LOG(LOG_WARNING, "OnTimer() IconAd.size() <= 0");
-      }
-      break;
-    }
-    case kLogoAdvert:
-      ::KillTimer(m_hWnd, kLogoAdvert);
-      if (VekGlobal::HasAdvertInfo() && !VekGlobal::GetAdvertInfo()->LogoAd().empty()) {
-        PostAdvertJob(kLogoAdvert, "PostRequest(CLogoADThread)", "OnTimer() LogoADThread PostRequest failed");
-      } else {
-        VEK_LOG(LOG_WARNING, "OnTimer() LogoAd.size() <= 0");
-      }
-      break;
     case kStartupNotices: {
       // A window closed during a notice has deleted this frame: the message ends here.
       auto alive = m_pm.AliveToken();
@@ -85,7 +64,7 @@ LRESULT CMainFrameWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
         break;
       }
       TlmLogRow row;
-      if (!RelayBusy() && CTlmLogTable::getNextUnhandled(row) == 1) SendTelemetry(row);
+      if (!m_relay.Busy() && CTlmLogTable::getNextUnhandled(row) == 1) m_relay.Send(row);
       ArmTelemetryTimer();
       break;
     }
@@ -118,63 +97,6 @@ LRESULT CMainFrameWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
     default: break;
   }
   return 0;
-}
-
-void CMainFrameWnd::RotateTextAdvert() {
-  // The label shows the upload status while uploads are pending: the rotation waits.
-  if (m_pendingUploads >= 1) return;
-  ::KillTimer(m_hWnd, kTextAdvert);
-  if (!VekGlobal::HasAdvertInfo()) return;
-  CAdvertInfo* info = VekGlobal::GetAdvertInfo();
-  const std::vector<RecommendAdRow> adverts = info->TextAd();
-  if (m_pTextAD != nullptr) {
-    if (adverts.empty()) {
-      m_pTextAD->SetText("");
-      m_pTextAD->SetVisible(false);
-      VEK_LOG(LOG_WARNING, "OnTimer() TextAd.size() <= 0");
-      return;
-    }
-    m_pTextAD->SetMouseEnabled(true);
-    m_pTextAD->SetVisible(true);
-    if (info->TextAdPos.load() >= info->TextAdCount.load() || info->TextAdPos.load() < 0) info->TextAdPos.store(0);
-    const int index = info->TextAdPos.load();
-    if (index < static_cast<int>(adverts.size())) m_pTextAD->SetText(adverts[static_cast<size_t>(index)].text);
-  }
-  info->TextAdPos.fetch_add(1);
-  const TimerConfig timers = VekGlobal::Timers();
-  ::SetTimer(m_hWnd, kTextAdvert, static_cast<UINT>(timers.textAdStep * timers.appInterval), nullptr);
-}
-
-void CMainFrameWnd::PostAdvertJob(UINT_PTR timer, const char* postedLine, const char* failedLine) {
-  const auto make = MainFrameFeeds::advertJob;
-  ThreadRequest* job = make ? make(timer) : nullptr;
-  if (job == nullptr) {
-    VEK_LOG(LOG_ERROR, "%s", failedLine);
-    return;
-  }
-  VEK_LOG(LOG_INFO, "%s", postedLine);
-  if (!VekGlobal::GetThreadPool().PostRequest(job)) {
-    VEK_LOG(LOG_ERROR, "%s", failedLine);
-    delete job;
-  }
-}
-
-void CMainFrameWnd::RunJumpAdvert() {
-  ::KillTimer(m_hWnd, kJumpAdvert);
-  const std::vector<RecommendAdRow> adverts =
-      VekGlobal::HasAdvertInfo() ? VekGlobal::GetAdvertInfo()->JumpAd() : std::vector<RecommendAdRow>();
-  if (adverts.empty()) {
-    VEK_LOG(LOG_WARNING, "OnTimer() JumpAd.size() <= 0");
-    return;
-  }
-  CAdvertInfo* info = VekGlobal::GetAdvertInfo();
-  const int index = info->JumpAdPos.load();
-  if (index >= info->JumpAdCount.load() || index < 0 || index >= static_cast<int>(adverts.size())) return;
-  const RecommendAdRow advert = adverts[static_cast<size_t>(index)];
-  PostAdvertJob(kJumpAdvert, "PostRequest(CJumpADThread)", "OnTimer() CJumpADThread PostRequest failed");
-  CAdvertSettingTable::SetShown(advert.id, advert.type, true, dbutil::TodayText());
-  const TimerConfig timers = VekGlobal::Timers();
-  ::SetTimer(m_hWnd, kJumpAdvert, static_cast<UINT>(timers.jumpAdOtherTime * timers.appInterval), nullptr);
 }
 
 void CMainFrameWnd::RunStartupNotices() {

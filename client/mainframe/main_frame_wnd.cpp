@@ -36,38 +36,25 @@ CMainFrameWnd::CMainFrameWnd() : m_mainHandler(std::make_shared<CMainHandler>(nu
   // The requests and texts posted to this window are freed through the message table when the
   // window goes before its queue runs.
   msgpayload::InstallDrain();
-  m_scoreWorker.Start();
-  m_fileWorker.Start();
 }
 
 CMainFrameWnd::~CMainFrameWnd() {
-  StopWatchers();
+  m_watchers.Stop();
   delete m_pController;
   m_pController = nullptr;
-  // The remark window deletes itself when its window goes.
-  m_pRemarkWnd = nullptr;
   for (CWindowWnd** popup : {&m_pBlackUserWnd, &m_pUpdateTipWnd}) {
     if (*popup != nullptr && ::IsWindow((*popup)->GetHWND())) delete *popup;
     *popup = nullptr;
   }
   // The menu's window normally went with this window's (it is owned); one still there is
   // destroyed, and its final message deletes the object.
-  if (m_pDropDownMenu != nullptr && ::IsWindow(m_dropDownMenuHwnd)) ::DestroyWindow(m_dropDownMenuHwnd);
-  m_pDropDownMenu = nullptr;
-  m_dropDownMenuHwnd = nullptr;
-  if (m_pDistrictWnd != nullptr && ::IsWindow(m_districtHwnd)) m_pDistrictWnd->Close(0);
-  m_pDistrictWnd = nullptr;
+  if (m_dropDownMenu.Get() != nullptr) ::DestroyWindow(m_dropDownMenu.Handle());
+  m_dropDownMenu.Forget();
+  if (CWindowWnd* district = m_district.Get()) district->Close(0);
+  m_district.Forget();
   if (m_networkListener != nullptr && ::IsWindow(m_networkListener)) ::DestroyWindow(m_networkListener);
   StopNetworkListener();
-  m_map1.clear();
-  m_map2.clear();
-  // The loops end on their own once the flag is clear; stopping the workers waits for them.
-  StopUploading();
-  m_scoreWorker.Stop();
-  m_fileWorker.Stop();
-  // A loop still queued when its worker stopped never ran to mark its end: neither runs now.
-  VekGlobal::recUploadLoopEnded.store(true);
-  VekGlobal::dataUploadLoopEnded.store(true);
+  m_uploads.Stop();
   m_homepageHandler.reset();
   m_studyInfoHandler.reset();
   m_mainHandler.reset();
@@ -84,29 +71,17 @@ void CMainFrameWnd::InitWindow() {
   // 1. The window handle for the work-item router.
   if (m_mainHandler) std::static_pointer_cast<CMainHandler>(m_mainHandler)->SetMainWindow(m_hWnd);
   // 2. Controls of the title bar and the account.
-  m_pCloseBtn = m_pm.FindControl("CloseBtn");
-  m_pMaxBtn = m_pm.FindControl("MaxBtn");
-  m_pRestoreBtn = m_pm.FindControl("RestoreBtn");
-  m_pMinBtn = m_pm.FindControl("MinBtn");
-  m_pFeedbackBtn = m_pm.FindControl("Main_FeedbackBtn");
   m_pHomeworkDot = m_pm.FindControl("Homework_Dot");
-  m_pMessageDot = m_pm.FindControl("Message_Dot");
   m_pMeHeadBtn = m_pm.FindControl("MeHeadBtn");
   m_pNickName = m_pm.FindControl("NickName");
   m_pReturn = m_pm.FindControl("Return");
-  m_pWrongbookNew = m_pm.FindControl("Wrongbook_New");
-  m_pWrongbookDot = m_pm.FindControl("Wrongbook_Dot");
-  if (m_pWrongbookDot != nullptr) m_pWrongbookDot->SetMouseEnabled(false);
-  if (m_pWrongbookNew != nullptr) m_pWrongbookNew->SetMouseEnabled(false);
+  m_wrongbookBadges.Bind(m_pm);
   // 3.
   ::PostMessage(m_hWnd, WM_EXAMINE_BUTTON, 0, 0);
   // 4.
   if (m_pNickName != nullptr) m_pNickName->SetText(CUserUtil::GetDisplayName().GetString());
   // 5.
-  m_pTextAD = m_pm.FindControl("TextAD");
-  m_pLogoAD = m_pm.FindControl("LogoAD");
-  m_pAdvertising = m_pm.FindControl("Advertising");
-  m_pHomeworkStatus = m_pm.FindControl("HomeworkStatus");
+  m_adverts.Bind();
   // 6.
   SetVersionLabel();
   // 7.
@@ -119,8 +94,7 @@ void CMainFrameWnd::InitWindow() {
   // 9. The network listener, while the service's settings switch detection on.
   StartNetworkListener();
   // 10.
-  PostUploadScoreLoop();
-  PostUploadFileLoop();
+  m_uploads.Post();
   // 11.
   ::SetTimer(m_hWnd, main_timers::kPendingUploads, 1000, nullptr);
   ::SetTimer(m_hWnd, main_timers::kDropTopMost, 100, nullptr);
@@ -143,7 +117,6 @@ void CMainFrameWnd::InitWindow() {
   // 13.
   m_pBtnIdentifyNext = m_pm.FindControl("BtnIdentifyNext");
   m_pBtnReturnToID = m_pm.FindControl("BtnReturnToID");
-  m_pGradeIcon = m_pm.FindControl("GradeIcon");
   // 14.
   OnMailBindingChanged();
   // 15. The home page handler keeps the home page and its data for the window's life, the study

@@ -3,7 +3,7 @@
 // "Layout\Main.xml"). It owns the one page controller, takes every custom message of the client
 // through one table (HandleMessage, main_frame_messages.cpp), answers the engine host and the
 // telemetry relay over WM_COPYDATA (main_frame_companions.cpp) and drains the upload queue on
-// two worker threads (main_frame_uploads.cpp). Its handle is VekGlobal::mainWindow.
+// two worker threads (UploadLoops, upload_loops.h). Its handle is VekGlobal::mainWindow.
 //
 // Rows whose features are still to come are members named after what they do that free their
 // payload and give the table's result (main_frame_seams.cpp); each says which feature fills it.
@@ -17,12 +17,17 @@
 #include "client/core/district_select_callback.h"
 #include "client/core/forced_end.h"
 #include "client/core/thread_pool.h"
-#include "client/core/thread_worker.h"
 #include "client/core/window_messages.h"
-#include "client/db/log_tables.h"
+#include "client/mainframe/hover_popups.h"
+#include "client/mainframe/identity_periods.h"
+#include "client/mainframe/kept_window.h"
+#include "client/mainframe/local_import.h"
+#include "client/mainframe/main_adverts.h"
+#include "client/mainframe/startup_watchers.h"
+#include "client/mainframe/telemetry_relay.h"
+#include "client/mainframe/upload_loops.h"
 #include "client/mainframe/wnd_controller.h"
-#include "platform/mutex.h"
-#include "platform/win/job_executor.h"
+#include "client/mainframe/wrongbook_badges.h"
 
 struct ControllerInputs;
 struct MSG_Detail;
@@ -45,7 +50,7 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   // The page of the option whose selection changed (main_frame_select.cpp).
   void OnSelectChanged(DuiLib::TNotifyUI& msg) override;
   // The school period last chosen on the identity page (0 before any).
-  int SelectedPeriod() const { return m_selectedPeriod; }
+  int SelectedPeriod() const { return m_periods.Selected(); }
   // True when handled; may replace the current controller.
   bool RouteNotify(DuiLib::TNotifyUI& msg);
   // The work-item router (the homework feature fills it): true lets the click reach the page.
@@ -91,8 +96,6 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   void HideTrackAndMessage();
   // The home tab: the study centre option "OpStudyCenter"; nullptr when the layout has none.
   DuiLib::COptionUI* HomeOption();
-  // Ends and joins both watchers (bounded: the watch looks at its stop every 200 ms).
-  void StopWatchers();
   // ---- start-up notices (main_frame_notices.cpp) --------------------------------------------------
   // The privacy policy window when the service's version is newer than the account's stored
   // one; true when the student may go on (the accepted version is stored), false otherwise.
@@ -115,8 +118,6 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   // later clicks, shown 64 pixels left of the button and 5 below it; nothing without the button.
   void ShowDropDownMenu();
   LRESULT OnOpenMessageWindow(UINT, WPARAM, LPARAM, BOOL&);
-  LRESULT RefreshWrongbookBadges(UINT, WPARAM, LPARAM, BOOL&);
-  LRESULT RefreshWrongbookNew(UINT, WPARAM, LPARAM, BOOL&);
   // 1228: the return refreshes in their order; 0 without a current controller.
   LRESULT OnReturnToMain(WPARAM wParam, LPARAM lParam);
   // Each acts only for its controller class.
@@ -140,13 +141,14 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   // The upload indicator: "HrAudioUpload" shown or hidden, "BtnAudioUpload" carries the tooltip,
   // the animation "GifAudioUpload" (online) or the label "LbAudioUpload" (offline).
   void SetUploadIndicator(bool visible, const CString& tooltip, bool online);
-  // The telemetry relay's next record (the telemetry timer's tick).
-  void SendTelemetry(const TlmLogRow& row);
+  // The telemetry relay's side: its busy flag and the record in flight.
+  TelemetryRelay& Relay() { return m_relay; }
   // WM_COPYDATA from the engine host or the telemetry relay: always 0.
   LRESULT OnCopyData(WPARAM wParam, LPARAM lParam);
+  // The upload loops, their flag and the pending count.
+  UploadLoops& Uploads() { return m_uploads; }
   // Clears the keep-uploading flag (the exit sequence) and wakes the loops from their pauses.
-  void StopUploading();
-  bool KeepUploading() const { return m_keepUploading.load(); }
+  void StopUploading() { m_uploads.StopUploading(); }
 
   CWndController* CurrentController() const { return m_pController; }
   // The name of the work item clicked last (its row is repainted by 1140).
@@ -156,7 +158,7 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   void SetCurrentOption(DuiLib::COptionUI* option) { m_pCurrentOption = option; }
   // Replaces the current controller (the previous one is deleted first).
   void SetController(CWndController* controller);
-  int PendingUploads() const { return m_pendingUploads; }
+  int PendingUploads() const { return m_uploads.Pending(); }
   // Attaches a value to a tab option (its tag), which the controller factory takes when the
   // option's page opens (1244: the forecast kind on "Track").
   static void AttachOptionValue(DuiLib::CControlUI* option, int value);
@@ -187,19 +189,6 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   // option selected again.
   void OnReturnClick();
 
-  // Whether the telemetry relay works on a record (the telemetry timer sends only while clear);
-  // a busy flag older than 60 s is dropped with a WARNING.
-  static bool RelayBusy();
-  static void SetRelayBusy(bool busy);
-  // Test hook: relay idle, no record in flight.
-  static void ResetRelayForTest();
-
-  // The upload loops (each posted once to its worker by InitWindow).
-  void PostUploadScoreLoop();
-  void PostUploadFileLoop();
-  void UploadScoreLoop();
-  void UploadAudioAndXmlLoop();
-
  protected:
   const char* LayoutFile() const override { return "Layout\\Main.xml"; }
   void InitWindow() override;
@@ -216,10 +205,6 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   // The page container "SortOption" emptied and given the page (deleted when the container is
   // missing); the current controller gets a fresh notification of the type.
   bool PutPage(DuiLib::CControlUI* page);
-  // 1010: the next text advert (nothing while uploads are pending).
-  void RotateTextAdvert();
-  // A click on "TextAD": the advert shown last, when there is one.
-  void OpenTextAdvert();
   // 1030 with the telemetry-log interval (armed first at window initialisation).
   void ArmTelemetryTimer();
   void SendFirstNotification(const char* type, DuiLib::CControlUI* sender);
@@ -229,21 +214,14 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
                              const char* type, std::shared_ptr<void> handler = nullptr);
   // The page container emptied and given the layout file's page (none when it cannot be built).
   bool PutLayoutPage(const char* layoutFile);
-  // A click on "LogoAD": the web site's client log-in page with the client token.
-  void OpenLogoAdvert();
   // The district window under the sender (when it exists and is hidden).
   void ShowDistrictWindow(DuiLib::CControlUI* sender);
-  // "mouseenter" and "mouseleave" of the main layout's hover controls, by sender name.
-  void ShowHoverPopup(DuiLib::TNotifyUI& msg);
-  void HideHoverPopup(DuiLib::TNotifyUI& msg);
   // "IdCloseBtn": log out and restart into the log-in window, or the failure warning.
   void LogoutFromIdentity();
   // The homework tab: the list (else the counts) from the service under the loading window,
   // then the page that fits.
   void SelectHomeworkPage(DuiLib::TNotifyUI& msg);
-  // 1011-1013: the advert jobs; 1037: the start-up notices; 1058: the network check.
-  void RunJumpAdvert();
-  void PostAdvertJob(UINT_PTR timer, const char* postedLine, const char* failedLine);
+  // 1037: the start-up notices; 1058: the network check.
   void RunStartupNotices();
   void CheckNetwork();
   void SetVersionLabel();
@@ -293,10 +271,6 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   LRESULT OnPaperDownloadProgress(UINT, WPARAM, LPARAM, BOOL&);  // 1157
   LRESULT OnPaperDownloadFailed(UINT, WPARAM, LPARAM, BOOL&);    // 1158
   LRESULT OnResourceRow(UINT, WPARAM, LPARAM, BOOL&);            // 1140
-  // Local paper import (main_frame_local_import.cpp).
-  LRESULT OnImportLocalPaper(UINT, WPARAM, LPARAM, BOOL&);  // 1212
-  LRESULT OnImportProgress(UINT, WPARAM, LPARAM, BOOL&);    // 1213
-  void ChooseLocalPapers();
   LRESULT OnModuleControllerText(UINT, WPARAM, LPARAM, BOOL&);  // 1195, 1255, 1287
   LRESULT OnModuleControllerRecord(UINT, WPARAM, LPARAM, BOOL&);  // 1199, 1200
   LRESULT OnModuleControllerRefresh(UINT, WPARAM, LPARAM, BOOL&);  // 1270, 1272
@@ -313,24 +287,11 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   bool ContinueStartup();
 
   // ---- members ---------------------------------------------------------------------------------
-  DuiLib::CControlUI* m_pHomeworkStatus = nullptr;
-  DuiLib::CControlUI* m_pGradeIcon = nullptr;
   DuiLib::CControlUI* m_pReturn = nullptr;
-  DuiLib::CControlUI* m_pCloseBtn = nullptr;
-  DuiLib::CControlUI* m_pMaxBtn = nullptr;
-  DuiLib::CControlUI* m_pRestoreBtn = nullptr;
-  DuiLib::CControlUI* m_pMinBtn = nullptr;
   DuiLib::CControlUI* m_pMeHeadBtn = nullptr;
-  DuiLib::CControlUI* m_pTextAD = nullptr;
-  DuiLib::CControlUI* m_pLogoAD = nullptr;
-  DuiLib::CControlUI* m_pAdvertising = nullptr;
-  DuiLib::CControlUI* m_pFeedbackBtn = nullptr;
   DuiLib::CControlUI* m_pNickName = nullptr;
   DuiLib::CControlUI* m_pHomeworkDot = nullptr;
-  DuiLib::CControlUI* m_pMessageDot = nullptr;
   DuiLib::CControlUI* m_pBtnIdentifyNext = nullptr;
-  DuiLib::CControlUI* m_pWrongbookNew = nullptr;
-  DuiLib::CControlUI* m_pWrongbookDot = nullptr;
   DuiLib::CControlUI* m_pBtnReturnToID = nullptr;
   DuiLib::COptionUI* m_pCurrentOption = nullptr;
   CWndController* m_pController = nullptr;
@@ -340,36 +301,28 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   DuiLib::CWindowWnd* m_pBlackUserWnd = nullptr;
   DuiLib::CWindowWnd* m_pUpdateTipWnd = nullptr;
   CString m_text;
-  // The drop-down menu (null until the first click) and its window: the menu is owned by the main
-  // window, so its window goes with the main window's and deletes the object; the object is
-  // touched only while the handle is a window.
-  DuiLib::CWindowWnd* m_pDropDownMenu = nullptr;
-  HWND m_dropDownMenuHwnd = nullptr;
-  CThreadWorker m_scoreWorker{1024};
-  CThreadWorker m_fileWorker{1024};
-  HWND m_hoverWnd = nullptr;
-  DuiLib::CWindowWnd* m_pRemarkWnd = nullptr;  // valid only while m_remarkHwnd is a window
-  HWND m_remarkHwnd = nullptr;                 // the remark window deletes itself when closed
-  int m_pendingUploads = 0;
-  std::atomic<bool> m_keepUploading{true};
-  // The loops pause on this (real time), so clearing the flag ends a pause at once.
-  vek::Mutex m_uploadLock;
-  vek::CondVar m_uploadWake;
-  void PauseUploads(int ms);
-  // One loop: the pause before each pass, the cycle, the pause it asks for; ends with the quit
-  // line and the ended flag once the keep-uploading flag is clear.
-  void RunUploadLoop(int (*cycle)(), int pauseBefore, const char* quitLine, std::atomic<bool>& ended);
+  // The drop-down menu (none until the first click): the menu is owned by the main window, so
+  // its window goes with the main window's and deletes the object.
+  KeptWindow m_dropDownMenu;
+  // Posted once by InitWindow, stopped by the exit sequence and joined by the destructor.
+  UploadLoops m_uploads;
   // Handlers of features still to come: home page, study information, Me (stays empty), network
   // listener; null until their features create them.
   std::shared_ptr<void> m_homepageHandler;
   std::shared_ptr<void> m_studyInfoHandler;
-  std::map<CString, CString> m_map1;
-  std::map<CString, CString> m_map2;
-  std::map<CString, CString> m_map3;
-  DuiLib::CWindowWnd* m_pDistrictWnd = nullptr;
-  // The district window's handle: the window deletes its object when it is destroyed (with the
-  // main window, before this destructor runs), so the object is touched only while this is a window.
-  HWND m_districtHwnd = nullptr;
+  // The identity page's periods and the one chosen last.
+  IdentityPeriods m_periods;
+  // The district window, made hidden at window initialisation (it deletes its object when it is
+  // destroyed, with the main window, before this destructor runs).
+  KeptWindow m_district;
+  // The adverts: their controls, timers and clicks.
+  MainAdverts m_adverts{m_pm};
+  // The wrong-answer book's marks on its tab.
+  WrongbookBadges m_wrongbookBadges;
+  // The import of paper packages from disk.
+  LocalImport m_import;
+  // "mouseenter" and "mouseleave" of the main layout's hover controls.
+  HoverPopups m_hover{m_pm, m_district};
   HWND m_messageWnd = nullptr;
   int m_pendingHomeworkTab = 0;
   // The work-item router (CMainHandler): made with the window, given the window handle at window
@@ -377,14 +330,10 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   std::shared_ptr<void> m_mainHandler;
   std::shared_ptr<void> m_meHandler;
   HWND m_networkListener = nullptr;
-  int m_selectedPeriod = 0;
-  // The start-up watchers: the engine watchdog and the updater watch.
-  void StartWatchers();
-  bool WatchShouldStop() const;
-  std::atomic<bool> m_watchStop{false};
-  bool m_watchersStarted = false;  // UI thread
-  // Their jobs, stopped and joined by StopWatchers (they look at m_watchStop every slice).
-  win::JobExecutor m_watchers{win::WorkerPool::kForever, 2};
+  // The start-up watchers: the engine watchdog and the updater watch, stopped and joined first
+  // by the destructor.
+  StartupWatchers m_watchers;
+  TelemetryRelay m_relay;
 };
 
 // The counts of the homework-list loader that the homework badge (1154) shows: new homework and

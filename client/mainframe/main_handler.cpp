@@ -12,18 +12,14 @@
 #include "client/db/set_column_table.h"
 #include "client/db/tbl_opr.h"
 #include "client/mainframe/wnd_controller.h"
+#include "client/mainframe/one_of.h"
 #include "client/paper/paper_download_mgr.h"
 #include "platform/dui/dui.h"
 #include "platform/win/window.h"
 
 namespace {
 
-bool OneOf(const CString& text, std::initializer_list<const char*> values) {
-  for (const char* v : values) {
-    if (text == v) return true;
-  }
-  return false;
-}
+using mainframe::OneOf;
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include "client/mainframe/homework_wnd_controller.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/wnd_controller.h"
+#include "client/mainframe/one_of.h"
 
 std::function<void(const CString&, int, int)> ModuleWorkFeeds::startHomeworkTime;
 
@@ -26,12 +27,7 @@ void StartHomeworkTime(const CString& homeworkId, int a, int b) {
   if (ModuleWorkFeeds::startHomeworkTime) ModuleWorkFeeds::startHomeworkTime(homeworkId, a, b);
 }
 
-bool OneOf(const CString& text, std::initializer_list<const char*> values) {
-  for (const char* v : values) {
-    if (text == v) return true;
-  }
-  return false;
-}
+using mainframe::OneOf;
 
 }  // namespace
 

@@ -201,16 +201,31 @@ TEST_F(WorkItemTest, CancelledDownloadOpensNothing) {
   EXPECT_NE(TakeJump(), nullptr);
 }
 
-class HomeworkTestController : public CWndController {};
+class HomeworkTestController : public CWndController {
+ public:
+  explicit HomeworkTestController(bool* deleted = nullptr) : deleted_(deleted) {}
+  ~HomeworkTestController() override {
+    if (deleted_ != nullptr) *deleted_ = true;
+  }
+
+ private:
+  bool* deleted_;
+};
 
 TEST_F(WorkItemTest, HomeworkTabMessageReplacesTheHomeworkController) {
   selections_ = SelectionLog(frame_);
-  ControllerMakers::Register<HomeworkTestController>("CHomeworkWndController",
-                                                     [](const ControllerInputs&) { return new HomeworkTestController; });
-  auto* old = new HomeworkTestController;
-  frame_->SetController(old);
+  // Told by the old one's end and the maker's count: the fresh controller may take the address
+  // the deleted one had.
+  int made = 0;
+  ControllerMakers::Register<HomeworkTestController>("CHomeworkWndController", [&made](const ControllerInputs&) {
+    ++made;
+    return new HomeworkTestController;
+  });
+  bool oldDeleted = false;
+  frame_->SetController(new HomeworkTestController(&oldDeleted));
   ::SendMessage(main_, 1215, 0, 2);
-  EXPECT_NE(frame_->CurrentController(), old) << "the selection builds a fresh one";
+  EXPECT_TRUE(oldDeleted) << "the old controller goes";
+  EXPECT_GE(made, 1) << "the selection builds a fresh one";
   EXPECT_NE(dynamic_cast<HomeworkTestController*>(frame_->CurrentController()), nullptr);
   EXPECT_EQ(selections_.seen, (std::vector<int>{2, 2}));
   EXPECT_EQ(frame_->PendingHomeworkTab(), 0);

@@ -100,7 +100,6 @@ class MainFrameFixture : public DbFixture {
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     closedService_.emplace();  // no request of these tests leaves the machine
     FrameUtil::Install(&frames_);
-    CMainFrameWnd::ResetRelayForTest();
     StreamScoreOn.store(false);
     savedServices_ = CJobServices::Current();
     JobServices services = savedServices_;

@@ -1,0 +1,50 @@
+#pragma once
+// MainAdverts: the main window's adverts: the rotating text advert ("TextAD", timer 1010, which
+// waits while recordings are uploading: the label then shows the upload status), the jump, icon
+// and logo advert jobs (timers 1011-1013, made by the program's advert feature), the icon advert
+// ("Advertising") and the logo ("LogoAD") once their pictures are ready (1163, 1164), their
+// clicks, and the click report of 1302.
+#include "platform/mfc/cstring.h"
+#include "platform/win/types.h"
+
+namespace DuiLib {
+class CControlUI;
+class CPaintManagerUI;
+}  // namespace DuiLib
+
+class MainAdverts {
+ public:
+  // The main window's paint manager (it outlives the part).
+  explicit MainAdverts(DuiLib::CPaintManagerUI& pm) : pm_(pm) {}
+
+  // The advert controls of the main layout (window initialisation).
+  void Bind();
+  // One of the advert timers (1010-1013); false for any other timer. The rotation waits while
+  // pendingUploads is at least 1.
+  bool OnTimer(UINT_PTR timer, int pendingUploads);
+  // 1163 and 1164: the icon advert's text, the logo's picture.
+  void OnIconReady();
+  void OnLogoReady();
+  // A click of "TextAD", "Advertising" or "LogoAD" (its page in the browser); false for any other
+  // control.
+  bool OnClick(const CString& name);
+  // 1302: the click of the advert id reported to the log collector.
+  static void ReportClick(const CString& advertId);
+
+ private:
+  HWND Main() const;
+  // 1010: the next text advert.
+  void RotateText();
+  // 1011: the jump advert's job, marked shown today.
+  void RunJump();
+  void PostJob(UINT_PTR timer, const char* postedLine, const char* failedLine);
+  void OpenText();
+  void OpenIcon();
+  // The web site's client log-in page with the client token.
+  void OpenLogo();
+
+  DuiLib::CPaintManagerUI& pm_;
+  DuiLib::CControlUI* text_ = nullptr;
+  DuiLib::CControlUI* logo_ = nullptr;
+  DuiLib::CControlUI* icon_ = nullptr;
+};
