@@ -56,7 +56,8 @@
 #   result window "word-result", the main window's word notebook tab "notebook"; the homework
 #   home page of a handed-in test "homework-home", of
 #   a holiday homework "homework-home-holiday" and of a wrong-question homework
-#   "homework-home-wrongbook", of a word homework "homework-home-word", the pass-line notice "homework-fail", the feedback window
+#   "homework-home-wrongbook", of a word homework "homework-home-word", of an essay homework
+#   "homework-home-essay", the pass-line notice "homework-fail", the feedback window
 #   "homework-feedback" and the time-limit tip "limit-time-tip"; the study plan window's current
 #   plan "study-plan", its history list "study-plan-history" and the teacher's remark "sp-remark";
 #   the advert window "bannerly" over a loopback advert page, the launcher's splash "guide-splash", the

@@ -14,6 +14,7 @@
 #include "client/app/testutil/opener_fixture.h"
 #include "client/core/product_texts.h"
 #include "client/mainframe/page_frame_openers.h"
+#include "client/practice/listen/listen_list_frame.h"
 #include "platform/win/file.h"
 
 [[maybe_unused]] static ::testing::Environment* const kIsolated =
@@ -252,6 +253,25 @@ TEST_F(PageWindowsTest, SpecialTrainingDetailOpensCentredForTheModule) {
   EXPECT_EQ((r.left + r.right) / 2, win::kWorkAreaWidth / 2);
   EXPECT_EQ((r.top + r.bottom) / 2, win::kWorkAreaHeight / 2);
   ::DestroyWindow(hwnd);
+}
+
+// A unit's paper list opens centred over the main window, at the main window's smallest size too
+// below its bar (Main.xml's 64-pixel caption), so the bar's tabs stay in sight and reachable.
+TEST_F(PageWindowsTest, UnitPaperListOpensCentredBelowTheMainWindowsBar) {
+  CListenListFrame::RegisterMaker();
+  for (const SIZE main : {SIZE{960, 630}, SIZE{1280, 800}}) {
+    SCOPED_TRACE(std::to_string(main.cx) + " x " + std::to_string(main.cy));
+    ::SetWindowPos(owner_, nullptr, 300, 200, main.cx, main.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    VekGlobal::mainWindow = owner_;
+    CWindowWnd* list = PageWindows::OpenListenList("U1", "");
+    ASSERT_NE(list, nullptr);
+    const RECT r = apptest::RectOf(list->GetHWND());
+    EXPECT_EQ((r.left + r.right) / 2, 300 + main.cx / 2);
+    EXPECT_EQ((r.top + r.bottom) / 2, 200 + main.cy / 2);
+    EXPECT_GE(r.top, 200 + 64) << "the list covers the main window's bar";
+    ::DestroyWindow(list->GetHWND());
+    ui_.PumpUntilIdle();
+  }
 }
 
 // Page windows whose layouts are larger than the main window (dubbing, essay, reading-writing)

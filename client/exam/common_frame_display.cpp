@@ -198,7 +198,7 @@ void CCommonFrameWnd::FrameShowResult(int mode) {
 }
 
 void CCommonFrameWnd::AfterSelectionRefresh() {
-  AccountSwitches::ShowTranslateGuideLater(m_hWnd);
+  if (m_strategy->Buttons().translationGuide) AccountSwitches::ShowTranslateGuideLater(m_hWnd);
   if (!HomeworkReviewMode || !HasHomework()) return;
   if (m_homework.FirstColumnID != "103") {
     m_bars.ShowBottomPanel(true);

@@ -23,11 +23,13 @@
 #include "client/core/client_settings.h"
 #include "client/core/media_player.h"
 #include "client/core/product_texts.h"
+#include "client/core/message_window.h"
 #include "client/db/base_opr.h"
 #include "client/db/db_util.h"
 #include "client/db/paper_tables.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/upload_tables.h"
+#include "client/db/user_tables.h"
 #include "client/exam/examine_sim_mode_wnd.h"
 #include "client/exam/testutil/step_window_fixture.h"
 #include "client/exam/testutil/scripted_host.h"
@@ -171,6 +173,30 @@ TEST_F(ExamItemTest, StartScreenShowsTheCardAndTheSectionList) {
   EXPECT_FALSE(CardScore()->IsVisible());
   // No window without sections.
   EXPECT_EQ(wnd_->SectionNumber(), 1);
+}
+
+// A window with the 译 button opens the one-time guide to it half a second after its items show,
+// and only the first time.
+TEST_F(ExamItemTest, TheTranslationGuideOpensOnceOverAWindowThatTranslates) {
+  AddPaper();
+  AddSection(1, "read_sentence", {{"view.html", 0, "a.html"}});
+  auto guides = [this] {
+    int n = 0;
+    for (const auto& c : factory_.calls) n += c.name == "ShowTranslationGuide" ? 1 : 0;
+    return n;
+  };
+  for (int open = 0; open < 2; ++open) {
+    ASSERT_NE(OpenExam(), nullptr);
+    // A task due after the guide's half second: once it has run, the guide's has too.
+    bool later = false;
+    CMessageWindow::PostDelayed(wnd_->GetHWND(), 1000, [&later] { later = true; });
+    WithClockMoving([this] { harness_->Advance(1500, 100); });
+    ASSERT_TRUE(PumpUntil([&later] { return later; }));
+    EXPECT_EQ(guides(), open == 0 ? 1 : 0) << "open " << open;
+    CloseWindow();
+    factory_.calls.clear();
+  }
+  EXPECT_TRUE(CConfigTable::IsGuideShown("Translate"));
 }
 
 // The one-time translation guide opens centred over the start screen, at the item window's

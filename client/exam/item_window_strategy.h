@@ -46,6 +46,8 @@ class ItemWindowStrategy {
     bool historyScore = true;
     bool returnButtons = true;
     bool nextOnLast = false;
+    // The one-time guide to the 译 button: only windows that offer translations show it.
+    bool translationGuide = true;
   };
   virtual ButtonRules Buttons() const { return {}; }
 

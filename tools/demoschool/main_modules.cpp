@@ -158,7 +158,7 @@ bool AddWrongbook(const Paper& paper, const cJSON* row, cJSON* school, Output ou
       "document.getElementById('t').textContent=t||'题目已下线';";
   (*out.files)["/dist/pc-entity.html"] =
       "<!DOCTYPE html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\"><title>entity</title><style>"
-      "html,body{margin:0;background:#fff;color:#333;font-family:\"DejaVu Sans\",\"Noto Sans CJK SC\",sans-serif}"
+      "html,body{margin:0;background:#fff;color:#333;font-family:\"Noto Sans CJK SC\",sans-serif}"
       ".p{padding:8px 16px;font-size:15px}.k{color:#00B35F;margin-right:10px}</style></head><body><div class=\"p\">"
       "<span class=\"k\">" +
       Escaped(paper.sections.front().prompt) + "</span><span id=\"t\"></span></div><script>" + script +

@@ -656,6 +656,16 @@ TEST_F(DemoWordHomeworkTest, TheStructureNamesTheKindsOfItsQuestions) {
   EXPECT_STREQ(cJSON_GetObjectItem(cJSON_GetArrayItem(questions, 3), "type_name")->valuestring, "单词跟读");
   EXPECT_EQ(cJSON_GetObjectItem(cJSON_GetArrayItem(questions, 3), "id")->valueint, 1014);
   EXPECT_EQ(cJSON_GetArraySize(cJSON_GetObjectItem(body.get(), "word")), 3);
+  // Every word and question carries the word's transcription, never the word's spelling.
+  for (const char* list : {"word", "word_question"}) {
+    const cJSON* e = nullptr;
+    cJSON_ArrayForEach(e, cJSON_GetObjectItem(body.get(), list)) {
+      const std::string word = cJSON_GetObjectItem(e, "content")->valuestring;
+      const std::string phonics = cJSON_GetObjectItem(e, "phonics")->valuestring;
+      EXPECT_NE(phonics.find('/'), std::string::npos) << word << ": " << phonics;
+      EXPECT_EQ(phonics.find(word), std::string::npos) << word << ": " << phonics;
+    }
+  }
   EXPECT_EQ(Call("m/homework/struct", R"({"token":"tok-1","id":7001})").first, 10404);
   EXPECT_EQ(Call("m/homework/struct", R"({"token":"stranger","id":7004})").first, 20004);
   EXPECT_EQ(Call("g/homework/score-detail", R"({"homework_id":7004})").first, 20004);

@@ -57,6 +57,25 @@ const char* const kMeanings[WordRoutes::kUnits * WordRoutes::kWordsPerUnit][3] =
     {"n. 姐妹", "My sister is ten.", "我的妹妹十岁。"},
     {"n. 兄弟", "My brother plays football.", "我的哥哥踢足球。"}};
 
+// Each word's British and American transcriptions, in the words' order.
+const char* const kTranscriptions[WordRoutes::kUnits * WordRoutes::kWordsPerUnit][2] = {
+    {"ˈæpl", "ˈæpl"}, {"bəˈnɑːnə", "bəˈnænə"}, {"ˈɒrɪndʒ", "ˈɔːrɪndʒ"}, {"ˈwɔːtə", "ˈwɔːtər"},
+    {"bred", "bred"}, {"mɪlk", "mɪlk"}, {"eɡ", "eɡ"}, {"raɪs", "raɪs"},
+    {"fɪʃ", "fɪʃ"}, {"keɪk", "keɪk"}, {"tiː", "tiː"}, {"dʒuːs", "dʒuːs"},
+    {"skuːl", "skuːl"}, {"ˈtiːtʃə", "ˈtiːtʃər"}, {"ˈstjuːdnt", "ˈstuːdnt"}, {"bʊk", "bʊk"},
+    {"ˈpensl", "ˈpensl"}, {"desk", "desk"}, {"klɑːs", "klæs"}, {"ˈlesn", "ˈlesn"},
+    {"frend", "frend"}, {"ˈpeɪpə", "ˈpeɪpər"}, {"ˈruːlə", "ˈruːlər"}, {"bæɡ", "bæɡ"},
+    {"ˈhæpi", "ˈhæpi"}, {"ˈsʌni", "ˈsʌni"}, {"ˈrɪvə", "ˈrɪvər"}, {"ˈmaʊntən", "ˈmaʊntn"},
+    {"ˈɡɑːdn", "ˈɡɑːrdn"}, {"ˈflaʊə", "ˈflaʊər"}, {"ˈwɪndəʊ", "ˈwɪndoʊ"}, {"ˈfæməli", "ˈfæməli"},
+    {"ˈmʌðə", "ˈmʌðər"}, {"ˈfɑːðə", "ˈfɑːðər"}, {"ˈsɪstə", "ˈsɪstər"}, {"ˈbrʌðə", "ˈbrʌðər"}};
+
+// A word's "phonics": the one transcription where both agree, else the British then the American.
+std::string Phonics(const char* const (&t)[2]) {
+  const std::string en = std::string("/") + t[0] + "/";
+  const std::string us = std::string("/") + t[1] + "/";
+  return en == us ? en : "英 " + en + "  美 " + us;
+}
+
 std::string Print(cJSON* json) {
   char* text = cJSON_PrintUnformatted(json);
   std::string out = text != nullptr ? text : "";
@@ -93,7 +112,7 @@ WordRoutes::WordRoutes(SignedService& service, std::string audioBaseUrl)
       w.materialId = 5000 + w.id;
       w.content = kWords[(unit - 1) * kWordsPerUnit + (i - 1)];
       w.translate = kMeanings[(unit - 1) * kWordsPerUnit + (i - 1)][0];
-      w.phonics = "/" + w.content + "/";
+      w.phonics = Phonics(kTranscriptions[(unit - 1) * kWordsPerUnit + (i - 1)]);
       words_.push_back(w);
     }
   }

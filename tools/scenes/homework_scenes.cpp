@@ -168,6 +168,21 @@ void ShowWord(const std::function<void(HWND)>& whenShown) {
   whenShown(page->GetHWND());
 }
 
+// An essay homework as the homework list stores it (its essay's link unnamed): the row is named by
+// the homework.
+void ShowEssay(const std::function<void(HWND)>& whenShown) {
+  tag_HomeworkItem h = Homework("e1", "12");
+  h.Type = 2;
+  h.Name = "作文作业 My Best Friend";
+  h.FirstColumnName = "作文";
+  h.EssayID = "8101";
+  h.TotalPoint = 100;
+  Store(h);
+  auto* page = new CHomeworkHomePageFrame("e1", h.SetID, false);
+  page->Create(nullptr, ProductTexts::PageTitle("-作业-首页").GetString(), kOverlapped, 0, 60, 40, 960, 630);
+  whenShown(page->GetHWND());
+}
+
 // A holiday homework: week 1 with a handed-in child and one at 100 % not handed in, week 2 under
 // way, week 3 locked (its plan start has not come and week 2 is unfinished).
 void ShowHoliday(const std::function<void(HWND)>& whenShown) {
@@ -356,7 +371,7 @@ void ShowClassroomResult(const std::function<void(HWND)>& whenShown) {
 
 const std::vector<std::string>& HomeworkSceneNames() {
   static const std::vector<std::string> names = {"homework-home", "homework-home-holiday", "homework-home-wrongbook",
-                                                 "homework-home-word",
+                                                 "homework-home-word", "homework-home-essay",
                                                  "homework-fail", "homework-feedback", "limit-time-tip",
                                                  "blackboard", "classroom", "classroom-result"};
   return names;
@@ -392,6 +407,8 @@ bool ShowHomeworkScene(const std::string& scene, const std::function<void(HWND)>
     ShowWrongbook(whenShown);
   } else if (scene == "homework-home-word") {
     ShowWord(whenShown);
+  } else if (scene == "homework-home-essay") {
+    ShowEssay(whenShown);
   } else if (scene == "homework-fail") {
     HWND owner = ShowPractice(whenShown);
     auto* notice = new CHomeworkFailFrame(0.6);

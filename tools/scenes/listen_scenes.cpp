@@ -112,7 +112,7 @@ bool ShowListenScene(const std::string& scene, const std::function<void(HWND)>& 
   if (scene == "listen-list") {
     AddListenUnit();
     auto* list = new CListenListFrame("7301", "");
-    list->Create(nullptr, "Vek", kListenOverlapped, 0, 60, 40, 640, 560);
+    list->Create(nullptr, "Vek", kListenOverlapped, 0, 60, 40, 640, 480);  // the layout's size
     whenShown(list->GetHWND());
     return true;
   }

@@ -11,13 +11,13 @@ namespace {
 constexpr unsigned kTeal = 0xFF26B5A8;
 
 // The symbol papers and the symbols their titles show: the map page's six papers
-// (tools/paperfixture/common_pages.h) and the scenes' paper.
+// (tools/paperfixture/common_pages.h), the scenes' paper and the demo school's paper.
 const struct {
   const char* pubNo;
   const char* symbols;
 } kPapers[] = {
     {"S1", "/æ/"}, {"S2", "/iː/"}, {"S3", "/ɪ/"}, {"S4", "/e/"}, {"S5", "/ʌ/"}, {"S6", "/ɑː/"},
-    {"Y1", "/æ/ /iː/"},
+    {"Y1", "/æ/ /iː/"}, {"10001", "/æ/ /iː/"},
 };
 
 }  // namespace

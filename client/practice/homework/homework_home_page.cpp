@@ -206,6 +206,18 @@ void CHomeworkHomePageFrame::AddWordParts() {
   }
 }
 
+CString CHomeworkHomePageFrame::EssayPartName(const EssayRow& essay) const {
+  // The homework list stores an essay's link without its name (only the structure of a homework
+  // names it): the essay's own name stands in, else the homework's, so no row goes unnamed.
+  if (!essay.Name.IsEmpty()) return essay.Name;
+  EssayRow stored;
+  if (EssayTbl::GetEssay(essay.EssayID, stored) != 0) {
+    if (!stored.Name.IsEmpty()) return stored.Name;
+    if (!stored.BackendName.IsEmpty()) return stored.BackendName;
+  }
+  return CStringUtil::Utf8ToAnsiString(m_homework.Name);
+}
+
 bool CHomeworkHomePageFrame::AddEssayParts() {
   std::vector<EssayRow> essays;
   EssayTbl::GetHomeworkEssays(m_homeworkId, essays);
@@ -213,7 +225,7 @@ bool CHomeworkHomePageFrame::AddEssayParts() {
   for (const EssayRow& essay : essays) {
     if (!essay.exRow) continue;
     HomeworkPart part;
-    part.name = essay.Name;
+    part.name = EssayPartName(essay);
     part.score = static_cast<float>(essay.MaxScore);
     m_parts.push_back(part);
     drafted |= !essay.exRow->Draft.IsEmpty();

@@ -23,6 +23,8 @@
 #include "client/ui/popups/score_rank_data.h"
 #include "platform/mfc/cstring.h"
 
+struct EssayRow;
+
 // One row of the page's list: a part of an ordinary homework, or a wrong-question set (key, status
 // key, entity type and read type are the set's).
 struct HomeworkPart {
@@ -133,6 +135,8 @@ class CHomeworkHomePageFrame : public FrameSkeleton {
   double CalcReadWriteCompletion() const;
   // The essays with their homework rows as parts; true when one of them has a draft.
   bool AddEssayParts();
+  // The row name of an essay part: its link's name, else the essay's, else the homework's.
+  CString EssayPartName(const EssayRow& essay) const;
   void AddWordParts();
   void AddPaperPart();
   void AddSectionParts();

@@ -448,6 +448,45 @@ TEST_F(HomeworkPageTest, PartListOfSectionsSumsTheirScores) {
   EXPECT_EQ(std::string(first->GetItemAt(2)->GetText()), "0.0分");
 }
 
+// An essay homework's row is named: the homework list stores the essay's link without a name, so
+// the essay's own name stands in for it, and the homework's name when the essay has none either.
+TEST_F(HomeworkPageTest, EssayHomeworkNamesItsEssayRow) {
+  const struct {
+    const char* name;
+    const char* linkName;
+    const char* essayName;
+    const char* backendName;
+    const char* shown;
+  } cases[] = {
+      {"the structure named the link", "My Best Friend", "", "", "My Best Friend"},
+      {"the essay's own name", "", "My Family", "", "My Family"},
+      {"the essay's service name", "", "", "Essay 12", "Essay 12"},
+      {"nothing named: the homework's name", "", "", "", "作文作业 My Best Friend"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tag_HomeworkItem h = Record("e1", "12", 2);
+    h.Name = "作文作业 My Best Friend";
+    h.EssayID = "8101";
+    h.TotalPoint = 100;
+    Store({h});
+    ASSERT_GE(Exec(("update Essay_HW set name='" + std::string(c.linkName) + "' where HomeworkID='e1'").c_str()), 1);
+    ASSERT_GE(Exec(("update essay set Name='" + std::string(c.essayName) + "', BackendName='" + c.backendName +
+                    "' where EssayID='8101'").c_str()),
+              1);
+    CHomeworkHomePageFrame* page = Open("e1");
+    ASSERT_NE(page, nullptr);
+    auto* category = static_cast<CContainerUI*>(Find(page, "LayoutCategory")->GetInterface("Container"));
+    auto* rows = static_cast<CContainerUI*>(category->GetItemAt(1)->GetInterface("Container"));
+    ASSERT_EQ(rows->GetCount(), 1);
+    auto* row = static_cast<CContainerUI*>(rows->GetItemAt(0)->GetInterface("Container"));
+    EXPECT_EQ(std::string(row->GetItemAt(0)->GetText()), c.shown);
+    EXPECT_EQ(std::string(row->GetItemAt(2)->GetText()), "100.0分");
+    ::DestroyWindow(page->GetHWND());
+    ui_.PumpUntilIdle();
+  }
+}
+
 // A word homework's parts are the question kinds of the word set its preparation loaded, each
 // with its count ("%d个单词"), and its completion is the shown pass's; a set of another homework
 // lists nothing and keeps the homework's own completion.

@@ -206,6 +206,8 @@ ItemWindowStrategy::ButtonRules CSymbolItemFrameWnd::Buttons() const {
   rules.returnButtons = !m_homeworkExam;
   // Past the last item the navigation opens.
   rules.nextOnLast = true;
+  // Its bar has no 译 button.
+  rules.translationGuide = false;
   return rules;
 }
 

@@ -22,6 +22,7 @@
 #include "client/core/main_wnd_records.h"
 #include "client/core/media_player.h"
 #include "client/core/message_payload.h"
+#include "client/core/message_window.h"
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
 #include "client/core/video_frame.h"
@@ -30,6 +31,7 @@
 #include "client/db/resource_tables.h"
 #include "client/db/score_tables.h"
 #include "client/db/tbl_opr.h"
+#include "client/db/user_tables.h"
 #include "client/db/user_util.h"
 #include "client/exam/score_reply.h"
 #include "client/exam/testutil/scripted_host.h"
@@ -190,6 +192,21 @@ TEST_F(SymbolItemTest, RegisteredUnderItsClassWithTheOpenersValues) {
   FrameMakers::Clear();
   EXPECT_EQ(std::string(CSymbolItemFrameWnd::WindowTitle().GetString()),
             std::string(ProductTexts::Name().GetString()) + "-音标练习-练习页");
+}
+
+// The one-time guide to the 译 button is for windows that have one: this window's bar has none,
+// so no guide opens over it and the guide stays unseen for the next window that offers it.
+TEST_F(SymbolItemTest, NoTranslationGuideOverAWindowWithoutTheTranslateButton) {
+  AddPaperOfThree();
+  ASSERT_NE(OpenSymbol(true), nullptr);
+  EXPECT_FALSE(Shown("RemarkBtn"));
+  // A task due after the guide's half second: once it has run, a guide asked for would have too.
+  bool later = false;
+  CMessageWindow::PostDelayed(wnd_->GetHWND(), 1000, [&later] { later = true; });
+  WithClockMoving([this] { harness_->Advance(1500, 100); });
+  ASSERT_TRUE(PumpUntil([&later] { return later; }));
+  for (const auto& c : factory_.calls) EXPECT_NE(c.name, "ShowTranslationGuide");
+  EXPECT_FALSE(CConfigTable::IsGuideShown("Translate"));
 }
 
 // The window's edge cases: the start item, completion at open, the item buttons at the ends of

@@ -301,6 +301,13 @@ TEST_F(SymbolTabTest, AnswerCardCountsAndButtons) {
       rows.push_back(row != nullptr ? std::string(row->GetText()) : "<no row>");
     }
     EXPECT_EQ(rows, (std::vector<std::string>{"cat", "第2题"}));
+    // Each row's name is drawn within its row's band.
+    for (const char* name : {"1_11", "1_12"}) {
+      auto* row = dynamic_cast<DuiLib::CLabelUI*>(card->PaintManager().FindControl(name));
+      ASSERT_NE(row, nullptr) << name;
+      const SIZE text = card->PaintManager().MeasureText(row->GetText().c_str(), row->GetFont());
+      EXPECT_LE(row->GetTextPadding().top + text.cy, row->GetFixedHeight()) << name;
+    }
     Destroy(card);
     Pump();
   }
