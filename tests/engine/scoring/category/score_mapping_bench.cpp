@@ -21,7 +21,7 @@
 #include "engine/res/lexical/list_res.h"
 #include "engine/res/models/pw_res.h"
 #include "engine/scoring/category/score_mapping.h"
-#include "engine/scoring/scorecalc/testutil/scorecalc_world.h"
+#include "tests/engine/scoring/scorecalc/testutil/scorecalc_world.h"
 #include "tools/fake_res_pack/fake_res_pack.h"
 
 int main(int argc, char** argv) {

@@ -6,7 +6,7 @@
 #include "tests/engine/control/module/submodule/testutil/paper_item_suite.h"
 #include "engine/scoring/scorecalc/flow_decision.h"
 #include "engine/scoring/scorecalc/scoring_computing.h"
-#include "engine/scoring/scorecalc/testutil/scorecalc_world.h"
+#include "tests/engine/scoring/scorecalc/testutil/scorecalc_world.h"
 
 namespace {
 

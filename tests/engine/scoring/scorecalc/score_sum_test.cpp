@@ -14,7 +14,7 @@
 #include "engine/data/inner/tree_values.h"
 #include "engine/res/models/pw_res.h"
 #include "engine/scoring/mapping/mapping_strategies.h"
-#include "engine/scoring/scorecalc/testutil/scorecalc_world.h"
+#include "tests/engine/scoring/scorecalc/testutil/scorecalc_world.h"
 #include "tools/fake_res_pack/fake_res_pack.h"
 
 namespace {

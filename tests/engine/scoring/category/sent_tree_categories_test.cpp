@@ -17,7 +17,7 @@
 #include "engine/res/lexical/list_res.h"
 #include "engine/scoring/category/rule_categories.h"
 #include "engine/scoring/category/score_regression.h"
-#include "engine/scoring/scorecalc/testutil/scorecalc_world.h"
+#include "tests/engine/scoring/scorecalc/testutil/scorecalc_world.h"
 #include "tools/fake_res_pack/fake_res_pack.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "engine/scoring/mapping/mapping_strategies.h"
 #include "engine/scoring/scorecalc/score_fusion.h"
 #include "engine/scoring/scorecalc/score_sum.h"
-#include "engine/scoring/scorecalc/testutil/scorecalc_world.h"
+#include "tests/engine/scoring/scorecalc/testutil/scorecalc_world.h"
 #include "tools/fake_res_pack/fake_res_pack.h"
 
 namespace {

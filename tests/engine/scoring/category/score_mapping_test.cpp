@@ -14,7 +14,7 @@
 #include "engine/data/score_list.h"
 #include "engine/res/lexical/list_res.h"
 #include "engine/res/models/pw_res.h"
-#include "engine/scoring/scorecalc/testutil/scorecalc_world.h"
+#include "tests/engine/scoring/scorecalc/testutil/scorecalc_world.h"
 #include "tools/fake_res_pack/fake_res_pack.h"
 
 namespace {

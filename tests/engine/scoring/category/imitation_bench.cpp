@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/scoring/category/testutil/imitation_world.h"
+#include "tests/engine/scoring/category/testutil/imitation_world.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "tests/engine/api/testutil/pexapi_home.h"
-#include "engine/scoring/scorecalc/testutil/final_pass_units.h"
+#include "tests/engine/scoring/scorecalc/testutil/final_pass_units.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
 
 namespace {

@@ -32,7 +32,7 @@
 #include "engine/data/datatrees/eva_data_mgr_i.h"
 #include "engine/data/inner/inner_data_operator.h"
 #include "tests/engine/framework/testutil/wav_fixture.h"
-#include "engine/scoring/scorecalc/testutil/final_pass_units.h"
+#include "tests/engine/scoring/scorecalc/testutil/final_pass_units.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"
 #include "tools/engine_encipher/testutil/paper_vocabulary.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"

@@ -15,7 +15,7 @@
 #include "engine/control/named/named_data.h"
 #include "engine/scoring/category/free_answer_rule.h"
 #include "engine/scoring/category/score_regression.h"
-#include "engine/scoring/scorecalc/testutil/scorecalc_world.h"
+#include "tests/engine/scoring/scorecalc/testutil/scorecalc_world.h"
 #include "engine/text/textproc/seri_arrays.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/scoring/category/testutil/imitation_world.h"
+#include "tests/engine/scoring/category/testutil/imitation_world.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "tests/engine/framework/testutil/test_log.h"
-#include "engine/scoring/scorecalc/testutil/scorecalc_world.h"
+#include "tests/engine/scoring/scorecalc/testutil/scorecalc_world.h"
 
 namespace {
 

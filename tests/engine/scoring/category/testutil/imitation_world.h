@@ -15,7 +15,7 @@
 #include "engine/res/lexical/list_res.h"
 #include "engine/scoring/category/score_imitate_read_sent.h"
 #include "engine/scoring/category/score_regression.h"
-#include "engine/scoring/scorecalc/testutil/scorecalc_world.h"
+#include "tests/engine/scoring/scorecalc/testutil/scorecalc_world.h"
 #include "tools/fake_res_pack/fake_res_pack.h"
 
 namespace imitation_test {

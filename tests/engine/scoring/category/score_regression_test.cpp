@@ -10,7 +10,7 @@
 #include "engine/data/pools/heap_mgr.h"
 #include "engine/control/named/named_data.h"
 #include "engine/res/lexical/list_res.h"
-#include "engine/scoring/scorecalc/testutil/scorecalc_world.h"
+#include "tests/engine/scoring/scorecalc/testutil/scorecalc_world.h"
 #include "tools/fake_res_pack/fake_res_pack.h"
 
 namespace {

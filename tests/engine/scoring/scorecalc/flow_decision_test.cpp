@@ -8,7 +8,7 @@
 
 #include "tests/engine/framework/testutil/test_log.h"
 #include "engine/data/inner/tree_values.h"
-#include "engine/scoring/scorecalc/testutil/scorecalc_world.h"
+#include "tests/engine/scoring/scorecalc/testutil/scorecalc_world.h"
 
 namespace {
 
