@@ -11,7 +11,7 @@
 #include "client/app/frame_factory.h"
 #include "client/app/install_services.h"
 #include "client/app/testutil/app_test_support.h"
-#include "client/core/testutil/jobs.h"
+#include "tests/client/core/testutil/jobs.h"
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
 #include "client/server/srv_interface.h"

@@ -10,7 +10,7 @@
 #include "client/app/testutil/app_test_support.h"
 #include "client/core/companion_programs.h"
 #include "client/core/message_window.h"
-#include "client/core/testutil/jobs.h"
+#include "tests/client/core/testutil/jobs.h"
 #include "client/db/upload_tables.h"
 #include "client/server/testutil/net_fixture.h"
 #include "platform/dui/harness.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "client/core/testutil/tone_wav.h"
+#include "tests/client/core/testutil/tone_wav.h"
 #include "client/core/message_payload.h"
 #include "client/core/window_messages.h"
 #include "client/exam/testutil/item_window_fixture.h"

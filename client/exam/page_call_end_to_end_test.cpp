@@ -10,7 +10,7 @@
 #include <string>
 
 #include "client/core/log.h"
-#include "client/core/testutil/tone_wav.h"
+#include "tests/client/core/testutil/tone_wav.h"
 #include "client/exam/testutil/item_window_fixture.h"
 #include "client/ui/main_message_loop.h"
 #include "client/ui/testutil/browser_fixture.h"

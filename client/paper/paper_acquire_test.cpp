@@ -12,7 +12,7 @@
 #include "client/core/download_file_thread.h"
 #include "client/core/frame_util.h"
 #include "client/core/job_services.h"
-#include "client/core/testutil/inbox.h"
+#include "tests/client/core/testutil/inbox.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/testutil/db_fixture.h"

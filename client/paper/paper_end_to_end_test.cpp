@@ -8,7 +8,7 @@
 #include "client/core/download_file_thread.h"
 #include "client/core/frame_util.h"
 #include "client/core/study_context.h"
-#include "client/core/testutil/inbox.h"
+#include "tests/client/core/testutil/inbox.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/resource_util.h"

@@ -9,7 +9,7 @@
 #include "client/core/event_reports.h"
 #include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
-#include "client/core/testutil/inbox.h"
+#include "tests/client/core/testutil/inbox.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/ppt_page_table.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "client/core/data_folder.h"
-#include "client/core/testutil/jobs.h"
+#include "tests/client/core/testutil/jobs.h"
 
 namespace {
 

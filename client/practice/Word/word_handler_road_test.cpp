@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "client/core/data_folder.h"
-#include "client/core/testutil/jobs.h"
+#include "tests/client/core/testutil/jobs.h"
 #include "client/db/base_opr.h"
 #include "client/db/word_prac_hist_table.h"
 #include "client/practice/Word/testutil/word_fixture.h"

@@ -13,7 +13,7 @@
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_window.h"
 #include "client/core/study_context.h"
-#include "client/core/testutil/jobs.h"
+#include "tests/client/core/testutil/jobs.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/word_prac_hist_table.h"

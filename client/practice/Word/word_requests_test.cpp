@@ -2,7 +2,7 @@
 // the stores and records, the reply edge cases, and failures that change nothing.
 #include <gtest/gtest.h>
 
-#include "client/core/testutil/jobs.h"
+#include "tests/client/core/testutil/jobs.h"
 #include "client/core/vek_global.h"
 #include "client/db/tbl_opr.h"
 #include "client/practice/Word/word_data.h"

@@ -12,7 +12,7 @@
 #include "client/core/add_local_paper_thread.h"
 #include "client/core/media_player.h"
 #include "client/core/message_window.h"
-#include "client/core/testutil/tone_wav.h"
+#include "tests/client/core/testutil/tone_wav.h"
 #include "client/core/window_messages.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/popups/board_frame.h"

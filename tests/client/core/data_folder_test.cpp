@@ -11,7 +11,7 @@
 #include "client/core/job_services.h"
 #include "client/core/local_files.h"
 #include "client/core/string_util.h"
-#include "client/core/testutil/jobs.h"
+#include "tests/client/core/testutil/jobs.h"
 #include "client/core/vek_global.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "client/core/choose_scores.h"
 #include "client/core/job_services.h"
-#include "client/core/testutil/jobs.h"
+#include "tests/client/core/testutil/jobs.h"
 #include "client/core/vek_global.h"
 #include "platform/win/window.h"
 

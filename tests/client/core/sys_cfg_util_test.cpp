@@ -9,7 +9,7 @@
 
 #include <cjson/cJSON.h>
 
-#include "client/core/testutil/jobs.h"
+#include "tests/client/core/testutil/jobs.h"
 #include "platform/win/file.h"
 #include "tests/platform/win/testutil/scratch.h"
 

@@ -19,7 +19,7 @@
 #include "client/core/app_paths.h"
 #include "client/core/companion_programs.h"
 #include "client/core/product_texts.h"
-#include "client/core/testutil/jobs.h"
+#include "tests/client/core/testutil/jobs.h"
 #include "client/core/vek_global.h"
 #include "client/core/web_links.h"
 #include "platform/win/process.h"

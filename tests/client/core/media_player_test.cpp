@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "client/core/testutil/tone_wav.h"
+#include "tests/client/core/testutil/tone_wav.h"
 #include "client/core/video_frame.h"
 #include "client/practice/dub/testutil/dub_clip.h"
 #include "platform/win/file.h"

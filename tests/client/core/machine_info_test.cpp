@@ -14,7 +14,7 @@
 #include "client/core/machine_info.h"
 #include "client/core/request_credentials.h"
 #include "client/core/service_hosts.h"
-#include "client/core/testutil/jobs.h"
+#include "tests/client/core/testutil/jobs.h"
 #include "client/core/vek_global.h"
 #include "client/core/web_host.h"
 #include "client/core/web_links.h"

@@ -15,7 +15,7 @@
 #include "client/core/module_names.h"
 #include "client/core/paper_downloads.h"
 #include "client/core/score_bands.h"
-#include "client/core/testutil/jobs.h"
+#include "tests/client/core/testutil/jobs.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <stdexcept>
 
 #include "client/core/job_services.h"
-#include "client/core/testutil/jobs.h"
+#include "tests/client/core/testutil/jobs.h"
 #include "client/core/vek_global.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "client/core/main_wnd_records.h"
-#include "client/core/testutil/leak_check.h"
+#include "tests/client/core/testutil/leak_check.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "tests/platform/win/testutil/fn_window.h"

@@ -8,7 +8,7 @@
 
 #include "client/core/app_paths.h"
 #include "client/core/reference_lists.h"
-#include "client/core/testutil/jobs.h"
+#include "tests/client/core/testutil/jobs.h"
 
 namespace {
 

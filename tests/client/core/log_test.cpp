@@ -44,7 +44,7 @@ TEST_F(LogTest, LineHasTimeLevelSourceAndCrLf) {
 
   VEK_LOG(LOG_WARNING, "from %s", "macro");
   std::string log = ReadLog();
-  std::regex line(R"(\d\d-\d\d \d\d:\d\d:\d\d:\d\d\d  \[WARNING\] client/core/log_test\.cpp\[\d+\]\tfrom macro\r\n$)");
+  std::regex line(R"(\d\d-\d\d \d\d:\d\d:\d\d:\d\d\d  \[WARNING\] tests/client/core/log_test\.cpp\[\d+\]\tfrom macro\r\n$)");
   EXPECT_TRUE(std::regex_search(log, line)) << log;
   EXPECT_TRUE(std::regex_search(CurrentLogFilePath(), std::regex(R"(\\log_\d{8}\.log$)")));
 }

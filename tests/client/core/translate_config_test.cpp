@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "client/core/data_folder.h"
-#include "client/core/testutil/jobs.h"
+#include "tests/client/core/testutil/jobs.h"
 #include "client/core/translate_config.h"
 #include "platform/win/file.h"
 

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "client/core/media_player.h"
-#include "client/core/testutil/inbox.h"
+#include "tests/client/core/testutil/inbox.h"
 #include "client/core/window_messages.h"
 
 namespace {
