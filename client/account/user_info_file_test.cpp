@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "client/core/data_folder.h"
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/user_tables.h"
 #include "client/db/vek_global_db.h"
 #include "platform/crypt/protect.h"

@@ -9,7 +9,7 @@
 #include "client/core/app_paths.h"
 #include "client/core/md5.h"
 #include "client/core/vek_global.h"
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/user_tables.h"
 #include "tests/platform/win/testutil/scratch.h"
 

@@ -6,7 +6,7 @@
 #include "client/app/frame_factory.h"
 #include "client/app/testutil/app_test_support.h"
 #include "client/core/message_window.h"
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/user_tables.h"
 #include "client/server/curl_ex.h"
 #include "client/account/frame/shell_frame.h"

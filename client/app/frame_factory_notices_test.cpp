@@ -14,7 +14,7 @@
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
 #include "client/db/tbl_opr.h"
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 #include "platform/dui/harness.h"
 
 [[maybe_unused]] static ::testing::Environment* const kIsolated =

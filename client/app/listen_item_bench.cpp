@@ -27,7 +27,7 @@
 #include "client/core/media_player.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 #include "client/exam/listen_item_frame.h"
 #include "client/mainframe/page_frame_openers.h"
 #include "client/paper/testutil/v2_import.h"

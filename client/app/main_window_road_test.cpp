@@ -34,7 +34,7 @@
 #include "client/core/window_messages.h"
 #include "client/db/base_opr.h"
 #include "client/db/ppt_page_table.h"
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
 #include "client/exam/listen_item_frame.h"

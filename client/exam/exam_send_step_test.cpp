@@ -19,7 +19,7 @@
 #include "client/core/vek_global.h"
 #include "client/db/paper_items.h"
 #include "client/db/resource_tables.h"
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/user_util.h"
 #include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"

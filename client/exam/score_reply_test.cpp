@@ -11,7 +11,7 @@
 
 #include "client/db/practice_item_info.h"
 #include "client/db/score_tables.h"
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 #include "client/scoring/task_resource.h"
 #include "gtest/gtest.h"
 

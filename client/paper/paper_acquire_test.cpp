@@ -15,7 +15,7 @@
 #include "tests/client/core/testutil/inbox.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 #include "client/paper/paper_download_mgr.h"
 #include "client/paper/paper_util.h"
 #include "client/paper/testutil/v2_paper.h"

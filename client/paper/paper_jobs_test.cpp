@@ -13,7 +13,7 @@
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/ppt_page_table.h"
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 #include "client/paper/controller_mgr.h"
 #include "client/paper/paper_util.h"
 #include "client/paper/ppt_util.h"

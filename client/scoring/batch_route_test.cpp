@@ -9,7 +9,7 @@
 
 #include "client/account/frame/testutil/frame_test_support.h"
 #include "client/core/companion_programs.h"
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 #include "client/scoring/engine_test_wnd.h"
 #include "client/scoring/engine_util.h"
 #include "client/scoring/testutil/route_fixture.h"

@@ -7,7 +7,7 @@
 #include "client/core/data_folder.h"
 #include "client/core/frame_util.h"
 #include "client/db/resource_tables.h"
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/user_tables.h"
 #include "client/server/account_switches.h"
 #include "platform/win/window.h"

@@ -8,7 +8,7 @@
 #include "client/core/frame_util.h"
 #include "client/core/md5.h"
 #include "client/core/study_context.h"
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 #include "client/server/package_check.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cjson/cJSON.h>
 
 #include "client/core/service_hosts.h"
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 #include "client/server/srv_interface.h"
 #include "tools/fakeservice/codec.h"
 

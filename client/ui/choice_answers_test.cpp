@@ -1,5 +1,5 @@
 // Stored choice answers handed to an item page: the script the page receives.
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 #include "client/ui/choice_answers.h"
 #include "tests/platform/cef/testutil/cef_fixture.h"
 

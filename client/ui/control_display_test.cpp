@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "client/core/bitmap_file.h"
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 #include "client/ui/control_display.h"
 #include "tests/platform/dui/testutil/kit.h"
 

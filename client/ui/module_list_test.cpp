@@ -13,7 +13,7 @@
 
 #include "client/core/client_settings.h"
 #include "client/core/job_services.h"
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 #include "tests/platform/dui/testutil/kit.h"
 
 using ModuleList::ModuleEntry;

@@ -22,7 +22,7 @@
 #include "client/core/message_window.h"
 #include "client/core/value_scrambler.h"
 #include "client/core/vek_global.h"
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/user_tables.h"
 #include "client/server/signed_request.h"
 #include "client/server/srv_interface.h"

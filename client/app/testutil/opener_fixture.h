@@ -15,7 +15,7 @@
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 #include "platform/dui/harness.h"
 
 namespace apptest {

@@ -23,7 +23,7 @@
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 #include "client/exam/audio_control_wnd.h"
 #include "client/exam/common_frame_wnd.h"
 #include "client/exam/volume_ctrl_wnd.h"

@@ -21,7 +21,7 @@
 #include "client/core/main_window_timers.h"
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/scoring/score_switches.h"

@@ -21,7 +21,7 @@
 #include "client/db/resource_tables.h"
 #include "client/db/score_tables.h"
 #include "client/db/tbl_opr.h"
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/user_util.h"
 #include "client/exam/testutil/scripted_host.h"
 #include "client/practice/follow/follow_base_handler.h"

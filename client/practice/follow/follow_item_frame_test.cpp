@@ -24,7 +24,7 @@
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/user_tables.h"
 #include "client/exam/testutil/scripted_host.h"
 #include "client/practice/follow/testutil/follow_frames.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "client/core/client_settings.h"
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 #include "client/scoring/score_switches.h"
 #include "client/scoring/testutil/scoring_fixture.h"
 #include "tests/evalhost/testutil/peer.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "client/core/event_reports.h"
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/user_tables.h"
 #include "client/server/curl_ex.h"
 #include "client/server/net_check.h"

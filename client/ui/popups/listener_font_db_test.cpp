@@ -13,7 +13,7 @@
 #include "client/core/frame_util.h"
 #include "client/core/message_window.h"
 #include "client/core/window_messages.h"
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/user_tables.h"
 #include "client/server/net_check.h"
 #include "client/ui/popups/network_listener.h"

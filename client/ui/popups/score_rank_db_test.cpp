@@ -14,7 +14,7 @@
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
 #include "client/db/homework_list.h"
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/user_tables.h"
 #include "client/server/srv_interface.h"
 #include "client/ui/popups/score_rank_data.h"

@@ -18,7 +18,7 @@
 #include "client/core/frame_util.h"
 #include "client/core/media_player.h"
 #include "client/core/message_window.h"
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 #include "platform/dui/harness.h"
 #include "platform/win/file.h"
 #include "platform/win/process.h"

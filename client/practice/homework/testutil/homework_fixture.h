@@ -26,7 +26,7 @@
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/homework_list.h"
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/user_util.h"
 #include "client/server/homework_list_load.h"
 #include "client/server/srv_interface.h"

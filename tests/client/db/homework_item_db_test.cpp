@@ -3,7 +3,7 @@
 #include "client/core/client_settings.h"
 #include "client/core/frame_util.h"
 #include "client/db/homework_item_db.h"
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/db_util.h"
 #include "client/db/resource_util.h"
 #include "client/db/user_tables.h"

@@ -1,7 +1,7 @@
 // Choice tables, score history, completion and points.
 #include <cmath>
 
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/score_tables.h"
 #include "client/db/tbl_opr.h"
 

@@ -1,5 +1,5 @@
 // Item lists, structure queries, score history queries and homework queries.
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/homework_memory.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/upload_tables.h"

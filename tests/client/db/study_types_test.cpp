@@ -6,7 +6,7 @@
 #include "client/db/homework_practice_state.h"
 #include "client/db/set_column_table.h"
 #include "client/db/study_column_lookup.h"
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 
 namespace {
 

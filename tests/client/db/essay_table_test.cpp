@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "client/db/essay_table.h"
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 
 namespace {
 

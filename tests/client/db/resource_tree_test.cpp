@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/db_util.h"
 #include "client/db/resource_tables.h"
 #include "client/db/set_column_table.h"

@@ -1,6 +1,6 @@
 // Mark-log and telemetry queues, scoring-failure and crash records, small paper-side tables.
 #include "client/db/failure_records.h"
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/log_tables.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/user_tables.h"

@@ -1,7 +1,7 @@
 // The read-write practice tables: structure, loaded tree, answers and writing exams.
 #include <gtest/gtest.h>
 
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/read_write_table.h"
 
 namespace {

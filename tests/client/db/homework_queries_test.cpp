@@ -4,7 +4,7 @@
 
 #include "client/db/db_util.h"
 #include "client/db/homework_list.h"
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "client/db/paper_tables.h"
 
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/tbl_opr.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "client/db/read_write_table.h"
 #include "client/db/score_tables.h"
 #include "client/db/tbl_opr.h"
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/vek_global_db.h"
 #include "client/db/word_struct_table.h"
 

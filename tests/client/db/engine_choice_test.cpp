@@ -8,7 +8,7 @@
 #include "client/core/engine_choice.h"
 #include "client/core/frame_util.h"
 #include "client/db/stored_scoring.h"
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/upload_tables.h"
 #include "client/db/user_tables.h"
 

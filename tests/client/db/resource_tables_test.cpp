@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/tbl_opr.h"
 
 namespace {

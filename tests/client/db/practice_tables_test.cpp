@@ -2,7 +2,7 @@
 // database.
 #include <gtest/gtest.h>
 
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/ppt_page_table.h"
 #include "client/db/set_column_table.h"
 #include "client/db/vek_global_db.h"

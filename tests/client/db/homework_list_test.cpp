@@ -1,6 +1,6 @@
 #include "client/db/homework_list.h"
 
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/db_util.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <vector>
 
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 
 namespace {
 

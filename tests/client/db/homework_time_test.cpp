@@ -9,7 +9,7 @@
 #include "client/core/time_util.h"
 #include "client/db/essay_table.h"
 #include "client/db/homework_time_reader.h"
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 #include "platform/win/clock.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 
 namespace {
 

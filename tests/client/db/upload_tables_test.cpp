@@ -1,7 +1,7 @@
 #include "client/db/upload_tables.h"
 
 #include "client/core/homework_time.h"
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/db_util.h"
 #include "client/db/vek_global_db.h"
 
