@@ -8,7 +8,7 @@
 #include "client/server/advert_info.h"
 #include "client/app/advert_jobs.h"
 #include "client/db/user_tables.h"
-#include "client/server/testutil/net_fixture.h"
+#include "tests/client/server/testutil/net_fixture.h"
 #include "platform/win/clock.h"
 #include "platform/win/process.h"
 #include "tests/platform/win/testutil/own_processes.h"

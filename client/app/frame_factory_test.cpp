@@ -24,7 +24,7 @@
 #include "client/scoring/engine_test_wnd.h"
 #include "client/server/log_collector.h"
 #include "client/server/srv_interface.h"
-#include "client/server/testutil/closed_service.h"
+#include "tests/client/server/testutil/closed_service.h"
 #include "client/ui/control_display.h"
 #include "platform/dui/harness.h"
 #include "platform/win/registry.h"

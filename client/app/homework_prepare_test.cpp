@@ -25,7 +25,7 @@
 #include "client/server/homework_list_load.h"
 #include "client/server/homework_score_details.h"
 #include "client/server/homework_struct.h"
-#include "client/server/testutil/net_fixture.h"
+#include "tests/client/server/testutil/net_fixture.h"
 #include "tools/fakeservice/homework_routes.h"
 
 namespace {

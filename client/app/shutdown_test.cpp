@@ -12,7 +12,7 @@
 #include "client/core/message_window.h"
 #include "tests/client/core/testutil/jobs.h"
 #include "client/db/upload_tables.h"
-#include "client/server/testutil/net_fixture.h"
+#include "tests/client/server/testutil/net_fixture.h"
 #include "platform/dui/harness.h"
 #include "platform/win/sync.h"
 

@@ -19,7 +19,7 @@
 #include "client/db/resource_tables.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/user_util.h"
-#include "client/server/testutil/net_fixture.h"
+#include "tests/client/server/testutil/net_fixture.h"
 #include "client/ui/cef_client_handler.h"
 #include "platform/cef/cef_policy.h"
 #include "tests/platform/crypt/testutil/ed25519_signer.h"

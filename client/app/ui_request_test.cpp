@@ -10,7 +10,7 @@
 #include "client/core/message_window.h"
 #include "client/db/homework_memory.h"
 #include "client/server/signed_request.h"
-#include "client/server/testutil/net_fixture.h"
+#include "tests/client/server/testutil/net_fixture.h"
 #include "platform/dui/dui.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "client/core/frame_util.h"
 #include "client/core/vek_global.h"
-#include "client/server/testutil/net_fixture.h"
+#include "tests/client/server/testutil/net_fixture.h"
 #include "platform/win/window.h"
 #include "tools/fakeservice/file_host.h"
 

@@ -18,7 +18,7 @@
 #include "client/paper/paper_util.h"
 #include "client/paper/testutil/v2_paper.h"
 #include "client/server/set_list.h"
-#include "client/server/testutil/net_fixture.h"
+#include "tests/client/server/testutil/net_fixture.h"
 #include "tools/fakeservice/file_host.h"
 
 namespace {

@@ -26,7 +26,7 @@
 #include "client/db/user_tables.h"
 #include "client/exam/pprcheck_frame.h"
 #include "client/exam/testutil/scripted_host.h"
-#include "client/server/testutil/net_fixture.h"
+#include "tests/client/server/testutil/net_fixture.h"
 #include "platform/dui/button.h"
 #include "platform/dui/harness.h"
 #include "platform/win/copydata.h"

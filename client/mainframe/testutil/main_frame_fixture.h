@@ -25,7 +25,7 @@
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/scoring/score_switches.h"
-#include "client/server/testutil/closed_service.h"
+#include "tests/client/server/testutil/closed_service.h"
 #include "platform/dui/harness.h"
 
 namespace mainframetest {

@@ -17,7 +17,7 @@
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/word_prac_hist_table.h"
-#include "client/server/testutil/net_fixture.h"
+#include "tests/client/server/testutil/net_fixture.h"
 #include "tests/platform/win/testutil/fn_window.h"
 #include "client/practice/Word/testutil/word_session.h"
 #include "tools/fakeservice/word_routes.h"

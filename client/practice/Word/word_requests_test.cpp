@@ -8,7 +8,7 @@
 #include "client/practice/Word/word_data.h"
 #include "client/scoring/score_switches.h"
 #include "client/server/homework_struct.h"
-#include "client/server/testutil/net_fixture.h"
+#include "tests/client/server/testutil/net_fixture.h"
 #include "client/practice/Word/testutil/word_session.h"
 #include "tools/fakeservice/word_routes.h"
 

@@ -16,7 +16,7 @@
 #include "client/practice/follow/follow_result_wnd.h"
 #include "client/practice/follow/testutil/page_sink.h"
 #include "client/practice/follow/testutil/study_frame.h"
-#include "client/server/testutil/net_fixture.h"
+#include "tests/client/server/testutil/net_fixture.h"
 #include "tools/fakeservice/file_host.h"
 
 namespace follow_result_test {

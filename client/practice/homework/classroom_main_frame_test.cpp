@@ -55,7 +55,7 @@
 #include "client/server/net_check.h"
 #include "client/server/package_check.h"
 #include "client/server/signed_request.h"
-#include "client/server/testutil/upload_store.h"
+#include "tests/client/server/testutil/upload_store.h"
 #include "client/server/tips_records.h"
 #include "client/ui/own_controls.h"
 #include "livegrade/livegrade.h"

@@ -44,7 +44,7 @@
 #include "client/server/package_check.h"
 #include "client/server/signed_request.h"
 #include "client/server/srv_interface.h"
-#include "client/server/testutil/upload_store.h"
+#include "tests/client/server/testutil/upload_store.h"
 #include "client/ui/common_control_ui.h"
 #include "client/ui/frame_makers.h"
 #include "livegrade/livegrade.h"

@@ -14,7 +14,7 @@
 #include "client/core/item_window_state.h"
 #include "client/scoring/file_score_engine.h"
 #include "client/scoring/testutil/route_fixture.h"
-#include "client/server/testutil/score_fixture.h"
+#include "tests/client/server/testutil/score_fixture.h"
 #include "tools/fakeservice/online_score.h"
 
 namespace route_test {

@@ -6,7 +6,7 @@
 
 #include "client/account/dialogs/testutil/service_dialog_fixture.h"
 #include "client/db/user_util.h"
-#include "client/server/testutil/tls_store.h"
+#include "tests/client/server/testutil/tls_store.h"
 
 namespace dialogtest {
 

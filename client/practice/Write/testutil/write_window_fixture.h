@@ -22,7 +22,7 @@
 #include "client/core/window_messages.h"
 #include "client/mainframe/page_frame_openers.h"
 #include "client/practice/Write/write_shared_data.h"
-#include "client/server/testutil/write_fixture.h"
+#include "tests/client/server/testutil/write_fixture.h"
 #include "client/db/user_tables.h"
 #include "platform/dui/dui.h"
 
