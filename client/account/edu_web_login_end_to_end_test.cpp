@@ -19,7 +19,7 @@
 #include "client/account/testutil/login_fixture.h"
 #include "client/app/frame_factory.h"
 #include "client/ui/frame_makers.h"
-#include "client/ui/testutil/browser_fixture.h"
+#include "tests/client/ui/testutil/browser_fixture.h"
 
 using namespace DuiLib;
 

@@ -9,7 +9,7 @@
 #include "client/core/vek_global.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/prediction_controller.h"
-#include "client/ui/testutil/browser_fixture.h"
+#include "tests/client/ui/testutil/browser_fixture.h"
 
 using namespace DuiLib;
 

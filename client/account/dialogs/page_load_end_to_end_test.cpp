@@ -6,7 +6,7 @@
 #include "client/account/dialogs/popup_frames.h"
 #include "client/core/vek_global.h"
 #include "client/server/net_check.h"
-#include "client/ui/testutil/browser_fixture.h"
+#include "tests/client/ui/testutil/browser_fixture.h"
 
 using namespace DuiLib;
 

@@ -24,7 +24,7 @@
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
-#include "client/ui/testutil/browser_fixture.h"
+#include "tests/client/ui/testutil/browser_fixture.h"
 #include "platform/win/file.h"
 #include "tools/fakeservice/signed_service.h"
 #include "tools/fakeservice/write_routes.h"

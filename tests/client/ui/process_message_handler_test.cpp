@@ -10,7 +10,7 @@
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
-#include "client/ui/testutil/browser_fixture.h"
+#include "tests/client/ui/testutil/browser_fixture.h"
 #include "platform/win/process.h"
 #include "tests/platform/win/testutil/fn_window.h"
 

@@ -4,7 +4,7 @@
 #include "client/ui/cef_browser_ui.h"
 
 #include "client/ui/cef_client_handler.h"
-#include "client/ui/testutil/browser_fixture.h"
+#include "tests/client/ui/testutil/browser_fixture.h"
 
 using browsertest::BrowserFixture;
 using DuiLib::CContainerUI;

@@ -196,7 +196,7 @@ class NaviBarTest : public ModuleListTest {
  protected:
   void SetUp() override {
     ModuleListTest::SetUp();
-    frame_ = std::make_unique<duitest::TestFrame>(ReadSource("client/ui/module_list_test_navibar.xml"));
+    frame_ = std::make_unique<duitest::TestFrame>(ReadSource("tests/client/ui/module_list_test_navibar.xml"));
     ASSERT_NE(frame_->Create(nullptr, "", WS_POPUP, 0, 0, 0, 960, 120), nullptr);
     ui_.PumpUntilIdle();
     VekGlobal::mainWindow = frame_->GetHWND();

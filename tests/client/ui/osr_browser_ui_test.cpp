@@ -2,7 +2,7 @@
 // renderer, and the frame's input reaches the page by the table of the control.
 #include "client/ui/osr_browser_ui.h"
 
-#include "client/ui/testutil/browser_fixture.h"
+#include "tests/client/ui/testutil/browser_fixture.h"
 #include "platform/dui/harness.h"
 #include "platform/dui/render.h"
 
