@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "client/account/frame/testutil/frame_test_support.h"
+#include "tests/client/account/frame/testutil/frame_test_support.h"
 #include "client/core/companion_programs.h"
 #include "platform/dui/paint_manager.h"
 #include "tests/platform/win/testutil/own_processes.h"

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "client/account/frame/testutil/frame_test_support.h"
+#include "tests/client/account/frame/testutil/frame_test_support.h"
 #include "client/core/client_settings.h"
 #include "client/core/frame_util.h"
 #include "client/core/message_window.h"

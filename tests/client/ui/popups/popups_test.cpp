@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "client/account/frame/testutil/frame_test_support.h"
+#include "tests/client/account/frame/testutil/frame_test_support.h"
 #include "client/core/add_local_paper_thread.h"
 #include "client/core/media_player.h"
 #include "client/core/message_window.h"

@@ -4,7 +4,7 @@
 // config/apprt.cfg), and the client values the feedback carries.
 #include <string>
 
-#include "client/account/dialogs/testutil/service_dialog_fixture.h"
+#include "tests/client/account/dialogs/testutil/service_dialog_fixture.h"
 #include "client/db/user_util.h"
 #include "tests/client/server/testutil/tls_store.h"
 

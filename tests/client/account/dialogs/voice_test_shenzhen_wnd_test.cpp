@@ -12,8 +12,8 @@
 
 #include "client/account/dialogs/dialog_frame_makers.h"
 #include "client/account/dialogs/examine_tip_box.h"
-#include "client/account/dialogs/testutil/dialog_fixture.h"
-#include "client/account/frame/testutil/frame_test_support.h"
+#include "tests/client/account/dialogs/testutil/dialog_fixture.h"
+#include "tests/client/account/frame/testutil/frame_test_support.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/media_player.h"
 #include "client/core/product_texts.h"

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "client/account/dialogs/testutil/dialog_fixture.h"
-#include "client/account/frame/testutil/frame_test_support.h"
+#include "tests/client/account/dialogs/testutil/dialog_fixture.h"
+#include "tests/client/account/frame/testutil/frame_test_support.h"
 #include "client/core/window_messages.h"
 #include "client/db/upload_tables.h"
 #include "client/db/user_util.h"

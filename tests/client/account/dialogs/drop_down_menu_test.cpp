@@ -11,7 +11,7 @@
 #include <fstream>
 #include <thread>
 
-#include "client/account/dialogs/testutil/log_store_fixture.h"
+#include "tests/client/account/dialogs/testutil/log_store_fixture.h"
 #include "client/core/time_util.h"
 #include "client/account/dialogs/app_config_frame.h"
 #include "client/core/client_settings.h"

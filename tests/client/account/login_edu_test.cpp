@@ -2,7 +2,7 @@
 // self-test.
 #include <gtest/gtest.h>
 
-#include "client/account/testutil/login_fixture.h"
+#include "tests/client/account/testutil/login_fixture.h"
 #include "client/account/user_info_file.h"
 #include "client/core/client_config.h"
 #include "client/core/log.h"

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <thread>
 
-#include "client/account/dialogs/testutil/service_dialog_fixture.h"
+#include "tests/client/account/dialogs/testutil/service_dialog_fixture.h"
 #include "client/core/window_messages.h"
 #include "client/server/curl_ex.h"
 

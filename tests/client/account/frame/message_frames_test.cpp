@@ -7,7 +7,7 @@
 #include "client/account/frame/confirm_frame.h"
 #include "client/account/frame/info_frame.h"
 #include "client/account/frame/loading_frame_wnd.h"
-#include "client/account/frame/testutil/frame_test_support.h"
+#include "tests/client/account/frame/testutil/frame_test_support.h"
 #include "client/account/frame/warning_frame_wnd.h"
 #include "client/core/message_window.h"
 #include "platform/dui/harness.h"

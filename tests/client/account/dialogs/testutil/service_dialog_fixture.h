@@ -8,7 +8,7 @@
 #include <memory>
 #include <thread>
 
-#include "client/account/dialogs/testutil/dialog_fixture.h"
+#include "tests/client/account/dialogs/testutil/dialog_fixture.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
 #include "client/scoring/score_switches.h"

@@ -10,8 +10,8 @@
 #include <thread>
 #include <filesystem>
 
-#include "client/account/dialogs/testutil/dialog_fixture.h"
-#include "client/account/frame/testutil/frame_test_support.h"
+#include "tests/client/account/dialogs/testutil/dialog_fixture.h"
+#include "tests/client/account/frame/testutil/frame_test_support.h"
 #include "client/core/media_player.h"
 #include "client/core/window_messages.h"
 #include "platform/win/file.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "client/account/login_text.h"
-#include "client/account/testutil/login_fixture.h"
+#include "tests/client/account/testutil/login_fixture.h"
 
 using namespace DuiLib;
 using logintest::LoginFixture;

@@ -8,7 +8,7 @@
 #include "client/account/dialogs/policy_urls.h"
 #include "client/account/dialogs/popup_frames.h"
 #include "client/account/dialogs/score_frames.h"
-#include "client/account/dialogs/testutil/service_dialog_fixture.h"
+#include "tests/client/account/dialogs/testutil/service_dialog_fixture.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/cef_browser_ui.h"
 #include "client/core/string_util.h"

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "client/account/dialogs/testutil/dialog_fixture.h"
+#include "tests/client/account/dialogs/testutil/dialog_fixture.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/media_player.h"
 #include "client/core/vek_global.h"

@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "client/account/dialogs/testutil/log_store_fixture.h"
+#include "tests/client/account/dialogs/testutil/log_store_fixture.h"
 #include "client/db/user_util.h"
 
 using namespace DuiLib;

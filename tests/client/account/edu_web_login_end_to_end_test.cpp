@@ -15,8 +15,8 @@
 
 #include "client/account/account_frame_makers.h"
 #include "client/account/frame/message_frame_makers.h"
-#include "client/account/frame/testutil/frame_test_support.h"
-#include "client/account/testutil/login_fixture.h"
+#include "tests/client/account/frame/testutil/frame_test_support.h"
+#include "tests/client/account/testutil/login_fixture.h"
 #include "client/app/frame_factory.h"
 #include "client/ui/frame_makers.h"
 #include "tests/client/ui/testutil/browser_fixture.h"

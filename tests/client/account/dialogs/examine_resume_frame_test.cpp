@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "client/account/dialogs/testutil/dialog_fixture.h"
-#include "client/account/frame/testutil/frame_test_support.h"
+#include "tests/client/account/dialogs/testutil/dialog_fixture.h"
+#include "tests/client/account/frame/testutil/frame_test_support.h"
 #include "client/core/vek_global.h"
 #include "platform/win/file.h"
 #include "tests/platform/win/testutil/scratch.h"

@@ -4,7 +4,7 @@
 
 #include "client/account/dialogs/app_config_frame.h"
 #include "client/account/dialogs/settings_frames.h"
-#include "client/account/dialogs/testutil/service_dialog_fixture.h"
+#include "tests/client/account/dialogs/testutil/service_dialog_fixture.h"
 #include "platform/dui/harness.h"
 #include "platform/dui/render.h"
 

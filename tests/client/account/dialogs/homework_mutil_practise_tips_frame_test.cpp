@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "client/account/dialogs/layout_template.h"
-#include "client/account/dialogs/testutil/dialog_fixture.h"
-#include "client/account/frame/testutil/frame_test_support.h"
+#include "tests/client/account/dialogs/testutil/dialog_fixture.h"
+#include "tests/client/account/frame/testutil/frame_test_support.h"
 #include "client/core/score_bands.h"
 #include "client/db/homework_practice_state.h"
 

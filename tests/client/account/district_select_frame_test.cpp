@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "client/account/district_select_frame.h"
-#include "client/account/testutil/login_fixture.h"
+#include "tests/client/account/testutil/login_fixture.h"
 #include "client/core/district_select_callback.h"
 #include "client/core/reference_lists.h"
 
