@@ -51,7 +51,7 @@
 #include "client/practice/listen/listen_wnd_controller.h"
 #include "client/scoring/file_score_engine.h"
 #include "client/scoring/score_switches.h"
-#include "client/scoring/testutil/stream_loopback.h"
+#include "tests/client/scoring/testutil/stream_loopback.h"
 #include "client/server/common_package.h"
 #include "client/server/curl_ex.h"
 #include "client/server/net_check.h"

@@ -23,7 +23,7 @@
 #include "client/db/user_util.h"
 #include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
-#include "client/scoring/testutil/stream_loopback.h"
+#include "tests/client/scoring/testutil/stream_loopback.h"
 #include "livegrade/livegrade.h"
 #include "livegrade/stream_settings.h"
 #include "platform/win/file.h"

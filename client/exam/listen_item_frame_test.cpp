@@ -33,7 +33,7 @@
 #include "client/scoring/pxe_handler.h"
 #include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
-#include "client/scoring/testutil/stream_loopback.h"
+#include "tests/client/scoring/testutil/stream_loopback.h"
 #include "client/server/curl_ex.h"
 #include "client/server/net_check.h"
 #include "client/server/signed_request.h"

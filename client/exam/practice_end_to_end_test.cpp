@@ -19,7 +19,7 @@
 #include "client/exam/testutil/item_run_fixture.h"
 #include "client/paper/paper_util.h"
 #include "client/scoring/score_switches.h"
-#include "client/scoring/testutil/stream_loopback.h"
+#include "tests/client/scoring/testutil/stream_loopback.h"
 #include "livegrade/livegrade.h"
 #include "livegrade/stream_settings.h"
 #include "platform/win/file.h"

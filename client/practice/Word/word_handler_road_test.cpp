@@ -28,7 +28,7 @@
 #include "client/practice/Word/word_prac_frame.h"
 #include "client/practice/Word/word_result_frame.h"
 #include "client/scoring/engine_util.h"
-#include "client/scoring/testutil/online_fixture.h"
+#include "tests/client/scoring/testutil/online_fixture.h"
 #include "client/server/homework_struct.h"
 #include "client/server/score_utils.h"
 #include "client/ui/dialog_builder_callback.h"

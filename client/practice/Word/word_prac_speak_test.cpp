@@ -13,7 +13,7 @@
 #include "client/db/word_prac_hist_table.h"
 #include "client/practice/Word/testutil/word_fixture.h"
 #include "client/practice/Word/word_prac_frame.h"
-#include "client/scoring/testutil/online_fixture.h"
+#include "tests/client/scoring/testutil/online_fixture.h"
 #include "platform/win/copydata.h"
 #include "platform/winmm/fake_device.h"
 

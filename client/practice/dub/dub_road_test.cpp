@@ -29,7 +29,7 @@
 #include "client/practice/dub/dub_result_frame.h"
 #include "client/practice/dub/testutil/dub_clip.h"
 #include "client/scoring/file_score_engine.h"
-#include "client/scoring/testutil/scoring_fixture.h"
+#include "tests/client/scoring/testutil/scoring_fixture.h"
 #include "client/server/curl_ex.h"
 #include "platform/http/http_client.h"
 #include "client/server/upload_policy.h"

@@ -30,7 +30,7 @@
 #include "client/practice/follow/testutil/follow_frames.h"
 #include "client/practice/follow/testutil/follow_texts.h"
 #include "client/scoring/score_switches.h"
-#include "client/scoring/testutil/scoring_fixture.h"
+#include "tests/client/scoring/testutil/scoring_fixture.h"
 #include "client/ui/frame_makers.h"
 #include "tests/evalhost/testutil/peer.h"
 #include "platform/dui/harness.h"

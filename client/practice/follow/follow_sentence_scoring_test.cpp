@@ -15,7 +15,7 @@
 #include "client/core/client_settings.h"
 #include "tests/client/db/testutil/db_fixture.h"
 #include "client/scoring/score_switches.h"
-#include "client/scoring/testutil/scoring_fixture.h"
+#include "tests/client/scoring/testutil/scoring_fixture.h"
 #include "tests/evalhost/testutil/peer.h"
 #include "platform/dui/text.h"
 #include "platform/win/clock.h"

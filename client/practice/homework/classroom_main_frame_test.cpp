@@ -51,7 +51,7 @@
 #include "client/scoring/file_score_engine.h"
 #include "client/scoring/pxe_handler.h"
 #include "client/scoring/score_switches.h"
-#include "client/scoring/testutil/stream_loopback.h"
+#include "tests/client/scoring/testutil/stream_loopback.h"
 #include "client/server/net_check.h"
 #include "client/server/package_check.h"
 #include "client/server/signed_request.h"

@@ -12,7 +12,7 @@
 #include "tests/client/db/testutil/db_fixture.h"
 #include "client/scoring/engine_test_wnd.h"
 #include "client/scoring/engine_util.h"
-#include "client/scoring/testutil/route_fixture.h"
+#include "tests/client/scoring/testutil/route_fixture.h"
 #include "client/ui/frame_makers.h"
 #include "platform/dui/harness.h"
 #include "platform/dui/render.h"

@@ -8,7 +8,7 @@
 #include "client/core/data_folder.h"
 #include "client/core/engine_choice.h"
 #include "client/db/paper_tables.h"
-#include "client/scoring/testutil/online_fixture.h"
+#include "tests/client/scoring/testutil/online_fixture.h"
 
 namespace {
 

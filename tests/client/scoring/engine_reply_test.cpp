@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "client/scoring/engine_util.h"
-#include "client/scoring/testutil/scoring_fixture.h"
+#include "tests/client/scoring/testutil/scoring_fixture.h"
 #include "tests/evalhost/testutil/peer.h"
 #include "platform/win/file.h"
 #include "tools/fakeservice/file_host.h"

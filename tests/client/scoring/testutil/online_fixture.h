@@ -13,7 +13,7 @@
 #include "client/core/engine_choice.h"
 #include "client/core/item_window_state.h"
 #include "client/scoring/file_score_engine.h"
-#include "client/scoring/testutil/route_fixture.h"
+#include "tests/client/scoring/testutil/route_fixture.h"
 #include "tests/client/server/testutil/score_fixture.h"
 #include "tools/fakeservice/online_score.h"
 

@@ -10,7 +10,7 @@
 #include "client/core/vek_global.h"
 #include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/user_util.h"
-#include "client/scoring/testutil/route_fixture.h"
+#include "tests/client/scoring/testutil/route_fixture.h"
 #include "platform/win/file.h"
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include "client/core/mic_recorder.h"
 #include "client/scoring/engine_util.h"
-#include "client/scoring/testutil/online_fixture.h"
-#include "client/scoring/testutil/stream_loopback.h"
+#include "tests/client/scoring/testutil/online_fixture.h"
+#include "tests/client/scoring/testutil/stream_loopback.h"
 #include "livegrade/livegrade.h"
 #include "livegrade/stream_settings.h"
 #include "platform/win/file.h"

@@ -16,7 +16,7 @@
 #include "client/scoring/ai_cloud_task.h"
 #include "client/scoring/file_score_engine.h"
 #include "client/scoring/pxe_handler.h"
-#include "client/scoring/testutil/scoring_fixture.h"
+#include "tests/client/scoring/testutil/scoring_fixture.h"
 #include "tests/evalhost/testutil/peer.h"
 #include "platform/win/clock.h"
 #include "tools/fakevcs/fake_vcs.h"

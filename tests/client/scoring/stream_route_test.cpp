@@ -5,8 +5,8 @@
 #include "client/db/paper_tables.h"
 #include "client/scoring/engine_util.h"
 #include "client/scoring/stream_listener.h"
-#include "client/scoring/testutil/online_fixture.h"
-#include "client/scoring/testutil/stream_loopback.h"
+#include "tests/client/scoring/testutil/online_fixture.h"
+#include "tests/client/scoring/testutil/stream_loopback.h"
 #include "livegrade/stream_settings.h"
 #include "tools/streamserver/fake_stream_server.h"
 
