@@ -36,7 +36,7 @@
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
 #include "client/exam/listen_item_frame.h"
-#include "client/exam/testutil/scripted_host.h"
+#include "tests/client/exam/testutil/scripted_host.h"
 #include "client/mainframe/homework_wnd_controller.h"
 #include "client/mainframe/module_entries.h"
 #include "client/mainframe/module_work.h"

@@ -38,7 +38,7 @@
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
 #include "client/exam/listen_item_frame.h"
-#include "client/exam/testutil/scripted_host.h"
+#include "tests/client/exam/testutil/scripted_host.h"
 #include "client/mainframe/listen_class_rates.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/paper/paper_util.h"

@@ -23,7 +23,7 @@
 #include "client/core/window_messages.h"
 #include "client/db/dub_video_table.h"
 #include "client/db/tbl_opr.h"
-#include "client/exam/testutil/scripted_host.h"
+#include "tests/client/exam/testutil/scripted_host.h"
 #include "client/practice/dub/dub_handler.h"
 #include "client/practice/dub/dub_practice_frame.h"
 #include "client/practice/dub/dub_result_frame.h"

@@ -23,7 +23,7 @@
 #include "client/db/tbl_opr.h"
 #include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/user_util.h"
-#include "client/exam/testutil/scripted_host.h"
+#include "tests/client/exam/testutil/scripted_host.h"
 #include "client/practice/follow/follow_base_handler.h"
 #include "client/practice/follow/testutil/study_frame.h"
 #include "client/scoring/engine_util.h"

@@ -26,7 +26,7 @@
 #include "client/core/window_messages.h"
 #include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/user_tables.h"
-#include "client/exam/testutil/scripted_host.h"
+#include "tests/client/exam/testutil/scripted_host.h"
 #include "client/practice/follow/testutil/follow_frames.h"
 #include "client/practice/follow/testutil/follow_texts.h"
 #include "client/scoring/score_switches.h"

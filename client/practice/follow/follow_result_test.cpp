@@ -12,7 +12,7 @@
 #include "client/core/product_texts.h"
 #include "client/db/score_tables.h"
 #include "client/db/tbl_opr.h"
-#include "client/exam/testutil/scripted_host.h"
+#include "tests/client/exam/testutil/scripted_host.h"
 #include "client/practice/follow/follow_result_wnd.h"
 #include "client/practice/follow/testutil/page_sink.h"
 #include "client/practice/follow/testutil/study_frame.h"

@@ -1,5 +1,5 @@
 #include "client/core/record_files.h"
-#include "client/exam/examine_voice_test.h"
+#include "client/exam/examine_voice_test_wnd.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -13,7 +13,7 @@
 #include "client/core/message_payload.h"
 #include "client/core/message_window.h"
 #include "client/core/window_messages.h"
-#include "client/exam/testutil/item_window_fixture.h"
+#include "tests/client/exam/testutil/item_window_fixture.h"
 #include "client/scoring/task_resource.h"
 #include "platform/win/clock.h"
 

@@ -20,7 +20,7 @@
 #include "client/db/resource_util.h"
 #include "client/db/set_column_table.h"
 #include "client/db/tbl_opr.h"
-#include "client/exam/testutil/pprcheck_fixture.h"
+#include "tests/client/exam/testutil/pprcheck_fixture.h"
 #include "client/paper/paper_v2_acquire.h"
 #include "client/paper/testutil/v2_paper.h"
 #include "client/scoring/engine_test_wnd.h"

@@ -4,7 +4,7 @@
 #include "client/core/window_messages.h"
 #include "client/exam/examine_mode_select_wnd.h"
 
-#include "client/exam/testutil/item_window_fixture.h"
+#include "tests/client/exam/testutil/item_window_fixture.h"
 #include "client/ui/frame_makers.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // with dummy outputs and the fake mixer, on the manual clock; a window titled as the main window
 // records what the test posts to it.
 #include "client/core/window_messages.h"
-#include "client/exam/examine_voice_test.h"
+#include "client/exam/examine_voice_test_wnd.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
-#include "client/exam/testutil/item_window_fixture.h"
+#include "tests/client/exam/testutil/item_window_fixture.h"
 #include "client/ui/frame_makers.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/record_wave_ui.h"

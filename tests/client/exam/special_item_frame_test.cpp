@@ -22,8 +22,8 @@
 #include "client/db/paper_tables.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/upload_tables.h"
-#include "client/exam/testutil/step_window_fixture.h"
-#include "client/exam/testutil/scripted_host.h"
+#include "tests/client/exam/testutil/step_window_fixture.h"
+#include "tests/client/exam/testutil/scripted_host.h"
 #include "client/paper/paper_util.h"
 #include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
@@ -97,7 +97,7 @@ class SpecialItemTest : public itemtest::StepWindowFixture<TestSpecialWnd> {
   // A result the staged engine host wrote for an espeak-ng answer (client/exam/testdata; the
   // result contract's road test keeps its layout the engine's).
   static std::string EngineResult(const char* name) {
-    std::ifstream in(std::string(VEK_SOURCE_DIR) + "/client/exam/testdata/engine_result_" + name + ".xml", std::ios::binary);
+    std::ifstream in(std::string(VEK_SOURCE_DIR) + "/tests/client/exam/testdata/engine_result_" + name + ".xml", std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
   // Plays a section of recordings to its end: each recording ended by NextQuestionItemBtn.

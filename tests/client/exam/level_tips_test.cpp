@@ -11,7 +11,7 @@
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_util.h"
-#include "client/exam/testutil/item_window_fixture.h"
+#include "tests/client/exam/testutil/item_window_fixture.h"
 #include "client/ui/frame_makers.h"
 #include "tools/fakeservice/http_server.h"
 #include "tools/fakeservice/study_routes.h"

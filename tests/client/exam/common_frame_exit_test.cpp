@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "client/core/window_messages.h"
-#include "client/exam/testutil/item_window_fixture.h"
+#include "tests/client/exam/testutil/item_window_fixture.h"
 #include "client/exam/upload_wait.h"
 
 using namespace DuiLib;

@@ -20,9 +20,9 @@
 #include "client/db/tbl_opr.h"
 #include "client/db/upload_tables.h"
 #include "client/db/word_table.h"
-#include "client/exam/testutil/item_window_fixture.h"
-#include "client/exam/testutil/scripted_host.h"
-#include "client/exam/testutil/wrongbook_service.h"
+#include "tests/client/exam/testutil/item_window_fixture.h"
+#include "tests/client/exam/testutil/scripted_host.h"
+#include "tests/client/exam/testutil/wrongbook_service.h"
 #include "client/scoring/score_switches.h"
 #include "platform/win/file.h"
 
@@ -64,7 +64,7 @@ std::string ResultXml(const char* category, double total) {
 // A result the staged engine host wrote for an espeak-ng answer (client/exam/testdata; the
 // result contract's road test keeps its layout the engine's).
 std::string EngineResult(const char* name) {
-  std::ifstream in(std::string(VEK_SOURCE_DIR) + "/client/exam/testdata/engine_result_" + name + ".xml", std::ios::binary);
+  std::ifstream in(std::string(VEK_SOURCE_DIR) + "/tests/client/exam/testdata/engine_result_" + name + ".xml", std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 

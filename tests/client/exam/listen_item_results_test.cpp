@@ -16,8 +16,8 @@
 #include "client/db/vek_global_db.h"
 #include "client/exam/listen_item_frame.h"
 #include "client/exam/upload_wait.h"
-#include "client/exam/testutil/listen_window_fixture.h"
-#include "client/exam/testutil/scripted_host.h"
+#include "tests/client/exam/testutil/listen_window_fixture.h"
+#include "tests/client/exam/testutil/scripted_host.h"
 #include "client/scoring/task_resource.h"
 #include "client/ui/item_cursor.h"
 #include "tests/platform/win/testutil/scratch.h"
@@ -214,7 +214,7 @@ TEST_F(ListenResultTest, DetailFollowsTheResultXmlAndARepeatIsIgnored) {
 
   ClearStores();
   item->Tasks[11]->scored = false;
-  const std::string xml = testutil::ReadText(VEK_SOURCE_DIR "/client/exam/testdata/engine_result_read_sentence_clean.xml");
+  const std::string xml = testutil::ReadText(VEK_SOURCE_DIR "/tests/client/exam/testdata/engine_result_read_sentence_clean.xml");
   ASSERT_FALSE(xml.empty());
   EXPECT_EQ(Send(Reply("T11", 0, "4.0", "resultmark", xml)), 0);
   EXPECT_NE(item->Score.Accuracy, 4.25);

@@ -29,9 +29,9 @@
 #include "client/db/tbl_opr.h"
 #include "client/db/upload_tables.h"
 #include "client/exam/examine_sim_mode_wnd.h"
-#include "client/exam/testutil/step_window_fixture.h"
-#include "client/exam/testutil/scripted_host.h"
-#include "client/exam/testutil/wrongbook_service.h"
+#include "tests/client/exam/testutil/step_window_fixture.h"
+#include "tests/client/exam/testutil/scripted_host.h"
+#include "tests/client/exam/testutil/wrongbook_service.h"
 #include "client/paper/paper_util.h"
 #include "client/paper/paper_v2_reader.h"
 #include "client/paper/paper_v2_util.h"
@@ -105,7 +105,7 @@ class ExamItemTest : public itemtest::StepWindowFixture<TestExamWnd> {
   // A reply carrying a result the staged engine host wrote for an espeak-ng answer
   // (client/exam/testdata; the result contract's road test keeps its layout the engine's).
   static LRESULT SendEngineResult(HWND to, const std::string& id, int code, const char* fs, const char* name) {
-    std::ifstream in(std::string(VEK_SOURCE_DIR) + "/client/exam/testdata/engine_result_" + name + ".xml", std::ios::binary);
+    std::ifstream in(std::string(VEK_SOURCE_DIR) + "/tests/client/exam/testdata/engine_result_" + name + ".xml", std::ios::binary);
     const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_FALSE(xml.empty()) << name;
     cJSON* root = cJSON_CreateObject();
@@ -453,7 +453,7 @@ TEST_F(ExamResultTest, TheEnginesAcceptedResultKeepsItsSubScores) {
   EXPECT_EQ(SendEngineResult(wnd_->GetHWND(), id, 0, "4.6501", "read_sentence_clean"), 0);
   Pump();
   ScoreResultDetail detail;
-  std::ifstream in(std::string(VEK_SOURCE_DIR) + "/client/exam/testdata/engine_result_read_sentence_clean.xml");
+  std::ifstream in(std::string(VEK_SOURCE_DIR) + "/tests/client/exam/testdata/engine_result_read_sentence_clean.xml");
   const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_EQ(CPaperUtil::ParseResult(CString(), CString(xml.c_str()), CString("read_sentence"), detail, CString(), u""), 0);
   EXPECT_GT(detail.accuracyScore, 0.0);

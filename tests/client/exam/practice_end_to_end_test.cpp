@@ -16,7 +16,7 @@
 #include "client/core/engine_choice.h"
 #include "client/db/tbl_opr.h"
 #include "client/exam/practice_item_frame.h"
-#include "client/exam/testutil/item_run_fixture.h"
+#include "tests/client/exam/testutil/item_run_fixture.h"
 #include "client/paper/paper_util.h"
 #include "client/scoring/score_switches.h"
 #include "tests/client/scoring/testutil/stream_loopback.h"

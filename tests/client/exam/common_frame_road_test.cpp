@@ -11,7 +11,7 @@
 #include "tests/client/core/testutil/tone_wav.h"
 #include "client/core/message_payload.h"
 #include "client/core/window_messages.h"
-#include "client/exam/testutil/item_window_fixture.h"
+#include "tests/client/exam/testutil/item_window_fixture.h"
 #include "platform/dui/render.h"
 
 using namespace DuiLib;

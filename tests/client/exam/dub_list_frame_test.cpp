@@ -19,7 +19,7 @@
 #include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
-#include "client/exam/testutil/item_window_fixture.h"
+#include "tests/client/exam/testutil/item_window_fixture.h"
 #include "client/practice/dub/dub_util.h"
 #include "client/server/srv_interface.h"
 #include "client/ui/frame_makers.h"

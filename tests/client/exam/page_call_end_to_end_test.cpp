@@ -11,7 +11,7 @@
 
 #include "client/core/log.h"
 #include "tests/client/core/testutil/tone_wav.h"
-#include "client/exam/testutil/item_window_fixture.h"
+#include "tests/client/exam/testutil/item_window_fixture.h"
 #include "client/ui/main_message_loop.h"
 #include "tests/client/ui/testutil/browser_fixture.h"
 #include "platform/win/file.h"

@@ -10,7 +10,7 @@
 #include "client/core/data_folder.h"
 #include "client/core/window_messages.h"
 #include "client/db/upload_tables.h"
-#include "client/exam/testutil/pprcheck_fixture.h"
+#include "tests/client/exam/testutil/pprcheck_fixture.h"
 #include "client/paper/paper_v2_reader.h"
 #include "client/paper/paper_v2_util.h"
 #include "client/paper/testutil/v2_paper.h"

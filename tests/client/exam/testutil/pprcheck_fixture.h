@@ -25,7 +25,7 @@
 #include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
 #include "client/exam/pprcheck_frame.h"
-#include "client/exam/testutil/scripted_host.h"
+#include "tests/client/exam/testutil/scripted_host.h"
 #include "tests/client/server/testutil/net_fixture.h"
 #include "platform/dui/button.h"
 #include "platform/dui/harness.h"

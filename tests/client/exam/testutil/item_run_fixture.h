@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "client/exam/testutil/item_window_fixture.h"
+#include "tests/client/exam/testutil/item_window_fixture.h"
 #include "tests/platform/win/testutil/fn_window.h"
 #include "platform/win/window.h"
 #include "platform/winmm/fake_device.h"

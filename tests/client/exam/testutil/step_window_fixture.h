@@ -12,7 +12,7 @@
 
 #include "client/db/paper_tables.h"
 #include "client/db/upload_tables.h"
-#include "client/exam/testutil/item_run_fixture.h"
+#include "tests/client/exam/testutil/item_run_fixture.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/window.h"
 
