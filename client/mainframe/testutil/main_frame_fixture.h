@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "client/app/testutil/app_test_support.h"
+#include "tests/client/app/testutil/app_test_support.h"
 #include "client/core/frame_util.h"
 #include "client/core/job_services.h"
 #include "client/core/main_window_timers.h"

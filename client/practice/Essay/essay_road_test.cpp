@@ -12,8 +12,8 @@
 
 #include "client/app/homework_prepare.h"
 #include "client/app/install_services.h"
-#include "client/app/testutil/app_test_support.h"
-#include "client/app/testutil/writing_road_fixture.h"
+#include "tests/client/app/testutil/app_test_support.h"
+#include "tests/client/app/testutil/writing_road_fixture.h"
 #include "client/core/data_folder.h"
 #include "client/core/frame_util.h"
 #include "client/core/main_window_timers.h"

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "client/app/testutil/writing_road_fixture.h"
+#include "tests/client/app/testutil/writing_road_fixture.h"
 #include "client/core/dub_data.h"
 #include "client/core/media_player.h"
 #include "client/core/message_window.h"

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "client/app/testutil/app_test_support.h"
+#include "tests/client/app/testutil/app_test_support.h"
 #include "client/core/client_settings.h"
 #include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "client/account/frame/frame_skeleton.h"
-#include "client/app/testutil/app_test_support.h"
+#include "tests/client/app/testutil/app_test_support.h"
 #include "client/core/frame_util.h"
 #include "client/core/media_player.h"
 #include "client/core/message_window.h"

@@ -13,7 +13,7 @@
 #include "client/app/frame_factory.h"
 #include "client/app/homework_prepare.h"
 #include "client/app/install_services.h"
-#include "client/app/testutil/app_test_support.h"
+#include "tests/client/app/testutil/app_test_support.h"
 #include "client/core/frame_util.h"
 #include "client/core/main_window_timers.h"
 #include "client/core/vek_global.h"

@@ -5,7 +5,7 @@
 
 #include "client/app/frame_factory.h"
 #include "client/app/install_services.h"
-#include "client/app/testutil/app_test_support.h"
+#include "tests/client/app/testutil/app_test_support.h"
 #include "client/core/job_services.h"
 #include "client/core/message_window.h"
 #include "client/db/homework_memory.h"

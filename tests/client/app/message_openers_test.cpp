@@ -9,7 +9,7 @@
 #include "client/account/frame/info_frame.h"
 #include "client/app/frame_factory.h"
 #include "client/app/install_services.h"
-#include "client/app/testutil/app_test_support.h"
+#include "tests/client/app/testutil/app_test_support.h"
 #include "client/core/message_window.h"
 #include "client/server/srv_interface.h"
 #include "platform/dui/harness.h"

@@ -13,7 +13,7 @@
 #include "client/account/frame/shell_frame.h"
 #include "client/account/login_frame.h"
 #include "client/app/install_services.h"
-#include "client/app/testutil/app_test_support.h"
+#include "tests/client/app/testutil/app_test_support.h"
 #include "client/core/bitmap_file.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_window.h"

@@ -6,8 +6,8 @@
 #include <tuple>
 
 #include "client/app/startup_order.h"
-#include "client/app/testutil/app_test_support.h"
-#include "client/app/testutil/staged_vek.h"
+#include "tests/client/app/testutil/app_test_support.h"
+#include "tests/client/app/testutil/staged_vek.h"
 #include "client/core/app_paths.h"
 #include "client/core/companion_programs.h"
 #include "client/db/user_tables.h"

@@ -11,7 +11,7 @@
 #include "client/app/install_services.h"
 #include "client/app/single_instance.h"
 #include "client/app/startup_order.h"
-#include "client/app/testutil/app_test_support.h"
+#include "tests/client/app/testutil/app_test_support.h"
 #include "client/core/data_folder.h"
 #include "client/core/job_services.h"
 #include "client/core/score_adjust.h"

@@ -11,7 +11,7 @@
 
 #include "client/account/frame/shell_frame.h"
 #include "client/app/homework_windows.h"
-#include "client/app/testutil/opener_fixture.h"
+#include "tests/client/app/testutil/opener_fixture.h"
 #include "client/core/product_texts.h"
 #include "client/mainframe/page_frame_openers.h"
 #include "platform/win/file.h"

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "client/app/install_services.h"
-#include "client/app/testutil/app_test_support.h"
+#include "tests/client/app/testutil/app_test_support.h"
 #include "client/app/vek_global_init.h"
 #include "client/app/vek_global_thread.h"
 #include "client/core/client_config.h"

@@ -19,7 +19,7 @@
 #include "client/app/homework_prepare.h"
 #include "client/app/install_services.h"
 #include "client/app/page_windows.h"
-#include "client/app/testutil/app_test_support.h"
+#include "tests/client/app/testutil/app_test_support.h"
 #include "client/core/client_settings.h"
 #include "client/core/companion_programs.h"
 #include "client/core/data_folder.h"

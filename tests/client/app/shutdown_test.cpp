@@ -7,7 +7,7 @@
 #include "client/app/frame_factory.h"
 #include "client/app/install_services.h"
 #include "client/app/single_instance.h"
-#include "client/app/testutil/app_test_support.h"
+#include "tests/client/app/testutil/app_test_support.h"
 #include "client/core/companion_programs.h"
 #include "client/core/message_window.h"
 #include "tests/client/core/testutil/jobs.h"

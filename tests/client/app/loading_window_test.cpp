@@ -10,7 +10,7 @@
 
 #include "client/app/frame_factory.h"
 #include "client/app/install_services.h"
-#include "client/app/testutil/app_test_support.h"
+#include "tests/client/app/testutil/app_test_support.h"
 #include "tests/client/core/testutil/jobs.h"
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"

@@ -12,7 +12,7 @@
 
 #include "client/app/frame_factory.h"
 #include "client/app/install_services.h"
-#include "client/app/testutil/opener_fixture.h"
+#include "tests/client/app/testutil/opener_fixture.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"

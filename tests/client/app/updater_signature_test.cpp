@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "client/app/install_services.h"
-#include "client/app/testutil/app_test_support.h"
+#include "tests/client/app/testutil/app_test_support.h"
 #include "client/core/app_paths.h"
 #include "client/core/companion_programs.h"
 #include "client/core/data_folder.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "client/app/frame_factory.h"
-#include "client/app/testutil/app_test_support.h"
+#include "tests/client/app/testutil/app_test_support.h"
 #include "client/core/message_window.h"
 #include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/user_tables.h"
