@@ -41,7 +41,7 @@
 #include "client/exam/examine_item_frame.h"
 #include "client/exam/examine_mode_select_wnd.h"
 #include "client/exam/examine_sim_mode_wnd.h"
-#include "client/exam/examine_voice_test.h"
+#include "client/exam/examine_voice_test_wnd.h"
 #include "client/exam/level_tips.h"
 #include "client/exam/listen_item_frame.h"
 #include "client/exam/pprcheck_frame.h"

@@ -13,7 +13,7 @@
 
 #include <fstream>
 
-#include "client/exam/testutil/scripted_host.h"
+#include "tests/client/exam/testutil/scripted_host.h"
 #include "client/journey/testutil/student_journey.h"
 
 namespace journey {

@@ -12,7 +12,7 @@
 #include "client/db/paper_tables.h"
 #include "client/db/vek_global_db.h"
 #include "client/mainframe/main_frame_wnd.h"
-#include "client/ui/testutil/browser_fixture.h"
+#include "tests/client/ui/testutil/browser_fixture.h"
 #include "platform/win/file.h"
 #include "tests/platform/win/testutil/fn_window.h"
 

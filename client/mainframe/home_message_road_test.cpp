@@ -21,7 +21,7 @@
 #include "client/mainframe/message_wnd_controller.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
-#include "client/ui/testutil/browser_fixture.h"
+#include "tests/client/ui/testutil/browser_fixture.h"
 #include "platform/win/file.h"
 #include "tests/platform/win/testutil/fn_window.h"
 #include "tools/fakeservice/file_host.h"

@@ -10,7 +10,7 @@
 #include "client/core/md5.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_util.h"
-#include "client/server/testutil/net_fixture.h"
+#include "tests/client/server/testutil/net_fixture.h"
 #include "platform/win/file.h"
 #include "tools/fakeservice/file_host.h"
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "client/account/dialogs/dialog_frame_makers.h"
-#include "client/account/frame/testutil/frame_test_support.h"
+#include "tests/client/account/frame/testutil/frame_test_support.h"
 #include "client/core/client_settings.h"
 #include "client/core/vek_global.h"
 #include "client/mainframe/testutil/main_frame_fixture.h"

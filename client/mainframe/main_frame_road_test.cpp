@@ -13,7 +13,7 @@
 #include "client/db/upload_tables.h"
 #include "client/mainframe/startup_frame_wnd.h"
 #include "client/mainframe/testutil/main_frame_fixture.h"
-#include "client/server/testutil/score_fixture.h"
+#include "tests/client/server/testutil/score_fixture.h"
 #include "tests/platform/win/testutil/scratch.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "client/core/frame_util.h"
 #include "client/core/vek_global.h"
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 #include "platform/dui/dui.h"
 
 namespace {

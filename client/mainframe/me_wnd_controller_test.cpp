@@ -13,7 +13,7 @@
 #include "client/core/reference_lists.h"
 #include "client/core/value_scrambler.h"
 #include "client/mainframe/testutil/me_page_fixture.h"
-#include "client/server/testutil/tls_store.h"
+#include "tests/client/server/testutil/tls_store.h"
 #include "client/server/user_account.h"
 #include "platform/win/file_dialog.h"
 #include "tests/platform/win/testutil/scratch.h"

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "client/core/vek_global.h"
-#include "client/server/testutil/net_fixture.h"
+#include "tests/client/server/testutil/net_fixture.h"
 #include "tools/fakeservice/notify_routes.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "client/core/download_file_thread.h"
 #include "client/core/frame_util.h"
 #include "client/core/study_context.h"
-#include "client/core/testutil/inbox.h"
+#include "tests/client/core/testutil/inbox.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/resource_util.h"
@@ -18,7 +18,7 @@
 #include "client/paper/paper_util.h"
 #include "client/paper/testutil/v2_paper.h"
 #include "client/server/set_list.h"
-#include "client/server/testutil/net_fixture.h"
+#include "tests/client/server/testutil/net_fixture.h"
 #include "tools/fakeservice/file_host.h"
 
 namespace {

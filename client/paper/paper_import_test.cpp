@@ -6,7 +6,7 @@
 #include "client/db/log_tables.h"
 #include "client/db/parse_paper.h"
 #include "client/db/tbl_opr.h"
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/word_table.h"
 #include "client/paper/paper_util.h"
 #include "tools/paperfixture/paper_fixture.h"

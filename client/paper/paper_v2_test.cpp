@@ -4,7 +4,7 @@
 
 #include "client/core/app_paths.h"
 #include "client/core/data_folder.h"
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 #include "client/paper/paper_v2_acquire.h"
 #include "client/paper/paper_v2_reader.h"
 #include "client/paper/paper_v2_util.h"

@@ -277,7 +277,7 @@ TEST(ContractRoad, EveryShippedCategorysAnswersReadAsTheirXml) {
   for (const auto& [i, name] : {std::pair<std::size_t, const char*>{0, "clean"}, {4, "offtopic"}}) {
     tinyxml2::XMLDocument engine, committed;
     ASSERT_EQ(engine.Parse(replies[i].c("resultxml").c_str()), tinyxml2::XML_SUCCESS);
-    const std::string path = std::string(VEK_SOURCE_DIR) + "/client/exam/testdata/engine_result_read_sentence_" + name + ".xml";
+    const std::string path = std::string(VEK_SOURCE_DIR) + "/tests/client/exam/testdata/engine_result_read_sentence_" + name + ".xml";
     ASSERT_EQ(committed.Parse(testutil::ReadText(path).c_str()), tinyxml2::XML_SUCCESS) << path;
     EXPECT_EQ(layout(committed.RootElement()), layout(engine.RootElement())) << path;
     EXPECT_EQ(std::string(rec_root(committed, "read_sentence")->Attribute("is_rejected")),

@@ -16,7 +16,7 @@
 #include "client/core/md5.h"
 #include "client/core/product_texts.h"
 #include "client/exam/dub_list_frame.h"
-#include "client/exam/examine_voice_test.h"
+#include "client/exam/examine_voice_test_wnd.h"
 #include "client/exam/level_tips.h"
 #include "client/practice/dub/dub_practice_frame.h"
 #include "client/practice/dub/dub_result_frame.h"

@@ -15,17 +15,17 @@
 #include <string>
 #include <vector>
 
-#include "client/app/testutil/app_test_support.h"
+#include "tests/client/app/testutil/app_test_support.h"
 #include "client/core/frame_util.h"
 #include "client/core/job_services.h"
 #include "client/core/main_window_timers.h"
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/scoring/score_switches.h"
-#include "client/server/testutil/closed_service.h"
+#include "tests/client/server/testutil/closed_service.h"
 #include "platform/dui/harness.h"
 
 namespace mainframetest {

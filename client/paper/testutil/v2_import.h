@@ -5,7 +5,7 @@
 // test) downloading, unpacking, reading and importing it; the manager keeps its reader.
 #include <string>
 
-#include "client/core/testutil/inbox.h"
+#include "tests/client/core/testutil/inbox.h"
 #include "client/core/window_messages.h"
 #include "client/paper/paper_download_mgr.h"
 #include "client/paper/paper_v2_acquire.h"

@@ -18,7 +18,7 @@
 #include "client/db/user_util.h"
 #include "client/practice/Essay/essay_prac_frame.h"
 #include "client/server/essay_req.h"
-#include "client/server/testutil/write_fixture.h"
+#include "tests/client/server/testutil/write_fixture.h"
 #include "platform/dui/harness.h"
 #include "platform/win/clock.h"
 #include "platform/win/process.h"

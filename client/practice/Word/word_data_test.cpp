@@ -7,7 +7,7 @@
 
 #include <thread>
 
-#include "client/core/testutil/jobs.h"
+#include "tests/client/core/testutil/jobs.h"
 #include "client/core/word_homework_progress.h"
 
 namespace {

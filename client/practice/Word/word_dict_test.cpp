@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/user_tables.h"
 
 namespace {

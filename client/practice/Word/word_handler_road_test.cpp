@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "client/core/data_folder.h"
-#include "client/core/testutil/jobs.h"
+#include "tests/client/core/testutil/jobs.h"
 #include "client/db/base_opr.h"
 #include "client/db/word_prac_hist_table.h"
 #include "client/practice/Word/testutil/word_fixture.h"
@@ -28,7 +28,7 @@
 #include "client/practice/Word/word_prac_frame.h"
 #include "client/practice/Word/word_result_frame.h"
 #include "client/scoring/engine_util.h"
-#include "client/scoring/testutil/online_fixture.h"
+#include "tests/client/scoring/testutil/online_fixture.h"
 #include "client/server/homework_struct.h"
 #include "client/server/score_utils.h"
 #include "client/ui/dialog_builder_callback.h"

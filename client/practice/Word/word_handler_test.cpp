@@ -13,10 +13,10 @@
 
 #include "client/core/data_folder.h"
 #include "client/core/media_player.h"
-#include "client/core/testutil/jobs.h"
+#include "tests/client/core/testutil/jobs.h"
 #include "client/practice/Word/testutil/word_session.h"
 #include "client/scoring/engine_util.h"
-#include "client/scoring/testutil/online_fixture.h"
+#include "tests/client/scoring/testutil/online_fixture.h"
 #include "livegrade/livegrade.h"
 #include "platform/dui/button.h"
 #include "platform/winmm/fake_device.h"

@@ -9,11 +9,11 @@
 
 #include "client/core/data_folder.h"
 #include "client/core/media_player.h"
-#include "client/core/testutil/jobs.h"
+#include "tests/client/core/testutil/jobs.h"
 #include "client/db/word_prac_hist_table.h"
 #include "client/practice/Word/testutil/word_fixture.h"
 #include "client/practice/Word/word_prac_frame.h"
-#include "client/scoring/testutil/online_fixture.h"
+#include "tests/client/scoring/testutil/online_fixture.h"
 #include "platform/win/copydata.h"
 #include "platform/winmm/fake_device.h"
 

@@ -2,13 +2,13 @@
 // the stores and records, the reply edge cases, and failures that change nothing.
 #include <gtest/gtest.h>
 
-#include "client/core/testutil/jobs.h"
+#include "tests/client/core/testutil/jobs.h"
 #include "client/core/vek_global.h"
 #include "client/db/tbl_opr.h"
 #include "client/practice/Word/word_data.h"
 #include "client/scoring/score_switches.h"
 #include "client/server/homework_struct.h"
-#include "client/server/testutil/net_fixture.h"
+#include "tests/client/server/testutil/net_fixture.h"
 #include "client/practice/Word/testutil/word_session.h"
 #include "tools/fakeservice/word_routes.h"
 

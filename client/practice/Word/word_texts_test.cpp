@@ -7,7 +7,7 @@
 
 #include "client/core/data_folder.h"
 #include "client/practice/Word/word_handler.h"
-#include "client/ui/testutil/browser_fixture.h"
+#include "tests/client/ui/testutil/browser_fixture.h"
 #include "platform/dui/container.h"
 #include "tests/platform/win/testutil/scratch.h"
 

@@ -6,7 +6,7 @@
 
 #include "client/app/frame_factory.h"
 #include "client/app/install_services.h"
-#include "client/app/testutil/app_test_support.h"
+#include "tests/client/app/testutil/app_test_support.h"
 #include "client/core/frame_util.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"

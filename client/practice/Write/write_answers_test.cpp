@@ -10,7 +10,7 @@
 
 #include "client/practice/Write/testutil/write_exam_fixture.h"
 #include "client/practice/Write/write_answers.h"
-#include "client/server/testutil/write_fixture.h"
+#include "tests/client/server/testutil/write_fixture.h"
 
 namespace write_answers_test {
 

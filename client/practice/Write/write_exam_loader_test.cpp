@@ -14,7 +14,7 @@
 #include "client/account/frame/shell_frame.h"
 #include "client/app/frame_factory.h"
 #include "client/app/install_services.h"
-#include "client/app/testutil/app_test_support.h"
+#include "tests/client/app/testutil/app_test_support.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"

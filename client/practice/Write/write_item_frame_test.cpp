@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "client/app/testutil/app_test_support.h"
+#include "tests/client/app/testutil/app_test_support.h"
 #include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
-#include "client/core/testutil/leak_check.h"
+#include "tests/client/core/testutil/leak_check.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/practice/Write/testutil/write_exam_fixture.h"

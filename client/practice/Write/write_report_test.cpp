@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "client/app/testutil/app_test_support.h"
+#include "tests/client/app/testutil/app_test_support.h"
 #include "client/core/frame_util.h"
 #include "client/core/product_texts.h"
 #include "client/core/window_messages.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "client/app/testutil/writing_road_fixture.h"
+#include "tests/client/app/testutil/writing_road_fixture.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
 #include "client/core/window_messages.h"

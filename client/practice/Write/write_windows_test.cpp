@@ -19,7 +19,7 @@
 
 #include "client/app/frame_factory.h"
 #include "client/app/install_services.h"
-#include "client/app/testutil/app_test_support.h"
+#include "tests/client/app/testutil/app_test_support.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
 #include "client/core/module_names.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "client/core/media_player.h"
-#include "client/exam/testutil/scripted_host.h"
+#include "tests/client/exam/testutil/scripted_host.h"
 #include "client/practice/ccpaper/ccpaper_prac_frame.h"
 #include "client/practice/ccpaper/testutil/ccpaper_fixture.h"
 #include "client/server/catalogue_reply.h"

@@ -10,7 +10,7 @@
 
 #include "client/core/dub_data.h"
 #include "client/db/dub_video_table.h"
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 #include "client/practice/dub/dub_struct.h"
 #include "client/practice/dub/dub_util.h"
 #include "client/server/homework_struct.h"

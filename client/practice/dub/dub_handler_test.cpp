@@ -12,7 +12,7 @@
 #include "client/core/vek_global.h"
 #include "client/practice/dub/dub_handler.h"
 #include "client/scoring/engine_util.h"
-#include "client/server/testutil/score_fixture.h"
+#include "tests/client/server/testutil/score_fixture.h"
 #include "platform/dui/label.h"
 #include "platform/win/clock.h"
 #include "tests/platform/win/testutil/fn_window.h"

@@ -18,7 +18,7 @@
 #include "client/core/window_messages.h"
 #include "client/db/tbl_opr.h"
 #include "client/practice/dub/dub_util.h"
-#include "client/server/testutil/score_fixture.h"
+#include "tests/client/server/testutil/score_fixture.h"
 #include "tests/platform/win/testutil/fn_window.h"
 #include "tools/fakeservice/dub_routes.h"
 

@@ -185,7 +185,7 @@ TEST_F(DubPracticeFrameTest, AScoredSentenceShowsItsOwnWordsInTheirScoresColours
   dub_.sentences[0].content = "The small boat drifted slowly towards the rocky shore.";
   OpenPractising();
   std::string xml;
-  ASSERT_TRUE(win::ReadFileBytes(VEK_SOURCE_DIR "/client/exam/testdata/engine_result_read_sentence_clean.xml", &xml));
+  ASSERT_TRUE(win::ReadFileBytes(VEK_SOURCE_DIR "/tests/client/exam/testdata/engine_result_read_sentence_clean.xml", &xml));
   const CString id = Record();
   const CString text = EngineUtil::BuildResultText(id, "resultmark", "x", "", xml.c_str(), "0", "", "4.65",
                                                    "read_sentence", "http://x/r.xml", "http://x/r.wav", "xf", "wf");

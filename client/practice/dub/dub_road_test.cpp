@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "client/app/testutil/writing_road_fixture.h"
+#include "tests/client/app/testutil/writing_road_fixture.h"
 #include "client/core/dub_data.h"
 #include "client/core/media_player.h"
 #include "client/core/message_window.h"
@@ -23,13 +23,13 @@
 #include "client/core/window_messages.h"
 #include "client/db/dub_video_table.h"
 #include "client/db/tbl_opr.h"
-#include "client/exam/testutil/scripted_host.h"
+#include "tests/client/exam/testutil/scripted_host.h"
 #include "client/practice/dub/dub_handler.h"
 #include "client/practice/dub/dub_practice_frame.h"
 #include "client/practice/dub/dub_result_frame.h"
 #include "client/practice/dub/testutil/dub_clip.h"
 #include "client/scoring/file_score_engine.h"
-#include "client/scoring/testutil/scoring_fixture.h"
+#include "tests/client/scoring/testutil/scoring_fixture.h"
 #include "client/server/curl_ex.h"
 #include "platform/http/http_client.h"
 #include "client/server/upload_policy.h"

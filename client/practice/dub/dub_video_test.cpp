@@ -22,7 +22,7 @@
 #include "client/practice/dub/dub_handler.h"
 #include "client/practice/dub/dub_video.h"
 #include "client/practice/dub/testutil/dub_clip.h"
-#include "client/server/testutil/score_fixture.h"
+#include "tests/client/server/testutil/score_fixture.h"
 #include "platform/win/file.h"
 #include "platform/win/process.h"
 #include "tests/platform/win/testutil/fn_window.h"

@@ -15,7 +15,7 @@
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/homework_practice_state.h"
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 #include "client/practice/follow/testutil/follow_frames.h"
 #include "tests/platform/win/testutil/fn_window.h"
 

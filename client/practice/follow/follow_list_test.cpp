@@ -17,7 +17,7 @@
 #include "client/practice/follow/follow_wnd_controller.h"
 #include "client/practice/follow/testutil/page_sink.h"
 #include "client/practice/follow/testutil/study_frame.h"
-#include "client/server/testutil/net_fixture.h"
+#include "tests/client/server/testutil/net_fixture.h"
 #include "tools/fakeservice/file_host.h"
 #include "tools/paperfixture/package_zip.h"
 #include "tools/paperfixture/paper_fixture.h"

@@ -15,7 +15,7 @@
 #include "client/db/user_util.h"
 #include "client/practice/follow/testutil/page_sink.h"
 #include "client/practice/follow/testutil/study_frame.h"
-#include "client/server/testutil/net_fixture.h"
+#include "tests/client/server/testutil/net_fixture.h"
 
 namespace follow_navigation_test {
 

@@ -5,7 +5,7 @@
 
 #include "client/practice/follow/follow_sentence_scoring.h"
 #include "client/scoring/score_switches.h"
-#include "client/scoring/testutil/online_fixture.h"
+#include "tests/client/scoring/testutil/online_fixture.h"
 #include "platform/win/copydata.h"
 
 namespace {

@@ -12,11 +12,11 @@
 #include "client/core/product_texts.h"
 #include "client/db/score_tables.h"
 #include "client/db/tbl_opr.h"
-#include "client/exam/testutil/scripted_host.h"
+#include "tests/client/exam/testutil/scripted_host.h"
 #include "client/practice/follow/follow_result_wnd.h"
 #include "client/practice/follow/testutil/page_sink.h"
 #include "client/practice/follow/testutil/study_frame.h"
-#include "client/server/testutil/net_fixture.h"
+#include "tests/client/server/testutil/net_fixture.h"
 #include "tools/fakeservice/file_host.h"
 
 namespace follow_result_test {

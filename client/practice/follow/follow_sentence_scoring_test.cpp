@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "client/core/client_settings.h"
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 #include "client/scoring/score_switches.h"
-#include "client/scoring/testutil/scoring_fixture.h"
+#include "tests/client/scoring/testutil/scoring_fixture.h"
 #include "tests/evalhost/testutil/peer.h"
 #include "platform/dui/text.h"
 #include "platform/win/clock.h"

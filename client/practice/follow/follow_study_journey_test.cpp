@@ -11,8 +11,8 @@
 
 #include "client/core/engine_choice.h"
 #include "client/db/homework_list.h"
-#include "client/db/testutil/db_fixture.h"
-#include "client/exam/testutil/scripted_host.h"
+#include "tests/client/db/testutil/db_fixture.h"
+#include "tests/client/exam/testutil/scripted_host.h"
 #include "client/practice/follow/testutil/study_frame.h"
 #include "tests/platform/win/testutil/scratch.h"
 #include "platform/winmm/fake_device.h"

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "client/app/testutil/app_test_support.h"
+#include "tests/client/app/testutil/app_test_support.h"
 #include "client/core/message_window.h"
 #include "client/core/window_messages.h"
 #include "client/practice/homework/blackboard_frame.h"

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "client/account/frame/testutil/frame_test_support.h"
+#include "tests/client/account/frame/testutil/frame_test_support.h"
 #include "client/app/homework_prepare.h"
 #include "client/app/install_services.h"
 #include "client/app/page_windows.h"
@@ -51,11 +51,11 @@
 #include "client/scoring/file_score_engine.h"
 #include "client/scoring/pxe_handler.h"
 #include "client/scoring/score_switches.h"
-#include "client/scoring/testutil/stream_loopback.h"
+#include "tests/client/scoring/testutil/stream_loopback.h"
 #include "client/server/net_check.h"
 #include "client/server/package_check.h"
 #include "client/server/signed_request.h"
-#include "client/server/testutil/upload_store.h"
+#include "tests/client/server/testutil/upload_store.h"
 #include "client/server/tips_records.h"
 #include "client/ui/own_controls.h"
 #include "livegrade/livegrade.h"

@@ -8,7 +8,7 @@
 
 #include "client/core/data_folder.h"
 #include "client/practice/homework/web_result_wnd.h"
-#include "client/ui/testutil/browser_fixture.h"
+#include "tests/client/ui/testutil/browser_fixture.h"
 #include "tests/platform/win/testutil/scratch.h"
 #include "tools/paperfixture/common_pages.h"
 

@@ -23,7 +23,7 @@
 #include "client/practice/study/testutil/study_centre_page.h"
 #include "client/practice/study/testutil/study_student.h"
 #include "client/server/advert_info.h"
-#include "client/server/testutil/net_fixture.h"
+#include "tests/client/server/testutil/net_fixture.h"
 #include "platform/dui/harness.h"
 
 namespace {

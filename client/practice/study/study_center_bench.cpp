@@ -25,7 +25,7 @@
 #include "client/practice/study/study_center_handler.h"
 #include "client/practice/study/testutil/study_centre_page.h"
 #include "client/practice/study/testutil/study_student.h"
-#include "client/server/testutil/net_fixture.h"
+#include "tests/client/server/testutil/net_fixture.h"
 #include "platform/dui/harness.h"
 #include "tools/fakeservice/http_server.h"
 

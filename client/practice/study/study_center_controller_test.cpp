@@ -31,7 +31,7 @@
 #include "client/practice/study/testutil/study_centre_page.h"
 #include "client/practice/study/testutil/study_student.h"
 #include "client/server/advert_info.h"
-#include "client/server/testutil/net_fixture.h"
+#include "tests/client/server/testutil/net_fixture.h"
 #include "client/server/user_account.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "platform/dui/builder.h"

@@ -22,7 +22,7 @@
 #include "client/db/user_util.h"
 #include "client/paper/controller_mgr.h"
 #include "client/practice/study/testutil/study_student.h"
-#include "client/server/testutil/net_fixture.h"
+#include "tests/client/server/testutil/net_fixture.h"
 #include "client/server/user_account.h"
 #include "platform/dui/dui.h"
 #include "platform/dui/harness.h"

@@ -16,7 +16,7 @@
 #include "client/practice/study/study_info_frames.h"
 #include "client/practice/study/study_info_handler.h"
 #include "client/practice/study/study_info_wnd_controller.h"
-#include "client/server/testutil/net_fixture.h"
+#include "tests/client/server/testutil/net_fixture.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/own_controls.h"
 #include "client/ui/paging_layout_ui.h"

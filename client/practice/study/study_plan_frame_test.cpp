@@ -20,7 +20,7 @@
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
 #include "client/practice/follow/testutil/awaited_loading.h"

@@ -23,7 +23,7 @@
 #include "client/mainframe/module_cards.h"
 #include "client/mainframe/page_frame_openers.h"
 #include "client/practice/study/testutil/study_student.h"
-#include "client/server/testutil/net_fixture.h"
+#include "tests/client/server/testutil/net_fixture.h"
 #include "client/ui/common_control_ui.h"
 #include "client/ui/float_layout_ui.h"
 #include "client/ui/own_controls.h"

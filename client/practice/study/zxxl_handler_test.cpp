@@ -13,7 +13,7 @@
 #include "client/core/message_window.h"
 #include "client/core/study_context.h"
 #include "client/core/vek_global.h"
-#include "client/server/testutil/net_fixture.h"
+#include "tests/client/server/testutil/net_fixture.h"
 #include "tests/platform/win/testutil/fn_window.h"
 
 namespace zxxl_handler_test {

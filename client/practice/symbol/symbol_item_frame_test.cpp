@@ -34,19 +34,19 @@
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
 #include "client/exam/score_reply.h"
-#include "client/exam/testutil/scripted_host.h"
-#include "client/exam/testutil/step_window_fixture.h"
-#include "client/exam/testutil/wrongbook_service.h"
+#include "tests/client/exam/testutil/scripted_host.h"
+#include "tests/client/exam/testutil/step_window_fixture.h"
+#include "tests/client/exam/testutil/wrongbook_service.h"
 #include "client/paper/paper_util.h"
 #include "client/scoring/file_score_engine.h"
 #include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
-#include "client/scoring/testutil/stream_loopback.h"
+#include "tests/client/scoring/testutil/stream_loopback.h"
 #include "client/server/net_check.h"
 #include "client/server/package_check.h"
 #include "client/server/signed_request.h"
 #include "client/server/srv_interface.h"
-#include "client/server/testutil/upload_store.h"
+#include "tests/client/server/testutil/upload_store.h"
 #include "client/ui/common_control_ui.h"
 #include "client/ui/frame_makers.h"
 #include "livegrade/livegrade.h"
@@ -494,7 +494,7 @@ TEST_F(SymbolItemTest, NoEngineHostSendsNothingAndTheWaitTurnsStreamScoringOn) {
 // The stored result's page scripts by category: a choice item shows its section's total, not its
 // own score; a chapter shows three detail values while its standard score is 0, and its words with
 // the dictionary's fields (empty for a word the dictionary lacks; the line marks are the essay
-// view's, client/exam/essay_view_test.cpp, a paragraph break in the text comes as "<br>", "<tab>"); a
+// view's, tests/client/exam/essay_view_test.cpp, a paragraph break in the text comes as "<br>", "<tab>"); a
 // sentence shows its words as a phrase, quotes intact; an item whose maximum stays 0 shows 0.
 TEST_F(SymbolItemTest, StoredResultScriptsByCategory) {
   CClientSettings::Update([](ClientSettingValues& v) { v.show_standard_score = true; });

@@ -19,7 +19,7 @@
 #include "client/db/base_opr.h"
 #include "client/db/resource_tables.h"
 #include "client/db/user_util.h"
-#include "client/exam/testutil/step_window_fixture.h"
+#include "tests/client/exam/testutil/step_window_fixture.h"
 #include "client/practice/symbol/symbol_item_frame.h"
 #include "client/practice/symbol/symbol_learn_wnd.h"
 #include "client/practice/symbol/symbol_map_frame.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "client/server/testutil/zip_maker.h"
+#include "tests/client/server/testutil/zip_maker.h"
 #include "tests/platform/dui/testutil/kit.h"
 #include "platform/win/file.h"
 #include "tests/platform/win/testutil/scratch.h"

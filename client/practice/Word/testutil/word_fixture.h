@@ -27,7 +27,7 @@
 #include "client/practice/Word/word_data.h"
 #include "client/practice/Word/testutil/word_session.h"
 #include "client/practice/Word/word_handler.h"
-#include "client/server/testutil/net_fixture.h"
+#include "tests/client/server/testutil/net_fixture.h"
 #include "platform/dui/harness.h"
 #include "tests/platform/win/testutil/fn_window.h"
 #include "tools/fakeservice/word_routes.h"

@@ -21,8 +21,8 @@
 #include "client/db/user_util.h"
 #include "client/practice/follow/testutil/awaited_loading.h"
 #include "client/practice/follow/testutil/page_sink.h"
-#include "client/scoring/testutil/scoring_fixture.h"
-#include "client/server/testutil/net_fixture.h"
+#include "tests/client/scoring/testutil/scoring_fixture.h"
+#include "tests/client/server/testutil/net_fixture.h"
 #include "platform/dui/harness.h"
 #include "tools/fakeservice/ccpaper_routes.h"
 

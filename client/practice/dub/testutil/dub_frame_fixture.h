@@ -28,7 +28,7 @@
 #include "client/db/paper_items.h"
 #include "client/db/tbl_opr.h"
 #include "client/practice/Word/testutil/word_fixture.h"
-#include "client/server/testutil/score_fixture.h"
+#include "tests/client/server/testutil/score_fixture.h"
 #include "platform/dui/harness.h"
 #include "platform/win/file.h"
 #include "tests/platform/win/testutil/fn_window.h"

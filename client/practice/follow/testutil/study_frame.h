@@ -26,7 +26,7 @@
 #include "client/practice/follow/testutil/awaited_loading.h"
 #include "client/practice/follow/testutil/follow_texts.h"
 #include "client/scoring/score_switches.h"
-#include "client/scoring/testutil/scoring_fixture.h"
+#include "tests/client/scoring/testutil/scoring_fixture.h"
 #include "client/ui/own_controls.h"
 #include "platform/dui/harness.h"
 #include "platform/win/file.h"

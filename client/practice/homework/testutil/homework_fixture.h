@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "client/app/testutil/app_test_support.h"
+#include "tests/client/app/testutil/app_test_support.h"
 #include "client/core/client_settings.h"
 #include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
@@ -26,7 +26,7 @@
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/homework_list.h"
-#include "client/db/testutil/db_fixture.h"
+#include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/user_util.h"
 #include "client/server/homework_list_load.h"
 #include "client/server/srv_interface.h"

@@ -1,0 +1,199 @@
+// Adverts against the fake service: the type lists, the recommended adverts with the shown-today
+// marks, the advert record, and the jump job feeding the dummy advert window "VEKBannerly".
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "client/server/advert_info.h"
+#include "client/app/advert_jobs.h"
+#include "client/db/user_tables.h"
+#include "tests/client/server/testutil/net_fixture.h"
+#include "platform/win/clock.h"
+#include "platform/win/process.h"
+#include "tests/platform/win/testutil/own_processes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fake::ServiceReply;
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> fields(1);
+  for (char c : text) {
+    if (c == separator) {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+class AdvertTest : public NetFixture {
+ protected:
+  void SetUp() override {
+    NetFixture::SetUp();
+    ClearAdvertisementListsForTest();
+    ResourceRow row;
+    row.ResID = "R7";
+    row.Account = "S1";
+    row.Grade = "7";
+    row.Year = "2025";
+    CUserUtil::SetCurrentUserInfo(row);
+    VekGlobal::SetVersion("5.4.0");
+  }
+  void TearDown() override {
+    // Only what this test program started from its scratch folder, each by its id.
+    testutil::EndOwnProcessesIn(dir_);
+    VekGlobal::ReleaseAdvertInfo();
+    ClearAdvertisementListsForTest();
+    VekGlobal::SetVersion("");
+    NetFixture::TearDown();
+  }
+  void ScriptConfig(const std::string& entries) {
+    service_->Script("m/recommend-v2/config", {ServiceReply::Ok("{\"config\":[" + entries + "]}")});
+  }
+};
+
+TEST_F(AdvertTest, TypeListsReplacedOnlyByAnArray) {
+  service_->Script("m/advertisement/list",
+                   {ServiceReply::Ok("{\"advertisement\":[{\"id\":5,\"url\":\"u\",\"order\":\"3\",\"jump_type\":2,"
+                                     "\"name\":\"N\"},{\"id\":\"6\"}]}"),
+                    ServiceReply::Ok("{\"other\":1}"), ServiceReply::Ok("{\"advertisement\":[]}")});
+  EXPECT_EQ(FetchAdvertisementList("1"), 0);
+  auto lists = GetAdvertisementLists();
+  ASSERT_EQ(lists["1"].size(), 2u);
+  EXPECT_EQ(lists["1"][0]->id, "5");
+  EXPECT_EQ(lists["1"][0]->order, 3);
+  EXPECT_EQ(lists["1"][0]->jump_type, 2);
+  EXPECT_EQ(lists["1"][0]->name, "N");
+  EXPECT_EQ(service_->Calls("m/advertisement/list").back().Param("type"), "1");
+  EXPECT_EQ(FetchAdvertisementList("1"), 0);
+  EXPECT_EQ(GetAdvertisementLists()["1"].size(), 2u) << "no array keeps the list";
+  EXPECT_EQ(FetchAdvertisementList("1"), 0);
+  EXPECT_TRUE(GetAdvertisementLists()["1"].empty()) << "an empty array empties it";
+  service_->Script("m/advertisement/list", {ServiceReply::Error(3, "no")});
+  EXPECT_EQ(FetchAdvertisementList("5"), 3);
+  EXPECT_EQ(GetAdvertisementLists().count("5"), 0u);
+}
+
+TEST_F(AdvertTest, ReloadSplitsByTypeAndDropsJumpAdvertsShownToday) {
+  ScriptConfig(
+      "{\"id\":\"j1\",\"type\":\"1\",\"url\":\"http://a\"},{\"id\":\"j2\",\"type\":\"1\"},"
+      "{\"id\":\"i1\",\"type\":\"2\",\"img\":\"http://img\"},{\"id\":\"t1\",\"type\":\"3\",\"text\":\"hello\"},"
+      "{\"id\":\"l1\",\"type\":\"4\"},{\"id\":\"x\",\"type\":\"12\"}");
+  CAdvertSettingTable::SetShown("j1", "1", true, AdvertToday());
+  CAdvertInfo info;
+  ASSERT_EQ(info.JumpAd().size(), 1u);
+  EXPECT_EQ(info.JumpAd()[0].id, "j2");
+  EXPECT_EQ(info.JumpAdCount.load(), 1);
+  EXPECT_EQ(info.IconAd().size(), 1u);
+  EXPECT_EQ(info.TextAd()[0].text, "hello");
+  EXPECT_EQ(info.LogoAdCount.load(), 1);
+  const fake::ServiceCall call = service_->Calls("m/recommend-v2/config").back();
+  EXPECT_EQ(call.Param("username"), "S1");
+  EXPECT_EQ(call.Param("resource_id"), "R7");
+  EXPECT_EQ(call.Param("c_version"), "5.4.0");
+
+  CAdvertSettingTable::SetShown("j2", "1", true, AdvertToday());
+  info.JumpAdPos = 1;
+  info.Reload();
+  EXPECT_TRUE(info.JumpAd().empty());
+  EXPECT_EQ(info.JumpAdPos.load(), 0);
+
+  service_->Script("m/recommend-v2/config", {ServiceReply::Ok("{}")});
+  std::vector<RecommendAdRow> rows(1);
+  EXPECT_EQ(CAdvertInfo::FetchRecommendConfig(rows), -8888);
+  EXPECT_TRUE(rows.empty());
+}
+
+TEST_F(AdvertTest, RecordHasTwentyOneFieldsAndKeepsThemInPlace) {
+  ResourceRow row = CUserUtil::GetCurrentUserInfo();
+  RecommendAdRow entry;
+  entry.url = "http://ad/p?a=1;b=2";
+  entry.id = "9";
+  const struct {
+    const char* name;
+    const RecommendAdRow* entry;
+    const char* grade;
+    bool sent;
+    std::vector<std::string> firstThree;
+  } cases[] = {
+      {"empty link", &entry, "7", true, {"http://ad/p?a=1%3Bb=2", "", "9"}},
+      {"no entry", nullptr, "7", true, {"", "", "0"}},
+      {"';' in the grade", &entry, "7;8", false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    row.Grade = c.grade;
+    CString record;
+    ASSERT_EQ(BuildAdvertRecord(c.entry, row, "5.4.0", record), c.sent);
+    if (!c.sent) continue;
+    const std::vector<std::string> fields = Split(record.GetString(), ';');
+    ASSERT_EQ(fields.size(), 21u) << record.GetString();
+    EXPECT_EQ(std::vector<std::string>(fields.begin(), fields.begin() + 3), c.firstThree);
+    EXPECT_EQ(fields[5], "R7");
+    EXPECT_EQ(fields[6], "5.4.0");
+    EXPECT_EQ(fields[9], "7");
+    EXPECT_EQ(fields[10], "2025");
+    EXPECT_EQ(fields[20], "1");
+  }
+}
+
+TEST_F(AdvertTest, JumpJobSendsOneRecordPerRunToTheAdvertWindow) {
+  ScriptConfig("{\"id\":\"a\",\"type\":\"1\",\"url\":\"http://x/1\",\"link\":\"http://y/1\"},"
+               "{\"id\":\"b\",\"type\":\"1\",\"url\":\"http://x/2\"},{\"id\":\"c\",\"type\":\"1\",\"url\":\"http://x/3\"}");
+  fs::copy_file(std::string(VEK_TEST_BIN_DIR) + "/dummycompanion", dir_ + "/Bannerly");
+  testutil::ScopedEnv title("DUMMY_TITLE", "VEKBannerly");
+  testutil::ScopedEnv record("DUMMY_RECORD_DIR", dir_);
+  testutil::ScopedEnv lifetime("DUMMY_LIFETIME_MS", "60000");
+  CAdvertInfo* info = VekGlobal::GetAdvertInfo();
+  ASSERT_EQ(info->JumpAdCount.load(), 3);
+  for (int i = 0; i < 3; ++i) (new CJumpADThread)->Execute();
+  EXPECT_EQ(info->JumpAdPos.load(), 3);
+  std::vector<std::string> payloads;
+  for (const auto& entry : fs::directory_iterator(dir_)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".copydata.") != std::string::npos) payloads.push_back(name);
+  }
+  std::sort(payloads.begin(), payloads.end());
+  ASSERT_EQ(payloads.size(), 3u);
+  const char* ids[] = {"a", "b", "c"};
+  for (size_t i = 0; i < payloads.size(); ++i) {
+    const std::string bytes = testutil::ReadText(dir_ + "/" + payloads[i]);
+    ASSERT_EQ(bytes.size() % 2, 0u);
+    const size_t units = bytes.size() / 2 - 1;
+    EXPECT_EQ(bytes.substr(bytes.size() - 2), std::string(2, '\0')) << "the terminating zero is sent";
+    std::string text;  // the record is ASCII here
+    for (size_t u = 0; u < units; ++u) text += bytes[2 * u];
+    EXPECT_EQ(bytes.size(), 2 * text.size() + 2);
+    const std::vector<std::string> fields = Split(text, ';');
+    ASSERT_EQ(fields.size(), 21u) << text;
+    EXPECT_EQ(fields[2], ids[i]);
+  }
+}
+
+TEST_F(AdvertTest, NoAdvertWindowWithinTheRetriesSendsNothing) {
+  ScriptConfig("{\"id\":\"a\",\"type\":\"1\",\"url\":\"http://x/1\"}");
+  CAdvertInfo* info = VekGlobal::GetAdvertInfo();
+  win::ManualClock clock;
+  win::SetClock(&clock);
+  std::atomic<bool> done{false};
+  std::thread job([&] {
+    (new CJumpADThread)->Execute();
+    done = true;
+  });
+  int advanced = 0;
+  while (!done.load() && advanced < 100) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    clock.Advance(500);
+    ++advanced;
+  }
+  job.join();
+  win::SetClock(nullptr);
+  EXPECT_TRUE(done.load());
+  EXPECT_EQ(info->JumpAdPos.load(), 0) << "nothing sent, the position stays";
+}
+
+}  // namespace

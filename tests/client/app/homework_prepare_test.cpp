@@ -1,0 +1,300 @@
+// The homework services the start-up wires into the pages, against the fake service: the homework
+// tab's list and counts, the page load on the pool, a work item's refresh and composition, the
+// essay columns, the use-time start and end, and the preparations before a homework opens.
+#include "client/app/homework_prepare.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "client/app/homework_windows.h"
+#include "client/core/frame_util.h"
+#include "client/core/homework_time.h"
+#include "client/db/essay_table.h"
+#include "client/db/homework_context.h"
+#include "client/db/homework_list.h"
+#include "client/mainframe/homework_wnd_controller.h"
+#include "client/mainframe/main_frame_wnd.h"
+#include "client/mainframe/module_entries.h"
+#include "client/mainframe/module_work.h"
+#include "client/mainframe/work_item_opener.h"
+#include "client/practice/Word/word_data.h"
+#include "client/server/homework_list_load.h"
+#include "client/server/homework_score_details.h"
+#include "client/server/homework_struct.h"
+#include "tests/client/server/testutil/net_fixture.h"
+#include "tools/fakeservice/homework_routes.h"
+
+namespace {
+
+using fake::ServiceReply;
+
+// Counts the loading window's closes (the pool's worker closes it).
+struct LoadingCloses : RecordingFrameUtil {
+  std::atomic<int> closes{0};
+  std::atomic<int> lastCode{-100};
+  int CloseLoading(int code) override {
+    lastCode = code;
+    ++closes;
+    return 0;
+  }
+};
+
+class HomeworkServicesTest : public NetFixture {
+ protected:
+  void SetUp() override {
+    NetFixture::SetUp();
+    VekGlobal::SetToken("tok");
+    ResourceRow account;
+    account.ID = "e1";
+    account.ResID = "r1";
+    account.ClassName = "二班";
+    CUserUtil::SetCurrentUserInfo(account);
+    routes_ = std::make_unique<fake::HomeworkRoutes>(*service_);
+    FrameUtil::Install(&frames_);
+    InstallHomeworkServices();
+  }
+  void TearDown() override {
+    server_.Stop();
+    routes_.reset();
+    FrameUtil::Install(nullptr);
+    HomeworkList::SetListRequest(nullptr);
+    SetFirstPageCountsListener(nullptr);
+    HomeworkBadgeCounts::newCount.store(0);
+    HomeworkBadgeCounts::secondCount.store(0);
+    HomeworkList::SetCountRequest(nullptr);
+    HomeworkPageFeeds::Reset();
+    WorkItemFeeds::Reset();
+    ModuleEntryFeeds::Reset();
+    ModuleWorkFeeds::Reset();
+    CHomeworkSteps::Install({});
+    HomeworkStructFeeds::Install({});
+    HomeworkScoreDetails::Clear();
+    CHomeworkTime::Instance()->BeginTiming("", "", 0);
+    HomeworkContext::Global() = HomeworkContext();
+    NetFixture::TearDown();
+  }
+  void Homework(const char* id, double complete, int status = 1) {
+    std::string json = std::string(R"({"id":")") + id + R"(","set_id":"s-)" + id + R"(","complete":)" +
+                       std::to_string(complete) + R"(,"use_time":40})";
+    routes_->Add({status, "data", json});
+  }
+
+  std::unique_ptr<fake::HomeworkRoutes> routes_;
+  LoadingCloses frames_;
+};
+
+TEST_F(HomeworkServicesTest, TabListAndCountsComeFromTheService) {
+  Homework("1", 0);
+  Homework("2", 0, 2);
+  routes_->SetOvertimeCount(2);
+  EXPECT_TRUE(HomeworkList::RequestList());
+  EXPECT_EQ(Int("select count(*) from homeworklist"), 1);
+  EXPECT_EQ(HomeworkBadgeCounts::newCount.load(), 1);  // the badge's counts of the first to-do page
+  EXPECT_EQ(HomeworkBadgeCounts::secondCount.load(), 2);
+  EXPECT_TRUE(HomeworkList::RequestCounts());
+  service_->Script("g/homework/list", {ServiceReply::Error(500, "down")});
+  EXPECT_FALSE(HomeworkList::RequestList());
+  EXPECT_FALSE(HomeworkList::RequestCounts());
+  service_->Script("g/homework/list", {});
+}
+
+TEST_F(HomeworkServicesTest, TheEssayOpenerReadsTheEssaysTaskAndTopics) {
+  EssayRow listed;
+  listed.EssayID = "E1";
+  listed.Name = "A Day Out";
+  ASSERT_EQ(EssayTbl::AddEssay(listed), 1);
+  service_->Script("m/composition/info",
+                   {ServiceReply::Ok(R"({"name":"other","description":"Choose one.","instruction":"80 words",)"
+                                     R"("total_point":100,"children":[{"id":"E11","description":"A park."},)"
+                                     R"({"id":"E12","description":"A museum."}]})")});
+  const HomeworkSteps steps = CHomeworkSteps::Current();
+  ASSERT_TRUE(steps.getEssayInfo);
+  steps.getEssayInfo("E1");
+  ASSERT_EQ(service_->Calls("m/composition/info").size(), 1u);
+  EXPECT_EQ(service_->Calls("m/composition/info").back().Param("composition_id"), "E1");
+  EssayRow stored;
+  ASSERT_GT(EssayTbl::GetEssay("E1", stored), 0);
+  EXPECT_EQ(stored.HasChild, 1);
+  EXPECT_EQ(std::string(stored.ChildIDList), "E11,E12");
+  EXPECT_EQ(std::string(stored.Name), "A Day Out") << "the listed name stays";
+}
+
+TEST_F(HomeworkServicesTest, PageLoadRunsOnThePoolAndClosesTheLoadingWindow) {
+  for (int i = 0; i < 12; ++i) Homework(std::to_string(i).c_str(), 0);
+  ASSERT_TRUE(HomeworkPageFeeds::postLoad);
+  HomeworkPageFeeds::postLoad(1, 1, 0, 10, "1709251200");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (frames_.closes.load() == 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(frames_.closes.load(), 1);
+  EXPECT_EQ(frames_.lastCode.load(), 0);
+  const fake::ServiceCall call = service_->Calls("g/homework/list").back();
+  EXPECT_EQ(call.Param("offset"), "1");
+  EXPECT_EQ(call.Param("limit"), "10");
+  EXPECT_EQ(call.Param("min_end_time"), "2024-03-01 00:00:00");
+  HomeworkContext& g = HomeworkContext::Global();
+  vek::MutexLock lock(g.lock);
+  EXPECT_EQ(g.offset, 1);
+  EXPECT_EQ(g.status, 1);
+  EXPECT_EQ(g.items.size(), 2u);  // the second page of twelve
+}
+
+TEST_F(HomeworkServicesTest, WorkItemRefreshEssayColumnsAndTiming) {
+  Homework("7", 0);
+  HomeworkContext fetched;
+  ASSERT_EQ(WorkItemFeeds::refreshHomework("7", fetched), 0);
+  ASSERT_EQ(fetched.items.size(), 1u);
+  EXPECT_EQ(HomeworkList::GetHomework("7").SetID, "s-7");
+
+  ASSERT_EQ(Exec("insert into essay (EssayID, [Column], [Order]) values ('c1', '记叙文', 1)"), 1);
+  EXPECT_EQ(ModuleEntryFeeds::essayColumns(), std::vector<CString>{"记叙文"});
+  service_->Script("m/composition/info", {ServiceReply::Ok(R"({"name":"n","description":"d","instruction":"i",)"
+                                                           R"("total_point":10})")});
+  EXPECT_EQ(WorkItemFeeds::getEssayInfo("c1", 1), 0);
+  EssayRow row;
+  ASSERT_EQ(EssayTbl::GetEssay("c1", row), 1);
+  EXPECT_EQ(row.Name, "n");
+
+  ModuleWorkFeeds::startHomeworkTime("7", 0, 0);
+  EXPECT_EQ(CHomeworkTime::Instance()->TimedHomework(), "7");
+  EXPECT_GE(CHomeworkTime::Instance()->GetCostNow("7"), 40);  // on from the stored use time
+  ModuleWorkFeeds::startHomeworkTime("7", 1, 0);
+  EXPECT_LT(CHomeworkTime::Instance()->GetCostNow("7"), 40);  // killed: from 0
+}
+
+// A homework page opened by id (an item window's way back) ends the homework's use timing in the
+// keeper, as the final end; a skipped timing ends nothing.
+TEST_F(HomeworkServicesTest, OpenedHomeworkPageEndsTheUseTimingInTheKeeper) {
+  ASSERT_EQ(Exec("insert into homeworklist (HomeworkID, FirstColumnID) values ('hp', '103')"), 1);
+  struct End {
+    CString id;
+    bool reset, updateLastUse, final;
+  };
+  std::vector<End> ends;
+  CHomeworkTime::Instance()->SetEndSink([&ends](const CString& id, bool reset, bool updateLastUse, bool final) {
+    ends.push_back({id, reset, updateLastUse, final});
+  });
+  FrameState::skipHomeworkTiming = true;
+  EXPECT_TRUE(HomeworkWindows::OpenHomeworkById("hp", false));
+  EXPECT_TRUE(ends.empty()) << "skipped once";
+  EXPECT_TRUE(HomeworkWindows::OpenHomeworkById("hp", true));
+  CHomeworkTime::Instance()->SetEndSink(nullptr);
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_EQ(ends[0].id, "hp");
+  EXPECT_FALSE(ends[0].reset);
+  EXPECT_FALSE(ends[0].updateLastUse);
+  EXPECT_TRUE(ends[0].final);
+}
+
+TEST_F(HomeworkServicesTest, PreparationsFollowTheStructureRequest) {
+  Homework("h1", 100);
+  Homework("h2", 50);
+  ASSERT_TRUE(HomeworkList::RequestList());
+  int structCalls = 0;
+  int structAnswer = -1;
+  HomeworkSteps steps;
+  steps.requestStruct = [&](const CString&) {
+    ++structCalls;
+    return structAnswer;
+  };
+  steps.reloadHomeworkInfo = [](const CString&, tag_HomeworkItem&) { return 3; };
+  CHomeworkSteps::Install(steps);
+
+  EXPECT_EQ(HomeworkPageFeeds::prepareReadWrite("h1", false), -1);
+  EXPECT_EQ(HomeworkPageFeeds::prepareDubbing("h1", false), -1);
+  EXPECT_EQ(HomeworkPageFeeds::prepareScoreDetails("h1"), -1);
+  EXPECT_EQ(structCalls, 3);
+
+  structAnswer = 0;
+  EXPECT_EQ(HomeworkPageFeeds::prepareReadWrite("h1", false), 3);  // the information request's answer
+  std::shared_ptr<RWDataStruct::UISharedData> shared = GetUISharedData(false);
+  ASSERT_TRUE(shared->homework);
+  EXPECT_EQ(shared->homework->HomeworkID, "h1");
+
+  // A completed dubbing homework needs its dub's score details; an unfinished one does not.
+  service_->Script("m/score/detail", {ServiceReply::Error(500, "down")});
+  EXPECT_EQ(HomeworkPageFeeds::prepareDubbing("h1", false), -1);
+  EXPECT_EQ(HomeworkPageFeeds::prepareDubbing("h2", false), 0);
+  EXPECT_EQ(service_->CallCount("m/score/detail"), 1);
+
+  // The word homework's attempts fill the store; a failed request leaves it empty.
+  service_->Script("g/homework/score-detail",
+                   {ServiceReply::Ok(R"({"details":[{"seq_id":"q1","use_time":5},{"seq_id":"q2"}]})"),
+                    ServiceReply::Error(500, "down")});
+  EXPECT_EQ(HomeworkPageFeeds::prepareScoreDetails("h1"), 0);
+  ASSERT_EQ(HomeworkScoreDetails::Get().size(), 2u);
+  EXPECT_EQ(HomeworkScoreDetails::Get()[0]->seq_id, "q1");
+  EXPECT_EQ(HomeworkPageFeeds::prepareScoreDetails("h1"), 0);
+  EXPECT_TRUE(HomeworkScoreDetails::Get().empty());
+
+  // A score request that raises the expired-login code answers it instead of ending the worker.
+  service_->Script("m/score/detail", {ServiceReply::Error(91007, "login")});
+  EXPECT_EQ(HomeworkPageFeeds::prepareDubbing("h1", false), 91007);
+  service_->Script("g/homework/score-detail", {ServiceReply::Error(91007, "login")});
+  EXPECT_EQ(HomeworkPageFeeds::prepareScoreDetails("h1"), 91007);
+}
+
+// A word homework's preparation fills the word set: the structure's words and questions, then
+// the two passes with the attempts merged; a failed detail request leaves two empty passes.
+TEST_F(HomeworkServicesTest, WordHomeworkPreparationFillsTheWordSet) {
+  WordStructStore& store = WordStructStore::Instance();
+  store.ResetForTest();
+  ASSERT_EQ(Exec("insert into homeworklist (HomeworkID, FirstColumnID) values ('w1', '127')"), 1);
+  service_->Script("m/homework/struct",
+                   {ServiceReply::Ok(R"({"word":[{"id":7,"material_id":57}],"word_question":[
+                       {"id":70,"word_id":7,"question_type":19},{"id":72,"word_id":7,"question_type":17}]})")});
+  service_->Script("g/homework/score-detail",
+                   {ServiceReply::Ok(R"({"details":[{"seq_id":"q1","complete_rate":1,"word":[
+                       {"question_id":72,"word_id":7,"score_rate":0.9}]}]})"),
+                    ServiceReply::Error(500, "down")});
+  ASSERT_EQ(HomeworkPageFeeds::prepareScoreDetails("w1"), 0);
+  ASSERT_EQ(store.CopyQuestions().size(), 2u);
+  EXPECT_EQ(store.HomeworkId(), "w1") << "the set is the homework's (its home page lists it)";
+  auto lists = store.CopyScoreLists();
+  ASSERT_EQ(lists.size(), 2u);
+  EXPECT_EQ(lists[0]->seq_id, "q1");
+  ASSERT_EQ(lists[0]->answers.size(), 2u);
+  EXPECT_TRUE(lists[0]->answers[72]->answered);
+  EXPECT_FALSE(lists[0]->answers[70]->answered);
+  EXPECT_EQ(lists[1]->answers.size(), 2u);
+  EXPECT_EQ(store.SelectScoreList(true), lists[0]);
+
+  ASSERT_EQ(HomeworkPageFeeds::prepareScoreDetails("w1"), 0);
+  lists = store.CopyScoreLists();
+  ASSERT_EQ(lists.size(), 2u);
+  EXPECT_TRUE(lists[0]->seq_id.IsEmpty());
+  EXPECT_FALSE(lists[0]->answers[72]->answered);
+  store.ResetForTest();
+}
+
+TEST_F(HomeworkServicesTest, ReadWritePreparationStoresTheServiceStructureAndAnswers) {
+  Homework("31", 40);
+  ASSERT_TRUE(HomeworkList::RequestList());
+  service_->Script("m/homework/struct", {ServiceReply::Ok(R"({"combination":[{"id":"c1","name":"C","question":[
+      {"id":"q1","type":1,"info":[{"order":1,"answer":"A","point":2},{"order":2,"answer":"B","point":2}]}]}]})")});
+  service_->Script("m/homework/info", {ServiceReply::Ok(R"({"seq_id":"s","use_time":70,"score":[
+      {"combination_id":"c1","question_id":"q1","order":2,"timestamp":1,"client_time":0,"real_score":2,
+       "answer":"B"}]})")});
+  HomeworkWindows::PrepareReadWriteHomework("31");
+  EXPECT_EQ(frames_.lastCode.load(), 0);
+  EXPECT_EQ(service_->Calls("m/homework/struct").back().Param("id"), "31");
+  EXPECT_EQ(Int("select count(*) from rw_info where CombID='c1'"), 2);
+  EXPECT_EQ(Int("select count(*) from rw_result where HomeworkID='31'"), 2);
+  EXPECT_EQ(Int("select count(*) from rw_result where HomeworkID='31' and Input='B' and IsHandled=1"), 1);
+  std::shared_ptr<RWDataStruct::UISharedData> shared = GetUISharedData(false);
+  ASSERT_TRUE(shared->homework);
+  EXPECT_EQ(shared->homework->HomeworkID, "31");
+
+  // A failed structure request closes the loading window with a failure; the stored structure stays.
+  service_->Script("m/homework/struct", {ServiceReply::Error(5, "no")});
+  HomeworkWindows::PrepareReadWriteHomework("31");
+  EXPECT_EQ(frames_.lastCode.load(), -2);
+  EXPECT_EQ(Int("select count(*) from rw_info where CombID='c1'"), 2);
+}
+
+}  // namespace

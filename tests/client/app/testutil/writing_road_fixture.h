@@ -1,0 +1,102 @@
+#pragma once
+// Fixture of the writing roads (essays, read-write papers) through the program's own window
+// factory: the headless browser engine with the UI loop on the test thread, a program folder with
+// a copy of the built database, the fake service with the writing routes on a loopback port as
+// the service base address, a logged-in student (token "tok-road", item "u1" of resource "R1",
+// parent account "P1"), and the program's services, frame makers and window factory installed as
+// its start-up installs them.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "client/app/frame_factory.h"
+#include "client/app/homework_prepare.h"
+#include "client/app/install_services.h"
+#include "tests/client/app/testutil/app_test_support.h"
+#include "client/core/frame_util.h"
+#include "client/core/main_window_timers.h"
+#include "client/core/vek_global.h"
+#include "client/db/base_opr.h"
+#include "client/db/user_tables.h"
+#include "client/db/user_util.h"
+#include "client/db/vek_global_db.h"
+#include "client/mainframe/main_frame_wnd.h"
+#include "client/server/net_check.h"
+#include "client/server/srv_interface.h"
+#include "tests/client/ui/testutil/browser_fixture.h"
+#include "platform/win/file.h"
+#include "tools/fakeservice/signed_service.h"
+#include "tools/fakeservice/write_routes.h"
+
+namespace apptest {
+
+class WritingRoadFixture : public browsertest::BrowserFixture {
+ protected:
+  void SetUp() override {
+    BrowserFixture::SetUp();
+    std::string db;
+    ASSERT_TRUE(win::ReadFileBytes(VEK_STAGED_DB, &db));
+    win::CreateDirectories(dir_.path() + "/localdata");
+    ASSERT_TRUE(win::WriteFileBytes(dir_.path() + "/localdata/VEK.db", db));
+    CBaseOpr::SetAppDirectoryForTest(dir_.path());
+    VekGlobal::InitCore();
+    DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
+    ASSERT_TRUE(server_.Start());
+    service_ = std::make_unique<fake::SignedService>(server_);
+    routes_ = std::make_unique<fake::WriteRoutes>(*service_, server_);
+    CConfigTable::SetValueNow("System", "EnvType", "1");
+    CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
+    CSrvInterface::SetPostToServerFlag("1");
+    CNetCheck::SetNetworkTestForTest([] { return true; });
+    VekGlobal::SetToken("tok-road");
+    ResourceRow account;
+    account.ID = "u1";
+    account.ResID = "R1";
+    account.ParentID = "P1";
+    CUserUtil::SetCurrentUserInfo(account);
+    InstallJobServices();
+    InstallHomeworkServices();
+    InstallFrameMakers();
+    CFrameFactory::Install();
+  }
+  void TearDown() override {
+    FrameMakers::Clear();
+    FrameUtil::Install(nullptr);
+    routes_.reset();
+    service_.reset();
+    server_.Stop();
+    CNetCheck::SetNetworkTestForTest(nullptr);
+    CSrvInterface::SetCachedServerName("");
+    CSrvInterface::SetPostToServerFlag("");
+    CUserUtil::SetCurrentUserInfo(ResourceRow());
+    VekGlobal::SetToken("");
+    VekGlobal::mainWindow.store(nullptr);
+    VekGlobal::ResetDatabaseForTest();
+    CBaseOpr::SetAppDirectoryForTest("");
+    BrowserFixture::TearDown();
+  }
+
+  // The main window as the factory makes it (its start-up notices, not the roads', stopped).
+  CMainFrameWnd* OpenMainWindow() {
+    HWND mainWnd = FrameUtil::OpenMainFrame();
+    EXPECT_NE(mainWnd, nullptr);
+    if (mainWnd == nullptr) return nullptr;
+    ::KillTimer(mainWnd, main_timers::kStartupNotices);
+    auto* main = dynamic_cast<CMainFrameWnd*>(FrameOf(mainWnd));
+    EXPECT_NE(main, nullptr);
+    VekGlobal::mainWindow.store(mainWnd);
+    return main;
+  }
+  // A click of the mouse at a control, as the window's own loop (or a modal one) takes it.
+  static void ClickOn(DuiLib::CPaintManagerUI& pm, DuiLib::CControlUI* control) {
+    ASSERT_NE(control, nullptr);
+    frametest::PostClickAt(pm, frametest::CenterOfControl(pm, control));
+  }
+
+  fake::HttpServer server_;
+  std::unique_ptr<fake::SignedService> service_;
+  std::unique_ptr<fake::WriteRoutes> routes_;
+};
+
+}  // namespace apptest

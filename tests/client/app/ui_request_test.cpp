@@ -1,0 +1,126 @@
+// Service requests made on the UI thread once the UI runs: each waits in a loading window of its
+// own, and a request started inside another's loading loop (by a timer) gets its own reply in
+// whichever order the two replies come; the service clock of the homework pages.
+#include <gtest/gtest.h>
+
+#include "client/app/frame_factory.h"
+#include "client/app/install_services.h"
+#include "tests/client/app/testutil/app_test_support.h"
+#include "client/core/job_services.h"
+#include "client/core/message_window.h"
+#include "client/db/homework_memory.h"
+#include "client/server/signed_request.h"
+#include "tests/client/server/testutil/net_fixture.h"
+#include "platform/dui/dui.h"
+
+namespace {
+
+using fake::ServiceReply;
+
+ServiceReply Delayed(int ms, const char* body) {
+  ServiceReply reply = ServiceReply::Ok(body);
+  reply.delayMs = ms;
+  return reply;
+}
+
+class UiRequestTest : public NetFixture {
+ protected:
+  apptest::SkinFolder skin_{VEK_SOURCE_DIR "/data/Skin"};  // restored after the test
+  void SetUp() override {
+    NetFixture::SetUp();
+    InstallFrameMakers();
+    CFrameFactory::Install();
+    CSrvInterface::uiStarted = true;
+  }
+  void TearDown() override {
+    CSrvInterface::uiStarted = false;
+    while (HWND w = ::FindWindow(nullptr, "LoadingFrameWnd")) ::DestroyWindow(w);
+    MSG msg;
+    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessage(&msg);
+    FrameMakers::Clear();
+    FrameUtil::Install(nullptr);
+    NetFixture::TearDown();
+  }
+  struct Outcome {
+    bool ok = false;
+    int code = -1;
+    CString body, msg;
+  };
+  static Outcome Send(const char* route) {
+    Outcome o;
+    o.ok = SignedRequest::SendRequest(route, {}, o.body, o.code, o.msg);
+    return o;
+  }
+};
+
+TEST_F(UiRequestTest, ANestedRequestNeverTakesTheOtherOnesReply) {
+  struct Case {
+    const char* name;
+    int outerMs, innerMs;
+  } cases[] = {{"outer answers first", 300, 1500}, {"inner answers first", 1500, 0}};
+  for (const Case& c : cases) {
+    service_->Script("m/outer", {Delayed(c.outerMs, "\"outer\"")});
+    service_->Script("m/inner", {Delayed(c.innerMs, "\"inner\"")});
+    Outcome inner;
+    bool innerRan = false;
+    // A timer handled inside the outer request's loading loop.
+    CMessageWindow::PostDelayed(nullptr, 100, [&] {
+      inner = Send("m/inner");
+      innerRan = true;
+    });
+    Outcome outer = Send("m/outer");
+    ASSERT_TRUE(innerRan) << c.name;
+    EXPECT_TRUE(outer.ok) << c.name;
+    EXPECT_EQ(outer.body, "\"outer\"") << c.name;
+    EXPECT_TRUE(inner.ok) << c.name;
+    EXPECT_EQ(inner.body, "\"inner\"") << c.name;
+    EXPECT_EQ(::FindWindow(nullptr, "LoadingFrameWnd"), nullptr) << c.name << ": both windows closed";
+  }
+  EXPECT_EQ(Count(Log(), "Fail to find loading wnd"), 0);
+}
+
+TEST_F(UiRequestTest, ServiceClockLeavesItsOutputsAloneUnlessTheReplyHasBoth) {
+  CSrvInterface::uiStarted = false;  // off the loading window: the clock is asked from any thread
+  InstallJobServices();
+  CHomeworkMemory::ServerTimeRequest request = CHomeworkMemory::GetServerTimeRequest();
+  ASSERT_TRUE(request) << "the start-up installs the service clock";
+  struct Case {
+    const char* name;
+    ServiceReply reply;
+    int rc;
+    bool set;
+  } cases[] = {
+      {"both", ServiceReply::Ok(R"({"time_stamp":1700000000,"date":"2023-11-15 06:13:20"})"), 0, true},
+      {"no date", ServiceReply::Ok(R"({"time_stamp":1700000000})"), -1, false},
+      {"no stamp", ServiceReply::Ok(R"({"date":"2023-11-15 06:13:20"})"), -1, false},
+      {"not a date", ServiceReply::Ok(R"({"time_stamp":1,"date":"2023-13-45 99:00:00"})"), -1, false},
+      {"refused", ServiceReply::Error(5, "no"), 0, false},
+      {"no body", ServiceReply(), 0, false},
+      {"not an object", ServiceReply::Ok("\"text\""), -1, false},
+  };
+  for (Case& c : cases) {
+    service_->Script("system/time", {c.reply});
+    std::int64_t date = 11, stamp = 22;
+    EXPECT_EQ(request(date, stamp), c.rc) << c.name;
+    if (c.set) {
+      std::tm tm{};
+      tm.tm_year = 123;
+      tm.tm_mon = 10;
+      tm.tm_mday = 15;
+      tm.tm_hour = 6;
+      tm.tm_min = 13;
+      tm.tm_sec = 20;
+      tm.tm_isdst = -1;
+      EXPECT_EQ(date, static_cast<std::int64_t>(std::mktime(&tm))) << c.name;
+      EXPECT_EQ(stamp, 1700000000) << c.name;
+    } else {
+      EXPECT_EQ(date, 11) << c.name;
+      EXPECT_EQ(stamp, 22) << c.name;
+    }
+  }
+  EXPECT_EQ(service_->Calls("system/time").back().Param("sn"), "test");
+  CHomeworkMemory::SetServerTimeRequest(nullptr);
+  CJobServices::Install(JobServices());
+}
+
+}  // namespace

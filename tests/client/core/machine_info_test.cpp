@@ -1,0 +1,240 @@
+// Teacher page address, the forced end of the client, the processor maker, serials and the
+// desktop opener of web addresses.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <filesystem>
+
+#include "client/core/app_paths.h"
+#include "client/core/client_config.h"
+#include "client/core/companion_programs.h"
+#include "client/core/forced_end.h"
+#include "client/core/log.h"
+#include "client/core/machine_info.h"
+#include "client/core/request_credentials.h"
+#include "client/core/service_hosts.h"
+#include "tests/client/core/testutil/jobs.h"
+#include "client/core/vek_global.h"
+#include "client/core/web_host.h"
+#include "client/core/web_links.h"
+#include "platform/win/window.h"
+
+namespace {
+
+using namespace jobs_test;
+
+class TestVersionScope {
+ public:
+  explicit TestVersionScope(bool on) : old_(VekGlobal::testVersion.load()) { VekGlobal::testVersion = on; }
+  ~TestVersionScope() { VekGlobal::testVersion = old_; }
+
+ private:
+  bool old_;
+};
+
+TEST(SystemHelpersTest, TeacherPageByVersion) {
+  WebLinks::SetTeacherPageHosts("http://teach-test.example", "https://teach.example");
+  struct Case {
+    bool testVersion;
+    const char* format;
+    const char* value;
+    const char* expected;
+  } cases[] = {
+      {true, "id=%s", "42", "http://teach-test.example/src/pc-entity.html?id=42"},
+      {false, "id=%s", "42", "https://teach.example/dist/pc-entity.html?id=42"},
+      {false, "composition_id=%s", "7", "https://teach.example/dist/pc-entity.html?composition_id=7"},
+      // A value is put in as it is, never read as a format.
+      {false, "question_id=%s", "%s%n", "https://teach.example/dist/pc-entity.html?question_id=%s%n"},
+  };
+  for (const Case& c : cases) {
+    TestVersionScope version(c.testVersion);
+    EXPECT_EQ(WebLinks::GetTeacherPageUrl(c.value, c.format), c.expected) << c.format << " " << c.testVersion;
+  }
+  WebLinks::SetTeacherPageHosts(kDefaultTeacherTestHost, kDefaultTeacherHost);
+}
+
+// A deployment whose address file names a service of its own (the demo school on this machine)
+// has on that service the endpoints whose hosts are the built-in ones: the teacher page, the essay
+// marking's poll and its web site (the essay result pages); the built-in service keeps the
+// built-in hosts, and a host set apart stays.
+TEST(SystemHelpersTest, AServiceOfItsOwnServesTheHostsItDoesNotNameApart) {
+  const CString saved = VekGlobal::ServerName();
+  struct Case {
+    const char* service;
+    const char* own;
+  } cases[] = {
+      {"http://127.0.0.1:52299", "http://127.0.0.1:52299/"},
+      {"https://svc.example/api/v2?x=1", "https://svc.example/"},
+      {"http://svc.example:8080#top", "http://svc.example:8080/"},
+      {kDefaultServerName, ""},
+      {"", ""},
+      {"ftp://svc.example", ""},
+      {"http:///path", ""},
+  };
+  for (const Case& c : cases) {
+    VekGlobal::SetServerName(c.service);
+    EXPECT_EQ(ClientConfig::DeploymentServiceHost(), c.own) << c.service;
+  }
+  TestVersionScope production(false);
+  VekGlobal::SetServerName("http://127.0.0.1:52299");
+  EXPECT_EQ(WebLinks::GetTeacherPageUrl("E1", "id=%s"), "http://127.0.0.1:52299/dist/pc-entity.html?id=E1");
+  EXPECT_EQ(ClientConfig::DeploymentHostFor("https://essay.example", "https://essay.example/"), "http://127.0.0.1:52299/");
+  EXPECT_EQ(ClientConfig::DeploymentHostFor("http://given.example/", "https://essay.example/"), "http://given.example/")
+      << "a host set apart from the built-in one stays";
+  EXPECT_EQ(ServiceWebBase(), "http://127.0.0.1:52299");
+  EXPECT_EQ(EssayResultBase(2), "http://127.0.0.1:52299");
+  VekGlobal::SetServerName(kDefaultServerName);
+  EXPECT_EQ(ServiceWebBase(), "https://web.norvanevek.cn");
+  EXPECT_EQ(EssayResultBase(3), "https://web.norvanevek.cn");
+  EXPECT_EQ(WebLinks::GetTeacherPageUrl("E1", "id=%s"), "https://teacher.norvanevek.cn/dist/pc-entity.html?id=E1");
+  EXPECT_EQ(ClientConfig::DeploymentHostFor("https://essay.example/", "https://essay.example/"), "https://essay.example/");
+  VekGlobal::SetServerName(saved);
+}
+
+// Every address the client has built in goes over TLS, the test servers' too; plain http is only
+// what a setting names (the service of its own above, a loopback demo service).
+TEST(SystemHelpersTest, EveryBuiltInAddressIsHttps) {
+  const char* const builtIn[] = {
+      kDefaultServerName,          kDefaultOssConfigName,       kDefaultCdnBaseUrl,
+      kDefaultOnlineScorePollTestHost, kDefaultOnlineScorePollHost, kDefaultEssayScoreTestHost,
+      kDefaultEssayScoreHost,      kDefaultCloudServerUrl,      kDefaultCloudDownloadUrlFormat,
+      kDefaultTeacherTestHost,     kDefaultTeacherHost,         kDefaultWebSiteTestHost,
+      kDefaultWebSiteHost,         kDefaultTestFileHost,        kDefaultPredictScoreTestHost,
+      kDefaultPredictScoreHost,
+  };
+  for (const char* address : builtIn) EXPECT_EQ(std::string(address).rfind("https://", 0), 0u) << address;
+
+  // The addresses made from them without a setting.
+  const CString saved = VekGlobal::ServerName();
+  VekGlobal::SetServerName(kDefaultServerName);
+  for (const int env : {1, 2, 3}) EXPECT_EQ(std::string(EssayResultBase(env).GetString()).rfind("https://", 0), 0u) << env;
+  EXPECT_EQ(std::string(ServiceWebBase().GetString()).rfind("https://", 0), 0u);
+  for (const bool test : {true, false}) {
+    TestVersionScope version(test);
+    const std::string page = WebLinks::GetTeacherPageUrl("E1", "id=%s").GetString();
+    EXPECT_EQ(page.rfind("https://", 0), 0u) << page;
+  }
+  VekGlobal::SetServerName(saved);
+}
+
+TEST(SystemHelpersTest, ProcessorMakerFromTheBrandString) {
+  struct Case {
+    const char* brand;
+    bool intel;
+    bool amd;
+  } cases[] = {
+      {"Intel(R) Core(TM) i5-8250U CPU @ 1.60GHz", true, false},
+      {"GENUINE INTEL PROCESSOR", true, false},
+      {"intel xeon", true, false},
+      {"Pentium(R) Dual-Core CPU E5700", true, false},
+      {"AMD Ryzen 7 5800X 8-Core Processor", false, true},
+      {"amd athlon", false, true},
+      {"Amd Sempron", false, true},
+      {"Apple M1", false, false},
+      {"iNTEL aMD", false, false},
+  };
+  for (const Case& c : cases) {
+    MachineInfo::SetCpuBrandForTest(c.brand);
+    EXPECT_EQ(MachineInfo::IsCpuIntel(), c.intel) << c.brand;
+    EXPECT_EQ(MachineInfo::IsCpuAmd(), c.amd) << c.brand;
+  }
+  MachineInfo::SetCpuBrandForTest("");
+}
+
+TEST(SystemHelpersTest, SerialIsSixteenLowerCaseHexDigits) {
+  VekGlobal::SetAccount("13800000000");
+  CString a = RequestCredentials::MakeRequestSerial("hw-1");
+  CString b = RequestCredentials::MakeRequestSerial("hw-2");
+  VekGlobal::SetAccount("");
+  ASSERT_EQ(a.GetLength(), 16);
+  for (int i = 0; i < a.GetLength(); ++i) {
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(a[i])) || (a[i] >= 'a' && a[i] <= 'f')) << a.GetString();
+  }
+  EXPECT_NE(a, b);
+}
+
+TEST(SystemHelpersDeathTest, ForceCloseEndsTheProcessWithCodeZero) {
+  GTEST_FLAG_SET(death_test_style, "fast");  // the child shares this log folder
+  Scratch app;
+  LogCapture log;
+  AppPaths::SetAppDirectoryForTest(app.path().c_str());
+  CompanionPrograms::SetProcessFilterForTest([](DWORD, const std::string&) { return false; });
+  VEK_LOG(LOG_INFO, "before the forced close");  // the child appends to this log file
+  EXPECT_EXIT(ForcedEnd::ForceCloseProgram(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(log.Count("Force close program"), 1u);
+  CompanionPrograms::SetProcessFilterForTest(nullptr);
+  AppPaths::SetAppDirectoryForTest("");
+}
+
+// Web addresses go to the desktop's opener as one argument; other schemes never reach it.
+TEST(SystemHelpersTest, ShellOpenHandsOnlyWebAddressesToTheOpener) {
+  Scratch bin;
+  std::string record = bin / "opened";
+  WriteFile(bin / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" >> '" + record + "'\n");
+  ::chmod((bin / "xdg-open").c_str(), 0755);
+  const char* path = ::getenv("PATH");
+  ScopedEnv env("PATH", bin.path() + ":" + (path ? path : "/usr/bin:/bin"));
+  LogCapture log;
+
+  struct Case {
+    const char* target;
+    bool opened;
+  } cases[] = {
+      {"javascript:alert(1)", false},
+      {"file:///etc/passwd", false},
+      {"https://example.com/page?a=1&b=x y;touch /tmp/never", true},
+  };
+  for (const Case& c : cases) WebLinks::ShellOpen(nullptr, "open", c.target, "", "", SW_SHOW);
+  // The opener runs as its own process and may write its record in pieces: wait for the whole
+  // record (bounded), not only for the file.
+  const std::string expected = "1\nhttps://example.com/page?a=1&b=x y;touch /tmp/never\n";
+  for (int i = 0; i < 2000 && ReadFile(record).size() < expected.size(); ++i) ::usleep(10000);
+  EXPECT_EQ(ReadFile(record), expected);
+  EXPECT_EQ(log.Count("ShellOpen refused"), 2u);
+}
+
+// Links from services and pages: only http and https addresses with a host reach the opener, as
+// they are; program and file paths and other schemes are refused with a log line and never run.
+TEST(SystemHelpersTest, OpenWebLinkOpensOnlyWebAddresses) {
+  Scratch dir;
+  const std::string ran = dir / "ran";
+  const std::string script = dir / "link.sh";
+  WriteFile(script, "#!/bin/sh\ntouch '" + ran + "'\n");
+  ::chmod(script.c_str(), 0755);
+  LogCapture log;
+  std::vector<std::string> opened;
+  WebLinks::SetWebOpenerForTest([&opened](const std::string& url) {
+    opened.push_back(url);
+    return true;
+  });
+  struct Case {
+    std::string link;
+    bool opens;
+  } cases[] = {
+      {"https://example.com/page?a=1&b=x y", true},
+      {"HTTP://Example.com", true},
+      {script, false},
+      {"link.sh", false},
+      {"file://" + script, false},
+      {"javascript:alert(1)", false},
+      {"https://", false},
+      {"https:///etc/passwd", false},
+      {"httpx://example.com", false},
+      {"", false},
+  };
+  int refused = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    opened.clear();
+    EXPECT_EQ(WebLinks::OpenWebLink(c.link.c_str()), c.opens);
+    EXPECT_EQ(opened, c.opens ? std::vector<std::string>{c.link} : std::vector<std::string>{});
+    if (!c.opens) ++refused;
+  }
+  WebLinks::SetWebOpenerForTest(nullptr);
+  EXPECT_EQ(log.Count("OpenWebLink refused"), static_cast<size_t>(refused));
+  ::usleep(300000);  // a program started by mistake has had time to leave its mark
+  EXPECT_FALSE(win::PathExists(ran));
+}
+
+}  // namespace

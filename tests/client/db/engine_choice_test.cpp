@@ -1,0 +1,147 @@
+// The engine choice and scoring settings that read the database: the stored choice, rounding to
+// eighths with the active resource's rate scale, and the wait on a homework's uploads.
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "client/core/engine_choice.h"
+#include "client/core/frame_util.h"
+#include "client/db/stored_scoring.h"
+#include "tests/client/db/testutil/db_fixture.h"
+#include "client/db/upload_tables.h"
+#include "client/db/user_tables.h"
+
+namespace {
+
+// Records the loading window's end from any thread.
+class LoadingEnds : public RecordingFrameUtil {
+ public:
+  int CloseLoading(int result) override {
+    std::lock_guard<std::mutex> lock(m_);
+    results_.push_back(result);
+    cv_.notify_all();
+    return 0;
+  }
+  // The results once one arrived (or after the time limit).
+  std::vector<int> Wait(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(m_);
+    cv_.wait_for(lock, limit, [this] { return !results_.empty(); });
+    return results_;
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::vector<int> results_;
+};
+
+class EngineChoiceTest : public DbFixture {
+ protected:
+  void TearDown() override {
+    pc_use_online_engine_def = 1;
+    FrameUtil::Install(nullptr);
+    DbFixture::TearDown();
+  }
+  static std::string Stored() { return Text("select Value from Config where Section='Engine' and Entry='Online'"); }
+};
+
+TEST_F(EngineChoiceTest, OnlineOrLocalEngine) {
+  const struct {
+    int onlineDefault;
+    const char* stored;  // null: no row
+    bool engineFolder;
+    bool online;
+    const char* storedAfter;
+    bool errorLine;
+  } cases[] = {
+      {1, "0", true, true, "1", false},   // the online default forces the online route
+      {0, "0", true, false, "0", false},  // local engine present: local, nothing written
+      {0, "0", false, true, "1", true},   // local engine missing: back to online, logged
+      {0, nullptr, true, true, "1", false},
+      {0, "1", false, true, "1", false},
+  };
+  for (const auto& c : cases) {
+    Exec("delete from Config");
+    std::system(("rm -rf " + dir_ + "/engine").c_str());
+    pc_use_online_engine_def = c.onlineDefault;
+    if (c.stored != nullptr) Exec(std::string("insert into Config values('Engine', 'Online', '") + c.stored + "', 'x')");
+    if (c.engineFolder) win::CreateDirectories(dir_ + "/engine/Pexa65_EN_Study_LMT");
+    int errorsBefore = Count(Log(), "engine path not exists, [");
+    EXPECT_EQ(StoredScoring::IsOnlineEngine(), c.online) << c.onlineDefault << c.stored << c.engineFolder;
+    EXPECT_EQ(Stored(), c.storedAfter);
+    EXPECT_EQ(Count(Log(), "engine path not exists, [") - errorsBefore, c.errorLine ? 1 : 0);
+  }
+  // The nothing-written case kept the row's time.
+  Exec("delete from Config");
+  pc_use_online_engine_def = 0;
+  Exec("insert into Config values('Engine', 'Online', '0', 'x')");
+  win::CreateDirectories(dir_ + "/engine/Pexa65_EN_Study_LMT");
+  EXPECT_FALSE(StoredScoring::IsOnlineEngine());
+  EXPECT_EQ(Text("select UpdateTime from Config"), "x");
+}
+
+TEST_F(EngineChoiceTest, RoundingToEighthsFollowsTheRateScale) {
+  const struct {
+    int rateScale;
+    double score;
+    double rounded;
+  } cases[] = {
+      {0, 2.3, 2.3},     {1, 2.3, 2.375}, {1, 2.25, 2.25},     {1, 0.001, 0.125},
+      {1, 0.00001, 0},   {1, 0.000009, 0}, {1, 4.999, 5.0},   {1, 2.375, 2.375},
+  };
+  for (const auto& c : cases) {
+    ResourceRow active;
+    active.rate_scale = c.rateScale;
+    CUserUtil::SetCurrentUserInfo(active);
+    EXPECT_DOUBLE_EQ(StoredScoring::RoundScoreUpToEighth(c.score), c.rounded) << c.rateScale << " " << c.score;
+  }
+}
+
+TEST_F(EngineChoiceTest, WaitShorterThanOneRoundEndsTheLoadingWindowWithFailure) {
+  LoadingEnds ends;
+  FrameUtil::Install(&ends);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(StoredScoring::WaitHomeworkUpload("H1", 499), 1);
+  EXPECT_EQ(ends.Wait(std::chrono::seconds(5)), std::vector<int>{-1});
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+  EXPECT_EQ(Count(Log(), "Fail to upload score, homeworkid=H1"), 1);
+}
+
+TEST_F(EngineChoiceTest, WaitEndsWithSuccessOnceTheHomeworkRowsAreSubmitted) {
+  ResourceRow active;
+  active.Account = "u1";
+  CUserUtil::SetCurrentUserInfo(active);
+  UploadRecRow row;
+  row.UserID = "u1";
+  row.HomeworkID = "H1";
+  CRecDataForUpload::insert(row);
+  CRecDataForUpload::setMissed(1);  // missed rows still count as waiting
+
+  LoadingEnds ends;
+  FrameUtil::Install(&ends);
+  EXPECT_EQ(StoredScoring::WaitHomeworkUpload("H1", 5000), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(ends.Wait(std::chrono::milliseconds(0)).empty());
+  CRecDataForUpload::setRecUploaded(1);
+  EXPECT_EQ(ends.Wait(std::chrono::seconds(5)), std::vector<int>{0});
+  EXPECT_EQ(Count(Log(), "Fail to upload score"), 0);
+}
+
+TEST_F(EngineChoiceTest, WaitGivesUpAfterItsRounds) {
+  ResourceRow active;
+  active.Account = "u1";
+  CUserUtil::SetCurrentUserInfo(active);
+  UploadRecRow row;
+  row.UserID = "u1";
+  row.HomeworkID = "H1";
+  CRecDataForUpload::insert(row);
+  LoadingEnds ends;
+  FrameUtil::Install(&ends);
+  auto start = std::chrono::steady_clock::now();
+  StoredScoring::WaitHomeworkUpload("H1", 1000);
+  EXPECT_EQ(ends.Wait(std::chrono::seconds(5)), std::vector<int>{-1});
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+}
+
+}  // namespace

@@ -1,0 +1,190 @@
+// The activation of a resource item against the fake service: a failed column request keeps the
+// active item, a successful one clears what belongs to the previous student but keeps the papers
+// and the recordings still waiting for their upload, and the messages of the refresh after it.
+#include "client/core/job_services.h"
+#include "client/core/study_context.h"
+#include "client/db/resource_util.h"
+#include "client/server/activation.h"
+#include "client/server/advert_info.h"
+#include "client/server/signed_request.h"
+#include "tests/client/server/testutil/net_fixture.h"
+#include "platform/win/window.h"
+
+namespace {
+
+using fake::ServiceReply;
+
+std::vector<std::pair<UINT, LPARAM>>* g_messages = nullptr;
+
+LRESULT RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg >= WM_USER && g_messages != nullptr) g_messages->push_back({msg, lParam});
+  return ::DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+class ActivationTest : public NetFixture {
+ protected:
+  void SetUp() override {
+    NetFixture::SetUp();
+    UserRow user;
+    user.Account = "13800000021";
+    user.Token = "tok-a";
+    user.CurResItemID = "old-item";
+    VekGlobal::SetActiveUser(user);
+    CUserTable::saveUser(user);
+    ResourceRow item;
+    item.ID = "item-2";
+    item.ResID = "R2";
+    item.ParentResID = "P2";
+    CUserUtil::PutResourceRow("item-2", item);
+    ResourceRow old;
+    old.ID = "old-item";
+    old.ResID = "R1";
+    CUserUtil::PutResourceRow("old-item", old);
+    ResourceDetailRow detail;
+    detail.ResID = "R1";
+    detail.PaperPubNo = "S1";
+    CResourceDetailTable::saveRow(&detail);
+    // Upload rows: waiting, done, missed, partly done.
+    Exec("insert into RecDataForUpload(PaperID, IsUploadData, IsUploadXml, IsUploadRec, IsMissed) values"
+         "('waiting', 0, 0, 0, 0), ('done', 1, 1, 1, 0), ('missed', 0, 0, 0, 1), ('partly', 1, 0, 1, 0)");
+    Exec("insert into HistoryScore(ItemID) values(1)");
+    Exec("insert into Marklog(LogID) values(1)");
+    service_->Script("m/mistake/summary",
+                     {ServiceReply::Ok("{\"to_correct_count\":{\"audio\":2,\"read_write\":1},"
+                                       "\"corrected_count\":{\"audio\":2}}")});
+    JobServices services;
+    services.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
+                              CString& msg) { return SignedRequest::SendRequest(route, std::move(params), body, code, msg); };
+    CJobServices::Install(services);
+  }
+  void TearDown() override {
+    VekGlobal::ReleaseAdvertInfo();
+    CActivationSteps::Install({});
+    CJobServices::Install({});
+    VekGlobal::SetActiveUser(UserRow());
+    CUserUtil::ClearResourceRows();
+    NetFixture::TearDown();
+  }
+  std::vector<std::string> UploadRows() {
+    std::vector<std::string> rows;
+    for (const char* name : {"waiting", "done", "missed", "partly"}) {
+      if (Int(std::string("select count(*) from RecDataForUpload where PaperID='") + name + "'") == 1) {
+        rows.push_back(name);
+      }
+    }
+    return rows;
+  }
+};
+
+TEST_F(ActivationTest, FailedColumnsKeepTheActiveItemButTheSetTablesAreEmpty) {
+  service_->Script("m/set/column", {ServiceReply::Error(500, "down")});
+  EXPECT_EQ(CUserUtil::ActivateUser("item-2"), -1);
+  EXPECT_EQ(VekGlobal::ActiveResourceItemId(), "old-item");
+  EXPECT_EQ(Int("select count(*) from ResourceDetail"), 0);
+  EXPECT_EQ(UploadRows().size(), 4u) << "nothing else was cleared";
+  EXPECT_EQ(service_->Calls("m/set/column").back().Param("resource_id"), "R2");
+}
+
+TEST_F(ActivationTest, ActivationKeepsWaitingUploadsAndReloadsTheLists) {
+  service_->Script("m/set/column", {ServiceReply::Ok("{\"column\":[]}")});
+  service_->Script("g/class/list", {ServiceReply::Ok("{\"classes\":[{\"id\":1}]}")});
+  bool activated = false;
+  ActivationSteps steps;
+  steps.itemActivated = [&] { activated = true; };
+  CActivationSteps::Install(steps);
+  VekGlobal::homeworkCount = 5;
+  CUserUtil::SetCurrentUserInfo(*CUserUtil::FindUserInfo("item-2"));
+  EXPECT_EQ(CUserUtil::ActivateUser("item-2"), 0);
+  EXPECT_EQ(VekGlobal::ActiveResourceItemId(), "item-2");
+  EXPECT_EQ(Text("select CurResItemID from User where Account='13800000021'"), "item-2");
+  EXPECT_EQ(UploadRows(), (std::vector<std::string>{"waiting", "partly"}));
+  EXPECT_EQ(Int("select count(*) from HistoryScore"), 0);
+  EXPECT_EQ(Int("select count(*) from Marklog"), 0);
+  EXPECT_EQ(VekGlobal::homeworkCount.load(), 0);
+  EXPECT_EQ(VekGlobal::mistakesToCorrect.load(), 3) << "the mistakes still to correct";
+  EXPECT_TRUE(activated);
+  EXPECT_TRUE(CStudyContext::GetInstance()->HasClasses());
+  for (const char* route : {"user/set-recent-resource", "m/recommend-v2/config", "g/class/list",
+                            "g/resource/expand-module", "g/set/list", "g/resource/book-list", "g/resource/grade-list"}) {
+    EXPECT_FALSE(service_->Calls(route).empty()) << route;
+  }
+  EXPECT_EQ(service_->Calls("g/resource/expand-module").back().Param("parent_resource_id"), "P2");
+  EXPECT_EQ(service_->Calls("user/set-recent-resource").back().Param("account_id"), "item-2");
+  CStudyContext::GetInstance()->ClearClasses();
+}
+
+// What one student did on this computer, in every table that keeps it, is gone when another
+// student's item is activated; the papers themselves (their rows and full marks) and the
+// recordings still to send stay.
+TEST_F(ActivationTest, ActivationLeavesNothingOfThePreviousStudentButThePapers) {
+  service_->Script("m/set/column", {ServiceReply::Ok("{\"column\":[]}")});
+  const char* const kOwnRows[][2] = {
+      {"HistoryScore_HW", "insert into HistoryScore_HW(PaperID, SecID, ItemID, Score) values(7, 1, 2, 3.5)"},
+      {"LastAccess", "insert into LastAccess(PaperID, SecID, LastAccessItemID, HomeworkID) values(7, 1, 2, '0')"},
+      {"lastselectmode", "insert into lastselectmode(PaperPubNo, lastmode, HomeworkID) values('5001', 2, '0')"},
+      {"lastSelectCol", "insert into lastSelectCol(type, selcol) values('108', '3')"},
+      {"WordPracHist", "insert into WordPracHist(QuesID, WordID, Ord, Finish) values(1, 2, 1, 1)"},
+  };
+  for (const auto& row : kOwnRows) Exec(row[1]);
+  for (const char* table : {"ScoreForChoose", "ScoreForChoose_HW"}) {
+    Exec(std::string("insert into ") + table +
+         "(PaperID, SecID, ItemID, EntityID, [Order], Score, MaxScore, Choose, Answer, IsUpdated) "
+         "values(7, 1, 2, 'E1', '1', 2, 2, 'B', 'B', 1)");
+  }
+  Exec("insert into Paper(PaperID, Publish_no) values(7, '5001')");
+  CUserUtil::SetCurrentUserInfo(*CUserUtil::FindUserInfo("item-2"));
+  ASSERT_EQ(CUserUtil::ActivateUser("item-2"), 0);
+  for (const auto& row : kOwnRows) EXPECT_EQ(Int(std::string("select count(*) from ") + row[0]), 0) << row[0];
+  EXPECT_EQ(Int("select count(*) from HistoryScore"), 0);
+  EXPECT_EQ(Int("select count(*) from Marklog"), 0);
+  for (const char* table : {"ScoreForChoose", "ScoreForChoose_HW"}) {
+    EXPECT_EQ(Text(std::string("select Choose || '/' || Score || '/' || IsUpdated || '/' || MaxScore || '/' || Answer "
+                               "from ") +
+                   table),
+              "/0.0/0/2.0/B")
+        << table << ": the answer goes, the question and its full marks stay";
+  }
+  EXPECT_EQ(Int("select count(*) from Paper where Publish_no = '5001'"), 1);
+  EXPECT_EQ(UploadRows(), (std::vector<std::string>{"waiting", "partly"}));
+}
+
+TEST_F(ActivationTest, RefreshPostsItsMessagesByMode) {
+  std::vector<std::pair<UINT, LPARAM>> messages;
+  g_messages = &messages;
+  WNDCLASS wc{};
+  wc.lpfnWndProc = &RecordingProc;
+  wc.lpszClassName = "ActivationMainProbe";
+  ::RegisterClass(&wc);
+  HWND main = ::CreateWindowEx(0, "ActivationMainProbe", "main", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(main, nullptr);
+  VekGlobal::mainWindow = main;
+  int page = 0;
+  const struct {
+    int mode;
+    std::vector<std::pair<UINT, LPARAM>> expected;
+  } cases[] = {
+      {0, {{1154, 0}, {1248, 1}, {1268, 0}, {1237, 0}, {1249, 1}, {1285, 0}}},
+      {1, {{1154, 0}, {1248, 1}, {1268, 0}, {1251, 0}, {1285, 0}}},
+      {2, {{1154, 0}, {1248, 1}, {1268, 0}, {1285, 0}}},
+  };
+  for (const auto& c : cases) {
+    messages.clear();
+    EXPECT_EQ(CUserUtil::RefreshAfterActivation(&page, c.mode), 0);
+    MSG msg;
+    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessage(&msg);
+    EXPECT_EQ(messages, c.expected) << "mode " << c.mode;
+  }
+  std::string shown;
+  SetMessageBoxPresenter([&](HWND, const std::string& text, const std::string&, UINT) {
+    shown = text;
+    return IDOK;
+  });
+  EXPECT_EQ(CUserUtil::RefreshAfterActivation(nullptr, 0), -1);
+  EXPECT_EQ(shown, "[UesResUI Fail]");
+  SetMessageBoxPresenter(nullptr);
+  VekGlobal::mainWindow = nullptr;
+  ::DestroyWindow(main);
+  g_messages = nullptr;
+}
+
+}  // namespace

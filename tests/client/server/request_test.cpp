@@ -1,0 +1,307 @@
+#include <cjson/cJSON.h>
+#include <filesystem>
+
+#include "client/core/request_credentials.h"
+#include "client/core/request_param.h"
+#include "client/core/vek_global.h"
+#include "client/server/download_file.h"
+#include "client/server/signed_request.h"
+#include "tests/client/server/testutil/net_fixture.h"
+#include "tools/fakeservice/file_host.h"
+
+namespace {
+
+class RequestTest : public NetFixture {
+ protected:
+  struct Outcome {
+    bool ok = false;
+    CString body, msg;
+    int code = 1234;
+  };
+  Outcome Send(const char* route, std::vector<CString> params = {}, bool raise = false) {
+    Outcome o;
+    o.ok = SignedRequest::SendRequest(route, params, o.body, o.code, o.msg, raise);
+    return o;
+  }
+  fake::ServiceCall LastCall(const std::string& route) {
+    auto calls = service_->Calls(route);
+    return calls.empty() ? fake::ServiceCall{} : calls.back();
+  }
+};
+
+TEST_F(RequestTest, DefaultsFollowTheCallersParametersInOrder) {
+  VekGlobal::SetVersion("3.2.1");
+  service_->Script("m/ping", {fake::ServiceReply::Ok("{}")});
+  Outcome o = Send("m/ping");
+  ASSERT_TRUE(o.ok);
+  EXPECT_EQ(o.code, 0);
+  fake::ServiceCall call = LastCall("m/ping");
+  EXPECT_EQ(call.ParamNames(), (std::vector<std::string>{"system", "global_client_version", "sn"}));
+  EXPECT_EQ(call.Param("system"), "4");
+  EXPECT_EQ(call.Param("global_client_version"), "3.2.1");
+  EXPECT_EQ(call.Param("sn"), "test");
+  EXPECT_EQ(call.innerText.rfind("[{\"r\":\"m/ping\",\"params\":{", 0), 0u) << call.innerText;
+  EXPECT_EQ(call.pid, "qbnv");
+
+  // A caller's own "SN" (any case) is kept and not added again.
+  Send("m/ping", {"SN\x01mine"});
+  call = LastCall("m/ping");
+  EXPECT_EQ(call.ParamNames(), (std::vector<std::string>{"SN", "system", "global_client_version"}));
+  EXPECT_EQ(call.Param("SN"), "mine");
+}
+
+TEST_F(RequestTest, ParameterItemsByType) {
+  service_->Script("m/p", {fake::ServiceReply::Ok("{}")});
+  std::vector<CString> params;
+  AddRequestParam(params, "n35", 3.5);
+  AddRequestParam(params, "n7", 7);
+  AddRequestParam(params, "obj", CString("{\"k\":[1,2]}"), kParamJson);
+  params.push_back("arr\x01[1,\"a\"]\x01" "32");
+  params.push_back("txt\x01" "abc\x01" "16");
+  params.push_back("plain\x01value");
+  params.push_back("alone");
+  params.push_back("trail\x01");
+  params.push_back("t4\x01x\x01" "4");
+  params.push_back("four\x01" "a\x01" "8\x01z");
+  params.push_back("bad\x01{oops\x01" "64");
+  Send("m/p", params);
+  fake::ServiceCall call = LastCall("m/p");
+  struct Case {
+    const char* name;
+    const char* value;  // as the service reads it; nullptr: not sent
+  } cases[] = {{"n35", "3.5"},  {"n7", "7"},         {"obj", "{\"k\":[1,2]}"}, {"arr", "[1,\"a\"]"},
+               {"txt", "abc"},  {"plain", "value"},  {"alone", ""},            {"trail", ""},
+               {"t4", nullptr}, {"four", nullptr},   {"bad", nullptr}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(call.HasParam(c.name), c.value != nullptr) << c.name;
+    if (c.value) EXPECT_EQ(call.Param(c.name), c.value) << c.name;
+  }
+  std::string log = Log();
+  EXPECT_NE(log.find("Error in split item:four"), std::string::npos);
+  EXPECT_EQ(log.find("Error in split item:t4"), std::string::npos);
+}
+
+TEST_F(RequestTest, TheServiceRejectsAChangedByte) {
+  service_->Script("m/p", {fake::ServiceReply::Ok("1")});
+  ASSERT_TRUE(Send("m/p").ok);
+  std::vector<fake::Request> posts = server_.Requests("POST", "/m/p");
+  ASSERT_EQ(posts.size(), 1u);
+  std::string document = posts[0].body;
+  size_t at = document.find("\"body\":\"") + 9;
+  document[at] = document[at] == 'A' ? 'B' : 'A';
+  CCurlEx curl;
+  CString reply;
+  EXPECT_FALSE(curl.Post_curl(server_.Url("/m/p").c_str(), document.c_str(), reply));
+  EXPECT_EQ(service_->RejectedCount(), 1);
+  EXPECT_EQ(service_->CallCount("m/p"), 1);
+}
+
+TEST_F(RequestTest, ReplyEnvelopes) {
+  const std::string nested511 = std::string(511, '[') + std::string(511, ']');
+  struct Case {
+    const char* name;
+    fake::ServiceReply reply;
+    bool ok;
+    int code;
+    const char* body;
+    const char* msg;
+  } cases[] = {
+      {"string body", fake::ServiceReply::Ok("\"text\""), true, 0, "\"text\"", "keep"},
+      {"code only", [] { fake::ServiceReply r; return r; }(), true, 0, "", "keep"},
+      {"object body", fake::ServiceReply::Ok("{ \"a\" : 1 }"), true, 0, "{\"a\":1}", "keep"},
+      {"empty msg", fake::ServiceReply::Error(5, ""), true, 5, "", "errCode: 5"},
+      {"msg", fake::ServiceReply::Error(7, "失败"), true, 7, "", "失败"},
+      {"no msg", [] { fake::ServiceReply r; r.code = 8; return r; }(), true, 8, "", "keep"},
+      {"empty reply", fake::ServiceReply::Raw(200, ""), false, -9999, "", "网络异常, 请重试"},
+      {"not json", fake::ServiceReply::Raw(200, "[garbage]"), false, -9999, "", "网络异常, 请重试"},
+      {"no code", fake::ServiceReply::Raw(200, "[{\"body\":1}]"), false, -9999, "", "网络异常, 请重试"},
+      {"http 500", fake::ServiceReply::Raw(500, "[{\"code\":0}]"), false, -9999, "", "网络异常, 请重试"},
+      {"code past the int range", fake::ServiceReply::Raw(200, "[{\"code\":3000000000}]"), false, -9999, "",
+       "网络异常, 请重试"},
+      {"code of -1e300", fake::ServiceReply::Raw(200, "[{\"code\":-1e300}]"), false, -9999, "", "网络异常, 请重试"},
+      {"fractional code", fake::ServiceReply::Raw(200, "[{\"code\":7.5}]"), true, 7, "", "keep"},
+      {"body nested 100000 deep",
+       fake::ServiceReply::Raw(200, "[{\"code\":0,\"body\":" + std::string(100000, '[') + std::string(100000, ']') + "}]"),
+       false, -9999, "", "网络异常, 请重试"},
+      {"body nested to the limit",
+       fake::ServiceReply::Raw(200, "[{\"code\":0,\"body\":" + nested511 + "}]"), true, 0, nested511.c_str(), "keep"},
+  };
+  for (Case& c : cases) {
+    service_->Script("m/r", {c.reply});
+    Outcome o;
+    o.msg = "keep";
+    o.ok = SignedRequest::SendRequest("m/r", {}, o.body, o.code, o.msg, false);
+    EXPECT_EQ(o.ok, c.ok) << c.name;
+    EXPECT_EQ(o.code, c.code) << c.name;
+    EXPECT_EQ(o.body, c.body) << c.name;
+    EXPECT_EQ(o.msg, c.msg) << c.name;
+  }
+}
+
+TEST_F(RequestTest, Code91007IsRaisedOnlyWithTheFlag) {
+  service_->Script("m/score/sync", {fake::ServiceReply::Error(91007, "expired paper")});
+  Outcome o = Send("m/score/sync");
+  EXPECT_TRUE(o.ok);
+  EXPECT_EQ(o.code, 91007);
+  int raised = 0;
+  CString body, msg;
+  int code = 0;
+  try {
+    SignedRequest::SendRequest("m/score/sync", {}, body, code, msg, true);
+  } catch (int value) {
+    raised = value;
+  }
+  EXPECT_EQ(raised, 91007);
+  EXPECT_EQ(code, 91007);
+  EXPECT_EQ(msg, "expired paper");
+}
+
+TEST_F(RequestTest, EnvironmentTypeChoosesTheScheme) {
+  // The service address of the settings file, or the built-in one (https in every environment);
+  // a service on this machine keeps its scheme in every environment, and the test environment
+  // keeps the address its settings file names.
+  struct Case {
+    const char* env;
+    const char* address;  // nullptr: no settings file (the built-in address)
+    const char* expected;
+  } cases[] = {{"1", nullptr, "https://api."},
+               {"1", "http://api-test.example:8080", "http://api-test.example:8080"},
+               {"2", nullptr, "https://api."},
+               {"3", nullptr, "https://api."},
+               {"3", "http://127.0.0.1:9", "http://127.0.0.1:9"},
+               {"2", "http://localhost:8080", "http://localhost:8080"},
+               {"3", "http://127.0.0.1.example.cn", "https://127.0.0.1.example.cn"},
+               {"3", "http://10.0.0.1:9", "https://10.0.0.1:9"}};
+  const std::string settings = dir_ + "/config/apprt.cfg";
+  for (const Case& c : cases) {
+    std::filesystem::remove(settings);
+    if (c.address != nullptr) {
+      testutil::WriteText(settings, std::string("{\"servername\":\"") + c.address + "\",\"configname\":\"x\"}");
+    }
+    CConfigTable::SetValueNow("System", "EnvType", c.env);
+    CSrvInterface::SetCachedServerName("");
+    CString body, msg;
+    int code = 0;
+    CSrvInterface::SetPostToServerFlag("0");  // no traffic: only the address is of interest
+    SignedRequest::SendRequest("m/x", {}, body, code, msg);
+    EXPECT_EQ(CSrvInterface::CachedServerName().Left(static_cast<int>(strlen(c.expected))), c.expected)
+        << c.env << " " << (c.address != nullptr ? c.address : "built-in");
+  }
+  std::filesystem::remove(settings);
+  CSrvInterface::SetPostToServerFlag("1");
+}
+
+TEST(ApplyTestPort, OnlyTestHostsOfATestVersion) {
+  struct Case {
+    bool testVersion;
+    const char* port;
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {false, "8080", "http://api-test.norvanevek.cn/x", "http://api-test.norvanevek.cn/x"},
+      {true, "8080", "http://api-test.norvanevek.cn/x", "http://api-test.norvanevek.cn:8080/x"},
+      {true, "8080", "http://web-test.norvanevek.cn/p?a=1", "http://web-test.norvanevek.cn:8080/p?a=1"},
+      {true, "8080", "http://api.norvanevek.cn/x", "http://api.norvanevek.cn/x"},
+      {true, "", "http://api-test.norvanevek.cn/x", "http://api-test.norvanevek.cn/x"},
+  };
+  for (const Case& c : cases) {
+    VekGlobal::testVersion = c.testVersion;
+    RequestCredentials::SetTestPort(c.port);
+    EXPECT_EQ(RequestCredentials::ApplyTestPort(c.in), c.out) << c.in;
+  }
+  VekGlobal::testVersion = false;
+  RequestCredentials::SetTestPort("");
+}
+
+TEST_F(RequestTest, NoTokenOrPasswordInTheLog) {
+  VekGlobal::SetToken("tok-5c1e7a");
+  service_->Script("user/login", {fake::ServiceReply::Ok("{\"token\":\"tok-5c1e7a\"}")});
+  Send("user/login", {"token\x01tok-5c1e7a", "password\x01pw-93x1", "account\x01stud1"});
+  std::string log = Log();
+  EXPECT_NE(log.find("send request start:user/login"), std::string::npos);
+  EXPECT_NE(log.find("stud1"), std::string::npos);
+  EXPECT_EQ(log.find("tok-5c1e7a"), std::string::npos);
+  EXPECT_EQ(log.find("pw-93x1"), std::string::npos);
+}
+
+TEST_F(RequestTest, TransportSwitchesRetriesAndLoginExpiry) {
+  cJSON* doc = cJSON_CreateObject();
+  std::string url = server_.Url("/t");
+  // Switched off or no network: nothing is sent.
+  CSrvInterface::SetPostToServerFlag("0");
+  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc), "");
+  CSrvInterface::SetPostToServerFlag("1");
+  CNetCheck::SetNetworkTestForTest([] { return false; });
+  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc), "");
+  EXPECT_EQ(server_.CallCount("POST", "/t"), 0);
+  EXPECT_NE(Log().find("Network Connect Missed "), std::string::npos);
+  CNetCheck::SetNetworkTestForTest([] { return true; });
+
+  // Three failed posts, then the request is skipped.
+  server_.Script("POST", "/t", {fake::Reply::Text(500, "")});
+  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc), "");
+  EXPECT_EQ(server_.CallCount("POST", "/t"), 3);
+  std::string log = Log();
+  EXPECT_NE(log.find("curlEx.Post_curl fail, retry=3"), std::string::npos);
+  EXPECT_NE(log.find("curlEx.Post_curl fail, skin this request"), std::string::npos);
+
+  // The reply loses its brackets; one or two characters become empty.
+  server_.Script("POST", "/t", {fake::Reply::Text(200, "[{\"code\":0}]"), fake::Reply::Text(200, "[]")});
+  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc), "{\"code\":0}");
+  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc), "");
+
+  // 20004 passes through before the start-up window exists and while the account closes.
+  server_.Script("POST", "/t", {fake::Reply::Text(200, "[{\"code\":20004}]")});
+  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc), "{\"code\":20004}");
+  CSrvInterface::startupWndCreated = true;
+  CSrvInterface::accountClosed = true;
+  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc), "{\"code\":20004}");
+  CSrvInterface::accountClosed = false;
+  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc), "");
+  int posts = server_.CallCount("POST", "/t");
+  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc), "");
+  EXPECT_EQ(server_.CallCount("POST", "/t"), posts);
+  cJSON_Delete(doc);
+}
+
+TEST_F(RequestTest, HostResolutionThroughTheService) {
+  service_->Script("system/hostname", {fake::ServiceReply::Ok("{\"ip\":[\"10.1.1.1\",\"10.1.1.2\"]}"),
+                                       fake::ServiceReply::Error(3, "no")});
+  EXPECT_EQ(CNetCheck::ResolveHostByService("cdn.x"), (std::vector<CString>{"10.1.1.1", "10.1.1.2"}));
+  fake::ServiceCall call = LastCall("system/hostname");
+  EXPECT_EQ(call.Param("hostname"), "cdn.x");
+  EXPECT_EQ(call.Param("sn"), "test");
+  EXPECT_TRUE(CNetCheck::ResolveHostByService("cdn.x").empty());
+
+  struct Case {
+    const char* url;
+    const char* host;
+  } cases[] = {{"http://a.b/c", "a.b"}, {"https://h:81/x/y", "h:81"}, {"no-slashes", ""}, {"http://host", ""}};
+  for (const Case& c : cases) EXPECT_EQ(CNetCheck::GetHostFromUrl(c.url), c.host) << c.url;
+}
+
+TEST_F(RequestTest, DownloadsFallBackFromCdnToFileHost) {
+  fake::FileHost host(server_);
+  host.AddFile("/pkg.zip", "pkg");
+  // The cdn host resolves nowhere; the file host is resolved by the service.
+  CCurlEx::SetHostResolver([](const std::string&) -> std::string { return ""; });
+  service_->AddRoute("system/hostname", [](const fake::ServiceCall& call) {
+    return fake::ServiceReply::Ok(call.Param("hostname").rfind("file.", 0) == 0 ? "{\"ip\":[\"127.0.0.1\"]}"
+                                                                              : "{\"ip\":[]}");
+  });
+  std::string url = "http://cdn.vek.invalid:" + std::to_string(server_.Port()) + "/pkg.zip";
+  std::string dest = TempPath("pkg.zip");
+  EXPECT_TRUE(CDownLoadFile::DownloadFile(url.c_str(), dest.c_str(), "", 0, false));
+  EXPECT_EQ(host.DownloadCount("/pkg.zip"), 1);
+  std::vector<std::string> asked;
+  for (const auto& call : service_->Calls("system/hostname")) asked.push_back(call.Param("hostname"));
+  EXPECT_EQ(asked, (std::vector<std::string>{"cdn.vek.invalid", "cdn.vek.invalid", "file.vek.invalid"}));
+
+  EXPECT_FALSE(CDownLoadFile::DownloadFile("", dest.c_str(), "", 0, false));
+  EXPECT_FALSE(CDownLoadFile::DownloadFile(url.c_str(), "", "", 0, false));
+  std::string log = Log();
+  EXPECT_NE(log.find("srcFileName Load FilePath Is NULL"), std::string::npos);
+  EXPECT_NE(log.find("destFileName Save FilePath Is NULL"), std::string::npos);
+}
+
+}  // namespace

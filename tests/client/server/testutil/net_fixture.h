@@ -1,0 +1,73 @@
+#pragma once
+// Fixture of the transport tests: a program folder with the shipped database (environment type
+// 1, the test environment), a fake service on a loopback port as the service base address, the
+// network test answering "up", and the process-wide switches put back afterwards.
+#include <cjson/cJSON.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "client/core/event_reports.h"
+#include "tests/client/db/testutil/db_fixture.h"
+#include "client/db/user_tables.h"
+#include "client/server/curl_ex.h"
+#include "client/server/net_check.h"
+#include "client/server/srv_interface.h"
+#include "platform/http/http_client.h"
+#include "tools/fakeservice/signed_service.h"
+
+struct TrackedEvent {
+  std::string type, error, setId, linkType;
+};
+
+class NetFixture : public DbFixture {
+ protected:
+  void SetUp() override {
+    DbFixture::SetUp();
+    ASSERT_TRUE(server_.Start());
+    service_ = std::make_unique<fake::SignedService>(server_);
+    CConfigTable::SetValueNow("System", "EnvType", "1");
+    CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
+    CSrvInterface::SetPostToServerFlag("1");
+    CNetCheck::SetNetworkTestForTest([] { return true; });
+    EventReports::SetTrackEventHandler([this](const CString& type, const CString& error, const CString& setId,
+                                             const CString& linkType, const CString&) {
+      events_.push_back({type.GetString(), error.GetString(), setId.GetString(), linkType.GetString()});
+    });
+  }
+  void TearDown() override {
+    server_.Stop();
+    service_.reset();
+    CSrvInterface::SetCachedServerName("");
+    CSrvInterface::shuttingDown = false;
+    CSrvInterface::startupWndCreated = false;
+    CSrvInterface::accountClosed = false;
+    CNetCheck::SetNetworkTestForTest(nullptr);
+    EventReports::SetTrackEventHandler(nullptr);
+    CCurlEx::SetHostResolver(nullptr);
+    HttpClient::SetCaFile("");
+    DownloadState::cancel = false;
+    DownloadState::inProgress = false;
+    VekGlobal::SetToken("");
+    DbFixture::TearDown();
+  }
+  std::string TempPath(const std::string& name) const { return dir_ + "/" + name; }
+  // The last call of the route (an empty one when there was none).
+  fake::ServiceCall Last(const std::string& route) {
+    auto calls = service_->Calls(route);
+    return calls.empty() ? fake::ServiceCall{} : calls.back();
+  }
+  // The JSON kind of a parameter of the route's last call: "number", "string" or "none".
+  std::string Kind(const std::string& route, const char* name) {
+    cJSON* params = cJSON_Parse(Last(route).paramsJson.c_str());
+    const cJSON* item = cJSON_GetObjectItemCaseSensitive(params, name);
+    const std::string kind = cJSON_IsNumber(item) ? "number" : cJSON_IsString(item) ? "string" : "none";
+    cJSON_Delete(params);
+    return kind;
+  }
+
+  fake::HttpServer server_;
+  std::unique_ptr<fake::SignedService> service_;
+  std::vector<TrackedEvent> events_;
+};

@@ -1,0 +1,45 @@
+#pragma once
+// Fixture of the writing tests (essays and read-write papers): the transport fixture with a
+// logged-in student (token "tok-rw", account "u1" of resource "r1", parent account "p9"), the
+// service's writing routes (fake::WriteRoutes) with the essay score poll on the same server, and
+// the job services' requests (the mistake book's) sent as the program sends them.
+#include <memory>
+
+#include "client/core/job_services.h"
+#include "client/core/vek_global.h"
+#include "client/db/resource_tables.h"
+#include "client/db/user_util.h"
+#include "client/server/signed_request.h"
+#include "client/server/essay_req.h"
+#include "tests/client/server/testutil/net_fixture.h"
+#include "tools/fakeservice/write_routes.h"
+
+class WriteFixture : public NetFixture {
+ protected:
+  void SetUp() override {
+    NetFixture::SetUp();
+    VekGlobal::SetToken("tok-rw");
+    ResourceRow account;
+    account.ID = "u1";
+    account.ResID = "r1";
+    account.ParentID = "p9";
+    CUserUtil::SetCurrentUserInfo(account);
+    routes_ = std::make_unique<fake::WriteRoutes>(*service_, server_);
+    EssayReq::SetScoreHosts(routes_->PollHost().c_str(), routes_->PollHost().c_str());
+    savedServices_ = CJobServices::Current();
+    JobServices services = savedServices_;
+    services.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
+                              CString& msg) { return SignedRequest::SendRequest(route, std::move(params), body, code, msg); };
+    CJobServices::Install(services);
+  }
+  void TearDown() override {
+    CJobServices::Install(savedServices_);
+    server_.Stop();
+    routes_.reset();
+    EssayReq::ResetScoreHostsForTest();
+    NetFixture::TearDown();
+  }
+
+  std::unique_ptr<fake::WriteRoutes> routes_;
+  JobServices savedServices_;
+};

@@ -1,0 +1,188 @@
+// The program configuration, the test flag, the token check and the announcement check against
+// the staged database, a data folder with or without config.ini and the fake service.
+#include <gtest/gtest.h>
+
+#include "client/core/data_folder.h"
+#include "client/core/service_hosts.h"
+#include "client/core/vek_global.h"
+#include "client/server/signed_request.h"
+#include "tests/client/server/testutil/net_fixture.h"
+#include "client/server/tips_records.h"
+#include "client/server/vek_global_config.h"
+#include "tests/platform/win/testutil/scratch.h"
+
+namespace {
+
+using fake::ServiceReply;
+
+class ProgramConfigTest : public NetFixture {
+ protected:
+  void SetUp() override {
+    NetFixture::SetUp();
+    DataFolder::SetDataFolder(dir_.c_str());
+  }
+  void TearDown() override {
+    VekGlobal::SetConfig(ProgramConfig());
+    VekGlobal::SetActiveUser(UserRow());
+    VekGlobal::testVersion = false;
+    VekGlobal::showMenuCopyright = false;
+    VekGlobal::showWaveForRecord = true;
+    VekGlobal::engineRouteMode = 0;
+    DataFolder::SetDataFolder("");
+    NetFixture::TearDown();
+  }
+  void ConfigIni(const std::string& text) { testutil::WriteText(dir_ + "/config.ini", text); }
+  void TestIni(const std::string& text) { testutil::WriteText(dir_ + "/test.ini", text); }
+  void Config(const char* section, const char* entry, const char* value) {
+    CConfigTable::SetValueNow(section, entry, value);
+  }
+};
+
+TEST_F(ProgramConfigTest, LogLevelOnlyEverRaisesTheThreshold) {
+  struct Step {
+    const char* value;
+    int threshold;
+  } steps[] = {{"0", LOG_DEBUG}, {"", LOG_DEBUG}, {"3", LOG_WARNING}, {"2", LOG_WARNING}};
+  for (const Step& s : steps) {
+    Config("System", "LogLevel", s.value);
+    VekGlobal::GetAllConfig();
+    EXPECT_EQ(GetLogLevel(), s.threshold) << s.value;
+  }
+}
+
+TEST_F(ProgramConfigTest, ExamSimModeVersionFromConfigIniAndTestIni) {
+  struct Case {
+    const char* configIni;
+    const char* testIni;  // null: no test.ini
+    const char* expected;
+  } cases[] = {
+      {"7", nullptr, "2"}, {"3", nullptr, "3"}, {"3", "0", "3"}, {"3", "", "3"},
+      {"3", "4", "4"},     {"1", "9", "2"},     {"", nullptr, "2"},
+  };
+  for (const Case& c : cases) {
+    ConfigIni(std::string("[UIConfig]\nExamSimModeVersion=") + c.configIni + "\n");
+    std::remove((dir_ + "/test.ini").c_str());
+    if (c.testIni) TestIni(std::string("[UI]\nsim_mode_version=") + c.testIni + "\n");
+    VekGlobal::GetAllConfig();
+    EXPECT_EQ(VekGlobal::Config().ExamSimModeVersion, c.expected) << c.configIni << " / " << (c.testIni ? c.testIni : "-");
+  }
+}
+
+TEST_F(ProgramConfigTest, MissingConfigIniGivesTheDefaultsWithOneWarningPerKey) {
+  VekGlobal::showWaveForRecord = false;
+  VekGlobal::engineRouteMode = 4;
+  VekGlobal::GetAllConfig();
+  ProgramConfig config = VekGlobal::Config();
+  EXPECT_EQ(config.VersionDesc, "版本");
+  EXPECT_EQ(config.Special_BNEnginePaperTypeList, "read_chapter");
+  EXPECT_EQ(config.CategoryListFirst, "read_chapter,topic,read_word,read_sentence");
+  EXPECT_EQ(config.CategoryListSecond, "read_chapter,topic,read_word,read_sentence");
+  EXPECT_EQ(config.ExamSimModeVersion, "2");
+  EXPECT_FALSE(VekGlobal::showMenuCopyright.load());
+  EXPECT_TRUE(VekGlobal::showWaveForRecord.load());
+  EXPECT_EQ(VekGlobal::engineRouteMode.load(), 0);
+  // VersionDesc, Special_BNEnginePaperTypeList, ShowMenu_Copyright, ShowWaveForRecord, Route,
+  // ExamSimModeVersion.
+  EXPECT_EQ(Count(Log(), "config.ini not found"), 6);
+  EXPECT_NE(Log().find("Load program config completed"), std::string::npos);
+}
+
+TEST_F(ProgramConfigTest, ValuesOfConfigIniAndTheTable) {
+  ConfigIni(
+      "[UIConfig]\nVersionDesc=\nShowMenu_Copyright=1\nShowWaveForRecord=0\n"
+      "[Paper]\nSpecial_BNEnginePaperTypeList=read_chapter,topic\n[Engine]\nRoute=2\n");
+  Config("System", "C_Version", "4.4.0.12");
+  Config("System", "IsTestVersion", "1");
+  Config("Debug", "TLM_Flag", "0");
+  VekGlobal::homeworkMode = true;
+  VekGlobal::itemWindowRunning = true;
+  VekGlobal::GetAllConfig();
+  ProgramConfig config = VekGlobal::Config();
+  EXPECT_EQ(config.VersionDesc, "版本");
+  EXPECT_EQ(config.Special_BNEnginePaperTypeList, "read_chapter,topic");
+  EXPECT_EQ(config.TLM_Flag, "0");
+  EXPECT_TRUE(VekGlobal::showMenuCopyright.load());
+  EXPECT_FALSE(VekGlobal::showWaveForRecord.load());
+  EXPECT_EQ(VekGlobal::engineRouteMode.load(), 2);
+  EXPECT_EQ(VekGlobal::Version(), "4.4.0.12");
+  EXPECT_TRUE(VekGlobal::testVersion.load());
+  EXPECT_FALSE(VekGlobal::homeworkMode.load());
+  EXPECT_FALSE(VekGlobal::itemWindowRunning.load());
+  std::string log = Log();
+  for (const char* line : {"version: 4.4.0.12", "EngineRouteMode 2", "IsTestVersion ture", "TLM_Flag is closed"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(log.find("PostToServer_Flag is closed"), std::string::npos);
+}
+
+TEST_F(ProgramConfigTest, MissingTranslateSwitchIsWrittenOnceAndAKeptValueStays) {
+  VekGlobal::GetAllConfig();
+  EXPECT_EQ(Text("select Value from Config where Section='Translate' and Entry='Switch'"), "1");
+  Config("Translate", "Switch", "0");
+  VekGlobal::GetAllConfig();
+  EXPECT_EQ(Text("select Value from Config where Section='Translate' and Entry='Switch'"), "0");
+}
+
+TEST_F(ProgramConfigTest, PostToServerFlagOtherThanOneStopsEveryRequest) {
+  for (const char* flag : {"0", ""}) {
+    Config("Debug", "PostToServer_Flag", flag);
+    VekGlobal::GetAllConfig();
+    CString body, msg;
+    int code = 0;
+    EXPECT_FALSE(SignedRequest::SendRequest("system/time", {}, body, code, msg)) << flag;
+    EXPECT_EQ(service_->CallCount("system/time"), 0) << flag;
+  }
+  EXPECT_EQ(Count(Log(), "PostToServer_Flag is closed"), 1);
+  Config("Debug", "PostToServer_Flag", "1");
+  VekGlobal::GetAllConfig();
+  CString body, msg;
+  int code = -1;
+  EXPECT_TRUE(SignedRequest::SendRequest("system/time", {}, body, code, msg));
+  EXPECT_EQ(service_->CallCount("system/time"), 1);
+}
+
+TEST_F(ProgramConfigTest, AutoLoginTokenIsRefusedByLoginExpiredAndCode10000) {
+  struct Case {
+    ServiceReply reply;
+    bool accepted;
+  } cases[] = {{ServiceReply::Ok("{}"), true},
+               {ServiceReply::Error(20004, "expired"), false},
+               {ServiceReply::Error(10000, "refused"), false},
+               {ServiceReply::Error(5, "other"), true},
+               {ServiceReply::Raw(500, "down"), false}};
+  UserRow user;
+  user.Account = "13800000001";
+  user.Token = "tok-auto";
+  VekGlobal::SetActiveUser(user);
+  int calls = 0;
+  for (const Case& c : cases) {
+    service_->Script("m/resource/list", {c.reply});
+    EXPECT_EQ(VekGlobal::CheckAutoLoginToken(), c.accepted) << c.reply.code;
+    calls = service_->CallCount("m/resource/list");
+    fake::ServiceCall call = service_->Calls("m/resource/list").back();
+    EXPECT_EQ(call.Param("sn"), "test");
+    EXPECT_EQ(call.Param("token"), "tok-auto");
+  }
+  user.Token = "";
+  VekGlobal::SetActiveUser(user);
+  EXPECT_FALSE(VekGlobal::CheckAutoLoginToken());
+  EXPECT_EQ(service_->CallCount("m/resource/list"), calls);
+}
+
+TEST_F(ProgramConfigTest, AnnouncementCheckIsSkippedByTestIni) {
+  service_->Script("announcement/list", {ServiceReply::Ok(R"({"title":"T","detail":"D"})")});
+  TipsRecords::SetAnnouncementFileHosts(service_->BaseUrl().c_str(), service_->BaseUrl().c_str());
+  TestIni("[test]\nskip_announcement=1\n");
+  EXPECT_FALSE(VekGlobal::CheckUrgentAnnouncement());
+  EXPECT_EQ(service_->CallCount("announcement/list"), 0);
+  TestIni("[test]\nskip_announcement=0\n");
+  EXPECT_TRUE(VekGlobal::CheckUrgentAnnouncement());
+  EXPECT_EQ(service_->CallCount("announcement/list"), 1);
+  CString title, detail;
+  TipsRecords::GetAnnouncementTexts(false, title, detail);
+  EXPECT_EQ(title, "T");
+  TipsRecords::SetAnnouncementFileHosts(kDefaultTestFileHost, "https://cdn.norvanevek.cn");
+  TipsRecords::SetAnnouncementTexts(false, "", "");
+}
+
+}  // namespace
