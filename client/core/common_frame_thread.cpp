@@ -10,7 +10,7 @@
 #include "platform/win/clock.h"
 #include "platform/win/window.h"
 
-std::atomic<int> CCommonFrameThread::notebookCount{0};
+std::atomic<int>& CCommonFrameThread::notebookCount = VekGlobal::mistakesToCorrect;
 std::atomic<bool> CCommonFrameThread::workItemOpened{false};
 
 namespace {

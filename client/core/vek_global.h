@@ -119,7 +119,8 @@ extern std::atomic<bool> specialAccount;    // the signed-in account's UserType 
 extern std::atomic<bool> useOnlineEngine;
 extern std::atomic<bool> useStreamScore;
 extern std::atomic<int> homeworkCount;       // the homework list sets it; an activation resets it
-extern std::atomic<int> mistakesToCorrect;   // set by the reloads after an activation
+extern std::atomic<int> mistakesToCorrect;   // the wrongbook's mistakes still to correct: set after an
+                                             // activation, by the periodic job and the wrongbook tab
 
 // ---- start-up state (the steps are client/app/vek_global_init.h) -------------------------
 // Set while InitInstance runs: a program that ends then is ended at once, not through its exit

@@ -7,7 +7,8 @@
 // the demo microphone and scores above the line, and 下一题 moves on to the second mistake, its
 // own item alone, read right too, after which the wrongbook shows both revised and none left; the
 // same paper opened from its unit's list then holds the whole set in its order, its first item
-// answered as its own; the prediction tab shows its forecast page in the page area, the title bar's tabs left as they were;
+// answered as its own, and the study centre's 错题本 card counts what the wrongbook holds before and
+// after; the prediction tab shows its forecast page in the page area, the title bar's tabs left as they were;
 // the skill-advance tab shows its page and a study news article opens in its window, drawn. The
 // engine host hears with the speech network, as a student's installation does.
 #include <gtest/gtest.h>
@@ -155,6 +156,28 @@ class WrongbookJourney : public StudentJourney {
     return "";
   }
   static bool Shown(const Report& r, const char* name) { return ShownIn(r, name, kListen); }
+  // The count the study centre's 错题本 card shows: the shown count label on the card's button
+  // (the entries before it lie to its left); "-" when the page shows no such card.
+  static std::string WrongbookCard(const Report& r) {
+    const Control* card = r.Nth("Btn_SC_Misc_Wrongbook", kMain, 0);
+    const Frame* main = r.FrameOf(kMain);
+    if (card == nullptr || main == nullptr) return "-";
+    for (const Control& c : main->controls) {
+      const POINT p = c.Centre();
+      if (c.name == "LblCount" && !c.Empty() && p.x >= card->rc.left && p.x < card->rc.right &&
+          p.y >= card->rc.top && p.y < card->rc.bottom) {
+        return c.text;
+      }
+    }
+    return "-";
+  }
+  // The study centre chosen in the title bar, its 错题本 card reading count.
+  void CardReads(const std::string& count) {
+    ASSERT_TRUE(Click("OpStudyCenter", kMain)) << Query().Texts();
+    Report r;
+    EXPECT_TRUE(WaitFor([&](const Report& rep) { return WrongbookCard(rep) == count; }, 30000, &r))
+        << "the 错题本 card reads " << WrongbookCard(r) << ", the wrongbook holds " << count << ":\n" << r.Texts();
+  }
 };
 
 TEST_F(WrongbookJourney, TheWrongbookTabListsTheMistakesAndTheSkillAdvanceTabOpens) {
@@ -163,6 +186,8 @@ TEST_F(WrongbookJourney, TheWrongbookTabListsTheMistakesAndTheSkillAdvanceTabOpe
   ChooseTheLocalEngine();
   ASSERT_FALSE(Failed());
   Step("wrongbook-tab", [&] {
+    // The study centre's 错题本 card counts the two mistakes the wrongbook tab then lists.
+    ASSERT_NO_FATAL_FAILURE(CardReads("2"));
     ASSERT_TRUE(Click("Wrongbook", kMain)) << Query().Texts();
     Report r;
     ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Nth("paper_type", kMain, 1) != nullptr; }, 30000, &r))
@@ -235,7 +260,9 @@ TEST_F(WrongbookJourney, TheWrongbookTabListsTheMistakesAndTheSkillAdvanceTabOpe
     // The same listening paper opened from its unit's list after the corrections, each of which
     // had its own item alone: the whole set in its order, and an answer to item 1 is item 1's,
     // uploaded under its id and scored against its own text (the microphone reads item 1).
-    ASSERT_TRUE(Click("OpStudyCenter", kMain)) << Query().Texts();
+    // Back on the study centre, its 错题本 card has none left to correct either.
+    ASSERT_NO_FATAL_FAILURE(CardReads("0"));
+    Shot("study-centre-after-corrections");
     Report r;
     ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Nth("BtnWorkItem", kMain, 1) != nullptr; }, 30000, &r))
         << "the study centre shows no listening module:\n" << r.Texts();

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "client/core/common_frame_thread.h"
 #include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_window.h"
@@ -424,6 +425,18 @@ TEST_F(StudyCenterControllerTest, MiscRowAndPredictedScore) {
     EXPECT_EQ(In(page, "Btn_SC_Misc_Predict")->IsEnabled(), c.enabled);
     EXPECT_EQ(In(page, "LblMiscItemArrow")->IsVisible(), c.enabled);
     EXPECT_EQ(Find("Track")->IsVisible(), c.track);
+  }
+
+  // The 错题本 card: the count the wrongbook tab's summary and the periodic job last stored, so the
+  // mistakes revised there are gone from the card when the student comes back to the page.
+  for (int count : {2, 0}) {
+    SCOPED_TRACE(count);
+    CCommonFrameThread::notebookCount.store(count);
+    Leave();
+    Enter();
+    CControlUI* page = static_cast<CTabLayoutUI*>(In(Box("LyMisc")->GetItemAt(2), "TabMisc"))->GetItemAt(0);
+    EXPECT_EQ(std::string(In(page, "LblTitle")->GetText()), "错题本");
+    EXPECT_EQ(std::string(In(page, "LblCount")->GetText()), std::to_string(count));
   }
 }
 
