@@ -306,14 +306,16 @@ TEST_F(WordJourney, AUnitsWordsArePractisedThroughTheFourStagesToTheMasteredRepo
       ++tries;
       EXPECT_EQ(word.size(), boxes) << word;
       Desktop::Pause(1300);  // the first box takes the focus (again) a second after the question shows
-      // A click in the first box puts the focus there whatever took it meanwhile (keys typed
-      // elsewhere are lost and the question stays).
+      // A click on the middle box brings the focus back to the boxes whatever took it meanwhile
+      // (keys typed elsewhere are lost and the question stays); the word is typed from its
+      // first box all the same.
+      std::vector<const Control*> edits;
       for (const Control& c : frame->controls) {
-        if (c.name == "EditWord" && !c.Empty()) {
-          desktop_->Click(c.Centre());
-          Desktop::Pause(200);
-          break;
-        }
+        if (c.name == "EditWord" && !c.Empty()) edits.push_back(&c);
+      }
+      if (!edits.empty()) {
+        desktop_->Click(edits[edits.size() / 2]->Centre());
+        Desktop::Pause(200);
       }
       desktop_->Type(word);
       WaitFor([&](const Report& rep) { return Completed(rep) || Question(rep) != question || Shown(rep, "NextWord"); },

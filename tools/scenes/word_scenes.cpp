@@ -162,8 +162,9 @@ void Click(CWordPracFrame* frame, CControlUI* control) {
 
 // The practice window: recognition ("word-prac"), a choice answered wrongly twice with the right
 // one marked and the detail pane ("word-prac-choose"), a spoken word's stored score in a homework
-// review ("word-prac-speak"), a spelling with two letters typed ("word-prac-write"), a spelling
-// with its tip (提示) shown ("word-prac-tip"), the completion page ("word-prac-complete").
+// review ("word-prac-speak"), a spelling with two letters typed after a click on its fourth box
+// ("word-prac-write"), a spelling with its tip (提示) shown ("word-prac-tip"), the completion
+// page ("word-prac-complete").
 void ShowPractice(const std::string& scene, const std::function<void(HWND)>& whenShown) {
   FillWordSet();
   MainWndMsgParam request;
@@ -217,18 +218,17 @@ void ShowPractice(const std::string& scene, const std::function<void(HWND)>& whe
     // The student asks for the tip: the word's phonetics page in place of the button.
     CMessageWindow::PostDelayed(hwnd, 1200, [frame] { Click(frame, frame->PaintManager().FindControl("BtnTip")); });
   } else if (scene == "word-prac-write") {
-    // Two letters typed, the third box waiting.
-    CMessageWindow::PostDelayed(hwnd, 1200, [frame] {
+    // The student clicks the fourth box and types two letters: they go to the first two boxes,
+    // the third waiting.
+    CMessageWindow::PostDelayed(hwnd, 1200, [hwnd, frame] {
       CControlUI* list = frame->PaintManager().FindControl("EditList");
       auto* box = list != nullptr ? static_cast<CContainerUI*>(list->GetInterface("Container")) : nullptr;
-      for (int i = 0; box != nullptr && i < 2; ++i) {
-        if (CControlUI* edit = frame->PaintManager().FindSubControlByName(box->GetItemAt(i), "EditWord")) {
-          edit->SetText(i == 0 ? "p" : "e");
-        }
-      }
-      if (box != nullptr && box->GetCount() > 2) {
-        if (CControlUI* edit = frame->PaintManager().FindSubControlByName(box->GetItemAt(2), "EditWord")) edit->SetFocus();
-      }
+      if (box == nullptr || box->GetCount() < 4) return;
+      const RECT rc = box->GetItemAt(3)->GetPos();
+      const LPARAM at = MAKELPARAM(static_cast<WORD>((rc.left + rc.right) / 2), static_cast<WORD>(rc.top + 20));
+      ::SendMessage(hwnd, WM_LBUTTONDOWN, 0, at);
+      ::SendMessage(hwnd, WM_LBUTTONUP, 0, at);
+      for (char letter : {'p', 'e'}) ::SendMessage(hwnd, WM_CHAR, static_cast<WPARAM>(letter), 0);
     });
   }
   whenShown(hwnd);

@@ -146,19 +146,22 @@ void CWordPracHandler::ClearLetterBoxes() {
   for (CControlUI* box : EditBoxes()) box->SetText("");
 }
 
-namespace {
-
-void FocusAndSelect(CControlUI* box) {
+void CWordPracHandler::FocusLetterBox(CControlUI* box) {
   if (box == nullptr) return;
   box->SetFocus();
   if (auto* edit = static_cast<CEditUI*>(box->GetInterface("Edit"))) edit->SetSelAll();
 }
 
-}  // namespace
-
 void CWordPracHandler::FocusFirstLetterBox() {
   const std::vector<CControlUI*> boxes = EditBoxes();
-  if (!boxes.empty()) FocusAndSelect(boxes.front());
+  if (!boxes.empty()) FocusLetterBox(boxes.front());
+}
+
+CControlUI* CWordPracHandler::GetFirstEmptyLetterBox() const {
+  for (CControlUI* box : EditBoxes()) {
+    if (box->GetText().empty()) return box;
+  }
+  return nullptr;
 }
 
 void CWordPracHandler::DisableLetterBoxes() {
@@ -189,11 +192,11 @@ void CWordPracHandler::OnLetterKey(int key) {
   if (box == nullptr) return;
   const int index = std::atoi(box->GetUserData().c_str());
   if (key == VK_LEFT) {
-    FocusAndSelect(GetPrevLetterBox(index));
+    FocusLetterBox(GetPrevLetterBox(index));
   } else if (key == VK_RIGHT) {
-    FocusAndSelect(GetNextLetterBox(index));
+    FocusLetterBox(GetNextLetterBox(index));
   } else if (key == VK_BACK && box->GetText().empty()) {
-    FocusAndSelect(GetPrevLetterBox(index));
+    FocusLetterBox(GetPrevLetterBox(index));
   }
 }
 

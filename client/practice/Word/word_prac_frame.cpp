@@ -160,6 +160,10 @@ LRESULT CWordPracFrame::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lPa
     bHandled = OnSpellingKey(wParam) ? TRUE : FALSE;
     return 0;
   }
+  if ((uMsg == WM_LBUTTONDOWN || uMsg == WM_LBUTTONDBLCLK) && CWordPracHandler::IsSpellType(m_question.question_type)) {
+    bHandled = OnSpellingClick(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}) ? TRUE : FALSE;
+    return 0;
+  }
   if (uMsg == WM_COPYDATA) {
     bHandled = TRUE;
     return OnCopyData(wParam, lParam);

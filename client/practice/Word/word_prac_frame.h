@@ -133,6 +133,9 @@ class CWordPracFrame : public FrameSkeleton {
   void ShowSpellingResult(bool correct);
   // WM_KEYDOWN of a spelling question: true when the key was the letter boxes'.
   bool OnSpellingKey(WPARAM key);
+  // A left button press of a spelling question: true when it fell on the letter boxes, whose
+  // first empty box then takes the caret (the clicked box when every box holds a letter).
+  bool OnSpellingClick(POINT point);
 
   CWordPracHandler m_handler;
   DuiLib::CContainerUI* m_practiceArea = nullptr;

@@ -295,36 +295,53 @@ TEST_F(WordPracFrameTest, FiveOptionsShowFourTwoShowTwo) {
   EXPECT_FALSE(Shown("WordChoice_3"));
 }
 
-// A box clicked in the middle of the word takes the letter typed next: a box holding a letter
-// has it replaced (its one letter was full, and the typed one was dropped), an empty one gets it;
-// either way the focus moves on to the next box.
-TEST_F(WordPracFrameTest, AClickedLetterBoxTakesTheTypedLetter) {
-  OpenResumed({}, {}, {Row(1016, 101, 16, "[]", "Apple")});
-  ASSERT_EQ(frame_->CurrentQuestion().id, 1016);
-  Settle(1000);
-  std::vector<CEditUI*> edits = Edits();
-  ASSERT_EQ(edits.size(), 5u);
-  ui_.Type(frame_->PaintManager(), "a");
-  ui_.Type(frame_->PaintManager(), "p");
-  ui_.Type(frame_->PaintManager(), "q");
-  ASSERT_TRUE(edits[3]->IsFocused());
-  struct Case {
+// A click anywhere on the letter boxes puts the caret at the first empty box: the student who
+// clicks the middle of the word types it from its start and keeps every letter, and the word
+// judged is the one typed. A click on a letter already typed or past it goes on after the
+// letters typed; a click before the first box took the focus is not undone by it.
+TEST_F(WordPracFrameTest, AClickOnTheLetterBoxesKeepsEveryLetterTyped) {
+  enum Spot { kBox, kLine };
+  const struct Case {
+    const char* before;  // typed from the first box before the click
     int box;
-    const char* letter;
-  } cases[] = {{1, "x"}, {4, "e"}, {2, "p"}};
+    Spot spot;
+    const char* typed;  // typed after the click, at once
+    const char* boxes;  // what the boxes read then
+    bool right;
+  } cases[] = {
+      {"", 2, kBox, "apple", "apple", true},   {"", 4, kBox, "apple", "apple", true},
+      {"", 3, kLine, "apple", "apple", true},  {"", 2, kBox, "appel", "appel", false},
+      {"ap", 4, kBox, "ple", "apple", true},   {"ap", 0, kBox, "ple", "apple", true},
+      {"ap", 2, kLine, "pLe", "appLe", true},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.box);
-    const RECT rc = edits[c.box]->GetPos();
-    ui_.ClickAt(frame_->PaintManager(), POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2});
-    ASSERT_TRUE(edits[c.box]->IsFocused());
-    ui_.Type(frame_->PaintManager(), c.letter);
-    EXPECT_EQ(std::string(edits[c.box]->GetText()), c.letter);
+    SCOPED_TRACE(std::string(c.before) + " box " + std::to_string(c.box) + (c.spot == kLine ? " line" : ""));
+    OpenSpelling(1);
+    const int id = frame_->CurrentQuestion().id;
+    ASSERT_EQ(frame_->CurrentQuestion().answer_text, "apple");
+    Settle(1000);
+    ui_.Type(frame_->PaintManager(), c.before);
+    std::vector<CEditUI*> edits = Edits();
+    ASSERT_EQ(edits.size(), 5u);
+    const RECT rc = edits[c.box]->GetParent()->GetPos();
+    ui_.ClickAt(frame_->PaintManager(), POINT{(rc.left + rc.right) / 2, c.spot == kLine ? rc.top + 59 : rc.top + 20});
+    ui_.Type(frame_->PaintManager(), c.typed);
+    std::string boxes;
+    for (CEditUI* e : edits) boxes += e->GetText();
+    EXPECT_EQ(boxes, c.boxes);
+    EXPECT_TRUE(Shown("WriteResult")) << "judged";
+    EXPECT_EQ(frame_->CurrentQuestion().state, c.right ? 0 : 1);
+    if (c.right) EXPECT_EQ(frame_->Handler().GetAnswer(id)->choose, c.boxes);
   }
-  EXPECT_EQ(std::string(edits[0]->GetText()) + edits[1]->GetText() + edits[2]->GetText() + edits[3]->GetText() +
-                edits[4]->GetText(),
-            "axpe") << "box 3 still empty";
-  ui_.Type(frame_->PaintManager(), "l");  // the focus went on to the empty box
-  EXPECT_EQ(std::string(edits[3]->GetText()), "l");
+  // Clicked and typed before the first box took the focus: the letters stay where they went.
+  OpenSpelling(1);
+  std::vector<CEditUI*> edits = Edits();
+  const RECT rc = edits[2]->GetPos();
+  ui_.ClickAt(frame_->PaintManager(), POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2});
+  ui_.Type(frame_->PaintManager(), "ap");
+  Settle(1000);
+  ui_.Type(frame_->PaintManager(), "ple");
+  EXPECT_EQ(frame_->Handler().GetAnswer(frame_->CurrentQuestion().id)->choose, "apple");
 }
 
 TEST_F(WordPracFrameTest, SpellingBuildsABoxPerLetterAndJudgesInLowerCase) {

@@ -127,6 +127,10 @@ class CWordPracHandler : public CWordBaseHandler {
   void SetLetterBoxColour(int verdict);
   void ClearLetterBoxes();
   void FocusFirstLetterBox();
+  // The first edit box without a letter (nullptr when every box holds one).
+  DuiLib::CControlUI* GetFirstEmptyLetterBox() const;
+  // The box takes the focus with its text selected (nothing for nullptr).
+  static void FocusLetterBox(DuiLib::CControlUI* box);
   void DisableLetterBoxes();
   DuiLib::CControlUI* GetFocusedLetterBox() const;
   DuiLib::CControlUI* GetNextLetterBox(int index) const;

@@ -1,5 +1,6 @@
 // CWordPracFrame: spelling questions (types 16 and 18): one letter box per letter of the answer,
-// the other characters fixed labels; the word is judged once every box holds a letter.
+// the other characters fixed labels; the caret moves on as letters are typed, a click on the boxes
+// puts it at the first empty one; the word is judged once every box holds a letter.
 #include <cstdlib>
 
 #include "client/practice/Word/word_prac_frame.h"
@@ -59,9 +60,13 @@ void CWordPracFrame::SetupSpelling() {
     }
     return;
   }
+  // The caret goes to the first empty box: letters typed in the meantime (after a click on the
+  // boxes) are neither typed over nor, once the word is judged, judged again.
   Later(1000, [this] {
+    CControlUI* first = m_handler.GetFirstEmptyLetterBox();
+    if (first == nullptr) return;
     if (CControlUI* edits = F("EditList")) edits->SetFocus();
-    m_handler.FocusFirstLetterBox();
+    CWordPracHandler::FocusLetterBox(first);
   });
 }
 
@@ -75,10 +80,7 @@ void CWordPracFrame::OnLetterChanged(TNotifyUI& msg) {
     return;
   }
   if (!m_handler.IsSpellingComplete()) {
-    if (CControlUI* next = m_handler.GetNextLetterBox(std::atoi(edit->GetUserData().c_str()))) {
-      next->SetFocus();
-      if (auto* box = static_cast<CEditUI*>(next->GetInterface("Edit"))) box->SetSelAll();
-    }
+    CWordPracHandler::FocusLetterBox(m_handler.GetNextLetterBox(std::atoi(edit->GetUserData().c_str())));
     return;
   }
   CString typed;
@@ -121,5 +123,21 @@ bool CWordPracFrame::OnSpellingKey(WPARAM key) {
   if (key == VK_BACK && !focused->GetText().empty()) return false;
   if (key != VK_LEFT && key != VK_RIGHT && key != VK_BACK) return false;
   m_handler.OnLetterKey(static_cast<int>(key));
+  return true;
+}
+
+bool CWordPracFrame::OnSpellingClick(POINT point) {
+  if (IsReview()) return false;
+  m_pm.LayoutNow();
+  CControlUI* hit = m_pm.FindControl(point);
+  CControlUI* list = F("EditList");
+  bool onBoxes = false;
+  for (CControlUI* c = hit; c != nullptr && list != nullptr && !onBoxes; c = c->GetParent()) onBoxes = c == list;
+  if (!onBoxes) return false;
+  // Boxes that stopped taking the mouse (the answer shown) take no caret either.
+  CControlUI* target = m_handler.GetFirstEmptyLetterBox();
+  if (target == nullptr && hit->GetName() == "EditWord") target = hit;
+  if (target == nullptr || !target->IsMouseEnabled()) return false;
+  CWordPracHandler::FocusLetterBox(target);
   return true;
 }
