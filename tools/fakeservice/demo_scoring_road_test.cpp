@@ -536,8 +536,8 @@ TEST(DemoStreamScoringRoad, APassageReadRightScoresAsReadWhateverTheQuietAroundI
 // seconds of a quiet room before or after it keeps its fluency (the voiced share of the speech's
 // span once took the quiet off twice and went negative, which cost the fluency 0.07 to 0.09).
 // The total is pinned at the level reached: with the quiet the speech network hears "would" as
-// "won't" (its input is normalised over the whole answer, the quiet with it), 3.90 to 4.26
-// against 4.29 as read.
+// "won't" (the quiet's frames weigh in the network's statistics over time and its attention),
+// 3.90 to 4.26 against 4.29 as read.
 TEST(DemoStreamScoringRoad, ASentenceReadRightKeepsItsFluencyWhateverTheQuietAroundIt) {
   fake::DemoEngine engine(std::string(VEK_STAGE_DIR) + "/engine/Pexa65_EN_Study_LMT");
   ASSERT_TRUE(engine.WaitReady(120)) << engine.Error();
