@@ -49,6 +49,9 @@ int ScoreEntries(const std::string& sql, std::vector<CString>& out, int shares =
 const char kScoreListSelect[] =
     " select p.publish_no as p_publish_no, i.publishid as item_publishid, h.score as h_score, h.maxscore as "
     "h_maxscore from paper p, item i, %s h where p.paperid=i.paperid and i.itemid=h.itemid and i.secid=%d";
+// The entries in the items' order in the paper (the pages number them 第1题, 第2题, …), not in the
+// order their score rows were stored: a wrongbook correction stores its item's row first.
+const char kScoreListOrder[] = " order by i.Item_order, i.ItemID";
 
 int DownloadEntries(const std::string& sql, const char* kind, std::vector<CString>& out, bool firstOnly) {
   CppSQLite3Query q = CBaseOpr::execQuery(sql.c_str());
@@ -188,14 +191,14 @@ int CTblOpr::getDownloadRecordFiles(int secId, std::vector<CString>& out) {
 }
 
 int CTblOpr::getSectionScoreList(int secId, std::vector<CString>& out) {
-  return ScoreEntries(Sql(kScoreListSelect, ScoreTable(), secId), out);
+  return ScoreEntries(Sql(kScoreListSelect, ScoreTable(), secId) + kScoreListOrder, out);
 }
 
 int CTblOpr::getSectionScoreEntries(int secId, std::vector<CString>& out) {
   const int rows = CBaseOpr::getFirstFieldAsInt(
       Sql(" select count(*) from item i, %s h where i.itemid=h.itemid and i.secid=%d", ScoreTable(), secId).c_str());
   if (rows == 0) return 0;
-  return ScoreEntries(Sql(kScoreListSelect, ScoreTable(), secId), out, rows);
+  return ScoreEntries(Sql(kScoreListSelect, ScoreTable(), secId) + kScoreListOrder, out, rows);
 }
 
 int CTblOpr::getSectionScoreListIfScored(int secId, std::vector<CString>& out) {
@@ -208,7 +211,8 @@ int CTblOpr::getSectionScoreListIfScored(int secId, std::vector<CString>& out) {
 }
 
 int CTblOpr::getItemScoreList(int secId, int itemId, std::vector<CString>& out) {
-  return ScoreEntries(Sql(kScoreListSelect, ScoreTable(), secId) + Sql(" and i.ItemID=%d", itemId), out);
+  return ScoreEntries(Sql(kScoreListSelect, ScoreTable(), secId) + Sql(" and i.ItemID=%d", itemId) + kScoreListOrder,
+                      out);
 }
 
 int CTblOpr::getSectionTypeProgress(int secTypeId, int& itemCount, int& answeredCount, double& rate) {

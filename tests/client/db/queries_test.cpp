@@ -42,6 +42,7 @@ class QueriesTest : public DbFixture {
     i.ItemID = id;
     i.PaperID = 1;
     i.SecID = secId;
+    i.Item_order = id % 10;
     i.Item_mc = "subitem";
     i.Category = "read";
     i.PublishID.Format("I%d_1", id);
@@ -187,13 +188,18 @@ TEST_F(QueriesTest, ScoreEntriesCarryTheColourFlag) {
   EXPECT_EQ(CTblOpr::getSectionScoreListIfScored(2, entries), 0);
   EXPECT_TRUE(entries.empty());
   // Each item's share of a section of two score rows, out of 100 ÷ 2: 2.5 of 10 → 25 % ÷ 2; the
-  // shares add up to the section's percentage.
+  // shares add up to the section's percentage. The entries come in the items' order, though the
+  // second item's score was stored first (as a wrongbook correction of it stores it).
   AddScore(1, 11, 10);
   entries.clear();
   EXPECT_EQ(CTblOpr::getSectionScoreEntries(1, entries), 2);
   ASSERT_EQ(entries.size(), 2u);
-  EXPECT_EQ(entries[0], CString("P1_I12_1\x01" "12.50\x01" "50.00\x01" "0"));
-  EXPECT_EQ(entries[1], CString("P1_I11_1\x01" "50.00\x01" "50.00\x01" "0"));
+  EXPECT_EQ(entries[0], CString("P1_I11_1\x01" "50.00\x01" "50.00\x01" "0"));
+  EXPECT_EQ(entries[1], CString("P1_I12_1\x01" "12.50\x01" "50.00\x01" "0"));
+  entries.clear();
+  EXPECT_EQ(CTblOpr::getSectionScoreList(1, entries), 2);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_TRUE(entries[0].Find("P1_I11_1") == 0) << entries[0].GetString();
   entries.clear();
   EXPECT_EQ(CTblOpr::getSectionScoreEntries(2, entries), 0);
 }
