@@ -10,7 +10,6 @@
 #include "platform/win/clock.h"
 #include "platform/win/window.h"
 
-std::atomic<int>& CCommonFrameThread::notebookCount = VekGlobal::mistakesToCorrect;
 std::atomic<bool> CCommonFrameThread::workItemOpened{false};
 
 namespace {
@@ -54,7 +53,7 @@ int CCommonFrameThread::Execute() {
   }
   workItemOpened.store(false);
   const JobServices services = CJobServices::Current();
-  notebookCount.store(services.mistakesToCorrect ? services.mistakesToCorrect() : 0);
+  VekGlobal::mistakesToCorrect.store(services.mistakesToCorrect ? services.mistakesToCorrect() : 0);
   HWND main = VekGlobal::mainWindow.load();
   if (main) PostMessage(main, WM_WRONGBOOK_BADGES, 0, 0);
   delete this;

@@ -24,9 +24,7 @@ class CCommonFrameThread : public ThreadRequest {
   // The key of 1140 that names a paper's row: a zero-terminated copy of its publish number.
   static std::unique_ptr<char[]> PaperRowKey(const CString& publishNo);
 
-  // The pending-mistake count the main window's badge and the study centre's 错题本 card show:
-  // one process-wide count (VekGlobal::mistakesToCorrect), which the sign-in, this job and the
-  // wrongbook tab's summary keep. And the homework page's work-item-opened flag.
-  static std::atomic<int>& notebookCount;
+  // The homework page's work-item-opened flag. (The pending-mistake count this job refreshes is
+  // VekGlobal::mistakesToCorrect.)
   static std::atomic<bool> workItemOpened;
 };

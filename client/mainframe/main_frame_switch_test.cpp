@@ -4,7 +4,6 @@
 #include <memory>
 #include <string>
 
-#include "client/core/common_frame_thread.h"
 #include "client/core/homework_time.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/vek_global.h"
@@ -37,7 +36,7 @@ class SwitchTest : public mainframetest::MainFrameFixture {
   void TearDown() override {
     MainFrameFixture::TearDown();
     ControllerMakers::Clear();
-    CCommonFrameThread::notebookCount.store(0);
+    VekGlobal::mistakesToCorrect.store(0);
     VekGlobal::specialAccount.store(false);
     VekGlobal::SetActiveUser(UserRow{});
   }
@@ -138,7 +137,7 @@ TEST_F(SwitchTest, WrongbookBadgesByCount) {
                {100, "NewMain\\Icon_RedPoint_Other.png", "", 26}};
   CControlUI* dot = Find(frame_, "Wrongbook_Dot");
   for (const Case& c : cases) {
-    CCommonFrameThread::notebookCount.store(c.count);
+    VekGlobal::mistakesToCorrect.store(c.count);
     EXPECT_EQ(Send(1268), 1);
     EXPECT_TRUE(dot->IsVisible()) << c.count;
     EXPECT_EQ(std::string(dot->GetBkImage()), c.image);
@@ -147,13 +146,13 @@ TEST_F(SwitchTest, WrongbookBadgesByCount) {
     EXPECT_EQ(dot->GetFixedHeight(), 17);
     EXPECT_FALSE(Visible(frame_, "Wrongbook_New"));
   }
-  CCommonFrameThread::notebookCount.store(0);
+  VekGlobal::mistakesToCorrect.store(0);
   Send(1268);
   EXPECT_FALSE(dot->IsVisible());
 
   // Before the student opened the wrongbook: only the "new" marker; the dot keeps its state.
   CConfigTable::SetValueNow("UIConfig", "WrongbookNew", "");
-  CCommonFrameThread::notebookCount.store(5);
+  VekGlobal::mistakesToCorrect.store(5);
   Send(1268);
   EXPECT_TRUE(Visible(frame_, "Wrongbook_New"));
   EXPECT_FALSE(dot->IsVisible());

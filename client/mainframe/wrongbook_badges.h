@@ -14,7 +14,7 @@ class WrongbookBadges {
   void Bind(DuiLib::CPaintManagerUI& pm);
   // The marker by the stored setting; true when it shows.
   bool RefreshNew();
-  // 1268: the marker, then the count by CCommonFrameThread::notebookCount.
+  // 1268: the marker, then the count by VekGlobal::mistakesToCorrect.
   void Refresh();
   // The book was opened: a marker that shows is hidden and never shown again.
   void MarkOpened();

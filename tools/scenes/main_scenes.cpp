@@ -10,7 +10,6 @@
 #include <string>
 
 #include "client/core/app_paths.h"
-#include "client/core/common_frame_thread.h"
 #include "client/core/data_folder.h"
 #include "client/core/log.h"
 #include "client/core/paper_downloads.h"
@@ -485,7 +484,7 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
     CConfigTable::SetValueNow("UIConfig", "WrongbookNew", "1");
     ::SetTimer(nullptr, 0, 800, [](HWND, UINT, UINT_PTR id, DWORD) {
       ::KillTimer(nullptr, id);
-      CCommonFrameThread::notebookCount.store(2);
+      VekGlobal::mistakesToCorrect.store(2);
       ::PostMessage(mainWindow, WM_WRONGBOOK_BADGES, 0, 0);
     });
   }

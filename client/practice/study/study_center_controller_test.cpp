@@ -15,7 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include "client/core/common_frame_thread.h"
 #include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_window.h"
@@ -431,7 +430,7 @@ TEST_F(StudyCenterControllerTest, MiscRowAndPredictedScore) {
   // mistakes revised there are gone from the card when the student comes back to the page.
   for (int count : {2, 0}) {
     SCOPED_TRACE(count);
-    CCommonFrameThread::notebookCount.store(count);
+    VekGlobal::mistakesToCorrect.store(count);
     Leave();
     Enter();
     CControlUI* page = static_cast<CTabLayoutUI*>(In(Box("LyMisc")->GetItemAt(2), "TabMisc"))->GetItemAt(0);

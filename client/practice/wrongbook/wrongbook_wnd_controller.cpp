@@ -4,7 +4,6 @@
 #include <chrono>
 #include <thread>
 
-#include "client/core/common_frame_thread.h"
 #include "client/core/frame_util.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
@@ -231,7 +230,7 @@ void CWrongbookWndController::RefreshSummary() {
     vek::MutexLock g(result->lock);
     for (int i = 0; i < 4; ++i) m_counts[i] = result->done ? result->counts[i] : 0;
   }
-  CCommonFrameThread::notebookCount.store(m_counts[0] + m_counts[1]);
+  VekGlobal::mistakesToCorrect.store(m_counts[0] + m_counts[1]);
   ::PostMessage(VekGlobal::mainWindow.load(), WM_WRONGBOOK_BADGES, 0, 0);
 }
 

@@ -14,7 +14,7 @@
 #include <mutex>
 #include <thread>
 
-#include "client/core/common_frame_thread.h"
+#include "client/core/vek_global.h"
 #include "client/core/message_window.h"
 #include "client/core/window_messages.h"
 #include "client/db/read_write_table.h"
@@ -159,7 +159,7 @@ class WrongbookTabTest : public mainframetest::MainFrameFixture {
     CSrvInterface::SetCachedServerName("");
     CNetCheck::SetNetworkTestForTest(nullptr);
     VekGlobal::SetToken("");
-    CCommonFrameThread::notebookCount.store(0);
+    VekGlobal::mistakesToCorrect.store(0);
     CWrongbookWndController::SetSummaryHoldForTest(1000);
     FrameUtil::Install(&frames_);
     MainFrameFixture::TearDown();
@@ -253,7 +253,7 @@ TEST_F(WrongbookTabTest, AReadWritePageHoldsItsItemsBetweenTwoSpacersWithTheirKi
   EXPECT_TRUE(Visible(frame_, "correct_count"));
   EXPECT_EQ(TextOf(frame_, "correct_count"), "已订正错题(1)>");
   EXPECT_EQ(TextOf(frame_, "clean_wrong"), "订正读写错题");
-  EXPECT_EQ(CCommonFrameThread::notebookCount.load(), 3);
+  EXPECT_EQ(VekGlobal::mistakesToCorrect.load(), 3);
   EXPECT_FALSE(sink_->Of(WM_WRONGBOOK_BADGES).empty());
   const fake::ServiceCall first = service_->Calls("m/mistake/list").front();
   EXPECT_EQ(Param(first, "type"), "2");
@@ -267,14 +267,14 @@ TEST_F(WrongbookTabTest, TheSummaryAloneSetsTheCountsTheBadgeAndHidesTheCorrecte
   ASSERT_TRUE(PumpUntil([&] { return TabPage() == CWrongbookWndController::kTabListen; }));
   EXPECT_EQ(TextOf(frame_, "wrong_count"), "3");
   EXPECT_FALSE(Visible(frame_, "correct_count"));
-  EXPECT_EQ(CCommonFrameThread::notebookCount.load(), 3);
+  EXPECT_EQ(VekGlobal::mistakesToCorrect.load(), 3);
   EXPECT_TRUE(c->ListenSelected());
   // A failed summary reads every count as 0 and takes the badge away.
   service_->Script("m/mistake/summary", {fake::ServiceReply::Raw(500, "down")});
   c->RefreshSummary();
   c->UpdateOptionTexts();
   EXPECT_EQ(TextOf(frame_, "wrong_count"), "0");
-  EXPECT_EQ(CCommonFrameThread::notebookCount.load(), 0);
+  EXPECT_EQ(VekGlobal::mistakesToCorrect.load(), 0);
 }
 
 TEST_F(WrongbookTabTest, TheCorrectedViewShowsThePagerRowOnlyForMoreThanOnePage) {

@@ -430,7 +430,7 @@ TEST(FrameWatchTest, VisibleWindowGetsRefreshAndMainWindowTheNotebookCount) {
   std::vector<Posted> count = main.Take();
   ASSERT_EQ(count.size(), 1u);
   EXPECT_EQ(count[0].msg, 1268u);
-  EXPECT_EQ(CCommonFrameThread::notebookCount, 9);
+  EXPECT_EQ(VekGlobal::mistakesToCorrect, 9);
   EXPECT_FALSE(CCommonFrameThread::workItemOpened);
 
   // A paper's row: its publish number as a text copy with lParam 0 (127 would name a word unit).
