@@ -1,0 +1,599 @@
+#!/usr/bin/env python3
+"""The suite's structure in figures, counted from a tree's files (docs/structure.md).
+
+    structure_figures.py ROOT
+    structure_figures.py ROOT ROOT...
+
+Prints one line a figure, "<figure>: <value>", or "<figure>: absent" where the tree lacks what the
+figure counts (a class, a file, a list); given several trees, one Markdown table of them, a column
+a tree headed by its commit (docs/structure.md's table). ROOT is any checkout of the suite, an older one too: the
+figures of two commits compare because both are read by this script's own reading of a tree.
+
+The reading is scripts/layer_check.py's (imported from beside this script): the tree's source
+files (tree_files), test code told from product code by its path (is_test_path: tools/, fuzz/,
+tests/, *_test/_bench/_fuzz sources, testutil*, folders named test*), an include resolved beside
+the file, then from ROOT, both forms, a system header left out. The layer check also puts a file
+that only test targets build on the test side; that needs a build's target graph, which this
+script does without, so such a file (a fake outside the test paths) counts as product code here.
+Code is searched with comments and string literals blanked (layer_check.CODE_NOISE), except where
+a figure needs the literal (an option's name). The lists a figure counts (THREAD_OWNERS,
+NESTED_DEBT, TEST_CODE_DEBT) are those of ROOT's own scripts/layer_check.py.
+
+The figures, in the order printed:
+
+  umbrella headers        product headers that open "namespace CCommonUtil".
+  umbrella libraries      the libraries those headers are in: a header's library is the nearest
+                          folder above it that holds a CMakeLists.txt.
+  umbrella functions      the functions those headers declare at the namespace's own level
+                          (layer_check.namespace_functions): the distinct names of each header,
+                          summed (a name two headers declare counts twice).
+  umbrella core lines     lines of client/core/common_util.h.
+  umbrella includers      product files that include a header named common_util*.h.
+  umbrella core includers product files that include client/core/common_util.h itself.
+
+  CMainFrameWnd members   the members its class body declares (client/mainframe/main_frame_wnd.h),
+                          as "<all> (<functions> functions, <data> data)": a declaration with a
+                          parameter list is one function (constructors, deleted and inline ones
+                          too), a data declaration one member a name ("int a = 0, b;" two); a
+                          using, friend, typedef, nested type or access label is none.
+  CMainFrameWnd files     the product files that define a member of it outside its body
+                          ("... CMainFrameWnd::name(...) {", its head starting a line).
+  main window parts       the classes declared in client/mainframe/ headers whose names a data
+                          member of CMainFrameWnd holds (by value, in a smart pointer or a list).
+  CCommonFrameWnd members as above, of client/exam/common_frame_wnd.h.
+  CCommonFrameWnd virtuals its member declarations that say "virtual".
+  item window levels      the classes on the longest chain of product classes from CCommonFrameWnd
+                          down to an item window, CCommonFrameWnd the first.
+
+  include circles of files       strongly connected components of more than one file of the
+                                 product files' include graph.
+  include circles of file pairs  the same of the graph of file pairs: a header and its sources of
+                                 the same path less the extension are one node, as a class's files
+                                 are (a class split over pairs that include each other).
+  file pairs in include circles  the nodes of those components.
+  deepest include chain   the includes on the longest path of the file graph with each component
+                          drawn as one node (a component's files counted once each), and on the
+                          next line the path, a component as its first file and "(+n)".
+
+  benches in product folders        *_bench.* files outside tests/, tools/ and fuzz/.
+  testutil files in product folders test code there with a part of its path starting "testutil".
+  product folders holding them      the folders of those two (a test*/ or fuzz/ folder is its
+                                    parent's).
+  benches and testutil files including tools/   those of them that include a file of tools/.
+  top folders with arrows to tools/ the top folders of those files.
+  Engine/Client/Host -> Tools file pairs  the (file, included file of tools/) pairs of those files in
+                                    engine/, client/ and the engine host (evalhost/).
+  test files in product folders     every file of test code there (tests, benches, helpers, fuzz).
+  product folders holding test files their folders, as above.
+  product files including tools/    product files that include a file of tools/.
+  TEST_CODE_DEBT                    the folders ROOT's layer check still lets hold test code.
+
+  layers                  the lines of docs/layers.txt that place something (its ranks).
+  layer entries           the entries of those lines (a folder or a file pattern each).
+  nested layer entries    folder entries inside another entry's folder.
+  layer patterns          entries naming files by pattern.
+  NESTED_DEBT             the nested entries and patterns ROOT's layer check still allows.
+
+  thread-creation sites   the places product code makes a thread: a standard thread built (a
+                          temporary "std::thread(...)" or a named "std::thread t(...)"),
+                          std::async, pthread_create, CreateThread or _beginthread(ex); and the
+                          product files holding them.
+  thread detaches         ".detach()" in product files that hold a standard thread, and
+                          pthread_detach anywhere (as layer_check's thread check finds them).
+  THREAD_OWNERS           the files ROOT's layer check lets hold a thread of their own, and those
+                          of them whose reason says "a window's one-off job".
+
+  registered engine keys  the registrations of an engine option in product code: a call
+                          ".add(" or ".add_optional(" given a quoted key (cfg_keys,
+                          engine/framework/cfg_keys.h), counted where it is written (a record
+                          registered under two sections counts once; a key named by a variable,
+                          as in a loop over a table of names, does not count).
+  keys with a rule        those whose statement goes on to a rule (.at_least, .within, .whole,
+                          .not_empty, .one_of, .each_one_of, .plain_name, .each_plain_name,
+                          .free_text, .numbers).
+  literal option reads    lines of engine/ product code that read an option by its literal name
+                          (scripts/one_place_check.py's LITERAL_READ).
+
+  vek locks               locks of platform/mutex.h declared in product code (layer_check's
+                          LOCK_DECL, as its lock check reads them).
+  unannotated vek locks   those named by no thread-safety annotation (layer_check.lock_errors).
+
+  run_window lines        lines of engine/nn/w2v's definition of run_window, head to closing
+                          brace.
+  longest function of the network   the longest function defined in engine/nn/w2v's sources (a
+                          head starting a line, as above), with its name.
+  viterbi_decode members  the members of class viterbi_decode
+                          (engine/decode/search/viterbi_decode.h), counted as above.
+
+The review that first gave these figures (on 0bb7ee2e) counted them by hand; docs/structure.md
+says where its numbers and these definitions part.
+"""
+import collections
+import importlib.util
+import os
+import re
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import layer_check  # noqa: E402
+import one_place_check  # noqa: E402
+
+ABSENT = "absent"
+CHAIN_PATH = "deepest include chain path"
+UMBRELLA_NS = re.compile(r"\bnamespace\s+CCommonUtil\s*\{")
+UMBRELLA_CORE = "client/core/common_util.h"
+MAIN_FRAME = ("CMainFrameWnd", "client/mainframe/main_frame_wnd.h")
+ITEM_FRAME = ("CCommonFrameWnd", "client/exam/common_frame_wnd.h")
+MAIN_FRAME_FOLDER = "client/mainframe/"
+NET_FOLDER = "engine/nn/w2v/"
+SEARCH = ("viterbi_decode", "engine/decode/search/viterbi_decode.h")
+HOST_TOPS = {"Engine": "engine", "Client": "client", "Host": "evalhost"}
+ONE_OFF_JOB = "a window's one-off job"
+# A class's head with its bases: "class X final : public A, B<C> {".
+CLASS_HEAD = re.compile(r"\b(?:class|struct)\s+(?:[A-Z][A-Z0-9_]*_API\s+)?([A-Za-z_]\w*)\s*(?:final\s*)?"
+                        r"(:[^;{}]*)?\{")
+ACCESS = re.compile(r"\b(?:public|private|protected)\s*:(?!:)")
+NOT_MEMBER = re.compile(r"^(?:using|friend|typedef|static_assert|template\s*<[^>]*>\s*(?:class|struct)|"
+                        r"(?:class|struct|union|enum)\b[^(]*$)")
+REGISTRATION = re.compile(r'\.(?:add|add_optional)\s*\(\s*"')
+# A thread made: a standard thread built (a temporary or a named one), a task, POSIX's or the
+# platform's Windows thread started.
+THREAD_MADE = re.compile(r"\bstd::j?thread\s*(?:\w+\s*)?[({]|\bstd::async\s*\(|\bpthread_create\s*\("
+                         r"|\b(?:CreateThread|_beginthreadex|_beginthread)\s*\(")
+RULE = re.compile(r"\.\s*(?:at_least|within|whole|not_empty|one_of|each_one_of|plain_name|each_plain_name|free_text"
+                  r"|numbers)\s*\(")
+# A function's head at a file's outer level: "type ns::name(" starting a line.
+FUNCTION_HEAD = re.compile(r"^(?:template\s*<[^;{}]*>\s*)?[A-Za-z_][^;{}()=#\n]*?\b((?:[A-Za-z_]\w*::)*~?[A-Za-z_]\w*)\s*\(",
+                           re.M)
+
+
+def tree_lists(root):
+    """ROOT's own layer check as a module (its lists), or None when the tree has none."""
+    path = os.path.join(root, "scripts", "layer_check.py")
+    if not os.path.isfile(path):
+        return None
+    spec = importlib.util.spec_from_file_location("tree_layer_check", path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+def matching_close(text, i, opening="{", closing="}"):
+    """The index just past the bracket that closes the one opened before text[i]."""
+    depth = 1
+    while i < len(text) and depth:
+        depth += {opening: 1, closing: -1}.get(text[i], 0)
+        i += 1
+    return i
+
+
+def strip_angles(text):
+    """Template arguments taken out ("std::function<void(int)> f" -> "std::function f")."""
+    out, depth = [], 0
+    for c in text:
+        if c == "<":
+            depth += 1
+        elif c == ">" and depth:
+            depth -= 1
+        elif not depth:
+            out.append(c)
+    return "".join(out)
+
+
+def class_body(code, name):
+    """The body (between its braces) of the class name's definition in code, or None."""
+    for m in CLASS_HEAD.finditer(code):
+        if m.group(1) == name:
+            return code[m.end():matching_close(code, m.end()) - 1]
+    return None
+
+
+def declaration(text):
+    """(names, is_function) of one member declaration's text: a function is one name, a data
+    declaration one a declarator ("int a = 0, b;" two)."""
+    plain = strip_angles(re.sub(r"\boperator\s*(?:\(\s*\)|[^\s(]+)\s*\(", "operator(", text))
+    if "(" in plain.split("=")[0].split("{")[0]:
+        return 1, True
+    depth, names = 0, 1
+    for c in plain:
+        depth += {"(": 1, "{": 1, "[": 1, ")": -1, "}": -1, "]": -1}.get(c, 0)
+        names += c == "," and depth == 0
+    return names, False
+
+
+def class_members(body):
+    """The member declarations of a class body: (text, names, is_function) each."""
+    members, head, i = [], [], 0
+    body = ACCESS.sub(" ", body)
+    while i < len(body):
+        c = body[i]
+        if c == "{":
+            end = matching_close(body, i + 1)
+            text = " ".join("".join(head).split())
+            if declaration(text)[1] and not NOT_MEMBER.match(text):
+                members.append((text + " {}", 1, True))  # an inline body ends the declaration
+                head = []
+                if body[end:].lstrip().startswith(";"):
+                    end = body.index(";", end) + 1
+            else:
+                head.append(" {} ")  # a brace initialiser or a nested type's body
+            i = end
+            continue
+        if c == ";":
+            text = " ".join("".join(head).split())
+            head = []
+            if text and not NOT_MEMBER.match(text):
+                members.append((text, *declaration(text)))
+        else:
+            head.append(c)
+        i += 1
+    return members
+
+
+def component_order(graph):
+    """Strongly connected components of graph (node -> set of nodes), each a sorted list."""
+    index, low, stack, on, out = {}, {}, [], set(), []
+    for start in sorted(graph):
+        if start in index:
+            continue
+        work = [(start, iter(sorted(graph[start])))]
+        index[start] = low[start] = len(index)
+        stack.append(start)
+        on.add(start)
+        while work:
+            node, edges = work[-1]
+            for nxt in edges:
+                if nxt not in index:
+                    index[nxt] = low[nxt] = len(index)
+                    stack.append(nxt)
+                    on.add(nxt)
+                    work.append((nxt, iter(sorted(graph[nxt]))))
+                    break
+                if nxt in on:
+                    low[node] = min(low[node], index[nxt])
+            else:
+                work.pop()
+                if work:
+                    low[work[-1][0]] = min(low[work[-1][0]], low[node])
+                if low[node] == index[node]:
+                    comp = []
+                    while True:
+                        top = stack.pop()
+                        on.discard(top)
+                        comp.append(top)
+                        if top == node:
+                            break
+                    out.append(sorted(comp))
+    return out
+
+
+def deepest_chain(graph, components):
+    """The longest path (in files) of graph with each component as one node: [component, ...]."""
+    comp_of = {n: i for i, comp in enumerate(components) for n in comp}
+    edges = collections.defaultdict(set)
+    for node, targets in graph.items():
+        for t in targets:
+            if comp_of[node] != comp_of[t]:
+                edges[comp_of[node]].add(comp_of[t])
+    best = {}  # component -> (files on the longest path from it, next component)
+    # Tarjan's order lists a component after every component it reaches.
+    for i, comp in enumerate(components):
+        options = [(best[j][0], -j, j) for j in edges[i]]
+        length, _, nxt = max(options) if options else (0, 0, None)
+        best[i] = (length + len(comp), nxt)
+    if not best:
+        return []
+    at = max(best, key=lambda i: (best[i][0], components[i][0]))
+    chain = []
+    while at is not None:
+        chain.append(components[at])
+        at = best[at][1]
+    return chain
+
+
+class Tree:
+    """A tree's files read once: product code, the include graph, test code."""
+
+    def __init__(self, root):
+        self.root = root
+        self.files = layer_check.tree_files(root)
+        file_set = set(self.files)
+        self.product = [f for f in self.files if not layer_check.is_test_path(f)]
+        self.test = [f for f in self.files if layer_check.is_test_path(f)]
+        self.text, self.code = {}, {}
+        self.includes = collections.defaultdict(set)  # file -> files of the tree it includes
+        for rel in self.files:
+            with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
+                text = f.read()
+            self.text[rel] = text
+            self.code[rel] = layer_check.CODE_NOISE.sub(lambda m: "\n" * m.group().count("\n"), text)
+            for quoted, angled in layer_check.INCLUDE.findall(text):
+                if quoted:
+                    local = layer_check.norm(os.path.normpath(os.path.join(os.path.dirname(rel), quoted)))
+                    target = local if local in file_set else layer_check.norm(os.path.normpath(quoted))
+                else:
+                    target = layer_check.norm(os.path.normpath(angled))
+                if target in file_set and target != rel:
+                    self.includes[rel].add(target)
+        product_set = set(self.product)
+        self.product_graph = {f: {t for t in self.includes[f] if t in product_set} for f in self.product}
+
+    def library(self, rel):
+        folder = os.path.dirname(rel)
+        while folder and not os.path.isfile(os.path.join(self.root, folder, "CMakeLists.txt")):
+            folder = os.path.dirname(folder)
+        return folder
+
+
+def umbrella_figures(tree):
+    headers = [f for f in tree.product if f.endswith((".h", ".hpp")) and UMBRELLA_NS.search(tree.code[f])]
+    functions = sum(len({name for ns, name in layer_check.namespace_functions(tree.code[h]) if ns == "CCommonUtil"})
+                    for h in headers)
+    includers = [f for f in tree.product
+                 if any(re.match(r"common_util\w*\.h$", os.path.basename(t)) for t in tree.includes[f])]
+    return [
+        ("umbrella headers", len(headers)),
+        ("umbrella libraries", len({tree.library(h) for h in headers})),
+        ("umbrella functions", functions),
+        ("umbrella core lines", tree.text[UMBRELLA_CORE].count("\n") if UMBRELLA_CORE in tree.text else ABSENT),
+        ("umbrella includers", len(includers)),
+        ("umbrella core includers", sum(1 for f in tree.product if UMBRELLA_CORE in tree.includes[f])),
+    ]
+
+
+def members_of(tree, cls, header):
+    if header not in tree.code:
+        return None
+    body = class_body(tree.code[header], cls)
+    return None if body is None else class_members(body)
+
+
+def count_members(members):
+    functions = sum(names for _, names, f in members if f)
+    data = sum(names for _, names, f in members if not f)
+    return f"{functions + data} ({functions} functions, {data} data)"
+
+
+def derived_levels(tree, base):
+    bases = collections.defaultdict(set)  # class -> the classes derived from it
+    for rel in tree.product:
+        if not rel.endswith((".h", ".hpp", ".cpp")):
+            continue
+        for m in CLASS_HEAD.finditer(tree.code[rel]):
+            for b in re.findall(r"([A-Za-z_][\w:]*)\s*(?:<[^,{]*>)?\s*(?:,|$)", (m.group(2) or ":")[1:] + ","):
+                bases[b.split("::")[-1]].add(m.group(1))
+
+    def depth(cls, seen):
+        return 1 + max((depth(d, seen | {d}) for d in bases[cls] if d not in seen), default=0)
+
+    return depth(base, {base})
+
+
+def frame_figures(tree):
+    out = []
+    cls, header = MAIN_FRAME
+    members = members_of(tree, cls, header)
+    if members is None:
+        out += [(f"{cls} members", ABSENT), (f"{cls} files", ABSENT), ("main window parts", ABSENT)]
+    else:
+        files = {rel for rel in tree.product if not rel.endswith((".h", ".hpp"))
+                 and any(name.split("::")[-2:-1] == [cls] for _, name in function_lengths(tree.code[rel]))}
+        mainframe_classes = {m.group(1) for rel in tree.product if rel.startswith(MAIN_FRAME_FOLDER)
+                             and rel.endswith((".h", ".hpp")) for m in CLASS_HEAD.finditer(tree.code[rel])}
+        mainframe_classes.discard(cls)
+        parts = set()
+        for text, _, is_function in members:
+            if not is_function:
+                parts |= set(re.findall(r"[A-Za-z_]\w*", text.split("=")[0])) & mainframe_classes
+        out += [(f"{cls} members", count_members(members)), (f"{cls} files", len(files)),
+                ("main window parts", len(parts))]
+    cls, header = ITEM_FRAME
+    members = members_of(tree, cls, header)
+    if members is None:
+        out += [(f"{cls} members", ABSENT), (f"{cls} virtuals", ABSENT), ("item window levels", ABSENT)]
+    else:
+        out += [(f"{cls} members", count_members(members)),
+                (f"{cls} virtuals", sum(1 for text, _, _ in members if re.search(r"\bvirtual\b", text))),
+                ("item window levels", derived_levels(tree, cls))]
+    return out
+
+
+def include_figures(tree):
+    components = component_order(tree.product_graph)
+    circles = [c for c in components if len(c) > 1]
+    pairs = collections.defaultdict(set)  # a file pair (path without its extension) -> pairs it includes
+    for f, targets in tree.product_graph.items():
+        pairs[pair_of(f)] |= {pair_of(t) for t in targets} - {pair_of(f)}
+    pair_circles = [c for c in component_order(pairs) if len(c) > 1]
+    chain = deepest_chain(tree.product_graph, components)
+    shown = " -> ".join(c[0] + (f" (+{len(c) - 1})" if len(c) > 1 else "") for c in chain)
+    return [("include circles of files", len(circles)), ("include circles of file pairs", len(pair_circles)),
+            ("file pairs in include circles", sum(len(c) for c in pair_circles)),
+            ("deepest include chain", max(sum(len(c) for c in chain) - 1, 0)),
+            (CHAIN_PATH, shown or ABSENT)]
+
+
+def pair_of(rel):
+    return os.path.splitext(rel)[0]
+
+
+def product_folder(rel):
+    """The product folder a file of test code sits in (a testutil/ folder's is its parent's)."""
+    parts = rel.split("/")[:-1]
+    while parts and (parts[-1].startswith("test") or parts[-1] == "fuzz"):
+        parts.pop()
+    return "/".join(parts)
+
+
+def test_code_figures(tree, lists):
+    in_product = [f for f in tree.test if "/" in f and f.split("/")[0] not in layer_check.TEST_TREES]
+    benches = [f for f in in_product if re.search(r"_bench\.\w+$", f)]
+    helpers = [f for f in in_product if any(p.startswith("testutil") for p in f.split("/"))]
+    held = benches + helpers
+    tools_of = {f: {t for t in tree.includes[f] if t.startswith("tools/")} for f in held}
+    including = [f for f in held if tools_of[f]]
+    by_top = collections.Counter()
+    for f in including:
+        by_top[f.split("/")[0]] += len(tools_of[f])
+    out = [
+        ("benches in product folders", len(benches)),
+        ("testutil files in product folders", len(helpers)),
+        ("product folders holding them", len({product_folder(f) for f in held})),
+        ("benches and testutil files including tools/", len(including)),
+        ("top folders with arrows to tools/", len(by_top)),
+    ]
+    for name, top in HOST_TOPS.items():
+        out.append((f"{name} -> Tools file pairs", by_top.get(top, 0)))
+    out += [
+        ("test files in product folders", len(in_product)),
+        ("product folders holding test files", len({product_folder(f) for f in in_product})),
+        ("product files including tools/",
+         sum(1 for f in tree.product if any(t.startswith("tools/") for t in tree.includes[f]))),
+    ]
+    debt = getattr(lists, "TEST_CODE_DEBT", None)
+    out.append(("TEST_CODE_DEBT", ABSENT if debt is None else len(debt)))
+    return out
+
+
+def layer_figures(tree, lists):
+    path = os.path.join(tree.root, "docs", "layers.txt")
+    names = ("layers", "layer entries", "nested layer entries", "layer patterns")
+    if not os.path.isfile(path):
+        return [(n, ABSENT) for n in names] + [("NESTED_DEBT", ABSENT)]
+    layers = layer_check.Layers(path)
+    ranks = set(layers.folders.values()) | {r for _, r in layers.patterns}
+    nested = [e for e in layers.folders if any(e != f and e.startswith(f + "/") for f in layers.folders)]
+    debt = getattr(lists, "NESTED_DEBT", None)
+    values = (len(ranks), len(layers.folders) + len(layers.patterns), len(nested), len(layers.patterns))
+    return list(zip(names, values)) + [("NESTED_DEBT", ABSENT if debt is None else len(debt))]
+
+
+def thread_figures(tree, lists):
+    code = {f: tree.code[f] for f in tree.product}
+    sites = {f: len(THREAD_MADE.findall(c)) for f, c in code.items()}
+    detaches = sum(len(layer_check.POSIX_DETACH.findall(c))
+                   + (len(layer_check.DETACH.findall(c)) if layer_check.STD_THREAD.search(c) else 0)
+                   for c in code.values())
+    owners = getattr(lists, "THREAD_OWNERS", None)
+    return [
+        ("thread-creation sites", sum(sites.values())),
+        ("files with thread-creation sites", sum(1 for n in sites.values() if n)),
+        ("thread detaches", detaches),
+        ("THREAD_OWNERS", ABSENT if owners is None else len(owners)),
+        ("THREAD_OWNERS one-off jobs", ABSENT if owners is None
+         else sum(1 for why in owners.values() if ONE_OFF_JOB in why)),
+    ]
+
+
+def option_figures(tree):
+    engine = [f for f in tree.product if f.startswith("engine/")]
+    keys = rules = reads = 0
+    for rel in engine:
+        text = one_place_check.strip_comments(tree.text[rel])
+        for m in REGISTRATION.finditer(text):
+            keys += 1
+            end = text.find(";", m.end())
+            rules += bool(RULE.search(text, m.end(), end if end >= 0 else len(text)))
+        reads += sum(1 for line in text.split("\n") if one_place_check.LITERAL_READ.search(line))
+    return [("registered engine keys", keys), ("keys with a rule", rules), ("literal option reads", reads)]
+
+
+def lock_figures(tree):
+    code = {f: tree.code[f] for f in tree.product}
+    includers = collections.defaultdict(set)
+    for f, targets in tree.product_graph.items():
+        for t in targets:
+            includers[t].add(f)
+    locks = 0
+    for rel, c in code.items():
+        if rel in layer_check.LOCK_FILES:
+            continue
+        accessors = {m.group(3): m.group(2) for m in layer_check.LOCK_ACCESSOR.finditer(c)}
+        for m in layer_check.LOCK_DECL.finditer(c):
+            if m.group(3) == "(" and (m.group(1) or m.group(2) in accessors.values()):
+                continue
+            locks += 1
+    return [("vek locks", locks), ("unannotated vek locks", len(layer_check.lock_errors(code, includers)))]
+
+
+def function_lengths(code):
+    """(lines, name) of each function defined at a file's outer level (its head starting a line)."""
+    out = []
+    for m in FUNCTION_HEAD.finditer(code):
+        close = matching_close(code, m.end(), "(", ")")
+        brace = code.find("{", close)
+        if brace < 0 or 0 <= code.find(";", close) < brace or "=" in code[close:brace]:
+            continue
+        end = matching_close(code, brace + 1)
+        out.append((code.count("\n", m.start(), end) + 1, m.group(1)))
+    return out
+
+
+def network_figures(tree):
+    lengths = [n for rel in tree.product if rel.startswith(NET_FOLDER) and rel.endswith(".cpp")
+               for n in function_lengths(tree.code[rel])]
+    window = [lines for lines, name in lengths if name.split("::")[-1] == "run_window"]
+    longest = max(lengths, default=None)
+    cls, header = SEARCH
+    members = members_of(tree, cls, header)
+    return [("run_window lines", window[0] if window else ABSENT),
+            ("longest function of the network", f"{longest[0]} ({longest[1]})" if longest else ABSENT),
+            (f"{cls} members", ABSENT if members is None else count_members(members))]
+
+
+def figures(root):
+    root = os.path.realpath(root)
+    tree = Tree(root)
+    lists = tree_lists(root)
+    return (umbrella_figures(tree) + frame_figures(tree) + include_figures(tree) + test_code_figures(tree, lists)
+            + layer_figures(tree, lists) + thread_figures(tree, lists) + option_figures(tree) + lock_figures(tree)
+            + network_figures(tree))
+
+
+def commit_of(root):
+    """The short commit of a checkout, or its path when it is none."""
+    try:
+        done = subprocess.run(["git", "-C", root, "rev-parse", "--short=8", "HEAD"], capture_output=True,
+                              text=True, check=False)
+    except OSError:
+        return root
+    return done.stdout.strip() if done.returncode == 0 and done.stdout.strip() else root
+
+
+def table(roots):
+    """The figures of several trees as a Markdown table, a column a tree headed by its commit; the
+    include chains' paths below it."""
+    columns = [(commit_of(r), dict(figures(r))) for r in roots]
+    names = [name for name, _ in figures_order(columns)]
+    lines = ["| figure | " + " | ".join(c for c, _ in columns) + " |", "|---" * (len(columns) + 1) + "|"]
+    for name in names:
+        if name != CHAIN_PATH:
+            lines.append(f"| {name} | " + " | ".join(str(v.get(name, ABSENT)) for _, v in columns) + " |")
+    lines.append("")
+    lines += [f"{CHAIN_PATH} ({c}): {v.get(CHAIN_PATH, ABSENT)}" for c, v in columns]
+    return lines
+
+
+def figures_order(columns):
+    seen = {}
+    for _, values in columns:
+        for name in values:
+            seen.setdefault(name, None)
+    return list(seen.items())
+
+
+def main(argv):
+    if len(argv) < 2 or not all(os.path.isdir(r) for r in argv[1:]):
+        print(__doc__, file=sys.stderr)
+        return 2
+    if len(argv) > 2:
+        print("\n".join(table(argv[1:])))
+        return 0
+    for name, value in figures(argv[1]):
+        print(f"{name}: {value}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

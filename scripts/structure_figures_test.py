@@ -1,0 +1,140 @@
+#!/usr/bin/env python3
+"""structure_figures.py on a small tree of its own: a circle of two headers, a chain of three
+files, a detached thread, test code in a product folder that includes tools/."""
+import contextlib
+import io
+import os
+import tempfile
+import unittest
+
+import structure_figures
+
+FILES = {
+    # A circle of two headers, and a chain of three files below it: app.cpp -> a.h -> b.h -> c.h.
+    "lib/a.h": '#pragma once\n#include "lib/b.h"\n',
+    "lib/b.h": '#pragma once\n#include "a.h"\n#include <lib/c.h>\n#include <vector>\n',
+    "lib/c.h": "#pragma once\n",
+    "app/app.cpp": '#include "lib/a.h"\n',
+    # A pair circle without a file circle: each source includes the other's header.
+    "pair/x.h": "#pragma once\n", "pair/x.cpp": '#include "pair/y.h"\n',
+    "pair/y.h": "#pragma once\n", "pair/y.cpp": '#include "pair/x.h"\n',
+    # One thread made and let go; a named one joined; a detach that is no thread's.
+    "app/jobs.cpp": ("#include <thread>\n"
+                     "void Go() { std::thread([] {}).detach(); }\n"
+                     "void Wait() { std::thread t([] {}); t.join(); }\n"
+                     '// std::thread(comment).detach();\nconst char* k = "std::thread(x)";\n'),
+    "app/module.cpp": "void Drop(Module* m) { m->detach(); }\n",
+    # Test code in a product folder: a test, a bench and a helper that includes tools/.
+    "app/app_test.cpp": '#include "app/testutil/fixture.h"\n',
+    "app/app_bench.cpp": "int main() {}\n",
+    "app/testutil/fixture.h": '#include "tools/fake/fake.h"\n#include "tools/fake/other.h"\n',
+    "tools/fake/fake.h": "#pragma once\n", "tools/fake/other.h": "#pragma once\n",
+    "tests/app/moved_test.cpp": '#include "tools/fake/fake.h"\n',
+}
+CLASS = """class Frame : public Base {
+ public:
+  Frame();
+  Frame(const Frame&) = delete;
+  Frame& operator=(const Frame&) = delete;
+  virtual ~Frame();
+  using Base::Show;
+  friend class Helper;
+  struct Part { int x = 0; void f(); };
+  enum class Kind { a, b };
+  int Count() const { return n_; }
+  bool operator()(int) const;
+ private:
+  int n_ = 0, m_{1};
+  std::function<void(int)> done_;
+  std::map<int, int> map_;
+  Part part_;
+};
+"""
+
+
+def write_tree(root, files):
+    for rel, text in files.items():
+        path = os.path.join(root, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text)
+
+
+class StructureFiguresTest(unittest.TestCase):
+    def figures(self, files):
+        with tempfile.TemporaryDirectory() as root:
+            write_tree(root, files)
+            out = io.StringIO()
+            with contextlib.redirect_stdout(out):
+                self.assertEqual(structure_figures.main(["structure_figures.py", root]), 0)
+        return dict(line.split(": ", 1) for line in out.getvalue().splitlines())
+
+    def test_table_of_two_trees(self):
+        with tempfile.TemporaryDirectory() as before, tempfile.TemporaryDirectory() as after:
+            write_tree(before, FILES)
+            write_tree(after, {"lib/c.h": "#pragma once\n"})
+            out = io.StringIO()
+            with contextlib.redirect_stdout(out):
+                self.assertEqual(structure_figures.main(["structure_figures.py", before, after]), 0)
+        lines = out.getvalue().splitlines()
+        self.assertEqual(lines[0], f"| figure | {before} | {after} |")  # no checkout: the path heads it
+        self.assertIn("| thread detaches | 1 | 0 |", lines)
+        self.assertIn("| run_window lines | absent | absent |", lines)
+        self.assertTrue(lines[-1].startswith(f"deepest include chain path ({after}): lib/c.h"), lines[-1])
+
+    def test_tree(self):
+        got = self.figures(FILES)
+        for name, value in [
+            ("include circles of files", "1"),
+            ("include circles of file pairs", "2"),  # lib/a+lib/b, pair/x+pair/y
+            ("deepest include chain", "3"),  # app.cpp -> a.h -> b.h -> c.h, the circle's files once each
+            ("thread-creation sites", "2"),
+            ("files with thread-creation sites", "1"),
+            ("thread detaches", "1"),
+            ("benches in product folders", "1"),
+            ("testutil files in product folders", "1"),
+            ("product folders holding them", "1"),
+            ("benches and testutil files including tools/", "1"),
+            ("Client -> Tools file pairs", "0"),
+            ("test files in product folders", "3"),
+            ("product files including tools/", "0"),
+        ]:
+            with self.subTest(figure=name):
+                self.assertEqual(got[name], value)
+        self.assertTrue(got["deepest include chain path"].startswith("app/app.cpp -> lib/a.h (+1) -> lib/c.h"),
+                        got["deepest include chain path"])
+
+    def test_what_a_tree_lacks_is_absent(self):
+        got = self.figures({"lib/c.h": "#pragma once\n"})
+        for name in ("CMainFrameWnd members", "CCommonFrameWnd virtuals", "main window parts", "layers",
+                     "THREAD_OWNERS", "NESTED_DEBT", "run_window lines", "viterbi_decode members",
+                     "umbrella core lines"):
+            with self.subTest(figure=name):
+                self.assertEqual(got[name], "absent")
+        self.assertEqual(got["umbrella headers"], "0")
+
+    def test_class_members(self):
+        body = structure_figures.class_body(CLASS, "Frame")
+        members = structure_figures.class_members(body)
+        functions = [text for text, _, f in members if f]
+        self.assertEqual(len(functions), 6, functions)  # the two operators, the deleted and inline ones
+        self.assertEqual(structure_figures.count_members(members), "11 (6 functions, 5 data)")
+        self.assertEqual(sum(1 for text, _, _ in members if "virtual" in text), 1)
+
+    def test_levels_and_parts(self):
+        frame = ("#pragma once\n" + CLASS.replace("Frame", "CCommonFrameWnd")
+                 + "class Step : public CCommonFrameWnd {};\nclass Listen final : public ns::Step {};\n")
+        main = ("#pragma once\nclass Loops {};\nclass CMainFrameWnd : public Base {\n void Go();\n"
+                " std::unique_ptr<Loops> loops_;\n Loops other_;\n int n_;\n};\n")
+        got = self.figures({"client/exam/common_frame_wnd.h": frame, "client/mainframe/main_frame_wnd.h": main,
+                            "client/mainframe/main_frame_wnd.cpp": "void CMainFrameWnd::Go() {}\n",
+                            "client/mainframe/more.cpp": "void CMainFrameWnd::Go();\n"})
+        self.assertEqual(got["item window levels"], "3")
+        self.assertEqual(got["CCommonFrameWnd virtuals"], "1")
+        self.assertEqual(got["main window parts"], "1")
+        self.assertEqual(got["CMainFrameWnd members"], "4 (1 functions, 3 data)")
+        self.assertEqual(got["CMainFrameWnd files"], "1")
+
+
+if __name__ == "__main__":
+    unittest.main()
