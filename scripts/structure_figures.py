@@ -53,12 +53,13 @@ The figures, in the order printed:
   file pairs in include circles  the nodes of those components.
   deepest include chain   the includes on the longest path of the file graph with each component
                           drawn as one node (a component's files counted once each), and on the
-                          next line the path, a component as its first file and "(+n)".
+                          next line the path, a component as its first file and "(+n)" (of
+                          paths as long, the first by its files' names).
 
   benches in product folders        *_bench.* files outside tests/, tools/ and fuzz/.
   testutil files in product folders test code there with a part of its path starting "testutil".
-  product folders holding them      the folders of those two (a test*/ or fuzz/ folder is its
-                                    parent's).
+  product folders holding testutil files   the folders of those (a test*/ or fuzz/ folder is
+                                    its parent's).
   benches and testutil files including tools/   those of them that include a file of tools/.
   top folders with arrows to tools/ the top folders of those files.
   Engine/Client/Host -> Tools file pairs  the (file, included file of tools/) pairs of those files in
@@ -115,6 +116,7 @@ import re
 import subprocess
 import sys
 
+sys.dont_write_bytecode = True  # leave no cache in this folder or in a measured tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import layer_check  # noqa: E402
 import one_place_check  # noqa: E402
@@ -279,12 +281,14 @@ def deepest_chain(graph, components):
     best = {}  # component -> (files on the longest path from it, next component)
     # Tarjan's order lists a component after every component it reaches.
     for i, comp in enumerate(components):
-        options = [(best[j][0], -j, j) for j in edges[i]]
-        length, _, nxt = max(options) if options else (0, 0, None)
+        options = [(-best[j][0], components[j][0], j) for j in edges[i]]
+        length, _, nxt = min(options) if options else (0, "", None)
+        length = -length
         best[i] = (length + len(comp), nxt)
     if not best:
         return []
-    at = max(best, key=lambda i: (best[i][0], components[i][0]))
+    longest = max(length for length, _ in best.values())
+    at = min((i for i in best if best[i][0] == longest), key=lambda i: components[i][0])
     chain = []
     while at is not None:
         chain.append(components[at])
@@ -439,7 +443,7 @@ def test_code_figures(tree, lists):
     out = [
         ("benches in product folders", len(benches)),
         ("testutil files in product folders", len(helpers)),
-        ("product folders holding them", len({product_folder(f) for f in held})),
+        ("product folders holding testutil files", len({product_folder(f) for f in helpers})),
         ("benches and testutil files including tools/", len(including)),
         ("top folders with arrows to tools/", len(by_top)),
     ]

@@ -93,7 +93,7 @@ class StructureFiguresTest(unittest.TestCase):
             ("thread detaches", "1"),
             ("benches in product folders", "1"),
             ("testutil files in product folders", "1"),
-            ("product folders holding them", "1"),
+            ("product folders holding testutil files", "1"),
             ("benches and testutil files including tools/", "1"),
             ("Client -> Tools file pairs", "0"),
             ("test files in product folders", "3"),
