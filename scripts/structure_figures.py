@@ -38,8 +38,9 @@ The figures, in the order printed:
                           using, friend, typedef, nested type or access label is none.
   CMainFrameWnd files     the product files that define a member of it outside its body
                           ("... CMainFrameWnd::name(...) {", its head starting a line).
-  main window parts       the classes declared in client/mainframe/ headers whose names a data
-                          member of CMainFrameWnd holds (by value, in a smart pointer or a list).
+  main window parts       the data members of CMainFrameWnd that own an object of a class
+                          declared in a client/mainframe/ header: by value, in a smart pointer or
+                          a list (a raw pointer or a reference owns nothing).
   CCommonFrameWnd members as above, of client/exam/common_frame_wnd.h.
   CCommonFrameWnd virtuals its member declarations that say "virtual".
   item window levels      the classes on the longest chain of product classes from CCommonFrameWnd
@@ -386,12 +387,13 @@ def frame_figures(tree):
         mainframe_classes = {m.group(1) for rel in tree.product if rel.startswith(MAIN_FRAME_FOLDER)
                              and rel.endswith((".h", ".hpp")) for m in CLASS_HEAD.finditer(tree.code[rel])}
         mainframe_classes.discard(cls)
-        parts = set()
-        for text, _, is_function in members:
-            if not is_function:
-                parts |= set(re.findall(r"[A-Za-z_]\w*", text.split("=")[0])) & mainframe_classes
+        parts = 0
+        for text, names, is_function in members:
+            owned = {m.group(1) for m in re.finditer(r"\b([A-Za-z_]\w*)\s*[<>\w]", text.split("=")[0] + " ")}
+            if not is_function and owned & mainframe_classes:
+                parts += names
         out += [(f"{cls} members", count_members(members)), (f"{cls} files", len(files)),
-                ("main window parts", len(parts))]
+                ("main window parts", parts)]
     cls, header = ITEM_FRAME
     members = members_of(tree, cls, header)
     if members is None:

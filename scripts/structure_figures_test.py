@@ -125,14 +125,14 @@ class StructureFiguresTest(unittest.TestCase):
         frame = ("#pragma once\n" + CLASS.replace("Frame", "CCommonFrameWnd")
                  + "class Step : public CCommonFrameWnd {};\nclass Listen final : public ns::Step {};\n")
         main = ("#pragma once\nclass Loops {};\nclass CMainFrameWnd : public Base {\n void Go();\n"
-                " std::unique_ptr<Loops> loops_;\n Loops other_;\n int n_;\n};\n")
+                " std::unique_ptr<Loops> loops_;\n Loops other_, more_;\n Loops* seen_;\n int n_;\n};\n")
         got = self.figures({"client/exam/common_frame_wnd.h": frame, "client/mainframe/main_frame_wnd.h": main,
                             "client/mainframe/main_frame_wnd.cpp": "void CMainFrameWnd::Go() {}\n",
                             "client/mainframe/more.cpp": "void CMainFrameWnd::Go();\n"})
         self.assertEqual(got["item window levels"], "3")
         self.assertEqual(got["CCommonFrameWnd virtuals"], "1")
-        self.assertEqual(got["main window parts"], "1")
-        self.assertEqual(got["CMainFrameWnd members"], "4 (1 functions, 3 data)")
+        self.assertEqual(got["main window parts"], "3")  # the raw pointer owns nothing
+        self.assertEqual(got["CMainFrameWnd members"], "6 (1 functions, 5 data)")
         self.assertEqual(got["CMainFrameWnd files"], "1")
 
 
