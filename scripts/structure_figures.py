@@ -6,8 +6,8 @@
 
 Prints one line a figure, "<figure>: <value>", or "<figure>: absent" where the tree lacks what the
 figure counts (a class, a file, a list); given several trees, one Markdown table of them, a column
-a tree headed by its commit (docs/structure.md's table). ROOT is any checkout of the suite, an older one too: the
-figures of two commits compare because both are read by this script's own reading of a tree.
+a tree headed by its commit (docs/structure.md's table). ROOT is any checkout of the suite, an
+older one too: the figures of two commits compare because this script reads both the same way.
 
 The reading is scripts/layer_check.py's (imported from beside this script): the tree's source
 files (tree_files), test code told from product code by its path (is_test_path: tools/, fuzz/,
@@ -147,8 +147,8 @@ THREAD_MADE = re.compile(r"\bstd::j?thread\s*(?:\w+\s*)?[({]|\bstd::async\s*\(|\
 RULE = re.compile(r"\.\s*(?:at_least|within|whole|not_empty|one_of|each_one_of|plain_name|each_plain_name|free_text"
                   r"|numbers)\s*\(")
 # A function's head at a file's outer level: "type ns::name(" starting a line.
-FUNCTION_HEAD = re.compile(r"^(?:template\s*<[^;{}]*>\s*)?[A-Za-z_][^;{}()=#\n]*?\b((?:[A-Za-z_]\w*::)*~?[A-Za-z_]\w*)\s*\(",
-                           re.M)
+FUNCTION_HEAD = re.compile(r"^(?:template\s*<[^;{}]*>\s*)?[A-Za-z_][^;{}()=#\n]*?"
+                           r"\b((?:[A-Za-z_]\w*::)*~?[A-Za-z_]\w*)\s*\(", re.M)
 
 
 def tree_lists(root):
