@@ -7,7 +7,7 @@
 #include "client/db/ppt_page_table.h"
 #include "client/practice/homework/listen_class_record.h"
 #include "client/practice/homework/listen_class_util.h"
-#include "client/practice/homework/testutil/homework_fixture.h"
+#include "tests/client/practice/homework/testutil/homework_fixture.h"
 #include "client/server/tips_records.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "client/db/resource_tables.h"
 #include "client/practice/Word/word_data.h"
 #include "client/practice/homework/homework_frames.h"
-#include "client/practice/homework/testutil/homework_fixture.h"
+#include "tests/client/practice/homework/testutil/homework_fixture.h"
 #include "client/ui/frame_makers.h"
 #include "client/ui/own_controls.h"
 #include "client/ui/sound_wave_ui.h"

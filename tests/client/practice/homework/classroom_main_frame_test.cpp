@@ -44,7 +44,7 @@
 #include "client/practice/homework/homework_frames.h"
 #include "client/practice/homework/listen_class_record.h"
 #include "client/practice/homework/listen_class_util.h"
-#include "client/practice/homework/testutil/homework_fixture.h"
+#include "tests/client/practice/homework/testutil/homework_fixture.h"
 #include "client/practice/homework/web_result_wnd.h"
 #include "client/scoring/ai_cloud_task.h"
 #include "client/scoring/engine_util.h"

@@ -17,7 +17,7 @@
 #include "client/practice/homework/homework_frames.h"
 #include "client/practice/homework/homework_replies.h"
 #include "client/practice/homework/limit_time_tip_frame.h"
-#include "client/practice/homework/testutil/homework_fixture.h"
+#include "tests/client/practice/homework/testutil/homework_fixture.h"
 #include "client/ui/frame_makers.h"
 #include "tools/fakeservice/rank_routes.h"
 
