@@ -22,7 +22,7 @@
 #include "client/db/user_util.h"
 #include "client/mainframe/module_cards.h"
 #include "client/mainframe/page_frame_openers.h"
-#include "client/practice/study/testutil/study_student.h"
+#include "tests/client/practice/study/testutil/study_student.h"
 #include "tests/client/server/testutil/net_fixture.h"
 #include "client/ui/common_control_ui.h"
 #include "client/ui/float_layout_ui.h"

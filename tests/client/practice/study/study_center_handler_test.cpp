@@ -21,7 +21,7 @@
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
 #include "client/paper/controller_mgr.h"
-#include "client/practice/study/testutil/study_student.h"
+#include "tests/client/practice/study/testutil/study_student.h"
 #include "tests/client/server/testutil/net_fixture.h"
 #include "client/server/user_account.h"
 #include "platform/dui/dui.h"
