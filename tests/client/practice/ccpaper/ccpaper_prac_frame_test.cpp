@@ -10,7 +10,7 @@
 #include "client/core/media_player.h"
 #include "tests/client/exam/testutil/scripted_host.h"
 #include "client/practice/ccpaper/ccpaper_prac_frame.h"
-#include "client/practice/ccpaper/testutil/ccpaper_fixture.h"
+#include "tests/client/practice/ccpaper/testutil/ccpaper_fixture.h"
 #include "client/server/catalogue_reply.h"
 #include "platform/win/file.h"
 #include "tools/fakeservice/file_host.h"

@@ -11,7 +11,7 @@
 #include "client/db/resource_util.h"
 #include "client/practice/ccpaper/ccpaper_frame.h"
 #include "client/practice/ccpaper/ccpaper_select_unit_frame.h"
-#include "client/practice/ccpaper/testutil/ccpaper_fixture.h"
+#include "tests/client/practice/ccpaper/testutil/ccpaper_fixture.h"
 #include "client/server/catalogue.h"
 #include "client/server/catalogue_reply.h"
 
