@@ -1,7 +1,7 @@
 // The grade-and-unit layouts name the controls their pages look up.
 #include <gtest/gtest.h>
 
-#include "client/practice/follow/testutil/layout_names.h"
+#include "tests/client/practice/follow/testutil/layout_names.h"
 
 namespace ccpaper_layouts_test {
 

@@ -23,7 +23,7 @@
 #include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
-#include "client/practice/follow/testutil/awaited_loading.h"
+#include "tests/client/practice/follow/testutil/awaited_loading.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
 #include "client/server/study_plan.h"

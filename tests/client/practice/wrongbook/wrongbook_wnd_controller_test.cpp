@@ -23,7 +23,7 @@
 #include "client/mainframe/page_frame_openers.h"
 #include "client/mainframe/testutil/main_frame_fixture.h"
 #include "client/mainframe/testutil/test_frame.h"
-#include "client/practice/follow/testutil/awaited_loading.h"
+#include "tests/client/practice/follow/testutil/awaited_loading.h"
 #include "client/practice/Write/write_shared_data.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"

@@ -2,7 +2,7 @@
 // Test-only: the grade-and-unit pages on a copy of the built database with the fake service
 // serving the catalogue fixture (tools/fakeservice/ccpaper_routes.h), the window kit's harness,
 // a recorded window factory whose loading window waits for the job that closes it, and the main
-// window stood in for (client/practice/follow/testutil/page_sink.h). The store is emptied before
+// window stood in for (tests/client/practice/follow/testutil/page_sink.h). The store is emptied before
 // and after each test.
 #include <gtest/gtest.h>
 
@@ -19,8 +19,8 @@
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_util.h"
-#include "client/practice/follow/testutil/awaited_loading.h"
-#include "client/practice/follow/testutil/page_sink.h"
+#include "tests/client/practice/follow/testutil/awaited_loading.h"
+#include "tests/client/practice/follow/testutil/page_sink.h"
 #include "tests/client/scoring/testutil/scoring_fixture.h"
 #include "tests/client/server/testutil/net_fixture.h"
 #include "platform/dui/harness.h"

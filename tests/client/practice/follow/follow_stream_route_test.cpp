@@ -9,7 +9,7 @@
 #include "client/core/data_folder.h"
 #include "client/core/mic_recorder.h"
 #include "client/practice/follow/follow_sentence_scoring.h"
-#include "client/practice/follow/testutil/follow_texts.h"
+#include "tests/client/practice/follow/testutil/follow_texts.h"
 #include "client/scoring/score_switches.h"
 #include "tests/client/scoring/testutil/online_fixture.h"
 #include "tests/client/scoring/testutil/stream_loopback.h"

@@ -25,7 +25,7 @@
 #include "client/db/user_util.h"
 #include "tests/client/exam/testutil/scripted_host.h"
 #include "client/practice/follow/follow_base_handler.h"
-#include "client/practice/follow/testutil/study_frame.h"
+#include "tests/client/practice/follow/testutil/study_frame.h"
 #include "client/scoring/engine_util.h"
 #include "client/scoring/score_switches.h"
 #include "tests/client/scoring/testutil/scoring_fixture.h"

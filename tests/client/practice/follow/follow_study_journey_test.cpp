@@ -13,7 +13,7 @@
 #include "client/db/homework_list.h"
 #include "tests/client/db/testutil/db_fixture.h"
 #include "tests/client/exam/testutil/scripted_host.h"
-#include "client/practice/follow/testutil/study_frame.h"
+#include "tests/client/practice/follow/testutil/study_frame.h"
 #include "tests/platform/win/testutil/scratch.h"
 #include "platform/winmm/fake_device.h"
 

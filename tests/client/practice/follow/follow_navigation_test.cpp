@@ -13,8 +13,8 @@
 #include "client/db/homework_list.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/user_util.h"
-#include "client/practice/follow/testutil/page_sink.h"
-#include "client/practice/follow/testutil/study_frame.h"
+#include "tests/client/practice/follow/testutil/page_sink.h"
+#include "tests/client/practice/follow/testutil/study_frame.h"
 #include "tests/client/server/testutil/net_fixture.h"
 
 namespace follow_navigation_test {

@@ -16,7 +16,7 @@
 #include "client/core/window_messages.h"
 #include "client/db/homework_practice_state.h"
 #include "tests/client/db/testutil/db_fixture.h"
-#include "client/practice/follow/testutil/follow_frames.h"
+#include "tests/client/practice/follow/testutil/follow_frames.h"
 #include "tests/platform/win/testutil/fn_window.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "client/db/tbl_opr.h"
 #include "tests/client/exam/testutil/scripted_host.h"
 #include "client/practice/follow/follow_result_wnd.h"
-#include "client/practice/follow/testutil/page_sink.h"
-#include "client/practice/follow/testutil/study_frame.h"
+#include "tests/client/practice/follow/testutil/page_sink.h"
+#include "tests/client/practice/follow/testutil/study_frame.h"
 #include "tests/client/server/testutil/net_fixture.h"
 #include "tools/fakeservice/file_host.h"
 

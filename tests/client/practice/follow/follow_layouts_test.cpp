@@ -1,7 +1,7 @@
 // The follow-reading layouts name the controls their pages look up.
 #include <gtest/gtest.h>
 
-#include "client/practice/follow/testutil/layout_names.h"
+#include "tests/client/practice/follow/testutil/layout_names.h"
 
 namespace follow_layouts_test {
 
