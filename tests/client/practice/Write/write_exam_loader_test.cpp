@@ -25,7 +25,7 @@
 #include "client/mainframe/page_frame_openers.h"
 #include "client/practice/Write/write_shared_data.h"
 #include "client/practice/Write/write_util.h"
-#include "client/practice/Write/testutil/write_window_fixture.h"
+#include "tests/client/practice/Write/testutil/write_window_fixture.h"
 #include "platform/dui/harness.h"
 #include "tools/fakeservice/write_routes.h"
 

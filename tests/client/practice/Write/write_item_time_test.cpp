@@ -15,7 +15,7 @@
 #include "client/core/frame_util.h"
 #include "client/core/product_texts.h"
 #include "client/core/window_messages.h"
-#include "client/practice/Write/testutil/write_window_fixture.h"
+#include "tests/client/practice/Write/testutil/write_window_fixture.h"
 #include "client/practice/Write/write_item_frame.h"
 #include "client/practice/Write/write_shared_data.h"
 #include "platform/dui/harness.h"

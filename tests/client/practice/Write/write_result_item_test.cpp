@@ -13,8 +13,8 @@
 #include "client/core/frame_util.h"
 #include "client/core/product_texts.h"
 #include "client/core/window_messages.h"
-#include "client/practice/Write/testutil/write_exam_fixture.h"
-#include "client/practice/Write/testutil/write_window_fixture.h"
+#include "tests/client/practice/Write/testutil/write_exam_fixture.h"
+#include "tests/client/practice/Write/testutil/write_window_fixture.h"
 #include "client/practice/Write/write_result_item_frame.h"
 #include "client/practice/Write/write_shared_data.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "client/practice/Write/testutil/write_exam_fixture.h"
+#include "tests/client/practice/Write/testutil/write_exam_fixture.h"
 #include "client/practice/Write/write_answers.h"
 #include "tests/client/server/testutil/write_fixture.h"
 
