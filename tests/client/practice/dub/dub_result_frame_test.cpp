@@ -11,7 +11,7 @@
 #include "client/core/dub_data.h"
 #include "client/core/media_player.h"
 #include "client/db/dub_video_table.h"
-#include "client/practice/dub/testutil/dub_frame_fixture.h"
+#include "tests/client/practice/dub/testutil/dub_frame_fixture.h"
 
 namespace dub_result_frame_test {
 

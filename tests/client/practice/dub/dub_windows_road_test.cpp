@@ -13,8 +13,8 @@
 #include "client/db/dub_video_table.h"
 #include "client/practice/dub/dub_practice_frame.h"
 #include "client/practice/dub/dub_result_frame.h"
-#include "client/practice/dub/testutil/dub_clip.h"
-#include "client/practice/dub/testutil/dub_frame_fixture.h"
+#include "tests/client/practice/dub/testutil/dub_clip.h"
+#include "tests/client/practice/dub/testutil/dub_frame_fixture.h"
 #include "client/scoring/engine_util.h"
 #include "platform/win/copydata.h"
 

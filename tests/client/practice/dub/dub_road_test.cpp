@@ -27,7 +27,7 @@
 #include "client/practice/dub/dub_handler.h"
 #include "client/practice/dub/dub_practice_frame.h"
 #include "client/practice/dub/dub_result_frame.h"
-#include "client/practice/dub/testutil/dub_clip.h"
+#include "tests/client/practice/dub/testutil/dub_clip.h"
 #include "client/scoring/file_score_engine.h"
 #include "tests/client/scoring/testutil/scoring_fixture.h"
 #include "client/server/curl_ex.h"

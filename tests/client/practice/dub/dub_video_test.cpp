@@ -21,7 +21,7 @@
 #include "client/db/dub_video_table.h"
 #include "client/practice/dub/dub_handler.h"
 #include "client/practice/dub/dub_video.h"
-#include "client/practice/dub/testutil/dub_clip.h"
+#include "tests/client/practice/dub/testutil/dub_clip.h"
 #include "tests/client/server/testutil/score_fixture.h"
 #include "platform/win/file.h"
 #include "platform/win/process.h"
