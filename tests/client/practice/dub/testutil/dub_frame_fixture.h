@@ -27,7 +27,7 @@
 #include "client/core/window_messages.h"
 #include "client/db/paper_items.h"
 #include "client/db/tbl_opr.h"
-#include "client/practice/Word/testutil/word_fixture.h"
+#include "tests/client/practice/Word/testutil/word_fixture.h"
 #include "tests/client/server/testutil/score_fixture.h"
 #include "platform/dui/harness.h"
 #include "platform/win/file.h"

@@ -12,7 +12,7 @@
 #include "client/db/user_tables.h"
 #include "client/db/word_prac_hist_table.h"
 #include "client/db/word_struct_table.h"
-#include "client/practice/Word/testutil/word_fixture.h"
+#include "tests/client/practice/Word/testutil/word_fixture.h"
 
 using namespace DuiLib;
 

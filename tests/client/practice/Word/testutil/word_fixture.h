@@ -25,7 +25,7 @@
 #include "client/core/window_messages.h"
 #include "client/db/user_util.h"
 #include "client/practice/Word/word_data.h"
-#include "client/practice/Word/testutil/word_session.h"
+#include "tests/client/practice/Word/testutil/word_session.h"
 #include "client/practice/Word/word_handler.h"
 #include "tests/client/server/testutil/net_fixture.h"
 #include "platform/dui/harness.h"

@@ -8,7 +8,7 @@
 #include "client/db/user_tables.h"
 #include "client/mainframe/controller_factory.h"
 #include "client/mainframe/wnd_controller.h"
-#include "client/practice/Word/testutil/word_fixture.h"
+#include "tests/client/practice/Word/testutil/word_fixture.h"
 #include "client/practice/Word/word_list_frame.h"
 #include "platform/win/copydata.h"
 

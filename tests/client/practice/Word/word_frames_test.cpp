@@ -12,7 +12,7 @@
 #include "client/account/frame/frame_skeleton.h"
 #include "client/db/user_tables.h"
 #include "client/db/word_prac_hist_table.h"
-#include "client/practice/Word/testutil/word_fixture.h"
+#include "tests/client/practice/Word/testutil/word_fixture.h"
 #include "client/practice/Word/word_list_frame.h"
 #include "client/practice/Word/word_small_frames.h"
 

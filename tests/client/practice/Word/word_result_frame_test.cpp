@@ -8,7 +8,7 @@
 #include "client/core/web_links.h"
 #include "client/db/base_opr.h"
 #include "client/db/user_tables.h"
-#include "client/practice/Word/testutil/word_fixture.h"
+#include "tests/client/practice/Word/testutil/word_fixture.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/tree_navi_ui.h"
 

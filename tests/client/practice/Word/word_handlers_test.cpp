@@ -19,7 +19,7 @@
 #include "client/db/word_prac_hist_table.h"
 #include "tests/client/server/testutil/net_fixture.h"
 #include "tests/platform/win/testutil/fn_window.h"
-#include "client/practice/Word/testutil/word_session.h"
+#include "tests/client/practice/Word/testutil/word_session.h"
 #include "tools/fakeservice/word_routes.h"
 
 namespace {

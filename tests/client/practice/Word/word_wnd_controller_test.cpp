@@ -9,7 +9,7 @@
 #include "client/db/base_opr.h"
 #include "client/db/word_struct_table.h"
 #include "client/mainframe/controller_factory.h"
-#include "client/practice/Word/testutil/word_fixture.h"
+#include "tests/client/practice/Word/testutil/word_fixture.h"
 
 using namespace DuiLib;
 

@@ -9,7 +9,7 @@
 #include "client/scoring/score_switches.h"
 #include "client/server/homework_struct.h"
 #include "tests/client/server/testutil/net_fixture.h"
-#include "client/practice/Word/testutil/word_session.h"
+#include "tests/client/practice/Word/testutil/word_session.h"
 #include "tools/fakeservice/word_routes.h"
 
 namespace {

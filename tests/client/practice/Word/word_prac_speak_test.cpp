@@ -11,7 +11,7 @@
 #include "client/core/media_player.h"
 #include "tests/client/core/testutil/jobs.h"
 #include "client/db/word_prac_hist_table.h"
-#include "client/practice/Word/testutil/word_fixture.h"
+#include "tests/client/practice/Word/testutil/word_fixture.h"
 #include "client/practice/Word/word_prac_frame.h"
 #include "tests/client/scoring/testutil/online_fixture.h"
 #include "platform/win/copydata.h"

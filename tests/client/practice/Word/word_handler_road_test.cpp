@@ -22,7 +22,7 @@
 #include "tests/client/core/testutil/jobs.h"
 #include "client/db/base_opr.h"
 #include "client/db/word_prac_hist_table.h"
-#include "client/practice/Word/testutil/word_fixture.h"
+#include "tests/client/practice/Word/testutil/word_fixture.h"
 #include "client/practice/Word/word_detail_frame.h"
 #include "client/practice/Word/word_handler.h"
 #include "client/practice/Word/word_prac_frame.h"

@@ -14,7 +14,7 @@
 #include "client/core/data_folder.h"
 #include "client/core/media_player.h"
 #include "tests/client/core/testutil/jobs.h"
-#include "client/practice/Word/testutil/word_session.h"
+#include "tests/client/practice/Word/testutil/word_session.h"
 #include "client/scoring/engine_util.h"
 #include "tests/client/scoring/testutil/online_fixture.h"
 #include "livegrade/livegrade.h"
