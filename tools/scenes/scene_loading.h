@@ -5,7 +5,7 @@
 #include <string>
 
 #include "client/core/frame_util.h"
-#include "client/practice/follow/testutil/awaited_loading.h"
+#include "tests/client/practice/follow/testutil/awaited_loading.h"
 
 class SceneLoadingFrames : public IFrameUtil {
  public:

@@ -8,7 +8,7 @@
 #include "client/core/window_messages.h"
 #include "client/db/base_opr.h"
 #include "client/practice/Write/limit_reached_frame.h"
-#include "client/practice/Write/testutil/write_exam_fixture.h"
+#include "tests/client/practice/Write/testutil/write_exam_fixture.h"
 #include "client/practice/Write/write_answer_sheet_frame.h"
 #include "client/practice/Write/write_home_page_frame.h"
 #include "client/practice/Write/write_item_frame.h"

@@ -15,7 +15,7 @@
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/word_prac_hist_table.h"
-#include "client/practice/Word/testutil/word_session.h"
+#include "tests/client/practice/Word/testutil/word_session.h"
 #include "client/practice/Word/word_handlers.h"
 #include "client/practice/Word/word_list_frame.h"
 #include "client/practice/Word/word_prac_frame.h"

@@ -12,7 +12,7 @@
 
 #include "tests/client/core/testutil/tone_wav.h"
 #include "client/core/video_frame.h"
-#include "client/practice/dub/testutil/dub_clip.h"
+#include "tests/client/practice/dub/testutil/dub_clip.h"
 #include "platform/win/file.h"
 #include "tests/platform/win/testutil/scratch.h"
 

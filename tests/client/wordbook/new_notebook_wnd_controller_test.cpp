@@ -12,7 +12,7 @@
 #include "client/core/media_player.h"
 #include "client/db/user_tables.h"
 #include "client/mainframe/controller_factory.h"
-#include "client/practice/Word/testutil/word_fixture.h"
+#include "tests/client/practice/Word/testutil/word_fixture.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/paging_layout_ui.h"
 #include "client/wordbook/new_notebook_handler.h"

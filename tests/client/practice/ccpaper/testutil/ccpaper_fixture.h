@@ -1,0 +1,120 @@
+#pragma once
+// Test-only: the grade-and-unit pages on a copy of the built database with the fake service
+// serving the catalogue fixture (tools/fakeservice/ccpaper_routes.h), the window kit's harness,
+// a recorded window factory whose loading window waits for the job that closes it, and the main
+// window stood in for (tests/client/practice/follow/testutil/page_sink.h). The store is emptied before
+// and after each test.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "client/core/cc_paper_items.h"
+#include "client/core/data_folder.h"
+#include "client/core/frame_util.h"
+#include "client/core/message_window.h"
+#include "client/core/vek_global.h"
+#include "client/db/user_util.h"
+#include "tests/client/practice/follow/testutil/awaited_loading.h"
+#include "tests/client/practice/follow/testutil/page_sink.h"
+#include "tests/client/scoring/testutil/scoring_fixture.h"
+#include "tests/client/server/testutil/net_fixture.h"
+#include "platform/dui/harness.h"
+#include "tools/fakeservice/ccpaper_routes.h"
+
+namespace cctest {
+
+class CcFrames : public RecordingFrameUtil {
+ public:
+  std::string resumeAnswer = "no";
+  int resumeKind = 3;
+
+  int ShowLoading(HWND h, int a, int b) override {
+    RecordingFrameUtil::ShowLoading(h, a, b);
+    return loading_.Wait(std::chrono::seconds(20));
+  }
+  int CloseLoading(int code) override {
+    loading_.Close(code);
+    return 0;
+  }
+  std::string AskResumePractice(const std::string& paper, int& mode, const std::string&) override {
+    calls.push_back({"AskResumePractice", paper});
+    mode = resumeKind;
+    return resumeAnswer;
+  }
+  std::string LastWarning() const {
+    for (auto it = calls.rbegin(); it != calls.rend(); ++it) {
+      if (it->name == "ShowWarning") return it->text;
+    }
+    return std::string();
+  }
+
+ private:
+  followtest::AwaitedLoading loading_;
+};
+
+class CcPaperFixture : public NetFixture {
+ protected:
+  void SetUp() override {
+    scoring_test::PrivateRuntime();  // no engine host of another test program answers here
+    NetFixture::SetUp();
+    DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
+    harness_ = std::make_unique<DuiLib::CUiHarness>();
+    FrameUtil::Install(&frames_);
+    CMessageWindow::Instance();
+    VekGlobal::SetToken("tok-cc");
+    DataFolder::SetDataFolder(CString((dir_ + "/Data").c_str()));
+    ResourceRow active;
+    active.ID = "item1";
+    active.ResID = "R1";
+    active.ParentID = "P1";
+    CUserUtil::SetCurrentUserInfo(active);
+    ClearStore();
+    catalogue_ = fake::CcPaperFixture();
+    sink_ = followtest::PageSink::Open();
+  }
+  void TearDown() override {
+    sink_->Close();
+    harness_->PumpUntilIdle();
+    FrameUtil::Install(nullptr);
+    DataFolder::SetDataFolder(CString());
+    ClearStore();
+    harness_.reset();
+    NetFixture::TearDown();
+  }
+  static void ClearStore() {
+    GetCcPaperItemList().SetUnits({});
+    GetCcPaperItemList().SetSets({});
+  }
+  void ServeCatalogue() { fake::AddCcPaperRoutes(*service_, catalogue_); }
+  // Pumps the UI thread until pred holds (bounded, real time: the workers talk to the service).
+  bool Until(const std::function<bool()>& pred) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!pred()) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      harness_->PumpUntilIdle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  }
+  std::vector<UINT> Posted() {
+    harness_->PumpUntilIdle();
+    return sink_->Messages();
+  }
+  int Calls(const std::string& name) const {
+    int n = 0;
+    for (const auto& c : frames_.calls) n += c.name == name ? 1 : 0;
+    return n;
+  }
+
+  std::unique_ptr<DuiLib::CUiHarness> harness_;
+  CcFrames frames_;
+  fake::CcPaperCatalogue catalogue_;
+  followtest::PageSink* sink_ = nullptr;
+};
+
+}  // namespace cctest
