@@ -38,7 +38,7 @@
 #include "tools/feres/rules.h"
 #include "tools/feres/txtlex.h"
 #include "tools/paperfixture/package_zip.h"
-#include "client/paper/testutil/v2_paper.h"
+#include "tests/client/paper/testutil/v2_paper.h"
 
 namespace {
 
@@ -502,7 +502,7 @@ void PaperSeeds() {
   Seed("score_result", "read_chapter", Bytes({1}), ReadFile(samples / "result_read_chapter.xml"));
   Seed("score_result", "read_word", Bytes({2}), ReadFile(samples / "result_read_word.xml"));
   Seed("score_result", "read_chapter_unfound", Bytes({1}),
-       ReadFile(fs::path(VEK_SOURCE_DIR) / "client/paper/testdata/engine_result_free_reading_unfound.xml"));
+       ReadFile(fs::path(VEK_SOURCE_DIR) / "tests/client/paper/testdata/engine_result_free_reading_unfound.xml"));
   const std::string inner = R"({"results":{"evalution":{"total_score":80,"is_rejected":false},"detail":[{"sentence_detail":[{"word_detail":[{"content":"a","total_score":"7"}]}]}]}})";
   const std::string b64 = secret::Base64Encode(inner);
   Seed("score_result", "json", Bytes({3}), R"({"header":{"sid":"s"},"payload":{"result":{"text":")" + b64 + "\"}}}");

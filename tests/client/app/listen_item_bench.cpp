@@ -30,7 +30,7 @@
 #include "tests/client/db/testutil/db_fixture.h"
 #include "client/exam/listen_item_frame.h"
 #include "client/mainframe/page_frame_openers.h"
-#include "client/paper/testutil/v2_import.h"
+#include "tests/client/paper/testutil/v2_import.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/tree_navi_ui.h"
 #include "platform/dui/harness.h"

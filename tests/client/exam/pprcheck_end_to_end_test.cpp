@@ -22,7 +22,7 @@
 #include "client/db/tbl_opr.h"
 #include "tests/client/exam/testutil/pprcheck_fixture.h"
 #include "client/paper/paper_v2_acquire.h"
-#include "client/paper/testutil/v2_paper.h"
+#include "tests/client/paper/testutil/v2_paper.h"
 #include "client/scoring/engine_test_wnd.h"
 #include "client/server/set_list.h"
 #include "tools/fakeservice/file_host.h"

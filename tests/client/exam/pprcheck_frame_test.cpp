@@ -13,7 +13,7 @@
 #include "tests/client/exam/testutil/pprcheck_fixture.h"
 #include "client/paper/paper_v2_reader.h"
 #include "client/paper/paper_v2_util.h"
-#include "client/paper/testutil/v2_paper.h"
+#include "tests/client/paper/testutil/v2_paper.h"
 #include "tests/platform/win/testutil/fn_window.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include <cstdlib>
 
-#include "client/journey/testutil/fresh_install_journey.h"
+#include "tests/client/journey/testutil/fresh_install_journey.h"
 
 namespace journey {
 namespace {

@@ -1,12 +1,12 @@
 // The mock test's headset test as a student walks it, against the demo school by real X input
-// (client/journey/testutil/journey.h): 模考模式 from the read-aloud paper's item window opens the
+// (tests/client/journey/testutil/journey.h): 模考模式 from the read-aloud paper's item window opens the
 // headset test, whose pages tell the student what to do; the recording's level trace draws the
 // demo microphone's reading while it records, and the recording holds that spoken sentence when
 // the test asks whether it is clear; the student continues into the mock test and
 // leaves it, and the paper's row on the home page still shows its title.
 #include <gtest/gtest.h>
 
-#include "client/journey/testutil/student_journey.h"
+#include "tests/client/journey/testutil/student_journey.h"
 
 namespace journey {
 namespace {

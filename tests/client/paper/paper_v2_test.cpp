@@ -8,7 +8,7 @@
 #include "client/paper/paper_v2_acquire.h"
 #include "client/paper/paper_v2_reader.h"
 #include "client/paper/paper_v2_util.h"
-#include "client/paper/testutil/v2_paper.h"
+#include "tests/client/paper/testutil/v2_paper.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The phonetic-symbol journey through the staged program against the demo school, by real X input
-// (client/journey/testutil/journey.h): the home page's symbol entry, the symbol tab's map page, a
+// (tests/client/journey/testutil/journey.h): the home page's symbol entry, the symbol tab's map page, a
 // paper of the map clicked: its package downloaded and unpacked by the download window, its scores
 // synchronised behind the loading window, the learning page; its challenge opens the symbol item
 // window, which plays every item's steps: the two symbols' and the sentence's readings (espeak-ng
@@ -14,7 +14,7 @@
 // Before the journey's X11 headers, whose "Status" macro the protocol library's headers do not survive.
 #include "tools/streamserver/fake_stream_server.h"
 
-#include "client/journey/testutil/student_journey.h"
+#include "tests/client/journey/testutil/student_journey.h"
 #include "tools/fakeservice/online_score.h"
 
 namespace journey {

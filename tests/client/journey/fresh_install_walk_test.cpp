@@ -1,5 +1,5 @@
 // The walk of every module from a fresh installation, as a newcomer takes it (the journey from
-// nothing's fixture, client/journey/testutil/fresh_install_journey.h: real X input, the demo school
+// nothing's fixture, tests/client/journey/testutil/fresh_install_journey.h: real X input, the demo school
 // as scripts/run.sh serves it, outside hosts refused, no unasked message box): the school's
 // new-homework notice opening its homework's page, the study centre before any practice, the read-aloud paper's mock test and its row's stars and icon against its
 // score, the study centre after it (the mock test counted, a predicted score), the class's reading
@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "client/journey/testutil/fresh_install_journey.h"
+#include "tests/client/journey/testutil/fresh_install_journey.h"
 
 namespace journey {
 namespace {

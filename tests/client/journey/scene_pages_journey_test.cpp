@@ -5,7 +5,7 @@
 // no pages and no browser).
 #include <gtest/gtest.h>
 
-#include "client/journey/testutil/journey.h"
+#include "tests/client/journey/testutil/journey.h"
 
 namespace journey {
 namespace {

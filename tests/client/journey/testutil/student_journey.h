@@ -1,5 +1,5 @@
 #pragma once
-// Test-only: what the student's journeys share (client/journey): sign-in to the catalogue, the
+// Test-only: what the student's journeys share (tests/client/journey): sign-in to the catalogue, the
 // engine choice, the item window's guide, the engine host's start and a paper's play to its
 // results, the full or short form of a journey, and the module entries of the home page.
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "client/journey/testutil/journey.h"
+#include "tests/client/journey/testutil/journey.h"
 
 namespace journey {
 

@@ -1,5 +1,5 @@
 // The word homework journey through the staged program against the demo school, by real X input
-// (client/journey/testutil/journey.h): the homework tab's word homework and its page (the kinds of
+// (tests/client/journey/testutil/journey.h): the homework tab's word homework and its page (the kinds of
 // its questions from the homework's structure), its practice in the practice window (meaning
 // choices answered right or wrong twice, spoken words said by espeak-ng through the demo
 // microphone, or nothing said, scored by the shipped engine behind the school's online file
@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <map>
 
-#include "client/journey/testutil/word_journey.h"
+#include "tests/client/journey/testutil/word_journey.h"
 #include "tools/fakeservice/demo_word_homework.h"
 
 namespace journey {

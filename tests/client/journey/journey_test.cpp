@@ -1,5 +1,5 @@
 // A student's journeys through the staged program against the demo school, driven only by real
-// X input on a private X server (client/journey/testutil/journey.h): the read-aloud paper from
+// X input on a private X server (tests/client/journey/testutil/journey.h): the read-aloud paper from
 // sign-in to sign-out, the class's homework, and sign-in and paper download while the service
 // answers wrongly.
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <fstream>
 #include <map>
 
-#include "client/journey/testutil/student_journey.h"
+#include "tests/client/journey/testutil/student_journey.h"
 
 namespace journey {
 namespace {

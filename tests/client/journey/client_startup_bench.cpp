@@ -1,5 +1,5 @@
 // client_startup_bench: the client's two start-up waits as a student meets them, on a private X
-// server against the demo school (the journeys' harness, client/journey/testutil): the staged Vek
+// server against the demo school (the journeys' harness, tests/client/journey/testutil): the staged Vek
 // from its exec to its first window (the school's announcement, or the login window), and from
 // the service's reply to the sign-in to the main window's first page (the study centre with its
 // sections). Each wait is split by the client's own log lines (their times against the bench's
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "client/journey/testutil/student_journey.h"
+#include "tests/client/journey/testutil/student_journey.h"
 
 namespace journey {
 namespace {

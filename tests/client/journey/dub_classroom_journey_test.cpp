@@ -1,5 +1,5 @@
 // The dubbing and the classroom as a student walks them, against the demo school by real X input
-// (client/journey/testutil/journey.h).
+// (tests/client/journey/testutil/journey.h).
 //
 // Dubbing: the skill-advance tab shows the school's dubbing works with their covers; a work opens
 // in the practice window, which fetches its voice-free video; the student records its three
@@ -13,7 +13,7 @@
 // classroom tab's tile of the other lesson opens that one.
 #include <gtest/gtest.h>
 
-#include "client/journey/testutil/word_journey.h"
+#include "tests/client/journey/testutil/word_journey.h"
 
 namespace journey {
 namespace {

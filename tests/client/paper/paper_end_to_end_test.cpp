@@ -16,7 +16,7 @@
 #include "client/db/user_util.h"
 #include "client/paper/paper_download_mgr.h"
 #include "client/paper/paper_util.h"
-#include "client/paper/testutil/v2_paper.h"
+#include "tests/client/paper/testutil/v2_paper.h"
 #include "client/server/set_list.h"
 #include "tests/client/server/testutil/net_fixture.h"
 #include "tools/fakeservice/file_host.h"

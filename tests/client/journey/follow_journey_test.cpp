@@ -1,5 +1,5 @@
 // The follow-reading journey through the staged program against the demo school, by real X input
-// (client/journey/testutil/journey.h): the home page's follow-reading entry, the module's column
+// (tests/client/journey/testutil/journey.h): the home page's follow-reading entry, the module's column
 // and unit, the unit list, the text's package downloaded and unpacked by the download window, the
 // study page: the whole text played, the each-sentence view, two sentences recorded from the demo
 // microphone (espeak-ng readings), scored by the staged engine host and stored; then the
@@ -14,7 +14,7 @@
 #include <fstream>
 
 #include "tests/client/exam/testutil/scripted_host.h"
-#include "client/journey/testutil/student_journey.h"
+#include "tests/client/journey/testutil/student_journey.h"
 
 namespace journey {
 namespace {

@@ -9,7 +9,7 @@
 #include "client/core/window_messages.h"
 #include "client/paper/paper_download_mgr.h"
 #include "client/paper/paper_v2_acquire.h"
-#include "client/paper/testutil/v2_paper.h"
+#include "tests/client/paper/testutil/v2_paper.h"
 #include "tools/fakeservice/file_host.h"
 #include "tools/fakeservice/http_server.h"
 

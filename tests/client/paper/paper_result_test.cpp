@@ -177,7 +177,7 @@ TEST(ScoreResultTest, ChapterReaderTakesEitherAlignedRoot) {
   // A reply of the free-reading road (a sentence of no passage of the book read to the staged
   // host): the sentences' total and their aligned words, pauses left out (they carry no score).
   ScoreResultDetail unfound;
-  ASSERT_EQ(CPaperUtil::ParseResult(VEK_SOURCE_DIR "/client/paper/testdata/engine_result_free_reading_unfound.xml", "",
+  ASSERT_EQ(CPaperUtil::ParseResult(VEK_SOURCE_DIR "/tests/client/paper/testdata/engine_result_free_reading_unfound.xml", "",
                                     "read_chapter", unfound, "", u""),
             0);
   EXPECT_DOUBLE_EQ(unfound.totalScore, 3.028007);

@@ -1,5 +1,5 @@
 // The word journey through the staged program against the demo school, by real X input
-// (client/journey/testutil/journey.h): the study centre's textbook unit and its word module, the
+// (tests/client/journey/testutil/journey.h): the study centre's textbook unit and its word module, the
 // unit's word list window (the service's word list behind the loading window), the
 // practice settings (five words, the full study), and the practice window's four stages: know or
 // don't know, the meaning choices, listening and speaking (a spoken word said by espeak-ng through
@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <set>
 
-#include "client/journey/testutil/word_journey.h"
+#include "tests/client/journey/testutil/word_journey.h"
 
 namespace journey {
 namespace {

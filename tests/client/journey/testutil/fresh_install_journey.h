@@ -1,5 +1,5 @@
 #pragma once
-// Test-only: the journey from nothing's fixture (client/journey/fresh_install_journey_test.cpp,
+// Test-only: the journey from nothing's fixture (tests/client/journey/fresh_install_journey_test.cpp,
 // fresh_install_walk_test.cpp): a fresh copy of the staged installation (its new database, no stored
 // settings, no developer switches), the staged Vek on the GTK display of a private X server with a
 // window manager, driven only by real X input, against the demo school as scripts/run.sh serves it
@@ -17,7 +17,7 @@
 
 #include <X11/keysym.h>
 
-#include "client/journey/testutil/student_journey.h"
+#include "tests/client/journey/testutil/student_journey.h"
 
 namespace journey {
 

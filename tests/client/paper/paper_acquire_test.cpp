@@ -19,7 +19,7 @@
 #include "tests/client/db/testutil/db_fixture.h"
 #include "client/paper/paper_download_mgr.h"
 #include "client/paper/paper_util.h"
-#include "client/paper/testutil/v2_paper.h"
+#include "tests/client/paper/testutil/v2_paper.h"
 #include "client/server/curl_ex.h"
 #include "platform/win/clock.h"
 #include "tools/fakeservice/http_server.h"

@@ -1,5 +1,5 @@
 // The essay journey through the staged program against the demo school, by real X input
-// (client/journey/testutil/journey.h): the home page's essay entry, the essay tab's list, an
+// (tests/client/journey/testutil/journey.h): the home page's essay entry, the essay tab's list, an
 // essay with two topics opened in its window, the second topic chosen, the essay typed and
 // submitted, marked by the demo service, and the mark shown in the list; and the homework tab's
 // essay homework written and marked, its mark kept with the homework. The installation names no
@@ -9,7 +9,7 @@
 
 #include <cstdlib>
 
-#include "client/journey/testutil/student_journey.h"
+#include "tests/client/journey/testutil/student_journey.h"
 
 namespace journey {
 namespace {

@@ -16,7 +16,7 @@
 // of every module the home page recommends and a dubbing sentence scored by the school.
 #include <gtest/gtest.h>
 
-#include "client/journey/testutil/fresh_install_journey.h"
+#include "tests/client/journey/testutil/fresh_install_journey.h"
 
 namespace journey {
 namespace {

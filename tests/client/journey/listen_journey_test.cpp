@@ -1,5 +1,5 @@
 // The listening journey through the staged program against the demo school, by real X input
-// (client/journey/testutil/journey.h): the study centre's textbook unit and its listening module,
+// (tests/client/journey/testutil/journey.h): the study centre's textbook unit and its listening module,
 // the unit's paper list, the paper's package downloaded by the download window, the listening
 // window: each read item's page drawn, recorded from the demo microphone (the espeak-ng reading of
 // the item its recording's name gives) and submitted once read, scored above nothing by the staged
@@ -8,7 +8,7 @@
 
 #include <map>
 
-#include "client/journey/testutil/student_journey.h"
+#include "tests/client/journey/testutil/student_journey.h"
 
 namespace journey {
 namespace {

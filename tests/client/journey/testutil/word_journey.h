@@ -1,5 +1,5 @@
 #pragma once
-// Test-only: what the word journeys share (client/journey): the school's online file scoring on
+// Test-only: what the word journeys share (tests/client/journey): the school's online file scoring on
 // the shipped engine behind the client's spoken words, the demo microphone saying a word of the
 // unit (or nothing), and the practice window's questions as the kit reports them: its choices
 // and their right one, its spoken page and one take of a spoken word to its score card.
@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-#include "client/journey/testutil/student_journey.h"
+#include "tests/client/journey/testutil/student_journey.h"
 #include "tools/fakeservice/testutil/engine_scorer.h"
 #include "tools/fakeservice/word_routes.h"
 

@@ -1,5 +1,5 @@
 // The wrongbook, prediction and skill-advance journey through the staged program against the demo
-// school, by real X input (client/journey/testutil/journey.h): the title bar's wrongbook tab lists
+// school, by real X input (tests/client/journey/testutil/journey.h): the title bar's wrongbook tab lists
 // the student's two listening mistakes with their count, each card showing its item's page from
 // the teacher site; a mistake opens in the listening window on its paper, its page drawn, and its
 // bar's 订 正 has it answered again: wrong, it stays below 60 % and to correct; the second card
@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "client/journey/testutil/student_journey.h"
+#include "tests/client/journey/testutil/student_journey.h"
 
 namespace journey {
 namespace {
