@@ -14,7 +14,7 @@
 #include "client/core/main_wnd_records.h"
 #include "client/db/base_opr.h"
 #include "client/db/user_util.h"
-#include "client/mainframe/testutil/main_frame_fixture.h"
+#include "tests/client/mainframe/testutil/main_frame_fixture.h"
 #include "client/practice/practice_list_frame.h"
 #include "client/practice/practice_wnd_controller.h"
 #include "client/server/srv_interface.h"

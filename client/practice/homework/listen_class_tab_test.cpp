@@ -17,7 +17,7 @@
 #include "client/core/window_messages.h"
 #include "client/db/base_opr.h"
 #include "client/db/user_util.h"
-#include "client/mainframe/testutil/main_frame_fixture.h"
+#include "tests/client/mainframe/testutil/main_frame_fixture.h"
 #include "client/practice/homework/listen_class_util.h"
 #include "client/practice/homework/listen_class_wnd_controller.h"
 #include "client/ui/common_control_ui.h"

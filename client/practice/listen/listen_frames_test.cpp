@@ -15,7 +15,7 @@
 #include "client/core/window_messages.h"
 #include "client/db/base_opr.h"
 #include "client/db/user_util.h"
-#include "client/mainframe/testutil/main_frame_fixture.h"
+#include "tests/client/mainframe/testutil/main_frame_fixture.h"
 #include "client/practice/listen/listen_handler.h"
 #include "client/practice/listen/listen_list_frame.h"
 #include "client/practice/listen/listen_select_frame.h"
