@@ -71,8 +71,8 @@ bool OwnProcessWindow(HWND window) {
 }  // namespace
 
 LRESULT CMainFrameWnd::OnRecorderEvent(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL&) {
-  if (m_pController != nullptr) {
-    m_pController->OnEvent(static_cast<int>(uMsg), static_cast<int>(wParam), static_cast<int>(lParam));
+  if (m_pages.Current() != nullptr) {
+    m_pages.Current()->OnEvent(static_cast<int>(uMsg), static_cast<int>(wParam), static_cast<int>(lParam));
   }
   return 0;
 }
@@ -81,7 +81,7 @@ LRESULT CMainFrameWnd::OnNothing(UINT, WPARAM, LPARAM, BOOL&) { return 0; }
 
 LRESULT CMainFrameWnd::OnRefreshHomeworkTabs(UINT, WPARAM, LPARAM, BOOL&) {
   // On the homework page its controller reloads the selected sub-tab.
-  if (auto* homework = dynamic_cast<CHomeworkWndController*>(m_pController)) homework->RefreshTabs();
+  if (auto* homework = dynamic_cast<CHomeworkWndController*>(m_pages.Current())) homework->RefreshTabs();
   return 0;
 }
 
@@ -243,7 +243,7 @@ LRESULT CMainFrameWnd::OnSymbolPaper(UINT, WPARAM wParam, LPARAM, BOOL&) {
   }
   // The phonetic-symbol tab's controller opens the paper.
   const auto symbol = MainFrameFeeds::symbolPaper;
-  return symbol && symbol(m_pController, WM_SYMBOL_PAPER, publishNo) ? 1 : 0;
+  return symbol && symbol(m_pages.Current(), WM_SYMBOL_PAPER, publishNo) ? 1 : 0;
 }
 
 LRESULT CMainFrameWnd::OnAccountResources(UINT, WPARAM, LPARAM lParam, BOOL&) {
@@ -254,7 +254,7 @@ LRESULT CMainFrameWnd::OnAccountResources(UINT, WPARAM, LPARAM lParam, BOOL&) {
 LRESULT CMainFrameWnd::OnJumpToForecast(UINT, WPARAM wParam, LPARAM, BOOL&) {
   CControlUI* control = m_pm.FindControl("Track");
   if (control != nullptr && control->GetInterface("Option") != nullptr) {
-    AttachOptionValue(control, static_cast<int>(wParam));
+    PageRouter::AttachOptionValue(control, static_cast<int>(wParam));
     static_cast<COptionUI*>(control)->Selected(true);
   }
   return 1;
@@ -269,8 +269,9 @@ LRESULT CMainFrameWnd::OnReturnButton(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
   m_pReturn->SetVisible(lParam == 1);
   // The tab only loses its mark: a deselection sent as a notification would switch back to that
   // tab's page (the home page over a module just opened from it).
-  if (lParam == 1 && m_pCurrentOption != nullptr && m_pCurrentOption->IsSelected()) {
-    m_pCurrentOption->Selected(false, false);
+  COptionUI* current = m_pages.CurrentOption();
+  if (lParam == 1 && current != nullptr && current->IsSelected()) {
+    current->Selected(false, false);
   }
   return 1;
 }
@@ -302,7 +303,7 @@ LRESULT CMainFrameWnd::OnHomeworkExpired(UINT, WPARAM, LPARAM, BOOL&) {
     CMessageWindow::Post(self, [this] {
       // The homework page's controller shows its expiry notice. The task runs only while the
       // main window (guard) exists, and with it this frame.
-      if (auto* homework = dynamic_cast<CHomeworkWndController*>(m_pController)) homework->ShowExpiredAtSubmit();
+      if (auto* homework = dynamic_cast<CHomeworkWndController*>(m_pages.Current())) homework->ShowExpiredAtSubmit();
     });
   });
   return 1;

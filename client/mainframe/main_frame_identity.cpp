@@ -123,7 +123,7 @@ void CMainFrameWnd::ConfirmIdentity() {
 
 void CMainFrameWnd::OnDistrictSelected(const CString& provinceId, const CString& cityId, const CString& provinceName,
                                        const CString& cityName) {
-  if (!ControllerMakers::IsInstanceOf("CMeWndController", m_pController)) {
+  if (!ControllerMakers::IsInstanceOf("CMeWndController", m_pages.Current())) {
     UserRow user = VekGlobal::ActiveUser();
     user.Province_id = std::atoi(provinceId.GetString());
     user.City_id = std::atoi(cityId.GetString());
@@ -145,7 +145,7 @@ void CMainFrameWnd::OnDistrictSelected(const CString& provinceId, const CString&
     }
   }
   // The Me page keeps its own district (its controller takes the choice).
-  if (auto* me = dynamic_cast<CMeWndController*>(m_pController)) {
+  if (auto* me = dynamic_cast<CMeWndController*>(m_pages.Current())) {
     me->SetAreaText(provinceName + "/" + cityName, provinceId, cityId);
   }
   if (CControlUI* start = m_pm.FindControl("BtnStartToLearn")) start->SetEnabled(true);

@@ -129,7 +129,7 @@ void CMainFrameWnd::OnClick(TNotifyUI& msg) {
   } else if (name == "CloseBtn") {
     ExitApplication(true);
   } else if (name == "MeHeadBtn" || name == "NickName" || name == "BtnJumpToMeInfo") {
-    OpenMePage(2);
+    m_pages.OpenMePage(2);
   } else if (name == "BtnIdentifyNext") {
     ConfirmIdentity();
   } else if (name == "BtnStartToLearn") {
@@ -137,9 +137,9 @@ void CMainFrameWnd::OnClick(TNotifyUI& msg) {
   } else if (name == "BtnReturnToID") {
     ShowIdentityLayout();
   } else if (name == "Main_Mail") {
-    OpenMePage(3);
+    m_pages.OpenMePage(3);
   } else if (name == "Main_Phone") {
-    OpenMePage(4);
+    m_pages.OpenMePage(4);
   } else if (name == "Main_Message") {
     BOOL handled = FALSE;
     OnOpenMessageWindow(0, 0, 0, handled);
@@ -153,13 +153,13 @@ void CMainFrameWnd::OnClick(TNotifyUI& msg) {
                }
                return false;
              }()) {
-    OpenClassPageFromMe(name);
+    m_pages.OpenClassPageFromMe(name);
   } else if (parentName == "MainOption" || parentName == "ModuleOption" || parentName == "HomeworkLayout") {
     // The selection change does the work.
   } else if (name == "Return") {
-    OnReturnClick();
+    m_pages.OnReturnClick();
   } else if (name == "Homepage_StudyInfoMoreItem") {
-    ShowStudyInfoPage(msg);
+    m_pages.ShowStudyInfoPage(msg);
   } else if (name == "BtnZxxlModule") {
     auto request = std::make_unique<MainWndMsgParam>();
     request->number3 = std::atoi(CString(msg.pSender->GetUserData()).GetString());
@@ -167,21 +167,6 @@ void CMainFrameWnd::OnClick(TNotifyUI& msg) {
   } else {
     RouteNotify(msg);
   }
-}
-
-// A class button of the Me page: the class page for the current account ("Me_MyInfo..."), or for
-// the account the button's row number names; it returns to the Me page.
-void CMainFrameWnd::OpenClassPageFromMe(const CString& name) {
-  if (!CNetCheck::CheckNetworkWithTip()) return;
-  CString accountId = CUserUtil::GetCurrentUserInfo().Account;
-  if (name.Find("Me_MyInfoAddClass") < 0 && name.Find("Me_MyInfoChangeClass") < 0) {
-    CString prefix, suffix;
-    int number = 0;
-    CWndController::SplitControlName(name, prefix, suffix, number);
-    if (number > 0) accountId.Format("%d", number);
-  }
-  const bool change = name.Find("Me_ChangeClass") >= 0 || name.Find("Me_MyInfoChangeClass") >= 0;
-  OpenTeacherPage(accountId, "Me", change);
 }
 
 void CMainFrameWnd::OnWindowInit() {
@@ -231,7 +216,7 @@ bool CMainFrameWnd::RouteNotify(TNotifyUI& msg) {
   CWndController::SplitControlName(name, prefix, suffix, number);
   const CDuiString& type = msg.sType;
   if (name == "OpTbBook" && type == "killfocus") {
-    if (m_pController != nullptr) m_pController->Notify(suffix, number, msg);
+    if (m_pages.Current() != nullptr) m_pages.Current()->Notify(suffix, number, msg);
     return true;
   }
   if ((type == "killfocus" || type == "return") && prefix != "Me") return false;
@@ -246,15 +231,15 @@ bool CMainFrameWnd::RouteNotify(TNotifyUI& msg) {
       OneOf(prefix, kModulePrefixes, std::size(kModulePrefixes)) || (!prefix.IsEmpty() && CheckResource(prefix));
   CControlUI* parent = msg.pSender->GetParent();
   const bool columnTab = parent != nullptr && CString(parent->GetName()) == "FloatSortItems";
-  if (modulePrefix && (number > 0 || !suffix.IsEmpty()) && !columnTab && m_pController != nullptr) {
+  if (modulePrefix && (number > 0 || !suffix.IsEmpty()) && !columnTab && m_pages.Current() != nullptr) {
     if ((suffix == "WorkItem" || (prefix == "Homework" && (suffix == "ItemStar" || suffix == "Score"))) &&
         !RouteWorkItemClick(msg)) {
       return false;
     }
-    m_pController->Notify(suffix, number, msg);
+    m_pages.Current()->Notify(suffix, number, msg);
     return true;
   }
-  CreateController(prefix, CString(msg.pSender->GetUserData()));
-  if (m_pController != nullptr) m_pController->Notify(suffix, number, msg);
+  m_pages.CreateController(prefix, CString(msg.pSender->GetUserData()));
+  if (m_pages.Current() != nullptr) m_pages.Current()->Notify(suffix, number, msg);
   return true;
 }

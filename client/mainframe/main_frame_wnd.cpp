@@ -40,8 +40,7 @@ CMainFrameWnd::CMainFrameWnd() : m_mainHandler(std::make_shared<CMainHandler>(nu
 
 CMainFrameWnd::~CMainFrameWnd() {
   m_watchers.Stop();
-  delete m_pController;
-  m_pController = nullptr;
+  m_pages.SetController(nullptr);
   for (CWindowWnd** popup : {&m_pBlackUserWnd, &m_pUpdateTipWnd}) {
     if (*popup != nullptr && ::IsWindow((*popup)->GetHWND())) delete *popup;
     *popup = nullptr;
@@ -61,12 +60,6 @@ CMainFrameWnd::~CMainFrameWnd() {
   m_meHandler.reset();
 }
 
-void CMainFrameWnd::SetController(CWndController* controller) {
-  delete m_pController;
-  m_pController = controller;
-  m_controllerType.Empty();
-}
-
 void CMainFrameWnd::InitWindow() {
   // 1. The window handle for the work-item router.
   if (m_mainHandler) std::static_pointer_cast<CMainHandler>(m_mainHandler)->SetMainWindow(m_hWnd);
@@ -75,6 +68,7 @@ void CMainFrameWnd::InitWindow() {
   m_pMeHeadBtn = m_pm.FindControl("MeHeadBtn");
   m_pNickName = m_pm.FindControl("NickName");
   m_pReturn = m_pm.FindControl("Return");
+  m_pages.Bind(m_hWnd);
   m_wrongbookBadges.Bind(m_pm);
   // 3.
   ::PostMessage(m_hWnd, WM_EXAMINE_BUTTON, 0, 0);
@@ -190,9 +184,9 @@ void CMainFrameWnd::ShowReturnToIdButton(bool show) {
 
 LRESULT CMainFrameWnd::OnSize(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
   // The main window keeps its rectangle: no region. The page controller sees the new size.
-  if (m_pController != nullptr && !::IsIconic(m_hWnd)) {
+  if (m_pages.Current() != nullptr && !::IsIconic(m_hWnd)) {
     BOOL controllerHandled = FALSE;
-    m_pController->HandleMessage(uMsg, wParam, lParam, controllerHandled);
+    m_pages.Current()->HandleMessage(uMsg, wParam, lParam, controllerHandled);
   }
   bHandled = FALSE;
   return 0;

@@ -205,10 +205,10 @@ class PracticeControllerTest : public PracticeListTest {
     static_cast<CContainerUI*>(Find(frame_, "SortOption"))->Add(new CCommonControlUI("Practice"));
     ui_.PumpUntilIdle();
     controller_ = new CPracticeWndController(&frame_->PaintManager());
-    frame_->SetController(controller_);
+    frame_->Pages().SetController(controller_);
   }
   void TearDown() override {
-    frame_->SetController(nullptr);
+    frame_->Pages().SetController(nullptr);
     PracticeListTest::TearDown();
   }
   void Select(const char* book) {

@@ -304,7 +304,7 @@ void OpenModuleTab(CMainFrameWnd* frame, const ModuleTab& tab) {
   ::SetTimer(nullptr, 0, 900, [](HWND, UINT, UINT_PTR id, DWORD) {
     ::KillTimer(nullptr, id);
     shown.registerController();
-    tabFrame->CreateController(shown.module, "");
+    tabFrame->Pages().CreateController(shown.module, "");
     CPaintManagerUI& pm = tabFrame->PaintManager();
     auto* container = static_cast<CContainerUI*>(pm.FindControl("SortOption"));
     if (container == nullptr) return;
@@ -322,7 +322,7 @@ void OpenModuleTab(CMainFrameWnd* frame, const ModuleTab& tab) {
       ::KillTimer(nullptr, later);
       const std::string first = std::string(shown.module) + "_Tab_L00";
       auto* option = static_cast<COptionUI*>(tabFrame->PaintManager().FindControl(first.c_str()));
-      CWndController* controller = tabFrame->CurrentController();
+      CWndController* controller = tabFrame->Pages().Current();
       if (option == nullptr || controller == nullptr) return;
       option->Selected(true, false);
       TNotifyUI select;

@@ -328,10 +328,10 @@ class ListenControllerTest : public ListenFramesTest {
     VekGlobal::mainWindow.store(sink_->GetHWND());
     ui_.PumpUntilIdle();
     controller_ = new CListenWndController(&frame_->PaintManager());
-    frame_->SetController(controller_);
+    frame_->Pages().SetController(controller_);
   }
   void TearDown() override {
-    frame_->SetController(nullptr);
+    frame_->Pages().SetController(nullptr);
     ListenFramesTest::TearDown();
   }
   void Select(const char* column) {

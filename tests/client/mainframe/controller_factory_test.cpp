@@ -53,37 +53,37 @@ class ControllerFactoryTest : public MainFrameFixture {
     MainFrameFixture::TearDown();
     ControllerMakers::Clear();
   }
-  RecordingController* Current() { return dynamic_cast<RecordingController*>(frame_->CurrentController()); }
+  RecordingController* Current() { return dynamic_cast<RecordingController*>(frame_->Pages().Current()); }
 
   CMainFrameWnd* frame_ = nullptr;
 };
 
 TEST_F(ControllerFactoryTest, RowsKeepReplaceOrLeaveTheController) {
-  frame_->CreateController("NoSuchModule", "1");
-  EXPECT_EQ(frame_->CurrentController(), nullptr);
+  frame_->Pages().CreateController("NoSuchModule", "1");
+  EXPECT_EQ(frame_->Pages().Current(), nullptr);
 
-  frame_->CreateController("Examine", "Examine");
+  frame_->Pages().CreateController("Examine", "Examine");
   RecordingController* examine = Current();
   ASSERT_NE(examine, nullptr);
   EXPECT_EQ(std::string(examine->built_), "1");
   EXPECT_TRUE(examine->notes.empty()) << "the factory sends no notification";
 
-  frame_->CreateController("Special", "Special");  // same class: kept as built
+  frame_->Pages().CreateController("Special", "Special");  // same class: kept as built
   EXPECT_EQ(Current(), examine);
-  frame_->CreateController("ListenExam", "x");
+  frame_->Pages().CreateController("ListenExam", "x");
   EXPECT_EQ(Current(), examine);
-  frame_->CreateController("NoSuchModule", "1");
+  frame_->Pages().CreateController("NoSuchModule", "1");
   EXPECT_EQ(Current(), examine);
 
-  frame_->CreateController("Listen", "88");  // a type code passes unchanged
+  frame_->Pages().CreateController("Listen", "88");  // a type code passes unchanged
   ASSERT_NE(dynamic_cast<ListenLike*>(Current()), nullptr);
   EXPECT_EQ(std::string(Current()->built_), "88");
 
-  frame_->CreateController("Examine", "Special");
+  frame_->Pages().CreateController("Examine", "Special");
   EXPECT_EQ(std::string(Current()->built_), "3");
 
-  frame_->CreateController("Follow", "");  // its class not registered: no controller
-  EXPECT_EQ(frame_->CurrentController(), nullptr);
+  frame_->Pages().CreateController("Follow", "");  // its class not registered: no controller
+  EXPECT_EQ(frame_->Pages().Current(), nullptr);
 }
 
 TEST_F(ControllerFactoryTest, ModuleWithoutTabsGetsNoColInit) {
@@ -92,7 +92,7 @@ TEST_F(ControllerFactoryTest, ModuleWithoutTabsGetsNoColInit) {
   TNotifyUI msg;
   msg.sType = "click";
   msg.pSender = sender;
-  frame_->OpenModuleController("Listen", msg, "Listen");
+  frame_->Pages().OpenModuleController("Listen", msg, "Listen");
   ASSERT_NE(Current(), nullptr);
   EXPECT_EQ(Current()->notes, std::vector<std::string>{"no_col_init||0"});
   EXPECT_EQ(std::string(sender->GetUserData()), "Listen");
@@ -103,13 +103,13 @@ TEST_F(ControllerFactoryTest, WrongbookMarkerIsStoredOnlyWhenShown) {
   ASSERT_NE(marker, nullptr);
   Exec("delete from Config where Section='UIConfig' and Entry='WrongbookNew'");
   marker->SetVisible(false);
-  frame_->ShowWrongbookPage(true);
+  frame_->Pages().ShowWrongbookPage(true);
   EXPECT_FALSE(CConfigTable::Exists("UIConfig", "WrongbookNew"));
   ASSERT_NE(dynamic_cast<WrongbookLike*>(Current()), nullptr);
   EXPECT_EQ(Current()->notes, std::vector<std::string>{"InitMessage||0"});
 
   marker->SetVisible(true);
-  frame_->ShowWrongbookPage(false);
+  frame_->Pages().ShowWrongbookPage(false);
   EXPECT_FALSE(marker->IsVisible());
   CString value;
   CConfigTable::GetValue("UIConfig", "WrongbookNew", value);
@@ -120,24 +120,24 @@ TEST_F(ControllerFactoryTest, WrongbookMarkerIsStoredOnlyWhenShown) {
 }
 
 TEST_F(ControllerFactoryTest, KeybookOptionOpensTheWrongbookOnlyForItsOption) {
-  frame_->CreateController("Listen", "5");
+  frame_->Pages().CreateController("Listen", "5");
   RecordingController* listen = Current();
-  frame_->OnKeybookOption("OpKeybook");
+  frame_->Pages().OnKeybookOption("OpKeybook");
   EXPECT_EQ(Current(), listen);
-  frame_->OnKeybookOption("OpWrongbook");
+  frame_->Pages().OnKeybookOption("OpWrongbook");
   EXPECT_NE(dynamic_cast<WrongbookLike*>(Current()), nullptr);
 }
 
 TEST_F(ControllerFactoryTest, TakeOptionValueDetachesOnce) {
   CControlUI* option = Find(frame_, "Return");
   ASSERT_NE(option, nullptr);
-  EXPECT_EQ(CMainFrameWnd::TakeOptionValue(option, -1), -1);
-  CMainFrameWnd::AttachOptionValue(option, 0);
-  EXPECT_EQ(CMainFrameWnd::TakeOptionValue(option, -1), 0);
-  EXPECT_EQ(CMainFrameWnd::TakeOptionValue(option, -1), -1);
-  CMainFrameWnd::AttachOptionValue(option, -7);
-  EXPECT_EQ(CMainFrameWnd::TakeOptionValue(option, 3), -7);
-  EXPECT_EQ(CMainFrameWnd::TakeOptionValue(option, 3), 3);
+  EXPECT_EQ(PageRouter::TakeOptionValue(option, -1), -1);
+  PageRouter::AttachOptionValue(option, 0);
+  EXPECT_EQ(PageRouter::TakeOptionValue(option, -1), 0);
+  EXPECT_EQ(PageRouter::TakeOptionValue(option, -1), -1);
+  PageRouter::AttachOptionValue(option, -7);
+  EXPECT_EQ(PageRouter::TakeOptionValue(option, 3), -7);
+  EXPECT_EQ(PageRouter::TakeOptionValue(option, 3), 3);
 }
 
 }  // namespace
@@ -145,7 +145,7 @@ TEST_F(ControllerFactoryTest, TakeOptionValueDetachesOnce) {
 namespace {
 
 TEST_F(ControllerFactoryTest, CodeCountDownTicksReachTheController) {
-  frame_->CreateController("Listen", "5");
+  frame_->Pages().CreateController("Listen", "5");
   RecordingController* listen = Current();
   ASSERT_NE(listen, nullptr);
   ::SetTimer(main_, 1041, 1000, nullptr);
@@ -217,7 +217,7 @@ TEST_F(MainNotifyTest, ClicksReachTheModuleControllerByPrefix) {
 }
 
 TEST_F(MainNotifyTest, FocusNotificationsReachOnlyTheirPages) {
-  frame_->CreateController("Me", "");
+  frame_->Pages().CreateController("Me", "");
   RecordingController* me = Current();
   Send("killfocus", "Me_Phone");
   Send("killfocus", "Listen_Item_1");
@@ -227,7 +227,7 @@ TEST_F(MainNotifyTest, FocusNotificationsReachOnlyTheirPages) {
   EXPECT_EQ(Current(), me);
   EXPECT_EQ(me->notes, (std::vector<std::string>{"killfocus|Phone|0", "killfocus||0"}));
 
-  frame_->CreateController("Teacher", "");
+  frame_->Pages().CreateController("Teacher", "");
   Send("setfocus", "Teacher_Search");
   EXPECT_EQ(Current()->notes, std::vector<std::string>{"setfocus|Search|0"});
 }
@@ -243,7 +243,7 @@ TEST_F(MainNotifyTest, TextAdvertBeforeAnyIsShownOpensNothing) {
 }
 
 TEST_F(MainNotifyTest, ZxxlModuleAsksForItsFrameWithTheNumber) {
-  frame_->CreateController("Listen", "5");
+  frame_->Pages().CreateController("Listen", "5");
   int seen = -1;
   PageFrameOpeners::Set(1311, [&](const MainWndMsgParam& r, const MainWndMsgExtra*, LPARAM) -> CWindowWnd* {
     seen = r.number3;
@@ -259,8 +259,8 @@ TEST_F(MainNotifyTest, ZxxlModuleAsksForItsFrameWithTheNumber) {
 namespace {
 
 TEST_F(ControllerFactoryTest, ReselectWithoutAColumnTabSendsNoColInit) {
-  frame_->CreateController("Listen", "5");
-  frame_->ReselectModuleTab();
+  frame_->Pages().CreateController("Listen", "5");
+  frame_->Pages().ReselectModuleTab();
   EXPECT_EQ(Current()->notes, std::vector<std::string>{"no_col_init||0"});
 }
 

@@ -81,7 +81,7 @@ class ExaminePageTest : public mainframetest::MainFrameFixture {
     ui_.PumpUntilIdle();
   }
   void TearDown() override {
-    frame_->SetController(nullptr);
+    frame_->Pages().SetController(nullptr);
     ::DestroyWindow(sink_->GetHWND());
     VekGlobal::mainWindow.store(nullptr);
     CStudyContext::GetInstance()->SetCurrentResource("", 0);
@@ -99,7 +99,7 @@ TEST_F(ExaminePageTest, EachFactoryTypeListsItsOwnRows) {
   } types[] = {{"1", 1000}, {"3", 1004}, {"88", 1008}, {"92", 1012}, {"104", 1016}};
   for (const auto& t : types) {
     auto* c = new CExamineWndController(&frame_->PaintManager(), t.type);
-    frame_->SetController(c);
+    frame_->Pages().SetController(c);
     EXPECT_EQ(c->PageKind(), 4);
     TNotifyUI init;
     init.sType = "no_col_init";
@@ -118,7 +118,7 @@ TEST_F(ExaminePageTest, EachFactoryTypeListsItsOwnRows) {
 
 TEST_F(ExaminePageTest, ColumnChoiceRebuildsFromTheDatabaseAndRowsOpenPapers) {
   auto* c = new CExamineWndController(&frame_->PaintManager(), "1");
-  frame_->SetController(c);
+  frame_->Pages().SetController(c);
   COptionUI option;
   option.SetManager(&frame_->PaintManager(), nullptr, false);
   option.SetText("C1");

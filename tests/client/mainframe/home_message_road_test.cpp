@@ -128,7 +128,7 @@ TEST_F(HomeMessageRoadTest, HomeTabThenMessageTab) {
     ASSERT_NE(mainWnd, nullptr);
 
     Select(main, "MainOption", "Homepage");
-    auto* home = dynamic_cast<CHomepageWndController*>(main->CurrentController());
+    auto* home = dynamic_cast<CHomepageWndController*>(main->Pages().Current());
     ASSERT_NE(home, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return BrowserShowing("pc-banner.html") != 0; }, 10000));
     const int banner = BrowserShowing("pc-banner.html");
@@ -145,7 +145,7 @@ TEST_F(HomeMessageRoadTest, HomeTabThenMessageTab) {
 
     // The message tab: the page arrives, and an opened notification goes to the main window.
     Select(main, "MessageLayout", "Message");
-    ASSERT_NE(dynamic_cast<CMessageWndController*>(main->CurrentController()), nullptr);
+    ASSERT_NE(dynamic_cast<CMessageWndController*>(main->Pages().Current()), nullptr);
     CControlUI* list = main->PaintManager().FindControl("Message_MainLayout");
     ASSERT_NE(list, nullptr);
     auto* rows = static_cast<CContainerUI*>(list->GetInterface("Container"));
@@ -162,7 +162,7 @@ TEST_F(HomeMessageRoadTest, HomeTabThenMessageTab) {
     TNotifyUI click;
     click.sType = "click";
     click.pSender = main->PaintManager().FindSubControlByName(rows->GetItemAt(0), "BtnDetail");
-    main->CurrentController()->Notify(CString(), 0, click);
+    main->Pages().Current()->Notify(CString(), 0, click);
     ASSERT_TRUE(PumpUntil([&] { return !opened.empty(); }));
     EXPECT_EQ(opened, std::vector<std::string>{"77:h1"});
     VekGlobal::mainWindow.store(mainWnd);

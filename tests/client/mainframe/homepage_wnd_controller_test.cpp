@@ -109,7 +109,7 @@ class HomepageTest : public mainframetest::MainFrameFixture {
     ui_.PumpUntilIdle();
   }
   void TearDown() override {
-    frame_->SetController(nullptr);
+    frame_->Pages().SetController(nullptr);
     handler_.reset();
     GetCcPaperItemList().SetColumns({});
     ui_.PumpUntilIdle();
@@ -129,7 +129,7 @@ class HomepageTest : public mainframetest::MainFrameFixture {
   }
   CHomepageWndController* Open() {
     auto* c = new CHomepageWndController(&frame_->PaintManager(), handler_);
-    frame_->SetController(c);
+    frame_->Pages().SetController(c);
     return c;
   }
   bool PumpUntil(const std::function<bool()>& done, int ms = 10000) {
@@ -176,7 +176,7 @@ TEST_F(HomepageTest, PredictionListsFourPapersAndShowsTheGrowthTab) {
   click.pSender = info->GetItemAt(1);
   const std::string title = info->GetItemAt(1)->GetText().c_str();
   ASSERT_FALSE(title.empty());
-  frame_->CurrentController()->Notify("StudyInfoDetail", 0, click);
+  frame_->Pages().Current()->Notify("StudyInfoDetail", 0, click);
   ui_.PumpUntilIdle();
   ASSERT_FALSE(resume_.calls.empty());
   EXPECT_EQ(resume_.calls.back(), "ShowStudyInfoItem " + title + " https://w/2");
@@ -214,7 +214,7 @@ TEST_F(HomepageTest, WithoutPredictionEightPapersAndClassroomColumnsReplaceThem)
   TNotifyUI click;
   click.sType = "click";
   click.pSender = button;
-  frame_->CurrentController()->Notify("BtnCcPaperCol", 0, click);
+  frame_->Pages().Current()->Notify("BtnCcPaperCol", 0, click);
   ui_.PumpUntilIdle();
   EXPECT_EQ(sink_->posted.back(), "1306 7 ");
 }

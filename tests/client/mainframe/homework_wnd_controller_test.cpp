@@ -125,7 +125,7 @@ class HomeworkPageTest : public mainframetest::MainFrameFixture {
     static_cast<CContainerUI*>(Find(frame_, "SortOption"))->Add(new CCommonControlUI("Homework"));
     ui_.PumpUntilIdle();
     controller_ = new CHomeworkWndController(&frame_->PaintManager());
-    frame_->SetController(controller_);
+    frame_->Pages().SetController(controller_);
     HomeworkPageFeeds::postLoad = [this](int page, int status, int, int pageSize, const CString&) {
       requests_.push_back(std::to_string(page) + "/" + std::to_string(status));
       EXPECT_EQ(pageSize, 10);

@@ -190,7 +190,7 @@ TEST_F(IdentityTest, DistrictLabelsByProvinceCityAndGrade) {
 TEST_F(IdentityTest, DistrictOnTheMePageOnlyEnablesStart) {
   ControllerMakers::Register<MeLike>("CMeWndController", [](const ControllerInputs&) { return new MeLike; });
   CMainFrameWnd* frame = OpenMain();
-  frame->SetController(new MeLike);
+  frame->Pages().SetController(new MeLike);
   const std::string before = TextOf(frame, "BtnDistrictInfo");
   frame->OnDistrictSelected("32", "3201", "江苏省", "南京市");
   EXPECT_EQ(TextOf(frame, "BtnDistrictInfo"), before);

@@ -149,7 +149,7 @@ TEST_F(MainFrameMessagesTest, ReturnButtonKeepsItsPageOnAnEmptyText) {
   auto* home = static_cast<COptionUI*>(Find(frame_, "Main_ExamineBtn"));
   ASSERT_NE(home, nullptr);
   home->Selected(true, false);
-  frame_->SetCurrentOption(home);
+  frame_->Pages().SetCurrentOption(home);
   EXPECT_EQ(Send(1246, reinterpret_cast<WPARAM>(new CString()), 1), 1);
   EXPECT_EQ(std::string(back->GetUserData()), "Homework") << "an empty text keeps the page";
   EXPECT_FALSE(home->IsSelected()) << "the current tab is deselected";
@@ -162,8 +162,8 @@ TEST_F(MainFrameMessagesTest, ReturnButtonKeepsItsPageOnAnEmptyText) {
   auto* homepage = static_cast<COptionUI*>(Find(frame_, "Homepage"));
   ASSERT_NE(homepage, nullptr);
   homepage->Selected(true, false);
-  frame_->SetCurrentOption(homepage);
-  const CWndController* module = frame_->CurrentController();
+  frame_->Pages().SetCurrentOption(homepage);
+  const CWndController* module = frame_->Pages().Current();
   CContainerUI* pages = static_cast<CContainerUI*>(Find(frame_, "SortOption"));
   ASSERT_NE(pages, nullptr);
   const int shown = pages->GetCount();
@@ -171,7 +171,7 @@ TEST_F(MainFrameMessagesTest, ReturnButtonKeepsItsPageOnAnEmptyText) {
   EXPECT_EQ(Send(1246, reinterpret_cast<WPARAM>(new CString()), 1), 1);
   EXPECT_FALSE(homepage->IsSelected());
   EXPECT_TRUE(back->IsVisible());
-  EXPECT_EQ(frame_->CurrentController(), module);
+  EXPECT_EQ(frame_->Pages().Current(), module);
   ASSERT_EQ(pages->GetCount(), shown);
   if (shown > 0) EXPECT_EQ(pages->GetItemAt(0), page);
 }
@@ -204,11 +204,11 @@ TEST_F(MainFrameMessagesTest, SmallRowsShowAndHideTheirControls) {
   ASSERT_NE(track, nullptr);
   EXPECT_TRUE(track->IsSelected());
   // The prediction page took the kind that rode on the option.
-  auto* prediction = dynamic_cast<CPredictionController*>(frame_->CurrentController());
+  auto* prediction = dynamic_cast<CPredictionController*>(frame_->Pages().Current());
   ASSERT_NE(prediction, nullptr);
   ASSERT_NE(prediction->WebWindow(), nullptr);
   EXPECT_EQ(prediction->WebWindow()->Kind(), 2);
-  EXPECT_EQ(CMainFrameWnd::TakeOptionValue(track, -1), -1) << "the kind is consumed";
+  EXPECT_EQ(PageRouter::TakeOptionValue(track, -1), -1) << "the kind is consumed";
 }
 
 TEST_F(MainFrameMessagesTest, MarkLogAndUploadRowsAreMarkedByTheirIds) {

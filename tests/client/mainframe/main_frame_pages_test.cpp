@@ -149,11 +149,11 @@ TEST_F(MainPagesTest, HomeworkTabShowsThePageTheRequestsAllow) {
     COptionUI* tab = Option("HomeworkLayout", "Homework");
     Select(tab);
     if (c.page == "Teacher_MainFrame") {
-      EXPECT_NE(dynamic_cast<CTeacherWndController*>(frame_->CurrentController()), nullptr);
+      EXPECT_NE(dynamic_cast<CTeacherWndController*>(frame_->Pages().Current()), nullptr);
       EXPECT_FALSE(tab->IsSelected()) << "the class page leaves the homework tab";
     } else {
-      EXPECT_NE(dynamic_cast<HomeworkLike*>(frame_->CurrentController()), nullptr) << "made whatever the page";
-      EXPECT_EQ(frame_->CurrentOption(), tab);
+      EXPECT_NE(dynamic_cast<HomeworkLike*>(frame_->Pages().Current()), nullptr) << "made whatever the page";
+      EXPECT_EQ(frame_->Pages().CurrentOption(), tab);
     }
     EXPECT_EQ(PageName(), c.page);
     EXPECT_EQ(listCalls, 1);
@@ -183,18 +183,18 @@ TEST_F(MainPagesTest, HomeworkTabWithoutClassAsksToJoinOne) {
 TEST_F(MainPagesTest, TrainingAndMessageTabsReplaceTheControllerAndInitIt) {
   COptionUI* tbxl = Option("MainOption", "Tbxl");
   Select(tbxl);
-  auto* training = dynamic_cast<TrainingLike*>(frame_->CurrentController());
+  auto* training = dynamic_cast<TrainingLike*>(frame_->Pages().Current());
   ASSERT_NE(training, nullptr);
   EXPECT_EQ(training->notes, std::vector<std::string>{"init||0"});
-  EXPECT_EQ(frame_->CurrentOption(), tbxl);
+  EXPECT_EQ(frame_->Pages().CurrentOption(), tbxl);
   EXPECT_EQ(PageName(), "PageTbxl");
 
   COptionUI* message = Option("MessageLayout", "Message");
   Select(message);
-  auto* messages = dynamic_cast<MessageLike*>(frame_->CurrentController());
+  auto* messages = dynamic_cast<MessageLike*>(frame_->Pages().Current());
   ASSERT_NE(messages, nullptr);
   EXPECT_EQ(messages->notes, std::vector<std::string>{"InitMessage||0"});
-  EXPECT_EQ(frame_->CurrentOption(), message);
+  EXPECT_EQ(frame_->Pages().CurrentOption(), message);
 }
 
 TEST_F(MainPagesTest, PeriodOptionsAndOptionMore) {
@@ -210,19 +210,19 @@ TEST_F(MainPagesTest, PeriodOptionsAndOptionMore) {
   }
 
   Select(Option("MainOption", "Tbxl"));
-  CWndController* before = frame_->CurrentController();
-  COptionUI* option = frame_->CurrentOption();
+  CWndController* before = frame_->Pages().Current();
+  COptionUI* option = frame_->Pages().CurrentOption();
   Select(Option("MainOption", "OptionMore"));
-  EXPECT_EQ(frame_->CurrentController(), before);
-  EXPECT_EQ(frame_->CurrentOption(), option);
+  EXPECT_EQ(frame_->Pages().Current(), before);
+  EXPECT_EQ(frame_->Pages().CurrentOption(), option);
   EXPECT_EQ(PageName(), "PageTbxl");
 }
 
 // The work-item router is asked before the page controller: a homework work item whose homework
 // has no row (so no paper) is stopped there and never reaches the controller.
 TEST_F(MainPagesTest, WorkItemOfTheHomeworkPageIsRoutedBeforeItsController) {
-  frame_->CreateController("Homework", "");
-  auto* homework = dynamic_cast<HomeworkLike*>(frame_->CurrentController());
+  frame_->Pages().CreateController("Homework", "");
+  auto* homework = dynamic_cast<HomeworkLike*>(frame_->Pages().Current());
   ASSERT_NE(homework, nullptr);
   CControlUI item;
   item.SetName("Homework_WorkItem_3");
@@ -320,12 +320,12 @@ TEST_F(MainPagesTest, HomepageMakesANewControllerEachTime) {
   ControllerMakers::Register<MessageLike>("CHomepageWndController", [](const ControllerInputs&) { return new MessageLike; });
   COptionUI* home = Option("MainOption", "Homepage");
   Select(home);
-  auto* first = dynamic_cast<MessageLike*>(frame_->CurrentController());
+  auto* first = dynamic_cast<MessageLike*>(frame_->Pages().Current());
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->notes, std::vector<std::string>{"InitHomepage||0"});
-  EXPECT_EQ(frame_->CurrentOption(), home);
+  EXPECT_EQ(frame_->Pages().CurrentOption(), home);
   Select(home);
-  auto* second = dynamic_cast<MessageLike*>(frame_->CurrentController());
+  auto* second = dynamic_cast<MessageLike*>(frame_->Pages().Current());
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(second->notes, std::vector<std::string>{"InitHomepage||0"});
   EXPECT_EQ(Pages()->GetCount(), 1);
@@ -337,7 +337,7 @@ TEST_F(MainPagesTest, StudyCentreGetsTheWorkItemRouterBeforeAnyClick) {
   ControllerMakers::Register<MessageLike>("CStudyCenterController", [](const ControllerInputs&) { return new MessageLike; });
   COptionUI* study = Option("MainOption", "OpStudyCenter");
   Select(study);
-  auto* first = dynamic_cast<MessageLike*>(frame_->CurrentController());
+  auto* first = dynamic_cast<MessageLike*>(frame_->Pages().Current());
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->notes.front(), "init||0");
   auto router = std::static_pointer_cast<CMainHandler>(first->Handler());
@@ -346,7 +346,7 @@ TEST_F(MainPagesTest, StudyCentreGetsTheWorkItemRouterBeforeAnyClick) {
 
   // Opened again, the page is lent the same router.
   Select(study);
-  auto* second = dynamic_cast<MessageLike*>(frame_->CurrentController());
+  auto* second = dynamic_cast<MessageLike*>(frame_->Pages().Current());
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(second->Handler().get(), router.get());
 }

@@ -118,14 +118,14 @@ TEST_F(PaperRowsTest, WrongbookPageTakesTheDownloadEndAlone) {
   MainFrameFeeds::wrongbookPaperDownloaded = [&](CWndController*, const CString& paper, int result) {
     handed.push_back(std::string(paper) + "|" + std::to_string(result));
   };
-  frame_->SetController(new WrongbookLike);
+  frame_->Pages().SetController(new WrongbookLike);
   Send(1157, 777, 30);
   EXPECT_EQ(Send(1158, 777, 2), 1);
   EXPECT_EQ(handed, std::vector<std::string>{"777|2"});
   EXPECT_TRUE(frames_.calls.empty());
   EXPECT_FALSE(Button()->IsMouseEnabled());
   EXPECT_EQ(std::string(In("DownloadStatus")->GetText()), "下载中");
-  frame_->SetController(nullptr);
+  frame_->Pages().SetController(nullptr);
 }
 
 TEST_F(PaperRowsTest, RowRefreshRepaintsTheClickedRowFromItsRecord) {
@@ -141,13 +141,13 @@ TEST_F(PaperRowsTest, RowRefreshRepaintsTheClickedRowFromItsRecord) {
   EXPECT_TRUE(badge_->IsVisible());
 
   // On the homework page the key is only freed (the sanitizer checks the character array).
-  frame_->SetController(new HomeworkLike);
+  frame_->Pages().SetController(new HomeworkLike);
   badge_->SetVisible(false);
   char* key = new char[4];
   std::strcpy(key, "777");
   EXPECT_EQ(Send(1140, reinterpret_cast<WPARAM>(key), 1), 1);
   EXPECT_FALSE(badge_->IsVisible());
-  frame_->SetController(nullptr);
+  frame_->Pages().SetController(nullptr);
 
   // A clicked item that is gone finds no row.
   frame_->RememberClickedItem("Gone_WorkItem_1");

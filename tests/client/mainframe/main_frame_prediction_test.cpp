@@ -95,7 +95,7 @@ TEST_F(PredictionTest, TrackOpensTheWebWindowOverThePageAreaWithItsKind) {
   ASSERT_GT(area.top, 33) << "the page area lies below the title bar";
 
   SelectTrack(frame, 0);
-  auto* prediction = dynamic_cast<CPredictionController*>(frame->CurrentController());
+  auto* prediction = dynamic_cast<CPredictionController*>(frame->Pages().Current());
   ASSERT_NE(prediction, nullptr);
   EXPECT_EQ(prediction->PageKind(), 8);
   CPredictionWeb* web = prediction->WebWindow();
@@ -118,7 +118,7 @@ TEST_F(PredictionTest, TrackOpensTheWebWindowOverThePageAreaWithItsKind) {
 
   // The page's "JumpToRank": a new window of kind 3; the controller remembers only the newest.
   SelectTrack(frame, 3);
-  ASSERT_EQ(frame->CurrentController(), prediction);
+  ASSERT_EQ(frame->Pages().Current(), prediction);
   ASSERT_NE(prediction->WebWindow(), nullptr);
   EXPECT_EQ(prediction->WebWindow()->Kind(), 3);
   HWND newest = prediction->WebWindow()->GetHWND();
@@ -126,7 +126,7 @@ TEST_F(PredictionTest, TrackOpensTheWebWindowOverThePageAreaWithItsKind) {
   EXPECT_TRUE(::IsWindow(hwnd)) << "the earlier window stays behind";
 
   // Leaving the tab closes the newest window.
-  frame->SetController(nullptr);
+  frame->Pages().SetController(nullptr);
   ui_.PumpUntilIdle();
   EXPECT_FALSE(::IsWindow(newest));
   ::DestroyWindow(hwnd);
@@ -139,7 +139,7 @@ TEST_F(PredictionTest, PageRequestsActOnlyWhileThePredictionPageIsCurrent) {
   EXPECT_EQ(::SendMessage(main_, 1242, 0, 0), 1);
   EXPECT_FALSE(Posted(1155));
 
-  frame->SetController(ControllerMakers::Make("CPredictionController", ControllerInputs{"", &frame->PaintManager()}));
+  frame->Pages().SetController(ControllerMakers::Make("CPredictionController", ControllerInputs{"", &frame->PaintManager()}));
   EXPECT_EQ(::SendMessage(main_, 1242, 0, 0), 1);
   EXPECT_TRUE(Posted(1155)) << "JoinClass asks for the teacher page";
 

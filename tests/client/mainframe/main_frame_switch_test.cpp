@@ -66,7 +66,7 @@ class SwitchTest : public mainframetest::MainFrameFixture {
 TEST_F(SwitchTest, MePageEntryThreeClicksTheMailChange) {
   ControllerMakers::Register<MeLike>("CMeWndController", [](const ControllerInputs&) { return new MeLike; });
   EXPECT_EQ(Send(1129, 0, 3), 0);
-  auto* me = dynamic_cast<MeLike*>(frame_->CurrentController());
+  auto* me = dynamic_cast<MeLike*>(frame_->Pages().Current());
   ASSERT_NE(me, nullptr);
   // The profile's selection and then the click reach the new controller, by the part after "Me_".
   EXPECT_EQ(me->notes, (std::vector<std::string>{"selectchanged|Profile|Me_Profile",
@@ -76,12 +76,12 @@ TEST_F(SwitchTest, MePageEntryThreeClicksTheMailChange) {
 
 TEST_F(SwitchTest, OptionByNameUnknownLeavesNoControllerAndKnownReselects) {
   MainOptions({"Homework", "Wrongbook", "OpStudyCenter"});
-  frame_->SetController(new Noted);
+  frame_->Pages().SetController(new Noted);
   EXPECT_EQ(Send(1150, reinterpret_cast<WPARAM>(new CString("Nope"))), 1);
-  EXPECT_EQ(frame_->CurrentController(), nullptr);
-  EXPECT_EQ(frame_->CurrentOption(), nullptr);
+  EXPECT_EQ(frame_->Pages().Current(), nullptr);
+  EXPECT_EQ(frame_->Pages().CurrentOption(), nullptr);
   EXPECT_EQ(Send(1150, reinterpret_cast<WPARAM>(new CString("Track"))), 1);
-  EXPECT_EQ(frame_->CurrentOption(), Opt("Track"));
+  EXPECT_EQ(frame_->Pages().CurrentOption(), Opt("Track"));
   EXPECT_TRUE(Opt("Track")->IsSelected());
 }
 
@@ -103,16 +103,16 @@ TEST_F(SwitchTest, WrongbookTabCarriesTheValue) {
   const std::unique_ptr<std::string>& wrongbookFlag = flag;
     MainOptions({"Wrongbook"});
   EXPECT_EQ(Send(1286, 7), 1);
-  EXPECT_EQ(frame_->CurrentOption(), Opt("Wrongbook"));
+  EXPECT_EQ(frame_->Pages().CurrentOption(), Opt("Wrongbook"));
   EXPECT_TRUE(Opt("Wrongbook")->IsSelected());
   ASSERT_NE(wrongbookFlag, nullptr) << "the wrongbook page was opened";
   EXPECT_EQ(*wrongbookFlag, "1") << "with the value attached";
-  EXPECT_EQ(CMainFrameWnd::TakeOptionValue(Opt("Wrongbook"), -1), -1) << "the page took the value";
+  EXPECT_EQ(PageRouter::TakeOptionValue(Opt("Wrongbook"), -1), -1) << "the page took the value";
 }
 
 TEST_F(SwitchTest, ReturnToMainNeedsAController) {
   EXPECT_EQ(Send(1228, 0, 1), 0);
-  frame_->SetController(new Noted);
+  frame_->Pages().SetController(new Noted);
   ::ShowWindow(main_, SW_HIDE);
   EXPECT_EQ(Send(1228, 0, 1), 1);
   EXPECT_TRUE(::IsWindowVisible(main_));
@@ -249,7 +249,7 @@ TEST_F(SwitchTest, ReturnFromAHomeworkStopsItsUseTimeUnlessTimedElsewhere) {
         ControllerMakers::Make("CHomeworkWndController", ControllerInputs{"", &frame_->PaintManager()}));
     ASSERT_NE(homework, nullptr);
     homework->SetCurrentHomeworkId(c.homework);
-    frame_->SetController(homework);
+    frame_->Pages().SetController(homework);
     ui_.PumpUntilIdle();
     VekGlobal::itemWindowRunning.store(c.itemWindowRuns);
     VekGlobal::homeworkMode.store(true);  // a homework's scores were synchronised: the score tables' flag only
@@ -263,7 +263,7 @@ TEST_F(SwitchTest, ReturnFromAHomeworkStopsItsUseTimeUnlessTimedElsewhere) {
   VekGlobal::homeworkMode.store(false);
   VekGlobal::itemWindowRunning.store(false);
   CHomeworkTime::Instance()->SetEndSink(nullptr);
-  frame_->SetController(nullptr);
+  frame_->Pages().SetController(nullptr);
 }
 
 TEST_F(SwitchTest, ReturnRefreshesTheStudyCentreAndTheSkillAdvanceOnlyOnTheirPages) {
@@ -274,18 +274,18 @@ TEST_F(SwitchTest, ReturnRefreshesTheStudyCentreAndTheSkillAdvanceOnlyOnTheirPag
     return new SkillAdvanceLike;
   });
   auto* study = new StudyCenterLike;
-  frame_->SetController(study);
+  frame_->Pages().SetController(study);
   EXPECT_EQ(Send(1228, 0, 0), 1);
   EXPECT_EQ(study->refreshes, 1);
   auto* skill = new SkillAdvanceLike;
-  frame_->SetController(skill);
+  frame_->Pages().SetController(skill);
   EXPECT_EQ(Send(1228, 0, 0), 1);
   EXPECT_EQ(skill->refreshes, 1);
   auto* other = new Refreshed;
-  frame_->SetController(other);
+  frame_->Pages().SetController(other);
   EXPECT_EQ(Send(1228, 0, 0), 1);
   EXPECT_EQ(other->refreshes, 0);
-  frame_->SetController(nullptr);
+  frame_->Pages().SetController(nullptr);
 }
 
 // ---- 1256: the homework home page ----------------------------------------------------------

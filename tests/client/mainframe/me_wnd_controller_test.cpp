@@ -31,7 +31,7 @@ class MePageTest : public mainframetest::MePageFixture {
   }
   CMeWndController* Open(int entry) {
     Send(1129, 0, entry);
-    auto* me = dynamic_cast<CMeWndController*>(frame_->CurrentController());
+    auto* me = dynamic_cast<CMeWndController*>(frame_->Pages().Current());
     EXPECT_NE(me, nullptr);
     return me;
   }
@@ -285,7 +285,7 @@ TEST_F(MePageTest, EmailHelpFillsTheCompanyMailAsText) {
   CClientSettings::Update([](ClientSettingValues& v) { v.company_mail = "help%d@vek.cn"; });
   Open(3);
   Find(frame_, "Me_EmailWarning")->SetUserData("mail %s now");
-  auto* me = dynamic_cast<CMeWndController*>(frame_->CurrentController());
+  auto* me = dynamic_cast<CMeWndController*>(frame_->Pages().Current());
   me->ShowEmailHelp(true);
   EXPECT_EQ(Text("Me_EmailWarning"), "mail help%d@vek.cn now");
   EXPECT_EQ(Page("Me_MyInfoLayout"), 2);
@@ -318,7 +318,7 @@ TEST_F(MePageTest, PartnerReplyAfterThePageWasReplacedChangesNothing) {
   slow.delayMs = 300;
   service_->Script("g/user/jkpt-info", {slow});
   Open(2);
-  frame_->SetController(nullptr);  // the page's controls stay; the controller is gone
+  frame_->Pages().SetController(nullptr);  // the page's controls stay; the controller is gone
   ASSERT_TRUE(PumpUntil([&] { return CUserUtil::PartnerBindFlag() == 1; }));
   ui_.Advance(200);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -79,7 +79,7 @@ class MessageTabTest : public mainframetest::MainFrameFixture {
     ui_.PumpUntilIdle();
   }
   void TearDown() override {
-    frame_->SetController(nullptr);
+    frame_->Pages().SetController(nullptr);
     ui_.PumpUntilIdle();
     ::DestroyWindow(sink_->GetHWND());
     VekGlobal::mainWindow.store(nullptr);
@@ -115,7 +115,7 @@ class MessageTabTest : public mainframetest::MainFrameFixture {
   }
   CMessageWndController* Open() {
     auto* c = new CMessageWndController(&frame_->PaintManager());
-    frame_->SetController(c);
+    frame_->Pages().SetController(c);
     TNotifyUI init;
     init.sType = "InitMessage";
     c->Notify(CString(), 0, init);
@@ -225,7 +225,7 @@ TEST_F(MessageTabTest, RefreshStalePagesEmptyPagesAndLeavingTheTab) {
   service_->Script("m/notify/list", {slow});
   Click(c, Find(frame_, "BtnRefresh"));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  frame_->SetController(nullptr);  // deletes the controller
+  frame_->Pages().SetController(nullptr);  // deletes the controller
   PumpUntil([] { return false; }, 600);
   EXPECT_EQ(sink_->Of(1248).size(), 2u);
 }

@@ -37,7 +37,7 @@ class CardPageTest : public mainframetest::MainFrameFixture {
     frame_ = OpenMain();
   }
   void TearDown() override {
-    frame_->SetController(nullptr);
+    frame_->Pages().SetController(nullptr);
     SetCurrentStudyPlanReader(nullptr);
     ListenClassRates::SetCompleteRateSource(nullptr);
     CClientSettings::ResetForTest();
@@ -95,7 +95,7 @@ TEST_F(CardPageTest, SynchronisedLearningCards) {
 
   CContainerUI* page = Page("Tbxl");
   auto* c = new CTbxlWndController;
-  frame_->SetController(c);
+  frame_->Pages().SetController(c);
   Init(c, page);
   auto* list = static_cast<CContainerUI*>(Find(frame_, "Tbxl_List"));
   ASSERT_EQ(list->GetCount(), 7);
@@ -134,18 +134,18 @@ TEST_F(CardPageTest, CardPagesWithoutTheirControlsStop) {
   Column("1", "9", "听力", 1, 0.3, 80);
   CContainerUI* page = Page("Examine");  // not a card page
   auto* tbxl = new CTbxlWndController;
-  frame_->SetController(tbxl);
+  frame_->Pages().SetController(tbxl);
   Init(tbxl, page);
   EXPECT_EQ(tbxl->BuildModuleCards(), -1);
   auto* mnks = new CMnksWndController;
-  frame_->SetController(mnks);
+  frame_->Pages().SetController(mnks);
   EXPECT_EQ(mnks->BuildCards(&frame_->PaintManager()), -1);
 }
 
 TEST_F(CardPageTest, MockTestCardsFollowTheColumnsAndThePlatformRow) {
   CContainerUI* page = Page("Mnks");
   auto* c = new CMnksWndController;
-  frame_->SetController(c);
+  frame_->Pages().SetController(c);
   CClientSettings::Update([](ClientSettingValues& v) { v.mobile_login_education_jk = 1; });
   UserRow user = VekGlobal::ActiveUser();
   user.UserType = 1;

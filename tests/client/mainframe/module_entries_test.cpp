@@ -349,7 +349,7 @@ TEST_F(ModuleEntryServiceTest, ListenExamStructureFromTheServiceBuildsTabsAndSel
   sort->Add(new CCommonControlUI("Homework"));
   ui_.PumpUntilIdle();
   auto* controller = new CHomeworkWndController(&frame_->PaintManager());
-  frame_->SetController(controller);
+  frame_->Pages().SetController(controller);
   TNotifyUI tab;
   tab.sType = "selectchanged";
   tab.pSender = Find(frame_, "Homework_ToBeDone");

@@ -28,7 +28,7 @@ class ModuleWorkTest : public mainframetest::MainFrameFixture {
   void SetUp() override {
     MainFrameFixture::SetUp();
     frame_ = OpenMain();
-    frame_->SetController(new CWndController);
+    frame_->Pages().SetController(new CWndController);
     for (UINT m : {1173u, 1187u, 1196u, 1207u, 1208u, 1223u, 1225u, 1226u, 1257u, 1261u, 1264u, 1265u, 1295u, 1296u,
                    1297u, 1298u, 1309u}) {
       PageFrameOpeners::Set(m, [this, m](const MainWndMsgParam& r, const MainWndMsgExtra* e, LPARAM l) {
@@ -189,7 +189,7 @@ TEST_F(ModuleWorkTest, OtherModulesByFirstColumnAndTheUndefinedType) {
 
 TEST_F(ModuleWorkTest, HomeworkControllerLearnsTheOpenedHomework) {
   auto* homework = new CHomeworkWndController(&frame_->PaintManager());
-  frame_->SetController(homework);
+  frame_->Pages().SetController(homework);
   Homework("hw7", "80", 10);
   ASSERT_NE(Open("Listen", "hw7"), nullptr);
   EXPECT_EQ(homework->CurrentHomeworkId(), "hw7");

@@ -27,9 +27,9 @@ class ClassPageTest : public mainframetest::MePageFixture {
     CResourceListTable::insertRow(resource_);
   }
   CTeacherWndController* Open(const char* returnPage, bool change) {
-    frame_->OpenTeacherPage("7001", returnPage, change);
+    frame_->Pages().OpenTeacherPage("7001", returnPage, change);
     ui_.PumpUntilIdle();
-    auto* page = dynamic_cast<CTeacherWndController*>(frame_->CurrentController());
+    auto* page = dynamic_cast<CTeacherWndController*>(frame_->Pages().Current());
     EXPECT_NE(page, nullptr);
     return page;
   }
@@ -102,7 +102,7 @@ TEST_F(ClassPageTest, ReplyCodesKeepStepZero) {
     EXPECT_TRUE(Warned(c.warning));
     EXPECT_EQ(Page("Teacher_AddTeacherLayout"), 0);
   }
-  auto* page = dynamic_cast<CTeacherWndController*>(frame_->CurrentController());
+  auto* page = dynamic_cast<CTeacherWndController*>(frame_->Pages().Current());
   CString school, teacher, cover, message;
   std::vector<CString> entries;
   service_->Script("m/class/list", {ServiceReply::Ok(R"({"teacher":{"name":"王芳"},"class":[]})")});
@@ -196,7 +196,7 @@ TEST_F(ClassPageTest, JoiningWithOneClassReturnsToTheHomeworkPage) {
   EXPECT_EQ(row->StudentNo, "S-3");
   CControlUI* homework = frame_->PaintManager().FindControl("Homework");
   ASSERT_NE(homework, nullptr);
-  EXPECT_TRUE(PumpUntil([&] { return frame_->CurrentOption() == homework; })) << "1150 opened the homework tab";
+  EXPECT_TRUE(PumpUntil([&] { return frame_->Pages().CurrentOption() == homework; })) << "1150 opened the homework tab";
 }
 
 TEST_F(ClassPageTest, ChangeFailuresAndTheReturnToTheMePage) {
@@ -232,7 +232,7 @@ TEST_F(ClassPageTest, ChangeFailuresAndTheReturnToTheMePage) {
   WaitForJobs(4);
   EXPECT_TRUE(Warned("成功更换班级"));
   EXPECT_TRUE(Warned("更新个人资料失败"));
-  EXPECT_TRUE(PumpUntil([&] { return dynamic_cast<CMeWndController*>(frame_->CurrentController()) != nullptr; }))
+  EXPECT_TRUE(PumpUntil([&] { return dynamic_cast<CMeWndController*>(frame_->Pages().Current()) != nullptr; }))
       << "1129 opened the Me page";
 }
 

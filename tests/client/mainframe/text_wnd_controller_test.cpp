@@ -49,10 +49,10 @@ class TextPageTest : public mainframetest::MainFrameFixture {
     static_cast<CContainerUI*>(Find(frame_, "SortOption"))->Add(new CCommonControlUI("Text"));
     ui_.PumpUntilIdle();
     controller_ = new CTextWndController(&frame_->PaintManager());
-    frame_->SetController(controller_);
+    frame_->Pages().SetController(controller_);
   }
   void TearDown() override {
-    frame_->SetController(nullptr);
+    frame_->Pages().SetController(nullptr);
     ::DestroyWindow(sink_->GetHWND());
     VekGlobal::mainWindow.store(nullptr);
     CUserUtil::SetCurrentUserInfo(ResourceRow());

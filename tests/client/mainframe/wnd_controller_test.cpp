@@ -105,7 +105,7 @@ class WndControllerFrames : public MainFrameFixture {
     mainFrame_ = OpenMain();
     ::SetWindowPos(main_, nullptr, 200, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     controller_ = new TestController;
-    mainFrame_->SetController(controller_);
+    mainFrame_->Pages().SetController(controller_);
   }
   void TearDown() override {
     PageFrameOpeners::Reset();
@@ -454,7 +454,7 @@ TEST_F(WndControllerFrames, AFollowUpRecordThatIsNeverPostedIsFreed) {
   plain.followUpWParam = 7;
   FreeUndeliveredFollowUp(plain);
 
-  mainFrame_->SetController(nullptr);
+  mainFrame_->Pages().SetController(nullptr);
   controller_ = nullptr;
   ::PostMessage(main_, WM_OPEN_SYMBOL_ITEM, reinterpret_cast<WPARAM>(picked("no controller")), 0);
   ui_.PumpUntilIdle();
@@ -491,7 +491,7 @@ TEST_F(WndControllerFrames, PostedRequestsReachTheControllerAndAreFreed) {
   EXPECT_FALSE(::IsWindowVisible(main_));
 
   // Without a controller the records are only freed (ASan watches both).
-  mainFrame_->SetController(nullptr);
+  mainFrame_->Pages().SetController(nullptr);
   controller_ = nullptr;
   auto* extra2 = new MainWndMsgExtra;
   ::PostMessage(main_, 1265, reinterpret_cast<WPARAM>(Request("e")), reinterpret_cast<LPARAM>(extra2));

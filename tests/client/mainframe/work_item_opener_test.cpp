@@ -222,11 +222,11 @@ TEST_F(WorkItemTest, HomeworkTabMessageReplacesTheHomeworkController) {
     return new HomeworkTestController;
   });
   bool oldDeleted = false;
-  frame_->SetController(new HomeworkTestController(&oldDeleted));
+  frame_->Pages().SetController(new HomeworkTestController(&oldDeleted));
   ::SendMessage(main_, 1215, 0, 2);
   EXPECT_TRUE(oldDeleted) << "the old controller goes";
   EXPECT_GE(made, 1) << "the selection builds a fresh one";
-  EXPECT_NE(dynamic_cast<HomeworkTestController*>(frame_->CurrentController()), nullptr);
+  EXPECT_NE(dynamic_cast<HomeworkTestController*>(frame_->Pages().Current()), nullptr);
   EXPECT_EQ(selections_.seen, (std::vector<int>{2, 2}));
   EXPECT_EQ(frame_->PendingHomeworkTab(), 0);
   ui_.PumpUntilIdle();  // the reselection's return-button requests (1246) are handled and freed

@@ -107,7 +107,7 @@ class MePageFixture : public MainFrameFixture {
     FrameUtil::Install(&loading_);
   }
   void TearDown() override {
-    if (frame_ != nullptr) frame_->SetController(nullptr);
+    if (frame_ != nullptr) frame_->Pages().SetController(nullptr);
     ui_.PumpUntilIdle();
     server_.Stop();
     service_.reset();
