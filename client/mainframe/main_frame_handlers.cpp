@@ -38,16 +38,6 @@ std::function<bool(const CString&)> MainFrameFeeds::checkResource;
 
 namespace {
 
-// Characters of a UTF-8 text counted as UTF-16 units.
-int Utf16Length(const std::string& text) {
-  int units = 0;
-  for (unsigned char c : text) {
-    if ((c & 0xC0) == 0x80) continue;
-    units += c >= 0xF0 ? 2 : 1;
-  }
-  return units;
-}
-
 // The title of the practice window that takes a record command for papers of the module.
 CString RelayTitle(const CString& module) {
   if (module.IsEmpty()) return "";
@@ -86,11 +76,7 @@ LRESULT CMainFrameWnd::OnRefreshHomeworkTabs(UINT, WPARAM, LPARAM, BOOL&) {
 }
 
 LRESULT CMainFrameWnd::OnAccountChanged(UINT, WPARAM, LPARAM, BOOL&) {
-  if (m_pNickName != nullptr) {
-    const CString name = CUserUtil::GetDisplayName();
-    m_pNickName->SetText(name.GetString());
-    m_pNickName->SetFixedWidth(20 * Utf16Length(name.GetString()) + 20);
-  }
+  m_titleBar.ShowNickName(true);
   const CString head = AppPaths::GetHeadImagePath();
   if (!head.IsEmpty() && win::PathExists(head.GetString())) {
     m_pm.RemoveImage(head.GetString());
@@ -128,7 +114,7 @@ LRESULT CMainFrameWnd::OnShowMain(UINT, WPARAM, LPARAM lParam, BOOL&) {
 }
 
 LRESULT CMainFrameWnd::OnHomeworkDotShow(UINT, WPARAM, LPARAM lParam, BOOL& bHandled) {
-  if (m_pHomeworkDot != nullptr && (lParam == 0 || lParam == 1)) m_pHomeworkDot->SetVisible(lParam == 1);
+  m_titleBar.ShowHomeworkDot(lParam);
   bHandled = FALSE;
   return 0;
 }
@@ -143,37 +129,7 @@ LRESULT CMainFrameWnd::OnMarkLogHandled(UINT, WPARAM wParam, LPARAM lParam, BOOL
 }
 
 LRESULT CMainFrameWnd::OnHomeworkBadge(UINT, WPARAM, LPARAM, BOOL&) {
-  CControlUI* badge = m_pHomeworkDot;
-  if (badge == nullptr) return 0;
-  badge->SetMouseEnabled(false);
-  const bool hasClass = !CUserUtil::GetCurrentUserInfo().ClassName.IsEmpty();
-  const int count = HomeworkBadgeCounts::newCount.load();
-  if (hasClass && count > 0) {
-    if (count <= 9) {
-      badge->SetBkImage("NewMain\\Icon_RedPoint.png");
-      badge->SetText(std::to_string(count).c_str());
-      badge->SetFixedWidth(17);
-    } else if (count <= 99) {
-      badge->SetBkImage("NewMain\\Icon_RedPoint_Big.png");
-      badge->SetText(std::to_string(count).c_str());
-      badge->SetFixedWidth(26);
-    } else {
-      badge->SetBkImage("NewMain\\Icon_RedPoint_Other.png");
-      badge->SetText("");
-      badge->SetFixedWidth(26);
-    }
-    badge->SetFixedHeight(17);
-    badge->SetVisible(true);
-  } else if (!hasClass || HomeworkBadgeCounts::secondCount.load() <= 0) {
-    badge->SetVisible(false);
-  } else {
-    badge->SetBkImage("NewMain\\Icon_RedPoint.png");
-    badge->SetText("");
-    badge->SetFixedWidth(10);
-    badge->SetFixedHeight(10);
-    badge->SetVisible(true);
-  }
-  badge->Invalidate();
+  m_titleBar.ShowHomeworkBadge(HomeworkBadgeCounts::newCount.load(), HomeworkBadgeCounts::secondCount.load());
   return 0;
 }
 
@@ -183,7 +139,7 @@ LRESULT CMainFrameWnd::OnExamineButton(UINT, WPARAM, LPARAM, BOOL&) {
 }
 
 LRESULT CMainFrameWnd::OnUpdateDot(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
-  if (CControlUI* dot = m_pm.FindControl("RedDot_DropmenuBtn")) dot->SetVisible(wParam != 0);
+  m_titleBar.ShowUpdateDot(wParam != 0);
   bHandled = FALSE;
   return 0;
 }
@@ -264,9 +220,7 @@ LRESULT CMainFrameWnd::OnReturnButton(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
   auto* text = reinterpret_cast<CString*>(wParam);
   const CString page = text != nullptr ? *text : CString();
   delete text;
-  if (m_pReturn == nullptr) return 1;
-  if (!page.IsEmpty()) m_pReturn->SetUserData(page.GetString());
-  m_pReturn->SetVisible(lParam == 1);
+  if (!m_titleBar.ShowReturn(page, lParam == 1)) return 1;
   // The tab only loses its mark: a deselection sent as a notification would switch back to that
   // tab's page (the home page over a module just opened from it).
   COptionUI* current = m_pages.CurrentOption();
@@ -280,12 +234,10 @@ LRESULT CMainFrameWnd::OnMessageDot(UINT, WPARAM wParam, LPARAM lParam, BOOL&) {
   if (lParam != 0) {
     // The unread count is asked of the service in the background; the dot follows on the UI
     // thread while this window exists.
-    QueryUnreadBadge(m_hWnd, [this](int count) {
-      if (CControlUI* dot = m_pm.FindControl("Main_Message_Dot")) dot->SetVisible(count >= 1);
-    });
+    QueryUnreadBadge(m_hWnd, [this](int count) { m_titleBar.ShowMessageDot(count); });
     return 0;
   }
-  if (CControlUI* dot = m_pm.FindControl("Main_Message_Dot")) dot->SetVisible(static_cast<int>(wParam) >= 1);
+  m_titleBar.ShowMessageDot(static_cast<int>(wParam));
   return 0;
 }
 

@@ -83,7 +83,7 @@ void CMainFrameWnd::Notify(TNotifyUI& msg) {
   } else if (type == "setfocus") {
     if (msg.pSender != nullptr) RouteNotify(msg);
   } else if (type == "return") {
-    if (m_pMeHeadBtn != nullptr) m_pMeHeadBtn->SetFocus();
+    m_titleBar.FocusHead();
   } else if (type == "mouseenter") {
     m_hover.Enter(msg);
   } else if (type == "mouseleave") {
@@ -223,7 +223,7 @@ bool CMainFrameWnd::RouteNotify(TNotifyUI& msg) {
   if (type == "setfocus" && prefix != "Teacher") return false;
   if (prefix == "Main") {
     if (suffix == "ExamineBtn" && type == "click") FrameUtil::ShowScoreTip(m_hWnd);
-    if (suffix == "DropmenuBtn" && type == "click") ShowDropDownMenu();
+    if (suffix == "DropmenuBtn" && type == "click") m_titleBar.ShowDropDownMenu(m_hWnd);
     if (suffix == "NewUpdate" && type == "click") updater::ShowUpdaterWindow(m_hWnd);
     return true;
   }

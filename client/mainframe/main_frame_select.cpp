@@ -103,7 +103,7 @@ void CMainFrameWnd::SelectHomeworkPage(TNotifyUI& msg) {
     return;
   }
   container->RemoveAll();
-  if (m_pHomeworkDot != nullptr) m_pHomeworkDot->SetVisible(VekGlobal::homeworkCount.load() >= 1);
+  m_titleBar.ShowHomeworkDotByCount();
 
   // The list request is a job of its own executor while the loading window runs modally here; the
   // job closes the window, and its result is read once the job has ended (its requests are

@@ -122,8 +122,8 @@ LRESULT CMainFrameWnd::OpenHomeworkHomePage(PageJumpRequest* request) {
 
 LRESULT CMainFrameWnd::OnTitleBarItems(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
   switch (uMsg) {
-    case WM_MAIL_BOUND: OnMailBindingChanged(); return 0;
-    case WM_TRACK_OPTION: ShowTrackOption(static_cast<int>(wParam)); return 0;
+    case WM_MAIL_BOUND: m_titleBar.RefreshMail(); return 0;
+    case WM_TRACK_OPTION: m_titleBar.ShowTrackOption(static_cast<int>(wParam)); return 0;
     case WM_OPEN_MESSAGE_WINDOW: return OnOpenMessageWindow(uMsg, wParam, lParam, bHandled);
     case WM_WRONGBOOK_BADGES:
       bHandled = TRUE;
@@ -131,26 +131,6 @@ LRESULT CMainFrameWnd::OnTitleBarItems(UINT uMsg, WPARAM wParam, LPARAM lParam, 
       return 1;
     default: return 0;
   }
-}
-
-void CMainFrameWnd::OnMailBindingChanged() {
-  if (VekGlobal::specialAccount.load()) {
-    if (CControlUI* phone = m_pm.FindControl("ChangePhoneLayout")) phone->SetVisible(false);
-    return;
-  }
-  CControlUI* mail = m_pm.FindControl("Main_Mail");
-  if (mail == nullptr) return;
-  if (VekGlobal::ActiveUser().Mail.IsEmpty()) {
-    mail->SetToolTip("未绑定安全邮箱，点击绑定");
-    mail->SetAttribute("bkimage", "NewMain\\Icon_Mail_Gray.png");
-  } else {
-    mail->SetToolTip("已绑定安全邮箱，点击修改");
-    mail->SetAttribute("bkimage", "NewMain\\Icon_Mail.png");
-  }
-}
-
-void CMainFrameWnd::ShowTrackOption(int value) {
-  if (CControlUI* track = m_pm.FindControl("Track")) track->SetVisible(value == 1);
 }
 
 LRESULT CMainFrameWnd::OnOpenMessageWindow(UINT, WPARAM, LPARAM, BOOL&) {

@@ -47,8 +47,7 @@ CMainFrameWnd::~CMainFrameWnd() {
   }
   // The menu's window normally went with this window's (it is owned); one still there is
   // destroyed, and its final message deletes the object.
-  if (m_dropDownMenu.Get() != nullptr) ::DestroyWindow(m_dropDownMenu.Handle());
-  m_dropDownMenu.Forget();
+  m_titleBar.CloseMenu();
   if (CWindowWnd* district = m_district.Get()) district->Close(0);
   m_district.Forget();
   if (m_networkListener != nullptr && ::IsWindow(m_networkListener)) ::DestroyWindow(m_networkListener);
@@ -64,16 +63,13 @@ void CMainFrameWnd::InitWindow() {
   // 1. The window handle for the work-item router.
   if (m_mainHandler) std::static_pointer_cast<CMainHandler>(m_mainHandler)->SetMainWindow(m_hWnd);
   // 2. Controls of the title bar and the account.
-  m_pHomeworkDot = m_pm.FindControl("Homework_Dot");
-  m_pMeHeadBtn = m_pm.FindControl("MeHeadBtn");
-  m_pNickName = m_pm.FindControl("NickName");
-  m_pReturn = m_pm.FindControl("Return");
+  m_titleBar.Bind();
   m_pages.Bind(m_hWnd);
   m_wrongbookBadges.Bind(m_pm);
   // 3.
   ::PostMessage(m_hWnd, WM_EXAMINE_BUTTON, 0, 0);
   // 4.
-  if (m_pNickName != nullptr) m_pNickName->SetText(CUserUtil::GetDisplayName().GetString());
+  m_titleBar.ShowNickName(false);
   // 5.
   m_adverts.Bind();
   // 6.
@@ -110,9 +106,9 @@ void CMainFrameWnd::InitWindow() {
   }
   // 13.
   m_pBtnIdentifyNext = m_pm.FindControl("BtnIdentifyNext");
-  m_pBtnReturnToID = m_pm.FindControl("BtnReturnToID");
+  m_titleBar.BindReturnToId();
   // 14.
-  OnMailBindingChanged();
+  m_titleBar.RefreshMail();
   // 15. The home page handler keeps the home page and its data for the window's life, the study
   // information handler (made by its feature) the study information pages'.
   m_homepageHandler = std::make_shared<CHomepageHandler>();
@@ -163,7 +159,7 @@ void CMainFrameWnd::CheckIdentityAndDistrict() {
   }
   if (user.SchoolYearName != "初中" && user.SchoolYearName != "高中") return;
   if (user.Province_id == 0 || user.City_id == 0) {
-    ShowReturnToIdButton(false);
+    m_titleBar.ShowReturnToIdButton(false);
     ShowLayout(2);
   }
 }
@@ -176,10 +172,6 @@ void CMainFrameWnd::ShowLayout(int kind) {
   identity->SetVisible(kind == 0);
   main->SetVisible(kind == 1);
   district->SetVisible(kind == 2);
-}
-
-void CMainFrameWnd::ShowReturnToIdButton(bool show) {
-  if (m_pBtnReturnToID != nullptr) m_pBtnReturnToID->SetVisible(show);
 }
 
 LRESULT CMainFrameWnd::OnSize(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {

@@ -26,6 +26,7 @@
 #include "client/mainframe/page_router.h"
 #include "client/mainframe/startup_watchers.h"
 #include "client/mainframe/telemetry_relay.h"
+#include "client/mainframe/title_bar.h"
 #include "client/mainframe/upload_loops.h"
 #include "client/mainframe/wnd_controller.h"
 #include "client/mainframe/wrongbook_badges.h"
@@ -108,12 +109,7 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   // the upload loops stop, the release runs and the window closes.
   bool ExitApplication(bool ask);
 
-  // ---- page switching and title bar (main_frame_switch.cpp) -------------------------------------
-  void OnMailBindingChanged();
-  void ShowTrackOption(int value);
-  // "Main_DropmenuBtn" (main_frame_menu.cpp): the menu made on first use and kept, refreshed on
-  // later clicks, shown 64 pixels left of the button and 5 below it; nothing without the button.
-  void ShowDropDownMenu();
+  // ---- page switching (main_frame_switch.cpp) ----------------------------------------------------
   LRESULT OnOpenMessageWindow(UINT, WPARAM, LPARAM, BOOL&);
   // 1228: the return refreshes (PageRouter::RunReturnRefreshes), then, unless a frame was shown
   // again, the main window forward and the page's frames closed; 0 without a current controller.
@@ -125,10 +121,8 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   // Exactly one of "LyIdentity" (0), "LyMain" (1), "LyDistrictSelect" (2) visible; nothing unless
   // all three exist.
   void ShowLayout(int kind);
-  void ShowReturnToIdButton(bool show);
-  // The upload indicator: "HrAudioUpload" shown or hidden, "BtnAudioUpload" carries the tooltip,
-  // the animation "GifAudioUpload" (online) or the label "LbAudioUpload" (offline).
-  void SetUploadIndicator(bool visible, const CString& tooltip, bool online);
+  // The title bar: its controls, the drop-down menu and the badges.
+  TitleBar& Title() { return m_titleBar; }
   // The telemetry relay's side: its busy flag and the record in flight.
   TelemetryRelay& Relay() { return m_relay; }
   // WM_COPYDATA from the engine host or the telemetry relay: always 0.
@@ -233,20 +227,15 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   bool ContinueStartup();
 
   // ---- members ---------------------------------------------------------------------------------
-  DuiLib::CControlUI* m_pReturn = nullptr;
-  DuiLib::CControlUI* m_pMeHeadBtn = nullptr;
-  DuiLib::CControlUI* m_pNickName = nullptr;
-  DuiLib::CControlUI* m_pHomeworkDot = nullptr;
   DuiLib::CControlUI* m_pBtnIdentifyNext = nullptr;
-  DuiLib::CControlUI* m_pBtnReturnToID = nullptr;
   // Pop-ups of features still to come (black user, update tip): null until those features
   // create them.
   DuiLib::CWindowWnd* m_pBlackUserWnd = nullptr;
   DuiLib::CWindowWnd* m_pUpdateTipWnd = nullptr;
   CString m_text;
-  // The drop-down menu (none until the first click): the menu is owned by the main window, so
-  // its window goes with the main window's and deletes the object.
-  KeptWindow m_dropDownMenu;
+  // The title bar and the drop-down menu (owned by the main window, so the menu's window goes
+  // with the main window's and deletes the object).
+  TitleBar m_titleBar{m_pm};
   // Posted once by InitWindow, stopped by the exit sequence and joined by the destructor.
   UploadLoops m_uploads;
   // Handlers of features still to come: home page, study information, Me (stays empty), network

@@ -117,7 +117,7 @@ TEST_F(MainFrameMenuTest, WithoutTheButtonOrAMakerNoMenuShows) {
   auto* bar = static_cast<CContainerUI*>(button->GetParent()->GetInterface("Container"));
   ASSERT_NE(bar, nullptr);
   bar->Remove(button);
-  frame->ShowDropDownMenu();
+  frame->Title().ShowDropDownMenu(frame->GetHWND());
   ui_.PumpUntilIdle();
   EXPECT_EQ(MenuWindows(), 0);
 }
