@@ -131,11 +131,11 @@ void CMainFrameWnd::OnClick(TNotifyUI& msg) {
   } else if (name == "MeHeadBtn" || name == "NickName" || name == "BtnJumpToMeInfo") {
     m_pages.OpenMePage(2);
   } else if (name == "BtnIdentifyNext") {
-    ConfirmIdentity();
+    m_identity.ConfirmIdentity();
   } else if (name == "BtnStartToLearn") {
-    OnStartToLearn();
+    m_identity.SendProfile([this] { ShowStartLayout(); });
   } else if (name == "BtnReturnToID") {
-    ShowIdentityLayout();
+    m_identity.ShowIdentityLayout();
   } else if (name == "Main_Mail") {
     m_pages.OpenMePage(3);
   } else if (name == "Main_Phone") {
@@ -144,7 +144,8 @@ void CMainFrameWnd::OnClick(TNotifyUI& msg) {
     BOOL handled = FALSE;
     OnOpenMessageWindow(0, 0, 0, handled);
   } else if (name == "BtnJumpIdentity" || name == "BtnJumpDistrict") {
-    OnSkipIdentityDistrict();
+    m_identity.RememberSkipped();
+    ContinueStartup();
   } else if (OneOf(name, kSeamClicks, std::size(kSeamClicks))) {
     // Features still to come (see the file's head).
   } else if ([&] {
@@ -180,7 +181,7 @@ void CMainFrameWnd::OnWindowInit() {
     m_district.Keep(FrameUtil::ShowDistrictSelect(m_hWnd, this, province.GetString(), city.GetString()));
     if (::IsWindow(m_district.Handle())) ::ShowWindow(m_district.Handle(), SW_HIDE);
   }
-  RefreshDistrictLabels();
+  m_identity.RefreshDistrictLabels();
 }
 
 void CMainFrameWnd::ShowDistrictWindow(CControlUI* sender) {

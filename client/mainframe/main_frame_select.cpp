@@ -62,12 +62,11 @@ void CMainFrameWnd::OnSelectChanged(TNotifyUI& msg) {
   if (FindParentControl(sender, "LyPeriod", 1) != nullptr) {
     CString digits = name;
     digits.Replace("OpPeriod", "");
-    OnPeriodSelected(std::atoi(digits.GetString()));
+    m_identity.OnPeriodSelected(std::atoi(digits.GetString()));
     return;
   }
   if (FindParentControl(sender, "tbPeriod", 1) != nullptr) {
-    if (m_pBtnIdentifyNext != nullptr) m_pBtnIdentifyNext->SetEnabled(true);
-    UpdateExamTarget(CString(sender->GetText()));
+    m_identity.OnGradeSelected(CString(sender->GetText()));
     return;
   }
 

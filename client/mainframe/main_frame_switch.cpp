@@ -58,7 +58,7 @@ LRESULT CMainFrameWnd::OnPageSwitch(UINT uMsg, WPARAM wParam, LPARAM lParam, BOO
     case WM_RETURN_TO_MAIN: return OnReturnToMain(wParam, lParam);
     case WM_SHOW_HOME_PAGE: {
       VEK_LOG(LOG_INFO, "OnJumpToHomePage begin");
-      ShowLayout(1);
+      m_identity.ShowLayout(1);
       if (COptionUI* option = HomeOption()) {
         Reselect(option);
       } else {

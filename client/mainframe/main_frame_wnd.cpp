@@ -65,6 +65,7 @@ void CMainFrameWnd::InitWindow() {
   // 2. Controls of the title bar and the account.
   m_titleBar.Bind();
   m_pages.Bind(m_hWnd);
+  m_identity.Bind(m_hWnd);
   m_wrongbookBadges.Bind(m_pm);
   // 3.
   ::PostMessage(m_hWnd, WM_EXAMINE_BUTTON, 0, 0);
@@ -97,7 +98,7 @@ void CMainFrameWnd::InitWindow() {
     }
   }
   if (CControlUI* periods = m_pm.FindControl("lyPeriodSelect")) periods->SetVisible(false);
-  BuildIdentityPage();
+  m_identity.Build();
   if (auto* district = static_cast<CContainerUI*>(m_pm.FindControl("LyDistrictSelect"))) {
     CDialogBuilder builder;
     if (CControlUI* built = builder.Create("Layout\\DistrictSelect.xml", nullptr, &callback, &m_pm, district)) {
@@ -105,7 +106,7 @@ void CMainFrameWnd::InitWindow() {
     }
   }
   // 13.
-  m_pBtnIdentifyNext = m_pm.FindControl("BtnIdentifyNext");
+  m_identity.BindNextButton();
   m_titleBar.BindReturnToId();
   // 14.
   m_titleBar.RefreshMail();
@@ -154,24 +155,14 @@ void CMainFrameWnd::CheckIdentityAndDistrict() {
     VEK_LOG(LOG_ERROR, "IdentityAndDistrict not read");
   }
   if (value == "1") {
-    ShowLayout(1);
+    m_identity.ShowLayout(1);
     return;
   }
   if (user.SchoolYearName != "初中" && user.SchoolYearName != "高中") return;
   if (user.Province_id == 0 || user.City_id == 0) {
     m_titleBar.ShowReturnToIdButton(false);
-    ShowLayout(2);
+    m_identity.ShowLayout(2);
   }
-}
-
-void CMainFrameWnd::ShowLayout(int kind) {
-  CControlUI* identity = m_pm.FindControl("LyIdentity");
-  CControlUI* main = m_pm.FindControl("LyMain");
-  CControlUI* district = m_pm.FindControl("LyDistrictSelect");
-  if (identity == nullptr || main == nullptr || district == nullptr) return;
-  identity->SetVisible(kind == 0);
-  main->SetVisible(kind == 1);
-  district->SetVisible(kind == 2);
 }
 
 LRESULT CMainFrameWnd::OnSize(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {

@@ -19,7 +19,7 @@
 #include "client/core/thread_pool.h"
 #include "client/core/window_messages.h"
 #include "client/mainframe/hover_popups.h"
-#include "client/mainframe/identity_periods.h"
+#include "client/mainframe/identity_page.h"
 #include "client/mainframe/kept_window.h"
 #include "client/mainframe/local_import.h"
 #include "client/mainframe/main_adverts.h"
@@ -50,8 +50,6 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   void OnClick(DuiLib::TNotifyUI& msg);
   // The page of the option whose selection changed (main_frame_select.cpp).
   void OnSelectChanged(DuiLib::TNotifyUI& msg) override;
-  // The school period last chosen on the identity page (0 before any).
-  int SelectedPeriod() const { return m_periods.Selected(); }
   // True when handled; may replace the current controller.
   bool RouteNotify(DuiLib::TNotifyUI& msg);
   // The work-item router (the homework feature fills it): true lets the click reach the page.
@@ -76,21 +74,10 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   void OnDistrictSelected(const CString& provinceId, const CString& cityId, const CString& provinceName,
                           const CString& cityName) override;
   void OnDistrictSelected(const CString& provinceId, const CString& cityId) override;
-  // The period options ("LyPeriod") and the grade pages ("tbPeriod") from the period list.
-  void BuildIdentityPage();
-  // "BtnIdentifyNext": any period but primary goes on to the district layout; primary sends
-  // the grade at once.
-  void ConfirmIdentity();
-  void RefreshDistrictLabels();
-  void ShowIdentityLayout();
   // "LyMain", then the start-up continuation (posted when the district confirmation succeeds).
   void ShowStartLayout();
-  // "BtnStartToLearn": the profile sent under the loading window; its result (-1: not queued).
-  int OnStartToLearn();
-  // "BtnJumpIdentity", "BtnJumpDistrict": remembered per student, then the main layout.
-  void OnSkipIdentityDistrict();
-  // Bit 0: the school year and grade; bit 1: the district (clear: the district is dropped).
-  int UpdateUserInfo(int flags);
+  // The identity and district pages, and which of the three layouts shows.
+  IdentityPage& Identity() { return m_identity; }
 
   // ---- start-up continuation (main_frame_startup.cpp) --------------------------------------
   // Hides "Track" and "MessageLayout" when both exist.
@@ -118,9 +105,6 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   LRESULT OpenHomeworkHomePage(PageJumpRequest* request);
 
   // ---- used by other parts ---------------------------------------------------------------------
-  // Exactly one of "LyIdentity" (0), "LyMain" (1), "LyDistrictSelect" (2) visible; nothing unless
-  // all three exist.
-  void ShowLayout(int kind);
   // The title bar: its controls, the drop-down menu and the badges.
   TitleBar& Title() { return m_titleBar; }
   // The telemetry relay's side: its busy flag and the record in flight.
@@ -218,16 +202,11 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   // ---- members of features still to come (main_frame_seams_pages.cpp) ----------------------------
   // The homework controller opens the pending sub-tab (main_frame_select.cpp).
   void SelectHomeworkSubTab();
-  // Identity: the period's grade page shown, the grade choice cleared.
-  void OnPeriodSelected(int period);
-  // "LbFuture": the exam the student is heading for and where.
-  void UpdateExamTarget(const CString& gradeText);
   // The rest of the start-up on the start page; false when the window was closed meanwhile
   // (during a notice), so the caller must not touch the frame any more.
   bool ContinueStartup();
 
   // ---- members ---------------------------------------------------------------------------------
-  DuiLib::CControlUI* m_pBtnIdentifyNext = nullptr;
   // Pop-ups of features still to come (black user, update tip): null until those features
   // create them.
   DuiLib::CWindowWnd* m_pBlackUserWnd = nullptr;
@@ -242,8 +221,8 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   // listener; null until their features create them.
   std::shared_ptr<void> m_homepageHandler;
   std::shared_ptr<void> m_studyInfoHandler;
-  // The identity page's periods and the one chosen last.
-  IdentityPeriods m_periods;
+  // The identity and district pages, their periods and the one chosen last.
+  IdentityPage m_identity{m_pm};
   // The district window, made hidden at window initialisation (it deletes its object when it is
   // destroyed, with the main window, before this destructor runs).
   KeptWindow m_district;

@@ -406,7 +406,7 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
       ::PostMessage(mainWindow, message, 0, argument);
     });
   }
-  if (scene == "identity") frame->ShowIdentityLayout();  // the school period and grade chooser
+  if (scene == "identity") frame->Identity().ShowIdentityLayout();  // the school period and grade chooser
   if (scene == "study-info-list" || scene == "study-info-item") {
     // The skill-advance page's article list over the hidden main window, or one article's page
     // (served on loopback: the article window loads only http(s) addresses).

@@ -52,8 +52,8 @@ TEST_F(LayoutsTest, MainIdentityAndDistrictLayoutsNameEveryControlUsed) {
 // what the main window shows: its layout (with the identity and district layouts built into it)
 // or a page layout it shows in "SortOption".
 TEST_F(LayoutsTest, EveryControlTheMainWindowLooksUpIsShipped) {
-  const std::set<std::string> parts = {"hover_popups.cpp", "main_adverts.cpp", "page_router.cpp", "title_bar.cpp",
-                                        "wrongbook_badges.cpp"};
+  const std::set<std::string> parts = {"hover_popups.cpp", "identity_page.cpp", "main_adverts.cpp",
+                                        "page_router.cpp", "title_bar.cpp", "wrongbook_badges.cpp"};
   std::set<std::string> looked;
   const std::regex lookup(R"re((?:FindControl|FindSubControlByName)\(\s*(?:[^(),"]+,\s*)?"([^"]+)"\s*\))re");
   for (const auto& entry : std::filesystem::directory_iterator(VEK_SOURCE_DIR "/client/mainframe")) {

@@ -125,7 +125,7 @@ TEST_F(IdentityTest, ThreeOrTwoPeriodsBuildTheirOptionsAndPictures) {
 TEST_F(IdentityTest, PeriodChoiceClearsTheGradeAndMiddleSchoolGoesToTheDistrict) {
   Periods(false);
   CMainFrameWnd* frame = OpenMain();
-  frame->ShowLayout(0);
+  frame->Identity().ShowLayout(0);
   Choose(frame, "OpPeriod1_2");
   EXPECT_TRUE(Find(frame, "BtnIdentifyNext")->IsEnabled());
   Choose(frame, "OpPeriod2");
@@ -136,7 +136,7 @@ TEST_F(IdentityTest, PeriodChoiceClearsTheGradeAndMiddleSchoolGoesToTheDistrict)
 
   Choose(frame, "OpPeriod1");
   Choose(frame, "OpPeriod1_3");
-  frame->ConfirmIdentity();
+  frame->Identity().ConfirmIdentity();
   EXPECT_TRUE(Visible(frame, "LyDistrictSelect"));
   EXPECT_TRUE(sent_.empty()) << "no request before the district";
   EXPECT_EQ(VekGlobal::ActiveUser().School_year_id, 1);
@@ -146,10 +146,10 @@ TEST_F(IdentityTest, PeriodChoiceClearsTheGradeAndMiddleSchoolGoesToTheDistrict)
 TEST_F(IdentityTest, PrimarySchoolSendsTheGradeAndShowsAFailure) {
   Periods(true);
   CMainFrameWnd* frame = OpenMain();
-  frame->ShowLayout(0);
+  frame->Identity().ShowLayout(0);
   Choose(frame, "OpPeriod1_2");
   changeResult_ = 4003;
-  frame->ConfirmIdentity();
+  frame->Identity().ConfirmIdentity();
   ASSERT_EQ(sent_.size(), 1u);
   EXPECT_EQ(sent_[0].School_year_id, 5);
   EXPECT_EQ(sent_[0].Grade_id, 2);
@@ -172,7 +172,7 @@ TEST_F(IdentityTest, DistrictLabelsByProvinceCityAndGrade) {
       {"高一", "浙江省", "杭州市", "浙江省/杭州市", "将迎战 浙江省 高考"},
   };
   CMainFrameWnd* frame = OpenMain();
-  frame->ShowLayout(2);
+  frame->Identity().ShowLayout(2);
   for (const Case& c : cases) {
     UserRow user = VekGlobal::ActiveUser();
     user.GradeName = c.grade;
@@ -205,19 +205,19 @@ TEST_F(IdentityTest, UpdateWithGradeOnlyDropsTheDistrict) {
   user.Grade_id = 7;
   VekGlobal::SetActiveUser(user);
   frame->OnDistrictSelected("32", "3201", "江苏省", "南京市");
-  EXPECT_EQ(frame->UpdateUserInfo(1), 0);
+  EXPECT_EQ(frame->Identity().UpdateUserInfo(1), 0);
   ASSERT_EQ(sent_.size(), 1u);
   EXPECT_EQ(sent_[0].Grade_id, 7);
   EXPECT_EQ(sent_[0].Province_id, 0);
   EXPECT_EQ(VekGlobal::ActiveUser().Province_id, 0);
   EXPECT_TRUE(VekGlobal::ActiveUser().ProvinceName.IsEmpty());
-  EXPECT_EQ(frame->UpdateUserInfo(3), 0);
+  EXPECT_EQ(frame->Identity().UpdateUserInfo(3), 0);
   EXPECT_EQ(sent_.back().Grade_id, 7);
 }
 
 TEST_F(IdentityTest, SkipIsRememberedAndShowsTheMainLayout) {
   CMainFrameWnd* frame = OpenMain();
-  frame->ShowLayout(2);
+  frame->Identity().ShowLayout(2);
   TNotifyUI click;
   click.sType = "click";
   click.pSender = Find(frame, "BtnJumpDistrict");

@@ -206,7 +206,7 @@ TEST_F(MainPagesTest, PeriodOptionsAndOptionMore) {
     CControlUI* option = Option("Identity", c.name);
     option->GetParent()->SetName("LyPeriod");
     Select(option);
-    EXPECT_EQ(frame_->SelectedPeriod(), c.period) << c.name;
+    EXPECT_EQ(frame_->Identity().SelectedPeriod(), c.period) << c.name;
   }
 
   Select(Option("MainOption", "Tbxl"));

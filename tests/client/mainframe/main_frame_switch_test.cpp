@@ -86,7 +86,7 @@ TEST_F(SwitchTest, OptionByNameUnknownLeavesNoControllerAndKnownReselects) {
 }
 
 TEST_F(SwitchTest, HomePageJumpSelectsTheStudyCentre) {
-  frame_->ShowLayout(0);
+  frame_->Identity().ShowLayout(0);
   EXPECT_EQ(Send(1237), 1);
   EXPECT_TRUE(Visible(frame_, "LyMain"));
   EXPECT_TRUE(Opt("OpStudyCenter")->IsSelected());

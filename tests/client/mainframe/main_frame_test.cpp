@@ -115,18 +115,18 @@ TEST_F(MainFrameTest, IdentityAndDistrictChooseTheLayout) {
 
 TEST_F(MainFrameTest, ShowLayoutNeedsAllThreeLayouts) {
   CMainFrameWnd* frame = OpenMain();
-  frame->ShowLayout(0);
+  frame->Identity().ShowLayout(0);
   EXPECT_TRUE(Visible(frame, "LyIdentity"));
   EXPECT_FALSE(Visible(frame, "LyMain"));
   EXPECT_NE(Find(frame, "BtnIdentifyNext"), nullptr) << "Identity.xml built into LyIdentity";
   EXPECT_FALSE(Visible(frame, "lyPeriodSelect"));
-  frame->ShowLayout(2);
+  frame->Identity().ShowLayout(2);
   EXPECT_TRUE(Visible(frame, "LyDistrictSelect"));
   // Without one of the three nothing changes.
   CControlUI* identity = Find(frame, "LyIdentity");
   identity->GetParent()->GetInterface("Container");
   static_cast<CContainerUI*>(identity->GetParent())->Remove(identity);
-  frame->ShowLayout(1);
+  frame->Identity().ShowLayout(1);
   EXPECT_TRUE(Visible(frame, "LyDistrictSelect"));
   EXPECT_FALSE(Visible(frame, "LyMain"));
 }
