@@ -83,7 +83,7 @@ TEST_TREES = ("tests", "tools", "fuzz")
 # The product folders (a top folder or one below it) that still hold test code of their own beside
 # their product code, until it moves to the test tree. Every other folder holds product code only
 # (and so includes nothing of tools/). The list only shrinks.
-TEST_CODE_DEBT = ("client/mainframe",)
+TEST_CODE_DEBT = ()
 # The entries of LAYERS that still lie inside another entry's folder or name files by pattern,
 # until each becomes a folder of its own beside the others. The list only shrinks.
 NESTED_DEBT = ("platform/win", "platform/mfc", "platform/crypt", "platform/http", "platform/cmarkup",

@@ -37,7 +37,7 @@ bool CMainFrameWnd::ExitApplication(bool ask) {
       return false;
     }
   }
-  SetController(nullptr);
+  m_pages.SetController(nullptr);
   MainFrameFeeds::exiting.store(true);
   // Downloads still running give up: the program is leaving.
   HttpClient::StopAll(true);

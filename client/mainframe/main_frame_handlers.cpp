@@ -38,16 +38,6 @@ std::function<bool(const CString&)> MainFrameFeeds::checkResource;
 
 namespace {
 
-// Characters of a UTF-8 text counted as UTF-16 units.
-int Utf16Length(const std::string& text) {
-  int units = 0;
-  for (unsigned char c : text) {
-    if ((c & 0xC0) == 0x80) continue;
-    units += c >= 0xF0 ? 2 : 1;
-  }
-  return units;
-}
-
 // The title of the practice window that takes a record command for papers of the module.
 CString RelayTitle(const CString& module) {
   if (module.IsEmpty()) return "";
@@ -71,8 +61,8 @@ bool OwnProcessWindow(HWND window) {
 }  // namespace
 
 LRESULT CMainFrameWnd::OnRecorderEvent(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL&) {
-  if (m_pController != nullptr) {
-    m_pController->OnEvent(static_cast<int>(uMsg), static_cast<int>(wParam), static_cast<int>(lParam));
+  if (m_pages.Current() != nullptr) {
+    m_pages.Current()->OnEvent(static_cast<int>(uMsg), static_cast<int>(wParam), static_cast<int>(lParam));
   }
   return 0;
 }
@@ -81,16 +71,12 @@ LRESULT CMainFrameWnd::OnNothing(UINT, WPARAM, LPARAM, BOOL&) { return 0; }
 
 LRESULT CMainFrameWnd::OnRefreshHomeworkTabs(UINT, WPARAM, LPARAM, BOOL&) {
   // On the homework page its controller reloads the selected sub-tab.
-  if (auto* homework = dynamic_cast<CHomeworkWndController*>(m_pController)) homework->RefreshTabs();
+  if (auto* homework = dynamic_cast<CHomeworkWndController*>(m_pages.Current())) homework->RefreshTabs();
   return 0;
 }
 
 LRESULT CMainFrameWnd::OnAccountChanged(UINT, WPARAM, LPARAM, BOOL&) {
-  if (m_pNickName != nullptr) {
-    const CString name = CUserUtil::GetDisplayName();
-    m_pNickName->SetText(name.GetString());
-    m_pNickName->SetFixedWidth(20 * Utf16Length(name.GetString()) + 20);
-  }
+  m_titleBar.ShowNickName(true);
   const CString head = AppPaths::GetHeadImagePath();
   if (!head.IsEmpty() && win::PathExists(head.GetString())) {
     m_pm.RemoveImage(head.GetString());
@@ -128,7 +114,7 @@ LRESULT CMainFrameWnd::OnShowMain(UINT, WPARAM, LPARAM lParam, BOOL&) {
 }
 
 LRESULT CMainFrameWnd::OnHomeworkDotShow(UINT, WPARAM, LPARAM lParam, BOOL& bHandled) {
-  if (m_pHomeworkDot != nullptr && (lParam == 0 || lParam == 1)) m_pHomeworkDot->SetVisible(lParam == 1);
+  m_titleBar.ShowHomeworkDot(lParam);
   bHandled = FALSE;
   return 0;
 }
@@ -143,37 +129,7 @@ LRESULT CMainFrameWnd::OnMarkLogHandled(UINT, WPARAM wParam, LPARAM lParam, BOOL
 }
 
 LRESULT CMainFrameWnd::OnHomeworkBadge(UINT, WPARAM, LPARAM, BOOL&) {
-  CControlUI* badge = m_pHomeworkDot;
-  if (badge == nullptr) return 0;
-  badge->SetMouseEnabled(false);
-  const bool hasClass = !CUserUtil::GetCurrentUserInfo().ClassName.IsEmpty();
-  const int count = HomeworkBadgeCounts::newCount.load();
-  if (hasClass && count > 0) {
-    if (count <= 9) {
-      badge->SetBkImage("NewMain\\Icon_RedPoint.png");
-      badge->SetText(std::to_string(count).c_str());
-      badge->SetFixedWidth(17);
-    } else if (count <= 99) {
-      badge->SetBkImage("NewMain\\Icon_RedPoint_Big.png");
-      badge->SetText(std::to_string(count).c_str());
-      badge->SetFixedWidth(26);
-    } else {
-      badge->SetBkImage("NewMain\\Icon_RedPoint_Other.png");
-      badge->SetText("");
-      badge->SetFixedWidth(26);
-    }
-    badge->SetFixedHeight(17);
-    badge->SetVisible(true);
-  } else if (!hasClass || HomeworkBadgeCounts::secondCount.load() <= 0) {
-    badge->SetVisible(false);
-  } else {
-    badge->SetBkImage("NewMain\\Icon_RedPoint.png");
-    badge->SetText("");
-    badge->SetFixedWidth(10);
-    badge->SetFixedHeight(10);
-    badge->SetVisible(true);
-  }
-  badge->Invalidate();
+  m_titleBar.ShowHomeworkBadge(HomeworkBadgeCounts::newCount.load(), HomeworkBadgeCounts::secondCount.load());
   return 0;
 }
 
@@ -183,7 +139,7 @@ LRESULT CMainFrameWnd::OnExamineButton(UINT, WPARAM, LPARAM, BOOL&) {
 }
 
 LRESULT CMainFrameWnd::OnUpdateDot(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
-  if (CControlUI* dot = m_pm.FindControl("RedDot_DropmenuBtn")) dot->SetVisible(wParam != 0);
+  m_titleBar.ShowUpdateDot(wParam != 0);
   bHandled = FALSE;
   return 0;
 }
@@ -243,7 +199,7 @@ LRESULT CMainFrameWnd::OnSymbolPaper(UINT, WPARAM wParam, LPARAM, BOOL&) {
   }
   // The phonetic-symbol tab's controller opens the paper.
   const auto symbol = MainFrameFeeds::symbolPaper;
-  return symbol && symbol(m_pController, WM_SYMBOL_PAPER, publishNo) ? 1 : 0;
+  return symbol && symbol(m_pages.Current(), WM_SYMBOL_PAPER, publishNo) ? 1 : 0;
 }
 
 LRESULT CMainFrameWnd::OnAccountResources(UINT, WPARAM, LPARAM lParam, BOOL&) {
@@ -254,7 +210,7 @@ LRESULT CMainFrameWnd::OnAccountResources(UINT, WPARAM, LPARAM lParam, BOOL&) {
 LRESULT CMainFrameWnd::OnJumpToForecast(UINT, WPARAM wParam, LPARAM, BOOL&) {
   CControlUI* control = m_pm.FindControl("Track");
   if (control != nullptr && control->GetInterface("Option") != nullptr) {
-    AttachOptionValue(control, static_cast<int>(wParam));
+    PageRouter::AttachOptionValue(control, static_cast<int>(wParam));
     static_cast<COptionUI*>(control)->Selected(true);
   }
   return 1;
@@ -264,13 +220,12 @@ LRESULT CMainFrameWnd::OnReturnButton(UINT, WPARAM wParam, LPARAM lParam, BOOL&)
   auto* text = reinterpret_cast<CString*>(wParam);
   const CString page = text != nullptr ? *text : CString();
   delete text;
-  if (m_pReturn == nullptr) return 1;
-  if (!page.IsEmpty()) m_pReturn->SetUserData(page.GetString());
-  m_pReturn->SetVisible(lParam == 1);
+  if (!m_titleBar.ShowReturn(page, lParam == 1)) return 1;
   // The tab only loses its mark: a deselection sent as a notification would switch back to that
   // tab's page (the home page over a module just opened from it).
-  if (lParam == 1 && m_pCurrentOption != nullptr && m_pCurrentOption->IsSelected()) {
-    m_pCurrentOption->Selected(false, false);
+  COptionUI* current = m_pages.CurrentOption();
+  if (lParam == 1 && current != nullptr && current->IsSelected()) {
+    current->Selected(false, false);
   }
   return 1;
 }
@@ -279,12 +234,10 @@ LRESULT CMainFrameWnd::OnMessageDot(UINT, WPARAM wParam, LPARAM lParam, BOOL&) {
   if (lParam != 0) {
     // The unread count is asked of the service in the background; the dot follows on the UI
     // thread while this window exists.
-    QueryUnreadBadge(m_hWnd, [this](int count) {
-      if (CControlUI* dot = m_pm.FindControl("Main_Message_Dot")) dot->SetVisible(count >= 1);
-    });
+    QueryUnreadBadge(m_hWnd, [this](int count) { m_titleBar.ShowMessageDot(count); });
     return 0;
   }
-  if (CControlUI* dot = m_pm.FindControl("Main_Message_Dot")) dot->SetVisible(static_cast<int>(wParam) >= 1);
+  m_titleBar.ShowMessageDot(static_cast<int>(wParam));
   return 0;
 }
 
@@ -302,7 +255,7 @@ LRESULT CMainFrameWnd::OnHomeworkExpired(UINT, WPARAM, LPARAM, BOOL&) {
     CMessageWindow::Post(self, [this] {
       // The homework page's controller shows its expiry notice. The task runs only while the
       // main window (guard) exists, and with it this frame.
-      if (auto* homework = dynamic_cast<CHomeworkWndController*>(m_pController)) homework->ShowExpiredAtSubmit();
+      if (auto* homework = dynamic_cast<CHomeworkWndController*>(m_pages.Current())) homework->ShowExpiredAtSubmit();
     });
   });
   return 1;

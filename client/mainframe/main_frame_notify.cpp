@@ -83,7 +83,7 @@ void CMainFrameWnd::Notify(TNotifyUI& msg) {
   } else if (type == "setfocus") {
     if (msg.pSender != nullptr) RouteNotify(msg);
   } else if (type == "return") {
-    if (m_pMeHeadBtn != nullptr) m_pMeHeadBtn->SetFocus();
+    m_titleBar.FocusHead();
   } else if (type == "mouseenter") {
     m_hover.Enter(msg);
   } else if (type == "mouseleave") {
@@ -129,22 +129,23 @@ void CMainFrameWnd::OnClick(TNotifyUI& msg) {
   } else if (name == "CloseBtn") {
     ExitApplication(true);
   } else if (name == "MeHeadBtn" || name == "NickName" || name == "BtnJumpToMeInfo") {
-    OpenMePage(2);
+    m_pages.OpenMePage(2);
   } else if (name == "BtnIdentifyNext") {
-    ConfirmIdentity();
+    m_identity.ConfirmIdentity();
   } else if (name == "BtnStartToLearn") {
-    OnStartToLearn();
+    m_identity.SendProfile([this] { ShowStartLayout(); });
   } else if (name == "BtnReturnToID") {
-    ShowIdentityLayout();
+    m_identity.ShowIdentityLayout();
   } else if (name == "Main_Mail") {
-    OpenMePage(3);
+    m_pages.OpenMePage(3);
   } else if (name == "Main_Phone") {
-    OpenMePage(4);
+    m_pages.OpenMePage(4);
   } else if (name == "Main_Message") {
     BOOL handled = FALSE;
     OnOpenMessageWindow(0, 0, 0, handled);
   } else if (name == "BtnJumpIdentity" || name == "BtnJumpDistrict") {
-    OnSkipIdentityDistrict();
+    m_identity.RememberSkipped();
+    ContinueStartup();
   } else if (OneOf(name, kSeamClicks, std::size(kSeamClicks))) {
     // Features still to come (see the file's head).
   } else if ([&] {
@@ -153,13 +154,13 @@ void CMainFrameWnd::OnClick(TNotifyUI& msg) {
                }
                return false;
              }()) {
-    OpenClassPageFromMe(name);
+    m_pages.OpenClassPageFromMe(name);
   } else if (parentName == "MainOption" || parentName == "ModuleOption" || parentName == "HomeworkLayout") {
     // The selection change does the work.
   } else if (name == "Return") {
-    OnReturnClick();
+    m_pages.OnReturnClick();
   } else if (name == "Homepage_StudyInfoMoreItem") {
-    ShowStudyInfoPage(msg);
+    m_pages.ShowStudyInfoPage(msg);
   } else if (name == "BtnZxxlModule") {
     auto request = std::make_unique<MainWndMsgParam>();
     request->number3 = std::atoi(CString(msg.pSender->GetUserData()).GetString());
@@ -167,21 +168,6 @@ void CMainFrameWnd::OnClick(TNotifyUI& msg) {
   } else {
     RouteNotify(msg);
   }
-}
-
-// A class button of the Me page: the class page for the current account ("Me_MyInfo..."), or for
-// the account the button's row number names; it returns to the Me page.
-void CMainFrameWnd::OpenClassPageFromMe(const CString& name) {
-  if (!CNetCheck::CheckNetworkWithTip()) return;
-  CString accountId = CUserUtil::GetCurrentUserInfo().Account;
-  if (name.Find("Me_MyInfoAddClass") < 0 && name.Find("Me_MyInfoChangeClass") < 0) {
-    CString prefix, suffix;
-    int number = 0;
-    CWndController::SplitControlName(name, prefix, suffix, number);
-    if (number > 0) accountId.Format("%d", number);
-  }
-  const bool change = name.Find("Me_ChangeClass") >= 0 || name.Find("Me_MyInfoChangeClass") >= 0;
-  OpenTeacherPage(accountId, "Me", change);
 }
 
 void CMainFrameWnd::OnWindowInit() {
@@ -195,7 +181,7 @@ void CMainFrameWnd::OnWindowInit() {
     m_district.Keep(FrameUtil::ShowDistrictSelect(m_hWnd, this, province.GetString(), city.GetString()));
     if (::IsWindow(m_district.Handle())) ::ShowWindow(m_district.Handle(), SW_HIDE);
   }
-  RefreshDistrictLabels();
+  m_identity.RefreshDistrictLabels();
 }
 
 void CMainFrameWnd::ShowDistrictWindow(CControlUI* sender) {
@@ -231,14 +217,14 @@ bool CMainFrameWnd::RouteNotify(TNotifyUI& msg) {
   CWndController::SplitControlName(name, prefix, suffix, number);
   const CDuiString& type = msg.sType;
   if (name == "OpTbBook" && type == "killfocus") {
-    if (m_pController != nullptr) m_pController->Notify(suffix, number, msg);
+    if (m_pages.Current() != nullptr) m_pages.Current()->Notify(suffix, number, msg);
     return true;
   }
   if ((type == "killfocus" || type == "return") && prefix != "Me") return false;
   if (type == "setfocus" && prefix != "Teacher") return false;
   if (prefix == "Main") {
     if (suffix == "ExamineBtn" && type == "click") FrameUtil::ShowScoreTip(m_hWnd);
-    if (suffix == "DropmenuBtn" && type == "click") ShowDropDownMenu();
+    if (suffix == "DropmenuBtn" && type == "click") m_titleBar.ShowDropDownMenu(m_hWnd);
     if (suffix == "NewUpdate" && type == "click") updater::ShowUpdaterWindow(m_hWnd);
     return true;
   }
@@ -246,15 +232,15 @@ bool CMainFrameWnd::RouteNotify(TNotifyUI& msg) {
       OneOf(prefix, kModulePrefixes, std::size(kModulePrefixes)) || (!prefix.IsEmpty() && CheckResource(prefix));
   CControlUI* parent = msg.pSender->GetParent();
   const bool columnTab = parent != nullptr && CString(parent->GetName()) == "FloatSortItems";
-  if (modulePrefix && (number > 0 || !suffix.IsEmpty()) && !columnTab && m_pController != nullptr) {
+  if (modulePrefix && (number > 0 || !suffix.IsEmpty()) && !columnTab && m_pages.Current() != nullptr) {
     if ((suffix == "WorkItem" || (prefix == "Homework" && (suffix == "ItemStar" || suffix == "Score"))) &&
         !RouteWorkItemClick(msg)) {
       return false;
     }
-    m_pController->Notify(suffix, number, msg);
+    m_pages.Current()->Notify(suffix, number, msg);
     return true;
   }
-  CreateController(prefix, CString(msg.pSender->GetUserData()));
-  if (m_pController != nullptr) m_pController->Notify(suffix, number, msg);
+  m_pages.CreateController(prefix, CString(msg.pSender->GetUserData()));
+  if (m_pages.Current() != nullptr) m_pages.Current()->Notify(suffix, number, msg);
   return true;
 }

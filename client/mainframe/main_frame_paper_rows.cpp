@@ -67,9 +67,9 @@ LRESULT CMainFrameWnd::OnPaperDownloadFailed(UINT uMsg, WPARAM wParam, LPARAM lP
   CString number;
   number.Format("%d", static_cast<int>(wParam));
   const int result = static_cast<int>(lParam);
-  if (ControllerMakers::IsInstanceOf("CWrongbookWndController", m_pController)) {
+  if (ControllerMakers::IsInstanceOf("CWrongbookWndController", m_pages.Current())) {
     const auto handOver = MainFrameFeeds::wrongbookPaperDownloaded;
-    if (handOver) handOver(m_pController, number, result);
+    if (handOver) handOver(m_pages.Current(), number, result);
     return 1;
   }
   const CString rowName = CWndController::SortRowName(number);
@@ -107,7 +107,7 @@ LRESULT CMainFrameWnd::OnResourceRow(UINT, WPARAM wParam, LPARAM lParam, BOOL&) 
     std::unique_ptr<char[]> text(reinterpret_cast<char*>(wParam));
     if (text) key = text.get();
   }
-  if (ControllerMakers::IsInstanceOf("CHomeworkWndController", m_pController)) return 1;
+  if (ControllerMakers::IsInstanceOf("CHomeworkWndController", m_pages.Current())) return 1;
 
   ResourceDetailRow record;
   bool found = false;

@@ -7,7 +7,7 @@
 #include "client/mainframe/prediction_controller.h"
 
 LRESULT CMainFrameWnd::OnPredictionPage(UINT uMsg, WPARAM, LPARAM, BOOL&) {
-  auto* prediction = dynamic_cast<CPredictionController*>(m_pController);
+  auto* prediction = dynamic_cast<CPredictionController*>(m_pages.Current());
   if (prediction == nullptr) return 1;
   if (uMsg == WM_JOIN_CLASS) {
     if (CUserUtil::FindUserInfo(VekGlobal::ActiveResourceItemId())) prediction->RequestTeacherPage();

@@ -16,13 +16,13 @@
 LRESULT CMainFrameWnd::OnForwardToController(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
   bHandled = TRUE;
   auto* request = reinterpret_cast<MainWndMsgParam*>(wParam);
-  if (m_pController == nullptr) {
+  if (m_pages.Current() == nullptr) {
     if (request != nullptr) FreeUndeliveredFollowUp(*request);
     delete request;
     if (PageFrameOpeners::CarriesExtra(uMsg)) delete reinterpret_cast<MainWndMsgExtra*>(lParam);
     return 0;
   }
-  m_pController->ShowFrame(uMsg, request, lParam);
+  m_pages.Current()->ShowFrame(uMsg, request, lParam);
   return 1;
 }
 
@@ -33,8 +33,8 @@ LRESULT CMainFrameWnd::OnForwardToController(UINT uMsg, WPARAM wParam, LPARAM lP
 // 1305: the module entries of the home page, or the cards of the synchronised-learning page,
 // are rebuilt while that page is current.
 LRESULT CMainFrameWnd::OnRebuildModuleEntries(UINT, WPARAM, LPARAM, BOOL&) {
-  if (auto* home = dynamic_cast<CHomepageWndController*>(m_pController)) home->BuildModuleEntries();
-  if (auto* cards = dynamic_cast<CTbxlWndController*>(m_pController)) cards->BuildModuleCards();
+  if (auto* home = dynamic_cast<CHomepageWndController*>(m_pages.Current())) home->BuildModuleEntries();
+  if (auto* cards = dynamic_cast<CTbxlWndController*>(m_pages.Current())) cards->BuildModuleCards();
   return 1;
 }
 
@@ -54,7 +54,7 @@ LRESULT CMainFrameWnd::OnModuleControllerText(UINT uMsg, WPARAM wParam, LPARAM, 
     const auto symbol = MainFrameFeeds::symbolPaper;
     // The feed answers only while the phonetic-symbol tab's controller is the current one.
     if (!text || !symbol) return 0;
-    return symbol(m_pController, WM_SYMBOL_TEXT, *text) ? 1 : 0;
+    return symbol(m_pages.Current(), WM_SYMBOL_TEXT, *text) ? 1 : 0;
   }
   if (uMsg == WM_WRITE_TEXT) {
     const auto reload = MainFrameFeeds::reloadExamScores;
@@ -63,7 +63,7 @@ LRESULT CMainFrameWnd::OnModuleControllerText(UINT uMsg, WPARAM wParam, LPARAM, 
   }
   if (uMsg == WM_WRONGBOOK_TEXT) {
     const auto next = MainFrameFeeds::wrongbookNext;
-    if (next && m_pController != nullptr) next(m_pController, text ? *text : CString());
+    if (next && m_pages.Current() != nullptr) next(m_pages.Current(), text ? *text : CString());
   }
   return 1;
 }
@@ -77,7 +77,7 @@ std::function<bool(CWndController*, UINT, const CString&)> MainFrameFeeds::symbo
 LRESULT CMainFrameWnd::OnModuleControllerRecord(UINT uMsg, WPARAM wParam, LPARAM, BOOL&) {
   std::unique_ptr<MainWndTwoTexts> texts(reinterpret_cast<MainWndTwoTexts*>(wParam));
   const auto handOver = MainFrameFeeds::essayRecord;
-  if (texts && handOver && m_pController != nullptr) handOver(m_pController, uMsg, texts->first, texts->second);
+  if (texts && handOver && m_pages.Current() != nullptr) handOver(m_pages.Current(), uMsg, texts->first, texts->second);
   return 0;
 }
 
@@ -88,8 +88,8 @@ std::function<std::shared_ptr<void>()> MainFrameFeeds::makeStudyInfoHandler;
 LRESULT CMainFrameWnd::OnModuleControllerRefresh(UINT uMsg, WPARAM, LPARAM, BOOL&) {
   const auto handOver = uMsg == WM_CLASSROOM_REFRESH ? MainFrameFeeds::classroomRefresh
                                                      : MainFrameFeeds::wrongbookRefresh;
-  if ((uMsg == WM_CLASSROOM_REFRESH || uMsg == WM_WRONGBOOK_REFRESH) && handOver && m_pController != nullptr) {
-    handOver(m_pController);
+  if ((uMsg == WM_CLASSROOM_REFRESH || uMsg == WM_WRONGBOOK_REFRESH) && handOver && m_pages.Current() != nullptr) {
+    handOver(m_pages.Current());
   }
   return 0;
 }

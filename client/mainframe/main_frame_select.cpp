@@ -11,7 +11,6 @@
 #include "client/db/homework_list.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/controller_factory.h"
-#include "client/mainframe/homepage_handler.h"
 #include "client/mainframe/homework_wnd_controller.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/one_of.h"
@@ -23,10 +22,6 @@
 using namespace DuiLib;
 
 namespace {
-
-COptionUI* AsOption(CControlUI* control) {
-  return control != nullptr ? static_cast<COptionUI*>(control->GetInterface("Option")) : nullptr;
-}
 
 // Whether the current account belongs to a class.
 bool InClass() {
@@ -49,14 +44,7 @@ void CMainFrameWnd::OnSelectChanged(TNotifyUI& msg) {
   }
 
   if (parent == "MainOption" && OneOf(name, {"Tbxl", "Zxxl", "Mnks"})) {
-    if (!::IsWindow(m_hWnd)) return;
-    PutPage(new CCommonControlUI(name));
-    m_pCurrentOption = AsOption(sender);
-    SetController(CreateTrainingController(name));
-    if (m_pController != nullptr) {
-      msg.sType = "init";
-      m_pController->Notify(CString(), 0, msg);
-    }
+    m_pages.ShowTrainingPage(name, msg);
     return;
   }
   if (parent == "HomeworkLayout" && name == "Homework") {
@@ -64,74 +52,57 @@ void CMainFrameWnd::OnSelectChanged(TNotifyUI& msg) {
     return;
   }
   if (parent == "MainOption" && name == "Homepage") {
-    // The home page handler keeps its page across switches: built once, then put back. The
-    // leaving controller hands the page back first.
-    SetController(nullptr);
-    auto* home = static_cast<CHomepageHandler*>(m_homepageHandler.get());
-    CControlUI* page = home != nullptr ? home->GetPage() : nullptr;
-    if (page != nullptr) {
-      page->SetVisible(true);
-      PutPage(page);
-    } else {
-      page = new CCommonControlUI("Homepage");
-      PutPage(page);
-    }
-    if (home != nullptr) home->SetPage(page);
-    ControllerInputs inputs;
-    inputs.homepageHandler = m_homepageHandler;
-    InstallPageController("CHomepageWndController", inputs, msg, "InitHomepage");
+    m_pages.ShowHomePage(msg);
     return;
   }
   if (parent == "MessageLayout" && name == "Message") {
-    PutPage(new CCommonControlUI("Message"));
-    InstallPageController("CMessageWndController", ControllerInputs{}, msg, "InitMessage");
+    m_pages.ShowMessagePage(msg);
     return;
   }
   if (FindParentControl(sender, "LyPeriod", 1) != nullptr) {
     CString digits = name;
     digits.Replace("OpPeriod", "");
-    OnPeriodSelected(std::atoi(digits.GetString()));
+    m_identity.OnPeriodSelected(std::atoi(digits.GetString()));
     return;
   }
   if (FindParentControl(sender, "tbPeriod", 1) != nullptr) {
-    if (m_pBtnIdentifyNext != nullptr) m_pBtnIdentifyNext->SetEnabled(true);
-    UpdateExamTarget(CString(sender->GetText()));
+    m_identity.OnGradeSelected(CString(sender->GetText()));
     return;
   }
 
   if (name == "OptionMore") return;
   if (parent == "MainOption" && name == "Track") {
-    m_pCurrentOption = AsOption(sender);
+    m_pages.SetCurrentOption(sender);
   } else if (parent == "WrongbookLayout" && name == "Wrongbook") {
-    ShowWrongbookPage(TakeOptionValue(sender, 0) != 0);
+    m_pages.ShowWrongbookPage(PageRouter::TakeOptionValue(sender, 0) != 0);
     return;
   } else if (parent == "WrongbookLayout" && name == "Keybook") {
-    ShowKeybookPage(msg);
+    m_pages.ShowKeybookPage(msg);
     return;
   } else if (parent == "NewNotebookLayout" && name == "NewNotebook") {
-    ShowNewNotebookPage(msg);
+    m_pages.ShowNewNotebookPage(msg);
     return;
   } else if (parent == "KeybookOption") {
-    OnKeybookOption(name);
+    m_pages.OnKeybookOption(name);
   } else if (name == "OpStudyCenter") {
-    ShowStudyCenterPage(msg);
+    m_pages.ShowStudyCenterPage(msg);
   } else if (name == "OpSkillAdvance") {
-    ShowSkillAdvancePage(msg);
+    m_pages.ShowSkillAdvancePage(msg);
   }
   RouteNotify(msg);
 }
 
 void CMainFrameWnd::SelectHomeworkPage(TNotifyUI& msg) {
-  m_pCurrentOption = AsOption(msg.pSender);
-  SetController(nullptr);
-  CreateController("Homework", "");
+  m_pages.SetCurrentOption(msg.pSender);
+  m_pages.SetController(nullptr);
+  m_pages.CreateController("Homework", "");
   auto* container = static_cast<CContainerUI*>(m_pm.FindControl("SortOption"));
   if (container == nullptr) {
     VEK_LOG(LOG_ERROR, "pLayoutControl == NULL");
     return;
   }
   container->RemoveAll();
-  if (m_pHomeworkDot != nullptr) m_pHomeworkDot->SetVisible(VekGlobal::homeworkCount.load() >= 1);
+  m_titleBar.ShowHomeworkDotByCount();
 
   // The list request is a job of its own executor while the loading window runs modally here; the
   // job closes the window, and its result is read once the job has ended (its requests are
@@ -165,10 +136,10 @@ void CMainFrameWnd::SelectHomeworkPage(TNotifyUI& msg) {
     container->Add(page);
     if (CControlUI* text = m_pm.FindSubControlByName(page, "ItemText")) text->SetText("暂未加入班级");
   }
-  if (ControllerMakers::IsInstanceOf("CHomeworkWndController", m_pController)) SelectHomeworkSubTab();
+  if (ControllerMakers::IsInstanceOf("CHomeworkWndController", m_pages.Current())) SelectHomeworkSubTab();
 }
 
 // The sub-tab message 1215 keeps while it reselects the homework option.
 void CMainFrameWnd::SelectHomeworkSubTab() {
-  if (auto* homework = dynamic_cast<CHomeworkWndController*>(m_pController)) homework->SelectTabByIndex(m_pendingHomeworkTab);
+  if (auto* homework = dynamic_cast<CHomeworkWndController*>(m_pages.Current())) homework->SelectTabByIndex(m_pendingHomeworkTab);
 }

@@ -29,7 +29,7 @@ bool CMainFrameWnd::ContinueStartup() {
     ::PostMessage(m_hWnd, WM_HOMEWORK_BADGE, 0, 0);
     ::PostMessage(m_hWnd, WM_MESSAGE_DOT, static_cast<WPARAM>(-1), 1);
     if (COptionUI* home = HomeOption()) {
-      m_pCurrentOption = home;
+      m_pages.SetCurrentOption(home);
       home->Selected(true);
     }
   } else {

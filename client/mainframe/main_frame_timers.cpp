@@ -82,10 +82,10 @@ LRESULT CMainFrameWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
       ::SetWindowPos(m_hWnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
       break;
     case kCodeCountDown:
-      if (m_pController != nullptr) {
+      if (m_pages.Current() != nullptr) {
         TNotifyUI msg;
         msg.sType = "RequestCodeTimer";
-        m_pController->Notify(CString(), 0, msg);
+        m_pages.Current()->Notify(CString(), 0, msg);
       }
       break;
     case kPendingUploads: {

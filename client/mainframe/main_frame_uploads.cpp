@@ -1,4 +1,5 @@
-// The upload indicator (1221); the loops themselves are UploadLoops (upload_loops.h).
+// 1221: the pending count and the title bar's upload indicator; the loops themselves are
+// UploadLoops (upload_loops.h).
 #include <memory>
 
 #include "client/core/job_services.h"
@@ -12,21 +13,14 @@ LRESULT CMainFrameWnd::OnUploadStatus(UINT, WPARAM wParam, LPARAM, BOOL&) {
   const int n = *count;
   m_uploads.SetPending(n);
   if (n == 0) {
-    SetUploadIndicator(false, "", true);
+    m_titleBar.SetUploadIndicator(false, "", true);
     return 1;
   }
   const auto available = CJobServices::Current().isNetworkAvailable;
   const bool online = available ? available() : true;
   CString tip;
   tip.Format(online ? "%d个录音上传中" : "无网络,%d个录音待上传", n);
-  SetUploadIndicator(true, tip, online);
+  m_titleBar.SetUploadIndicator(true, tip, online);
   return 1;
 }
 
-void CMainFrameWnd::SetUploadIndicator(bool visible, const CString& tooltip, bool online) {
-  if (CControlUI* indicator = m_pm.FindControl("HrAudioUpload")) indicator->SetVisible(visible);
-  if (CControlUI* button = m_pm.FindControl("BtnAudioUpload")) button->SetToolTip(tooltip.GetString());
-  if (!visible) return;
-  if (CControlUI* animation = m_pm.FindControl("GifAudioUpload")) animation->SetVisible(online);
-  if (CControlUI* label = m_pm.FindControl("LbAudioUpload")) label->SetVisible(!online);
-}

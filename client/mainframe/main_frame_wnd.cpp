@@ -40,16 +40,14 @@ CMainFrameWnd::CMainFrameWnd() : m_mainHandler(std::make_shared<CMainHandler>(nu
 
 CMainFrameWnd::~CMainFrameWnd() {
   m_watchers.Stop();
-  delete m_pController;
-  m_pController = nullptr;
+  m_pages.SetController(nullptr);
   for (CWindowWnd** popup : {&m_pBlackUserWnd, &m_pUpdateTipWnd}) {
     if (*popup != nullptr && ::IsWindow((*popup)->GetHWND())) delete *popup;
     *popup = nullptr;
   }
   // The menu's window normally went with this window's (it is owned); one still there is
   // destroyed, and its final message deletes the object.
-  if (m_dropDownMenu.Get() != nullptr) ::DestroyWindow(m_dropDownMenu.Handle());
-  m_dropDownMenu.Forget();
+  m_titleBar.CloseMenu();
   if (CWindowWnd* district = m_district.Get()) district->Close(0);
   m_district.Forget();
   if (m_networkListener != nullptr && ::IsWindow(m_networkListener)) ::DestroyWindow(m_networkListener);
@@ -61,25 +59,18 @@ CMainFrameWnd::~CMainFrameWnd() {
   m_meHandler.reset();
 }
 
-void CMainFrameWnd::SetController(CWndController* controller) {
-  delete m_pController;
-  m_pController = controller;
-  m_controllerType.Empty();
-}
-
 void CMainFrameWnd::InitWindow() {
   // 1. The window handle for the work-item router.
   if (m_mainHandler) std::static_pointer_cast<CMainHandler>(m_mainHandler)->SetMainWindow(m_hWnd);
   // 2. Controls of the title bar and the account.
-  m_pHomeworkDot = m_pm.FindControl("Homework_Dot");
-  m_pMeHeadBtn = m_pm.FindControl("MeHeadBtn");
-  m_pNickName = m_pm.FindControl("NickName");
-  m_pReturn = m_pm.FindControl("Return");
+  m_titleBar.Bind();
+  m_pages.Bind(m_hWnd);
+  m_identity.Bind(m_hWnd);
   m_wrongbookBadges.Bind(m_pm);
   // 3.
   ::PostMessage(m_hWnd, WM_EXAMINE_BUTTON, 0, 0);
   // 4.
-  if (m_pNickName != nullptr) m_pNickName->SetText(CUserUtil::GetDisplayName().GetString());
+  m_titleBar.ShowNickName(false);
   // 5.
   m_adverts.Bind();
   // 6.
@@ -107,7 +98,7 @@ void CMainFrameWnd::InitWindow() {
     }
   }
   if (CControlUI* periods = m_pm.FindControl("lyPeriodSelect")) periods->SetVisible(false);
-  BuildIdentityPage();
+  m_identity.Build();
   if (auto* district = static_cast<CContainerUI*>(m_pm.FindControl("LyDistrictSelect"))) {
     CDialogBuilder builder;
     if (CControlUI* built = builder.Create("Layout\\DistrictSelect.xml", nullptr, &callback, &m_pm, district)) {
@@ -115,10 +106,10 @@ void CMainFrameWnd::InitWindow() {
     }
   }
   // 13.
-  m_pBtnIdentifyNext = m_pm.FindControl("BtnIdentifyNext");
-  m_pBtnReturnToID = m_pm.FindControl("BtnReturnToID");
+  m_identity.BindNextButton();
+  m_titleBar.BindReturnToId();
   // 14.
-  OnMailBindingChanged();
+  m_titleBar.RefreshMail();
   // 15. The home page handler keeps the home page and its data for the window's life, the study
   // information handler (made by its feature) the study information pages'.
   m_homepageHandler = std::make_shared<CHomepageHandler>();
@@ -164,35 +155,21 @@ void CMainFrameWnd::CheckIdentityAndDistrict() {
     VEK_LOG(LOG_ERROR, "IdentityAndDistrict not read");
   }
   if (value == "1") {
-    ShowLayout(1);
+    m_identity.ShowLayout(1);
     return;
   }
   if (user.SchoolYearName != "初中" && user.SchoolYearName != "高中") return;
   if (user.Province_id == 0 || user.City_id == 0) {
-    ShowReturnToIdButton(false);
-    ShowLayout(2);
+    m_titleBar.ShowReturnToIdButton(false);
+    m_identity.ShowLayout(2);
   }
-}
-
-void CMainFrameWnd::ShowLayout(int kind) {
-  CControlUI* identity = m_pm.FindControl("LyIdentity");
-  CControlUI* main = m_pm.FindControl("LyMain");
-  CControlUI* district = m_pm.FindControl("LyDistrictSelect");
-  if (identity == nullptr || main == nullptr || district == nullptr) return;
-  identity->SetVisible(kind == 0);
-  main->SetVisible(kind == 1);
-  district->SetVisible(kind == 2);
-}
-
-void CMainFrameWnd::ShowReturnToIdButton(bool show) {
-  if (m_pBtnReturnToID != nullptr) m_pBtnReturnToID->SetVisible(show);
 }
 
 LRESULT CMainFrameWnd::OnSize(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
   // The main window keeps its rectangle: no region. The page controller sees the new size.
-  if (m_pController != nullptr && !::IsIconic(m_hWnd)) {
+  if (m_pages.Current() != nullptr && !::IsIconic(m_hWnd)) {
     BOOL controllerHandled = FALSE;
-    m_pController->HandleMessage(uMsg, wParam, lParam, controllerHandled);
+    m_pages.Current()->HandleMessage(uMsg, wParam, lParam, controllerHandled);
   }
   bHandled = FALSE;
   return 0;

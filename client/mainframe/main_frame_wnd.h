@@ -19,17 +19,18 @@
 #include "client/core/thread_pool.h"
 #include "client/core/window_messages.h"
 #include "client/mainframe/hover_popups.h"
-#include "client/mainframe/identity_periods.h"
+#include "client/mainframe/identity_page.h"
 #include "client/mainframe/kept_window.h"
 #include "client/mainframe/local_import.h"
 #include "client/mainframe/main_adverts.h"
+#include "client/mainframe/page_router.h"
 #include "client/mainframe/startup_watchers.h"
 #include "client/mainframe/telemetry_relay.h"
+#include "client/mainframe/title_bar.h"
 #include "client/mainframe/upload_loops.h"
 #include "client/mainframe/wnd_controller.h"
 #include "client/mainframe/wrongbook_badges.h"
 
-struct ControllerInputs;
 struct MSG_Detail;
 struct PageJumpRequest;
 
@@ -49,8 +50,6 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   void OnClick(DuiLib::TNotifyUI& msg);
   // The page of the option whose selection changed (main_frame_select.cpp).
   void OnSelectChanged(DuiLib::TNotifyUI& msg) override;
-  // The school period last chosen on the identity page (0 before any).
-  int SelectedPeriod() const { return m_periods.Selected(); }
   // True when handled; may replace the current controller.
   bool RouteNotify(DuiLib::TNotifyUI& msg);
   // The work-item router (the homework feature fills it): true lets the click reach the page.
@@ -75,21 +74,10 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   void OnDistrictSelected(const CString& provinceId, const CString& cityId, const CString& provinceName,
                           const CString& cityName) override;
   void OnDistrictSelected(const CString& provinceId, const CString& cityId) override;
-  // The period options ("LyPeriod") and the grade pages ("tbPeriod") from the period list.
-  void BuildIdentityPage();
-  // "BtnIdentifyNext": any period but primary goes on to the district layout; primary sends
-  // the grade at once.
-  void ConfirmIdentity();
-  void RefreshDistrictLabels();
-  void ShowIdentityLayout();
   // "LyMain", then the start-up continuation (posted when the district confirmation succeeds).
   void ShowStartLayout();
-  // "BtnStartToLearn": the profile sent under the loading window; its result (-1: not queued).
-  int OnStartToLearn();
-  // "BtnJumpIdentity", "BtnJumpDistrict": remembered per student, then the main layout.
-  void OnSkipIdentityDistrict();
-  // Bit 0: the school year and grade; bit 1: the district (clear: the district is dropped).
-  int UpdateUserInfo(int flags);
+  // The identity and district pages, and which of the three layouts shows.
+  IdentityPage& Identity() { return m_identity; }
 
   // ---- start-up continuation (main_frame_startup.cpp) --------------------------------------
   // Hides "Track" and "MessageLayout" when both exist.
@@ -108,39 +96,17 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   // the upload loops stop, the release runs and the window closes.
   bool ExitApplication(bool ask);
 
-  // ---- page switching and title bar (main_frame_switch.cpp) -------------------------------------
-  void OpenMePage(int entry);
-  void OpenTeacherPage(const CString& accountId, const CString& returnPage, bool changeMode);
-  void OpenClassPageFromMe(const CString& name);
-  void OnMailBindingChanged();
-  void ShowTrackOption(int value);
-  // "Main_DropmenuBtn" (main_frame_menu.cpp): the menu made on first use and kept, refreshed on
-  // later clicks, shown 64 pixels left of the button and 5 below it; nothing without the button.
-  void ShowDropDownMenu();
+  // ---- page switching (main_frame_switch.cpp) ----------------------------------------------------
   LRESULT OnOpenMessageWindow(UINT, WPARAM, LPARAM, BOOL&);
-  // 1228: the return refreshes in their order; 0 without a current controller.
+  // 1228: the return refreshes (PageRouter::RunReturnRefreshes), then, unless a frame was shown
+  // again, the main window forward and the page's frames closed; 0 without a current controller.
   LRESULT OnReturnToMain(WPARAM wParam, LPARAM lParam);
-  // Each acts only for its controller class.
-  int ReturnToHomework(CWndController* controller, WPARAM wParam, LPARAM lParam);
-  int ReturnToWrite(CWndController* controller, WPARAM wParam, LPARAM lParam);
-  int ReturnToExamine(CWndController* controller, WPARAM wParam, LPARAM lParam);
-  int ReshowCcPaperFrame(CWndController* controller, WPARAM wParam, LPARAM lParam);
-  int ReturnToStudyCenter(CWndController* controller, WPARAM wParam, LPARAM lParam);
-  int ReturnToSkillAdvance(CWndController* controller, WPARAM wParam, LPARAM lParam);
   // 1256: the homework home page frame (the request is deleted); 0 without a request.
   LRESULT OpenHomeworkHomePage(PageJumpRequest* request);
-  // Ends the use timing of the homework the student returns from (see ReturnToHomework).
-  void StopHomeworkTiming(const CString& homeworkId);
-  bool ReshowDubList(CWndController* controller, WPARAM wParam, LPARAM lParam);
 
   // ---- used by other parts ---------------------------------------------------------------------
-  // Exactly one of "LyIdentity" (0), "LyMain" (1), "LyDistrictSelect" (2) visible; nothing unless
-  // all three exist.
-  void ShowLayout(int kind);
-  void ShowReturnToIdButton(bool show);
-  // The upload indicator: "HrAudioUpload" shown or hidden, "BtnAudioUpload" carries the tooltip,
-  // the animation "GifAudioUpload" (online) or the label "LbAudioUpload" (offline).
-  void SetUploadIndicator(bool visible, const CString& tooltip, bool online);
+  // The title bar: its controls, the drop-down menu and the badges.
+  TitleBar& Title() { return m_titleBar; }
   // The telemetry relay's side: its busy flag and the record in flight.
   TelemetryRelay& Relay() { return m_relay; }
   // WM_COPYDATA from the engine host or the telemetry relay: always 0.
@@ -150,44 +116,12 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   // Clears the keep-uploading flag (the exit sequence) and wakes the loops from their pauses.
   void StopUploading() { m_uploads.StopUploading(); }
 
-  CWndController* CurrentController() const { return m_pController; }
+  // The page controller, the page container and the navigation option of the page now shown.
+  PageRouter& Pages() { return m_pages; }
   // The name of the work item clicked last (its row is repainted by 1140).
   void RememberClickedItem(const CString& name) { m_text = name; }
-  // The navigation option of the page now shown (set with the page by page switching).
-  DuiLib::COptionUI* CurrentOption() const { return m_pCurrentOption; }
-  void SetCurrentOption(DuiLib::COptionUI* option) { m_pCurrentOption = option; }
-  // Replaces the current controller (the previous one is deleted first).
-  void SetController(CWndController* controller);
   int PendingUploads() const { return m_uploads.Pending(); }
-  // Attaches a value to a tab option (its tag), which the controller factory takes when the
-  // option's page opens (1244: the forecast kind on "Track").
-  static void AttachOptionValue(DuiLib::CControlUI* option, int value);
-  // The attached value, detached; the fallback when none is attached.
-  static int TakeOptionValue(DuiLib::CControlUI* option, int fallback);
 
-  // ---- the controller factory and the page openers (main_frame_pages.cpp) ----------------------
-  // Makes the current controller fit the module name: kept when it is of the row's class,
-  // else replaced; untouched for a name without a row. No notification is sent.
-  void CreateController(CString moduleName, CString moduleText);
-  // A new controller for "Tbxl", "Mnks" or "Zxxl" (not installed), or null.
-  CWndController* CreateTrainingController(const CString& name);
-  // A module page without column tabs: the factory, then "no_col_init" to the controller.
-  void OpenModuleController(const CString& pageName, DuiLib::TNotifyUI& msg, const CString& moduleText);
-  void ShowStudyInfoPage(DuiLib::TNotifyUI& msg);
-  // Stores UIConfig/WrongbookNew "1" only when the "new" marker was shown.
-  void ShowWrongbookPage(bool flag);
-  void ShowKeybookPage(DuiLib::TNotifyUI& msg);
-  void OnKeybookOption(const CString& optionName);
-  // "Layout\NewNotebook.xml", "Layout\StudyCenter.xml", "Layout\SkillAdvance.xml" with their
-  // controllers; the sender becomes the current option.
-  void ShowNewNotebookPage(DuiLib::TNotifyUI& msg);
-  void ShowStudyCenterPage(DuiLib::TNotifyUI& msg);
-  void ShowSkillAdvancePage(DuiLib::TNotifyUI& msg);
-  // The selected column tab selected again, or "no_col_init" (sender "Return") without one.
-  void ReselectModuleTab();
-  // "Return": the Me page by its user data, the homework's expired tab, else the current
-  // option selected again.
-  void OnReturnClick();
 
  protected:
   const char* LayoutFile() const override { return "Layout\\Main.xml"; }
@@ -202,18 +136,8 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   static const Handler* CustomTable();
 
   void CheckIdentityAndDistrict();
-  // The page container "SortOption" emptied and given the page (deleted when the container is
-  // missing); the current controller gets a fresh notification of the type.
-  bool PutPage(DuiLib::CControlUI* page);
   // 1030 with the telemetry-log interval (armed first at window initialisation).
   void ArmTelemetryTimer();
-  void SendFirstNotification(const char* type, DuiLib::CControlUI* sender);
-  // The sender becomes the current option; a new controller of the class (given the handler
-  // slot when one is passed) replaces the current one and gets the notification as the type.
-  void InstallPageController(const char* classKey, ControllerInputs inputs, DuiLib::TNotifyUI& msg,
-                             const char* type, std::shared_ptr<void> handler = nullptr);
-  // The page container emptied and given the layout file's page (none when it cannot be built).
-  bool PutLayoutPage(const char* layoutFile);
   // The district window under the sender (when it exists and is hidden).
   void ShowDistrictWindow(DuiLib::CControlUI* sender);
   // "IdCloseBtn": log out and restart into the log-in window, or the failure warning.
@@ -278,40 +202,27 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   // ---- members of features still to come (main_frame_seams_pages.cpp) ----------------------------
   // The homework controller opens the pending sub-tab (main_frame_select.cpp).
   void SelectHomeworkSubTab();
-  // Identity: the period's grade page shown, the grade choice cleared.
-  void OnPeriodSelected(int period);
-  // "LbFuture": the exam the student is heading for and where.
-  void UpdateExamTarget(const CString& gradeText);
   // The rest of the start-up on the start page; false when the window was closed meanwhile
   // (during a notice), so the caller must not touch the frame any more.
   bool ContinueStartup();
 
   // ---- members ---------------------------------------------------------------------------------
-  DuiLib::CControlUI* m_pReturn = nullptr;
-  DuiLib::CControlUI* m_pMeHeadBtn = nullptr;
-  DuiLib::CControlUI* m_pNickName = nullptr;
-  DuiLib::CControlUI* m_pHomeworkDot = nullptr;
-  DuiLib::CControlUI* m_pBtnIdentifyNext = nullptr;
-  DuiLib::CControlUI* m_pBtnReturnToID = nullptr;
-  DuiLib::COptionUI* m_pCurrentOption = nullptr;
-  CWndController* m_pController = nullptr;
-  CString m_controllerType;  // the module type CreateController made the current controller with
   // Pop-ups of features still to come (black user, update tip): null until those features
   // create them.
   DuiLib::CWindowWnd* m_pBlackUserWnd = nullptr;
   DuiLib::CWindowWnd* m_pUpdateTipWnd = nullptr;
   CString m_text;
-  // The drop-down menu (none until the first click): the menu is owned by the main window, so
-  // its window goes with the main window's and deletes the object.
-  KeptWindow m_dropDownMenu;
+  // The title bar and the drop-down menu (owned by the main window, so the menu's window goes
+  // with the main window's and deletes the object).
+  TitleBar m_titleBar{m_pm};
   // Posted once by InitWindow, stopped by the exit sequence and joined by the destructor.
   UploadLoops m_uploads;
   // Handlers of features still to come: home page, study information, Me (stays empty), network
   // listener; null until their features create them.
   std::shared_ptr<void> m_homepageHandler;
   std::shared_ptr<void> m_studyInfoHandler;
-  // The identity page's periods and the one chosen last.
-  IdentityPeriods m_periods;
+  // The identity and district pages, their periods and the one chosen last.
+  IdentityPage m_identity{m_pm};
   // The district window, made hidden at window initialisation (it deletes its object when it is
   // destroyed, with the main window, before this destructor runs).
   KeptWindow m_district;
@@ -329,6 +240,8 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   // initialisation, lent to the study centre page.
   std::shared_ptr<void> m_mainHandler;
   std::shared_ptr<void> m_meHandler;
+  // The page controller and the pages it routes to (the handlers above lent to them).
+  PageRouter m_pages{m_pm, {m_homepageHandler, m_studyInfoHandler, m_mainHandler}, m_wrongbookBadges};
   HWND m_networkListener = nullptr;
   // The start-up watchers: the engine watchdog and the updater watch, stopped and joined first
   // by the destructor.

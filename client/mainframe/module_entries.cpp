@@ -173,11 +173,11 @@ void CMainFrameWnd::OnWorkModuleClick(TNotifyUI& msg) {
     FrameUtil::ShowInfo(self, kDubInfo, "我知道了", -1, -1, 0, false, false);
   } else if (text == "Symbol") {
     if (!RefreshModuleStructure(resId, "6") || !::IsWindow(self)) return;
-    PutPage(nullptr);
+    m_pages.PutPage(nullptr);
     ControllerInputs inputs;
     inputs.paintManager = &m_pm;
-    SetController(ControllerMakers::Make("CSymbolWndController", inputs));
-    SendFirstNotification("InitWindow", nullptr);
+    m_pages.SetController(ControllerMakers::Make("CSymbolWndController", inputs));
+    m_pages.SendFirstNotification("InitWindow", nullptr);
   } else if (text == "StudyPlan") {
     msgpayload::Post<WM_MAIN_STUDY_PLAN>(self, std::make_unique<MainWndMsgParam>());
     return;
@@ -185,7 +185,7 @@ void CMainFrameWnd::OnWorkModuleClick(TNotifyUI& msg) {
     const ModuleEntry entry = ResolveModuleEntry(text);
     if (!RefreshModuleStructure(resId, entry.typeCode) || !::IsWindow(self)) return;
     const std::vector<CString> columns = ColumnsOf(entry, resId);
-    PutPage(new CCommonControlUI(entry.pageName.GetString()));
+    m_pages.PutPage(new CCommonControlUI(entry.pageName.GetString()));
     if (CControlUI* title = m_pm.FindControl("Content_Title")) {
       CControlUI* parent = sender->GetParent();
       CControlUI* moduleName = nullptr;
@@ -197,7 +197,7 @@ void CMainFrameWnd::OnWorkModuleClick(TNotifyUI& msg) {
     if (floatItems != nullptr) {
       if (columns.empty()) {
         floatItems->SetVisible(false);
-        OpenModuleController(entry.pageName, msg, entry.moduleText);
+        m_pages.OpenModuleController(entry.pageName, msg, entry.moduleText);
       } else if (bar != nullptr) {
         const CString last = CTblOpr::getLastSelectCol(entry.moduleText);
         CString toSelect;

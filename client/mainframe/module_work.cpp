@@ -57,7 +57,7 @@ LRESULT CMainFrameWnd::OnOpenModuleWork(UINT, WPARAM wParam, LPARAM lParam, BOOL
   out->senderWnd = static_cast<int>(reinterpret_cast<std::intptr_t>(sender));
   out->option3 = flag2;
 
-  if (auto* homework = dynamic_cast<CHomeworkWndController*>(m_pController)) homework->SetCurrentHomeworkId(homeworkId);
+  if (auto* homework = dynamic_cast<CHomeworkWndController*>(m_pages.Current())) homework->SetCurrentHomeworkId(homeworkId);
   RECT rect{};
   if (sender != nullptr && ::IsWindow(sender) && ::GetWindowRect(sender, &rect)) FrameState::SetPageRect(rect);
   const bool examResource =

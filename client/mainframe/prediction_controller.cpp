@@ -10,7 +10,7 @@
 #include "client/core/window_messages.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/controller_factory.h"
-#include "client/mainframe/main_frame_wnd.h"
+#include "client/mainframe/page_router.h"
 #include "client/mainframe/page_area.h"
 #include "client/server/net_check.h"
 #include "client/ui/cef_browser_ui.h"
@@ -90,7 +90,7 @@ CPredictionController::~CPredictionController() {
 void CPredictionController::Notify(const CString&, int, TNotifyUI& msg) {
   if (msg.pSender == nullptr || CString(msg.pSender->GetName()) != "Track") return;
   if (msg.sType != "click" && msg.sType != "selectchanged") return;
-  OpenWeb(CMainFrameWnd::TakeOptionValue(msg.pSender, 1));
+  OpenWeb(PageRouter::TakeOptionValue(msg.pSender, 1));
 }
 
 void CPredictionController::OpenWeb(int kind) {

@@ -304,7 +304,7 @@ void OpenModuleTab(CMainFrameWnd* frame, const ModuleTab& tab) {
   ::SetTimer(nullptr, 0, 900, [](HWND, UINT, UINT_PTR id, DWORD) {
     ::KillTimer(nullptr, id);
     shown.registerController();
-    tabFrame->CreateController(shown.module, "");
+    tabFrame->Pages().CreateController(shown.module, "");
     CPaintManagerUI& pm = tabFrame->PaintManager();
     auto* container = static_cast<CContainerUI*>(pm.FindControl("SortOption"));
     if (container == nullptr) return;
@@ -322,7 +322,7 @@ void OpenModuleTab(CMainFrameWnd* frame, const ModuleTab& tab) {
       ::KillTimer(nullptr, later);
       const std::string first = std::string(shown.module) + "_Tab_L00";
       auto* option = static_cast<COptionUI*>(tabFrame->PaintManager().FindControl(first.c_str()));
-      CWndController* controller = tabFrame->CurrentController();
+      CWndController* controller = tabFrame->Pages().Current();
       if (option == nullptr || controller == nullptr) return;
       option->Selected(true, false);
       TNotifyUI select;
@@ -406,7 +406,7 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
       ::PostMessage(mainWindow, message, 0, argument);
     });
   }
-  if (scene == "identity") frame->ShowIdentityLayout();  // the school period and grade chooser
+  if (scene == "identity") frame->Identity().ShowIdentityLayout();  // the school period and grade chooser
   if (scene == "study-info-list" || scene == "study-info-item") {
     // The skill-advance page's article list over the hidden main window, or one article's page
     // (served on loopback: the article window loads only http(s) addresses).

@@ -41,8 +41,8 @@
 #include "client/mainframe/module_entries.h"
 #include "client/mainframe/module_work.h"
 #include "client/mainframe/page_frame_openers.h"
-#include "client/mainframe/testutil/main_frame_fixture.h"
-#include "client/mainframe/testutil/test_frame.h"
+#include "tests/client/mainframe/testutil/main_frame_fixture.h"
+#include "tests/client/mainframe/testutil/test_frame.h"
 #include "client/mainframe/work_item_opener.h"
 #include "client/paper/paper_util.h"
 #include "client/practice/homework/homework_feedback_frame.h"
@@ -294,7 +294,7 @@ TEST_F(HomeworkEndToEndTest, ModuleWorkFromTheTabIsTimedStoredAndReported) {
   // The homework tab: the list, then its first page, both from the service.
   ASSERT_TRUE(::PostMessage(main_, WM_OPEN_HOMEWORK_TAB, 0, 0));
   ui_.PumpUntilIdle();
-  ASSERT_NE(dynamic_cast<CHomeworkWndController*>(frame->CurrentController()), nullptr);
+  ASSERT_NE(dynamic_cast<CHomeworkWndController*>(frame->Pages().Current()), nullptr);
   EXPECT_GE(service_->CallCount("g/homework/list"), 2);
   EXPECT_EQ(waiting_.Shown(), 2) << "the list and its page, each under the loading window";
   ASSERT_NE(Card(frame, "21"), nullptr);
@@ -350,7 +350,7 @@ TEST_F(HomeworkEndToEndTest, ReadingWritingResultFillsTheTablesBeforeTheReportOp
       {"combination_id":"c1","question_id":"q1","order":2,"timestamp":1,"client_time":0,"real_score":2,
        "answer":"B"}]})")});
   CMainFrameWnd* frame = OpenMain();
-  frame->SetController(new CHomeworkWndController(&frame->PaintManager()));
+  frame->Pages().SetController(new CHomeworkWndController(&frame->PaintManager()));
 
   // A "reading_result" notification of the two homework: the first one's answer report.
   auto* notice = new MSG_Detail;
@@ -417,7 +417,7 @@ TEST_F(HomeworkEndToEndTest, TheHomePageOpensTheListeningWorkAndTheReturnReports
 
   CFrameFactory real;
   CMainFrameWnd* frame = OpenMainWithProgramFrames(real);
-  ASSERT_NE(dynamic_cast<CHomeworkWndController*>(frame->CurrentController()), nullptr);
+  ASSERT_NE(dynamic_cast<CHomeworkWndController*>(frame->Pages().Current()), nullptr);
   const int listLoads = service_->CallCount("g/homework/list");
   CControlUI* card = Card(frame, "41");
   ASSERT_NE(card, nullptr);

@@ -167,8 +167,8 @@ class MainWindowRoadTest : public DbFixture {
   // A module tab of the main window as its entry opens it: the controller, the page (when the
   // main layout has none yet) and the column chosen. False when the page has no place.
   bool OpenTabColumn(CMainFrameWnd* frame, const char* module, const char* columnText) {
-    frame->CreateController(module, "");
-    if (frame->CurrentController() == nullptr) return false;
+    frame->Pages().CreateController(module, "");
+    if (frame->Pages().Current() == nullptr) return false;
     if (frame->PaintManager().FindControl((std::string(module) + "_List").c_str()) == nullptr) {
       auto* page = static_cast<DuiLib::CContainerUI*>(frame->PaintManager().FindControl("SortOption"));
       if (page == nullptr) return false;
@@ -181,7 +181,7 @@ class MainWindowRoadTest : public DbFixture {
     DuiLib::TNotifyUI select;
     select.sType = DUI_MSGTYPE_SELECTCHANGED;
     select.pSender = column_.get();
-    frame->CurrentController()->OnListItemSelect(columnText, 0, select);
+    frame->Pages().Current()->OnListItemSelect(columnText, 0, select);
     return true;
   }
   void StartStudent() {
@@ -197,7 +197,7 @@ class MainWindowRoadTest : public DbFixture {
       ADD_FAILURE() << "no main window";
       return nullptr;
     }
-    if (!PumpUntil([&] { return frame->CurrentController() != nullptr; })) {
+    if (!PumpUntil([&] { return frame->Pages().Current() != nullptr; })) {
       ADD_FAILURE() << "the main window made no page controller";
       return nullptr;
     }
@@ -573,7 +573,7 @@ TEST_P(ListenRoadTest, ListeningTabToAScoredShownAndUploadedReadItem) {
 
     // The tab: its page and controller, a column, the unit's work button.
     ASSERT_TRUE(OpenTabColumn(frame, "Listen", "Book A"));
-    ASSERT_NE(dynamic_cast<CListenWndController*>(frame->CurrentController()), nullptr);
+    ASSERT_NE(dynamic_cast<CListenWndController*>(frame->Pages().Current()), nullptr);
     CControlUI* work = frame->PaintManager().FindControl("Listen_WorkItem_7301");
     ASSERT_NE(work, nullptr) << "the unit row names its work button by the unit paper";
     CMessageWindow::Post(nullptr, drive);
@@ -738,7 +738,7 @@ TEST_F(MainWindowRoadTest, ClassroomTabOpensALessonThatResumesAndReportsItsProgr
   CMainFrameWnd* frame = OpenMainWithController();
   ASSERT_NE(frame, nullptr);
   ASSERT_TRUE(OpenTabColumn(frame, "ListenClass", "Book A"));
-  ASSERT_NE(dynamic_cast<CListenClassWndController*>(frame->CurrentController()), nullptr);
+  ASSERT_NE(dynamic_cast<CListenClassWndController*>(frame->Pages().Current()), nullptr);
   auto rate = [frame] {
     CControlUI* tile = static_cast<CContainerUI*>(frame->PaintManager().FindControl("ListenClass_List"))->GetItemAt(0);
     CControlUI* text = tile != nullptr ? frame->PaintManager().FindSubControlByName(tile, "complete_rate") : nullptr;

@@ -13,7 +13,7 @@
 #include "client/core/data_folder.h"
 #include "client/core/release_res_thread.h"
 #include "client/db/user_tables.h"
-#include "client/mainframe/testutil/main_frame_fixture.h"
+#include "tests/client/mainframe/testutil/main_frame_fixture.h"
 #include "client/mainframe/update_launch.h"
 #include "client/ui/frame_makers.h"
 #include "platform/win/process.h"

@@ -14,7 +14,7 @@
 #include "client/core/main_wnd_records.h"
 #include "client/db/base_opr.h"
 #include "client/db/user_util.h"
-#include "client/mainframe/testutil/main_frame_fixture.h"
+#include "tests/client/mainframe/testutil/main_frame_fixture.h"
 #include "client/practice/practice_list_frame.h"
 #include "client/practice/practice_wnd_controller.h"
 #include "client/server/srv_interface.h"
@@ -205,10 +205,10 @@ class PracticeControllerTest : public PracticeListTest {
     static_cast<CContainerUI*>(Find(frame_, "SortOption"))->Add(new CCommonControlUI("Practice"));
     ui_.PumpUntilIdle();
     controller_ = new CPracticeWndController(&frame_->PaintManager());
-    frame_->SetController(controller_);
+    frame_->Pages().SetController(controller_);
   }
   void TearDown() override {
-    frame_->SetController(nullptr);
+    frame_->Pages().SetController(nullptr);
     PracticeListTest::TearDown();
   }
   void Select(const char* book) {

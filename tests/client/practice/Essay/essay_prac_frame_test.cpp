@@ -17,7 +17,7 @@
 #include "client/core/main_wnd_records.h"
 #include "client/core/vek_global.h"
 #include "client/db/essay_table.h"
-#include "client/mainframe/testutil/main_frame_fixture.h"
+#include "tests/client/mainframe/testutil/main_frame_fixture.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
 #include "platform/win/clipboard.h"

@@ -9,7 +9,7 @@
 #include "client/core/main_wnd_records.h"
 #include "client/core/vek_global.h"
 #include "client/db/essay_table.h"
-#include "client/mainframe/testutil/main_frame_fixture.h"
+#include "tests/client/mainframe/testutil/main_frame_fixture.h"
 #include "client/server/net_check.h"
 #include "client/ui/common_control_ui.h"
 
@@ -91,7 +91,7 @@ class EssayListTest : public mainframetest::MainFrameFixture {
     static_cast<CContainerUI*>(Find(frame_, "SortOption"))->Add(new CCommonControlUI("Essay"));
     ui_.PumpUntilIdle();
     controller_ = new CEssayWndController(&frame_->PaintManager());
-    frame_->SetController(controller_);
+    frame_->Pages().SetController(controller_);
     COptionUI column;
     column.SetText("记叙文");
     TNotifyUI select;
@@ -101,7 +101,7 @@ class EssayListTest : public mainframetest::MainFrameFixture {
   }
   void TearDown() override {
     CNetCheck::SetNetworkTestForTest(nullptr);
-    frame_->SetController(nullptr);
+    frame_->Pages().SetController(nullptr);
     ::DestroyWindow(sink_->GetHWND());
     VekGlobal::mainWindow.store(nullptr);
     MainFrameFixture::TearDown();
@@ -246,7 +246,7 @@ TEST_F(EssayListTest, MainWindowHandsScoreAndDraftChangesToTheList) {
   EXPECT_EQ(Item("X1"), nullptr);
 
   // Another page's controller: the pair is freed, nothing else.
-  frame_->SetController(nullptr);
+  frame_->Pages().SetController(nullptr);
   controller_ = nullptr;
   SendRecord(1199, "E2", "");
 }

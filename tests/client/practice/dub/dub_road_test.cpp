@@ -173,7 +173,7 @@ TEST_F(DubRoadTest, FromTheDubListToTheUploadedVideo) {
       return go != nullptr;
     }, 20000)) << "the list window shows the work: window " << (::FindWindow("DubListFrame", nullptr) != nullptr)
                << ", list requests " << service_->CallCount("m/dub/list") << ", controller "
-               << (main->CurrentController() != nullptr);
+               << (main->Pages().Current() != nullptr);
     EXPECT_EQ(std::string(go->GetUserData()), "31");
 
     // The work opens behind the loading window into the practice window, outside any homework.

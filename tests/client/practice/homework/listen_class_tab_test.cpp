@@ -17,7 +17,7 @@
 #include "client/core/window_messages.h"
 #include "client/db/base_opr.h"
 #include "client/db/user_util.h"
-#include "client/mainframe/testutil/main_frame_fixture.h"
+#include "tests/client/mainframe/testutil/main_frame_fixture.h"
 #include "client/practice/homework/listen_class_util.h"
 #include "client/practice/homework/listen_class_wnd_controller.h"
 #include "client/ui/common_control_ui.h"
@@ -75,7 +75,7 @@ class ListenClassTabTest : public mainframetest::MainFrameFixture {
     sink_ = Sink::Open();
     VekGlobal::mainWindow.store(sink_->GetHWND());
     controller_ = new CListenClassWndController(&frame_->PaintManager());
-    frame_->SetController(controller_);
+    frame_->Pages().SetController(controller_);
     auto* page = static_cast<CContainerUI*>(Find(frame_, "SortOption"));
     ASSERT_NE(page, nullptr);
     page->Add(new CCommonControlUI("ListenClass"));
@@ -83,7 +83,7 @@ class ListenClassTabTest : public mainframetest::MainFrameFixture {
     ASSERT_NE(List(), nullptr);
   }
   void TearDown() override {
-    frame_->SetController(nullptr);
+    frame_->Pages().SetController(nullptr);
     column_.reset();
     ::DestroyWindow(sink_->GetHWND());
     ui_.PumpUntilIdle();

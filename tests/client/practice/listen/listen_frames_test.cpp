@@ -15,7 +15,7 @@
 #include "client/core/window_messages.h"
 #include "client/db/base_opr.h"
 #include "client/db/user_util.h"
-#include "client/mainframe/testutil/main_frame_fixture.h"
+#include "tests/client/mainframe/testutil/main_frame_fixture.h"
 #include "client/practice/listen/listen_handler.h"
 #include "client/practice/listen/listen_list_frame.h"
 #include "client/practice/listen/listen_select_frame.h"
@@ -328,10 +328,10 @@ class ListenControllerTest : public ListenFramesTest {
     VekGlobal::mainWindow.store(sink_->GetHWND());
     ui_.PumpUntilIdle();
     controller_ = new CListenWndController(&frame_->PaintManager());
-    frame_->SetController(controller_);
+    frame_->Pages().SetController(controller_);
   }
   void TearDown() override {
-    frame_->SetController(nullptr);
+    frame_->Pages().SetController(nullptr);
     ListenFramesTest::TearDown();
   }
   void Select(const char* column) {

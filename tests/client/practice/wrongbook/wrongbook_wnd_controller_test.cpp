@@ -21,8 +21,8 @@
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/page_frame_openers.h"
-#include "client/mainframe/testutil/main_frame_fixture.h"
-#include "client/mainframe/testutil/test_frame.h"
+#include "tests/client/mainframe/testutil/main_frame_fixture.h"
+#include "tests/client/mainframe/testutil/test_frame.h"
 #include "tests/client/practice/follow/testutil/awaited_loading.h"
 #include "client/practice/Write/write_shared_data.h"
 #include "client/server/net_check.h"
@@ -148,7 +148,7 @@ class WrongbookTabTest : public mainframetest::MainFrameFixture {
     ui_.PumpUntilIdle();
   }
   void TearDown() override {
-    frame_->SetController(nullptr);
+    frame_->Pages().SetController(nullptr);
     ui_.PumpUntilIdle();
     PageFrameOpeners::Reset();
     ::DestroyWindow(sink_->GetHWND());
@@ -177,7 +177,7 @@ class WrongbookTabTest : public mainframetest::MainFrameFixture {
   }
   CWrongbookWndController* Open(bool readWrite) {
     auto* c = new CWrongbookWndController(&frame_->PaintManager(), readWrite);
-    frame_->SetController(c);
+    frame_->Pages().SetController(c);
     TNotifyUI init;
     init.sType = "InitMessage";
     c->Notify(CString(), 0, init);
@@ -322,7 +322,7 @@ TEST_F(WrongbookTabTest, LaterPagesAreAskedWithTheFirstMistakeOfTheLastFirstPage
 TEST_F(WrongbookTabTest, TheReadTypeSetsTheHeightOfAListeningItemsPage) {
   Open(false);
   ASSERT_TRUE(PumpUntil([&] { return TabPage() != CWrongbookWndController::kTabLoading; }));
-  auto* c = static_cast<CWrongbookWndController*>(frame_->CurrentController());
+  auto* c = static_cast<CWrongbookWndController*>(frame_->Pages().Current());
   struct Case {
     int readType;
     int page;
@@ -392,7 +392,7 @@ TEST_F(WrongbookTabTest, APageThatComesBackAfterTheTabWasLeftReachesNoController
   slow.delayMs = 300;
   service_->Script("m/mistake/list", {slow});
   Open(false);
-  frame_->SetController(nullptr);  // the tab is left while its page is on the way
+  frame_->Pages().SetController(nullptr);  // the tab is left while its page is on the way
   std::this_thread::sleep_for(std::chrono::milliseconds(600));
   ui_.PumpUntilIdle();
   EXPECT_EQ(List("listen_list")->GetCount(), 0);
