@@ -4,7 +4,7 @@
 // body.
 #include "client/practice/ccpaper/ccpaper_frame.h"
 #include "client/server/catalogue_reply.h"
-#include "client/server/score_utils.h"
+#include "client/score_sync/score_utils.h"
 #include "fuzz/fuzz_util.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,6 +1,6 @@
 // The common dialogs' service replies: the version check's body and the page address bodies.
-#include "client/account/dialogs/app_config_frame.h"
-#include "client/account/dialogs/policy_urls.h"
+#include "client/dialogs/app_config_frame.h"
+#include "client/dialogs/policy_urls.h"
 #include "fuzz/fuzz_util.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

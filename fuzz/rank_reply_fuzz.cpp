@@ -1,6 +1,6 @@
 // The excellent-list replies: the homework rank list and the study plan's excellent list.
 #include "client/server/study_plan.h"
-#include "client/ui/popups/score_rank_data.h"
+#include "client/popups/score_rank_data.h"
 #include "fuzz/fuzz_util.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -2,7 +2,7 @@
 // records, the entity and material resource lists, a dub's stored result and a word homework's
 // stored attempts. None of them touches the tables.
 #include "client/server/ali_oss.h"
-#include "client/server/score_utils.h"
+#include "client/score_sync/score_utils.h"
 #include "fuzz/fuzz_util.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -8,7 +8,7 @@
 // The shared resource record (the opener's, it outlives the frame) is written only on the UI
 // thread: the job posts the new values to the frame's window, which applies them and writes
 // the record's row before the loading window is ended.
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 #include "client/db/resource_tables.h"
 
 class CChgStudentInfoFrame : public FrameSkeleton {

@@ -6,7 +6,7 @@
 // result 1 after "confirm". Its borders size the window (the layout's "sizebox").
 #include <string>
 
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 
 class CDisclaimerFrame : public FrameSkeleton {
  public:

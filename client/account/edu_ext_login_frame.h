@@ -6,7 +6,7 @@
 // window then closes this frame. "close" closes it with 1.
 #include <string>
 
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 
 class CEduExtLoginFrame : public FrameSkeleton {
  public:

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 #include "client/account/user_info_file.h"
 #include "client/core/service_hosts.h"
 #include "client/core/thread_pool.h"

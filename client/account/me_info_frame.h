@@ -2,7 +2,7 @@
 // The menu under the student's avatar in the main window: the profile and logging out. The main
 // window arms it (message 1239) when the pointer leaves the avatar button; from then on the
 // menu closes at the first tick of its one-second timer at which the pointer is not over it.
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 
 class CMeInfoFrame : public FrameSkeleton {
  public:

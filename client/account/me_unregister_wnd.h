@@ -5,7 +5,7 @@
 // logout skips "user/logout"); on success a UI-thread task deletes the account's stored row and
 // runs the logout sequence, which restarts into the login window. Modal result 2 after
 // "BtnClose". Neither the code, the token nor the account is ever logged.
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 
 class CMeUnRegisterWnd : public FrameSkeleton {
  public:

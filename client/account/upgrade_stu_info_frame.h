@@ -5,7 +5,7 @@
 // result: 0 after a successful change, -1 after a failed one (its opener shows the toast).
 #include <string>
 
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 
 class CUpgradeStuInfoFrame : public FrameSkeleton {
  public:

@@ -3,7 +3,7 @@
 // wrong-answer book tips, the overlay and the video player.
 #include <cstdio>
 
-#include "client/account/frame/trans_layout_frame.h"
+#include "client/frame/trans_layout_frame.h"
 #include "client/app/frame_factory.h"
 #include "client/app/paper_readiness.h"
 #include "client/core/product_texts.h"

@@ -19,7 +19,7 @@
 #include "client/server/essay_req.h"
 #include "client/server/homework_list_load.h"
 #include "client/server/homework_score_details.h"
-#include "client/server/score_utils.h"
+#include "client/score_sync/score_utils.h"
 #include "platform/win/job_executor.h"
 
 namespace {

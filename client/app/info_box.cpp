@@ -1,5 +1,5 @@
 // The info box opener: a message with one button, modal or left open.
-#include "client/account/frame/info_frame.h"
+#include "client/frame/info_frame.h"
 #include "client/app/frame_factory.h"
 
 DuiLib::CWindowWnd* CFrameFactory::ShowInfo(HWND parent, const std::string& message, const RECT* padding,

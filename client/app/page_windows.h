@@ -6,7 +6,7 @@
 // this folder reach the openers through FrameUtil (client/core/frame_util.h).
 //
 // The voice-test windows of the Shenzhen, Yunnan, HYT and UT looks are registered by the common
-// dialogs (client/account/dialogs); the exam player's own for version "1" (CExamineVoiceTestWnd,
+// dialogs (client/dialogs); the exam player's own for version "1" (CExamineVoiceTestWnd,
 // window class "ExamineVoiceTestWnd") by the start-up with the exam feature's frames.
 #include <functional>
 #include <string>

@@ -1,6 +1,6 @@
 #include "client/app/privacy_wnd.h"
 
-#include "client/account/dialogs/policy_urls.h"
+#include "client/dialogs/policy_urls.h"
 #include "client/core/web_host.h"
 #include "client/core/window_messages.h"
 #include "client/ui/cef_browser_ui.h"

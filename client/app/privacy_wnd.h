@@ -6,7 +6,7 @@
 // only shows the notice "LbConfirm". The object deletes itself when its window is gone.
 #include <string>
 
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
 class CPrivacyWnd : public FrameSkeleton {

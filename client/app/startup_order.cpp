@@ -24,7 +24,7 @@
 #include "client/core/thread_pool.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
-#include "client/server/img_cache_manager.h"
+#include "client/img_cache/img_cache_manager.h"
 #include "client/server/log_collector.h"
 #include "client/server/vek_global_config.h"
 #include "client/ui/own_controls.h"

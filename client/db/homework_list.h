@@ -4,7 +4,7 @@
 // the rest of the client reads a homework through HomeworkList::GetHomework / LoadHomework.
 // HomeworkList is a namespace: the service traffic's part is declared beside its sources
 // (client/server/homework_info.h: submission and stored results; homework_list_load.h: loading
-// the list), the excellent list's in client/ui/popups/score_rank_data.h.
+// the list), the excellent list's in client/popups/score_rank_data.h.
 #include <cstdint>
 #include <functional>
 #include <map>

@@ -6,7 +6,7 @@
 // float.
 #include <functional>
 
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 
 class CAudioControlWnd : public FrameSkeleton {
  public:

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 #include "client/core/mic_recorder.h"
 #include "client/db/homework_list.h"
 #include "client/db/practice_item_info.h"

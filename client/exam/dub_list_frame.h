@@ -13,8 +13,8 @@
 // never emptied while covers for them are still asked for.
 #include <memory>
 
-#include "client/account/frame/frame_skeleton.h"
-#include "client/server/img_cache_manager.h"
+#include "client/frame/frame_skeleton.h"
+#include "client/img_cache/img_cache_manager.h"
 
 class CDubHandler;
 struct DubGroup;

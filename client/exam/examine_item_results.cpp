@@ -23,7 +23,7 @@
 #include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
 #include "client/server/net_check.h"
-#include "client/server/score_utils.h"
+#include "client/score_sync/score_utils.h"
 #include "client/server/srv_interface.h"
 #include "platform/win/window.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 #include "client/core/mic_recorder.h"
 #include "client/db/practice_item_info.h"
 #include "client/exam/result_wait.h"

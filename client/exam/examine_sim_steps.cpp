@@ -15,7 +15,7 @@
 #include "client/exam/step_scripts.h"
 #include "client/paper/paper_v2_reader.h"
 #include "client/scoring/engine_util.h"
-#include "client/server/score_utils.h"
+#include "client/score_sync/score_utils.h"
 #include "client/scoring/file_score_engine.h"
 #include "client/scoring/task_resource.h"
 #include "client/ui/window_placement.h"

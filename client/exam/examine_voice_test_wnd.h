@@ -11,7 +11,7 @@
 // the volumes, the recorder, the tabs, the "PlayWave" animation and the request to hide the main
 // window are those of every exam voice test (CVoiceTestWndBase). Unlike the other looks, a
 // system close of this window ends only the message loop (the frame skeleton's SC_CLOSE).
-#include "client/account/dialogs/voice_test_wnd_base.h"
+#include "client/dialogs/voice_test_wnd_base.h"
 
 class CRecordWaveUI;
 

@@ -1,6 +1,6 @@
 #include "client/exam/homework_bars.h"
 
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 #include "client/core/item_text.h"
 #include "client/core/item_window_state.h"
 #include "client/db/homework_list.h"

@@ -5,7 +5,7 @@
 // shows as the score or, by the status, as a reason why there is none.
 #include <string>
 
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
 class CLevelTipsFrame : public FrameSkeleton {

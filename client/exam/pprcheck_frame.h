@@ -14,7 +14,7 @@
 #include <set>
 #include <string>
 
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 #include "client/exam/pprcheck_handler.h"
 
 // What the window reads of one engine answer.

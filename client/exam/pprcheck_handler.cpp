@@ -24,7 +24,7 @@
 #include "client/paper/paper_download_mgr.h"
 #include "client/paper/paper_v2_reader.h"
 #include "client/scoring/engine_util.h"
-#include "client/server/score_utils.h"
+#include "client/score_sync/score_utils.h"
 #include "platform/win/clock.h"
 #include "platform/win/file.h"
 #include "platform/win/job_executor.h"

@@ -27,7 +27,7 @@
 #include "client/exam/step_scripts.h"
 #include "client/exam/volume_ctrl_wnd.h"
 #include "client/paper/paper_v2_reader.h"
-#include "client/practice/practice_stat_recorder.h"
+#include "client/practice/textbook/practice_stat_recorder.h"
 #include "client/scoring/score_switches.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"

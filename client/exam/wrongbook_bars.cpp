@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 #include "client/core/frame_util.h"
 #include "client/core/item_window_state.h"
 #include "client/core/log.h"

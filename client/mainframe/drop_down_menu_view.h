@@ -1,6 +1,6 @@
 #pragma once
 // What the main window asks of the menu under its menu button ("Main_DropmenuBtn"). The menu
-// itself (CDropDownMenu, client/account/dialogs) is made by the window factory under the frame
+// itself (CDropDownMenu, client/dialogs) is made by the window factory under the frame
 // class "CDropDownMenu"; the main window creates its window once and keeps it.
 #include "platform/win/types.h"
 

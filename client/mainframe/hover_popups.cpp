@@ -4,7 +4,7 @@
 
 #include "client/core/frame_util.h"
 #include "client/core/window_messages.h"
-#include "client/ui/popups/remark_wnd.h"
+#include "client/popups/remark_wnd.h"
 #include "platform/dui/controls.h"
 #include "platform/dui/paint_manager.h"
 #include "platform/mfc/cstring.h"

@@ -18,7 +18,7 @@
 #include "client/db/user_util.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/server/advert_info.h"
-#include "client/server/mark_process_thread.h"
+#include "client/score_sync/mark_process_thread.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
 #include "client/server/tips_records.h"

@@ -7,7 +7,7 @@
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/server/user_account.h"
 #include "client/ui/control_display.h"
-#include "client/ui/popups/network_listener.h"
+#include "client/popups/network_listener.h"
 
 #include "client/core/frame_util.h"
 #include "client/core/log.h"

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 #include "client/core/district_select_callback.h"
 #include "client/core/forced_end.h"
 #include "client/core/thread_pool.h"

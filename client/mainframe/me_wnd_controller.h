@@ -13,7 +13,7 @@
 
 #include "client/core/thread_pool.h"
 #include "client/mainframe/wnd_controller.h"
-#include "client/server/img_cache_manager.h"
+#include "client/img_cache/img_cache_manager.h"
 #include "platform/mutex.h"
 
 struct UserRow;

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 #include "client/mainframe/message_list_view.h"
 #include "client/mainframe/wnd_controller.h"
 

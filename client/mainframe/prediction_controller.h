@@ -4,7 +4,7 @@
 // tab's page controller (kind 8); a click or selection of "Track" opens CPredictionWeb, a child
 // window over the main window's page area holding the page's browser. The pages ask back for the
 // help page (1243) and the teacher page (1242, "JoinClass").
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 #include "client/mainframe/wnd_controller.h"
 #include "platform/mfc/cstring.h"
 

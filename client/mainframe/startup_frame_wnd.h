@@ -7,7 +7,7 @@
 #include <atomic>
 #include <functional>
 
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 
 class ThreadRequest;
 

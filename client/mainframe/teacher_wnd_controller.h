@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "client/mainframe/wnd_controller.h"
-#include "client/server/img_cache_manager.h"
+#include "client/img_cache/img_cache_manager.h"
 
 class CTeacherWndController : public CWndController, public CImgCacheQueueInterface {
  public:

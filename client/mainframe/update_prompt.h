@@ -2,7 +2,7 @@
 // CWndUpdateFrame: the small window that shows the update check while the updater has no window
 // of its own. It starts the updater, animates "正在检测中", hands over to the updater's window as
 // soon as one appears, and after 3 s shows the installed version instead.
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 
 class CWndUpdateFrame : public FrameSkeleton {
  public:

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 #include "client/scoring/engine_batch.h"
 
 class CEngineTest : public FrameSkeleton {

@@ -1,9 +1,9 @@
 #include "tools/scenes/message_scenes.h"
 
-#include "client/account/frame/confirm_frame.h"
-#include "client/account/frame/info_frame.h"
-#include "client/account/frame/loading_frame_wnd.h"
-#include "client/account/frame/warning_frame_wnd.h"
+#include "client/frame/confirm_frame.h"
+#include "client/frame/info_frame.h"
+#include "client/frame/loading_frame_wnd.h"
+#include "client/frame/warning_frame_wnd.h"
 #include "client/scoring/score_error_text.h"
 #include "platform/dui/dui.h"
 #include "tools/scenes/scene_frame.h"

@@ -22,7 +22,7 @@
 #include "client/db/homework_list.h"
 #include "client/db/user_tables.h"
 #include "client/practice/Essay/essay_topics.h"
-#include "client/practice/practice_stat_recorder.h"
+#include "client/practice/textbook/practice_stat_recorder.h"
 #include "client/server/account_switches.h"
 #include "client/server/net_check.h"
 #include "client/ui/cef_browser_ui.h"

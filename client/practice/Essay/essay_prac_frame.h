@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
 class CCefBrowserUI;

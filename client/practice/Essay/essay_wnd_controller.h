@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "client/mainframe/wnd_controller.h"
-#include "client/server/img_cache_manager.h"
+#include "client/img_cache/img_cache_manager.h"
 #include "platform/dui/builder.h"
 
 // The view record of one list item, filled from an essay row.

@@ -13,7 +13,7 @@
 #include "client/db/word_prac_hist_table.h"
 #include "client/db/word_struct_table.h"
 #include "client/practice/Word/word_prac_handler.h"
-#include "client/server/score_utils.h"
+#include "client/score_sync/score_utils.h"
 #include "platform/dui/dui.h"
 #include "platform/mutex.h"
 #include "platform/win/clock.h"

@@ -20,7 +20,7 @@
 #include <memory>
 #include <string>
 
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 #include "client/core/main_wnd_records.h"
 #include "client/practice/Word/word_prac_handler.h"
 

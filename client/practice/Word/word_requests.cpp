@@ -15,7 +15,7 @@
 #include "client/db/user_util.h"
 #include "client/practice/Word/word_data.h"
 #include "client/scoring/score_switches.h"
-#include "client/server/score_utils.h"
+#include "client/score_sync/score_utils.h"
 #include "client/server/signed_request.h"
 
 namespace {

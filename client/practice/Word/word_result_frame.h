@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 #include "client/core/main_wnd_records.h"
 #include "client/db/homework_list.h"
 #include "client/practice/Word/word_prac_handler.h"

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 #include "client/practice/Word/word_data.h"
 
 class CWordSelFrame : public FrameSkeleton {

@@ -15,7 +15,7 @@
 #include "client/db/tbl_opr.h"
 #include "client/practice/Write/write_shared_data.h"
 #include "client/practice/Write/write_util.h"
-#include "client/practice/practice_stat_recorder.h"
+#include "client/practice/textbook/practice_stat_recorder.h"
 #include "client/server/homework_info.h"
 #include "client/server/read_write_req.h"
 #include "client/server/wrongbook_util.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 #include "client/practice/Write/write_page_data.h"
 #include "client/practice/Write/write_shared_data.h"
 #include "platform/mfc/cstring.h"

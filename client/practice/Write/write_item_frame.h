@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 #include "client/db/essay_table.h"
 #include "client/db/read_write_table.h"
 #include "client/practice/Write/write_shared_data.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 #include "client/core/main_wnd_records.h"
 #include "client/practice/Write/write_page_data.h"
 #include "client/practice/Write/write_shared_data.h"

@@ -11,7 +11,7 @@
 #include "client/db/read_write_table.h"
 #include "client/practice/Write/write_shared_data.h"
 #include "client/practice/Write/write_util.h"
-#include "client/practice/practice_stat_recorder.h"
+#include "client/practice/textbook/practice_stat_recorder.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/frame_makers.h"
 #include "platform/win/window.h"

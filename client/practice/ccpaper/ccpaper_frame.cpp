@@ -17,7 +17,7 @@
 #include "client/practice/ccpaper/ccpaper_prac_frame.h"
 #include "client/practice/ccpaper/ccpaper_select_unit_frame.h"
 #include "client/server/catalogue.h"
-#include "client/server/score_utils.h"
+#include "client/score_sync/score_utils.h"
 #include "client/ui/control_display.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/frame_makers.h"

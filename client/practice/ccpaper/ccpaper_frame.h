@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 #include "client/core/cc_paper_items.h"
 #include "platform/mfc/cstring.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 #include "client/practice/ccpaper/ccpaper_handler.h"
 
 class CCcPaperPracFrame : public FrameSkeleton {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
 class CCcSelectUnitFrame : public FrameSkeleton {

@@ -29,7 +29,7 @@
 #include "client/ui/common_control_ui.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/frame_makers.h"
-#include "client/ui/popups/video_control_wnd.h"
+#include "client/popups/video_control_wnd.h"
 #include "client/ui/star_icon.h"
 #include "platform/win/clock.h"
 #include "platform/win/copydata.h"

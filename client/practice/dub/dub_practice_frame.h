@@ -17,9 +17,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 #include "client/practice/dub/dub_handler.h"
-#include "client/server/img_cache_manager.h"
+#include "client/img_cache/img_cache_manager.h"
 #include "platform/win/job_executor.h"
 
 class CMediaPlayer;

@@ -19,7 +19,7 @@
 #include "client/server/download_file.h"
 #include "client/ui/common_control_ui.h"
 #include "client/ui/frame_makers.h"
-#include "client/ui/popups/video_control_wnd.h"
+#include "client/popups/video_control_wnd.h"
 #include "client/ui/star_icon.h"
 #include "platform/win/clock.h"
 #include "platform/win/file.h"

@@ -19,7 +19,7 @@
 #include "client/db/user_util.h"
 #include "client/practice/dub/dub_struct.h"
 #include "client/server/homework_struct.h"
-#include "client/server/score_utils.h"
+#include "client/score_sync/score_utils.h"
 #include "client/server/signed_request.h"
 #include "platform/mutex.h"
 

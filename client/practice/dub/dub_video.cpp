@@ -31,7 +31,7 @@
 #include "client/practice/dub/dub_video.h"
 #include "client/server/ali_oss.h"
 #include "client/server/download_file.h"
-#include "client/server/score_utils.h"
+#include "client/score_sync/score_utils.h"
 #include "platform/mutex.h"
 #include "platform/win/clock.h"
 #include "platform/win/file.h"

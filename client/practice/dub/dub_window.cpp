@@ -10,7 +10,7 @@
 #include "client/core/video_frame.h"
 #include "client/core/window_messages.h"
 #include "client/ui/common_control_ui.h"
-#include "client/ui/popups/video_control_wnd.h"
+#include "client/popups/video_control_wnd.h"
 #include "platform/dui/dui.h"
 
 namespace DubWindow {

@@ -25,7 +25,7 @@
 #include "client/db/upload_tables.h"
 #include "client/server/ali_oss.h"
 #include "client/server/homework_list_load.h"
-#include "client/server/score_utils.h"
+#include "client/score_sync/score_utils.h"
 #include "platform/win/clock.h"
 #include "platform/win/job_executor.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 #include "client/core/main_wnd_records.h"
 #include "client/db/resource_tables.h"
 #include "client/practice/follow/follow_practise_handler.h"

@@ -12,7 +12,7 @@
 #include "client/db/tbl_opr.h"
 #include "client/exam/score_reply.h"
 #include "client/practice/follow/follow_frame.h"
-#include "client/practice/page_placement.h"
+#include "client/practice/textbook/page_placement.h"
 #include "client/scoring/engine_util.h"
 #include "client/scoring/score_error_text.h"
 #include "client/scoring/score_switches.h"

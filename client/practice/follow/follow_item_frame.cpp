@@ -28,7 +28,7 @@
 #include "client/practice/follow/follow_completion.h"
 #include "client/practice/follow/follow_dialogue_handler.h"
 #include "client/practice/follow/follow_essay_handler.h"
-#include "client/practice/page_placement.h"
+#include "client/practice/textbook/page_placement.h"
 #include "client/server/wrongbook_util.h"
 #include "client/ui/control_display.h"
 #include "client/ui/frame_makers.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 #include "client/db/stored_scoring.h"
 #include "client/practice/follow/follow_sentence.h"
 #include "client/practice/follow/follow_sentence_scoring.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 #include "client/db/resource_tables.h"
 #include "platform/mfc/cstring.h"
 

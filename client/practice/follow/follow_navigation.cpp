@@ -24,7 +24,7 @@
 #include "client/practice/follow/follow_frame.h"
 #include "client/scoring/file_score_engine.h"
 #include "client/server/homework_list_load.h"
-#include "client/server/score_utils.h"
+#include "client/score_sync/score_utils.h"
 #include "client/ui/control_display.h"
 #include "client/ui/dialog_builder_callback.h"
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 #include "client/core/thread_worker.h"
 #include "client/db/resource_tables.h"
 #include "client/db/word_table.h"

@@ -8,7 +8,7 @@
 // cannot close it.
 #include <memory>
 
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 #include "platform/dui/pixel_surface.h"
 #include "platform/mfc/cstring.h"
 

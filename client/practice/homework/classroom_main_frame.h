@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 #include "client/core/classroom_pages.h"
 #include "client/scoring/task_resource.h"
 #include "platform/mfc/cstring.h"

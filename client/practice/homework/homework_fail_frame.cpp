@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "client/account/dialogs/layout_template.h"
+#include "client/dialogs/layout_template.h"
 #include "client/core/frame_util.h"
 #include "client/core/homework_time.h"
 #include "client/core/log.h"
@@ -13,7 +13,7 @@
 #include "client/db/homework_list.h"
 #include "client/db/read_write_table.h"
 #include "client/practice/homework/homework_jobs.h"
-#include "client/server/score_utils.h"
+#include "client/score_sync/score_utils.h"
 #include "client/ui/frame_makers.h"
 #include "platform/win/clock.h"
 

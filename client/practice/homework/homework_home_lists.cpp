@@ -20,7 +20,7 @@
 #include "client/practice/homework/homework_replies.h"
 #include "client/server/homework_info.h"
 #include "client/server/homework_list_load.h"
-#include "client/server/score_utils.h"
+#include "client/score_sync/score_utils.h"
 #include "client/ui/cef_browser_ui.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "platform/mutex.h"

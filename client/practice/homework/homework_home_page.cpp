@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "client/account/dialogs/layout_template.h"
+#include "client/dialogs/layout_template.h"
 #include "client/core/client_settings.h"
 #include "client/core/dub_data.h"
 #include "client/core/frame_util.h"
@@ -32,7 +32,7 @@
 #include "client/practice/homework/homework_jobs.h"
 #include "client/ui/control_display.h"
 #include "client/ui/frame_makers.h"
-#include "client/ui/popups/score_rank_data.h"
+#include "client/popups/score_rank_data.h"
 #include "client/ui/sound_wave_ui.h"
 
 using namespace DuiLib;

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 #include "client/db/homework_list.h"
 #include "client/server/homework_info.h"
-#include "client/ui/popups/score_rank_data.h"
+#include "client/popups/score_rank_data.h"
 #include "platform/mfc/cstring.h"
 
 struct EssayRow;

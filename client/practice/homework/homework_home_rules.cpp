@@ -26,7 +26,7 @@
 #include "client/paper/paper_util.h"
 #include "client/practice/homework/homework_home_page.h"
 #include "client/practice/homework/homework_jobs.h"
-#include "client/server/score_utils.h"
+#include "client/score_sync/score_utils.h"
 #include "client/server/tips_records.h"
 
 using namespace DuiLib;

@@ -12,7 +12,7 @@
 #include "client/db/tbl_opr.h"
 #include "client/db/user_util.h"
 #include "client/practice/homework/homework_jobs.h"
-#include "client/server/score_utils.h"
+#include "client/score_sync/score_utils.h"
 #include "platform/mutex.h"
 #include "client/server/tips_records.h"
 

@@ -2,7 +2,7 @@
 // CPenPopUpWnd ("NorvVekPenPopUpWnd"): the blackboard's small pen pop-up over its pen button:
 // "BtnPen" leaves the blackboard (1274 to it), "BtnErase" wipes it (1275). Hidden in between, it
 // lives as long as the blackboard.
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 
 class CPenPopUpWnd : public FrameSkeleton {
  public:

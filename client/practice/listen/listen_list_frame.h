@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 #include "client/db/resource_tables.h"
 #include "client/practice/listen/listen_handler.h"
 #include "platform/mfc/cstring.h"

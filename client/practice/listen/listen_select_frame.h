@@ -8,7 +8,7 @@
 // "CloseBtn" does.
 #include <vector>
 
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
 class CListenSelectFrame : public FrameSkeleton {

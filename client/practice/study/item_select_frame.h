@@ -7,7 +7,7 @@
 // gone.
 #include <memory>
 
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
 class CStudyCenterHandler;

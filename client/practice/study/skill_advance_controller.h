@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "client/mainframe/wnd_controller.h"
-#include "client/server/img_cache_manager.h"
+#include "client/img_cache/img_cache_manager.h"
 
 class CSkillAdvanceHandler;
 class CDubHandler;

@@ -3,7 +3,7 @@
 // "Layout\StudyPlan\SPExInfo.xml"): the teacher's remark in "TxtInfo" and "BtnClose", which
 // closes it with 1. Opened only by CStudyPlanHandler::ShowPlanRemark, modally over the plan
 // window; the object deletes itself once its window is gone.
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
 class CSPExInfoFrame : public FrameSkeleton {

@@ -9,7 +9,7 @@
 // picture run on its timers.
 #include <memory>
 
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
 class CStudyInfoHandler;

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "client/account/dialogs/layout_template.h"
+#include "client/dialogs/layout_template.h"
 #include "client/core/frame_util.h"
 #include "client/core/message_window.h"
 #include "client/core/string_util.h"

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 #include "client/server/study_plan.h"
 #include "platform/mfc/cstring.h"
 

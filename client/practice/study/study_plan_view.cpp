@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "client/account/dialogs/layout_template.h"
+#include "client/dialogs/layout_template.h"
 #include "client/core/client_settings.h"
 #include "client/core/data_folder.h"
 #include "client/core/frame_util.h"

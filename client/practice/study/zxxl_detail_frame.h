@@ -10,7 +10,7 @@
 // and rebuilds the header and the list.
 #include <memory>
 
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
 class CZxxlHandler;

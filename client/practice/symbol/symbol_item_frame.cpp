@@ -15,7 +15,7 @@
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/tbl_opr.h"
-#include "client/practice/page_placement.h"
+#include "client/practice/textbook/page_placement.h"
 #include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
 #include "client/ui/frame_makers.h"

@@ -9,7 +9,7 @@
 #include <atomic>
 #include <memory>
 
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 #include "client/core/mic_recorder.h"
 #include "platform/mfc/cstring.h"
 

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <memory>
 
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
 class CSymbolMapFrame : public FrameSkeleton {

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
 class CSymbolNaviFrame : public FrameSkeleton {

@@ -1,5 +1,5 @@
 #include "client/practice/wrongbook/wrongbook_handler.h"
-#include "client/server/score_utils_wrongbook.h"
+#include "client/score_sync/score_utils_wrongbook.h"
 
 CWrongbookHandler::CWrongbookHandler() {
   CMessageWindow::Instance();  // results come back through the task window of this (the UI) thread

@@ -23,7 +23,7 @@
 #include "client/practice/Write/write_shared_data.h"
 #include "client/practice/wrongbook/wrongbook_wnd_controller.h"
 #include "client/server/read_write_req.h"
-#include "client/server/score_utils.h"
+#include "client/score_sync/score_utils.h"
 #include "platform/mutex.h"
 #include "platform/win/job_executor.h"
 

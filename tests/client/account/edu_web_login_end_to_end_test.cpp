@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "client/account/account_frame_makers.h"
-#include "client/account/frame/message_frame_makers.h"
-#include "tests/client/account/frame/testutil/frame_test_support.h"
+#include "client/frame/message_frame_makers.h"
+#include "tests/client/frame/testutil/frame_test_support.h"
 #include "tests/client/account/testutil/login_fixture.h"
 #include "client/app/frame_factory.h"
 #include "client/ui/frame_makers.h"

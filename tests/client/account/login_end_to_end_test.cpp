@@ -6,8 +6,8 @@
 
 #include <atomic>
 
-#include "client/account/frame/message_frame_makers.h"
-#include "tests/client/account/frame/testutil/frame_test_support.h"
+#include "client/frame/message_frame_makers.h"
+#include "tests/client/frame/testutil/frame_test_support.h"
 #include "tests/client/account/testutil/login_fixture.h"
 #include "client/account/user_info_file.h"
 #include "client/app/frame_factory.h"

@@ -5,7 +5,7 @@
 #include "client/account/disclaimer_frame.h"
 #include "client/account/edu_ext_login_frame.h"
 #include "client/account/me_info_frame.h"
-#include "tests/client/account/frame/testutil/frame_test_support.h"
+#include "tests/client/frame/testutil/frame_test_support.h"
 #include "client/account/me_unregister_wnd.h"
 #include "tests/client/account/testutil/login_fixture.h"
 #include "client/core/window_messages.h"

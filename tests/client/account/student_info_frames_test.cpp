@@ -7,7 +7,7 @@
 
 #include "client/account/account_job.h"
 #include "client/account/chg_student_info_frame.h"
-#include "tests/client/account/frame/testutil/frame_test_support.h"
+#include "tests/client/frame/testutil/frame_test_support.h"
 #include "tests/client/account/testutil/login_fixture.h"
 #include "client/account/upgrade_stu_info_frame.h"
 #include "client/db/resource_tables.h"

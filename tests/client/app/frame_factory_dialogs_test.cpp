@@ -9,7 +9,7 @@
 #include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/user_tables.h"
 #include "client/server/curl_ex.h"
-#include "client/account/frame/shell_frame.h"
+#include "client/frame/shell_frame.h"
 #include "platform/dui/harness.h"
 
 [[maybe_unused]] static ::testing::Environment* const kIsolated =

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "client/account/frame/shell_frame.h"
+#include "client/frame/shell_frame.h"
 #include "client/app/frame_factory.h"
 #include "client/app/install_services.h"
 #include "client/app/paper_readiness.h"

@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "client/account/frame/shell_frame.h"
+#include "client/frame/shell_frame.h"
 #include "client/account/login_frame.h"
 #include "client/app/install_services.h"
 #include "tests/client/app/testutil/app_test_support.h"

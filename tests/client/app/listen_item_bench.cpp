@@ -20,7 +20,7 @@
 #include <memory>
 #include <vector>
 
-#include "tests/client/account/frame/testutil/frame_test_support.h"
+#include "tests/client/frame/testutil/frame_test_support.h"
 #include "client/app/frame_factory.h"
 #include "client/app/install_services.h"
 #include "client/core/data_folder.h"

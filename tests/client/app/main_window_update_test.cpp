@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "client/account/dialogs/app_config_frame.h"
+#include "client/dialogs/app_config_frame.h"
 #include "client/app/install_services.h"
 #include "client/core/data_folder.h"
 #include "client/core/release_res_thread.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "client/account/frame/info_frame.h"
+#include "client/frame/info_frame.h"
 #include "client/app/frame_factory.h"
 #include "client/app/install_services.h"
 #include "tests/client/app/testutil/app_test_support.h"

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <thread>
 
-#include "client/account/frame/shell_frame.h"
+#include "client/frame/shell_frame.h"
 #include "client/app/homework_windows.h"
 #include "tests/client/app/testutil/opener_fixture.h"
 #include "client/core/product_texts.h"

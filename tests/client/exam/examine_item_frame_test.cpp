@@ -19,7 +19,7 @@
 
 #include <unistd.h>
 
-#include "client/account/dialogs/info_frames.h"
+#include "client/dialogs/info_frames.h"
 #include "client/core/client_settings.h"
 #include "client/core/media_player.h"
 #include "client/core/product_texts.h"

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "tests/client/account/frame/testutil/frame_test_support.h"
+#include "tests/client/frame/testutil/frame_test_support.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"

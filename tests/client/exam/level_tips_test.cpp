@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "tests/client/account/frame/testutil/frame_test_support.h"
+#include "tests/client/frame/testutil/frame_test_support.h"
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_util.h"

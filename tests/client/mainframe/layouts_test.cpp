@@ -8,7 +8,7 @@
 #include <set>
 #include <sstream>
 
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 #include "client/mainframe/startup_frame_wnd.h"
 #include "client/ui/common_control_ui.h"
 #include "client/ui/dialog_builder_callback.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/client/mainframe/testutil/main_frame_fixture.h"
-#include "client/ui/popups/remark_wnd.h"
+#include "client/popups/remark_wnd.h"
 
 using namespace DuiLib;
 using mainframetest::MainFrameFixture;

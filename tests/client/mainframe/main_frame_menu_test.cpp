@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "client/account/dialogs/dialog_frame_makers.h"
-#include "tests/client/account/frame/testutil/frame_test_support.h"
+#include "client/dialogs/dialog_frame_makers.h"
+#include "tests/client/frame/testutil/frame_test_support.h"
 #include "client/core/client_settings.h"
 #include "client/core/vek_global.h"
 #include "tests/client/mainframe/testutil/main_frame_fixture.h"

@@ -15,8 +15,8 @@
 #include "client/db/base_opr.h"
 #include "client/db/user_util.h"
 #include "tests/client/mainframe/testutil/main_frame_fixture.h"
-#include "client/practice/practice_list_frame.h"
-#include "client/practice/practice_wnd_controller.h"
+#include "client/practice/textbook/practice_list_frame.h"
+#include "client/practice/textbook/practice_wnd_controller.h"
 #include "client/server/srv_interface.h"
 #include "client/ui/common_control_ui.h"
 

@@ -1,4 +1,4 @@
-#include "client/practice/practice_stat_recorder.h"
+#include "client/practice/textbook/practice_stat_recorder.h"
 
 #include <gtest/gtest.h>
 

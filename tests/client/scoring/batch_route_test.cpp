@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "tests/client/account/frame/testutil/frame_test_support.h"
+#include "tests/client/frame/testutil/frame_test_support.h"
 #include "client/core/companion_programs.h"
 #include "tests/client/db/testutil/db_fixture.h"
 #include "client/scoring/engine_test_wnd.h"

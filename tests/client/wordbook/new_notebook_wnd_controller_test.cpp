@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 #include "client/core/media_player.h"
 #include "client/db/user_tables.h"
 #include "client/mainframe/controller_factory.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Test-only support of the client/app tests: the folders of the user and the machine kept apart
 // from every other process of this user for the whole test program, and the frame helpers of
-// client/account/frame/testutil.
+// client/frame/testutil.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "tests/client/account/frame/testutil/frame_test_support.h"
+#include "tests/client/frame/testutil/frame_test_support.h"
 #include "client/core/companion_programs.h"
 #include "platform/dui/paint_manager.h"
 #include "tests/platform/win/testutil/own_processes.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "client/account/frame/shell_frame.h"
+#include "client/frame/shell_frame.h"
 #include "client/app/frame_factory.h"
 #include "client/app/homework_windows.h"
 #include "tests/client/app/testutil/app_test_support.h"

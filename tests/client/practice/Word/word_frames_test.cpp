@@ -9,7 +9,7 @@
 #include <set>
 #include <sstream>
 
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 #include "client/db/user_tables.h"
 #include "client/db/word_prac_hist_table.h"
 #include "tests/client/practice/Word/testutil/word_fixture.h"

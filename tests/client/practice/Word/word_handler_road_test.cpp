@@ -30,7 +30,7 @@
 #include "client/scoring/engine_util.h"
 #include "tests/client/scoring/testutil/online_fixture.h"
 #include "client/server/homework_struct.h"
-#include "client/server/score_utils.h"
+#include "client/score_sync/score_utils.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/tree_navi_ui.h"
 #include "tests/platform/win/testutil/scratch.h"

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <set>
 
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 #include "client/core/time_util.h"
 #include "client/db/base_opr.h"
 #include "client/db/word_prac_hist_table.h"

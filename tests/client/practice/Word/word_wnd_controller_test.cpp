@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 #include "client/db/base_opr.h"
 #include "client/db/word_struct_table.h"
 #include "client/mainframe/controller_factory.h"

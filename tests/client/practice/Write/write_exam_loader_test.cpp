@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "client/account/frame/shell_frame.h"
+#include "client/frame/shell_frame.h"
 #include "client/app/frame_factory.h"
 #include "client/app/install_services.h"
 #include "tests/client/app/testutil/app_test_support.h"

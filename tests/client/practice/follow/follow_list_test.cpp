@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "client/account/dialogs/download_frame.h"
+#include "client/dialogs/download_frame.h"
 #include "client/core/data_folder.h"
 #include "client/core/product_texts.h"
 #include "client/db/paper_tables.h"

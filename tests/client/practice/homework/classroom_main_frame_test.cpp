@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/client/account/frame/testutil/frame_test_support.h"
+#include "tests/client/frame/testutil/frame_test_support.h"
 #include "client/app/homework_prepare.h"
 #include "client/app/install_services.h"
 #include "client/app/page_windows.h"

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "client/account/frame/frame_skeleton.h"
+#include "client/frame/frame_skeleton.h"
 #include "client/app/frame_factory.h"
 #include "client/app/install_services.h"
 #include "tests/client/app/testutil/app_test_support.h"

@@ -1,0 +1,57 @@
+// The makers of the common dialogs the menu and the window factory open: settings, application
+// configuration, the service's pages, about, copyright, translation guide, score result and tip,
+// the pop-ups, and the main window's drop-down menu.
+#include <memory>
+
+#include "client/dialogs/app_config_frame.h"
+#include "client/dialogs/download_frame.h"
+#include "client/dialogs/dialog_frame_makers.h"
+#include "client/dialogs/drop_down_menu.h"
+#include "client/dialogs/info_frames.h"
+#include "client/dialogs/popup_frames.h"
+#include "client/dialogs/score_frames.h"
+#include "client/dialogs/settings_frames.h"
+#include "client/dialogs/upload_log_frame.h"
+#include "client/ui/frame_makers.h"
+
+namespace {
+
+template <class Frame, class... A>
+MadeFrame Made(A&&... args) {
+  auto* frame = new Frame(std::forward<A>(args)...);
+  return MadeFrame{frame, &frame->PaintManager()};
+}
+
+}  // namespace
+
+void RegisterCommonDialogMakers() {
+  FrameMakers::Register("CEngineConfigFrame", [](const FrameArgs&) { return Made<CEngineConfigFrame>(); });
+  FrameMakers::Register("CSettingFrameWnd", [](const FrameArgs&) { return Made<CSettingFrameWnd>(); });
+  FrameMakers::Register("CAppConfigFrame", [](const FrameArgs&) { return Made<CAppConfigFrame>(); });
+  FrameMakers::Register("CComplainFrameWnd",
+                        [](const FrameArgs& a) { return Made<CComplainFrameWnd>(a.Get<CString>(0)); });
+  FrameMakers::Register("CCommentFrameWnd", [](const FrameArgs& a) { return Made<CCommentFrameWnd>(a.Get<CString>(0)); });
+  FrameMakers::Register("CIdentifyFrameWnd",
+                        [](const FrameArgs& a) { return Made<CIdentifyFrameWnd>(a.Get<CString>(0)); });
+  FrameMakers::Register("CAboutVekFrameWnd", [](const FrameArgs&) { return Made<CAboutVekFrameWnd>(); });
+  FrameMakers::Register("CCopyrightFrame", [](const FrameArgs&) { return Made<CCopyrightFrame>(); });
+  FrameMakers::Register("CTransGuideFrame", [](const FrameArgs&) { return Made<CTransGuideFrame>(); });
+  FrameMakers::Register("CScoreTipFrameWnd", [](const FrameArgs&) { return Made<CScoreTipFrameWnd>(); });
+  FrameMakers::Register("CScoreResultFrame", [](const FrameArgs& a) {
+    return Made<CScoreResultFrame>(a.Get<HWND>(0), a.Get<int>(1), a.Get<int>(2), a.Get<int>(3), a.Get<int>(4),
+                                   a.Get<int>(5));
+  });
+  FrameMakers::Register("CUploadLogFrameWnd", [](const FrameArgs&) { return Made<CUploadLogFrameWnd>(); });
+  FrameMakers::Register("CDownloadFrame", [](const FrameArgs& a) { return Made<CDownloadFrame>(a.Get<CString>(0)); });
+  FrameMakers::Register("CCountDownFrame", [](const FrameArgs& a) {
+    return Made<CCountDownFrame>(a.Get<CString>(0), a.Get<int>(1, 3), a.Get<int>(2));
+  });
+  FrameMakers::Register("CCustomerServiceFrame", [](const FrameArgs&) { return Made<CCustomerServiceFrame>(); });
+  FrameMakers::Register("CDifficultRateFrame", [](const FrameArgs&) { return Made<CDifficultRateFrame>(); });
+  FrameMakers::Register("CJKReportFrame", [](const FrameArgs&) { return Made<CJKReportFrame>(nullptr); });
+  // The main window creates the menu's window itself (owned by it, kept until it closes).
+  FrameMakers::Register("CDropDownMenu", [](const FrameArgs&) { return Made<CDropDownMenu>(); });
+  FrameMakers::Register("CAnnouncementFrame", [](const FrameArgs& a) {
+    return Made<CAnnouncementFrame>(a.Get<bool>(0), a.Get<CString>(1), a.Get<CString>(2));
+  });
+}

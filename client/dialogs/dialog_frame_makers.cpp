@@ -1,0 +1,53 @@
+#include "client/dialogs/dialog_frame_makers.h"
+
+#include "client/dialogs/examine_resume_frame.h"
+#include "client/dialogs/homework_mutil_practise_tips_frame.h"
+#include "client/dialogs/loading_score_wnd.h"
+#include "client/dialogs/sound_test_frame_wnd.h"
+#include "client/dialogs/voice_test_mic_wnd.h"
+#include "client/dialogs/voice_test_shenzhen_wnd.h"
+#include "client/dialogs/voice_test_yunnan_wnd.h"
+#include "client/ui/frame_makers.h"
+
+void RegisterDialogFrameMakers() {
+  FrameMakers::Register("CExamineResumeFrame", [](const FrameArgs& args) {
+    auto* frame = new CExamineResumeFrame;
+    frame->SetMessage(args.Get<CString>(0).str());
+    frame->SetModeText(args.Get<CString>(1).str());
+    return MadeFrame{frame, &frame->PaintManager()};
+  });
+  FrameMakers::Register("CLoadingScoreWnd", [](const FrameArgs& args) {
+    auto* frame = new CLoadingScoreWnd(args.Get<CString>(0), args.Get<CString>(1), args.Get<HWND>(2),
+                                       args.Get<bool>(3));
+    return MadeFrame{frame, &frame->PaintManager()};
+  });
+  FrameMakers::Register("CHomeworkMutilPractiseTipsFrame", [](const FrameArgs& args) {
+    auto* frame = new CHomeworkMutilPractiseTipsFrame(args.Get<CString>(0));
+    return MadeFrame{frame, &frame->PaintManager()};
+  });
+  FrameMakers::Register("CSoundTestFrameWnd", [](const FrameArgs&) {
+    auto* frame = new CSoundTestFrameWnd;
+    return MadeFrame{frame, &frame->PaintManager()};
+  });
+  FrameMakers::Register("CExamineVoiceTestShenzhenWnd", [](const FrameArgs& args) {
+    auto* frame = new CExamineVoiceTestShenzhenWnd(args.Get<CString>(0), args.Get<CString>(1), args.Get<CString>(2),
+                                                   args.Get<CString>(3));
+    return MadeFrame{frame, &frame->PaintManager()};
+  });
+  FrameMakers::Register("CExamineVoiceTestYunnanWnd", [](const FrameArgs& args) {
+    auto* frame = new CExamineVoiceTestYunnanWnd(args.Get<CString>(0), args.Get<CString>(1), args.Get<CString>(2),
+                                                 args.Get<CString>(3));
+    return MadeFrame{frame, &frame->PaintManager()};
+  });
+  FrameMakers::Register("CWndExamineVoiceTestHYT", [](const FrameArgs& args) {
+    auto* frame = new CWndExamineVoiceTestHYT(args.Get<CString>(0), args.Get<CString>(1), args.Get<CString>(2),
+                                              args.Get<CString>(3));
+    return MadeFrame{frame, &frame->PaintManager()};
+  });
+  FrameMakers::Register("CWndExamineVoiceTestUT", [](const FrameArgs& args) {
+    auto* frame = new CWndExamineVoiceTestUT(args.Get<CString>(0), args.Get<CString>(1), args.Get<CString>(2),
+                                             args.Get<CString>(3));
+    return MadeFrame{frame, &frame->PaintManager()};
+  });
+  RegisterCommonDialogMakers();
+}

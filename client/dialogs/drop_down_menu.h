@@ -1,0 +1,50 @@
+#pragma once
+// CDropDownMenu: the menu under the main window's menu button. A borderless pop-up that hides
+// itself when it loses activation (it is never destroyed by its entries); its height follows the
+// entries the switches show. The entries open the common dialogs, import a local paper, bring up
+// the updater, send today's logs to customer service and clean the downloaded packages.
+#include <atomic>
+
+#include "client/frame/frame_skeleton.h"
+#include "client/mainframe/drop_down_menu_view.h"
+#include "platform/mfc/cstring.h"
+
+class CDropDownMenu : public FrameSkeleton, public IDropDownMenuView {
+ public:
+  DuiLib::LPCTSTR GetWindowClassName() const override { return "NorvVekDropDownMenu"; }
+  LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
+
+  // Entry visibility from the switches, then the height of the visible entries.
+  void Refresh() override;
+  // Places the menu under the main window's menu button (64 pixels left of its left edge, 5
+  // below its bottom edge, in the main window's client co-ordinates) and shows it.
+  void ShowUnder(HWND mainWindow, const RECT& buttonInMain) override;
+
+  // The clean-up task: deletes the "Load" folder's paper packages, the common package, the
+  // unpacked papers and images, forgets the fetched papers and, after a second, closes the
+  // loading window with 0 (-1 when a package could not be deleted).
+  static void CleanPackages();
+  // The help upload: today's logs zipped and sent to customer service.
+  static void UploadTodaysLogs();
+  // Background tasks of the menus still running (tests wait for none).
+  static int RunningTasks();
+  HWND CustomerServiceWindow() const { return m_customerService; }
+
+ protected:
+  const char* LayoutFile() const override { return "Layout\\Menu\\Menu_Assist.xml"; }
+  void InitWindow() override;
+  void OnClick(DuiLib::TNotifyUI& msg) override;
+
+ private:
+  LRESULT HitTest(LPARAM lParam);
+  void OpenPage(int result, const CString& url, bool needsAddress, const char* opener, const char* failure);
+  void OpenModal(FrameSkeleton* frame, HWND parent, const char* title, int width, int height, bool icon);
+
+  DuiLib::CContainerUI* m_menu = nullptr;
+  DuiLib::CControlUI* m_setting = nullptr;
+  DuiLib::CControlUI* m_copyright = nullptr;
+  DuiLib::CControlUI* m_complain = nullptr;
+  DuiLib::CControlUI* m_identify = nullptr;
+  DuiLib::CControlUI* m_comment = nullptr;
+  HWND m_customerService = nullptr;
+};

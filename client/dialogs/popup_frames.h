@@ -1,0 +1,120 @@
+#pragma once
+// Small pop-ups the window factory opens: the count-down before a practice recording
+// (CCountDownFrame), the customer-service page (CCustomerServiceFrame), the difficulty ratings
+// (CDifficultRateFrame), the teaching-platform report page (CJKReportFrame) and the service's
+// announcements (CAnnouncementFrame).
+#include <list>
+#include <memory>
+#include <string>
+
+#include "client/frame/frame_skeleton.h"
+#include "client/ui/pop_count_handler.h"
+#include "platform/mfc/cstring.h"
+
+class CThreadWorker;
+
+// The addresses of the customer-service and report pages (settings; the defaults are the
+// service's hosts).
+struct PopupPageSettings {
+  CString customerServiceTest = "https://kefu-test.norvanevek.cn";
+  CString customerServiceProduction = "https://kefu.norvanevek.cn";
+  CString customerConfigTest = "1000000000001";
+  CString customerConfigProduction = "1000000000002";
+  CString reportTest = "https://jk-test.norvanevek.cn";
+  CString reportProduction = "https://jk.norvanevek.cn";
+  CString reportProduction2 = "https://jk2.norvanevek.cn";
+
+  static PopupPageSettings Current();
+  static void Set(const PopupPageSettings& settings);
+};
+
+class CCountDownFrame : public FrameSkeleton {
+ public:
+  static constexpr UINT kStartDelayMs = 500;
+
+  // The count and the style go to the count-down handler before any control is built.
+  CCountDownFrame(const CString& message, int count, int mode);
+  ~CCountDownFrame() override;
+
+  DuiLib::LPCTSTR GetWindowClassName() const override { return "CountDownFrame"; }
+  LRESULT OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+  CPopCountHandler& Handler() { return *m_handler; }
+
+ protected:
+  const char* LayoutFile() const override { return "Layout\\CountDownFrame.xml"; }
+  void InitWindow() override;
+  void OnClick(DuiLib::TNotifyUI& msg) override;
+  LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+
+ private:
+  // Runs the handler's work on the first idle worker, or on a new one.
+  void RunOnWorker(CPopCountHandler::Task task);
+
+  CString m_message;
+  int m_count;
+  int m_mode;
+  std::unique_ptr<CPopCountHandler> m_handler = std::make_unique<CPopCountHandler>();
+  struct Worker;
+  std::list<std::shared_ptr<Worker>> m_workers;
+};
+
+class CCustomerServiceFrame : public FrameSkeleton {
+ public:
+  DuiLib::LPCTSTR GetWindowClassName() const override { return "CustomerServiceFrame"; }
+  LRESULT OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+  const CString& LoadedUrl() const { return m_loaded; }
+  // The customer id: device text + "pc" + the client version without dots.
+  static CString CustomerId(const CString& device, const CString& version);
+
+ protected:
+  const char* LayoutFile() const override { return "Layout\\CustomerServiceFrame.xml"; }
+  void InitWindow() override;
+  void OnClick(DuiLib::TNotifyUI& msg) override;
+
+ private:
+  CString m_loaded;
+};
+
+class CDifficultRateFrame : public FrameSkeleton {
+ public:
+  DuiLib::LPCTSTR GetWindowClassName() const override { return "DifficultRateFrame"; }
+
+ protected:
+  const char* LayoutFile() const override { return "Layout\\DifficultRate.xml"; }
+  void OnClick(DuiLib::TNotifyUI& msg) override;
+};
+
+class CJKReportFrame : public FrameSkeleton {
+ public:
+  explicit CJKReportFrame(HWND caller) : m_caller(caller) {}
+  DuiLib::LPCTSTR GetWindowClassName() const override { return "JKReportFrame"; }
+  const CString& LoadedUrl() const { return m_loaded; }
+  // The page address for the user's name and token (test build or not, environment type).
+  static CString ReportAddress(const CString& name, const CString& token, bool testBuild, int envType);
+
+ protected:
+  const char* LayoutFile() const override { return "Layout\\JKReportFrame.xml"; }
+  void InitWindow() override;
+  void OnClick(DuiLib::TNotifyUI& msg) override;
+
+ private:
+  HWND m_caller;
+  CString m_loaded;
+};
+
+class CAnnouncementFrame : public FrameSkeleton {
+ public:
+  CAnnouncementFrame(bool knowButton, const CString& title, const CString& detail)
+      : m_mode(knowButton ? 1 : 0), m_title(title), m_detail(detail) {}
+  DuiLib::LPCTSTR GetWindowClassName() const override { return "AnnouncementFrame"; }
+
+ protected:
+  const char* LayoutFile() const override { return "Layout\\AnnouncementFrame.xml"; }
+  void InitWindow() override;
+  void OnClick(DuiLib::TNotifyUI& msg) override;
+
+ private:
+  int m_mode;
+  CString m_title;
+  CString m_detail;
+};

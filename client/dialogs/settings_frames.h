@@ -1,0 +1,52 @@
+#pragma once
+// The practice-mode dialog (CEngineConfigFrame: online engine or the local engine host) and the
+// colour dialog (CSettingFrameWnd: one of two colour schemes of the score marks). Both store their
+// choice in the Config table on OK only.
+#include "client/frame/frame_skeleton.h"
+
+// The engine choice as both settings dialogs store it: the process-wide flag, Config
+// ("Engine", "Online") "1" or "0" at once, the scoring wait times re-applied, and for the local
+// engine the engine host restarted.
+void StoreEngineChoice(bool online);
+
+class CEngineConfigFrame : public FrameSkeleton {
+ public:
+  DuiLib::LPCTSTR GetWindowClassName() const override { return "EngineConfigFrame"; }
+
+ protected:
+  const char* LayoutFile() const override { return "Layout\\Assist\\Assist_EngineConfig.xml"; }
+  void InitWindow() override;
+  void OnClick(DuiLib::TNotifyUI& msg) override;
+
+ private:
+  DuiLib::COptionUI* m_online = nullptr;
+  DuiLib::COptionUI* m_local = nullptr;
+};
+
+class CSettingFrameWnd : public FrameSkeleton {
+ public:
+  DuiLib::LPCTSTR GetWindowClassName() const override { return "NorvVekSettingWnd"; }
+  int StoredScheme() const { return m_stored; }
+  int PendingScheme() const { return m_pending; }
+
+ protected:
+  const char* LayoutFile() const override { return "Layout\\Assist\\Assist_Setting.xml"; }
+  void InitWindow() override;
+  void OnClick(DuiLib::TNotifyUI& msg) override;
+
+ private:
+  void ApplyScheme(int scheme);
+
+  DuiLib::CButtonUI* m_sample1 = nullptr;
+  DuiLib::CButtonUI* m_sample2 = nullptr;
+  DuiLib::CControlUI* m_ok = nullptr;
+  DuiLib::CControlUI* m_cancel = nullptr;
+  DuiLib::CControlUI* m_textGood = nullptr;
+  DuiLib::CControlUI* m_textNormal = nullptr;
+  DuiLib::CControlUI* m_textBad = nullptr;
+  DuiLib::CControlUI* m_colorGood = nullptr;
+  DuiLib::CControlUI* m_colorNormal = nullptr;
+  DuiLib::CControlUI* m_colorBad = nullptr;
+  int m_stored = 1;
+  int m_pending = 1;
+};

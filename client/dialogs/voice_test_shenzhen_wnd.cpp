@@ -1,0 +1,82 @@
+#include "client/dialogs/voice_test_shenzhen_wnd.h"
+
+#include <cstdio>
+
+#include "client/core/data_folder.h"
+#include "client/core/record_files.h"
+#include "client/core/vek_global.h"
+#include "client/scoring/wavein_recorder.h"
+#include "client/ui/control_display.h"
+
+using namespace DuiLib;
+
+namespace {
+
+void SetState(CControlUI* button, int value, bool recorded) {
+  if (button == nullptr) return;
+  button->SetEnabled(value == CExamineVoiceTestShenzhenWnd::kOn ||
+                     (value == CExamineVoiceTestShenzhenWnd::kIfRecorded && recorded));
+}
+
+}  // namespace
+
+void CExamineVoiceTestShenzhenWnd::InitWindow() {
+  CVoiceTestWndBase::InitWindow();
+  m_samplePath = LoadPath("demo.wav");
+  SetIdle();
+  ::SetTimer(m_hWnd, kTimerHideMain, 500, nullptr);
+  if (DataFolder::GetTestIniValue("UI", "exam_sim_full_screen") != "0") ControlDisplay::SetFullScreen(m_hWnd);
+}
+
+void CExamineVoiceTestShenzhenWnd::SetButtonStates(int play, int record, int listen, int exit) {
+  const bool recorded = RecordExists();
+  if (play != kIfRecorded) SetState(m_pm.FindControl("PlayBtn"), play, recorded);
+  if (record != kIfRecorded) SetState(m_pm.FindControl("RecordBtn"), record, recorded);
+  SetState(m_pm.FindControl("LisRecordBtn"), listen, recorded);
+  SetState(m_pm.FindControl("ExitTestBtn"), exit, recorded);
+}
+
+void CExamineVoiceTestShenzhenWnd::PlaySample() {
+  SetBusy();
+  PlayTagged("1", m_samplePath);
+  StartPlayWave();
+}
+
+void CExamineVoiceTestShenzhenWnd::OnWindowInit(TNotifyUI&) { PlaySample(); }
+
+void CExamineVoiceTestShenzhenWnd::OnClick(TNotifyUI& msg) {
+  if (msg.pSender == nullptr) return;
+  const std::string name = msg.pSender->GetName();
+  if (name == "PlayBtn") {
+    PlaySample();
+  } else if (name == "RecordBtn") {
+    SetBusy();
+    m_waveCounter = 0;
+    StartRecording(VekGlobal::showWaveForRecord.load());
+  } else if (name == "LisRecordBtn") {
+    if (!RecordFiles::IsRecordExpired(m_recordPath, m_hWnd)) return;
+    SetBusy();
+    PlayTagged("2", m_recordPath);
+  } else if (name == "ExitTestBtn" || name == "CloseBtn") {
+    SetBusy();
+    AskAndContinue();
+    SetIdle();
+    m_recorder->Stop();
+  }
+}
+
+void CExamineVoiceTestShenzhenWnd::ShowCountdown(int seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "剩余%d秒", seconds);
+  SetControlText("RecordCount", text);
+}
+
+void CExamineVoiceTestShenzhenWnd::OnRecordingEnded() { SetIdle(); }
+
+void CExamineVoiceTestShenzhenWnd::OnPlayEnded(const CString& tag) {
+  if (tag == "1" || tag == "2") SetIdle();
+}
+
+void CExamineVoiceTestShenzhenWnd::OnWaveSample(short sample) {
+  if (m_waveCounter++ % 2 == 0) DrawWaveSample(sample);
+}

@@ -1,0 +1,6 @@
+#include "client/popups/board_frame.h"
+
+LRESULT CBoardFrame::OnSysCommand(UINT, WPARAM, LPARAM, BOOL& bHandled) {
+  bHandled = TRUE;
+  return 1;
+}

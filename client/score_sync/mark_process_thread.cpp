@@ -1,0 +1,88 @@
+#include "client/score_sync/mark_process_thread.h"
+
+#include "client/core/log.h"
+#include "client/core/request_param.h"
+#include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
+#include "client/db/user_util.h"
+#include "client/server/signed_request.h"
+#include "client/score_sync/score_utils.h"
+#include "client/server/srv_interface.h"
+#include "platform/win/window.h"
+
+std::atomic<bool> CMarkProcessThread::busy{false};
+
+namespace {
+
+CString Decimal(int value) {
+  CString text;
+  text.Format("%d", value);
+  return text;
+}
+
+void PostHandled(int logId) {
+  HWND main = VekGlobal::mainWindow.load();
+  if (main != nullptr) PostMessage(main, WM_MARK_LOG_HANDLED, static_cast<WPARAM>(logId), 1);
+}
+
+}  // namespace
+
+CMarkProcessThread::CMarkProcessThread(const MarkLogRow& row) : row_(row) { row_.IsHandled = 0; }
+
+int CMarkProcessThread::Execute() {
+  CScoreUtils().MarkReport(row_);
+  SetFinished(1);
+  busy = false;
+  delete this;
+  return 0;
+}
+
+int CScoreUtils::MarkReport(const MarkLogRow& row) {
+  CString resourceId = CUserUtil::GetCurrentUserInfo().ResID;
+  if (resourceId.IsEmpty()) {
+    PostHandled(row.LogID);
+    return 0;
+  }
+  std::vector<CString> params;
+  AddRequestParam(params, "sn", "test");
+  AddRequestParam(params, "resource_id", resourceId);
+  AddRequestParam(params, "record_status", Decimal(row.RecordStatus));
+  AddRequestParam(params, "upload_status", Decimal(row.UploadStatus));
+  AddRequestParam(params, "upload_file_id", Decimal(row.UploadFileID));
+  AddRequestParam(params, "mark_count", Decimal(row.MarkCount));
+  AddRequestParam(params, "point_count", Decimal(row.PointCount));
+  AddRequestParam(params, "result_status", Decimal(row.ResultStatus));
+  AddRequestParam(params, "use_time", Decimal(row.UseTime));
+  AddRequestParam(params, "system", Decimal(row.System));
+  AddRequestParam(params, "mark_type", row.MarkType);
+  AddRequestParam(params, "memo", row.Memo);
+  AddRequestParam(params, "token", VekGlobal::Token());
+  AddRequestParam(params, "aicloud_channel", row.AICloudChannel);
+  AddRequestParam(params, "aicloud_errcode", row.AICloudErrCode);
+  CString body, msg;
+  int code = -8888;
+  if (SignedRequest::SendRequest("m/data/mark-report", params, body, code, msg) && code == 0) PostHandled(row.LogID);
+  return 0;
+}
+
+void MarkLogTick() {
+  if (CSrvInterface::PostToServerFlag() == "0") {
+    VEK_LOG(LOG_INFO, "VekGlobal::PostToServer_Flag is closed << ");
+    return;
+  }
+  if (VekGlobal::closing.load()) {
+    VEK_LOG(LOG_INFO, "OnTimer() IsAppClosing << ");
+    return;
+  }
+  if (CMarkProcessThread::busy.load()) return;
+  MarkLogRow row;
+  if (CMarkLogTable::getNextUnhandled(row) == 0) return;
+  auto* job = new CMarkProcessThread(row);
+  CMarkProcessThread::busy = true;
+  VEK_LOG(LOG_INFO, "PostRequest(CMarkProcessThread)");
+  if (!VekGlobal::GetThreadPool().PostRequest(job)) {
+    VEK_LOG(LOG_ERROR, "PostRequest(CMarkProcessThread) refused");
+    CMarkProcessThread::busy = false;
+    delete job;
+  }
+}

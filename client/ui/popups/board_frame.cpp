@@ -1,6 +1,0 @@
-#include "client/ui/popups/board_frame.h"
-
-LRESULT CBoardFrame::OnSysCommand(UINT, WPARAM, LPARAM, BOOL& bHandled) {
-  bHandled = TRUE;
-  return 1;
-}

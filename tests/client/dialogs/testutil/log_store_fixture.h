@@ -1,0 +1,49 @@
+#pragma once
+// The service dialogs' fixture with the object store the log uploads go to: an https fake store
+// the client trusts, its dump policy at the configuration address ("configname" of
+// config/apprt.cfg), and the client values the feedback carries.
+#include <string>
+
+#include "tests/client/dialogs/testutil/service_dialog_fixture.h"
+#include "client/db/user_util.h"
+#include "tests/client/server/testutil/tls_store.h"
+
+namespace dialogtest {
+
+class LogStoreDialogTest : public ServiceDialogTest {
+ protected:
+  void SetUp() override {
+    ServiceDialogTest::SetUp();
+    tls_.emplace();
+    ASSERT_TRUE(tls_->Started());
+    store_ = &tls_->Store();
+    store_->RequireCredentials("AKID", "store-secret");
+    win::CreateDirectories(dir_ + "/config");
+    ASSERT_TRUE(win::WriteFileBytes(dir_ + "/config/apprt.cfg",
+                                    "{\"configname\":\"" + server_.Url("/oss/config") + "\"}"));
+    const std::string policy = "{\"dir\":\"dump/\",\"host\":\"" + tls_->UploadUrl() +
+                               "\",\"accessid\":\"AKID\",\"policy\":\"cG9saWN5\",\"signature\":\"" +
+                               store_->SignPolicy("cG9saWN5") + "\",\"callback\":\"Y2I=\"}";
+    server_.AddRoute("GET", "/oss/config", [policy](const fake::Request&) { return fake::Reply::Json(200, policy); });
+    VekGlobal::SetAccount("stu01");
+    VekGlobal::SetVersion("5.1.0");
+    VekGlobal::SetProductId("P9");
+    VekGlobal::SetOsDescription("Debian 12");
+    ResourceRow entry;
+    entry.Name = "初中 英语";
+    CUserUtil::SetCurrentUserInfo(entry);
+  }
+  void TearDown() override {
+    ServiceDialogTest::TearDown();
+    tls_.reset();
+    VekGlobal::SetAccount("");
+    VekGlobal::SetVersion("");
+    VekGlobal::SetProductId("");
+    VekGlobal::SetOsDescription("");
+  }
+
+  std::optional<testutil::TlsObjectStore> tls_;
+  fake::ObjectStore* store_ = nullptr;
+};
+
+}  // namespace dialogtest
