@@ -88,13 +88,7 @@ TEST_CODE_DEBT = ()
 # until each becomes a folder of its own beside the others. The list only shrinks.
 NESTED_DEBT = ("platform/win", "platform/mfc", "platform/crypt", "platform/http", "platform/cmarkup",
                "platform/dbghelp", "platform/hpsocket", "platform/vcs", "platform/winmm", "platform/dui",
-               "platform/cef", "platform/win/gtk", "platform/cef/webkit",
-               "client/server/score_utils_*.*", "client/server/mark_process_thread.*",
-               "client/server/img_cache_manager.*", "client/account/frame", "client/account/dialogs",
-               "client/ui/popups", "client/practice/dub", "client/practice/Essay", "client/practice/Word",
-               "client/practice/listen", "client/practice/ccpaper", "client/practice/follow",
-               "client/practice/symbol", "client/practice/Write", "client/practice/homework",
-               "client/practice/wrongbook", "client/practice/study")
+               "platform/cef", "platform/win/gtk", "platform/cef/webkit")
 NESTED_WHAT = "the folder tree does not show its layer: each layer is a folder of its own beside the others"
 TEST_CODE_WHAT = ("test code in a product folder: a folder's tests, benches and test helpers live in the "
                   "test tree")
