@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/file.h"
 
 namespace daily_log {

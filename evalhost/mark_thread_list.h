@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "evalhost/mark_thread_info.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 class MarkThreadList {
  public:

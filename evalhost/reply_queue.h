@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "evalhost/eval_host_task.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 class ReplyQueue {
  public:

@@ -1,6 +1,6 @@
 #include "evalhost/singleton_static.h"
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/module.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace livegrade {
 

@@ -11,7 +11,7 @@
 #include "livegrade/socket_client.h"
 #include "livegrade/socket_operator.h"
 #include "livegrade/thread_pool.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace livegrade {
 

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/export.h"
+#include "platform/base/export.h"
 
 struct AudioStreamResult {
   float score = 0.0f;

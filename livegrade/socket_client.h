@@ -7,7 +7,7 @@
 #include "livegrade/records.h"
 #include "livegrade/socket_operator.h"
 #include "platform/hpsocket/hpsocket.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace livegrade {
 

@@ -2,7 +2,7 @@
 
 #include <time.h>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 #include <cstdio>
 

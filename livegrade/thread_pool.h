@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "platform/hpsocket/hpsocket.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace livegrade {
 

@@ -88,7 +88,7 @@ TEST_CODE_DEBT = ()
 # until each becomes a folder of its own beside the others. The list only shrinks.
 NESTED_DEBT = ("platform/win", "platform/mfc", "platform/crypt", "platform/http", "platform/cmarkup",
                "platform/dbghelp", "platform/hpsocket", "platform/vcs", "platform/winmm", "platform/dui",
-               "platform/cef", "platform/win/gtk", "platform/cef/webkit")
+               "platform/cef", "platform/gtk", "platform/webkit")
 NESTED_WHAT = "the folder tree does not show its layer: each layer is a folder of its own beside the others"
 TEST_CODE_WHAT = ("test code in a product folder: a folder's tests, benches and test helpers live in the "
                   "test tree")
@@ -170,7 +170,7 @@ def thread_errors(code_of):
     return errors
 
 
-# A lock of platform/mutex.h declared (a member, a namespace's or a function's static, a reference
+# A lock of platform/base/mutex.h declared (a member, a namespace's or a function's static, a reference
 # to one made once): the analysis checks only what its annotations name, so a lock that none names
 # guards nothing the compiler knows of. A lock an accessor returns ("vek::Mutex& Lock() { static
 # vek::Mutex m; return m; }") is named through the accessor as well.
@@ -181,9 +181,9 @@ LOCK_ACCESSOR = re.compile(r"(?<![\w:])(" + LOCK_TYPE + r")\s*&\s*([A-Za-z_]\w*)
 ANNOTATION = re.compile(r"\b(?:PT_)?GUARDED_BY\s*\(|\b(?:REQUIRES|REQUIRES_SHARED|EXCLUDES|ACQUIRE|ACQUIRE_SHARED|"
                         r"RELEASE|RELEASE_SHARED|TRY_ACQUIRE|ASSERT_CAPABILITY|RETURN_CAPABILITY|ACQUIRED_BEFORE|"
                         r"ACQUIRED_AFTER)\s*\(")
-LOCK_FILES = ("platform/mutex.h", "platform/thread_annotations.h")
+LOCK_FILES = ("platform/base/mutex.h", "platform/base/thread_annotations.h")
 LOCK_WHAT = ("is named by no thread-safety annotation: the data it guards is GUARDED_BY it, the functions that "
-             "need it held REQUIRES it (platform/thread_annotations.h), or a function the analysis cannot "
+             "need it held REQUIRES it (platform/base/thread_annotations.h), or a function the analysis cannot "
              "follow takes it with NO_THREAD_SAFETY_ANALYSIS and its reason")
 
 
@@ -247,8 +247,8 @@ ONE_PLACE = [
      thread_set_found,
      True),
     ("a lock the thread-safety analysis cannot see; shared state locks with vek::Mutex, "
-     "vek::MutexLock and vek::CondVar (platform/mutex.h)",
-     ("platform/mutex.h", "platform/win/sync.h", "platform/win/sync.cpp"),
+     "vek::MutexLock and vek::CondVar (platform/base/mutex.h)",
+     ("platform/base/mutex.h", "platform/win/sync.h", "platform/win/sync.cpp"),
      lambda code: RAW_LOCK.search(code),
      True),
 ]

@@ -252,10 +252,10 @@ class LayerCheckTest(unittest.TestCase):
 
     def test_a_lock_the_analysis_cannot_see_fails_anywhere_but_the_lock_header(self):
         what = ("a lock the thread-safety analysis cannot see; shared state locks with vek::Mutex, "
-                "vek::MutexLock and vek::CondVar (platform/mutex.h)")
+                "vek::MutexLock and vek::CondVar (platform/base/mutex.h)")
         self.layers = [("platform_lib", "platform"), ("low_lib", "low"), ("engine_lib", "engine"),
                        ("high_lib", "high")]
-        self.files["platform/mutex.h"] = "#pragma once\n#include <mutex>\nclass Mutex { std::mutex m_; };\n"
+        self.files["platform/base/mutex.h"] = "#pragma once\n#include <mutex>\nclass Mutex { std::mutex m_; };\n"
         self.files["engine/unit.cpp"] = "int Unit() { return 1; }\n"
         planted = {
             "a member": "struct Q { std::mutex lock_; };\n",
@@ -343,7 +343,7 @@ class LayerCheckTest(unittest.TestCase):
 
     def test_a_lock_no_annotation_names_fails(self):
         what = ("is named by no thread-safety annotation: the data it guards is GUARDED_BY it, the functions "
-                "that need it held REQUIRES it (platform/thread_annotations.h), or a function the analysis "
+                "that need it held REQUIRES it (platform/base/thread_annotations.h), or a function the analysis "
                 "cannot follow takes it with NO_THREAD_SAFETY_ANALYSIS and its reason")
         header = LOW_H.replace(" public:\n", " public:\n  vek::Mutex lock_;\n  int count_ = 0;\n")
         line = header.splitlines().index("  vek::Mutex lock_;") + 1

@@ -96,7 +96,7 @@ The figures, in the order printed:
   literal option reads    lines of engine/ product code that read an option by its literal name
                           (scripts/one_place_check.py's LITERAL_READ).
 
-  vek locks               locks of platform/mutex.h declared in product code (layer_check's
+  vek locks               locks of platform/base/mutex.h declared in product code (layer_check's
                           LOCK_DECL, as its lock check reads them).
   unannotated vek locks   those named by no thread-safety annotation (layer_check.lock_errors).
 

@@ -4,10 +4,10 @@
     thread_safety_check.py ROOT BUILD
 
 Under clang every file of the build is compiled with -Wthread-safety -Werror=thread-safety
-(CMakeLists.txt), so a fault of the annotations (platform/thread_annotations.h) fails the build
+(CMakeLists.txt), so a fault of the annotations (platform/base/thread_annotations.h) fails the build
 where it is. This check holds that in place: every compile command of BUILD/compile_commands.json
 runs clang with both flags, and the command the build gives an annotated file of the platform
-(platform/mutex.h's users), run on a small file that reads a guarded member without its lock,
+(platform/base/mutex.h's users), run on a small file that reads a guarded member without its lock,
 refuses it with the analysis' error, while the same file taking the lock compiles. Fails with what
 it found otherwise (a compile without the flags, annotations that expand to nothing, a compiler
 that is not clang).
@@ -23,7 +23,7 @@ FLAGS = ("-Wthread-safety", "-Werror=thread-safety")
 DROPPED_WITH_VALUE = {"-o", "-MF", "-MT", "-MQ"}
 
 # The planted fault and its mended twin: the guarded counter read with and without its lock.
-FIXTURE = """#include "platform/mutex.h"
+FIXTURE = """#include "platform/base/mutex.h"
 namespace {
 class Counter {
  public:

@@ -19,7 +19,7 @@
 #include "advert/bannerly/advert_tlm.h"
 #include "platform/cef/cef_client.h"
 #include "platform/dui/dui.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/job_executor.h"
 
 class AdvertBrowserClient;

@@ -2,7 +2,7 @@
 // MicTap: records the microphone into a PCM wav file and hands every filled capture buffer to
 // a callback while it records. One format, one output path and one recorder per process.
 // Callers load "MicTap.dll" (libMicTap.so) and bind these five names.
-#include "platform/export.h"
+#include "platform/base/export.h"
 
 // Called on the device's notification thread for every filled buffer (block align × 1000
 // bytes) before the same bytes are written to the file. The bytes are valid only during the

@@ -5,7 +5,7 @@
 
 #include "audio/mictap/mictap.h"
 #include "audio/mictap/sound_file.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/winmm/mmsystem.h"
 
 namespace mictap {

@@ -12,7 +12,7 @@
 #include <map>
 #include <string>
 
-#include "platform/export.h"
+#include "platform/base/export.h"
 
 class AudioProcessBase;
 

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "platform/crypt/protect.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/job_executor.h"
 
 namespace account_job {

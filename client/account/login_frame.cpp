@@ -28,7 +28,7 @@
 #include "client/server/srv_interface.h"
 #include "client/server/tips_records.h"
 #include "platform/crypt/protect.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/file.h"
 #include "platform/win/job_executor.h"
 

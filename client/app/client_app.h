@@ -10,7 +10,7 @@
 #include "platform/cef/cef_app.h"
 #include "platform/cef/cef_cookie.h"
 #include "platform/mfc/cstring.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 // The application object of a sub-process that is neither the browser nor a renderer: it
 // answers none of the application callbacks.

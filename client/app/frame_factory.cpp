@@ -11,7 +11,7 @@
 #include "client/server/srv_interface.h"
 #include "client/ui/control_display.h"
 #include "platform/dui/dui.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/codepage.h"
 
 using namespace DuiLib;

@@ -22,7 +22,7 @@
 #include "client/db/tbl_opr.h"
 #include "client/ui/window_placement.h"
 #include "platform/dui/dui.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/codepage.h"
 #include "platform/win/job_executor.h"
 

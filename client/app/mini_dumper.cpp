@@ -18,7 +18,7 @@
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
 #include "platform/dbghelp/crash_journal.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/file.h"
 
 namespace {

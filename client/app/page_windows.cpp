@@ -12,7 +12,7 @@
 #include "client/db/resource_tables.h"
 #include "client/ui/window_placement.h"
 #include "platform/dui/dui.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 using namespace DuiLib;
 

@@ -1,7 +1,7 @@
 #include "client/app/paper_readiness.h"
 
 #include "client/db/tbl_opr.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace {
 vek::Mutex g_lock;

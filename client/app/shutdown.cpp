@@ -17,7 +17,7 @@
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
 #include "client/server/user_account.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/clock.h"
 #include "platform/win/module.h"
 #include "platform/win/process.h"

@@ -42,7 +42,7 @@
 #include "client/server/vek_global_config.h"
 #include "platform/crypt/protect.h"
 #include "platform/http/http_client.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/clock.h"
 #include "platform/win/window.h"
 

@@ -6,7 +6,7 @@
 #include "client/core/job_services.h"
 #include "client/core/local_files.h"
 #include "client/core/vek_global.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace {
 

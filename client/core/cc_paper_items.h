@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/mfc/cstring.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 // A column of the practice on the home page; its id names its icon.
 struct CcPaperColumn {

@@ -14,7 +14,7 @@
 #include "client/core/service_hosts.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/file.h"
 
 namespace {

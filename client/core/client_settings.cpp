@@ -1,5 +1,5 @@
 #include "client/core/client_settings.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 
 namespace {

@@ -1,5 +1,5 @@
 #include "client/core/column_marks.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 
 namespace {

@@ -12,7 +12,7 @@
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
 #include "client/core/web_links.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/clock.h"
 #include "platform/win/process.h"
 #include "platform/win/window.h"

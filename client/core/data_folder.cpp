@@ -22,7 +22,7 @@
 #include "client/core/md5.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/clock.h"
 #include "platform/win/file.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/mfc/cstring.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 // A list work's last result ("score" of an "m/dub/list" work).
 struct DubScore_2 {

@@ -11,7 +11,7 @@
 #include "client/core/log.h"
 #include "client/core/study_context.h"
 #include "client/core/vek_global.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 std::atomic<int> pc_use_online_engine_def{1};
 

@@ -2,7 +2,7 @@
 // one is installed a report is dropped.
 #include "client/core/event_reports.h"
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "client/core/companion_programs.h"
 #include "client/core/log.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace {
 

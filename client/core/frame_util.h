@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/types.h"
 
 namespace DuiLib {

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "client/core/frame_util.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/window.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "platform/mfc/cstring.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 class CHomeworkTime {
  public:

@@ -1,5 +1,5 @@
 #include "client/core/job_services.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 
 namespace {

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/file.h"
 #include "vek_paths.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/sysinfo.h"
 
 #if defined(__x86_64__) || defined(__i386__)

@@ -8,7 +8,7 @@
 
 #include "client/core/string_util.h"
 #include "client/core/video_frame.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/file.h"
 #include "platform/win/window.h"
 

@@ -14,7 +14,7 @@
 #include <list>
 #include <memory>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/window.h"
 #include "platform/win/worker_pool.h"
 

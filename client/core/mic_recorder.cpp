@@ -6,7 +6,7 @@
 
 #include "audio/format/audio_format.h"
 #include "audio/format/wav_file.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/file.h"
 #include "platform/win/module.h"
 #include "platform/win/window.h"

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace {
 

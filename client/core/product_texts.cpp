@@ -1,5 +1,5 @@
 #include "client/core/product_texts.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 
 namespace {

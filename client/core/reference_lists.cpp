@@ -10,7 +10,7 @@
 #include "client/core/local_files.h"
 #include "client/core/reference_lists.h"
 #include "client/core/string_util.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "client/core/log.h"
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/job_executor.h"
 #include "platform/win/process.h"
 #include "platform/win/window.h"

@@ -6,7 +6,7 @@
 #include "client/core/service_hosts.h"
 #include "client/core/time_util.h"
 #include "client/core/vek_global.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace {
 

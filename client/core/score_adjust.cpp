@@ -11,7 +11,7 @@
 #include "client/core/client_settings.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "vek_paths.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "client/core/study_records.h"
 #include "platform/mfc/cstring.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 class CStudyContext {
  public:

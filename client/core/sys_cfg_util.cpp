@@ -8,7 +8,7 @@
 
 #include "client/core/log.h"
 #include "platform/crypt/base64.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/file.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/worker_pool.h"
 
 // Small logger interface of the pool. The base writes to the debugger output (stderr here).

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/worker_pool.h"
 
 class CThreadWorker {

@@ -12,7 +12,7 @@
 
 #include "client/core/thread_pool.h"
 #include "platform/mfc/cstring.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/types.h"
 
 class CUpdateChooseThread : public ThreadRequest {

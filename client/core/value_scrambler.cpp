@@ -3,7 +3,7 @@
 
 #include "client/core/base64_text.h"
 #include "client/core/value_scrambler.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace {
 

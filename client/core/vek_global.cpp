@@ -5,7 +5,7 @@
 
 #include "client/core/log.h"
 #include "client/core/thread_pool.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/file.h"
 
 std::atomic<bool> VekGlobal::showMenuCopyright{false};

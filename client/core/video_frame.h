@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 class CVideoFrame {
  public:

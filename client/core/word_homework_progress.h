@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "platform/mfc/cstring.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 struct WordHomeworkProgressRecord {
   int useTime = 0;

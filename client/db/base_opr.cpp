@@ -8,7 +8,7 @@
 #include "client/core/log.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "client/db/vek_global_db.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "client/db/log_tables.h"
 #include "client/db/paper_tables.h"
 #include "client/db/user_tables.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace {
 

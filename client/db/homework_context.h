@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "client/db/homework_list.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 // The counters of a page, read together.
 struct HomeworkCounters {

@@ -2,7 +2,7 @@
 
 #include "client/db/base_opr.h"
 #include "client/db/db_util.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 tag_HomeworkItem HomeworkList::GetHomework(const CString& homeworkId) {
   tag_HomeworkItem item;

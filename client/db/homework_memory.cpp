@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace {
 vek::Mutex g_listMutex;

@@ -10,7 +10,7 @@
 
 #include "client/db/homework_list.h"
 #include "platform/mfc/cstring.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 // One scored entity of an attempt.
 struct Score {

@@ -8,7 +8,7 @@
 #include "client/db/db_util.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/user_tables.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 using dbutil::Sql;
 

@@ -1,7 +1,7 @@
 #include "client/db/user_util.h"
 
 #include "client/core/vek_global.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "client/core/log.h"
 #include "client/core/vek_global.h"
 #include "client/db/cpp_sqlite3.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace {
 vek::Mutex g_sqliteLock;  // the making and the freeing of the connection

@@ -12,7 +12,7 @@
 #include "client/core/request_param.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "client/server/signed_request.h"
 #include "platform/win/job_executor.h"
 

@@ -14,7 +14,7 @@
 #include "client/server/curl_ex.h"
 #include "client/server/download_file.h"
 #include "client/server/package_check.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/file.h"
 #include "platform/win/job_executor.h"
 

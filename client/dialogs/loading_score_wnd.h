@@ -15,7 +15,7 @@
 
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/job_executor.h"
 
 class CLoadingScoreWnd : public FrameSkeleton {

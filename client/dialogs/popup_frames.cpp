@@ -14,7 +14,7 @@
 #include "client/db/user_tables.h"
 #include "client/server/net_check.h"
 #include "client/ui/cef_browser_ui.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/job_executor.h"
 
 using namespace DuiLib;

@@ -9,7 +9,7 @@
 #include "client/frame/frame_skeleton.h"
 #include "client/core/thread_pool.h"
 #include "platform/mfc/cstring.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 class CUploadLogFrameWnd : public FrameSkeleton, public ThreadRequest {
  public:

@@ -14,7 +14,7 @@
 #include "client/db/user_util.h"
 #include "client/server/curl_ex.h"
 #include "client/ui/frame_makers.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 using namespace DuiLib;
 

@@ -25,7 +25,7 @@
 
 #include "client/db/paper_items.h"
 #include "platform/mfc/cstring.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/window.h"
 
 class CPaperV2Reader;

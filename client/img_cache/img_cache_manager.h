@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "platform/mfc/cstring.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/worker_pool.h"
 
 namespace DuiLib {

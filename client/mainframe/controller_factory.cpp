@@ -3,7 +3,7 @@
 #include <map>
 
 #include "client/mainframe/wnd_controller.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace {
 

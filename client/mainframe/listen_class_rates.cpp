@@ -1,5 +1,5 @@
 #include "client/mainframe/listen_class_rates.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 
 namespace {

@@ -14,7 +14,7 @@
 #include "client/core/thread_pool.h"
 #include "client/mainframe/wnd_controller.h"
 #include "client/img_cache/img_cache_manager.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 struct UserRow;
 

@@ -29,7 +29,7 @@
 #include "client/server/signed_request.h"
 #include "client/server/user_account.h"
 #include "client/ui/frame_makers.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/file.h"
 #include "platform/win/file_dialog.h"
 #include "platform/win/job_executor.h"

@@ -5,7 +5,7 @@
 #include "client/core/frame_util.h"
 #include "client/core/window_messages.h"
 #include "client/mainframe/wnd_controller.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace {
 

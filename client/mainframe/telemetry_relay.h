@@ -5,7 +5,7 @@
 // 60 s (platform clock) is dropped with a WARNING, so a lost end reply does not stop telemetry
 // until restart. Sends on the UI thread; the flag may be read from any thread.
 #include "client/db/log_tables.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/types.h"
 
 class TelemetryRelay {

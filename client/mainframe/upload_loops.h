@@ -7,7 +7,7 @@
 #include <atomic>
 
 #include "client/core/thread_worker.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 class UploadLoops {
  public:

@@ -11,7 +11,7 @@
 #include "client/mainframe/wnd_controller.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "platform/dui/progress.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 using namespace DuiLib;
 

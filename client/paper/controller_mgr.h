@@ -5,7 +5,7 @@
 #include <map>
 
 #include "platform/mfc/cstring.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/types.h"
 
 class CControllerMgr {

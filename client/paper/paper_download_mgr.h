@@ -12,7 +12,7 @@
 #include "client/paper/paper_listener.h"
 #include "client/paper/paper_v2_acquire.h"
 #include "client/paper/paper_v2_reader.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 // One acquisition: prepared on the UI thread, run (download and import) on a worker.
 class CPaperV2Performer {

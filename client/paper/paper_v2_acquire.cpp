@@ -12,7 +12,7 @@
 #include "client/paper/paper_util.h"
 #include "client/paper/paper_v2_util.h"
 #include "client/server/download_file.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/file.h"
 
 using namespace PaperV2;

@@ -9,7 +9,7 @@
 #include "platform/http/http_client.h"
 #include "client/server/net_check.h"
 #include "client/popups/sizing_border.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/clock.h"
 #include "platform/win/file.h"
 #include "platform/win/job_executor.h"

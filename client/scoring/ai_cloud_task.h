@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/mfc/cstring.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/window.h"
 
 class SimpleThreadPool;

@@ -28,7 +28,7 @@
 #include "client/server/ali_oss.h"
 #include "client/server/curl_ex.h"
 #include "client/server/signed_request.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/clock.h"
 #include "platform/win/file.h"
 #include "platform/win/job_executor.h"

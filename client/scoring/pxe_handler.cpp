@@ -20,7 +20,7 @@
 #include "client/db/resource_util.h"
 #include "client/db/user_util.h"
 #include "client/scoring/engine_util.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/vcs/vcs.h"
 #include "platform/win/clock.h"
 

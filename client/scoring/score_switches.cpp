@@ -1,5 +1,5 @@
 #include "client/scoring/score_switches.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 
 std::atomic<bool> StreamScoreOn{false};

@@ -20,7 +20,7 @@
 
 #include "audio/format/audio_format.h"
 #include "platform/mfc/cstring.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/winmm/mmsystem.h"
 
 class CWaveInRecorder {

@@ -21,7 +21,7 @@
 #include "client/server/tips_records.h"
 #include "client/server/vek_global_config.h"
 #include "client/server/wrongbook_util.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/window.h"
 
 namespace {

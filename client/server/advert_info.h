@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/mfc/cstring.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "client/core/vek_global.h"
 
 struct cJSON;

@@ -20,7 +20,7 @@
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
 #include "platform/http/http_client.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/file.h"
 #include "platform/win/window.h"
 

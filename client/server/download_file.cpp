@@ -11,7 +11,7 @@
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
 #include "client/server/upload_policy.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/file.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "client/db/resource_util.h"
 #include "client/server/curl_ex.h"
 #include "client/server/signed_request.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/clock.h"
 #include "vek_paths.h"
 

@@ -20,7 +20,7 @@
 #include "client/db/essay_table.h"
 #include "client/db/resource_tables.h"
 #include "client/db/user_util.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "client/server/signed_request.h"
 
 namespace {

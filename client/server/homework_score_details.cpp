@@ -1,5 +1,5 @@
 #include "client/server/homework_score_details.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 
 namespace {

@@ -19,7 +19,7 @@
 #include "client/db/resource_util.h"
 #include "client/db/tbl_opr.h"
 #include "client/server/homework_request.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace {
 

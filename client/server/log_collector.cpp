@@ -18,7 +18,7 @@
 #include "client/server/curl_ex.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/job_executor.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "client/server/signed_request.h"
 #include "client/server/srv_interface.h"
 #include "platform/http/http_client.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/clock.h"
 #include "platform/win/window.h"
 

@@ -14,7 +14,7 @@
 #include "client/db/ppt_page_table.h"
 #include "client/db/resource_tables.h"
 #include "client/db/tbl_opr.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace {
 

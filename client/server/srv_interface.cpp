@@ -20,7 +20,7 @@
 #include "client/server/net_check.h"
 #include "client/server/signed_request.h"
 #include "platform/crypt/protect.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/file.h"
 #include "platform/win/window.h"
 

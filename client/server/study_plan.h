@@ -26,7 +26,7 @@
 #include "client/core/message_window.h"
 #include "client/db/homework_context.h"
 #include "platform/mfc/cstring.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 // One plan, as the list request reads it.
 struct SPStruct {

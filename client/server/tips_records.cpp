@@ -19,7 +19,7 @@
 #include "client/core/vek_global.h"
 #include "client/server/download_file.h"
 #include "client/server/srv_interface.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace {
 

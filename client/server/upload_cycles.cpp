@@ -12,7 +12,7 @@
 #include "client/db/upload_tables.h"
 #include "client/db/user_util.h"
 #include "client/server/ali_oss.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/file.h"
 #include "platform/win/window.h"
 

@@ -8,7 +8,7 @@
 #include "client/core/md5.h"
 #include "client/core/service_hosts.h"
 #include "client/server/srv_interface.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/file.h"
 
 namespace {

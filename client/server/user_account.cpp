@@ -16,7 +16,7 @@
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
 #include "client/server/signed_request.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace {
 

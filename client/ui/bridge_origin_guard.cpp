@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace bridge_guard {
 namespace {

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "platform/cef/cef_app.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 class CCefBrowserUI;
 

@@ -11,7 +11,7 @@
 
 #include "platform/cef/cef_client.h"
 #include "platform/dui/dui.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 class COsrBrowserUI;
 

@@ -13,7 +13,7 @@
 #include "client/core/string_util.h"
 #include "client/db/homework_list.h"
 #include "platform/dui/dui.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 using namespace DuiLib;
 

@@ -3,7 +3,7 @@
 #include <map>
 
 #include "client/ui/common_control_ui.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 using namespace DuiLib;
 

@@ -3,7 +3,7 @@
 #include <map>
 
 #include "client/core/log.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace {
 vek::Mutex g_lock;

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "platform/cef/cef_app.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/window.h"
 
 // A task that runs one callable, once.

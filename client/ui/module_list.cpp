@@ -18,7 +18,7 @@
 #include "client/db/user_util.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "platform/dui/dui.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/window.h"
 
 using ModuleList::ModuleEntry;

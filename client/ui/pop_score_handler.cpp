@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/dui/dui.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/sync.h"
 
 using namespace DuiLib;

@@ -18,7 +18,7 @@
 #include "client/core/thread_worker.h"
 #include "client/practice/Word/word_data.h"
 #include "client/practice/Word/word_handler.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 class CNewNotebookHandler : public CTaskVirtualWin, public CWordBaseHandler {
  public:

@@ -14,7 +14,7 @@
 
 #include "engine/framework/codes.h"
 #include "engine/framework/trace.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace pexa {
 class pexactlr_i;

@@ -19,7 +19,7 @@
 #include "engine/framework/srconf.h"
 #include "engine/framework/trace.h"
 #include "engine/text/txtfe/front_api.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/file.h"
 
 namespace pxe {

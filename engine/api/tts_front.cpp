@@ -6,7 +6,7 @@
 
 #include "engine/framework/codes.h"
 #include "engine/framework/ret_code.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/file.h"
 
 namespace pxe {

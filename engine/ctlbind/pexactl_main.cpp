@@ -7,7 +7,7 @@
 #include "engine/lm/ngram.h"
 #include "engine/lm/ngram_train.h"
 #include "engine/text/paper/paper_driver.h"
-#include "platform/export.h"
+#include "platform/base/export.h"
 
 VEK_EXTERN_C scom::i_shdll_mod* shdll_get_mod(scom::i_shdll_mod* host, HMODULE handle) {
   pexa::set_instance_type<pexa::orvoinst>();  // the slots of the instance table hold evaluation instances

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 audio_buffer::audio_buffer() {
   dim_ = 400;

@@ -15,7 +15,7 @@
 #include <map>
 #include <string>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 template <class T>
 class data_buffer;

@@ -8,7 +8,7 @@
 
 #include "engine/framework/log.h"
 #include "engine/framework/ret_code.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/file.h"
 
 namespace {

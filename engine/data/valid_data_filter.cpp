@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/framework/ret_code.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "engine/framework/log.h"
 #include "engine/framework/ret_code.h"
 #include "engine/framework/text.h"
-#include "platform/mutex.h"
-#include "platform/thread_annotations.h"
+#include "platform/base/mutex.h"
+#include "platform/base/thread_annotations.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/framework/cipher.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace decrypt_integrality {
 

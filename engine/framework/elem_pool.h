@@ -20,7 +20,7 @@
 #include <new>
 #include <string>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 class elem_pool_base {
  public:

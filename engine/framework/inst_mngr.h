@@ -20,8 +20,8 @@
 
 #include "engine/framework/codes.h"
 #include "engine/framework/ret_code.h"
-#include "platform/mutex.h"
-#include "platform/thread_annotations.h"
+#include "platform/base/mutex.h"
+#include "platform/base/thread_annotations.h"
 
 namespace sp {
 

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "engine/framework/log_impl.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace scom {
 

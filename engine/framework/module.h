@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/mutex.h"
-#include "platform/thread_annotations.h"
+#include "platform/base/mutex.h"
+#include "platform/base/thread_annotations.h"
 #include "platform/win/types.h"
 
 namespace sp {

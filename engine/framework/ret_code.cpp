@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace scom {
 namespace {

@@ -7,7 +7,7 @@
 // semaphore half replaced. A wait takes the current semaphore under the lock and waits outside it.
 #include <string>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/types.h"
 
 namespace sp {

@@ -4,7 +4,7 @@
 #include <iconv.h>
 #include <strings.h>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 #include <cstdint>
 #include <cstdlib>

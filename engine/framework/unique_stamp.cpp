@@ -7,7 +7,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace scom {
 namespace {

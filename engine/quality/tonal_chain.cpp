@@ -12,7 +12,7 @@
 #include "engine/quality/tonal_api.h"
 #include "engine/quality/tonal_params.h"
 #include "engine/quality/tonal_pool.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace tonal {
 namespace {

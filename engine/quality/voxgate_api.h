@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "engine/quality/tonal_api.h"  // the pool descriptor (TonalPoolDesc)
-#include "platform/export.h"
+#include "platform/base/export.h"
 
 extern "C" {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "engine/res/res_object.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace sres::aux {
 

@@ -13,7 +13,7 @@
 
 #include "engine/res/res_cfg.h"
 #include "engine/resmanage/res_pack_if.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/worker_pool.h"
 
 class sr_res_pack_mngr;

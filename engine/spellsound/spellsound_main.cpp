@@ -1,6 +1,6 @@
 // The library's three exports, as the engine interface binds them by name.
 #include "engine/spellsound/spellsound.h"
-#include "platform/export.h"
+#include "platform/base/export.h"
 
 VEK_EXTERN_C int lts_init(const char* us_model, const char* uk_model) { return lts::init(us_model, uk_model); }
 

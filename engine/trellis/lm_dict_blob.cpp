@@ -6,7 +6,7 @@
 #include "engine/trellis/blob_io.h"
 #include "engine/trellis/lm_dict.h"
 #include "engine/trellis/res_codes.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace trellisres {
 

@@ -17,7 +17,7 @@
 #include <cstdint>
 
 #include "engine/trellis/trvd_types.h"
-#include "platform/export.h"
+#include "platform/base/export.h"
 
 enum : int {
   TRELLIS_OK = 0,

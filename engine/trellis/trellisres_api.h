@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "engine/trellis/trvd_types.h"
-#include "platform/export.h"
+#include "platform/base/export.h"
 
 struct ResInst;
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/cef/cef_values.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 class CefBrowser;
 class CefBrowserHost;

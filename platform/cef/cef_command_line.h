@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/cef/cef_types.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 class VEK_EXPORT CefCommandLine : public virtual CefBase {
  public:

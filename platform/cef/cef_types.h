@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/export.h"
+#include "platform/base/export.h"
 #include "platform/win/types.h"
 
 // ---- reference counting -------------------------------------------------------------------------

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/cef/cef_browser.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 class CefV8Value;
 class CefV8Handler;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/cef/cef_types.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 enum cef_value_type_t { VTYPE_INVALID = 0, VTYPE_NULL, VTYPE_BOOL, VTYPE_INT, VTYPE_DOUBLE, VTYPE_STRING };
 using CefValueType = cef_value_type_t;

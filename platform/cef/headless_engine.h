@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "platform/cef/engine.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace cef {
 

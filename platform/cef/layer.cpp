@@ -6,7 +6,7 @@
 #include "platform/cef/cef_policy.h"
 #include "platform/cef/engine.h"
 #include "platform/cef/headless_engine.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/display.h"
 #include "platform/win/window.h"
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/export.h"
+#include "platform/base/export.h"
 
 namespace tinyxml2 {
 class XMLDocument;

@@ -13,7 +13,7 @@
 // On a refusal the output is empty.
 #include <string>
 
-#include "platform/export.h"
+#include "platform/base/export.h"
 
 namespace secret {
 

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/file.h"
 
 

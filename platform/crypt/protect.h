@@ -18,7 +18,7 @@
 #include <string>
 
 #include "platform/crypt/base64.h"  // the text form is base64
-#include "platform/export.h"
+#include "platform/base/export.h"
 
 namespace secret {
 

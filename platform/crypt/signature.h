@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/export.h"
+#include "platform/base/export.h"
 
 namespace secret {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/file.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <ucontext.h>
 #include <unistd.h>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 #include <atomic>
 #include <cstring>

@@ -6,7 +6,7 @@
 #include "platform/dui/container.h"
 #include "platform/dui/controls.h"
 #include "platform/dui/zip_source.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/clock.h"
 #include "platform/win/display.h"
 #include "platform/win/geometry.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <map>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/file.h"
 
 namespace DuiLib {

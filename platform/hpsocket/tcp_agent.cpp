@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/hpsocket/hpsocket.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace {
 

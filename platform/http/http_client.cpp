@@ -7,7 +7,7 @@
 #include <mutex>
 #include <new>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/file.h"
 
 namespace {

@@ -33,7 +33,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/export.h"
+#include "platform/base/export.h"
 
 // One part of a multipart form: a text value, or (file) the file at the path `value` names.
 struct HttpFormPart {

@@ -3,7 +3,7 @@
 // sends there leaves the machine.
 #include <string_view>
 
-#include "platform/export.h"
+#include "platform/base/export.h"
 
 // True for an http or https address (any letter case) whose host is "localhost", an IPv4
 // address 127.x.x.x or "[::1]", with or without a port; false for anything else, an address with

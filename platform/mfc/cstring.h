@@ -28,7 +28,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "platform/export.h"
+#include "platform/base/export.h"
 
 using LPCTSTR = const char*;
 using LPTSTR = char*;

@@ -5,7 +5,7 @@
 // Every call goes to the installed backend. Without one the production backend answers: it has
 // no service behind it, so every call fails with kUnavailable (a session begin returns no id).
 // Tests install their own backend (tools/fakevcs).
-#include "platform/export.h"
+#include "platform/base/export.h"
 
 namespace vcs {
 

@@ -1,6 +1,6 @@
 #include "platform/win/clipboard.h"
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/display.h"
 
 namespace win {

@@ -8,7 +8,7 @@
 #include <new>
 #include <thread>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/process.h"
 #include "platform/win/window_internal.h"
 

@@ -1,4 +1,4 @@
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/cpuid.h"
 
 #if defined(__x86_64__) || defined(__i386__)

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/file.h"
 #include "platform/win/window.h"
 

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/window_internal.h"
 
 using namespace win::detail;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/export.h"
+#include "platform/base/export.h"
 #include "platform/win/types.h"
 
 // Flags of the dialog request (values as the system's).

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <map>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/display.h"
 #include "platform/win/window_internal.h"
 

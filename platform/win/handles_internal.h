@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/types.h"
 
 namespace win::detail {

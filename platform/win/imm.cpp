@@ -1,6 +1,6 @@
 #include "platform/win/imm.h"
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/window_internal.h"
 
 using namespace win::detail;

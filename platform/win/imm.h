@@ -2,7 +2,7 @@
 // Input-method contexts of windows: every window starts with the process's one input method;
 // associating no context with a window makes its keys plain characters (no composition), and
 // associating the kept context back restores it.
-#include "platform/export.h"
+#include "platform/base/export.h"
 #include "platform/win/types.h"
 
 struct HIMC__;

@@ -29,7 +29,7 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/clock.h"
 #include "platform/win/file.h"
 #include "platform/win/ipc_socket.h"

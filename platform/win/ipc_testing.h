@@ -1,7 +1,7 @@
 #pragma once
 // Test hooks of the window sockets, for the programs that test them.
 
-#include "platform/export.h"
+#include "platform/base/export.h"
 
 namespace win {
 // This process acknowledges a post from another process ms after queueing it (0: at once), so

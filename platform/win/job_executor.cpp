@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace win {
 

@@ -23,7 +23,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/export.h"
+#include "platform/base/export.h"
 #include "platform/win/worker_pool.h"
 
 namespace win {

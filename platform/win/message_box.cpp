@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/display.h"
 #include "platform/win/process.h"
 #include "platform/win/window.h"

@@ -17,7 +17,7 @@
 #include <map>
 #include <set>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/errmap.h"
 #include "platform/win/file.h"
 #include "platform/win/file_internal.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/codepage.h"
 #include "platform/win/file.h"
 #include "platform/win/file_internal.h"

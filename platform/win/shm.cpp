@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/errmap.h"
 #include "platform/win/file.h"
 #include "platform/win/handles_internal.h"

@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/errmap.h"
 #include "platform/win/file.h"
 #include "platform/win/handles_internal.h"

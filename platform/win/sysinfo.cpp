@@ -1,7 +1,7 @@
 // Computer facts from uname, /proc, /sys, getifaddrs and CPUID.
 #include "platform/win/sysinfo.h"
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/cpuid.h"
 
 #include <arpa/inet.h>

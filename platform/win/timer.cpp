@@ -4,7 +4,7 @@
 // (Windows would coalesce them into one; deterministic counts matter more to the suite).
 #include <algorithm>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/clock.h"
 #include "platform/win/window_internal.h"
 

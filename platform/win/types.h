@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/export.h"
+#include "platform/base/export.h"
 
 using BOOL = int;
 using BYTE = std::uint8_t;

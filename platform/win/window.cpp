@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/ipc.h"
 #include "platform/win/window_internal.h"
 

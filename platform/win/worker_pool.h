@@ -34,8 +34,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/export.h"
-#include "platform/mutex.h"
+#include "platform/base/export.h"
+#include "platform/base/mutex.h"
 
 namespace win {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "audio/format/wav_file.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/file.h"
 #include "platform/winmm/backend.h"
 

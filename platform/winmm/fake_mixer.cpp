@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/winmm/backend.h"
 
 namespace winmm {

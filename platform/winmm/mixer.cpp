@@ -3,7 +3,7 @@
 #include <map>
 #include <memory>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/winmm/backend.h"
 #include "platform/winmm/mmsystem.h"
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <thread>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/winmm/backend.h"
 #include "platform/winmm/mmsystem.h"
 

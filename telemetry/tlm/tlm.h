@@ -5,7 +5,7 @@
 // may be called from any thread (one lock for the state).
 #include <cstdint>
 
-#include "platform/export.h"
+#include "platform/base/export.h"
 
 extern "C" {
 

@@ -16,7 +16,7 @@
 
 #include "platform/http/http_client.h"
 #include "platform/http/loopback_url.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/file.h"
 
 namespace tlm {

@@ -27,7 +27,7 @@
 #include "tests/platform/win/testutil/scratch.h"
 #include "platform/win/window.h"
 #include "tests/platform/crypt/testutil/ed25519_signer.h"
-#include "tests/platform/win/gtk/testutil/xvfb.h"
+#include "tests/platform/gtk/testutil/xvfb.h"
 #include "updater/app/process.h"
 #include "updater/handler/update_handler.h"
 #include "tests/updater/testutil/fake_update.h"
@@ -316,7 +316,7 @@ TEST_F(VekUpdateRoadTest, StagedProgramInstallsInAProcessSpaceOfItsOwn) {
     if (desktop->Display().empty()) desktop.reset();
   }
   if (desktop) {
-    lsan.emplace("LSAN_OPTIONS", "suppressions=" VEK_SOURCE_DIR "/platform/win/gtk/lsan.supp");
+    lsan.emplace("LSAN_OPTIONS", "suppressions=" VEK_SOURCE_DIR "/platform/gtk/lsan.supp");
   } else {
     choice.reset();
     choice.emplace("VEK_DISPLAY", "headless");

@@ -23,7 +23,7 @@
 
 #include "engine/control/ifaces/pcd_if.h"
 #include "engine/framework/module.h"
-#include "platform/export.h"
+#include "platform/base/export.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/export.h"
+#include "platform/base/export.h"
 #include "tools/fakelog/fake_call_log.h"
 
 VEK_EXTERN_C int lts_init(const char* us_model, const char* uk_model) {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/control/module/module_mngr_base.h"
-#include "platform/export.h"
+#include "platform/base/export.h"
 #include "tools/fake_textproc/paper_script.h"
 #include "tools/fakelog/fake_call_log.h"
 

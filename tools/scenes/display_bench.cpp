@@ -21,8 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/platform/win/gtk/testutil/processes.h"
-#include "tests/platform/win/gtk/testutil/xvfb.h"
+#include "tests/platform/gtk/testutil/processes.h"
+#include "tests/platform/gtk/testutil/xvfb.h"
 
 extern char** environ;
 

@@ -34,7 +34,7 @@
 #include "platform/dui/dui.h"
 #include "platform/win/display.h"
 #include "platform/win/file.h"
-#include "platform/win/gtk/gtk_display.h"
+#include "platform/gtk/gtk_display.h"
 #include "tools/scenes/advert_scenes.h"
 #include "tools/scenes/ccpaper_scenes.h"
 #include "tools/scenes/dialog_scenes.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace vekupdate {
 

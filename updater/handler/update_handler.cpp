@@ -15,7 +15,7 @@
 
 #include "platform/http/http_client.h"
 #include "platform/crypt/signature.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/file.h"
 #include "platform/win/process.h"
 #include "platform/win/registry.h"

@@ -1,4 +1,4 @@
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "updater/infra/logging.h"
 
 #include <unistd.h>

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "client/core/simple_thread_pool.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace vekupdate {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <thread>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/window.h"
 
 namespace vekupdate {

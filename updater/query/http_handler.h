@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/http/http_client.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace vekupdate {
 

@@ -3,7 +3,7 @@
 #include <cJSON.h>
 
 #include "client/core/service_hosts.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "updater/infra/digests.h"
 #include "updater/infra/text.h"
 

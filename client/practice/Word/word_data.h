@@ -20,7 +20,7 @@
 #include "client/server/score_records.h"
 #include "client/server/signed_request.h"
 #include "platform/mfc/cstring.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 struct cJSON;
 

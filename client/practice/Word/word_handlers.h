@@ -15,7 +15,7 @@
 
 #include "client/db/word_struct_table.h"
 #include "client/practice/Word/word_handler.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/window.h"
 
 namespace DuiLib {

@@ -15,7 +15,7 @@
 #include "client/practice/Word/word_prac_handler.h"
 #include "client/score_sync/score_utils.h"
 #include "platform/dui/dui.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/clock.h"
 
 using namespace DuiLib;

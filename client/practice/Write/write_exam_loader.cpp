@@ -21,7 +21,7 @@
 #include "client/practice/Write/write_util.h"
 #include "client/server/essay_req.h"
 #include "client/server/read_write_req.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/window.h"
 
 namespace {

@@ -1,5 +1,5 @@
 #include "client/practice/Write/write_shared_data.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 
 namespace {

@@ -21,7 +21,7 @@
 #include "client/core/dub_data.h"
 #include "client/scoring/task_resource.h"
 #include "platform/mfc/cstring.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/types.h"
 
 class CMicRecorder;

@@ -21,7 +21,7 @@
 #include "client/server/homework_struct.h"
 #include "client/score_sync/score_utils.h"
 #include "client/server/signed_request.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace {
 

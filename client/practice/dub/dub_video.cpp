@@ -32,7 +32,7 @@
 #include "client/server/ali_oss.h"
 #include "client/server/download_file.h"
 #include "client/score_sync/score_utils.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/clock.h"
 #include "platform/win/file.h"
 #include "platform/win/process.h"

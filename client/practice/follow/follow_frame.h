@@ -16,7 +16,7 @@
 #include "client/core/main_wnd_records.h"
 #include "client/db/resource_tables.h"
 #include "client/practice/follow/follow_practise_handler.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 class CFollowBaseHandler;
 class CMediaPlayer;

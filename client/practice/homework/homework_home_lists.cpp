@@ -23,7 +23,7 @@
 #include "client/score_sync/score_utils.h"
 #include "client/ui/cef_browser_ui.h"
 #include "client/ui/dialog_builder_callback.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/clock.h"
 
 using namespace DuiLib;

@@ -13,7 +13,7 @@
 #include "client/db/user_util.h"
 #include "client/practice/homework/homework_jobs.h"
 #include "client/score_sync/score_utils.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "client/server/tips_records.h"
 
 namespace {

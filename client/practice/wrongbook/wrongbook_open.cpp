@@ -24,7 +24,7 @@
 #include "client/practice/wrongbook/wrongbook_wnd_controller.h"
 #include "client/server/read_write_req.h"
 #include "client/score_sync/score_utils.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/job_executor.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "client/ui/common_control_ui.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/paging_layout_ui.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/job_executor.h"
 
 using namespace DuiLib;

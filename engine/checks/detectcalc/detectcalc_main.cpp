@@ -1,7 +1,7 @@
 // The error-detection module library (libdetectcalc.so, module "detectcalc"): publishes its
 // module manager as "module_mngr".
 #include "engine/checks/detectcalc/detected_computing.h"
-#include "platform/export.h"
+#include "platform/base/export.h"
 
 namespace {
 struct module_of_detectcalc {

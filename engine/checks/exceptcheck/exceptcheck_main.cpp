@@ -1,7 +1,7 @@
 // The exception-checking module library (libexceptcheck.so, module "exceptcheck"): publishes its
 // module manager as "module_mngr".
 #include "engine/checks/exceptcheck/exception_checking.h"
-#include "platform/export.h"
+#include "platform/base/export.h"
 
 namespace {
 struct module_of_exceptcheck {

@@ -1,7 +1,7 @@
 // The empty module library (libempty.so, module "empty"): publishes its module manager as
 // "module_mngr".
 #include "engine/control/empty/empty.h"
-#include "platform/export.h"
+#include "platform/base/export.h"
 
 namespace {
 struct module_of_empty {

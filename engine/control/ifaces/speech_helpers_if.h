@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/types.h"
 
 namespace pexa {

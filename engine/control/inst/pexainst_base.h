@@ -25,7 +25,7 @@
 #include "engine/data/audio_buffer.h"
 #include "engine/data/valid_data_filter.h"
 #include "engine/framework/cfgunit.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace usm {
 struct user_model_t;

@@ -2,7 +2,7 @@
 
 #include "engine/control/inst/pexainst_base_impl.h"
 #include "engine/framework/log.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace pexa {
 

@@ -7,7 +7,7 @@
 #include "engine/control/params/cfg_mngr.h"
 #include "engine/framework/getters.h"
 #include "engine/framework/ret_code.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace pexa::inst_impl {
 

@@ -12,7 +12,7 @@
 #include "engine/control/module/module_library.h"
 #include "engine/control/module/kept_instances.h"
 #include "engine/framework/module.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace pexa {
 

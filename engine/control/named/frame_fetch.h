@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "engine/data/data_buffer.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 // Makes frame n the reader's current frame and returns the reader; the current frame is null when
 // frame n is not held. Without consume mode frame n starts n steps after the buffer's read

@@ -12,7 +12,7 @@
 #include "engine/framework/getters.h"
 #include "engine/framework/log.h"
 #include "engine/resmanage/res_pack_if.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace pexa {
 

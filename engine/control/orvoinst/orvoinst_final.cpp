@@ -12,7 +12,7 @@
 #include "engine/control/params/cfg_mngr.h"
 #include "engine/framework/log.h"
 #include "engine/framework/text.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace pexa {
 

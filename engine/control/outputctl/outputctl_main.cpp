@@ -1,7 +1,7 @@
 // The output-control module library (liboutputctl.so, module "outputctl"): publishes its module
 // manager as "module_mngr".
 #include "engine/control/outputctl/outputctl.h"
-#include "platform/export.h"
+#include "platform/base/export.h"
 
 namespace {
 struct module_of_outputctl {

@@ -13,7 +13,7 @@
 #include "engine/control/ifaces/pcd_if.h"
 #include "engine/control/pexactl/pexactlr_i.h"
 #include "engine/framework/module.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace sres {
 class pw_res_i;

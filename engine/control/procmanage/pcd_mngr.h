@@ -9,7 +9,7 @@
 #include <map>
 
 #include "engine/control/ifaces/pcd_if.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace pcd {
 

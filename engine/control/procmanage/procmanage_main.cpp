@@ -5,7 +5,7 @@
 
 #include "engine/control/module/module_library.h"
 #include "engine/control/procmanage/pcd_mngr.h"
-#include "platform/export.h"
+#include "platform/base/export.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "engine/framework/sem_event.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/types.h"
 
 namespace pexa {

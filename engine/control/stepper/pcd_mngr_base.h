@@ -6,7 +6,7 @@
 
 #include "engine/control/ifaces/pcd_if.h"
 #include "engine/control/module/kept_instances.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace pcd {
 

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "engine/control/ifaces/pcd_if.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace pcd {
 

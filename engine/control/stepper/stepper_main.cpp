@@ -2,7 +2,7 @@
 // after its host and publishes its foundry of procedures and of the procedure maker.
 #include "engine/control/module/module_library.h"
 #include "engine/control/stepper/stepper_foundry.h"
-#include "platform/export.h"
+#include "platform/base/export.h"
 
 namespace {
 struct module_of_stepper {

@@ -7,7 +7,7 @@
 #include <map>
 
 #include "engine/data/heap/data_mngr_if.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace datatrees {
 

@@ -2,7 +2,7 @@
 // after its host and publishes its interface foundry as "shmod_if_foundry".
 #include "engine/data/datatrees/datatrees_foundry.h"
 #include "engine/framework/module.h"
-#include "platform/export.h"
+#include "platform/base/export.h"
 
 namespace {
 struct module_of_data_mngr {

@@ -13,7 +13,7 @@
 
 #include <xercesc/util/XercesDefs.hpp>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 XERCES_CPP_NAMESPACE_BEGIN
 class DOMDocument;

@@ -7,7 +7,7 @@
 #include "engine/framework/log.h"
 #include "engine/res/res_object.h"
 #include "engine/resmanage/res_pack_if.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "engine/framework/ret_code.h"
 #include "engine/framework/unique_stamp.h"
 #include "engine/res/models/matrix_res.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace data_format {
 

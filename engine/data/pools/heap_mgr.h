@@ -27,7 +27,7 @@
 #include "engine/data/datatrees/data_mgr_impl.h"
 #include "engine/framework/elem_pool.h"
 #include "engine/framework/ret_code.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 XERCES_CPP_NAMESPACE_BEGIN
 class DOMElement;

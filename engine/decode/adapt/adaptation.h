@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "engine/framework/if_base.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace sres {
 class hmm_res;

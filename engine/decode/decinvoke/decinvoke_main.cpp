@@ -2,7 +2,7 @@
 // as "module_mngr". It leaves the C locale alone: the host owns it.
 #include "engine/decode/decinvoke/decoder_invoking.h"
 #include "engine/decode/submods/fa_install.h"
-#include "platform/export.h"
+#include "platform/base/export.h"
 
 namespace {
 struct module_of_decinvoke {

@@ -6,7 +6,7 @@
 
 #include "engine/data/data_buffer.h"
 #include "engine/res/acoustic/hmm_set.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 int frame_source::column_of(const sres::hmm_state* state) const {
   if (!state_map) return state->id;

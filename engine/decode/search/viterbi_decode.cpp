@@ -16,7 +16,7 @@
 #include "engine/framework/ret_code.h"
 #include "engine/res/acoustic/hmm_res_i.h"
 #include "engine/res/acoustic/hmm_set.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace {
 constexpr float LZ = k_search_log_zero;

@@ -7,7 +7,7 @@
 #include "engine/data/audio_buffer.h"
 #include "engine/data/datatrees/eva_data_mgr_i.h"
 #include "engine/decode/submods/fa_decoder_base.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace decinvoke {
 

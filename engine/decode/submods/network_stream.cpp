@@ -6,7 +6,7 @@
 #include "engine/data/audio_buffer.h"
 #include "engine/decode/submods/item_samples.h"
 #include "engine/framework/log.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace decinvoke {
 

@@ -19,7 +19,7 @@
 #include "engine/framework/log.h"
 #include "engine/framework/ret_code.h"
 #include "engine/framework/trace.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace decinvoke {
 namespace {

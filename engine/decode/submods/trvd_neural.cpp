@@ -13,7 +13,7 @@
 #include "engine/decode/submods/fa_decoder_base.h"
 #include "engine/decode/submods/network_stream.h"
 #include "engine/res/trvd_res_if.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace decinvoke {
 

@@ -33,7 +33,7 @@
 #include "engine/framework/trace.h"
 #include "engine/res/acoustic/hmm_res_i.h"
 #include "engine/res/trvd_res_if.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/file.h"
 
 namespace decinvoke {

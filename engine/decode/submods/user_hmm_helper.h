@@ -13,7 +13,7 @@
 #include <string>
 
 #include "engine/control/ifaces/user_hmm_if.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace sres {
 class SRes_Resource;

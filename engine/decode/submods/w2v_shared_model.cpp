@@ -12,7 +12,7 @@
 #include "engine/nn/w2v/model_source.h"
 #include "engine/nn/w2v/pass_memo.h"
 #include "engine/nn/w2v/sha256_stream.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/worker_pool.h"
 
 namespace decinvoke {

@@ -1,7 +1,7 @@
 // The feature-extraction module library (libfeatextract.so, module "featextract"): publishes its
 // module manager as "module_mngr". It leaves the C locale alone: the host owns it.
 #include "engine/features/featextract/feature_extracting.h"
-#include "platform/export.h"
+#include "platform/base/export.h"
 
 namespace {
 struct module_of_featextract {

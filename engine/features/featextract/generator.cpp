@@ -9,7 +9,7 @@
 #include "engine/framework/log.h"
 #include "engine/framework/ret_code.h"
 #include "engine/framework/text.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace eftr {
 

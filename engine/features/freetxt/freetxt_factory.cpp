@@ -24,7 +24,7 @@
 #include "engine/framework/ret_code.h"
 #include "engine/res/lexical/list_res.h"
 #include "engine/text/textproc/seri_arrays.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace eftr {
 

@@ -6,7 +6,7 @@
 
 #include "engine/framework/log.h"
 #include "engine/nn/sbert/sbert_model_note.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace eftr {
 

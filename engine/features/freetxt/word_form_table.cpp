@@ -5,7 +5,7 @@
 #include "engine/features/freetxt/filters.h"
 #include "engine/res/lexical/dict_res.h"
 #include "engine/res/trvd_res_if.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace eftr {
 

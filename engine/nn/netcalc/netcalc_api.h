@@ -17,7 +17,7 @@
 // give the same values.
 #include <cstdint>
 
-#include "platform/export.h"
+#include "platform/base/export.h"
 
 // A network resource (owned by the host between MLPResourceAdd and MLPResourceDelete).
 struct MLPResource;

@@ -11,7 +11,7 @@
 #include "engine/nn/outside/float_window.h"
 #include "engine/nn/outside/outside_api.h"
 #include "engine/res/models/network_record.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/worker_pool.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "engine/nn/outside/blob_network.h"
 #include "engine/nn/outside/outside_api.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace {
 

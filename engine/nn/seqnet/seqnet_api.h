@@ -10,7 +10,7 @@
 // caller's buffer is too small (or memory ran out), 17016 not supported.
 #include <cstdint>
 
-#include "platform/export.h"
+#include "platform/base/export.h"
 
 struct SeqnetHandleRec;
 using SeqnetHandle = SeqnetHandleRec*;

@@ -13,7 +13,7 @@
 
 #include "engine/nn/seqnet/cfg_mlp.h"
 #include "engine/nn/seqnet/seqnet_api.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace seqnet {
 

@@ -12,7 +12,7 @@
 
 #include <sys/stat.h>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/file.h"
 #include "engine/framework/log.h"
 #include "engine/framework/srconf.h"

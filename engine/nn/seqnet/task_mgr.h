@@ -20,7 +20,7 @@
 
 #include "engine/nn/seqnet/kernels/kernels.h"
 #include "engine/nn/seqnet/task_control.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/worker_pool.h"
 
 namespace seqnet {

@@ -20,7 +20,7 @@
 
 #include "audio/format/audio_format.h"
 #include "engine/nn/w2v/w2v_model.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace w2v {
 

@@ -18,7 +18,7 @@
 #include "engine/nn/w2v/w2v_model.h"
 #include "engine/nn/w2v/w2v_quant.h"
 #include "engine/nn/w2v/w2v_weights.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace w2v {
 

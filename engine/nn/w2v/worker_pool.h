@@ -15,7 +15,7 @@
 #include <exception>
 #include <functional>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/worker_pool.h"
 
 namespace w2v {

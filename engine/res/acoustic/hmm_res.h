@@ -21,7 +21,7 @@
 
 #include "engine/res/acoustic/hmm_res_head.h"
 #include "engine/res/acoustic/hmm_res_i.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace sres {
 

@@ -11,7 +11,7 @@
 #include "engine/framework/ret_code.h"
 #include "engine/res/acoustic/hmm_image.h"
 #include "engine/res/acoustic/hmm_res.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace sres {
 

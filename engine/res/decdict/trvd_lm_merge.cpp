@@ -6,7 +6,7 @@
 
 #include "engine/framework/log.h"
 #include "engine/res/decdict/trvd_lm_res.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace sres {
 

@@ -12,7 +12,7 @@
 #include "engine/res/decdict/decdictres_lib.h"
 #include "engine/res/res_object.h"
 #include "engine/res/trvd_res_if.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace sres {
 

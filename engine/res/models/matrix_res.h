@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "engine/res/res_object.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace sres {
 

@@ -1,7 +1,7 @@
 // The score-computation module library (libscorecalc.so, module "scorecalc"): publishes its
 // module manager as "module_mngr". It leaves the C locale alone: the host owns it.
 #include "engine/scoring/scorecalc/scoring_computing.h"
-#include "platform/export.h"
+#include "platform/base/export.h"
 
 namespace {
 struct module_of_scorecalc {

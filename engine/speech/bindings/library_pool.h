@@ -5,7 +5,7 @@
 // object's lock, so instances of several threads may come and go.
 
 #include "engine/quality/tonal_api.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace sp {
 

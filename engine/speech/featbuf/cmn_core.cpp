@@ -4,7 +4,7 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace cmn_ns {
 

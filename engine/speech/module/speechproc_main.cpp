@@ -1,7 +1,7 @@
 // The speech-processing module library (libspeechproc.so, module "speechproc"): publishes its
 // module manager as "module_mngr". It leaves the C locale alone: the host owns it.
 #include "engine/speech/module/speech_processing.h"
-#include "platform/export.h"
+#include "platform/base/export.h"
 
 namespace {
 struct module_of_speechproc {

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "engine/data/pools/heap_mgr.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace speechproc {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace speechproc {
 

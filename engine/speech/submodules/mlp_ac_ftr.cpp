@@ -22,7 +22,7 @@
 #include "engine/speech/submodules/step_timing.h"
 #include "engine/speech/submodules/submod_data.h"
 #include "engine/speech/submodules/tree_routines.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace speechproc {
 

@@ -5,7 +5,7 @@
 #include "engine/speech/module/cfghelper_speechproc.h"
 #include "engine/speech/submodules/submod_data.h"
 #include "engine/speech/submodules/tree_routines.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace speechproc {
 

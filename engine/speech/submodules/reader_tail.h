@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/data/data_buffer.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace speechproc {
 

@@ -18,7 +18,7 @@
 #include "engine/text/paper/binary_paper.h"
 #include "engine/text/paper/paper_guards.h"
 #include "engine/text/textproc/seri_arrays.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "platform/address_sanitizer.h"
+#include "platform/base/address_sanitizer.h"
 #if defined(VEK_ADDRESS_SANITIZED)
 #include <sanitizer/lsan_interface.h>
 #endif

@@ -11,7 +11,7 @@
 #include <map>
 #include <string>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/worker_pool.h"
 
 namespace seqnet {

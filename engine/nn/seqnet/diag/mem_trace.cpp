@@ -9,7 +9,7 @@
 
 #include "engine/framework/log.h"
 #include "engine/nn/seqnet/seqnet_log.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace seqnet {
 

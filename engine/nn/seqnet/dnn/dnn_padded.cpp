@@ -5,7 +5,7 @@
 
 #include "engine/nn/seqnet/padded_store.h"
 #include "engine/nn/seqnet/seqnet_api.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace seqnet {
 

@@ -9,7 +9,7 @@
 #include "engine/nn/seqnet/rnn/fixpoint.h"
 #include "engine/nn/seqnet/rnn/mlp_decode_rnn_inst.h"
 #include "engine/nn/seqnet/rnn/rnn_stream_state.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace seqnet {
 

@@ -17,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace seqnet {
 

@@ -5,7 +5,7 @@
 
 #include "engine/nn/seqnet/rnn/rnn_stream_state.h"
 #include "engine/nn/seqnet/seqnet_handle.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace seqnet {
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "engine/nn/seqnet/ubrnn/ubrnn_exponents.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace seqnet::ubrnn {
 

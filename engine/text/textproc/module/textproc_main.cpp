@@ -1,7 +1,7 @@
 // The text-processing module library (libtextproc.so, module "textproc"): publishes its module
 // manager as "module_mngr".
 #include "engine/text/textproc/module/text_proc.h"
-#include "platform/export.h"
+#include "platform/base/export.h"
 
 namespace {
 struct module_of_textproc {

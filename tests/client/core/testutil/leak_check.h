@@ -3,7 +3,7 @@
 // (the test build's sanitizers; false without them). A case whose code must free what it made on
 // a failure path checks that none appeared, instead of leaving the finding to the report at the
 // end of the program, which names no case. The sanitizer prints what it found.
-#include "platform/address_sanitizer.h"
+#include "platform/base/address_sanitizer.h"
 
 #if defined(VEK_ADDRESS_SANITIZED)
 #include <sanitizer/lsan_interface.h>

@@ -35,8 +35,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/platform/win/gtk/testutil/window_manager.h"
-#include "tests/platform/win/gtk/testutil/xvfb.h"
+#include "tests/platform/gtk/testutil/window_manager.h"
+#include "tests/platform/gtk/testutil/xvfb.h"
 #include "tests/platform/win/testutil/scratch.h"
 #include "platform/win/window.h"
 #include "tools/fakeservice/demo_engine.h"

@@ -7,7 +7,7 @@
 #include "engine/framework/path.h"
 #include "engine/framework/srconf.h"
 #include "engine/framework/ret_code.h"
-#include "platform/export.h"
+#include "platform/base/export.h"
 
 // The controller-like service one library provides and another uses.
 class test_ctl_i {

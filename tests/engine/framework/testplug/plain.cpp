@@ -1,4 +1,4 @@
 // A library without a module object of its own.
-#include "platform/export.h"
+#include "platform/base/export.h"
 
 VEK_EXTERN_C int plain_answer() { return 42; }

@@ -1,5 +1,5 @@
 // A small library that the module-loading tests load by its system name ("VekTestMod.dll").
-#include "platform/export.h"
+#include "platform/base/export.h"
 
 VEK_EXTERN_C int VekTestModAnswer() { return 42; }
 

@@ -2,7 +2,7 @@
 // the process's user HMM helper as its own copy of the sub-modules' code finds it.
 #include "engine/decode/submods/user_hmm_helper.h"
 #include "engine/framework/module.h"
-#include "platform/export.h"
+#include "platform/base/export.h"
 
 namespace {
 struct module_of_probe {};

@@ -1,6 +1,6 @@
 // Tests only: a decoder library with ten of the eleven procedures (no TrellisProcessBackWard).
 #include "engine/trellis/trvd_types.h"
-#include "platform/export.h"
+#include "platform/base/export.h"
 
 extern "C" {
 VEK_EXPORT int TrellisInitialize(trvd_inst*) { return 0; }

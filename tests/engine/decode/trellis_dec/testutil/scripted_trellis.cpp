@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "engine/trellis/trvd_types.h"
-#include "platform/export.h"
+#include "platform/base/export.h"
 
 namespace {
 int g_mid_code = 0;   // answer to a frame that is not the last

@@ -1,5 +1,5 @@
 // The GTK display: top-level windows, what they show, child widgets and the UI thread's loop.
-#include "platform/win/gtk/gtk_display.h"
+#include "platform/gtk/gtk_display.h"
 
 #include <unistd.h>
 

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "platform/cef/engine.h"
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 
 namespace cef {
 

@@ -1,5 +1,5 @@
 #pragma once
-// The annotated locks of the suite's shared state (platform/thread_annotations.h): a mutex the
+// The annotated locks of the suite's shared state (platform/base/thread_annotations.h): a mutex the
 // thread-safety analysis knows, its scoped holder, and the condition variable that waits on the
 // holder; a recursive mutex for the state whose owner re-enters it on its own thread; a
 // readers-writer lock. Header only; the same cost as the standard library's locks they wrap.
@@ -9,7 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "platform/thread_annotations.h"
+#include "platform/base/thread_annotations.h"
 
 namespace vek {
 

@@ -6,11 +6,11 @@
 
 
 #include "tests/platform/cef/testutil/cef_fixture.h"
-#include "platform/cef/webkit/webkit_engine.h"
+#include "platform/webkit/webkit_engine.h"
 #include "tests/platform/dui/testutil/kit.h"
-#include "tests/platform/win/gtk/testutil/desktop.h"
-#include "tests/platform/win/gtk/testutil/desktop_environment.h"
-#include "tests/platform/win/gtk/testutil/processes.h"
+#include "tests/platform/gtk/testutil/desktop.h"
+#include "tests/platform/gtk/testutil/desktop_environment.h"
+#include "tests/platform/gtk/testutil/processes.h"
 #include "tests/platform/win/testutil/scratch.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include "tests/platform/dui/testutil/kit.h"
 #include "tests/platform/win/testutil/fn_window.h"
 #include "platform/win/clipboard.h"
-#include "platform/win/gtk/gtk_display.h"
-#include "tests/platform/win/gtk/testutil/desktop.h"
-#include "tests/platform/win/gtk/testutil/desktop_environment.h"
+#include "platform/gtk/gtk_display.h"
+#include "tests/platform/gtk/testutil/desktop.h"
+#include "tests/platform/gtk/testutil/desktop_environment.h"
 #include "platform/win/imm.h"
 
 using namespace DuiLib;

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/win/gtk/gtk_display.h"
+#include "platform/gtk/gtk_display.h"
 #include "platform/win/imm.h"
 
 namespace vekgtk {

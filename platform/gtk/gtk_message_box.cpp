@@ -2,7 +2,7 @@
 // buttons of the box's type, and the UI thread's runner for work handed over by other threads.
 #include <algorithm>
 
-#include "platform/win/gtk/gtk_display.h"
+#include "platform/gtk/gtk_display.h"
 
 namespace vekgtk {
 

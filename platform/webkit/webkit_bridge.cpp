@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/cef/webkit/webkit_internal.h"
-#include "platform/mutex.h"
+#include "platform/webkit/webkit_internal.h"
+#include "platform/base/mutex.h"
 
 namespace cef {
 

@@ -2,8 +2,8 @@
 // decisions, pop-ups, a terminated web process, context menus, keys and bridge calls.
 #include <gio/gio.h>
 
-#include "platform/cef/webkit/webkit_internal.h"
-#include "platform/win/gtk/gtk_display.h"
+#include "platform/webkit/webkit_internal.h"
+#include "platform/gtk/gtk_display.h"
 
 namespace cef {
 

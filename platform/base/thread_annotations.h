@@ -5,7 +5,7 @@
 // The test build compiles with clang, every file with -Wthread-safety -Werror=thread-safety (CTest
 // thread_safety_flags_test holds that); under g++ they are empty.
 // The standard library's locks carry none: annotated code locks with vek::Mutex and
-// vek::MutexLock (platform/mutex.h).
+// vek::MutexLock (platform/base/mutex.h).
 #if defined(__clang__)
 #define VEK_THREAD_ANNOTATION(x) __attribute__((x))
 #else

@@ -1,6 +1,6 @@
 #pragma once
 // Internal to the WebKit engine: one open browser's record (UI thread) and the signal handlers.
-#include "platform/cef/webkit/webkit_engine.h"
+#include "platform/webkit/webkit_engine.h"
 
 namespace cef {
 

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "platform/win/display.h"
-#include "platform/win/gtk/gtk_display.h"
-#include "tests/platform/win/gtk/testutil/xvfb.h"
+#include "platform/gtk/gtk_display.h"
+#include "tests/platform/gtk/testutil/xvfb.h"
 
 namespace testutil {
 

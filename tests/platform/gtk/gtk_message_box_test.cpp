@@ -11,10 +11,10 @@
 
 #include "platform/dui/kit_query.h"
 #include "tests/platform/dui/testutil/kit.h"
-#include "platform/win/gtk/gtk_display.h"
-#include "tests/platform/win/gtk/testutil/desktop.h"
-#include "tests/platform/win/gtk/testutil/desktop_environment.h"
-#include "tests/platform/win/gtk/testutil/window_manager.h"
+#include "platform/gtk/gtk_display.h"
+#include "tests/platform/gtk/testutil/desktop.h"
+#include "tests/platform/gtk/testutil/desktop_environment.h"
+#include "tests/platform/gtk/testutil/window_manager.h"
 #include "tests/platform/win/testutil/fn_window.h"
 
 namespace {

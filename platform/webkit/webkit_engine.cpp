@@ -1,5 +1,5 @@
 // The WebKit engine: its place on the UI thread, browsers and their windows, requests.
-#include "platform/cef/webkit/webkit_internal.h"
+#include "platform/webkit/webkit_internal.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -9,9 +9,9 @@
 #include <chrono>
 #include <future>
 
-#include "platform/mutex.h"
+#include "platform/base/mutex.h"
 #include "platform/win/display.h"
-#include "platform/win/gtk/gtk_display.h"
+#include "platform/gtk/gtk_display.h"
 
 extern char** environ;
 
