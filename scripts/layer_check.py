@@ -86,9 +86,7 @@ TEST_TREES = ("tests", "tools", "fuzz")
 TEST_CODE_DEBT = ()
 # The entries of LAYERS that still lie inside another entry's folder or name files by pattern,
 # until each becomes a folder of its own beside the others. The list only shrinks.
-NESTED_DEBT = ("platform/win", "platform/mfc", "platform/crypt", "platform/http", "platform/cmarkup",
-               "platform/dbghelp", "platform/hpsocket", "platform/vcs", "platform/winmm", "platform/dui",
-               "platform/cef", "platform/gtk", "platform/webkit")
+NESTED_DEBT = ()
 NESTED_WHAT = "the folder tree does not show its layer: each layer is a folder of its own beside the others"
 TEST_CODE_WHAT = ("test code in a product folder: a folder's tests, benches and test helpers live in the "
                   "test tree")
