@@ -25,14 +25,10 @@ layer. TARGET_GRAPH is the build's list of targets (cmake/target_graph.cmake). T
     error too, so the list only shrinks; and a product file that detaches a thread (a standard
     thread's ".detach()" in a file that holds one, pthread_detach), listed or not;
   - test code (a test, a bench, a test helper: the test paths below) in a product folder, outside
-    the test tree (tests/, which mirrors the product folders), tools/ and fuzz/, unless
-    TEST_CODE_DEBT lists the folder; a listed folder that holds none any more is an error too, so
-    the list only shrinks;
+    the test tree (tests/, which mirrors the product folders), tools/ and fuzz/;
   - a line of LAYERS that names nothing of the tree;
   - an entry of LAYERS inside the folder of another entry, or a file pattern (the folder tree
-    does not show the layer's place), unless NESTED_DEBT lists it; a listed entry that is a
-    folder beside the others, or that LAYERS no longer names, is an error too, so the list only
-    shrinks;
+    does not show the layer's place);
   - a member of a class (a constructor and a destructor too) defined in a product file of
     another library (target) than the one its class is declared in (the library of the header's own source file, or of the sources of the
     header's folder), except where MEMBER_DEBT lists the class and that library; a debt entry
@@ -80,13 +76,6 @@ TEST_FILE = re.compile(r"_(test|bench|fuzz)\.(c|cc|cpp)$")
 # The top folders of test code: the test tree (tests/<folder> holds the tests, benches and test
 # helpers of the product folder <folder>), the fakes and tools the tests use, the fuzz targets.
 TEST_TREES = ("tests", "tools", "fuzz")
-# The product folders (a top folder or one below it) that still hold test code of their own beside
-# their product code, until it moves to the test tree. Every other folder holds product code only
-# (and so includes nothing of tools/). The list only shrinks.
-TEST_CODE_DEBT = ()
-# The entries of LAYERS that still lie inside another entry's folder or name files by pattern,
-# until each becomes a folder of its own beside the others. The list only shrinks.
-NESTED_DEBT = ()
 NESTED_WHAT = "the folder tree does not show its layer: each layer is a folder of its own beside the others"
 TEST_CODE_WHAT = ("test code in a product folder: a folder's tests, benches and test helpers live in the "
                   "test tree")
@@ -297,12 +286,9 @@ class Layers:
             folder = os.path.dirname(folder)
 
 
-def nesting_errors(layers, rel_layers, debt=None):
-    """Entries inside another entry's folder and file patterns that NESTED_DEBT does not list, and
-    listed entries that are neither (or that the layer file no longer names)."""
-    debt = NESTED_DEBT if debt is None else debt
+def nesting_errors(layers, rel_layers):
+    """Entries inside another entry's folder, and file patterns."""
     errors = []
-    nested = set()
     for entry, number in sorted(layers.lines.items(), key=lambda e: (e[1], e[0])):
         outer = [f for f in layers.folders if f != entry and entry.startswith(f + "/")]
         if entry not in layers.folders:
@@ -311,13 +297,7 @@ def nesting_errors(layers, rel_layers, debt=None):
             how = f"inside {max(outer, key=len)}"
         else:
             continue
-        nested.add(entry)
-        if entry not in debt:
-            errors.append(f"{rel_layers}:{number}: {entry} is {how}; {NESTED_WHAT}")
-    for entry in debt:
-        if entry not in nested:
-            errors.append(f"scripts/layer_check.py: NESTED_DEBT lists {entry}, which is no nested entry or "
-                          f"pattern of {rel_layers} any more: take it off the list")
+        errors.append(f"{rel_layers}:{number}: {entry} is {how}; {NESTED_WHAT}")
     return errors
 
 
@@ -342,24 +322,13 @@ def is_test_path(rel):
     return any(p.startswith("test") or p == "fuzz" for p in parts[:-1])
 
 
-def test_code_errors(files, debt=None):
-    """Test code (by its path) in a product folder that TEST_CODE_DEBT does not list, and a listed
-    folder that holds none any more."""
-    debt = TEST_CODE_DEBT if debt is None else debt
+def test_code_errors(files):
+    """Test code (by its path) in a product folder."""
     errors = []
-    used = set()
     for rel in files:
         parts = rel.split("/")
-        if len(parts) < 2 or parts[0] in TEST_TREES or not is_test_path(rel):
-            continue
-        listed = [folder for folder in debt if rel.startswith(folder + "/")]
-        if listed:
-            used.update(listed)
-        else:
+        if len(parts) >= 2 and parts[0] not in TEST_TREES and is_test_path(rel):
             errors.append(f"{rel}: {TEST_CODE_WHAT} (tests/{rel})")
-    for folder in sorted(set(debt) - used):
-        errors.append(f"scripts/layer_check.py: TEST_CODE_DEBT lists {folder}, which holds no test code any "
-                      f"more: take it off the list")
     return errors
 
 

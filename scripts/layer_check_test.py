@@ -43,8 +43,6 @@ class LayerCheckTest(unittest.TestCase):
                       "high/page.cpp": HIGH_CPP}
         self.debt = {}
         self.thread_owners = {}
-        self.test_code_debt = ()
-        self.nested_debt = ()
         self.layers = [("low_lib", "low"), ("high_lib", "high")]
 
     def tearDown(self):
@@ -66,17 +64,14 @@ class LayerCheckTest(unittest.TestCase):
                     if rel.startswith(folder + "/") and rel.endswith(".cpp"):
                         f.write(f"source\t{lib}\t{os.path.join(self.root, rel)}\n")
             f.write("link\thigh_lib\tlow_lib\n")
-        saved = (layer_check.MEMBER_DEBT, layer_check.THREAD_OWNERS, layer_check.TEST_CODE_DEBT,
-                 layer_check.NESTED_DEBT)
-        (layer_check.MEMBER_DEBT, layer_check.THREAD_OWNERS, layer_check.TEST_CODE_DEBT,
-         layer_check.NESTED_DEBT) = self.debt, self.thread_owners, self.test_code_debt, self.nested_debt
+        saved = (layer_check.MEMBER_DEBT, layer_check.THREAD_OWNERS)
+        layer_check.MEMBER_DEBT, layer_check.THREAD_OWNERS = self.debt, self.thread_owners
         err = io.StringIO()
         try:
             with contextlib.redirect_stderr(err), contextlib.redirect_stdout(io.StringIO()):
                 rc = layer_check.main(["layer_check.py", self.root, graph, os.path.join(self.root, "layers.txt")])
         finally:
-            (layer_check.MEMBER_DEBT, layer_check.THREAD_OWNERS, layer_check.TEST_CODE_DEBT,
-             layer_check.NESTED_DEBT) = saved
+            layer_check.MEMBER_DEBT, layer_check.THREAD_OWNERS = saved
         return rc, err.getvalue()
 
     def assert_each_planted_fails(self, planted):
@@ -131,54 +126,18 @@ class LayerCheckTest(unittest.TestCase):
                          ["high/page.cpp: includes tools/fakestore/fake_store.h, test code (tools/, a fake or a "
                           "test helper)"])
 
-    def test_listed_test_code_passes_and_a_folder_without_any_must_leave_the_list(self):
-        self.files["high/page_test.cpp"] = '#include "high/page.h"\n'
-        self.test_code_debt = ("high",)
-        self.assertEqual(self.run_check(), (0, ""))
-        self.test_code_debt = ("high", "low")
-        rc, err = self.run_check()
-        self.assertEqual(rc, 1)
-        self.assertEqual(err.strip().splitlines(),
-                         ["scripts/layer_check.py: TEST_CODE_DEBT lists low, which holds no test code any more: "
-                          "take it off the list"])
-
-    def test_a_listed_sub_folder_covers_only_itself(self):
-        # A listed folder below a top folder keeps its test code; its sibling may hold none.
-        self.files["high/view/view_test.cpp"] = '#include "high/page.h"\n'
-        self.test_code_debt = ("high/view",)
-        self.assertEqual(self.run_check(), (0, ""))
-        self.files["high/page_test.cpp"] = '#include "high/page.h"\n'
-        rc, err = self.run_check()
-        self.assertEqual(rc, 1)
-        self.assertEqual(err.strip().splitlines(),
-                         ["high/page_test.cpp: test code in a product folder: a folder's tests, benches and test "
-                          "helpers live in the test tree (tests/high/page_test.cpp)"])
-
-    def test_a_layer_inside_another_or_by_pattern_fails_unless_listed(self):
+    def test_a_layer_inside_another_or_by_pattern_fails(self):
         # A fourth line (line 4 of the file) whose entry lies inside the folder of the entry of
-        # line 3, or names files by pattern; listed, each passes.
+        # line 3, or names files by pattern.
         self.files["high/view/view.cpp"] = '#include "high/page.h"\n'
         what = layer_check.NESTED_WHAT
         for entry, how in (("high/view", "inside high"), ("high/view/*.cpp", "a file pattern"),
                            ("high/view/view.cpp", "a file pattern")):
             with self.subTest(entry=entry):
                 self.layers = [("low_lib", "low"), ("high_lib", "high"), ("top_lib", entry)]
-                self.nested_debt = ()
                 rc, err = self.run_check()
                 self.assertEqual(rc, 1)
                 self.assertEqual(err.strip().splitlines(), [f"layers.txt:4: {entry} is {how}; {what}"])
-                self.nested_debt = (entry,)
-                self.assertEqual(self.run_check(), (0, ""))
-
-    def test_a_listed_layer_beside_the_others_or_gone_must_leave_the_list(self):
-        for entry in ("low", "gone"):
-            with self.subTest(entry=entry):
-                self.nested_debt = (entry,)
-                rc, err = self.run_check()
-                self.assertEqual(rc, 1)
-                self.assertEqual(err.strip().splitlines(),
-                                 [f"scripts/layer_check.py: NESTED_DEBT lists {entry}, which is no nested entry "
-                                  f"or pattern of layers.txt any more: take it off the list"])
 
     def test_member_defined_in_another_library_fails(self):
         # A member with a return type, and those without one: constructors (with and without an
