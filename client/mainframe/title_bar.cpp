@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "client/core/utf16_units.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/drop_down_menu_view.h"
@@ -12,16 +13,6 @@
 using namespace DuiLib;
 
 namespace {
-
-// Characters of a UTF-8 text counted as UTF-16 units.
-int Utf16Length(const std::string& text) {
-  int units = 0;
-  for (unsigned char c : text) {
-    if ((c & 0xC0) == 0x80) continue;
-    units += c >= 0xF0 ? 2 : 1;
-  }
-  return units;
-}
 
 IDropDownMenuView* ViewOf(CWindowWnd* window) { return dynamic_cast<IDropDownMenuView*>(window); }
 
@@ -45,7 +36,7 @@ void TitleBar::ShowNickName(bool fit) {
   if (nickName_ == nullptr) return;
   const CString name = CUserUtil::GetDisplayName();
   nickName_->SetText(name.GetString());
-  if (fit) nickName_->SetFixedWidth(20 * Utf16Length(name.GetString()) + 20);
+  if (fit) nickName_->SetFixedWidth(20 * Utf16Units(name.GetString()) + 20);
 }
 
 void TitleBar::FocusHead() {

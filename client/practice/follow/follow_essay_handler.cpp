@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "client/core/utf16_units.h"
 #include "platform/dui/dui.h"
 
 using namespace DuiLib;
@@ -9,18 +10,6 @@ using namespace DuiLib;
 namespace {
 
 DWORD Opaque(DWORD rgb) { return 0xFF000000u | rgb; }
-
-// The UTF-16 length of UTF-8 text.
-long Utf16Length(const std::string& text) {
-  long n = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    const std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    n += len == 4 ? 2 : 1;
-    i += len;
-  }
-  return n;
-}
 
 }  // namespace
 
@@ -104,7 +93,7 @@ void CFollowEssayHander::ColourRangeOf(long start, long end, DWORD colour) {
 void CFollowEssayHander::ColourRange(const EssaySentence& s, DWORD colour, long from, long to) {
   if (s.edit == nullptr) return;
   const long start = from < 0 ? s.textStart : s.textStart + from;
-  const long length = Utf16Length(s.text.GetString());
+  const long length = Utf16Units(s.text.GetString());
   const long end = (to < 0 || to >= length) ? s.textEnd : s.textStart + to;
   s.edit->SetSel(start, end);
   s.edit->SetSelectionColor(Opaque(colour));

@@ -5,6 +5,7 @@
 
 #include "client/core/md5.h"
 #include "client/core/string_util.h"
+#include "client/core/utf16_units.h"
 #include "tests/platform/win/testutil/scratch.h"
 
 namespace {
@@ -52,6 +53,19 @@ std::string Join(const std::vector<CString>& parts) {
   std::string out;
   for (const auto& p : parts) out += "[" + p.str() + "]";
   return out;
+}
+
+// A text's width in UTF-16 units: a Chinese character one unit, a character beyond the basic plane
+// two, a stray continuation byte nothing and a lone lead byte one.
+TEST(Utf16UnitsTest, CountsAsTheWindowsMeasure) {
+  struct Case {
+    const char* text;
+    int units;
+  };
+  for (Case c : {Case{"", 0}, Case{"Li Ming", 7}, Case{"\xE6\x9D\x8E\xE5\xB0\x8F\xE6\x98\x8E", 3},
+                 Case{"a\xF0\x9F\x98\x80" "b", 4}, Case{"\x80\x80", 0}, Case{"\xE6" "a", 2}}) {
+    EXPECT_EQ(Utf16Units(c.text), c.units) << c.text;
+  }
 }
 
 TEST(StringUtilTest, TextEdgeCases) {
