@@ -16,7 +16,7 @@
 #include "client/db/db_util.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
-#include "client/mainframe/main_frame_wnd.h"
+#include "client/mainframe/main_frame_feeds.h"
 #include "client/server/advert_info.h"
 #include "client/server/log_collector.h"
 #include "platform/dui/controls.h"

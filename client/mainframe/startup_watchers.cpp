@@ -5,7 +5,7 @@
 #include "client/core/event_reports.h"
 #include "client/core/log.h"
 #include "client/core/window_messages.h"
-#include "client/mainframe/main_frame_wnd.h"
+#include "client/mainframe/main_frame_feeds.h"
 #include "client/mainframe/update_launch.h"
 #include "platform/win/process.h"
 #include "platform/win/window.h"
