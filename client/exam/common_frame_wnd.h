@@ -30,6 +30,7 @@
 #include "client/db/practice_item_info.h"
 #include "client/exam/control_windows.h"
 #include "client/exam/homework_bars.h"
+#include "client/exam/item_timers.h"
 #include "client/exam/item_window_opening.h"
 #include "client/exam/item_window_strategy.h"
 #include "client/exam/record_blink.h"
@@ -46,17 +47,6 @@ class CMediaPlayer;
 class CPaperV2Reader;
 class CVolumeCtrlWnd;
 class CAudioControlWnd;
-
-// Timers of the item windows.
-namespace itemtimer {
-constexpr UINT kCopyData = 1006;
-constexpr UINT kHideMain = 1021;
-constexpr UINT kClose = 1022;
-constexpr UINT kShowPage = 1023;
-constexpr UINT kResultTimeout = 1032;
-constexpr UINT kRecordBlink = 1033;
-constexpr UINT kUseTime = 1056;
-}  // namespace itemtimer
 
 class CCommonFrameWnd : public FrameSkeleton {
  public:

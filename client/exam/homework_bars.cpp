@@ -7,7 +7,7 @@
 #include "client/db/homework_practice_state.h"
 #include "client/db/paper_tables.h"
 #include "client/db/tbl_opr.h"
-#include "client/exam/common_frame_wnd.h"
+#include "client/exam/item_timers.h"
 #include "client/exam/item_window_opening.h"
 #include "platform/win/window.h"
 
