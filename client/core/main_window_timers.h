@@ -2,7 +2,6 @@
 // The main window's timer ids, defined once: the main window arms and handles them
 // (client/mainframe/main_frame_wnd.cpp, main_frame_timers.cpp), the Me page's count-down runs
 // on the main window, and MainThread::StartMainTimers arms the advert timers.
-#include "client/core/main_thread.h"
 #include "platform/win/types.h"
 
 namespace main_timers {
