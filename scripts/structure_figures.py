@@ -111,11 +111,11 @@ The review that first gave these figures (on 0bb7ee2e) counted them by hand; doc
 says where its numbers and these definitions part.
 """
 import collections
-import importlib.util
 import os
 import re
 import subprocess
 import sys
+import types
 
 sys.dont_write_bytecode = True  # leave no cache in this folder or in a measured tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -156,9 +156,10 @@ def tree_lists(root):
     path = os.path.join(root, "scripts", "layer_check.py")
     if not os.path.isfile(path):
         return None
-    spec = importlib.util.spec_from_file_location("tree_layer_check", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    module = types.ModuleType("tree_layer_check")
+    module.__file__ = path
+    with open(path, encoding="utf-8") as f:
+        exec(compile(f.read(), path, "exec"), module.__dict__)
     return module
 
 
