@@ -108,17 +108,12 @@ int CJumpADThread::Execute() {
   if (BuildAdvertRecord(entry ? &*entry : nullptr, CUserUtil::GetCurrentUserInfo(), VekGlobal::Version().c_str(),
                         record)) {
     VEK_LOG(LOG_INFO, "AD link -> %s", record.GetString());
-    char16_t* wide = CStringUtil::AnsiToWide(record.GetString());
-    if (wide != nullptr) {
-      size_t units = 0;
-      while (wide[units] != 0) ++units;
-      COPYDATASTRUCT data;
-      data.dwData = 0;
-      data.cbData = static_cast<DWORD>(2 * units + 2);
-      data.lpData = wide;
-      ::SendMessage(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
-      delete[] wide;
-    }
+    std::u16string wide = CStringUtil::AnsiToWideString(record.GetString());
+    COPYDATASTRUCT data;
+    data.dwData = 0;
+    data.cbData = static_cast<DWORD>(2 * wide.size() + 2);  // with the closing zero
+    data.lpData = wide.data();
+    ::SendMessage(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
     VEK_LOG(LOG_DEBUG, "%s", record.GetString());
   }
   // A refused record is skipped like a sent one, so the next timer period shows the next advert.

@@ -60,15 +60,13 @@ HRESULT CClientCall::GetTypeInfo(UINT, LCID, ITypeInfo**) { return E_NOTIMPL; }
 
 HRESULT CClientCall::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
   if (names == nullptr || count == 0 || names[0] == nullptr || ids == nullptr) return S_OK;
-  char* name = CStringUtil::WideToAnsi(names[0]);
-  if (name == nullptr) return S_OK;
+  const CString name = CStringUtil::WideToAnsiString(names[0]);
   for (const Method& m : kMethods) {
-    if (std::strcmp(name, m.name) == 0) {
+    if (std::strcmp(name.GetString(), m.name) == 0) {
       ids[0] = m.id;
       break;
     }
   }
-  delete[] name;
   return S_OK;
 }
 
@@ -87,10 +85,7 @@ HRESULT CClientCall::Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* param
     VEK_LOG(LOG_WARNING, "Client call %s with a non-text argument", method->name);
     return DISP_E_TYPEMISMATCH;
   }
-  const char16_t empty[] = {0};
-  char* ansi = CStringUtil::WideToAnsi(arg.bstrVal != nullptr ? arg.bstrVal : empty);
-  std::string text = ansi != nullptr ? ansi : "";
-  delete[] ansi;
+  const std::string text = CStringUtil::WideToAnsiString(arg.bstrVal).str();
 
   std::string kind = VekGlobal::ItemWindowKind();
   if (member == 106) VEK_LOG(LOG_DEBUG, "Client call dispidmember=106, fun=ReturnChoose, papertype=%s", kind.c_str());

@@ -30,19 +30,6 @@ std::size_t Length16(const char16_t* text) {
   return n;
 }
 
-char* CopyNarrow(const std::string& s) {
-  char* buf = new char[s.size() + 1];
-  std::memcpy(buf, s.c_str(), s.size() + 1);
-  return buf;
-}
-
-char16_t* CopyWide(const std::u16string& s) {
-  char16_t* buf = new char16_t[s.size() + 1];
-  std::copy(s.begin(), s.end(), buf);
-  buf[s.size()] = 0;
-  return buf;
-}
-
 void ReplaceAll(std::string& s, const std::string& from, const std::string& to) {
   if (from.empty()) return;
   std::size_t pos = 0;
@@ -88,16 +75,9 @@ std::string StripTrailingSeparator(std::string s) {
 
 // ---- conversions ----------------------------------------------------------------------------------
 
-char16_t* CStringUtil::AnsiToWide(const char* text) { return CopyWide(DecodeUtf8(text)); }
-char* CStringUtil::WideToAnsi(const char16_t* text) { return CopyNarrow(EncodeUtf8(text, Length16(text))); }
-char* CStringUtil::WideToUtf8(const char16_t* text) {
-  return CopyNarrow(text == nullptr ? std::string() : win::Utf16ToUtf8(std::u16string_view(text, Length16(text))));
-}
-char16_t* CStringUtil::Utf8ToWide(const char* text) { return CopyWide(CStringUtil::Utf8ToWideString(text)); }
+std::u16string CStringUtil::AnsiToWideString(const char* text) { return DecodeUtf8(text); }
 
-char* CStringUtil::AnsiToUtf8(const char* text) { return CopyNarrow(win::AnsiToUtf8(text != nullptr ? text : "")); }
-
-char* CStringUtil::Utf8ToAnsi(const char* text) { return CopyNarrow(win::Utf8ToAnsi(text != nullptr ? text : "")); }
+CString CStringUtil::WideToAnsiString(const char16_t* text) { return CString(EncodeUtf8(text, Length16(text))); }
 
 CString CStringUtil::AnsiToUtf8String(const CString& text) { return CString(win::AnsiToUtf8(text.str())); }
 

@@ -21,14 +21,10 @@ struct WordColorSpan {
 
 class CStringUtil {
  public:
-  // Conversions. The raw-buffer forms return new[]-allocated, zero-terminated buffers that the
-  // caller frees with delete[].
-  static char16_t* AnsiToWide(const char* text);
-  static char* WideToAnsi(const char16_t* text);
-  static char* WideToUtf8(const char16_t* text);
-  static char16_t* Utf8ToWide(const char* text);
-  static char* AnsiToUtf8(const char* text);
-  static char* Utf8ToAnsi(const char* text);
+  // Conversions between the client's code page ("ANSI", UTF-8 here), UTF-8 and UTF-16. Every form
+  // returns an owned text; a null pointer reads as the empty text.
+  static std::u16string AnsiToWideString(const char* text);
+  static CString WideToAnsiString(const char16_t* text);
   static CString AnsiToUtf8String(const CString& text);
   static CString Utf8ToAnsiString(const char* text);
   static CString WideToUtf8String(const std::u16string& text);

@@ -121,11 +121,12 @@ TEST(StringUtilTest, WideConversionsRoundTrip) {
   std::u16string wide = CStringUtil::Utf8ToWideString(text);
   EXPECT_EQ(wide.size(), 5u);
   EXPECT_EQ(CStringUtil::WideToUtf8String(wide).str(), text);
-  char16_t* raw = CStringUtil::AnsiToWide(text);
-  char* back = CStringUtil::WideToAnsi(raw);
-  EXPECT_STREQ(back, text);
-  delete[] raw;
-  delete[] back;
+  const std::u16string fromAnsi = CStringUtil::AnsiToWideString(text);
+  EXPECT_EQ(fromAnsi, wide);
+  EXPECT_EQ(CStringUtil::WideToAnsiString(fromAnsi.c_str()).str(), text);
+  // A null pointer is the empty text.
+  EXPECT_TRUE(CStringUtil::AnsiToWideString(nullptr).empty());
+  EXPECT_TRUE(CStringUtil::WideToAnsiString(nullptr).IsEmpty());
   // Invalid bytes give an empty text, never a crash.
   EXPECT_TRUE(CStringUtil::Utf8ToWideString("\xFF" "a").empty());
 }
