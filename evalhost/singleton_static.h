@@ -12,11 +12,9 @@ class SingletonStatic {
   // Deletes the object (a later getInstance makes a new one).
   static void deleteInstance();
 
-  int m_gEnginPEXA = 0;  // always 0: the host works as "RidiruVI" only
   // Path of the engine interface library below the program folder.
   std::string m_gPEXA_DLL;
   EngineFunc m_gEngineFunc;
-  int m_reserved = 1;
   std::string CallerName = "TestEngine";
   std::string ShowConsole = "false";
   std::string ShowDlgWindow = "false";

@@ -111,7 +111,7 @@ class CCommonFrameWnd : public FrameSkeleton {
 
   // ---- accessors of the derived windows --------------------------------------------------------
   bool IsWrongbookDetail() const { return m_open.wrongbookDetail; }
-  bool IsSimMode() const { return m_open.wrongbookMode; }
+  bool IsWrongbookMode() const { return m_open.wrongbookMode; }
   bool IsColumn103Homework() const { return m_homework.FirstColumnID == "103"; }
   bool IsParentColumn112() const { return m_parentColumn112; }
   bool IsWordAudioPlaying() const { return m_wordAudioPlaying; }

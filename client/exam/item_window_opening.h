@@ -16,7 +16,6 @@ struct ItemWindowOpening {
   // Opening mode 4 sets the wrong-book mode, 5 also the detail flag.
   bool wrongbookMode = false;
   bool wrongbookDetail = false;
-  unsigned char windowByte = 0;
 
   bool HasHomework() const { return !homeworkId.IsEmpty() && homeworkId != "0"; }
 };

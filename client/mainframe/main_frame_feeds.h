@@ -19,7 +19,7 @@ struct HomeworkBadgeCounts {
   static std::atomic<int> secondCount;
 };
 
-// What other features feed the main window's rows, each written by its feature (still to come):
+// What other features feed the main window's rows, each written by its feature:
 // the exam-entry flag that 1159 shows "Main_ExamineBtn" by, and the resource check of the module
 // entries (a module type code accepted?) that 1137 consults for modules it does not name.
 struct MainFrameFeeds {

@@ -1,7 +1,7 @@
-// Rows of the message table whose features are still to come (seams for the module pages,
-// the homework, track and me/teacher features), and the page-frame forwarder. Each frees what its message
-// carries and gives the result the table names for the case without that feature; the feature
-// replaces the body.
+// Rows of the message table for the module pages (handed to the current page through the feeds
+// their modules install, main_frame_feeds.h), the home page's module entries and the page-frame
+// forwarder; the rows kept in files of their own are named where they would stand. Each frees what
+// its message carries and gives the result the table names when no page takes it.
 #include <memory>
 
 #include "client/core/main_wnd_records.h"

@@ -1,6 +1,5 @@
-// Members of the main window whose features are still to come, called by the click table, the
-// page selection and the start-up notices. Each says which feature fills it; until then it
-// does the least that keeps the caller's path sound.
+// The main window's feeds of the advert job and the forced close, and the forced close itself
+// (the program's own end when no feed is installed).
 #include "client/core/forced_end.h"
 #include "client/core/log.h"
 #include "client/mainframe/main_frame_wnd.h"

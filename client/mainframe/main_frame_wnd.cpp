@@ -41,22 +41,16 @@ CMainFrameWnd::CMainFrameWnd() : m_mainHandler(std::make_shared<CMainHandler>(nu
 CMainFrameWnd::~CMainFrameWnd() {
   m_watchers.Stop();
   m_pages.SetController(nullptr);
-  for (CWindowWnd** popup : {&m_pBlackUserWnd, &m_pUpdateTipWnd}) {
-    if (*popup != nullptr && ::IsWindow((*popup)->GetHWND())) delete *popup;
-    *popup = nullptr;
-  }
   // The menu's window normally went with this window's (it is owned); one still there is
   // destroyed, and its final message deletes the object.
   m_titleBar.CloseMenu();
   if (CWindowWnd* district = m_district.Get()) district->Close(0);
   m_district.Forget();
-  if (m_networkListener != nullptr && ::IsWindow(m_networkListener)) ::DestroyWindow(m_networkListener);
   StopNetworkListener();
   m_uploads.Stop();
   m_homepageHandler.reset();
   m_studyInfoHandler.reset();
   m_mainHandler.reset();
-  m_meHandler.reset();
 }
 
 void CMainFrameWnd::InitWindow() {

@@ -5,8 +5,8 @@
 // telemetry relay over WM_COPYDATA (main_frame_companions.cpp) and drains the upload queue on
 // two worker threads (UploadLoops, upload_loops.h). Its handle is VekGlobal::mainWindow.
 //
-// Rows whose features are still to come are members named after what they do that free their
-// payload and give the table's result (main_frame_seams.cpp); each says which feature fills it.
+// The rows of the module pages, the homework, the title bar and the page frames are members named
+// after what they do (main_frame_seams.cpp and the files it names).
 #include <atomic>
 #include <functional>
 #include <map>
@@ -181,7 +181,7 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   LRESULT OnLoginExpired(UINT, WPARAM, LPARAM, BOOL&);        // 1292
   LRESULT OnAdvertClick(UINT, WPARAM, LPARAM, BOOL&);         // 1302
 
-  // ---- rows of features still to come (main_frame_seams.cpp) -----------------------------------
+  // ---- rows of the module pages, homework, title bar and page frames (main_frame_seams.cpp) ---
   LRESULT OnForwardToController(UINT, WPARAM, LPARAM, BOOL&);   // page frames (controller base)
   LRESULT OnOpenModuleWork(UINT, WPARAM, LPARAM, BOOL&);        // 1177 (opening a module work)
   LRESULT OnOpenHomeworkTab(UINT, WPARAM, LPARAM, BOOL&);       // 1215 (work-item opener)
@@ -200,7 +200,7 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   LRESULT OnModuleControllerRecord(UINT, WPARAM, LPARAM, BOOL&);  // 1199, 1200
   LRESULT OnModuleControllerRefresh(UINT, WPARAM, LPARAM, BOOL&);  // 1270, 1272
 
-  // ---- members of features still to come (main_frame_seams_pages.cpp) ----------------------------
+  // ---- the homework sub-tab (main_frame_select.cpp), the rest of the start-up (main_frame_startup.cpp)
   // The homework controller opens the pending sub-tab (main_frame_select.cpp).
   void SelectHomeworkSubTab();
   // The rest of the start-up on the start page; false when the window was closed meanwhile
@@ -208,18 +208,14 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   bool ContinueStartup();
 
   // ---- members ---------------------------------------------------------------------------------
-  // Pop-ups of features still to come (black user, update tip): null until those features
-  // create them.
-  DuiLib::CWindowWnd* m_pBlackUserWnd = nullptr;
-  DuiLib::CWindowWnd* m_pUpdateTipWnd = nullptr;
   CString m_text;
   // The title bar and the drop-down menu (owned by the main window, so the menu's window goes
   // with the main window's and deletes the object).
   TitleBar m_titleBar{m_pm};
   // Posted once by InitWindow, stopped by the exit sequence and joined by the destructor.
   UploadLoops m_uploads;
-  // Handlers of features still to come: home page, study information, Me (stays empty), network
-  // listener; null until their features create them.
+  // The home page's handler and the study information handler (made at window initialisation;
+  // the study information one only where its feature installs a maker).
   std::shared_ptr<void> m_homepageHandler;
   std::shared_ptr<void> m_studyInfoHandler;
   // The identity and district pages, their periods and the one chosen last.
@@ -240,10 +236,8 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   // The work-item router (CMainHandler): made with the window, given the window handle at window
   // initialisation, lent to the study centre page.
   std::shared_ptr<void> m_mainHandler;
-  std::shared_ptr<void> m_meHandler;
   // The page controller and the pages it routes to (the handlers above lent to them).
   PageRouter m_pages{m_pm, {m_homepageHandler, m_studyInfoHandler, m_mainHandler}, m_wrongbookBadges};
-  HWND m_networkListener = nullptr;
   // The start-up watchers: the engine watchdog and the updater watch, stopped and joined first
   // by the destructor.
   StartupWatchers m_watchers;

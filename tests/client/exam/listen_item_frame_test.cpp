@@ -141,7 +141,7 @@ TEST_F(ListenItemTest, OpeningRequestAndRegistration) {
     EXPECT_EQ(listen->ReviewMode(), c.sim5);
     // The wrong-book correction is the item window's wrong-book mode: its exit goes back to the
     // wrongbook, not to the listening unit list.
-    EXPECT_EQ(listen->IsSimMode(), c.sim);
+    EXPECT_EQ(listen->IsWrongbookMode(), c.sim);
     EXPECT_EQ(listen->IsWrongbookDetail(), c.sim5);
     delete made.window;
   }
