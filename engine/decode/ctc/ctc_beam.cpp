@@ -163,6 +163,20 @@ class searcher {
   int run(const w2v::letter_posteriors& post, beam_result* out, std::string* error);
 
  private:
+  // A surviving prefix closed at the answer's end.
+  struct ending {
+    std::vector<beam_word> words;
+    double score, acoustic;
+  };
+
+  std::vector<int> active_tokens(const float* row, int tokens) const;
+  void extend(const std::vector<hypothesis>& beams, const float* row, const std::vector<int>& active);
+  bool prune(std::vector<hypothesis>* beams, std::string* error);
+  std::vector<ending> close(const std::vector<hypothesis>& beams);
+  bool write_nbest(const std::vector<ending>& ends, beam_result* out) const;
+  void time_best_words(const w2v::letter_posteriors& post, std::vector<beam_word>* best) const;
+  void write_slots(beam_result* out);
+
   double word_lm(int w1, int w2, int word) {
     const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(w1)) << 42) ^
                               (static_cast<std::uint64_t>(static_cast<std::uint32_t>(w2)) << 21) ^
@@ -267,84 +281,104 @@ std::vector<int> align_to_best(const std::vector<beam_word>& best, const std::ve
 }
 
 int searcher::run(const w2v::letter_posteriors& post, beam_result* out, std::string* error) {
-  const int beam = std::max(1, o_.beam);
   std::vector<hypothesis> beams{{0, 0.0, k_neg_inf}};
-  std::vector<int> active;
-  std::vector<int> order;
-  const int blank = letters_.blank, delim = letters_.word_delimiter;
-  const bool joins = std::isfinite(o_.join_cost);
   for (int t = 0; t < post.frames; ++t) {
     const float* row = post.row(t);
-    float top = row[0];
-    for (int k = 1; k < post.tokens; ++k) top = std::max(top, row[k]);
-    active.clear();
-    for (int k = 0; k < post.tokens; ++k)
-      if (k != blank && row[k] >= top - o_.token_floor) active.push_back(k);
-    cands_.clear();
-    index_.clear();
-    for (const hypothesis& h : beams) {
-      const prefix_node node = nodes_[static_cast<std::size_t>(h.node)];
-      const double total = log_add(h.pb, h.pnb);
-      {
-        candidate& c = at_node(h.node);
-        c.pb = log_add(c.pb, total + row[blank]);
-      }
-      for (int k : active) {
-        const double lp = row[k];
-        if (k == delim) {
-          if (node.trie == 0) {  // between words a delimiter is silence
-            candidate& c = at_node(h.node);
-            c.pb = log_add(c.pb, total + lp);
-          } else if (vocab_.word_at(node.trie) >= 0) {
-            candidate& c = extension(h.node, k);
-            c.pnb = log_add(c.pnb, total + lp);
-          }
-          continue;
-        }
-        const bool repeat = node.trie != 0 && node.token == k;
-        if (repeat) {  // the letter held on: the same prefix
-          candidate& c = at_node(h.node);
-          c.pnb = log_add(c.pnb, h.pnb + lp);
-        }
-        const double from = repeat ? h.pb : total;
-        if (from == k_neg_inf) continue;
-        if (vocab_.child(node.trie, k) >= 0) {
-          candidate& c = extension(h.node, k);
-          c.pnb = log_add(c.pnb, from + lp);
-        }
-        // The word may end here though the network heard no delimiter: the letters of words run
-        // together ("FORTWALL") or a word the dictionary lacks would otherwise hold every letter
-        // after it inside one long word. A letter repeated across the join still needs its blank.
-        if (joins && node.trie != 0 && vocab_.word_at(node.trie) >= 0 && vocab_.child(0, k) >= 0) {
-          candidate& c = extension(h.node, k, true);
-          c.pnb = log_add(c.pnb, (node.token == k ? h.pb : total) + lp);
-        }
-      }
+    extend(beams, row, active_tokens(row, post.tokens));
+    if (!prune(&beams, error)) return beam_too_large;
+  }
+  std::vector<ending> ends = close(beams);
+  if (!write_nbest(ends, out)) return beam_ok;
+  time_best_words(post, &out->nbest[0].words);
+  write_slots(out);
+  return beam_ok;
+}
+
+// The tokens worth trying in a frame: every token but the blank within token_floor of its best.
+std::vector<int> searcher::active_tokens(const float* row, int tokens) const {
+  float top = row[0];
+  for (int k = 1; k < tokens; ++k) top = std::max(top, row[k]);
+  std::vector<int> active;
+  for (int k = 0; k < tokens; ++k)
+    if (k != letters_.blank && row[k] >= top - o_.token_floor) active.push_back(k);
+  return active;
+}
+
+// One frame of the search: the candidates every surviving prefix makes with the frame's blank
+// and active tokens (cands_, indexed by index_).
+void searcher::extend(const std::vector<hypothesis>& beams, const float* row, const std::vector<int>& active) {
+  const int blank = letters_.blank, delim = letters_.word_delimiter;
+  const bool joins = std::isfinite(o_.join_cost);
+  cands_.clear();
+  index_.clear();
+  for (const hypothesis& h : beams) {
+    const prefix_node node = nodes_[static_cast<std::size_t>(h.node)];
+    const double total = log_add(h.pb, h.pnb);
+    {
+      candidate& c = at_node(h.node);
+      c.pb = log_add(c.pb, total + row[blank]);
     }
-    for (candidate& c : cands_) c.score = log_add(c.pb, c.pnb) + c.lm;
-    order.resize(cands_.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
-    const std::size_t keep = std::min<std::size_t>(order.size(), static_cast<std::size_t>(beam));
-    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(keep), order.end(),
-                      [&](int a, int b) { return cands_[static_cast<std::size_t>(a)].score > cands_[static_cast<std::size_t>(b)].score; });
-    beams.clear();
-    for (std::size_t i = 0; i < keep; ++i) {
-      const candidate& c = cands_[static_cast<std::size_t>(order[i])];
-      if (c.score == k_neg_inf) continue;
-      const int id = materialise(c);
-      if (id < 0) {
-        if (error) *error = "the answer is too long for the recognition's bound of " + std::to_string(o_.max_nodes) + " prefixes";
-        return beam_too_large;
+    for (int k : active) {
+      const double lp = row[k];
+      if (k == delim) {
+        if (node.trie == 0) {  // between words a delimiter is silence
+          candidate& c = at_node(h.node);
+          c.pb = log_add(c.pb, total + lp);
+        } else if (vocab_.word_at(node.trie) >= 0) {
+          candidate& c = extension(h.node, k);
+          c.pnb = log_add(c.pnb, total + lp);
+        }
+        continue;
       }
-      beams.push_back({id, c.pb, c.pnb});
+      const bool repeat = node.trie != 0 && node.token == k;
+      if (repeat) {  // the letter held on: the same prefix
+        candidate& c = at_node(h.node);
+        c.pnb = log_add(c.pnb, h.pnb + lp);
+      }
+      const double from = repeat ? h.pb : total;
+      if (from == k_neg_inf) continue;
+      if (vocab_.child(node.trie, k) >= 0) {
+        candidate& c = extension(h.node, k);
+        c.pnb = log_add(c.pnb, from + lp);
+      }
+      // The word may end here though the network heard no delimiter: the letters of words run
+      // together ("FORTWALL") or a word the dictionary lacks would otherwise hold every letter
+      // after it inside one long word. A letter repeated across the join still needs its blank.
+      if (joins && node.trie != 0 && vocab_.word_at(node.trie) >= 0 && vocab_.child(0, k) >= 0) {
+        candidate& c = extension(h.node, k, true);
+        c.pnb = log_add(c.pnb, (node.token == k ? h.pb : total) + lp);
+      }
     }
   }
+}
 
-  // The answer's end closes the current word (when it is a word) and the sentence.
-  struct ending {
-    std::vector<beam_word> words;
-    double score, acoustic;
-  };
+// The frame's best `beam` candidates become the surviving prefixes; false (with *error) past the
+// prefix store's bound.
+bool searcher::prune(std::vector<hypothesis>* beams, std::string* error) {
+  const int beam = std::max(1, o_.beam);
+  for (candidate& c : cands_) c.score = log_add(c.pb, c.pnb) + c.lm;
+  std::vector<int> order(cands_.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+  const std::size_t keep = std::min<std::size_t>(order.size(), static_cast<std::size_t>(beam));
+  std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(keep), order.end(),
+                    [&](int a, int b) { return cands_[static_cast<std::size_t>(a)].score > cands_[static_cast<std::size_t>(b)].score; });
+  beams->clear();
+  for (std::size_t i = 0; i < keep; ++i) {
+    const candidate& c = cands_[static_cast<std::size_t>(order[i])];
+    if (c.score == k_neg_inf) continue;
+    const int id = materialise(c);
+    if (id < 0) {
+      if (error) *error = "the answer is too long for the recognition's bound of " + std::to_string(o_.max_nodes) + " prefixes";
+      return false;
+    }
+    beams->push_back({id, c.pb, c.pnb});
+  }
+  return true;
+}
+
+// The answer's end closes the current word (when it is a word) and the sentence; the same words
+// reached by several paths are one hypothesis. Best first.
+std::vector<searcher::ending> searcher::close(const std::vector<hypothesis>& beams) {
   std::map<std::vector<int>, std::size_t> seen;
   std::vector<ending> ends;
   for (const hypothesis& h : beams) {
@@ -382,13 +416,20 @@ int searcher::run(const w2v::letter_posteriors& post, beam_result* out, std::str
     }
   }
   std::sort(ends.begin(), ends.end(), [](const ending& a, const ending& b) { return a.score > b.score; });
+  return ends;
+}
+
+// The n-best list with each hypothesis's share; false when no hypothesis closed (the result is
+// then one empty hypothesis of weight 1 and no slots).
+bool searcher::write_nbest(const std::vector<ending>& ends, beam_result* out) const {
+  const int beam = std::max(1, o_.beam);
   const std::size_t n = std::min<std::size_t>(ends.size(), static_cast<std::size_t>(std::max(1, std::min(o_.nbest, beam))));
   out->nbest.clear();
   out->slots.clear();
   if (n == 0) {
     out->nbest.push_back({});
     out->nbest.back().weight = 1;
-    return beam_ok;
+    return false;
   }
   double sum = 0;
   for (std::size_t i = 0; i < n; ++i) {
@@ -401,29 +442,33 @@ int searcher::run(const w2v::letter_posteriors& post, beam_result* out, std::str
     out->nbest.push_back(std::move(h));
   }
   for (beam_hypothesis& h : out->nbest) h.weight /= sum;
+  return true;
+}
 
-  // Each word of the best hypothesis: the weight of the hypotheses with the same word in its
-  // place, and the alternatives in its place.
-  std::vector<beam_word>& best = out->nbest[0].words;
-  // The best words' frames: the forced alignment of their letters (a prefix's own times are
-  // those of the path that first made it, often a weak one).
-  {
-    std::vector<spelling> spelt;
-    for (const beam_word& w : best) {
-      spelling s;
-      s.ok = true;
-      s.tokens = vocab_.letters_of(w.word);
-      s.part_starts = {0};
-      s.part_keys = {fold_key(vocab_.word(w.word))};
-      spelt.push_back(std::move(s));
-    }
-    const forced_alignment fa = force_align(post, letters_, spelt);
-    if (fa.aligned && fa.words.size() == best.size())
-      for (std::size_t j = 0; j < best.size(); ++j) {
-        best[j].first_frame = fa.words[j].first_frame;
-        best[j].last_frame = fa.words[j].last_frame;
-      }
+// The best words' frames: the forced alignment of their letters (a prefix's own times are those
+// of the path that first made it, often a weak one).
+void searcher::time_best_words(const w2v::letter_posteriors& post, std::vector<beam_word>* best) const {
+  std::vector<spelling> spelt;
+  for (const beam_word& w : *best) {
+    spelling s;
+    s.ok = true;
+    s.tokens = vocab_.letters_of(w.word);
+    s.part_starts = {0};
+    s.part_keys = {fold_key(vocab_.word(w.word))};
+    spelt.push_back(std::move(s));
   }
+  const forced_alignment fa = force_align(post, letters_, spelt);
+  if (fa.aligned && fa.words.size() == best->size())
+    for (std::size_t j = 0; j < best->size(); ++j) {
+      (*best)[j].first_frame = fa.words[j].first_frame;
+      (*best)[j].last_frame = fa.words[j].last_frame;
+    }
+}
+
+// Each word of the best hypothesis: the weight of the hypotheses with the same word in its
+// place (its posterior), and the alternatives in its place, most likely first.
+void searcher::write_slots(beam_result* out) {
+  std::vector<beam_word>& best = out->nbest[0].words;
   std::vector<std::map<int, beam_alternative>> alts(best.size());
   for (const beam_hypothesis& h : out->nbest) {
     const std::vector<int> at = align_to_best(best, h.words);
@@ -452,7 +497,6 @@ int searcher::run(const w2v::letter_posteriors& post, beam_result* out, std::str
     slot.insert(slot.end(), others.begin(), others.end());
     out->slots.push_back(std::move(slot));
   }
-  return beam_ok;
 }
 
 }  // namespace
