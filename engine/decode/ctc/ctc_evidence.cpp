@@ -90,6 +90,161 @@ void judge_run_together(const std::vector<heard_word>& heard, const std::vector<
   }
 }
 
+// The paper's words spelt in the network's letters, each word's evidence record begun.
+std::vector<spelling> spell_paper_words(const w2v::letter_set& letters, const std::vector<std::string>& paper_words,
+                                        evidence* out) {
+  const speller sp(letters);
+  std::vector<spelling> spellings;
+  spellings.reserve(paper_words.size());
+  out->words.resize(paper_words.size());
+  for (std::size_t i = 0; i < paper_words.size(); ++i) {
+    spellings.push_back(sp.spell(label_text(paper_words[i])));
+    paper_word_evidence& w = out->words[i];
+    w.word = paper_words[i];
+    w.spelt = spellings.back().ok;
+    if (!w.spelt) w.outcome = word_outcome::unspelt;
+  }
+  return spellings;
+}
+
+// The heard words still to pair with the spelt words' parts: their keys and their indexes.
+struct heard_to_pair {
+  std::vector<std::string> keys;
+  std::vector<int> heard;
+};
+
+// Heard words inside an unspelt word's span are that word's (heard_last: each paper word's last
+// heard word); the rest are returned for pairing with the spelt words' parts.
+heard_to_pair place_heard_in_unspelt(evidence* out, std::vector<int>* heard_last) {
+  std::vector<int> unspelt_placed;  // unspelt words with a span, in frame order
+  for (std::size_t i = 0; i < out->words.size(); ++i)
+    if (!out->words[i].spelt && out->words[i].aligned) unspelt_placed.push_back(static_cast<int>(i));
+  heard_to_pair rest;
+  std::size_t next_unspelt = 0;
+  for (std::size_t h = 0; h < out->heard.size(); ++h) {
+    // Heard words come in frame order: the spans behind this one's middle are done with.
+    const int m = middle(out->heard[h]);
+    while (next_unspelt < unspelt_placed.size() &&
+           out->words[static_cast<std::size_t>(unspelt_placed[next_unspelt])].last_frame < m)
+      ++next_unspelt;
+    int owner = -1;
+    if (next_unspelt < unspelt_placed.size()) {
+      const paper_word_evidence& w = out->words[static_cast<std::size_t>(unspelt_placed[next_unspelt])];
+      if (m >= w.first_frame) owner = unspelt_placed[next_unspelt];
+    }
+    if (owner >= 0) {
+      append_heard(&out->words[static_cast<std::size_t>(owner)], &(*heard_last)[static_cast<std::size_t>(owner)],
+                   out->heard, static_cast<int>(h));
+      continue;
+    }
+    rest.keys.push_back(fold_key(out->heard[h].text));
+    rest.heard.push_back(static_cast<int>(h));
+  }
+  return rest;
+}
+
+// The heard words paired with the spelt words' parts; a word's outcome over its parts: matched
+// when every part is, deleted when every part is, else substituted. Heard words paired with no
+// part are the inserted ones.
+void pair_heard_with_parts(const std::vector<spelling>& spellings, const heard_to_pair& rest,
+                           const evidence_options& options, evidence* out, std::vector<int>* heard_last) {
+  std::vector<std::string> part_keys;
+  std::vector<int> word_of_part;
+  for (std::size_t i = 0; i < spellings.size(); ++i)
+    for (const std::string& k : spellings[i].part_keys) {
+      part_keys.push_back(k);
+      word_of_part.push_back(static_cast<int>(i));
+    }
+  word_align_options wo;
+  wo.near_spelling = options.near_spelling;
+  wo.near_min_letters = options.near_min_letters;
+  wo.near_replace_min_letters = options.near_replace_min_letters;
+  wo.join_breaks = options.join_breaks;
+  const std::vector<word_pair> pairs = align_words(part_keys, rest.keys, wo);
+  std::vector<int> parts_matched(spellings.size(), 0), parts_deleted(spellings.size(), 0);
+  int last_word = -1;
+  for (const word_pair& pr : pairs) {
+    const int h = pr.heard >= 0 ? rest.heard[static_cast<std::size_t>(pr.heard)] : -1;
+    if (pr.kind == pair_kind::inserted) {
+      const heard_word& hw = out->heard[static_cast<std::size_t>(h)];
+      out->inserted.push_back({hw.text, h, hw.first_frame, hw.last_frame, hw.confidence, last_word});
+      continue;
+    }
+    if (pr.paper < 0) {  // a further heard word of a joined run: its first paper word's
+      if (last_word >= 0 && h >= 0)
+        append_heard(&out->words[static_cast<std::size_t>(last_word)], &(*heard_last)[static_cast<std::size_t>(last_word)],
+                     out->heard, h);
+      continue;
+    }
+    const int word = word_of_part[static_cast<std::size_t>(pr.paper)];
+    last_word = word;
+    paper_word_evidence& w = out->words[static_cast<std::size_t>(word)];
+    if (pr.kind == pair_kind::matched) ++parts_matched[static_cast<std::size_t>(word)];
+    if (pr.kind == pair_kind::deleted) ++parts_deleted[static_cast<std::size_t>(word)];
+    if (pr.near) w.near = true;
+    if (pr.longer) w.heard_longer = true;
+    if (h >= 0) append_heard(&w, &(*heard_last)[static_cast<std::size_t>(word)], out->heard, h);
+  }
+  for (std::size_t i = 0; i < spellings.size(); ++i) {
+    paper_word_evidence& w = out->words[i];
+    if (!spellings[i].ok) continue;
+    const int parts = static_cast<int>(spellings[i].part_keys.size());
+    if (parts_matched[i] == parts)
+      w.outcome = word_outcome::matched;
+    else if (parts_deleted[i] == parts)
+      w.outcome = word_outcome::deleted;
+    else
+      w.outcome = word_outcome::substituted;
+  }
+}
+
+// A word left out took its frames from its neighbours in the forced alignment: the other words
+// are aligned again without it, and keep that evidence (and *frame_score its path); a deleted
+// word keeps the first one's.
+void realign_without_deleted(const w2v::letter_posteriors& posteriors, const w2v::letter_set& letters,
+                             const std::vector<spelling>& spellings, const evidence_options& options, evidence* out,
+                             std::vector<float>* frame_score) {
+  std::vector<int> kept;  // the words the reading did not leave out
+  for (std::size_t i = 0; i < out->words.size(); ++i)
+    if (out->words[i].outcome != word_outcome::deleted) kept.push_back(static_cast<int>(i));
+  if (kept.empty() || kept.size() >= spellings.size()) return;
+  std::vector<spelling> kept_spellings;
+  kept_spellings.reserve(kept.size());
+  for (int i : kept) kept_spellings.push_back(spellings[static_cast<std::size_t>(i)]);
+  const forced_alignment again = force_align(posteriors, letters, kept_spellings, options.bounds);
+  if (!again.aligned) return;
+  take_forced(posteriors, again, kept_spellings, &kept, out);
+  *frame_score = again.frame_score;
+}
+
+// A heard word that the paper's letters explain nearly as well, over the frames of both the
+// word's span and the heard words': the same word written otherwise. Heard words that do not
+// overlap the word's span (a decoder's frames are the decoder's) leave it substituted.
+void judge_near_sounds(const w2v::letter_posteriors& posteriors, const std::vector<float>& frame_score,
+                       const std::vector<int>& heard_last, double substitution_gop, evidence* out) {
+  if (frame_score.empty()) return;
+  for (std::size_t i = 0; i < out->words.size(); ++i) {
+    paper_word_evidence& w = out->words[i];
+    if (w.outcome != word_outcome::substituted || w.heard_longer || !w.aligned || w.heard_index < 0) continue;
+    const heard_word& first = out->heard[static_cast<std::size_t>(w.heard_index)];
+    const heard_word& last = out->heard[static_cast<std::size_t>(heard_last[i])];
+    if (first.first_frame < 0 || last.last_frame < first.first_frame || first.first_frame > w.last_frame ||
+        last.last_frame < w.first_frame)
+      continue;
+    const int from = std::min(w.first_frame, first.first_frame);
+    const int to = std::min(std::max(w.last_frame, last.last_frame), posteriors.frames - 1);
+    double sum = 0.0;
+    for (int f = from; f <= to; ++f) {
+      const float* row = posteriors.row(f);
+      sum += static_cast<double>(frame_score[static_cast<std::size_t>(f)]) - *std::max_element(row, row + posteriors.tokens);
+    }
+    if (sum / (to - from + 1) >= substitution_gop) {
+      w.outcome = word_outcome::matched;
+      w.near_sound = true;
+    }
+  }
+}
+
 }  // namespace
 
 const char* outcome_name(word_outcome o) {
@@ -122,18 +277,7 @@ int word_evidence(const w2v::letter_posteriors& posteriors, const w2v::letter_se
                   std::string* error) {
   *out = evidence{};
   if (!check_input(posteriors, letters, error)) return k_invalid_arg;
-
-  const speller sp(letters);
-  std::vector<spelling> spellings;
-  spellings.reserve(paper_words.size());
-  out->words.resize(paper_words.size());
-  for (std::size_t i = 0; i < paper_words.size(); ++i) {
-    spellings.push_back(sp.spell(label_text(paper_words[i])));
-    paper_word_evidence& w = out->words[i];
-    w.word = paper_words[i];
-    w.spelt = spellings.back().ok;
-    if (!w.spelt) w.outcome = word_outcome::unspelt;
-  }
+  const std::vector<spelling> spellings = spell_paper_words(letters, paper_words, out);
 
   // The forced evidence.
   const forced_alignment forced = force_align(posteriors, letters, spellings, options.bounds);
@@ -141,131 +285,19 @@ int word_evidence(const w2v::letter_posteriors& posteriors, const w2v::letter_se
   if (forced.aligned) take_forced(posteriors, forced, spellings, nullptr, out);
   std::vector<float> frame_score = forced.frame_score;  // the path the words' evidence comes from
 
-  // The free decoding. Heard words inside an unspelt word's span are that word's; the rest are
-  // aligned with the spelt words' parts.
+  // The free decoding, its words placed in the unspelt words' spans or paired with the parts.
   const greedy_decoder greedy;
   const free_decoder& decoder = options.decoder ? *options.decoder : greedy;
   out->heard = decoder.decode(posteriors, letters);
   std::vector<int> heard_last(paper_words.size(), -1);  // the last heard word of each paper word
-  std::vector<int> unspelt_placed;  // unspelt words with a span, in frame order
-  for (std::size_t i = 0; i < out->words.size(); ++i)
-    if (!out->words[i].spelt && out->words[i].aligned) unspelt_placed.push_back(static_cast<int>(i));
-  std::vector<std::string> heard_keys;
-  std::vector<int> heard_of_key;
-  std::size_t next_unspelt = 0;
-  for (std::size_t h = 0; h < out->heard.size(); ++h) {
-    // Heard words come in frame order: the spans behind this one's middle are done with.
-    const int m = middle(out->heard[h]);
-    while (next_unspelt < unspelt_placed.size() &&
-           out->words[static_cast<std::size_t>(unspelt_placed[next_unspelt])].last_frame < m)
-      ++next_unspelt;
-    int owner = -1;
-    if (next_unspelt < unspelt_placed.size()) {
-      const paper_word_evidence& w = out->words[static_cast<std::size_t>(unspelt_placed[next_unspelt])];
-      if (m >= w.first_frame) owner = unspelt_placed[next_unspelt];
-    }
-    if (owner >= 0) {
-      append_heard(&out->words[static_cast<std::size_t>(owner)], &heard_last[static_cast<std::size_t>(owner)],
-                   out->heard, static_cast<int>(h));
-      continue;
-    }
-    heard_keys.push_back(fold_key(out->heard[h].text));
-    heard_of_key.push_back(static_cast<int>(h));
-  }
-  std::vector<std::string> part_keys;
-  std::vector<int> word_of_part;
-  for (std::size_t i = 0; i < spellings.size(); ++i)
-    for (const std::string& k : spellings[i].part_keys) {
-      part_keys.push_back(k);
-      word_of_part.push_back(static_cast<int>(i));
-    }
+  const heard_to_pair rest = place_heard_in_unspelt(out, &heard_last);
+  pair_heard_with_parts(spellings, rest, options, out, &heard_last);
 
-  word_align_options wo;
-  wo.near_spelling = options.near_spelling;
-  wo.near_min_letters = options.near_min_letters;
-  wo.near_replace_min_letters = options.near_replace_min_letters;
-  wo.join_breaks = options.join_breaks;
-  const std::vector<word_pair> pairs = align_words(part_keys, heard_keys, wo);
-  // A word's outcome over its parts: matched when every part is, deleted when every part is,
-  // else substituted.
-  std::vector<int> parts_matched(paper_words.size(), 0), parts_deleted(paper_words.size(), 0);
-  int last_word = -1;
-  for (const word_pair& pr : pairs) {
-    const int h = pr.heard >= 0 ? heard_of_key[static_cast<std::size_t>(pr.heard)] : -1;
-    if (pr.kind == pair_kind::inserted) {
-      const heard_word& hw = out->heard[static_cast<std::size_t>(h)];
-      out->inserted.push_back({hw.text, h, hw.first_frame, hw.last_frame, hw.confidence, last_word});
-      continue;
-    }
-    if (pr.paper < 0) {  // a further heard word of a joined run: its first paper word's
-      if (last_word >= 0 && h >= 0)
-        append_heard(&out->words[static_cast<std::size_t>(last_word)], &heard_last[static_cast<std::size_t>(last_word)],
-                     out->heard, h);
-      continue;
-    }
-    const int word = word_of_part[static_cast<std::size_t>(pr.paper)];
-    last_word = word;
-    paper_word_evidence& w = out->words[static_cast<std::size_t>(word)];
-    if (pr.kind == pair_kind::matched) ++parts_matched[static_cast<std::size_t>(word)];
-    if (pr.kind == pair_kind::deleted) ++parts_deleted[static_cast<std::size_t>(word)];
-    if (pr.near) w.near = true;
-    if (pr.longer) w.heard_longer = true;
-    if (h >= 0) append_heard(&w, &heard_last[static_cast<std::size_t>(word)], out->heard, h);
+  if (forced.aligned) {
+    judge_run_together(out->heard, heard_last, options.run_together_gop, out);
+    realign_without_deleted(posteriors, letters, spellings, options, out, &frame_score);
   }
-  for (std::size_t i = 0; i < spellings.size(); ++i) {
-    paper_word_evidence& w = out->words[i];
-    if (!spellings[i].ok) continue;
-    const int parts = static_cast<int>(spellings[i].part_keys.size());
-    if (parts_matched[i] == parts)
-      w.outcome = word_outcome::matched;
-    else if (parts_deleted[i] == parts)
-      w.outcome = word_outcome::deleted;
-    else
-      w.outcome = word_outcome::substituted;
-  }
-  if (forced.aligned) judge_run_together(out->heard, heard_last, options.run_together_gop, out);
-  std::vector<int> kept;  // the words the reading did not leave out
-  for (std::size_t i = 0; i < out->words.size(); ++i)
-    if (out->words[i].outcome != word_outcome::deleted) kept.push_back(static_cast<int>(i));
-
-  // A word left out took its frames from its neighbours in the forced alignment: the other words
-  // are aligned again without it, and keep that evidence; a deleted word keeps the first one's.
-  if (forced.aligned && !kept.empty() && kept.size() < spellings.size()) {
-    std::vector<spelling> kept_spellings;
-    kept_spellings.reserve(kept.size());
-    for (int i : kept) kept_spellings.push_back(spellings[static_cast<std::size_t>(i)]);
-    const forced_alignment again = force_align(posteriors, letters, kept_spellings, options.bounds);
-    if (again.aligned) {
-      take_forced(posteriors, again, kept_spellings, &kept, out);
-      frame_score = again.frame_score;
-    }
-  }
-
-  // A heard word that the paper's letters explain nearly as well, over the frames of both the
-  // word's span and the heard words': the same word written otherwise. Heard words that do not
-  // overlap the word's span (a decoder's frames are the decoder's) leave it substituted.
-  for (std::size_t i = 0; i < out->words.size(); ++i) {
-    paper_word_evidence& w = out->words[i];
-    if (w.outcome != word_outcome::substituted || w.heard_longer || !w.aligned || w.heard_index < 0 ||
-        frame_score.empty())
-      continue;
-    const heard_word& first = out->heard[static_cast<std::size_t>(w.heard_index)];
-    const heard_word& last = out->heard[static_cast<std::size_t>(heard_last[i])];
-    if (first.first_frame < 0 || last.last_frame < first.first_frame || first.first_frame > w.last_frame ||
-        last.last_frame < w.first_frame)
-      continue;
-    const int from = std::min(w.first_frame, first.first_frame);
-    const int to = std::min(std::max(w.last_frame, last.last_frame), posteriors.frames - 1);
-    double sum = 0.0;
-    for (int f = from; f <= to; ++f) {
-      const float* row = posteriors.row(f);
-      sum += static_cast<double>(frame_score[static_cast<std::size_t>(f)]) - *std::max_element(row, row + posteriors.tokens);
-    }
-    if (sum / (to - from + 1) >= options.substitution_gop) {
-      w.outcome = word_outcome::matched;
-      w.near_sound = true;
-    }
-  }
+  judge_near_sounds(posteriors, frame_score, heard_last, options.substitution_gop, out);
   return 0;
 }
 

@@ -116,37 +116,91 @@ topology build(const std::vector<spelling>& words, int blank, int delimiter) {
   return t;
 }
 
-}  // namespace
-
-forced_alignment force_align(const w2v::letter_posteriors& posteriors, const w2v::letter_set& letters,
-                             const std::vector<spelling>& words, const align_bounds& bounds) {
-  forced_alignment out;
-  out.words.resize(words.size());
-  for (std::size_t w = 0; w < words.size(); ++w)
-    if (words[w].ok) out.words[w].letters.resize(words[w].tokens.size());
-  const int frames = posteriors.frames;
-  if (frames <= 0) {
-    out.aligned = words.empty();
-    return out;
+// The Viterbi pass of one alignment over a topology: its emission scores, the forward pass with
+// its back-pointers (every frame's, or every segment's by running the segment again from its
+// checkpoint) and the path back from the best end state.
+class aligner {
+ public:
+  aligner(const w2v::letter_posteriors& posteriors, const topology& t, const align_bounds& bounds)
+      : post_(posteriors), t_(t), n_(t.states.size()), frames_(static_cast<std::size_t>(posteriors.frames)),
+        direct_(frames_ <= bounds.direct_bytes / n_),
+        segment_(direct_ ? frames_ : std::max<std::size_t>(1, static_cast<std::size_t>(std::sqrt(8.0 * posteriors.frames)))),
+        best_of_frame_(frames_), back_((direct_ ? frames_ : segment_ + 1) * n_, 0) {
+    for (std::size_t f = 0; f < frames_; ++f) {
+      const float* row = post_.row(static_cast<int>(f));
+      best_of_frame_[f] = *std::max_element(row, row + post_.tokens);
+    }
   }
-  const topology t = build(words, letters.blank, letters.word_delimiter);
-  const std::size_t n = t.states.size();
-  const auto frame_count = static_cast<std::size_t>(frames);
-  if (frame_count > bounds.max_cells / n) return out;
 
-  std::vector<double> best_of_frame(frame_count);
-  for (int f = 0; f < frames; ++f) {
-    const float* row = posteriors.row(f);
-    best_of_frame[static_cast<std::size_t>(f)] = *std::max_element(row, row + posteriors.tokens);
+  // A state's score at frame f: its token's log posterior, a filler's the frame's best less the
+  // filler's penalty.
+  double emit(const state& s, std::size_t f) const {
+    return s.token == k_filler ? best_of_frame_[f] - k_filler_penalty
+                               : static_cast<double>(post_.row(static_cast<int>(f))[s.token]);
   }
-  auto emit = [&](const state& s, int f) {
-    return s.token == k_filler ? best_of_frame[static_cast<std::size_t>(f)] - k_filler_penalty
-                               : static_cast<double>(posteriors.row(f)[s.token]);
-  };
+
+  // The forward pass; false when no end state is reached (*total and *end otherwise).
+  bool forward(double* total, std::size_t* end) {
+    std::vector<double> prev(n_, k_minus_inf), cur(n_, k_minus_inf);
+    for (std::size_t s = 0; s < n_; ++s)
+      if (t_.states[s].start) prev[s] = emit(t_.states[s], 0);
+    if (!direct_) checkpoints_.push_back(prev);
+    for (std::size_t f = 1; f < frames_; ++f) {
+      step(f, prev, &cur, direct_ ? back_.data() + f * n_ : nullptr);
+      prev.swap(cur);
+      if (!direct_ && f % segment_ == 0) checkpoints_.push_back(prev);
+    }
+    double best = k_minus_inf;
+    std::size_t at = 0;
+    for (std::size_t s = 0; s < n_; ++s)
+      if (t_.states[s].end && prev[s] > best) {
+        best = prev[s];
+        at = s;
+      }
+    *total = best;
+    *end = at;
+    return best != k_minus_inf;
+  }
+
+  // The state of every frame on the best path ending in state `end`.
+  std::vector<int> path(std::size_t end) {
+    std::vector<int> path(frames_);
+    std::size_t at = end;
+    if (direct_) {
+      for (std::size_t f = frames_; f-- > 0;) {
+        path[f] = static_cast<int>(at);
+        if (f > 0) at = pred(at, back_[f * n_ + at]);
+      }
+      return path;
+    }
+    std::vector<double> prev, cur(n_, k_minus_inf);
+    std::size_t last = frames_ - 1;  // the frame whose state is `at`
+    for (std::size_t k = checkpoints_.size(); k-- > 0;) {
+      const std::size_t first = k * segment_;  // the checkpoint's frame
+      prev = checkpoints_[k];
+      for (std::size_t f = first + 1; f <= last; ++f) {
+        step(f, prev, &cur, back_.data() + (f - first) * n_);
+        prev.swap(cur);
+      }
+      for (std::size_t f = last; f > first; --f) {
+        path[f] = static_cast<int>(at);
+        at = pred(at, back_[(f - first) * n_ + at]);
+      }
+      path[first] = static_cast<int>(at);
+      last = first;
+    }
+    return path;
+  }
+
+ private:
+  std::size_t pred(std::size_t s, std::uint8_t choice) const {
+    return static_cast<std::size_t>(t_.states[s].pred[choice]);
+  }
+
   // Frame f's scores from frame f - 1's, the choices into bp when given.
-  auto step = [&](int f, const std::vector<double>& prev, std::vector<double>* cur, std::uint8_t* bp) {
-    for (std::size_t s = 0; s < n; ++s) {
-      const state& st = t.states[s];
+  void step(std::size_t f, const std::vector<double>& prev, std::vector<double>* cur, std::uint8_t* bp) const {
+    for (std::size_t s = 0; s < n_; ++s) {
+      const state& st = t_.states[s];
       double best = prev[static_cast<std::size_t>(st.pred[0])];
       std::uint8_t from = 0;
       for (std::uint8_t p = 1; p < st.preds; ++p) {
@@ -159,79 +213,66 @@ forced_alignment force_align(const w2v::letter_posteriors& posteriors, const w2v
       if (bp) bp[s] = from;
       (*cur)[s] = best == k_minus_inf ? k_minus_inf : best + emit(st, f);
     }
-  };
+  }
 
+  const w2v::letter_posteriors& post_;
+  const topology& t_;
+  const std::size_t n_, frames_;
   // Back-pointers of every frame when they fit the direct store; else the scores of every
   // segment's first frame are kept, and each segment is run again, the last first, for its own.
-  const bool direct = frame_count <= bounds.direct_bytes / n;
-  const std::size_t segment =
-      direct ? frame_count : std::max<std::size_t>(1, static_cast<std::size_t>(std::sqrt(8.0 * frames)));
-  std::vector<std::uint8_t> back((direct ? frame_count : segment + 1) * n, 0);
-  std::vector<std::vector<double>> checkpoints;
-  std::vector<double> prev(n, k_minus_inf), cur(n, k_minus_inf);
-  for (std::size_t s = 0; s < n; ++s)
-    if (t.states[s].start) prev[s] = emit(t.states[s], 0);
-  if (!direct) checkpoints.push_back(prev);
-  for (int f = 1; f < frames; ++f) {
-    step(f, prev, &cur, direct ? back.data() + static_cast<std::size_t>(f) * n : nullptr);
-    prev.swap(cur);
-    if (!direct && static_cast<std::size_t>(f) % segment == 0) checkpoints.push_back(prev);
-  }
-  double best = k_minus_inf;
-  std::size_t at = 0;
-  for (std::size_t s = 0; s < n; ++s)
-    if (t.states[s].end && prev[s] > best) {
-      best = prev[s];
-      at = s;
-    }
-  if (best == k_minus_inf) return out;
+  const bool direct_;
+  const std::size_t segment_;
+  std::vector<double> best_of_frame_;
+  std::vector<std::uint8_t> back_;
+  std::vector<std::vector<double>> checkpoints_;
+};
 
-  std::vector<int> path(frame_count);
-  if (direct) {
-    for (int f = frames - 1; f >= 0; --f) {
-      path[static_cast<std::size_t>(f)] = static_cast<int>(at);
-      if (f > 0) at = static_cast<std::size_t>(t.states[at].pred[back[static_cast<std::size_t>(f) * n + at]]);
-    }
-  } else {
-    std::size_t last = frame_count - 1;  // the frame whose state is `at`
-    for (std::size_t k = checkpoints.size(); k-- > 0;) {
-      const std::size_t first = k * segment;  // the checkpoint's frame
-      prev = checkpoints[k];
-      for (std::size_t f = first + 1; f <= last; ++f) {
-        step(static_cast<int>(f), prev, &cur, back.data() + (f - first) * n);
-        prev.swap(cur);
-      }
-      for (std::size_t f = last; f > first; --f) {
-        path[f] = static_cast<int>(at);
-        at = static_cast<std::size_t>(t.states[at].pred[back[(f - first) * n + at]]);
-      }
-      path[first] = static_cast<int>(at);
-      last = first;
-    }
-  }
-  out.aligned = true;
-  out.total = best;
-  // Spans: a spelt word from its first letter's first frame to its last letter's last frame, a
-  // filler over its own frames.
-  for (int f = 0; f < frames; ++f) {
-    const state& st = t.states[static_cast<std::size_t>(path[static_cast<std::size_t>(f)])];
+// The words' spans on the path: a spelt word from its first letter's first frame to its last
+// letter's last frame, a filler over its own frames; each frame's score and each word's sum.
+void write_spans(const aligner& a, const topology& t, const std::vector<int>& path, forced_alignment* out) {
+  const std::size_t frames = path.size();
+  auto on_path = [&](std::size_t f) -> const state& { return t.states[static_cast<std::size_t>(path[f])]; };
+  for (std::size_t f = 0; f < frames; ++f) {
+    const state& st = on_path(f);
     if (st.word < 0 || (st.letter < 0 && st.token != k_filler)) continue;
-    forced_word& w = out.words[static_cast<std::size_t>(st.word)];
-    if (w.first_frame < 0) w.first_frame = f;
-    w.last_frame = f;
+    forced_word& w = out->words[static_cast<std::size_t>(st.word)];
+    if (w.first_frame < 0) w.first_frame = static_cast<int>(f);
+    w.last_frame = static_cast<int>(f);
     if (st.letter >= 0) {
       letter_frames& l = w.letters[static_cast<std::size_t>(st.letter)];
-      if (l.first_frame < 0) l.first_frame = f;
-      l.last_frame = f;
+      if (l.first_frame < 0) l.first_frame = static_cast<int>(f);
+      l.last_frame = static_cast<int>(f);
     }
   }
-  out.frame_score.resize(frame_count);
-  for (int f = 0; f < frames; ++f)
-    out.frame_score[static_cast<std::size_t>(f)] =
-        static_cast<float>(emit(t.states[static_cast<std::size_t>(path[static_cast<std::size_t>(f)])], f));
-  for (forced_word& w : out.words)
+  out->frame_score.resize(frames);
+  for (std::size_t f = 0; f < frames; ++f) out->frame_score[f] = static_cast<float>(a.emit(on_path(f), f));
+  for (forced_word& w : out->words)
     for (int f = w.first_frame; f >= 0 && f <= w.last_frame; ++f)
-      w.forced += emit(t.states[static_cast<std::size_t>(path[static_cast<std::size_t>(f)])], f);
+      w.forced += a.emit(on_path(static_cast<std::size_t>(f)), static_cast<std::size_t>(f));
+}
+
+}  // namespace
+
+forced_alignment force_align(const w2v::letter_posteriors& posteriors, const w2v::letter_set& letters,
+                             const std::vector<spelling>& words, const align_bounds& bounds) {
+  forced_alignment out;
+  out.words.resize(words.size());
+  for (std::size_t w = 0; w < words.size(); ++w)
+    if (words[w].ok) out.words[w].letters.resize(words[w].tokens.size());
+  if (posteriors.frames <= 0) {
+    out.aligned = words.empty();
+    return out;
+  }
+  const topology t = build(words, letters.blank, letters.word_delimiter);
+  if (static_cast<std::size_t>(posteriors.frames) > bounds.max_cells / t.states.size()) return out;
+  aligner a(posteriors, t, bounds);
+  double total = 0;
+  std::size_t end = 0;
+  if (!a.forward(&total, &end)) return out;
+  const std::vector<int> path = a.path(end);
+  out.aligned = true;
+  out.total = total;
+  write_spans(a, t, path, &out);
   return out;
 }
 
