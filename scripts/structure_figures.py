@@ -107,6 +107,18 @@ The figures, in the order printed:
   viterbi_decode members  the members of class viterbi_decode
                           (engine/decode/search/viterbi_decode.h), counted as above.
 
+  longest function of the CTC path   the longest function defined in engine/decode/ctc's sources
+                          (as above), with its name.
+
+  singleton classes       product classes that declare a static Instance(), getInstance() or
+                          GetInstance() returning a pointer or a reference to one object.
+  singleton uses          calls of those accessors in product code ("::Instance()" and the
+                          other two names after a class name).
+  VekGlobal uses          "VekGlobal::" in product code, and the files they are in.
+  JobServices slots       std::function members of struct JobServices (client/core/job_services.h).
+  _vars records           structs of engine/ product headers whose names end in "_vars" (an
+                          option record's text mirror of the values it reads).
+
 The review that first gave these figures (on 0bb7ee2e) counted them by hand; docs/structure.md
 says where its numbers and these definitions part.
 """
@@ -549,13 +561,42 @@ def network_figures(tree):
             (f"{cls} members", ABSENT if members is None else count_members(members))]
 
 
+CTC_FOLDER = "engine/decode/ctc/"
+SINGLETON_DECL = re.compile(r"\bstatic\s+[\w:<>]+\s*[*&]\s*(Instance|getInstance|GetInstance)\s*\(\s*\)")
+SINGLETON_USE = re.compile(r"\b\w+::(Instance|getInstance|GetInstance)\s*\(\s*\)")
+JOB_SERVICES = "client/core/job_services.h"
+VARS_RECORD = re.compile(r"\bstruct\s+(\w+_vars)\b\s*\{")
+
+
+def context_figures(tree):
+    lengths = [n for rel in tree.product if rel.startswith(CTC_FOLDER) and rel.endswith(".cpp")
+               for n in function_lengths(tree.code[rel])]
+    longest = max(lengths, default=None)
+    singletons = sum(len(SINGLETON_DECL.findall(tree.code[f])) for f in tree.product if f.endswith((".h", ".hpp")))
+    uses = sum(len(SINGLETON_USE.findall(tree.code[f])) for f in tree.product)
+    global_files = [f for f in tree.product if "VekGlobal::" in tree.code[f]]
+    global_uses = sum(tree.code[f].count("VekGlobal::") for f in global_files)
+    slots = ABSENT
+    if JOB_SERVICES in tree.code:
+        body = re.search(r"\bstruct\s+JobServices\s*\{", tree.code[JOB_SERVICES])
+        if body:
+            text = tree.code[JOB_SERVICES][body.end():matching_close(tree.code[JOB_SERVICES], body.end())]
+            slots = len(re.findall(r"std::function\s*<", text))
+    records = sum(len(VARS_RECORD.findall(tree.code[f])) for f in tree.product
+                  if f.startswith("engine/") and f.endswith((".h", ".hpp")))
+    return [("longest function of the CTC path", f"{longest[0]} ({longest[1]})" if longest else ABSENT),
+            ("singleton classes", singletons), ("singleton uses", uses),
+            ("VekGlobal uses", f"{global_uses} in {len(global_files)} files"),
+            ("JobServices slots", slots), ("_vars records", records)]
+
+
 def figures(root):
     root = os.path.realpath(root)
     tree = Tree(root)
     lists = tree_lists(root)
     return (umbrella_figures(tree) + frame_figures(tree) + include_figures(tree) + test_code_figures(tree, lists)
             + layer_figures(tree, lists) + thread_figures(tree, lists) + option_figures(tree) + lock_figures(tree)
-            + network_figures(tree))
+            + network_figures(tree) + context_figures(tree))
 
 
 def commit_of(root):

@@ -108,10 +108,35 @@ class StructureFiguresTest(unittest.TestCase):
         got = self.figures({"lib/c.h": "#pragma once\n"})
         for name in ("CMainFrameWnd members", "CCommonFrameWnd virtuals", "main window parts", "layers",
                      "THREAD_OWNERS", "NESTED_DEBT", "run_window lines", "viterbi_decode members",
-                     "umbrella core lines"):
+                     "umbrella core lines", "longest function of the CTC path", "JobServices slots"):
             with self.subTest(figure=name):
                 self.assertEqual(got[name], "absent")
         self.assertEqual(got["umbrella headers"], "0")
+
+    def test_process_wide_state_and_the_ctc_path(self):
+        got = self.figures({
+            "client/core/store.h": ("#pragma once\nclass Store {\n public:\n  static Store* Instance();\n};\n"
+                                    "class Clock {\n public:\n  static Clock& getInstance();\n"
+                                    "  // static Clock* GetInstance();\n};\n"),
+            "client/core/job_services.h": ("#pragma once\nstruct JobServices {\n  std::function<void()> a;\n"
+                                           "  std::function<bool(int)> b;\n  int c = 0;\n};\n"
+                                           "std::function<void()> outside;\n"),
+            "client/app/use.cpp": ('void F() { Store::Instance(); Clock::getInstance(); VekGlobal::Version();\n'
+                                   '  VekGlobal::mainWindow; const char* t = "VekGlobal::x"; }\n'),
+            "tests/client/use_test.cpp": "void T() { Store::Instance(); VekGlobal::Version(); }\n",
+            "engine/decode/opts.h": "#pragma once\nstruct a_vars {\n  int x;\n};\nstruct b_vars;\n",
+            "engine/decode/ctc/beam.cpp": "int short_one() {\n  return 0;\n}\nint long_one(int x) {\n  x++;\n  x++;\n  return x;\n}\n",
+        })
+        for name, value in [
+            ("singleton classes", "2"),  # the commented third is no declaration
+            ("singleton uses", "2"),  # product code only
+            ("VekGlobal uses", "2 in 1 files"),  # a string literal is no use
+            ("JobServices slots", "2"),
+            ("_vars records", "1"),  # a declaration without a body is no record
+            ("longest function of the CTC path", "5 (long_one)"),
+        ]:
+            with self.subTest(figure=name):
+                self.assertEqual(got[name], value)
 
     def test_class_members(self):
         body = structure_figures.class_body(CLASS, "Frame")
