@@ -21,7 +21,7 @@
 #include "engine/nn/w2v/weights_stager.h"
 #include "tests/engine/nn/w2v/testutil/tiny_model.h"
 
-namespace {
+namespace w2v_hub_files_test {
 
 namespace fs = std::filesystem;
 using namespace w2v::testutil;
@@ -233,4 +233,4 @@ TEST(W2vNotFinite, APassThatOverflowsIsRefusedAsADamagedModel) {
   fs::remove_all(folder);
 }
 
-}  // namespace
+}  // namespace w2v_hub_files_test

@@ -232,7 +232,8 @@ std::string write_hub_snapshot(const std::string& cache, const std::string& repo
     fs::create_directories(link.parent_path());
     fs::remove(link);
     fs::path up;
-    for (auto it = fs::path(name).begin(); it != fs::path(name).end(); ++it) up /= "..";
+    const fs::path parts(name);
+    for (auto it = parts.begin(); it != parts.end(); ++it) up /= "..";
     fs::create_symlink(up / ".." / "blobs" / blob, link);
   }
   write_text((repo / "refs" / ref).string(), commit);
