@@ -74,12 +74,8 @@ bool check_weights(const std::string& folder, const std::string& record_folder, 
   }
   w2v::safetensors_file local;
   w2v::safetensors_file* into = file ? file : &local;
-  if (known) {
-    if (!file) return into->open_header(source, error);
-    if (!into->open(source, error)) return false;
-    *error = w2v::not_finite_tensor(*into);
-    return error->empty();
-  }
+  // Unchanged since its check (as the speech model's staged source is trusted): read, not hashed.
+  if (known) return file ? into->open(source, error) : into->open_header(source, error);
   const std::string named = w2v::hub_blob_sha256(source);
   w2v::sha256_stream sha;
   if (!into->open(source, error, [&](const unsigned char* p, std::size_t n, bool) { sha.add(p, n); })) return false;

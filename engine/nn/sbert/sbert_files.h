@@ -26,8 +26,8 @@ bool check_file(const std::string& folder, const std::string& name, std::string*
 
 // Checks folder's model.safetensors: the verdict recorded in record_folder (may be empty: none)
 // while the file is unchanged, else the file read in full (its SHA-256 against its blob's name,
-// every value finite) and the verdict recorded. With file, the weights are read into it (checked
-// for finite values again: cheap). False and *error when refused or unreadable.
+// every value finite) and the verdict recorded. With file, the weights are read into it. False and
+// *error when refused or unreadable.
 bool check_weights(const std::string& folder, const std::string& record_folder, w2v::safetensors_file* file,
                    std::string* error);
 
