@@ -76,14 +76,23 @@ bool check_weights(const std::string& folder, const std::string& record_folder, 
   w2v::safetensors_file* into = file ? file : &local;
   // Unchanged since its check (as the speech model's staged source is trusted): read, not hashed.
   if (known) return file ? into->open(source, error) : into->open_header(source, error);
-  const std::string named = w2v::hub_blob_sha256(source);
+  // The SHA-256 the file must have: its blob's name, or for a hub snapshot's file that is no blob
+  // of the cache the digest it had when first checked here (a later change is then refused).
+  const bool hub = !w2v::hub_repo_of(folder).empty();
+  const std::string origin = fs::weakly_canonical(folder, ec).string();
+  std::string named = w2v::hub_blob_sha256(source);
+  const bool pinned = named.empty() && hub && !path.empty() && w2v::read_staged_record(path, &rec) &&
+                      rec.origin == origin && !rec.pinned.empty();
+  if (pinned) named = rec.pinned;
   w2v::sha256_stream sha;
   if (!into->open(source, error, [&](const unsigned char* p, std::size_t n, bool) { sha.add(p, n); })) return false;
   const std::string hex = sha.hex();
-  std::string why = !named.empty() && hex != named
-                        ? w2v::damaged_hub_file("model.safetensors", "SHA-256", hex, named, canonical, fetch_of(folder))
-                        : w2v::not_finite_tensor(*into);
-  if (!path.empty()) record(path, w2v::staged_record{canonical, id, hex, !why.empty(), why, {}, named});
+  std::string why = named.empty() || hex == named ? w2v::not_finite_tensor(*into)
+                    : pinned ? w2v::changed_pinned_file("model.safetensors", hex, named, canonical, fetch_of(folder))
+                             : w2v::damaged_hub_file("model.safetensors", "SHA-256", hex, named, canonical, fetch_of(folder));
+  if (!path.empty())
+    record(path, w2v::staged_record{canonical, id, hex, !why.empty(), why, origin,
+                                    why.empty() && named.empty() && hub ? hex : named});
   if (why.empty()) return true;
   *error = why;
   return false;

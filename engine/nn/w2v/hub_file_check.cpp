@@ -72,6 +72,13 @@ std::string damaged_hub_file(const std::string& name, const std::string& kind, c
          (fetch.empty() ? std::string() : " with: " + fetch);
 }
 
+std::string changed_pinned_file(const std::string& name, const std::string& got, const std::string& pinned,
+                                const std::string& path, const std::string& fetch) {
+  return name + " changed since it was first staged: its SHA-256 is " + got + ", not the " + pinned + " it had then (" +
+         path + " is not one of the hub cache's blobs, so that digest stands for the one the hub published); restore "
+         "that file or fetch the model again" + (fetch.empty() ? std::string() : " with: " + fetch);
+}
+
 std::string hub_file_refusal(const std::string& folder, const std::string& name, const std::string& bytes,
                              const std::string& fetch) {
   const std::string path = folder + "/" + name;

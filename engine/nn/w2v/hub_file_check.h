@@ -30,6 +30,11 @@ std::string hub_file_refusal(const std::string& folder, const std::string& name,
 std::string damaged_hub_file(const std::string& name, const std::string& kind, const std::string& got,
                              const std::string& named, const std::string& path, const std::string& fetch);
 
+// The message of a hub snapshot's file that is no blob of the cache (so the digest it had when
+// first checked stands for the hub's name) and has changed since.
+std::string changed_pinned_file(const std::string& name, const std::string& got, const std::string& pinned,
+                                const std::string& path, const std::string& fetch);
+
 // Why a weights file's tensors cannot be used: a value of an F32, F16 or BF16 tensor that is not
 // a finite number (naming the tensor and the element). Empty when every value is finite.
 std::string not_finite_tensor(const safetensors_file& file);

@@ -141,10 +141,8 @@ std::string damaged_source(const std::string& folder, const std::string& path, c
                            const source_digest& d) {
   const std::string repo = hub_repo_of(folder);
   const std::string fetch = repo.empty() ? std::string() : fetch_command(repo);
-  if (!d.pinned) return damaged_hub_file("model.safetensors", "SHA-256", got, d.named, path, fetch);
-  return "model.safetensors changed since it was first staged: its SHA-256 is " + got + ", not the " + d.named +
-         " it had then (" + path + " is not one of the hub cache's blobs, so that digest stands for the one the "
-         "hub published); restore that file or fetch the model again" + (fetch.empty() ? std::string() : " with: " + fetch);
+  return d.pinned ? changed_pinned_file("model.safetensors", got, d.named, path, fetch)
+                  : damaged_hub_file("model.safetensors", "SHA-256", got, d.named, path, fetch);
 }
 
 // The source read and checked, its staged tensors made into *image. *sha256 is the source's.

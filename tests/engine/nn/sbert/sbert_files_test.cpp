@@ -128,6 +128,25 @@ TEST_F(SbertHubFiles, TheWeightsVerdictIsRecordedAndAChangeIsCheckedAgain) {
   EXPECT_EQ(load_refusal(), "");
 }
 
+// A snapshot's weights that are a link outside the cache's blobs carry no name: the digest they
+// had when first checked stands for it, and a later change (64 zeroed bytes) is refused.
+TEST_F(SbertHubFiles, SnapshotWeightsOutsideTheBlobsArePinnedToTheirFirstDigest) {
+  const std::string outside = dir_ / "elsewhere.safetensors", link = snapshot_ + "/model.safetensors";
+  const std::string published = read_text(blob("model.safetensors"));
+  write_text(outside, published);
+  fs::remove(link);
+  fs::create_symlink(outside, link);
+  ASSERT_EQ(load_refusal(), "");
+  std::string zeroed = published;
+  zeroed.replace(zeroed.size() - 100, 64, std::string(64, '\0'));
+  write_text(outside, zeroed);
+  const std::string why = note();
+  EXPECT_TRUE(has(why, "model.safetensors changed since it was first staged: its SHA-256 is ")) << why;
+  EXPECT_TRUE(has(load_refusal(), "(found when it was last checked; the file has not changed since)"));
+  write_text(outside, published);
+  EXPECT_EQ(load_refusal(), "");
+}
+
 // A user's folder carries no names to check; its weights must still be finite numbers.
 TEST(SbertUserFolder, WeightsThatAreNotFiniteAreRefused) {
   testutil::ScratchDir dir("/tmp/sbert_filesXXXXXX");
