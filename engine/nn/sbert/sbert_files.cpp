@@ -67,7 +67,8 @@ bool check_weights(const std::string& folder, const std::string& record_folder, 
   const std::string canonical = fs::canonical(source, ec).string();
   const std::string path = record_folder.empty() ? std::string() : record_path(record_folder, folder);
   w2v::staged_record rec;
-  const bool known = !path.empty() && w2v::read_staged_record(path, &rec) && rec.source == canonical && rec.identity == id;
+  const bool known =
+      !path.empty() && w2v::read_staged_record(path, &rec) && rec.source == canonical && rec.identity == id;
   if (known && rec.damaged) {
     *error = rec.reason + " (found when it was last checked; the file has not changed since)";
     return false;
@@ -87,9 +88,10 @@ bool check_weights(const std::string& folder, const std::string& record_folder, 
   w2v::sha256_stream sha;
   if (!into->open(source, error, [&](const unsigned char* p, std::size_t n, bool) { sha.add(p, n); })) return false;
   const std::string hex = sha.hex();
+  const std::string fetch = fetch_of(folder);
   std::string why = named.empty() || hex == named ? w2v::not_finite_tensor(*into)
-                    : pinned ? w2v::changed_pinned_file("model.safetensors", hex, named, canonical, fetch_of(folder))
-                             : w2v::damaged_hub_file("model.safetensors", "SHA-256", hex, named, canonical, fetch_of(folder));
+                    : pinned ? w2v::changed_pinned_file("model.safetensors", hex, named, canonical, fetch)
+                             : w2v::damaged_hub_file("model.safetensors", "SHA-256", hex, named, canonical, fetch);
   if (!path.empty())
     record(path, w2v::staged_record{canonical, id, hex, !why.empty(), why, origin,
                                     why.empty() && named.empty() && hub ? hex : named});

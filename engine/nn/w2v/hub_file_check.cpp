@@ -74,7 +74,7 @@ std::string damaged_hub_file(const std::string& name, const std::string& kind, c
 
 std::string changed_pinned_file(const std::string& name, const std::string& got, const std::string& pinned,
                                 const std::string& path, const std::string& fetch) {
-  return name + " changed since it was first staged: its SHA-256 is " + got + ", not the " + pinned + " it had then (" +
+  return name + " changed since it was first checked: its SHA-256 is " + got + ", not the " + pinned + " it had then (" +
          path + " is not one of the hub cache's blobs, so that digest stands for the one the hub published); restore "
          "that file or fetch the model again" + (fetch.empty() ? std::string() : " with: " + fetch);
 }

@@ -316,8 +316,9 @@ std::string weights_refusal(const std::string& folder, const std::string& stage_
       if (got < 0) break;
       sha.add(piece.data(), static_cast<std::size_t>(got));
     }
+    const int read_errno = errno;
     ::close(fd);
-    if (got < 0) return "model.safetensors: cannot be read (" + std::string(std::strerror(errno)) + "): " + source;
+    if (got < 0) return "model.safetensors: cannot be read (" + std::string(std::strerror(read_errno)) + "): " + source;
     const std::string hex = sha.hex();
     return hex == digest.named ? std::string() : damaged_source(folder, canonical, hex, digest);
   }
@@ -327,7 +328,8 @@ std::string weights_refusal(const std::string& folder, const std::string& stage_
 }
 
 bool load_note_is_warning(const std::string& note) {
-  for (const char* part : {"was refused", "removed from the stage folder", "staged in memory", "is not one of the hub cache's blobs"})
+  for (const char* part :
+       {"was refused", "removed from the stage folder", "staged in memory", "is not one of the hub cache's blobs"})
     if (note.find(part) != std::string::npos) return true;
   return false;
 }

@@ -141,7 +141,7 @@ TEST_F(SbertHubFiles, SnapshotWeightsOutsideTheBlobsArePinnedToTheirFirstDigest)
   zeroed.replace(zeroed.size() - 100, 64, std::string(64, '\0'));
   write_text(outside, zeroed);
   const std::string why = note();
-  EXPECT_TRUE(has(why, "model.safetensors changed since it was first staged: its SHA-256 is ")) << why;
+  EXPECT_TRUE(has(why, "model.safetensors changed since it was first checked: its SHA-256 is ")) << why;
   EXPECT_TRUE(has(load_refusal(), "(found when it was last checked; the file has not changed since)"));
   write_text(outside, published);
   EXPECT_EQ(load_refusal(), "");

@@ -155,9 +155,9 @@ TEST_F(W2vHubFiles, SnapshotWeightsOutsideTheBlobsArePinnedToTheirFirstDigest) {
   zeroed.replace(zeroed.size() - 200, 64, std::string(64, '\0'));
   write_text(outside, zeroed);
   const std::string look = w2v::weights_refusal(snapshot_, stage_);
-  EXPECT_TRUE(has(look, "model.safetensors changed since it was first staged")) << look;
+  EXPECT_TRUE(has(look, "model.safetensors changed since it was first checked")) << look;
   EXPECT_FALSE(load(snapshot_, &error));
-  EXPECT_TRUE(has(error, "model.safetensors changed since it was first staged: its SHA-256 is ")) << error;
+  EXPECT_TRUE(has(error, "model.safetensors changed since it was first checked: its SHA-256 is ")) << error;
   EXPECT_TRUE(has(error, "fetch the model again with: python3 -c")) << error;
   EXPECT_FALSE(load(snapshot_, &error));
   EXPECT_TRUE(has(error, "(found when it was last checked; the file has not changed since)")) << error;
@@ -167,7 +167,7 @@ TEST_F(W2vHubFiles, SnapshotWeightsOutsideTheBlobsArePinnedToTheirFirstDigest) {
   fs::remove(link);
   fs::create_symlink(other, link);
   EXPECT_FALSE(load(snapshot_, &error));
-  EXPECT_TRUE(has(error, "changed since it was first staged")) << error;
+  EXPECT_TRUE(has(error, "changed since it was first checked")) << error;
   // Restored: served again.
   write_text(other, weights_);
   EXPECT_TRUE(load(snapshot_, &error)) << error;
