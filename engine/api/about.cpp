@@ -70,7 +70,9 @@ void note_speech_model(const std::string& resource_file, const std::string& home
 
 void note_meaning_model(const std::string& resource_file, const std::string& home) {
   std::string source;
-  table()["meaning_model"] = resource_source(resource_file, home, &source) ? sbert::missing_note(source) : "";
+  table()["meaning_model"] = resource_source(resource_file, home, &source)
+                                  ? sbert::refusal_note(source, w2v::default_stage_folder())
+                                  : "";
 }
 
 const about_table& about() { return table(); }

@@ -10,7 +10,9 @@
 // network scores them otherwise). With mark_words off the words keep the alignment's codes. Without
 // the models (an empty hub cache) the start reply says which commands fetch the speech model and the
 // sentence-meaning model, and the same answers are scored on the acoustic model alone, by the
-// models fitted before the network: the scores of a package holding only those.
+// models fitted before the network: the scores of a package holding only those. Models damaged
+// before the host's first start (weights with a flipped bit, a vocabulary with two lines swapped)
+// are named in that start's reply.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,6 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/nn/w2v/hub_file_check.h"
+#include "tests/engine/nn/sbert/testutil/tiny_sbert.h"
+#include "tests/engine/nn/w2v/testutil/tiny_model.h"
 #include "tests/evalhost/testutil/mark_session.h"
 #include "tests/evalhost/testutil/staged_host.h"
 #include "tests/platform/win/testutil/scratch.h"
@@ -199,6 +204,42 @@ TEST(SpeechModelRoad, WithoutTheModelsTheStartReplySaysHowToFetchThemAndTheAnswe
     EXPECT_NE(root.find("total_score=\""), std::string::npos) << replies[i].text;
     EXPECT_EQ(root, result_root(old_package[i].c("resultxml"))) << "answer " << i;
   }
+}
+
+// A hub cache whose models (tiny ones under the shipped names) were damaged before this install's
+// first start: no load has seen them, and the start reply names both, with what to do.
+TEST(SpeechModelRoad, ModelsDamagedBeforeTheFirstStartAreNamedInItsReply) {
+  testutil::ScratchDir scratch("/tmp/vek-speech-model-road-XXXXXX");
+  const std::string cache = scratch.path() + "/hub";
+  const w2v::testutil::tiny_shape shape;
+  std::string weights = w2v::testutil::safetensors_bytes(w2v::testutil::make_tiny_weights(shape, 3));
+  const std::string speech = w2v::testutil::write_tiny_hub_snapshot(cache, "facebook/wav2vec2-base-960h",
+                                                                    std::string(40, 'a'), shape, weights);
+  weights[weights.size() - 7] ^= 0x08;
+  w2v::testutil::write_text(fs::canonical(speech + "/model.safetensors").string(), weights);
+  sbert::testutil::write_tiny_sbert(scratch.path() + "/made", sbert::testutil::tiny_shape{}, 3);
+  const std::string meaning = w2v::testutil::write_hub_snapshot_of(cache, "sentence-transformers/all-MiniLM-L12-v2",
+                                                                   std::string(40, 'b'), scratch.path() + "/made");
+  const std::string vocab = fs::canonical(meaning + "/vocab.txt").string();
+  std::string words = w2v::testutil::read_text(vocab);
+  words.replace(words.find("cat\nsat\n"), 8, "sat\ncat\n");
+  w2v::testutil::write_text(vocab, words);
+  testutil::ScopedEnv hub("HF_HUB_CACHE", cache);
+  testutil::ScopedEnv fresh("XDG_CACHE_HOME", scratch.path() + "/xdg");
+  evalhost_test::staged_host staged;
+  evalhost_test::session_figures session;
+  evalhost_test::mark_papers(staged, "VekSpeechModelRoad", {}, {}, "read_sentence", &session);
+  EXPECT_NE(session.start_notice.find("the speech model \"hub facebook/wav2vec2-base-960h main\" cannot be used: "
+                                      "model.safetensors is damaged: its SHA-256 is "),
+            std::string::npos)
+      << session.start_reply;
+  EXPECT_NE(session.start_notice.find("; the sentence-meaning model \"hub sentence-transformers/all-MiniLM-L12-v2 main\" "
+                                      "cannot be used: vocab.txt is damaged: its git blob SHA-1 is " +
+                                      w2v::git_blob_sha1(words)),
+            std::string::npos)
+      << session.start_reply;
+  EXPECT_NE(session.start_notice.find("delete that file and fetch the model again with: python3 -c"), std::string::npos)
+      << session.start_notice;
 }
 
 }  // namespace

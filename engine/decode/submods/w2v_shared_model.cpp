@@ -12,6 +12,7 @@
 #include "engine/nn/w2v/model_source.h"
 #include "engine/nn/w2v/pass_memo.h"
 #include "engine/nn/w2v/sha256_stream.h"
+#include "engine/nn/w2v/weights_stager.h"
 #include "platform/base/mutex.h"
 #include "platform/win/worker_pool.h"
 
@@ -88,10 +89,13 @@ bool load_entry(const std::string& source, const decinvoke_ctc_load_vars& how, c
     e.why = "the speech model \"" + source + "\" cannot be used: " + (error.empty() ? "it did not load" : error);
     log_error("decinvoke::w2v_shared_model %s; answers are scored without its evidence.", e.why.c_str());
   } else {
-    log_info("decinvoke::w2v_shared_model \"%s\" loaded from %s (%d letters, %d Hz; %s; matrix library %s).",
-             source.c_str(), folder.c_str(), e.model->letters().size(), e.model->sample_rate(),
-             e.model->load_note().empty() ? "no note of its weights" : e.model->load_note().c_str(),
-             w2v::matrix_library_note().c_str());
+    // A copy refused and made again, leftovers removed, weights staged in memory: the operator sees
+    // them at the shipped log level.
+    void (*const line)(const char*, ...) = w2v::load_note_is_warning(e.model->load_note()) ? log_warning : log_info;
+    line("decinvoke::w2v_shared_model \"%s\" loaded from %s (%d letters, %d Hz; %s; matrix library %s).",
+         source.c_str(), folder.c_str(), e.model->letters().size(), e.model->sample_rate(),
+         e.model->load_note().empty() ? "no note of its weights" : e.model->load_note().c_str(),
+         w2v::matrix_library_note().c_str());
   }
   return true;
 }

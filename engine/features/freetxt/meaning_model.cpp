@@ -53,7 +53,10 @@ const meaning_model* meaning_model::get(const std::string& source, std::string* 
     std::string error, folder;
     const std::string missing = sbert::missing_note(source, &folder);
     std::unique_ptr<sbert::model> m;
-    if (!folder.empty()) m = r.load ? r.load(folder, &error) : sbert::model::load(folder, &error);
+    // The weights' verdict is kept beside the speech model's staged copies (an unchanged file is
+    // not hashed again at the next start; a damaged one is named by the start's notice).
+    if (!folder.empty())
+      m = r.load ? r.load(folder, &error) : sbert::model::load(folder, w2v::default_stage_folder(), &error);
     if (m) {
       e->model = std::make_unique<meaning_model>(std::move(m));
       log_info("eftr::meaning_model \"%s\" loaded from %s (%d wide).", source.c_str(), folder.c_str(),

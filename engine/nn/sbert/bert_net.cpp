@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/nn/sbert/sbert_files.h"
 #include "engine/nn/w2v/matrix_library.h"
 #include "engine/nn/w2v/safetensors_file.h"
 
@@ -25,16 +26,19 @@ inline void sgemm(int trans_b, int m, int n, int k, float alpha, const float* a,
 
 }  // namespace
 
-std::unique_ptr<bert_net> bert_net::open(const std::string& folder, std::string* error) {
+std::unique_ptr<bert_net> bert_net::open(const std::string& folder, const std::string& record_folder,
+                                         std::string* error) {
   std::unique_ptr<bert_net> n(new bert_net());
   if (!read_encoder_config(folder, &n->config_, error)) return nullptr;
+  if (!check_file(folder, "vocab.txt", error)) return nullptr;
   if (!n->tokenizer_.load(folder + "/vocab.txt", n->config_.lower_case, error)) return nullptr;
   if (n->tokenizer_.size() != n->config_.vocab_size) {
     *error = "vocab.txt: " + std::to_string(n->tokenizer_.size()) + " tokens; config.json's vocab_size is " +
              std::to_string(n->config_.vocab_size);
     return nullptr;
   }
-  if (!n->file_.open(folder + "/model.safetensors", error)) return nullptr;
+  // The weights are the hub's (a blob's SHA-256) and finite numbers, or they are refused.
+  if (!check_weights(folder, record_folder, &n->file_, error)) return nullptr;
   const encoder_config& c = n->config_;
   const std::int64_t h = c.hidden;
   // Some exports name the encoder's tensors with the model's prefix.

@@ -16,7 +16,9 @@ namespace sbert {
 
 class bert_net final : public model {
  public:
-  static std::unique_ptr<bert_net> open(const std::string& folder, std::string* error);
+  // record_folder: where the weights' verdict is kept (sbert_files.h; empty: none).
+  static std::unique_ptr<bert_net> open(const std::string& folder, const std::string& record_folder,
+                                        std::string* error);
 
   const encoder_config& config() const override { return config_; }
   const wordpiece& tokenizer() const override { return tokenizer_; }

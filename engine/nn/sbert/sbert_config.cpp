@@ -7,6 +7,8 @@
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 
+#include "engine/nn/sbert/sbert_files.h"
+
 namespace sbert {
 
 namespace {
@@ -21,6 +23,11 @@ bool read_json(const std::string& folder, const std::string& name, rapidjson::Do
   std::ostringstream s;
   s << in.rdbuf();
   const std::string text = s.str();
+  // A file of the hub's cache is the one published: its bytes give its blob's name.
+  if (std::string refused = file_refusal(folder, name, text); !refused.empty()) {
+    *error = refused;
+    return false;
+  }
   d->Parse(text.data(), text.size());
   if (d->HasParseError()) {
     *error = name + ": not JSON (" + rapidjson::GetParseError_En(d->GetParseError()) + " at byte " +

@@ -6,10 +6,12 @@
 
 namespace sbert {
 
-std::unique_ptr<model> model::load(const std::string& folder, std::string* error) {
+std::unique_ptr<model> model::load(const std::string& folder, std::string* error) { return load(folder, "", error); }
+
+std::unique_ptr<model> model::load(const std::string& folder, const std::string& record_folder, std::string* error) {
   std::string ignored;
   if (!error) error = &ignored;
-  return bert_net::open(folder, error);
+  return bert_net::open(folder, record_folder, error);
 }
 
 double cosine(const std::vector<float>& a, const std::vector<float>& b) {

@@ -19,9 +19,13 @@ namespace sbert {
 class model {
  public:
   // Reads the folder's files (sbert_config.h, vocab.txt, model.safetensors mapped). Null and
-  // *error on a missing or malformed file, a config naming another architecture, or weights that
-  // are truncated or do not match the config's shapes.
+  // *error on a missing or malformed file, a file of the hub's cache whose bytes are not its blob's
+  // (sbert_files.h: a config with a number changed, vocab.txt with two lines swapped, weights
+  // with a block overwritten), a config naming another architecture, or weights that are
+  // truncated, not finite numbers or do not match the config's shapes. record_folder keeps the
+  // weights' verdict so that an unchanged file is not hashed again (empty: checked in full).
   static std::unique_ptr<model> load(const std::string& folder, std::string* error);
+  static std::unique_ptr<model> load(const std::string& folder, const std::string& record_folder, std::string* error);
   virtual ~model() = default;
 
   virtual const encoder_config& config() const = 0;

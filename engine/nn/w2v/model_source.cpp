@@ -8,6 +8,8 @@
 
 #include <sys/stat.h>
 
+#include "engine/nn/w2v/hub_file_check.h"
+
 namespace w2v {
 
 namespace {
@@ -196,14 +198,8 @@ std::string fetch_command(const std::string& repo_id) {
 }
 
 std::string hub_blob_sha256(const std::string& path) {
-  std::error_code ec;
-  const std::filesystem::path real = std::filesystem::canonical(path, ec);
-  if (ec || real.parent_path().filename() != "blobs") return {};
-  const std::string name = real.filename().string();
-  if (name.size() != 64) return {};
-  for (char c : name)
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return {};
-  return name;
+  const std::string name = hub_blob_name(std::filesystem::path(path).parent_path().string(), path);
+  return name.size() == 64 ? name : std::string();
 }
 
 namespace {

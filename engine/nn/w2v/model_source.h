@@ -36,9 +36,10 @@ std::string default_stage_folder();
 // The command that fetches a hub model into the standard cache, for messages to the user.
 std::string fetch_command(const std::string& repo_id);
 
-// The SHA-256 a weights file must have when it is a blob of the hub's cache (the file, links
-// followed, is blobs/<64 hex digits>: the hub names each large file by its digest); empty for any
-// other file.
+// The SHA-256 a weights file must have when it is a blob of the hub's cache (the file lies in a
+// snapshot folder and is, links followed, blobs/<64 hex digits> of that snapshot's repo folder: the
+// hub names each large file by its digest); empty for any other file (a link that points outside
+// the repo's blobs/ included: hub_file_check.h).
 std::string hub_blob_sha256(const std::string& path);
 
 // What names a model across its revisions, for its one staged copy: the cache's folder of a hub

@@ -60,6 +60,8 @@ bool read_staged_record(const std::string& path, staged_record* out) {
     else if (key == "sha256") has_sha = !(r.sha256 = value).empty();
     else if (key == "verdict") r.damaged = value == "damaged";
     else if (key == "reason") r.reason = value;
+    else if (key == "origin") r.origin = value;
+    else if (key == "pinned") r.pinned = value;
   }
   if (!has_source || !has_sha) return false;
   *out = r;
@@ -75,6 +77,8 @@ bool write_staged_record(const std::string& path, const staged_record& r, std::s
         << "\ndevice " << r.identity.device << "\nsha256 " << r.sha256 << "\nverdict "
         << (r.damaged ? "damaged" : "good") << "\n";
     if (r.damaged) out << "reason " << one_line(r.reason) << "\n";
+    if (!r.origin.empty()) out << "origin " << one_line(r.origin) << "\n";
+    if (!r.pinned.empty()) out << "pinned " << one_line(r.pinned) << "\n";
     out.flush();
     if (!out) {
       *error = "the record of the staged weights cannot be written: " + temp;

@@ -25,6 +25,10 @@ struct staged_record {
   std::string sha256;    // the source's, at the check
   bool damaged = false;  // the source failed its check (reason says how)
   std::string reason;
+  // The model folder the copy was made for (canonical), and the SHA-256 its weights file must have
+  // there: the hub's name of its blob, or, for a file of a hub snapshot that is no blob of the
+  // cache, the digest it had when it was first staged. Empty for a user's folder.
+  std::string origin, pinned;
 };
 
 // The file's identity (links followed). False and *error when it cannot be had.

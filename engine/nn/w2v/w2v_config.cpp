@@ -7,6 +7,8 @@
 #include <rapidjson/error/en.h>
 
 #include "audio/format/audio_format.h"
+#include "engine/nn/w2v/hub_file_check.h"
+#include "engine/nn/w2v/model_source.h"
 
 namespace w2v {
 
@@ -243,6 +245,15 @@ bool read_net_config(const std::string& folder, net_config* config, letter_set* 
       *error = std::string(names[i]) + ": cannot be read in " + folder;
       return false;
     }
+  // A file of the hub's cache is the one published: its bytes give its blob's name.
+  const std::string repo = hub_repo_of(folder);
+  for (int i = 0; i < 3; ++i) {
+    const std::string refused = hub_file_refusal(folder, names[i], texts[i], repo.empty() ? "" : fetch_command(repo));
+    if (!refused.empty()) {
+      *error = refused;
+      return false;
+    }
+  }
   return parse_net_config(texts[0], texts[1], texts[2], config, letters, error);
 }
 

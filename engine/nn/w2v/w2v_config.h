@@ -30,7 +30,9 @@ struct net_config {
 };
 
 // Reads the three files of the folder. False and *error (naming the file and field) on a
-// missing or malformed file or an unsupported architecture.
+// missing or malformed file, a file of the hub's cache whose bytes are not the blob's it is
+// (hub_file_check.h: config.json with one number changed, vocab.json with two letters swapped),
+// or an unsupported architecture.
 bool read_net_config(const std::string& folder, net_config* config, letter_set* letters,
                      std::string* error);
 

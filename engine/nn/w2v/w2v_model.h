@@ -88,7 +88,8 @@ enum forward_code {
   forward_bad_call = 1,
   forward_bad_samples = 2,
   forward_no_memory = 3,
-  forward_timed_out = 4
+  forward_timed_out = 4,
+  forward_damaged = 5  // the output is not finite numbers: the model is damaged
 };
 
 // The time a pass of `samples` samples at `rate` may take under how.seconds_per_minute (0: none).
@@ -121,7 +122,8 @@ class model {
   // The letter posteriors of mono samples at sample_rate(), scaled to [-1, 1]. Long inputs run
   // in chunks so memory stays bounded. threads >= 1 bounds the threads of the matrix products.
   // 0 on success; otherwise a nonzero code and *error: forward_bad_call (null samples with a
-  // count, no out), forward_bad_samples (a sample that is not finite), forward_no_memory. An
+  // count, no out), forward_bad_samples (a sample that is not finite), forward_no_memory,
+  // forward_damaged (the pass met values that are not finite numbers: the model is damaged). An
   // input shorter than the front end's receptive field (400 samples for the hub's models),
   // empty included, succeeds with frames 0.
   virtual int forward(const float* samples, std::size_t count, int threads, letter_posteriors* out,

@@ -284,6 +284,16 @@ int net::guarded_pass(letter_posteriors* out, std::string* error, const std::fun
     *error = text;
     rc = forward_timed_out;
   }
+  // Finite weights can still overflow in a pass (a model whose values are far out of scale): such
+  // a model is damaged, never an answer.
+  if (rc == forward_ok && out)
+    for (std::size_t i = 0; i < out->logprob.size(); ++i)
+      if (!std::isfinite(out->logprob[i])) {
+        *error = "forward: the network's output of frame " + std::to_string(i / std::max(out->tokens, 1)) +
+                 " is not a finite number; the model is damaged";
+        rc = forward_damaged;
+        break;
+      }
   if (rc != forward_ok && out) {
     out->frames = 0;
     out->logprob.clear();

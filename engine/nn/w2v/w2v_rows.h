@@ -53,7 +53,9 @@ inline float erf_rational(float x) {
 // 0 below -87 (where expf is subnormal). Branch-free, so that a row's loop vectorises.
 inline float exp_nonpositive(float x) {
   x = std::max(x, -87.0f);
-  const int n = static_cast<int>(x * 1.44269504088896341f - 0.5f);  // round(x / ln 2), x <= 0
+  const float t = x * 1.44269504088896341f - 0.5f;
+  // round(x / ln 2), x <= 0; a NaN (a pass gone wrong) converts as 0 and stays NaN through r.
+  const int n = static_cast<int>(t >= -127.0f ? t : 0.0f);
   const float fn = static_cast<float>(n);
   const float r = (x - fn * 0.693359375f) + fn * 2.12194440e-4f;
   float p = 1.9875691500e-4f;

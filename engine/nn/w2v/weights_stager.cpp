@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "engine/nn/w2v/data_digest.h"
+#include "engine/nn/w2v/hub_file_check.h"
 #include "engine/nn/w2v/model_source.h"
 #include "engine/nn/w2v/sha256_stream.h"
 #include "engine/nn/w2v/staged_record.h"
@@ -117,20 +118,39 @@ bool read_copy(const std::string& path, const std::string& sha256, safetensors_f
   return true;
 }
 
-std::string damaged_hub_blob(const std::string& folder, const std::string& path, const std::string& got,
-                             const std::string& named) {
+// What the weights file of folder must be: the SHA-256 it must have (the hub's name of its blob,
+// or the digest a hub file outside the cache's blobs had when it was first staged: *pinned), or
+// empty for a user's folder, whose file may be replaced.
+struct source_digest {
+  std::string named;
+  bool pinned = false;
+};
+
+source_digest digest_of(const std::string& folder, const std::string& source, const staged_record* rec) {
+  source_digest d{hub_blob_sha256(source), false};
+  std::error_code ec;
+  if (d.named.empty() && rec && !hub_repo_of(folder).empty() && !rec->pinned.empty() &&
+      rec->origin == fs::weakly_canonical(folder, ec).string()) {
+    d.named = rec->pinned;
+    d.pinned = true;
+  }
+  return d;
+}
+
+std::string damaged_source(const std::string& folder, const std::string& path, const std::string& got,
+                           const source_digest& d) {
   const std::string repo = hub_repo_of(folder);
-  return "model.safetensors is damaged: its SHA-256 is " + got + ", not the " + named +
-         " the model hub published it as (" + path + "); delete that file and fetch the model again" +
-         (repo.empty() ? std::string() : " with: " + fetch_command(repo));
+  const std::string fetch = repo.empty() ? std::string() : fetch_command(repo);
+  return d.pinned ? changed_pinned_file("model.safetensors", got, d.named, path, fetch)
+                  : damaged_hub_file("model.safetensors", "SHA-256", got, d.named, path, fetch);
 }
 
 // The source read and checked, its staged tensors made into *image. *sha256 is the source's.
 // False and *error when it is damaged or cannot serve; *damaged when its contents are at fault
 // (rather than its file missing or unreadable).
-bool stage_from_source(const std::string& folder, const std::string& source, const net_config& config,
-                       anon_block* image, std::string* sha256, std::string* unused_note, bool* damaged,
-                       std::string* error) {
+bool stage_from_source(const std::string& folder, const std::string& source, const source_digest& digest,
+                       const net_config& config, anon_block* image, std::string* sha256, std::string* unused_note,
+                       bool* damaged, std::string* error) {
   *damaged = false;
   sha256_stream sha;
   safetensors_file file;
@@ -138,9 +158,8 @@ bool stage_from_source(const std::string& folder, const std::string& source, con
   // start; only what a full read shows is recorded.
   if (!file.open(source, error, [&](const unsigned char* p, std::size_t n, bool) { sha.add(p, n); })) return false;
   *sha256 = sha.hex();
-  const std::string named = hub_blob_sha256(source);
-  if (!named.empty() && *sha256 != named) {
-    *error = damaged_hub_blob(folder, fs::canonical(source).string(), *sha256, named);
+  if (!digest.named.empty() && *sha256 != digest.named) {
+    *error = damaged_source(folder, fs::canonical(source).string(), *sha256, digest);
     *damaged = true;
     return false;
   }
@@ -178,7 +197,9 @@ bool stage_weights(const std::string& folder, const net_config& config, const st
   bool damaged = false;
   anon_block image;
   auto in_memory = [&](const std::string& why) {
-    if (load_stop_asked(stop, error) || !stage_from_source(folder, source, config, &image, &sha, &unused, &damaged, error) ||
+    if (load_stop_asked(stop, error) ||
+        !stage_from_source(folder, source, digest_of(folder, source, nullptr), config, &image, &sha, &unused, &damaged,
+                           error) ||
         !out->adopt(std::move(image), error))
       return false;
     append(note, why);
@@ -197,15 +218,19 @@ bool stage_weights(const std::string& folder, const net_config& config, const st
   const std::string canonical = fs::canonical(source).string();
   const std::string copy = staged_weights_path(stage_folder, model_key(folder));
   const std::string record_path = staged_record_path(copy);
-  const std::string named = hub_blob_sha256(source);
+  std::error_code ec;
+  const std::string origin = fs::weakly_canonical(folder, ec).string();
+  const bool hub = !hub_repo_of(folder).empty();
   staged_record rec;
-  const bool known = read_staged_record(record_path, &rec) && rec.source == canonical && rec.identity == id &&
+  const bool have = read_staged_record(record_path, &rec);
+  const source_digest digest = digest_of(folder, source, have ? &rec : nullptr);
+  const std::string& named = digest.named;
+  const bool known = have && rec.source == canonical && rec.identity == id &&
                      (named.empty() || rec.sha256 == named || rec.damaged);
   if (known && rec.damaged) {
     *error = rec.reason + " (found when it was last checked; the file has not changed since)";
     return false;
   }
-  std::error_code ec;
   std::string refused;
   if (known) {
     if (read_copy(copy, rec.sha256, out, &why)) {
@@ -223,15 +248,21 @@ bool stage_weights(const std::string& folder, const net_config& config, const st
 
   // The source checked in full: read, its SHA-256 taken and compared with its name (a hub blob).
   if (load_stop_asked(stop, error)) return false;
-  if (!stage_from_source(folder, source, config, &image, &sha, &unused, &damaged, error)) {
+  if (!stage_from_source(folder, source, digest, config, &image, &sha, &unused, &damaged, error)) {
     if (damaged) {
-      staged_record bad{canonical, id, sha.empty() ? std::string(64, '-') : sha, true, *error};
+      const staged_record bad{canonical, id, sha.empty() ? std::string(64, '-') : sha, true, *error, origin, named};
       std::string ignored;
       write_staged_record(record_path, bad, &ignored);
     }
     return false;
   }
-  const staged_record good{canonical, id, sha, false, {}};
+  // A hub file that is no blob of the cache carries no name to check: the digest it has when it is
+  // first staged stands for it from now on, so a later change to it is found.
+  std::string pin_note;
+  if (hub && named.empty())
+    pin_note = "model.safetensors (" + canonical + ") is not one of the hub cache's blobs, so its SHA-256 cannot be "
+               "checked against the hub's name; the one it has now (" + sha + ") is kept as the one it must have";
+  const staged_record good{canonical, id, sha, false, {}, origin, named.empty() && hub ? sha : named};
   std::string record_error;
   // Only the file's identity changed (copied with its time kept, its mode changed): the copy made
   // from the same bytes is still good.
@@ -250,6 +281,7 @@ bool stage_weights(const std::string& folder, const net_config& config, const st
   if (!out->adopt(std::move(image), error)) return false;
   append(note, written);
   append(note, refused);
+  append(note, pin_note);
   append(note, unused);
   return true;
 }
@@ -265,11 +297,41 @@ std::string weights_refusal(const std::string& folder, const std::string& stage_
   file_identity id;
   staged_record rec;
   std::error_code ec;
-  if (!stage_folder.empty() && read_file_identity(source, &id, &error) &&
-      read_staged_record(staged_record_path(staged_weights_path(stage_folder, model_key(folder))), &rec) &&
-      rec.damaged && rec.identity == id && rec.source == fs::canonical(source, ec).string())
-    return rec.reason;
-  return {};
+  if (!read_file_identity(source, &id, &error)) return error;
+  const bool have = !stage_folder.empty() &&
+                    read_staged_record(staged_record_path(staged_weights_path(stage_folder, model_key(folder))), &rec);
+  const std::string canonical = fs::canonical(source, ec).string();
+  if (have && rec.identity == id && rec.source == canonical) return rec.damaged ? rec.reason : std::string();
+  // The file is new or changed since it was last checked (or was never checked here): checked now,
+  // so the first start after a damage says so, not only the next.
+  const source_digest digest = digest_of(folder, source, have ? &rec : nullptr);
+  if (!digest.named.empty()) {
+    sha256_stream sha;
+    const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "model.safetensors: cannot be opened (" + std::string(std::strerror(errno)) + "): " + source;
+    std::vector<unsigned char> piece(1 << 20);
+    ssize_t got;
+    while ((got = ::read(fd, piece.data(), piece.size())) != 0) {
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) break;
+      sha.add(piece.data(), static_cast<std::size_t>(got));
+    }
+    const int read_errno = errno;
+    ::close(fd);
+    if (got < 0) return "model.safetensors: cannot be read (" + std::string(std::strerror(read_errno)) + "): " + source;
+    const std::string hex = sha.hex();
+    return hex == digest.named ? std::string() : damaged_source(folder, canonical, hex, digest);
+  }
+  safetensors_file whole;
+  if (!whole.open(source, &error)) return error;
+  return not_finite_tensor(whole);
+}
+
+bool load_note_is_warning(const std::string& note) {
+  for (const char* part :
+       {"was refused", "removed from the stage folder", "staged in memory", "is not one of the hub cache's blobs"})
+    if (note.find(part) != std::string::npos) return true;
+  return false;
 }
 
 }  // namespace w2v

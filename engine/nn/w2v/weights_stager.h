@@ -4,7 +4,9 @@
 // weights only when they are the ones published:
 //
 // - A hub model's weights file is a blob of the cache named by its SHA-256; a folder's has the
-//   digest taken when it was staged. The source is read in full and its SHA-256 compared once
+//   digest taken when it was staged. A hub snapshot's file that is no blob of the cache (a link
+//   that points elsewhere) is pinned to the digest it had when first staged: a later change to it
+//   is refused as a damage, where a user's folder may replace its weights (made again, and said). The source is read in full and its SHA-256 compared once
 //   after a fetch or any change to the file; the result is recorded beside the copy
 //   (staged_record.h), so a start whose source is unchanged reads only the copy.
 // - The copy is read into private memory at each start, its data checked against the digest it
@@ -33,9 +35,17 @@ bool stage_weights(const std::string& folder, const net_config& config, const st
                    safetensors_file* out, std::string* note, std::string* error,
                    const std::atomic<bool>* stop = nullptr);
 
-// Why the model in folder would be refused, found without reading the weights' data: its config,
-// its weights file's structure (the header), and a fault recorded beside its staged copy while
-// the file has not changed since. Empty when nothing is known against it.
+// Why the model in folder would be refused, for the start's notice: its config files (their hub
+// names included), its weights file's structure (the header), and the verdict recorded beside its
+// staged copy while the file has not changed since; a weights file new or changed since it was
+// last checked is checked now (its SHA-256 against the hub's name or the digest it was pinned to,
+// else its values finite), so the first start after a damage says so. Empty when nothing is
+// known against it.
 std::string weights_refusal(const std::string& folder, const std::string& stage_folder);
+
+// Whether a load's note (model::load_note) tells of something the operator should see at the
+// shipped log level: a staged copy refused and made again, leftovers removed from the stage
+// folder, the weights staged in memory, a hub file outside the cache's blobs pinned to its digest.
+bool load_note_is_warning(const std::string& note);
 
 }  // namespace w2v

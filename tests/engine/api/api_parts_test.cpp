@@ -23,6 +23,7 @@
 #include "tests/engine/framework/testutil/test_log.h"
 #include "engine/api/tts_front.h"
 #include "engine/framework/cipher.h"
+#include "tests/engine/nn/sbert/testutil/tiny_sbert.h"
 #include "tests/engine/nn/w2v/testutil/tiny_model.h"
 #include "engine/nn/w2v/model_source.h"
 #include "engine/nn/w2v/w2v_model.h"
@@ -450,6 +451,17 @@ TEST(About, TheSpeechModelNoteSaysWhyTheModelCannotBeUsed) {
   o.stage_folder = w2v::default_stage_folder();
   std::string error;
   ASSERT_EQ(w2v::model::load(damaged, o, &error), nullptr);
+  // A config changed after it was published (a sound one all the same).
+  const std::string heads = w2v::testutil::write_tiny_hub_snapshot(cache, "org/heads", std::string(40, 'd'), shape, weights);
+  const std::string config = fs::canonical(heads + "/config.json").string();
+  std::string text = w2v::testutil::read_text(config);
+  text.replace(text.find("\"num_attention_heads\": 3"), 24, "\"num_attention_heads\": 6");
+  w2v::testutil::write_text(config, text);
+  // Weights loaded sound, then damaged before this start: no load has found it yet.
+  const std::string later = w2v::testutil::write_tiny_hub_snapshot(cache, "org/later", std::string(40, 'e'), shape, weights);
+  ASSERT_NE(w2v::model::load(later, o, &error), nullptr) << error;
+  const std::string later_blob = fs::canonical(later + "/model.safetensors").string();
+  w2v::testutil::write_text(later_blob, bytes);
   const std::vector<note_case> cases = {
       {"no resource", "", nullptr},
       {"a folder with a sound model", "folder " + model, nullptr},
@@ -458,6 +470,9 @@ TEST(About, TheSpeechModelNoteSaysWhyTheModelCannotBeUsed) {
       {"a folder without the model's files", "folder " + (dir / "empty"), "cannot be used: config.json: cannot be read"},
       {"a hub weights file cut in its header", "hub org/cut", "cannot be used: model.safetensors: its header length"},
       {"a hub weights file found damaged", "hub org/flipped", "cannot be used: model.safetensors is damaged: its SHA-256"},
+      {"a hub config that is not the hub's", "hub org/heads", "cannot be used: config.json is damaged: its git blob SHA-1"},
+      {"a hub weights file damaged since its last load", "hub org/later",
+       "cannot be used: model.safetensors is damaged: its SHA-256"},
   };
   check_notes(cases, file, dir / "", "w2v_model", pxe::note_speech_model, "speech_model");
   for (const auto& [name, kept] : {std::make_pair("HF_HUB_CACHE", old_cache), std::make_pair("XDG_CACHE_HOME", old_xdg)}) {
@@ -466,19 +481,36 @@ TEST(About, TheSpeechModelNoteSaysWhyTheModelCannotBeUsed) {
   }
 }
 
-// "meaning_model": why the sentence-meaning resource's model cannot be had, found without reading
-// its files: the fetch command (with the files the encoder reads) of a hub model not in the cache,
-// a folder that is not there; nothing when it resolves or the home has no such resource.
+// "meaning_model": why the sentence-meaning resource's model cannot be had or used: the fetch
+// command (with the files the encoder reads) of a hub model not in the cache, a folder that is not
+// there or lacks the model's files, a hub file that is not the hub's (vocab.txt with two lines
+// swapped), weights that are not finite numbers; nothing when the model is sound or the home has
+// no such resource.
 TEST(About, TheMeaningModelNoteSaysHowToFetchIt) {
   testutil::ScratchDir dir("/tmp/vek-about-XXXXXX");
   const std::string cache = dir / "cache", file = dir / "sbert_model.txt";
   fs::create_directories(cache);
-  fs::create_directories(dir / "model");
+  fs::create_directories(dir / "empty");
+  sbert::testutil::write_tiny_sbert(dir / "model", sbert::testutil::tiny_shape{}, 3);
   testutil::ScopedEnv hub("HF_HUB_CACHE", cache);
+  testutil::ScopedEnv records("XDG_CACHE_HOME", dir / "xdg");
+  w2v::testutil::write_hub_snapshot_of(cache, "org/swapped", std::string(40, '5'), dir / "model");
+  const std::string vocab = fs::canonical(cache + "/models--org--swapped/snapshots/" + std::string(40, '5') + "/vocab.txt");
+  std::string words = w2v::testutil::read_text(vocab);
+  words.replace(words.find("cat\nsat\n"), 8, "sat\ncat\n");
+  w2v::testutil::write_text(vocab, words);
+  sbert::testutil::write_tiny_sbert(dir / "nan", sbert::testutil::tiny_shape{}, 3, "F16");
+  std::string weights = w2v::testutil::read_text(dir / "nan/model.safetensors");
+  weights[weights.size() - 1] = 0x7e;  // the last value a half-precision NaN
+  w2v::testutil::write_text(dir / "nan/model.safetensors", weights);
   const std::vector<note_case> cases = {
       {"no resource", "", nullptr},
-      {"a folder that is there", "folder " + (dir / "model"), nullptr},
+      {"a folder with a sound model", "folder " + (dir / "model"), nullptr},
       {"a folder below the home", "folder model", nullptr},
+      {"a folder without the model's files", "folder " + (dir / "empty"), "cannot be used: config.json: missing"},
+      {"a hub vocabulary with two lines swapped", "hub org/swapped",
+       "the sentence-meaning model \"hub org/swapped\" cannot be used: vocab.txt is damaged: its git blob SHA-1 is "},
+      {"weights that are not finite numbers", "folder " + (dir / "nan"), "holds a value that is not a finite number"},
       {"a hub model not in the cache", "hub sentence-transformers/all-MiniLM-L12-v2 main",
        "the sentence-meaning model \"hub sentence-transformers/all-MiniLM-L12-v2 main\" is not installed: "
        "sentence-transformers/all-MiniLM-L12-v2 is not in the hub's cache; fetch it with: python3 -c \"from "

@@ -13,7 +13,10 @@
 #include <thread>
 
 #include "engine/decode/decinvoke/cfghelper_decinvoke.h"
+#include "engine/framework/log.h"
+#include "engine/framework/log_impl.h"
 #include "engine/nn/w2v/model_source.h"
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace {
 
@@ -137,6 +140,45 @@ TEST(W2vSharedModel, EachWayOfLoadingASourceHasAModelOfItsOwn) {
   EXPECT_EQ(s.stage_folder, w2v::default_stage_folder());
   EXPECT_EQ(decinvoke::w2v_shared_model::load_options(wider).context_frames, 300);
   EXPECT_EQ(decinvoke::w2v_shared_model::load_options(in_memory).stage_folder, "");
+}
+
+// At the shipped log level (warnings and errors) a load whose weights were staged again, cleaned
+// or held in memory writes its line; an ordinary load (the staged copy checked) does not.
+TEST(W2vSharedModel, ALoadTheOperatorShouldKnowOfIsLoggedAsAWarning) {
+  class noted_network : public tiny_network {
+   public:
+    explicit noted_network(std::string note) : note_(std::move(note)) {}
+    const std::string& load_note() const override { return note_; }
+
+   private:
+    std::string note_;
+  };
+  const struct {
+    const char* note;
+    bool seen;
+  } cases[] = {
+      {"checked the staged copy /s/w2v-1.safetensors", false},
+      {"read /m/model.safetensors; the weights staged in memory", true},
+      {"removed from the stage folder: w2v-1.safetensors.part-77; checked the staged copy /s/c", true},
+      {"read /m/model.safetensors; wrote the staged copy /s/c; the staged copy /s/c was refused (its data is damaged)",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.note);
+    testutil::ScratchDir dir("/tmp/vek-w2v-shared-XXXXXX");
+    testutil::WriteText(dir / "log.ini", "[logger]\nfile = " + dir / "pexa.log" + "\nlevel = low\nstyle = 16\n");
+    Log_Cfg_T base((dir / "pexa.log").c_str(), "test");
+    log_cfg_read_section(&base, (dir / "log.ini").c_str(), "logger");
+    reset_loader reset;
+    const std::string note = c.note;
+    decinvoke::w2v_shared_model::set_loader_for_tests(
+        [note](const std::string&, std::string*) { return std::make_unique<noted_network>(note); });
+    ASSERT_NE(decinvoke::w2v_shared_model::get(some_source(), shipped, nullptr), nullptr);
+    if (scom::module_logger()) log_flush(scom::module_logger());
+    const std::string text = testutil::ReadText(dir / "pexa.log");
+    log_release();
+    EXPECT_EQ(text.find(c.note) != std::string::npos, c.seen) << text;
+  }
 }
 
 // Without begin() nothing loads early and nothing is "loading"; the first use loads on its own

@@ -39,6 +39,9 @@ int main(int argc, char** argv) {
   const std::string weights = safetensors_bytes(make_tiny_weights(shape, 5));
   std::string nan = weights;
   for (std::size_t i = nan.size() - 64; i < nan.size(); i += 4) nan.replace(i, 4, "\x00\x00\xc0\x7f", 4);
+  // Finite weights whose letter head overflows: the pass meets values that are not finite numbers.
+  tiny_weights loud = make_tiny_weights(shape, 5);
+  for (float& v : loud.at("lm_head.weight").values) v = v < 0 ? -3e38f : 3e38f;
   tiny_shape other = shape;
   other.hidden = 8;
   other.heads = 2;
@@ -52,6 +55,7 @@ int main(int argc, char** argv) {
       {"weights_of_another_shape", seed(3, config, vocab, pre, safetensors_bytes(make_tiny_weights(other, 5)))},
       {"weights_truncated", seed(1, config, vocab, pre, weights.substr(0, weights.size() / 2))},
       {"weights_not_finite", seed(3, config, vocab, pre, nan)},
+      {"weights_out_of_scale", seed(2, config, vocab, pre, safetensors_bytes(loud))},
       {"vocab_short", seed(3, config, tiny_vocab_json(shape.vocab - 1), pre, weights)},
       {"config_not_json", seed(3, config.substr(0, 40), vocab, pre, weights)},
   };

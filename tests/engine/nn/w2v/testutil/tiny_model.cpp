@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "engine/nn/w2v/hub_file_check.h"
 #include "engine/nn/w2v/sha256_stream.h"
 
 namespace w2v::testutil {
@@ -207,8 +208,8 @@ tiny_weights write_tiny_model(const std::string& folder, const tiny_shape& shape
   return w;
 }
 
-std::string write_tiny_hub_snapshot(const std::string& cache, const std::string& repo_id, const std::string& commit,
-                                    const tiny_shape& shape, const std::string& weights, const std::string& ref) {
+std::string write_hub_snapshot(const std::string& cache, const std::string& repo_id, const std::string& commit,
+                               const std::vector<std::pair<std::string, std::string>>& files, const std::string& ref) {
   namespace fs = std::filesystem;
   std::string dashed = repo_id;
   dashed.replace(dashed.find('/'), 1, "--");
@@ -217,20 +218,46 @@ std::string write_tiny_hub_snapshot(const std::string& cache, const std::string&
   fs::create_directories(repo / "blobs");
   fs::create_directories(snapshot);
   fs::create_directories(repo / "refs");
-  const std::pair<const char*, std::string> files[] = {{"config.json", tiny_config_json(shape)},
-                                                       {"vocab.json", tiny_vocab_json(shape.vocab)},
-                                                       {"preprocessor_config.json", tiny_preprocessor_json()},
-                                                       {"model.safetensors", weights}};
-  for (const auto& [name, text] : files) {
-    w2v::sha256_stream sha;
-    sha.add(text.data(), text.size());
-    const std::string blob = sha.hex();
-    write_text((repo / "blobs" / blob).string(), text);
-    fs::remove(snapshot / name);
-    fs::create_symlink(fs::path("../../blobs") / blob, snapshot / name);
+  for (const auto& [name, bytes] : files) {
+    std::string blob;
+    if (fs::path(name).extension() == ".safetensors") {
+      w2v::sha256_stream sha;
+      sha.add(bytes.data(), bytes.size());
+      blob = sha.hex();
+    } else {
+      blob = w2v::git_blob_sha1(bytes);
+    }
+    write_text((repo / "blobs" / blob).string(), bytes);
+    const fs::path link = snapshot / name;
+    fs::create_directories(link.parent_path());
+    fs::remove(link);
+    fs::path up;
+    const fs::path parts(name);
+    for (auto it = parts.begin(); it != parts.end(); ++it) up /= "..";
+    fs::create_symlink(up / ".." / "blobs" / blob, link);
   }
   write_text((repo / "refs" / ref).string(), commit);
   return snapshot.string();
+}
+
+std::string write_hub_snapshot_of(const std::string& cache, const std::string& repo_id, const std::string& commit,
+                                  const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    if (e.is_regular_file())
+      files.emplace_back(fs::relative(e.path(), folder).string(), read_text(e.path().string()));
+  return write_hub_snapshot(cache, repo_id, commit, files);
+}
+
+std::string write_tiny_hub_snapshot(const std::string& cache, const std::string& repo_id, const std::string& commit,
+                                    const tiny_shape& shape, const std::string& weights, const std::string& ref) {
+  return write_hub_snapshot(cache, repo_id, commit,
+                            {{"config.json", tiny_config_json(shape)},
+                             {"vocab.json", tiny_vocab_json(shape.vocab)},
+                             {"preprocessor_config.json", tiny_preprocessor_json()},
+                             {"model.safetensors", weights}},
+                            ref);
 }
 
 }  // namespace w2v::testutil

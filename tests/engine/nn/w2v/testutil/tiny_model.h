@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace w2v::testutil {
@@ -45,10 +46,19 @@ tiny_weights rounded_to_128ths(tiny_weights weights);
 // Writes the four files into folder (made when missing); the weights written.
 tiny_weights write_tiny_model(const std::string& folder, const tiny_shape& shape, std::uint32_t seed);
 
-// A snapshot of the model in a hub cache laid out as the hub's client makes it:
-// cache/models--<org>--<name>/blobs/<SHA-256 of each file>, snapshots/<commit>/<file> links to
-// them, refs/<ref> naming the commit. The weights' bytes are given (weights, e.g. from
-// safetensors_bytes). The snapshot folder.
+// A snapshot in a hub cache laid out as the hub's client makes it:
+// cache/models--<org>--<name>/blobs/<name of each file> (the SHA-256 of a .safetensors file, the
+// git blob SHA-1 of any other), snapshots/<commit>/<file> links to them (a file's name may hold
+// folders: "1_Pooling/config.json"), refs/<ref> naming the commit. The snapshot folder.
+std::string write_hub_snapshot(const std::string& cache, const std::string& repo_id, const std::string& commit,
+                               const std::vector<std::pair<std::string, std::string>>& files,
+                               const std::string& ref = "main");
+// The same of every file below folder (a model written there by a test's helper).
+std::string write_hub_snapshot_of(const std::string& cache, const std::string& repo_id, const std::string& commit,
+                                  const std::string& folder);
+
+// A snapshot of the speech model (write_hub_snapshot): its three JSON files and the weights'
+// bytes given (weights, e.g. from safetensors_bytes). The snapshot folder.
 std::string write_tiny_hub_snapshot(const std::string& cache, const std::string& repo_id, const std::string& commit,
                                     const tiny_shape& shape, const std::string& weights, const std::string& ref = "main");
 
