@@ -98,6 +98,12 @@ word_judgement judge_word(const w2v::letter_posteriors& posteriors, const w2v::l
                           const std::string& paper, const std::vector<accent_variant>& variants,
                           const std::vector<std::string>& rivals, const judge_options& options) {
   word_judgement j;
+  // A letter said alone is said by its name, which the dictionary holds as other words ("h" heard
+  // "age", "u" heard "you"): no judgement.
+  std::string letters_of_paper;
+  for (char c : fold_key(paper))
+    if (c >= 'a' && c <= 'z') letters_of_paper += c;
+  if (letters_of_paper.size() <= 1) return j;
   j.paper = hypothesis_score(posteriors, letters, paper);
   j.accent = k_none;
   std::set<std::string> own{fold_key(paper)};

@@ -13,6 +13,7 @@
 //   other    a rival beats the better of paper and accent by more than other_margin;
 //   accent   else, the accent beats the paper;
 //   as_read  else.
+// A paper word of one letter is not judged (a letter is said by its name: "h" heard "age").
 // An answer the paper word does not fit (fewer frames than its letters need) is other when a
 // rival fits, else as_read with no evidence (`judged` false): the caller keeps its own verdict.
 #include <string>

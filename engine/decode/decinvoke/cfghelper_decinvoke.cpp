@@ -59,6 +59,9 @@ void decinvoke_ctc_judge_vars::register_keys(cfg_keys k) {
   k.add_optional("extra_word_cost", &extra_word_cost, d.extra_word_cost,
                  "the log-likelihood a rival of several words pays for each word past its first")
       .within(0, 100);
+  k.add_optional("read_margin", &read_margin, d.read_margin,
+                 "a word whose best rival leads it by at most this log-likelihood counts as heard as itself")
+      .within(-1000, 100);
   k.add_optional("rules_res", &rules_res, d.rules_res, "the learner's phone changes (cost weights) in the package")
       .plain_name();
   k.add_optional("dict_res", &dict_res, d.dict_res, "the dictionary the other words come from").plain_name();

@@ -358,6 +358,7 @@ struct decinvoke_ctc_judge_vars {
   bool single_words = false;
   float other_margin = 0.0f;     // ctc::judge_options
   float extra_word_cost = 4.0f;
+  float read_margin = -1000.0f;  // a rival leading by at most this leaves the word heard as itself
   std::string rules_res = "accent_rules";  // the learner's changes (cost weights, accent_rules.h)
   std::string dict_res = "trvd_dict";      // the dictionary the rivals come from
   int searched = 4;                        // hypotheses of the free search over the dictionary

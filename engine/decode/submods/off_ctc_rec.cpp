@@ -264,12 +264,16 @@ void off_ctc_rec::write_judgement(heap_mgr* heap, DOMElement* node, const ctc::w
     put_heap_string(heap, j.accent_text.c_str(), node, "ctc_accent", k_ctc_out);
     put_heap_string(heap, j.accent_rules.c_str(), node, "ctc_accent_rules", k_ctc_out);
   }
-  // The evidence the features read follows the verdict: a word read is heard as the paper's, another
-  // word is heard in its place.
+  // Another word: the evidence the features read has it heard in the word's place. A word judged
+  // read keeps its evidence (the read-word total was fitted on it) and its code 0, but for one no
+  // rival leads by more than read_margin: that one is heard as itself.
   if (j.verdict == ctc::word_verdict::other) {
     e->outcome = ctc::word_outcome::substituted;
     e->heard = j.rival_text;
-  } else if (e->outcome != ctc::word_outcome::matched) {
+  } else if (!j.rival_text.empty() && std::isfinite(j.margin) && -j.margin <= judge_.read_margin &&
+             e->outcome != ctc::word_outcome::matched) {
+    // The word explains the answer as well as any other word does (within read_margin): heard as
+    // itself, whatever the free decoding wrote.
     e->outcome = ctc::word_outcome::matched;
     e->near_sound = true;
   }
@@ -338,7 +342,8 @@ void off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) 
       put_private_value(heap_or_node(heap, node), node, "ctc_letter_gop_mean", static_cast<float>(e.letter_gop_mean), k_ctc_out);
     }
     if (i == 0 && judged.judged && mark_words_) {
-      // The judged single word: read (as itself or in an accent) or another word said.
+      // The judged single word's code is the judgement's: another word said (128), or read, as
+      // written or in an accent (0; a word the alignment lost is restored as one heard).
       if (judged.verdict == ctc::word_verdict::other) {
         put_heap_string(heap, judged.rival_text.c_str(), node, "replace", k_ctc_out);
         put_heap_value(heap, "dp_message", node, k_ctc_replaced, k_ctc_out);
@@ -347,9 +352,6 @@ void off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) 
       } else if (words[i].code == k_ctc_deleted) {
         restore_heard_word(tree, node);
         ++restored;
-      } else if (words[i].code == k_ctc_replaced) {
-        put_heap_value(heap, "dp_message", node, k_ctc_right, k_ctc_out);
-        ctc_recode_below(tree, heap, node, k_ctc_right);
       }
       continue;
     }

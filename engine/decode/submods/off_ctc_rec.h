@@ -120,7 +120,7 @@ class off_ctc_rec : public sub_module_base {
   ctc::word_judgement judge_one_word(const w2v::letter_posteriors& post, const w2v::model& net,
                                      const std::vector<std::string>& texts, const ctc::evidence& ev);
   // The judgement's attributes on the word ("ctc_judge", "ctc_judge_margin", "ctc_rival", "ctc_accent",
-  // "ctc_accent_rules"), and its evidence made to follow it.
+  // "ctc_accent_rules"); another word's evidence has the rival heard in its place.
   void write_judgement(heap_mgr* heap, DOMElement* node, const ctc::word_judgement& j, ctc::paper_word_evidence* e);
   struct inserted_place;
   // A word node coded 32 for a heard word the paper lacks, beside anchor (after it, or before it

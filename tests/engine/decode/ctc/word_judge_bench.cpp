@@ -3,14 +3,18 @@
 // the dictionary's words of a free search (pocketsphinx-en-us's dictionary, whose words the
 // engine's decoder dictionary holds) and the paper word's neighbours against the paper word and
 // its accented forms (a rule table of accent_rules.h's form). One row an answer:
-//   group kind paper verdict margin paper accent accent_text rival rival_text gains
+//   group kind paper verdict margin paper accent accent_text rival rival_text heard gains frames
 // gains: each single rule's variant against the paper word ("rule:gain,..."), what the table's
 // weights are fitted on.
 // Answers: a list ("wav<TAB>paper<TAB>kind<TAB>group" a line: espeak-ng words, made by
 // tools/scorefit/word_judge_set.sh) and, with --real, the real-speech set's single words (clean
 // takes; kinds correct, other, partner; group real:fit or real:held).
+// With --sentence WAV TEXT it prints instead the evidence of each word of a sentence read (the
+// read_sentence unit's options: words run together at -1.5), one line a word: outcome, heard,
+// frames, gop, worst letter, the word's loss as the features read it.
 // Usage: word_judge_bench [--list FILE] [--real] [--rules FILE] [--margin M] [--extra-word-cost C]
-//                         [--threads T] [--rows FILE]
+//                         [--threads T] [--rows FILE] [--sentence WAV TEXT]
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +26,7 @@
 #include <vector>
 
 #include "engine/decode/ctc/ctc_beam.h"
+#include "engine/decode/ctc/ctc_evidence.h"
 #include "engine/decode/ctc/free_decode.h"
 #include "engine/decode/ctc/spelling.h"
 #include "engine/decode/ctc/word_judge.h"
@@ -62,12 +67,17 @@ std::vector<ctc::accent_rule> read_rules(const std::string& path) {
 int main(int argc, char** argv) {
   std::string list_path, rules_path = "data/engine/data/en/accent_rules.txt", rows_path;
   bool real = false;
+  std::string sentence_wav, sentence_text;
   int threads = 2;
   ctc::judge_options options;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--list" && i + 1 < argc) list_path = argv[++i];
     else if (a == "--real") real = true;
+    else if (a == "--sentence" && i + 2 < argc) {
+      sentence_wav = argv[++i];
+      sentence_text = argv[++i];
+    }
     else if (a == "--rules" && i + 1 < argc) rules_path = argv[++i];
     else if (a == "--rows" && i + 1 < argc) rows_path = argv[++i];
     else if (a == "--margin" && i + 1 < argc) options.other_margin = std::atof(argv[++i]);
@@ -92,6 +102,26 @@ int main(int argc, char** argv) {
   if (!model) {
     std::fprintf(stderr, "word_judge_bench: %s\n", error.c_str());
     return 1;
+  }
+  if (!sentence_wav.empty()) {
+    std::vector<std::int16_t> pcm;
+    if (!scorefit::wav_samples(scorefit::read_file_bytes(sentence_wav), &pcm)) return 1;
+    std::vector<float> x(pcm.size());
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = static_cast<float>(pcm[i]) / 32768.0f;
+    w2v::letter_posteriors post;
+    if (model->forward(x.data(), x.size(), threads, &post, &error) != 0) return 1;
+    std::istringstream words(sentence_text);
+    std::vector<std::string> paper;
+    for (std::string w; words >> w;) paper.push_back(w);
+    ctc::evidence_options o;
+    o.run_together_gop = -1.5;
+    ctc::evidence ev;
+    if (ctc::word_evidence(post, model->letters(), paper, o, &ev, &error) != 0) return 1;
+    for (const ctc::paper_word_evidence& e : ev.words)
+      std::printf("%s\t%s%s\t%s\t%d-%d\tgop %.2f\tletter %.2f\tloss %.2f\n", e.word.c_str(), ctc::outcome_name(e.outcome),
+                  e.near_sound ? " (near sound)" : "", e.heard.c_str(), e.first_frame, e.last_frame, e.gop, e.letter_gop_min,
+                  std::clamp((-0.3 - e.gop) / 3.7, 0.0, 1.0));
+    return 0;
   }
   const std::vector<ctc::accent_rule> rules = read_rules(rules_path);
   const scorefit::pron_dict dict = scorefit::read_pron_dict(scorefit::read_file_bytes(scorefit::k_real_dict));
@@ -172,10 +202,10 @@ int main(int argc, char** argv) {
     }
     std::string heard_text;
     for (const std::string& h : heard) heard_text += (heard_text.empty() ? "" : " ") + h;
-    char line[1024];
-    std::snprintf(line, sizeof line, "%s\t%s\t%s\t%s\t%.3f\t%.3f\t%.3f\t%s\t%.3f\t%s\t%s\t%s\n", r.group.c_str(),
+    char line[2048];
+    std::snprintf(line, sizeof line, "%s\t%s\t%s\t%s\t%.3f\t%.3f\t%.3f\t%s\t%.3f\t%s\t%s\t%s\t%d\n", r.group.c_str(),
                   r.kind.c_str(), r.paper.c_str(), ctc::verdict_name(j.verdict), j.margin, j.paper, j.accent,
-                  j.accent_text.c_str(), j.rival, j.rival_text.c_str(), heard_text.c_str(), gains.c_str());
+                  j.accent_text.c_str(), j.rival, j.rival_text.c_str(), heard_text.c_str(), gains.c_str(), post.frames);
     if (to) std::fputs(line, to);
     else out << line << std::flush;
   }

@@ -141,7 +141,7 @@ TEST(WordJudge, TheMarginAndTheExtraWordCostDecideCloseCalls) {
   EXPECT_EQ(ctc::judge_word(post, letters, "orange", {}, {"a range"}, o).verdict, ctc::word_verdict::as_read);
 }
 
-TEST(WordJudge, FramesTooFewOrUnspeltWordsLeaveItUnjudged) {
+TEST(WordJudge, FramesTooFewUnspeltWordsOrASingleLetterLeaveItUnjudged) {
   const w2v::letter_set letters = ctc_test::english_letters();
   const w2v::letter_posteriors none = ctc_test::posteriors_of(letters, "");
   EXPECT_FALSE(ctc::judge_word(none, letters, "apple", {}, {"often"}).judged);
@@ -153,6 +153,10 @@ TEST(WordJudge, FramesTooFewOrUnspeltWordsLeaveItUnjudged) {
   EXPECT_EQ(j.verdict, ctc::word_verdict::other);
   EXPECT_EQ(j.margin, 0.0) << "no margin without the paper word's path";
   EXPECT_EQ(ctc::hypothesis_score(short_answer, letters, "caf\xc3\xa9"), -INFINITY);
+  // A letter said alone by its name ("h" heard "age") is not judged.
+  const w2v::letter_posteriors age = ctc_test::posteriors_of(letters, ctc_test::reading({"AGE"}));
+  EXPECT_FALSE(ctc::judge_word(age, letters, "H", {}, {"age"}).judged);
+  EXPECT_TRUE(ctc::judge_word(age, letters, "he", {}, {"age"}).judged);
 }
 
 }  // namespace
