@@ -54,6 +54,11 @@
 // of the features and scores that read the words' units ("is_calc_ftr" false; its total_score 0),
 // and counts as an insertion, not a paper word, wherever words are counted.
 //
+// A paper of one word is judged three ways with [off_ctc_rec\judge] single_words (ctc_single_word.h:
+// as read, in a learner's accent, another word): its code is then the judgement's, 128 for another
+// word (the rival as "replace"), else 0 (a word the alignment lost restored as above), with
+// "ctc_judge", "ctc_judge_margin", "ctc_rival", "ctc_accent" and "ctc_accent_rules" on it.
+//
 // Without the network (no resource, a model that is not there or does not load) or on a failed
 // pass the recognition paper stays as the alignment wrote it and the step succeeds: the item is
 // scored on the path without the network.
