@@ -191,12 +191,20 @@ TEST_F(DemoScoringRoad, EveryOnlineFileScoringFinishes) {
 // against -0.90 for "garden"), so the network's word evidence hardly tells the two apart there.
 // The phonetics' "cat" said as "happy" (heard "TAPE", substituted, letter gop -2.52) scores 5.00
 // on the same chain and total. It waits for a refit of the read-word total; raise the pins then.
+// The word's judgement three ways (off_ctc_rec [judge], off in the shipped unit) finds the best
+// dictionary rival leading the paper word by 10.7 nats (apple: "ah fey"), 19.5 (banana) and 13.7
+// (orange) over the whole answer, and the right "orange" (heard "ARINGE") led by 0.65: at the
+// margin that keeps right words (14) it parts banana alone (docs/models.md, "Single words judged
+// three ways"). The client's pass line is 4 of 5 (80 of 100, client/practice/Word): apple and
+// banana said as another word stay below it, orange is pinned at the level reached.
 TEST_F(DemoScoringRoad, AWordSaidAsAnotherWordScoresBelowTheWordSaidRightAsFarAsTheTotalReaches) {
+  constexpr double kPassLine = 4.0;  // the word practice's 79.9999 of 100, five times a fifth
   const struct {
     const char* word;
     int material;      // the word's material in the word homework
     double misreadAt;  // the misreading's total reached (pinned a little above it)
-  } words[] = {{"apple", 5101, 3.6}, {"banana", 5102, 4.0}, {"orange", 5103, 5.0}};
+    bool failsPractice;  // the misreading stays below the word practice's pass line
+  } words[] = {{"apple", 5101, 3.6, true}, {"banana", 5102, 3.95, true}, {"orange", 5103, 5.0, false}};
   for (const auto& w : words) {
     SCOPED_TRACE(w.word);
     double scores[2] = {-1, -1};
@@ -216,6 +224,8 @@ TEST_F(DemoScoringRoad, AWordSaidAsAnotherWordScoresBelowTheWordSaidRightAsFarAs
     EXPECT_GE(scores[0], 4.5);
     EXPECT_LE(scores[1], w.misreadAt);
     EXPECT_LE(scores[1], scores[0]);
+    EXPECT_GE(scores[0], kPassLine) << "the word said right fails the word practice";
+    if (w.failsPractice) EXPECT_LT(scores[1], kPassLine) << "another word said passes the word practice";
   }
 }
 

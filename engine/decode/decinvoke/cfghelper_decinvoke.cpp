@@ -49,6 +49,26 @@ void decinvoke_ctc_load_vars::register_keys(cfg_keys k) {
                  "(else staged in memory at every load)");
 }
 
+void decinvoke_ctc_judge_vars::register_keys(cfg_keys k) {
+  const decinvoke_ctc_judge_vars d;
+  k.add_optional("single_words", &single_words, d.single_words,
+                 "a paper of one word is judged as read, in a learner's accent or as another word over the whole answer");
+  k.add_optional("other_margin", &other_margin, d.other_margin,
+                 "the log-likelihood another word must win by over the paper word and its accented forms")
+      .within(-100, 100);
+  k.add_optional("extra_word_cost", &extra_word_cost, d.extra_word_cost,
+                 "the log-likelihood a rival of several words pays for each word past its first")
+      .within(0, 100);
+  k.add_optional("read_margin", &read_margin, d.read_margin,
+                 "a word whose best rival leads it by at most this log-likelihood counts as heard as itself")
+      .within(-1000, 100);
+  k.add_optional("rules_res", &rules_res, d.rules_res, "the learner's phone changes (cost weights) in the package")
+      .plain_name();
+  k.add_optional("dict_res", &dict_res, d.dict_res, "the dictionary the other words come from").plain_name();
+  k.add_optional("searched", &searched, d.searched, "the free search's hypotheses held against the paper word")
+      .within(0, 64);
+}
+
 void decinvoke_ctc_beam_vars::register_keys(cfg_keys k) {
   const ctc::beam_options d;
   k.add_optional("beam", &beam, exact_text(d.beam), "the prefixes kept a frame").within(1, k_int_max).whole();

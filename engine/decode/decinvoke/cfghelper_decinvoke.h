@@ -351,6 +351,21 @@ struct decinvoke_ctc_load_vars {
   void register_keys(cfg_keys k);
 };
 
+// [off_ctc_rec\judge]: a paper of one word judged three ways over the whole answer (as read, as
+// read with a learner's phone change, another word: ctc::judge_word), the verdict the word's code.
+// Every key may be left out: off unless single_words is set (read_word's unit sets it).
+struct decinvoke_ctc_judge_vars {
+  bool single_words = false;
+  float other_margin = 0.0f;     // ctc::judge_options
+  float extra_word_cost = 4.0f;
+  float read_margin = -1000.0f;  // a rival leading by at most this leaves the word heard as itself
+  std::string rules_res = "accent_rules";  // the learner's changes (cost weights, accent_rules.h)
+  std::string dict_res = "trvd_dict";      // the dictionary the rivals come from
+  int searched = 4;                        // hypotheses of the free search over the dictionary
+
+  void register_keys(cfg_keys k);
+};
+
 struct decinvoke_ctc_vars {  // [off_ctc_rec]
   // The values below are the optional keys' defaults (register_keys) and what a sub-module run
   // without the module's record takes; the required thresholds are the shipped unit's.
@@ -363,6 +378,7 @@ struct decinvoke_ctc_vars {  // [off_ctc_rec]
   decinvoke_ctc_beam_vars beam;  // [off_ctc_rec\beam]
   decinvoke_ctc_evidence_vars evidence;  // [off_ctc_rec\evidence]
   decinvoke_ctc_load_vars load;  // [off_ctc_rec\load]
+  decinvoke_ctc_judge_vars judge;  // [off_ctc_rec\judge]
   bool stream = true;
   int stream_window_frames = 1000;
   bool stream_front_end = false;
@@ -409,6 +425,7 @@ struct decinvoke_ctc_vars {  // [off_ctc_rec]
     beam.register_keys(k.in("beam"));
     evidence.register_keys(k.in("evidence"));
     load.register_keys(k.in("load"));
+    judge.register_keys(k.in("judge"));
     k.add_optional("stream", &stream, d.stream,
                    "the network's windows run as the audio comes (a long answer's last window left for the end)");
     k.add_optional("stream_window_frames", &stream_window_frames, d.stream_window_frames,

@@ -6,6 +6,7 @@
 #include "engine/control/named/heap_forms.h"
 #include "engine/data/audio_buffer.h"
 #include "engine/data/datatrees/eva_data_mgr_i.h"
+#include "engine/data/heap/element_heap.h"
 #include "engine/decode/submods/fa_decoder_base.h"
 #include "platform/base/mutex.h"
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -20,6 +21,7 @@
 #include "engine/decode/ctc/ctc_evidence.h"
 #include "engine/decode/ctc/spelling.h"
 #include "engine/decode/decinvoke/cfghelper_decinvoke.h"
+#include "engine/decode/submods/ctc_single_word.h"
 #include "engine/decode/submods/ctc_word_verdict.h"
 #include "engine/decode/submods/fa_decoder_base.h"
 #include "engine/decode/submods/item_samples.h"
@@ -27,7 +29,9 @@
 #include "engine/decode/submods/w2v_shared_model.h"
 #include "engine/framework/log.h"
 #include "engine/framework/trace.h"
+#include "engine/res/lexical/list_res.h"
 #include "engine/res/models/w2v_model_res.h"
+#include "engine/res/trvd_res_if.h"
 
 namespace decinvoke {
 
@@ -174,6 +178,7 @@ int off_ctc_rec::init() {
   rules_.mark_letter_gop = ctc.mark_letter_gop;
   rules_.mark_letter_max_gop = ctc.mark_letter_max_gop;
   mark_words_ = ctc.mark_words;
+  judge_ = ctc.judge;
   stream_on_ = ctc.stream;
   cut_ = ctc.stream_cut();
   stream_.reset();
@@ -240,6 +245,40 @@ int off_ctc_rec::final_run(int) {
   return 0;
 }
 
+ctc::word_judgement off_ctc_rec::judge_one_word(const w2v::letter_posteriors& post, const w2v::model& net,
+                                               const std::vector<std::string>& texts, const ctc::evidence& ev) {
+  if (!judge_.single_words || texts.size() != 1 || ev.words.size() != 1 || !ev.words.front().spelt) return {};
+  auto* dict = dynamic_cast<sres::trvd_dict_res_i*>(find_package_if(package_, judge_.dict_res));
+  auto* table = dynamic_cast<sres::cost_weight_res_i*>(find_package_if(package_, judge_.rules_res));
+  return judge_single_word(post, net.letters(), texts.front(), ev.heard, dict, accent_rules_of(table), judge_);
+}
+
+void off_ctc_rec::write_judgement(heap_mgr* heap, DOMElement* node, const ctc::word_judgement& j,
+                                  ctc::paper_word_evidence* e) {
+  put_heap_string(heap, ctc::verdict_name(j.verdict), node, "ctc_judge", k_ctc_out);
+  if (std::isfinite(j.margin))
+    put_private_value(heap_or_node(heap, node), node, "ctc_judge_margin", static_cast<float>(j.margin), k_ctc_out);
+  if (!j.rival_text.empty()) put_heap_string(heap, j.rival_text.c_str(), node, "ctc_rival", k_ctc_out);
+  if (j.verdict == ctc::word_verdict::accent) {
+    // The learner's change: what the word sounded like and by which rules.
+    put_heap_string(heap, j.accent_text.c_str(), node, "ctc_accent", k_ctc_out);
+    put_heap_string(heap, j.accent_rules.c_str(), node, "ctc_accent_rules", k_ctc_out);
+  }
+  // Another word: the evidence the features read has it heard in the word's place. A word judged
+  // read keeps its evidence (the read-word total was fitted on it) and its code 0, but for one no
+  // rival leads by more than read_margin: that one is heard as itself.
+  if (j.verdict == ctc::word_verdict::other) {
+    e->outcome = ctc::word_outcome::substituted;
+    e->heard = j.rival_text;
+  } else if (!j.rival_text.empty() && std::isfinite(j.margin) && -j.margin <= judge_.read_margin &&
+             e->outcome != ctc::word_outcome::matched) {
+    // The word explains the answer as well as any other word does (within read_margin): heard as
+    // itself, whatever the free decoding wrote.
+    e->outcome = ctc::word_outcome::matched;
+    e->near_sound = true;
+  }
+}
+
 void off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) {
   std::vector<float> samples;
   if (!item_samples(&samples)) {
@@ -279,6 +318,9 @@ void off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) 
   }
 
   heap_mgr* heap = content_heap();
+  // A paper of one word: judged three ways over the whole answer, the verdict its code below.
+  const ctc::word_judgement judged = judge_one_word(post, net, texts, ev);
+  if (judged.judged) write_judgement(heap, words.front().node, judged, &ev.words.front());
   // The answer as a whole: the network ran on it, and how many words it heard anywhere in it.
   put_heap_value(heap, netev::k_heard_words_attr, root, static_cast<std::int32_t>(ev.heard.size()), k_ctc_out);
   const double scale = post.frame_seconds / k_ctc_decoder_frame_seconds;
@@ -298,6 +340,20 @@ void off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) 
       put_private_value(heap_or_node(heap, node), node, "ctc_gop", static_cast<float>(e.gop), k_ctc_out);
       put_private_value(heap_or_node(heap, node), node, "ctc_letter_gop_min", static_cast<float>(e.letter_gop_min), k_ctc_out);
       put_private_value(heap_or_node(heap, node), node, "ctc_letter_gop_mean", static_cast<float>(e.letter_gop_mean), k_ctc_out);
+    }
+    if (i == 0 && judged.judged && mark_words_) {
+      // The judged single word's code is the judgement's: another word said (128), or read, as
+      // written or in an accent (0; a word the alignment lost is restored as one heard).
+      if (judged.verdict == ctc::word_verdict::other) {
+        put_heap_string(heap, judged.rival_text.c_str(), node, "replace", k_ctc_out);
+        put_heap_value(heap, "dp_message", node, k_ctc_replaced, k_ctc_out);
+        ctc_recode_below(tree, heap, node, k_ctc_replaced);
+        ++marked;
+      } else if (words[i].code == k_ctc_deleted) {
+        restore_heard_word(tree, node);
+        ++restored;
+      }
+      continue;
     }
     // The alignment found no frames for the word, and the network heard it as itself where the
     // paper's letters fit well: the word was read. The result says so (0); its units stay as the

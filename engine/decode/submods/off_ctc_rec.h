@@ -54,6 +54,11 @@
 // of the features and scores that read the words' units ("is_calc_ftr" false; its total_score 0),
 // and counts as an insertion, not a paper word, wherever words are counted.
 //
+// A paper of one word is judged three ways with [off_ctc_rec\judge] single_words (ctc_single_word.h:
+// as read, in a learner's accent, another word): its code is then the judgement's, 128 for another
+// word (the rival as "replace"), else 0 (a word the alignment lost restored as above), with
+// "ctc_judge", "ctc_judge_margin", "ctc_rival", "ctc_accent" and "ctc_accent_rules" on it.
+//
 // Without the network (no resource, a model that is not there or does not load) or on a failed
 // pass the recognition paper stays as the alignment wrote it and the step succeeds: the item is
 // scored on the path without the network.
@@ -75,6 +80,7 @@
 #include "engine/decode/ctc/ctc_evidence.h"
 #include "engine/decode/decinvoke/cfghelper_decinvoke.h"
 #include "engine/decode/decinvoke/sub_module_base.h"
+#include "engine/decode/ctc/word_judge.h"
 #include "engine/decode/submods/ctc_word_verdict.h"
 #include "engine/decode/submods/network_stream.h"
 #include "engine/nn/w2v/w2v_model.h"
@@ -84,6 +90,7 @@ class w2v_model_res_i;
 }
 
 class paper_info_mgr_i;
+class heap_mgr;
 namespace w2v {
 class model;
 }
@@ -114,6 +121,12 @@ class off_ctc_rec : public sub_module_base {
   // A word the alignment deleted that the network heard: dp_message 0, the alignment's 16 kept
   // as netev::k_align_code_attr, its phones' unit codes 16 where they have none.
   void restore_heard_word(paper_info_mgr_i* tree, DOMElement* word);
+  // A paper of one word judged three ways ([off_ctc_rec\judge]); not judged otherwise.
+  ctc::word_judgement judge_one_word(const w2v::letter_posteriors& post, const w2v::model& net,
+                                     const std::vector<std::string>& texts, const ctc::evidence& ev);
+  // The judgement's attributes on the word ("ctc_judge", "ctc_judge_margin", "ctc_rival", "ctc_accent",
+  // "ctc_accent_rules"); another word's evidence has the rival heard in its place.
+  void write_judgement(heap_mgr* heap, DOMElement* node, const ctc::word_judgement& j, ctc::paper_word_evidence* e);
   struct inserted_place;
   // A word node coded 32 for a heard word the paper lacks, beside anchor (after it, or before it
   // when !after), with its times in the decoder's frames.
@@ -131,6 +144,7 @@ class off_ctc_rec : public sub_module_base {
   float insert_min_confidence_ = decinvoke_ctc_vars{}.insert_min_confidence;
   ctc_mark_rules rules_;
   bool mark_words_ = false;
+  decinvoke_ctc_judge_vars judge_;
   bool told_no_resource_ = false;
 };
 

@@ -10,6 +10,7 @@
 #include "engine/control/named/heap_forms.h"
 #include "engine/data/audio_buffer.h"
 #include "engine/data/datatrees/eva_data_mgr_i.h"
+#include "engine/decode/submods/dict_vocabulary.h"
 #include "engine/decode/submods/fa_decoder_base.h"
 #include "engine/decode/submods/network_stream.h"
 #include "engine/res/trvd_res_if.h"
@@ -28,34 +29,6 @@ const char* name_of(const ctc::beam_vocabulary& words, int w) {
   return words.word(w).c_str();
 }
 
-// The letter tree of a dictionary's words. The last one made is kept for the process (the items of
-// a paper, and of every paper without new words, share one dictionary's words), found again by a
-// digest of the words' names in order; building it for the staged dictionary takes about 60 ms.
-std::shared_ptr<const ctc::beam_vocabulary> vocabulary_of(sres::trvd_dict_res_i* dict, const w2v::letter_set& letters) {
-  static vek::Mutex lock;
-  static std::uint64_t kept_key GUARDED_BY(lock) = 0;
-  static const w2v::letter_set* kept_letters GUARDED_BY(lock) = nullptr;
-  static std::shared_ptr<const ctc::beam_vocabulary> kept GUARDED_BY(lock);
-  const int count = dict->word_count();
-  std::uint64_t key = 1469598103934665603ull ^ static_cast<std::uint64_t>(count);
-  for (int i = 0; i < count; ++i) {
-    for (const char* c = dict->word_at(i); c && *c; ++c) key = (key ^ static_cast<unsigned char>(*c)) * 1099511628211ull;
-    key = (key ^ 0xffu) * 1099511628211ull;
-  }
-  {
-    vek::MutexLock hold(lock);
-    if (kept && kept_key == key && kept_letters == &letters) return kept;
-  }
-  std::vector<std::string> names(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i)
-    if (const char* w = dict->word_at(i)) names[static_cast<std::size_t>(i)] = w;
-  auto made = std::make_shared<const ctc::beam_vocabulary>(names, letters);
-  vek::MutexLock hold(lock);
-  kept_key = key;
-  kept_letters = &letters;
-  kept = made;
-  return made;
-}
 
 void put_text(char* to, std::size_t size, const std::string& text) {
   std::memset(to, 0, size);
@@ -120,7 +93,7 @@ int trvd_neural_recognise(const w2v::model& net, const std::vector<float>& sampl
              std::to_string(audio::kSpeechRate) + " Hz";
     return ctc::beam_bad_input;
   }
-  const std::shared_ptr<const ctc::beam_vocabulary> held = vocabulary_of(dict, net.letters());
+  const std::shared_ptr<const ctc::beam_vocabulary> held = trvd_vocabulary(dict, net.letters());
   const ctc::beam_vocabulary& words = *held;
   if (words.spelt() == 0) {
     *error = "no word of the dictionary is spelt in the speech model's letters";

@@ -224,7 +224,8 @@ int score_regression_chpt::adjust_score() {
       return r;
     }
   }
-  del_deduction(&score_, features_.get("correct_value"), c.do_del_deduction, c.del_deduction_thr);
+  const float right = c.del_deduction_by_words ? paper_words_read_right(rec_paper_) : features_.get("correct_value");
+  del_deduction(&score_, right, c.do_del_deduction, c.del_deduction_thr);
   defend_max_ = c.is_defend_max;
   return score_category_base::adjust_score();
 }

@@ -35,9 +35,12 @@ struct score_regression_chpt_cfg {
   bool is_defend_max = false;
   std::string score_name;
   bool is_need_know_rbm = false;
+  bool del_deduction_by_words = false;
 
   void register_keys(cfg_keys k) {
     k.add("use_ppr_res", &use_ppr_res, "the paper's own regression models replace the defaults");
+    k.add_optional("del_deduction_by_words", &del_deduction_by_words, false,
+                   "the deduction's share is of the recognised paper's words coded as read right (else \"correct_value\")");
     k.add("do_multi_pw", &do_multi_pw, "each partial score goes through its piecewise map");
     k.add("do_final_pw", &do_final_pw, "the total goes through the final piecewise map");
     k.add("do_del_deduction", &do_del_deduction, "a deletion ratio above del_deduction_thr lowers the score");

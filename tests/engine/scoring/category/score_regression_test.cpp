@@ -168,6 +168,34 @@ TEST(ScoreRegression, SubScoreDeductionCountsTheWordsReadRight) {
   }
 }
 
+// A single word's total follows its code: with the deduction by words at the share 1, a word
+// said as another (128) or not said (16) keeps a fifth of the total, a word read keeps it all.
+TEST(ScoreRegression, TotalDeductionByWordsFollowsTheWordsCode) {
+  const struct {
+    std::int32_t code;
+    double total;
+  } cases[] = {{0, 4.5}, {128, 0.9}, {16, 0.9}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    regression_world w;
+    w.weights("lr", "ADD\t4.5\n");
+    w.key("score_itg_lr_res1", "lr");
+    w.key("socre_itg_type", "score_itg_avg");
+    auto& cfg = w.u.cfg.score_mapping.regression_chpt;
+    cfg.score_name = "total_score";
+    cfg.do_del_deduction = true;
+    cfg.del_deduction_thr = 1.0f;
+    cfg.del_deduction_by_words = true;
+    DOMElement* s = w.rec->create_child(w.rec->get_root(), -1, "sentence", paper_info_mgr_i::kind_paper, 1, 1);
+    DOMElement* word = w.rec->create_child(s, -1, "word", paper_info_mgr_i::kind_paper, 1, 1);
+    put_private_value(&w.t.heap, word, "dp_message", c.code, 1);
+    auto total = w.chapter();
+    ASSERT_EQ(total->ready(), 0);
+    ASSERT_EQ(total->calc(), 0);
+    EXPECT_NEAR(w.stored("total_score"), c.total, 1e-4);
+  }
+}
+
 TEST(ScoreRegression, FinalPiecewise) {
   // With do_final_pw and no default the step is skipped with a warning.
   regression_world w2;
