@@ -23,6 +23,7 @@
 #include "client/ui/frame_makers.h"
 #include "platform/win/clock.h"
 #include "platform/win/file.h"
+#include "platform/win/geometry.h"
 #include "platform/win/job_executor.h"
 
 using namespace DuiLib;
@@ -174,8 +175,10 @@ void CDropDownMenu::OnClick(TNotifyUI& msg) {
     MadeFrame made = FrameMakers::Make("CSoundTestFrameWnd", FrameArgs());
     if (made.window == nullptr) return;
     if (made.window->Create(overlay, "SoundTestWnd", WS_OVERLAPPEDWINDOW, 0, 0, 0, 960, 560) == nullptr) return;
-    ::SetWindowPos(made.window->GetHWND(), nullptr, base.left + 60, base.top + 20, 0, 0,
-                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // Centred on the main window, inside the screen's work area.
+    const RECT at = win::CentredInWorkArea(base, 960, 560);
+    ::SetWindowPos(made.window->GetHWND(), nullptr, at.left, at.top, at.right - at.left, at.bottom - at.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
     made.window->ShowModal();
   } else if (name == "HelpBtn") {
     if (m_customerService == nullptr || !::IsWindow(m_customerService)) {
