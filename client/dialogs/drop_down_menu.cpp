@@ -8,6 +8,7 @@
 #include "client/dialogs/info_frames.h"
 #include "client/dialogs/policy_urls.h"
 #include "client/dialogs/settings_frames.h"
+#include "client/dialogs/sound_test_frame_wnd.h"
 #include "client/core/app_paths.h"
 #include "client/core/client_settings.h"
 #include "client/core/data_folder.h"
@@ -23,7 +24,6 @@
 #include "client/ui/frame_makers.h"
 #include "platform/win/clock.h"
 #include "platform/win/file.h"
-#include "platform/win/geometry.h"
 #include "platform/win/job_executor.h"
 
 using namespace DuiLib;
@@ -175,10 +175,7 @@ void CDropDownMenu::OnClick(TNotifyUI& msg) {
     MadeFrame made = FrameMakers::Make("CSoundTestFrameWnd", FrameArgs());
     if (made.window == nullptr) return;
     if (made.window->Create(overlay, "SoundTestWnd", WS_OVERLAPPEDWINDOW, 0, 0, 0, 960, 560) == nullptr) return;
-    // Centred on the main window, inside the screen's work area.
-    const RECT at = win::CentredInWorkArea(base, 960, 560);
-    ::SetWindowPos(made.window->GetHWND(), nullptr, at.left, at.top, at.right - at.left, at.bottom - at.top,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
+    CSoundTestFrameWnd::PlaceOn(made.window->GetHWND(), base);
     made.window->ShowModal();
   } else if (name == "HelpBtn") {
     if (m_customerService == nullptr || !::IsWindow(m_customerService)) {

@@ -297,6 +297,13 @@ void CSoundTestFrameWnd::OnLevel(int level) {
   if (m_level != nullptr) m_level->SetValue(level * 100 / kMaxLevel);
 }
 
+void CSoundTestFrameWnd::PlaceOn(HWND dialog, const RECT& main) {
+  RECT own{};
+  if (dialog == nullptr || !::GetWindowRect(dialog, &own)) return;
+  const RECT at = win::CentredInWorkArea(main, own.right - own.left, own.bottom - own.top);
+  ::SetWindowPos(dialog, nullptr, at.left, at.top, at.right - at.left, at.bottom - at.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void CSoundTestFrameWnd::OnShown() {
   RECT own{};
   m_anchored = ::GetWindowRect(m_hWnd, &own) != FALSE;

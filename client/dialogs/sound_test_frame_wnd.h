@@ -43,6 +43,9 @@ class CSoundTestFrameWnd : public FrameSkeleton {
   // Player thread: posts 1125 to the dialog, when there is one.
   static void OnPlayerEnded(CMediaPlayer* player);
 
+  // Where the menu opens the dialog: centred on the main window's rectangle, inside the work area.
+  static void PlaceOn(HWND dialog, const RECT& main);
+
   const CString& RecordPath() const { return m_recordPath; }
   const CString& DemoPath() const { return m_demoPath; }
 
