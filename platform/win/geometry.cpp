@@ -274,7 +274,11 @@ void AfterShowStateChange(HWND hwnd, DWORD oldStyle, DWORD newStyle) {
     maximised.bottom = maximised.top + std::max<LONG>(mmi.ptMaxSize.y, 0);
     PlaceWindow(hwnd, maximised, SIZE_MAXIMIZED);
   } else {
-    PlaceWindow(hwnd, hasRestore ? restore : rect, SIZE_RESTORED);
+    // Back where it was, inside the work area: a window maximised before it was ever shown comes
+    // back to where its opener put it, which on a smaller screen may cross an edge.
+    const bool topLevel = (newStyle & WS_CHILD) == 0;
+    const RECT back = hasRestore ? restore : rect;
+    PlaceWindow(hwnd, topLevel && hasRestore ? win::FitInWorkArea(back) : back, SIZE_RESTORED);
   }
 }
 

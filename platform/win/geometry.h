@@ -16,7 +16,8 @@
 //    it may be. The defaults are the work area and no limits.
 //  - Minimising and restoring tell the window with WM_SIZE (SIZE_MINIMIZED with no size,
 //    SIZE_RESTORED with its size); maximising moves it to the maximised position and size and
-//    tells it SIZE_MAXIMIZED; restoring puts it back where it was.
+//    tells it SIZE_MAXIMIZED; restoring puts it back where it was, inside the work area (a
+//    top-level window maximised before it first showed is restored to where its opener put it).
 #include "platform/win/window.h"
 
 // ---- regions ------------------------------------------------------------------------------------

@@ -258,6 +258,10 @@ TEST(Placement, KeepInWorkAreaMovesOnlyWhatShouldMove) {
   MoveWindow(w, 900, 600, 800, 400, FALSE);
   SendMessage(w, WM_SYSCOMMAND, win::SC_MAXIMIZE, 0);
   EXPECT_FALSE(win::KeepInWorkArea(w)) << "maximised";
+  // Restored, it comes back inside the work area (it was put past the bottom and right edges).
+  SendMessage(w, WM_SYSCOMMAND, win::SC_RESTORE, 0);
+  GetWindowRect(w, &rc);
+  EXPECT_EQ(std::vector<LONG>({rc.left, rc.top, rc.right, rc.bottom}), std::vector<LONG>({566, 340, 1366, 740}));
   DestroyWindow(w);
   win::DisplayScreenChanged(RECT{0, 0, win::kScreenWidth, win::kScreenHeight},
                             RECT{0, 0, win::kWorkAreaWidth, win::kWorkAreaHeight});
