@@ -14,7 +14,8 @@
 #   "engine-config", "upload-log", "update", "app-config", "about", "copyright", the translation
 #   guide over an item window's start screen "trans-guide", "difficulty", "announcement", the
 #   pop-ups "font-menu", "import-progress" (8 of 20 items in), "wrongbook-tip", "wrongbook-fixed",
-#   "info-list", the paper check window "pprcheck"; the exam voice test "voice-test", the dubbing
+#   "info-list", the paper check window "pprcheck", the sound test over the main window
+#   "sound-test"; the exam voice test "voice-test", the dubbing
 #   list "dub-list", the dubbing practice window's introduction "dub-intro" and practice page
 #   "dub-practice", the introduction playing a real clip "dub-video" (its pictures in the player), the dubbing result window "dub-result" and the level tips "level-tips"; the follow-reading texts "follow-essay" (a prose
 #   text mid-run with its score badge), "follow-dialogue" (a dialogue with its current row grown)
@@ -73,6 +74,8 @@
 #   finished mock test "demo-grow-none", the home page's class ranking after the student's mock
 #   test "demo-rank" and before one "demo-rank-none")
 #
+# VEK_SCREENS_SIZE is the screen's size (default 1280x800; 1366x768 a laptop's, 1920x1080 a desktop's:
+# windows stand inside it, the sound test "sound-test" as the menu opens it over the main window).
 # VEK_BUILD_DIR picks the build folder (default build/); VEK_SCREENS_SETTLE the seconds to let
 # the client's windows paint and pages load before the shot (default 3); VEK_SCENE_SETTLE the
 # seconds a scene is shot after it reports its frame painted and its page loaded (default 1, 5
@@ -98,7 +101,7 @@ mkdir -p "$out"
 # The server writes its display number to the descriptor once it accepts clients.
 fifo="$(mktemp -u)"
 mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -br 3>"$fifo" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${VEK_SCREENS_SIZE:-1280x800}x24" -nolisten tcp -br 3>"$fifo" >/dev/null 2>&1 &
 xvfb=$!
 read -r -t 20 number <"$fifo" || { echo "screens.sh: Xvfb did not start" >&2; kill "$xvfb" 2>/dev/null; exit 1; }
 rm -f "$fifo"

@@ -72,8 +72,8 @@ void Centre(const MadeFrame& made) {
 // program folder, section "UI", "exam_sim_full_screen" "0" keeps them at 1024 x 768.
 bool SimWindowsFullScreen() { return DataFolder::GetTestIniValue("UI", "exam_sim_full_screen") != "0"; }
 
-// Places a window at the main window's top-left corner with the size, or over the whole screen
-// top-most.
+// Gives a window the size centred on the main window inside the work area (smaller where the
+// screen is), or the whole screen top-most.
 void PlaceSimWindow(HWND window, int width, int height, bool wholeScreen) {
   if (window == nullptr) return;
   if (wholeScreen) {
@@ -81,8 +81,8 @@ void PlaceSimWindow(HWND window, int width, int height, bool wholeScreen) {
     ::SetWindowPos(window, HWND_TOPMOST, screen.left, screen.top, screen.right - screen.left, screen.bottom - screen.top, 0);
     return;
   }
-  const RECT main = RectOf(VekGlobal::mainWindow.load());
-  ::SetWindowPos(window, nullptr, main.left, main.top, width, height, SWP_NOZORDER);
+  const RECT at = win::CentredInWorkArea(RectOf(VekGlobal::mainWindow.load()), width, height);
+  ::SetWindowPos(window, nullptr, at.left, at.top, at.right - at.left, at.bottom - at.top, SWP_NOZORDER);
 }
 
 }  // namespace

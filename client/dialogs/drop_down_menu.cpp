@@ -8,6 +8,7 @@
 #include "client/dialogs/info_frames.h"
 #include "client/dialogs/policy_urls.h"
 #include "client/dialogs/settings_frames.h"
+#include "client/dialogs/sound_test_frame_wnd.h"
 #include "client/core/app_paths.h"
 #include "client/core/client_settings.h"
 #include "client/core/data_folder.h"
@@ -174,8 +175,7 @@ void CDropDownMenu::OnClick(TNotifyUI& msg) {
     MadeFrame made = FrameMakers::Make("CSoundTestFrameWnd", FrameArgs());
     if (made.window == nullptr) return;
     if (made.window->Create(overlay, "SoundTestWnd", WS_OVERLAPPEDWINDOW, 0, 0, 0, 960, 560) == nullptr) return;
-    ::SetWindowPos(made.window->GetHWND(), nullptr, base.left + 60, base.top + 20, 0, 0,
-                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    CSoundTestFrameWnd::PlaceOn(made.window->GetHWND(), base);
     made.window->ShowModal();
   } else if (name == "HelpBtn") {
     if (m_customerService == nullptr || !::IsWindow(m_customerService)) {

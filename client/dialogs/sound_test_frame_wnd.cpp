@@ -22,8 +22,6 @@ constexpr char kDialogTitle[] = "SoundTestWnd";
 constexpr char kLayerClass[] = "NorvVekTransLayoutFrameWnd";
 constexpr char kLayerTitle[] = "TransLayoutFrameWnd";
 constexpr char kMainClass[] = "NorvVekMainWndForPC";
-constexpr int kLayerOffsetX = 60;
-constexpr int kLayerOffsetY = 20;
 
 CSliderUI* SliderOf(CControlUI* control) {
   return control != nullptr ? static_cast<CSliderUI*>(control->GetInterface("Slider")) : nullptr;
@@ -282,6 +280,7 @@ LRESULT CSoundTestFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM
     return 0;
   }
   if (uMsg == WM_MOVE) OnMove();
+  if (uMsg == WM_SHOWWINDOW && wParam != 0) OnShown();
   bHandled = FALSE;
   return 0;
 }
@@ -298,16 +297,30 @@ void CSoundTestFrameWnd::OnLevel(int level) {
   if (m_level != nullptr) m_level->SetValue(level * 100 / kMaxLevel);
 }
 
-void CSoundTestFrameWnd::OnMove() {
-  HWND layer = ::FindWindow(kLayerClass, nullptr);
-  HWND main = ::FindWindow(kMainClass, nullptr);
-  if (layer == nullptr || main == nullptr) return;
+void CSoundTestFrameWnd::PlaceOn(HWND dialog, const RECT& main) {
   RECT own{};
-  ::GetWindowRect(m_hWnd, &own);
-  const int x = own.left - kLayerOffsetX;
-  const int y = own.top - kLayerOffsetY;
-  for (HWND window : {layer, main}) {
-    ::SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  if (dialog == nullptr || !::GetWindowRect(dialog, &own)) return;
+  const RECT at = win::CentredInWorkArea(main, own.right - own.left, own.bottom - own.top);
+  ::SetWindowPos(dialog, nullptr, at.left, at.top, at.right - at.left, at.bottom - at.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CSoundTestFrameWnd::OnShown() {
+  RECT own{};
+  m_anchored = ::GetWindowRect(m_hWnd, &own) != FALSE;
+  m_anchor = POINT{own.left, own.top};
+}
+
+void CSoundTestFrameWnd::OnMove() {
+  RECT own{};
+  if (!m_anchored || !::GetWindowRect(m_hWnd, &own)) return;
+  const int dx = own.left - m_anchor.x, dy = own.top - m_anchor.y;
+  m_anchor = POINT{own.left, own.top};
+  if (dx == 0 && dy == 0) return;
+  // The overlay and the main window under it go where the dialog is dragged, as far as it went.
+  for (HWND window : {::FindWindow(kLayerClass, nullptr), ::FindWindow(kMainClass, nullptr)}) {
+    RECT rect{};
+    if (window == nullptr || !::GetWindowRect(window, &rect)) continue;
+    ::SetWindowPos(window, nullptr, rect.left + dx, rect.top + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
 }
 

@@ -43,6 +43,9 @@ class CSoundTestFrameWnd : public FrameSkeleton {
   // Player thread: posts 1125 to the dialog, when there is one.
   static void OnPlayerEnded(CMediaPlayer* player);
 
+  // Where the menu opens the dialog: centred on the main window's rectangle, inside the work area.
+  static void PlaceOn(HWND dialog, const RECT& main);
+
   const CString& RecordPath() const { return m_recordPath; }
   const CString& DemoPath() const { return m_demoPath; }
 
@@ -65,6 +68,9 @@ class CSoundTestFrameWnd : public FrameSkeleton {
   void PlayFile(const CString& path);
   void OnPlayEnded();
   void OnLevel(int level);
+  // Where the dialog stands once shown: a drag from there moves the overlay and the main window
+  // by as much (moves before it shows, its placing, move nothing else).
+  void OnShown();
   void OnMove();
   static bool IsCloseControl(const std::string& name);
   void CloseLayerAndDialog(const char* layerClass, const char* layerTitle);
@@ -74,6 +80,8 @@ class CSoundTestFrameWnd : public FrameSkeleton {
   CString m_demoPath;
   std::unique_ptr<CMediaPlayer> m_player;
   int m_countdown = kSeconds;
+  bool m_anchored = false;
+  POINT m_anchor{0, 0};
   std::unique_ptr<CVolumeUtil> m_volume;
 
   DuiLib::CControlUI* m_bigListen = nullptr;

@@ -129,6 +129,15 @@ void CExamineItemFrameWnd::ShowSectionScore() {
   CString call;
   call.Format("showScore( %.02f, %.02f, %d)", section->SectionMaxScore, total, m_colorSample != 1 ? 1 : 0);
   RunPageScript(call);
+  // A section that scored nothing because the engine refused its answer says why beside the 0.
+  if (total < 0.00001) {
+    HistoryScoreRow answer;
+    answer.Score = -1;
+    CHistoryScoreTable::getItemRow(section->PaperID, section->SecID, section->ItemID, answer);
+    if (!(answer.Score > -0.00001)) CHistoryScoreTable::getSectionRow(section->PaperID, section->SecID, answer);
+    const CString why = RefusalText(section->ResultXml, answer.RecordFile);
+    if (!why.IsEmpty()) FrameUtil::ShowWarning(m_hWnd, 0, why.str(), 3000, 0, 100);
+  }
   if (!CanShowAnswer()) return;
 
   const CString& category = section->Category;

@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <memory>
 
+#include "client/core/app_paths.h"
 #include "client/core/frame_util.h"
 #include "client/core/json_value.h"
+#include "client/core/local_files.h"
 #include "client/core/log.h"
 #include "client/core/score_adjust.h"
 #include "client/core/time_util.h"
@@ -257,6 +259,22 @@ bool ScoreReplyStore(const ScoreReplyPolicy& policy, PracticeItemInfo& section, 
 }
 
 void ShowScoreNotStored(HWND window) { FrameUtil::ShowWarning(window, 0, kScoreNotStoredText, 3000, 0, 100); }
+
+CString RefusalText(const CString& resultXml, const CString& recordFile) {
+  CString path;
+  if (resultXml.IsEmpty() && !recordFile.IsEmpty()) {
+    path = CAliOSS::XmlFolderPath(AppPaths::GetFileTitleFromPath(recordFile) + ".xml");
+    if (!LocalFiles::FileExists(path)) return CString();
+  }
+  if (resultXml.IsEmpty() && path.IsEmpty()) return CString();
+  int exception = 0;
+  bool rejected = false;
+  double total = 0;
+  if (EngineUtil::ParseResultXmlScore(resultXml, path, exception, rejected, total) != 0) return CString();
+  if (exception == 28673) return "音量太小!";
+  if (rejected || exception == 28676) return "请正常朗读!";
+  return CString();
+}
 
 void ShowScoreReplyNotes(HWND window, const ScoreReplyOutcome& outcome) {
   if (outcome.notStored) ShowScoreNotStored(window);

@@ -147,3 +147,9 @@ bool ScoreReplyStore(const ScoreReplyPolicy& policy, PracticeItemInfo& section, 
 void ShowScoreNotStored(HWND window);
 // The toasts a window shows after a reply: the refused row's, the engine error's message.
 void ShowScoreReplyNotes(HWND window, const ScoreReplyOutcome& outcome);
+
+// Why a stored answer scored nothing, in the words the practice window uses at once: "音量太小!"
+// for an answer the engine heard no speech in (28673), "请正常朗读!" for one it refused; empty for
+// anything else (no result, a result it accepted). The result is the text, or else the file
+// the answer's result was kept in (the answer's recording name with ".xml", in the result folder).
+CString RefusalText(const CString& resultXml, const CString& recordFile);

@@ -31,6 +31,8 @@ LRESULT FrameSkeleton::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
   LRESULT lRes = 0;
   BOOL bHandled = TRUE;
   const unsigned row = RowOf(uMsg);
+  // A frame shown stands inside the work area of the screen it is on, wherever its opener put it.
+  if (uMsg == WM_SHOWWINDOW && wParam != 0) win::KeepInWorkArea(m_hWnd);
   switch ((Routes() & row) != 0 ? row : 0u) {
     case kRouteCreate: lRes = OnCreate(uMsg, wParam, lParam, bHandled); break;
     case kRouteClose: lRes = OnClose(uMsg, wParam, lParam, bHandled); break;

@@ -2,7 +2,9 @@
 // The shape every frame window of the client shares: a window of the window kit whose content is
 // built from one layout of the skin, with the client's builder callback, when the window is
 // created; caption-less, its whole area client area; dragged by the layout's caption area; shaped
-// by the layout's rounded corners; maximised over the monitor's work area; Alt+F4 (SC_CLOSE)
+// by the layout's rounded corners; maximised over the monitor's work area; kept inside the work
+// area whenever it is shown (win::KeepInWorkArea: a window its opener put past an edge of a small
+// screen is moved in, and shrunk when larger than the screen); Alt+F4 (SC_CLOSE)
 // ends the client's message loop; the object deletes itself once its window is gone.
 //
 // A frame derives from FrameSkeleton (the window first, the notifier second), names its window

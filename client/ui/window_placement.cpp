@@ -7,18 +7,15 @@
 namespace WindowPlacement {
 
 POINT CentredOn(const RECT& base, int width, int height) {
-  const int x = (base.left + base.right - width) / 2;
-  const int y = (base.top + base.bottom - height) / 2;
-  const RECT work = win::WorkAreaRect();
-  return POINT{std::clamp(x, work.left, std::max<int>(work.left, work.right - width)),
-               std::clamp(y, work.top, std::max<int>(work.top, work.bottom - height))};
+  const RECT at = win::CentredInWorkArea(base, width, height);
+  return POINT{at.left, at.top};
 }
 
 void CentreOn(HWND window, const RECT& base) {
   RECT own{};
   if (window == nullptr || !::GetWindowRect(window, &own)) return;
-  const POINT at = CentredOn(base, own.right - own.left, own.bottom - own.top);
-  ::SetWindowPos(window, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const RECT at = win::CentredInWorkArea(base, own.right - own.left, own.bottom - own.top);
+  ::SetWindowPos(window, nullptr, at.left, at.top, at.right - at.left, at.bottom - at.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void FollowWith(HWND main, HWND practice) {

@@ -118,16 +118,17 @@ void CWindowWnd::CenterWindow() {
   if (!::IsWindow(m_hWnd)) return;
   RECT rc{};
   ::GetWindowRect(m_hWnd, &rc);
-  const RECT work = win::WorkAreaRect();
-  RECT area = work;
+  const RECT screen = win::ScreenRect();
+  if (rc.left <= screen.left && rc.top <= screen.top && rc.right >= screen.right && rc.bottom >= screen.bottom) {
+    return;  // a full-screen window stays over the whole screen
+  }
+  RECT area = win::WorkAreaRect();
   HWND owner = OwnerOf(m_hWnd);
   if (owner && ::IsWindow(owner) && ::IsWindowVisible(owner)) ::GetWindowRect(owner, &area);
-  int w = rc.right - rc.left, h = rc.bottom - rc.top;
-  int x = (area.left + area.right - w) / 2;
-  int y = (area.top + area.bottom - h) / 2;
-  if (x < work.left) x = work.left;
-  if (y < work.top) y = work.top;
-  ::SetWindowPos(m_hWnd, nullptr, x, y, -1, -1, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const RECT at = win::CentredInWorkArea(area, rc.right - rc.left, rc.bottom - rc.top);
+  const bool sameSize = at.right - at.left == rc.right - rc.left && at.bottom - at.top == rc.bottom - rc.top;
+  ::SetWindowPos(m_hWnd, nullptr, at.left, at.top, at.right - at.left, at.bottom - at.top,
+                 (sameSize ? SWP_NOSIZE : 0u) | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CWindowWnd::SetIcon(UINT) {

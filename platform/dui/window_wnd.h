@@ -34,8 +34,9 @@ class VEK_EXPORT CWindowWnd {
   UINT ShowModal(bool bShow = true);
   // Posts WM_CLOSE with nRet as wParam.
   void Close(UINT nRet = IDOK);
-  // Centres on the owner window (the parent of a child window), or on the work area when there is
-  // none.
+  // Centres on the visible owner window (the parent of a child window), or on the work area when
+  // there is none, inside the work area (win::CentredInWorkArea: moved in from its edges, shrunk
+  // to it when larger); a window over the whole screen stays there.
   void CenterWindow();
   void SetIcon(UINT nRes);
   LRESULT SendMessage(UINT uMsg, WPARAM wParam = 0, LPARAM lParam = 0);

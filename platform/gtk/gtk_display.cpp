@@ -88,6 +88,24 @@ GtkDisplay::~GtkDisplay() {
 
 GtkDisplay* GtkDisplay::Instance() { return gInstance; }
 
+namespace {
+
+void TellScreen() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr) return;
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+  if (monitor == nullptr) return;
+  GdkRectangle g{}, w{};
+  gdk_monitor_get_geometry(monitor, &g);
+  gdk_monitor_get_workarea(monitor, &w);
+  win::DisplayScreenChanged(RECT{g.x, g.y, g.x + g.width, g.y + g.height}, RECT{w.x, w.y, w.x + w.width, w.y + w.height});
+}
+
+void OnScreenChanged(GdkScreen*, gpointer) { TellScreen(); }
+
+}  // namespace
+
 bool GtkDisplay::Open(int wakeFd) {
   static bool opened = false;  // GTK starts once per process, on one thread
   if (opened || gInstance) return false;
@@ -112,16 +130,11 @@ bool GtkDisplay::Open(int wakeFd) {
     if (dpi > 0) win::DisplayDpiChanged(static_cast<UINT>(std::lround(dpi)));
   }
   // The screen windows are centred on and kept inside: the primary monitor (the first when none
-  // is marked primary) and its work area.
-  if (GdkDisplay* display = gdk_display_get_default()) {
-    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
-    if (monitor == nullptr && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
-    if (monitor != nullptr) {
-      GdkRectangle g{}, w{};
-      gdk_monitor_get_geometry(monitor, &g);
-      gdk_monitor_get_workarea(monitor, &w);
-      win::DisplayScreenChanged(RECT{g.x, g.y, g.x + g.width, g.y + g.height}, RECT{w.x, w.y, w.x + w.width, w.y + w.height});
-    }
+  // is marked primary) and its work area, read again whenever the desktop's monitors change.
+  TellScreen();
+  if (GdkScreen* screen = gdk_screen_get_default()) {
+    g_signal_connect(screen, "monitors-changed", G_CALLBACK(OnScreenChanged), nullptr);
+    g_signal_connect(screen, "size-changed", G_CALLBACK(OnScreenChanged), nullptr);
   }
   return true;
 }

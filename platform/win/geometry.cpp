@@ -182,6 +182,44 @@ void DisplayScreenChanged(const RECT& monitor, const RECT& work) {
   g_workRect = inside ? work : monitor;
 }
 
+RECT FitInside(const RECT& rect, const RECT& area) {
+  const LONG areaWidth = std::max<LONG>(area.right - area.left, 0), areaHeight = std::max<LONG>(area.bottom - area.top, 0);
+  const LONG width = std::clamp<LONG>(rect.right - rect.left, 0, areaWidth);
+  const LONG height = std::clamp<LONG>(rect.bottom - rect.top, 0, areaHeight);
+  const LONG left = std::clamp<LONG>(rect.left, area.left, area.left + areaWidth - width);
+  const LONG top = std::clamp<LONG>(rect.top, area.top, area.top + areaHeight - height);
+  return RECT{left, top, left + width, top + height};
+}
+
+RECT FitInWorkArea(const RECT& rect) { return FitInside(rect, WorkAreaRect()); }
+
+RECT CentredInside(const RECT& base, int width, int height, const RECT& area) {
+  const LONG left = (base.left + base.right - width) / 2, top = (base.top + base.bottom - height) / 2;
+  return FitInside(RECT{left, top, left + width, top + height}, area);
+}
+
+RECT CentredInWorkArea(const RECT& base, int width, int height) {
+  return CentredInside(base, width, height, WorkAreaRect());
+}
+
+bool KeepInWorkArea(HWND hwnd) {
+  RECT rect{};
+  if (!::IsWindow(hwnd) || !::GetWindowRect(hwnd, &rect)) return false;
+  const LONG_PTR style = ::GetWindowLongPtr(hwnd, GWL_STYLE);
+  if ((style & (WS_CHILD | WS_MAXIMIZE | WS_MINIMIZE)) != 0) return false;
+  const RECT screen = ScreenRect();
+  const bool wholeScreen = rect.left <= screen.left && rect.top <= screen.top && rect.right >= screen.right &&
+                           rect.bottom >= screen.bottom;
+  if (wholeScreen) return false;
+  const RECT fitted = FitInWorkArea(rect);
+  if (fitted.left == rect.left && fitted.top == rect.top && fitted.right == rect.right && fitted.bottom == rect.bottom) {
+    return false;
+  }
+  ::SetWindowPos(hwnd, nullptr, fitted.left, fitted.top, fitted.right - fitted.left, fitted.bottom - fitted.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  return true;
+}
+
 }  // namespace win
 
 // ---- size limits and show states ---------------------------------------------------------------
@@ -236,7 +274,11 @@ void AfterShowStateChange(HWND hwnd, DWORD oldStyle, DWORD newStyle) {
     maximised.bottom = maximised.top + std::max<LONG>(mmi.ptMaxSize.y, 0);
     PlaceWindow(hwnd, maximised, SIZE_MAXIMIZED);
   } else {
-    PlaceWindow(hwnd, hasRestore ? restore : rect, SIZE_RESTORED);
+    // Back where it was, inside the work area: a window maximised before it was ever shown comes
+    // back to where its opener put it, which on a smaller screen may cross an edge.
+    const bool topLevel = (newStyle & WS_CHILD) == 0;
+    const RECT back = hasRestore ? restore : rect;
+    PlaceWindow(hwnd, topLevel && hasRestore ? win::FitInWorkArea(back) : back, SIZE_RESTORED);
   }
 }
 

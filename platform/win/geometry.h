@@ -9,13 +9,15 @@
 //  - There is one monitor. On a desktop display it is the desktop's primary monitor, with the work
 //    area the desktop reports (DisplayScreenChanged); without one (windows in memory only) it is a
 //    screen of 1920 x 1080 pixels with a work area of 1920 x 1040 at its top-left corner (the task
-//    bar below it). Windows are centred and kept on the screen by ScreenRect and WorkAreaRect.
+//    bar below it). Windows are centred on their owner and kept inside the work area by one rule
+//    (FitInside, CentredInside below).
 //  - Size limits: the window system asks a window with WM_GETMINMAXINFO (lParam a MINMAXINFO)
 //    where it goes when maximised and, when it is resized by SetWindowPos, how small and how large
 //    it may be. The defaults are the work area and no limits.
 //  - Minimising and restoring tell the window with WM_SIZE (SIZE_MINIMIZED with no size,
 //    SIZE_RESTORED with its size); maximising moves it to the maximised position and size and
-//    tells it SIZE_MAXIMIZED; restoring puts it back where it was.
+//    tells it SIZE_MAXIMIZED; restoring puts it back where it was, inside the work area (a
+//    top-level window maximised before it first showed is restored to where its opener put it).
 #include "platform/win/window.h"
 
 // ---- regions ------------------------------------------------------------------------------------
@@ -93,7 +95,20 @@ VEK_EXPORT RECT ScreenRect();
 VEK_EXPORT RECT WorkAreaRect();
 // From the display: the desktop's primary monitor and its work area (an empty monitor is ignored:
 // the earlier sizes stay; a work area that is empty or not inside the monitor is the monitor).
+// Without a display a test sets the screen it runs on the same way.
 VEK_EXPORT void DisplayScreenChanged(const RECT& monitor, const RECT& work);
+
+// The one placement rule of windows. A window stands inside the area (the work area unless
+// given): no wider or taller than it, moved in from any edge it would cross. Centred, it stands
+// centre on centre with base (its owner's rectangle, or the area itself) and then inside the area.
+VEK_EXPORT RECT FitInside(const RECT& rect, const RECT& area);
+VEK_EXPORT RECT FitInWorkArea(const RECT& rect);
+VEK_EXPORT RECT CentredInside(const RECT& base, int width, int height, const RECT& area);
+VEK_EXPORT RECT CentredInWorkArea(const RECT& base, int width, int height);
+// Moves (and, when larger than the work area, shrinks) a top-level window into the work area; a
+// maximised or minimised window, a child window and one that covers the whole screen (a
+// full-screen window) stay as they are. Not activated, z-order kept. True when it moved.
+VEK_EXPORT bool KeepInWorkArea(HWND hwnd);
 }  // namespace win
 
 // ---- size limits -----------------------------------------------------------------------------

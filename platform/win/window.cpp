@@ -292,7 +292,12 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWO
     Window* cw = FindLocked(hwnd);
     shown = cw != nullptr && !cw->child && !cw->messageOnly && (cw->style & WS_VISIBLE) != 0;
   }
-  if (shown) NotifyDisplayShown(hwnd, true, true);
+  if (shown) {
+    // As ShowWindow tells a window it shows, so is one made visible.
+    SendMessage(hwnd, WM_SHOWWINDOW, TRUE, 0);
+    if (!IsWindow(hwnd)) return nullptr;
+    NotifyDisplayShown(hwnd, true, true);
+  }
   return hwnd;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/base/mutex.h"
 #include "platform/win/file.h"
 #include "platform/winmm/backend.h"
+#include "platform/winmm/fake_mixer.h"
 
 namespace winmm {
 namespace {
@@ -234,6 +235,23 @@ bool ApplyDemoMicrophone() {
       }
     }
     UseFakeDevice(mic);
+    // Without a sound card's mixer the demo's stands in too: speakers and the microphone at three
+    // quarters, so the volume controls show a level and move.
+    if (detail::AlsaMixerCount() == 0) {
+      FakeMixerLine speakers;
+      speakers.componentType = MIXERLINE_COMPONENTTYPE_DST_SPEAKERS;
+      speakers.value = kDemoMixerLevel;
+      FakeMixerLine microphone;
+      microphone.componentType = MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE;
+      microphone.value = kDemoMixerLevel;
+      FakeMixerLine recording;
+      recording.componentType = MIXERLINE_COMPONENTTYPE_DST_WAVEIN;
+      recording.hasVolume = false;
+      recording.sources = {microphone};
+      FakeMixerDevice mixer;
+      mixer.destinations = {speakers, recording};
+      UseFakeMixer({mixer});
+    }
     return true;
   }();
   return on;

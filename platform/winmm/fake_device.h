@@ -59,6 +59,8 @@ struct FakeDevice {
 // reading (the engine scores a reading followed by seconds of exact digital silence as nothing
 // said; no microphone gives exact zeros).
 constexpr int kDemoRoomNoise = 12;
+// The level of the demo's mixer lines (of 65535): three quarters.
+constexpr unsigned kDemoMixerLevel = 49151;
 
 struct FakeStats {
   int opens = 0;                        // successful waveInOpen calls since the fake was set
@@ -79,7 +81,9 @@ VEK_EXPORT void UseFakeDevice(const FakeDevice& settings);
 // line "KEY = PATH" is a reading of the recordings whose target file name begins with KEY
 // (FakeDevice::keyedPlaylist); the plain lines are heard by the other recordings. Read once, at the
 // first use of the capture devices; a name that cannot be read leaves the system devices (one
-// line on stderr). True when the demo microphone is on.
+// line on stderr). On a machine without a sound card's mixer the demo microphone brings the
+// demo's mixer (fake_mixer.h): speakers and a recording line with the microphone, each at
+// kDemoMixerLevel. True when the demo microphone is on.
 VEK_EXPORT bool ApplyDemoMicrophone();
 // Back to the system devices (ALSA). Devices already open keep their backend.
 VEK_EXPORT void UseSystemDevices();

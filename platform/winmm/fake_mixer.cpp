@@ -4,6 +4,7 @@
 
 #include "platform/base/mutex.h"
 #include "platform/winmm/backend.h"
+#include "platform/winmm/fake_device.h"
 
 namespace winmm {
 namespace {
@@ -80,6 +81,7 @@ std::vector<FakeMixerDevice> FakeMixerDevices() {
 namespace detail {
 
 bool FakeMixerSelected() {
+  ApplyDemoMicrophone();  // which may bring the demo's mixer
   vek::MutexLock lock(g_mixerLock);
   return g_fakeMixer;
 }

@@ -8,6 +8,7 @@
 #include "client/account/disclaimer_frame.h"
 #include "client/account/district_select_frame.h"
 #include "client/dialogs/settings_frames.h"
+#include "client/dialogs/sound_test_frame_wnd.h"
 #include "client/dialogs/upload_log_frame.h"
 #include "client/account/me_info_frame.h"
 #include "client/core/window_messages.h"
@@ -17,6 +18,7 @@
 #include "client/popups/webview_font_frame.h"
 #include "platform/dui/dui.h"
 #include "platform/win/copydata.h"
+#include "platform/win/geometry.h"
 #include "tools/scenes/scene_frame.h"
 
 using namespace DuiLib;
@@ -97,7 +99,7 @@ const std::vector<std::string>& DialogSceneNames() {
                                                  "settings",   "engine-config", "upload-log", "update",  "app-config",
                                                  "about",      "copyright",     "trans-guide", "difficulty", "announcement",
                                                  "font-menu",  "import-progress", "wrongbook-tip", "wrongbook-fixed",
-                                                 "info-list", "pprcheck"};
+                                                 "info-list", "pprcheck", "sound-test"};
   return names;
 }
 
@@ -112,6 +114,20 @@ bool ShowDialogScene(const std::string& scene, const std::function<void(HWND)>& 
     return true;
   }
 
+  // The sound test as the menu opens it over the main window standing centred on the screen.
+  if (scene == "sound-test") {
+    auto* main = new ParentFrame(kParentLayout);
+    const RECT mainAt = win::CentredInWorkArea(win::WorkAreaRect(), 960, 630);
+    HWND mainWindow = main->Create(nullptr, "Vek scene: main window", WS_POPUP | WS_VISIBLE, 0, mainAt.left,
+                                   mainAt.top, 960, 630);
+    whenShown(mainWindow);
+    auto* dialog = new CSoundTestFrameWnd;
+    HWND hwnd = dialog->Create(mainWindow, "SoundTestWnd", WS_OVERLAPPEDWINDOW, 0, 0, 0, 960, 560);
+    CSoundTestFrameWnd::PlaceOn(hwnd, mainAt);
+    dialog->ShowWindow(true, true);
+    whenShown(hwnd);
+    return true;
+  }
   const bool itemPage = scene == "trans-guide";
   auto* parent = new ParentFrame(itemPage ? kItemPageLayout : kParentLayout);
   HWND owner = parent->Create(nullptr, "Vek scene: parent", WS_POPUP | WS_VISIBLE, 0, 80, 60, itemPage ? 1024 : 960,

@@ -1,5 +1,6 @@
 #include "tools/scenes/word_scenes.h"
 
+#include <cstdlib>
 #include <memory>
 
 #include "client/core/message_window.h"
@@ -181,7 +182,9 @@ void ShowPractice(const std::string& scene, const std::function<void(HWND)>& whe
     store.CountQuestionTypes();
     store.InitScoreLists();
     auto pass = store.CopyScoreLists()[0];
-    pass->answers[questions[0].id]->score = 86;
+    // VEK_SCENE_POINT gives another stored point (100 and 0 draw the popup's ends).
+    const char* point = std::getenv("VEK_SCENE_POINT");
+    pass->answers[questions[0].id]->score = point != nullptr && *point != '\0' ? std::atof(point) : 86;
     pass->answers[questions[0].id]->answered = true;
     pass->answers[questions[0].id]->audio_url = "http://cdn.test/pencil.ogg";
     request.wordContext.review = true;

@@ -88,6 +88,27 @@ void CWordPracHandler::SaveAnswer(int questionId, const CString& answer, double 
   }
 }
 
+void CWordPracHandler::NoteMiss(int questionId, const CString& answer, double scoreRate, double score) {
+  auto it = m_answers.find(questionId);
+  if (!IsHomework() || it == m_answers.end() || !it->second || m_misses.count(questionId) != 0) return;
+  QuesScore miss = *it->second;
+  miss.choose = answer;
+  miss.score_rate = scoreRate;
+  miss.score = score;
+  m_misses[questionId] = miss;
+}
+
+void CWordPracHandler::SavePass(int questionId, const CString& answer, double scoreRate, double score) {
+  auto miss = m_misses.find(questionId);
+  auto it = m_answers.find(questionId);
+  if (!IsHomework() || miss == m_misses.end() || it == m_answers.end() || !it->second) {
+    SaveAnswer(questionId, answer, scoreRate, score);
+    return;
+  }
+  *it->second = miss->second;
+  SaveAnswer(questionId, miss->second.choose, miss->second.score_rate, miss->second.score);
+}
+
 // ---- letter boxes -------------------------------------------------------------------------------
 
 void CWordPracHandler::AddLetterBox(CControlUI* control, int kind) {

@@ -127,7 +127,7 @@ void CWordPracFrame::OnChoiceClicked(TNotifyUI& msg) {
   m_handler.PlayResultSound(correct);
   SetChoiceStyle(clicked->GetName().c_str(), correct ? 1 : 0);
   if (correct) {
-    m_handler.SaveAnswer(m_question.id, Upper(option), 1.0, 100);
+    m_handler.SavePass(m_question.id, Upper(option), 1.0, 100);
     EnableChoices(false);
     Later(1000, [this] {
       EnableChoices(true);
@@ -137,6 +137,7 @@ void CWordPracFrame::OnChoiceClicked(TNotifyUI& msg) {
   }
   ++m_question.state;
   if (m_question.state == 1) {
+    m_handler.NoteMiss(m_question.id, Upper(option), 0, 0);
     if (m_tipTab != nullptr) m_tipTab->SelectItem(1);
     EnableChoices(false);
     Later(1000, [this] {

@@ -249,7 +249,14 @@ int CWordPracHandler::LoadHomeworkPractice() {
     m_answers.clear();
   }
   IndexWords();
-  if (m_request.wordContext.reviewSubset) NumberUnfinished();
+  // The round that practises the wrong questions again: what they were answered stays their verdict.
+  m_misses.clear();
+  if (m_request.wordContext.reviewSubset) {
+    for (const auto& [questionId, answer] : m_answers) {
+      if (answer && answer->finished && !answer->answered) m_misses[questionId] = *answer;
+    }
+    NumberUnfinished();
+  }
   return 0;
 }
 

@@ -114,6 +114,13 @@ class CWordPracHandler : public CWordBaseHandler {
   // The question's answer takes the text, the score rate and the score and counts as finished;
   // a homework answer also counts as changed. Nothing for a question without an answer record.
   void SaveAnswer(int questionId, const CString& answer, double scoreRate, double score);
+  // A homework question keeps the verdict of its first answer, as a teacher marks it: a miss
+  // noted here (the answer as it would be saved; the first one counts) is what a later right
+  // answer to the question records, in the same pass or in the round that practises the wrong
+  // questions again, so the result's card, its score and the upload show the miss. Outside a
+  // homework a miss is practised again at the end of the stage and a right answer is saved as it is.
+  void NoteMiss(int questionId, const CString& answer, double scoreRate, double score);
+  void SavePass(int questionId, const CString& answer, double scoreRate, double score);
 
   void AddLetterBox(DuiLib::CControlUI* control, int kind);
   void ClearLetterBoxList() { m_letterBoxes.clear(); }
@@ -202,6 +209,7 @@ class CWordPracHandler : public CWordBaseHandler {
   std::map<int, std::vector<WordQuestion>> m_stageLists;
   std::map<int, int> m_notebookMarks;
   std::map<int, std::shared_ptr<QuesScore>> m_answers;
+  std::map<int, QuesScore> m_misses;  // homework: the first miss of a question, as recorded
   std::shared_ptr<QuesScoreList> m_scoreList;
   std::map<int, std::vector<DuiLib::CControlUI*>> m_letterBoxes;
   int m_stage = 0;

@@ -107,12 +107,13 @@ void CWordPracFrame::ShowSpeakResult() {
   ShowSmallReplay(!passed, point, answer->text);
   m_handler.PlayResultSound(passed);
   if (passed) {
-    m_handler.SaveAnswer(m_question.id, "", answer->score_rate, point);
+    m_handler.SavePass(m_question.id, "", answer->score_rate, point);
     Later(1000, [this] { NextQuestion(); });
     return;
   }
   ++m_question.state;
   if (m_question.state == 1) {
+    m_handler.NoteMiss(m_question.id, "", answer->score_rate, point);
     if (m_tipTab != nullptr) m_tipTab->SelectItem(1);
     return;
   }

@@ -89,12 +89,13 @@ void CWordPracFrame::OnLetterChanged(TNotifyUI& msg) {
   ShowSpellingResult(correct);
   if (CControlUI* edits = F("EditList")) edits->SetFocus();
   if (correct) {
-    m_handler.SaveAnswer(m_question.id, typed, 1.0, 100);
+    m_handler.SavePass(m_question.id, typed, 1.0, 100);
     Later(1000, [this] { NextQuestion(); });
     return;
   }
   ++m_question.state;
   if (m_question.state == 1) {
+    m_handler.NoteMiss(m_question.id, typed, 0, 0);
     if (m_tipTab != nullptr) m_tipTab->SelectItem(1);
     Later(1000, [this] {
       m_handler.ClearLetterBoxes();

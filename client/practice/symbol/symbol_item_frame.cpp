@@ -246,7 +246,7 @@ void CSymbolItemFrameWnd::SetControlState(int n) {
       break;
     }
     case kComplete:
-      SetStatus("练习结束");
+      SetStatus(m_challengeDone || m_index >= m_count ? "练习结束" : "本题结束");
       for (CControlUI* c : {m_controls.volumeBtn, m_prevQuestionBtn, m_nextQuestionBtn, m_naviBtn}) Enable(c, true);
       break;
     case kScoring:
@@ -307,13 +307,21 @@ void CSymbolItemFrameWnd::OnClick(TNotifyUI& msg) {
   } else if (name == "btnStartRecord" || name == "btnStartToPlay") {
     NextOperFlow();
   } else if (name.CompareNoCase("btnNavi") == 0) {
-    OpenNavigation();
+    if (m_challengeDone) {
+      OpenCompletedCard();
+    } else {
+      OpenNavigation();
+    }
   } else if (name == "NextItemBtn" || name == "PrevItemBtn") {
     m_index += name == "NextItemBtn" ? 1 : -1;
     if (m_index < 1) m_index = 1;
     if (m_index > m_count) {
       m_index = m_count;
-      OpenNavigation();
+      if (m_challengeDone) {
+        OpenCompletedCard();
+      } else {
+        OpenNavigation();
+      }
     } else {
       m_curItem = Section(m_index);
       RefreshSelectionStatus();
@@ -377,12 +385,6 @@ LRESULT CSymbolItemFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARA
 }
 
 LRESULT CSymbolItemFrameWnd::OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
-  if (wParam == kTimerChallengeDone) {
-    CCommonFrameWnd::OnTimer(uMsg, wParam, lParam, bHandled);
-    OnChallengeTimer();
-    bHandled = TRUE;
-    return 0;
-  }
   return CStepItemFrameWnd::OnTimer(uMsg, wParam, lParam, bHandled);
 }
 
@@ -445,18 +447,16 @@ void CSymbolItemFrameWnd::ConfirmExit() {
 // ---- the challenge's completion -------------------------------------------------------------------
 
 void CSymbolItemFrameWnd::OnChallengeComplete() {
+  // The last result stays for the student to read (a wrong choice's right answer, a reading's
+  // words); the card comes when they ask for it.
   StopCurrentStep();
-  Enable(m_slots.nextBtn, false);
-  Enable(m_naviBtn, false);
-  Enable(m_controls.volumeBtn, false);
-  ::SetTimer(m_hWnd, kTimerChallengeDone, 2000, nullptr);
+  m_challengeDone = true;
+  SetStatus("练习结束");
+  for (CControlUI* c : {m_slots.nextBtn, m_naviBtn, m_controls.volumeBtn}) Enable(c, true);
 }
 
-void CSymbolItemFrameWnd::OnChallengeTimer() {
-  ::KillTimer(m_hWnd, kTimerChallengeDone);
-  Enable(m_slots.nextBtn, true);
-  Enable(m_naviBtn, true);
-  Enable(m_controls.volumeBtn, true);
+void CSymbolItemFrameWnd::OpenCompletedCard() {
+  PauseStep();
   const bool complete = CompletionCheck();
   auto request = std::make_unique<MainWndMsgParam>();
   request->id = m_open.pubNo;

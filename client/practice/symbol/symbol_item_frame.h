@@ -2,8 +2,9 @@
 // The phonetic-symbol item window: the student works through a symbol paper's items one after
 // the other as a challenge. Each item plays its scripted steps (pages, audio, video, waits,
 // recordings, scripts), every recording is scored on one of the scoring routes, the result is
-// stored, and once every item of the paper has a score the main window is asked for the paper's
-// answer card with the completion flag.
+// stored, and once every item of the paper has a score the challenge is complete: "练习结束", and
+// the student, having read the last result, asks for the paper's answer card (答题卡 or 下一题),
+// which comes with the completion flag. An item's end before the last reads "本题结束".
 //
 // Files: symbol_item_frame.cpp (start-up, the item list, the current item, buttons, messages,
 // exit, navigation and the challenge's completion), symbol_steps.cpp (the step player),
@@ -28,7 +29,6 @@ class CSymbolItemFrameWnd : public CStepItemFrameWnd {
  public:
   static constexpr const char* kClassName = "NorvVekSymbolItemWnd";
   static constexpr const char* kLogSource = "symbol\\SymbolItemFrameWnd";
-  static constexpr UINT_PTR kTimerChallengeDone = 1051;
   // The bottom panel's rows (SetControlState).
   enum ControlState { kPlay = 0, kStop = 1, kComplete = 2, kRecordStop = 3, kScoring = 4, kStartRecord = 10, kStartToPlay = 11 };
 
@@ -134,7 +134,9 @@ class CSymbolItemFrameWnd : public CStepItemFrameWnd {
   // Every task of the item is scored and its steps have ended: it joins the completion set, its
   // result shows, and the challenge completes with the last one.
   void FinishScoredItem(PracticeItemInfo& item);
-  void OnChallengeTimer();
+  // The answer card of the completed challenge, with the completion flag and the wrongbook's
+  // candidates.
+  void OpenCompletedCard();
   void ConfirmExit();
   void OpenNavigation();
   // Posts the request to the main window (freed there; here when the post fails).
@@ -151,6 +153,7 @@ class CSymbolItemFrameWnd : public CStepItemFrameWnd {
   bool m_fromLearning = false;
   bool m_homeworkExam = false;
   bool m_completedAtOpen = false;
+  bool m_challengeDone = false;  // every item scored in this run: the card comes when asked for
   bool m_recordStarted = false;
   bool m_startChosen = false;
   int m_lastAccessItem = 0;

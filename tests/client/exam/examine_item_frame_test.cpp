@@ -35,6 +35,7 @@
 #include "tests/client/exam/testutil/scripted_host.h"
 #include "tests/client/exam/testutil/wrongbook_service.h"
 #include "client/paper/paper_util.h"
+#include "client/server/ali_oss.h"
 #include "client/paper/paper_v2_reader.h"
 #include "client/paper/paper_v2_util.h"
 #include "tests/client/paper/testutil/v2_paper.h"
@@ -812,6 +813,50 @@ TEST_F(ExamItemTest, SectionScoresReachThePageInReview) {
   ASSERT_FALSE(essay.empty());
   EXPECT_NE(essay.find("Hello"), std::string::npos);
   EXPECT_NE(essay.find("\\u0001"), std::string::npos);
+}
+
+// A section that scored nothing because the engine refused its answer says why beside the 0, in
+// the words the practice window uses (no speech heard: "音量太小!"; refused: "请正常朗读!"); a 0
+// the engine gave an accepted answer, and a refused answer that still scored, say nothing.
+TEST_F(ExamItemTest, AnAnswerTheEngineRefusedSaysWhyBesideItsZero) {
+  const struct {
+    const char* what;
+    double score;
+    const char* result;  // the kept result's attributes
+    const char* warning;
+  } cases[] = {
+      {"no speech", 0, R"(total_score="0" except_info="28673" is_rejected="false")", "音量太小!"},
+      {"refused", 0, R"(total_score="0" is_rejected="true")", "请正常朗读!"},
+      {"accepted, scored 0", 0, R"(total_score="0" is_rejected="false")", nullptr},
+      {"refused, scored", 2, R"(total_score="1" is_rejected="true")", nullptr},
+  };
+  AddPaper();
+  AddSection(1, "topic", {{"wait", 3}}, 10);
+  for (const auto& c : cases) {
+    Exec("delete from historyscore");
+    HistoryScoreRow row;
+    row.PaperID = 1;
+    row.SecID = 1;
+    row.ItemID = 11;
+    row.Score = c.score;
+    row.MaxScore = 10;
+    row.RecordFile = "answer_11.wav";
+    CHistoryScoreTable::saveItemRow(row);
+    const std::string xml = CAliOSS::XmlFolderPath("answer_11.xml").GetString();
+    std::filesystem::create_directories(std::filesystem::path(win::NormalizePath(xml)).parent_path());
+    std::ofstream(win::NormalizePath(xml)) << "<?xml version=\"1.0\"?><root><result " << c.result << "/></root>";
+    factory_.calls.clear();
+    ASSERT_NE(OpenExam([](TestExamWnd& w) { w.SetReviewOnOpen(true); }), nullptr) << c.what;
+    harness_->Advance(250, 100);
+    Pump();
+    std::vector<std::string> warnings;
+    for (const auto& call : factory_.calls) {
+      if (call.name == "ShowWarning") warnings.push_back(call.text);
+    }
+    EXPECT_EQ(warnings, c.warning != nullptr ? std::vector<std::string>{c.warning} : std::vector<std::string>{})
+        << c.what;
+    CloseWindow();
+  }
 }
 
 // A stored score row of paper 1 (full marks 5) with its words' scores.

@@ -252,6 +252,47 @@ TEST_F(SkeletonTest, MaximisedOverTheWorkArea) {
   EXPECT_EQ(rc.right - rc.left, 400);
 }
 
+// On a laptop's 1366 x 768 screen (work area 1366 x 740) a frame its opener put past an edge
+// stands inside the work area once it shows: made visible there, or shown later; a larger one is
+// shrunk to the work area. A hidden frame is left where it was put until it shows.
+TEST_F(SkeletonTest, AShownFrameStandsInsideTheWorkArea) {
+  win::DisplayScreenChanged(RECT{0, 0, 1366, 768}, RECT{0, 0, 1366, 740});
+  std::string tall = kLayout;
+  tall.replace(tall.find("400,300"), 7, "1024,768");
+  const struct {
+    const char* what;
+    const std::string& layout;
+    DWORD style;
+    POINT at;
+    RECT stands;
+  } cases[] = {
+      {"made visible past the bottom, taller than the screen", tall, WS_OVERLAPPEDWINDOW | WS_VISIBLE, {0, 1},
+       {0, 0, 1024, 740}},
+      {"shown later past the right and the bottom", kLayout, WS_OVERLAPPEDWINDOW, {1200, 600}, {966, 440, 1366, 740}},
+      {"inside already", kLayout, WS_OVERLAPPEDWINDOW, {100, 100}, {100, 100, 500, 400}},
+  };
+  for (const auto& c : cases) {
+    auto* frame = new Probe(c.layout, &deleted_);
+    hwnd_ = frame->Create(nullptr, "", c.style, 0, c.at.x, c.at.y, 0, 0);
+    ASSERT_NE(hwnd_, nullptr) << c.what;
+    ui_.PumpUntilIdle();
+    RECT rc{};
+    if ((c.style & WS_VISIBLE) == 0) {
+      ::GetWindowRect(hwnd_, &rc);
+      EXPECT_EQ(rc.left, c.at.x) << c.what << ": hidden, where it was put";
+      ::ShowWindow(hwnd_, SW_SHOW);
+    }
+    ::GetWindowRect(hwnd_, &rc);
+    EXPECT_EQ(std::vector<LONG>({rc.left, rc.top, rc.right, rc.bottom}),
+              std::vector<LONG>({c.stands.left, c.stands.top, c.stands.right, c.stands.bottom}))
+        << c.what;
+    ::DestroyWindow(hwnd_);
+    ui_.PumpUntilIdle();
+  }
+  win::DisplayScreenChanged(RECT{0, 0, win::kScreenWidth, win::kScreenHeight},
+                            RECT{0, 0, win::kWorkAreaWidth, win::kWorkAreaHeight});
+}
+
 TEST_F(SkeletonTest, CloseDestroysTheWindowAndDeletesTheFrameOnce) {
   Probe* frame = Open();
   frame->Close(5);

@@ -4,7 +4,8 @@
 // synchronised behind the loading window, the learning page; its challenge opens the symbol item
 // window, which plays every item's steps: the two symbols' and the sentence's readings (espeak-ng
 // on the demo microphone) scored by the staged engine host, the choice answered by a click on its
-// page; every item scored, the answer card of the completed challenge, and back on the map, which
+// page; every item scored (each item's end "本题结束", the last "练习结束"), the answer card of the
+// completed challenge at the student's 下一题, and back on the map, which
 // stars the paper once the service's set list reports it complete. Without an engine host the
 // items go by the stream routes: the online file service, or Livegrade on a stream server the
 // installation's config.ini names.
@@ -200,6 +201,11 @@ TEST_F(SymbolJourney, APaperOfTheMapIsLearntAndItsChallengeCompleted) {
   ASSERT_FALSE(Failed());
   Step("second-item", [&] {
     // /iː/ "see": the page scripts, the synchronised video (muted) whose end ends the recording.
+    // The first item's end is the item's, not the practice's.
+    {
+      Report r;
+      ASSERT_TRUE(StatusShows("本题结束", &r)) << r.Texts();
+    }
     ASSERT_NO_FATAL_FAILURE(NextItem());
     // While it records, the video (the item's symbol and word) has the page's place.
     Report r;
@@ -233,8 +239,7 @@ TEST_F(SymbolJourney, APaperOfTheMapIsLearntAndItsChallengeCompleted) {
     desktop_->Click(POINT{page->rc.left + (page->rc.right - page->rc.left) * 26 / 100,
                           page->rc.top + (page->rc.bottom - page->rc.top) * 58 / 100});
     WaitForScores(4);
-    // The section's answer page: the question, the chosen option marked, the score (before the
-    // answer card follows two seconds later).
+    // The section's answer page: the question, the chosen option marked, the score.
     Desktop::Pause(1000);
     Shot("choice-result");
     EXPECT_EQ(SqlInt("select count(*) from ScoreForChoose where Choose = 'A' and Score = 5"), 1)
@@ -249,9 +254,15 @@ TEST_F(SymbolJourney, APaperOfTheMapIsLearntAndItsChallengeCompleted) {
   });
   ASSERT_FALSE(Failed());
   Step("answer-card", [&] {
-    // Every item has a score: the challenge is complete and two seconds later the answer card of
-    // the paper shows every item answered, its levels and its finish button.
+    // Every item has a score: the challenge is complete, "练习结束", and the choice's answer page
+    // stays for the student to read; their 下一题 brings the answer card of the paper, which shows
+    // every item answered, its levels and its finish button.
     Report r;
+    ASSERT_TRUE(StatusShows("练习结束", &r)) << r.Texts();
+    Desktop::Pause(3000);
+    r = Query();
+    EXPECT_TRUE(r.Has(kItem) && !r.Has(kNavi)) << "the card came by itself:\n" << r.Texts();
+    ASSERT_TRUE(Click("NextItemBtn", kItem)) << r.Texts();
     ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has(kNavi) && !rep.Has(kItem); }, 30000, &r))
         << "no answer card:\n" << r.Texts() << LogTail(30);
     ASSERT_TRUE(WaitFor(

@@ -9,7 +9,8 @@
 // same paper opened from its unit's list then holds the whole set in its order, its first item
 // answered as its own, and the study centre's 错题本 card counts what the wrongbook holds before and
 // after; the prediction tab shows its forecast page in the page area, the title bar's tabs left as they were;
-// the skill-advance tab shows its page and a study news article opens in its window, drawn. The
+// the skill-advance tab shows its page, a study news article opens in its window, drawn, and
+// the page's symbol card opens the symbol map. The
 // engine host hears with the speech network, as a student's installation does.
 #include <gtest/gtest.h>
 
@@ -334,6 +335,15 @@ TEST_F(WrongbookJourney, TheWrongbookTabListsTheMistakesAndTheSkillAdvanceTabOpe
     Desktop::Look look;
     EXPECT_TRUE(ShowsAPage("CefContent", kArticle, 30000, 0, &look)) << "the article is blank (ink " << look.ink << ")";
     ASSERT_TRUE(Click("close", kArticle)) << Query().Texts();
+  });
+  ASSERT_FALSE(Failed());
+  Step("symbol-card", [&] {
+    // The symbol card's 去学习 opens the symbol tab's map, as the home page's 音标 entry does.
+    ASSERT_TRUE(ClickText("去学习", kMain)) << Query().Texts();
+    Report r;
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has("SymbolMapFrame"); }, 30000, &r))
+        << "the symbol card opens nothing:\n" << r.Texts();
+    Shot("symbol-card-map");
   });
 }
 

@@ -137,7 +137,8 @@ TEST_F(ScoreRankTest, TipShowsTheRoundedScoreAndClosesAfterThreeSeconds) {
   });
   EXPECT_EQ(tip->ShowModal(), 1u);
 
-  // With an anchor: centred under it, 50 pixels above its bottom edge.
+  // With an anchor: centred under it, 50 pixels above its bottom edge, and inside the screen (the
+  // anchor near the screen's left edge would put it 20 pixels past it).
   CControlUI anchor;
   anchor.SetPos(RECT{10, 20, 110, 60}, false);
   auto* anchored = new CScoreBestTipsFrame(ownerHwnd, &anchor, 50, false);
@@ -145,7 +146,7 @@ TEST_F(ScoreRankTest, TipShowsTheRoundedScoreAndClosesAfterThreeSeconds) {
   windows_.push_back(second);
   ui_.PumpUntilIdle();
   rc = frametest::RectOf(second);
-  EXPECT_EQ(rc.left, 110 + 50 - 180);
+  EXPECT_EQ(rc.left, 0) << "centred under the anchor it would stand at " << 110 + 50 - 180;
   EXPECT_EQ(rc.top, 160 - 50);
   EXPECT_EQ(std::string(anchored->PaintManager().FindControl("HorMain")->GetBkImage()), "Common\\Bg_ScoreBad.png");
   ::DestroyWindow(second);

@@ -192,3 +192,77 @@ TEST(SizeLimits, SizableAndOverlappedWindowsKeepToTheirTrackSizes) {
 }
 
 }  // namespace
+
+// The one placement rule, on a laptop's 1366 x 768 screen with a 28-pixel panel below (work area
+// 1366 x 740): a window stands inside the work area, moved in from the edges it crosses and no
+// larger than it; centred, it stands centre on centre with its owner first.
+TEST(Placement, WindowsStandInsideTheWorkArea) {
+  const RECT work{0, 0, 1366, 740};
+  const struct {
+    const char* what;
+    RECT rect;
+    RECT fitted;
+  } fits[] = {
+      {"inside stays", {100, 50, 1060, 610}, {100, 50, 1060, 610}},
+      {"past the bottom (a 768-high window at y 1)", {0, 1, 1024, 769}, {0, 0, 1024, 740}},
+      {"past the right", {600, 100, 1560, 660}, {406, 100, 1366, 660}},
+      {"left of and above the screen", {-80, -30, 880, 530}, {0, 0, 960, 560}},
+      {"wider than the screen", {200, 10, 2120, 500}, {0, 10, 1366, 500}},
+      {"empty", {500, 500, 500, 500}, {500, 500, 500, 500}},
+  };
+  for (const auto& c : fits) {
+    const RECT got = win::FitInside(c.rect, work);
+    EXPECT_EQ(std::vector<LONG>({got.left, got.top, got.right, got.bottom}),
+              std::vector<LONG>({c.fitted.left, c.fitted.top, c.fitted.right, c.fitted.bottom}))
+        << c.what;
+  }
+  const RECT main{203, 70, 1163, 700};  // the main window, 960 x 630, centred on the work area
+  const struct {
+    const char* what;
+    RECT base;
+    int width, height;
+    RECT at;
+  } centred[] = {
+      {"a dialog on the main window", main, 960, 560, {203, 105, 1163, 665}},
+      {"a smaller box on it", main, 400, 200, {483, 285, 883, 485}},
+      {"the headset test, taller than the screen", main, 1024, 768, {171, 0, 1195, 740}},
+      {"on a main window dragged to the corner", {900, 400, 1860, 1030}, 960, 560, {406, 180, 1366, 740}},
+      {"without an owner: the work area", work, 600, 400, {383, 170, 983, 570}},
+  };
+  for (const auto& c : centred) {
+    const RECT got = win::CentredInside(c.base, c.width, c.height, work);
+    EXPECT_EQ(std::vector<LONG>({got.left, got.top, got.right, got.bottom}),
+              std::vector<LONG>({c.at.left, c.at.top, c.at.right, c.at.bottom}))
+        << c.what;
+  }
+}
+
+// A window put past the edge is moved in by KeepInWorkArea; a maximised, a full-screen and a
+// child window stay where they are.
+TEST(Placement, KeepInWorkAreaMovesOnlyWhatShouldMove) {
+  win::DisplayScreenChanged(RECT{0, 0, 1366, 768}, RECT{0, 0, 1366, 740});
+  Handler fn;
+  HWND w = TopLevel(&fn);
+  RECT rc{};
+  MoveWindow(w, 0, 1, 1024, 768, FALSE);
+  EXPECT_TRUE(win::KeepInWorkArea(w));
+  GetWindowRect(w, &rc);
+  EXPECT_EQ(std::vector<LONG>({rc.left, rc.top, rc.right, rc.bottom}), std::vector<LONG>({0, 0, 1024, 740}));
+  EXPECT_FALSE(win::KeepInWorkArea(w)) << "inside already";
+
+  MoveWindow(w, 0, 0, 1366, 768, FALSE);
+  EXPECT_FALSE(win::KeepInWorkArea(w)) << "a full-screen window";
+  HWND child = CreateWindowEx(0, wintest::FunctionClass(), nullptr, WS_CHILD, 1300, 700, 300, 200, w, nullptr,
+                              nullptr, &fn);
+  EXPECT_FALSE(win::KeepInWorkArea(child));
+  MoveWindow(w, 900, 600, 800, 400, FALSE);
+  SendMessage(w, WM_SYSCOMMAND, win::SC_MAXIMIZE, 0);
+  EXPECT_FALSE(win::KeepInWorkArea(w)) << "maximised";
+  // Restored, it comes back inside the work area (it was put past the bottom and right edges).
+  SendMessage(w, WM_SYSCOMMAND, win::SC_RESTORE, 0);
+  GetWindowRect(w, &rc);
+  EXPECT_EQ(std::vector<LONG>({rc.left, rc.top, rc.right, rc.bottom}), std::vector<LONG>({566, 340, 1366, 740}));
+  DestroyWindow(w);
+  win::DisplayScreenChanged(RECT{0, 0, win::kScreenWidth, win::kScreenHeight},
+                            RECT{0, 0, win::kWorkAreaWidth, win::kWorkAreaHeight});
+}

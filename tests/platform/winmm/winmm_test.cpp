@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/winmm/fake_device.h"
+#include "platform/winmm/fake_mixer.h"
 #include "platform/winmm/mmsystem.h"
 
 namespace fs = std::filesystem;
@@ -419,6 +420,39 @@ TEST(DemoMicrophone, AFileOrAListOfFilesStandsForTheMicrophone) {
         },
         ::testing::ExitedWithCode(0), c.heard.empty() ? "VEK_DEMO_MIC: " : "")
         << c.mic;
+  }
+  fs::remove_all(dir);
+}
+
+// Without a sound card the demo microphone brings the demo's mixer: speakers and the microphone
+// at three quarters (the volume controls of the sound and headset tests read 0 without it); a
+// machine with a card keeps its own mixer. Without the demo microphone nothing changes.
+TEST(DemoMicrophone, WithoutASoundCardTheDemoMixerStandsIn) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const fs::path dir = fs::temp_directory_path() / ("winmm_demo_mixer_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  demo_mic::WriteWav(dir / "one.wav", "first reading");
+  const bool card = fs::exists("/proc/asound/card0");
+  for (const bool demo : {true, false}) {
+    EXPECT_EXIT(
+        {
+          if (demo) ::setenv("VEK_DEMO_MIC", (dir / "one.wav").string().c_str(), 1);
+          else ::unsetenv("VEK_DEMO_MIC");
+          const UINT mixers = mixerGetNumDevs();
+          const std::vector<winmm::FakeMixerDevice> fake = winmm::FakeMixerDevices();
+          if (!demo || card) std::exit(fake.empty() ? 0 : 3);
+          if (mixers != 1 || fake.size() != 1 || fake[0].destinations.size() != 2) std::exit(4);
+          const winmm::FakeMixerLine& speakers = fake[0].destinations[0];
+          const winmm::FakeMixerLine& recording = fake[0].destinations[1];
+          if (speakers.componentType != MIXERLINE_COMPONENTTYPE_DST_SPEAKERS || speakers.value != winmm::kDemoMixerLevel) std::exit(5);
+          if (recording.sources.size() != 1 || recording.sources[0].componentType != MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE ||
+              recording.sources[0].value != winmm::kDemoMixerLevel) {
+            std::exit(6);
+          }
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << (demo ? "the demo microphone" : "the system devices");
   }
   fs::remove_all(dir);
 }

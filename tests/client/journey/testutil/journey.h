@@ -530,6 +530,8 @@ class Journey : public ::testing::Test {
   // A desktop with a window manager (dialogs placed and focused over their owners), or the bare
   // X server.
   virtual bool WindowManaged() const { return false; }
+  // The X server's screen, width x height (a desktop's by default; a laptop's is 1366x768).
+  virtual std::string ScreenSize() const { return "1920x1080"; }
   // The engine home the demo school scores its stream scoring with (below the journey's copy of
   // the staged installation), "" for a school that scores nothing.
   virtual std::string SchoolEngine() const { return ""; }
@@ -541,7 +543,7 @@ class Journey : public ::testing::Test {
 
   void SetUp() override {
     RuntimeFolder();
-    xvfb_ = std::make_unique<testutil::Xvfb>("1920x1080x24");
+    xvfb_ = std::make_unique<testutil::Xvfb>(ScreenSize() + "x24");
     ASSERT_FALSE(xvfb_->Display().empty()) << "Xvfb did not start (package xvfb)";
     if (WindowManaged()) {
       windowManager_ = std::make_unique<testutil::WindowManager>(xvfb_->Display());

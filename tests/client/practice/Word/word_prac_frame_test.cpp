@@ -543,9 +543,10 @@ TEST_F(WordPracHomeworkTest, AHomeworkStartsAtItsFirstUnansweredQuestionAndEndsW
   EXPECT_TRUE(result[0].recreate && result[0].closeCurrent);
 }
 
-// A homework's choice records the answer that ends the question: a first wrong choice gives a
-// second try (nothing recorded yet), a right second choice is recorded as right, a second wrong
-// one as wrong with the option clicked; the upload carries what was recorded.
+// A homework's choice records the verdict of its first answer: a first wrong choice gives a
+// second try (nothing recorded yet), and the question ends wrong whatever the second choice is:
+// a right one keeps the first miss (the option first clicked, 0), a second wrong one records the
+// option clicked; the upload carries what was recorded.
 TEST_F(WordPracHomeworkTest, AChoiceRecordsTheAnswerThatEndsTheQuestion) {
   const struct {
     const char* what;
@@ -555,7 +556,7 @@ TEST_F(WordPracHomeworkTest, AChoiceRecordsTheAnswerThatEndsTheQuestion) {
     const char* detail;
   } cases[] = {
       {"right at once", {"A"}, "A", 1, R"({"choose":"A","score":100})"},
-      {"wrong, then right", {"B", "A"}, "A", 1, R"({"choose":"A","score":100})"},
+      {"wrong, then right", {"B", "A"}, "B", 0, R"({"choose":"B","score":0})"},
       {"wrong twice", {"B", "C"}, "C", 0, R"({"choose":"C","score":0})"},
   };
   for (const auto& c : cases) {
@@ -603,6 +604,38 @@ TEST_F(WordPracHomeworkTest, AChoiceRecordsTheAnswerThatEndsTheQuestion) {
     }
     EXPECT_EQ(sent, c.detail) << c.what;
   }
+}
+
+// The round that practises a homework's wrong questions again (the result's 再练一次): a
+// question missed before and now answered right keeps its miss; the spelling missed once and then
+// typed right in the round keeps that first miss too.
+TEST_F(WordPracHomeworkTest, ThePractiseAgainRoundKeepsTheMisses) {
+  WordAnswerRecord& choice = *pass_->answers[ids_[1]];
+  choice.choose = "B";
+  choice.score_rate = 0;
+  choice.score = 0;
+  choice.finished = true;
+  choice.answered = false;  // as the result window leaves a wrong answer to practise again
+  MainWndMsgParam request;
+  request.wordContext.reviewSubset = true;
+  service_->Script("g/homework/score-sync", {ServiceReply::Ok("{}")});
+  Open("HW-1", request);
+  ASSERT_EQ(frame_->CurrentQuestion().id, ids_[1]);
+  Note(Choice("A"), "click");
+  Settle(1000);
+  EXPECT_TRUE(choice.answered);
+  EXPECT_EQ(choice.choose, "B");
+  EXPECT_DOUBLE_EQ(choice.score_rate, 0) << "the miss stays the verdict";
+  ASSERT_EQ(frame_->CurrentQuestion().id, ids_[2]);
+  Settle(1000);
+  Spell("orangx");
+  Settle(1000);
+  Spell("orange");
+  Settle(1000);
+  const WordAnswerRecord& spelling = *pass_->answers[ids_[2]];
+  EXPECT_TRUE(spelling.answered);
+  EXPECT_EQ(spelling.choose, "orangx");
+  EXPECT_DOUBLE_EQ(spelling.score_rate, 0) << "a spelling right at the second try keeps its first miss";
 }
 
 TEST_F(WordPracHomeworkTest, AReviewStartsAtTheRequestedQuestionAndReturnsToTheResult) {

@@ -124,6 +124,7 @@ TEST_F(WordSpokenTest, ASpokenWordIsScoredShownAndPassesOrComesBack) {
     const char* praise;
   } cases[] = {
       {4.5, 90, "90", "Word\\Bg_Green.png", "不错, 再接再厉"},
+      {5, 100, "100", "Word\\Bg_Green.png", "不错, 再接再厉"},
       {3.98, 79.6, "79", "Word\\Bg_Red.png", "加油, 不断进步"},
   };
   for (const auto& c : cases) {
@@ -138,6 +139,20 @@ TEST_F(WordSpokenTest, ASpokenWordIsScoredShownAndPassesOrComesBack) {
     EXPECT_EQ(Text("LblSpeakScore"), c.shown);
     EXPECT_EQ(std::string(F("LyScore")->GetBkImage()), c.card);
     EXPECT_EQ(Text("LblSpeakScoreWord"), c.praise);
+    // The card holds its five stars whole, beside the point (the fifth was cut at the card's edge).
+    {
+      auto* stars = static_cast<CContainerUI*>(F("HorStarLayout")->GetInterface("Container"));
+      ASSERT_NE(stars, nullptr);
+      ::UpdateWindow(hwnd_);
+      const RECT card = F("LyScore")->GetPos();
+      ASSERT_EQ(stars->GetCount(), 5);
+      for (int i = 0; i < 5; ++i) {
+        const RECT star = stars->GetItemAt(i)->GetPos();
+        EXPECT_EQ(star.right - star.left, 24) << c.point << ": star " << i + 1;
+        EXPECT_LE(star.right, card.right - 24) << c.point << ": star " << i + 1 << " past the card's inset";
+      }
+      EXPECT_LE(F("LblSpeakScore")->GetPos().right, stars->GetPos().left) << c.point;
+    }
     EXPECT_TRUE(Shown("BtnRecord")) << "back to idle";
     const auto task = frame_->Handler().GetCurrentTask();
     EXPECT_TRUE(task->scored);

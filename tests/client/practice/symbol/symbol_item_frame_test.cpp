@@ -153,13 +153,18 @@ class SymbolItemTest : public itemtest::StepWindowFixture<TestSymbolWnd> {
   }
   std::unique_ptr<itemtest::WrongbookService> wrongbook_;
   std::vector<itemtest::Got> Navi() const { return MainGot(WM_OPEN_SYMBOL_NAVI); }
-  // 1190 came: two seconds later the answer card with the completion flag.
+  // 1190 came: "练习结束", and the last result stays for the student to read however long they
+  // take; 下一题 asks for the answer card, which comes with the completion flag.
   void ExpectTheChallengeCompleted() {
-    Second();
-    Second();
+    ASSERT_TRUE(PumpUntil([this] { return Text("StatusTxt") == "练习结束"; })) << Text("StatusTxt");
+    for (int i = 0; i < 5; ++i) Second();
+    EXPECT_TRUE(Navi().empty()) << "the card waits for the student";
+    EXPECT_TRUE(C("NextItemBtn")->IsEnabled());
+    Click("NextItemBtn");
     ASSERT_TRUE(PumpUntil([this] { return !Navi().empty(); }));
     EXPECT_TRUE(Navi().back().request.option1) << "the challenge is complete";
   }
+  std::string Text(const char* name) { return C(name) != nullptr ? C(name)->GetText() : "<none>"; }
   // Closes the window and ends the stream scoring of a test on the stream server.
   void EndStreamScoring(streamserver::FakeStreamServer& server) {
     CloseWindow();
@@ -404,6 +409,7 @@ TEST_F(SymbolItemTest, RepliesStoreEachTaskOnceAndShowTheResultOnce) {
   EXPECT_EQ(Sql("select Score from historyscore where ItemID = 11"), "8.0");
   ASSERT_TRUE(PumpUntil([this] { return Shown("CompleteLbl"); }));
   EXPECT_EQ(wnd_->ResultShows(), 1);
+  EXPECT_EQ(Text("StatusTxt"), "本题结束") << "item 1 of 2 ends the item, not the practice";
   // The same id again is dropped.
   Reply(id, 0, "2");
   EXPECT_EQ(Int("select count(*) from historyscore"), 1);
@@ -431,9 +437,9 @@ TEST_F(SymbolItemTest, ChapterRejectedBelowThresholdWarnsAndStoresZero) {
   CClientSettings::ResetForTest();
 }
 
-// The last item scored completes the challenge: 1190, then after two seconds the answer card
-// with the completion flag; so too when its score comes while its last step (a wait of
-// trailingWait seconds after the recording) still plays.
+// The last item scored completes the challenge: 1190, "练习结束", and the answer card with the
+// completion flag when the student asks for it (答题卡 here); so too when its score comes while
+// its last step (a wait of trailingWait seconds after the recording) still plays.
 void SymbolItemTest::ExpectTheLastItemScoredCompletesTheChallenge(int trailingWait) {
   AddPaper("Y1");
   AddSection(1);
@@ -455,10 +461,11 @@ void SymbolItemTest::ExpectTheLastItemScoredCompletesTheChallenge(int trailingWa
   }
   // The count-down shows its last second, then the item ends.
   if (trailingWait > 0) Second();
-  ASSERT_TRUE(PumpUntil([this] { return !C("btnNavi")->IsEnabled(); }));
-  EXPECT_TRUE(Navi().empty());
-  Second();
-  Second();
+  ASSERT_TRUE(PumpUntil([this] { return Text("StatusTxt") == "练习结束"; })) << Text("StatusTxt");
+  for (int i = 0; i < 5; ++i) Second();
+  EXPECT_TRUE(Navi().empty()) << "the last result stays until the student asks for the card";
+  ASSERT_TRUE(C("btnNavi")->IsEnabled());
+  Click("btnNavi");
   ASSERT_TRUE(PumpUntil([this] { return !Navi().empty(); }));
   EXPECT_TRUE(Navi().back().request.option1);
   ASSERT_EQ(Navi().back().request.idList.size(), 1u) << "the wrongbook's candidates travel with it";
