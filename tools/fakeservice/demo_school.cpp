@@ -772,10 +772,10 @@ bool DemoSchool::SetProgressOf(const std::string& token, const std::string& setI
   return true;
 }
 
-bool DemoSchool::WordUnitProgress(int unit, double* complete, double* average) const {
+bool DemoSchool::WordUnitProgress(const std::string& token, int unit, double* complete, double* average) const {
   int words = 0, practised = 0;
   double points = 0;
-  for (const FakeWord& w : words_->Words()) {
+  for (const FakeWord& w : words_->Words(token)) {
     if (w.unit != unit) continue;
     ++words;
     if (w.point <= 0 && w.grasp == 0) continue;
@@ -832,7 +832,7 @@ bool DemoSchool::FillModuleProgress(const std::string& token, cJSON* module, dou
     for (const cJSON* id = cJSON_IsArray(ids) ? ids->child : nullptr; id != nullptr; id = id->next) {
       double c = 0, a = 0;
       if (!cJSON_IsString(id)) continue;
-      if (words ? !WordUnitProgress(std::atoi(id->valuestring), &c, &a) : !SetProgressOf(token, id->valuestring, &c, &a)) {
+      if (words ? !WordUnitProgress(token, std::atoi(id->valuestring), &c, &a) : !SetProgressOf(token, id->valuestring, &c, &a)) {
         continue;
       }
       ++sets;

@@ -296,9 +296,9 @@ class DemoSchool {
   ServiceReply UnitInfo(const ServiceCall& call);
   // False for a module none of whose sets has a basis (left as it is).
   bool FillModuleProgress(const std::string& token, cJSON* module, double* complete, double* average) const;
-  // A word unit's completion (its words practised: reported or grasped, percent) and their mean
-  // point; false for a unit without words.
-  bool WordUnitProgress(int unit, double* complete, double* average) const;
+  // A word unit's completion for a student (its words practised: reported or grasped, percent) and
+  // their mean point; false for a unit without words.
+  bool WordUnitProgress(const std::string& token, int unit, double* complete, double* average) const;
   // A set's completion and average in percent of its basis; false for a set without one.
   bool SetProgressOf(const std::string& token, const std::string& setId, double* complete, double* average) const;
   ServiceReply MistakeCheck(const ServiceCall& call);
