@@ -6,6 +6,7 @@
 #include "tools/fakeservice/demo_engine.h"
 #include "tools/fakeservice/demo_online_scorer.h"
 #include "tools/fakeservice/demo_school_json.h"
+#include "tools/fakeservice/demo_state_file.h"
 #include "tools/fakeservice/demo_stream_scoring.h"
 
 #include <cjson/cJSON.h>
@@ -383,6 +384,8 @@ DemoSchool::DemoSchool(HttpServer& server, DemoData data) : server_(server), dat
                                                    }
                                                    return false;
                                                  });
+    // An item answered below its line on any of the school's papers becomes a mistake.
+    wrongbook_->UseSets(DemoWrongbook::SetsOf(Fill(data_.setsJson)));
   } else {
     // No book: a correction's report changes nothing.
     service_->AddRoute("m/mistake/update", [this](const ServiceCall& call) {
@@ -418,6 +421,12 @@ DemoSchool::DemoSchool(HttpServer& server, DemoData data) : server_(server), dat
     }
   }
   if (!commonPages.empty()) ServeCommonPackage(commonPages);
+  // What the students did in earlier runs, and from now on kept after every call.
+  if (!data_.stateFolder.empty()) {
+    stateFile_ = std::make_unique<DemoStateFile>(data_.stateFolder);
+    LoadStates();
+    service_->SetAfterCall([this](const ServiceCall& call) { Persist(call); });
+  }
 }
 
 void DemoSchool::ServeCommonPackage(paperfix::ZipEntries pages) {
@@ -508,6 +517,7 @@ std::string DemoSchool::ConfigUrl() const {
 }
 
 DemoSchool::~DemoSchool() {
+  service_->SetAfterCall(nullptr);
   online_.reset();  // its scoring jobs end before the engine they score on
   server_.RemoveRoute("GET", "/score");
   server_.RemoveRoute("GET", "/zw/result");
@@ -614,7 +624,11 @@ ServiceReply DemoSchool::ScoreSync(const ServiceCall& call) {
              kept.end());
   kept.push_back(Print(entry.get()));
   lastSync_[{student->token, setId, homework}] = ++syncs_;
-  if (wrongbook_) wrongbook_->Answer(student->token, setId, call.Param("entity_id"), score);
+  if (wrongbook_) {
+    Json detail(cJSON_Parse(call.Param("score_detail").c_str()), &cJSON_Delete);
+    wrongbook_->Answer(student->token, setId, call.Param("entity_id"), score, AnswerFullMarks(setId, homework),
+                       Text(detail.get(), "category"), std::max(1, std::atoi(call.Param("order").c_str())));
+  }
   const auto basis = data_.homeworkBasis.find(homework);
   if (basis != data_.homeworkBasis.end() && basis->second.setId == setId) return HomeworkAnswer(call, basis->second);
   double total = 0;
@@ -891,9 +905,19 @@ ServiceReply DemoSchool::UnitInfo(const ServiceCall& call) {
   return ServiceReply::Ok(Print(body.get()));
 }
 
+double DemoSchool::AnswerFullMarks(const std::string& setId, const std::string& homeworkId) const {
+  const auto basis = data_.homeworkBasis.find(homeworkId);
+  if (basis != data_.homeworkBasis.end() && basis->second.setId == setId) return basis->second.answerPoint;
+  const auto set = data_.setProgress.find(setId);
+  if (set != data_.setProgress.end() && set->second.items > 0) return set->second.totalPoint / set->second.items;
+  return 0;
+}
+
 ServiceReply DemoSchool::MistakeCheck(const ServiceCall& call) {
-  if (StudentOf(call) == nullptr) return Expired();
-  // A paper's items asked for when its window opens: none of them is in the student's book yet.
+  const DemoStudent* student = StudentOf(call);
+  if (student == nullptr) return Expired();
+  // A paper's items asked for when its window opens: those the student has to correct are
+  // mistakes (the window offers no "added to the wrongbook" for them).
   Json reply(cJSON_CreateObject(), &cJSON_Delete);
   const char* pairs[3][2] = {{"entity_id", "entity"}, {"question", "question"}, {"composition_id", "composition"}};
   for (const auto& pair : pairs) {
@@ -906,7 +930,9 @@ ServiceReply DemoSchool::MistakeCheck(const ServiceCall& call) {
       if (!cJSON_IsString(id)) continue;
       cJSON* item = cJSON_CreateObject();
       cJSON_AddStringToObject(item, "id", id->valuestring);
-      cJSON_AddNumberToObject(item, "is_mistake", 0);
+      const bool open = std::string(pair[0]) == "entity_id" && wrongbook_ &&
+                        wrongbook_->IsOpenMistake(student->token, id->valuestring);
+      cJSON_AddNumberToObject(item, "is_mistake", open ? 1 : 0);
       cJSON_AddItemToArray(answer, item);
     }
   }

@@ -33,6 +33,11 @@
 //                school)}]}  the class's last mock test before the run
 //   "wrongbook": {"base_url", "mistakes": [{"full_marks", "mistake": {...}}]}  the mistakes each
 //                student's wrongbook starts with (demo_wrongbook.h)
+// What the school keeps of each student across runs, when it is given a state folder
+// (DemoData::stateFolder, FakeService --state): the student's answers and homework, word progress
+// and notebook, word homework, wrongbook, dubbings and records, one file per student written after
+// every call that changed them and read at the next start (demo_school_state.cpp); a file that
+// cannot be read is set aside and the student starts afresh.
 // A body may hold "{{base}}" (the service's base address, no trailing '/'), "{{now}}" (the
 // service's time in seconds) and "{{config_url}}" (the configuration package's address); they
 // are filled in when served.
@@ -115,6 +120,7 @@ namespace fake {
 inline constexpr const char* kCommonPages = "/files/common-pages/";
 
 class DemoEngine;         // demo_engine.h
+class DemoStateFile;      // demo_state_file.h
 class DemoStreamScoring;  // demo_stream_scoring.h (its protocol's messages stay out of this header)
 
 struct DemoStudent {
@@ -174,6 +180,9 @@ struct DemoData {
   // The engine home the school scores with (its stream-scoring server, demo_stream_scoring.h);
   // "" scores nothing.
   std::string engineHome;
+  // The folder where the school keeps each student's progress across runs (demo_state_file.h;
+  // demo_school_state.cpp); "" keeps it for the run only.
+  std::string stateFolder;
 };
 
 // Reads `folder`/school.json; false with a message naming the problem.
@@ -333,6 +342,16 @@ class DemoSchool {
   // code -1 unknown.
   Reply EssayResult(const Request& request);
   const DemoStudent* StudentOf(const ServiceCall& call) const;
+  // A student's kept state (demo_school_state.cpp): what the student did, as the JSON text of the
+  // student's file, and back; the files read at the start, and the calling student's written
+  // when a call changed it.
+  std::string StudentState(const std::string& token) const;
+  void RestoreStudent(const std::string& token, const cJSON* state);
+  void LoadStates();
+  void Persist(const ServiceCall& call);
+  // The full marks of one answer of a set (of the homework's paper, or of the set's progress
+  // basis); 0 when the school does not know them.
+  double AnswerFullMarks(const std::string& setId, const std::string& homeworkId) const;
   bool StudentOnly(const std::string& route) const;
   std::string Fill(const std::string& body) const;
 
@@ -388,6 +407,10 @@ class DemoSchool {
   DemoDubbing dubbing_;  // the students' saved dubbings
   // The homework as the class has it (the entries every student starts from).
   std::vector<HomeworkEntry> homeworkEntries_;
+  // The students' kept progress (null: kept for the run only) and the text last written of each.
+  std::unique_ptr<DemoStateFile> stateFile_;
+  std::mutex persistLock_;
+  std::map<std::string, std::string> persisted_;  // token -> state text; persistLock_
 };
 
 }  // namespace fake

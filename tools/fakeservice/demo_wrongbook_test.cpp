@@ -1,6 +1,8 @@
 // The demo school's wrongbook: each student's book as school.json starts it, listed and counted,
-// and a mistake revised by the student's correction once its synchronised answer reaches 60 % of
-// the item's marks, for that student only.
+// a mistake revised by the student's correction once its synchronised answer passes by the item
+// page's line (a reading from 80 % of the item's marks, an answer in the student's own words from
+// 60 %), an item answered below it added, for that student only, and the book kept across a
+// restart of the school.
 #include <cJSON.h>
 #include <gtest/gtest.h>
 
@@ -32,7 +34,7 @@ class DemoWrongbookTest : public ::testing::Test {
     data.students.push_back({"13800000001", "demo1234", "tok-1", "{}", {}});
     data.students.push_back({"13800000002", "demo1234", "tok-2", "{}", {}});
     // One student of each case of a table.
-    for (int n = 0; n < 8; ++n) data.students.push_back({"1390000000" + std::to_string(n), "x", "case-" + std::to_string(n), "{}", {}});
+    for (int n = 0; n < 10; ++n) data.students.push_back({"1390000000" + std::to_string(n), "x", "case-" + std::to_string(n), "{}", {}});
     std::string error;
     ASSERT_TRUE(fake::DemoWrongbook::Parse(kBook, &data.mistakes, &data.mistakesBaseUrl, &error)) << error;
     school_ = std::make_unique<fake::DemoSchool>(server_, std::move(data));
@@ -41,10 +43,13 @@ class DemoWrongbookTest : public ::testing::Test {
     return fake_test::AskSigned(server_.Port(), route, params, 10);
   }
   // The student's answer of an item of set 5201, as the recording upload synchronises it.
-  void Answer(const std::string& token, const std::string& entity, double score) {
-    auto [code, body] = Ask("m/audio/sync-v2", R"({"token":")" + token + R"(","set_id":"5201","entity_id":")" + entity +
-                                                    R"(","order":"1","score":")" + std::to_string(score) +
-                                                    R"(","mistake_id":"","homework_id":"0"})");
+  // `category` the engine's, as the score detail names it.
+  void Answer(const std::string& token, const std::string& entity, double score,
+              const std::string& category = "read_sentence", const std::string& set = "5201") {
+    const std::string detail = R"({\"total_score\":\")" + std::to_string(score) + R"(\",\"category\":\")" + category + R"(\"})";
+    auto [code, body] = Ask("m/audio/sync-v2", R"({"token":")" + token + R"(","set_id":")" + set + R"(","entity_id":")" +
+                                                    entity + R"(","order":"1","score":")" + std::to_string(score) +
+                                                    R"(","score_detail":")" + detail + R"(","mistake_id":"","homework_id":"0"})");
     ASSERT_EQ(code, 0);
   }
   // The correction's report, as the upload sends it after the answer.
@@ -105,29 +110,35 @@ TEST_F(DemoWrongbookTest, TheBookListsAndCountsTheMistakesAsSchoolJsonStartsIt) 
   EXPECT_EQ(Ask("m/mistake/update", R"({"token":"nobody","mistake_id":"9101"})").first, 20004);
 }
 
-// The pass line: a correction is right from 60 % of the item's marks (3 of 5) on; the report
-// names its mistake, or (without a mistake id) the set and entity of an open one; a revised
-// mistake's unit reads at the correction's rate.
-TEST_F(DemoWrongbookTest, ACorrectionRevisesItsMistakeFromSixtyPercentOn) {
+// The pass line: a reading is right from 80 % of the item's marks (4 of 5) on, an answer in the
+// student's own words from 60 % (3 of 5); the report names its mistake, or (without a mistake id)
+// the set and entity of an open one; a revised mistake's unit reads at the correction's rate.
+// (The sentence "Good morning, everyone. Today is a sunny day." with two of its five words read
+// as others scored 68.2 % on the staged engine and was let out of the book at the old 60 %.)
+TEST_F(DemoWrongbookTest, ACorrectionRevisesItsMistakeOnceItPassesByItsPagesLine) {
   const struct Case {
     const char* name;
     double score;  // < 0: no answer synchronised
+    const char* category;
     const char* mistakeId;
     bool revised;
     const char* unitRate;  // the listed "score_rate" of its unit
   } cases[] = {
-      {"no answer", -1, "9101", false, "40"},
-      {"below the line", 2.95, "9101", false, "40"},
-      {"at the line", 3.0, "9101", true, "60"},
-      {"full marks", 5.0, "9101", true, "100"},
-      {"by set and entity", 4.0, "", true, "80"},
-      {"mistake id 0", 4.0, "0", true, "80"},
+      {"no answer", -1, "read_sentence", "9101", false, "40"},
+      {"two of five words misread", 3.41, "read_sentence", "9101", false, "40"},
+      {"a reading just below the line", 3.95, "read_sentence", "9101", false, "40"},
+      {"a reading at the line", 4.0, "read_sentence", "9101", true, "80"},
+      {"full marks", 5.0, "read_chapter", "9101", true, "100"},
+      {"an own answer below its line", 2.95, "topic", "9101", false, "40"},
+      {"an own answer at its line", 3.0, "topic", "9101", true, "60"},
+      {"by set and entity", 4.5, "read_sentence", "", true, "90"},
+      {"mistake id 0", 4.5, "", "0", true, "90"},
   };
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string student = "case-" + std::to_string(n++);
-    if (c.score >= 0) ASSERT_NO_FATAL_FAILURE(Answer(student, "E1", c.score));
+    if (c.score >= 0) ASSERT_NO_FATAL_FAILURE(Answer(student, "E1", c.score, c.category));
     const int corrected = Update(student, c.mistakeId, "E1");
     EXPECT_EQ(corrected, c.revised ? 1 : 0);
     EXPECT_EQ(Listed(student, 1, 0), c.revised ? "9102 of 1" : "9101,9102 of 2");
@@ -149,7 +160,7 @@ TEST_F(DemoWrongbookTest, TheLastAnswerCountsAndEachStudentKeepsOwnBook) {
   // Both revised one after the other; the list ends empty (the correction's end).
   ASSERT_NO_FATAL_FAILURE(Answer("tok-1", "E1", 4.5));
   EXPECT_EQ(Update("tok-1", "9101", "E1"), 1);
-  ASSERT_NO_FATAL_FAILURE(Answer("tok-1", "E2", 3.5));
+  ASSERT_NO_FATAL_FAILURE(Answer("tok-1", "E2", 4.25));
   EXPECT_EQ(Update("tok-1", "9102", "E2"), 2);
   EXPECT_EQ(Listed("tok-1", 1, 0), " of 0");
   EXPECT_EQ(Listed("tok-1", 1, 1), "9101,9102 of 2");
