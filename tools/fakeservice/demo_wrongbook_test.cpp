@@ -30,7 +30,17 @@ class DemoWrongbookTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server_.Start());
+    Start(false);
+  }
+  // The school, knowing the shape of set 5201 (three items of 5 marks: E1, E2, E3) or not.
+  void Start(bool sets) {
+    school_.reset();
     fake::DemoData data;
+    if (sets) {
+      data.setsJson = R"({"data":[{"id":"5201","type":"5","name":"Unit 1 听说练习","structs":[{"template":{"id":"T1"},)"
+                      R"("contents":[{"real_id":"E1","min_unit":1},{"real_id":"E2","min_unit":1},{"real_id":"E3","min_unit":1}]}]}]})";
+      data.setProgress["5201"] = {3, 15};
+    }
     data.students.push_back({"13800000001", "demo1234", "tok-1", "{}", {}});
     data.students.push_back({"13800000002", "demo1234", "tok-2", "{}", {}});
     // One student of each case of a table.
@@ -172,6 +182,52 @@ TEST_F(DemoWrongbookTest, TheLastAnswerCountsAndEachStudentKeepsOwnBook) {
   ASSERT_NO_FATAL_FAILURE(Answer("tok-2", "E1", 5));
   EXPECT_EQ(Update("tok-2", "9101", "E1"), 1);
   EXPECT_EQ(Summary("tok-1"), "0,1/2,0");
+}
+
+// An item answered below its line is added to the student's book, the newest first, kept per
+// unit in its set's shape (the item last, by its unit); not again while it is to correct, again
+// once corrected; the paper's check names the items to correct; a pass adds nothing.
+TEST_F(DemoWrongbookTest, AnItemAnsweredBelowItsLineIsAdded) {
+  Start(true);
+  ASSERT_NO_FATAL_FAILURE(Answer("tok-1", "E3", 4.5));  // a right reading
+  ASSERT_NO_FATAL_FAILURE(Answer("tok-1", "E3", 3.0, "topic"));  // an answer at its own line
+  EXPECT_EQ(Listed("tok-1", 1, 0), "9101,9102 of 2");
+  ASSERT_NO_FATAL_FAILURE(Answer("tok-1", "E3", 1.5));
+  EXPECT_EQ(Listed("tok-1", 1, 0), "9501,9101,9102 of 3");
+  EXPECT_EQ(Summary("tok-1"), "3,1/0,0");
+  EXPECT_EQ(Listed("tok-2", 1, 0), "9101,9102 of 2") << "another student's book";
+  auto [code, body] = Ask("m/mistake/list", R"({"token":"tok-1","type":"1","status":"0","limit":"1","offset":"0"})");
+  ASSERT_EQ(code, 0);
+  const cJSON* added = cJSON_GetArrayItem(cJSON_GetObjectItem(body.get(), "mistake"), 0);
+  EXPECT_STREQ(cJSON_GetObjectItem(added, "entity_type")->valuestring, "5");
+  const cJSON* unit = cJSON_GetArrayItem(cJSON_GetObjectItem(added, "score_detail"), 0);
+  EXPECT_STREQ(cJSON_GetObjectItem(unit, "entity_id")->valuestring, "E3");
+  EXPECT_DOUBLE_EQ(cJSON_GetObjectItem(unit, "score_rate")->valuedouble, 30);
+  const cJSON* shape = cJSON_GetObjectItem(added, "struct");
+  EXPECT_STREQ(cJSON_GetObjectItem(shape, "set_id")->valuestring, "5201");
+  const cJSON* contents = cJSON_GetObjectItem(shape, "contents");
+  ASSERT_EQ(cJSON_GetArraySize(contents), 3);
+  const cJSON* last = cJSON_GetArrayItem(contents, 2);
+  EXPECT_STREQ(cJSON_GetObjectItem(last, "real_id")->valuestring, "E3");
+  EXPECT_EQ(cJSON_GetObjectItem(last, "min_unit")->valueint, 2);
+  // Not twice while it is to correct; the check names the items to correct.
+  ASSERT_NO_FATAL_FAILURE(Answer("tok-1", "E3", 0.5));
+  EXPECT_EQ(Listed("tok-1", 1, 0), "9501,9101,9102 of 3");
+  auto [checked, check] = Ask("m/mistake/check", R"({"token":"tok-1","entity_id":"[{\"id\":\"E1\"},{\"id\":\"E3\"},{\"id\":\"E9\"}]"})");
+  ASSERT_EQ(checked, 0);
+  std::string open;
+  const cJSON* e = nullptr;
+  cJSON_ArrayForEach(e, cJSON_GetObjectItem(check.get(), "entity")) open += std::to_string(cJSON_GetObjectItem(e, "is_mistake")->valueint);
+  EXPECT_EQ(open, "110");
+  // Corrected, then answered below the line again: a mistake again.
+  ASSERT_NO_FATAL_FAILURE(Answer("tok-1", "E3", 4.75));
+  EXPECT_EQ(Update("tok-1", "9501", "E3"), 1);
+  ASSERT_NO_FATAL_FAILURE(Answer("tok-1", "E3", 2.0));
+  EXPECT_EQ(Listed("tok-1", 1, 0), "9502,9101,9102 of 3");
+  EXPECT_EQ(Listed("tok-1", 1, 1), "9501 of 1");
+  // A set whose shape the school does not know adds nothing.
+  ASSERT_NO_FATAL_FAILURE(Answer("tok-1", "X1", 0.5, "read_sentence", "5999"));
+  EXPECT_EQ(Listed("tok-1", 1, 0), "9502,9101,9102 of 3");
 }
 
 TEST(DemoWrongbookParse, AMistakeLacksWhatTheBookNeeds) {
