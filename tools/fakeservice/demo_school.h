@@ -42,7 +42,8 @@
 // service's time in seconds) and "{{config_url}}" (the configuration package's address); they
 // are filled in when served.
 //
-// What the school keeps of a student for the run (by the student's token): every answer
+// What the school keeps of a student (by the student's token; for the run, or across runs with a
+// state folder, below): every answer
 // synchronised ("m/audio/sync-v2"), by set and by homework; each homework as the student left
 // it. A paper homework's answers give its point (the answers' points over the full marks of
 // "answers" answers of "answer_point"), its completion (answers given of "answers") and, complete,
@@ -81,10 +82,10 @@
 // gives a new sequence id, "m/composition/mark" marks the text sent by the rubric of its essay
 // (or of the essay's topic), the poll GET "/score" answers that mark with the attempt's sequence
 // id ("data"; a text with no English word: "mismatch" and its message), "m/composition/history"
-// the essay's marked attempts; the wrongbook keeps each student's mistakes and revises one when
-// the student's synchronised answer of its entity reaches 60 % of its marks (demo_wrongbook.h;
-// without a book "m/mistake/update" answers {});
-// "m/mistake/check" finds none of the asked items in the student's book; the students' records
+// the essay's marked attempts; the wrongbook keeps each student's mistakes, adds an item answered
+// below its pass line and revises a mistake when the student's synchronised answer of its entity
+// passes (demo_wrongbook.h; without a book "m/mistake/update" answers {});
+// "m/mistake/check" names the asked items the student has to correct; the students' records
 // ("user/set-record", "user/get-record", user_record_routes.h). The
 // grade-and-unit practice's routes serve its own catalogue (demo_ccpaper.h). Beside the
 // homework of school.json the class has a word homework over the word units, its structure and
