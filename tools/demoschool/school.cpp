@@ -128,7 +128,14 @@ std::string CommonPage(const std::string& title, const std::string& body) {
 }  // namespace
 
 std::string ClassRankPage(const School& school) {
-  std::vector<RankedStudent> ranked = school.lastMockTest;
+  // The classmates of the last mock test; the school's own students are ranked by the service once
+  // they have taken a test of their own.
+  std::vector<RankedStudent> ranked;
+  for (const RankedStudent& r : school.lastMockTest) {
+    const bool own = std::any_of(school.students.begin(), school.students.end(),
+                                 [&](const Student& s) { return s.name == r.name; });
+    if (!own) ranked.push_back(r);
+  }
   std::stable_sort(ranked.begin(), ranked.end(),
                    [](const RankedStudent& a, const RankedStudent& b) { return a.point > b.point; });
   std::string rows;

@@ -265,8 +265,9 @@ class DemoSchool {
   bool LastMockTestPoint(const std::string& token, double* point) const;
   // "/point-service/account/rank.js?token=...": the class ranking of the student's last mock test
   // as "showRank({...});": "total_point", "students" ([{"place", "name", "point", "own"}], highest
-  // first), the student's own row with the points of that test (as seeded before one) and "own"
-  // ({"place", "point"}; null for a token the school does not know).
+  // first: the seeded classmates, and each of the school's students with the points of their last
+  // mock test, left out before they have one) and "own" ({"place", "point"}; null before the
+  // student's first mock test and for a token the school does not know).
   Reply RankFigures(const Request& request);
   // The common web package zipped from the builder's pages (data_.files under kCommonPages), its
   // pages filled with this service's address, and served as "file/download" names it.

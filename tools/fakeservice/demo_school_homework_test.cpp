@@ -347,8 +347,9 @@ TEST_F(DemoSchoolMemoryTest, ThePredictionIsTheFinishedMockTestsMeanRate) {
   }
 }
 
-// The class ranking: the classmates as seeded, the student's own row with the points of the mock
-// test the student last sent an answer of once it is answered whole, highest first.
+// The class ranking: the classmates as seeded, each of the school's students with the points of
+// the mock test the student last sent an answer of once it is answered whole, highest first; a
+// student who has not taken one is not ranked (the seeded 7 and 5.5 are no test of this school).
 TEST_F(DemoSchoolMemoryTest, TheClassRankingHasTheStudentsLastMockTest) {
   httplib::Client client("127.0.0.1", server_.Port());
   auto rank = [&](const std::string& token) {
@@ -364,8 +365,8 @@ TEST_F(DemoSchoolMemoryTest, TheClassRankingHasTheStudentsLastMockTest) {
     }
     return out + R"(],"own":)" + mine + "});";
   };
-  const std::vector<std::pair<const char*, const char*>> seeded = {{"甲", "9.5"}, {"学生一", "7"}, {"乙", "6"}, {"学生二", "5.5"}};
-  EXPECT_EQ(rank("tok-1"), ranking(seeded, "学生一", R"({"place":2,"point":7})"));
+  const std::vector<std::pair<const char*, const char*>> seeded = {{"甲", "9.5"}, {"乙", "6"}};
+  EXPECT_EQ(rank("tok-1"), ranking(seeded, "学生一", "null"));
   // Each answer of the student, then the ranking the student is given.
   struct Step {
     const char *set, *entity, *score;
@@ -374,25 +375,27 @@ TEST_F(DemoSchoolMemoryTest, TheClassRankingHasTheStudentsLastMockTest) {
     const char* why;
   };
   const Step steps[] = {
-      {"5001", "a", "4", seeded, R"({"place":2,"point":7})", "half a mock test: the seeded point"},
-      {"5001", "b", "5.25", {{"甲", "9.5"}, {"学生一", "9.25"}, {"乙", "6"}, {"学生二", "5.5"}}, R"({"place":2,"point":9.25})",
+      {"5001", "a", "4", seeded, "null", "half a mock test: not ranked yet"},
+      {"5001", "b", "5.25", {{"甲", "9.5"}, {"学生一", "9.25"}, {"乙", "6"}}, R"({"place":2,"point":9.25})",
        "the mock test answered whole"},
-      {"5002", "a", "3.5", {{"甲", "9.5"}, {"学生一", "9.25"}, {"乙", "6"}, {"学生二", "5.5"}}, R"({"place":2,"point":9.25})",
+      {"5002", "a", "3.5", {{"甲", "9.5"}, {"学生一", "9.25"}, {"乙", "6"}}, R"({"place":2,"point":9.25})",
        "a paper of other full marks is not ranked with the class's test"},
-      {"5001", "a", "0.5", {{"甲", "9.5"}, {"乙", "6"}, {"学生一", "5.75"}, {"学生二", "5.5"}}, R"({"place":3,"point":5.75})",
+      {"5001", "a", "0.5", {{"甲", "9.5"}, {"乙", "6"}, {"学生一", "5.75"}}, R"({"place":3,"point":5.75})",
        "a weaker answer again is shown, not the best"},
-      {"5003", "a", "8", {{"甲", "9.5"}, {"学生一", "8"}, {"乙", "6"}, {"学生二", "5.5"}}, R"({"place":2,"point":8})",
+      {"5003", "a", "8", {{"甲", "9.5"}, {"学生一", "8"}, {"乙", "6"}}, R"({"place":2,"point":8})",
        "another mock test, the last sent"},
-      {"5001", "a", "4.75", {{"学生一", "10"}, {"甲", "9.5"}, {"乙", "6"}, {"学生二", "5.5"}}, R"({"place":1,"point":10})",
+      {"5001", "a", "4.75", {{"学生一", "10"}, {"甲", "9.5"}, {"乙", "6"}}, R"({"place":1,"point":10})",
        "the first test again, the last sent"},
   };
   for (const Step& step : steps) {
     Answer("tok-1", "0", step.set, step.entity, step.score);
     EXPECT_EQ(rank("tok-1"), ranking(step.rows, "学生一", step.own)) << step.why;
   }
-  // A classmate sees the student's seeded point; a token the school does not know, no own row.
-  EXPECT_EQ(rank("tok-2"), ranking(seeded, "学生二", R"({"place":4,"point":5.5})"));
-  for (const char* other : {"nobody", ""}) EXPECT_EQ(rank(other), ranking(seeded, "", "null")) << other;
+  // A classmate sees the student's last test and is not ranked before a test of his own; a token
+  // the school does not know, no own row.
+  const std::vector<std::pair<const char*, const char*>> after = {{"学生一", "10"}, {"甲", "9.5"}, {"乙", "6"}};
+  EXPECT_EQ(rank("tok-2"), ranking(after, "学生二", "null"));
+  for (const char* other : {"nobody", ""}) EXPECT_EQ(rank(other), ranking(after, "", "null")) << other;
 }
 
 // The common web package is zipped from the builder's pages with the service's address in them,
