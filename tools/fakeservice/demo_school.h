@@ -292,7 +292,8 @@ class DemoSchool {
   ServiceReply ScoreReset(const ServiceCall& call);
   ServiceReply Serve(const std::string& route, const ServiceCall& call);
   // "announcement/list": the school's announcement once to each caller (a student by the token, a
-  // start before sign-in by none) in the run; a caller who has seen it gets it empty.
+  // start before sign-in by none): in the run, or with a state folder once until a fresh start; a
+  // caller who has seen it gets it empty.
   ServiceReply Announcement(const ServiceCall& call);
   ServiceReply Keyed(const std::string& route, const ServiceCall& call);
   // "g/set/column-v2": the sections as school.json has them, each counting the sets of its column
@@ -413,6 +414,7 @@ class DemoSchool {
   std::unique_ptr<DemoStateFile> stateFile_;
   std::mutex persistLock_;
   std::map<std::string, std::string> persisted_;  // token -> state text; persistLock_
+  bool startAnnounced_ = false;                   // the school's own file written; persistLock_
 };
 
 }  // namespace fake

@@ -76,6 +76,10 @@ std::string DemoSchool::StudentState(const std::string& token) const {
       cJSON_AddItemToArray(listed, o);
     }
   }
+  {
+    std::lock_guard<std::mutex> lock(scoresLock_);
+    if (announced_.count(token) != 0) cJSON_AddTrueToObject(state.get(), "announced");
+  }
   AddPart(state.get(), "words", words_->Save(token));
   AddPart(state.get(), "word_homework", wordHomework_->Save(token));
   if (wrongbook_) AddPart(state.get(), "wrongbook", wrongbook_->Save(token));
@@ -87,6 +91,7 @@ std::string DemoSchool::StudentState(const std::string& token) const {
 void DemoSchool::RestoreStudent(const std::string& token, const cJSON* state) {
   {
     std::lock_guard<std::mutex> lock(scoresLock_);
+    if (cJSON_IsTrue(cJSON_GetObjectItemCaseSensitive(state, "announced"))) announced_.insert(token);
     const cJSON* counters = cJSON_GetObjectItemCaseSensitive(state, "counters");
     syncs_ = std::max(syncs_, static_cast<int>(Number(counters, "syncs")));
     uploads_ = std::max(uploads_, static_cast<int>(Number(counters, "uploads")));
@@ -139,6 +144,18 @@ void DemoSchool::RestoreStudent(const std::string& token, const cJSON* state) {
 }
 
 void DemoSchool::LoadStates() {
+  // The start before a sign-in that has had the announcement.
+  std::string message;
+  Json start = stateFile_->Read(DemoStateFile::kStartName, &message);
+  if (!message.empty()) std::fprintf(stderr, "demo school: %s\n", message.c_str());
+  if (cJSON_IsTrue(cJSON_GetObjectItemCaseSensitive(start.get(), "announced"))) {
+    {
+      std::lock_guard<std::mutex> lock(scoresLock_);
+      announced_.insert("");
+    }
+    std::lock_guard<std::mutex> lock(persistLock_);
+    startAnnounced_ = true;
+  }
   for (const DemoStudent& s : data_.students) {
     const std::string name = DemoStateFile::NameOf(s.phone);
     if (name.empty()) continue;
@@ -154,6 +171,18 @@ void DemoSchool::LoadStates() {
 
 void DemoSchool::Persist(const ServiceCall& call) {
   const DemoStudent* student = StudentOf(call);
+  if (student == nullptr && call.Param("token").empty() && call.route == "announcement/list") {
+    // The announcement a start before sign-in had is not shown again at the next start.
+    std::lock_guard<std::mutex> lock(persistLock_);
+    std::string error;
+    if (!startAnnounced_ &&
+        !stateFile_->Write(DemoStateFile::kStartName,
+                           "{\"version\":" + std::to_string(DemoStateFile::kVersion) + ",\"announced\":true}", &error)) {
+      std::fprintf(stderr, "demo school: %s\n", error.c_str());
+    }
+    startAnnounced_ = true;
+    return;
+  }
   if (student == nullptr) return;
   const std::string name = DemoStateFile::NameOf(student->phone);
   if (name.empty()) return;

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "tools/fakeservice/demo_school.h"
+#include "tools/fakeservice/demo_state_file.h"
 #include "tools/fakeservice/testutil/signed_ask.h"
 
 namespace {
@@ -254,4 +258,44 @@ TEST(DemoAnnouncementTest, EachCallerSeesTheAnnouncementOnce) {
     EXPECT_STREQ(cJSON_GetStringValue(cJSON_GetObjectItem(body.get(), "title")), c.title);
     EXPECT_STREQ(cJSON_GetStringValue(cJSON_GetObjectItem(body.get(), "detail")), *c.title ? "演示学校" : "");
   }
+}
+
+// With a state folder the announcement is not shown again at the next start: not to the start
+// before sign-in, not to a student who had it; a student who did not still has it once; a fresh
+// start shows it again.
+TEST(DemoAnnouncementTest, AKeptSchoolShowsTheAnnouncementOnceAcrossStarts) {
+  const std::string folder = ::testing::TempDir() + "/demo_announce_" + std::to_string(::getpid());
+  std::filesystem::remove_all(folder);
+  fake::HttpServer server;
+  ASSERT_TRUE(server.Start());
+  auto start = [&] {
+    fake::DemoData data;
+    data.students.push_back({"13800000001", "demo1234", "tok-1", "{}", {}});
+    data.students.push_back({"13800000002", "demo1234", "tok-2", "{}", {}});
+    data.routes["announcement/list"] = R"({"title":"欢迎","detail":"演示学校"})";
+    data.stateFolder = folder;
+    return std::make_unique<fake::DemoSchool>(server, std::move(data));
+  };
+  auto title = [&](const char* token) {
+    auto [code, body] = fake_test::AskSigned(server.Port(), "announcement/list",
+                                             std::string(R"({"sn":"test","token":")") + token + "\"}");
+    EXPECT_EQ(code, 0);
+    return std::string(cJSON_GetStringValue(cJSON_GetObjectItem(body.get(), "title")));
+  };
+  auto school = start();
+  EXPECT_EQ(title(""), "欢迎");
+  EXPECT_EQ(title("tok-1"), "欢迎");
+  school.reset();
+  school = start();
+  EXPECT_EQ(title(""), "");
+  EXPECT_EQ(title("tok-1"), "");
+  EXPECT_EQ(title("tok-2"), "欢迎");
+  school.reset();
+  std::string error;
+  ASSERT_TRUE(fake::DemoStateFile(folder).RemoveAll(&error)) << error;
+  school = start();
+  EXPECT_EQ(title(""), "欢迎");
+  EXPECT_EQ(title("tok-1"), "欢迎");
+  school.reset();
+  std::filesystem::remove_all(folder);
 }

@@ -114,7 +114,7 @@ bool DemoStateFile::RemoveAll(std::string* error) const {
     const std::string suffix = kSuffix;
     const bool student = name.rfind(kPrefix, 0) == 0 && name.size() > suffix.size() &&
                          name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
-    if (!student) continue;
+    if (!student && name != kStartName) continue;
     if (!fs::remove(e.path(), ec) && ec) {
       *error = "cannot remove " + e.path().string() + ": " + ec.message();
       return false;

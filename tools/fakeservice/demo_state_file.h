@@ -30,8 +30,10 @@ class DemoStateFile {
   demo_school::Json Read(const std::string& name, std::string* message) const;
   // Writes the state as the student's file (the folder made when missing); false with a message.
   bool Write(const std::string& name, const std::string& text, std::string* error) const;
-  // Removes the students' files of the folder ("student-*.json"; other files stay), for a fresh
-  // start; false with a message when one cannot be removed.
+  // The school's own file (what the school keeps beside its students: kStartName).
+  static constexpr const char* kStartName = "start.json";
+  // Removes the students' files of the folder ("student-*.json") and the school's own, for a
+  // fresh start (other files stay); false with a message when one cannot be removed.
   bool RemoveAll(std::string* error) const;
 
  private:
