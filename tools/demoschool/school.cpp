@@ -494,7 +494,20 @@ School DemoSchool() {
   listen.stepless = true;
   listen.sections = {{"句子朗读", "请朗读屏幕上的句子。",
                       {{Item::kRead, "I like apples and oranges."}, {Item::kRead, "Would you like a cup of tea?"}}}};
-  s.catalogue = {read, mock, talk, listen};
+  // The special training's listening paper (its module 听力专项, topic 听后跟读): sentences heard,
+  // then repeated.
+  Paper special;
+  special.id = "5501";
+  special.name = "听力专项 听后跟读（一）";
+  special.kind = "听力专项: 三个听后跟读";
+  special.type = "501";
+  special.column = "听后跟读";
+  special.secondsPerAnswer = 6;
+  special.sections = {{"听后跟读", "听录音, 然后跟读。",
+                       {{Item::kRepeat, "The train to the city leaves at nine o'clock."},
+                        {Item::kRepeat, "Please take your umbrella, it may rain this afternoon."},
+                        {Item::kRepeat, "My brother plays the guitar in the school band."}}}};
+  s.catalogue = {read, mock, talk, listen, special};
 
   Paper unit;
   unit.id = "5101";
@@ -514,7 +527,9 @@ School DemoSchool() {
   s.modules = {{"9", "课文跟读"}, {"8", "作文"}, {"127", "单词"}, {"5", "听力"}, {"6", "音标"}, {"108", "听说课堂"}};
   const int mockPapers = static_cast<int>(
       std::count_if(s.catalogue.begin(), s.catalogue.end(), [](const Paper& p) { return p.type == "1"; }));
-  s.studyColumns = {{1, 1, "模拟考试", mockPapers}, {2, 5, "听力专项", 0}};
+  const int specialPapers = static_cast<int>(
+      std::count_if(s.catalogue.begin(), s.catalogue.end(), [](const Paper& p) { return p.type == "501"; }));
+  s.studyColumns = {{1, 1, "模拟考试", mockPapers, {}}, {2, 5, "听力专项", specialPapers, {{"501", "听后跟读"}}}};
   FollowText classroom;
   classroom.id = "6101";
   classroom.name = "Our Classroom";

@@ -108,6 +108,10 @@ struct StudyColumn {
   int id = 0;
   std::string name;
   int sets = 0;
+  // A special-training module's topics (its level-2 columns in the column tree, "m/set/column",
+  // under a level-1 column of this id): each topic's type is the type of the catalogue's papers
+  // listed in it.
+  std::vector<ModuleColumn> topics;
 };
 
 // The study centre's textbook of the grade ("g/resource/book-list"): its units ("g/set/unit-list",

@@ -802,14 +802,32 @@ bool DemoSchool::WordUnitProgress(const std::string& token, int unit, double* co
   return true;
 }
 
+std::set<std::string> DemoSchool::ColumnTypes(const std::string& column) const {
+  // A module of the column tree ("m/set/column") with topics holds the sets of its topics.
+  std::set<std::string> types;
+  const auto tree = data_.routes.find("m/set/column");
+  Json body(cJSON_Parse(tree != data_.routes.end() ? tree->second.c_str() : ""), &cJSON_Delete);
+  const cJSON* level1 = nullptr;
+  cJSON_ArrayForEach(level1, cJSON_GetObjectItemCaseSensitive(body.get(), "column")) {
+    if (Text(level1, "id") != column) continue;
+    const cJSON* topic = nullptr;
+    cJSON_ArrayForEach(topic, cJSON_GetObjectItemCaseSensitive(level1, "first_column")) types.insert(Text(topic, "id"));
+  }
+  if (types.empty()) types.insert(column);
+  return types;
+}
+
 int DemoSchool::CompletedSets(const std::string& token, const std::string& column, double* average) const {
   Json sets(cJSON_Parse(data_.setsJson.c_str()), &cJSON_Delete);
   const cJSON* rows = cJSON_GetObjectItemCaseSensitive(sets.get(), "data");
+  const std::set<std::string> types = ColumnTypes(column);
   int complete = 0;
   double sum = 0;
   for (const cJSON* row = cJSON_IsArray(rows) ? rows->child : nullptr; row != nullptr; row = row->next) {
     double done = 0, rate = 0;
-    if (Text(row, "type") != column || !SetProgressOf(token, Text(row, "id"), &done, &rate) || done < 100) continue;
+    if (types.count(Text(row, "type")) == 0 || !SetProgressOf(token, Text(row, "id"), &done, &rate) || done < 100) {
+      continue;
+    }
     ++complete;
     sum += rate;
   }

@@ -8,6 +8,8 @@
 //                  "routes": {route: body, ...}}]   the student's own answers (user/info, ...)
 //   "routes":    {route: body, ...}  answers the same for every signed-in student
 //   "sets":      {"engine_area", "base_url", "data": [set rows], "homework_data": [set rows]}
+//                (a special-training module's sets are the rows of its topics' types: the
+//                level-2 columns of its id in the column tree, route "m/set/column")
 //                "g/set/list" (and a textbook unit's "g/set/list-v2") answers the rows of
 //                "data" whose "type" is one of the request's
 //                "first_column_id" values; a homework's paper ("homework_data") is named by its
@@ -299,6 +301,9 @@ class DemoSchool {
   // "g/set/column-v2": the sections as school.json has them, each counting the sets of its column
   // (the set rows of that type) whose every item the student has answered, with their mean rate.
   ServiceReply StudyColumns(const ServiceCall& call);
+  // The set types a study-centre column holds: the topics of the column tree's module of that id
+  // (a special-training module), else the column's own.
+  std::set<std::string> ColumnTypes(const std::string& column) const;
   // The sets of a column the student has answered whole, and their mean rate (percent).
   int CompletedSets(const std::string& token, const std::string& column, double* average = nullptr) const;
   // "g/set/module-list", "g/set/unit-info": the textbook unit's modules and the unit as school.json

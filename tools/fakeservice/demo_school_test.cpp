@@ -176,6 +176,37 @@ TEST(DemoSetProgressTest, TheSectionsCountTheStudentsCompletedSets) {
   EXPECT_EQ(average->valueint, 80);
 }
 
+// A special-training module (a level-1 column of the column tree with topics) counts the sets of
+// its topics, not the synchronised module's sets of the same number.
+TEST(DemoSetProgressTest, ASpecialTrainingModuleCountsTheSetsOfItsTopics) {
+  fake::HttpServer server;
+  ASSERT_TRUE(server.Start());
+  fake::DemoData data;
+  data.students.push_back({"13800000001", "demo1234", "tok-1", "{}", {}});
+  data.setsJson = R"({"data":[{"id":"5201","type":"5"},{"id":"5501","type":"501"}]})";
+  data.setProgress["5201"] = {1, 5};
+  data.setProgress["5501"] = {1, 5};
+  data.routes["m/set/column"] = R"({"column":[{"id":"1","first_column":[{"id":"5"}]},)"
+                                R"({"id":"5","name":"听力专项","first_column":[{"id":"501","name":"听后跟读"}]}]})";
+  data.keyed["g/set/column-v2"] = {"tag_id", {{"2", R"({"data":[{"column_id":5,"column_name":"听力专项","column_set_count":1,)"
+                                                    R"("column_set_complete_count":0}]})"}}};
+  fake::DemoSchool school(server, std::move(data));
+  auto complete = [&] {
+    Json body = AskBody(server, "g/set/column-v2", R"({"token":"tok-1","tag_id":"2"})");
+    const cJSON* count = cJSON_GetObjectItem(cJSON_GetArrayItem(cJSON_GetObjectItem(body.get(), "data"), 0),
+                                             "column_set_complete_count");
+    return cJSON_IsNumber(count) ? count->valueint : -1;
+  };
+  auto answer = [&](const char* set) {
+    AskBody(server, "m/audio/sync-v2", std::string(R"({"token":"tok-1","set_id":")") + set +
+                                           R"(","entity_id":"a","order":"1","score":"4"})");
+  };
+  answer("5201");
+  EXPECT_EQ(complete(), 0) << "the listening module's set is not special training";
+  answer("5501");
+  EXPECT_EQ(complete(), 1);
+}
+
 // The textbook unit's modules ("g/set/module-list") and the unit ("g/set/unit-info") report the
 // student's completion and average over the module's sets that have a basis, a word module's over
 // its units' words.
