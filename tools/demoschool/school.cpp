@@ -620,12 +620,15 @@ std::string SpeechList(const School& school) {
   // The dubbing works' model voice and the student's readings of them (dubbing.cpp).
   out += DubModelSpeech();
   out += DubReadingSpeech();
+  // The classroom's speaking tasks: their model readings and the student's (classroom.cpp).
+  out += ClassModelSpeech();
+  out += ClassReadingSpeech();
   // The headset test's reading, then a misreading of every reading of the demo microphone (its
   // "wrong" list): the same voice saying the text with every other word changed, or giving a
   // paper's answer a wrong one.
   out += std::string(kHeadsetStem) + "\ten-us\t140\t500\t" + kHeadsetText + "\n";
   out += paperMisreadings;
-  const std::string all = ModuleReadingSpeech(school) + SymbolReadingSpeech() + DubReadingSpeech();
+  const std::string all = ModuleReadingSpeech(school) + SymbolReadingSpeech() + DubReadingSpeech() + ClassReadingSpeech();
   for (size_t start = 0; start < all.size();) {
     size_t end = all.find('\n', start);
     if (end == std::string::npos) end = all.size();
@@ -818,7 +821,7 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
   if (!AddDubbing(folder, audioFolder, dictionary, root.get(), routes, build::Output{&files, &readings, &micKeys}, error)) {
     return false;
   }
-  AddLessons(sets.get(), build::Output{&files, nullptr});
+  if (!AddLessons(sets.get(), audioFolder, dictionary, build::Output{&files, nullptr, &micKeys}, error)) return false;
   // Every catalogue paper's items and full marks: the set list and the study centre's sections
   // report the student's progress in it.
   cJSON* progress = cJSON_AddObjectToObject(setList, "progress");
