@@ -503,10 +503,11 @@ School DemoSchool() {
   special.type = "501";
   special.column = "听后跟读";
   special.secondsPerAnswer = 6;
+  special.spokenLast = true;
   special.sections = {{"听后跟读", "听录音, 然后跟读。",
-                       {{Item::kRepeat, "The train to the city leaves at nine o'clock."},
-                        {Item::kRepeat, "Please take your umbrella, it may rain this afternoon."},
-                        {Item::kRepeat, "My brother plays the guitar in the school band."}}}};
+                       {{Item::kRepeat, "I go to school by bike every day."},
+                        {Item::kRepeat, "My sister likes to sing and dance."},
+                        {Item::kRepeat, "We often play football after school."}}}};
   s.catalogue = {read, mock, talk, listen, special};
 
   Paper unit;
@@ -571,11 +572,33 @@ std::string ItemRealId(const Paper& paper, int section, int item) {
 std::string MaterialStem(const Paper& paper, int section, int item) { return Stem("m", paper, section, item); }
 std::string ReadingStem(const Paper& paper, int section, int item) { return Stem("r", paper, section, item); }
 
+namespace {
+
+// A paper's speech: its material audio (the British voice at an even pace, a little silence
+// around it) and the demo microphone's readings and misreadings of its items (the American voice,
+// a little slower, after half a second of silence: the student starting to speak).
+void PaperSpeech(const Paper& p, std::string* material, std::string* readings, std::string* misreadings) {
+  for (size_t si = 0; si < p.sections.size(); ++si) {
+    for (size_t ii = 0; ii < p.sections[si].items.size(); ++ii) {
+      const Item& item = p.sections[si].items[ii];
+      if (HasMaterial(item) && !p.stepless) {
+        *material += MaterialStem(p, static_cast<int>(si), static_cast<int>(ii)) + "\ten\t150\t300\t" +
+                     MaterialText(item) + "\n";
+      }
+      const std::string stem = ReadingStem(p, static_cast<int>(si), static_cast<int>(ii));
+      *readings += stem + "\ten-us\t140\t500\t" + item.text + "\n";
+      *misreadings += MisreadingStem(stem) + "\ten-us\t140\t500\t" + WrongReading(item) + "\n";
+    }
+  }
+}
+
+}  // namespace
+
 std::string SpeechList(const School& school) {
   std::string out = "# the demo school's speech: material audio, then the readings of the demo microphone\n";
-  std::vector<const Paper*> papers;
-  for (const Paper& p : school.catalogue) papers.push_back(&p);
-  for (const Paper& p : school.homeworkPapers) papers.push_back(&p);
+  std::vector<const Paper*> papers, later;
+  for (const Paper& p : school.catalogue) (p.spokenLast ? later : papers).push_back(&p);
+  for (const Paper& p : school.homeworkPapers) (p.spokenLast ? later : papers).push_back(&p);
   // Material audio: the British voice at an even pace, a little silence around it.
   for (const Paper* p : papers) {
     for (size_t si = 0; si < p->sections.size(); ++si) {
@@ -620,19 +643,36 @@ std::string SpeechList(const School& school) {
   // The dubbing works' model voice and the student's readings of them (dubbing.cpp).
   out += DubModelSpeech();
   out += DubReadingSpeech();
-  // The classroom's speaking tasks: their model readings and the student's (classroom.cpp).
-  out += ClassModelSpeech();
-  out += ClassReadingSpeech();
   // The headset test's reading, then a misreading of every reading of the demo microphone (its
   // "wrong" list): the same voice saying the text with every other word changed, or giving a
   // paper's answer a wrong one.
   out += std::string(kHeadsetStem) + "\ten-us\t140\t500\t" + kHeadsetText + "\n";
   out += paperMisreadings;
-  const std::string all = ModuleReadingSpeech(school) + SymbolReadingSpeech() + DubReadingSpeech() + ClassReadingSpeech();
+  const std::string all = ModuleReadingSpeech(school) + SymbolReadingSpeech() + DubReadingSpeech();
   for (size_t start = 0; start < all.size();) {
     size_t end = all.find('\n', start);
     if (end == std::string::npos) end = all.size();
     const std::string line = all.substr(start, end - start);
+    start = end + 1;
+    const size_t firstTab = line.find('\t');
+    const size_t lastTab = line.rfind('\t');
+    if (firstTab == std::string::npos || lastTab == firstTab) continue;
+    out += MisreadingStem(line.substr(0, firstTab)) + line.substr(firstTab, lastTab + 1 - firstTab) +
+           Misread(line.substr(lastTab + 1)) + "\n";
+  }
+  // What was added later, after all that: the papers spoken last, then the classroom's speaking
+  // tasks (classroom.cpp), each with its misreadings.
+  for (const Paper* p : later) {
+    std::string material, readings, misreadings;
+    PaperSpeech(*p, &material, &readings, &misreadings);
+    out += material + readings + misreadings;
+  }
+  const std::string classReadings = ClassReadingSpeech();
+  out += ClassModelSpeech() + classReadings;
+  for (size_t start = 0; start < classReadings.size();) {
+    size_t end = classReadings.find('\n', start);
+    if (end == std::string::npos) end = classReadings.size();
+    const std::string line = classReadings.substr(start, end - start);
     start = end + 1;
     const size_t firstTab = line.find('\t');
     const size_t lastTab = line.rfind('\t');

@@ -83,6 +83,9 @@ struct Paper {
   // its content's listen view (data.json: the page's texts and the model reading it plays before
   // the recording).
   bool stepless = false;
+  // Its speech comes at the end of the speech list: espeak-ng's voice carries from one line to the
+  // next, so a paper added later leaves the speech listed before it as it was spoken.
+  bool spokenLast = false;
 };
 
 struct Homework {
