@@ -845,6 +845,10 @@ ServiceReply DemoSchool::StudyColumns(const ServiceCall& call) {
     double average = 0;
     const int complete = CompletedSets(student->token, Text(c, "column_id"), &average);
     cJSON_ReplaceItemInObjectCaseSensitive(c, "column_set_complete_count", cJSON_CreateNumber(complete));
+    // Its completion in percent of its sets (the special training's progress bar).
+    const double sets = demo_school::Number(c, "column_set_count");
+    cJSON_DeleteItemFromObjectCaseSensitive(c, "column_set_complete");
+    cJSON_AddNumberToObject(c, "column_set_complete", sets > 0 ? static_cast<int>(std::min(100.0, complete * 100.0 / sets)) : 0);
     if (complete > 0) {
       cJSON_DeleteItemFromObjectCaseSensitive(c, "column_score_average");
       cJSON_AddNumberToObject(c, "column_score_average", static_cast<int>(average));

@@ -299,7 +299,8 @@ class DemoSchool {
   ServiceReply Announcement(const ServiceCall& call);
   ServiceReply Keyed(const std::string& route, const ServiceCall& call);
   // "g/set/column-v2": the sections as school.json has them, each counting the sets of its column
-  // (the set rows of that type) whose every item the student has answered, with their mean rate.
+  // (the set rows of that type) whose every item the student has answered, with their mean rate
+  // and the share of the column's sets they are (percent).
   ServiceReply StudyColumns(const ServiceCall& call);
   // The set types a study-centre column holds: the topics of the column tree's module of that id
   // (a special-training module), else the column's own.

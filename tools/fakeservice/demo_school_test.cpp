@@ -191,11 +191,13 @@ TEST(DemoSetProgressTest, ASpecialTrainingModuleCountsTheSetsOfItsTopics) {
   data.keyed["g/set/column-v2"] = {"tag_id", {{"2", R"({"data":[{"column_id":5,"column_name":"听力专项","column_set_count":1,)"
                                                     R"("column_set_complete_count":0}]})"}}};
   fake::DemoSchool school(server, std::move(data));
+  // The sets done and their share of the column's sets (percent).
   auto complete = [&] {
     Json body = AskBody(server, "g/set/column-v2", R"({"token":"tok-1","tag_id":"2"})");
-    const cJSON* count = cJSON_GetObjectItem(cJSON_GetArrayItem(cJSON_GetObjectItem(body.get(), "data"), 0),
-                                             "column_set_complete_count");
-    return cJSON_IsNumber(count) ? count->valueint : -1;
+    const cJSON* column = cJSON_GetArrayItem(cJSON_GetObjectItem(body.get(), "data"), 0);
+    const cJSON* count = cJSON_GetObjectItem(column, "column_set_complete_count");
+    const cJSON* share = cJSON_GetObjectItem(column, "column_set_complete");
+    return (cJSON_IsNumber(count) ? count->valueint : -1) * 1000 + (cJSON_IsNumber(share) ? share->valueint : -1);
   };
   auto answer = [&](const char* set) {
     AskBody(server, "m/audio/sync-v2", std::string(R"({"token":"tok-1","set_id":")") + set +
@@ -204,7 +206,7 @@ TEST(DemoSetProgressTest, ASpecialTrainingModuleCountsTheSetsOfItsTopics) {
   answer("5201");
   EXPECT_EQ(complete(), 0) << "the listening module's set is not special training";
   answer("5501");
-  EXPECT_EQ(complete(), 1);
+  EXPECT_EQ(complete(), 1100) << "one set, all of the column";
 }
 
 // The textbook unit's modules ("g/set/module-list") and the unit ("g/set/unit-info") report the
