@@ -66,8 +66,7 @@ class SymbolJourney : public StudentJourney {
           return start != nullptr && !start->Empty() && !start->Disabled();
         },
         30000, &r))
-        << "the item offers no recording:
-" << r.Texts();
+        << "the item offers no recording:\n" << r.Texts();
     ASSERT_TRUE(Click("btnStartRecord", kItem));
   }
   // The service's settings switch stream scoring on (Livegrade the stream engine) with a scoring
