@@ -130,8 +130,8 @@ std::string ClassReadingSpeech() {
   return out;
 }
 
-bool AddLessons(cJSON* setRows, const std::string& audioFolder, const std::string& dictionary, Output out,
-                std::string* error) {
+bool AddLessons(cJSON* setRows, cJSON* itemPapers, const std::string& audioFolder, const std::string& dictionary,
+                Output out, std::string* error) {
   for (const Lesson& lesson : Lessons()) {
     std::string res = "<ppt id=\"" + lesson.id + "\">";
     Json mapping(cJSON_CreateArray(), &cJSON_Delete);
@@ -172,6 +172,12 @@ bool AddLessons(cJSON* setRows, const std::string& audioFolder, const std::strin
             return false;
           }
           outer.emplace_back("ppr/" + name + ".ppr", paper);
+          // The task's entity (the name's middle part) for the online file scoring.
+          const std::string entity = name.substr(lesson.id.size() + 1, name.size() - lesson.id.size() - 3);
+          (*out.files)["/files/itemppr/" + entity + ".ppr"] = paper;
+          cJSON* item = cJSON_AddObjectToObject(itemPapers, entity.c_str());
+          Add(item, "text", task.text);
+          Add(item, "paper", "files/itemppr/" + entity + ".ppr");
           outer.emplace_back("Score_Content/" + name + ".txt", task.text);
           pages.emplace_back("pc-class/audio/" + AudioName(task), audio);
           KeyReading(out, ReadingStem(task), task.id);

@@ -45,7 +45,9 @@ std::string ClassReadingSpeech();
 // The lessons' set rows into `setRows`, their packages into out.files, the tasks' readings into
 // out.micKeys; the tasks' engine papers from `dictionary`, their audio from `audioFolder`. False
 // with a message when a task's paper or audio is missing.
-bool AddLessons(cJSON* setRows, const std::string& audioFolder, const std::string& dictionary, build::Output out,
-                std::string* error);
+// Each task's text and engine paper go into `itemPapers` by its entity id as well (school.json's
+// "item_papers": the demo service's online file scoring scores a task's recording on it).
+bool AddLessons(cJSON* setRows, cJSON* itemPapers, const std::string& audioFolder, const std::string& dictionary,
+                build::Output out, std::string* error);
 
 }  // namespace demoschool

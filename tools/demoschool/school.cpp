@@ -861,7 +861,9 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
   if (!AddDubbing(folder, audioFolder, dictionary, root.get(), routes, build::Output{&files, &readings, &micKeys}, error)) {
     return false;
   }
-  if (!AddLessons(sets.get(), audioFolder, dictionary, build::Output{&files, nullptr, &micKeys}, error)) return false;
+  if (!AddLessons(sets.get(), itemPapers, audioFolder, dictionary, build::Output{&files, nullptr, &micKeys}, error)) {
+    return false;
+  }
   // Every catalogue paper's items and full marks: the set list and the study centre's sections
   // report the student's progress in it.
   cJSON* progress = cJSON_AddObjectToObject(setList, "progress");
