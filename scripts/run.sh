@@ -5,8 +5,12 @@
 # takes a mock oral test out of the box.
 #
 #   scripts/run.sh                  the demo: the demo school's service, then Vek on it
+#   scripts/run.sh --fresh          the demo, its students starting over
 #   scripts/run.sh --service URL    Vek on the service at URL (no demo)
 #
+# The demo school keeps what each student does (homework, answers and scores, wrongbook, words and
+# new words, prediction, dubbing) in a file per student under build/demo/state/, read again at the
+# next run; --fresh removes those files first.
 # Only the staged installation's service settings (build/stage/config/apprt.cfg) point at the
 # service, for as long as Vek runs (a sign-out and sign-in again included: the client restarts
 # itself then); the demo service stops when the last client of the run exits. On a desktop (DISPLAY
@@ -21,12 +25,17 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VEK_BUILD_DIR:-$root/build}"
 
 usage() {
-  echo "usage: scripts/run.sh [--service URL]" >&2
+  echo "usage: scripts/run.sh [--fresh | --service URL]" >&2
   exit 2
 }
 service=""
+fresh=0
 while [ $# -gt 0 ]; do
   case "$1" in
+    --fresh)
+      fresh=1
+      shift
+      ;;
     --service)
       [ $# -ge 2 ] || usage
       service="$2"
@@ -36,6 +45,10 @@ while [ $# -gt 0 ]; do
     *) usage ;;
   esac
 done
+if [ -n "$service" ] && [ "$fresh" = 1 ]; then
+  echo "run.sh: --fresh starts the demo's students over; it goes without --service" >&2
+  exit 2
+fi
 # The address goes into a JSON settings file: only a plain http(s) address is taken.
 if [ -n "$service" ] && ! [[ "$service" =~ ^https?://[A-Za-z0-9._~:/?#@!\$\&\'()*+,\;=%-]+$ ]]; then
   echo "run.sh: --service takes an http:// or https:// address, not '$service'" >&2
@@ -110,7 +123,15 @@ else
   # ends. Its addresses and accounts come on stdout.
   fifo="$(mktemp -u "${TMPDIR:-/tmp}/vek-run-XXXXXX")"
   mkfifo -m 600 "$fifo"
-  "$build/tests/FakeService" --demo "$build/demo" --log "$log" <"$fifo" >"$out" &
+  # What the students do is kept under build/demo/state/ (--fresh: they start over).
+  state_args=(--state "$build/demo/state")
+  if [ "$fresh" = 1 ]; then
+    state_args+=(--fresh)
+    echo "   the demo's students start over (--fresh)"
+  else
+    echo "   the students' progress is kept in $build/demo/state (scripts/run.sh --fresh starts over)"
+  fi
+  "$build/tests/FakeService" --demo "$build/demo" "${state_args[@]}" --log "$log" <"$fifo" >"$out" &
   service_pid=$!
   exec {service_in}>"$fifo"
   rm -f "$fifo"

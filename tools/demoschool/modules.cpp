@@ -1,5 +1,6 @@
 #include "tools/demoschool/modules.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "tools/fakeservice/ccpaper_routes.h"
@@ -46,6 +47,26 @@ void AddColumnTree(const School& school, cJSON* routes) {
     cJSON_AddItemToArray(seconds, c);
   }
   cJSON_AddItemToArray(tree, first);
+  // The special-training modules with their topics, each counting the catalogue's papers in it.
+  for (const StudyColumn& module : school.studyColumns) {
+    if (module.topics.empty()) continue;
+    cJSON* level1 = cJSON_CreateObject();
+    Add(level1, "id", std::to_string(module.id));
+    Add(level1, "name", module.name);
+    cJSON* topics = cJSON_AddArrayToObject(level1, "first_column");
+    int n = 0;
+    for (const ModuleColumn& topic : module.topics) {
+      cJSON* c = cJSON_CreateObject();
+      Add(c, "id", topic.type);
+      Add(c, "name", topic.name);
+      Add(c, "order", ++n);
+      Add(c, "set_count", static_cast<int>(std::count_if(school.catalogue.begin(), school.catalogue.end(),
+                                                          [&](const Paper& p) { return p.type == topic.type; })));
+      Add(c, "text", "");
+      cJSON_AddItemToArray(topics, c);
+    }
+    cJSON_AddItemToArray(tree, level1);
+  }
 }
 
 // The study centre's sections of the grade: its columns by tag ("g/set/column-v2", answered by

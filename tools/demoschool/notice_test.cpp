@@ -51,10 +51,12 @@ TEST(DemoHomePage, TheClassRankingGivesEachPointHighestFirst) {
   EXPECT_LT(first, second);
   EXPECT_LT(second, third);
   EXPECT_NE(page.find("满分<span id=\"total\">35</span>分"), std::string::npos);
-  // The demo's own class names its two students among the classmates.
+  // The demo's own students are not ranked before a test of their own (the service ranks them
+  // with it): a seeded point is no test they took.
   const std::string demo = demoschool::ClassRankPage(demoschool::DemoSchool());
+  EXPECT_NE(demo.find(">王一凡<"), std::string::npos) << demo;
   for (const demoschool::Student& s : demoschool::DemoSchool().students) {
-    EXPECT_NE(demo.find(">" + s.name + "<"), std::string::npos) << s.name;
+    EXPECT_EQ(demo.find(">" + s.name + "<"), std::string::npos) << s.name;
   }
 }
 

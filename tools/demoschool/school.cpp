@@ -128,7 +128,14 @@ std::string CommonPage(const std::string& title, const std::string& body) {
 }  // namespace
 
 std::string ClassRankPage(const School& school) {
-  std::vector<RankedStudent> ranked = school.lastMockTest;
+  // The classmates of the last mock test; the school's own students are ranked by the service once
+  // they have taken a test of their own.
+  std::vector<RankedStudent> ranked;
+  for (const RankedStudent& r : school.lastMockTest) {
+    const bool own = std::any_of(school.students.begin(), school.students.end(),
+                                 [&](const Student& s) { return s.name == r.name; });
+    if (!own) ranked.push_back(r);
+  }
   std::stable_sort(ranked.begin(), ranked.end(),
                    [](const RankedStudent& a, const RankedStudent& b) { return a.point > b.point; });
   std::string rows;
@@ -487,7 +494,21 @@ School DemoSchool() {
   listen.stepless = true;
   listen.sections = {{"句子朗读", "请朗读屏幕上的句子。",
                       {{Item::kRead, "I like apples and oranges."}, {Item::kRead, "Would you like a cup of tea?"}}}};
-  s.catalogue = {read, mock, talk, listen};
+  // The special training's listening paper (its module 听力专项, topic 听后跟读): sentences heard,
+  // then repeated.
+  Paper special;
+  special.id = "5501";
+  special.name = "听力专项 听后跟读（一）";
+  special.kind = "听力专项: 三个听后跟读";
+  special.type = "501";
+  special.column = "听后跟读";
+  special.secondsPerAnswer = 6;
+  special.spokenLast = true;
+  special.sections = {{"听后跟读", "听录音, 然后跟读。",
+                       {{Item::kRepeat, "I go to school by bike every day."},
+                        {Item::kRepeat, "My sister likes to sing and dance."},
+                        {Item::kRepeat, "We often play football after school."}}}};
+  s.catalogue = {read, mock, talk, listen, special};
 
   Paper unit;
   unit.id = "5101";
@@ -507,7 +528,9 @@ School DemoSchool() {
   s.modules = {{"9", "课文跟读"}, {"8", "作文"}, {"127", "单词"}, {"5", "听力"}, {"6", "音标"}, {"108", "听说课堂"}};
   const int mockPapers = static_cast<int>(
       std::count_if(s.catalogue.begin(), s.catalogue.end(), [](const Paper& p) { return p.type == "1"; }));
-  s.studyColumns = {{1, 1, "模拟考试", mockPapers}, {2, 5, "听力专项", 0}};
+  const int specialPapers = static_cast<int>(
+      std::count_if(s.catalogue.begin(), s.catalogue.end(), [](const Paper& p) { return p.type == "501"; }));
+  s.studyColumns = {{1, 1, "模拟考试", mockPapers, {}}, {2, 5, "听力专项", specialPapers, {{"501", "听后跟读"}}}};
   FollowText classroom;
   classroom.id = "6101";
   classroom.name = "Our Classroom";
@@ -549,11 +572,33 @@ std::string ItemRealId(const Paper& paper, int section, int item) {
 std::string MaterialStem(const Paper& paper, int section, int item) { return Stem("m", paper, section, item); }
 std::string ReadingStem(const Paper& paper, int section, int item) { return Stem("r", paper, section, item); }
 
+namespace {
+
+// A paper's speech: its material audio (the British voice at an even pace, a little silence
+// around it) and the demo microphone's readings and misreadings of its items (the American voice,
+// a little slower, after half a second of silence: the student starting to speak).
+void PaperSpeech(const Paper& p, std::string* material, std::string* readings, std::string* misreadings) {
+  for (size_t si = 0; si < p.sections.size(); ++si) {
+    for (size_t ii = 0; ii < p.sections[si].items.size(); ++ii) {
+      const Item& item = p.sections[si].items[ii];
+      if (HasMaterial(item) && !p.stepless) {
+        *material += MaterialStem(p, static_cast<int>(si), static_cast<int>(ii)) + "\ten\t150\t300\t" +
+                     MaterialText(item) + "\n";
+      }
+      const std::string stem = ReadingStem(p, static_cast<int>(si), static_cast<int>(ii));
+      *readings += stem + "\ten-us\t140\t500\t" + item.text + "\n";
+      *misreadings += MisreadingStem(stem) + "\ten-us\t140\t500\t" + WrongReading(item) + "\n";
+    }
+  }
+}
+
+}  // namespace
+
 std::string SpeechList(const School& school) {
   std::string out = "# the demo school's speech: material audio, then the readings of the demo microphone\n";
-  std::vector<const Paper*> papers;
-  for (const Paper& p : school.catalogue) papers.push_back(&p);
-  for (const Paper& p : school.homeworkPapers) papers.push_back(&p);
+  std::vector<const Paper*> papers, later;
+  for (const Paper& p : school.catalogue) (p.spokenLast ? later : papers).push_back(&p);
+  for (const Paper& p : school.homeworkPapers) (p.spokenLast ? later : papers).push_back(&p);
   // Material audio: the British voice at an even pace, a little silence around it.
   for (const Paper* p : papers) {
     for (size_t si = 0; si < p->sections.size(); ++si) {
@@ -608,6 +653,26 @@ std::string SpeechList(const School& school) {
     size_t end = all.find('\n', start);
     if (end == std::string::npos) end = all.size();
     const std::string line = all.substr(start, end - start);
+    start = end + 1;
+    const size_t firstTab = line.find('\t');
+    const size_t lastTab = line.rfind('\t');
+    if (firstTab == std::string::npos || lastTab == firstTab) continue;
+    out += MisreadingStem(line.substr(0, firstTab)) + line.substr(firstTab, lastTab + 1 - firstTab) +
+           Misread(line.substr(lastTab + 1)) + "\n";
+  }
+  // What was added later, after all that: the papers spoken last, then the classroom's speaking
+  // tasks (classroom.cpp), each with its misreadings.
+  for (const Paper* p : later) {
+    std::string material, readings, misreadings;
+    PaperSpeech(*p, &material, &readings, &misreadings);
+    out += material + readings + misreadings;
+  }
+  const std::string classReadings = ClassReadingSpeech();
+  out += ClassModelSpeech() + classReadings;
+  for (size_t start = 0; start < classReadings.size();) {
+    size_t end = classReadings.find('\n', start);
+    if (end == std::string::npos) end = classReadings.size();
+    const std::string line = classReadings.substr(start, end - start);
     start = end + 1;
     const size_t firstTab = line.find('\t');
     const size_t lastTab = line.rfind('\t');
@@ -796,7 +861,9 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
   if (!AddDubbing(folder, audioFolder, dictionary, root.get(), routes, build::Output{&files, &readings, &micKeys}, error)) {
     return false;
   }
-  AddLessons(sets.get(), build::Output{&files, nullptr});
+  if (!AddLessons(sets.get(), itemPapers, audioFolder, dictionary, build::Output{&files, nullptr, &micKeys}, error)) {
+    return false;
+  }
   // Every catalogue paper's items and full marks: the set list and the study centre's sections
   // report the student's progress in it.
   cJSON* progress = cJSON_AddObjectToObject(setList, "progress");

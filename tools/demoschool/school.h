@@ -83,6 +83,9 @@ struct Paper {
   // its content's listen view (data.json: the page's texts and the model reading it plays before
   // the recording).
   bool stepless = false;
+  // Its speech comes at the end of the speech list: espeak-ng's voice carries from one line to the
+  // next, so a paper added later leaves the speech listed before it as it was spoken.
+  bool spokenLast = false;
 };
 
 struct Homework {
@@ -108,6 +111,10 @@ struct StudyColumn {
   int id = 0;
   std::string name;
   int sets = 0;
+  // A special-training module's topics (its level-2 columns in the column tree, "m/set/column",
+  // under a level-1 column of this id): each topic's type is the type of the catalogue's papers
+  // listed in it.
+  std::vector<ModuleColumn> topics;
 };
 
 // The study centre's textbook of the grade ("g/resource/book-list"): its units ("g/set/unit-list",

@@ -2,6 +2,7 @@
 
 #include <cjson/cJSON.h>
 
+#include <iterator>
 #include <memory>
 
 #include "tools/fakeservice/demo_school_json.h"
@@ -76,6 +77,34 @@ std::string DemoDubbing::List(const std::string& token, const std::string& listB
     cJSON_AddStringToObject(score, "update_time", saved->second.time.c_str());
   }
   return Printed(list.get());
+}
+
+cJSON* DemoDubbing::Save(const std::string& token) const {
+  std::lock_guard<std::mutex> g(lock_);
+  cJSON* out = nullptr;
+  for (const auto& [key, saved] : saved_) {
+    if (key.first != token) continue;
+    if (out == nullptr) out = cJSON_CreateArray();
+    cJSON* o = cJSON_CreateObject();
+    cJSON_AddStringToObject(o, "dub_id", key.second.c_str());
+    cJSON_AddNumberToObject(o, "average", saved.average);
+    cJSON_AddStringToObject(o, "time", saved.time.c_str());
+    cJSON_AddItemToArray(out, o);
+  }
+  return out;
+}
+
+void DemoDubbing::Restore(const std::string& token, const cJSON* state) {
+  std::lock_guard<std::mutex> g(lock_);
+  for (auto it = saved_.begin(); it != saved_.end();) it = it->first.first == token ? saved_.erase(it) : std::next(it);
+  const cJSON* e = nullptr;
+  cJSON_ArrayForEach(e, (cJSON_IsArray(state) ? state : nullptr)) {
+    const std::string id = TextOf(cJSON_GetObjectItemCaseSensitive(e, "dub_id"));
+    const cJSON* average = cJSON_GetObjectItemCaseSensitive(e, "average");
+    const cJSON* time = cJSON_GetObjectItemCaseSensitive(e, "time");
+    if (id.empty() || !cJSON_IsNumber(average)) continue;
+    saved_[{token, id}] = Saved{average->valuedouble, cJSON_IsString(time) ? time->valuestring : ""};
+  }
 }
 
 }  // namespace fake

@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+struct cJSON;
+
 namespace fake {
 
 class DemoDubbing {
@@ -21,6 +23,10 @@ class DemoDubbing {
   // The list body `listBody` ({"dub": [works]}) with each work the student saved given its
   // "score"; a body that is not such an object comes back as it was.
   std::string List(const std::string& token, const std::string& listBody) const;
+  // A student's saved dubbings as JSON (caller owns; null: none), and back:
+  // [{"dub_id", "average", "time"}] (an entry without its dub id or average is left out).
+  cJSON* Save(const std::string& token) const;
+  void Restore(const std::string& token, const cJSON* state);
 
  private:
   struct Saved {

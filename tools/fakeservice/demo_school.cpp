@@ -6,6 +6,7 @@
 #include "tools/fakeservice/demo_engine.h"
 #include "tools/fakeservice/demo_online_scorer.h"
 #include "tools/fakeservice/demo_school_json.h"
+#include "tools/fakeservice/demo_state_file.h"
 #include "tools/fakeservice/demo_stream_scoring.h"
 
 #include <cjson/cJSON.h>
@@ -383,6 +384,8 @@ DemoSchool::DemoSchool(HttpServer& server, DemoData data) : server_(server), dat
                                                    }
                                                    return false;
                                                  });
+    // An item answered below its line on any of the school's papers becomes a mistake.
+    wrongbook_->UseSets(DemoWrongbook::SetsOf(Fill(data_.setsJson)));
   } else {
     // No book: a correction's report changes nothing.
     service_->AddRoute("m/mistake/update", [this](const ServiceCall& call) {
@@ -418,6 +421,12 @@ DemoSchool::DemoSchool(HttpServer& server, DemoData data) : server_(server), dat
     }
   }
   if (!commonPages.empty()) ServeCommonPackage(commonPages);
+  // What the students did in earlier runs, and from now on kept after every call.
+  if (!data_.stateFolder.empty()) {
+    stateFile_ = std::make_unique<DemoStateFile>(data_.stateFolder);
+    LoadStates();
+    service_->SetAfterCall([this](const ServiceCall& call) { Persist(call); });
+  }
 }
 
 void DemoSchool::ServeCommonPackage(paperfix::ZipEntries pages) {
@@ -508,6 +517,7 @@ std::string DemoSchool::ConfigUrl() const {
 }
 
 DemoSchool::~DemoSchool() {
+  service_->SetAfterCall(nullptr);
   online_.reset();  // its scoring jobs end before the engine they score on
   server_.RemoveRoute("GET", "/score");
   server_.RemoveRoute("GET", "/zw/result");
@@ -614,7 +624,11 @@ ServiceReply DemoSchool::ScoreSync(const ServiceCall& call) {
              kept.end());
   kept.push_back(Print(entry.get()));
   lastSync_[{student->token, setId, homework}] = ++syncs_;
-  if (wrongbook_) wrongbook_->Answer(student->token, setId, call.Param("entity_id"), score);
+  if (wrongbook_) {
+    Json detail(cJSON_Parse(call.Param("score_detail").c_str()), &cJSON_Delete);
+    wrongbook_->Answer(student->token, setId, call.Param("entity_id"), score, AnswerFullMarks(setId, homework),
+                       Text(detail.get(), "category"), std::max(1, std::atoi(call.Param("order").c_str())));
+  }
   const auto basis = data_.homeworkBasis.find(homework);
   if (basis != data_.homeworkBasis.end() && basis->second.setId == setId) return HomeworkAnswer(call, basis->second);
   double total = 0;
@@ -772,10 +786,10 @@ bool DemoSchool::SetProgressOf(const std::string& token, const std::string& setI
   return true;
 }
 
-bool DemoSchool::WordUnitProgress(int unit, double* complete, double* average) const {
+bool DemoSchool::WordUnitProgress(const std::string& token, int unit, double* complete, double* average) const {
   int words = 0, practised = 0;
   double points = 0;
-  for (const FakeWord& w : words_->Words()) {
+  for (const FakeWord& w : words_->Words(token)) {
     if (w.unit != unit) continue;
     ++words;
     if (w.point <= 0 && w.grasp == 0) continue;
@@ -788,14 +802,32 @@ bool DemoSchool::WordUnitProgress(int unit, double* complete, double* average) c
   return true;
 }
 
+std::set<std::string> DemoSchool::ColumnTypes(const std::string& column) const {
+  // A module of the column tree ("m/set/column") with topics holds the sets of its topics.
+  std::set<std::string> types;
+  const auto tree = data_.routes.find("m/set/column");
+  Json body(cJSON_Parse(tree != data_.routes.end() ? tree->second.c_str() : ""), &cJSON_Delete);
+  const cJSON* level1 = nullptr;
+  cJSON_ArrayForEach(level1, cJSON_GetObjectItemCaseSensitive(body.get(), "column")) {
+    if (Text(level1, "id") != column) continue;
+    const cJSON* topic = nullptr;
+    cJSON_ArrayForEach(topic, cJSON_GetObjectItemCaseSensitive(level1, "first_column")) types.insert(Text(topic, "id"));
+  }
+  if (types.empty()) types.insert(column);
+  return types;
+}
+
 int DemoSchool::CompletedSets(const std::string& token, const std::string& column, double* average) const {
   Json sets(cJSON_Parse(data_.setsJson.c_str()), &cJSON_Delete);
   const cJSON* rows = cJSON_GetObjectItemCaseSensitive(sets.get(), "data");
+  const std::set<std::string> types = ColumnTypes(column);
   int complete = 0;
   double sum = 0;
   for (const cJSON* row = cJSON_IsArray(rows) ? rows->child : nullptr; row != nullptr; row = row->next) {
     double done = 0, rate = 0;
-    if (Text(row, "type") != column || !SetProgressOf(token, Text(row, "id"), &done, &rate) || done < 100) continue;
+    if (types.count(Text(row, "type")) == 0 || !SetProgressOf(token, Text(row, "id"), &done, &rate) || done < 100) {
+      continue;
+    }
     ++complete;
     sum += rate;
   }
@@ -813,6 +845,10 @@ ServiceReply DemoSchool::StudyColumns(const ServiceCall& call) {
     double average = 0;
     const int complete = CompletedSets(student->token, Text(c, "column_id"), &average);
     cJSON_ReplaceItemInObjectCaseSensitive(c, "column_set_complete_count", cJSON_CreateNumber(complete));
+    // Its completion in percent of its sets (the special training's progress bar).
+    const double sets = demo_school::Number(c, "column_set_count");
+    cJSON_DeleteItemFromObjectCaseSensitive(c, "column_set_complete");
+    cJSON_AddNumberToObject(c, "column_set_complete", sets > 0 ? static_cast<int>(std::min(100.0, complete * 100.0 / sets)) : 0);
     if (complete > 0) {
       cJSON_DeleteItemFromObjectCaseSensitive(c, "column_score_average");
       cJSON_AddNumberToObject(c, "column_score_average", static_cast<int>(average));
@@ -832,7 +868,7 @@ bool DemoSchool::FillModuleProgress(const std::string& token, cJSON* module, dou
     for (const cJSON* id = cJSON_IsArray(ids) ? ids->child : nullptr; id != nullptr; id = id->next) {
       double c = 0, a = 0;
       if (!cJSON_IsString(id)) continue;
-      if (words ? !WordUnitProgress(std::atoi(id->valuestring), &c, &a) : !SetProgressOf(token, id->valuestring, &c, &a)) {
+      if (words ? !WordUnitProgress(token, std::atoi(id->valuestring), &c, &a) : !SetProgressOf(token, id->valuestring, &c, &a)) {
         continue;
       }
       ++sets;
@@ -891,9 +927,19 @@ ServiceReply DemoSchool::UnitInfo(const ServiceCall& call) {
   return ServiceReply::Ok(Print(body.get()));
 }
 
+double DemoSchool::AnswerFullMarks(const std::string& setId, const std::string& homeworkId) const {
+  const auto basis = data_.homeworkBasis.find(homeworkId);
+  if (basis != data_.homeworkBasis.end() && basis->second.setId == setId) return basis->second.answerPoint;
+  const auto set = data_.setProgress.find(setId);
+  if (set != data_.setProgress.end() && set->second.items > 0) return set->second.totalPoint / set->second.items;
+  return 0;
+}
+
 ServiceReply DemoSchool::MistakeCheck(const ServiceCall& call) {
-  if (StudentOf(call) == nullptr) return Expired();
-  // A paper's items asked for when its window opens: none of them is in the student's book yet.
+  const DemoStudent* student = StudentOf(call);
+  if (student == nullptr) return Expired();
+  // A paper's items asked for when its window opens: those the student has to correct are
+  // mistakes (the window offers no "added to the wrongbook" for them).
   Json reply(cJSON_CreateObject(), &cJSON_Delete);
   const char* pairs[3][2] = {{"entity_id", "entity"}, {"question", "question"}, {"composition_id", "composition"}};
   for (const auto& pair : pairs) {
@@ -906,7 +952,9 @@ ServiceReply DemoSchool::MistakeCheck(const ServiceCall& call) {
       if (!cJSON_IsString(id)) continue;
       cJSON* item = cJSON_CreateObject();
       cJSON_AddStringToObject(item, "id", id->valuestring);
-      cJSON_AddNumberToObject(item, "is_mistake", 0);
+      const bool open = std::string(pair[0]) == "entity_id" && wrongbook_ &&
+                        wrongbook_->IsOpenMistake(student->token, id->valuestring);
+      cJSON_AddNumberToObject(item, "is_mistake", open ? 1 : 0);
       cJSON_AddItemToArray(answer, item);
     }
   }

@@ -8,6 +8,8 @@
 //                  "routes": {route: body, ...}}]   the student's own answers (user/info, ...)
 //   "routes":    {route: body, ...}  answers the same for every signed-in student
 //   "sets":      {"engine_area", "base_url", "data": [set rows], "homework_data": [set rows]}
+//                (a special-training module's sets are the rows of its topics' types: the
+//                level-2 columns of its id in the column tree, route "m/set/column")
 //                "g/set/list" (and a textbook unit's "g/set/list-v2") answers the rows of
 //                "data" whose "type" is one of the request's
 //                "first_column_id" values; a homework's paper ("homework_data") is named by its
@@ -33,11 +35,17 @@
 //                school)}]}  the class's last mock test before the run
 //   "wrongbook": {"base_url", "mistakes": [{"full_marks", "mistake": {...}}]}  the mistakes each
 //                student's wrongbook starts with (demo_wrongbook.h)
+// What the school keeps of each student across runs, when it is given a state folder
+// (DemoData::stateFolder, FakeService --state): the student's answers and homework, word progress
+// and notebook, word homework, wrongbook, dubbings and records, one file per student written after
+// every call that changed them and read at the next start (demo_school_state.cpp); a file that
+// cannot be read is set aside and the student starts afresh.
 // A body may hold "{{base}}" (the service's base address, no trailing '/'), "{{now}}" (the
 // service's time in seconds) and "{{config_url}}" (the configuration package's address); they
 // are filled in when served.
 //
-// What the school keeps of a student for the run (by the student's token): every answer
+// What the school keeps of a student (by the student's token; for the run, or across runs with a
+// state folder, below): every answer
 // synchronised ("m/audio/sync-v2"), by set and by homework; each homework as the student left
 // it. A paper homework's answers give its point (the answers' points over the full marks of
 // "answers" answers of "answer_point"), its completion (answers given of "answers") and, complete,
@@ -76,10 +84,10 @@
 // gives a new sequence id, "m/composition/mark" marks the text sent by the rubric of its essay
 // (or of the essay's topic), the poll GET "/score" answers that mark with the attempt's sequence
 // id ("data"; a text with no English word: "mismatch" and its message), "m/composition/history"
-// the essay's marked attempts; the wrongbook keeps each student's mistakes and revises one when
-// the student's synchronised answer of its entity reaches 60 % of its marks (demo_wrongbook.h;
-// without a book "m/mistake/update" answers {});
-// "m/mistake/check" finds none of the asked items in the student's book; the students' records
+// the essay's marked attempts; the wrongbook keeps each student's mistakes, adds an item answered
+// below its pass line and revises a mistake when the student's synchronised answer of its entity
+// passes (demo_wrongbook.h; without a book "m/mistake/update" answers {});
+// "m/mistake/check" names the asked items the student has to correct; the students' records
 // ("user/set-record", "user/get-record", user_record_routes.h). The
 // grade-and-unit practice's routes serve its own catalogue (demo_ccpaper.h). Beside the
 // homework of school.json the class has a word homework over the word units, its structure and
@@ -115,6 +123,7 @@ namespace fake {
 inline constexpr const char* kCommonPages = "/files/common-pages/";
 
 class DemoEngine;         // demo_engine.h
+class DemoStateFile;      // demo_state_file.h
 class DemoStreamScoring;  // demo_stream_scoring.h (its protocol's messages stay out of this header)
 
 struct DemoStudent {
@@ -174,6 +183,9 @@ struct DemoData {
   // The engine home the school scores with (its stream-scoring server, demo_stream_scoring.h);
   // "" scores nothing.
   std::string engineHome;
+  // The folder where the school keeps each student's progress across runs (demo_state_file.h;
+  // demo_school_state.cpp); "" keeps it for the run only.
+  std::string stateFolder;
 };
 
 // Reads `folder`/school.json; false with a message naming the problem.
@@ -255,8 +267,9 @@ class DemoSchool {
   bool LastMockTestPoint(const std::string& token, double* point) const;
   // "/point-service/account/rank.js?token=...": the class ranking of the student's last mock test
   // as "showRank({...});": "total_point", "students" ([{"place", "name", "point", "own"}], highest
-  // first), the student's own row with the points of that test (as seeded before one) and "own"
-  // ({"place", "point"}; null for a token the school does not know).
+  // first: the seeded classmates, and each of the school's students with the points of their last
+  // mock test, left out before they have one) and "own" ({"place", "point"}; null before the
+  // student's first mock test and for a token the school does not know).
   Reply RankFigures(const Request& request);
   // The common web package zipped from the builder's pages (data_.files under kCommonPages), its
   // pages filled with this service's address, and served as "file/download" names it.
@@ -281,12 +294,17 @@ class DemoSchool {
   ServiceReply ScoreReset(const ServiceCall& call);
   ServiceReply Serve(const std::string& route, const ServiceCall& call);
   // "announcement/list": the school's announcement once to each caller (a student by the token, a
-  // start before sign-in by none) in the run; a caller who has seen it gets it empty.
+  // start before sign-in by none): in the run, or with a state folder once until a fresh start; a
+  // caller who has seen it gets it empty.
   ServiceReply Announcement(const ServiceCall& call);
   ServiceReply Keyed(const std::string& route, const ServiceCall& call);
   // "g/set/column-v2": the sections as school.json has them, each counting the sets of its column
-  // (the set rows of that type) whose every item the student has answered, with their mean rate.
+  // (the set rows of that type) whose every item the student has answered, with their mean rate
+  // and the share of the column's sets they are (percent).
   ServiceReply StudyColumns(const ServiceCall& call);
+  // The set types a study-centre column holds: the topics of the column tree's module of that id
+  // (a special-training module), else the column's own.
+  std::set<std::string> ColumnTypes(const std::string& column) const;
   // The sets of a column the student has answered whole, and their mean rate (percent).
   int CompletedSets(const std::string& token, const std::string& column, double* average = nullptr) const;
   // "g/set/module-list", "g/set/unit-info": the textbook unit's modules and the unit as school.json
@@ -296,9 +314,9 @@ class DemoSchool {
   ServiceReply UnitInfo(const ServiceCall& call);
   // False for a module none of whose sets has a basis (left as it is).
   bool FillModuleProgress(const std::string& token, cJSON* module, double* complete, double* average) const;
-  // A word unit's completion (its words practised: reported or grasped, percent) and their mean
-  // point; false for a unit without words.
-  bool WordUnitProgress(int unit, double* complete, double* average) const;
+  // A word unit's completion for a student (its words practised: reported or grasped, percent) and
+  // their mean point; false for a unit without words.
+  bool WordUnitProgress(const std::string& token, int unit, double* complete, double* average) const;
   // A set's completion and average in percent of its basis; false for a set without one.
   bool SetProgressOf(const std::string& token, const std::string& setId, double* complete, double* average) const;
   ServiceReply MistakeCheck(const ServiceCall& call);
@@ -333,6 +351,16 @@ class DemoSchool {
   // code -1 unknown.
   Reply EssayResult(const Request& request);
   const DemoStudent* StudentOf(const ServiceCall& call) const;
+  // A student's kept state (demo_school_state.cpp): what the student did, as the JSON text of the
+  // student's file, and back; the files read at the start, and the calling student's written
+  // when a call changed it.
+  std::string StudentState(const std::string& token) const;
+  void RestoreStudent(const std::string& token, const cJSON* state);
+  void LoadStates();
+  void Persist(const ServiceCall& call);
+  // The full marks of one answer of a set (of the homework's paper, or of the set's progress
+  // basis); 0 when the school does not know them.
+  double AnswerFullMarks(const std::string& setId, const std::string& homeworkId) const;
   bool StudentOnly(const std::string& route) const;
   std::string Fill(const std::string& body) const;
 
@@ -388,6 +416,11 @@ class DemoSchool {
   DemoDubbing dubbing_;  // the students' saved dubbings
   // The homework as the class has it (the entries every student starts from).
   std::vector<HomeworkEntry> homeworkEntries_;
+  // The students' kept progress (null: kept for the run only) and the text last written of each.
+  std::unique_ptr<DemoStateFile> stateFile_;
+  std::mutex persistLock_;
+  std::map<std::string, std::string> persisted_;  // token -> state text; persistLock_
+  bool startAnnounced_ = false;                   // the school's own file written; persistLock_
 };
 
 }  // namespace fake

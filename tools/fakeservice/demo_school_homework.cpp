@@ -345,11 +345,14 @@ Reply DemoSchool::RankFigures(const Request& request) {
   const std::string token = request.Query("token");
   const auto student = std::find_if(data_.students.begin(), data_.students.end(),
                                     [&](const DemoStudent& s) { return !token.empty() && s.token == token; });
-  std::vector<DemoData::Ranked> ranked = data_.classRank;
-  double own = 0;
-  const bool tested = student != data_.students.end() && LastMockTestPoint(token, &own);
-  for (DemoData::Ranked& r : ranked) {
-    if (tested && r.phone == student->phone) r.point = own;
+  // The classmates as seeded; the school's own students with the points of their last mock test,
+  // and not ranked before they have one (a seeded point is no test they took).
+  std::vector<DemoData::Ranked> ranked;
+  for (DemoData::Ranked r : data_.classRank) {
+    const auto of = std::find_if(data_.students.begin(), data_.students.end(),
+                                 [&](const DemoStudent& s) { return !r.phone.empty() && s.phone == r.phone; });
+    if (of != data_.students.end() && !LastMockTestPoint(of->token, &r.point)) continue;
+    ranked.push_back(r);
   }
   std::stable_sort(ranked.begin(), ranked.end(),
                    [](const DemoData::Ranked& a, const DemoData::Ranked& b) { return a.point > b.point; });

@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 #include <minizip/unzip.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -15,6 +19,7 @@
 
 #include "tools/fakeservice/demo_essay_marking.h"
 #include "tools/fakeservice/demo_school.h"
+#include "tools/fakeservice/demo_state_file.h"
 #include "tools/fakeservice/testutil/signed_ask.h"
 #include "tools/paperfixture/package_zip.h"
 
@@ -43,6 +48,9 @@ class DemoSchoolMemoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server_.Start());
+    school_ = std::make_unique<fake::DemoSchool>(server_, Data());
+  }
+  static fake::DemoData Data() {
     fake::DemoData data;
     data.students.push_back({"13800000001", "demo1234", "tok-1", "{}", {}});
     data.students.push_back({"13800000002", "demo1234", "tok-2", "{}", {}});
@@ -73,7 +81,7 @@ class DemoSchoolMemoryTest : public ::testing::Test {
     // The class's last mock test before the run, out of 10: the two students among classmates.
     data.classRankTotal = 10;
     data.classRank = {{"甲", "", 9.5}, {"学生一", "13800000001", 7}, {"乙", "", 6}, {"学生二", "13800000002", 5.5}};
-    school_ = std::make_unique<fake::DemoSchool>(server_, std::move(data));
+    return data;
   }
 
   std::pair<int, Json> Ask(const std::string& route, const std::string& params) {
@@ -339,8 +347,9 @@ TEST_F(DemoSchoolMemoryTest, ThePredictionIsTheFinishedMockTestsMeanRate) {
   }
 }
 
-// The class ranking: the classmates as seeded, the student's own row with the points of the mock
-// test the student last sent an answer of once it is answered whole, highest first.
+// The class ranking: the classmates as seeded, each of the school's students with the points of
+// the mock test the student last sent an answer of once it is answered whole, highest first; a
+// student who has not taken one is not ranked (the seeded 7 and 5.5 are no test of this school).
 TEST_F(DemoSchoolMemoryTest, TheClassRankingHasTheStudentsLastMockTest) {
   httplib::Client client("127.0.0.1", server_.Port());
   auto rank = [&](const std::string& token) {
@@ -356,8 +365,8 @@ TEST_F(DemoSchoolMemoryTest, TheClassRankingHasTheStudentsLastMockTest) {
     }
     return out + R"(],"own":)" + mine + "});";
   };
-  const std::vector<std::pair<const char*, const char*>> seeded = {{"甲", "9.5"}, {"学生一", "7"}, {"乙", "6"}, {"学生二", "5.5"}};
-  EXPECT_EQ(rank("tok-1"), ranking(seeded, "学生一", R"({"place":2,"point":7})"));
+  const std::vector<std::pair<const char*, const char*>> seeded = {{"甲", "9.5"}, {"乙", "6"}};
+  EXPECT_EQ(rank("tok-1"), ranking(seeded, "学生一", "null"));
   // Each answer of the student, then the ranking the student is given.
   struct Step {
     const char *set, *entity, *score;
@@ -366,25 +375,27 @@ TEST_F(DemoSchoolMemoryTest, TheClassRankingHasTheStudentsLastMockTest) {
     const char* why;
   };
   const Step steps[] = {
-      {"5001", "a", "4", seeded, R"({"place":2,"point":7})", "half a mock test: the seeded point"},
-      {"5001", "b", "5.25", {{"甲", "9.5"}, {"学生一", "9.25"}, {"乙", "6"}, {"学生二", "5.5"}}, R"({"place":2,"point":9.25})",
+      {"5001", "a", "4", seeded, "null", "half a mock test: not ranked yet"},
+      {"5001", "b", "5.25", {{"甲", "9.5"}, {"学生一", "9.25"}, {"乙", "6"}}, R"({"place":2,"point":9.25})",
        "the mock test answered whole"},
-      {"5002", "a", "3.5", {{"甲", "9.5"}, {"学生一", "9.25"}, {"乙", "6"}, {"学生二", "5.5"}}, R"({"place":2,"point":9.25})",
+      {"5002", "a", "3.5", {{"甲", "9.5"}, {"学生一", "9.25"}, {"乙", "6"}}, R"({"place":2,"point":9.25})",
        "a paper of other full marks is not ranked with the class's test"},
-      {"5001", "a", "0.5", {{"甲", "9.5"}, {"乙", "6"}, {"学生一", "5.75"}, {"学生二", "5.5"}}, R"({"place":3,"point":5.75})",
+      {"5001", "a", "0.5", {{"甲", "9.5"}, {"乙", "6"}, {"学生一", "5.75"}}, R"({"place":3,"point":5.75})",
        "a weaker answer again is shown, not the best"},
-      {"5003", "a", "8", {{"甲", "9.5"}, {"学生一", "8"}, {"乙", "6"}, {"学生二", "5.5"}}, R"({"place":2,"point":8})",
+      {"5003", "a", "8", {{"甲", "9.5"}, {"学生一", "8"}, {"乙", "6"}}, R"({"place":2,"point":8})",
        "another mock test, the last sent"},
-      {"5001", "a", "4.75", {{"学生一", "10"}, {"甲", "9.5"}, {"乙", "6"}, {"学生二", "5.5"}}, R"({"place":1,"point":10})",
+      {"5001", "a", "4.75", {{"学生一", "10"}, {"甲", "9.5"}, {"乙", "6"}}, R"({"place":1,"point":10})",
        "the first test again, the last sent"},
   };
   for (const Step& step : steps) {
     Answer("tok-1", "0", step.set, step.entity, step.score);
     EXPECT_EQ(rank("tok-1"), ranking(step.rows, "学生一", step.own)) << step.why;
   }
-  // A classmate sees the student's seeded point; a token the school does not know, no own row.
-  EXPECT_EQ(rank("tok-2"), ranking(seeded, "学生二", R"({"place":4,"point":5.5})"));
-  for (const char* other : {"nobody", ""}) EXPECT_EQ(rank(other), ranking(seeded, "", "null")) << other;
+  // A classmate sees the student's last test and is not ranked before a test of his own; a token
+  // the school does not know, no own row.
+  const std::vector<std::pair<const char*, const char*>> after = {{"学生一", "10"}, {"甲", "9.5"}, {"乙", "6"}};
+  EXPECT_EQ(rank("tok-2"), ranking(after, "学生二", "null"));
+  for (const char* other : {"nobody", ""}) EXPECT_EQ(rank(other), ranking(after, "", "null")) << other;
 }
 
 // The common web package is zipped from the builder's pages with the service's address in them,
@@ -468,4 +479,105 @@ TEST_F(DemoSchoolMemoryTest, ASavedDubbingIsListedDone) {
   EXPECT_TRUE(cJSON_IsString(cJSON_GetObjectItem(score, "update_time")));
   EXPECT_EQ(cJSON_GetObjectItem(work("tok-2").get(), "score"), nullptr) << "another student's list";
   EXPECT_EQ(Ask("m/score/sync", R"({"token":"unknown","dub_detail":"[]"})").first, 20004) << "an expired sign-in";
+}
+
+// What a student did is there after the school starts again on the same state folder: the
+// homework ended, the answers and so the prediction, the dubbing, the words and the notebook, the
+// classroom's record; the other student's is not; the numbering of uploads goes on. A state file
+// left half written beside the kept one (a kill mid-write) changes nothing; a file that is not a
+// state is set aside and its student starts afresh; a fresh start removes the kept files.
+TEST_F(DemoSchoolMemoryTest, WhatAStudentDidIsKeptAcrossAStartOfTheSchool) {
+  const std::string folder = ::testing::TempDir() + "/demo_state_" + std::to_string(::getpid());
+  std::filesystem::remove_all(folder);
+  auto start = [&] {
+    school_.reset();
+    fake::DemoData data = Data();
+    data.stateFolder = folder;
+    school_ = std::make_unique<fake::DemoSchool>(server_, std::move(data));
+  };
+  httplib::Client client("127.0.0.1", server_.Port());
+  auto predict = [&](const char* token) {
+    auto res = client.Post("/point-service/account/trail", std::string("id=1001&resource_id=2001&token=") + token,
+                           "application/x-www-form-urlencoded");
+    return Printed(Parsed(res ? res->body : "").get());
+  };
+  auto upload = [&] { return Text(Ask("m/file/pre-upload", R"({"token":"tok-1"})").second.get(), "id"); };
+  auto word = [&](const char* token) {
+    auto [code, body] = Ask("g/set/word-list", std::string(R"({"token":")") + token + R"(","unit_id":1})");
+    const cJSON* catalog = cJSON_GetArrayItem(cJSON_GetObjectItem(body.get(), "data"), 0);
+    const cJSON* first = cJSON_GetArrayItem(cJSON_GetObjectItem(catalog, "words"), 0);
+    return std::to_string(static_cast<int>(Number(first, "point"))) + "/" +
+           std::to_string(static_cast<int>(Number(first, "collect")));
+  };
+  auto dubbed = [&](const char* token) {
+    auto [listed, body] = Ask("m/dub/list", std::string(R"({"token":")") + token + "\"}");
+    return cJSON_IsObject(cJSON_GetObjectItem(cJSON_GetArrayItem(cJSON_GetObjectItem(body.get(), "dub"), 0), "score"));
+  };
+  // The classroom's record of the student: its content.
+  auto record = [&](const char* token) {
+    auto [code, body] = Ask("user/get-record", std::string(R"({"token":")") + token +
+                                                   R"(","resource_id":"2001","type":"[\"Listen_Class_Complete_Rate\"]","record_system":"4"})");
+    return Text(cJSON_GetObjectItem(cJSON_GetObjectItem(body.get(), "record"), "Listen_Class_Complete_Rate"), "content");
+  };
+  start();
+  for (const char* entity : {"a", "b", "c"}) Answer("tok-1", "7001", "5101", entity, "4");
+  Answer("tok-1", "0", "5001", "a", "4");
+  Answer("tok-1", "0", "5001", "b", "5");
+  ASSERT_EQ(Ask("m/score/sync", R"({"token":"tok-1","homework_id":"0","dub_detail":"[{\"dub_id\":\"7301\",\"score\":76}]"})").first, 0);
+  ASSERT_EQ(Ask("g/word/score-report", R"({"token":"tok-1","word_id":101,"point":64,"audio_file_url":"u"})").first, 0);
+  ASSERT_EQ(Ask("g/word/add-new", R"({"token":"tok-1","material_id":[5101],"add_new":0})").first, 0);
+  ASSERT_EQ(Ask("user/set-record", R"({"token":"tok-1","resource_id":"2001","type":"Listen_Class_Complete_Rate",)"
+                                   R"("record_system":"4","content":"[{\"ppt_id\":\"8101\"}]"})").first, 0);
+  const std::string lastUpload = upload();
+  const std::string before = predict("tok-1");
+  const std::string recordBefore = record("tok-1");
+  ASSERT_EQ(before, R"({"code":0,"data":[{"account_id":"1001","predict_score":90}]})");
+  ASSERT_EQ(recordBefore, R"([{"ppt_id":"8101"}])");
+  ASSERT_TRUE(std::filesystem::exists(folder + "/student-13800000001.json"));
+  EXPECT_FALSE(std::filesystem::exists(folder + "/student-13800000002.json")) << "nothing done, nothing written";
+  // A kill mid-write leaves the temporary file half written beside the kept one.
+  std::ofstream(folder + "/student-13800000001.json.tmp") << "{\"version\":1,\"answers\":[";
+
+  auto kept = [&](const char* why) {
+    SCOPED_TRACE(why);
+    const auto done = Listed("tok-1", 2);
+    ASSERT_EQ(done.count("7001"), 1u);
+    EXPECT_DOUBLE_EQ(Number(Parsed(done.at("7001")).get(), "point"), 12);
+    EXPECT_EQ(Listed("tok-1", 1).count("7001"), 0u);
+    EXPECT_EQ(predict("tok-1"), before);
+    EXPECT_TRUE(dubbed("tok-1"));
+    EXPECT_EQ(word("tok-1"), "64/1");
+    EXPECT_EQ(record("tok-1"), recordBefore);
+    EXPECT_EQ(record("tok-2"), "");
+    EXPECT_GT(std::atoi(upload().substr(7).c_str()), std::atoi(lastUpload.substr(7).c_str())) << "upload ids go on";
+  };
+  start();
+  kept("after a start");
+  EXPECT_EQ(Listed("tok-2", 1).count("7001"), 1u);
+  EXPECT_EQ(predict("tok-2"), R"({"code":0,"data":[]})");
+  EXPECT_FALSE(dubbed("tok-2"));
+  EXPECT_EQ(word("tok-2"), "0/0");
+
+  // A file that is no state: its student starts afresh, the file set aside; the other's stays.
+  const std::vector<std::string> broken = {"", "[1,2]", "{\"version\":7}", "{\"version\":1,\"answers\":"};
+  for (const std::string& text : broken) {
+    SCOPED_TRACE(text);
+    std::ofstream(folder + "/student-13800000002.json", std::ios::trunc) << text;
+    std::filesystem::remove(folder + "/student-13800000002.json.bad");
+    start();
+    EXPECT_TRUE(std::filesystem::exists(folder + "/student-13800000002.json.bad"));
+    EXPECT_EQ(Listed("tok-2", 1).count("7001"), 1u);
+    EXPECT_EQ(predict("tok-2"), R"({"code":0,"data":[]})");
+    kept("beside a broken file");
+  }
+  // A fresh start removes the students' files only.
+  std::string error;
+  ASSERT_TRUE(fake::DemoStateFile(folder).RemoveAll(&error)) << error;
+  EXPECT_TRUE(std::filesystem::exists(folder + "/student-13800000002.json.bad"));
+  start();
+  EXPECT_EQ(Listed("tok-1", 1).count("7001"), 1u);
+  EXPECT_EQ(predict("tok-1"), R"({"code":0,"data":[]})");
+  EXPECT_EQ(word("tok-1"), "0/0");
+  school_.reset();
+  std::filesystem::remove_all(folder);
 }

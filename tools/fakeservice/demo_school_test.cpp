@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "tools/fakeservice/demo_school.h"
+#include "tools/fakeservice/demo_state_file.h"
 #include "tools/fakeservice/testutil/signed_ask.h"
 
 namespace {
@@ -172,6 +176,39 @@ TEST(DemoSetProgressTest, TheSectionsCountTheStudentsCompletedSets) {
   EXPECT_EQ(average->valueint, 80);
 }
 
+// A special-training module (a level-1 column of the column tree with topics) counts the sets of
+// its topics, not the synchronised module's sets of the same number.
+TEST(DemoSetProgressTest, ASpecialTrainingModuleCountsTheSetsOfItsTopics) {
+  fake::HttpServer server;
+  ASSERT_TRUE(server.Start());
+  fake::DemoData data;
+  data.students.push_back({"13800000001", "demo1234", "tok-1", "{}", {}});
+  data.setsJson = R"({"data":[{"id":"5201","type":"5"},{"id":"5501","type":"501"}]})";
+  data.setProgress["5201"] = {1, 5};
+  data.setProgress["5501"] = {1, 5};
+  data.routes["m/set/column"] = R"({"column":[{"id":"1","first_column":[{"id":"5"}]},)"
+                                R"({"id":"5","name":"听力专项","first_column":[{"id":"501","name":"听后跟读"}]}]})";
+  data.keyed["g/set/column-v2"] = {"tag_id", {{"2", R"({"data":[{"column_id":5,"column_name":"听力专项","column_set_count":1,)"
+                                                    R"("column_set_complete_count":0}]})"}}};
+  fake::DemoSchool school(server, std::move(data));
+  // The sets done and their share of the column's sets (percent).
+  auto complete = [&] {
+    Json body = AskBody(server, "g/set/column-v2", R"({"token":"tok-1","tag_id":"2"})");
+    const cJSON* column = cJSON_GetArrayItem(cJSON_GetObjectItem(body.get(), "data"), 0);
+    const cJSON* count = cJSON_GetObjectItem(column, "column_set_complete_count");
+    const cJSON* share = cJSON_GetObjectItem(column, "column_set_complete");
+    return (cJSON_IsNumber(count) ? count->valueint : -1) * 1000 + (cJSON_IsNumber(share) ? share->valueint : -1);
+  };
+  auto answer = [&](const char* set) {
+    AskBody(server, "m/audio/sync-v2", std::string(R"({"token":"tok-1","set_id":")") + set +
+                                           R"(","entity_id":"a","order":"1","score":"4"})");
+  };
+  answer("5201");
+  EXPECT_EQ(complete(), 0) << "the listening module's set is not special training";
+  answer("5501");
+  EXPECT_EQ(complete(), 1100) << "one set, all of the column";
+}
+
 // The textbook unit's modules ("g/set/module-list") and the unit ("g/set/unit-info") report the
 // student's completion and average over the module's sets that have a basis, a word module's over
 // its units' words.
@@ -254,4 +291,44 @@ TEST(DemoAnnouncementTest, EachCallerSeesTheAnnouncementOnce) {
     EXPECT_STREQ(cJSON_GetStringValue(cJSON_GetObjectItem(body.get(), "title")), c.title);
     EXPECT_STREQ(cJSON_GetStringValue(cJSON_GetObjectItem(body.get(), "detail")), *c.title ? "演示学校" : "");
   }
+}
+
+// With a state folder the announcement is not shown again at the next start: not to the start
+// before sign-in, not to a student who had it; a student who did not still has it once; a fresh
+// start shows it again.
+TEST(DemoAnnouncementTest, AKeptSchoolShowsTheAnnouncementOnceAcrossStarts) {
+  const std::string folder = ::testing::TempDir() + "/demo_announce_" + std::to_string(::getpid());
+  std::filesystem::remove_all(folder);
+  fake::HttpServer server;
+  ASSERT_TRUE(server.Start());
+  auto start = [&] {
+    fake::DemoData data;
+    data.students.push_back({"13800000001", "demo1234", "tok-1", "{}", {}});
+    data.students.push_back({"13800000002", "demo1234", "tok-2", "{}", {}});
+    data.routes["announcement/list"] = R"({"title":"欢迎","detail":"演示学校"})";
+    data.stateFolder = folder;
+    return std::make_unique<fake::DemoSchool>(server, std::move(data));
+  };
+  auto title = [&](const char* token) {
+    auto [code, body] = fake_test::AskSigned(server.Port(), "announcement/list",
+                                             std::string(R"({"sn":"test","token":")") + token + "\"}");
+    EXPECT_EQ(code, 0);
+    return std::string(cJSON_GetStringValue(cJSON_GetObjectItem(body.get(), "title")));
+  };
+  auto school = start();
+  EXPECT_EQ(title(""), "欢迎");
+  EXPECT_EQ(title("tok-1"), "欢迎");
+  school.reset();
+  school = start();
+  EXPECT_EQ(title(""), "");
+  EXPECT_EQ(title("tok-1"), "");
+  EXPECT_EQ(title("tok-2"), "欢迎");
+  school.reset();
+  std::string error;
+  ASSERT_TRUE(fake::DemoStateFile(folder).RemoveAll(&error)) << error;
+  school = start();
+  EXPECT_EQ(title(""), "欢迎");
+  EXPECT_EQ(title("tok-1"), "欢迎");
+  school.reset();
+  std::filesystem::remove_all(folder);
 }

@@ -2,6 +2,7 @@
 
 #include <cjson/cJSON.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -205,6 +206,56 @@ ServiceReply DemoWordHomework::Drop(const ServiceCall& call) {
     std::erase_if(mine->second, [&](const Attempt& a) { return a.seqId == call.Param("seq_id"); });
   }
   return ServiceReply::Ok("{}");
+}
+
+cJSON* DemoWordHomework::Save(const std::string& token) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto mine = attempts_.find(token);
+  if (mine == attempts_.end() || mine->second.empty()) return nullptr;
+  cJSON* out = cJSON_CreateArray();
+  for (const Attempt& a : mine->second) {
+    cJSON* o = cJSON_CreateObject();
+    cJSON_AddStringToObject(o, "seq_id", a.seqId.c_str());
+    cJSON_AddStringToObject(o, "update_time", a.updateTime.c_str());
+    cJSON_AddNumberToObject(o, "use_time", a.useTime);
+    cJSON* answers = cJSON_AddArrayToObject(o, "answers");
+    for (const auto& [question, answer] : a.answers) {
+      cJSON* e = cJSON_CreateObject();
+      cJSON_AddNumberToObject(e, "question", question);
+      cJSON_AddStringToObject(e, "answer", answer.c_str());
+      const auto rate = a.rates.find(question);
+      cJSON_AddNumberToObject(e, "rate", rate != a.rates.end() ? rate->second : 0);
+      cJSON_AddItemToArray(answers, e);
+    }
+    cJSON_AddItemToArray(out, o);
+  }
+  return out;
+}
+
+void DemoWordHomework::Restore(const std::string& token, const cJSON* state) {
+  std::vector<Attempt> restored;
+  const cJSON* a = nullptr;
+  cJSON_ArrayForEach(a, (cJSON_IsArray(state) ? state : nullptr)) {
+    Attempt attempt;
+    attempt.seqId = demo_school::Text(a, "seq_id");
+    attempt.updateTime = demo_school::Text(a, "update_time");
+    attempt.useTime = static_cast<int>(demo_school::Number(a, "use_time"));
+    if (attempt.seqId.empty()) continue;
+    const cJSON* e = nullptr;
+    cJSON_ArrayForEach(e, cJSON_GetObjectItemCaseSensitive(a, "answers")) {
+      const int question = static_cast<int>(demo_school::Number(e, "question"));
+      const cJSON* answer = cJSON_GetObjectItemCaseSensitive(e, "answer");
+      if (std::find(questionIds_.begin(), questionIds_.end(), question) == questionIds_.end() ||
+          !cJSON_IsString(answer)) {
+        continue;
+      }
+      attempt.answers[question] = answer->valuestring;
+      attempt.rates[question] = demo_school::Number(e, "rate");
+    }
+    restored.push_back(std::move(attempt));
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  attempts_[token] = std::move(restored);
 }
 
 }  // namespace fake

@@ -53,6 +53,12 @@ class DemoWordHomework {
   // "end" in ten days, from the time given in seconds).
   static HomeworkEntry Entry(long long now);
 
+  // A student's attempts as JSON (caller owns; null: none), and back: [{"seq_id", "update_time",
+  // "use_time", "answers": [{"question", "answer", "rate"}]}]; an attempt without its sequence id
+  // or an answer of a question the homework does not have is left out.
+  cJSON* Save(const std::string& token) const;
+  void Restore(const std::string& token, const cJSON* state);
+
  private:
   struct Attempt {
     std::string seqId, updateTime;

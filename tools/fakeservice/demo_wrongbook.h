@@ -1,7 +1,7 @@
 #pragma once
 // The demo school's wrongbook: the mistakes every student starts with ("wrongbook" of
-// school.json), kept for each student (by token) for the run's lifetime and revised by the
-// student's corrections.
+// school.json), kept for each student (by token), added to when the student answers an item below
+// its pass line, and revised by the student's corrections.
 //
 // school.json: "wrongbook": {"base_url": text, "mistakes": [{"entity_id", "full_marks": n,
 // "mistake": {...}}]} where a mistake is the service's list element ("id", "type", "entity_type",
@@ -15,10 +15,17 @@
 //            "read_write"}, counted over the student's book
 //   update   "m/mistake/update": the mistake named by "mistake_id" (without one: the student's
 //            open mistake on "set_id" and "entity_id") is revised when the student's last answer
-//            of its entity (Answer) scored at least 60 % of its full marks: status 1, its update
-//            time now, the "score_rate" of each of its "score_detail" units the answer's rate;
-//            below the line it stays to correct. {"correct_count": the student's
-//            revised mistakes}
+//            of its entity (Answer) passed: status 1, its update time now, the "score_rate" of
+//            each of its "score_detail" units the answer's rate; below the line it stays to
+//            correct. {"correct_count": the student's revised mistakes}
+//
+// The pass line is the one the item's page draws (its score and its words coloured green from
+// 80 %, orange from 60 %, red below): a reading (a sentence, a passage, a word: the words of a
+// text said) passes from 80 % of its full marks, where a misread word no longer pulls it out of
+// the green; an answer in the student's own words (category "topic": a question answered, a topic
+// talked about, whose words the page does not mark) from 60 %. An answer below its line on a set
+// the book knows (UseSets) adds a mistake of that item to the student's book, unless the item is
+// already one to correct.
 #include <functional>
 #include <map>
 #include <mutex>
@@ -27,6 +34,8 @@
 
 #include "tools/fakeservice/mistake_routes.h"
 #include "tools/fakeservice/signed_service.h"
+
+struct cJSON;
 
 namespace fake {
 
@@ -48,16 +57,40 @@ class DemoWrongbook {
   DemoWrongbook(const DemoWrongbook&) = delete;
   DemoWrongbook& operator=(const DemoWrongbook&) = delete;
 
-  // A student's answer synchronised: the score of one entity of a set.
-  void Answer(const std::string& token, const std::string& setId, const std::string& entityId, double score);
+  // A set a mistake can be added on: its id, name and catalogue type (the mistake's entity type),
+  // its template and contents (compact JSON, the set row's "structs"[0] members).
+  struct SetShape {
+    std::string id, name, type, templateJson, contentsJson;
+  };
+  // The sets of school.json's "sets" (compact JSON): every row with a package description.
+  static std::vector<SetShape> SetsOf(const std::string& setsJson);
+  void UseSets(const std::vector<SetShape>& sets);
+
+  // A student's answer synchronised: the score of one entity (its unit `order`) of a set, out of
+  // `fullMarks` (0: not known, nothing is added), scored in `category` (the engine's).
+  void Answer(const std::string& token, const std::string& setId, const std::string& entityId, double score,
+              double fullMarks = 0, const std::string& category = "", int order = 1);
   // The student's book as it stands.
   std::vector<Mistake> BookOf(const std::string& token);
+  // Whether the entity is one of the student's mistakes to correct.
+  bool IsOpenMistake(const std::string& token, const std::string& entityId);
 
-  // The rate (percent of the full marks) from which a correction counts as right.
-  static constexpr double kPassRate = 60.0;
+  // The rates (percent of the full marks) from which an answer passes: a reading, an answer in
+  // the student's own words (category "topic").
+  static constexpr double kReadingPassRate = 80.0;
+  static constexpr double kOwnWordsPassRate = 60.0;
+  static double PassRate(const std::string& category);
+
+  // A student's book and last answers as JSON (caller owns; null: the student has neither), and
+  // back; a mistake without its id, set or entity, or an answer without its score, is left out.
+  cJSON* Save(const std::string& token);
+  void Restore(const std::string& token, const cJSON* state);
 
  private:
   std::vector<Mistake>& Book(const std::string& token);  // with lock_ held
+  // A new mistake of an item answered at `rate` percent (with lock_ held).
+  Mistake NewMistake(const SetShape& set, const std::string& entityId, double fullMarks, double rate, int order,
+                     const std::vector<Mistake>& book) const;
   ServiceReply List(const ServiceCall& call);
   ServiceReply Summary(const ServiceCall& call);
   ServiceReply Update(const ServiceCall& call);
@@ -67,7 +100,12 @@ class DemoWrongbook {
   const std::string baseUrl_;
   std::mutex lock_;
   std::map<std::string, std::vector<Mistake>> books_;                     // token -> book
-  std::map<std::string, std::map<std::string, double>> answers_;          // token -> set#entity -> score
+  struct LastAnswer {
+    double score = 0;
+    std::string category;
+  };
+  std::map<std::string, std::map<std::string, LastAnswer>> answers_;  // token -> set#entity -> answer
+  std::map<std::string, SetShape> sets_;                              // by set id
 };
 
 }  // namespace fake

@@ -1,6 +1,8 @@
 // The demo school's wrongbook: each student's book as school.json starts it, listed and counted,
-// and a mistake revised by the student's correction once its synchronised answer reaches 60 % of
-// the item's marks, for that student only.
+// a mistake revised by the student's correction once its synchronised answer passes by the item
+// page's line (a reading from 80 % of the item's marks, an answer in the student's own words from
+// 60 %), an item answered below it added, for that student only, and the book kept across a
+// restart of the school.
 #include <cJSON.h>
 #include <gtest/gtest.h>
 
@@ -28,11 +30,21 @@ class DemoWrongbookTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server_.Start());
+    Start(false);
+  }
+  // The school, knowing the shape of set 5201 (three items of 5 marks: E1, E2, E3) or not.
+  void Start(bool sets) {
+    school_.reset();
     fake::DemoData data;
+    if (sets) {
+      data.setsJson = R"({"data":[{"id":"5201","type":"5","name":"Unit 1 听说练习","structs":[{"template":{"id":"T1"},)"
+                      R"("contents":[{"real_id":"E1","min_unit":1},{"real_id":"E2","min_unit":1},{"real_id":"E3","min_unit":1}]}]}]})";
+      data.setProgress["5201"] = {3, 15};
+    }
     data.students.push_back({"13800000001", "demo1234", "tok-1", "{}", {}});
     data.students.push_back({"13800000002", "demo1234", "tok-2", "{}", {}});
     // One student of each case of a table.
-    for (int n = 0; n < 8; ++n) data.students.push_back({"1390000000" + std::to_string(n), "x", "case-" + std::to_string(n), "{}", {}});
+    for (int n = 0; n < 10; ++n) data.students.push_back({"1390000000" + std::to_string(n), "x", "case-" + std::to_string(n), "{}", {}});
     std::string error;
     ASSERT_TRUE(fake::DemoWrongbook::Parse(kBook, &data.mistakes, &data.mistakesBaseUrl, &error)) << error;
     school_ = std::make_unique<fake::DemoSchool>(server_, std::move(data));
@@ -41,10 +53,13 @@ class DemoWrongbookTest : public ::testing::Test {
     return fake_test::AskSigned(server_.Port(), route, params, 10);
   }
   // The student's answer of an item of set 5201, as the recording upload synchronises it.
-  void Answer(const std::string& token, const std::string& entity, double score) {
-    auto [code, body] = Ask("m/audio/sync-v2", R"({"token":")" + token + R"(","set_id":"5201","entity_id":")" + entity +
-                                                    R"(","order":"1","score":")" + std::to_string(score) +
-                                                    R"(","mistake_id":"","homework_id":"0"})");
+  // `category` the engine's, as the score detail names it.
+  void Answer(const std::string& token, const std::string& entity, double score,
+              const std::string& category = "read_sentence", const std::string& set = "5201") {
+    const std::string detail = R"({\"total_score\":\")" + std::to_string(score) + R"(\",\"category\":\")" + category + R"(\"})";
+    auto [code, body] = Ask("m/audio/sync-v2", R"({"token":")" + token + R"(","set_id":")" + set + R"(","entity_id":")" +
+                                                    entity + R"(","order":"1","score":")" + std::to_string(score) +
+                                                    R"(","score_detail":")" + detail + R"(","mistake_id":"","homework_id":"0"})");
     ASSERT_EQ(code, 0);
   }
   // The correction's report, as the upload sends it after the answer.
@@ -105,29 +120,35 @@ TEST_F(DemoWrongbookTest, TheBookListsAndCountsTheMistakesAsSchoolJsonStartsIt) 
   EXPECT_EQ(Ask("m/mistake/update", R"({"token":"nobody","mistake_id":"9101"})").first, 20004);
 }
 
-// The pass line: a correction is right from 60 % of the item's marks (3 of 5) on; the report
-// names its mistake, or (without a mistake id) the set and entity of an open one; a revised
-// mistake's unit reads at the correction's rate.
-TEST_F(DemoWrongbookTest, ACorrectionRevisesItsMistakeFromSixtyPercentOn) {
+// The pass line: a reading is right from 80 % of the item's marks (4 of 5) on, an answer in the
+// student's own words from 60 % (3 of 5); the report names its mistake, or (without a mistake id)
+// the set and entity of an open one; a revised mistake's unit reads at the correction's rate.
+// (The sentence "Good morning, everyone. Today is a sunny day." with two of its five words read
+// as others scored 68.2 % on the staged engine and was let out of the book at the old 60 %.)
+TEST_F(DemoWrongbookTest, ACorrectionRevisesItsMistakeOnceItPassesByItsPagesLine) {
   const struct Case {
     const char* name;
     double score;  // < 0: no answer synchronised
+    const char* category;
     const char* mistakeId;
     bool revised;
     const char* unitRate;  // the listed "score_rate" of its unit
   } cases[] = {
-      {"no answer", -1, "9101", false, "40"},
-      {"below the line", 2.95, "9101", false, "40"},
-      {"at the line", 3.0, "9101", true, "60"},
-      {"full marks", 5.0, "9101", true, "100"},
-      {"by set and entity", 4.0, "", true, "80"},
-      {"mistake id 0", 4.0, "0", true, "80"},
+      {"no answer", -1, "read_sentence", "9101", false, "40"},
+      {"two of five words misread", 3.41, "read_sentence", "9101", false, "40"},
+      {"a reading just below the line", 3.95, "read_sentence", "9101", false, "40"},
+      {"a reading at the line", 4.0, "read_sentence", "9101", true, "80"},
+      {"full marks", 5.0, "read_chapter", "9101", true, "100"},
+      {"an own answer below its line", 2.95, "topic", "9101", false, "40"},
+      {"an own answer at its line", 3.0, "topic", "9101", true, "60"},
+      {"by set and entity", 4.5, "read_sentence", "", true, "90"},
+      {"mistake id 0", 4.5, "", "0", true, "90"},
   };
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string student = "case-" + std::to_string(n++);
-    if (c.score >= 0) ASSERT_NO_FATAL_FAILURE(Answer(student, "E1", c.score));
+    if (c.score >= 0) ASSERT_NO_FATAL_FAILURE(Answer(student, "E1", c.score, c.category));
     const int corrected = Update(student, c.mistakeId, "E1");
     EXPECT_EQ(corrected, c.revised ? 1 : 0);
     EXPECT_EQ(Listed(student, 1, 0), c.revised ? "9102 of 1" : "9101,9102 of 2");
@@ -149,7 +170,7 @@ TEST_F(DemoWrongbookTest, TheLastAnswerCountsAndEachStudentKeepsOwnBook) {
   // Both revised one after the other; the list ends empty (the correction's end).
   ASSERT_NO_FATAL_FAILURE(Answer("tok-1", "E1", 4.5));
   EXPECT_EQ(Update("tok-1", "9101", "E1"), 1);
-  ASSERT_NO_FATAL_FAILURE(Answer("tok-1", "E2", 3.5));
+  ASSERT_NO_FATAL_FAILURE(Answer("tok-1", "E2", 4.25));
   EXPECT_EQ(Update("tok-1", "9102", "E2"), 2);
   EXPECT_EQ(Listed("tok-1", 1, 0), " of 0");
   EXPECT_EQ(Listed("tok-1", 1, 1), "9101,9102 of 2");
@@ -161,6 +182,52 @@ TEST_F(DemoWrongbookTest, TheLastAnswerCountsAndEachStudentKeepsOwnBook) {
   ASSERT_NO_FATAL_FAILURE(Answer("tok-2", "E1", 5));
   EXPECT_EQ(Update("tok-2", "9101", "E1"), 1);
   EXPECT_EQ(Summary("tok-1"), "0,1/2,0");
+}
+
+// An item answered below its line is added to the student's book, the newest first, kept per
+// unit in its set's shape (the item last, by its unit); not again while it is to correct, again
+// once corrected; the paper's check names the items to correct; a pass adds nothing.
+TEST_F(DemoWrongbookTest, AnItemAnsweredBelowItsLineIsAdded) {
+  Start(true);
+  ASSERT_NO_FATAL_FAILURE(Answer("tok-1", "E3", 4.5));  // a right reading
+  ASSERT_NO_FATAL_FAILURE(Answer("tok-1", "E3", 3.0, "topic"));  // an answer at its own line
+  EXPECT_EQ(Listed("tok-1", 1, 0), "9101,9102 of 2");
+  ASSERT_NO_FATAL_FAILURE(Answer("tok-1", "E3", 1.5));
+  EXPECT_EQ(Listed("tok-1", 1, 0), "9501,9101,9102 of 3");
+  EXPECT_EQ(Summary("tok-1"), "3,1/0,0");
+  EXPECT_EQ(Listed("tok-2", 1, 0), "9101,9102 of 2") << "another student's book";
+  auto [code, body] = Ask("m/mistake/list", R"({"token":"tok-1","type":"1","status":"0","limit":"1","offset":"0"})");
+  ASSERT_EQ(code, 0);
+  const cJSON* added = cJSON_GetArrayItem(cJSON_GetObjectItem(body.get(), "mistake"), 0);
+  EXPECT_STREQ(cJSON_GetObjectItem(added, "entity_type")->valuestring, "5");
+  const cJSON* unit = cJSON_GetArrayItem(cJSON_GetObjectItem(added, "score_detail"), 0);
+  EXPECT_STREQ(cJSON_GetObjectItem(unit, "entity_id")->valuestring, "E3");
+  EXPECT_DOUBLE_EQ(cJSON_GetObjectItem(unit, "score_rate")->valuedouble, 30);
+  const cJSON* shape = cJSON_GetObjectItem(added, "struct");
+  EXPECT_STREQ(cJSON_GetObjectItem(shape, "set_id")->valuestring, "5201");
+  const cJSON* contents = cJSON_GetObjectItem(shape, "contents");
+  ASSERT_EQ(cJSON_GetArraySize(contents), 3);
+  const cJSON* last = cJSON_GetArrayItem(contents, 2);
+  EXPECT_STREQ(cJSON_GetObjectItem(last, "real_id")->valuestring, "E3");
+  EXPECT_EQ(cJSON_GetObjectItem(last, "min_unit")->valueint, 2);
+  // Not twice while it is to correct; the check names the items to correct.
+  ASSERT_NO_FATAL_FAILURE(Answer("tok-1", "E3", 0.5));
+  EXPECT_EQ(Listed("tok-1", 1, 0), "9501,9101,9102 of 3");
+  auto [checked, check] = Ask("m/mistake/check", R"({"token":"tok-1","entity_id":"[{\"id\":\"E1\"},{\"id\":\"E3\"},{\"id\":\"E9\"}]"})");
+  ASSERT_EQ(checked, 0);
+  std::string open;
+  const cJSON* e = nullptr;
+  cJSON_ArrayForEach(e, cJSON_GetObjectItem(check.get(), "entity")) open += std::to_string(cJSON_GetObjectItem(e, "is_mistake")->valueint);
+  EXPECT_EQ(open, "110");
+  // Corrected, then answered below the line again: a mistake again.
+  ASSERT_NO_FATAL_FAILURE(Answer("tok-1", "E3", 4.75));
+  EXPECT_EQ(Update("tok-1", "9501", "E3"), 1);
+  ASSERT_NO_FATAL_FAILURE(Answer("tok-1", "E3", 2.0));
+  EXPECT_EQ(Listed("tok-1", 1, 0), "9502,9101,9102 of 3");
+  EXPECT_EQ(Listed("tok-1", 1, 1), "9501 of 1");
+  // A set whose shape the school does not know adds nothing.
+  ASSERT_NO_FATAL_FAILURE(Answer("tok-1", "X1", 0.5, "read_sentence", "5999"));
+  EXPECT_EQ(Listed("tok-1", 1, 0), "9502,9101,9102 of 3");
 }
 
 TEST(DemoWrongbookParse, AMistakeLacksWhatTheBookNeeds) {

@@ -2,7 +2,7 @@
 // the suite's programs as child processes, and the demo school's service.
 //
 //   FakeService [--tls] [--pid P] [--key K] [--file /url/path=local-file]...
-//   FakeService --demo DIR [--engine HOME] [--fault route=kind]... [--log FILE]
+//   FakeService --demo DIR [--engine HOME] [--state DIR [--fresh]] [--fault route=kind]... [--log FILE]
 //
 // Prints "base <url>", "oss <upload url>" (with --demo also "policy <object store policy url>",
 // "stats <base of the telemetry statistics endpoint>" and "settings <the installation's service
@@ -13,6 +13,8 @@
 // its answers are scored by the engine of the engine home HOME (default: the staged engine beside
 // this program's build, ../stage/engine/Pexa65_EN_Study_LMT; "none" scores nothing), and it prints
 // "scoring <stream-scoring port>" (or a line on stderr saying why it does not score);
+// --state keeps what each student does in a file per student in that folder, read again at the
+// next start (demo_school.h); --fresh removes those files first, so the students start over;
 // --fault makes a route answer wrongly (tools/fakeservice/faults.h); --log writes one line per
 // request ("<method> <path> <status>").
 #include <signal.h>
@@ -29,6 +31,7 @@
 #include <thread>
 
 #include "tools/fakeservice/demo_school.h"
+#include "tools/fakeservice/demo_state_file.h"
 #include "tools/fakeservice/demo_stream_scoring.h"
 #include "tools/fakeservice/stats_endpoint.h"
 #include "tools/fakeservice/faults.h"
@@ -54,7 +57,7 @@ std::string StagedEngineHome() {
 
 int Usage() {
   std::cerr << "usage: FakeService [--tls] [--pid P] [--key K] [--file /url/path=local-file]...\n"
-               "       FakeService --demo DIR [--engine HOME|none] [--fault route=kind]... [--log FILE]\n"
+               "       FakeService --demo DIR [--engine HOME|none] [--state DIR [--fresh]] [--fault route=kind]... [--log FILE]\n"
                "  kind: 500, malformed, hang, drop\n";
   return 2;
 }
@@ -67,11 +70,17 @@ int main(int argc, char** argv) {
   std::vector<fake::Fault> faults;
   std::string demo, logPath, engineHome;
   bool engineGiven = false;
+  std::string stateFolder;
   bool tls = false;
+  bool fresh = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--tls") {
       tls = true;
+      continue;
+    }
+    if (arg == "--fresh") {
+      fresh = true;
       continue;
     }
     if (i + 1 >= argc) return Usage();
@@ -99,6 +108,8 @@ int main(int argc, char** argv) {
       faults.push_back(fault);
     } else if (arg == "--log") {
       logPath = value;
+    } else if (arg == "--state") {
+      stateFolder = value;
     } else {
       return Usage();
     }
@@ -106,6 +117,10 @@ int main(int argc, char** argv) {
   if (!demo.empty() && (tls || !files.empty() || options.pid != fake::kDefaultPid || options.key != fake::kDefaultSignKey)) {
     std::cerr << "FakeService: --demo serves the school as the client is shipped to expect it; it takes no "
                  "--tls, --pid, --key or --file\n";
+    return 2;
+  }
+  if ((!stateFolder.empty() || fresh) && (demo.empty() || stateFolder.empty())) {
+    std::cerr << "FakeService: --state goes with --demo, and --fresh with --state\n";
     return 2;
   }
 
@@ -117,6 +132,11 @@ int main(int argc, char** argv) {
       return 1;
     }
     data.engineHome = engineGiven ? engineHome : StagedEngineHome();
+    data.stateFolder = stateFolder;
+    if (fresh && !fake::DemoStateFile(stateFolder).RemoveAll(&error)) {
+      std::cerr << "FakeService: " << error << "\n";
+      return 1;
+    }
   }
 
   sigset_t signals;

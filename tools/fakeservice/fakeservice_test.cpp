@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -712,6 +713,80 @@ TEST_F(DemoWordHomeworkTest, AnswersMakeTheAttemptItsDetailAndTheListedPoint) {
   EXPECT_EQ(cJSON_GetArraySize(cJSON_GetObjectItem(after.get(), "details")), 0);
   // An answer list that is none is refused.
   EXPECT_NE(Call("g/homework/score-sync", R"({"token":"tok-1","homework_id":7004,"detail":"x"})").first, 0);
+}
+
+
+// ---- the word routes' students --------------------------------------------------------------
+
+// Each student grasps, reports and collects words of their own (another student's progress and
+// notebook stay empty); a word added to the notebook is dated by the service's clock; Save and
+// Restore carry a student's progress into a new service, and a state of the wrong kinds restores
+// nothing of it.
+TEST_F(DemoWordHomeworkTest, EveryStudentHasTheirOwnWordProgressAndNotebook) {
+  long long clock = 1780000000;  // 2026-05-28 (local time)
+  auto words = std::make_unique<fake::WordRoutes>(*service_, "", [&clock] { return clock; });
+  auto word = [&](const std::string& token, int id) {
+    auto [code, body] = Call("g/set/word-list", "{\"token\":\"" + token + "\",\"unit_id\":1}");
+    EXPECT_EQ(code, 0);
+    const cJSON* c = nullptr;
+    cJSON_ArrayForEach(c, cJSON_GetObjectItem(body.get(), "data")) {
+      const cJSON* w = nullptr;
+      cJSON_ArrayForEach(w, cJSON_GetObjectItem(c, "words")) {
+        if (cJSON_GetObjectItem(w, "id")->valueint != id) continue;
+        return std::to_string(cJSON_GetObjectItem(w, "grasp")->valueint) + " " +
+               std::to_string(static_cast<int>(cJSON_GetObjectItem(w, "point")->valuedouble)) + " " +
+               std::to_string(cJSON_GetObjectItem(w, "collect")->valueint);
+      }
+    }
+    return std::string("none");
+  };
+  ASSERT_EQ(Call("g/word/score-report", R"({"token":"tok-1","word_id":102,"point":91,"audio_file_url":"u"})").first, 0);
+  ASSERT_EQ(Call("g/word/master", R"({"token":"tok-1","word_ids":[103],"unit_id":1})").first, 0);
+  ASSERT_EQ(Call("g/word/add-new", R"({"token":"tok-1","material_id":[5101],"add_new":0})").first, 0);
+  EXPECT_EQ(word("tok-1", 102), "1 91 0");
+  EXPECT_EQ(word("tok-1", 103), "1 0 0");
+  EXPECT_EQ(word("tok-1", 101), "0 0 1");
+  for (int id : {101, 102, 103}) EXPECT_EQ(word("tok-2", id), "0 0 0") << id;
+  auto [rateCode, rate] = Call("g/word/master", R"({"token":"tok-2","word_ids":[],"unit_id":1})");
+  EXPECT_DOUBLE_EQ(cJSON_GetObjectItem(rate.get(), "rate")->valuedouble, 0.0) << "nothing grasped by tok-2";
+  auto [inCode, in] = Call("g/word/is-in-notebook", R"({"token":"tok-2","material_ids":[5101]})");
+  EXPECT_EQ(cJSON_GetObjectItem(cJSON_GetArrayItem(cJSON_GetObjectItem(in.get(), "data"), 0), "is_in")->valueint, 0);
+  auto notebook = [&](const std::string& token) {
+    return Call("g/word/new-notebook", "{\"token\":\"" + token + "\",\"offset\":0,\"limit\":10}").second;
+  };
+  EXPECT_EQ(cJSON_GetObjectItem(notebook("tok-2").get(), "count")->valueint, 0);
+  Json own = notebook("tok-1");
+  ASSERT_EQ(cJSON_GetObjectItem(own.get(), "count")->valueint, 1);
+  const std::time_t added = static_cast<std::time_t>(clock);
+  std::tm local{};
+  localtime_r(&added, &local);
+  char today[32];
+  std::strftime(today, sizeof today, "%Y-%m-%d %H:%M:%S", &local);
+  EXPECT_STREQ(cJSON_GetObjectItem(cJSON_GetArrayItem(cJSON_GetObjectItem(own.get(), "data"), 0), "create")->valuestring,
+               today);
+
+  Json saved(words->Save("tok-1"), &cJSON_Delete);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(words->Save("tok-3"), nullptr) << "a student who did nothing has nothing to keep";
+  words.reset();
+  clock += 86400;
+  words = std::make_unique<fake::WordRoutes>(*service_, "", [&clock] { return clock; });
+  words->Restore("tok-1", saved.get());
+  EXPECT_EQ(word("tok-1", 102), "1 91 0");
+  EXPECT_EQ(word("tok-1", 101), "0 0 1");
+  EXPECT_EQ(word("tok-2", 102), "0 0 0");
+  Json kept = notebook("tok-1");
+  EXPECT_STREQ(cJSON_GetObjectItem(cJSON_GetArrayItem(cJSON_GetObjectItem(kept.get(), "data"), 0), "create")->valuestring,
+               today) << "the day it was added, not the day of the restart";
+  // Entries of unknown words or of the wrong kinds are left out.
+  Json odd = Parse(R"({"words":[{"id":"102","grasp":1},{"id":999,"grasp":1},{"id":104,"point":"x","grasp":1}],
+                      "notebook":[{"material_id":1},{"material_id":5102,"added":"y"}],"extra":1})");
+  words->Restore("tok-4", odd.get());
+  EXPECT_EQ(word("tok-4", 102), "0 0 1") << "its progress dropped, its word kept in the notebook";
+  EXPECT_EQ(word("tok-4", 104), "1 0 0");
+  EXPECT_EQ(cJSON_GetObjectItem(notebook("tok-4").get(), "count")->valueint, 1);
+  words->Restore("tok-5", nullptr);
+  EXPECT_EQ(word("tok-5", 101), "0 0 0");
 }
 
 }  // namespace

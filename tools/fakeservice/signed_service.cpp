@@ -143,6 +143,11 @@ void SignedService::SetFallback(ServiceHandler handler) {
   fallback_ = std::move(handler);
 }
 
+void SignedService::SetAfterCall(std::function<void(const ServiceCall&)> after) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  after_ = std::move(after);
+}
+
 void SignedService::RemoveRoute(const std::string& route) {
   std::lock_guard<std::mutex> lock(mutex_);
   routes_.erase(route);
@@ -280,6 +285,12 @@ Reply SignedService::Handle(const Request& request) {
       reply.httpStatus = 404;
     }
   }
+  std::function<void(const ServiceCall&)> after;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    after = after_;
+  }
+  if (after) after(call);
   Reply out = Reply::Json(reply.httpStatus, EnvelopeText(reply));
   out.delayMs = reply.delayMs;
   return out;

@@ -88,6 +88,8 @@ class SignedService {
   // Answers the routes nobody added (nullptr: HTTP 404 with code 404, the default).
   void SetFallback(ServiceHandler handler);
   void RemoveRoute(const std::string& route);
+  // Called after every accepted call has been answered, before its reply is sent (nullptr: none).
+  void SetAfterCall(std::function<void(const ServiceCall&)> after);
   // Scripted replies for a route: used in order, the last one repeats; empty removes.
   void Script(const std::string& route, std::vector<ServiceReply> replies);
 
@@ -126,6 +128,7 @@ class SignedService {
   mutable std::mutex mutex_;
   std::map<std::string, ServiceHandler> routes_;
   ServiceHandler fallback_;
+  std::function<void(const ServiceCall&)> after_;
   std::map<std::string, std::deque<ServiceReply>> scripts_;
   std::vector<ServiceCall> calls_;
   int rejected_ = 0;

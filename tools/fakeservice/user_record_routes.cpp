@@ -2,7 +2,9 @@
 
 #include <cjson/cJSON.h>
 
+#include <algorithm>
 #include <ctime>
+#include <iterator>
 
 namespace fake {
 
@@ -64,6 +66,37 @@ ServiceReply UserRecordRoutes::Get(const ServiceCall& call) {
   cJSON_free(text);
   cJSON_Delete(body);
   return ServiceReply::Ok(out);
+}
+
+cJSON* UserRecordRoutes::Save(const std::string& token) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  cJSON* out = nullptr;
+  for (const auto& [key, content] : records_) {
+    if (std::get<0>(key) != token) continue;
+    if (out == nullptr) out = cJSON_CreateArray();
+    cJSON* o = cJSON_CreateObject();
+    cJSON_AddStringToObject(o, "resource_id", std::get<1>(key).c_str());
+    cJSON_AddStringToObject(o, "type", std::get<2>(key).c_str());
+    cJSON_AddStringToObject(o, "record_system", std::get<3>(key).c_str());
+    cJSON_AddStringToObject(o, "content", content.c_str());
+    cJSON_AddItemToArray(out, o);
+  }
+  return out;
+}
+
+void UserRecordRoutes::Restore(const std::string& token, const cJSON* state) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (auto it = records_.begin(); it != records_.end();) {
+    it = std::get<0>(it->first) == token ? records_.erase(it) : std::next(it);
+  }
+  const cJSON* e = nullptr;
+  cJSON_ArrayForEach(e, (cJSON_IsArray(state) ? state : nullptr)) {
+    const cJSON* fields[4] = {cJSON_GetObjectItemCaseSensitive(e, "resource_id"), cJSON_GetObjectItemCaseSensitive(e, "type"),
+                              cJSON_GetObjectItemCaseSensitive(e, "record_system"),
+                              cJSON_GetObjectItemCaseSensitive(e, "content")};
+    if (!std::all_of(std::begin(fields), std::end(fields), [](const cJSON* f) { return cJSON_IsString(f); })) continue;
+    records_[{token, fields[0]->valuestring, fields[1]->valuestring, fields[2]->valuestring}] = fields[3]->valuestring;
+  }
 }
 
 }  // namespace fake

@@ -12,6 +12,8 @@
 
 #include "tools/fakeservice/signed_service.h"
 
+struct cJSON;
+
 namespace fake {
 
 class UserRecordRoutes {
@@ -25,6 +27,10 @@ class UserRecordRoutes {
   std::string Content(const std::string& resourceId, const std::string& type, const std::string& recordSystem) const;
   // The content one student stored under a type and record system, whatever its resource id.
   std::string ContentOf(const std::string& token, const std::string& type, const std::string& recordSystem) const;
+  // A student's records as JSON (caller owns; null: none), and back: [{"resource_id", "type",
+  // "record_system", "content"}] (an entry whose members are not texts is left out).
+  cJSON* Save(const std::string& token) const;
+  void Restore(const std::string& token, const cJSON* state);
 
  private:
   ServiceReply Set(const ServiceCall& call);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <iterator>
 #include <set>
 
@@ -102,8 +103,9 @@ int IntParam(const ServiceCall& call, const char* name) { return std::atoi(call.
 
 }  // namespace
 
-WordRoutes::WordRoutes(SignedService& service, std::string audioBaseUrl)
-    : service_(service), audioBase_(std::move(audioBaseUrl)) {
+WordRoutes::WordRoutes(SignedService& service, std::string audioBaseUrl, WordClock clock)
+    : service_(service), audioBase_(std::move(audioBaseUrl)), clock_(std::move(clock)) {
+  if (!clock_) clock_ = [] { return static_cast<long long>(std::time(nullptr)); };
   for (int unit = 1; unit <= kUnits; ++unit) {
     for (int i = 1; i <= kWordsPerUnit; ++i) {
       FakeWord w;
@@ -165,6 +167,89 @@ std::string WordRoutes::WordOfMaterial(int materialId) const {
 std::vector<FakeWord> WordRoutes::Words() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return words_;
+}
+
+const WordRoutes::Student* WordRoutes::Find(const std::string& token) const {
+  const auto it = students_.find(token);
+  return it == students_.end() ? nullptr : &it->second;
+}
+
+FakeWord WordRoutes::WithProgress(const FakeWord& word, const Student* student) const {
+  FakeWord w = word;
+  if (student == nullptr) return w;
+  const auto p = student->words.find(w.id);
+  if (p != student->words.end()) {
+    w.grasp = p->second.grasp;
+    w.point = p->second.point;
+    w.link = p->second.link;
+  }
+  w.collect = student->notebook.count(w.materialId) != 0 ? 1 : 0;
+  return w;
+}
+
+std::vector<FakeWord> WordRoutes::Words(const std::string& token) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<FakeWord> out;
+  for (const FakeWord& w : words_) out.push_back(WithProgress(w, Find(token)));
+  return out;
+}
+
+cJSON* WordRoutes::Save(const std::string& token) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const Student* student = Find(token);
+  if (student == nullptr) return nullptr;
+  cJSON* state = cJSON_CreateObject();
+  cJSON* words = cJSON_AddArrayToObject(state, "words");
+  for (const auto& [id, p] : student->words) {
+    cJSON* o = cJSON_CreateObject();
+    cJSON_AddNumberToObject(o, "id", id);
+    cJSON_AddNumberToObject(o, "grasp", p.grasp);
+    cJSON_AddNumberToObject(o, "point", p.point);
+    cJSON_AddStringToObject(o, "link", p.link.c_str());
+    cJSON_AddItemToArray(words, o);
+  }
+  std::vector<std::pair<int, int>> bySerial;  // serial, material id
+  for (const auto& [material, added] : student->notebook) bySerial.emplace_back(added.serial, material);
+  std::sort(bySerial.begin(), bySerial.end());
+  cJSON* notebook = cJSON_AddArrayToObject(state, "notebook");
+  for (const auto& [serial, material] : bySerial) {
+    cJSON* o = cJSON_CreateObject();
+    cJSON_AddNumberToObject(o, "material_id", material);
+    cJSON_AddNumberToObject(o, "added", static_cast<double>(student->notebook.at(material).added));
+    cJSON_AddItemToArray(notebook, o);
+  }
+  return state;
+}
+
+void WordRoutes::Restore(const std::string& token, const cJSON* state) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Student student;
+  auto known = [this](int id, bool material) {
+    return std::any_of(words_.begin(), words_.end(),
+                       [&](const FakeWord& w) { return (material ? w.materialId : w.id) == id; });
+  };
+  const cJSON* words = cJSON_GetObjectItemCaseSensitive(state, "words");
+  const cJSON* e = nullptr;
+  cJSON_ArrayForEach(e, (cJSON_IsArray(words) ? words : nullptr)) {
+    const cJSON* id = cJSON_GetObjectItemCaseSensitive(e, "id");
+    if (!cJSON_IsNumber(id) || !known(id->valueint, false)) continue;
+    Progress p;
+    const cJSON* grasp = cJSON_GetObjectItemCaseSensitive(e, "grasp");
+    const cJSON* point = cJSON_GetObjectItemCaseSensitive(e, "point");
+    const cJSON* link = cJSON_GetObjectItemCaseSensitive(e, "link");
+    p.grasp = cJSON_IsNumber(grasp) && grasp->valueint != 0 ? 1 : 0;
+    p.point = cJSON_IsNumber(point) ? point->valuedouble : 0;
+    p.link = cJSON_IsString(link) ? link->valuestring : "";
+    student.words[id->valueint] = p;
+  }
+  const cJSON* notebook = cJSON_GetObjectItemCaseSensitive(state, "notebook");
+  cJSON_ArrayForEach(e, (cJSON_IsArray(notebook) ? notebook : nullptr)) {
+    const cJSON* id = cJSON_GetObjectItemCaseSensitive(e, "material_id");
+    const cJSON* added = cJSON_GetObjectItemCaseSensitive(e, "added");
+    if (!cJSON_IsNumber(id) || !known(id->valueint, true) || student.notebook.count(id->valueint) != 0) continue;
+    student.notebook[id->valueint] = Added{++student.serial, cJSON_IsNumber(added) ? static_cast<long long>(added->valuedouble) : 0};
+  }
+  students_[token] = std::move(student);
 }
 
 namespace {
@@ -273,13 +358,15 @@ std::string WordRoutes::HomeworkStructBody(const std::vector<int>& wordIds, cons
 ServiceReply WordRoutes::WordList(const ServiceCall& call) {
   const int unit = IntParam(call, "unit_id");
   std::lock_guard<std::mutex> lock(mutex_);
+  const Student* student = Find(call.Param("token"));
   cJSON* body = cJSON_CreateObject();
   cJSON* data = cJSON_AddArrayToObject(body, "data");
   cJSON* catalog = nullptr;
   cJSON* words = nullptr;
   int inUnit = 0;
-  for (const FakeWord& w : words_) {
-    if (w.unit != unit) continue;
+  for (const FakeWord& set : words_) {
+    if (set.unit != unit) continue;
+    const FakeWord w = WithProgress(set, student);
     if (inUnit % 6 == 0) {
       catalog = cJSON_CreateObject();
       cJSON_AddNumberToObject(catalog, "catalog_id", unit * 10 + inUnit / 6 + 1);
@@ -291,7 +378,7 @@ ServiceReply WordRoutes::WordList(const ServiceCall& call) {
     cJSON* o = cJSON_CreateObject();
     cJSON_AddNumberToObject(o, "id", w.id);
     cJSON_AddNumberToObject(o, "grasp", w.grasp);
-    cJSON_AddNumberToObject(o, "collect", notebook_.count(w.materialId) != 0 ? 1 : 0);
+    cJSON_AddNumberToObject(o, "collect", w.collect);
     cJSON_AddNumberToObject(o, "point", w.point);
     cJSON_AddStringToObject(o, "link", w.link.c_str());
     cJSON_AddStringToObject(o, "xml_link", "");
@@ -307,12 +394,14 @@ ServiceReply WordRoutes::Master(const ServiceCall& call) {
   const std::vector<int> ids = IdList(call.Param("word_ids"));
   const int unit = IntParam(call, "unit_id");
   std::lock_guard<std::mutex> lock(mutex_);
+  Student& student = students_[call.Param("token")];
   int grasped = 0, words = 0;
-  for (FakeWord& w : words_) {
-    if (std::find(ids.begin(), ids.end(), w.id) != ids.end()) w.grasp = 1;
+  for (const FakeWord& w : words_) {
+    if (std::find(ids.begin(), ids.end(), w.id) != ids.end()) student.words[w.id].grasp = 1;
     if (w.unit != unit) continue;
     ++words;
-    grasped += w.grasp != 0 ? 1 : 0;
+    const auto p = student.words.find(w.id);
+    grasped += p != student.words.end() && p->second.grasp != 0 ? 1 : 0;
   }
   cJSON* body = cJSON_CreateObject();
   cJSON_AddNumberToObject(body, "rate", words == 0 ? 0.0 : static_cast<double>(grasped) / words);
@@ -321,18 +410,22 @@ ServiceReply WordRoutes::Master(const ServiceCall& call) {
 
 int WordRoutes::NotebookSize() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return static_cast<int>(notebook_.size());
+  size_t size = 0;
+  for (const auto& [token, student] : students_) size += student.notebook.size();
+  return static_cast<int>(size);
 }
 
 ServiceReply WordRoutes::AddNew(const ServiceCall& call) {
   const std::vector<int> ids = IdList(call.Param("material_id"));
   const bool add = call.Param("add_new") == "0";
+  const long long now = clock_();
   std::lock_guard<std::mutex> lock(mutex_);
+  Student& student = students_[call.Param("token")];
   for (int id : ids) {
     if (add) {
-      if (notebook_.count(id) == 0) notebook_[id] = ++notebookSerial_;
+      if (student.notebook.count(id) == 0) student.notebook[id] = Added{++student.serial, now};
     } else {
-      notebook_.erase(id);
+      student.notebook.erase(id);
     }
   }
   return ServiceReply::Ok("{}");
@@ -342,8 +435,11 @@ ServiceReply WordRoutes::Notebook(const ServiceCall& call) {
   const int offset = std::max(0, IntParam(call, "offset"));
   const int limit = IntParam(call, "limit");
   std::lock_guard<std::mutex> lock(mutex_);
+  const Student* student = Find(call.Param("token"));
   std::vector<std::pair<int, int>> bySerial;  // serial, material id
-  for (const auto& [material, serial] : notebook_) bySerial.emplace_back(serial, material);
+  if (student != nullptr) {
+    for (const auto& [material, added] : student->notebook) bySerial.emplace_back(added.serial, material);
+  }
   std::sort(bySerial.begin(), bySerial.end());
   cJSON* body = cJSON_CreateObject();
   cJSON_AddNumberToObject(body, "count", static_cast<double>(bySerial.size()));
@@ -352,15 +448,18 @@ ServiceReply WordRoutes::Notebook(const ServiceCall& call) {
   const size_t first = limit > 0 ? static_cast<size_t>(offset) * static_cast<size_t>(limit) : 0;
   for (size_t i = first; i < bySerial.size(); ++i) {
     if (limit > 0 && i - first >= static_cast<size_t>(limit)) break;
-    for (const FakeWord& w : words_) {
-      if (w.materialId != bySerial[i].second) continue;
+    for (const FakeWord& set : words_) {
+      if (set.materialId != bySerial[i].second) continue;
+      const FakeWord w = WithProgress(set, student);
       cJSON* o = cJSON_CreateObject();
       cJSON_AddNumberToObject(o, "point", w.point);
       cJSON_AddStringToObject(o, "link", w.link.c_str());
+      // The local time it was added.
+      const std::time_t added = static_cast<std::time_t>(student->notebook.at(w.materialId).added);
+      std::tm local{};
+      localtime_r(&added, &local);
       char create[32];
-      // Four words a day.
-      std::snprintf(create, sizeof(create), "2024-01-%02d 00:%02d:%02d", 1 + (bySerial[i].first - 1) / 4 % 28,
-                    bySerial[i].first / 60 % 60, bySerial[i].first % 60);
+      std::strftime(create, sizeof(create), "%Y-%m-%d %H:%M:%S", &local);
       cJSON_AddStringToObject(o, "create", create);
       cJSON_AddItemToObject(o, "struct", WordObject(w, audioBase_));
       cJSON_AddItemToArray(data, o);
@@ -372,12 +471,13 @@ ServiceReply WordRoutes::Notebook(const ServiceCall& call) {
 ServiceReply WordRoutes::InNotebook(const ServiceCall& call) {
   const std::vector<int> ids = IdList(call.Param("material_ids"));
   std::lock_guard<std::mutex> lock(mutex_);
+  const Student* student = Find(call.Param("token"));
   cJSON* body = cJSON_CreateObject();
   cJSON* data = cJSON_AddArrayToObject(body, "data");
   for (int id : ids) {
     cJSON* o = cJSON_CreateObject();
     cJSON_AddNumberToObject(o, "material_id", id);
-    cJSON_AddNumberToObject(o, "is_in", notebook_.count(id) != 0 ? 1 : 0);
+    cJSON_AddNumberToObject(o, "is_in", student != nullptr && student->notebook.count(id) != 0 ? 1 : 0);
     cJSON_AddItemToArray(data, o);
   }
   return ServiceReply::Ok(Print(body));
@@ -388,11 +488,13 @@ ServiceReply WordRoutes::ScoreReport(const ServiceCall& call) {
   const int materialId = IntParam(call, "material_id");
   const double point = std::atof(call.Param("point").c_str());
   std::lock_guard<std::mutex> lock(mutex_);
-  for (FakeWord& w : words_) {
+  Student& student = students_[call.Param("token")];
+  for (const FakeWord& w : words_) {
     if ((wordId != 0 && w.id == wordId) || (wordId == 0 && materialId != 0 && w.materialId == materialId)) {
-      w.point = point;
-      w.link = call.Param("audio_file_url");
-      if (point >= 80) w.grasp = 1;
+      Progress& p = student.words[w.id];
+      p.point = point;
+      p.link = call.Param("audio_file_url");
+      if (point >= 80) p.grasp = 1;
     }
   }
   return ServiceReply::Ok("{}");

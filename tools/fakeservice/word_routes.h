@@ -14,10 +14,15 @@
 //                          unit's grasped words / the unit's words
 //   "g/word/add-new"       "material_id" [ids], "add_new" 0 adds, 1 removes -> {}
 //   "g/word/new-notebook"  "offset" (the page), "limit" (its size) -> "count", "data" (oldest first;
-//                          "create" "2024-01-<day> 00:mm:ss", four words added a day)
+//                          "create" the local time the word was added, by the service's clock)
 //   "g/word/is-in-notebook" "material_ids" [ids] -> "data": {"material_id","is_in"} per id
 //   "g/word/score-report"  "word_id"/"material_id", "point", "audio_file_url" -> {}; the word's
 //                          point and link change, and it counts as grasped from 80 on
+// Each student (the call's "token") has a progress and a notebook of their own: what one student
+// grasps, reports or adds is not another's. Save and Restore give a student's progress and
+// notebook as JSON ({"words": [{"id", "grasp", "point", "link"}], "notebook": [{"material_id",
+// "added"}]}), which the demo school keeps across runs.
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -43,22 +48,32 @@ struct FakeWord {
   std::string link;
 };
 
+// The clock the notebook dates its words by (seconds); the system's by default.
+using WordClock = std::function<long long()>;
+
 class WordRoutes {
  public:
   static constexpr int kUnits = 3;
   static constexpr int kWordsPerUnit = 12;
   static constexpr int kQuestionTypes[6] = {19, 20, 6, 17, 18, 16};
 
-  WordRoutes(SignedService& service, std::string audioBaseUrl = "");
+  WordRoutes(SignedService& service, std::string audioBaseUrl = "", WordClock clock = nullptr);
   ~WordRoutes();
   WordRoutes(const WordRoutes&) = delete;
   WordRoutes& operator=(const WordRoutes&) = delete;
 
   // The word of a material id ("" when the set has none): what an engine-backed scorer reads.
   std::string WordOfMaterial(int materialId) const;
+  // The word set (no student's progress in it).
   std::vector<FakeWord> Words() const;
-  // The number of words in the notebook.
+  // The word set with one student's progress (grasp, point, link, collect).
+  std::vector<FakeWord> Words(const std::string& token) const;
+  // The number of words in the notebooks of all students.
   int NotebookSize() const;
+  // A student's progress and notebook as JSON (caller owns), null when the student has none;
+  // Restore replaces them (entries of unknown words or of the wrong kind are left out).
+  cJSON* Save(const std::string& token) const;
+  void Restore(const std::string& token, const cJSON* state);
   // The words' audio paths, for a FileHost: "/word/<word>.mp3".
   static std::string AudioPath(const std::string& word);
   // A word's meaning ("n. 苹果") and its example sentence with the sentence's meaning; empty for
@@ -84,13 +99,31 @@ class WordRoutes {
   ServiceReply InNotebook(const ServiceCall& call);
   ServiceReply ScoreReport(const ServiceCall& call);
 
+  // A student's own: each word's progress and the notebook.
+  struct Progress {
+    int grasp = 0;
+    double point = 0;
+    std::string link;
+  };
+  struct Added {
+    int serial = 0;        // the order it was added in
+    long long added = 0;   // when (the clock's seconds)
+  };
+  struct Student {
+    std::map<int, Progress> words;  // word id -> progress
+    std::map<int, Added> notebook;  // material id -> when added
+    int serial = 0;
+  };
+  // The word with the student's progress (call with mutex_ held).
+  FakeWord WithProgress(const FakeWord& word, const Student* student) const;
+  const Student* Find(const std::string& token) const;  // with mutex_ held; null: none yet
+
   SignedService& service_;
   std::string audioBase_;
+  WordClock clock_;
   mutable std::mutex mutex_;
-  std::vector<FakeWord> words_;
-  // material id -> the order it was added in (its "create" text follows that order)
-  std::map<int, int> notebook_;
-  int notebookSerial_ = 0;
+  std::vector<FakeWord> words_;  // the word set
+  std::map<std::string, Student> students_;  // by token
 };
 
 }  // namespace fake

@@ -25,11 +25,13 @@ const SymbolItem kItems[] = {
      R"j({"set":[{"type":"view.html","filename":"view.html","playtime":0},)j"
      R"j({"type":"script","filename":"viewpng('bg.png')","playtime":0},)j"
      R"j({"type":"changetext","filename":"setWord","fileparams":"[s,ee,see]","playtime":0},)j"
+     R"j({"type":"pause","fileparams":"record","playhint":"点击开始录音","playtime":0},)j"
      R"j({"type":"file.video","filename":"see.mp4","synchro":"1","playhint":"跟着视频读","playtime":0},)j"
      R"j({"type":"action.record","filename":"S_2","playhint":"请跟读","playtime":3}]})j"},
     {"S_3", "", "I can see a cat.",
      R"j({"set":[{"type":"view.html","filename":"view.html","playtime":0},)j"
      R"j({"type":"file.audio","filename":"sentence.mp3","playhint":"请听示范","playtime":0},)j"
+     R"j({"type":"pause","fileparams":"record","playhint":"点击开始录音","playtime":0},)j"
      R"j({"type":"action.record","filename":"S_3","playhint":"请朗读句子","playtime":4}]})j"},
     {"C_1", "", "Which word has the sound /æ/?",
      R"j({"set":[{"type":"view.html","filename":"view.html","playtime":0},)j"

@@ -3,11 +3,11 @@
 // (paper.res, paper.ctrl, one step file per item):
 //   section 1 "朗读音标和单词" (read_word): S_1 /æ/ "cat" — its page, the model audio, a wait of
 //     3 s, a pause for the record button, a recording of 3 s; S_2 /iː/ "see" — its page, the
-//     background script "viewpng('bg.png')", a "changetext" of three parts, a synchronised video
-//     (here the model audio under the ".mp4" name, the player plays by content; the demo school
-//     makes it a video of the item) carrying a recording;
+//     background script "viewpng('bg.png')", a "changetext" of three parts, a pause for the record
+//     button, a synchronised video (here the model audio under the ".mp4" name, the player plays
+//     by content; the demo school makes it a video of the item) carrying a recording;
 //   section 2 "朗读句子" (read_sentence): S_3 "I can see a cat." — its page, the model audio, a
-//     recording of 4 s;
+//     pause for the record button, a recording of 4 s;
 //   section 3 "选择" (choose): C_1 — its page with two options (a click hands the choice to the
 //   client) and a wait of 15 s.
 // Full score 5 per item. Beside the package: the paper folder's pages (each item's view page,

@@ -8,8 +8,9 @@
 // video goes to the school's object store.
 //
 // Classroom: the home page offers the classroom (听说课堂) and the study centre lists its lessons;
-// a lesson downloads, unpacks and opens in the lesson window, whose page is drawn, and its pages
-// turn to the last one; the student closes it and is back on the main window, where the
+// a lesson downloads, unpacks and opens in the lesson window, whose page is drawn; its speaking
+// page's sentence is recorded on the page (the demo microphone reads it), scored and its result
+// shown; its pages turn to the last one; the student closes it and is back on the main window, where the
 // classroom tab's tile of the other lesson opens that one.
 #include <gtest/gtest.h>
 
@@ -169,6 +170,20 @@ TEST_F(DubJourney, ADubbingWorkIsRecordedScoredComposedAndSaved) {
 class ClassroomJourney : public StudentJourney {
  protected:
   ClassroomJourney() { name_ = "classroom"; }
+  // The demo microphone of scripts/run.sh: a speaking task's recording hears its sentence.
+  std::string Microphone() const override { return std::string(VEK_DEMO_DIR) + "/mic/demo.list"; }
+  std::vector<std::string> ClientEnvironment() const override { return {"HF_HUB_CACHE=" + MachineHubCache()}; }
+  void SetUp() override {
+    StudentJourney::SetUp();
+    if (HasFatalFailure()) return;
+    // The school's online file scoring scores a speaking task's recording on the shipped engine,
+    // against the task's own paper (the school's item papers).
+    scorer_ = std::make_unique<fake_engine::EngineScorer>();
+    ASSERT_TRUE(scorer_->Ready()) << scorer_->Logs().substr(0, 4000);
+    school_->Store().AnswerUploadIds();
+    school_->OnlineScoring().UseScorer(school_->Store(), school_->Words(), scorer_->AsScorer());
+  }
+  std::unique_ptr<fake_engine::EngineScorer> scorer_;
 };
 
 TEST_F(ClassroomJourney, ALessonDownloadsOpensAndItsPagesTurn) {
@@ -207,6 +222,33 @@ TEST_F(ClassroomJourney, ALessonDownloadsOpensAndItsPagesTurn) {
     }, 20000, &r)) << r.Texts();
     Desktop::Look look;
     EXPECT_TRUE(ShowsAPage("CefPage", kLesson, 30000, 0, &look)) << "the lesson's page is blank (ink " << look.ink << ")";
+  });
+  ASSERT_FALSE(Failed());
+  Step("speak", [&] {
+    // The lesson's speaking page: the sentence with its model reading; the student starts the
+    // recording on the page, the demo microphone reads the sentence, the student ends it, and the
+    // lesson window has it scored and shows the result.
+    ASSERT_TRUE(ClickText("Speak 跟我说", kLesson)) << Query().Texts();
+    Desktop::Look look;
+    ASSERT_TRUE(ShowsAPage("CefPage", kLesson, 20000, 0, &look)) << "the speaking page is blank (ink " << look.ink << ")";
+    Desktop::Pause(1000);
+    Report r = Query();
+    const Control* page = r.Find("CefPage", kLesson);
+    ASSERT_NE(page, nullptr) << r.Texts();
+    // The page's buttons below its sentence, where the page lays them out.
+    desktop_->Click(POINT{page->rc.left + 250, page->rc.top + 299});  // 开始录音
+    Desktop::Pause(4000);
+    desktop_->Click(POINT{page->rc.left + 376, page->rc.top + 299});  // 结束录音
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has("NorvVekWebResultWnd"); }, 60000, &r))
+        << "the speaking task shows no result:\n" << r.Texts() << LogTail(30);
+    EXPECT_TRUE(ShowsAPage("CefPage", "NorvVekWebResultWnd", 20000, 0, &look)) << "the result is blank (ink " << look.ink << ")";
+    Shot("classroom-speak-result");
+    // The result page's own close button, at its lower right.
+    const Frame* result = r.FrameOf("NorvVekWebResultWnd");
+    ASSERT_NE(result, nullptr);
+    desktop_->Click(POINT{result->rc.right - 68, result->rc.bottom - 38});
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return !rep.Has("NorvVekWebResultWnd") && rep.Has(kLesson); }, 20000, &r))
+        << r.Texts();
   });
   ASSERT_FALSE(Failed());
   Step("pages", [&] {

@@ -58,6 +58,18 @@ class SymbolJourney : public StudentJourney {
         << "the item's result shows no next item:\n" << r.Texts();
     ASSERT_TRUE(Click("NextItemBtn", kItem));
   }
+  // Every spoken item waits for the record button before it records: clicked once it is offered.
+  void StartRecording() {
+    Report r;
+    ASSERT_TRUE(WaitFor(
+        [](const Report& rep) {
+          const Control* start = rep.Find("btnStartRecord", kItem);
+          return start != nullptr && !start->Empty() && !start->Disabled();
+        },
+        30000, &r))
+        << "the item offers no recording:\n" << r.Texts();
+    ASSERT_TRUE(Click("btnStartRecord", kItem));
+  }
   // The service's settings switch stream scoring on (Livegrade the stream engine) with a scoring
   // wait of five seconds; the online file scoring answers 4 of 5 when polled.
   void UseTheStreamSwitch() {
@@ -200,13 +212,14 @@ TEST_F(SymbolJourney, APaperOfTheMapIsLearntAndItsChallengeCompleted) {
   });
   ASSERT_FALSE(Failed());
   Step("second-item", [&] {
-    // /iː/ "see": the page scripts, the synchronised video (muted) whose end ends the recording.
-    // The first item's end is the item's, not the practice's.
+    // /iː/ "see": the page scripts, the record button, the synchronised video (muted) whose end
+    // ends the recording. The first item's end is the item's, not the practice's.
     {
       Report r;
       ASSERT_TRUE(StatusShows("本题结束", &r)) << r.Texts();
     }
     ASSERT_NO_FATAL_FAILURE(NextItem());
+    ASSERT_NO_FATAL_FAILURE(StartRecording());
     // While it records, the video (the item's symbol and word) has the page's place.
     Report r;
     ASSERT_TRUE(StatusShows("录音中", &r))
@@ -218,8 +231,9 @@ TEST_F(SymbolJourney, APaperOfTheMapIsLearntAndItsChallengeCompleted) {
   });
   ASSERT_FALSE(Failed());
   Step("sentence", [&] {
-    // The sentence: its model audio, then four seconds of recording.
+    // The sentence: its model audio, the record button, then four seconds of recording.
     ASSERT_NO_FATAL_FAILURE(NextItem());
+    ASSERT_NO_FATAL_FAILURE(StartRecording());
     WaitForScores(3);
     Shot("sentence-scored");
   });
@@ -372,6 +386,7 @@ TEST_F(SymbolStreamJourney, LivegradeOnTheConfiguredStreamServerScoresTheItems) 
     ASSERT_TRUE(Click("btnStartRecord", kItem, 30000)) << Query().Texts();
     WaitForScores(1);
     ASSERT_NO_FATAL_FAILURE(NextItem());
+    ASSERT_NO_FATAL_FAILURE(StartRecording());
     WaitForScores(2);
     ASSERT_FALSE(::testing::Test::HasFailure());
     // The library connects while it scores: the sign-in went to the configured server.

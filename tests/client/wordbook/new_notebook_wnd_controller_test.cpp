@@ -3,6 +3,7 @@
 // the detail request and the fall-back from an emptied last page.
 #include "client/wordbook/new_notebook_wnd_controller.h"
 
+#include <ctime>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -47,6 +48,18 @@ class NewNotebookTest : public wordtest::WordFixture {
  protected:
   void SetUp() override {
     WordFixture::SetUp();
+    // The service dates each word by the day it is added: four words a day from 2024-01-01.
+    std::tm first{};
+    first.tm_year = 2024 - 1900;
+    first.tm_mon = 0;
+    first.tm_mday = 1;
+    first.tm_hour = 9;
+    first.tm_isdst = -1;
+    const long long start = static_cast<long long>(std::mktime(&first));
+    routes_.reset();
+    routes_ = std::make_unique<fake::WordRoutes>(*service_, "", [start, added = 0]() mutable {
+      return start + (added++ / 4) * 86400LL;
+    });
     SetOwnControlFactory("PagingLayout", [](CPaintManagerUI*) -> CControlUI* { return new CPagingLayoutUI; });
     page_ = new PageFrame;
     hwnd_ = page_->Create(nullptr, "", WS_POPUP | WS_VISIBLE, 0, 0, 0, 900, 640);

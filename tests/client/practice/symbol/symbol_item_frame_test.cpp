@@ -787,9 +787,10 @@ TEST_F(SymbolItemTest, TheEngineOfTheCategoryScoresAndTheWindowLogsUnderItsName)
 
 // The symbol paper of the fixture, imported as a download leaves it, played item by item on the
 // manual clock against the scripted engine host: the model audio (espeak-ng, MP3) and the wait,
-// the pause for the record button and the timed recording; the page scripts and a synchronised
-// video (the model audio under its ".mp4" name) whose end ends the recording; the sentence. Each
-// item is scored once, stored with its attempt and upload rows, and shows its result.
+// the pause for the record button and the timed recording; the page scripts, the pause and a
+// synchronised video (the model audio under its ".mp4" name) whose end ends the recording; the
+// sentence, its pause and its recording. Every spoken item waits for the record button. Each item
+// is scored once, stored with its attempt and upload rows, and shows its result.
 TEST_F(SymbolItemTest, TheFixturePaperPlaysItsStepsAgainstTheScriptedHost) {
   const std::filesystem::path media = espeak_fixture::list_dir("symbol_paper");
   paperfix::SymbolMedia model;
@@ -840,6 +841,12 @@ TEST_F(SymbolItemTest, TheFixturePaperPlaysItsStepsAgainstTheScriptedHost) {
   Click("PlayBtn");
   EXPECT_TRUE(wnd_->Ran("setBackgroundColor("));
   EXPECT_FALSE(wnd_->Ran("setWord("));
+  ASSERT_TRUE(PumpUntil([this] {
+    WithClockMoving([this] { harness_->Advance(10); });
+    return CurrentStepIs("pause");
+  })) << "the video starts before the record button";
+  EXPECT_TRUE(Shown("btnStartRecord"));
+  Click("btnStartRecord");
   ASSERT_TRUE(PumpUntil([&] {
     WithClockMoving([this] { harness_->Advance(10); });
     return scored();
@@ -851,6 +858,12 @@ TEST_F(SymbolItemTest, TheFixturePaperPlaysItsStepsAgainstTheScriptedHost) {
   Click("NextItemBtn");
   ASSERT_EQ(wnd_->CurrentIndex(), 3);
   Click("PlayBtn");
+  ASSERT_TRUE(PumpUntil([this] {
+    WithClockMoving([this] { harness_->Advance(10); });
+    return CurrentStepIs("pause");
+  })) << "the sentence records before the record button";
+  EXPECT_TRUE(Shown("btnStartRecord"));
+  Click("btnStartRecord");
   ASSERT_TRUE(PumpUntil([this] {
     WithClockMoving([this] { harness_->Advance(10); });
     return CurrentStepIs("action.record");
