@@ -337,6 +337,8 @@ int net_stream::finish(letter_posteriors* out, std::string* error) {
     out->frame_seconds = static_cast<double>(c.frame_step()) / c.sampling_rate;
     out->frames = 0;
     out->logprob.clear();
+    out->row_layer = out->row_width = 0;
+    out->rows.clear();
     code = net_.guarded_pass(out, error, [&]() -> int {
       const long F = c.frames_of(count);
       const std::size_t V = static_cast<std::size_t>(c.vocab);
