@@ -69,6 +69,9 @@ def main():
     ap.add_argument("--seed", type=int, default=218)
     ap.add_argument("--bound", type=float, default=4.0)
     ap.add_argument("--threads", type=int, default=8)
+    ap.add_argument("--per-group", type=int, default=20, help="texts a voice group")
+    ap.add_argument("--sets", nargs="*", default=[],
+                    help="make_set.py sets whose rows of the held-out prompts are used instead of a new pass")
     a = ap.parse_args()
     rnd = random.Random(a.seed)
     tensors, meta = fit_head.read_safetensors(os.path.join(a.head, "phone_head.safetensors"))
@@ -90,7 +93,7 @@ def main():
                                                     right_words=0, right_words_marked=0))
     n = 0
     for group, voices, variants in groups:
-        for t in texts:
+        for t in texts[:a.per_group]:
             words = phones.text_words(t)
             order = list(range(len(words)))
             rnd.shuffle(order)
@@ -151,7 +154,15 @@ def main():
                 res["right_words"] += 1
                 res["right_words_marked"] += any(gr[i][0] <= -a.bound for i in range(at, at + len(w)))
                 at += len(w)
-    # Real speech, the paper changed: the held-out prompts.
+    # Real speech, the paper changed: the held-out prompts (their rows from the sets when given).
+    stored = {}
+    for d in a.sets:
+        rows = np.load(os.path.join(d, "rows_L%d.npy" % layer), mmap_mode="r")
+        offsets = np.load(os.path.join(d, "offsets.npy"))
+        for n_, line in enumerate(open(os.path.join(d, "readings.tsv"), encoding="utf-8")):
+            f = line.split("\t")
+            if f[1] == "held_real":
+                stored[f[0]] = np.asarray(rows[offsets[n_]:offsets[n_ + 1]], dtype=np.float32)
     for name, t in prompts:
         if not make_set.prompt_held(name) or "(" in t:
             continue
@@ -170,12 +181,15 @@ def main():
         if not swap:
             continue
         k, partner, i_in_word, _ = swap
-        src = os.path.join(make_set.SOUNDS, name + ".g722")
-        wav = os.path.join(a.out, "wav", "real_%s.wav" % name.replace("/", "_"))
-        subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "g722", "-i", src, "-ar", "16000", "-ac", "1",
-                        "-c:a", "pcm_s16le", wav], check=True)
-        x, _ = soundfile.read(wav, dtype="float32")
-        h = make_set.hidden_rows(model, x, [layer])[layer]
+        if "r_" + name in stored:
+            h = stored["r_" + name]
+        else:
+            src = os.path.join(make_set.SOUNDS, name + ".g722")
+            wav = os.path.join(a.out, "wav", "real_%s.wav" % name.replace("/", "_"))
+            subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "g722", "-i", src, "-ar", "16000", "-ac", "1",
+                            "-c:a", "pcm_s16le", wav], check=True)
+            x, _ = soundfile.read(wav, dtype="float32")
+            h = make_set.hidden_rows(model, x, [layer])[layer]
         lp = ear_ref.posteriors(h, tensors)
         right = [phones.PHONE_ID[p] for w in ph for p in w]
         changed_words = ph[:k] + [dictionary[partner]] + ph[k + 1:]

@@ -1,6 +1,7 @@
 #include "engine/nn/phone/phone_head.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -119,8 +120,14 @@ std::unique_ptr<head> head::load(const std::string& path, std::string* error) {
 }
 
 int head::id_of(const std::string& name) const {
-  for (std::size_t i = 0; i < phones_.size(); ++i)
-    if (phones_[i] == name) return static_cast<int>(i);
+  // Case aside: the paper's trees write the same phones in lower case ("th").
+  for (std::size_t i = 0; i < phones_.size(); ++i) {
+    const std::string& p = phones_[i];
+    bool same = p.size() == name.size();
+    for (std::size_t k = 0; same && k < p.size(); ++k)
+      same = std::toupper(static_cast<unsigned char>(p[k])) == std::toupper(static_cast<unsigned char>(name[k]));
+    if (same) return static_cast<int>(i);
+  }
   return -1;
 }
 

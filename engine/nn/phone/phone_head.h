@@ -42,7 +42,7 @@ class head {
   // The width of the rows it reads.
   int width() const { return width_; }
   const std::vector<std::string>& phones() const { return phones_; }
-  // The id of a phone's name, -1 when the head has none.
+  // The id of a phone's name in either case ("TH", "th"), -1 when the head has none.
   int id_of(const std::string& name) const;
 
   // The posteriors of `frames` rows of `width` values (row-major). False and *error when width is

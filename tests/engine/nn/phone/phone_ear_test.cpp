@@ -256,6 +256,7 @@ TEST(PhoneHead, ReadsThePassThatKeptItsLayerOnly) {
   auto h = load_linear();
   ASSERT_TRUE(h);
   EXPECT_EQ(h->id_of("P2"), 2);
+  EXPECT_EQ(h->id_of("p2"), 2);
   EXPECT_EQ(h->id_of("XX"), -1);
   w2v::letter_posteriors pass;
   pass.frames = 2;
