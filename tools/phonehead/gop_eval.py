@@ -1,6 +1,6 @@
 """The phone ear's goodness measured on one-phone changes it never fitted.
 
-  python gop_eval.py HEAD_DIR OUT_DIR [--seed 218]
+  python gop_eval.py OUT_DIR HEAD_DIR [HEAD_DIR ...] [--sets SET ...] [--per-group 45]
 
 Synthetic pairs: a held-out text read right and with one word replaced by a dictionary word one
 phone away (espeak-ng's own --ipa of both readings must differ in exactly that one phone), in the
@@ -62,21 +62,56 @@ def auc(pos, neg):
     return float(gt + 0.5 * eq)
 
 
+class Tally:
+    """One head's goodness on the pairs of one group."""
+
+    def __init__(self):
+        self.right, self.changed, self.named, self.pairs = [], [], 0, 0
+        self.right_words_min = []  # each right word's weakest phone's goodness
+
+    def add(self, g_right, g_changed, heard, said, word_mins):
+        self.pairs += 1
+        self.right.append(g_right)
+        self.changed.append(g_changed)
+        self.named += heard == said
+        self.right_words_min += word_mins
+
+    def figures(self, bounds):
+        out = dict(pairs=self.pairs, auc_right_vs_changed=auc(self.right, self.changed),
+                   changed_named=round(self.named / max(1, self.pairs), 3))
+        for b in bounds:
+            out["changed_marked_at_%g" % b] = round(float(np.mean(np.asarray(self.changed) <= -b)), 3) if self.pairs else None
+            out["right_words_marked_at_%g" % b] = (round(float(np.mean(np.asarray(self.right_words_min) <= -b)), 4)
+                                                  if self.right_words_min else None)
+        return out
+
+
+def word_mins(g, words):
+    out, at = [], 0
+    for w in words:
+        out.append(min(g[i][0] for i in range(at, at + len(w))))
+        at += len(w)
+    return out
+
+
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("head")
     ap.add_argument("out")
+    ap.add_argument("heads", nargs="+", help="fit_head.py output folders")
     ap.add_argument("--seed", type=int, default=218)
-    ap.add_argument("--bound", type=float, default=4.0)
+    ap.add_argument("--bounds", default="4,6,8")
     ap.add_argument("--threads", type=int, default=8)
-    ap.add_argument("--per-group", type=int, default=20, help="texts a voice group")
+    ap.add_argument("--per-group", type=int, default=45, help="texts a voice group")
     ap.add_argument("--sets", nargs="*", default=[],
                     help="make_set.py sets whose rows of the held-out prompts are used instead of a new pass")
     a = ap.parse_args()
+    bounds = [float(x) for x in a.bounds.split(",")]
     rnd = random.Random(a.seed)
-    tensors, meta = fit_head.read_safetensors(os.path.join(a.head, "phone_head.safetensors"))
-    layer = int(meta["layer"])
-    P = len(meta["phones"].split())
+    heads = {}
+    for h in a.heads:
+        tensors, meta = fit_head.read_safetensors(os.path.join(h, "phone_head.safetensors"))
+        heads[os.path.basename(h.rstrip("/"))] = (tensors, int(meta["layer"]), len(meta["phones"].split()))
+    layers = sorted({v[1] for v in heads.values()})
     dictionary = phones.read_cmudict()
     index = neighbours_index(dictionary)
     os.makedirs(os.path.join(a.out, "wav"), exist_ok=True)
@@ -89,8 +124,7 @@ def main():
               ("accent_vi_held", ["vi"], make_set.VARIANTS_HELD)]
     model = make_set.load_network(a.threads)
     import soundfile
-    results = collections.defaultdict(lambda: dict(right=[], changed=[], named=0, marked=0, pairs=0,
-                                                    right_words=0, right_words_marked=0))
+    tallies = collections.defaultdict(Tally)
     n = 0
     for group, voices, variants in groups:
         for t in texts[:a.per_group]:
@@ -107,13 +141,12 @@ def main():
                 continue
             k, partner, _, _ = swap
             changed_text = " ".join(words[:k] + [partner] + words[k + 1:])
-            right_text = " ".join(words)
             voice = rnd.choice(voices) + rnd.choice(variants)
             rate = rnd.randint(120, 175)
             wr, wc = [os.path.join(a.out, "wav", "g%05d_%s.wav" % (n, s)) for s in "rc"]
             n += 1
             try:
-                pr = make_set.speak(voice, rate, right_text, wr)
+                pr = make_set.speak(voice, rate, " ".join(words), wr)
                 pc = make_set.speak(voice, rate, changed_text, wc)
             except phones.Unmapped:
                 continue
@@ -125,46 +158,30 @@ def main():
                 continue
             j = diff[0]
             seq = [phones.PHONE_ID[p] for p in fr]
-            res = results[group]
-            ok = True
-            got = []
-            for wav in (wr, wc):
-                x, sr = soundfile.read(wav, dtype="float32")
-                if sr != 16000:
-                    x = resample(wav)
-                h = make_set.hidden_rows(model, x, [layer])[layer]
-                lp = ear_ref.posteriors(h, tensors)
-                al = ear_ref.align(lp, seq)
-                if al is None:
-                    ok = False
-                    break
-                got.append((lp, al))
-            if not ok:
+            try:
+                rows = [make_set.hidden_rows(model, resample(w), layers) for w in (wr, wc)]
+            except Exception:  # a reading espeak-ng wrote empty
                 continue
-            (lpr, (_, spr)), (lpc, (_, spc)) = got
-            gr = ear_ref.gop_fast(lpr, seq, spr, P)
-            gc = ear_ref.gop_fast(lpc, seq, spc, P, only=[j])
-            res["pairs"] += 1
-            res["right"].append(gr[j][0])
-            res["changed"].append(gc[j][0])
-            res["marked"] += gc[j][0] <= -a.bound
-            res["named"] += gc[j][1] == phones.PHONE_ID[fc[j]]
-            at = 0
-            for w in pr:
-                res["right_words"] += 1
-                res["right_words_marked"] += any(gr[i][0] <= -a.bound for i in range(at, at + len(w)))
-                at += len(w)
+            for name, (tensors, layer, P) in heads.items():
+                lpr, lpc = (ear_ref.posteriors(r[layer], tensors) for r in rows)
+                ar, ac = ear_ref.align(lpr, seq), ear_ref.align(lpc, seq)
+                if ar is None or ac is None:
+                    continue
+                gr = ear_ref.gop_fast(lpr, seq, ar[1], P)
+                gc = ear_ref.gop_fast(lpc, seq, ac[1], P, only=[j])
+                tallies[(name, group)].add(gr[j][0], gc[j][0], gc[j][1], phones.PHONE_ID[fc[j]], word_mins(gr, pr))
+        print("done", group, {name: tallies[(name, group)].figures(bounds) for name in heads}, flush=True)
     # Real speech, the paper changed: the held-out prompts (their rows from the sets when given).
     stored = {}
     for d in a.sets:
-        rows = np.load(os.path.join(d, "rows_L%d.npy" % layer), mmap_mode="r")
         offsets = np.load(os.path.join(d, "offsets.npy"))
+        mm = {l: np.load(os.path.join(d, "rows_L%d.npy" % l), mmap_mode="r") for l in layers}
         for n_, line in enumerate(open(os.path.join(d, "readings.tsv"), encoding="utf-8")):
             f = line.split("\t")
             if f[1] == "held_real":
-                stored[f[0]] = np.asarray(rows[offsets[n_]:offsets[n_ + 1]], dtype=np.float32)
-    for name, t in prompts:
-        if not make_set.prompt_held(name) or "(" in t:
+                stored[f[0]] = {l: np.asarray(mm[l][offsets[n_]:offsets[n_ + 1]], dtype=np.float32) for l in layers}
+    for pname, t in prompts:
+        if not make_set.prompt_held(pname) or "(" in t:
             continue
         words = phones.text_words(t)
         ph = [dictionary.get(w) for w in words]
@@ -181,52 +198,38 @@ def main():
         if not swap:
             continue
         k, partner, i_in_word, _ = swap
-        if "r_" + name in stored:
-            h = stored["r_" + name]
+        if "r_" + pname in stored:
+            rows = stored["r_" + pname]
         else:
-            src = os.path.join(make_set.SOUNDS, name + ".g722")
-            wav = os.path.join(a.out, "wav", "real_%s.wav" % name.replace("/", "_"))
+            src = os.path.join(make_set.SOUNDS, pname + ".g722")
+            wav = os.path.join(a.out, "wav", "real_%s.wav" % pname.replace("/", "_"))
             subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "g722", "-i", src, "-ar", "16000", "-ac", "1",
                             "-c:a", "pcm_s16le", wav], check=True)
             x, _ = soundfile.read(wav, dtype="float32")
-            h = make_set.hidden_rows(model, x, [layer])[layer]
-        lp = ear_ref.posteriors(h, tensors)
+            rows = make_set.hidden_rows(model, x, layers)
         right = [phones.PHONE_ID[p] for w in ph for p in w]
         changed_words = ph[:k] + [dictionary[partner]] + ph[k + 1:]
         changed = [phones.PHONE_ID[p] for w in changed_words for p in w]
         j = sum(len(w) for w in ph[:k]) + i_in_word
-        ar, ac = ear_ref.align(lp, right), ear_ref.align(lp, changed)
-        if ar is None or ac is None:
-            continue
-        gr = ear_ref.gop_fast(lp, right, ar[1], P)
-        gc = ear_ref.gop_fast(lp, changed, ac[1], P, only=[j])
-        res = results["real_paper_changed"]
-        res["pairs"] += 1
-        res["right"].append(gr[j][0])
-        res["changed"].append(gc[j][0])
-        res["marked"] += gc[j][0] <= -a.bound
-        res["named"] += gc[j][1] == right[j]
-        at = 0
-        for w in ph:
-            res["right_words"] += 1
-            res["right_words_marked"] += any(gr[i][0] <= -a.bound for i in range(at, at + len(w)))
-            at += len(w)
+        for name, (tensors, layer, P) in heads.items():
+            lp = ear_ref.posteriors(rows[layer], tensors)
+            ar, ac = ear_ref.align(lp, right), ear_ref.align(lp, changed)
+            if ar is None or ac is None:
+                continue
+            gr = ear_ref.gop_fast(lp, right, ar[1], P)
+            gc = ear_ref.gop_fast(lp, changed, ac[1], P, only=[j])
+            # The paper asks for the changed phone; the audio has the right one.
+            tallies[(name, "real_paper_changed")].add(gr[j][0], gc[j][0], gc[j][1], right[j], word_mins(gr, ph))
     figures = {}
-    for g, r in results.items():
-        figures[g] = dict(pairs=r["pairs"], auc_right_vs_changed=auc(r["right"], r["changed"]),
-                          changed_marked=round(r["marked"] / max(1, r["pairs"]), 3),
-                          changed_named=round(r["named"] / max(1, r["pairs"]), 3),
-                          right_words_marked=round(r["right_words_marked"] / max(1, r["right_words"]), 4),
-                          right_gop_median=float(np.median(r["right"])) if r["right"] else None,
-                          changed_gop_median=float(np.median(r["changed"])) if r["changed"] else None)
-        print(g, figures[g], flush=True)
-    json.dump(dict(bound=a.bound, layer=layer, seed=a.seed, figures=figures), open(os.path.join(a.out, "gop_figures.json"), "w"),
-              indent=1)
-    raw = {g: dict(right=r["right"], changed=r["changed"]) for g, r in results.items()}
-    json.dump(raw, open(os.path.join(a.out, "gop_raw.json"), "w"))
+    for (name, group), tally in sorted(tallies.items()):
+        figures.setdefault(name, {})[group] = tally.figures(bounds)
+        print(name, group, figures[name][group], flush=True)
+    json.dump(dict(bounds=bounds, seed=a.seed, per_group=a.per_group, figures=figures),
+              open(os.path.join(a.out, "gop_figures.json"), "w"), indent=1)
 
 
 def resample(wav):
+    """A WAV as float samples at 16 kHz (espeak-ng writes 22,050 Hz)."""
     import soundfile
     tmp = wav + ".16k.wav"
     subprocess.run(["sox", "-V1", wav, "-r", "16000", "-c", "1", "-b", "16", tmp], check=True)
