@@ -44,7 +44,7 @@ class ear {
  public:
   // The mark's bound (nats) the recipe's held-out figures chose: on right native readings few
   // words reach it, on one-phone changes most do (docs/models.md).
-  static constexpr double k_default_mark_gop = 4.0;
+  static constexpr double k_default_mark_gop = 6.0;
 
   // The head's file (phone_head.h); null and *error as head::load.
   static std::unique_ptr<ear> load(const std::string& head_path, std::string* error);

@@ -204,10 +204,10 @@ TEST(PhoneEarRoad, TheChangedPhonesGoodnessSeparatesTheMinimalPairs) {
   std::printf("phone ear on the minimal pairs: AUC right vs changed %.3f, said phone named %d of %zu, right words "
               "marked %d of %d;%s\n",
               a, named, std::size(k_pairs), right_marked, right_words, misses.c_str());
-  // Pinned at the level reached (docs/models.md).
-  EXPECT_GE(a, 0.90);
-  EXPECT_GE(named, 20);
-  EXPECT_LE(right_marked, right_words / 10);
+  // Pinned at the level reached (docs/models.md: 1.000, 39 of 40, none of 160), with a little room.
+  EXPECT_GE(a, 0.97);
+  EXPECT_GE(named, 36);
+  EXPECT_LE(right_marked, 3);
 }
 
 }  // namespace
