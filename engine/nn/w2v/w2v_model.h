@@ -78,8 +78,8 @@ bool load_stop_asked(const std::atomic<bool>* stop, std::string* error);
 // two of its steps with forward_timed_out.
 // keep_layer, from 1 to the encoder's layers, keeps the rows after that layer beside the
 // posteriors (letter_posteriors::rows: what a head of its own, such as the phone ear's, reads);
-// 0 keeps none. A whole pass (forward_with) keeps them; a streamed pass only when it ends as one
-// (an answer that never passed one window), otherwise without rows.
+// 0 keeps none; a whole pass (forward_with) and a streamed one keep them alike (a layer the
+// network lacks is refused with forward_bad_call).
 struct pass_options {
   int threads = 1;
   bool eight_bit = false;

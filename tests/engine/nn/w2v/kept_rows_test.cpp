@@ -1,7 +1,8 @@
 // The rows a pass keeps for a head of its own (pass_options::keep_layer): the last layer's rows
 // through the letter head give the pass's own posteriors, in one window and across windows; an
 // earlier layer's rows are other rows of the same shape; a layer the network lacks is refused; a
-// remembered pass answers only a pass that asks for the same rows.
+// stream keeps them as its windows run early, again at the end or at the end only; a remembered
+// pass answers only a pass that asks for the same rows.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <random>
 
 #include "engine/nn/w2v/pass_memo.h"
+#include "engine/nn/w2v/stream_pass.h"
 #include "engine/nn/w2v/w2v_model.h"
 #include "tests/engine/nn/w2v/testutil/tiny_model.h"
 
@@ -91,6 +93,57 @@ TEST(W2vKeptRows, TheLastLayersRowsGiveThePassesOwnPosteriorsInOneWindowAndAcros
       EXPECT_TRUE(out.rows.empty());
       EXPECT_EQ(out.frames, 0);
     }
+  }
+}
+
+TEST(W2vKeptRows, AStreamKeepsTheRowsOfItsWindows) {
+  folder f;
+  const w2v::testutil::tiny_shape shape;
+  const w2v::testutil::tiny_weights weights = w2v::testutil::write_tiny_model(f.path, shape, 5);
+  std::string error;
+  auto net = w2v::model::load(f.path, &error);
+  ASSERT_TRUE(net) << error;
+  const std::vector<float> x = noise(90 * 20 + 40, 6);  // 90 frames: early windows and a last one
+  w2v::stream_options cut;
+  cut.chunk_frames = 20;
+  cut.context_frames = 6;
+  struct stream_case {
+    const char* what;
+    double drift;
+    bool early_features;
+    std::size_t piece;
+  };
+  const stream_case cases[] = {
+      {"early windows kept", 1e9, false, 137},
+      {"every early window again at the end", 0.0, false, 137},
+      {"the front end as the audio comes", 1e9, true, 61},
+      {"one piece: one whole pass at the end", 1e9, false, x.size()},
+  };
+  for (const stream_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    cut.drift = c.drift;
+    cut.early_features = c.early_features;
+    w2v::pass_options how;
+    how.threads = 2;
+    how.keep_layer = shape.layers;
+    std::unique_ptr<w2v::stream_pass> s = net->open_stream(how, cut);
+    for (std::size_t at = 0; at < x.size(); at += c.piece)
+      ASSERT_EQ(s->append(x.data() + at, std::min(c.piece, x.size() - at), &error), w2v::forward_ok) << error;
+    w2v::letter_posteriors out;
+    ASSERT_EQ(s->finish(&out, &error), w2v::forward_ok) << error;
+    ASSERT_EQ(out.row_layer, shape.layers);
+    ASSERT_EQ(out.rows.size(), static_cast<std::size_t>(out.frames) * shape.hidden);
+    EXPECT_LT(head_difference(out, weights), 1e-4);
+  }
+  w2v::pass_options bad;
+  bad.keep_layer = shape.layers + 1;
+  for (std::size_t piece : {std::size_t{137}, x.size()}) {
+    std::unique_ptr<w2v::stream_pass> s = net->open_stream(bad, cut);
+    for (std::size_t at = 0; at < x.size(); at += piece)
+      ASSERT_EQ(s->append(x.data() + at, std::min(piece, x.size() - at), &error), w2v::forward_ok) << error;
+    w2v::letter_posteriors out;
+    EXPECT_EQ(s->finish(&out, &error), w2v::forward_bad_call) << piece;
+    EXPECT_NE(error.find("layer"), std::string::npos) << error;
   }
 }
 
