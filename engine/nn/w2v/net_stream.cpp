@@ -346,6 +346,10 @@ int net_stream::finish(letter_posteriors* out, std::string* error) {
                std::to_string(c.layers) + ")";
       return forward_bad_call;
     }
+    if (keeps_rows()) {
+      out->row_layer = how_.keep_layer;
+      out->row_width = c.hidden;
+    }
     code = net_.guarded_pass(out, error, [&]() -> int {
       const long F = c.frames_of(count);
       const std::size_t V = static_cast<std::size_t>(c.vocab);
@@ -360,8 +364,6 @@ int net_stream::finish(letter_posteriors* out, std::string* error) {
       float* rows = nullptr;
       if (keeps_rows()) {
         out->rows.resize(static_cast<std::size_t>(F) * H);
-        out->row_layer = how_.keep_layer;
-        out->row_width = c.hidden;
         rows = out->rows.data();
       }
       net::pass_lease lease(net_, how_);

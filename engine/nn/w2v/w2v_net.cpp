@@ -235,6 +235,11 @@ int net::forward_with(const float* samples, std::size_t count, const pass_option
              std::to_string(c.layers) + ")";
     return forward_bad_call;
   }
+  // An input too short for a frame keeps its (empty) rows too.
+  if (how.keep_layer > 0) {
+    out->row_layer = how.keep_layer;
+    out->row_width = c.hidden;
+  }
   return guarded_pass(out, error, [&]() -> int {
     std::vector<float> x;
     if (const int rc = normalise_input(samples, count, c.do_normalize, &x, error)) return rc;
@@ -251,8 +256,6 @@ int net::forward_with(const float* samples, std::size_t count, const pass_option
     float* rows = nullptr;
     if (how.keep_layer > 0) {
       out->rows.resize(static_cast<std::size_t>(F) * c.hidden);
-      out->row_layer = how.keep_layer;
-      out->row_width = c.hidden;
       rows = out->rows.data();
     }
     const double bound = pass_time_bound(how, count, c.sampling_rate);

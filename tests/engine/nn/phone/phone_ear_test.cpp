@@ -270,6 +270,12 @@ TEST(PhoneHead, ReadsThePassThatKeptItsLayerOnly) {
   EXPECT_EQ(post.frames, 2);
   EXPECT_EQ(post.phones, 5);
   EXPECT_NEAR(std::log(5.0), -post.row(1)[4], 1e-6);  // equal logits: uniform
+  // A pass too short for a frame: no posteriors, and an ear on it answers unaligned.
+  w2v::letter_posteriors empty;
+  empty.row_layer = 3;
+  empty.row_width = 4;
+  ASSERT_TRUE(h->posteriors(empty, &post, &error)) << error;
+  EXPECT_EQ(post.frames, 0);
   pass.row_layer = 2;
   EXPECT_FALSE(h->posteriors(pass, &post, &error));
   EXPECT_NE(error.find("layer 2"), std::string::npos) << error;

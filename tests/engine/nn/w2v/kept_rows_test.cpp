@@ -81,6 +81,13 @@ TEST(W2vKeptRows, TheLastLayersRowsGiveThePassesOwnPosteriorsInOneWindowAndAcros
     ASSERT_EQ(first.rows.size(), last.rows.size());
     EXPECT_NE(first.rows, last.rows);
     EXPECT_EQ(first.logprob, last.logprob);
+    // An answer too short for a frame: no rows, but the layer named (a head reads it as empty).
+    how.keep_layer = 1;
+    w2v::letter_posteriors shortest;
+    ASSERT_EQ(net->forward_with(x.data(), 30, how, &shortest, &error), w2v::forward_ok) << error;
+    EXPECT_EQ(shortest.frames, 0);
+    EXPECT_EQ(shortest.row_layer, 1);
+    EXPECT_TRUE(shortest.rows.empty());
     how.keep_layer = 0;
     ASSERT_EQ(net->forward_with(x.data(), x.size(), how, &none, &error), w2v::forward_ok) << error;
     EXPECT_TRUE(none.rows.empty());
