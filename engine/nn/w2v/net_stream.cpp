@@ -180,10 +180,12 @@ int net_stream::run_due(std::string* error) {
     for (long i = s0; i < s1; ++i)
       x[static_cast<std::size_t>(i - s0)] = static_cast<float>((raw_[i] - now.mean) * now.inv);
     w.logprob.resize(static_cast<std::size_t>(C) * c.vocab);
+    if (keeps_rows()) w.rows.resize(static_cast<std::size_t>(C) * c.hidden);
     net::pass_lease lease(net_, how_);
     window_pass& pass = lease.pass();
     pass.set_deadline(deadline(begun));
     pass.group_norm_given(now.scale, now.shift);
+    pass.keep_rows(keeps_rows() ? how_.keep_layer : 0, keeps_rows() ? w.rows.data() : nullptr);
     pass.run(x.data(), s1 - s0, w.f0 - w0, w.f1 - w0, w.logprob.data());
     lease.done();
     early_.push_back(std::move(w));
@@ -337,6 +339,17 @@ int net_stream::finish(letter_posteriors* out, std::string* error) {
     out->frame_seconds = static_cast<double>(c.frame_step()) / c.sampling_rate;
     out->frames = 0;
     out->logprob.clear();
+    out->row_layer = out->row_width = 0;
+    out->rows.clear();
+    if (how_.keep_layer < 0 || how_.keep_layer > c.layers) {
+      *error = "forward: no encoder layer " + std::to_string(how_.keep_layer) + " to keep the rows of (the network has " +
+               std::to_string(c.layers) + ")";
+      return forward_bad_call;
+    }
+    if (keeps_rows()) {
+      out->row_layer = how_.keep_layer;
+      out->row_width = c.hidden;
+    }
     code = net_.guarded_pass(out, error, [&]() -> int {
       const long F = c.frames_of(count);
       const std::size_t V = static_cast<std::size_t>(c.vocab);
@@ -347,6 +360,12 @@ int net_stream::finish(letter_posteriors* out, std::string* error) {
       if (F <= 0) return forward_ok;
       out->logprob.resize(static_cast<std::size_t>(F) * V);
       out->frames = static_cast<int>(F);
+      const std::size_t H = static_cast<std::size_t>(c.hidden);
+      float* rows = nullptr;
+      if (keeps_rows()) {
+        out->rows.resize(static_cast<std::size_t>(F) * H);
+        rows = out->rows.data();
+      }
       net::pass_lease lease(net_, how_);
       window_pass& pass = lease.pass();
       pass.set_deadline(deadline(begun));
@@ -359,13 +378,16 @@ int net_stream::finish(letter_posteriors* out, std::string* error) {
         figures_.largest_drift = std::max(figures_.largest_drift, d);
         figures_.drifts.push_back(d);
         float* to = out->logprob.data() + static_cast<std::size_t>(w.f0) * V;
+        float* rows_to = rows ? rows + static_cast<std::size_t>(w.f0) * H : nullptr;
         if (d <= cut_.drift) {
           std::copy(w.logprob.begin(), w.logprob.end(), to);
+          if (rows_to) std::copy(w.rows.begin(), w.rows.end(), rows_to);
           continue;
         }
         long s0 = 0, s1 = 0;
         const long w0 = std::max(0L, w.f0 - X);
         net_.window_range(F, count, w0, w.f1 + X, &s0, &s1);
+        pass.keep_rows(rows_to ? how_.keep_layer : 0, rows_to);
         pass.run(x.data() + s0, s1 - s0, w.f0 - w0, w.f1 - w0, to);
         ++figures_.again;
       }
@@ -373,6 +395,7 @@ int net_stream::finish(letter_posteriors* out, std::string* error) {
       // front end's output as it came, the parts that drifted and the frames not yet run computed
       // with the whole answer's statistics.
       const long f0 = next_ * cut_.chunk_frames, w0 = last_window_from();
+      pass.keep_rows(rows ? how_.keep_layer : 0, rows ? rows + static_cast<std::size_t>(f0) * H : nullptr);
       if (parts_.empty()) {
         long s0 = 0, s1 = 0;
         net_.window_range(F, count, w0, F, &s0, &s1);

@@ -37,6 +37,7 @@ class net_stream final : public stream_pass {
     long f0 = 0, f1 = 0;
     norm_stats stats;
     std::vector<float> logprob;
+    std::vector<float> rows;  // its kept frames' rows of pass_options::keep_layer (empty without)
   };
   // Frames [f0, f1) of the front end's output, computed with `stats` at step `step`.
   struct feature_part {
@@ -74,6 +75,8 @@ class net_stream final : public stream_pass {
 
   const net& net_;
   pass_options how_;
+  // Whether the passes keep a layer's rows (pass_options::keep_layer within the encoder).
+  bool keeps_rows() const { return how_.keep_layer > 0 && how_.keep_layer <= net_.config().layers; }
   stream_options cut_;
   std::vector<float> raw_;
   double sum_ = 0, sq_ = 0;  // of the samples

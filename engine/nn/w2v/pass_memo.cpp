@@ -23,7 +23,8 @@ int pass_memo::forward_with(const float* samples, std::size_t count, const pass_
   if (keep) {
     vek::MutexLock hold(lock_);
     for (auto it = recent_.begin(); it != recent_.end(); ++it) {
-      if (it->threads != threads || it->eight_bit != how.eight_bit || it->samples.size() != count ||
+      if (it->threads != threads || it->eight_bit != how.eight_bit || it->keep_layer != how.keep_layer ||
+          it->samples.size() != count ||
           std::memcmp(it->samples.data(), samples, count * sizeof(float)) != 0)
         continue;
       *out = it->out;
@@ -48,6 +49,7 @@ void pass_memo::remember(const float* samples, std::size_t count, const pass_opt
     p.samples.assign(samples, samples + count);
     p.threads = how.threads;
     p.eight_bit = how.eight_bit;
+    p.keep_layer = how.keep_layer;
     p.out = out;
     vek::MutexLock hold(lock_);
     recent_.push_front(std::move(p));

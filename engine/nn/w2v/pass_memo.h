@@ -2,7 +2,8 @@
 // A speech network that remembers its last few passes. One answer's recording is often forwarded
 // more than once in a process: the free reading's recognition and then the word evidence of the
 // same item, a recording scored again on another paper, a teacher's re-score. A pass asked again
-// with the same samples, the same thread bound and the same products (float or 8-bit) is answered
+// with the same samples, the same thread bound, the same products (float or 8-bit) and the same
+// kept layer's rows is answered
 // from memory with the posteriors the wrapped model gave, bit for bit, instead of running the
 // network again.
 //
@@ -55,6 +56,7 @@ class pass_memo final : public model {
     std::vector<float> samples;
     int threads = 0;
     bool eight_bit = false;
+    int keep_layer = 0;
     letter_posteriors out;
   };
 

@@ -34,8 +34,14 @@ struct letter_posteriors {
   int tokens = 0;
   double frame_seconds = 0.02;
   std::vector<float> logprob;  // frames x tokens, row-major
+  // The hidden rows after encoder layer row_layer (pass_options::keep_layer), frames x row_width,
+  // row-major; empty (row_layer 0) when the pass was not asked for them.
+  int row_layer = 0;
+  int row_width = 0;
+  std::vector<float> rows;
 
   const float* row(int t) const { return logprob.data() + static_cast<std::size_t>(t) * tokens; }
+  const float* hidden_row(int t) const { return rows.data() + static_cast<std::size_t>(t) * row_width; }
 };
 
 // How forward() cuts a long input: windows of chunk_frames frames, each run with up to
@@ -70,10 +76,15 @@ bool load_stop_asked(const std::atomic<bool>* stop, std::string* error);
 // seconds_per_minute > 0 bounds the pass's time: at most that many seconds (of the clock) for
 // each minute of audio, an answer under a minute counted as one; a pass past it stops between
 // two of its steps with forward_timed_out.
+// keep_layer, from 1 to the encoder's layers, keeps the rows after that layer beside the
+// posteriors (letter_posteriors::rows: what a head of its own, such as the phone ear's, reads);
+// 0 keeps none; a whole pass (forward_with) and a streamed one keep them alike (a layer the
+// network lacks is refused with forward_bad_call).
 struct pass_options {
   int threads = 1;
   bool eight_bit = false;
   double seconds_per_minute = 0;
+  int keep_layer = 0;
 };
 
 // The threads a pass runs with for the number asked: at least 1, at most k_max_pass_threads. The

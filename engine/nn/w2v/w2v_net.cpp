@@ -228,6 +228,18 @@ int net::forward_with(const float* samples, std::size_t count, const pass_option
   out->frame_seconds = static_cast<double>(c.frame_step()) / c.sampling_rate;
   out->frames = 0;
   out->logprob.clear();
+  out->row_layer = out->row_width = 0;
+  out->rows.clear();
+  if (how.keep_layer < 0 || how.keep_layer > c.layers) {
+    *error = "forward: no encoder layer " + std::to_string(how.keep_layer) + " to keep the rows of (the network has " +
+             std::to_string(c.layers) + ")";
+    return forward_bad_call;
+  }
+  // An input too short for a frame keeps its (empty) rows too.
+  if (how.keep_layer > 0) {
+    out->row_layer = how.keep_layer;
+    out->row_width = c.hidden;
+  }
   return guarded_pass(out, error, [&]() -> int {
     std::vector<float> x;
     if (const int rc = normalise_input(samples, count, c.do_normalize, &x, error)) return rc;
@@ -241,12 +253,18 @@ int net::forward_with(const float* samples, std::size_t count, const pass_option
     out->frames = static_cast<int>(F);
     pass_lease lease(*this, how);
     window_pass& pass = lease.pass();
+    float* rows = nullptr;
+    if (how.keep_layer > 0) {
+      out->rows.resize(static_cast<std::size_t>(F) * c.hidden);
+      rows = out->rows.data();
+    }
     const double bound = pass_time_bound(how, count, c.sampling_rate);
     if (bound > 0) pass.set_deadline(begun + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                  std::chrono::duration<double>(bound)));
     const long chunk = options_.chunk_frames, ctx = options_.context_frames;
     pass.group_norm_of(x.data(), static_cast<long>(count));
     if (F <= chunk + 2 * ctx) {
+      pass.keep_rows(how.keep_layer, rows);
       pass.run(x.data(), static_cast<long>(count), 0, F, out->logprob.data());
     } else {
       for (long f0 = 0; f0 < F; f0 += chunk) {
@@ -254,6 +272,7 @@ int net::forward_with(const float* samples, std::size_t count, const pass_option
         const long w0 = std::max(0L, f0 - ctx), w1 = std::min(F, f1 + ctx);
         long s0 = 0, s1 = 0;
         window_range(F, static_cast<long>(count), w0, w1, &s0, &s1);
+        pass.keep_rows(how.keep_layer, rows ? rows + static_cast<std::size_t>(f0) * c.hidden : nullptr);
         pass.run(x.data() + s0, s1 - s0, f0 - w0, f1 - w0, out->logprob.data() + static_cast<std::size_t>(f0) * c.vocab);
       }
     }
@@ -297,6 +316,8 @@ int net::guarded_pass(letter_posteriors* out, std::string* error, const std::fun
   if (rc != forward_ok && out) {
     out->frames = 0;
     out->logprob.clear();
+    out->row_layer = out->row_width = 0;
+    out->rows.clear();
   }
   return rc;
 }

@@ -87,8 +87,12 @@ void window_pass::after_front_end(int frames, long keep_from, long keep_to, floa
   buf_.ctx.resize(th);
   buf_.tmp.resize(th);
   buf_.wide.resize(static_cast<std::size_t>(frames) * c_.intermediate);
+  int layer = 0;
   for (const layer_weights& l : w_.layers) {
     encoder_layer(l, frames);
+    if (++layer == row_layer_ && rows_)
+      std::memcpy(rows_, buf_.h.data() + keep_from * c_.hidden,
+                  static_cast<std::size_t>(keep_to - keep_from) * c_.hidden * sizeof(float));
     check_time();
   }
   letter_head(keep_from, keep_to, out);

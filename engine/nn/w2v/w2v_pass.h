@@ -30,6 +30,12 @@ class window_pass {
   const std::vector<float>& group_norm_shift() const { return buf_.gn_shift; }
   // run() throws pass_timed_out once the clock is past this, after its front end or a layer.
   void set_deadline(std::chrono::steady_clock::time_point at) { deadline_ = at; }
+  // The next run()s also write the rows after encoder layer `layer` (1-based; 0: none) of their
+  // kept frames into rows (frames x hidden, the first at keep_from), as run() writes out.
+  void keep_rows(int layer, float* rows) {
+    row_layer_ = layer;
+    rows_ = rows;
+  }
   // The log-posteriors of frames [keep_from, keep_to) of the window x of n samples into out (rows
   // of the letters' count, the first at keep_from).
   void run(const float* x, long n, long keep_from, long keep_to, float* out);
@@ -66,6 +72,8 @@ class window_pass {
   pass_state& state_;
   window_buffers& buf_;
   std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
+  int row_layer_ = 0;
+  float* rows_ = nullptr;
 };
 
 }  // namespace w2v
