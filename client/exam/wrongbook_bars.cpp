@@ -55,7 +55,7 @@ void WrongbookBars::ShowFixBar(bool show, const PracticeItemInfo* current) {
     double total = 0;
     double maximum = 0;
     CTblOpr::getSectionScoreTotals(current->PaperID, current->SecID, total, maximum);
-    const bool correct = total / maximum > 0.59999;
+    const bool correct = WrongbookUtil::CorrectionPasses(current->Category, total, maximum);
     VEK_LOG(LOG_INFO, "check correct or not -> %.2lf - %.2lf", total, maximum);
     FrameUtil::ShowWrongbookFixResp(frame_.GetHWND(), correct ? 1 : 0);
     if (fix != nullptr) {

@@ -166,6 +166,13 @@ bool AddEntityIds(const CString& setId, std::vector<CString>& params) {
 
 }  // namespace
 
+double WrongbookUtil::CorrectionPassShare(const CString& category) { return category == "topic" ? 0.6 : 0.8; }
+
+bool WrongbookUtil::CorrectionPasses(const CString& category, double total, double maximum) {
+  // The page's bands start just below their line (79.999 %), as its colours do.
+  return maximum > 0 && total / maximum > CorrectionPassShare(category) - 0.00001;
+}
+
 CString WrongbookUtil::IdArrayJson(const std::vector<CString>& ids) {
   cJSON* array = cJSON_CreateArray();
   for (const CString& id : ids) {

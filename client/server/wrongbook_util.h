@@ -74,6 +74,14 @@ namespace WrongbookUtil {
 // The code of a listing that ended at a malformed element (the earlier ones are kept).
 constexpr int kMalformedList = -2;
 
+// The share of its full marks from which a mistake's correction passes: the line its item's page
+// draws green. A reading (a sentence, a passage, a word: a text's words said) passes from 0.8,
+// where a misread word no longer pulls it out of the green; an answer in the student's own words
+// (the engine's category "topic", whose words the page does not mark) from 0.6.
+double CorrectionPassShare(const CString& category);
+// True when total of maximum passes (a maximum of 0 never does).
+bool CorrectionPasses(const CString& category, double total, double maximum);
+
 // "m/mistake/list": one page (offset = page index) of the mistakes of a type (1 listening and
 // speaking, 2 reading-writing) and status (0 to correct, 1 corrected); for later pages the id
 // and update time of the first page's first mistake. Fills the group: offset, total count, the

@@ -106,10 +106,11 @@ class WrongbookJourney : public StudentJourney {
     const double rate = 100.0 * std::atof(sync.Param("score").c_str()) / mistake.fullMarks;
     std::printf("[journey wrongbook] mistake %s %s: %.1f %% of its marks\n", mistake.id.c_str(),
                 right ? "read right" : "answered wrong", rate);
+    // A reading passes from 80 % of its marks, the line its page draws green.
     if (right) {
-      EXPECT_GE(rate, 60.0) << "a right reading does not pass";
+      EXPECT_GE(rate, 80.0) << "a right reading does not pass";
     } else {
-      EXPECT_LT(rate, 60.0) << "a wrong answer passes";
+      EXPECT_LT(rate, 80.0) << "a wrong answer passes";
     }
     const std::string token = school_->Data().students.front().token;
     EXPECT_EQ(school_->Wrongbook()->BookOf(token).at(index).entry.status, right ? 1 : 0)

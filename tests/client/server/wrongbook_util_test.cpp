@@ -273,3 +273,27 @@ TEST_F(WrongbookTest, UpdateSendsSyncOnlyForARealMistake) {
 }
 
 }  // namespace
+
+// A correction passes at the line its item's page draws green: readings from 80 % of their
+// marks, answers in the student's own words ("topic") from 60 %.
+TEST(WrongbookCorrectionTest, PassesAtTheLineOfTheItemsPage) {
+  struct Case {
+    const char* category;
+    double total, maximum;
+    bool passes;
+  };
+  const Case cases[] = {
+      {"read_sentence", 3.41, 5, false},  // two of five words misread: 68 %
+      {"read_sentence", 3.99995, 5, true},  // 79.999 %: the green band's start
+      {"read_chapter", 3.99, 5, false},
+      {"read_word", 5, 5, true},
+      {"topic", 3.0, 5, true},
+      {"topic", 2.9, 5, false},
+      {"", 4.0, 5, true},                // an item without a category is a reading
+      {"read_sentence", 0, 0, false},    // no marks to pass
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.category) + " " + std::to_string(c.total) + "/" + std::to_string(c.maximum));
+    EXPECT_EQ(WrongbookUtil::CorrectionPasses(c.category, c.total, c.maximum), c.passes);
+  }
+}
