@@ -200,6 +200,7 @@ int off_ctc_rec::clear() {
 int off_ctc_rec::run(int) {
   if (!stream_on_) return 0;
   submod_data* d = data();
+  stream_.note_input(d ? d->this_eva_data : nullptr, cut_);
   // While the weights load, the audio waits in the item: a later run feeds all that came.
   if (sres::w2v_model_res_i* res = model_resource())
     if (w2v_shared_model::loading(res->source(), load_)) return 0;

@@ -530,17 +530,25 @@ TEST(OffCtcRec, TheNetworkHearsTheRecordingWhileItComes) {
     EXPECT_NE(log.text().find("past its bound of 20.0 s"), std::string::npos) << log.text();
   }
   {
-    // Given whole (a file): nothing runs before the end, and the end makes one whole pass.
+    // Given whole (a file): nothing runs before the end; the end hears it as a stream of it
+    // would have (the same windows, so a file and the same audio streamed score alike).
     decinvoke::w2v_shared_model::set_loader_for_tests(
         [&](const std::string&, std::string*) { return std::make_unique<streaming_network>(swapped); });
     streams = {};
     fake_network::calls = 0;
+    pieces_written = 0;
     ctc_chain chain("folder " + std::filesystem::temp_directory_path().string());
     const std::vector<word_view> words = chain.run();
     ASSERT_EQ(words.size(), k_paper.size()) << contents(words);
     EXPECT_EQ(words.back().dp, 128);
-    EXPECT_EQ(fake_network::calls, 1);
-    EXPECT_TRUE(streams.appended.empty());
+    EXPECT_EQ(fake_network::calls, 0);
+    EXPECT_EQ(streams.finished, 1);
+    std::size_t fed = 0;
+    for (std::size_t k = 0; k < streams.appended.size(); ++k) {
+      fed += streams.appended[k];
+      if (k + 1 < streams.appended.size()) EXPECT_EQ(streams.appended[k], 16000u) << k;
+    }
+    EXPECT_EQ(fed, total);
   }
   {
     // A model loaded again: the shared model would answer this recording from its memory.
