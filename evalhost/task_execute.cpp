@@ -236,13 +236,13 @@ bool TaskRun::Input(const InputFile& kind, const std::string& path, const std::f
       return true;
     }
     if (kind.mustBeWave && bytes.length > 0) {
+      // A format chunk and no data chunk: nothing to score (the engine would take the head as
+      // samples). A file without a format chunk goes as it is: the engine judges its head.
       const audio::WaveLayout w = audio::ReadWaveLayout(bytes.data.get(), static_cast<std::size_t>(bytes.length));
-      if (!w.format || !w.data) {
-        // Without its format or data chunk nothing says what the file holds.
-        EH_LOG_ERROR("TaskExecute %s has no %s chunk: %s ", kind.name, w.format ? "data" : "format", path.c_str());
-        *code = Fail(kRecordingFormat, EngineFunc::ReplyText(kRecordingFormat, std::string(kind.name) + " has no " +
-                                                                                   (w.format ? "data" : "format") +
-                                                                                   " chunk"));
+      if (w.format && !w.data) {
+        EH_LOG_ERROR("TaskExecute %s has no data chunk: %s ", kind.name, path.c_str());
+        *code = Fail(kRecordingFormat,
+                     EngineFunc::ReplyText(kRecordingFormat, std::string(kind.name) + " has no data chunk"));
         return true;
       }
       const std::string held = RecordingAsItHolds(bytes, path);

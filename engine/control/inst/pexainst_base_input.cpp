@@ -148,10 +148,15 @@ std::int32_t pexainst_base::check_first_chunk(const char* who, const char* data,
                                               int* skip) {
   *skip = 0;
   const std::size_t n = length > 0 ? static_cast<std::size_t>(length) : 0;
-  if (audio::StartsWithRiff(data, n) && audio::StreamHeadLength(data, n) == 0) {
+  const audio::WaveLayout w = audio::StartsWithRiff(data, n) && audio::StreamHeadLength(data, n) == 0
+                                  ? audio::ReadWaveLayout(data, n)
+                                  : audio::WaveLayout{};
+  const bool fixed = w.dataOffset == se::wave_pcm_hdr::size || w.dataOffset == se::wave_aulaw_hdr::size ||
+                     w.dataOffset == se::wave_gsm_hdr::size || w.dataOffset == se::wave_adpcm_hdr::size;
+  if ((w.format && w.data && !fixed) || (w.format && !w.data && n > se::wave_adpcm_hdr::size)) {
     // A WAV head of another layout than the fixed ones (a 24-bit or extensible file, chunks
-    // before the data): judged by its own format chunk, never taken as samples.
-    const audio::WaveLayout w = audio::ReadWaveLayout(data, n);
+    // before the data): judged by its own format chunk, never taken as samples. (A fixed head
+    // with no sample after it stays as the fixed heads are handled below.)
     if (!w.format || !w.data) {
       log_error("%s The wave head has no %s chunk in the first piece.", who, w.format ? "data" : "format");
       return rc_of(scom::ec::ex_recording_format);
