@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <new>
@@ -74,14 +76,40 @@ constexpr InputFile kWave{"WavFile", -4, "WavFile open raise exception", "pxeInp
 // The engine's code for a recording it cannot take.
 constexpr int kRecordingFormat = 28683;
 
-// The seconds a recording lasts by its head: its data chunk (cut to what the file holds) at the
-// head's byte rate; 0 when it is no RIFF/WAVE file or names no byte rate (the engine judges it).
+// The seconds a recording lasts: its data as the file holds it at its format's byte rate (a data
+// size of 0 or past the end does not shorten it); 0 when it is no RIFF/WAVE file or names no byte
+// rate (the engine judges it).
 double RecordingSeconds(const FileBytes& audio) {
-  std::size_t offset = 0, size = 0;
+  const audio::WaveLayout w = audio::ReadWaveLayout(audio.data.get(), static_cast<std::size_t>(audio.length));
+  if (!w.data) return 0;
+  return w.fields.byteRate ? static_cast<double>(w.dataSize) / w.fields.byteRate : 0;
+}
+
+// What the engine is given of a PCM recording whose head is not the 44-byte one over exactly its
+// data (another layout, as a 24-bit or extensible file has, chunks before or after the data, a
+// data or RIFF size that is not the file's): the 44-byte head of the file's own format over its
+// data as the file holds it, so that the engine judges the format the file holds and scores the
+// samples it holds, never its head or trailing chunks as sound. Empty when the file goes as it is
+// (the head is right, or it is no PCM file: the engine judges it).
+std::string RecordingAsItHolds(const FileBytes& audio, const std::string& path) {
   const std::size_t length = static_cast<std::size_t>(audio.length);
-  if (!audio::FindDataChunk(audio.data.get(), length, &offset, &size)) return 0;
-  const audio::HeadFields head = audio::ReadHeadFields(audio.data.get(), length);
-  return head.byteRate ? static_cast<double>(size) / head.byteRate : 0;
+  const audio::WaveLayout w = audio::ReadWaveLayout(audio.data.get(), length);
+  if (!w.data || w.fields.formatTag != audio::kWaveFormatPcm) return std::string();
+  const bool plain = audio::StreamHeadLength(audio.data.get(), length) == audio::kPcmHeadBytes &&
+                     w.dataOffset == audio::kPcmHeadBytes && w.dataSizeRight && w.riffSizeRight &&
+                     w.dataOffset + w.dataSize == length;
+  if (plain) return std::string();
+  EH_LOG_ERROR("TaskExecute WavFile's head is not its contents (format chunk of %u-bit %u Hz %u channel audio, data "
+               "at byte %zu, data size %u%s, RIFF size %s): the %zu bytes of data it holds are scored: %s ",
+               w.fields.bitsPerSample, w.fields.sampleRate, w.fields.channels, w.dataOffset, w.declaredData,
+               w.dataSizeRight ? "" : " (not the file's)", w.riffSizeRight ? "right" : "not the file's", w.dataSize,
+               path.c_str());
+  const audio::PcmFormat format{w.fields.channels, w.fields.sampleRate, w.fields.bitsPerSample};
+  const std::uint32_t size = static_cast<std::uint32_t>(std::min<std::size_t>(w.dataSize, 0xFFFFFFFFu - 36));
+  const audio::PcmHead head = audio::MakePcmHead(format, size);
+  std::string out(reinterpret_cast<const char*>(head.data()), head.size());
+  out.append(audio.data.get() + w.dataOffset, size);
+  return out;
 }
 
 // Closes a descriptor when it goes.
@@ -206,6 +234,29 @@ bool TaskRun::Input(const InputFile& kind, const std::string& path, const std::f
       *code = Fail(kRecordingFormat,
                    EngineFunc::ReplyText(kRecordingFormat, std::string(kind.name) + " is not a WAV file"));
       return true;
+    }
+    if (kind.mustBeWave && bytes.length > 0) {
+      // A format chunk and no data chunk: nothing to score (the engine would take the head as
+      // samples). A file without a format chunk goes as it is: the engine judges its head.
+      const audio::WaveLayout w = audio::ReadWaveLayout(bytes.data.get(), static_cast<std::size_t>(bytes.length));
+      if (w.format && !w.data) {
+        EH_LOG_ERROR("TaskExecute %s has no data chunk: %s ", kind.name, path.c_str());
+        *code = Fail(kRecordingFormat,
+                     EngineFunc::ReplyText(kRecordingFormat, std::string(kind.name) + " has no data chunk"));
+        return true;
+      }
+      const std::string held = RecordingAsItHolds(bytes, path);
+      if (!held.empty()) {
+        FileBytes rebuilt;
+        rebuilt.data.reset(new (std::nothrow) char[held.size() + 1]());
+        if (!rebuilt.data) {
+          *code = EngineFailure(kind.exportName, kind.memoryCode);
+          return true;
+        }
+        std::memcpy(rebuilt.data.get(), held.data(), held.size());
+        rebuilt.length = static_cast<int>(held.size());
+        bytes = std::move(rebuilt);
+      }
     }
     rc = give(bytes);
   }  // the file's bytes are freed before a failure is answered

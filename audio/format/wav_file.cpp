@@ -71,4 +71,39 @@ bool FindDataChunk(const void* bytes, std::size_t length, std::size_t* offset, s
   return false;
 }
 
+WaveLayout ReadWaveLayout(const void* bytes, std::size_t length) {
+  WaveLayout w;
+  const auto* b = static_cast<const std::uint8_t*>(bytes);
+  if (b == nullptr || length < 12 || !TagAt(b, length, 0, "RIFF") || !TagAt(b, length, 8, "WAVE")) return w;
+  w.riffSizeRight = static_cast<std::uint64_t>(Le(b, length, 4, 4)) + 8 == length;
+  std::size_t pos = 12;
+  while (pos + 8 <= length) {
+    const std::uint32_t chunk = Le(b, length, pos + 4, 4);
+    const std::size_t body = pos + 8;
+    if (TagAt(b, length, pos, "fmt ") && chunk >= 16 && !w.format) {
+      w.format = true;
+      w.fields.riff = true;
+      w.fields.formatTag = static_cast<std::uint16_t>(Le(b, length, body, 2));
+      w.fields.channels = static_cast<std::uint16_t>(Le(b, length, body + 2, 2));
+      w.fields.sampleRate = Le(b, length, body + 4, 4);
+      w.fields.byteRate = Le(b, length, body + 8, 4);
+      w.fields.blockAlign = static_cast<std::uint16_t>(Le(b, length, body + 12, 2));
+      w.fields.bitsPerSample = static_cast<std::uint16_t>(Le(b, length, body + 14, 2));
+      if (w.fields.formatTag == kWaveFormatExtensible && chunk >= 40)
+        w.fields.formatTag = static_cast<std::uint16_t>(Le(b, length, body + 24, 2));
+    } else if (TagAt(b, length, pos, "data") && w.format) {
+      const std::size_t held = length - body;
+      w.data = true;
+      w.dataOffset = body;
+      w.declaredData = chunk;
+      w.dataSizeRight = chunk > 0 && chunk <= held;
+      w.dataSize = w.dataSizeRight ? chunk : held;
+      return w;
+    }
+    if (chunk > length - body) break;
+    pos = body + chunk + (chunk & 1);
+  }
+  return w;
+}
+
 }  // namespace audio

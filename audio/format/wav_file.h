@@ -78,4 +78,25 @@ bool StartsWithRiff(const void* bytes, std::size_t length);
 // the file holds); false when the file is no RIFF/WAVE file or has no data chunk.
 bool FindDataChunk(const void* bytes, std::size_t length, std::size_t* offset, std::size_t* size);
 
+inline constexpr std::uint16_t kWaveFormatExtensible = 0xFFFE;
+
+// A RIFF/WAVE file (or its first part) as its chunks say, walked chunk by chunk: the fields of its
+// format chunk wherever it lies (an extensible format's tag is its sub-format's: 1 for PCM, 3 for
+// float), its data chunk's samples and whether the sizes its head declares are the file's.
+struct WaveLayout {
+  bool format = false;  // a "fmt " chunk of at least 16 bytes was found (fields then hold it)
+  bool data = false;    // a "data" chunk was found after it
+  HeadFields fields;
+  std::size_t dataOffset = 0;  // the data chunk's first sample
+  // Its samples as the file holds them: the declared size where the file holds that much, else
+  // what follows the chunk's head (a size of 0 or past the end: a writer that never wrote it).
+  std::size_t dataSize = 0;
+  std::uint32_t declaredData = 0;
+  bool dataSizeRight = false;  // the declared data size is what the file holds
+  bool riffSizeRight = false;  // the RIFF size is the file's length less 8
+};
+
+// The layout of `bytes`; format and data false when it is no RIFF/WAVE file or they are missing.
+WaveLayout ReadWaveLayout(const void* bytes, std::size_t length);
+
 }  // namespace audio

@@ -95,7 +95,10 @@ bool IsRejectCode(int code) {
   return code == 28673 || code == 28676 || code == 28678 || code == 28680 || code == 28690;
 }
 bool IsFailedCode(int code) {
-  return code == 17 || code == 28682 || code == 28684 || code == 28693 || code == 100010114 || code == INT_MIN;
+  // 8207 and 1282: the engine could not judge the answer (busy, or its speech model unavailable);
+  // the task keeps its recording for the retry rather than a 0.
+  return code == 17 || code == 28682 || code == 28684 || code == 28693 || code == 100010114 || code == INT_MIN ||
+         code == 8207 || code == 1282;
 }
 
 ScoreVerdict JudgeReply(const ScoreReply& reply, double rejectThreshold, const CString& paperType) {

@@ -40,7 +40,7 @@ bool ParseScoreReply(const CString& text, ScoreReply& out);
 // disorder (28678), a low signal-to-noise ratio (28680) and clipping (28690).
 bool IsResultCode(int code);  // 0, 28707 and the reject codes
 bool IsRejectCode(int code);  // 28673, 28676, 28678, 28680, 28690
-bool IsFailedCode(int code);  // 17, 28682, 28684, 28693, 100010114, INT_MIN
+bool IsFailedCode(int code);  // 17, 28682, 28684, 28693, 100010114, INT_MIN, 8207, 1282
 
 // The score of one reply on the 0..5 scale.
 struct ScoreVerdict {

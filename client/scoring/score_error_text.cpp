@@ -20,6 +20,9 @@ constexpr ErrorRow kErrorRows[] = {
     {50, "不支持该题型的评分"},
     {17, "评分引擎未启动, 请重试"},
     {16, "评分引擎未启动, 请重试"},
+    // The speech network could not hear the answer: the task is kept with its recording.
+    {8207, "评分引擎繁忙, 录音已保留, 请稍后重试"},  // its pass needed more time than it is allowed
+    {1282, "评分模型不可用, 录音已保留, 请重新安装评分模型后重试"},  // missing, damaged or refused
     // The host's.
     {-1, "评分未完成, 请重试"},  // cancelled, past the host's wait, or no engine
     {-2, "评分未完成, 请重试"},

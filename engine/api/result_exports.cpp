@@ -74,6 +74,16 @@ std::int32_t get_result(HPXEINST h, const PXE_SUB_LEVEL* level, float* score, in
   *score = record.words[k_score_total];
   *time_begin = static_cast<int>(begin);
   *time_end = static_cast<int>(end);
+  // No result because a step refused to score the item (the speech network busy or its model
+  // unavailable): that step's code, not "no more data". A speech exception that stopped the chain
+  // (0x70xx) keeps "no more data", as the item has no result tree.
+  if (rc != 0) {
+    const std::int32_t failed = inst->check_exception();
+    if (failed != 0 && (failed & 0xFF00) != 0x7000) {
+      failure_line("\"::pxeGetResult\"", failed);
+      return failed;
+    }
+  }
   return rc;
 }
 

@@ -229,6 +229,7 @@ bool data_buffer<T>::is_wrapped() const {
 VEK_LOCKED_GETTER(std::uint32_t, capacity, capacity_)
 VEK_LOCKED_GETTER(std::int32_t, init_capacity, init_capacity_)
 VEK_LOCKED_GETTER(std::int32_t, total, total_)
+VEK_LOCKED_GETTER(std::int32_t, writes, writes_)
 VEK_LOCKED_GETTER(std::uint32_t, released, released_)
 VEK_LOCKED_GETTER(bool, ended, ended_)
 VEK_LOCKED_GETTER(bool, consume_mode, consume_)
@@ -298,6 +299,7 @@ int data_buffer<T>::write(const void* data, std::uint32_t length) {
     write_pos_ = n - first;
   }
   total_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(total_) + length);
+  if (writes_ < INT32_MAX) ++writes_;
   return 0;
 }
 
@@ -339,6 +341,7 @@ int data_buffer<T>::rewind() {
   for (auto& [name, r] : readers_) r->pos_ = 0;
   released_ = 0;
   total_ = 0;
+  writes_ = 0;
   ended_ = false;
   return 0;
 }
@@ -353,6 +356,7 @@ void data_buffer<T>::clear() {
   delete[] storage_;
   storage_ = nullptr;
   total_ = 0;
+  writes_ = 0;
 }
 
 template <class T>

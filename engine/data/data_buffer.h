@@ -153,6 +153,9 @@ class data_buffer {
   std::uint32_t capacity() const;
   std::int32_t init_capacity() const;
   std::int32_t total() const;
+  // The writes since the last rewind or clear: how many pieces the held data came in (a recording
+  // handed over whole is one).
+  std::int32_t writes() const;
   std::uint32_t released() const;
   bool ended() const;
   bool consume_mode() const;
@@ -194,6 +197,7 @@ class data_buffer {
   std::size_t write_pos_ = 0;
   std::map<std::string, reader*> readers_;
   std::int32_t total_ GUARDED_BY(lock_) = 0;
+  std::int32_t writes_ GUARDED_BY(lock_) = 0;
   bool ended_ GUARDED_BY(lock_) = false;
   bool consume_ GUARDED_BY(lock_) = false;
   mutable vek::RecursiveMutex lock_;

@@ -386,6 +386,32 @@ std::string with_format(std::string wav, std::uint16_t tag, std::uint16_t channe
   return wav;
 }
 
+// The reading's samples under a head of another layout: "24-bit" the samples widened to 24 bits
+// under the 40-byte extensible format chunk and the fact chunk sox writes; "list" a LIST chunk
+// after the data (the RIFF size counting it); "zero" and "long" the data size 0 (a recorder that
+// never wrote it) and past the end; "no data" the format chunk alone.
+std::string with_layout(const std::string& wav, const std::string& layout) {
+  auto le = [](std::uint32_t v, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return out;
+  };
+  auto riff = [&](const std::string& chunks) { return "RIFF" + le(static_cast<std::uint32_t>(chunks.size() + 4), 4) + "WAVE" + chunks; };
+  const std::string fmt = wav.substr(12, 24), samples = wav.substr(44);
+  if (layout == "24-bit") {
+    std::string wide;
+    for (std::size_t i = 0; i + 1 < samples.size(); i += 2) wide += std::string(1, '\0') + samples.substr(i, 2);
+    const std::string ext = le(0xFFFE, 2) + le(1, 2) + le(16000, 4) + le(48000, 4) + le(3, 2) + le(24, 2) + le(22, 2) +
+                            le(24, 2) + le(4, 4) + le(1, 2) + std::string("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71", 14);
+    return riff("fmt " + le(40, 4) + ext + "fact" + le(4, 4) + le(static_cast<std::uint32_t>(wide.size() / 3), 4) +
+                "data" + le(static_cast<std::uint32_t>(wide.size()), 4) + wide);
+  }
+  if (layout == "list") return riff(fmt + "data" + le(static_cast<std::uint32_t>(samples.size()), 4) + samples + "LIST" + le(4, 4) + "INFO");
+  if (layout == "zero") return riff(fmt + "data" + le(0, 4) + samples);
+  if (layout == "long") return riff(fmt + "data" + le(static_cast<std::uint32_t>(samples.size() * 4), 4) + samples);
+  return riff(fmt);
+}
+
 }  // namespace
 
 // A recording the engine cannot take (another rate, depth, sample format or channel count than
@@ -401,7 +427,7 @@ TEST(Road, ARecordingInAnotherFormatIsAnsweredTheRecordingFormatCode) {
     const char* what;
     std::string wav;
     const char* code;
-    const char* logged;  // by the engine
+    const char* logged;  // by the engine (the host's own refusals and notes go to its daily log)
   } cases[] = {
       {"8 kHz", with_format(reading, 1, 1, 8000, 16), "28683", "Sample rate [8000] of wave data is not supported."},
       {"44.1 kHz", with_format(reading, 1, 1, 44100, 16), "28683",
@@ -409,22 +435,34 @@ TEST(Road, ARecordingInAnotherFormatIsAnsweredTheRecordingFormatCode) {
       {"24-bit", with_format(reading, 1, 1, 16000, 24), "28683", "Bit rate [24] of wave data is not supported."},
       {"32-bit float", with_format(reading, 3, 1, 16000, 32), "28683", "Bit rate [32] of wave data is not supported."},
       {"stereo", with_format(reading, 1, 2, 16000, 16), "28683", "Only mono channel audio is supported."},
+      // A head of another layout is read by its chunks: a 24-bit file as sox writes it is the
+      // format code too, never its bytes taken as 16-bit samples (which the checks call silence).
+      {"24-bit, extensible head", with_layout(reading, "24-bit"), "28683", "Bit rate [24] of wave data is not supported."},
+      {"no data chunk", with_layout(reading, "no data"), "28683", nullptr},
       // Not a WAV file at all (another format, a text): refused before the engine would take its
       // bytes as samples.
       {"not a WAV file", "ID3\x03" + reading.substr(44), "28683", nullptr},
       // No recording at all: nothing reached the evaluation.
       {"empty", "", "8205", nullptr},
       {"16 kHz 16-bit mono", reading, "0", nullptr},
+      // Sizes that are not the file's: the samples it holds are scored, as the right file is.
+      {"a LIST chunk after the data", with_layout(reading, "list"), "0", nullptr},
+      {"data size 0", with_layout(reading, "zero"), "0", nullptr},
+      {"data size past the end", with_layout(reading, "long"), "0", nullptr},
   };
   std::vector<std::pair<std::string, std::string>> items;
   for (const auto& c : cases) items.emplace_back(sentence, c.wav);
   const std::vector<Received> results = evalhost_test::mark_session(staged, "VekRoadClient", items);
   ASSERT_EQ(results.size(), std::size(cases));
   const std::string logs = staged.home.all_logs();
+  std::size_t right = 0;
+  while (right < std::size(cases) && cases[right].wav != reading) ++right;
+  ASSERT_LT(right, std::size(cases));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].what);
     EXPECT_EQ(results[i].c("msgcode"), cases[i].code) << results[i].text;
     if (cases[i].logged) EXPECT_NE(logs.find(cases[i].logged), std::string::npos);
+    if (std::string(cases[i].code) == "0") EXPECT_EQ(results[i].c("resultfs"), results[right].c("resultfs"));
   }
 }
 

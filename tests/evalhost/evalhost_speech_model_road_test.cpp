@@ -168,7 +168,10 @@ TEST(SpeechModelRoad, AFreshInstallFindsTheModelAndScores) {
   }
 }
 
-TEST(SpeechModelRoad, WithoutTheModelsTheStartReplySaysHowToFetchThemAndTheAnswersAreScored) {
+// Without the speech model the answers of a category whose off-topic check and word marks lean on
+// the network are not scored on the path without it (which passes another text's reading): each
+// is answered with the model's code (1282), which the client shows with what to do, and no score.
+TEST(SpeechModelRoad, WithoutTheModelsTheStartReplySaysHowToFetchThemAndTheAnswersAreNotScored) {
   testutil::ScratchDir scratch("/tmp/vek-speech-model-road-XXXXXX");
   const prompt_answers p = fitting_prompt(scratch.path());
   ASSERT_EQ(p.items.size(), 2u);
@@ -187,22 +190,10 @@ TEST(SpeechModelRoad, WithoutTheModelsTheStartReplySaysHowToFetchThemAndTheAnswe
       << session.start_notice;
   EXPECT_NE(session.start_notice.find("'1_Pooling/*'"), std::string::npos) << session.start_notice;
   for (const evalhost_test::Received& r : replies) {
-    EXPECT_EQ(r.c("msgcode"), "0") << r.text;
-    const std::vector<int> codes = paper_word_codes(r.c("resultxml"));
-    EXPECT_FALSE(codes.empty()) << r.text;
-    for (int c : codes) EXPECT_NE(c, 128) << "the alignment alone never substitutes";
-  }
-  // Without the network's evidence the answers are scored and checked by the models fitted before
-  // the network: the same scores and verdict as a package holding only those (the engine before
-  // the refit), not the refitted models' (which lean on the network's evidence: without it they
-  // reject no off-topic answer and pass every single word).
-  evalhost_test::session_figures before;
-  const std::vector<evalhost_test::Received> old_package = mark_both(p, true, &before, true);
-  ASSERT_EQ(old_package.size(), 2u);
-  for (std::size_t i = 0; i < replies.size(); ++i) {
-    const std::string root = result_root(replies[i].c("resultxml"));
-    EXPECT_NE(root.find("total_score=\""), std::string::npos) << replies[i].text;
-    EXPECT_EQ(root, result_root(old_package[i].c("resultxml"))) << "answer " << i;
+    EXPECT_EQ(r.c("msgcode"), "1282") << r.text;
+    EXPECT_EQ(r.c("msgstr"), "ORVO_RESMISSING") << r.text;
+    EXPECT_EQ(r.c("resultfs"), "") << r.text;
+    EXPECT_EQ(r.c("resultxml"), "") << r.text;
   }
 }
 

@@ -147,10 +147,39 @@ std::int32_t pexainst_base::append_audio(const char* data, int length) {
 std::int32_t pexainst_base::check_first_chunk(const char* who, const char* data, int length, std::int32_t no_header,
                                               int* skip) {
   *skip = 0;
+  const std::size_t n = length > 0 ? static_cast<std::size_t>(length) : 0;
+  const audio::WaveLayout w = audio::StartsWithRiff(data, n) && audio::StreamHeadLength(data, n) == 0
+                                  ? audio::ReadWaveLayout(data, n)
+                                  : audio::WaveLayout{};
+  const bool fixed = w.dataOffset == se::wave_pcm_hdr::size || w.dataOffset == se::wave_aulaw_hdr::size ||
+                     w.dataOffset == se::wave_gsm_hdr::size || w.dataOffset == se::wave_adpcm_hdr::size;
+  if ((w.format && w.data && !fixed) || (w.format && !w.data && n > se::wave_adpcm_hdr::size)) {
+    // A WAV head of another layout than the fixed ones (a 24-bit or extensible file, chunks
+    // before the data): judged by its own format chunk, never taken as samples. (A fixed head
+    // with no sample after it stays as the fixed heads are handled below.)
+    if (!w.format || !w.data) {
+      log_error("%s The wave head has no %s chunk in the first piece.", who, w.format ? "data" : "format");
+      return rc_of(scom::ec::ex_recording_format);
+    }
+    if (w.fields.sampleRate != static_cast<std::uint32_t>(audio::kSpeechRate)) {
+      log_error("%s Sample rate [%d] of wave data is not supported.", who, static_cast<std::int32_t>(w.fields.sampleRate));
+      return rc_of(scom::ec::ex_recording_format);
+    }
+    if (w.fields.bitsPerSample != audio::kSpeechBits || w.fields.formatTag != audio::kWaveFormatPcm) {
+      log_error("%s Bit rate [%d] of wave data is not supported.", who, static_cast<std::int16_t>(w.fields.bitsPerSample));
+      return rc_of(scom::ec::ex_recording_format);
+    }
+    if (w.fields.channels != audio::kSpeechChannels) {
+      log_error("%s Only mono channel audio is supported.", who);
+      return rc_of(scom::ec::ex_recording_format);
+    }
+    *skip = static_cast<int>(w.dataOffset);
+    return 0;
+  }
   std::unique_ptr<se::audio_i> head(se::make_wav_header(length, data));
   if (!head) return no_header;
   // The fields as the chunk carries them, for the messages (0 when the chunk is too short).
-  const audio::HeadFields fields = audio::ReadHeadFields(data, length > 0 ? static_cast<std::size_t>(length) : 0);
+  const audio::HeadFields fields = audio::ReadHeadFields(data, n);
   if (head->sample_rate() != static_cast<int>(audio::kSpeechRate)) {
     const std::int32_t rate = length >= 28 ? static_cast<std::int32_t>(fields.sampleRate) : 0;
     log_error("%s Sample rate [%d] of wave data is not supported.", who, rate);

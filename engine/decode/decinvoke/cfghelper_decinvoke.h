@@ -436,8 +436,8 @@ struct decinvoke_ctc_vars {  // [off_ctc_rec]
                    "the network's front end (its convolutions) also runs as the audio comes, with the statistics so far, "
                    "and again at the end where they drifted: a shorter wait after the answer for more work while it comes");
     k.add_optional("seconds_per_minute", &seconds_per_minute, d.seconds_per_minute,
-                   "the network's pass may take this many seconds a minute of audio (an answer under a minute counts "
-                   "as one; 0: no bound); past it the item is scored without the network")
+                   "the network's pass may take this many seconds of its own processor time a minute of audio (an "
+                   "answer under a minute counts as one; 0: no bound); past it the item is answered 8207, the engine busy")
         .at_least(0);
   }
 };

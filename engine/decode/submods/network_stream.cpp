@@ -29,15 +29,22 @@ constexpr std::uint64_t k_digest_start = 1469598103934665603ull;
 void network_stream::reset() {
   stream_.reset();
   model_ = nullptr;
-  seen_ = 0;
-  growing_runs_ = 0;
+  pieces_ = 0;
+  noted_ = false;
   fed_digest_ = k_digest_start;
   failed_ = 0;
   failure_.clear();
 }
 
+void network_stream::note_input(eva_data_mgr_i* data, const w2v::stream_options& cut) {
+  noted_ = true;
+  cut_ = cut;
+  if (audio_buffer* buffer = item_audio(data)) pieces_ = buffer->writes();
+}
+
 void network_stream::feed(const w2v::model& net, const w2v::pass_options& pass, const w2v::stream_options& cut,
                           eva_data_mgr_i* data) {
+  note_input(data, cut);
   if (failed_) return;
   if (!stream_) {
     stream_ = net.open_stream(pass, cut);
@@ -49,12 +56,9 @@ void network_stream::feed(const w2v::model& net, const w2v::pass_options& pass, 
   if (!buffer) return;
   {
     vek::RecursiveMutexLock hold(buffer->mutex());
-    const std::size_t held = buffer->data_size() / 2;
-    // Audio given whole (a file) comes before one run and the final run: nothing runs early then,
-    // the final run makes the whole pass. Audio that comes in pieces is seen growing run by run.
-    if (held > seen_) ++growing_runs_;
-    seen_ = held;
-    if (growing_runs_ < 2 || held < stream_->samples_wanted()) return;
+    // Audio given whole (a file) is one write: nothing runs early then, the final run makes the
+    // whole pass. Audio that comes in pieces is fed once the next window's input is there.
+    if (buffer->writes() < 2 || buffer->data_size() / 2 < stream_->samples_wanted()) return;
   }
   std::vector<float> samples;
   if (!item_samples(data, &samples)) return;
@@ -84,12 +88,22 @@ int network_stream::posteriors(const w2v::model& net, const std::vector<float>& 
     reset();
     return rc;
   }
-  const bool ours = stream_ && model_ == &net && pass_.threads == pass.threads && pass_.eight_bit == pass.eight_bit &&
-                    stream_->samples() <= samples.size() && stream_->samples() > 0 &&
-                    digest_of(samples.data(), stream_->samples(), k_digest_start) == fed_digest_;
-  if (!ours) {
+  if (!noted_ || (pieces_ < 2 && cut_.early_features)) {
+    // The stream off (no run noted the input), or given whole with the front end run as the audio
+    // comes: one whole pass.
     reset();
     return net.forward_with(samples.data(), samples.size(), pass, out, error);
+  }
+  const bool ours = pieces_ >= 2 && stream_ && model_ == &net && pass_.threads == pass.threads && pass_.eight_bit == pass.eight_bit &&
+                    pass_.seconds_per_minute == pass.seconds_per_minute && stream_->samples() <= samples.size() &&
+                    digest_of(samples.data(), stream_->samples(), k_digest_start) == fed_digest_;
+  if (!ours) {
+    // Never fed (no run reached a window's input), fed otherwise, or given whole: the stream as it
+    // would have run, from the start; given whole, deferred (each window run once, at the end).
+    w2v::stream_options cut = cut_;
+    cut.deferred = pieces_ < 2;
+    reset();
+    stream_ = net.open_stream(pass, cut);
   }
   // The windows it had no run for (it fell behind the audio) as they would have run, each with
   // the statistics of the audio up to its input's end; then the rest and the last window.

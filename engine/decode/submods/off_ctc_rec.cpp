@@ -27,7 +27,9 @@
 #include "engine/decode/submods/item_samples.h"
 #include "engine/decode/submods/network_pass.h"
 #include "engine/decode/submods/w2v_shared_model.h"
+#include "engine/framework/codes.h"
 #include "engine/framework/log.h"
+#include "engine/framework/ret_code.h"
 #include "engine/framework/trace.h"
 #include "engine/res/lexical/list_res.h"
 #include "engine/res/models/w2v_model_res.h"
@@ -41,6 +43,10 @@ constexpr std::int32_t k_ctc_out = 0x101;
 constexpr std::int32_t k_ctc_right = 0, k_ctc_deleted = 16, k_ctc_inserted = 32, k_ctc_repeated = 64, k_ctc_replaced = 128;
 constexpr double k_ctc_decoder_frame_seconds = 0.01;
 constexpr int k_ctc_paper = paper_info_mgr_i::kind_paper;
+
+// The evaluation's end when the network cannot hear an item that needs it.
+int network_unavailable() { return scom::ret_code(scom::ec::resource_missing); }
+int network_busy() { return scom::ret_code(scom::ec::inst_busy); }
 
 struct ctc_scope {
   explicit ctc_scope(const char* name) : timer(name), trace(name) {}
@@ -205,6 +211,7 @@ int off_ctc_rec::clear() {
 int off_ctc_rec::run(int) {
   if (!stream_on_) return 0;
   submod_data* d = data();
+  stream_.note_input(d ? d->this_eva_data : nullptr, cut_);
   // While the weights load, the audio waits in the item: a later run feeds all that came.
   if (sres::w2v_model_res_i* res = model_resource())
     if (w2v_shared_model::loading(res->source(), load_)) return 0;
@@ -239,10 +246,19 @@ int off_ctc_rec::final_run(int) {
   submod_data* d = data();
   paper_info_mgr_i* tree = d ? ctc_result_tree(*d) : nullptr;
   if (!tree || !tree->get_root()) return 0;
+  // A package without the network's resource scores on its own chain (network() says so once).
+  if (!model_resource()) {
+    network();
+    return 0;
+  }
   const w2v::model* net = network();
-  if (!net) return 0;
-  write_evidence(tree, *net);
-  return 0;
+  if (!net) {
+    log_error("decinvoke::off_ctc_rec the speech model of \"%s\" cannot be used: the item is not scored without "
+              "it (0x%x).",
+              model_res_.c_str(), static_cast<unsigned>(network_unavailable()));
+    return network_unavailable();
+  }
+  return write_evidence(tree, *net);
 }
 
 ctc::word_judgement off_ctc_rec::judge_one_word(const w2v::letter_posteriors& post, const w2v::model& net,
@@ -279,23 +295,26 @@ void off_ctc_rec::write_judgement(heap_mgr* heap, DOMElement* node, const ctc::w
   }
 }
 
-void off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) {
+int off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) {
   std::vector<float> samples;
   if (!item_samples(&samples)) {
     log_warning("decinvoke::off_ctc_rec the item has no recording: no network evidence.");
-    return;
+    return 0;
   }
   if (net.sample_rate() != audio::kSpeechRate) {
     log_error("decinvoke::off_ctc_rec the speech model reads %d Hz audio, the engine's is " AUDIO_SPEECH_RATE_TEXT
-              " Hz: no network evidence.",
+              " Hz: the item is not scored without it.",
               net.sample_rate());
-    return;
+    return network_unavailable();
   }
   w2v::letter_posteriors post;
   std::string error;
-  if (stream_.posteriors(net, samples, pass_, &post, &error) != 0) {
-    log_error("decinvoke::off_ctc_rec the speech model failed on the item: %s", error.c_str());
-    return;
+  if (const int rc = stream_.posteriors(net, samples, pass_, &post, &error)) {
+    const bool busy = rc == w2v::forward_timed_out || rc == w2v::forward_no_memory;
+    const int code = busy ? network_busy() : network_unavailable();
+    log_error("decinvoke::off_ctc_rec the speech model failed on the item: %s; the item is not scored without it (0x%x).",
+              error.c_str(), static_cast<unsigned>(code));
+    return code;
   }
 
   DOMElement* root = tree->get_root();
@@ -314,7 +333,7 @@ void off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) 
   if (ctc::word_evidence(post, net.letters(), texts, evidence_, &ev, &error) != 0 ||
       ev.words.size() != words.size()) {
     log_error("decinvoke::off_ctc_rec the evidence failed: %s", error.c_str());
-    return;
+    return 0;
   }
 
   heap_mgr* heap = content_heap();
@@ -408,6 +427,7 @@ void off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) 
   log_info("decinvoke::off_ctc_rec %zu paper words over %d frames: %d marked, %d heard where the alignment lost them, %d "
            "inserted.",
            words.size(), post.frames, marked, restored, inserted);
+  return 0;
 }
 
 }  // namespace decinvoke

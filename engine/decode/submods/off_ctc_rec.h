@@ -59,9 +59,13 @@
 // word (the rival as "replace"), else 0 (a word the alignment lost restored as above), with
 // "ctc_judge", "ctc_judge_margin", "ctc_rival", "ctc_accent" and "ctc_accent_rules" on it.
 //
-// Without the network (no resource, a model that is not there or does not load) or on a failed
-// pass the recognition paper stays as the alignment wrote it and the step succeeds: the item is
-// scored on the path without the network.
+// A package without the speech model resource scores its items on the path without the network
+// (its chain's own models). A package that has it needs the network's verdicts (its off-topic
+// check and word marks are fitted on them): an item is then never scored without them. A model
+// that is not there, does not load or was refused ends the evaluation with 1282 (the model
+// unavailable: the client keeps the recording for a retry once the model is fetched again); a
+// pass past its time bound or out of memory ends it with 8207 (the engine busy: the same answer
+// is scored when tried again on a machine that keeps up). The reason is logged either way.
 //
 // While the audio comes (run, one a piece the caller appended), the network's windows of a long
 // answer run on it (network_stream.h: [off_ctc_rec] stream), so that the final run is left with
@@ -116,8 +120,9 @@ class off_ctc_rec : public sub_module_base {
   sres::w2v_model_res_i* model_resource();
   // The item's samples scaled to [-1, 1] (the unprocessed recording, else the worked one).
   bool item_samples(std::vector<float>* out);
-  // The evidence of the item onto tree; a failure leaves the tree as it is.
-  void write_evidence(paper_info_mgr_i* tree, const w2v::model& net);
+  // The evidence of the item onto tree: 0, or the evaluation's code when the network could not
+  // hear the item (above); a failure leaves the tree as it is.
+  int write_evidence(paper_info_mgr_i* tree, const w2v::model& net);
   // A word the alignment deleted that the network heard: dp_message 0, the alignment's 16 kept
   // as netev::k_align_code_attr, its phones' unit codes 16 where they have none.
   void restore_heard_word(paper_info_mgr_i* tree, DOMElement* word);

@@ -400,6 +400,7 @@ trvd_feed::segments trvd_rec::item_segments(bool final) const {
 
 int trvd_rec::run(int) {
   scope s("decinvoke::trvd_rec::run");
+  if (net_stream_on_ && data()) net_stream_.note_input(data()->this_eva_data, net_cut_);
   if (net_stream_on_ && network_ready()) feed_network();
   if (passed_over() || !decoder_) return 0;
   steps st(*this);

@@ -87,7 +87,7 @@ bool load_entry(const std::string& source, const decinvoke_ctc_load_vars& how, c
   if (e.model) e.model = std::make_unique<w2v::pass_memo>(std::move(e.model));
   if (!e.model) {
     e.why = "the speech model \"" + source + "\" cannot be used: " + (error.empty() ? "it did not load" : error);
-    log_error("decinvoke::w2v_shared_model %s; answers are scored without its evidence.", e.why.c_str());
+    log_error("decinvoke::w2v_shared_model %s; the answers that need its evidence are not scored.", e.why.c_str());
   } else {
     // A copy refused and made again, leftovers removed, weights staged in memory: the operator sees
     // them at the shipped log level.

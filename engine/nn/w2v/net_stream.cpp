@@ -82,10 +82,10 @@ std::size_t net_stream::samples_wanted() const {
   return static_cast<std::size_t>((frames - 1) * c.frame_step() + c.receptive_field());
 }
 
-clock_type::time_point net_stream::deadline(clock_type::time_point now) const {
+pass_clock::time_point net_stream::deadline(pass_clock::time_point now) const {
   const double bound = pass_time_bound(how_, raw_.size(), net_.config().sampling_rate);
-  if (bound <= 0) return clock_type::time_point::max();
-  return now + std::chrono::duration_cast<clock_type::duration>(std::chrono::duration<double>(bound - spent_));
+  if (bound <= 0) return pass_clock::time_point::max();
+  return now + std::chrono::duration_cast<pass_clock::duration>(std::chrono::duration<double>(bound - spent_));
 }
 
 void net_stream::sum_first_conv() {
@@ -135,7 +135,7 @@ int net_stream::append(const float* samples, std::size_t count, std::string* err
       sq_ += static_cast<double>(samples[i]) * samples[i];
     }
     if (const int rc = run_due(error)) return rc;
-    return came_before && cut_.early_features ? run_features(error) : forward_ok;
+    return came_before && cut_.early_features && !cut_.deferred ? run_features(error) : forward_ok;
   }, pass_time_bound(how_, raw_.size() + count, n.config().sampling_rate),
      static_cast<double>(raw_.size() + count) / n.config().sampling_rate);
   if (code != forward_ok) return fail(code, *error, error);
@@ -169,6 +169,7 @@ int net_stream::run_due(std::string* error) {
   std::vector<float> x;
   while (F >= frames_wanted()) {
     const auto begun = clock_type::now();
+    const auto charged = pass_clock::now();
     early_window w;
     w.f0 = next_ * C;
     w.f1 = w.f0 + C;
@@ -176,6 +177,14 @@ int net_stream::run_due(std::string* error) {
     long s0 = 0, s1 = 0;
     const long w0 = std::max(0L, w.f0 - X);
     net_.window_range(F, count, w0, w.f1 + X, &s0, &s1);
+    w.s0 = s0;
+    w.s1 = s1;
+    if (cut_.deferred) {
+      // Run at the end with the statistics the drift rule picks.
+      early_.push_back(std::move(w));
+      ++next_;
+      continue;
+    }
     x.resize(static_cast<std::size_t>(s1 - s0));
     for (long i = s0; i < s1; ++i)
       x[static_cast<std::size_t>(i - s0)] = static_cast<float>((raw_[i] - now.mean) * now.inv);
@@ -183,7 +192,7 @@ int net_stream::run_due(std::string* error) {
     if (keeps_rows()) w.rows.resize(static_cast<std::size_t>(C) * c.hidden);
     net::pass_lease lease(net_, how_);
     window_pass& pass = lease.pass();
-    pass.set_deadline(deadline(begun));
+    pass.set_deadline(deadline(charged));
     pass.group_norm_given(now.scale, now.shift);
     pass.keep_rows(keeps_rows() ? how_.keep_layer : 0, keeps_rows() ? w.rows.data() : nullptr);
     pass.run(x.data(), s1 - s0, w.f0 - w0, w.f1 - w0, w.logprob.data());
@@ -191,9 +200,8 @@ int net_stream::run_due(std::string* error) {
     early_.push_back(std::move(w));
     ++next_;
     ++figures_.early;
-    const double took = seconds_since(begun);
-    spent_ += took;
-    figures_.early_seconds += took;
+    spent_ += pass_seconds_since(charged);
+    figures_.early_seconds += seconds_since(begun);
   }
   return forward_ok;
 }
@@ -269,11 +277,12 @@ int net_stream::run_features(std::string* error) {
   drop_features_before(last_window_from());
   if (F - feat_to_ < std::max(1, cut_.feature_frames)) return forward_ok;
   const auto begun = clock_type::now();
+  const auto charged = pass_clock::now();
   const norm_stats now = stats_so_far();
   const int step = ++figures_.feature_steps;
   net::pass_lease lease(net_, how_);
   window_pass& pass = lease.pass();
-  pass.set_deadline(deadline(begun));
+  pass.set_deadline(deadline(charged));
   pass.group_norm_given(now.scale, now.shift);
   // A bound of 0 computes everything again at the end: nothing is worth redoing before it.
   if (cut_.feature_drift > 0) figures_.features_redone += redo_features(pass, now, cut_.feature_drift / 2, step, nullptr);
@@ -284,9 +293,8 @@ int net_stream::run_features(std::string* error) {
   else
     parts_.push_back({f0, F, step, now});
   lease.done();
-  const double took = seconds_since(begun);
-  spent_ += took;
-  figures_.feature_seconds += took;
+  spent_ += pass_seconds_since(charged);
+  figures_.feature_seconds += seconds_since(begun);
   return forward_ok;
 }
 
@@ -326,6 +334,7 @@ int net_stream::finish(letter_posteriors* out, std::string* error) {
   }
   finished_ = true;
   const auto begun = clock_type::now();
+  const auto charged = pass_clock::now();
   const net_config& c = net_.config();
   const long count = static_cast<long>(raw_.size());
   int code = forward_ok;
@@ -368,7 +377,7 @@ int net_stream::finish(letter_posteriors* out, std::string* error) {
       }
       net::pass_lease lease(net_, how_);
       window_pass& pass = lease.pass();
-      pass.set_deadline(deadline(begun));
+      pass.set_deadline(deadline(charged));
       pass.group_norm_of(x.data(), count);
       whole.scale = pass.group_norm_scale();
       whole.shift = pass.group_norm_shift();
@@ -379,17 +388,32 @@ int net_stream::finish(letter_posteriors* out, std::string* error) {
         figures_.drifts.push_back(d);
         float* to = out->logprob.data() + static_cast<std::size_t>(w.f0) * V;
         float* rows_to = rows ? rows + static_cast<std::size_t>(w.f0) * H : nullptr;
-        if (d <= cut_.drift) {
+        const long w0 = std::max(0L, w.f0 - X);
+        if (d <= cut_.drift && !w.logprob.empty()) {
           std::copy(w.logprob.begin(), w.logprob.end(), to);
           if (rows_to) std::copy(w.rows.begin(), w.rows.end(), rows_to);
           continue;
         }
+        if (d <= cut_.drift) {
+          // Deferred: the window as it would have run while the audio came.
+          std::vector<float> xw(static_cast<std::size_t>(w.s1 - w.s0));
+          for (long i = w.s0; i < w.s1; ++i)
+            xw[static_cast<std::size_t>(i - w.s0)] = static_cast<float>((raw_[i] - w.stats.mean) * w.stats.inv);
+          pass.group_norm_given(w.stats.scale, w.stats.shift);
+          pass.keep_rows(rows_to ? how_.keep_layer : 0, rows_to);
+          pass.run(xw.data(), w.s1 - w.s0, w.f0 - w0, w.f1 - w0, to);
+          pass.group_norm_given(whole.scale, whole.shift);
+          ++figures_.at_end;
+          continue;
+        }
         long s0 = 0, s1 = 0;
-        const long w0 = std::max(0L, w.f0 - X);
         net_.window_range(F, count, w0, w.f1 + X, &s0, &s1);
         pass.keep_rows(rows_to ? how_.keep_layer : 0, rows_to);
         pass.run(x.data() + s0, s1 - s0, w.f0 - w0, w.f1 - w0, to);
-        ++figures_.again;
+        if (w.logprob.empty())
+          ++figures_.at_end;
+        else
+          ++figures_.again;
       }
       // The last window: its kept frames from the first one not run, with its left context; its
       // front end's output as it came, the parts that drifted and the frames not yet run computed
@@ -415,9 +439,8 @@ int net_stream::finish(letter_posteriors* out, std::string* error) {
       return forward_ok;
     }, pass_time_bound(how_, raw_.size(), c.sampling_rate), static_cast<double>(count) / c.sampling_rate);
   }
-  const double took = seconds_since(begun);
-  spent_ += took;
-  figures_.end_seconds += took;
+  spent_ += pass_seconds_since(charged);
+  figures_.end_seconds += seconds_since(begun);
   raw_.clear();
   raw_.shrink_to_fit();
   early_.clear();

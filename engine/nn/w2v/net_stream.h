@@ -8,9 +8,11 @@
 // last window (its kept frames from the first one not run, with its left context), run with them.
 // The front end's output of the last window's frames is kept as it is computed, step by step, each
 // step with the statistics it ran with.
+#include <chrono>
 #include <string>
 #include <vector>
 
+#include "engine/nn/w2v/pass_clock.h"
 #include "engine/nn/w2v/stream_pass.h"
 #include "engine/nn/w2v/w2v_net.h"
 
@@ -32,9 +34,11 @@ class net_stream final : public stream_pass {
     double mean = 0, inv = 1;
     std::vector<float> scale, shift;
   };
-  // An early window: its kept frames, its statistics, the posteriors of its kept frames.
+  // An early window: its kept frames, its input's samples, its statistics, the posteriors of its
+  // kept frames (none yet when the stream is deferred).
   struct early_window {
     long f0 = 0, f1 = 0;
+    long s0 = 0, s1 = 0;
     norm_stats stats;
     std::vector<float> logprob;
     std::vector<float> rows;  // its kept frames' rows of pass_options::keep_layer (empty without)
@@ -69,8 +73,9 @@ class net_stream final : public stream_pass {
   long frames_wanted() const;
   // How far a window's first-layer values lie from the whole answer's (stream_options::drift).
   double drift_of(const norm_stats& part, const norm_stats& whole) const;
-  // The clock's deadline of a window begun now: the pass's bound less the time spent.
-  std::chrono::steady_clock::time_point deadline(std::chrono::steady_clock::time_point now) const;
+  // The deadline of a window begun now on the pass's clock (pass_clock.h): the pass's bound less
+  // the time spent.
+  pass_clock::time_point deadline(pass_clock::time_point now) const;
   int fail(int code, const std::string& why, std::string* error);
 
   const net& net_;
@@ -89,7 +94,7 @@ class net_stream final : public stream_pass {
   long feat_from_ = 0, feat_to_ = 0;
   std::vector<feature_part> parts_;    // in order, covering [feat_from_, feat_to_)
   long next_ = 0;  // the next window's index (its kept frames from next_ x chunk_frames)
-  double spent_ = 0;
+  double spent_ = 0;  // the pass clock's seconds of the windows and steps run
   int failed_ = 0;
   std::string failure_;
   bool finished_ = false;

@@ -18,20 +18,8 @@ int pass_memo::forward(const float* samples, std::size_t count, int threads, let
 
 int pass_memo::forward_with(const float* samples, std::size_t count, const pass_options& how, letter_posteriors* out,
                             std::string* error) const {
-  const int threads = how.threads;
   const bool keep = out && passes_ > 0 && count > 0 && count <= max_samples_ && samples;
-  if (keep) {
-    vek::MutexLock hold(lock_);
-    for (auto it = recent_.begin(); it != recent_.end(); ++it) {
-      if (it->threads != threads || it->eight_bit != how.eight_bit || it->keep_layer != how.keep_layer ||
-          it->samples.size() != count ||
-          std::memcmp(it->samples.data(), samples, count * sizeof(float)) != 0)
-        continue;
-      *out = it->out;
-      recent_.splice(recent_.begin(), recent_, it);
-      return forward_ok;
-    }
-  }
+  if (keep && recall(samples, count, how, out)) return forward_ok;
   const int rc = inner_->forward_with(samples, count, how, out, error);
   {
     vek::MutexLock hold(lock_);
@@ -39,6 +27,20 @@ int pass_memo::forward_with(const float* samples, std::size_t count, const pass_
   }
   if (rc == forward_ok && keep) remember(samples, count, how, *out);
   return rc;
+}
+
+bool pass_memo::recall(const float* samples, std::size_t count, const pass_options& how, letter_posteriors* out) const {
+  vek::MutexLock hold(lock_);
+  for (auto it = recent_.begin(); it != recent_.end(); ++it) {
+    if (it->threads != how.threads || it->eight_bit != how.eight_bit || it->keep_layer != how.keep_layer ||
+        it->samples.size() != count ||
+        std::memcmp(it->samples.data(), samples, count * sizeof(float)) != 0)
+      continue;
+    *out = it->out;
+    recent_.splice(recent_.begin(), recent_, it);
+    return true;
+  }
+  return false;
 }
 
 void pass_memo::remember(const float* samples, std::size_t count, const pass_options& how,
@@ -84,6 +86,12 @@ class pass_memo::memo_stream final : public stream_pass {
   std::size_t samples() const override { return inner_->samples(); }
   std::size_t samples_wanted() const override { return inner_->samples_wanted(); }
   int finish(letter_posteriors* out, std::string* error) override {
+    // The same recording heard before (a recording given whole to a second step of the chain, a
+    // re-score): its posteriors from memory, the rest of the stream not run.
+    if (keep_ && out && !samples_.empty() && memo_.passes_ > 0 && memo_.recall(samples_.data(), samples_.size(), how_, out)) {
+      samples_ = std::vector<float>();
+      return forward_ok;
+    }
     const int rc = inner_->finish(out, error);
     {
       vek::MutexLock hold(memo_.lock_);

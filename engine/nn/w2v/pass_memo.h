@@ -12,7 +12,8 @@
 // first); a failed pass is never kept. Safe on several threads: the wrapped model runs outside
 // the lock, so two evaluations of the same new recording at once may both run it.
 // A stream (open_stream) is the wrapped model's; the posteriors it ends with are kept as the pass
-// of its samples, so the same recording forwarded afterwards gets them.
+// of its samples, so the same recording forwarded or streamed afterwards gets them (a stream that
+// ends on samples kept is answered from memory at its finish).
 #include <cstddef>
 #include <list>
 #include <memory>
@@ -48,6 +49,8 @@ class pass_memo final : public model {
 
  private:
   class memo_stream;
+  // The kept pass of these samples with how's threads and products into *out; false when none is.
+  bool recall(const float* samples, std::size_t count, const pass_options& how, letter_posteriors* out) const;
   // Keeps a pass of samples that succeeded (when its input is short enough), the oldest going.
   void remember(const float* samples, std::size_t count, const pass_options& how, const letter_posteriors& out) const
       EXCLUDES(lock_);

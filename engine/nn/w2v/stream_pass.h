@@ -38,6 +38,10 @@ namespace w2v {
 // the second append on), feature_drift its bound measured as drift is; 0 computes it all again at
 // the end. It is off by default: the bound that keeps the readings the whole pass's (0.05) has the
 // front end computed again many times while the audio comes (docs/performance.md).
+// deferred (with early_features off) takes each window's statistics as the audio comes but runs
+// no window before the end: there each runs once, with the statistics the drift rule picks, so a
+// recording given whole gets the posteriors a stream of it would have given, at the cost of one
+// pass (a recording given whole and the same recording streamed score alike).
 struct stream_options {
   int chunk_frames = 1000;
   int context_frames = 150;
@@ -45,6 +49,7 @@ struct stream_options {
   bool early_features = false;
   int feature_frames = 25;
   double feature_drift = 0.05;
+  bool deferred = false;
 };
 
 // What a stream did (for the log and the benches).

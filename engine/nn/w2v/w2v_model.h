@@ -73,7 +73,8 @@ bool load_stop_asked(const std::atomic<bool>* stop, std::string* error);
 // feature projection and each encoder layer's attention and feed-forward products) run in their
 // 8-bit form (w2v_quant.h: weights per output channel, inputs per row, oneDNN's integer products);
 // the front end, the attention's own products and the letter head stay float.
-// seconds_per_minute > 0 bounds the pass's time: at most that many seconds (of the clock) for
+// seconds_per_minute > 0 bounds the pass's time: at most that many seconds of the pass's own
+// processor time (pass_clock.h, not the wall clock: a loaded machine's waits are not counted) for
 // each minute of audio, an answer under a minute counted as one; a pass past it stops between
 // two of its steps with forward_timed_out.
 // keep_layer, from 1 to the encoder's layers, keeps the rows after that layer beside the

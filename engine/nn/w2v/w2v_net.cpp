@@ -222,7 +222,7 @@ int net::forward_with(const float* samples, std::size_t count, const pass_option
     *error = "forward: no samples or no place for the posteriors";
     return forward_bad_call;
   }
-  const auto begun = std::chrono::steady_clock::now();
+  const auto begun = pass_clock::now();
   const net_config& c = config_;
   out->tokens = c.vocab;
   out->frame_seconds = static_cast<double>(c.frame_step()) / c.sampling_rate;
@@ -259,8 +259,8 @@ int net::forward_with(const float* samples, std::size_t count, const pass_option
       rows = out->rows.data();
     }
     const double bound = pass_time_bound(how, count, c.sampling_rate);
-    if (bound > 0) pass.set_deadline(begun + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                 std::chrono::duration<double>(bound)));
+    if (bound > 0)
+      pass.set_deadline(begun + std::chrono::duration_cast<pass_clock::duration>(std::chrono::duration<double>(bound)));
     const long chunk = options_.chunk_frames, ctx = options_.context_frames;
     pass.group_norm_of(x.data(), static_cast<long>(count));
     if (F <= chunk + 2 * ctx) {

@@ -59,7 +59,7 @@ void window_pass::group_norm_given(const std::vector<float>& scale, const std::v
 }
 
 void window_pass::check_time() const {
-  if (std::chrono::steady_clock::now() > deadline_) throw pass_timed_out{};
+  if (pass_clock::now() > deadline_) throw pass_timed_out{};
 }
 
 void window_pass::run(const float* x, long n, long keep_from, long keep_to, float* out) {

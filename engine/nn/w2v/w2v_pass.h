@@ -3,8 +3,7 @@
 // buffers, pass_state.h), one function a block: the first layer's group norm over the whole input,
 // then for each window the front end, the feature projection, the positional convolution, each
 // encoder layer (its attention and its feed-forward half) and the letter head.
-#include <chrono>
-
+#include "engine/nn/w2v/pass_clock.h"
 #include "engine/nn/w2v/pass_state.h"
 #include "engine/nn/w2v/w2v_config.h"
 #include "engine/nn/w2v/w2v_weights.h"
@@ -28,8 +27,9 @@ class window_pass {
   // The group norm in use.
   const std::vector<float>& group_norm_scale() const { return buf_.gn_scale; }
   const std::vector<float>& group_norm_shift() const { return buf_.gn_shift; }
-  // run() throws pass_timed_out once the clock is past this, after its front end or a layer.
-  void set_deadline(std::chrono::steady_clock::time_point at) { deadline_ = at; }
+  // run() throws pass_timed_out once the pass's clock (pass_clock.h: the calling thread's processor
+  // time) is past this, after its front end or a layer.
+  void set_deadline(pass_clock::time_point at) { deadline_ = at; }
   // The next run()s also write the rows after encoder layer `layer` (1-based; 0: none) of their
   // kept frames into rows (frames x hidden, the first at keep_from), as run() writes out.
   void keep_rows(int layer, float* rows) {
@@ -71,7 +71,7 @@ class window_pass {
   const net_weights& w_;
   pass_state& state_;
   window_buffers& buf_;
-  std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
+  pass_clock::time_point deadline_ = pass_clock::time_point::max();
   int row_layer_ = 0;
   float* rows_ = nullptr;
 };

@@ -124,4 +124,54 @@ TEST(WavFile, FindDataChunkWalksTheChunks) {
   }
 }
 
+// The layout a file's chunks give: its format chunk's fields wherever it lies (an extensible
+// format's tag is its sub-format's, as a 24-bit file of sox carries it), its data as the file holds
+// it, and whether the sizes its head declares are the file's.
+TEST(WavFile, ReadWaveLayoutSaysWhatTheFileHolds) {
+  const std::string fmt = std::string(reinterpret_cast<const char*>(audio::MakePcmHead(audio::kSpeechFormat, 0).data()) + 12, 24);
+  // A 24-bit mono 16 kHz extensible format chunk (40 bytes, PCM sub-format) and a fact chunk.
+  const std::string ext("\xfe\xff\x01\x00\x80\x3e\x00\x00\x80\xbb\x00\x00\x03\x00\x18\x00\x16\x00\x18\x00"
+                        "\x04\x00\x00\x00\x01\x00\x00\x00\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71",
+                        40);
+  const std::string extensible = Chunk("fmt ", ext) + Chunk("fact", std::string(4, '\x02'));
+  std::string wrong_riff = Riff(fmt + Chunk("data", "abcd"));
+  wrong_riff[4] = 100;
+  struct Case {
+    const char* name;
+    std::string file;
+    bool format, data;
+    std::uint16_t tag, bits;
+    std::size_t offset, size;
+    bool data_right, riff_right;
+  } cases[] = {
+      {"plain", Riff(fmt + Chunk("data", "abcd")), true, true, 1, 16, 44, 4, true, true},
+      {"24-bit extensible", Riff(extensible + Chunk("data", "abcdef")), true, true, 1, 24, 80, 6, true, true},
+      {"data size 0 (never written)", Riff(fmt + "data" + std::string(4, '\0') + "abcd"), true, true, 1, 16, 44, 4, false, true},
+      {"data size past the end", Riff(fmt + "data" + std::string("\x10\0\0\0", 4) + "ab"), true, true, 1, 16, 44, 2, false, true},
+      {"data size short of the file", Riff(fmt + "data" + std::string("\x02\0\0\0", 4) + "abcd"), true, true, 1, 16, 44, 2, true, true},
+      {"RIFF size wrong", wrong_riff, true, true, 1, 16, 44, 4, true, false},
+      {"no data chunk", Riff(fmt), true, false, 1, 16, 0, 0, false, true},
+      {"no format chunk", Riff(Chunk("data", "abcd")), false, false, 0, 0, 0, 0, false, true},
+      {"not wave", "RIFF\4\0\0\0AVI " + Chunk("data", "ab"), false, false, 0, 0, 0, 0, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const audio::WaveLayout w = audio::ReadWaveLayout(c.file.data(), c.file.size());
+    EXPECT_EQ(w.format, c.format);
+    EXPECT_EQ(w.data, c.data);
+    EXPECT_EQ(w.riffSizeRight, c.riff_right);
+    if (c.format) {
+      EXPECT_EQ(w.fields.formatTag, c.tag);
+      EXPECT_EQ(w.fields.bitsPerSample, c.bits);
+      EXPECT_EQ(w.fields.sampleRate, 16000u);
+      EXPECT_EQ(w.fields.channels, 1u);
+    }
+    if (c.data) {
+      EXPECT_EQ(w.dataOffset, c.offset);
+      EXPECT_EQ(w.dataSize, c.size);
+      EXPECT_EQ(w.dataSizeRight, c.data_right);
+    }
+  }
+}
+
 }  // namespace

@@ -23,6 +23,7 @@
 #include "tests/client/exam/testutil/item_window_fixture.h"
 #include "tests/client/exam/testutil/scripted_host.h"
 #include "tests/client/exam/testutil/wrongbook_service.h"
+#include "client/scoring/score_error_text.h"
 #include "client/scoring/score_switches.h"
 #include "platform/win/file.h"
 
@@ -471,6 +472,35 @@ TEST_F(PracticeItemTest, TimeoutResubmitsOnceThenFails) {
   EXPECT_EQ(Int("select UseTime from MarkLog where ResultStatus=-2"), 30000);
   EXPECT_TRUE(practice_->CurrentTaskId().IsEmpty());
   EXPECT_TRUE(practice_->m_redoRequested);
+}
+
+// An answer the engine host could not judge: its speech network busy (8207) or its model
+// unavailable (1282), or the host gone mid-task (no reply: the window's bounded wait). Each shows
+// what happened and what to do, stores no score and keeps the recording for the retry.
+TEST_F(PracticeItemTest, AnAnswerTheEngineCouldNotJudgeKeepsItsRecording) {
+  AddSection(1, "Sentences");
+  AddItem(11, 1, "read_sentence", "hello");
+  ASSERT_NE(OpenPractice(), nullptr);
+  for (const int code : {8207, 1282}) {
+    SCOPED_TRACE(code);
+    RecordAndStop();
+    const CString recording = practice_->CurrentItem()->Score.RecordFile;
+    ASSERT_FALSE(recording.IsEmpty());
+    EXPECT_EQ(practice_->HandleReplyText(Reply(practice_->CurrentTaskId(), "RidiruVI", code, "read_sentence", 0, "")), 0);
+    EXPECT_EQ(Warnings(ScoreErrorText(code).str()), 1);
+    EXPECT_NE(ScoreErrorText(code).str().find("录音已保留"), std::string::npos);
+    EXPECT_EQ(practice_->CurrentItem()->Score.RecordFile, recording);
+    EXPECT_TRUE(practice_->CurrentTaskId().IsEmpty()) << "the window is free for the retry";
+  }
+  // The host died with the task: no reply comes; the bounded wait ends with a message.
+  RecordAndStop();
+  const CString recording = practice_->CurrentItem()->Score.RecordFile;
+  practice_->OnScoreTimeout();
+  practice_->OnScoreTimeout();
+  EXPECT_EQ(Warnings("评分失败, 请检查评分服务及网络"), 1);
+  EXPECT_TRUE(practice_->m_redoRequested);
+  EXPECT_EQ(practice_->CurrentItem()->Score.RecordFile, recording);
+  EXPECT_EQ(Int("select count(*) from historyscore where ItemID=11"), 0);
 }
 
 TEST_F(PracticeItemTest, StoredScoreShowsAndTheGuardSendsNothing) {

@@ -247,6 +247,13 @@ TEST(OffCtcRecRoad, DigitsAndSpelledLettersAreScoredAsRead) {
       if (network)
         for (const std::string& outcome : outcomes) EXPECT_TRUE(outcome != "" && outcome != "unspelt") << evidence;
       pxe.pxeDestroyInstance(&h);
+      if (!network) {
+        // The package names a speech model that is not there: its answers are not scored without
+        // the network's verdicts (the evaluation ends with the model's code, no result).
+        EXPECT_LT(row.total, 0.0f) << described(row);
+        EXPECT_NE(home.all_logs().find("the item is not scored without it"), std::string::npos);
+        continue;
+      }
       EXPECT_EQ(row.exception, 0) << described(row);
       EXPECT_GE(row.total, 2.5f) << described(row) << "\n" << evidence;
       std::vector<std::string> shown;

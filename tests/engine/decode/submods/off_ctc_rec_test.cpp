@@ -169,7 +169,9 @@ struct ctc_chain {
       if (piece && c.s.chain.process(100, 0) != 0) return {};
     }
     std::vector<word_view> out;
-    if (c.s.chain.process(1000, 0) == 0 && c.s.chain.process(1000, 1) == 0 && c.s.chain.is_finished()) {
+    final_code = c.s.chain.process(1000, 0);
+    if (final_code == 0) final_code = c.s.chain.process(1000, 1);
+    if (final_code == 0 && c.s.chain.is_finished()) {
       DOMElement* hung = w.data->find_by_path("rec_paper", item);
       paper_info_mgr_i* rec = hung ? w.data->get_paper_info(hung) : nullptr;
       DOMElement* root = rec ? rec->get_root() : nullptr;
@@ -203,6 +205,7 @@ struct ctc_chain {
   }
 
   netev::answer_evidence note;  // the network's note on the recognised paper's root (run)
+  int final_code = 0;           // the chain's code at the end (run)
   sres::test::temp_folder dir;
   decinvoke_chain c;
   sres::w2v_model_res res;
@@ -368,6 +371,9 @@ TEST(OffCtcRec, WithoutMarksTheWordsKeepTheAlignmentsCodes) {
   decinvoke::w2v_shared_model::set_loader_for_tests({});
 }
 
+// The codes an evaluation ends with when the network cannot hear an item that needs it.
+constexpr int k_model_unavailable = 0x502, k_engine_busy = 0x200F;
+
 // The paper as the alignment wrote it, and no network evidence on it.
 void expect_todays_path(const std::vector<word_view>& words) {
   ASSERT_EQ(words.size(), k_paper.size()) << contents(words);
@@ -378,7 +384,11 @@ void expect_todays_path(const std::vector<word_view>& words) {
   }
 }
 
-TEST(OffCtcRec, AModelNotInTheCacheIsNamedOnceWithItsFetchCommand) {
+// A package that has the speech model resource needs the network: a model not in the cache is
+// named once with its fetch command, and each item ends with the model's code, unscored (the path
+// without the network passes another text's reading). A package without the resource scores on
+// that path, its own chain.
+TEST(OffCtcRec, AModelNotInTheCacheIsNamedOnceAndItsItemsAreNotScored) {
   speech_test::staged_vad vad;
   sres::test::temp_folder cache;
   const char* old = std::getenv("HF_HUB_CACHE");
@@ -393,17 +403,26 @@ TEST(OffCtcRec, AModelNotInTheCacheIsNamedOnceWithItsFetchCommand) {
     SCOPED_TRACE(run);
     ctc_chain chain(source);
     ASSERT_NE(chain.c.model, nullptr);
-    expect_todays_path(chain.run());
-    EXPECT_FALSE(chain.note.present) << "no network, no note";
+    EXPECT_TRUE(chain.run().empty());
+    EXPECT_EQ(chain.final_code, k_model_unavailable);
   }
   const std::string text = log.text();
   EXPECT_EQ(count_of(text, "w2v_shared_model"), 1) << text;
   EXPECT_EQ(count_of(text, "from huggingface_hub import snapshot_download"), 1) << text;
+  EXPECT_GE(count_of(text, "the item is not scored without it"), 1) << text;
+  {
+    ctc_chain chain(source);
+    ASSERT_NE(chain.c.pack, nullptr);
+    chain.c.pack->resources.erase("w2v_model");
+    expect_todays_path(chain.run());
+    EXPECT_EQ(chain.final_code, 0);
+    EXPECT_FALSE(chain.note.present) << "no network, no note";
+  }
   if (old) ::setenv("HF_HUB_CACHE", kept.c_str(), 1);
   else ::unsetenv("HF_HUB_CACHE");
 }
 
-TEST(OffCtcRec, ADamagedModelIsAClearErrorAndTodaysPathScores) {
+TEST(OffCtcRec, ADamagedModelIsAClearErrorAndItsItemsAreNotScored) {
   speech_test::staged_vad vad;
   const struct {
     const char* what;
@@ -437,8 +456,8 @@ TEST(OffCtcRec, ADamagedModelIsAClearErrorAndTodaysPathScores) {
     {
       ctc_chain chain("folder " + model.file(""));
       ASSERT_NE(chain.c.model, nullptr);
-      expect_todays_path(chain.run());
-      EXPECT_FALSE(chain.note.present) << "no network, no note";
+      EXPECT_TRUE(chain.run().empty());
+      EXPECT_EQ(chain.final_code, k_model_unavailable);
     EXPECT_FALSE(chain.note.present) << "no network, no note";
     }
     const std::string text = log.text();
@@ -451,8 +470,8 @@ TEST(OffCtcRec, ADamagedModelIsAClearErrorAndTodaysPathScores) {
 // audio as it comes, a second at a time once each second is there (not at the end), then the rest
 // at the final run, which takes the stream's posteriors (no whole pass); its words mark the paper.
 // Given whole, nothing goes to the stream and the final run makes one whole pass.
-// A stream that fails (its time bound passed) leaves the paper as the alignment wrote it, the
-// reason logged, and no whole pass is tried after it; with [off_ctc_rec] stream off the final run
+// A stream that fails (its time bound passed) ends the item with the busy code, the reason logged,
+// and no whole pass is tried after it; with [off_ctc_rec] stream off the final run
 // makes one whole pass and no stream is opened.
 TEST(OffCtcRec, TheNetworkHearsTheRecordingWhileItComes) {
   speech_test::staged_vad vad;
@@ -521,8 +540,8 @@ TEST(OffCtcRec, TheNetworkHearsTheRecordingWhileItComes) {
     ASSERT_TRUE(log.ok());
     {
       ctc_chain chain("folder " + std::filesystem::temp_directory_path().string());
-      expect_todays_path(chain.run("The weather is lovely this morning.", k_paper, 1600));
-      EXPECT_FALSE(chain.note.present);
+      EXPECT_TRUE(chain.run("The weather is lovely this morning.", k_paper, 1600).empty());
+      EXPECT_EQ(chain.final_code, k_engine_busy) << "a pass past its bound: the engine busy, not a score";
     }
     EXPECT_EQ(streams.appended.size(), 2u);  // nothing more after the failure
     EXPECT_EQ(streams.finished, 0);
@@ -530,17 +549,25 @@ TEST(OffCtcRec, TheNetworkHearsTheRecordingWhileItComes) {
     EXPECT_NE(log.text().find("past its bound of 20.0 s"), std::string::npos) << log.text();
   }
   {
-    // Given whole (a file): nothing runs before the end, and the end makes one whole pass.
+    // Given whole (a file): nothing runs before the end; the end hears it as a stream of it
+    // would have (the same windows, so a file and the same audio streamed score alike).
     decinvoke::w2v_shared_model::set_loader_for_tests(
         [&](const std::string&, std::string*) { return std::make_unique<streaming_network>(swapped); });
     streams = {};
     fake_network::calls = 0;
+    pieces_written = 0;
     ctc_chain chain("folder " + std::filesystem::temp_directory_path().string());
     const std::vector<word_view> words = chain.run();
     ASSERT_EQ(words.size(), k_paper.size()) << contents(words);
     EXPECT_EQ(words.back().dp, 128);
-    EXPECT_EQ(fake_network::calls, 1);
-    EXPECT_TRUE(streams.appended.empty());
+    EXPECT_EQ(fake_network::calls, 0);
+    EXPECT_EQ(streams.finished, 1);
+    std::size_t fed = 0;
+    for (std::size_t k = 0; k < streams.appended.size(); ++k) {
+      fed += streams.appended[k];
+      if (k + 1 < streams.appended.size()) EXPECT_EQ(streams.appended[k], 16000u) << k;
+    }
+    EXPECT_EQ(fed, total);
   }
   {
     // A model loaded again: the shared model would answer this recording from its memory.

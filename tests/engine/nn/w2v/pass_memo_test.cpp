@@ -127,6 +127,10 @@ TEST(W2vPassMemo, AStreamsPosteriorsAnswerItsRecordingAfterwards) {
   EXPECT_EQ(out.logprob.at(0), 10.0f);
   EXPECT_EQ(w.call_of({1, 2, 3, 4}), 1);  // from memory
   EXPECT_EQ(w.memo.runs(), 1u);
+  // The same recording streamed again (given whole to the next step): from memory at its finish.
+  ASSERT_EQ(streamed({{1, 2, 3, 4}}, &out), w2v::forward_ok);
+  EXPECT_EQ(out.logprob.at(0), 10.0f);
+  EXPECT_EQ(w.memo.runs(), 1u);
   ASSERT_EQ(streamed({{1, 2, 3, 4, 5}, {6, 7, 8, 9}}, &out), w2v::forward_ok);  // 9 samples: over the limit
   EXPECT_EQ(w.call_of({1, 2, 3, 4, 5, 6, 7, 8, 9}), 3);
   EXPECT_EQ(streamed({{5}, {99}}, &out), w2v::forward_bad_samples);

@@ -11,6 +11,7 @@
 #include <random>
 #include <thread>
 
+#include "engine/nn/w2v/pass_clock.h"
 #include "engine/nn/w2v/stream_pass.h"
 #include "tests/engine/nn/w2v/testutil/tiny_model.h"
 #include "engine/nn/w2v/w2v_model.h"
@@ -537,6 +538,61 @@ TEST(W2vStream, RunsTheWindowsAsTheAudioComesWithTheStatisticsSoFar) {
       }
     }
   }
+}
+
+// A stream fed as the decoding feeds it (up to samples_wanted() each time), and the same audio
+// given to a deferred stream the same way (a recording given whole): the same posteriors bit for
+// bit, whatever the drift bound, the deferred one running every window once and only at the end.
+// So an answer scores the same whether its windows ran while it came, ran late on a busy machine,
+// or the recording came as a file.
+TEST(W2vStream, ADeferredStreamGivesTheFedStreamsPosteriors) {
+  tiny_model_folder m("deferred", tiny_shape());
+  auto net = load_ok(m.folder);
+  ASSERT_TRUE(net);
+  const auto run = [&](const std::vector<float>& x, const w2v::stream_options& cut, w2v::stream_figures* figures) {
+    std::unique_ptr<w2v::stream_pass> s = net->open_stream({2, false, 0}, cut);
+    std::string error;
+    for (std::size_t wanted = s->samples_wanted(); wanted <= x.size(); wanted = s->samples_wanted())
+      EXPECT_EQ(s->append(x.data() + s->samples(), wanted - s->samples(), &error), w2v::forward_ok) << error;
+    EXPECT_EQ(s->append(x.data() + s->samples(), x.size() - s->samples(), &error), w2v::forward_ok) << error;
+    w2v::letter_posteriors out;
+    EXPECT_EQ(s->finish(&out, &error), w2v::forward_ok) << error;
+    *figures = s->figures();
+    return out.logprob;
+  };
+  for (int frames : {32, 57, 90}) {
+    // Loud first, quiet after: the early windows' statistics lie far from the whole answer's.
+    std::vector<float> x = signal(static_cast<std::size_t>(frames - 1) * 20 + 40 + 7, 29);
+    for (std::size_t i = x.size() / 2; i < x.size(); ++i) x[i] *= 0.05f;
+    for (double drift : {static_cast<double>(INFINITY), 1.0, 0.0}) {
+      SCOPED_TRACE(std::to_string(frames) + " frames, drift " + std::to_string(drift));
+      w2v::stream_options cut;
+      cut.chunk_frames = 20;
+      cut.context_frames = 6;
+      cut.drift = drift;
+      w2v::stream_figures fed_figures, deferred_figures;
+      const std::vector<float> fed = run(x, cut, &fed_figures);
+      cut.deferred = true;
+      const std::vector<float> deferred = run(x, cut, &deferred_figures);
+      EXPECT_EQ(deferred, fed);
+      EXPECT_EQ(deferred_figures.early, 0);
+      EXPECT_EQ(deferred_figures.again, 0);
+      EXPECT_EQ(deferred_figures.at_end, fed_figures.early + 1);
+      EXPECT_EQ(deferred_figures.drifts, fed_figures.drifts);
+    }
+  }
+}
+
+// The time bound is the pass's own processor time: a thread that waits (for a processor, here
+// asleep) is not charged for it, one that works is.
+TEST(W2vStream, ThePassClockCountsTheThreadsOwnWork) {
+  const w2v::pass_clock::time_point before = w2v::pass_clock::now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_LT(w2v::pass_seconds_since(before), 0.1);
+  const w2v::pass_clock::time_point busy = w2v::pass_clock::now();
+  volatile double sink = 0;
+  while (w2v::pass_seconds_since(busy) < 0.02) sink = sink + 1;
+  EXPECT_GE(w2v::pass_seconds_since(busy), 0.02);
 }
 
 // The front end run as the audio comes, in steps of 5 frames. With a bound of 0 every step is
