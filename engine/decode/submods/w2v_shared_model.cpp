@@ -88,10 +88,11 @@ bool load_entry(const std::string& source, const decinvoke_ctc_load_vars& how, c
     e.why = "the speech model \"" + source + "\" cannot be used: " + (error.empty() ? "it did not load" : error);
     log_error("decinvoke::w2v_shared_model %s; answers are scored without its evidence.", e.why.c_str());
   } else {
-    log_info("decinvoke::w2v_shared_model \"%s\" loaded from %s (%d letters, %d Hz; %s; matrix library %s).",
+    log_info("decinvoke::w2v_shared_model \"%s\" loaded from %s (%d letters, %d Hz; %s; matrix library %s; %s).",
              source.c_str(), folder.c_str(), e.model->letters().size(), e.model->sample_rate(),
              e.model->load_note().empty() ? "no note of its weights" : e.model->load_note().c_str(),
-             w2v::matrix_library_note().c_str());
+             w2v::matrix_library_note().c_str(),
+             e.model->products_note().empty() ? "float products OpenBLAS" : e.model->products_note().c_str());
   }
   return true;
 }

@@ -10,7 +10,13 @@
 #include <set>
 #include <system_error>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "engine/nn/w2v/dnnl_api.h"
+#include "engine/nn/w2v/float_library.h"
 #include "engine/nn/w2v/int8_library.h"
+#include "engine/nn/w2v/packed_matmul.h"
 #include "engine/nn/w2v/matrix_library.h"
 #include "engine/nn/w2v/net_stream.h"
 #include "engine/nn/w2v/w2v_pass.h"
@@ -48,6 +54,7 @@ std::unique_ptr<net> net::open(const std::string& folder, const load_options& op
         !stage_weights(folder, n->config_, options.stage_folder, &n->file_, &n->load_note_, error, options.stop) ||
         load_stop_asked(options.stop, error) || !n->bind(error))
       return nullptr;
+    n->pack_products(options.float_library);
     n->options_.stop = nullptr;  // the flag is the load's, not the model's
     return n;
   } catch (const std::bad_alloc&) {
@@ -141,6 +148,65 @@ bool net::bind(std::string* error) {
   return true;
 }
 
+namespace {
+
+// The whole pages inside [p, p + bytes) given back to the system (a private anonymous block: they
+// read as zeros after), once nothing reads them.
+void give_back_pages(const void* p, std::size_t bytes) {
+  const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(p), b = a + bytes;
+  const std::uintptr_t from = (a + page - 1) / page * page, to = b / page * page;
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
+
+}  // namespace
+
+void net::pack_products(float_products asked) {
+  const float_library_choice choice = choose_float_library(asked);
+  std::string note = choice.note;
+  const dnnl_api* api = choice.onednn ? dnnl_library(nullptr) : nullptr;
+  if (api) {
+    struct use {
+      linear_weights* l;
+      matmul_tail tail;
+    };
+    std::vector<use> uses = {{&w_.projection, matmul_tail::bias}};
+    for (layer_weights& l : w_.layers)
+      uses.insert(uses.end(), {{&l.q, matmul_tail::bias},
+                               {&l.k, matmul_tail::bias},
+                               {&l.v, matmul_tail::bias},
+                               {&l.o, matmul_tail::bias_add},
+                               {&l.ff1, matmul_tail::bias_gelu},
+                               {&l.ff2, matmul_tail::bias_add}});
+    std::size_t bytes = 0;
+    std::string refused;
+    for (const use& u : uses) {
+      std::string why;
+      std::unique_ptr<packed_matmul> p =
+          packed_matmul::pack(*api, matmul_form::f32, u.l->w, u.l->out, u.l->in, u.l->b, u.tail, &why);
+      if (!p) {  // this one stays OpenBLAS's
+        if (refused.empty()) refused = why;
+        continue;
+      }
+      bytes += p->bytes();
+      u.l->packed = p.get();
+      packed_.push_back(std::move(p));
+      give_back_pages(u.l->w, static_cast<std::size_t>(u.l->out) * u.l->in * sizeof(float));
+      u.l->w = nullptr;
+    }
+    char text[96];
+    std::snprintf(text, sizeof text, "; %zu projections reordered at load (%.1f MB)", packed_.size(), bytes / 1e6);
+    note += text;
+    if (!refused.empty()) note += "; " + refused + ", OpenBLAS's";
+  }
+  products_note_ = note;
+}
+
+std::vector<float> net::plain_weights(const linear_weights& l) {
+  if (l.w) return std::vector<float>(l.w, l.w + static_cast<std::size_t>(l.out) * l.in);
+  return l.packed->unpacked();
+}
+
 std::unique_ptr<pass_state> net::take_state(int threads) const {
   {
     vek::MutexLock hold(states_lock_);
@@ -167,8 +233,18 @@ const net_weights* net::eight_bit_weights() const {
     auto w = std::make_unique<net_weights>(w_);
     std::vector<linear_weights*> projections = {&w->projection};
     for (layer_weights& l : w->layers) projections.insert(projections.end(), {&l.q, &l.k, &l.v, &l.o, &l.ff1, &l.ff2});
+    const dnnl_api* api = dnnl_library(nullptr);
     for (linear_weights* l : projections) {
-      q8_.push_back(quantise_per_channel(l->w, l->out, l->in));
+      const std::vector<float> plain = plain_weights(*l);
+      q8_matrix q = quantise_per_channel(plain.data(), l->out, l->in);
+      // Reordered once for oneDNN's matmul where it makes one; else oneDNN's GEMM on the plain rows.
+      std::unique_ptr<packed_matmul> p =
+          packed_matmul::pack(*api, matmul_form::u8s8s32, q.q.data(), q.out, q.in, nullptr, matmul_tail::none, nullptr);
+      if (p) {
+        q.packed = std::move(p);
+        std::vector<std::int8_t>().swap(q.q);
+      }
+      q8_.push_back(std::move(q));
       l->q8 = &q8_.back();
     }
     w8_ = std::move(w);

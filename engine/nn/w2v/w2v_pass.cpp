@@ -149,6 +149,8 @@ void window_pass::front_end(const float* x, long n, int T, float* out) {
 void window_pass::project(const linear_weights& l, const float* x, int T, float* y, bool with_gelu) {
   if (l.q8)
     q8_linear_rows(state_.pool(), buf_.q8, x, T, *l.q8, l.b, y, with_gelu);
+  else if (l.packed)
+    rows::packed_rows(state_.pool(), x, T, 1, &l.packed, &y);  // its tail: the bias (and GELU)
   else
     rows::linear_rows(state_.pool(), x, T, l.w, l.b, l.in, l.out, y, with_gelu);
 }
@@ -222,15 +224,27 @@ void window_pass::encoder_layer(const layer_weights& l, int T) {
   if (l.q.q8 && l.k.q8 && l.v.q8) {
     const q8_matrix* const qkv_q8[3] = {l.q.q8, l.k.q8, l.v.q8};
     q8_qkv_rows(state_.pool(), buf_.q8, buf_.h.data(), T, qkv_q8, qkv_b, qkv_y);
+  } else if (l.q.packed && l.k.packed && l.v.packed) {
+    const packed_matmul* const qkv_p[3] = {l.q.packed, l.k.packed, l.v.packed};
+    rows::packed_rows(state_.pool(), buf_.h.data(), T, 3, qkv_p, qkv_y);
   } else {
     rows::qkv_rows(state_.pool(), buf_.h.data(), T, H, qkv_w, qkv_b, qkv_y);
   }
   attention(T);
-  project(l.o, buf_.ctx.data(), T, buf_.tmp.data(), false);
-  norm_rows(buf_.h.data(), buf_.tmp.data(), T, H, l.ln);
+  residual(l.o, buf_.ctx.data(), T, l.ln);
   project(l.ff1, buf_.h.data(), T, buf_.wide.data(), true);
-  project(l.ff2, buf_.wide.data(), T, buf_.tmp.data(), false);
-  norm_rows(buf_.h.data(), buf_.tmp.data(), T, H, l.final_ln);
+  residual(l.ff2, buf_.wide.data(), T, l.final_ln);
+}
+
+void window_pass::residual(const linear_weights& l, const float* x, int T, const norm_weights& n) {
+  float* h = buf_.h.data();
+  if (!l.q8 && l.packed) {
+    rows::packed_rows(state_.pool(), x, T, 1, &l.packed, &h);  // its tail adds the bias and h
+    norm_rows(h, nullptr, T, c_.hidden, n);
+  } else {
+    project(l, x, T, buf_.tmp.data(), false);
+    norm_rows(h, buf_.tmp.data(), T, c_.hidden, n);
+  }
 }
 
 void window_pass::letter_head(long keep_from, long keep_to, float* out) {

@@ -5,13 +5,18 @@
 
 namespace w2v {
 
+class packed_matmul;
 struct q8_matrix;
 
 struct linear_weights {
-  const float* w = nullptr;  // out x in, row-major
+  const float* w = nullptr;  // out x in, row-major; null once the product is packed (its pages given back)
   const float* b = nullptr;  // out
   int out = 0, in = 0;
   const q8_matrix* q8 = nullptr;  // its 8-bit form, in the weights of an 8-bit pass (w2v_quant.h)
+  // Its product through oneDNN with the weights reordered at load (packed_matmul.h), where the
+  // float products are oneDNN's; the tail it adds: the bias, with GELU (ff1) or onto the residual
+  // (the attention's output and ff2).
+  const packed_matmul* packed = nullptr;
 };
 
 struct norm_weights {
