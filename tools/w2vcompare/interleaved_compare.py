@@ -122,6 +122,7 @@ def main():
     engine = subprocess.Popen([args.engine, args.dump, "--model", folder], stdin=subprocess.PIPE,
                               stdout=subprocess.PIPE, text=True)
     ready = engine.stdout.readline().strip()
+    print(ready, flush=True)
     if not ready.startswith("ready"):
         raise SystemExit("w2v_side_bench did not start: " + ready)
 
@@ -130,7 +131,7 @@ def main():
         engine.stdin.flush()
         got = engine.stdout.readline().strip()
         if got.startswith("error") or not got:
-            raise SystemExit("w2v_side_bench: " + got)
+            raise SystemExit(f"w2v_side_bench: {got or 'no answer'} (exit status {engine.poll()})")
         return got
 
     outs = {}

@@ -35,6 +35,7 @@ dnnl_loaded load_dnnl() {
                    resolve(lib, "dnnl_stream_destroy", &a.stream_destroy) &&
                    resolve(lib, "dnnl_stream_wait", &a.stream_wait) &&
                    resolve(lib, "dnnl_memory_desc_init_by_tag", &a.md_init_by_tag) &&
+                   resolve(lib, "dnnl_memory_desc_init_by_strides", &a.md_init_by_strides) &&
                    resolve(lib, "dnnl_memory_desc_get_size", &a.md_get_size) &&
                    resolve(lib, "dnnl_memory_create", &a.memory_create) &&
                    resolve(lib, "dnnl_memory_destroy", &a.memory_destroy) &&

@@ -17,6 +17,7 @@ struct dnnl_api {
   decltype(&::dnnl_stream_destroy) stream_destroy = nullptr;
   decltype(&::dnnl_stream_wait) stream_wait = nullptr;
   decltype(&::dnnl_memory_desc_init_by_tag) md_init_by_tag = nullptr;
+  decltype(&::dnnl_memory_desc_init_by_strides) md_init_by_strides = nullptr;
   decltype(&::dnnl_memory_desc_get_size) md_get_size = nullptr;
   decltype(&::dnnl_memory_create) memory_create = nullptr;
   decltype(&::dnnl_memory_destroy) memory_destroy = nullptr;

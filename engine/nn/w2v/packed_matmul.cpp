@@ -101,7 +101,7 @@ std::unique_ptr<packed_matmul> packed_matmul::pack(const dnnl_api& api, matmul_f
   p->bias_ = bias;
   const dnnl_data_type_t wt = form == matmul_form::f32 ? dnnl_f32 : dnnl_s8;
   const dnnl_memory_desc_t any = plain_md(api, in, out, wt, dnnl_format_tag_any);
-  dnnl_primitive_desc_t pd = p->make_pd(k_layout_rows, any);
+  dnnl_primitive_desc_t pd = p->make_pd(k_layout_rows, in, any);
   const std::string what = "oneDNN's matmul of " + std::to_string(out) + " x " + std::to_string(in) + " weights";
   if (!pd) {
     if (error) *error = what + " cannot be made";
@@ -128,23 +128,25 @@ std::unique_ptr<packed_matmul> packed_matmul::pack(const dnnl_api& api, matmul_f
 
 packed_matmul::~packed_matmul() { std::free(packed_); }
 
-dnnl_primitive_desc_t packed_matmul::make_pd(int m, const dnnl_memory_desc_t& weights) const {
+dnnl_primitive_desc_t packed_matmul::make_pd(int m, int ldx, const dnnl_memory_desc_t& weights) const {
   const dnnl_api& a = *api_;
   const bool f32 = form_ == matmul_form::f32;
-  const dnnl_memory_desc_t src = plain_md(a, m, in_, f32 ? dnnl_f32 : dnnl_u8, dnnl_ab);
+  dnnl_memory_desc_t src{};
+  const dnnl_dims_t src_dims = {m, in_}, src_strides = {ldx, 1};
+  if (a.md_init_by_strides(&src, 2, src_dims, f32 ? dnnl_f32 : dnnl_u8, src_strides) != dnnl_success) return nullptr;
   const dnnl_memory_desc_t dst = plain_md(a, m, out_, f32 ? dnnl_f32 : dnnl_s32, dnnl_ab);
   const dnnl_memory_desc_t bias = plain_md(a, 1, out_, dnnl_f32, dnnl_ab);
   dnnl_matmul_desc_t desc;
-  if (a.matmul_desc_init(&desc, &src, &weights, tail_ == matmul_tail::none ? nullptr : &bias, &dst) != dnnl_success)
-    return nullptr;
+  if (a.matmul_desc_init(&desc, &src, &weights, with_bias() ? &bias : nullptr, &dst) != dnnl_success) return nullptr;
+  const bool add = tail_ == matmul_tail::bias_add || tail_ == matmul_tail::add || tail_ == matmul_tail::add_gelu;
+  const bool gelu = tail_ == matmul_tail::bias_gelu || tail_ == matmul_tail::gelu || tail_ == matmul_tail::add_gelu;
   dnnl_primitive_attr_t attr = nullptr;
   dnnl_post_ops_t ops = nullptr;
   if (a.attr_create(&attr) != dnnl_success) return nullptr;
   bool ok = a.attr_set_scratchpad_mode(attr, dnnl_scratchpad_mode_user) == dnnl_success;
-  if (ok && (tail_ == matmul_tail::bias_gelu || tail_ == matmul_tail::bias_add)) {
-    ok = a.post_ops_create(&ops) == dnnl_success &&
-         (tail_ == matmul_tail::bias_gelu ? a.post_ops_append_eltwise(ops, 1.0f, dnnl_eltwise_gelu_erf, 0.0f, 0.0f)
-                                          : a.post_ops_append_sum(ops, 1.0f)) == dnnl_success &&
+  if (ok && (add || gelu)) {
+    ok = a.post_ops_create(&ops) == dnnl_success && (!add || a.post_ops_append_sum(ops, 1.0f) == dnnl_success) &&
+         (!gelu || a.post_ops_append_eltwise(ops, 1.0f, dnnl_eltwise_gelu_erf, 0.0f, 0.0f) == dnnl_success) &&
          a.attr_set_post_ops(attr, ops) == dnnl_success;
   }
   dnnl_primitive_desc_t pd = nullptr;
@@ -154,14 +156,14 @@ dnnl_primitive_desc_t packed_matmul::make_pd(int m, const dnnl_memory_desc_t& we
   return pd;
 }
 
-std::shared_ptr<const packed_matmul::rows_primitive> packed_matmul::primitive_for(int m) const {
+std::shared_ptr<const packed_matmul::rows_primitive> packed_matmul::primitive_for(int m, int ldx) const {
   {
     vek::MutexLock hold(lock_);
-    auto it = kept_.find(m);
+    auto it = kept_.find({m, ldx});
     if (it != kept_.end()) return it->second;
   }
   const dnnl_api& a = *api_;
-  dnnl_primitive_desc_t pd = make_pd(m, packed_md_);
+  dnnl_primitive_desc_t pd = make_pd(m, ldx, packed_md_);
   if (!pd) throw std::bad_alloc();
   auto r = std::make_shared<rows_primitive>();
   r->api = api_;
@@ -177,27 +179,27 @@ std::shared_ptr<const packed_matmul::rows_primitive> packed_matmul::primitive_fo
   }
   vek::MutexLock hold(lock_);
   if (kept_.size() >= k_kept_counts) kept_.clear();
-  kept_.emplace(m, r);
+  kept_.emplace(std::make_pair(m, ldx), r);
   return r;
 }
 
-void packed_matmul::run(int m, const void* x, void* y) const {
+void packed_matmul::run(int m, const void* x, void* y, int ldx) const {
   if (m <= 0) return;
   const dnnl_api& a = *api_;
   a.single_thread();
-  const std::shared_ptr<const rows_primitive> r = primitive_for(m);
+  const std::shared_ptr<const rows_primitive> r = primitive_for(m, ldx > 0 ? ldx : in_);
   thread_local thread_scratch scratch;
   void* pad = r->scratch ? scratch.fit(r->scratch) : nullptr;
   const dnnl_memory_desc_t bias_md = plain_md(a, 1, out_, dnnl_f32, dnnl_ab);
   const dnnl_memory_desc_t pad_md = plain_md(a, 1, std::max<long>(1, static_cast<long>(r->scratch)), dnnl_u8, dnnl_ab);
   memory_view src(a, r->src, x), weights(a, packed_md_, packed_), dst(a, r->dst, y);
-  memory_view bias(a, bias_md, tail_ == matmul_tail::none ? nullptr : bias_);
+  memory_view bias(a, bias_md, with_bias() ? bias_ : nullptr);
   memory_view scratchpad(a, pad_md, pad);
   dnnl_stream_t s = a.stream();
   if (!src.get() || !weights.get() || !dst.get() || !s) throw std::bad_alloc();
   dnnl_exec_arg_t args[5] = {{DNNL_ARG_SRC, src.get()}, {DNNL_ARG_WEIGHTS, weights.get()}, {DNNL_ARG_DST, dst.get()}};
   int n = 3;
-  if (tail_ != matmul_tail::none) args[n++] = {DNNL_ARG_BIAS, bias.get()};
+  if (with_bias()) args[n++] = {DNNL_ARG_BIAS, bias.get()};
   if (r->scratch) args[n++] = {DNNL_ARG_SCRATCHPAD, scratchpad.get()};
   if (a.primitive_execute(r->primitive, s, n, args) != dnnl_success || a.stream_wait(s) != dnnl_success)
     throw std::bad_alloc();

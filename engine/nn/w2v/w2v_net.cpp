@@ -194,8 +194,44 @@ void net::pack_products(float_products asked) {
       give_back_pages(u.l->w, static_cast<std::size_t>(u.l->out) * u.l->in * sizeof(float));
       u.l->w = nullptr;
     }
-    char text[96];
-    std::snprintf(text, sizeof text, "; %zu projections reordered at load (%.1f MB)", packed_.size(), bytes / 1e6);
+    const std::size_t projections = packed_.size();
+    // The front end's convolutions after the first: a product a run of taps (conv_rows' runs).
+    for (std::size_t i = 1; i < w_.convs.size(); ++i) {
+      conv_weights& cv = w_.convs[i];
+      std::vector<std::unique_ptr<packed_matmul>> runs;
+      for (int t0 = 0; t0 < cv.kernel; t0 += cv.stride) {
+        const int run = std::min(cv.stride, cv.kernel - t0);
+        const bool first = t0 == 0, last = t0 + cv.stride >= cv.kernel;
+        const matmul_tail tail = first ? (last ? (cv.b ? matmul_tail::bias_gelu : matmul_tail::gelu)
+                                               : (cv.b ? matmul_tail::bias : matmul_tail::none))
+                                       : (last ? matmul_tail::add_gelu : matmul_tail::add);
+        std::vector<float> part(static_cast<std::size_t>(cv.out) * run * cv.in);
+        for (int o = 0; o < cv.out; ++o)
+          std::memcpy(part.data() + static_cast<std::size_t>(o) * run * cv.in,
+                      cv.w + static_cast<std::size_t>(o) * cv.kernel * cv.in + static_cast<std::size_t>(t0) * cv.in,
+                      static_cast<std::size_t>(run) * cv.in * sizeof(float));
+        std::string why;
+        std::unique_ptr<packed_matmul> p =
+            packed_matmul::pack(*api, matmul_form::f32, part.data(), cv.out, run * cv.in, cv.b, tail, &why);
+        if (!p) {  // this layer stays OpenBLAS's
+          if (refused.empty()) refused = why;
+          runs.clear();
+          break;
+        }
+        runs.push_back(std::move(p));
+      }
+      if (runs.empty()) continue;
+      for (std::unique_ptr<packed_matmul>& p : runs) {
+        bytes += p->bytes();
+        cv.packed.push_back(p.get());
+        packed_.push_back(std::move(p));
+      }
+      give_back_pages(cv.w, static_cast<std::size_t>(cv.out) * cv.kernel * cv.in * sizeof(float));
+      cv.w = nullptr;
+    }
+    char text[128];
+    std::snprintf(text, sizeof text, "; %zu projections and %zu convolution products reordered at load (%.1f MB)",
+                  projections, packed_.size() - projections, bytes / 1e6);
     note += text;
     if (!refused.empty()) note += "; " + refused + ", OpenBLAS's";
   }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/nn/w2v/packed_matmul.h"
 #include "engine/nn/w2v/w2v_quant.h"
 #include "engine/nn/w2v/w2v_rows.h"
 
@@ -97,7 +98,9 @@ void window_pass::after_front_end(int frames, long keep_from, long keep_to, floa
 void window_pass::front_end(const float* x, long n, int T, float* out) {
   // In blocks of frames, each from its own stretch of samples (a block recomputes the quarter
   // frame of input it shares with the next): at most 100 frames, and at least four blocks a thread
-  // where the window has frames for them, so the threads end together.
+  // where the window has frames for them, so the threads end together. Where the convolutions are
+  // oneDNN's, every block is 100 frames (the last one moved back to end at the window's end, its
+  // frames before it dropped), so that its products meet the same row counts in every window.
   const int threads = state_.threads();
   const int P = c_.frame_step(), R = c_.receptive_field();
   const int feat = c_.conv_dim.back();
@@ -106,10 +109,12 @@ void window_pass::front_end(const float* x, long n, int T, float* out) {
   const int ch0 = c0.out;
   const float* gn_scale = buf_.gn_scale.data();
   const float* gn_shift = buf_.gn_shift.data();
-  const int block = std::clamp((T + 4 * threads - 1) / (4 * threads), 16, 100);
+  const bool packed = convs.size() > 1 && !convs.back().packed.empty();
+  const int block = packed ? std::min(T, 100) : std::clamp((T + 4 * threads - 1) / (4 * threads), 16, 100);
   const int blocks = (T + block - 1) / block;
   state_.pool().run(blocks, [&](int b, int th) {
-    const long f0 = static_cast<long>(b) * block, f1 = std::min<long>(T, f0 + block);
+    const long f_first = static_cast<long>(b) * block, f1 = std::min<long>(T, f_first + block);
+    const long f0 = packed ? f1 - block : f_first;  // the packed form's last block moved back
     const long s0 = f0 * P, s1 = std::min(n, (f1 - 1) * P + R);
     std::vector<float>& s = buf_.scratch[th];
     long len = s1 - s0;
@@ -117,9 +122,11 @@ void window_pass::front_end(const float* x, long n, int T, float* out) {
     long need = rows * ch0;
     long rows1 = convs.size() > 1 ? (rows - convs[1].kernel) / convs[1].stride + 1 : 0;
     long need1 = convs.size() > 1 ? rows1 * convs[1].out : 0;
-    s.resize(static_cast<std::size_t>(need + need1 + 16));
+    const long moved = f_first - f0;  // frames of the block computed but dropped
+    s.resize(static_cast<std::size_t>(need + need1 + 16 + (moved ? block * feat : 0)));
     float* a = s.data();
     float* bb = s.data() + need;
+    float* moved_out = s.data() + need + need1 + 16;
     conv_rows(x + s0, 1, rows, c0.w, c0.kernel, c0.stride, ch0, a);
     for (long r = 0; r < rows; ++r) {
       float* row = a + r * ch0;
@@ -129,20 +136,28 @@ void window_pass::front_end(const float* x, long n, int T, float* out) {
     for (std::size_t l = 1; l < convs.size(); ++l) {
       const conv_weights& cv = convs[l];
       long next = (rows - cv.kernel) / cv.stride + 1;
-      float* dst = l + 1 == convs.size() ? out + f0 * feat : bb;
-      conv_rows(a, width, next, cv.w, cv.kernel, cv.stride, cv.out, dst);
-      for (long r = 0; r < next; ++r) {
-        float* row = dst + r * cv.out;
-        if (cv.b)
-          for (int ch = 0; ch < cv.out; ++ch) row[ch] = gelu(row[ch] + cv.b[ch]);
-        else
-          for (int ch = 0; ch < cv.out; ++ch) row[ch] = gelu(row[ch]);
+      float* dst = l + 1 == convs.size() ? (moved ? moved_out : out + f0 * feat) : bb;
+      if (!cv.packed.empty()) {
+        // A product a run of taps, each adding to the last, the last ending in GELU.
+        for (std::size_t run = 0; run < cv.packed.size(); ++run)
+          cv.packed[run]->run(static_cast<int>(next), a + run * cv.stride * width, dst, cv.stride * width);
+      } else {
+        conv_rows(a, width, next, cv.w, cv.kernel, cv.stride, cv.out, dst);
+        for (long r = 0; r < next; ++r) {
+          float* row = dst + r * cv.out;
+          if (cv.b)
+            for (int ch = 0; ch < cv.out; ++ch) row[ch] = gelu(row[ch] + cv.b[ch]);
+          else
+            for (int ch = 0; ch < cv.out; ++ch) row[ch] = gelu(row[ch]);
+        }
       }
       rows = next;
       width = cv.out;
       if (l + 1 < convs.size()) std::swap(a, bb);
     }
     if (convs.size() == 1) std::memcpy(out + f0 * feat, a, static_cast<std::size_t>(rows) * feat * 4);
+    if (moved && convs.size() > 1)
+      std::memcpy(out + f_first * feat, moved_out + moved * feat, static_cast<std::size_t>(f1 - f_first) * feat * 4);
   });
 }
 

@@ -182,7 +182,7 @@ std::string packed_test_file(const std::string& path) {
 }
 
 // A load names its float products' library and why in its products note: named by the load, or
-// measured once in the process; on oneDNN every projection is reordered at the load and the staged
+// measured once in the process; on oneDNN every projection and convolution is reordered at the load and the staged
 // copy stays as it was written (the reordered weights live in memory only), read and checked at the
 // next load as before.
 TEST(W2vPackedMatmul, TheLoadReportsItsChoiceAndReordersOncePerLoad) {
@@ -193,7 +193,10 @@ TEST(W2vPackedMatmul, TheLoadReportsItsChoiceAndReordersOncePerLoad) {
   w2v::testutil::tiny_shape shape;
   shape.layers = 3;
   w2v::testutil::write_tiny_model(root + "/model", shape, 9);
-  const std::string projections = std::to_string(1 + 6 * shape.layers) + " projections reordered at load";
+  // The projections, and the front end's convolutions after the first a product a run of taps
+  // (two runs each of kernel 3, stride 2).
+  const std::string projections =
+      std::to_string(1 + 6 * shape.layers) + " projections and 4 convolution products reordered at load";
   std::string error;
   w2v::load_options o;
   o.stage_folder = root + "/stage";

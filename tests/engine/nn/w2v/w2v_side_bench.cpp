@@ -81,7 +81,12 @@ int main(int argc, char** argv) {
     std::string cmd, form, dir;
     int threads = 1;
     in >> cmd >> form >> threads >> dir;
+    std::fprintf(stderr, "w2v_side_bench: %s\n", line.c_str());
     if (cmd == "quit") break;
+    if (cmd != "time" && cmd != "dump") {
+      std::cout << "error: unknown command " << line << std::endl;
+      continue;
+    }
     const bool int8 = form == "int8";
     const w2v::model& m = *models[form == "openblas" ? 0 : 1];
     const auto t0 = std::chrono::steady_clock::now();
