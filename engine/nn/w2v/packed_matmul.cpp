@@ -111,6 +111,11 @@ std::unique_ptr<packed_matmul> packed_matmul::pack(const dnnl_api& api, matmul_f
   const char* impl = nullptr;
   if (api.pd_query(pd, dnnl_query_impl_info_str, 0, &impl) == dnnl_success && impl) p->impl_ = impl;
   api.pd_destroy(pd);
+  // The library's reference code is many times slower than either library's kernels.
+  if (p->impl_.rfind("ref", 0) == 0) {
+    if (error) *error = what + " has only the library's reference form (" + p->impl_ + ")";
+    return nullptr;
+  }
   p->bytes_ = api.md_get_size(&p->packed_md_);
   p->packed_ = std::aligned_alloc(64, (p->bytes_ + 63) / 64 * 64);
   if (!p->packed_) {

@@ -195,9 +195,12 @@ void net::pack_products(float_products asked) {
       u.l->w = nullptr;
     }
     const std::size_t projections = packed_.size();
-    // The front end's convolutions after the first: a product a run of taps (conv_rows' runs).
+    // The front end's convolutions after the first whose kernel is one run of taps (its rows read
+    // in place; a run whose rows are farther apart than its width would leave oneDNN's optimised
+    // matmul for its reference one).
     for (std::size_t i = 1; i < w_.convs.size(); ++i) {
       conv_weights& cv = w_.convs[i];
+      if (cv.kernel > cv.stride) continue;
       std::vector<std::unique_ptr<packed_matmul>> runs;
       for (int t0 = 0; t0 < cv.kernel; t0 += cv.stride) {
         const int run = std::min(cv.stride, cv.kernel - t0);
