@@ -10,9 +10,11 @@ float32) and times, round after round and for 1 and 2 threads, one pass over all
   ort-int8         onnxruntime on that export with its matrix products quantised dynamically
                    (quantize_dynamic, MatMul, QInt8 weights)
   engine-int8      the engine's 8-bit pass
-  pytorch-fp32     transformers' Wav2Vec2ForCTC (only in the first --torch-rounds rounds: slow)
 
-so that a busy machine's load falls on all of them alike (A B A B, not all of A then all of B).
+so that a busy machine's load falls on all of them alike (A B A B, not all of A then all of B; the
+rounds of one thread count, then those of the other, so that only two sessions hold memory at once);
+transformers' Wav2Vec2ForCTC on PyTorch (pytorch-fp32, the transcripts' reference) runs first, alone,
+--torch-rounds rounds (0: once on 2 threads, untimed), since its passes hold the most memory.
 Prints the processor (lscpu's model name), each pass's best and median seconds of compute per
 second of audio, the engine's ratios to onnxruntime (of the bests, and the median of the rounds'
 own ratios), and the passes' agreement: greedy transcripts differing from PyTorch fp32's, the largest
@@ -27,6 +29,7 @@ and onnxruntime in a throwaway virtual environment (docs/performance.md gives th
 FOLDER defaults to the hub cache's snapshot of facebook/wav2vec2-base-960h.
 """
 import argparse
+import gc
 import json
 import os
 import statistics
@@ -98,6 +101,20 @@ def main():
     inputs = [extractor(x, sampling_rate=16000, return_tensors="np").input_values.astype(np.float32) for x in samples]
     model = Wav2Vec2ForCTC.from_pretrained(folder).eval()
 
+    # PyTorch first, alone (its passes hold the most memory; it is the transcripts' reference): its
+    # outputs kept, its time from --torch-rounds rounds before the interleaved ones.
+    outs = {}
+    torch_times = {}
+    for threads in (1, 2) if args.torch_rounds > 0 else (2,):
+        torch.set_num_threads(threads)
+        for _ in range(max(1, args.torch_rounds)):
+            t0 = time.perf_counter()
+            with torch.no_grad():
+                got = [log_softmax(model(torch.from_numpy(x)).logits[0].numpy()) for x in inputs]
+            if args.torch_rounds > 0:
+                torch_times.setdefault(("pytorch-fp32", threads), []).append(time.perf_counter() - t0)
+            outs["pytorch-fp32"] = got
+
     work = tempfile.mkdtemp(prefix="w2v_side_")
     onnx_path = os.path.join(work, "w2v.onnx")
     onnx_int8 = os.path.join(work, "w2v_int8.onnx")
@@ -109,6 +126,13 @@ def main():
         except TypeError:
             torch.onnx.export(model, (torch.from_numpy(inputs[0]),), onnx_path, **export)
     quantize_dynamic(onnx_path, onnx_int8, weight_type=QuantType.QInt8, op_types_to_quantize=["MatMul"])
+    del model
+    gc.collect()
+    try:  # the memory PyTorch's passes held, back to the system
+        import ctypes
+        ctypes.CDLL("libc.so.6").malloc_trim(0)
+    except OSError:
+        pass
 
     def ort_session(path, threads):
         so = ort.SessionOptions()
@@ -116,8 +140,7 @@ def main():
         so.inter_op_num_threads = 1
         return ort.InferenceSession(path, so, providers=["CPUExecutionProvider"])
 
-    sessions = {(label, t): ort_session(p, t) for label, p in (("ort-fp32", onnx_path), ("ort-int8", onnx_int8))
-                for t in (1, 2)}
+    sessions = {}
 
     engine = subprocess.Popen([args.engine, args.dump, "--model", folder], stdin=subprocess.PIPE,
                               stdout=subprocess.PIPE, text=True)
@@ -134,36 +157,36 @@ def main():
             raise SystemExit(f"w2v_side_bench: {got or 'no answer'} (exit status {engine.poll()})")
         return got
 
-    outs = {}
-
     def timed(label, threads):
         if label.startswith("engine-"):
-            return float(ask(f"time {label[7:]} {threads}"))
-        t0 = time.perf_counter()
-        if label == "pytorch-fp32":
-            torch.set_num_threads(threads)
-            with torch.no_grad():
-                got = [log_softmax(model(torch.from_numpy(x)).logits[0].numpy()) for x in inputs]
+            elapsed = float(ask(f"time {label[7:]} {threads}"))
         else:
+            t0 = time.perf_counter()
             s = sessions[(label, threads)]
             got = [log_softmax(s.run(None, {"input_values": x})[0][0]) for x in inputs]
-        elapsed = time.perf_counter() - t0
-        outs.setdefault(label, got)
+            elapsed = time.perf_counter() - t0
+            outs.setdefault(label, got)
+        print(f"{label} {threads} {elapsed:.3f} s", flush=True)
         return elapsed
 
     order = ["engine-openblas", "ort-fp32", "engine-onednn", "ort-int8", "engine-int8"]
-    times = {}
-    for r in range(args.rounds):
-        for threads in (1, 2):
-            for label in order + (["pytorch-fp32"] if r < args.torch_rounds else []):
+    times = dict(torch_times)
+    # One thread count at a time, so that only its two sessions hold their memory.
+    for threads in (1, 2):
+        sessions.clear()
+        gc.collect()
+        for label, path in (("ort-fp32", onnx_path), ("ort-int8", onnx_int8)):
+            sessions[(label, threads)] = ort_session(path, threads)
+        for r in range(args.rounds):
+            for label in order:
                 times.setdefault((label, threads), []).append(timed(label, threads))
-    if "pytorch-fp32" not in outs:  # the reference, untimed
-        timed("pytorch-fp32", 2)
+    sessions.clear()
     for form in ("openblas", "onednn", "int8"):
         ask(f"dump {form} 2 {work}")
         outs["engine-" + form] = [
             np.fromfile(os.path.join(work, f"{n}.{form}.logp"), dtype=np.float32).reshape(-1, len(tokens)) for n in names]
-    ask("quit")
+    engine.stdin.write("quit\n")
+    engine.stdin.close()
     engine.wait()
 
     print(f"processor: {processor()}; torch {torch.__version__}, transformers {transformers.__version__}, "
@@ -179,8 +202,8 @@ def main():
             peer = "ort-int8" if label.endswith("int8") else "ort-fp32"
             ps = times[(peer, threads)]
             ratio = f"{min(ts) / min(ps):.3f}" if label != peer else "-"
-            per_round = [a / b for a, b in zip(ts, ps)]
-            median_ratio = f"{statistics.median(per_round):.3f}" if label != peer else "-"
+            interleaved = label != peer and label != "pytorch-fp32"
+            median_ratio = f"{statistics.median([a / b for a, b in zip(ts, ps)]):.3f}" if interleaved else "-"
             print(f"| {label} | {threads} | {min(ts) / audio:.4f} | {statistics.median(ts) / audio:.4f} | {ratio} | "
                   f"{median_ratio} |")
     reference = outs["pytorch-fp32"]
