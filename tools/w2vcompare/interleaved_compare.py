@@ -73,6 +73,7 @@ def main():
     ap.add_argument("--rounds", type=int, default=3)
     ap.add_argument("--torch-rounds", type=int, default=1)
     ap.add_argument("--model", default="")
+    ap.add_argument("--work", default="", help="a folder for the exported models; ones already there are reused")
     args = ap.parse_args()
 
     import onnxruntime as ort
@@ -115,17 +116,20 @@ def main():
                 torch_times.setdefault(("pytorch-fp32", threads), []).append(time.perf_counter() - t0)
             outs["pytorch-fp32"] = got
 
-    work = tempfile.mkdtemp(prefix="w2v_side_")
+    work = args.work or tempfile.mkdtemp(prefix="w2v_side_")
+    os.makedirs(work, exist_ok=True)
     onnx_path = os.path.join(work, "w2v.onnx")
     onnx_int8 = os.path.join(work, "w2v_int8.onnx")
+    exported = os.path.exists(onnx_path) and os.path.exists(onnx_int8)
     export = dict(input_names=["input_values"], output_names=["logits"],
                   dynamic_axes={"input_values": {1: "samples"}, "logits": {1: "frames"}}, opset_version=17)
-    with torch.no_grad():
-        try:
-            torch.onnx.export(model, (torch.from_numpy(inputs[0]),), onnx_path, dynamo=False, **export)
-        except TypeError:
-            torch.onnx.export(model, (torch.from_numpy(inputs[0]),), onnx_path, **export)
-    quantize_dynamic(onnx_path, onnx_int8, weight_type=QuantType.QInt8, op_types_to_quantize=["MatMul"])
+    if not exported:
+        with torch.no_grad():
+            try:
+                torch.onnx.export(model, (torch.from_numpy(inputs[0]),), onnx_path, dynamo=False, **export)
+            except TypeError:
+                torch.onnx.export(model, (torch.from_numpy(inputs[0]),), onnx_path, **export)
+        quantize_dynamic(onnx_path, onnx_int8, weight_type=QuantType.QInt8, op_types_to_quantize=["MatMul"])
     del model
     gc.collect()
     try:  # the memory PyTorch's passes held, back to the system

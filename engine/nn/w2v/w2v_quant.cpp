@@ -163,8 +163,14 @@ void quantise_rows(const float* x, int r0, int r1, int n, std::uint8_t* q, float
     }
     const float step = (hi - lo) / 255.0f, inv = 1.0f / step;
     const std::int32_t z = static_cast<std::int32_t>(std::lrint(-lo * inv));
-    for (int i = 0; i < n; ++i)
-      qr[i] = static_cast<std::uint8_t>(std::clamp<long>(std::lrint(row[i] * inv) + z, 0, 255));
+    // lrint's rounding (to the nearest, ties to even) without its call, so that the loop
+    // vectorises: adding and taking away 1.5 x 2^23 leaves a float below 2^22 in magnitude rounded
+    // so (no contraction, no reassociation in this library). The same levels as lrint's.
+    const float magic = 12582912.0f, zf = static_cast<float>(z);
+    for (int i = 0; i < n; ++i) {
+      const float r = (row[i] * inv + magic) - magic;
+      qr[i] = static_cast<std::uint8_t>(static_cast<int>(std::min(255.0f, std::max(0.0f, r + zf))));
+    }
     scale[r] = step;
     zero[r] = z;
   }
