@@ -195,40 +195,23 @@ void net::pack_products(float_products asked) {
       u.l->w = nullptr;
     }
     const std::size_t projections = packed_.size();
-    // The front end's convolutions after the first whose kernel is one run of taps (its rows read
-    // in place; a run whose rows are farther apart than its width would leave oneDNN's optimised
-    // matmul for its reference one).
+    // The front end's convolutions after the first, a product a layer over its whole kernel (the
+    // tap-major rows are the weights as they are): a kernel as long as its stride reads the input's
+    // rows in place; any other reads each output row's taps gathered side by side (oneDNN 2.6's
+    // matmul has no optimised form for rows that overlap or lie farther apart than their width).
     for (std::size_t i = 1; i < w_.convs.size(); ++i) {
       conv_weights& cv = w_.convs[i];
-      if (cv.kernel > cv.stride) continue;
-      std::vector<std::unique_ptr<packed_matmul>> runs;
-      for (int t0 = 0; t0 < cv.kernel; t0 += cv.stride) {
-        const int run = std::min(cv.stride, cv.kernel - t0);
-        const bool first = t0 == 0, last = t0 + cv.stride >= cv.kernel;
-        const matmul_tail tail = first ? (last ? (cv.b ? matmul_tail::bias_gelu : matmul_tail::gelu)
-                                               : (cv.b ? matmul_tail::bias : matmul_tail::none))
-                                       : (last ? matmul_tail::add_gelu : matmul_tail::add);
-        std::vector<float> part(static_cast<std::size_t>(cv.out) * run * cv.in);
-        for (int o = 0; o < cv.out; ++o)
-          std::memcpy(part.data() + static_cast<std::size_t>(o) * run * cv.in,
-                      cv.w + static_cast<std::size_t>(o) * cv.kernel * cv.in + static_cast<std::size_t>(t0) * cv.in,
-                      static_cast<std::size_t>(run) * cv.in * sizeof(float));
-        std::string why;
-        std::unique_ptr<packed_matmul> p =
-            packed_matmul::pack(*api, matmul_form::f32, part.data(), cv.out, run * cv.in, cv.b, tail, &why);
-        if (!p) {  // this layer stays OpenBLAS's
-          if (refused.empty()) refused = why;
-          runs.clear();
-          break;
-        }
-        runs.push_back(std::move(p));
+      std::string why;
+      std::unique_ptr<packed_matmul> p =
+          packed_matmul::pack(*api, matmul_form::f32, cv.w, cv.out, cv.kernel * cv.in, cv.b,
+                              cv.b ? matmul_tail::bias_gelu : matmul_tail::gelu, &why);
+      if (!p) {  // this layer stays OpenBLAS's
+        if (refused.empty()) refused = why;
+        continue;
       }
-      if (runs.empty()) continue;
-      for (std::unique_ptr<packed_matmul>& p : runs) {
-        bytes += p->bytes();
-        cv.packed.push_back(p.get());
-        packed_.push_back(std::move(p));
-      }
+      bytes += p->bytes();
+      cv.packed = p.get();
+      packed_.push_back(std::move(p));
       give_back_pages(cv.w, static_cast<std::size_t>(cv.out) * cv.kernel * cv.in * sizeof(float));
       cv.w = nullptr;
     }

@@ -109,7 +109,13 @@ void window_pass::front_end(const float* x, long n, int T, float* out) {
   const int ch0 = c0.out;
   const float* gn_scale = buf_.gn_scale.data();
   const float* gn_shift = buf_.gn_shift.data();
-  const bool packed = convs.size() > 1 && !convs.back().packed.empty();
+  const bool packed = convs.size() > 1 && convs.back().packed;
+  // A kernel other than its stride reads each output row's taps gathered, in parts of rows.
+  constexpr long gather_rows = 256;
+  long gather = 0;
+  for (std::size_t l = 1; l < convs.size(); ++l)
+    if (convs[l].packed && convs[l].kernel != convs[l].stride)
+      gather = std::max<long>(gather, gather_rows * convs[l].kernel * convs[l].in);
   const int block = packed ? std::min(T, 100) : std::clamp((T + 4 * threads - 1) / (4 * threads), 16, 100);
   const int blocks = (T + block - 1) / block;
   state_.pool().run(blocks, [&](int b, int th) {
@@ -123,10 +129,11 @@ void window_pass::front_end(const float* x, long n, int T, float* out) {
     long rows1 = convs.size() > 1 ? (rows - convs[1].kernel) / convs[1].stride + 1 : 0;
     long need1 = convs.size() > 1 ? rows1 * convs[1].out : 0;
     const long moved = f_first - f0;  // frames of the block computed but dropped
-    s.resize(static_cast<std::size_t>(need + need1 + 16 + (moved ? block * feat : 0)));
+    s.resize(static_cast<std::size_t>(need + need1 + 16 + (moved ? block * feat : 0) + gather));
     float* a = s.data();
     float* bb = s.data() + need;
     float* moved_out = s.data() + need + need1 + 16;
+    float* gathered = moved_out + (moved ? block * feat : 0);
     conv_rows(x + s0, 1, rows, c0.w, c0.kernel, c0.stride, ch0, a);
     for (long r = 0; r < rows; ++r) {
       float* row = a + r * ch0;
@@ -137,10 +144,16 @@ void window_pass::front_end(const float* x, long n, int T, float* out) {
       const conv_weights& cv = convs[l];
       long next = (rows - cv.kernel) / cv.stride + 1;
       float* dst = l + 1 == convs.size() ? (moved ? moved_out : out + f0 * feat) : bb;
-      if (!cv.packed.empty()) {
-        // A product a run of taps, each adding to the last, the last ending in GELU.
-        for (std::size_t run = 0; run < cv.packed.size(); ++run)
-          cv.packed[run]->run(static_cast<int>(next), a + run * cv.stride * width, dst, cv.stride * width);
+      if (cv.packed && cv.kernel == cv.stride) {
+        cv.packed->run(static_cast<int>(next), a, dst, cv.stride * width);  // the rows read in place
+      } else if (cv.packed) {
+        const long taps = static_cast<long>(cv.kernel) * width;
+        for (long r0 = 0; r0 < next; r0 += gather_rows) {
+          const long part = std::min(gather_rows, next - r0);
+          for (long r = 0; r < part; ++r)
+            std::memcpy(gathered + r * taps, a + (r0 + r) * cv.stride * width, static_cast<std::size_t>(taps) * 4);
+          cv.packed->run(static_cast<int>(part), gathered, dst + r0 * cv.out);
+        }
       } else {
         conv_rows(a, width, next, cv.w, cv.kernel, cv.stride, cv.out, dst);
         for (long r = 0; r < next; ++r) {

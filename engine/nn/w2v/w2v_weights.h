@@ -28,10 +28,10 @@ struct conv_weights {
   const float* w = nullptr;  // out x (kernel x in): tap-major rows; null once packed
   const float* b = nullptr;  // out, or null
   int in = 0, out = 0, kernel = 0, stride = 0;
-  // Its products through oneDNN (packed_matmul.h), one a run of up to stride taps, each adding to
-  // the last and the last ending in GELU (the bias in the first), where the float products are
-  // oneDNN's; empty otherwise (and for the first layer, whose group norm comes between).
-  std::vector<const packed_matmul*> packed;
+  // Its product through oneDNN over the whole kernel with the bias and GELU inside it
+  // (packed_matmul.h), where the float products are oneDNN's; null otherwise (and for the first
+  // layer, whose group norm comes between).
+  const packed_matmul* packed = nullptr;
 };
 
 struct layer_weights {

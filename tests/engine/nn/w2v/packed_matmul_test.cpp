@@ -192,11 +192,11 @@ TEST(W2vPackedMatmul, TheLoadReportsItsChoiceAndReordersOncePerLoad) {
   fs::remove_all(root);
   w2v::testutil::tiny_shape shape;
   shape.layers = 3;
-  shape.conv_kernel = {10, 3, 2};  // the last convolution one run of taps: a product of its own
+  shape.conv_kernel = {10, 3, 2};  // after the first, a kernel read gathered and one read in place
   w2v::testutil::write_tiny_model(root + "/model", shape, 9);
-  // The projections, and the front end's convolutions after the first that are one run of taps.
+  // The projections, and the front end's convolutions after the first.
   const std::string projections =
-      std::to_string(1 + 6 * shape.layers) + " projections and 1 convolution products reordered at load";
+      std::to_string(1 + 6 * shape.layers) + " projections and 2 convolution products reordered at load";
   std::string error;
   w2v::load_options o;
   o.stage_folder = root + "/stage";
