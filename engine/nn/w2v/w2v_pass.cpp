@@ -99,8 +99,9 @@ void window_pass::front_end(const float* x, long n, int T, float* out) {
   // In blocks of frames, each from its own stretch of samples (a block recomputes the quarter
   // frame of input it shares with the next): at most 100 frames, and at least four blocks a thread
   // where the window has frames for them, so the threads end together. Where the convolutions are
-  // oneDNN's, every block is 100 frames (the last one moved back to end at the window's end, its
-  // frames before it dropped), so that its products meet the same row counts in every window.
+  // oneDNN's, every block is 25, 50 or 100 frames (the last one moved back to end at the window's
+  // end, its frames before it dropped), so that its products meet the same few row counts in every
+  // window.
   const int threads = state_.threads();
   const int P = c_.frame_step(), R = c_.receptive_field();
   const int feat = c_.conv_dim.back();
@@ -116,7 +117,8 @@ void window_pass::front_end(const float* x, long n, int T, float* out) {
   for (std::size_t l = 1; l < convs.size(); ++l)
     if (convs[l].packed && convs[l].kernel != convs[l].stride)
       gather = std::max<long>(gather, gather_rows * convs[l].kernel * convs[l].in);
-  const int block = packed ? std::min(T, 100) : std::clamp((T + 4 * threads - 1) / (4 * threads), 16, 100);
+  const int spread = std::clamp((T + 4 * threads - 1) / (4 * threads), 16, 100);
+  const int block = packed ? std::min(T, spread >= 100 ? 100 : spread >= 50 ? 50 : 25) : spread;
   const int blocks = (T + block - 1) / block;
   state_.pool().run(blocks, [&](int b, int th) {
     const long f_first = static_cast<long>(b) * block, f1 = std::min<long>(T, f_first + block);
