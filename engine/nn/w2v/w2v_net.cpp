@@ -9,6 +9,7 @@
 #include <new>
 #include <set>
 #include <system_error>
+#include <thread>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -166,58 +167,77 @@ void net::pack_products(float_products asked) {
   std::string note = choice.note;
   const dnnl_api* api = choice.onednn ? dnnl_library(nullptr) : nullptr;
   if (api) {
-    struct use {
-      linear_weights* l;
+    // Every product to reorder: the projections, then the front end's convolutions after the
+    // first, each a product over its whole kernel (the tap-major rows are its weights as they are:
+    // a kernel as long as its stride reads the input's rows in place; any other reads each output
+    // row's taps gathered side by side, since oneDNN 2.6's matmul has no optimised form for rows
+    // that overlap or lie farther apart than their width).
+    struct job {
+      const float** w;
+      const float* b;
+      int out, in;
       matmul_tail tail;
+      const packed_matmul** packed;
+      bool projection;
     };
-    std::vector<use> uses = {{&w_.projection, matmul_tail::bias}};
-    for (layer_weights& l : w_.layers)
-      uses.insert(uses.end(), {{&l.q, matmul_tail::bias},
-                               {&l.k, matmul_tail::bias},
-                               {&l.v, matmul_tail::bias},
-                               {&l.o, matmul_tail::bias_add},
-                               {&l.ff1, matmul_tail::bias_gelu},
-                               {&l.ff2, matmul_tail::bias_add}});
-    std::size_t bytes = 0;
-    std::string refused;
-    for (const use& u : uses) {
-      std::string why;
-      std::unique_ptr<packed_matmul> p =
-          packed_matmul::pack(*api, matmul_form::f32, u.l->w, u.l->out, u.l->in, u.l->b, u.tail, &why);
-      if (!p) {  // this one stays OpenBLAS's
-        if (refused.empty()) refused = why;
-        continue;
-      }
-      bytes += p->bytes();
-      u.l->packed = p.get();
-      packed_.push_back(std::move(p));
-      give_back_pages(u.l->w, static_cast<std::size_t>(u.l->out) * u.l->in * sizeof(float));
-      u.l->w = nullptr;
+    std::vector<job> jobs;
+    auto add_linear = [&](linear_weights& l, matmul_tail tail) {
+      jobs.push_back({&l.w, l.b, l.out, l.in, tail, &l.packed, true});
+    };
+    add_linear(w_.projection, matmul_tail::bias);
+    for (layer_weights& l : w_.layers) {
+      add_linear(l.q, matmul_tail::bias);
+      add_linear(l.k, matmul_tail::bias);
+      add_linear(l.v, matmul_tail::bias);
+      add_linear(l.o, matmul_tail::bias_add);
+      add_linear(l.ff1, matmul_tail::bias_gelu);
+      add_linear(l.ff2, matmul_tail::bias_add);
     }
-    const std::size_t projections = packed_.size();
-    // The front end's convolutions after the first, a product a layer over its whole kernel (the
-    // tap-major rows are the weights as they are): a kernel as long as its stride reads the input's
-    // rows in place; any other reads each output row's taps gathered side by side (oneDNN 2.6's
-    // matmul has no optimised form for rows that overlap or lie farther apart than their width).
     for (std::size_t i = 1; i < w_.convs.size(); ++i) {
       conv_weights& cv = w_.convs[i];
-      std::string why;
-      std::unique_ptr<packed_matmul> p =
-          packed_matmul::pack(*api, matmul_form::f32, cv.w, cv.out, cv.kernel * cv.in, cv.b,
-                              cv.b ? matmul_tail::bias_gelu : matmul_tail::gelu, &why);
-      if (!p) {  // this layer stays OpenBLAS's
-        if (refused.empty()) refused = why;
+      jobs.push_back({&cv.w, cv.b, cv.out, cv.kernel * cv.in, cv.b ? matmul_tail::bias_gelu : matmul_tail::gelu,
+                      &cv.packed, false});
+    }
+    // The reorders over a few threads (each on its own stream), so that the load waits less.
+    std::vector<std::unique_ptr<packed_matmul>> made(jobs.size());
+    std::vector<std::string> why(jobs.size());
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+      for (std::size_t j; (j = next.fetch_add(1)) < jobs.size();) {
+        const job& k = jobs[j];
+        try {
+          made[j] = packed_matmul::pack(*api, matmul_form::f32, *k.w, k.out, k.in, k.b, k.tail, &why[j]);
+        } catch (const std::bad_alloc&) {
+          why[j] = "not enough memory to reorder the weights";
+        }
+      }
+    };
+    const unsigned helpers = std::min(3u, std::max(1u, std::thread::hardware_concurrency()) - 1);
+    std::vector<std::thread> threads;
+    try {
+      for (unsigned t = 0; t < helpers; ++t) threads.emplace_back(work);
+    } catch (const std::system_error&) {  // fewer helpers: the loading thread does the rest
+    }
+    work();
+    for (std::thread& t : threads) t.join();
+    std::size_t bytes = 0, projections = 0, convolutions = 0;
+    std::string refused;
+    for (std::size_t j = 0; j < jobs.size(); ++j) {
+      const job& k = jobs[j];
+      if (!made[j]) {  // this one stays OpenBLAS's
+        if (refused.empty()) refused = why[j];
         continue;
       }
-      bytes += p->bytes();
-      cv.packed = p.get();
-      packed_.push_back(std::move(p));
-      give_back_pages(cv.w, static_cast<std::size_t>(cv.out) * cv.kernel * cv.in * sizeof(float));
-      cv.w = nullptr;
+      bytes += made[j]->bytes();
+      *k.packed = made[j].get();
+      packed_.push_back(std::move(made[j]));
+      give_back_pages(*k.w, static_cast<std::size_t>(k.out) * k.in * sizeof(float));
+      *k.w = nullptr;
+      ++(k.projection ? projections : convolutions);
     }
     char text[128];
     std::snprintf(text, sizeof text, "; %zu projections and %zu convolution products reordered at load (%.1f MB)",
-                  projections, packed_.size() - projections, bytes / 1e6);
+                  projections, convolutions, bytes / 1e6);
     note += text;
     if (!refused.empty()) note += "; " + refused + ", OpenBLAS's";
   }
