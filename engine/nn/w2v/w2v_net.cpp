@@ -22,6 +22,7 @@
 #include "engine/nn/w2v/net_stream.h"
 #include "engine/nn/w2v/w2v_pass.h"
 #include "engine/nn/w2v/weights_stager.h"
+#include "engine/nn/w2v/worker_pool.h"
 
 namespace w2v {
 
@@ -201,25 +202,22 @@ void net::pack_products(float_products asked) {
     // The reorders over a few threads (each on its own stream), so that the load waits less.
     std::vector<std::unique_ptr<packed_matmul>> made(jobs.size());
     std::vector<std::string> why(jobs.size());
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-      for (std::size_t j; (j = next.fetch_add(1)) < jobs.size();) {
-        const job& k = jobs[j];
-        try {
-          made[j] = packed_matmul::pack(*api, matmul_form::f32, *k.w, k.out, k.in, k.b, k.tail, &why[j]);
-        } catch (const std::bad_alloc&) {
-          why[j] = "not enough memory to reorder the weights";
-        }
+    auto reorder = [&](int j, int) {
+      const job& k = jobs[j];
+      try {
+        made[j] = packed_matmul::pack(*api, matmul_form::f32, *k.w, k.out, k.in, k.b, k.tail, &why[j]);
+      } catch (const std::bad_alloc&) {
+        why[j] = "not enough memory to reorder the weights";
       }
     };
-    const unsigned helpers = std::min(3u, std::max(1u, std::thread::hardware_concurrency()) - 1);
-    std::vector<std::thread> threads;
+    const int helpers = static_cast<int>(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
     try {
-      for (unsigned t = 0; t < helpers; ++t) threads.emplace_back(work);
-    } catch (const std::system_error&) {  // fewer helpers: the loading thread does the rest
+      worker_pool pool(helpers);
+      pool.run(static_cast<int>(jobs.size()), reorder);
+    } catch (const std::system_error&) {  // no threads to be had: the loading thread alone
+      for (std::size_t j = 0; j < jobs.size(); ++j)
+        if (!made[j]) reorder(static_cast<int>(j), 0);
     }
-    work();
-    for (std::thread& t : threads) t.join();
     std::size_t bytes = 0, projections = 0, convolutions = 0;
     std::string refused;
     for (std::size_t j = 0; j < jobs.size(); ++j) {
