@@ -118,7 +118,7 @@ void window_pass::front_end(const float* x, long n, int T, float* out) {
     if (convs[l].packed && convs[l].kernel != convs[l].stride)
       gather = std::max<long>(gather, gather_rows * convs[l].kernel * convs[l].in);
   const int spread = std::clamp((T + 4 * threads - 1) / (4 * threads), 16, 100);
-  const int block = packed ? std::min(T, 25) : spread;
+  const int block = packed ? std::min(T, spread >= 100 ? 100 : spread >= 50 ? 50 : 25) : spread;
   const int blocks = (T + block - 1) / block;
   state_.pool().run(blocks, [&](int b, int th) {
     const long f_first = static_cast<long>(b) * block, f1 = std::min<long>(T, f_first + block);
