@@ -92,10 +92,11 @@ bool load_entry(const std::string& source, const decinvoke_ctc_load_vars& how, c
     // A copy refused and made again, leftovers removed, weights staged in memory: the operator sees
     // them at the shipped log level.
     void (*const line)(const char*, ...) = w2v::load_note_is_warning(e.model->load_note()) ? log_warning : log_info;
-    line("decinvoke::w2v_shared_model \"%s\" loaded from %s (%d letters, %d Hz; %s; matrix library %s).",
+    line("decinvoke::w2v_shared_model \"%s\" loaded from %s (%d letters, %d Hz; %s; matrix library %s; %s).",
          source.c_str(), folder.c_str(), e.model->letters().size(), e.model->sample_rate(),
          e.model->load_note().empty() ? "no note of its weights" : e.model->load_note().c_str(),
-         w2v::matrix_library_note().c_str());
+         w2v::matrix_library_note().c_str(),
+         e.model->products_note().empty() ? "float products OpenBLAS" : e.model->products_note().c_str());
   }
   return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The 8-bit products of the speech network: oneDNN's integer GEMM (Debian's libdnnl2), loaded by
-// the engine at the first 8-bit pass, so that a program that never runs one never loads it.
+// The 8-bit products of the speech network on plain rows: oneDNN's integer GEMM (dnnl_api.h:
+// Debian's libdnnl2, loaded by the engine at the first model load that measures or names it, or
+// the first 8-bit pass), the form used where the reordered one (packed_matmul.h) cannot be made.
 // oneDNN chooses its kernels from the processor's instruction sets when it runs (AVX-512 VNNI,
 // AVX2 VNNI, AVX-512, AVX2), so no choice is the engine's. Its threads are OpenMP's: every call
 // runs on the calling thread alone (the pass's threads split the products, as for the float ones).

@@ -38,6 +38,7 @@ class pass_memo final : public model {
   const letter_set& letters() const override { return inner_->letters(); }
   int sample_rate() const override { return inner_->sample_rate(); }
   const std::string& load_note() const override { return inner_->load_note(); }
+  const std::string& products_note() const override { return inner_->products_note(); }
   int forward(const float* samples, std::size_t count, int threads, letter_posteriors* out,
               std::string* error) const override;
   int forward_with(const float* samples, std::size_t count, const pass_options& how, letter_posteriors* out,

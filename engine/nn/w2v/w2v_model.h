@@ -56,11 +56,18 @@ struct letter_posteriors {
 // stop, when set, is a flag another thread raises to end the load at its next step (the config
 // read, the copy checked, the source read, the copy written, the tensors bound): the load then
 // fails with k_load_stopped, having written nothing a later load would refuse.
+// float_products names the library of the float projections (the feature projection and each
+// layer's attention and feed-forward products): OpenBLAS's sgemm, or oneDNN's matmul with the
+// weights reordered at load and the bias, GELU and residual adds inside it (packed_matmul.h); by
+// default the faster of the two on the processor, measured once a process at the first load
+// (float_library.h). The choice is the model's products_note().
+enum class float_products { automatic, openblas, onednn };
 struct load_options {
   int chunk_frames = 1000;
   int context_frames = 150;
   std::string stage_folder;
   const std::atomic<bool>* stop = nullptr;
+  float_products float_library = float_products::automatic;
 };
 
 // The error of a load ended by its stop flag.
@@ -128,6 +135,13 @@ class model {
   // weights staged in memory" (with why no copy could be written), what was removed from the
   // stage folder, and the source's tensors the network does not use.
   virtual const std::string& load_note() const {
+    static const std::string none;
+    return none;
+  }
+  // Which library runs the float projections and why, for the log (float_library.h: "float
+  // products: oneDNN 2.6.3 matmul (brg:avx512_core), measured at the first load: ...; 73
+  // projections reordered at load (340.0 MB)").
+  virtual const std::string& products_note() const {
     static const std::string none;
     return none;
   }

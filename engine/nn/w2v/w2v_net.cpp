@@ -9,12 +9,20 @@
 #include <new>
 #include <set>
 #include <system_error>
+#include <thread>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "engine/nn/w2v/dnnl_api.h"
+#include "engine/nn/w2v/float_library.h"
 #include "engine/nn/w2v/int8_library.h"
+#include "engine/nn/w2v/packed_matmul.h"
 #include "engine/nn/w2v/matrix_library.h"
 #include "engine/nn/w2v/net_stream.h"
 #include "engine/nn/w2v/w2v_pass.h"
 #include "engine/nn/w2v/weights_stager.h"
+#include "engine/nn/w2v/worker_pool.h"
 
 namespace w2v {
 
@@ -48,6 +56,7 @@ std::unique_ptr<net> net::open(const std::string& folder, const load_options& op
         !stage_weights(folder, n->config_, options.stage_folder, &n->file_, &n->load_note_, error, options.stop) ||
         load_stop_asked(options.stop, error) || !n->bind(error))
       return nullptr;
+    n->pack_products(options.float_library);
     n->options_.stop = nullptr;  // the flag is the load's, not the model's
     return n;
   } catch (const std::bad_alloc&) {
@@ -141,6 +150,103 @@ bool net::bind(std::string* error) {
   return true;
 }
 
+namespace {
+
+// The whole pages inside [p, p + bytes) given back to the system (a private anonymous block: they
+// read as zeros after), once nothing reads them.
+void give_back_pages(const void* p, std::size_t bytes) {
+  const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(p), b = a + bytes;
+  const std::uintptr_t from = (a + page - 1) / page * page, to = b / page * page;
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
+
+}  // namespace
+
+void net::pack_products(float_products asked) {
+  const float_library_choice choice = choose_float_library(asked);
+  std::string note = choice.note;
+  const dnnl_api* api = choice.onednn ? dnnl_library(nullptr) : nullptr;
+  if (api) {
+    // Every product to reorder: the projections, then the front end's convolutions after the
+    // first, each a product over its whole kernel (the tap-major rows are its weights as they are:
+    // a kernel as long as its stride reads the input's rows in place; any other reads each output
+    // row's taps gathered side by side, since oneDNN 2.6's matmul has no optimised form for rows
+    // that overlap or lie farther apart than their width).
+    struct job {
+      const float** w;
+      const float* b;
+      int out, in;
+      matmul_tail tail;
+      const packed_matmul** packed;
+      bool projection;
+    };
+    std::vector<job> jobs;
+    auto add_linear = [&](linear_weights& l, matmul_tail tail) {
+      jobs.push_back({&l.w, l.b, l.out, l.in, tail, &l.packed, true});
+    };
+    add_linear(w_.projection, matmul_tail::bias);
+    for (layer_weights& l : w_.layers) {
+      add_linear(l.q, matmul_tail::bias);
+      add_linear(l.k, matmul_tail::bias);
+      add_linear(l.v, matmul_tail::bias);
+      add_linear(l.o, matmul_tail::bias_add);
+      add_linear(l.ff1, matmul_tail::bias_gelu);
+      add_linear(l.ff2, matmul_tail::bias_add);
+    }
+    for (std::size_t i = 1; i < w_.convs.size(); ++i) {
+      conv_weights& cv = w_.convs[i];
+      jobs.push_back({&cv.w, cv.b, cv.out, cv.kernel * cv.in, cv.b ? matmul_tail::bias_gelu : matmul_tail::gelu,
+                      &cv.packed, false});
+    }
+    // The reorders over a few threads (each on its own stream), so that the load waits less.
+    std::vector<std::unique_ptr<packed_matmul>> made(jobs.size());
+    std::vector<std::string> why(jobs.size());
+    auto reorder = [&](int j, int) {
+      const job& k = jobs[j];
+      try {
+        made[j] = packed_matmul::pack(*api, matmul_form::f32, *k.w, k.out, k.in, k.b, k.tail, &why[j]);
+      } catch (const std::bad_alloc&) {
+        why[j] = "not enough memory to reorder the weights";
+      }
+    };
+    const int helpers = static_cast<int>(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
+    try {
+      worker_pool pool(helpers);
+      pool.run(static_cast<int>(jobs.size()), reorder);
+    } catch (const std::system_error&) {  // no threads to be had: the loading thread alone
+      for (std::size_t j = 0; j < jobs.size(); ++j)
+        if (!made[j]) reorder(static_cast<int>(j), 0);
+    }
+    std::size_t bytes = 0, projections = 0, convolutions = 0;
+    std::string refused;
+    for (std::size_t j = 0; j < jobs.size(); ++j) {
+      const job& k = jobs[j];
+      if (!made[j]) {  // this one stays OpenBLAS's
+        if (refused.empty()) refused = why[j];
+        continue;
+      }
+      bytes += made[j]->bytes();
+      *k.packed = made[j].get();
+      packed_.push_back(std::move(made[j]));
+      give_back_pages(*k.w, static_cast<std::size_t>(k.out) * k.in * sizeof(float));
+      *k.w = nullptr;
+      ++(k.projection ? projections : convolutions);
+    }
+    char text[128];
+    std::snprintf(text, sizeof text, "; %zu projections and %zu convolution products reordered at load (%.1f MB)",
+                  projections, convolutions, bytes / 1e6);
+    note += text;
+    if (!refused.empty()) note += "; " + refused + ", OpenBLAS's";
+  }
+  products_note_ = note;
+}
+
+std::vector<float> net::plain_weights(const linear_weights& l) {
+  if (l.w) return std::vector<float>(l.w, l.w + static_cast<std::size_t>(l.out) * l.in);
+  return l.packed->unpacked();
+}
+
 std::unique_ptr<pass_state> net::take_state(int threads) const {
   {
     vek::MutexLock hold(states_lock_);
@@ -167,8 +273,18 @@ const net_weights* net::eight_bit_weights() const {
     auto w = std::make_unique<net_weights>(w_);
     std::vector<linear_weights*> projections = {&w->projection};
     for (layer_weights& l : w->layers) projections.insert(projections.end(), {&l.q, &l.k, &l.v, &l.o, &l.ff1, &l.ff2});
+    const dnnl_api* api = dnnl_library(nullptr);
     for (linear_weights* l : projections) {
-      q8_.push_back(quantise_per_channel(l->w, l->out, l->in));
+      const std::vector<float> plain = plain_weights(*l);
+      q8_matrix q = quantise_per_channel(plain.data(), l->out, l->in);
+      // Reordered once for oneDNN's matmul where it makes one; else oneDNN's GEMM on the plain rows.
+      std::unique_ptr<packed_matmul> p =
+          packed_matmul::pack(*api, matmul_form::u8s8s32, q.q.data(), q.out, q.in, nullptr, matmul_tail::none, nullptr);
+      if (p) {
+        q.packed = std::move(p);
+        std::vector<std::int8_t>().swap(q.q);
+      }
+      q8_.push_back(std::move(q));
       l->q8 = &q8_.back();
     }
     w8_ = std::move(w);

@@ -22,6 +22,7 @@
 
 namespace w2v {
 
+class packed_matmul;
 class window_pass;
 
 // The samples as the network reads them (the hub's feature extractor's normalisation when
@@ -38,6 +39,7 @@ class net final : public model {
   const letter_set& letters() const override { return letters_; }
   int sample_rate() const override { return config_.sampling_rate; }
   const std::string& load_note() const override { return load_note_; }
+  const std::string& products_note() const override { return products_note_; }
   int forward(const float* samples, std::size_t count, int threads, letter_posteriors* out,
               std::string* error) const override;
   int forward_with(const float* samples, std::size_t count, const pass_options& how, letter_posteriors* out,
@@ -88,6 +90,11 @@ class net final : public model {
   const float* tensor_f32(const std::string& name, const std::vector<std::int64_t>& shape, std::string* error);
   bool bind_linear(const std::string& prefix, int out, int in, linear_weights* l, std::string* error);
   bool bind_norm(const std::string& prefix, int n, norm_weights* l, std::string* error);
+  // The projections' weights reordered for oneDNN's matmul where the float products are its
+  // (float_library.h); the plain copies' pages given back. The choice is the products note.
+  void pack_products(float_products asked);
+  // A projection's float weights in their plain form (from the packed copy once packed).
+  static std::vector<float> plain_weights(const linear_weights& l);
 
   // A state for a pass of `threads` threads: an idle one of that count, else a new one; given back
   // after the pass (a pass that failed drops its state).
@@ -103,7 +110,9 @@ class net final : public model {
   safetensors_file file_;  // the staged weights, in private memory
   std::set<std::string> bound_;  // the tensors bound (at load)
   net_weights w_;
+  std::vector<std::unique_ptr<packed_matmul>> packed_;  // the projections' oneDNN products
   std::string load_note_;
+  std::string products_note_;
   mutable vek::Mutex q8_lock_;
   mutable std::deque<q8_matrix> q8_ GUARDED_BY(q8_lock_);
   mutable std::unique_ptr<net_weights> w8_ GUARDED_BY(q8_lock_);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/nn/w2v/packed_matmul.h"
 #include "engine/nn/w2v/w2v_quant.h"
 #include "engine/nn/w2v/w2v_rows.h"
 
@@ -101,7 +102,10 @@ void window_pass::after_front_end(int frames, long keep_from, long keep_to, floa
 void window_pass::front_end(const float* x, long n, int T, float* out) {
   // In blocks of frames, each from its own stretch of samples (a block recomputes the quarter
   // frame of input it shares with the next): at most 100 frames, and at least four blocks a thread
-  // where the window has frames for them, so the threads end together.
+  // where the window has frames for them, so the threads end together. Where the convolutions are
+  // oneDNN's, every block is 25, 50 or 100 frames (the last one moved back to end at the window's
+  // end, its frames before it dropped), so that its products meet the same few row counts in every
+  // window.
   const int threads = state_.threads();
   const int P = c_.frame_step(), R = c_.receptive_field();
   const int feat = c_.conv_dim.back();
@@ -110,10 +114,19 @@ void window_pass::front_end(const float* x, long n, int T, float* out) {
   const int ch0 = c0.out;
   const float* gn_scale = buf_.gn_scale.data();
   const float* gn_shift = buf_.gn_shift.data();
-  const int block = std::clamp((T + 4 * threads - 1) / (4 * threads), 16, 100);
+  const bool packed = convs.size() > 1 && convs.back().packed;
+  // A kernel other than its stride reads each output row's taps gathered, in parts of rows.
+  constexpr long gather_rows = 256;
+  long gather = 0;
+  for (std::size_t l = 1; l < convs.size(); ++l)
+    if (convs[l].packed && convs[l].kernel != convs[l].stride)
+      gather = std::max<long>(gather, gather_rows * convs[l].kernel * convs[l].in);
+  const int spread = std::clamp((T + 4 * threads - 1) / (4 * threads), 16, 100);
+  const int block = packed ? std::min(T, spread >= 100 ? 100 : spread >= 50 ? 50 : 25) : spread;
   const int blocks = (T + block - 1) / block;
   state_.pool().run(blocks, [&](int b, int th) {
-    const long f0 = static_cast<long>(b) * block, f1 = std::min<long>(T, f0 + block);
+    const long f_first = static_cast<long>(b) * block, f1 = std::min<long>(T, f_first + block);
+    const long f0 = packed ? f1 - block : f_first;  // the packed form's last block moved back
     const long s0 = f0 * P, s1 = std::min(n, (f1 - 1) * P + R);
     std::vector<float>& s = buf_.scratch[th];
     long len = s1 - s0;
@@ -121,9 +134,12 @@ void window_pass::front_end(const float* x, long n, int T, float* out) {
     long need = rows * ch0;
     long rows1 = convs.size() > 1 ? (rows - convs[1].kernel) / convs[1].stride + 1 : 0;
     long need1 = convs.size() > 1 ? rows1 * convs[1].out : 0;
-    s.resize(static_cast<std::size_t>(need + need1 + 16));
+    const long moved = f_first - f0;  // frames of the block computed but dropped
+    s.resize(static_cast<std::size_t>(need + need1 + 16 + (moved ? block * feat : 0) + gather));
     float* a = s.data();
     float* bb = s.data() + need;
+    float* moved_out = s.data() + need + need1 + 16;
+    float* gathered = moved_out + (moved ? block * feat : 0);
     conv_rows(x + s0, 1, rows, c0.w, c0.kernel, c0.stride, ch0, a);
     for (long r = 0; r < rows; ++r) {
       float* row = a + r * ch0;
@@ -133,26 +149,42 @@ void window_pass::front_end(const float* x, long n, int T, float* out) {
     for (std::size_t l = 1; l < convs.size(); ++l) {
       const conv_weights& cv = convs[l];
       long next = (rows - cv.kernel) / cv.stride + 1;
-      float* dst = l + 1 == convs.size() ? out + f0 * feat : bb;
-      conv_rows(a, width, next, cv.w, cv.kernel, cv.stride, cv.out, dst);
-      for (long r = 0; r < next; ++r) {
-        float* row = dst + r * cv.out;
-        if (cv.b)
-          for (int ch = 0; ch < cv.out; ++ch) row[ch] = gelu(row[ch] + cv.b[ch]);
-        else
-          for (int ch = 0; ch < cv.out; ++ch) row[ch] = gelu(row[ch]);
+      float* dst = l + 1 == convs.size() ? (moved ? moved_out : out + f0 * feat) : bb;
+      if (cv.packed && cv.kernel == cv.stride) {
+        cv.packed->run(static_cast<int>(next), a, dst, cv.stride * width);  // the rows read in place
+      } else if (cv.packed) {
+        const long taps = static_cast<long>(cv.kernel) * width;
+        for (long r0 = 0; r0 < next; r0 += gather_rows) {
+          const long part = std::min(gather_rows, next - r0);
+          for (long r = 0; r < part; ++r)
+            std::memcpy(gathered + r * taps, a + (r0 + r) * cv.stride * width, static_cast<std::size_t>(taps) * 4);
+          cv.packed->run(static_cast<int>(part), gathered, dst + r0 * cv.out);
+        }
+      } else {
+        conv_rows(a, width, next, cv.w, cv.kernel, cv.stride, cv.out, dst);
+        for (long r = 0; r < next; ++r) {
+          float* row = dst + r * cv.out;
+          if (cv.b)
+            for (int ch = 0; ch < cv.out; ++ch) row[ch] = gelu(row[ch] + cv.b[ch]);
+          else
+            for (int ch = 0; ch < cv.out; ++ch) row[ch] = gelu(row[ch]);
+        }
       }
       rows = next;
       width = cv.out;
       if (l + 1 < convs.size()) std::swap(a, bb);
     }
     if (convs.size() == 1) std::memcpy(out + f0 * feat, a, static_cast<std::size_t>(rows) * feat * 4);
+    if (moved && convs.size() > 1)
+      std::memcpy(out + f_first * feat, moved_out + moved * feat, static_cast<std::size_t>(f1 - f_first) * feat * 4);
   });
 }
 
 void window_pass::project(const linear_weights& l, const float* x, int T, float* y, bool with_gelu) {
   if (l.q8)
     q8_linear_rows(state_.pool(), buf_.q8, x, T, *l.q8, l.b, y, with_gelu);
+  else if (l.packed)
+    rows::packed_rows(state_.pool(), x, T, 1, &l.packed, &y);  // its tail: the bias (and GELU)
   else
     rows::linear_rows(state_.pool(), x, T, l.w, l.b, l.in, l.out, y, with_gelu);
 }
@@ -226,15 +258,27 @@ void window_pass::encoder_layer(const layer_weights& l, int T) {
   if (l.q.q8 && l.k.q8 && l.v.q8) {
     const q8_matrix* const qkv_q8[3] = {l.q.q8, l.k.q8, l.v.q8};
     q8_qkv_rows(state_.pool(), buf_.q8, buf_.h.data(), T, qkv_q8, qkv_b, qkv_y);
+  } else if (l.q.packed && l.k.packed && l.v.packed) {
+    const packed_matmul* const qkv_p[3] = {l.q.packed, l.k.packed, l.v.packed};
+    rows::packed_rows(state_.pool(), buf_.h.data(), T, 3, qkv_p, qkv_y);
   } else {
     rows::qkv_rows(state_.pool(), buf_.h.data(), T, H, qkv_w, qkv_b, qkv_y);
   }
   attention(T);
-  project(l.o, buf_.ctx.data(), T, buf_.tmp.data(), false);
-  norm_rows(buf_.h.data(), buf_.tmp.data(), T, H, l.ln);
+  residual(l.o, buf_.ctx.data(), T, l.ln);
   project(l.ff1, buf_.h.data(), T, buf_.wide.data(), true);
-  project(l.ff2, buf_.wide.data(), T, buf_.tmp.data(), false);
-  norm_rows(buf_.h.data(), buf_.tmp.data(), T, H, l.final_ln);
+  residual(l.ff2, buf_.wide.data(), T, l.final_ln);
+}
+
+void window_pass::residual(const linear_weights& l, const float* x, int T, const norm_weights& n) {
+  float* h = buf_.h.data();
+  if (!l.q8 && l.packed) {
+    rows::packed_rows(state_.pool(), x, T, 1, &l.packed, &h);  // its tail adds the bias and h
+    norm_rows(h, nullptr, T, c_.hidden, n);
+  } else {
+    project(l, x, T, buf_.tmp.data(), false);
+    norm_rows(h, buf_.tmp.data(), T, c_.hidden, n);
+  }
 }
 
 void window_pass::letter_head(long keep_from, long keep_to, float* out) {

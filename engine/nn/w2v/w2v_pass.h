@@ -61,6 +61,8 @@ class window_pass {
   void attention(int frames);
   // Y = X W^T + b (then GELU) by the layer's float weights or, when it has them, its 8-bit form.
   void project(const linear_weights& l, const float* x, int frames, float* y, bool with_gelu);
+  // buf_.h replaced by the layer norm of h + X W^T + b (a residual branch's last product).
+  void residual(const linear_weights& l, const float* x, int frames, const norm_weights& n);
   // Rows of x replaced by their layer norm (after adding add, when given), over the threads.
   void norm_rows(float* x, const float* add, int frames, int width, const norm_weights& n);
   // The letter head and log-softmax of the kept frames.

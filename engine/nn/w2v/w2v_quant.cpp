@@ -8,6 +8,7 @@
 #endif
 
 #include "engine/nn/w2v/int8_library.h"
+#include "engine/nn/w2v/packed_matmul.h"
 #include "engine/nn/w2v/w2v_rows.h"
 #include "engine/nn/w2v/worker_pool.h"
 
@@ -41,13 +42,12 @@ void quantise_input(worker_pool& pool, q8_scratch& s, const float* x, int rows, 
   });
 }
 
-// Columns [c0, c1) of one product: the integer sums into acc (ld out), then scaled, biased (and
-// GELU) into y (ld out).
-void q8_columns(const q8_scratch& s, int rows, const q8_matrix& w, const float* b, int c0, int c1, std::int32_t* acc,
-                float* y, bool with_gelu) {
-  const int out = w.out, in = w.in;
-  int8_gemm_nt(rows, c1 - c0, in, s.xq.data(), in, w.q.data() + static_cast<std::size_t>(c0) * in, in, acc + c0, out);
-  for (int r = 0; r < rows; ++r) {
+// Rows [r0, r1) and columns [c0, c1) of a product's integer sums (acc, ld out) scaled, biased
+// (and GELU) into y (ld out).
+void q8_scale_back(const q8_scratch& s, int r0, int r1, const q8_matrix& w, const float* b, int c0, int c1,
+                   const std::int32_t* acc, float* y, bool with_gelu) {
+  const int out = w.out;
+  for (int r = r0; r < r1; ++r) {
     const float xs = s.xs[r];
     const std::int32_t xz = s.xz[r];
     const std::int32_t* a = acc + static_cast<std::size_t>(r) * out;
@@ -58,6 +58,48 @@ void q8_columns(const q8_scratch& s, int rows, const q8_matrix& w, const float* 
     else
       for (int c = c0; c < c1; ++c) row[c] = static_cast<float>(a[c] - xz * w.row_sum[c]) * (xs * w.scale[c]) + b[c];
   }
+}
+
+// Columns [c0, c1) of one product: the integer sums into acc (ld out), then scaled, biased (and
+// GELU) into y (ld out).
+void q8_columns(const q8_scratch& s, int rows, const q8_matrix& w, const float* b, int c0, int c1, std::int32_t* acc,
+                float* y, bool with_gelu) {
+  const int out = w.out, in = w.in;
+  int8_gemm_nt(rows, c1 - c0, in, s.xq.data(), in, w.q.data() + static_cast<std::size_t>(c0) * in, in, acc + c0, out);
+  q8_scale_back(s, 0, rows, w, b, c0, c1, acc, y, with_gelu);
+}
+
+// The part's rows of the packed products: [r0, r1) of `rows` over `parts`.
+void part_rows(int rows, int parts, int part, int* r0, int* r1) {
+  *r0 = static_cast<int>(static_cast<long>(rows) * part / parts);
+  *r1 = static_cast<int>(static_cast<long>(rows) * (part + 1) / parts);
+}
+
+// The packed products of `count` matrices on one input, a part of the rows an item (one a
+// thread): the part's inputs quantised, then each product's sums and their scaling back.
+void q8_packed_rows(worker_pool& pool, q8_scratch& s, const float* x, int rows, int count, const q8_matrix* const* w,
+                    const float* const* b, float* const* y, bool with_gelu) {
+  const int n = w[0]->in;
+  s.xq.resize(static_cast<std::size_t>(rows) * n);
+  s.xs.resize(static_cast<std::size_t>(rows));
+  s.xz.resize(static_cast<std::size_t>(rows));
+  std::size_t total = 0;
+  for (int m = 0; m < count; ++m) total += static_cast<std::size_t>(rows) * w[m]->out;
+  s.acc.resize(total);
+  const int parts = std::max(1, std::min(rows, pool.threads()));
+  pool.run(parts, [&](int part, int) {
+    int r0, r1;
+    part_rows(rows, parts, part, &r0, &r1);
+    if (r1 <= r0) return;
+    quantise_rows(x, r0, r1, n, s.xq.data(), s.xs.data(), s.xz.data());
+    std::int32_t* acc = s.acc.data();
+    for (int m = 0; m < count; ++m) {
+      const q8_matrix& q = *w[m];
+      q.packed->run(r1 - r0, s.xq.data() + static_cast<std::size_t>(r0) * n, acc + static_cast<std::size_t>(r0) * q.out);
+      q8_scale_back(s, r0, r1, q, b[m], 0, q.out, acc, y[m], with_gelu);
+      acc += static_cast<std::size_t>(rows) * q.out;
+    }
+  });
 }
 
 }  // namespace
@@ -121,8 +163,14 @@ void quantise_rows(const float* x, int r0, int r1, int n, std::uint8_t* q, float
     }
     const float step = (hi - lo) / 255.0f, inv = 1.0f / step;
     const std::int32_t z = static_cast<std::int32_t>(std::lrint(-lo * inv));
-    for (int i = 0; i < n; ++i)
-      qr[i] = static_cast<std::uint8_t>(std::clamp<long>(std::lrint(row[i] * inv) + z, 0, 255));
+    // lrint's rounding (to the nearest, ties to even) without its call, so that the loop
+    // vectorises: adding and taking away 1.5 x 2^23 leaves a float below 2^22 in magnitude rounded
+    // so (no contraction, no reassociation in this library). The same levels as lrint's.
+    const float magic = 12582912.0f, zf = static_cast<float>(z);
+    for (int i = 0; i < n; ++i) {
+      const float r = (row[i] * inv + magic) - magic;
+      qr[i] = static_cast<std::uint8_t>(static_cast<int>(std::min(255.0f, std::max(0.0f, r + zf))));
+    }
     scale[r] = step;
     zero[r] = z;
   }
@@ -130,6 +178,11 @@ void quantise_rows(const float* x, int r0, int r1, int n, std::uint8_t* q, float
 
 void q8_linear_rows(worker_pool& pool, q8_scratch& s, const float* x, int rows, const q8_matrix& w, const float* b,
                     float* y, bool with_gelu) {
+  if (w.packed) {
+    const q8_matrix* const ws[1] = {&w};
+    q8_packed_rows(pool, s, x, rows, 1, ws, &b, &y, with_gelu);
+    return;
+  }
   quantise_input(pool, s, x, rows, w.in);
   s.acc.resize(static_cast<std::size_t>(rows) * w.out);
   const int parts = rows::column_parts(w.out, pool.threads());
@@ -142,6 +195,10 @@ void q8_linear_rows(worker_pool& pool, q8_scratch& s, const float* x, int rows, 
 
 void q8_qkv_rows(worker_pool& pool, q8_scratch& s, const float* x, int rows, const q8_matrix* const w[3],
                  const float* const b[3], float* const y[3]) {
+  if (w[0]->packed && w[1]->packed && w[2]->packed) {
+    q8_packed_rows(pool, s, x, rows, 3, w, b, y, false);
+    return;
+  }
   const int width = w[0]->out;
   quantise_input(pool, s, x, rows, w[0]->in);
   const std::size_t one = static_cast<std::size_t>(rows) * width;

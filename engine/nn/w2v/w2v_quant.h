@@ -6,17 +6,22 @@
 // (int8_library.h) and scaled back: y = (sum of xq wq - zero point x the weight row's sum) x row
 // scale x channel scale + bias.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace w2v {
 
+class packed_matmul;
 class worker_pool;
 
 struct q8_matrix {
-  std::vector<std::int8_t> q;         // out x in, row-major
+  std::vector<std::int8_t> q;         // out x in, row-major (emptied once packed)
   std::vector<float> scale;           // out: a row's value is q x scale
   std::vector<std::int32_t> row_sum;  // out: the sum of a row's q (for the inputs' zero points)
   int out = 0, in = 0;
+  // q reordered once for oneDNN's matmul (packed_matmul.h), where it serves: the product then
+  // runs over parts of rows, each part's inputs quantised, multiplied and scaled back in one item.
+  std::shared_ptr<const packed_matmul> packed;
 };
 
 // The weights' levels: +-127 where the processor sums bytes in 32 bits (AVX-512 VNNI or AVX VNNI),

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/nn/w2v/packed_matmul.h"
 #include "engine/nn/w2v/worker_pool.h"
 
 namespace w2v::rows {
@@ -66,6 +67,19 @@ void linear_rows(worker_pool& pool, const float* x, int rows, const float* w, co
       else
         for (int c = c0; c < c1; ++c) row[c] += b[c];
     }
+  });
+}
+
+void packed_rows(worker_pool& pool, const float* x, int rows, int count, const packed_matmul* const* p,
+                 float* const* y) {
+  const int parts = std::max(1, std::min(rows, pool.threads()));
+  const int in = p[0]->in();
+  pool.run(parts, [&](int part, int) {
+    const int r0 = static_cast<int>(static_cast<long>(rows) * part / parts);
+    const int r1 = static_cast<int>(static_cast<long>(rows) * (part + 1) / parts);
+    if (r1 <= r0) return;
+    for (int m = 0; m < count; ++m)
+      p[m]->run(r1 - r0, x + static_cast<std::size_t>(r0) * in, y[m] + static_cast<std::size_t>(r0) * p[m]->out());
   });
 }
 

@@ -11,6 +11,7 @@
 
 namespace w2v {
 
+class packed_matmul;
 class worker_pool;
 
 namespace rows {
@@ -90,6 +91,12 @@ void column_range(int n, int parts, int part, int* c0, int* c1);
 // Y (rows x out) = X W^T + b, then GELU when asked; columns over the pool's threads.
 void linear_rows(worker_pool& pool, const float* x, int rows, const float* w, const float* b, int in, int out,
                  float* y, bool with_gelu);
+
+// Y[i] (rows x p[i]->out) = X p[i] (with each product's tail) for the `count` products of one
+// input, over the pool's threads by parts of rows (one a thread, so that a window meets at most
+// two row counts a product).
+void packed_rows(worker_pool& pool, const float* x, int rows, int count, const packed_matmul* const* p,
+                 float* const* y);
 
 // The query, key and value projections of one input in one step (their columns' parts together,
 // so that the threads share three products' work between two waits instead of six).

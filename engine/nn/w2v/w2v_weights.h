@@ -5,13 +5,18 @@
 
 namespace w2v {
 
+class packed_matmul;
 struct q8_matrix;
 
 struct linear_weights {
-  const float* w = nullptr;  // out x in, row-major
+  const float* w = nullptr;  // out x in, row-major; null once the product is packed (its pages given back)
   const float* b = nullptr;  // out
   int out = 0, in = 0;
   const q8_matrix* q8 = nullptr;  // its 8-bit form, in the weights of an 8-bit pass (w2v_quant.h)
+  // Its product through oneDNN with the weights reordered at load (packed_matmul.h), where the
+  // float products are oneDNN's; the tail it adds: the bias, with GELU (ff1) or onto the residual
+  // (the attention's output and ff2).
+  const packed_matmul* packed = nullptr;
 };
 
 struct norm_weights {
@@ -20,9 +25,13 @@ struct norm_weights {
 };
 
 struct conv_weights {
-  const float* w = nullptr;  // out x (kernel x in): tap-major rows
+  const float* w = nullptr;  // out x (kernel x in): tap-major rows; null once packed
   const float* b = nullptr;  // out, or null
   int in = 0, out = 0, kernel = 0, stride = 0;
+  // Its product through oneDNN over the whole kernel with the bias and GELU inside it
+  // (packed_matmul.h), where the float products are oneDNN's; null otherwise (and for the first
+  // layer, whose group norm comes between).
+  const packed_matmul* packed = nullptr;
 };
 
 struct layer_weights {

@@ -14,7 +14,10 @@
 // alternating them, with the 8-bit pass's agreement with the float one (frames whose best letter
 // differs, the largest log-probability difference, greedy transcripts that differ).
 //
+// --float openblas|onednn names the float products' library (by default the engine's measured choice).
+//
 //   w2v_bench [--model DIR] [--prompts N] [--rounds R] [--dump DIR] [--stage DIR] [--part held_out|fitting]
+//             [--float openblas|onednn]
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -63,7 +66,7 @@ std::string file_name(std::string name) {
 
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  std::string folder, dump, stage, part = "fitting";
+  std::string folder, dump, stage, part = "fitting", float_library;
   int prompts = 12, rounds = 3;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
@@ -73,9 +76,10 @@ int main(int argc, char** argv) {
     else if (a == "--dump") dump = argv[i + 1];
     else if (a == "--stage") stage = argv[i + 1];
     else if (a == "--part") part = argv[i + 1];
+    else if (a == "--float") float_library = argv[i + 1];
     else {
       std::fprintf(stderr, "usage: w2v_bench [--model DIR] [--prompts N] [--rounds R] [--dump DIR] [--stage DIR] "
-                           "[--part held_out|fitting]\n");
+                           "[--part held_out|fitting] [--float openblas|onednn]\n");
       return 2;
     }
   }
@@ -96,6 +100,8 @@ int main(int argc, char** argv) {
   const auto t0 = clock_type::now();
   w2v::load_options options;
   options.stage_folder = stage;
+  if (float_library == "openblas") options.float_library = w2v::float_products::openblas;
+  if (float_library == "onednn") options.float_library = w2v::float_products::onednn;
   auto model = w2v::model::load(folder, options, &error);
   const double load = seconds_since(t0);
   if (!model) {
@@ -105,6 +111,7 @@ int main(int argc, char** argv) {
   const double rss1 = status_mb("VmRSS:");
   std::printf("matrix library: %s (its own threads held at one; the pass's threads split the products)\n",
               w2v::matrix_library_note().c_str());
+  std::printf("%s\n", model->products_note().c_str());
   std::printf("model %s\nload %.1f ms (files read and checked, weights in memory%s%s); resident %.0f MB before, %.0f MB after\n",
               folder.c_str(), load * 1e3, model->load_note().empty() ? "" : ": ", model->load_note().c_str(), rss0, rss1);
   std::printf("%zu prompts, %.1f s of audio (%.1f s the longest)\n", answers.size(), audio,

@@ -299,26 +299,33 @@ TEST(W2vForward, MatchesTheDoublePrecisionPassOverATableOfShapes) {
       {"deep_many_heads", shape_of({8, 8}, {5, 3}, {3, 2}, false, 16, 4, 32, 4, 4, 16, 12), 1234},
       {"no_layers", shape_of({8, 8}, {5, 3}, {3, 2}, false, 8, 2, 8, 0, 6, 2, 6), 777},
   };
-  for (const shape_case& c : cases) {
-    SCOPED_TRACE(c.name);
-    tiny_model_folder m(c.name, c.shape);
-    auto net = load_ok(m.folder);
-    ASSERT_TRUE(net);
-    EXPECT_EQ(net->letters().size(), c.shape.vocab);
-    EXPECT_EQ(net->letters().blank, 0);
-    EXPECT_EQ(net->letters().word_delimiter, 4);
-    const std::vector<float> x = signal(c.samples, 3);
-    const matrix want = reference{c.shape, m.weights}.run(x);
-    // 0 and 1000 are outside the pass's bound: the pass runs with 1 and 64 threads.
-    for (int threads : {1, 3, 0, 1000}) {
-      w2v::letter_posteriors got;
-      std::string error;
-      ASSERT_EQ(net->forward(x.data(), x.size(), threads, &got, &error), w2v::forward_ok) << error;
-      ASSERT_EQ(got.frames, static_cast<int>(want.size()));
-      ASSERT_EQ(got.tokens, c.shape.vocab);
-      EXPECT_LT(largest_difference(got, want), k_tolerance) << threads << " threads";
+  // The float projections on either library (OpenBLAS's sgemm with the engine's row loops, or
+  // oneDNN's matmul with the weights reordered at load and the bias, GELU and residual inside it).
+  const std::pair<const char*, w2v::float_products> libraries[] = {{"openblas", w2v::float_products::openblas},
+                                                                   {"onednn", w2v::float_products::onednn}};
+  for (const shape_case& c : cases)
+    for (const auto& [library, products] : libraries) {
+      SCOPED_TRACE(std::string(c.name) + " on " + library);
+      tiny_model_folder m(c.name, c.shape);
+      w2v::load_options options;
+      options.float_library = products;
+      auto net = load_ok(m.folder, options);
+      ASSERT_TRUE(net);
+      EXPECT_EQ(net->letters().size(), c.shape.vocab);
+      EXPECT_EQ(net->letters().blank, 0);
+      EXPECT_EQ(net->letters().word_delimiter, 4);
+      const std::vector<float> x = signal(c.samples, 3);
+      const matrix want = reference{c.shape, m.weights}.run(x);
+      // 0 and 1000 are outside the pass's bound: the pass runs with 1 and 64 threads.
+      for (int threads : {1, 3, 0, 1000}) {
+        w2v::letter_posteriors got;
+        std::string error;
+        ASSERT_EQ(net->forward(x.data(), x.size(), threads, &got, &error), w2v::forward_ok) << error;
+        ASSERT_EQ(got.frames, static_cast<int>(want.size()));
+        ASSERT_EQ(got.tokens, c.shape.vocab);
+        EXPECT_LT(largest_difference(got, want), k_tolerance) << threads << " threads";
+      }
     }
-  }
 }
 
 // Weights stored as F16 or BF16 are widened at load: with values both forms hold exactly, the

@@ -82,6 +82,16 @@ TEST(W2vQuant, InputRowsWithAZeroPoint) {
   for (int r = 0; r < 3; ++r)
     for (int i = 0; i < n; ++i)
       EXPECT_LE(std::fabs((q[r * n + i] - zero[r]) * scale[r] - x[r * n + i]), scale[r] / 2 * 1.0001f) << r << "," << i;
+
+  // Values half-way between two levels go to the even one (the rounding of the integer products'
+  // reference, lrint), at a step of 1 with the zero point 0 and at one with the zero point 128.
+  const std::vector<float> ties = {0.5f, 1.5f, 2.5f, 3.5f, 253.5f, 254.5f, 0.0f, 255.0f,
+                                   -128.0f, -127.5f, -0.5f, 0.5f, 1.5f, 125.5f, 126.5f, 127.0f};
+  std::vector<std::uint8_t> tq(ties.size());
+  w2v::quantise_rows(ties.data(), 0, 2, 8, tq.data(), scale.data(), zero.data());
+  EXPECT_EQ(scale[0], 1.0f);
+  EXPECT_EQ(zero[1], 128);
+  EXPECT_EQ(tq, (std::vector<std::uint8_t>{0, 2, 2, 4, 254, 254, 0, 255, 0, 0, 128, 128, 130, 254, 254, 255}));
 }
 
 TEST(W2vQuant, ProductsEqualTheSumsOfTheQuantisedValues) {
