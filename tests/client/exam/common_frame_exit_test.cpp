@@ -169,7 +169,7 @@ TEST_F(ItemExitTest, TheCorrectionBarJudgesTheSection) {
     const char* text;
     const char* data;
     int correct;
-  } cases[] = {{6.0, "下一题", "next", 1}, {5.99, "订 正", "fix", 0}};
+  } cases[] = {{8.0, "下一题", "next", 1}, {7.99, "订 正", "fix", 0}};  // a reading passes from 80 %
   for (const Case& c : cases) {
     Exec("delete from HistoryScore");
     Exec("insert into HistoryScore (PaperID, SecID, ItemID, Score, MaxScore) values (1, 1, 1, " +
