@@ -46,7 +46,9 @@ void WorkerPool::Join() {
   std::vector<std::thread> threads;
   {
     vek::MutexLock lock(lock_);
-    if (IsWorker()) return;
+    // A running pool's workers wait for jobs and never end: only a stopped pool's are joined (a
+    // Start racing another Start would otherwise take the new workers and wait on them for ever).
+    if (IsWorker() || running_) return;
     threads.swap(threads_);
     left_.clear();
   }

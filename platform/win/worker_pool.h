@@ -112,7 +112,7 @@ class VEK_EXPORT WorkerPool {
   // A worker thread: its index, its start step, then its jobs.
   void Worker(std::size_t index, const WorkerStart& onStart) EXCLUDES(lock_);
   bool IsWorker() REQUIRES(lock_);
-  // Joins the workers of an earlier run (not from one of them).
+  // Joins the workers of an earlier run (not from one of them, nor while the pool runs).
   void Join() EXCLUDES(lock_);
   // A growing pool: starts one more worker when the queued and running jobs outnumber the
   // workers. False when none could start.

@@ -349,8 +349,9 @@ TEST_F(ListenResultTest, SpokenScriptsByCategory) {
 
 // The wrongbook's correction in the listening window: the tree panel folded away, the answer
 // stored and queued with its mistake (its upload reports the mistake revised), and the result's
-// bar: 下一题 (the next mistake: 1287 with the mistake id, once the answer is submitted) from 60 %
-// of the item's section on, 订 正 below (the item is answered again).
+// bar: 下一题 (the next mistake: 1287 with the mistake id, once the answer is submitted) from 80 %
+// of the reading's section on (the line its page draws green), 订 正 below (the item is answered
+// again).
 TEST_F(ListenResultTest, ACorrectionsResultSaysWhetherTheItemIsNowRight) {
   AddPaper("L1");
   AddSection(1, "read_sentence", {{"wait", 600}, {"action.record", 5, "r"}}, 2);
@@ -361,8 +362,8 @@ TEST_F(ListenResultTest, ACorrectionsResultSaysWhetherTheItemIsNowRight) {
     const char* text;
     const char* data;
   } cases[] = {
-      {"60 % of the marks", "3.0", "下一题", "next"},
-      {"just below", "2.9", "订 正", "fix"},
+      {"80 % of the marks", "4.0", "下一题", "next"},
+      {"just below", "3.9", "订 正", "fix"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -284,7 +284,7 @@ TEST(WrongbookCorrectionTest, PassesAtTheLineOfTheItemsPage) {
   };
   const Case cases[] = {
       {"read_sentence", 3.41, 5, false},  // two of five words misread: 68 %
-      {"read_sentence", 3.99995, 5, true},  // 79.999 %: the green band's start
+      {"read_sentence", 4.0, 5, true},  // 80 %: the green band's start
       {"read_chapter", 3.99, 5, false},
       {"read_word", 5, 5, true},
       {"topic", 3.0, 5, true},

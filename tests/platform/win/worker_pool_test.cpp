@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -111,6 +112,35 @@ TEST(WorkerPoolTest, StopRunsOrDropsTheQueueAndThePoolStartsAgain) {
     ASSERT_TRUE(pool.Post([&] { ++runs; }));
     EXPECT_TRUE(pool.Stop(true));
     EXPECT_EQ(runs.load(), finish ? 11 : 1);
+  }
+}
+
+// Starts racing on a pool used for the first time (a library's lazily started pool asked for by
+// two threads at once): one starts it, the others are told it runs, and none waits on its workers.
+TEST(WorkerPoolTest, StartsRacingOnANewPoolStartItOnce) {
+  for (int round = 0; round < 200; ++round) {
+    win::WorkerPool pool;
+    std::atomic<int> ready{0}, started{0}, done{0};
+    std::vector<std::thread> callers;
+    for (int i = 0; i < 4; ++i)
+      callers.emplace_back([&] {
+        ++ready;
+        while (ready.load() < 4) std::this_thread::yield();
+        if (pool.Start(1)) ++started;
+        ++done;
+      });
+    // A caller that took the new worker to join would wait on it for ever.
+    const bool returned = WaitFor([&] { return done.load() == 4; });
+    if (!returned) {
+      ADD_FAILURE() << "a Start waits on the running pool's worker (round " << round << ")";
+      std::abort();
+    }
+    for (std::thread& t : callers) t.join();
+    ASSERT_EQ(started.load(), 1) << "round " << round;
+    std::atomic<bool> ran{false};
+    ASSERT_TRUE(pool.Post([&] { ran = true; }));
+    EXPECT_TRUE(pool.Stop(true));
+    EXPECT_TRUE(ran.load());
   }
 }
 
