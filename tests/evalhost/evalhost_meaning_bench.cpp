@@ -44,7 +44,9 @@
 // ramp and share on the fitting part. --heard LOG takes the replies of an earlier --list run
 // instead of the host's (no recognition: the fits again in a minute).
 //   evalhost_meaning_bench [--from F] [--topics N] [--pass on|off|nonet|both|all] [--list] [--fit]
-//                          [--fit-points] [--heard LOG] [--meaning-model HUB_ID]
+//                          [--fit-points] [--point-options cawsq] [--heard LOG] [--meaning-model HUB_ID]
+// --point-options names the ways the clauses meet the points that are on (point_cover.h: contrast,
+// assign, windows, short_echo, question_drops; all by default).
 // --from and --topics take the questions F to F + N - 1 (all by default); --meaning-model names
 // another of the hub's sentence encoders (a BERT one, as the engine runs) in the staged engine's
 // resource and for the features recomputed here.
@@ -444,7 +446,8 @@ std::map<std::string, outcome> read_heard(const std::string& path) {
 int main(int argc, char** argv) {
   int topics = scorefit::k_meaning_topics, from = 0;
   std::string passes = "both";
-  bool list = false, fit = false, fit_points = false, contrast = true, assign = true;
+  bool list = false, fit = false, fit_points = false;
+  eftr::point_options options;
   std::string heard_log;
   std::string meaning_id = "sentence-transformers/all-MiniLM-L12-v2";
   for (int i = 1; i < argc; ++i) {
@@ -454,13 +457,21 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(argv[i], "--list")) list = true;
     else if (!std::strcmp(argv[i], "--fit")) fit = true;
     else if (!std::strcmp(argv[i], "--fit-points")) fit_points = true;
-    else if (!std::strcmp(argv[i], "--no-contrast")) contrast = false;
-    else if (!std::strcmp(argv[i], "--no-assign")) assign = false;
+    else if (!std::strcmp(argv[i], "--point-options") && i + 1 < argc) {
+      // The letters of the options on: c contrast, a assign, w windows, s short_echo, q question_drops.
+      const std::string on = argv[++i];
+      options.contrast = on.find('c') != std::string::npos;
+      options.assign = on.find('a') != std::string::npos;
+      options.windows = on.find('w') != std::string::npos;
+      options.short_echo = on.find('s') != std::string::npos;
+      options.question_drops = on.find('q') != std::string::npos;
+    }
     else if (!std::strcmp(argv[i], "--heard") && i + 1 < argc) heard_log = argv[++i];
     else if (!std::strcmp(argv[i], "--meaning-model") && i + 1 < argc) meaning_id = argv[++i];
     else {
       std::fprintf(stderr, "usage: evalhost_meaning_bench [--from F] [--topics N] [--pass on|off|nonet|both|all] [--list] [--fit] "
-                           "[--fit-points] [--heard LOG] [--meaning-model HUB_ID]\n");
+                           "[--fit-points] [--point-options cawsq] [--heard LOG] "
+                           "[--meaning-model HUB_ID]\n");
       return 2;
     }
   }
@@ -631,7 +642,7 @@ int main(int argc, char** argv) {
       o.gap = 1.0 - (o.a - std::max(0.0, o.q - o.a));
       o.keywords = keyword_share(scorefit::k_meaning_topic_list[set[i].paper].keywords, o.heard);
       if (!o.heard.empty())
-        o.points = eftr::point_similarities(o.heard, points_of[set[i].paper], question_words[set[i].paper], embed, contrast, assign);
+        o.points = eftr::point_similarities(o.heard, points_of[set[i].paper], question_words[set[i].paper], embed, options);
       o.word_hit = recovered_word_hit(o);
       if (fit) {
         // The whole answer and its windows of eight words (every second word on) against each

@@ -3,10 +3,17 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <functional>
 
 namespace eftr {
 
 namespace {
+
+// The points searched for their best clauses together (more are given theirs best first), and
+// the clauses of each point tried.
+constexpr std::size_t k_search_points = 5, k_search_clauses = 8;
+// The words two points' clauses may share (a word at the seam of two clauses said in one).
+constexpr std::size_t k_shared_words = 1;
 
 std::string lower(std::string w) {
   for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -63,7 +70,8 @@ namespace {
 
 // The runs of words left when what the answer shares with the question is taken out, each with
 // the place of its first word among the answer's words (markers left out).
-std::vector<std::pair<std::size_t, point_words>> runs_without(const point_words& words, const point_words& question) {
+std::vector<std::pair<std::size_t, point_words>> runs_without(const point_words& words, const point_words& question,
+                                                             bool short_echo) {
   point_words w, q;
   for (const std::string& x : words)
     if (!marker(x)) w.push_back(lower(x));
@@ -83,6 +91,16 @@ std::vector<std::pair<std::size_t, point_words>> runs_without(const point_words&
     if (i == 0 || echo[i - 1]) runs.push_back({i, {}});
     runs.back().second.push_back(w[i]);
   }
+  if (short_echo) {
+    // A short run beside an echo is what is left of the question.
+    std::vector<std::pair<std::size_t, point_words>> kept;
+    for (auto& run : runs) {
+      const std::size_t b = run.first, e = b + run.second.size();
+      const bool beside = (b > 0 && echo[b - 1]) || (e < w.size() && echo[e]);
+      if (!(beside && run.second.size() < k_echo_run)) kept.push_back(std::move(run));
+    }
+    runs = std::move(kept);
+  }
   return runs;
 }
 
@@ -92,9 +110,10 @@ struct span_clause {
   std::size_t begin = 0, end = 0;
 };
 
-std::vector<span_clause> clauses_of(const point_words& heard, const point_words& question, std::size_t most) {
-  const auto runs = runs_without(heard, question);
-  std::vector<span_clause> whole, pieces, pairs;
+std::vector<span_clause> clauses_of(const point_words& heard, const point_words& question, std::size_t most,
+                                    const point_options& options) {
+  const auto runs = runs_without(heard, question, options.short_echo);
+  std::vector<span_clause> whole, pieces, pairs, windows;
   point_words all;
   for (const auto& [at, run] : runs) {
     all.insert(all.end(), run.begin(), run.end());
@@ -109,6 +128,10 @@ std::vector<span_clause> clauses_of(const point_words& heard, const point_words&
       cut.pop_back();
     }
     whole.push_back({joined(run), at, at + run.size()});
+    if (options.windows)
+      for (std::size_t width : {std::size_t{4}, std::size_t{6}})
+        for (std::size_t i = 0; run.size() > width && i + width <= run.size(); i = i + 2 + width > run.size() && i + width < run.size() ? run.size() - width : i + 2)
+          windows.push_back({joined(point_words(run.begin() + i, run.begin() + i + width)), at + i, at + i + width});
     if (cut.size() > 1)
       for (std::size_t i = 0; i < cut.size(); ++i) {
         const std::size_t b = cut[i].first, e = b + cut[i].second.size();
@@ -131,20 +154,22 @@ std::vector<span_clause> clauses_of(const point_words& heard, const point_words&
   for (const span_clause& c : whole) add(c);
   for (const span_clause& c : pieces) add(c);
   for (const span_clause& c : pairs) add(c);
+  for (const span_clause& c : windows) add(c);
   return out;
 }
 
 }  // namespace
 
-std::vector<point_words> without_question(const point_words& words, const point_words& question) {
+std::vector<point_words> without_question(const point_words& words, const point_words& question, bool short_echo) {
   std::vector<point_words> out;
-  for (auto& run : runs_without(words, question)) out.push_back(std::move(run.second));
+  for (auto& run : runs_without(words, question, short_echo)) out.push_back(std::move(run.second));
   return out;
 }
 
-std::vector<std::string> answer_clauses(const point_words& heard, const point_words& question, std::size_t most) {
+std::vector<std::string> answer_clauses(const point_words& heard, const point_words& question, std::size_t most,
+                                       const point_options& options) {
   std::vector<std::string> out;
-  for (const span_clause& c : clauses_of(heard, question, most)) out.push_back(c.text);
+  for (const span_clause& c : clauses_of(heard, question, most, options)) out.push_back(c.text);
   return out;
 }
 
@@ -170,8 +195,8 @@ std::vector<point_words> reference_points(const std::vector<point_words>& senten
 }
 
 point_similarity point_similarities(const point_words& heard, const std::vector<std::vector<point_words>>& answers,
-                                    const point_words& question, const point_embedder& embed, bool contrast,
-                                    bool assign) {
+                                    const point_words& question, const point_embedder& embed,
+                                    const point_options& options) {
   point_similarity out;
   if (!embed) return out;
   const std::string question_text = joined(question);
@@ -183,7 +208,7 @@ point_similarity point_similarities(const point_words& heard, const std::vector<
     std::size_t begin = 0, end = 0;
   };
   std::vector<clause> clauses;
-  for (const span_clause& sc : clauses_of(heard, question, 24)) {
+  for (const span_clause& sc : clauses_of(heard, question, 40, options)) {
     clause c;
     if (!embed(sc.text, &c.v)) return out;
     c.to_question = qv.empty() ? 0.0 : cosine(c.v, qv);
@@ -214,32 +239,74 @@ point_similarity point_similarities(const point_words& heard, const std::vector<
     for (std::size_t p = 0; p < sim.size(); ++p)
       for (std::size_t c = 0; c < clauses.size(); ++c) {
         double rival = clauses[c].to_question;
-        if (contrast)
+        if (options.contrast)
           for (std::size_t o = 0; o < sim.size(); ++o)
             if (o != p) rival = std::max(rival, sim[o][c]);
         eff[p][c] = sim[p][c] - std::max(0.0, rival - sim[p][c]);
+        if (options.question_drops && clauses[c].to_question >= sim[p][c]) eff[p][c] = -1.0;
       }
-    // Each point its own part of the answer: the best pair first, then the best of the points
-    // left over clauses that share no word with those taken (-1 when none is left).
     std::vector<float> best(sim.size(), -1.0f);
-    std::vector<bool> done(sim.size(), false);
-    std::vector<std::pair<std::size_t, std::size_t>> taken;
-    for (std::size_t round = 0; round < sim.size(); ++round) {
-      double top = -2.0;
-      std::size_t tp = 0, tc = 0;
+    if (!options.assign) {
+      for (std::size_t p = 0; p < sim.size(); ++p)
+        for (std::size_t c = 0; c < clauses.size(); ++c) best[p] = std::max(best[p], static_cast<float>(eff[p][c]));
+    } else if (sim.size() <= k_search_points) {
+      // Each point its own part of the answer: the clauses, one a point and no two sharing a word,
+      // that make the most of the points (each point's weight times its similarity, taken as
+      // whole at `enough`), searched over each point's best clauses.
+      std::vector<std::vector<std::size_t>> order(sim.size());
       for (std::size_t p = 0; p < sim.size(); ++p) {
-        if (done[p]) continue;
-        for (std::size_t c = 0; c < clauses.size(); ++c) {
-          bool free = true;
-          for (const auto& [b, e] : taken)
-            if (clauses[c].begin < e && b < clauses[c].end) free = false;
-          if (free && eff[p][c] > top) top = eff[p][c], tp = p, tc = c;
-        }
+        for (std::size_t c = 0; c < clauses.size(); ++c)
+          if (eff[p][c] > 0.0) order[p].push_back(c);
+        std::sort(order[p].begin(), order[p].end(), [&](std::size_t x, std::size_t y) { return eff[p][x] > eff[p][y]; });
+        if (order[p].size() > k_search_clauses) order[p].resize(k_search_clauses);
       }
-      if (top < -1.5) break;
-      done[tp] = true;
-      best[tp] = static_cast<float>(top);
-      if (assign) taken.push_back({clauses[tc].begin, clauses[tc].end});
+      std::vector<int> pick(sim.size(), -1), top_pick = pick;
+      double top = -1.0;
+      std::function<void(std::size_t, double)> search = [&](std::size_t p, double sum) {
+        if (p == sim.size()) {
+          if (sum > top + 1e-12) top = sum, top_pick = pick;
+          return;
+        }
+        search(p + 1, sum);  // the point left uncovered
+        for (std::size_t c : order[p]) {
+          bool free = true;
+          for (std::size_t o = 0; o < p && free; ++o)
+            if (pick[o] >= 0) {
+              const clause& t = clauses[static_cast<std::size_t>(pick[o])];
+              free = std::min(clauses[c].end, t.end) <= std::max(clauses[c].begin, t.begin) + k_shared_words;
+            }
+          if (!free) continue;
+          pick[p] = static_cast<int>(c);
+          search(p + 1, sum + weight[p] * std::min(eff[p][c], static_cast<double>(options.enough)));
+          pick[p] = -1;
+        }
+      };
+      search(0, 0.0);
+      for (std::size_t p = 0; p < sim.size(); ++p)
+        if (top_pick[p] >= 0) best[p] = static_cast<float>(eff[p][static_cast<std::size_t>(top_pick[p])]);
+    } else {
+      // Many points: the best pair first, then the best of the points left over clauses that
+      // share no word with those taken.
+      std::vector<bool> done(sim.size(), false);
+      std::vector<std::pair<std::size_t, std::size_t>> taken;
+      for (std::size_t round = 0; round < sim.size(); ++round) {
+        double top = 0.0;
+        std::size_t tp = 0, tc = 0;
+        bool any = false;
+        for (std::size_t p = 0; p < sim.size(); ++p) {
+          if (done[p]) continue;
+          for (std::size_t c = 0; c < clauses.size(); ++c) {
+            bool free = true;
+            for (const auto& [b, e] : taken)
+              if (std::min(clauses[c].end, e) > std::max(clauses[c].begin, b) + k_shared_words) free = false;
+            if (free && eff[p][c] > top) top = eff[p][c], tp = p, tc = c, any = true;
+          }
+        }
+        if (!any) break;
+        done[tp] = true;
+        best[tp] = static_cast<float>(top);
+        taken.push_back({clauses[tc].begin, clauses[tc].end});
+      }
     }
     out.best.push_back(std::move(best));
     out.weight.push_back(std::move(weight));

@@ -27,7 +27,7 @@ namespace eftr {
 using point_words = std::vector<std::string>;
 
 struct point_cover_rule {
-  float low = 0.0f, high = 0.25f;
+  float low = 0.0f, high = 0.35f;
 };
 
 // The shipped constants.
@@ -45,16 +45,36 @@ struct point_cover {
 
 inline constexpr std::size_t k_echo_run = 3;
 
+// How the clauses meet the points (each on in the shipped form; the bench weighs them):
+// - contrast: a clause also loses what its similarity to another point of the same answer exceeds
+//   it by, so that half an answer does not cover the half it leaves out by being near it;
+// - assign: each point is covered by its own part of the answer: of the clauses, one a point and
+//   no two sharing more than a word (at their seam), those that make the most of the points (each
+//   point's words times its similarity, taken as whole at `enough`); a point no clause is left
+//   for covers nothing;
+// - windows: besides the pieces between the words that open a clause, windows of four and of six
+//   words (every second word on, and the last ones) are clauses, so that one clause may make two
+//   points;
+// - short_echo: a run of fewer than k_echo_run words left beside what the question shares is
+//   taken out too (the rest of a question read back, a word heard otherwise: "favorite subject");
+// - question_drops: a clause nearer the question than a point covers none of it.
+struct point_options {
+  bool contrast = true, assign = true, windows = true, short_echo = true, question_drops = true;
+  float enough = 0.35f;  // the shipped ramp's top
+};
+
 // The words of `words` left when every run of at least k_echo_run of them that `question` holds
 // in the same order is taken out; the runs left, in order.
-std::vector<point_words> without_question(const point_words& words, const point_words& question);
+std::vector<point_words> without_question(const point_words& words, const point_words& question,
+                                          bool short_echo = false);
 
 // The points of a reference answer of a paper that gives one point: its sentences, or the clauses
 // of its one sentence (cut before the words that open a clause, each of at least three words).
 std::vector<point_words> reference_points(const std::vector<point_words>& sentences);
 
 // The clauses of the heard words (without what they share with the question), at most `most`.
-std::vector<std::string> answer_clauses(const point_words& heard, const point_words& question, std::size_t most = 24);
+std::vector<std::string> answer_clauses(const point_words& heard, const point_words& question, std::size_t most = 24,
+                                       const point_options& options = point_options{});
 
 // Each point's best clause similarity (less what the clause's similarity to the question exceeds
 // it by; -1 without clauses) and its weight (its words), by reference answer and point.
@@ -62,13 +82,9 @@ struct point_similarity {
   bool valid = false;
   std::vector<std::vector<float>> best, weight;
 };
-// With contrast a clause also loses what its similarity to another point of the same answer
-// exceeds it by, so that half an answer does not cover the half it leaves out by being near it.
-// With assign each point is covered by its own part of the answer: the points take their clauses
-// best first, and a clause that shares a word with one taken is not taken again.
 point_similarity point_similarities(const point_words& heard, const std::vector<std::vector<point_words>>& answers,
-                                    const point_words& question, const point_embedder& embed, bool contrast = true,
-                                    bool assign = true);
+                                    const point_words& question, const point_embedder& embed,
+                                    const point_options& options = point_options{});
 // The cover those similarities give under a rule.
 point_cover cover_of(const point_similarity& s, const point_cover_rule& rule = shipped_point_cover_rule());
 

@@ -64,6 +64,14 @@ TEST(PointCover, WhatTheAnswerSharesWithTheQuestionIsTakenOut) {
       {"sentence markers left out", "<s> do you have a pet </s>", ""},
   };
   for (const row& r : rows) EXPECT_EQ(joined(eftr::without_question(words(r.answer), question)), r.left) << r.what;
+  // The question read back with a word heard otherwise ("favorite" for "favourite"): the short
+  // rest beside what it shares goes too, a short answer on its own stays.
+  const point_words favourite = words("what is your favourite subject");
+  EXPECT_EQ(joined(eftr::without_question(words("what is your favorite subject"), favourite, true)), "");
+  EXPECT_EQ(joined(eftr::without_question(words("what is your favorite subject"), favourite, false)), "favorite subject");
+  EXPECT_EQ(joined(eftr::without_question(words("music"), favourite, true)), "music");
+  EXPECT_EQ(joined(eftr::without_question(words("what is your favorite subject my favourite subject is music"), favourite, true)),
+            "favorite subject my favourite subject is music");
   // A right answer that says what the question says keeps the rest, as its point does.
   EXPECT_EQ(joined(eftr::without_question(words("i want to be a doctor in the future"),
                                           words("what do you want to be in the future"))),
@@ -77,10 +85,17 @@ TEST(PointCover, ClausesAndPointsAreCutBeforeTheWordsThatOpenThem) {
                            "and we go out so he can run"})
     EXPECT_NE(std::find(clauses.begin(), clauses.end(), want), clauses.end()) << want;
   // A lone word before an opener stays with what follows; the count is held.
-  const auto lone = eftr::answer_clauses(words("yes and i like it"), {});
+  eftr::point_options pieces_only;
+  pieces_only.windows = false;
+  const auto lone = eftr::answer_clauses(words("yes and i like it"), {}, 24, pieces_only);
   EXPECT_EQ(lone.size(), 1u);
   EXPECT_EQ(lone.front(), "yes and i like it");
   EXPECT_LE(eftr::answer_clauses(words("a b and c d and e f and g h and i j and k l and m n and o p and q r"), {}, 5).size(), 5u);
+  // One clause of eight words gives windows of four and six words, every second word on, so that
+  // it may make two points.
+  const auto windows = eftr::answer_clauses(words("they meet at the gate at half past"), {});
+  for (const char* want : {"they meet at the", "at the gate at", "gate at half past", "at the gate at half past", "at half past"})
+    EXPECT_EQ(std::count(windows.begin(), windows.end(), want), want == std::string("at half past") ? 0 : 1) << want;
 
   // A reference of two sentences makes two points; one sentence is cut into its clauses, a short
   // tail kept with the clause before it.
