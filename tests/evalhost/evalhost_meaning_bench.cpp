@@ -60,6 +60,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -496,44 +497,49 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  evalhost_test::staged_host staged;
-  trc_test::add_decoder_library(staged.home);
-  trc_test::add_paper_dictionaries(staged.home);
-  if (meaning_id != "sentence-transformers/all-MiniLM-L12-v2") {
-    // Another sentence encoder of the hub in the engine's resource, to measure it beside the shipped one.
-    const fs::path res = staged.home.root / "data" / "en" / "sbert_model.txt";
-    std::string text = testutil::ReadText(res.string());
-    const std::size_t at = text.find("source = hub ");
-    if (at == std::string::npos) {
-      std::fprintf(stderr, "evalhost_meaning_bench: the staged sentence-model resource is not as expected\n");
-      return 1;
-    }
-    text.replace(at, text.find('\n', at) - at, "source = hub " + meaning_id + " main");
-    testutil::WriteText(res.string(), text);
-  }
-  testutil::ScratchDir work{"/tmp/vek-meaning-XXXXXX"};
-  std::vector<std::string> texts;
-  for (int t = from; t < from + topics; ++t)
-    texts.push_back(scorefit::meaning_paper_text(scorefit::k_meaning_topic_list[t]));
-  const std::vector<std::string> papers =
-      trc_test::compile_topics_apart(staged.home.root / "bin" / "libPexapi.so", texts, work.path());
-  if (papers.empty()) {
-    std::fprintf(stderr, "evalhost_meaning_bench: the engine did not start\n");
-    return 1;
-  }
+  // A replay of the pass "on" needs no host: the earlier run's replies stand for its.
+  const bool replay_only = !heard_log.empty() && passes == "on";
+  std::optional<evalhost_test::staged_host> staged;
   std::vector<std::pair<std::string, std::string>> items;
-  for (const meaning_answer& a : set) {
-    const std::string paper = papers[static_cast<std::size_t>(a.paper - from)];
-    std::vector<std::int16_t> samples;
-    if (!a.recording.empty()) {
-      const auto it = recordings.find(a.recording);
-      if (it == recordings.end()) {
-        std::fprintf(stderr, "evalhost_meaning_bench: no recording %s\n", a.recording.c_str());
+  if (!replay_only) {
+    staged.emplace();
+    trc_test::add_decoder_library(staged->home);
+    trc_test::add_paper_dictionaries(staged->home);
+    if (meaning_id != "sentence-transformers/all-MiniLM-L12-v2") {
+      // Another sentence encoder of the hub in the engine's resource, to measure it beside the shipped one.
+      const fs::path res = staged->home.root / "data" / "en" / "sbert_model.txt";
+      std::string text = testutil::ReadText(res.string());
+      const std::size_t at = text.find("source = hub ");
+      if (at == std::string::npos) {
+        std::fprintf(stderr, "evalhost_meaning_bench: the staged sentence-model resource is not as expected\n");
         return 1;
       }
-      samples = it->second.samples;
+      text.replace(at, text.find('\n', at) - at, "source = hub " + meaning_id + " main");
+      testutil::WriteText(res.string(), text);
     }
-    items.push_back({paper, espeak_fixture::padded_wav(samples)});
+    testutil::ScratchDir work{"/tmp/vek-meaning-XXXXXX"};
+    std::vector<std::string> texts;
+    for (int t = from; t < from + topics; ++t)
+      texts.push_back(scorefit::meaning_paper_text(scorefit::k_meaning_topic_list[t]));
+    const std::vector<std::string> papers =
+        trc_test::compile_topics_apart(staged->home.root / "bin" / "libPexapi.so", texts, work.path());
+    if (papers.empty()) {
+      std::fprintf(stderr, "evalhost_meaning_bench: the engine did not start\n");
+      return 1;
+    }
+    for (const meaning_answer& a : set) {
+      const std::string paper = papers[static_cast<std::size_t>(a.paper - from)];
+      std::vector<std::int16_t> samples;
+      if (!a.recording.empty()) {
+        const auto it = recordings.find(a.recording);
+        if (it == recordings.end()) {
+          std::fprintf(stderr, "evalhost_meaning_bench: no recording %s\n", a.recording.c_str());
+          return 1;
+        }
+        samples = it->second.samples;
+      }
+      items.push_back({paper, espeak_fixture::padded_wav(samples)});
+    }
   }
 
   // The hub cache of the pass without the meaning model: the speech model alone, linked.
@@ -608,7 +614,7 @@ int main(int argc, char** argv) {
     if (std::string(pass) == "nonet") setenv("HF_HUB_CACHE", meaning_only.path().c_str(), 1);
     const bool replay = !heard_log.empty() && std::string(pass) == "on";
     const std::vector<evalhost_test::Received> replies =
-        replay ? std::vector<evalhost_test::Received>{} : evalhost_test::mark_papers(staged, "VekMeaningBench", items, {}, "topic");
+        replay ? std::vector<evalhost_test::Received>{} : evalhost_test::mark_papers(*staged, "VekMeaningBench", items, {}, "topic");
     if (hub) setenv("HF_HUB_CACHE", hub_was.c_str(), 1); else unsetenv("HF_HUB_CACHE");
     const std::map<std::string, outcome> earlier = replay ? read_heard(heard_log) : std::map<std::string, outcome>{};
     std::vector<outcome>& out = results[pass];
