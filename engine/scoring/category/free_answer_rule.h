@@ -35,7 +35,7 @@ struct free_answer_rule {
   float meaning_low = 0.214f, meaning_high = 0.556f, share_meaning = 0.85f, share_keyword = 0.0f;
   float rate_low = 93.0f, rate_high = 186.0f, share_rate = 0.4f, share_pause = 0.3f, pause_cost = 0.15f;
   float share_delivery = 0.15f;
-  float share_points = 1.0f, gate_width = 0.15f;
+  float share_points = 0.95f, gate_width = 0.15f;
 
   float accuracy(float meaning_gap, float word_hit, float keyword_hit) const;
   float accuracy_by_points(float point_share, float word_hit, float meaning_gap = 0.0f) const;
