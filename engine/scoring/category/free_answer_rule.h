@@ -24,7 +24,10 @@
 //   accuracy  = 5 x (share_points x the points' share x gate + the rest x word_hit123)
 // so that half an answer scores about half, and the question read back, which covers nothing,
 // scores next to nothing; gate = ramp(m) from meaning_low to meaning_low + gate_width (1 without a
-// width) lets an answer the off-topic check nearly refuses cover less.
+// width) lets an answer the off-topic check nearly refuses cover less. The gate's width was fitted
+// with the points' ramp (docs/models.md, "Free answers scored by the points they cover"); the
+// references' words keep a twentieth (the fit gave them none, but then a one-point paper's near
+// miss, "a small cat" for "a small brown dog", scores as the answer itself).
 // Each on 0 to 5. The constants were fitted on held-in answers in the speakers' own words
 // (docs/models.md, "Free answers judged by what they mean"); the key words' share was fitted to
 // 0 there (every part they took lowered every figure of the fitting part), so they count through
