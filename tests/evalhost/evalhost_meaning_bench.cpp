@@ -33,8 +33,20 @@
 // the key words take from the meaning, and the share of the references' words (the rest the
 // meaning's); it prints the figures the answers would get, scored again from the reply's accuracy
 // and fluency.
+// The points: each answer's cover of its paper's points (engine/features/freetxt/point_cover.h,
+// recomputed here from the words heard with the same model: each reference sentence a point), and
+// the figures of the two rules side by side from the same replies: the answer-ness ramp of before
+// ("gap rule") and the points covered ("points rule"), each total scored again from the reply's
+// fluency and the references' words the reply's accuracy gives back. Beside the figures above: the
+// AUC of right answers against the partly right ones, the partly right answers' mean over the
+// right ones', and the questions read aloud refused or scored at most 1.0; the question read in
+// part ("qpart") and read before the answer ("qthen") shown by kind. --fit-points fits the points'
+// ramp and share on the fitting part. --heard LOG takes the replies of an earlier --list run
+// instead of the host's (no recognition: the fits again in a minute).
 //   evalhost_meaning_bench [--from F] [--topics N] [--pass on|off|nonet|both|all] [--list] [--fit]
-//                          [--meaning-model HUB_ID]
+//                          [--fit-points] [--point-options cawsq] [--heard LOG] [--meaning-model HUB_ID]
+// --point-options names the ways the clauses meet the points that are on (point_cover.h: contrast,
+// assign, windows, short_echo, question_drops; all by default).
 // --from and --topics take the questions F to F + N - 1 (all by default); --meaning-model names
 // another of the hub's sentence encoders (a BERT one, as the engine runs) in the staged engine's
 // resource and for the features recomputed here.
@@ -46,12 +58,17 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/engine/api/testutil/pexapi_home.h"
 #include "tests/engine/decode/submods/testutil/trc_papers.h"
+#include "engine/features/freetxt/point_cover.h"
 #include "engine/nn/sbert/sbert_model.h"
 #include "engine/nn/w2v/model_source.h"
 #include "engine/scoring/category/free_answer_rule.h"
@@ -81,6 +98,9 @@ struct outcome {
   double sentence = 0;  // 1 - the best cosine of the whole answer with one reference sentence
   double window = 0;    // 1 - the best cosine of a window of the answer with one reference sentence
   double cover = 0;     // 1 - the best reference's mean over its sentences of their best window
+  eftr::point_similarity points;  // the reference sentences' best clause similarities
+  bool points_rule = false;       // the reply was scored by the points covered ("point_cover" in it)
+  double word_hit = -1;           // the references' words said, recovered from the reply's accuracy
 };
 
 // The recognised words of a result (the words of its sentences), lower case.
@@ -226,6 +246,8 @@ struct figures {
   std::map<meaning_kind, int> refused, count;
   double auc_other = NAN, auc_other_own = NAN, auc_question = NAN, auc_question_own = NAN, spearman = NAN,
          own_close = NAN;
+  double auc_partly = NAN, auc_partly_own = NAN, partly_right = NAN, spearman_all = NAN;
+  int question_low = 0, questions = 0;  // questions read aloud refused or scored at most 1.0
   std::size_t answers = 0;
 };
 
@@ -237,16 +259,24 @@ double mean_of(const std::vector<double>& v) {
 
 figures figures_of(const std::vector<meaning_answer>& set, const std::vector<outcome>& out, const std::vector<bool>& use) {
   figures f;
-  std::vector<double> x, y;
+  std::vector<double> x, y, xa, ya;
   for (std::size_t i = 0; i < set.size(); ++i) {
     if (!use[i]) continue;
     const double t = std::max(0.0, out[i].total);
     f.totals[set[i].kind].push_back(t);
     ++f.count[set[i].kind];
     f.refused[set[i].kind] += out[i].code == "28676";
+    if (set[i].kind == meaning_kind::question) {
+      ++f.questions;
+      f.question_low += out[i].code == "28676" || t <= 1.0;
+    }
+    xa.push_back(t);
+    ya.push_back(scorefit::meaning_content_share(set[i].kind));
+    if (set[i].kind == meaning_kind::qpart || set[i].kind == meaning_kind::qthen) continue;
     x.push_back(t);
     y.push_back(scorefit::meaning_content_share(set[i].kind));
   }
+  f.spearman_all = spearman(xa, ya);
   f.answers = x.size();
   std::vector<double> right = f.totals[meaning_kind::close];
   right.insert(right.end(), f.totals[meaning_kind::own].begin(), f.totals[meaning_kind::own].end());
@@ -256,6 +286,9 @@ figures figures_of(const std::vector<meaning_answer>& set, const std::vector<out
   f.auc_question_own = auc(f.totals[meaning_kind::own], f.totals[meaning_kind::question]);
   f.spearman = spearman(x, y);
   f.own_close = mean_of(f.totals[meaning_kind::own]) / mean_of(f.totals[meaning_kind::close]);
+  f.auc_partly = auc(right, f.totals[meaning_kind::partly]);
+  f.auc_partly_own = auc(f.totals[meaning_kind::own], f.totals[meaning_kind::partly]);
+  f.partly_right = mean_of(f.totals[meaning_kind::partly]) / mean_of(right);
   return f;
 }
 
@@ -265,15 +298,18 @@ void report(const char* pass, const char* part, const std::vector<meaning_answer
   std::printf("[%s, %s] %zu answers\n", pass, part, f.answers);
   std::printf("  mean total:");
   for (meaning_kind k : {meaning_kind::close, meaning_kind::own, meaning_kind::partly, meaning_kind::other,
-                         meaning_kind::question, meaning_kind::silence})
+                         meaning_kind::question, meaning_kind::silence, meaning_kind::qpart, meaning_kind::qthen})
     std::printf(" %s %.2f", scorefit::meaning_kind_name(k), mean_of(f.totals[k]));
   std::printf("\n  refused as off-topic:");
   for (meaning_kind k : {meaning_kind::close, meaning_kind::own, meaning_kind::partly, meaning_kind::other,
-                         meaning_kind::question})
+                         meaning_kind::question, meaning_kind::qpart, meaning_kind::qthen})
     std::printf(" %s %d/%d", scorefit::meaning_kind_name(k), f.refused[k], f.count[k]);
   std::printf("\n  AUC right vs other %.3f (own words %.3f), vs question %.3f (own words %.3f); Spearman with the content "
               "share %.3f; own words / close %.2f\n",
               f.auc_other, f.auc_other_own, f.auc_question, f.auc_question_own, f.spearman, f.own_close);
+  std::printf("  AUC right vs partly %.3f (own words %.3f); partly / right %.2f; questions read refused or at most 1.0 "
+              "%d/%d; Spearman with qpart and qthen %.3f\n",
+              f.auc_partly, f.auc_partly_own, f.partly_right, f.question_low, f.questions, f.spearman_all);
 }
 
 // The off-topic check's linear model: decision cut - gap + keyword_weight x keyword_hit, refused at
@@ -342,12 +378,78 @@ std::vector<outcome> rescored(const std::vector<outcome>& out, float share_keywo
   return r;
 }
 
+// The two rules' accuracy from what the reply gave: the answer-ness ramp of the gap ("gap rule",
+// the rule before the points) or the points covered under the point rule given, the references'
+// words (o.word_hit) and the reply's fluency kept. The reply's total and code are kept where the
+// answer carries no meaning score (silence, an audio check's code, no model).
+struct rule_choice {
+  bool points = true;
+  eftr::point_cover_rule cover = eftr::shipped_point_cover_rule();
+  float share_points = scorecalc::shipped_free_answer_rule().share_points;
+  float gate_width = scorecalc::shipped_free_answer_rule().gate_width;
+};
+
+std::vector<outcome> by_rule(const std::vector<outcome>& out, const rule_choice& c) {
+  scorecalc::free_answer_rule rule = scorecalc::shipped_free_answer_rule();
+  rule.share_points = c.share_points;
+  rule.gate_width = c.gate_width;
+  std::vector<outcome> r = out;
+  for (outcome& o : r) {
+    if (o.a < -1.0 || o.accuracy < 0 || o.fluency < 0 || o.word_hit < 0 || (o.code != "0" && o.code != "28676")) continue;
+    const float a = c.points && o.points.valid
+                        ? rule.accuracy_by_points(eftr::cover_of(o.points, c.cover).share, static_cast<float>(o.word_hit),
+                                                  static_cast<float>(o.gap))
+                        : rule.accuracy(static_cast<float>(o.gap), static_cast<float>(o.word_hit), 0.0f);
+    o.total = rule.total(a, static_cast<float>(o.fluency));
+  }
+  return r;
+}
+
+// The references' words said, from the reply's accuracy under the rule that scored it.
+double recovered_word_hit(const outcome& o) {
+  const scorecalc::free_answer_rule& rule = scorecalc::shipped_free_answer_rule();
+  if (o.accuracy < 0) return -1;
+  if (o.points_rule && o.points.valid) {
+    const double rest = 1.0 - rule.share_points;
+    const double meaning = rule.accuracy_by_points(eftr::cover_of(o.points).share, 0.0f, static_cast<float>(o.gap)) / 5.0;
+    return rest > 0 ? std::clamp((o.accuracy / 5.0 - meaning) / rest, 0.0, 1.0) : 0.0;
+  }
+  const double m = std::clamp((1.0 - o.gap - rule.meaning_low) / (rule.meaning_high - rule.meaning_low), 0.0, 1.0);
+  const double rest = std::max(0.0f, 1.0f - rule.share_meaning - rule.share_keyword);
+  return rest > 0 ? std::clamp((o.accuracy / 5.0 - rule.share_meaning * m) / rest, 0.0, 1.0) : 0.0;
+}
+
+// The replies of an earlier --list run's pass "on", by "<topic> <kind> v<voice>".
+std::map<std::string, outcome> read_heard(const std::string& path) {
+  std::map<std::string, outcome> out;
+  std::ifstream in(path);
+  const std::regex line("^on ([a-z]+) ([a-z]+) v([0-9])( held)?: code ([0-9]+) total (-?[0-9.]+) .* accuracy (-?[0-9.]+) rate "
+                        "(-?[0-9.]+) fluency (-?[0-9.]+)( points)? \\| ?(.*)$");
+  for (std::string text; std::getline(in, text);) {
+    std::smatch m;
+    if (!std::regex_match(text, m, line)) continue;
+    outcome o;
+    o.code = m[5];
+    o.total = std::atof(m[6].str().c_str());
+    o.accuracy = std::atof(m[7].str().c_str());
+    o.speed = std::atof(m[8].str().c_str());
+    o.fluency = std::atof(m[9].str().c_str());
+    o.points_rule = m[10].matched;
+    std::istringstream words(m[11].str());
+    for (std::string w; words >> w;) o.heard.push_back(w);
+    out[m[1].str() + " " + m[2].str() + " v" + m[3].str()] = o;
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int topics = scorefit::k_meaning_topics, from = 0;
   std::string passes = "both";
-  bool list = false, fit = false;
+  bool list = false, fit = false, fit_points = false;
+  eftr::point_options options;
+  std::string heard_log;
   std::string meaning_id = "sentence-transformers/all-MiniLM-L12-v2";
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--topics") && i + 1 < argc) topics = std::atoi(argv[++i]);
@@ -355,9 +457,21 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(argv[i], "--pass") && i + 1 < argc) passes = argv[++i];
     else if (!std::strcmp(argv[i], "--list")) list = true;
     else if (!std::strcmp(argv[i], "--fit")) fit = true;
+    else if (!std::strcmp(argv[i], "--fit-points")) fit_points = true;
+    else if (!std::strcmp(argv[i], "--point-options") && i + 1 < argc) {
+      // The letters of the options on: c contrast, a assign, w windows, s short_echo, q question_drops.
+      const std::string on = argv[++i];
+      options.contrast = on.find('c') != std::string::npos;
+      options.assign = on.find('a') != std::string::npos;
+      options.windows = on.find('w') != std::string::npos;
+      options.short_echo = on.find('s') != std::string::npos;
+      options.question_drops = on.find('q') != std::string::npos;
+    }
+    else if (!std::strcmp(argv[i], "--heard") && i + 1 < argc) heard_log = argv[++i];
     else if (!std::strcmp(argv[i], "--meaning-model") && i + 1 < argc) meaning_id = argv[++i];
     else {
       std::fprintf(stderr, "usage: evalhost_meaning_bench [--from F] [--topics N] [--pass on|off|nonet|both|all] [--list] [--fit] "
+                           "[--fit-points] [--point-options cawsq] [--heard LOG] "
                            "[--meaning-model HUB_ID]\n");
       return 2;
     }
@@ -383,44 +497,49 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  evalhost_test::staged_host staged;
-  trc_test::add_decoder_library(staged.home);
-  trc_test::add_paper_dictionaries(staged.home);
-  if (meaning_id != "sentence-transformers/all-MiniLM-L12-v2") {
-    // Another sentence encoder of the hub in the engine's resource, to measure it beside the shipped one.
-    const fs::path res = staged.home.root / "data" / "en" / "sbert_model.txt";
-    std::string text = testutil::ReadText(res.string());
-    const std::size_t at = text.find("source = hub ");
-    if (at == std::string::npos) {
-      std::fprintf(stderr, "evalhost_meaning_bench: the staged sentence-model resource is not as expected\n");
-      return 1;
-    }
-    text.replace(at, text.find('\n', at) - at, "source = hub " + meaning_id + " main");
-    testutil::WriteText(res.string(), text);
-  }
-  testutil::ScratchDir work{"/tmp/vek-meaning-XXXXXX"};
-  std::vector<std::string> texts;
-  for (int t = from; t < from + topics; ++t)
-    texts.push_back(scorefit::meaning_paper_text(scorefit::k_meaning_topic_list[t]));
-  const std::vector<std::string> papers =
-      trc_test::compile_topics_apart(staged.home.root / "bin" / "libPexapi.so", texts, work.path());
-  if (papers.empty()) {
-    std::fprintf(stderr, "evalhost_meaning_bench: the engine did not start\n");
-    return 1;
-  }
+  // A replay of the pass "on" needs no host: the earlier run's replies stand for its.
+  const bool replay_only = !heard_log.empty() && passes == "on";
+  std::optional<evalhost_test::staged_host> staged;
   std::vector<std::pair<std::string, std::string>> items;
-  for (const meaning_answer& a : set) {
-    const std::string paper = papers[static_cast<std::size_t>(a.paper - from)];
-    std::vector<std::int16_t> samples;
-    if (!a.recording.empty()) {
-      const auto it = recordings.find(a.recording);
-      if (it == recordings.end()) {
-        std::fprintf(stderr, "evalhost_meaning_bench: no recording %s\n", a.recording.c_str());
+  if (!replay_only) {
+    staged.emplace();
+    trc_test::add_decoder_library(staged->home);
+    trc_test::add_paper_dictionaries(staged->home);
+    if (meaning_id != "sentence-transformers/all-MiniLM-L12-v2") {
+      // Another sentence encoder of the hub in the engine's resource, to measure it beside the shipped one.
+      const fs::path res = staged->home.root / "data" / "en" / "sbert_model.txt";
+      std::string text = testutil::ReadText(res.string());
+      const std::size_t at = text.find("source = hub ");
+      if (at == std::string::npos) {
+        std::fprintf(stderr, "evalhost_meaning_bench: the staged sentence-model resource is not as expected\n");
         return 1;
       }
-      samples = it->second.samples;
+      text.replace(at, text.find('\n', at) - at, "source = hub " + meaning_id + " main");
+      testutil::WriteText(res.string(), text);
     }
-    items.push_back({paper, espeak_fixture::padded_wav(samples)});
+    testutil::ScratchDir work{"/tmp/vek-meaning-XXXXXX"};
+    std::vector<std::string> texts;
+    for (int t = from; t < from + topics; ++t)
+      texts.push_back(scorefit::meaning_paper_text(scorefit::k_meaning_topic_list[t]));
+    const std::vector<std::string> papers =
+        trc_test::compile_topics_apart(staged->home.root / "bin" / "libPexapi.so", texts, work.path());
+    if (papers.empty()) {
+      std::fprintf(stderr, "evalhost_meaning_bench: the engine did not start\n");
+      return 1;
+    }
+    for (const meaning_answer& a : set) {
+      const std::string paper = papers[static_cast<std::size_t>(a.paper - from)];
+      std::vector<std::int16_t> samples;
+      if (!a.recording.empty()) {
+        const auto it = recordings.find(a.recording);
+        if (it == recordings.end()) {
+          std::fprintf(stderr, "evalhost_meaning_bench: no recording %s\n", a.recording.c_str());
+          return 1;
+        }
+        samples = it->second.samples;
+      }
+      items.push_back({paper, espeak_fixture::padded_wav(samples)});
+    }
   }
 
   // The hub cache of the pass without the meaning model: the speech model alone, linked.
@@ -457,25 +576,70 @@ int main(int argc, char** argv) {
     }
   }
 
+  // The points of each paper: its reference answers' sentences (the paper gives one point), and
+  // the question's words.
+  std::vector<std::vector<eftr::point_words>> points_of[scorefit::k_meaning_topics];
+  eftr::point_words question_words[scorefit::k_meaning_topics];
+  for (int t = from; t < from + topics; ++t) {
+    const scorefit::meaning_topic& p = scorefit::k_meaning_topic_list[t];
+    for (const char* r : p.references) {
+      std::vector<eftr::point_words> sentences;
+      for (const std::string& sentence : sentences_of(r)) {
+        std::istringstream in(sentence);
+        sentences.emplace_back();
+        for (std::string x; in >> x;) sentences.back().push_back(x);
+      }
+      points_of[t].push_back(eftr::reference_points(sentences));
+    }
+    std::istringstream in(paper_words(p.question));
+    for (std::string x; in >> x;) question_words[t].push_back(x);
+  }
+  std::map<std::string, std::vector<float>> vectors;
+  const eftr::point_embedder embed = [&](const std::string& text, std::vector<float>* v) {
+    const auto it = vectors.find(text);
+    if (it != vectors.end()) {
+      *v = it->second;
+      return true;
+    }
+    if (!meaning->embed(text, v, &error)) return false;
+    vectors[text] = *v;
+    return true;
+  };
+
   std::map<std::string, std::vector<outcome>> results;
   for (const char* pass : {"on", "off", "nonet"}) {
     const bool in_both = std::string(pass) != "nonet";
     if (passes != pass && !(passes == "both" && in_both) && passes != "all") continue;
     if (std::string(pass) == "off") setenv("HF_HUB_CACHE", speech_only.path().c_str(), 1);
     if (std::string(pass) == "nonet") setenv("HF_HUB_CACHE", meaning_only.path().c_str(), 1);
-    const std::vector<evalhost_test::Received> replies = evalhost_test::mark_papers(staged, "VekMeaningBench", items, {}, "topic");
+    const bool replay = !heard_log.empty() && std::string(pass) == "on";
+    const std::vector<evalhost_test::Received> replies =
+        replay ? std::vector<evalhost_test::Received>{} : evalhost_test::mark_papers(*staged, "VekMeaningBench", items, {}, "topic");
     if (hub) setenv("HF_HUB_CACHE", hub_was.c_str(), 1); else unsetenv("HF_HUB_CACHE");
+    const std::map<std::string, outcome> earlier = replay ? read_heard(heard_log) : std::map<std::string, outcome>{};
     std::vector<outcome>& out = results[pass];
     out.resize(set.size());
-    for (std::size_t i = 0; i < set.size() && i < replies.size(); ++i) {
+    for (std::size_t i = 0; i < set.size() && (replay || i < replies.size()); ++i) {
       outcome& o = out[i];
-      o.code = replies[i].c("msgcode");
-      const std::string xml = replies[i].c("resultxml");
-      o.total = reply_total(xml);
-      o.speed = reply_value(xml, " speeking_speed");
-      o.fluency = reply_value(xml, " fluency_score");
-      o.heard = heard_words(xml);
-      o.accuracy = reply_value(xml, " accuracy_score");
+      if (replay) {
+        const std::string key = std::string(scorefit::k_meaning_topic_list[set[i].paper].name) + " " +
+                                scorefit::meaning_kind_name(set[i].kind) + " v" + std::to_string(set[i].voice);
+        const auto it = earlier.find(key);
+        if (it == earlier.end()) {
+          o.code = "none";
+          continue;
+        }
+        o = it->second;
+      } else {
+        o.code = replies[i].c("msgcode");
+        const std::string xml = replies[i].c("resultxml");
+        o.total = reply_total(xml);
+        o.speed = reply_value(xml, " speeking_speed");
+        o.fluency = reply_value(xml, " fluency_score");
+        o.heard = heard_words(xml);
+        o.accuracy = reply_value(xml, " accuracy_score");
+        o.points_rule = xml.find(" point_cover=\"") != std::string::npos;
+      }
       std::vector<float> v;
       meaning->embed(joined(o.heard), &v, &error);
       o.a = -1;
@@ -483,6 +647,9 @@ int main(int argc, char** argv) {
       o.q = sbert::cosine(v, question_vec[set[i].paper]);
       o.gap = 1.0 - (o.a - std::max(0.0, o.q - o.a));
       o.keywords = keyword_share(scorefit::k_meaning_topic_list[set[i].paper].keywords, o.heard);
+      if (!o.heard.empty())
+        o.points = eftr::point_similarities(o.heard, points_of[set[i].paper], question_words[set[i].paper], embed, options);
+      o.word_hit = recovered_word_hit(o);
       if (fit) {
         // The whole answer and its windows of eight words (every second word on) against each
         // reference sentence.
@@ -509,17 +676,67 @@ int main(int argc, char** argv) {
         o.window = 1 - best_window;
         o.cover = 1 - best_cover;
       }
-      if (list)
+      if (list) {
+        std::string covers;
+        for (float c : eftr::cover_of(o.points).points) covers += (covers.empty() ? "" : "/") + std::to_string(c).substr(0, 4);
+        for (std::size_t r = 0; r < o.points.best.size(); ++r) {
+          covers += r ? "," : " (";
+          for (std::size_t k = 0; k < o.points.best[r].size(); ++k)
+            covers += (k ? "/" : "") + std::to_string(o.points.best[r][k]).substr(0, 5);
+        }
+        if (!o.points.best.empty()) covers += ")";
         std::printf("%s %s %s v%d%s: code %s total %.2f a %.3f q %.3f gap %.3f sentence %.3f window %.3f cover %.3f "
-                    "keywords %.2f accuracy %.2f rate %.0f fluency %.2f | %s\n",
+                    "keywords %.2f covered %s words %.2f accuracy %.4f rate %.0f fluency %.4f%s | %s\n",
                     pass, scorefit::k_meaning_topic_list[set[i].paper].name, scorefit::meaning_kind_name(set[i].kind),
                     set[i].voice, training[i] ? "" : " held", o.code.c_str(), o.total, o.a, o.q, o.gap, o.sentence,
-                    o.window, o.cover, o.keywords, o.accuracy, o.speed, o.fluency, joined(o.heard).c_str());
+                    o.window, o.cover, o.keywords, covers.empty() ? "-" : covers.c_str(), o.word_hit, o.accuracy,
+                    o.speed, o.fluency, o.points_rule ? " points" : "", joined(o.heard).c_str());
+      }
     }
     std::vector<bool> held(training.size());
     for (std::size_t i = 0; i < training.size(); ++i) held[i] = !training[i];
     report(pass, "fitting", set, out, training);
     report(pass, "held out", set, out, held);
+    if (std::string(pass) != "off") {
+      // The two rules side by side on the same replies.
+      rule_choice gap_rule;
+      gap_rule.points = false;
+      const std::string g = std::string(pass) + " gap rule", p = std::string(pass) + " points rule";
+      report(g.c_str(), "fitting", set, by_rule(out, gap_rule), training);
+      report(g.c_str(), "held out", set, by_rule(out, gap_rule), held);
+      report(p.c_str(), "fitting", set, by_rule(out, rule_choice{}), training);
+      report(p.c_str(), "held out", set, by_rule(out, rule_choice{}), held);
+    }
+  }
+  if (fit_points && results.count("on")) {
+    // The points' ramp and share: the fitting part's AUCs against partly right answers and the
+    // question read aloud, its Spearman and its own words over close (at most 1) added up highest.
+    const std::vector<outcome>& out = results["on"];
+    std::vector<bool> held(training.size());
+    for (std::size_t i = 0; i < training.size(); ++i) held[i] = !training[i];
+    rule_choice best;
+    double best_sum = -1;
+    for (int gate = 0; gate <= 8; ++gate)
+    for (int lo = 0; lo <= 6; ++lo)
+      for (int hi = lo + 1; hi <= 12; ++hi)
+        for (int sh = 0; sh <= 2; ++sh) {
+          rule_choice c;
+          c.cover.low = 0.05f * lo;
+          c.cover.high = 0.05f * hi;
+          c.share_points = 1.0f - 0.05f * sh;
+          c.gate_width = 0.05f * gate;
+          const figures f = figures_of(set, by_rule(out, c), training);
+          const double sum = f.auc_partly + f.auc_question + f.auc_other + f.spearman + std::min(1.0, f.own_close / 0.9);
+          std::printf("fit: gate %.2f low %.2f high %.2f share %.2f: AUC partly %.3f question %.3f other %.3f Spearman %.3f own/close "
+                        "%.2f partly/right %.2f sum %.3f\n",
+                        c.gate_width, c.cover.low, c.cover.high, c.share_points, f.auc_partly, f.auc_question, f.auc_other, f.spearman,
+                        f.own_close, f.partly_right, sum);
+          if (sum > best_sum + 1e-9) best_sum = sum, best = c;
+        }
+    std::printf("fit: point ramp low %.2f high %.2f, share_points %.2f, gate_width %.2f\n", best.cover.low, best.cover.high,
+                best.share_points, best.gate_width);
+    report("fitted points", "fitting", set, by_rule(out, best), training);
+    report("fitted points", "held out", set, by_rule(out, best), held);
   }
   if (fit && results.count("on")) {
     const std::vector<outcome>& out = results["on"];

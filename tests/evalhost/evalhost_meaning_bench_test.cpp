@@ -5,7 +5,8 @@
 // time?", whose answers the network hears in all three voices) with the sentence-meaning model:
 // the answers close to a reference and in the speaker's own words are not refused and score well
 // above another question's answer and the question read aloud, which are refused as off-topic;
-// silence scores next to nothing. The full form (CTest label "slow"): every question, with the model and without
+// silence scores next to nothing; half an answer scores about half, the question read in part is
+// refused too, and read before the answer it takes nothing from it. The full form (CTest label "slow"): every question, with the model and without
 // it, the held-out figures pinned at the level they reached (docs/models.md).
 #include <gtest/gtest.h>
 
@@ -26,6 +27,8 @@ struct part_figures {
   std::map<std::string, double> mean;
   std::map<std::string, std::pair<int, int>> refused;  // refused, answers
   double auc_other = 0, auc_other_own = 0, auc_question = 0, auc_question_own = 0, spearman = 0, own_close = 0;
+  double auc_partly = 0, partly_right = 0;
+  int question_low = 0, questions = 0;  // the questions read aloud refused or scored at most 1.0
 };
 
 // The figures of "[pass, part]" in the bench's output.
@@ -34,11 +37,12 @@ part_figures figures_of(const std::string& out, const std::string& pass, const s
   const std::size_t at = out.find("[" + pass + ", " + part + "]");
   if (at == std::string::npos) return f;
   std::istringstream lines(out.substr(at));
-  std::string head, mean, refused, aucs;
+  std::string head, mean, refused, aucs, points;
   std::getline(lines, head);
   std::getline(lines, mean);
   std::getline(lines, refused);
   std::getline(lines, aucs);
+  std::getline(lines, points);
   const std::regex kv("([a-z]+) ([0-9.]+|nan)"), kr("([a-z]+) ([0-9]+)/([0-9]+)");
   for (std::sregex_iterator i(mean.begin(), mean.end(), kv), e; i != e; ++i)
     f.mean[(*i)[1]] = std::atof((*i)[2].str().c_str());
@@ -56,6 +60,16 @@ part_figures figures_of(const std::string& out, const std::string& pass, const s
     f.auc_question_own = std::atof(m[4].str().c_str());
     f.spearman = std::atof(m[5].str().c_str());
     f.own_close = std::atof(m[6].str().c_str());
+  }
+  if (std::regex_search(points, m,
+                        std::regex("AUC right vs partly ([0-9.]+) .*partly / right ([0-9.]+); questions read refused or at "
+                                   "most 1.0 ([0-9]+)/([0-9]+)"))) {
+    f.auc_partly = std::atof(m[1].str().c_str());
+    f.partly_right = std::atof(m[2].str().c_str());
+    f.question_low = std::atoi(m[3].str().c_str());
+    f.questions = std::atoi(m[4].str().c_str());
+  } else {
+    f.found = false;
   }
   return f;
 }
@@ -79,6 +93,13 @@ TEST(MeaningBench, ShortForm) {
   EXPECT_GE(f.mean["own"], 2.0) << out;
   EXPECT_LE(f.mean["other"], 0.5) << out;
   EXPECT_LE(f.mean["question"], 0.5) << out;
+  // Half an answer scores about half of a whole one, in the speaker's own words or close to a
+  // reference (reached 2.90 against 4.45 and 4.54); the question read in part is refused like the
+  // whole (3 of 3); read and then answered, it scores as the answer (4.52).
+  EXPECT_LE(f.mean["partly"], std::min(f.mean["close"], f.mean["own"]) - 1.0) << out;
+  EXPECT_GE(f.mean["own"], 0.9 * f.mean["close"]) << out;
+  EXPECT_LE(f.mean["qpart"], 0.5) << out;
+  EXPECT_GE(f.mean["qthen"], 3.5) << out;
   // The silent answer: the audio check's code, or (at the level reached, 2026-12-31) a lone "i"
   // heard in its padding, which scores 0.59.
   EXPECT_LE(f.mean["silence"], 1.0) << out;
@@ -93,11 +114,20 @@ TEST(MeaningBench, FullForm) {
   ASSERT_TRUE(on.found) << out;
   ASSERT_TRUE(off.found) << out;
   // The levels the held-out part reached (2026-12-31, docs/models.md: AUC 0.971 and 0.949,
-  // Spearman 0.760, 2 of 36 right answers and 13 of 18 other answers refused), and the meaning
+  // 2 of 36 right answers and 13 of 18 other answers refused; the Spearman 0.868 with the points
+  // covered, 0.760 before), and the meaning
   // above the words (0.785, 0.460 without the model).
   EXPECT_GE(on.auc_other, 0.97) << out;
   EXPECT_GE(on.auc_question, 0.94) << out;
-  EXPECT_GE(on.spearman, 0.75) << out;
+  EXPECT_GE(on.spearman, 0.85) << out;
+  // The points covered (2027-01-01, docs/models.md, "Free answers scored by the points they
+  // cover": AUC against partly right answers 0.954, their mean 0.51 of the right answers', 18 of
+  // 18 questions read aloud refused or at most 1.0, own words 0.92 of close).
+  EXPECT_GE(on.auc_partly, 0.9) << out;
+  EXPECT_GE(on.partly_right, 0.4) << out;
+  EXPECT_LE(on.partly_right, 0.7) << out;
+  EXPECT_GE(on.question_low, 0.9 * on.questions) << out;
+  EXPECT_GE(on.own_close, 0.9) << out;
   EXPECT_GT(on.auc_other, off.auc_other) << out;
   EXPECT_GT(on.spearman, off.spearman) << out;
   EXPECT_LE(on.refused.at("close").first + on.refused.at("own").first,

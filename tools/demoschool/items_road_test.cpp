@@ -81,9 +81,9 @@ TEST_F(DemoItemsRoad, RightReadingsScoreWellAndWrongAnswersFarBelow) {
         EXPECT_EQ(r.code, 0) << r.xml.substr(0, 2000);
         EXPECT_EQ(r.exception, 0);
         // (Pinned at the level reached: the passage 5.00, the talk 4.19; the answers to the
-        // questions, each in other words than the paper's references and judged by what it means,
-        // 3.78 to 4.44: "I usually walk to school." is heard as "i usually walk to cool".)
-        EXPECT_GE(r.score, item.kind == Item::kAnswer ? 3.7f : reading ? 3.7f : 3.4f) << r.xml.substr(0, 4000);
+        // questions, each in other words than the paper's references and scored by the points
+        // they cover, 4.75 to 4.93.)
+        EXPECT_GE(r.score, item.kind == Item::kAnswer ? 4.0f : reading ? 3.7f : 3.4f) << r.xml.substr(0, 4000);
         if (reading) {
           // A sentence read with every second word said as another scores below its right reading
           // (reached on the first sentence of each section: right readings 4.42 to 5.00, their
@@ -104,6 +104,25 @@ TEST_F(DemoItemsRoad, RightReadingsScoreWellAndWrongAnswersFarBelow) {
           // the other answers and the other talk refused, the fourth 2.16, 2.19 below: they mean
           // nothing the paper asks).
           EXPECT_TRUE(w.exception != 0 || w.score <= r.score - 1.5f) << w.xml.substr(0, 4000);
+          if (item.kind == Item::kAnswer) {
+            // The question read back is no answer: refused, or scored next to nothing; half an
+            // answer (one of the two points asked for) scores clearly below the whole, and the
+            // result says which points were covered.
+            std::string question, half;
+            ASSERT_TRUE(demoschool::build::ReadFile(audio + demoschool::QuestionStem(stem) + ".wav", &question)) << stem;
+            const fake::EngineScore q = engine_->Score(category, "", ppr, question);
+            std::printf("[demo item] %s question read back %.2f (exception %d)%s\n", stem.c_str(), q.score, q.exception,
+                        Heard(q.xml).c_str());
+            EXPECT_TRUE(q.exception != 0 || q.score <= 1.0f) << q.xml.substr(0, 4000);
+            if (!item.half.empty()) {
+              ASSERT_TRUE(demoschool::build::ReadFile(audio + demoschool::HalfStem(stem) + ".wav", &half)) << stem;
+              const fake::EngineScore h = engine_->Score(category, "", ppr, half);
+              std::printf("[demo item] %s half %.2f (exception %d)%s\n", stem.c_str(), h.score, h.exception,
+                          Heard(h.xml).c_str());
+              EXPECT_LE(h.score, r.score - 1.0f) << h.xml.substr(0, 4000);
+              EXPECT_NE(r.xml.find("point_cover=\""), std::string::npos) << r.xml.substr(0, 4000);
+            }
+          }
         } else {
           EXPECT_LE(w.score, r.score - 1.5f) << w.xml.substr(0, 4000);  // reached 2.33 below
           // The passage's result scores each of its words: the test window colours them.

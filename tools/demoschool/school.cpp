@@ -429,12 +429,13 @@ School DemoSchool() {
   // microphone's "wrong" mode.
   auto answer = [](const std::string& question, const std::string& said, const std::string& reference,
                    const std::string& other, const std::string& keywords, const std::string& wrong,
-                   const std::string& material) {
+                   const std::string& material, const std::string& half = "") {
     Item a{Item::kAnswer, said, question};
     a.references = {reference, other};
     a.keywords = keywords;
     a.wrong = wrong;
     a.material = material;
+    a.half = half;
     return a;
   };
   // The topic talk: the topic and its key points shown, the student's talk scored on its
@@ -459,16 +460,18 @@ School DemoSchool() {
       {"朗读短文", "请朗读屏幕上的短文。", {passage}},
       {"信息获取", "听对话, 然后回答问题。",
        {answer("Where and when will they meet?", "They are meeting by the school gate at seven thirty.",
-               "They will meet at the school gate at half past seven.", "At the school gate, at half past seven.",
+               "They will meet at the school gate, at half past seven.", "At the school gate, at half past seven.",
                "gate|seven",
                "They will go to the cinema by bus on Sunday.",
                "Tom and Mary are going to the science museum tomorrow. They will meet at the school gate at half "
-               "past seven."),
+               "past seven.",
+               "They are meeting by the school gate."),
         answer("Where is Tom going, and who with?", "He and his dad are visiting the museum.",
-               "Tom is going to the museum with his father.", "He is going to the museum with his dad.",
+               "Tom is going to the museum, with his father.", "He is going to the museum, with his dad.",
                "museum|father",
                "She wants to buy a new dress for her sister.",
-               "Tom is going to the museum with his father this Saturday. They want to see the old coins there.")}},
+               "Tom is going to the museum with his father this Saturday. They want to see the old coins there.",
+               "He is visiting the museum.")}},
       {"情景问答", "根据情景, 用英语回答。",
        {answer("How do you usually go to school?", "I usually walk to school.",
                "I walk to school every day.", "I go to school on foot.", "walk|foot", "My favourite colour is blue and green.", ""),
@@ -680,10 +683,23 @@ std::string SpeechList(const School& school) {
     out += MisreadingStem(line.substr(0, firstTab)) + line.substr(firstTab, lastTab + 1 - firstTab) +
            Misread(line.substr(lastTab + 1)) + "\n";
   }
+  // Then, so that the speech before stays as it was spoken: each answer's half answer and its
+  // question read back, in the microphone's voice.
+  for (const Paper* p : papers)
+    for (size_t si = 0; si < p->sections.size(); ++si)
+      for (size_t ii = 0; ii < p->sections[si].items.size(); ++ii) {
+        const Item& item = p->sections[si].items[ii];
+        if (item.kind != Item::kAnswer) continue;
+        const std::string stem = ReadingStem(*p, static_cast<int>(si), static_cast<int>(ii));
+        if (!item.half.empty()) out += HalfStem(stem) + "\ten-us\t140\t500\t" + item.half + "\n";
+        out += QuestionStem(stem) + "\ten-us\t140\t500\t" + item.question + "\n";
+      }
   return out;
 }
 
 std::string MisreadingStem(const std::string& stem) { return stem + "_x"; }
+std::string HalfStem(const std::string& stem) { return stem + "_h"; }
+std::string QuestionStem(const std::string& stem) { return stem + "_q"; }
 
 const char* Category(const Item& item) {
   switch (item.kind) {

@@ -43,6 +43,9 @@ struct Item {
   // answer's point is its question), the key words ("word|word") and the reference answers.
   std::string topic, keywords;
   std::vector<std::string> references;
+  // Half of an answer's right answer (one of the points it asks for; empty: the answer asks for
+  // one), which the road test scores beside the whole and the question read back.
+  std::string half;
 };
 
 // The scoring category of an item (its question's "evaluation_type"): a passage "read_chapter",
@@ -213,6 +216,9 @@ constexpr const char* kHeadsetText = "Testing, one, two, three. I can hear my vo
 // reading's with "_x".
 std::string Misread(const std::string& text);
 std::string MisreadingStem(const std::string& stem);
+// The stems of an answer's half answer and of its question read back (the road test's readings).
+std::string HalfStem(const std::string& stem);
+std::string QuestionStem(const std::string& stem);
 
 // The notice of the school's first homework, set by the class's teacher (the service's
 // "m/notify/list" entry): an unfinished homework's notice naming that homework, created at

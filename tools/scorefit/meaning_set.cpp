@@ -145,6 +145,8 @@ const char* meaning_kind_name(meaning_kind k) {
     case meaning_kind::other: return "other";
     case meaning_kind::question: return "question";
     case meaning_kind::silence: return "silence";
+    case meaning_kind::qpart: return "qpart";
+    case meaning_kind::qthen: return "qthen";
   }
   return "?";
 }
@@ -152,7 +154,8 @@ const char* meaning_kind_name(meaning_kind k) {
 double meaning_content_share(meaning_kind k) {
   switch (k) {
     case meaning_kind::close:
-    case meaning_kind::own: return 1.0;
+    case meaning_kind::own:
+    case meaning_kind::qthen: return 1.0;
     case meaning_kind::partly: return 0.5;
     default: return 0.0;
   }
@@ -179,6 +182,8 @@ std::vector<meaning_answer> meaning_set(int topics) {
       out.push_back({t, meaning_kind::partly, v, recording_name(t, "partly", v), p.partly});
       out.push_back({t, meaning_kind::other, v, recording_name(next, "own", v), k_meaning_topic_list[next].own});
       out.push_back({t, meaning_kind::question, v, recording_name(t, "question", v), p.question});
+      out.push_back({t, meaning_kind::qpart, v, recording_name(t, "qpart", v), question_part(p.question)});
+      out.push_back({t, meaning_kind::qthen, v, recording_name(t, "qthen", v), std::string(p.question) + " " + p.own});
     }
     out.push_back({t, meaning_kind::silence, 0, "", ""});
   }
@@ -208,6 +213,33 @@ std::string meaning_speech_list() {
                "\ttext\t" + text + "\n";
     }
   }
+  // Spoken after the rest, which so stays as it was.
+  for (int t = 0; t < k_meaning_topics; ++t) {
+    const meaning_topic& p = k_meaning_topic_list[t];
+    for (int v = 0; v < k_meaning_voices; ++v) {
+      const std::string texts[][2] = {{"qpart", question_part(p.question)}, {"qthen", std::string(p.question) + " " + p.own}};
+      for (const auto& kt : texts)
+        out += recording_name(t, kt[0].c_str(), v) + "\t" + k_meaning_voice_names[v] + "\t" +
+               std::to_string(k_voice_wpm[v]) + "\ttext\t" + kt[1] + "\n";
+    }
+  }
+  return out;
+}
+
+std::string question_part(const std::string& question) {
+  const std::size_t stop = question.find_first_of(".?!");
+  if (stop != std::string::npos && question.find_first_not_of(" ", stop + 1) != std::string::npos)
+    return question.substr(0, stop + 1);
+  std::vector<std::string> words;
+  for (std::size_t at = 0; at < question.size();) {
+    const std::size_t from = question.find_first_not_of(' ', at);
+    if (from == std::string::npos) break;
+    const std::size_t to = std::min(question.find(' ', from), question.size());
+    words.push_back(question.substr(from, to - from));
+    at = to;
+  }
+  std::string out;
+  for (std::size_t i = 0; i < (words.size() + 1) / 2; ++i) out += (out.empty() ? "" : " ") + words[i];
   return out;
 }
 

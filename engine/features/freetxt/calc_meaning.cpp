@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/features/freetxt/meaning_model.h"
+#include "engine/features/freetxt/point_cover.h"
 #include "engine/nn/sbert/sbert_model.h"
 
 namespace eftr {
@@ -75,6 +76,27 @@ float freetxt_onebest_meaning_gap::compute() {
   float a = 0.0f, q = 0.0f;
   if (!answer_similarity(&a) || !question_similarity(&q)) return 0.0f;
   return 1.0f - (a - std::max(0.0f, q - a));
+}
+
+float freetxt_onebest_meaning_points::compute() {
+  covers_.clear();
+  const meaning_model* m = model();
+  if (!m || input()->answer_points.empty()) return -1.0f;
+  word_list heard;
+  for (const onebest_rec& r : input()->onebest_words) heard.push_back(r.content);
+  const point_cover c = cover_points(heard, input()->answer_points, input()->title_words,
+                                     [m](const std::string& text, std::vector<float>* v) { return m->vector_of(text, v); });
+  if (!c.valid) return -1.0f;
+  covers_ = c.points;
+  return c.share;
+}
+
+int freetxt_onebest_meaning_points::output(score_list* list) {
+  const std::vector<float> covers = covers_;
+  const int rc = calculator_base::output(list);
+  if (list)
+    for (float c : covers) list->push_back({name(), score_struct{c, true}});
+  return rc;
 }
 
 }  // namespace eftr

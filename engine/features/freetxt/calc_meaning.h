@@ -58,6 +58,21 @@ class freetxt_onebest_meaning_gap : public freetxt_meaning_base {
   float compute() override;
 };
 
+// How much of what the paper's points say the heard answer covers (point_cover.h): the value is
+// the weighted share of the best reference answer's points covered, 0 to 1 (-1 without the model
+// or without points); the list gets the share and after it each of those points' cover (0 to 1,
+// in the paper's order), all under the calculator's name, which the score reads and the result
+// carries.
+class freetxt_onebest_meaning_points : public freetxt_meaning_base {
+ public:
+  using freetxt_meaning_base::freetxt_meaning_base;
+  float compute() override;
+  int output(score_list* list) override;
+
+ private:
+  std::vector<float> covers_;
+};
+
 // The words joined by single blanks ("<s>" and "</s>" left out).
 std::string heard_text(const std::vector<onebest_rec>& words);
 std::string words_text(const word_list& words);

@@ -20,6 +20,7 @@
 #include "engine/features/freetxt/calc_sequence.h"
 #include "engine/features/freetxt/calc_wordvec.h"
 #include "engine/features/freetxt/freetxt_base.h"
+#include "engine/features/freetxt/point_cover.h"
 #include "engine/framework/log.h"
 #include "engine/framework/ret_code.h"
 #include "engine/res/lexical/list_res.h"
@@ -118,6 +119,7 @@ std::vector<freetxt_row>& freetxt_rows() REQUIRES(freetxt_rows_lock()) {
       {"meaning_answer", make<freetxt_onebest_meaning_answer>},
       {"meaning_question", make<freetxt_onebest_meaning_question>},
       {"meaning_gap", make<freetxt_onebest_meaning_gap>},
+      {"meaning_points", make<freetxt_onebest_meaning_points>},
       {"cn_weight_tf_idf_word_hit", make<freetxt_cn_weight_tf_idf_word_hit>},
       {"tf_idf_all_word_hit", make<freetxt_onebest_tf_idf_all_word_hit>},
       {"cn_weight_tf_idf_lcs", make<freetxt_cn_weight_tf_idf_lcs>},
@@ -437,6 +439,29 @@ int ft_topic_keywords(paper_info_mgr_i* paper, DOMElement* root, const char* nod
   return 0;
 }
 
+// The points of each reference answer: with several points, answer g's are each point's variant
+// g (its sentences joined); with one, the sentences (or clauses) of its variant g.
+void ft_answer_points(const std::vector<std::vector<std::vector<word_list>>>& points,
+                      std::vector<std::vector<word_list>>* out) {
+  out->clear();
+  std::size_t variants = 0;
+  for (const auto& p : points) variants = std::max(variants, p.size());
+  for (std::size_t g = 0; g < variants; ++g) {
+    std::vector<word_list> answer;
+    if (points.size() == 1) {
+      answer = reference_points(points.front()[g]);
+    } else {
+      for (const auto& p : points) {
+        if (g >= p.size()) continue;
+        word_list joined;
+        for (const word_list& sentence : p[g]) joined.insert(joined.end(), sentence.begin(), sentence.end());
+        if (!joined.empty()) answer.push_back(std::move(joined));
+      }
+    }
+    out->push_back(std::move(answer));
+  }
+}
+
 }  // namespace
 
 int eftr_freetxt_factory::gen_std_word() {
@@ -454,9 +479,12 @@ int eftr_freetxt_factory::gen_std_word() {
   if (tag != "topic") return 0;
   DOMElement* node = ft_named(paper, root, "topic");
   if (!node) return ft_not_found();
+  // Each point's variants, each its sentences' words.
+  std::vector<std::vector<std::vector<word_list>>> points;
   for (DOMElement* part : ft_children(paper, node, "part", k_paper_kind)) {
     std::size_t g = 0;
     word_list run;
+    points.emplace_back();
     for (DOMElement* sentence : ft_children(paper, part, "sentence", k_paper_kind)) {
       std::int32_t index = 0;
       if (get_private_value("ans_index", sentence, &index) != 0) {
@@ -469,9 +497,12 @@ int eftr_freetxt_factory::gen_std_word() {
       }
       word_list words = ft_words_below(paper, sentence);
       run.insert(run.end(), words.begin(), words.end());
+      if (points.back().size() <= g) points.back().resize(g + 1);
+      points.back()[g].push_back(std::move(words));
     }
     ft_add_answer(&input_.answers, g, &run);
   }
+  ft_answer_points(points, &input_.answer_points);
   return 0;
 }
 

@@ -81,6 +81,10 @@ struct freetxt_input {
   std::vector<word_list> antikeywords;
   std::vector<word_list> halfkeywords;
   std::vector<keypoint> keypoints;  // not filled by the factory
+  // A topic paper's points by reference answer: answer g's points are each point's variant g where
+  // the paper gives several points, else the sentences (or the one sentence's clauses) of its
+  // variant g (point_cover.h).
+  std::vector<std::vector<word_list>> answer_points;
   word_list title_words;
   std::vector<onebest_rec> onebest_phonemes;
   std::vector<onebest_rec> onebest_words;
@@ -102,6 +106,7 @@ struct freetxt_input {
   // What reset_all empties between items.
   void clear_item() {
     answers.clear();
+    answer_points.clear();
     keywords.clear();
     antikeywords.clear();
     halfkeywords.clear();

@@ -20,6 +20,12 @@ float free_answer_rule::accuracy(float meaning_gap, float word_hit, float keywor
                  rest * unit(word_hit));
 }
 
+float free_answer_rule::accuracy_by_points(float point_share, float word_hit, float meaning_gap) const {
+  const float share = unit(share_points);
+  const float gate = gate_width > 0.0f ? ramp(1.0f - meaning_gap, meaning_low, meaning_low + gate_width) : 1.0f;
+  return 5.0f * (share * unit(point_share) * gate + (1.0f - share) * unit(word_hit));
+}
+
 float free_answer_rule::fluency(float words_a_minute, float long_pauses, float good_word_ratio) const {
   const float rate = ramp(words_a_minute, rate_low, rate_high);
   const float pause = unit(1.0f - pause_cost * (std::isfinite(long_pauses) ? std::max(0.0f, long_pauses) : 0.0f));

@@ -1,6 +1,8 @@
 #include "engine/scoring/category/rule_categories.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 #include <new>
 #include <vector>
 
@@ -54,6 +56,32 @@ bool meaning_scored(const eftr::score_list* items, DOMElement* root, float* gap)
   const float answer = item_value(items, "meaning_answer", &has_answer);
   *gap = item_value(items, "meaning_gap", &has_gap);
   return has_answer && has_gap && answer >= -1.0f && netev::read_answer_evidence(root).present;
+}
+
+// The share of the paper's points the answer covers ("meaning_points": the share, then each
+// point's cover), -1 without it; the points' covers into *covers.
+float point_share(const eftr::score_list* items, std::vector<float>* covers) {
+  float share = -1.0f;
+  bool first = true;
+  if (!items) return share;
+  for (const auto& [n, item] : *items) {
+    if (n != "meaning_points") continue;
+    if (first) share = item.valid ? item.score : -1.0f;
+    else covers->push_back(item.score);
+    first = false;
+  }
+  return share;
+}
+
+// Each point's cover as "0.95|0.10", in the paper's order.
+std::string cover_text(const std::vector<float>& covers) {
+  std::string out;
+  char one[32];
+  for (float c : covers) {
+    std::snprintf(one, sizeof one, "%.2f", static_cast<double>(std::clamp(c, 0.0f, 1.0f)));
+    out += (out.empty() ? "" : "|") + std::string(one);
+  }
+  return out;
 }
 
 bool skipped_status(eva_data_mgr_i* dm, DOMElement* node) {
@@ -277,9 +305,17 @@ int score_perc_rule_chpt_1::map_score() {
     for (const auto& [n, item] : *eftr_items_) {
       if (n == "speeking_speed") put_private_value(heap, root, "speeking_speed", item.score, k_attr_kind_output);
       if (n == "word_hit123") {
-        const float a = meaning ? shipped_free_answer_rule().accuracy(gap, item.score,
-                                                                      item_value(eftr_items_, "keyword_hit"))
-                                : clamp5(item.score * 5.0f);
+        std::vector<float> covers;
+        const float share = meaning ? point_share(eftr_items_, &covers) : -1.0f;
+        float a = 0.0f;
+        if (share >= 0.0f) {
+          // The paper's points covered decide what the answer says; the result names each one's cover.
+          a = shipped_free_answer_rule().accuracy_by_points(share, item.score, gap);
+          put_private_attr_text(heap, root, "point_cover", cover_text(covers).c_str());
+        } else {
+          a = meaning ? shipped_free_answer_rule().accuracy(gap, item.score, item_value(eftr_items_, "keyword_hit"))
+                      : clamp5(item.score * 5.0f);
+        }
         put_private_value(heap, root, "accuracy_score", a, k_attr_kind_output);
       }
     }

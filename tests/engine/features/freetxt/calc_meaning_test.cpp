@@ -86,6 +86,38 @@ TEST(FreetxtMeaning, WithoutTheModelTheWordsDecide) {
   EXPECT_NE(why.find("vocab.txt"), std::string::npos) << why;
 }
 
+TEST(FreetxtMeaning, PointsCoveredGoIntoTheListAfterTheirShare) {
+  meaning_world w;
+  freetxt_input in;
+  in.meaning_source = w.source();
+  in.answers = {{"the", "cat", "sat", "on", "the", "mat", "a", "dog", "ran"}};
+  in.answer_points = {{{"the", "cat", "sat", "on", "the", "mat"}, {"a", "dog", "ran"}}};
+  in.title_words = {"what", "did", "the", "pets", "do"};
+  // A point said word for word is covered whole; the list carries the share, then each point's cover.
+  heard(&in, {"<s>", "the", "cat", "sat", "on", "the", "mat", "</s>"});
+  w.made.emplace_back(w.factory.create("meaning_points"));
+  eftr::calculator_i* c = w.made.back().get();
+  ASSERT_EQ(c->set_input(&in), 0);
+  const float share = c->value();
+  eftr::score_list list;
+  ASSERT_EQ(c->output(&list), 0);
+  ASSERT_EQ(list.size(), 3u);
+  for (const auto& [name, item] : list) EXPECT_EQ(name, "meaning_points");
+  EXPECT_FLOAT_EQ(list[0].second.score, share);
+  EXPECT_FLOAT_EQ(list[1].second.score, 1.0f);
+  EXPECT_GE(share, 6.0f / 9.0f - 1e-5f);
+  EXPECT_LE(share, 1.0f);
+  // The question read back covers nothing.
+  heard(&in, {"what", "did", "the", "pets", "do"});
+  EXPECT_FLOAT_EQ(w.value("meaning_points", &in), 0.0f);
+  // Without points, or without the model, there is no share (the score then reads the gap).
+  in.answer_points.clear();
+  EXPECT_FLOAT_EQ(w.value("meaning_points", &in), -1.0f);
+  in.answer_points = {{{"a", "dog", "ran"}}};
+  in.meaning_source.clear();
+  EXPECT_FLOAT_EQ(w.value("meaning_points", &in), -1.0f);
+}
+
 TEST(FreetxtMeaning, TheModelLoadsOnceAndRemembersVectors) {
   meaning_world w;
   int loads = 0;

@@ -177,6 +177,35 @@ TEST(FreetxtFactory, TopicAnswersByAnswerIndexRuns) {
   EXPECT_TRUE(other.f.record().answers.empty());
 }
 
+// The points each reference answer makes: the paper's points where it gives several (answer g's
+// are each point's variant g), else the sentences of the one point's variant g, or the clauses of
+// its one sentence.
+TEST(FreetxtFactory, TopicPointsByReferenceAnswer) {
+  ft_world one;
+  DOMElement* p = one.pchild(one.named("topic"), "part");
+  one.sentence(p, 0, {"i", "have", "a", "dog"});
+  one.sentence(p, 0, {"he", "runs", "fast"});
+  one.sentence(p, 1, {"noodles", "are", "best", "because", "mum", "cooks", "them"});
+  ASSERT_EQ(one.f.gen_std_word(), 0);
+  using points = std::vector<eftr::word_list>;
+  ASSERT_EQ(one.f.record().answer_points.size(), 2u);
+  EXPECT_EQ(one.f.record().answer_points[0], (points{{"i", "have", "a", "dog"}, {"he", "runs", "fast"}}));
+  EXPECT_EQ(one.f.record().answer_points[1], (points{{"noodles", "are", "best"}, {"because", "mum", "cooks", "them"}}));
+
+  ft_world two;
+  DOMElement* topic = two.named("topic");
+  DOMElement* first = two.pchild(topic, "part");
+  two.sentence(first, 0, {"at", "seven"});
+  two.sentence(first, 0, {"sharp"});
+  two.sentence(first, 1, {"seven", "o'clock"});
+  DOMElement* second = two.pchild(topic, "part");
+  two.sentence(second, 0, {"by", "the", "gate"});
+  ASSERT_EQ(two.f.gen_std_word(), 0);
+  ASSERT_EQ(two.f.record().answer_points.size(), 2u);
+  EXPECT_EQ(two.f.record().answer_points[0], (points{{"at", "seven", "sharp"}, {"by", "the", "gate"}}));
+  EXPECT_EQ(two.f.record().answer_points[1], (points{{"seven", "o'clock"}}));
+}
+
 TEST(FreetxtFactory, ChoicesAnswersKeywordsAndTitle) {
   ft_world w("choices");
   DOMElement* choice = w.named("choice");

@@ -37,6 +37,25 @@ TEST(FreeAnswerRule, AccuracyFollowsTheMeaningAndTheKeyWords) {
   EXPECT_NEAR(r.accuracy(1.5f, 1.0f, 0.0f), 0.0f, 1e-6);
 }
 
+TEST(FreeAnswerRule, WithPointsTheAccuracyIsWhatTheyCover) {
+  scorecalc::free_answer_rule r = scorecalc::shipped_free_answer_rule();
+  r.share_points = 0.8f;
+  struct row {
+    const char* what;
+    float share, word_hit, accuracy;
+  } rows[] = {
+      {"every point, in the references' words", 1.0f, 1.0f, 5.0f},
+      {"every point, in other words", 1.0f, 0.0f, 4.0f},
+      {"half the points", 0.5f, 0.5f, 2.5f},
+      {"no point, some of the references' words (the question read back)", 0.0f, 0.3f, 0.3f},
+      {"beyond the whole, held to it", 2.0f, -1.0f, 4.0f},
+      {"not a number", NAN, NAN, 0.0f},
+  };
+  for (const row& x : rows) EXPECT_NEAR(r.accuracy_by_points(x.share, x.word_hit), x.accuracy, 1e-5) << x.what;
+  r.share_points = 1.5f;  // a share past the whole leaves the words nothing, never less
+  EXPECT_NEAR(r.accuracy_by_points(1.0f, 1.0f), 5.0f, 1e-5);
+}
+
 TEST(FreeAnswerRule, FluencyIsTheDelivery) {
   const scorecalc::free_answer_rule r = scorecalc::shipped_free_answer_rule();
   EXPECT_FLOAT_EQ(r.fluency(r.rate_high, 0, 1), 5.0f);

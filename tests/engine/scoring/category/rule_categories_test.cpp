@@ -303,6 +303,44 @@ TEST(FreeAnswerRows, ByMeaningWhenTheNetworkHeardIt) {
   }
 }
 
+// With the paper's points among the meaning features ("meaning_points": the share, then each
+// point's cover), the accuracy is what they cover, and the root names each point's cover for the
+// result; without a share (-1: no points or no model) the gap decides as above.
+TEST(FreeAnswerRows, ByThePointsCovered) {
+  const scorecalc::free_answer_rule& rule = scorecalc::shipped_free_answer_rule();
+  struct row {
+    const char* what;
+    eftr::score_list points;
+    bool heard_by_network;
+    float accuracy;
+    const char* cover;
+  } rows[] = {
+      {"half the points", {{"meaning_points", {0.5f, true}}, {"meaning_points", {1.0f, true}}, {"meaning_points", {0.0f, true}}},
+       true, rule.accuracy_by_points(0.5f, 0.4f), "1.00|0.00"},
+      {"no point covered", {{"meaning_points", {0.0f, true}}, {"meaning_points", {0.0f, true}}}, true,
+       rule.accuracy_by_points(0.0f, 0.4f), "0.00"},
+      {"no points on the paper", {{"meaning_points", {-1.0f, true}}}, true, rule.accuracy(0.1f, 0.4f, 0.5f), nullptr},
+      {"the decoder's words", {{"meaning_points", {0.5f, true}}}, false, 2.0f, nullptr},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    rule_world w("topic");
+    eftr::score_list items{{"word_hit123", {0.4f, true}}, {"word_ave_wpp", {0.9f, true}}, {"good_word_ratio", {0.8f, true}},
+                           {"speeking_speed", {150.0f, true}}, {"long_pause", {2.0f, true}},
+                           {"meaning_answer", {0.9f, true}}, {"meaning_gap", {0.1f, true}}, {"keyword_hit", {0.5f, true}}};
+    items.insert(items.end(), r.points.begin(), r.points.end());
+    w.features(w.root(), items);
+    if (r.heard_by_network) w.put(w.root(), "ctc_heard_words", std::int32_t{6});
+    w.features(w.child(w.root(), "sentence"), {{"word_ave_wpp", {0.9f, true}}, {"good_word_ratio", {0.8f, true}}});
+    ASSERT_EQ(run_free_answer_rows(w), 0);
+    EXPECT_FLOAT_EQ(w.get(w.root(), "accuracy_score"), r.accuracy);
+    std::string cover;
+    const bool has_cover = get_private_attr_text("point_cover", w.root(), &cover) == 0;
+    EXPECT_EQ(has_cover, r.cover != nullptr) << cover;
+    if (r.cover) EXPECT_EQ(cover, r.cover);
+  }
+}
+
 TEST(PercentChpt, TheMeanOfTheListedFeatures) {
   struct row {
     const char* list;
