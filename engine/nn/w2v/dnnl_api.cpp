@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include "engine/nn/w2v/thread_slots.h"
+
 namespace w2v {
 
 namespace {
@@ -81,7 +83,7 @@ const dnnl_loaded& dnnl_once() {
   return l;
 }
 
-// A thread's stream, destroyed when the thread ends.
+// A thread's stream, destroyed with the library's slots.
 struct thread_stream {
   const dnnl_api* api = nullptr;
   dnnl_stream_t stream = nullptr;
@@ -102,7 +104,8 @@ void dnnl_api::single_thread() const {
 }
 
 dnnl_stream_t dnnl_api::stream() const {
-  thread_local thread_stream s;
+  static thread_slots<thread_stream> streams;
+  thread_stream& s = streams.mine();
   if (!s.stream) {
     s.api = this;
     if (stream_create(&s.stream, engine, dnnl_stream_default_flags) != dnnl_success) s.stream = nullptr;

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "engine/nn/w2v/thread_slots.h"
+
 namespace w2v {
 
 namespace {
@@ -193,7 +195,8 @@ void packed_matmul::run(int m, const void* x, void* y, int ldx) const {
   const dnnl_api& a = *api_;
   a.single_thread();
   const std::shared_ptr<const rows_primitive> r = primitive_for(m, ldx > 0 ? ldx : in_);
-  thread_local thread_scratch scratch;
+  static thread_slots<thread_scratch> scratches;
+  thread_scratch& scratch = scratches.mine();
   void* pad = r->scratch ? scratch.fit(r->scratch) : nullptr;
   const dnnl_memory_desc_t bias_md = plain_md(a, 1, out_, dnnl_f32, dnnl_ab);
   const dnnl_memory_desc_t pad_md = plain_md(a, 1, std::max<long>(1, static_cast<long>(r->scratch)), dnnl_u8, dnnl_ab);
