@@ -26,3 +26,14 @@ extern "C" __attribute__((visibility("default"), used, weak)) const char* __asan
 #endif
   return "intercept_tls_get_addr=0";
 }
+
+// oneDNN (loaded by the speech network at run time) keeps a small block a thread in its own
+// thread-local storage for the life of the thread; with that storage unrecorded (above) the exit
+// check cannot see the pointer and takes the block for a leak. Nothing of the suite's is left out.
+#if defined(__clang__)
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+#else
+extern "C" __attribute__((visibility("default"), used, weak)) const char* __lsan_default_suppressions() {
+#endif
+  return "leak:libdnnl.so\n";
+}
