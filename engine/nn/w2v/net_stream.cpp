@@ -315,6 +315,71 @@ double net_stream::drift_of(const norm_stats& w, const norm_stats& whole) const 
   return largest;
 }
 
+// An early window's kept frames at the end: its posteriors as they came when its statistics
+// drifted no more than the bound from the whole answer's; a deferred window run now as it would
+// have run while the audio came; else run again with the whole answer's statistics.
+void net_stream::finish_early_window(const early_window& w, window_pass& pass, const norm_stats& whole, const float* x,
+                                     long F, long count, float* logprob, float* rows) {
+  const net_config& c = net_.config();
+  const std::size_t V = static_cast<std::size_t>(c.vocab), H = static_cast<std::size_t>(c.hidden);
+  const long X = cut_.context_frames;
+  const double d = drift_of(w.stats, whole);
+  figures_.largest_drift = std::max(figures_.largest_drift, d);
+  figures_.drifts.push_back(d);
+  float* to = logprob + static_cast<std::size_t>(w.f0) * V;
+  float* rows_to = rows ? rows + static_cast<std::size_t>(w.f0) * H : nullptr;
+  const long w0 = std::max(0L, w.f0 - X);
+  if (d <= cut_.drift && !w.logprob.empty()) {
+    std::copy(w.logprob.begin(), w.logprob.end(), to);
+    if (rows_to) std::copy(w.rows.begin(), w.rows.end(), rows_to);
+    return;
+  }
+  if (d <= cut_.drift) {
+    // Deferred: the window as it would have run while the audio came.
+    std::vector<float> xw(static_cast<std::size_t>(w.s1 - w.s0));
+    for (long i = w.s0; i < w.s1; ++i)
+      xw[static_cast<std::size_t>(i - w.s0)] = static_cast<float>((raw_[i] - w.stats.mean) * w.stats.inv);
+    pass.group_norm_given(w.stats.scale, w.stats.shift);
+    pass.keep_rows(rows_to ? how_.keep_layer : 0, rows_to);
+    pass.run(xw.data(), w.s1 - w.s0, w.f0 - w0, w.f1 - w0, to);
+    pass.group_norm_given(whole.scale, whole.shift);
+    ++figures_.at_end;
+    return;
+  }
+  long s0 = 0, s1 = 0;
+  net_.window_range(F, count, w0, w.f1 + X, &s0, &s1);
+  pass.keep_rows(rows_to ? how_.keep_layer : 0, rows_to);
+  pass.run(x + s0, s1 - s0, w.f0 - w0, w.f1 - w0, to);
+  if (w.logprob.empty())
+    ++figures_.at_end;
+  else
+    ++figures_.again;
+}
+
+// The last window: its kept frames from the first one not run, with its left context; its front
+// end's output as it came, the parts that drifted and the frames not yet run computed with the
+// whole answer's statistics.
+void net_stream::finish_last_window(window_pass& pass, const norm_stats& whole, const float* x, long F, long count,
+                                    float* logprob, float* rows) {
+  const net_config& c = net_.config();
+  const std::size_t V = static_cast<std::size_t>(c.vocab), H = static_cast<std::size_t>(c.hidden);
+  const long f0 = next_ * cut_.chunk_frames, w0 = last_window_from();
+  pass.keep_rows(rows ? how_.keep_layer : 0, rows ? rows + static_cast<std::size_t>(f0) * H : nullptr);
+  if (parts_.empty()) {
+    long s0 = 0, s1 = 0;
+    net_.window_range(F, count, w0, F, &s0, &s1);
+    pass.run(x + s0, s1 - s0, f0 - w0, F - w0, logprob + static_cast<std::size_t>(f0) * V);
+  } else {
+    drop_features_before(w0);
+    figures_.features_at_end += redo_features(pass, whole, cut_.feature_drift, 0, x);
+    if (feat_to_ < F) {
+      figures_.features_at_end += F - feat_to_;
+      compute_features(pass, feat_to_, F, x, nullptr);
+    }
+    pass.run_features(features_.data(), static_cast<int>(F - w0), f0 - w0, F - w0, logprob + static_cast<std::size_t>(f0) * V);
+  }
+}
+
 int net_stream::finish(letter_posteriors* out, std::string* error) {
   std::string local;
   if (!error) error = &local;
@@ -381,59 +446,8 @@ int net_stream::finish(letter_posteriors* out, std::string* error) {
       pass.group_norm_of(x.data(), count);
       whole.scale = pass.group_norm_scale();
       whole.shift = pass.group_norm_shift();
-      const long X = cut_.context_frames;
-      for (const early_window& w : early_) {
-        const double d = drift_of(w.stats, whole);
-        figures_.largest_drift = std::max(figures_.largest_drift, d);
-        figures_.drifts.push_back(d);
-        float* to = out->logprob.data() + static_cast<std::size_t>(w.f0) * V;
-        float* rows_to = rows ? rows + static_cast<std::size_t>(w.f0) * H : nullptr;
-        const long w0 = std::max(0L, w.f0 - X);
-        if (d <= cut_.drift && !w.logprob.empty()) {
-          std::copy(w.logprob.begin(), w.logprob.end(), to);
-          if (rows_to) std::copy(w.rows.begin(), w.rows.end(), rows_to);
-          continue;
-        }
-        if (d <= cut_.drift) {
-          // Deferred: the window as it would have run while the audio came.
-          std::vector<float> xw(static_cast<std::size_t>(w.s1 - w.s0));
-          for (long i = w.s0; i < w.s1; ++i)
-            xw[static_cast<std::size_t>(i - w.s0)] = static_cast<float>((raw_[i] - w.stats.mean) * w.stats.inv);
-          pass.group_norm_given(w.stats.scale, w.stats.shift);
-          pass.keep_rows(rows_to ? how_.keep_layer : 0, rows_to);
-          pass.run(xw.data(), w.s1 - w.s0, w.f0 - w0, w.f1 - w0, to);
-          pass.group_norm_given(whole.scale, whole.shift);
-          ++figures_.at_end;
-          continue;
-        }
-        long s0 = 0, s1 = 0;
-        net_.window_range(F, count, w0, w.f1 + X, &s0, &s1);
-        pass.keep_rows(rows_to ? how_.keep_layer : 0, rows_to);
-        pass.run(x.data() + s0, s1 - s0, w.f0 - w0, w.f1 - w0, to);
-        if (w.logprob.empty())
-          ++figures_.at_end;
-        else
-          ++figures_.again;
-      }
-      // The last window: its kept frames from the first one not run, with its left context; its
-      // front end's output as it came, the parts that drifted and the frames not yet run computed
-      // with the whole answer's statistics.
-      const long f0 = next_ * cut_.chunk_frames, w0 = last_window_from();
-      pass.keep_rows(rows ? how_.keep_layer : 0, rows ? rows + static_cast<std::size_t>(f0) * H : nullptr);
-      if (parts_.empty()) {
-        long s0 = 0, s1 = 0;
-        net_.window_range(F, count, w0, F, &s0, &s1);
-        pass.run(x.data() + s0, s1 - s0, f0 - w0, F - w0, out->logprob.data() + static_cast<std::size_t>(f0) * V);
-      } else {
-        drop_features_before(w0);
-        figures_.features_at_end += redo_features(pass, whole, cut_.feature_drift, 0, x.data());
-        if (feat_to_ < F) {
-          figures_.features_at_end += F - feat_to_;
-          compute_features(pass, feat_to_, F, x.data(), nullptr);
-        }
-        pass.run_features(features_.data(), static_cast<int>(F - w0), f0 - w0, F - w0,
-                          out->logprob.data() + static_cast<std::size_t>(f0) * V);
-      }
+      for (const early_window& w : early_) finish_early_window(w, pass, whole, x.data(), F, count, out->logprob.data(), rows);
+      finish_last_window(pass, whole, x.data(), F, count, out->logprob.data(), rows);
       ++figures_.at_end;
       lease.done();
       return forward_ok;

@@ -77,6 +77,12 @@ class net_stream final : public stream_pass {
   // the time spent.
   pass_clock::time_point deadline(pass_clock::time_point now) const;
   int fail(int code, const std::string& why, std::string* error);
+  // finish's steps over the whole answer (x: its input normalised; logprob and rows: the
+  // output's, rows null without kept rows): an early window's kept frames, and the last window.
+  void finish_early_window(const early_window& w, window_pass& pass, const norm_stats& whole, const float* x, long F,
+                           long count, float* logprob, float* rows);
+  void finish_last_window(window_pass& pass, const norm_stats& whole, const float* x, long F, long count,
+                          float* logprob, float* rows);
 
   const net& net_;
   pass_options how_;
