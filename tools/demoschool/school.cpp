@@ -595,6 +595,24 @@ void PaperSpeech(const Paper& p, std::string* material, std::string* readings, s
   }
 }
 
+// A misreading of every reading line of a speech list ("stem\tvoice\t...\ttext"): the same
+// voice saying the text with every other word changed.
+std::string MisreadingsOf(const std::string& readings) {
+  std::string out;
+  for (size_t start = 0; start < readings.size();) {
+    size_t end = readings.find('\n', start);
+    if (end == std::string::npos) end = readings.size();
+    const std::string line = readings.substr(start, end - start);
+    start = end + 1;
+    const size_t firstTab = line.find('\t');
+    const size_t lastTab = line.rfind('\t');
+    if (firstTab == std::string::npos || lastTab == firstTab) continue;
+    out += MisreadingStem(line.substr(0, firstTab)) + line.substr(firstTab, lastTab + 1 - firstTab) +
+           Misread(line.substr(lastTab + 1)) + "\n";
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string SpeechList(const School& school) {
@@ -652,17 +670,7 @@ std::string SpeechList(const School& school) {
   out += std::string(kHeadsetStem) + "\ten-us\t140\t500\t" + kHeadsetText + "\n";
   out += paperMisreadings;
   const std::string all = ModuleReadingSpeech(school) + SymbolReadingSpeech() + DubReadingSpeech();
-  for (size_t start = 0; start < all.size();) {
-    size_t end = all.find('\n', start);
-    if (end == std::string::npos) end = all.size();
-    const std::string line = all.substr(start, end - start);
-    start = end + 1;
-    const size_t firstTab = line.find('\t');
-    const size_t lastTab = line.rfind('\t');
-    if (firstTab == std::string::npos || lastTab == firstTab) continue;
-    out += MisreadingStem(line.substr(0, firstTab)) + line.substr(firstTab, lastTab + 1 - firstTab) +
-           Misread(line.substr(lastTab + 1)) + "\n";
-  }
+  out += MisreadingsOf(all);
   // What was added later, after all that: the papers spoken last, then the classroom's speaking
   // tasks (classroom.cpp), each with its misreadings.
   for (const Paper* p : later) {
@@ -672,17 +680,7 @@ std::string SpeechList(const School& school) {
   }
   const std::string classReadings = ClassReadingSpeech();
   out += ClassModelSpeech() + classReadings;
-  for (size_t start = 0; start < classReadings.size();) {
-    size_t end = classReadings.find('\n', start);
-    if (end == std::string::npos) end = classReadings.size();
-    const std::string line = classReadings.substr(start, end - start);
-    start = end + 1;
-    const size_t firstTab = line.find('\t');
-    const size_t lastTab = line.rfind('\t');
-    if (firstTab == std::string::npos || lastTab == firstTab) continue;
-    out += MisreadingStem(line.substr(0, firstTab)) + line.substr(firstTab, lastTab + 1 - firstTab) +
-           Misread(line.substr(lastTab + 1)) + "\n";
-  }
+  out += MisreadingsOf(classReadings);
   // Then, so that the speech before stays as it was spoken: each answer's half answer and its
   // question read back, in the microphone's voice.
   for (const Paper* p : papers)

@@ -65,6 +65,11 @@ dnnl_loaded load_dnnl() {
     out.error = std::string("oneDNN's library ") + k_dnnl_library + " lacks a function the engine calls";
     return out;
   }
+  // No profiler integration: on the first kernel it makes, the library would look for VTune's
+  // agent with dlopen from whatever thread makes it, and a worker blocked on the loader's lock
+  // while the process exits (or the engine is unloaded) under that lock never ends.
+  decltype(&::dnnl_set_jit_profiling_flags) profiling = nullptr;
+  if (resolve(lib, "dnnl_set_jit_profiling_flags", &profiling)) profiling(DNNL_JIT_PROFILE_NONE);
   if (a.engine_create(&a.engine, dnnl_cpu, 0) != dnnl_success) {
     out.error = "oneDNN made no engine for the processor";
     return out;
@@ -83,7 +88,7 @@ const dnnl_loaded& dnnl_once() {
   return l;
 }
 
-// A thread's stream, destroyed with the library's slots.
+// A thread's stream (kept for the life of the process: thread_slots.h).
 struct thread_stream {
   const dnnl_api* api = nullptr;
   dnnl_stream_t stream = nullptr;
@@ -104,7 +109,7 @@ void dnnl_api::single_thread() const {
 }
 
 dnnl_stream_t dnnl_api::stream() const {
-  static thread_slots<thread_stream> streams;
+  static thread_slots<thread_stream>& streams = thread_slots<thread_stream>::immortal();
   thread_stream& s = streams.mine();
   if (!s.stream) {
     s.api = this;

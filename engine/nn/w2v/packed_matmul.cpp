@@ -195,7 +195,7 @@ void packed_matmul::run(int m, const void* x, void* y, int ldx) const {
   const dnnl_api& a = *api_;
   a.single_thread();
   const std::shared_ptr<const rows_primitive> r = primitive_for(m, ldx > 0 ? ldx : in_);
-  static thread_slots<thread_scratch> scratches;
+  static thread_slots<thread_scratch>& scratches = thread_slots<thread_scratch>::immortal();
   thread_scratch& scratch = scratches.mine();
   void* pad = r->scratch ? scratch.fit(r->scratch) : nullptr;
   const dnnl_memory_desc_t bias_md = plain_md(a, 1, out_, dnnl_f32, dnnl_ab);
