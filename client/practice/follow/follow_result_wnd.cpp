@@ -28,6 +28,7 @@
 #include "client/db/user_util.h"
 #include "client/practice/follow/follow_sentence.h"
 #include "client/server/download_file.h"
+#include "client/server/wrongbook_util.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/frame_makers.h"
 #include "platform/win/clock.h"
@@ -239,7 +240,8 @@ void CFollowResultWnd::SetFixButton() {
   CControlUI* fix = Control("BtnFix");
   if (fix == nullptr) return;
   if (m_request.correction && !m_request.mode5) {
-    const bool passed = m_text.AvgPoint > 59.9999;
+    // A reading's correction passes at the line its page draws green, as the item windows' do.
+    const bool passed = WrongbookUtil::CorrectionPasses(CString(), m_text.AvgPoint, 100);
     FrameUtil::ShowWrongbookFixResp(m_hWnd, passed ? 1 : 0);
     fix->SetText(passed ? "下一题" : "订 正");
     fix->SetUserData(passed ? "next" : "fix");

@@ -194,7 +194,7 @@ TEST_F(FollowResultTest, CorrectionModeButtonsByThePassMark) {
     const char* text;
     const char* data;
     int passed;
-  } cases[] = {{60, "下一题", "next", 1}, {59.99, "订 正", "fix", 0}};
+  } cases[] = {{80, "下一题", "next", 1}, {79.9, "订 正", "fix", 0}};  // a reading passes from 80 %
   for (const Case& c : cases) {
     Exec("update ResourceDetail set AvgPoint=" + std::to_string(c.avg) + " where PaperPubNo='7101'");
     frames_.calls.clear();
