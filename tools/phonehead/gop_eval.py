@@ -49,6 +49,18 @@ def one_phone_partner(word, dictionary, index, rnd):
     return rnd.choice(cands) if cands else None
 
 
+def changed_word(words, dictionary, index, rnd):
+    """(k, partner, ...) for a word of the text, tried in a random order, that has a one-phone
+    dictionary partner; None when none has."""
+    order = list(range(len(words)))
+    rnd.shuffle(order)
+    for k in order:
+        swap = one_phone_partner(words[k], dictionary, index, rnd)
+        if swap:
+            return (k,) + swap
+    return None
+
+
 def flat(words):
     return [p for w in words for p in w]
 
@@ -129,14 +141,7 @@ def main():
     for group, voices, variants in groups:
         for t in texts[:a.per_group]:
             words = phones.text_words(t)
-            order = list(range(len(words)))
-            rnd.shuffle(order)
-            swap = None
-            for k in order:
-                swap = one_phone_partner(words[k], dictionary, index, rnd)
-                if swap:
-                    swap = (k,) + swap
-                    break
+            swap = changed_word(words, dictionary, index, rnd)
             if not swap:
                 continue
             k, partner, _, _ = swap
@@ -187,14 +192,7 @@ def main():
         ph = [dictionary.get(w) for w in words]
         if not words or any(p is None for p in ph):
             continue
-        order = list(range(len(words)))
-        rnd.shuffle(order)
-        swap = None
-        for k in order:
-            swap = one_phone_partner(words[k], dictionary, index, rnd)
-            if swap:
-                swap = (k,) + swap
-                break
+        swap = changed_word(words, dictionary, index, rnd)
         if not swap:
             continue
         k, partner, i_in_word, _ = swap

@@ -30,7 +30,6 @@ FOLDER defaults to the hub cache's snapshot of facebook/wav2vec2-base-960h.
 """
 import argparse
 import gc
-import json
 import os
 import statistics
 import subprocess
@@ -39,15 +38,7 @@ import time
 
 import numpy as np
 
-
-def greedy(logp, tokens, blank=0, delimiter="|"):
-    best = logp.argmax(1)
-    out, last = [], -1
-    for b in best:
-        if b != last and b != blank:
-            out.append(tokens[b])
-        last = b
-    return "".join(out).replace(delimiter, " ").split()
+from runtimes_compare import greedy, model_tokens
 
 
 def log_softmax(logits):
@@ -82,13 +73,7 @@ def main():
     from onnxruntime.quantization import QuantType, quantize_dynamic
     from transformers import Wav2Vec2FeatureExtractor, Wav2Vec2ForCTC
 
-    folder = args.model
-    if not folder:
-        from huggingface_hub import snapshot_download
-        folder = snapshot_download("facebook/wav2vec2-base-960h", local_files_only=True)
-    with open(os.path.join(folder, "vocab.json")) as f:
-        vocab = json.load(f)
-    tokens = [t for t, _ in sorted(vocab.items(), key=lambda kv: kv[1])]
+    folder, tokens = model_tokens(args.model)
 
     names, samples = [], []
     with open(os.path.join(args.dump, "list.txt")) as f:

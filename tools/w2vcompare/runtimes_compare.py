@@ -42,6 +42,17 @@ def greedy(logp, tokens, blank=0, delimiter="|"):
     return "".join(out).replace(delimiter, " ").split()
 
 
+def model_tokens(folder):
+    """The speech model's folder (the hub cache's snapshot when none is named) and its letters in
+    their ids' order."""
+    if not folder:
+        from huggingface_hub import snapshot_download
+        folder = snapshot_download("facebook/wav2vec2-base-960h", local_files_only=True)
+    with open(os.path.join(folder, "vocab.json")) as f:
+        vocab = json.load(f)
+    return folder, [t for t, _ in sorted(vocab.items(), key=lambda kv: kv[1])]
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("dump")
@@ -55,13 +66,7 @@ def main():
     from onnxruntime.quantization import QuantType, quantize_dynamic
     from transformers import Wav2Vec2FeatureExtractor, Wav2Vec2ForCTC
 
-    folder = args.model
-    if not folder:
-        from huggingface_hub import snapshot_download
-        folder = snapshot_download("facebook/wav2vec2-base-960h", local_files_only=True)
-    with open(os.path.join(folder, "vocab.json")) as f:
-        vocab = json.load(f)
-    tokens = [t for t, _ in sorted(vocab.items(), key=lambda kv: kv[1])]
+    folder, tokens = model_tokens(args.model)
 
     answers = []
     with open(os.path.join(args.dump, "list.txt")) as f:
