@@ -389,7 +389,7 @@ bool stage_offtopic_chain(pexapi_test::engine_home& home, const std::string& svm
   text.replace(rej2 + 1, text.find('\n', rej2 + 1) - rej2 - 1, std::string("rej_eftr_list = ") + scorefit::k_free_offtopic_features);
   text += "\n[module\\exceptcheck\\sub_module]\nvalue = abnormal_reading\n\n[module\\exceptcheck\\abnormal_reading]\nstrategy = "
           "stra_nonsense_base\n\n[module\\exceptcheck\\abnormal_reading\\stra_nonsense_base]\nsvm_res = " + svm_res +
-          "\nppr_svm_res = rej_svm_res_1\nsvm_threshold = 0\nis_check_read_title = false\nanswer_hit_threshold = 0.5\n"
+          "\nppr_svm_res = rej_svm_res_1\nsvm_threshold = -100\nis_check_read_title = false\nanswer_hit_threshold = 0.5\n"
           "title_hit_threshold = 0.6\n";
   testutil::WriteText((home.root / "cfg" / "category" / "topic.cfu").string(),
                       encipher_for_engine(text, decrypt_integrality::k_key_unit, decrypt_integrality::k_trailer_digest));
@@ -777,8 +777,8 @@ int main(int argc, char** argv) {
   with_model();
   if (!rej_table.empty() || !fit_dir.empty() || !fit_table.empty()) {
     // The rejection features of every answer in a process of its own (with the model), the chain
-    // staged with the checks (the read-aloud model standing in for the off-topic one: only the
-    // features are read).
+    // staged with the checks (the read-aloud model standing in for the off-topic one, its bound at
+    // the lowest the option takes so that it refuses nothing: only the features are read).
     if (!stage_offtopic_chain(staged.home, "rej_svm")) return 1;
     const std::string table = rej_table.empty() ? work.path() + "/rej.tsv" : rej_table;
     std::fflush(stdout);

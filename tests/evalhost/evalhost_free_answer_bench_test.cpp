@@ -208,8 +208,9 @@ TEST(FreeAnswerBench, FullForm) {
   // The chain's score: every whole answer has its total, with the model and without it, and every
   // silent one the audio check's code; with the model the totals follow what the answers say,
   // pinned at the level reached on these three prompts (0.889: 8 of the 9 pairs in order;
-  // Spearman over the right, other, partly right and silent answers 0.832, 2026-12-31;
-  // docs/models.md).
+  // Spearman over the right, other, partly right and silent answers 0.832 on 2026-12-31, 0.777
+  // since free answers score by the points they cover: a part that says one point of two scores
+  // by that point, not by its share of the key words; docs/models.md).
   for (const char* who : {"engine\\+network", "engine \\(GMM\\)"}) {
     const score_row score = score_of(out, who);
     ASSERT_TRUE(score.found) << who << "\n" << out;
@@ -221,7 +222,7 @@ TEST(FreeAnswerBench, FullForm) {
   }
   const score_row score = score_of(out, "engine\\+network");
   EXPECT_GE(score.auc, 0.88);
-  EXPECT_GE(score.spearman, 0.82);
+  EXPECT_GE(score.spearman, 0.75);
 }
 
 }  // namespace
