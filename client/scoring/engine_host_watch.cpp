@@ -113,7 +113,6 @@ int EngineHostWatch::Check() {
   std::vector<Kept> lost;
   bool restart = false;
   std::function<void()> restartHook;
-  std::function<bool(DWORD)> aliveHook;
   {
     vek::MutexLock lock(g_lock);
     std::set<DWORD> gone;
@@ -135,23 +134,20 @@ int EngineHostWatch::Check() {
       if (g_restartedFor.insert(pid).second) restart = true;
     }
     restartHook = g_restart;
-    aliveHook = g_alive;
   }
   for (const Kept& task : lost) {
     VEK_LOG(LOG_ERROR, "EngineHostWatch: the engine host ended with task %s of %s: answered %d, its recording kept",
             task.taskId.GetString(), task.replyTitle.GetString(), kHostLostCode);
     AnswerLost(task);
   }
-  if (restart) {
-    HWND current = EngineUtil::FindEngineWindow();
-    const DWORD pid = ProcessOf(current);
-    if (current == nullptr || !(aliveHook ? aliveHook(pid) : win::IsProcessAlive(pid))) {
-      VEK_LOG(LOG_ERROR, "EngineHostWatch: the engine host is gone, starting it again");
-      if (restartHook) {
-        restartHook();
-      } else {
-        DefaultRestart();
-      }
+  // Started again only when no engine host runs: a reset that closed the host has started the
+  // next one already.
+  if (restart && !CompanionPrograms::IsEngineAlive_byProcessName()) {
+    VEK_LOG(LOG_ERROR, "EngineHostWatch: the engine host is gone, starting it again");
+    if (restartHook) {
+      restartHook();
+    } else {
+      DefaultRestart();
     }
   }
   return static_cast<int>(lost.size());

@@ -8,7 +8,8 @@
 // lives and is slow is no loss: waits on a loaded machine say nothing of it. Each task it held is then answered
 // at once to its window with `kHostLostCode` ("resultmark", sender "RidiruVI"), which the item
 // windows take as an answer the engine could not judge (the recording kept for the retry, the
-// message of the code shown), and the host is started again once, so that the retry has a host.
+// message of the code shown), and the host is started again once when no engine host process
+// runs (a reset that closed it has started the next one), so that the retry has a host.
 // A host that took a task and has not died keeps it: its own bound (the speech network's pass
 // bound on the pass's processor time, the host's wait for the engine) answers the task.
 //
