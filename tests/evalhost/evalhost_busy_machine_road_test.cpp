@@ -16,118 +16,29 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/evalhost/testutil/bench_process.h"
-#include "tests/evalhost/testutil/mark_session.h"
-#include "tests/evalhost/testutil/staged_host.h"
+#include "tests/evalhost/testutil/wrong_reading.h"
 #include "tests/platform/win/testutil/scratch.h"
-#include "tools/engine_encipher/testutil/binary_paper.h"
-#include "tools/engine_encipher/testutil/paper_vocabulary.h"
-#include "tools/scorefit/real_set.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using namespace scorefit;
+using evalhost_test::make_wrong_reading;
+using evalhost_test::score_once;
+using evalhost_test::verdict;
+using evalhost_test::wrong_reading;
 
 constexpr const char* k_child_env = "VEK_BUSY_HOST_DIR";
 
 bool full_form() {
   const char* v = std::getenv("VEK_BUSY_FULL");
   return v != nullptr && std::string(v) == "1";
-}
-
-// The reading (wav bytes, at least `seconds` long) and the paper of other prompts it answers.
-struct wrong_reading {
-  std::string wav, paper;
-  double seconds = 0;
-  int prompts_read = 0, prompts_in_paper = 0;
-};
-
-wrong_reading make_wrong_reading(double seconds, const std::string& scratch) {
-  wrong_reading out;
-  const pron_dict dict = read_pron_dict(testutil::ReadText(k_real_dict));
-  const std::vector<real_prompt> all = read_real_set_prompts(k_real_sounds, k_real_listing, dict);
-  std::vector<std::int16_t> samples;
-  std::string text;
-  std::vector<std::string> words;
-  int taken = 0;
-  for (const real_prompt& p : all) {
-    if (p.held_out || p.words.empty()) continue;
-    // Every other prompt is read; the ones between make the paper.
-    if (taken++ % 2 == 0) {
-      if (samples.size() >= seconds * 16000) continue;
-      std::vector<std::int16_t> take;
-      if (!wav_samples(real_take_wav(k_real_sounds, p, real_take{}, scratch), &take)) continue;
-      samples.insert(samples.end(), take.begin(), take.end());
-      ++out.prompts_read;
-    } else if (words.size() < 420) {
-      std::vector<std::string> missing;
-      paper_fixture::vocabulary_element(paper_fixture::staged_dictionary(), p.words, &missing);
-      if (!missing.empty()) continue;
-      std::string sentence;
-      for (const std::string& w : p.words) sentence += (sentence.empty() ? "" : " ") + w;
-      sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));
-      text += (text.empty() ? "" : " ") + sentence + ".";
-      words.insert(words.end(), p.words.begin(), p.words.end());
-      ++out.prompts_in_paper;
-    }
-  }
-  if (samples.size() > static_cast<std::size_t>(seconds * 16000)) samples.resize(static_cast<std::size_t>(seconds * 16000));
-  out.seconds = static_cast<double>(samples.size()) / 16000;
-  out.wav = wav_bytes(samples);
-  out.paper = paper_fixture::make_paper("[content]\n" + text + "\n" +
-                                        paper_fixture::vocabulary_element(paper_fixture::staged_dictionary(), words));
-  return out;
-}
-
-struct verdict {
-  int code = -1;
-  double total = -1;
-  double wall_s = 0;
-  bool answered = false;
-};
-
-double total_of(const std::string& xml) {
-  std::smatch m;
-  if (!std::regex_search(xml, m, std::regex("total_score=\"([-0-9.]+)\""))) return -1;
-  return std::atof(m[1].str().c_str());
-}
-
-// One staged host started for this answer alone, on the processors this process may use.
-verdict score_once(const std::string& paper, const std::string& wav) {
-  verdict v;
-  evalhost_test::staged_host staged;
-  testutil::WriteText(staged.paper, paper);
-  testutil::WriteText(staged.wave, wav);
-  evalhost_test::Peer client("VekBusyMachineClient");
-  const DWORD pid = win::StartProcess(staged.program + "/EvalHost", {"RidiruVI", "VekBusyMachineClient", "false", "false"});
-  if (pid == 0) return v;
-  if (!evalhost_test::pump_until([&] { return !client.of("callback").empty(); }, 600000)) {
-    ADD_FAILURE() << "the host did not start\n" << staged.home.all_logs();
-    return v;
-  }
-  HWND host = FindWindow(nullptr, "RidiruVI");
-  const auto sent = std::chrono::steady_clock::now();
-  win::SendCopyDataText(host, evalhost_test::Request("1", "domark",
-                                                     evalhost_test::MarkContent(staged.paper, staged.wave, "read_chapter", ""),
-                                                     "1", "VekBusyMachineClient"));
-  v.answered = evalhost_test::pump_until([&] { return !client.of("resultmark").empty(); }, 1200000);
-  v.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
-  if (v.answered) {
-    const evalhost_test::Received reply = client.of("resultmark")[0];
-    v.code = std::atoi(reply.c("msgcode").c_str());
-    v.total = total_of(reply.c("resultxml"));
-  } else {
-    ADD_FAILURE() << "no answer\n" << staged.home.all_logs();
-  }
-  PostMessage(host, WM_CLOSE, 0, 0);
-  EXPECT_TRUE(win::WaitForProcessExit(pid, 120000));
-  return v;
 }
 
 // The child's part: one host of the busy machine, its verdict on one line of its output.
@@ -188,5 +99,6 @@ TEST(BusyMachineRoad, NoHostAnswersAWrongReadingAboveItsQuietVerdict) {
   }
   std::printf("[busy machine] %d hosts on two processors: %.1f s, %d answered busy\n", hosts, wall, busy);
 }
+
 
 }  // namespace
