@@ -1,6 +1,7 @@
 // EngineHostWatch: the engine host's tasks in flight, answered when the host that held them is gone.
 #include "client/scoring/engine_host_watch.h"
 
+#include <cstdint>
 #include <deque>
 #include <set>
 #include <string>
@@ -14,6 +15,7 @@
 #include "client/scoring/engine_util.h"
 #include "client/scoring/score_switches.h"
 #include "platform/base/mutex.h"
+#include "platform/win/clock.h"
 #include "platform/win/job_executor.h"
 #include "platform/win/process.h"
 #include "platform/win/window.h"
@@ -21,13 +23,17 @@
 namespace {
 
 constexpr DWORD kLookMs = 500;
-// Tasks of windows that never report their replies are let go past this many (oldest first).
+// Tasks of windows that never report their replies are let go past this many (oldest first), and
+// once the host's own wait for the engine (600 s) has passed: by then the host answered them or
+// gave them up itself.
 constexpr size_t kMostKept = 64;
+constexpr std::uint64_t kHostWaitMs = 600000;
 
 struct Kept {
   CString taskId, replyTitle, category;
   HWND engine = nullptr;
   DWORD pid = 0;
+  std::uint64_t sentMs = 0;  // the platform clock's tick count when it was sent
 };
 
 vek::Mutex g_lock;
@@ -89,7 +95,7 @@ void EngineHostWatch::Sent(HWND engine, const CString& taskId, const CString& re
   if (taskId.IsEmpty() || taskId == "health_check") return;  // the health check waits for nothing
   {
     vek::MutexLock lock(g_lock);
-    g_kept.push_back(Kept{taskId, replyTitle, category, engine, ProcessOf(engine)});
+    g_kept.push_back(Kept{taskId, replyTitle, category, engine, ProcessOf(engine), ::GetTickCount64()});
     while (g_kept.size() > kMostKept) g_kept.pop_front();
   }
   ScheduleLook();
@@ -118,7 +124,9 @@ int EngineHostWatch::Check() {
     std::set<DWORD> gone;
     std::set<DWORD> living;
     std::deque<Kept> left;
+    const std::uint64_t now = ::GetTickCount64();
     for (const Kept& task : g_kept) {
+      if (now - task.sentMs > kHostWaitMs) continue;
       if (living.count(task.pid) == 0 && gone.count(task.pid) == 0) {
         const bool alive = task.pid != 0 && (g_alive ? g_alive(task.pid) : win::IsProcessAlive(task.pid));
         (alive ? living : gone).insert(task.pid);

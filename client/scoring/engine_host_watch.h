@@ -10,7 +10,9 @@
 // windows take as an answer the engine could not judge (the recording kept for the retry, the
 // message of the code shown), and the host is started again once when no engine host process
 // runs (a reset that closed it has started the next one), so that the retry has a host.
-// A host that took a task and has not died keeps it: its own bound (the speech network's pass
+// A task is let go after the host's own wait for the engine (600 s of the platform clock), and the
+// oldest past 64 kept: windows whose replies are not read through the watched readers leave
+// theirs behind. A host that took a task and has not died keeps it: its own bound (the speech network's pass
 // bound on the pass's processor time, the host's wait for the engine) answers the task.
 //
 // Called from any thread; the replies are sent on the UI thread (CMessageWindow).

@@ -11,6 +11,7 @@
 
 #include "client/scoring/engine_util.h"
 #include "client/scoring/score_error_text.h"
+#include "platform/win/clock.h"
 #include "tests/client/scoring/testutil/scoring_fixture.h"
 #include "tests/evalhost/testutil/peer.h"
 
@@ -130,6 +131,23 @@ TEST_F(EngineHostWatchTest, OnlyScoringTasksToTheHostAreWatched) {
   EXPECT_EQ(EngineHostWatch::Check(), 1);
   EXPECT_EQ(restarts_, 1);
   EXPECT_TRUE(Answers(asking).empty());
+}
+
+TEST_F(EngineHostWatchTest, ATaskPastTheHostsOwnWaitIsLetGo) {
+  win::ManualClock clock(1000);
+  win::SetClock(&clock);
+  evalhost_test::Peer engine("RidiruVI");
+  evalhost_test::Peer asking("Vek-follow");
+  Send(asking);  // a window whose replies are not read through the watched readers
+  clock.Advance(600000);
+  const auto late = Send(asking);
+  clock.Advance(1);  // the first is past the host's 600 s wait: answered or given up by the host
+  HostEnds();
+  EXPECT_EQ(EngineHostWatch::Check(), 1);
+  win::SetClock(nullptr);
+  const std::vector<evalhost_test::Received> answers = Answers(asking);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0]["id"], late->id.GetString());
 }
 
 }  // namespace
