@@ -3,7 +3,7 @@
 // fitting and the held-out part of the real-speech set: one long reading of other texts
 // (testutil/wrong_reading.h, 180 s) against its read_chapter paper, and three short prompts each
 // read against its own paper (right) and against the next prompt's (wrong), read_sentence. Prints
-// one line per answer: part, answer, package, code, total.
+// one line per answer: part, answer, package, code, total (and a chapter's result root).
 //
 //   build-test/tests/evalhost_no_network_bench [--seconds S] [--short N]
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ int g_short = 3;
 void print(const char* part, const std::string& answer, bool network, const verdict& v) {
   std::printf("NN %s %s %s code %d total %.4f\n", part, answer.c_str(), network ? "network" : "no-network", v.code,
               v.total);
+  // A chapter's scores, its long text left out.
+  if (answer.rfind("chapter", 0) == 0)
+    std::printf("NN   %s\n", std::regex_replace(v.root, std::regex(" content=\"[^\"]*\""), "").c_str());
   std::fflush(stdout);
 }
 

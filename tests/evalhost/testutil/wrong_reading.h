@@ -75,6 +75,7 @@ struct verdict {
   double total = -1;
   double wall_s = 0;
   bool answered = false;
+  std::string root;  // the recognised paper's root tag: the answer's scores and verdict
 };
 
 inline double total_of(const std::string& xml) {
@@ -109,7 +110,11 @@ inline verdict score_once(const std::string& paper, const std::string& wav,
   if (v.answered) {
     const evalhost_test::Received reply = client.of("resultmark")[0];
     v.code = std::atoi(reply.c("msgcode").c_str());
-    v.total = total_of(reply.c("resultxml"));
+    const std::string xml = reply.c("resultxml");
+    v.total = total_of(xml);
+    const std::size_t rec = xml.find("<rec_paper");
+    const std::size_t at = rec == std::string::npos ? rec : xml.find('<', xml.find('>', rec) + 1);
+    if (at != std::string::npos) v.root = xml.substr(at, xml.find('>', at) - at + 1);
   } else {
     ADD_FAILURE() << "no answer\n" << staged.home.all_logs();
   }
