@@ -116,6 +116,13 @@ void EngineHostWatch::Answered(const CString& taskId) {
 }
 
 int EngineHostWatch::Check() {
+  if (CompanionPrograms::StoppingHelperProcesses()) {
+    // The client ends its companions as it exits: a host ended on purpose owes no answer, and
+    // none is started again.
+    vek::MutexLock lock(g_lock);
+    g_kept.clear();
+    return 0;
+  }
   std::vector<Kept> lost;
   bool restart = false;
   std::function<void()> restartHook;

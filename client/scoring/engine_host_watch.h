@@ -10,6 +10,7 @@
 // windows take as an answer the engine could not judge (the recording kept for the retry, the
 // message of the code shown), and the host is started again once when no engine host process
 // runs (a reset that closed it has started the next one), so that the retry has a host.
+// While the client stops its companion programs for its exit nothing is answered or started.
 // A task is let go after the host's own wait for the engine (600 s of the platform clock), and the
 // oldest past 64 kept: windows whose replies are not read through the watched readers leave
 // theirs behind. A host that took a task and has not died keeps it: its own bound (the speech network's pass

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "client/core/companion_programs.h"
 #include "client/scoring/engine_util.h"
 #include "client/scoring/score_error_text.h"
 #include "platform/win/clock.h"
@@ -131,6 +132,23 @@ TEST_F(EngineHostWatchTest, OnlyScoringTasksToTheHostAreWatched) {
   EXPECT_EQ(EngineHostWatch::Check(), 1);
   EXPECT_EQ(restarts_, 1);
   EXPECT_TRUE(Answers(asking).empty());
+}
+
+TEST_F(EngineHostWatchTest, AHostEndedForTheClientsExitIsNeitherAnsweredNorStartedAgain) {
+  evalhost_test::Peer asking("Vek-练习模式");
+  {
+    evalhost_test::Peer engine("RidiruVI");
+    Send(asking);
+    CompanionPrograms::StopHelperProcesses();  // closes the host window as the exit does
+  }
+  HostEnds();
+  EXPECT_EQ(EngineHostWatch::Check(), 0);
+  EXPECT_EQ(restarts_, 0);
+  EXPECT_EQ(EngineHostWatch::Outstanding(), 0);
+  EXPECT_TRUE(Answers(asking).empty());
+  // A host started again ends the exit's state: its end is answered as any other.
+  CompanionPrograms::StartEvalHost("RidiruVI", "Vek");  // no program in the test's folder: nothing runs
+  EXPECT_FALSE(CompanionPrograms::StoppingHelperProcesses());
 }
 
 TEST_F(EngineHostWatchTest, ATaskPastTheHostsOwnWaitIsLetGo) {
