@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -32,6 +33,7 @@ constexpr int kCloseRounds = 30;
 vek::Mutex g_lock;
 CString g_telemetryAppId GUARDED_BY(g_lock) = "3f8a1c5e";
 std::function<bool(DWORD, const std::string&)> g_processFilter;
+std::atomic<bool> g_stopping{false};
 
 std::function<bool(DWORD, const std::string&)> ProcessFilter() {
   vek::MutexLock lock(g_lock);
@@ -71,6 +73,7 @@ void CompanionPrograms::SetProcessFilterForTest(std::function<bool(DWORD, const 
 }
 
 void CompanionPrograms::StartEvalHost(const CString& engineType, const CString& replyTitle) {
+  g_stopping.store(false);
   CString program, commandLine;
   program.Format("%s\\EvalHost.exe", AppPaths::GetAppDirectory());
   commandLine.Format("%s %s false false", engineType, replyTitle);
@@ -160,7 +163,10 @@ void CompanionPrograms::CloseTLMLog() {
   CompanionPrograms::KillProcessByName(kRelayProcess);
 }
 
+bool CompanionPrograms::StoppingHelperProcesses() { return g_stopping.load(); }
+
 void CompanionPrograms::StopHelperProcesses() {
+  g_stopping.store(true);
   CompanionPrograms::CloseWindowsByTitle(kEngineWindowTitle);
   CompanionPrograms::CloseTLMLog();
   CompanionPrograms::KillProcessByName(kUpdaterProcess);

@@ -34,6 +34,10 @@ void CloseTLMLog();
 // Engine host windows, then "TLM.exe", then "VekUpdate.exe".
 void StopHelperProcesses();
 
+// True from StopHelperProcesses (the client's exit) until an engine host is started again: an
+// engine host that ends meanwhile was ended on purpose.
+bool StoppingHelperProcesses();
+
 // Ends this user's processes whose executable name equals the name exactly (never this one).
 void KillProcessByName(const CString& exeName);
 

@@ -122,7 +122,7 @@ SendResult SendScoringTask(const SendStepContext& ctx, PracticeItemInfo& section
     if (EngineRoute() == 2) engineType = "EnginePEXA";
   }
 
-  if (StreamScoreOn.load()) {
+  if (StreamScoreOn.load() && !ctx.toEngineHost) {
     if (StreamEngineOn()) {
       if (lgr::IsStreamScoreBusy()) {
         lgr::StopStreamScore();

@@ -29,6 +29,9 @@ struct SendStepContext {
   // the engine area's engine for a stream and the engine type passed to the send step (or the
   // paper's) for the others.
   bool categoryEngine = false;
+  // The retry of a recording whose engine host ended before it answered: it goes to the host
+  // started again for it (EngineHostWatch), on whatever route the other answers go.
+  bool toEngineHost = false;
 };
 
 // The task of a recording step in the section's task map (made when the map lacks it): a new

@@ -72,7 +72,8 @@ class CExamineItemFrameWnd : public CStepItemFrameWnd {
 
   // ---- scoring (examine_item_results.cpp) -----------------------------------------------------
   // 1 after handing the task to a route (or finding no engine host), -1 when no task was found.
-  int FinishScoring(const CString& engineType, int itemId, std::shared_ptr<TaskResource> task);
+  int FinishScoring(const CString& engineType, int itemId, std::shared_ptr<TaskResource> task,
+                    bool toEngineHost = false);
   void ShowSectionScore() override;
   // A scored sentence section: the words of the sentence whose page shows, in their colours.
   void ShowSentenceWords(const PracticeItemInfo& section);

@@ -20,6 +20,8 @@
 #include "client/exam/loading_thread.h"
 #include "client/exam/score_reply.h"
 #include "client/exam/step_scripts.h"
+#include "client/scoring/engine_host_watch.h"
+#include "client/scoring/engine_util.h"
 #include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
 #include "client/server/net_check.h"
@@ -62,7 +64,8 @@ SendStepContext CExamineItemFrameWnd::SendContext() const { return SendContextAs
 
 // ---- send step ------------------------------------------------------------------------------------
 
-int CExamineItemFrameWnd::FinishScoring(const CString& engineType, int itemId, std::shared_ptr<TaskResource> task) {
+int CExamineItemFrameWnd::FinishScoring(const CString& engineType, int itemId, std::shared_ptr<TaskResource> task,
+                                         bool toEngineHost) {
   PracticeItemInfo* section = task ? Section(task->index) : Section(m_index);
   if (section == nullptr) section = Section(m_index);
   if (section == nullptr) return -1;
@@ -70,7 +73,9 @@ int CExamineItemFrameWnd::FinishScoring(const CString& engineType, int itemId, s
     task = FindSectionTask(*section, itemId, m_open.pubNo);
     if (!task) return -1;
   }
-  if (SendScoringTask(SendContext(), *section, task, itemId, engineType) == SendResult::Sent && !StreamScoreOn.load()) {
+  SendStepContext ctx = SendContext();
+  ctx.toEngineHost = toEngineHost;
+  if (SendScoringTask(ctx, *section, task, itemId, engineType) == SendResult::Sent && !StreamScoreOn.load()) {
     if (PracticeItemInfo* current = Section(m_index)) {
       m_paperItemId = current->ItemPubID;
       m_paperItemType = current->Category;
@@ -223,7 +228,13 @@ int CExamineItemFrameWnd::RetryFailedTasks() {
   int failed = m_wait.VoiceFailed();
   const int sent = RetryUnscoredTasks(
       m_hWnd, m_items, failed,
-      [this](int, const std::shared_ptr<TaskResource>& task) { FinishScoring("EnginePEXA", 0, task); });
+      [this](int, const std::shared_ptr<TaskResource>& task) {
+        // A recording whose engine host ended before it answered goes to the host started again
+        // for it, once that runs; any other to the route of the retry.
+        const bool hostLost =
+            task->errorCode == EngineHostWatch::kHostLostCode && EngineUtil::FindEngineWindow() != nullptr;
+        FinishScoring("EnginePEXA", 0, task, hostLost);
+      });
   m_wait.SetVoiceFailed(failed);
   if (sent < 0) return -1;
   m_wait.SetVoiceTotal(m_wait.VoiceDone() + sent);

@@ -22,6 +22,7 @@
 #include "client/db/score_tables.h"
 #include "client/db/tbl_opr.h"
 #include "client/paper/paper_util.h"
+#include "client/scoring/engine_host_watch.h"
 #include "client/scoring/engine_util.h"
 #include "client/scoring/score_error_text.h"
 #include "client/scoring/score_switches.h"
@@ -87,6 +88,8 @@ bool ParseScoreReply(const CString& text, ScoreReply& out) {
   out.resultFs = Text(content, "resultfs");
   out.wavUrl = Text(content, "wav_url");
   out.xmlUrl = Text(content, "xml_url");
+  // A reply read: the engine host's task is answered and no longer watched.
+  if (out.task == "resultmark") EngineHostWatch::Answered(out.id);
   return true;
 }
 
@@ -96,9 +99,10 @@ bool IsRejectCode(int code) {
 }
 bool IsFailedCode(int code) {
   // 8207 and 1282: the engine could not judge the answer (busy, or its speech model unavailable);
-  // the task keeps its recording for the retry rather than a 0.
+  // the host's end with the task (EngineHostWatch): the task keeps its recording for the retry
+  // rather than a 0.
   return code == 17 || code == 28682 || code == 28684 || code == 28693 || code == 100010114 || code == INT_MIN ||
-         code == 8207 || code == 1282;
+         code == 8207 || code == 1282 || code == EngineHostWatch::kHostLostCode;
 }
 
 ScoreVerdict JudgeReply(const ScoreReply& reply, double rejectThreshold, const CString& paperType) {

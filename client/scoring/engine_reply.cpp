@@ -15,6 +15,7 @@
 #include "client/core/string_util.h"
 #include "client/paper/paper_util.h"
 #include "client/paper/score_result.h"
+#include "client/scoring/engine_host_watch.h"
 #include "client/scoring/engine_util.h"
 #include "client/server/download_file.h"
 #include "platform/win/file.h"
@@ -141,6 +142,7 @@ int EngineUtil::ParseEngineReply(const CString& text, EngineReply& out) {
   }
   EngineReply r;
   r.id = id;
+  EngineHostWatch::Answered(id);  // the engine host's task is answered: no longer watched
   const bool members = TextMember(content, "msgstr", r.msgstr) && TextMember(content, "resultxml", r.resultxml) &&
                        TextMember(content, "category", r.category);
   if (!members) {

@@ -18,6 +18,7 @@
 #include "client/core/time_util.h"
 #include "client/db/resource_util.h"
 #include "client/db/user_util.h"
+#include "client/scoring/engine_host_watch.h"
 #include "client/scoring/stream_login.h"
 #include "livegrade/livegrade.h"
 #include "platform/win/clock.h"
@@ -29,6 +30,12 @@ CString WindowTitle(HWND hwnd) {
   char title[512] = {};
   if (hwnd) GetWindowText(hwnd, title, static_cast<int>(sizeof(title)));
   return CString(title);
+}
+
+// A text member of a parsed object, "" when it is missing or no text.
+CString JsonText(const cJSON* object, const char* name) {
+  const cJSON* item = cJSON_GetObjectItemCaseSensitive(object, name);
+  return cJSON_IsString(item) ? CString(item->valuestring) : CString();
 }
 
 }  // namespace
@@ -58,6 +65,16 @@ CString EngineUtil::BuildDomarkText(const CString& id, const CString& sender, co
 }
 
 LRESULT EngineUtil::SendTaskText(HWND target, const CString& text) {
+  // A task the engine host takes is watched until its reply is read (EngineHostWatch); it is
+  // kept before the send, as the reply may be read while the send returns.
+  if (target != nullptr && target == FindEngineWindow()) {
+    std::unique_ptr<cJSON, decltype(&cJSON_Delete)> root(cJSON_Parse(text.GetString()), cJSON_Delete);
+    if (JsonText(root.get(), "task") == "domark") {
+      const cJSON* content = cJSON_GetObjectItemCaseSensitive(root.get(), "content");
+      EngineHostWatch::Sent(target, JsonText(root.get(), "id"), JsonText(root.get(), "sender"),
+                            JsonText(content, "category"));
+    }
+  }
   return win::SendCopyDataText(target, std::string(text.GetString()));
 }
 

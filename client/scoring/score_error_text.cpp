@@ -33,6 +33,8 @@ constexpr ErrorRow kErrorRows[] = {
     {-1405, "试卷文件过大, 无法评分"},
     {-1406, "录音过长或无法读取, 无法评分"},  // over the host's bound on a recording's size
     {28674, "录音过长, 无法评分, 请在三分钟内作答"},  // longer than the host scores (three minutes)
+    // The client's: the host ended before it answered (EngineHostWatch); it is started again.
+    {-5, "评分引擎意外退出, 录音已保留, 请稍后重试"},
 };
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "tests/client/exam/testutil/item_window_fixture.h"
 #include "tests/client/exam/testutil/scripted_host.h"
 #include "tests/client/exam/testutil/wrongbook_service.h"
+#include "client/scoring/engine_host_watch.h"
 #include "client/scoring/score_error_text.h"
 #include "client/scoring/score_switches.h"
 #include "platform/win/file.h"
@@ -475,13 +476,14 @@ TEST_F(PracticeItemTest, TimeoutResubmitsOnceThenFails) {
 }
 
 // An answer the engine host could not judge: its speech network busy (8207) or its model
-// unavailable (1282), or the host gone mid-task (no reply: the window's bounded wait). Each shows
+// unavailable (1282), the host gone mid-task (answered by the client's watch of the host, -5), or
+// no reply at all (the window's bounded wait). Each shows
 // what happened and what to do, stores no score and keeps the recording for the retry.
 TEST_F(PracticeItemTest, AnAnswerTheEngineCouldNotJudgeKeepsItsRecording) {
   AddSection(1, "Sentences");
   AddItem(11, 1, "read_sentence", "hello");
   ASSERT_NE(OpenPractice(), nullptr);
-  for (const int code : {8207, 1282}) {
+  for (const int code : {8207, 1282, EngineHostWatch::kHostLostCode}) {
     SCOPED_TRACE(code);
     RecordAndStop();
     const CString recording = practice_->CurrentItem()->Score.RecordFile;

@@ -12,6 +12,7 @@
 #include "client/db/practice_item_info.h"
 #include "client/db/score_tables.h"
 #include "tests/client/db/testutil/db_fixture.h"
+#include "client/scoring/engine_host_watch.h"
 #include "client/scoring/task_resource.h"
 #include "gtest/gtest.h"
 
@@ -29,7 +30,8 @@ CString Reply(const char* id, const char* task, int code, const char* category, 
 TEST(ScoreReplyCodes, Sets) {
   for (int code : {0, 28673, 28676, 28678, 28680, 28690, 28707}) EXPECT_TRUE(IsResultCode(code)) << code;
   for (int code : {12, 17, 28682, 28689, -1}) EXPECT_FALSE(IsResultCode(code)) << code;
-  for (int code : {17, 28682, 28684, 28693, 100010114, INT_MIN, 8207, 1282}) EXPECT_TRUE(IsFailedCode(code)) << code;
+  for (int code : {17, 28682, 28684, 28693, 100010114, INT_MIN, 8207, 1282, EngineHostWatch::kHostLostCode})
+    EXPECT_TRUE(IsFailedCode(code)) << code;
   EXPECT_FALSE(IsFailedCode(12));
   // The engine's verdicts on an answer it scored, the audio-quality ones (signal-to-noise ratio,
   // clipping) among them, which the engine host passes on.

@@ -11,7 +11,7 @@ TEST(ScoreErrorText, EachCodeOfTheHostHasItsMessage) {
   EXPECT_NE(std::string(general.GetString()).find("123456"), std::string::npos);
   // The host's own failures, then the engine's codes it passes on for a recording or paper it
   // cannot score. A new code of the host joins this list with its row in score_error_text.cpp.
-  const int hostCodes[] = {-1, -2, -3, -4, -1001, -1404, -1405, -1406, 28674, 28683, 28682, 28693, 8205, 8207, 1282};
+  const int hostCodes[] = {-1, -2, -3, -4, -5, -1001, -1404, -1405, -1406, 28674, 28683, 28682, 28693, 8205, 8207, 1282};
   for (const int code : hostCodes) {
     SCOPED_TRACE(code);
     const CString text = ScoreErrorText(code);
@@ -24,4 +24,6 @@ TEST(ScoreErrorText, EachCodeOfTheHostHasItsMessage) {
   // The engine that could not judge the answer: busy, or its model unavailable; the recording kept.
   EXPECT_EQ(std::string(ScoreErrorText(8207).GetString()).rfind("评分引擎繁忙", 0), 0u);
   EXPECT_EQ(std::string(ScoreErrorText(1282).GetString()).rfind("评分模型不可用", 0), 0u);
+  // The host that ended with the task (the client's watch answers it).
+  EXPECT_EQ(std::string(ScoreErrorText(-5).GetString()).rfind("评分引擎意外退出, 录音已保留", 0), 0u);
 }

@@ -1,0 +1,48 @@
+#pragma once
+// EngineHostWatch: the "domark" tasks the engine host holds, and the host process that holds them.
+//
+// Every task handed to the host window (EngineUtil::SendTaskText) is kept with the host's process
+// and the title of the window that waits for its reply, until a reply for it is read
+// (`Answered`). A look (`Check`, every 500 ms of the platform clock while a task is kept) finds a
+// host that is gone: its process ended (killed, crashed, or closed with the task). A host that
+// lives and is slow is no loss: waits on a loaded machine say nothing of it. Each task it held is then answered
+// at once to its window with `kHostLostCode` ("resultmark", sender "RidiruVI"), which the item
+// windows take as an answer the engine could not judge (the recording kept for the retry, the
+// message of the code shown), and the host is started again once when no engine host process
+// runs (a reset that closed it has started the next one), so that the retry has a host.
+// While the client stops its companion programs for its exit nothing is answered or started.
+// A task is let go after the host's own wait for the engine (600 s of the platform clock), and the
+// oldest past 64 kept: windows whose replies are not read through the watched readers leave
+// theirs behind. A host that took a task and has not died keeps it: its own bound (the speech network's pass
+// bound on the pass's processor time, the host's wait for the engine) answers the task.
+//
+// Called from any thread; the replies are sent on the UI thread (CMessageWindow).
+#include <functional>
+
+#include "platform/mfc/cstring.h"
+#include "platform/win/types.h"
+
+namespace EngineHostWatch {
+
+// The reply code of a task whose engine host ended before it answered.
+constexpr int kHostLostCode = -5;
+
+// A "domark" task sent to the engine host window `engine`: its id, the title of the window that
+// waits for its reply and its category.
+void Sent(HWND engine, const CString& taskId, const CString& replyTitle, const CString& category);
+// A reply for the task was read: it is no longer watched. Tasks the same host took before it
+// are forgotten too (the host runs its tasks one at a time, in the order they came).
+void Answered(const CString& taskId);
+// One look at the hosts of the kept tasks; the tasks of a host that is gone are answered and the
+// host started again. Returns the number of tasks answered.
+int Check();
+// Tasks still watched.
+int Outstanding();
+
+// Test seams: whether a host process lives (default: win::IsProcessAlive), how the host is started
+// again (default: CompanionPrograms::ResetEngine on a job of the program's executor, unless the
+// scoring goes online). Empty functions restore the defaults; `Reset` forgets every task.
+void SetHooksForTest(std::function<bool(DWORD pid)> alive, std::function<void()> restart);
+void ResetForTest();
+
+}  // namespace EngineHostWatch

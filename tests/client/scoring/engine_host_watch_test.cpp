@@ -1,0 +1,171 @@
+// The engine host's tasks in flight: answered to their windows when the host that took them ends,
+// forgotten once their reply is read, and the host started again once for its end.
+#include "client/scoring/engine_host_watch.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+#include <set>
+#include <string>
+
+#include "client/core/companion_programs.h"
+#include "client/scoring/engine_util.h"
+#include "client/scoring/score_error_text.h"
+#include "platform/win/clock.h"
+#include "tests/client/scoring/testutil/scoring_fixture.h"
+#include "tests/evalhost/testutil/peer.h"
+
+namespace {
+
+class EngineHostWatchTest : public scoring_test::ScoringTest {
+ protected:
+  void SetUp() override {
+    ScoringTest::SetUp();
+    EngineHostWatch::ResetForTest();
+    EngineHostWatch::SetHooksForTest([this](DWORD pid) { return dead_.count(pid) == 0; }, [this] { ++restarts_; });
+  }
+  void TearDown() override {
+    EngineHostWatch::SetHooksForTest(nullptr, nullptr);
+    EngineHostWatch::ResetForTest();
+    ScoringTest::TearDown();
+  }
+
+  // A "domark" of the asking window to the engine host window.
+  std::shared_ptr<TaskResource> Send(evalhost_test::Peer& asking, const char* category = "read_sentence") {
+    auto task = std::make_shared<TaskResource>();
+    task->wavPath = "C:\\rec\\a.wav";
+    task->pprPath = "C:\\ppr\\a.ppr";
+    task->category = category;
+    EngineUtil::SendMarkTask(asking.hwnd(), "RidiruVI", task);
+    return task;
+  }
+  // The engine host's process ends (the test's own process stands in for it).
+  void HostEnds() { dead_.insert(static_cast<DWORD>(::getpid())); }
+  // The watch's answers that reached the window.
+  std::vector<evalhost_test::Received> Answers(const evalhost_test::Peer& window) {
+    PumpUntil([] { return false; }, 20);
+    return window.of("resultmark");
+  }
+
+  std::set<DWORD> dead_;
+  int restarts_ = 0;
+};
+
+TEST_F(EngineHostWatchTest, TheTasksOfAHostThatEndedAreAnsweredAndTheHostStartedOnce) {
+  evalhost_test::Peer engine("RidiruVI");
+  evalhost_test::Peer exam("Vek-练习模式");
+  evalhost_test::Peer practice("Vek-practice");
+  const auto first = Send(exam);
+  const auto second = Send(practice, "read_chapter");
+  ASSERT_EQ(engine.of("domark").size(), 2u);
+  EXPECT_EQ(EngineHostWatch::Outstanding(), 2);
+
+  // A host that lives keeps its tasks, however long they take.
+  EXPECT_EQ(EngineHostWatch::Check(), 0);
+  EXPECT_TRUE(Answers(exam).empty());
+  EXPECT_EQ(restarts_, 0);
+
+  HostEnds();
+  EXPECT_EQ(EngineHostWatch::Check(), 2);
+  EXPECT_EQ(restarts_, 1);
+  EXPECT_EQ(EngineHostWatch::Outstanding(), 0);
+  struct Case {
+    const evalhost_test::Peer* window;
+    std::shared_ptr<TaskResource> task;
+    const char* category;
+  } cases[] = {{&exam, first, "read_sentence"}, {&practice, second, "read_chapter"}};
+  for (const Case& c : cases) {
+    const std::vector<evalhost_test::Received> answers = Answers(*c.window);
+    ASSERT_EQ(answers.size(), 1u) << c.category;
+    EXPECT_EQ(answers[0]["id"], c.task->id.GetString());
+    EXPECT_EQ(answers[0]["sender"], "RidiruVI");
+    EXPECT_EQ(answers[0].c("msgcode"), std::to_string(EngineHostWatch::kHostLostCode));
+    EXPECT_EQ(answers[0].c("category"), c.category);
+    EXPECT_EQ(answers[0].c("resultxml"), "");
+  }
+  // What the student reads: what happened, that the recording is kept, what to do.
+  const std::string text = ScoreErrorText(EngineHostWatch::kHostLostCode).str();
+  EXPECT_NE(text.find("录音已保留"), std::string::npos) << text;
+  EXPECT_NE(text.find("重试"), std::string::npos) << text;
+
+  // Nothing is answered twice, and the ended host is started again only once.
+  EXPECT_EQ(EngineHostWatch::Check(), 0);
+  EXPECT_EQ(restarts_, 1);
+  EXPECT_EQ(Answers(exam).size(), 1u);
+}
+
+TEST_F(EngineHostWatchTest, ATaskWhoseReplyWasReadIsNotAnsweredAgain) {
+  evalhost_test::Peer engine("RidiruVI");
+  evalhost_test::Peer asking("Vek-练习模式");
+  const auto before = Send(asking);
+  const auto answered = Send(asking);
+  const auto after = Send(asking);
+  // The host's reply to the second task, read by the window's reply reader: the host runs its
+  // tasks in order, so the first is done with too.
+  EngineReply reply;
+  const CString text = EngineUtil::BuildResultText(answered->id, "resultmark", "RidiruVI", "", "<r/>", "0", "", "4.5",
+                                                   "read_sentence", "", "", "", "");
+  ASSERT_EQ(EngineUtil::ParseEngineReply(text, reply), 0);
+  EXPECT_EQ(EngineHostWatch::Outstanding(), 1);
+  HostEnds();
+  EXPECT_EQ(EngineHostWatch::Check(), 1);
+  const std::vector<evalhost_test::Received> answers = Answers(asking);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0]["id"], after->id.GetString());
+  (void)before;
+}
+
+TEST_F(EngineHostWatchTest, OnlyScoringTasksToTheHostAreWatched) {
+  evalhost_test::Peer engine("RidiruVI");
+  evalhost_test::Peer asking("Vek-练习模式");
+  // The health check waits for no reply; other texts to the host and replies to windows are no tasks.
+  EngineUtil::SendHealthCheck();
+  EngineUtil::SendTaskText(engine.hwnd(), EngineUtil::PrintTaskMessage({{"id", "x"}, {"task", "taskparse"}}, {}));
+  EngineUtil::SendTaskText(asking.hwnd(), EngineUtil::BuildDomarkText("y", "Vek", "a.wav", "a.ppr", "read_word", ""));
+  EXPECT_EQ(EngineHostWatch::Outstanding(), 0);
+  // A window gone before the host ended gets nothing; the host is still started again.
+  auto gone = std::make_unique<evalhost_test::Peer>("Vek-gone");
+  Send(*gone);
+  gone.reset();
+  HostEnds();
+  EXPECT_EQ(EngineHostWatch::Check(), 1);
+  EXPECT_EQ(restarts_, 1);
+  EXPECT_TRUE(Answers(asking).empty());
+}
+
+TEST_F(EngineHostWatchTest, AHostEndedForTheClientsExitIsNeitherAnsweredNorStartedAgain) {
+  evalhost_test::Peer asking("Vek-练习模式");
+  {
+    evalhost_test::Peer engine("RidiruVI");
+    Send(asking);
+    CompanionPrograms::StopHelperProcesses();  // closes the host window as the exit does
+  }
+  HostEnds();
+  EXPECT_EQ(EngineHostWatch::Check(), 0);
+  EXPECT_EQ(restarts_, 0);
+  EXPECT_EQ(EngineHostWatch::Outstanding(), 0);
+  EXPECT_TRUE(Answers(asking).empty());
+  // A host started again ends the exit's state: its end is answered as any other.
+  CompanionPrograms::StartEvalHost("RidiruVI", "Vek");  // no program in the test's folder: nothing runs
+  EXPECT_FALSE(CompanionPrograms::StoppingHelperProcesses());
+}
+
+TEST_F(EngineHostWatchTest, ATaskPastTheHostsOwnWaitIsLetGo) {
+  win::ManualClock clock(1000);
+  win::SetClock(&clock);
+  evalhost_test::Peer engine("RidiruVI");
+  evalhost_test::Peer asking("Vek-follow");
+  Send(asking);  // a window whose replies are not read through the watched readers
+  clock.Advance(600000);
+  const auto late = Send(asking);
+  clock.Advance(1);  // the first is past the host's 600 s wait: answered or given up by the host
+  HostEnds();
+  EXPECT_EQ(EngineHostWatch::Check(), 1);
+  win::SetClock(nullptr);
+  const std::vector<evalhost_test::Received> answers = Answers(asking);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0]["id"], late->id.GetString());
+}
+
+}  // namespace
