@@ -45,7 +45,9 @@ void run_window_jobs(const net& n, const pass_options& how, const std::vector<wi
     std::exception_ptr first GUARDED_BY(guard);
     double spent GUARDED_BY(guard) = 0;
   } s;
-  auto work = [&]() {
+  // The caller's state goes back to the model for the next pass; a helper's is freed at its end,
+  // so that between answers the model keeps what one pass at a time keeps.
+  auto work = [&](bool keep_state) {
     const auto begun = pass_clock::now();
     try {
       net::pass_lease lease(n, how);
@@ -53,7 +55,7 @@ void run_window_jobs(const net& n, const pass_options& how, const std::vector<wi
       if (budget_seconds > 0)
         pass.set_deadline(begun + std::chrono::duration_cast<pass_clock::duration>(std::chrono::duration<double>(budget_seconds)));
       for (std::size_t j = s.next++; j < jobs.size() && !s.stopped.load(); j = s.next++) jobs[j](pass);
-      lease.done();
+      if (keep_state) lease.done();
     } catch (...) {
       s.stopped = true;
       vek::MutexLock hold(s.guard);
@@ -69,8 +71,8 @@ void run_window_jobs(const net& n, const pass_options& how, const std::vector<wi
     // pool that cannot start leaves the jobs to the caller.
     win::WorkerPool pool;
     if (helpers > 0 && pool.Start(static_cast<std::size_t>(helpers)))
-      for (int i = 0; i < helpers; ++i) pool.Post(work);
-    work();
+      for (int i = 0; i < helpers; ++i) pool.Post([&work] { work(false); });
+    work(true);
     pool.Stop(true);
   }
   std::exception_ptr first;

@@ -7,9 +7,10 @@
 //
 // Each job is one window: it sets its pass's group norm and kept rows itself and runs. The caller
 // and up to at_once - 1 helper threads take the jobs in order from one counter, each on a lease of
-// its own (net::pass_lease: a state of the model's, given back once its jobs are done); a job that
-// throws (memory, the time bound) stops the jobs not yet begun and the first exception is thrown
-// again to the caller once every thread has ended.
+// its own (net::pass_lease: a state of the model's; the caller's is given back once its jobs are
+// done, a helper's freed, so the model keeps no more idle states than passes in turn leave); a
+// job that throws (memory, the time bound) stops the jobs not yet begun and the first exception
+// is thrown again to the caller once every thread has ended.
 #include <functional>
 #include <vector>
 
