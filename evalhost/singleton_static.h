@@ -33,6 +33,14 @@ class SingletonStatic {
   // pass costs about a sixth of the audio's length on two processors, and more per second as an
   // answer grows.
   unsigned MaxAnswerSeconds = 180;
+  // How many windows of a long answer's speech-network pass the engine may run side by side at
+  // its end (the item parameter "network_windows"): the host scores one answer at a time, so the
+  // processors one pass leaves idle are its own; the engine runs no more than the processors it
+  // may use allow (each window on the network's own threads) and the posteriors are the same
+  // whatever the count. From 1 to kMaxNetworkWindows (a larger value is taken as that); 0 leaves
+  // the engine's own setting. Each window at once holds its buffers (about 65 MB and 20 MB a thread).
+  static constexpr unsigned kMaxNetworkWindows = 16;
+  unsigned NetworkWindows = 4;
   // How long closing waits for a running task to end before the engine is uninitialised.
   unsigned ShutdownWaitMs = 30000;
 

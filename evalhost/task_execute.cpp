@@ -315,6 +315,13 @@ DWORD TaskRun::Run() {
     rc = engine_.pxeSetParamEx(handle, "region", content.region.c_str());
     if (rc != 0) return EngineFailure("pxeSetParamEx[region]", rc);
   }
+  if (const unsigned windows = std::min(SingletonStatic::getInstance()->NetworkWindows, SingletonStatic::kMaxNetworkWindows)) {
+    // An engine whose category lacks the parameter scores the answer all the same, its windows in turn.
+    const std::string value = std::to_string(windows);
+    if (engine_.pxeSetParamEx(handle, "network_windows", value.c_str()) != 0)
+      EH_LOG_TERSE("TaskExecute the engine takes no network_windows for %s: its speech network's windows run in turn ",
+                   content.category.c_str());
+  }
   if (Terminated(&code)) return code;
 
   userData_.assign(task_.TaskID.begin(), task_.TaskID.end());

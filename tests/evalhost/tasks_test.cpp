@@ -61,6 +61,7 @@ TEST_F(Tasks, OneTaskDrivesTheEngineAndRepliesOnTheNextTick) {
                                   "pxeInitialize 0",
                                   "pxeCreateInstance 0 0",
                                   "pxeSetParam 1 category read_sentence 13",
+                                  "pxeSetParam 1 network_windows 4 1",  // SingletonStatic::NetworkWindows
                                   "pxeInputBegin 1 41 1 80",  // the whole paper, the id as user data
                                   "pxeInputAppend 1 100 82",    // the whole recording, header included
                                   "pxeInputFinish 1 0",
@@ -88,8 +89,35 @@ TEST_F(Tasks, ARegionIsSetOnlyWhenGiven) {
   ASSERT_TRUE(WaitForWorkers());
   EXPECT_EQ(engine_->calls_of("pxeSetParam"),
             (std::vector<std::string>{"pxeSetParam 1 category read_sentence 13", "pxeSetParam 1 region cn 2",
-                                      "pxeSetParam 1 result_type score 5"}));
+                                      "pxeSetParam 1 network_windows 4 1", "pxeSetParam 1 result_type score 5"}));
   EXPECT_EQ(Results()[0].c("region"), "cn");
+}
+
+// The host's bound on the speech network's windows run at once goes to every task's instance
+// (SingletonStatic::NetworkWindows): none with 0 (the engine's own), a count past the largest as it.
+TEST_F(Tasks, TheNetworksWindowsAtOnceAreTheHostsSetting) {
+  const struct {
+    unsigned setting;
+    std::vector<std::string> sets;
+  } cases[] = {
+      {0, {"pxeSetParam 1 category read_sentence 13", "pxeSetParam 1 result_type score 5"}},
+      {2, {"pxeSetParam 1 category read_sentence 13", "pxeSetParam 1 network_windows 2 1", "pxeSetParam 1 result_type score 5"}},
+      {99, {"pxeSetParam 1 category read_sentence 13", "pxeSetParam 1 network_windows 16 2", "pxeSetParam 1 result_type score 5"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting);
+    engine_->reset();
+    sender_->received.clear();
+    SingletonStatic::getInstance()->NetworkWindows = c.setting;
+    StartHost();
+    Send(Domark("1"));
+    NextResult();
+    ASSERT_TRUE(WaitForWorkers());
+    EXPECT_EQ(engine_->calls_of("pxeSetParam"), c.sets);
+    EXPECT_EQ(Results()[0].c("msgcode"), "0");
+    dlg_.reset();
+  }
+  SingletonStatic::getInstance()->NetworkWindows = 4;
 }
 
 TEST_F(Tasks, TheNextTaskStartsWhenTheReplyIsSent) {

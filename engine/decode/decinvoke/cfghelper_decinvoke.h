@@ -30,6 +30,7 @@
 #include "engine/framework/cfghelper.h"
 #include "engine/nn/w2v/stream_pass.h"
 #include "engine/nn/w2v/w2v_model.h"
+#include "engine/nn/w2v/window_jobs.h"
 
 // The module's sub-module names (its name table), after the extra names: with "NULL" and "" the
 // names a sub-module refers to another by ("NULL" and "": none).
@@ -383,10 +384,11 @@ struct decinvoke_ctc_vars {  // [off_ctc_rec]
   int stream_window_frames = 1000;
   bool stream_front_end = false;
   float seconds_per_minute = 20;
+  int windows_at_once = 1;
 
   // The network's pass as the keys give it: its threads (within the pass's bounds by their rule),
-  // its products and its time bound.
-  w2v::pass_options pass() const { return {threads, products == "int8", seconds_per_minute}; }
+  // its products, its time bound and how many of a long answer's windows may run at once.
+  w2v::pass_options pass() const { return {threads, products == "int8", seconds_per_minute, 0, windows_at_once}; }
   // How a stream of it cuts the audio: windows of stream_window_frames kept frames (3 s of context
   // each side, the model's own), the front end as the audio comes when stream_front_end is set.
   w2v::stream_options stream_cut() const {
@@ -403,6 +405,10 @@ struct decinvoke_ctc_vars {  // [off_ctc_rec]
     k.add("mark_words", &mark_words, "the network's verdicts change the words' dp_message (else only its evidence is written)");
     k.add("threads", &threads, "the threads of the network's matrix products in one evaluation")
         .within(1, w2v::k_max_pass_threads);
+    k.add_optional("windows_at_once", &windows_at_once, d.windows_at_once,
+                   "windows of a long answer the network runs side by side at its end, each on threads of its own "
+                   "(an item's \"network_windows\" parameter, where set, takes its place)")
+        .within(1, w2v::k_max_windows_at_once);
     k.add_optional("products", &products, d.products,
                    "the network's projections in float or in their 8-bit form (int8: oneDNN's integer products)")
         .one_of({"float", "int8"});

@@ -1,10 +1,15 @@
 #include "engine/decode/submods/network_pass.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <string>
 
+#include "engine/data/datatrees/eva_data_mgr_i.h"
+#include "engine/data/inner/tree_values.h"
+#include "engine/data/params/param_set.h"
 #include "engine/framework/log.h"
 #include "engine/nn/w2v/int8_library.h"
+#include "engine/nn/w2v/window_jobs.h"
 
 namespace decinvoke {
 
@@ -17,6 +22,22 @@ w2v::pass_options network_pass(const decinvoke_ctc_vars& ctc) {
       log_warning("decinvoke::network_pass products = int8, but %s: the speech network runs in float.", why.c_str());
     pass.eight_bit = false;
   }
+  return pass;
+}
+
+w2v::pass_options item_network_pass(w2v::pass_options pass, eva_data_mgr_i* data) {
+  DOMElement* root = data ? data->get_root() : nullptr;
+  if (!root) return pass;
+  param_set params;
+  if (get_param_set(root, "ATTR_PARAMETERS", &params, nullptr) != 0) return pass;
+  param_entry* entry = nullptr;
+  std::string value;
+  if (params.find_param("network_windows", &entry) != 0 || !entry || entry->get_value(&value) != 0 || value.empty())
+    return pass;
+  char* end = nullptr;
+  const long n = std::strtol(value.c_str(), &end, 10);
+  if (end == value.c_str() || *end != '\0' || n < 1 || n > w2v::k_max_windows_at_once) return pass;
+  pass.windows_at_once = static_cast<int>(n);
   return pass;
 }
 

@@ -5,8 +5,16 @@
 #include "engine/decode/decinvoke/cfghelper_decinvoke.h"
 #include "engine/nn/w2v/w2v_model.h"
 
+class eva_data_mgr_i;
+
 namespace decinvoke {
 
 w2v::pass_options network_pass(const decinvoke_ctc_vars& ctc);
+
+// The pass for one item: the windows of a long answer run at once as the item's parameter
+// "network_windows" names them (its caller's own bound, such as the engine host's, which scores one
+// answer at a time) where it is set to a count within 1 .. w2v::k_max_windows_at_once, else the
+// module's (windows_at_once).
+w2v::pass_options item_network_pass(w2v::pass_options pass, eva_data_mgr_i* data);
 
 }  // namespace decinvoke

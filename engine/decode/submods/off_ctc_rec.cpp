@@ -309,7 +309,9 @@ int off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) {
   }
   w2v::letter_posteriors post;
   std::string error;
-  if (const int rc = stream_.posteriors(net, samples, pass_, &post, &error)) {
+  submod_data* d = data();
+  const w2v::pass_options pass = item_network_pass(pass_, d ? d->this_eva_data : nullptr);
+  if (const int rc = stream_.posteriors(net, samples, pass, &post, &error)) {
     const bool busy = rc == w2v::forward_timed_out || rc == w2v::forward_no_memory;
     const int code = busy ? network_busy() : network_unavailable();
     log_error("decinvoke::off_ctc_rec the speech model failed on the item: %s; the item is not scored without it (0x%x).",

@@ -11,6 +11,7 @@
 #include "engine/decode/decinvoke/submod_data.h"
 #include "engine/decode/rectree/tree_en_common.h"
 #include "engine/decode/submods/item_samples.h"
+#include "engine/decode/submods/network_pass.h"
 #include "engine/decode/submods/trvd_neural.h"
 #include "engine/decode/submods/trvd_rec.h"
 #include "engine/decode/submods/w2v_shared_model.h"
@@ -63,7 +64,7 @@ bool trvd_rec::hear_by_network() {
   const auto begun = std::chrono::steady_clock::now();
   trvd_neural_result heard;
   std::string error;
-  if (const int rc = trvd_neural_recognise(*net, samples, net_pass_, dict_, final_fwd_, beam_, &heard, &error,
+  if (const int rc = trvd_neural_recognise(*net, samples, item_network_pass(net_pass_, d ? d->this_eva_data : nullptr), dict_, final_fwd_, beam_, &heard, &error,
                                               &net_stream_)) {
     log_error("decinvoke::trvd_rec the speech network's recognition failed (%d): %s; the decoder's words stand.", rc,
               error.c_str());

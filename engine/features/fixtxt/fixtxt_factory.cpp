@@ -242,6 +242,10 @@ int eftr_fixtxt_factory::gen_std_word() {
     log_error("eftr_fixtxt_factory::gen_std_word std_paper or proc_node is NULL!");
     return not_found();
   }
+  if (paper == std_words_paper_ && root == std_words_root_) {
+    input_.std_words.insert(input_.std_words.end(), std_words_read_.begin(), std_words_read_.end());
+    return 0;
+  }
   char tag[128] = {};
   paper->get_node_name(root, tag, sizeof tag);
   DOMElement* node = nullptr;
@@ -258,13 +262,17 @@ int eftr_fixtxt_factory::gen_std_word() {
     return fail();
   }
   if (!node) return not_found();
+  std_words_read_.clear();
   for (DOMElement* w = paper->first_at_level(node, "word", k_paper); w; w = paper->next_of_kind(w, k_paper, node)) {
     std_word_rec rec;
     read_text(w, "content", &rec.content);
     read_value(w, "global_index", &rec.global_index);
     read_value(w, "sent_index", &rec.sent_index);
-    input_.std_words.push_back(std::move(rec));
+    std_words_read_.push_back(std::move(rec));
   }
+  std_words_paper_ = paper;
+  std_words_root_ = root;
+  input_.std_words.insert(input_.std_words.end(), std_words_read_.begin(), std_words_read_.end());
   return 0;
 }
 

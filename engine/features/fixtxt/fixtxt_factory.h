@@ -50,6 +50,13 @@ class eftr_fixtxt_factory : public eftr_calc_factory {
 
   fixtxt_input input_;
   std::unique_ptr<fixtxt_level_base> bases_[4];
+  // The paper's words as gen_std_word last read them, and the paper and root they were read from:
+  // a factory lives for one pass over one answer's tree (made at each level's registration), in
+  // which every node reads the same paper, so the paper is read once a pass, not once a node (a
+  // long answer's nodes each read every paper word: a cost that grew with the square of its length).
+  std::vector<std_word_rec> std_words_read_;
+  const paper_info_mgr_i* std_words_paper_ = nullptr;
+  const DOMElement* std_words_root_ = nullptr;
 };
 
 // The kind-table makers.

@@ -8,6 +8,7 @@
 
 #include "engine/nn/w2v/w2v_pass.h"
 #include "engine/nn/w2v/w2v_rows.h"
+#include "engine/nn/w2v/window_jobs.h"
 
 namespace w2v {
 
@@ -317,9 +318,10 @@ double net_stream::drift_of(const norm_stats& w, const norm_stats& whole) const 
 
 // An early window's kept frames at the end: its posteriors as they came when its statistics
 // drifted no more than the bound from the whole answer's; a deferred window run now as it would
-// have run while the audio came; else run again with the whole answer's statistics.
-void net_stream::finish_early_window(const early_window& w, window_pass& pass, const norm_stats& whole, const float* x,
-                                     long F, long count, float* logprob, float* rows) {
+// have run while the audio came; else run again with the whole answer's statistics. A window to
+// run is added to *jobs (each job sets its pass's group norm and kept rows).
+void net_stream::finish_early_window(const early_window& w, const norm_stats& whole, const float* x, long F, long count,
+                                     float* logprob, float* rows, std::vector<window_job>* jobs) {
   const net_config& c = net_.config();
   const std::size_t V = static_cast<std::size_t>(c.vocab), H = static_cast<std::size_t>(c.hidden);
   const long X = cut_.context_frames;
@@ -329,6 +331,7 @@ void net_stream::finish_early_window(const early_window& w, window_pass& pass, c
   float* to = logprob + static_cast<std::size_t>(w.f0) * V;
   float* rows_to = rows ? rows + static_cast<std::size_t>(w.f0) * H : nullptr;
   const long w0 = std::max(0L, w.f0 - X);
+  const int layer = rows_to ? how_.keep_layer : 0;
   if (d <= cut_.drift && !w.logprob.empty()) {
     std::copy(w.logprob.begin(), w.logprob.end(), to);
     if (rows_to) std::copy(w.rows.begin(), w.rows.end(), rows_to);
@@ -336,24 +339,28 @@ void net_stream::finish_early_window(const early_window& w, window_pass& pass, c
   }
   if (d <= cut_.drift) {
     // Deferred: the window as it would have run while the audio came.
-    std::vector<float> xw(static_cast<std::size_t>(w.s1 - w.s0));
-    for (long i = w.s0; i < w.s1; ++i)
-      xw[static_cast<std::size_t>(i - w.s0)] = static_cast<float>((raw_[i] - w.stats.mean) * w.stats.inv);
-    pass.group_norm_given(w.stats.scale, w.stats.shift);
-    pass.keep_rows(rows_to ? how_.keep_layer : 0, rows_to);
-    pass.run(xw.data(), w.s1 - w.s0, w.f0 - w0, w.f1 - w0, to);
-    pass.group_norm_given(whole.scale, whole.shift);
     ++figures_.at_end;
+    jobs->push_back([this, &w, w0, to, rows_to, layer](window_pass& pass) {
+      std::vector<float> xw(static_cast<std::size_t>(w.s1 - w.s0));
+      for (long i = w.s0; i < w.s1; ++i)
+        xw[static_cast<std::size_t>(i - w.s0)] = static_cast<float>((raw_[i] - w.stats.mean) * w.stats.inv);
+      pass.group_norm_given(w.stats.scale, w.stats.shift);
+      pass.keep_rows(layer, rows_to);
+      pass.run(xw.data(), w.s1 - w.s0, w.f0 - w0, w.f1 - w0, to);
+    });
     return;
   }
   long s0 = 0, s1 = 0;
   net_.window_range(F, count, w0, w.f1 + X, &s0, &s1);
-  pass.keep_rows(rows_to ? how_.keep_layer : 0, rows_to);
-  pass.run(x + s0, s1 - s0, w.f0 - w0, w.f1 - w0, to);
   if (w.logprob.empty())
     ++figures_.at_end;
   else
     ++figures_.again;
+  jobs->push_back([&w, &whole, x, s0, s1, w0, to, rows_to, layer](window_pass& pass) {
+    pass.group_norm_given(whole.scale, whole.shift);
+    pass.keep_rows(layer, rows_to);
+    pass.run(x + s0, s1 - s0, w.f0 - w0, w.f1 - w0, to);
+  });
 }
 
 // The last window: its kept frames from the first one not run, with its left context; its front
@@ -364,6 +371,7 @@ void net_stream::finish_last_window(window_pass& pass, const norm_stats& whole, 
   const net_config& c = net_.config();
   const std::size_t V = static_cast<std::size_t>(c.vocab), H = static_cast<std::size_t>(c.hidden);
   const long f0 = next_ * cut_.chunk_frames, w0 = last_window_from();
+  pass.group_norm_given(whole.scale, whole.shift);
   pass.keep_rows(rows ? how_.keep_layer : 0, rows ? rows + static_cast<std::size_t>(f0) * H : nullptr);
   if (parts_.empty()) {
     long s0 = 0, s1 = 0;
@@ -446,10 +454,30 @@ int net_stream::finish(letter_posteriors* out, std::string* error) {
       pass.group_norm_of(x.data(), count);
       whole.scale = pass.group_norm_scale();
       whole.shift = pass.group_norm_shift();
-      for (const early_window& w : early_) finish_early_window(w, pass, whole, x.data(), F, count, out->logprob.data(), rows);
-      finish_last_window(pass, whole, x.data(), F, count, out->logprob.data(), rows);
+      std::vector<window_job> jobs;
+      for (const early_window& w : early_) finish_early_window(w, whole, x.data(), F, count, out->logprob.data(), rows, &jobs);
       ++figures_.at_end;
+      // The last window runs beside the others unless its front end came in steps (they are the
+      // stream's own state).
+      const bool last_apart = !parts_.empty();
+      if (!last_apart)
+        jobs.push_back([&](window_pass& p) { finish_last_window(p, whole, x.data(), F, count, out->logprob.data(), rows); });
+      const int at_once = windows_at_once(how_.windows_at_once, how_.threads, jobs.size());
+      if (at_once <= 1 || last_apart) {
+        for (const window_job& job : jobs) job(pass);
+        if (last_apart) finish_last_window(pass, whole, x.data(), F, count, out->logprob.data(), rows);
+        lease.done();
+        return forward_ok;
+      }
+      // Side by side (window_jobs.h): the lease's state goes back first, for one of their threads.
       lease.done();
+      const double bound = pass_time_bound(how_, raw_.size(), c.sampling_rate);
+      const double left = bound > 0 ? bound - spent_ - pass_seconds_since(charged) : 0;
+      if (bound > 0 && left <= 0) throw pass_timed_out{};
+      double helpers = 0;
+      run_window_jobs(net_, how_, jobs, at_once, left, &helpers);
+      // Charged as the longest of the threads (the caller's own share is among them).
+      spent_ += std::max(0.0, helpers - pass_seconds_since(charged));
       return forward_ok;
     }, pass_time_bound(how_, raw_.size(), c.sampling_rate), static_cast<double>(count) / c.sampling_rate);
   }

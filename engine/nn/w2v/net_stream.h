@@ -15,6 +15,7 @@
 #include "engine/nn/w2v/pass_clock.h"
 #include "engine/nn/w2v/stream_pass.h"
 #include "engine/nn/w2v/w2v_net.h"
+#include "engine/nn/w2v/window_jobs.h"
 
 namespace w2v {
 
@@ -79,8 +80,9 @@ class net_stream final : public stream_pass {
   int fail(int code, const std::string& why, std::string* error);
   // finish's steps over the whole answer (x: its input normalised; logprob and rows: the
   // output's, rows null without kept rows): an early window's kept frames, and the last window.
-  void finish_early_window(const early_window& w, window_pass& pass, const norm_stats& whole, const float* x, long F,
-                           long count, float* logprob, float* rows);
+  // An early window whose kept posteriors cannot be kept is added to *jobs (window_jobs.h).
+  void finish_early_window(const early_window& w, const norm_stats& whole, const float* x, long F, long count,
+                           float* logprob, float* rows, std::vector<window_job>* jobs);
   void finish_last_window(window_pass& pass, const norm_stats& whole, const float* x, long F, long count,
                           float* logprob, float* rows);
 

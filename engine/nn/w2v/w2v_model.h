@@ -88,11 +88,17 @@ bool load_stop_asked(const std::atomic<bool>* stop, std::string* error);
 // posteriors (letter_posteriors::rows: what a head of its own, such as the phone ear's, reads);
 // 0 keeps none; a whole pass (forward_with) and a streamed one keep them alike (a layer the
 // network lacks is refused with forward_bad_call).
+// windows_at_once > 1 lets the windows of an answer longer than one window that run together at
+// its end (a whole pass's, a recording given whole to a stream) run side by side on passes of their
+// own, each with `threads` threads, at most this many at once and no more than the processors the
+// process may run on allow (window_jobs.h); the posteriors are the same bit for bit. With several
+// windows at once the time bound holds for each of their threads' processor time.
 struct pass_options {
   int threads = 1;
   bool eight_bit = false;
   double seconds_per_minute = 0;
   int keep_layer = 0;
+  int windows_at_once = 1;
 };
 
 // The threads a pass runs with for the number asked: at least 1, at most k_max_pass_threads. The

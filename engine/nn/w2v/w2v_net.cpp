@@ -21,6 +21,7 @@
 #include "engine/nn/w2v/matrix_library.h"
 #include "engine/nn/w2v/net_stream.h"
 #include "engine/nn/w2v/w2v_pass.h"
+#include "engine/nn/w2v/window_jobs.h"
 #include "engine/nn/w2v/weights_stager.h"
 #include "engine/nn/w2v/worker_pool.h"
 
@@ -383,13 +384,29 @@ int net::forward_with(const float* samples, std::size_t count, const pass_option
       pass.keep_rows(how.keep_layer, rows);
       pass.run(x.data(), static_cast<long>(count), 0, F, out->logprob.data());
     } else {
+      const std::vector<float> scale = pass.group_norm_scale(), shift = pass.group_norm_shift();
+      std::vector<window_job> jobs;
       for (long f0 = 0; f0 < F; f0 += chunk) {
         const long f1 = std::min(F, f0 + chunk);
         const long w0 = std::max(0L, f0 - ctx), w1 = std::min(F, f1 + ctx);
         long s0 = 0, s1 = 0;
         window_range(F, static_cast<long>(count), w0, w1, &s0, &s1);
-        pass.keep_rows(how.keep_layer, rows ? rows + static_cast<std::size_t>(f0) * c.hidden : nullptr);
-        pass.run(x.data() + s0, s1 - s0, f0 - w0, f1 - w0, out->logprob.data() + static_cast<std::size_t>(f0) * c.vocab);
+        jobs.push_back([&, f0, f1, w0, s0, s1](window_pass& p) {
+          p.group_norm_given(scale, shift);
+          p.keep_rows(how.keep_layer, rows ? rows + static_cast<std::size_t>(f0) * c.hidden : nullptr);
+          p.run(x.data() + s0, s1 - s0, f0 - w0, f1 - w0, out->logprob.data() + static_cast<std::size_t>(f0) * c.vocab);
+        });
+      }
+      const int at_once = windows_at_once(how.windows_at_once, how.threads, jobs.size());
+      if (at_once <= 1) {
+        for (const window_job& job : jobs) job(pass);
+      } else {
+        // The lease's state goes back first, so that one of the windows' threads takes it up.
+        lease.done();
+        const double left = bound > 0 ? bound - pass_seconds_since(begun) : 0;
+        if (bound > 0 && left <= 0) throw pass_timed_out{};
+        run_window_jobs(*this, how, jobs, at_once, left, nullptr);
+        return forward_ok;
       }
     }
     lease.done();

@@ -205,6 +205,34 @@ void instance_exports() {
 
 TEST(Instances, ExportsCheckTheirArgumentsAndPassTheInstanceOn) { PEXAPI_ISOLATED(instance_exports()); }
 
+// Every shipped category takes its caller's bound on the speech network's windows run at once
+// ("network_windows", 0 for the decoding module's own, up to 16) and refuses a count past it.
+void network_windows_of_every_category() {
+  engine_home home;
+  pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
+  ASSERT_EQ(pxe.pxeInitialize(nullptr), 0);
+  HPXEINST h = 0;
+  ASSERT_EQ(pxe.pxeCreateInstance(&h, nullptr, nullptr), 0);
+  for (const char* category : {"read_sentence", "read_word", "read_chapter", "read_follow", "topic", "retell"}) {
+    SCOPED_TRACE(category);
+    ASSERT_EQ(set(pxe, h, "category", category), 0);
+    for (const char* good : {"0", "1", "4", "16"}) {
+      EXPECT_EQ(set(pxe, h, "network_windows", good), 0) << good;
+      char buf[16] = {};
+      int len = sizeof buf;
+      ASSERT_EQ(pxe.pxeGetParam(h, "network_windows", buf, &len), 0);
+      EXPECT_STREQ(buf, good);
+    }
+    for (const char* bad : {"17", "-1", "two"}) EXPECT_NE(set(pxe, h, "network_windows", bad), 0) << bad;
+  }
+  EXPECT_EQ(pxe.pxeDestroyInstance(&h), 0);
+  EXPECT_EQ(pxe.pxeUninitialize(), 0);
+}
+
+TEST(Instances, EveryCategoryTakesItsCallersBoundOnTheNetworksWindows) {
+  PEXAPI_ISOLATED(network_windows_of_every_category());
+}
+
 // ---- the road of one recording ----------------------------------------------------------------------
 
 void one_recording() {

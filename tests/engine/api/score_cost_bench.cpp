@@ -14,8 +14,19 @@
 // --pocketsphinx, pocketsphinx_continuous decodes each answer RUNS times beside it (the whole
 // process, Debian's en-us model with its language model), its median and how many times the
 // engine's answer is faster.
-//   score_cost_bench [RUNS] [--labels] [--pocketsphinx]
+// With --long S1,S2,... (seconds), passages of the school sentences read one after the other
+// (each sentence spoken apart, 0.3 s after it; in the streaming road test's orders) of up to each
+// length (at least one sentence) are scored instead, each as one read_sentence answer, and the cost a second of audio of
+// each length is printed beside the shortest's, with every timing label's milliseconds a second
+// of audio where --labels is given (what grows faster than the audio shows as a ratio above 1).
+// With --remembered every run scores the warm-up's recording, which the speech network then answers
+// from memory: the figures are the chain without the network's pass. The process's processor time
+// a second of audio is printed beside the wall time (a figure less moved by other work on the cores).
+// --windows N gives every answer the item parameter "network_windows" (the speech network's windows
+// of a long answer run side by side at its end, as the engine host asks).
+//   score_cost_bench [RUNS] [--labels] [--pocketsphinx] [--long S1,S2,...] [--remembered] [--windows N]
 #include <espeak-ng/speak_lib.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -128,25 +139,37 @@ std::string distinct_take(const std::string& wav, int run) {
 
 struct run_figures {
   double whole_ms = 0;
+  double cpu_ms = 0;  // the process's processor time over the answer
   float score = -1;
   std::map<std::string, double> label_ms;
 };
 
 // One answer scored whole; false when the engine refused it or did not finish in 120 s.
+// The answers' "network_windows" (empty: not set).
+std::string g_windows;
+
 bool score_once(const pexapi_lib& pxe, log_reader& logs, const std::string& category, const std::string& paper,
                 const std::string& wav, run_figures& out) {
   (void)logs.lines();
   using clock = std::chrono::steady_clock;
+  const auto cpu_ms = [] {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+  };
+  const double cpu0 = cpu_ms();
   HPXEINST h = 0;
   const int done = finished::count();
   const auto t0 = clock::now();
   if (pxe.pxeCreateInstance(&h, nullptr, nullptr) != 0 || pxe.pxeSetParam(h, "category", category.c_str(), static_cast<int>(category.size())) != 0 ||
+      (!g_windows.empty() && pxe.pxeSetParam(h, "network_windows", g_windows.c_str(), static_cast<int>(g_windows.size())) != 0) ||
       pxe.pxeInputBegin(h, paper.data(), static_cast<int>(paper.size()), &finished::on_status, nullptr) != 0 ||
       pxe.pxeInputAppend(h, wav.data(), static_cast<int>(wav.size())) != 0 || pxe.pxeInputFinish(h, nullptr) != 0)
     return false;
   while (finished::count() <= done && clock::now() - t0 < std::chrono::seconds(120))
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   out.whole_ms = std::chrono::duration<double, std::milli>(clock::now() - t0).count();
+  out.cpu_ms = cpu_ms() - cpu0;
   if (finished::count() <= done) return false;
   PXE_SUB_LEVEL whole{-1, -1, -1, -1, -1};
   int pron = 0, exception = 0, begin = 0, end = 0;
@@ -170,20 +193,59 @@ double module_ms(const run_figures& r, const std::string& module) {
   return sum;
 }
 
+// Passages of about each length: the school sentences in the streaming road test's four orders
+// (then again), each spoken apart and joined with 0.3 s after each, until the length is reached.
+void long_answers(const std::vector<double>& lengths, std::vector<std::string>* texts, std::vector<std::string>* wavs,
+                  std::vector<std::string>* categories) {
+  constexpr std::size_t n = std::size(espeak_fixture::kSchoolSentences);
+  std::vector<std::vector<std::int16_t>> spoken(n);
+  for (std::size_t i = 0; i < n; ++i) spoken[i] = espeak_fixture::speak16k(espeak_fixture::kSchoolSentences[i], 0, 0.3);
+  for (double seconds : lengths) {
+    std::vector<std::int16_t> samples(8000, 0);  // 0.5 s before the first word
+    std::string text;
+    for (std::size_t k = 0;; ++k) {
+      const std::size_t i = (k % n * (2 * (k / n % 4) + 1)) % n;
+      // Within the length (the engine takes at most 180 s), at least one sentence.
+      if (k > 0 && static_cast<double>(samples.size() + spoken[i].size() + 8000) > seconds * 16000) break;
+      samples.insert(samples.end(), spoken[i].begin(), spoken[i].end());
+      text += (text.empty() ? "" : " ") + std::string(espeak_fixture::kSchoolSentences[i]);
+    }
+    samples.insert(samples.end(), 8000, 0);
+    texts->push_back(text);
+    wavs->push_back(espeak_fixture::wav16k(samples));
+    categories->push_back("read_sentence");
+  }
+}
+
 int run(int argc, char** argv) {
   int runs = 5;
-  bool labels = false, pocketsphinx = false;
+  bool labels = false, pocketsphinx = false, remembered = false;
+  std::vector<double> lengths;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--labels") == 0)
+    if (std::strcmp(argv[i], "--labels") == 0) {
       labels = true;
-    else if (std::strcmp(argv[i], "--pocketsphinx") == 0)
+    } else if (std::strcmp(argv[i], "--pocketsphinx") == 0) {
       pocketsphinx = true;
-    else
+    } else if (std::strcmp(argv[i], "--windows") == 0 && i + 1 < argc) {
+      g_windows = argv[++i];
+    } else if (std::strcmp(argv[i], "--remembered") == 0) {
+      remembered = true;
+    } else if (std::strcmp(argv[i], "--long") == 0 && i + 1 < argc) {
+      for (const char* at = argv[++i]; *at;) {
+        char* end = nullptr;
+        const double v = std::strtod(at, &end);
+        if (end == at) break;
+        if (v > 0) lengths.push_back(v);
+        at = *end == ',' ? end + 1 : end;
+      }
+    } else {
       runs = std::max(1, std::atoi(argv[i]));
+    }
   }
   // The readings first, in a fixed order (the synthesiser's output depends on what it spoke before).
   std::vector<std::string> texts, wavs, categories;
-  for (std::size_t i = 0; i < std::size(kAnswerSentences) + std::size(kAnswerWords); ++i) {
+  if (!lengths.empty()) long_answers(lengths, &texts, &wavs, &categories);
+  for (std::size_t i = 0; lengths.empty() && i < std::size(kAnswerSentences) + std::size(kAnswerWords); ++i) {
     const bool word = i >= std::size(kAnswerSentences);
     texts.emplace_back(word ? kAnswerWords[i - std::size(kAnswerSentences)]
                             : espeak_fixture::kSchoolSentences[kAnswerSentences[i]]);
@@ -215,6 +277,9 @@ int run(int argc, char** argv) {
   std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|%s\n", pocketsphinx ? "---|---|" : "");
   double slowest_ratio = 0, fastest_ratio = 0;
   std::map<std::string, std::vector<double>> all_labels;
+  // --long: each answer's audio and median whole time, and each label's median a second of audio.
+  std::vector<double> long_audio, long_whole, long_cpu;
+  std::vector<std::map<std::string, double>> long_labels;
   double worst_share = 0;
   for (std::size_t a = 0; a < texts.size(); ++a) {
     const std::string paper =
@@ -228,16 +293,17 @@ int run(int argc, char** argv) {
       std::fprintf(stderr, "score_cost_bench: answer %zu was not scored\n%s\n", a, home.all_logs().substr(0, 4000).c_str());
       return 1;
     }
-    std::vector<double> whole;
-    std::map<std::string, std::vector<double>> per_module;
+    std::vector<double> whole, cpu;
+    std::map<std::string, std::vector<double>> per_module, per_label;
     float score = warm.score;
     for (int r = 0; r < runs; ++r) {
       run_figures f;
-      if (!score_once(pxe, logs, categories[a], paper, distinct_take(wavs[a], r + 1), f)) {
+      if (!score_once(pxe, logs, categories[a], paper, distinct_take(wavs[a], remembered ? 0 : r + 1), f)) {
         std::fprintf(stderr, "score_cost_bench: answer %zu run %d was not scored\n", a, r);
         return 1;
       }
       whole.push_back(f.whole_ms);
+      cpu.push_back(f.cpu_ms);
       score = f.score;
       double other = 0;
       for (const auto& [label, ms] : f.label_ms)
@@ -247,12 +313,23 @@ int run(int argc, char** argv) {
         other -= per_module[m].back();
       }
       per_module["other"].push_back(other);
-      for (const auto& [label, ms] : f.label_ms) all_labels[label].push_back(ms);
+      for (const auto& [label, ms] : f.label_ms) {
+        all_labels[label].push_back(ms);
+        per_label[label].push_back(ms);
+      }
     }
     const double w = median(whole);
     const double share = w / (audio_s * 1000);
+    if (!lengths.empty()) {
+      long_audio.push_back(audio_s);
+      long_whole.push_back(w);
+      long_cpu.push_back(median(cpu));
+      long_labels.emplace_back();
+      for (const auto& [label, v] : per_label) long_labels.back()[label] = median(v) / audio_s;
+    }
     worst_share = std::max(worst_share, share);
-    std::printf("| \"%s\" (%s) | %.2f | %.2f | %.1f | %.2f %% |", texts[a].c_str(), categories[a].c_str(), audio_s, score,
+    const std::string shown = texts[a].size() > 60 ? texts[a].substr(0, 40) + "... (" + std::to_string(texts[a].size()) + " characters)" : texts[a];
+    std::printf("| \"%s\" (%s) | %.2f | %.2f | %.1f | %.2f %% |", shown.c_str(), categories[a].c_str(), audio_s, score,
                 w, share * 100);
     for (const char* m : kModules) std::printf(" %.2f |", median(per_module[m]));
     std::printf(" %.2f |", median(per_module["other"]));
@@ -280,7 +357,41 @@ int run(int argc, char** argv) {
               testutil::ReadText("/proc/loadavg").substr(0, 14).c_str(), w2v::testutil::loaded_matrix_library().c_str());
   if (pocketsphinx) std::printf("the engine's answer %.1f to %.1f times faster than pocketsphinx's whole process\n",
                                 slowest_ratio, fastest_ratio);
-  if (labels) {
+  if (!lengths.empty()) {
+    std::printf("\n%s| audio (s) | whole answer (ms) | ms a second of audio | against the shortest | processor ms a second "
+                "| against the shortest |\n|---|---|---|---|---|---|\n",
+                remembered ? "the network's pass answered from memory (the chain without it)\n\n" : "");
+    for (std::size_t a = 0; a < long_audio.size(); ++a)
+      std::printf("| %.1f | %.1f | %.2f | %.2fx | %.2f | %.2fx |\n", long_audio[a], long_whole[a], long_whole[a] / long_audio[a],
+                  (long_whole[a] / long_audio[a]) / (long_whole[0] / long_audio[0]), long_cpu[a] / long_audio[a],
+                  (long_cpu[a] / long_audio[a]) / (long_cpu[0] / long_audio[0]));
+    if (labels) {
+      // Each label's cost a second at every length; those whose share of the longest answer is at
+      // least 0.5 %, the largest first.
+      const std::map<std::string, double>& last = long_labels.back();
+      std::vector<std::pair<double, std::string>> order;
+      for (const auto& [label, v] : last)
+        if (v * long_audio.back() >= 0.005 * long_whole.back()) order.emplace_back(-v, label);
+      std::sort(order.begin(), order.end());
+      std::printf("\n| timing label |");
+      for (double a : long_audio) std::printf(" ms/s at %.0f s |", a);
+      std::printf(" longest against shortest |\n|---|");
+      for (std::size_t a = 0; a < long_audio.size(); ++a) std::printf("---|");
+      std::printf("---|\n");
+      for (const auto& [neg, label] : order) {
+        std::printf("| %s |", label.c_str());
+        for (const auto& per : long_labels) {
+          const auto it = per.find(label);
+          std::printf(" %.3f |", it == per.end() ? 0.0 : it->second);
+        }
+        const auto first = long_labels.front().find(label);
+        if (first == long_labels.front().end() || first->second <= 0)
+          std::printf(" - |\n");
+        else
+          std::printf(" %.2fx |\n", -neg / first->second);
+      }
+    }
+  } else if (labels) {
     std::printf("\n| timing label | median per answer run (ms) | lines |\n|---|---|---|\n");
     for (const auto& [label, v] : all_labels) std::printf("| %s | %.3f | %zu |\n", label.c_str(), median(v), v.size());
   }

@@ -94,6 +94,15 @@ TEST(FixtxtRecords, StandardWordsByPaperType) {
   ASSERT_EQ(u.f.gen_std_word(), 0);
   EXPECT_EQ(u.f.record().std_words[2].content, "w2");
   EXPECT_EQ(u.f.record().std_words[2].global_index, 2);
+  // The paper is read once a pass (the factory's life): every node after the first gets the same
+  // words, appended as the first were.
+  u.f.reset_all();
+  ASSERT_EQ(u.f.gen_std_word(), 0);
+  ASSERT_EQ(u.f.record().std_words.size(), 3u);
+  ASSERT_EQ(u.f.gen_std_word(), 0);
+  ASSERT_EQ(u.f.record().std_words.size(), 6u);
+  EXPECT_EQ(u.f.record().std_words[5].content, "w2");
+  EXPECT_EQ(u.f.record().std_words[5].global_index, 2);
 }
 
 TEST(FixtxtRecords, LevelsPositionsAndEdges) {

@@ -728,4 +728,74 @@ TEST(W2vStream, APassPastItsTimeBoundStops) {
   EXPECT_EQ(s->finish(&out, &error), w2v::forward_timed_out);
 }
 
+// A long answer's windows run side by side at its end (pass_options::windows_at_once) give the
+// posteriors and kept rows of the windows run in turn, bit for bit, whatever the order in which
+// they end: the whole pass in windows, a recording given whole to a deferred stream, and a fed
+// stream whose early windows all run again at the end (drift 0). A side-by-side pass past its
+// time bound still stops.
+TEST(W2vWindowsAtOnce, GiveThePosteriorsOfTheWindowsRunInTurn) {
+  tiny_model_folder m("at_once", tiny_shape());
+  w2v::load_options o;
+  o.chunk_frames = 20;
+  o.context_frames = 6;
+  auto chunked = load_ok(m.folder, o);
+  auto net = load_ok(m.folder);
+  ASSERT_TRUE(chunked && net);
+  const auto streamed = [&](const std::vector<float>& x, const w2v::pass_options& how, bool deferred) {
+    w2v::stream_options cut;
+    cut.chunk_frames = 20;
+    cut.context_frames = 6;
+    cut.drift = deferred ? 1.0 : 0.0;
+    cut.deferred = deferred;
+    std::unique_ptr<w2v::stream_pass> s = net->open_stream(how, cut);
+    std::string error;
+    for (std::size_t wanted = s->samples_wanted(); wanted <= x.size(); wanted = s->samples_wanted())
+      EXPECT_EQ(s->append(x.data() + s->samples(), wanted - s->samples(), &error), w2v::forward_ok) << error;
+    EXPECT_EQ(s->append(x.data() + s->samples(), x.size() - s->samples(), &error), w2v::forward_ok) << error;
+    w2v::letter_posteriors out;
+    EXPECT_EQ(s->finish(&out, &error), w2v::forward_ok) << error;
+    return out;
+  };
+  for (int frames : {57, 150}) {
+    std::vector<float> x = signal(static_cast<std::size_t>(frames - 1) * 20 + 40 + 7, 31);
+    for (std::size_t i = x.size() / 2; i < x.size(); ++i) x[i] *= 0.05f;
+    for (int threads : {1, 2}) {
+      const w2v::pass_options in_turn{threads, false, 0, 1, 1};
+      w2v::letter_posteriors whole_in_turn;
+      std::string error;
+      ASSERT_EQ(chunked->forward_with(x.data(), x.size(), in_turn, &whole_in_turn, &error), w2v::forward_ok) << error;
+      const w2v::letter_posteriors deferred_in_turn = streamed(x, in_turn, true);
+      const w2v::letter_posteriors fed_in_turn = streamed(x, in_turn, false);
+      for (int at_once : {2, 3, 16}) {
+        SCOPED_TRACE(std::to_string(frames) + " frames, " + std::to_string(threads) + " threads, " +
+                     std::to_string(at_once) + " at once");
+        const w2v::pass_options side_by_side{threads, false, 0, 1, at_once};
+        w2v::letter_posteriors whole;
+        ASSERT_EQ(chunked->forward_with(x.data(), x.size(), side_by_side, &whole, &error), w2v::forward_ok) << error;
+        EXPECT_EQ(whole.logprob, whole_in_turn.logprob);
+        EXPECT_EQ(whole.rows, whole_in_turn.rows);
+        const w2v::letter_posteriors deferred = streamed(x, side_by_side, true);
+        EXPECT_EQ(deferred.logprob, deferred_in_turn.logprob);
+        EXPECT_EQ(deferred.rows, deferred_in_turn.rows);
+        const w2v::letter_posteriors fed = streamed(x, side_by_side, false);
+        EXPECT_EQ(fed.logprob, fed_in_turn.logprob);
+        EXPECT_EQ(fed.rows, fed_in_turn.rows);
+      }
+    }
+  }
+  const std::vector<float> x = signal(149 * 20 + 47, 37);
+  w2v::letter_posteriors out;
+  std::string error;
+  EXPECT_EQ(chunked->forward_with(x.data(), x.size(), {1, false, 1e-12, 0, 4}, &out, &error), w2v::forward_timed_out);
+  EXPECT_EQ(out.frames, 0);
+  w2v::stream_options cut;
+  cut.chunk_frames = 20;
+  cut.context_frames = 6;
+  cut.deferred = true;
+  std::unique_ptr<w2v::stream_pass> s = net->open_stream({1, false, 1e-12, 0, 4}, cut);
+  ASSERT_EQ(s->append(x.data(), x.size(), &error), w2v::forward_ok) << error;  // deferred: nothing runs yet
+  EXPECT_EQ(s->finish(&out, &error), w2v::forward_timed_out);
+  EXPECT_NE(error.find("past its bound"), std::string::npos) << error;
+}
+
 }  // namespace

@@ -140,6 +140,27 @@ TEST_F(W2vRealModel, WindowedPassReadsAsTheWholePass) {
             1);
   EXPECT_LT(sum / (whole.frames * whole.tokens), 0.005);
   EXPECT_LE(best_differs, whole.frames / 16);
+  // The same windows side by side (up to four at once where the processors allow), the whole pass's
+  // and a recording given whole to a stream of the same windows: bit for bit the windows in turn.
+  w2v::letter_posteriors side;
+  ASSERT_EQ(windows->forward_with(p.samples.data(), p.samples.size(), {2, false, 0, 0, 4}, &side, &error),
+            w2v::forward_ok)
+      << error;
+  EXPECT_EQ(side.logprob, windowed.logprob);
+  w2v::stream_options cut;
+  cut.chunk_frames = 50;
+  cut.context_frames = 150;
+  cut.deferred = true;
+  std::vector<float> given_whole[2];
+  for (int k = 0; k < 2; ++k) {
+    std::unique_ptr<w2v::stream_pass> s = windows->open_stream({2, false, 0, 0, k == 0 ? 1 : 4}, cut);
+    ASSERT_EQ(s->append(p.samples.data(), p.samples.size(), &error), w2v::forward_ok) << error;
+    w2v::letter_posteriors out;
+    ASSERT_EQ(s->finish(&out, &error), w2v::forward_ok) << error;
+    EXPECT_GT(s->figures().at_end, 4);
+    given_whole[k] = out.logprob;
+  }
+  EXPECT_EQ(given_whole[1], given_whole[0]);
 }
 
 // An answer of several prompts (8-20 s) appended 100 ms at a time as a recording arrives, once as
