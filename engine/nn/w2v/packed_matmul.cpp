@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <new>
 
-#include "engine/nn/w2v/thread_slots.h"
 
 namespace w2v {
 
@@ -15,43 +14,6 @@ namespace {
 constexpr std::size_t k_kept_counts = 48;
 // The row count whose preferred weight layout is asked for (the layout is the same for any count).
 constexpr int k_layout_rows = 256;
-
-// A thread's scratch for the primitives it runs (the library's scratchpad given by the caller, so
-// that one primitive may run on several threads at once).
-struct thread_scratch {
-  void* data = nullptr;
-  std::size_t size = 0;
-  ~thread_scratch() { std::free(data); }
-  void* fit(std::size_t need) {
-    if (need <= size) return data;
-    std::free(data);
-    size = (need + 4095) / 4096 * 4096;
-    data = std::aligned_alloc(64, size);
-    if (!data) {
-      size = 0;
-      throw std::bad_alloc();
-    }
-    return data;
-  }
-};
-
-// A memory object over the caller's data, destroyed at the end of the scope.
-class memory_view {
- public:
-  memory_view(const dnnl_api& api, const dnnl_memory_desc_t& md, const void* data) : api_(api) {
-    if (api.memory_create(&m_, &md, api.engine, const_cast<void*>(data)) != dnnl_success) m_ = nullptr;
-  }
-  ~memory_view() {
-    if (m_) api_.memory_destroy(m_);
-  }
-  memory_view(const memory_view&) = delete;
-  memory_view& operator=(const memory_view&) = delete;
-  dnnl_memory_t get() const { return m_; }
-
- private:
-  const dnnl_api& api_;
-  dnnl_memory_t m_ = nullptr;
-};
 
 dnnl_memory_desc_t plain_md(const dnnl_api& api, long rows, long cols, dnnl_data_type_t type, dnnl_format_tag_t tag) {
   dnnl_memory_desc_t md{};
@@ -69,7 +31,7 @@ bool reorder(const dnnl_api& api, const dnnl_memory_desc_t& from_md, const void*
   const bool made = api.primitive_create(&p, pd) == dnnl_success;
   api.pd_destroy(pd);
   if (!made) return false;
-  memory_view src(api, from_md, from), dst(api, to_md, to);
+  dnnl_memory_view src(api, from_md, from), dst(api, to_md, to);
   dnnl_stream_t s = api.stream();
   bool ok = src.get() && dst.get() && s;
   if (ok) {
@@ -195,14 +157,12 @@ void packed_matmul::run(int m, const void* x, void* y, int ldx) const {
   const dnnl_api& a = *api_;
   a.single_thread();
   const std::shared_ptr<const rows_primitive> r = primitive_for(m, ldx > 0 ? ldx : in_);
-  static thread_slots<thread_scratch>& scratches = thread_slots<thread_scratch>::immortal();
-  thread_scratch& scratch = scratches.mine();
-  void* pad = r->scratch ? scratch.fit(r->scratch) : nullptr;
+  void* pad = r->scratch ? a.scratch(r->scratch) : nullptr;
   const dnnl_memory_desc_t bias_md = plain_md(a, 1, out_, dnnl_f32, dnnl_ab);
   const dnnl_memory_desc_t pad_md = plain_md(a, 1, std::max<long>(1, static_cast<long>(r->scratch)), dnnl_u8, dnnl_ab);
-  memory_view src(a, r->src, x), weights(a, packed_md_, packed_), dst(a, r->dst, y);
-  memory_view bias(a, bias_md, with_bias() ? bias_ : nullptr);
-  memory_view scratchpad(a, pad_md, pad);
+  dnnl_memory_view src(a, r->src, x), weights(a, packed_md_, packed_), dst(a, r->dst, y);
+  dnnl_memory_view bias(a, bias_md, with_bias() ? bias_ : nullptr);
+  dnnl_memory_view scratchpad(a, pad_md, pad);
   dnnl_stream_t s = a.stream();
   if (!src.get() || !weights.get() || !dst.get() || !s) throw std::bad_alloc();
   dnnl_exec_arg_t args[5] = {{DNNL_ARG_SRC, src.get()}, {DNNL_ARG_WEIGHTS, weights.get()}, {DNNL_ARG_DST, dst.get()}};

@@ -18,6 +18,7 @@
 #include "engine/nn/w2v/float_library.h"
 #include "engine/nn/w2v/int8_library.h"
 #include "engine/nn/w2v/packed_matmul.h"
+#include "engine/nn/w2v/row_steps.h"
 #include "engine/nn/w2v/matrix_library.h"
 #include "engine/nn/w2v/net_stream.h"
 #include "engine/nn/w2v/w2v_pass.h"
@@ -238,6 +239,11 @@ void net::pack_products(float_products asked) {
                   projections, convolutions, bytes / 1e6);
     note += text;
     if (!refused.empty()) note += "; " + refused + ", OpenBLAS's";
+    std::string no_steps;
+    steps_ = row_steps::make(*api, config_.hidden, config_.heads, static_cast<float>(config_.layer_norm_eps), &no_steps);
+    w_.steps = steps_.get();
+    note += steps_ ? "; attention and layer norms on oneDNN (" + steps_->impl() + ")"
+                   : "; " + no_steps + ": the attention and layer norms the engine's own";
   }
   products_note_ = note;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/nn/w2v/packed_matmul.h"
+#include "engine/nn/w2v/row_steps.h"
 #include "engine/nn/w2v/w2v_quant.h"
 #include "engine/nn/w2v/w2v_rows.h"
 
@@ -194,7 +195,13 @@ void window_pass::norm_rows(float* x, const float* add, int T, int width, const 
   state_.pool().run(parts, [&](int part, int) {
     const int r0 = static_cast<int>(static_cast<long>(T) * part / parts);
     const int r1 = static_cast<int>(static_cast<long>(T) * (part + 1) / parts);
-    rows::layer_norm_rows(x, add, r0, r1, width, n.g, n.b, c_.layer_norm_eps);
+    if (!w_.steps) {
+      rows::layer_norm_rows(x, add, r0, r1, width, n.g, n.b, c_.layer_norm_eps);
+      return;
+    }
+    float* part_rows = x + static_cast<std::size_t>(r0) * width;
+    if (add) rows::add_rows(part_rows, add + static_cast<std::size_t>(r0) * width, static_cast<std::size_t>(r1 - r0) * width);
+    w_.steps->layer_norm(r1 - r0, width, part_rows, n.g, n.b);
   });
 }
 
@@ -244,6 +251,10 @@ void window_pass::attention(int T) {
   state_.pool().run(heads, [&](int hd, int th) {
     std::vector<float>& s = buf_.scratch[th];
     s.resize(static_cast<std::size_t>(T) * T);
+    if (w_.steps) {
+      w_.steps->attention_head(T, hd, buf_.q.data(), buf_.k.data(), buf_.v.data(), s.data(), buf_.ctx.data());
+      return;
+    }
     rows::gemm_nt(T, T, dh, scale, buf_.q.data() + hd * dh, H, buf_.k.data() + hd * dh, H, 0.0f, s.data(), T);
     rows::softmax_rows(s.data(), T, T);
     rows::gemm_nn(T, dh, T, s.data(), T, buf_.v.data() + hd * dh, H, buf_.ctx.data() + hd * dh, H);

@@ -6,6 +6,7 @@
 namespace w2v {
 
 class packed_matmul;
+class row_steps;
 struct q8_matrix;
 
 struct linear_weights {
@@ -49,6 +50,9 @@ struct net_weights {
   norm_weights encoder_norm;
   std::vector<layer_weights> layers;
   linear_weights head;
+  // The attention and the layer norms through oneDNN (row_steps.h), where the float products are
+  // oneDNN's; null otherwise (the engine's own row loops, OpenBLAS's products).
+  const row_steps* steps = nullptr;
 };
 
 }  // namespace w2v
