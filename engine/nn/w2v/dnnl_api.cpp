@@ -56,6 +56,7 @@ dnnl_loaded load_dnnl() {
                    resolve(lib, "dnnl_post_ops_destroy", &a.post_ops_destroy) &&
                    resolve(lib, "dnnl_post_ops_append_sum", &a.post_ops_append_sum) &&
                    resolve(lib, "dnnl_post_ops_append_eltwise", &a.post_ops_append_eltwise) &&
+                   resolve(lib, "dnnl_post_ops_append_binary", &a.post_ops_append_binary) &&
                    resolve(lib, "dnnl_primitive_desc_create", &a.pd_create) &&
                    resolve(lib, "dnnl_primitive_desc_destroy", &a.pd_destroy) &&
                    resolve(lib, "dnnl_primitive_desc_query", &a.pd_query) &&

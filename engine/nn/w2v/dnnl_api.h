@@ -34,6 +34,7 @@ struct dnnl_api {
   decltype(&::dnnl_post_ops_destroy) post_ops_destroy = nullptr;
   decltype(&::dnnl_post_ops_append_sum) post_ops_append_sum = nullptr;
   decltype(&::dnnl_post_ops_append_eltwise) post_ops_append_eltwise = nullptr;
+  decltype(&::dnnl_post_ops_append_binary) post_ops_append_binary = nullptr;
   decltype(&::dnnl_primitive_desc_create) pd_create = nullptr;
   decltype(&::dnnl_primitive_desc_destroy) pd_destroy = nullptr;
   decltype(&::dnnl_primitive_desc_query) pd_query = nullptr;

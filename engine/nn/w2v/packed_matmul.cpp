@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <stdexcept>
 
 
 namespace w2v {
@@ -108,13 +109,19 @@ dnnl_primitive_desc_t packed_matmul::make_pd(int m, int ldx, const dnnl_memory_d
   dnnl_matmul_desc_t desc;
   if (a.matmul_desc_init(&desc, &src, &weights, with_bias() ? &bias : nullptr, &dst) != dnnl_success) return nullptr;
   const bool add = tail_ == matmul_tail::bias_add || tail_ == matmul_tail::add || tail_ == matmul_tail::add_gelu;
-  const bool gelu = tail_ == matmul_tail::bias_gelu || tail_ == matmul_tail::gelu || tail_ == matmul_tail::add_gelu;
+  const bool scaled = tail_ == matmul_tail::scale_shift_gelu;
+  const bool gelu = tail_ == matmul_tail::bias_gelu || tail_ == matmul_tail::gelu || tail_ == matmul_tail::add_gelu || scaled;
+  const dnnl_memory_desc_t columns = plain_md(a, 1, out_, dnnl_f32, dnnl_ab);
   dnnl_primitive_attr_t attr = nullptr;
   dnnl_post_ops_t ops = nullptr;
   if (a.attr_create(&attr) != dnnl_success) return nullptr;
   bool ok = a.attr_set_scratchpad_mode(attr, dnnl_scratchpad_mode_user) == dnnl_success;
   if (ok && (add || gelu)) {
+    // The scale and shift as two per-column binary steps (runtime output scales would leave the
+    // library only its plain GEMM form).
     ok = a.post_ops_create(&ops) == dnnl_success && (!add || a.post_ops_append_sum(ops, 1.0f) == dnnl_success) &&
+         (!scaled || (a.post_ops_append_binary(ops, dnnl_binary_mul, &columns) == dnnl_success &&
+                      a.post_ops_append_binary(ops, dnnl_binary_add, &columns) == dnnl_success)) &&
          (!gelu || a.post_ops_append_eltwise(ops, 1.0f, dnnl_eltwise_gelu_erf, 0.0f, 0.0f) == dnnl_success) &&
          a.attr_set_post_ops(attr, ops) == dnnl_success;
   }
@@ -153,6 +160,16 @@ std::shared_ptr<const packed_matmul::rows_primitive> packed_matmul::primitive_fo
 }
 
 void packed_matmul::run(int m, const void* x, void* y, int ldx) const {
+  if (tail_ == matmul_tail::scale_shift_gelu) throw std::logic_error("packed_matmul: this product's run is run_scaled");
+  execute(m, x, y, ldx, nullptr, nullptr);
+}
+
+void packed_matmul::run_scaled(int m, const float* x, float* y, const float* scale, const float* shift) const {
+  if (tail_ != matmul_tail::scale_shift_gelu) throw std::logic_error("packed_matmul: this product has no scaled tail");
+  execute(m, x, y, 0, scale, shift);
+}
+
+void packed_matmul::execute(int m, const void* x, void* y, int ldx, const float* scale, const float* shift) const {
   if (m <= 0) return;
   const dnnl_api& a = *api_;
   a.single_thread();
@@ -163,11 +180,16 @@ void packed_matmul::run(int m, const void* x, void* y, int ldx) const {
   dnnl_memory_view src(a, r->src, x), weights(a, packed_md_, packed_), dst(a, r->dst, y);
   dnnl_memory_view bias(a, bias_md, with_bias() ? bias_ : nullptr);
   dnnl_memory_view scratchpad(a, pad_md, pad);
+  dnnl_memory_view scales(a, bias_md, scale), shifts(a, bias_md, shift);
   dnnl_stream_t s = a.stream();
   if (!src.get() || !weights.get() || !dst.get() || !s) throw std::bad_alloc();
-  dnnl_exec_arg_t args[5] = {{DNNL_ARG_SRC, src.get()}, {DNNL_ARG_WEIGHTS, weights.get()}, {DNNL_ARG_DST, dst.get()}};
+  dnnl_exec_arg_t args[7] = {{DNNL_ARG_SRC, src.get()}, {DNNL_ARG_WEIGHTS, weights.get()}, {DNNL_ARG_DST, dst.get()}};
   int n = 3;
   if (with_bias()) args[n++] = {DNNL_ARG_BIAS, bias.get()};
+  if (scale) {
+    args[n++] = {DNNL_ARG_ATTR_MULTIPLE_POST_OP(0) | DNNL_ARG_SRC_1, scales.get()};
+    args[n++] = {DNNL_ARG_ATTR_MULTIPLE_POST_OP(1) | DNNL_ARG_SRC_1, shifts.get()};
+  }
   if (r->scratch) args[n++] = {DNNL_ARG_SCRATCHPAD, scratchpad.get()};
   if (a.primitive_execute(r->primitive, s, n, args) != dnnl_success || a.stream_wait(s) != dnnl_success)
     throw std::bad_alloc();

@@ -181,6 +181,7 @@ void net::pack_products(float_products asked) {
       matmul_tail tail;
       const packed_matmul** packed;
       bool projection;
+      bool keep_plain = false;  // the plain weights still read (the first convolution's statistics)
     };
     std::vector<job> jobs;
     auto add_linear = [&](linear_weights& l, matmul_tail tail) {
@@ -194,6 +195,12 @@ void net::pack_products(float_products asked) {
       add_linear(l.o, matmul_tail::bias_add);
       add_linear(l.ff1, matmul_tail::bias_gelu);
       add_linear(l.ff2, matmul_tail::bias_add);
+    }
+    // The first convolution with its group norm (a scale and shift a channel, known once the
+    // input is) and GELU; its plain weights stay for the group norm's statistics.
+    if (!w_.convs.empty()) {
+      conv_weights& c0 = w_.convs[0];
+      jobs.push_back({&c0.w, nullptr, c0.out, c0.kernel * c0.in, matmul_tail::scale_shift_gelu, &c0.packed, false, true});
     }
     for (std::size_t i = 1; i < w_.convs.size(); ++i) {
       conv_weights& cv = w_.convs[i];
@@ -230,8 +237,10 @@ void net::pack_products(float_products asked) {
       bytes += made[j]->bytes();
       *k.packed = made[j].get();
       packed_.push_back(std::move(made[j]));
-      give_back_pages(*k.w, static_cast<std::size_t>(k.out) * k.in * sizeof(float));
-      *k.w = nullptr;
+      if (!k.keep_plain) {
+        give_back_pages(*k.w, static_cast<std::size_t>(k.out) * k.in * sizeof(float));
+        *k.w = nullptr;
+      }
       ++(k.projection ? projections : convolutions);
     }
     char text[128];

@@ -136,15 +136,26 @@ void window_pass::front_end(const float* x, long n, int T, float* out) {
     long rows1 = convs.size() > 1 ? (rows - convs[1].kernel) / convs[1].stride + 1 : 0;
     long need1 = convs.size() > 1 ? rows1 * convs[1].out : 0;
     const long moved = f_first - f0;  // frames of the block computed but dropped
-    s.resize(static_cast<std::size_t>(need + need1 + 16 + (moved ? block * feat : 0) + gather));
+    // The first convolution's taps gathered whole, the later ones' in parts (the same space).
+    const long gather_here = std::max(gather, c0.packed ? rows * c0.kernel * c0.in : 0);
+    s.resize(static_cast<std::size_t>(need + need1 + 16 + (moved ? block * feat : 0) + gather_here));
     float* a = s.data();
     float* bb = s.data() + need;
     float* moved_out = s.data() + need + need1 + 16;
     float* gathered = moved_out + (moved ? block * feat : 0);
-    conv_rows(x + s0, 1, rows, c0.w, c0.kernel, c0.stride, ch0, a);
-    for (long r = 0; r < rows; ++r) {
-      float* row = a + r * ch0;
-      for (int ch = 0; ch < ch0; ++ch) row[ch] = gelu(row[ch] * gn_scale[ch] + gn_shift[ch]);
+    if (c0.packed) {
+      // Each output row's taps side by side (the rows overlap in the input), then the product with
+      // the group norm and GELU inside it.
+      const long taps = static_cast<long>(c0.kernel) * c0.in;
+      for (long r = 0; r < rows; ++r)
+        std::memcpy(gathered + r * taps, x + s0 + r * c0.stride * c0.in, static_cast<std::size_t>(taps) * 4);
+      c0.packed->run_scaled(static_cast<int>(rows), gathered, a, gn_scale, gn_shift);
+    } else {
+      conv_rows(x + s0, 1, rows, c0.w, c0.kernel, c0.stride, ch0, a);
+      for (long r = 0; r < rows; ++r) {
+        float* row = a + r * ch0;
+        for (int ch = 0; ch < ch0; ++ch) row[ch] = gelu(row[ch] * gn_scale[ch] + gn_shift[ch]);
+      }
     }
     int width = ch0;
     for (std::size_t l = 1; l < convs.size(); ++l) {

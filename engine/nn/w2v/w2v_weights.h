@@ -30,8 +30,9 @@ struct conv_weights {
   const float* b = nullptr;  // out, or null
   int in = 0, out = 0, kernel = 0, stride = 0;
   // Its product through oneDNN over the whole kernel with the bias and GELU inside it
-  // (packed_matmul.h), where the float products are oneDNN's; null otherwise (and for the first
-  // layer, whose group norm comes between).
+  // (packed_matmul.h), where the float products are oneDNN's; null otherwise. The first layer's
+  // holds its group norm's scale and shift a channel (run_scaled) and GELU, and keeps w (the
+  // group norm's statistics read it).
   const packed_matmul* packed = nullptr;
 };
 
