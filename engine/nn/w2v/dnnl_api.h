@@ -59,25 +59,6 @@ struct dnnl_api {
   void* scratch(std::size_t bytes) const;
 };
 
-// A memory object over the caller's data, destroyed at the end of the scope (get() null when the
-// library made none).
-class dnnl_memory_view {
- public:
-  dnnl_memory_view(const dnnl_api& api, const dnnl_memory_desc_t& md, const void* data) : api_(api) {
-    if (api.memory_create(&m_, &md, api.engine, const_cast<void*>(data)) != dnnl_success) m_ = nullptr;
-  }
-  ~dnnl_memory_view() {
-    if (m_) api_.memory_destroy(m_);
-  }
-  dnnl_memory_view(const dnnl_memory_view&) = delete;
-  dnnl_memory_view& operator=(const dnnl_memory_view&) = delete;
-  dnnl_memory_t get() const { return m_; }
-
- private:
-  const dnnl_api& api_;
-  dnnl_memory_t m_ = nullptr;
-};
-
 // The library loaded once for the process, or null and *error (every later call gives the same).
 const dnnl_api* dnnl_library(std::string* error);
 

@@ -5,6 +5,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "engine/nn/w2v/dnnl_memory_view.h"
 
 namespace w2v {
 

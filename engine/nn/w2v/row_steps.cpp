@@ -4,6 +4,8 @@
 #include <cmath>
 #include <new>
 
+#include "engine/nn/w2v/dnnl_memory_view.h"
+
 namespace w2v {
 
 namespace {
