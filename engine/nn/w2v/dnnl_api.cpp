@@ -2,6 +2,9 @@
 
 #include <dlfcn.h>
 
+#include <cstdlib>
+#include <new>
+
 #include "engine/nn/w2v/thread_slots.h"
 
 namespace w2v {
@@ -42,6 +45,9 @@ dnnl_loaded load_dnnl() {
                    resolve(lib, "dnnl_memory_create", &a.memory_create) &&
                    resolve(lib, "dnnl_memory_destroy", &a.memory_destroy) &&
                    resolve(lib, "dnnl_matmul_desc_init", &a.matmul_desc_init) &&
+                   resolve(lib, "dnnl_softmax_v2_forward_desc_init", &a.softmax_desc_init) &&
+                   resolve(lib, "dnnl_layer_normalization_forward_desc_init", &a.layer_norm_desc_init) &&
+                   resolve(lib, "dnnl_primitive_attr_set_output_scales", &a.attr_set_output_scales) &&
                    resolve(lib, "dnnl_primitive_attr_create", &a.attr_create) &&
                    resolve(lib, "dnnl_primitive_attr_destroy", &a.attr_destroy) &&
                    resolve(lib, "dnnl_primitive_attr_set_post_ops", &a.attr_set_post_ops) &&
@@ -50,6 +56,7 @@ dnnl_loaded load_dnnl() {
                    resolve(lib, "dnnl_post_ops_destroy", &a.post_ops_destroy) &&
                    resolve(lib, "dnnl_post_ops_append_sum", &a.post_ops_append_sum) &&
                    resolve(lib, "dnnl_post_ops_append_eltwise", &a.post_ops_append_eltwise) &&
+                   resolve(lib, "dnnl_post_ops_append_binary", &a.post_ops_append_binary) &&
                    resolve(lib, "dnnl_primitive_desc_create", &a.pd_create) &&
                    resolve(lib, "dnnl_primitive_desc_destroy", &a.pd_destroy) &&
                    resolve(lib, "dnnl_primitive_desc_query", &a.pd_query) &&
@@ -97,6 +104,24 @@ struct thread_stream {
   }
 };
 
+// A thread's scratch for the primitives it runs (kept for the life of the process as well).
+struct thread_scratch {
+  void* data = nullptr;
+  std::size_t size = 0;
+  ~thread_scratch() { std::free(data); }
+  void* fit(std::size_t need) {
+    if (need <= size) return data;
+    std::free(data);
+    size = (need + 4095) / 4096 * 4096;
+    data = std::aligned_alloc(64, size);
+    if (!data) {
+      size = 0;
+      throw std::bad_alloc();
+    }
+    return data;
+  }
+};
+
 }  // namespace
 
 void dnnl_api::single_thread() const {
@@ -116,6 +141,11 @@ dnnl_stream_t dnnl_api::stream() const {
     if (stream_create(&s.stream, engine, dnnl_stream_default_flags) != dnnl_success) s.stream = nullptr;
   }
   return s.stream;
+}
+
+void* dnnl_api::scratch(std::size_t bytes) const {
+  static thread_slots<thread_scratch>& scratches = thread_slots<thread_scratch>::immortal();
+  return scratches.mine().fit(bytes);
 }
 
 const dnnl_api* dnnl_library(std::string* error) {

@@ -7,6 +7,7 @@
 // calls it (dnnl_api::single_thread), the pass's own threads sharing the work.
 #include <oneapi/dnnl/dnnl.h>
 
+#include <cstddef>
 #include <string>
 
 namespace w2v {
@@ -22,6 +23,9 @@ struct dnnl_api {
   decltype(&::dnnl_memory_create) memory_create = nullptr;
   decltype(&::dnnl_memory_destroy) memory_destroy = nullptr;
   decltype(&::dnnl_matmul_desc_init) matmul_desc_init = nullptr;
+  decltype(&::dnnl_softmax_v2_forward_desc_init) softmax_desc_init = nullptr;
+  decltype(&::dnnl_layer_normalization_forward_desc_init) layer_norm_desc_init = nullptr;
+  decltype(&::dnnl_primitive_attr_set_output_scales) attr_set_output_scales = nullptr;
   decltype(&::dnnl_primitive_attr_create) attr_create = nullptr;
   decltype(&::dnnl_primitive_attr_destroy) attr_destroy = nullptr;
   decltype(&::dnnl_primitive_attr_set_post_ops) attr_set_post_ops = nullptr;
@@ -30,6 +34,7 @@ struct dnnl_api {
   decltype(&::dnnl_post_ops_destroy) post_ops_destroy = nullptr;
   decltype(&::dnnl_post_ops_append_sum) post_ops_append_sum = nullptr;
   decltype(&::dnnl_post_ops_append_eltwise) post_ops_append_eltwise = nullptr;
+  decltype(&::dnnl_post_ops_append_binary) post_ops_append_binary = nullptr;
   decltype(&::dnnl_primitive_desc_create) pd_create = nullptr;
   decltype(&::dnnl_primitive_desc_destroy) pd_destroy = nullptr;
   decltype(&::dnnl_primitive_desc_query) pd_query = nullptr;
@@ -48,6 +53,10 @@ struct dnnl_api {
   void single_thread() const;
   // The calling thread's stream on the engine (made at its first call, for the thread's life).
   dnnl_stream_t stream() const;
+  // The calling thread's scratch for the primitives it runs, at least `bytes` long and 64-byte
+  // aligned (the primitives are made with the `user` scratchpad mode, so that one primitive may run
+  // on several threads at once); valid until its next call on the thread. Throws std::bad_alloc.
+  void* scratch(std::size_t bytes) const;
 };
 
 // The library loaded once for the process, or null and *error (every later call gives the same).

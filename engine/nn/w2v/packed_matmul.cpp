@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <stdexcept>
 
-#include "engine/nn/w2v/thread_slots.h"
+#include "engine/nn/w2v/dnnl_memory_view.h"
 
 namespace w2v {
 
@@ -15,43 +16,6 @@ namespace {
 constexpr std::size_t k_kept_counts = 48;
 // The row count whose preferred weight layout is asked for (the layout is the same for any count).
 constexpr int k_layout_rows = 256;
-
-// A thread's scratch for the primitives it runs (the library's scratchpad given by the caller, so
-// that one primitive may run on several threads at once).
-struct thread_scratch {
-  void* data = nullptr;
-  std::size_t size = 0;
-  ~thread_scratch() { std::free(data); }
-  void* fit(std::size_t need) {
-    if (need <= size) return data;
-    std::free(data);
-    size = (need + 4095) / 4096 * 4096;
-    data = std::aligned_alloc(64, size);
-    if (!data) {
-      size = 0;
-      throw std::bad_alloc();
-    }
-    return data;
-  }
-};
-
-// A memory object over the caller's data, destroyed at the end of the scope.
-class memory_view {
- public:
-  memory_view(const dnnl_api& api, const dnnl_memory_desc_t& md, const void* data) : api_(api) {
-    if (api.memory_create(&m_, &md, api.engine, const_cast<void*>(data)) != dnnl_success) m_ = nullptr;
-  }
-  ~memory_view() {
-    if (m_) api_.memory_destroy(m_);
-  }
-  memory_view(const memory_view&) = delete;
-  memory_view& operator=(const memory_view&) = delete;
-  dnnl_memory_t get() const { return m_; }
-
- private:
-  const dnnl_api& api_;
-  dnnl_memory_t m_ = nullptr;
-};
 
 dnnl_memory_desc_t plain_md(const dnnl_api& api, long rows, long cols, dnnl_data_type_t type, dnnl_format_tag_t tag) {
   dnnl_memory_desc_t md{};
@@ -69,7 +33,7 @@ bool reorder(const dnnl_api& api, const dnnl_memory_desc_t& from_md, const void*
   const bool made = api.primitive_create(&p, pd) == dnnl_success;
   api.pd_destroy(pd);
   if (!made) return false;
-  memory_view src(api, from_md, from), dst(api, to_md, to);
+  dnnl_memory_view src(api, from_md, from), dst(api, to_md, to);
   dnnl_stream_t s = api.stream();
   bool ok = src.get() && dst.get() && s;
   if (ok) {
@@ -146,13 +110,19 @@ dnnl_primitive_desc_t packed_matmul::make_pd(int m, int ldx, const dnnl_memory_d
   dnnl_matmul_desc_t desc;
   if (a.matmul_desc_init(&desc, &src, &weights, with_bias() ? &bias : nullptr, &dst) != dnnl_success) return nullptr;
   const bool add = tail_ == matmul_tail::bias_add || tail_ == matmul_tail::add || tail_ == matmul_tail::add_gelu;
-  const bool gelu = tail_ == matmul_tail::bias_gelu || tail_ == matmul_tail::gelu || tail_ == matmul_tail::add_gelu;
+  const bool scaled = tail_ == matmul_tail::scale_shift_gelu;
+  const bool gelu = tail_ == matmul_tail::bias_gelu || tail_ == matmul_tail::gelu || tail_ == matmul_tail::add_gelu || scaled;
+  const dnnl_memory_desc_t columns = plain_md(a, 1, out_, dnnl_f32, dnnl_ab);
   dnnl_primitive_attr_t attr = nullptr;
   dnnl_post_ops_t ops = nullptr;
   if (a.attr_create(&attr) != dnnl_success) return nullptr;
   bool ok = a.attr_set_scratchpad_mode(attr, dnnl_scratchpad_mode_user) == dnnl_success;
   if (ok && (add || gelu)) {
+    // The scale and shift as two per-column binary steps (runtime output scales would leave the
+    // library only its plain GEMM form).
     ok = a.post_ops_create(&ops) == dnnl_success && (!add || a.post_ops_append_sum(ops, 1.0f) == dnnl_success) &&
+         (!scaled || (a.post_ops_append_binary(ops, dnnl_binary_mul, &columns) == dnnl_success &&
+                      a.post_ops_append_binary(ops, dnnl_binary_add, &columns) == dnnl_success)) &&
          (!gelu || a.post_ops_append_eltwise(ops, 1.0f, dnnl_eltwise_gelu_erf, 0.0f, 0.0f) == dnnl_success) &&
          a.attr_set_post_ops(attr, ops) == dnnl_success;
   }
@@ -191,23 +161,36 @@ std::shared_ptr<const packed_matmul::rows_primitive> packed_matmul::primitive_fo
 }
 
 void packed_matmul::run(int m, const void* x, void* y, int ldx) const {
+  if (tail_ == matmul_tail::scale_shift_gelu) throw std::logic_error("packed_matmul: this product's run is run_scaled");
+  execute(m, x, y, ldx, nullptr, nullptr);
+}
+
+void packed_matmul::run_scaled(int m, const float* x, float* y, const float* scale, const float* shift) const {
+  if (tail_ != matmul_tail::scale_shift_gelu) throw std::logic_error("packed_matmul: this product has no scaled tail");
+  execute(m, x, y, 0, scale, shift);
+}
+
+void packed_matmul::execute(int m, const void* x, void* y, int ldx, const float* scale, const float* shift) const {
   if (m <= 0) return;
   const dnnl_api& a = *api_;
   a.single_thread();
   const std::shared_ptr<const rows_primitive> r = primitive_for(m, ldx > 0 ? ldx : in_);
-  static thread_slots<thread_scratch>& scratches = thread_slots<thread_scratch>::immortal();
-  thread_scratch& scratch = scratches.mine();
-  void* pad = r->scratch ? scratch.fit(r->scratch) : nullptr;
+  void* pad = r->scratch ? a.scratch(r->scratch) : nullptr;
   const dnnl_memory_desc_t bias_md = plain_md(a, 1, out_, dnnl_f32, dnnl_ab);
   const dnnl_memory_desc_t pad_md = plain_md(a, 1, std::max<long>(1, static_cast<long>(r->scratch)), dnnl_u8, dnnl_ab);
-  memory_view src(a, r->src, x), weights(a, packed_md_, packed_), dst(a, r->dst, y);
-  memory_view bias(a, bias_md, with_bias() ? bias_ : nullptr);
-  memory_view scratchpad(a, pad_md, pad);
+  dnnl_memory_view src(a, r->src, x), weights(a, packed_md_, packed_), dst(a, r->dst, y);
+  dnnl_memory_view bias(a, bias_md, with_bias() ? bias_ : nullptr);
+  dnnl_memory_view scratchpad(a, pad_md, pad);
+  dnnl_memory_view scales(a, bias_md, scale), shifts(a, bias_md, shift);
   dnnl_stream_t s = a.stream();
   if (!src.get() || !weights.get() || !dst.get() || !s) throw std::bad_alloc();
-  dnnl_exec_arg_t args[5] = {{DNNL_ARG_SRC, src.get()}, {DNNL_ARG_WEIGHTS, weights.get()}, {DNNL_ARG_DST, dst.get()}};
+  dnnl_exec_arg_t args[7] = {{DNNL_ARG_SRC, src.get()}, {DNNL_ARG_WEIGHTS, weights.get()}, {DNNL_ARG_DST, dst.get()}};
   int n = 3;
   if (with_bias()) args[n++] = {DNNL_ARG_BIAS, bias.get()};
+  if (scale) {
+    args[n++] = {DNNL_ARG_ATTR_MULTIPLE_POST_OP(0) | DNNL_ARG_SRC_1, scales.get()};
+    args[n++] = {DNNL_ARG_ATTR_MULTIPLE_POST_OP(1) | DNNL_ARG_SRC_1, shifts.get()};
+  }
   if (r->scratch) args[n++] = {DNNL_ARG_SCRATCHPAD, scratchpad.get()};
   if (a.primitive_execute(r->primitive, s, n, args) != dnnl_success || a.stream_wait(s) != dnnl_success)
     throw std::bad_alloc();

@@ -24,8 +24,9 @@ namespace w2v {
 // 8-bit weights into 32-bit integer sums.
 enum class matmul_form { f32, u8s8s32 };
 // What the primitive adds to the sums (the float form only), in this order: the bias, the
-// destination's old values (add), GELU.
-enum class matmul_tail { none, bias, bias_gelu, bias_add, gelu, add, add_gelu };
+// destination's old values (add), GELU; or (scale_shift_gelu) each column times a scale and plus a
+// shift given at each run (a normalisation known only once the input is: run_scaled), then GELU.
+enum class matmul_tail { none, bias, bias_gelu, bias_add, gelu, add, add_gelu, scale_shift_gelu };
 
 class packed_matmul {
  public:
@@ -42,6 +43,9 @@ class packed_matmul {
   // values apart, 0: in; float or std::uint8_t); with the add tails Y's old values are added.
   // Throws std::bad_alloc when the library can make or run no primitive for m rows.
   void run(int m, const void* x, void* y, int ldx = 0) const;
+  // run() of the scale_shift_gelu tail: Y = GELU((X W^T) scale + shift), scale and shift out floats
+  // each, a column's own.
+  void run_scaled(int m, const float* x, float* y, const float* scale, const float* shift) const;
   // W back in its plain form (out x in, row-major), from the reordered copy (the float form).
   std::vector<float> unpacked() const;
 
@@ -61,6 +65,7 @@ class packed_matmul {
   // The primitive for m rows (made and kept at the first call for m).
   std::shared_ptr<const rows_primitive> primitive_for(int m, int ldx) const EXCLUDES(lock_);
   dnnl_primitive_desc_t make_pd(int m, int ldx, const dnnl_memory_desc_t& weights) const;
+  void execute(int m, const void* x, void* y, int ldx, const float* scale, const float* shift) const;
 
   const dnnl_api* api_ = nullptr;
   matmul_form form_ = matmul_form::f32;

@@ -18,6 +18,7 @@
 #include "engine/nn/w2v/float_library.h"
 #include "engine/nn/w2v/int8_library.h"
 #include "engine/nn/w2v/packed_matmul.h"
+#include "engine/nn/w2v/row_steps.h"
 #include "engine/nn/w2v/matrix_library.h"
 #include "engine/nn/w2v/net_stream.h"
 #include "engine/nn/w2v/w2v_pass.h"
@@ -181,6 +182,7 @@ void net::pack_products(float_products asked) {
       matmul_tail tail;
       const packed_matmul** packed;
       bool projection;
+      bool keep_plain = false;  // the plain weights still read (the first convolution's statistics)
     };
     std::vector<job> jobs;
     auto add_linear = [&](linear_weights& l, matmul_tail tail) {
@@ -194,6 +196,12 @@ void net::pack_products(float_products asked) {
       add_linear(l.o, matmul_tail::bias_add);
       add_linear(l.ff1, matmul_tail::bias_gelu);
       add_linear(l.ff2, matmul_tail::bias_add);
+    }
+    // The first convolution with its group norm (a scale and shift a channel, known once the
+    // input is) and GELU; its plain weights stay for the group norm's statistics.
+    if (!w_.convs.empty()) {
+      conv_weights& c0 = w_.convs[0];
+      jobs.push_back({&c0.w, nullptr, c0.out, c0.kernel * c0.in, matmul_tail::scale_shift_gelu, &c0.packed, false, true});
     }
     for (std::size_t i = 1; i < w_.convs.size(); ++i) {
       conv_weights& cv = w_.convs[i];
@@ -230,8 +238,10 @@ void net::pack_products(float_products asked) {
       bytes += made[j]->bytes();
       *k.packed = made[j].get();
       packed_.push_back(std::move(made[j]));
-      give_back_pages(*k.w, static_cast<std::size_t>(k.out) * k.in * sizeof(float));
-      *k.w = nullptr;
+      if (!k.keep_plain) {
+        give_back_pages(*k.w, static_cast<std::size_t>(k.out) * k.in * sizeof(float));
+        *k.w = nullptr;
+      }
       ++(k.projection ? projections : convolutions);
     }
     char text[128];
@@ -239,6 +249,11 @@ void net::pack_products(float_products asked) {
                   projections, convolutions, bytes / 1e6);
     note += text;
     if (!refused.empty()) note += "; " + refused + ", OpenBLAS's";
+    std::string no_steps;
+    steps_ = row_steps::make(*api, config_.hidden, config_.heads, static_cast<float>(config_.layer_norm_eps), &no_steps);
+    w_.steps = steps_.get();
+    note += steps_ ? "; attention and layer norms on oneDNN (" + steps_->impl() + ")"
+                   : "; " + no_steps + ": the attention and layer norms the engine's own";
   }
   products_note_ = note;
 }

@@ -23,6 +23,7 @@
 namespace w2v {
 
 class packed_matmul;
+class row_steps;
 class window_pass;
 
 // The samples as the network reads them (the hub's feature extractor's normalisation when
@@ -111,6 +112,7 @@ class net final : public model {
   std::set<std::string> bound_;  // the tensors bound (at load)
   net_weights w_;
   std::vector<std::unique_ptr<packed_matmul>> packed_;  // the projections' oneDNN products
+  std::unique_ptr<row_steps> steps_;  // the attention and layer norms on oneDNN, with the products
   std::string load_note_;
   std::string products_note_;
   mutable vek::Mutex q8_lock_;

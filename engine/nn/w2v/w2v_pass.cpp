@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/nn/w2v/packed_matmul.h"
+#include "engine/nn/w2v/row_steps.h"
 #include "engine/nn/w2v/w2v_quant.h"
 #include "engine/nn/w2v/w2v_rows.h"
 
@@ -135,15 +136,26 @@ void window_pass::front_end(const float* x, long n, int T, float* out) {
     long rows1 = convs.size() > 1 ? (rows - convs[1].kernel) / convs[1].stride + 1 : 0;
     long need1 = convs.size() > 1 ? rows1 * convs[1].out : 0;
     const long moved = f_first - f0;  // frames of the block computed but dropped
-    s.resize(static_cast<std::size_t>(need + need1 + 16 + (moved ? block * feat : 0) + gather));
+    // The first convolution's taps gathered whole, the later ones' in parts (the same space).
+    const long gather_here = std::max(gather, c0.packed ? rows * c0.kernel * c0.in : 0);
+    s.resize(static_cast<std::size_t>(need + need1 + 16 + (moved ? block * feat : 0) + gather_here));
     float* a = s.data();
     float* bb = s.data() + need;
     float* moved_out = s.data() + need + need1 + 16;
     float* gathered = moved_out + (moved ? block * feat : 0);
-    conv_rows(x + s0, 1, rows, c0.w, c0.kernel, c0.stride, ch0, a);
-    for (long r = 0; r < rows; ++r) {
-      float* row = a + r * ch0;
-      for (int ch = 0; ch < ch0; ++ch) row[ch] = gelu(row[ch] * gn_scale[ch] + gn_shift[ch]);
+    if (c0.packed) {
+      // Each output row's taps side by side (the rows overlap in the input), then the product with
+      // the group norm and GELU inside it.
+      const long taps = static_cast<long>(c0.kernel) * c0.in;
+      for (long r = 0; r < rows; ++r)
+        std::memcpy(gathered + r * taps, x + s0 + r * c0.stride * c0.in, static_cast<std::size_t>(taps) * 4);
+      c0.packed->run_scaled(static_cast<int>(rows), gathered, a, gn_scale, gn_shift);
+    } else {
+      conv_rows(x + s0, 1, rows, c0.w, c0.kernel, c0.stride, ch0, a);
+      for (long r = 0; r < rows; ++r) {
+        float* row = a + r * ch0;
+        for (int ch = 0; ch < ch0; ++ch) row[ch] = gelu(row[ch] * gn_scale[ch] + gn_shift[ch]);
+      }
     }
     int width = ch0;
     for (std::size_t l = 1; l < convs.size(); ++l) {
@@ -194,7 +206,13 @@ void window_pass::norm_rows(float* x, const float* add, int T, int width, const 
   state_.pool().run(parts, [&](int part, int) {
     const int r0 = static_cast<int>(static_cast<long>(T) * part / parts);
     const int r1 = static_cast<int>(static_cast<long>(T) * (part + 1) / parts);
-    rows::layer_norm_rows(x, add, r0, r1, width, n.g, n.b, c_.layer_norm_eps);
+    if (!w_.steps) {
+      rows::layer_norm_rows(x, add, r0, r1, width, n.g, n.b, c_.layer_norm_eps);
+      return;
+    }
+    float* part_rows = x + static_cast<std::size_t>(r0) * width;
+    if (add) rows::add_rows(part_rows, add + static_cast<std::size_t>(r0) * width, static_cast<std::size_t>(r1 - r0) * width);
+    w_.steps->layer_norm(r1 - r0, width, part_rows, n.g, n.b);
   });
 }
 
@@ -244,6 +262,10 @@ void window_pass::attention(int T) {
   state_.pool().run(heads, [&](int hd, int th) {
     std::vector<float>& s = buf_.scratch[th];
     s.resize(static_cast<std::size_t>(T) * T);
+    if (w_.steps) {
+      w_.steps->attention_head(T, hd, buf_.q.data(), buf_.k.data(), buf_.v.data(), s.data(), buf_.ctx.data());
+      return;
+    }
     rows::gemm_nt(T, T, dh, scale, buf_.q.data() + hd * dh, H, buf_.k.data() + hd * dh, H, 0.0f, s.data(), T);
     rows::softmax_rows(s.data(), T, T);
     rows::gemm_nn(T, dh, T, s.data(), T, buf_.v.data() + hd * dh, H, buf_.ctx.data() + hd * dh, H);

@@ -19,6 +19,10 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void softmax_rows(f
   }
 }
 
+void add_rows(float* x, const float* add, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) x[i] += add[i];
+}
+
 // Rows [r0, r1) of x (width n) replaced by their layer norm (eps), optionally after adding add.
 void layer_norm_rows(float* x, const float* add, int r0, int r1, int n, const float* g, const float* b, double eps) {
   for (int r = r0; r < r1; ++r) {

@@ -81,6 +81,9 @@ inline float gelu(float x) { return 0.5f * x * (1.0f + erf_rational(x * 0.707106
 // order), so the three give the same values.
 void softmax_rows(float* s, int rows, int n);
 
+// x[i] += add[i] for the n values.
+void add_rows(float* x, const float* add, std::size_t n);
+
 // Rows [r0, r1) of x (width n) replaced by their layer norm (eps), optionally after adding add.
 void layer_norm_rows(float* x, const float* add, int r0, int r1, int n, const float* g, const float* b, double eps);
 

@@ -6,6 +6,7 @@
 namespace w2v {
 
 class packed_matmul;
+class row_steps;
 struct q8_matrix;
 
 struct linear_weights {
@@ -29,8 +30,9 @@ struct conv_weights {
   const float* b = nullptr;  // out, or null
   int in = 0, out = 0, kernel = 0, stride = 0;
   // Its product through oneDNN over the whole kernel with the bias and GELU inside it
-  // (packed_matmul.h), where the float products are oneDNN's; null otherwise (and for the first
-  // layer, whose group norm comes between).
+  // (packed_matmul.h), where the float products are oneDNN's; null otherwise. The first layer's
+  // holds its group norm's scale and shift a channel (run_scaled) and GELU, and keeps w (the
+  // group norm's statistics read it).
   const packed_matmul* packed = nullptr;
 };
 
@@ -49,6 +51,9 @@ struct net_weights {
   norm_weights encoder_norm;
   std::vector<layer_weights> layers;
   linear_weights head;
+  // The attention and the layer norms through oneDNN (row_steps.h), where the float products are
+  // oneDNN's; null otherwise (the engine's own row loops, OpenBLAS's products).
+  const row_steps* steps = nullptr;
 };
 
 }  // namespace w2v

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include "engine/nn/w2v/dnnl_api.h"
@@ -39,16 +40,19 @@ const w2v::dnnl_api* packed_test_library() {
 }
 
 // What a float product with its tail gives, in double precision: y (rows x out) holds the
-// residual for bias_add.
+// residual for bias_add; scale_shift_gelu takes scale a column and b as its shift.
 std::vector<double> packed_test_reference(const std::vector<float>& x, const std::vector<float>& w, const std::vector<float>& b,
-                                    const std::vector<float>& y0, int rows, int out, int in, matmul_tail tail) {
+                                    const std::vector<float>& y0, int rows, int out, int in, matmul_tail tail,
+                                    const std::vector<float>& scale = {}) {
   std::vector<double> y(static_cast<std::size_t>(rows) * out);
   for (int r = 0; r < rows; ++r)
     for (int o = 0; o < out; ++o) {
       double s = 0;
       for (int i = 0; i < in; ++i) s += static_cast<double>(x[r * in + i]) * w[o * in + i];
+      if (tail == matmul_tail::scale_shift_gelu) s *= scale[o];
       if (tail != matmul_tail::none) s += b[o];
-      if (tail == matmul_tail::bias_gelu) s = 0.5 * s * (1.0 + std::erf(s / std::sqrt(2.0)));
+      if (tail == matmul_tail::bias_gelu || tail == matmul_tail::scale_shift_gelu)
+        s = 0.5 * s * (1.0 + std::erf(s / std::sqrt(2.0)));
       if (tail == matmul_tail::bias_add) s += y0[r * out + o];
       y[r * out + o] = s;
     }
@@ -71,6 +75,7 @@ TEST(W2vPackedMatmul, FloatProductsWithTheirTailsAgainstSumsWrittenOut) {
       {"plain", 24, 16, matmul_tail::none},       {"bias", 48, 40, matmul_tail::bias},
       {"gelu", 80, 24, matmul_tail::bias_gelu},   {"residual", 24, 80, matmul_tail::bias_add},
       {"one_column", 1, 7, matmul_tail::bias},    {"odd", 37, 19, matmul_tail::bias_gelu},
+      {"normalised", 40, 10, matmul_tail::scale_shift_gelu},  // the first convolution's form
   };
   for (const float_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -80,12 +85,21 @@ TEST(W2vPackedMatmul, FloatProductsWithTheirTailsAgainstSumsWrittenOut) {
     auto p = w2v::packed_matmul::pack(*api, matmul_form::f32, w.data(), c.out, c.in, b.data(), c.tail, &error);
     ASSERT_TRUE(p) << error;
     EXPECT_EQ(p->unpacked(), w);  // the reordered copy holds the weights exactly
+    const bool scaled = c.tail == matmul_tail::scale_shift_gelu;
     for (int rows : {1, 5, 300, 5}) {
       SCOPED_TRACE(rows);
       const std::vector<float> x = packed_test_values(static_cast<std::size_t>(rows) * c.in, 3 + rows);
       std::vector<float> y = packed_test_values(static_cast<std::size_t>(rows) * c.out, 4 + rows);
-      const std::vector<double> want = packed_test_reference(x, w, b, y, rows, c.out, c.in, c.tail);
-      p->run(rows, x.data(), y.data());
+      // A scale and shift of each run's own (an answer's group norm).
+      const std::vector<float> scale = packed_test_values(c.out, 20 + rows, 2.0f);
+      const std::vector<float> shift = scaled ? packed_test_values(c.out, 30 + rows) : b;
+      const std::vector<double> want = packed_test_reference(x, w, shift, y, rows, c.out, c.in, c.tail, scale);
+      if (scaled) {
+        EXPECT_THROW(p->run(rows, x.data(), y.data()), std::logic_error);  // its run needs the scale
+        p->run_scaled(rows, x.data(), y.data(), scale.data(), shift.data());
+      } else {
+        p->run(rows, x.data(), y.data());
+      }
       double worst = 0;
       for (std::size_t i = 0; i < y.size(); ++i) worst = std::max(worst, std::fabs(y[i] - want[i]));
       EXPECT_LT(worst, 1e-4);
@@ -194,9 +208,9 @@ TEST(W2vPackedMatmul, TheLoadReportsItsChoiceAndReordersOncePerLoad) {
   shape.layers = 3;
   shape.conv_kernel = {10, 3, 2};  // after the first, a kernel read gathered and one read in place
   w2v::testutil::write_tiny_model(root + "/model", shape, 9);
-  // The projections, and the front end's convolutions after the first.
+  // The projections, and every convolution of the front end (the first with its group norm).
   const std::string projections =
-      std::to_string(1 + 6 * shape.layers) + " projections and 2 convolution products reordered at load";
+      std::to_string(1 + 6 * shape.layers) + " projections and 3 convolution products reordered at load";
   std::string error;
   w2v::load_options o;
   o.stage_folder = root + "/stage";
@@ -217,6 +231,9 @@ TEST(W2vPackedMatmul, TheLoadReportsItsChoiceAndReordersOncePerLoad) {
   EXPECT_EQ(dnnl->load_note(), "checked the staged copy " + copy);
   EXPECT_NE(dnnl->products_note().find("matmul (named by the load)"), std::string::npos) << dnnl->products_note();
   EXPECT_NE(dnnl->products_note().find(projections), std::string::npos) << dnnl->products_note();
+  EXPECT_NE(dnnl->products_note().find("; attention and layer norms on oneDNN ("), std::string::npos)
+      << dnnl->products_note();
+  EXPECT_EQ(blas->products_note().find("attention"), std::string::npos) << blas->products_note();
   w2v::letter_posteriors a, b;
   std::vector<float> x = packed_test_values(4000, 8, 0.2f);
   ASSERT_EQ(dnnl->forward(x.data(), x.size(), 2, &a, &error), w2v::forward_ok) << error;
