@@ -18,6 +18,7 @@
 #include "engine/nn/phone/phone_ear.h"
 #include "engine/nn/phone/phone_gop.h"
 #include "engine/nn/phone/phone_head.h"
+#include "engine/nn/phone/shared_ear.h"
 
 namespace {
 
@@ -389,3 +390,38 @@ TEST(PhoneEar, RefusesPhonesItDoesNotKnowAndAnswersTooShortAudioUnaligned) {
 }
 
 }  // namespace
+
+// The process's ear: a file read once and the same ear answered after it was rewritten; a missing
+// or refused file tried once (first_try on that call only), answered null with its reason after.
+TEST(SharedEar, ReadsEachFileOnceAndTriesABadOneOnce) {
+  phone::shared_ear::forget_for_tests();
+  const std::string good = temp_path("shared_good");
+  write_file(good, head_bytes(linear_tensors(), good_meta()));
+  std::string why;
+  bool first = false;
+  const phone::ear* e = phone::shared_ear::get(good, &why, &first);
+  ASSERT_TRUE(e) << why;
+  EXPECT_TRUE(first);
+  EXPECT_EQ(e->keep_layer(), 3);
+  write_file(good, "not a head");
+  EXPECT_EQ(phone::shared_ear::get(good, &why, &first), e);
+  EXPECT_FALSE(first);
+  EXPECT_TRUE(why.empty());
+
+  const std::string bad = temp_path("shared_bad");
+  write_file(bad, "not a head");
+  for (const std::string& path : {bad, temp_path("shared_missing")}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(phone::shared_ear::get(path, &why, &first), nullptr);
+    EXPECT_TRUE(first);
+    EXPECT_NE(why.find(path), std::string::npos) << why;
+    const std::string reason = why;
+    write_file(path, head_bytes(linear_tensors(), good_meta()));  // mended after the try: still none
+    EXPECT_EQ(phone::shared_ear::get(path, &why, &first), nullptr);
+    EXPECT_FALSE(first);
+    EXPECT_EQ(why, reason);
+    std::filesystem::remove(path);
+  }
+  std::filesystem::remove(good);
+  phone::shared_ear::forget_for_tests();
+}
