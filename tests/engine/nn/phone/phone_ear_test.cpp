@@ -19,41 +19,12 @@
 #include "engine/nn/phone/phone_gop.h"
 #include "engine/nn/phone/phone_head.h"
 #include "engine/nn/phone/shared_ear.h"
+#include "tests/engine/nn/phone/testutil/head_file.h"
 
 namespace {
 
-struct tensor {
-  std::vector<std::int64_t> shape;
-  std::vector<float> values;
-  std::string dtype = "F32";
-};
-
-// A safetensors file's bytes with a metadata block (text values), tensors in name order.
-std::string head_bytes(const std::map<std::string, tensor>& tensors, const std::map<std::string, std::string>& meta) {
-  std::string header = "{\"__metadata__\":{";
-  bool first = true;
-  for (const auto& [k, v] : meta) {
-    header += (first ? "\"" : ",\"") + k + "\":\"" + v + "\"";
-    first = false;
-  }
-  header += "}";
-  std::string data;
-  for (const auto& [name, t] : tensors) {
-    const std::size_t width = t.dtype == "F32" ? 4 : 2;
-    std::string bytes(t.values.size() * width, '\0');
-    if (width == 4) std::memcpy(bytes.data(), t.values.data(), bytes.size());
-    std::string shape;
-    for (std::int64_t d : t.shape) shape += (shape.empty() ? "" : ",") + std::to_string(d);
-    header += ",\"" + name + "\":{\"dtype\":\"" + t.dtype + "\",\"shape\":[" + shape + "],\"data_offsets\":[" +
-              std::to_string(data.size()) + "," + std::to_string(data.size() + bytes.size()) + "]}";
-    data += bytes;
-  }
-  header += "}";
-  std::string out(8, '\0');
-  std::uint64_t n = header.size();
-  std::memcpy(out.data(), &n, 8);
-  return out + header + data;
-}
+using phone_test::head_bytes;
+using phone_test::tensor;
 
 std::string temp_path(const std::string& tag) {
   return (std::filesystem::temp_directory_path() / ("phone_test_" + std::to_string(getpid()) + "_" + tag)).string();
