@@ -14,7 +14,9 @@ namespace decinvoke {
 w2v::pass_options network_pass(const decinvoke_ctc_vars& ctc);
 
 // The process's phone ear of the record's [off_ctc_rec\phone] head (phone::shared_ear), or null
-// when its marks are off or the head is missing or refused (logged once a file, as a warning).
-const phone::ear* phone_ear_of(const decinvoke_ctc_vars& ctc);
+// when its marks are off or the head is missing or refused. With tell, a head that cannot be used
+// is logged (a warning), once a process and file: the evaluation asks with tell at its first
+// answer (a module's init runs before its log is open).
+const phone::ear* phone_ear_of(const decinvoke_ctc_phone_vars& phone, bool tell);
 
 }  // namespace decinvoke

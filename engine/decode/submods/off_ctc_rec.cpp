@@ -178,8 +178,7 @@ int off_ctc_rec::init() {
   model_res_ = ctc.model_res;
   load_ = ctc.load;
   pass_ = network_pass(ctc);
-  ear_ = pass_.keep_layer > 0 ? phone_ear_of(ctc) : nullptr;
-  ear_mark_gop_ = ctc.phone.mark_gop;
+  phone_ = ctc.phone;
   evidence_ = ctc.evidence.options();
   insert_min_confidence_ = ctc.insert_min_confidence;
   rules_.mark_max_gop = ctc.mark_max_gop;
@@ -341,11 +340,12 @@ int off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) {
 
   heap_mgr* heap = content_heap();
   // The paper's phones judged by the phone ear on the same pass: the syllables' phone marks.
-  if (ear_) {
+  const phone::ear* ear = phone_ear_of(phone_, true);
+  if (ear && post.row_layer == ear->keep_layer()) {
     std::vector<DOMElement*> nodes;
     for (const ctc_paper_word& w : words) nodes.push_back(w.node);
     paper_ear_summary heard;
-    if (!write_paper_phone_ear(tree, heap, nodes, *ear_, post, ear_mark_gop_, &heard, &error))
+    if (!write_paper_phone_ear(tree, heap, nodes, *ear, post, phone_.mark_gop, &heard, &error))
       log_warning("decinvoke::off_ctc_rec the phone ear failed: %s; the phone marks come from the aligner.", error.c_str());
     else if (heard.judged)
       log_info("decinvoke::off_ctc_rec the phone ear judged %d words (%d phones): %d words with a marked phone (%d phones).",

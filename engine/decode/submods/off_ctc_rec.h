@@ -87,7 +87,6 @@
 #include "engine/decode/ctc/word_judge.h"
 #include "engine/decode/submods/ctc_word_verdict.h"
 #include "engine/decode/submods/network_stream.h"
-#include "engine/nn/phone/phone_ear.h"
 #include "engine/nn/w2v/w2v_model.h"
 
 namespace sres {
@@ -143,8 +142,7 @@ class off_ctc_rec : public sub_module_base {
   std::string model_res_;
   decinvoke_ctc_load_vars load_;  // how the network is loaded ([off_ctc_rec\load])
   w2v::pass_options pass_;  // the network pass's threads, products and time bound (and the ear's layer)
-  const phone::ear* ear_ = nullptr;  // the process's phone ear when [phone] marks is on and it loaded
-  double ear_mark_gop_ = phone::ear::k_default_mark_gop;
+  decinvoke_ctc_phone_vars phone_;  // the phone ear ([off_ctc_rec\phone])
   ctc::evidence_options evidence_;  // how the heard words are held against the paper's
   bool stream_on_ = false;
   w2v::stream_options cut_;  // how the stream cuts the audio
