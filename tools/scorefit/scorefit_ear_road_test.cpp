@@ -1,0 +1,238 @@
+// The phone ear's marks on the real road: the detect set (tools/scorefit/detect.h: the answer
+// set's sentences read as written by native espeak-ng voices and with one stressed vowel replaced)
+// and the same sentences read right in a learner's accent (espeak-ng list "ear_accent": the
+// Mandarin voice, whose accent the phone head was fitted on, and the Cantonese and Vietnamese
+// voices, never fitted) through the shipped sentence chain with the shipped resources, once with
+// the phone ear's marks off (the aligner's goodness: the path shipped before the ear) and once on
+// ([off_ctc_rec\phone] marks, as shipped now), in one run. Counted
+// per paper word: the right words with a phone mark (a syllable "serr_msg" 1) and with a word mark
+// (misread or skipped: "dp_message" not 0), the replaced vowels' words marked and the replacing
+// vowel named (a marked syllable's phone whose first best is it).
+//
+// Two forms: the short one (4 sentences; in the default test run) checks the behaviours and pins
+// the ear's gain; the full one (all 40 sentences, CTest label "slow") gives the figures of
+// docs/models.md.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/data/datatrees/paper_info_mgr_i.h"
+#include "engine/data/pools/heap_mgr.h"
+#include "tests/engine/api/testutil/category_override.h"
+#include "tests/engine/api/testutil/pexapi_home.h"
+#include "tests/engine/api/testutil/rec_paper.h"
+#include "tools/engine_encipher/testutil/binary_paper.h"
+#include "tools/engine_encipher/testutil/paper_vocabulary.h"
+#include "tools/espeakset/testutil/espeak_fixtures.h"
+#include "tools/scorefit/answer_set.h"
+#include "tools/scorefit/detect.h"
+#include "tools/scorefit/testutil/road.h"
+
+namespace {
+
+using namespace pexapi_test;
+
+constexpr int k_link = 1;  // the paper tree's link set without silences and fillers
+const char* const k_accents[] = {"cmn", "yue", "vi"};
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string text_of(DOMElement* e, const char* name) {
+  std::string v;
+  get_private_attr_text(name, e, &v);
+  return v;
+}
+
+// The counts of one group of answers.
+struct tally {
+  int right = 0, right_phone_marked = 0, right_word_marked = 0;
+  int changed = 0, changed_marked = 0, changed_named = 0;
+
+  std::string line() const {
+    return std::to_string(right) + " " + std::to_string(right_phone_marked) + " " + std::to_string(right_word_marked) +
+           " " + std::to_string(changed) + " " + std::to_string(changed_marked) + " " + std::to_string(changed_named);
+  }
+  static tally of(const std::string& line) {
+    tally t;
+    std::istringstream in(line);
+    in >> t.right >> t.right_phone_marked >> t.right_word_marked >> t.changed >> t.changed_marked >> t.changed_named;
+    return t;
+  }
+};
+
+// One answer: its sentence, the replaced word ("" for none) and the phone that replaced its vowel.
+struct ear_answer {
+  std::string group;  // "native" or the accent's voice
+  int sentence = 0;
+  std::string swapped, said;
+  std::string wav;
+};
+
+// Scores a on the interface and adds its words to t; false when the evaluation did not end.
+bool evaluate(const pexapi_lib& pxe, const ear_answer& a, tally* t) {
+  static std::map<int, std::string> papers;
+  std::string& paper = papers[a.sentence];
+  if (paper.empty()) paper = paper_fixture::make_paper(paper_fixture::read_aloud_text(scorefit::k_set_texts[a.sentence]));
+  HPXEINST h = scorefit_road::score_sentence(pxe, paper, a.wav);
+  if (!h) return false;
+  paper_info_mgr_i* rec = rec_paper_of(h);
+  DOMElement* root = rec ? rec->get_root() : nullptr;
+  for (DOMElement* w = root ? rec->first_at_level(root, "word", k_link) : nullptr; w; w = rec->next_of_kind(w, k_link, root)) {
+    std::int32_t code = 0;
+    get_private_value("dp_message", w, &code);
+    if (code == 32 || code == 64) continue;  // a word the paper lacks
+    bool marked = false, named = false;
+    int syllables = 0;
+    for (DOMElement* y = rec->first_at_level(w, "syll", k_link); y; y = rec->next_of_kind(y, k_link, w), ++syllables) {
+      std::int32_t serr = 0;
+      get_private_value("serr_msg", y, &serr);
+      if ((serr & 1) == 0) continue;
+      marked = true;
+      for (DOMElement* p = rec->first_at_level(y, "phone", k_link); p; p = rec->next_of_kind(p, k_link, y))
+        named = named || text_of(p, "first_best") == a.said;
+    }
+    if (syllables == 0) continue;
+    if (!a.swapped.empty() && lower(text_of(w, "content")) == a.swapped) {
+      ++t->changed;
+      t->changed_marked += marked;
+      t->changed_named += named;
+    } else {
+      ++t->right;
+      t->right_phone_marked += marked;
+      t->right_word_marked += code != 0;
+    }
+  }
+  pxe.pxeDestroyInstance(&h);
+  return root != nullptr;
+}
+
+std::vector<ear_answer> answer_set(int sentences) {
+  std::vector<ear_answer> out;
+  const std::vector<scorefit::detect_answer> detect = scorefit::detect_set(sentences);
+  for (std::size_t i = 0; i < detect.size(); ++i) {
+    ear_answer a;
+    a.group = "native";
+    a.sentence = detect[i].sentence;
+    if (detect[i].swap >= 0) {
+      const scorefit::phone_swap& s = scorefit::k_phone_swaps[detect[i].swap];
+      a.swapped = s.text;
+      a.said = std::string(s.phonemes).find("u:") != std::string::npos ? "uw" : "iy";
+    }
+    a.wav = espeak_fixture::padded_file(espeak_fixture::list_dir("scorefit_detect") /
+                                        (scorefit::detect_recording_name(i) + ".wav"));
+    out.push_back(a);
+  }
+  for (const char* voice : k_accents)
+    for (int s = 0; s < sentences; ++s) {
+      ear_answer a;
+      a.group = voice;
+      a.sentence = s;
+      char name[16];
+      std::snprintf(name, sizeof name, "%s_%02d.wav", voice, s);
+      a.wav = espeak_fixture::padded_file(espeak_fixture::list_dir("ear_accent") / name);
+      out.push_back(a);
+    }
+  return out;
+}
+
+// Every answer through the shipped chain (the ear's marks on or not); the groups' tallies into
+// out_path, one "group counts" a line.
+void evaluate_all(const std::vector<ear_answer>& set, bool ear, const std::string& out_path) {
+  engine_home home;
+  home.set_log_level("error");
+  // As shipped before the ear (its marks off), or with them.
+  override_category(home.root, "read_sentence",
+                    std::string("[module\\decinvoke\\off_ctc_rec\\phone]\nmarks = ") + (ear ? "true" : "false") + "\n");
+  pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
+  ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << home.all_logs();
+  std::map<std::string, tally> groups;
+  for (const ear_answer& a : set) {
+    ASSERT_FALSE(a.wav.empty()) << a.group << " " << a.sentence << " (target espeak_fixtures)";
+    ASSERT_TRUE(evaluate(pxe, a, &groups[a.group])) << a.group << " " << a.sentence << home.all_logs();
+  }
+  std::string text;
+  for (const auto& [g, t] : groups) text += g + " " + t.line() + "\n";
+  testutil::WriteText(out_path, text);
+  EXPECT_EQ(pxe.pxeUninitialize(), 0);
+}
+
+std::map<std::string, tally> read_tallies(const std::string& path) {
+  std::map<std::string, tally> out;
+  std::istringstream in(testutil::ReadText(path));
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::size_t space = line.find(' ');
+    if (space != std::string::npos) out[line.substr(0, space)] = tally::of(line.substr(space + 1));
+  }
+  return out;
+}
+
+double share(int n, int of) { return of > 0 ? static_cast<double>(n) / of : 0.0; }
+
+// The pinned levels of a form: the ear's phone marks on right words at most (by group), the
+// replaced vowels' words marked and their vowel named at least; the words' own marks (misread,
+// skipped) are the same with the ear and without it. Right native words carry fewer phone marks
+// with the ear than as shipped; an accent's phone marks are the accent's phones (vi's English has
+// vowels of its own), so only their level is pinned.
+struct road_form {
+  int sentences;
+  std::map<std::string, double> right_marked_at_most;  // by group, ear on
+  double changed_marked_at_least;                      // replaced vowels' words marked, ear on
+  double changed_named_at_least;                       // ... and the replacing vowel named
+};
+
+void run(const road_form& form) {
+  const std::vector<ear_answer> set = answer_set(form.sentences);
+  const fs::path out = fs::path(VEK_BUILD_DIR) / ("scorefit-ear-" + std::to_string(form.sentences));
+  fs::create_directories(out);
+  const std::string off_path = (out / "shipped.txt").string(), on_path = (out / "ear.txt").string();
+  PEXAPI_ISOLATED(evaluate_all(set, false, off_path));
+  PEXAPI_ISOLATED(evaluate_all(set, true, on_path));
+  const std::map<std::string, tally> off = read_tallies(off_path), on = read_tallies(on_path);
+  ASSERT_EQ(off.size(), 4u);
+  ASSERT_EQ(on.size(), 4u);
+  for (const auto& [group, before] : off) {
+    const tally& after = on.at(group);
+    std::printf(
+        "scorefit ear: %-6s right words %d: phone marks %d (%.1f %%) by the aligner, %d (%.1f %%) by the ear; word marks %d "
+        "and %d; replaced vowels %d: marked %d and %d, named %d and %d\n",
+        group.c_str(), before.right, before.right_phone_marked, 100 * share(before.right_phone_marked, before.right),
+        after.right_phone_marked, 100 * share(after.right_phone_marked, after.right), before.right_word_marked,
+        after.right_word_marked, before.changed, before.changed_marked, after.changed_marked, before.changed_named,
+        after.changed_named);
+    EXPECT_EQ(after.right, before.right) << group;
+    // The ear changes the phone marks only: the words' codes are the network's and the aligner's.
+    EXPECT_EQ(after.right_word_marked, before.right_word_marked) << group;
+    EXPECT_LE(share(after.right_phone_marked, after.right), form.right_marked_at_most.at(group)) << group;
+    if (group == "native") EXPECT_LT(after.right_phone_marked, before.right_phone_marked);
+  }
+  const tally& native = on.at("native");
+  ASSERT_GT(native.changed, 0);
+  EXPECT_GE(share(native.changed_marked, native.changed), form.changed_marked_at_least);
+  EXPECT_GE(share(native.changed_named, native.changed), form.changed_named_at_least);
+}
+
+// The short form: the first 4 sentences (12 native answers, 12 accented). The default test run.
+// Reached: right native words with a phone mark 8 of 115 (7.0 %; 31 by the aligner), cmn 4 of 41, yue
+// 3 of 41, vi 14 of 41; the replaced vowels marked 8 of 8 and named 7 of 8.
+TEST(ScorefitEarRoad, ShortForm) {
+  run({4, {{"native", 0.08}, {"cmn", 0.12}, {"yue", 0.10}, {"vi", 0.36}}, 0.85, 0.75});
+}
+
+// The full form: all 40 sentences (117 native answers, 120 accented). CTest label "slow"
+// (scorefit_ear_road_full_test); the figures of docs/models.md. Reached: right native words with a
+// phone mark 117 of 1191 (9.8 %; 289 by the aligner), cmn 65 of 433, yue 47, vi 133; the replaced
+// vowels marked 56 of 77 (48 by the aligner) and named 52 (5); pinned less a margin.
+TEST(ScorefitEarRoad, FullForm) {
+  run({scorefit::k_set_sentences, {{"native", 0.11}, {"cmn", 0.17}, {"yue", 0.13}, {"vi", 0.33}}, 0.70, 0.65});
+}
+
+}  // namespace
