@@ -14,6 +14,7 @@
 // docs/models.md.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <map>
@@ -31,6 +32,7 @@
 #include "tools/espeakset/testutil/espeak_fixtures.h"
 #include "tools/scorefit/answer_set.h"
 #include "tools/scorefit/detect.h"
+#include "tools/scorefit/fit.h"
 #include "tools/scorefit/testutil/road.h"
 
 namespace {
@@ -55,15 +57,18 @@ std::string text_of(DOMElement* e, const char* name) {
 struct tally {
   int right = 0, right_phone_marked = 0, right_word_marked = 0;
   int changed = 0, changed_marked = 0, changed_named = 0;
+  int errors = 0, errors_marked = 0;  // words misread or skipped in the audio; marked misread or skipped
 
   std::string line() const {
     return std::to_string(right) + " " + std::to_string(right_phone_marked) + " " + std::to_string(right_word_marked) +
-           " " + std::to_string(changed) + " " + std::to_string(changed_marked) + " " + std::to_string(changed_named);
+           " " + std::to_string(changed) + " " + std::to_string(changed_marked) + " " + std::to_string(changed_named) +
+           " " + std::to_string(errors) + " " + std::to_string(errors_marked);
   }
   static tally of(const std::string& line) {
     tally t;
     std::istringstream in(line);
-    in >> t.right >> t.right_phone_marked >> t.right_word_marked >> t.changed >> t.changed_marked >> t.changed_named;
+    in >> t.right >> t.right_phone_marked >> t.right_word_marked >> t.changed >> t.changed_marked >> t.changed_named >>
+        t.errors >> t.errors_marked;
     return t;
   }
 };
@@ -73,6 +78,7 @@ struct ear_answer {
   std::string group;  // "native" or the accent's voice
   int sentence = 0;
   std::string swapped, said;
+  std::vector<bool> read;  // the answer set's: each paper word said (empty: every word)
   std::string wav;
 };
 
@@ -85,10 +91,18 @@ bool evaluate(const pexapi_lib& pxe, const ear_answer& a, tally* t) {
   if (!h) return false;
   paper_info_mgr_i* rec = rec_paper_of(h);
   DOMElement* root = rec ? rec->get_root() : nullptr;
+  std::size_t index = 0;  // of the paper word
   for (DOMElement* w = root ? rec->first_at_level(root, "word", k_link) : nullptr; w; w = rec->next_of_kind(w, k_link, root)) {
     std::int32_t code = 0;
     get_private_value("dp_message", w, &code);
     if (code == 32 || code == 64) continue;  // a word the paper lacks
+    const bool said = a.read.empty() || (index < a.read.size() && a.read[index]);
+    ++index;
+    if (!said) {
+      ++t->errors;
+      t->errors_marked += code != 0;
+      continue;
+    }
     bool marked = false, named = false;
     int syllables = 0;
     for (DOMElement* y = rec->first_at_level(w, "syll", k_link); y; y = rec->next_of_kind(y, k_link, w), ++syllables) {
@@ -99,7 +113,7 @@ bool evaluate(const pexapi_lib& pxe, const ear_answer& a, tally* t) {
       for (DOMElement* p = rec->first_at_level(y, "phone", k_link); p; p = rec->next_of_kind(p, k_link, y))
         named = named || text_of(p, "first_best") == a.said;
     }
-    if (syllables == 0) continue;
+    if (syllables == 0 && a.read.empty()) continue;
     if (!a.swapped.empty() && lower(text_of(w, "content")) == a.swapped) {
       ++t->changed;
       t->changed_marked += marked;
@@ -130,6 +144,45 @@ std::vector<ear_answer> answer_set(int sentences) {
                                         (scorefit::detect_recording_name(i) + ".wav"));
     out.push_back(a);
   }
+  // The answer set's clean, substitution and omission answers (native voices): each paper word
+  // said or not by the longest common run of the paper's and the spoken words.
+  const std::vector<scorefit::answer> answers = scorefit::answer_set(sentences);
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    const scorefit::answer& e = answers[i];
+    if (e.kind != "clean" && e.kind != "substitution" && e.kind != "omission") continue;
+    std::string text;
+    bool tag = false;
+    for (char c : e.ssml) {
+      if (c == '<') tag = true;
+      if (!tag) text += c;
+      if (c == '>') {
+        tag = false;
+        text += ' ';
+      }
+    }
+    const std::vector<std::string> paper = scorefit::words_of(scorefit::k_set_texts[e.sentence]);
+    const std::vector<std::string> spoken = scorefit::words_of(text);
+    std::vector<std::vector<int>> lcs(paper.size() + 1, std::vector<int>(spoken.size() + 1, 0));
+    for (std::size_t p = paper.size(); p-- > 0;)
+      for (std::size_t q = spoken.size(); q-- > 0;)
+        lcs[p][q] = paper[p] == spoken[q] ? lcs[p + 1][q + 1] + 1 : std::max(lcs[p + 1][q], lcs[p][q + 1]);
+    ear_answer a;
+    a.group = "errors";
+    a.sentence = e.sentence;
+    a.read.assign(paper.size(), false);
+    for (std::size_t p = 0, q = 0; p < paper.size() && q < spoken.size();) {
+      if (paper[p] == spoken[q]) {
+        a.read[p++] = true;
+        ++q;
+      } else if (lcs[p + 1][q] >= lcs[p][q + 1]) {
+        ++p;
+      } else {
+        ++q;
+      }
+    }
+    a.wav = espeak_fixture::padded_file(espeak_fixture::list_dir("scorefit") / (scorefit::recording_name(i) + ".wav"));
+    out.push_back(a);
+  }
   for (const char* voice : k_accents)
     for (int s = 0; s < sentences; ++s) {
       ear_answer a;
@@ -143,14 +196,16 @@ std::vector<ear_answer> answer_set(int sentences) {
   return out;
 }
 
-// Every answer through the shipped chain (the ear's marks on or not); the groups' tallies into
+// Every answer through the shipped chain (mode 0: the ear off, 1: its marks, 2: its accented words
+// too); the groups' tallies into
 // out_path, one "group counts" a line.
-void evaluate_all(const std::vector<ear_answer>& set, bool ear, const std::string& out_path) {
+void evaluate_all(const std::vector<ear_answer>& set, int mode, const std::string& out_path) {
   engine_home home;
   home.set_log_level("error");
-  // As shipped before the ear (its marks off), or with them.
+  // As shipped before the ear (its marks off), with its marks, and with its accented words too.
   override_category(home.root, "read_sentence",
-                    std::string("[module\\decinvoke\\off_ctc_rec\\phone]\nmarks = ") + (ear ? "true" : "false") + "\n");
+                    std::string("[module\\decinvoke\\off_ctc_rec\\phone]\nmarks = ") + (mode > 0 ? "true" : "false") +
+                        "\naccent_words = " + (mode > 1 ? "true" : "false") + "\n");
   pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
   ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << home.all_logs();
   std::map<std::string, tally> groups;
@@ -193,31 +248,38 @@ void run(const road_form& form) {
   const std::vector<ear_answer> set = answer_set(form.sentences);
   const fs::path out = fs::path(VEK_BUILD_DIR) / ("scorefit-ear-" + std::to_string(form.sentences));
   fs::create_directories(out);
-  const std::string off_path = (out / "shipped.txt").string(), on_path = (out / "ear.txt").string();
-  PEXAPI_ISOLATED(evaluate_all(set, false, off_path));
-  PEXAPI_ISOLATED(evaluate_all(set, true, on_path));
-  const std::map<std::string, tally> off = read_tallies(off_path), on = read_tallies(on_path);
-  ASSERT_EQ(off.size(), 4u);
-  ASSERT_EQ(on.size(), 4u);
-  for (const auto& [group, before] : off) {
-    const tally& after = on.at(group);
+  const char* const modes[] = {"aligner", "ear", "ear_accent"};
+  std::map<std::string, tally> by[3];
+  for (int mode = 0; mode < 3; ++mode) {
+    const std::string path = (out / (std::string(modes[mode]) + ".txt")).string();
+    PEXAPI_ISOLATED(evaluate_all(set, mode, path));
+    by[mode] = read_tallies(path);
+    ASSERT_EQ(by[mode].size(), 5u) << modes[mode];
+  }
+  for (const auto& [group, before] : by[0]) {
+    const tally& after = by[1].at(group);
+    const tally& accent = by[2].at(group);
     std::printf(
         "scorefit ear: %-6s right words %d: phone marks %d (%.1f %%) by the aligner, %d (%.1f %%) by the ear; word marks %d "
-        "and %d; replaced vowels %d: marked %d and %d, named %d and %d\n",
+        "and %d, %d with the accented words; replaced vowels %d: marked %d and %d, named %d and %d; words misread or "
+        "skipped %d: marked %d, %d with the accented words\n",
         group.c_str(), before.right, before.right_phone_marked, 100 * share(before.right_phone_marked, before.right),
         after.right_phone_marked, 100 * share(after.right_phone_marked, after.right), before.right_word_marked,
-        after.right_word_marked, before.changed, before.changed_marked, after.changed_marked, before.changed_named,
-        after.changed_named);
+        after.right_word_marked, accent.right_word_marked, before.changed, before.changed_marked, after.changed_marked,
+        before.changed_named, after.changed_named, before.errors, before.errors_marked, accent.errors_marked);
     EXPECT_EQ(after.right, before.right) << group;
-    // The ear changes the phone marks only: the words' codes are the network's and the aligner's.
+    // The ear's marks change the phone marks only: the words' codes are the network's and the aligner's.
     EXPECT_EQ(after.right_word_marked, before.right_word_marked) << group;
+    EXPECT_EQ(after.errors_marked, before.errors_marked) << group;
+    if (group == "errors") continue;
     EXPECT_LE(share(after.right_phone_marked, after.right), form.right_marked_at_most.at(group)) << group;
     if (group == "native") EXPECT_LT(after.right_phone_marked, before.right_phone_marked);
   }
-  const tally& native = on.at("native");
+  const tally& native = by[1].at("native");
   ASSERT_GT(native.changed, 0);
   EXPECT_GE(share(native.changed_marked, native.changed), form.changed_marked_at_least);
   EXPECT_GE(share(native.changed_named, native.changed), form.changed_named_at_least);
+  ASSERT_GT(by[0].at("errors").errors, 0);
 }
 
 // The short form: the first 4 sentences (12 native answers, 12 accented). The default test run.
