@@ -9,7 +9,7 @@
 // (misread or skipped: "dp_message" not 0), the replaced vowels' words marked and the replacing
 // vowel named (a marked syllable's phone whose first best is it).
 //
-// Two forms: the short one (4 sentences; in the default test run) checks the behaviours and pins
+// Two forms: the short one (2 sentences; in the default test run) checks the behaviours and pins
 // the ear's gain; the full one (all 40 sentences, CTest label "slow") gives the figures of
 // docs/models.md.
 #include <gtest/gtest.h>
@@ -242,6 +242,8 @@ struct road_form {
   std::map<std::string, double> right_marked_at_most;  // by group, ear on
   double changed_marked_at_least;                      // replaced vowels' words marked, ear on
   double changed_named_at_least;                       // ... and the replacing vowel named
+  std::map<std::string, double> right_word_marked_at_most;  // by group, right words misread or skipped, accented words on
+  double errors_marked_at_least;                            // words misread or skipped in the audio marked, accented words on
 };
 
 void run(const road_form& form) {
@@ -271,7 +273,14 @@ void run(const road_form& form) {
     // The ear's marks change the phone marks only: the words' codes are the network's and the aligner's.
     EXPECT_EQ(after.right_word_marked, before.right_word_marked) << group;
     EXPECT_EQ(after.errors_marked, before.errors_marked) << group;
-    if (group == "errors") continue;
+    // The accented words: fewer right words misread, the words misread or skipped in the audio
+    // still marked.
+    EXPECT_LE(accent.right_word_marked, after.right_word_marked) << group;
+    EXPECT_LE(share(accent.right_word_marked, accent.right), form.right_word_marked_at_most.at(group)) << group;
+    if (group == "errors") {
+      EXPECT_GE(share(accent.errors_marked, accent.errors), form.errors_marked_at_least);
+      continue;
+    }
     EXPECT_LE(share(after.right_phone_marked, after.right), form.right_marked_at_most.at(group)) << group;
     if (group == "native") EXPECT_LT(after.right_phone_marked, before.right_phone_marked);
   }
@@ -282,19 +291,35 @@ void run(const road_form& form) {
   ASSERT_GT(by[0].at("errors").errors, 0);
 }
 
-// The short form: the first 4 sentences (12 native answers, 12 accented). The default test run.
-// Reached: right native words with a phone mark 8 of 115 (7.0 %; 31 by the aligner), cmn 4 of 41, yue
-// 3 of 41, vi 14 of 41; the replaced vowels marked 8 of 8 and named 7 of 8.
+// The short form: the first 2 sentences (6 native answers of the detect set, 6 accented, 8 of the
+// answer set). The default test run (about 40 s). Reached: right native words with a phone mark 6
+// of 53 (11 by the aligner), cmn 3 of 19, yue 2 of 19, vi 8 of 19; the replaced vowels marked 4 of
+// 4 and named 4 (0 by the aligner); with the accented words, right words misread or skipped:
+// native 0 of 53 (1 without), cmn 0, yue 0, vi 2 of 19 (2), the answer set's 1 of 52 (3), its
+// words misread or skipped in the audio marked 21 of 24 (21).
 TEST(ScorefitEarRoad, ShortForm) {
-  run({4, {{"native", 0.08}, {"cmn", 0.12}, {"yue", 0.10}, {"vi", 0.36}}, 0.85, 0.75});
+  run({2,
+       {{"native", 0.12}, {"cmn", 0.16}, {"yue", 0.11}, {"vi", 0.43}},
+       0.75,
+       0.75,
+       {{"native", 0.02}, {"cmn", 0.03}, {"yue", 0.03}, {"vi", 0.11}, {"errors", 0.03}},
+       0.85});
 }
 
-// The full form: all 40 sentences (117 native answers, 120 accented). CTest label "slow"
-// (scorefit_ear_road_full_test); the figures of docs/models.md. Reached: right native words with a
-// phone mark 117 of 1191 (9.8 %; 289 by the aligner), cmn 65 of 433, yue 47, vi 133; the replaced
-// vowels marked 56 of 77 (48 by the aligner) and named 52 (5); pinned less a margin.
+// The full form: all 40 sentences (117 native answers of the detect set, 120 accented, 160 of the
+// answer set). CTest label "slow" (scorefit_ear_road_full_test); the figures of docs/models.md.
+// Reached: right native words with a phone mark 117 of 1191 (9.8 %; 289 by the aligner), cmn 65
+// of 433, yue 47, vi 133; the replaced vowels marked 56 of 77 (48 by the aligner) and named 52
+// (5); with the accented words, right words misread or skipped: native 19 of 1191 (54 without),
+// cmn 8 of 433 (23), yue 5 (15), vi 52 (61), the answer set's 97 of 1102 (142), its words misread
+// or skipped in the audio marked 369 of 413 (375); pinned less a margin.
 TEST(ScorefitEarRoad, FullForm) {
-  run({scorefit::k_set_sentences, {{"native", 0.11}, {"cmn", 0.17}, {"yue", 0.13}, {"vi", 0.33}}, 0.70, 0.65});
+  run({scorefit::k_set_sentences,
+       {{"native", 0.11}, {"cmn", 0.17}, {"yue", 0.13}, {"vi", 0.33}},
+       0.70,
+       0.65,
+       {{"native", 0.02}, {"cmn", 0.025}, {"yue", 0.02}, {"vi", 0.13}, {"errors", 0.095}},
+       0.88});
 }
 
 }  // namespace
