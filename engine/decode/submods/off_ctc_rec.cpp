@@ -26,6 +26,7 @@
 #include "engine/decode/submods/fa_decoder_base.h"
 #include "engine/decode/submods/item_samples.h"
 #include "engine/decode/submods/network_pass.h"
+#include "engine/decode/submods/paper_phone_ear.h"
 #include "engine/decode/submods/w2v_shared_model.h"
 #include "engine/framework/codes.h"
 #include "engine/framework/log.h"
@@ -97,6 +98,13 @@ void ctc_recode_below(paper_info_mgr_i* tree, heap_mgr* heap, DOMElement* word, 
       if (DOMElement* x = tree->get_descendant(word, i, level, paper_info_mgr_i::kind_node))
         put_heap_value(heap, "dp_message", x, code, k_ctc_out);
   }
+}
+
+// Whether the phone ear judged word and every phone of it lies within mark_gop of the best other
+// phone in its place (no native variant excused).
+bool ear_fits_word(DOMElement* word, double mark_gop) {
+  float min_gop = 0.0f;
+  return get_private_value("ear_gop_min", word, &min_gop) == 0 && min_gop > -mark_gop;
 }
 
 }  // namespace
@@ -177,6 +185,7 @@ int off_ctc_rec::init() {
   model_res_ = ctc.model_res;
   load_ = ctc.load;
   pass_ = network_pass(ctc);
+  phone_ = ctc.phone;
   evidence_ = ctc.evidence.options();
   insert_min_confidence_ = ctc.insert_min_confidence;
   rules_.mark_max_gop = ctc.mark_max_gop;
@@ -339,6 +348,18 @@ int off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) {
   }
 
   heap_mgr* heap = content_heap();
+  // The paper's phones judged by the phone ear on the same pass: the syllables' phone marks.
+  const phone::ear* ear = phone_ear_of(phone_, true);
+  if (ear && post.row_layer == ear->keep_layer()) {
+    std::vector<DOMElement*> nodes;
+    for (const ctc_paper_word& w : words) nodes.push_back(w.node);
+    paper_ear_summary heard;
+    if (!write_paper_phone_ear(tree, heap, nodes, *ear, post, phone_.mark_gop, &heard, &error))
+      log_warning("decinvoke::off_ctc_rec the phone ear failed: %s; the phone marks come from the aligner.", error.c_str());
+    else if (heard.judged)
+      log_info("decinvoke::off_ctc_rec the phone ear judged %d words (%d phones): %d words with a marked phone (%d phones).",
+               heard.words, heard.phones, heard.marked_words, heard.marked_phones);
+  }
   // A paper of one word: judged three ways over the whole answer, the verdict its code below.
   const ctc::word_judgement judged = judge_one_word(post, net, texts, ev);
   if (judged.judged) write_judgement(heap, words.front().node, judged, &ev.words.front());
@@ -388,6 +409,12 @@ int off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) {
     if (!mark_words_ || !e.spelt || words[i].code != k_ctc_right) continue;
     const std::int32_t code = ctc_word_code(e, rules_);
     if (code == k_ctc_right) continue;
+    // Heard as another word, but the phone ear finds every one of the paper's phones close to the
+    // best path: the paper word in a learner's accent, not misread.
+    if (code == k_ctc_replaced && phone_.accent_words && ear_fits_word(node, phone_.mark_gop)) {
+      put_heap_value(heap, "ctc_accent_word", node, std::int32_t{1}, 0x001);
+      continue;
+    }
     if (code == k_ctc_replaced) put_heap_string(heap, ctc_lower(e.heard).c_str(), node, "replace", k_ctc_out);
     put_heap_value(heap, "dp_message", node, code, k_ctc_out);
     ctc_recode_below(tree, heap, node, code);
