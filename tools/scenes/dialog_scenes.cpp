@@ -38,8 +38,8 @@ const char kParentLayout[] = R"(<Window size="960,630">
 </Window>)";
 
 // The translation guide's parent: an item window at its own size on the start screen of a paper,
-// the question on the white page and the paper's name on the card under it, where the item window
-// has them.
+// the question on the white page and the paper's name on the card under it (a card of its own,
+// Examine\ExamineUnderBrowserLayout's), where the item window has them.
 const char kItemPageLayout[] = R"(<Window size="1024,700">
   <Font id="0" name="Noto Sans CJK SC" size="14" default="true"/>
   <Font id="1" name="DejaVu Sans" size="26"/>
@@ -60,8 +60,10 @@ const char kItemPageLayout[] = R"(<Window size="1024,700">
         <Text text="Reading is a good way to learn about the world." font="1" height="96" padding="0,16,0,0"
               textcolor="#FF333333"/>
         <Control/>
-        <Label text="中考听说模拟考试（一）" font="2" height="28" textcolor="#FF333333"/>
-        <Control height="110"/>
+        <VerticalLayout height="150" padding="0,8,0,24" inset="20,12,20,12" bkcolor="#FFF2FBF6"
+                        bordercolor="#FFD8F5E6" bordersize="1" borderround="6,6">
+          <Label text="中考听说模拟考试（一）" font="2" height="28" textcolor="#FF333333"/>
+        </VerticalLayout>
       </VerticalLayout>
     </HorizontalLayout>
     <HorizontalLayout height="64"/>
