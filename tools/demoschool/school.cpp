@@ -843,13 +843,16 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
   for (const Paper& p : school.catalogue) {
     if (!buildPaper(p, sets.get())) return false;
   }
-  // The wrongbook's mistakes on the listening paper of the textbook's first unit (main_modules.cpp).
+  // The wrongbook's mistakes on the listening paper of the textbook's first unit (main_modules.cpp);
+  // its item page knows the items of every paper whose answers add mistakes.
+  std::vector<Paper> answered = school.catalogue;
+  answered.insert(answered.end(), school.homeworkPapers.begin(), school.homeworkPapers.end());
   for (const Paper& p : school.catalogue) {
     if (p.id != school.textbook.units.front().modules.back().firstSet) continue;
     for (const cJSON* row = sets->child; row != nullptr; row = row->next) {
       const cJSON* id = cJSON_GetObjectItemCaseSensitive(row, "id");
       if (cJSON_IsString(id) && p.id == id->valuestring &&
-          !AddWrongbook(p, row, root.get(), build::Output{&files, nullptr}, error)) {
+          !AddWrongbook(p, row, root.get(), build::Output{&files, nullptr}, error, answered)) {
         return false;
       }
     }
