@@ -15,7 +15,8 @@
 #   guide over an item window's start screen "trans-guide", "difficulty", "announcement", the
 #   pop-ups "font-menu", "import-progress" (8 of 20 items in), "wrongbook-tip", "wrongbook-fixed",
 #   "info-list", the paper check window "pprcheck", the sound test over the main window
-#   "sound-test"; the exam voice test "voice-test", the dubbing
+#   "sound-test"; the exam voice test "voice-test", the mock test's headset test "headset-test"
+#   (the UT look at the main window's rectangle), the dubbing
 #   list "dub-list", the dubbing practice window's introduction "dub-intro" and practice page
 #   "dub-practice", the introduction playing a real clip "dub-video" (its pictures in the player), the dubbing result window "dub-result" and the level tips "level-tips"; the follow-reading texts "follow-essay" (a prose
 #   text mid-run with its score badge), "follow-dialogue" (a dialogue with its current row grown)

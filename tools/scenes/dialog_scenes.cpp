@@ -10,6 +10,7 @@
 #include "client/dialogs/settings_frames.h"
 #include "client/dialogs/sound_test_frame_wnd.h"
 #include "client/dialogs/upload_log_frame.h"
+#include "client/dialogs/voice_test_mic_wnd.h"
 #include "client/account/me_info_frame.h"
 #include "client/core/window_messages.h"
 #include "client/exam/pprcheck_frame.h"
@@ -101,7 +102,7 @@ const std::vector<std::string>& DialogSceneNames() {
                                                  "settings",   "engine-config", "upload-log", "update",  "app-config",
                                                  "about",      "copyright",     "trans-guide", "difficulty", "announcement",
                                                  "font-menu",  "import-progress", "wrongbook-tip", "wrongbook-fixed",
-                                                 "info-list", "pprcheck", "sound-test"};
+                                                 "info-list", "pprcheck", "sound-test", "headset-test"};
   return names;
 }
 
@@ -116,6 +117,16 @@ bool ShowDialogScene(const std::string& scene, const std::function<void(HWND)>& 
     return true;
   }
 
+  // The mock test's headset test (the UT look) as its opener makes it: the main window's rectangle,
+  // the main window standing centred on the screen.
+  if (scene == "headset-test") {
+    const RECT mainAt = win::CentredInWorkArea(win::WorkAreaRect(), 960, 630);
+    auto* voice = new CWndExamineVoiceTestUT("", "", "", "");
+    HWND hwnd = voice->Create(nullptr, "Vek scene: headset test", kOverlapped, 0, mainAt.left, mainAt.top, 960, 630);
+    voice->ShowWindow(true, true);
+    whenShown(hwnd);
+    return true;
+  }
   // The sound test as the menu opens it over the main window standing centred on the screen.
   if (scene == "sound-test") {
     auto* main = new ParentFrame(kParentLayout);
