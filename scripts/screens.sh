@@ -15,7 +15,8 @@
 #   guide over an item window's start screen "trans-guide", "difficulty", "announcement", the
 #   pop-ups "font-menu", "import-progress" (8 of 20 items in), "wrongbook-tip", "wrongbook-fixed",
 #   "info-list", the paper check window "pprcheck", the sound test over the main window
-#   "sound-test"; the exam voice test "voice-test", the dubbing
+#   "sound-test"; the exam voice test "voice-test", the mock test's headset test "headset-test"
+#   (the UT look at the main window's rectangle), the dubbing
 #   list "dub-list", the dubbing practice window's introduction "dub-intro" and practice page
 #   "dub-practice", the introduction playing a real clip "dub-video" (its pictures in the player), the dubbing result window "dub-result" and the level tips "level-tips"; the follow-reading texts "follow-essay" (a prose
 #   text mid-run with its score badge), "follow-dialogue" (a dialogue with its current row grown)
@@ -66,8 +67,9 @@
 #   downloading "update-download" and after a failed download "update-error"; the demo school's
 #   item page after a scored reading "demo-read-result" (the text in its words' colours), the
 #   simulated oral test's scored 情景问答 and 信息获取 sections "demo-question-result" and
-#   "demo-information-result" (the question and the section's score: the answers in the student's
-#   own words have no word scores), a scored passage of the simulated oral test "demo-passage-result" (its words in
+#   "demo-information-result" (the section's questions and its score as the exam
+#   window shows a section of several questions: the answers in the student's own words have no
+#   word scores), a scored passage of the simulated oral test "demo-passage-result" (its words in
 #   their scores' colours), its scored topic talk "demo-topic-result" (the topic and its key
 #   points, the talk's score), and its essay result page "demo-essay-result"
 #   (the attempt's mark), the forecast page with a student's figures "demo-grow" and before any
@@ -172,10 +174,10 @@ demo_scene() {
       VEK_SCENE_SCRIPT="setData('{\"title\":\"朗读短文\",\"prompt\":\"请朗读屏幕上的句子。\",\"content\":\"We often read English books after school.\"}');showPhrase_2($(word We 96),$(word often 88),$(word read 64),$(word English 91),$(word books 47),$(word after 83),$(word school. 90));showScore(100, 80, 1);showScoreDetail(82, 76, 95)" ;;
     demo-question-result)
       VEK_SCENE_URL="http://127.0.0.1:$port/pc-listen.html"
-      VEK_SCENE_SCRIPT="setData('{\"title\":\"中考听说模拟考试（一）\",\"prompt\":\"根据情景, 用英语回答。\",\"content\":\"How do you usually go to school?\"}');showScore( 10.00, 9.70, 1)" ;;
+      VEK_SCENE_SCRIPT="setData('{\"title\":\"中考听说模拟考试（一）\",\"prompt\":\"根据情景, 用英语回答。\",\"content\":\"How do you usually go to school?\",\"questions\":\"How do you usually go to school?\\\\nWhat is your favourite subject?\",\"section_full\":\"10\"}');showScore( 10.00, 9.70, 1)" ;;
     demo-information-result)
       VEK_SCENE_URL="http://127.0.0.1:$port/pc-listen.html"
-      VEK_SCENE_SCRIPT="setData('{\"title\":\"中考听说模拟考试（一）\",\"prompt\":\"听对话, 然后回答问题。\",\"content\":\"Where and when will they meet?\"}');showScore( 10.00, 9.00, 1)" ;;
+      VEK_SCENE_SCRIPT="setData('{\"title\":\"中考听说模拟考试（一）\",\"prompt\":\"听对话, 然后回答问题。\",\"content\":\"Where and when will they meet?\",\"questions\":\"Where and when will they meet?\\\\nWhere is Tom going, and who with?\",\"section_full\":\"10\"}');showScore( 10.00, 9.00, 1)" ;;
     demo-passage-result)
       VEK_SCENE_URL="http://127.0.0.1:$port/pc-listen.html"
       VEK_SCENE_SCRIPT="setData('{\"title\":\"中考听说模拟考试（一）\",\"prompt\":\"请朗读屏幕上的短文。\",\"content\":\"Last Sunday my family went to the park. The sun was warm and the flowers were beautiful. We had a picnic under a big tree and played games together.\"}');showEssay_2($(word Last 92),$(word Sunday 88),$(word my 95),$(word family 90),$(word went 84),$(word to 93),$(word the 96),$(word park. 81),$(word The 94),$(word sun 90),$(word was 92),$(word warm 55),$(word and 95),$(word the 93),$(word flowers 72),$(word were 88),$(word beautiful. 63),$(word We 97),$(word had 91),$(word a 95),$(word picnic 48),$(word under 86),$(word a 94),$(word big 90),$(word tree 89),$(word and 93),$(word played 77),$(word games 85),$(word together. 70));showScore(100, 86, 1);showScoreDetail(85, 82, 100)" ;;

@@ -341,17 +341,17 @@ void CExamineItemFrameWnd::RefreshSelectionStatus() {
     const bool listed = replayList.Find("," + section->Category + ",") >= 0;
     const bool listenListed = listenList.Find("," + section->Category + ",") >= 0;
     const bool subItems = CTblOpr::hasScoredSubitems(section->SecID);
-    if (listed && !subItems) {
-      if (m_slots.replayBtn != nullptr) m_slots.replayBtn->SetVisible(true);
-      if (m_slots.replayDescBtn != nullptr) m_slots.replayDescBtn->SetVisible(true);
-    }
+    // Each pair follows the section shown: one shown for the section before stays no longer.
+    const bool replay = listed && !subItems;
+    if (m_slots.replayBtn != nullptr) m_slots.replayBtn->SetVisible(replay);
+    if (m_slots.replayDescBtn != nullptr) m_slots.replayDescBtn->SetVisible(replay);
+    bool listen = false;
     if (listenListed && !subItems) {
       const CString material = SectionMaterial(*section);
-      if (!material.IsEmpty() && ::PathFileExists(material.GetString())) {
-        if (m_slots.listenBtn != nullptr) m_slots.listenBtn->SetVisible(true);
-        if (m_slots.listenDescBtn != nullptr) m_slots.listenDescBtn->SetVisible(true);
-      }
+      listen = !material.IsEmpty() && ::PathFileExists(material.GetString());
     }
+    if (m_slots.listenBtn != nullptr) m_slots.listenBtn->SetVisible(listen);
+    if (m_slots.listenDescBtn != nullptr) m_slots.listenDescBtn->SetVisible(listen);
   }
   ShowSectionTitle();
   ::KillTimer(m_hWnd, kTimerCountDown);

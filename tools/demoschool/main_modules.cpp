@@ -82,7 +82,8 @@ void AddStudyNews(cJSON* routes, Output out) {
   }
 }
 
-bool AddWrongbook(const Paper& paper, const cJSON* row, cJSON* school, Output out, std::string* error) {
+bool AddWrongbook(const Paper& paper, const cJSON* row, cJSON* school, Output out, std::string* error,
+                  const std::vector<Paper>& others) {
   const cJSON* structs = cJSON_GetObjectItemCaseSensitive(row, "structs");
   const cJSON* first = cJSON_IsArray(structs) ? structs->child : nullptr;
   const cJSON* contents = first != nullptr ? cJSON_GetObjectItemCaseSensitive(first, "contents") : nullptr;
@@ -149,18 +150,37 @@ bool AddWrongbook(const Paper& paper, const cJSON* row, cJSON* school, Output ou
       cJSON_AddItemToArray(own, mistaken);
     }
   }
-  // The teacher site's item page: the item of "id" (a content's real id) with its section's task.
+  // The teacher site's item page: the item of "id" (a content's real id) with its section's task,
+  // the wrongbook paper's items and those of the other papers (a mistake a test added showed
+  // "题目已下线" under the wrongbook paper's task).
   Json texts(cJSON_CreateObject(), &cJSON_Delete);
-  for (const auto& [realId, text] : items) Add(texts.get(), realId.c_str(), text);
+  auto addItem = [&](const std::string& realId, const std::string& task, const std::string& text) {
+    if (cJSON_HasObjectItem(texts.get(), realId.c_str())) return;
+    cJSON* entry = cJSON_AddArrayToObject(texts.get(), realId.c_str());
+    cJSON_AddItemToArray(entry, cJSON_CreateString(task.c_str()));
+    cJSON_AddItemToArray(entry, cJSON_CreateString(text.c_str()));
+  };
+  for (const auto& [realId, text] : items) addItem(realId, paper.sections.front().prompt, text);
+  for (const Paper& other : others) {
+    for (size_t si = 0; si < other.sections.size(); ++si) {
+      const Section& section = other.sections[si];
+      for (size_t ii = 0; ii < section.items.size(); ++ii) {
+        const Item& item = section.items[ii];
+        addItem(ItemRealId(other, static_cast<int>(si), static_cast<int>(ii)), section.prompt,
+                item.question.empty() ? item.text : item.question);
+      }
+    }
+  }
   const std::string script =
       "var items=" + Print(texts.get()) +
       ";var m=/[?&]id=([^&]*)/.exec(location.search);var t=m?items[decodeURIComponent(m[1])]:null;"
-      "document.getElementById('t').textContent=t||'题目已下线';";
+      "if(t)document.getElementById('k').textContent=t[0];"
+      "document.getElementById('t').textContent=t?t[1]:'题目已下线';";
   (*out.files)["/dist/pc-entity.html"] =
       "<!DOCTYPE html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\"><title>entity</title><style>"
       "html,body{margin:0;background:#fff;color:#333;font-family:\"Noto Sans CJK SC\",sans-serif}"
       ".p{padding:8px 16px;font-size:15px}.k{color:#00B35F;margin-right:10px}</style></head><body><div class=\"p\">"
-      "<span class=\"k\">" +
+      "<span class=\"k\" id=\"k\">" +
       Escaped(paper.sections.front().prompt) + "</span><span id=\"t\"></span></div><script>" + script +
       "</script></body></html>";
   return true;

@@ -7,6 +7,7 @@
 #include <cjson/cJSON.h>
 
 #include <string>
+#include <vector>
 
 #include "tools/demoschool/builder.h"
 #include "tools/demoschool/school.h"
@@ -35,7 +36,10 @@ void AddStudyNews(cJSON* routes, build::Output out);
 // keeps and revises: tools/fakeservice/demo_wrongbook.h) into `school`: two mistakes to correct,
 // one on each item of `paper` (a listening paper: entity type 5, its set row `row` names its
 // packages; each mistake kept per unit, its item's unit 1 read at 40 %, so that opening it gives
-// the paper with that item alone), and the teacher site's item page into out.files.
-bool AddWrongbook(const Paper& paper, const cJSON* row, cJSON* school, build::Output out, std::string* error);
+// the paper with that item alone), and the teacher site's item page into out.files: the item's
+// section task and text, for the items of `paper` and of `others` (the papers whose items a
+// student's answers add to the wrongbook).
+bool AddWrongbook(const Paper& paper, const cJSON* row, cJSON* school, build::Output out, std::string* error,
+                  const std::vector<Paper>& others = {});
 
 }  // namespace demoschool

@@ -66,7 +66,8 @@ std::string StepLessData(int recordSeconds) {
 // The item page of the common web package ("pc-listen.html", every version-2 paper's page): the
 // paper's title, the section's instruction and the text; the item windows fill it with setData
 // and show the scores with showScore (in the colour of its rate, as the words: green from 80 %,
-// orange from 60 %, red below), set3q5aScore (a section of several items: its total and
+// orange from 60 %, red below; the exam window's score of a section of several items, its full
+// mark the section's, is labelled the section's and shown beside all its questions), set3q5aScore (a section of several items: its total and
 // each item's score and full marks, "<paper>_<item>" U+0001 score U+0001 full U+0001 colour) and
 // showScoreDetail once the answers are scored, and the answer's words in the colours of their scores with showPhrase_2 (a sentence) or
 // showEssay_2 (a passage): each argument a word, its spellings and sounds, its score in percent
@@ -81,6 +82,7 @@ html,body{margin:0;height:100%;background:#fff;font-family:"Noto Sans CJK SC",sa
 .prompt{margin-top:18px;font-size:17px;color:#00B35F}
 .text{margin-top:36px;font-size:30px;line-height:1.5;font-family:"DejaVu Sans","Noto Sans CJK SC",sans-serif}
 .score{margin-top:40px;font-size:18px;color:#FFA70E;display:none}
+.question{font-size:24px;line-height:1.6}
 .words{margin-top:24px;font-size:26px;line-height:1.5;font-family:"DejaVu Sans","Noto Sans CJK SC",sans-serif}
 )") + paperfix::kScoreBandStyle + R"(
 </style>
@@ -89,11 +91,16 @@ function val(x){try{return typeof x==='string'?JSON.parse(x):x;}catch(e){return 
 function setData(page,answers,setId){var d=val(page)||{};
 document.getElementById('title').textContent=d.title||'';
 document.getElementById('prompt').textContent=d.prompt||'';
-document.getElementById('text').textContent=d.content||'';}
-var sectionMax=0,sectionTotal=0;
+document.getElementById('text').textContent=d.content||'';
+questions=d.questions?String(d.questions).split('\n'):[];sectionFull=parseFloat(d.section_full);}
+var sectionMax=0,sectionTotal=0,questions=[],sectionFull=NaN;
 )" + paperfix::kScoreBandScript + R"(
 function showScore(max,total){sectionMax=max;sectionTotal=total;var s=document.getElementById('score');
-s.className='score '+band(max>0?total*100/max:0);s.style.display='block';s.textContent='本题得分 '+total+' / '+max;}
+var section=questions.length>1&&parseFloat(max)===sectionFull;
+if(section){var t=document.getElementById('text');t.textContent='';questions.forEach(function(q,i){
+var line=document.createElement('div');line.className='question';line.textContent=(i+1)+'. '+q;t.appendChild(line);});}
+s.className='score '+band(max>0?total*100/max:0);s.style.display='block';
+s.textContent=(section?'本大题得分 ':'本题得分 ')+total+' / '+max;}
 function set3q5aScore(){if(arguments.length<2)return;var s=document.getElementById('score');s.style.display='block';
 var t='',sum=0;
 for(var i=0;i<arguments.length;i++){var p=String(arguments[i]).split('\u0001');if(p.length>2)sum+=parseFloat(p[1]);
@@ -241,8 +248,11 @@ bool BuildPaper(const Paper& paper, const std::string& audioFolder, const std::s
       cJSON* model = cJSON_AddObjectToObject(s, "model_pc");
       Add(model, "htmlmodel", "read");
       cJSON* params = cJSON_AddArrayToObject(model, "jsparam");
-      const char* const names[][3] = {{"title", "templet", "title"}, {"prompt", "content", "prompt"},
-                                      {"content", "content", "text"}};
+      // A section of several questions also gives the page its questions and its full mark, which
+      // the section's score is shown beside.
+      const char* const names[][3] = {{"title", "templet", "title"},       {"prompt", "content", "prompt"},
+                                      {"content", "content", "text"},      {"questions", "content", "questions"},
+                                      {"section_full", "content", "section_full"}};
       for (const auto& n : names) {
         cJSON* p = cJSON_CreateObject();
         Add(p, "classname", n[0]);
@@ -290,6 +300,15 @@ bool BuildPaper(const Paper& paper, const std::string& audioFolder, const std::s
       // The page shows the item's question; a sentence to read or to repeat is its own.
       cJSON_AddItemToArray(info.get(), Code("text", item.question.empty() ? item.text : item.question));
       cJSON_AddItemToArray(info.get(), Code("prompt", section.prompt));
+      // (A section of sentences read has each item's score listed beside its first sentence.)
+      const bool asked = std::all_of(section.items.begin(), section.items.end(),
+                                     [](const Item& each) { return !each.question.empty(); });
+      if (section.items.size() > 1 && asked) {
+        std::string questions;
+        for (const Item& each : section.items) questions += (questions.empty() ? "" : "\n") + each.question;
+        cJSON_AddItemToArray(info.get(), Code("questions", questions));
+        cJSON_AddItemToArray(info.get(), Code("section_full", std::to_string(5 * section.items.size())));
+      }
       if (paper.stepless) cJSON_AddItemToArray(info.get(), Code("title", paper.name));
       Json body(cJSON_CreateObject(), &cJSON_Delete);
       cJSON* value = cJSON_AddObjectToObject(body.get(), "info");
@@ -482,10 +501,12 @@ School DemoSchool() {
   talk.id = "5003";
   talk.name = "日常交际 Daily Talk";
   talk.kind = "交际用语: 三个情景句子";
-  talk.sections = {{"交际用语", "请朗读下列交际用语。",
-                    {{Item::kRead, "Nice to meet you."},
-                     {Item::kRead, "Thank you very much for your help."},
-                     {Item::kRead, "Excuse me, where is the nearest bus stop?"}}}};
+  // One situation a section: the exam window replays a section's recording only when the section
+  // is one scored item.
+  talk.sections = {{"交际用语: 初次见面", "请朗读这句交际用语。", {{Item::kRead, "Nice to meet you."}}},
+                   {"交际用语: 表示感谢", "请朗读这句交际用语。", {{Item::kRead, "Thank you very much for your help."}}},
+                   {"交际用语: 问路", "请朗读这句交际用语。",
+                    {{Item::kRead, "Excuse me, where is the nearest bus stop?"}}}};
   // The listening module's paper of the textbook's first unit.
   Paper listen;
   listen.id = "5201";
@@ -822,13 +843,16 @@ bool WriteSchool(const School& school, const std::string& folder, const std::str
   for (const Paper& p : school.catalogue) {
     if (!buildPaper(p, sets.get())) return false;
   }
-  // The wrongbook's mistakes on the listening paper of the textbook's first unit (main_modules.cpp).
+  // The wrongbook's mistakes on the listening paper of the textbook's first unit (main_modules.cpp);
+  // its item page knows the items of every paper whose answers add mistakes.
+  std::vector<Paper> answered = school.catalogue;
+  answered.insert(answered.end(), school.homeworkPapers.begin(), school.homeworkPapers.end());
   for (const Paper& p : school.catalogue) {
     if (p.id != school.textbook.units.front().modules.back().firstSet) continue;
     for (const cJSON* row = sets->child; row != nullptr; row = row->next) {
       const cJSON* id = cJSON_GetObjectItemCaseSensitive(row, "id");
       if (cJSON_IsString(id) && p.id == id->valuestring &&
-          !AddWrongbook(p, row, root.get(), build::Output{&files, nullptr}, error)) {
+          !AddWrongbook(p, row, root.get(), build::Output{&files, nullptr}, error, answered)) {
         return false;
       }
     }

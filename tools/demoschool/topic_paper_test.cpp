@@ -2,7 +2,7 @@
 // the topic or the question with its key words, then its reference answers, a line each; an
 // answer's question as the paper's question too), the parsed paper enciphered as the client's ppr
 // files hold it, and the errors that leave an item without a paper; the category each kind of
-// item is scored in.
+// item is scored in, and that every paper of the catalogue has a section the student can replay.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -122,6 +122,24 @@ TEST(DemoTopicPaper, EachKindOfItemHasItsCategory) {
   Item answer{Item::kAnswer, "I go by bike.", "How do you go to school?"};
   answer.wrong = "My favourite colour is blue.";
   EXPECT_EQ(demoschool::WrongReading(answer), answer.wrong);
+}
+
+// The exam window offers 回放 (the student's own recording) on a section's result only when the
+// section is one scored item of a category it replays ("read_chapter", "topic", "read_word",
+// "read_sentence"): each paper the exam window plays has such a section (the daily-talk paper's
+// three sentences stood in one section, and nothing of it could be heard again).
+TEST(DemoTopicPaper, EveryPaperOfTheExamWindowHasASectionItReplays) {
+  const std::vector<std::string> replayed = {"read_chapter", "topic", "read_word", "read_sentence"};
+  for (const demoschool::Paper& paper : demoschool::DemoSchool().catalogue) {
+    if (paper.type != "1") continue;  // the listening and special-training windows: windows of their own
+    int replays = 0;
+    for (const demoschool::Section& section : paper.sections) {
+      if (section.items.size() != 1) continue;
+      const std::string category = demoschool::Category(section.items.front());
+      replays += std::find(replayed.begin(), replayed.end(), category) != replayed.end();
+    }
+    EXPECT_GT(replays, 0) << paper.id << " " << paper.name;
+  }
 }
 
 }  // namespace

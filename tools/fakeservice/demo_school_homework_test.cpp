@@ -523,6 +523,7 @@ TEST_F(DemoSchoolMemoryTest, WhatAStudentDidIsKeptAcrossAStartOfTheSchool) {
   for (const char* entity : {"a", "b", "c"}) Answer("tok-1", "7001", "5101", entity, "4");
   Answer("tok-1", "0", "5001", "a", "4");
   Answer("tok-1", "0", "5001", "b", "5");
+  Answer("tok-1", "0", "5201", "a", "4");  // the listening unit's paper
   ASSERT_EQ(Ask("m/score/sync", R"({"token":"tok-1","homework_id":"0","dub_detail":"[{\"dub_id\":\"7301\",\"score\":76}]"})").first, 0);
   ASSERT_EQ(Ask("g/word/score-report", R"({"token":"tok-1","word_id":101,"point":64,"audio_file_url":"u"})").first, 0);
   ASSERT_EQ(Ask("g/word/add-new", R"({"token":"tok-1","material_id":[5101],"add_new":0})").first, 0);
@@ -549,6 +550,15 @@ TEST_F(DemoSchoolMemoryTest, WhatAStudentDidIsKeptAcrossAStartOfTheSchool) {
     EXPECT_EQ(word("tok-1"), "64/1");
     EXPECT_EQ(record("tok-1"), recordBefore);
     EXPECT_EQ(record("tok-2"), "");
+    // The listening paper worked on is not marked new again (its list showed "NEW" after a start).
+    const auto [listedCode, sets] = Ask("g/set/list", R"({"token":"tok-1","first_column_id":"[\"5\"]"})");
+    std::string marks;
+    const cJSON* row = nullptr;
+    cJSON_ArrayForEach(row, cJSON_GetObjectItem(sets.get(), "data")) {
+      marks += std::string(cJSON_GetObjectItem(row, "id")->valuestring) + "=" +
+               std::to_string(static_cast<int>(Number(row, "new"))) + " ";
+    }
+    EXPECT_EQ(marks, "5201=0 5202=1 ");
     EXPECT_GT(std::atoi(upload().substr(7).c_str()), std::atoi(lastUpload.substr(7).c_str())) << "upload ids go on";
   };
   start();

@@ -674,7 +674,7 @@ TEST(DemoMicrophoneLists, EveryModulesRecordingHearsItsOwnReading) {
       {"a mock test's step", "5002201_1.wav_20261231093000.wav", "r_5002_2_1.wav"},
       {"a mock test's question answered", "5002402_1.wav_20261231093000.wav", "r_5002_4_2.wav"},
       {"a mock test's topic talk", "5002501_1.wav_20261231093000.wav", "r_5002_5_1.wav"},
-      {"a practice item", "5003102_20261231093000.wav", "r_5003_1_2.wav"},
+      {"a practice item", "5003201_20261231093000.wav", "r_5003_2_1.wav"},
       {"a follow sentence", "F6101_2_20261231093000.wav", "fr_6101_2.wav"},
       {"a grade-and-unit question", "cc-8011_80113_1_1234567.wav", "fr_6101_3.wav"},
       {"a dubbing sentence", "dub_3102_31022_1767139200.wav", "dub_3102_2_r.wav"},

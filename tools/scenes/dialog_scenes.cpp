@@ -10,6 +10,7 @@
 #include "client/dialogs/settings_frames.h"
 #include "client/dialogs/sound_test_frame_wnd.h"
 #include "client/dialogs/upload_log_frame.h"
+#include "client/dialogs/voice_test_mic_wnd.h"
 #include "client/account/me_info_frame.h"
 #include "client/core/window_messages.h"
 #include "client/exam/pprcheck_frame.h"
@@ -38,8 +39,8 @@ const char kParentLayout[] = R"(<Window size="960,630">
 </Window>)";
 
 // The translation guide's parent: an item window at its own size on the start screen of a paper,
-// the question on the white page and the paper's name on the card under it, where the item window
-// has them.
+// the question on the white page and the paper's name on the card under it (a card of its own,
+// Examine\ExamineUnderBrowserLayout's), where the item window has them.
 const char kItemPageLayout[] = R"(<Window size="1024,700">
   <Font id="0" name="Noto Sans CJK SC" size="14" default="true"/>
   <Font id="1" name="DejaVu Sans" size="26"/>
@@ -60,8 +61,10 @@ const char kItemPageLayout[] = R"(<Window size="1024,700">
         <Text text="Reading is a good way to learn about the world." font="1" height="96" padding="0,16,0,0"
               textcolor="#FF333333"/>
         <Control/>
-        <Label text="中考听说模拟考试（一）" font="2" height="28" textcolor="#FF333333"/>
-        <Control height="110"/>
+        <VerticalLayout height="150" padding="0,8,0,24" inset="20,12,20,12" bkcolor="#FFF2FBF6"
+                        bordercolor="#FFD8F5E6" bordersize="1" borderround="6,6">
+          <Label text="中考听说模拟考试（一）" font="2" height="28" textcolor="#FF333333"/>
+        </VerticalLayout>
       </VerticalLayout>
     </HorizontalLayout>
     <HorizontalLayout height="64"/>
@@ -99,7 +102,7 @@ const std::vector<std::string>& DialogSceneNames() {
                                                  "settings",   "engine-config", "upload-log", "update",  "app-config",
                                                  "about",      "copyright",     "trans-guide", "difficulty", "announcement",
                                                  "font-menu",  "import-progress", "wrongbook-tip", "wrongbook-fixed",
-                                                 "info-list", "pprcheck", "sound-test"};
+                                                 "info-list", "pprcheck", "sound-test", "headset-test"};
   return names;
 }
 
@@ -114,6 +117,16 @@ bool ShowDialogScene(const std::string& scene, const std::function<void(HWND)>& 
     return true;
   }
 
+  // The mock test's headset test (the UT look) as its opener makes it: the main window's rectangle,
+  // the main window standing centred on the screen.
+  if (scene == "headset-test") {
+    const RECT mainAt = win::CentredInWorkArea(win::WorkAreaRect(), 960, 630);
+    auto* voice = new CWndExamineVoiceTestUT("", "", "", "");
+    HWND hwnd = voice->Create(nullptr, "Vek scene: headset test", kOverlapped, 0, mainAt.left, mainAt.top, 960, 630);
+    voice->ShowWindow(true, true);
+    whenShown(hwnd);
+    return true;
+  }
   // The sound test as the menu opens it over the main window standing centred on the screen.
   if (scene == "sound-test") {
     auto* main = new ParentFrame(kParentLayout);

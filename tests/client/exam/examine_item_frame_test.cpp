@@ -815,6 +815,39 @@ TEST_F(ExamItemTest, SectionScoresReachThePageInReview) {
   EXPECT_NE(essay.find("\\u0001"), std::string::npos);
 }
 
+// In review 回放 follows the section shown: offered on a section of one scored item of a replayed
+// category, not on a section of several scored items (it stayed from the section before) nor on
+// one of a category it does not replay.
+TEST_F(ExamItemTest, ReplayIsOfferedExactlyOnTheSectionsItReplays) {
+  AddPaper();
+  AddSection(1, "read_sentence", {{"wait", 3}});
+  AddSection(2);
+  AddItem(2, 1, "read_sentence", {{"wait", 3}});
+  AddItem(2, 2, "read_sentence", {{"wait", 3}});
+  AddSection(3, "choose", {{"wait", 3}});
+  AddSection(4, "read_chapter", {{"wait", 3}});
+  ASSERT_GT(Exec("update item set item_mc = 'subitem'"), 0);
+  ASSERT_NE(OpenExam([](TestExamWnd& w) { w.SetReviewOnOpen(true); }), nullptr);
+  harness_->Advance(250, 100);
+  Pump();
+  const struct {
+    int section;
+    bool replay;
+  } cases[] = {{1, true}, {2, false}, {4, true}, {3, false}, {1, true}};
+  for (const auto& c : cases) {
+    DuiLib::TNotifyUI click;
+    click.sType = DUI_MSGTYPE_ITEMCLICK;
+    click.pSender = C(("TreeChild_" + std::to_string(c.section)).c_str());
+    ASSERT_NE(click.pSender, nullptr) << c.section;
+    wnd_->Notify(click);
+    harness_->Advance(250, 100);
+    Pump();
+    ASSERT_EQ(wnd_->SectionNumber(), c.section);
+    EXPECT_EQ(Shown("ReplayBtn"), c.replay) << "section " << c.section;
+    EXPECT_EQ(Shown("ReplayDescBtn"), c.replay) << "section " << c.section;
+  }
+}
+
 // A section that scored nothing because the engine refused its answer says why beside the 0, in
 // the words the practice window uses (no speech heard: "音量太小!"; refused: "请正常朗读!"); a 0
 // the engine gave an accepted answer, and a refused answer that still scored, say nothing.

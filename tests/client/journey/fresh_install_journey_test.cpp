@@ -29,7 +29,7 @@ TEST_F(FreshInstallJourney, SignInMockTestSignOutAndInAgainAndExit) {
   MockTest("5001", 2, 5);
   ASSERT_FALSE(Failed());
   if (FullJourney()) {
-    Practice("5003", 1, 3);
+    Practice("5003", 3, 3);
     ASSERT_FALSE(Failed());
     // The simulated oral test: its answers to the questions its pages show, each heard as its
     // own item's reading.

@@ -2,8 +2,9 @@
 // (tests/client/journey/testutil/journey.h): the windows a student opens from the main window stand
 // inside the screen. The menu's 声音测试 opens centred on the main window, inside its rectangle
 // (it opened 60 pixels right of and 20 below the main window's corner and hung over its edge);
-// 模考模式's headset test stands inside the screen (it opened at the main window's corner with its
-// bottom edge below the screen's).
+// 模考模式's headset test stands inside the screen, over the main window and centred on it (it took
+// its layout's 1100 x 700 in place of the main window's size at the main window's corner, off
+// centre, its bottom edge on the screen's).
 #include <gtest/gtest.h>
 
 #include "tests/client/journey/testutil/student_journey.h"
@@ -44,6 +45,7 @@ TEST_F(LaptopScreenJourney, TheSoundTestAndTheHeadsetTestStandInsideTheScreen) {
     Shot("main-window");
   });
   ASSERT_FALSE(Failed());
+  RECT mainRect{};
   Step("sound-test", [&] {
     ASSERT_TRUE(Click("Main_DropmenuBtn", kMain));
     ASSERT_TRUE(Click("SoundTestBtn", kMenu)) << Query().Texts();
@@ -54,6 +56,7 @@ TEST_F(LaptopScreenJourney, TheSoundTestAndTheHeadsetTestStandInsideTheScreen) {
     const Frame* dialog = r.FrameOf(kSoundTest);
     const Frame* main = r.FrameOf(kMain);
     ASSERT_TRUE(dialog != nullptr && main != nullptr) << r.Texts();
+    mainRect = main->rc;
     EXPECT_EQ(OffTheScreen(r), "") << r.Texts();
     // Centred on the main window (within a pixel), so inside it: the main window is the larger.
     EXPECT_LE(std::abs((dialog->rc.left + dialog->rc.right) - (main->rc.left + main->rc.right)), 2) << r.Texts();
@@ -87,6 +90,11 @@ TEST_F(LaptopScreenJourney, TheSoundTestAndTheHeadsetTestStandInsideTheScreen) {
     Desktop::Pause(500);
     r = Query();
     EXPECT_EQ(OffTheScreen(r), "") << r.Texts();
+    // Centred on the main window it stood over (the main window hides once it opens).
+    const Frame* headset = r.FrameOf(kHeadsetTest);
+    ASSERT_NE(headset, nullptr) << r.Texts();
+    EXPECT_LE(std::abs((headset->rc.left + headset->rc.right) - (mainRect.left + mainRect.right)), 2) << r.Texts();
+    EXPECT_LE(std::abs((headset->rc.top + headset->rc.bottom) - (mainRect.top + mainRect.bottom)), 2) << r.Texts();
     Shot("headset-test");
   });
 }

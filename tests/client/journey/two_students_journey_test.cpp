@@ -19,6 +19,7 @@ constexpr const char* kSecondPhone = "13800000002";
 // The daily-talk paper: three short sentences, the shortest mock test of the catalogue.
 constexpr const char* kPaper = "5003";
 constexpr const char* kRow = "Examine_WorkItem_5003";
+constexpr int kSections = 3;  // a situation a section
 constexpr int kAnswers = 3;
 
 class TwoStudentsJourney : public FreshInstallJourney {
@@ -58,7 +59,7 @@ class TwoStudentsJourney : public FreshInstallJourney {
 TEST_F(TwoStudentsJourney, TheSecondStudentSeesOnlyTheirOwnAndTheFirstFindsTheirsAgain) {
   SignInToTheCatalogue(kFirstPhone, "demo1234");
   ASSERT_FALSE(Failed());
-  MockTest(kPaper, 1, kAnswers);
+  MockTest(kPaper, kSections, kAnswers);
   ASSERT_FALSE(Failed());
   std::string firstStars, firstPoint;
   Step("first-student-row", [&] {
