@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "client/app/app_context.h"
 #include "client/app/install_services.h"
 #include "tests/client/app/testutil/app_test_support.h"
 #include "client/app/vek_global_init.h"
@@ -66,6 +67,8 @@ struct StreamLogin {
 
 class InitInstanceTest : public NetFixture {
  protected:
+  // The run's application context of the test (the makers and services keep it).
+  AppContext context_;
   void SetUp() override {
     NetFixture::SetUp();
     g_received = &received_;
@@ -79,7 +82,7 @@ class InitInstanceTest : public NetFixture {
       return 0;
     };
     CStartupSteps::Install(steps);
-    InstallJobServices();
+    InstallJobServices(context_);
     UserRow user;
     user.Account = "13800000021";
     user.Token = "tok-a";
