@@ -87,7 +87,6 @@ JOB_SERVICE_READERS = {
     "client/core/choose_scores.cpp": "the choice answers' jobs (the item windows)",
     "client/core/client_config.cpp": "the system configuration (start-up, login window)",
     "client/core/common_frame_thread.cpp": "the item windows' refresh job",
-    "client/core/data_folder.cpp": "the start-up's result files and updater steps",
     "client/core/download_file_thread.cpp": "the download window's job",
     "client/core/reset_score_thread.cpp": "the follow reading's score reset job",
     "client/core/score_tips.cpp": "the score tips (start-up, activation)",

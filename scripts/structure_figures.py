@@ -575,6 +575,12 @@ FEEDS = "client/mainframe/main_frame_feeds.h"
 VARS_RECORD = re.compile(r"\bstruct\s+(\w+_vars)\b\s*\{")
 
 
+def struct_text(tree, header, name):
+    """The body of struct name in the header's code, or None when the tree lacks either."""
+    body = re.search(r"\bstruct\s+%s\s*\{" % name, tree.code.get(header, ""))
+    return None if body is None else tree.code[header][body.end():matching_close(tree.code[header], body.end())]
+
+
 def context_figures(tree):
     lengths = [n for rel in tree.product if rel.startswith(CTC_FOLDER) and rel.endswith(".cpp")
                for n in function_lengths(tree.code[rel])]
@@ -583,22 +589,14 @@ def context_figures(tree):
     uses = sum(len(SINGLETON_USE.findall(tree.code[f])) for f in tree.product)
     global_files = [f for f in tree.product if "VekGlobal::" in tree.code[f]]
     global_uses = sum(tree.code[f].count("VekGlobal::") for f in global_files)
-    slots = ABSENT
-    if JOB_SERVICES in tree.code:
-        body = re.search(r"\bstruct\s+JobServices\s*\{", tree.code[JOB_SERVICES])
-        if body:
-            text = tree.code[JOB_SERVICES][body.end():matching_close(tree.code[JOB_SERVICES], body.end())]
-            slots = len(re.findall(r"std::function\s*<", text))
+    services = struct_text(tree, JOB_SERVICES, "JobServices")
+    slots = ABSENT if services is None else len(re.findall(r"std::function\s*<", services))
     records = sum(len(VARS_RECORD.findall(tree.code[f])) for f in tree.product
                   if f.startswith("engine/") and f.endswith((".h", ".hpp")))
     reads = {f: len(JOB_SERVICES_READ.findall(tree.code[f])) for f in tree.product}
     reads = {f: n for f, n in reads.items() if n}
-    feed_statics = ABSENT
-    if FEEDS in tree.code:
-        body = re.search(r"\bstruct\s+MainFrameFeeds\s*\{", tree.code[FEEDS])
-        if body:
-            text = tree.code[FEEDS][body.end():matching_close(tree.code[FEEDS], body.end())]
-            feed_statics = len(re.findall(r"\bstatic\b", text))
+    feeds = struct_text(tree, FEEDS, "MainFrameFeeds")
+    feed_statics = ABSENT if feeds is None else len(re.findall(r"\bstatic\b", feeds))
     return [("longest function of the CTC path", f"{longest[0]} ({longest[1]})" if longest else ABSENT),
             ("singleton classes", singletons), ("singleton uses", uses),
             ("VekGlobal uses", f"{global_uses} in {len(global_files)} files"),

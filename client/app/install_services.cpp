@@ -279,8 +279,8 @@ void InstallFrameMakers(AppContext& context) {
   // The scoring routes' own windows replace their shells.
   RegisterScoringFrameMakers();
   // The start-up window starts the global initialisation once its window exists.
-  FrameMakers::Register("CStartupFrameWnd", [](const FrameArgs&) {
-    auto* frame = new CStartupFrameWnd([] { return new CVekGlobalThread; });
+  FrameMakers::Register("CStartupFrameWnd", [&context](const FrameArgs&) {
+    auto* frame = new CStartupFrameWnd([&context] { return new CVekGlobalThread(context.services); });
     return MadeFrame{frame, &frame->PaintManager()};
   });
   FrameMakers::Register("CMainFrameWnd", [&context](const FrameArgs&) {
@@ -301,8 +301,8 @@ void InstallFrameMakers(AppContext& context) {
   // The release of the exit and of the login window's close: the pool thread that runs it
   // drops its crypto state afterwards.
   feeds.policyAuthUrl = [](CString& url) { return GetAuthUrl(url); };
-  CReleaseResThread::SetRelease([] {
-    VekGlobal::ReleaseInstance();
+  CReleaseResThread::SetRelease([&context] {
+    VekGlobal::ReleaseInstance(context.services);
     secret::ReleaseThreadState();
   });
 
@@ -364,7 +364,7 @@ void InstallFrameMakers(AppContext& context) {
   CListenSelectFrame::RegisterMaker();
   // The paper check mode's window, and the initialisation its run begins with.
   CPPRCheckFrame::RegisterMaker();
-  CPPRCheckHandler::SetProgramInit([] { VekGlobal::InitInstance(true); });
+  CPPRCheckHandler::SetProgramInit([&context] { VekGlobal::InitInstance(true, context.services); });
   // The exam voice test of the first look, the dubbing list and the level tips.
   CExamineVoiceTestWnd::RegisterMaker();
   CDubListFrame::RegisterMaker();
