@@ -37,7 +37,13 @@ The check fails on product code (test code as scripts/layer_check.py tells it ap
     (client/exam/item_window_strategy.h), so no window overrides the frame;
   - declares a thread, a worker, an executor or a lock on the main window
     (client/mainframe/main_frame_wnd.h): the window's jobs and the state they share are its parts'
-    (UploadLoops, StartupWatchers, TelemetryRelay), each owning, stopping and joining its own.
+    (UploadLoops, StartupWatchers, TelemetryRelay), each owning, stopping and joining its own;
+  - reaches the client's state of one run as a process-wide value: a static member of the main
+    window's feeds (struct MainFrameFeeds, client/mainframe/main_frame_feeds.h) or a feed named
+    through the type (MainFrameFeeds::advertJob), where the run's record is handed over by
+    reference from the application context (client/app/app_context.h); or the installed job
+    services (CJobServices::Install, CJobServices::Current) outside the files listed below that
+    still read them, where a job or window takes the context's JobServices at construction.
 
 A listed exception that is no longer there is reported too, so the lists stay true.
 """
@@ -70,6 +76,25 @@ MESSAGE_LOOPS = {
     "platform/dui/window_wnd.cpp": "the window kit's modal loop (ShowModal)",
     "platform/cef/headless_engine.cpp": "the headless web engine's thread",
     "client/ui/main_message_loop.cpp": "the client's main loop",
+}
+
+# The files that still read the installed job services, each until its callers hand it the run's
+# services at construction: file -> what reads them. The list only shrinks.
+JOB_SERVICE_READERS = {
+    "client/core/job_services.cpp": "the installed copy itself",
+    "client/app/install_services.cpp": "the start-up's install of the run's services",
+    "client/core/app_paths.cpp": "the item's scoring resource path (the item windows' scoring)",
+    "client/core/choose_scores.cpp": "the choice answers' jobs (the item windows)",
+    "client/core/client_config.cpp": "the system configuration (start-up, login window)",
+    "client/core/common_frame_thread.cpp": "the item windows' refresh job",
+    "client/core/download_file_thread.cpp": "the download window's job",
+    "client/core/reset_score_thread.cpp": "the follow reading's score reset job",
+    "client/core/score_tips.cpp": "the score tips (start-up, activation)",
+    "client/core/sync_score_thread.cpp": "the score synchronisation job",
+    "client/core/update_choose_thread.cpp": "the choice answers' jobs",
+    "client/paper/paper_download_listener.cpp": "the paper download's score synchronisation",
+    "client/paper/paper_listeners.cpp": "the paper listeners' score synchronisation",
+    "client/paper/paper_result.cpp": "the result parser's word score adjustment",
 }
 
 # A number in any of its spellings: digits with an optional separator and fraction, or a mantissa
@@ -113,6 +138,10 @@ VIRTUAL = re.compile(r"\bvirtual\b")
 MAIN_FRAME = "client/mainframe/main_frame_wnd.h"
 MAIN_FRAME_THREADS = re.compile(r"\b(?:CThreadWorker|vek::(?:Mutex|CondVar|SharedMutex)|std::(?:thread|jthread|mutex"
                                 r"|recursive_mutex|shared_mutex|condition_variable\w*))\b|\bwin::(?:JobExecutor|WorkerPool)\s+\w")
+FEEDS_HOME = "client/mainframe/main_frame_feeds.h"
+FEED_BY_TYPE = re.compile(r"\bMainFrameFeeds::(?!ForceClose\b|MainFrameFeeds\b)\w+")
+STATIC = re.compile(r"\bstatic\b")
+JOB_SERVICES_INSTALLED = re.compile(r"\bCJobServices::(?:Install|Current)\b")
 COMMENT = re.compile(r'//.*?$|/\*.*?\*/|("(?:\\.|[^"\\])*"|\'(?:\\.|[^\'\\])*\')', re.S | re.M)
 
 
@@ -163,6 +192,34 @@ def problems(rel, code):
         if rel == MAIN_FRAME and MAIN_FRAME_THREADS.search(line):
             out.append(f"{rel}:{number}: a thread or lock of the main window's own: give the job and its state to "
                        f"a part the window owns (client/mainframe/upload_loops.h, startup_watchers.h, ...)")
+        if FEED_BY_TYPE.search(line):
+            out.append(f"{rel}:{number}: a feed of the main window reached as a process-wide value: take the run's "
+                       f"MainFrameFeeds by reference (client/app/app_context.h)")
+        if rel not in JOB_SERVICE_READERS and JOB_SERVICES_INSTALLED.search(line):
+            out.append(f"{rel}:{number}: the installed job services: take the run's JobServices at construction "
+                       f"(client/app/app_context.h)")
+    if rel == FEEDS_HOME:
+        out += feed_statics(rel, code)
+    return out
+
+
+def feed_statics(rel, code):
+    """The static members of struct MainFrameFeeds in its header's code."""
+    start = re.search(r"\bstruct\s+MainFrameFeeds\s*\{", code)
+    if not start:
+        return []
+    depth, i = 0, start.end() - 1
+    while i < len(code):
+        depth += {"{": 1, "}": -1}.get(code[i], 0)
+        if depth == 0:
+            break
+        i += 1
+    first = code.count("\n", 0, start.end()) + 1
+    out = []
+    for offset, line in enumerate(code[start.end():i].split("\n")):
+        if STATIC.search(line):
+            out.append(f"{rel}:{first + offset}: a static member of the main window's feeds: the record is the "
+                       f"run's (client/app/app_context.h), a member of each one")
     return out
 
 
@@ -194,6 +251,7 @@ def main(argv):
     files = 0
     quantities_seen = set()
     loops_seen = set()
+    readers_seen = set()
     for rel in product_files(root, argv[2]):
         files += 1
         with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
@@ -202,10 +260,15 @@ def main(argv):
         quantities_seen |= {(f, m) for f, m in OTHER_QUANTITIES if f == rel and m in code}
         if rel in MESSAGE_LOOPS and LOOP.search(code):
             loops_seen.add(rel)
+        if rel in JOB_SERVICE_READERS and JOB_SERVICES_INSTALLED.search(code):
+            readers_seen.add(rel)
     for f, m in sorted(set(OTHER_QUANTITIES) - quantities_seen):
         errors.append(f"{ME}: the listed {f} ({m}) is gone: take it off the list")
     for rel in sorted(set(MESSAGE_LOOPS) - loops_seen):
         errors.append(f"{ME}: the listed loop of {rel} is gone: take it off the list")
+    for rel in sorted(set(JOB_SERVICE_READERS) - readers_seen):
+        errors.append(f"{ME}: the listed reader of the installed job services {rel} reads them no more: take it "
+                      f"off the list")
     for e in errors:
         print(e)
     print(f"{files} product files, {len(errors)} problems")

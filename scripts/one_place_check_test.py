@@ -180,6 +180,43 @@ class MainFrameThreadsTest(unittest.TestCase):
         self.assertEqual(faults("  CThreadWorker scoreWorker_{1024};", "client/mainframe/upload_loops.h"), [])
 
 
+class RunStateTest(unittest.TestCase):
+    FEEDS = "client/mainframe/main_frame_feeds.h"
+
+    def test_the_run_state_reached_as_process_wide_values_fails(self):
+        feed = "a feed of the main window reached as a process-wide value"
+        installed = "the installed job services"
+        cases = [
+            ("a feed read through the type", "const auto make = MainFrameFeeds::advertJob;", feed),
+            ("a feed written through the type", "MainFrameFeeds::symbolPaper = [](CWndController*) {};", feed),
+            ("a feed's definition", "std::atomic<bool> MainFrameFeeds::exiting{false};", feed),
+            ("the services read", "JobServices services = CJobServices::Current();", installed),
+            ("the services installed", "CJobServices::Install(s);", installed),
+        ]
+        for what, line, fault in cases:
+            with self.subTest(what):
+                found = faults(line, "client/mainframe/main_adverts.cpp")
+                self.assertEqual(len(found), 1, found)
+                self.assertIn(fault, found[0])
+
+    def test_a_static_member_of_the_feeds_fails_where_its_neighbours_may_keep_theirs(self):
+        header = ("struct HomeworkBadgeCounts {\n  static std::atomic<int> newCount;\n};\n"
+                  "struct MainFrameFeeds {\n  std::function<void()> forceClose;\n"
+                  "  static std::function<ThreadRequest*(UINT_PTR)> advertJob;\n  void ForceClose() const;\n};\n")
+        found = faults(header, self.FEEDS)
+        self.assertEqual(len(found), 1, found)
+        self.assertIn(f"{self.FEEDS}:6: a static member of the main window's feeds", found[0])
+
+    def test_the_runs_record_and_the_listed_readers_pass(self):
+        for line in ["const auto make = feeds_.advertJob;", "void MainFrameFeeds::ForceClose() const {",
+                     "MainFrameFeeds feeds;", "// MainFrameFeeds::advertJob of old, CJobServices::Current()",
+                     "explicit CMainFrameWnd(MainFrameFeeds& feeds);"]:
+            with self.subTest(line):
+                self.assertEqual(faults(line, "client/mainframe/main_adverts.cpp"), [])
+        listed = next(iter(one_place_check.JOB_SERVICE_READERS))
+        self.assertEqual(faults("JobServices services = CJobServices::Current();", listed), [])
+
+
 class LiteralReadTest(unittest.TestCase):
     def test_an_engine_option_read_by_its_literal_name_fails(self):
         literal = "an engine option read by its literal name"

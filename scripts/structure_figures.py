@@ -116,6 +116,11 @@ The figures, in the order printed:
                           other two names after a class name).
   VekGlobal uses          "VekGlobal::" in product code, and the files they are in.
   JobServices slots       std::function members of struct JobServices (client/core/job_services.h).
+  installed JobServices reads   calls of CJobServices::Current() in product code, and the files
+                          they are in (the readers of the installed copy instead of the run's
+                          context).
+  MainFrameFeeds statics  static members of struct MainFrameFeeds
+                          (client/mainframe/main_frame_feeds.h).
   _vars records           structs of engine/ product headers whose names end in "_vars" (an
                           option record's text mirror of the values it reads).
 
@@ -565,7 +570,15 @@ CTC_FOLDER = "engine/decode/ctc/"
 SINGLETON_DECL = re.compile(r"\bstatic\s+[\w:<>]+\s*[*&]\s*(Instance|getInstance|GetInstance)\s*\(\s*\)")
 SINGLETON_USE = re.compile(r"\b\w+::(Instance|getInstance|GetInstance)\s*\(\s*\)")
 JOB_SERVICES = "client/core/job_services.h"
+JOB_SERVICES_READ = re.compile(r"\bCJobServices::Current\s*\(\s*\)")
+FEEDS = "client/mainframe/main_frame_feeds.h"
 VARS_RECORD = re.compile(r"\bstruct\s+(\w+_vars)\b\s*\{")
+
+
+def struct_text(tree, header, name):
+    """The body of struct name in the header's code, or None when the tree lacks either."""
+    body = re.search(r"\bstruct\s+%s\s*\{" % name, tree.code.get(header, ""))
+    return None if body is None else tree.code[header][body.end():matching_close(tree.code[header], body.end())]
 
 
 def context_figures(tree):
@@ -576,18 +589,20 @@ def context_figures(tree):
     uses = sum(len(SINGLETON_USE.findall(tree.code[f])) for f in tree.product)
     global_files = [f for f in tree.product if "VekGlobal::" in tree.code[f]]
     global_uses = sum(tree.code[f].count("VekGlobal::") for f in global_files)
-    slots = ABSENT
-    if JOB_SERVICES in tree.code:
-        body = re.search(r"\bstruct\s+JobServices\s*\{", tree.code[JOB_SERVICES])
-        if body:
-            text = tree.code[JOB_SERVICES][body.end():matching_close(tree.code[JOB_SERVICES], body.end())]
-            slots = len(re.findall(r"std::function\s*<", text))
+    services = struct_text(tree, JOB_SERVICES, "JobServices")
+    slots = ABSENT if services is None else len(re.findall(r"std::function\s*<", services))
     records = sum(len(VARS_RECORD.findall(tree.code[f])) for f in tree.product
                   if f.startswith("engine/") and f.endswith((".h", ".hpp")))
+    reads = {f: len(JOB_SERVICES_READ.findall(tree.code[f])) for f in tree.product}
+    reads = {f: n for f, n in reads.items() if n}
+    feeds = struct_text(tree, FEEDS, "MainFrameFeeds")
+    feed_statics = ABSENT if feeds is None else len(re.findall(r"\bstatic\b", feeds))
     return [("longest function of the CTC path", f"{longest[0]} ({longest[1]})" if longest else ABSENT),
             ("singleton classes", singletons), ("singleton uses", uses),
             ("VekGlobal uses", f"{global_uses} in {len(global_files)} files"),
-            ("JobServices slots", slots), ("_vars records", records)]
+            ("JobServices slots", slots),
+            ("installed JobServices reads", f"{sum(reads.values())} in {len(reads)} files"),
+            ("MainFrameFeeds statics", feed_statics), ("_vars records", records)]
 
 
 def figures(root):

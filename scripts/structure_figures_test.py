@@ -108,7 +108,8 @@ class StructureFiguresTest(unittest.TestCase):
         got = self.figures({"lib/c.h": "#pragma once\n"})
         for name in ("CMainFrameWnd members", "CCommonFrameWnd virtuals", "main window parts", "layers",
                      "THREAD_OWNERS", "NESTED_DEBT", "run_window lines", "viterbi_decode members",
-                     "umbrella core lines", "longest function of the CTC path", "JobServices slots"):
+                     "umbrella core lines", "longest function of the CTC path", "JobServices slots",
+                     "MainFrameFeeds statics"):
             with self.subTest(figure=name):
                 self.assertEqual(got[name], "absent")
         self.assertEqual(got["umbrella headers"], "0")
@@ -122,8 +123,13 @@ class StructureFiguresTest(unittest.TestCase):
                                            "  std::function<bool(int)> b;\n  int c = 0;\n};\n"
                                            "std::function<void()> outside;\n"),
             "client/app/use.cpp": ('void F() { Store::Instance(); Clock::getInstance(); VekGlobal::Version();\n'
-                                   '  VekGlobal::mainWindow; const char* t = "VekGlobal::x"; }\n'),
-            "tests/client/use_test.cpp": "void T() { Store::Instance(); VekGlobal::Version(); }\n",
+                                   '  VekGlobal::mainWindow; const char* t = "VekGlobal::x"; }\n'
+                                   'void G() { auto s = CJobServices::Current(); CJobServices::Install(s); }\n'),
+            "client/core/job.cpp": "void J() { CJobServices::Current().a(); CJobServices::Current().b(1); }\n",
+            "client/mainframe/main_frame_feeds.h": ("#pragma once\nstruct Badge {\n  static int n;\n};\n"
+                                                    "struct MainFrameFeeds {\n  std::function<void()> a;\n"
+                                                    "  static std::function<void()> b;\n  void ForceClose() const;\n};\n"),
+            "tests/client/use_test.cpp": "void T() { Store::Instance(); VekGlobal::Version(); CJobServices::Current(); }\n",
             "engine/decode/opts.h": "#pragma once\nstruct a_vars {\n  int x;\n};\nstruct b_vars;\n",
             "engine/decode/ctc/beam.cpp": "int short_one() {\n  return 0;\n}\nint long_one(int x) {\n  x++;\n  x++;\n  return x;\n}\n",
         })
@@ -132,6 +138,8 @@ class StructureFiguresTest(unittest.TestCase):
             ("singleton uses", "2"),  # product code only
             ("VekGlobal uses", "2 in 1 files"),  # a string literal is no use
             ("JobServices slots", "2"),
+            ("installed JobServices reads", "3 in 2 files"),  # an install is no read; test code none
+            ("MainFrameFeeds statics", "1"),  # its neighbour's static is not the record's
             ("_vars records", "1"),  # a declaration without a body is no record
             ("longest function of the CTC path", "5 (long_one)"),
         ]:

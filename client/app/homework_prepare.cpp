@@ -1,6 +1,7 @@
 #include "client/app/homework_prepare.h"
 
 
+#include "client/app/app_context.h"
 #include "client/app/homework_windows.h"
 #include "client/core/dub_data.h"
 #include "client/core/frame_util.h"
@@ -101,12 +102,13 @@ int ReadWriteUnderLoading(const CString& homeworkId) {
 
 }  // namespace HomeworkPrepare
 
-void InstallHomeworkServices() {
+void InstallHomeworkServices(AppContext& context) {
   // The homework badge (1154) shows the to-do count of the last first page, or a dot for homework
   // still to be resubmitted.
-  SetFirstPageCountsListener([](int todoCount, int overtimeCount) {
-    HomeworkBadgeCounts::newCount.store(todoCount);
-    HomeworkBadgeCounts::secondCount.store(overtimeCount);
+  MainFrameFeeds& feeds = context.feeds;
+  SetFirstPageCountsListener([&feeds](int todoCount, int overtimeCount) {
+    feeds.homeworkNewCount.store(todoCount);
+    feeds.homeworkSecondCount.store(overtimeCount);
   });
   HomeworkList::SetListRequest([] { return RequestHomeworkListNow(); });
   HomeworkList::SetCountRequest([] { return RequestHomeworkCountsNow(); });

@@ -8,6 +8,7 @@
 #include "client/frame/shell_frame.h"
 #include "client/account/login_frame.h"
 #include "client/app/advert_jobs.h"
+#include "client/app/app_context.h"
 #include "client/app/mini_dumper.h"
 #include "client/app/privacy_wnd.h"
 #include "client/app/upload_dump_thread.h"
@@ -145,8 +146,9 @@ struct ApplicationShell {
 
 }  // namespace
 
-void InstallJobServices() {
-  JobServices s;
+void InstallJobServices(AppContext& context) {
+  JobServices& s = context.services;
+  s = JobServices();
   s.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code, CString& msg) {
     return SignedRequest::SendRequest(route, std::move(params), body, code, msg);
   };
@@ -267,7 +269,8 @@ void InstallJobServices() {
       [](std::int64_t& date, std::int64_t& stamp) { return CSrvInterface::GetServerTime(date, stamp); });
 }
 
-void InstallFrameMakers() {
+void InstallFrameMakers(AppContext& context) {
+  MainFrameFeeds& feeds = context.feeds;
   const ApplicationShell shells[] = {
       {"CLoginFrame", {"NorvLoginWnd", "Layout\\Login.xml", true}},
       {"CEngineTest", {"EngineTest", "Layout\\EngineTest.xml", true}},
@@ -276,19 +279,19 @@ void InstallFrameMakers() {
   // The scoring routes' own windows replace their shells.
   RegisterScoringFrameMakers();
   // The start-up window starts the global initialisation once its window exists.
-  FrameMakers::Register("CStartupFrameWnd", [](const FrameArgs&) {
-    auto* frame = new CStartupFrameWnd([] { return new CVekGlobalThread; });
+  FrameMakers::Register("CStartupFrameWnd", [&context](const FrameArgs&) {
+    auto* frame = new CStartupFrameWnd([&context] { return new CVekGlobalThread(context.services); });
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  FrameMakers::Register("CMainFrameWnd", [](const FrameArgs&) {
-    auto* frame = new CMainFrameWnd;
+  FrameMakers::Register("CMainFrameWnd", [&context](const FrameArgs&) {
+    auto* frame = new CMainFrameWnd(context.feeds, context.services);
     return MadeFrame{frame, &frame->PaintManager()};
   });
   // The drop-down menu's update entry and the configuration dialog's update button: the
   // updater's window brought forward over the main window, or the update prompt.
   SetUpdateWindowOpener([](HWND parent) { updater::ShowUpdaterWindow(parent); });
   // The main window's advert timers post these jobs.
-  MainFrameFeeds::advertJob = [](UINT_PTR timer) -> ThreadRequest* {
+  feeds.advertJob = [](UINT_PTR timer) -> ThreadRequest* {
     if (timer == main_timers::kJumpAdvert) return new CJumpADThread;
     if (timer == main_timers::kIconAdvert) return new CIconADThread;
     if (timer == main_timers::kLogoAdvert) return new CLogoADThread;
@@ -297,9 +300,9 @@ void InstallFrameMakers() {
   CLoginFrame::RegisterMaker();
   // The release of the exit and of the login window's close: the pool thread that runs it
   // drops its crypto state afterwards.
-  MainFrameFeeds::policyAuthUrl = [](CString& url) { return GetAuthUrl(url); };
-  CReleaseResThread::SetRelease([] {
-    VekGlobal::ReleaseInstance();
+  feeds.policyAuthUrl = [](CString& url) { return GetAuthUrl(url); };
+  CReleaseResThread::SetRelease([&context] {
+    VekGlobal::ReleaseInstance(context.services);
     secret::ReleaseThreadState();
   });
 
@@ -324,11 +327,11 @@ void InstallFrameMakers() {
   // The word notebook tab's controller.
   RegisterNotebookController();
   // The essay tab's controller and the essay practice window.
-  RegisterEssayController();
+  RegisterEssayController(feeds);
   CEssayPraticeFrame::RegisterMaker();
   // The read-write paper's time-limit notice.
   CLimitReachedFrame::RegisterMaker();
-  RegisterWriteController();
+  RegisterWriteController(feeds);
   CWriteHomePageFrame::RegisterMaker();
   CWriteSelectFrame::RegisterMaker();
   CWriteItemFrame::RegisterMaker();
@@ -351,8 +354,8 @@ void InstallFrameMakers() {
   CSymbolItemFrameWnd::RegisterMaker();
   CSymbolLearnWnd::RegisterMaker();
   CSymbolNaviFrame::RegisterMaker();
-  CSymbolWndController::RegisterMaker();
-  CWrongbookWndController::RegisterMaker();
+  CSymbolWndController::RegisterMaker(feeds);
+  CWrongbookWndController::RegisterMaker(feeds);
   // The listening item window (message 1173 and the module work "Listen"), the listening tab's
   // controller, its paper list (1211) and section selector (1182).
   CListenItemFrameWnd::RegisterMaker();
@@ -361,7 +364,7 @@ void InstallFrameMakers() {
   CListenSelectFrame::RegisterMaker();
   // The paper check mode's window, and the initialisation its run begins with.
   CPPRCheckFrame::RegisterMaker();
-  CPPRCheckHandler::SetProgramInit([] { VekGlobal::InitInstance(true); });
+  CPPRCheckHandler::SetProgramInit([&context] { VekGlobal::InitInstance(true, context.services); });
   // The exam voice test of the first look, the dubbing list and the level tips.
   CExamineVoiceTestWnd::RegisterMaker();
   CDubListFrame::RegisterMaker();
@@ -370,19 +373,19 @@ void InstallFrameMakers() {
   CDubResultFrame::RegisterMaker();
   CLevelTipsFrame::RegisterMaker();
   // The homework windows: the home page, the fail notice, the feedback window, the time-limit tip.
-  RegisterHomeworkFrames();
+  RegisterHomeworkFrames(feeds);
   // The classroom tab's controller.
-  CListenClassWndController::RegisterMaker();
+  CListenClassWndController::RegisterMaker(feeds);
   // The study plan window (1303) and the module entries' plan reader.
   RegisterStudyPlanFrames();
   // The study centre tab (after the classroom tab: its 1272 dispatch goes first) and its book
   // selector.
-  RegisterStudyCenterController();
+  RegisterStudyCenterController(feeds);
   RegisterSkillAdvanceController();
   CItemSelectFrame::RegisterMaker();
   // Study information: the list page (module "StudyInfo"), its window and the article window.
   CStudyInfoWndController::RegisterMaker();
-  MainFrameFeeds::makeStudyInfoHandler = [] { return std::make_shared<CStudyInfoHandler>(); };
+  feeds.makeStudyInfoHandler = [] { return std::make_shared<CStudyInfoHandler>(); };
   CStudyInfoListFrame::RegisterMaker();
   CZxxlDetailFrame::RegisterMaker();
   CStudyInfoItemFrame::RegisterMaker();

@@ -6,16 +6,18 @@
 
 #include "platform/mfc/cstring.h"
 
-// Fills every job service slot whose code is part of the program.
-void InstallJobServices();
+struct AppContext;
 struct JobServices;
+// Fills every job service slot of the run's context whose code is part of the program.
+void InstallJobServices(AppContext& context);
 // The paper model's slots (install_paper.cpp): the paper reload; and its package import jobs.
 void InstallPaperServices(JobServices& services);
 void InstallPaperImportJobs();
 // Registers the makers of the frames the factory opens: the message frames, and a shell for each
-// application window whose frame class is not part of the program. Also installs the main
-// window's feeds and the update window opener of the menu and the configuration dialog.
-void InstallFrameMakers();
+// application window whose frame class is not part of the program. Also fills the main window's
+// feeds of the run's context and installs the update window opener of the menu and the
+// configuration dialog. The makers keep the context by reference: it must outlive them.
+void InstallFrameMakers(AppContext& context);
 // Fills the start-up steps whose code is part of the program (the stream-scoring login).
 void InstallStartupSteps();
 // The steps of an activation that belong to the program (ActivationSteps, client/server).

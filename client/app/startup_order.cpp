@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "client/app/app_context.h"
 #include "client/app/cef_runtime.h"
 #include "client/app/device_identity.h"
 #include "client/app/frame_factory.h"
@@ -151,15 +152,17 @@ int VekMain(int argc, char** argv) {
     ::MessageBox(nullptr, "程序文件缺失, 请重装程序", "", MB_ICONERROR);
     ForcedEnd::ForceCloseProgram();
   }
-  // The seams of the core, before anything uses them. What is still queued for a window when it
-  // goes is freed through the message table.
+  // The run's application context and the seams of the core, before anything uses them. The
+  // context lives to the program's end (which never returns here). What is still queued for a
+  // window when it goes is freed through the message table.
+  AppContext context;
   msgpayload::InstallDrain();
-  InstallJobServices();
-  InstallHomeworkServices();
+  InstallJobServices(context);
+  InstallHomeworkServices(context);
   InstallStartupSteps();
   InstallActivationSteps();
   LogCollector::InstallLogCollector();
-  InstallFrameMakers();
+  InstallFrameMakers(context);
   CFrameFactory::Install();
   RegisterOwnControls();
 

@@ -111,7 +111,7 @@ void CStartupSteps::Install(const StartupSteps& steps) {
 
 int CVekGlobalThread::Execute() {
   VEK_LOG(LOG_DEBUG, "CVekGlobalThread::Execute() >>");
-  VekGlobal::InitInstance(false);
+  VekGlobal::InitInstance(false, services_);
   // The pool thread lives on; what the crypto library keeps for it does not have to.
   secret::ReleaseThreadState();
   VekGlobal::GetTlmInfo()->initFinished.store(1);
@@ -121,7 +121,7 @@ int CVekGlobalThread::Execute() {
   return 0;
 }
 
-bool VekGlobal::InitInstance(bool paper_check) {
+bool VekGlobal::InitInstance(bool paper_check, const JobServices& services) {
   struct Running {
     Running() { initRunning.store(true); }
     ~Running() { initRunning.store(false); }
@@ -219,7 +219,7 @@ bool VekGlobal::InitInstance(bool paper_check) {
   if (GetEnvType() == 2) DataFolder::SetCommonPackageName(DataFolder::GetCommonPackageName() + "_hd");
   CommonPackage::DownloadFileFromBackEnd(DataFolder::GetCommonPackageName(), "common");
   VEK_LOG(LOG_INFO, "CommonPackage::DownloadFileFromBackEnd completed");
-  DataFolder::UpdateVekUpdate();
+  DataFolder::UpdateVekUpdate(services);
   VEK_LOG(LOG_INFO, "DataFolder::UpdateVekUpdate completed");
   VEK_LOG(LOG_INFO, "InitInstance() cost: %dms", static_cast<int>(GetTickCount64() - start));
 
@@ -234,14 +234,14 @@ bool VekGlobal::InitInstance(bool paper_check) {
   return true;
 }
 
-void VekGlobal::ReleaseInstance() {
+void VekGlobal::ReleaseInstance(const JobServices& services) {
   const std::uint64_t start = GetTickCount64();
   for (int round = 0; round < kReleaseWaitRounds; ++round) {
     if (recUploadLoopEnded.load() && dataUploadLoopEnded.load()) break;
     Sleep(kReleaseWaitStepMs);
   }
   // Only result files that no upload waits for are deleted.
-  DataFolder::CleanUserXml();
+  DataFolder::CleanUserXml(services);
   VEK_LOG(LOG_INFO, "CleanAllEngineXML");
   CUserOperTable::insert("Shutdown", "", "");
   const StartupSteps steps = CStartupSteps::Current();

@@ -4,16 +4,19 @@
 // of "paper/<publish number>/" folders). Progress reaches the main window as message 1213 with
 // a heap text "showProgress" (lParam the count), "updateProgress" (once per paper) and
 // "endProgress" (lParam a heap std::vector<CString> of the publish numbers that failed); the
-// main window frees both. A cancelled import posts no "endProgress".
+// main window frees both. A cancelled import posts no "endProgress". The services (package digests,
+// resource links, the paper rows) are the run's, handed over by the job's maker.
 #include <atomic>
+#include <utility>
 #include <vector>
 
+#include "client/core/job_services.h"
 #include "client/core/thread_pool.h"
 #include "platform/mfc/cstring.h"
 
 class CAddLocalPaperThread : public ThreadRequest {
  public:
-  CAddLocalPaperThread() = default;
+  explicit CAddLocalPaperThread(JobServices services) : services_(std::move(services)) {}
   // The picked zip files (full paths); clears the cancel flag.
   void SetFiles(const std::vector<CString>& files);
   int Execute() override;
@@ -23,4 +26,5 @@ class CAddLocalPaperThread : public ThreadRequest {
 
  private:
   std::vector<CString> files_;
+  JobServices services_;
 };

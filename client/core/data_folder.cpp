@@ -165,11 +165,10 @@ void DataFolder::RemoveCommonZips() {
   }
 }
 
-void DataFolder::CleanUserXml() {
+void DataFolder::CleanUserXml(const JobServices& services) {
   CString folder;
   folder.Format("%s\\userdata\\XML\\", AppPaths::GetAppDirectory());
   std::vector<CString> pending;
-  JobServices services = CJobServices::Current();
   if (!services.getPendingXmlPaths || !services.getPendingXmlPaths(pending)) {
     // Without the queue's names nothing can be told apart from a pending file.
     VEK_LOG(LOG_WARNING, "CleanUserXml: pending result files unknown, nothing removed");
@@ -204,13 +203,12 @@ void DataFolder::EnsureUserXmlFolder() {
   if (!LocalFiles::DirectoryExists(folder)) win::CreateDirectories(win::NormalizePath(folder.GetString()));
 }
 
-void DataFolder::UpdateVekUpdate() {
+void DataFolder::UpdateVekUpdate(const JobServices& services) {
   CString source, target;
   source.Format("%s\\common\\%s", DataFolder::GetDataFolder(), "VekUpdate.exe");
   target.Format("%s\\%s", AppPaths::GetAppDirectory(), "VekUpdate.exe");
   if (!LocalFiles::FileExists(source)) return;
   if (FileDigest(source) == FileDigest(target)) return;
-  JobServices services = CJobServices::Current();
   if (!services.verifyUpdaterPackage) {
     VEK_LOG(LOG_WARNING, "UpdateVekUpdate: no signature check available, the updater is not replaced");
     return;

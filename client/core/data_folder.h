@@ -3,6 +3,8 @@
 // the common package's name, the user XML folder, the updater's copy.
 #include "platform/mfc/cstring.h"
 
+struct JobServices;
+
 namespace DataFolder {
 
 // Chooses the data folder once at start-up: a folder under the per-user data folder, or the
@@ -30,14 +32,17 @@ void SetCommonPackageName(const CString& name);
 
 void RemoveCommonZips();
 
-void CleanUserXml();
+// Removes the result XML files of "userdata\XML\" that no upload waits for (the services' list
+// of pending names); without that list nothing is removed.
+void CleanUserXml(const JobServices& services);
 
 void EnsureUserXmlFolder();
 
 // Replaces the program folder's updater with the data folder's copy when their digests
 // differ and the copy passes the package signature check. The new updater (with its ".sig")
-// is copied into a private folder first: that copy is checked and installed.
-void UpdateVekUpdate();
+// is copied into a private folder first: that copy is checked and installed (the services'
+// signature check; without one no updater is replaced).
+void UpdateVekUpdate(const JobServices& services);
 
 void InstallQrCodeImage();
 

@@ -1,14 +1,19 @@
 #pragma once
 // Sends changed account details to the service and, on success, stores the new school year
-// and grade with the current account; ends the loading window with the result code.
+// and grade with the current account; ends the loading window with the result code. The services
+// (the account change and the grade's store) are the run's, handed over by the job's maker.
+#include <utility>
+
 #include "client/core/job_services.h"
 #include "client/core/thread_pool.h"
 
 class CUpdateUserInfoThread : public ThreadRequest {
  public:
-  explicit CUpdateUserInfoThread(const UserRow& change) : change_(change) {}
+  CUpdateUserInfoThread(const UserRow& change, JobServices services)
+      : change_(change), services_(std::move(services)) {}
   int Execute() override;
 
  private:
   UserRow change_;
+  JobServices services_;
 };

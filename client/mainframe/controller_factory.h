@@ -13,6 +13,7 @@ namespace DuiLib {
 class CPaintManagerUI;
 }
 class CWndController;
+struct JobServices;
 
 // What a maker may use; each class takes what its row names.
 struct ControllerInputs {
@@ -20,6 +21,9 @@ struct ControllerInputs {
   DuiLib::CPaintManagerUI* paintManager = nullptr;
   std::shared_ptr<void> homepageHandler;
   std::shared_ptr<void> studyInfoHandler;
+  // The run's services (the main window's, which outlive its pages); null: none (each slot
+  // counts as unavailable).
+  const JobServices* services = nullptr;
 };
 
 class ControllerMakers {

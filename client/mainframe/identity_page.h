@@ -9,6 +9,8 @@
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
 
+struct JobServices;
+
 namespace DuiLib {
 class CControlUI;
 class CPaintManagerUI;
@@ -16,8 +18,9 @@ class CPaintManagerUI;
 
 class IdentityPage {
  public:
-  // The main window's paint manager (it outlives the part).
-  explicit IdentityPage(DuiLib::CPaintManagerUI& pm) : pm_(pm) {}
+  // The main window's paint manager and the run's services the profile is sent with (both
+  // outlive the part).
+  IdentityPage(DuiLib::CPaintManagerUI& pm, const JobServices& services) : pm_(pm), services_(services) {}
 
   // The main window's handle (window initialisation).
   void Bind(HWND main) { main_ = main; }
@@ -57,6 +60,7 @@ class IdentityPage {
 
  private:
   DuiLib::CPaintManagerUI& pm_;
+  const JobServices& services_;
   HWND main_ = nullptr;
   DuiLib::CControlUI* next_ = nullptr;
   // The identity page's periods and the one chosen last.

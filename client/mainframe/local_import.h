@@ -4,8 +4,12 @@
 // the progress window and the result. One import at a time (UI thread only).
 #include "platform/win/types.h"
 
+struct JobServices;
+
 class LocalImport {
  public:
+  // The run's services the import job gets (they outlive the part).
+  explicit LocalImport(const JobServices& services) : services_(services) {}
   // The file dialog over the owner, then the job (nothing when none is chosen).
   void Choose(HWND owner);
   // 1213: wParam the step (a heap character array the job made), lParam its value; the payloads
@@ -13,6 +17,7 @@ class LocalImport {
   void OnProgress(HWND owner, WPARAM wParam, LPARAM lParam);
 
  private:
+  const JobServices& services_;
   // The paper count the import announced and its progress window.
   int paperCount_ = 0;
   HWND progress_ = nullptr;

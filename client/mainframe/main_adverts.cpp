@@ -87,7 +87,7 @@ void MainAdverts::RotateText() {
 }
 
 void MainAdverts::PostJob(UINT_PTR timer, const char* postedLine, const char* failedLine) {
-  const auto make = MainFrameFeeds::advertJob;
+  const auto make = feeds_.advertJob;
   ThreadRequest* job = make ? make(timer) : nullptr;
   if (job == nullptr) {
     VEK_LOG(LOG_ERROR, "%s", failedLine);

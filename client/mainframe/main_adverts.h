@@ -7,6 +7,8 @@
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
 
+struct MainFrameFeeds;
+
 namespace DuiLib {
 class CControlUI;
 class CPaintManagerUI;
@@ -14,8 +16,9 @@ class CPaintManagerUI;
 
 class MainAdverts {
  public:
-  // The main window's paint manager (it outlives the part).
-  explicit MainAdverts(DuiLib::CPaintManagerUI& pm) : pm_(pm) {}
+  // The main window's paint manager and the run's feeds (the advert jobs' maker); both outlive
+  // the part.
+  MainAdverts(DuiLib::CPaintManagerUI& pm, const MainFrameFeeds& feeds) : pm_(pm), feeds_(feeds) {}
 
   // The advert controls of the main layout (window initialisation).
   void Bind();
@@ -44,6 +47,7 @@ class MainAdverts {
   void OpenLogo();
 
   DuiLib::CPaintManagerUI& pm_;
+  const MainFrameFeeds& feeds_;
   DuiLib::CControlUI* text_ = nullptr;
   DuiLib::CControlUI* logo_ = nullptr;
   DuiLib::CControlUI* icon_ = nullptr;

@@ -15,8 +15,6 @@
 
 using namespace DuiLib;
 
-std::atomic<bool> MainFrameFeeds::exiting{false};
-
 namespace {
 
 constexpr UINT_PTR kExitTimers[] = {1010, 1012, 1013, 1011, 1030, 1031, 1014, 1043, 1055, 1058};
@@ -38,7 +36,7 @@ bool CMainFrameWnd::ExitApplication(bool ask) {
     }
   }
   m_pages.SetController(nullptr);
-  MainFrameFeeds::exiting.store(true);
+  m_feeds.exiting.store(true);
   // Downloads still running give up: the program is leaving.
   HttpClient::StopAll(true);
   for (UINT_PTR timer : kExitTimers) ::KillTimer(m_hWnd, timer);

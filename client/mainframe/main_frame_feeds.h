@@ -1,7 +1,7 @@
 #pragma once
-// The main window's shared feeds: the homework badge counts and what other features feed the
-// window's rows, process-wide, so that the window's parts and the features read and write them
-// without the window's header.
+// The main window's shared feeds: the record of what other features feed the window's rows. The record is one of the run's application context
+// (client/app), handed by reference to the main window and to the features that fill it, so that
+// the window's parts and the features read and write it without the window's header.
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -12,54 +12,52 @@
 class CWndController;
 class ThreadRequest;
 
-// The counts of the homework-list loader that the homework badge (1154) shows: new homework and
-// the second count. The homework feature writes them; 0 until it does.
-struct HomeworkBadgeCounts {
-  static std::atomic<int> newCount;
-  static std::atomic<int> secondCount;
-};
-
-// What other features feed the main window's rows, each written by its feature:
+// What other features feed the main window's rows, each written by its feature (a feature's
+// maker registration gets the run's record):
 // the exam-entry flag that 1159 shows "Main_ExamineBtn" by, and the resource check of the module
 // entries (a module type code accepted?) that 1137 consults for modules it does not name.
 struct MainFrameFeeds {
+  // The counts of the homework-list loader that the homework badge (1154) shows: new homework and
+  // the second count. The homework feature writes them; 0 until it does.
+  std::atomic<int> homeworkNewCount{0};
+  std::atomic<int> homeworkSecondCount{0};
   // Makes the study information handler the window keeps for its life (the study information
   // feature installs it); null: the pages make their own.
-  static std::function<std::shared_ptr<void>()> makeStudyInfoHandler;
-  static std::atomic<bool> examineEntry;
-  static std::function<bool(const CString&)> checkResource;
+  std::function<std::shared_ptr<void>()> makeStudyInfoHandler;
+  std::atomic<bool> examineEntry{false};
+  std::function<bool(const CString&)> checkResource;
   // The advert job of timer 1011 (jump), 1012 (icon) or 1013 (logo), made by the program's
   // advert feature; null (no job) while it is not installed.
-  static std::function<ThreadRequest*(UINT_PTR timer)> advertJob;
+  std::function<ThreadRequest*(UINT_PTR timer)> advertJob;
   // Ends the program at once (the privacy refusal, a forced announcement, an offline log-out);
   // ForcedEnd::ForceCloseProgram unless replaced (tests).
-  static std::function<void()> forceClose;
-  static void ForceClose();
+  std::function<void()> forceClose;
+  void ForceClose() const;
   // Set once the exit sequence has begun; never cleared.
-  static std::atomic<bool> exiting;
+  std::atomic<bool> exiting{false};
   // The service's real-name authentication address (its reply code; the program installs the
   // policy request); none: the real-name notice is not shown.
-  static std::function<int(CString&)> policyAuthUrl;
+  std::function<int(CString&)> policyAuthUrl;
   // The wrongbook page's answer to a paper download's end (its controller, the publish number,
   // the result), installed by that page; none: the end is dropped while that page is current.
-  static std::function<void(CWndController*, const CString&, int)> wrongbookPaperDownloaded;
+  std::function<void(CWndController*, const CString&, int)> wrongbookPaperDownloaded;
   // The wrongbook page's answers to 1270 (reload the tab) and 1287 (a correction ended: the next
   // mistake; the message's text): the current controller; installed by that page, none: the
   // messages are dropped.
-  static std::function<void(CWndController*)> wrongbookRefresh;
-  static std::function<void(CWndController*, const CString&)> wrongbookNext;
+  std::function<void(CWndController*)> wrongbookRefresh;
+  std::function<void(CWndController*, const CString&)> wrongbookNext;
   // The phonetic-symbol tab's answer to 1185 (a paper clicked: open it) and 1195 (an answer card
   // closed: the paper's stars on the map): the current controller, the message and the publish
   // number; installed by that tab, none: nothing happens.
-  static std::function<bool(CWndController*, UINT, const CString&)> symbolPaper;
+  std::function<bool(CWndController*, UINT, const CString&)> symbolPaper;
   // The essay page's answer to 1199 (score refreshed) and 1200 (draft changed) of an essay: the
   // current controller, the message, the essay id and the text; installed by the essay page,
   // none: the messages are dropped.
-  static std::function<void(CWndController*, UINT, const CString&, const CString&)> essayRecord;
+  std::function<void(CWndController*, UINT, const CString&, const CString&)> essayRecord;
   // The classroom tab's answer to 1272 (a lesson window closed): the current controller;
   // installed by the classroom tab, none: the message is dropped.
-  static std::function<void(CWndController*)> classroomRefresh;
+  std::function<void(CWndController*)> classroomRefresh;
   // The read-write exam's score refresh of 1255 (the exam id), installed by the read-write tab;
   // none: the message is dropped.
-  static std::function<void(const CString&)> reloadExamScores;
+  std::function<void(const CString&)> reloadExamScores;
 };

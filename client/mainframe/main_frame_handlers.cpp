@@ -33,13 +33,10 @@
 
 using namespace DuiLib;
 
-std::atomic<bool> MainFrameFeeds::examineEntry{false};
-std::function<bool(const CString&)> MainFrameFeeds::checkResource;
-
 namespace {
 
 // The title of the practice window that takes a record command for papers of the module.
-CString RelayTitle(const CString& module) {
+CString RelayTitle(const CString& module, const std::function<bool(const CString&)>& check) {
   if (module.IsEmpty()) return "";
   if (module == "Examine" || module == "UnitExam" || module == "ListenSync" || module == "ListenExam" ||
       module == "Special") {
@@ -47,7 +44,6 @@ CString RelayTitle(const CString& module) {
   }
   if (module == "Practice") return "-同步练习";
   if (module == "Listen") return "-听说同步";
-  const auto check = MainFrameFeeds::checkResource;
   if (check && check(ModuleNames::GetModuleTypeByName(module))) return "-练习模式";
   return "";
 }
@@ -100,7 +96,7 @@ LRESULT CMainFrameWnd::OnRecordCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, 
   } catch (...) {
     module.Empty();
   }
-  const CString title = RelayTitle(module);
+  const CString title = RelayTitle(module, m_feeds.checkResource);
   HWND target = title.IsEmpty() ? ::GetActiveWindow() : FindOwnFrameBySuffix(title.GetString());
   if (target == nullptr || target == m_hWnd || !OwnProcessWindow(target)) return 1;
   msgpayload::Post<WM_RECORD_COMMAND>(target, std::make_unique<std::vector<CString>>(std::vector<CString>{paper, item, CString(whole)}),
@@ -129,12 +125,12 @@ LRESULT CMainFrameWnd::OnMarkLogHandled(UINT, WPARAM wParam, LPARAM lParam, BOOL
 }
 
 LRESULT CMainFrameWnd::OnHomeworkBadge(UINT, WPARAM, LPARAM, BOOL&) {
-  m_titleBar.ShowHomeworkBadge(HomeworkBadgeCounts::newCount.load(), HomeworkBadgeCounts::secondCount.load());
+  m_titleBar.ShowHomeworkBadge(m_feeds.homeworkNewCount.load(), m_feeds.homeworkSecondCount.load());
   return 0;
 }
 
 LRESULT CMainFrameWnd::OnExamineButton(UINT, WPARAM, LPARAM, BOOL&) {
-  if (CControlUI* button = m_pm.FindControl("Main_ExamineBtn")) button->SetVisible(MainFrameFeeds::examineEntry.load());
+  if (CControlUI* button = m_pm.FindControl("Main_ExamineBtn")) button->SetVisible(m_feeds.examineEntry.load());
   return 1;
 }
 
@@ -198,7 +194,7 @@ LRESULT CMainFrameWnd::OnSymbolPaper(UINT, WPARAM wParam, LPARAM, BOOL&) {
     return 0;
   }
   // The phonetic-symbol tab's controller opens the paper.
-  const auto symbol = MainFrameFeeds::symbolPaper;
+  const auto symbol = m_feeds.symbolPaper;
   return symbol && symbol(m_pages.Current(), WM_SYMBOL_PAPER, publishNo) ? 1 : 0;
 }
 

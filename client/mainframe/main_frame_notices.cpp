@@ -18,8 +18,6 @@
 
 using namespace DuiLib;
 
-std::function<int(CString&)> MainFrameFeeds::policyAuthUrl;
-
 namespace {
 
 constexpr const char* kRecordType = "policy_view_text";
@@ -39,12 +37,13 @@ struct NoticeContext {
 
 class NoticeTaskJob final : public ThreadRequest {
  public:
-  NoticeTaskJob(std::shared_ptr<NoticeContext> context, HWND busy) : context_(std::move(context)), busy_(busy) {}
+  // The real-name address request is the window's feed, copied in.
+  NoticeTaskJob(std::shared_ptr<NoticeContext> context, HWND busy, std::function<int(CString&)> authUrl)
+      : context_(std::move(context)), busy_(busy), authUrl_(std::move(authUrl)) {}
   int Execute() override {
     int result = 0;
     if (ClientConfig::GetJsonConfigValue("edu_real_name_remind_text", context_->reminder) != 0) result = -1;
-    const auto authUrl = MainFrameFeeds::policyAuthUrl;
-    if (!authUrl || authUrl(context_->authUrl) != 0) result = -1;
+    if (!authUrl_ || authUrl_(context_->authUrl) != 0) result = -1;
     TipsRecords::UserRecord record;
     if (TipsRecords::GetUserRecord(record, kRecordType, true, "0") != 0) result = -1;
     context_->acknowledgement = record.content;
@@ -57,6 +56,7 @@ class NoticeTaskJob final : public ThreadRequest {
  private:
   std::shared_ptr<NoticeContext> context_;
   HWND busy_;
+  std::function<int(CString&)> authUrl_;
 };
 
 }  // namespace
@@ -92,7 +92,7 @@ bool CMainFrameWnd::ShowRealNameNotice() {
   auto alive = m_pm.AliveToken();
   const int result = FrameUtil::ShowLoadingFor(m_hWnd, [&](HWND busy) {
     started = true;
-    auto* job = new NoticeTaskJob(context, busy);
+    auto* job = new NoticeTaskJob(context, busy, m_feeds.policyAuthUrl);
     if (!VekGlobal::GetThreadPool().PostRequest(job) && !win::JobExecutor::Program().Run([job] { job->Execute(); })) {
       // The program ends: no notice.
       delete job;

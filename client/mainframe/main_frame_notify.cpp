@@ -64,7 +64,7 @@ bool CMainFrameWnd::RouteWorkItemClick(TNotifyUI& msg) {
 }
 
 bool CMainFrameWnd::CheckResource(const CString& prefix) const {
-  const auto check = MainFrameFeeds::checkResource;
+  const auto check = m_feeds.checkResource;
   return check && check(ModuleNames::GetModuleTypeByName(prefix));
 }
 
@@ -198,7 +198,7 @@ void CMainFrameWnd::ShowDistrictWindow(CControlUI* sender) {
 
 void CMainFrameWnd::LogoutFromIdentity() {
   if (!CNetCheck::CheckNetworkWithTip()) {
-    MainFrameFeeds::ForceClose();
+    m_feeds.ForceClose();
     return;
   }
   if (CUserUtil::Logout() == 0) {

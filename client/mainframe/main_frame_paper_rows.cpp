@@ -18,10 +18,6 @@
 
 using namespace DuiLib;
 
-std::function<void(CWndController*, const CString&, int)> MainFrameFeeds::wrongbookPaperDownloaded;
-std::function<void(CWndController*)> MainFrameFeeds::wrongbookRefresh;
-std::function<void(CWndController*, const CString&)> MainFrameFeeds::wrongbookNext;
-
 namespace {
 
 CControlUI* Child(CPaintManagerUI& pm, CControlUI* container, const char* name) {
@@ -68,7 +64,7 @@ LRESULT CMainFrameWnd::OnPaperDownloadFailed(UINT uMsg, WPARAM wParam, LPARAM lP
   number.Format("%d", static_cast<int>(wParam));
   const int result = static_cast<int>(lParam);
   if (ControllerMakers::IsInstanceOf("CWrongbookWndController", m_pages.Current())) {
-    const auto handOver = MainFrameFeeds::wrongbookPaperDownloaded;
+    const auto handOver = m_feeds.wrongbookPaperDownloaded;
     if (handOver) handOver(m_pages.Current(), number, result);
     return 1;
   }

@@ -51,43 +51,36 @@ LRESULT CMainFrameWnd::OnRebuildModuleEntries(UINT, WPARAM, LPARAM, BOOL&) {
 LRESULT CMainFrameWnd::OnModuleControllerText(UINT uMsg, WPARAM wParam, LPARAM, BOOL&) {
   std::unique_ptr<CString> text(reinterpret_cast<CString*>(wParam));
   if (uMsg == WM_SYMBOL_TEXT) {
-    const auto symbol = MainFrameFeeds::symbolPaper;
+    const auto symbol = m_feeds.symbolPaper;
     // The feed answers only while the phonetic-symbol tab's controller is the current one.
     if (!text || !symbol) return 0;
     return symbol(m_pages.Current(), WM_SYMBOL_TEXT, *text) ? 1 : 0;
   }
   if (uMsg == WM_WRITE_TEXT) {
-    const auto reload = MainFrameFeeds::reloadExamScores;
+    const auto reload = m_feeds.reloadExamScores;
     if (text && reload) reload(*text);
     return text ? 1 : 0;
   }
   if (uMsg == WM_WRONGBOOK_TEXT) {
-    const auto next = MainFrameFeeds::wrongbookNext;
+    const auto next = m_feeds.wrongbookNext;
     if (next && m_pages.Current() != nullptr) next(m_pages.Current(), text ? *text : CString());
   }
   return 1;
 }
 
-std::function<void(CWndController*, UINT, const CString&, const CString&)> MainFrameFeeds::essayRecord;
-std::function<void(const CString&)> MainFrameFeeds::reloadExamScores;
-std::function<bool(CWndController*, UINT, const CString&)> MainFrameFeeds::symbolPaper;
-
 // 1199 (an essay's score refreshed), 1200 (its draft changed): handed to the essay page when it
 // is current; the pair of texts is freed here. 0.
 LRESULT CMainFrameWnd::OnModuleControllerRecord(UINT uMsg, WPARAM wParam, LPARAM, BOOL&) {
   std::unique_ptr<MainWndTwoTexts> texts(reinterpret_cast<MainWndTwoTexts*>(wParam));
-  const auto handOver = MainFrameFeeds::essayRecord;
+  const auto handOver = m_feeds.essayRecord;
   if (texts && handOver && m_pages.Current() != nullptr) handOver(m_pages.Current(), uMsg, texts->first, texts->second);
   return 0;
 }
 
-std::function<void(CWndController*)> MainFrameFeeds::classroomRefresh;
-std::function<std::shared_ptr<void>()> MainFrameFeeds::makeStudyInfoHandler;
-
 // 1270 (wrongbook), 1272 (classroom, study centre): handed to the current tab's feed; 0.
 LRESULT CMainFrameWnd::OnModuleControllerRefresh(UINT uMsg, WPARAM, LPARAM, BOOL&) {
-  const auto handOver = uMsg == WM_CLASSROOM_REFRESH ? MainFrameFeeds::classroomRefresh
-                                                     : MainFrameFeeds::wrongbookRefresh;
+  const auto handOver = uMsg == WM_CLASSROOM_REFRESH ? m_feeds.classroomRefresh
+                                                     : m_feeds.wrongbookRefresh;
   if ((uMsg == WM_CLASSROOM_REFRESH || uMsg == WM_WRONGBOOK_REFRESH) && handOver && m_pages.Current() != nullptr) {
     handOver(m_pages.Current());
   }

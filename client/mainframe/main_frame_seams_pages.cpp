@@ -6,10 +6,7 @@
 
 using namespace DuiLib;
 
-std::function<ThreadRequest*(UINT_PTR)> MainFrameFeeds::advertJob;
-std::function<void()> MainFrameFeeds::forceClose;
-
-void MainFrameFeeds::ForceClose() {
+void MainFrameFeeds::ForceClose() const {
   const auto close = forceClose;
   if (close) {
     close();

@@ -104,7 +104,7 @@ void CMainFrameWnd::RunStartupNotices() {
   // Every notice below is modal: the window may be closed (and this frame deleted) meanwhile.
   auto alive = m_pm.AliveToken();
   if (!CheckPrivacyVersion()) {
-    MainFrameFeeds::ForceClose();
+    m_feeds.ForceClose();
     return;
   }
   ShowRealNameNotice();
@@ -114,7 +114,7 @@ void CMainFrameWnd::RunStartupNotices() {
   if (!title.IsEmpty() && !detail.IsEmpty()) {
     FrameUtil::ShowAnnouncement(false, title.GetString(), detail.GetString(), m_hWnd);
     TipsRecords::SetAnnouncementTexts(true, "", "");
-    MainFrameFeeds::ForceClose();
+    m_feeds.ForceClose();
     return;
   }
   TipsRecords::GetAnnouncementTexts(false, title, detail);

@@ -24,15 +24,14 @@
 
 using namespace DuiLib;
 
-std::atomic<int> HomeworkBadgeCounts::newCount{0};
-std::atomic<int> HomeworkBadgeCounts::secondCount{0};
 
 namespace {
 
 
 }  // namespace
 
-CMainFrameWnd::CMainFrameWnd() : m_mainHandler(std::make_shared<CMainHandler>(nullptr)) {
+CMainFrameWnd::CMainFrameWnd(MainFrameFeeds& feeds, const JobServices& services)
+    : m_feeds(feeds), m_services(services), m_mainHandler(std::make_shared<CMainHandler>(nullptr)) {
   // The requests and texts posted to this window are freed through the message table when the
   // window goes before its queue runs.
   msgpayload::InstallDrain();
@@ -107,7 +106,7 @@ void CMainFrameWnd::InitWindow() {
   // 15. The home page handler keeps the home page and its data for the window's life, the study
   // information handler (made by its feature) the study information pages'.
   m_homepageHandler = std::make_shared<CHomepageHandler>();
-  if (MainFrameFeeds::makeStudyInfoHandler) m_studyInfoHandler = MainFrameFeeds::makeStudyInfoHandler();
+  if (m_feeds.makeStudyInfoHandler) m_studyInfoHandler = m_feeds.makeStudyInfoHandler();
   LinkPageControllers();
   // 16.
   CheckIdentityAndDistrict();

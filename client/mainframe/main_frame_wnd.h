@@ -6,7 +6,9 @@
 // two worker threads (UploadLoops, upload_loops.h). Its handle is VekGlobal::mainWindow.
 //
 // The rows of the module pages, the homework, the title bar and the page frames are members named
-// after what they do (main_frame_seams.cpp and the files it names).
+// after what they do (main_frame_seams.cpp and the files it names). What other features feed the
+// window and the services its parts, pages and jobs use are the run's (MainFrameFeeds,
+// JobServices), handed over at construction; they outlive the window.
 #include <atomic>
 #include <functional>
 #include <map>
@@ -16,6 +18,7 @@
 #include "client/frame/frame_skeleton.h"
 #include "client/core/district_select_callback.h"
 #include "client/core/forced_end.h"
+#include "client/core/job_services.h"
 #include "client/core/thread_pool.h"
 #include "client/core/window_messages.h"
 #include "client/mainframe/hover_popups.h"
@@ -37,7 +40,7 @@ struct PageJumpRequest;
 
 class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
  public:
-  CMainFrameWnd();
+  CMainFrameWnd(MainFrameFeeds& feeds, const JobServices& services);
   ~CMainFrameWnd() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kMainWindowClass; }
@@ -208,6 +211,9 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   bool ContinueStartup();
 
   // ---- members ---------------------------------------------------------------------------------
+  // The run's feeds and services (first: the parts below take them).
+  MainFrameFeeds& m_feeds;
+  const JobServices& m_services;
   CString m_text;
   // The title bar and the drop-down menu (owned by the main window, so the menu's window goes
   // with the main window's and deletes the object).
@@ -219,16 +225,16 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   std::shared_ptr<void> m_homepageHandler;
   std::shared_ptr<void> m_studyInfoHandler;
   // The identity and district pages, their periods and the one chosen last.
-  IdentityPage m_identity{m_pm};
+  IdentityPage m_identity{m_pm, m_services};
   // The district window, made hidden at window initialisation (it deletes its object when it is
   // destroyed, with the main window, before this destructor runs).
   KeptWindow m_district;
   // The adverts: their controls, timers and clicks.
-  MainAdverts m_adverts{m_pm};
+  MainAdverts m_adverts{m_pm, m_feeds};
   // The wrong-answer book's marks on its tab.
   WrongbookBadges m_wrongbookBadges;
   // The import of paper packages from disk.
-  LocalImport m_import;
+  LocalImport m_import{m_services};
   // "mouseenter" and "mouseleave" of the main layout's hover controls.
   HoverPopups m_hover{m_pm, m_district};
   HWND m_messageWnd = nullptr;
@@ -237,9 +243,9 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   // initialisation, lent to the study centre page.
   std::shared_ptr<void> m_mainHandler;
   // The page controller and the pages it routes to (the handlers above lent to them).
-  PageRouter m_pages{m_pm, {m_homepageHandler, m_studyInfoHandler, m_mainHandler}, m_wrongbookBadges};
+  PageRouter m_pages{m_pm, {m_homepageHandler, m_studyInfoHandler, m_mainHandler}, m_wrongbookBadges, m_services};
   // The start-up watchers: the engine watchdog and the updater watch, stopped and joined first
   // by the destructor.
-  StartupWatchers m_watchers;
+  StartupWatchers m_watchers{m_feeds.exiting};
   TelemetryRelay m_relay;
 };

@@ -49,7 +49,8 @@ CListLabelElementUI* ListElement(const CString& text) {
 
 }  // namespace
 
-CMeWndController::CMeWndController(CPaintManagerUI* paintManager) {
+CMeWndController::CMeWndController(CPaintManagerUI* paintManager, const JobServices* services)
+    : m_services(services != nullptr ? *services : JobServices()) {
   m_pPaintManager = paintManager;
   m_pageKind = kPageKind;
   SetPageId(kBaseName);
@@ -423,5 +424,5 @@ void CMeWndController::OnCodeTimer() {
 
 void RegisterMeController() {
   ControllerMakers::Register<CMeWndController>(
-      "CMeWndController", [](const ControllerInputs& in) { return new CMeWndController(in.paintManager); });
+      "CMeWndController", [](const ControllerInputs& in) { return new CMeWndController(in.paintManager, in.services); });
 }

@@ -11,6 +11,7 @@
 // job back from the pool and waits for a running one, so the pool never runs a deleted page.
 #include <atomic>
 
+#include "client/core/job_services.h"
 #include "client/core/thread_pool.h"
 #include "client/mainframe/wnd_controller.h"
 #include "client/img_cache/img_cache_manager.h"
@@ -24,7 +25,9 @@ class CMeWndController : public CWndController, public ThreadRequest, public CIm
   static constexpr int kPageKind = 9;
   static constexpr const char* kBaseName = "CMeController";
 
-  explicit CMeWndController(DuiLib::CPaintManagerUI* paintManager);
+  // The main window's paint manager and the run's services the profile changes are sent with
+  // (null: none, each slot unavailable).
+  CMeWndController(DuiLib::CPaintManagerUI* paintManager, const JobServices* services);
   ~CMeWndController() override;
 
   // ---- the page (me_wnd_controller.cpp) ------------------------------------------------------
@@ -90,6 +93,7 @@ class CMeWndController : public CWndController, public ThreadRequest, public CIm
   static int SaveHeadToLocal(const CString& file);
 
  private:
+  JobServices m_services;
   void OnItemSelect(const CString& suffix, DuiLib::TNotifyUI& msg);
   void OnPeriodSelected(const CString& periodName);
   bool InitProfileControls();

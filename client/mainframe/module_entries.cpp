@@ -176,6 +176,7 @@ void CMainFrameWnd::OnWorkModuleClick(TNotifyUI& msg) {
     m_pages.PutPage(nullptr);
     ControllerInputs inputs;
     inputs.paintManager = &m_pm;
+    inputs.services = &m_services;
     m_pages.SetController(ControllerMakers::Make("CSymbolWndController", inputs));
     m_pages.SendFirstNotification("InitWindow", nullptr);
   } else if (text == "StudyPlan") {

@@ -87,7 +87,7 @@ void PageRouter::CreateController(CString moduleName, CString moduleText) {
   inputs.paintManager = &pm_;
   inputs.homepageHandler = handlers_.homepage;
   inputs.studyInfoHandler = handlers_.studyInfo;
-  controller_ = ControllerMakers::Make(row->classKey, inputs);
+  controller_ = MakeController(row->classKey, inputs);
   controllerType_ = typeText;
 }
 
@@ -99,7 +99,7 @@ CWndController* PageRouter::CreateTrainingController(const CString& name) {
   if (classKey == nullptr) return nullptr;
   ControllerInputs inputs;
   inputs.paintManager = &pm_;
-  return ControllerMakers::Make(classKey, inputs);
+  return MakeController(classKey, inputs);
 }
 
 void PageRouter::OpenModuleController(const CString& pageName, TNotifyUI& msg, const CString& moduleText) {
@@ -135,11 +135,16 @@ bool PageRouter::PutLayoutPage(const char* layoutFile) {
   return PutPage(builder.Create(layoutFile, nullptr, &callback, &pm_, nullptr));
 }
 
+CWndController* PageRouter::MakeController(const char* classKey, ControllerInputs inputs) const {
+  inputs.services = &services_;
+  return ControllerMakers::Make(classKey, inputs);
+}
+
 void PageRouter::InstallPageController(const char* classKey, ControllerInputs inputs, TNotifyUI& msg,
                                        const char* type, std::shared_ptr<void> handler) {
   option_ = AsOption(msg.pSender);
   inputs.paintManager = inputs.paintManager != nullptr ? inputs.paintManager : &pm_;
-  SetController(ControllerMakers::Make(classKey, inputs));
+  SetController(MakeController(classKey, inputs));
   if (controller_ == nullptr) return;
   if (handler) controller_->SetHandler(std::move(handler));
   msg.sType = type;
@@ -188,7 +193,7 @@ void PageRouter::ShowStudyInfoPage(TNotifyUI&) {
   ControllerInputs inputs;
   inputs.paintManager = &pm_;
   inputs.studyInfoHandler = handlers_.studyInfo;
-  SetController(ControllerMakers::Make("CStudyInfoWndController", inputs));
+  SetController(MakeController("CStudyInfoWndController", inputs));
   SendFirstNotification("InitWindow", nullptr);
   FrameUtil::PostMainMessage1246("StudyInfo", true);
 }
@@ -201,7 +206,7 @@ void PageRouter::ShowWrongbookPage(bool flag) {
   ControllerInputs inputs;
   inputs.paintManager = &pm_;
   inputs.typeText = flag ? "1" : "0";  // the wrongbook controller's flag
-  SetController(ControllerMakers::Make("CWrongbookWndController", inputs));
+  SetController(MakeController("CWrongbookWndController", inputs));
   SendFirstNotification("InitMessage", nullptr);
 }
 
@@ -239,7 +244,7 @@ void PageRouter::OpenMePage(int entry) {
   FrameUtil::PostMainMessage1246("Me", false);
   ControllerInputs inputs;
   inputs.paintManager = &pm_;
-  SetController(ControllerMakers::Make("CMeWndController", inputs));
+  SetController(MakeController("CMeWndController", inputs));
   if (option_ != nullptr && option_->IsSelected()) option_->Selected(false, false);
   PutPage(new CCommonControlUI("Me"));
   if (entry == 2 || entry == 3 || entry == 4) {
@@ -265,7 +270,7 @@ void PageRouter::OpenTeacherPage(const CString& accountId, const CString& return
   ControllerInputs inputs;
   inputs.paintManager = &pm_;
   inputs.typeText = accountId;
-  CWndController* teacher = ControllerMakers::Make("CTeacherWndController", inputs);
+  CWndController* teacher = MakeController("CTeacherWndController", inputs);
   if (auto* page = dynamic_cast<CTeacherWndController*>(teacher)) page->SetChangeMode(changeMode);
   SetController(teacher);
   PutPage(new CCommonControlUI("Teacher"));

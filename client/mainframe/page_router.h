@@ -20,6 +20,7 @@ struct TNotifyUI;
 class CWndController;
 class WrongbookBadges;
 struct ControllerInputs;
+struct JobServices;
 
 class PageRouter {
  public:
@@ -30,10 +31,10 @@ class PageRouter {
     const std::shared_ptr<void>& studyInfo;
     const std::shared_ptr<void>& main;
   };
-  // The main window's paint manager, its handlers and its wrong-answer book marks (all outlive
-  // the part).
-  PageRouter(DuiLib::CPaintManagerUI& pm, Handlers handlers, WrongbookBadges& wrongbook)
-      : pm_(pm), handlers_(handlers), wrongbook_(wrongbook) {}
+  // The main window's paint manager, its handlers, its wrong-answer book marks and the run's
+  // services the pages get (all outlive the part).
+  PageRouter(DuiLib::CPaintManagerUI& pm, Handlers handlers, WrongbookBadges& wrongbook, const JobServices& services)
+      : pm_(pm), handlers_(handlers), wrongbook_(wrongbook), services_(services) {}
   ~PageRouter();
   PageRouter(const PageRouter&) = delete;
   PageRouter& operator=(const PageRouter&) = delete;
@@ -115,6 +116,8 @@ class PageRouter {
   static void StopHomeworkTiming(const CString& homeworkId);
 
  private:
+  // A new controller of the class from the factory, with the run's services in its inputs.
+  CWndController* MakeController(const char* classKey, ControllerInputs inputs) const;
   void ReturnToHomework(CWndController* controller, LPARAM lParam);
   void ReturnToWrite(CWndController* controller);
   void ReturnToExamine(CWndController* controller, const std::function<void()>& centreMain);
@@ -127,6 +130,7 @@ class PageRouter {
   DuiLib::CPaintManagerUI& pm_;
   Handlers handlers_;
   WrongbookBadges& wrongbook_;
+  const JobServices& services_;
   HWND main_ = nullptr;
   DuiLib::CControlUI* return_ = nullptr;
   DuiLib::COptionUI* option_ = nullptr;

@@ -5,7 +5,6 @@
 #include "client/core/event_reports.h"
 #include "client/core/log.h"
 #include "client/core/window_messages.h"
-#include "client/mainframe/main_frame_feeds.h"
 #include "client/mainframe/update_launch.h"
 #include "platform/win/process.h"
 #include "platform/win/window.h"
@@ -18,7 +17,7 @@ constexpr DWORD kWatchSliceMs = 200;
 
 }  // namespace
 
-bool StartupWatchers::ShouldStop() const { return stop_.load() || MainFrameFeeds::exiting.load(); }
+bool StartupWatchers::ShouldStop() const { return stop_.load() || exiting_.load(); }
 
 void StartupWatchers::Start(HWND window) {
   // A continuation run again (after the identity pages) finds the watchers already running.

@@ -2,7 +2,8 @@
 // StartupWatchers: the two watches the main window starts once its start-up has run, each a job
 // of its own executor: the engine watchdog (a crash event when the engine's process is gone) and
 // the updater watch (the update dot posted to the window, the updater's process waited for up to
-// 30 s, in 200 ms slices, then again). Both end at Stop or once the exit sequence has begun.
+// 30 s, in 200 ms slices, then again). Both end at Stop or once the exit sequence has begun (the
+// run's flag, handed over at construction; it outlives the watchers).
 #include <atomic>
 
 #include "platform/win/job_executor.h"
@@ -10,7 +11,7 @@
 
 class StartupWatchers {
  public:
-  StartupWatchers() = default;
+  explicit StartupWatchers(const std::atomic<bool>& exiting) : exiting_(exiting) {}
   ~StartupWatchers() { Stop(); }
   StartupWatchers(const StartupWatchers&) = delete;
   StartupWatchers& operator=(const StartupWatchers&) = delete;
@@ -23,6 +24,7 @@ class StartupWatchers {
  private:
   bool ShouldStop() const;
 
+  const std::atomic<bool>& exiting_;
   std::atomic<bool> stop_{false};
   bool started_ = false;  // UI thread
   win::JobExecutor jobs_{win::WorkerPool::kForever, 2};

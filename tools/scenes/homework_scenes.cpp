@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/forced_end.h"
 #include "client/core/app_paths.h"
 #include "client/core/client_settings.h"
 #include "client/core/data_folder.h"
@@ -294,7 +295,7 @@ void ShowClassroom(const std::function<void(HWND)>& whenShown) {
       "insert into ResourceDetail (ResID, PaperPubNo, Type, [Column], PaperName, [Order], Hide, Lock, Show) "
       "values ('r1', '8102', '108', '八年级上', ?, 1, 0, 0, 1)",
       {"Unit 2  My Family"});
-  auto* lesson = new CClassroomMainFrame("8102");
+  auto* lesson = new CClassroomMainFrame("8102", [] { ForcedEnd::ForceCloseProgram(); });
   struct Page {
     const char* id;
     const char* parent;

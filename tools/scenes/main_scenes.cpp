@@ -57,6 +57,12 @@ using namespace DuiLib;
 
 namespace {
 
+// The scene program's feeds of the main window, for the program's whole run.
+MainFrameFeeds& SceneFeeds() {
+  static MainFrameFeeds& feeds = *new MainFrameFeeds;
+  return feeds;
+}
+
 // A program folder of the scene's own: a copy of the built database, so the scene reads and
 // writes nothing of the staged client.
 bool PrepareProgramFolder() {
@@ -176,7 +182,7 @@ void ScriptStudyCentre(fake::SignedService& service) {
   CUserUtil::SetCurrentBook(21);
   CUserUtil::SetCurrentUnit(21, 42);
   CStudyInfoItemFrame::RegisterMaker();
-  RegisterStudyCenterController();
+  RegisterStudyCenterController(SceneFeeds());
   CItemSelectFrame::RegisterMaker();
 }
 
@@ -383,8 +389,9 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
     record.Grade = "初二";
   }
   CUserUtil::SetCurrentUserInfo(record);
-  HomeworkBadgeCounts::newCount.store(2);
-  auto* frame = new CMainFrameWnd;
+  SceneFeeds().homeworkNewCount.store(2);
+  static const JobServices& services = *new JobServices;  // the scenes' window asks none
+  auto* frame = new CMainFrameWnd(SceneFeeds(), services);
   HWND hwnd = frame->Create(nullptr, ProductTexts::Name().GetString(),
                             WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 80, 60, 960, 630);
   if (hwnd == nullptr) return false;
@@ -468,7 +475,7 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
   }
   if (scene == "wrongbook-tab") {
     // The wrongbook tab as its main option opens it, after the start-up opened the home tab.
-    CWrongbookWndController::RegisterMaker();
+    CWrongbookWndController::RegisterMaker(SceneFeeds());
     ::SetTimer(nullptr, 0, 800, [](HWND, UINT, UINT_PTR id, DWORD) {
       ::KillTimer(nullptr, id);
       // The summary comes back under the loading window: a fresh one, that no close of the home
@@ -585,7 +592,7 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
     GetListenClassState().lastUsedClass = "8102";
     PaperDownloads::SetPaperDownloadPercent("8105", 42);
     OpenModuleTab(frame, {"ListenClass", "听说课堂", "108", "class lessons",
-                          [] { CListenClassWndController::RegisterMaker(); }});
+                          [] { CListenClassWndController::RegisterMaker(SceneFeeds()); }});
   }
   whenShown(hwnd);
   return true;

@@ -222,12 +222,11 @@ void CEssayWndController::SetItemUndone(const CString& essayId, bool show) {
   EssayShow(FindIn(FindItem(essayId), "lbUndone"), show);
 }
 
-void RegisterEssayController() {
+void RegisterEssayController(MainFrameFeeds& feeds) {
   ControllerMakers::Register<CEssayWndController>("CEssayWndController", [](const ControllerInputs& in) {
     return new CEssayWndController(in.paintManager);
   });
-  MainFrameFeeds::essayRecord = [](CWndController* current, UINT message, const CString& essayId,
-                                   const CString& text) {
+  feeds.essayRecord = [](CWndController* current, UINT message, const CString& essayId, const CString& text) {
     if (!ControllerMakers::IsInstanceOf("CEssayWndController", current)) return;
     auto* essay = static_cast<CEssayWndController*>(current);
     if (message == WM_ESSAY_ITEM) {

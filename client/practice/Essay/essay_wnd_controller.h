@@ -10,6 +10,8 @@
 #include "client/img_cache/img_cache_manager.h"
 #include "platform/dui/builder.h"
 
+struct MainFrameFeeds;
+
 // The view record of one list item, filled from an essay row.
 struct EssayListItem {
   CString EssayID;
@@ -66,4 +68,4 @@ class CEssayWndController : public CWndController, public CImgCacheQueueInterfac
 
 // Registers the controller's maker ("CEssayWndController") and the main window's hand-over of
 // 1199 and 1200.
-void RegisterEssayController();
+void RegisterEssayController(MainFrameFeeds& feeds);

@@ -55,9 +55,9 @@ void CWriteWndController::FillPaperList(CPaintManagerUI* pm, const CString& colu
   FillSortList(rows, list);
 }
 
-void RegisterWriteController() {
+void RegisterWriteController(MainFrameFeeds& feeds) {
   ControllerMakers::Register<CWriteWndController>("CWriteWndController", [](const ControllerInputs& in) {
     return new CWriteWndController(in.paintManager, in.typeText);
   });
-  MainFrameFeeds::reloadExamScores = [](const CString& examId) { WriteUtil::ReloadExamScores(examId); };
+  feeds.reloadExamScores = [](const CString& examId) { WriteUtil::ReloadExamScores(examId); };
 }

@@ -7,6 +7,8 @@
 // type "10") or the exam's home page (1227).
 #include "client/mainframe/wnd_controller.h"
 
+struct MainFrameFeeds;
+
 class CWriteWndController : public CWndController {
  public:
   CWriteWndController(DuiLib::CPaintManagerUI* paintManager, const CString& moduleType);
@@ -31,4 +33,4 @@ class CWriteWndController : public CWndController {
 
 // Registers the controller class "CWriteWndController" and the main window's score refresh of a
 // read-write exam (1255).
-void RegisterWriteController();
+void RegisterWriteController(MainFrameFeeds& feeds);

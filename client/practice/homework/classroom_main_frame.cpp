@@ -57,9 +57,9 @@ std::vector<CString> Ordered(const std::vector<std::shared_ptr<ClassPageNode>>& 
 
 }  // namespace
 
-void CClassroomMainFrame::RegisterMaker() {
-  FrameMakers::Register("CClassroomMainFrame", [](const FrameArgs& args) {
-    auto* frame = new CClassroomMainFrame(args.Get<CString>(0));
+void CClassroomMainFrame::RegisterMaker(const MainFrameFeeds& feeds) {
+  FrameMakers::Register("CClassroomMainFrame", [&feeds](const FrameArgs& args) {
+    auto* frame = new CClassroomMainFrame(args.Get<CString>(0), [&feeds] { feeds.ForceClose(); });
     using Pages = std::vector<std::pair<ClassroomPageEntry, CString>>;
     for (const auto& [entry, parentId] : args.Get<Pages>(1)) {
       auto node = std::make_shared<ClassPageNode>();
@@ -469,7 +469,9 @@ LRESULT CClassroomMainFrame::OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lPara
   bHandled = TRUE;
   if (wParam == win::SC_CLOSE) {
     // Closing the lesson from the system menu or with Alt+F4 ends the client.
-    CMessageWindow::Post(nullptr, [] { MainFrameFeeds::ForceClose(); });
+    CMessageWindow::Post(nullptr, [close = m_forceClose] {
+      if (close) close();
+    });
     return 0;
   }
   const LRESULT result = ::DefWindowProc(m_hWnd, uMsg, wParam, lParam);

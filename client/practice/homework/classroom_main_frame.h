@@ -8,6 +8,7 @@
 // When the window goes, the progress is saved and 1272 tells the main window.
 // A page's speaking task ("classRecord", "classStopRecord") is recorded and scored on the route the
 // client uses (classroom_tasks.cpp); its result shows in CWebResultWnd over a shield window.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 #include "client/scoring/task_resource.h"
 #include "platform/mfc/cstring.h"
 
+struct MainFrameFeeds;
 class CCefBrowserUI;
 class CMicRecorder;
 class CEngineStreamListenerImpl;
@@ -52,12 +54,14 @@ struct ClassTaskOutcome {
 
 class CClassroomMainFrame : public FrameSkeleton {
  public:
-  explicit CClassroomMainFrame(const CString& lesson) : m_lesson(lesson) {}
+  // The lesson's publish number and the program's forced end (the system menu's close).
+  CClassroomMainFrame(const CString& lesson, std::function<void()> forceClose)
+      : m_lesson(lesson), m_forceClose(std::move(forceClose)) {}
   ~CClassroomMainFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "NorvaneClassroomMainFrame"; }
   // Registers the frame class "CClassroomMainFrame": the lesson's publish number and its pages
-  // (each with its parent id).
-  static void RegisterMaker();
+  // (each with its parent id); the frames end the program through the feeds' forced close.
+  static void RegisterMaker(const MainFrameFeeds& feeds);
 
   // Adds a page: a top-level page of an id already there replaces that node's texts; a child goes
   // under its parent, or under an empty placeholder page of the parent's id when there is none.
@@ -164,6 +168,7 @@ class CClassroomMainFrame : public FrameSkeleton {
   std::string m_parentMarkup;
   std::string m_childMarkup;
   CString m_lesson;
+  std::function<void()> m_forceClose;
   CString m_currentPage;
   CString m_firstPage;
   CString m_lastPage;

@@ -6,10 +6,10 @@
 #include "client/practice/homework/homework_home_page.h"
 #include "client/practice/homework/limit_time_tip_frame.h"
 
-void RegisterHomeworkFrames() {
+void RegisterHomeworkFrames(const MainFrameFeeds& feeds) {
   CHomeworkHomePageFrame::RegisterMaker();
   CHomeworkFailFrame::RegisterMaker();
   CHomeworkFeedbackFrame::RegisterMaker();
   CLimitTimeTipFrame::RegisterMaker();
-  CClassroomMainFrame::RegisterMaker();
+  CClassroomMainFrame::RegisterMaker(feeds);
 }

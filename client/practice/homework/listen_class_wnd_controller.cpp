@@ -44,11 +44,11 @@ CListenClassWndController::~CListenClassWndController() {
   m_columnList = nullptr;
 }
 
-void CListenClassWndController::RegisterMaker() {
+void CListenClassWndController::RegisterMaker(MainFrameFeeds& feeds) {
   ControllerMakers::Register<CListenClassWndController>("CListenClassWndController", [](const ControllerInputs& in) {
     return new CListenClassWndController(in.paintManager);
   });
-  MainFrameFeeds::classroomRefresh = [](CWndController* current) {
+  feeds.classroomRefresh = [](CWndController* current) {
     if (!ControllerMakers::IsInstanceOf("CListenClassWndController", current)) return;
     static_cast<CListenClassWndController*>(current)->RefreshClassList();
   };

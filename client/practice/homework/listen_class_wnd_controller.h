@@ -8,12 +8,15 @@
 
 #include "client/mainframe/wnd_controller.h"
 
+struct MainFrameFeeds;
+
 class CListenClassWndController : public CWndController {
  public:
   explicit CListenClassWndController(DuiLib::CPaintManagerUI* paintManager);
   ~CListenClassWndController() override;
   // Registers the controller class "CListenClassWndController" and its answer to 1272.
-  static void RegisterMaker();
+  // The maker, and the main window's feed of 1272 in the run's feeds.
+  static void RegisterMaker(MainFrameFeeds& feeds);
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
   void OnListItemSelect(const CString& text, int number, DuiLib::TNotifyUI& msg) override;

@@ -698,14 +698,14 @@ void CStudyCenterController::RefreshAfterPractice() {
   }
 }
 
-void RegisterStudyCenterController() {
+void RegisterStudyCenterController(MainFrameFeeds& feeds) {
   ControllerMakers::Register<CStudyCenterController>(CStudyCenterController::kName, [](const ControllerInputs& in) {
     return new CStudyCenterController(in.paintManager);
   });
   // The classroom window's close (1272) reselects the study centre's column; other pages keep
   // the dispatch installed before.
-  auto previous = MainFrameFeeds::classroomRefresh;
-  MainFrameFeeds::classroomRefresh = [previous](CWndController* current) {
+  auto previous = feeds.classroomRefresh;
+  feeds.classroomRefresh = [previous](CWndController* current) {
     if (ControllerMakers::IsInstanceOf(CStudyCenterController::kName, current)) {
       static_cast<CStudyCenterController*>(current)->ReloadClassColumn();
     } else if (previous) {

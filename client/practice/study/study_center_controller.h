@@ -14,6 +14,8 @@
 #include "client/core/thread_worker.h"
 #include "client/mainframe/wnd_controller.h"
 
+struct MainFrameFeeds;
+
 class CStudyCenterHandler;
 namespace DuiLib {
 class CButtonUI;
@@ -102,4 +104,4 @@ class CStudyCenterController : public CWndController {
 };
 
 // Registers the controller with ControllerMakers and its classroom refresh (1272).
-void RegisterStudyCenterController();
+void RegisterStudyCenterController(MainFrameFeeds& feeds);

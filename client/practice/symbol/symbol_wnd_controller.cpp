@@ -36,11 +36,11 @@ CSymbolWndController::~CSymbolWndController() {
   m_map = nullptr;
 }
 
-void CSymbolWndController::RegisterMaker() {
+void CSymbolWndController::RegisterMaker(MainFrameFeeds& feeds) {
   ControllerMakers::Register<CSymbolWndController>("CSymbolWndController", [](const ControllerInputs& in) {
     return new CSymbolWndController(in.paintManager);
   });
-  MainFrameFeeds::symbolPaper = [](CWndController* current, UINT message, const CString& publishNo) {
+  feeds.symbolPaper = [](CWndController* current, UINT message, const CString& publishNo) {
     if (!ControllerMakers::IsInstanceOf("CSymbolWndController", current)) return false;
     auto* symbol = static_cast<CSymbolWndController*>(current);
     if (message == WM_SYMBOL_PAPER) return symbol->OpenSymbolPaper(publishNo);

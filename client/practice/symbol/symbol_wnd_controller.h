@@ -6,6 +6,8 @@
 // learning page (1188); a closed answer card (1195) refreshes that paper's stars on the map.
 #include "client/mainframe/wnd_controller.h"
 
+struct MainFrameFeeds;
+
 class CSymbolMapFrame;
 
 class CSymbolWndController : public CWndController {
@@ -15,7 +17,8 @@ class CSymbolWndController : public CWndController {
   ~CSymbolWndController() override;
   // Registers the controller class "CSymbolWndController" and the main window's feeds of 1185
   // and 1195.
-  static void RegisterMaker();
+  // The maker, and the main window's feed of 1185 and 1195 in the run's feeds.
+  static void RegisterMaker(MainFrameFeeds& feeds);
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
   // The map page as a child of the main window at (180, 40) over the rest of its client area.

@@ -84,19 +84,19 @@ CWrongbookWndController::~CWrongbookWndController() {
   if (m_pager != nullptr) m_pager->SetCallback(nullptr);
 }
 
-void CWrongbookWndController::RegisterMaker() {
+void CWrongbookWndController::RegisterMaker(MainFrameFeeds& feeds) {
   ControllerMakers::Register<CWrongbookWndController>("CWrongbookWndController", [](const ControllerInputs& in) {
     return new CWrongbookWndController(in.paintManager, in.typeText == "1");
   });
-  MainFrameFeeds::wrongbookPaperDownloaded = [](CWndController* current, const CString& text, int result) {
+  feeds.wrongbookPaperDownloaded = [](CWndController* current, const CString& text, int result) {
     if (!ControllerMakers::IsInstanceOf("CWrongbookWndController", current)) return;
     static_cast<CWrongbookWndController*>(current)->OnPaperReady(text, result != 0);
   };
-  MainFrameFeeds::wrongbookRefresh = [](CWndController* current) {
+  feeds.wrongbookRefresh = [](CWndController* current) {
     if (!ControllerMakers::IsInstanceOf("CWrongbookWndController", current)) return;
     static_cast<CWrongbookWndController*>(current)->Reload();
   };
-  MainFrameFeeds::wrongbookNext = [](CWndController* current, const CString& text) {
+  feeds.wrongbookNext = [](CWndController* current, const CString& text) {
     if (!ControllerMakers::IsInstanceOf("CWrongbookWndController", current)) return;
     static_cast<CWrongbookWndController*>(current)->NextMistake(text);
   };

@@ -11,6 +11,8 @@
 #include "client/mainframe/wnd_controller.h"
 #include "client/server/wrongbook_util.h"
 
+struct MainFrameFeeds;
+
 class CWrongbookHandler;
 class CPagingLayoutUI;
 
@@ -24,7 +26,8 @@ class CWrongbookWndController : public CWndController {
   CWrongbookWndController(DuiLib::CPaintManagerUI* paintManager, bool startOnReadWrite);
   ~CWrongbookWndController() override;
   // Registers "CWrongbookWndController" and the main window's feeds of 1158, 1270 and 1287.
-  static void RegisterMaker();
+  // The maker, and the main window's feeds of the wrongbook page in the run's feeds.
+  static void RegisterMaker(MainFrameFeeds& feeds);
   // How long the summary's task holds the loading window after its answer (1000 ms; tests 0).
   static void SetSummaryHoldForTest(int ms);
 

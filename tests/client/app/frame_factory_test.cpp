@@ -1,6 +1,7 @@
 // The window factory on the kit's harness: the application windows' titles, classes, styles,
 // sizes and placement, paper-check mode, the product texts, the lookups, the requests posted to
 // the main window, the capture registration, the warning toast and the confirmation box.
+#include "client/app/app_context.h"
 #include "client/app/frame_factory.h"
 
 #include <gtest/gtest.h>
@@ -59,11 +60,13 @@ HWND PlainWindow(const char* windowClass, const char* title, DWORD style = WS_VI
 
 class FactoryTest : public ::testing::Test {
  protected:
+  // The run's application context of the test (the makers and services keep it).
+  AppContext context_;
   apptest::SkinFolder skin_{VEK_SOURCE_DIR "/data/Skin"};  // restored after the test
   // The start-up and main windows the factory opens ask the service: never beyond loopback.
   ClosedServiceAddresses closedService_;
   void SetUp() override {
-    InstallFrameMakers();
+    InstallFrameMakers(context_);
     factory_ = &CFrameFactory::Install();
     g_received = &received_;
     // The batch test window ends the process once it is gone: here that end is only counted.

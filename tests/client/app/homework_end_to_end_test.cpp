@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "client/app/app_context.h"
 #include "client/app/frame_factory.h"
 #include "client/app/homework_prepare.h"
 #include "client/app/homework_windows.h"
@@ -122,6 +123,8 @@ struct OpenedFrame {
 
 class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
  protected:
+  // The run's application context of the test (the makers and services keep it).
+  AppContext context_;
   void SetUp() override {
     MainFrameFixture::SetUp();
     ASSERT_TRUE(server_.Start());
@@ -141,7 +144,7 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
     account.ClassName = "3";
     CUserUtil::SetCurrentUserInfo(account);
     FrameUtil::Install(&waiting_);
-    InstallHomeworkServices();
+    InstallHomeworkServices(context_);
     // Every page frame the main window opens is a plain window here, noted with the tables'
     // state at that moment.
     for (const PageFrameRow& row : PageFrameOpeners::Rows()) {
@@ -247,7 +250,8 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
   // this test does not run), the papers in place and the score synchronisation finding nothing.
   CMainFrameWnd* OpenMainWithProgramFrames(CFrameFactory& real) {
     SetOwnControlFactory("Cef", nullptr);
-    InstallFrameMakers();
+    InstallFrameMakers(context_);
+    mainFeeds_ = &context_.feeds;
     waiting_.real = &real;
     waiting_.papersInPlace = true;
     service_->Script("m/homework/info", {ServiceReply::Ok(R"({"score":[],"entity_info":[]})")});

@@ -1,6 +1,7 @@
 // The homework services the start-up wires into the pages, against the fake service: the homework
 // tab's list and counts, the page load on the pool, a work item's refresh and composition, the
 // essay columns, the use-time start and end, and the preparations before a homework opens.
+#include "client/app/app_context.h"
 #include "client/app/homework_prepare.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,7 @@ struct LoadingCloses : RecordingFrameUtil {
 
 class HomeworkServicesTest : public NetFixture {
  protected:
+  AppContext context_;  // the run's context of the test (the badge's counts)
   void SetUp() override {
     NetFixture::SetUp();
     VekGlobal::SetToken("tok");
@@ -55,7 +57,7 @@ class HomeworkServicesTest : public NetFixture {
     CUserUtil::SetCurrentUserInfo(account);
     routes_ = std::make_unique<fake::HomeworkRoutes>(*service_);
     FrameUtil::Install(&frames_);
-    InstallHomeworkServices();
+    InstallHomeworkServices(context_);
   }
   void TearDown() override {
     server_.Stop();
@@ -63,8 +65,8 @@ class HomeworkServicesTest : public NetFixture {
     FrameUtil::Install(nullptr);
     HomeworkList::SetListRequest(nullptr);
     SetFirstPageCountsListener(nullptr);
-    HomeworkBadgeCounts::newCount.store(0);
-    HomeworkBadgeCounts::secondCount.store(0);
+    context_.feeds.homeworkNewCount.store(0);
+    context_.feeds.homeworkSecondCount.store(0);
     HomeworkList::SetCountRequest(nullptr);
     HomeworkPageFeeds::Reset();
     WorkItemFeeds::Reset();
@@ -93,8 +95,8 @@ TEST_F(HomeworkServicesTest, TabListAndCountsComeFromTheService) {
   routes_->SetOvertimeCount(2);
   EXPECT_TRUE(HomeworkList::RequestList());
   EXPECT_EQ(Int("select count(*) from homeworklist"), 1);
-  EXPECT_EQ(HomeworkBadgeCounts::newCount.load(), 1);  // the badge's counts of the first to-do page
-  EXPECT_EQ(HomeworkBadgeCounts::secondCount.load(), 2);
+  EXPECT_EQ(context_.feeds.homeworkNewCount.load(), 1);  // the badge's counts of the first to-do page
+  EXPECT_EQ(context_.feeds.homeworkSecondCount.load(), 2);
   EXPECT_TRUE(HomeworkList::RequestCounts());
   service_->Script("g/homework/list", {ServiceReply::Error(500, "down")});
   EXPECT_FALSE(HomeworkList::RequestList());

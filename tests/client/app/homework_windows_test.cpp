@@ -2,6 +2,7 @@
 // reading-writing homework, the essay window's parameter block, the reading-writing windows and
 // their shared data, and the openers reached through FrameUtil, with recording shells in place of
 // the frames.
+#include "client/app/app_context.h"
 #include "client/app/homework_windows.h"
 
 #include <gtest/gtest.h>
@@ -538,9 +539,11 @@ TEST_F(HomeworkWindowsTest, EssayHomeworkJumpsToTheEssayModule) {
 // worker prepares, the modal loading window answers the code it was closed with.
 class ReadWriteLoadingTest : public DbFixture {
  protected:
+  // The run's application context of the test (the makers and services keep it).
+  AppContext context_;
   void SetUp() override {
     DbFixture::SetUp();
-    InstallFrameMakers();
+    InstallFrameMakers(context_);
     CFrameFactory::Install();
     g_posted = &posted_;
     owner_ = PlainWindow("practice", 100, 100, 800, 600);

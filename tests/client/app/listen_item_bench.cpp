@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/client/frame/testutil/frame_test_support.h"
+#include "client/app/app_context.h"
 #include "client/app/frame_factory.h"
 #include "client/app/install_services.h"
 #include "client/core/data_folder.h"
@@ -56,6 +57,8 @@ class BenchListenWnd : public CListenItemFrameWnd {
 
 class ListenItemBench : public DbFixture {
  protected:
+  // The run's application context of the test (the makers and services keep it).
+  AppContext context_;
   void SetUp() override {
     DbFixture::SetUp();
     std::filesystem::create_directory_symlink(VEK_SOURCE_DIR "/data/Skin", dir_ + "/Skin");
@@ -67,7 +70,7 @@ class ListenItemBench : public DbFixture {
     SetOwnControlFactory("TreeNavi", [](DuiLib::CPaintManagerUI* pm) -> DuiLib::CControlUI* {
       return new DuiLib::CTreeNaviUI(pm);
     });
-    InstallFrameMakers();
+    InstallFrameMakers(context_);
     CFrameFactory::Install();
     // The benchmark's window measures its own first step.
     FrameMakers::Register("CListenItemFrameWnd", [](const FrameArgs& args) {

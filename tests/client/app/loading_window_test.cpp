@@ -8,6 +8,7 @@
 #include <optional>
 #include <thread>
 
+#include "client/app/app_context.h"
 #include "client/app/frame_factory.h"
 #include "client/app/install_services.h"
 #include "tests/client/app/testutil/app_test_support.h"
@@ -33,9 +34,11 @@ HWND WaitForLoadingOtherThan(HWND before) {
 
 class LoadingTest : public ::testing::Test {
  protected:
+  // The run's application context of the test (the makers and services keep it).
+  AppContext context_;
   apptest::SkinFolder skin_{VEK_SOURCE_DIR "/data/Skin"};  // restored after the test
   void SetUp() override {
-    InstallFrameMakers();
+    InstallFrameMakers(context_);
     CFrameFactory::Install();
   }
   void TearDown() override {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <thread>
 
+#include "client/app/app_context.h"
 #include "client/app/client_app.h"
 #include "client/app/frame_factory.h"
 #include "client/app/homework_prepare.h"
@@ -92,17 +93,19 @@ void Pump() {
 
 class MainWindowRoadTest : public DbFixture {
  protected:
+  // The run's application context of the test (the makers and services keep it).
+  AppContext context_;
   void SetUp() override {
     ASSERT_TRUE(server_.Start());
     service_ = std::make_unique<fake::SignedService>(server_);
     DbFixture::SetUp();
     CConfigTable::SetValueNow("System", "EnvType", "1");
     CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
-    InstallFrameMakers();
+    InstallFrameMakers(context_);
     CFrameFactory::Install();
     CReleaseResThread::SetRelease([this] { ++released_; });
     CompanionPrograms::SetProcessFilterForTest([](DWORD, const std::string&) { return false; });
-    MainFrameFeeds::forceClose = [this] { ++forcedClose_; };
+    context_.feeds.forceClose = [this] { ++forcedClose_; };
     UserRow user;
     user.Account = "road-student";
     ASSERT_GE(CUserTable::saveUser(user), 0);
@@ -119,8 +122,8 @@ class MainWindowRoadTest : public DbFixture {
     Pump();
     CReleaseResThread::SetRelease(nullptr);
     apptest::EndOnlyOwnProcesses();
-    MainFrameFeeds::forceClose = nullptr;
-    MainFrameFeeds::exiting.store(false);
+    context_.feeds.forceClose = nullptr;
+    context_.feeds.exiting.store(false);
     CClientSettings::ResetForTest();
     VekGlobal::SetActiveUser(UserRow{});
     VekGlobal::mainWindow.store(nullptr);
@@ -246,7 +249,7 @@ TEST_F(MainWindowRoadTest, PrivacyAcceptedStartupContinuesExitReleasesAndCloses)
   CMessageWindow::Post(main_, [frame] { frame->ExitApplication(false); });
   EXPECT_TRUE(PumpUntil([&] { return !::IsWindow(main_); }));
   EXPECT_EQ(released_.load(), 1);
-  EXPECT_TRUE(MainFrameFeeds::exiting.load());
+  EXPECT_TRUE(context_.feeds.exiting.load());
   EXPECT_EQ(::FindWindow("NorvVekLoadingFrameWnd", nullptr), nullptr) << "the busy window is gone";
 }
 
@@ -435,10 +438,9 @@ TEST_P(ListenRoadTest, ListeningTabToAScoredShownAndUploadedReadItem) {
   CSrvInterface::SetPostToServerFlag("1");
   CNetCheck::SetNetworkTestForTest([] { return true; });
   // The program's job services; the score synchronisation of a paper is not this road's.
-  InstallJobServices();
-  JobServices services = CJobServices::Current();
-  services.syncPaperScores = [](const CString&, const CString&) { return 0; };
-  CJobServices::Install(services);
+  InstallJobServices(context_);
+  context_.services.syncPaperScores = [](const CString&, const CString&) { return 0; };
+  CJobServices::Install(context_.services);
 
   // The paper's package as the service stores it: an archive with its trailer holding the
   // archive of the paper's folder (structure, steps, answers, pages, material; on the stream

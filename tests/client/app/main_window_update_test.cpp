@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "client/app/app_context.h"
 #include "client/dialogs/app_config_frame.h"
 #include "client/app/install_services.h"
 #include "client/core/data_folder.h"
@@ -28,9 +29,12 @@ namespace {
 
 class MainWindowUpdateTest : public mainframetest::MainFrameFixture {
  protected:
+  // The run's application context of the test (the makers and services keep it).
+  AppContext context_;
   void SetUp() override {
     MainFrameFixture::SetUp();
-    InstallFrameMakers();
+    InstallFrameMakers(context_);
+    mainFeeds_ = &context_.feeds;
     // The prompt window would start the updater: the test notes its owner instead.
     updater::openPrompt = [this](HWND owner) { prompts_.push_back(owner); };
   }
@@ -39,8 +43,8 @@ class MainWindowUpdateTest : public mainframetest::MainFrameFixture {
     updater::openPrompt = nullptr;
     SetUpdateWindowOpener(nullptr);
     FrameMakers::Clear();
-    MainFrameFeeds::advertJob = nullptr;
-    MainFrameFeeds::policyAuthUrl = nullptr;
+    context_.feeds.advertJob = nullptr;
+    context_.feeds.policyAuthUrl = nullptr;
     CReleaseResThread::SetRelease(nullptr);
     // The menu and its overlay over the main window outlive it; the overlay is found by its
     // title, so a later test would get this one back.

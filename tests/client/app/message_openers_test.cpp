@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "client/app/app_context.h"
 #include "client/frame/info_frame.h"
 #include "client/app/frame_factory.h"
 #include "client/app/install_services.h"
@@ -23,9 +24,11 @@ namespace {
 
 class OpenersTest : public ::testing::Test {
  protected:
+  // The run's application context of the test (the makers and services keep it).
+  AppContext context_;
   apptest::SkinFolder skin_{VEK_SOURCE_DIR "/data/Skin"};  // restored after the test
   void SetUp() override {
-    InstallFrameMakers();
+    InstallFrameMakers(context_);
     CFrameFactory::Install();
     WNDCLASS wc;
     wc.lpfnWndProc = &::DefWindowProc;

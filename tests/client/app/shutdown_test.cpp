@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "client/app/app_context.h"
 #include "client/app/frame_factory.h"
 #include "client/app/install_services.h"
 #include "client/app/single_instance.h"
@@ -28,9 +29,11 @@ void Pump() {
 
 class ShutdownTest : public ::testing::Test {
  protected:
+  // The run's application context of the test (the makers and services keep it).
+  AppContext context_;
   apptest::SkinFolder skin_{VEK_SOURCE_DIR "/data/Skin"};  // restored after the test
   void SetUp() override {
-    InstallFrameMakers();
+    InstallFrameMakers(context_);
     factory_ = &CFrameFactory::Install();
     // No companion program of this user is ended by the tests.
     CompanionPrograms::SetProcessFilterForTest([](DWORD, const std::string&) { return false; });
@@ -112,7 +115,8 @@ TEST(ShutdownEndTest, ShutdownEndsTheProcessWithZero) {
   EXPECT_EXIT(
       {
         CompanionPrograms::SetProcessFilterForTest([](DWORD, const std::string&) { return false; });
-        InstallFrameMakers();
+        AppContext context;
+        InstallFrameMakers(context);
         CFrameFactory::Install();
         FrameUtil::Shutdown(false);
       },
@@ -130,10 +134,12 @@ class RecordingShutdownFactory : public CFrameFactory {
 
 class LogoutTest : public NetFixture {
  protected:
+  // The run's application context of the test (the makers and services keep it).
+  AppContext context_;
   apptest::SkinFolder skin_{VEK_SOURCE_DIR "/data/Skin"};  // restored after the test
   void SetUp() override {
     NetFixture::SetUp();
-    InstallFrameMakers();
+    InstallFrameMakers(context_);
     CMessageWindow::Instance();
     FrameUtil::Install(&factory_);
     UserRow user;

@@ -6,6 +6,7 @@
 
 #include <cjson/cJSON.h>
 
+#include "client/app/app_context.h"
 #include "client/app/cef_runtime.h"
 #include "client/app/client_app.h"
 #include "client/app/install_services.h"
@@ -204,9 +205,11 @@ TEST_F(SingleInstanceTest, SecondInstanceWarnsOrBringsTheFirstForward) {
 
 class InstalledServicesTest : public NetFixture {
  protected:
+  // The run's application context of the test (the makers and services keep it).
+  AppContext context_;
   void SetUp() override {
     NetFixture::SetUp();
-    InstallJobServices();
+    InstallJobServices(context_);
   }
   void TearDown() override {
     CJobServices::Install(JobServices());
@@ -303,10 +306,10 @@ TEST_F(InstalledServicesTest, TheUpdatersKeyIsReadOnlyFromTheInstallationsOwnSto
     updatertest::ScopedInstalledStore installed(store.path());
     const std::string key = testutil::Ed25519Signer().PublicKey();
     ASSERT_TRUE(updatertest::SetUpdaterKey(key));
-    InstallJobServices();
+    InstallJobServices(context_);
     EXPECT_FALSE(CJobServices::Current().verifyUpdaterPackage) << "a key from the redirected store";
     ASSERT_TRUE(updatertest::SetUpdaterKey(key, win::HKEY_INSTALLED_MACHINE));
-    InstallJobServices();
+    InstallJobServices(context_);
     EXPECT_TRUE(CJobServices::Current().verifyUpdaterPackage) << "the installation's own key";
   }
   if (before != nullptr) {

@@ -3,6 +3,7 @@
 // whichever order the two replies come; the service clock of the homework pages.
 #include <gtest/gtest.h>
 
+#include "client/app/app_context.h"
 #include "client/app/frame_factory.h"
 #include "client/app/install_services.h"
 #include "tests/client/app/testutil/app_test_support.h"
@@ -25,10 +26,12 @@ ServiceReply Delayed(int ms, const char* body) {
 
 class UiRequestTest : public NetFixture {
  protected:
+  // The run's application context of the test (the makers and services keep it).
+  AppContext context_;
   apptest::SkinFolder skin_{VEK_SOURCE_DIR "/data/Skin"};  // restored after the test
   void SetUp() override {
     NetFixture::SetUp();
-    InstallFrameMakers();
+    InstallFrameMakers(context_);
     CFrameFactory::Install();
     CSrvInterface::uiStarted = true;
   }
@@ -81,7 +84,7 @@ TEST_F(UiRequestTest, ANestedRequestNeverTakesTheOtherOnesReply) {
 
 TEST_F(UiRequestTest, ServiceClockLeavesItsOutputsAloneUnlessTheReplyHasBoth) {
   CSrvInterface::uiStarted = false;  // off the loading window: the clock is asked from any thread
-  InstallJobServices();
+  InstallJobServices(context_);
   CHomeworkMemory::ServerTimeRequest request = CHomeworkMemory::GetServerTimeRequest();
   ASSERT_TRUE(request) << "the start-up installs the service clock";
   struct Case {

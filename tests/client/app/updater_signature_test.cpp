@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "client/app/app_context.h"
 #include "client/app/install_services.h"
 #include "tests/client/app/testutil/app_test_support.h"
 #include "client/core/app_paths.h"
@@ -27,6 +28,8 @@ using Signer = testutil::Ed25519Signer;
 
 class UpdaterSignatureTest : public ::testing::Test {
  protected:
+  // The run's application context of the test (the makers and services keep it).
+  AppContext context_;
   void SetUp() override {
     AppPaths::SetAppDirectoryForTest(app_.path().c_str());
     DataFolder::SetDataFolder(data_.path().c_str());
@@ -77,9 +80,9 @@ TEST_F(UpdaterSignatureTest, OnlyASignedDifferentUpdaterReplacesTheProgram) {
     fs::remove(data_.path() + "/common/VekUpdate.exe.sig");
     if (!c.signature.empty()) testutil::WriteText(data_.path() + "/common/VekUpdate.exe.sig", c.signature);
     ASSERT_TRUE(updatertest::SetUpdaterKey(c.key, win::HKEY_INSTALLED_MACHINE));
-    InstallJobServices();
+    InstallJobServices(context_);
     const std::size_t before = Log().size();
-    DataFolder::UpdateVekUpdate();
+    DataFolder::UpdateVekUpdate(context_.services);
     EXPECT_EQ(testutil::ReadText(app_.path() + "/VekUpdate"), c.expected) << c.what;
     const std::string log = Log().substr(before);
     if (c.warning != nullptr) {
@@ -95,10 +98,10 @@ TEST_F(UpdaterSignatureTest, OnlyASignedDifferentUpdaterReplacesTheProgram) {
   testutil::WriteText(data_.path() + "/common/VekUpdate", fresh);
   fs::remove(data_.path() + "/common/VekUpdate.exe.sig");
   ASSERT_TRUE(updatertest::SetUpdaterKey(ours.PublicKey(), win::HKEY_INSTALLED_MACHINE));
-  InstallJobServices();
+  InstallJobServices(context_);
   const auto stamp = fs::last_write_time(app_.path() + "/VekUpdate");
   const std::size_t before = Log().size();
-  DataFolder::UpdateVekUpdate();
+  DataFolder::UpdateVekUpdate(context_.services);
   EXPECT_EQ(fs::last_write_time(app_.path() + "/VekUpdate"), stamp);
   EXPECT_EQ(Log().substr(before).find("WARN"), std::string::npos);
 }

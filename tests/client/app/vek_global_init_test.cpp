@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "client/app/app_context.h"
 #include "client/app/install_services.h"
 #include "tests/client/app/testutil/app_test_support.h"
 #include "client/app/vek_global_init.h"
@@ -66,6 +67,8 @@ struct StreamLogin {
 
 class InitInstanceTest : public NetFixture {
  protected:
+  // The run's application context of the test (the makers and services keep it).
+  AppContext context_;
   void SetUp() override {
     NetFixture::SetUp();
     g_received = &received_;
@@ -79,7 +82,7 @@ class InitInstanceTest : public NetFixture {
       return 0;
     };
     CStartupSteps::Install(steps);
-    InstallJobServices();
+    InstallJobServices(context_);
     UserRow user;
     user.Account = "13800000021";
     user.Token = "tok-a";
@@ -136,7 +139,7 @@ class InitInstanceTest : public NetFixture {
 
 TEST_F(InitInstanceTest, StepsLogInOrderAndTheStartupWindowIsTold) {
   OpenStartupWindow();
-  EXPECT_TRUE(VekGlobal::InitInstance(false));
+  EXPECT_TRUE(VekGlobal::InitInstance(false, context_.services));
   Pump();
   EXPECT_EQ(StartupMessages(), 1);
   const std::string log = Log();
@@ -188,7 +191,7 @@ TEST_F(InitInstanceTest, StepsLogInOrderAndTheStartupWindowIsTold) {
   ::DestroyWindow(startup_);
   startup_ = nullptr;
   received_.clear();
-  VekGlobal::InitInstance(false);
+  VekGlobal::InitInstance(false, context_.services);
   Pump();
   EXPECT_EQ(StartupMessages(), 0);
 }
@@ -198,7 +201,7 @@ TEST_F(InitInstanceTest, LocalEngineIsRestartedOnlineIsNot) {
   fs::create_directories(dir_ + "/engine/Pexa65_EN_Study_LMT");
   CConfigTable::SetValueNow("Engine", "Online", "0");
   service_->Script("system/config", {ServiceReply::Ok(R"({"pc_use_online_engine_def":"0"})")});
-  VekGlobal::InitInstance(false);
+  VekGlobal::InitInstance(false, context_.services);
   EXPECT_FALSE(VekGlobal::useOnlineEngine.load());
   EXPECT_FALSE(StreamScoreOn.load()) << "the local choice scores on the engine host";
   EXPECT_EQ(Count(Log(), "CompanionPrograms::ResetEngine completed"), 1);
@@ -236,7 +239,7 @@ TEST_F(InitInstanceTest, OnlyAStartAfterASignInEmptiesThePreviousStudentsTables)
                                                       : ServiceReply::Error(500, "down")});
     const size_t columnCalls = service_->Calls("m/set/column").size();
     if (c.signedIn) CUserUtil::NoteSignIn();
-    VekGlobal::InitInstance(false);
+    VekGlobal::InitInstance(false, context_.services);
     Pump();
     EXPECT_FALSE(CUserUtil::TakeSignIn()) << "the sign-in is taken by the start-up";
     EXPECT_EQ(Int("select count(*) from HistoryScore"), c.historyLeft);
@@ -254,7 +257,7 @@ TEST_F(InitInstanceTest, HdEnvironmentAsksForTheHdCommonPackage) {
   CSrvInterface::SetCachedServerName(tlsService.BaseUrl().c_str());
   HttpClient::SetCaFile(tlsServer.CertificateFile());
   CConfigTable::SetValueNow("System", "EnvType", "2");
-  VekGlobal::InitInstance(false);
+  VekGlobal::InitInstance(false, context_.services);
   ASSERT_FALSE(tlsService.Calls("file/download").empty());
   EXPECT_EQ(tlsService.Calls("file/download").back().Param("key"), "pc_set_common_4_4_0_hd");
   tlsServer.Stop();
@@ -274,7 +277,7 @@ TEST_F(InitInstanceTest, PrimarySchoolPeriodKeptOnlyForAPrimarySchoolUser) {
     service_->Script("user/info", {ServiceReply::Ok(R"({"raw_phone":"13800000021","name":"李雷","school_year_id":)" +
                                                     std::to_string(c.schoolYear) + R"(,"grade_id":)" +
                                                     std::to_string(c.grade) + R"(,"old_phone":"139"})")});
-    VekGlobal::InitInstance(false);
+    VekGlobal::InitInstance(false, context_.services);
     EXPECT_EQ(ReferenceLists::GetPeriodList().size(), c.periods) << c.name;
     UserRow user = VekGlobal::ActiveUser();
     EXPECT_EQ(user.SchoolYearName, c.name);
@@ -289,7 +292,7 @@ TEST_F(InitInstanceTest, StreamScoringLoginOnlyWhenSwitchedOn) {
     logins_.clear();
     ClientConfig::ResetSystemConfigForTest();
     service_->Script("system/config", {ServiceReply::Ok(std::string(R"({"pc_use_vek_score_stream":")") + value + "\"}")});
-    VekGlobal::InitInstance(false);
+    VekGlobal::InitInstance(false, context_.services);
     EXPECT_TRUE(logins_.empty()) << "the login runs as a task of the UI thread";
     Pump();
     ASSERT_EQ(logins_.size(), std::string(value) == "1" ? 1u : 0u) << value;
@@ -302,7 +305,7 @@ TEST_F(InitInstanceTest, StreamScoringLoginOnlyWhenSwitchedOn) {
 TEST_F(InitInstanceTest, StartupJobRunsTheInitialisationAndMarksTheTelemetryFlag) {
   OpenStartupWindow();
   VekGlobal::ReleaseTlmInfo();
-  VekGlobal::GetThreadPool().PostRequest(new CVekGlobalThread);
+  VekGlobal::GetThreadPool().PostRequest(new CVekGlobalThread(context_.services));
   for (int i = 0; i < 3000 && StartupMessages() == 0; ++i) {
     Pump();
     ::usleep(10000);
@@ -347,7 +350,7 @@ TEST_F(InitInstanceTest, ProgramStepsFetchAdvertsInstallTheConfigurationAndUploa
   steps.loginStreamScore = nullptr;
   CStartupSteps::Install(steps);
 
-  EXPECT_TRUE(VekGlobal::InitInstance(false));
+  EXPECT_TRUE(VekGlobal::InitInstance(false, context_.services));
   for (int i = 0; i < 3000 && Log().find("UploadDumpThread completed") == std::string::npos; ++i) ::usleep(10000);
   const std::string log = Log();
   EXPECT_NE(log.find("UploadDumpThread completed"), std::string::npos) << log;
@@ -373,6 +376,7 @@ TEST_F(InitInstanceTest, ProgramStepsFetchAdvertsInstallTheConfigurationAndUploa
 
 class ReleaseInstanceTest : public NetFixture {
  protected:
+  JobServices services_;  // none: the result files' queue unknown, nothing removed
   // A main window of an earlier test ended its loops: their flags start cleared here.
   void SetUp() override {
     NetFixture::SetUp();
@@ -394,7 +398,7 @@ class ReleaseInstanceTest : public NetFixture {
     std::atomic<bool> done{false};
     std::int64_t passed = -1;
     std::thread release([&] {
-      VekGlobal::ReleaseInstance();
+      VekGlobal::ReleaseInstance(services_);
       done = true;
     });
     for (int i = 0; i < 5000 && !done.load(); ++i) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "client/app/app_context.h"
 #include "client/app/frame_factory.h"
 #include "client/app/install_services.h"
 #include "tests/client/app/testutil/app_test_support.h"
@@ -29,11 +30,13 @@ namespace {
 
 class WordListOpenTest : public NetFixture {
  protected:
+  // The run's application context of the test (the makers and services keep it).
+  AppContext context_;
   void SetUp() override {
     NetFixture::SetUp();
     CMessageWindow::Instance();
     routes_ = wordtest::StartWordSession(*service_);
-    InstallFrameMakers();
+    InstallFrameMakers(context_);
     CFrameFactory::Install();
     fn_ = [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
       if (m == WM_OPEN_WORD_LIST) {

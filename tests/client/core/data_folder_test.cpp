@@ -146,7 +146,7 @@ TEST_F(FilesTest, CleanUserXmlKeepsPendingNamesAndNeedsTheQueue) {
   WriteFile(app_ / "userdata/XML/old.xml", "o");
   WriteFile(app_ / "userdata/XML/sub/older.xml", "o");
 
-  DataFolder::CleanUserXml();  // no queue: nothing can be told apart, nothing removed
+  DataFolder::CleanUserXml(JobServices());  // no queue: nothing can be told apart, nothing removed
   EXPECT_TRUE(fs::exists(app_ / "userdata/XML/old.xml"));
 
   JobServices services;
@@ -154,8 +154,7 @@ TEST_F(FilesTest, CleanUserXmlKeepsPendingNamesAndNeedsTheQueue) {
     names = {" keep.xml ", "  "};
     return true;
   };
-  CJobServices::Install(services);
-  DataFolder::CleanUserXml();
+  DataFolder::CleanUserXml(services);
   EXPECT_TRUE(fs::exists(app_ / "userdata/XML/keep.xml"));
   EXPECT_FALSE(fs::exists(app_ / "userdata/XML/old.xml"));
   EXPECT_TRUE(fs::exists(app_ / "userdata/XML/sub/older.xml")) << "names are removed from the folder itself";
@@ -182,8 +181,7 @@ TEST_F(FilesTest, UpdaterIsReplacedOnlyAfterItsSignatureCheck) {
         return c.verifier == 1;
       };
     }
-    CJobServices::Install(services);
-    DataFolder::UpdateVekUpdate();
+    DataFolder::UpdateVekUpdate(services);
     EXPECT_EQ(ReadFile(app_ / "VekUpdate"), c.expected) << c.name;
     if (c.verifier >= 0) {
       // The check reads a copy in this user's private folder, removed afterwards.
@@ -214,8 +212,7 @@ TEST_F(FilesTest, TheCheckedCopyOfTheUpdaterIsTheOneInstalled) {
     WriteFile(data / "common/VekUpdate", "changed after the check");
     return good;
   };
-  CJobServices::Install(services);
-  DataFolder::UpdateVekUpdate();
+  DataFolder::UpdateVekUpdate(services);
   EXPECT_EQ(ReadFile(app_ / "VekUpdate"), "signed updater");
 }
 

@@ -177,24 +177,20 @@ class ImportTest : public ::testing::Test {
     };
     services_.clearPaperNew = [this](const CString& no) { calls_.push_back("new " + std::string(no.GetString())); };
     services_.reloadPaper = [this](const CString& no) { calls_.push_back("reload " + std::string(no.GetString())); };
-    CJobServices::Install(services_);
   }
   void TearDown() override {
     VekGlobal::mainWindow = nullptr;
-    CJobServices::Install(JobServices());
     AppPaths::SetAppDirectoryForTest("");
   }
-  // Runs the import and returns the progress texts; failed receives the end list.
+  // Runs the import with the test's services and returns the progress texts; failed receives
+  // the end list.
   std::vector<std::string> Run(const std::vector<std::string>& files, std::vector<CString>* failed = nullptr) {
-    auto* job = new CAddLocalPaperThread();
+    JobServices services = services_;
+    if (cancelOn_) services.reloadPaper = [](const CString&) { CAddLocalPaperThread::cancel = true; };
+    auto* job = new CAddLocalPaperThread(services);
     std::vector<CString> picked;
     for (const auto& f : files) picked.push_back(f.c_str());
     job->SetFiles(picked);
-    if (cancelOn_) {
-      JobServices s = services_;
-      s.reloadPaper = [](const CString&) { CAddLocalPaperThread::cancel = true; };
-      CJobServices::Install(s);
-    }
     job->Execute();
     std::vector<std::string> texts;
     for (const Posted& p : inbox_.Take()) {
@@ -403,7 +399,6 @@ TEST_F(ImportTest, TheProgramsEndSeesAnImportWhileItRuns) {
   MakeZip(collection, {{"paper/123/", "", 0x10}, {"paper/123/a.txt", "a", 32}});
   std::vector<bool> seen;
   services_.reloadPaper = [&seen](const CString&) { seen.push_back(PaperDownloads::localImportRunning.load()); };
-  CJobServices::Install(services_);
   ASSERT_FALSE(PaperDownloads::localImportRunning.load());
   Run({collection});
   ASSERT_FALSE(seen.empty());
@@ -549,7 +544,7 @@ TEST(SmallJobsTest, ResetAndUserInfoCloseTheLoadingWindowWithTheirCode) {
       UserRow change;
       change.School_year_id = 2024;
       change.Grade_id = 8;
-      EXPECT_EQ((new CUpdateUserInfoThread(change))->Execute(), 1) << c.name;
+      EXPECT_EQ((new CUpdateUserInfoThread(change, s))->Execute(), 1) << c.name;
     }
     std::vector<int> closes;
     for (const auto& call : frames.calls) closes.push_back(call.a);

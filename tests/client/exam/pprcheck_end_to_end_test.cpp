@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "client/app/app_context.h"
 #include "client/app/frame_factory.h"
 #include "client/core/data_folder.h"
 #include "client/core/study_context.h"
@@ -77,7 +78,7 @@ class PPRCheckEndToEndTest : public pprtest::PPRCheckFixture {
  protected:
   void SetUp() override {
     PPRCheckFixture::SetUp();
-    InstallFrameMakers();
+    InstallFrameMakers(context_);
     CFrameFactory::Install();
     FrameUtil::Install(&CFrameFactory::Install());
     CEngineTest::endProcess = nullptr;

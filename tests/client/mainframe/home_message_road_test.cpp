@@ -122,8 +122,10 @@ TEST_F(HomeMessageRoadTest, HomeTabThenMessageTab) {
   note.detail = R"({"homework_id":"h1"})";
   notes_->Add(note);
 
+  MainFrameFeeds feeds;
+  const JobServices services = CJobServices::Current();  // the fixture's
   OnUi([&] {
-    auto* main = new CMainFrameWnd;
+    auto* main = new CMainFrameWnd(feeds, services);
     HWND mainWnd = main->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0, 960, 630);
     ASSERT_NE(mainWnd, nullptr);
 

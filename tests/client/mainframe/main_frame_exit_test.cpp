@@ -54,7 +54,7 @@ class ExitTest : public mainframetest::MainFrameFixture {
  protected:
   void TearDown() override {
     MainFrameFixture::TearDown();
-    MainFrameFeeds::exiting.store(false);
+    feeds_.exiting.store(false);
     CReleaseResThread::SetRelease(nullptr);
     HttpClient::StopAll(false);  // an exit stops every download of the process
   }
@@ -68,7 +68,7 @@ TEST_F(ExitTest, DeclinedQuestionChangesNothing) {
   EXPECT_EQ(frames_.calls[0], "ShowConfirm {g 1}确定退出Vek中学吗？{/g} 确定 取消");
   EXPECT_TRUE(::IsWindow(main_));
   EXPECT_TRUE(frame->Uploads().KeepUploading());
-  EXPECT_FALSE(MainFrameFeeds::exiting.load());
+  EXPECT_FALSE(feeds_.exiting.load());
 }
 
 TEST_F(ExitTest, PendingRowsOfflineWarnAndWaitingChangesNothing) {
@@ -100,7 +100,7 @@ TEST_F(ExitTest, ConfirmedExitStopsReleasesAndCloses) {
   frames_.confirmAnswer = 1;
   EXPECT_TRUE(frame->ExitApplication(true));
   ui_.PumpUntilIdle();
-  EXPECT_TRUE(MainFrameFeeds::exiting.load());
+  EXPECT_TRUE(feeds_.exiting.load());
   EXPECT_EQ(released.load(), 1);
   EXPECT_FALSE(::IsWindow(main_));
 }

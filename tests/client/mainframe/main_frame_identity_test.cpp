@@ -56,13 +56,12 @@ class IdentityTest : public mainframetest::MainFrameFixture {
     user.Name = "Lin";
     user.Token = "tok";
     VekGlobal::SetActiveUser(user);
-    JobServices services = CJobServices::Current();
-    services.changeUserInfo = [this](const UserRow& change) {
+    // The main window's services, which its identity page sends the profile with.
+    services_.changeUserInfo = [this](const UserRow& change) {
       sent_.push_back(change);
       return changeResult_;
     };
-    services.storeCurrentUserGrade = nullptr;
-    CJobServices::Install(services);
+    services_.storeCurrentUserGrade = nullptr;
   }
   void TearDown() override {
     MainFrameFixture::TearDown();

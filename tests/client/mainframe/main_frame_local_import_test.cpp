@@ -149,7 +149,8 @@ TEST_F(LocalImportTest, ChosenZipsAreImportedOnThePoolAndTheDamagedOneListed) {
   const std::string md5 = CFileHash::FileMD5(good);
   std::vector<std::string> recorded;
   std::mutex recordLock;
-  JobServices services = CJobServices::Current();
+  // The main window's services, which its import job gets.
+  JobServices& services = services_;
   services.getResourceLink = [&](const CString& no, CString& link) {
     link = ("http://cdn/p/" + (no == "701" ? md5 : std::string(32, 'f')) + ".zip").c_str();
     return true;
@@ -163,7 +164,6 @@ TEST_F(LocalImportTest, ChosenZipsAreImportedOnThePoolAndTheDamagedOneListed) {
   services.updateFileMD5 = [](const CString&, const CString&) { return 1; };
   services.clearPaperNew = [](const CString&) {};
   services.reloadPaper = [](const CString&) {};
-  CJobServices::Install(services);
   SetOpenFileChooser([&](const OpenFileRequest&, std::vector<std::string>& out) {
     out = {good, bad};
     return true;

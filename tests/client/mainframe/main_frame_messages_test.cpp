@@ -124,8 +124,8 @@ TEST_F(MainFrameMessagesTest, HomeworkBadgeFollowsTheCounts) {
     ResourceRow record;
     record.ClassName = c.hasClass ? "三" : "";
     CUserUtil::SetCurrentUserInfo(record);
-    HomeworkBadgeCounts::newCount.store(c.count);
-    HomeworkBadgeCounts::secondCount.store(c.second);
+    feeds_.homeworkNewCount.store(c.count);
+    feeds_.homeworkSecondCount.store(c.second);
     Send(1154);
     CControlUI* badge = Find(frame_, "Homework_Dot");
     ASSERT_NE(badge, nullptr);
@@ -193,10 +193,10 @@ TEST_F(MainFrameMessagesTest, SmallRowsShowAndHideTheirControls) {
   EXPECT_TRUE(Visible(frame_, "Main_Message_Dot"));
   Send(1248, 0, 0);
   EXPECT_FALSE(Visible(frame_, "Main_Message_Dot"));
-  MainFrameFeeds::examineEntry.store(true);
+  feeds_.examineEntry.store(true);
   EXPECT_EQ(Send(1159), 1);
   EXPECT_TRUE(Visible(frame_, "Main_ExamineBtn"));
-  MainFrameFeeds::examineEntry.store(false);
+  feeds_.examineEntry.store(false);
   Send(1159);
   EXPECT_FALSE(Visible(frame_, "Main_ExamineBtn"));
   EXPECT_EQ(Send(1244, 2), 1);
@@ -271,13 +271,13 @@ TEST_F(MainFrameMessagesTest, SymbolPaperUnknownToTheResourcesIsComingSoon) {
 TEST_F(MainFrameMessagesTest, SymbolPaperAndCardTextReachTheSymbolTab) {
   CBaseOpr::execSql("insert into ResourceDetail(ResID, PaperPubNo, Type, PaperName) values ('R1', 'S78', '6', 'P')");
   std::vector<std::pair<UINT, std::string>> got;
-  MainFrameFeeds::symbolPaper = [&](CWndController*, UINT message, const CString& publishNo) {
+  feeds_.symbolPaper = [&](CWndController*, UINT message, const CString& publishNo) {
     got.emplace_back(message, publishNo.GetString());
     return true;
   };
   EXPECT_EQ(Send(1185, reinterpret_cast<WPARAM>(HeapText("S78"))), 1);
   EXPECT_EQ(Send(1195, reinterpret_cast<WPARAM>(new CString("S78"))), 1);
-  MainFrameFeeds::symbolPaper = nullptr;
+  feeds_.symbolPaper = nullptr;
   EXPECT_EQ(Send(1195, reinterpret_cast<WPARAM>(new CString("S78"))), 0) << "no symbol tab: nothing";
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[0], std::make_pair(UINT{1185}, std::string("S78")));
@@ -365,7 +365,9 @@ TEST_F(MainFrameMessagesTest, PayloadsStillQueuedWhenTheWindowGoesAreFreed) {
 // The page frames the main window forwards carry a request, and an extra where the page-frame
 // table says so: the payload table names the same kinds.
 TEST(MainFramePayloadTable, PageFrameRowsMatchThePayloadTable) {
-  CMainFrameWnd frame;
+  MainFrameFeeds feeds;
+  JobServices services;
+  CMainFrameWnd frame(feeds, services);
   EXPECT_STREQ(frame.GetWindowClassName(), kMainWindowClass);
   for (const PageFrameRow& frame_row : PageFrameOpeners::Rows()) {
     const PayloadRow* row = PayloadRowFor(frame_row.message, kMainWindowClass);

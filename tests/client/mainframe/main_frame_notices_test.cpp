@@ -114,7 +114,7 @@ class NoticesTest : public mainframetest::MainFrameFixture {
     CSrvInterface::SetCachedServerName("");
     CClientSettings::ResetForTest();
     ClientConfig::ResetSystemConfigForTest();
-    MainFrameFeeds::policyAuthUrl = nullptr;
+    feeds_.policyAuthUrl = nullptr;
   }
   void ServiceVersion(const char* version) {
     CClientSettings::Update([&](ClientSettingValues& v) { v.pc_privacy_version = version; });
@@ -182,7 +182,7 @@ TEST_F(NoticesTest, PrivacyVersionDecidesWhetherTheWindowOpensAndWhatIsStored) {
 TEST_F(NoticesTest, RealNameNoticeOffAsksNothing) {
   CMainFrameWnd* frame = OpenMain();
   notices_.calls.clear();  // the window's initialisation opened the district window
-  MainFrameFeeds::policyAuthUrl = [](CString& url) {
+  feeds_.policyAuthUrl = [](CString& url) {
     url = "https://auth";
     return 0;
   };
@@ -197,7 +197,7 @@ TEST_F(NoticesTest, RealNameNoticeShowsOnceAndStoresTheAcknowledgement) {
   CMainFrameWnd* frame = OpenMain();
   notices_.calls.clear();  // the window's initialisation opened the district window
   int authAsked = 0;
-  MainFrameFeeds::policyAuthUrl = [&](CString& url) {
+  feeds_.policyAuthUrl = [&](CString& url) {
     ++authAsked;
     url = "https://auth.example/real-name";
     return 0;
@@ -256,7 +256,7 @@ TEST_F(NoticesTest, RealNameNoticeWithoutAddressOrWithAFailingStepShowsOnlyTheLo
       {nullptr, "no address request"},
   };
   for (const Case& c : cases) {
-    MainFrameFeeds::policyAuthUrl = c.auth;
+    feeds_.policyAuthUrl = c.auth;
     notices_.calls.clear();
     const int loadings = notices_.loadings;
     EXPECT_FALSE(frame->ShowRealNameNotice()) << c.label;
@@ -264,7 +264,7 @@ TEST_F(NoticesTest, RealNameNoticeWithoutAddressOrWithAFailingStepShowsOnlyTheLo
     EXPECT_TRUE(notices_.calls.empty()) << c.label;
   }
   // A failing record request suppresses the notice too, though the address is there.
-  MainFrameFeeds::policyAuthUrl = [](CString& url) {
+  feeds_.policyAuthUrl = [](CString& url) {
     url = "https://auth";
     return 0;
   };

@@ -77,7 +77,7 @@ class MainPagesTest : public MainFrameFixture {
     HomeworkList::SetListRequest(nullptr);
     HomeworkList::SetCountRequest(nullptr);
     VekGlobal::specialAccount.store(false);
-    MainFrameFeeds::forceClose = nullptr;
+    feeds_.forceClose = nullptr;
     TipsRecords::SetAnnouncementTexts(true, "", "");
     TipsRecords::SetAnnouncementTexts(false, "", "");
   }
@@ -446,7 +446,7 @@ TEST_F(MainServiceTest, IdentityLogoutRestartsOrWarns) {
     EXPECT_EQ(frames_.calls, std::vector<std::string>{c.expected});
   }
   int closed = 0;
-  MainFrameFeeds::forceClose = [&] { ++closed; };
+  feeds_.forceClose = [&] { ++closed; };
   online_ = false;
   const int before = service_->CallCount("user/logout");
   Click("IdCloseBtn");
@@ -596,7 +596,7 @@ TEST_F(MainPagesTest, StartupNoticesEndTheProgramOnAForcedAnnouncement) {
   } cases[] = {{true, 1, "ShowAnnouncement"}, {false, 0, "ShowAnnouncement"}};
   for (const Case& c : cases) {
     int closed = 0;
-    MainFrameFeeds::forceClose = [&] { ++closed; };
+    feeds_.forceClose = [&] { ++closed; };
     TipsRecords::SetAnnouncementTexts(c.urgent, "Title", "Detail");
     frames_.calls.clear();
     ::SetTimer(main_, 1037, 100, nullptr);

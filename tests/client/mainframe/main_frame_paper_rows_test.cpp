@@ -56,7 +56,7 @@ class PaperRowsTest : public MainFrameFixture {
     EXPECT_TRUE(CWndController::SortRowName("R777").IsEmpty()) << "rows are named by publish number only";
   }
   void TearDown() override {
-    MainFrameFeeds::wrongbookPaperDownloaded = nullptr;
+    feeds_.wrongbookPaperDownloaded = nullptr;
     MainFrameFixture::TearDown();
     ControllerMakers::Clear();
   }
@@ -115,7 +115,7 @@ TEST_F(PaperRowsTest, DownloadEndRestoresTheRow) {
 
 TEST_F(PaperRowsTest, WrongbookPageTakesTheDownloadEndAlone) {
   std::vector<std::string> handed;
-  MainFrameFeeds::wrongbookPaperDownloaded = [&](CWndController*, const CString& paper, int result) {
+  feeds_.wrongbookPaperDownloaded = [&](CWndController*, const CString& paper, int result) {
     handed.push_back(std::string(paper) + "|" + std::to_string(result));
   };
   frame_->Pages().SetController(new WrongbookLike);

@@ -34,9 +34,11 @@ class Frames : public mainframetest::RecordingFrames {
  public:
   HWND OpenMainFrame() override {
     RecordingFrames::OpenMainFrame();
-    main = new CMainFrameWnd;
+    main = new CMainFrameWnd(feeds, services);
     return main->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0, 960, 630);
   }
+  MainFrameFeeds feeds;
+  JobServices services;  // the fixture's (SetUp), as the program's window gets the run's
   CMainFrameWnd* main = nullptr;
 };
 
@@ -45,6 +47,7 @@ class MainFrameRoadTest : public ScoreFixture {
   void SetUp() override {
     ScoreFixture::SetUp();
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
+    frames_.services = CJobServices::Current();
     FrameUtil::Install(&frames_);
   }
   void TearDown() override {

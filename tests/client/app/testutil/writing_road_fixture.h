@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "client/app/app_context.h"
 #include "client/app/frame_factory.h"
 #include "client/app/homework_prepare.h"
 #include "client/app/install_services.h"
@@ -22,6 +23,7 @@
 #include "client/db/user_util.h"
 #include "client/db/vek_global_db.h"
 #include "client/mainframe/main_frame_wnd.h"
+#include "client/server/homework_list_load.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
 #include "tests/client/ui/testutil/browser_fixture.h"
@@ -33,6 +35,8 @@ namespace apptest {
 
 class WritingRoadFixture : public browsertest::BrowserFixture {
  protected:
+  // The run's application context of the test (the makers and services keep it).
+  AppContext context_;
   void SetUp() override {
     BrowserFixture::SetUp();
     std::string db;
@@ -55,13 +59,14 @@ class WritingRoadFixture : public browsertest::BrowserFixture {
     account.ResID = "R1";
     account.ParentID = "P1";
     CUserUtil::SetCurrentUserInfo(account);
-    InstallJobServices();
-    InstallHomeworkServices();
-    InstallFrameMakers();
+    InstallJobServices(context_);
+    InstallHomeworkServices(context_);
+    InstallFrameMakers(context_);
     CFrameFactory::Install();
   }
   void TearDown() override {
     FrameMakers::Clear();
+    SetFirstPageCountsListener(nullptr);  // it fills this test's context
     FrameUtil::Install(nullptr);
     routes_.reset();
     service_.reset();

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "client/app/app_context.h"
 #include "client/app/install_services.h"
 #include "client/app/vek_global_thread.h"
 #include "client/core/client_config.h"
@@ -50,6 +51,8 @@ class Frames : public RecordingFrameUtil {
 
 class PPRCheckFixture : public NetFixture {
  protected:
+  // The run's application context of the test (the makers and services keep it).
+  AppContext context_;
   void SetUp() override {
     NetFixture::SetUp();
     fs::create_directory_symlink(VEK_SOURCE_DIR "/data/Skin", dir_ + "/Skin");
@@ -66,7 +69,7 @@ class PPRCheckFixture : public NetFixture {
     StartupSteps steps;
     steps.loginStreamScore = [](bool, const std::string&, const std::string&, const std::string&, bool) { return 0; };
     CStartupSteps::Install(steps);
-    InstallJobServices();
+    InstallJobServices(context_);
     UserRow user;
     user.Account = "13800000077";
     user.Token = "tok-ppr";

@@ -102,11 +102,11 @@ class MainFrameFixture : public DbFixture {
     FrameUtil::Install(&frames_);
     StreamScoreOn.store(false);
     savedServices_ = CJobServices::Current();
-    JobServices services = savedServices_;
+    services_ = savedServices_;
     // Pool jobs a test started may ask after the test has ended: they read the flag, not the
     // fixture.
-    services.isNetworkAvailable = [flag = online_.value] { return flag->load(); };
-    CJobServices::Install(services);
+    services_.isNetworkAvailable = [flag = online_.value] { return flag->load(); };
+    CJobServices::Install(services_);
   }
   void TearDown() override {
     if (::IsWindow(main_)) ::DestroyWindow(main_);
@@ -114,8 +114,6 @@ class MainFrameFixture : public DbFixture {
     FrameUtil::Install(nullptr);
     VekGlobal::mainWindow.store(nullptr);
     StreamScoreOn.store(false);
-    HomeworkBadgeCounts::newCount.store(0);
-    HomeworkBadgeCounts::secondCount.store(0);
     // The browser control needs the browser loop these tests do not run: a test that registered
     // the client's own controls leaves none behind (the home page's layout holds browsers).
     SetOwnControlFactory("Cef", nullptr);
@@ -127,7 +125,7 @@ class MainFrameFixture : public DbFixture {
   // A main window as the window factory makes it: the product title, 960 x 630. The calls of
   // its initialisation are dropped from the record.
   CMainFrameWnd* OpenMain() {
-    auto* frame = new CMainFrameWnd;
+    auto* frame = new CMainFrameWnd(*mainFeeds_, services_);
     main_ = frame->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0,
                           960, 630);
     EXPECT_NE(main_, nullptr);
@@ -152,6 +150,13 @@ class MainFrameFixture : public DbFixture {
   DuiLib::CUiHarness ui_;
   std::optional<ClosedServiceAddresses> closedService_;
   RecordingFrames frames_;
+  // The feeds of the test's run, handed to the main windows it opens (a test that installs the
+  // program's makers points mainFeeds_ at its context's, as the program's window gets those).
+  MainFrameFeeds feeds_;
+  MainFrameFeeds* mainFeeds_ = &feeds_;
+  // The services of the test's run the main windows it opens get (their parts, pages and jobs);
+  // also installed for the helpers that still read the installed ones.
+  JobServices services_;
   HWND main_ = nullptr;
   // Whether the network counts as available; shared with the services the fixture installs.
   struct SharedFlag {

@@ -84,9 +84,8 @@ class MePageFixture : public MainFrameFixture {
     CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
     CSrvInterface::SetPostToServerFlag("1");
     CNetCheck::SetNetworkTestForTest([] { return true; });
-    JobServices services = CJobServices::Current();
-    services.changeUserInfo = [](const UserRow& change) { return CUserUtil::ChangeInfo(change); };
-    CJobServices::Install(services);
+    // The main window's services, which its Me page sends the profile changes with.
+    services_.changeUserInfo = [](const UserRow& change) { return CUserUtil::ChangeInfo(change); };
     user_.Account = "13800000021";
     user_.Name = "李明";
     user_.Token = "tok-1";

@@ -1,5 +1,6 @@
 // The time-limit notice as the program's window factory opens it: its window, its caption for
 // dragging, "confirm" closing it with 1 and other clicks leaving it open.
+#include "client/app/app_context.h"
 #include "client/practice/Write/limit_reached_frame.h"
 
 #include <gtest/gtest.h>
@@ -16,10 +17,12 @@ namespace {
 
 class LimitReachedTest : public ::testing::Test {
  protected:
+  // The run's application context of the test (the makers and services keep it).
+  AppContext context_;
   apptest::SkinFolder skin_{VEK_SOURCE_DIR "/data/Skin"};
   DuiLib::CUiHarness ui_;
   void SetUp() override {
-    InstallFrameMakers();
+    InstallFrameMakers(context_);
     CFrameFactory::Install();
   }
   void TearDown() override {

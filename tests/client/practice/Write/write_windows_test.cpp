@@ -106,7 +106,7 @@ class WriteTabTest : public WriteWindowsTest {
     WriteWindowsTest::SetUp();
     page_ = new PageWindow;
     page_->Create(nullptr, "WritePage", WS_POPUP, 0, 0, 0, 960, 630);
-    RegisterWriteController();
+    RegisterWriteController(context_.feeds);
     for (const auto& [id, type, column, order] : std::vector<std::tuple<const char*, const char*, const char*, int>>{
              {"101", "10", "七年级", 1}, {"102", "10", "八年级", 2}, {"201", "12", "七年级", 1}}) {
       RWStructRow row;
@@ -119,7 +119,7 @@ class WriteTabTest : public WriteWindowsTest {
     }
   }
   void TearDown() override {
-    MainFrameFeeds::reloadExamScores = nullptr;
+    context_.feeds.reloadExamScores = nullptr;
     ::DestroyWindow(page_->GetHWND());
     WriteWindowsTest::TearDown();
   }
@@ -236,8 +236,8 @@ TEST_F(WriteTabTest, TheScoreRefreshReopensTheSelectionOnlyWhenItSucceeds) {
                   {ServiceReply::Ok(R"({"point":7,"avg_point":6,"total_point":35,"complete":40,
                       "score":[{"combination_id":"c1","question_id":"qc1","order":1,"answer":"[{\"value\":\"a\"}]","real_score":2}]})")});
   // The main window's 1255 reaches the refresh through the feed the tab installs.
-  ASSERT_TRUE(MainFrameFeeds::reloadExamScores);
-  MainFrameFeeds::reloadExamScores("x1");
+  ASSERT_TRUE(context_.feeds.reloadExamScores);
+  context_.feeds.reloadExamScores("x1");
   ASSERT_TRUE(PumpUntil([&] { return ::FindWindow(CWriteSelectFrame::kClassName, nullptr) != nullptr; }));
   EXPECT_EQ(main_->got, std::vector<std::string>{"1252 first"});
   auto shared = GetUISharedData(false);

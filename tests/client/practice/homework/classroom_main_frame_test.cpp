@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/client/frame/testutil/frame_test_support.h"
+#include "client/app/app_context.h"
 #include "client/app/homework_prepare.h"
 #include "client/app/install_services.h"
 #include "client/app/page_windows.h"
@@ -76,6 +77,8 @@ namespace {
 
 class ClassroomTest : public hwtest::HomeworkFixture {
  protected:
+  // The run's application context of the test (the makers and services keep it).
+  AppContext context_;
   void SetUp() override {
     HomeworkFixture::SetUp();
     RegisterOwnControls();
@@ -105,7 +108,7 @@ class ClassroomTest : public hwtest::HomeworkFixture {
   }
   // The lesson as the main window's 1271 opens it.
   CClassroomMainFrame* Open() {
-    RegisterHomeworkFrames();
+    RegisterHomeworkFrames(context_.feeds);
     CWindowWnd* window = PageWindows::OpenClassroom("L1");
     auto* frame = dynamic_cast<CClassroomMainFrame*>(window);
     if (frame != nullptr) frames().push_back(frame->GetHWND());
@@ -249,10 +252,10 @@ TEST_F(ClassroomTest, LeavingStoresThePageAndTheWindowsEndSavesTheProgress) {
 
   // The system menu's close ends the client.
   int ended = 0;
-  MainFrameFeeds::forceClose = [&ended] { ++ended; };
+  context_.feeds.forceClose = [&ended] { ++ended; };
   ::SendMessage(frame->GetHWND(), WM_SYSCOMMAND, win::SC_CLOSE, 0);
   ui_.PumpUntilIdle();
-  MainFrameFeeds::forceClose = nullptr;
+  context_.feeds.forceClose = nullptr;
   EXPECT_EQ(ended, 1);
   ASSERT_TRUE(::IsWindow(frame->GetHWND()));
 
@@ -474,7 +477,7 @@ TEST_F(ClassroomTest, TheNextLessonIsDownloadedFromTheFileHostAndOpened) {
   AppPaths::SetAppDirectoryForTest(app.path().c_str());
   DataFolder::SetDataFolder(app.path().c_str());
   std::filesystem::create_directories(app.path() + "/load");
-  InstallJobServices();
+  InstallJobServices(context_);
   CNetCheck::SetNetworkTestForTest([] { return true; });
   PaperImportJobs jobs;
   std::vector<std::string> unpacked;

@@ -1,6 +1,7 @@
 // The homework home page as the program's maker builds it, on a copy of the database and the
 // fake service: its header, ring, rank area, stars and messages; its buttons' rules and the
 // hand-over of a work to the main window (1177); the three lists with their loads.
+#include "client/mainframe/main_frame_feeds.h"
 #include "client/practice/homework/homework_home_page.h"
 
 #include <gtest/gtest.h>
@@ -23,11 +24,12 @@ namespace {
 
 class HomeworkPageTest : public hwtest::HomeworkFixture {
  protected:
+  MainFrameFeeds feeds_;  // the run's feeds the classroom frame ends the program by
   void SetUp() override {
     HomeworkFixture::SetUp();
     RegisterOwnControls();
     SetOwnControlFactory("Cef", nullptr);  // the entity pages need the browser loop these tests do not run
-    RegisterHomeworkFrames();
+    RegisterHomeworkFrames(feeds_);
   }
   void TearDown() override {
     FrameMakers::Clear();

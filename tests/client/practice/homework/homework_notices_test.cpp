@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "client/mainframe/main_frame_feeds.h"
 #include "client/app/frame_factory.h"
 #include "client/core/homework_time.h"
 #include "client/core/log.h"
@@ -42,9 +43,10 @@ HWND PlainWindow(const char* windowClass, WNDPROC proc) {
 
 class HomeworkNoticesTest : public hwtest::HomeworkFixture {
  protected:
+  MainFrameFeeds feeds_;  // the run's feeds the classroom frame ends the program by
   void SetUp() override {
     HomeworkFixture::SetUp();
-    RegisterHomeworkFrames();
+    RegisterHomeworkFrames(feeds_);
     g_ownerGot = &ownerGot_;
     owner_ = PlainWindow("HomeworkPracticeStandIn", &OwnerProc);
     frames().push_back(owner_);

@@ -70,7 +70,7 @@ class ListenClassTabTest : public mainframetest::MainFrameFixture {
     active.ResID = "R1";
     CUserUtil::SetCurrentUserInfo(active);
     GetListenClassState() = ListenClassState{};
-    CListenClassWndController::RegisterMaker();
+    CListenClassWndController::RegisterMaker(feeds_);
     frame_ = OpenMain();
     sink_ = Sink::Open();
     VekGlobal::mainWindow.store(sink_->GetHWND());

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "client/app/app_context.h"
 #include "client/frame/frame_skeleton.h"
 #include "client/app/frame_factory.h"
 #include "client/app/install_services.h"
@@ -137,9 +138,11 @@ class MainSink : public DuiLib::CWindowWnd {
 
 class WriteWindowFixture : public WriteFixture {
  protected:
+  // The run's application context of the test (the makers and services keep it).
+  AppContext context_;
   void SetUp() override {
     WriteFixture::SetUp();
-    InstallFrameMakers();
+    InstallFrameMakers(context_);
     CFrameFactory::Install();
     FrameUtil::Install(&frames_);
     main_ = MainSink::Open();
