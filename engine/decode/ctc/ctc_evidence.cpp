@@ -126,18 +126,21 @@ bool judge_run_together(const w2v::letter_posteriors& posteriors, const w2v::let
     while (end < words.size() && words[end].outcome == word_outcome::deleted && inside(words[end], h)) ++end;
     if (end == i + 1) continue;
     first.heard_longer = false;
-    if (!found) {
+    if (!found && options.run_together_by_sound) {
       std::vector<int> all(words.size());
       for (std::size_t k = 0; k < all.size(); ++k) all[k] = static_cast<int>(k);
       by_sound = align_by_sounds(posteriors, letters, sound_class, spellings, all, options.bounds);
-      found = true;
     }
+    found = true;
     for (std::size_t k = i; k < end; ++k) {
       // Read as written, or by its sounds inside the run with each letter's sound heard there.
-      const forced_word& s = by_sound[k];
-      const int m = (s.first_frame + s.last_frame) / 2;
-      const word_gop g = sounds_of(posteriors, letters, sound_class, s, spellings[k]);
-      const bool by_its_sounds = m >= h.first_frame && m <= h.last_frame && g.gop >= min_gop && g.letter_min >= min_gop;
+      bool by_its_sounds = false;
+      if (options.run_together_by_sound) {
+        const forced_word& s = by_sound[k];
+        const int m = (s.first_frame + s.last_frame) / 2;
+        const word_gop g = sounds_of(posteriors, letters, sound_class, s, spellings[k]);
+        by_its_sounds = m >= h.first_frame && m <= h.last_frame && g.gop >= min_gop && g.letter_min >= min_gop;
+      }
       if (words[k].gop < min_gop && !by_its_sounds) continue;
       words[k].outcome = word_outcome::matched;
       words[k].near_sound = true;
@@ -369,7 +372,7 @@ int word_evidence(const w2v::letter_posteriors& posteriors, const w2v::letter_se
   if (forced.aligned) {
     const bool runs = judge_run_together(posteriors, letters, spellings, out->heard, heard_last, options, out);
     realign_without_deleted(posteriors, letters, spellings, options, out, &frame_score);
-    if (runs) take_run_sounds(posteriors, letters, spellings, options.bounds, out);
+    if (runs && options.run_together_by_sound) take_run_sounds(posteriors, letters, spellings, options.bounds, out);
   }
   judge_near_sounds(posteriors, frame_score, heard_last, options.substitution_gop, out);
   return 0;

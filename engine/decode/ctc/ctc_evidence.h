@@ -100,6 +100,7 @@ struct evidence_options {
   // and the first is no longer another word said in its place (heard_longer). A value above 0
   // turns the rule off.
   double run_together_gop = 1.0;
+  bool run_together_by_sound = true;  // false: a run's words judged by their letters as written only
   align_bounds bounds;            // the forced alignment's memory and work (force_align.h): an
                                   // answer x paper past bounds.max_cells is not aligned
 };
