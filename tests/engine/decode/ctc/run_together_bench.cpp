@@ -7,7 +7,7 @@
 // clean take and its takes under effects): the right words marked (decinvoke::ctc_word_code not
 // 0) and their mean loss (fixtxt_ctc.h's scale: 0 above a gop of -0.3, whole at -4), the changed word
 // marked, the words judged as run together, and AUC right vs misread and right vs skipped over the
-// answers' mean word loss.
+// answers' mean word loss; then the words whose evidence reading by sound changed.
 // Usage: run_together_bench --set DIR [--part P] [--threads T] [--limit N]
 #include <algorithm>
 #include <cstdio>
@@ -29,6 +29,7 @@ namespace {
 
 struct way_figures {
   int right_words = 0, right_marked = 0, run_words = 0;
+  int changed_words = 0;  // by sound: the words whose evidence differs from the letters' as written
   std::map<std::string, std::pair<int, int>> edits;  // by kind: changed words marked, of
   double right_loss = 0.0;
   std::vector<double> correct_loss, misread_loss, skipped_loss;  // answers' mean word loss
@@ -133,6 +134,7 @@ int main(int argc, char** argv) {
     // skipped leaves it out; inserted adds a word the paper lacks (every paper word read).
     const bool edits = kind == "misread" || kind == "mispronounced" || kind == "skipped";
     bool written_marked = false;
+    ctc::evidence written;
     for (int k = 0; k < 3; ++k) {
       ctc::evidence ev;
       if (ctc::word_evidence(posteriors[file], model->letters(), paper, ways[k], &ev, &error) != 0) {
@@ -162,6 +164,15 @@ int main(int argc, char** argv) {
           g.right_loss += l;
         }
       }
+      if (k == 1) written = ev;
+      if (k == 2)
+        for (std::size_t i = 0; i < ev.words.size() && i < written.words.size(); ++i) {
+          const ctc::paper_word_evidence& a = written.words[i];
+          const ctc::paper_word_evidence& b = ev.words[i];
+          g.changed_words += a.outcome != b.outcome || a.gop != b.gop || a.letter_gop_min != b.letter_gop_min ||
+                             a.letter_gop_mean != b.letter_gop_mean || a.first_frame != b.first_frame ||
+                             a.last_frame != b.last_frame;
+        }
       const double mean = n ? loss / n : 0.0;
       if (kind == "correct") g.correct_loss.push_back(mean);
       if (kind == "misread") g.misread_loss.push_back(mean);
@@ -186,5 +197,8 @@ int main(int argc, char** argv) {
                   share("mispronounced").c_str(), share("skipped").c_str(), auc(g.correct_loss, g.misread_loss),
                   auc(g.correct_loss, g.skipped_loss));
     }
+  for (const auto& [group, by_way] : figures)
+    std::printf("%s: %d words' evidence differs read by sound from read as written\n", group.c_str(),
+                by_way[2].changed_words);
   return 0;
 }
