@@ -30,9 +30,11 @@ std::vector<int> sound_classes(const w2v::letter_set& letters);
 w2v::letter_posteriors sound_posteriors(const w2v::letter_posteriors& posteriors, const std::vector<int>& sound_class);
 
 // score_word over the sounds the letters spell: on each frame of a letter the best token of the
-// letter's sound class stands for the letter (a frame between letters is the blank), and a
-// letter's own figure is its class at its best frame less the best token outside the class.
-// At least score_word's figures; the same where no letter has a class.
+// letter's sound class stands for the letter (a frame between letters is the blank, or the
+// delimiter between a hyphenated word's parts), a letter after one of its own class ("ea", "ou",
+// "ck", "ll") spells one sound with it: the blank may stand for it and the two take the better of
+// their figures; a letter's own figure is its class at its best frame less the best token outside
+// the class. At least score_word's figures on the same frames.
 word_gop score_word_sounds(const w2v::letter_posteriors& posteriors, const forced_word& word,
                            const std::vector<int>& tokens, const std::vector<int>& sound_class,
                            const w2v::letter_set& letters);
