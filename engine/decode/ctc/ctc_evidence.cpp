@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "engine/decode/ctc/force_align.h"
 #include "engine/decode/ctc/gop.h"
@@ -61,12 +62,56 @@ void take_forced(const w2v::letter_posteriors& posteriors, const forced_alignmen
   }
 }
 
+// The words aligned by their sounds (gop.h sound_posteriors): each paper word's forced word, those
+// index leaves out (and every one when the words do not fit) without a span.
+std::vector<forced_word> align_by_sounds(const w2v::letter_posteriors& posteriors, const w2v::letter_set& letters,
+                                         const std::vector<int>& sound_class, const std::vector<spelling>& spellings,
+                                         const std::vector<int>& index, const align_bounds& bounds) {
+  std::vector<spelling> kept;
+  kept.reserve(index.size());
+  for (int i : index) kept.push_back(spellings[static_cast<std::size_t>(i)]);
+  const forced_alignment by_sound = force_align(sound_posteriors(posteriors, sound_class), letters, kept, bounds);
+  std::vector<forced_word> out(spellings.size());
+  if (!by_sound.aligned) return out;
+  for (std::size_t k = 0; k < by_sound.words.size() && k < index.size(); ++k)
+    out[static_cast<std::size_t>(index[k])] = by_sound.words[k];
+  return out;
+}
+
+// What a word of a run of words run together shows read by its sounds (gop.h score_word_sounds),
+// on its span aligned by sound (none without one).
+word_gop sounds_of(const w2v::letter_posteriors& posteriors, const w2v::letter_set& letters,
+                   const std::vector<int>& sound_class, const forced_word& by_sound, const spelling& spelt) {
+  if (by_sound.first_frame < 0) {
+    word_gop none;
+    none.gop = none.letter_min = none.letter_mean = -std::numeric_limits<double>::infinity();
+    return none;
+  }
+  return score_word_sounds(posteriors, by_sound, spelt.tokens, sound_class, letters);
+}
+
+// A word of such a run keeps the figures of its sounds where they are the better.
+void take_sounds(const word_gop& g, paper_word_evidence* w) {
+  if (g.gop <= w->gop && g.letter_min <= w->letter_gop_min) return;
+  w->gop = std::max(w->gop, g.gop);
+  w->letter_gop_min = std::max(w->letter_gop_min, g.letter_min);
+  w->letter_gop_mean = std::max(w->letter_gop_mean, g.letter_mean);
+}
+
 // The runs of words run together (evidence_options::run_together_gop): a substituted word whose
-// one heard word also covers the middles of the spans of the deleted words after it.
-void judge_run_together(const std::vector<heard_word>& heard, const std::vector<int>& heard_last, double min_gop,
-                        evidence* out) {
-  if (min_gop > 0.0) return;
+// one heard word also covers the middles of the spans of the deleted words after it. Each word of
+// the run is judged on its own span by its sounds: the network spells such a run as one word, its
+// vowels reduced ("like a cup of tea" LICACACAVTI: "of" AV, "tea" TI), so a letter written as
+// another of its sound's letters is no sign of another word.
+bool judge_run_together(const w2v::letter_posteriors& posteriors, const w2v::letter_set& letters,
+                        const std::vector<spelling>& spellings, const std::vector<heard_word>& heard,
+                        const std::vector<int>& heard_last, const evidence_options& options, evidence* out) {
+  const double min_gop = options.run_together_gop;
+  if (min_gop > 0.0) return false;
   std::vector<paper_word_evidence>& words = out->words;
+  const std::vector<int> sound_class = sound_classes(letters);
+  std::vector<forced_word> by_sound;  // aligned when the first run is found
+  bool found = false;
   const auto inside = [](const paper_word_evidence& w, const heard_word& h) {
     const int m = (w.first_frame + w.last_frame) / 2;
     return w.spelt && w.aligned && m >= h.first_frame && m <= h.last_frame;
@@ -81,12 +126,43 @@ void judge_run_together(const std::vector<heard_word>& heard, const std::vector<
     while (end < words.size() && words[end].outcome == word_outcome::deleted && inside(words[end], h)) ++end;
     if (end == i + 1) continue;
     first.heard_longer = false;
+    if (!found && options.run_together_by_sound) {
+      std::vector<int> all(words.size());
+      for (std::size_t k = 0; k < all.size(); ++k) all[k] = static_cast<int>(k);
+      by_sound = align_by_sounds(posteriors, letters, sound_class, spellings, all, options.bounds);
+    }
+    found = true;
     for (std::size_t k = i; k < end; ++k) {
-      if (words[k].gop < min_gop) continue;
+      // Read as written, or by its sounds inside the run with each letter's sound heard there.
+      bool by_its_sounds = false;
+      if (options.run_together_by_sound) {
+        const forced_word& s = by_sound[k];
+        const int m = (s.first_frame + s.last_frame) / 2;
+        const word_gop g = sounds_of(posteriors, letters, sound_class, s, spellings[k]);
+        by_its_sounds = m >= h.first_frame && m <= h.last_frame && g.gop >= min_gop && g.letter_min >= min_gop;
+      }
+      if (words[k].gop < min_gop && !by_its_sounds) continue;
       words[k].outcome = word_outcome::matched;
       words[k].near_sound = true;
+      words[k].run_together = true;
     }
     i = end - 1;
+  }
+  return found;
+}
+
+// The words of runs judged heard keep the figures of their sounds, aligned by sound with the
+// words the reading did not leave out.
+void take_run_sounds(const w2v::letter_posteriors& posteriors, const w2v::letter_set& letters,
+                     const std::vector<spelling>& spellings, const align_bounds& bounds, evidence* out) {
+  const std::vector<int> sound_class = sound_classes(letters);
+  std::vector<int> kept;
+  for (std::size_t i = 0; i < out->words.size(); ++i)
+    if (out->words[i].outcome != word_outcome::deleted) kept.push_back(static_cast<int>(i));
+  const std::vector<forced_word> by_sound = align_by_sounds(posteriors, letters, sound_class, spellings, kept, bounds);
+  for (std::size_t i = 0; i < out->words.size(); ++i) {
+    paper_word_evidence& w = out->words[i];
+    if (w.run_together && w.aligned) take_sounds(sounds_of(posteriors, letters, sound_class, by_sound[i], spellings[i]), &w);
   }
 }
 
@@ -294,8 +370,9 @@ int word_evidence(const w2v::letter_posteriors& posteriors, const w2v::letter_se
   pair_heard_with_parts(spellings, rest, options, out, &heard_last);
 
   if (forced.aligned) {
-    judge_run_together(out->heard, heard_last, options.run_together_gop, out);
+    const bool runs = judge_run_together(posteriors, letters, spellings, out->heard, heard_last, options, out);
     realign_without_deleted(posteriors, letters, spellings, options, out, &frame_score);
+    if (runs && options.run_together_by_sound) take_run_sounds(posteriors, letters, spellings, options.bounds, out);
   }
   judge_near_sounds(posteriors, frame_score, heard_last, options.substitution_gop, out);
   return 0;

@@ -54,6 +54,9 @@ struct paper_word_evidence {
                            // letters explain the span nearly as well (gop >= substitution_gop),
                            // or the word was run together with others into one heard word and
                            // its own span fits (gop >= run_together_gop)
+  bool run_together = false;  // matched as one of a run of words the network wrote as one heard
+                              // word (evidence_options::run_together_gop): its gop and letters
+                              // are those of its sounds (gop.h score_word_sounds) where better
   bool heard_longer = false;  // substituted by a heard word far longer than the word (word_align.h):
                               // another word whatever its own span shows; never near_sound
   std::string heard;       // substituted: the heard word(s) in its place, upper-case letters as
@@ -91,10 +94,13 @@ struct evidence_options {
   // Words run together: a voice that runs its words into one another is written as one heard word
   // over the spans of several paper words ("LICACACAVTI" for "like a cup of tea"): the first of
   // them paired with it as substituted, the others deleted although said inside it. Each word of
-  // such a run is judged on its own span instead: one whose forced letters fit there this well or
-  // better (gop) counts as matched (near_sound), and the first is no longer another word said in
-  // its place (heard_longer). A value above 0 turns the rule off.
+  // such a run is judged on its own span instead: one whose forced letters, read by their sounds
+  // (a reduced vowel written as another vowel, "of" as AV: gop.h sound_classes), fit there this
+  // well or better (gop) counts as matched (near_sound, run_together) and keeps those figures,
+  // and the first is no longer another word said in its place (heard_longer). A value above 0
+  // turns the rule off.
   double run_together_gop = 1.0;
+  bool run_together_by_sound = true;  // false: a run's words judged by their letters as written only
   align_bounds bounds;            // the forced alignment's memory and work (force_align.h): an
                                   // answer x paper past bounds.max_cells is not aligned
 };

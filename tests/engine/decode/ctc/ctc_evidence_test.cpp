@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+#include "engine/decode/ctc/force_align.h"
+#include "engine/decode/ctc/gop.h"
+#include "engine/decode/ctc/spelling.h"
 #include "tests/engine/decode/ctc/testutil/ctc_world.h"
 
 namespace {
@@ -197,8 +200,10 @@ TEST(CtcEvidence, WordsRunTogetherAreJudgedOnTheirOwnSpans) {
   } rows[] = {
       {"a run said right", {"would", "you", "like", "a", "cup", "of", "tea"}, {"WOULD", "YOU", "LIKEACUPOFTEA"},
        "mmmmmmm", "mmsdddd", {}},
+      {"a run said as spoken", {"would", "you", "like", "a", "cup", "of", "tea"}, {"WOULD", "YOU", "LIKEACAPAVTI"},
+       "mmmmmmm", "mmsdddd", {}},
       {"a run with a word said otherwise", {"would", "you", "like", "a", "cup", "of", "tea"},
-       {"WOULD", "YOU", "LIKEACUPUVTEA"}, "mmmmmdm", "mmsdddd", {}},
+       {"WOULD", "YOU", "LIKEACUPINTEA"}, "mmmmmdm", "mmsdddd", {}},
       {"a run of another text", {"like", "a", "cup", "of", "tea"}, {"HORSEBIRDJUMPS"}, "sdddd", "sdddd", {}},
       {"another word in one word's place", {"a", "sunny", "day"}, {"GOTTER", "SUNNY", "DAY"}, "smm", "smm",
        {true, false, false}},
@@ -212,8 +217,45 @@ TEST(CtcEvidence, WordsRunTogetherAreJudgedOnTheirOwnSpans) {
     const ctc::evidence ev = evidence_of(p, r.paper, on);
     EXPECT_EQ(outcomes(ev), r.outcomes);
     for (std::size_t i = 0; i < ev.words.size(); ++i) {
-      EXPECT_EQ(ev.words[i].heard_longer, i < r.longer.size() && r.longer[i]) << ev.words[i].word;
+      const ctc::paper_word_evidence& w = ev.words[i];
+      EXPECT_EQ(w.heard_longer, i < r.longer.size() && r.longer[i]) << w.word;
+      // A word of the run heard keeps the figures of its sounds: a right word loses nothing and
+      // shows no letter said as another.
+      EXPECT_EQ(w.run_together, r.off[i] != 'm' && r.outcomes[i] == 'm') << w.word;
+      if (w.run_together) {
+        EXPECT_GE(w.gop, -0.3) << w.word;
+        EXPECT_GE(w.letter_gop_min, -1.5) << w.word;
+      }
     }
+  }
+}
+
+// A word read by its sounds (the letters of one sound in connected speech standing for one
+// another, on an alignment by sound): "of" said AV and "tea" said TI fit as said, while their
+// letters as written do not; a word said as another stays far off both ways.
+TEST(CtcEvidence, WordsReadByTheirSounds) {
+  const w2v::letter_set s = ctc_test::english_letters();
+  const std::vector<int> classes = ctc::sound_classes(s);
+  struct row {
+    const char* word;
+    const char* said;
+    bool fits;  // by its sounds: gop and every letter at -0.3 or better
+  } rows[] = {
+      {"of", "AV", true},     {"tea", "TI", true},   {"cup", "CAP", true},  {"quick", "KWIK", false},
+      {"cat", "DOG", false},  {"of", "IN", false},   {"tree", "TRI", true}, {"is", "IZ", true},
+  };
+  const ctc::speller sp(s);
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.word) + " said " + r.said);
+    const auto p = ctc_test::posteriors_of(s, ctc_test::reading({r.said}));
+    const std::vector<ctc::spelling> words = {sp.spell(r.word)};
+    const ctc::forced_alignment as_written = ctc::force_align(p, s, words);
+    const ctc::forced_alignment by_sound = ctc::force_align(ctc::sound_posteriors(p, classes), s, words);
+    ASSERT_TRUE(as_written.aligned && by_sound.aligned);
+    const ctc::word_gop own = ctc::score_word(p, as_written.words[0], words[0].tokens);
+    const ctc::word_gop sounds = ctc::score_word_sounds(p, by_sound.words[0], words[0].tokens, classes, s);
+    EXPECT_EQ(sounds.gop >= -0.3 && sounds.letter_min >= -0.3, r.fits) << sounds.gop << " " << sounds.letter_min;
+    EXPECT_LT(own.letter_min, -1.5) << "the letters as written fit";
   }
 }
 
