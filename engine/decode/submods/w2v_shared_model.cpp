@@ -8,6 +8,7 @@
 #include "engine/decode/decinvoke/cfghelper_decinvoke.h"
 #include "engine/decode/submods/w2v_model_note.h"
 #include "engine/framework/log.h"
+#include "engine/nn/w2v/dnnl_api.h"
 #include "engine/nn/w2v/matrix_library.h"
 #include "engine/nn/w2v/model_source.h"
 #include "engine/nn/w2v/pass_memo.h"
@@ -122,10 +123,13 @@ void load_once(const std::string& source, const decinvoke_ctc_load_vars& how, co
 
 // What a load uses of the process's static state, made on the caller's thread before the first
 // background load: the matrix library (loaded under environment settings of its own, which only
-// this thread may change) and the digest library. Made before end_at_exit is registered, they are
-// destroyed after it has joined the loads.
+// this thread may change), oneDNN (the float products' library and the 8-bit one) and the digest
+// library. Made before end_at_exit is registered, they are destroyed after it has joined the
+// loads. The load itself opens no library: end_at_exit joins it while this library is unloaded,
+// under the system loader's lock, and a load opening a library then waited for that lock for ever.
 void make_load_statics() {
   w2v::matrix_library_ready(nullptr);
+  w2v::dnnl_library(nullptr);
   w2v::sha256_stream warm;
   warm.hex();
 }

@@ -20,7 +20,10 @@
 // at the first use. The background load is owned and joined at every end: a handler registered
 // after what the load uses of the process's static state runs end_loads (stop the load at its next
 // step, join it) when this library is unloaded (the engine's shutdown unloads its modules'
-// libraries) and when the process exits without the engine's shutdown.
+// libraries) and when the process exits without the engine's shutdown. That state, the libraries
+// the load opens among it (the matrix library, oneDNN), is made by the first begin() on its
+// caller's thread: the unloading holds the system loader's lock while it joins the load, so the
+// load must never wait for that lock.
 // The shared model remembers its last few passes (w2v::pass_memo): a recording forwarded again is
 // answered with the same posteriors without running the network again.
 #include <functional>

@@ -1,6 +1,7 @@
 #pragma once
 // oneDNN (Debian's libdnnl2) as the speech network reaches it: loaded by the engine (dlopen of
-// "libdnnl.so.2") the first time a pass or a load needs it, never linked, so that a program that
+// "libdnnl.so.2") the first time a pass or a load needs it (the background load of the shared
+// model: when it is begun, on the caller's thread), never linked, so that a program that
 // uses neither its 8-bit products nor its float ones never maps it. The functions are the
 // library's C interface, declared by its own header (libdnnl-dev) and resolved by name. Every
 // primitive runs on the calling thread: its OpenMP threads are set to one on each thread that

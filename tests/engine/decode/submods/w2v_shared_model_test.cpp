@@ -4,10 +4,12 @@
 // that exits while it runs ends cleanly (the load joined before what it uses is destroyed).
 #include "engine/decode/submods/w2v_shared_model.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <thread>
@@ -252,6 +254,28 @@ TEST(W2vSharedModelDeathTest, AProcessThatExitsDuringTheLoadEndsCleanly) {
         decinvoke::w2v_shared_model::begin(some_source(), shipped);
         while (!started.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// The libraries a load opens are opened by begin() on its caller's thread, never by the load
+// itself: the engine's shutdown unloads this library, and its handler joins the load while the
+// system loader's lock is held; a load then opening a library (oneDNN, at the float library's
+// measurement) waits for that lock for ever. Seen in a fresh process, before the gated load
+// has done anything (a machine without oneDNN has nothing to open).
+TEST(W2vSharedModelDeathTest, TheLoadsLibrariesAreOpenWhenBeginReturns) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        static gated_loader gl;
+        decinvoke::w2v_shared_model::set_loader_for_tests(gl.make());
+        decinvoke::w2v_shared_model::begin(some_source(), shipped);
+        const bool open = ::dlopen("libdnnl.so.2", RTLD_NOW | RTLD_NOLOAD) != nullptr;
+        const bool there = open || ::dlopen("libdnnl.so.2", RTLD_NOW | RTLD_LOCAL) != nullptr;
+        std::fprintf(stderr, "oneDNN %s\n", open ? "open" : there ? "not open" : "missing");
+        gl.gate.set_value();
+        decinvoke::w2v_shared_model::end_loads();
+        std::exit(open || !there ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }
