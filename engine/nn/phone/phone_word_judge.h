@@ -1,0 +1,73 @@
+#pragma once
+// A word said alone, judged three ways on the phone ear's posteriors of the whole answer: as the
+// paper word, as the paper word with a learner's phone change (transfer_rules.h), or as another
+// word. Each hypothesis is the best CTC path of its phones over every frame (phone_align.h: the
+// silence around the word blanks), so the hypotheses compare as log-likelihoods of the same
+// frames (nats):
+//   paper    the best of the paper word's readings;
+//   accent   the best variant's path less its rules' cost;
+//   rival    the best other word's path, less extra_word_cost for each word past its first.
+// A rival whose phones are those of a paper reading or of a variant is no rival: a homophone
+// ("write" for "right") is the word, and a learner's change that makes another word ("think"
+// said "sink") stays an accent. The call:
+//   other    a rival beats the better of paper and accent by more than other_margin;
+//   accent   else, the accent beats the paper;
+//   as_read  else.
+// Frames that cannot hold the paper's phones give other when a rival fits, else no judgement.
+#include <string>
+#include <vector>
+
+#include "engine/nn/phone/phone_head.h"
+#include "engine/nn/phone/phone_lexicon.h"
+#include "engine/nn/phone/transfer_rules.h"
+
+namespace phone {
+
+enum class word_call { as_read, accent, other };
+const char* call_name(word_call c);
+
+struct rival_word {
+  std::string text;  // lower case, words joined by " "
+  phone_run phones;  // the words' phones one after another
+  int words = 1;
+};
+
+struct word_judge_options {
+  double other_margin = 0.0;     // nats a rival must win by (fitted, docs/models.md)
+  double extra_word_cost = 4.0;  // nats a rival pays for each word past its first
+};
+
+struct phone_word_judgement {
+  bool judged = false;  // a paper reading or a rival fitted the frames
+  word_call call = word_call::as_read;
+  double paper = 0.0;   // -inf when no reading fits
+  double accent = 0.0;  // the best variant's path less its cost (-inf without one)
+  phone_run accent_phones;
+  std::string accent_rules;
+  double rival = 0.0;   // -inf without one
+  std::string rival_text;
+  phone_run rival_phones;
+  double margin = 0.0;  // max(paper, accent) - rival (finite only when both are)
+};
+
+// The best path's score of phones over every frame; -inf when a phone is not the head's or the
+// frames cannot hold them.
+double phones_score(const phone_posteriors& post, const head& h, const phone_run& phones);
+
+// The free phone reading: each frame's best phone, repeats joined, blanks dropped.
+phone_run free_phones(const phone_posteriors& post, const head& h);
+
+// The rivals to hold against the paper word: the heard words together (each in the lexicon) and
+// each alone, the free search's texts (all their words in the lexicon), the words whose reading
+// is the free phone reading or one phone away from it, the words one phone away from a paper
+// reading; every reading of each, the paper word itself left out.
+std::vector<rival_word> phone_rivals(const phone_lexicon& lexicon, const std::string& paper,
+                                     const std::vector<phone_run>& paper_readings,
+                                     const std::vector<std::string>& heard, const std::vector<std::string>& searched,
+                                     const phone_run& free_reading, const std::vector<std::string>& inventory);
+
+phone_word_judgement judge_word(const phone_posteriors& post, const head& h, const std::vector<phone_run>& readings,
+                                const std::vector<phone_variant>& variants, const std::vector<rival_word>& rivals,
+                                const word_judge_options& options = {});
+
+}  // namespace phone
