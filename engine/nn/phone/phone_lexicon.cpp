@@ -19,6 +19,25 @@ std::string lower_word(std::string s) {
   return s;
 }
 
+// The edit distance of a and b, or bound + 1 once it must exceed bound.
+int bounded_edits(const phone_run& a, const phone_run& b, int bound) {
+  const int n = static_cast<int>(a.size()), m = static_cast<int>(b.size());
+  if (n - m > bound || m - n > bound) return bound + 1;
+  std::vector<int> prev(m + 1), cur(m + 1);
+  for (int j = 0; j <= m; ++j) prev[j] = j;
+  for (int i = 1; i <= n; ++i) {
+    cur[0] = i;
+    int row_best = cur[0];
+    for (int j = 1; j <= m; ++j) {
+      cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      row_best = std::min(row_best, cur[j]);
+    }
+    if (row_best > bound) return bound + 1;
+    prev.swap(cur);
+  }
+  return prev[m];
+}
+
 }  // namespace
 
 void phone_lexicon::add(const std::string& word, const phone_run& phones) {
@@ -41,6 +60,20 @@ const std::vector<phone_run>* phone_lexicon::readings(const std::string& word) c
 const std::vector<std::string>* phone_lexicon::words_of(const phone_run& phones) const {
   const auto it = by_run_.find(run_key(phones));
   return it == by_run_.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> phone_lexicon::nearest(const phone_run& phones, int max_edits, std::size_t limit) const {
+  std::vector<std::pair<int, std::string>> found;
+  if (phones.empty()) return {};
+  for (const auto& [word, runs] : by_word_) {
+    int best = max_edits + 1;
+    for (const phone_run& r : runs) best = std::min(best, bounded_edits(phones, r, max_edits));
+    if (best <= max_edits) found.push_back({best, word});
+  }
+  std::sort(found.begin(), found.end());
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < found.size() && out.size() < limit; ++i) out.push_back(found[i].second);
+  return out;
 }
 
 std::vector<std::string> phone_lexicon::neighbours(const phone_run& phones,

@@ -23,6 +23,10 @@ class phone_lexicon {
   // The words with a reading one phone away from phones (one of `inventory` put in place of one,
   // put in, or one left out), the words of phones itself left out; sorted, each once.
   std::vector<std::string> neighbours(const phone_run& phones, const std::vector<std::string>& inventory) const;
+  // The words with a reading at most max_edits phones away from phones (phones replaced, put in or
+  // left out), nearest first (then by word), at most `limit` of them, the words of phones itself
+  // among them (0 edits).
+  std::vector<std::string> nearest(const phone_run& phones, int max_edits, std::size_t limit) const;
   std::size_t words() const { return by_word_.size(); }
 
  private:

@@ -93,11 +93,7 @@ std::vector<rival_word> phone_rivals(const phone_lexicon& lexicon, const std::st
   add_words(known);
   for (const std::string& w : known) add_words({w});
   for (const std::string& s : searched) add_words(split_words(s));
-  if (!free_reading.empty()) {
-    if (const auto* w = lexicon.words_of(free_reading))
-      for (const std::string& s : *w) add_words({s});
-    for (const std::string& s : lexicon.neighbours(free_reading, inventory)) add_words({s});
-  }
+  for (const std::string& s : lexicon.nearest(free_reading, k_free_edits, k_free_words)) add_words({s});
   for (const phone_run& r : paper_readings)
     for (const std::string& s : lexicon.neighbours(r, inventory)) add_words({s});
   return out;

@@ -33,7 +33,9 @@ struct rival_word {
 };
 
 struct word_judge_options {
-  double other_margin = 0.0;     // nats a rival must win by (fitted, docs/models.md)
+  // Nats a rival must win by: fitted on the fitting half's native and Mandarin-voiced words
+  // (docs/models.md, "Single words judged on the phone ear").
+  double other_margin = 16.0;
   double extra_word_cost = 4.0;  // nats a rival pays for each word past its first
 };
 
@@ -57,10 +59,16 @@ double phones_score(const phone_posteriors& post, const head& h, const phone_run
 // The free phone reading: each frame's best phone, repeats joined, blanks dropped.
 phone_run free_phones(const phone_posteriors& post, const head& h);
 
+// The free phone reading's rivals: the dictionary's words nearest it, up to this many phones away
+// and this many words (the reading of another word said is often not a dictionary word itself:
+// "pool" said by the Mandarin voice is read "P JH UW M L").
+constexpr int k_free_edits = 2;
+constexpr std::size_t k_free_words = 24;
+
 // The rivals to hold against the paper word: the heard words together (each in the lexicon) and
-// each alone, the free search's texts (all their words in the lexicon), the words whose reading
-// is the free phone reading or one phone away from it, the words one phone away from a paper
-// reading; every reading of each, the paper word itself left out.
+// each alone, the free search's texts (all their words in the lexicon), the words nearest the
+// free phone reading, the words one phone away from a paper reading; every reading of each, the
+// paper word itself left out.
 std::vector<rival_word> phone_rivals(const phone_lexicon& lexicon, const std::string& paper,
                                      const std::vector<phone_run>& paper_readings,
                                      const std::vector<std::string>& heard, const std::vector<std::string>& searched,

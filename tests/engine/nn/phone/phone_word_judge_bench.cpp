@@ -3,8 +3,9 @@
 // dictionary readings (pocketsphinx-en-us's dictionary), their variants by a transfer rule table
 // (transfer_rules.h's form), against the rivals (the words the letter network heard, the free
 // letter search's dictionary words, the words of the free phone reading and one phone from it,
-// the paper's dictionary neighbours one phone away). One row an answer:
-//   group kind paper call margin paper accent accent_rules rival rival_text gains frames
+// the paper's dictionary neighbours one phone away). One row an answer (free: the free phone
+// reading, free_score its path):
+//   group kind paper call margin paper accent accent_rules rival rival_text gains frames free free_score
 // gains: every variant's path less the paper's ("rule+rule:gain,...", costs not taken off), what
 // tools/scorefit/phone_judge_fit.py fits the rule costs and the margin on.
 // Answers: word_judge_bench's list (tools/scorefit/word_judge_set.py) and, with --real, the
@@ -194,6 +195,7 @@ int main(int argc, char** argv) {
       std::snprintf(buf, sizeof buf, "%s%s:%.3f", gains.empty() ? "" : ",", v.rules.c_str(), s - j.paper);
       gains += buf;
     }
+    const double free_score = phone::phones_score(post, head, reading);
     std::string free_text;
     for (const std::string& p : reading) free_text += (free_text.empty() ? "" : " ") + p;
     std::string line = r.group + "\t" + r.kind + "\t" + r.paper + "\t" + phone::call_name(j.call);
@@ -201,7 +203,9 @@ int main(int argc, char** argv) {
     std::snprintf(nums, sizeof nums, "\t%.3f\t%.3f\t%.3f\t", j.margin, j.paper, j.accent);
     line += nums + j.accent_rules;
     std::snprintf(nums, sizeof nums, "\t%.3f\t", j.rival);
-    line += nums + j.rival_text + "\t" + gains + "\t" + std::to_string(post.frames) + "\t" + free_text + "\n";
+    line += nums + j.rival_text + "\t" + gains + "\t" + std::to_string(post.frames) + "\t" + free_text;
+    std::snprintf(nums, sizeof nums, "\t%.3f\n", free_score);
+    line += nums;
     if (rows_path.empty()) std::fputs(line.c_str(), stdout);
     else out << line << std::flush;
   }

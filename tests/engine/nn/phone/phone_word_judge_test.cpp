@@ -151,6 +151,12 @@ TEST(PhoneLexicon, ReadingsWordsOfARunAndNeighboursOnePhoneAway) {
   EXPECT_EQ(*lex.words_of({"K", "AE", "T"}), (std::vector<std::string>{"cat", "kat"}));
   const std::vector<std::string> inventory(k_phones.begin() + 1, k_phones.end());
   EXPECT_EQ(lex.neighbours({"K", "AE", "T"}, inventory), (std::vector<std::string>{"at", "cap", "cast", "kit"}));
+  // The nearest words to a run no word has, by edits then by word, up to the limit.
+  EXPECT_EQ(lex.nearest({"K", "AE", "S"}, 1, 10), (std::vector<std::string>{"cap", "cast", "cat", "kat"}));
+  EXPECT_EQ(lex.nearest({"K", "AE", "S"}, 1, 2), (std::vector<std::string>{"cap", "cast"}));
+  EXPECT_EQ(lex.nearest({"K", "AE", "T"}, 0, 10), (std::vector<std::string>{"cat", "kat"}));
+  EXPECT_EQ(lex.nearest({"T", "IH", "K", "AE", "T"}, 2, 10), (std::vector<std::string>{"cat", "kat", "tick"}));
+  EXPECT_TRUE(lex.nearest({}, 2, 10).empty());
 }
 
 TEST(PhoneWordJudge, TheThreeCallsOnPhonesSaid) {
@@ -191,14 +197,17 @@ TEST(PhoneWordJudge, TheThreeCallsOnPhonesSaid) {
     const auto rivals =
         phone::phone_rivals(lex, c.paper, readings, c.heard, {}, phone::free_phones(post, *h), inventory);
     for (const phone::rival_word& r : rivals) EXPECT_NE(r.text, c.paper);
-    const phone::phone_word_judgement j = phone::judge_word(post, *h, readings, variants, rivals);
+    // Posteriors this clean part words by a few nats a phone: no margin.
+    phone::word_judge_options tight;
+    tight.other_margin = 0;
+    const phone::phone_word_judgement j = phone::judge_word(post, *h, readings, variants, rivals, tight);
     ASSERT_TRUE(j.judged);
     EXPECT_EQ(phone::call_name(j.call), std::string(phone::call_name(c.call)));
     if (*c.rival) EXPECT_EQ(j.rival_text, c.rival);
     if (c.call == phone::word_call::other) {
       EXPECT_LT(j.margin, 0.0);
       // A margin wider than the rival's lead keeps the word.
-      phone::word_judge_options wide;
+      phone::word_judge_options wide = tight;
       wide.other_margin = -j.margin + 1.0;
       EXPECT_NE(phone::judge_word(post, *h, readings, variants, rivals, wide).call, phone::word_call::other);
     }
@@ -215,21 +224,26 @@ TEST(PhoneWordJudge, HomophonesFewFramesAndPhonesTheHeadLacks) {
   const phone::phone_posteriors post = said(*h, {"K", "AE", "P"});
   // A rival of the paper's own phones is the word itself.
   const std::vector<phone::rival_word> homophone = {{"kap", {"K", "AE", "P"}, 1}};
-  phone::phone_word_judgement j = phone::judge_word(post, *h, {{"K", "AE", "P"}}, {}, homophone);
+  phone::word_judge_options tight;
+  tight.other_margin = 0;
+  phone::phone_word_judgement j = phone::judge_word(post, *h, {{"K", "AE", "P"}}, {}, homophone, tight);
   EXPECT_EQ(j.call, phone::word_call::as_read);
   EXPECT_TRUE(j.rival_text.empty());
   // Two words pay for the second one: "k" "at" said as one run is no better than cap.
   const std::vector<phone::rival_word> two = {{"k ap", {"K", "AE", "P"}, 2}};
-  j = phone::judge_word(post, *h, {{"K", "AE", "T"}}, {}, two);
+  j = phone::judge_word(post, *h, {{"K", "AE", "T"}}, {}, two, tight);
   EXPECT_EQ(j.call, phone::word_call::other);
-  phone::word_judge_options dear;
+  phone::word_judge_options dear = tight;
   dear.extra_word_cost = 100;
   EXPECT_EQ(phone::judge_word(post, *h, {{"K", "AE", "T"}}, {}, two, dear).call, phone::word_call::as_read);
   // Too few frames for the paper: the rival that fits wins; with none, no judgement.
   const phone::phone_posteriors short_answer = said(*h, {"K"}, 1);
   const std::vector<phone::rival_word> short_rival = {{"k", {"K"}, 1}};
   const phone_run long_word = {"K", "AE", "T", "S", "IH", "NG", "TH"};
-  EXPECT_EQ(phone::judge_word(short_answer, *h, {long_word}, {}, short_rival).call, phone::word_call::other);
+  const phone::phone_word_judgement lost = phone::judge_word(short_answer, *h, {long_word}, {}, short_rival);
+  EXPECT_EQ(lost.call, phone::word_call::other);
+  EXPECT_TRUE(std::isinf(lost.paper));
+  EXPECT_EQ(lost.rival_text, "k");
   EXPECT_FALSE(phone::judge_word(short_answer, *h, {long_word}, {}, {}).judged);
   // A phone the head lacks fits nothing.
   EXPECT_TRUE(std::isinf(phone::phones_score(post, *h, {"K", "ZH", "P"})));

@@ -1,0 +1,112 @@
+// Road: single words judged on the shipped phone head over the hub's speech network, as the bench
+// judges them (phone_word_judge_bench, docs/models.md): the dictionary's readings
+// (pocketsphinx-en-us), the shipped transfer rules and margin, the rivals the letters heard, the
+// free phone reading's words and the paper's neighbours one phone away. The words of the demo's
+// homework said as other words ("apple" said "often", "orange" "garden", "cat" "happy") are
+// another word; the words said right, natively or by the Mandarin voice, and "think" said "sink"
+// (a learner's TH) are not. Skipped when the network is not cached.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "engine/decode/ctc/free_decode.h"
+#include "engine/nn/phone/phone_ear.h"
+#include "engine/nn/phone/phone_word_judge.h"
+#include "engine/nn/w2v/model_source.h"
+#include "engine/nn/w2v/w2v_model.h"
+#include "tools/espeakset/testutil/espeak_fixtures.h"
+#include "tools/scorefit/real_set.h"
+
+namespace {
+
+std::vector<phone::transfer_rule> shipped_rules() {
+  std::vector<phone::transfer_rule> out;
+  std::ifstream in(VEK_TRANSFER_RULES);
+  bool data = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line == "[data]") {
+      data = true;
+      continue;
+    }
+    std::istringstream f(line);
+    std::string key;
+    double w = 0;
+    phone::transfer_rule r;
+    if (data && f >> key >> w) {
+      EXPECT_TRUE(phone::parse_transfer_rule(key, w, &r)) << key;
+      out.push_back(r);
+    }
+  }
+  return out;
+}
+
+TEST(PhoneWordJudgeRoad, OtherWordsSaidAreOtherRightOnesAndAnAccentAreNot) {
+  std::string error;
+  const std::string folder = w2v::locate_hub_snapshot("facebook/wav2vec2-base-960h", "main", &error);
+  if (folder.empty()) GTEST_SKIP() << "the hub's model is not cached: " << error;
+  const auto net = w2v::model::load(folder, &error);
+  ASSERT_TRUE(net) << error;
+  const auto ear = phone::ear::load(VEK_PHONE_HEAD, &error);
+  ASSERT_TRUE(ear) << error;
+  const phone::head& head = ear->phone_head();
+  const std::vector<phone::transfer_rule> rules = shipped_rules();
+  ASSERT_GT(rules.size(), 30u);
+  phone::phone_lexicon lexicon;
+  {
+    std::istringstream in(scorefit::read_file_bytes(scorefit::k_real_dict));
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream t(line);
+      std::string word;
+      if (!(t >> word)) continue;
+      if (const std::size_t p = word.find('('); p != std::string::npos) word.erase(p);
+      phone::phone_run run;
+      for (std::string ph; t >> ph;) {
+        while (!ph.empty() && std::isdigit(static_cast<unsigned char>(ph.back()))) ph.pop_back();
+        run.push_back(ph);
+      }
+      lexicon.add(word, run);
+    }
+  }
+  ASSERT_GT(lexicon.words(), 100000u) << scorefit::k_real_dict << " (pocketsphinx-en-us)";
+  std::vector<std::string> inventory(head.phones().begin() + 1, head.phones().end());
+  for (std::string& p : inventory)
+    for (char& c : p) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const auto list = espeak_fixture::read_list("word_judge_road");
+  ASSERT_EQ(list.size(), 10u) << "target espeak_fixtures";
+  const ctc::greedy_decoder greedy;
+  for (const espeak_fixture::recording& r : list) {
+    SCOPED_TRACE(r.name);
+    ASSERT_FALSE(r.samples.empty());
+    const std::string paper = r.name.substr(0, r.name.find('_'));
+    const bool other = paper != r.text && !(paper == "think" && r.text == "sink");
+    std::vector<float> x(r.samples.size());
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = r.samples[i] / 32768.0f;
+    w2v::pass_options how;
+    how.threads = 2;
+    how.keep_layer = ear->keep_layer();
+    w2v::letter_posteriors pass;
+    ASSERT_EQ(net->forward_with(x.data(), x.size(), how, &pass, &error), w2v::forward_ok) << error;
+    phone::phone_posteriors post;
+    ASSERT_TRUE(head.posteriors(pass, &post, &error)) << error;
+    std::vector<std::string> heard;
+    for (const ctc::heard_word& h : greedy.decode(pass, net->letters())) heard.push_back(h.text);
+    const auto* readings = lexicon.readings(paper);
+    ASSERT_NE(readings, nullptr);
+    std::vector<phone::phone_variant> variants;
+    for (const phone::phone_run& p : *readings)
+      for (phone::phone_variant& v : phone::phone_variants(p, rules)) variants.push_back(std::move(v));
+    const auto rivals =
+        phone::phone_rivals(lexicon, paper, *readings, heard, {}, phone::free_phones(post, head), inventory);
+    const phone::phone_word_judgement j = phone::judge_word(post, head, *readings, variants, rivals);
+    ASSERT_TRUE(j.judged);
+    EXPECT_EQ(j.call == phone::word_call::other, other)
+        << phone::call_name(j.call) << " margin " << j.margin << " rival " << j.rival_text << " accent "
+        << j.accent_rules;
+    if (other) EXPECT_LT(j.margin, -2 * phone::word_judge_options{}.other_margin) << "with room to spare";
+  }
+}
+
+}  // namespace
