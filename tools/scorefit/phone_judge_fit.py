@@ -7,7 +7,11 @@ Costs: each rule's -ln((k + 1) / (n + 2)) over the fitting part's right readings
 voice (group "cmn:fit"): n the readings it rewrites, k those whose one-rule variant fits the phones
 better than the word. The margin: the figures at each margin on the fitting part (native and cmn),
 then every group's share judged another word at the margin chosen.
+With --letters FILE (word_judge_bench's rows of the same answers in the same order) also both
+ears together (phone::joint_call): the phone margin plus --letter-weight (0.5) times the
+letters' margin, the joint margin's range on the fitting part, and each group at --joint-margin.
 Usage: phone_judge_fit.py ROWS... [--margin M] [--costs-out FILE] [--rules TABLE]
+                          [--letters FILE [--letter-weight W] [--joint-margin J]]
 """
 import math
 import sys
@@ -58,6 +62,7 @@ def margin_of(r, costs):
 def main():
     args = sys.argv[1:]
     margin, costs_out, table = None, None, "data/engine/data/en/transfer_rules.txt"
+    letters, weight, joint = None, 0.5, 20.0
     paths = []
     i = 0
     while i < len(args):
@@ -65,6 +70,12 @@ def main():
             margin = float(args[i + 1]); i += 2
         elif args[i] == "--costs-out":
             costs_out = args[i + 1]; i += 2
+        elif args[i] == "--letters":
+            letters = args[i + 1]; i += 2
+        elif args[i] == "--letter-weight":
+            weight = float(args[i + 1]); i += 2
+        elif args[i] == "--joint-margin":
+            joint = float(args[i + 1]); i += 2
         elif args[i] == "--rules":
             table = args[i + 1]; i += 2
         else:
@@ -97,6 +108,40 @@ def main():
         for r in rows:
             groups[r["group"]][r["kind"]].append(r["m"] < -margin)
         print("at margin %.1f: group kind answers judged-other" % margin)
+        for g in sorted(groups):
+            for kind in sorted(groups[g]):
+                v = groups[g][kind]
+                print("  %-12s %-8s %4d  %5.1f %%" % (g, kind, len(v), 100 * sum(v) / len(v)))
+    if letters:
+        let = [l.rstrip("\n").split("\t") for l in open(letters)]
+        if len(let) != len(rows):
+            sys.exit("the letters' rows are not the same answers (%d, %d)" % (len(let), len(rows)))
+        for r, l in zip(rows, let):
+            if (l[0], l[1], l[2]) != (r["group"], r["kind"], r["paper_word"]):
+                sys.exit("the letters' rows are not in the same order: %s" % "\t".join(l[:3]))
+            lm = float(l[4])
+            # As phone::joint_call: without a finite margin on either ear the phone call stands.
+            if math.isfinite(lm) and math.isfinite(r["m"]):
+                r["joint"] = r["m"] + weight * lm
+            else:
+                r["joint"] = None
+        def joint_other(r, m):
+            return r["joint"] < -m if r["joint"] is not None else r["m"] < -(margin if margin is not None else 16.0)
+        ok = []
+        for k in range(0, 100):
+            m = k * 0.5
+            right = [r for r in fit if r["kind"] == "right"]
+            other = [r for r in fit if r["kind"] == "other"]
+            kept = sum(not joint_other(r, m) for r in right) / max(1, len(right))
+            found = sum(joint_other(r, m) for r in other) / max(1, len(other))
+            if kept >= 0.97 and found >= 0.97:
+                ok.append(m)
+        print("both ears (letter weight %.2f): fitting part's right kept and other found >= 97 %% from %s to %s"
+              % (weight, ok[0] if ok else "-", ok[-1] if ok else "-"))
+        groups = defaultdict(lambda: defaultdict(list))
+        for r in rows:
+            groups[r["group"]][r["kind"]].append(joint_other(r, joint))
+        print("both ears at margin %.1f: group kind answers judged-other" % joint)
         for g in sorted(groups):
             for kind in sorted(groups[g]):
                 v = groups[g][kind]

@@ -143,4 +143,11 @@ phone_word_judgement judge_word(const phone_posteriors& post, const head& h, con
   return j;
 }
 
+word_call joint_call(const phone_word_judgement& phones, double letter_margin, const joint_options& options) {
+  if (!phones.judged || !std::isfinite(phones.paper) || !std::isfinite(phones.rival) || !std::isfinite(letter_margin))
+    return phones.call;
+  if (phones.margin + options.letter_weight * letter_margin < -options.other_margin) return word_call::other;
+  return phones.accent > phones.paper ? word_call::accent : word_call::as_read;
+}
+
 }  // namespace phone

@@ -78,4 +78,15 @@ phone_word_judgement judge_word(const phone_posteriors& post, const head& h, con
                                 const std::vector<phone_variant>& variants, const std::vector<rival_word>& rivals,
                                 const word_judge_options& options = {});
 
+// Both ears together: the phone margin plus letter_weight times the letter network's own margin
+// for the same answer (the better of word and accent less the best rival on the letters, nats),
+// another word below -other_margin (fitted with the phone margin, docs/models.md). An accent or a
+// reading as written keeps the phone call's; without a finite margin on either ear the phone call
+// stands alone.
+struct joint_options {
+  double letter_weight = 0.5;
+  double other_margin = 20.0;
+};
+word_call joint_call(const phone_word_judgement& phones, double letter_margin, const joint_options& options = {});
+
 }  // namespace phone

@@ -251,4 +251,34 @@ TEST(PhoneWordJudge, HomophonesFewFramesAndPhonesTheHeadLacks) {
   EXPECT_EQ(text_of(phone::free_phones(post, *h)), "K AE P");
 }
 
+TEST(PhoneWordJudge, BothEarsTogether) {
+  phone::phone_word_judgement j;
+  j.judged = true;
+  j.paper = -10;
+  j.accent = -12;
+  j.rival = -4;
+  j.margin = -6;  // within the phone ear's margin
+  const phone::joint_options o;  // 0.5 of the letters' margin, 20 nats
+  struct joint_case {
+    double letter_margin;
+    phone::word_call call;
+  };
+  const joint_case cases[] = {
+      {-20, phone::word_call::as_read},  // -6 - 10: within 20
+      {-30, phone::word_call::other},    // -6 - 15: past it
+      {10, phone::word_call::as_read},
+      {-INFINITY, phone::word_call::as_read},  // no letter margin: the phone call
+  };
+  for (const joint_case& c : cases) EXPECT_EQ(phone::joint_call(j, c.letter_margin, o), c.call) << c.letter_margin;
+  j.accent = -8;  // the accent leads the paper
+  EXPECT_EQ(phone::joint_call(j, 0, o), phone::word_call::accent);
+  // No rival on the phones: the phone call, whatever the letters say.
+  j.rival = -INFINITY;
+  j.call = phone::word_call::accent;
+  EXPECT_EQ(phone::joint_call(j, -100, o), phone::word_call::accent);
+  j.judged = false;
+  j.call = phone::word_call::as_read;
+  EXPECT_EQ(phone::joint_call(j, -100, o), phone::word_call::as_read);
+}
+
 }  // namespace
