@@ -28,6 +28,7 @@
 #include "engine/nn/phone/phone_word_judge.h"
 #include "engine/nn/w2v/model_source.h"
 #include "engine/nn/w2v/w2v_model.h"
+#include "tests/engine/nn/phone/testutil/judge_inputs.h"
 #include "tools/scorefit/real_set.h"
 
 namespace {
@@ -35,26 +36,6 @@ namespace {
 struct row {
   std::string wav, paper, kind, group, bytes;
 };
-
-std::vector<phone::transfer_rule> read_rules(const std::string& path) {
-  std::vector<phone::transfer_rule> out;
-  std::ifstream in(path);
-  bool data = false;
-  for (std::string line; std::getline(in, line);) {
-    if (line == "[data]") {
-      data = true;
-      continue;
-    }
-    std::istringstream f(line);
-    std::string key;
-    double w = 0;
-    if (!data || !(f >> key >> w)) continue;
-    phone::transfer_rule r;
-    if (phone::parse_transfer_rule(key, w, &r)) out.push_back(r);
-    else std::fprintf(stderr, "phone_word_judge_bench: no rule: %s\n", key.c_str());
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -91,31 +72,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   const phone::head& head = ear->phone_head();
-  std::vector<std::string> inventory(head.phones().begin() + 1, head.phones().end());
-  for (std::string& p : inventory)
-    for (char& c : p) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  const std::vector<phone::transfer_rule> rules = read_rules(rules_path);
-  // Every reading of the dictionary's words ("often(2)" is often's second).
-  phone::phone_lexicon lexicon;
-  std::vector<std::string> names;
-  {
-    std::istringstream in(scorefit::read_file_bytes(scorefit::k_real_dict));
-    for (std::string line; std::getline(in, line);) {
-      std::istringstream t(line);
-      std::string word;
-      if (!(t >> word)) continue;
-      if (const std::size_t p = word.find('('); p != std::string::npos) word.erase(p);
-      phone::phone_run run;
-      for (std::string ph; t >> ph;) {
-        while (!ph.empty() && std::isdigit(static_cast<unsigned char>(ph.back()))) ph.pop_back();
-        run.push_back(ph);
-      }
-      if (!lexicon.readings(word)) names.push_back(word);
-      lexicon.add(word, run);
-    }
-  }
-  const ctc::beam_vocabulary vocabulary(names, model->letters());
+  const std::vector<std::string> inventory = phone_testutil::head_inventory(head);
+  const std::vector<phone::transfer_rule> rules = phone_testutil::table_rules(rules_path);
+  const phone::phone_lexicon lexicon = phone_testutil::dictionary_lexicon();
   const scorefit::pron_dict dict = scorefit::read_pron_dict(scorefit::read_file_bytes(scorefit::k_real_dict));
+  std::vector<std::string> names;
+  for (const auto& [w, phones] : dict) names.push_back(w);
+  const ctc::beam_vocabulary vocabulary(names, model->letters());
 
   std::vector<row> rows;
   if (!list_path.empty()) {

@@ -19,31 +19,11 @@
 #include "engine/nn/phone/phone_word_judge.h"
 #include "engine/nn/w2v/model_source.h"
 #include "engine/nn/w2v/w2v_model.h"
+#include "tests/engine/nn/phone/testutil/judge_inputs.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
 #include "tools/scorefit/real_set.h"
 
 namespace {
-
-std::vector<phone::transfer_rule> shipped_rules() {
-  std::vector<phone::transfer_rule> out;
-  std::ifstream in(VEK_TRANSFER_RULES);
-  bool data = false;
-  for (std::string line; std::getline(in, line);) {
-    if (line == "[data]") {
-      data = true;
-      continue;
-    }
-    std::istringstream f(line);
-    std::string key;
-    double w = 0;
-    phone::transfer_rule r;
-    if (data && f >> key >> w) {
-      EXPECT_TRUE(phone::parse_transfer_rule(key, w, &r)) << key;
-      out.push_back(r);
-    }
-  }
-  return out;
-}
 
 TEST(PhoneWordJudgeRoad, OtherWordsSaidAreOtherRightOnesAndAnAccentAreNot) {
   std::string error;
@@ -54,28 +34,11 @@ TEST(PhoneWordJudgeRoad, OtherWordsSaidAreOtherRightOnesAndAnAccentAreNot) {
   const auto ear = phone::ear::load(VEK_PHONE_HEAD, &error);
   ASSERT_TRUE(ear) << error;
   const phone::head& head = ear->phone_head();
-  const std::vector<phone::transfer_rule> rules = shipped_rules();
+  const std::vector<phone::transfer_rule> rules = phone_testutil::table_rules(VEK_TRANSFER_RULES);
   ASSERT_GT(rules.size(), 30u);
-  phone::phone_lexicon lexicon;
-  {
-    std::istringstream in(scorefit::read_file_bytes(scorefit::k_real_dict));
-    for (std::string line; std::getline(in, line);) {
-      std::istringstream t(line);
-      std::string word;
-      if (!(t >> word)) continue;
-      if (const std::size_t p = word.find('('); p != std::string::npos) word.erase(p);
-      phone::phone_run run;
-      for (std::string ph; t >> ph;) {
-        while (!ph.empty() && std::isdigit(static_cast<unsigned char>(ph.back()))) ph.pop_back();
-        run.push_back(ph);
-      }
-      lexicon.add(word, run);
-    }
-  }
+  const phone::phone_lexicon lexicon = phone_testutil::dictionary_lexicon();
   ASSERT_GT(lexicon.words(), 100000u) << scorefit::k_real_dict << " (pocketsphinx-en-us)";
-  std::vector<std::string> inventory(head.phones().begin() + 1, head.phones().end());
-  for (std::string& p : inventory)
-    for (char& c : p) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::vector<std::string> inventory = phone_testutil::head_inventory(head);
   const auto list = espeak_fixture::read_list("word_judge_road");
   ASSERT_EQ(list.size(), 10u) << "target espeak_fixtures";
   const ctc::greedy_decoder greedy;
