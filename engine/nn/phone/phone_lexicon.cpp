@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <set>
 
 namespace phone {
@@ -19,23 +20,24 @@ std::string lower_word(std::string s) {
   return s;
 }
 
-// The edit distance of a and b, or bound + 1 once it must exceed bound.
-int bounded_edits(const phone_run& a, const phone_run& b, int bound) {
+// The edit distance of a and b, or bound + 1 once it must exceed bound (prev, cur: the rows' room).
+int bounded_edits(const std::string& a, const std::string& b, int bound, std::vector<int>* prev, std::vector<int>* cur) {
   const int n = static_cast<int>(a.size()), m = static_cast<int>(b.size());
   if (n - m > bound || m - n > bound) return bound + 1;
-  std::vector<int> prev(m + 1), cur(m + 1);
-  for (int j = 0; j <= m; ++j) prev[j] = j;
+  prev->resize(m + 1);
+  cur->resize(m + 1);
+  for (int j = 0; j <= m; ++j) (*prev)[j] = j;
   for (int i = 1; i <= n; ++i) {
-    cur[0] = i;
-    int row_best = cur[0];
+    (*cur)[0] = i;
+    int row_best = i;
     for (int j = 1; j <= m; ++j) {
-      cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      row_best = std::min(row_best, cur[j]);
+      (*cur)[j] = std::min({(*prev)[j] + 1, (*cur)[j - 1] + 1, (*prev)[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      row_best = std::min(row_best, (*cur)[j]);
     }
     if (row_best > bound) return bound + 1;
-    prev.swap(cur);
+    prev->swap(*cur);
   }
-  return prev[m];
+  return (*prev)[m];
 }
 
 }  // namespace
@@ -50,6 +52,21 @@ void phone_lexicon::add(const std::string& word, const phone_run& phones) {
   if (std::find(mine.begin(), mine.end(), run) != mine.end()) return;
   mine.push_back(run);
   by_run_[run_key(run)].push_back(w);
+  coded_.push_back({w, coded(run, true)});
+}
+
+std::string phone_lexicon::coded(const phone_run& run, bool grow) {
+  std::string out;
+  for (const std::string& p : run) {
+    auto it = code_of_.find(p);
+    if (it == code_of_.end()) {
+      // A phone the lexicon has not met matches none of its runs' phones.
+      if (!grow || code_of_.size() >= 255) return out += '\0', out;
+      it = code_of_.emplace(p, static_cast<char>(code_of_.size() + 1)).first;
+    }
+    out += it->second;
+  }
+  return out;
 }
 
 const std::vector<phone_run>* phone_lexicon::readings(const std::string& word) const {
@@ -63,13 +80,24 @@ const std::vector<std::string>* phone_lexicon::words_of(const phone_run& phones)
 }
 
 std::vector<std::string> phone_lexicon::nearest(const phone_run& phones, int max_edits, std::size_t limit) const {
-  std::vector<std::pair<int, std::string>> found;
   if (phones.empty()) return {};
-  for (const auto& [word, runs] : by_word_) {
-    int best = max_edits + 1;
-    for (const phone_run& r : runs) best = std::min(best, bounded_edits(phones, r, max_edits));
-    if (best <= max_edits) found.push_back({best, word});
+  std::string query;
+  for (const std::string& p : phones) {
+    std::string upper = p;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const auto it = code_of_.find(upper);
+    query += it == code_of_.end() ? '\0' : it->second;
   }
+  std::map<std::string, int> best;
+  std::vector<int> prev, cur;
+  for (const auto& [word, run] : coded_) {
+    const int d = bounded_edits(query, run, max_edits, &prev, &cur);
+    if (d > max_edits) continue;
+    auto [it, made] = best.emplace(word, d);
+    if (!made) it->second = std::min(it->second, d);
+  }
+  std::vector<std::pair<int, std::string>> found;
+  for (const auto& [word, d] : best) found.push_back({d, word});
   std::sort(found.begin(), found.end());
   std::vector<std::string> out;
   for (std::size_t i = 0; i < found.size() && out.size() < limit; ++i) out.push_back(found[i].second);

@@ -30,8 +30,13 @@ class phone_lexicon {
   std::size_t words() const { return by_word_.size(); }
 
  private:
+  // A run as one character a phone (the phones numbered as first met), what nearest compares.
+  std::string coded(const phone_run& run, bool grow);
+
   std::unordered_map<std::string, std::vector<phone_run>> by_word_;
   std::unordered_map<std::string, std::vector<std::string>> by_run_;
+  std::unordered_map<std::string, char> code_of_;
+  std::vector<std::pair<std::string, std::string>> coded_;  // (word, a reading coded), as added
 };
 
 }  // namespace phone

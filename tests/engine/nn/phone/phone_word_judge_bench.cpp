@@ -10,8 +10,11 @@
 // tools/scorefit/phone_judge_fit.py fits the rule costs and the margin on.
 // Answers: word_judge_bench's list (tools/scorefit/word_judge_set.py) and, with --real, the
 // real-speech set's single words (clean takes).
+// At the end (stderr): the passes' seconds, the free letter search's and the phone judgement's
+// (the rivals, the variants and the paths).
 // Usage: phone_word_judge_bench [--list FILE] [--real] [--rules FILE] [--margin M] [--threads T] [--rows FILE]
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -109,6 +112,8 @@ int main(int argc, char** argv) {
   }
   std::ofstream out;
   if (!rows_path.empty()) out.open(rows_path);
+  using clock = std::chrono::steady_clock;
+  double pass_seconds = 0, search_seconds = 0, judge_seconds = 0;
   const ctc::greedy_decoder greedy;
   ctc::beam_options beam;
   beam.nbest = 4;
@@ -130,10 +135,12 @@ int main(int argc, char** argv) {
     how.keep_layer = ear->keep_layer();
     w2v::letter_posteriors pass;
     phone::phone_posteriors post;
+    const clock::time_point t0 = clock::now();
     if (model->forward_with(x.data(), x.size(), how, &pass, &error) != 0 || !head.posteriors(pass, &post, &error)) {
       std::fprintf(stderr, "phone_word_judge_bench: %s: %s\n", r.wav.c_str(), error.c_str());
       return 1;
     }
+    const clock::time_point t1 = clock::now();
     std::vector<std::string> heard;
     for (const ctc::heard_word& h : greedy.decode(pass, model->letters())) heard.push_back(h.text);
     std::vector<std::string> searched;
@@ -144,12 +151,17 @@ int main(int argc, char** argv) {
         for (const ctc::beam_word& w : h.words) t += (t.empty() ? "" : " ") + vocabulary.word(w.word);
         if (!t.empty()) searched.push_back(t);
       }
+    const clock::time_point searched_at = clock::now();
     const phone::phone_run reading = phone::free_phones(post, head);
     const auto rivals = phone::phone_rivals(lexicon, r.paper, *readings, heard, searched, reading, inventory);
     std::vector<phone::phone_variant> variants;
     for (const phone::phone_run& p : *readings)
       for (phone::phone_variant& v : phone::phone_variants(p, rules)) variants.push_back(std::move(v));
     const phone::phone_word_judgement j = phone::judge_word(post, head, *readings, variants, rivals, options);
+    const clock::time_point t2 = clock::now();
+    pass_seconds += std::chrono::duration<double>(t1 - t0).count();
+    search_seconds += std::chrono::duration<double>(searched_at - t1).count();
+    judge_seconds += std::chrono::duration<double>(t2 - searched_at).count();
     std::string gains;
     for (const phone::phone_variant& v : variants) {
       const double s = phone::phones_score(post, head, v.phones);
@@ -172,5 +184,11 @@ int main(int argc, char** argv) {
     if (rows_path.empty()) std::fputs(line.c_str(), stdout);
     else out << line << std::flush;
   }
+  // The judgement's cost beside the network's pass (the head's posteriors in the pass's share).
+  const double share = pass_seconds > 0 ? 100 / pass_seconds : 0.0;
+  std::fprintf(stderr,
+               "pass %.2f s; the letters' free search %.2f s (%.1f %% of the pass); the phone judgement (rivals, "
+               "variants, paths) %.2f s (%.1f %%)\n",
+               pass_seconds, search_seconds, share * search_seconds, judge_seconds, share * judge_seconds);
   return 0;
 }
