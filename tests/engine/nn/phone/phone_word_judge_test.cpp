@@ -157,6 +157,7 @@ TEST(PhoneLexicon, ReadingsWordsOfARunAndNeighboursOnePhoneAway) {
   EXPECT_EQ(lex.nearest({"K", "AE", "T"}, 0, 10), (std::vector<std::string>{"cat", "kat"}));
   EXPECT_EQ(lex.nearest({"T", "IH", "K", "AE", "T"}, 2, 10), (std::vector<std::string>{"cat", "kat", "tick"}));
   EXPECT_TRUE(lex.nearest({}, 2, 10).empty());
+  EXPECT_EQ(lex.nearest({"ZH", "AE", "T"}, 1, 10), (std::vector<std::string>{"at", "cat", "kat"}));  // a phone no word has
 }
 
 TEST(PhoneWordJudge, TheThreeCallsOnPhonesSaid) {
