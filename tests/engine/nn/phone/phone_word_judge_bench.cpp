@@ -12,7 +12,10 @@
 // real-speech set's single words (clean takes).
 // At the end (stderr): the passes' seconds, the free letter search's and the phone judgement's
 // (the rivals, the variants and the paths).
-// Usage: phone_word_judge_bench [--list FILE] [--real] [--rules FILE] [--margin M] [--threads T] [--rows FILE]
+// --words FILE keeps the dictionary's words of a word list only (one a line: the rivals then are
+// the list's words).
+// Usage: phone_word_judge_bench [--list FILE] [--real] [--rules FILE] [--words FILE] [--margin M] [--threads T]
+//                               [--rows FILE]
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -43,7 +46,7 @@ struct row {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string list_path, rules_path = "data/engine/data/en/transfer_rules.txt", rows_path;
+  std::string list_path, rules_path = "data/engine/data/en/transfer_rules.txt", rows_path, words_path;
   bool real = false;
   int threads = 2;
   phone::word_judge_options options;
@@ -52,11 +55,12 @@ int main(int argc, char** argv) {
     if (a == "--list" && i + 1 < argc) list_path = argv[++i];
     else if (a == "--real") real = true;
     else if (a == "--rules" && i + 1 < argc) rules_path = argv[++i];
+    else if (a == "--words" && i + 1 < argc) words_path = argv[++i];
     else if (a == "--rows" && i + 1 < argc) rows_path = argv[++i];
     else if (a == "--margin" && i + 1 < argc) options.other_margin = std::atof(argv[++i]);
     else if (a == "--threads" && i + 1 < argc) threads = std::max(1, std::atoi(argv[++i]));
     else {
-      std::fprintf(stderr, "usage: %s [--list FILE] [--real] [--rules FILE] [--margin M] [--threads T] [--rows FILE]\n",
+      std::fprintf(stderr, "usage: %s [--list FILE] [--real] [--rules FILE] [--words FILE] [--margin M] [--threads T] [--rows FILE]\n",
                    argv[0]);
       return 2;
     }
@@ -77,10 +81,11 @@ int main(int argc, char** argv) {
   const phone::head& head = ear->phone_head();
   const std::vector<std::string> inventory = phone_testutil::head_inventory(head);
   const std::vector<phone::transfer_rule> rules = phone_testutil::table_rules(rules_path);
-  const phone::phone_lexicon lexicon = phone_testutil::dictionary_lexicon();
+  const phone::phone_lexicon lexicon = phone_testutil::dictionary_lexicon(words_path);
   const scorefit::pron_dict dict = scorefit::read_pron_dict(scorefit::read_file_bytes(scorefit::k_real_dict));
   std::vector<std::string> names;
-  for (const auto& [w, phones] : dict) names.push_back(w);
+  for (const auto& [w, phones] : dict)
+    if (lexicon.readings(w)) names.push_back(w);
   const ctc::beam_vocabulary vocabulary(names, model->letters());
 
   std::vector<row> rows;

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,7 +17,16 @@
 
 namespace phone_testutil {
 
-inline phone::phone_lexicon dictionary_lexicon() {
+// Only the words of `keep` (one a line, any case) when given.
+inline phone::phone_lexicon dictionary_lexicon(const std::string& keep = "") {
+  std::set<std::string> kept;
+  if (!keep.empty()) {
+    std::ifstream words(keep);
+    for (std::string w; std::getline(words, w);) {
+      for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      kept.insert(w);
+    }
+  }
   phone::phone_lexicon lexicon;
   std::istringstream in(scorefit::read_file_bytes(scorefit::k_real_dict));
   for (std::string line; std::getline(in, line);) {
@@ -24,6 +34,7 @@ inline phone::phone_lexicon dictionary_lexicon() {
     std::string word;
     if (!(t >> word)) continue;
     if (const std::size_t p = word.find('('); p != std::string::npos) word.erase(p);
+    if (!kept.empty() && !kept.count(word)) continue;
     phone::phone_run run;
     for (std::string ph; t >> ph;) {
       while (!ph.empty() && std::isdigit(static_cast<unsigned char>(ph.back()))) ph.pop_back();
