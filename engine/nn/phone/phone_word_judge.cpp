@@ -133,6 +133,8 @@ phone_word_judgement judge_word(const phone_posteriors& post, const head& h, con
   const double own_best = std::max(j.paper, j.accent);
   j.judged = own_best != k_no_fit || j.rival != k_no_fit;
   if (!j.judged) return j;
+  const double free_best = phones_score(post, h, free_phones(post, h));
+  if (own_best != k_no_fit && free_best != k_no_fit) j.free_margin = std::min(0.0, own_best - free_best);
   if (j.rival != k_no_fit && own_best != k_no_fit) j.margin = own_best - j.rival;
   if (j.rival != k_no_fit && (own_best == k_no_fit || own_best - j.rival < -options.other_margin))
     j.call = word_call::other;
@@ -144,10 +146,16 @@ phone_word_judgement judge_word(const phone_posteriors& post, const head& h, con
 }
 
 word_call joint_call(const phone_word_judgement& phones, double letter_margin, const joint_options& options) {
+  const word_call own = phones.accent > phones.paper ? word_call::accent : word_call::as_read;
+  if (options.free_reading) {
+    if (!phones.judged || !std::isfinite(std::max(phones.paper, phones.accent))) return phones.call;
+    const double lead = phones.free_margin + (std::isfinite(letter_margin) ? options.letter_weight * letter_margin : 0.0);
+    return lead < -options.other_margin ? word_call::other : own;
+  }
   if (!phones.judged || !std::isfinite(phones.paper) || !std::isfinite(phones.rival) || !std::isfinite(letter_margin))
     return phones.call;
   if (phones.margin + options.letter_weight * letter_margin < -options.other_margin) return word_call::other;
-  return phones.accent > phones.paper ? word_call::accent : word_call::as_read;
+  return own;
 }
 
 }  // namespace phone

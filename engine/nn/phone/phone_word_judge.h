@@ -50,6 +50,9 @@ struct phone_word_judgement {
   std::string rival_text;
   phone_run rival_phones;
   double margin = 0.0;  // max(paper, accent) - rival (finite only when both are)
+  // max(paper, accent) less the free phone reading's path (free_phones), the best path any phones
+  // have: at most 0, and what needs no dictionary (finite only when both are, else 0).
+  double free_margin = 0.0;
 };
 
 // The best path's score of phones over every frame; -inf when a phone is not the head's or the
@@ -78,15 +81,20 @@ phone_word_judgement judge_word(const phone_posteriors& post, const head& h, con
                                 const std::vector<phone_variant>& variants, const std::vector<rival_word>& rivals,
                                 const word_judge_options& options = {});
 
-// Both ears together: the phone margin plus letter_weight times the letter network's own margin
+// Both ears together: the phone margin (`margin`, or `free_margin`) plus letter_weight times the
+// letter network's own margin
 // for the same answer (the better of word and accent less the best rival on the letters, nats),
 // another word below -other_margin (fitted with the phone margin, docs/models.md). An accent or a
 // reading as written keeps the phone call's; without a finite margin on either ear the phone call
-// stands alone.
+// stands alone (with free_reading: another word when free_margin alone is below -other_margin).
+// With free_reading the phone margin is free_margin instead (the rivals are not needed, so no
+// dictionary of phones either), fitted at 23 nats.
 struct joint_options {
   double letter_weight = 0.5;
   double other_margin = 20.0;
+  bool free_reading = false;
 };
+constexpr double k_free_joint_margin = 23.0;
 word_call joint_call(const phone_word_judgement& phones, double letter_margin, const joint_options& options = {});
 
 }  // namespace phone

@@ -205,6 +205,11 @@ TEST(PhoneWordJudge, TheThreeCallsOnPhonesSaid) {
     ASSERT_TRUE(j.judged);
     EXPECT_EQ(phone::call_name(j.call), std::string(phone::call_name(c.call)));
     if (*c.rival) EXPECT_EQ(j.rival_text, c.rival);
+    // The free phone reading is the phones said: the paper's lead over it is 0 when it is said as
+    // written, below 0 otherwise.
+    EXPECT_LE(j.free_margin, 0.0);
+    if (c.call == phone::word_call::as_read) EXPECT_NEAR(j.free_margin, 0.0, 1e-9);
+    if (c.call == phone::word_call::other) EXPECT_LT(j.free_margin, -1.0);
     if (c.call == phone::word_call::other) {
       EXPECT_LT(j.margin, 0.0);
       // A margin wider than the rival's lead keeps the word.
@@ -273,6 +278,17 @@ TEST(PhoneWordJudge, BothEarsTogether) {
   for (const joint_case& c : cases) EXPECT_EQ(phone::joint_call(j, c.letter_margin, o), c.call) << c.letter_margin;
   j.accent = -8;  // the accent leads the paper
   EXPECT_EQ(phone::joint_call(j, 0, o), phone::word_call::accent);
+  // Against the free phone reading: its margin with the letters', the rivals not needed.
+  phone::joint_options free_o;
+  free_o.free_reading = true;
+  free_o.other_margin = phone::k_free_joint_margin;  // 23
+  j.free_margin = -15;
+  EXPECT_EQ(phone::joint_call(j, -10, free_o), phone::word_call::accent);  // -20
+  EXPECT_EQ(phone::joint_call(j, -20, free_o), phone::word_call::other);   // -25
+  EXPECT_EQ(phone::joint_call(j, -INFINITY, free_o), phone::word_call::accent);  // -15 alone
+  j.free_margin = -24;
+  EXPECT_EQ(phone::joint_call(j, -INFINITY, free_o), phone::word_call::other);
+  j.free_margin = -6;
   // No rival on the phones: the phone call, whatever the letters say.
   j.rival = -INFINITY;
   j.call = phone::word_call::accent;
