@@ -4,8 +4,9 @@
 // free phone reading's words and the paper's neighbours one phone away. The words of the demo's
 // homework said as other words ("apple" said "often", "orange" "garden", "cat" "happy", "banana"
 // "pencil") are another word; the words said right, natively or by the Mandarin voice, are not
-// (one of six at most), and "think" said "sink" is a learner's TH (an accent). Skipped when the
-// network is not cached.
+// (one of six at most), and "think" said "sink" is a learner's TH (an accent); and the same of
+// both ears against the free phone reading (the phone ear's lead over it with half the letter
+// judgement's margin). Skipped when the network is not cached.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -15,6 +16,8 @@
 #include <sstream>
 
 #include "engine/decode/ctc/free_decode.h"
+#include "engine/decode/ctc/spelling.h"
+#include "engine/decode/ctc/word_judge.h"
 #include "engine/nn/phone/phone_ear.h"
 #include "engine/nn/phone/phone_word_judge.h"
 #include "engine/nn/w2v/model_source.h"
@@ -39,10 +42,31 @@ TEST(PhoneWordJudgeRoad, OtherWordsSaidAreOtherRightOnesAndAnAccentAreNot) {
   const phone::phone_lexicon lexicon = phone_testutil::dictionary_lexicon();
   ASSERT_GT(lexicon.words(), 100000u) << scorefit::k_real_dict << " (pocketsphinx-en-us)";
   const std::vector<std::string> inventory = phone_testutil::head_inventory(head);
+  // The letter judgement's side of both ears: the shipped letter rules, the dictionary's words.
+  std::vector<ctc::accent_rule> letter_rules;
+  {
+    std::ifstream in(VEK_ACCENT_RULES);
+    bool data = false;
+    for (std::string line; std::getline(in, line);) {
+      if (line == "[data]") data = true;
+      std::istringstream f(line);
+      std::string key;
+      double w = 0;
+      ctc::accent_rule r;
+      if (data && f >> key >> w && ctc::parse_accent_rule(key, w, &r)) letter_rules.push_back(r);
+    }
+  }
+  ASSERT_GT(letter_rules.size(), 20u);
+  ctc::word_lexicon letter_words;
+  for (const auto& [w, p] : scorefit::read_pron_dict(scorefit::read_file_bytes(scorefit::k_real_dict)))
+    letter_words.insert(ctc::fold_key(w));
+  phone::joint_options against_free;
+  against_free.free_reading = true;
+  against_free.other_margin = phone::k_free_joint_margin;
   const auto list = espeak_fixture::read_list("word_judge_road");
   ASSERT_EQ(list.size(), 10u) << "target espeak_fixtures";
   const ctc::greedy_decoder greedy;
-  int right = 0, right_refused = 0;
+  int right = 0, right_refused = 0, right_refused_free = 0;
   for (const espeak_fixture::recording& r : list) {
     SCOPED_TRACE(r.name);
     ASSERT_FALSE(r.samples.empty());
@@ -83,11 +107,23 @@ TEST(PhoneWordJudgeRoad, OtherWordsSaidAreOtherRightOnesAndAnAccentAreNot) {
       }
     }
     if (r.name == "think_sink_enus") EXPECT_EQ(j.call, phone::word_call::accent) << j.rival_text;
+    // Both ears against the free phone reading (no phone dictionary): the same calls.
+    const ctc::word_judgement letters = ctc::judge_word(pass, net->letters(), paper,
+                                                        ctc::accent_variants(paper, letter_rules),
+                                                        ctc::word_rivals(paper, heard, {}, letter_words));
+    const bool free_other = phone::joint_call(j, letters.margin, against_free) == phone::word_call::other;
+    if (other) EXPECT_TRUE(free_other) << "free margin " << j.free_margin << ", letters " << letters.margin;
+    if (!other && free_other) {
+      ++right_refused_free;
+      std::printf("%s judged another word against the free reading: %.1f, letters %.1f\n", r.name.c_str(),
+                  j.free_margin, letters.margin);
+    }
   }
   // Pinned at the level reached: the Mandarin voice's "water" is heard nearer other words
   // ("waughtal") than its own phones.
   EXPECT_EQ(right, 6);
   EXPECT_LE(right_refused, 1);
+  EXPECT_LE(right_refused_free, 1);
 }
 
 }  // namespace
