@@ -39,6 +39,10 @@ int write_float(heap_mgr* pools, DOMElement* node, const char* name, float value
   return put_heap_float(pools, node, name, value, k_attr_flags);
 }
 
+int write_text(heap_mgr* pools, DOMElement* node, const char* name, const std::string& value) {
+  return put_heap_string(pools, value.c_str(), node, name, k_attr_flags);
+}
+
 DOMElement* parent_of(DOMElement* node) {
   auto* parent = node ? node->getParentNode() : nullptr;
   return parent && parent->getNodeType() == xercesc::DOMNode::ELEMENT_NODE ? static_cast<DOMElement*>(parent)

@@ -31,6 +31,7 @@ int read_text(DOMElement* node, const char* name, std::string* out);
 // Writes (flags 257) from pools: 0 or the store's code.
 int write_int(heap_mgr* pools, DOMElement* node, const char* name, std::int32_t value);
 int write_float(heap_mgr* pools, DOMElement* node, const char* name, float value);
+int write_text(heap_mgr* pools, DOMElement* node, const char* name, const std::string& value);
 
 // The trace and timing lines of one step.
 struct step_scope {

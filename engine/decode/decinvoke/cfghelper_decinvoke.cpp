@@ -69,6 +69,17 @@ void decinvoke_ctc_judge_vars::register_keys(cfg_keys k) {
       .within(0, 64);
 }
 
+void decinvoke_ctc_phone_vars::register_keys(cfg_keys k) {
+  const decinvoke_ctc_phone_vars d;
+  k.add_optional("marks", &marks, d.marks,
+                 "the phone ear judges the paper's phones on the network's pass: the syllables' phone marks are its "
+                 "confident marks (what the phone sounded like as the phone's first best), not the aligner's goodness");
+  k.add_optional("head", &head, d.head, "the phone ear's head file (below the engine home when relative)").not_empty();
+  k.add_optional("mark_gop", &mark_gop, d.mark_gop,
+                 "a phone is marked when another phone fits its frames better by this many nats or more")
+      .within(0, 100);
+}
+
 void decinvoke_ctc_beam_vars::register_keys(cfg_keys k) {
   const ctc::beam_options d;
   k.add_optional("beam", &beam, exact_text(d.beam), "the prefixes kept a frame").within(1, k_int_max).whole();

@@ -28,6 +28,7 @@
 #include "engine/decode/ctc/ctc_evidence.h"
 #include "engine/decode/search/search_options.h"
 #include "engine/framework/cfghelper.h"
+#include "engine/nn/phone/shared_ear.h"
 #include "engine/nn/w2v/stream_pass.h"
 #include "engine/nn/w2v/w2v_model.h"
 
@@ -366,6 +367,19 @@ struct decinvoke_ctc_judge_vars {
   void register_keys(cfg_keys k);
 };
 
+// [off_ctc_rec\phone]: the phone ear on the paper's words (phone::shared_ear over the network's own
+// pass, which then keeps the head's layer): each paper phone's goodness on the tree, and the
+// syllables' phone marks from the ear's confident marks instead of the HMM aligner's goodness
+// (engine/checks/detectcalc). Off unless marks is set; a head that is missing or refused leaves
+// everything as without it (logged once).
+struct decinvoke_ctc_phone_vars {
+  bool marks = false;
+  std::string head = phone::k_shipped_head_file;  // below the engine home when relative
+  float mark_gop = static_cast<float>(phone::ear::k_default_mark_gop);
+
+  void register_keys(cfg_keys k);
+};
+
 struct decinvoke_ctc_vars {  // [off_ctc_rec]
   // The values below are the optional keys' defaults (register_keys) and what a sub-module run
   // without the module's record takes; the required thresholds are the shipped unit's.
@@ -379,6 +393,7 @@ struct decinvoke_ctc_vars {  // [off_ctc_rec]
   decinvoke_ctc_evidence_vars evidence;  // [off_ctc_rec\evidence]
   decinvoke_ctc_load_vars load;  // [off_ctc_rec\load]
   decinvoke_ctc_judge_vars judge;  // [off_ctc_rec\judge]
+  decinvoke_ctc_phone_vars phone;  // [off_ctc_rec\phone]
   bool stream = true;
   int stream_window_frames = 1000;
   bool stream_front_end = false;
@@ -426,6 +441,7 @@ struct decinvoke_ctc_vars {  // [off_ctc_rec]
     evidence.register_keys(k.in("evidence"));
     load.register_keys(k.in("load"));
     judge.register_keys(k.in("judge"));
+    phone.register_keys(k.in("phone"));
     k.add_optional("stream", &stream, d.stream,
                    "the network's windows run as the audio comes (a long answer's last window left for the end)");
     k.add_optional("stream_window_frames", &stream_window_frames, d.stream_window_frames,

@@ -1,10 +1,14 @@
 #include "engine/decode/submods/network_pass.h"
 
 #include <atomic>
+#include <set>
 #include <string>
 
 #include "engine/framework/log.h"
+#include "engine/nn/phone/shared_ear.h"
 #include "engine/nn/w2v/int8_library.h"
+#include "engine/res/models/text_util.h"
+#include "platform/base/mutex.h"
 
 namespace decinvoke {
 
@@ -17,7 +21,30 @@ w2v::pass_options network_pass(const decinvoke_ctc_vars& ctc) {
       log_warning("decinvoke::network_pass products = int8, but %s: the speech network runs in float.", why.c_str());
     pass.eight_bit = false;
   }
+  if (const phone::ear* ear = phone_ear_of(ctc.phone, false)) pass.keep_layer = ear->keep_layer();
   return pass;
+}
+
+const phone::ear* phone_ear_of(const decinvoke_ctc_phone_vars& phone, bool tell) {
+  if (!phone.marks) return nullptr;
+  std::string path = sres::models::home_path(phone.head);
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  std::string why;
+  const phone::ear* ear = phone::shared_ear::get(path, &why);
+  if (!tell) return ear;
+  static vek::Mutex lock;
+  static std::set<std::string> told GUARDED_BY(lock);
+  {
+    vek::MutexLock hold(lock);
+    if (!told.insert(path).second) return ear;
+  }
+  if (ear)
+    log_info("decinvoke::phone_ear the phone head %s is used (%d phones on layer %d).", path.c_str(),
+             static_cast<int>(ear->phone_head().phones().size()), ear->keep_layer());
+  else
+    log_warning("decinvoke::phone_ear %s; the phone marks come from the aligner's goodness.", why.c_str());
+  return ear;
 }
 
 }  // namespace decinvoke

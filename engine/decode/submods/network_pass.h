@@ -1,12 +1,22 @@
 #pragma once
 // The speech network's pass as the decoding module's [off_ctc_rec] keys give it (threads,
 // products), with the 8-bit form only where its library loads: asked for where it cannot be
-// loaded, the pass is the float one and the engine log says why, once a process.
+// loaded, the pass is the float one and the engine log says why, once a process. With the phone
+// ear on ([off_ctc_rec\phone] marks) and its head loaded, the pass keeps the rows of the head's
+// layer, so the ear judges on the recognition's own pass (whole or streamed) and every caller of
+// one record asks for the same pass (the remembered passes answer only the same request).
 #include "engine/decode/decinvoke/cfghelper_decinvoke.h"
+#include "engine/nn/phone/phone_ear.h"
 #include "engine/nn/w2v/w2v_model.h"
 
 namespace decinvoke {
 
 w2v::pass_options network_pass(const decinvoke_ctc_vars& ctc);
+
+// The process's phone ear of the record's [off_ctc_rec\phone] head (phone::shared_ear), or null
+// when its marks are off or the head is missing or refused. With tell, a head that cannot be used
+// is logged (a warning), once a process and file: the evaluation asks with tell at its first
+// answer (a module's init runs before its log is open).
+const phone::ear* phone_ear_of(const decinvoke_ctc_phone_vars& phone, bool tell);
 
 }  // namespace decinvoke

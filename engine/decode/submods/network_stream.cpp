@@ -95,7 +95,8 @@ int network_stream::posteriors(const w2v::model& net, const std::vector<float>& 
     return net.forward_with(samples.data(), samples.size(), pass, out, error);
   }
   const bool ours = pieces_ >= 2 && stream_ && model_ == &net && pass_.threads == pass.threads && pass_.eight_bit == pass.eight_bit &&
-                    pass_.seconds_per_minute == pass.seconds_per_minute && stream_->samples() <= samples.size() &&
+                    pass_.seconds_per_minute == pass.seconds_per_minute && pass_.keep_layer == pass.keep_layer &&
+                    stream_->samples() <= samples.size() &&
                     digest_of(samples.data(), stream_->samples(), k_digest_start) == fed_digest_;
   if (!ours) {
     // Never fed (no run reached a window's input), fed otherwise, or given whole: the stream as it

@@ -26,6 +26,7 @@
 #include "engine/decode/submods/fa_decoder_base.h"
 #include "engine/decode/submods/item_samples.h"
 #include "engine/decode/submods/network_pass.h"
+#include "engine/decode/submods/paper_phone_ear.h"
 #include "engine/decode/submods/w2v_shared_model.h"
 #include "engine/framework/codes.h"
 #include "engine/framework/log.h"
@@ -177,6 +178,7 @@ int off_ctc_rec::init() {
   model_res_ = ctc.model_res;
   load_ = ctc.load;
   pass_ = network_pass(ctc);
+  phone_ = ctc.phone;
   evidence_ = ctc.evidence.options();
   insert_min_confidence_ = ctc.insert_min_confidence;
   rules_.mark_max_gop = ctc.mark_max_gop;
@@ -337,6 +339,18 @@ int off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) {
   }
 
   heap_mgr* heap = content_heap();
+  // The paper's phones judged by the phone ear on the same pass: the syllables' phone marks.
+  const phone::ear* ear = phone_ear_of(phone_, true);
+  if (ear && post.row_layer == ear->keep_layer()) {
+    std::vector<DOMElement*> nodes;
+    for (const ctc_paper_word& w : words) nodes.push_back(w.node);
+    paper_ear_summary heard;
+    if (!write_paper_phone_ear(tree, heap, nodes, *ear, post, phone_.mark_gop, &heard, &error))
+      log_warning("decinvoke::off_ctc_rec the phone ear failed: %s; the phone marks come from the aligner.", error.c_str());
+    else if (heard.judged)
+      log_info("decinvoke::off_ctc_rec the phone ear judged %d words (%d phones): %d words with a marked phone (%d phones).",
+               heard.words, heard.phones, heard.marked_words, heard.marked_phones);
+  }
   // A paper of one word: judged three ways over the whole answer, the verdict its code below.
   const ctc::word_judgement judged = judge_one_word(post, net, texts, ev);
   if (judged.judged) write_judgement(heap, words.front().node, judged, &ev.words.front());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/engine/framework/testutil/test_log.h"
+#include "engine/checks/detectcalc/paper_access.h"
 #include "engine/checks/detectcalc/syll_error.h"
 #include "tests/engine/checks/detectcalc/testutil/detectcalc_world.h"
 #include "platform/win/file.h"
@@ -151,6 +152,65 @@ TEST(SedWordEn, PhoneAndPositionThresholdsMarkASyllableWhoseMeanPasses) {
   EXPECT_FLOAT_EQ(w.gwpp(1), -1.1f / 3.0f);
   EXPECT_EQ(w.serr(2), 1);
   EXPECT_FLOAT_EQ(w.gwpp(2), -0.25f);
+}
+
+// A read word the phone ear judged: its syllables' marks are the ear's whatever the aligner's
+// goodness says, and a marked phone is named as what it sounded like; a word the ear did not
+// judge, or one the recognition found misread, keeps the aligner's marks. Both strategies.
+TEST(SyllError, ThePhoneEarsJudgementDecidesTheMarksOfReadWords) {
+  struct phone_row {
+    const char* content;
+    float gwpp;
+    int ear_mark;  // -1: no judgement on the phone
+    const char* heard;
+  };
+  struct row {
+    const char* what;
+    std::int32_t word_code;
+    int word_ear_mark;  // -1: the ear did not judge the word
+    std::vector<phone_row> phones;
+    std::int32_t serr;
+    const char* first_best_of_second;  // the second phone's first best after the check
+  } rows[] = {
+      // The aligner's goodness fails the syllable (mean -3 below -1); the ear heard it right.
+      {"ear clears a right word", 0, 0, {{"th", -3, 0, "s"}, {"ih", -3, 0, "iy"}, {"n", -3, 0, "ng"}}, 0, "zz"},
+      // The aligner passes it (mean -0.1); the ear is sure the vowel was another.
+      {"ear marks and names", 0, 1, {{"th", -0.1f, 0, "s"}, {"ih", -0.1f, 1, "iy"}, {"n", -0.1f, 0, "m"}}, 1, "iy"},
+      {"no ear: the aligner's mark", 0, -1, {{"th", -3, -1, ""}, {"ih", -3, -1, ""}, {"n", -3, -1, ""}}, 1, "zz"},
+      {"misread word: the aligner's mark", 128, 0,
+       {{"th", -3, 0, "s"}, {"ih", -3, 0, "iy"}, {"n", -3, 0, "ng"}}, 1, "zz"},
+  };
+  for (const char* strategy : {"sed_sent_en", "sed_word_en"})
+    for (const row& r : rows) {
+      SCOPED_TRACE(std::string(strategy) + ": " + r.what);
+      check_world w(strategy);
+      w.m.weights("syll_threshold", "3_phone\t-1\n5_phone\t-1\n");
+      w.m.weights("phone_threshold", "zz\t-9\n");
+      w.m.errors("syll_error_list", "x+y|z\n");
+      DOMElement* word = w.t.add(w.sentence, "word", {{"content", std::string("thin")}, {"dp_message", r.word_code}});
+      if (r.word_ear_mark >= 0) w.t.set(word, {{"ear_mark", std::int32_t{r.word_ear_mark}}});
+      DOMElement* y = w.t.add(word, "syll", {});
+      w.sylls.push_back(y);
+      for (const phone_row& p : r.phones) {
+        DOMElement* n = w.t.add(y, "phone",
+                                {{"content", std::string(p.content)},
+                                 {"first_best", std::string("zz")},  // the aligner heard another
+                                 {"first_best_noself", std::string("x")},
+                                 {"gwpp", p.gwpp},
+                                 {"index", std::int32_t{-1}}});
+        if (p.ear_mark >= 0)
+          w.t.set(n, {{"ear_mark", std::int32_t{p.ear_mark}}, {"ear_heard", std::string(p.heard)}});
+        w.phones.push_back(n);
+      }
+      ASSERT_EQ(w.run(), 0);
+      EXPECT_EQ(w.serr(0), r.serr);
+      std::string best, noself;
+      detectcalc::read_text(w.phones[1], "first_best", &best);
+      detectcalc::read_text(w.phones[1], "first_best_noself", &noself);
+      EXPECT_EQ(best, r.first_best_of_second);
+      // Only a marked phone is renamed.
+      EXPECT_EQ(noself, r.serr == 1 && r.word_ear_mark == 1 ? r.first_best_of_second : "x");
+    }
 }
 
 TEST(SyllError, StrategyAndResourceFailures) {

@@ -23,6 +23,7 @@
 #include "engine/decode/decinvoke/cfghelper_decinvoke.h"
 #include "tests/engine/decode/decinvoke/testutil/decinvoke_chain.h"
 #include "engine/decode/submods/w2v_shared_model.h"
+#include "tests/engine/nn/phone/testutil/head_file.h"
 #include "tests/engine/nn/w2v/testutil/tiny_model.h"
 #include "tests/engine/res/models/testutil/models_fixture.h"
 #include "engine/res/models/w2v_model_res.h"
@@ -48,7 +49,22 @@ class fake_network : public w2v::model {
     *out = ctc_test::posteriors_of(letters_, ctc_test::reading(heard_, 40));
     return 0;
   }
+  // A pass that keeps a layer has rows of kept_width zeros a frame there (a phone head over them
+  // is sure of no phone).
+  int forward_with(const float* samples, std::size_t count, const w2v::pass_options& how, w2v::letter_posteriors* out,
+                   std::string* error) const override {
+    last_keep_layer = how.keep_layer;
+    const int rc = forward(samples, count, how.threads, out, error);
+    if (rc == 0 && how.keep_layer > 0) {
+      out->row_layer = how.keep_layer;
+      out->row_width = kept_width;
+      out->rows.assign(static_cast<std::size_t>(out->frames) * kept_width, 0.0f);
+    }
+    return rc;
+  }
   static inline int calls = 0;
+  static inline int last_keep_layer = -1;
+  static inline int kept_width = 40;
   static inline int last_threads = 0;
   static inline std::size_t last_count = 0;
 
@@ -115,6 +131,8 @@ struct word_view {
   std::int32_t align_dp = -1;  // the alignment's code where the network's verdict differs
   std::int32_t property = -1;
   std::int32_t beg = -1, end = -1;
+  std::int32_t ear_mark = -1;  // the phone ear's judgement of the word (-1: none)
+  int ear_phones = 0;          // its phones the ear judged
 };
 
 std::string text_of(DOMElement* n, const char* name) {
@@ -191,10 +209,12 @@ struct ctc_chain {
         get_heap_value("beg_pos", node, &v.beg);
         get_heap_value("end_pos", node, &v.end);
         // The word's phones carry the word's code (the alignment's, where the network's differs).
+        get_heap_value("ear_mark", node, &v.ear_mark);
         const int phones = rec->count_descendants(node, "phone", 1);
         for (int k = 0; k < phones; ++k) {
-          std::int32_t pdp = -1;
+          std::int32_t pdp = -1, ear = -1;
           get_heap_value("dp_message", rec->get_descendant(node, k, "phone", 1), &pdp);
+          if (get_heap_value("ear_mark", rec->get_descendant(node, k, "phone", 1), &ear) == 0) ++v.ear_phones;
           EXPECT_EQ(pdp, v.align_dp >= 0 ? v.align_dp : v.dp) << v.content << " phone " << k;
         }
         out.push_back(v);
@@ -298,6 +318,51 @@ TEST(OffCtcRec, WhatTheNetworkHeardMarksTheWords) {
                                 : what != "a word inserted" && words[i].content == "is"  ? "so very"
                                                                                         : "";
       EXPECT_EQ(words[i].inserted, what.find("inserted") != std::string::npos ? noted : "");
+    }
+  }
+  decinvoke::w2v_shared_model::set_loader_for_tests({});
+}
+
+// The phone ear on: the network's own pass keeps the head's layer and the ear judges every paper
+// word's phones on it, the words' codes as without it. With a head that is not there the pass and
+// the paper are as with the ear off.
+TEST(OffCtcRec, ThePhoneEarJudgesThePapersPhonesOnTheSamePass) {
+  speech_test::staged_vad vad;
+  sres::test::temp_folder dir;
+  const std::string head = dir.file("phone_head.safetensors");
+  sres::test::write_file(head, phone_test::sure_head_bytes("6"));
+  const std::vector<std::string> heard = {"THE", "WEATHER", "IS", "LOVELY", "THIS", "MORNING"};
+  const struct {
+    const char* what;
+    const char* marks;  // null: the key left out
+    std::string head;
+    int keep_layer;
+    bool judged;
+  } cases[] = {
+      {"off when left out", nullptr, head, 0, false},
+      {"on", "true", head, 6, true},
+      {"a head that is not there", "true", dir.file("no_head.safetensors"), 0, false},
+      {"the same missing head again", "true", dir.file("no_head.safetensors"), 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake_network::last_keep_layer = -1;
+    // A model of its own each time: no pass remembered from the case before.
+    decinvoke::w2v_shared_model::set_loader_for_tests(
+        [heard](const std::string&, std::string*) { return std::make_unique<fake_network>(heard); });
+    ctc_chain chain("folder " + std::filesystem::temp_directory_path().string());
+    auto* unit = textproc_test::unit_at(&chain.c.s.w.category, "module\\decinvoke\\off_ctc_rec\\phone");
+    if (c.marks) unit->put_item("marks", c.marks, 0);
+    unit->put_item("head", c.head.c_str(), 0);
+    const std::vector<word_view> words = chain.run();
+    ASSERT_EQ(words.size(), k_paper.size()) << contents(words);
+    EXPECT_EQ(fake_network::last_keep_layer, c.keep_layer);
+    for (const word_view& w : words) {
+      SCOPED_TRACE(w.content);
+      EXPECT_EQ(w.dp, 0);
+      // The head is sure of no phone on these rows: judged, and nothing marked.
+      EXPECT_EQ(w.ear_mark, c.judged ? 0 : -1);
+      EXPECT_EQ(w.ear_phones > 0, c.judged);
     }
   }
   decinvoke::w2v_shared_model::set_loader_for_tests({});

@@ -18,41 +18,13 @@
 #include "engine/nn/phone/phone_ear.h"
 #include "engine/nn/phone/phone_gop.h"
 #include "engine/nn/phone/phone_head.h"
+#include "engine/nn/phone/shared_ear.h"
+#include "tests/engine/nn/phone/testutil/head_file.h"
 
 namespace {
 
-struct tensor {
-  std::vector<std::int64_t> shape;
-  std::vector<float> values;
-  std::string dtype = "F32";
-};
-
-// A safetensors file's bytes with a metadata block (text values), tensors in name order.
-std::string head_bytes(const std::map<std::string, tensor>& tensors, const std::map<std::string, std::string>& meta) {
-  std::string header = "{\"__metadata__\":{";
-  bool first = true;
-  for (const auto& [k, v] : meta) {
-    header += (first ? "\"" : ",\"") + k + "\":\"" + v + "\"";
-    first = false;
-  }
-  header += "}";
-  std::string data;
-  for (const auto& [name, t] : tensors) {
-    const std::size_t width = t.dtype == "F32" ? 4 : 2;
-    std::string bytes(t.values.size() * width, '\0');
-    if (width == 4) std::memcpy(bytes.data(), t.values.data(), bytes.size());
-    std::string shape;
-    for (std::int64_t d : t.shape) shape += (shape.empty() ? "" : ",") + std::to_string(d);
-    header += ",\"" + name + "\":{\"dtype\":\"" + t.dtype + "\",\"shape\":[" + shape + "],\"data_offsets\":[" +
-              std::to_string(data.size()) + "," + std::to_string(data.size() + bytes.size()) + "]}";
-    data += bytes;
-  }
-  header += "}";
-  std::string out(8, '\0');
-  std::uint64_t n = header.size();
-  std::memcpy(out.data(), &n, 8);
-  return out + header + data;
-}
+using phone_test::head_bytes;
+using phone_test::tensor;
 
 std::string temp_path(const std::string& tag) {
   return (std::filesystem::temp_directory_path() / ("phone_test_" + std::to_string(getpid()) + "_" + tag)).string();
@@ -389,3 +361,38 @@ TEST(PhoneEar, RefusesPhonesItDoesNotKnowAndAnswersTooShortAudioUnaligned) {
 }
 
 }  // namespace
+
+// The process's ear: a file read once and the same ear answered after it was rewritten; a missing
+// or refused file tried once (first_try on that call only), answered null with its reason after.
+TEST(SharedEar, ReadsEachFileOnceAndTriesABadOneOnce) {
+  phone::shared_ear::forget_for_tests();
+  const std::string good = temp_path("shared_good");
+  write_file(good, head_bytes(linear_tensors(), good_meta()));
+  std::string why;
+  bool first = false;
+  const phone::ear* e = phone::shared_ear::get(good, &why, &first);
+  ASSERT_TRUE(e) << why;
+  EXPECT_TRUE(first);
+  EXPECT_EQ(e->keep_layer(), 3);
+  write_file(good, "not a head");
+  EXPECT_EQ(phone::shared_ear::get(good, &why, &first), e);
+  EXPECT_FALSE(first);
+  EXPECT_TRUE(why.empty());
+
+  const std::string bad = temp_path("shared_bad");
+  write_file(bad, "not a head");
+  for (const std::string& path : {bad, temp_path("shared_missing")}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(phone::shared_ear::get(path, &why, &first), nullptr);
+    EXPECT_TRUE(first);
+    EXPECT_NE(why.find(path), std::string::npos) << why;
+    const std::string reason = why;
+    write_file(path, head_bytes(linear_tensors(), good_meta()));  // mended after the try: still none
+    EXPECT_EQ(phone::shared_ear::get(path, &why, &first), nullptr);
+    EXPECT_FALSE(first);
+    EXPECT_EQ(why, reason);
+    std::filesystem::remove(path);
+  }
+  std::filesystem::remove(good);
+  phone::shared_ear::forget_for_tests();
+}

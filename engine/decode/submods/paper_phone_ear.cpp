@@ -1,0 +1,150 @@
+#include "engine/decode/submods/paper_phone_ear.h"
+
+#include <cstdint>
+#include <map>
+
+#include "engine/control/named/heap_forms.h"
+#include "engine/data/datatrees/paper_info_mgr_i.h"
+
+namespace decinvoke {
+
+namespace {
+
+constexpr std::int32_t k_ear_flags = 0x001;  // on the tree for the later modules, not in the result
+constexpr std::int32_t k_extra_phone = 32;
+
+// A phone node and the ear's phones that stand for it.
+struct paper_phone {
+  DOMElement* node = nullptr;
+  std::vector<std::string> ear_phones;
+};
+
+std::int32_t code_of(DOMElement* p) {
+  std::int32_t code = 0;
+  if (get_heap_value("dp_message", p, &code) == 0 && code == k_extra_phone) return code;
+  if (get_heap_value("phone_dp_message", p, &code) == 0) return code;
+  return 0;
+}
+
+// Each word's phones; false for a word with a unit the ear does not know (then not judged at all).
+bool word_phones(paper_info_mgr_i* tree, DOMElement* word, std::vector<paper_phone>* out, bool* has_ar) {
+  out->clear();
+  const int n = tree->count_descendants(word, "phone", paper_info_mgr_i::kind_node);
+  for (int i = 0; i < n; ++i) {
+    DOMElement* p = tree->get_descendant(word, i, "phone", paper_info_mgr_i::kind_node);
+    std::string unit;
+    if (!p || read_node_text("content", &unit, p) != 0) return false;
+    if (code_of(p) == k_extra_phone) continue;
+    if (unit == "ar") *has_ar = true;
+    paper_phone pp{p, ear_phones_of(unit, false)};
+    if (pp.ear_phones.empty()) return false;
+    out->push_back(std::move(pp));
+  }
+  return true;
+}
+
+std::string lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+}  // namespace
+
+std::vector<std::string> ear_phones_of(const std::string& unit, bool rhotic) {
+  static const std::map<std::string, std::vector<std::string>> k_units = {
+      {"dr", {"D", "R"}},   {"tr", {"T", "R"}},   {"el", {"AH", "L"}}, {"ir", {"IH", "R"}}, {"ur", {"UH", "R"}},
+      {"oo", {"AA"}},       {"ax", {"AH"}},       {"ar", {"AA"}},
+  };
+  if (unit == "ar" && rhotic) return {"AA", "R"};
+  const auto at = k_units.find(unit);
+  if (at != k_units.end()) return at->second;
+  // The rest are the ear's own phones in lower case.
+  static const char* const k_same[] = {"aa", "ae", "ah", "ao", "aw", "ay", "b",  "ch", "d",  "dh", "eh", "er", "ey",
+                                       "f",  "g",  "hh", "ih", "iy", "jh", "k",  "l",  "m",  "n",  "ng", "ow", "oy",
+                                       "p",  "r",  "s",  "sh", "t",  "th", "uh", "uw", "v",  "w",  "y",  "z",  "zh"};
+  for (const char* same : k_same)
+    if (unit == same) {
+      std::string upper = unit;
+      for (char& c : upper) c = static_cast<char>(c - 'a' + 'A');
+      return {upper};
+    }
+  return {};
+}
+
+bool write_paper_phone_ear(paper_info_mgr_i* tree, heap_mgr* heap, const std::vector<DOMElement*>& words,
+                           const phone::ear& ear, const w2v::letter_posteriors& pass, double mark_gop,
+                           paper_ear_summary* summary, std::string* error) {
+  *summary = paper_ear_summary();
+  phone::phone_posteriors post;
+  if (!ear.phone_head().posteriors(pass, &post, error)) return false;
+  // The words the ear can judge, each with its phone nodes.
+  std::vector<DOMElement*> judged;
+  std::vector<std::vector<paper_phone>> phones;
+  bool has_ar = false;
+  for (DOMElement* w : words) {
+    std::vector<paper_phone> these;
+    if (!w || !word_phones(tree, w, &these, &has_ar) || these.empty()) continue;
+    judged.push_back(w);
+    phones.push_back(std::move(these));
+  }
+  if (judged.empty()) return true;
+  // The paper as the ear's phones, "ar" as said without and (where the paper has one) with its r.
+  phone::ear_judgement best;
+  std::vector<std::vector<std::vector<std::string>>> best_units;  // a word, a node: its ear phones
+  for (const bool rhotic : {false, true}) {
+    if (rhotic && !has_ar) break;
+    std::vector<std::vector<std::string>> seq;
+    std::vector<std::vector<std::vector<std::string>>> units;
+    for (const auto& word : phones) {
+      seq.emplace_back();
+      units.emplace_back();
+      for (const paper_phone& p : word) {
+        std::string unit;
+        read_node_text("content", &unit, p.node);
+        units.back().push_back(ear_phones_of(unit, rhotic));
+        for (const std::string& e : units.back().back()) seq.back().push_back(e);
+      }
+    }
+    phone::ear_judgement j;
+    if (!ear.judge(post, seq, &j, error)) return false;
+    if (!j.aligned) continue;
+    if (!best.aligned || j.path_score > best.path_score) {
+      best = std::move(j);
+      best_units = std::move(units);
+    }
+  }
+  if (!best.aligned || best.words.size() != judged.size()) return true;
+
+  for (std::size_t w = 0; w < judged.size(); ++w) {
+    const phone::judged_word& jw = best.words[w];
+    std::size_t at = 0;  // the next of the word's ear phones
+    bool word_marked = false;
+    for (std::size_t k = 0; k < phones[w].size(); ++k) {
+      const std::size_t count = best_units[w][k].size();
+      const phone::judged_phone* weakest = nullptr;
+      for (std::size_t i = at; i < at + count && i < jw.phones.size(); ++i)
+        if (!weakest || jw.phones[i].gop < weakest->gop) weakest = &jw.phones[i];
+      at += count;
+      if (!weakest) continue;
+      const bool marked = weakest->gop <= -mark_gop;
+      DOMElement* node = phones[w][k].node;
+      put_private_value(heap_or_node(heap, node), node, "ear_gop", static_cast<float>(weakest->gop), k_ear_flags);
+      put_heap_string(heap, lower(weakest->heard).c_str(), node, "ear_heard", k_ear_flags);
+      put_heap_value(heap, "ear_mark", node, std::int32_t{marked ? 1 : 0}, k_ear_flags);
+      ++summary->phones;
+      if (marked) ++summary->marked_phones;
+      word_marked = word_marked || marked;
+    }
+    DOMElement* node = judged[w];
+    put_private_value(heap_or_node(heap, node), node, "ear_gop_mean", static_cast<float>(jw.goodness.mean_gop), k_ear_flags);
+    put_private_value(heap_or_node(heap, node), node, "ear_gop_min", static_cast<float>(jw.goodness.min_gop), k_ear_flags);
+    put_heap_value(heap, "ear_mark", node, std::int32_t{word_marked ? 1 : 0}, k_ear_flags);
+    ++summary->words;
+    if (word_marked) ++summary->marked_words;
+  }
+  summary->judged = true;
+  return true;
+}
+
+}  // namespace decinvoke

@@ -1,0 +1,43 @@
+#pragma once
+// The phone ear on the recognition paper's words: each paper word's phones (the tree's phone
+// nodes below it, the units of the letter-to-sound tree or the dictionary, an extra phone of a
+// replacement reading, code 32, left out) as the ear's phones, judged on the network's pass that
+// kept the head's layer, and the judgement written on the tree for the error detection
+// (engine/checks/detectcalc reads it; none of it is in the result XML itself):
+//   on each judged phone node: "ear_gop" (float, nats: its weakest ear phone's goodness),
+//     "ear_heard" (text, lower case: the best other phone in its place), "ear_mark" (int32, 1
+//     when the goodness is at or below -mark_gop: said as "ear_heard")
+//   on each judged word: "ear_gop_mean", "ear_gop_min" (floats), "ear_mark" (int32, 1 when one of
+//     its phones is marked)
+// The engine's units that are two of the ear's phones ("dr", "tr", "el", "ir", "ur") give the
+// node the weaker of the two. "ar" is said with or without its r by the native voices the ear
+// knows: the paper is judged both ways and the better path kept. A word whose phones the ear
+// does not know, or an answer too short for the paper's phones, is left without the judgement
+// (the detection then marks it as without the ear).
+#include <string>
+#include <vector>
+
+#include "engine/data/pools/heap_mgr.h"
+#include "engine/nn/phone/phone_ear.h"
+#include "engine/nn/w2v/w2v_model.h"
+
+class paper_info_mgr_i;
+
+namespace decinvoke {
+
+// The ear's phones of one of the engine's English units (lower case), empty for a unit the ear
+// has no phones for; rhotic: "ar" with its r.
+std::vector<std::string> ear_phones_of(const std::string& unit, bool rhotic);
+
+struct paper_ear_summary {
+  bool judged = false;  // the paper's phones were aligned and written
+  int words = 0, phones = 0, marked_phones = 0, marked_words = 0;
+};
+
+// Judges words (paper word nodes of tree) on pass and writes the judgement (above). False with
+// *error when the ear refuses the pass (it did not keep the head's layer).
+bool write_paper_phone_ear(paper_info_mgr_i* tree, heap_mgr* heap, const std::vector<DOMElement*>& words,
+                           const phone::ear& ear, const w2v::letter_posteriors& pass, double mark_gop,
+                           paper_ear_summary* summary, std::string* error);
+
+}  // namespace decinvoke
