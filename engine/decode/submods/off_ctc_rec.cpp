@@ -23,6 +23,7 @@
 #include "engine/decode/decinvoke/cfghelper_decinvoke.h"
 #include "engine/decode/submods/ctc_single_word.h"
 #include "engine/decode/submods/ctc_word_verdict.h"
+#include "engine/decode/submods/ear_single_word.h"
 #include "engine/decode/submods/fa_decoder_base.h"
 #include "engine/decode/submods/item_samples.h"
 #include "engine/decode/submods/network_pass.h"
@@ -271,6 +272,42 @@ ctc::word_judgement off_ctc_rec::judge_one_word(const w2v::letter_posteriors& po
   return judge_single_word(post, net.letters(), texts.front(), ev.heard, dict, accent_rules_of(table), judge_);
 }
 
+void off_ctc_rec::judge_on_ear(paper_info_mgr_i* tree, heap_mgr* heap, DOMElement* node, const w2v::letter_posteriors& post,
+                               ctc::word_judgement* j) {
+  if (!judge_.phone_ear) return;
+  const phone::ear* ear = pass_ear_of(phone_, judge_, true);
+  auto* table = dynamic_cast<sres::cost_weight_res_i*>(find_package_if(package_, judge_.transfer_res));
+  ear_word_call call;
+  std::string error;
+  const bool ran = ear && post.row_layer == ear->keep_layer() &&
+                   judge_word_on_ear(*ear, post, ear_readings_of(tree, node), transfer_rules_of(table), j->margin,
+                                     judge_.ear_margin, &call, &error);
+  if (!ran && !error.empty()) log_warning("decinvoke::off_ctc_rec the phone ear failed on the word: %s.", error.c_str());
+  if (!ran || !call.judged) {
+    // The letters alone do not part a right word from another (docs/models.md): not judged.
+    j->judged = false;
+    return;
+  }
+  put_heap_string(heap, phone::call_name(call.call), node, "ear_judge", k_ctc_out);
+  put_private_value(heap_or_node(heap, node), node, "ear_judge_lead", static_cast<float>(call.lead), k_ctc_out);
+  switch (call.call) {
+    case phone::word_call::other:
+      j->verdict = ctc::word_verdict::other;
+      break;
+    case phone::word_call::accent: {
+      j->verdict = ctc::word_verdict::accent;
+      std::string said;
+      for (const std::string& p : call.accent_phones) said += (said.empty() ? "" : " ") + ctc_lower(p);
+      j->accent_text = said;
+      j->accent_rules = call.accent_rules;
+      break;
+    }
+    case phone::word_call::as_read:
+      j->verdict = ctc::word_verdict::as_read;
+      break;
+  }
+}
+
 void off_ctc_rec::write_judgement(heap_mgr* heap, DOMElement* node, const ctc::word_judgement& j,
                                   ctc::paper_word_evidence* e) {
   put_heap_string(heap, ctc::verdict_name(j.verdict), node, "ctc_judge", k_ctc_out);
@@ -352,7 +389,8 @@ int off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) {
                heard.words, heard.phones, heard.marked_words, heard.marked_phones);
   }
   // A paper of one word: judged three ways over the whole answer, the verdict its code below.
-  const ctc::word_judgement judged = judge_one_word(post, net, texts, ev);
+  ctc::word_judgement judged = judge_one_word(post, net, texts, ev);
+  if (judged.judged) judge_on_ear(tree, heap, words.front().node, post, &judged);
   if (judged.judged) write_judgement(heap, words.front().node, judged, &ev.words.front());
   // The answer as a whole: the network ran on it, and how many words it heard anywhere in it.
   put_heap_value(heap, netev::k_heard_words_attr, root, static_cast<std::int32_t>(ev.heard.size()), k_ctc_out);
