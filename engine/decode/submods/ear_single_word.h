@@ -1,8 +1,7 @@
 #pragma once
 // A paper of one word judged on the phone ear for off_ctc_rec ([off_ctc_rec\judge] phone_ear),
 // beside the letters' judgement of the same answer (ctc_single_word.h): the paper word's phones
-// are the tree's phone nodes below it as the ear's phones (ear_phones_of; "ar" said with and
-// without its r), their variants the learner's changes of the package's transfer rule table (a
+// are the tree's phone nodes below it as the ear's phones (ear_readings_of), their variants the learner's changes of the package's transfer rule table (a
 // cost-weight resource, keys "from>to", engine/nn/phone/transfer_rules.h). The word's lead is
 // phone::free_margin (the better of word and accent less the free phone reading's path, the best
 // path any phones have: no dictionary of phones needed) plus half the letters' margin (the
@@ -31,7 +30,10 @@ namespace decinvoke {
 std::vector<phone::transfer_rule> transfer_rules_of(sres::cost_weight_res_i* res);
 
 // The word's readings as the ear's phones (the replacement reading's extra phones, code 32, left
-// out); none when a unit is not the ear's or the word has no phones.
+// out; "ar" with and without its r; a stop the engine's units write voiced after s, "s d", as the
+// dictionary's voiceless one first and as written; a T between vowels also as the flapped D of
+// American voices), at most 8; none when a unit is not the ear's
+// or the word has no phones.
 std::vector<phone::phone_run> ear_readings_of(paper_info_mgr_i* tree, DOMElement* word);
 
 struct ear_word_call {
@@ -44,7 +46,8 @@ struct ear_word_call {
 };
 
 // The call on pass (which kept the ear's layer); false and *error when the ear refuses the pass.
-// Without readings, or with a letter margin that is not finite, judged stays false.
+// A letter margin that is not finite (the letters did not judge the word) leaves the ear alone
+// (lead = free_margin). Without readings, or frames too few for them, judged stays false.
 bool judge_word_on_ear(const phone::ear& ear, const w2v::letter_posteriors& pass,
                        const std::vector<phone::phone_run>& readings, const std::vector<phone::transfer_rule>& rules,
                        double letter_margin, double other_margin, ear_word_call* out, std::string* error);

@@ -53,7 +53,8 @@ std::vector<phone::transfer_rule> rules_of(const std::vector<std::pair<const cha
 
 constexpr double k_no_margin = std::numeric_limits<double>::quiet_NaN();
 
-// The word's phones as the tree holds them: "ar" with and without its r, a replacement reading's
+// The word's phones as the tree holds them: "ar" with and without its r, a stop after s both
+// ways, a T between vowels flapped too, a replacement reading's
 // extra phone left out, a unit the ear does not know or no phones at all giving no reading.
 TEST(EarSingleWord, ReadingsFromTheTreesPhones) {
   struct row {
@@ -65,6 +66,11 @@ TEST(EarSingleWord, ReadingsFromTheTreesPhones) {
       {"two-phone unit", {"dr", "iy", "m"}, {{"D", "R", "IY", "M"}}},
       {"ar both ways", {"k", "ar"}, {{"K", "AA"}, {"K", "AA", "R"}}},
       {"an extra phone left out", {"k", "ae", "+ax", "t"}, {{"K", "AE", "T"}}},
+      {"a stop after s both ways", {"s", "d", "aa", "r"}, {{"S", "T", "AA", "R"}, {"S", "D", "AA", "R"}}},
+      {"both ways twice", {"s", "g", "ar"}, {{"S", "K", "AA"}, {"S", "K", "AA", "R"}, {"S", "G", "AA"}, {"S", "G", "AA", "R"}}},
+      {"a stop not after s as written", {"d", "ih", "g"}, {{"D", "IH", "G"}}},
+      {"a t between vowels also flapped", {"w", "ao", "t", "er"}, {{"W", "AO", "T", "ER"}, {"W", "AO", "D", "ER"}}},
+      {"a t before a consonant as written", {"ae", "t", "s"}, {{"AE", "T", "S"}}},
       {"a unit the ear does not know", {"k", "XX"}, {}},
       {"no phones", {}, {}},
   };
@@ -87,7 +93,7 @@ TEST(EarSingleWord, ReadingsFromTheTreesPhones) {
 
 // What was said against "cat" (K AE T, a learner's AE>EH at 1 nat), with the letters' margin: the
 // word as read, a learner's change as an accent, another word, the letters' strong lead for
-// another word counting half, and no call without the letters' margin.
+// another word counting half, and the ear alone without the letters' margin.
 TEST(EarSingleWord, TheCallFromTheFreeReadingAndTheLetters) {
   const auto ear = sure_ear();
   ASSERT_TRUE(ear);
@@ -106,7 +112,8 @@ TEST(EarSingleWord, TheCallFromTheFreeReadingAndTheLetters) {
       {"a learner's change", {"K", "EH", "T"}, 0.0, true, phone::word_call::accent, "AE>EH"},
       {"another word", {"D", "AO", "G"}, -10.0, true, phone::word_call::other, ""},
       {"the word heard, the letters sure of another", {"K", "AE", "T"}, -60.0, true, phone::word_call::other, ""},
-      {"no letters' margin", {"D", "AO", "G"}, k_no_margin, false, phone::word_call::as_read, ""},
+      {"the ear alone: as read", {"K", "AE", "T"}, k_no_margin, true, phone::word_call::as_read, ""},
+      {"the ear alone: another word", {"D", "AO", "G"}, k_no_margin, true, phone::word_call::other, ""},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -118,10 +125,11 @@ TEST(EarSingleWord, TheCallFromTheFreeReadingAndTheLetters) {
     if (!r.judged) continue;
     EXPECT_EQ(c.call, r.call);
     EXPECT_LE(c.free_margin, 0.0);
-    EXPECT_NEAR(c.lead, c.free_margin + 0.5 * r.letter_margin, 1e-9);
+    const double letters = std::isfinite(r.letter_margin) ? r.letter_margin : 0.0;
+    EXPECT_NEAR(c.lead, c.free_margin + 0.5 * letters, 1e-9);
     if (r.call != phone::word_call::other) EXPECT_EQ(c.accent_rules, r.accent_rules);
     if (r.call == phone::word_call::accent) EXPECT_EQ(c.accent_phones, (phone::phone_run{"K", "EH", "T"}));
-    if (r.call == phone::word_call::as_read) EXPECT_GT(c.lead, -23.0 + 0.5 * r.letter_margin);
+    if (r.call == phone::word_call::as_read) EXPECT_GT(c.lead, -23.0 + 0.5 * letters);
   }
 }
 
