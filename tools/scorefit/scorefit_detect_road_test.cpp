@@ -127,6 +127,8 @@ void evaluate_all(const std::vector<detect_answer>& set, const std::vector<std::
   engine_home home;
   home.set_log_level("error");
   stage_resources(home.root / "data" / "en", models_dir);
+  // The thresholds' own marks: the phone ear's marks (which replace them on read words) off.
+  pexapi_test::override_category(home.root, "read_sentence", "[module\\decinvoke\\off_ctc_rec\\phone]\nmarks = false\n");
   pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
   ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << home.all_logs();
   std::vector<syll_row> rows;

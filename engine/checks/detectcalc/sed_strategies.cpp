@@ -80,18 +80,23 @@ void append_debug(const std::string& folder, const char* file, const std::string
   }
 }
 
-// The phone ear's judgement of a read word (decoding's "ear_mark" on it, engine/decode/submods/
-// paper_phone_ear.h): true when the word was read (code 0) and judged. Its syllables' marks are
-// then the ear's, whose marks are confident: the aligner's goodness marks most words of right
-// readings somewhere.
+// The phone ear's judgement of a word (decoding's "ear_mark" on it, engine/decode/submods/
+// paper_phone_ear.h). A read word's (code 0) syllable marks are then the ear's, whose marks are
+// confident: the aligner's goodness marks most words of right readings somewhere. Another word's
+// keep the aligner's marks.
 bool ear_judged(DOMElement* w) {
-  std::int32_t code = 0, mark = 0;
+  std::int32_t mark = 0;
+  return read_int(w, "ear_mark", &mark) == 0;
+}
+bool ear_judged_read(DOMElement* w) {
+  std::int32_t code = 0;
   read_int(w, "dp_message", &code);
-  return code == 0 && read_int(w, "ear_mark", &mark) == 0;
+  return code == 0 && ear_judged(w);
 }
 
 // Syllable y's mark by the ear: 1 when one of its phones is marked; each marked phone named as
-// what it sounded like (its first best and first best but itself, as the result shows them).
+// what it sounded like (its first best and first best but itself, as the result shows them), on
+// another word's phones too.
 std::int32_t ear_syllable_mark(paper_info_mgr_i* rec, DOMElement* y, heap_mgr* pools) {
   std::int32_t serr = 0;
   for (DOMElement* p = rec->first_at_level(y, "phone", k_link); p; p = rec->next_of_kind(p, k_link, y)) {
@@ -161,7 +166,7 @@ int sed_word_en::process() {
     std::string word;
     read_text(w, "content", &word);
     const int word_phones = rec->count_descendants(w, "phone", k_link);
-    const bool ear = ear_judged(w);
+    const bool ear = ear_judged_read(w), named = !ear && ear_judged(w);
     int base = 0;
     for (DOMElement* y = rec->first_at_level(w, "syll", k_link); y; y = rec->next_of_kind(y, k_link, w)) {
       const int n = rec->count_descendants(y, "phone", k_link);
@@ -192,6 +197,7 @@ int sed_word_en::process() {
       }
       base += n;
       if (ear) serr = ear_syllable_mark(rec, y, pools);
+      else if (named) ear_syllable_mark(rec, y, pools);
       write_float(pools, y, "gwpp", m);
       write_int(pools, y, "serr_msg", serr);
       if (debug) append_debug(folder, "syll_erro_sign.txt", std::to_string(serr));
@@ -279,12 +285,13 @@ int sed_sent_en::process() {
       read_text(w, "content", &word);
       const int syllables = rec->count_descendants(w, "syll", k_link);
       const sres::cost_weight_item* own = weight_of(syll_threshold_, word);
-      const bool ear = ear_judged(w);
+      const bool ear = ear_judged_read(w), named = !ear && ear_judged(w);
       if (syllables == 1 && own) {
         DOMElement* y = rec->first_at_level(w, "syll", k_link);
         const int n = rec->count_descendants(y, "phone", k_link);
         int counted = 0;
         const float m = mean_goodness(rec, y, n, own->weight, "dp_message", true, &log, "sed_sent_en::process", &counted);
+        if (named) ear_syllable_mark(rec, y, pools);
         write_float(pools, y, "gwpp", m);
         write_int(pools, y, "serr_msg", ear ? ear_syllable_mark(rec, y, pools) : counted > 0 && own->weight > m ? 1 : 0);
         continue;
@@ -296,6 +303,7 @@ int sed_sent_en::process() {
         const float t = entry->weight;
         int counted = 0;
         const float m = mean_goodness(rec, y, n, t, "dp_message", true, &log, "sed_sent_en::process", &counted);
+        if (named) ear_syllable_mark(rec, y, pools);
         const std::int32_t serr = ear                     ? ear_syllable_mark(rec, y, pools)
                                   : counted > 0 && t > m ? confusion_check(rec, y, n, t, error_list_, pools, &log)
                                                          : 0;

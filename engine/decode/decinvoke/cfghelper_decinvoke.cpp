@@ -82,6 +82,9 @@ void decinvoke_ctc_phone_vars::register_keys(cfg_keys k) {
   k.add_optional("marks", &marks, d.marks,
                  "the phone ear judges the paper's phones on the network's pass: the syllables' phone marks are its "
                  "confident marks (what the phone sounded like as the phone's first best), not the aligner's goodness");
+  k.add_optional("accent_words", &accent_words, d.accent_words,
+                 "with marks: a word the letters heard as another word whose paper phones the ear finds all within "
+                 "mark_gop of the best path is read in an accent (code 0), not misread");
   k.add_optional("head", &head, d.head, "the phone ear's head file (below the engine home when relative)").not_empty();
   k.add_optional("mark_gop", &mark_gop, d.mark_gop,
                  "a phone is marked when another phone fits its frames better by this many nats or more")

@@ -382,6 +382,7 @@ struct decinvoke_ctc_judge_vars {
 // everything as without it (logged once).
 struct decinvoke_ctc_phone_vars {
   bool marks = false;
+  bool accent_words = false;  // a word heard as another whose paper phones all fit stays read
   std::string head = phone::k_shipped_head_file;  // below the engine home when relative
   float mark_gop = static_cast<float>(phone::ear::k_default_mark_gop);
 

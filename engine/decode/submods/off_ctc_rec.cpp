@@ -102,6 +102,13 @@ void ctc_recode_below(paper_info_mgr_i* tree, heap_mgr* heap, DOMElement* word, 
   }
 }
 
+// Whether the phone ear judged word and every phone of it lies within mark_gop of the best other
+// phone in its place (no native variant excused).
+bool ear_fits_word(DOMElement* word, double mark_gop) {
+  float min_gop = 0.0f;
+  return get_private_value("ear_gop_min", word, &min_gop) == 0 && min_gop > -mark_gop;
+}
+
 }  // namespace
 
 struct off_ctc_rec::inserted_place {
@@ -445,6 +452,12 @@ int off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) {
     if (!mark_words_ || !e.spelt || words[i].code != k_ctc_right) continue;
     const std::int32_t code = ctc_word_code(e, rules_);
     if (code == k_ctc_right) continue;
+    // Heard as another word, but the phone ear finds every one of the paper's phones close to the
+    // best path: the paper word in a learner's accent, not misread.
+    if (code == k_ctc_replaced && phone_.accent_words && ear_fits_word(node, phone_.mark_gop)) {
+      put_heap_value(heap, "ctc_accent_word", node, std::int32_t{1}, 0x001);
+      continue;
+    }
     if (code == k_ctc_replaced) put_heap_string(heap, ctc_lower(e.heard).c_str(), node, "replace", k_ctc_out);
     put_heap_value(heap, "dp_message", node, code, k_ctc_out);
     ctc_recode_below(tree, heap, node, code);

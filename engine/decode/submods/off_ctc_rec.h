@@ -64,6 +64,12 @@
 // "ear_judge" (text) and "ear_judge_lead" (float, nats) are on it too; a word the ear cannot judge
 // (no head, a pass without its layer, a unit the ear does not know) keeps the alignment's code.
 //
+// With [off_ctc_rec\phone] marks set, the phone ear judges the paper words' phones on the same
+// pass (which then keeps the head's layer) and writes its judgement on the phones and words for
+// the error detection's syllable marks (paper_phone_ear.h); the words' codes stay as above, but
+// with accent_words set a read word heard as another whose paper phones all fit the ear's best
+// path within mark_gop stays 0 ("ctc_accent_word" 1 on it): the paper word in a learner's accent.
+//
 // A package without the speech model resource scores its items on the path without the network
 // (its chain's own models). A package that has it needs the network's verdicts (its off-topic
 // check and word marks are fitted on them): an item is then never scored without them. A model
@@ -81,7 +87,8 @@
 // matrix products; below 1 counts as 1), products (float, or int8 for the projections' 8-bit form;
 // float when left out), insert_min_confidence, mark_max_gop, delete_max_gop, mark_letter_gop,
 // mark_letter_max_gop, stream (true when left out), stream_window_frames (1000 when left out),
-// seconds_per_minute (20 when left out).
+// seconds_per_minute (20 when left out); [off_ctc_rec\phone] marks, accent_words (false when left
+// out), head, mark_gop.
 #include <cstdint>
 #include <string>
 #include <vector>

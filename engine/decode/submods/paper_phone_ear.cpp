@@ -5,6 +5,7 @@
 
 #include "engine/control/named/heap_forms.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"
+#include "engine/nn/phone/phone_variants.h"
 
 namespace decinvoke {
 
@@ -127,7 +128,9 @@ bool write_paper_phone_ear(paper_info_mgr_i* tree, heap_mgr* heap, const std::ve
         if (!weakest || jw.phones[i].gop < weakest->gop) weakest = &jw.phones[i];
       at += count;
       if (!weakest) continue;
-      const bool marked = weakest->gop <= -mark_gop;
+      // Heard as one of its native variants: what the dictionary writes and a native reading says
+      // differ there, no change of the student's.
+      const bool marked = weakest->gop <= -mark_gop && !phone::native_variant(weakest->expected, weakest->heard);
       DOMElement* node = phones[w][k].node;
       put_private_value(heap_or_node(heap, node), node, "ear_gop", static_cast<float>(weakest->gop), k_ear_flags);
       put_heap_string(heap, lower(weakest->heard).c_str(), node, "ear_heard", k_ear_flags);

@@ -179,6 +179,9 @@ TEST(SyllError, ThePhoneEarsJudgementDecidesTheMarksOfReadWords) {
       {"no ear: the aligner's mark", 0, -1, {{"th", -3, -1, ""}, {"ih", -3, -1, ""}, {"n", -3, -1, ""}}, 1, "zz"},
       {"misread word: the aligner's mark", 128, 0,
        {{"th", -3, 0, "s"}, {"ih", -3, 0, "iy"}, {"n", -3, 0, "ng"}}, 1, "zz"},
+      // ... its phone the ear marks named all the same.
+      {"misread word: the ear names its phone", 128, 1,
+       {{"th", -3, 0, "s"}, {"ih", -3, 1, "iy"}, {"n", -3, 0, "ng"}}, 1, "iy"},
   };
   for (const char* strategy : {"sed_sent_en", "sed_word_en"})
     for (const row& r : rows) {

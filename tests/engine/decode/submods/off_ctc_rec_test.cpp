@@ -59,12 +59,15 @@ class fake_network : public w2v::model {
       out->row_layer = how.keep_layer;
       out->row_width = kept_width;
       out->rows.assign(static_cast<std::size_t>(out->frames) * kept_width, 0.0f);
+      if (kept_phone >= 0)
+        for (int t = 0; t < out->frames; ++t) out->rows[static_cast<std::size_t>(t) * kept_width + kept_phone] = 1.0f;
     }
     return rc;
   }
   static inline int calls = 0;
   static inline int last_keep_layer = -1;
   static inline int kept_width = 40;
+  static inline int kept_phone = -1;  // the one phone the rows say on every frame (-1: none)
   static inline int last_threads = 0;
   static inline std::size_t last_count = 0;
 
@@ -412,6 +415,46 @@ TEST(OffCtcRec, AWordAloneIsJudgedOnThePhoneEar) {
     if (*c.judge) EXPECT_EQ(words[0].dp, 0);
     EXPECT_EQ(words[0].ear_mark, -1) << "the phone marks are off";
   }
+  decinvoke::w2v_shared_model::set_loader_for_tests({});
+}
+
+// A word the letters heard as another ("evening" for "morning"): misread, unless the accented
+// words are on and the phone ear finds every one of its paper phones close to the best path (rows
+// that say no phone); rows that say one phone throughout fit none of its phones: misread.
+TEST(OffCtcRec, AWordWhosePhonesTheEarFindsIsReadInAnAccent) {
+  speech_test::staged_vad vad;
+  sres::test::temp_folder dir;
+  const std::string head = dir.file("phone_head.safetensors");
+  sres::test::write_file(head, phone_test::sure_head_bytes("6"));
+  const std::vector<std::string> heard = {"THE", "WEATHER", "IS", "LOVELY", "THIS", "EVENING"};
+  const struct {
+    const char* what;
+    const char* accent_words;
+    int kept_phone;
+    std::int32_t code;
+  } cases[] = {
+      {"off", "false", -1, 128},
+      {"on, the phones fit", "true", -1, 0},
+      {"on, the phones do not fit", "true", 29 /* S */, 128},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake_network::kept_phone = c.kept_phone;
+    decinvoke::w2v_shared_model::set_loader_for_tests(
+        [heard](const std::string&, std::string*) { return std::make_unique<fake_network>(heard); });
+    ctc_chain chain("folder " + std::filesystem::temp_directory_path().string());
+    auto* unit = textproc_test::unit_at(&chain.c.s.w.category, "module\\decinvoke\\off_ctc_rec\\phone");
+    unit->put_item("marks", "true", 0);
+    unit->put_item("accent_words", c.accent_words, 0);
+    unit->put_item("head", head.c_str(), 0);
+    const std::vector<word_view> words = chain.run();
+    ASSERT_EQ(words.size(), k_paper.size()) << contents(words);
+    EXPECT_EQ(words.back().content, "morning");
+    EXPECT_EQ(words.back().dp, c.code);
+    EXPECT_EQ(words.back().outcome, "substituted");  // the evidence stays what the letters heard
+    for (std::size_t i = 0; i + 1 < words.size(); ++i) EXPECT_EQ(words[i].dp, 0) << words[i].content;
+  }
+  fake_network::kept_phone = -1;
   decinvoke::w2v_shared_model::set_loader_for_tests({});
 }
 

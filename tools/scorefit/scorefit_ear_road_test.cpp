@@ -1,0 +1,325 @@
+// The phone ear's marks on the real road: the detect set (tools/scorefit/detect.h: the answer
+// set's sentences read as written by native espeak-ng voices and with one stressed vowel replaced)
+// and the same sentences read right in a learner's accent (espeak-ng list "ear_accent": the
+// Mandarin voice, whose accent the phone head was fitted on, and the Cantonese and Vietnamese
+// voices, never fitted) through the shipped sentence chain with the shipped resources, once with
+// the phone ear's marks off (the aligner's goodness: the path shipped before the ear) and once on
+// ([off_ctc_rec\phone] marks, as shipped now), in one run. Counted
+// per paper word: the right words with a phone mark (a syllable "serr_msg" 1) and with a word mark
+// (misread or skipped: "dp_message" not 0), the replaced vowels' words marked and the replacing
+// vowel named (a marked syllable's phone whose first best is it).
+//
+// Two forms: the short one (2 sentences; in the default test run) checks the behaviours and pins
+// the ear's gain; the full one (all 40 sentences, CTest label "slow") gives the figures of
+// docs/models.md.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/data/datatrees/paper_info_mgr_i.h"
+#include "engine/data/pools/heap_mgr.h"
+#include "tests/engine/api/testutil/category_override.h"
+#include "tests/engine/api/testutil/pexapi_home.h"
+#include "tests/engine/api/testutil/rec_paper.h"
+#include "tools/engine_encipher/testutil/binary_paper.h"
+#include "tools/engine_encipher/testutil/paper_vocabulary.h"
+#include "tools/espeakset/testutil/espeak_fixtures.h"
+#include "tools/scorefit/answer_set.h"
+#include "tools/scorefit/detect.h"
+#include "tools/scorefit/fit.h"
+#include "tools/scorefit/testutil/road.h"
+
+namespace {
+
+using namespace pexapi_test;
+
+constexpr int k_link = 1;  // the paper tree's link set without silences and fillers
+const char* const k_accents[] = {"cmn", "yue", "vi"};
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string text_of(DOMElement* e, const char* name) {
+  std::string v;
+  get_private_attr_text(name, e, &v);
+  return v;
+}
+
+// The counts of one group of answers.
+struct tally {
+  int right = 0, right_phone_marked = 0, right_word_marked = 0;
+  int changed = 0, changed_marked = 0, changed_named = 0;
+  int errors = 0, errors_marked = 0;  // words misread or skipped in the audio; marked misread or skipped
+
+  std::string line() const {
+    return std::to_string(right) + " " + std::to_string(right_phone_marked) + " " + std::to_string(right_word_marked) +
+           " " + std::to_string(changed) + " " + std::to_string(changed_marked) + " " + std::to_string(changed_named) +
+           " " + std::to_string(errors) + " " + std::to_string(errors_marked);
+  }
+  static tally of(const std::string& line) {
+    tally t;
+    std::istringstream in(line);
+    in >> t.right >> t.right_phone_marked >> t.right_word_marked >> t.changed >> t.changed_marked >> t.changed_named >>
+        t.errors >> t.errors_marked;
+    return t;
+  }
+};
+
+// One answer: its sentence, the replaced word ("" for none) and the phone that replaced its vowel.
+struct ear_answer {
+  std::string group;  // "native" or the accent's voice
+  int sentence = 0;
+  std::string swapped, said;
+  std::vector<bool> read;  // the answer set's: each paper word said (empty: every word)
+  std::string wav;
+};
+
+// Scores a on the interface and adds its words to t; false when the evaluation did not end.
+bool evaluate(const pexapi_lib& pxe, const ear_answer& a, tally* t) {
+  static std::map<int, std::string> papers;
+  std::string& paper = papers[a.sentence];
+  if (paper.empty()) paper = paper_fixture::make_paper(paper_fixture::read_aloud_text(scorefit::k_set_texts[a.sentence]));
+  HPXEINST h = scorefit_road::score_sentence(pxe, paper, a.wav);
+  if (!h) return false;
+  paper_info_mgr_i* rec = rec_paper_of(h);
+  DOMElement* root = rec ? rec->get_root() : nullptr;
+  std::size_t index = 0;  // of the paper word
+  for (DOMElement* w = root ? rec->first_at_level(root, "word", k_link) : nullptr; w; w = rec->next_of_kind(w, k_link, root)) {
+    std::int32_t code = 0;
+    get_private_value("dp_message", w, &code);
+    if (code == 32 || code == 64) continue;  // a word the paper lacks
+    const bool said = a.read.empty() || (index < a.read.size() && a.read[index]);
+    ++index;
+    if (!said) {
+      ++t->errors;
+      t->errors_marked += code != 0;
+      continue;
+    }
+    bool marked = false, named = false;
+    int syllables = 0;
+    for (DOMElement* y = rec->first_at_level(w, "syll", k_link); y; y = rec->next_of_kind(y, k_link, w), ++syllables) {
+      std::int32_t serr = 0;
+      get_private_value("serr_msg", y, &serr);
+      if ((serr & 1) == 0) continue;
+      marked = true;
+      for (DOMElement* p = rec->first_at_level(y, "phone", k_link); p; p = rec->next_of_kind(p, k_link, y))
+        named = named || text_of(p, "first_best") == a.said;
+    }
+    if (syllables == 0 && a.read.empty()) continue;
+    if (!a.swapped.empty() && lower(text_of(w, "content")) == a.swapped) {
+      ++t->changed;
+      t->changed_marked += marked;
+      t->changed_named += named;
+    } else {
+      ++t->right;
+      t->right_phone_marked += marked;
+      t->right_word_marked += code != 0;
+    }
+  }
+  pxe.pxeDestroyInstance(&h);
+  return root != nullptr;
+}
+
+std::vector<ear_answer> answer_set(int sentences) {
+  std::vector<ear_answer> out;
+  const std::vector<scorefit::detect_answer> detect = scorefit::detect_set(sentences);
+  for (std::size_t i = 0; i < detect.size(); ++i) {
+    ear_answer a;
+    a.group = "native";
+    a.sentence = detect[i].sentence;
+    if (detect[i].swap >= 0) {
+      const scorefit::phone_swap& s = scorefit::k_phone_swaps[detect[i].swap];
+      a.swapped = s.text;
+      a.said = std::string(s.phonemes).find("u:") != std::string::npos ? "uw" : "iy";
+    }
+    a.wav = espeak_fixture::padded_file(espeak_fixture::list_dir("scorefit_detect") /
+                                        (scorefit::detect_recording_name(i) + ".wav"));
+    out.push_back(a);
+  }
+  // The answer set's clean, substitution and omission answers (native voices): each paper word
+  // said or not by the longest common run of the paper's and the spoken words.
+  const std::vector<scorefit::answer> answers = scorefit::answer_set(sentences);
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    const scorefit::answer& e = answers[i];
+    if (e.kind != "clean" && e.kind != "substitution" && e.kind != "omission") continue;
+    std::string text;
+    bool tag = false;
+    for (char c : e.ssml) {
+      if (c == '<') tag = true;
+      if (!tag) text += c;
+      if (c == '>') {
+        tag = false;
+        text += ' ';
+      }
+    }
+    const std::vector<std::string> paper = scorefit::words_of(scorefit::k_set_texts[e.sentence]);
+    const std::vector<std::string> spoken = scorefit::words_of(text);
+    std::vector<std::vector<int>> lcs(paper.size() + 1, std::vector<int>(spoken.size() + 1, 0));
+    for (std::size_t p = paper.size(); p-- > 0;)
+      for (std::size_t q = spoken.size(); q-- > 0;)
+        lcs[p][q] = paper[p] == spoken[q] ? lcs[p + 1][q + 1] + 1 : std::max(lcs[p + 1][q], lcs[p][q + 1]);
+    ear_answer a;
+    a.group = "errors";
+    a.sentence = e.sentence;
+    a.read.assign(paper.size(), false);
+    for (std::size_t p = 0, q = 0; p < paper.size() && q < spoken.size();) {
+      if (paper[p] == spoken[q]) {
+        a.read[p++] = true;
+        ++q;
+      } else if (lcs[p + 1][q] >= lcs[p][q + 1]) {
+        ++p;
+      } else {
+        ++q;
+      }
+    }
+    a.wav = espeak_fixture::padded_file(espeak_fixture::list_dir("scorefit") / (scorefit::recording_name(i) + ".wav"));
+    out.push_back(a);
+  }
+  for (const char* voice : k_accents)
+    for (int s = 0; s < sentences; ++s) {
+      ear_answer a;
+      a.group = voice;
+      a.sentence = s;
+      char name[16];
+      std::snprintf(name, sizeof name, "%s_%02d.wav", voice, s);
+      a.wav = espeak_fixture::padded_file(espeak_fixture::list_dir("ear_accent") / name);
+      out.push_back(a);
+    }
+  return out;
+}
+
+// Every answer through the shipped chain (mode 0: the ear off, 1: its marks, 2: its accented words
+// too); the groups' tallies into
+// out_path, one "group counts" a line.
+void evaluate_all(const std::vector<ear_answer>& set, int mode, const std::string& out_path) {
+  engine_home home;
+  home.set_log_level("error");
+  // As shipped before the ear (its marks off), with its marks, and with its accented words too.
+  override_category(home.root, "read_sentence",
+                    std::string("[module\\decinvoke\\off_ctc_rec\\phone]\nmarks = ") + (mode > 0 ? "true" : "false") +
+                        "\naccent_words = " + (mode > 1 ? "true" : "false") + "\n");
+  pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
+  ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << home.all_logs();
+  std::map<std::string, tally> groups;
+  for (const ear_answer& a : set) {
+    ASSERT_FALSE(a.wav.empty()) << a.group << " " << a.sentence << " (target espeak_fixtures)";
+    ASSERT_TRUE(evaluate(pxe, a, &groups[a.group])) << a.group << " " << a.sentence << home.all_logs();
+  }
+  std::string text;
+  for (const auto& [g, t] : groups) text += g + " " + t.line() + "\n";
+  testutil::WriteText(out_path, text);
+  EXPECT_EQ(pxe.pxeUninitialize(), 0);
+}
+
+std::map<std::string, tally> read_tallies(const std::string& path) {
+  std::map<std::string, tally> out;
+  std::istringstream in(testutil::ReadText(path));
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::size_t space = line.find(' ');
+    if (space != std::string::npos) out[line.substr(0, space)] = tally::of(line.substr(space + 1));
+  }
+  return out;
+}
+
+double share(int n, int of) { return of > 0 ? static_cast<double>(n) / of : 0.0; }
+
+// The pinned levels of a form: the ear's phone marks on right words at most (by group), the
+// replaced vowels' words marked and their vowel named at least; the words' own marks (misread,
+// skipped) are the same with the ear and without it. Right native words carry fewer phone marks
+// with the ear than as shipped; an accent's phone marks are the accent's phones (vi's English has
+// vowels of its own), so only their level is pinned.
+struct road_form {
+  int sentences;
+  std::map<std::string, double> right_marked_at_most;  // by group, ear on
+  double changed_marked_at_least;                      // replaced vowels' words marked, ear on
+  double changed_named_at_least;                       // ... and the replacing vowel named
+  std::map<std::string, double> right_word_marked_at_most;  // by group, right words misread or skipped, accented words on
+  double errors_marked_at_least;                            // words misread or skipped in the audio marked, accented words on
+};
+
+void run(const road_form& form) {
+  const std::vector<ear_answer> set = answer_set(form.sentences);
+  const fs::path out = fs::path(VEK_BUILD_DIR) / ("scorefit-ear-" + std::to_string(form.sentences));
+  fs::create_directories(out);
+  const char* const modes[] = {"aligner", "ear", "ear_accent"};
+  std::map<std::string, tally> by[3];
+  for (int mode = 0; mode < 3; ++mode) {
+    const std::string path = (out / (std::string(modes[mode]) + ".txt")).string();
+    PEXAPI_ISOLATED(evaluate_all(set, mode, path));
+    by[mode] = read_tallies(path);
+    ASSERT_EQ(by[mode].size(), 5u) << modes[mode];
+  }
+  for (const auto& [group, before] : by[0]) {
+    const tally& after = by[1].at(group);
+    const tally& accent = by[2].at(group);
+    std::printf(
+        "scorefit ear: %-6s right words %d: phone marks %d (%.1f %%) by the aligner, %d (%.1f %%) by the ear; word marks %d "
+        "and %d, %d with the accented words; replaced vowels %d: marked %d and %d, named %d and %d; words misread or "
+        "skipped %d: marked %d, %d with the accented words\n",
+        group.c_str(), before.right, before.right_phone_marked, 100 * share(before.right_phone_marked, before.right),
+        after.right_phone_marked, 100 * share(after.right_phone_marked, after.right), before.right_word_marked,
+        after.right_word_marked, accent.right_word_marked, before.changed, before.changed_marked, after.changed_marked,
+        before.changed_named, after.changed_named, before.errors, before.errors_marked, accent.errors_marked);
+    EXPECT_EQ(after.right, before.right) << group;
+    // The ear's marks change the phone marks only: the words' codes are the network's and the aligner's.
+    EXPECT_EQ(after.right_word_marked, before.right_word_marked) << group;
+    EXPECT_EQ(after.errors_marked, before.errors_marked) << group;
+    // The accented words: fewer right words misread, the words misread or skipped in the audio
+    // still marked.
+    EXPECT_LE(accent.right_word_marked, after.right_word_marked) << group;
+    EXPECT_LE(share(accent.right_word_marked, accent.right), form.right_word_marked_at_most.at(group)) << group;
+    if (group == "errors") {
+      EXPECT_GE(share(accent.errors_marked, accent.errors), form.errors_marked_at_least);
+      continue;
+    }
+    EXPECT_LE(share(after.right_phone_marked, after.right), form.right_marked_at_most.at(group)) << group;
+    if (group == "native") EXPECT_LT(after.right_phone_marked, before.right_phone_marked);
+  }
+  const tally& native = by[1].at("native");
+  ASSERT_GT(native.changed, 0);
+  EXPECT_GE(share(native.changed_marked, native.changed), form.changed_marked_at_least);
+  EXPECT_GE(share(native.changed_named, native.changed), form.changed_named_at_least);
+  ASSERT_GT(by[0].at("errors").errors, 0);
+}
+
+// The short form: the first 2 sentences (6 native answers of the detect set, 6 accented, 8 of the
+// answer set). The default test run (about 40 s). Reached: right native words with a phone mark 6
+// of 53 (11 by the aligner), cmn 3 of 19, yue 2 of 19, vi 8 of 19; the replaced vowels marked 4 of
+// 4 and named 4 (0 by the aligner); with the accented words, right words misread or skipped:
+// native 0 of 53 (1 without), cmn 0, yue 0, vi 2 of 19 (2), the answer set's 1 of 52 (3), its
+// words misread or skipped in the audio marked 21 of 24 (21).
+TEST(ScorefitEarRoad, ShortForm) {
+  run({2,
+       {{"native", 0.12}, {"cmn", 0.16}, {"yue", 0.11}, {"vi", 0.43}},
+       0.75,
+       0.75,
+       {{"native", 0.02}, {"cmn", 0.03}, {"yue", 0.03}, {"vi", 0.11}, {"errors", 0.03}},
+       0.85});
+}
+
+// The full form: all 40 sentences (117 native answers of the detect set, 120 accented, 160 of the
+// answer set). CTest label "slow" (scorefit_ear_road_full_test); the figures of docs/models.md.
+// Reached: right native words with a phone mark 117 of 1191 (9.8 %; 289 by the aligner), cmn 65
+// of 433, yue 47, vi 133; the replaced vowels marked 56 of 77 (48 by the aligner) and named 52
+// (5); with the accented words, right words misread or skipped: native 19 of 1191 (54 without),
+// cmn 8 of 433 (23), yue 5 (15), vi 52 (61), the answer set's 97 of 1102 (142), its words misread
+// or skipped in the audio marked 369 of 413 (375); pinned less a margin.
+TEST(ScorefitEarRoad, FullForm) {
+  run({scorefit::k_set_sentences,
+       {{"native", 0.11}, {"cmn", 0.17}, {"yue", 0.13}, {"vi", 0.33}},
+       0.70,
+       0.65,
+       {{"native", 0.02}, {"cmn", 0.025}, {"yue", 0.02}, {"vi", 0.13}, {"errors", 0.095}},
+       0.88});
+}
+
+}  // namespace
