@@ -178,33 +178,21 @@ TEST_F(DemoScoringRoad, EveryOnlineFileScoringFinishes) {
 
 // A word of the word homework said as another word (the demo microphone's misreading: "often"
 // for apple, "garden" for banana and orange) against the word said right, on the word's own paper
-// through "audio/mark". The aim is a misreading clearly below the right reading (under 2.5 of 5,
-// 2 below it); pinned here at the level reached, since the read-word total falls short: the right
-// paper is used and the speech network hears the other word ("often" as "AH FALY", "garden" as
-// "GOTER DON IT" and "DOTER DON IT": the word's outcome substituted, ctc_heard_ratio 0), but the
-// read-word total (data/engine/data/en/score_item_word_lr.txt: 9.78 + 3.96 ctc_heard_ratio +
-// 0.79 ctc_letter_gop_min - 1.86 ctc_word_loss, log-odds) stays above the pass line without the
-// heard word: the paper's letters forced onto the other word's frames give ctc_letter_gop_min
-// -7.63 (apple), -7.03 (banana), -4.25 (orange) and ctc_word_loss 0.14 to 0.16, log-odds 3.4,
-// 3.9 and 6.1, totals 3.39, 3.84 and 5.00 of 5 against 5.00 read right. The espeak-ng "orange"
-// read right is itself heard as "AH RENGE" (substituted, letter gop -3.74, word gop -0.61
-// against -0.90 for "garden"), so the network's word evidence hardly tells the two apart there.
-// The phonetics' "cat" said as "happy" (heard "TAPE", substituted, letter gop -2.52) scores 5.00
-// on the same chain and total. It waits for a refit of the read-word total; raise the pins then.
-// The word's judgement three ways (off_ctc_rec [judge], off in the shipped unit) finds the best
-// dictionary rival leading the paper word by 10.7 nats (apple: "ah fey"), 19.5 (banana) and 13.7
-// (orange) over the whole answer, and the right "orange" (heard "ARINGE") led by 0.65: at the
-// margin that keeps right words (14) it parts banana alone (docs/models.md, "Single words judged
-// three ways"). The client's pass line is 4 of 5 (80 of 100, client/practice/Word): apple and
-// banana said as another word stay below it, orange is pinned at the level reached.
-TEST_F(DemoScoringRoad, AWordSaidAsAnotherWordScoresBelowTheWordSaidRightAsFarAsTheTotalReaches) {
+// through "audio/mark": the misreading below the word practice's pass line, the right reading
+// above it. The read-word total alone did not part them (apple 3.39, banana 3.84, orange 5.00 of
+// 5 said as another word: the paper's letters forced onto the other word's frames still fit, and
+// the espeak-ng "orange" read right is itself heard as "AH RENGE"). The word's judgement on the
+// phone ear (off_ctc_rec [judge] phone_ear: the word's phones against the free phone reading, with
+// half the letters' margin) takes each misreading for another word (code 128), and the deduction
+// by the words' codes keeps a fifth of the total: reached 0.68, 0.77 and 1.00, the right readings
+// 5.00 (docs/models.md, "Single words judged on the phone ear"; pinned a little above).
+TEST_F(DemoScoringRoad, AWordSaidAsAnotherWordScoresBelowTheWordSaidRight) {
   constexpr double kPassLine = 4.0;  // the word practice's 79.9999 of 100, five times a fifth
   const struct {
     const char* word;
     int material;      // the word's material in the word homework
     double misreadAt;  // the misreading's total reached (pinned a little above it)
-    bool failsPractice;  // the misreading stays below the word practice's pass line
-  } words[] = {{"apple", 5101, 3.6, true}, {"banana", 5102, 3.95, true}, {"orange", 5103, 5.0, false}};
+  } words[] = {{"apple", 5101, 1.1}, {"banana", 5102, 1.1}, {"orange", 5103, 1.1}};
   for (const auto& w : words) {
     SCOPED_TRACE(w.word);
     double scores[2] = {-1, -1};
@@ -225,7 +213,7 @@ TEST_F(DemoScoringRoad, AWordSaidAsAnotherWordScoresBelowTheWordSaidRightAsFarAs
     EXPECT_LE(scores[1], w.misreadAt);
     EXPECT_LE(scores[1], scores[0]);
     EXPECT_GE(scores[0], kPassLine) << "the word said right fails the word practice";
-    if (w.failsPractice) EXPECT_LT(scores[1], kPassLine) << "another word said passes the word practice";
+    EXPECT_LT(scores[1], kPassLine) << "another word said passes the word practice";
   }
 }
 
@@ -497,6 +485,38 @@ TEST(DemoStreamScoringRoad, AnAnswerScoredAsItComesScoresAsTheWholeRecording) {
     EXPECT_EQ(streamed.exception, whole.exception);
     EXPECT_EQ(streamed.xml, whole.xml);
     std::printf("[demo stream scoring] the passage %s: whole %.2f, as it came %.2f\n", what, whole.score, streamed.score);
+  }
+}
+
+// The word homework's word on the stream route: "apple" said right and said as "often" (the demo
+// microphone's recordings, parts of odd sizes as they come) score as the recordings scored whole:
+// the phone ear's judgement runs on the stream's pass as on the whole one, the misreading below
+// the word practice's pass line (4 of 5), the right reading above it.
+TEST(DemoStreamScoringRoad, AWordScoredAsItComesIsJudgedAsTheWholeRecording) {
+  fake::DemoEngine engine(std::string(VEK_STAGE_DIR) + "/engine/Pexa65_EN_Study_LMT");
+  ASSERT_TRUE(engine.WaitReady(120)) << engine.Error();
+  const std::string paper = ReadBytes(std::string(VEK_DEMO_DIR) + "/files/wordppr/apple.ppr");
+  ASSERT_FALSE(paper.empty());
+  for (const bool misread : {false, true}) {
+    SCOPED_TRACE(misread ? "said as often" : "said right");
+    const std::string wav = ReadBytes(std::string(VEK_DEMO_DIR) + "/audio/wr_apple" + (misread ? "_x" : "") + ".wav");
+    ASSERT_GT(wav.size(), 44u);
+    const std::string pcm = wav.substr(44);
+    const fake::EngineScore whole = engine.Score("read_word", "", paper, fake::DemoEngine::Wave(pcm));
+    ASSERT_EQ(whole.code, 0);
+    std::unique_ptr<fake::DemoEngine::Evaluation> evaluation = engine.Begin("read_word", "", paper);
+    ASSERT_EQ(evaluation->Code(), 0);
+    for (std::size_t at = 0; at < pcm.size(); at += 3201) ASSERT_EQ(evaluation->Append(pcm.substr(at, 3201)), 0) << at;
+    const fake::EngineScore streamed = evaluation->Finish();
+    EXPECT_EQ(streamed.code, whole.code);
+    EXPECT_EQ(streamed.score, whole.score);
+    EXPECT_EQ(streamed.xml, whole.xml);
+    // Reached: 5.00 said right; 0.71 said as "often" (its lead over the free phone reading with
+    // half the letters' margin -25.9 nats, another word below -23: the deduction to a fifth).
+    if (misread) EXPECT_LE(streamed.score, 1.1);
+    else EXPECT_GE(streamed.score, 4.0);
+    std::printf("[demo stream scoring] the word apple %s: whole %.2f, as it came %.2f\n", misread ? "said as often" : "said right",
+                whole.score, streamed.score);
   }
 }
 

@@ -582,6 +582,14 @@ bool reads_network_features_only(const linear_model& m) {
 
 }  // namespace
 
+double read_word_deduction(const score_row& row) {
+  const std::vector<const score_row::word*> words = paper_words(row);
+  std::size_t right = 0;
+  for (const score_row::word* w : words) right += w->dp_message == 0;
+  const double share = words.empty() ? 1.0 : static_cast<double>(right) / static_cast<double>(words.size());
+  return share < 1.0 ? std::pow(5.0, share - 1.0) : 1.0;
+}
+
 double real_total(const real_score_models& m, const real_table_row& r) {
   const bool word = r.label.set == "word";
   const linear_model& lr = word ? m.item_word : m.sentence.lr;

@@ -153,6 +153,11 @@ real_score_models fit_real_score(const std::vector<real_table_row>& rows, const 
 // score_lr and its floor, through the final map; read_word: score_item_word_lr through the final map; 0 when a score
 // feature was not valid) and each word's score.
 double real_total(const real_score_models& m, const real_table_row& r);
+// The factor the read_word unit then multiplies its total and word score by (its deduction by the
+// words' codes: 5 to the power of the share of the words coded as read right less 1, so a word
+// judged another word, 128, or not found, 16, keeps a fifth). Not in real_total: the committed
+// table's word codes come from the chain before the single word's judgement was on.
+double read_word_deduction(const score_row& row);
 
 // The share of the paper's words read right below which the read_sentence unit divides accuracy
 // and integrity by 5 to the power of the shortfall (its "del_deduction_thr" of those two, read

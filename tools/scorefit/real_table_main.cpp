@@ -5,9 +5,12 @@
 // committed as data/engine/fit/tables/real_speech.tsv), for the fits on the fitting part and the
 // figures on the held-out part.
 //   scorefit_real_table --set DIR --part fitting|held_out|all --out FILE [--shard K/N]
-//                       [--models DIR] [--unit CATEGORY=FILE]... [--only sentence|word]
+//                       [--models DIR] [--unit CATEGORY=FILE]... [--only sentence|word] [--totals FILE]
 //   scorefit_real_table --merge FILE... --out FILE
 // --merge joins the tables of shards into one (rows in index order).
+// --totals writes each scored answer's total and exception as the engine gave them (0 to 5):
+// "index<TAB>part<TAB>kind<TAB>prompt<TAB>reference<TAB>said<TAB>exception<TAB>total<TAB>codes",
+// codes the words' dp_message joined by ",".
 // --models copies every file of DIR into the home's package "en" (fitted models, or an acoustic
 // model with its lists, to try);
 // --unit appends the sections of FILE to the shipped category unit (settings to try); --only
@@ -38,7 +41,7 @@
 namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
-  std::string set_dir, part = "all", out_path, models, only;
+  std::string set_dir, part = "all", out_path, models, only, totals_path;
   std::vector<std::pair<std::string, std::string>> units;
   int shard = 0, shards = 1;
   if (argc > 1 && std::string(argv[1]) == "--merge") {
@@ -72,6 +75,7 @@ int main(int argc, char** argv) {
     else if (i + 1 < argc && a == "--out") out_path = argv[++i];
     else if (i + 1 < argc && a == "--models") models = argv[++i];
     else if (i + 1 < argc && a == "--only") only = argv[++i];
+    else if (i + 1 < argc && a == "--totals") totals_path = argv[++i];
     else if (i + 1 < argc && a == "--unit") {
       const std::string u = argv[++i];
       const std::size_t eq = u.find('=');
@@ -119,6 +123,7 @@ int main(int argc, char** argv) {
   }
   std::map<std::size_t, scorefit::score_row> table;
   int scored = 0, skipped = 0, failed = 0;
+  std::string totals;
   std::vector<double> cost, cost_share;  // ms an answer, and that as a share of its recording (%)
   for (const scorefit::real_manifest_row& r : rows) {
     if (static_cast<int>(r.index % static_cast<std::size_t>(shards)) != shard) continue;
@@ -140,12 +145,21 @@ int main(int argc, char** argv) {
     scorefit::score_row row;
     scorefit_road::read_score_row(pxe, h, &row);
     pxe.pxeDestroyInstance(&h);
+    if (!totals_path.empty()) {
+      std::string codes;
+      for (const scorefit::score_row::word& w : row.words) codes += (codes.empty() ? "" : ",") + std::to_string(w.dp_message);
+      char nums[64];
+      std::snprintf(nums, sizeof nums, "%d\t%.4f", row.exception, row.total);
+      totals += std::to_string(r.index) + "\t" + (r.held_out ? "held_out" : "fitting") + "\t" + r.kind + "\t" + r.prompt +
+                "\t" + r.reference + "\t" + r.said + "\t" + nums + "\t" + codes + "\n";
+    }
     table[r.index] = std::move(row);
     ++scored;
     cost.push_back(ms);
     cost_share.push_back(ms / 10.0 / (static_cast<double>(wav.size() - 44) / 32000.0));
   }
   pxe.pxeUninitialize();
+  if (!totals_path.empty()) testutil::WriteText(fs::absolute(totals_path).string(), totals);
   testutil::WriteText(fs::absolute(out_path).string(), scorefit::real_feature_table(scorefit::real_table_rows(rows, table)));
   std::printf("scorefit_real_table: %d answers scored, %d left out (no reading or recording), %d failed, %d bad lines\n",
               scored, skipped, failed, bad);

@@ -143,14 +143,16 @@ void check(const std::vector<real_table_row>& rows, const real_score_models& m, 
     // The engine computes what the shipped models say of the features (answers the checks let
     // through).
     if (!real_score_measured(r)) continue;
-    EXPECT_NEAR(r.row.total, real_total(m, r), 0.02) << "answer " << r.label.index;
+    // read_word's deduction by the words' codes (another word said keeps a fifth).
+    const double deduced = r.label.set == "word" ? read_word_deduction(r.row) : 1.0;
+    EXPECT_NEAR(r.row.total, real_total(m, r) * deduced, 0.02) << "answer " << r.label.index;
     for (std::size_t k = 0; k < r.row.words.size(); ++k) {
       // The speech network's word the paper lacks scores 0.
       if (network_inserted(r.row.words[k])) {
         EXPECT_EQ(r.row.words[k].total, 0.0f) << "answer " << r.label.index << " word " << k;
         continue;
       }
-      EXPECT_NEAR(r.row.words[k].total, word_score(m.sentence, r.row.words[k]), 0.02)
+      EXPECT_NEAR(r.row.words[k].total, word_score(m.sentence, r.row.words[k]) * deduced, 0.02)
           << "answer " << r.label.index << " word " << k;
     }
   }

@@ -67,6 +67,14 @@ void decinvoke_ctc_judge_vars::register_keys(cfg_keys k) {
   k.add_optional("dict_res", &dict_res, d.dict_res, "the dictionary the other words come from").plain_name();
   k.add_optional("searched", &searched, d.searched, "the free search's hypotheses held against the paper word")
       .within(0, 64);
+  k.add_optional("phone_ear", &phone_ear, d.phone_ear,
+                 "the phone ear's lead over its free reading, with half the letters' margin, decides another word");
+  k.add_optional("ear_margin", &ear_margin, d.ear_margin,
+                 "the lead below which the phone ear's call is another word (its negative)")
+      .within(0, 200);
+  k.add_optional("transfer_res", &transfer_res, d.transfer_res,
+                 "the learner's phone changes (cost weights) in the package")
+      .plain_name();
 }
 
 void decinvoke_ctc_phone_vars::register_keys(cfg_keys k) {

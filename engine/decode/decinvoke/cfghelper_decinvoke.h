@@ -28,6 +28,7 @@
 #include "engine/decode/ctc/ctc_evidence.h"
 #include "engine/decode/search/search_options.h"
 #include "engine/framework/cfghelper.h"
+#include "engine/nn/phone/phone_word_judge.h"
 #include "engine/nn/phone/shared_ear.h"
 #include "engine/nn/w2v/stream_pass.h"
 #include "engine/nn/w2v/w2v_model.h"
@@ -364,6 +365,13 @@ struct decinvoke_ctc_judge_vars {
   std::string rules_res = "accent_rules";  // the learner's changes (cost weights, accent_rules.h)
   std::string dict_res = "trvd_dict";      // the dictionary the rivals come from
   int searched = 4;                        // hypotheses of the free search over the dictionary
+  // The phone ear's call decides instead of the letters' margin (ear_single_word.h): the word's lead
+  // over the free phone reading plus half the letters' margin, another word below -ear_margin. It
+  // needs the head of [off_ctc_rec\phone] (the pass then keeps its layer, marks on or off); without
+  // it the letters' verdict stands.
+  bool phone_ear = false;
+  float ear_margin = static_cast<float>(phone::k_free_joint_margin);
+  std::string transfer_res = "transfer_rules";  // the learner's phone changes (transfer_rules.h)
 
   void register_keys(cfg_keys k);
 };

@@ -26,7 +26,7 @@ w2v::pass_options network_pass(const decinvoke_ctc_vars& ctc) {
       log_warning("decinvoke::network_pass products = int8, but %s: the speech network runs in float.", why.c_str());
     pass.eight_bit = false;
   }
-  if (const phone::ear* ear = phone_ear_of(ctc.phone, false)) pass.keep_layer = ear->keep_layer();
+  if (const phone::ear* ear = pass_ear_of(ctc.phone, ctc.judge, false)) pass.keep_layer = ear->keep_layer();
   return pass;
 }
 
@@ -66,6 +66,14 @@ const phone::ear* phone_ear_of(const decinvoke_ctc_phone_vars& phone, bool tell)
   else
     log_warning("decinvoke::phone_ear %s; the phone marks come from the aligner's goodness.", why.c_str());
   return ear;
+}
+
+const phone::ear* pass_ear_of(const decinvoke_ctc_phone_vars& phone, const decinvoke_ctc_judge_vars& judge, bool tell) {
+  if (phone.marks) return phone_ear_of(phone, tell);
+  if (!judge.single_words || !judge.phone_ear) return nullptr;
+  decinvoke_ctc_phone_vars asked = phone;
+  asked.marks = true;
+  return phone_ear_of(asked, tell);
 }
 
 }  // namespace decinvoke

@@ -27,4 +27,8 @@ w2v::pass_options item_network_pass(w2v::pass_options pass, eva_data_mgr_i* data
 // answer (a module's init runs before its log is open).
 const phone::ear* phone_ear_of(const decinvoke_ctc_phone_vars& phone, bool tell);
 
+// The ear the record's pass serves: phone_ear_of for the marks, or for the single word's
+// judgement ([off_ctc_rec\judge] single_words with phone_ear) when the marks are off.
+const phone::ear* pass_ear_of(const decinvoke_ctc_phone_vars& phone, const decinvoke_ctc_judge_vars& judge, bool tell);
+
 }  // namespace decinvoke

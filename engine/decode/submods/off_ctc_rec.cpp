@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <mutex>
 
@@ -23,6 +24,7 @@
 #include "engine/decode/decinvoke/cfghelper_decinvoke.h"
 #include "engine/decode/submods/ctc_single_word.h"
 #include "engine/decode/submods/ctc_word_verdict.h"
+#include "engine/decode/submods/ear_single_word.h"
 #include "engine/decode/submods/fa_decoder_base.h"
 #include "engine/decode/submods/item_samples.h"
 #include "engine/decode/submods/network_pass.h"
@@ -278,6 +280,47 @@ ctc::word_judgement off_ctc_rec::judge_one_word(const w2v::letter_posteriors& po
   return judge_single_word(post, net.letters(), texts.front(), ev.heard, dict, accent_rules_of(table), judge_);
 }
 
+void off_ctc_rec::judge_on_ear(paper_info_mgr_i* tree, heap_mgr* heap, DOMElement* node, const w2v::letter_posteriors& post,
+                               ctc::word_judgement* j) {
+  if (!judge_.phone_ear) return;
+  const phone::ear* ear = pass_ear_of(phone_, judge_, true);
+  auto* table = dynamic_cast<sres::cost_weight_res_i*>(find_package_if(package_, judge_.transfer_res));
+  // The letters' margin where both the word and a rival fit the letters; else the ear alone (a
+  // letter said by its name, which the letters do not judge, or no rival heard).
+  const bool letters = j->judged && std::isfinite(j->rival) && std::isfinite(std::max(j->paper, j->accent));
+  const double letter_margin = letters ? j->margin : std::numeric_limits<double>::quiet_NaN();
+  ear_word_call call;
+  std::string error;
+  const bool ran = ear && post.row_layer == ear->keep_layer() &&
+                   judge_word_on_ear(*ear, post, ear_readings_of(tree, node), transfer_rules_of(table), letter_margin,
+                                     judge_.ear_margin, &call, &error);
+  if (!ran && !error.empty()) log_warning("decinvoke::off_ctc_rec the phone ear failed on the word: %s.", error.c_str());
+  if (!ran || !call.judged) {
+    // The letters alone do not part a right word from another (docs/models.md): not judged.
+    j->judged = false;
+    return;
+  }
+  j->judged = true;
+  put_heap_string(heap, phone::call_name(call.call), node, "ear_judge", k_ctc_out);
+  put_private_value(heap_or_node(heap, node), node, "ear_judge_lead", static_cast<float>(call.lead), k_ctc_out);
+  switch (call.call) {
+    case phone::word_call::other:
+      j->verdict = ctc::word_verdict::other;
+      break;
+    case phone::word_call::accent: {
+      j->verdict = ctc::word_verdict::accent;
+      std::string said;
+      for (const std::string& p : call.accent_phones) said += (said.empty() ? "" : " ") + ctc_lower(p);
+      j->accent_text = said;
+      j->accent_rules = call.accent_rules;
+      break;
+    }
+    case phone::word_call::as_read:
+      j->verdict = ctc::word_verdict::as_read;
+      break;
+  }
+}
+
 void off_ctc_rec::write_judgement(heap_mgr* heap, DOMElement* node, const ctc::word_judgement& j,
                                   ctc::paper_word_evidence* e) {
   put_heap_string(heap, ctc::verdict_name(j.verdict), node, "ctc_judge", k_ctc_out);
@@ -361,7 +404,9 @@ int off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) {
                heard.words, heard.phones, heard.marked_words, heard.marked_phones);
   }
   // A paper of one word: judged three ways over the whole answer, the verdict its code below.
-  const ctc::word_judgement judged = judge_one_word(post, net, texts, ev);
+  ctc::word_judgement judged = judge_one_word(post, net, texts, ev);
+  if (judge_.single_words && judge_.phone_ear && words.size() == 1 && ev.words.size() == 1)
+    judge_on_ear(tree, heap, words.front().node, post, &judged);
   if (judged.judged) write_judgement(heap, words.front().node, judged, &ev.words.front());
   // The answer as a whole: the network ran on it, and how many words it heard anywhere in it.
   put_heap_value(heap, netev::k_heard_words_attr, root, static_cast<std::int32_t>(ev.heard.size()), k_ctc_out);
@@ -387,7 +432,7 @@ int off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) {
       // The judged single word's code is the judgement's: another word said (128), or read, as
       // written or in an accent (0; a word the alignment lost is restored as one heard).
       if (judged.verdict == ctc::word_verdict::other) {
-        put_heap_string(heap, judged.rival_text.c_str(), node, "replace", k_ctc_out);
+        if (!judged.rival_text.empty()) put_heap_string(heap, judged.rival_text.c_str(), node, "replace", k_ctc_out);
         put_heap_value(heap, "dp_message", node, k_ctc_replaced, k_ctc_out);
         ctc_recode_below(tree, heap, node, k_ctc_replaced);
         ++marked;

@@ -57,7 +57,12 @@
 // A paper of one word is judged three ways with [off_ctc_rec\judge] single_words (ctc_single_word.h:
 // as read, in a learner's accent, another word): its code is then the judgement's, 128 for another
 // word (the rival as "replace"), else 0 (a word the alignment lost restored as above), with
-// "ctc_judge", "ctc_judge_margin", "ctc_rival", "ctc_accent" and "ctc_accent_rules" on it.
+// "ctc_judge", "ctc_judge_margin", "ctc_rival", "ctc_accent" and "ctc_accent_rules" on it. With
+// phone_ear the verdict is the phone ear's (ear_single_word.h: the word's lead over the free phone
+// reading with half the letters' margin, or alone where the letters do not judge the word: a
+// letter said by its name; an accent is then the variant's phones and rules), and
+// "ear_judge" (text) and "ear_judge_lead" (float, nats) are on it too; a word the ear cannot judge
+// (no head, a pass without its layer, a unit the ear does not know) keeps the alignment's code.
 //
 // With [off_ctc_rec\phone] marks set, the phone ear judges the paper words' phones on the same
 // pass (which then keeps the head's layer) and writes its judgement on the phones and words for
@@ -136,6 +141,12 @@ class off_ctc_rec : public sub_module_base {
   // A paper of one word judged three ways ([off_ctc_rec\judge]); not judged otherwise.
   ctc::word_judgement judge_one_word(const w2v::letter_posteriors& post, const w2v::model& net,
                                      const std::vector<std::string>& texts, const ctc::evidence& ev);
+  // With [off_ctc_rec\judge] phone_ear, the phone ear's call on the same answer replaces the
+  // letters' verdict in *j (ear_single_word.h; "ear_judge" and "ear_judge_lead" on the word), the
+  // ear alone where the letters did not judge the word (a letter said by its name); a word the ear
+  // cannot judge is not judged at all (j->judged false).
+  void judge_on_ear(paper_info_mgr_i* tree, heap_mgr* heap, DOMElement* node, const w2v::letter_posteriors& post,
+                    ctc::word_judgement* j);
   // The judgement's attributes on the word ("ctc_judge", "ctc_judge_margin", "ctc_rival", "ctc_accent",
   // "ctc_accent_rules"); another word's evidence has the rival heard in its place.
   void write_judgement(heap_mgr* heap, DOMElement* node, const ctc::word_judgement& j, ctc::paper_word_evidence* e);

@@ -136,6 +136,7 @@ struct word_view {
   std::int32_t beg = -1, end = -1;
   std::int32_t ear_mark = -1;  // the phone ear's judgement of the word (-1: none)
   int ear_phones = 0;          // its phones the ear judged
+  std::string judge, ear_judge;  // a single word's judgement: the verdict, and the phone ear's call
 };
 
 std::string text_of(DOMElement* n, const char* name) {
@@ -206,6 +207,8 @@ struct ctc_chain {
         v.heard = text_of(node, "ctc_heard");
         v.replace = text_of(node, "replace");
         v.inserted = text_of(node, "ctc_inserted");
+        v.judge = text_of(node, "ctc_judge");
+        v.ear_judge = text_of(node, "ear_judge");
         get_heap_value("dp_message", node, &v.dp);
         get_heap_value("align_dp_message", node, &v.align_dp);
         get_heap_value("property", node, &v.property);
@@ -367,6 +370,50 @@ TEST(OffCtcRec, ThePhoneEarJudgesThePapersPhonesOnTheSamePass) {
       EXPECT_EQ(w.ear_mark, c.judged ? 0 : -1);
       EXPECT_EQ(w.ear_phones > 0, c.judged);
     }
+  }
+  decinvoke::w2v_shared_model::set_loader_for_tests({});
+}
+
+// A paper of one word judged on the phone ear: the pass keeps the head's layer with the phone
+// marks off, and the ear's call is the verdict (a head sure of no phone: the word's path is as
+// good as the free reading's, so the word as heard is read). Without the head the word is not
+// judged at all; with phone_ear off the letters judge it alone.
+TEST(OffCtcRec, AWordAloneIsJudgedOnThePhoneEar) {
+  speech_test::staged_vad vad;
+  sres::test::temp_folder dir;
+  const std::string head = dir.file("phone_head.safetensors");
+  sres::test::write_file(head, phone_test::sure_head_bytes("6"));
+  const std::vector<std::string> heard = {"WEATHER"};
+  const struct {
+    const char* what;
+    const char* phone_ear;
+    std::string head;
+    int keep_layer;
+    const char* judge;      // ctc_judge ("" none)
+    const char* ear_judge;  // ear_judge ("" none)
+  } cases[] = {
+      {"on", "true", head, 6, "as_read", "as_read"},
+      {"a head that is not there", "true", dir.file("no_head.safetensors"), 0, "", ""},
+      {"the letters alone", "false", head, 0, "as_read", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake_network::last_keep_layer = -1;
+    decinvoke::w2v_shared_model::set_loader_for_tests(
+        [heard](const std::string&, std::string*) { return std::make_unique<fake_network>(heard); });
+    ctc_chain chain("folder " + std::filesystem::temp_directory_path().string());
+    auto* judge = textproc_test::unit_at(&chain.c.s.w.category, "module\\decinvoke\\off_ctc_rec\\judge");
+    judge->put_item("single_words", "true", 0);
+    judge->put_item("phone_ear", c.phone_ear, 0);
+    textproc_test::unit_at(&chain.c.s.w.category, "module\\decinvoke\\off_ctc_rec\\phone")
+        ->put_item("head", c.head.c_str(), 0);
+    const std::vector<word_view> words = chain.run("Weather.", {"weather"});
+    ASSERT_EQ(words.size(), 1u) << contents(words);
+    EXPECT_EQ(fake_network::last_keep_layer, c.keep_layer);
+    EXPECT_EQ(words[0].judge, c.judge);
+    EXPECT_EQ(words[0].ear_judge, c.ear_judge);
+    if (*c.judge) EXPECT_EQ(words[0].dp, 0);
+    EXPECT_EQ(words[0].ear_mark, -1) << "the phone marks are off";
   }
   decinvoke::w2v_shared_model::set_loader_for_tests({});
 }
