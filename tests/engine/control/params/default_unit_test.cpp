@@ -37,6 +37,7 @@ TEST(DefaultCategory, StoreParsesTheStagedUnit) {
       {"category", "read_sentence"}, {"item_index", "0"}, {"input_type", "audio"},
       {"result_type", "score"},      {"thread_lvl", "normal"}, {"listening_float", "0"},
       {"flow_type", "1"},            {"region", "none"},          {"group", "adult"},
+      {"network_windows", "0"},
   };
   EXPECT_EQ(params.params().size(), std::size(defaults));
   for (const auto& d : defaults) {
@@ -51,6 +52,8 @@ TEST(DefaultCategory, StoreParsesTheStagedUnit) {
   EXPECT_EQ(params.set_param("group", "pupil"), 0);
   EXPECT_EQ(params.set_param("group", "child"), 6);
   EXPECT_EQ(params.set_param("listening_float", "87.5"), 0);
+  EXPECT_EQ(params.set_param("network_windows", "4"), 0);
+  EXPECT_EQ(params.set_param("network_windows", "17"), 6);
   EXPECT_EQ(store.item_index_count("read_sentence"), 1);
   EXPECT_EQ(store.max_flow_type("read_sentence"), 1);
   store.fini();
