@@ -8,7 +8,7 @@
 // fail is answered 8207 (busy), never scored without the network. The figures (codes, totals,
 // wall times) are printed for docs/performance.md.
 //
-// The default form: two hosts and a 30 s reading (under a minute on a loaded two-core machine). VEK_BUSY_FULL=1 (the "slow" test): four hosts
+// The default form: two hosts and a 60 s reading. VEK_BUSY_FULL=1 (the "slow" test): four hosts
 // and a 180 s reading, the longest answer the host scores.
 #include <gtest/gtest.h>
 
@@ -52,7 +52,7 @@ TEST(BusyMachineRoad, OneHostOfMany) {
 
 TEST(BusyMachineRoad, NoHostAnswersAWrongReadingAboveItsQuietVerdict) {
   const int hosts = full_form() ? 4 : 2;
-  const double seconds = full_form() ? 180 : 30;
+  const double seconds = full_form() ? 180 : 60;
   ASSERT_TRUE(evalhost_test::hold_to_processors(2)) << "two processors to share";
   testutil::ScratchDir scratch("/tmp/vek-busy-machine-XXXXXX");
   const wrong_reading answer = make_wrong_reading(seconds, scratch.path());
