@@ -3,7 +3,7 @@
 
 Reads a real-speech feature table made without the network
 (scorefit_real_table --set DIR --part all --only sentence --without-network --out FILE, shards
-merged with --merge) and fits, on its fitting part only, the cut on a chapter's badly aligned
+merged with --merge; committed as data/engine/fit/tables/real_speech_no_network.tsv) and fits, on its fitting part only, the cut on a chapter's badly aligned
 phones beyond its deleted ones ("gwpp_bad_ratio" minus "delete_ratio") at or above which the
 chapter is refused as another text's reading. The forced alignment of another text's speech
 places the paper's words in it, with poor posteriors; a reading stopped early or drowned in noise
@@ -24,6 +24,8 @@ Writes the model (a linear model of two features, the decision value the cut min
 plus the deleted share, in the text form the nonsense strategies load) to OUT.
 
   tools/scorefit/chapter_topic_rule.py TABLE OUT
+  (tools/scorefit/chapter_topic_rule.py data/engine/fit/tables/real_speech_no_network.tsv
+   data/engine/data/en/rej_svm_chapter_no_network.txt)
 """
 import random
 import sys
@@ -121,7 +123,7 @@ threshold = {-cut:.4f}
 
 def main():
     if len(sys.argv) != 3:
-        print(__doc__.strip().splitlines()[-1].strip(), file=sys.stderr)
+        print("usage: chapter_topic_rule.py TABLE OUT", file=sys.stderr)
         return 2
     rows = read_table(sys.argv[1])
     right = of_kind(rows, "fitting", "correct")
