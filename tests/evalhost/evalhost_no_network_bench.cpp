@@ -1,7 +1,8 @@
 // Benchmark (docs/models.md): another text's reading through a package without the speech
 // network's resource, beside the shipped package with it, through the staged host. For the
 // fitting and the held-out part of the real-speech set: one long reading of other texts
-// (testutil/wrong_reading.h, 180 s) against its read_chapter paper, and three short prompts each
+// (testutil/wrong_reading.h, 180 s) against its read_chapter paper and the same prompts against
+// their own texts (a right chapter, whole prompts within 180 s), and three short prompts each
 // read against its own paper (right) and against the next prompt's (wrong), read_sentence. Prints
 // one line per answer: part, answer, package, code, total (and a chapter's result root).
 //
@@ -41,12 +42,14 @@ TEST(NoNetworkBench, AnotherTextsReadingWithAndWithoutTheNetwork) {
   ASSERT_FALSE(all.empty()) << "asterisk-core-sounds-en-g722, asterisk-core-sounds-en, pocketsphinx-en-us";
   for (const bool held_out : {false, true}) {
     const char* part = held_out ? "held_out" : "fitting";
-    const wrong_reading chapter = make_wrong_reading(g_seconds, scratch.path(), held_out);
-    for (const bool network : {false, true}) {
-      const auto prepare = network ? std::function<void(const staged_host&)>() : without_the_network;
-      char name[64];
-      std::snprintf(name, sizeof name, "chapter_%.0fs_wrong", chapter.seconds);
-      print(part, name, network, score_once(chapter.paper, chapter.wav, prepare));
+    for (const bool own_texts : {false, true}) {
+      const wrong_reading chapter = make_wrong_reading(g_seconds, scratch.path(), held_out, own_texts);
+      for (const bool network : {false, true}) {
+        const auto prepare = network ? std::function<void(const staged_host&)>() : without_the_network;
+        char name[64];
+        std::snprintf(name, sizeof name, "chapter_%.0fs_%s", chapter.seconds, own_texts ? "right" : "wrong");
+        print(part, name, network, score_once(chapter.paper, chapter.wav, prepare));
+      }
     }
     std::vector<const real_prompt*> picked;
     for (const real_prompt& p : all)

@@ -6,6 +6,7 @@
 // figures on the held-out part.
 //   scorefit_real_table --set DIR --part fitting|held_out|all --out FILE [--shard K/N]
 //                       [--models DIR] [--unit CATEGORY=FILE]... [--only sentence|word] [--totals FILE]
+//                       [--without-network]
 //   scorefit_real_table --merge FILE... --out FILE
 // --merge joins the tables of shards into one (rows in index order).
 // --totals writes each scored answer's total and exception as the engine gave them (0 to 5):
@@ -18,6 +19,8 @@
 // through read_word, the others through read_sentence; each paper is made from the answer's
 // reference with the staged dictionary's readings, as the paper compiler writes it. An answer
 // whose reference holds a word the dictionary lacks is left out (its line is not written).
+// --without-network takes the speech network's resource out of the home's resource list: the
+// answers are scored as by a package without it (the models fitted before the network).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -42,6 +45,7 @@ namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
   std::string set_dir, part = "all", out_path, models, only, totals_path;
+  bool without_network = false;
   std::vector<std::pair<std::string, std::string>> units;
   int shard = 0, shards = 1;
   if (argc > 1 && std::string(argv[1]) == "--merge") {
@@ -76,6 +80,7 @@ int main(int argc, char** argv) {
     else if (i + 1 < argc && a == "--models") models = argv[++i];
     else if (i + 1 < argc && a == "--only") only = argv[++i];
     else if (i + 1 < argc && a == "--totals") totals_path = argv[++i];
+    else if (a == "--without-network") without_network = true;
     else if (i + 1 < argc && a == "--unit") {
       const std::string u = argv[++i];
       const std::size_t eq = u.find('=');
@@ -91,7 +96,7 @@ int main(int argc, char** argv) {
   if (set_dir.empty() || out_path.empty() || (part != "fitting" && part != "held_out" && part != "all")) {
     std::fprintf(stderr,
                  "usage: %s --set DIR --part fitting|held_out|all --out FILE [--shard K/N] [--models DIR] "
-                 "[--unit CATEGORY=FILE]... [--only sentence|word]\n",
+                 "[--unit CATEGORY=FILE]... [--only sentence|word] [--without-network]\n",
                  argv[0]);
     return 2;
   }
@@ -108,6 +113,18 @@ int main(int argc, char** argv) {
     for (const auto& e : fs::directory_iterator(models))
       if (e.is_regular_file())
         fs::copy_file(e.path(), home.root / "data" / "en" / e.path().filename(), fs::copy_options::overwrite_existing);
+  if (without_network) {
+    const std::string unit = (home.root / "cfg" / "pexares.cfu").string();
+    std::string text = testutil::ReadText(unit);
+    const std::size_t at = text.find("[resource\\en\\w2v_model]");
+    const std::size_t end = at == std::string::npos ? at : text.find("\n\n", at);
+    if (end == std::string::npos) {
+      std::fprintf(stderr, "scorefit_real_table: %s names no speech network\n", unit.c_str());
+      return 1;
+    }
+    text.erase(at, end + 2 - at);
+    testutil::WriteText(unit, text);
+  }
   for (const auto& [category, file] : units) {
     const std::string text = testutil::ReadText(file);
     if (text.empty()) {

@@ -492,10 +492,10 @@ TEST(DefaultHome, TheScoreChainsListTheFlowDecisionOnlyWhereItJudgesAFlow) {
 }
 
 // Every shipped category that runs the exception checks lists the abnormal-reading check with the
-// off-topic strategy (a chapter: the audio-quality strategy alone, no off-topic model), and the
-// module reads every key (every section, listed or not) from its unit and the category; the
-// strategies' models are ones the package "en" registers.
-TEST(DefaultHome, TheExceptionModuleRunsTheOffTopicCheckInEveryShippedCategoryButTheChapter) {
+// off-topic strategy (a chapter over its own model, which the package also holds fitted for
+// answers without the speech network), and the module reads every key (every section, listed or
+// not) from its unit and the category; the strategies' models are ones the package "en" registers.
+TEST(DefaultHome, TheExceptionModuleRunsTheOffTopicCheckInEveryShippedCategory) {
   cfg_holder_ini holder;
   ASSERT_EQ(holder.open(VEK_ENGINE_HOME, false, "cfg", true), 0);
   std::string registered;
@@ -515,10 +515,11 @@ TEST(DefaultHome, TheExceptionModuleRunsTheOffTopicCheckInEveryShippedCategoryBu
     cfghelper_exceptcheck cfg;
     ASSERT_EQ(load_module_cfg(cfg, holder.find("exceptcheck"), category, "exceptcheck"), 0);
     EXPECT_EQ(cfg.sub_module, "abnormal_reading");
-    if (name == "read_chapter")
-      EXPECT_EQ(cfg.strategy, "stra_decline_base");
-    else
-      EXPECT_NE(("|" + cfg.strategy + "|").find("|stra_nonsense_base|"), std::string::npos) << cfg.strategy;
+    EXPECT_NE(("|" + cfg.strategy + "|").find("|stra_nonsense_base|"), std::string::npos) << cfg.strategy;
+    if (name == "read_chapter") {
+      EXPECT_EQ(cfg.nonsense_base.svm_res, "rej_svm_chapter");
+      EXPECT_NE(registered.find("[resource\\en\\rej_svm_chapter_no_network]"), std::string::npos);
+    }
     EXPECT_EQ(cfg.res.package, "en");
     for (const std::string& model : {cfg.nonsense_base.svm_res, cfg.nonsense_2_svm.svm_res, cfg.nonsense_2_svm.svm_res_2,
                                      cfg.nonsense_vsm_svm.svm_res})

@@ -33,7 +33,11 @@ struct wrong_reading {
   int prompts_read = 0, prompts_in_paper = 0;
 };
 
-inline wrong_reading make_wrong_reading(double seconds, const std::string& scratch, bool held_out = false) {
+// With `own_texts` the same prompts are read and the paper holds their own texts (a right reading of
+// the chapter, whole prompts up to 420 words; a prompt with a word the staged dictionary lacks is
+// left out).
+inline wrong_reading make_wrong_reading(double seconds, const std::string& scratch, bool held_out = false,
+                                        bool own_texts = false) {
   wrong_reading out;
   const pron_dict dict = read_pron_dict(testutil::ReadText(k_real_dict));
   const std::vector<real_prompt> all = read_real_set_prompts(k_real_sounds, k_real_listing, dict);
@@ -41,16 +45,29 @@ inline wrong_reading make_wrong_reading(double seconds, const std::string& scrat
   std::string text;
   std::vector<std::string> words;
   int taken = 0;
+  bool full = false;
   for (const real_prompt& p : all) {
     if (p.held_out != held_out || p.words.empty()) continue;
     // Every other prompt is read; the ones between make the paper.
-    if (taken++ % 2 == 0) {
-      if (samples.size() >= seconds * 16000) continue;
+    const bool read = taken++ % 2 == 0;
+    if (read) {
+      if (full || samples.size() >= seconds * 16000 || (own_texts && words.size() >= 420)) continue;
+      if (own_texts) {
+        std::vector<std::string> missing;
+        paper_fixture::vocabulary_element(paper_fixture::staged_dictionary(), p.words, &missing);
+        if (!missing.empty()) continue;
+      }
       std::vector<std::int16_t> take;
       if (!wav_samples(real_take_wav(k_real_sounds, p, real_take{}, scratch), &take)) continue;
+      // A right reading holds whole prompts within the length.
+      if (own_texts && samples.size() + take.size() > seconds * 16000) {
+        full = true;
+        continue;
+      }
       samples.insert(samples.end(), take.begin(), take.end());
       ++out.prompts_read;
-    } else if (words.size() < 420) {
+    }
+    if (read == own_texts && (own_texts || words.size() < 420)) {
       std::vector<std::string> missing;
       paper_fixture::vocabulary_element(paper_fixture::staged_dictionary(), p.words, &missing);
       if (!missing.empty()) continue;

@@ -1,0 +1,58 @@
+// Road test: a package without the speech network's resource (the shipped one with
+// "[resource\en\w2v_model]" taken out, testutil/wrong_reading.h) through the staged host. A long
+// reading of other texts (the real-speech set's prompts, their clean takes one after another)
+// against a read_chapter paper of the prompts between them gets no marks, and the same prompts read
+// against their own texts are scored, not refused, with the marks a right reading gets. The levels
+// are those reached (docs/models.md, "Another text's reading where a chain scores without the
+// network"): a 180 s reading of other texts is refused as off-topic (28676) on both parts of the
+// set; a 60 s one loses most of the paper's words as deleted ones and scores 0 (code 0).
+//
+// The default form: the fitting part, 60 s readings. VEK_NO_NETWORK_FULL=1 (the "slow" test):
+// both parts of the set, 180 s readings (the longest answer the host scores).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "tests/evalhost/testutil/wrong_reading.h"
+#include "tests/platform/win/testutil/scratch.h"
+
+namespace {
+
+using namespace evalhost_test;
+
+bool full_form() {
+  const char* v = std::getenv("VEK_NO_NETWORK_FULL");
+  return v != nullptr && std::string(v) == "1";
+}
+
+TEST(NoNetworkRoad, AnotherTextsChapterIsRefusedAndTheRightOneScored) {
+  const double seconds = full_form() ? 180 : 60;
+  testutil::ScratchDir scratch("/tmp/vek-no-network-road-XXXXXX");
+  for (const bool held_out : full_form() ? std::vector<bool>{false, true} : std::vector<bool>{false}) {
+    SCOPED_TRACE(held_out ? "held-out part" : "fitting part");
+    const wrong_reading wrong = make_wrong_reading(seconds, scratch.path(), held_out);
+    const wrong_reading right = make_wrong_reading(seconds, scratch.path(), held_out, true);
+    ASSERT_GT(wrong.prompts_in_paper, 0) << "asterisk-core-sounds-en-g722, asterisk-core-sounds-en, pocketsphinx-en-us";
+    ASSERT_GT(right.prompts_read, 0);
+    ASSERT_EQ(right.prompts_read, right.prompts_in_paper);
+    // The held-out part holds fewer prompts than the fitting part: its readings are shorter.
+    ASSERT_GE(wrong.seconds, held_out ? seconds / 2 : seconds - 1);
+
+    const verdict w = score_once(wrong.paper, wrong.wav, without_the_network);
+    const verdict r = score_once(right.paper, right.wav, without_the_network);
+    std::printf("[no network] %.1f s of other texts: code %d, total %.4f; %.1f s of its own: code %d, total %.4f\n",
+                wrong.seconds, w.code, w.total, right.seconds, r.code, r.total);
+    ASSERT_TRUE(w.answered);
+    ASSERT_TRUE(r.answered);
+    if (full_form())
+      EXPECT_EQ(w.code, 28676) << w.root;
+    else
+      EXPECT_TRUE(w.code == 28676 || (w.code == 0 && w.total < 0.5)) << "code " << w.code << ", total " << w.total;
+    EXPECT_EQ(r.code, 0) << r.root;
+    EXPECT_GE(r.total, 4.5) << r.root;
+  }
+}
+
+}  // namespace
