@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
   if (set_dir.empty() || out_path.empty() || (part != "fitting" && part != "held_out" && part != "all")) {
     std::fprintf(stderr,
                  "usage: %s --set DIR --part fitting|held_out|all --out FILE [--shard K/N] [--models DIR] "
-                 "[--unit CATEGORY=FILE]... [--only sentence|word] [--without-network]\n",
+                 "[--unit CATEGORY=FILE]... [--only sentence|word] [--totals FILE] [--without-network]\n",
                  argv[0]);
     return 2;
   }
