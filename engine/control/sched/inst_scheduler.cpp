@@ -72,6 +72,8 @@ std::int32_t inst_scheduler::fini() {
   units_.clear();
   waiting_.clear();
   running_.clear();
+  ending_.clear();
+  again_.clear();
   held_.clear();
   return 0;
 }
@@ -83,6 +85,7 @@ void inst_scheduler::register_instance(sched_client* inst) {
 }
 
 void inst_scheduler::take_out_locked(sched_client* inst) {
+  again_.erase(inst);
   if (running_.erase(inst)) return;
   waiting_.erase(std::remove(waiting_.begin(), waiting_.end(), inst), waiting_.end());
 }
@@ -134,17 +137,21 @@ std::int32_t inst_scheduler::enqueue(sched_client* inst) {
   bool appended = false;
   {
     vek::MutexLock p(pool_lock_);
-    if (running_.count(inst) || std::find(waiting_.begin(), waiting_.end(), inst) != waiting_.end()) return 0;
+    if (running_.count(inst)) {
+      // Its pass is over but its worker has not let it go yet: that worker runs it again.
+      if (ending_.count(inst)) again_.insert(inst);
+      return 0;
+    }
+    if (std::find(waiting_.begin(), waiting_.end(), inst) != waiting_.end()) return 0;
     waiting_.push_back(inst);
     appended = true;
-    bool idle = false;
+    // An idle worker takes one waiting instance; one still waiting for its post counts as busy
+    // already, so back-to-back starts each find a worker.
+    std::size_t idle = 0;
     for (auto& u : units_) {
-      if (!u->is_busy()) {
-        idle = true;
-        break;
-      }
+      if (!u->is_busy()) ++idle;
     }
-    if (!idle) add_worker_locked();
+    if (idle < waiting_.size()) add_worker_locked();
   }
   if (appended) {
     ++posts_;
@@ -187,9 +194,17 @@ sched_client* inst_scheduler::take_next(thr_unit* unit) {
   }
 }
 
-void inst_scheduler::finished(sched_client* inst) {
+void inst_scheduler::pass_over(sched_client* inst) {
+  vek::MutexLock p(pool_lock_);
+  if (running_.count(inst)) ending_.insert(inst);
+}
+
+bool inst_scheduler::finished(sched_client* inst) {
   {
     vek::MutexLock p(pool_lock_);
+    ending_.erase(inst);
+    const bool again = again_.erase(inst) != 0;
+    if (again && running_.count(inst) && !leaving_.count(inst) && !stop_.load()) return true;
     running_.erase(inst);
     auto range = held_.equal_range(inst);
     for (auto it = range.first; it != range.second; ++it) {
@@ -200,6 +215,7 @@ void inst_scheduler::finished(sched_client* inst) {
     }
   }
   released_.notify_all();
+  return false;
 }
 
 bool inst_scheduler::leaving(sched_client* inst) {
@@ -213,25 +229,28 @@ DWORD thr_unit::svc(void* arg) {
   for (;;) {
     sched_client* inst = pool->take_next(unit);
     if (!inst) return 0;
-    inst->compute_lock(true);
-    log_debug("thr_unit::svc compute_lock true");
     sp::sem_event& input = inst->input_event();
     sp::sem_event& finish = inst->finish_event();
     sp::sem_event& done = inst->done_event();
-    // Taken while it was being unregistered (its fini may have run already): no compute step.
-    const bool computes = !pool->leaving(inst);
-    while (computes && !pool->stop_.load()) {
-      if (!input.wait() || pool->stop_.load()) break;
-      bool finished = finish.wait_for(0);
-      inst->compute_proc(finished);
-      if (finished) break;
-    }
-    input.reset();
-    finish.reset();
-    done.post();
-    inst->compute_lock(false);
-    log_debug("thr_unit::svc compute_lock false");
-    pool->finished(inst);
+    do {
+      inst->compute_lock(true);
+      log_debug("thr_unit::svc compute_lock true");
+      // Taken while it was being unregistered (its fini may have run already): no compute step.
+      const bool computes = !pool->leaving(inst);
+      while (computes && !pool->stop_.load()) {
+        if (!input.wait() || pool->stop_.load()) break;
+        bool finished = finish.wait_for(0);
+        inst->compute_proc(finished);
+        if (finished) break;
+      }
+      input.reset();
+      finish.reset();
+      // From here a new start of the instance is kept for this worker, which still holds it.
+      pool->pass_over(inst);
+      done.post();
+      inst->compute_lock(false);
+      log_debug("thr_unit::svc compute_lock false");
+    } while (pool->finished(inst));
     unit->set_busy(false);
   }
 }

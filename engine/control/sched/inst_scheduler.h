@@ -3,8 +3,10 @@
 // registered when the controller creates it and queued when its input begins; a worker thread
 // takes it from the waiting list, holds its compute lock and runs its compute step once per
 // appended chunk (one post of its input event each) until the finish event was posted, then
-// renews its input and finish events, posts its done event and lets it go. Workers are started
-// on demand, one more whenever every existing worker is busy, up to 200; they live until fini.
+// renews its input and finish events, posts its done event and lets it go; an instance started
+// again between its done event and that moment is kept by the same worker for its next pass.
+// Workers are started on demand, one more whenever the waiting instances outnumber the idle
+// workers, up to 200; they live until fini.
 //
 // A worker holds the instance it took from the moment it takes it off the waiting list (under the
 // pool lock) until it has let it go after the pass; unregistering an instance returns only once
@@ -95,7 +97,8 @@ class inst_scheduler {
   // the instance (except the calling thread itself, when it is that worker), then it is
   // forgotten: after the return no worker touches it.
   void unregister_instance(sched_client* inst);
-  // Queues the instance unless it is waiting or being computed; 0.
+  // Queues the instance unless it is waiting or being computed; one whose pass is over but whose
+  // worker has not let it go yet is run again by that worker; 0.
   std::int32_t enqueue(sched_client* inst);
   // For a registered instance: posts its finish event, then its input event, and takes it out
   // of the running set or the waiting list.
@@ -121,8 +124,13 @@ class inst_scheduler {
   void add_worker_locked() REQUIRES(sched_lock_, pool_lock_);
   // A worker's next instance: blocks on the work semaphore; null when the worker must end.
   sched_client* take_next(thr_unit* unit);
-  // The worker lets the instance go: out of the running set, its hold released.
-  void finished(sched_client* inst);
+  // The worker's pass of the instance is over (its events renewed, its done event not posted
+  // yet): a start from now on is kept for this worker.
+  void pass_over(sched_client* inst);
+  // True when the instance was started again since its pass was over and is still to run: the
+  // worker keeps it and runs the next pass. Else the worker lets it go: out of the running set,
+  // its hold released.
+  bool finished(sched_client* inst);
   // True when the instance is being unregistered (its pass must not compute any more).
   bool leaving(sched_client* inst);
   void take_out_locked(sched_client* inst) REQUIRES(pool_lock_);
@@ -132,6 +140,9 @@ class inst_scheduler {
   std::set<sched_client*> registered_ GUARDED_BY(sched_lock_);
   std::deque<sched_client*> waiting_ GUARDED_BY(pool_lock_);
   std::set<sched_client*> running_ GUARDED_BY(pool_lock_);
+  // Of the running instances: those whose pass is over, and those of them started again since.
+  std::set<sched_client*> ending_ GUARDED_BY(pool_lock_);
+  std::set<sched_client*> again_ GUARDED_BY(pool_lock_);
   // Pool lock: the instances the workers hold (one entry per holding worker, with its thread),
   // the instances being unregistered, and the signal of a released hold.
   std::multimap<sched_client*, std::thread::id> held_ GUARDED_BY(pool_lock_);

@@ -30,6 +30,7 @@ class fake_inst final : public pexa::sched_client {
   sp::sem_event& done_event() override { return done_; }
   std::int32_t compute_lock(bool take) override {
     locked = take;
+    if (!take && on_let_go) on_let_go();
     return 0;
   }
   std::int32_t compute_proc(bool final) override {
@@ -68,6 +69,8 @@ class fake_inst final : public pexa::sched_client {
   std::atomic<bool> locked{false};
   std::atomic<int> fini_calls{0};
   bool hold = false;
+  // Runs on the worker when it leaves the compute lock, after the done event of the pass.
+  std::function<void()> on_let_go;
 
  private:
   sp::sem_event in_, fin_, done_;
@@ -146,6 +149,74 @@ TEST(InstScheduler, ABusyWorkerMakesASecondOne) {
   a.release();
   a.finish();
   ASSERT_TRUE(a.wait_done());
+  s.fini();
+}
+
+TEST(InstScheduler, BackToBackStartsEachFindAWorker) {
+  // The only worker may not have taken the first start yet when the second comes: the second
+  // still gets a worker of its own and is served while the first pass is held.
+  pexa::inst_scheduler s;
+  ASSERT_EQ(s.init(1), 0);
+  fake_inst a, b;
+  a.hold = true;
+  s.register_instance(&a);
+  s.register_instance(&b);
+  s.enqueue(&a);
+  s.enqueue(&b);
+  EXPECT_EQ(s.worker_count(), 2);
+  a.append();
+  ASSERT_TRUE(a.wait_entered(1));
+  b.finish();
+  EXPECT_TRUE(b.wait_done());
+  a.release();
+  a.finish();
+  ASSERT_TRUE(a.wait_done());
+  s.fini();
+}
+
+TEST(InstScheduler, AStartBeforeTheWorkerLetsThePassGoIsRunAgain) {
+  // The client sees the done event and starts the next input while the worker is still between
+  // that event and letting the instance go: the start must not be lost.
+  pexa::inst_scheduler s;
+  ASSERT_EQ(s.init(1), 0);
+  fake_inst a;
+  std::mutex m;
+  std::condition_variable cv;
+  bool at_gate = false, open = false, first = true;
+  a.on_let_go = [&] {
+    std::unique_lock<std::mutex> l(m);
+    if (!first) return;
+    first = false;
+    at_gate = true;
+    cv.notify_all();
+    cv.wait(l, [&] { return open; });
+  };
+  s.register_instance(&a);
+  s.enqueue(&a);
+  a.finish();
+  ASSERT_TRUE(a.wait_done());
+  {
+    std::unique_lock<std::mutex> l(m);
+    ASSERT_TRUE(cv.wait_for(l, 10s, [&] { return at_gate; }));
+  }
+  a.input_event().reset();
+  a.finish_event().reset();
+  a.done_event().reset();
+  EXPECT_EQ(s.enqueue(&a), 0);
+  {
+    std::lock_guard<std::mutex> l(m);
+    open = true;
+    cv.notify_all();
+  }
+  a.append();
+  ASSERT_TRUE(a.wait_entered(2));
+  // A start while the pass still computes is the same pass: it runs no third one.
+  EXPECT_EQ(s.enqueue(&a), 0);
+  a.finish();
+  ASSERT_TRUE(a.wait_done());
+  EXPECT_EQ(a.recorded(), (std::vector<bool>{true, false, true}));
+  EXPECT_TRUE(eventually([&] { return !s.is_running(&a); }));
+  EXPECT_EQ(s.work_posts(), 1);
   s.fini();
 }
 
