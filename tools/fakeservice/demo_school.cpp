@@ -802,14 +802,14 @@ bool DemoSchool::WordUnitProgress(const std::string& token, int unit, double* co
   return true;
 }
 
-std::set<std::string> DemoSchool::ColumnTypes(const std::string& column) const {
+std::set<std::string> DemoSchool::ColumnTypes(const std::string& column, const std::string& name) const {
   // A module of the column tree ("m/set/column") with topics holds the sets of its topics.
   std::set<std::string> types;
   const auto tree = data_.routes.find("m/set/column");
   Json body(cJSON_Parse(tree != data_.routes.end() ? tree->second.c_str() : ""), &cJSON_Delete);
   const cJSON* level1 = nullptr;
   cJSON_ArrayForEach(level1, cJSON_GetObjectItemCaseSensitive(body.get(), "column")) {
-    if (Text(level1, "id") != column) continue;
+    if (Text(level1, "id") != column || name.empty() || Text(level1, "name") != name) continue;
     const cJSON* topic = nullptr;
     cJSON_ArrayForEach(topic, cJSON_GetObjectItemCaseSensitive(level1, "first_column")) types.insert(Text(topic, "id"));
   }
@@ -817,10 +817,11 @@ std::set<std::string> DemoSchool::ColumnTypes(const std::string& column) const {
   return types;
 }
 
-int DemoSchool::CompletedSets(const std::string& token, const std::string& column, double* average) const {
+int DemoSchool::CompletedSets(const std::string& token, const std::string& column, const std::string& name,
+                              double* average) const {
   Json sets(cJSON_Parse(data_.setsJson.c_str()), &cJSON_Delete);
   const cJSON* rows = cJSON_GetObjectItemCaseSensitive(sets.get(), "data");
-  const std::set<std::string> types = ColumnTypes(column);
+  const std::set<std::string> types = ColumnTypes(column, name);
   int complete = 0;
   double sum = 0;
   for (const cJSON* row = cJSON_IsArray(rows) ? rows->child : nullptr; row != nullptr; row = row->next) {
@@ -843,7 +844,7 @@ ServiceReply DemoSchool::StudyColumns(const ServiceCall& call) {
   cJSON* columns = cJSON_GetObjectItemCaseSensitive(body.get(), "data");
   for (cJSON* c = cJSON_IsArray(columns) ? columns->child : nullptr; c != nullptr; c = c->next) {
     double average = 0;
-    const int complete = CompletedSets(student->token, Text(c, "column_id"), &average);
+    const int complete = CompletedSets(student->token, Text(c, "column_id"), Text(c, "column_name"), &average);
     cJSON_ReplaceItemInObjectCaseSensitive(c, "column_set_complete_count", cJSON_CreateNumber(complete));
     // Its completion in percent of its sets (the special training's progress bar).
     const double sets = demo_school::Number(c, "column_set_count");

@@ -303,10 +303,13 @@ class DemoSchool {
   // and the share of the column's sets they are (percent).
   ServiceReply StudyColumns(const ServiceCall& call);
   // The set types a study-centre column holds: the topics of the column tree's module of that id
-  // (a special-training module), else the column's own.
-  std::set<std::string> ColumnTypes(const std::string& column) const;
-  // The sets of a column the student has answered whole, and their mean rate (percent).
-  int CompletedSets(const std::string& token, const std::string& column, double* average = nullptr) const;
+  // and name (a special-training module), else the column's own. The two lists number their
+  // columns apart: the tree's 1 is the synchronised practice, the study centre's the mock tests.
+  std::set<std::string> ColumnTypes(const std::string& column, const std::string& name) const;
+  // The sets of a column (its id and name) the student has answered whole, and their mean rate
+  // (percent).
+  int CompletedSets(const std::string& token, const std::string& column, const std::string& name,
+                    double* average = nullptr) const;
   // "g/set/module-list", "g/set/unit-info": the textbook unit's modules and the unit as school.json
   // has them, with the student's completion and average (percent) over the sets (and modules) that
   // have a basis.

@@ -284,12 +284,12 @@ int DemoSchool::ForecastOf(const std::string& token, double* score,
                                                    [&](const DemoStudent& s) { return s.token == token; });
   if (!known) return 0;
   double average = 0;
-  const int finished = CompletedSets(token, "1", &average);
+  const int finished = CompletedSets(token, "1", "模拟考试", &average);
   if (finished > 0) *score = std::round(average * 10) / 10;
   if (columns != nullptr) {
     for (const auto& [column, name] : {std::pair<const char*, const char*>{"1", "模拟考试"}, {"3", "专项训练"}}) {
       double rate = 0;
-      if (CompletedSets(token, column, &rate) > 0) columns->emplace_back(name, std::round(rate * 10) / 10);
+      if (CompletedSets(token, column, name, &rate) > 0) columns->emplace_back(name, std::round(rate * 10) / 10);
     }
   }
   return finished;

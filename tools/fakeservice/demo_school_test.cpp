@@ -132,7 +132,9 @@ TEST(DemoSetProgressTest, TheSetListReportsTheStudentsAnswers) {
 }
 
 // The study centre's sections ("g/set/column-v2") count the sets of their column whose every item
-// the student has answered; school.json's answer is otherwise kept as it is.
+// the student has answered; school.json's answer is otherwise kept as it is. The column tree
+// numbers its modules apart (its 1 is the synchronised practice, as in the demo school): the mock
+// tests' column still counts the mock papers, not that module's sets.
 TEST(DemoSetProgressTest, TheSectionsCountTheStudentsCompletedSets) {
   fake::HttpServer server;
   ASSERT_TRUE(server.Start());
@@ -143,6 +145,7 @@ TEST(DemoSetProgressTest, TheSectionsCountTheStudentsCompletedSets) {
   data.setProgress["5001"] = {2, 10};
   data.setProgress["5002"] = {1, 5};
   data.setProgress["5201"] = {1, 5};
+  data.routes["m/set/column"] = R"({"column":[{"id":"1","name":"同步练习","first_column":[{"id":"5"}]}]})";
   data.keyed["g/set/column-v2"] = {"tag_id",
                                    {{"1", R"({"data":[{"column_id":1,"column_name":"模拟考试","column_set_count":2,)"
                                           R"("column_set_complete_count":0}]})"}}};
