@@ -25,6 +25,17 @@ TEST(ScratchDir, ScopeEndRemovesTheFolderWithItsFiles) {
   EXPECT_FALSE(fs::exists(path));
 }
 
+// A bare file name (a bench's `--out result.tsv`) is written in the current folder: it has no
+// folder to make, and making the empty one threw.
+TEST(ScratchDir, ABareFileNameIsWrittenInTheCurrentFolder) {
+  testutil::ScratchDir dir("/tmp/vek-scratch-test-XXXXXX");
+  const fs::path was = fs::current_path();
+  fs::current_path(dir.path());
+  EXPECT_NO_THROW(testutil::WriteText("bare.txt", "x"));
+  fs::current_path(was);
+  EXPECT_EQ(testutil::ReadText(dir / "bare.txt"), "x");
+}
+
 // The folder's path is written where the parent finds it; the case's process then ends without
 // unwinding, as a case run by the engine tests' fresh copies does.
 void MakeFolderAndExit(const std::string& note) {

@@ -114,9 +114,11 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-// Writes the whole file, making its folders first.
+// Writes the whole file, making its folders first (a bare file name is written where the program
+// runs: it has no folder to make).
 inline void WriteText(const std::string& path, const std::string& text) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  if (!folder.empty()) std::filesystem::create_directories(folder);
   std::ofstream(path, std::ios::binary) << text;
 }
 
