@@ -76,10 +76,6 @@ void bert_net::apply(const xfmr::linear_params& l, const float* x, int rows, flo
   sgemm(w2v::k_trans, rows, l.out, l.in, 1.0f, x, l.in, l.w, l.in, 1.0f, y, l.out);
 }
 
-void bert_net::layer_norm(float* x, const float* add, int rows, const xfmr::norm_params& n) const {
-  xfmr::layer_norm_rows(x, add, 0, rows, config_.hidden, n.g, n.b, config_.layer_norm_eps);
-}
-
 bool bert_net::embed(const std::string& text, std::vector<float>* out, std::string* error) const {
   return embed_ids(tokenizer_.encode(text, static_cast<std::size_t>(config_.max_tokens)), out, error);
 }
@@ -108,7 +104,11 @@ bool bert_net::embed_ids(const std::vector<int>& ids, std::vector<float>* out, s
       float* row = x.data() + static_cast<std::size_t>(t) * h;
       for (int i = 0; i < h; ++i) row[i] = w[i] + p[i] + type_embeddings_[i];
     }
-    layer_norm(x.data(), nullptr, n, embeddings_ln_);
+    // Rows of x replaced by their layer norm, after adding add's rows when given.
+    auto layer_norm = [&](const float* add, const xfmr::norm_params& p) {
+      xfmr::layer_norm_rows(x.data(), add, 0, n, h, p.g, p.b, c.layer_norm_eps);
+    };
+    layer_norm(nullptr, embeddings_ln_);
     for (const layer& L : layers_) {
       apply(L.q, x.data(), n, q.data());
       apply(L.k, x.data(), n, k.data());
@@ -117,11 +117,11 @@ bool bert_net::embed_ids(const std::vector<int>& ids, std::vector<float>* out, s
         xfmr::attention_head(w2v::matrix_sgemm(), n, h, hd, dh, q.data(), k.data(), v.data(), scores.data(),
                              ctx.data());
       apply(L.o, ctx.data(), n, tmp.data());
-      layer_norm(x.data(), tmp.data(), n, L.attention_ln);
+      layer_norm(tmp.data(), L.attention_ln);
       apply(L.ff1, x.data(), n, ff.data());
       for (float& f : ff) f = xfmr::gelu_erf(f);
       apply(L.ff2, ff.data(), n, tmp.data());
-      layer_norm(x.data(), tmp.data(), n, L.output_ln);
+      layer_norm(tmp.data(), L.output_ln);
     }
     std::vector<double> mean(static_cast<std::size_t>(h), 0.0);
     for (int t = 0; t < n; ++t)

@@ -37,8 +37,6 @@ class bert_net final : public model {
   bert_net() = default;
   // y (rows x l.out) = x (rows x l.in) l.w^T + l.b.
   static void apply(const xfmr::linear_params& l, const float* x, int rows, float* y);
-  // Rows of x (hidden wide) replaced by their layer norm, after adding add's rows when given.
-  void layer_norm(float* x, const float* add, int rows, const xfmr::norm_params& n) const;
 
   encoder_config config_;
   wordpiece tokenizer_;

@@ -7,23 +7,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <random>
 #include <vector>
 
 #include "engine/nn/xfmr/attention.h"
 #include "engine/nn/xfmr/gelu.h"
 #include "engine/nn/xfmr/layer_norm.h"
 #include "engine/nn/xfmr/softmax.h"
+#include "tests/engine/nn/xfmr/testutil/row_reference.h"
 
 namespace {
 
-std::vector<float> random_values(std::size_t n, std::uint32_t seed, float spread) {
-  std::mt19937 g(seed);
-  std::normal_distribution<float> d(0.0f, spread);
-  std::vector<float> v(n);
-  for (float& x : v) x = d(g);
-  return v;
-}
+using xfmr::testutil::attention_reference;
+using xfmr::testutil::row_test_values;
 
 // cblas_sgemm's row-major product written out (sums in double), for the attention's calls.
 void plain_sgemm(int order, int trans_a, int trans_b, int m, int n, int k, float alpha, const float* a, int lda,
@@ -44,8 +39,8 @@ void plain_sgemm(int order, int trans_a, int trans_b, int m, int n, int k, float
 TEST(XfmrRows, LayerNormOfRowsWithAndWithoutAResidual) {
   const int rows = 5, n = 24;
   const double eps = 1e-5;
-  std::vector<float> x = random_values(rows * n, 1, 3.0f), add = random_values(rows * n, 2, 1.0f);
-  const std::vector<float> g = random_values(n, 3, 1.0f), b = random_values(n, 4, 0.5f);
+  std::vector<float> x = row_test_values(rows * n, 1, 3.0f), add = row_test_values(rows * n, 2, 1.0f);
+  const std::vector<float> g = row_test_values(n, 3, 1.0f), b = row_test_values(n, 4, 0.5f);
   std::fill(x.begin() + 2 * n, x.begin() + 3 * n, 7.25f);  // row 2 flat (before its residual)
   for (const bool with_add : {false, true}) {
     std::vector<float> y = x;
@@ -76,7 +71,7 @@ TEST(XfmrRows, SoftmaxOfRowsAgainstTheExponentialWrittenOut) {
   } cases[] = {{1, 0.0f}, {7, 0.0f}, {40, 80.0f}, {33, -300.0f}};
   for (const row& c : cases) {
     const int rows = 3;
-    std::vector<float> s = random_values(rows * c.n, 5 + c.n, 4.0f);
+    std::vector<float> s = row_test_values(rows * c.n, 5 + c.n, 4.0f);
     for (float& v : s) v += c.offset;
     std::vector<float> got = s;
     xfmr::softmax_rows(got.data(), rows, c.n);
@@ -104,33 +99,22 @@ TEST(XfmrRows, OneHeadsAttentionWritesItsOwnColumnsOnly) {
   } shapes[] = {{1, 1, 8}, {5, 2, 4}, {40, 4, 6}, {17, 3, 16}};
   for (const shape& c : shapes) {
     const int width = c.heads * c.head_width, T = c.rows;
-    const std::vector<float> q = random_values(T * width, 11, 1.0f), k = random_values(T * width, 12, 1.0f),
-                             v = random_values(T * width, 13, 1.0f);
+    const std::vector<float> q = row_test_values(T * width, 11, 1.0f), k = row_test_values(T * width, 12, 1.0f),
+                             v = row_test_values(T * width, 13, 1.0f);
     for (int head = 0; head < c.heads; ++head) {
       std::vector<float> ctx(T * width, -5.0f), scores(T * T);
       xfmr::attention_head(&plain_sgemm, T, width, head, c.head_width, q.data(), k.data(), v.data(), scores.data(),
                            ctx.data());
       const int at = head * c.head_width;
-      for (int t = 0; t < T; ++t) {
-        std::vector<double> p(T);
-        double top = -1e300, sum = 0;
-        for (int u = 0; u < T; ++u) {
-          double s = 0;
-          for (int i = 0; i < c.head_width; ++i) s += static_cast<double>(q[t * width + at + i]) * k[u * width + at + i];
-          p[u] = s / std::sqrt(static_cast<double>(c.head_width));
-          top = std::max(top, p[u]);
-        }
-        for (double& e : p) sum += (e = std::exp(e - top));
+      const std::vector<double> want = attention_reference(q, k, v, T, width, c.heads, head);
+      for (int t = 0; t < T; ++t)
         for (int col = 0; col < width; ++col) {
-          if (col < at || col >= at + c.head_width) {
-            EXPECT_EQ(ctx[t * width + col], -5.0f) << "column " << col << " of another head";
-            continue;
-          }
-          double want = 0;
-          for (int u = 0; u < T; ++u) want += p[u] / sum * v[u * width + col];
-          EXPECT_NEAR(ctx[t * width + col], want, 2e-5) << T << " rows, head " << head << ", row " << t;
+          const float got = ctx[t * width + col];
+          if (col < at || col >= at + c.head_width)
+            EXPECT_EQ(got, -5.0f) << "column " << col << " of another head";
+          else
+            EXPECT_NEAR(got, want[t * c.head_width + col - at], 2e-5) << T << " rows, head " << head << ", row " << t;
         }
-      }
     }
   }
 }
