@@ -10,7 +10,7 @@
 
 #include "engine/nn/w2v/data_digest.h"
 #include "engine/nn/w2v/model_source.h"
-#include "engine/nn/w2v/safetensors_file.h"
+#include "engine/nn/xfmr/safetensors_file.h"
 #include "engine/nn/w2v/staged_weights.h"
 #include "engine/nn/w2v/w2v_config.h"
 #include "fuzz/fuzz_util.h"
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string bytes = in.rest();
   std::string error;
   if (choice == 0) {
-    w2v::safetensors_file file;
+    xfmr::safetensors_file file;
     if (file.open(vekfuzz::WriteInput("model.safetensors", bytes), &error)) {
       unsigned sum = 0;
       for (const auto& [name, t] : file.tensors()) {
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     w2v::model_source source;
     w2v::parse_model_source(bytes, &source, &error);
   } else {
-    w2v::safetensors_file copy;
+    xfmr::safetensors_file copy;
     w2v::data_digest digest;
     if (copy.open(vekfuzz::WriteInput("w2v-0000000000000000.safetensors", bytes), &error,
                   [&](const unsigned char* p, std::size_t n, bool data) {

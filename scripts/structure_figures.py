@@ -104,6 +104,12 @@ The figures, in the order printed:
                           brace.
   longest function of the network   the longest function defined in engine/nn/w2v's sources (a
                           head starting a line, as above), with its name.
+  names both networks define   the names that both transformer networks' folders
+                          (engine/nn/w2v and engine/nn/sbert) define in their product files: a
+                          function defined in a source (a head starting a line, as above; its last
+                          name) or a class or struct with a body; the names listed. What is left
+                          is each network's own interface (its model, its load and open, the
+                          command that fetches its files).
   viterbi_decode members  the members of class viterbi_decode
                           (engine/decode/search/viterbi_decode.h), counted as above.
 
@@ -147,6 +153,7 @@ MAIN_FRAME = ("CMainFrameWnd", "client/mainframe/main_frame_wnd.h")
 ITEM_FRAME = ("CCommonFrameWnd", "client/exam/common_frame_wnd.h")
 MAIN_FRAME_FOLDER = "client/mainframe/"
 NET_FOLDER = "engine/nn/w2v/"
+ENCODER_FOLDER = "engine/nn/sbert/"
 SEARCH = ("viterbi_decode", "engine/decode/search/viterbi_decode.h")
 HOST_TOPS = {"Engine": "engine", "Client": "client", "Host": "evalhost"}
 ONE_OFF_JOB = "a window's one-off job"
@@ -554,6 +561,17 @@ def function_lengths(code):
     return out
 
 
+def names_defined(tree, folder):
+    """The functions' last names defined in a folder's sources and its classes with a body."""
+    names = set()
+    for rel in tree.product:
+        if rel.startswith(folder) and rel.endswith((".cpp", ".h", ".hpp")):
+            if rel.endswith(".cpp"):
+                names.update(name.split("::")[-1] for _, name in function_lengths(tree.code[rel]))
+            names.update(m.group(1) for m in CLASS_HEAD.finditer(tree.code[rel]))
+    return names
+
+
 def network_figures(tree):
     lengths = [n for rel in tree.product if rel.startswith(NET_FOLDER) and rel.endswith(".cpp")
                for n in function_lengths(tree.code[rel])]
@@ -561,8 +579,13 @@ def network_figures(tree):
     longest = max(lengths, default=None)
     cls, header = SEARCH
     members = members_of(tree, cls, header)
+    both = ABSENT
+    if any(rel.startswith(ENCODER_FOLDER) for rel in tree.product):
+        shared = sorted(names_defined(tree, NET_FOLDER) & names_defined(tree, ENCODER_FOLDER))
+        both = f"{len(shared)} ({', '.join(shared)})" if shared else "0"
     return [("run_window lines", window[0] if window else ABSENT),
             ("longest function of the network", f"{longest[0]} ({longest[1]})" if longest else ABSENT),
+            ("names both networks define", both),
             (f"{cls} members", ABSENT if members is None else count_members(members))]
 
 

@@ -109,7 +109,7 @@ class StructureFiguresTest(unittest.TestCase):
         for name in ("CMainFrameWnd members", "CCommonFrameWnd virtuals", "main window parts", "layers",
                      "THREAD_OWNERS", "NESTED_DEBT", "run_window lines", "viterbi_decode members",
                      "umbrella core lines", "longest function of the CTC path", "JobServices slots",
-                     "MainFrameFeeds statics"):
+                     "MainFrameFeeds statics", "names both networks define"):
             with self.subTest(figure=name):
                 self.assertEqual(got[name], "absent")
         self.assertEqual(got["umbrella headers"], "0")
@@ -132,6 +132,13 @@ class StructureFiguresTest(unittest.TestCase):
             "tests/client/use_test.cpp": "void T() { Store::Instance(); VekGlobal::Version(); CJobServices::Current(); }\n",
             "engine/decode/opts.h": "#pragma once\nstruct a_vars {\n  int x;\n};\nstruct b_vars;\n",
             "engine/decode/ctc/beam.cpp": "int short_one() {\n  return 0;\n}\nint long_one(int x) {\n  x++;\n  x++;\n  return x;\n}\n",
+            # The two networks: a function both sources define, a struct both define, a declaration
+            # and a test's definition that count for neither.
+            "engine/nn/w2v/net.cpp": "bool net::bind_norm(int n) {\n  return n > 0;\n}\nstruct fields {\n  int v;\n};\n",
+            "engine/nn/w2v/net.h": "#pragma once\nbool read_only(int n);\n",
+            "engine/nn/sbert/bert.cpp": ("bool bert::bind_norm(int n) {\n  return n;\n}\nbool read_only(int n) {\n  return n;\n}\n"
+                                         "namespace {\nstruct fields {\n  bool f;\n};\n}  // namespace\n"),
+            "tests/engine/nn/w2v/net_test.cpp": "bool read_only(int n) {\n  return true;\n}\n",
         })
         for name, value in [
             ("singleton classes", "2"),  # the commented third is no declaration
@@ -142,6 +149,7 @@ class StructureFiguresTest(unittest.TestCase):
             ("MainFrameFeeds statics", "1"),  # its neighbour's static is not the record's
             ("_vars records", "1"),  # a declaration without a body is no record
             ("longest function of the CTC path", "5 (long_one)"),
+            ("names both networks define", "2 (bind_norm, fields)"),
         ]:
             with self.subTest(figure=name):
                 self.assertEqual(got[name], value)

@@ -9,15 +9,15 @@
 #include <sstream>
 
 #include "engine/nn/w2v/matrix_library.h"
-#include "engine/nn/w2v/safetensors_file.h"
+#include "engine/nn/xfmr/safetensors_file.h"
 #include "engine/nn/w2v/w2v_rows.h"
 
 namespace phone {
 namespace {
 
-bool read_tensor(const w2v::safetensors_file& file, const std::string& path, const std::string& name,
+bool read_tensor(const xfmr::safetensors_file& file, const std::string& path, const std::string& name,
                  const std::vector<std::int64_t>& shape, std::vector<float>* out, std::string* error) {
-  const w2v::safetensors_file::tensor* t = file.find(name);
+  const xfmr::safetensors_file::tensor* t = file.find(name);
   if (!t) {
     *error = path + ": no tensor " + name;
     return false;
@@ -27,8 +27,8 @@ bool read_tensor(const w2v::safetensors_file& file, const std::string& path, con
     return false;
   }
   if (t->shape != shape) {
-    *error = path + ": tensor " + name + " has the shape " + w2v::shape_text(t->shape) + "; the head needs " +
-             w2v::shape_text(shape);
+    *error = path + ": tensor " + name + " has the shape " + xfmr::shape_text(t->shape) + "; the head needs " +
+             xfmr::shape_text(shape);
     return false;
   }
   std::size_t n = 1;
@@ -58,7 +58,7 @@ std::unique_ptr<head> head::load(const std::string& path, std::string* error) {
   if (!error) error = &local;
   // The products are the matrix library's, as the network's (loaded once for the process).
   if (!w2v::matrix_library_ready(error)) return nullptr;
-  w2v::safetensors_file file;
+  xfmr::safetensors_file file;
   if (!file.open(path, error)) return nullptr;
   const auto& meta = file.metadata();
   auto field = [&](const char* key) -> std::string {
@@ -88,8 +88,8 @@ std::unique_ptr<head> head::load(const std::string& path, std::string* error) {
     return nullptr;
   }
   const std::int64_t P = static_cast<std::int64_t>(h->phones_.size());
-  const w2v::safetensors_file::tensor* out_w = file.find("out.weight");
-  const w2v::safetensors_file::tensor* hidden_w = file.find("hidden.weight");
+  const xfmr::safetensors_file::tensor* out_w = file.find("out.weight");
+  const xfmr::safetensors_file::tensor* hidden_w = file.find("hidden.weight");
   if (!out_w || out_w->shape.size() != 2 || (hidden_w && hidden_w->shape.size() != 2)) {
     *error = path + ": " + (!out_w ? "no tensor out.weight" : "out.weight and hidden.weight must be matrices");
     return nullptr;

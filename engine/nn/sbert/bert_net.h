@@ -3,14 +3,17 @@
 // safetensors file (F32 tensors; F16 and BF16 widened into owned copies) and the pass of one text:
 // word, position and first token-type embeddings summed and layer-normed, each post-norm layer
 // (self-attention over every token, residual, layer norm, feed-forward with exact GELU, residual,
-// layer norm), the mean of the tokens' states and, when the config says so, unit length.
-#include <deque>
+// layer norm), the mean of the tokens' states and, when the config says so, unit length. The
+// tensors' checks, the layer norm, the attention's heads and GELU are the transformer toolkit's
+// (engine/nn/xfmr); GELU is its erf form, the one the encoder's reference check was made with.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/nn/sbert/sbert_model.h"
-#include "engine/nn/w2v/safetensors_file.h"
+#include "engine/nn/xfmr/bound_weights.h"
+#include "engine/nn/xfmr/safetensors_file.h"
+#include "engine/nn/xfmr/tensor_reader.h"
 
 namespace sbert {
 
@@ -26,36 +29,23 @@ class bert_net final : public model {
   bool embed_ids(const std::vector<int>& ids, std::vector<float>* out, std::string* error) const override;
 
  private:
-  struct linear {
-    const float* w = nullptr;  // out x in, row-major
-    const float* b = nullptr;
-    int out = 0, in = 0;
-  };
-  struct norm {
-    const float* g = nullptr;
-    const float* b = nullptr;
-  };
   struct layer {
-    linear q, k, v, o, ff1, ff2;
-    norm attention_ln, output_ln;
+    xfmr::linear_params q, k, v, o, ff1, ff2;
+    xfmr::norm_params attention_ln, output_ln;
   };
 
   bert_net() = default;
-  const float* tensor_f32(const std::string& name, const std::vector<std::int64_t>& shape, std::string* error);
-  bool bind_linear(const std::string& prefix, int out, int in, linear* l, std::string* error);
-  bool bind_norm(const std::string& prefix, int n, norm* l, std::string* error);
   // y (rows x l.out) = x (rows x l.in) l.w^T + l.b.
-  static void apply(const linear& l, const float* x, int rows, float* y);
-  void layer_norm(float* x, int rows, const norm& n) const;
+  static void apply(const xfmr::linear_params& l, const float* x, int rows, float* y);
 
   encoder_config config_;
   wordpiece tokenizer_;
-  w2v::safetensors_file file_;
-  std::deque<std::vector<float>> owned_;  // aligned copies of widened or unaligned tensors
+  xfmr::safetensors_file file_;
+  std::unique_ptr<xfmr::tensor_reader> reader_;  // the tensors bound, with its widened copies
   const float* word_embeddings_ = nullptr;
   const float* position_embeddings_ = nullptr;
   const float* type_embeddings_ = nullptr;
-  norm embeddings_ln_;
+  xfmr::norm_params embeddings_ln_;
   std::vector<layer> layers_;
 };
 

@@ -1,88 +1,38 @@
 #include "engine/nn/sbert/sbert_config.h"
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
 
 #include "engine/nn/sbert/sbert_files.h"
+#include "engine/nn/xfmr/json_fields.h"
 
 namespace sbert {
 
 namespace {
 
+using xfmr::json_fields;
+
 // A JSON file of the folder, parsed; false and *error naming it when missing or malformed.
 bool read_json(const std::string& folder, const std::string& name, rapidjson::Document* d, std::string* error) {
-  std::ifstream in(folder + "/" + name, std::ios::binary);
-  if (!in) {
+  std::string text;
+  if (!xfmr::read_text(folder + "/" + name, &text)) {
     *error = name + ": missing in " + folder;
     return false;
   }
-  std::ostringstream s;
-  s << in.rdbuf();
-  const std::string text = s.str();
   // A file of the hub's cache is the one published: its bytes give its blob's name.
   if (std::string refused = file_refusal(folder, name, text); !refused.empty()) {
     *error = refused;
     return false;
   }
-  d->Parse(text.data(), text.size());
-  if (d->HasParseError()) {
-    *error = name + ": not JSON (" + rapidjson::GetParseError_En(d->GetParseError()) + " at byte " +
-             std::to_string(d->GetErrorOffset()) + ")";
-    return false;
-  }
-  if (!d->IsObject() && !d->IsArray()) {
-    *error = name + ": neither a JSON object nor a list";
-    return false;
-  }
-  return true;
+  return xfmr::parse_json(text, name, true, d, error);
 }
 
-struct fields {
-  const rapidjson::Value& v;
-  std::string file;
-  std::string* error;
-
-  bool fail(const std::string& field, const std::string& what) const {
-    *error = file + ": " + field + " " + what;
-    return false;
-  }
-  const rapidjson::Value* find(const char* name) const {
-    if (!v.IsObject()) return nullptr;
-    auto it = v.FindMember(name);
-    return it == v.MemberEnd() ? nullptr : &it->value;
-  }
-  bool integer(const char* name, int lo, int hi, int* out) const {
-    const rapidjson::Value* x = find(name);
-    if (!x) return fail(name, "is missing");
-    if (!x->IsInt64() || x->GetInt64() < lo || x->GetInt64() > hi)
-      return fail(name, "must be an integer in " + std::to_string(lo) + " .. " + std::to_string(hi));
-    *out = static_cast<int>(x->GetInt64());
-    return true;
-  }
-  // A text field that, when present, must be one of the given values.
-  bool text_is(const char* name, std::initializer_list<const char*> allowed, bool required) const {
-    const rapidjson::Value* x = find(name);
-    if (!x) return required ? fail(name, "is missing") : true;
-    if (!x->IsString()) return fail(name, "is not a text");
-    for (const char* a : allowed)
-      if (std::string(x->GetString()) == a) return true;
-    return fail(name, std::string("names \"") + x->GetString() + "\"; only \"" + *allowed.begin() + "\" is supported");
-  }
-  bool flag(const char* name, bool fallback, bool* out) const {
-    const rapidjson::Value* x = find(name);
-    if (!x || x->IsNull()) {
-      *out = fallback;
-      return true;
-    }
-    if (!x->IsBool()) return fail(name, "is not true or false");
-    *out = x->GetBool();
-    return true;
-  }
-};
+// A flag that is off or on as the file says, the fallback when it is missing or null.
+bool flag(const json_fields& f, const char* name, bool fallback, bool* out) {
+  *out = fallback;
+  return f.boolean(name, out, false);
+}
 
 }  // namespace
 
@@ -90,7 +40,7 @@ bool read_encoder_config(const std::string& folder, encoder_config* out, std::st
   encoder_config c;
   rapidjson::Document d;
   if (!read_json(folder, "config.json", &d, error)) return false;
-  const fields f{d, "config.json", error};
+  const json_fields f{d, "config.json", error};
   const rapidjson::Value* arch = f.find("architectures");
   if (arch && arch->IsArray()) {
     for (const auto& a : arch->GetArray()) {
@@ -99,9 +49,9 @@ bool read_encoder_config(const std::string& folder, encoder_config* out, std::st
                                            "\"; only \"BertModel\" is supported");
     }
   }
-  if (!f.text_is("model_type", {"bert"}, true)) return false;
-  if (!f.text_is("hidden_act", {"gelu"}, false)) return false;
-  if (!f.text_is("position_embedding_type", {"absolute"}, false)) return false;
+  if (!f.one_of("model_type", {"bert"})) return false;
+  if (!f.one_of("hidden_act", {"gelu"}, false)) return false;
+  if (!f.one_of("position_embedding_type", {"absolute"}, false)) return false;
   if (!f.integer("hidden_size", 1, 4096, &c.hidden) || !f.integer("num_hidden_layers", 0, 64, &c.layers) ||
       !f.integer("num_attention_heads", 1, 128, &c.heads) || !f.integer("intermediate_size", 1, 65536, &c.intermediate) ||
       !f.integer("vocab_size", 1, 1 << 22, &c.vocab_size) || !f.integer("max_position_embeddings", 2, 8192, &c.max_positions) ||
@@ -117,14 +67,14 @@ bool read_encoder_config(const std::string& folder, encoder_config* out, std::st
 
   rapidjson::Document tok;
   if (!read_json(folder, "tokenizer_config.json", &tok, error)) return false;
-  const fields t{tok, "tokenizer_config.json", error};
-  if (!t.flag("do_lower_case", true, &c.lower_case)) return false;
-  if (!t.text_is("tokenizer_class", {"BertTokenizer", "BertTokenizerFast"}, false)) return false;
+  const json_fields t{tok, "tokenizer_config.json", error};
+  if (!flag(t, "do_lower_case", true, &c.lower_case)) return false;
+  if (!t.one_of("tokenizer_class", {"BertTokenizer", "BertTokenizerFast"}, false)) return false;
 
   rapidjson::Document sb;
   c.max_tokens = c.max_positions;
   if (!read_json(folder, "sentence_bert_config.json", &sb, error)) return false;
-  const fields s{sb, "sentence_bert_config.json", error};
+  const json_fields s{sb, "sentence_bert_config.json", error};
   if (s.find("max_seq_length") && !s.integer("max_seq_length", 2, c.max_positions, &c.max_tokens)) return false;
 
   // The pipeline: the encoder, mean pooling, and a Normalize module or none.
@@ -137,7 +87,7 @@ bool read_encoder_config(const std::string& folder, encoder_config* out, std::st
   std::string pooling_path;
   bool has_encoder = false;
   for (const auto& m : mods.GetArray()) {
-    const fields mf{m, "modules.json", error};
+    const json_fields mf{m, "modules.json", error};
     const rapidjson::Value* type = mf.find("type");
     const rapidjson::Value* path = mf.find("path");
     if (!type || !type->IsString()) return mf.fail("type", "is missing");
@@ -159,15 +109,15 @@ bool read_encoder_config(const std::string& folder, encoder_config* out, std::st
   }
   rapidjson::Document pool;
   if (!read_json(folder, pooling_path + "/config.json", &pool, error)) return false;
-  const fields p{pool, pooling_path + "/config.json", error};
+  const json_fields p{pool, pooling_path + "/config.json", error};
   for (const char* other : {"pooling_mode_cls_token", "pooling_mode_max_tokens", "pooling_mode_mean_sqrt_len_tokens",
                             "pooling_mode_weightedmean_tokens", "pooling_mode_lasttoken"}) {
     bool on = false;
-    if (!p.flag(other, false, &on)) return false;
+    if (!flag(p, other, false, &on)) return false;
     if (on) return p.fail(other, "is on; only mean pooling is supported");
   }
   bool mean = false;
-  if (!p.flag("pooling_mode_mean_tokens", false, &mean)) return false;
+  if (!flag(p, "pooling_mode_mean_tokens", false, &mean)) return false;
   if (!mean) return p.fail("pooling_mode_mean_tokens", "is off; only mean pooling is supported");
   int dim = 0;
   if (p.find("word_embedding_dimension") && !p.integer("word_embedding_dimension", c.hidden, c.hidden, &dim))

@@ -6,10 +6,11 @@
 
 #include "engine/nn/w2v/hub_file_check.h"
 #include "engine/nn/w2v/model_source.h"
-#include "engine/nn/w2v/safetensors_file.h"
 #include "engine/nn/w2v/sha256_stream.h"
 #include "engine/nn/w2v/staged_record.h"
 #include "engine/nn/w2v/staged_weights.h"
+#include "engine/nn/xfmr/safetensors_file.h"
+#include "engine/nn/xfmr/tensor_reader.h"
 
 namespace sbert {
 
@@ -58,7 +59,7 @@ bool check_file(const std::string& folder, const std::string& name, std::string*
   return error->empty();
 }
 
-bool check_weights(const std::string& folder, const std::string& record_folder, w2v::safetensors_file* file,
+bool check_weights(const std::string& folder, const std::string& record_folder, xfmr::safetensors_file* file,
                    std::string* error) {
   const std::string source = folder + "/model.safetensors";
   w2v::file_identity id;
@@ -73,8 +74,8 @@ bool check_weights(const std::string& folder, const std::string& record_folder, 
     *error = rec.reason + " (found when it was last checked; the file has not changed since)";
     return false;
   }
-  w2v::safetensors_file local;
-  w2v::safetensors_file* into = file ? file : &local;
+  xfmr::safetensors_file local;
+  xfmr::safetensors_file* into = file ? file : &local;
   // Unchanged since its check (as the speech model's staged source is trusted): read, not hashed.
   if (known) return file ? into->open(source, error) : into->open_header(source, error);
   // The SHA-256 the file must have: its blob's name, or for a hub snapshot's file that is no blob
@@ -89,7 +90,7 @@ bool check_weights(const std::string& folder, const std::string& record_folder, 
   if (!into->open(source, error, [&](const unsigned char* p, std::size_t n, bool) { sha.add(p, n); })) return false;
   const std::string hex = sha.hex();
   const std::string fetch = fetch_of(folder);
-  std::string why = named.empty() || hex == named ? w2v::not_finite_tensor(*into)
+  std::string why = named.empty() || hex == named ? xfmr::not_finite_tensor(*into)
                     : pinned ? w2v::changed_pinned_file("model.safetensors", hex, named, canonical, fetch)
                              : w2v::damaged_hub_file("model.safetensors", "SHA-256", hex, named, canonical, fetch);
   if (!path.empty())

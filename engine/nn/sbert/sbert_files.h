@@ -8,7 +8,7 @@
 // refused at once, and a file new or changed since is checked in full.
 #include <string>
 
-namespace w2v {
+namespace xfmr {
 class safetensors_file;
 }
 
@@ -28,7 +28,7 @@ bool check_file(const std::string& folder, const std::string& name, std::string*
 // while the file is unchanged, else the file read in full (its SHA-256 against its blob's name,
 // every value finite) and the verdict recorded. With file, the weights are read into it. False and
 // *error when refused or unreadable.
-bool check_weights(const std::string& folder, const std::string& record_folder, w2v::safetensors_file* file,
+bool check_weights(const std::string& folder, const std::string& record_folder, xfmr::safetensors_file* file,
                    std::string* error);
 
 }  // namespace sbert

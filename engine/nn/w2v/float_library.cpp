@@ -11,6 +11,7 @@
 #include "engine/nn/w2v/matrix_library.h"
 #include "engine/nn/w2v/packed_matmul.h"
 #include "engine/nn/w2v/w2v_rows.h"
+#include "engine/nn/xfmr/gelu.h"
 
 namespace w2v {
 
@@ -61,7 +62,7 @@ float_library_choice measured() {
     for (int r = 0; r < k_rows; ++r) {
       float* row = y.data() + static_cast<std::size_t>(r) * out;
       if (gelu)
-        for (int c = 0; c < out; ++c) row[c] = rows::gelu(row[c] + b[c]);
+        for (int c = 0; c < out; ++c) row[c] = xfmr::gelu_rational(row[c] + b[c]);
       else
         for (int c = 0; c < out; ++c) row[c] += b[c];
     }

@@ -6,7 +6,6 @@
 
 #include <openssl/evp.h>
 
-#include "engine/nn/w2v/safetensors_file.h"
 #include "engine/nn/w2v/sha256_stream.h"
 
 namespace w2v {
@@ -97,31 +96,6 @@ std::string hub_file_refusal(const std::string& folder, const std::string& name,
   if (got == named) return {};
   std::error_code ec;
   return damaged_hub_file(name, kind, got, named, fs::canonical(path, ec).string(), fetch);
-}
-
-std::string not_finite_tensor(const safetensors_file& file) {
-  for (const auto& [name, t] : file.tensors()) {
-    const unsigned char* p = file.data(t);
-    const int size = safetensors_dtype_size(t.dtype);
-    if (size <= 0 || (t.dtype != "F32" && t.dtype != "F16" && t.dtype != "BF16")) continue;
-    const std::size_t n = (t.end - t.begin) / static_cast<std::size_t>(size);
-    for (std::size_t i = 0; i < n; ++i) {
-      bool finite;
-      if (t.dtype == "F32") {
-        std::uint32_t bits;
-        std::memcpy(&bits, p + 4 * i, 4);
-        finite = (bits & 0x7f800000u) != 0x7f800000u;
-      } else {
-        std::uint16_t bits;
-        std::memcpy(&bits, p + 2 * i, 2);
-        finite = t.dtype == "F16" ? (bits & 0x7c00u) != 0x7c00u : (bits & 0x7f80u) != 0x7f80u;
-      }
-      if (!finite)
-        return "model.safetensors: tensor " + name + " holds a value that is not a finite number (element " +
-               std::to_string(i) + "); the weights are damaged";
-    }
-  }
-  return {};
 }
 
 }  // namespace w2v

@@ -9,8 +9,6 @@
 
 namespace w2v {
 
-class safetensors_file;
-
 // The git blob SHA-1 of bytes, 40 small hex digits.
 std::string git_blob_sha1(const std::string& bytes);
 
@@ -34,9 +32,5 @@ std::string damaged_hub_file(const std::string& name, const std::string& kind, c
 // first checked stands for the hub's name) and has changed since.
 std::string changed_pinned_file(const std::string& name, const std::string& got, const std::string& pinned,
                                 const std::string& path, const std::string& fetch);
-
-// Why a weights file's tensors cannot be used: a value of an F32, F16 or BF16 tensor that is not
-// a finite number (naming the tensor and the element). Empty when every value is finite.
-std::string not_finite_tensor(const safetensors_file& file);
 
 }  // namespace w2v

@@ -20,6 +20,8 @@
 // it), its kernel is what it chose, and the note says so.
 #include <string>
 
+#include "engine/nn/xfmr/sgemm.h"
+
 namespace w2v {
 
 // Loads the library once for the process; true when it serves. On failure *error names the
@@ -27,10 +29,11 @@ namespace w2v {
 bool matrix_library_ready(std::string* error);
 
 // The sgemm of the loaded library, with cblas_sgemm's arguments (the standard's values of its
-// order and transposes below); null unless matrix_library_ready succeeded.
-enum : int { k_row_major = 101, k_no_trans = 111, k_trans = 112 };
-using sgemm_fn = void (*)(int order, int trans_a, int trans_b, int m, int n, int k, float alpha, const float* a,
-                          int lda, const float* b, int ldb, float beta, float* c, int ldc);
+// order and transposes: xfmr/sgemm.h); null unless matrix_library_ready succeeded.
+using xfmr::k_no_trans;
+using xfmr::k_row_major;
+using xfmr::k_trans;
+using xfmr::sgemm_fn;
 sgemm_fn matrix_sgemm();
 
 // For the log and the benches (the library loaded when it was not): "OpenBLAS (<its build line>),

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "engine/nn/w2v/data_digest.h"
-#include "engine/nn/w2v/safetensors_file.h"
+#include "engine/nn/xfmr/safetensors_file.h"
 
 namespace w2v {
 
@@ -58,7 +58,7 @@ bool write_all(int fd, const unsigned char* p, std::size_t n) {
 }  // namespace
 
 std::size_t staged_tensor::bytes() const {
-  std::size_t n = static_cast<std::size_t>(safetensors_dtype_size(dtype));
+  std::size_t n = static_cast<std::size_t>(xfmr::safetensors_dtype_size(dtype));
   for (std::int64_t d : shape) n *= static_cast<std::size_t>(d);
   return n;
 }
@@ -70,7 +70,7 @@ std::string staged_weights_path(const std::string& stage_folder, const std::stri
 }
 
 bool build_staged_image(const std::vector<staged_tensor>& tensors, const std::string& source_sha256,
-                        anon_block* image, std::string* error) {
+                        xfmr::anon_block* image, std::string* error) {
   const std::string placeholder(data_digest::k_hex_size, '0');
   std::string header = "{\"__metadata__\":{\"vek.layout\":" + json_text(k_staged_layout) +
                        ",\"source.sha256\":" + json_text(source_sha256) + ",\"data.digest\":\"" + placeholder + "\"}";
@@ -124,7 +124,7 @@ bool build_staged_image(const std::vector<staged_tensor>& tensors, const std::st
   return true;
 }
 
-bool write_staged_image(const std::string& path, const anon_block& image, std::string* error) {
+bool write_staged_image(const std::string& path, const xfmr::anon_block& image, std::string* error) {
   std::error_code ec;
   const fs::path folder = fs::path(path).parent_path();
   fs::create_directories(folder, ec);
@@ -151,7 +151,7 @@ bool write_staged_image(const std::string& path, const anon_block& image, std::s
   return false;
 }
 
-bool staged_copy_fits(const safetensors_file& copy, const std::string& digest, const std::string& source_sha256,
+bool staged_copy_fits(const xfmr::safetensors_file& copy, const std::string& digest, const std::string& source_sha256,
                       std::string* why) {
   const auto& m = copy.metadata();
   auto value = [&](const char* key) {

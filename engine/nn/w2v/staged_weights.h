@@ -14,11 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/nn/w2v/anon_block.h"
+#include "engine/nn/xfmr/anon_block.h"
+
+namespace xfmr {
+class safetensors_file;
+}
 
 namespace w2v {
-
-class safetensors_file;
 
 // The layout's name and version in the copy's metadata ("vek.layout"). A copy of another (an
 // earlier version's) is made again.
@@ -45,17 +47,17 @@ std::string staged_weights_path(const std::string& stage_folder, const std::stri
 // data's digest put into the header; each F32 value checked to be a finite number. False and
 // *error (naming the source's tensor) otherwise.
 bool build_staged_image(const std::vector<staged_tensor>& tensors, const std::string& source_sha256,
-                        anon_block* image, std::string* error);
+                        xfmr::anon_block* image, std::string* error);
 
 // Writes an image to path: a temporary file beside it ("<path>.part-<pid>"), synced to the disk,
 // renamed into place and the folder synced, so neither a reader nor a crash ever finds half a
 // copy. False and *error (the temporary file removed) when it cannot be written.
-bool write_staged_image(const std::string& path, const anon_block& image, std::string* error);
+bool write_staged_image(const std::string& path, const xfmr::anon_block& image, std::string* error);
 
 // Whether an opened copy is whole and fits the source: this layout, made from the source of
 // this SHA-256, its data's digest as read (digest) the one it carries, every tensor on a 64-byte
 // boundary. False and *why otherwise.
-bool staged_copy_fits(const safetensors_file& copy, const std::string& digest, const std::string& source_sha256,
+bool staged_copy_fits(const xfmr::safetensors_file& copy, const std::string& digest, const std::string& source_sha256,
                       std::string* why);
 
 }  // namespace w2v

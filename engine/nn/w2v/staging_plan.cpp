@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <set>
 
-#include "engine/nn/w2v/safetensors_file.h"
+#include "engine/nn/xfmr/safetensors_file.h"
+#include "engine/nn/xfmr/tensor_reader.h"
 
 namespace w2v {
 
@@ -24,7 +24,7 @@ struct source_values {
       return f;
     }
     const std::uint16_t h = static_cast<std::uint16_t>(p[2 * i] | p[2 * i + 1] << 8);
-    if (kind == 1) return half_to_float(h);
+    if (kind == 1) return xfmr::half_to_float(h);
     const std::uint32_t bits = static_cast<std::uint32_t>(h) << 16;
     float f;
     std::memcpy(&f, &bits, 4);
@@ -41,24 +41,18 @@ struct source_values {
 
 class planner {
  public:
-  planner(const safetensors_file& source, std::vector<staged_tensor>* out, std::string* error)
-      : source_(source), out_(out), error_(error) {}
+  planner(const xfmr::safetensors_file& source, std::vector<staged_tensor>* out, std::string* error)
+      : source_(source), reader_(source, {}), out_(out), error_(error) {}
 
-  // The source tensor of this name and shape, checked; false and the error otherwise.
+  // The source tensor of this name and shape, checked (the tensor reader's refusals); false and
+  // the error otherwise.
   bool take(const std::string& name, const std::vector<std::int64_t>& shape, source_values* v) {
-    const safetensors_file::tensor* t = source_.find(name);
-    if (!t) return fail("model.safetensors: no tensor " + name);
-    if (t->shape != shape)
-      return fail("model.safetensors: tensor " + name + " has the shape " + shape_text(t->shape) +
-                  "; the config gives " + shape_text(shape));
-    if (t->dtype != "F32" && t->dtype != "F16" && t->dtype != "BF16")
-      return fail("model.safetensors: tensor " + name + " has the dtype " + t->dtype +
-                  "; only F32, F16 and BF16 are read");
+    const xfmr::safetensors_file::tensor* t = reader_.find(name, shape, error_);
+    if (!t) return false;
     v->p = source_.data(*t);
     v->kind = t->dtype == "F32" ? 0 : t->dtype == "F16" ? 1 : 2;
     v->count = 1;
     for (auto d : shape) v->count *= static_cast<std::size_t>(d);
-    used_.insert(name);
     return true;
   }
   bool has(const std::string& name) const { return source_.find(name) != nullptr; }
@@ -138,25 +132,20 @@ class planner {
   std::vector<std::string> unused() const {
     std::vector<std::string> names;
     for (const auto& [name, t] : source_.tensors())
-      if (!used_.count(name)) names.push_back(name);
+      if (!reader_.taken().count(name)) names.push_back(name);
     return names;
   }
 
  private:
-  bool fail(const std::string& why) {
-    *error_ = why;
-    return false;
-  }
-
-  const safetensors_file& source_;
+  const xfmr::safetensors_file& source_;
+  xfmr::tensor_reader reader_;
   std::vector<staged_tensor>* out_;
   std::string* error_;
-  std::set<std::string> used_;
 };
 
 }  // namespace
 
-bool plan_staged_tensors(const safetensors_file& source, const net_config& c, std::vector<staged_tensor>* out,
+bool plan_staged_tensors(const xfmr::safetensors_file& source, const net_config& c, std::vector<staged_tensor>* out,
                          std::vector<std::string>* unused, std::string* error) {
   out->clear();
   planner plan(source, out, error);

@@ -12,14 +12,16 @@
 #include "engine/nn/w2v/staged_weights.h"
 #include "engine/nn/w2v/w2v_config.h"
 
-namespace w2v {
-
+namespace xfmr {
 class safetensors_file;
+}
+
+namespace w2v {
 
 // The tensors (their fills read source, which must outlive them) and the source's tensors the
 // network does not use (by name). False and *error ("model.safetensors: no tensor ...", "...
 // has the shape [12, 9]; the config gives [9, 12]", an unread dtype) otherwise.
-bool plan_staged_tensors(const safetensors_file& source, const net_config& config, std::vector<staged_tensor>* out,
+bool plan_staged_tensors(const xfmr::safetensors_file& source, const net_config& config, std::vector<staged_tensor>* out,
                          std::vector<std::string>* unused, std::string* error);
 
 }  // namespace w2v

@@ -1,14 +1,11 @@
 #include "engine/nn/w2v/w2v_config.h"
 
-#include <fstream>
-#include <sstream>
-
 #include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
 
 #include "audio/format/audio_format.h"
 #include "engine/nn/w2v/hub_file_check.h"
 #include "engine/nn/w2v/model_source.h"
+#include "engine/nn/xfmr/json_fields.h"
 
 namespace w2v {
 
@@ -34,95 +31,10 @@ long net_config::frames_of(long n) const {
 
 namespace {
 
-bool read_file(const std::string& path, std::string* text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  *text = s.str();
-  return static_cast<bool>(in) || in.eof();
-}
-
-bool parse_json(const std::string& text, const char* file, rapidjson::Document* d, std::string* error) {
-  d->Parse(text.data(), text.size());
-  if (d->HasParseError()) {
-    *error = std::string(file) + ": not JSON (" + rapidjson::GetParseError_En(d->GetParseError()) +
-             " at byte " + std::to_string(d->GetErrorOffset()) + ")";
-    return false;
-  }
-  if (!d->IsObject()) {
-    *error = std::string(file) + ": not a JSON object";
-    return false;
-  }
-  return true;
-}
-
-// The reader of one file's fields, each error naming the file and the field.
-struct fields {
-  const rapidjson::Value& v;
-  const char* file;
-  std::string* error;
-
-  bool fail(const std::string& field, const std::string& what) const {
-    *error = std::string(file) + ": " + field + " " + what;
-    return false;
-  }
-  const rapidjson::Value* find(const char* name) const {
-    auto it = v.FindMember(name);
-    return it == v.MemberEnd() ? nullptr : &it->value;
-  }
-  bool integer(const char* name, int lo, int hi, int* out, bool required = true) const {
-    const rapidjson::Value* x = find(name);
-    if (!x) return required ? fail(name, "is missing") : true;
-    if (!x->IsInt64() || x->GetInt64() < lo || x->GetInt64() > hi)
-      return fail(name, "must be an integer in " + std::to_string(lo) + " .. " + std::to_string(hi));
-    *out = static_cast<int>(x->GetInt64());
-    return true;
-  }
-  bool number(const char* name, double* out, bool required = true) const {
-    const rapidjson::Value* x = find(name);
-    if (!x) return required ? fail(name, "is missing") : true;
-    if (!x->IsNumber()) return fail(name, "must be a number");
-    *out = x->GetDouble();
-    return true;
-  }
-  bool boolean(const char* name, bool* out, bool required = true) const {
-    const rapidjson::Value* x = find(name);
-    if (!x) return required ? fail(name, "is missing") : true;
-    if (!x->IsBool()) return fail(name, "must be true or false");
-    *out = x->GetBool();
-    return true;
-  }
-  bool text(const char* name, std::string* out, bool required = true) const {
-    const rapidjson::Value* x = find(name);
-    if (!x) return required ? fail(name, "is missing") : true;
-    if (!x->IsString()) return fail(name, "must be a string");
-    out->assign(x->GetString(), x->GetStringLength());
-    return true;
-  }
-  // A required string field that must have the value given.
-  bool expect(const char* name, const char* want) const {
-    std::string got;
-    if (!text(name, &got)) return false;
-    if (got != want) return fail(name, "is \"" + got + "\"; only \"" + want + "\" is supported");
-    return true;
-  }
-  bool int_list(const char* name, int lo, int hi, std::vector<int>* out) const {
-    const rapidjson::Value* x = find(name);
-    if (!x) return fail(name, "is missing");
-    if (!x->IsArray() || x->Empty()) return fail(name, "must be a list of integers");
-    out->clear();
-    for (const auto& e : x->GetArray()) {
-      if (!e.IsInt64() || e.GetInt64() < lo || e.GetInt64() > hi)
-        return fail(name, "must hold integers in " + std::to_string(lo) + " .. " + std::to_string(hi));
-      out->push_back(static_cast<int>(e.GetInt64()));
-    }
-    return true;
-  }
-};
+using xfmr::json_fields;
 
 bool read_config(const rapidjson::Value& v, net_config* c, std::string* error) {
-  fields f{v, "config.json", error};
+  const json_fields f{v, "config.json", error};
   if (const rapidjson::Value* a = f.find("architectures")) {
     if (!a->IsArray() || a->Size() != 1 || !(*a)[0].IsString())
       return f.fail("architectures", "must be a list of one name");
@@ -130,12 +42,12 @@ bool read_config(const rapidjson::Value& v, net_config* c, std::string* error) {
     if (name != "Wav2Vec2ForCTC")
       return f.fail("architectures", "names \"" + name + "\"; only \"Wav2Vec2ForCTC\" is supported");
   }
-  if (!f.expect("model_type", "wav2vec2")) return false;
+  if (!f.one_of("model_type", {"wav2vec2"})) return false;
   bool stable = false;
   if (!f.boolean("do_stable_layer_norm", &stable)) return false;
   if (stable) return f.fail("do_stable_layer_norm", "is true; only the post-norm encoder (false) is supported");
-  if (!f.expect("feat_extract_norm", "group") || !f.expect("hidden_act", "gelu") ||
-      !f.expect("feat_extract_activation", "gelu"))
+  if (!f.one_of("feat_extract_norm", {"group"}) || !f.one_of("hidden_act", {"gelu"}) ||
+      !f.one_of("feat_extract_activation", {"gelu"}))
     return false;
   if (!f.int_list("conv_dim", 1, 1 << 14, &c->conv_dim) || !f.int_list("conv_kernel", 1, 1 << 12, &c->conv_kernel) ||
       !f.int_list("conv_stride", 1, 1 << 12, &c->conv_stride))
@@ -213,7 +125,7 @@ bool read_vocab(const rapidjson::Value& v, const net_config& c, letter_set* lett
 }
 
 bool read_preprocessor(const rapidjson::Value& v, net_config* c, std::string* error) {
-  fields f{v, "preprocessor_config.json", error};
+  const json_fields f{v, "preprocessor_config.json", error};
   if (!f.integer("sampling_rate", 1, 1 << 24, &c->sampling_rate)) return false;
   if (c->sampling_rate != audio::kSpeechRate)
     return f.fail("sampling_rate",
@@ -230,9 +142,11 @@ bool parse_net_config(const std::string& config_json, const std::string& vocab_j
                       const std::string& preprocessor_json, net_config* config, letter_set* letters,
                       std::string* error) {
   rapidjson::Document cd, vd, pd;
-  if (!parse_json(config_json, "config.json", &cd, error) || !read_config(cd, config, error)) return false;
-  if (!parse_json(vocab_json, "vocab.json", &vd, error) || !read_vocab(vd, *config, letters, error)) return false;
-  return parse_json(preprocessor_json, "preprocessor_config.json", &pd, error) &&
+  if (!xfmr::parse_json(config_json, "config.json", false, &cd, error) || !read_config(cd, config, error))
+    return false;
+  if (!xfmr::parse_json(vocab_json, "vocab.json", false, &vd, error) || !read_vocab(vd, *config, letters, error))
+    return false;
+  return xfmr::parse_json(preprocessor_json, "preprocessor_config.json", false, &pd, error) &&
          read_preprocessor(pd, config, error);
 }
 
@@ -241,7 +155,7 @@ bool read_net_config(const std::string& folder, net_config* config, letter_set* 
   std::string texts[3];
   const char* names[3] = {"config.json", "vocab.json", "preprocessor_config.json"};
   for (int i = 0; i < 3; ++i)
-    if (!read_file(folder + "/" + names[i], &texts[i])) {
+    if (!xfmr::read_text(folder + "/" + names[i], &texts[i])) {
       *error = std::string(names[i]) + ": cannot be read in " + folder;
       return false;
     }

@@ -25,6 +25,8 @@
 #include "engine/nn/w2v/window_jobs.h"
 #include "engine/nn/w2v/weights_stager.h"
 #include "engine/nn/w2v/worker_pool.h"
+#include "engine/nn/xfmr/bound_weights.h"
+#include "engine/nn/xfmr/tensor_reader.h"
 
 namespace w2v {
 
@@ -67,38 +69,9 @@ std::unique_ptr<net> net::open(const std::string& folder, const load_options& op
   }
 }
 
-const float* net::tensor_f32(const std::string& name, const std::vector<std::int64_t>& shape, std::string* error) {
-  const safetensors_file::tensor* t = file_.find(name);
-  if (!t) {
-    *error = "the staged weights have no tensor " + name;
-    return nullptr;
-  }
-  const unsigned char* p = file_.data(*t);
-  if (t->shape != shape || t->dtype != "F32" || reinterpret_cast<std::uintptr_t>(p) % 64 != 0) {
-    *error = "the staged weights' tensor " + name + " is not F32 " + shape_text(shape) + " on a 64-byte boundary";
-    return nullptr;
-  }
-  bound_.insert(name);
-  return reinterpret_cast<const float*>(p);
-}
-
-bool net::bind_linear(const std::string& prefix, int out, int in, linear_weights* l, std::string* error) {
-  l->out = out;
-  l->in = in;
-  l->w = tensor_f32(prefix + ".weight", {out, in}, error);
-  if (!l->w) return false;
-  l->b = tensor_f32(prefix + ".bias", {out}, error);
-  return l->b != nullptr;
-}
-
-bool net::bind_norm(const std::string& prefix, int n, norm_weights* l, std::string* error) {
-  l->g = tensor_f32(prefix + ".weight", {n}, error);
-  if (!l->g) return false;
-  l->b = tensor_f32(prefix + ".bias", {n}, error);
-  return l->b != nullptr;
-}
-
 bool net::bind(std::string* error) {
+  // The staged copy is the engine's own: every tensor F32 on a 64-byte boundary, in place.
+  xfmr::tensor_reader reader(file_, {"the staged weights", false, 64});
   const net_config& c = config_;
   const std::string fe = "wav2vec2.feature_extractor.conv_layers.";
   int in = 1;
@@ -109,10 +82,10 @@ bool net::bind(std::string* error) {
     cv.kernel = c.conv_kernel[i];
     cv.stride = c.conv_stride[i];
     const std::string p = fe + std::to_string(i) + ".conv.";
-    cv.w = tensor_f32(p + "weight.taps", {cv.out, cv.kernel, cv.in}, error);
+    cv.w = reader.f32(p + "weight.taps", {cv.out, cv.kernel, cv.in}, error);
     if (!cv.w) return false;
     if (c.conv_bias) {
-      cv.b = tensor_f32(p + "bias", {cv.out}, error);
+      cv.b = reader.f32(p + "bias", {cv.out}, error);
       if (!cv.b) return false;
     }
     w_.convs.push_back(std::move(cv));
@@ -120,32 +93,32 @@ bool net::bind(std::string* error) {
   }
   const std::string pc = "wav2vec2.encoder.pos_conv_embed.conv.";
   const int feat = c.conv_dim.back();
-  if (!bind_norm(fe + "0.layer_norm", c.conv_dim[0], &w_.group_norm, error) ||
-      !bind_norm("wav2vec2.feature_projection.layer_norm", feat, &w_.projection_norm, error) ||
-      !bind_linear("wav2vec2.feature_projection.projection", c.hidden, feat, &w_.projection, error) ||
-      !(w_.pos_w = tensor_f32(pc + "weight.folded", {c.hidden, c.pos_kernel, c.hidden / c.pos_groups}, error)) ||
-      !(w_.pos_b = tensor_f32(pc + "bias", {c.hidden}, error)) ||
-      !bind_norm("wav2vec2.encoder.layer_norm", c.hidden, &w_.encoder_norm, error))
+  if (!xfmr::bind_norm(reader, fe + "0.layer_norm", c.conv_dim[0], &w_.group_norm, error) ||
+      !xfmr::bind_norm(reader, "wav2vec2.feature_projection.layer_norm", feat, &w_.projection_norm, error) ||
+      !xfmr::bind_linear(reader, "wav2vec2.feature_projection.projection", c.hidden, feat, &w_.projection, error) ||
+      !(w_.pos_w = reader.f32(pc + "weight.folded", {c.hidden, c.pos_kernel, c.hidden / c.pos_groups}, error)) ||
+      !(w_.pos_b = reader.f32(pc + "bias", {c.hidden}, error)) ||
+      !xfmr::bind_norm(reader, "wav2vec2.encoder.layer_norm", c.hidden, &w_.encoder_norm, error))
     return false;
   w_.layers.resize(c.layers);
   for (int i = 0; i < c.layers; ++i) {
     const std::string p = "wav2vec2.encoder.layers." + std::to_string(i) + ".";
     layer_weights& l = w_.layers[i];
-    if (!bind_linear(p + "attention.q_proj", c.hidden, c.hidden, &l.q, error) ||
-        !bind_linear(p + "attention.k_proj", c.hidden, c.hidden, &l.k, error) ||
-        !bind_linear(p + "attention.v_proj", c.hidden, c.hidden, &l.v, error) ||
-        !bind_linear(p + "attention.out_proj", c.hidden, c.hidden, &l.o, error) ||
-        !bind_norm(p + "layer_norm", c.hidden, &l.ln, error) ||
-        !bind_linear(p + "feed_forward.intermediate_dense", c.intermediate, c.hidden, &l.ff1, error) ||
-        !bind_linear(p + "feed_forward.output_dense", c.hidden, c.intermediate, &l.ff2, error) ||
-        !bind_norm(p + "final_layer_norm", c.hidden, &l.final_ln, error))
+    if (!xfmr::bind_linear(reader, p + "attention.q_proj", c.hidden, c.hidden, &l.q, error) ||
+        !xfmr::bind_linear(reader, p + "attention.k_proj", c.hidden, c.hidden, &l.k, error) ||
+        !xfmr::bind_linear(reader, p + "attention.v_proj", c.hidden, c.hidden, &l.v, error) ||
+        !xfmr::bind_linear(reader, p + "attention.out_proj", c.hidden, c.hidden, &l.o, error) ||
+        !xfmr::bind_norm(reader, p + "layer_norm", c.hidden, &l.ln, error) ||
+        !xfmr::bind_linear(reader, p + "feed_forward.intermediate_dense", c.intermediate, c.hidden, &l.ff1, error) ||
+        !xfmr::bind_linear(reader, p + "feed_forward.output_dense", c.hidden, c.intermediate, &l.ff2, error) ||
+        !xfmr::bind_norm(reader, p + "final_layer_norm", c.hidden, &l.final_ln, error))
       return false;
   }
-  if (!bind_linear("lm_head", c.vocab, c.hidden, &w_.head, error)) return false;
+  if (!xfmr::bind_linear(reader, "lm_head", c.vocab, c.hidden, &w_.head, error)) return false;
   // Every tensor of the staged form has its place: one left over means the staging and the
   // network disagree on the layout.
   for (const auto& [name, t] : file_.tensors())
-    if (!bound_.count(name)) {
+    if (!reader.taken().count(name)) {
       *error = "the staged weights hold the tensor " + name + ", which the network does not bind";
       return false;
     }

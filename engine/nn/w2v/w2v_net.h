@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/nn/w2v/pass_state.h"
-#include "engine/nn/w2v/safetensors_file.h"
+#include "engine/nn/xfmr/safetensors_file.h"
 #include "engine/nn/w2v/w2v_config.h"
 #include "engine/nn/w2v/w2v_model.h"
 #include "engine/nn/w2v/w2v_quant.h"
@@ -88,9 +88,6 @@ class net final : public model {
   // The staged weights bound, every tensor in place; false and *error when one is missing, of
   // another form, or left over.
   bool bind(std::string* error);
-  const float* tensor_f32(const std::string& name, const std::vector<std::int64_t>& shape, std::string* error);
-  bool bind_linear(const std::string& prefix, int out, int in, linear_weights* l, std::string* error);
-  bool bind_norm(const std::string& prefix, int n, norm_weights* l, std::string* error);
   // The projections' weights reordered for oneDNN's matmul where the float products are its
   // (float_library.h); the plain copies' pages given back. The choice is the products note.
   void pack_products(float_products asked);
@@ -108,8 +105,7 @@ class net final : public model {
   net_config config_;
   letter_set letters_;
   load_options options_;
-  safetensors_file file_;  // the staged weights, in private memory
-  std::set<std::string> bound_;  // the tensors bound (at load)
+  xfmr::safetensors_file file_;  // the staged weights, in private memory
   net_weights w_;
   std::vector<std::unique_ptr<packed_matmul>> packed_;  // the projections' oneDNN products
   std::unique_ptr<row_steps> steps_;  // the attention and layer norms on oneDNN, with the products

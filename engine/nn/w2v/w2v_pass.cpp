@@ -4,15 +4,19 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/nn/w2v/matrix_library.h"
 #include "engine/nn/w2v/packed_matmul.h"
 #include "engine/nn/w2v/row_steps.h"
 #include "engine/nn/w2v/w2v_quant.h"
 #include "engine/nn/w2v/w2v_rows.h"
+#include "engine/nn/xfmr/attention.h"
+#include "engine/nn/xfmr/gelu.h"
+#include "engine/nn/xfmr/layer_norm.h"
 
 namespace w2v {
 
 using rows::conv_rows;
-using rows::gelu;
+using xfmr::gelu_rational;
 
 void window_pass::group_norm_of(const float* x, long n) {
   // The group norm after the first convolution takes each channel's mean and variance over the
@@ -154,7 +158,7 @@ void window_pass::front_end(const float* x, long n, int T, float* out) {
       conv_rows(x + s0, 1, rows, c0.w, c0.kernel, c0.stride, ch0, a);
       for (long r = 0; r < rows; ++r) {
         float* row = a + r * ch0;
-        for (int ch = 0; ch < ch0; ++ch) row[ch] = gelu(row[ch] * gn_scale[ch] + gn_shift[ch]);
+        for (int ch = 0; ch < ch0; ++ch) row[ch] = gelu_rational(row[ch] * gn_scale[ch] + gn_shift[ch]);
       }
     }
     int width = ch0;
@@ -177,9 +181,9 @@ void window_pass::front_end(const float* x, long n, int T, float* out) {
         for (long r = 0; r < next; ++r) {
           float* row = dst + r * cv.out;
           if (cv.b)
-            for (int ch = 0; ch < cv.out; ++ch) row[ch] = gelu(row[ch] + cv.b[ch]);
+            for (int ch = 0; ch < cv.out; ++ch) row[ch] = gelu_rational(row[ch] + cv.b[ch]);
           else
-            for (int ch = 0; ch < cv.out; ++ch) row[ch] = gelu(row[ch]);
+            for (int ch = 0; ch < cv.out; ++ch) row[ch] = gelu_rational(row[ch]);
         }
       }
       rows = next;
@@ -207,7 +211,7 @@ void window_pass::norm_rows(float* x, const float* add, int T, int width, const 
     const int r0 = static_cast<int>(static_cast<long>(T) * part / parts);
     const int r1 = static_cast<int>(static_cast<long>(T) * (part + 1) / parts);
     if (!w_.steps) {
-      rows::layer_norm_rows(x, add, r0, r1, width, n.g, n.b, c_.layer_norm_eps);
+      xfmr::layer_norm_rows(x, add, r0, r1, width, n.g, n.b, c_.layer_norm_eps);
       return;
     }
     float* part_rows = x + static_cast<std::size_t>(r0) * width;
@@ -251,14 +255,13 @@ void window_pass::positional_conv(int T) {
     }
     for (int t = 0; t < T; ++t)
       for (int i = 0; i < cg; ++i)
-        buf_.h[static_cast<std::size_t>(t) * H + g * cg + i] += gelu(y[t * cg + i] + w_.pos_b[g * cg + i]);
+        buf_.h[static_cast<std::size_t>(t) * H + g * cg + i] += gelu_rational(y[t * cg + i] + w_.pos_b[g * cg + i]);
   });
   norm_rows(buf_.h.data(), nullptr, T, H, w_.encoder_norm);
 }
 
 void window_pass::attention(int T) {
   const int H = c_.hidden, heads = c_.heads, dh = H / heads;
-  const float scale = 1.0f / std::sqrt(static_cast<float>(dh));
   state_.pool().run(heads, [&](int hd, int th) {
     std::vector<float>& s = buf_.scratch[th];
     s.resize(static_cast<std::size_t>(T) * T);
@@ -266,9 +269,8 @@ void window_pass::attention(int T) {
       w_.steps->attention_head(T, hd, buf_.q.data(), buf_.k.data(), buf_.v.data(), s.data(), buf_.ctx.data());
       return;
     }
-    rows::gemm_nt(T, T, dh, scale, buf_.q.data() + hd * dh, H, buf_.k.data() + hd * dh, H, 0.0f, s.data(), T);
-    rows::softmax_rows(s.data(), T, T);
-    rows::gemm_nn(T, dh, T, s.data(), T, buf_.v.data() + hd * dh, H, buf_.ctx.data() + hd * dh, H);
+    xfmr::attention_head(matrix_sgemm(), T, H, hd, dh, buf_.q.data(), buf_.k.data(), buf_.v.data(), s.data(),
+                         buf_.ctx.data());
   });
 }
 

@@ -11,6 +11,7 @@
 #include "engine/nn/w2v/packed_matmul.h"
 #include "engine/nn/w2v/w2v_rows.h"
 #include "engine/nn/w2v/worker_pool.h"
+#include "engine/nn/xfmr/gelu.h"
 
 namespace w2v {
 
@@ -54,7 +55,7 @@ void q8_scale_back(const q8_scratch& s, int r0, int r1, const q8_matrix& w, cons
     float* row = y + static_cast<std::size_t>(r) * out;
     if (with_gelu)
       for (int c = c0; c < c1; ++c)
-        row[c] = rows::gelu(static_cast<float>(a[c] - xz * w.row_sum[c]) * (xs * w.scale[c]) + b[c]);
+        row[c] = xfmr::gelu_rational(static_cast<float>(a[c] - xz * w.row_sum[c]) * (xs * w.scale[c]) + b[c]);
     else
       for (int c = c0; c < c1; ++c) row[c] = static_cast<float>(a[c] - xz * w.row_sum[c]) * (xs * w.scale[c]) + b[c];
   }

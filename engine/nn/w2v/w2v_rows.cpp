@@ -4,44 +4,12 @@
 
 #include "engine/nn/w2v/packed_matmul.h"
 #include "engine/nn/w2v/worker_pool.h"
+#include "engine/nn/xfmr/gelu.h"
 
 namespace w2v::rows {
 
-__attribute__((target_clones("avx512f", "avx2", "default"))) void softmax_rows(float* s, int rows, int n) {
-  for (int t = 0; t < rows; ++t) {
-    float* row = s + static_cast<std::size_t>(t) * n;
-    float m = *std::max_element(row, row + n);
-    float sum = 0;
-    for (int u = 0; u < n; ++u) row[u] = exp_nonpositive(row[u] - m);
-    for (int u = 0; u < n; ++u) sum += row[u];
-    float inv = 1.0f / sum;
-    for (int u = 0; u < n; ++u) row[u] *= inv;
-  }
-}
-
 void add_rows(float* x, const float* add, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) x[i] += add[i];
-}
-
-// Rows [r0, r1) of x (width n) replaced by their layer norm (eps), optionally after adding add.
-void layer_norm_rows(float* x, const float* add, int r0, int r1, int n, const float* g, const float* b, double eps) {
-  for (int r = r0; r < r1; ++r) {
-    float* row = x + static_cast<std::size_t>(r) * n;
-    if (add) {
-      const float* a = add + static_cast<std::size_t>(r) * n;
-      for (int i = 0; i < n; ++i) row[i] += a[i];
-    }
-    double s = 0, ss = 0;
-    for (int i = 0; i < n; ++i) s += row[i];
-    double mean = s / n;
-    for (int i = 0; i < n; ++i) {
-      double d = row[i] - mean;
-      ss += d * d;
-    }
-    float inv = static_cast<float>(1.0 / std::sqrt(ss / n + eps));
-    float m = static_cast<float>(mean);
-    for (int i = 0; i < n; ++i) row[i] = (row[i] - m) * inv * g[i] + b[i];
-  }
 }
 
 // Splits [0, n) into parts of whole multiples of 16 for the threads' share of a product's columns.
@@ -67,7 +35,7 @@ void linear_rows(worker_pool& pool, const float* x, int rows, const float* w, co
     for (int r = 0; r < rows; ++r) {
       float* row = y + static_cast<std::size_t>(r) * out;
       if (with_gelu)
-        for (int c = c0; c < c1; ++c) row[c] = gelu(row[c] + b[c]);
+        for (int c = c0; c < c1; ++c) row[c] = xfmr::gelu_rational(row[c] + b[c]);
       else
         for (int c = c0; c < c1; ++c) row[c] += b[c];
     }

@@ -3,16 +3,18 @@
 // the net's own aligned copies), bound once at load by w2v::net and never changed after.
 #include <vector>
 
+#include "engine/nn/xfmr/bound_weights.h"
+
 namespace w2v {
 
 class packed_matmul;
 class row_steps;
 struct q8_matrix;
 
-struct linear_weights {
-  const float* w = nullptr;  // out x in, row-major; null once the product is packed (its pages given back)
-  const float* b = nullptr;  // out
-  int out = 0, in = 0;
+// A projection: its float weights and bias (bound by the toolkit, xfmr/bound_weights.h) and the
+// forms the pass may run it in.
+struct linear_weights : xfmr::linear_params {
+  // w: null once the product is packed (its pages given back).
   const q8_matrix* q8 = nullptr;  // its 8-bit form, in the weights of an 8-bit pass (w2v_quant.h)
   // Its product through oneDNN with the weights reordered at load (packed_matmul.h), where the
   // float products are oneDNN's; the tail it adds: the bias, with GELU (ff1) or onto the residual
@@ -20,10 +22,7 @@ struct linear_weights {
   const packed_matmul* packed = nullptr;
 };
 
-struct norm_weights {
-  const float* g = nullptr;
-  const float* b = nullptr;
-};
+using norm_weights = xfmr::norm_params;
 
 struct conv_weights {
   const float* w = nullptr;  // out x (kernel x in): tap-major rows; null once packed

@@ -20,6 +20,8 @@
 #include "engine/nn/w2v/staged_weights.h"
 #include "engine/nn/w2v/staging_plan.h"
 #include "engine/nn/w2v/w2v_model.h"
+#include "engine/nn/xfmr/safetensors_file.h"
+#include "engine/nn/xfmr/tensor_reader.h"
 
 namespace w2v {
 
@@ -106,9 +108,9 @@ std::string clean_stage_folder(const std::string& folder) {
 
 // The copy at path read (its data's digest taken as it is read) and checked against the
 // source's SHA-256. False and *why otherwise.
-bool read_copy(const std::string& path, const std::string& sha256, safetensors_file* out, std::string* why) {
+bool read_copy(const std::string& path, const std::string& sha256, xfmr::safetensors_file* out, std::string* why) {
   data_digest digest;
-  safetensors_file copy;
+  xfmr::safetensors_file copy;
   if (!copy.open(path, why, [&](const unsigned char* p, std::size_t n, bool data) {
         if (data) digest.add(p, n);
       }))
@@ -149,11 +151,11 @@ std::string damaged_source(const std::string& folder, const std::string& path, c
 // False and *error when it is damaged or cannot serve; *damaged when its contents are at fault
 // (rather than its file missing or unreadable).
 bool stage_from_source(const std::string& folder, const std::string& source, const source_digest& digest,
-                       const net_config& config, anon_block* image, std::string* sha256, std::string* unused_note,
+                       const net_config& config, xfmr::anon_block* image, std::string* sha256, std::string* unused_note,
                        bool* damaged, std::string* error) {
   *damaged = false;
   sha256_stream sha;
-  safetensors_file file;
+  xfmr::safetensors_file file;
   // A file that cannot be opened or whose structure is at fault is found again cheaply at each
   // start; only what a full read shows is recorded.
   if (!file.open(source, error, [&](const unsigned char* p, std::size_t n, bool) { sha.add(p, n); })) return false;
@@ -188,14 +190,14 @@ void append(std::string* note, const std::string& part) {
 }  // namespace
 
 bool stage_weights(const std::string& folder, const net_config& config, const std::string& stage_folder,
-                   safetensors_file* out, std::string* note, std::string* error,
+                   xfmr::safetensors_file* out, std::string* note, std::string* error,
                    const std::atomic<bool>* stop) {
   note->clear();
   if (load_stop_asked(stop, error)) return false;
   const std::string source = folder + "/model.safetensors";
   std::string sha, unused;
   bool damaged = false;
-  anon_block image;
+  xfmr::anon_block image;
   auto in_memory = [&](const std::string& why) {
     if (load_stop_asked(stop, error) ||
         !stage_from_source(folder, source, digest_of(folder, source, nullptr), config, &image, &sha, &unused, &damaged,
@@ -292,7 +294,7 @@ std::string weights_refusal(const std::string& folder, const std::string& stage_
   std::string error;
   if (!read_net_config(folder, &config, &letters, &error)) return error;
   const std::string source = folder + "/model.safetensors";
-  safetensors_file header;
+  xfmr::safetensors_file header;
   if (!header.open_header(source, &error)) return error;
   file_identity id;
   staged_record rec;
@@ -322,9 +324,9 @@ std::string weights_refusal(const std::string& folder, const std::string& stage_
     const std::string hex = sha.hex();
     return hex == digest.named ? std::string() : damaged_source(folder, canonical, hex, digest);
   }
-  safetensors_file whole;
+  xfmr::safetensors_file whole;
   if (!whole.open(source, &error)) return error;
-  return not_finite_tensor(whole);
+  return xfmr::not_finite_tensor(whole);
 }
 
 bool load_note_is_warning(const std::string& note) {

@@ -23,7 +23,7 @@
 #include <atomic>
 #include <string>
 
-#include "engine/nn/w2v/safetensors_file.h"
+#include "engine/nn/xfmr/safetensors_file.h"
 #include "engine/nn/w2v/w2v_config.h"
 
 namespace w2v {
@@ -32,7 +32,7 @@ namespace w2v {
 // they were had (for the log). False and *error when the source cannot serve, or k_load_stopped
 // (w2v_model.h) when stop (which may be null) was raised before one of its steps.
 bool stage_weights(const std::string& folder, const net_config& config, const std::string& stage_folder,
-                   safetensors_file* out, std::string* note, std::string* error,
+                   xfmr::safetensors_file* out, std::string* note, std::string* error,
                    const std::atomic<bool>* stop = nullptr);
 
 // Why the model in folder would be refused, for the start's notice: its config files (their hub

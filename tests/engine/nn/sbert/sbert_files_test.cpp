@@ -14,7 +14,7 @@
 #include "engine/nn/sbert/sbert_files.h"
 #include "engine/nn/sbert/sbert_model.h"
 #include "engine/nn/sbert/sbert_model_note.h"
-#include "engine/nn/w2v/safetensors_file.h"
+#include "engine/nn/xfmr/safetensors_file.h"
 #include "tests/engine/nn/sbert/testutil/tiny_sbert.h"
 #include "tests/platform/win/testutil/scratch.h"
 
@@ -36,13 +36,13 @@ std::size_t data_start(const std::string& bytes) {
 
 // A block of NaN over the first values of a tensor's data.
 std::string with_nan_block(const std::string& weights, const std::string& tensor, std::size_t floats) {
-  w2v::safetensors_file f;
+  xfmr::safetensors_file f;
   std::string bytes = weights, error;
   const std::string path = fs::temp_directory_path().string() + "/sbert_nan_" + std::to_string(getpid());
   write_text(path, weights);
   EXPECT_TRUE(f.open(path, &error)) << error;
   fs::remove(path);
-  const w2v::safetensors_file::tensor* t = f.find(tensor);
+  const xfmr::safetensors_file::tensor* t = f.find(tensor);
   EXPECT_TRUE(t) << tensor;
   const float nan = std::numeric_limits<float>::quiet_NaN();
   for (std::size_t i = 0; t && i < floats; ++i) std::memcpy(&bytes[data_start(weights) + t->begin + 4 * i], &nan, 4);
@@ -154,7 +154,7 @@ TEST(SbertUserFolder, WeightsThatAreNotFiniteAreRefused) {
   std::string error;
   ASSERT_TRUE(sbert::model::load(dir.path(), &error)) << error;
   std::string bytes = read_text(dir / "model.safetensors");
-  w2v::safetensors_file f;
+  xfmr::safetensors_file f;
   ASSERT_TRUE(f.open(dir / "model.safetensors", &error)) << error;
   const auto* t = f.find("encoder.layer.1.intermediate.dense.weight");
   ASSERT_TRUE(t);

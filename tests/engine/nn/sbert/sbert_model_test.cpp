@@ -163,7 +163,7 @@ TEST(SbertModel, RefusesWhatItCannotRun) {
        "\"intermediate_size\": 4, \"vocab_size\": 26, \"max_position_embeddings\": 16, \"type_vocab_size\": 2}",
        "num_attention_heads 3 does not divide hidden_size 8"},
       {"another activation", "config.json",
-       "{\"model_type\": \"bert\", \"hidden_act\": \"relu\"}", "hidden_act names \"relu\""},
+       "{\"model_type\": \"bert\", \"hidden_act\": \"relu\"}", "hidden_act is \"relu\""},
       {"not JSON", "tokenizer_config.json", "{do_lower_case", "tokenizer_config.json: not JSON"},
       {"cls pooling", "1_Pooling/config.json", "{\"pooling_mode_cls_token\": true, \"pooling_mode_mean_tokens\": false}",
        "pooling_mode_cls_token is on"},

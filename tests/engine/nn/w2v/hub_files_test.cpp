@@ -17,7 +17,7 @@
 #include "engine/nn/w2v/hub_file_check.h"
 #include "engine/nn/w2v/model_source.h"
 #include "engine/nn/w2v/w2v_model.h"
-#include "engine/nn/w2v/w2v_rows.h"
+#include "engine/nn/xfmr/softmax.h"
 #include "engine/nn/w2v/weights_stager.h"
 #include "tests/engine/nn/w2v/testutil/tiny_model.h"
 
@@ -206,11 +206,11 @@ TEST(W2vLoadNote, WarnsOfRemadeCopiesLeftoversAndMemoryStaging) {
 // and a pass whose output is not finite numbers is refused as a damaged model.
 TEST(W2vNotFinite, APassThatOverflowsIsRefusedAsADamagedModel) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  EXPECT_TRUE(std::isnan(w2v::rows::exp_nonpositive(nan)));
-  EXPECT_EQ(w2v::rows::exp_nonpositive(-1000.0f), w2v::rows::exp_nonpositive(-87.0f));
-  EXPECT_FLOAT_EQ(w2v::rows::exp_nonpositive(-87.0f), std::exp(-87.0f));
+  EXPECT_TRUE(std::isnan(xfmr::exp_nonpositive(nan)));
+  EXPECT_EQ(xfmr::exp_nonpositive(-1000.0f), xfmr::exp_nonpositive(-87.0f));
+  EXPECT_FLOAT_EQ(xfmr::exp_nonpositive(-87.0f), std::exp(-87.0f));
   float row[4] = {0.5f, nan, -1.0f, 2.0f};
-  w2v::rows::softmax_rows(row, 1, 4);
+  xfmr::softmax_rows(row, 1, 4);
   for (float v : row) EXPECT_TRUE(std::isnan(v));
 
   const std::string folder = fs::temp_directory_path().string() + "/w2v_overflow_" + std::to_string(getpid());

@@ -9,42 +9,16 @@
 #include <thread>
 #include <vector>
 
+#include "tests/engine/nn/xfmr/testutil/row_reference.h"
+
 namespace {
 
-std::vector<float> row_test_values(std::size_t n, std::uint32_t seed, float scale) {
-  std::mt19937 rng(seed);
-  std::normal_distribution<float> d(0.0f, scale);
-  std::vector<float> v(n);
-  for (float& x : v) x = d(rng);
-  return v;
-}
+using xfmr::testutil::attention_reference;
+using xfmr::testutil::row_test_values;
 
 const w2v::dnnl_api* row_test_library() {
   std::string error;
   return w2v::dnnl_library(&error);
-}
-
-// Head hd's context (T x dh) of softmax(Q K^T / sqrt(dh)) V, in double precision.
-std::vector<double> attention_reference(const std::vector<float>& q, const std::vector<float>& k,
-                                        const std::vector<float>& v, int T, int H, int heads, int hd) {
-  const int dh = H / heads;
-  std::vector<double> out(static_cast<std::size_t>(T) * dh), p(T);
-  for (int t = 0; t < T; ++t) {
-    double m = -INFINITY, sum = 0;
-    for (int u = 0; u < T; ++u) {
-      double s = 0;
-      for (int i = 0; i < dh; ++i) s += static_cast<double>(q[t * H + hd * dh + i]) * k[u * H + hd * dh + i];
-      p[u] = s / std::sqrt(static_cast<double>(dh));
-      m = std::max(m, p[u]);
-    }
-    for (int u = 0; u < T; ++u) sum += p[u] = std::exp(p[u] - m);
-    for (int i = 0; i < dh; ++i) {
-      double c = 0;
-      for (int u = 0; u < T; ++u) c += p[u] / sum * v[u * H + hd * dh + i];
-      out[t * dh + i] = c;
-    }
-  }
-  return out;
 }
 
 TEST(W2vRowSteps, AttentionHeadsAgainstTheStepsWrittenOut) {

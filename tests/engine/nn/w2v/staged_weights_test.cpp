@@ -21,7 +21,7 @@
 #include <limits>
 
 #include "engine/nn/w2v/model_source.h"
-#include "engine/nn/w2v/safetensors_file.h"
+#include "engine/nn/xfmr/safetensors_file.h"
 #include "engine/nn/w2v/staged_record.h"
 #include "engine/nn/w2v/staged_weights.h"
 #include "tests/engine/nn/w2v/testutil/tiny_model.h"
@@ -129,7 +129,7 @@ TEST_F(W2vStaged, FirstLoadWritesTheCopyTheNextReadsItWithTheSameLogProbabilitie
 
   // The copy: every tensor on a 64-byte boundary, the folded and tap-major forms, the source's
   // SHA-256 and its data's digest; its record beside it.
-  w2v::safetensors_file f;
+  xfmr::safetensors_file f;
   std::string error;
   ASSERT_TRUE(f.open(copy_path(), &error)) << error;
   EXPECT_EQ(f.metadata().at("vek.layout"), w2v::k_staged_layout);
@@ -391,7 +391,7 @@ TEST_F(W2vStaged, TensorsTheNetworkDoesNotUseAreNamedInTheNote) {
   std::string note;
   ASSERT_FALSE(run(&note, stage_).empty());
   EXPECT_TRUE(has(note, "the network does not use 1 tensor of model.safetensors: wav2vec2.masked_spec_embed")) << note;
-  w2v::safetensors_file f;
+  xfmr::safetensors_file f;
   std::string error;
   ASSERT_TRUE(f.open(copy_path(), &error)) << error;
   EXPECT_FALSE(f.find("wav2vec2.masked_spec_embed"));

@@ -11,7 +11,7 @@
 #include <limits>
 #include <thread>
 
-#include "engine/nn/w2v/safetensors_file.h"
+#include "engine/nn/xfmr/safetensors_file.h"
 #include "tests/engine/nn/w2v/testutil/tiny_model.h"
 #include "engine/nn/w2v/w2v_model.h"
 
@@ -191,19 +191,19 @@ TEST(W2vSafetensors, DataReadIntoAlignedMemoryWhereverItStartsInTheFile) {
     SCOPED_TRACE(align);
     std::string bytes = safetensors_bytes(w, align);
     write_text(path, bytes);
-    w2v::safetensors_file f;
+    xfmr::safetensors_file f;
     std::string error;
     ASSERT_TRUE(f.open(path, &error)) << error;
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(f.data_region()) % 4096, 0u);
     for (const auto& [name, t] : w) {
-      const w2v::safetensors_file::tensor* got = f.find(name);
+      const xfmr::safetensors_file::tensor* got = f.find(name);
       ASSERT_NE(got, nullptr) << name;
       EXPECT_EQ(got->shape, t.shape);
       EXPECT_EQ(std::memcmp(f.data(*got), t.values.data(), t.values.size() * 4), 0) << name;
       EXPECT_EQ(reinterpret_cast<std::uintptr_t>(f.data(*got)) % 64, got->begin % 64) << name;
     }
     // The header alone: the same tensors, no data read.
-    w2v::safetensors_file head;
+    xfmr::safetensors_file head;
     ASSERT_TRUE(head.open_header(path, &error)) << error;
     EXPECT_EQ(head.tensors().size(), f.tensors().size());
     EXPECT_EQ(head.data_region(), nullptr);

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/nn/w2v/anon_block.h"
+#include "engine/nn/xfmr/anon_block.h"
 
-namespace w2v {
+namespace xfmr {
 
 class safetensors_file {
  public:
@@ -77,4 +77,4 @@ float half_to_float(std::uint16_t h);
 // A tensor's shape as the messages write it: "[768, 3072]".
 std::string shape_text(const std::vector<std::int64_t>& shape);
 
-}  // namespace w2v
+}  // namespace xfmr

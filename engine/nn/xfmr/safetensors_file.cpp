@@ -1,4 +1,4 @@
-#include "engine/nn/w2v/safetensors_file.h"
+#include "engine/nn/xfmr/safetensors_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,7 +12,7 @@
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 
-namespace w2v {
+namespace xfmr {
 
 std::string shape_text(const std::vector<std::int64_t>& shape) {
   std::string t = "[";
@@ -252,4 +252,4 @@ bool safetensors_file::check_header(const char* header, std::size_t length, std:
   return true;
 }
 
-}  // namespace w2v
+}  // namespace xfmr

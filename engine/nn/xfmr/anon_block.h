@@ -7,7 +7,7 @@
 // a network that reads from it.
 #include <cstddef>
 
-namespace w2v {
+namespace xfmr {
 
 class anon_block {
  public:
@@ -36,4 +36,4 @@ class anon_block {
   std::size_t size_ = 0, mapped_ = 0;
 };
 
-}  // namespace w2v
+}  // namespace xfmr

@@ -1,11 +1,11 @@
-#include "engine/nn/w2v/anon_block.h"
+#include "engine/nn/xfmr/anon_block.h"
 
 #include <algorithm>
 #include <utility>
 
 #include <sys/mman.h>
 
-namespace w2v {
+namespace xfmr {
 
 anon_block::~anon_block() { release(); }
 
@@ -51,4 +51,4 @@ void anon_block::seal() {
   madvise(data_, mapped_, MADV_HUGEPAGE);
 }
 
-}  // namespace w2v
+}  // namespace xfmr
