@@ -5,7 +5,8 @@
 // against their own texts are scored, not refused, with the marks a right reading gets. The levels
 // are those reached (docs/models.md, "Another text's reading where a chain scores without the
 // network"): a 180 s reading of other texts is refused as off-topic (28676) on both parts of the
-// set; a 60 s one loses most of the paper's words as deleted ones and scores 0 (code 0).
+// set, with a total of 0; a 60 s one loses most of the paper's words as deleted ones and scores 0
+// (code 0).
 //
 // The default form: the fitting part, 60 s readings. VEK_NO_NETWORK_FULL=1 (the "slow" test):
 // both parts of the set, 180 s readings (the longest answer the host scores).
@@ -50,6 +51,9 @@ TEST(NoNetworkRoad, AnotherTextsChapterIsRefusedAndTheRightOneScored) {
       EXPECT_EQ(w.code, 28676) << w.root;
     else
       EXPECT_TRUE(w.code == 28676 || (w.code == 0 && w.total < 0.5)) << "code " << w.code << ", total " << w.total;
+    // A refused answer carries no marks beside its refusal (the client takes a refused total at or
+    // above its acceptance setting as a score).
+    if (w.code == 28676) EXPECT_EQ(w.total, 0.0) << w.root;
     EXPECT_EQ(r.code, 0) << r.root;
     EXPECT_GE(r.total, 4.5) << r.root;
   }
