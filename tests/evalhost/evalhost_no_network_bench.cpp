@@ -3,10 +3,11 @@
 // fitting and the held-out part of the real-speech set: one long reading of other texts
 // (testutil/wrong_reading.h, 180 s) against its read_chapter paper and the same prompts against
 // their own texts (a right chapter, whole prompts within 180 s), and three short prompts each
-// read against its own paper (right) and against the next prompt's (wrong), read_sentence. Prints
+// read against its own paper (right) and against another text's (wrong: the next prompt sharing
+// fewer than half its words), read_sentence. Prints
 // one line per answer: part, answer, package, code, total (and a chapter's result root).
 //
-//   build-test/tests/evalhost_no_network_bench [--seconds S] [--short N]
+//   build-test/tests/evalhost_no_network_bench [--seconds S] [--short N]   (--seconds 0: no chapters)
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -43,6 +44,7 @@ TEST(NoNetworkBench, AnotherTextsReadingWithAndWithoutTheNetwork) {
   for (const bool held_out : {false, true}) {
     const char* part = held_out ? "held_out" : "fitting";
     for (const bool own_texts : {false, true}) {
+      if (g_seconds <= 0) break;  // the short readings only
       const wrong_reading chapter = make_wrong_reading(g_seconds, scratch.path(), held_out, own_texts);
       for (const bool network : {false, true}) {
         const auto prepare = network ? std::function<void(const staged_host&)>() : without_the_network;
@@ -51,12 +53,12 @@ TEST(NoNetworkBench, AnotherTextsReadingWithAndWithoutTheNetwork) {
         print(part, name, network, score_once(chapter.paper, chapter.wav, prepare));
       }
     }
-    std::vector<const real_prompt*> picked;
-    for (const real_prompt& p : all)
-      if (p.held_out == held_out && p.words.size() >= 5 && !sentence_paper(p).empty()) picked.push_back(&p);
+    const std::vector<const real_prompt*> picked = short_prompts(all, held_out);
     for (int i = 0; i < g_short && 2 * i + 1 < static_cast<int>(picked.size()); ++i) {
       const real_prompt& read = *picked[2 * i];
-      const real_prompt& other = *picked[2 * i + 1];
+      const real_prompt* found = other_text(picked, 2 * i + 1, read);
+      if (!found) continue;
+      const real_prompt& other = *found;
       const std::string wav = real_take_wav(k_real_sounds, read, real_take{}, scratch.path());
       for (const bool network : {false, true}) {
         const auto prepare = network ? std::function<void(const staged_host&)>() : without_the_network;

@@ -5,7 +5,11 @@
 // against their own texts are scored, not refused, with the marks a right reading gets. The levels
 // are those reached (docs/models.md, "Another text's reading where a chain scores without the
 // network"): a 180 s reading of other texts is refused as off-topic (28676) on both parts of the
-// set; a 60 s one loses most of the paper's words as deleted ones and scores 0 (code 0).
+// set, with a total of 0; a 60 s one loses most of the paper's words as deleted ones and scores 0
+// (code 0).
+//
+// Beside it, short readings (read_sentence) of the fitting part against their own and another
+// text's paper.
 //
 // The default form: the fitting part, 60 s readings. VEK_NO_NETWORK_FULL=1 (the "slow" test):
 // both parts of the set, 180 s readings (the longest answer the host scores).
@@ -50,8 +54,42 @@ TEST(NoNetworkRoad, AnotherTextsChapterIsRefusedAndTheRightOneScored) {
       EXPECT_EQ(w.code, 28676) << w.root;
     else
       EXPECT_TRUE(w.code == 28676 || (w.code == 0 && w.total < 0.5)) << "code " << w.code << ", total " << w.total;
+    // A refused answer carries no marks beside its refusal (the client takes a refused total at or
+    // above its acceptance setting as a score).
+    if (w.code == 28676) EXPECT_EQ(w.total, 0.0) << w.root;
     EXPECT_EQ(r.code, 0) << r.root;
     EXPECT_GE(r.total, 4.5) << r.root;
+  }
+}
+
+// Short readings without the network (read_sentence), the fitting part's first two prompts of
+// five words or more: each read against its own paper keeps code 0 and a right reading's marks;
+// read against another text's paper (sharing fewer than half its words) it is refused, and a
+// refused answer carries no marks. The levels are those reached: without the network the sentence
+// chain's off-topic check refuses these two and about a fifth of the real-speech set's readings of
+// other texts (docs/models.md, "The short readings").
+TEST(NoNetworkRoad, ShortReadingsOfAnotherTextAreRefusedWithoutMarks) {
+  testutil::ScratchDir scratch("/tmp/vek-no-network-short-XXXXXX");
+  const pron_dict dict = read_pron_dict(testutil::ReadText(k_real_dict));
+  const std::vector<real_prompt> all = read_real_set_prompts(k_real_sounds, k_real_listing, dict);
+  const std::vector<const real_prompt*> picked = short_prompts(all, false);
+  ASSERT_GE(picked.size(), 4u) << "asterisk-core-sounds-en-g722, asterisk-core-sounds-en, pocketsphinx-en-us";
+  for (std::size_t i = 0; i < 2; ++i) {
+    const real_prompt& read = *picked[2 * i];
+    SCOPED_TRACE(read.name);
+    const real_prompt* other = other_text(picked, 2 * i + 1, read);
+    ASSERT_NE(other, nullptr);
+    const std::string wav = real_take_wav(k_real_sounds, read, real_take{}, scratch.path());
+    const verdict right = score_once(sentence_paper(read), wav, without_the_network, "read_sentence");
+    const verdict wrong = score_once(sentence_paper(*other), wav, without_the_network, "read_sentence");
+    std::printf("[no network] %s read: code %d, total %.4f; against %s: code %d, total %.4f\n", read.name.c_str(),
+                right.code, right.total, other->name.c_str(), wrong.code, wrong.total);
+    ASSERT_TRUE(right.answered);
+    ASSERT_TRUE(wrong.answered);
+    EXPECT_EQ(right.code, 0) << right.root;
+    EXPECT_GE(right.total, 4.0) << right.root;
+    EXPECT_EQ(wrong.code, 28676) << wrong.root;
+    EXPECT_EQ(wrong.total, 0.0) << wrong.root;
   }
 }
 

@@ -89,6 +89,9 @@ int score_category_base::load_model() {
   rec_paper_ = dm->get_paper_info(node);
   if (!rec_paper_) return -1;
   evidence_ = netev::read_answer_evidence(rec_paper_->get_root());
+  // The off-topic check runs before the score mapping and leaves its verdict on the same root.
+  std::string verdict;
+  refused_ = get_private_attr_text("is_rejected", rec_paper_->get_root(), &verdict) == 0 && verdict == "true";
   node = dm->find_by_path("NODE_PAPER", item);
   if (!node) {
     log_error("scorecalc::score_category_base::load_model paper_inst is NULL!");

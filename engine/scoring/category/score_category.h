@@ -14,7 +14,9 @@
 // The speech network's note on the recognised paper (engine/data/pools/network_evidence.h) picks the
 // package's models: an answer without the network's evidence is scored by the models fitted before
 // the network ("<name>_no_network", where the package holds one), and an answer the network ran on
-// and heard no word of scores 0 (adjust_score).
+// and heard no word of scores 0 (adjust_score). The regression categories (the read-aloud totals,
+// sub-scores and word scores) also score 0 an answer the off-topic check refused without the
+// network's evidence.
 #include <map>
 #include <memory>
 #include <string>
@@ -103,11 +105,16 @@ class score_category_base : public score_category_i {
   // model the section names ("score_itg_lr_res1".. and "lr_res_default") is a linear model of the
   // package that has no weight for it (another kind of model, or one not found, may read anything).
   bool models_may_read(const std::string& feature) const;
+  // Refused as off-topic and scored without the network's evidence: the models fitted before the
+  // network give another text's reading the marks of a right one (a chapter of other texts 5.0),
+  // so the read-aloud scores of such an answer are 0.
+  bool refused_without_network() const { return refused_ && !evidence_.present; }
   std::string name_;
   submod_data* env_ = nullptr;
   paper_info_mgr_i* paper_node_ = nullptr;
   paper_info_mgr_i* rec_paper_ = nullptr;
   netev::answer_evidence evidence_;  // the network's note on rec_paper_ (load_model)
+  bool refused_ = false;             // the off-topic check's verdict on rec_paper_ (load_model)
   const eftr::score_list* eftr_items_ = nullptr;
   std::map<std::string, res_alias_entry> res_alias_;
   map_stg::mapping_stra_ctrl stra_ctrl_;

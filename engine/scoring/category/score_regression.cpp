@@ -227,7 +227,9 @@ int score_regression_chpt::adjust_score() {
   const float right = c.del_deduction_by_words ? paper_words_read_right(rec_paper_) : features_.get("correct_value");
   del_deduction(&score_, right, c.do_del_deduction, c.del_deduction_thr);
   defend_max_ = c.is_defend_max;
-  return score_category_base::adjust_score();
+  const int r = score_category_base::adjust_score();
+  if (refused_without_network()) score_ = env_ && env_->cfg ? env_->cfg->score_mapping.min_score : 0.0f;
+  return r;
 }
 
 int score_regression_chpt::output_score() {
@@ -296,7 +298,9 @@ int score_regression_muti_chpt::adjust_score() {
   const float right = c.del_deduction_by_words ? paper_words_read_right(rec_paper_) : features_.get("correct_value");
   del_deduction(&score_, right, c.do_del_deduction, c.del_deduction_thr);
   defend_max_ = c.is_defend_max;
-  return score_category_base::adjust_score();
+  const int r = score_category_base::adjust_score();
+  if (refused_without_network()) score_ = env_ && env_->cfg ? env_->cfg->score_mapping.min_score : 0.0f;
+  return r;
 }
 
 int score_regression_muti_chpt::output_score() {

@@ -5,9 +5,11 @@
 // the prompts between them (up to 420 words). `score_once` starts a staged host for one answer on
 // the processors the calling process may use; `without_the_network` takes the speech network's
 // resource out of a staged home (a package without it); `sentence_paper` is a prompt's own
-// read-aloud paper.
+// read-aloud paper; `short_prompts` and `other_text` pick the short readings and another text for
+// each.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -165,6 +167,30 @@ inline std::string sentence_paper(const real_prompt& p) {
   sentence += ".";
   sentence[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(sentence[0])));
   return paper_fixture::make_paper("[content]\n" + sentence + "\n" + vocabulary);
+}
+
+// The prompts of a part the short readings take: five words or more, each with its own paper.
+inline std::vector<const real_prompt*> short_prompts(const std::vector<real_prompt>& all, bool held_out) {
+  std::vector<const real_prompt*> out;
+  for (const real_prompt& p : all)
+    if (p.held_out == held_out && p.words.size() >= 5 && !sentence_paper(p).empty()) out.push_back(&p);
+  return out;
+}
+
+// The first prompt from `from` on (round the list) that shares fewer than half of its words with
+// `read`: another text, as the real-speech set's off-topic answers (neighbouring prompts often
+// differ by a word or two, "the channel" for "your conference", which is a misreading); null when
+// none does.
+inline const real_prompt* other_text(const std::vector<const real_prompt*>& picked, std::size_t from,
+                                     const real_prompt& read) {
+  for (std::size_t k = 0; k < picked.size(); ++k) {
+    const real_prompt* q = picked[(from + k) % picked.size()];
+    if (q == &read) continue;
+    int shared = 0;
+    for (const std::string& w : q->words) shared += std::find(read.words.begin(), read.words.end(), w) != read.words.end();
+    if (2 * shared < static_cast<int>(q->words.size())) return q;
+  }
+  return nullptr;
 }
 
 }  // namespace evalhost_test

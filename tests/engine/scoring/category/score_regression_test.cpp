@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/data/pools/heap_mgr.h"
+#include "engine/data/pools/network_evidence.h"
 #include "engine/control/named/named_data.h"
 #include "engine/res/lexical/list_res.h"
 #include "tests/engine/scoring/scorecalc/testutil/scorecalc_world.h"
@@ -165,6 +166,61 @@ TEST(ScoreRegression, SubScoreDeductionCountsTheWordsReadRight) {
     ASSERT_EQ(itg->ready(), 0);
     ASSERT_EQ(itg->calc(), 0);
     EXPECT_NEAR(w.stored("integrity_score"), 3.89 / std::pow(5.0, 0.15), 1e-4);
+  }
+}
+
+// An answer the off-topic check refused (its verdict on the recognised paper's root) that was scored
+// without the speech network's evidence: the models fitted before the network cannot tell another
+// text's reading from the paper's (a chapter of other texts got full marks beside its refusal), so
+// its total, sub-scores and word scores are 0. With the network's evidence, or not refused, the
+// models' scores stand.
+TEST(ScoreRegression, AnAnswerRefusedWithoutTheNetworkScoresNothing) {
+  const struct {
+    const char* answer;
+    bool network;
+    const char* verdict;  // "is_rejected", or none
+    float total, accuracy, word;
+  } cases[] = {
+      {"refused without the network", false, "true", 0.0f, 0.0f, 0.0f},
+      {"refused with the network", true, "true", 5.0f, 3.0f, 4.0f},
+      {"not refused without the network", false, "false", 5.0f, 3.0f, 4.0f},
+      {"no verdict without the network", false, nullptr, 5.0f, 3.0f, 4.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    regression_world w;
+    w.weights("lr", "a\t2\nADD\t3.7\n");  // 5.7, clamped to 5
+    w.weights("acc", "ADD\t3\n");
+    w.weights("word", "a\t1\nADD\t3\n");
+    w.key("score_itg_lr_res1", "lr");
+    w.u.cfg.score_mapping.regression_chpt.score_name = "total_score";
+    scorecalc_test::units::put(w.u.own, "score_mapping\\score_regression_muti_chpt_pron", "score_itg_lr_res1", "acc");
+    w.u.cfg.score_mapping.regression_muti_chpt_items.at("score_regression_muti_chpt_pron")->score_name = "accuracy_score";
+    scorecalc_test::units::put(w.u.own, "score_mapping\\score_regression_word", "score_itg_lr_res1", "word");
+    if (c.network)
+      put_heap_value(&w.t.heap, netev::k_heard_words_attr, w.rec->get_root(), std::int32_t{4}, 0x101);
+    if (c.verdict) put_private_attr_text(&w.t.heap, w.rec->get_root(), "is_rejected", c.verdict);
+    DOMElement* s = w.rec->create_child(w.rec->get_root(), -1, "sentence", paper_info_mgr_i::kind_paper, 1, 1);
+    DOMElement* word = w.rec->create_child(s, -1, "word", paper_info_mgr_i::kind_paper, 1, 1);
+    eftr::score_list own{{"a", {1.0f, true}}};
+    put_private_record(&w.t.heap, word, "score_eftr", &own, 0, 0x101, 4, false);
+
+    auto total = w.chapter();
+    auto accuracy = std::make_unique<scorecalc::score_regression_muti_chpt>("score_regression_muti_chpt_pron");
+    auto words = std::make_unique<scorecalc::score_regression_word>("score_regression_word");
+    accuracy->set_submod_data(&w.data);
+    words->set_submod_data(&w.data);
+    for (scorecalc::score_category_i* cat : {static_cast<scorecalc::score_category_i*>(total.get()),
+                                             static_cast<scorecalc::score_category_i*>(accuracy.get()),
+                                             static_cast<scorecalc::score_category_i*>(words.get())}) {
+      ASSERT_EQ(cat->ready(), 0) << cat->name();
+      ASSERT_EQ(cat->calc(), 0) << cat->name();
+    }
+    EXPECT_FLOAT_EQ(w.stored("total_score"), c.total);
+    EXPECT_FLOAT_EQ(w.stored("accuracy_score"), c.accuracy);
+    float word_total = -99;
+    EXPECT_EQ(get_ref_attr("total_score", word, &w.t.tree, &word_total), 0);
+    EXPECT_FLOAT_EQ(word_total, c.word);
   }
 }
 
