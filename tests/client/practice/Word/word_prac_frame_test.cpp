@@ -316,7 +316,12 @@ TEST_F(WordPracFrameTest, TheFirstClickOnAChoiceTakes) {
   ASSERT_EQ(frame_->CurrentQuestion().state, 2) << "the click after the miss did nothing";
   Settle(500);
   ASSERT_TRUE(ui_.Click(pm, "NextWord"));
-  // The missed question again, at the end of the stage: its first click takes.
+  // The missed questions again, at the end of the stage (1021 first when the click under the
+  // pointer, on a shuffled choice, was a miss): the first click takes.
+  if (frame_->CurrentQuestion().id == 1021) {
+    clickChoice("A");
+    Settle(1000);
+  }
   ASSERT_EQ(frame_->CurrentQuestion().id, 1031);
   ASSERT_EQ(frame_->CurrentQuestion().state, 0);
   clickChoice("A");
