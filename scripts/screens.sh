@@ -39,7 +39,7 @@
 #   (a column's lesson tiles), the classroom's lesson window "classroom" (its page list, a section
 #   folded), a speaking task's result page "classroom-result" and blackboard "blackboard" (strokes
 #   over a lesson, the pen pop-up open), a unit's paper
-#   list "listen-list"
+#   list "listen-list" (NEW only on the untouched paper of those the service marks new)
 #   and a paper's section selector "listen-select"; the phonetic-symbol item window "symbol-item"
 #   (a paper of three symbol items, the second current and waiting for its start) and its first
 #   item's stored result "symbol-result", the symbol map "symbol-map" (two papers starred), a

@@ -257,6 +257,10 @@ class DemoSchool {
   // predicted-score service and the forecast page both answer with it.
   int ForecastOf(const std::string& token, double* score,
                  std::vector<std::pair<std::string, double>>* columns = nullptr) const;
+  // The study centre's columns (id, name) as its sections ("g/set/column-v2") number and name
+  // them, by tag: the forecast's bars count the same sets as the study centre's cards. The mock
+  // tests' column "1" alone when the school has no sections.
+  std::vector<std::pair<std::string, std::string>> StudyCentreColumns() const;
   // "/point-service/account/grow.js?token=...": the forecast page's figures of the student as
   // "showGrow({...});" ("finished", "score" or null, "columns": [{"name", "rate"}]); an unknown
   // token gets no figures ("finished" 0).

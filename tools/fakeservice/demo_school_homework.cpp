@@ -287,12 +287,31 @@ int DemoSchool::ForecastOf(const std::string& token, double* score,
   const int finished = CompletedSets(token, "1", "模拟考试", &average);
   if (finished > 0) *score = std::round(average * 10) / 10;
   if (columns != nullptr) {
-    for (const auto& [column, name] : {std::pair<const char*, const char*>{"1", "模拟考试"}, {"3", "专项训练"}}) {
+    for (const auto& [column, name] : StudyCentreColumns()) {
       double rate = 0;
       if (CompletedSets(token, column, name, &rate) > 0) columns->emplace_back(name, std::round(rate * 10) / 10);
     }
   }
   return finished;
+}
+
+std::vector<std::pair<std::string, std::string>> DemoSchool::StudyCentreColumns() const {
+  std::vector<std::pair<std::string, std::string>> columns;
+  const auto route = data_.keyed.find("g/set/column-v2");
+  if (route != data_.keyed.end()) {
+    // Its sections by tag, in the tags' order: the mock tests first, then the special training.
+    for (const auto& [tag, body] : route->second.second) {
+      demo_school::Json sections(cJSON_Parse(body.c_str()), &cJSON_Delete);
+      const cJSON* c = nullptr;
+      cJSON_ArrayForEach(c, cJSON_GetObjectItemCaseSensitive(sections.get(), "data")) {
+        const std::string column = demo_school::Text(c, "column_id");
+        const std::string name = demo_school::Text(c, "column_name");
+        if (!column.empty() && !name.empty()) columns.emplace_back(column, name);
+      }
+    }
+  }
+  if (columns.empty()) columns.emplace_back("1", "模拟考试");
+  return columns;
 }
 
 Reply DemoSchool::GrowFigures(const Request& request) {

@@ -347,6 +347,52 @@ TEST_F(DemoSchoolMemoryTest, ThePredictionIsTheFinishedMockTestsMeanRate) {
   }
 }
 
+// The forecast page's bars are the study centre's columns by their own numbers and names, as the
+// demo school numbers them: its column tree's 1 is the synchronised practice and its special
+// training (听力专项) is the study centre's column 5 of topic 501; a finished special-training set
+// gets its bar beside the mock tests', and the tree's module 1 adds none.
+TEST_F(DemoSchoolMemoryTest, TheForecastsColumnsAreTheStudyCentresColumns) {
+  fake::HttpServer server;
+  ASSERT_TRUE(server.Start());
+  fake::DemoData data = Data();
+  data.setsJson = R"({"data":[{"id":"5001","type":"1"},{"id":"5501","type":"501"},{"id":"5201","type":"5"}]})";
+  data.setProgress["5501"] = {1, 5};
+  data.setProgress["5201"] = {1, 5};
+  data.routes["m/set/column"] = R"({"column":[{"id":"1","name":"同步练习","first_column":[{"id":"5"}]},)"
+                                R"({"id":"5","name":"听力专项","first_column":[{"id":"501"}]}]})";
+  data.keyed["g/set/column-v2"] = {
+      "tag_id",
+      {{"1", R"({"data":[{"column_id":1,"column_name":"模拟考试","column_set_count":1}]})"},
+       {"2", R"({"data":[{"column_id":5,"column_name":"听力专项","column_set_count":1,)"
+              R"("column_set_complete_count":0}]})"}}};
+  fake::DemoSchool school(server, data);
+  httplib::Client client("127.0.0.1", server.Port());
+  auto grow = [&] {
+    auto res = client.Get("/point-service/account/grow.js?token=tok-1");
+    return res ? res->body : "";
+  };
+  auto answer = [&](const char* set, const char* entity, const char* score) {
+    fake_test::AskSigned(server.Port(), "m/audio/sync-v2",
+                         std::string(R"({"token":"tok-1","homework_id":"0","set_id":")") + set +
+                             R"(","entity_id":")" + entity + R"(","order":"1","score":")" + score + R"("})",
+                         10);
+  };
+  answer("5201", "a", "5");  // the synchronised listening: no column of the study centre
+  answer("5501", "a", "4");
+  EXPECT_EQ(grow(), R"(showGrow({"finished":0,"score":null,"columns":[{"name":"听力专项","rate":80}]});)")
+      << "no mock test yet";
+  answer("5001", "a", "3");
+  answer("5001", "b", "4");
+  EXPECT_EQ(grow(), R"(showGrow({"finished":1,"score":70,"columns":[{"name":"模拟考试","rate":70},)"
+                    R"({"name":"听力专项","rate":80}]});)");
+  // The study centre's own section counts the same set under the same number.
+  auto [code, columns] = fake_test::AskSigned(server.Port(), "g/set/column-v2", R"({"token":"tok-1","tag_id":"2"})", 10);
+  ASSERT_EQ(code, 0);
+  const cJSON* special = cJSON_GetArrayItem(cJSON_GetObjectItem(columns.get(), "data"), 0);
+  EXPECT_EQ(Number(special, "column_set_complete_count"), 1);
+  EXPECT_EQ(Number(special, "column_score_average"), 80);
+}
+
 // The class ranking: the classmates as seeded, each of the school's students with the points of
 // the mock test the student last sent an answer of once it is answered whole, highest first; a
 // student who has not taken one is not ranked (the seeded 7 and 5.5 are no test of this school).

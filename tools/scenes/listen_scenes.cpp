@@ -65,13 +65,14 @@ bool PrepareListenPaper() {
 
 // The unit of the scene's paper as the listening tab lists it: the paper done (with its three
 // section types), a paper half done, one done with 70 of 100, one untouched and one done with 0
-// (each score in its band's colour).
+// (each score in its band's colour). The service marks the half-done paper and the untouched one
+// new: only the untouched one shows "NEW".
 void AddListenUnit() {
   const char* rows[] = {
       "('R1', '7301', '5', 'Book A', 'Weekend Plans  周末计划', 'Unit 2', 1, 100, 86, 86, 100, 0, 0, 0, 1, '')",
       "('R1', '7302', '5', 'Book A', 'Free Time  业余生活', 'Unit 2', 2, 50, 0, 0, 0, 1, 0, 0, 1, '')",
       "('R1', '7303', '5', 'Book A', 'School Trip  校外活动', 'Unit 2', 3, 100, 70, 70, 100, 0, 0, 0, 1, '')",
-      "('R1', '7304', '5', 'Book A', 'Hobbies  兴趣爱好', 'Unit 2', 4, 0, 0, 0, 0, 0, 0, 0, 1, '')",
+      "('R1', '7304', '5', 'Book A', 'Hobbies  兴趣爱好', 'Unit 2', 4, 0, 0, 0, 0, 1, 0, 0, 1, '')",
       "('R1', '7305', '5', 'Book A', 'My Family  我的家庭', 'Unit 2', 5, 100, 0, 0, 100, 0, 0, 0, 1, '')"};
   CBaseOpr::execSql("delete from ResourceDetail where PaperPubNo = '7301'");
   for (const char* row : rows) {

@@ -94,7 +94,13 @@ bool CListenListFrame::FillRow(CControlUI* row, const ResourceDetailRow& paper) 
   }
   ControlDisplay::FitLabelWidth(score, &m_pm);
   score->SetMouseEnabled(false);
-  if (CControlUI* badge = Sub(m_pm, row, "New")) badge->SetVisible(paper.IsNew == 1);
+  // New while the service marks it so and the student has not begun it: the rows come from the
+  // local copy of the service's list, whose mark stays until the list is fetched again, while the
+  // completion and points are the student's own as soon as an answer is stored (the main window's
+  // unit rows judge by the same rule).
+  if (CControlUI* badge = Sub(m_pm, row, "New")) {
+    badge->SetVisible(paper.IsNew == 1 && complete < 0.00001 && paper.Point < 0.00001);
+  }
   if (completed) CWndController::ShowStars(row, paper.AvgPoint, &paper.PaperPubNo);
   // A paper of two or more section types can be practised by section.
   if (CControlUI* sections = Sub(m_pm, row, "BtnSection")) {

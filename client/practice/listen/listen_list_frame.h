@@ -1,7 +1,8 @@
 #pragma once
 // CListenListFrame: the listening paper list of one unit ("ListenListFrame",
 // "Layout\Listen\ListenListFrame.xml"). One row per paper of the unit
-// ("Layout\Listen\ListenListItem.xml"): its name, "New" badge, progress (the score in place of
+// ("Layout\Listen\ListenListItem.xml"): its name, "New" badge (while the service marks it new
+// and the student has not begun it), progress (the score in place of
 // "$point$" with five stars once complete, "已完成n%" and "继续练习" while partly done, "未练习"
 // and "开始练习" before), and for a paper of two or more section types the section button that
 // asks the main window for its section selector (1182). "Action" and the stars open the paper

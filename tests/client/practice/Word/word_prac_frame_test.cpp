@@ -275,6 +275,60 @@ TEST_F(WordPracFrameTest, ChoicesAnsweredRightGoOnAndWrongOnesComeBackAtTheEndOf
   EXPECT_EQ(stage1[0].Finish + stage1[1].Finish, 2);
 }
 
+// The choices answered by real mouse input (the pointer moved onto the choice, pressed and
+// released there), as a student clicks: the first click of each question takes, on the window's
+// first question, on the next question that appears under a pointer that has not moved, and on
+// a choice again after the first miss.
+TEST_F(WordPracFrameTest, TheFirstClickOnAChoiceTakes) {
+  const std::string meaning1 = Options({"n. 苹果", "n. 香蕉", "n. 猫", "n. 狗"});
+  const std::string meaning2 = Options({"n. 香蕉", "n. 苹果", "n. 猫", "n. 狗"});
+  OpenResumed({Row(1011, 101, 19, meaning1, "A"), Row(1021, 102, 19, meaning2, "A"), Row(1031, 103, 19, meaning1, "A")},
+              {}, {});
+  CPaintManagerUI& pm = frame_->PaintManager();
+  auto clickChoice = [&](const char* option) {
+    CControlUI* choice = Choice(option);
+    if (choice == nullptr) return std::string("no choice ") + option;
+    const RECT rc = choice->GetPos();
+    ui_.ClickAt(pm, POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2});
+    return std::string(choice->GetName());
+  };
+  ASSERT_EQ(frame_->CurrentQuestion().id, 1011);
+  const std::string first = clickChoice("A");
+  ASSERT_NE(frame_->Handler().GetAnswer(1011), nullptr) << "the window's first click on " << first << " did nothing";
+  EXPECT_EQ(frame_->Handler().GetAnswer(1011)->choose, "A");
+  Settle(1000);
+  ASSERT_EQ(frame_->CurrentQuestion().id, 1021);
+  // The pointer still where the last choice was: the new question's choice there is clicked.
+  const RECT under = F(first.c_str())->GetPos();
+  ui_.ClickAt(pm, POINT{(under.left + under.right) / 2, (under.top + under.bottom) / 2});
+  EXPECT_TRUE(frame_->Handler().GetAnswer(1021) != nullptr || frame_->CurrentQuestion().state == 1)
+      << "a click on the next question's choice under the pointer did nothing";
+  Settle(1000);
+  while (frame_->CurrentQuestion().id == 1021) {
+    clickChoice("A");
+    Settle(1000);
+  }
+  ASSERT_EQ(frame_->CurrentQuestion().id, 1031);
+  clickChoice("B");
+  ASSERT_EQ(frame_->CurrentQuestion().state, 1) << "the miss";
+  Settle(1000);
+  clickChoice("C");
+  ASSERT_EQ(frame_->CurrentQuestion().state, 2) << "the click after the miss did nothing";
+  Settle(500);
+  ASSERT_TRUE(ui_.Click(pm, "NextWord"));
+  // The missed questions again, at the end of the stage (1021 first when the click under the
+  // pointer, on a shuffled choice, was a miss): the first click takes.
+  if (frame_->CurrentQuestion().id == 1021) {
+    clickChoice("A");
+    Settle(1000);
+  }
+  ASSERT_EQ(frame_->CurrentQuestion().id, 1031);
+  ASSERT_EQ(frame_->CurrentQuestion().state, 0);
+  clickChoice("A");
+  ASSERT_NE(frame_->Handler().GetAnswer(1031), nullptr) << "the first click on the question asked again did nothing";
+  EXPECT_EQ(frame_->Handler().GetAnswer(1031)->choose, "A");
+}
+
 TEST_F(WordPracFrameTest, FiveOptionsShowFourTwoShowTwo) {
   OpenResumed({Row(1011, 101, 20, Options({"a", "b", "c", "d", "e"}), "E"), Row(1021, 102, 20, Options({"x", "y"}), "A")},
               {}, {});

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -211,7 +212,7 @@ TEST_F(ListenFramesTest, RowsByCompletionAndStars) {
   for (int row = 0; row < 4; ++row) {
     EXPECT_EQ(static_cast<CLabelUI*>(RowControl(pm, row, "Score"))->GetTextColor(), colours[row]) << "row " << row;
   }
-  EXPECT_TRUE(RowControl(pm, 0, "New")->IsVisible());
+  EXPECT_FALSE(RowControl(pm, 0, "New")->IsVisible()) << "marked new by the service, but done";
   EXPECT_FALSE(RowControl(pm, 1, "New")->IsVisible());
   const struct {
     int row;
@@ -229,6 +230,33 @@ TEST_F(ListenFramesTest, RowsByCompletionAndStars) {
   EXPECT_EQ(std::string(RowControl(pm, 5, "Action")->GetText()), "开始练习");
   EXPECT_FALSE(RowControl(pm, 0, "Score")->IsMouseEnabled());  // a click reaches what lies beneath
   EXPECT_EQ(std::string(RowControl(pm, 3, "ItemStar_2")->GetUserData()), "104");
+}
+
+// The "New" badge: a paper the service marks new while the student has not begun it. The list is
+// filled from the local copy of the service's list, whose mark stays until the list is fetched
+// again, so a paper begun (a completion or points stored from the student's answers) shows none
+// when the student comes back to the list.
+TEST_F(ListenFramesTest, TheNewBadgeGoesOnceThePaperIsBegun) {
+  const struct {
+    const char* pub;
+    int isNew;
+    double complete, point;
+    bool shown;
+  } rows[] = {{"301", 1, 0, 0, true},   {"302", 1, 50, 2, false}, {"303", 1, 100, 5, false},
+              {"304", 1, 0, 1.5, false}, {"305", 0, 0, 0, false}};
+  int order = 0;
+  for (const auto& r : rows) Paper(r.pub, ++order, r.complete, 0, r.point, 10, r.isNew);
+  OpenList("301");
+  CPaintManagerUI& pm = list_->PaintManager();
+  for (int n = 0; n < static_cast<int>(std::size(rows)); ++n) {
+    EXPECT_EQ(RowControl(pm, n, "New")->IsVisible(), rows[n].shown) << "paper " << rows[n].pub;
+  }
+  // Answered meanwhile (the practice stores its completion): the list opened again has no badge.
+  ::DestroyWindow(list_->GetHWND());
+  ui_.PumpUntilIdle();
+  ASSERT_EQ(CBaseOpr::execSql("update ResourceDetail set CompleteRate = 25, Point = 1 where PaperPubNo = '301'"), 1);
+  OpenList("301");
+  EXPECT_FALSE(RowControl(list_->PaintManager(), 0, "New")->IsVisible());
 }
 
 // Clicks: a star opens the paper exactly as its "Action" does; the section button (only for a
