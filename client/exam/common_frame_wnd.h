@@ -167,9 +167,11 @@ class CCommonFrameWnd : public FrameSkeleton {
 
  protected:
   CCommonFrameWnd();
-  // The window's strategy (an item window is its own); set before the window is created, it
-  // outlives the frame's use of it.
+  // The window's strategy (an object of its own that the item window owns, never the window);
+  // set before the window is created, it outlives the frame's use of it.
   void UseStrategy(ItemWindowStrategy& strategy) { m_strategy = &strategy; }
+  // The strategy given (for the hooks a base of several windows asks of the window it is).
+  ItemWindowStrategy& Strategy() const { return *m_strategy; }
   // What StartEngineReset runs instead of posting the reset job.
   void SetEngineReset(std::function<void()> reset) { m_engineReset = std::move(reset); }
 

@@ -49,6 +49,7 @@ void SelectTab(CControlUI* tab, int page) {
 }  // namespace
 
 CExamineItemFrameWnd::CExamineItemFrameWnd() {
+  UseStrategy(m_hooks);
   if (!StreamScoreOn.load()) EngineUtil::SendHealthCheck();
   m_fastAction = DataFolder::GetTestIniValue("UI", "allow_fast_action") == "1";
   m_singleSubmit = DataFolder::GetTestIniValue("UI", "exam_single_enabled") == "1";

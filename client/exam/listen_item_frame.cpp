@@ -50,7 +50,7 @@ constexpr const char* kStepControlNames[13] = {
 
 std::atomic<HWND> CListenItemFrameWnd::s_levelTarget{nullptr};
 
-CListenItemFrameWnd::CListenItemFrameWnd() = default;
+CListenItemFrameWnd::CListenItemFrameWnd() { UseStrategy(m_hooks); }
 
 CListenItemFrameWnd::~CListenItemFrameWnd() {
   // A stream scoring task of this window still running is suspended.

@@ -394,12 +394,3 @@ bool CListenItemFrameWnd::ShowScoreFailed(const CString& homeworkId) {
   RefreshSelectionStatus();
   return false;
 }
-
-// ---- the two buttons ---------------------------------------------------------------------------------
-
-ItemWindowStrategy::ButtonRules CListenItemFrameWnd::Buttons() const {
-  ButtonRules rules;
-  rules.historyScore = false;
-  rules.returnButtons = m_curItem != nullptr && IsOralItem(m_curItem->Category);
-  return rules;
-}

@@ -145,7 +145,7 @@ CString PracticeSetDataCall(const CString& data, const CString& itemText, const 
 
 }  // namespace
 
-CPracticeItemFrameWnd::CPracticeItemFrameWnd() { UseStrategy(*this); }
+CPracticeItemFrameWnd::CPracticeItemFrameWnd() { UseStrategy(m_hooks); }
 
 CPracticeItemFrameWnd::~CPracticeItemFrameWnd() {
   if (StreamScoreOn.load() && StreamEngineOn() && lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();

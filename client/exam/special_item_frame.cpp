@@ -41,7 +41,7 @@ bool Visible(const CControlUI* c) { return c != nullptr && c->IsVisible(); }
 
 }  // namespace
 
-CSpecialItemFrameWnd::CSpecialItemFrameWnd() = default;
+CSpecialItemFrameWnd::CSpecialItemFrameWnd() { UseStrategy(m_hooks); }
 CSpecialItemFrameWnd::~CSpecialItemFrameWnd() = default;
 
 void CSpecialItemFrameWnd::RegisterMaker() {

@@ -660,7 +660,7 @@ void CStepItemFrameWnd::PlayStepVideo(const ItemCtrlInfo& step, int attempt) {
     case VideoOpen::Retrying:
       return;
     case VideoOpen::Failed:
-      RefreshSelectionStatus();
+      Strategy().RefreshSelectionStatus();
       return;
     case VideoOpen::Opened:
       break;

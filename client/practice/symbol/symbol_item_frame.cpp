@@ -38,7 +38,7 @@ bool Visible(const CControlUI* c) { return c != nullptr && c->IsVisible(); }
 
 std::atomic<CSymbolItemFrameWnd*> CSymbolItemFrameWnd::s_recording{nullptr};
 
-CSymbolItemFrameWnd::CSymbolItemFrameWnd() = default;
+CSymbolItemFrameWnd::CSymbolItemFrameWnd() { UseStrategy(m_hooks); }
 
 CSymbolItemFrameWnd::~CSymbolItemFrameWnd() {
   CSymbolItemFrameWnd* self = this;
@@ -197,18 +197,6 @@ void CSymbolItemFrameWnd::RefreshSelectionStatus() {
     ShowResult(0);
   }
   AfterSelectionRefresh();
-}
-
-ItemWindowStrategy::ButtonRules CSymbolItemFrameWnd::Buttons() const {
-  ButtonRules rules;
-  rules.historyButtons = !m_homeworkExam;
-  rules.historyScore = false;
-  rules.returnButtons = !m_homeworkExam;
-  // Past the last item the navigation opens.
-  rules.nextOnLast = true;
-  // Its bar has no 译 button.
-  rules.translationGuide = false;
-  return rules;
 }
 
 void CSymbolItemFrameWnd::SetControlState(int n) {

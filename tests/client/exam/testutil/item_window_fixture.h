@@ -82,10 +82,10 @@ class Factory : public RecordingFrameUtil {
 
 // The test-derived item window: `itemCount` items (item i has number i and no score), the
 // derived slots bound from the base layout, and records of the derived operations.
-class TestItemWnd : public CCommonFrameWnd, public ItemWindowStrategy {
+class TestItemWnd : public CCommonFrameWnd {
  public:
   TestItemWnd() {
-    UseStrategy(*this);
+    UseStrategy(m_hooks);
     SetEngineReset([this] { ++engineResets; });
   }
   int itemCount = 3;
@@ -108,13 +108,13 @@ class TestItemWnd : public CCommonFrameWnd, public ItemWindowStrategy {
   using CCommonFrameWnd::m_wait;
   using CCommonFrameWnd::OnControlWindowEvent;
 
-  void Init() override {
+  void Init() {
     m_slots.nextBtn = Find("NextItemBtn");
     m_slots.prevBtn = Find("PrevItemBtn");
     m_slots.scoreLoadingGif = Find("ScoreLoadingGif");
     FrameInit();
   }
-  void BuildItemTree() override {
+  void BuildItemTree() {
     calls.push_back("BuildItemTree");
     for (int i = 1; i <= itemCount; ++i) {
       auto* item = new PracticeItemInfo;
@@ -127,15 +127,15 @@ class TestItemWnd : public CCommonFrameWnd, public ItemWindowStrategy {
     }
     m_count = static_cast<int>(m_items.size());
   }
-  void SelectTreeItem() override { calls.push_back("SelectTreeItem"); }
-  void RefreshSelectionStatus() override { FrameRefreshSelection(); }
-  void ShowResult(int mode) override {
+  void SelectTreeItem() { calls.push_back("SelectTreeItem"); }
+  void RefreshSelectionStatus() { FrameRefreshSelection(); }
+  void ShowResult(int mode) {
     calls.push_back("ShowResult(" + std::to_string(mode) + ")");
     FrameShowResult(mode);
   }
-  void RestartPractice() override { calls.push_back("RestartPractice"); }
-  void PlayMaterialAudio(int action) override { calls.push_back("PlayMaterialAudio(" + std::to_string(action) + ")"); }
-  void PlayRecording(int action) override { calls.push_back("PlayRecording(" + std::to_string(action) + ")"); }
+  void RestartPractice() { calls.push_back("RestartPractice"); }
+  void PlayMaterialAudio(int action) { calls.push_back("PlayMaterialAudio(" + std::to_string(action) + ")"); }
+  void PlayRecording(int action) { calls.push_back("PlayRecording(" + std::to_string(action) + ")"); }
   // User messages that reach the window and that the base leaves to default processing.
   std::vector<UINT> unhandled;
   LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override {
@@ -149,8 +149,25 @@ class TestItemWnd : public CCommonFrameWnd, public ItemWindowStrategy {
     return n;
   }
 
- protected:
-  WindowKind Kind() const override { return kind; }
+ private:
+  // What the frame asks of the test window: its hooks above, its kind as set.
+  class Hooks final : public ItemWindowStrategy {
+   public:
+    explicit Hooks(TestItemWnd& window) : w_(window) {}
+    ItemWindowKind Kind() const override { return w_.kind; }
+    void Init() override { w_.Init(); }
+    void BuildItemTree() override { w_.BuildItemTree(); }
+    void SelectTreeItem() override { w_.SelectTreeItem(); }
+    void RefreshSelectionStatus() override { w_.RefreshSelectionStatus(); }
+    void ShowResult(int mode) override { w_.ShowResult(mode); }
+    void RestartPractice() override { w_.RestartPractice(); }
+    void PlayMaterialAudio(int action) override { w_.PlayMaterialAudio(action); }
+    void PlayRecording(int action) override { w_.PlayRecording(action); }
+
+   private:
+    TestItemWnd& w_;
+  };
+  Hooks m_hooks{*this};
 };
 
 class ItemWindowFixture : public DbFixture {
