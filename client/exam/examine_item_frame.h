@@ -84,10 +84,10 @@ class CExamineItemFrameWnd : public CStepItemFrameWnd {
   int RetryFailedTasks();
 
   // ---- state the tests read -------------------------------------------------------------------
-  int SectionNumber() const { return m_index; }
-  int SectionCount() const { return static_cast<int>(m_items.size()); }
+  int SectionNumber() const { return m_sel.index; }
+  int SectionCount() const { return static_cast<int>(m_sel.items.size()); }
   int Remaining() const { return m_remaining; }
-  bool Playing() const { return m_askBeforeExit; }
+  bool Playing() const { return m_run.askBeforeExit; }
   bool ResultsShown() const { return m_resultsShown; }
   bool Started() const { return m_started; }
   bool Waiting() const { return m_wait.Waiting(); }

@@ -153,7 +153,7 @@ class CListenItemFrameWnd : public CStepItemFrameWnd {
 
   // ---- state the tests read ---------------------------------------------------------------------
   int ResultCount() const { return m_resultCount; }
-  bool ResultReady() const { return m_redoRequested; }
+  bool ResultReady() const { return m_run.redoRequested; }
   bool Stepping() const { return m_stepping; }
   bool CountingDown() const { return m_counting; }
   bool WaitingResults() const { return m_wait.Waiting(); }

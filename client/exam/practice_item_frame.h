@@ -81,7 +81,7 @@ class CPracticeItemFrameWnd : public CCommonFrameWnd {
   bool IsUnitPaper() const { return m_unitPaper != 0; }
   int LastPractisedItem() const { return m_lastItemId; }
   const ItemExtra* CurrentExtra() const;
-  const std::vector<PracticeItemInfo*>& Items() const { return m_items; }
+  const std::vector<PracticeItemInfo*>& Items() const { return m_sel.items; }
   // Which record-control state shows: 0 idle, 1 recording, 2 scoring.
   enum class RecordState { Idle, Recording, Scoring };
   void SetRecordState(RecordState state);

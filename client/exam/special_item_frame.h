@@ -72,9 +72,9 @@ class CSpecialItemFrameWnd : public CStepItemFrameWnd {
   static int ScoredTasks(const PracticeItemInfo& section);
 
   // ---- state the tests read -------------------------------------------------------------------
-  int SectionCount() const { return static_cast<int>(m_items.size()); }
+  int SectionCount() const { return static_cast<int>(m_sel.items.size()); }
   int Remaining() const { return m_remaining; }
-  bool Running() const { return m_askBeforeExit; }
+  bool Running() const { return m_run.askBeforeExit; }
   bool Waiting() const { return m_wait.Waiting(); }
   bool Recorded() const { return m_recorded; }
   int VoiceDone() const { return m_wait.VoiceDone(); }
@@ -103,6 +103,8 @@ class CSpecialItemFrameWnd : public CStepItemFrameWnd {
 
   bool m_recorded = false;
   CString m_taskId;
+  // A practice step has reset the section's chosen answers since the item was shown (once an item).
+  bool m_practiseReset = false;
 
   // What the frame asks of this window (not the window itself).
   SpecialItemStrategy m_hooks{*this};

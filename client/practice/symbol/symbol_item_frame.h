@@ -94,7 +94,7 @@ class CSymbolItemFrameWnd : public CStepItemFrameWnd {
   static ScoreVerdict JudgeSymbolReply(const ScoreReply& reply, double threshold, const CString& category);
 
   // ---- state the tests read --------------------------------------------------------------------
-  bool Playing() const { return m_askBeforeExit; }
+  bool Playing() const { return m_run.askBeforeExit; }
   bool Waiting() const { return m_wait.Waiting(); }
   int Remaining() const { return m_remaining; }
   bool CompletedAtOpen() const { return m_completedAtOpen; }

@@ -93,17 +93,12 @@ class TestItemWnd : public CCommonFrameWnd {
   std::vector<std::string> calls;
   int engineResets = 0;
 
-  using CCommonFrameWnd::m_askBeforeExit;
   using CCommonFrameWnd::m_bars;
-  using CCommonFrameWnd::m_colorSample;
-  using CCommonFrameWnd::m_count;
-  using CCommonFrameWnd::m_index;
-  using CCommonFrameWnd::m_items;
   using CCommonFrameWnd::m_open;
-  using CCommonFrameWnd::m_pageCheckChoose;
   using CCommonFrameWnd::m_popups;
-  using CCommonFrameWnd::m_redo;
-  using CCommonFrameWnd::m_redoRequested;
+  using CCommonFrameWnd::m_run;
+  using CCommonFrameWnd::m_scores;
+  using CCommonFrameWnd::m_sel;
   using CCommonFrameWnd::m_wrongbook;
   using CCommonFrameWnd::m_wait;
   using CCommonFrameWnd::OnControlWindowEvent;
@@ -123,9 +118,9 @@ class TestItemWnd : public CCommonFrameWnd {
       item->PaperID = 1;
       item->SecID = i;
       item->FullScore = 10;
-      m_items.push_back(item);
+      m_sel.items.push_back(item);
     }
-    m_count = static_cast<int>(m_items.size());
+    m_sel.count = static_cast<int>(m_sel.items.size());
   }
   void SelectTreeItem() { calls.push_back("SelectTreeItem"); }
   void RefreshSelectionStatus() { FrameRefreshSelection(); }
