@@ -149,7 +149,8 @@ void CCommonFrameWnd::FrameRefreshSelection() {
     if (m_sel.current->PointScore > kPresent) {
       if (!HomeworkReviewMode) ShowHistoryScoreButtons(true);
       if (m_controls.historyScoreBtn != nullptr) {
-        m_controls.historyScoreBtn->SetText((FormatScoreText(*m_sel.current, m_sel.current->FullScore) + "分").GetString());
+        m_controls.historyScoreBtn->SetText(
+            (FormatScoreText(*m_sel.current, m_sel.current->FullScore) + "分").GetString());
         const CString color = ScoreBands::GetScoreColorByRatio(m_sel.current->FullScore, m_sel.current->PointScore, 1);
         m_controls.historyScoreBtn->SetAttribute("textcolor", color.GetString());
       }
@@ -178,8 +179,8 @@ void CCommonFrameWnd::FrameShowResult(int mode) {
   if (!m_open.wrongbookMode) ShowReturnButtons(true);
   if (auto* banner = dynamic_cast<CContainerUI*>(m_controls.leftBanner)) banner->SetMouseChildEnabled(true);
   if (m_controls.mainContent != nullptr && m_sel.current != nullptr) {
-    m_controls.mainContent->SetAttribute("bordercolor",
-                                         GetScoreBorderColor(m_sel.current->FullScore, m_sel.current->PointScore).GetString());
+    m_controls.mainContent->SetAttribute(
+        "bordercolor", GetScoreBorderColor(m_sel.current->FullScore, m_sel.current->PointScore).GetString());
   }
   m_bars.ShowRankButton();
   const bool useTime = CResourceUtil::IsPaperType4(m_open.pubNo) && HasHomework() && !HomeworkReviewMode &&

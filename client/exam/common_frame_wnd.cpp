@@ -118,7 +118,8 @@ void CCommonFrameWnd::FrameInit() {
   FindFrameControls();
 
   if (m_controls.multiPractiseTips != nullptr) {
-    ControlDisplay::ShowHomeworkReadCount(m_controls.multiPractiseTips, m_open.homeworkId, m_run.redo, HomeworkReviewMode);
+    ControlDisplay::ShowHomeworkReadCount(m_controls.multiPractiseTips, m_open.homeworkId, m_run.redo,
+                                          HomeworkReviewMode);
   }
   HomeworkList::LoadHomework(m_open.homeworkId, m_homework);
   m_wait.ClearDone();
@@ -216,7 +217,8 @@ void CCommonFrameWnd::CreateMediaPlayer() {
     ::PostMessage(parent != nullptr && ::IsWindow(parent) ? parent : self, WM_MEDIA_END,
                   reinterpret_cast<WPARAM>(player), 0);
   });
-  m_media.player->SetOnTime([this](std::int64_t position, std::int64_t length) { PostMediaProgress(position, length); });
+  m_media.player->SetOnTime(
+      [this](std::int64_t position, std::int64_t length) { PostMediaProgress(position, length); });
 }
 
 void CCommonFrameWnd::ShowPaperName() {
@@ -520,7 +522,8 @@ void CCommonFrameWnd::OnClick(TNotifyUI& msg) {
   } else if (name == "VolumeBtn") {
     m_popups.ToggleVolume(m_hWnd);
   } else if (name == "ReturnToFrameBtn" || name == "ReturnToFrameDescBtn") {
-    if (CTblOpr::getHomeworkExam(m_open.homeworkId) && m_sel.current != nullptr && m_sel.current->PointScore > -0.00001) {
+    if (CTblOpr::getHomeworkExam(m_open.homeworkId) && m_sel.current != nullptr &&
+        m_sel.current->PointScore > -0.00001) {
       ShowWarningText("不可重复练习哦", 3000);
       return;
     }

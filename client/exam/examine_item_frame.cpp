@@ -678,6 +678,7 @@ void CExamineItemFrameWnd::ShowResultCard() {
 
 void CExamineItemFrameWnd::ShowSectionTitle() {
   if (m_controls.unitName == nullptr || m_sel.current == nullptr) return;
-  m_controls.unitName->SetText(ResultCard::SectionTitle(m_sel.current->ItemName, m_sel.current->SectionMaxScore).GetString());
+  m_controls.unitName->SetText(
+      ResultCard::SectionTitle(m_sel.current->ItemName, m_sel.current->SectionMaxScore).GetString());
 }
 

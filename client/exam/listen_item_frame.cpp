@@ -231,14 +231,16 @@ void CListenItemFrameWnd::ShowNavButtons(bool showNextItem, bool showQuestionNav
 // ---- clicks ---------------------------------------------------------------------------------------
 
 bool CListenItemFrameWnd::ItemLocked() const {
-  if (m_sel.current != nullptr && CTblOpr::getHomeworkExam(m_open.homeworkId) && m_sel.current->PointScore > kListenPresent) {
+  if (m_sel.current != nullptr && CTblOpr::getHomeworkExam(m_open.homeworkId) &&
+      m_sel.current->PointScore > kListenPresent) {
     return true;
   }
   return HasHomework() && HomeworkList::IsOvertimeLocked(m_open.homeworkId);
 }
 
 bool CListenItemFrameWnd::Redo() {
-  if (m_sel.current != nullptr && CTblOpr::getHomeworkExam(m_open.homeworkId) && m_sel.current->PointScore > kListenPresent) {
+  if (m_sel.current != nullptr && CTblOpr::getHomeworkExam(m_open.homeworkId) &&
+      m_sel.current->PointScore > kListenPresent) {
     FrameUtil::ShowWarning(m_hWnd, 0, "不可重复练习哦", 3000, 0, 100);
     return false;
   }

@@ -10,8 +10,12 @@ void ListenItemStrategy::ShowResult(int mode) { m_window.ShowResult(mode); }
 void ListenItemStrategy::HoldRunForQuestion(bool on) { m_window.HoldRunForQuestion(on); }
 void ListenItemStrategy::OnItemClick(DuiLib::TNotifyUI& msg) { m_window.OnItemClick(msg); }
 void ListenItemStrategy::OnSetFocus(DuiLib::TNotifyUI& msg) { m_window.OnSetFocus(msg); }
-LRESULT ListenItemStrategy::OnCopyData(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) { return m_window.OnCopyData(uMsg, wParam, lParam, bHandled); }
-LRESULT ListenItemStrategy::OnGetChooseDetail(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) { return m_window.OnGetChooseDetail(uMsg, wParam, lParam, bHandled); }
+LRESULT ListenItemStrategy::OnCopyData(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+  return m_window.OnCopyData(uMsg, wParam, lParam, bHandled);
+}
+LRESULT ListenItemStrategy::OnGetChooseDetail(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+  return m_window.OnGetChooseDetail(uMsg, wParam, lParam, bHandled);
+}
 void ListenItemStrategy::PlayRecording(int action) { m_window.PlayRecording(action); }
 
 ItemWindowStrategy::ButtonRules ListenItemStrategy::Buttons() const {

@@ -316,7 +316,8 @@ void CListenItemFrameWnd::ShowItemPage() {
   const ItemCtrlInfo first = steps->Rewind();
   if (m_paperReader) {
     CString page, a, b, c;
-    const bool listen = ViewSerial(m_sel.index) == 0 || (m_sel.current != nullptr && IsReadItem(m_sel.current->Category));
+    const bool listen =
+        ViewSerial(m_sel.index) == 0 || (m_sel.current != nullptr && IsReadItem(m_sel.current->Category));
     if (listen) {
       m_paperReader->GetListenView(m_sel.index, page, a, b);
     } else {

@@ -435,7 +435,8 @@ void CPracticeItemFrameWnd::UpdateTranslationOption() {
     if (auto* o = dynamic_cast<COptionUI*>(option)) o->Selected(false);
   }
   bool offered = false;
-  if (m_sel.current != nullptr && m_sel.current->Category == "read_chapter" && m_sel.current->SectionName.Find("对话") < 0) {
+  if (m_sel.current != nullptr && m_sel.current->Category == "read_chapter" &&
+      m_sel.current->SectionName.Find("对话") < 0) {
     // A packaged paper carries no translation page of its own.
     offered = !HasPaperReader() && ::PathFileExists(TranslationPagePath().GetString());
   }
@@ -589,7 +590,8 @@ void CPracticeItemFrameWnd::RestartPractice() {
   m_sel.index = 1;
   RefreshSelectionStatus();
   if (m_controls.multiPractiseTips != nullptr) {
-    ControlDisplay::ShowHomeworkReadCount(m_controls.multiPractiseTips, m_open.homeworkId, m_run.redo, HomeworkReviewMode);
+    ControlDisplay::ShowHomeworkReadCount(m_controls.multiPractiseTips, m_open.homeworkId, m_run.redo,
+                                          HomeworkReviewMode);
   }
 }
 

@@ -228,7 +228,8 @@ void CSpecialItemFrameWnd::OnClick(TNotifyUI& msg) {
     StopCurrentStep();
     PrevOperFlow();
   } else if (name == "PlayBtn") {
-    if (m_sel.current != nullptr && CTblOpr::getHomeworkExam(m_open.homeworkId) && m_sel.current->Score.Score > kPresent) {
+    if (m_sel.current != nullptr && CTblOpr::getHomeworkExam(m_open.homeworkId) &&
+        m_sel.current->Score.Score > kPresent) {
       FrameUtil::ShowWarning(m_hWnd, 0, "不可重复练习哦", 3000, 300, 102);
       return;
     }

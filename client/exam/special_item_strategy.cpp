@@ -10,4 +10,6 @@ void SpecialItemStrategy::ShowResult(int mode) { m_window.ShowResult(mode); }
 void SpecialItemStrategy::HoldRunForQuestion(bool on) { m_window.HoldRunForQuestion(on); }
 void SpecialItemStrategy::OnItemClick(DuiLib::TNotifyUI& msg) { m_window.OnItemClick(msg); }
 void SpecialItemStrategy::OnSetFocus(DuiLib::TNotifyUI& msg) { m_window.OnSetFocus(msg); }
-LRESULT SpecialItemStrategy::OnCopyData(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) { return m_window.OnCopyData(uMsg, wParam, lParam, bHandled); }
+LRESULT SpecialItemStrategy::OnCopyData(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+  return m_window.OnCopyData(uMsg, wParam, lParam, bHandled);
+}

@@ -637,8 +637,9 @@ bool CStepItemFrameWnd::ShowEssay(const CString& wordList, const char* function,
                                   const CString* ofText) {
   int paragraphs = 0;
   CString text = ofText != nullptr ? *ofText
-                 : m_sel.index >= 1 && m_sel.index <= static_cast<int>(m_sectionTexts.size()) ? m_sectionTexts[m_sel.index - 1]
-                                                                                        : CString();
+                 : m_sel.index >= 1 && m_sel.index <= static_cast<int>(m_sectionTexts.size())
+                     ? m_sectionTexts[m_sel.index - 1]
+                     : CString();
   if (dropBreakTabs) text.Replace("<br><tab>", "");
   const CString merged = ItemText::ConvertRoleText(wordList, text, paragraphs);
   const CString essay = EssayScript(

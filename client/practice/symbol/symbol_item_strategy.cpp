@@ -8,7 +8,9 @@ void SymbolItemStrategy::RefreshSelectionStatus() { m_window.RefreshSelectionSta
 void SymbolItemStrategy::ShowResult(int mode) { m_window.ShowResult(mode); }
 void SymbolItemStrategy::HoldRunForQuestion(bool on) { m_window.HoldRunForQuestion(on); }
 void SymbolItemStrategy::OnSetFocus(DuiLib::TNotifyUI& msg) { m_window.OnSetFocus(msg); }
-LRESULT SymbolItemStrategy::OnCopyData(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) { return m_window.OnCopyData(uMsg, wParam, lParam, bHandled); }
+LRESULT SymbolItemStrategy::OnCopyData(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+  return m_window.OnCopyData(uMsg, wParam, lParam, bHandled);
+}
 
 ItemWindowStrategy::ButtonRules SymbolItemStrategy::Buttons() const {
   ButtonRules rules;
