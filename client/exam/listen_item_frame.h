@@ -250,7 +250,6 @@ class CListenItemFrameWnd : public CStepItemFrameWnd {
   int m_startItemKey = 0;
   int m_taskCount = 0;
   int m_resultCount = 0;
-  int m_resultShown = 0;
   CString m_openArg;
   CString m_taskPubId;
   CString m_taskItemType;

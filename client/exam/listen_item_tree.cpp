@@ -418,7 +418,6 @@ void CListenItemFrameWnd::StartItem() {
 void CListenItemFrameWnd::ShowResult(int mode) {
   const bool reset = mode != 0;
   if (reset) {
-    m_resultShown = 0;
     m_resultCount = 0;
   }
   // The results may be shown once the homework's uploads are through: 1220 (the base's redo

@@ -555,7 +555,6 @@ void CPracticeItemFrameWnd::OnRedoClick(const CString& data) {
       ShowWarningText("该作业老师设置了只能练习一次, 不能进行重做", 3000);
       return;
     }
-    m_singleRedo = true;
     m_run.redo = true;
     HomeworkReviewMode = false;
     m_sel.index = 1;
@@ -566,7 +565,6 @@ void CPracticeItemFrameWnd::OnRedoClick(const CString& data) {
     ShowListenButtons(false);
   } else if (data == "2") {
     m_run.redo = false;
-    m_singleRedo = false;
     HomeworkReviewMode = false;
     m_bars.ShowBottomPanel(false);
     m_bars.ShowUseTime(true);

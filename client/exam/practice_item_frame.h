@@ -123,7 +123,6 @@ class CPracticeItemFrameWnd : public CCommonFrameWnd {
   DuiLib::CControlUI* m_recodTxt = nullptr;
   DuiLib::CControlUI* m_recodingTxt = nullptr;
   DuiLib::CControlUI* m_scoreLoadingTxt = nullptr;
-  DuiLib::CControlUI* m_itemTree = nullptr;
   DuiLib::CControlUI* m_selectedNode = nullptr;
   bool m_materialOn = false;
   bool m_recordingOn = false;
@@ -131,7 +130,6 @@ class CPracticeItemFrameWnd : public CCommonFrameWnd {
   int m_unitPaper = 0;
   CString m_unitTitle;
   bool m_busy = false;
-  bool m_singleRedo = false;
   CString m_taskId;
   std::uint64_t m_recordStart = 0;  // platform clock, ms
   std::vector<ItemExtra> m_extra;  // by item number - 1

@@ -192,7 +192,6 @@ void CSpecialItemFrameWnd::RefreshSelectionStatus() {
   }
   PracticeItemInfo* section = Section(m_sel.index);
   m_sel.current = section;
-  m_currentNode = section != nullptr ? FindIn(m_treeList, section->TreeName.GetString()) : nullptr;
   m_recorded = false;
   m_run.askBeforeExit = false;
   ShowNavButtons(true, false);

@@ -99,8 +99,6 @@ class CSpecialItemFrameWnd : public CStepItemFrameWnd {
   void ShowAnswerPage();
   void SetNodeScore(PracticeItemInfo& section, bool zeroWhenAbsent);
 
-  DuiLib::CControlUI* m_currentNode = nullptr;
-
   bool m_recorded = false;
   CString m_taskId;
   // A practice step has reset the section's chosen answers since the item was shown (once an item).
