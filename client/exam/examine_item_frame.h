@@ -86,7 +86,7 @@ class CExamineItemFrameWnd : public CStepItemFrameWnd {
   // ---- state the tests read -------------------------------------------------------------------
   int SectionNumber() const { return m_sel.index; }
   int SectionCount() const { return static_cast<int>(m_sel.items.size()); }
-  int Remaining() const { return m_remaining; }
+  int Remaining() const { return m_countDown.remaining; }
   bool Playing() const { return m_run.askBeforeExit; }
   bool ResultsShown() const { return m_resultsShown; }
   bool Started() const { return m_started; }

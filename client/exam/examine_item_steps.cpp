@@ -205,7 +205,7 @@ void CExamineItemFrameWnd::StopCurrentStep() {
   }
   ::KillTimer(m_hWnd, kTimerCountDown);
   ::KillTimer(m_hWnd, itemtimer::kRecordBlink);
-  m_counting = false;
+  m_countDown.counting = false;
 }
 
 void CExamineItemFrameWnd::MoveToSection(int number) {

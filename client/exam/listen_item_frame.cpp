@@ -265,7 +265,7 @@ void CListenItemFrameWnd::OnClick(TNotifyUI& msg) {
     ShowStepControls(kStop);
     if (m_stepping) {
       if (m_media.player && m_media.player->IsPaused()) m_media.player->Resume(VoiceSpeed());
-      if (m_counting) ::SetTimer(m_hWnd, kTimerCountDown, 1000, nullptr);
+      if (m_countDown.counting) ::SetTimer(m_hWnd, kTimerCountDown, 1000, nullptr);
       SetStatus(CurrentStep().PlayHint);
     } else {
       PlayCurrentStep();

@@ -155,7 +155,7 @@ class CListenItemFrameWnd : public CStepItemFrameWnd {
   int ResultCount() const { return m_resultCount; }
   bool ResultReady() const { return m_run.redoRequested; }
   bool Stepping() const { return m_stepping; }
-  bool CountingDown() const { return m_counting; }
+  bool CountingDown() const { return m_countDown.counting; }
   bool WaitingResults() const { return m_wait.Waiting(); }
   bool RecordedInItem() const { return m_recordedInItem; }
   int TaskCount() const { return m_taskCount; }

@@ -87,6 +87,6 @@ void CListenItemFrameWnd::StopPlayback() {
   }
   ::KillTimer(m_hWnd, kTimerCountDown);
   ::KillTimer(m_hWnd, itemtimer::kRecordBlink);
-  m_counting = false;
+  m_countDown.counting = false;
   SetMediaMode(0);
 }

@@ -145,11 +145,11 @@ void CListenItemFrameWnd::CountDown(const ItemCtrlInfo& step) {
       SetStatus("录音中");
       if (m_statusTxt != nullptr) m_statusTxt->SetFixedWidth(200);
     } else {
-      m_remaining = step.PlayTime;
-      SetStatus(StepScripts::CountDownStatus(step.PlayHint, m_remaining));
+      m_countDown.remaining = step.PlayTime;
+      SetStatus(StepScripts::CountDownStatus(step.PlayHint, m_countDown.remaining));
       if (m_statusTxt != nullptr) m_statusTxt->SetFixedWidth(250);
       ::SetTimer(m_hWnd, kTimerCountDown, 1000, nullptr);
-      m_counting = true;
+      m_countDown.counting = true;
     }
   }
   StepEnable(m_prevQuestionBtn, false);
@@ -378,7 +378,7 @@ void CListenItemFrameWnd::PrevQuestion() {
 
 void CListenItemFrameWnd::PauseStep() {
   if (m_media.player && m_media.player->IsPlaying()) m_media.player->Pause();
-  if (m_counting) ::KillTimer(m_hWnd, kTimerCountDown);
+  if (m_countDown.counting) ::KillTimer(m_hWnd, kTimerCountDown);
   SetStatus("暂停中");
 }
 
@@ -411,15 +411,15 @@ void CListenItemFrameWnd::OnMediaEnded() {
 // ---- timers ---------------------------------------------------------------------------------------
 
 void CListenItemFrameWnd::OnCountDownTick() {
-  m_remaining -= 1;
-  SetStatus(StepScripts::CountDownStatus(CurrentStep().PlayHint, m_remaining));
+  m_countDown.remaining -= 1;
+  SetStatus(StepScripts::CountDownStatus(CurrentStep().PlayHint, m_countDown.remaining));
   if (m_statusTxt != nullptr) m_statusTxt->SetFixedWidth(250);
-  if (m_remaining >= 0) return;
+  if (m_countDown.remaining >= 0) return;
   ::KillTimer(m_hWnd, kTimerCountDown);
   ::KillTimer(m_hWnd, itemtimer::kRecordBlink);
   StepShow(m_controls.recordStopGif, false);
   StepShow(m_controls.recordStopBtn, false);
-  m_counting = false;
+  m_countDown.counting = false;
   NextStep();
 }
 

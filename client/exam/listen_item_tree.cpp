@@ -362,7 +362,7 @@ void CListenItemFrameWnd::RefreshSelectionStatus() {
   FrameRefreshSelection();
   m_sel.current = Section(m_sel.index);
   ::KillTimer(m_hWnd, kTimerCountDown);
-  m_counting = false;
+  m_countDown.counting = false;
   if (m_media.player) {
     m_media.player->Stop();
     m_media.player->Release();

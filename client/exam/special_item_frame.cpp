@@ -185,7 +185,7 @@ void CSpecialItemFrameWnd::RefreshSelectionStatus() {
   FrameRefreshSelection();
   m_practiseReset = false;
   ::KillTimer(m_hWnd, kTimerCountDown);
-  m_counting = false;
+  m_countDown.counting = false;
   if (m_media.player) {
     m_media.player->Stop();
     m_media.player->Release();

@@ -73,7 +73,7 @@ class CSpecialItemFrameWnd : public CStepItemFrameWnd {
 
   // ---- state the tests read -------------------------------------------------------------------
   int SectionCount() const { return static_cast<int>(m_sel.items.size()); }
-  int Remaining() const { return m_remaining; }
+  int Remaining() const { return m_countDown.remaining; }
   bool Running() const { return m_run.askBeforeExit; }
   bool Waiting() const { return m_wait.Waiting(); }
   bool Recorded() const { return m_recorded; }

@@ -156,7 +156,7 @@ void CSpecialItemFrameWnd::StopCurrentStep() {
   }
   ::KillTimer(m_hWnd, kTimerCountDown);
   ::KillTimer(m_hWnd, itemtimer::kRecordBlink);
-  m_counting = false;
+  m_countDown.counting = false;
 }
 
 // ---- the count-down and the scores' wait ---------------------------------------------------------

@@ -317,10 +317,10 @@ void CStepItemFrameWnd::StartCountDown(const ItemCtrlInfo& step, bool counted) {
     if (IsSynchronisedRecording(*steps, step)) {
       SetStatus("录音中");
     } else {
-      m_remaining = step.PlayTime;
-      SetStatus(StepScripts::CountDownStatus(step.PlayHint, m_remaining));
+      m_countDown.remaining = step.PlayTime;
+      SetStatus(StepScripts::CountDownStatus(step.PlayHint, m_countDown.remaining));
       ::SetTimer(m_hWnd, kTimerCountDown, 1000, nullptr);
-      m_counting = true;
+      m_countDown.counting = true;
     }
   }
   EndOfStep();
@@ -335,12 +335,12 @@ void CStepItemFrameWnd::EndOfStep() {
 
 bool CStepItemFrameWnd::TickCountDown() {
   const ItemCtrlInfo step = CurrentStep();
-  m_remaining -= 1;
-  SetStatus(StepScripts::CountDownStatus(step.PlayHint, m_remaining));
-  if (m_remaining >= 0) return false;
+  m_countDown.remaining -= 1;
+  SetStatus(StepScripts::CountDownStatus(step.PlayHint, m_countDown.remaining));
+  if (m_countDown.remaining >= 0) return false;
   ::KillTimer(m_hWnd, kTimerCountDown);
   ::KillTimer(m_hWnd, itemtimer::kRecordBlink);
-  m_counting = false;
+  m_countDown.counting = false;
   return true;
 }
 
@@ -357,13 +357,13 @@ void CStepItemFrameWnd::OnStepButtonsTimer() {
 
 void CStepItemFrameWnd::PausePlay() {
   if (m_media.player && m_media.player->IsPlaying()) m_media.player->Pause();
-  if (m_counting) ::KillTimer(m_hWnd, kTimerCountDown);
+  if (m_countDown.counting) ::KillTimer(m_hWnd, kTimerCountDown);
   SetStatus("暂停中");
 }
 
 void CStepItemFrameWnd::ResumePlay() {
   if (m_media.player && m_media.player->IsPaused()) m_media.player->Resume(VoiceSpeed());
-  if (m_counting) ::SetTimer(m_hWnd, kTimerCountDown, 1000, nullptr);
+  if (m_countDown.counting) ::SetTimer(m_hWnd, kTimerCountDown, 1000, nullptr);
   SetStatus(CurrentStep().PlayHint);
 }
 
@@ -379,7 +379,7 @@ void CStepItemFrameWnd::HoldRunForQuestion(bool on) {
     }
     // A count-down that runs: the paused run's timer is already stopped and stays so.
     const bool paused = m_playBtn != nullptr && m_playBtn->IsVisible();
-    if (m_counting && !paused) {
+    if (m_countDown.counting && !paused) {
       ::KillTimer(m_hWnd, kTimerCountDown);
       m_held.countDown = true;
     }
@@ -393,7 +393,7 @@ void CStepItemFrameWnd::HoldRunForQuestion(bool on) {
   }
   if (!m_held.active) return;
   if (m_held.player && m_media.player && m_media.player->IsPaused()) m_media.player->Resume(VoiceSpeed());
-  if (m_held.countDown && m_counting) ::SetTimer(m_hWnd, kTimerCountDown, 1000, nullptr);
+  if (m_held.countDown && m_countDown.counting) ::SetTimer(m_hWnd, kTimerCountDown, 1000, nullptr);
   if (m_held.recordBlink && m_media.recorder.IsRecording()) {
     m_media.recorder.Hold(false);
     ::SetTimer(m_hWnd, itemtimer::kRecordBlink, 100, nullptr);

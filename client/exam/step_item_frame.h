@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "client/exam/common_frame_wnd.h"
+#include "client/exam/step_count_down.h"
 #include "client/exam/step_player.h"
 #include "client/ui/item_cursor.h"
 
@@ -228,9 +229,8 @@ class CStepItemFrameWnd : public CCommonFrameWnd {
   // The word content of each section (the essay view's text), by section number - 1.
   std::vector<CString> m_sectionTexts;
   bool m_pageReady = false;
-  // The count-down: seconds left and whether timer 1005 runs for it.
-  int m_remaining = 0;
-  bool m_counting = false;
+  // The count-down of the current step (timer 1005).
+  StepCountDown m_countDown;
   // What the exit question holds: the media it paused, the count-down and the recording's blink
   // it stopped, and the status line it covered.
   struct Held {

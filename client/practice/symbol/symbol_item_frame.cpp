@@ -179,7 +179,7 @@ void CSymbolItemFrameWnd::RefreshSelectionStatus() {
     CTblOpr::saveLastAccess(m_sel.current->PaperID, m_sel.current->SecID, m_sel.current->ItemID, m_open.homeworkId);
   }
   ::KillTimer(m_hWnd, kTimerCountDown);
-  m_counting = false;
+  m_countDown.counting = false;
   StopPlayer();
   m_recordStarted = false;
   m_run.askBeforeExit = false;

@@ -96,7 +96,7 @@ class CSymbolItemFrameWnd : public CStepItemFrameWnd {
   // ---- state the tests read --------------------------------------------------------------------
   bool Playing() const { return m_run.askBeforeExit; }
   bool Waiting() const { return m_wait.Waiting(); }
-  int Remaining() const { return m_remaining; }
+  int Remaining() const { return m_countDown.remaining; }
   bool CompletedAtOpen() const { return m_completedAtOpen; }
   size_t CompletedItems() const { return m_completed.size(); }
   const CString& CurrentTaskId() const { return m_taskId; }

@@ -141,21 +141,21 @@ void CSymbolItemFrameWnd::StopCurrentStep() {
   StopPlayer();
   ::KillTimer(m_hWnd, kTimerCountDown);
   ::KillTimer(m_hWnd, itemtimer::kRecordBlink);
-  m_counting = false;
+  m_countDown.counting = false;
   m_listening = false;
   m_replaying = false;
 }
 
 void CSymbolItemFrameWnd::PauseStep() {
   if (m_media.player && m_media.player->IsPlaying()) m_media.player->Pause();
-  if (m_counting) ::KillTimer(m_hWnd, kTimerCountDown);
+  if (m_countDown.counting) ::KillTimer(m_hWnd, kTimerCountDown);
   m_savedStatus = StatusText();
   SetStatus("暂停中");
 }
 
 void CSymbolItemFrameWnd::ResumeStep() {
   if (m_media.player && m_media.player->IsPaused()) m_media.player->Resume(VoiceSpeed());
-  if (m_counting) ::SetTimer(m_hWnd, kTimerCountDown, 1000, nullptr);
+  if (m_countDown.counting) ::SetTimer(m_hWnd, kTimerCountDown, 1000, nullptr);
   if (!m_savedStatus.IsEmpty()) SetStatus(m_savedStatus);
 }
 
