@@ -35,6 +35,10 @@ The check fails on product code (test code as scripts/layer_check.py tells it ap
   - declares a virtual member in the item windows' frame (client/exam/common_frame_wnd.h): an item
     window differs from the frame only through the strategy it gives it
     (client/exam/item_window_strategy.h), so no window overrides the frame;
+  - makes an item window its own strategy: a class that derives from ItemWindowStrategy beside
+    another base (a window that is also the strategy, or a strategy that is also something else),
+    or a window handing itself to its frame (UseStrategy(*this)): a window's strategy is an object
+    of its own that the window owns (client/exam/practice_item_strategy.h, ...);
   - declares a thread, a worker, an executor or a lock on the main window
     (client/mainframe/main_frame_wnd.h): the window's jobs and the state they share are its parts'
     (UploadLoops, StartupWatchers, TelemetryRelay), each owning, stopping and joining its own;
@@ -135,6 +139,10 @@ LITERAL_READ = re.compile(r'\b(?:get_value|get_int|unit_value|find_cfg_var)\s*\(
 ENGINE = "engine/"
 ITEM_FRAME = "client/exam/common_frame_wnd.h"
 VIRTUAL = re.compile(r"\bvirtual\b")
+# A class head with its bases ("class X final : public A, public B {"), over lines.
+STRATEGY_HEAD = re.compile(r"\b(?:class|struct)\s+(\w+)\s*(?:final\s*)?:([^;{}()]*)\{")
+STRATEGY_BASE = re.compile(r"\bItemWindowStrategy\b")
+SELF_STRATEGY = re.compile(r"\bUseStrategy\s*\(\s*\*\s*this\s*\)")
 MAIN_FRAME = "client/mainframe/main_frame_wnd.h"
 MAIN_FRAME_THREADS = re.compile(r"\b(?:CThreadWorker|vek::(?:Mutex|CondVar|SharedMutex)|std::(?:thread|jthread|mutex"
                                 r"|recursive_mutex|shared_mutex|condition_variable\w*))\b|\bwin::(?:JobExecutor|WorkerPool)\s+\w")
@@ -200,6 +208,24 @@ def problems(rel, code):
                        f"(client/app/app_context.h)")
     if rel == FEEDS_HOME:
         out += feed_statics(rel, code)
+    out += own_strategies(rel, code)
+    return out
+
+
+def own_strategies(rel, code):
+    """The classes of the code that are an item window's strategy beside being something else, and
+    the windows that hand themselves to their frame as its strategy."""
+    out = []
+    for m in STRATEGY_HEAD.finditer(code):
+        bases = [b for b in m.group(2).split(",") if b.strip()]
+        if len(bases) > 1 and any(STRATEGY_BASE.search(b) for b in bases):
+            line = code.count("\n", 0, m.start()) + 1
+            out.append(f"{rel}:{line}: {m.group(1)} is an item window's strategy and more: give the window a "
+                       f"strategy object of its own, derived from ItemWindowStrategy alone")
+    for m in SELF_STRATEGY.finditer(code):
+        line = code.count("\n", 0, m.start()) + 1
+        out.append(f"{rel}:{line}: a window that is its own strategy: hand the frame the strategy object the "
+                   f"window owns")
     return out
 
 

@@ -162,6 +162,39 @@ class ItemFrameVirtualTest(unittest.TestCase):
         self.assertEqual(faults("  virtual void ShowResult(int mode) = 0;", "client/exam/item_window_strategy.h"), [])
 
 
+class OwnStrategyTest(unittest.TestCase):
+    def test_a_window_that_is_its_own_strategy_fails(self):
+        own = "give the window a strategy object of its own"
+        handed = "a window that is its own strategy"
+        cases = [
+            ("a window and the strategy", "class CStepItemFrameWnd : public CCommonFrameWnd, public ItemWindowStrategy {",
+             [own]),
+            ("the strategy first, the head over lines",
+             "class CPracticeItemFrameWnd final\n    : public ItemWindowStrategy,\n      public CCommonFrameWnd {", [own]),
+            ("a strategy that is also a window", "struct Hooks : ItemWindowStrategy, FrameSkeleton {", [own]),
+            ("the window handed as the strategy", "CPracticeItemFrameWnd::CPracticeItemFrameWnd() { UseStrategy( * this ); }",
+             [handed]),
+            ("both", "class W : public CCommonFrameWnd, public ItemWindowStrategy {\n  W() { UseStrategy(*this); }\n};",
+             [own, handed]),
+        ]
+        for what, code, wanted in cases:
+            with self.subTest(what):
+                found = faults(code, "client/exam/x.h")
+                self.assertEqual(len(found), len(wanted), found)
+                for fault, text in zip(found, wanted):
+                    self.assertIn(text, fault)
+        self.assertIn("x.h:3:", faults("\n\nclass W : public A, public ItemWindowStrategy {};", "client/exam/x.h")[0])
+
+    def test_a_strategy_object_of_its_own_passes(self):
+        code = ("class PracticeItemStrategy final : public ItemWindowStrategy {\n"
+                " public:\n  explicit PracticeItemStrategy(CPracticeItemFrameWnd& window) : m_window(window) {}\n};\n"
+                "class CPracticeItemFrameWnd : public CCommonFrameWnd {\n  PracticeItemStrategy m_hooks{*this};\n};\n"
+                "CPracticeItemFrameWnd::CPracticeItemFrameWnd() { UseStrategy(m_hooks); }\n"
+                "// once: class W : public CCommonFrameWnd, public ItemWindowStrategy { UseStrategy(*this); }\n"
+                "class CStepItemFrameWnd : public CCommonFrameWnd, public ItemCursor {};")
+        self.assertEqual(faults(code, "client/exam/x.h"), [])
+
+
 class MainFrameThreadsTest(unittest.TestCase):
     def test_a_thread_or_lock_on_the_main_window_fails(self):
         for line in ["  CThreadWorker m_scoreWorker{1024};", "  vek::Mutex m_uploadLock;", "  vek::CondVar m_uploadWake;",

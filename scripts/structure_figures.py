@@ -43,8 +43,15 @@ The figures, in the order printed:
                           a list (a raw pointer or a reference owns nothing).
   CCommonFrameWnd members as above, of client/exam/common_frame_wnd.h.
   CCommonFrameWnd virtuals its member declarations that say "virtual".
+  CCommonFrameWnd protected members
+                          its members (counted as above) in the body's protected sections: what
+                          the derived windows reach of it besides its public face.
   item window levels      the classes on the longest chain of product classes from CCommonFrameWnd
                           down to an item window, CCommonFrameWnd the first.
+  windows that are their own strategy
+                          the product classes derived, directly or through their bases, from both
+                          CCommonFrameWnd and ItemWindowStrategy (the frame's strategy, which the
+                          window should own as an object apart).
 
   include circles of files       strongly connected components of more than one file of the
                                  product files' include graph.
@@ -385,6 +392,55 @@ def count_members(members):
     return f"{functions + data} ({functions} functions, {data} data)"
 
 
+def access_sections(body, default="private"):
+    """The body's text by access, {"public": text, "protected": text, "private": text}, the labels
+    of nested types' bodies left in their sections."""
+    sections = collections.defaultdict(str)
+    access, depth, start = default, 0, 0
+    i = 0
+    while i < len(body):
+        c = body[i]
+        if c in "{(":
+            depth += 1
+        elif c in "})":
+            depth -= 1
+        elif depth == 0:
+            m = ACCESS.match(body, i)
+            if m and (i == 0 or not (body[i - 1].isalnum() or body[i - 1] == "_")):
+                sections[access] += body[start:i] + "\n"
+                access, start = m.group(0).split(":")[0].strip(), m.end()
+                i = m.end()
+                continue
+        i += 1
+    sections[access] += body[start:]
+    return sections
+
+
+def class_bases(tree):
+    """Each product class's direct bases, by their last names."""
+    bases = collections.defaultdict(set)
+    for rel in tree.product:
+        if not rel.endswith((".h", ".hpp", ".cpp")):
+            continue
+        for m in CLASS_HEAD.finditer(tree.code[rel]):
+            for b in re.findall(r"([A-Za-z_][\w:]*)\s*(?:<[^,{]*>)?\s*(?:,|$)", (m.group(2) or ":")[1:] + ","):
+                bases[m.group(1)].add(b.split("::")[-1])
+    return bases
+
+
+def own_strategy_windows(tree, frame, strategy="ItemWindowStrategy"):
+    bases = class_bases(tree)
+
+    def ancestors(cls, seen):
+        out = set()
+        for b in bases.get(cls, ()):
+            if b not in seen:
+                out |= {b} | ancestors(b, seen | {b})
+        return out
+
+    return sum(1 for cls in list(bases) if {frame, strategy} <= ancestors(cls, {cls}))
+
+
 def derived_levels(tree, base):
     bases = collections.defaultdict(set)  # class -> the classes derived from it
     for rel in tree.product:
@@ -422,11 +478,15 @@ def frame_figures(tree):
     cls, header = ITEM_FRAME
     members = members_of(tree, cls, header)
     if members is None:
-        out += [(f"{cls} members", ABSENT), (f"{cls} virtuals", ABSENT), ("item window levels", ABSENT)]
+        out += [(f"{cls} members", ABSENT), (f"{cls} virtuals", ABSENT), (f"{cls} protected members", ABSENT),
+                ("item window levels", ABSENT), ("windows that are their own strategy", ABSENT)]
     else:
+        protected = class_members(access_sections(class_body(tree.code[header], cls))["protected"])
         out += [(f"{cls} members", count_members(members)),
                 (f"{cls} virtuals", sum(1 for text, _, _ in members if re.search(r"\bvirtual\b", text))),
-                ("item window levels", derived_levels(tree, cls))]
+                (f"{cls} protected members", count_members(protected)),
+                ("item window levels", derived_levels(tree, cls)),
+                ("windows that are their own strategy", own_strategy_windows(tree, cls))]
     return out
 
 

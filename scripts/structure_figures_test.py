@@ -172,9 +172,26 @@ class StructureFiguresTest(unittest.TestCase):
                             "client/mainframe/more.cpp": "void CMainFrameWnd::Go();\n"})
         self.assertEqual(got["item window levels"], "3")
         self.assertEqual(got["CCommonFrameWnd virtuals"], "1")
+        self.assertEqual(got["CCommonFrameWnd protected members"], "0 (0 functions, 0 data)")
+        self.assertEqual(got["windows that are their own strategy"], "0")
         self.assertEqual(got["main window parts"], "3")  # the raw pointer owns nothing
         self.assertEqual(got["CMainFrameWnd members"], "6 (1 functions, 5 data)")
         self.assertEqual(got["CMainFrameWnd files"], "1")
+
+    def test_protected_members_and_windows_that_are_their_own_strategy(self):
+        frame = ("#pragma once\nclass CCommonFrameWnd : public Skeleton {\n public:\n  void Show();\n"
+                 " protected:\n  CCommonFrameWnd();\n  struct Part {\n   public:\n    int a;\n   private:\n    int b;\n"
+                 "  };\n  Part part_;\n  int n_ = 0, m_{1};\n private:\n  int hidden_;\n protected:\n"
+                 "  void Helper() {}\n};\n")
+        windows = ("#pragma once\nclass ItemWindowStrategy {};\n"
+                   "class Step : public CCommonFrameWnd, public ItemWindowStrategy {};\n"
+                   "class Exam final : public Step {};\nclass Special : public ns::Step {};\n"
+                   "class Practice : public CCommonFrameWnd {};\nclass PracticeHooks : public ItemWindowStrategy {};\n")
+        got = self.figures({"client/exam/common_frame_wnd.h": frame, "client/exam/windows.h": windows})
+        # The constructor, Helper; part_, n_, m_ (the nested type's own labels stay in its section).
+        self.assertEqual(got["CCommonFrameWnd protected members"], "5 (2 functions, 3 data)")
+        self.assertEqual(got["windows that are their own strategy"], "3")  # Step, Exam, Special
+        self.assertEqual(got["item window levels"], "3")
 
 
 if __name__ == "__main__":

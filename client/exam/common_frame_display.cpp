@@ -59,8 +59,8 @@ void CCommonFrameWnd::UpdatePrevNextButtons() {
   if (m_slots.nextBtn == nullptr || m_slots.prevBtn == nullptr) return;
   m_slots.nextBtn->SetEnabled(true);
   m_slots.prevBtn->SetEnabled(true);
-  if (m_index <= 1) m_slots.prevBtn->SetEnabled(false);
-  if (m_index == m_count && !m_strategy->Buttons().nextOnLast) m_slots.nextBtn->SetEnabled(false);
+  if (m_sel.index <= 1) m_slots.prevBtn->SetEnabled(false);
+  if (m_sel.index == m_sel.count && !m_strategy->Buttons().nextOnLast) m_slots.nextBtn->SetEnabled(false);
 }
 
 void CCommonFrameWnd::ShowHistoryScoreButtons(bool visible) {
@@ -94,7 +94,7 @@ CString CCommonFrameWnd::FormatScoreText(const PracticeItemInfo& item, double fu
 
 CString CCommonFrameWnd::GetScoreBorderColor(double fullScore, double score) const {
   const double ratio = score / fullScore;
-  const bool soft = m_colorSample == 1;
+  const bool soft = m_scores.colorSample == 1;
   if (ratio < 0.6) return soft ? "#FFFBD1D1" : "#FFF2517E";
   if (ratio >= 0.6 && ratio < 0.8) return soft ? "#FFFBEAC6" : "#FFC88D31";
   if (ratio >= 0.8) return soft ? "#FFCDF2E0" : "#FF4E9FF2";
@@ -114,10 +114,11 @@ int CCommonFrameWnd::ParseNodeIndex(const CString& nodeName, int kind) {
 }
 
 void CCommonFrameWnd::FrameRefreshSelection() {
-  AccountSwitches::SetTranslateSwitch(m_open.homeworkId, m_translatePermission);
+  // A shown item starts with the homework's translation switch off.
+  AccountSwitches::SetTranslateSwitch(m_open.homeworkId, false);
   if (CControlUI* rank = Find("BtnRank")) rank->SetVisible(false);
-  if (m_recorder.IsRecording()) m_recorder.StopRecord();
-  m_blink.Restart();
+  if (m_media.recorder.IsRecording()) m_media.recorder.StopRecord();
+  m_media.blink.Restart();
   if (m_controls.cefContent != nullptr) m_controls.cefContent->SetVisible(true);
 
   if (HomeworkReviewMode) {
@@ -132,24 +133,25 @@ void CCommonFrameWnd::FrameRefreshSelection() {
 
   if (m_controls.selectIdxTxt != nullptr) {
     CString text;
-    text.Format("%d/%d", m_index, m_count);
+    text.Format("%d/%d", m_sel.index, m_sel.count);
     m_controls.selectIdxTxt->SetText(text.GetString());
     m_controls.selectIdxTxt->SetFixedWidth(60);
   }
 
-  if (!m_items.empty() && m_index >= 1 && m_index <= static_cast<int>(m_items.size())) {
-    m_curItem = m_items[static_cast<size_t>(m_index - 1)];
-    m_curItem->AttemptValue1 = 0;
-    m_curItem->AttemptValue2 = 0;
-    if (m_curItem->Kind == "Special") {
+  if (!m_sel.items.empty() && m_sel.index >= 1 && m_sel.index <= static_cast<int>(m_sel.items.size())) {
+    m_sel.current = m_sel.items[static_cast<size_t>(m_sel.index - 1)];
+    m_sel.current->AttemptValue1 = 0;
+    m_sel.current->AttemptValue2 = 0;
+    if (m_sel.current->Kind == "Special") {
       m_wait.ClearDone();
     }
     ShowHistoryScoreButtons(false);
-    if (m_curItem->PointScore > kPresent) {
+    if (m_sel.current->PointScore > kPresent) {
       if (!HomeworkReviewMode) ShowHistoryScoreButtons(true);
       if (m_controls.historyScoreBtn != nullptr) {
-        m_controls.historyScoreBtn->SetText((FormatScoreText(*m_curItem, m_curItem->FullScore) + "分").GetString());
-        const CString color = ScoreBands::GetScoreColorByRatio(m_curItem->FullScore, m_curItem->PointScore, 1);
+        m_controls.historyScoreBtn->SetText(
+            (FormatScoreText(*m_sel.current, m_sel.current->FullScore) + "分").GetString());
+        const CString color = ScoreBands::GetScoreColorByRatio(m_sel.current->FullScore, m_sel.current->PointScore, 1);
         m_controls.historyScoreBtn->SetAttribute("textcolor", color.GetString());
       }
     }
@@ -176,17 +178,17 @@ void CCommonFrameWnd::FrameShowResult(int mode) {
   ShowHistoryScoreButtons(false);
   if (!m_open.wrongbookMode) ShowReturnButtons(true);
   if (auto* banner = dynamic_cast<CContainerUI*>(m_controls.leftBanner)) banner->SetMouseChildEnabled(true);
-  if (m_controls.mainContent != nullptr && m_curItem != nullptr) {
-    m_controls.mainContent->SetAttribute("bordercolor",
-                                         GetScoreBorderColor(m_curItem->FullScore, m_curItem->PointScore).GetString());
+  if (m_controls.mainContent != nullptr && m_sel.current != nullptr) {
+    m_controls.mainContent->SetAttribute(
+        "bordercolor", GetScoreBorderColor(m_sel.current->FullScore, m_sel.current->PointScore).GetString());
   }
   m_bars.ShowRankButton();
   const bool useTime = CResourceUtil::IsPaperType4(m_open.pubNo) && HasHomework() && !HomeworkReviewMode &&
-                       (!(m_homework.Complete > 99.9999) || m_redo);
+                       (!(m_homework.Complete > 99.9999) || m_run.redo);
   m_bars.ShowUseTime(useTime);
 
   if (mode == 0 || CResourceUtil::IsPaperType6(m_open.pubNo) || !HasHomework()) return;
-  if (m_redo) return;
+  if (m_run.redo) return;
   if (ShowMultiPractiseTips() == 2) {
     m_strategy->RestartPractice();
     return;
@@ -247,8 +249,8 @@ LRESULT CCommonFrameWnd::OnUpdateChsTaskCount(UINT, WPARAM, LPARAM, BOOL& bHandl
     VEK_LOG(LOG_INFO, "Paper [%s] Show retry on update choose, receive all task, total task: %d, comp:%d, failed:%d",
             m_open.pubNo.GetString(), m_wait.VoiceTotal(), m_wait.VoiceDone(), m_wait.VoiceFailed());
   }
-  if (m_pageCheckChoose) {
-    m_pageCheckChoose = false;
+  if (m_scores.pageCheckChoose) {
+    m_scores.pageCheckChoose = false;
     if (auto* page = dynamic_cast<CCefBrowserUI*>(m_controls.cefContent)) {
       ChoiceAnswers::RestoreChoiceAnswers(page->GetBrowser().get(), m_open.pubNo);
     }
@@ -260,14 +262,14 @@ LRESULT CCommonFrameWnd::OnUpdateChsTaskCount(UINT, WPARAM, LPARAM, BOOL& bHandl
 void CCommonFrameWnd::OnResultTimeout() {
   const CString type = CResourceDetailTable::getPaperType(m_open.pubNo);
   if (HasHomework() && (type == "3" || type == "5" || type == "6")) {
-    if (m_curItem != nullptr) m_curItem->PointScore = -1.0;
+    if (m_sel.current != nullptr) m_sel.current->PointScore = -1.0;
     CRecDataForUpload::markMissed(m_open.homeworkId);
     CRecDataForUpload::markOthersMissed(m_open.homeworkId);
   }
   if (type != "1") StartEngineReset();
   std::map<int, FailureRecords::ScoringTaskState> tasks;
-  if (m_curItem != nullptr) {
-    for (const auto& [id, task] : m_curItem->Tasks) {
+  if (m_sel.current != nullptr) {
+    for (const auto& [id, task] : m_sel.current->Tasks) {
       if (task) tasks[id] = {task->itemId, task->scored};
     }
   }

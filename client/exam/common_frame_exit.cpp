@@ -56,12 +56,12 @@ void CCommonFrameWnd::ExitItemWindow(bool fromMessage) {
     FrameUtil::ShowWarning(m_hWnd, 1, "评分中, 请稍候", 2000, 300, 100);
     return;
   }
-  if (!fromMessage && m_askBeforeExit) {
+  if (!fromMessage && m_run.askBeforeExit) {
     std::string text;
     const std::string module = VekGlobal::ItemWindowKind();
     if (m_open.wrongbookMode) {
       text = "{p 10}{g 1}退出将不保存本次订正记录, \n确定退出错题订正?{/g}{/p}";
-    } else if (module == "Examine" && m_redo) {
+    } else if (module == "Examine" && m_run.redo) {
       // The item window plays a paper in 练习模式 (模考模式 is the simulated test's window).
       text = "{p 10}{g 1}是否退出练习？{/g}{/p}";
     } else if (module == "Examine") {
@@ -80,8 +80,8 @@ void CCommonFrameWnd::ExitItemWindow(bool fromMessage) {
     }
   }
 
-  if (m_recorder.IsRecording()) m_recorder.StopRecord();
-  if (m_player) m_player->Stop();
+  if (m_media.recorder.IsRecording()) m_media.recorder.StopRecord();
+  if (m_media.player) m_media.player->Stop();
   HWND main = VekGlobal::mainWindow.load();
   if (main != nullptr) {
     ::EnableWindow(main, TRUE);
@@ -135,7 +135,7 @@ void CCommonFrameWnd::PostReturnRequest() {
 
 void CCommonFrameWnd::InitSeqId() {
   CString seqId;
-  if (!m_restart) seqId = CTblOpr::getHomeworkSeqId(m_open.pubNo);
+  if (!m_run.restart) seqId = CTblOpr::getHomeworkSeqId(m_open.pubNo);
   if (seqId.IsEmpty()) seqId = RequestCredentials::MakeRequestSerial(m_open.homeworkId);
   SetSeqId(seqId);
 }
@@ -143,7 +143,7 @@ void CCommonFrameWnd::InitSeqId() {
 void CCommonFrameWnd::UpdateHomeworkPoints() {
   tag_HomeworkItem homework;
   HomeworkList::LoadHomework(m_open.homeworkId, homework);
-  if (homework.FirstColumnID != "4" || !m_restart) return;
+  if (homework.FirstColumnID != "4" || !m_run.restart) return;
   CTblOpr::clearPaperScoresByPubNo(m_open.pubNo, "");
   if (HasHomework()) CTblOpr::updatePaperPoints(m_open.pubNo, m_open.homeworkId, 0, homework.TotalPoint, 0, 0, false);
 }

@@ -39,22 +39,13 @@ CCommonFrameWnd::CCommonFrameWnd() = default;
 
 CCommonFrameWnd::~CCommonFrameWnd() {
   *m_alive = false;
-  ClearItems();
-  if (m_player) {
-    m_player->Stop();
-    m_player->Release();
-    m_player.reset();
+  m_sel.Clear();
+  if (m_media.player) {
+    m_media.player->Stop();
+    m_media.player->Release();
+    m_media.player.reset();
   }
-  if (m_recorder.IsRecording()) m_recorder.StopRecord();
-}
-
-void CCommonFrameWnd::ClearItems() {
-  for (PracticeItemInfo* item : m_items) {
-    item->Tasks.clear();
-    delete item;
-  }
-  m_items.clear();
-  m_curItem = nullptr;
+  if (m_media.recorder.IsRecording()) m_media.recorder.StopRecord();
 }
 
 const std::vector<std::string>& CCommonFrameWnd::ClientClasses() const {
@@ -127,30 +118,31 @@ void CCommonFrameWnd::FrameInit() {
   FindFrameControls();
 
   if (m_controls.multiPractiseTips != nullptr) {
-    ControlDisplay::ShowHomeworkReadCount(m_controls.multiPractiseTips, m_open.homeworkId, m_redo, HomeworkReviewMode);
+    ControlDisplay::ShowHomeworkReadCount(m_controls.multiPractiseTips, m_open.homeworkId, m_run.redo,
+                                          HomeworkReviewMode);
   }
   HomeworkList::LoadHomework(m_open.homeworkId, m_homework);
   m_wait.ClearDone();
 
   CString colorSample;
   CConfigTable::GetValue("User", "ColorSample", colorSample);
-  m_colorSample = atoi(colorSample.GetString());
+  m_scores.colorSample = atoi(colorSample.GetString());
   BuildPaths();
   CreateMediaPlayer();
 
   if (m_controls.leftBanner != nullptr) m_bannerWidth = m_controls.leftBanner->GetFixedWidth();
-  m_index = 1;
+  m_sel.index = 1;
   if (m_controls.selectIdxTxt != nullptr) {
     CString text;
-    text.Format("%d/%d", m_index, m_count);
+    text.Format("%d/%d", m_sel.index, m_sel.count);
     m_controls.selectIdxTxt->SetText(text.GetString());
     m_controls.selectIdxTxt->SetFixedWidth(60);
   }
   ShowHistoryScoreButtons(true);
 
   m_strategy->BuildItemTree();
-  if (m_count == 0) m_count = static_cast<int>(m_items.size());
-  if (m_count == 0) {
+  if (m_sel.count == 0) m_sel.count = static_cast<int>(m_sel.items.size());
+  if (m_sel.count == 0) {
     ::MessageBox(m_hWnd, "数据异常(1), 请重试", "", MB_OK);
     VEK_LOG(LOG_ERROR, "No data found in paper, pubno=%s, homeworkid=%s", m_open.pubNo.GetString(),
             m_open.homeworkId.GetString());
@@ -168,7 +160,7 @@ void CCommonFrameWnd::FrameInit() {
   ShowPaperName();
   StyleMainScrollBar();
 
-  m_wordAudioPlaying = false;
+  m_media.wordAudioPlaying = false;
   ::SetTimer(m_hWnd, itemtimer::kHideMain, 500, nullptr);
   VEK_LOG(LOG_INFO, "initcomplete");
   m_strategy->OnPageInitComplete();
@@ -216,16 +208,17 @@ void CCommonFrameWnd::BuildPaths() {
 }
 
 void CCommonFrameWnd::CreateMediaPlayer() {
-  m_player = std::make_unique<CMediaPlayer>();
+  m_media.player = std::make_unique<CMediaPlayer>();
   // The player's callbacks run on its event thread: they only post.
   HWND self = m_hWnd;
-  CMediaPlayer* player = m_player.get();
-  m_player->SetOnEnd([self, player] {
+  CMediaPlayer* player = m_media.player.get();
+  m_media.player->SetOnEnd([self, player] {
     HWND parent = ::GetParent(self);
     ::PostMessage(parent != nullptr && ::IsWindow(parent) ? parent : self, WM_MEDIA_END,
                   reinterpret_cast<WPARAM>(player), 0);
   });
-  m_player->SetOnTime([this](std::int64_t position, std::int64_t length) { PostMediaProgress(position, length); });
+  m_media.player->SetOnTime(
+      [this](std::int64_t position, std::int64_t length) { PostMediaProgress(position, length); });
 }
 
 void CCommonFrameWnd::ShowPaperName() {
@@ -293,7 +286,7 @@ LRESULT CCommonFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lP
     case WM_ANSWER_VIDEO:
       return OnAnswerVideo(wParam);
     case WM_REDO:
-      m_redoRequested = true;
+      m_run.redoRequested = true;
       m_wait.End();
       m_strategy->ShowResult(1);
       return 0;
@@ -363,15 +356,15 @@ void CCommonFrameWnd::OnControlWindowEvent(CAudioControlWnd* window, int event, 
   // The ratio is read before the heap value is freed.
   const float value = ratio != nullptr ? *ratio : 0.0f;
   delete ratio;
-  if (!m_player) return;
-  if (!m_player->IsPlaying()) {
+  if (!m_media.player) return;
+  if (!m_media.player->IsPlaying()) {
     if (material) {
       m_strategy->PlayMaterialAudio(0);
     } else {
       m_strategy->PlayRecording(0);
     }
   }
-  m_player->SetPosition(value);
+  m_media.player->SetPosition(value);
 }
 
 // ---- word audio and answer video ------------------------------------------------------------------
@@ -393,11 +386,11 @@ bool IsPlainPathName(const CString& name) {
 LRESULT CCommonFrameWnd::OnWordAudio(WPARAM wParam, LPARAM lParam) {
   const bool hasText = wParam != 0;
   const CString text = msgpayload::TakeText<WM_WORD_SOUND>(wParam);
-  if (m_player && m_player->IsPlaying()) {
-    m_player->Stop();
-    m_player->Release();
+  if (m_media.player && m_media.player->IsPlaying()) {
+    m_media.player->Stop();
+    m_media.player->Release();
   }
-  if (lParam != 1 || !hasText || !m_player) return 0;
+  if (lParam != 1 || !hasText || !m_media.player) return 0;
   const int split = text.Find('_');
   CString word = CStringUtil::TrimToWordCore(split >= 0 ? text.Left(split) : text);
   CString joined = word;
@@ -410,10 +403,10 @@ LRESULT CCommonFrameWnd::OnWordAudio(WPARAM wParam, LPARAM lParam) {
   CString path;
   path.Format("%s%s\\WordDict\\media\\%s.mp3", m_paths.appDir.GetString(), "\\userdata", joined.GetString());
   if (!::PathFileExists(path.GetString())) return 0;
-  m_player->SetMediaPath(path);
-  if (m_player->Open(path) != 1) return 0;
-  m_player->Play(2);
-  m_wordAudioPlaying = true;
+  m_media.player->SetMediaPath(path);
+  if (m_media.player->Open(path) != 1) return 0;
+  m_media.player->Play(2);
+  m_media.wordAudioPlaying = true;
   return 0;
 }
 
@@ -467,7 +460,7 @@ LRESULT CCommonFrameWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
       OnResultTimeout();
       break;
     case itemtimer::kRecordBlink:
-      m_blink.Tick(m_controls.recordStopBtn, m_controls.recordStopGif);
+      m_media.blink.Tick(m_controls.recordStopBtn, m_controls.recordStopGif);
       break;
     case itemtimer::kUseTime:
       m_bars.UpdateUseTime();
@@ -481,7 +474,7 @@ LRESULT CCommonFrameWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
 }
 
 LRESULT CCommonFrameWnd::OnRecordLevel(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
-  m_blink.OnLevel(static_cast<unsigned>(wParam));
+  m_media.blink.OnLevel(static_cast<unsigned>(wParam));
   bHandled = TRUE;
   return 0;
 }
@@ -519,17 +512,18 @@ void CCommonFrameWnd::OnClick(TNotifyUI& msg) {
       m_controls.leftBanner->SetVisible(true);
     }
   } else if (sender == m_slots.nextBtn && m_slots.nextBtn != nullptr) {
-    ++m_index;
+    ++m_sel.index;
     m_strategy->RefreshSelectionStatus();
   } else if (sender == m_slots.prevBtn && m_slots.prevBtn != nullptr) {
-    --m_index;
+    --m_sel.index;
     m_strategy->RefreshSelectionStatus();
   } else if (name == "CheckHistoryScoreBtn" || name == "CheckHistoryScoreDescBtn" || name == "HistoryScoreBtn") {
     m_strategy->ShowResult(0);
   } else if (name == "VolumeBtn") {
     m_popups.ToggleVolume(m_hWnd);
   } else if (name == "ReturnToFrameBtn" || name == "ReturnToFrameDescBtn") {
-    if (CTblOpr::getHomeworkExam(m_open.homeworkId) && m_curItem != nullptr && m_curItem->PointScore > -0.00001) {
+    if (CTblOpr::getHomeworkExam(m_open.homeworkId) && m_sel.current != nullptr &&
+        m_sel.current->PointScore > -0.00001) {
       ShowWarningText("不可重复练习哦", 3000);
       return;
     }
@@ -545,7 +539,6 @@ void CCommonFrameWnd::OnClick(TNotifyUI& msg) {
     if (data == "fix") {
       m_open.wrongbookDetail = false;
       m_open.wrongbookMode = true;
-      m_translatePermission = false;
       m_strategy->RefreshSelectionStatus();
     } else if (data == "next") {
       // The next mistake comes from the service's list, which holds this one until the

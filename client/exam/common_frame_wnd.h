@@ -1,19 +1,22 @@
 #pragma once
 // CCommonFrameWnd: the base of every item window (exam, practice, special training, listening,
 // phonetic symbols). It owns the layout "Layout\CommonFrame\CommonItem.xml" (title bar,
-// collapsible item tree, page area, bottom panel), the item records and the current index, the
-// media player, the recorder, the two media control windows and the volume window, the paths of
-// a paper, the routing of messages, notifications, clicks and timers, and the way back to the
-// page that opened the window. Some of its parts are objects of their own: the pop-up windows
-// (the media control windows and the volume window, ControlWindows, control_windows.h), the wait for the
-// scores (ResultWait, result_wait.h), the wrong-answer book's bars and entry (WrongbookBars,
-// wrongbook_bars.h), the homework's bars (HomeworkBars, homework_bars.h), the recording's blink
-// (RecordBlink, record_blink.h) and the wait for uploads before a redo (UploadWait,
-// upload_wait.h). Where the windows differ the frame asks the strategy it was given
-// (ItemWindowStrategy, item_window_strategy.h, set with UseStrategy): the window's start-up
-// around the frame's part (FrameInit), its tree, what the selection and a result show around the
-// frame's parts (FrameRefreshSelection, FrameShowResult), the replies, notifications and media it
-// handles and the rules of the frame's buttons. The frame introduces no virtual of its own.
+// collapsible item tree, page area, bottom panel), the routing of messages, notifications, clicks
+// and timers, the paths of a paper and the way back to the page that opened the window. Its data
+// is held by named parts: the items and the one that shows (ItemSelection, item_selection.h), the
+// recording and playback state (ItemMedia, item_media.h: the media player, the recorder, the
+// recording's blink), the wait for the scores (ResultWait, result_wait.h) and how they show
+// (ItemScoreView, item_score_view.h), where the run stands (ItemRunState, item_run_state.h), the
+// opening parameters (ItemWindowOpening, item_window_opening.h), the pop-up windows (the media
+// control windows and the volume window, ControlWindows, control_windows.h), the wrong-answer
+// book's bars and entry (WrongbookBars, wrongbook_bars.h), the homework's bars (HomeworkBars,
+// homework_bars.h) and the wait for uploads before a redo (UploadWait, upload_wait.h); its timers
+// are named in item_timers.h. Where the windows differ the frame asks the strategy it was given
+// (ItemWindowStrategy, item_window_strategy.h, set with UseStrategy), an object each window owns
+// and never the window itself: the window's start-up around the frame's part (FrameInit), its
+// tree, what the selection and a result show around the frame's parts (FrameRefreshSelection,
+// FrameShowResult), the replies, notifications and media it handles and the rules of the frame's
+// buttons. The frame introduces no virtual of its own.
 //
 // Files: common_frame_wnd.cpp (creation, Init, routing, messages, timers, clicks),
 // common_frame_display.cpp (the item display and result collection), common_frame_tree.cpp (the
@@ -25,15 +28,17 @@
 #include <vector>
 
 #include "client/frame/frame_skeleton.h"
-#include "client/core/mic_recorder.h"
 #include "client/db/homework_list.h"
 #include "client/db/practice_item_info.h"
 #include "client/exam/control_windows.h"
 #include "client/exam/homework_bars.h"
+#include "client/exam/item_media.h"
+#include "client/exam/item_run_state.h"
+#include "client/exam/item_score_view.h"
+#include "client/exam/item_selection.h"
 #include "client/exam/item_timers.h"
 #include "client/exam/item_window_opening.h"
 #include "client/exam/item_window_strategy.h"
-#include "client/exam/record_blink.h"
 #include "client/exam/result_wait.h"
 #include "client/exam/wrongbook_bars.h"
 #include "platform/mfc/cstring.h"
@@ -97,9 +102,9 @@ class CCommonFrameWnd : public FrameSkeleton {
   // ---- opening parameters (the window factory sets them before creating the window) ------------
   void SetOpening(const ItemWindowOpening& open) { m_open = open; }
   const ItemWindowOpening& Opening() const { return m_open; }
-  void SetRestart(bool v) { m_restart = v; }
-  void SetRedo(bool v) { m_redo = v; }
-  void SetAskBeforeExit(bool v) { m_askBeforeExit = v; }
+  void SetRestart(bool v) { m_run.restart = v; }
+  void SetRedo(bool v) { m_run.redo = v; }
+  void SetAskBeforeExit(bool v) { m_run.askBeforeExit = v; }
 
   // ---- paths (each a new text; no file is touched) ---------------------------------------------
   CString GetViewPath(const CString& subFolder, const CString& fileName) const;
@@ -114,19 +119,19 @@ class CCommonFrameWnd : public FrameSkeleton {
   bool IsWrongbookMode() const { return m_open.wrongbookMode; }
   bool IsColumn103Homework() const { return m_homework.FirstColumnID == "103"; }
   bool IsParentColumn112() const { return m_parentColumn112; }
-  bool IsWordAudioPlaying() const { return m_wordAudioPlaying; }
-  bool IsMaterialPlaying() const { return m_materialPlaying; }
+  bool IsWordAudioPlaying() const { return m_media.wordAudioPlaying; }
+  bool IsMaterialPlaying() const { return m_media.materialPlaying; }
   void SetSeqId(const CString& v) { m_seqId = v; }
   const CString& SeqId() const { return m_seqId; }
   bool HasHomework() const { return m_open.HasHomework(); }
   bool CanShowAnswer() const;
-  int CurrentIndex() const { return m_index; }
-  int ItemCount() const { return m_count; }
-  PracticeItemInfo* CurrentItem() const { return m_curItem; }
+  int CurrentIndex() const { return m_sel.index; }
+  int ItemCount() const { return m_sel.count; }
+  PracticeItemInfo* CurrentItem() const { return m_sel.current; }
   CVolumeCtrlWnd* VolumeWindow() const { return m_popups.Volume(); }
   CAudioControlWnd* MaterialControl() const { return m_popups.Material(); }
   CAudioControlWnd* RecordingControl() const { return m_popups.Recording(); }
-  CMediaPlayer* MediaPlayer() const { return m_player.get(); }
+  CMediaPlayer* MediaPlayer() const { return m_media.player.get(); }
   const CString& UserDataDir() const { return m_paths.userDataDir; }
   const CString& PaperRoot() const { return m_paths.paperRoot; }
 
@@ -167,20 +172,30 @@ class CCommonFrameWnd : public FrameSkeleton {
 
  protected:
   CCommonFrameWnd();
-  // The window's strategy (an item window is its own); set before the window is created, it
-  // outlives the frame's use of it.
+  // The window's strategy (an object of its own that the item window owns, never the window);
+  // set before the window is created, it outlives the frame's use of it.
   void UseStrategy(ItemWindowStrategy& strategy) { m_strategy = &strategy; }
+  // The strategy given (for the hooks a base of several windows asks of the window it is).
+  ItemWindowStrategy& Strategy() const { return *m_strategy; }
   // What StartEngineReset runs instead of posting the reset job.
   void SetEngineReset(std::function<void()> reset) { m_engineReset = std::move(reset); }
 
-  const char* LayoutFile() const override { return "Layout\\CommonFrame\\CommonItem.xml"; }
-  unsigned Routes() const override { return kSkeletonRoutes | kRouteTimer; }
   const std::vector<std::string>& ClientClasses() const override;
   void InitWindow() override { m_strategy->Init(); }
   LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
 
   // Helpers.
   DuiLib::CControlUI* Find(const char* name) { return m_pm.FindControl(name); }
+  void ShowWarningText(const std::string& text, int ms);
+  // A media control window over its anchor (ControlWindows::PlaceControl).
+  void PlaceControlWindow(CAudioControlWnd* window, DuiLib::CControlUI* anchor) {
+    ControlWindows::PlaceControl(m_hWnd, window, anchor);
+  }
+  void OnControlWindowEvent(CAudioControlWnd* window, int event, float* ratio);
+
+ private:
+  const char* LayoutFile() const override { return "Layout\\CommonFrame\\CommonItem.xml"; }
+  unsigned Routes() const override { return kSkeletonRoutes | kRouteTimer; }
   // The steps of Init: the frame's controls found by name, the paths, the media player (its
   // callbacks only post), the paper's name or a symbol paper's icon and the page area's thin
   // scroll bar.
@@ -189,20 +204,23 @@ class CCommonFrameWnd : public FrameSkeleton {
   void CreateMediaPlayer();
   void ShowPaperName();
   void StyleMainScrollBar();
-  void ShowWarningText(const std::string& text, int ms);
-  // A media control window over its anchor (ControlWindows::PlaceControl).
-  void PlaceControlWindow(CAudioControlWnd* window, DuiLib::CControlUI* anchor) {
-    ControlWindows::PlaceControl(m_hWnd, window, anchor);
-  }
-  void OnControlWindowEvent(CAudioControlWnd* window, int event, float* ratio);
   LRESULT OnWordAudio(WPARAM wParam, LPARAM lParam);
   LRESULT OnAnswerVideo(WPARAM wParam);
   // A choice item's answer to the choice scoring, unless the strategy scores it.
   LRESULT OnChoiceAnswer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
   bool IsSpecialResultPaper() const;
   void PostReturnRequest();
-  void ClearItems();
 
+  // The homework the window was opened for (HomeworkList), its sequence id and whether its parent
+  // is in column "112"; the tree banner's width before it folded.
+  tag_HomeworkItem m_homework;
+  CString m_seqId;
+  bool m_parentColumn112 = false;
+  int m_bannerWidth = 0;
+  ItemWindowStrategy* m_strategy = nullptr;
+  std::function<void()> m_engineReset;
+
+ protected:
   // Controls found by Init (a missing one stays null).
   struct FrameControls {
     DuiLib::CControlUI* closeBtn = nullptr;
@@ -243,12 +261,8 @@ class CCommonFrameWnd : public FrameSkeleton {
   };
   StepSlots m_slots;
 
-  CString m_curPageFile;
-  // Item records (owned), the current one, the 1-based index and the count.
-  std::vector<PracticeItemInfo*> m_items;
-  PracticeItemInfo* m_curItem = nullptr;
-  int m_index = 0;
-  int m_count = 0;
+  // The items and the one that shows (the item tree and selection).
+  ItemSelection m_sel;
 
   // Opening parameters (SetOpening).
   ItemWindowOpening m_open;
@@ -264,42 +278,23 @@ class CCommonFrameWnd : public FrameSkeleton {
   };
   FramePaths m_paths;
 
-  // Owned helpers; the pop-up windows are destroyed with this window.
-  std::unique_ptr<CMediaPlayer> m_player;
-  CMicRecorder m_recorder;
+  // The recording and playback state; the pop-up windows, destroyed with this window.
+  ItemMedia m_media;
   ControlWindows m_popups{[this](CAudioControlWnd* window, int event, float* ratio) {
     OnControlWindowEvent(window, event, ratio);
   }};
 
-  // The wait for the scores of the spoken and chosen answers handed in.
+  // The wait for the scores of the spoken and chosen answers handed in, and how scores show.
   ResultWait m_wait;
+  ItemScoreView m_scores;
 
-  // The recording's stop button and its moving picture.
-  RecordBlink m_blink;
+  // Where the run stands for leaving and doing it again.
+  ItemRunState m_run;
 
-  // Flags.
-  bool m_askBeforeExit = false;
-  bool m_redoRequested = false;
-  bool m_practiseReset = false;
-  bool m_wordAudioPlaying = false;
-  bool m_materialPlaying = false;
-  bool m_pageCheckChoose = false;
-  bool m_restart = false;
-  bool m_parentColumn112 = false;
-  bool m_redo = false;
-  bool m_translatePermission = false;  // the exam item window's translation flag
-
-  int m_colorSample = 0;
-  tag_HomeworkItem m_homework;
-  CString m_seqId;
-  int m_bannerWidth = 0;
   std::shared_ptr<CPaperV2Reader> m_paperReader;
   // The wrong-answer book's bars and entry; the homework's bottom panel, redo, rank and use time.
   WrongbookBars m_wrongbook{*this, m_open, m_homework};
   HomeworkBars m_bars{*this, m_open};
-
-  ItemWindowStrategy* m_strategy = nullptr;
-  std::function<void()> m_engineReset;
 
   // Tells tasks on other threads and the UI task window that this object is gone.
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

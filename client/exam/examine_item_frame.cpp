@@ -49,6 +49,7 @@ void SelectTab(CControlUI* tab, int page) {
 }  // namespace
 
 CExamineItemFrameWnd::CExamineItemFrameWnd() {
+  UseStrategy(m_hooks);
   if (!StreamScoreOn.load()) EngineUtil::SendHealthCheck();
   m_fastAction = DataFolder::GetTestIniValue("UI", "allow_fast_action") == "1";
   m_singleSubmit = DataFolder::GetTestIniValue("UI", "exam_single_enabled") == "1";
@@ -123,9 +124,9 @@ void CExamineItemFrameWnd::Init() {
   ShowListenButtons(false);
 
   FrameInit();
-  if (m_curItem == nullptr) {
+  if (m_sel.current == nullptr) {
     // No current section: Init of the base has already asked to leave when the paper is empty.
-    if (!m_items.empty()) ::PostMessage(m_hWnd, WM_CLOSE, 0, 0);
+    if (!m_sel.items.empty()) ::PostMessage(m_hWnd, WM_CLOSE, 0, 0);
     return;
   }
 
@@ -148,8 +149,8 @@ void CExamineItemFrameWnd::Init() {
     if (m_prevScore != nullptr && CTblOpr::hasHistoryScores(m_open.pubNo)) {
       CString text;
       if (m_open.wrongbookMode) {
-        text.Format("得分:%s/%s分", ScoreText(m_curItem->Score.Score).GetString(),
-                    ScoreText(m_curItem->SectionMaxScore).GetString());
+        text.Format("得分:%s/%s分", ScoreText(m_sel.current->Score.Score).GetString(),
+                    ScoreText(m_sel.current->SectionMaxScore).GetString());
       } else {
         text.Format("得分:%s/%s分", ScoreText(detail.Point).GetString(), ScoreText(detail.TotalPoint).GetString());
       }
@@ -180,8 +181,8 @@ void CExamineItemFrameWnd::BuildItemTree() {
     if (row.SecID != previousSection) {
       previousSection = row.SecID;
       auto* section = new PracticeItemInfo;
-      section->Number = static_cast<int>(m_items.size()) + 1;
-      if (m_resume && row.SecID == m_resumeSection) m_index = section->Number;
+      section->Number = static_cast<int>(m_sel.items.size()) + 1;
+      if (m_resume && row.SecID == m_resumeSection) m_sel.index = section->Number;
       section->Kind = "Examine";
       section->TreeName.Format("%s_%d", "TreeChild", section->Number);
       section->AnswerPagePath = GetAnswerPagePath(section->Number);
@@ -226,32 +227,32 @@ void CExamineItemFrameWnd::BuildItemTree() {
           }
         }
       }
-      m_items.push_back(section);
+      m_sel.items.push_back(section);
       m_steps.emplace_back();
       m_sectionTexts.push_back(CTblOpr::getWordContent(row.PaperID, row.SecID, row.ItemID));
     }
     m_steps.back().Append(row.Control);
   }
   for (ItemCursor& steps : m_steps) steps.Rewind();
-  VEK_LOG(LOG_INFO, "Paper [%s] Total Task Count : %d", m_open.pubNo.GetString(), static_cast<int>(m_items.size()));
-  m_count = static_cast<int>(m_items.size());
+  VEK_LOG(LOG_INFO, "Paper [%s] Total Task Count : %d", m_open.pubNo.GetString(), static_cast<int>(m_sel.items.size()));
+  m_sel.count = static_cast<int>(m_sel.items.size());
 }
 
 void CExamineItemFrameWnd::OnItemClick(TNotifyUI& msg) {
   const int number = SectionNodeNumber(msg);
   if (number == 0) return;
-  m_index = number;
+  m_sel.index = number;
   RefreshSelectionStatus();
 }
 
 void CExamineItemFrameWnd::ShowCurrentPage(bool reviewing) {
-  PracticeItemInfo* section = m_curItem;
+  PracticeItemInfo* section = m_sel.current;
   if (section == nullptr) return;
   if (reviewing) {
     ShowVideoSurface(false);
     if (m_controls.cefContent != nullptr) m_controls.cefContent->SetVisible(true);
     if (CanShowAnswer()) {
-      ItemCursor* steps = Steps(m_index);
+      ItemCursor* steps = Steps(m_sel.index);
       if (m_paperReader && steps != nullptr && !steps->IsEmpty()) {
         // A section played to its end rests on its last step (a recording): its page is shown.
         const StepView view =
@@ -277,22 +278,22 @@ void CExamineItemFrameWnd::ShowCurrentPage(bool reviewing) {
   if (first.PlayType == "view.html") {
     ShowStepView(first, false);
   } else {
-    LoadPage(m_askBeforeExit ? CString("about:blank") : m_paths.defaultPage);
+    LoadPage(m_run.askBeforeExit ? CString("about:blank") : m_paths.defaultPage);
   }
 }
 
 void CExamineItemFrameWnd::RefreshSelectionStatus() {
   FrameRefreshSelection();
-  m_askBeforeExit = false;
+  m_run.askBeforeExit = false;
   ShowNavButtons(true, false);
   SetBottomState(Bottom::Play);
   if (auto* banner = dynamic_cast<CContainerUI*>(m_controls.leftBanner)) {
     const bool testVersion = VekGlobal::IsTestVersion();
-    banner->SetMouseChildEnabled((testVersion && !m_redo) || m_singleSubmit);
+    banner->SetMouseChildEnabled((testVersion && !m_run.redo) || m_singleSubmit);
   }
   if (m_slots.nextBtn != nullptr) m_slots.nextBtn->SetVisible(false);
   if (m_slots.prevBtn != nullptr) m_slots.prevBtn->SetVisible(false);
-  PracticeItemInfo* section = m_curItem;
+  PracticeItemInfo* section = m_sel.current;
   if (section == nullptr) return;
 
   if (m_resultsShown) {
@@ -322,7 +323,7 @@ void CExamineItemFrameWnd::RefreshSelectionStatus() {
   StopPlayer();
   ShowVideoSurface(false);
   if (m_open.wrongbookMode) {
-    m_wrongbook.ShowFixBar(m_resultsShown, m_curItem);
+    m_wrongbook.ShowFixBar(m_resultsShown, m_sel.current);
     if (!m_resultsShown) {
       ShowListenButtons(false);
       ShowReplayButtons(false);
@@ -377,7 +378,7 @@ void CExamineItemFrameWnd::ShowResult(int reason) {
   ::KillTimer(m_hWnd, itemtimer::kResultTimeout);
   m_timedOut = false;
   if (reason == 1 && !HomeworkReviewMode && HasHomework()) CHomeworkTime::Instance()->SetStartTime(0);
-  for (PracticeItemInfo* section : m_items) {
+  for (PracticeItemInfo* section : m_sel.items) {
     if (reason == 1) section->Score.Score = 0;
     double total = section->Score.Score;
     CTblOpr::getSectionTotal(section->PaperID, section->SecID, total);
@@ -396,15 +397,15 @@ void CExamineItemFrameWnd::ShowResult(int reason) {
     }
   }
   m_resultsShown = true;
-  if (!m_redo) m_index = 1;
+  if (!m_run.redo) m_sel.index = 1;
   m_wrongbook.UpdateEntry(CanShowAnswer());
   if (HasHomework()) HomeworkReviewMode = true;
   RefreshSelectionStatus();
-  m_askBeforeExit = false;
+  m_run.askBeforeExit = false;
   if (m_submit != nullptr) m_submit->SetVisible(false);
-  if (m_open.wrongbookMode) m_wrongbook.ShowFixBar(true, m_curItem);
+  if (m_open.wrongbookMode) m_wrongbook.ShowFixBar(true, m_sel.current);
   m_wrongbook.ShowHomeworkBar(true);
-  m_redo = false;
+  m_run.redo = false;
 
   if (reason != 1) return;
   ResourceDetailRow detail;
@@ -451,7 +452,7 @@ void CExamineItemFrameWnd::OnClick(TNotifyUI& msg) {
     }
     SetBottomState(Bottom::Stop);
     ShowNavButtons(false, true);
-    if (m_askBeforeExit) {
+    if (m_run.askBeforeExit) {
       ResumePlay();
     } else {
       OperFlow();
@@ -491,7 +492,7 @@ void CExamineItemFrameWnd::OnClick(TNotifyUI& msg) {
     m_popups.ShowControls(false, true);
     CCommonFrameWnd::OnClick(msg);
   } else if (sender == m_submit) {
-    m_recorder.StopRecord();
+    m_media.recorder.StopRecord();
     StopPlayer();
     ShowPlayControls(false);
     m_skipOnce = true;
@@ -542,7 +543,7 @@ void CExamineItemFrameWnd::Redo() {
     OnRedoRefused("该作业老师设置了只能练习一次, 不能进行重做");
     return;
   }
-  m_redo = true;
+  m_run.redo = true;
   HomeworkReviewMode = false;
   m_resultsShown = false;
   if (auto* banner = dynamic_cast<CContainerUI*>(m_controls.leftBanner)) banner->SetMouseChildEnabled(false);
@@ -606,7 +607,7 @@ void CExamineItemFrameWnd::OnPageInitComplete() {
     return;
   }
   if (m_resume) {
-    ItemCursor* steps = Steps(m_index);
+    ItemCursor* steps = Steps(m_sel.index);
     if (steps == nullptr || !steps->SeekById(m_resumeItem)) {
       VEK_LOG(LOG_ERROR, "Fail to set start point in resume exam");
     }
@@ -643,8 +644,8 @@ void CExamineItemFrameWnd::ShowResultCard() {
   if (m_controls.unitName != nullptr) {
     if (m_open.wrongbookDate.IsEmpty()) {
       m_controls.unitName->SetText(CStringUtil::ReplaceLineBreaks(m_open.paperName).GetString());
-    } else if (m_curItem != nullptr) {
-      m_controls.unitName->SetText(m_curItem->ItemName.GetString());
+    } else if (m_sel.current != nullptr) {
+      m_controls.unitName->SetText(m_sel.current->ItemName.GetString());
     }
   }
   if (CControlUI* name = FindIn(m_contentLayout2, "PaperName")) name->SetText(m_open.paperName.GetString());
@@ -676,7 +677,8 @@ void CExamineItemFrameWnd::ShowResultCard() {
 }
 
 void CExamineItemFrameWnd::ShowSectionTitle() {
-  if (m_controls.unitName == nullptr || m_curItem == nullptr) return;
-  m_controls.unitName->SetText(ResultCard::SectionTitle(m_curItem->ItemName, m_curItem->SectionMaxScore).GetString());
+  if (m_controls.unitName == nullptr || m_sel.current == nullptr) return;
+  m_controls.unitName->SetText(
+      ResultCard::SectionTitle(m_sel.current->ItemName, m_sel.current->SectionMaxScore).GetString());
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "client/exam/examine_item_strategy.h"
 #include "client/exam/step_item_frame.h"
 
 struct TaskResource;
@@ -39,15 +40,17 @@ class CExamineItemFrameWnd : public CStepItemFrameWnd {
   void SetOriginClass(const CString& v) { m_originClass = v; }
 
   // ---- the window (examine_item_frame.cpp) ----------------------------------------------------
-  void Init() override;
-  void OnPageInitComplete() override;
-  void BuildItemTree() override;
-  void RefreshSelectionStatus() override;
-  void ShowResult(int reason) override;
+  void Init();
+  void OnPageInitComplete();
+  void BuildItemTree();
+  void RefreshSelectionStatus();
+  void ShowResult(int reason);
   void OnClick(DuiLib::TNotifyUI& msg) override;
   void OnLink(DuiLib::TNotifyUI& msg) override;
-  void OnItemClick(DuiLib::TNotifyUI& msg) override;
-  void OnSetFocus(DuiLib::TNotifyUI& msg) override;
+  void OnItemClick(DuiLib::TNotifyUI& msg);
+  void OnSetFocus(DuiLib::TNotifyUI& msg);
+  // A scoring reply (WM_COPYDATA).
+  LRESULT OnCopyData(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
   void Redo();
   void ShowPlayControls(bool on);
   void ShowResultLayout(int card);
@@ -67,8 +70,8 @@ class CExamineItemFrameWnd : public CStepItemFrameWnd {
   void NextOperFlow() override;
   void PrevOperFlow(bool force);
   void StopCurrentStep() override;
-  void PlayMaterialAudio(int kind) override;
-  void PlayRecording(int kind) override;
+  void PlayMaterialAudio(int kind);
+  void PlayRecording(int kind);
 
   // ---- scoring (examine_item_results.cpp) -----------------------------------------------------
   // 1 after handing the task to a route (or finding no engine host), -1 when no task was found.
@@ -81,10 +84,10 @@ class CExamineItemFrameWnd : public CStepItemFrameWnd {
   int RetryFailedTasks();
 
   // ---- state the tests read -------------------------------------------------------------------
-  int SectionNumber() const { return m_index; }
-  int SectionCount() const { return static_cast<int>(m_items.size()); }
-  int Remaining() const { return m_remaining; }
-  bool Playing() const { return m_askBeforeExit; }
+  int SectionNumber() const { return m_sel.index; }
+  int SectionCount() const { return static_cast<int>(m_sel.items.size()); }
+  int Remaining() const { return m_countDown.remaining; }
+  bool Playing() const { return m_run.askBeforeExit; }
   bool ResultsShown() const { return m_resultsShown; }
   bool Started() const { return m_started; }
   bool Waiting() const { return m_wait.Waiting(); }
@@ -109,8 +112,6 @@ class CExamineItemFrameWnd : public CStepItemFrameWnd {
 
  protected:
   LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
-  LRESULT OnCopyData(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
-  WindowKind Kind() const override { return WindowKind::Examine; }
 
   // The modal count-down dialog of a "wait" step.
   virtual void ShowCountDownDialog(int seconds);
@@ -158,4 +159,7 @@ class CExamineItemFrameWnd : public CStepItemFrameWnd {
   bool m_skipOnce = false;
   bool m_singleSubmit = false;
   CString m_originClass;
+
+  // What the frame asks of this window (not the window itself).
+  ExamineItemStrategy m_hooks{*this};
 };

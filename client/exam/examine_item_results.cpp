@@ -66,8 +66,8 @@ SendStepContext CExamineItemFrameWnd::SendContext() const { return SendContextAs
 
 int CExamineItemFrameWnd::FinishScoring(const CString& engineType, int itemId, std::shared_ptr<TaskResource> task,
                                          bool toEngineHost) {
-  PracticeItemInfo* section = task ? Section(task->index) : Section(m_index);
-  if (section == nullptr) section = Section(m_index);
+  PracticeItemInfo* section = task ? Section(task->index) : Section(m_sel.index);
+  if (section == nullptr) section = Section(m_sel.index);
   if (section == nullptr) return -1;
   if (!task) {
     task = FindSectionTask(*section, itemId, m_open.pubNo);
@@ -76,7 +76,7 @@ int CExamineItemFrameWnd::FinishScoring(const CString& engineType, int itemId, s
   SendStepContext ctx = SendContext();
   ctx.toEngineHost = toEngineHost;
   if (SendScoringTask(ctx, *section, task, itemId, engineType) == SendResult::Sent && !StreamScoreOn.load()) {
-    if (PracticeItemInfo* current = Section(m_index)) {
+    if (PracticeItemInfo* current = Section(m_sel.index)) {
       m_paperItemId = current->ItemPubID;
       m_paperItemType = current->Category;
     }
@@ -92,9 +92,9 @@ LRESULT CExamineItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHan
   if (!text) return 0;
 
   ScoreReplyState state = ReplyStateOf(
-      m_items, m_open.pubNo, m_open.homeworkId, m_paperItemId, m_paperItemType,
+      m_sel.items, m_open.pubNo, m_open.homeworkId, m_paperItemId, m_paperItemType,
       m_wait.Counts(), m_wait.Waiting());
-  state.redo = m_redo;
+  state.redo = m_run.redo;
 
   ScoreReplyPolicy policy;
   policy.moduleName = "Examine";
@@ -127,12 +127,12 @@ LRESULT CExamineItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHan
 // ---- section scores in the page -------------------------------------------------------------------
 
 void CExamineItemFrameWnd::ShowSectionScore() {
-  PracticeItemInfo* section = m_curItem;
+  PracticeItemInfo* section = m_sel.current;
   if (section == nullptr || !(section->Score.Score > -0.00001)) return;
   double total = 0;
   CTblOpr::getSectionTotal(section->PaperID, section->SecID, total);
   CString call;
-  call.Format("showScore( %.02f, %.02f, %d)", section->SectionMaxScore, total, m_colorSample != 1 ? 1 : 0);
+  call.Format("showScore( %.02f, %.02f, %d)", section->SectionMaxScore, total, m_scores.colorSample != 1 ? 1 : 0);
   RunPageScript(call);
   // A section that scored nothing because the engine refused its answer says why beside the 0.
   if (total < 0.00001) {
@@ -184,7 +184,7 @@ void CExamineItemFrameWnd::ShowSectionScore() {
 }
 
 void CExamineItemFrameWnd::ShowSentenceWords(const PracticeItemInfo& section) {
-  const ItemCursor* steps = Steps(m_index);
+  const ItemCursor* steps = Steps(m_sel.index);
   const int pageItem = steps != nullptr && !steps->IsEmpty() ? steps->PageAtOrBefore().ItemID : section.ItemID;
   // The page's item, or the answer item under it (a version-2 paper keeps the answer under its
   // question's publish number).
@@ -208,10 +208,10 @@ void CExamineItemFrameWnd::ShowSentenceWords(const PracticeItemInfo& section) {
 
 int CExamineItemFrameWnd::ResetScoreInRecord() {
   if (m_resultsShown || m_resume) return 0;
-  if (!m_redo) CTblOpr::clearPaperScoresByPubNo(m_open.pubNo, CString());
+  if (!m_run.redo) CTblOpr::clearPaperScoresByPubNo(m_open.pubNo, CString());
   CRecDataForUpload::deletePendingOfPaper(m_open.pubNo);
   VEK_LOG(LOG_INFO, "reset score in record");
-  if (m_open.wrongbookMode || CTblOpr::isFirstColumn103(m_open.homeworkId) || m_redo) return 0;
+  if (m_open.wrongbookMode || CTblOpr::isFirstColumn103(m_open.homeworkId) || m_run.redo) return 0;
   auto* job = new ResetScoreJob(m_open.pubNo, m_open.homeworkId);
   if (!VekGlobal::GetThreadPool().PostRequest(job)) {
     VEK_LOG(LOG_ERROR, "reset score PostRequest failed");
@@ -227,7 +227,7 @@ int CExamineItemFrameWnd::RetryFailedTasks() {
   ::SetTimer(m_hWnd, itemtimer::kResultTimeout, static_cast<UINT>(ActiveScoreWaitTimes().exam), nullptr);
   int failed = m_wait.VoiceFailed();
   const int sent = RetryUnscoredTasks(
-      m_hWnd, m_items, failed,
+      m_hWnd, m_sel.items, failed,
       [this](int, const std::shared_ptr<TaskResource>& task) {
         // A recording whose engine host ended before it answered goes to the host started again
         // for it, once that runs; any other to the route of the retry.

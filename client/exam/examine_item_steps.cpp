@@ -53,7 +53,7 @@ void CExamineItemFrameWnd::OperFlow() {
   } else if (type == "file.video") {
     if (m_controls.cefContent != nullptr) m_controls.cefContent->SetVisible(false);
     ShowVideoSurface(true);
-    if (!m_player->HasPlayer()) {
+    if (!m_media.player->HasPlayer()) {
       PlayVideo(step, 1);
       return;
     }
@@ -63,8 +63,8 @@ void CExamineItemFrameWnd::OperFlow() {
       return;
     }
   } else if (type == "file.audio") {
-    if (!m_player->HasPlayer()) {
-      if (m_player->Open(MediaPathOf(step)) != 0) m_player->Play(VoiceSpeed());
+    if (!m_media.player->HasPlayer()) {
+      if (m_media.player->Open(MediaPathOf(step)) != 0) m_media.player->Play(VoiceSpeed());
     }
   } else if (type == "wait") {
     if (step.ExtendedField2 == "1" && step.PlayTime > 0) {
@@ -82,7 +82,7 @@ void CExamineItemFrameWnd::OperFlow() {
     return;
   } else if (type == "script" || type == "changetext") {
     if (const std::optional<CString> call =
-            StepScripts::ScriptStepCall(step.PlayType, step.FileName, step.FileParams, m_pageCheckChoose)) {
+            StepScripts::ScriptStepCall(step.PlayType, step.FileName, step.FileParams, m_scores.pageCheckChoose)) {
       RunPageScript(*call);
     }
     EndOfStep();
@@ -103,13 +103,13 @@ void CExamineItemFrameWnd::PlayVideo(const ItemCtrlInfo& step, int attempt) {
     case VideoOpen::Retrying:
       return;
     case VideoOpen::Failed:
-      m_index = 1;
+      m_sel.index = 1;
       RefreshSelectionStatus();
       return;
     case VideoOpen::Opened:
       break;
   }
-  m_player->Play(VoiceSpeed());
+  m_media.player->Play(VoiceSpeed());
   if (step.Synchro == "1") {
     EndOfStep();
     NextOperFlow();
@@ -119,13 +119,13 @@ void CExamineItemFrameWnd::PlayVideo(const ItemCtrlInfo& step, int attempt) {
 }
 
 void CExamineItemFrameWnd::StartRecording(const ItemCtrlInfo& step) {
-  PracticeItemInfo* section = Section(m_index);
+  PracticeItemInfo* section = Section(m_sel.index);
   if (section == nullptr) return;
   m_wait.AddVoiceSent();
   VEK_LOG(LOG_DEBUG, "task status chs: %d-%d, voice: %d-%d, loading=%d", m_wait.ChoiceDone(), m_wait.ChoiceTotal(),
           m_wait.VoiceDone(), m_wait.VoiceTotal(), m_wait.Waiting() ? 1 : 0);
-  const std::shared_ptr<TaskResource> task = PrepareRecordTask(SendContext(), *section, m_index, step);
-  m_recorder.StartRecord(task->wavPath, [](const char* bytes, int count) {
+  const std::shared_ptr<TaskResource> task = PrepareRecordTask(SendContext(), *section, m_sel.index, step);
+  m_media.recorder.StartRecord(task->wavPath, [](const char* bytes, int count) {
     if (StreamScoreOn.load()) EngineUtil::AppendStreamAudio(bytes, count);
   });
   SetBottomState(Bottom::RecordStop);
@@ -138,12 +138,12 @@ void CExamineItemFrameWnd::OnCountDownTick() {
 
 void CExamineItemFrameWnd::OnMediaEnd() {
   if (m_videoPlayer != nullptr && m_videoPlayer->IsVisible()) ShowVideoSurface(false);
-  m_player->Stop();
-  m_player->Release();
-  if (m_wordAudioPlaying) {
-    RunPageScript(CString(("changeImgsrc(" + ScriptStringLiteral(m_player->GetMediaPath()) + ")").c_str()));
-    m_wordAudioPlaying = false;
-  } else if (m_materialPlaying) {
+  m_media.player->Stop();
+  m_media.player->Release();
+  if (m_media.wordAudioPlaying) {
+    RunPageScript(CString(("changeImgsrc(" + ScriptStringLiteral(m_media.player->GetMediaPath()) + ")").c_str()));
+    m_media.wordAudioPlaying = false;
+  } else if (m_media.materialPlaying) {
     EndOfMaterialPlayback();
   } else {
     StopCurrentStep();
@@ -157,12 +157,12 @@ void CExamineItemFrameWnd::OnMediaEnd() {
 }
 
 void CExamineItemFrameWnd::NextOperFlow() {
-  ItemCursor* steps = Steps(m_index);
-  PracticeItemInfo* section = Section(m_index);
+  ItemCursor* steps = Steps(m_sel.index);
+  PracticeItemInfo* section = Section(m_sel.index);
   if (steps == nullptr || section == nullptr || steps->IsEmpty()) return;
   const ItemCtrlInfo step = steps->GetCurrent();
   if (step.PlayType == "action.record") {
-    m_recorder.StopRecord();
+    m_media.recorder.StopRecord();
     FinishScoring("EnginePEXA", step.ItemID, nullptr);
   } else if (step.PlayType == "practise") {
     const CString collect = StepScripts::PractiseCollectCall(section->Category);
@@ -171,8 +171,8 @@ void CExamineItemFrameWnd::NextOperFlow() {
   if (!steps->IsLast()) {
     steps->MoveNext();
     OperFlow();
-  } else if (m_index < static_cast<int>(m_items.size()) && !m_redo) {
-    m_index += 1;
+  } else if (m_sel.index < static_cast<int>(m_sel.items.size()) && !m_run.redo) {
+    m_sel.index += 1;
     RefreshSelectionStatus();
     ShowNavButtons(false, true);
     OperFlow();
@@ -182,13 +182,13 @@ void CExamineItemFrameWnd::NextOperFlow() {
 }
 
 void CExamineItemFrameWnd::EndOfPaper() {
-  if (m_redo && m_curItem != nullptr) {
-    VEK_LOG(LOG_INFO, "reach end when redone section [%s] entityid:%d", m_curItem->ItemName.GetString(),
-            m_curItem->ItemID);
+  if (m_run.redo && m_sel.current != nullptr) {
+    VEK_LOG(LOG_INFO, "reach end when redone section [%s] entityid:%d", m_sel.current->ItemName.GetString(),
+            m_sel.current->ItemID);
   }
   SetBottomState(Bottom::Scoring);
   m_wait.Begin();
-  m_askBeforeExit = false;
+  m_run.askBeforeExit = false;
   VEK_LOG(LOG_INFO, "Start TIMER_SHOWRESULT timer");
   if (!StartResultWait(m_hWnd, itemtimer::kResultTimeout, m_open.pubNo, m_open.homeworkId, m_wait.Counts()))
     m_wait.End();
@@ -197,30 +197,30 @@ void CExamineItemFrameWnd::EndOfPaper() {
 void CExamineItemFrameWnd::StopCurrentStep() {
   const ItemCtrlInfo step = CurrentStep();
   if (step.PlayType == "file.video") ShowVideoSurface(false);
-  if (step.PlayType == "action.record") m_recorder.StopRecord();
-  if ((step.PlayType == "file.video" || step.PlayType == "file.audio") && m_player &&
-      (m_player->IsPlaying() || m_player->IsEnded() || m_player->IsPaused())) {
-    m_player->Stop();
-    m_player->Release();
+  if (step.PlayType == "action.record") m_media.recorder.StopRecord();
+  if ((step.PlayType == "file.video" || step.PlayType == "file.audio") && m_media.player &&
+      (m_media.player->IsPlaying() || m_media.player->IsEnded() || m_media.player->IsPaused())) {
+    m_media.player->Stop();
+    m_media.player->Release();
   }
   ::KillTimer(m_hWnd, kTimerCountDown);
   ::KillTimer(m_hWnd, itemtimer::kRecordBlink);
-  m_counting = false;
+  m_countDown.counting = false;
 }
 
 void CExamineItemFrameWnd::MoveToSection(int number) {
-  m_index = number;
+  m_sel.index = number;
   RefreshSelectionStatus();
   ShowNavButtons(false, true);
 }
 
 void CExamineItemFrameWnd::PrevOperFlow(bool force) {
-  ItemCursor* steps = Steps(m_index);
+  ItemCursor* steps = Steps(m_sel.index);
   if (steps == nullptr || steps->IsEmpty()) return;
   if (steps->IsFirst()) {
-    if (m_index < 2) return;
-    MoveToSection(m_index - 1);
-    Steps(m_index)->SeekLast();
+    if (m_sel.index < 2) return;
+    MoveToSection(m_sel.index - 1);
+    Steps(m_sel.index)->SeekLast();
     PrevOperFlow(false);
     return;
   }
@@ -231,10 +231,10 @@ void CExamineItemFrameWnd::PrevOperFlow(bool force) {
       return;
     }
   }
-  if (m_index >= 2) {
+  if (m_sel.index >= 2) {
     // The walk goes on in the previous section from its last row, which counts too.
-    MoveToSection(m_index - 1);
-    ItemCursor* previous = Steps(m_index);
+    MoveToSection(m_sel.index - 1);
+    ItemCursor* previous = Steps(m_sel.index);
     previous->SeekLast();
     if (IsBackStop(previous->GetCurrent())) {
       OperFlow();
@@ -274,7 +274,7 @@ void CExamineItemFrameWnd::PlayerCommand(int kind, DuiLib::CControlUI* btn, DuiL
                                          DuiLib::CControlUI* descBtn, bool& active,
                                          void (CStepItemFrameWnd::*start)(bool)) {
   if (kind == 1) {
-    m_player->Pause();
+    m_media.player->Pause();
     if (btn != nullptr) btn->SetVisible(true);
     if (gif != nullptr) gif->SetVisible(false);
   } else if (kind == 2) {
@@ -284,8 +284,8 @@ void CExamineItemFrameWnd::PlayerCommand(int kind, DuiLib::CControlUI* btn, DuiL
       StopPlayer();
     }
   } else if (kind == 0) {
-    if (active && m_player->IsPaused()) {
-      m_player->Resume(2);
+    if (active && m_media.player->IsPaused()) {
+      m_media.player->Resume(2);
       if (gif != nullptr) gif->SetVisible(true);
       if (btn != nullptr) btn->SetVisible(false);
     } else {

@@ -50,7 +50,7 @@ constexpr const char* kStepControlNames[13] = {
 
 std::atomic<HWND> CListenItemFrameWnd::s_levelTarget{nullptr};
 
-CListenItemFrameWnd::CListenItemFrameWnd() = default;
+CListenItemFrameWnd::CListenItemFrameWnd() { UseStrategy(m_hooks); }
 
 CListenItemFrameWnd::~CListenItemFrameWnd() {
   // A stream scoring task of this window still running is suspended.
@@ -192,7 +192,7 @@ void CListenItemFrameWnd::ShowStepControls(int index) {
     default:
       break;
   }
-  ItemCursor* steps = Steps(m_index);
+  ItemCursor* steps = Steps(m_sel.index);
   if (m_stepping && steps != nullptr && !steps->IsEmpty() && !steps->IsLast()) {
     SetStatus(steps->GetCurrent().PlayHint);
     return;
@@ -231,14 +231,16 @@ void CListenItemFrameWnd::ShowNavButtons(bool showNextItem, bool showQuestionNav
 // ---- clicks ---------------------------------------------------------------------------------------
 
 bool CListenItemFrameWnd::ItemLocked() const {
-  if (m_curItem != nullptr && CTblOpr::getHomeworkExam(m_open.homeworkId) && m_curItem->PointScore > kListenPresent) {
+  if (m_sel.current != nullptr && CTblOpr::getHomeworkExam(m_open.homeworkId) &&
+      m_sel.current->PointScore > kListenPresent) {
     return true;
   }
   return HasHomework() && HomeworkList::IsOvertimeLocked(m_open.homeworkId);
 }
 
 bool CListenItemFrameWnd::Redo() {
-  if (m_curItem != nullptr && CTblOpr::getHomeworkExam(m_open.homeworkId) && m_curItem->PointScore > kListenPresent) {
+  if (m_sel.current != nullptr && CTblOpr::getHomeworkExam(m_open.homeworkId) &&
+      m_sel.current->PointScore > kListenPresent) {
     FrameUtil::ShowWarning(m_hWnd, 0, "不可重复练习哦", 3000, 0, 100);
     return false;
   }
@@ -262,8 +264,8 @@ void CListenItemFrameWnd::OnClick(TNotifyUI& msg) {
   } else if (name == "PlayBtn") {
     ShowStepControls(kStop);
     if (m_stepping) {
-      if (m_player && m_player->IsPaused()) m_player->Resume(VoiceSpeed());
-      if (m_counting) ::SetTimer(m_hWnd, kTimerCountDown, 1000, nullptr);
+      if (m_media.player && m_media.player->IsPaused()) m_media.player->Resume(VoiceSpeed());
+      if (m_countDown.counting) ::SetTimer(m_hWnd, kTimerCountDown, 1000, nullptr);
       SetStatus(CurrentStep().PlayHint);
     } else {
       PlayCurrentStep();
@@ -272,7 +274,7 @@ void CListenItemFrameWnd::OnClick(TNotifyUI& msg) {
     ShowStepControls(kPlay);
     PauseStep();
   } else if (name == "RecordStopBtn") {
-    m_recorder.StopRecord();
+    m_media.recorder.StopRecord();
     StopPlayer();
     StopPlayback();
     NextStep();
@@ -296,27 +298,27 @@ void CListenItemFrameWnd::OnClick(TNotifyUI& msg) {
   } else if (name == "btnReplayMedia") {
     if (m_stepMedia.kind == 0) {
       StopPlayer();
-      if (m_player) m_player->Release();
+      if (m_media.player) m_media.player->Release();
       m_mediaFlagB = true;
       CString path;
       if (m_paperReader) {
-        m_paperReader->GetMaterialPath(m_index, path);
+        m_paperReader->GetMaterialPath(m_sel.index, path);
       } else {
         path = StepPaths(m_paths.paperRoot, m_open.pubNo, m_paths.userDataDir).GetMaterialPath(m_stepMedia.name);
       }
-      if (m_player && !path.IsEmpty() && m_player->Open(path) != 0) {
-        m_player->Play(VoiceSpeed());
+      if (m_media.player && !path.IsEmpty() && m_media.player->Open(path) != 0) {
+        m_media.player->Play(VoiceSpeed());
       } else {
-        VEK_LOG(LOG_WARNING, "Listen item %d: its step media [%s] does not open", m_index, path.GetString());
+        VEK_LOG(LOG_WARNING, "Listen item %d: its step media [%s] does not open", m_sel.index, path.GetString());
       }
     }
     SetMediaMode(4);
     ShowStepControls(kPauseMedia);
   } else if (name == "btnGoOnMedia") {
-    if (m_player) m_player->Resume(2);
+    if (m_media.player) m_media.player->Resume(2);
     ShowStepControls(kPauseMedia);
   } else if (name == "btnPauseMedia") {
-    if (m_player) m_player->Pause();
+    if (m_media.player) m_media.player->Pause();
     ShowStepControls(kGoOnMedia);
   } else if (name == "btnStartRecord" || name == "btnStartToPlay") {
     NextStep();
@@ -377,7 +379,7 @@ LRESULT CListenItemFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARA
 LRESULT CListenItemFrameWnd::OnGetChooseDetail(UINT, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
   const CString answer = msgpayload::TakeText<WM_CHOICE_ANSWER>(wParam);
   VEK_LOG(LOG_DEBUG, "OnGetChooseDetail choose=%s", answer.GetString());
-  const int itemId = m_curItem != nullptr ? m_curItem->ItemID : 0;
+  const int itemId = m_sel.current != nullptr ? m_sel.current->ItemID : 0;
   ChooseScores::PostUpdateChoose(itemId, answer, m_open.pubNo, m_open.homeworkId, static_cast<int>(lParam),
                                 m_open.followUpId);
   // The loading window runs its own loop: open it once this message has been answered.
@@ -392,8 +394,8 @@ void CListenItemFrameWnd::OnChooseReturned(const bool* right) {
   StopPlayback();
   if (!ShowScoreFailed(m_open.homeworkId)) return;
   PlayAnswerSound(*right);
-  if (m_curItem != nullptr) SetTreeNodeState(m_curItem->TreeName, *right ? 1 : 2);
+  if (m_sel.current != nullptr) SetTreeNodeState(m_sel.current->TreeName, *right ? 1 : 2);
   ShowResult(1);
-  if (!*right && (m_curItem == nullptr || m_curItem->Category != "check_answers")) return;
+  if (!*right && (m_sel.current == nullptr || m_sel.current->Category != "check_answers")) return;
   ::SetTimer(m_hWnd, kTimerNextItem, 1000, nullptr);
 }

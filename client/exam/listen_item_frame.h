@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "client/exam/listen_item_strategy.h"
 #include "client/exam/score_reply.h"
 #include "client/exam/step_item_frame.h"
 #include "client/ui/tree_navi_ui.h"
@@ -63,9 +64,9 @@ class CListenItemFrameWnd : public CStepItemFrameWnd {
   void SetOpenRequest(const OpenRequest& request);
 
   // ---- the window (listen_item_frame.cpp) -------------------------------------------------------
-  void Init() override;
+  void Init();
   void OnClick(DuiLib::TNotifyUI& msg) override;
-  void OnItemClick(DuiLib::TNotifyUI& msg) override;
+  void OnItemClick(DuiLib::TNotifyUI& msg);
   void OnSelectChanged(DuiLib::TNotifyUI& msg) override;
   // Shows control `index` of the step control state (13: none) and sets the status line.
   void ShowStepControls(int index);
@@ -77,12 +78,12 @@ class CListenItemFrameWnd : public CStepItemFrameWnd {
   void OnChooseReturned(const bool* right);
 
   // ---- the item list and the tree (listen_item_tree.cpp) ----------------------------------------
-  void BuildItemTree() override;
+  void BuildItemTree();
   void BuildItemList();
-  void SelectTreeItem() override;
-  void RefreshSelectionStatus() override;
+  void SelectTreeItem();
+  void RefreshSelectionStatus();
   // mode 0 shows the result view as it stands, any other mode starts it afresh.
-  void ShowResult(int mode) override;
+  void ShowResult(int mode);
   // A folder node for the row's section at the top level of the tree.
   NaviNode* AddSectionNode(const PaperItemRow& row);
   static TreeNaviNode MakeTreeNode(int nodeType);
@@ -132,25 +133,29 @@ class CListenItemFrameWnd : public CStepItemFrameWnd {
                                        const CString& category);
   // Whether the category occurs in the fixed list of the spoken categories (listen and replay).
   static bool IsSpokenListCategory(const CString& category);
-  // The history-score button itself stays hidden; the return buttons show for spoken items only.
-  ButtonRules Buttons() const override;
   // A pending homework upload is waited for this long.
   static constexpr int kUploadWaitPerRecordingMs = 10000;
 
   // ---- material, recordings and sounds (listen_item_media.cpp) ---------------------------------
   virtual void PlayMaterial(bool start);
-  void PlayRecording(int start) override;
+  void PlayRecording(int start);
   virtual void PlayAnswerSound(bool right);
   // Message 1137: the page's PlayRecord (mode 1), PauseRecord (2) and StopRecord (3); the heap
   // list of texts (paper publish number, item publish id, file name) is freed here. 1.
   int OnRecordCommand(WPARAM wParam, LPARAM lParam);
-  void OnSetFocus(DuiLib::TNotifyUI& msg) override;
+  void OnSetFocus(DuiLib::TNotifyUI& msg);
+
+  // A choice item's answer from the page (WM_CHOICE_ANSWER), scored here.
+  LRESULT OnGetChooseDetail(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+  // WM_COPYDATA: one "resultmark" (or "callback") reply; -1 when the text is not JSON (the tests
+  // read the replies on their way in).
+  virtual LRESULT OnCopyData(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
 
   // ---- state the tests read ---------------------------------------------------------------------
   int ResultCount() const { return m_resultCount; }
-  bool ResultReady() const { return m_redoRequested; }
+  bool ResultReady() const { return m_run.redoRequested; }
   bool Stepping() const { return m_stepping; }
-  bool CountingDown() const { return m_counting; }
+  bool CountingDown() const { return m_countDown.counting; }
   bool WaitingResults() const { return m_wait.Waiting(); }
   bool RecordedInItem() const { return m_recordedInItem; }
   int TaskCount() const { return m_taskCount; }
@@ -167,13 +172,10 @@ class CListenItemFrameWnd : public CStepItemFrameWnd {
 
  protected:
   LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
-  LRESULT OnGetChooseDetail(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
   LRESULT OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
   int ListenSpeed() const override { return VoiceSpeed(); }
 
   // ---- results and their display (listen_item_results.cpp) -------------------------------------
-  // WM_COPYDATA: one "resultmark" (or "callback") reply; -1 when the text is not JSON.
-  LRESULT OnCopyData(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
   // The result view of a spoken item: the total of its tasks (reset) or its stored row, the answer
   // page, the page's scripts once it has loaded; false while one runs or once the window is gone.
   virtual bool ShowOralResult(bool reset);
@@ -248,7 +250,6 @@ class CListenItemFrameWnd : public CStepItemFrameWnd {
   int m_startItemKey = 0;
   int m_taskCount = 0;
   int m_resultCount = 0;
-  int m_resultShown = 0;
   CString m_openArg;
   CString m_taskPubId;
   CString m_taskItemType;
@@ -263,4 +264,7 @@ class CListenItemFrameWnd : public CStepItemFrameWnd {
   // handle then, for its destruction).
   static std::atomic<HWND> s_levelTarget;
   HWND m_levelHwnd = nullptr;
+
+  // What the frame asks of this window (not the window itself).
+  ListenItemStrategy m_hooks{*this};
 };

@@ -29,10 +29,10 @@ bool MediaVisible(const CControlUI* c) { return c != nullptr && c->IsVisible(); 
 }  // namespace
 
 void CListenItemFrameWnd::StopForStart() {
-  if (m_player && m_player->IsPlaying()) {
+  if (m_media.player && m_media.player->IsPlaying()) {
     RestoreWordAudioImage();
-    m_player->Stop();
-    m_player->Release();
+    m_media.player->Stop();
+    m_media.player->Release();
   }
 }
 
@@ -48,15 +48,15 @@ void CListenItemFrameWnd::PlayMaterial(bool start) {
   }
   StopForStart();
   if (MediaVisible(m_slots.replayDescBtn)) PlayRecording(0);
-  if (m_curItem == nullptr || !m_player) return;
-  const CString path = IsOralItem(m_curItem->Category) ? OralMaterialPath() : StepMediaFile(CurrentStep());
+  if (m_sel.current == nullptr || !m_media.player) return;
+  const CString path = IsOralItem(m_sel.current->Category) ? OralMaterialPath() : StepMediaFile(CurrentStep());
   if (path.IsEmpty() || !LocalFiles::FileExists(path)) {
     FrameUtil::ShowWarning(m_hWnd, 0, "音频播放失败", 2000, 300, 102);
     return;
   }
   MediaShow(m_listenGif, true);
   MediaShow(m_slots.listenBtn, false);
-  if (m_player->Open(path) != 0) m_player->Play(VoiceSpeed());
+  if (m_media.player->Open(path) != 0) m_media.player->Play(VoiceSpeed());
   m_mediaFlagB = true;
   SetMediaMode(1);
 }
@@ -73,21 +73,21 @@ void CListenItemFrameWnd::PlayRecording(int start) {
   }
   StopForStart();
   if (MediaVisible(m_slots.listenDescBtn)) PlayMaterial(false);
-  if (m_curItem == nullptr || !m_player) return;
+  if (m_sel.current == nullptr || !m_media.player) return;
   std::vector<CString> downloads;
-  CTblOpr::getDownloadRecordFiles(m_curItem->SecID, downloads);
+  CTblOpr::getDownloadRecordFiles(m_sel.current->SecID, downloads);
   if (!FetchServerFiles(downloads)) return;  // the window has gone
   CString file;
-  if (IsReadItem(m_curItem->Category)) {
+  if (IsReadItem(m_sel.current->Category)) {
     CString level;
-    CTblOpr::getRecordFiles(m_open.pubNo, m_curItem->ItemPubID, file, level);
+    CTblOpr::getRecordFiles(m_open.pubNo, m_sel.current->ItemPubID, file, level);
   } else {
-    CTblOpr::getRecordFileBySec(m_curItem->SecID, file);
+    CTblOpr::getRecordFileBySec(m_sel.current->SecID, file);
   }
   // A stored name that is not plain never becomes a path; the check below tells the student.
   const CString path = CParsePaper::IsPlainName(file) ? GetRecordPath(file) : CString();
   if (!RecordFiles::IsRecordExpired(path, m_hWnd)) return;
-  if (m_player->Open(path) != 0) m_player->Play(VoiceSpeed());
+  if (m_media.player->Open(path) != 0) m_media.player->Play(VoiceSpeed());
   MediaShow(m_replayGif, true);
   MediaShow(m_slots.replayBtn, false);
   m_mediaFlagB = true;
@@ -97,9 +97,9 @@ void CListenItemFrameWnd::PlayRecording(int start) {
 int CListenItemFrameWnd::OnRecordCommand(WPARAM wParam, LPARAM lParam) {
   const std::optional<PageAudio> request = TakePageAudio(wParam, lParam, "PlayRecord");
   if (!request) return 1;
-  if (m_player && m_player->IsPlaying()) {
-    m_player->Stop();
-    m_player->Release();
+  if (m_media.player && m_media.player->IsPlaying()) {
+    m_media.player->Stop();
+    m_media.player->Release();
     PlayMaterial(false);
     PlayRecording(0);
   }
@@ -108,10 +108,10 @@ int CListenItemFrameWnd::OnRecordCommand(WPARAM wParam, LPARAM lParam) {
   auto ownMaterial = [this](const PageAudio& r) -> CString {
     CString name = r.media;
     name.Replace("-", ".");
-    if (!m_paperReader || m_curItem == nullptr || !CParsePaper::IsPlainName(name)) return CString();
+    if (!m_paperReader || m_sel.current == nullptr || !CParsePaper::IsPlainName(name)) return CString();
     CString folder;
-    if (IsReadItem(m_curItem->Category)) {
-      m_paperReader->GetMaterialDir(m_index, folder);
+    if (IsReadItem(m_sel.current->Category)) {
+      m_paperReader->GetMaterialDir(m_sel.index, folder);
     } else {
       CString stepFile;
       if (m_paperReader->GetStepFile(CurrentStep().Serial, stepFile)) {
@@ -127,13 +127,13 @@ int CListenItemFrameWnd::OnRecordCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 void CListenItemFrameWnd::PlayAnswerSound(bool right) {
-  if (!m_player) return;
+  if (!m_media.player) return;
   CString path;
   path.Format("%s\\common\\material\\%s", m_paths.appDir.GetString(), right ? "correct.wav" : "error.wav");
-  m_player->Stop();
-  m_player->Release();
+  m_media.player->Stop();
+  m_media.player->Release();
   m_mediaFlagB = true;
-  if (m_player->Open(path) != 0) m_player->Play(VoiceSpeed());
+  if (m_media.player->Open(path) != 0) m_media.player->Play(VoiceSpeed());
 }
 
 void CListenItemFrameWnd::OnSetFocus(TNotifyUI& msg) {
@@ -149,7 +149,7 @@ void CListenItemFrameWnd::OnSetFocus(TNotifyUI& msg) {
   } else if (msg.pSender == m_replayGif) {
     PlayRecording(0);
   } else if (msg.pSender == m_controls.recordStopGif) {
-    m_recorder.StopRecord();
+    m_media.recorder.StopRecord();
     StopPlayer();
     StopPlayback();
     NextStep();

@@ -114,7 +114,7 @@ LRESULT CListenItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHand
   bHandled = TRUE;
   const std::optional<CString> text = CopyDataText(lParam);
   if (!text) return 0;
-  PracticeItemInfo* item = m_curItem;
+  PracticeItemInfo* item = m_sel.current;
 
   ScoreReplyState state;
   if (item != nullptr) state.sections.push_back(item);
@@ -204,17 +204,17 @@ void CListenItemFrameWnd::ApplyPageZoom() {
 }
 
 CString CListenItemFrameWnd::OralMaterialPath() {
-  if (m_curItem == nullptr) return CString();
+  if (m_sel.current == nullptr) return CString();
   CString pubNo;
-  if (IsReadItem(m_curItem->Category)) {
-    CTblOpr::getItemPubNo(m_curItem->SecID, m_curItem->ItemID, pubNo);
+  if (IsReadItem(m_sel.current->Category)) {
+    CTblOpr::getItemPubNo(m_sel.current->SecID, m_sel.current->ItemID, pubNo);
   } else {
-    CTblOpr::getPubNoBySec(m_curItem->SecID, pubNo);
+    CTblOpr::getPubNoBySec(m_sel.current->SecID, pubNo);
   }
   CString path;
   if (m_paperReader) {
-    if (IsReadItem(m_curItem->Category)) {
-      m_paperReader->GetMaterialPath(m_index, path);
+    if (IsReadItem(m_sel.current->Category)) {
+      m_paperReader->GetMaterialPath(m_sel.index, path);
     } else {
       m_paperReader->GetMediaFile(pubNo, path);
     }
@@ -228,7 +228,7 @@ bool CListenItemFrameWnd::ShowOralResult(bool reset) {
   if (m_scoreQueried) return false;
   m_scoreQueried = true;
   ::KillTimer(m_hWnd, itemtimer::kResultTimeout);
-  PracticeItemInfo* item = m_curItem;
+  PracticeItemInfo* item = m_sel.current;
   if (item == nullptr) {
     m_scoreQueried = false;
     return true;
@@ -270,7 +270,7 @@ bool CListenItemFrameWnd::ShowOralResult(bool reset) {
   if (!read) {
     if (m_paperReader) {
       CString page, data, answers;
-      m_paperReader->GetAnswerView(ViewSerial(m_index), page, data, answers);
+      m_paperReader->GetAnswerView(ViewSerial(m_sel.index), page, data, answers);
       LoadPage(page);
       RunPageScript(StepScripts::ListenSetDataCall(data, answers, m_open.pubNo, CString()));
     } else {
@@ -293,7 +293,7 @@ bool CListenItemFrameWnd::ShowOralResult(bool reset) {
 void CListenItemFrameWnd::ShowChoiceResult(bool reset) {
   ::KillTimer(m_hWnd, itemtimer::kResultTimeout);
   VEK_LOG(LOG_DEBUG, "CListenItemFrameWnd::ShowResult>>");
-  PracticeItemInfo* item = m_curItem;
+  PracticeItemInfo* item = m_sel.current;
   if (item == nullptr) return;
   if (reset) {
     double total = -1, full = 0;
@@ -316,8 +316,8 @@ void CListenItemFrameWnd::ShowChoiceResult(bool reset) {
 
 void CListenItemFrameWnd::OnPageLoaded() {
   ::KillTimer(m_hWnd, kTimerPageReady);
-  if (m_curItem == nullptr) return;
-  if (IsOralItem(m_curItem->Category)) {
+  if (m_sel.current == nullptr) return;
+  if (IsOralItem(m_sel.current->Category)) {
     ShowOralScores();
   } else {
     ShowChoiceMarks();
@@ -326,14 +326,14 @@ void CListenItemFrameWnd::OnPageLoaded() {
 
 void CListenItemFrameWnd::ShowOralScores() {
   ::KillTimer(m_hWnd, kTimerPageReady);
-  PracticeItemInfo* item = m_curItem;
+  PracticeItemInfo* item = m_sel.current;
   if (item == nullptr || !(item->PointScore > kResultPresent)) return;
   const CString& category = item->Category;
   double score = item->PointScore;
   if (!IsReadItem(category)) CTblOpr::getSectionTotal(item->PaperID, item->SecID, score);
   const float percent = item->FullScore > 0 ? static_cast<float>(score / item->FullScore * 100) : 0.0f;
   CString call;
-  call.Format("showScore( 100, %.02f, %d)", percent, m_colorSample == 1 ? 0 : 1);
+  call.Format("showScore( 100, %.02f, %d)", percent, m_scores.colorSample == 1 ? 0 : 1);
   RunPageScript(call);
 
   if (category.Find("simple_expression") >= 0 || category == "read_sentence" || category == "read_choice") {
@@ -357,7 +357,7 @@ void CListenItemFrameWnd::ShowOralScores() {
 
 void CListenItemFrameWnd::ShowChoiceMarks() {
   ::KillTimer(m_hWnd, kTimerPageReady);
-  PracticeItemInfo* item = m_curItem;
+  PracticeItemInfo* item = m_sel.current;
   if (item == nullptr) return;
   const CString& category = item->Category;
   if (category == "choose" || category == "Listen_judge") {
@@ -385,21 +385,12 @@ bool CListenItemFrameWnd::ShowScoreFailed(const CString& homeworkId) {
   }
   if (FrameUtil::ShowLoading(m_hWnd, 0, waitMs + 5000) != -1) return true;
   FrameUtil::ShowWarning(m_hWnd, 0, "评分失败, 请检查评分服务及网络", 3000, 0, 100);
-  if (m_curItem != nullptr) {
-    m_curItem->PointScore = -1.0;
-    m_curItem->Score.Score = -1.0;
+  if (m_sel.current != nullptr) {
+    m_sel.current->PointScore = -1.0;
+    m_sel.current->Score.Score = -1.0;
   }
   CRecDataForUpload::markMissed(homeworkId);
   CRecDataForUpload::markOthersMissed(homeworkId);
   RefreshSelectionStatus();
   return false;
-}
-
-// ---- the two buttons ---------------------------------------------------------------------------------
-
-ItemWindowStrategy::ButtonRules CListenItemFrameWnd::Buttons() const {
-  ButtonRules rules;
-  rules.historyScore = false;
-  rules.returnButtons = m_curItem != nullptr && IsOralItem(m_curItem->Category);
-  return rules;
 }

@@ -19,12 +19,12 @@
 using namespace DuiLib;
 
 int CListenItemFrameWnd::StopRecordAndScore(CString engineType, int itemId) {
-  if (m_curItem == nullptr || m_curItem->Tasks.empty()) {
+  if (m_sel.current == nullptr || m_sel.current->Tasks.empty()) {
     VEK_LOG(LOG_ERROR, "评分任务为空!");
     return -1;
   }
-  auto found = m_curItem->Tasks.find(itemId);
-  if (found == m_curItem->Tasks.end() || !found->second) return -1;
+  auto found = m_sel.current->Tasks.find(itemId);
+  if (found == m_sel.current->Tasks.end() || !found->second) return -1;
   const std::shared_ptr<TaskResource> task = found->second;
   engineType = CResourceUtil::GetEngineType(task->category);
   if (EngineRoute() == 1) engineType = "RidiruVI";
@@ -41,8 +41,8 @@ int CListenItemFrameWnd::StopRecordAndScore(CString engineType, int itemId) {
         job.wavPath = task->wavPath;
         job.category = task->category;
         job.region = EngineUtil::GetEngineRegion(engineType);
-        job.setId = m_extras.size() >= static_cast<size_t>(m_index) && m_index >= 1
-                        ? m_extras[static_cast<size_t>(m_index - 1)].paperNumber
+        job.setId = m_extras.size() >= static_cast<size_t>(m_sel.index) && m_sel.index >= 1
+                        ? m_extras[static_cast<size_t>(m_sel.index - 1)].paperNumber
                         : m_open.pubNo;
         if (job.setId.IsEmpty()) job.setId = m_open.pubNo;
         job.itemId = itemId;
@@ -66,8 +66,8 @@ int CListenItemFrameWnd::StopRecordAndScore(CString engineType, int itemId) {
                                                    task->category, EngineUtil::GetEngineRegion(engineType));
   EngineUtil::SendTaskText(engine, text);
   LastEngineTaskTime.store(static_cast<std::int64_t>(::time(nullptr)));
-  m_taskPubId = m_curItem->ItemPubID;
-  m_taskItemType = m_curItem->SectionName;
+  m_taskPubId = m_sel.current->ItemPubID;
+  m_taskItemType = m_sel.current->SectionName;
   VEK_LOG(LOG_DEBUG, "Send task to engine[%s],  wavefile:%s, pprfile:%s, id:%s ", engineType.GetString(),
           task->wavPath.GetString(), task->pprPath.GetString(), m_taskId.GetString());
   return 1;
@@ -80,13 +80,13 @@ void CListenItemFrameWnd::StopPlayback() {
     LoadPage("about:blank");
     ShowVideoSurface(false);
   }
-  if (step.PlayType == "action.record") m_recorder.StopRecord();
-  if (m_player && (m_player->IsPlaying() || m_player->IsPaused() || m_player->IsEnded())) {
-    m_player->Stop();
-    m_player->Release();
+  if (step.PlayType == "action.record") m_media.recorder.StopRecord();
+  if (m_media.player && (m_media.player->IsPlaying() || m_media.player->IsPaused() || m_media.player->IsEnded())) {
+    m_media.player->Stop();
+    m_media.player->Release();
   }
   ::KillTimer(m_hWnd, kTimerCountDown);
   ::KillTimer(m_hWnd, itemtimer::kRecordBlink);
-  m_counting = false;
+  m_countDown.counting = false;
   SetMediaMode(0);
 }

@@ -49,11 +49,11 @@ bool StepIsSynchroVideo(const ItemCtrlInfo& step) { return step.PlayType == "fil
 
 void CListenItemFrameWnd::PlayCurrentStep() {
   ::KillTimer(m_hWnd, kTimerStepButtons);
-  m_wordAudioPlaying = false;
+  m_media.wordAudioPlaying = false;
   m_mediaFlagB = false;
   m_stepping = true;
-  ItemCursor* steps = Steps(m_index);
-  if (steps == nullptr || steps->IsEmpty() || m_curItem == nullptr) return;
+  ItemCursor* steps = Steps(m_sel.index);
+  if (steps == nullptr || steps->IsEmpty() || m_sel.current == nullptr) return;
   StepEnable(m_prevQuestionBtn, !steps->IsFirst());
   StepEnable(m_nextQuestionBtn, !steps->IsLast());
   const ItemCtrlInfo step = steps->GetCurrent();
@@ -67,8 +67,8 @@ void CListenItemFrameWnd::PlayCurrentStep() {
     StepShow(m_controls.cefContent, true);
     if (m_paperReader) {
       CString page, a, b, c;
-      if (ViewSerial(m_index) == 0 || IsReadItem(m_curItem->Category)) {
-        m_paperReader->GetListenView(m_index, page, a, b);
+      if (ViewSerial(m_sel.index) == 0 || IsReadItem(m_sel.current->Category)) {
+        m_paperReader->GetListenView(m_sel.index, page, a, b);
       } else {
         CString serial;
         serial.Format("%d", step.Serial);
@@ -90,19 +90,19 @@ void CListenItemFrameWnd::PlayCurrentStep() {
   } else if (type == "file.video") {
     StepShow(m_controls.cefContent, false);
     ShowVideoSurface(true);
-    if (m_player) {
-      m_player->Stop();
-      m_player->Release();
+    if (m_media.player) {
+      m_media.player->Stop();
+      m_media.player->Release();
     }
     PlayVideo(step, 1);
     return;
   } else if (type == "file.audio") {
-    if (m_player) {
-      m_player->Stop();
-      m_player->Release();
+    if (m_media.player) {
+      m_media.player->Stop();
+      m_media.player->Release();
       const CString path = StepMediaFile(step);
-      if (!path.IsEmpty() && m_player->Open(path) != 0) {
-        m_player->Play(VoiceSpeed());
+      if (!path.IsEmpty() && m_media.player->Open(path) != 0) {
+        m_media.player->Play(VoiceSpeed());
       } else {
         // No end of a medium will come: a step without a time of its own moves on.
         VEK_LOG(LOG_WARNING, "Listen step %d of item %d: no playable audio [%s]", step.Serial, step.ItemID,
@@ -119,13 +119,13 @@ void CListenItemFrameWnd::PlayCurrentStep() {
     StartRecordStep(step);
   } else if (type == "script" || type == "changetext") {
     if (const std::optional<CString> call = StepScripts::ScriptStepCall(step.PlayType, step.FileName,
-                                                                        step.FileParams, m_pageCheckChoose)) {
+                                                                        step.FileParams, m_scores.pageCheckChoose)) {
       RunPageScript(*call);
     }
     NextStep();
     return;
   } else if (type == "pause") {
-    if (IsOralItem(m_curItem->Category)) {
+    if (IsOralItem(m_sel.current->Category)) {
       if (step.FileParams == "play") ShowStepControls(kStartToPlay);
       if (step.FileParams == "record") ShowStepControls(kStartRecord);
     }
@@ -139,17 +139,17 @@ void CListenItemFrameWnd::PlayCurrentStep() {
 
 void CListenItemFrameWnd::CountDown(const ItemCtrlInfo& step) {
   if (step.PlayTime != 0) {
-    ItemCursor* steps = Steps(m_index);
+    ItemCursor* steps = Steps(m_sel.index);
     if (steps != nullptr && steps->Index() > 0 && StepIsSynchroVideo(steps->GetPrevious()) &&
         step.PlayType == "action.record") {
       SetStatus("录音中");
       if (m_statusTxt != nullptr) m_statusTxt->SetFixedWidth(200);
     } else {
-      m_remaining = step.PlayTime;
-      SetStatus(StepScripts::CountDownStatus(step.PlayHint, m_remaining));
+      m_countDown.remaining = step.PlayTime;
+      SetStatus(StepScripts::CountDownStatus(step.PlayHint, m_countDown.remaining));
       if (m_statusTxt != nullptr) m_statusTxt->SetFixedWidth(250);
       ::SetTimer(m_hWnd, kTimerCountDown, 1000, nullptr);
-      m_counting = true;
+      m_countDown.counting = true;
     }
   }
   StepEnable(m_prevQuestionBtn, false);
@@ -158,15 +158,15 @@ void CListenItemFrameWnd::CountDown(const ItemCtrlInfo& step) {
 }
 
 CString CListenItemFrameWnd::StepMediaFile(const ItemCtrlInfo& step) {
-  const bool oral = m_curItem != nullptr && IsOralItem(m_curItem->Category);
+  const bool oral = m_sel.current != nullptr && IsOralItem(m_sel.current->Category);
   if (m_paperReader) {
     CString path;
-    if (oral && IsReadItem(m_curItem->Category)) {
-      m_paperReader->GetMaterialPath(m_index, path);
+    if (oral && IsReadItem(m_sel.current->Category)) {
+      m_paperReader->GetMaterialPath(m_sel.index, path);
     } else if (oral) {
       m_paperReader->GetStepFile(step.Serial, path);
     } else {
-      m_paperReader->GetMaterialPath(m_index, path);
+      m_paperReader->GetMaterialPath(m_sel.index, path);
     }
     return path;
   }
@@ -178,10 +178,10 @@ CString CListenItemFrameWnd::StepMediaFile(const ItemCtrlInfo& step) {
 // ---- video ----------------------------------------------------------------------------------------
 
 void CListenItemFrameWnd::PlayVideo(const ItemCtrlInfo& step, int attempt) {
-  if (!m_player) return;
+  if (!m_media.player) return;
   std::weak_ptr<bool> alive = m_alive;
   const VideoOpen opened = OpenStepVideo(
-      m_hWnd, *m_player, StepMediaFile(step), attempt,
+      m_hWnd, *m_media.player, StepMediaFile(step), attempt,
       [this, alive, step, attempt] {
         if (!alive.expired() && *alive.lock()) PlayVideo(step, attempt + 1);
       },
@@ -192,25 +192,25 @@ void CListenItemFrameWnd::PlayVideo(const ItemCtrlInfo& step, int attempt) {
     return;
   }
   // The open settles before the video plays: a task of the UI thread, not a sleep.
-  const int index = m_index;
+  const int index = m_sel.index;
   const int stepIndex = StepIndex();
   Later(kVideoSettleMs, [this, step, index, stepIndex] {
-    if (index != m_index || stepIndex != StepIndex() || !m_stepping) return;  // the student moved on
+    if (index != m_sel.index || stepIndex != StepIndex() || !m_stepping) return;  // the student moved on
     AfterVideoOpened(step);
   });
 }
 
 void CListenItemFrameWnd::AfterVideoOpened(const ItemCtrlInfo& step) {
-  m_player->PlayMuted(false, VoiceSpeed());
+  m_media.player->PlayMuted(false, VoiceSpeed());
   if (step.Synchro == "1") {
     StepEnable(m_prevQuestionBtn, false);
     StepEnable(m_nextQuestionBtn, false);
     ::SetTimer(m_hWnd, kTimerStepButtons, 1000, nullptr);
-    const int index = m_index;
+    const int index = m_sel.index;
     const int stepIndex = StepIndex();
     // The video runs on under the following steps.
     Later(kVideoSettleMs, [this, index, stepIndex] {
-      if (index != m_index || stepIndex != StepIndex() || !m_stepping) return;
+      if (index != m_sel.index || stepIndex != StepIndex() || !m_stepping) return;
       NextStep();
     });
     return;
@@ -230,7 +230,7 @@ void CListenItemFrameWnd::StartRecordStep(const ItemCtrlInfo& step) {
   StepEnable(m_controls.volumeBtn, false);
   ShowStepControls(kRecordStop);
   m_recordedInItem = true;
-  auto& tasks = m_curItem->Tasks;
+  auto& tasks = m_sel.current->Tasks;
   std::shared_ptr<TaskResource> task;
   if (tasks.empty()) {
     VEK_LOG(LOG_INFO, "Task map is empty, create new task. Itemid[%d]", step.ItemID);
@@ -244,13 +244,13 @@ void CListenItemFrameWnd::StartRecordStep(const ItemCtrlInfo& step) {
     tasks[step.ItemID] = task;
   }
   const StepPaths paths(m_paths.paperRoot, m_open.pubNo, m_paths.userDataDir);
-  task->index = m_index;
+  task->index = m_sel.index;
   task->recordFile = StepPaths::MakeWavName(step.FileName);
   task->wavPath = CParsePaper::IsPlainName(task->recordFile) ? paths.GetRecordPath(task->recordFile) : CString();
   task->scored = false;
   if (m_paperReader) {
-    if (IsReadItem(m_curItem->Category)) {
-      m_paperReader->GetDefaultPprPath(m_index, task->pprPath);
+    if (IsReadItem(m_sel.current->Category)) {
+      m_paperReader->GetDefaultPprPath(m_sel.index, task->pprPath);
     } else {
       m_paperReader->GetPprPath(step.Serial, task->pprPath);
       CString route;
@@ -262,13 +262,13 @@ void CListenItemFrameWnd::StartRecordStep(const ItemCtrlInfo& step) {
   }
   CString category = CTblOpr::getSpecMarkType(m_open.pubNo, step.ItemID);
   category.Trim();
-  task->category = category.IsEmpty() ? m_curItem->Category : category;
+  task->category = category.IsEmpty() ? m_sel.current->Category : category;
   task->itemId = step.ItemID;
-  task->sectionId = m_curItem->SecID;
-  task->paperId = m_curItem->PaperID;
+  task->sectionId = m_sel.current->SecID;
+  task->paperId = m_sel.current->PaperID;
   task->fullScore = step.ItemScoreMax;
   task->setId = m_open.pubNo;
-  task->id = EngineUtil::MakeTaskId("SCORE", m_index);
+  task->id = EngineUtil::MakeTaskId("SCORE", m_sel.index);
   m_taskId = task->id;
   if (task->wavPath.IsEmpty()) {
     VEK_LOG(LOG_WARNING, "Listen recording of item %d skipped: its name is not plain", step.ItemID);
@@ -298,7 +298,7 @@ void CListenItemFrameWnd::StartRecordStep(const ItemCtrlInfo& step) {
   }
   m_levelHwnd = m_hWnd;
   s_levelTarget.store(m_hWnd);
-  m_recorder.StartRecord(task->wavPath, &CListenItemFrameWnd::OnRecordData);
+  m_media.recorder.StartRecord(task->wavPath, &CListenItemFrameWnd::OnRecordData);
   ::SetTimer(m_hWnd, itemtimer::kRecordBlink, 100, nullptr);
 }
 
@@ -321,11 +321,11 @@ void CListenItemFrameWnd::OnRecordData(const char* data, int byteCount) {
 // ---- next, previous, pause, media end -------------------------------------------------------------
 
 void CListenItemFrameWnd::NextStep() {
-  ItemCursor* steps = Steps(m_index);
-  if (steps == nullptr || steps->IsEmpty() || m_curItem == nullptr) return;
+  ItemCursor* steps = Steps(m_sel.index);
+  if (steps == nullptr || steps->IsEmpty() || m_sel.current == nullptr) return;
   const ItemCtrlInfo step = steps->GetCurrent();
   if (step.PlayType == "action.record") {
-    m_recorder.StopRecord();
+    m_media.recorder.StopRecord();
     StopRecordAndScore("RidiruVI", step.ItemID);
   }
   if (!steps->IsLast()) {
@@ -340,14 +340,14 @@ void CListenItemFrameWnd::NextStep() {
   StepEnable(m_controls.volumeBtn, false);
   ShowReturnButtons(false);
   m_wait.Begin();
-  m_redoRequested = false;
+  m_run.redoRequested = false;
   if (m_recordedInItem) {
     if (steps->Index() > 0 && StepIsSynchroVideo(steps->GetPrevious())) {
       StepShow(m_controls.cefContent, true);
       LoadPage(m_paths.loadingPage);
       ShowVideoSurface(false);
     }
-    if (static_cast<int>(m_curItem->Tasks.size()) == m_resultCount) ShowResult(1);
+    if (static_cast<int>(m_sel.current->Tasks.size()) == m_resultCount) ShowResult(1);
   }
   if (m_wait.Waiting()) {
     const int waitMs = ActiveScoreWaitTimes().session > 0 ? ActiveScoreWaitTimes().session : 120000;
@@ -356,7 +356,7 @@ void CListenItemFrameWnd::NextStep() {
 }
 
 void CListenItemFrameWnd::PrevQuestion() {
-  ItemCursor* steps = Steps(m_index);
+  ItemCursor* steps = Steps(m_sel.index);
   if (steps == nullptr || steps->IsEmpty()) return;
   if (!steps->IsFirst()) {
     steps->MovePrev();
@@ -377,19 +377,19 @@ void CListenItemFrameWnd::PrevQuestion() {
 }
 
 void CListenItemFrameWnd::PauseStep() {
-  if (m_player && m_player->IsPlaying()) m_player->Pause();
-  if (m_counting) ::KillTimer(m_hWnd, kTimerCountDown);
+  if (m_media.player && m_media.player->IsPlaying()) m_media.player->Pause();
+  if (m_countDown.counting) ::KillTimer(m_hWnd, kTimerCountDown);
   SetStatus("暂停中");
 }
 
 void CListenItemFrameWnd::OnMediaEnded() {
-  if (m_player) {
-    m_player->Stop();
-    m_player->Release();
+  if (m_media.player) {
+    m_media.player->Stop();
+    m_media.player->Release();
   }
-  if (m_wordAudioPlaying) {
+  if (m_media.wordAudioPlaying) {
     RunPageScript("changeImgsrc()");
-    m_wordAudioPlaying = false;
+    m_media.wordAudioPlaying = false;
   } else if (m_mediaFlagB) {
     m_mediaFlagB = false;
     if (m_mediaMode == 1) {
@@ -411,15 +411,15 @@ void CListenItemFrameWnd::OnMediaEnded() {
 // ---- timers ---------------------------------------------------------------------------------------
 
 void CListenItemFrameWnd::OnCountDownTick() {
-  m_remaining -= 1;
-  SetStatus(StepScripts::CountDownStatus(CurrentStep().PlayHint, m_remaining));
+  m_countDown.remaining -= 1;
+  SetStatus(StepScripts::CountDownStatus(CurrentStep().PlayHint, m_countDown.remaining));
   if (m_statusTxt != nullptr) m_statusTxt->SetFixedWidth(250);
-  if (m_remaining >= 0) return;
+  if (m_countDown.remaining >= 0) return;
   ::KillTimer(m_hWnd, kTimerCountDown);
   ::KillTimer(m_hWnd, itemtimer::kRecordBlink);
   StepShow(m_controls.recordStopGif, false);
   StepShow(m_controls.recordStopBtn, false);
-  m_counting = false;
+  m_countDown.counting = false;
   NextStep();
 }
 
@@ -434,14 +434,14 @@ void CListenItemFrameWnd::OnResultWaitTimeout() {
   }
   FrameUtil::ShowWarning(m_hWnd, 0, "评分失败, 请检查评分服务及网络", 3000, 0, 100);
   if (!m_wait.End()) return;
-  m_redoRequested = false;
+  m_run.redoRequested = false;
   RefreshSelectionStatus();
 }
 
 void CListenItemFrameWnd::OnNextItemTimer() {
   ::KillTimer(m_hWnd, kTimerNextItem);
-  if (m_index == m_count) return;
-  ++m_index;
+  if (m_sel.index == m_sel.count) return;
+  ++m_sel.index;
   RefreshSelectionStatus();
 }
 
@@ -455,7 +455,7 @@ LRESULT CListenItemFrameWnd::OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BO
   if (wParam == kTimerStepButtons) {
     CCommonFrameWnd::OnTimer(uMsg, wParam, lParam, bHandled);
     ::KillTimer(m_hWnd, kTimerStepButtons);
-    ItemCursor* steps = Steps(m_index);
+    ItemCursor* steps = Steps(m_sel.index);
     if (steps != nullptr && !steps->IsEmpty() && CurrentStep().PlayType == "action.record" &&
         (m_slots.scoreLoadingGif == nullptr || !m_slots.scoreLoadingGif->IsVisible())) {
       StepEnable(m_prevQuestionBtn, !steps->IsFirst());

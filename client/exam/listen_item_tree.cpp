@@ -88,7 +88,7 @@ void CListenItemFrameWnd::BuildItemTree() { BuildItemList(); }
 
 PracticeItemInfo* CListenItemFrameWnd::NewItem(const PaperItemRow& row) {
   auto* item = new PracticeItemInfo;
-  item->Number = static_cast<int>(m_items.size()) + 1;
+  item->Number = static_cast<int>(m_sel.items.size()) + 1;
   item->Kind = "Listen";
   item->TreeName.Format("%s_%d", "TreeChild", item->Number);
   item->ItemPubID = row.ItemPublishID;
@@ -113,17 +113,17 @@ PracticeItemInfo* CListenItemFrameWnd::NewItem(const PaperItemRow& row) {
 
 void CListenItemFrameWnd::ChooseStart(const PracticeItemInfo& item, bool unscored) {
   if (m_startItemKey != 0 && m_startItemKey == item.ItemID) {
-    m_index = item.Number;
+    m_sel.index = item.Number;
   } else if (m_startItemKey == 0 && unscored) {
-    m_index = item.Number;
+    m_sel.index = item.Number;
     m_startItemKey = item.ItemID;
   }
 }
 
 void CListenItemFrameWnd::BuildItemList() {
   TreeShow(m_treeNavi, true);
-  m_index = 1;
-  m_count = 0;
+  m_sel.index = 1;
+  m_sel.count = 0;
   std::vector<PaperItemRow> rows;
   if (m_paperReader && !m_paperReader->HasCtrlSteps()) {
     CTblOpr::getPaperItemsWithScores(m_open.pubNo, rows);
@@ -152,17 +152,17 @@ void CListenItemFrameWnd::BuildItemList() {
     }
     if (m_treeNavi != nullptr && !childNode.childNames.empty()) m_treeNavi->AddItem(childNode, sectionNode);
   }
-  m_count = static_cast<int>(m_items.size());
+  m_sel.count = static_cast<int>(m_sel.items.size());
   // A section chosen in the section selector: its first item opens.
   if (m_sectionType != 0) {
-    for (const PracticeItemInfo* item : m_items) {
+    for (const PracticeItemInfo* item : m_sel.items) {
       if (CTblOpr::getSectionTypeID(item->SecID) != m_sectionType) continue;
-      m_index = item->Number;
+      m_sel.index = item->Number;
       break;
     }
   }
   for (ItemCursor& steps : m_steps) steps.Rewind();
-  VEK_LOG(LOG_INFO, "Listen paper [%s] items: %d, tasks: %d", m_open.pubNo.GetString(), m_count, m_taskCount);
+  VEK_LOG(LOG_INFO, "Listen paper [%s] items: %d, tasks: %d", m_open.pubNo.GetString(), m_sel.count, m_taskCount);
 }
 
 void CListenItemFrameWnd::AddRowItems(NaviNode*, const std::vector<PaperItemRow>& rows, int nodeKind,
@@ -188,7 +188,7 @@ void CListenItemFrameWnd::AddRowItems(NaviNode*, const std::vector<PaperItemRow>
         ++m_taskCount;
       }
     }
-    m_items.push_back(item);
+    m_sel.items.push_back(item);
     if (IsReadItem(item->Category) && m_paperReader) MakeReadSteps(item->Number);
     if (nodeKind == 4) {
       const long long stars = score != -1 ? GetScoreLevel(score, full) : 0;
@@ -215,7 +215,7 @@ void CListenItemFrameWnd::AddSectionItem(NaviNode*, const std::vector<PaperItemR
   item->Score.Score = score;
   item->SectionMaxScore = full;
   ChooseStart(*item, score < kTreePresent);
-  m_items.push_back(item);
+  m_sel.items.push_back(item);
   ItemCursor& steps = m_steps.back();
   for (const PaperItemRow& row : rows) {
     if (row.Control.PlayType.IsEmpty()) continue;
@@ -269,14 +269,14 @@ void CListenItemFrameWnd::MakeReadSteps(int number) {
 }
 
 void CListenItemFrameWnd::SaveLastAccess() {
-  if (m_curItem == nullptr) return;
-  CTblOpr::saveLastAccess(m_curItem->PaperID, m_curItem->SecID, m_curItem->ItemID, m_open.homeworkId);
+  if (m_sel.current == nullptr) return;
+  CTblOpr::saveLastAccess(m_sel.current->PaperID, m_sel.current->SecID, m_sel.current->ItemID, m_open.homeworkId);
 }
 
 // ---- selection ------------------------------------------------------------------------------------
 
 void CListenItemFrameWnd::SelectTreeItem() {
-  PracticeItemInfo* item = Section(m_index);
+  PracticeItemInfo* item = Section(m_sel.index);
   if (item == nullptr) return;
   if (auto* option = dynamic_cast<COptionUI*>(FindIn(m_treeNavi, item->TreeName.GetString()))) option->Selected(true);
   ShowHistoryScoreButtons(item->PointScore != -1 && item->Category != "check_answers");
@@ -297,12 +297,12 @@ void CListenItemFrameWnd::OnSelectChanged(TNotifyUI& msg) {
   if (name.find("TreeChild") == std::string::npos) return;
   const size_t cut = name.rfind('_');
   const int number = cut == std::string::npos ? 0 : std::atoi(name.c_str() + cut + 1);
-  if (number < 1 || number > m_count || number > static_cast<int>(m_items.size())) {
-    VEK_LOG(LOG_WARNING, "Tree node %s names no item of %d", name.c_str(), m_count);
+  if (number < 1 || number > m_sel.count || number > static_cast<int>(m_sel.items.size())) {
+    VEK_LOG(LOG_WARNING, "Tree node %s names no item of %d", name.c_str(), m_sel.count);
     return;
   }
-  m_curItem = m_items[static_cast<size_t>(number - 1)];
-  m_index = number;
+  m_sel.current = m_sel.items[static_cast<size_t>(number - 1)];
+  m_sel.index = number;
   m_resultCount = 0;
   RefreshSelectionStatus();
 }
@@ -310,18 +310,19 @@ void CListenItemFrameWnd::OnSelectChanged(TNotifyUI& msg) {
 // ---- showing an item ------------------------------------------------------------------------------
 
 void CListenItemFrameWnd::ShowItemPage() {
-  ItemCursor* steps = Steps(m_index);
+  ItemCursor* steps = Steps(m_sel.index);
   if (m_controls.cefContent != nullptr) m_controls.cefContent->SetVisible(true);
   if (steps == nullptr || steps->IsEmpty()) return;
   const ItemCtrlInfo first = steps->Rewind();
   if (m_paperReader) {
     CString page, a, b, c;
-    const bool listen = ViewSerial(m_index) == 0 || (m_curItem != nullptr && IsReadItem(m_curItem->Category));
+    const bool listen =
+        ViewSerial(m_sel.index) == 0 || (m_sel.current != nullptr && IsReadItem(m_sel.current->Category));
     if (listen) {
-      m_paperReader->GetListenView(m_index, page, a, b);
+      m_paperReader->GetListenView(m_sel.index, page, a, b);
     } else {
       CString serial;
-      serial.Format("%d", ViewSerial(m_index));
+      serial.Format("%d", ViewSerial(m_sel.index));
       m_paperReader->GetItemView(serial, page, a, b, c);
     }
     LoadPage(page);
@@ -335,14 +336,14 @@ void CListenItemFrameWnd::ShowItemPage() {
 }
 
 bool CListenItemFrameWnd::GetStepMedia() {
-  if (m_curItem == nullptr || IsOralItem(m_curItem->Category)) return false;
+  if (m_sel.current == nullptr || IsOralItem(m_sel.current->Category)) return false;
   if (m_paperReader) {
     // The item's material of a paper read without steps; a paper with steps has none here.
     m_stepMedia.kind = 0;
-    return m_paperReader->GetMaterialPath(m_index, m_stepMedia.path);
+    return m_paperReader->GetMaterialPath(m_sel.index, m_stepMedia.path);
   }
   CString file, type;
-  if (!CTblOpr::getItemMediaFile(m_curItem->ItemPubID, file, type)) return false;
+  if (!CTblOpr::getItemMediaFile(m_sel.current->ItemPubID, file, type)) return false;
   if (type == "file.audio") {
     m_stepMedia.kind = 0;
   } else if (type == "file.video") {
@@ -359,29 +360,29 @@ void CListenItemFrameWnd::RefreshSelectionStatus() {
   m_sim5 = m_open.wrongbookDetail;
   ++m_selectionSerial;
   FrameRefreshSelection();
-  m_curItem = Section(m_index);
+  m_sel.current = Section(m_sel.index);
   ::KillTimer(m_hWnd, kTimerCountDown);
-  m_counting = false;
-  if (m_player) {
-    m_player->Stop();
-    m_player->Release();
+  m_countDown.counting = false;
+  if (m_media.player) {
+    m_media.player->Stop();
+    m_media.player->Release();
   }
   m_recordedInItem = false;
   m_stepping = false;
   m_wait.End();
   m_stepMedia = StepMedia();
-  if (m_curItem == nullptr) return;
+  if (m_sel.current == nullptr) return;
   ShowItemPage();
   ShowVideoSurface(false);
   PlayMaterial(false);
   PlayRecording(0);
   ShowListenButtons(false);
   ShowReplayButtons(false);
-  if (m_controls.unitName != nullptr) m_controls.unitName->SetText(m_curItem->SectionName.GetString());
+  if (m_controls.unitName != nullptr) m_controls.unitName->SetText(m_sel.current->SectionName.GetString());
   if (auto* banner = dynamic_cast<CContainerUI*>(m_controls.leftBanner)) banner->SetMouseChildEnabled(true);
   // The correction bar shows in review mode (its 订 正 starts a correction), not while an item
   // is answered.
-  m_wrongbook.ShowFixBar(m_sim5, m_curItem);
+  m_wrongbook.ShowFixBar(m_sim5, m_sel.current);
   if (m_sim5) {
     // Review mode: the result view a moment after the item shows; no step runs.
     Later(kReviewDelayMs, [this, selection = m_selectionSerial] {
@@ -398,7 +399,7 @@ void CListenItemFrameWnd::RefreshSelectionStatus() {
 }
 
 void CListenItemFrameWnd::StartItem() {
-  if (IsOralItem(m_curItem->Category)) {
+  if (IsOralItem(m_sel.current->Category)) {
     ShowStepControls(kPlay);
     ShowNavButtons(false, true);
     ::PostMessage(m_hWnd, WM_LISTEN_PRESS_PLAY, 0, 0);
@@ -410,21 +411,20 @@ void CListenItemFrameWnd::StartItem() {
     ShowStepControls(kStepNone);
     SetStatus("");
   }
-  ShowNavButtons(m_curItem->Category != "check_answers", false);
+  ShowNavButtons(m_sel.current->Category != "check_answers", false);
   ::PostMessage(m_hWnd, WM_LISTEN_PRESS_REPLAY, 0, 0);
 }
 
 void CListenItemFrameWnd::ShowResult(int mode) {
   const bool reset = mode != 0;
   if (reset) {
-    m_resultShown = 0;
     m_resultCount = 0;
   }
   // The results may be shown once the homework's uploads are through: 1220 (the base's redo
   // message) marks them ready and asks for this view again.
-  if (m_redoRequested || !reset) {
+  if (m_run.redoRequested || !reset) {
     ShowNavButtons(true, false);
-    if (m_curItem != nullptr && IsOralItem(m_curItem->Category)) {
+    if (m_sel.current != nullptr && IsOralItem(m_sel.current->Category)) {
       if (!ShowOralResult(reset)) return;
     } else {
       ShowChoiceResult(reset);
@@ -432,7 +432,7 @@ void CListenItemFrameWnd::ShowResult(int mode) {
     FrameShowResult(mode);
     // A correction's result says whether the item is now right: 下一题 goes on to the next
     // mistake, 订 正 answers it again.
-    m_wrongbook.ShowAfterResult(CanShowAnswer(), m_curItem);
+    m_wrongbook.ShowAfterResult(CanShowAnswer(), m_sel.current);
     VEK_LOG(LOG_DEBUG, "CListenItemFrameWnd::ShowResult>>");
     return;
   }

@@ -145,11 +145,11 @@ CString PracticeSetDataCall(const CString& data, const CString& itemText, const 
 
 }  // namespace
 
-CPracticeItemFrameWnd::CPracticeItemFrameWnd() { UseStrategy(*this); }
+CPracticeItemFrameWnd::CPracticeItemFrameWnd() { UseStrategy(m_hooks); }
 
 CPracticeItemFrameWnd::~CPracticeItemFrameWnd() {
   if (StreamScoreOn.load() && StreamEngineOn() && lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
-  if (m_recorder.IsRecording()) m_recorder.StopRecord();
+  if (m_media.recorder.IsRecording()) m_media.recorder.StopRecord();
 }
 
 CString CPracticeItemFrameWnd::WindowTitle() { return ProductTexts::Name() + "-同步练习"; }
@@ -181,7 +181,7 @@ CPracticeItemFrameWnd::ItemExtra* CPracticeItemFrameWnd::ExtraOf(const PracticeI
 }
 
 const CPracticeItemFrameWnd::ItemExtra* CPracticeItemFrameWnd::CurrentExtra() const {
-  return const_cast<CPracticeItemFrameWnd*>(this)->ExtraOf(m_curItem);
+  return const_cast<CPracticeItemFrameWnd*>(this)->ExtraOf(m_sel.current);
 }
 
 // ---- creation -------------------------------------------------------------------------------------
@@ -222,7 +222,7 @@ void CPracticeItemFrameWnd::BindControls() {
 }
 
 void CPracticeItemFrameWnd::Init() {
-  if (HomeworkList::NeedsNextRepetition(m_open.homeworkId)) m_restart = true;
+  if (HomeworkList::NeedsNextRepetition(m_open.homeworkId)) m_run.restart = true;
   BindControls();
 
   // Unit title: the first unit row of this paper with a usable unit name.
@@ -236,10 +236,10 @@ void CPracticeItemFrameWnd::Init() {
   m_unitPaper = m_unitTitle.IsEmpty() ? 0 : 1;
 
   FrameInit();
-  if (m_items.empty()) return;
+  if (m_sel.items.empty()) return;
 
   ThinScrollBar(Find("ItemTree"));
-  if (m_player) m_player->SetHwnd(m_hWnd);
+  if (m_media.player) m_media.player->SetHwnd(m_hWnd);
   m_busy = false;
   VekGlobal::SetItemWindowKind("Practice");
 
@@ -286,13 +286,13 @@ void CPracticeItemFrameWnd::Init() {
 
 LRESULT CPracticeItemFrameWnd::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
   if (uMsg != WM_MEDIA_END) return CCommonFrameWnd::HandleMessage(uMsg, wParam, lParam);
-  if (m_player) {
-    m_player->Stop();
-    m_player->Release();
+  if (m_media.player) {
+    m_media.player->Stop();
+    m_media.player->Release();
   }
-  if (m_wordAudioPlaying) {
+  if (m_media.wordAudioPlaying) {
     RunPageScript("changeImgsrc()");
-    m_wordAudioPlaying = false;
+    m_media.wordAudioPlaying = false;
   } else {
     if (m_materialOn) ShowMaterialPlaying(false);
     if (m_recordingOn) ShowRecordingPlaying(false);
@@ -311,7 +311,7 @@ void CPracticeItemFrameWnd::BuildItemTree() {
   SetVisible(m_treeEx, true);
   std::vector<PaperItemRow> rows;
   CTblOpr::getPaperItemsWithScores(m_open.pubNo, rows);
-  m_count = static_cast<int>(rows.size());
+  m_sel.count = static_cast<int>(rows.size());
   if (rows.empty()) return;
   m_lastItemId = CTblOpr::getLastAccessItem(rows.front().PaperID, m_open.homeworkId);
 
@@ -361,16 +361,16 @@ void CPracticeItemFrameWnd::BuildItemTree() {
     extra.audioFile = row.WordAudioFile;
     m_extra.push_back(extra);
     AddTreeChildNode(doc, *item);
-    m_items.push_back(item);
+    m_sel.items.push_back(item);
   }
 
   int current = 0;
   if (m_lastItemId > 0) {
-    for (PracticeItemInfo* item : m_items) {
+    for (PracticeItemInfo* item : m_sel.items) {
       if (item->ItemID == m_lastItemId) current = item->Number;
     }
   } else {
-    for (PracticeItemInfo* item : m_items) {
+    for (PracticeItemInfo* item : m_sel.items) {
       if (!(item->PointScore > -0.00001)) {
         current = item->Number;
         m_lastItemId = item->ItemID;
@@ -379,18 +379,18 @@ void CPracticeItemFrameWnd::BuildItemTree() {
     }
   }
   // The common Init set the index to 1 before it asked for the tree and shows it afterwards.
-  if (current > 0) m_index = current;
+  if (current > 0) m_sel.index = current;
 
   if (auto* container = dynamic_cast<CContainerUI*>(m_treeEx)) {
     container->RemoveAll();
     container->Add(BuildTreeControls(doc));
   }
-  m_count = static_cast<int>(m_items.size());
+  m_sel.count = static_cast<int>(m_sel.items.size());
 }
 
 void CPracticeItemFrameWnd::SelectTreeItem() {
-  if (m_items.empty() || m_curItem == nullptr) return;
-  CControlUI* node = Find(m_curItem->TreeName.GetString());
+  if (m_sel.items.empty() || m_sel.current == nullptr) return;
+  CControlUI* node = Find(m_sel.current->TreeName.GetString());
   if (node == nullptr) return;
   if (m_selectedNode != nullptr && m_selectedNode != node) m_selectedNode->SetAttribute("textcolor", "#FF323232");
   m_selectedNode = node;
@@ -407,10 +407,8 @@ void CPracticeItemFrameWnd::SelectTreeItem() {
 void CPracticeItemFrameWnd::OnTreeNodeClick(const CString& name) {
   if (name.Find("TreeChild") >= 0) {
     const int number = ParseNodeIndex(name, 0);
-    if (number < 1 || number > static_cast<int>(m_items.size())) return;
-    const ItemExtra* extra = ExtraOf(m_items[static_cast<size_t>(number - 1)]);
-    if (extra != nullptr) m_curPageFile = extra->pageFile;
-    m_index = number;
+    if (number < 1 || number > static_cast<int>(m_sel.items.size())) return;
+    m_sel.index = number;
     RefreshSelectionStatus();
   } else if (name.Find("TreeParent") >= 0) {
     CString groupName = name;
@@ -426,8 +424,8 @@ void CPracticeItemFrameWnd::OnItemClick(TNotifyUI& msg) {
 // ---- the current item -----------------------------------------------------------------------------
 
 CString CPracticeItemFrameWnd::TranslationPagePath() const {
-  if (m_curItem == nullptr) return "";
-  return GetViewPath(m_curItem->ItemPubID, "Word_Translate.html");
+  if (m_sel.current == nullptr) return "";
+  return GetViewPath(m_sel.current->ItemPubID, "Word_Translate.html");
 }
 
 void CPracticeItemFrameWnd::UpdateTranslationOption() {
@@ -437,7 +435,8 @@ void CPracticeItemFrameWnd::UpdateTranslationOption() {
     if (auto* o = dynamic_cast<COptionUI*>(option)) o->Selected(false);
   }
   bool offered = false;
-  if (m_curItem != nullptr && m_curItem->Category == "read_chapter" && m_curItem->SectionName.Find("对话") < 0) {
+  if (m_sel.current != nullptr && m_sel.current->Category == "read_chapter" &&
+      m_sel.current->SectionName.Find("对话") < 0) {
     // A packaged paper carries no translation page of its own.
     offered = !HasPaperReader() && ::PathFileExists(TranslationPagePath().GetString());
   }
@@ -458,15 +457,15 @@ void CPracticeItemFrameWnd::RefreshSelectionStatus() {
   }
   if (m_controls.unitName != nullptr) m_controls.unitName->SetText("");
 
-  if (m_curItem != nullptr) {
-    const ItemExtra* extra = ExtraOf(m_curItem);
+  if (m_sel.current != nullptr) {
+    const ItemExtra* extra = ExtraOf(m_sel.current);
     if (!HasPaperReader()) {
-      LoadPage(GetViewPath(m_curItem->ItemPubID, extra != nullptr ? extra->pageFile : CString("Word.html")));
+      LoadPage(GetViewPath(m_sel.current->ItemPubID, extra != nullptr ? extra->pageFile : CString("Word.html")));
     } else {
       CString page;
       CString data;
       CString materials;
-      m_paperReader->GetListenView(m_curItem->Number, page, data, materials);
+      m_paperReader->GetListenView(m_sel.current->Number, page, data, materials);
       LoadPage(page);
       // Outside text reaches the page only as JSON literals.
       RunPageScript(PracticeSetDataCall(data, extra != nullptr ? extra->itemText : CString(), m_open.pubNo));
@@ -481,7 +480,7 @@ void CPracticeItemFrameWnd::RefreshSelectionStatus() {
   if (auto* banner = dynamic_cast<CContainerUI*>(m_controls.leftBanner)) banner->SetMouseChildEnabled(true);
 
   if (m_open.wrongbookDetail) {
-    m_wrongbook.ShowFixBar(true, m_curItem);
+    m_wrongbook.ShowFixBar(true, m_sel.current);
     std::weak_ptr<bool> alive = m_alive;
     HWND self = m_hWnd;
     CMessageWindow::PostDelayed(m_hWnd, 300, [this, alive, self] {
@@ -489,7 +488,7 @@ void CPracticeItemFrameWnd::RefreshSelectionStatus() {
       ShowResult(0);
     });
   } else {
-    m_wrongbook.ShowFixBar(false, m_curItem);
+    m_wrongbook.ShowFixBar(false, m_sel.current);
   }
   AfterSelectionRefresh();
 }
@@ -508,9 +507,9 @@ void CPracticeItemFrameWnd::OnClick(TNotifyUI& msg) {
   CControlUI* sender = msg.pSender;
   if (sender == nullptr) return;
   const CString name = sender->GetName().c_str();
-  if (name == "Common_CloseBtn" && m_curItem != nullptr) {
+  if (name == "Common_CloseBtn" && m_sel.current != nullptr) {
     // Kept before the common handling closes the window.
-    CTblOpr::saveLastAccess(m_curItem->PaperID, m_curItem->SecID, m_curItem->ItemID, m_open.homeworkId);
+    CTblOpr::saveLastAccess(m_sel.current->PaperID, m_sel.current->SecID, m_sel.current->ItemID, m_open.homeworkId);
     PracticeStatRecorder::GetInstance()->RecordText(m_open.pubNo);
   }
   std::weak_ptr<bool> alive = m_alive;
@@ -556,18 +555,16 @@ void CPracticeItemFrameWnd::OnRedoClick(const CString& data) {
       ShowWarningText("该作业老师设置了只能练习一次, 不能进行重做", 3000);
       return;
     }
-    m_singleRedo = true;
-    m_redo = true;
+    m_run.redo = true;
     HomeworkReviewMode = false;
-    m_index = 1;
+    m_sel.index = 1;
     RefreshSelectionStatus();
     m_bars.ShowBottomPanel(false);
     m_bars.ShowUseTime(true);
     ShowReplayButtons(false);
     ShowListenButtons(false);
   } else if (data == "2") {
-    m_redo = false;
-    m_singleRedo = false;
+    m_run.redo = false;
     HomeworkReviewMode = false;
     m_bars.ShowBottomPanel(false);
     m_bars.ShowUseTime(true);
@@ -576,7 +573,7 @@ void CPracticeItemFrameWnd::OnRedoClick(const CString& data) {
 }
 
 void CPracticeItemFrameWnd::RestartPractice() {
-  for (PracticeItemInfo* item : m_items) {
+  for (PracticeItemInfo* item : m_sel.items) {
     if (CControlUI* label = Find(item->ScoreName.GetString())) label->SetText("");
     item->PointScore = -1.0;
     item->Score.Score = -1.0;
@@ -585,13 +582,14 @@ void CPracticeItemFrameWnd::RestartPractice() {
     item->Score.IsRecordDownload = 0;
     item->Score.IsXmlDownload = 0;
   }
-  m_restart = true;
+  m_run.restart = true;
   InitSeqId();
   UpdateHomeworkPoints();
-  m_index = 1;
+  m_sel.index = 1;
   RefreshSelectionStatus();
   if (m_controls.multiPractiseTips != nullptr) {
-    ControlDisplay::ShowHomeworkReadCount(m_controls.multiPractiseTips, m_open.homeworkId, m_redo, HomeworkReviewMode);
+    ControlDisplay::ShowHomeworkReadCount(m_controls.multiPractiseTips, m_open.homeworkId, m_run.redo,
+                                          HomeworkReviewMode);
   }
 }
 
@@ -608,77 +606,77 @@ void CPracticeItemFrameWnd::ShowRecordingPlaying(bool playing) {
 }
 
 void CPracticeItemFrameWnd::PlayMaterialAudio(int action) {
-  if (!m_player) return;
+  if (!m_media.player) return;
   const int speed = VolumeWindow() != nullptr ? VolumeWindow()->GetVoiceSpeed() : 2;
   if (action == 0) {
     if (m_recordingOn) PlayRecording(2);
-    if (m_materialOn && m_player->IsPaused()) {
-      m_player->Resume(speed);
+    if (m_materialOn && m_media.player->IsPaused()) {
+      m_media.player->Resume(speed);
     } else {
       CString path;
       if (HasPaperReader()) {
-        if (m_curItem != nullptr) m_paperReader->GetMaterialPath(m_curItem->Number, path);
+        if (m_sel.current != nullptr) m_paperReader->GetMaterialPath(m_sel.current->Number, path);
       } else {
-        const ItemExtra* extra = ExtraOf(m_curItem);
+        const ItemExtra* extra = ExtraOf(m_sel.current);
         path = GetMaterialPath(extra != nullptr ? extra->audioFile : CString());
       }
-      if (m_player->Open(path) != 0) m_player->Play(speed);
+      if (m_media.player->Open(path) != 0) m_media.player->Play(speed);
     }
     ShowMaterialPlaying(true);
     m_materialOn = true;
   } else if (action == 1) {
-    m_player->Pause();
+    m_media.player->Pause();
     ShowMaterialPlaying(false);
     m_materialOn = true;
   } else {
     if (m_materialOn) {
       ShowMaterialPlaying(false);
-      m_player->Stop();
-      m_player->Release();
+      m_media.player->Stop();
+      m_media.player->Release();
     }
     m_materialOn = false;
   }
-  m_materialPlaying = m_materialOn;
+  m_media.materialPlaying = m_materialOn;
 }
 
 void CPracticeItemFrameWnd::PlayRecording(int action) {
-  if (!m_player || m_curItem == nullptr) return;
+  if (!m_media.player || m_sel.current == nullptr) return;
   const int speed = VolumeWindow() != nullptr ? VolumeWindow()->GetVoiceSpeed() : 2;
   if (action == 0) {
     if (m_materialOn) PlayMaterialAudio(2);
-    if (m_recordingOn && m_player->IsPaused()) {
-      m_player->Resume(speed);
+    if (m_recordingOn && m_media.player->IsPaused()) {
+      m_media.player->Resume(speed);
       ShowRecordingPlaying(true);
       return;
     }
     const CString debugFlag = CSrvInterface::PostToServerFlag();
     if ((debugFlag.IsEmpty() || debugFlag == "1") && CNetCheck::IsNetworkAvailable()) {
       std::vector<CString> files;
-      CTblOpr::getDownloadRecordFile(m_curItem->ItemID, files);
+      CTblOpr::getDownloadRecordFile(m_sel.current->ItemID, files);
       if (!files.empty()) {
         if (!FetchServerFiles(files)) return;
         CString lev1;
-        CTblOpr::getRecordFiles(m_open.pubNo, m_curItem->ItemPubID, m_curItem->Score.RecordFile, lev1);
+        CTblOpr::getRecordFiles(m_open.pubNo, m_sel.current->ItemPubID, m_sel.current->Score.RecordFile, lev1);
       }
     }
-    if (m_curItem->Score.RecordFile.IsEmpty()) {
+    if (m_sel.current->Score.RecordFile.IsEmpty()) {
       ShowWarningText("录音已经过期", 3000);
       return;
     }
-    const CString path = GetRecordPath(m_curItem->Score.RecordFile);
+    const CString path = GetRecordPath(m_sel.current->Score.RecordFile);
     // True when the file is there; otherwise it has warned.
     if (!RecordFiles::IsRecordExpired(path, m_hWnd)) return;
-    if (m_player->Open(path) != 0) m_player->Play(speed);
+    if (m_media.player->Open(path) != 0) m_media.player->Play(speed);
     ShowRecordingPlaying(true);
     m_recordingOn = true;
   } else if (action == 1) {
-    m_player->Pause();
+    m_media.player->Pause();
     ShowRecordingPlaying(false);
   } else {
     if (m_recordingOn && IsVisible(m_slots.replayDescBtn)) {
       ShowRecordingPlaying(false);
-      m_player->Stop();
-      m_player->Release();
+      m_media.player->Stop();
+      m_media.player->Release();
     }
     m_recordingOn = false;
   }

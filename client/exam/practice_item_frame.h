@@ -13,10 +13,11 @@
 #include <vector>
 
 #include "client/exam/common_frame_wnd.h"
+#include "client/exam/practice_item_strategy.h"
 
 struct TaskResource;
 
-class CPracticeItemFrameWnd : public CCommonFrameWnd, public ItemWindowStrategy {
+class CPracticeItemFrameWnd : public CCommonFrameWnd {
  public:
   // Timers of this window.
   static constexpr UINT kRecordClockTimer = 1001;  // 1000 ms
@@ -48,22 +49,22 @@ class CPracticeItemFrameWnd : public CCommonFrameWnd, public ItemWindowStrategy 
   // 0; the code that stays non-zero is an error.
   static int PracticeMsgCode(int msgCode, double resultFs, double threshold);
 
-  // ---- the window kit's and the frame's strategy's hooks (ItemWindowStrategy) ---------------------
+  // ---- the window kit's hooks and what the frame asks (PracticeItemStrategy) ----------------------
   DuiLib::LPCTSTR GetWindowClassName() const override { return "NorvVekPractice"; }
   LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
-  void Init() override;
-  void SelectTreeItem() override;
-  void BuildItemTree() override;
-  void RefreshSelectionStatus() override;
-  void ShowResult(int mode) override;
-  void RestartPractice() override;
+  void Init();
+  void SelectTreeItem();
+  void BuildItemTree();
+  void RefreshSelectionStatus();
+  void ShowResult(int mode);
+  void RestartPractice();
   void OnClick(DuiLib::TNotifyUI& msg) override;
-  void OnItemClick(DuiLib::TNotifyUI& msg) override;
-  void OnSetFocus(DuiLib::TNotifyUI& msg) override;
+  void OnItemClick(DuiLib::TNotifyUI& msg);
+  void OnSetFocus(DuiLib::TNotifyUI& msg);
   LRESULT OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
-  LRESULT OnCopyData(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
-  void PlayMaterialAudio(int action) override;
-  void PlayRecording(int action) override;
+  LRESULT OnCopyData(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+  void PlayMaterialAudio(int action);
+  void PlayRecording(int action);
 
   // ---- recording and scoring (practice_scoring.cpp) ---------------------------------------------
   void StartRecording();
@@ -80,13 +81,12 @@ class CPracticeItemFrameWnd : public CCommonFrameWnd, public ItemWindowStrategy 
   bool IsUnitPaper() const { return m_unitPaper != 0; }
   int LastPractisedItem() const { return m_lastItemId; }
   const ItemExtra* CurrentExtra() const;
-  const std::vector<PracticeItemInfo*>& Items() const { return m_items; }
+  const std::vector<PracticeItemInfo*>& Items() const { return m_sel.items; }
   // Which record-control state shows: 0 idle, 1 recording, 2 scoring.
   enum class RecordState { Idle, Recording, Scoring };
   void SetRecordState(RecordState state);
 
  protected:
-  WindowKind Kind() const override { return WindowKind::Practice; }
   // The page: loading a file and running a script (the tests record them).
   virtual void LoadPage(const CString& url);
   virtual void RunPageScript(const CString& script);
@@ -123,7 +123,6 @@ class CPracticeItemFrameWnd : public CCommonFrameWnd, public ItemWindowStrategy 
   DuiLib::CControlUI* m_recodTxt = nullptr;
   DuiLib::CControlUI* m_recodingTxt = nullptr;
   DuiLib::CControlUI* m_scoreLoadingTxt = nullptr;
-  DuiLib::CControlUI* m_itemTree = nullptr;
   DuiLib::CControlUI* m_selectedNode = nullptr;
   bool m_materialOn = false;
   bool m_recordingOn = false;
@@ -131,8 +130,10 @@ class CPracticeItemFrameWnd : public CCommonFrameWnd, public ItemWindowStrategy 
   int m_unitPaper = 0;
   CString m_unitTitle;
   bool m_busy = false;
-  bool m_singleRedo = false;
   CString m_taskId;
   std::uint64_t m_recordStart = 0;  // platform clock, ms
   std::vector<ItemExtra> m_extra;  // by item number - 1
+
+  // What the frame asks of this window (not the window itself).
+  PracticeItemStrategy m_hooks{*this};
 };

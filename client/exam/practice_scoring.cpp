@@ -98,8 +98,8 @@ CString CPracticeItemFrameWnd::PprPathOf(const PracticeItemInfo& item) const {
 
 std::shared_ptr<TaskResource> CPracticeItemFrameWnd::MakeTask() const {
   auto task = std::make_shared<TaskResource>();
-  const PracticeItemInfo& item = *m_curItem;
-  const ItemExtra* extra = const_cast<CPracticeItemFrameWnd*>(this)->ExtraOf(m_curItem);
+  const PracticeItemInfo& item = *m_sel.current;
+  const ItemExtra* extra = const_cast<CPracticeItemFrameWnd*>(this)->ExtraOf(m_sel.current);
   task->id = m_taskId;
   task->category = item.Category;
   task->wavPath = extra != nullptr ? extra->recordPath : CString();
@@ -123,8 +123,8 @@ std::shared_ptr<TaskResource> CPracticeItemFrameWnd::MakeTask() const {
 // ---- recording ------------------------------------------------------------------------------------
 
 void CPracticeItemFrameWnd::StartRecording() {
-  if (m_curItem == nullptr) return;
-  if (CTblOpr::getHomeworkExam(m_open.homeworkId) && m_curItem->PointScore > -0.00001) {
+  if (m_sel.current == nullptr) return;
+  if (CTblOpr::getHomeworkExam(m_open.homeworkId) && m_sel.current->PointScore > -0.00001) {
     ShowWarningText("不可重复练习哦", 3000);
     return;
   }
@@ -146,9 +146,9 @@ void CPracticeItemFrameWnd::StartRecording() {
   }
   if (auto* banner = dynamic_cast<CContainerUI*>(m_controls.leftBanner)) banner->SetMouseChildEnabled(false);
 
-  ItemExtra* extra = ExtraOf(m_curItem);
-  m_curItem->Score.RecordFile = MakeRecordFileName(m_curItem->ItemPubID);
-  if (extra != nullptr) extra->recordPath = GetRecordPath(m_curItem->Score.RecordFile);
+  ItemExtra* extra = ExtraOf(m_sel.current);
+  m_sel.current->Score.RecordFile = MakeRecordFileName(m_sel.current->ItemPubID);
+  if (extra != nullptr) extra->recordPath = GetRecordPath(m_sel.current->Score.RecordFile);
 
   m_taskId = EngineUtil::MakeTaskId("SCORE", -1);
   std::shared_ptr<TaskResource> task = MakeTask();
@@ -157,16 +157,16 @@ void CPracticeItemFrameWnd::StartRecording() {
     VEK_LOG(LOG_INFO, "Send task to engine(online stream)[%s] ,mode=%s",
             EngineUtil::CategoryEngineType(task->category).GetString(), pattern.GetString());
     // Under the paper and the item's publish id, in the region of the category's engine.
-    EngineUtil::StartItemStream(m_hWnd, m_open.pubNo, m_curItem->ItemPubID, m_open.homeworkId, *task, task->region);
+    EngineUtil::StartItemStream(m_hWnd, m_open.pubNo, m_sel.current->ItemPubID, m_open.homeworkId, *task, task->region);
   }
   StartRecorder(task->wavPath);
   SetRecordState(RecordState::Recording);
-  if (extra != nullptr) extra->recordLimit = CTblOpr::getItemAudioPlayTime(m_curItem->ItemID);
+  if (extra != nullptr) extra->recordLimit = CTblOpr::getItemAudioPlayTime(m_sel.current->ItemID);
   ::SetTimer(m_hWnd, itemtimer::kRecordBlink, 100, nullptr);
 }
 
 void CPracticeItemFrameWnd::StartRecorder(const CString& path) {
-  m_recorder.StartRecord(path, [](const char* bytes, int count) {
+  m_media.recorder.StartRecord(path, [](const char* bytes, int count) {
     if (StreamScoreOn.load()) EngineUtil::AppendStreamAudio(bytes, count);
   });
 }
@@ -175,13 +175,13 @@ void CPracticeItemFrameWnd::StopRecording() {
   ::KillTimer(m_hWnd, kRecordClockTimer);
   ::KillTimer(m_hWnd, itemtimer::kRecordBlink);
   SetRecordState(RecordState::Scoring);
-  m_recorder.StopRecord();
+  m_media.recorder.StopRecord();
   SubmitScoreTask();
 }
 
 int CPracticeItemFrameWnd::SubmitScoreTask() {
-  if (m_curItem == nullptr) return 1;
-  const CString category = m_curItem->Category;
+  if (m_sel.current == nullptr) return 1;
+  const CString category = m_sel.current->Category;
   int waitMs = kDefaultScoreWaitMs;
   const ScoreWaitTimes waits = ActiveScoreWaitTimes();
   if (category == "read_chapter") waitMs = waits.read_chapter;
@@ -223,8 +223,8 @@ LRESULT CPracticeItemFrameWnd::OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, 
       text.Format("录音中 %.2d:%.2d", minutes, seconds);
       m_recodingTxt->SetText(text.GetString());
     }
-    const ItemExtra* extra = ExtraOf(m_curItem);
-    const int limit = RecordLimitFor(m_curItem != nullptr ? m_curItem->Category : CString(),
+    const ItemExtra* extra = ExtraOf(m_sel.current);
+    const int limit = RecordLimitFor(m_sel.current != nullptr ? m_sel.current->Category : CString(),
                                      extra != nullptr ? extra->recordLimit : 0);
     if (limit < minutes * 60 + seconds && m_controls.recordStopBtn != nullptr) {
       m_pm.SendNotify(m_controls.recordStopBtn, DUI_MSGTYPE_CLICK);
@@ -258,8 +258,8 @@ void CPracticeItemFrameWnd::OnScoreTimeout() {
   }
   ::KillTimer(m_hWnd, kScoreTimeoutTimer);
   VEK_LOG(LOG_ERROR, "Get result timeout");
-  m_redoRequested = true;
-  if (m_curItem != nullptr) m_curItem->PointScore = -1.0;
+  m_run.redoRequested = true;
+  if (m_sel.current != nullptr) m_sel.current->PointScore = -1.0;
   CRecDataForUpload::markMissed(m_open.homeworkId);
   CRecDataForUpload::markOthersMissed(m_open.homeworkId);
   ShowWarningText("评分失败, 请检查评分服务及网络", 3000);
@@ -268,9 +268,9 @@ void CPracticeItemFrameWnd::OnScoreTimeout() {
   m_taskId.Empty();
   CString memo;
   memo.Format("paperitem_id:%s, paperitem_type:%s, Error:评分超时",
-              m_curItem != nullptr ? m_curItem->ItemPubID.GetString() : "",
-              m_curItem != nullptr ? m_curItem->SectionName.GetString() : "");
-  ScoreReplyMarkLog(m_open.pubNo, -2, m_curItem != nullptr ? m_curItem->Category : CString(), memo, 30000);
+              m_sel.current != nullptr ? m_sel.current->ItemPubID.GetString() : "",
+              m_sel.current != nullptr ? m_sel.current->SectionName.GetString() : "");
+  ScoreReplyMarkLog(m_open.pubNo, -2, m_sel.current != nullptr ? m_sel.current->Category : CString(), memo, 30000);
 }
 
 // ---- replies --------------------------------------------------------------------------------------
@@ -297,7 +297,7 @@ int CPracticeItemFrameWnd::HandleReplyText(const CString& text) {
             m_taskId.GetString());
     return 0;
   }
-  if (reply.task != "resultmark" || m_curItem == nullptr) return 0;
+  if (reply.task != "resultmark" || m_sel.current == nullptr) return 0;
   ::KillTimer(m_hWnd, kScoreTimeoutTimer);
 
   if (code != 0) {
@@ -312,16 +312,16 @@ int CPracticeItemFrameWnd::HandleReplyText(const CString& text) {
     m_taskId.Empty();
     VEK_LOG(LOG_ERROR, "Engine return error (%d)", code);
     CString memo;
-    memo.Format("paperitem_id:%s, paperitem_type:%s, Error:%s", m_curItem->ItemPubID.GetString(),
-                m_curItem->SectionName.GetString(), reply.msgStr.GetString());
+    memo.Format("paperitem_id:%s, paperitem_type:%s, Error:%s", m_sel.current->ItemPubID.GetString(),
+                m_sel.current->SectionName.GetString(), reply.msgStr.GetString());
     ScoreReplyMarkLog(m_open.pubNo, code == 28676 ? -1 : code == 28673 ? -5 : -3, reply.category, memo);
     return 0;
   }
   if (reply.sender != "RidiruVI") return 0;
 
   ScoreResultDetail detail;
-  CPaperUtil::ParseResult(CString(), reply.resultXml, m_curItem->Category, detail, CString(), std::u16string());
-  m_curItem->ResultXml = reply.resultXml;
+  CPaperUtil::ParseResult(CString(), reply.resultXml, m_sel.current->Category, detail, CString(), std::u16string());
+  m_sel.current->ResultXml = reply.resultXml;
   CString scoreText;
   scoreText.Format("%.2lf", detail.totalScore);
   if (detail.totalScore < 0.00001) {
@@ -331,14 +331,14 @@ int CPracticeItemFrameWnd::HandleReplyText(const CString& text) {
     if (detail.msgCode == 28676) scoreText = reply.msgStr;
   } else {
     const double adjusted =
-        Round2(ScoreAdjust::GetInstance()->AdjustScore(CString(), "4", m_curItem->Category, detail.totalScore));
-    const bool allowed =
-        HomeworkItemDb::CheckHomeworkReadCount(m_open.homeworkId, adjusted, m_curItem->Score.EngineScore, m_hWnd, 0);
+        Round2(ScoreAdjust::GetInstance()->AdjustScore(CString(), "4", m_sel.current->Category, detail.totalScore));
+    const bool allowed = HomeworkItemDb::CheckHomeworkReadCount(m_open.homeworkId, adjusted,
+                                                                m_sel.current->Score.EngineScore, m_hWnd, 0);
     if (allowed) {
       StoreResult(reply, adjusted, detail);
     } else {
       CString lev1;
-      CTblOpr::getRecordFiles(m_open.pubNo, m_curItem->ItemPubID, m_curItem->Score.RecordFile, lev1);
+      CTblOpr::getRecordFiles(m_open.pubNo, m_sel.current->ItemPubID, m_sel.current->Score.RecordFile, lev1);
       m_busy = false;
       RefreshSelectionStatus();
     }
@@ -347,15 +347,15 @@ int CPracticeItemFrameWnd::HandleReplyText(const CString& text) {
   const bool rejected = detail.msgCode == 28676 || detail.msgCode == 28673;
   const bool zero = detail.totalScore > -0.0000001 && detail.totalScore < 0.000001;
   CString memo;
-  memo.Format("paperitem_id:%s, paperitem_type:%s, Score:%s", m_curItem->ItemPubID.GetString(),
-              m_curItem->SectionName.GetString(), scoreText.GetString());
+  memo.Format("paperitem_id:%s, paperitem_type:%s, Score:%s", m_sel.current->ItemPubID.GetString(),
+              m_sel.current->SectionName.GetString(), scoreText.GetString());
   ScoreReplyMarkLog(m_open.pubNo, rejected ? -1 : zero ? 0 : 1, reply.category, memo);
   return 0;
 }
 
 void CPracticeItemFrameWnd::StoreResult(const ScoreReply& reply, double engineScore,
                                         const ScoreResultDetail& detail) {
-  PracticeItemInfo& item = *m_curItem;
+  PracticeItemInfo& item = *m_sel.current;
   HistoryScoreRow& row = item.Score;
   row.PaperID = item.PaperID;
   row.SecID = item.SecID;
@@ -378,7 +378,7 @@ void CPracticeItemFrameWnd::StoreResult(const ScoreReply& reply, double engineSc
   row.RecordTime = CTimeUtil::Now();
   row.HomeworkID = m_open.homeworkId;
   row.WindowText1 = m_open.followUpId;
-  row.SeqID = m_seqId;
+  row.SeqID = SeqId();
   row.IsRecordDownload = 0;
   row.IsXmlDownload = 0;
   item.PointScore = row.Score;
@@ -399,8 +399,8 @@ void CPracticeItemFrameWnd::ShowResult(int mode) {
   m_busy = false;
   ::KillTimer(m_hWnd, kScoreTimeoutTimer);
   VEK_LOG(LOG_DEBUG, "Showresult kill timer");
-  if (m_curItem == nullptr) return;
-  PracticeItemInfo& item = *m_curItem;
+  if (m_sel.current == nullptr) return;
+  PracticeItemInfo& item = *m_sel.current;
   if (mode == 1) {
     SetRecordState(RecordState::Idle);
     if (CControlUI* label = Find(item.ScoreName.GetString())) {
@@ -439,7 +439,7 @@ void CPracticeItemFrameWnd::ShowResult(int mode) {
   SetVisible(m_remarkBtn, false);
   SetVisible(m_remarkTxt, false);
   FrameShowResult(mode);
-  m_wrongbook.ShowAfterResult(CanShowAnswer(), m_curItem);
+  m_wrongbook.ShowAfterResult(CanShowAnswer(), m_sel.current);
 }
 
 bool CPracticeItemFrameWnd::FetchServerFiles(const std::vector<CString>& entries) {
@@ -452,8 +452,8 @@ bool CPracticeItemFrameWnd::FetchServerFiles(const std::vector<CString>& entries
 
 // The page scripts of the scored item: the marked-up words, the score and the sub-scores.
 void CPracticeItemFrameWnd::ShowItemScores() {
-  PracticeItemInfo& item = *m_curItem;
-  const ItemExtra* extra = ExtraOf(m_curItem);
+  PracticeItemInfo& item = *m_sel.current;
+  const ItemExtra* extra = ExtraOf(m_sel.current);
   const CString itemText = extra != nullptr ? extra->itemText : CString();
   const CString& words = item.Score.WordList;
   const bool sentence = item.Category == "read_sentence";
@@ -515,7 +515,7 @@ void CPracticeItemFrameWnd::ShowItemScores() {
   }
   if (item.PointScore > -0.00001 && item.FullScore > 0) {
     CString call;
-    call.Format("showScore(100, %.0f, %d)", item.PointScore / item.FullScore * 100, m_colorSample == 1 ? 0 : 1);
+    call.Format("showScore(100, %.0f, %d)", item.PointScore / item.FullScore * 100, m_scores.colorSample == 1 ? 0 : 1);
     RunPageScript(call);
   }
   if (item.Category != "read_word" && item.PointScore > -0.00001) {

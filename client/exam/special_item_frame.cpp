@@ -41,7 +41,7 @@ bool Visible(const CControlUI* c) { return c != nullptr && c->IsVisible(); }
 
 }  // namespace
 
-CSpecialItemFrameWnd::CSpecialItemFrameWnd() = default;
+CSpecialItemFrameWnd::CSpecialItemFrameWnd() { UseStrategy(m_hooks); }
 CSpecialItemFrameWnd::~CSpecialItemFrameWnd() = default;
 
 void CSpecialItemFrameWnd::RegisterMaker() {
@@ -82,8 +82,8 @@ void CSpecialItemFrameWnd::Init() {
 
 void CSpecialItemFrameWnd::BuildItemTree() {
   if (m_treeList != nullptr) m_treeList->SetVisible(true);
-  m_index = 1;
-  m_count = 0;
+  m_sel.index = 1;
+  m_sel.count = 0;
   std::vector<PaperItemRow> rows;
   CTblOpr::getPaperItems(m_open.pubNo, rows, 0);
   int previousSection = -1;
@@ -91,7 +91,7 @@ void CSpecialItemFrameWnd::BuildItemTree() {
     if (row.SecID != previousSection) {
       previousSection = row.SecID;
       auto* section = new PracticeItemInfo;
-      section->Number = static_cast<int>(m_items.size()) + 1;
+      section->Number = static_cast<int>(m_sel.items.size()) + 1;
       section->Kind = "Special";
       section->TreeName.Format("%s_%d", "TreeChild", section->Number);
       section->ItemName = row.SectionName;
@@ -120,19 +120,19 @@ void CSpecialItemFrameWnd::BuildItemTree() {
       }
       section->PointScore = section->Score.Score;
       AddSectionNode(*section);
-      m_items.push_back(section);
+      m_sel.items.push_back(section);
       m_steps.emplace_back();
       m_sectionTexts.push_back(text);
     }
     m_steps.back().Append(row.Control);
     if (row.Control.PlayType == "action.record") {
-      PracticeItemInfo* section = m_items.back();
+      PracticeItemInfo* section = m_sel.items.back();
       section->Tasks[row.Control.ItemID] = std::make_shared<TaskResource>();
     }
   }
   for (ItemCursor& steps : m_steps) steps.Rewind();
-  m_count = static_cast<int>(m_items.size());
-  VEK_LOG(LOG_INFO, "Paper [%s] Total Section Count : %d", m_open.pubNo.GetString(), m_count);
+  m_sel.count = static_cast<int>(m_sel.items.size());
+  VEK_LOG(LOG_INFO, "Paper [%s] Total Section Count : %d", m_open.pubNo.GetString(), m_sel.count);
 }
 
 void CSpecialItemFrameWnd::AddSectionNode(PracticeItemInfo& section) {
@@ -166,8 +166,8 @@ void CSpecialItemFrameWnd::SetNodeScore(PracticeItemInfo& section, bool zeroWhen
 void CSpecialItemFrameWnd::OnItemClick(TNotifyUI& msg) {
   const int number = SectionNodeNumber(msg);
   if (number == 0) return;
-  m_curItem = m_items[static_cast<size_t>(number - 1)];
-  m_index = number;
+  m_sel.current = m_sel.items[static_cast<size_t>(number - 1)];
+  m_sel.index = number;
   RefreshSelectionStatus();
 }
 
@@ -185,21 +185,20 @@ void CSpecialItemFrameWnd::RefreshSelectionStatus() {
   FrameRefreshSelection();
   m_practiseReset = false;
   ::KillTimer(m_hWnd, kTimerCountDown);
-  m_counting = false;
-  if (m_player) {
-    m_player->Stop();
-    m_player->Release();
+  m_countDown.counting = false;
+  if (m_media.player) {
+    m_media.player->Stop();
+    m_media.player->Release();
   }
-  PracticeItemInfo* section = Section(m_index);
-  m_curItem = section;
-  m_currentNode = section != nullptr ? FindIn(m_treeList, section->TreeName.GetString()) : nullptr;
+  PracticeItemInfo* section = Section(m_sel.index);
+  m_sel.current = section;
   m_recorded = false;
-  m_askBeforeExit = false;
+  m_run.askBeforeExit = false;
   ShowNavButtons(true, false);
   SetBottomState(Bottom::Play);
   if (m_controls.cefContent != nullptr) {
     m_controls.cefContent->SetVisible(true);
-    ItemCursor* steps = Steps(m_index);
+    ItemCursor* steps = Steps(m_sel.index);
     if (steps != nullptr && !steps->IsEmpty()) ShowSectionPage(steps->Rewind());
   }
   StopPlayer();
@@ -228,13 +227,14 @@ void CSpecialItemFrameWnd::OnClick(TNotifyUI& msg) {
     StopCurrentStep();
     PrevOperFlow();
   } else if (name == "PlayBtn") {
-    if (m_curItem != nullptr && CTblOpr::getHomeworkExam(m_open.homeworkId) && m_curItem->Score.Score > kPresent) {
+    if (m_sel.current != nullptr && CTblOpr::getHomeworkExam(m_open.homeworkId) &&
+        m_sel.current->Score.Score > kPresent) {
       FrameUtil::ShowWarning(m_hWnd, 0, "不可重复练习哦", 3000, 300, 102);
       return;
     }
     SetBottomState(Bottom::Stop);
     ShowNavButtons(false, true);
-    if (m_askBeforeExit) {
+    if (m_run.askBeforeExit) {
       ResumePlay();
     } else {
       OperFlow();

@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "client/exam/special_item_strategy.h"
 #include "client/exam/step_item_frame.h"
 
 struct TaskResource;
@@ -39,11 +40,13 @@ class CSpecialItemFrameWnd : public CStepItemFrameWnd {
   static CString WindowTitle();
 
   // ---- the window (special_item_frame.cpp) ----------------------------------------------------
-  void Init() override;
-  void BuildItemTree() override;
-  void RefreshSelectionStatus() override;
+  void Init();
+  void BuildItemTree();
+  void RefreshSelectionStatus();
   void OnClick(DuiLib::TNotifyUI& msg) override;
-  void OnItemClick(DuiLib::TNotifyUI& msg) override;
+  void OnItemClick(DuiLib::TNotifyUI& msg);
+  // A scoring reply (WM_COPYDATA).
+  LRESULT OnCopyData(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
 
   // ---- the step player (special_item_steps.cpp) -----------------------------------------------
   void OperFlow() override;
@@ -58,7 +61,7 @@ class CSpecialItemFrameWnd : public CStepItemFrameWnd {
 
   // ---- scoring (special_item_results.cpp) -----------------------------------------------------
   void SendScoreTask(CString engineType, int itemId);
-  void ShowResult(int mode) override;
+  void ShowResult(int mode);
   void ShowSectionScore() override;
   // The verdict of one reply: any code but 0 is an engine error scored 0; a "resultmark" is
   // adjusted by the engine-score rate table; sub-scores only for the detail categories.
@@ -69,9 +72,9 @@ class CSpecialItemFrameWnd : public CStepItemFrameWnd {
   static int ScoredTasks(const PracticeItemInfo& section);
 
   // ---- state the tests read -------------------------------------------------------------------
-  int SectionCount() const { return static_cast<int>(m_items.size()); }
-  int Remaining() const { return m_remaining; }
-  bool Running() const { return m_askBeforeExit; }
+  int SectionCount() const { return static_cast<int>(m_sel.items.size()); }
+  int Remaining() const { return m_countDown.remaining; }
+  bool Running() const { return m_run.askBeforeExit; }
   bool Waiting() const { return m_wait.Waiting(); }
   bool Recorded() const { return m_recorded; }
   int VoiceDone() const { return m_wait.VoiceDone(); }
@@ -81,7 +84,6 @@ class CSpecialItemFrameWnd : public CStepItemFrameWnd {
 
  protected:
   LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
-  LRESULT OnCopyData(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
   // The material and the recording play at the speed chosen in the volume window.
   int ListenSpeed() const override { return VoiceSpeed(); }
 
@@ -97,8 +99,11 @@ class CSpecialItemFrameWnd : public CStepItemFrameWnd {
   void ShowAnswerPage();
   void SetNodeScore(PracticeItemInfo& section, bool zeroWhenAbsent);
 
-  DuiLib::CControlUI* m_currentNode = nullptr;
-
   bool m_recorded = false;
   CString m_taskId;
+  // A practice step has reset the section's chosen answers since the item was shown (once an item).
+  bool m_practiseReset = false;
+
+  // What the frame asks of this window (not the window itself).
+  SpecialItemStrategy m_hooks{*this};
 };

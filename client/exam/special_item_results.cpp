@@ -76,7 +76,7 @@ int CSpecialItemFrameWnd::ScoredTasks(const PracticeItemInfo& section) {
 // ---- send step ------------------------------------------------------------------------------------
 
 void CSpecialItemFrameWnd::SendScoreTask(CString engineType, int itemId) {
-  PracticeItemInfo* section = Section(m_index);
+  PracticeItemInfo* section = Section(m_sel.index);
   if (section == nullptr) return;
   if (EngineUtil::FindEngineWindow() == nullptr) return;
   if (section->Tasks.empty()) {
@@ -100,7 +100,7 @@ LRESULT CSpecialItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHan
   bHandled = TRUE;
   const std::optional<CString> text = CopyDataText(lParam);
   if (!text) return 0;
-  PracticeItemInfo* section = Section(m_index);
+  PracticeItemInfo* section = Section(m_sel.index);
 
   ScoreReplyState state;
   if (section != nullptr) state.sections.push_back(section);
@@ -159,10 +159,10 @@ LRESULT CSpecialItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHan
 // ---- result ---------------------------------------------------------------------------------------
 
 void CSpecialItemFrameWnd::ShowAnswerPage() {
-  PracticeItemInfo* section = m_curItem;
+  PracticeItemInfo* section = m_sel.current;
   if (section == nullptr || m_controls.cefContent == nullptr) return;
   m_controls.cefContent->SetVisible(true);
-  ItemCursor* steps = Steps(m_index);
+  ItemCursor* steps = Steps(m_sel.index);
   if (m_paperReader && steps != nullptr && !steps->IsEmpty()) {
     const ItemCtrlInfo first = steps->Rewind();
     CString url, data, answers;
@@ -176,10 +176,10 @@ void CSpecialItemFrameWnd::ShowAnswerPage() {
 
 void CSpecialItemFrameWnd::ShowResult(int mode) {
   VEK_LOG(LOG_DEBUG, "CSpecialItemFrameWnd::ShowResult>>");
-  PracticeItemInfo* section = m_curItem;
+  PracticeItemInfo* section = m_sel.current;
   if (section == nullptr) return;
   if (mode == 1) {
-    if (!m_redoRequested) {
+    if (!m_run.redoRequested) {
       // Comes back through 1220 once the homework's recordings are uploaded.
       RedoAfterUpload();
       VEK_LOG(LOG_DEBUG, "CSpecialItemFrameWnd::ShowResult>>");
@@ -208,7 +208,7 @@ void CSpecialItemFrameWnd::ShowResult(int mode) {
       CHistoryScoreTable::getItemRow(section->PaperID, section->SecID, itemId, section->Score);
     }
   }
-  m_askBeforeExit = false;
+  m_run.askBeforeExit = false;
   SetBottomState(Bottom::Complete);
   m_recorded = false;
   ShowAnswerPage();
@@ -227,7 +227,7 @@ void CSpecialItemFrameWnd::ShowResult(int mode) {
 // ---- section scores in the page -------------------------------------------------------------------
 
 void CSpecialItemFrameWnd::ShowSectionScore() {
-  PracticeItemInfo* section = m_curItem;
+  PracticeItemInfo* section = m_sel.current;
   if (section == nullptr || !(section->Score.Score > kPresent)) return;
   const CString& category = section->Category;
   double total = section->Score.Score;
@@ -235,7 +235,7 @@ void CSpecialItemFrameWnd::ShowSectionScore() {
     CTblOpr::getSectionTotal(section->PaperID, section->SecID, total);
   }
   CString call;
-  call.Format("showScore( %.02f, %.02f, %d)", section->SectionMaxScore, total, m_colorSample != 1 ? 1 : 0);
+  call.Format("showScore( %.02f, %.02f, %d)", section->SectionMaxScore, total, m_scores.colorSample != 1 ? 1 : 0);
   RunPageScript(call);
 
   ShowCategoryScores(*section, false);

@@ -53,13 +53,13 @@ void CSpecialItemFrameWnd::OperFlow() {
   } else if (type == "file.video") {
     Show(m_controls.cefContent, false);
     ShowVideoSurface(true);
-    m_player->Stop();
-    m_player->Release();
+    m_media.player->Stop();
+    m_media.player->Release();
     PlayVideo(step, 1);
     return;
   } else if (type == "file.audio") {
-    m_player->Release();
-    if (m_player->Open(MediaPathOf(step)) != 0) m_player->Play(VoiceSpeed());
+    m_media.player->Release();
+    if (m_media.player->Open(MediaPathOf(step)) != 0) m_media.player->Play(VoiceSpeed());
   } else if (type == "wait") {
     // Always the window's own count-down.
   } else if (type == "practise") {
@@ -67,7 +67,7 @@ void CSpecialItemFrameWnd::OperFlow() {
     return;
   } else if (type == "script" || type == "changetext") {
     if (const std::optional<CString> call =
-            StepScripts::ScriptStepCall(step.PlayType, step.FileName, step.FileParams, m_pageCheckChoose)) {
+            StepScripts::ScriptStepCall(step.PlayType, step.FileName, step.FileParams, m_scores.pageCheckChoose)) {
       RunPageScript(*call);
     }
     NextOperFlow();
@@ -84,26 +84,26 @@ void CSpecialItemFrameWnd::OperFlow() {
 void CSpecialItemFrameWnd::PlayVideo(const ItemCtrlInfo& step, int attempt) { PlayStepVideo(step, attempt); }
 
 void CSpecialItemFrameWnd::StartRecording(const ItemCtrlInfo& step) {
-  PracticeItemInfo* section = Section(m_index);
+  PracticeItemInfo* section = Section(m_sel.index);
   if (section == nullptr) return;
   m_recorded = true;
   SendStepContext ctx = SendContextAs(WindowTitle());
   // The task id is made when the recording is sent; no stream scoring here.
   ctx.hostOnly = true;
-  const std::shared_ptr<TaskResource> task = PrepareRecordTask(ctx, *section, m_index, step);
+  const std::shared_ptr<TaskResource> task = PrepareRecordTask(ctx, *section, m_sel.index, step);
   if (task->category.IsEmpty()) task->category = section->Category;
-  m_recorder.StartRecord(task->wavPath, &CSpecialItemFrameWnd::PostRecordLevel);
+  m_media.recorder.StartRecord(task->wavPath, &CSpecialItemFrameWnd::PostRecordLevel);
   SetBottomState(Bottom::RecordStop);
   ::SetTimer(m_hWnd, itemtimer::kRecordBlink, 100, nullptr);
 }
 
 void CSpecialItemFrameWnd::NextOperFlow() {
-  ItemCursor* steps = Steps(m_index);
-  PracticeItemInfo* section = Section(m_index);
+  ItemCursor* steps = Steps(m_sel.index);
+  PracticeItemInfo* section = Section(m_sel.index);
   if (steps == nullptr || section == nullptr || steps->IsEmpty()) return;
   const ItemCtrlInfo step = steps->GetCurrent();
   if (step.PlayType == "action.record") {
-    m_recorder.StopRecord();
+    m_media.recorder.StopRecord();
     SendScoreTask(IsDetailCategory(section->Category) ? "RidiruVI" : "EnginePEXA", step.ItemID);
   } else if (step.PlayType == "practise") {
     const CString collect = StepScripts::PractiseCollectCall(section->Category);
@@ -125,7 +125,7 @@ void CSpecialItemFrameWnd::NextOperFlow() {
   ShowHistoryScoreButtons(false);
   ShowReturnButtons(false);
   m_wait.Begin();
-  m_redoRequested = false;
+  m_run.redoRequested = false;
   const int waitMs = ActiveScoreWaitTimes().session > 0 ? ActiveScoreWaitTimes().session : 120000;
   ::SetTimer(m_hWnd, itemtimer::kResultTimeout, static_cast<UINT>(waitMs), nullptr);
   if (m_recorded) {
@@ -148,15 +148,15 @@ void CSpecialItemFrameWnd::StopCurrentStep() {
     LoadPage("about:blank");
     ShowVideoSurface(false);
   }
-  if (step.PlayType == "action.record") m_recorder.StopRecord();
-  if ((step.PlayType == "file.video" || step.PlayType == "file.audio") && m_player &&
-      (m_player->IsPlaying() || m_player->IsPaused())) {
-    m_player->Stop();
-    m_player->Release();
+  if (step.PlayType == "action.record") m_media.recorder.StopRecord();
+  if ((step.PlayType == "file.video" || step.PlayType == "file.audio") && m_media.player &&
+      (m_media.player->IsPlaying() || m_media.player->IsPaused())) {
+    m_media.player->Stop();
+    m_media.player->Release();
   }
   ::KillTimer(m_hWnd, kTimerCountDown);
   ::KillTimer(m_hWnd, itemtimer::kRecordBlink);
-  m_counting = false;
+  m_countDown.counting = false;
 }
 
 // ---- the count-down and the scores' wait ---------------------------------------------------------
@@ -172,7 +172,7 @@ void CSpecialItemFrameWnd::OnResultWaitTimeout() {
   ::KillTimer(m_hWnd, itemtimer::kResultTimeout);
   FrameUtil::ShowWarning(m_hWnd, 0, "评分失败, 请检查评分服务及网络", 3000, 300, 102);
   if (!m_wait.End()) return;
-  m_redoRequested = false;
+  m_run.redoRequested = false;
   // The end of the run locked the section list; an abandoned run gives it back, or no other
   // section could be chosen again.
   if (auto* banner = dynamic_cast<CContainerUI*>(m_controls.leftBanner)) banner->SetMouseChildEnabled(true);

@@ -46,8 +46,8 @@ void Enable(CControlUI* c, bool on) {
 }  // namespace
 
 PracticeItemInfo* CStepItemFrameWnd::Section(int number) const {
-  if (number < 1 || number > static_cast<int>(m_items.size())) return nullptr;
-  return m_items[static_cast<size_t>(number - 1)];
+  if (number < 1 || number > static_cast<int>(m_sel.items.size())) return nullptr;
+  return m_sel.items[static_cast<size_t>(number - 1)];
 }
 
 ItemCursor* CStepItemFrameWnd::Steps(int number) {
@@ -56,14 +56,14 @@ ItemCursor* CStepItemFrameWnd::Steps(int number) {
 }
 
 ItemCtrlInfo CStepItemFrameWnd::CurrentStep() const {
-  if (m_index < 1 || m_index > static_cast<int>(m_steps.size())) return ItemCtrlInfo();
-  const ItemCursor& steps = m_steps[static_cast<size_t>(m_index - 1)];
+  if (m_sel.index < 1 || m_sel.index > static_cast<int>(m_steps.size())) return ItemCtrlInfo();
+  const ItemCursor& steps = m_steps[static_cast<size_t>(m_sel.index - 1)];
   return steps.IsEmpty() ? ItemCtrlInfo() : steps.GetCurrent();
 }
 
 int CStepItemFrameWnd::StepIndex() const {
-  if (m_index < 1 || m_index > static_cast<int>(m_steps.size())) return -1;
-  return m_steps[static_cast<size_t>(m_index - 1)].Index();
+  if (m_sel.index < 1 || m_sel.index > static_cast<int>(m_steps.size())) return -1;
+  return m_steps[static_cast<size_t>(m_sel.index - 1)].Index();
 }
 
 CString CStepItemFrameWnd::StatusText() {
@@ -109,16 +109,16 @@ CString CStepItemFrameWnd::MaterialOfPubNo(const CString& pubNo) {
 }
 
 void CStepItemFrameWnd::StopPlayer() {
-  if (m_player && (m_player->IsPlaying() || m_player->IsPaused())) {
-    m_player->Stop();
-    m_player->Release();
+  if (m_media.player && (m_media.player->IsPlaying() || m_media.player->IsPaused())) {
+    m_media.player->Stop();
+    m_media.player->Release();
   }
 }
 
 void CStepItemFrameWnd::RestoreWordAudioImage() {
-  if (!m_wordAudioPlaying) return;
-  RunPageScript(CString(("changeImgsrc(" + ScriptStringLiteral(m_player->GetMediaPath()) + ")").c_str()));
-  m_wordAudioPlaying = false;
+  if (!m_media.wordAudioPlaying) return;
+  RunPageScript(CString(("changeImgsrc(" + ScriptStringLiteral(m_media.player->GetMediaPath()) + ")").c_str()));
+  m_media.wordAudioPlaying = false;
 }
 
 int CStepItemFrameWnd::VoiceSpeed() const { return VolumeWindow() != nullptr ? VolumeWindow()->GetVoiceSpeed() : 2; }
@@ -207,14 +207,14 @@ void CStepItemFrameWnd::InitStepLayout(const char* skin, int naviTab) {
 
 void CStepItemFrameWnd::BindVideoHost() {
   auto* host = dynamic_cast<CPlayerWnd*>(m_videoPlayer);
-  if (host == nullptr || !m_player) return;
-  if (host->GetHostHwnd() != nullptr) m_player->SetHwnd(host->GetHostHwnd());
+  if (host == nullptr || !m_media.player) return;
+  if (host->GetHostHwnd() != nullptr) m_media.player->SetHwnd(host->GetHostHwnd());
   // A video's pictures are decoded into the control's frame; each new one repaints the control
   // (one request at a time, on the window's thread, while the window lives).
   std::shared_ptr<CVideoFrame> picture = host->VideoFrame();
   const HWND window = m_hWnd;
   std::weak_ptr<bool> alive = m_alive;
-  m_player->SetVideoFrame(picture, [window, alive, host, picture] {
+  m_media.player->SetVideoFrame(picture, [window, alive, host, picture] {
     CMessageWindow::Post(window, [alive, host, picture] {
       const std::shared_ptr<bool> live = alive.lock();
       if (!live || !*live) return;
@@ -225,7 +225,7 @@ void CStepItemFrameWnd::BindVideoHost() {
 }
 
 void CStepItemFrameWnd::SelectTreeItem() {
-  if (auto* list = dynamic_cast<CListUI*>(m_treeList)) list->SelectItem(m_index - 1);
+  if (auto* list = dynamic_cast<CListUI*>(m_treeList)) list->SelectItem(m_sel.index - 1);
 }
 
 int CStepItemFrameWnd::SectionNodeNumber(const TNotifyUI& msg) const {
@@ -233,7 +233,7 @@ int CStepItemFrameWnd::SectionNodeNumber(const TNotifyUI& msg) const {
   const CString name = msg.pSender->GetName().c_str();
   if (name.Find("TreeChild") < 0) return 0;
   const int number = ParseNodeIndex(name, 0);
-  return number >= 1 && number <= static_cast<int>(m_items.size()) ? number : 0;
+  return number >= 1 && number <= static_cast<int>(m_sel.items.size()) ? number : 0;
 }
 
 void CStepItemFrameWnd::ShowStepView(const ItemCtrlInfo& step, bool fillAnswers) {
@@ -255,8 +255,8 @@ void CStepItemFrameWnd::SetBottomState(Bottom state) {
       m_playBtn, m_stopBtn, m_completeLbl, m_controls.recordStopBtn, m_slots.scoreLoadingGif, m_controls.recordStopGif};
   const int shown = static_cast<int>(state);
   for (int i = 0; i < 6; ++i) Show(order[i], i == shown);
-  ItemCursor* steps = Steps(m_index);
-  if (m_askBeforeExit && steps != nullptr && !steps->IsEmpty() && !steps->IsLast()) {
+  ItemCursor* steps = Steps(m_sel.index);
+  if (m_run.askBeforeExit && steps != nullptr && !steps->IsEmpty() && !steps->IsLast()) {
     SetStatus(steps->GetCurrent().PlayHint);
     return;
   }
@@ -296,10 +296,10 @@ void CStepItemFrameWnd::ShowNavButtons(bool sections, bool steps) {
 
 std::optional<ItemCtrlInfo> CStepItemFrameWnd::BeginStep() {
   ::KillTimer(m_hWnd, kTimerStepButtons);
-  m_wordAudioPlaying = false;
-  m_materialPlaying = false;
-  m_askBeforeExit = true;
-  ItemCursor* steps = Steps(m_index);
+  m_media.wordAudioPlaying = false;
+  m_media.materialPlaying = false;
+  m_run.askBeforeExit = true;
+  ItemCursor* steps = Steps(m_sel.index);
   if (steps == nullptr || steps->IsEmpty()) return std::nullopt;
   const ItemCtrlInfo step = steps->GetCurrent();
   Enable(m_prevQuestionBtn, !steps->IsFirst());
@@ -312,15 +312,15 @@ std::optional<ItemCtrlInfo> CStepItemFrameWnd::BeginStep() {
 }
 
 void CStepItemFrameWnd::StartCountDown(const ItemCtrlInfo& step, bool counted) {
-  ItemCursor* steps = Steps(m_index);
+  ItemCursor* steps = Steps(m_sel.index);
   if (counted && steps != nullptr) {
     if (IsSynchronisedRecording(*steps, step)) {
       SetStatus("录音中");
     } else {
-      m_remaining = step.PlayTime;
-      SetStatus(StepScripts::CountDownStatus(step.PlayHint, m_remaining));
+      m_countDown.remaining = step.PlayTime;
+      SetStatus(StepScripts::CountDownStatus(step.PlayHint, m_countDown.remaining));
       ::SetTimer(m_hWnd, kTimerCountDown, 1000, nullptr);
-      m_counting = true;
+      m_countDown.counting = true;
     }
   }
   EndOfStep();
@@ -335,19 +335,19 @@ void CStepItemFrameWnd::EndOfStep() {
 
 bool CStepItemFrameWnd::TickCountDown() {
   const ItemCtrlInfo step = CurrentStep();
-  m_remaining -= 1;
-  SetStatus(StepScripts::CountDownStatus(step.PlayHint, m_remaining));
-  if (m_remaining >= 0) return false;
+  m_countDown.remaining -= 1;
+  SetStatus(StepScripts::CountDownStatus(step.PlayHint, m_countDown.remaining));
+  if (m_countDown.remaining >= 0) return false;
   ::KillTimer(m_hWnd, kTimerCountDown);
   ::KillTimer(m_hWnd, itemtimer::kRecordBlink);
-  m_counting = false;
+  m_countDown.counting = false;
   return true;
 }
 
 void CStepItemFrameWnd::OnStepButtonsTimer() {
   ::KillTimer(m_hWnd, kTimerStepButtons);
   if (CTblOpr::getHomeworkExam(m_open.homeworkId)) return;
-  ItemCursor* steps = Steps(m_index);
+  ItemCursor* steps = Steps(m_sel.index);
   if (steps == nullptr || steps->IsEmpty()) return;
   if (CurrentStep().PlayType == "action.record") return;
   if (m_slots.scoreLoadingGif != nullptr && m_slots.scoreLoadingGif->IsVisible()) return;
@@ -356,14 +356,14 @@ void CStepItemFrameWnd::OnStepButtonsTimer() {
 }
 
 void CStepItemFrameWnd::PausePlay() {
-  if (m_player && m_player->IsPlaying()) m_player->Pause();
-  if (m_counting) ::KillTimer(m_hWnd, kTimerCountDown);
+  if (m_media.player && m_media.player->IsPlaying()) m_media.player->Pause();
+  if (m_countDown.counting) ::KillTimer(m_hWnd, kTimerCountDown);
   SetStatus("暂停中");
 }
 
 void CStepItemFrameWnd::ResumePlay() {
-  if (m_player && m_player->IsPaused()) m_player->Resume(VoiceSpeed());
-  if (m_counting) ::SetTimer(m_hWnd, kTimerCountDown, 1000, nullptr);
+  if (m_media.player && m_media.player->IsPaused()) m_media.player->Resume(VoiceSpeed());
+  if (m_countDown.counting) ::SetTimer(m_hWnd, kTimerCountDown, 1000, nullptr);
   SetStatus(CurrentStep().PlayHint);
 }
 
@@ -373,29 +373,29 @@ void CStepItemFrameWnd::HoldRunForQuestion(bool on) {
     m_held = Held();
     m_held.active = true;
     m_held.status = StatusText();
-    if (m_player && m_player->IsPlaying()) {
-      m_player->Pause();
+    if (m_media.player && m_media.player->IsPlaying()) {
+      m_media.player->Pause();
       m_held.player = true;
     }
     // A count-down that runs: the paused run's timer is already stopped and stays so.
     const bool paused = m_playBtn != nullptr && m_playBtn->IsVisible();
-    if (m_counting && !paused) {
+    if (m_countDown.counting && !paused) {
       ::KillTimer(m_hWnd, kTimerCountDown);
       m_held.countDown = true;
     }
-    if (m_recorder.IsRecording()) {
+    if (m_media.recorder.IsRecording()) {
       // The answer does not take the time under the question.
-      m_recorder.Hold(true);
+      m_media.recorder.Hold(true);
       ::KillTimer(m_hWnd, itemtimer::kRecordBlink);
       m_held.recordBlink = true;
     }
     return;
   }
   if (!m_held.active) return;
-  if (m_held.player && m_player && m_player->IsPaused()) m_player->Resume(VoiceSpeed());
-  if (m_held.countDown && m_counting) ::SetTimer(m_hWnd, kTimerCountDown, 1000, nullptr);
-  if (m_held.recordBlink && m_recorder.IsRecording()) {
-    m_recorder.Hold(false);
+  if (m_held.player && m_media.player && m_media.player->IsPaused()) m_media.player->Resume(VoiceSpeed());
+  if (m_held.countDown && m_countDown.counting) ::SetTimer(m_hWnd, kTimerCountDown, 1000, nullptr);
+  if (m_held.recordBlink && m_media.recorder.IsRecording()) {
+    m_media.recorder.Hold(false);
     ::SetTimer(m_hWnd, itemtimer::kRecordBlink, 100, nullptr);
   }
   SetStatus(m_held.status);
@@ -432,7 +432,7 @@ LRESULT CStepItemFrameWnd::OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL
 VideoOpen CStepItemFrameWnd::OpenVideo(const ItemCtrlInfo& step, int attempt) {
   std::weak_ptr<bool> alive = m_alive;
   return OpenStepVideo(
-      m_hWnd, *m_player, MediaPathOf(step), attempt,
+      m_hWnd, *m_media.player, MediaPathOf(step), attempt,
       [this, alive, step, attempt] {
         if (!alive.expired() && *alive.lock()) PlayVideo(step, attempt + 1);
       },
@@ -440,7 +440,7 @@ VideoOpen CStepItemFrameWnd::OpenVideo(const ItemCtrlInfo& step, int attempt) {
 }
 
 void CStepItemFrameWnd::EndRecordingEarly() {
-  m_recorder.StopRecord();
+  m_media.recorder.StopRecord();
   StopPlayer();
   StopCurrentStep();
   NextOperFlow();
@@ -462,9 +462,9 @@ SendStepContext CStepItemFrameWnd::SendContextAs(const CString& senderTitle) con
 
 void CStepItemFrameWnd::ListenMaterial(bool on) {
   if (on) {
-    if (m_player->IsPlaying()) {
-      m_player->Stop();
-      m_player->Release();
+    if (m_media.player->IsPlaying()) {
+      m_media.player->Stop();
+      m_media.player->Release();
       RestoreWordAudioImage();
     }
     if (m_slots.replayDescBtn != nullptr && m_slots.replayDescBtn->IsVisible()) ReplayRecording(false);
@@ -475,8 +475,8 @@ void CStepItemFrameWnd::ListenMaterial(bool on) {
     }
     Show(m_listenGif, true);
     Show(m_slots.listenBtn, false);
-    if (m_player->Open(material) != 0) m_player->Play(ListenSpeed());
-    m_materialPlaying = true;
+    if (m_media.player->Open(material) != 0) m_media.player->Play(ListenSpeed());
+    m_media.materialPlaying = true;
   } else if (m_slots.listenDescBtn != nullptr && m_slots.listenDescBtn->IsVisible()) {
     Show(m_slots.listenBtn, true);
     Show(m_listenGif, false);
@@ -486,12 +486,12 @@ void CStepItemFrameWnd::ListenMaterial(bool on) {
 }
 
 CString CStepItemFrameWnd::ListenMaterialPath() {
-  return m_curItem != nullptr ? SectionMaterial(*m_curItem) : CString();
+  return m_sel.current != nullptr ? SectionMaterial(*m_sel.current) : CString();
 }
 
 CString CStepItemFrameWnd::ReplayRecordingFile() {
   CString file;
-  if (m_curItem != nullptr) CTblOpr::getRecordFileBySec(m_curItem->SecID, file);
+  if (m_sel.current != nullptr) CTblOpr::getRecordFileBySec(m_sel.current->SecID, file);
   return file;
 }
 
@@ -506,16 +506,16 @@ bool CStepItemFrameWnd::FetchServerFiles(const std::vector<CString>& entries) {
 
 void CStepItemFrameWnd::ReplayRecording(bool on) {
   if (on) {
-    if (m_player->IsPlaying()) {
-      m_player->Stop();
-      m_player->Release();
+    if (m_media.player->IsPlaying()) {
+      m_media.player->Stop();
+      m_media.player->Release();
       RestoreWordAudioImage();
     }
     if (m_slots.listenDescBtn != nullptr && m_slots.listenDescBtn->IsVisible()) ListenMaterial(false);
-    if (m_curItem == nullptr) return;
+    if (m_sel.current == nullptr) return;
     if (CSrvInterface::PostToServerFlag() == "1" && CNetCheck::IsNetworkAvailable()) {
       std::vector<CString> downloads;
-      CTblOpr::getDownloadRecordFiles(m_curItem->SecID, downloads);
+      CTblOpr::getDownloadRecordFiles(m_sel.current->SecID, downloads);
       if (!downloads.empty()) {
         (new CLoadingThread)->Post(downloads);
         FrameUtil::ShowLoading(m_hWnd, 0, 0);
@@ -525,10 +525,10 @@ void CStepItemFrameWnd::ReplayRecording(bool on) {
     if (!CParsePaper::IsPlainName(file)) return;
     const CString path = GetRecordPath(file);
     if (!RecordFiles::IsRecordExpired(path, m_hWnd)) return;
-    if (m_player->Open(path) != 0) m_player->Play(ListenSpeed());
+    if (m_media.player->Open(path) != 0) m_media.player->Play(ListenSpeed());
     Show(m_replayGif, true);
     Show(m_slots.replayBtn, false);
-    m_materialPlaying = true;
+    m_media.materialPlaying = true;
   } else if (m_slots.replayDescBtn != nullptr && m_slots.replayDescBtn->IsVisible()) {
     Show(m_slots.replayBtn, true);
     Show(m_replayGif, false);
@@ -538,7 +538,7 @@ void CStepItemFrameWnd::ReplayRecording(bool on) {
 }
 
 void CStepItemFrameWnd::EndOfMaterialPlayback() {
-  m_materialPlaying = false;
+  m_media.materialPlaying = false;
   if (m_listening) {
     Show(m_slots.listenBtn, true);
     Show(m_listenGif, false);
@@ -596,17 +596,17 @@ void CStepItemFrameWnd::PlayPageAudio(const CString& setId, const PageAudio& req
       path = GetMaterialPath(name);
     }
   }
-  m_player->SetMediaPath(request.media);
-  m_wordAudioPlaying = true;
-  if (m_player->Open(path) != 0) m_player->Play(2);
+  m_media.player->SetMediaPath(request.media);
+  m_media.wordAudioPlaying = true;
+  if (m_media.player->Open(path) != 0) m_media.player->Play(2);
 }
 
 void CStepItemFrameWnd::PlayPageRequest(WPARAM wParam, LPARAM lParam, const char* what) {
   const std::optional<PageAudio> request = TakePageAudio(wParam, lParam, what);
   if (!request) return;
-  if (m_player->IsPlaying()) {
-    m_player->Stop();
-    m_player->Release();
+  if (m_media.player->IsPlaying()) {
+    m_media.player->Stop();
+    m_media.player->Release();
     ListenMaterial(false);
     ReplayRecording(false);
   }
@@ -637,8 +637,9 @@ bool CStepItemFrameWnd::ShowEssay(const CString& wordList, const char* function,
                                   const CString* ofText) {
   int paragraphs = 0;
   CString text = ofText != nullptr ? *ofText
-                 : m_index >= 1 && m_index <= static_cast<int>(m_sectionTexts.size()) ? m_sectionTexts[m_index - 1]
-                                                                                        : CString();
+                 : m_sel.index >= 1 && m_sel.index <= static_cast<int>(m_sectionTexts.size())
+                     ? m_sectionTexts[m_sel.index - 1]
+                     : CString();
   if (dropBreakTabs) text.Replace("<br><tab>", "");
   const CString merged = ItemText::ConvertRoleText(wordList, text, paragraphs);
   const CString essay = EssayScript(
@@ -660,13 +661,13 @@ void CStepItemFrameWnd::PlayStepVideo(const ItemCtrlInfo& step, int attempt) {
     case VideoOpen::Retrying:
       return;
     case VideoOpen::Failed:
-      RefreshSelectionStatus();
+      Strategy().RefreshSelectionStatus();
       return;
     case VideoOpen::Opened:
       break;
   }
   // A synchronised video plays muted while the student records over it.
-  m_player->PlayMuted(step.Synchro == "1", VoiceSpeed());
+  m_media.player->PlayMuted(step.Synchro == "1", VoiceSpeed());
   if (step.Synchro == "1") {
     EndOfStep();
     NextOperFlow();
@@ -680,7 +681,7 @@ void CStepItemFrameWnd::PlayStepVideo(const ItemCtrlInfo& step, int attempt) {
 }
 
 void CStepItemFrameWnd::StepBack() {
-  ItemCursor* steps = Steps(m_index);
+  ItemCursor* steps = Steps(m_sel.index);
   if (steps == nullptr || steps->IsEmpty()) return;
   if (!steps->IsFirst()) {
     steps->MovePrev();
@@ -700,14 +701,14 @@ void CStepItemFrameWnd::StepBack() {
 }
 
 void CStepItemFrameWnd::OnStepMediaEnd() {
-  m_player->Stop();
-  m_player->Release();
-  if (m_wordAudioPlaying) {
-    const CString path = m_player->GetMediaPath();
+  m_media.player->Stop();
+  m_media.player->Release();
+  if (m_media.wordAudioPlaying) {
+    const CString path = m_media.player->GetMediaPath();
     RunPageScript(path.IsEmpty() ? CString("changeImgsrc()")
                                  : CString(("changeImgsrc(" + ScriptStringLiteral(path) + ")").c_str()));
-    m_wordAudioPlaying = false;
-  } else if (m_materialPlaying) {
+    m_media.wordAudioPlaying = false;
+  } else if (m_media.materialPlaying) {
     EndOfMaterialPlayback();
   } else {
     StopCurrentStep();

@@ -6,22 +6,23 @@
 // both bind, the bottom panel, the count-down, pause and resume, the step buttons' delay, the
 // timers, listening to the material and replaying the recording, the recordings the page asks to
 // play and the section's scores in the page. Each window keeps its own walk through the steps
-// (OperFlow, NextOperFlow, stepping back, StopCurrentStep) and its own scoring.
+// (OperFlow, NextOperFlow, stepping back, StopCurrentStep) and its own scoring, and gives the frame
+// a strategy object of its own (ExamineItemStrategy, SpecialItemStrategy, ListenItemStrategy,
+// SymbolItemStrategy), which reaches the shared hooks here (SelectTreeItem, OnSetFocus,
+// HoldRunForQuestion) through the window.
 #include <functional>
 #include <optional>
 #include <vector>
 
 #include "client/exam/common_frame_wnd.h"
+#include "client/exam/step_count_down.h"
 #include "client/exam/step_player.h"
 #include "client/ui/item_cursor.h"
 
 struct SendStepContext;
 
-class CStepItemFrameWnd : public CCommonFrameWnd, public ItemWindowStrategy {
+class CStepItemFrameWnd : public CCommonFrameWnd {
  public:
-  // The window is the frame's strategy; the step windows replace the hooks they differ in.
-  CStepItemFrameWnd() { UseStrategy(*this); }
-
   static constexpr UINT_PTR kTimerCountDown = 1005;
   static constexpr UINT_PTR kTimerPageReady = 1019;
   static constexpr UINT_PTR kTimerStepButtons = 1027;
@@ -52,7 +53,7 @@ class CStepItemFrameWnd : public CCommonFrameWnd, public ItemWindowStrategy {
   // The exit question holds the run: a playing media paused, the count-down and the recording's
   // blink stopped (the recording stays open, its time not running); released, what was held
   // goes on and the status line shows the step again. A run the student had paused stays paused.
-  void HoldRunForQuestion(bool on) override;
+  void HoldRunForQuestion(bool on);
   // The bottom panel in the state; while a run is on and its current step is not the last, the
   // status line shows the step's hint instead. Complete shows the section buttons and enables
   // the volume and step buttons, Scoring disables them.
@@ -63,10 +64,10 @@ class CStepItemFrameWnd : public CCommonFrameWnd, public ItemWindowStrategy {
   // warning when there is no material; off: stop while the description button shows).
   void ListenMaterial(bool on);
   void ReplayRecording(bool on);
-  void SelectTreeItem() override;
+  void SelectTreeItem();
   // The focus of ListenGif or ReplayGif stops listening or replaying; RecordStopGif ends the
   // recording early.
-  void OnSetFocus(DuiLib::TNotifyUI& msg) override;
+  void OnSetFocus(DuiLib::TNotifyUI& msg);
 
  protected:
   LRESULT OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
@@ -228,9 +229,8 @@ class CStepItemFrameWnd : public CCommonFrameWnd, public ItemWindowStrategy {
   // The word content of each section (the essay view's text), by section number - 1.
   std::vector<CString> m_sectionTexts;
   bool m_pageReady = false;
-  // The count-down: seconds left and whether timer 1005 runs for it.
-  int m_remaining = 0;
-  bool m_counting = false;
+  // The count-down of the current step (timer 1005).
+  StepCountDown m_countDown;
   // What the exit question holds: the media it paused, the count-down and the recording's blink
   // it stopped, and the status line it covered.
   struct Held {

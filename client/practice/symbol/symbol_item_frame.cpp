@@ -38,7 +38,7 @@ bool Visible(const CControlUI* c) { return c != nullptr && c->IsVisible(); }
 
 std::atomic<CSymbolItemFrameWnd*> CSymbolItemFrameWnd::s_recording{nullptr};
 
-CSymbolItemFrameWnd::CSymbolItemFrameWnd() = default;
+CSymbolItemFrameWnd::CSymbolItemFrameWnd() { UseStrategy(m_hooks); }
 
 CSymbolItemFrameWnd::~CSymbolItemFrameWnd() {
   CSymbolItemFrameWnd* self = this;
@@ -91,8 +91,8 @@ void CSymbolItemFrameWnd::Init() {
 // ---- the item list --------------------------------------------------------------------------------
 
 void CSymbolItemFrameWnd::BuildItemTree() {
-  m_index = 1;
-  m_count = 0;
+  m_sel.index = 1;
+  m_sel.count = 0;
   std::vector<PaperItemRow> rows;
   CTblOpr::getPaperItems(m_open.pubNo, rows, 0);
   if (!rows.empty() && m_open.paperName.IsEmpty()) m_open.paperName = rows.front().PaperName;
@@ -132,12 +132,12 @@ void CSymbolItemFrameWnd::BuildItemTree() {
       item->Score.Score = stored;
       if (stored > -1) m_completed[item->ItemID] = item->ItemID;
       if (m_lastAccessItem == 0 && !m_startChosen && stored == -1.0) {
-        m_index = n;
+        m_sel.index = n;
         m_startChosen = true;
       } else if (m_lastAccessItem != 0 && m_lastAccessItem == row.ItemID) {
-        m_index = n;
+        m_sel.index = n;
       }
-      m_items.push_back(item);
+      m_sel.items.push_back(item);
       m_steps.emplace_back();
       m_sectionTexts.push_back(row.WordContent);
       current = item;
@@ -145,15 +145,15 @@ void CSymbolItemFrameWnd::BuildItemTree() {
     m_steps.back().Append(row.Control);
   }
   for (ItemCursor& steps : m_steps) steps.Rewind();
-  m_count = static_cast<int>(m_items.size());
-  m_curItem = Section(m_index);
+  m_sel.count = static_cast<int>(m_sel.items.size());
+  m_sel.current = Section(m_sel.index);
   m_completedAtOpen = false;
   m_completedAtOpen = CompletionCheck();
 }
 
 bool CSymbolItemFrameWnd::CompletionCheck() const {
   if (m_completedAtOpen) return false;
-  return m_count > 0 && static_cast<int>(m_completed.size()) == m_count;
+  return m_sel.count > 0 && static_cast<int>(m_completed.size()) == m_sel.count;
 }
 
 // ---- the current item -----------------------------------------------------------------------------
@@ -162,7 +162,7 @@ void CSymbolItemFrameWnd::ShowItemPage() {
   ShowVideoSurface(false);
   if (m_controls.cefContent == nullptr) return;
   m_controls.cefContent->SetVisible(true);
-  const ItemCursor* steps = Steps(m_index);
+  const ItemCursor* steps = Steps(m_sel.index);
   ItemCursor first = steps != nullptr ? *steps : ItemCursor();
   const ItemCtrlInfo page = first.IsEmpty() ? ItemCtrlInfo() : first.Rewind();
   if (page.PlayType == "view.html") {
@@ -174,16 +174,16 @@ void CSymbolItemFrameWnd::ShowItemPage() {
 
 void CSymbolItemFrameWnd::RefreshSelectionStatus() {
   FrameRefreshSelection();
-  m_curItem = Section(m_index);
-  if (m_curItem != nullptr) {
-    CTblOpr::saveLastAccess(m_curItem->PaperID, m_curItem->SecID, m_curItem->ItemID, m_open.homeworkId);
+  m_sel.current = Section(m_sel.index);
+  if (m_sel.current != nullptr) {
+    CTblOpr::saveLastAccess(m_sel.current->PaperID, m_sel.current->SecID, m_sel.current->ItemID, m_open.homeworkId);
   }
   ::KillTimer(m_hWnd, kTimerCountDown);
-  m_counting = false;
+  m_countDown.counting = false;
   StopPlayer();
   m_recordStarted = false;
-  m_askBeforeExit = false;
-  if (ItemCursor* steps = Steps(m_index)) steps->Rewind();
+  m_run.askBeforeExit = false;
+  if (ItemCursor* steps = Steps(m_sel.index)) steps->Rewind();
   ShowItemPage();
   StopPlayer();
   ListenMaterial(false);
@@ -197,18 +197,6 @@ void CSymbolItemFrameWnd::RefreshSelectionStatus() {
     ShowResult(0);
   }
   AfterSelectionRefresh();
-}
-
-ItemWindowStrategy::ButtonRules CSymbolItemFrameWnd::Buttons() const {
-  ButtonRules rules;
-  rules.historyButtons = !m_homeworkExam;
-  rules.historyScore = false;
-  rules.returnButtons = !m_homeworkExam;
-  // Past the last item the navigation opens.
-  rules.nextOnLast = true;
-  // Its bar has no 译 button.
-  rules.translationGuide = false;
-  return rules;
 }
 
 void CSymbolItemFrameWnd::SetControlState(int n) {
@@ -231,8 +219,8 @@ void CSymbolItemFrameWnd::SetControlState(int n) {
     Enable(m_naviBtn, true);
     return;
   }
-  ItemCursor* steps = Steps(m_index);
-  if (m_askBeforeExit && steps != nullptr && !steps->IsEmpty() && !steps->IsLast()) {
+  ItemCursor* steps = Steps(m_sel.index);
+  if (m_run.askBeforeExit && steps != nullptr && !steps->IsEmpty() && !steps->IsLast()) {
     SetStatus(steps->GetCurrent().PlayHint);
     return;
   }
@@ -246,7 +234,7 @@ void CSymbolItemFrameWnd::SetControlState(int n) {
       break;
     }
     case kComplete:
-      SetStatus(m_challengeDone || m_index >= m_count ? "练习结束" : "本题结束");
+      SetStatus(m_challengeDone || m_sel.index >= m_sel.count ? "练习结束" : "本题结束");
       for (CControlUI* c : {m_controls.volumeBtn, m_prevQuestionBtn, m_nextQuestionBtn, m_naviBtn}) Enable(c, true);
       break;
     case kScoring:
@@ -271,7 +259,7 @@ void CSymbolItemFrameWnd::OnClick(TNotifyUI& msg) {
     PrevQuestion();
   } else if (name == "PlayBtn") {
     SetControlState(kStop);
-    if (m_askBeforeExit) {
+    if (m_run.askBeforeExit) {
       ResumeStep();
     } else {
       OperFlow();
@@ -313,17 +301,17 @@ void CSymbolItemFrameWnd::OnClick(TNotifyUI& msg) {
       OpenNavigation();
     }
   } else if (name == "NextItemBtn" || name == "PrevItemBtn") {
-    m_index += name == "NextItemBtn" ? 1 : -1;
-    if (m_index < 1) m_index = 1;
-    if (m_index > m_count) {
-      m_index = m_count;
+    m_sel.index += name == "NextItemBtn" ? 1 : -1;
+    if (m_sel.index < 1) m_sel.index = 1;
+    if (m_sel.index > m_sel.count) {
+      m_sel.index = m_sel.count;
       if (m_challengeDone) {
         OpenCompletedCard();
       } else {
         OpenNavigation();
       }
     } else {
-      m_curItem = Section(m_index);
+      m_sel.current = Section(m_sel.index);
       RefreshSelectionStatus();
     }
   } else {
@@ -337,9 +325,9 @@ void CSymbolItemFrameWnd::OnSelectChanged(TNotifyUI& msg) {
   if (name.Find("TreeChild") < 0) return;
   const int underscore = name.ReverseFind('_');
   const int n = underscore < 0 ? 0 : std::atoi(name.Mid(underscore + 1).GetString());
-  if (n < 1 || n > m_count) return;
-  m_index = n;
-  m_curItem = Section(n);
+  if (n < 1 || n > m_sel.count) return;
+  m_sel.index = n;
+  m_sel.current = Section(n);
   RefreshSelectionStatus();
 }
 
@@ -393,19 +381,19 @@ void CSymbolItemFrameWnd::OnNavigationPick(WPARAM wParam) {
   std::unique_ptr<NaviPick> pick(reinterpret_cast<NaviPick*>(wParam));
   if (!pick) return;
   int position = -1;
-  for (size_t i = 0; i < m_items.size(); ++i) {
-    if (m_items[i]->SecID == pick->secId && m_items[i]->ItemID == pick->itemId) {
+  for (size_t i = 0; i < m_sel.items.size(); ++i) {
+    if (m_sel.items[i]->SecID == pick->secId && m_sel.items[i]->ItemID == pick->itemId) {
       position = static_cast<int>(i);
       break;
     }
   }
   if (position < 0) return;
-  if (m_items[static_cast<size_t>(position)] == m_curItem) {
+  if (m_sel.items[static_cast<size_t>(position)] == m_sel.current) {
     ResumeStep();
     return;
   }
-  m_index = position + 1;
-  m_curItem = m_items[static_cast<size_t>(position)];
+  m_sel.index = position + 1;
+  m_sel.current = m_sel.items[static_cast<size_t>(position)];
   RefreshSelectionStatus();
 }
 
@@ -425,9 +413,9 @@ void CSymbolItemFrameWnd::ConfirmExit() {
     return;
   }
   bool missing = false;
-  for (const PracticeItemInfo* item : m_items) missing = missing || !(item->PointScore > -1);
+  for (const PracticeItemInfo* item : m_sel.items) missing = missing || !(item->PointScore > -1);
   if (missing && FrameUtil::ShowConfirm(m_hWnd, "{g 1}再坚持一下就能完成挑战，确定退出吗？{/g}", "", "", 0, 0, 0) != 1) return;
-  m_recorder.StopRecord();
+  m_media.recorder.StopRecord();
   if (m_open.homeworkId.IsEmpty() || m_open.homeworkId == "0") {
     auto request = std::make_unique<MainWndMsgParam>();
     request->id = m_open.pubNo;
@@ -470,8 +458,8 @@ void CSymbolItemFrameWnd::OpenCompletedCard() {
   CString sound;
   sound.Format("%s\\common\\material\\%s", m_paths.appDir.GetString(), "finish.mp3");
   StopPlayer();
-  if (m_player->Open(sound) != 0) {
-    m_materialPlaying = true;
-    m_player->Play(VoiceSpeed());
+  if (m_media.player->Open(sound) != 0) {
+    m_media.materialPlaying = true;
+    m_media.player->Play(VoiceSpeed());
   }
 }

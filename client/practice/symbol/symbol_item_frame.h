@@ -18,6 +18,7 @@
 
 #include "client/core/main_wnd_records.h"
 #include "client/exam/step_item_frame.h"
+#include "client/practice/symbol/symbol_item_strategy.h"
 
 struct ScoreReply;
 struct ScoreVerdict;
@@ -47,13 +48,11 @@ class CSymbolItemFrameWnd : public CStepItemFrameWnd {
   void SetFromLearning(bool v) { m_fromLearning = v; }
 
   // ---- the window (symbol_item_frame.cpp) ------------------------------------------------------
-  void Init() override;
-  void BuildItemTree() override;
-  void SelectTreeItem() override {}
-  void RefreshSelectionStatus() override;
-  // The history and return buttons stay hidden in a homework exam and the history score button
-  // always; the next-item button stays enabled on the last item.
-  ButtonRules Buttons() const override;
+  void Init();
+  void BuildItemTree();
+  void RefreshSelectionStatus();
+  // A homework exam: the history and return buttons stay hidden (SymbolItemStrategy::Buttons).
+  bool IsHomeworkExam() const { return m_homeworkExam; }
   void OnClick(DuiLib::TNotifyUI& msg) override;
   void OnSelectChanged(DuiLib::TNotifyUI& msg) override;
   // The bottom panel in the row's state (see ControlState).
@@ -78,7 +77,9 @@ class CSymbolItemFrameWnd : public CStepItemFrameWnd {
   // The result of the current item: 1 = it was just scored (its total from its tasks, or the
   // section's total for a choice or fill-in item), 0 = the stored result. A call while one runs
   // is logged and ignored.
-  void ShowResult(int mode) override;
+  void ShowResult(int mode);
+  // A scoring reply (WM_COPYDATA).
+  LRESULT OnCopyData(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
   // Timer 1019 found the page loaded: the item buttons, then ShowScoreDetails.
   void ShowSectionScore() override;
   // The page's score scripts of the current item (nothing for an item without a stored score).
@@ -93,9 +94,9 @@ class CSymbolItemFrameWnd : public CStepItemFrameWnd {
   static ScoreVerdict JudgeSymbolReply(const ScoreReply& reply, double threshold, const CString& category);
 
   // ---- state the tests read --------------------------------------------------------------------
-  bool Playing() const { return m_askBeforeExit; }
+  bool Playing() const { return m_run.askBeforeExit; }
   bool Waiting() const { return m_wait.Waiting(); }
-  int Remaining() const { return m_remaining; }
+  int Remaining() const { return m_countDown.remaining; }
   bool CompletedAtOpen() const { return m_completedAtOpen; }
   size_t CompletedItems() const { return m_completed.size(); }
   const CString& CurrentTaskId() const { return m_taskId; }
@@ -104,7 +105,6 @@ class CSymbolItemFrameWnd : public CStepItemFrameWnd {
  protected:
   LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
   LRESULT OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
-  LRESULT OnCopyData(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
   int ListenSpeed() const override { return VoiceSpeed(); }
   // A video that does not open is tried again a second later.
   unsigned VideoRetryDelayMs() const override { return 1000; }
@@ -167,4 +167,7 @@ class CSymbolItemFrameWnd : public CStepItemFrameWnd {
   std::atomic<HWND> m_recordWindow{nullptr};
   static std::atomic<CSymbolItemFrameWnd*> s_recording;
   static void OnRecordData(const char* bytes, int count);
+
+  // What the frame asks of this window (not the window itself).
+  SymbolItemStrategy m_hooks{*this};
 };

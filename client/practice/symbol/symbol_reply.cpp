@@ -59,7 +59,7 @@ LRESULT CSymbolItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHand
   bHandled = TRUE;
   const std::optional<CString> text = CopyDataText(lParam);
   if (!text) return 0;
-  PracticeItemInfo* item = Section(m_index);
+  PracticeItemInfo* item = Section(m_sel.index);
   const CString category = item != nullptr ? item->Category : CString();
 
   ScoreReplyState state;

@@ -39,7 +39,7 @@ bool CSymbolItemFrameWnd::IsChoiceCategory(const CString& category) {
 }
 
 void CSymbolItemFrameWnd::ShowChoiceResult() {
-  PracticeItemInfo* item = m_curItem;
+  PracticeItemInfo* item = m_sel.current;
   if (item == nullptr) return;
   double score = -1, maxScore = 0;
   CTblOpr::getItemScore(item->PaperID, item->SecID, item->ItemID, score, maxScore);
@@ -62,7 +62,7 @@ void CSymbolItemFrameWnd::ShowResult(int mode) {
   }
   SYMBOL_LOG(LOG_INFO, "CSymbolItemFrameWnd::ShowResult() m_atoRefreshSel->true");
   if (mode == 1) m_wait.SetVoiceDone(0);
-  if (mode == 1 && !m_redoRequested) {
+  if (mode == 1 && !m_run.redoRequested) {
     // Comes back through 1220 once the homework's recordings are uploaded.
     RedoAfterUpload();
     m_refreshing = false;
@@ -81,7 +81,7 @@ void CSymbolItemFrameWnd::ShowResult(int mode) {
 bool CSymbolItemFrameWnd::PrepareResult(int mode) {
   if (!::IsWindow(m_hWnd)) return true;
   ::KillTimer(m_hWnd, itemtimer::kResultTimeout);
-  PracticeItemInfo* item = m_curItem;
+  PracticeItemInfo* item = m_sel.current;
   if (item != nullptr && mode == 1) {
     if (CSymbolItemFrameWnd::IsChoiceCategory(item->Category)) {
       double total = 0;
@@ -107,7 +107,7 @@ bool CSymbolItemFrameWnd::PrepareResult(int mode) {
     if (!FetchServerFiles(downloads)) return false;
     CHistoryScoreTable::getItemRow(item->PaperID, item->SecID, item->ItemID, item->Score);
   }
-  m_askBeforeExit = false;
+  m_run.askBeforeExit = false;
   m_recordStarted = false;
   SetControlState(kComplete);
   if (m_controls.cefContent != nullptr) m_controls.cefContent->SetVisible(true);
@@ -135,7 +135,7 @@ void CSymbolItemFrameWnd::ShowSectionScore() {
 }
 
 void CSymbolItemFrameWnd::ShowScoreDetails() {
-  PracticeItemInfo* item = m_curItem;
+  PracticeItemInfo* item = m_sel.current;
   if (item == nullptr) return;
   CHistoryScoreTable::getItemRow(item->PaperID, item->SecID, item->ItemID, item->Score);
   ::KillTimer(m_hWnd, kTimerPageReady);
@@ -151,7 +151,7 @@ void CSymbolItemFrameWnd::ShowScoreDetails() {
   // A maximum that stays 0 shows 0 rather than dividing by it.
   CString call;
   call.Format("showScore_1( 100, %lf, %d)", item->FullScore > 0 ? total / item->FullScore * 100 : 0.0,
-              m_colorSample == 1 ? 0 : 1);
+              m_scores.colorSample == 1 ? 0 : 1);
   RunPageScript(call);
 
   ShowCategoryScores(*item, false);
@@ -167,20 +167,20 @@ void CSymbolItemFrameWnd::ShowScoreDetails() {
 // ---- listening and replaying -------------------------------------------------------------------------
 
 CString CSymbolItemFrameWnd::ListenMaterialPath() {
-  if (m_curItem == nullptr) return CString();
+  if (m_sel.current == nullptr) return CString();
   CString pubNo;
-  if (OwnResult(m_curItem->Category)) {
-    CTblOpr::getItemPubNo(m_curItem->SecID, m_curItem->ItemID, pubNo);
+  if (OwnResult(m_sel.current->Category)) {
+    CTblOpr::getItemPubNo(m_sel.current->SecID, m_sel.current->ItemID, pubNo);
   } else {
-    CTblOpr::getPubNoBySec(m_curItem->SecID, pubNo);
+    CTblOpr::getPubNoBySec(m_sel.current->SecID, pubNo);
   }
   return CParsePaper::IsPlainName(pubNo) ? MaterialOfPubNo(pubNo) : CString();
 }
 
 CString CSymbolItemFrameWnd::ReplayRecordingFile() {
-  if (m_curItem == nullptr || !OwnResult(m_curItem->Category)) return CStepItemFrameWnd::ReplayRecordingFile();
+  if (m_sel.current == nullptr || !OwnResult(m_sel.current->Category)) return CStepItemFrameWnd::ReplayRecordingFile();
   CString file, level;
-  CTblOpr::getRecordFiles(m_open.pubNo, m_curItem->ItemPubID, file, level);
+  CTblOpr::getRecordFiles(m_open.pubNo, m_sel.current->ItemPubID, file, level);
   if (!file.IsEmpty() && !CParsePaper::IsPlainName(file)) {
     SYMBOL_LOG(LOG_WARNING, "CSymbolItemFrameWnd replay refused: recording [%s]", file.GetString());
   }

@@ -40,7 +40,7 @@ int CSymbolItemFrameWnd::ScoringWaitMs() {
 }
 
 void CSymbolItemFrameWnd::StartRecording(const ItemCtrlInfo& step) {
-  PracticeItemInfo* item = Section(m_index);
+  PracticeItemInfo* item = Section(m_sel.index);
   if (item == nullptr) return;
   Enable(m_slots.nextBtn, false);
   Enable(m_slots.prevBtn, false);
@@ -50,12 +50,12 @@ void CSymbolItemFrameWnd::StartRecording(const ItemCtrlInfo& step) {
   m_recordStarted = true;
   // A newer recording ends a Livegrade scoring still running (the stream start suspends it); its
   // task goes to the online file.
-  const std::shared_ptr<TaskResource> task = PrepareRecordTask(SendContext(), *item, m_index, step);
+  const std::shared_ptr<TaskResource> task = PrepareRecordTask(SendContext(), *item, m_sel.index, step);
   if (task->category.IsEmpty()) task->category = item->Category;
   m_taskId = task->id;
   m_recordWindow.store(m_hWnd);
   s_recording.store(this);
-  m_recorder.StartRecord(task->wavPath, &CSymbolItemFrameWnd::OnRecordData);
+  m_media.recorder.StartRecord(task->wavPath, &CSymbolItemFrameWnd::OnRecordData);
   ::SetTimer(m_hWnd, itemtimer::kRecordBlink, 100, nullptr);
 }
 
@@ -92,7 +92,7 @@ void CSymbolItemFrameWnd::OnRecordData(const char* bytes, int count) {
 }
 
 int CSymbolItemFrameWnd::StopRecordAndScore(const CString& engineText, int itemId) {
-  PracticeItemInfo* item = Section(m_index);
+  PracticeItemInfo* item = Section(m_sel.index);
   if (item == nullptr || item->Tasks.empty()) {
     SYMBOL_LOG(LOG_ERROR, "评分任务为空!");
     return -1;
@@ -118,6 +118,6 @@ void CSymbolItemFrameWnd::OnResultWaitTimeout() {
   }
   FrameUtil::ShowWarning(m_hWnd, 0, "评分失败, 请检查评分服务及网络", 3000, 0, 100);
   if (!m_wait.End()) return;
-  m_redoRequested = false;
+  m_run.redoRequested = false;
   RefreshSelectionStatus();
 }

@@ -53,14 +53,14 @@ void CSymbolItemFrameWnd::OperFlow() {
     return;
   } else if (type == "file.audio") {
     StopPlayer();
-    if (m_player->Open(MediaPathOf(step)) != 0) m_player->Play(VoiceSpeed());
+    if (m_media.player->Open(MediaPathOf(step)) != 0) m_media.player->Play(VoiceSpeed());
   } else if (type == "wait") {
     // The count-down only.
   } else if (type == "action.record") {
     StartRecording(step);
   } else if (type == "script" || type == "changetext") {
     if (const std::optional<CString> call =
-            StepScripts::ScriptStepCall(step.PlayType, step.FileName, step.FileParams, m_pageCheckChoose)) {
+            StepScripts::ScriptStepCall(step.PlayType, step.FileName, step.FileParams, m_scores.pageCheckChoose)) {
       RunPageScript(*call);
     }
     NextOperFlow();
@@ -82,12 +82,12 @@ void CSymbolItemFrameWnd::OperFlow() {
 void CSymbolItemFrameWnd::PlayVideo(const ItemCtrlInfo& step, int attempt) { PlayStepVideo(step, attempt); }
 
 void CSymbolItemFrameWnd::NextOperFlow() {
-  ItemCursor* steps = Steps(m_index);
-  PracticeItemInfo* item = Section(m_index);
+  ItemCursor* steps = Steps(m_sel.index);
+  PracticeItemInfo* item = Section(m_sel.index);
   if (steps == nullptr || item == nullptr || steps->IsEmpty()) return;
   const ItemCtrlInfo step = steps->GetCurrent();
   if (step.PlayType == "action.record") {
-    m_recorder.StopRecord();
+    m_media.recorder.StopRecord();
     StopRecordAndScore("RidiruVI", step.ItemID);
   }
   if (!steps->IsLast()) {
@@ -102,7 +102,7 @@ void CSymbolItemFrameWnd::NextOperFlow() {
   Enable(m_controls.volumeBtn, false);
   ShowReturnButtons(false);
   m_wait.Begin();
-  m_redoRequested = false;
+  m_run.redoRequested = false;
   if (m_recordStarted) {
     // After a synchronised video the item's own page comes back, where its result shows.
     if (steps->Index() > 0 && IsSynchroVideo(steps->GetPrevious())) ShowItemPage();
@@ -120,11 +120,11 @@ void CSymbolItemFrameWnd::NextOperFlow() {
 void CSymbolItemFrameWnd::PrevQuestion() { StepBack(); }
 
 void CSymbolItemFrameWnd::OnChoicesScored() {
-  PracticeItemInfo* item = Section(m_index);
-  ItemCursor* steps = Steps(m_index);
+  PracticeItemInfo* item = Section(m_sel.index);
+  ItemCursor* steps = Steps(m_sel.index);
   if (item == nullptr || steps == nullptr || steps->IsEmpty() || !IsChoiceCategory(item->Category)) return;
   // Only while its steps play: once they ended its result is shown or on its way.
-  if (!m_askBeforeExit || m_wait.Waiting() || m_recordStarted) return;
+  if (!m_run.askBeforeExit || m_wait.Waiting() || m_recordStarted) return;
   StopCurrentStep();
   while (!steps->IsLast()) steps->MoveNext();
   NextOperFlow();
@@ -137,25 +137,25 @@ void CSymbolItemFrameWnd::StopCurrentStep() {
     LoadPage("about:blank");
     ShowVideoSurface(false);
   }
-  if (step.PlayType == "action.record") m_recorder.StopRecord();
+  if (step.PlayType == "action.record") m_media.recorder.StopRecord();
   StopPlayer();
   ::KillTimer(m_hWnd, kTimerCountDown);
   ::KillTimer(m_hWnd, itemtimer::kRecordBlink);
-  m_counting = false;
+  m_countDown.counting = false;
   m_listening = false;
   m_replaying = false;
 }
 
 void CSymbolItemFrameWnd::PauseStep() {
-  if (m_player && m_player->IsPlaying()) m_player->Pause();
-  if (m_counting) ::KillTimer(m_hWnd, kTimerCountDown);
+  if (m_media.player && m_media.player->IsPlaying()) m_media.player->Pause();
+  if (m_countDown.counting) ::KillTimer(m_hWnd, kTimerCountDown);
   m_savedStatus = StatusText();
   SetStatus("暂停中");
 }
 
 void CSymbolItemFrameWnd::ResumeStep() {
-  if (m_player && m_player->IsPaused()) m_player->Resume(VoiceSpeed());
-  if (m_counting) ::SetTimer(m_hWnd, kTimerCountDown, 1000, nullptr);
+  if (m_media.player && m_media.player->IsPaused()) m_media.player->Resume(VoiceSpeed());
+  if (m_countDown.counting) ::SetTimer(m_hWnd, kTimerCountDown, 1000, nullptr);
   if (!m_savedStatus.IsEmpty()) SetStatus(m_savedStatus);
 }
 

@@ -25,7 +25,7 @@ class ItemExitTest : public ItemWindowFixture {
 TEST_F(ItemExitTest, CloseWhileScoringWarnsAndStays) {
   TestItemWnd* w = Open();
   ASSERT_NE(w, nullptr);
-  w->m_askBeforeExit = true;
+  w->m_run.askBeforeExit = true;
   Control("ScoreLoadingGif")->SetVisible(true);
   ASSERT_TRUE(harness_->Click(w->PaintManager(), "Common_CloseBtn"));
   ASSERT_EQ(factory_.Count("ShowWarning"), 1);
@@ -52,12 +52,12 @@ TEST_F(ItemExitTest, TheConfirmationTextFollowsTheModuleAndTheRedoFlag) {
   };
   TestItemWnd* w = Open();
   ASSERT_NE(w, nullptr);
-  w->m_askBeforeExit = true;
+  w->m_run.askBeforeExit = true;
   factory_.confirmResult = 0;
   for (const Case& c : cases) {
     VekGlobal::SetItemWindowKind(c.module);
     w->m_open.wrongbookMode = c.wrongbook;
-    w->m_redo = c.redo;
+    w->m_run.redo = c.redo;
     factory_.calls.clear();
     w->ExitItemWindow(false);
     ASSERT_EQ(factory_.Count("ShowConfirm"), 1) << c.text;
@@ -238,19 +238,19 @@ TEST_F(ItemExitTest, RedoWaitsForTheUploads) {
   ASSERT_NE(w, nullptr);
   w->RedoAfterUpload();
   Pump();
-  EXPECT_TRUE(w->m_redoRequested);
+  EXPECT_TRUE(w->m_run.redoRequested);
   EXPECT_EQ(w->Count("ShowResult(1)"), 1);
 
   // Nothing pending: 1220 to the window.
-  w->m_redoRequested = false;
+  w->m_run.redoRequested = false;
   EXPECT_TRUE(UploadWait::ThenRedo(w->GetHWND(), "H1", ""));
   Pump();
-  EXPECT_TRUE(w->m_redoRequested);
+  EXPECT_TRUE(w->m_run.redoRequested);
   EXPECT_NE(Log().find("[5.1.0] All score uploaded"), std::string::npos);
 
   // Still pending after every check: logged, nothing posted.
   Exec("insert into RecDataForUpload (UserID, HomeworkID, IsUploadRec, IsMissed) values ('', 'H1', 0, 0)");
-  w->m_redoRequested = false;
+  w->m_run.redoRequested = false;
   std::atomic<bool> done{false};
   bool posted = true;
   std::thread waiter([&] {
@@ -264,7 +264,7 @@ TEST_F(ItemExitTest, RedoWaitsForTheUploads) {
   waiter.join();
   EXPECT_FALSE(posted);
   Pump();
-  EXPECT_FALSE(w->m_redoRequested);
+  EXPECT_FALSE(w->m_run.redoRequested);
   EXPECT_NE(Log().find("Fail to upload score, homeworkid=H1"), std::string::npos);
 
   // The window gone: nothing.

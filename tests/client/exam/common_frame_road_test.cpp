@@ -34,7 +34,7 @@ TEST_F(ItemWindowRoadTest, OpenNavigatePlayRenderAndLeave) {
   EXPECT_EQ(std::string(Control("SelectIdxTxt")->GetText()), "1/3");
   ASSERT_TRUE(harness_->Click(w->PaintManager(), "NextItemBtn"));
   EXPECT_EQ(std::string(Control("SelectIdxTxt")->GetText()), "2/3");
-  EXPECT_EQ(w->CurrentItem(), w->m_items[1]);
+  EXPECT_EQ(w->CurrentItem(), w->m_sel.items[1]);
 
   // The page asks for a word: trimmed to its core, played from the dictionary, its end reported.
   w->SendMessage(WM_WORD_SOUND, msgpayload::PackText<WM_WORD_SOUND>(" apple _1"), 1);

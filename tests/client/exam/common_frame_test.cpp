@@ -43,7 +43,7 @@ TEST_F(CommonFrameTest, InitShowsTheFirstItemAndPlacesTheSatelliteWindows) {
   EXPECT_EQ(std::string(Control("SelectIdxTxt")->GetText()), "1/3");
   EXPECT_EQ(Control("SelectIdxTxt")->GetFixedWidth(), 60);
   EXPECT_EQ(std::string(Control("ItemName")->GetText()), "Unit 1 Reading");
-  EXPECT_EQ(w->CurrentItem(), w->m_items[0]);
+  EXPECT_EQ(w->CurrentItem(), w->m_sel.items[0]);
 
   ASSERT_NE(w->VolumeWindow(), nullptr);
   HWND volume = w->VolumeWindow()->GetHWND();
@@ -84,7 +84,7 @@ TEST_F(CommonFrameTest, NextAndPreviousMoveTheIndexWithinTheItems) {
   ASSERT_TRUE(harness_->Click(w->PaintManager(), "NextItemBtn"));
   ASSERT_TRUE(harness_->Click(w->PaintManager(), "NextItemBtn"));
   EXPECT_EQ(w->CurrentIndex(), 3);
-  EXPECT_EQ(w->CurrentItem(), w->m_items[2]);
+  EXPECT_EQ(w->CurrentItem(), w->m_sel.items[2]);
   EXPECT_EQ(std::string(Control("SelectIdxTxt")->GetText()), "3/3");
   EXPECT_FALSE(Control("NextItemBtn")->IsEnabled());
   ASSERT_TRUE(harness_->Click(w->PaintManager(), "PrevItemBtn"));
@@ -140,9 +140,9 @@ TEST_F(CommonFrameTest, RedoShowsTheResultAndExitMessageAsksNothing) {
   EXPECT_EQ(w->SendMessage(WM_REDO, 0, 0), 0);
   EXPECT_EQ(w->Count("ShowResult(1)"), 1);
   EXPECT_FALSE(w->m_wait.Waiting());
-  EXPECT_TRUE(w->m_redoRequested);
+  EXPECT_TRUE(w->m_run.redoRequested);
 
-  w->m_askBeforeExit = true;
+  w->m_run.askBeforeExit = true;
   factory_.confirmResult = 0;
   EXPECT_EQ(w->SendMessage(WM_EXIT_WITHOUT_ASKING, 0, 0), 0);
   EXPECT_EQ(factory_.Count("ShowConfirm"), 0);
@@ -332,9 +332,9 @@ TEST_F(CommonFrameTest, BorderColoursOfBothSets) {
       {10, nan, "#FFFFFFFF", "#FFFFFFFF"},
   };
   for (const Case& c : cases) {
-    w->m_colorSample = 0;
+    w->m_scores.colorSample = 0;
     EXPECT_EQ(std::string(w->GetScoreBorderColor(c.full, c.score).GetString()), c.normal) << c.score << "/" << c.full;
-    w->m_colorSample = 1;
+    w->m_scores.colorSample = 1;
     EXPECT_EQ(std::string(w->GetScoreBorderColor(c.full, c.score).GetString()), c.soft) << c.score << "/" << c.full;
   }
 }
@@ -342,7 +342,7 @@ TEST_F(CommonFrameTest, BorderColoursOfBothSets) {
 TEST_F(CommonFrameTest, AScoredItemShowsItsScoreOnTheHistoryButton) {
   TestItemWnd* w = Open([](TestItemWnd& t) { t.itemCount = 2; });
   ASSERT_NE(w, nullptr);
-  w->m_items[1]->PointScore = 0.0;
+  w->m_sel.items[1]->PointScore = 0.0;
   ASSERT_TRUE(harness_->Click(w->PaintManager(), "NextItemBtn"));
   EXPECT_EQ(std::string(Control("HistoryScoreBtn")->GetText()), "0分");
   EXPECT_TRUE(Control("HistoryScoreBtn")->IsVisible());

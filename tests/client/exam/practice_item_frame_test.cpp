@@ -43,8 +43,8 @@ class TestPracticeWnd : public CPracticeItemFrameWnd {
     return n;
   }
   using CCommonFrameWnd::m_wrongbook;
-  using CCommonFrameWnd::m_index;
-  using CCommonFrameWnd::m_redoRequested;
+  using CCommonFrameWnd::m_sel;
+  using CCommonFrameWnd::m_run;
 
  protected:
   void LoadPage(const CString& url) override { pages.push_back(url.str()); }
@@ -308,10 +308,10 @@ TEST_F(PracticeItemTest, TranslationOptionOnlyOutsideDialogues) {
     win::CreateDirectories(folder);
     win::WriteFileBytes(folder + "\\Word_Translate.html", "<html/>");
   }
-  practice_->m_index = 1;
+  practice_->m_sel.index = 1;
   practice_->RefreshSelectionStatus();
   EXPECT_FALSE(Visible("RemarkBtn"));
-  practice_->m_index = 2;
+  practice_->m_sel.index = 2;
   practice_->RefreshSelectionStatus();
   EXPECT_TRUE(Visible("RemarkBtn"));
   EXPECT_FALSE(Visible("TranslateBtn"));
@@ -325,7 +325,7 @@ TEST_F(PracticeItemTest, RecordingClockStopsAtTheLimit) {
   AddItem(11, 1, "read_word", "a");
   AddItem(12, 1, "read_other", "b");
   ASSERT_NE(OpenPractice(), nullptr);
-  practice_->m_index = 1;
+  practice_->m_sel.index = 1;
   practice_->RefreshSelectionStatus();
   harness_->Click(practice_->PaintManager(), "RecordBtn");
   Pump();
@@ -343,7 +343,7 @@ TEST_F(PracticeItemTest, RecordingClockStopsAtTheLimit) {
 
   // Another category without a play time stops at the first tick.
   practice_->ShowResult(1);
-  practice_->m_index = 2;
+  practice_->m_sel.index = 2;
   practice_->RefreshSelectionStatus();
   harness_->Click(practice_->PaintManager(), "RecordBtn");
   Pump();
@@ -472,7 +472,7 @@ TEST_F(PracticeItemTest, TimeoutResubmitsOnceThenFails) {
   EXPECT_EQ(MarkLogRows(-2), 1);
   EXPECT_EQ(Int("select UseTime from MarkLog where ResultStatus=-2"), 30000);
   EXPECT_TRUE(practice_->CurrentTaskId().IsEmpty());
-  EXPECT_TRUE(practice_->m_redoRequested);
+  EXPECT_TRUE(practice_->m_run.redoRequested);
 }
 
 // An answer the engine host could not judge: its speech network busy (8207) or its model
@@ -500,7 +500,7 @@ TEST_F(PracticeItemTest, AnAnswerTheEngineCouldNotJudgeKeepsItsRecording) {
   practice_->OnScoreTimeout();
   practice_->OnScoreTimeout();
   EXPECT_EQ(Warnings("评分失败, 请检查评分服务及网络"), 1);
-  EXPECT_TRUE(practice_->m_redoRequested);
+  EXPECT_TRUE(practice_->m_run.redoRequested);
   EXPECT_EQ(practice_->CurrentItem()->Score.RecordFile, recording);
   EXPECT_EQ(Int("select count(*) from historyscore where ItemID=11"), 0);
 }

@@ -82,10 +82,10 @@ class Factory : public RecordingFrameUtil {
 
 // The test-derived item window: `itemCount` items (item i has number i and no score), the
 // derived slots bound from the base layout, and records of the derived operations.
-class TestItemWnd : public CCommonFrameWnd, public ItemWindowStrategy {
+class TestItemWnd : public CCommonFrameWnd {
  public:
   TestItemWnd() {
-    UseStrategy(*this);
+    UseStrategy(m_hooks);
     SetEngineReset([this] { ++engineResets; });
   }
   int itemCount = 3;
@@ -93,28 +93,23 @@ class TestItemWnd : public CCommonFrameWnd, public ItemWindowStrategy {
   std::vector<std::string> calls;
   int engineResets = 0;
 
-  using CCommonFrameWnd::m_askBeforeExit;
   using CCommonFrameWnd::m_bars;
-  using CCommonFrameWnd::m_colorSample;
-  using CCommonFrameWnd::m_count;
-  using CCommonFrameWnd::m_index;
-  using CCommonFrameWnd::m_items;
   using CCommonFrameWnd::m_open;
-  using CCommonFrameWnd::m_pageCheckChoose;
   using CCommonFrameWnd::m_popups;
-  using CCommonFrameWnd::m_redo;
-  using CCommonFrameWnd::m_redoRequested;
+  using CCommonFrameWnd::m_run;
+  using CCommonFrameWnd::m_scores;
+  using CCommonFrameWnd::m_sel;
   using CCommonFrameWnd::m_wrongbook;
   using CCommonFrameWnd::m_wait;
   using CCommonFrameWnd::OnControlWindowEvent;
 
-  void Init() override {
+  void Init() {
     m_slots.nextBtn = Find("NextItemBtn");
     m_slots.prevBtn = Find("PrevItemBtn");
     m_slots.scoreLoadingGif = Find("ScoreLoadingGif");
     FrameInit();
   }
-  void BuildItemTree() override {
+  void BuildItemTree() {
     calls.push_back("BuildItemTree");
     for (int i = 1; i <= itemCount; ++i) {
       auto* item = new PracticeItemInfo;
@@ -123,19 +118,19 @@ class TestItemWnd : public CCommonFrameWnd, public ItemWindowStrategy {
       item->PaperID = 1;
       item->SecID = i;
       item->FullScore = 10;
-      m_items.push_back(item);
+      m_sel.items.push_back(item);
     }
-    m_count = static_cast<int>(m_items.size());
+    m_sel.count = static_cast<int>(m_sel.items.size());
   }
-  void SelectTreeItem() override { calls.push_back("SelectTreeItem"); }
-  void RefreshSelectionStatus() override { FrameRefreshSelection(); }
-  void ShowResult(int mode) override {
+  void SelectTreeItem() { calls.push_back("SelectTreeItem"); }
+  void RefreshSelectionStatus() { FrameRefreshSelection(); }
+  void ShowResult(int mode) {
     calls.push_back("ShowResult(" + std::to_string(mode) + ")");
     FrameShowResult(mode);
   }
-  void RestartPractice() override { calls.push_back("RestartPractice"); }
-  void PlayMaterialAudio(int action) override { calls.push_back("PlayMaterialAudio(" + std::to_string(action) + ")"); }
-  void PlayRecording(int action) override { calls.push_back("PlayRecording(" + std::to_string(action) + ")"); }
+  void RestartPractice() { calls.push_back("RestartPractice"); }
+  void PlayMaterialAudio(int action) { calls.push_back("PlayMaterialAudio(" + std::to_string(action) + ")"); }
+  void PlayRecording(int action) { calls.push_back("PlayRecording(" + std::to_string(action) + ")"); }
   // User messages that reach the window and that the base leaves to default processing.
   std::vector<UINT> unhandled;
   LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override {
@@ -149,8 +144,25 @@ class TestItemWnd : public CCommonFrameWnd, public ItemWindowStrategy {
     return n;
   }
 
- protected:
-  WindowKind Kind() const override { return kind; }
+ private:
+  // What the frame asks of the test window: its hooks above, its kind as set.
+  class Hooks final : public ItemWindowStrategy {
+   public:
+    explicit Hooks(TestItemWnd& window) : w_(window) {}
+    ItemWindowKind Kind() const override { return w_.kind; }
+    void Init() override { w_.Init(); }
+    void BuildItemTree() override { w_.BuildItemTree(); }
+    void SelectTreeItem() override { w_.SelectTreeItem(); }
+    void RefreshSelectionStatus() override { w_.RefreshSelectionStatus(); }
+    void ShowResult(int mode) override { w_.ShowResult(mode); }
+    void RestartPractice() override { w_.RestartPractice(); }
+    void PlayMaterialAudio(int action) override { w_.PlayMaterialAudio(action); }
+    void PlayRecording(int action) override { w_.PlayRecording(action); }
+
+   private:
+    TestItemWnd& w_;
+  };
+  Hooks m_hooks{*this};
 };
 
 class ItemWindowFixture : public DbFixture {
