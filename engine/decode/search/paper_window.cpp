@@ -47,6 +47,16 @@ void paper_window::build(const net_head* network, int width) {
     first_word_[at] = first;
   }
   if (first_word_.empty()) return;
+  // The sentences' first words rise with the sentences, or the numbering is not the paper's order.
+  int before = -1;
+  for (int first : first_word_) {
+    if (first < 0) continue;
+    if (first <= before) {
+      first_word_.clear();
+      return;
+    }
+    before = first;
+  }
   nodes_ = network->nodes;
   place_.assign(static_cast<std::size_t>(count), -1);
   steers_.assign(static_cast<std::size_t>(count), false);

@@ -10,7 +10,8 @@
 // that jumps back (or ahead) moves it when the jump's nodes become the best. Nodes with no place
 // in the paper (start, end, the null nodes, the fillers after the last sentence) are never
 // outside. The window is off (every node inside) for a width of 0, before the first frame's best
-// node, and for a network whose nodes do not carry one consistent word numbering.
+// node, and for a network whose nodes do not carry one consistent word numbering in the paper's
+// order.
 #include <cstdint>
 #include <vector>
 

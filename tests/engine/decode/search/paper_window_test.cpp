@@ -96,6 +96,7 @@ TEST(PaperWindow, NetworksWithoutAWindow) {
   const net_case cases[] = {
       {"width 0", kTwoSentences, 0},
       {"two numberings of one sentence", alternatives, 3},
+      {"a word numbering that starts again in each sentence", {{0, 0, 0}, {0, 1, 1}, {1, 0, 0}, {1, 1, 1}}, 3},
       {"no word entries", {{-1, -1, 0}, {0, -1, 0}, {1, -1, 0}, {-1, -1, 0}}, 3},
       {"no entries", {{-1, -1, 0}, {-1, -1, 0}}, 3},
   };
