@@ -125,7 +125,7 @@ class aligner {
       : post_(posteriors), t_(t), n_(t.states.size()), frames_(static_cast<std::size_t>(posteriors.frames)),
         direct_(frames_ <= bounds.direct_bytes / n_),
         segment_(direct_ ? frames_ : std::max<std::size_t>(1, static_cast<std::size_t>(std::sqrt(8.0 * posteriors.frames)))),
-        best_of_frame_(frames_), back_((direct_ ? frames_ : segment_ + 1) * n_, 0) {
+        best_of_frame_(frames_) {
     for (std::size_t f = 0; f < frames_; ++f) {
       const float* row = post_.row(static_cast<int>(f));
       best_of_frame_[f] = *std::max_element(row, row + post_.tokens);
@@ -141,6 +141,7 @@ class aligner {
 
   // The forward pass; false when no end state is reached (*total and *end otherwise).
   bool forward(double* total, std::size_t* end) {
+    back_.assign((direct_ ? frames_ : segment_ + 1) * n_, 0);
     std::vector<double> prev(n_, k_minus_inf), cur(n_, k_minus_inf);
     for (std::size_t s = 0; s < n_; ++s)
       if (t_.states[s].start) prev[s] = emit(t_.states[s], 0);
@@ -227,6 +228,88 @@ class aligner {
   std::vector<std::vector<double>> checkpoints_;
 };
 
+// The Viterbi pass over a band of states that follows the reading: at each frame only the states
+// within `half` of the previous frame's best state are scored (back-pointers of the band alone).
+// The path is the full pass's wherever it stays strictly inside the band; `touched` says it
+// reached the band's edge at some frame (or no end state was in the band at the last frame), and
+// the caller runs again with a wider band.
+class banded_aligner {
+ public:
+  banded_aligner(const aligner& scores, const topology& t, std::size_t frames, std::size_t half)
+      : scores_(scores), t_(t), n_(t.states.size()), frames_(frames), half_(half), width_(2 * half + 1),
+        low_(frames), high_(frames), back_(frames * width_, 0) {}
+
+  // False when no end state was reached within the band or the path touched its edge.
+  bool run(double* total, std::vector<int>* path) {
+    std::vector<double> prev(n_, k_minus_inf), cur(n_, k_minus_inf);
+    std::size_t low = 0, high = 0;  // the band of the frame before: [low, high]
+    bool any = false;
+    for (std::size_t s = 0; s < n_; ++s)
+      if (t_.states[s].start) {
+        prev[s] = scores_.emit(t_.states[s], 0);
+        if (!any) low = s;
+        high = s;
+        any = true;
+      }
+    if (!any) return false;
+    low_[0] = low;
+    high_[0] = high;
+    for (std::size_t f = 1; f < frames_; ++f) {
+      std::size_t best_at = low;
+      for (std::size_t s = low; s <= high; ++s)
+        if (prev[s] > prev[best_at]) best_at = s;
+      const std::size_t lo = best_at > half_ ? best_at - half_ : 0;
+      const std::size_t hi = std::min(n_ - 1, best_at + half_);
+      low_[f] = lo;
+      high_[f] = hi;
+      std::uint8_t* bp = back_.data() + f * width_;
+      for (std::size_t s = lo; s <= hi; ++s) {
+        const state& st = t_.states[s];
+        double best = prev[static_cast<std::size_t>(st.pred[0])];
+        std::uint8_t from = 0;
+        for (std::uint8_t p = 1; p < st.preds; ++p) {
+          const double v = prev[static_cast<std::size_t>(st.pred[p])];
+          if (v > best) {
+            best = v;
+            from = p;
+          }
+        }
+        bp[s - lo] = from;
+        cur[s] = best == k_minus_inf ? k_minus_inf : best + scores_.emit(st, f);
+      }
+      for (std::size_t s = low; s <= high; ++s) prev[s] = k_minus_inf;
+      prev.swap(cur);
+      low = lo;
+      high = hi;
+    }
+    double best = k_minus_inf;
+    std::size_t at = 0;
+    for (std::size_t s = low; s <= high; ++s)
+      if (t_.states[s].end && prev[s] > best) {
+        best = prev[s];
+        at = s;
+      }
+    if (best == k_minus_inf) return false;
+    path->assign(frames_, 0);
+    for (std::size_t f = frames_; f-- > 0;) {
+      (*path)[f] = static_cast<int>(at);
+      const std::size_t lo = low_[f], hi = high_[f];
+      // At the band's edge a state outside it might have led to a better path.
+      if (f > 0 && ((at == lo && lo > 0) || (at == hi && hi < n_ - 1))) return false;
+      if (f > 0) at = static_cast<std::size_t>(t_.states[at].pred[back_[f * width_ + (at - lo)]]);
+    }
+    *total = best;
+    return true;
+  }
+
+ private:
+  const aligner& scores_;
+  const topology& t_;
+  const std::size_t n_, frames_, half_, width_;
+  std::vector<std::size_t> low_, high_;  // each frame's band: its first and last state
+  std::vector<std::uint8_t> back_;    // each frame's band's choices
+};
+
 // The words' spans on the path: a spelt word from its first letter's first frame to its last
 // letter's last frame, a filler over its own frames; each frame's score and each word's sum.
 void write_spans(const aligner& a, const topology& t, const std::vector<int>& path, forced_alignment* out) {
@@ -267,9 +350,25 @@ forced_alignment force_align(const w2v::letter_posteriors& posteriors, const w2v
   if (static_cast<std::size_t>(posteriors.frames) > bounds.max_cells / t.states.size()) return out;
   aligner a(posteriors, t, bounds);
   double total = 0;
-  std::size_t end = 0;
-  if (!a.forward(&total, &end)) return out;
-  const std::vector<int> path = a.path(end);
+  std::vector<int> path;
+  // A band over the states first, twice as wide each time the path reaches its edge; the whole
+  // pass once the band would hold most of the states.
+  const std::size_t frames = static_cast<std::size_t>(posteriors.frames);
+  bool banded = false;
+  for (std::size_t half = bounds.band_half; half > 0 && 4 * half < t.states.size() &&
+                                            frames <= bounds.direct_bytes / (2 * half + 1);
+       half *= 2) {
+    banded_aligner b(a, t, frames, half);
+    if (b.run(&total, &path)) {
+      banded = true;
+      break;
+    }
+  }
+  if (!banded) {
+    std::size_t end = 0;
+    if (!a.forward(&total, &end)) return out;
+    path = a.path(end);
+  }
   out.aligned = true;
   out.total = total;
   write_spans(a, t, path, &out);

@@ -42,13 +42,19 @@ struct forced_alignment {
 struct align_bounds {
   std::size_t direct_bytes = std::size_t{64} << 20;  // a 60 s answer of 150 words takes 5 MB
   std::size_t max_cells = std::size_t{4} << 30;      // about 30 minutes of a 2,500-word paper
+  // The pass first scores only the states within band_half of the previous frame's best state,
+  // twice as many each time the path reaches the band's edge, and every state once the band
+  // would hold a quarter of them (0: every state from the start). A path strictly inside the
+  // band is the whole pass's; a long paper's pass then costs frames x band, not frames x paper.
+  std::size_t band_half = 128;
 };
 
 // What a filler frame gives up against the frame's best token.
 inline constexpr double k_filler_penalty = 0.1;
 
 // The posteriors' token count must equal the letters' (the caller checks). Time is linear in
-// frames x states; so is memory up to bounds.direct_bytes.
+// frames x the band (frames x states where the band widens to the whole paper); so is memory up
+// to bounds.direct_bytes.
 forced_alignment force_align(const w2v::letter_posteriors& posteriors, const w2v::letter_set& letters,
                              const std::vector<spelling>& words, const align_bounds& bounds = {});
 

@@ -168,6 +168,12 @@ int viterbi_decode::end_search(std::vector<TPathLabel>* out, bool end_node) {
   if (state_.frame_index > 0) --state_.frame_index;
   int rc = get_best_path(out, end_node);
   if (rc == 0 && state_.error != 0) rc = state_.error;  // the search was cleared by a failure
+  if (out) {
+    state_.window_reach = state_.window.reach(*out);
+    if (state_.window_reach >= 0)
+      log_debug("viterbi_decode::end_search the best path lay at most %d words from the window's centre (window %d)",
+                state_.window_reach, state_.window.width());
+  }
   if (rc == 0) {
     if (modes.realtime_give_path) report_partial_path(true);
     if (modes.realtime_decision) commit_final_path();

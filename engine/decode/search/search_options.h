@@ -9,6 +9,7 @@
 struct search_options {  // [sub_module\search]
   int max_active = 2000;      // bucket pruning keeps about this many nodes a frame
   float beam_width = 250.0f;  // a node this far below the frame's best is dropped (natural log)
+  int word_window = 12;       // a node more words than this from the best node's word is dropped (0: no window)
   int max_states = 7;         // tokens a node holds: the most states an HMM of the network may have
   bool prune = true;          // the beam prunes (without bucket pruning)
   int check_period = 10;      // frames between two streaming checks (0: none)
@@ -40,6 +41,10 @@ inline void search_options::register_keys(cfg_keys k) {
   k.add_optional("max_active", &max_active, d.max_active, "nodes bucket pruning keeps a frame").at_least(1);
   k.add_optional("beam_width", &beam_width, d.beam_width,
                  "a node this far below the frame's best score is dropped (natural log)")
+      .at_least(0);
+  k.add_optional("word_window", &word_window, d.word_window,
+                 "a node of a paper word more words than this ahead of or behind the frame's best node's word is "
+                 "dropped (0: no window)")
       .at_least(0);
   k.add_optional("max_states", &max_states, d.max_states,
                  "tokens a search node holds: the most states an HMM of the network may have")

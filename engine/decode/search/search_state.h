@@ -13,6 +13,7 @@
 
 #include "engine/decode/decinvoke/decoded_unit.h"
 #include "engine/decode/search/net_records.h"
+#include "engine/decode/search/paper_window.h"
 #include "engine/decode/search/search_records.h"
 
 template <class T>
@@ -35,6 +36,8 @@ struct search_state {
   std::vector<TSearchNode*> dropped;  // bucket pruning's dropped nodes (kept for its capacity)
   std::int32_t bucket_count = 0;
   TSearchNode* best_node = nullptr;
+  paper_window window;      // the active nodes' bound over the paper's words
+  int window_reach = -1;    // the last path's farthest word from the window's centre (-1: none)
   float best_score = -1e10f;
   // The current frame, zero-padded: the mixture scorer reads 40 values in aligned 16-byte loads.
   std::unique_ptr<float[], free_deleter> frame;

@@ -218,6 +218,8 @@ int viterbi_decode::start(int window_slack, const net_head* network, sres::hmm_r
     state_.network = reinterpret_cast<net_head*>(state_.network_block.data());
     for (int i = 0; i < state_.network->node_count; ++i) state_.network->nodes[i].search_node = nullptr;
   }
+  state_.window.build(state_.network, options_.word_window);
+  state_.window_reach = -1;
   state_.bucket_count = options_.beam_width >= k_bucket_beam_cap ? static_cast<int>(k_bucket_beam_cap) + k_spare_buckets
                   : options_.beam_width > -k_spare_buckets ? static_cast<int>(options_.beam_width) + k_spare_buckets
                                                   : 1;
@@ -301,6 +303,7 @@ std::vector<float> viterbi_decode::feature_copy() const {
 
 void viterbi_decode::free_network() {
   state_.inst.reset();
+  state_.window.clear();
   state_.network = nullptr;  // the block's room is kept for the next network
   state_.buckets.clear();
   state_.bucket_count = 0;
@@ -522,6 +525,7 @@ float viterbi_decode::calc_like(int* err) {
       state_.best_node = s;
     }
   }
+  state_.window.centre_on(state_.best_node ? state_.best_node->net : nullptr, state_.frame_index);
   if (state_.frame_index % 50 == 0) collect_links();
   return frame_best;
 }
@@ -607,7 +611,7 @@ int viterbi_decode::propagate_pass(float threshold, bool use_threshold) {
 }
 
 int viterbi_decode::propagate_node(TSearchNode* s, float threshold, bool use_threshold, int depth) {
-  if (use_threshold && (!(s->best > LZ) || s->best < threshold)) {
+  if ((use_threshold && (!(s->best > LZ) || s->best < threshold)) || state_.window.outside(s->net)) {
     state_.inst.detach(s->net);
     return 0;
   }
@@ -618,7 +622,7 @@ int viterbi_decode::propagate_node(TSearchNode* s, float threshold, bool use_thr
   if (!(exit.score > LZ)) return 0;
   for (net_arc* arc = src->first_out; arc; arc = arc->next_out) {
     net_node* target = arc->to;
-    if (!target) continue;
+    if (!target || state_.window.outside(target)) continue;
     TSearchNode* ts = search_node_of(target);
     if (!ts) {
       int err = 0;

@@ -149,6 +149,8 @@ class viterbi_decode {
   int received_frames() const { return state_.received; }
   int searched_frames() const { return state_.frame_index; }
   int last_error() const { return state_.error; }
+  // The farthest, in words, that the last best path lay from the window's centre (-1: no window).
+  int window_reach() const { return state_.window_reach; }
   CSearchInst& inst() { return state_.inst; }
   CSearchPath& paths() { return state_.paths; }
   // The score row a frame reads in score-vector mode (-1 when none).

@@ -24,7 +24,12 @@
 // a second of audio is printed beside the wall time (a figure less moved by other work on the cores).
 // --windows N gives every answer the item parameter "network_windows" (the speech network's windows
 // of a long answer run side by side at its end, as the engine host asks).
+// --search KEY=VALUE (repeatable) sets a key of the decoding module's Viterbi search
+// ([sub_module\search] of the home's decinvoke.cfu: "word_window=0" runs it without its window
+// over the paper); --digest prints a digest of each answer's result document (every run's, when
+// they differ), so that two settings can be shown to give the same results.
 //   score_cost_bench [RUNS] [--labels] [--pocketsphinx] [--long S1,S2,...] [--remembered] [--windows N]
+//                    [--search KEY=VALUE] [--digest]
 #include <espeak-ng/speak_lib.h>
 #include <sys/resource.h>
 
@@ -36,6 +41,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -142,7 +148,16 @@ struct run_figures {
   double cpu_ms = 0;  // the process's processor time over the answer
   float score = -1;
   std::map<std::string, double> label_ms;
+  std::uint64_t digest = 0;  // of the whole result document (--digest)
+  std::vector<std::string> window_lines;  // the search's lines on its window over the paper
 };
+
+// FNV-1a of a text.
+std::uint64_t fnv(const std::string& text) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
 
 // One answer scored whole; false when the engine refused it or did not finish in 120 s.
 // The answers' "network_windows" (empty: not set).
@@ -175,6 +190,11 @@ bool score_once(const pexapi_lib& pxe, log_reader& logs, const std::string& cate
   int pron = 0, exception = 0, begin = 0, end = 0;
   std::vector<char> name(3200, '\0');
   pxe.pxeGetResult(h, &whole, &out.score, &pron, &exception, name.data(), &begin, &end);
+  int xml_size = 0;
+  if (pxe.pxeGetResultXMLSize(h, &xml_size) == 0 && xml_size > 0) {
+    std::string xml(static_cast<std::size_t>(xml_size), '\0');
+    if (pxe.pxeGetResultXML(h, xml.data(), xml_size, nullptr) == 0) out.digest = fnv(xml);
+  }
   pxe.pxeDestroyInstance(&h);
   // The timing lines of this answer (the log is written as the modules run; give its writer a moment).
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -182,6 +202,7 @@ bool score_once(const pexapi_lib& pxe, log_reader& logs, const std::string& cate
     std::string label;
     double ms = 0;
     if (timing_of(line, label, ms)) out.label_ms[label] += ms;
+    else if (line.find("from the window's centre") != std::string::npos) out.window_lines.push_back(line);
   }
   return true;
 }
@@ -219,8 +240,9 @@ void long_answers(const std::vector<double>& lengths, std::vector<std::string>* 
 
 int run(int argc, char** argv) {
   int runs = 5;
-  bool labels = false, pocketsphinx = false, remembered = false;
+  bool labels = false, pocketsphinx = false, remembered = false, digest = false;
   std::vector<double> lengths;
+  std::string search_keys;  // --search key=value: the decoding module's [sub_module\search] keys
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--labels") == 0) {
       labels = true;
@@ -228,6 +250,16 @@ int run(int argc, char** argv) {
       pocketsphinx = true;
     } else if (std::strcmp(argv[i], "--windows") == 0 && i + 1 < argc) {
       g_windows = argv[++i];
+    } else if (std::strcmp(argv[i], "--digest") == 0) {
+      digest = true;
+    } else if (std::strcmp(argv[i], "--search") == 0 && i + 1 < argc) {
+      std::string kv = argv[++i];
+      const std::size_t eq = kv.find('=');
+      if (eq == std::string::npos) {
+        std::fprintf(stderr, "score_cost_bench: --search takes key=value\n");
+        return 1;
+      }
+      search_keys += kv.substr(0, eq) + " = " + kv.substr(eq + 1) + "\n";
     } else if (std::strcmp(argv[i], "--remembered") == 0) {
       remembered = true;
     } else if (std::strcmp(argv[i], "--long") == 0 && i + 1 < argc) {
@@ -259,7 +291,12 @@ int run(int argc, char** argv) {
 
   engine_home home;
   home.set_log_level("low");
-  set_key(home.root / "cfg" / "pexa.cfu", "architecture\\logger", "level", "71");  // warnings and timing lines
+  // Warnings and timing lines (with --digest the debug lines too: the search's window line).
+  set_key(home.root / "cfg" / "pexa.cfu", "architecture\\logger", "level", digest ? "103" : "71");
+  if (!search_keys.empty()) {
+    const fs::path unit = home.root / "cfg" / "decinvoke.cfu";
+    testutil::WriteText(unit.string(), testutil::ReadText(unit.string()) + "\n[sub_module\\search]\n" + search_keys);
+  }
   pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
   if (pxe.pxeInitialize(nullptr) != 0) {
     std::fprintf(stderr, "score_cost_bench: the engine did not start\n%s\n", home.all_logs().substr(0, 4000).c_str());
@@ -296,6 +333,7 @@ int run(int argc, char** argv) {
     std::vector<double> whole, cpu;
     std::map<std::string, std::vector<double>> per_module, per_label;
     float score = warm.score;
+    std::set<std::uint64_t> digests;
     for (int r = 0; r < runs; ++r) {
       run_figures f;
       if (!score_once(pxe, logs, categories[a], paper, distinct_take(wavs[a], remembered ? 0 : r + 1), f)) {
@@ -305,6 +343,9 @@ int run(int argc, char** argv) {
       whole.push_back(f.whole_ms);
       cpu.push_back(f.cpu_ms);
       score = f.score;
+      digests.insert(f.digest);
+      if (digest && r == 0)
+        for (const std::string& line : f.window_lines) std::printf("  %s\n", line.c_str());
       double other = 0;
       for (const auto& [label, ms] : f.label_ms)
         if (label.rfind("stepper::module::", 0) == 0) other += ms;
@@ -333,6 +374,8 @@ int run(int argc, char** argv) {
                 w, share * 100);
     for (const char* m : kModules) std::printf(" %.2f |", median(per_module[m]));
     std::printf(" %.2f |", median(per_module["other"]));
+    if (digest)
+      for (std::uint64_t d : digests) std::printf(" result %016llx |", static_cast<unsigned long long>(d));
     if (pocketsphinx) {
       const std::string wav = (home.root / "answer.wav").string();
       testutil::WriteText(wav, wavs[a]);

@@ -169,4 +169,53 @@ TEST(CtcForceAlign, SegmentedBackPointersGiveTheSameAlignment) {
   EXPECT_FALSE(ctc::force_align(ctc_test::posteriors_of(s, "__A__"), s, spell_all(s, {"a"}), tiny).aligned);
 }
 
+// The band over the states gives the whole pass's alignment bit for bit: a long reading with a
+// pause, a word said twice (the path stays behind the frame's best state there), a word left out
+// and an unspelt word, at bands from one that the path leaves at once (widened until it holds the
+// path) to one that holds it from the start.
+TEST(CtcForceAlign, TheBandGivesTheWholePassesAlignment) {
+  const w2v::letter_set s = ctc_test::english_letters();
+  std::vector<std::string> paper = ctc_test::long_paper(60);
+  std::vector<std::string> said(paper.begin(), paper.begin() + 20);
+  said.push_back(paper[19]);                                  // said again
+  said.insert(said.end(), paper.begin() + 20, paper.begin() + 35);
+  said.insert(said.end(), paper.begin() + 36, paper.end());  // one left out
+  std::string script = ctc_test::reading(std::vector<std::string>(said.begin(), said.begin() + 30));
+  script += std::string(120, '_');  // a pause
+  script += ctc_test::reading(std::vector<std::string>(said.begin() + 30, said.end()));
+  const auto p = ctc_test::posteriors_of(s, script, 0.6);
+  std::vector<std::string> with_unspelt = paper;
+  with_unspelt[40] = "2";
+  for (const auto& words : {paper, with_unspelt}) {
+    const auto sp = spell_all(s, words);
+    ctc::align_bounds whole;
+    whole.band_half = 0;
+    const auto a = ctc::force_align(p, s, sp, whole);
+    ASSERT_TRUE(a.aligned);
+    for (std::size_t half : {1, 3, 16, 128}) {
+      SCOPED_TRACE(half);
+      ctc::align_bounds band;
+      band.band_half = half;
+      const auto b = ctc::force_align(p, s, sp, band);
+      ASSERT_TRUE(b.aligned);
+      EXPECT_EQ(a.total, b.total);
+      EXPECT_EQ(a.frame_score, b.frame_score);
+      for (std::size_t w = 0; w < sp.size(); ++w) {
+        EXPECT_EQ(a.words[w].first_frame, b.words[w].first_frame) << w;
+        EXPECT_EQ(a.words[w].last_frame, b.words[w].last_frame) << w;
+        EXPECT_EQ(a.words[w].forced, b.words[w].forced) << w;
+        for (std::size_t k = 0; k < a.words[w].letters.size(); ++k) {
+          EXPECT_EQ(a.words[w].letters[k].first_frame, b.words[w].letters[k].first_frame);
+          EXPECT_EQ(a.words[w].letters[k].last_frame, b.words[w].letters[k].last_frame);
+        }
+      }
+    }
+  }
+  // Too few frames for the paper: not aligned, banded or not.
+  const auto short_p = ctc_test::posteriors_of(s, ctc_test::reading({"THE", "STUDENT"}));
+  ctc::align_bounds band;
+  band.band_half = 2;
+  EXPECT_FALSE(ctc::force_align(short_p, s, spell_all(s, paper), band).aligned);
+}
+
 }  // namespace

@@ -349,24 +349,27 @@ TEST(DecinvokeConfig, TheViterbiSearchTakesACategorysOptions) {
     EXPECT_EQ(got.check_period, want.check_period);
     EXPECT_EQ(got.short_ratio, want.short_ratio);
     EXPECT_EQ(got.min_avg_score, want.min_avg_score);
+    EXPECT_EQ(got.word_window, want.word_window);
   }
   // A category's values; the rest keep the search's.
   {
     units u;
     for (const auto& [k, v] : std::map<std::string, std::string>{
-             {"beam_width", "180.5"}, {"max_active", "500"}, {"prune", "0"}, {"short_ratio", "0.4"}})
+             {"beam_width", "180.5"}, {"max_active", "500"}, {"prune", "0"}, {"short_ratio", "0.4"}, {"word_window", "0"}})
       put_item(&u.common, "sub_module\\search", k.c_str(), v.c_str());
     ASSERT_EQ(u.load(), 0);
     EXPECT_EQ(u.cfg.search.beam_width, 180.5f);
     EXPECT_EQ(u.cfg.search.max_active, 500);
     EXPECT_FALSE(u.cfg.search.prune);
     EXPECT_EQ(u.cfg.search.short_ratio, 0.4f);
+    EXPECT_EQ(u.cfg.search.word_window, 0);
     EXPECT_EQ(u.cfg.search.max_states, search_options{}.max_states);
   }
   // A value its rule refuses stops the load.
   expect_refused("sub_module\\search", {{"max_active", "0", "max_active = 0: 1 or more"},
                                         {"beam_width", "-5", "beam_width = -5: 0 or more"},
                                         {"max_states", "1", "max_states = 1: 2 or more"},
+                                        {"word_window", "-1", "word_window = -1: 0 or more"},
                                         {"short_ratio", "1.5", "short_ratio = 1.5: from 0 to 1"}});
 }
 
