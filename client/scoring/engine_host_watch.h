@@ -3,9 +3,12 @@
 //
 // Every task handed to the host window (EngineUtil::SendTaskText) is kept with the host's process
 // and the title of the window that waits for its reply, until a reply for it is read
-// (`Answered`). A look (`Check`, every 500 ms of the platform clock while a task is kept) finds a
-// host that is gone: its process ended (killed, crashed, or closed with the task). A host that
-// lives and is slow is no loss: waits on a loaded machine say nothing of it. Each task it held is then answered
+// (`Answered`); so is a task that could not be handed over because a host process runs but its
+// window does not answer (`NotSent`). A look (`Check`, every 500 ms of the platform clock while a
+// task is kept) finds a host that is gone: its process ended (killed, crashed, or closed with the
+// task), or it is stopped (SIGSTOP, SIGTSTP: it runs nothing and its window answers nothing) at
+// looks 2 s of the platform clock apart, when it is ended and started again. A host that lives,
+// runs and is slow is no loss: waits on a loaded machine say nothing of it. Each task it held is then answered
 // at once to its window with `kHostLostCode` ("resultmark", sender "RidiruVI"), which the item
 // windows take as an answer the engine could not judge (the recording kept for the retry, the
 // message of the code shown), and the host is started again once when no engine host process
@@ -30,6 +33,10 @@ constexpr int kHostLostCode = -5;
 // A "domark" task sent to the engine host window `engine`: its id, the title of the window that
 // waits for its reply and its category.
 void Sent(HWND engine, const CString& taskId, const CString& replyTitle, const CString& category);
+// A "domark" task that was not sent: no host window answered (a host that is stopped or has not
+// published its window). Kept with the engine host process that runs, if one does; with none the
+// asking window's own wait answers it.
+void NotSent(const CString& taskId, const CString& replyTitle, const CString& category);
 // A reply for the task was read: it is no longer watched. Tasks the same host took before it
 // are forgotten too (the host runs its tasks one at a time, in the order they came).
 void Answered(const CString& taskId);
@@ -43,6 +50,12 @@ int Outstanding();
 // again (default: CompanionPrograms::ResetEngine on a job of the program's executor, unless the
 // scoring goes online). Empty functions restore the defaults; `Reset` forgets every task.
 void SetHooksForTest(std::function<bool(DWORD pid)> alive, std::function<void()> restart);
+// Whether a living host is stopped (default: win::IsProcessStopped), how a stopped host is ended
+// and started again (default: win::KillProcess and CompanionPrograms::ResetEngine on a job of the
+// program's executor) and the engine host process a task not sent waits on (default: the
+// session's "EvalHost.exe", 0 for none).
+void SetStoppedHooksForTest(std::function<bool(DWORD pid)> stopped, std::function<void(DWORD pid)> end,
+                            std::function<DWORD()> hostProcess);
 void ResetForTest();
 
 }  // namespace EngineHostWatch

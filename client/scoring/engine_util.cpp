@@ -103,10 +103,15 @@ int EngineUtil::SendMarkTask(HWND asking, CString engineType, const TaskResource
   const int route = EngineRoute();
   if (route == 1) engineType = "RidiruVI";
   if (route == 2) engineType = "EnginePEXA";
+  if (!task) return 1;
   HWND engine = FindEngineWindow();
-  if (!engine || !task) return 1;
   const CString sender = WindowTitle(asking);
   if (task->id.IsEmpty()) task->id = MakeTaskId("SCORE", task->index);
+  if (!engine) {
+    // Nothing is sent; a host that runs but does not answer (stopped) gets the task's answer.
+    EngineHostWatch::NotSent(task->id, sender, task->category);
+    return 1;
+  }
   const CString text = BuildDomarkText(task->id, sender, task->wavPath, task->pprPath, task->category,
                                        DomarkRegion(route, engineType, *task));
   SendTaskText(engine, text);

@@ -528,6 +528,11 @@ bool IsProcessAlive(DWORD pid) {
   return pid != 0 && ReadStat(pid, &info) && !Gone(info.state);
 }
 
+bool IsProcessStopped(DWORD pid) {
+  StatInfo info;
+  return pid != 0 && ReadStat(pid, &info) && info.state == 'T';
+}
+
 bool KillProcess(DWORD pid, bool tree) {
   if (pid == 0 || !IsProcessAlive(pid) || !SameUser(pid)) {
     SetLastError(ERROR_ACCESS_DENIED);

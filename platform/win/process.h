@@ -91,6 +91,10 @@ VEK_EXPORT bool InThisSession(DWORD pid);
 VEK_EXPORT std::vector<DWORD> FindProcessesByName(const std::string& name, bool exactCase = true,
                                                   bool sameUserOnly = false);
 VEK_EXPORT bool IsProcessAlive(DWORD pid);
+// Whether a living process is stopped by a signal (SIGSTOP, SIGTSTP: state 'T'): it runs nothing,
+// its windows answer nothing, until it is continued. A process stopped by its tracer (a debugger's
+// stop, 't') is not counted.
+VEK_EXPORT bool IsProcessStopped(DWORD pid);
 // Ends one process (and, with tree, its descendants) of the same user; false when it is not
 // this user's or is gone.
 VEK_EXPORT bool KillProcess(DWORD pid, bool tree = false);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -127,6 +128,32 @@ TEST(Processes, FindAliveKillAndWait) {
   EXPECT_FALSE(win::IsProcessAlive(pid));  // reaped, not left as a zombie
   EXPECT_FALSE(Contains(win::FindProcessesByName(name + ".exe"), pid));
   EXPECT_FALSE(win::KillProcess(pid));
+}
+
+// A process stopped by a signal is alive and stopped until it is continued; ended, it is neither.
+TEST(Processes, AStoppedProcessIsToldFromARunningOne) {
+  DWORD pid = win::StartProcess(TestProg(), {"sleep", "60000"});
+  ASSERT_NE(pid, 0u);
+  // The state changes as the process takes the signal: waited for, within a bound.
+  const auto seen = [pid](bool stopped) {
+    for (int i = 0; i < 1000; ++i) {
+      if (win::IsProcessStopped(pid) == stopped) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  };
+  EXPECT_FALSE(win::IsProcessStopped(pid));
+  ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGSTOP), 0);
+  EXPECT_TRUE(seen(true));
+  EXPECT_TRUE(win::IsProcessAlive(pid));
+  ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGCONT), 0);
+  EXPECT_TRUE(seen(false));
+  ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGSTOP), 0);
+  EXPECT_TRUE(seen(true));
+  EXPECT_TRUE(win::KillProcess(pid));  // a stopped process is ended too
+  EXPECT_TRUE(win::WaitForProcessExit(pid, 10000));
+  EXPECT_FALSE(win::IsProcessStopped(pid));
+  EXPECT_FALSE(win::IsProcessStopped(0));
 }
 
 TEST(Processes, ExitCodesAndTermination) {
