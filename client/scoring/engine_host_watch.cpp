@@ -135,13 +135,18 @@ void EngineHostWatch::Sent(HWND engine, const CString& taskId, const CString& re
   ScheduleLook();
 }
 
-void EngineHostWatch::NotSent(const CString& taskId, const CString& replyTitle, const CString& category) {
-  if (taskId == "health_check") return;
-  DWORD pid = 0;
+DWORD EngineHostWatch::RunningHost() {
+  std::function<DWORD()> hook;
   {
     vek::MutexLock lock(g_lock);
-    pid = g_hostProcess ? g_hostProcess() : DefaultHostProcess();
+    hook = g_hostProcess;
   }
+  return hook ? hook() : DefaultHostProcess();
+}
+
+void EngineHostWatch::NotSent(const CString& taskId, const CString& replyTitle, const CString& category) {
+  if (taskId == "health_check") return;
+  const DWORD pid = RunningHost();
   if (pid == 0) return;  // no host runs: the asking window's own wait answers it
   VEK_LOG(LOG_ERROR, "EngineHostWatch: the engine host %u runs but its window does not answer: task %s of %s not sent",
           pid, taskId.GetString(), replyTitle.GetString());

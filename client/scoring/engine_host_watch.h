@@ -37,6 +37,8 @@ void Sent(HWND engine, const CString& taskId, const CString& replyTitle, const C
 // published its window). Kept with the engine host process that runs, if one does; with none the
 // asking window's own wait answers it.
 void NotSent(const CString& taskId, const CString& replyTitle, const CString& category);
+// The engine host process of this session that a task not sent would wait on, 0 when none runs.
+DWORD RunningHost();
 // A reply for the task was read: it is no longer watched. Tasks the same host took before it
 // are forgotten too (the host runs its tasks one at a time, in the order they came).
 void Answered(const CString& taskId);

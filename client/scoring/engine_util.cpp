@@ -106,12 +106,15 @@ int EngineUtil::SendMarkTask(HWND asking, CString engineType, const TaskResource
   if (!task) return 1;
   HWND engine = FindEngineWindow();
   const CString sender = WindowTitle(asking);
-  if (task->id.IsEmpty()) task->id = MakeTaskId("SCORE", task->index);
   if (!engine) {
-    // Nothing is sent; a host that runs but does not answer (stopped) gets the task's answer.
+    // Nothing is sent; for a host that runs but does not answer (stopped) the task, given its
+    // id, is answered by the watch.
+    if (EngineHostWatch::RunningHost() == 0) return 1;
+    if (task->id.IsEmpty()) task->id = MakeTaskId("SCORE", task->index);
     EngineHostWatch::NotSent(task->id, sender, task->category);
     return 1;
   }
+  if (task->id.IsEmpty()) task->id = MakeTaskId("SCORE", task->index);
   const CString text = BuildDomarkText(task->id, sender, task->wavPath, task->pprPath, task->category,
                                        DomarkRegion(route, engineType, *task));
   SendTaskText(engine, text);
