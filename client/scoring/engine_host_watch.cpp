@@ -78,11 +78,11 @@ void DefaultEndStopped(DWORD pid) {
   if (!queued) VEK_LOG(LOG_ERROR, "EngineHostWatch: the stopped engine host's end could not be queued");
 }
 
-// The engine host process of this session, 0 when none runs.
+// The engine host process this client started, 0 when none runs.
 DWORD DefaultHostProcess() {
   const DWORD self = static_cast<DWORD>(::GetCurrentProcessId());
-  for (DWORD pid : win::FindProcessesByName(kEngineProcess, true, true)) {
-    if (pid != self) return pid;
+  for (const win::ProcessEntry& p : win::ListProcesses()) {
+    if (p.exeName == kEngineProcess && p.parentPid == self && p.pid != self) return p.pid;
   }
   return 0;
 }

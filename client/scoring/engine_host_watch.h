@@ -34,10 +34,10 @@ constexpr int kHostLostCode = -5;
 // waits for its reply and its category.
 void Sent(HWND engine, const CString& taskId, const CString& replyTitle, const CString& category);
 // A "domark" task that was not sent: no host window answered (a host that is stopped or has not
-// published its window). Kept with the engine host process that runs, if one does; with none the
-// asking window's own wait answers it.
+// published its window). Kept with the engine host process this client started, if one runs;
+// with none the asking window's own wait answers it.
 void NotSent(const CString& taskId, const CString& replyTitle, const CString& category);
-// The engine host process of this session that a task not sent would wait on, 0 when none runs.
+// The engine host process this client started, which a task not sent waits on; 0 when none runs.
 DWORD RunningHost();
 // A reply for the task was read: it is no longer watched. Tasks the same host took before it
 // are forgotten too (the host runs its tasks one at a time, in the order they came).
@@ -55,7 +55,7 @@ void SetHooksForTest(std::function<bool(DWORD pid)> alive, std::function<void()>
 // Whether a living host is stopped (default: win::IsProcessStopped), how a stopped host is ended
 // and started again (default: win::KillProcess and CompanionPrograms::ResetEngine on a job of the
 // program's executor) and the engine host process a task not sent waits on (default: the
-// session's "EvalHost.exe", 0 for none).
+// "EvalHost.exe" this process started, 0 for none).
 void SetStoppedHooksForTest(std::function<bool(DWORD pid)> stopped, std::function<void(DWORD pid)> end,
                             std::function<DWORD()> hostProcess);
 void ResetForTest();

@@ -510,8 +510,6 @@ class FollowHostLossJourney : public FollowSteps {
     const int before = Scored();
     ASSERT_TRUE(ClickNth("BtnRecord_Practise", kStudy, row)) << Query().Texts();
     Report r;
-    ASSERT_TRUE(WaitFor([&](const Report& rep) { return rep.Nth("BtnStop_Practise", kStudy, 0) != nullptr; }, 10000, &r))
-        << "the row does not record:\n" << r.Texts();
     whileScoring();
     const auto from = Clock::now();
     ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.ShowsText("评分引擎意外退出, 录音已保留, 请稍后重试"); }, 30000,
@@ -521,6 +519,10 @@ class FollowHostLossJourney : public FollowSteps {
     Shot("host-lost-" + std::to_string(row + 1));
     EXPECT_EQ(Scored(), before) << "a score was stored for an answer no host judged";
     EXPECT_TRUE(Badge(r, row).empty()) << Badge(r, row);
+    // The message closes by itself; the page takes input again.
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return !rep.ShowsText("评分引擎意外退出, 录音已保留, 请稍后重试"); }, 10000,
+                        &r))
+        << r.Texts();
   }
 };
 
@@ -563,6 +565,10 @@ TEST_F(FollowHostLossJourney, TheStudentIsToldTheRecordingIsKeptAndTheHostStarte
       // The row's count-down ends the recording and hands it to the host: it ends as soon as the
       // task was sent to it.
       const int sent = Sends();
+      Report r;
+      ASSERT_TRUE(WaitFor([&](const Report& rep) { return rep.Nth("BtnStop_Practise", kStudy, 0) != nullptr; }, 10000,
+                          &r))
+          << "the row does not record:\n" << r.Texts();
       const auto start = Clock::now();
       while (Sends() == sent) {
         ASSERT_LT(MsSince(start), 60000) << "the sentence was never sent to the engine host";
