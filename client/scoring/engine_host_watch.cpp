@@ -33,6 +33,12 @@ constexpr std::uint64_t kHostWaitMs = 600000;
 // A host seen stopped (SIGSTOP, SIGTSTP) at two looks this far apart on the platform clock
 // cannot answer: a stopped process runs nothing, however idle or loaded the machine is.
 constexpr std::uint64_t kStoppedMs = 2000;
+// A host that holds a task and used less processor time than kBusyMs over kStuckMs of the
+// platform clock makes no progress: its engine waits for something that never comes. A slow host
+// computes (a host given a tenth of one processor uses 6 s in a minute); one whose engine waits
+// polls for its end, a few milliseconds a second.
+constexpr std::uint64_t kStuckMs = 60000;
+constexpr std::uint64_t kBusyMs = 1000;
 constexpr char kEngineProcess[] = "EvalHost.exe";
 
 struct Kept {
@@ -47,12 +53,20 @@ vek::Mutex g_lock;
 std::deque<Kept> g_kept GUARDED_BY(g_lock);
 std::set<DWORD> g_restartedFor GUARDED_BY(g_lock);  // hosts whose end started a new one
 std::map<DWORD, std::uint64_t> g_stoppedSince GUARDED_BY(g_lock);  // hosts seen stopped, since when
+struct Progress {
+  std::uint64_t cpuMs = 0;    // the host's processor time at the last progress seen
+  std::uint64_t sinceMs = 0;  // the platform clock then
+};
+std::map<DWORD, Progress> g_progress GUARDED_BY(g_lock);  // hosts holding tasks
+// Why a living host is taken for one that cannot answer.
+enum class Unanswering { Ended, Stopped, Stuck };
 bool g_lookScheduled GUARDED_BY(g_lock) = false;
 std::function<bool(DWORD)> g_alive GUARDED_BY(g_lock);
 std::function<void()> g_restart GUARDED_BY(g_lock);
 std::function<bool(DWORD)> g_stopped GUARDED_BY(g_lock);
 std::function<void(DWORD)> g_endStopped GUARDED_BY(g_lock);
 std::function<DWORD()> g_hostProcess GUARDED_BY(g_lock);
+std::function<bool(DWORD, std::uint64_t*)> g_processorMs GUARDED_BY(g_lock);
 
 DWORD ProcessOf(HWND window) {
   DWORD pid = 0;
@@ -108,11 +122,14 @@ void ScheduleLook() {
 }
 
 // The reply the host would have sent had it lived: the task's code says the host ended.
-void AnswerLost(const Kept& task, bool stopped) {
+void AnswerLost(const Kept& task, Unanswering how) {
   CString code;
   code.Format("%d", EngineHostWatch::kHostLostCode);
-  const char* what = stopped ? "the engine host was stopped and did not answer: it is ended and started again"
-                             : "the engine host ended before it answered";
+  const char* what = how == Unanswering::Stopped
+                         ? "the engine host was stopped and did not answer: it is ended and started again"
+                     : how == Unanswering::Stuck
+                         ? "the engine host's engine made no progress with the task: it is ended and started again"
+                         : "the engine host ended before it answered";
   const CString text = EngineUtil::BuildResultText(task.taskId, "resultmark", EngineUtil::kEngineWindowTitle,
                                                    task.replyTitle, "", code, what, "0", task.category, "", "", "", "");
   const CString title = task.replyTitle;
@@ -172,6 +189,61 @@ void EngineHostWatch::Answered(const CString& taskId) {
   }
 }
 
+namespace {
+
+// The hosts whose engine has made no progress: a host holding a task it took, alive and not
+// stopped, that used less than kBusyMs of processor time over kStuckMs of the platform clock. A
+// slow host computes (its network passes, its decoding), however loaded the machine is; one
+// whose engine never returns only waits. Hosts whose tasks' windows are all gone hold nothing
+// anyone waits for: their tasks are let go instead.
+std::set<DWORD> StuckHosts() {
+  std::map<DWORD, std::set<std::string>> candidates;  // host, the titles of its tasks' windows
+  {
+    vek::MutexLock lock(g_lock);
+    const std::uint64_t now = ::GetTickCount64();
+    std::set<DWORD> holding;
+    for (const Kept& task : g_kept) {
+      if (task.delivered && task.pid != 0) holding.insert(task.pid);
+    }
+    for (auto it = g_progress.begin(); it != g_progress.end();) {
+      it = holding.count(it->first) != 0 ? std::next(it) : g_progress.erase(it);
+    }
+    for (DWORD pid : holding) {
+      std::uint64_t cpu = 0;
+      const bool read = g_processorMs ? g_processorMs(pid, &cpu) : win::ProcessProcessorMs(pid, &cpu);
+      if (!read) continue;  // gone: the look below answers for it
+      auto [at, added] = g_progress.emplace(pid, Progress{cpu, now});
+      if (added || cpu >= at->second.cpuMs + kBusyMs) {
+        at->second = Progress{cpu, now};
+        continue;
+      }
+      if (now - at->second.sinceMs < kStuckMs) continue;
+      for (const Kept& task : g_kept) {
+        if (task.pid == pid && task.delivered) candidates[pid].insert(task.replyTitle.GetString());
+      }
+    }
+  }
+  std::set<DWORD> stuck;
+  std::set<DWORD> unwaited;
+  for (const auto& [pid, titles] : candidates) {
+    bool waited = false;
+    for (const std::string& title : titles) waited = waited || FindWndByTitle(nullptr, title.c_str()) != nullptr;
+    (waited ? stuck : unwaited).insert(pid);
+  }
+  if (!unwaited.empty()) {
+    vek::MutexLock lock(g_lock);
+    std::deque<Kept> left;
+    for (const Kept& task : g_kept) {
+      if (unwaited.count(task.pid) == 0 || !task.delivered) left.push_back(task);
+    }
+    g_kept.swap(left);
+    for (DWORD pid : unwaited) g_progress.erase(pid);
+  }
+  return stuck;
+}
+
+}  // namespace
+
 int EngineHostWatch::Check() {
   if (CompanionPrograms::StoppingHelperProcesses()) {
     // The client ends its companions as it exits: a host ended on purpose owes no answer, and
@@ -180,8 +252,9 @@ int EngineHostWatch::Check() {
     g_kept.clear();
     return 0;
   }
+  const std::set<DWORD> stuck = StuckHosts();
   std::vector<Kept> lost;
-  std::set<DWORD> stoppedHosts;  // hosts that cannot answer: ended and started again
+  std::map<DWORD, Unanswering> ended;  // hosts that cannot answer: ended and started again
   bool restart = false;
   std::function<void()> restartHook;
   std::function<void(DWORD)> endHook;
@@ -200,9 +273,11 @@ int EngineHostWatch::Check() {
         if (stopped) {
           stoppedNow.insert(task.pid);
           const auto since = g_stoppedSince.emplace(task.pid, now).first->second;
-          if (now - since >= kStoppedMs) stoppedHosts.insert(task.pid);
+          if (now - since >= kStoppedMs) ended[task.pid] = Unanswering::Stopped;
+        } else if (alive && stuck.count(task.pid) != 0) {
+          ended[task.pid] = Unanswering::Stuck;
         }
-        (alive && stoppedHosts.count(task.pid) == 0 ? living : gone).insert(task.pid);
+        (alive && ended.count(task.pid) == 0 ? living : gone).insert(task.pid);
       }
       if (gone.count(task.pid) != 0) {
         lost.push_back(task);
@@ -213,27 +288,39 @@ int EngineHostWatch::Check() {
     g_kept.swap(left);
     // A host that runs again (continued) starts a new count should it stop once more.
     for (auto it = g_stoppedSince.begin(); it != g_stoppedSince.end();) {
-      it = stoppedNow.count(it->first) != 0 && stoppedHosts.count(it->first) == 0 ? std::next(it)
-                                                                                   : g_stoppedSince.erase(it);
+      it = stoppedNow.count(it->first) != 0 && ended.count(it->first) == 0 ? std::next(it)
+                                                                          : g_stoppedSince.erase(it);
     }
+    for (const auto& [pid, why] : ended) g_progress.erase(pid);
     for (DWORD pid : gone) {
-      if (g_restartedFor.insert(pid).second && stoppedHosts.count(pid) == 0) restart = true;
+      if (g_restartedFor.insert(pid).second && ended.count(pid) == 0) restart = true;
     }
     restartHook = g_restart;
     endHook = g_endStopped;
   }
   for (const Kept& task : lost) {
-    const bool stopped = stoppedHosts.count(task.pid) != 0;
+    const auto why = ended.find(task.pid);
+    const Unanswering how = why == ended.end() ? Unanswering::Ended : why->second;
     VEK_LOG(LOG_ERROR, "EngineHostWatch: the engine host %s with task %s of %s: answered %d, its recording kept",
-            stopped ? "was stopped and did not answer" : "ended", task.taskId.GetString(), task.replyTitle.GetString(),
-            kHostLostCode);
-    AnswerLost(task, stopped);
+            how == Unanswering::Stopped ? "was stopped and did not answer"
+            : how == Unanswering::Stuck ? "made no progress"
+                                        : "ended",
+            task.taskId.GetString(), task.replyTitle.GetString(), kHostLostCode);
+    AnswerLost(task, how);
   }
-  // A stopped host holds the window title and takes no task until it is continued: it is ended
-  // and a new one started, as for a host that died.
-  for (DWORD pid : stoppedHosts) {
-    VEK_LOG(LOG_ERROR, "EngineHostWatch: the engine host %u has been stopped for %llu ms: ending it and starting it again",
-            pid, static_cast<unsigned long long>(kStoppedMs));
+  // A stopped host holds the window title and takes no task until it is continued, and a host
+  // whose engine never returns takes tasks it never answers: it is ended and a new one started,
+  // as for a host that died.
+  for (const auto& [pid, why] : ended) {
+    if (why == Unanswering::Stopped) {
+      VEK_LOG(LOG_ERROR, "EngineHostWatch: the engine host %u has been stopped for %llu ms: ending it and starting it again",
+              pid, static_cast<unsigned long long>(kStoppedMs));
+    } else {
+      VEK_LOG(LOG_ERROR,
+              "EngineHostWatch: the engine host %u used under %llu ms of processor time in %llu ms with a task: ending it "
+              "and starting it again",
+              pid, static_cast<unsigned long long>(kBusyMs), static_cast<unsigned long long>(kStuckMs));
+    }
     if (endHook) {
       endHook(pid);
     } else {
@@ -272,9 +359,15 @@ void EngineHostWatch::SetStoppedHooksForTest(std::function<bool(DWORD)> stopped,
   g_hostProcess = std::move(hostProcess);
 }
 
+void EngineHostWatch::SetProcessorTimeHookForTest(std::function<bool(DWORD, std::uint64_t*)> processorMs) {
+  vek::MutexLock lock(g_lock);
+  g_processorMs = std::move(processorMs);
+}
+
 void EngineHostWatch::ResetForTest() {
   vek::MutexLock lock(g_lock);
   g_kept.clear();
   g_restartedFor.clear();
   g_stoppedSince.clear();
+  g_progress.clear();
 }

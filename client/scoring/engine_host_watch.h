@@ -7,8 +7,10 @@
 // window does not answer (`NotSent`). A look (`Check`, every 500 ms of the platform clock while a
 // task is kept) finds a host that is gone: its process ended (killed, crashed, or closed with the
 // task), or it is stopped (SIGSTOP, SIGTSTP: it runs nothing and its window answers nothing) at
-// looks 2 s of the platform clock apart, when it is ended and started again. A host that lives,
-// runs and is slow is no loss: waits on a loaded machine say nothing of it. Each task it held is then answered
+// looks 2 s of the platform clock apart, or its engine makes no progress (the host used under 1 s
+// of processor time in 60 s of the platform clock while it held a task whose window waits), when
+// it is ended and started again. A host that lives, runs and is slow is no loss: it computes, and
+// waits on a loaded machine say nothing of it. Each task it held is then answered
 // at once to its window with `kHostLostCode` ("resultmark", sender "RidiruVI"), which the item
 // windows take as an answer the engine could not judge (the recording kept for the retry, the
 // message of the code shown), and the host is started again once when no engine host process
@@ -20,6 +22,7 @@
 // bound on the pass's processor time, the host's wait for the engine) answers the task.
 //
 // Called from any thread; the replies are sent on the UI thread (CMessageWindow).
+#include <cstdint>
 #include <functional>
 
 #include "platform/mfc/cstring.h"
@@ -58,6 +61,8 @@ void SetHooksForTest(std::function<bool(DWORD pid)> alive, std::function<void()>
 // "EvalHost.exe" this process started, 0 for none).
 void SetStoppedHooksForTest(std::function<bool(DWORD pid)> stopped, std::function<void(DWORD pid)> end,
                             std::function<DWORD()> hostProcess);
+// A host's processor time so far (default: win::ProcessProcessorMs).
+void SetProcessorTimeHookForTest(std::function<bool(DWORD pid, std::uint64_t* ms)> processorMs);
 void ResetForTest();
 
 }  // namespace EngineHostWatch

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -28,11 +29,16 @@ class EngineHostWatchTest : public scoring_test::ScoringTest {
     EngineHostWatch::SetStoppedHooksForTest([this](DWORD pid) { return stopped_.count(pid) != 0; },
                                             [this](DWORD pid) { ended_.push_back(pid); },
                                             [this] { return hostProcess_; });
+    EngineHostWatch::SetProcessorTimeHookForTest([this](DWORD pid, std::uint64_t* ms) {
+      *ms = cpuMs_[pid];
+      return true;
+    });
   }
   void TearDown() override {
     win::SetClock(nullptr);
     EngineHostWatch::SetHooksForTest(nullptr, nullptr);
     EngineHostWatch::SetStoppedHooksForTest(nullptr, nullptr, nullptr);
+    EngineHostWatch::SetProcessorTimeHookForTest(nullptr);
     EngineHostWatch::ResetForTest();
     ScoringTest::TearDown();
   }
@@ -60,6 +66,7 @@ class EngineHostWatchTest : public scoring_test::ScoringTest {
   std::set<DWORD> stopped_;  // hosts stopped by a signal
   std::vector<DWORD> ended_;  // stopped hosts the watch ended (and started again)
   DWORD hostProcess_ = 0;     // the engine host process that runs without a window
+  std::map<DWORD, std::uint64_t> cpuMs_;  // the hosts' processor time
   int restarts_ = 0;
 };
 
@@ -244,6 +251,57 @@ TEST_F(EngineHostWatchTest, ATaskNoHostWindowTookWaitsOnTheHostProcessThatRuns) 
   EXPECT_EQ(answers[1].c("category"), "read_chapter");
   for (const auto& a : answers) EXPECT_EQ(a.c("msgcode"), std::to_string(EngineHostWatch::kHostLostCode));
   (void)none;
+}
+
+TEST_F(EngineHostWatchTest, AHostWhoseEngineMakesNoProgressIsEndedAndASlowOneIsNot) {
+  win::ManualClock clock(1000);
+  win::SetClock(&clock);
+  evalhost_test::Peer engine("RidiruVI");
+  evalhost_test::Peer asking("Vek-练习模式");
+  const auto task = Send(asking, "read_chapter");
+  // A slow host on a loaded machine: a twentieth of a processor, for five minutes.
+  EXPECT_EQ(EngineHostWatch::Check(), 0);
+  for (int step = 0; step < 30; ++step) {
+    clock.Advance(10000);
+    cpuMs_[Self()] += 500;
+    ASSERT_EQ(EngineHostWatch::Check(), 0) << step;
+  }
+  EXPECT_TRUE(ended_.empty());
+  // Its engine never returns: the host only polls for the end, a few milliseconds a second.
+  for (int step = 0; step < 5; ++step) {
+    clock.Advance(10000);
+    cpuMs_[Self()] += 40;
+    ASSERT_EQ(EngineHostWatch::Check(), 0) << step;
+  }
+  clock.Advance(9999);
+  EXPECT_EQ(EngineHostWatch::Check(), 0);
+  clock.Advance(1);
+  EXPECT_EQ(EngineHostWatch::Check(), 1);  // 60 s without a second of processor time
+  EXPECT_EQ(ended_, std::vector<DWORD>{Self()});
+  EXPECT_EQ(restarts_, 0);
+  win::SetClock(nullptr);
+  const std::vector<evalhost_test::Received> answers = Answers(asking);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0]["id"], task->id.GetString());
+  EXPECT_EQ(answers[0].c("msgcode"), std::to_string(EngineHostWatch::kHostLostCode));
+  EXPECT_NE(answers[0].c("msgstr").find("no progress"), std::string::npos) << answers[0].c("msgstr");
+}
+
+TEST_F(EngineHostWatchTest, AnIdleHostWhoseTasksWindowsAreGoneIsLeftAlone) {
+  win::ManualClock clock(1000);
+  win::SetClock(&clock);
+  evalhost_test::Peer engine("RidiruVI");
+  {
+    // The window closed before it read its reply: the host answered it and waits, idle.
+    evalhost_test::Peer asking("Vek-closed");
+    Send(asking);
+  }
+  EXPECT_EQ(EngineHostWatch::Check(), 0);
+  clock.Advance(60000);
+  EXPECT_EQ(EngineHostWatch::Check(), 0);
+  EXPECT_TRUE(ended_.empty());
+  EXPECT_EQ(restarts_, 0);
+  EXPECT_EQ(EngineHostWatch::Outstanding(), 0) << "nothing anyone waits for is kept";
 }
 
 }  // namespace

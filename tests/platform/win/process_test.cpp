@@ -156,6 +156,29 @@ TEST(Processes, AStoppedProcessIsToldFromARunningOne) {
   EXPECT_FALSE(win::IsProcessStopped(0));
 }
 
+// A process's processor time grows while it computes and is unreadable once it has ended.
+TEST(Processes, ProcessorTimeOfAProcess) {
+  std::uint64_t before = 0;
+  ASSERT_TRUE(win::ProcessProcessorMs(GetCurrentProcessId(), &before));
+  // Computing until it shows, however loaded the machine (bounded).
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  std::uint64_t after = before;
+  volatile std::uint64_t spin = 0;
+  while (after < before + 50 && std::chrono::steady_clock::now() < until) {
+    for (int i = 0; i < 100000; ++i) spin = spin + 1;
+    ASSERT_TRUE(win::ProcessProcessorMs(GetCurrentProcessId(), &after));
+  }
+  EXPECT_GE(after, before + 50);
+  DWORD pid = win::StartProcess(TestProg(), {"sleep", "60000"});
+  ASSERT_NE(pid, 0u);
+  std::uint64_t child = 0;
+  EXPECT_TRUE(win::ProcessProcessorMs(pid, &child));
+  EXPECT_TRUE(win::KillProcess(pid));
+  EXPECT_TRUE(win::WaitForProcessExit(pid, 10000));
+  EXPECT_FALSE(win::ProcessProcessorMs(pid, &child));
+  EXPECT_FALSE(win::ProcessProcessorMs(0, &child));
+}
+
 TEST(Processes, ExitCodesAndTermination) {
   DWORD pid = win::StartProcess(TestProg(), {"sleep", "50", "7"});
   HANDLE h = OpenProcess(SYNCHRONIZE, FALSE, pid);
