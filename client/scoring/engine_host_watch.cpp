@@ -83,6 +83,7 @@ void DefaultRestart() {
 // A stopped host is ended (a stopped process takes SIGKILL) and, once it is gone, started again
 // unless the answers go online or another host runs by then.
 void DefaultEndStopped(DWORD pid) {
+  if (pid == static_cast<DWORD>(::GetCurrentProcessId())) return;  // never the client itself
   const bool queued = win::JobExecutor::Program().Run([pid] {
     if (!win::KillProcess(pid)) VEK_LOG(LOG_WARNING, "EngineHostWatch: the stopped engine host %u could not be ended", pid);
     win::WaitForProcessExit(pid, 5000);
@@ -208,7 +209,11 @@ std::set<DWORD> StuckHosts() {
     for (auto it = g_progress.begin(); it != g_progress.end();) {
       it = holding.count(it->first) != 0 ? std::next(it) : g_progress.erase(it);
     }
+    const DWORD self = static_cast<DWORD>(::GetCurrentProcessId());
     for (DWORD pid : holding) {
+      // A window of the client's own that holds the host's title (a test program's stand-in) is
+      // no host process whose time tells anything, unless a test gives the time.
+      if (pid == self && !g_processorMs) continue;
       std::uint64_t cpu = 0;
       const bool read = g_processorMs ? g_processorMs(pid, &cpu) : win::ProcessProcessorMs(pid, &cpu);
       if (!read) continue;  // gone: the look below answers for it
