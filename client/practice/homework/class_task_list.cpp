@@ -7,7 +7,6 @@
 
 #include "client/core/json_value.h"
 #include "client/core/string_util.h"
-#include "client/scoring/engine_host_watch.h"
 
 namespace {
 
@@ -63,8 +62,6 @@ bool ReadReply(const CString& text, Reply& out) {
   out.msgstr = Member(content, "msgstr");
   out.resultxml = Member(content, "resultxml");
   out.resultfs = jsonvalue::ToDouble(cJSON_GetObjectItemCaseSensitive(content, "resultfs"));
-  // A reply read: the engine host's task is answered and no longer watched.
-  if (out.task == "resultmark") EngineHostWatch::Answered(out.id);
   return true;
 }
 

@@ -323,6 +323,8 @@ ClassTaskOutcome CClassroomMainFrame::JudgeResult(const CString& text, const Cla
     out.success = false;
     return out;
   }
+  // A reply read: the engine host's task is answered and no longer watched.
+  if (reply.task == "resultmark") EngineHostWatch::Answered(reply.id);
   if (reply.msgcode != 0) {
     VEK_LOG(LOG_ERROR, "ppt_id:%s, taskid: %s, Error:Engine return error code %d, err msg %s", lesson.GetString(),
             reply.id.GetString(), reply.msgcode, reply.msgstr.GetString());
