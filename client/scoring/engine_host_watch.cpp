@@ -2,8 +2,8 @@
 #include "client/scoring/engine_host_watch.h"
 
 #include <cstdint>
-#include <iterator>
 #include <deque>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -80,17 +80,18 @@ void DefaultRestart() {
   if (!queued) VEK_LOG(LOG_ERROR, "EngineHostWatch: the engine host's restart could not be queued");
 }
 
-// A stopped host is ended (a stopped process takes SIGKILL) and, once it is gone, started again
-// unless the answers go online or another host runs by then.
+// A host that cannot answer (stopped, or its engine making no progress) is ended (a stopped
+// process takes SIGKILL too) and, once it is gone, started again unless the answers go online or
+// another host runs by then.
 void DefaultEndStopped(DWORD pid) {
   if (pid == static_cast<DWORD>(::GetCurrentProcessId())) return;  // never the client itself
   const bool queued = win::JobExecutor::Program().Run([pid] {
-    if (!win::KillProcess(pid)) VEK_LOG(LOG_WARNING, "EngineHostWatch: the stopped engine host %u could not be ended", pid);
+    if (!win::KillProcess(pid)) VEK_LOG(LOG_WARNING, "EngineHostWatch: the engine host %u could not be ended", pid);
     win::WaitForProcessExit(pid, 5000);
     if (StreamScoreOn.load() || CompanionPrograms::IsEngineAlive_byProcessName()) return;
     CompanionPrograms::ResetEngine();
   });
-  if (!queued) VEK_LOG(LOG_ERROR, "EngineHostWatch: the stopped engine host's end could not be queued");
+  if (!queued) VEK_LOG(LOG_ERROR, "EngineHostWatch: the engine host's end could not be queued");
 }
 
 // The engine host process this client started, 0 when none runs.

@@ -1,6 +1,7 @@
 #include "client/practice/Word/word_detail_frame.h"
 
 #include <cstdlib>
+#include <string>
 #include <utility>
 
 #include "client/core/frame_util.h"
@@ -432,8 +433,9 @@ LRESULT CWordDetailFrame::OnCopyData(LPARAM lParam) {
   if (WordWindow::IsRefusedReply(message)) {
     // The engine refused the recording: nothing to report, the student may record again.
     SetRecordState(kIdle);
-    FrameUtil::ShowWarning(m_hWnd, 0, IsUnjudgedCode(message.msgcode) ? ScoreErrorText(message.msgcode).str() : "评分失败, 请重试",
-                           3000, 0, 100);
+    const std::string warning =
+        IsUnjudgedCode(message.msgcode) ? ScoreErrorText(message.msgcode).str() : std::string("评分失败, 请重试");
+    FrameUtil::ShowWarning(m_hWnd, 0, warning, 3000, 0, 100);
     return 1;
   }
   ScoreReport report;
