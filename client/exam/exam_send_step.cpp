@@ -12,6 +12,7 @@
 #include "client/db/tbl_opr.h"
 #include "client/exam/step_scripts.h"
 #include "client/paper/paper_v2_reader.h"
+#include "client/scoring/engine_host_watch.h"
 #include "client/scoring/engine_util.h"
 #include "client/scoring/file_score_engine.h"
 #include "client/scoring/score_switches.h"
@@ -150,7 +151,10 @@ SendResult SendScoringTask(const SendStepContext& ctx, PracticeItemInfo& section
   }
 
   HWND engine = EngineUtil::FindEngineWindow();
-  if (engine == nullptr) return SendResult::NoHost;
+  if (engine == nullptr) {
+    EngineHostWatch::NotSent(task->id, ctx.senderTitle, task->category);  // a stopped host's task is answered
+    return SendResult::NoHost;
+  }
   if (ctx.chapterOnRidiruVI && task->category == "read_chapter") engineType = "RidiruVI";
   CString region;
   if (ctx.categoryEngine) {

@@ -9,6 +9,7 @@
 #include "client/db/resource_util.h"
 #include "client/exam/listen_item_frame.h"
 #include "client/scoring/ai_cloud_task.h"
+#include "client/scoring/engine_host_watch.h"
 #include "client/scoring/engine_util.h"
 #include "client/scoring/file_score_engine.h"
 #include "client/scoring/score_switches.h"
@@ -61,7 +62,11 @@ int CListenItemFrameWnd::StopRecordAndScore(CString engineType, int itemId) {
   }
 
   HWND engine = EngineUtil::FindEngineWindow();
-  if (engine == nullptr) return 1;  // the result wait answers the missing reply
+  if (engine == nullptr) {
+    // The result wait answers the missing reply; a stopped host's task is answered sooner.
+    EngineHostWatch::NotSent(m_taskId, WindowTitle(), task->category);
+    return 1;
+  }
   const CString text = EngineUtil::BuildDomarkText(m_taskId, WindowTitle(), task->wavPath, task->pprPath,
                                                    task->category, EngineUtil::GetEngineRegion(engineType));
   EngineUtil::SendTaskText(engine, text);

@@ -9,6 +9,7 @@
 
 #include "client/core/json_value.h"
 #include "client/exam/pprcheck_frame.h"
+#include "client/scoring/engine_host_watch.h"
 #include "platform/cmarkup/markup.h"
 
 namespace {
@@ -52,6 +53,8 @@ bool CPPRCheckFrame::ParseAnswer(const std::string& text, PPRCheckAnswer& out) {
     out.resultxml = StringMember(content, "resultxml");
   }
   cJSON_Delete(root);
+  // A reply read: the engine host's task is answered and no longer watched.
+  if (out.task == "resultmark") EngineHostWatch::Answered(CString(out.id.c_str()));
   return true;
 }
 

@@ -27,6 +27,7 @@
 #include "client/exam/score_reply.h"
 #include "client/paper/paper_util.h"
 #include "client/paper/paper_v2_reader.h"
+#include "client/scoring/engine_host_watch.h"
 #include "client/scoring/engine_util.h"
 #include "client/scoring/score_error_text.h"
 #include "client/scoring/score_switches.h"
@@ -197,6 +198,9 @@ int CPracticeItemFrameWnd::SubmitScoreTask() {
   }
   if (!StreamScoreOn.load() && EngineUtil::FindEngineWindow() == nullptr) {
     VEK_LOG(LOG_ERROR, "Engine window not found, task %s waits for its time-out", m_taskId.GetString());
+    char title[512] = {};
+    ::GetWindowText(m_hWnd, title, static_cast<int>(sizeof title));
+    EngineHostWatch::NotSent(m_taskId, title, task->category);  // a stopped host's task is answered sooner
     return 1;
   }
   // The route dispatch: the engine host's "domark" (titled by this window), the stream stop or

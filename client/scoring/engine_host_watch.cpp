@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <deque>
+#include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -28,20 +30,43 @@ constexpr DWORD kLookMs = 500;
 // gave them up itself.
 constexpr size_t kMostKept = 64;
 constexpr std::uint64_t kHostWaitMs = 600000;
+// A host seen stopped (SIGSTOP, SIGTSTP) at two looks this far apart on the platform clock
+// cannot answer: a stopped process runs nothing, however idle or loaded the machine is.
+constexpr std::uint64_t kStoppedMs = 2000;
+// A host that holds a task and used less processor time than kBusyMs over kStuckMs of the
+// platform clock makes no progress: its engine waits for something that never comes. A slow host
+// computes (a host given a tenth of one processor uses 6 s in a minute); one whose engine waits
+// polls for its end, a few milliseconds a second.
+constexpr std::uint64_t kStuckMs = 60000;
+constexpr std::uint64_t kBusyMs = 1000;
+constexpr char kEngineProcess[] = "EvalHost.exe";
 
 struct Kept {
   CString taskId, replyTitle, category;
   HWND engine = nullptr;
   DWORD pid = 0;
   std::uint64_t sentMs = 0;  // the platform clock's tick count when it was sent
+  bool delivered = true;     // false: the host's window did not answer, the task was not sent
 };
 
 vek::Mutex g_lock;
 std::deque<Kept> g_kept GUARDED_BY(g_lock);
 std::set<DWORD> g_restartedFor GUARDED_BY(g_lock);  // hosts whose end started a new one
+std::map<DWORD, std::uint64_t> g_stoppedSince GUARDED_BY(g_lock);  // hosts seen stopped, since when
+struct Progress {
+  std::uint64_t cpuMs = 0;    // the host's processor time at the last progress seen
+  std::uint64_t sinceMs = 0;  // the platform clock then
+};
+std::map<DWORD, Progress> g_progress GUARDED_BY(g_lock);  // hosts holding tasks
+// Why a living host is taken for one that cannot answer.
+enum class Unanswering { Ended, Stopped, Stuck };
 bool g_lookScheduled GUARDED_BY(g_lock) = false;
 std::function<bool(DWORD)> g_alive GUARDED_BY(g_lock);
 std::function<void()> g_restart GUARDED_BY(g_lock);
+std::function<bool(DWORD)> g_stopped GUARDED_BY(g_lock);
+std::function<void(DWORD)> g_endStopped GUARDED_BY(g_lock);
+std::function<DWORD()> g_hostProcess GUARDED_BY(g_lock);
+std::function<bool(DWORD, std::uint64_t*)> g_processorMs GUARDED_BY(g_lock);
 
 DWORD ProcessOf(HWND window) {
   DWORD pid = 0;
@@ -53,6 +78,29 @@ void DefaultRestart() {
   if (StreamScoreOn.load()) return;  // the answers go online: no host is needed
   const bool queued = win::JobExecutor::Program().Run([] { CompanionPrograms::ResetEngine(); });
   if (!queued) VEK_LOG(LOG_ERROR, "EngineHostWatch: the engine host's restart could not be queued");
+}
+
+// A host that cannot answer (stopped, or its engine making no progress) is ended (a stopped
+// process takes SIGKILL too) and, once it is gone, started again unless the answers go online or
+// another host runs by then.
+void DefaultEndStopped(DWORD pid) {
+  if (pid == static_cast<DWORD>(::GetCurrentProcessId())) return;  // never the client itself
+  const bool queued = win::JobExecutor::Program().Run([pid] {
+    if (!win::KillProcess(pid)) VEK_LOG(LOG_WARNING, "EngineHostWatch: the engine host %u could not be ended", pid);
+    win::WaitForProcessExit(pid, 5000);
+    if (StreamScoreOn.load() || CompanionPrograms::IsEngineAlive_byProcessName()) return;
+    CompanionPrograms::ResetEngine();
+  });
+  if (!queued) VEK_LOG(LOG_ERROR, "EngineHostWatch: the engine host's end could not be queued");
+}
+
+// The engine host process this client started, 0 when none runs.
+DWORD DefaultHostProcess() {
+  const DWORD self = static_cast<DWORD>(::GetCurrentProcessId());
+  for (const win::ProcessEntry& p : win::ListProcesses()) {
+    if (p.exeName == kEngineProcess && p.parentPid == self && p.pid != self) return p.pid;
+  }
+  return 0;
 }
 
 void ScheduleLook();
@@ -76,12 +124,16 @@ void ScheduleLook() {
 }
 
 // The reply the host would have sent had it lived: the task's code says the host ended.
-void AnswerLost(const Kept& task) {
+void AnswerLost(const Kept& task, Unanswering how) {
   CString code;
   code.Format("%d", EngineHostWatch::kHostLostCode);
-  const CString text =
-      EngineUtil::BuildResultText(task.taskId, "resultmark", EngineUtil::kEngineWindowTitle, task.replyTitle, "", code,
-                                  "the engine host ended before it answered", "0", task.category, "", "", "", "");
+  const char* what = how == Unanswering::Stopped
+                         ? "the engine host was stopped and did not answer: it is ended and started again"
+                     : how == Unanswering::Stuck
+                         ? "the engine host's engine made no progress with the task: it is ended and started again"
+                         : "the engine host ended before it answered";
+  const CString text = EngineUtil::BuildResultText(task.taskId, "resultmark", EngineUtil::kEngineWindowTitle,
+                                                   task.replyTitle, "", code, what, "0", task.category, "", "", "", "");
   const CString title = task.replyTitle;
   CMessageWindow::Post(nullptr, [text, title] {
     HWND window = FindWndByTitle(nullptr, title.GetString());
@@ -92,10 +144,34 @@ void AnswerLost(const Kept& task) {
 }  // namespace
 
 void EngineHostWatch::Sent(HWND engine, const CString& taskId, const CString& replyTitle, const CString& category) {
-  if (taskId.IsEmpty() || taskId == "health_check") return;  // the health check waits for nothing
+  // The health check waits for nothing. An empty id is the lesson window's, which takes any reply.
+  if (taskId == "health_check") return;
   {
     vek::MutexLock lock(g_lock);
-    g_kept.push_back(Kept{taskId, replyTitle, category, engine, ProcessOf(engine), ::GetTickCount64()});
+    g_kept.push_back(Kept{taskId, replyTitle, category, engine, ProcessOf(engine), ::GetTickCount64(), true});
+    while (g_kept.size() > kMostKept) g_kept.pop_front();
+  }
+  ScheduleLook();
+}
+
+DWORD EngineHostWatch::RunningHost() {
+  std::function<DWORD()> hook;
+  {
+    vek::MutexLock lock(g_lock);
+    hook = g_hostProcess;
+  }
+  return hook ? hook() : DefaultHostProcess();
+}
+
+void EngineHostWatch::NotSent(const CString& taskId, const CString& replyTitle, const CString& category) {
+  if (taskId == "health_check") return;
+  const DWORD pid = RunningHost();
+  if (pid == 0) return;  // no host runs: the asking window's own wait answers it
+  VEK_LOG(LOG_ERROR, "EngineHostWatch: the engine host %u runs but its window does not answer: task %s of %s not sent",
+          pid, taskId.GetString(), replyTitle.GetString());
+  {
+    vek::MutexLock lock(g_lock);
+    g_kept.push_back(Kept{taskId, replyTitle, category, nullptr, pid, ::GetTickCount64(), false});
     while (g_kept.size() > kMostKept) g_kept.pop_front();
   }
   ScheduleLook();
@@ -115,6 +191,65 @@ void EngineHostWatch::Answered(const CString& taskId) {
   }
 }
 
+namespace {
+
+// The hosts whose engine has made no progress: a host holding a task it took, alive and not
+// stopped, that used less than kBusyMs of processor time over kStuckMs of the platform clock. A
+// slow host computes (its network passes, its decoding), however loaded the machine is; one
+// whose engine never returns only waits. Hosts whose tasks' windows are all gone hold nothing
+// anyone waits for: their tasks are let go instead.
+std::set<DWORD> StuckHosts() {
+  std::map<DWORD, std::set<std::string>> candidates;  // host, the titles of its tasks' windows
+  {
+    vek::MutexLock lock(g_lock);
+    const std::uint64_t now = ::GetTickCount64();
+    std::set<DWORD> holding;
+    for (const Kept& task : g_kept) {
+      if (task.delivered && task.pid != 0) holding.insert(task.pid);
+    }
+    for (auto it = g_progress.begin(); it != g_progress.end();) {
+      it = holding.count(it->first) != 0 ? std::next(it) : g_progress.erase(it);
+    }
+    const DWORD self = static_cast<DWORD>(::GetCurrentProcessId());
+    for (DWORD pid : holding) {
+      // A window of the client's own that holds the host's title (a test program's stand-in) is
+      // no host process whose time tells anything, unless a test gives the time.
+      if (pid == self && !g_processorMs) continue;
+      std::uint64_t cpu = 0;
+      const bool read = g_processorMs ? g_processorMs(pid, &cpu) : win::ProcessProcessorMs(pid, &cpu);
+      if (!read) continue;  // gone: the look below answers for it
+      auto [at, added] = g_progress.emplace(pid, Progress{cpu, now});
+      if (added || cpu >= at->second.cpuMs + kBusyMs) {
+        at->second = Progress{cpu, now};
+        continue;
+      }
+      if (now - at->second.sinceMs < kStuckMs) continue;
+      for (const Kept& task : g_kept) {
+        if (task.pid == pid && task.delivered) candidates[pid].insert(task.replyTitle.GetString());
+      }
+    }
+  }
+  std::set<DWORD> stuck;
+  std::set<DWORD> unwaited;
+  for (const auto& [pid, titles] : candidates) {
+    bool waited = false;
+    for (const std::string& title : titles) waited = waited || FindWndByTitle(nullptr, title.c_str()) != nullptr;
+    (waited ? stuck : unwaited).insert(pid);
+  }
+  if (!unwaited.empty()) {
+    vek::MutexLock lock(g_lock);
+    std::deque<Kept> left;
+    for (const Kept& task : g_kept) {
+      if (unwaited.count(task.pid) == 0 || !task.delivered) left.push_back(task);
+    }
+    g_kept.swap(left);
+    for (DWORD pid : unwaited) g_progress.erase(pid);
+  }
+  return stuck;
+}
+
+}  // namespace
+
 int EngineHostWatch::Check() {
   if (CompanionPrograms::StoppingHelperProcesses()) {
     // The client ends its companions as it exits: a host ended on purpose owes no answer, and
@@ -123,20 +258,32 @@ int EngineHostWatch::Check() {
     g_kept.clear();
     return 0;
   }
+  const std::set<DWORD> stuck = StuckHosts();
   std::vector<Kept> lost;
+  std::map<DWORD, Unanswering> ended;  // hosts that cannot answer: ended and started again
   bool restart = false;
   std::function<void()> restartHook;
+  std::function<void(DWORD)> endHook;
   {
     vek::MutexLock lock(g_lock);
     std::set<DWORD> gone;
     std::set<DWORD> living;
+    std::set<DWORD> stoppedNow;
     std::deque<Kept> left;
     const std::uint64_t now = ::GetTickCount64();
     for (const Kept& task : g_kept) {
       if (now - task.sentMs > kHostWaitMs) continue;
       if (living.count(task.pid) == 0 && gone.count(task.pid) == 0) {
         const bool alive = task.pid != 0 && (g_alive ? g_alive(task.pid) : win::IsProcessAlive(task.pid));
-        (alive ? living : gone).insert(task.pid);
+        const bool stopped = alive && (g_stopped ? g_stopped(task.pid) : win::IsProcessStopped(task.pid));
+        if (stopped) {
+          stoppedNow.insert(task.pid);
+          const auto since = g_stoppedSince.emplace(task.pid, now).first->second;
+          if (now - since >= kStoppedMs) ended[task.pid] = Unanswering::Stopped;
+        } else if (alive && stuck.count(task.pid) != 0) {
+          ended[task.pid] = Unanswering::Stuck;
+        }
+        (alive && ended.count(task.pid) == 0 ? living : gone).insert(task.pid);
       }
       if (gone.count(task.pid) != 0) {
         lost.push_back(task);
@@ -145,15 +292,46 @@ int EngineHostWatch::Check() {
       }
     }
     g_kept.swap(left);
+    // A host that runs again (continued) starts a new count should it stop once more.
+    for (auto it = g_stoppedSince.begin(); it != g_stoppedSince.end();) {
+      it = stoppedNow.count(it->first) != 0 && ended.count(it->first) == 0 ? std::next(it)
+                                                                          : g_stoppedSince.erase(it);
+    }
+    for (const auto& [pid, why] : ended) g_progress.erase(pid);
     for (DWORD pid : gone) {
-      if (g_restartedFor.insert(pid).second) restart = true;
+      if (g_restartedFor.insert(pid).second && ended.count(pid) == 0) restart = true;
     }
     restartHook = g_restart;
+    endHook = g_endStopped;
   }
   for (const Kept& task : lost) {
-    VEK_LOG(LOG_ERROR, "EngineHostWatch: the engine host ended with task %s of %s: answered %d, its recording kept",
+    const auto why = ended.find(task.pid);
+    const Unanswering how = why == ended.end() ? Unanswering::Ended : why->second;
+    VEK_LOG(LOG_ERROR, "EngineHostWatch: the engine host %s with task %s of %s: answered %d, its recording kept",
+            how == Unanswering::Stopped ? "was stopped and did not answer"
+            : how == Unanswering::Stuck ? "made no progress"
+                                        : "ended",
             task.taskId.GetString(), task.replyTitle.GetString(), kHostLostCode);
-    AnswerLost(task);
+    AnswerLost(task, how);
+  }
+  // A stopped host holds the window title and takes no task until it is continued, and a host
+  // whose engine never returns takes tasks it never answers: it is ended and a new one started,
+  // as for a host that died.
+  for (const auto& [pid, why] : ended) {
+    if (why == Unanswering::Stopped) {
+      VEK_LOG(LOG_ERROR, "EngineHostWatch: the engine host %u has been stopped for %llu ms: ending it and starting it again",
+              pid, static_cast<unsigned long long>(kStoppedMs));
+    } else {
+      VEK_LOG(LOG_ERROR,
+              "EngineHostWatch: the engine host %u used under %llu ms of processor time in %llu ms with a task: ending it "
+              "and starting it again",
+              pid, static_cast<unsigned long long>(kBusyMs), static_cast<unsigned long long>(kStuckMs));
+    }
+    if (endHook) {
+      endHook(pid);
+    } else {
+      DefaultEndStopped(pid);
+    }
   }
   // Started again only when no engine host runs: a reset that closed the host has started the
   // next one already.
@@ -179,8 +357,23 @@ void EngineHostWatch::SetHooksForTest(std::function<bool(DWORD)> alive, std::fun
   g_restart = std::move(restart);
 }
 
+void EngineHostWatch::SetStoppedHooksForTest(std::function<bool(DWORD)> stopped, std::function<void(DWORD)> end,
+                                             std::function<DWORD()> hostProcess) {
+  vek::MutexLock lock(g_lock);
+  g_stopped = std::move(stopped);
+  g_endStopped = std::move(end);
+  g_hostProcess = std::move(hostProcess);
+}
+
+void EngineHostWatch::SetProcessorTimeHookForTest(std::function<bool(DWORD, std::uint64_t*)> processorMs) {
+  vek::MutexLock lock(g_lock);
+  g_processorMs = std::move(processorMs);
+}
+
 void EngineHostWatch::ResetForTest() {
   vek::MutexLock lock(g_lock);
   g_kept.clear();
   g_restartedFor.clear();
+  g_stoppedSince.clear();
+  g_progress.clear();
 }

@@ -3,9 +3,14 @@
 //
 // Every task handed to the host window (EngineUtil::SendTaskText) is kept with the host's process
 // and the title of the window that waits for its reply, until a reply for it is read
-// (`Answered`). A look (`Check`, every 500 ms of the platform clock while a task is kept) finds a
-// host that is gone: its process ended (killed, crashed, or closed with the task). A host that
-// lives and is slow is no loss: waits on a loaded machine say nothing of it. Each task it held is then answered
+// (`Answered`); so is a task that could not be handed over because a host process runs but its
+// window does not answer (`NotSent`). A look (`Check`, every 500 ms of the platform clock while a
+// task is kept) finds a host that is gone: its process ended (killed, crashed, or closed with the
+// task), or it is stopped (SIGSTOP, SIGTSTP: it runs nothing and its window answers nothing) at
+// looks 2 s of the platform clock apart, or its engine makes no progress (the host used under 1 s
+// of processor time in 60 s of the platform clock while it held a task whose window waits), when
+// it is ended and started again. A host that lives, runs and is slow is no loss: it computes, and
+// waits on a loaded machine say nothing of it. Each task it held is then answered
 // at once to its window with `kHostLostCode` ("resultmark", sender "RidiruVI"), which the item
 // windows take as an answer the engine could not judge (the recording kept for the retry, the
 // message of the code shown), and the host is started again once when no engine host process
@@ -17,6 +22,7 @@
 // bound on the pass's processor time, the host's wait for the engine) answers the task.
 //
 // Called from any thread; the replies are sent on the UI thread (CMessageWindow).
+#include <cstdint>
 #include <functional>
 
 #include "platform/mfc/cstring.h"
@@ -30,6 +36,12 @@ constexpr int kHostLostCode = -5;
 // A "domark" task sent to the engine host window `engine`: its id, the title of the window that
 // waits for its reply and its category.
 void Sent(HWND engine, const CString& taskId, const CString& replyTitle, const CString& category);
+// A "domark" task that was not sent: no host window answered (a host that is stopped or has not
+// published its window). Kept with the engine host process this client started, if one runs;
+// with none the asking window's own wait answers it.
+void NotSent(const CString& taskId, const CString& replyTitle, const CString& category);
+// The engine host process this client started, which a task not sent waits on; 0 when none runs.
+DWORD RunningHost();
 // A reply for the task was read: it is no longer watched. Tasks the same host took before it
 // are forgotten too (the host runs its tasks one at a time, in the order they came).
 void Answered(const CString& taskId);
@@ -43,6 +55,14 @@ int Outstanding();
 // again (default: CompanionPrograms::ResetEngine on a job of the program's executor, unless the
 // scoring goes online). Empty functions restore the defaults; `Reset` forgets every task.
 void SetHooksForTest(std::function<bool(DWORD pid)> alive, std::function<void()> restart);
+// Whether a living host is stopped (default: win::IsProcessStopped), how a stopped host is ended
+// and started again (default: win::KillProcess and CompanionPrograms::ResetEngine on a job of the
+// program's executor) and the engine host process a task not sent waits on (default: the
+// "EvalHost.exe" this process started, 0 for none).
+void SetStoppedHooksForTest(std::function<bool(DWORD pid)> stopped, std::function<void(DWORD pid)> end,
+                            std::function<DWORD()> hostProcess);
+// A host's processor time so far (default: win::ProcessProcessorMs).
+void SetProcessorTimeHookForTest(std::function<bool(DWORD pid, std::uint64_t* ms)> processorMs);
 void ResetForTest();
 
 }  // namespace EngineHostWatch

@@ -103,9 +103,17 @@ int EngineUtil::SendMarkTask(HWND asking, CString engineType, const TaskResource
   const int route = EngineRoute();
   if (route == 1) engineType = "RidiruVI";
   if (route == 2) engineType = "EnginePEXA";
+  if (!task) return 1;
   HWND engine = FindEngineWindow();
-  if (!engine || !task) return 1;
   const CString sender = WindowTitle(asking);
+  if (!engine) {
+    // Nothing is sent; for a host that runs but does not answer (stopped) the task, given its
+    // id, is answered by the watch.
+    if (EngineHostWatch::RunningHost() == 0) return 1;
+    if (task->id.IsEmpty()) task->id = MakeTaskId("SCORE", task->index);
+    EngineHostWatch::NotSent(task->id, sender, task->category);
+    return 1;
+  }
   if (task->id.IsEmpty()) task->id = MakeTaskId("SCORE", task->index);
   const CString text = BuildDomarkText(task->id, sender, task->wavPath, task->pprPath, task->category,
                                        DomarkRegion(route, engineType, *task));

@@ -10,6 +10,7 @@
 #include "client/core/vek_global.h"
 #include "client/db/tbl_opr.h"
 #include "client/scoring/ai_cloud_task.h"
+#include "client/scoring/engine_host_watch.h"
 #include "client/scoring/engine_util.h"
 #include "client/scoring/file_score_engine.h"
 #include "client/scoring/scoring_log.h"
@@ -132,7 +133,11 @@ int EngineUtil::FinishScoring(HWND asking, const TaskResourcePtr& task) {
       return 1;
     case Route::EngineHost: {
       HWND engine = FindEngineWindow();
-      if (!engine) return 1;
+      if (!engine) {
+        // A host that runs but does not answer (stopped) gets the task's answer.
+        if (!task->id.IsEmpty()) EngineHostWatch::NotSent(task->id, WindowTitleOf(asking), task->category);
+        return 1;
+      }
       if (task->region.IsEmpty() || task->engineType.IsEmpty()) task->region = GetEngineRegion(engineType);
       CString region;
       if (route == 2) {

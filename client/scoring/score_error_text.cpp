@@ -1,5 +1,7 @@
 #include "client/scoring/score_error_text.h"
 
+#include "client/scoring/engine_host_watch.h"
+
 namespace {
 
 struct ErrorRow {
@@ -47,3 +49,5 @@ CString ScoreErrorText(int code) {
   text.Format("评分失败, 请重试 (错误码 %d)", code);
   return text;
 }
+
+bool IsUnjudgedCode(int code) { return code == 8207 || code == 1282 || code == EngineHostWatch::kHostLostCode; }

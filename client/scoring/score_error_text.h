@@ -7,3 +7,8 @@
 // The message of a reply's code that is not a scored result (0 and the engine's verdicts on a
 // scored answer are the windows' own business).
 CString ScoreErrorText(int code);
+
+// Whether the code says the engine could not judge the answer at all (its speech network busy
+// past its bound, its model unavailable, its host gone or stopped with the task): no score is
+// stored, not even 0, and the recording is kept for the retry.
+bool IsUnjudgedCode(int code);

@@ -36,6 +36,7 @@
 #include "platform/win/ipc_testing.h"
 #include "platform/win/ipc_wire.h"
 #include "platform/win/job_executor.h"
+#include "platform/win/process.h"
 #include "platform/win/window_internal.h"
 
 namespace win::detail::ipc {
@@ -290,6 +291,9 @@ HWND Probe(const std::string& dir, const std::string& stem, const char* classNam
   Info info;
   const bool haveInfo = ReadInfo(infoPath, &info);
   if (haveInfo && (!Matches(info, className, title) || info.pid == static_cast<DWORD>(::getpid()))) return nullptr;
+  // A window of a process stopped by a signal answers nothing until it is continued: not found,
+  // without waiting out the ping's bound (its socket stays).
+  if (haveInfo && win::IsProcessStopped(info.pid)) return nullptr;
   Liveness alive = Ping(sockPath, haveInfo ? info.nonce : 0);
   if (alive == Liveness::Dead) {
     // Only a socket nobody listens on any more is removed. One that still takes connections

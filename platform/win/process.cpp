@@ -35,6 +35,7 @@ struct StatInfo {
   DWORD ppid = 0;
   char state = '?';
   unsigned long long startTime = 0;
+  unsigned long long cpuTicks = 0;  // user and system time, in clock ticks
   std::string comm;
 };
 
@@ -64,6 +65,7 @@ bool ReadStat(DWORD pid, StatInfo* info) {
     unsigned long long v = std::strtoull(p, &end, 10);
     if (end == p) return false;
     if (field == 4) info->ppid = static_cast<DWORD>(v);
+    if (field == 14 || field == 15) info->cpuTicks += v;
     if (field == 22) info->startTime = v;
     p = end;
   }
@@ -526,6 +528,19 @@ bool InThisSession(DWORD pid) {
 bool IsProcessAlive(DWORD pid) {
   StatInfo info;
   return pid != 0 && ReadStat(pid, &info) && !Gone(info.state);
+}
+
+bool ProcessProcessorMs(DWORD pid, std::uint64_t* ms) {
+  StatInfo info;
+  if (pid == 0 || !ms || !ReadStat(pid, &info) || Gone(info.state)) return false;
+  const long ticks = ::sysconf(_SC_CLK_TCK);
+  *ms = info.cpuTicks * 1000ull / static_cast<unsigned long long>(ticks > 0 ? ticks : 100);
+  return true;
+}
+
+bool IsProcessStopped(DWORD pid) {
+  StatInfo info;
+  return pid != 0 && ReadStat(pid, &info) && info.state == 'T';
 }
 
 bool KillProcess(DWORD pid, bool tree) {

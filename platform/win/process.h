@@ -5,6 +5,7 @@
 // A program named "X.exe" is the staged file "X"; a bare program name is looked up in the
 // program folder first, then on PATH. Process names are given in the system form ("EvalHost.exe")
 // or as the file name ("EvalHost"); both match a process running the file "EvalHost".
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,13 @@ VEK_EXPORT bool InThisSession(DWORD pid);
 VEK_EXPORT std::vector<DWORD> FindProcessesByName(const std::string& name, bool exactCase = true,
                                                   bool sameUserOnly = false);
 VEK_EXPORT bool IsProcessAlive(DWORD pid);
+// Whether a living process is stopped by a signal (SIGSTOP, SIGTSTP: state 'T'): it runs nothing,
+// its windows answer nothing, until it is continued. A process stopped by its tracer (a debugger's
+// stop, 't') is not counted.
+VEK_EXPORT bool IsProcessStopped(DWORD pid);
+// The processor time a living process has used so far (all its threads, user and system), in
+// milliseconds at the system's tick resolution; false when it is gone or cannot be read.
+VEK_EXPORT bool ProcessProcessorMs(DWORD pid, std::uint64_t* ms);
 // Ends one process (and, with tree, its descendants) of the same user; false when it is not
 // this user's or is gone.
 VEK_EXPORT bool KillProcess(DWORD pid, bool tree = false);

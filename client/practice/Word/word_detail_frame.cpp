@@ -1,6 +1,7 @@
 #include "client/practice/Word/word_detail_frame.h"
 
 #include <cstdlib>
+#include <string>
 #include <utility>
 
 #include "client/core/frame_util.h"
@@ -15,6 +16,7 @@
 #include "client/practice/Word/word_list_frame.h"
 #include "client/practice/Word/word_result_frame.h"
 #include "client/practice/Word/word_window_util.h"
+#include "client/scoring/score_error_text.h"
 #include "client/ui/cef_browser_ui.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/frame_makers.h"
@@ -431,7 +433,9 @@ LRESULT CWordDetailFrame::OnCopyData(LPARAM lParam) {
   if (WordWindow::IsRefusedReply(message)) {
     // The engine refused the recording: nothing to report, the student may record again.
     SetRecordState(kIdle);
-    FrameUtil::ShowWarning(m_hWnd, 0, "评分失败, 请重试", 3000, 0, 100);
+    const std::string warning =
+        IsUnjudgedCode(message.msgcode) ? ScoreErrorText(message.msgcode).str() : std::string("评分失败, 请重试");
+    FrameUtil::ShowWarning(m_hWnd, 0, warning, 3000, 0, 100);
     return 1;
   }
   ScoreReport report;

@@ -14,6 +14,7 @@
 #include "client/db/tbl_opr.h"
 #include "client/db/user_util.h"
 #include "client/practice/Word/word_data.h"
+#include "client/scoring/engine_host_watch.h"
 #include "client/scoring/score_switches.h"
 #include "client/score_sync/score_utils.h"
 #include "client/server/signed_request.h"
@@ -183,6 +184,8 @@ bool WordUtil::ReadScoreMessage(const std::string& text, EngineScoreMessage& out
   m.wavFileId = TextOf(content, "wav_file_id");
   m.xmlFileId = TextOf(content, "xml_file_id");
   out = m;
+  // A reply read: the engine host's task is answered and no longer watched.
+  if (m.task == "resultmark") EngineHostWatch::Answered(m.id);
   return true;
 }
 

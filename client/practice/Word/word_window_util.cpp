@@ -8,6 +8,7 @@
 #include "client/core/log.h"
 #include "client/core/score_adjust.h"
 #include "client/practice/Word/word_handler.h"
+#include "client/scoring/score_error_text.h"
 #include "client/ui/item_cursor.h"
 #include "platform/dui/dui.h"
 #include "platform/win/copydata.h"
@@ -39,7 +40,9 @@ DuiLib::COptionUI* AsOption(DuiLib::CControlUI* control) {
 }
 
 bool IsRefusedReply(const EngineScoreMessage& message) {
-  return message.msgcode == 28682 || message.msgcode == 28684;
+  // 28682 and 28684 carry no score; nor does an answer the engine could not judge (its host
+  // ended or was stopped with the task, busy, no model), whose recording is kept.
+  return message.msgcode == 28682 || message.msgcode == 28684 || IsUnjudgedCode(message.msgcode);
 }
 
 bool ReadScoreReply(HWND owner, const CWordBaseHandler& handler, LPARAM lParam, EngineScoreMessage& message,

@@ -28,7 +28,8 @@ namespace WordWindow {
 bool ReadScoreReply(HWND owner, const CWordBaseHandler& handler, LPARAM lParam, EngineScoreMessage& message,
                     std::shared_ptr<TaskResource>& task);
 
-// True for the engine's refusals that carry no score (28682, 28684).
+// True for the engine's refusals that carry no score (28682, 28684) and for an answer the engine
+// could not judge (IsUnjudgedCode, client/scoring).
 bool IsRefusedReply(const EngineScoreMessage& message);
 
 // WM_SYSCOMMAND of a word window: SC_CLOSE runs close; any other command runs defaultProc and,

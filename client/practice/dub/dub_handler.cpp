@@ -9,6 +9,7 @@
 #include "client/core/app_paths.h"
 #include "client/core/engine_choice.h"
 #include "client/core/file_util.h"
+#include "client/core/frame_util.h"
 #include "client/core/item_text.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
@@ -24,6 +25,7 @@
 #include "client/scoring/ai_cloud_task.h"
 #include "client/scoring/engine_util.h"
 #include "client/scoring/file_score_engine.h"
+#include "client/scoring/score_error_text.h"
 #include "client/scoring/stream_listener.h"
 #include "livegrade/livegrade.h"
 #include "platform/dui/label.h"
@@ -299,6 +301,12 @@ bool CDubHandler::TakeScoreReply(const CString& replyText) {
   }
   if (m_owner != nullptr) ::KillTimer(m_owner, kScoreTimer);
   if (reply.msgcode == 28682 || reply.msgcode == 28684) return true;
+  if (IsUnjudgedCode(reply.msgcode)) {
+    // The engine could not judge it (its host ended or was stopped with it, busy, no model): no
+    // score, not even 0; the recording is kept and the page says why.
+    if (m_owner != nullptr) FrameUtil::ShowWarning(m_owner, 0, ScoreErrorText(reply.msgcode).str(), 3000, 0, 100);
+    return true;
+  }
   // The word scores of the result document, for the coloured sentence.
   ScoreResultDetail detail;
   CString xml = reply.resultxml;

@@ -64,7 +64,9 @@ int CFollowFrameWnd::OnCopyData(const CString& text) {
   ScoreResultDetail detail;
   bool withDetail = false;
   if (reply.msgCode != 0) {
-    scores = true;  // an engine error scores 0; the page says why there is no score
+    // An engine error scores 0; an answer the engine could not judge (its host gone, busy, no
+    // model) stores nothing and keeps its recording for the retry. The page says why.
+    scores = !IsUnjudgedCode(reply.msgCode);
     FrameUtil::ShowWarning(m_hWnd, 0, ScoreErrorText(reply.msgCode).str(), 3000, 0, 100);
   } else if (reply.task == "resultmark") {
     const FollowReplyVerdict v = JudgeFollowReply(reply, 0, task->category);

@@ -20,8 +20,10 @@
 #include "client/db/tbl_opr.h"
 #include "client/paper/paper_util.h"
 #include "client/scoring/ai_cloud_task.h"
+#include "client/scoring/engine_host_watch.h"
 #include "client/scoring/engine_util.h"
 #include "client/scoring/file_score_engine.h"
+#include "client/scoring/score_error_text.h"
 #include "client/scoring/score_switches.h"
 #include "client/scoring/stream_listener.h"
 #include "client/ui/item_cursor.h"
@@ -67,6 +69,8 @@ bool ParseFollowReply(const CString& text, FollowReply& out) {
   out.xmlUrl = Member(content, "xml_url");
   const cJSON* fs = content ? cJSON_GetObjectItemCaseSensitive(content, "resultfs") : nullptr;
   out.resultFs = cJSON_IsNumber(fs) ? fs->valuedouble : std::atof(Member(content, "resultfs").GetString());
+  // A reply read: the engine host's task is answered and no longer watched.
+  if (out.task == "resultmark") EngineHostWatch::Answered(out.id);
   return true;
 }
 
@@ -75,6 +79,10 @@ FollowReplyVerdict JudgeFollowReply(const FollowReply& reply, double rejectThres
   int code = reply.msgCode;
   if (code == 28673 || code == 28676 || code == 28678) {
     if (reply.resultFs >= std::clamp(rejectThreshold, 0.0, 5.0)) code = 0;
+  }
+  if (code != 0 && IsUnjudgedCode(code)) {
+    v.unjudged = true;  // no score at all, not even 0: the recording is kept for the retry
+    return v;
   }
   if (code != 0) {
     v.stores = true;
@@ -160,6 +168,8 @@ bool FollowScoringRoutes::SendDomark(HWND page, const CString& pageTitle, const 
   HWND engine = EngineUtil::FindEngineWindow();
   if (!engine) {
     VEK_LOG(LOG_ERROR, "No engine host window for task %s", task.id.GetString());
+    // A host that runs but does not answer (stopped) gets the task's answer.
+    EngineHostWatch::NotSent(task.id, pageTitle, task.category);
     return false;
   }
   const CString text = DomarkText(task.id, pageTitle, task, EngineUtil::GetEngineRegion(engineKind));
@@ -338,6 +348,16 @@ int FollowSentenceScoring::OnCopyData(const CString& text) {
   const CString paperItemType;  // follow-reading sentences have no item type
   const FollowReplyVerdict v =
       JudgeFollowReply(reply, CClientSettings::Get().pc_accept_reject_score, task->category);
+  if (v.unjudged) {
+    // The engine could not judge it (its host gone or stopped with the task, busy, no model):
+    // the student reads why, the sentence keeps no score and its recording stays.
+    VEK_LOG(LOG_ERROR, "Task %s of item %d not judged (code %d, %s): no score, the recording %s kept",
+            reply.id.GetString(), s->ItemID, reply.msgCode, reply.msgStr.GetString(), task->wavPath.GetString());
+    task->scored = false;
+    if (hooks_.messageBox) hooks_.messageBox(ScoreErrorText(reply.msgCode));
+    FinishWait();
+    return 1;
+  }
   if (!v.stores) {
     // A notice without a result: the wait goes on until the result or the time-out.
     VEK_LOG(LOG_INFO, "Reply %s of task %s stores nothing", reply.task.GetString(), reply.id.GetString());

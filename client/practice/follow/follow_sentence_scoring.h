@@ -49,6 +49,7 @@ bool ParseFollowReply(const CString& text, FollowReply& out);
 // "resultfs" reaches the reject threshold (clamped to 0..5).
 struct FollowReplyVerdict {
   bool stores = false;     // an engine error (score 0) or a "resultmark" result
+  bool unjudged = false;   // the engine could not judge it (IsUnjudgedCode): nothing stored
   bool engineError = false;
   int markLogResult = 0;   // -3, -1 (28676), -5 (28673) for errors; 1, or 0 for a zero score
   double engineScore = 0;  // adjusted, two decimals

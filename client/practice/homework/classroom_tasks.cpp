@@ -35,8 +35,10 @@
 #include "client/practice/homework/classroom_main_frame.h"
 #include "client/practice/homework/web_result_wnd.h"
 #include "client/scoring/ai_cloud_task.h"
+#include "client/scoring/engine_host_watch.h"
 #include "client/scoring/engine_util.h"
 #include "client/scoring/file_score_engine.h"
+#include "client/scoring/score_error_text.h"
 #include "client/scoring/score_switches.h"
 #include "client/scoring/stream_listener.h"
 #include "client/ui/item_cursor.h"
@@ -263,9 +265,14 @@ void CClassroomMainFrame::StopRecordAndScore(HWND window, const CString& lesson,
     return;
   }
   HWND engine = EngineUtil::FindEngineWindow();
-  if (engine == nullptr) return;  // timer 1057 moves the task online
   char title[512] = {};
   ::GetWindowText(window, title, static_cast<int>(sizeof title));
+  if (engine == nullptr) {
+    // Timer 1057 moves the task online; a host that runs but does not answer (stopped) gets the
+    // task's answer sooner.
+    EngineHostWatch::NotSent("", title, t.category);
+    return;
+  }
   // The lesson window does not match replies by id: it sends none.
   const CString text = EngineUtil::BuildDomarkText("", title, t.wavPath, t.pprPath, t.category,
                                                    EngineUtil::GetEngineRegion(label));
@@ -316,11 +323,16 @@ ClassTaskOutcome CClassroomMainFrame::JudgeResult(const CString& text, const Cla
     out.success = false;
     return out;
   }
+  // A reply read: the engine host's task is answered and no longer watched.
+  if (reply.task == "resultmark") EngineHostWatch::Answered(reply.id);
   if (reply.msgcode != 0) {
     VEK_LOG(LOG_ERROR, "ppt_id:%s, taskid: %s, Error:Engine return error code %d, err msg %s", lesson.GetString(),
             reply.id.GetString(), reply.msgcode, reply.msgstr.GetString());
     out.success = false;
     out.warning = reply.msgcode == 28676 ? "请正常朗读!" : reply.msgcode == 28673 ? "声音太小" : "引擎返回错误!";
+    // An answer the engine could not judge (its host gone or stopped, busy, no model): what
+    // happened, that the recording is kept, and what to do.
+    if (IsUnjudgedCode(reply.msgcode)) out.warning = ScoreErrorText(reply.msgcode);
     return out;
   }
   if (reply.task != "resultmark") return out;

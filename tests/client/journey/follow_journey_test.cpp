@@ -8,10 +8,15 @@
 // and the redo, which leads back to the study page: a sentence read again there keeps the better
 // score (a silent take is refused with the kept-score notice), and its submission submits nothing.
 // After a look at the follow-reading column, the homework's study page opens its practice page in
-// its place, which counts down and reads the text to its result page.
+// its place, which counts down and reads the text to its result page. The engine host ended while
+// it scores a study page's sentence, and then one stopped by a signal: the page says the recording
+// is kept and stores nothing, and the host started again scores the sentence read again.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "tests/client/exam/testutil/scripted_host.h"
 #include "tests/client/journey/testutil/student_journey.h"
@@ -451,6 +456,146 @@ TEST_F(FollowHomeworkPracticeJourney, TheHomeworksPracticePageCountsDownThenRead
     ExpectARightReading(r.Find("LabTotalScore", kResult)->text, "the text");
     EXPECT_FALSE(client_.Ended()) << client_.HowItEnded();
   });
+}
+
+// The engine host ends while it scores a sentence of the study page, and later a host stopped by a
+// signal takes no task: each time the page says the recording is kept, stores no score, and the
+// host started again scores the sentence read again.
+class FollowHostLossJourney : public FollowSteps {
+ protected:
+  FollowHostLossJourney() : FollowSteps("HistoryScore") { name_ = "follow-host-loss"; }
+
+  // The journey's engine host processes.
+  std::vector<pid_t> Hosts() const {
+    std::vector<pid_t> out;
+    std::error_code ec;
+    for (pid_t pid : Others()) {
+      const std::filesystem::path exe = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
+      if (!ec && exe.filename().string().rfind("EvalHost", 0) == 0) out.push_back(pid);
+      ec.clear();
+    }
+    return out;
+  }
+  // How often the client logged an engine host's engine ready.
+  int EngineStarts() const {
+    const std::string log = LogTail(1 << 30);
+    int n = 0;
+    for (std::size_t at = log.find("RidiruVI started"); at != std::string::npos; at = log.find("RidiruVI started", at + 1))
+      ++n;
+    return n;
+  }
+  int Sends() const {
+    const std::string log = LogTail(1 << 30);
+    int n = 0;
+    for (std::size_t at = log.find("Send task to engine["); at != std::string::npos;
+         at = log.find("Send task to engine[", at + 1))
+      ++n;
+    return n;
+  }
+  // One engine host runs, not `old`, and has its engine ready (the starts logged past `starts`).
+  void WaitForANewHost(pid_t old, int starts, pid_t* host) {
+    const auto start = Clock::now();
+    for (;;) {
+      const std::vector<pid_t> hosts = Hosts();
+      if (hosts.size() == 1 && hosts[0] != old && EngineStarts() > starts) {
+        *host = hosts[0];
+        return;
+      }
+      ASSERT_LT(MsSince(start), 120000) << "no new engine host was started";
+      Desktop::Pause(250);
+    }
+  }
+  // The row records its sentence and the page says the host is gone: no score stored for it.
+  void RecordAndHearTheHostIsGone(int row, const std::function<void()>& whileScoring) {
+    const int before = Scored();
+    ASSERT_TRUE(ClickNth("BtnRecord_Practise", kStudy, row)) << Query().Texts();
+    Report r;
+    whileScoring();
+    const auto from = Clock::now();
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.ShowsText("评分引擎意外退出, 录音已保留, 请稍后重试"); }, 30000,
+                        &r))
+        << "no word of the engine host's loss:\n" << r.Texts() << LogTail(30);
+    Figure("row_" + std::to_string(row + 1) + "_host_lost_to_message", MsSince(from));
+    Shot("host-lost-" + std::to_string(row + 1));
+    EXPECT_EQ(Scored(), before) << "a score was stored for an answer no host judged";
+    EXPECT_TRUE(Badge(r, row).empty()) << Badge(r, row);
+    // The message closes by itself; the page takes input again.
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return !rep.ShowsText("评分引擎意外退出, 录音已保留, 请稍后重试"); }, 10000,
+                        &r))
+        << r.Texts();
+  }
+};
+
+TEST_F(FollowHostLossJourney, TheStudentIsToldTheRecordingIsKeptAndTheHostStartedAgainScoresTheSentence) {
+  WriteMicrophone({1, 1, 2, 2});
+  SignInToTheCatalogue("13800000001", "demo1234");
+  ASSERT_FALSE(Failed());
+  ChooseTheLocalEngine();
+  ASSERT_FALSE(Failed());
+  Step("study-page", [&] {
+    ASSERT_NO_FATAL_FAILURE(OpenModule("Follow", "Follow_List"));
+    Report r;
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Find("Follow_WorkItem_6101", kMain) != nullptr; }, 20000, &r))
+        << r.Texts();
+    ASSERT_TRUE(Click("Follow_WorkItem_6101", kMain));
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Nth("Action", kList, 1) != nullptr; }, 20000, &r))
+        << r.Texts();
+    ASSERT_TRUE(ClickNth("Action", kList, 0));
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Has(kStudy); }, 60000, &r)) << r.Texts();
+  });
+  ASSERT_FALSE(Failed());
+  WaitForTheEngine();
+  ASSERT_FALSE(Failed());
+  Step("each-view", [&] {
+    ASSERT_TRUE(Click("OpEach", kStudy));
+    ASSERT_TRUE(WaitFor([](const Report& rep) { return rep.Nth("BtnRecord_Practise", kStudy, 2) != nullptr; }, 20000))
+        << Query().Texts();
+  });
+  ASSERT_FALSE(Failed());
+  pid_t host = -1;
+  Step("one-host", [&] {
+    const std::vector<pid_t> hosts = Hosts();
+    ASSERT_EQ(hosts.size(), 1u) << "one engine host runs";
+    host = hosts[0];
+  });
+  ASSERT_FALSE(Failed());
+  Step("host-ends-mid-task", [&] {
+    const int starts = EngineStarts();
+    RecordAndHearTheHostIsGone(0, [&] {
+      // The row's count-down ends the recording and hands it to the host: it ends as soon as the
+      // task was sent to it.
+      const int sent = Sends();
+      Report r;
+      ASSERT_TRUE(WaitFor([&](const Report& rep) { return rep.Nth("BtnStop_Practise", kStudy, 0) != nullptr; }, 10000,
+                          &r))
+          << "the row does not record:\n" << r.Texts();
+      const auto start = Clock::now();
+      while (Sends() == sent) {
+        ASSERT_LT(MsSince(start), 60000) << "the sentence was never sent to the engine host";
+        Desktop::Pause(50);
+      }
+      ASSERT_EQ(::kill(host, SIGKILL), 0);
+    });
+    ASSERT_NO_FATAL_FAILURE(WaitForANewHost(host, starts, &host));
+  });
+  ASSERT_FALSE(Failed());
+  Step("first-sentence-again", [&] { RecordSentence(0); });
+  ASSERT_FALSE(Failed());
+  Step("host-stopped", [&] {
+    // Stopped before the next sentence: its window answers nothing, so the task is never taken.
+    const int starts = EngineStarts();
+    ASSERT_EQ(::kill(host, SIGSTOP), 0);
+    RecordAndHearTheHostIsGone(1, [] {});
+    // The stopped host is ended and a new one started.
+    ASSERT_NO_FATAL_FAILURE(WaitForANewHost(host, starts, &host));
+  });
+  ASSERT_FALSE(Failed());
+  Step("second-sentence-again", [&] { RecordSentence(1); });
+  ASSERT_FALSE(Failed());
+  const std::string rows =
+      SqlRows("select ItemID, Score, EngineScore, RecordFile from HistoryScore where PaperID = " + Paper());
+  EXPECT_EQ(SqlInt("select count(distinct ItemID) from HistoryScore where PaperID = " + Paper()), 2) << rows;
+  EXPECT_EQ(SqlInt("select count(*) from HistoryScore where PaperID = " + Paper() + " and EngineScore <= 0"), 0) << rows;
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "client/core/companion_programs.h"
 #include "client/scoring/engine_util.h"
@@ -24,9 +26,19 @@ class EngineHostWatchTest : public scoring_test::ScoringTest {
     ScoringTest::SetUp();
     EngineHostWatch::ResetForTest();
     EngineHostWatch::SetHooksForTest([this](DWORD pid) { return dead_.count(pid) == 0; }, [this] { ++restarts_; });
+    EngineHostWatch::SetStoppedHooksForTest([this](DWORD pid) { return stopped_.count(pid) != 0; },
+                                            [this](DWORD pid) { ended_.push_back(pid); },
+                                            [this] { return hostProcess_; });
+    EngineHostWatch::SetProcessorTimeHookForTest([this](DWORD pid, std::uint64_t* ms) {
+      *ms = cpuMs_[pid];
+      return true;
+    });
   }
   void TearDown() override {
+    win::SetClock(nullptr);
     EngineHostWatch::SetHooksForTest(nullptr, nullptr);
+    EngineHostWatch::SetStoppedHooksForTest(nullptr, nullptr, nullptr);
+    EngineHostWatch::SetProcessorTimeHookForTest(nullptr);
     EngineHostWatch::ResetForTest();
     ScoringTest::TearDown();
   }
@@ -48,7 +60,13 @@ class EngineHostWatchTest : public scoring_test::ScoringTest {
     return window.of("resultmark");
   }
 
+  static DWORD Self() { return static_cast<DWORD>(::getpid()); }
+
   std::set<DWORD> dead_;
+  std::set<DWORD> stopped_;  // hosts stopped by a signal
+  std::vector<DWORD> ended_;  // stopped hosts the watch ended (and started again)
+  DWORD hostProcess_ = 0;     // the engine host process that runs without a window
+  std::map<DWORD, std::uint64_t> cpuMs_;  // the hosts' processor time
   int restarts_ = 0;
 };
 
@@ -166,6 +184,124 @@ TEST_F(EngineHostWatchTest, ATaskPastTheHostsOwnWaitIsLetGo) {
   const std::vector<evalhost_test::Received> answers = Answers(asking);
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(answers[0]["id"], late->id.GetString());
+}
+
+TEST_F(EngineHostWatchTest, AHostStoppedAtLooksTwoSecondsApartIsEndedAndItsTasksAnswered) {
+  win::ManualClock clock(1000);
+  win::SetClock(&clock);
+  evalhost_test::Peer engine("RidiruVI");
+  evalhost_test::Peer asking("Vek-练习模式");
+  const auto task = Send(asking);
+  // Stopped for a moment and continued (a shell's suspend and resume): its task stays.
+  stopped_.insert(Self());
+  EXPECT_EQ(EngineHostWatch::Check(), 0);
+  clock.Advance(1500);
+  stopped_.clear();
+  EXPECT_EQ(EngineHostWatch::Check(), 0);
+  // Stopped again: the count starts anew, and a loaded machine's slow looks change nothing of it.
+  stopped_.insert(Self());
+  clock.Advance(1000);
+  EXPECT_EQ(EngineHostWatch::Check(), 0);
+  clock.Advance(1999);
+  EXPECT_EQ(EngineHostWatch::Check(), 0);
+  EXPECT_TRUE(ended_.empty());
+  clock.Advance(1);
+  EXPECT_EQ(EngineHostWatch::Check(), 1);
+  win::SetClock(nullptr);
+  // The host is ended (and started again by its end), once; no second start for the same host.
+  EXPECT_EQ(ended_, std::vector<DWORD>{Self()});
+  EXPECT_EQ(restarts_, 0);
+  EXPECT_EQ(EngineHostWatch::Outstanding(), 0);
+  const std::vector<evalhost_test::Received> answers = Answers(asking);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0]["id"], task->id.GetString());
+  EXPECT_EQ(answers[0].c("msgcode"), std::to_string(EngineHostWatch::kHostLostCode));
+  EXPECT_NE(answers[0].c("msgstr").find("stopped"), std::string::npos) << answers[0].c("msgstr");
+}
+
+TEST_F(EngineHostWatchTest, ATaskNoHostWindowTookWaitsOnTheHostProcessThatRuns) {
+  win::ManualClock clock(1000);
+  win::SetClock(&clock);
+  evalhost_test::Peer asking("Vek-练习模式");
+  // No host process at all: nothing is kept, the window's own wait answers.
+  const auto none = Send(asking);
+  EXPECT_EQ(EngineHostWatch::Outstanding(), 0);
+  // A host runs and publishes no window (a stopped one is not found): the task, given its id,
+  // is answered once the host is seen stopped for the bound, or at once when it is gone.
+  hostProcess_ = 4242;
+  stopped_.insert(4242);
+  const auto unsent = Send(asking);
+  EXPECT_FALSE(unsent->id.IsEmpty());
+  EXPECT_EQ(EngineHostWatch::Outstanding(), 1);
+  EXPECT_EQ(EngineHostWatch::Check(), 0);
+  clock.Advance(2000);
+  EXPECT_EQ(EngineHostWatch::Check(), 1);
+  EXPECT_EQ(ended_, std::vector<DWORD>{4242});
+  hostProcess_ = 4343;  // a host that starts and dies before its window is up
+  const auto starting = Send(asking, "read_chapter");
+  EXPECT_EQ(EngineHostWatch::Check(), 0);
+  dead_.insert(4343);
+  EXPECT_EQ(EngineHostWatch::Check(), 1);
+  EXPECT_EQ(restarts_, 1);
+  win::SetClock(nullptr);
+  const std::vector<evalhost_test::Received> answers = Answers(asking);
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[0]["id"], unsent->id.GetString());
+  EXPECT_EQ(answers[1]["id"], starting->id.GetString());
+  EXPECT_EQ(answers[1].c("category"), "read_chapter");
+  for (const auto& a : answers) EXPECT_EQ(a.c("msgcode"), std::to_string(EngineHostWatch::kHostLostCode));
+  (void)none;
+}
+
+TEST_F(EngineHostWatchTest, AHostWhoseEngineMakesNoProgressIsEndedAndASlowOneIsNot) {
+  win::ManualClock clock(1000);
+  win::SetClock(&clock);
+  evalhost_test::Peer engine("RidiruVI");
+  evalhost_test::Peer asking("Vek-练习模式");
+  const auto task = Send(asking, "read_chapter");
+  // A slow host on a loaded machine: a twentieth of a processor, for five minutes.
+  EXPECT_EQ(EngineHostWatch::Check(), 0);
+  for (int step = 0; step < 30; ++step) {
+    clock.Advance(10000);
+    cpuMs_[Self()] += 500;
+    ASSERT_EQ(EngineHostWatch::Check(), 0) << step;
+  }
+  EXPECT_TRUE(ended_.empty());
+  // Its engine never returns: the host only polls for the end, a few milliseconds a second.
+  for (int step = 0; step < 5; ++step) {
+    clock.Advance(10000);
+    cpuMs_[Self()] += 40;
+    ASSERT_EQ(EngineHostWatch::Check(), 0) << step;
+  }
+  clock.Advance(9999);
+  EXPECT_EQ(EngineHostWatch::Check(), 0);
+  clock.Advance(1);
+  EXPECT_EQ(EngineHostWatch::Check(), 1);  // 60 s without a second of processor time
+  EXPECT_EQ(ended_, std::vector<DWORD>{Self()});
+  EXPECT_EQ(restarts_, 0);
+  win::SetClock(nullptr);
+  const std::vector<evalhost_test::Received> answers = Answers(asking);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0]["id"], task->id.GetString());
+  EXPECT_EQ(answers[0].c("msgcode"), std::to_string(EngineHostWatch::kHostLostCode));
+  EXPECT_NE(answers[0].c("msgstr").find("no progress"), std::string::npos) << answers[0].c("msgstr");
+}
+
+TEST_F(EngineHostWatchTest, AnIdleHostWhoseTasksWindowsAreGoneIsLeftAlone) {
+  win::ManualClock clock(1000);
+  win::SetClock(&clock);
+  evalhost_test::Peer engine("RidiruVI");
+  {
+    // The window closed before it read its reply: the host answered it and waits, idle.
+    evalhost_test::Peer asking("Vek-closed");
+    Send(asking);
+  }
+  EXPECT_EQ(EngineHostWatch::Check(), 0);
+  clock.Advance(60000);
+  EXPECT_EQ(EngineHostWatch::Check(), 0);
+  EXPECT_TRUE(ended_.empty());
+  EXPECT_EQ(restarts_, 0);
+  EXPECT_EQ(EngineHostWatch::Outstanding(), 0) << "nothing anyone waits for is kept";
 }
 
 }  // namespace

@@ -27,3 +27,13 @@ TEST(ScoreErrorText, EachCodeOfTheHostHasItsMessage) {
   // The host that ended with the task (the client's watch answers it).
   EXPECT_EQ(std::string(ScoreErrorText(-5).GetString()).rfind("评分引擎意外退出, 录音已保留", 0), 0u);
 }
+
+// The codes with which the engine could not judge the answer keep the recording and store no
+// score; every verdict on a scored answer and every other failure is the windows' own.
+TEST(ScoreErrorText, OnlyTheCodesOfAnAnswerNotJudgedKeepTheRecording) {
+  for (const int code : {8207, 1282, -5}) {
+    EXPECT_TRUE(IsUnjudgedCode(code)) << code;
+    EXPECT_NE(std::string(ScoreErrorText(code).GetString()).find("录音已保留"), std::string::npos) << code;
+  }
+  for (const int code : {0, 28673, 28676, 28683, -1, -4, 17, 100010114}) EXPECT_FALSE(IsUnjudgedCode(code)) << code;
+}

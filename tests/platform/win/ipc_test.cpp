@@ -783,6 +783,31 @@ TEST_F(CrossProcess, VisibilityIsTheOtherProcessWindowsOwn) {
   EXPECT_FALSE(IsWindow(hidden));
 }
 
+// A window of a stopped process is not found, at once rather than after the ping's bound; its
+// socket stays, and continued, the process's window is found again.
+TEST_F(CrossProcess, AStoppedProcesssWindowIsNotFoundUntilItIsContinued) {
+  const std::string title = Unique("VekStoppedHost");
+  Child child(WindowSpecs{{"h" + title}});
+  ASSERT_TRUE(child.Ready());
+  ASSERT_NE(FindWindow(nullptr, title.c_str()), nullptr);
+  const std::string sockPath = SocketPathOf(title);
+  ASSERT_EQ(kill(child.pid(), SIGSTOP), 0);
+  ASSERT_TRUE(WaitUntilStopped(child.pid()));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(FindWindow(nullptr, title.c_str()), nullptr);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << "waited out the ping's 5 s";
+  struct stat st;
+  EXPECT_EQ(lstat(sockPath.c_str(), &st), 0) << "the socket of a stopped process was removed";
+  ASSERT_EQ(kill(child.pid(), SIGCONT), 0);
+  HWND found = nullptr;
+  for (int i = 0; i < 500 && found == nullptr; ++i) {
+    found = FindWindow(nullptr, title.c_str());
+    if (found == nullptr) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_NE(found, nullptr);
+  child.Kill();
+}
+
 TEST_F(CrossProcess, RestoreMinimiseAndMaximiseReachTheOwnerThread) {
   Child child(WindowSpecs{{"mVekPostedTo", "mVekSentTo"}});
   ASSERT_TRUE(child.Ready());

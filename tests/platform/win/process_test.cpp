@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -127,6 +128,55 @@ TEST(Processes, FindAliveKillAndWait) {
   EXPECT_FALSE(win::IsProcessAlive(pid));  // reaped, not left as a zombie
   EXPECT_FALSE(Contains(win::FindProcessesByName(name + ".exe"), pid));
   EXPECT_FALSE(win::KillProcess(pid));
+}
+
+// A process stopped by a signal is alive and stopped until it is continued; ended, it is neither.
+TEST(Processes, AStoppedProcessIsToldFromARunningOne) {
+  DWORD pid = win::StartProcess(TestProg(), {"sleep", "60000"});
+  ASSERT_NE(pid, 0u);
+  // The state changes as the process takes the signal: waited for, within a bound.
+  const auto seen = [pid](bool stopped) {
+    for (int i = 0; i < 1000; ++i) {
+      if (win::IsProcessStopped(pid) == stopped) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  };
+  EXPECT_FALSE(win::IsProcessStopped(pid));
+  ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGSTOP), 0);
+  EXPECT_TRUE(seen(true));
+  EXPECT_TRUE(win::IsProcessAlive(pid));
+  ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGCONT), 0);
+  EXPECT_TRUE(seen(false));
+  ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGSTOP), 0);
+  EXPECT_TRUE(seen(true));
+  EXPECT_TRUE(win::KillProcess(pid));  // a stopped process is ended too
+  EXPECT_TRUE(win::WaitForProcessExit(pid, 10000));
+  EXPECT_FALSE(win::IsProcessStopped(pid));
+  EXPECT_FALSE(win::IsProcessStopped(0));
+}
+
+// A process's processor time grows while it computes and is unreadable once it has ended.
+TEST(Processes, ProcessorTimeOfAProcess) {
+  std::uint64_t before = 0;
+  ASSERT_TRUE(win::ProcessProcessorMs(GetCurrentProcessId(), &before));
+  // Computing until it shows, however loaded the machine (bounded).
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  std::uint64_t after = before;
+  volatile std::uint64_t spin = 0;
+  while (after < before + 50 && std::chrono::steady_clock::now() < until) {
+    for (int i = 0; i < 100000; ++i) spin = spin + 1;
+    ASSERT_TRUE(win::ProcessProcessorMs(GetCurrentProcessId(), &after));
+  }
+  EXPECT_GE(after, before + 50);
+  DWORD pid = win::StartProcess(TestProg(), {"sleep", "60000"});
+  ASSERT_NE(pid, 0u);
+  std::uint64_t child = 0;
+  EXPECT_TRUE(win::ProcessProcessorMs(pid, &child));
+  EXPECT_TRUE(win::KillProcess(pid));
+  EXPECT_TRUE(win::WaitForProcessExit(pid, 10000));
+  EXPECT_FALSE(win::ProcessProcessorMs(pid, &child));
+  EXPECT_FALSE(win::ProcessProcessorMs(0, &child));
 }
 
 TEST(Processes, ExitCodesAndTermination) {

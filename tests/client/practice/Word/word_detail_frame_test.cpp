@@ -10,6 +10,7 @@
 #include "client/mainframe/wnd_controller.h"
 #include "tests/client/practice/Word/testutil/word_fixture.h"
 #include "client/practice/Word/word_list_frame.h"
+#include "client/scoring/score_error_text.h"
 #include "platform/win/copydata.h"
 
 using namespace DuiLib;
@@ -332,12 +333,15 @@ TEST_F(WordDetailFrameTest, ARefusedRecordingReturnsToIdleWithAWarning) {
   Click("BtnRecord");
   Note(F("GifRecord"), "setfocus");
   ASSERT_TRUE(Shown("GifLoadingScore"));
-  for (int code : {28682, 28684}) {
+  // 28682 and 28684 carry no score; an answer the engine could not judge (its host ended or was
+  // stopped with it, busy, no model) neither, and says what happened.
+  for (int code : {28682, 28684, -5, 8207}) {
     Recorded();
     frames_.ClearCalls();
     EXPECT_EQ(Reply(code, "4"), 1) << code;
     EXPECT_TRUE(Shown("BtnRecord")) << code;
-    EXPECT_EQ(frames_.CallsOf("ShowWarning"), std::vector<std::string>{"ShowWarning 0 评分失败, 请重试 3000 100"});
+    const std::string warning = code < 28000 ? ScoreErrorText(code).str() : "评分失败, 请重试";
+    EXPECT_EQ(frames_.CallsOf("ShowWarning"), std::vector<std::string>{"ShowWarning 0 " + warning + " 3000 100"});
     Click("NextWord");
     EXPECT_TRUE(frames_.CallsOf("ShowWarning 1").empty()) << "clicks are answered again";
   }

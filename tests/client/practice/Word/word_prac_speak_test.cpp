@@ -192,10 +192,13 @@ TEST_F(WordSpokenTest, RepliesForNoCurrentTaskOrWithoutAScoreStoreNothing) {
   task->id = "T-1";
   task->recordFile = "word_5101_1_0.wav";
   WordPracFrameProbe::ScoringFor(*frame_, 1014);
-  // 28682 and 28684 carry no score: the answer keeps its values.
+  // 28682 and 28684 carry no score, nor an answer the engine could not judge (its host ended with
+  // it): the answer keeps its values.
   Answer(1014)->score = 55;
-  EXPECT_EQ(Send(Reply("T-1", "resultmark", 28682, "4")), 1);
-  EXPECT_DOUBLE_EQ(Answer(1014)->score, 55);
+  for (const int code : {28682, -5}) {
+    EXPECT_EQ(Send(Reply("T-1", "resultmark", code, "4")), 1) << code;
+    EXPECT_DOUBLE_EQ(Answer(1014)->score, 55) << code;
+  }
   // A reply that is not a "resultmark" scores 0.
   EXPECT_EQ(Send(Reply("T-1", "taskparse", 0, "4")), 1);
   EXPECT_DOUBLE_EQ(Answer(1014)->score, 0);

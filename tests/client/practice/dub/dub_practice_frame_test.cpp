@@ -15,6 +15,7 @@
 #include "tests/client/practice/dub/testutil/dub_frame_fixture.h"
 #include "client/ui/common_control_ui.h"
 #include "client/scoring/engine_util.h"
+#include "client/scoring/score_error_text.h"
 #include "platform/win/copydata.h"
 
 namespace dub_practice_frame_test {
@@ -159,6 +160,12 @@ TEST_F(DubPracticeFrameTest, SentencesAreScoredOnlyByTheirOwnRepliesAndNextFollo
   EXPECT_EQ(Reply(second, "28682", "0"), 1);
   EXPECT_FALSE(Scored(1));
   EXPECT_EQ(Warnings("请先录音"), 1);
+  EXPECT_FALSE(Shown(Pm(), "loadingscore_gif"));
+  // An answer the engine could not judge (its host ended with it): no score, not even 0, and the
+  // page says the recording is kept.
+  EXPECT_EQ(Reply(Record(), "-5", "0"), 1);
+  EXPECT_FALSE(Scored(1));
+  EXPECT_EQ(Warnings(ScoreErrorText(-5).str()), 1);
   EXPECT_FALSE(Shown(Pm(), "loadingscore_gif"));
 
   // No reply for 60 s: the scoring ends, and the reply that comes later is dropped.

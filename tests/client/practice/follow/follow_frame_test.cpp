@@ -27,6 +27,7 @@
 #include "client/practice/follow/follow_base_handler.h"
 #include "tests/client/practice/follow/testutil/study_frame.h"
 #include "client/scoring/engine_util.h"
+#include "client/scoring/score_error_text.h"
 #include "client/scoring/score_switches.h"
 #include "tests/client/scoring/testutil/scoring_fixture.h"
 #include "tests/client/scoring/testutil/stream_loopback.h"
@@ -340,6 +341,26 @@ TEST_F(StudyFrameTest, AnEngineErrorIsStoredAsZeroWithItsMessage) {
   EXPECT_EQ(frame_->OnCopyData(Reply(task->id, "resultmark", "", "28683").c_str()), 1);
   EXPECT_EQ(StoredRows(FirstId()), 1);
   EXPECT_EQ(LastWarning().rfind("录音格式有误", 0), 0u) << LastWarning();
+}
+
+// An answer the engine could not judge (its host ended or was stopped with the task, its network
+// busy, its model unavailable) stores no row, not even 0: the page says so and the wait ends, and
+// the sentence read again is scored as any other.
+TEST_F(StudyFrameTest, AnAnswerNotJudgedStoresNothingAndSaysWhy) {
+  Open("7101");
+  EachView();
+  for (const char* code : {"-5", "8207", "1282"}) {
+    SCOPED_TRACE(code);
+    const TaskResourcePtr task = RecordToEnd(FirstId());
+    EXPECT_EQ(frame_->OnCopyData(Reply(task->id, "resultmark", "", code).c_str()), 1);
+    EXPECT_EQ(StoredRows(FirstId()), 0);
+    EXPECT_FALSE(task->scored);
+    EXPECT_EQ(LastWarning(), ScoreErrorText(std::atoi(code)).str());
+    EXPECT_TRUE(frame_->Practise().WaitingTaskId().IsEmpty()) << "the wait ends";
+  }
+  const TaskResourcePtr task = RecordToEnd(FirstId());
+  EXPECT_EQ(frame_->OnCopyData(Reply(task->id, "resultmark", "3.5").c_str()), 1);
+  EXPECT_EQ(StoredRows(FirstId()), 1);
 }
 
 TEST_F(StudyFrameTest, ACallbackClosesTheLoadingWindowAndEndsTheWait) {

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "client/core/client_settings.h"
+#include "client/scoring/engine_host_watch.h"
+#include "client/scoring/score_error_text.h"
 #include "tests/client/db/testutil/db_fixture.h"
 #include "client/scoring/score_switches.h"
 #include "tests/client/scoring/testutil/scoring_fixture.h"
@@ -432,6 +434,42 @@ TEST_F(FollowScoringTest, DomarkReachesTheEngineHostWindow) {
   EXPECT_EQ(r["receiver"], "RidiruVI");
   EXPECT_EQ(r.c("wavefile"), recordings_.at(0));
   EXPECT_EQ(r.size, 2 * r.text.size() + 1);
+}
+
+// An answer the engine could not judge (its host ended or was stopped with the task, its network
+// busy past its bound, its model unavailable): the page says what happened, the sentence keeps no
+// score, not even 0, and its recording stays for the retry.
+TEST_F(FollowScoringTest, AnAnswerNotJudgedStoresNoScoreAndSaysTheRecordingIsKept) {
+  for (const int code : {EngineHostWatch::kHostLostCode, 8207, 1282}) {
+    SCOPED_TRACE(code);
+    boxes_.clear();
+    scoreDone_ = 0;
+    Exec("delete from MarkLog");
+    scoring_->Sentences()[0]->Score = HistoryScoreRow();
+    scoring_->Sentences()[0]->Score.Score = -1;
+    const CString id = RecordAndSend();
+    EXPECT_EQ(scoring_->OnCopyData(Reply(id, code, "0")), 1);
+    EXPECT_EQ(boxes_, std::vector<std::string>{"msg " + ScoreErrorText(code).str()});
+    EXPECT_EQ(scoreDone_, 1);  // the wait ends: the student may read it again
+    EXPECT_TRUE(scoring_->WaitingTaskId().IsEmpty());
+    EXPECT_DOUBLE_EQ(Row(0).Score, -1);
+    EXPECT_FALSE(scoring_->Tasks().at(100)->scored);
+    EXPECT_EQ(Row(0).Reserved2, recordings_.back());  // the recording's path stays with the sentence
+  }
+}
+
+// The engine host's task is watched until the page reads its reply: a host that ends later owes
+// the page nothing for it.
+TEST_F(FollowScoringTest, AReadReplyEndsTheWatchOfItsTask) {
+  EngineHostWatch::ResetForTest();
+  evalhost_test::Peer engine("RidiruVI");
+  routes_->real = true;
+  const CString id = RecordAndSend();
+  ASSERT_EQ(engine.received.size(), 1u);
+  EXPECT_EQ(EngineHostWatch::Outstanding(), 1);
+  EXPECT_EQ(scoring_->OnCopyData(Reply(id, 0, "4")), 1);
+  EXPECT_EQ(EngineHostWatch::Outstanding(), 0);
+  EngineHostWatch::ResetForTest();
 }
 
 }  // namespace

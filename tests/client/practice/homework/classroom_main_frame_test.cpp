@@ -48,9 +48,11 @@
 #include "tests/client/practice/homework/testutil/homework_fixture.h"
 #include "client/practice/homework/web_result_wnd.h"
 #include "client/scoring/ai_cloud_task.h"
+#include "client/scoring/engine_host_watch.h"
 #include "client/scoring/engine_util.h"
 #include "client/scoring/file_score_engine.h"
 #include "client/scoring/pxe_handler.h"
+#include "client/scoring/score_error_text.h"
 #include "client/scoring/score_switches.h"
 #include "tests/client/scoring/testutil/stream_loopback.h"
 #include "client/server/net_check.h"
@@ -721,6 +723,39 @@ TEST_F(ClassTaskTest, ASilentEngineHostSendsTheTaskOnlineAndTheSecondExpiryEndsT
   StreamScoreOn.store(false);
 }
 
+// The lesson's task, sent without an id, is watched until its reply is read: when the engine host
+// ends with it, the lesson window is told at once (the watch's answer) and the task released; a
+// task whose reply was read is not watched.
+TEST_F(ClassTaskTest, TheLessonsTaskIsAnsweredWhenTheEngineHostEndsWithIt) {
+  TaskRow("A", R"([{"html_id":"t1","name":"L1_E7_3.ppr","category":"read_chapter"}])");
+  StartHost();
+  CClassroomMainFrame* frame = Open();
+  ASSERT_NE(frame, nullptr);
+  EngineHostWatch::ResetForTest();
+  bool hostAlive = true;
+  EngineHostWatch::SetHooksForTest([&](DWORD) { return hostAlive; }, [] {});
+  Record(frame, "t1");
+  Stop(frame, "a.mp3");
+  ASSERT_TRUE(PumpUntil([&] { return !hostTasks_.empty(); }));
+  EXPECT_EQ(EngineHostWatch::Outstanding(), 1);
+  hostAlive = false;
+  EXPECT_EQ(EngineHostWatch::Check(), 1);
+  ASSERT_TRUE(PumpUntil([&] { return !taskFrames_.Calls("warn").empty(); }));
+  EXPECT_EQ(taskFrames_.Calls("warn"), (std::vector<std::string>{"warn " + ScoreErrorText(-5).str() + " 3000 100"}));
+  EXPECT_EQ(frame->CurrentTask(), nullptr);
+  // Scored the next time: the read reply ends its watch.
+  hostAlive = true;
+  Record(frame, "t1");
+  Stop(frame, "a.mp3");
+  ASSERT_TRUE(PumpUntil([&] { return hostTasks_.size() == 2; }));
+  EXPECT_EQ(EngineHostWatch::Outstanding(), 1);
+  bool shown = false;
+  Reply(frame, ResultMark(4.375, kScores), &shown);
+  EXPECT_EQ(EngineHostWatch::Outstanding(), 0);
+  EngineHostWatch::SetHooksForTest(nullptr, nullptr);
+  EngineHostWatch::ResetForTest();
+}
+
 // What a reply comes to, by its code, its task and the task's category.
 TEST_F(ClassTaskTest, RepliesGiveTheResultScriptsOrAWarning) {
   ClassSpeakingTask task;
@@ -746,6 +781,9 @@ TEST_F(ClassTaskTest, RepliesGiveTheResultScriptsOrAWarning) {
       {"rejected", code(28676), "read_word", "", false, "请正常朗读!", {}},
       {"too quiet", code(28673), "read_word", "", false, "声音太小", {}},
       {"engine error", code(17), "read_word", "", false, "引擎返回错误!", {}},
+      // The engine could not judge it: what happened, the recording kept, what to do.
+      {"host ended with the task", code(-5), "read_word", "", false, ScoreErrorText(-5).str(), {}},
+      {"network busy past its bound", code(8207), "read_word", "", false, ScoreErrorText(8207).str(), {}},
       {"another task", R"({"task":"callback","content":{"msgcode":"0"}})", "read_word", "", true, "", {}},
       {"empty result", R"({"task":"resultmark","content":{"msgcode":0,"resultxml":"  "}})", "read_word", "", false,
        "请正常朗读", {}},
