@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/client/app/testutil/app_test_support.h"
@@ -111,6 +113,13 @@ class MainFrameFixture : public DbFixture {
   void TearDown() override {
     if (::IsWindow(main_)) ::DestroyWindow(main_);
     ui_.PumpUntilIdle();
+    // A pool job the test started (a record stored later, a list fetched) runs against this
+    // test's tables: it ends before they are closed, not in the next test's (bounded: a job that
+    // waits on a service fails fast on the closed one).
+    for (int i = 0; i < 1000 && !VekGlobal::GetThreadPool().Idle(); ++i) {
+      ui_.PumpUntilIdle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     FrameUtil::Install(nullptr);
     VekGlobal::mainWindow.store(nullptr);
     StreamScoreOn.store(false);
