@@ -31,10 +31,10 @@ void decinvoke_ctc_judge_vars::register_keys(cfg_keys k) {
   const decinvoke_ctc_judge_vars d;
   k.add_optional("single_words", &single_words, d.single_words,
                  "a paper of one word is judged as read, in a learner's accent or as another word over the whole answer");
-  k.add_optional("other_margin", &other_margin, d.other_margin,
+  k.add_optional("other_margin", &verdict.other_margin, d.verdict.other_margin,
                  "the log-likelihood another word must win by over the paper word and its accented forms")
       .within(-100, 100);
-  k.add_optional("extra_word_cost", &extra_word_cost, d.extra_word_cost,
+  k.add_optional("extra_word_cost", &verdict.extra_word_cost, d.verdict.extra_word_cost,
                  "the log-likelihood a rival of several words pays for each word past its first")
       .within(0, 100);
   k.add_optional("read_margin", &read_margin, d.read_margin,

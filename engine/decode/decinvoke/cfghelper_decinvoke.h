@@ -26,6 +26,7 @@
 
 #include "engine/decode/ctc/ctc_beam.h"
 #include "engine/decode/ctc/ctc_evidence.h"
+#include "engine/decode/ctc/word_judge.h"
 #include "engine/decode/search/search_options.h"
 #include "engine/framework/cfghelper.h"
 #include "engine/nn/phone/phone_word_judge.h"
@@ -333,8 +334,7 @@ struct decinvoke_ctc_load_vars {
 // Every key may be left out: off unless single_words is set (read_word's unit sets it).
 struct decinvoke_ctc_judge_vars {
   bool single_words = false;
-  float other_margin = 0.0f;     // ctc::judge_options
-  float extra_word_cost = 4.0f;
+  ctc::judge_options verdict;    // the margin another word needs and a rival's cost a word
   float read_margin = -1000.0f;  // a rival leading by at most this leaves the word heard as itself
   std::string rules_res = "accent_rules";  // the learner's changes (cost weights, accent_rules.h)
   std::string dict_res = "trvd_dict";      // the dictionary the rivals come from
