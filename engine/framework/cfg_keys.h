@@ -46,7 +46,7 @@
 // always had; the rule only shows when a value text is empty or a load stops at a missing key.
 enum class cfg_reset : unsigned char {
   none,     // the field keeps its value until its key is found
-  numbers,  // an int, float or bool becomes 0 / false first (a text keeps its value)
+  numbers,  // a number or bool becomes 0 / false first (a text keeps its value)
   texts,    // a text becomes empty first (a number or bool keeps its value)
 };
 
@@ -56,7 +56,7 @@ enum class cfg_reset : unsigned char {
 using cfg_field = std::variant<std::string*, int*, float*, bool*, double*, std::int64_t*, std::size_t*>;
 using cfg_value = std::variant<std::string, int, float, bool, double, std::int64_t, std::size_t>;
 
-// What a key's value must be. A number's bounds hold for an int or float field, and for a text
+// What a key's value must be. A number's bounds hold for a number field of every kind, and for a text
 // field, which must then be a number; names are compared as they are written.
 struct cfg_rule {
   enum class kind : unsigned char {
