@@ -49,6 +49,12 @@ The check fails on product code (test code as scripts/layer_check.py tells it ap
     services (CJobServices::Install, CJobServices::Current) outside the files listed below that
     still read them, where a job or window takes the context's JobServices at construction.
 
+  - keeps an engine option's number as a text: a text field (std::string) registered with a
+    number's rule (k.add / add_optional ... .within, .at_least) in engine/, a mirror of the number
+    beside it that needs a conversion of its own; the option is the number's own field (cfg_keys.h
+    takes an int, float, double, 64-bit or size count, each checked on the text a unit writes),
+    save the keys listed below whose text is handed on as a text.
+
 A listed exception that is no longer there is reported too, so the lists stay true.
 """
 import os
@@ -103,6 +109,17 @@ JOB_SERVICE_READERS = {
 
 # A number in any of its spellings: digits with an optional separator and fraction, or a mantissa
 # with its exponent, and a type suffix.
+# Engine options kept as texts under a number's rule on purpose: (file, key) and why.
+TEXT_NUMBERS = {
+    ("engine/text/textproc/module/cfghelper_textproc.h", "max_widechar_percent"):
+        "handed as its text to the codec checker's set_param(name, text), which reads it itself",
+    ("engine/text/textproc/module/cfghelper_textproc.h", "max_unknown_percent"):
+        "handed as its text to the codec checker's set_param(name, text), which reads it itself",
+    ("engine/text/textproc/module/cfghelper_textproc.h", "is_comma_split_sent"):
+        "the content parser compares its text (\"1\", \"0\") as the paper parser always has",
+}
+
+
 def _number(whole, mantissa, exponent):
     return re.compile(r"(?<![\w.'])(?:%s(?:\.0*)?|%s[eE]\+?%d)[uUlLfF]*(?![\w.'])"
                       % (whole, mantissa, exponent))
@@ -150,6 +167,9 @@ FEEDS_HOME = "client/mainframe/main_frame_feeds.h"
 FEED_BY_TYPE = re.compile(r"\bMainFrameFeeds::(?!ForceClose\b|MainFrameFeeds\b)\w+")
 STATIC = re.compile(r"\bstatic\b")
 JOB_SERVICES_INSTALLED = re.compile(r"\bCJobServices::(?:Install|Current)\b")
+TEXT_FIELDS = re.compile(r"\bstd::string\s+((?:\w+(?:\s*=\s*[^,;{}()]+)?\s*,\s*)*\w+(?:\s*=\s*[^,;{}()]+)?)\s*;")
+REGISTERED = re.compile(r"\.add(?:_optional)?\(\s*\"(\w+)\"\s*,\s*&([\w.>-]+)\s*,(.*?);(?=[ \t]*(?:$|\}))", re.S | re.M)
+NUMBER_RULE = re.compile(r"\.\s*(?:within|at_least)\s*\(")
 COMMENT = re.compile(r'//.*?$|/\*.*?\*/|("(?:\\.|[^"\\])*"|\'(?:\\.|[^\'\\])*\')', re.S | re.M)
 
 
@@ -162,8 +182,9 @@ def strip_comments(text):
     return COMMENT.sub(keep, text)
 
 
-def problems(rel, code):
-    """The faults of one product file's code (comments stripped)."""
+def problems(rel, code, header=""):
+    """The faults of one product file's code (comments stripped); header, the code of a source's own
+    header, where the fields its registrations name are declared."""
     out = []
     audio_home = rel.startswith(HOME)
     for number, line in enumerate(code.split("\n"), 1):
@@ -209,6 +230,10 @@ def problems(rel, code):
     if rel == FEEDS_HOME:
         out += feed_statics(rel, code)
     out += own_strategies(rel, code)
+    if rel.startswith(ENGINE):
+        out += [f"{rel}:{line}: the option {key} keeps a number as a text ({field}): register the number's own "
+                f"field (engine/framework/cfg_keys.h takes double, int64 and size counts)"
+                for line, key, field in text_numbers(code, header) if (rel, key) not in TEXT_NUMBERS]
     return out
 
 
@@ -226,6 +251,20 @@ def own_strategies(rel, code):
         line = code.count("\n", 0, m.start()) + 1
         out.append(f"{rel}:{line}: a window that is its own strategy: hand the frame the strategy object the "
                    f"window owns")
+    return out
+
+
+def text_numbers(code, header=""):
+    """(line, key, field) of each key registered on a text field of the file (or of its header) with a
+    number's rule."""
+    texts = set()
+    for m in TEXT_FIELDS.finditer(code + "\n" + header):
+        texts |= {part.split("=")[0].strip() for part in m.group(1).split(",")}
+    out = []
+    for m in REGISTERED.finditer(code):
+        field = re.split(r"\.|->", m.group(2))[-1]
+        if field in texts and NUMBER_RULE.search(m.group(3)):
+            out.append((code.count("\n", 0, m.start()) + 1, m.group(1), field))
     return out
 
 
@@ -278,16 +317,22 @@ def main(argv):
     quantities_seen = set()
     loops_seen = set()
     readers_seen = set()
+    text_numbers_seen = set()
     for rel in product_files(root, argv[2]):
         files += 1
         with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
             code = strip_comments(f.read())
-        errors += problems(rel, code)
+        header = ""
+        if rel.endswith(".cpp") and os.path.isfile(os.path.join(root, rel[:-4] + ".h")):
+            with open(os.path.join(root, rel[:-4] + ".h"), encoding="utf-8", errors="replace") as f:
+                header = strip_comments(f.read())
+        errors += problems(rel, code, header)
         quantities_seen |= {(f, m) for f, m in OTHER_QUANTITIES if f == rel and m in code}
         if rel in MESSAGE_LOOPS and LOOP.search(code):
             loops_seen.add(rel)
         if rel in JOB_SERVICE_READERS and JOB_SERVICES_INSTALLED.search(code):
             readers_seen.add(rel)
+        text_numbers_seen |= {(rel, key) for _, key, _ in text_numbers(code, header)}
     for f, m in sorted(set(OTHER_QUANTITIES) - quantities_seen):
         errors.append(f"{ME}: the listed {f} ({m}) is gone: take it off the list")
     for rel in sorted(set(MESSAGE_LOOPS) - loops_seen):
@@ -295,6 +340,9 @@ def main(argv):
     for rel in sorted(set(JOB_SERVICE_READERS) - readers_seen):
         errors.append(f"{ME}: the listed reader of the installed job services {rel} reads them no more: take it "
                       f"off the list")
+    for f, key in sorted(set(TEXT_NUMBERS) - text_numbers_seen):
+        errors.append(f"{ME}: the listed option {key} of {f} is no longer a number kept as a text: take it off "
+                      f"the list")
     for e in errors:
         print(e)
     print(f"{files} product files, {len(errors)} problems")

@@ -277,5 +277,46 @@ class LiteralReadTest(unittest.TestCase):
         self.assertEqual(faults('cfg.get_value("Server", &host);', "client/core/x.cpp"), [])
 
 
+class OptionTextMirrorTest(unittest.TestCase):
+    RECORD = "struct r_options {\n  std::string name, beam = \"16\";\n  double weight = 0.8;\n  int size = 0;\n};\n"
+
+    def test_a_number_kept_as_a_text_fails(self):
+        mirror = "keeps a number as a text"
+        cases = [
+            ("a bounded text", 'k.add("beam", &beam, "kept a frame").within(1, 100);'),
+            ("an optional text with a default made from the number",
+             'k.add_optional("beam", &beam, exact_text(d.beam), "the prefixes kept a frame; at most 100")\n'
+             '    .at_least(1)\n    .whole();'),
+            ("through a record", 'k.add_optional("beam", &o.beam, "16", "kept").at_least(1);'),
+        ]
+        for what, line in cases:
+            with self.subTest(what):
+                found = faults(self.RECORD + line, "engine/decode/x.h")
+                self.assertEqual(len(found), 1, found)
+                self.assertIn(mirror, found[0])
+                self.assertIn("option beam", found[0])
+
+    def test_the_record_declared_in_the_sources_header_is_seen(self):
+        found = one_place_check.problems(
+            "engine/decode/x.cpp", 'void r_options::register_keys(cfg_keys k) { k.add("beam", &beam, "b").within(1, 9); }',
+            one_place_check.strip_comments(self.RECORD))
+        self.assertEqual(len(found), 1, found)
+
+    def test_numbers_names_and_code_outside_the_engine_pass(self):
+        lines = [
+            'k.add_optional("weight", &weight, 0.8, "a weight").at_least(0);',
+            'k.add("size", &size, "a size").within(0, 9);',
+            'k.add("name", &name, "a name").plain_name();',
+            'k.add("name", &name, "a name, one of 1 or 2").one_of({"1", "2"});',
+            '// k.add("beam", &beam, "kept").within(1, 100);',
+        ]
+        for line in lines:
+            with self.subTest(line):
+                self.assertEqual(faults(self.RECORD + line, "engine/decode/x.h"), [])
+        self.assertEqual(faults(self.RECORD + 'k.add("beam", &beam, "b").within(1, 9);', "client/core/x.h"), [])
+        listed = 'std::string max_unknown_percent;\nk.add("max_unknown_percent", &max_unknown_percent, "%").within(0, 100);'
+        self.assertEqual(faults(listed, "engine/text/textproc/module/cfghelper_textproc.h"), [])
+
+
 if __name__ == "__main__":
     unittest.main()

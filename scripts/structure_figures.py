@@ -680,12 +680,17 @@ def context_figures(tree):
     reads = {f: n for f, n in reads.items() if n}
     feeds = struct_text(tree, FEEDS, "MainFrameFeeds")
     feed_statics = ABSENT if feeds is None else len(re.findall(r"\bstatic\b", feeds))
+    text_options = sum(len(one_place_check.text_numbers(
+        one_place_check.strip_comments(tree.text[f]),
+        one_place_check.strip_comments(tree.text.get(f[:-4] + ".h", "")) if f.endswith(".cpp") else ""))
+        for f in tree.product if f.startswith("engine/") and f.endswith((".h", ".hpp", ".cpp")))
     return [("longest function of the CTC path", f"{longest[0]} ({longest[1]})" if longest else ABSENT),
             ("singleton classes", singletons), ("singleton uses", uses),
             ("VekGlobal uses", f"{global_uses} in {len(global_files)} files"),
             ("JobServices slots", slots),
             ("installed JobServices reads", f"{sum(reads.values())} in {len(reads)} files"),
-            ("MainFrameFeeds statics", feed_statics), ("_vars records", records)]
+            ("MainFrameFeeds statics", feed_statics), ("_vars records", records),
+            ("option numbers kept as texts", text_options)]
 
 
 def figures(root):

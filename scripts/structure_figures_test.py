@@ -131,6 +131,11 @@ class StructureFiguresTest(unittest.TestCase):
                                                     "  static std::function<void()> b;\n  void ForceClose() const;\n};\n"),
             "tests/client/use_test.cpp": "void T() { Store::Instance(); VekGlobal::Version(); CJobServices::Current(); }\n",
             "engine/decode/opts.h": "#pragma once\nstruct a_vars {\n  int x;\n};\nstruct b_vars;\n",
+            "engine/decode/keys.h": "#pragma once\nstruct k_options {\n  std::string beam, name;\n  double w = 1;\n"
+                                    "  void register_keys(cfg_keys k);\n};\n",
+            "engine/decode/keys.cpp": ('void k_options::register_keys(cfg_keys k) {\n'
+                                       '  k.add("beam", &beam, "b").within(1, 9);\n  k.add("name", &name, "n").plain_name();\n'
+                                       '  k.add("w", &w, "w").at_least(0);\n  // k.add("x", &name, "x").at_least(0);\n}\n'),
             "engine/decode/ctc/beam.cpp": "int short_one() {\n  return 0;\n}\nint long_one(int x) {\n  x++;\n  x++;\n  return x;\n}\n",
             # The two networks: a function both sources define, a struct both define, a declaration
             # and a test's definition that count for neither.
@@ -148,6 +153,7 @@ class StructureFiguresTest(unittest.TestCase):
             ("installed JobServices reads", "3 in 2 files"),  # an install is no read; test code none
             ("MainFrameFeeds statics", "1"),  # its neighbour's static is not the record's
             ("_vars records", "1"),  # a declaration without a body is no record
+            ("option numbers kept as texts", "1"),  # a text under a number's rule; a name or a double is none
             ("longest function of the CTC path", "5 (long_one)"),
             ("names both networks define", "2 (bind_norm, fields)"),
         ]:

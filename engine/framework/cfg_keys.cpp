@@ -9,7 +9,16 @@
 #include <cstdlib>
 #include <type_traits>
 
+#include "engine/framework/text.h"
+
 namespace {
+
+// The shortest text that reads back as exactly v.
+std::string exact_text(double v) {
+  char text[40];
+  const auto end = std::to_chars(text, text + sizeof text, v).ptr;
+  return std::string(text, end);
+}
 
 std::string number_text(double v) {
   char text[32];
@@ -25,8 +34,9 @@ std::string value_text(const cfg_field& field) {
         using T = std::remove_pointer_t<decltype(value)>;
         if constexpr (std::is_same_v<T, std::string>) return "\"" + *value + "\"";
         else if constexpr (std::is_same_v<T, bool>) return *value ? "true" : "false";
-        else if constexpr (std::is_same_v<T, int>) return std::to_string(*value);
-        else return number_text(*value);
+        else if constexpr (std::is_same_v<T, double>) return exact_text(*value);
+        else if constexpr (std::is_same_v<T, float>) return number_text(*value);
+        else return std::to_string(*value);
       },
       field);
 }
@@ -95,6 +105,7 @@ std::string numbers_rule_text(const cfg_rule& rule) {
 // Why the value breaks the rule, or "".
 std::string breach(const cfg_rule& rule, const cfg_field& field) {
   if (const auto* f = std::get_if<float*>(&field); f && !std::isfinite(**f)) return "a finite number";
+  if (const auto* d = std::get_if<double*>(&field); d && !std::isfinite(**d)) return "a finite number";
   double n = 0;
   switch (rule.what) {
     case cfg_rule::kind::any:
@@ -178,6 +189,52 @@ bool cfg_whole_number(const std::string& text, std::int64_t* value) {
 }
 
 std::string cfg_value_text(const cfg_field& field) { return value_text(field); }
+
+void cfg_set_from_text(const cfg_field& field, const std::string& text) {
+  std::visit(
+      [&text](auto* value) {
+        using T = std::remove_pointer_t<decltype(value)>;
+        if constexpr (std::is_same_v<T, std::string>) {
+          *value = text;
+        } else if (text.empty()) {
+          return;
+        } else if constexpr (std::is_same_v<T, int>) {
+          *value = static_cast<int>(std::strtol(text.c_str(), nullptr, 0));
+        } else if constexpr (std::is_same_v<T, float>) {
+          *value = static_cast<float>(std::strtod(text.c_str(), nullptr));
+        } else if constexpr (std::is_same_v<T, double>) {
+          *value = std::strtod(text.c_str(), nullptr);
+        } else if constexpr (std::is_same_v<T, bool>) {
+          *value = scom::str_to_bool(text.c_str());
+        } else {
+          T n = 0;
+          const char* last = text.data() + text.size();
+          if (const auto [end, ec] = std::from_chars(text.data(), last, n); ec == std::errc() && end == last) *value = n;
+        }
+      },
+      field);
+}
+
+bool cfg_checks_text(const cfg_key& key) {
+  if (key.elsewhere) return false;
+  return std::holds_alternative<double*>(key.field) || std::holds_alternative<std::int64_t*>(key.field) ||
+         std::holds_alternative<std::size_t*>(key.field) ||
+         (std::holds_alternative<int*>(key.field) && key.rule.whole);
+}
+
+std::string cfg_bad_text(const cfg_key& key, const std::string& text) {
+  // The text goes through the key's rule as a text would (a number's bounds hold for it, and it
+  // must be a number: whole under whole()); a count must be whole whatever its rule says.
+  std::string copy = text;
+  const cfg_field as_text(&copy);
+  cfg_rule rule = key.rule;
+  rule.whole = rule.whole || !std::holds_alternative<double*>(key.field);
+  const bool whole = rule.whole;
+  std::string why = breach(rule, as_text);
+  double n = 0;
+  if (why.empty() && !number_of(as_text, whole, &n)) why = whole ? "a whole number" : "a number";
+  return why.empty() ? why : key.name + " = " + value_text(as_text) + ": " + why;
+}
 
 std::string cfg_bad_value(const cfg_key& key, const cfg_field& field) {
   if (key.elsewhere) return std::string();

@@ -23,8 +23,8 @@
 // its keys is read, so a table of records that points into its owner is rebuilt there.
 //
 // A key also says what its value must be (the check add answers: at_least, within, not_empty,
-// one_of, each_one_of, plain_name, each_plain_name, free_text, numbers; a float is always a finite
-// number), and a view may
+// one_of, each_one_of, plain_name, each_plain_name, free_text, numbers; a float or double is always
+// a finite number), and a view may
 // name the sub-module (or strategy) that owns its keys (owned_by). Once a load has read every key,
 // the reader checks the values of the module's own keys and of the keys whose owner a list key
 // (lists_owners: the module's sub-module chain, say) names; a record of a sub-module that does not
@@ -46,14 +46,17 @@
 // always had; the rule only shows when a value text is empty or a load stops at a missing key.
 enum class cfg_reset : unsigned char {
   none,     // the field keeps its value until its key is found
-  numbers,  // an int, float or bool becomes 0 / false first (a text keeps its value)
+  numbers,  // a number or bool becomes 0 / false first (a text keeps its value)
   texts,    // a text becomes empty first (a number or bool keeps its value)
 };
 
-using cfg_field = std::variant<std::string*, int*, float*, bool*>;
-using cfg_value = std::variant<std::string, int, float, bool>;
+// A double is read exactly as its text writes it, and a 64-bit or size count as a whole number; the
+// value of each of these (and of an int whose rule is whole) must be written whole as a number of
+// its kind: "0.3abc" or "1e9" for a count is refused, never read as a part of it (cfg_bad_text).
+using cfg_field = std::variant<std::string*, int*, float*, bool*, double*, std::int64_t*, std::size_t*>;
+using cfg_value = std::variant<std::string, int, float, bool, double, std::int64_t, std::size_t>;
 
-// What a key's value must be. A number's bounds hold for an int or float field, and for a text
+// What a key's value must be. A number's bounds hold for a number field of every kind, and for a text
 // field, which must then be a number; names are compared as they are written.
 struct cfg_rule {
   enum class kind : unsigned char {
@@ -110,8 +113,23 @@ struct cfg_key {
 // (also past 64 bits). A count kept as a text is checked (cfg_check::whole) and read with it.
 bool cfg_whole_number(const std::string& text, std::int64_t* value);
 
-// The field's value as a line shows it: a text in double quotes, a bool as true or false.
+// The field's value as a line shows it: a text in double quotes, a bool as true or false, a double
+// as the shortest text that reads back as it.
 std::string cfg_value_text(const cfg_field& field);
+
+// Sets the field from a value text as the readers do: a text as it is; an empty text leaves a
+// number or bool alone; an int by strtol, a float or double by strtod, a bool by scom's rule, a
+// 64-bit or size count only when the text is a whole number (else left alone).
+void cfg_set_from_text(const cfg_field& field, const std::string& text);
+
+// Whether the key's value must be written whole as a number (a double, a 64-bit or size count, an
+// int whose rule is whole): its check is on the text a unit writes (cfg_bad_text).
+bool cfg_checks_text(const cfg_key& key);
+
+// For such a key, "" when the text a unit writes is a number of the field's kind that keeps the
+// key's rule (a finite number all through, a whole number for a count), else
+// "<key> = \"<text>\": <why>".
+std::string cfg_bad_text(const cfg_key& key, const std::string& text);
 
 // "" when the value of field (key's own, or an item's field of key's group) keeps key's rule,
 // else "<key> = <value>: <why>" (a text value in double quotes).

@@ -96,6 +96,29 @@ bool cfg_read_var(const char* path, const char* name, cfgunit* unit, bool* targe
   return read_typed(path, name, unit, target, cfg_item_bool);
 }
 
+namespace {
+
+// The item converted as cfg_set_from_text converts it.
+template <class T>
+int cfg_item_number(const cfg_item_list& items, const char* name, T* value) {
+  const std::string* v = find_item(items, name);
+  if (!v) return -1;
+  if (value) cfg_set_from_text(cfg_field(value), *v);
+  return 0;
+}
+
+}  // namespace
+
+bool cfg_read_var(const char* path, const char* name, cfgunit* unit, double* target) {
+  return read_typed(path, name, unit, target, cfg_item_number<double>);
+}
+bool cfg_read_var(const char* path, const char* name, cfgunit* unit, std::int64_t* target) {
+  return read_typed(path, name, unit, target, cfg_item_number<std::int64_t>);
+}
+bool cfg_read_var(const char* path, const char* name, cfgunit* unit, std::size_t* target) {
+  return read_typed(path, name, unit, target, cfg_item_number<std::size_t>);
+}
+
 // ---- shared variables --------------------------------------------------------------------------------
 
 void cfghelper_global::set_units(cfgunit* a, cfgunit* b, cfgunit* c) {
@@ -116,6 +139,9 @@ template bool cfghelper_global::read_in_units(const char*, const char*, std::str
 template bool cfghelper_global::read_in_units(const char*, const char*, int*);
 template bool cfghelper_global::read_in_units(const char*, const char*, float*);
 template bool cfghelper_global::read_in_units(const char*, const char*, bool*);
+template bool cfghelper_global::read_in_units(const char*, const char*, double*);
+template bool cfghelper_global::read_in_units(const char*, const char*, std::int64_t*);
+template bool cfghelper_global::read_in_units(const char*, const char*, std::size_t*);
 
 bool cfghelper_global::find_cfg_var(const char* key, const char* section, std::string* dest) {
   return read_in_units(section, key, dest);
@@ -266,16 +292,24 @@ std::string cfghelper_global::validate(const cfg_registry& registry) {
     if (where.empty()) where = section + " (default)";
     return "\"" + where + "\" - " + bad;
   };
+  // A key checked on its text is checked on what the unit that gives it writes; a default on its
+  // value.
+  auto bad_value = [this](const cfg_key& k, const std::string& section, const cfg_field& field) {
+    std::string text;
+    if (cfg_checks_text(k) && read_in_units(section.c_str(), k.name.c_str(), &text)) return cfg_bad_text(k, text);
+    return cfg_bad_value(k, field);
+  };
   for (const cfg_key& k : registry.keys) {
     if (k.elsewhere || !runs(k.owner)) continue;
     const std::vector<cfg_item_fields> items =
         k.group >= 0 ? registry.groups[k.group]() : std::vector<cfg_item_fields>();
     if (items.empty()) {
-      if (std::string bad = cfg_bad_value(k, k.field); !bad.empty()) return refused(k.section, k.name, bad);
+      if (std::string bad = bad_value(k, k.section, k.field); !bad.empty()) return refused(k.section, k.name, bad);
       continue;
     }
     for (const cfg_item_fields& item : items) {
-      const std::string bad = cfg_bad_value(k, item.fields.at(k.place));
+      const std::string& own = holder_of(item.section, k.name).empty() ? k.section : item.section;
+      const std::string bad = bad_value(k, own, item.fields.at(k.place));
       if (bad.empty()) continue;
       // The item's value is its own section's, else the group's.
       return refused(holder_of(item.section, k.name).empty() ? k.section : item.section, k.name, bad);

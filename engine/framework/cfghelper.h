@@ -1,6 +1,8 @@
 #pragma once
 // Typed reading of configuration variables, and the readers of the variables every module shares
 // (cfghelper_global) and of the instance's own (cfghelper_isu).
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -29,6 +31,10 @@ bool cfg_read_var(const char* path, const char* name, cfgunit* unit, std::string
 bool cfg_read_var(const char* path, const char* name, cfgunit* unit, int* target);
 bool cfg_read_var(const char* path, const char* name, cfgunit* unit, float* target);
 bool cfg_read_var(const char* path, const char* name, cfgunit* unit, bool* target);
+// A double, a 64-bit or a size count: the value converted as cfg_set_from_text converts it.
+bool cfg_read_var(const char* path, const char* name, cfgunit* unit, double* target);
+bool cfg_read_var(const char* path, const char* name, cfgunit* unit, std::int64_t* target);
+bool cfg_read_var(const char* path, const char* name, cfgunit* unit, std::size_t* target);
 
 // The configuration reader every module's configuration derives from. A module registers its
 // sections' keys (register_keys, see cfg_keys.h); load_cfg_vars reads them, then the keys every

@@ -33,7 +33,7 @@ void sr_res_cfg::copy_load_settings(const sr_res_cfg& other) {
 int sr_res_cfg::load_from_node(cfgunit* node) {
   if (!node) return scom::ret_code(scom::ec::invalid_arg);
   // Every key first, so that a refused entry changes nothing.
-  res_item_keys keys{file_, name_, std::to_string(access_), std::to_string(preload_), std::to_string(mode_)};
+  res_item_keys keys{file_, name_, access_, preload_, mode_};
   if (const std::string bad = cfg_read_record(node, &keys); !bad.empty()) {
     log_error("sr_res_cfg::load_from_node | resource entry %s: %s", node->path(), bad.c_str());
     return scom::ret_code(scom::ec::invalid_res_item_cfg);

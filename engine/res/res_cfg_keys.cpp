@@ -26,10 +26,6 @@ void res_item_keys::register_keys(cfg_keys k) {
       .whole();
 }
 
-int res_item_keys::number(const std::string& text) {
-  std::int64_t n = 0;
-  if (!cfg_whole_number(text, &n)) return 0;
-  return static_cast<int>(static_cast<std::uint32_t>(n));
-}
+int res_item_keys::number(std::int64_t n) { return static_cast<int>(static_cast<std::uint32_t>(n)); }
 
 }  // namespace sres

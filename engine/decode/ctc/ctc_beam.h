@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/framework/cfg_keys.h"
 #include "engine/nn/w2v/w2v_model.h"
 
 namespace ctc {
@@ -83,6 +84,10 @@ struct beam_options {
   double unknown_log10 = -7.0;  // a word the model does not know (its answer at or below -98)
   double posterior_scale = 0.5;  // the hypotheses' scores are scaled by this before their weights
   std::int64_t max_nodes = 8'000'000;  // bound of the prefix store (about 40 bytes a node)
+
+  // The keys of a category's section for the search, each optional with the value above
+  // (ctc_option_keys.cpp).
+  void register_keys(cfg_keys k);
 };
 
 struct beam_word {

@@ -19,6 +19,7 @@
 
 #include "engine/decode/ctc/force_align.h"
 #include "engine/decode/ctc/free_decode.h"
+#include "engine/framework/cfg_keys.h"
 #include "engine/nn/w2v/w2v_model.h"
 
 namespace ctc {
@@ -103,6 +104,9 @@ struct evidence_options {
   bool run_together_by_sound = true;  // false: a run's words judged by their letters as written only
   align_bounds bounds;            // the forced alignment's memory and work (force_align.h): an
                                   // answer x paper past bounds.max_cells is not aligned
+  // The keys of a category's section for the rules, each optional with the value above (the
+  // decoder and run_together_by_sound are the caller's; ctc_option_keys.cpp).
+  void register_keys(cfg_keys k);
 };
 
 // Fills *out: 0. A posteriors matrix whose token count differs from the letters', whose values

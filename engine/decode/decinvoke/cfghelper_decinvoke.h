@@ -26,6 +26,7 @@
 
 #include "engine/decode/ctc/ctc_beam.h"
 #include "engine/decode/ctc/ctc_evidence.h"
+#include "engine/decode/ctc/word_judge.h"
 #include "engine/decode/search/search_options.h"
 #include "engine/framework/cfghelper.h"
 #include "engine/nn/phone/phone_word_judge.h"
@@ -315,32 +316,6 @@ struct decinvoke_auto_track_vars {  // [auto_track]
   }
 };
 
-// [off_ctc_rec\beam]: the search over the network's letters that hears a free answer (trc). Each
-// key may be left out and then keeps ctc::beam_options' value; the values are kept as their texts
-// so that a number reaches the search exactly as written (a double, not a float on the way).
-struct decinvoke_ctc_beam_vars {
-  std::string beam, nbest, token_floor, lm_weight, word_bonus, join_cost, unknown_log10, posterior_scale, max_nodes;
-
-  // The search's options: ctc::beam_options with each key's value.
-  ctc::beam_options options() const;
-  void register_keys(cfg_keys k);
-};
-
-// [off_ctc_rec\evidence]: how the words the network heard are held against the paper's
-// (ctc::word_evidence). Each key may be left out and then keeps ctc::evidence_options' value; a
-// fraction or a size is kept as its text so that it reaches the rules exactly as written.
-struct decinvoke_ctc_evidence_vars {
-  bool near_spelling = ctc::evidence_options{}.near_spelling;
-  bool join_breaks = ctc::evidence_options{}.join_breaks;
-  int near_min_letters = ctc::evidence_options{}.near_min_letters;
-  int near_replace_min_letters = ctc::evidence_options{}.near_replace_min_letters;
-  std::string substitution_gop, run_together_gop, direct_bytes, max_cells;
-
-  // The rules' options: ctc::evidence_options with each key's value (the best-path decoding).
-  ctc::evidence_options options() const;
-  void register_keys(cfg_keys k);
-};
-
 // [off_ctc_rec\load]: how the speech network is loaded (w2v::load_options, which
 // decinvoke::w2v_shared_model fills from it). Each key may be left out and then keeps the shipped
 // way: the record's windows and the staged copy of the weights in the user's cache. The process
@@ -359,8 +334,7 @@ struct decinvoke_ctc_load_vars {
 // Every key may be left out: off unless single_words is set (read_word's unit sets it).
 struct decinvoke_ctc_judge_vars {
   bool single_words = false;
-  float other_margin = 0.0f;     // ctc::judge_options
-  float extra_word_cost = 4.0f;
+  ctc::judge_options verdict;    // the margin another word needs and a rival's cost a word
   float read_margin = -1000.0f;  // a rival leading by at most this leaves the word heard as itself
   std::string rules_res = "accent_rules";  // the learner's changes (cost weights, accent_rules.h)
   std::string dict_res = "trvd_dict";      // the dictionary the rivals come from
@@ -399,8 +373,12 @@ struct decinvoke_ctc_vars {  // [off_ctc_rec]
   std::string products = "float";
   float insert_min_confidence = 0.5f, mark_max_gop = -1.5f, delete_max_gop = -3.0f, mark_letter_gop = -5.5f,
         mark_letter_max_gop = -0.4f;
-  decinvoke_ctc_beam_vars beam;  // [off_ctc_rec\beam]
-  decinvoke_ctc_evidence_vars evidence;  // [off_ctc_rec\evidence]
+  // [off_ctc_rec\beam]: the search over the network's letters that hears a free answer (trc); each
+  // key may be left out and keeps the search's own value.
+  ctc::beam_options beam;
+  // [off_ctc_rec\evidence]: how the words the network heard are held against the paper's
+  // (ctc::word_evidence); each key may be left out and keeps the rules' own value.
+  ctc::evidence_options evidence;
   decinvoke_ctc_load_vars load;  // [off_ctc_rec\load]
   decinvoke_ctc_judge_vars judge;  // [off_ctc_rec\judge]
   decinvoke_ctc_phone_vars phone;  // [off_ctc_rec\phone]

@@ -84,7 +84,11 @@ void CBuildNetNode::TNetNodeParam::load(const cfg_item_list* primary, const cfg_
           if constexpr (std::is_same_v<T, std::string>) get_string(primary, fallback, key, field);
           else if constexpr (std::is_same_v<T, int>) get_int(primary, fallback, key, field);
           else if constexpr (std::is_same_v<T, float>) get_float(primary, fallback, key, field);
-          else get_bool(primary, fallback, key, field);
+          else if constexpr (std::is_same_v<T, bool>) get_bool(primary, fallback, key, field);
+          else {
+            std::string text;
+            if (get_string(primary, fallback, key, &text) == 0) cfg_set_from_text(cfg_field(field), text);
+          }
         },
         k.field);
   }

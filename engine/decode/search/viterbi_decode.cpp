@@ -52,7 +52,17 @@ int viterbi_decode::set_options(const search_options& options) {
   const int states = options.max_states;
   options_ = options;
   options_.max_states = state_.inst.tokens_per_node;
-  return states != options_.max_states ? set_param(83, states) : 0;
+  return set_max_states(states);
+}
+
+int viterbi_decode::set_max_states(int states) {
+  if (states < 2) return scom::ret_code(scom::ec::invalid_arg);
+  if (states == options_.max_states) return 0;
+  // Every token run must hold the new count: the nodes and their runs start afresh.
+  clear();
+  options_.max_states = states;
+  state_.inst.tokens_per_node = states;
+  return state_.work.empty() ? 0 : init();
 }
 
 int viterbi_decode::init() {
@@ -72,16 +82,7 @@ int viterbi_decode::set_param(int code, std::int32_t value) {
   switch (code) {
     case 81: options_.max_active = value; break;
     case 82: options_.beam_width = static_cast<float>(value); break;
-    case 83:
-      if (value < 2) return scom::ret_code(scom::ec::invalid_arg);
-      if (value != options_.max_states) {
-        // Every token run must hold the new count: the nodes and their runs start afresh.
-        clear();
-        options_.max_states = value;
-        state_.inst.tokens_per_node = value;
-        if (!state_.work.empty()) return init();
-      }
-      break;
+    case 83: return set_max_states(value);
     case 84: options_.prune = value != 0; break;
     case 85: case 87: break;
     case 86: source.feature_dim = value; break;

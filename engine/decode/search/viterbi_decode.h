@@ -51,14 +51,18 @@ class viterbi_decode {
   ~viterbi_decode();
 
   int init();
-  // The wrapper's codes: 81 max_active, 82 beam_width, 83 max_states (at least 2; the nodes
+  // The decoder wrapper's integer options, forwarded from its own (its interface passes every
+  // code it does not keep itself here): 81 max_active, 82 beam_width, 83 max_states (at least 2; the nodes
   // start afresh), 84 prune, 86 feature_dim, 88 short_ratio in hundredths, 89 -min_avg_score,
   // 96 neural frames every second frame, 100 cut_exp_phone, 101 bucket_prune, 102 the reader
   // follows the current row, 103 skip phase, 104 row shift; 85 and 87 are taken and ignored.
   int set_param(int code, std::int32_t value);
-  // The search's options (a new max_states starts the nodes afresh, as code 83 does).
+  // The search's options (a new max_states starts the nodes afresh, as code 83 does); the engine's
+  // own code sets them here, by their fields.
   const search_options& options() const { return options_; }
   int set_options(const search_options& options);
+  // The node beam alone (search_options::beam_width).
+  void set_beam_width(float beam) { options_.beam_width = beam; }
   // Keeps the set; map is its state-id to score-column map (null: the id is the column).
   void set_hmm_set(sres::hmm_res_i* set, const std::int16_t* state_map = nullptr, int map_size = 0);
   // The frame scorer is chosen by what is given: a list of the network's score rows first, then
@@ -164,6 +168,8 @@ class viterbi_decode {
  private:
   search_options options_;
   search_state state_;
+  // The token run a node holds (at least 2, else invalid_arg): a new count starts the nodes afresh.
+  int set_max_states(int states);
   int frame_step();
   float calc_like(int* err);
   void update_node(TSearchNode* node, bool* link_failed);

@@ -86,10 +86,7 @@ ctc::word_judgement judge_single_word(const w2v::letter_posteriors& posteriors, 
     for (const std::string& h : heard_texts) heard_only.insert(ctc::fold_key(h));
     rivals = ctc::word_rivals(paper, heard_texts, {}, heard_only);
   }
-  ctc::judge_options o;
-  o.other_margin = vars.other_margin;
-  o.extra_word_cost = vars.extra_word_cost;
-  return ctc::judge_word(posteriors, letters, paper, ctc::accent_variants(paper, rules), rivals, o);
+  return ctc::judge_word(posteriors, letters, paper, ctc::accent_variants(paper, rules), rivals, vars.verdict);
 }
 
 }  // namespace decinvoke

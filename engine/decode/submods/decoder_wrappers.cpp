@@ -150,7 +150,7 @@ void decinvoke_dec1_dec::configure(viterbi_decode* s, bool offline) const {
   // the passed codes changed since).
   if (offline) (void)s->set_options(options_);
   s->set_scale(scale_);
-  if (beam_ != 0) s->set_param(82, beam_);
+  if (beam_ != 0) s->set_beam_width(static_cast<float>(beam_));
   s->source.feature_dim = dim_;
   s->source.skip_phase = skip_phase_;
   s->source.row_shift = row_shift_;

@@ -188,7 +188,7 @@ int off_ctc_rec::init() {
   load_ = ctc.load;
   pass_ = network_pass(ctc);
   phone_ = ctc.phone;
-  evidence_ = ctc.evidence.options();
+  evidence_ = ctc.evidence;
   insert_min_confidence_ = ctc.insert_min_confidence;
   rules_.mark_max_gop = ctc.mark_max_gop;
   rules_.delete_max_gop = ctc.delete_max_gop;

@@ -186,7 +186,7 @@ int trvd_rec::init() {
   net_stream_on_ = cfg_->ctc.stream;
   net_cut_ = cfg_->ctc.stream_cut();
   net_stream_.reset();
-  beam_ = cfg_->ctc.beam.options();
+  beam_ = cfg_->ctc.beam;
   if (const int rc = make_wrapper()) {
     log_error("trvd_rec::init create the decoder of type %d failed!", trvd_type_);
     return rc;

@@ -58,7 +58,11 @@ void calculator_base::read_keys(const cfg_registry& keys) {
           if constexpr (std::is_same_v<T, std::string>) cfg_->read_text(path_.c_str(), k.name.c_str(), field);
           else if constexpr (std::is_same_v<T, int>) cfg_->read_int(path_.c_str(), k.name.c_str(), field);
           else if constexpr (std::is_same_v<T, bool>) cfg_->read_bool(path_.c_str(), k.name.c_str(), field);
-          else cfg_->read_float(path_.c_str(), k.name.c_str(), field);
+          else if constexpr (std::is_same_v<T, float>) cfg_->read_float(path_.c_str(), k.name.c_str(), field);
+          else {
+            std::string text;
+            if (cfg_->read_text(path_.c_str(), k.name.c_str(), &text)) cfg_set_from_text(cfg_field(field), text);
+          }
         },
         k.field);
 }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -398,4 +400,130 @@ TEST(CfgKeys, AUnitIsReadThroughItsRegisteredKeys) {
     EXPECT_EQ(o.size, r.size);
     EXPECT_EQ(o.flag, r.flag);
   }
+}
+
+// A double, a 64-bit or size count and an int count under whole() take the text a unit writes
+// exactly as a text key under the same rule accepted it: the same texts load, the same are refused
+// with the same line, and what loads is the number written (strtod's double, the whole count).
+template <class T>
+struct one_number : cfghelper_global {
+  T value{};
+  void (*rule)(const cfg_check&);
+  explicit one_number(void (*r)(const cfg_check&)) : rule(r) { module_name = "n"; }
+  void register_keys(cfg_keys k) override {
+    rule(k.with_reset(cfg_reset::numbers).in("m").add_optional("v", &value, T{}, "a number"));
+  }
+};
+
+template <class T>
+struct number_load {
+  int code;
+  std::string log;
+  T value;
+};
+
+template <class T>
+number_load<T> load_number(void (*rule)(const cfg_check&), const std::string& text) {
+  pexapi_test::test_log log;
+  one_number<T> o(rule);
+  units u("[m]\nv=" + text + "\n");
+  const int code = u.load(&o);
+  const std::string all = log.text();
+  const std::size_t at = all.find("bad cfg");
+  return {code, at == std::string::npos ? std::string() : all.substr(at, all.find('\n', at) - at), o.value};
+}
+
+TEST(CfgKeys, ANumberKeyTakesTheTextsItsTextFormTookAndNoOthers) {
+  using rule_fn = void (*)(const cfg_check&);
+  const rule_fn within = [](const cfg_check& c) { c.within(-1000, 1000); };
+  const rule_fn any = [](const cfg_check&) {};
+  const rule_fn count = [](const cfg_check& c) { c.at_least(1).whole(); };
+  const rule_fn bounded = [](const cfg_check& c) { c.within(1, 2147483647).whole(); };
+  struct row {
+    const char* text;
+    bool loads;
+  };
+  const row doubles[] = {{"0.3", true},   {"-0.7", true}, {"1e2", true},   {" 2.5", true},  {"0x1p3", true},
+                         {"", false},     {"near", false}, {"1.5x", false}, {"-2000", false}, {"inf", false},
+                         {"nan", false},  {"1e999", false}};
+  for (const rule_fn rule : {within, any})
+    for (const row& r : doubles) {
+      SCOPED_TRACE(std::string("double ") + r.text);
+      const auto as_text = load_number<std::string>(rule, r.text);
+      const auto as_double = load_number<double>(rule, r.text);
+      if (rule == any && std::string(r.text) == "-2000") continue;  // no bounds: a number
+      EXPECT_EQ(as_double.code, r.loads ? 0 : 23) << as_double.log;
+      if (rule == within) {
+        EXPECT_EQ(as_double.code, as_text.code);
+        EXPECT_EQ(as_double.log, as_text.log) << "the same line as the text form's";
+      } else if (!r.loads) {
+        EXPECT_NE(as_double.log.find("v = \"" + std::string(r.text) + "\": a number"), std::string::npos)
+            << as_double.log;
+      }
+      if (r.loads) EXPECT_EQ(as_double.value, std::strtod(r.text, nullptr)) << "the double written, bit for bit";
+    }
+  const row counts[] = {{"100", true},  {"1", true},    {"0", false},   {"1e9", false}, {"2.5", false},
+                        {"-1", false},  {"abc", false}, {"12abc", false}, {"0x10", false},
+                        {"", false}};
+  for (const row& r : counts) {
+    SCOPED_TRACE(std::string("count ") + r.text);
+    const auto as_text = load_number<std::string>(count, r.text);
+    const auto as_int64 = load_number<std::int64_t>(count, r.text);
+    const auto as_size = load_number<std::size_t>(count, r.text);
+    const auto as_int = load_number<int>(bounded, r.text);
+    const auto int_text = load_number<std::string>(bounded, r.text);
+    for (const auto* got : {&as_int64.code, &as_size.code, &as_int.code}) EXPECT_EQ(*got, r.loads ? 0 : 23);
+    EXPECT_EQ(as_int64.log, as_text.log);
+    EXPECT_EQ(as_size.log, as_text.log);
+    EXPECT_EQ(as_int.log, int_text.log);
+    if (!r.loads) continue;
+    EXPECT_EQ(as_int64.value, std::strtoll(r.text, nullptr, 10));
+    EXPECT_EQ(as_size.value, std::strtoull(r.text, nullptr, 10));
+    EXPECT_EQ(as_int.value, std::strtol(r.text, nullptr, 10));
+  }
+  // Past the field's range: refused as the text form refused it, a size past 32 bits read whole.
+  EXPECT_EQ(load_number<int>(bounded, "2147483648").log, load_number<std::string>(bounded, "2147483648").log);
+  EXPECT_EQ(load_number<std::int64_t>(count, "9223372036854775808").code, 23);
+  EXPECT_EQ(load_number<std::size_t>(count, "8589934592").value, std::size_t{8} << 30);
+}
+
+TEST(CfgKeys, ADoubleIsShownAndReadThroughAUnitAsWritten) {
+  struct unit_options {
+    double weight = 0.1;
+    std::size_t cells = 7;
+    void register_keys(cfg_keys k) {
+      k.add_optional("weight", &weight, 0.1, "a weight").at_least(0);
+      k.add_optional("cells", &cells, std::size_t{7}, "a size").at_least(1);
+    }
+  };
+  struct row {
+    const char* text;
+    const char* fault;
+    double weight;
+    std::size_t cells;
+  } rows[] = {
+      {"[u]\n", "", 0.1, 7},
+      {"[u]\nweight=0.30000000000000004\ncells=8589934592\n", "", 0.30000000000000004, std::size_t{8} << 30},
+      {"[u]\nweight=heavy\n", "weight = \"heavy\": 0 or more", 0.1, 7},
+      {"[u]\ncells=1e9\n", "cells = \"1e9\": a whole number, 1 or more", 0.1, 7},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.text);
+    cfgunit_ini_root root;
+    ASSERT_EQ(cfgunit_ini::parse_text(&root, r.text, 0, "own", "own.cfu"), 0);
+    unit_options o;
+    cfg_registry keys;
+    o.register_keys(cfg_keys(&keys));
+    EXPECT_EQ(cfg_read_unit(root.find_child("own")->find_child("u"), keys), r.fault);
+    if (*r.fault) continue;
+    EXPECT_EQ(o.weight, r.weight);
+    EXPECT_EQ(o.cells, r.cells);
+  }
+  // The value a line shows reads back as the double itself.
+  for (const double v : {0.1, 0.30000000000000004, -7.0, 8e-300}) {
+    double d = v;
+    EXPECT_EQ(std::strtod(cfg_value_text(cfg_field(&d)).c_str(), nullptr), v) << cfg_value_text(cfg_field(&d));
+  }
+  double whole = 16;
+  EXPECT_EQ(cfg_value_text(cfg_field(&whole)), "16");
 }

@@ -200,7 +200,7 @@ TEST(DecinvokeConfig, TheNetworkSearchTakesACategorysBeamOptionsExactly) {
   {
     units u;
     ASSERT_EQ(u.load(), 0);
-    const ctc::beam_options got = u.cfg.ctc.beam.options(), want;
+    const ctc::beam_options got = u.cfg.ctc.beam, want;
     EXPECT_EQ(got.beam, want.beam);
     EXPECT_EQ(got.nbest, want.nbest);
     EXPECT_EQ(got.token_floor, want.token_floor);
@@ -218,7 +218,7 @@ TEST(DecinvokeConfig, TheNetworkSearchTakesACategorysBeamOptionsExactly) {
              {"beam", "32"}, {"nbest", "4"}, {"lm_weight", "0.3"}, {"join_cost", "2.5"}, {"max_nodes", "1000"}})
       put_item(&u.common, "off_ctc_rec\\beam", k.c_str(), v.c_str());
     ASSERT_EQ(u.load(), 0);
-    const ctc::beam_options o = u.cfg.ctc.beam.options();
+    const ctc::beam_options o = u.cfg.ctc.beam;
     EXPECT_EQ(o.beam, 32);
     EXPECT_EQ(o.nbest, 4);
     EXPECT_EQ(o.lm_weight, 0.3);
@@ -261,7 +261,7 @@ TEST(DecinvokeConfig, TheNetworksEvidenceTakesACategorysOptionsExactly) {
   {
     units u;
     ASSERT_EQ(u.load(), 0);
-    const ctc::evidence_options got = u.cfg.ctc.evidence.options(), want;
+    const ctc::evidence_options got = u.cfg.ctc.evidence, want;
     EXPECT_EQ(got.near_spelling, want.near_spelling);
     EXPECT_EQ(got.near_min_letters, want.near_min_letters);
     EXPECT_EQ(got.near_replace_min_letters, want.near_replace_min_letters);
@@ -283,7 +283,7 @@ TEST(DecinvokeConfig, TheNetworksEvidenceTakesACategorysOptionsExactly) {
                                                                  {"max_cells", "8589934592"}})
       put_item(&u.common, "off_ctc_rec\\evidence", k.c_str(), v.c_str());
     ASSERT_EQ(u.load(), 0);
-    const ctc::evidence_options o = u.cfg.ctc.evidence.options();
+    const ctc::evidence_options o = u.cfg.ctc.evidence;
     EXPECT_FALSE(o.near_spelling);
     EXPECT_EQ(o.near_min_letters, 6);
     EXPECT_EQ(o.substitution_gop, -0.7);
@@ -306,13 +306,13 @@ TEST(DecinvokeConfig, ACountWrittenAsTextIsAWholeNumberOrRefused) {
     std::int64_t (*read)(const cfghelper_decinvoke&);
   };
   const count_key keys[] = {
-      {"off_ctc_rec\\beam", "beam", [](const cfghelper_decinvoke& c) -> std::int64_t { return c.ctc.beam.options().beam; }},
-      {"off_ctc_rec\\beam", "nbest", [](const cfghelper_decinvoke& c) -> std::int64_t { return c.ctc.beam.options().nbest; }},
-      {"off_ctc_rec\\beam", "max_nodes", [](const cfghelper_decinvoke& c) { return c.ctc.beam.options().max_nodes; }},
+      {"off_ctc_rec\\beam", "beam", [](const cfghelper_decinvoke& c) -> std::int64_t { return c.ctc.beam.beam; }},
+      {"off_ctc_rec\\beam", "nbest", [](const cfghelper_decinvoke& c) -> std::int64_t { return c.ctc.beam.nbest; }},
+      {"off_ctc_rec\\beam", "max_nodes", [](const cfghelper_decinvoke& c) { return c.ctc.beam.max_nodes; }},
       {"off_ctc_rec\\evidence", "direct_bytes",
-       [](const cfghelper_decinvoke& c) { return static_cast<std::int64_t>(c.ctc.evidence.options().bounds.direct_bytes); }},
+       [](const cfghelper_decinvoke& c) { return static_cast<std::int64_t>(c.ctc.evidence.bounds.direct_bytes); }},
       {"off_ctc_rec\\evidence", "max_cells",
-       [](const cfghelper_decinvoke& c) { return static_cast<std::int64_t>(c.ctc.evidence.options().bounds.max_cells); }},
+       [](const cfghelper_decinvoke& c) { return static_cast<std::int64_t>(c.ctc.evidence.bounds.max_cells); }},
   };
   const struct {
     const char* value;
