@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/control/named/heap_forms.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"
 #include "engine/data/pools/heap_mgr.h"
 #include "tests/engine/api/testutil/category_override.h"
@@ -76,14 +77,40 @@ struct tally {
 // One answer: its sentence, the replaced word ("" for none) and the phone that replaced its vowel.
 struct ear_answer {
   std::string group;  // "native" or the accent's voice
+  int id = 0;         // its place in the set
   int sentence = 0;
   std::string swapped, said;
   std::vector<bool> read;  // the answer set's: each paper word said (empty: every word)
   std::string wav;
 };
 
-// Scores a on the interface and adds its words to t; false when the evaluation did not end.
-bool evaluate(const pexapi_lib& pxe, const ear_answer& a, tally* t) {
+// The ear's judgement of each phone of a said word, one line a phone: the group, the sentence,
+// the word, its code ("dp_message"), "right" or "changed", the paper's unit, the phone heard, the
+// goodness (nats) and the mark (the figures the phone variants and cuts are read from:
+// docs/models.md).
+void add_phones(paper_info_mgr_i* rec, DOMElement* w, const ear_answer& a, std::int32_t code, bool changed,
+                std::string* out) {
+  const int n = rec->count_descendants(w, "phone", k_link);
+  for (int i = 0; i < n; ++i) {
+    DOMElement* p = rec->get_descendant(w, i, "phone", k_link);
+    std::int32_t mark = -1;
+    if (!p || get_heap_value("ear_mark", p, &mark) != 0) continue;
+    std::string unit, heard;
+    float gop = 0;
+    read_node_text("content", &unit, p);
+    read_node_text("ear_heard", &heard, p);
+    get_private_value("ear_gop", p, &gop);
+    char line[256];
+    std::snprintf(line, sizeof line, "%s %d %d %s %d %s %s %s %.3f %d\n", a.group.c_str(), a.id, a.sentence,
+                  lower(text_of(w, "content")).c_str(), static_cast<int>(code), changed ? "changed" : "right", unit.c_str(), heard.c_str(), gop,
+                  mark);
+    *out += line;
+  }
+}
+
+// Scores a on the interface and adds its words to t (and their phones to phones); false when the
+// evaluation did not end.
+bool evaluate(const pexapi_lib& pxe, const ear_answer& a, tally* t, std::string* phones) {
   static std::map<int, std::string> papers;
   std::string& paper = papers[a.sentence];
   if (paper.empty()) paper = paper_fixture::make_paper(paper_fixture::read_aloud_text(scorefit::k_set_texts[a.sentence]));
@@ -114,7 +141,9 @@ bool evaluate(const pexapi_lib& pxe, const ear_answer& a, tally* t) {
         named = named || text_of(p, "first_best") == a.said;
     }
     if (syllables == 0 && a.read.empty()) continue;
-    if (!a.swapped.empty() && lower(text_of(w, "content")) == a.swapped) {
+    const bool changed = !a.swapped.empty() && lower(text_of(w, "content")) == a.swapped;
+    add_phones(rec, w, a, code, changed, phones);
+    if (changed) {
       ++t->changed;
       t->changed_marked += marked;
       t->changed_named += named;
@@ -193,12 +222,13 @@ std::vector<ear_answer> answer_set(int sentences) {
       a.wav = espeak_fixture::padded_file(espeak_fixture::list_dir("ear_accent") / name);
       out.push_back(a);
     }
+  for (std::size_t i = 0; i < out.size(); ++i) out[i].id = static_cast<int>(i);
   return out;
 }
 
 // Every answer through the shipped chain (mode 0: the ear off, 1: its marks, 2: its accented words
-// too); the groups' tallies into
-// out_path, one "group counts" a line.
+// too); the groups' tallies into out_path, one "group counts" a line, and the said words' phones
+// into out_path's "-phones" file (add_phones).
 void evaluate_all(const std::vector<ear_answer>& set, int mode, const std::string& out_path) {
   engine_home home;
   home.set_log_level("error");
@@ -209,13 +239,15 @@ void evaluate_all(const std::vector<ear_answer>& set, int mode, const std::strin
   pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
   ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << home.all_logs();
   std::map<std::string, tally> groups;
+  std::string phones;
   for (const ear_answer& a : set) {
     ASSERT_FALSE(a.wav.empty()) << a.group << " " << a.sentence << " (target espeak_fixtures)";
-    ASSERT_TRUE(evaluate(pxe, a, &groups[a.group])) << a.group << " " << a.sentence << home.all_logs();
+    ASSERT_TRUE(evaluate(pxe, a, &groups[a.group], &phones)) << a.group << " " << a.sentence << home.all_logs();
   }
   std::string text;
   for (const auto& [g, t] : groups) text += g + " " + t.line() + "\n";
   testutil::WriteText(out_path, text);
+  testutil::WriteText(out_path.substr(0, out_path.size() - 4) + "-phones.txt", phones);
   EXPECT_EQ(pxe.pxeUninitialize(), 0);
 }
 
@@ -262,11 +294,12 @@ void run(const road_form& form) {
     const tally& after = by[1].at(group);
     const tally& accent = by[2].at(group);
     std::printf(
-        "scorefit ear: %-6s right words %d: phone marks %d (%.1f %%) by the aligner, %d (%.1f %%) by the ear; word marks %d "
-        "and %d, %d with the accented words; replaced vowels %d: marked %d and %d, named %d and %d; words misread or "
-        "skipped %d: marked %d, %d with the accented words\n",
+        "scorefit ear: %-6s right words %d: phone marks %d (%.1f %%) by the aligner, %d (%.1f %%) by the ear, %d (%.1f "
+        "%%) with the accented words; word marks %d and %d, %d with the accented words; replaced vowels %d: marked %d and "
+        "%d, named %d and %d; words misread or skipped %d: marked %d, %d with the accented words\n",
         group.c_str(), before.right, before.right_phone_marked, 100 * share(before.right_phone_marked, before.right),
-        after.right_phone_marked, 100 * share(after.right_phone_marked, after.right), before.right_word_marked,
+        after.right_phone_marked, 100 * share(after.right_phone_marked, after.right), accent.right_phone_marked,
+        100 * share(accent.right_phone_marked, accent.right), before.right_word_marked,
         after.right_word_marked, accent.right_word_marked, before.changed, before.changed_marked, after.changed_marked,
         before.changed_named, after.changed_named, before.errors, before.errors_marked, accent.errors_marked);
     EXPECT_EQ(after.right, before.right) << group;
@@ -292,8 +325,8 @@ void run(const road_form& form) {
 }
 
 // The short form: the first 2 sentences (6 native answers of the detect set, 6 accented, 8 of the
-// answer set). The default test run (about 40 s). Reached: right native words with a phone mark 6
-// of 53 (11 by the aligner), cmn 3 of 19, yue 2 of 19, vi 8 of 19; the replaced vowels marked 4 of
+// answer set). The default test run (about 40 s). Reached: right native words with a phone mark 5
+// of 53 (11 by the aligner), cmn 2 of 19, yue 1 of 19, vi 8 of 19; the replaced vowels marked 4 of
 // 4 and named 4 (0 by the aligner); with the accented words, right words misread or skipped:
 // native 0 of 53 (1 without), cmn 0, yue 0, vi 2 of 19 (2), the answer set's 1 of 52 (3), its
 // words misread or skipped in the audio marked 21 of 24 (21).
