@@ -332,7 +332,7 @@ void run(const road_form& form) {
 // words misread or skipped in the audio marked 21 of 24 (21).
 TEST(ScorefitEarRoad, ShortForm) {
   run({2,
-       {{"native", 0.12}, {"cmn", 0.16}, {"yue", 0.11}, {"vi", 0.43}},
+       {{"native", 0.10}, {"cmn", 0.11}, {"yue", 0.06}, {"vi", 0.43}},
        0.75,
        0.75,
        {{"native", 0.02}, {"cmn", 0.03}, {"yue", 0.03}, {"vi", 0.11}, {"errors", 0.03}},
@@ -341,14 +341,14 @@ TEST(ScorefitEarRoad, ShortForm) {
 
 // The full form: all 40 sentences (117 native answers of the detect set, 120 accented, 160 of the
 // answer set). CTest label "slow" (scorefit_ear_road_full_test); the figures of docs/models.md.
-// Reached: right native words with a phone mark 117 of 1191 (9.8 %; 289 by the aligner), cmn 65
-// of 433, yue 47, vi 133; the replaced vowels marked 56 of 77 (48 by the aligner) and named 52
-// (5); with the accented words, right words misread or skipped: native 19 of 1191 (54 without),
-// cmn 8 of 433 (23), yue 5 (15), vi 52 (61), the answer set's 97 of 1102 (142), its words misread
-// or skipped in the audio marked 369 of 413 (375); pinned less a margin.
+// Reached: right native words with a phone mark 90 of 1191 (7.6 %; 288 by the aligner; 83 with the
+// accented words), cmn 50 of 433, yue 36, vi 122; the replaced vowels marked 56 of 77 (48 by the
+// aligner) and named 52 (5); with the accented words, right words misread or skipped: native 18 of
+// 1191 (53 without), cmn 8 of 433 (23), yue 5 (15), vi 52 (61), the answer set's 97 of 1102 (141),
+// its words misread or skipped in the audio marked 369 of 413 (375); pinned less a margin.
 TEST(ScorefitEarRoad, FullForm) {
   run({scorefit::k_set_sentences,
-       {{"native", 0.11}, {"cmn", 0.17}, {"yue", 0.13}, {"vi", 0.33}},
+       {{"native", 0.085}, {"cmn", 0.13}, {"yue", 0.10}, {"vi", 0.31}},
        0.70,
        0.65,
        {{"native", 0.02}, {"cmn", 0.025}, {"yue", 0.02}, {"vi", 0.13}, {"errors", 0.095}},
