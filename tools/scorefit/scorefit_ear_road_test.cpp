@@ -11,12 +11,13 @@
 //
 // Two forms: the short one (2 sentences; in the default test run) checks the behaviours and pins
 // the ear's gain; the full one (all 40 sentences, CTest label "slow") gives the figures of
-// docs/models.md.
+// docs/models.md. A third case (ReadWord, "slow") counts the same marks on the read_word route.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
@@ -35,6 +36,7 @@
 #include "tools/scorefit/detect.h"
 #include "tools/scorefit/fit.h"
 #include "tools/scorefit/testutil/road.h"
+#include "tools/scorefit/word_set.h"
 
 namespace {
 
@@ -353,6 +355,80 @@ TEST(ScorefitEarRoad, FullForm) {
        0.65,
        {{"native", 0.02}, {"cmn", 0.025}, {"yue", 0.02}, {"vi", 0.13}, {"errors", 0.095}},
        0.88});
+}
+
+// The read_word route: the read-word set's right readings (tools/scorefit/word_set.h: each word on
+// its own paper, the recording as written under the three noise floors) through the shipped
+// read_word chain with the phone ear's marks off (the aligner's goodness, shipped before) and on
+// (as shipped now); counted: the answers whose word carries a phone mark, and those coded as
+// another word (whose marks stay the aligner's).
+void read_word_marks(bool marks, const std::string& out_path) {
+  engine_home home;
+  home.set_log_level("error");
+  override_category(home.root, "read_word",
+                    std::string("[module\\decinvoke\\off_ctc_rec\\phone]\nmarks = ") + (marks ? "true" : "false") + "\n");
+  pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
+  ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << home.all_logs();
+  int right = 0, phone_marked = 0, word_marked = 0;
+  const std::vector<scorefit::word_answer> set = scorefit::word_set();
+  for (std::size_t i = 0; i < set.size(); ++i) {
+    const scorefit::word_answer& a = set[i];
+    if (!a.right() || a.route != scorefit::route_file) continue;
+    const std::string wav = espeak_fixture::read_bytes(espeak_fixture::list_dir("scorefit_word") /
+                                                       (scorefit::word_recording_name(a.word) + ".wav"));
+    ASSERT_GT(wav.size(), 44u) << a.word << " (target espeak_fixtures)";
+    std::vector<std::int16_t> samples((wav.size() - 44) / 2);
+    std::memcpy(samples.data(), wav.data() + 44, samples.size() * 2);
+    const std::string word = scorefit::k_word_texts[a.word];
+    const std::string paper = paper_fixture::make_paper(
+        "[word]\n" + word + "\n" + paper_fixture::vocabulary_element(paper_fixture::staged_dictionary(), {word}));
+    HPXEINST h = scorefit_road::score_item(pxe, "read_word", paper,
+                                           espeak_fixture::wav16k(scorefit::word_answer_samples(samples, a, i)));
+    ASSERT_TRUE(h) << word;
+    paper_info_mgr_i* rec = rec_paper_of(h);
+    DOMElement* root = rec ? rec->get_root() : nullptr;
+    for (DOMElement* w = root ? rec->first_at_level(root, "word", k_link) : nullptr; w; w = rec->next_of_kind(w, k_link, root)) {
+      std::int32_t code = 0;
+      get_private_value("dp_message", w, &code);
+      if (code == 32 || code == 64) continue;
+      bool marked = false;
+      for (DOMElement* y = rec->first_at_level(w, "syll", k_link); y; y = rec->next_of_kind(y, k_link, w)) {
+        std::int32_t serr = 0;
+        get_private_value("serr_msg", y, &serr);
+        marked = marked || (serr & 1) != 0;
+      }
+      ++right;
+      phone_marked += marked;
+      word_marked += code != 0;
+    }
+    pxe.pxeDestroyInstance(&h);
+  }
+  testutil::WriteText(out_path, std::to_string(right) + " " + std::to_string(phone_marked) + " " +
+                                    std::to_string(word_marked) + "\n");
+  EXPECT_EQ(pxe.pxeUninitialize(), 0);
+}
+
+// CTest label "slow" (scorefit_ear_word_road_test, about 2 minutes): the figures of docs/models.md.
+// Reached: 180 right readings, a phone mark on 112 by the aligner and on 16 by the ear, 7 coded as
+// another word either way.
+TEST(ScorefitEarRoad, ReadWord) {
+  const fs::path out = fs::path(VEK_BUILD_DIR) / "scorefit-ear-word";
+  fs::create_directories(out);
+  int counts[2][3] = {};
+  for (int marks = 0; marks < 2; ++marks) {
+    const std::string path = (out / (marks ? "ear.txt" : "aligner.txt")).string();
+    PEXAPI_ISOLATED(read_word_marks(marks == 1, path));
+    std::istringstream in(testutil::ReadText(path));
+    in >> counts[marks][0] >> counts[marks][1] >> counts[marks][2];
+  }
+  std::printf("scorefit ear, read_word: right words %d: phone marks %d by the aligner, %d by the ear; coded another word %d "
+              "and %d\n",
+              counts[0][0], counts[0][1], counts[1][1], counts[0][2], counts[1][2]);
+  ASSERT_GT(counts[0][0], 0);
+  EXPECT_EQ(counts[1][0], counts[0][0]);
+  EXPECT_EQ(counts[1][2], counts[0][2]);  // the marks change no code
+  EXPECT_LE(share(counts[1][1], counts[1][0]), 0.12);
+  EXPECT_LT(counts[1][1], counts[0][1] / 3);
 }
 
 }  // namespace
