@@ -365,8 +365,8 @@ TEST(ScorefitEarRoad, FullForm) {
 void read_word_marks(bool marks, const std::string& out_path) {
   engine_home home;
   home.set_log_level("error");
-  override_category(home.root, "read_word",
-                    std::string("[module\\decinvoke\\off_ctc_rec\\phone]\nmarks = ") + (marks ? "true" : "false") + "\n");
+  // As shipped, or with the ear's marks off.
+  if (!marks) override_category(home.root, "read_word", "[module\\decinvoke\\off_ctc_rec\\phone]\nmarks = false\n");
   pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
   ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << home.all_logs();
   int right = 0, phone_marked = 0, word_marked = 0;
