@@ -11,7 +11,8 @@
 //
 // Two forms: the short one (2 sentences; in the default test run) checks the behaviours and pins
 // the ear's gain; the full one (all 40 sentences, CTest label "slow") gives the figures of
-// docs/models.md. A third case (ReadWord, "slow") counts the same marks on the read_word route.
+// docs/models.md. Two more cases count the same marks on the read_word route (ReadWord, "slow")
+// and the read_chapter route (ReadChapter, in the default run).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,6 +34,7 @@
 #include "tools/engine_encipher/testutil/paper_vocabulary.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
 #include "tools/scorefit/answer_set.h"
+#include "tools/scorefit/chapter_set.h"
 #include "tools/scorefit/detect.h"
 #include "tools/scorefit/fit.h"
 #include "tools/scorefit/testutil/road.h"
@@ -104,8 +106,8 @@ void add_phones(paper_info_mgr_i* rec, DOMElement* w, const ear_answer& a, std::
     get_private_value("ear_gop", p, &gop);
     char line[256];
     std::snprintf(line, sizeof line, "%s %d %d %s %d %s %s %s %.3f %d\n", a.group.c_str(), a.id, a.sentence,
-                  lower(text_of(w, "content")).c_str(), static_cast<int>(code), changed ? "changed" : "right", unit.c_str(), heard.c_str(), gop,
-                  mark);
+                  lower(text_of(w, "content")).c_str(), static_cast<int>(code), changed ? "changed" : "right",
+                  unit.c_str(), heard.c_str(), gop, mark);
     *out += line;
   }
 }
@@ -357,77 +359,116 @@ TEST(ScorefitEarRoad, FullForm) {
        0.88});
 }
 
+// The right words of an answer scored on category: those with a phone mark and those coded
+// misread or skipped (whose marks stay the aligner's) added to counts (right, marked, coded).
+void count_right_words(const pexapi_lib& pxe, const char* category, const std::string& paper, const std::string& wav,
+                       int counts[3]) {
+  HPXEINST h = scorefit_road::score_item(pxe, category, paper, wav);
+  ASSERT_TRUE(h) << category;
+  paper_info_mgr_i* rec = rec_paper_of(h);
+  DOMElement* root = rec ? rec->get_root() : nullptr;
+  ASSERT_TRUE(root) << category;
+  for (DOMElement* w = rec->first_at_level(root, "word", k_link); w; w = rec->next_of_kind(w, k_link, root)) {
+    std::int32_t code = 0;
+    get_private_value("dp_message", w, &code);
+    if (code == 32 || code == 64) continue;
+    bool marked = false;
+    for (DOMElement* y = rec->first_at_level(w, "syll", k_link); y; y = rec->next_of_kind(y, k_link, w)) {
+      std::int32_t serr = 0;
+      get_private_value("serr_msg", y, &serr);
+      marked = marked || (serr & 1) != 0;
+    }
+    ++counts[0];
+    counts[1] += marked;
+    counts[2] += code != 0;
+  }
+  pxe.pxeDestroyInstance(&h);
+}
+
 // The read_word route: the read-word set's right readings (tools/scorefit/word_set.h: each word on
-// its own paper, the recording as written under the three noise floors) through the shipped
-// read_word chain with the phone ear's marks off (the aligner's goodness, shipped before) and on
-// (as shipped now); counted: the answers whose word carries a phone mark, and those coded as
-// another word (whose marks stay the aligner's).
-void read_word_marks(bool marks, const std::string& out_path) {
+// its own paper, the recording as written under the three noise floors) and the read_chapter
+// route: the chapter set's clean readings (tools/scorefit/chapter_set.h), through the shipped
+// chain with the phone ear's marks off (the aligner's goodness, shipped before) and as shipped
+// (the ear's marks); the counts (right words, with a phone mark, coded misread, skipped or another
+// word) into out_path.
+void route_marks(const std::string& category, bool marks, const std::string& out_path) {
   engine_home home;
   home.set_log_level("error");
   // As shipped, or with the ear's marks off.
-  if (!marks) override_category(home.root, "read_word", "[module\\decinvoke\\off_ctc_rec\\phone]\nmarks = false\n");
+  if (!marks) override_category(home.root, category, "[module\\decinvoke\\off_ctc_rec\\phone]\nmarks = false\n");
   pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
   ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << home.all_logs();
-  int right = 0, phone_marked = 0, word_marked = 0;
-  const std::vector<scorefit::word_answer> set = scorefit::word_set();
-  for (std::size_t i = 0; i < set.size(); ++i) {
-    const scorefit::word_answer& a = set[i];
-    if (!a.right() || a.route != scorefit::route_file) continue;
-    const std::string wav = espeak_fixture::read_bytes(espeak_fixture::list_dir("scorefit_word") /
-                                                       (scorefit::word_recording_name(a.word) + ".wav"));
-    ASSERT_GT(wav.size(), 44u) << a.word << " (target espeak_fixtures)";
-    std::vector<std::int16_t> samples((wav.size() - 44) / 2);
-    std::memcpy(samples.data(), wav.data() + 44, samples.size() * 2);
-    const std::string word = scorefit::k_word_texts[a.word];
-    const std::string paper = paper_fixture::make_paper(
-        "[word]\n" + word + "\n" + paper_fixture::vocabulary_element(paper_fixture::staged_dictionary(), {word}));
-    HPXEINST h = scorefit_road::score_item(pxe, "read_word", paper,
-                                           espeak_fixture::wav16k(scorefit::word_answer_samples(samples, a, i)));
-    ASSERT_TRUE(h) << word;
-    paper_info_mgr_i* rec = rec_paper_of(h);
-    DOMElement* root = rec ? rec->get_root() : nullptr;
-    for (DOMElement* w = root ? rec->first_at_level(root, "word", k_link) : nullptr; w; w = rec->next_of_kind(w, k_link, root)) {
-      std::int32_t code = 0;
-      get_private_value("dp_message", w, &code);
-      if (code == 32 || code == 64) continue;
-      bool marked = false;
-      for (DOMElement* y = rec->first_at_level(w, "syll", k_link); y; y = rec->next_of_kind(y, k_link, w)) {
-        std::int32_t serr = 0;
-        get_private_value("serr_msg", y, &serr);
-        marked = marked || (serr & 1) != 0;
-      }
-      ++right;
-      phone_marked += marked;
-      word_marked += code != 0;
+  int counts[3] = {};
+  if (category == "read_word") {
+    const std::vector<scorefit::word_answer> set = scorefit::word_set();
+    for (std::size_t i = 0; i < set.size(); ++i) {
+      const scorefit::word_answer& a = set[i];
+      if (!a.right() || a.route != scorefit::route_file) continue;
+      const std::string wav = espeak_fixture::read_bytes(espeak_fixture::list_dir("scorefit_word") /
+                                                         (scorefit::word_recording_name(a.word) + ".wav"));
+      ASSERT_GT(wav.size(), 44u) << a.word << " (target espeak_fixtures)";
+      std::vector<std::int16_t> samples((wav.size() - 44) / 2);
+      std::memcpy(samples.data(), wav.data() + 44, samples.size() * 2);
+      const std::string word = scorefit::k_word_texts[a.word];
+      const std::string paper = paper_fixture::make_paper(
+          "[word]\n" + word + "\n" + paper_fixture::vocabulary_element(paper_fixture::staged_dictionary(), {word}));
+      ASSERT_NO_FATAL_FAILURE(count_right_words(pxe, "read_word", paper,
+                                                espeak_fixture::wav16k(scorefit::word_answer_samples(samples, a, i)),
+                                                counts));
     }
-    pxe.pxeDestroyInstance(&h);
+  } else {
+    for (int c = 0; c < scorefit::k_chapter_count; ++c) {
+      const std::string wav = espeak_fixture::padded_file(
+          espeak_fixture::list_dir("scorefit_chapter") /
+          (scorefit::chapter_recording_name(scorefit::chapter_clean_index(c)) + ".wav"));
+      ASSERT_FALSE(wav.empty()) << c << " (target espeak_fixtures)";
+      const std::string paper =
+          paper_fixture::make_paper(paper_fixture::read_aloud_text(scorefit::k_chapter_texts[c]));
+      ASSERT_NO_FATAL_FAILURE(count_right_words(pxe, "read_chapter", paper, wav, counts));
+    }
   }
-  testutil::WriteText(out_path, std::to_string(right) + " " + std::to_string(phone_marked) + " " +
-                                    std::to_string(word_marked) + "\n");
+  testutil::WriteText(out_path, std::to_string(counts[0]) + " " + std::to_string(counts[1]) + " " +
+                                    std::to_string(counts[2]) + "\n");
   EXPECT_EQ(pxe.pxeUninitialize(), 0);
+}
+
+// A route's counts with the ear's marks off (counts[0]) and on (counts[1]).
+void route_counts(const std::string& category, int counts[2][3]) {
+  const fs::path out = fs::path(VEK_BUILD_DIR) / ("scorefit-ear-" + category);
+  fs::create_directories(out);
+  for (int marks = 0; marks < 2; ++marks) {
+    const std::string path = (out / (marks ? "ear.txt" : "aligner.txt")).string();
+    PEXAPI_ISOLATED(route_marks(category, marks == 1, path));
+    std::istringstream in(testutil::ReadText(path));
+    in >> counts[marks][0] >> counts[marks][1] >> counts[marks][2];
+  }
+  std::printf("scorefit ear, %s: right words %d: phone marks %d by the aligner, %d by the ear; coded %d and %d\n",
+              category.c_str(), counts[0][0], counts[0][1], counts[1][1], counts[0][2], counts[1][2]);
 }
 
 // CTest label "slow" (scorefit_ear_word_road_test, about 2 minutes): the figures of docs/models.md.
 // Reached: 180 right readings, a phone mark on 112 by the aligner and on 16 by the ear, 7 coded as
 // another word either way.
 TEST(ScorefitEarRoad, ReadWord) {
-  const fs::path out = fs::path(VEK_BUILD_DIR) / "scorefit-ear-word";
-  fs::create_directories(out);
   int counts[2][3] = {};
-  for (int marks = 0; marks < 2; ++marks) {
-    const std::string path = (out / (marks ? "ear.txt" : "aligner.txt")).string();
-    PEXAPI_ISOLATED(read_word_marks(marks == 1, path));
-    std::istringstream in(testutil::ReadText(path));
-    in >> counts[marks][0] >> counts[marks][1] >> counts[marks][2];
-  }
-  std::printf("scorefit ear, read_word: right words %d: phone marks %d by the aligner, %d by the ear; coded another word %d "
-              "and %d\n",
-              counts[0][0], counts[0][1], counts[1][1], counts[0][2], counts[1][2]);
+  route_counts("read_word", counts);
   ASSERT_GT(counts[0][0], 0);
   EXPECT_EQ(counts[1][0], counts[0][0]);
   EXPECT_EQ(counts[1][2], counts[0][2]);  // the marks change no code
   EXPECT_LE(share(counts[1][1], counts[1][0]), 0.12);
+  EXPECT_LT(counts[1][1], counts[0][1] / 3);
+}
+
+// The read_chapter route's clean readings (12 chapters, about 40 s; in the default test run), the
+// ear's marks off and as shipped. Reached: 340 right words, a phone mark on 128 by the aligner and
+// on 19 by the ear, 14 coded misread or skipped either way.
+TEST(ScorefitEarRoad, ReadChapter) {
+  int counts[2][3] = {};
+  route_counts("read_chapter", counts);
+  ASSERT_GT(counts[0][0], 0);
+  EXPECT_EQ(counts[1][0], counts[0][0]);
+  EXPECT_EQ(counts[1][2], counts[0][2]);  // the marks change no code
+  EXPECT_LE(share(counts[1][1], counts[1][0]), 0.07);
   EXPECT_LT(counts[1][1], counts[0][1] / 3);
 }
 
