@@ -388,18 +388,14 @@ void count_right_words(const pexapi_lib& pxe, const char* category, const std::s
 // The read_word route: the read-word set's right readings (tools/scorefit/word_set.h: each word on
 // its own paper, the recording as written under the three noise floors) and the read_chapter
 // route: the chapter set's clean readings (tools/scorefit/chapter_set.h), through the shipped
-// chain with the phone ear's marks off (the aligner's goodness) and on (read_word's unit sets
-// them; read_chapter's does not yet: its unit's pass would keep the ear's layer, which moves the
-// letters' posteriors by about 1e-6 and so the bytes of the fit's committed read_chapter table);
-// the counts (right words, with a phone mark, coded misread, skipped or another word) into
-// out_path.
+// chain with the phone ear's marks off (the aligner's goodness, shipped before) and as shipped
+// (the ear's marks); the counts (right words, with a phone mark, coded misread, skipped or another
+// word) into out_path.
 void route_marks(const std::string& category, bool marks, const std::string& out_path) {
   engine_home home;
   home.set_log_level("error");
-  // The ear's marks off, or on.
+  // As shipped, or with the ear's marks off.
   if (!marks) override_category(home.root, category, "[module\\decinvoke\\off_ctc_rec\\phone]\nmarks = false\n");
-  else if (category == "read_chapter")
-    override_category(home.root, category, "[module\\decinvoke\\off_ctc_rec\\phone]\nmarks = true\n");
   pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
   ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << home.all_logs();
   int counts[3] = {};
@@ -464,7 +460,7 @@ TEST(ScorefitEarRoad, ReadWord) {
 }
 
 // The read_chapter route's clean readings (12 chapters, about 40 s; in the default test run), the
-// ear's marks off (as shipped) and on. Reached: 340 right words, a phone mark on 128 by the aligner and
+// ear's marks off and as shipped. Reached: 340 right words, a phone mark on 128 by the aligner and
 // on 19 by the ear, 14 coded misread or skipped either way.
 TEST(ScorefitEarRoad, ReadChapter) {
   int counts[2][3] = {};
