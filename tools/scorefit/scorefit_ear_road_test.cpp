@@ -11,17 +11,20 @@
 //
 // Two forms: the short one (2 sentences; in the default test run) checks the behaviours and pins
 // the ear's gain; the full one (all 40 sentences, CTest label "slow") gives the figures of
-// docs/models.md.
+// docs/models.md. Two more cases count the same marks on the read_word route (ReadWord, "slow")
+// and the read_chapter route (ReadChapter, in the default run).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/control/named/heap_forms.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"
 #include "engine/data/pools/heap_mgr.h"
 #include "tests/engine/api/testutil/category_override.h"
@@ -31,9 +34,11 @@
 #include "tools/engine_encipher/testutil/paper_vocabulary.h"
 #include "tools/espeakset/testutil/espeak_fixtures.h"
 #include "tools/scorefit/answer_set.h"
+#include "tools/scorefit/chapter_set.h"
 #include "tools/scorefit/detect.h"
 #include "tools/scorefit/fit.h"
 #include "tools/scorefit/testutil/road.h"
+#include "tools/scorefit/word_set.h"
 
 namespace {
 
@@ -76,14 +81,40 @@ struct tally {
 // One answer: its sentence, the replaced word ("" for none) and the phone that replaced its vowel.
 struct ear_answer {
   std::string group;  // "native" or the accent's voice
+  int id = 0;         // its place in the set
   int sentence = 0;
   std::string swapped, said;
   std::vector<bool> read;  // the answer set's: each paper word said (empty: every word)
   std::string wav;
 };
 
-// Scores a on the interface and adds its words to t; false when the evaluation did not end.
-bool evaluate(const pexapi_lib& pxe, const ear_answer& a, tally* t) {
+// The ear's judgement of each phone of a said word, one line a phone: the group, the sentence,
+// the word, its code ("dp_message"), "right" or "changed", the paper's unit, the phone heard, the
+// goodness (nats) and the mark (the figures the phone variants and cuts are read from:
+// docs/models.md).
+void add_phones(paper_info_mgr_i* rec, DOMElement* w, const ear_answer& a, std::int32_t code, bool changed,
+                std::string* out) {
+  const int n = rec->count_descendants(w, "phone", k_link);
+  for (int i = 0; i < n; ++i) {
+    DOMElement* p = rec->get_descendant(w, i, "phone", k_link);
+    std::int32_t mark = -1;
+    if (!p || get_heap_value("ear_mark", p, &mark) != 0) continue;
+    std::string unit, heard;
+    float gop = 0;
+    read_node_text("content", &unit, p);
+    read_node_text("ear_heard", &heard, p);
+    get_private_value("ear_gop", p, &gop);
+    char line[256];
+    std::snprintf(line, sizeof line, "%s %d %d %s %d %s %s %s %.3f %d\n", a.group.c_str(), a.id, a.sentence,
+                  lower(text_of(w, "content")).c_str(), static_cast<int>(code), changed ? "changed" : "right",
+                  unit.c_str(), heard.c_str(), gop, mark);
+    *out += line;
+  }
+}
+
+// Scores a on the interface and adds its words to t (and their phones to phones); false when the
+// evaluation did not end.
+bool evaluate(const pexapi_lib& pxe, const ear_answer& a, tally* t, std::string* phones) {
   static std::map<int, std::string> papers;
   std::string& paper = papers[a.sentence];
   if (paper.empty()) paper = paper_fixture::make_paper(paper_fixture::read_aloud_text(scorefit::k_set_texts[a.sentence]));
@@ -114,7 +145,9 @@ bool evaluate(const pexapi_lib& pxe, const ear_answer& a, tally* t) {
         named = named || text_of(p, "first_best") == a.said;
     }
     if (syllables == 0 && a.read.empty()) continue;
-    if (!a.swapped.empty() && lower(text_of(w, "content")) == a.swapped) {
+    const bool changed = !a.swapped.empty() && lower(text_of(w, "content")) == a.swapped;
+    add_phones(rec, w, a, code, changed, phones);
+    if (changed) {
       ++t->changed;
       t->changed_marked += marked;
       t->changed_named += named;
@@ -193,12 +226,13 @@ std::vector<ear_answer> answer_set(int sentences) {
       a.wav = espeak_fixture::padded_file(espeak_fixture::list_dir("ear_accent") / name);
       out.push_back(a);
     }
+  for (std::size_t i = 0; i < out.size(); ++i) out[i].id = static_cast<int>(i);
   return out;
 }
 
 // Every answer through the shipped chain (mode 0: the ear off, 1: its marks, 2: its accented words
-// too); the groups' tallies into
-// out_path, one "group counts" a line.
+// too); the groups' tallies into out_path, one "group counts" a line, and the said words' phones
+// into out_path's "-phones" file (add_phones).
 void evaluate_all(const std::vector<ear_answer>& set, int mode, const std::string& out_path) {
   engine_home home;
   home.set_log_level("error");
@@ -209,13 +243,15 @@ void evaluate_all(const std::vector<ear_answer>& set, int mode, const std::strin
   pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
   ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << home.all_logs();
   std::map<std::string, tally> groups;
+  std::string phones;
   for (const ear_answer& a : set) {
     ASSERT_FALSE(a.wav.empty()) << a.group << " " << a.sentence << " (target espeak_fixtures)";
-    ASSERT_TRUE(evaluate(pxe, a, &groups[a.group])) << a.group << " " << a.sentence << home.all_logs();
+    ASSERT_TRUE(evaluate(pxe, a, &groups[a.group], &phones)) << a.group << " " << a.sentence << home.all_logs();
   }
   std::string text;
   for (const auto& [g, t] : groups) text += g + " " + t.line() + "\n";
   testutil::WriteText(out_path, text);
+  testutil::WriteText(out_path.substr(0, out_path.size() - 4) + "-phones.txt", phones);
   EXPECT_EQ(pxe.pxeUninitialize(), 0);
 }
 
@@ -262,11 +298,12 @@ void run(const road_form& form) {
     const tally& after = by[1].at(group);
     const tally& accent = by[2].at(group);
     std::printf(
-        "scorefit ear: %-6s right words %d: phone marks %d (%.1f %%) by the aligner, %d (%.1f %%) by the ear; word marks %d "
-        "and %d, %d with the accented words; replaced vowels %d: marked %d and %d, named %d and %d; words misread or "
-        "skipped %d: marked %d, %d with the accented words\n",
+        "scorefit ear: %-6s right words %d: phone marks %d (%.1f %%) by the aligner, %d (%.1f %%) by the ear, %d (%.1f "
+        "%%) with the accented words; word marks %d and %d, %d with the accented words; replaced vowels %d: marked %d and "
+        "%d, named %d and %d; words misread or skipped %d: marked %d, %d with the accented words\n",
         group.c_str(), before.right, before.right_phone_marked, 100 * share(before.right_phone_marked, before.right),
-        after.right_phone_marked, 100 * share(after.right_phone_marked, after.right), before.right_word_marked,
+        after.right_phone_marked, 100 * share(after.right_phone_marked, after.right), accent.right_phone_marked,
+        100 * share(accent.right_phone_marked, accent.right), before.right_word_marked,
         after.right_word_marked, accent.right_word_marked, before.changed, before.changed_marked, after.changed_marked,
         before.changed_named, after.changed_named, before.errors, before.errors_marked, accent.errors_marked);
     EXPECT_EQ(after.right, before.right) << group;
@@ -292,14 +329,14 @@ void run(const road_form& form) {
 }
 
 // The short form: the first 2 sentences (6 native answers of the detect set, 6 accented, 8 of the
-// answer set). The default test run (about 40 s). Reached: right native words with a phone mark 6
-// of 53 (11 by the aligner), cmn 3 of 19, yue 2 of 19, vi 8 of 19; the replaced vowels marked 4 of
+// answer set). The default test run (about 40 s). Reached: right native words with a phone mark 5
+// of 53 (11 by the aligner), cmn 2 of 19, yue 1 of 19, vi 8 of 19; the replaced vowels marked 4 of
 // 4 and named 4 (0 by the aligner); with the accented words, right words misread or skipped:
 // native 0 of 53 (1 without), cmn 0, yue 0, vi 2 of 19 (2), the answer set's 1 of 52 (3), its
 // words misread or skipped in the audio marked 21 of 24 (21).
 TEST(ScorefitEarRoad, ShortForm) {
   run({2,
-       {{"native", 0.12}, {"cmn", 0.16}, {"yue", 0.11}, {"vi", 0.43}},
+       {{"native", 0.10}, {"cmn", 0.11}, {"yue", 0.06}, {"vi", 0.43}},
        0.75,
        0.75,
        {{"native", 0.02}, {"cmn", 0.03}, {"yue", 0.03}, {"vi", 0.11}, {"errors", 0.03}},
@@ -308,18 +345,131 @@ TEST(ScorefitEarRoad, ShortForm) {
 
 // The full form: all 40 sentences (117 native answers of the detect set, 120 accented, 160 of the
 // answer set). CTest label "slow" (scorefit_ear_road_full_test); the figures of docs/models.md.
-// Reached: right native words with a phone mark 117 of 1191 (9.8 %; 289 by the aligner), cmn 65
-// of 433, yue 47, vi 133; the replaced vowels marked 56 of 77 (48 by the aligner) and named 52
-// (5); with the accented words, right words misread or skipped: native 19 of 1191 (54 without),
-// cmn 8 of 433 (23), yue 5 (15), vi 52 (61), the answer set's 97 of 1102 (142), its words misread
-// or skipped in the audio marked 369 of 413 (375); pinned less a margin.
+// Reached: right native words with a phone mark 90 of 1191 (7.6 %; 288 by the aligner; 83 with the
+// accented words), cmn 50 of 433, yue 36, vi 122; the replaced vowels marked 56 of 77 (48 by the
+// aligner) and named 52 (5); with the accented words, right words misread or skipped: native 18 of
+// 1191 (53 without), cmn 8 of 433 (23), yue 5 (15), vi 52 (61), the answer set's 97 of 1102 (141),
+// its words misread or skipped in the audio marked 369 of 413 (375); pinned less a margin.
 TEST(ScorefitEarRoad, FullForm) {
   run({scorefit::k_set_sentences,
-       {{"native", 0.11}, {"cmn", 0.17}, {"yue", 0.13}, {"vi", 0.33}},
+       {{"native", 0.085}, {"cmn", 0.13}, {"yue", 0.10}, {"vi", 0.31}},
        0.70,
        0.65,
        {{"native", 0.02}, {"cmn", 0.025}, {"yue", 0.02}, {"vi", 0.13}, {"errors", 0.095}},
        0.88});
+}
+
+// The right words of an answer scored on category: those with a phone mark and those coded
+// misread or skipped (whose marks stay the aligner's) added to counts (right, marked, coded).
+void count_right_words(const pexapi_lib& pxe, const char* category, const std::string& paper, const std::string& wav,
+                       int counts[3]) {
+  HPXEINST h = scorefit_road::score_item(pxe, category, paper, wav);
+  ASSERT_TRUE(h) << category;
+  paper_info_mgr_i* rec = rec_paper_of(h);
+  DOMElement* root = rec ? rec->get_root() : nullptr;
+  ASSERT_TRUE(root) << category;
+  for (DOMElement* w = rec->first_at_level(root, "word", k_link); w; w = rec->next_of_kind(w, k_link, root)) {
+    std::int32_t code = 0;
+    get_private_value("dp_message", w, &code);
+    if (code == 32 || code == 64) continue;
+    bool marked = false;
+    for (DOMElement* y = rec->first_at_level(w, "syll", k_link); y; y = rec->next_of_kind(y, k_link, w)) {
+      std::int32_t serr = 0;
+      get_private_value("serr_msg", y, &serr);
+      marked = marked || (serr & 1) != 0;
+    }
+    ++counts[0];
+    counts[1] += marked;
+    counts[2] += code != 0;
+  }
+  pxe.pxeDestroyInstance(&h);
+}
+
+// The read_word route: the read-word set's right readings (tools/scorefit/word_set.h: each word on
+// its own paper, the recording as written under the three noise floors) and the read_chapter
+// route: the chapter set's clean readings (tools/scorefit/chapter_set.h), through the shipped
+// chain with the phone ear's marks off (the aligner's goodness, shipped before) and as shipped
+// (the ear's marks); the counts (right words, with a phone mark, coded misread, skipped or another
+// word) into out_path.
+void route_marks(const std::string& category, bool marks, const std::string& out_path) {
+  engine_home home;
+  home.set_log_level("error");
+  // As shipped, or with the ear's marks off.
+  if (!marks) override_category(home.root, category, "[module\\decinvoke\\off_ctc_rec\\phone]\nmarks = false\n");
+  pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
+  ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << home.all_logs();
+  int counts[3] = {};
+  if (category == "read_word") {
+    const std::vector<scorefit::word_answer> set = scorefit::word_set();
+    for (std::size_t i = 0; i < set.size(); ++i) {
+      const scorefit::word_answer& a = set[i];
+      if (!a.right() || a.route != scorefit::route_file) continue;
+      const std::string wav = espeak_fixture::read_bytes(espeak_fixture::list_dir("scorefit_word") /
+                                                         (scorefit::word_recording_name(a.word) + ".wav"));
+      ASSERT_GT(wav.size(), 44u) << a.word << " (target espeak_fixtures)";
+      std::vector<std::int16_t> samples((wav.size() - 44) / 2);
+      std::memcpy(samples.data(), wav.data() + 44, samples.size() * 2);
+      const std::string word = scorefit::k_word_texts[a.word];
+      const std::string paper = paper_fixture::make_paper(
+          "[word]\n" + word + "\n" + paper_fixture::vocabulary_element(paper_fixture::staged_dictionary(), {word}));
+      ASSERT_NO_FATAL_FAILURE(count_right_words(pxe, "read_word", paper,
+                                                espeak_fixture::wav16k(scorefit::word_answer_samples(samples, a, i)),
+                                                counts));
+    }
+  } else {
+    for (int c = 0; c < scorefit::k_chapter_count; ++c) {
+      const std::string wav = espeak_fixture::padded_file(
+          espeak_fixture::list_dir("scorefit_chapter") /
+          (scorefit::chapter_recording_name(scorefit::chapter_clean_index(c)) + ".wav"));
+      ASSERT_FALSE(wav.empty()) << c << " (target espeak_fixtures)";
+      const std::string paper =
+          paper_fixture::make_paper(paper_fixture::read_aloud_text(scorefit::k_chapter_texts[c]));
+      ASSERT_NO_FATAL_FAILURE(count_right_words(pxe, "read_chapter", paper, wav, counts));
+    }
+  }
+  testutil::WriteText(out_path, std::to_string(counts[0]) + " " + std::to_string(counts[1]) + " " +
+                                    std::to_string(counts[2]) + "\n");
+  EXPECT_EQ(pxe.pxeUninitialize(), 0);
+}
+
+// A route's counts with the ear's marks off (counts[0]) and on (counts[1]).
+void route_counts(const std::string& category, int counts[2][3]) {
+  const fs::path out = fs::path(VEK_BUILD_DIR) / ("scorefit-ear-" + category);
+  fs::create_directories(out);
+  for (int marks = 0; marks < 2; ++marks) {
+    const std::string path = (out / (marks ? "ear.txt" : "aligner.txt")).string();
+    PEXAPI_ISOLATED(route_marks(category, marks == 1, path));
+    std::istringstream in(testutil::ReadText(path));
+    in >> counts[marks][0] >> counts[marks][1] >> counts[marks][2];
+  }
+  std::printf("scorefit ear, %s: right words %d: phone marks %d by the aligner, %d by the ear; coded %d and %d\n",
+              category.c_str(), counts[0][0], counts[0][1], counts[1][1], counts[0][2], counts[1][2]);
+}
+
+// CTest label "slow" (scorefit_ear_word_road_test, about 2 minutes): the figures of docs/models.md.
+// Reached: 180 right readings, a phone mark on 112 by the aligner and on 16 by the ear, 7 coded as
+// another word either way.
+TEST(ScorefitEarRoad, ReadWord) {
+  int counts[2][3] = {};
+  route_counts("read_word", counts);
+  ASSERT_GT(counts[0][0], 0);
+  EXPECT_EQ(counts[1][0], counts[0][0]);
+  EXPECT_EQ(counts[1][2], counts[0][2]);  // the marks change no code
+  EXPECT_LE(share(counts[1][1], counts[1][0]), 0.12);
+  EXPECT_LT(counts[1][1], counts[0][1] / 3);
+}
+
+// The read_chapter route's clean readings (12 chapters, about 40 s; in the default test run), the
+// ear's marks off and as shipped. Reached: 340 right words, a phone mark on 128 by the aligner and
+// on 19 by the ear, 14 coded misread or skipped either way.
+TEST(ScorefitEarRoad, ReadChapter) {
+  int counts[2][3] = {};
+  route_counts("read_chapter", counts);
+  ASSERT_GT(counts[0][0], 0);
+  EXPECT_EQ(counts[1][0], counts[0][0]);
+  EXPECT_EQ(counts[1][2], counts[0][2]);  // the marks change no code
+  EXPECT_LE(share(counts[1][1], counts[1][0]), 0.07);
+  EXPECT_LT(counts[1][1], counts[0][1] / 3);
 }
 
 }  // namespace

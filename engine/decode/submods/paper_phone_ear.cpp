@@ -124,13 +124,19 @@ bool write_paper_phone_ear(paper_info_mgr_i* tree, heap_mgr* heap, const std::ve
     for (std::size_t k = 0; k < phones[w].size(); ++k) {
       const std::size_t count = best_units[w][k].size();
       const phone::judged_phone* weakest = nullptr;
+      std::string previous;  // the word's phone before the weakest
       for (std::size_t i = at; i < at + count && i < jw.phones.size(); ++i)
-        if (!weakest || jw.phones[i].gop < weakest->gop) weakest = &jw.phones[i];
+        if (!weakest || jw.phones[i].gop < weakest->gop) {
+          weakest = &jw.phones[i];
+          previous = i > 0 ? jw.phones[i - 1].expected : std::string();
+        }
       at += count;
       if (!weakest) continue;
       // Heard as one of its native variants: what the dictionary writes and a native reading says
-      // differ there, no change of the student's.
-      const bool marked = weakest->gop <= -mark_gop && !phone::native_variant(weakest->expected, weakest->heard);
+      // differ there, no change of the student's; across vowels and consonants the ear must be
+      // surer (phone::confident_change).
+      const bool marked =
+          phone::confident_change(weakest->expected, weakest->heard, previous, weakest->gop, mark_gop);
       DOMElement* node = phones[w][k].node;
       put_private_value(heap_or_node(heap, node), node, "ear_gop", static_cast<float>(weakest->gop), k_ear_flags);
       put_heap_string(heap, lower(weakest->heard).c_str(), node, "ear_heard", k_ear_flags);

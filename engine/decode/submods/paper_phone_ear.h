@@ -6,8 +6,8 @@
 // (engine/checks/detectcalc reads it; none of it is in the result XML itself):
 //   on each judged phone node: "ear_gop" (float, nats: its weakest ear phone's goodness),
 //     "ear_heard" (text, lower case: the best other phone in its place), "ear_mark" (int32, 1
-//     when the goodness is at or below -mark_gop and the phone heard is not a native variant of
-//     the paper's, phone::native_variant: said as "ear_heard")
+//     when phone::confident_change: the goodness at or below -mark_gop, deeper across vowels and
+//     consonants, and the phone heard not a native variant of the paper's: said as "ear_heard")
 //   on each judged word: "ear_gop_mean", "ear_gop_min" (floats), "ear_mark" (int32, 1 when one of
 //     its phones is marked)
 // The engine's units that are two of the ear's phones ("dr", "tr", "el", "ir", "ur") give the

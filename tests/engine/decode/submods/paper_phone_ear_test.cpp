@@ -132,6 +132,8 @@ TEST(PaperPhoneEar, MarksThePhonesSaidAsOthersAndNamesThem) {
       {"a vowel said as another", {{"thin", {{"th", "ih", "n"}}}}, {"TH", "AE", "N"}, {{0, 1, 0}}, {{"", "ae", ""}}},
       // IY for IH is how native readings say many a paper's IH (phone::native_variant).
       {"a native variant", {{"thin", {{"th", "ih", "n"}}}}, {"TH", "IY", "N"}, {{0, 0, 0}}, {{"", "", ""}}},
+      // The dictionary writes the unaspirated K after S as G.
+      {"a native variant after s", {{"sky", {{"s", "g", "ay"}}}}, {"S", "K", "AY"}, {{0, 0, 0}}, {{"", "", ""}}},
       {"th said as s, two words",
        {{"think", {{"th", "ih", "ng", "k"}}}, {"so", {{"s", "ow"}}}},
        {"S", "IH", "NG", "K", "S", "OW"},
@@ -167,7 +169,7 @@ TEST(PaperPhoneEar, MarksThePhonesSaidAsOthersAndNamesThem) {
         if (r.marks[i][k] == 1) {
           EXPECT_EQ(v.phones[k].heard, r.heard[i][k]);
           EXPECT_LE(v.phones[k].gop, -6.0f);
-        } else if (r.marks[i][k] == 0 && std::string(r.what) != "a native variant") {
+        } else if (r.marks[i][k] == 0 && std::string(r.what).rfind("a native variant", 0) != 0) {
           EXPECT_GT(v.phones[k].gop, 0.0f);  // sure of the paper's phone
         }
         any = any || r.marks[i][k] == 1;

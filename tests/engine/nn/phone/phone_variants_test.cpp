@@ -1,0 +1,53 @@
+// Which of the ear's judgements are marks a student can act on: a phone said as another at the
+// bound, not a native variant of the paper's (the reduced vowels, the dictionary's voiced stops
+// after S), and surer across vowels and consonants.
+#include <gtest/gtest.h>
+
+#include "engine/nn/phone/phone_variants.h"
+
+namespace {
+
+TEST(PhoneVariants, MarksConfidentChangesOnly) {
+  struct row {
+    const char* what;
+    const char* expected;
+    const char* heard;
+    const char* previous;
+    double gop;
+    bool marked;
+  } rows[] = {
+      {"a vowel changed at the bound", "IH", "AE", "", -6.0, true},
+      {"a vowel changed, above the bound", "IH", "AE", "", -5.9, false},
+      {"a consonant changed", "TH", "S", "", -7.0, true},
+      {"a learner's AE for EH", "EH", "AE", "", -9.0, true},
+      {"a reduced vowel: the", "IY", "AH", "DH", -20.0, false},
+      {"a reduced vowel: us", "EH", "AH", "", -12.0, false},
+      {"a reduced final vowel", "OW", "AH", "T", -9.0, false},
+      {"IY changed to UW", "IY", "UW", "L", -20.0, true},
+      {"sky: G after S said K", "G", "K", "S", -20.0, false},
+      {"stay: D after S said T", "D", "T", "S", -15.0, false},
+      {"spy: B after S said P", "B", "P", "S", -15.0, false},
+      {"G said K elsewhere", "G", "K", "IH", -8.0, true},
+      {"a word's first G said K", "G", "K", "", -8.0, true},
+      {"G after S said D", "G", "D", "S", -8.0, true},
+      {"a vowel heard as a consonant below the deeper bound", "IY", "Z", "L", -10.0, true},
+      {"a vowel heard as a consonant above it", "IY", "Z", "L", -9.9, false},
+      {"a consonant heard as a vowel above it", "T", "AH", "", -7.0, false},
+      {"a consonant heard as a vowel below it", "T", "AH", "", -12.0, true},
+  };
+  for (const row& r : rows)
+    EXPECT_EQ(phone::confident_change(r.expected, r.heard, r.previous, r.gop, 6.0), r.marked) << r.what;
+  // The deeper bound follows the mark's bound.
+  EXPECT_TRUE(phone::confident_change("IY", "Z", "", -8.0, 4.0));
+  EXPECT_FALSE(phone::confident_change("IY", "Z", "", -7.9, 4.0));
+}
+
+TEST(PhoneVariants, VariantsHoldOneWayWhereTheyAreOneWay) {
+  EXPECT_TRUE(phone::native_variant("G", "K", "S"));
+  EXPECT_FALSE(phone::native_variant("K", "G", "S"));  // a K voiced after S is a change
+  EXPECT_TRUE(phone::native_variant("EH", "AH"));
+  EXPECT_FALSE(phone::native_variant("AH", "EH"));
+  EXPECT_FALSE(phone::native_variant("XX", "AH"));
+}
+
+}  // namespace
