@@ -1,7 +1,8 @@
 // Road test of the Trellis recognition: free-speaking answers (espeak-ng, the American and the
 // British voice at two rates) to topic papers compiled by the engine (pxeParsePaper), evaluated on
 // the shipped "topic" chain.
-//  - Through the staged EvalHost ("domark"): the result carries "one_best" and "cn_net" and every
+//  - Through the staged EvalHost ("domark"): every answer is scored (refused as off-topic only
+//    where it was heard more than half wrong), the result carries "one_best" and "cn_net" and every
 //    recognised word its "gwpp"; the word error rate of the words against the spoken text, beside
 //    pocketsphinx_continuous on the same audio with the same merged forward model (the engine
 //    saves it as ARPA text for the item) and pocketsphinx-en-us's acoustic model; a silent answer
@@ -176,7 +177,7 @@ void host_road(std::size_t count, double pinned_wer) {
     HWND host;
     ~closer() { PostMessage(host, WM_CLOSE, 0, 0); }
   } close_at_end{host};
-  int ref_words = 0, engine_errors = 0, sphinx_errors = 0;
+  int ref_words = 0, engine_errors = 0, sphinx_errors = 0, refused = 0;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const answer& a = items[i];
     SCOPED_TRACE(a.rec.name);
@@ -191,7 +192,6 @@ void host_road(std::size_t count, double pinned_wer) {
     ASSERT_TRUE(evalhost_test::pump_until([&] { return client.of("resultmark").size() > before; }, 300000))
         << staged.home.all_logs().substr(0, 20000);
     const evalhost_test::Received reply = client.of("resultmark")[before];
-    EXPECT_EQ(reply.c("msgcode"), "0") << reply.text;
     const heard h = read_result(reply.c("resultxml"));
     if (const char* dump = std::getenv("VEK_TRC_LOG_DUMP"); dump && *dump)
       testutil::WriteText(dump, staged.home.all_logs());
@@ -207,6 +207,18 @@ void host_road(std::size_t count, double pinned_wer) {
     }
     const std::vector<std::string> ref = trc_test::words_of(a.rec.text);
     const int errors = trc_test::word_errors(ref, h.words);
+    // Every answer is one of its paper's own sentences, so it is scored, not refused, when it was
+    // heard. The off-topic check judges the words heard: an answer heard more than half wrong
+    // ("my sister has a white cat" as "my sister fatalist") may have lost what tells its topic from
+    // another's, and its refusal (28676, its result still given) is the check's verdict on those
+    // words. A refused answer heard better than that is a fault.
+    const std::string code = reply.c("msgcode");
+    if (code == "28676") {
+      EXPECT_GT(2 * errors, static_cast<int>(ref.size())) << "refused as off-topic though heard well\n" << reply.text;
+      ++refused;
+    } else {
+      EXPECT_EQ(code, "0") << reply.text;
+    }
     // pocketsphinx on the same audio with the item's merged forward model.
     const fs::path saved = newest_saved_model(staged.home);
     ASSERT_FALSE(saved.empty()) << "no merged model saved";
@@ -221,8 +233,8 @@ void host_road(std::size_t count, double pinned_wer) {
     for (const auto& w : ref) said += w + " ";
     for (const auto& w : h.words) rec += w + " ";
     for (const auto& w : sphinx) ps += w + " ";
-    std::printf("%s\n  said:        %s\n  engine (%d): %s\n  sphinx (%d): %s\n", a.rec.name.c_str(), said.c_str(), errors,
-                rec.c_str(), sphinx_err, ps.c_str());
+    std::printf("%s (%s, %s)\n  said:        %s\n  engine (%d): %s\n  sphinx (%d): %s\n", a.rec.name.c_str(), code.c_str(),
+                reply.c("resultfs").c_str(), said.c_str(), errors, rec.c_str(), sphinx_err, ps.c_str());
   }
   {  // A silent answer: the audio check's silence (28673), as without the network (an empty hub
      // cache gives the same), not a recognition of the paper's words or a failure.
@@ -239,8 +251,8 @@ void host_road(std::size_t count, double pinned_wer) {
   }
   const double wer = ref_words ? static_cast<double>(engine_errors) / ref_words : 1.0;
   const double sphinx_wer = ref_words ? static_cast<double>(sphinx_errors) / ref_words : 1.0;
-  std::printf("trc road: %zu answers, %d words: engine WER %.3f, pocketsphinx_continuous WER %.3f\n", items.size(),
-              ref_words, wer, sphinx_wer);
+  std::printf("trc road: %zu answers (%d refused as off-topic), %d words: engine WER %.3f, pocketsphinx_continuous WER %.3f\n",
+              items.size(), refused, ref_words, wer, sphinx_wer);
   // Target 0.20; the full form is pinned at the level reached with the speech model of the hub
   // cache, which hears the answers in place of the decoder (0.184; the decoder alone reached
   // 0.408: docs/performance.md); the short form only prints its one answer's rate.
