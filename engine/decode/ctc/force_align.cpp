@@ -21,6 +21,22 @@ struct state {
   bool end = false;
 };
 
+// The best of a state's predecessors in the frame before (the first on a tie) and which of them
+// it is: the step of the whole pass and of the banded one alike.
+struct best_pred {
+  double score;
+  std::uint8_t choice;
+};
+
+best_pred best_pred_of(const state& st, const std::vector<double>& prev) {
+  best_pred out{prev[static_cast<std::size_t>(st.pred[0])], 0};
+  for (std::uint8_t p = 1; p < st.preds; ++p) {
+    const double v = prev[static_cast<std::size_t>(st.pred[p])];
+    if (v > out.score) out = {v, p};
+  }
+  return out;
+}
+
 class topology {
  public:
   std::vector<state> states;
@@ -202,17 +218,9 @@ class aligner {
   void step(std::size_t f, const std::vector<double>& prev, std::vector<double>* cur, std::uint8_t* bp) const {
     for (std::size_t s = 0; s < n_; ++s) {
       const state& st = t_.states[s];
-      double best = prev[static_cast<std::size_t>(st.pred[0])];
-      std::uint8_t from = 0;
-      for (std::uint8_t p = 1; p < st.preds; ++p) {
-        const double v = prev[static_cast<std::size_t>(st.pred[p])];
-        if (v > best) {
-          best = v;
-          from = p;
-        }
-      }
-      if (bp) bp[s] = from;
-      (*cur)[s] = best == k_minus_inf ? k_minus_inf : best + emit(st, f);
+      const best_pred from = best_pred_of(st, prev);
+      if (bp) bp[s] = from.choice;
+      (*cur)[s] = from.score == k_minus_inf ? k_minus_inf : from.score + emit(st, f);
     }
   }
 
@@ -265,17 +273,9 @@ class banded_aligner {
       std::uint8_t* bp = back_.data() + f * width_;
       for (std::size_t s = lo; s <= hi; ++s) {
         const state& st = t_.states[s];
-        double best = prev[static_cast<std::size_t>(st.pred[0])];
-        std::uint8_t from = 0;
-        for (std::uint8_t p = 1; p < st.preds; ++p) {
-          const double v = prev[static_cast<std::size_t>(st.pred[p])];
-          if (v > best) {
-            best = v;
-            from = p;
-          }
-        }
-        bp[s - lo] = from;
-        cur[s] = best == k_minus_inf ? k_minus_inf : best + scores_.emit(st, f);
+        const best_pred from = best_pred_of(st, prev);
+        bp[s - lo] = from.choice;
+        cur[s] = from.score == k_minus_inf ? k_minus_inf : from.score + scores_.emit(st, f);
       }
       for (std::size_t s = low; s <= high; ++s) prev[s] = k_minus_inf;
       prev.swap(cur);
