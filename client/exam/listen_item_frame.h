@@ -219,6 +219,12 @@ class CListenItemFrameWnd : public CStepItemFrameWnd {
   CString StepMediaFile(const ItemCtrlInfo& step);
   void OnCountDownTick() override;
   void OnResultWaitTimeout() override;
+  // Ends the wait for scores without the result, as the time-out does once its warning is shown:
+  // the stored scores kept, the item shown again given back for another try.
+  void AbandonResultWait();
+  // Every task answered and some the engine could not judge (their message already shown):
+  // the wait ends at once (AbandonResultWait), not at the time-out.
+  void EndWaitOfUnjudged(const PracticeItemInfo& item);
   void OnNextItemTimer();
   void PressIfShown(DuiLib::CControlUI* button);
   // Runs fn on the UI thread after delayMs while this window lives.

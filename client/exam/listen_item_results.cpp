@@ -191,8 +191,18 @@ LRESULT CListenItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHand
     }
   }
   m_resultCount += state.scored;
-  if (m_wait.Waiting() && m_resultCount == static_cast<int>(item->Tasks.size())) ShowResult(1);
+  if (m_wait.Waiting() && m_resultCount == static_cast<int>(item->Tasks.size())) {
+    ShowResult(1);
+  } else {
+    EndWaitOfUnjudged(*item);
+  }
   return 0;
+}
+
+void CListenItemFrameWnd::EndWaitOfUnjudged(const PracticeItemInfo& item) {
+  if (!m_wait.Waiting() || !AnsweredWithUnjudged(item)) return;
+  ::KillTimer(m_hWnd, itemtimer::kResultTimeout);
+  AbandonResultWait();
 }
 
 // ---- the result view ----------------------------------------------------------------------------------

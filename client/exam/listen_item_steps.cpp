@@ -268,6 +268,7 @@ void CListenItemFrameWnd::StartRecordStep(const ItemCtrlInfo& step) {
   task->paperId = m_sel.current->PaperID;
   task->fullScore = step.ItemScoreMax;
   task->setId = m_open.pubNo;
+  task->errorCode = 0;  // a new recording: an earlier answer's verdict no longer stands
   task->id = EngineUtil::MakeTaskId("SCORE", m_sel.index);
   m_taskId = task->id;
   if (task->wavPath.IsEmpty()) {
@@ -347,7 +348,11 @@ void CListenItemFrameWnd::NextStep() {
       LoadPage(m_paths.loadingPage);
       ShowVideoSurface(false);
     }
-    if (static_cast<int>(m_sel.current->Tasks.size()) == m_resultCount) ShowResult(1);
+    if (static_cast<int>(m_sel.current->Tasks.size()) == m_resultCount) {
+      ShowResult(1);
+    } else {
+      EndWaitOfUnjudged(*m_sel.current);
+    }
   }
   if (m_wait.Waiting()) {
     const int waitMs = ActiveScoreWaitTimes().session > 0 ? ActiveScoreWaitTimes().session : 120000;
@@ -433,6 +438,10 @@ void CListenItemFrameWnd::OnResultWaitTimeout() {
     return;
   }
   FrameUtil::ShowWarning(m_hWnd, 0, "评分失败, 请检查评分服务及网络", 3000, 0, 100);
+  AbandonResultWait();
+}
+
+void CListenItemFrameWnd::AbandonResultWait() {
   if (!m_wait.End()) return;
   m_run.redoRequested = false;
   RefreshSelectionStatus();

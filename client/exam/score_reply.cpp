@@ -193,9 +193,13 @@ ScoreReplyOutcome HandleScoreReply(const CString& text, const ScoreReplyPolicy& 
   if (v.handled) {
     for (auto& [itemId, task] : section.Tasks) {
       if (!task || task->id != reply.id) continue;
-      if (policy.failedCodes && IsFailedCode(reply.msgCode)) {
+      // An answer the engine could not judge is never stored as 0, whatever the window: the
+      // task keeps its recording for the retry or a new recording.
+      const bool unjudged = IsUnjudgedCode(reply.msgCode);
+      if (unjudged || (policy.failedCodes && IsFailedCode(reply.msgCode))) {
         state.failed += 1;
         task->errorCode = reply.msgCode;
+        out.unjudged = unjudged;
         break;
       }
       task->point = policy.plainPoints ? Round2(task->fullScore * v.score / 5) : TaskPoint(task->fullScore, v.score);
@@ -254,6 +258,17 @@ ScoreReplyOutcome HandleScoreReply(const CString& text, const ScoreReplyPolicy& 
             state.pubNo.GetString(), state.voiceTotal, state.scored, state.failed);
   }
   return out;
+}
+
+bool AnsweredWithUnjudged(const PracticeItemInfo& section) {
+  int scored = 0;
+  int unjudged = 0;
+  for (const auto& [itemId, task] : section.Tasks) {
+    if (!task) continue;
+    scored += task->scored ? 1 : 0;
+    unjudged += !task->scored && IsUnjudgedCode(task->errorCode) ? 1 : 0;
+  }
+  return unjudged > 0 && scored + unjudged == static_cast<int>(section.Tasks.size());
 }
 
 void ScoreReplyMarkLog(const CString& pubNo, int resultStatus, const CString& markType, const CString& memo,

@@ -89,7 +89,9 @@ struct ScoreReplyPolicy {
   std::function<ScoreVerdict(const ScoreReply&)> judge;
   // The MarkLog ResultStatus of an engine error by its code; unset: -3.
   std::function<int(int code)> errorStatus;
-  // False: no code marks a task failed; an engine error scores the task with 0 points.
+  // False: only an answer the engine could not judge (IsUnjudgedCode: busy, its model unavailable,
+  // its host ended with the task) marks a task failed; any other engine error scores the task
+  // with 0 points. True: every failed code does (IsFailedCode).
   bool failedCodes = true;
   // True: a task's points are full × score ÷ 5 to two decimals, without TaskPoint's eighths and
   // cap (the listening window).
@@ -131,10 +133,18 @@ struct ScoreReplyOutcome {
   // (ScoreErrorText), the task scored 0 or, with a failed code, kept for the retry; empty
   // otherwise.
   CString errorText;
+  // The engine could not judge the answer (IsUnjudgedCode), whatever the policy: no row stored,
+  // the task unscored with its recording and its errorCode, counted as failed.
+  bool unjudged = false;
   int completion = 1;  // CompletionParam after the reply: 0 / -1 post 1218
 };
 
 ScoreReplyOutcome HandleScoreReply(const CString& text, const ScoreReplyPolicy& policy, ScoreReplyState& state);
+
+// True when every task of a section has answered and some of them the engine could not judge
+// (IsUnjudgedCode as their errorCode, no score): a window whose wait counts its scored tasks
+// ends that wait then, as its time-out does, so that the student can record again.
+bool AnsweredWithUnjudged(const PracticeItemInfo& section);
 
 // Hooks for a window that handles its replies itself (one request at a time, its own rules) but
 // writes the same MarkLog row and stores like the default policy. UseTime is the time since the

@@ -93,6 +93,12 @@ class CSpecialItemFrameWnd : public CStepItemFrameWnd {
   void OnScoreWaitEnd(LPARAM mode);
   void OnCountDownTick() override;
   void OnResultWaitTimeout() override;
+  // Ends the wait for scores without the result, as the time-out does once its warning is shown:
+  // the stored scores kept, the section list unlocked given back for another try.
+  void AbandonResultWait();
+  // Every task answered and some the engine could not judge (their message already shown):
+  // the wait ends at once (AbandonResultWait), not at the time-out.
+  void EndWaitOfUnjudged(const PracticeItemInfo& section);
   void PlayVideo(const ItemCtrlInfo& step, int attempt) override;
   void StartRecording(const ItemCtrlInfo& step);
   void ShowSectionPage(const ItemCtrlInfo& first);

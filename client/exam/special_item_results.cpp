@@ -152,8 +152,18 @@ LRESULT CSpecialItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHan
   ShowScoreReplyNotes(m_hWnd, outcome);
   m_wait.SetVoiceDone(ScoredTasks(*section));
   m_paperItemId = state.paperItemId;
-  if (m_wait.Waiting() && m_wait.VoiceDone() == static_cast<int>(section->Tasks.size())) ShowResult(1);
+  if (m_wait.Waiting() && m_wait.VoiceDone() == static_cast<int>(section->Tasks.size())) {
+    ShowResult(1);
+  } else {
+    EndWaitOfUnjudged(*section);
+  }
   return 0;
+}
+
+void CSpecialItemFrameWnd::EndWaitOfUnjudged(const PracticeItemInfo& section) {
+  if (!m_wait.Waiting() || !AnsweredWithUnjudged(section)) return;
+  ::KillTimer(m_hWnd, itemtimer::kResultTimeout);
+  AbandonResultWait();
 }
 
 // ---- result ---------------------------------------------------------------------------------------

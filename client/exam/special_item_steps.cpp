@@ -92,6 +92,7 @@ void CSpecialItemFrameWnd::StartRecording(const ItemCtrlInfo& step) {
   ctx.hostOnly = true;
   const std::shared_ptr<TaskResource> task = PrepareRecordTask(ctx, *section, m_sel.index, step);
   if (task->category.IsEmpty()) task->category = section->Category;
+  task->errorCode = 0;  // a new recording: an earlier answer's verdict no longer stands
   m_media.recorder.StartRecord(task->wavPath, &CSpecialItemFrameWnd::PostRecordLevel);
   SetBottomState(Bottom::RecordStop);
   ::SetTimer(m_hWnd, itemtimer::kRecordBlink, 100, nullptr);
@@ -135,7 +136,11 @@ void CSpecialItemFrameWnd::NextOperFlow() {
       ShowVideoSurface(false);
     }
     m_wait.SetVoiceDone(ScoredTasks(*section));
-    if (m_wait.VoiceDone() == static_cast<int>(section->Tasks.size())) ShowResult(1);
+    if (m_wait.VoiceDone() == static_cast<int>(section->Tasks.size())) {
+      ShowResult(1);
+    } else {
+      EndWaitOfUnjudged(*section);
+    }
   }
 }
 
@@ -171,6 +176,10 @@ void CSpecialItemFrameWnd::OnCountDownTick() {
 void CSpecialItemFrameWnd::OnResultWaitTimeout() {
   ::KillTimer(m_hWnd, itemtimer::kResultTimeout);
   FrameUtil::ShowWarning(m_hWnd, 0, "评分失败, 请检查评分服务及网络", 3000, 300, 102);
+  AbandonResultWait();
+}
+
+void CSpecialItemFrameWnd::AbandonResultWait() {
   if (!m_wait.End()) return;
   m_run.redoRequested = false;
   // The end of the run locked the section list; an abandoned run gives it back, or no other

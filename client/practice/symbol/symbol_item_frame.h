@@ -142,6 +142,12 @@ class CSymbolItemFrameWnd : public CStepItemFrameWnd {
   // Posts the request to the main window (freed there; here when the post fails).
   void OnCountDownTick() override;
   void OnResultWaitTimeout() override;
+  // Ends the wait for scores without the result, as the time-out does once its warning is shown:
+  // the stored scores kept, the item played again given back for another try.
+  void AbandonResultWait();
+  // Every task answered and some the engine could not judge (their message already shown):
+  // the wait ends at once (AbandonResultWait), not at the time-out.
+  void EndWaitOfUnjudged(const PracticeItemInfo& item);
   void PlayVideo(const ItemCtrlInfo& step, int attempt) override;
   void StartRecording(const ItemCtrlInfo& step);
   void StatusOf(const ItemCtrlInfo& step);

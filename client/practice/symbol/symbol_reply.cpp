@@ -107,10 +107,20 @@ LRESULT CSymbolItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHand
   }
   if (item == nullptr) return 0;
   if (outcome.notStored) ShowScoreNotStored(m_hWnd);
+  // The engine could not judge the answer: nothing stored, the recording kept, and why.
+  if (outcome.unjudged) FrameUtil::ShowWarning(m_hWnd, 0, outcome.errorText.str(), 3000, 0, 100);
   m_wait.SetVoiceDone(state.scored);
   m_paperItemId = state.paperItemId;
   if (m_wait.Waiting() && m_wait.VoiceDone() == static_cast<int>(item->Tasks.size())) {
     FinishScoredItem(*item);
+  } else {
+    EndWaitOfUnjudged(*item);
   }
   return 0;
+}
+
+void CSymbolItemFrameWnd::EndWaitOfUnjudged(const PracticeItemInfo& item) {
+  if (!m_wait.Waiting() || !AnsweredWithUnjudged(item)) return;
+  ::KillTimer(m_hWnd, itemtimer::kResultTimeout);
+  AbandonResultWait();
 }

@@ -117,6 +117,10 @@ void CSymbolItemFrameWnd::OnResultWaitTimeout() {
     return;
   }
   FrameUtil::ShowWarning(m_hWnd, 0, "评分失败, 请检查评分服务及网络", 3000, 0, 100);
+  AbandonResultWait();
+}
+
+void CSymbolItemFrameWnd::AbandonResultWait() {
   if (!m_wait.End()) return;
   m_run.redoRequested = false;
   RefreshSelectionStatus();

@@ -107,7 +107,11 @@ void CSymbolItemFrameWnd::NextOperFlow() {
     // After a synchronised video the item's own page comes back, where its result shows.
     if (steps->Index() > 0 && IsSynchroVideo(steps->GetPrevious())) ShowItemPage();
     // The scores came while the item's last steps played.
-    if (m_wait.VoiceDone() == static_cast<int>(item->Tasks.size())) FinishScoredItem(*item);
+    if (m_wait.VoiceDone() == static_cast<int>(item->Tasks.size())) {
+      FinishScoredItem(*item);
+    } else {
+      EndWaitOfUnjudged(*item);
+    }
   } else if (IsChoiceCategory(item->Category)) {
     // No engine result comes for a choice item: waiting for one would flip the run to the stream
     // routes and start the item again after the wait.

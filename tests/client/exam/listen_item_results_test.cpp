@@ -19,6 +19,7 @@
 #include "client/exam/upload_wait.h"
 #include "tests/client/exam/testutil/listen_window_fixture.h"
 #include "tests/client/exam/testutil/scripted_host.h"
+#include "client/scoring/score_error_text.h"
 #include "client/scoring/task_resource.h"
 #include "client/ui/item_cursor.h"
 #include "tests/platform/win/testutil/scratch.h"
@@ -175,6 +176,35 @@ TEST_F(ListenResultTest, RepliesThatStoreNothing) {
   EXPECT_TRUE(factory_.Count("MessageBox") == 0 && boxes_.empty());
   EXPECT_EQ(Int("select count(*) from MarkLog"), 0);
   EXPECT_EQ(wnd_->ResultCount(), 1);  // only the engine error stored a result
+}
+
+// An answer the engine could not judge (busy, its model unavailable, its host ended with the
+// task) while the item waits for its scores: nothing stored or queued, the code's message, and
+// the wait ends at once (no time-out warning), the item shown again for another recording.
+TEST_F(ListenResultTest, AnAnswerTheEngineCouldNotJudgeIsNotStoredAndEndsTheWait) {
+  ASSERT_NO_FATAL_FAILURE(OpenReadItem());
+  for (const int code : {8207, 1282, -5}) {
+    SCOPED_TRACE(code);
+    ClearStores();
+    ASSERT_NO_FATAL_FAILURE(ArmTasks(2));
+    wnd_->m_wait.Begin();
+    EXPECT_EQ(Send(Reply("T11", code, "4.0")), 0);
+    EXPECT_EQ(Int("select count(*) from HistoryScore"), 0);
+    EXPECT_EQ(Int("select count(*) from RecDataForUpload"), 0);
+    EXPECT_EQ(Int("select count(*) from MarkLog"), 1);  // the attempt is logged
+    EXPECT_EQ(Warnings(ScoreErrorText(code).GetString()), 1);
+    EXPECT_FALSE(wnd_->WaitingResults());
+    EXPECT_EQ(wnd_->ResultCount(), 0);
+    EXPECT_FALSE(Shown("CompleteLbl"));
+  }
+  EXPECT_EQ(Warnings("评分失败, 请检查评分服务及网络"), 0);
+  // The item answered again and judged: its score stored, the result view opened.
+  ASSERT_NO_FATAL_FAILURE(ArmTasks(2));
+  wnd_->m_wait.Begin();
+  EXPECT_EQ(Send(Reply("T11", 0, "4.0")), 0);
+  EXPECT_DOUBLE_EQ(Num("select Score from HistoryScore where ItemID = 11"), 1.6);
+  EXPECT_FALSE(wnd_->WaitingResults());
+  EXPECT_DOUBLE_EQ(wnd_->CurrentItem()->PointScore, 1.6);  // the result view's
 }
 
 // A score the database refuses (another process holds VEK.db): the toast says so, nothing is

@@ -13,6 +13,7 @@
 #include "client/db/score_tables.h"
 #include "tests/client/db/testutil/db_fixture.h"
 #include "client/scoring/engine_host_watch.h"
+#include "client/scoring/score_error_text.h"
 #include "client/scoring/task_resource.h"
 #include "gtest/gtest.h"
 
@@ -246,6 +247,60 @@ TEST_F(ScoreReplyRun, ARefusedScoreRowLeavesTheTaskForTheRetry) {
     EXPECT_EQ(Text("select Score from historyscore where ItemID = 10"), "1.6");
     Exec("delete from historyscore");
     Exec("delete from RecDataForUpload");
+  }
+}
+
+// An answer the engine could not judge (busy, its model unavailable, its host ended with the
+// task) is never stored, whatever the window's policy: no row, nothing queued, the task unscored
+// with its code (its recording kept for the retry or a new recording) and counted as failed, the
+// code's message for the window, and the section answered with it once the other task is scored.
+TEST_F(ScoreReplyRun, AnAnswerTheEngineCouldNotJudgeIsNeverStored) {
+  Exec("insert into paper(PaperID, Publish_no) values(1, 'S1')");
+  policy_.store = nullptr;  // the score table itself
+  for (const bool failedCodes : {true, false}) {
+    for (const int code : {8207, 1282, EngineHostWatch::kHostLostCode}) {
+      SCOPED_TRACE(testing::Message() << "failed codes " << failedCodes << ", code " << code);
+      PracticeItemInfo section;
+      for (int n = 0; n < 2; ++n) {
+        auto task = std::make_shared<TaskResource>();
+        task->id.Format("SCORE_20260101_1_%d", n);
+        task->itemId = 20 + n;
+        task->sectionId = 5;
+        task->paperId = 1;
+        task->fullScore = 2.0;
+        task->recordFile = "r.wav";
+        section.Tasks[task->itemId] = task;
+      }
+      ScoreReplyState state = state_;
+      state.sections = {&section};
+      state.currentSectionOnly = true;
+      policy_.failedCodes = failedCodes;
+      TaskResource& task = *section.Tasks[20];
+      const ScoreReplyOutcome o =
+          HandleScoreReply(Reply("SCORE_20260101_1_0", "resultmark", code, "read_sentence", "4.0"), policy_, state);
+      EXPECT_EQ(o.result, 0);
+      EXPECT_TRUE(o.unjudged);
+      EXPECT_EQ(std::string(o.errorText.GetString()), ScoreErrorText(code).GetString());
+      EXPECT_FALSE(task.scored);
+      EXPECT_EQ(task.errorCode, code);
+      EXPECT_STREQ(task.recordFile.GetString(), "r.wav");
+      EXPECT_EQ(state.scored, 0);
+      EXPECT_EQ(state.failed, 1);
+      EXPECT_EQ(Int("select count(*) from historyscore"), 0);
+      EXPECT_EQ(Int("select count(*) from RecDataForUpload"), 0);
+      EXPECT_FALSE(AnsweredWithUnjudged(section)) << "the other task has not answered";
+
+      const ScoreReplyOutcome second =
+          HandleScoreReply(Reply("SCORE_20260101_1_1", "resultmark", 0, "read_sentence", "4.0"), policy_, state);
+      EXPECT_FALSE(second.unjudged);
+      EXPECT_EQ(second.completion, -1);
+      EXPECT_EQ(Int("select count(*) from historyscore"), 1);
+      EXPECT_TRUE(AnsweredWithUnjudged(section));
+      task.errorCode = 0;  // recorded again
+      EXPECT_FALSE(AnsweredWithUnjudged(section));
+      Exec("delete from historyscore");
+      Exec("delete from RecDataForUpload");
+    }
   }
 }
 

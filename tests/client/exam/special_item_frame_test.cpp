@@ -25,6 +25,7 @@
 #include "tests/client/exam/testutil/step_window_fixture.h"
 #include "tests/client/exam/testutil/scripted_host.h"
 #include "client/paper/paper_util.h"
+#include "client/scoring/score_error_text.h"
 #include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
 #include "client/ui/frame_makers.h"
@@ -433,6 +434,55 @@ TEST_F(SpecialItemTest, ScoreTimeOutAbandonsTheRunAndKeepsTheStoredScores) {
   EXPECT_EQ(Int("select count(*) from historyscore"), 1);
   EXPECT_GE(factory_.Count("ShowWarning"), 1);
   EXPECT_TRUE(banner->IsMouseChildEnabled());
+}
+
+// A run whose second answer the engine could not judge (busy, its model unavailable, its host
+// ended with the task): the first answer's score kept, nothing stored for the second, the code's
+// message, and the run ends at once as an abandoned one (no time-out warning, the section list
+// unlocked); the student plays the section again, and a run judged whole shows its result.
+TEST_F(SpecialItemTest, AnAnswerTheEngineCouldNotJudgeIsNotStoredAndEndsTheRun) {
+  AddPaper();
+  AddSection(1);
+  AddItem(1, 1, "read_sentence", {{"action.record", 9, "r1"}}, 2.0);
+  AddItem(1, 2, "read_sentence", {{"action.record", 9, "r2"}}, 2.0);
+  StartEngineWindow();
+  ASSERT_NE(OpenSpecial(), nullptr);
+  auto* banner = dynamic_cast<DuiLib::CContainerUI*>(C("LeftBannerLayout"));
+  ASSERT_NE(banner, nullptr);
+  const auto Warnings = [this](const std::string& text) {
+    int n = 0;
+    for (const auto& c : factory_.calls) n += c.name == "ShowWarning" && c.text == text ? 1 : 0;
+    return n;
+  };
+  for (const int code : {8207, 1282, -5}) {
+    SCOPED_TRACE(code);
+    const size_t before = Domarks().size();
+    Click("PlayBtn");
+    ASSERT_NO_FATAL_FAILURE(RecordThrough(2));
+    const auto sent = Domarks();
+    ASSERT_EQ(sent.size(), before + 2);
+    ASSERT_TRUE(wnd_->Waiting());
+    const int queued = Int("select count(*) from RecDataForUpload");
+    Reply(sent[before].id, 0, "4");
+    Reply(sent[before + 1].id, code, "4");
+    EXPECT_EQ(Sql("select Score from historyscore where ItemID = 11"), "1.6");
+    EXPECT_EQ(Int("select count(*) from historyscore where ItemID = 12"), 0);
+    EXPECT_EQ(Int("select count(*) from RecDataForUpload"), queued + 1);  // the first answer's only
+    EXPECT_EQ(Warnings(ScoreErrorText(code).GetString()), 1);
+    EXPECT_FALSE(wnd_->Waiting());
+    EXPECT_FALSE(wnd_->Running());
+    EXPECT_EQ(Text("StatusTxt"), "开始");
+    EXPECT_FALSE(Shown("CompleteLbl"));
+    EXPECT_TRUE(banner->IsMouseChildEnabled());
+  }
+  EXPECT_EQ(Warnings("评分失败, 请检查评分服务及网络"), 0);
+  Click("PlayBtn");
+  ASSERT_NO_FATAL_FAILURE(RecordThrough(2));
+  const auto sent = Domarks();
+  Reply(sent[sent.size() - 2].id, 0, "4");
+  Reply(sent.back().id, 0, "5");
+  EXPECT_TRUE(PumpUntil([this] { return Shown("CompleteLbl"); }));
+  EXPECT_EQ(Sql("select Score from historyscore where ItemID = 12"), "2.0");
 }
 
 // An item recorded again after its reply (back with PrevQuestionItemBtn) counts once: the run

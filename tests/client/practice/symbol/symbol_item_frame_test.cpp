@@ -39,6 +39,7 @@
 #include "tests/client/exam/testutil/wrongbook_service.h"
 #include "client/paper/paper_util.h"
 #include "client/scoring/file_score_engine.h"
+#include "client/scoring/score_error_text.h"
 #include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
 #include "tests/client/scoring/testutil/stream_loopback.h"
@@ -418,6 +419,43 @@ TEST_F(SymbolItemTest, RepliesStoreEachTaskOnceAndShowTheResultOnce) {
   // Not JSON: a box and -1.
   EXPECT_EQ(SendCopyData(wnd_->GetHWND(), "not json"), -1);
   EXPECT_EQ(boxes_.back(), "评分失败");
+}
+
+// Answers the engine could not judge (busy, its model unavailable, its host ended with the task),
+// each coming while the item's last step (a wait) still plays: nothing stored or queued, the
+// code's message, and the item ends without a score at once (no time-out warning) and plays
+// again for another recording; the answer judged at last is stored once and the item done.
+TEST_F(SymbolItemTest, AnAnswerTheEngineCouldNotJudgeIsNotStoredAndTheItemPlaysAgain) {
+  AddPaper("Y1");
+  AddSection(1);
+  AddItem(1, 1, "read_word", {{"action.record", 0, "r"}, {"wait", 2}}, 5);
+  AddItem(1, 2, "read_word", {{"wait", 0}});
+  StartEngineWindow();
+  ASSERT_NE(OpenSymbol(false), nullptr);
+  const struct {
+    int code;
+    const char* fs;
+  } answers[] = {{8207, "4"}, {1282, "4"}, {-5, "4"}, {0, "4"}};
+  for (const auto& a : answers) {
+    SCOPED_TRACE(a.code);
+    ASSERT_TRUE(PumpUntil([this] { return CurrentStepIs("action.record"); }));
+    const std::string id = wnd_->CurrentTaskId().GetString();
+    Click("RecordStopBtn");
+    ASSERT_FALSE(Domarks().empty());
+    EXPECT_EQ(Domarks().back().id, id);
+    Reply(id, a.code, a.fs);
+    if (a.code != 0) {
+      EXPECT_EQ(Warnings(ScoreErrorText(a.code).GetString()), 1);
+      EXPECT_EQ(Int("select count(*) from historyscore"), 0);
+      EXPECT_EQ(Int("select count(*) from RecDataForUpload"), 0);
+    }
+    for (int i = 0; i < 3; ++i) Second();  // the trailing wait ends the item's steps
+  }
+  ASSERT_TRUE(PumpUntil([this] { return Shown("CompleteLbl"); }));
+  EXPECT_EQ(Sql("select Score from historyscore where ItemID = 11"), "4.0");
+  EXPECT_EQ(Int("select count(*) from historyscore"), 1);
+  EXPECT_EQ(wnd_->CompletedItems(), 1u);
+  EXPECT_EQ(Warnings("评分失败, 请检查评分服务及网络"), 0);
 }
 
 TEST_F(SymbolItemTest, ChapterRejectedBelowThresholdWarnsAndStoresZero) {
