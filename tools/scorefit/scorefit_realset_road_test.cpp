@@ -14,7 +14,7 @@
 //
 // Two forms: the short one (the clean takes of the first 3 held-out sentence prompts of four words
 // or more and of the first 3 held-out single words, decoded into a scratch folder; in the default
-// run) and the full one (every answer of both parts and every take, decoded into the set's folder
+// run, its answers' lines checked against the committed feature table's) and the full one (every answer of both parts and every take, decoded into the set's folder
 // outside the clone, the one scorefit_realset fills; CTest label "slow"), which also checks that
 // the committed feature table (data/engine/fit/tables/real_speech.tsv) is what the chains give the
 // set, and that the shipped models, the off-topic threshold and their manifest sections come out of
@@ -182,6 +182,36 @@ void check(const std::vector<real_table_row>& rows, const real_score_models& m, 
   EXPECT_GE(static_cast<double>(f.word_other_below) / f.word_other, p.word_other_below);
 }
 
+// The committed table's lines of the answers scored: each row the chains gave is the committed
+// table's line of the same answer, so a chain change that moves the features fails here, in the
+// default run, rather than only in the full form. Answers whose line differs are listed by index.
+void expect_committed_lines(const std::vector<real_table_row>& rows) {
+  const auto lines_by_index = [](const std::string& table) {
+    std::map<std::string, std::string> lines;
+    std::size_t at = 0;
+    while (at < table.size()) {
+      std::size_t end = table.find('\n', at);
+      if (end == std::string::npos) end = table.size();
+      const std::string line = table.substr(at, end - at);
+      at = end + 1;
+      if (line.empty() || line[0] == '#') continue;
+      lines[line.substr(0, line.find('\t'))] = line;
+    }
+    return lines;
+  };
+  const std::map<std::string, std::string> committed =
+      lines_by_index(source("data/engine/fit/tables/real_speech.tsv"));
+  const std::map<std::string, std::string> scored = lines_by_index(real_feature_table(rows));
+  ASSERT_FALSE(scored.empty());
+  std::string differ;
+  for (const auto& [index, line] : scored) {
+    const auto it = committed.find(index);
+    if (it == committed.end() || it->second != line) differ += " " + index;
+  }
+  EXPECT_EQ(differ, "") << "answers whose features the committed table does not hold: make the tables again "
+                           "(tools/scorefit/refit_real.sh, docs/models.md)";
+}
+
 // The committed voice set's table (voice_set.h), which the shipped fit learns from beside the real
 // answers.
 const std::vector<real_table_row>& voice_rows() {
@@ -222,6 +252,7 @@ TEST(ScorefitRealSetRoad, ShortForm) {
   testutil::ScratchDir folder("/tmp/vek-realset-short-XXXXXX");
   const std::vector<real_table_row> rows = score_answers(3, folder.path());
   ASSERT_FALSE(HasFailure());
+  expect_committed_lines(rows);
   check(rows, shipped_models(), pins{0.99, 0.99, 0.1, 0.0, 0.6, 0.9, 0.99, 0.75, 0.99, 0.99}, "short");
 }
 
