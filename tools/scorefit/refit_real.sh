@@ -13,8 +13,9 @@
 # package's models (data/engine/data/en) and the manifest, and run the full form
 # (ctest -L slow -R scorefit_realset_road_full), which checks them byte for byte.
 #
-#   tools/scorefit/refit_real.sh [BUILD_DIR [SHARDS]]
+#   tools/scorefit/refit_real.sh [--fits-only] [BUILD_DIR [SHARDS]]
 #
+# --fits-only takes the committed tables as they are (made by an earlier run) and only refits.
 # BUILD_DIR is the tree the tests run in (default build-test: the one the full form checks with,
 # since a table is the bytes of one build's chains); SHARDS scorefit_real_table processes run side
 # by side (default 4; each keeps about one core busy). The recordings stay outside the clone
@@ -23,6 +24,11 @@
 # committed score models then stay, and the script says so.
 set -eu
 
+fits_only=0
+if [ "${1:-}" = --fits-only ]; then
+  fits_only=1
+  shift
+fi
 src=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$src/build-test}" && pwd)
 shards=${2:-4}
@@ -108,29 +114,34 @@ say "building ($(date -u +%T))"
 cmake --build "$build" --target scorefit_realset scorefit_real_table scorefit scorefit_detect_road_test engine_default_packages \
   > "$work/build.log" 2>&1 ||
   { tail -40 "$work/build.log"; exit 1; }
-"$build/tools/scorefit/scorefit_realset" --out "$realset" > "$work/realset.log"
-"$build/tools/scorefit/scorefit_realset" --voices --out "$voiceset" > "$work/voiceset.log"
-tables_again
+if [ "$fits_only" -eq 0 ]; then
+  "$build/tools/scorefit/scorefit_realset" --out "$realset" > "$work/realset.log"
+  "$build/tools/scorefit/scorefit_realset" --voices --out "$voiceset" > "$work/voiceset.log"
+  tables_again
+fi
 
 say "the off-topic model ($(date -u +%T))"
-rm -rf "$work/offtopic"
-"$scorefit" --target real_nonsense --table "$tables/real_speech.tsv" --voices "$tables/voice_speech.tsv" \
-  --out "$work/offtopic" > "$work/offtopic.log"
+rm -rf "$work/offtopic" && mkdir -p "$work/offtopic"
+# The off-topic model's features are the committed section's.
+features=$(sed -n '/^\[real off-topic\]$/,/^$/s/^features = //p' "$manifest")
+[ -n "$features" ] || { say "no features in the manifest's [real off-topic]"; exit 1; }
+"$scorefit" --target real_nonsense --features "$features" --table "$tables/real_speech.tsv" \
+  --voices "$tables/voice_speech.tsv" --out "$work/offtopic" > "$work/offtopic.log"
 put_section "real off-topic" "$work/offtopic/manifest_section.txt"
 if ! cmp -s "$work/offtopic/rej_svm.txt" "$package/rej_svm.txt"; then
   say "rej_svm moved: staged, the tables made once more with it"
   cp "$work/offtopic/rej_svm.txt" "$package/rej_svm.txt"
   stage
   tables_again
-  rm -rf "$work/offtopic2"
-  "$scorefit" --target real_nonsense --table "$tables/real_speech.tsv" --voices "$tables/voice_speech.tsv" \
-    --out "$work/offtopic2" > "$work/offtopic2.log"
+  rm -rf "$work/offtopic2" && mkdir -p "$work/offtopic2"
+  "$scorefit" --target real_nonsense --features "$features" --table "$tables/real_speech.tsv" \
+    --voices "$tables/voice_speech.tsv" --out "$work/offtopic2" > "$work/offtopic2.log"
   cmp -s "$work/offtopic2/rej_svm.txt" "$package/rej_svm.txt" || { say "rej_svm moved again on its own table"; exit 1; }
   put_section "real off-topic" "$work/offtopic2/manifest_section.txt"
 fi
 
 say "the score models ($(date -u +%T))"
-rm -rf "$work/score"
+rm -rf "$work/score" && mkdir -p "$work/score"
 set +e
 "$scorefit" --target real_score --table "$tables/real_speech.tsv" --voices "$tables/voice_speech.tsv" --fit-voices \
   --word-fits --manifest "$manifest" --out "$work/score" > "$work/score.log" 2>&1
@@ -145,10 +156,20 @@ else
 fi
 
 say "the off-topic threshold ($(date -u +%T))"
-rm -rf "$work/threshold"
-"$scorefit" --target svm_threshold --table "$tables/real_speech.tsv" --manifest "$manifest" --accept-worse \
-  --out "$work/threshold" > "$work/threshold.log"
-put_section "svm threshold" "$work/threshold/manifest_section.txt"
+rm -rf "$work/threshold" && mkdir -p "$work/threshold"
+# The fitted threshold is recorded beside the committed one the chains run with (exceptcheck.cfu):
+# refused (exit 3), the fitter writes the section of the committed one.
+set +e
+"$scorefit" --target svm_threshold --table "$tables/real_speech.tsv" --manifest "$manifest" \
+  --out "$work/threshold" > "$work/threshold.log" 2>&1
+threshold_rc=$?
+set -e
+case $threshold_rc in
+  0) say "the fitted off-topic threshold is no worse held out than the committed one: set it in" \
+       "data/engine/cfg/exceptcheck.cfu and take $work/threshold/manifest_section.txt by hand"; exit 1 ;;
+  3) put_section "svm threshold" "$work/threshold/manifest_section.txt" ;;
+  *) cat "$work/threshold.log"; exit 1 ;;
+esac
 stage
 
 say "the detect fit ($(date -u +%T))"

@@ -183,8 +183,9 @@ void check(const std::vector<real_table_row>& rows, const real_score_models& m, 
 }
 
 // The committed table's lines of the answers scored: each row the chains gave is the committed
-// table's line of the same answer, so a chain change that moves the features fails here, in the
-// default run, rather than only in the full form. Answers whose line differs are listed by index.
+// table's line of the same answer (but for the prompt's number, which counts the prompts of the
+// table it is in), so a chain change that moves the features fails here, in the default run,
+// rather than only in the full form. Answers whose line differs are listed by index.
 void expect_committed_lines(const std::vector<real_table_row>& rows) {
   const auto lines_by_index = [](const std::string& table) {
     std::map<std::string, std::string> lines;
@@ -192,9 +193,14 @@ void expect_committed_lines(const std::vector<real_table_row>& rows) {
     while (at < table.size()) {
       std::size_t end = table.find('\n', at);
       if (end == std::string::npos) end = table.size();
-      const std::string line = table.substr(at, end - at);
+      std::string line = table.substr(at, end - at);
       at = end + 1;
       if (line.empty() || line[0] == '#') continue;
+      // Columns: index, part, set, kind, prompt, ...
+      std::size_t prompt = 0;
+      for (int tabs = 0; tabs < 4 && prompt != std::string::npos; ++tabs) prompt = line.find('\t', prompt + (tabs ? 1 : 0));
+      const std::size_t prompt_end = prompt == std::string::npos ? prompt : line.find('\t', prompt + 1);
+      if (prompt_end != std::string::npos) line.replace(prompt + 1, prompt_end - prompt - 1, "*");
       lines[line.substr(0, line.find('\t'))] = line;
     }
     return lines;
@@ -203,13 +209,16 @@ void expect_committed_lines(const std::vector<real_table_row>& rows) {
       lines_by_index(source("data/engine/fit/tables/real_speech.tsv"));
   const std::map<std::string, std::string> scored = lines_by_index(real_feature_table(rows));
   ASSERT_FALSE(scored.empty());
-  std::string differ;
+  std::string differ, first;
   for (const auto& [index, line] : scored) {
     const auto it = committed.find(index);
-    if (it == committed.end() || it->second != line) differ += " " + index;
+    if (it != committed.end() && it->second == line) continue;
+    differ += " " + index;
+    if (first.empty()) first = "\nscored:    " + line + "\ncommitted: " + (it == committed.end() ? "(none)" : it->second);
   }
   EXPECT_EQ(differ, "") << "answers whose features the committed table does not hold: make the tables again "
-                           "(tools/scorefit/refit_real.sh, docs/models.md)";
+                           "(tools/scorefit/refit_real.sh, docs/models.md)"
+                        << first;
 }
 
 // The committed voice set's table (voice_set.h), which the shipped fit learns from beside the real
