@@ -7,6 +7,9 @@
 #   the read-aloud score models              scorefit --target real_score, manifest "[real score]"
 #   the off-topic threshold's figures        scorefit --target svm_threshold, manifest "[svm threshold]"
 #   the syllable-error check's resources     scorefit_detect_road_full_test, manifest "[detect]"
+#   the espeak-ng sets' tables               the full forms of their road tests (read_sentence.tsv,
+#                                            read_word.tsv, read_chapter.tsv, free_reading.tsv,
+#                                            keyword_hits.tsv), which score with the models above
 # The tables keep the off-topic model's decision values, so when the refit gives another rej_svm it
 # is staged and both tables are made once more with it before the score models are fitted.
 # Run it after any change to the read_sentence or read_word chains; then commit the tables, the
@@ -101,6 +104,34 @@ detect() {
     { cat "$work/detect2.log"; say "the detect fit's full form fails with its own refit"; exit 1; }
 }
 
+# The espeak-ng sets' full forms: each says "copy FILE" for a table or a manifest section that is
+# not what it made; the tables and the sections (a table's own beside it) are copied in, and the
+# full forms run again must pass.
+k_espeak_full='^(scorefit_road_full_test|scorefit_word_road_full_test|scorefit_chapter_road_full_test|scorefit_free_road_full_test|scorefit_keyword_road_full_test)$'
+put_section_file() {
+  name=$(sed -n '1s/^\[\(.*\)\]$/\1/p' "$1")
+  [ -n "$name" ] && grep -qxF "[$name]" "$manifest" && put_section "$name" "$1"
+  return 0
+}
+espeak_tables() {
+  (cd "$build" && ctest -j3 -R "$k_espeak_full" --output-on-failure > "$work/espeak.log" 2>&1) && return 0
+  for f in $(sed -n 's/.*copy \(\/[^ ]*\)$/\1/p' "$work/espeak.log" | sort -u); do
+    case $f in
+      */words.tsv) cp "$f" "$tables/read_word.tsv" ;;
+      */rej_features.tsv) cp "$f" "$tables/keyword_hits.tsv" ;;
+      *.tsv)
+        cp "$f" "$tables/$(basename "$f")"
+        [ -f "$(dirname "$f")/manifest_section.txt" ] && put_section_file "$(dirname "$f")/manifest_section.txt" ;;
+      */manifest_section.txt) put_section_file "$f" ;;
+    esac
+    case $f in
+      */words.tsv | */rej_features.tsv) put_section_file "$(dirname "$f")/manifest_section.txt" ;;
+    esac
+  done
+  (cd "$build" && ctest -j3 -R "$k_espeak_full" --output-on-failure > "$work/espeak2.log" 2>&1) ||
+    { grep -B2 -A6 "Failure" "$work/espeak2.log"; say "an espeak-ng set's full form fails after its copy"; exit 1; }
+}
+
 # copy_models DIR: the fitted files of DIR (all but its manifest section) into the package.
 copy_models() {
   for f in "$1"/*.txt; do
@@ -111,7 +142,8 @@ copy_models() {
 started=$(date +%s)
 mkdir -p "$work"
 say "building ($(date -u +%T))"
-cmake --build "$build" --target scorefit_realset scorefit_real_table scorefit scorefit_detect_road_test engine_default_packages \
+cmake --build "$build" --target scorefit_realset scorefit_real_table scorefit scorefit_detect_road_test scorefit_road_test \
+  scorefit_word_road_test scorefit_chapter_road_test scorefit_free_road_test scorefit_keyword_road_test engine_default_packages \
   > "$work/build.log" 2>&1 ||
   { tail -40 "$work/build.log"; exit 1; }
 if [ "$fits_only" -eq 0 ]; then
@@ -174,6 +206,9 @@ stage
 
 say "the detect fit ($(date -u +%T))"
 detect
+
+say "the espeak-ng sets' tables ($(date -u +%T))"
+espeak_tables
 
 say "done in $(( $(date +%s) - started )) s; fitter's figures in $work/*.log"
 [ "$rc" -eq 0 ] || exit "$rc"
