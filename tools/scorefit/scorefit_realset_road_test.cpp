@@ -14,7 +14,8 @@
 //
 // Two forms: the short one (the clean takes of the first 3 held-out sentence prompts of four words
 // or more and of the first 3 held-out single words, decoded into a scratch folder; in the default
-// run, its answers' lines checked against the committed feature table's) and the full one (every answer of both parts and every take, decoded into the set's folder
+// run, its answers' lines checked against the committed feature table's; beside it the voice set
+// spoken again, a few answers checked against its committed table) and the full one (every answer of both parts and every take, decoded into the set's folder
 // outside the clone, the one scorefit_realset fills; CTest label "slow"), which also checks that
 // the committed feature table (data/engine/fit/tables/real_speech.tsv) is what the chains give the
 // set, and that the shipped models, the off-topic threshold and their manifest sections come out of
