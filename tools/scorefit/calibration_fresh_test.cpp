@@ -270,6 +270,9 @@ TEST(CalibrationFresh, TheOffTopicThresholdComesOutOfItsCommittedTable) {
                               " --out " + dir.path() + " --manifest " + VEK_SOURCE_DIR + "/data/engine/fit/manifest.txt";
   EXPECT_EQ(scorefit_program(command, log), 3) << testutil::ReadText(log);
   EXPECT_FALSE(fs::exists(fs::path(dir.path()) / "svm_threshold.txt"));
+  // Refused, it still writes the section of the committed threshold: the manifest's own.
+  EXPECT_EQ(testutil::ReadText((fs::path(dir.path()) / "manifest_section.txt").string()),
+            scorefit::section_of(source("data/engine/fit/manifest.txt"), "svm threshold"));
   EXPECT_EQ(scorefit_program(command + " --accept-worse", log), 0) << testutil::ReadText(log);
   EXPECT_EQ(testutil::ReadText((fs::path(dir.path()) / "svm_threshold.txt").string()),
             "svm_threshold = " + section.at("fitted_threshold") + "\n");

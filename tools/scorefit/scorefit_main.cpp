@@ -37,7 +37,8 @@
 // ("svm_threshold = X", the line of read_sentence.cfu) and prints the training and held-out
 // figures. With a manifest the held-out share right (off-topic found, answers to the paper passed,
 // each class weighing the same) is compared with its [svm threshold] figures as for the word
-// target.
+// target; a refused threshold still writes DIR/manifest_section.txt, the section of the committed
+// threshold on this table (what the manifest holds while the committed threshold stays).
 //
 // scorefit --target score --table FILE --out DIR [--sentences N] [--manifest FILE [--accept-worse]]:
 // fits the read-aloud score models of package "en" (score_lr, score_final_pw, score_acc_lr,
@@ -444,24 +445,28 @@ int svm_threshold(const std::string& table, const std::string& out, const std::s
     std::fprintf(stderr, "scorefit: the table has no training values of both off-topic answers and answers to the paper\n");
     return 1;
   }
-  if (const int refused =
-          refuse_worse("svm_threshold", manifest, section, k_threshold_rule, scorefit::balanced_share(f.held), accept_worse))
-    return refused;
+  const int refused =
+      refuse_worse("svm_threshold", manifest, section, k_threshold_rule, scorefit::balanced_share(f.held), accept_worse);
+  if (refused == 1) return refused;
   const std::string line = "svm_threshold = " + scorefit::float_text(f.train->threshold) + "\n";
-  if (!write_models(out, {{"svm_threshold", &line}})) return 1;
-  // With the manifest (and so the tree beside it): the section of the fitted threshold, shipped.
+  if (!refused && !write_models(out, {{"svm_threshold", &line}})) return 1;
+  // With the manifest (and so the tree beside it): the section of the fitted threshold, shipped;
+  // refused, the section of the committed one.
   if (!manifest.empty()) {
     const std::filesystem::path root = source_root_of(manifest);
     bool ok = false;
     const std::string rej = read_file((root / "data/engine/data/en/rej_svm.txt").string(), &ok);
     scorefit::svm_threshold_fit shipped = f;
-    shipped.held_at_shipped = f.held;
+    if (!refused) shipped.held_at_shipped = f.held;
+    std::error_code ec;
+    std::filesystem::create_directories(out, ec);
     if (!ok || !write_file(out + "/manifest_section.txt",
                            scorefit::real_threshold_manifest_section(
                                scorefit::sources_digest(root.string(), scorefit::k_real_threshold_tool_sources), text, rej,
-                               f.train->threshold, shipped)))
+                               refused ? committed_threshold(manifest, section) : f.train->threshold, shipped)))
       return 1;
   }
+  if (refused) return refused;
   for (const auto& [what, p] : {std::pair<const char*, const scorefit::threshold_point*>{"training", &*f.train}, {"held out", &f.held}})
     std::printf("scorefit svm_threshold: %s at %s: off-topic found %d/%d, answers to the paper rejected %d/%d\n", what,
                 scorefit::float_text(f.train->threshold).c_str(), p->flagged_found, p->flagged, p->passed_flagged, p->passed);
