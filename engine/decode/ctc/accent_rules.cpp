@@ -4,6 +4,8 @@
 #include <cctype>
 #include <map>
 
+#include "engine/framework/rule_variants.h"
+
 namespace ctc {
 
 namespace {
@@ -68,19 +70,7 @@ std::vector<accent_variant> accent_variants(const std::string& word, const std::
     auto it = best.find(text);
     if (it == best.end() || cost < it->second.cost) best[text] = {text, cost, names};
   };
-  for (std::size_t i = 0; i < rules.size(); ++i) {
-    for (const auto& [once, at] : rewrites(w, rules[i])) {
-      keep(once, rules[i].weight, rules[i].name);
-      if (max_rules < 2) continue;
-      // A second rule at another place of the word: rewrites of the first result that leave the
-      // first change's letters alone.
-      const std::size_t end1 = at + rules[i].to.size();
-      for (std::size_t j = i + 1; j < rules.size(); ++j)
-        for (const auto& [twice, at2] : rewrites(once, rules[j]))
-          if (at2 >= end1 || at2 + rules[j].from.size() <= at)
-            keep(twice, rules[i].weight + rules[j].weight, rules[i].name + "+" + rules[j].name);
-    }
-  }
+  rule_search::for_each_variant(w, rules, max_rules, rewrites, keep);
   std::vector<accent_variant> out;
   for (auto& [text, v] : best) out.push_back(std::move(v));
   std::sort(out.begin(), out.end(), [](const accent_variant& a, const accent_variant& b) {

@@ -6,6 +6,8 @@
 #include <map>
 #include <sstream>
 
+#include "engine/framework/rule_variants.h"
+
 namespace phone {
 
 namespace {
@@ -103,21 +105,7 @@ std::vector<phone_variant> phone_variants(const std::vector<std::string>& phones
     auto it = best.find(k);
     if (it == best.end() || cost < it->second.cost) best[k] = {v, cost, names};
   };
-  for (std::size_t i = 0; i < rules.size(); ++i) {
-    for (const auto& [once, at] : rewrites(phones, rules[i])) {
-      keep(once, rules[i].weight, rules[i].name);
-      if (max_rules < 2) continue;
-      // A second rule at another place: rewrites of the first result that leave the first
-      // change's phones alone.
-      const std::size_t end1 = at + rules[i].to.size();
-      for (std::size_t j = i + 1; j < rules.size(); ++j)
-        for (const auto& [twice, at2] : rewrites(once, rules[j])) {
-          const std::size_t span2 = rules[j].from.empty() ? 0 : rules[j].from.size();
-          if (at2 >= end1 || at2 + span2 <= at)
-            keep(twice, rules[i].weight + rules[j].weight, rules[i].name + "+" + rules[j].name);
-        }
-    }
-  }
+  rule_search::for_each_variant(phones, rules, max_rules, rewrites, keep);
   std::vector<phone_variant> out;
   for (auto& [k, v] : best) out.push_back(std::move(v));
   std::sort(out.begin(), out.end(), [](const phone_variant& a, const phone_variant& b) {
