@@ -32,14 +32,12 @@
 #include "engine/decode/ctc/word_judge.h"
 #include "engine/nn/w2v/model_source.h"
 #include "engine/nn/w2v/w2v_model.h"
+#include "tests/engine/decode/ctc/testutil/judge_rows.h"
 #include "tools/scorefit/real_set.h"
 
 namespace {
 
-struct row {
-  std::string wav, paper, kind, group;
-  std::string bytes;  // the recording (a file's when empty)
-};
+using row = judge_rows::row;
 
 std::vector<ctc::accent_rule> read_rules(const std::string& path) {
   std::vector<ctc::accent_rule> out;
@@ -133,33 +131,7 @@ int main(int argc, char** argv) {
   }
   const ctc::beam_vocabulary vocabulary(names, model->letters());
 
-  std::vector<row> rows;
-  if (!list_path.empty()) {
-    std::ifstream in(list_path);
-    for (std::string line; std::getline(in, line);) {
-      std::istringstream f(line);
-      row r;
-      if (std::getline(f, r.wav, '\t') && std::getline(f, r.paper, '\t') && std::getline(f, r.kind, '\t') &&
-          std::getline(f, r.group))
-        rows.push_back(r);
-    }
-  }
-  if (real) {
-    const auto prompts = scorefit::read_real_set_prompts(scorefit::k_real_sounds, scorefit::k_real_listing, dict);
-    const std::string scratch = scorefit::real_set_folder() + "/word_judge_bench";
-    std::error_code made;
-    std::filesystem::create_directories(scratch, made);
-    for (const scorefit::real_answer& a : scorefit::real_answer_set(prompts, dict)) {
-      if (a.set != "word" || a.take.effect != "clean" || a.take.half || a.reference.size() != 1) continue;
-      row r;
-      r.wav = prompts[a.prompt].name;
-      r.bytes = scorefit::real_take_wav(scorefit::k_real_sounds, prompts[a.prompt], a.take, scratch);
-      r.paper = a.reference.front();
-      r.kind = a.kind == "correct" ? "right" : a.kind;
-      r.group = a.held_out ? "real:held" : "real:fit";
-      rows.push_back(r);
-    }
-  }
+  const std::vector<row> rows = judge_rows::read(list_path, real, dict);
   std::ofstream out;
   if (!rows_path.empty()) out.open(rows_path);
   std::FILE* to = rows_path.empty() ? stdout : nullptr;
