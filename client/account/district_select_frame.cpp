@@ -3,6 +3,7 @@
 #include "client/core/district_select_callback.h"
 #include "client/core/frame_util.h"
 #include "client/core/reference_lists.h"
+#include "client/core/window_lookup.h"
 #include "client/ui/frame_controls.h"
 #include "platform/dui/dui.h"
 
@@ -157,7 +158,7 @@ std::shared_ptr<CDistrictSelectFrame::CityInfo> CDistrictSelectFrame::FindCity(c
 LRESULT CDistrictSelectFrame::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
   bHandled = FALSE;
   if (uMsg != WM_ACTIVATE || LOWORD(wParam) != WA_INACTIVE) return 0;
-  if (FrameUtil::GetWindowUnderCursor() == m_hWnd) {
+  if (WindowLookup::GetWindowUnderCursor() == m_hWnd) {
     ShowWindow(true, true);
   } else {
     ShowWindow(false, false);

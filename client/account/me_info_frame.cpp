@@ -5,6 +5,7 @@
 #include "client/core/frame_util.h"
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_lookup.h"
 #include "client/core/window_messages.h"
 #include "platform/dui/dui.h"
 
@@ -54,7 +55,7 @@ LRESULT CMeInfoFrame::HandleCustomMessage(UINT uMsg, WPARAM, LPARAM, BOOL& bHand
 
 LRESULT CMeInfoFrame::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
   bHandled = TRUE;
-  if (wParam == kCloseTimer && m_armed && FrameUtil::GetWindowUnderCursor() != m_hWnd) Close(1);
+  if (wParam == kCloseTimer && m_armed && WindowLookup::GetWindowUnderCursor() != m_hWnd) Close(1);
   return 1;
 }
 

@@ -43,7 +43,7 @@ struct FrameRequest {
   bool fixedSize = false;
 };
 
-class CFrameFactory : public IFrameUtil {
+class CFrameFactory : public IWindowOpeners {
  public:
   // Installs the factory as FrameUtil's implementation and creates the UI thread's task window
   // on the calling thread (the UI thread). Safe to call again.
@@ -60,7 +60,7 @@ class CFrameFactory : public IFrameUtil {
   // The remembered loading window (null when none).
   static HWND LoadingWindow() { return s_loadingWnd.load(); }
 
-  // ---- IFrameUtil ----------------------------------------------------------------------------
+  // ---- IWindowOpeners ----------------------------------------------------------------------------
   int ShowLoading(HWND owner, int showDelayMs, int timeoutMs) override;
   int ShowLoadingFor(HWND owner, const std::function<void(HWND)>& created) override;
   int ShowLoadingWithText(HWND owner, int width, int height, const std::string& text) override;

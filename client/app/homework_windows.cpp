@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "client/app/frame_factory.h"
+#include "client/core/frame_state.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"

@@ -1,10 +1,10 @@
 // The modal loading window that covers work done on another thread: the worker ends with
 // CloseLoading(code) and the opener's ShowLoading returns that code.
 #include "client/app/frame_factory.h"
-#include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_lookup.h"
 #include "client/server/srv_interface.h"
 #include "platform/dui/dui.h"
 #include "platform/win/clock.h"
@@ -89,5 +89,5 @@ HWND CFrameFactory::GetActiveOwnerWindow() {
   if (loading != nullptr && ::IsWindow(loading)) return loading;
   HWND main = VekGlobal::mainWindow.load();
   if (main != nullptr && ::IsWindowVisible(main)) return main;
-  return FrameUtil::FindPracticeWindow();
+  return WindowLookup::FindPracticeWindow();
 }

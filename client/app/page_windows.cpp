@@ -5,9 +5,11 @@
 #include "client/app/frame_factory.h"
 #include "client/app/homework_windows.h"
 #include "client/core/data_folder.h"
+#include "client/core/frame_state.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_lookup.h"
 #include "client/db/ppt_page_table.h"
 #include "client/db/resource_tables.h"
 #include "client/ui/window_placement.h"
@@ -269,7 +271,7 @@ CWindowWnd* OpenSymbolNavi(MainWndMsgParam r, int kind) {
                         FrameArgs::Of(r.name, r.id, static_cast<unsigned char>(kind), r.idList, r.option1),
                         P("-音标练习-答题卡"), Place::Main);
   Hide(made);
-  if (made.window == nullptr || FrameUtil::IsStudyPlanOpen()) return made.window;
+  if (made.window == nullptr || WindowLookup::IsStudyPlanOpen()) return made.window;
   HWND sheet = made.window->GetHWND();
   // The result check runs once the answer sheet settled; it goes with the sheet's window.
   CMessageWindow::PostDelayed(sheet, 100, [sheet, copy = r] {

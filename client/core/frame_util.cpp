@@ -4,35 +4,34 @@
 #include <cstdio>
 
 #include "client/core/log.h"
-#include "client/core/product_texts.h"
 #include "platform/win/window.h"
 
 namespace {
-std::atomic<IFrameUtil*> g_impl{nullptr};
+std::atomic<IWindowOpeners*> g_impl{nullptr};
 }
 
-void FrameUtil::Install(IFrameUtil* impl) { g_impl.store(impl); }
-IFrameUtil* FrameUtil::Current() { return g_impl.load(); }
+void FrameUtil::Install(IWindowOpeners* impl) { g_impl.store(impl); }
+IWindowOpeners* FrameUtil::Current() { return g_impl.load(); }
 
 // ---- forwarded to the installed factory ----------------------------------------------------
 
 int FrameUtil::ShowLoading(HWND owner, int showDelayMs, int timeoutMs) {
-  IFrameUtil* impl = g_impl.load();
+  IWindowOpeners* impl = g_impl.load();
   return impl != nullptr ? impl->ShowLoading(owner, showDelayMs, timeoutMs) : -1;
 }
 
 int FrameUtil::ShowLoadingFor(HWND owner, const std::function<void(HWND)>& created) {
-  IFrameUtil* impl = g_impl.load();
+  IWindowOpeners* impl = g_impl.load();
   return impl != nullptr ? impl->ShowLoadingFor(owner, created) : -1;
 }
 
 int FrameUtil::ShowLoadingWithText(HWND owner, int width, int height, const std::string& text) {
-  IFrameUtil* impl = g_impl.load();
+  IWindowOpeners* impl = g_impl.load();
   return impl != nullptr ? impl->ShowLoadingWithText(owner, width, height, text) : -1;
 }
 
 int FrameUtil::CloseLoading(int code) {
-  IFrameUtil* impl = g_impl.load();
+  IWindowOpeners* impl = g_impl.load();
   if (impl == nullptr) {
     VEK_LOG(LOG_WARNING, "Fail to find loading wnd");
     return -1;
@@ -41,62 +40,62 @@ int FrameUtil::CloseLoading(int code) {
 }
 
 void FrameUtil::PostCloseLoading(int code) {
-  if (IFrameUtil* impl = g_impl.load()) impl->PostCloseLoading(code);
+  if (IWindowOpeners* impl = g_impl.load()) impl->PostCloseLoading(code);
 }
 
 HWND FrameUtil::GetLoadingWindow() {
-  IFrameUtil* impl = Current();
+  IWindowOpeners* impl = Current();
   return impl != nullptr ? impl->OpenLoadingWindow() : nullptr;
 }
 
 HWND FrameUtil::GetActiveOwnerWindow() {
-  IFrameUtil* impl = g_impl.load();
+  IWindowOpeners* impl = g_impl.load();
   return impl != nullptr ? impl->GetActiveOwnerWindow() : nullptr;
 }
 
 void FrameUtil::Shutdown(bool relogin) {
-  if (IFrameUtil* impl = g_impl.load()) impl->Shutdown(relogin);
+  if (IWindowOpeners* impl = g_impl.load()) impl->Shutdown(relogin);
 }
 
 int FrameUtil::Logout() {
-  IFrameUtil* impl = g_impl.load();
+  IWindowOpeners* impl = g_impl.load();
   return impl != nullptr ? impl->Logout() : 0;
 }
 
 DuiLib::CWindowWnd* FrameUtil::OpenStartup() {
-  IFrameUtil* impl = g_impl.load();
+  IWindowOpeners* impl = g_impl.load();
   return impl != nullptr ? impl->OpenStartup() : nullptr;
 }
 
 void FrameUtil::OpenLogin(int code, const std::string& message) {
-  if (IFrameUtil* impl = g_impl.load()) impl->OpenLogin(code, message);
+  if (IWindowOpeners* impl = g_impl.load()) impl->OpenLogin(code, message);
 }
 
 HWND FrameUtil::OpenMainFrame() {
-  IFrameUtil* impl = g_impl.load();
+  IWindowOpeners* impl = g_impl.load();
   return impl != nullptr ? impl->OpenMainFrame() : nullptr;
 }
 
 void FrameUtil::OpenPaperCheck() {
-  if (IFrameUtil* impl = g_impl.load()) impl->OpenPaperCheck();
+  if (IWindowOpeners* impl = g_impl.load()) impl->OpenPaperCheck();
 }
 
 bool FrameUtil::OpenEngineTest(const std::string& text, bool flag) {
-  IFrameUtil* impl = g_impl.load();
+  IWindowOpeners* impl = g_impl.load();
   return impl != nullptr ? impl->OpenEngineTest(text, flag) : true;
 }
 
 void FrameUtil::CloseTransLayoutFrame() {
-  if (IFrameUtil* impl = g_impl.load()) impl->CloseTransLayoutFrame();
+  if (IWindowOpeners* impl = g_impl.load()) impl->CloseTransLayoutFrame();
 }
 
 int FrameUtil::ShowScoreBestTips(HWND parent, int tipValue, double score, bool better) {
-  IFrameUtil* impl = g_impl.load();
+  IWindowOpeners* impl = g_impl.load();
   return impl != nullptr ? impl->ShowScoreBestTips(parent, tipValue, score, better) : -1;
 }
 
 void FrameUtil::ShowWarning(HWND parent, int kind, const std::string& text, int displayMs, int width, int height) {
-  if (IFrameUtil* impl = g_impl.load()) impl->ShowWarning(parent, kind, text, displayMs, width, height);
+  if (IWindowOpeners* impl = g_impl.load()) impl->ShowWarning(parent, kind, text, displayMs, width, height);
 }
 
 void FrameUtil::ShowWrongbookToast(HWND owner, int count) {
@@ -110,17 +109,17 @@ void FrameUtil::ShowWrongbookToast(HWND owner, int count) {
 }
 
 int FrameUtil::ShowDownload(HWND owner, const std::string& paperId) {
-  IFrameUtil* impl = g_impl.load();
+  IWindowOpeners* impl = g_impl.load();
   return impl != nullptr ? impl->ShowDownload(owner, paperId) : -1;
 }
 
 DuiLib::CWindowWnd* FrameUtil::ShowDownloadModeless(HWND owner, const std::string& paperId) {
-  IFrameUtil* impl = g_impl.load();
+  IWindowOpeners* impl = g_impl.load();
   return impl != nullptr ? impl->ShowDownloadModeless(owner, paperId) : nullptr;
 }
 
 void FrameUtil::ShowListenSelect(const std::string& paperId, const std::string& text) {
-  if (IFrameUtil* impl = g_impl.load()) impl->ShowListenSelect(paperId, text);
+  if (IWindowOpeners* impl = g_impl.load()) impl->ShowListenSelect(paperId, text);
 }
 
 int FrameUtil::ListenSelectHeight(int sectionTypes) {
@@ -129,22 +128,22 @@ int FrameUtil::ListenSelectHeight(int sectionTypes) {
 }
 
 void FrameUtil::ShowDisclaimer(HWND owner, const std::string& module, int flag) {
-  if (IFrameUtil* impl = g_impl.load()) impl->ShowDisclaimer(owner, module, flag);
+  if (IWindowOpeners* impl = g_impl.load()) impl->ShowDisclaimer(owner, module, flag);
 }
 
 void FrameUtil::ShowTranslationGuide(HWND parent) {
-  if (IFrameUtil* impl = g_impl.load()) impl->ShowTranslationGuide(parent);
+  if (IWindowOpeners* impl = g_impl.load()) impl->ShowTranslationGuide(parent);
 }
 
 int FrameUtil::ShowConfirm(HWND owner, const std::string& text, const std::string& button1,
                            const std::string& button2, int layout, int value1, int value2) {
-  IFrameUtil* impl = g_impl.load();
+  IWindowOpeners* impl = g_impl.load();
   return impl != nullptr ? impl->ShowConfirm(owner, text, button1, button2, layout, value1, value2) : 0;
 }
 
 DuiLib::CWindowWnd* FrameUtil::ShowInfo(HWND parent, const std::string& message, const std::string& button, int width,
                                         int height, int page, bool centre, bool modal) {
-  IFrameUtil* impl = g_impl.load();
+  IWindowOpeners* impl = g_impl.load();
   return impl != nullptr ? impl->ShowInfo(parent, message, nullptr, button, width, height, page, centre, modal)
                          : nullptr;
 }
@@ -152,37 +151,7 @@ DuiLib::CWindowWnd* FrameUtil::ShowInfo(HWND parent, const std::string& message,
 DuiLib::CWindowWnd* FrameUtil::ShowInfoPadded(HWND parent, const std::string& message, const RECT& padding,
                                               const std::string& button, int width, int height, int page,
                                               bool centre, bool modal) {
-  IFrameUtil* impl = g_impl.load();
+  IWindowOpeners* impl = g_impl.load();
   return impl != nullptr ? impl->ShowInfo(parent, message, &padding, button, width, height, page, centre, modal)
                          : nullptr;
 }
-
-// ---- lookups ---------------------------------------------------------------------------------
-
-HWND FrameUtil::FindPracticeWindow() {
-  for (const char* suffix : {"-同步练习", "-专项训练", "-练习模式", "-模考模式"}) {
-    if (HWND window = ::FindWindow(nullptr, ProductTexts::PageTitle(suffix))) return window;
-  }
-  return nullptr;
-}
-
-bool FrameUtil::IsStudyPlanOpen() {
-  HWND window = ::FindWindow("StudyPlanFrame", nullptr);
-  return window != nullptr && ::IsWindow(window);
-}
-
-bool FrameUtil::IsZxxlDetailOpen() { return ::FindWindow("ZxxlDetailFrame", nullptr) != nullptr; }
-
-bool FrameUtil::IsWindowClassPresent(const char* windowClass) {
-  return windowClass != nullptr && ::FindWindow(windowClass, nullptr) != nullptr;
-}
-
-HWND FrameUtil::GetWindowUnderCursor() {
-  POINT pt{};
-  ::GetCursorPos(&pt);
-  return ::WindowFromPoint(pt);
-}
-
-// The cursor of the calling thread, as the windows' own waits set it.
-void FrameUtil::SetWaitCursor() { ::SetCursor(::LoadCursor(nullptr, IDC_WAIT)); }
-void FrameUtil::SetArrowCursor() { ::SetCursor(::LoadCursor(nullptr, IDC_ARROW)); }

@@ -1,138 +1,34 @@
 #pragma once
-// FrameUtil: the window factory, through which every top-level window of the client is opened
-// under its fixed title. The openers that create frames (they need the window kit and the frame
-// classes) go to the installed implementation, IFrameUtil (the start-up installs the factory of
-// client/app; tests install a recorder or the factory itself). Without one, openers create
-// nothing and answer as when no window could be made. The lookups and the requests posted to
-// the main window need only the window system and are here (frame_util.cpp,
-// frame_requests.cpp). FrameUtil is a namespace: the window kit's helpers over a frame's controls
-// are declared in client/ui/frame_controls.h, the paper opener that reads the paper tables in
-// client/mainframe/examine_handler.h.
-#include <atomic>
+// FrameUtil: the openers of the client's top-level windows, each under its fixed title. They go
+// to the installed window factory (IWindowOpeners, client/core/window_openers.h: the start-up
+// installs the factory of client/app; tests install a recorder or the factory itself). Without
+// one, openers create nothing and answer as when no window could be made. What the openers
+// share lives apart: the values they keep between windows in frame_state.h, the window lookups
+// in window_lookup.h, the requests posted to the main window in main_requests.h. The window
+// kit's helpers over a frame's controls are in client/ui/frame_controls.h, the paper opener that
+// reads the paper tables in client/mainframe/examine_handler.h.
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/base/mutex.h"
+#include "client/core/frame_state.h"
+#include "client/core/window_openers.h"
 #include "platform/win/types.h"
 
 namespace DuiLib {
 class CWindowWnd;
 class CControlUI;
-class COptionUI;
-class CPaintManagerUI;
 }  // namespace DuiLib
 
 struct MainWndMsgParam;
 class CDistrictSelectCallBack;
 class CString;
 
-// Process-wide values of the openers. The page rectangle is where the page windows open (the
-// caller fills it first); the loading-score window is the last one made, kept after it closed.
-struct FrameState {
-  static void SetPageRect(const RECT& rect);
-  static RECT PageRect();
-  static std::atomic<HWND> loadingScoreWnd;
-  static std::atomic<bool> homeworkLaunched;    // ShowHomeworkFail shows nothing while clear
-  static std::atomic<bool> skipHomeworkTiming;  // consumed by OpenHomeworkById
-  // Set when a homework is opened to look at its last result; a work-item click clears it.
-  static std::atomic<bool> homeworkResultView;
-  // Set when the student practises a finished work again.
-  static std::atomic<bool> practiseAgain;
-  // The window the student works in now (FrameUtil::SetCurrentWindow), or null.
-  static std::atomic<HWND> currentWindow;
-};
-
-// What a page or homework opener of FrameUtil hands the installed factory (by the opener's name)
-// and what the factory answers: the frame, the window handle and the opener's number (a result
-// code, or 1 and 0 for true and false). The request is the caller's and lives for the call.
-struct PageCall {
-  HWND owner = nullptr;
-  const MainWndMsgParam* request = nullptr;
-  std::vector<std::string> texts;
-  std::vector<int> numbers;  // numbers and flags, in the opener's order
-  DuiLib::CControlUI* anchor = nullptr;
-  DuiLib::CWindowWnd** windowOut = nullptr;  // the caller's, written by the opener itself
-  DuiLib::CWindowWnd* frame = nullptr;
-  HWND window = nullptr;
-  int result = -1;
-};
-
-class IFrameUtil {
- public:
-  virtual ~IFrameUtil() = default;
-  // Loading window: ShowLoading runs it modally and answers the code it was closed with.
-  virtual int ShowLoading(HWND owner, int showDelayMs, int timeoutMs) = 0;
-  virtual int CloseLoading(int code) = 0;
-  virtual int ShowLoadingWithText(HWND, int, int, const std::string&) { return -1; }
-  // The loading window of one caller: `created` learns its handle before the modal loop runs,
-  // so that caller's worker can close exactly that window.
-  virtual int ShowLoadingFor(HWND owner, const std::function<void(HWND)>& created) {
-    (void)created;
-    return ShowLoading(owner, 0, 0);
-  }
-  virtual void PostCloseLoading(int) {}
-  // The loading window that is open now, or null.
-  virtual HWND OpenLoadingWindow() { return nullptr; }
-  virtual HWND GetActiveOwnerWindow() { return nullptr; }
-  // Small frames of the core's services.
-  virtual void CloseTransLayoutFrame() = 0;
-  virtual int ShowScoreBestTips(HWND parent, int tipValue, double score, bool better) = 0;
-  virtual void ShowWarning(HWND parent, int kind, const std::string& text, int displayMs, int width, int height) = 0;
-  virtual void ShowTranslationGuide(HWND parent) = 0;
-  virtual int ShowConfirm(HWND, const std::string&, const std::string&, const std::string&, int, int, int) { return 0; }
-  // The info box; padding (may be null) is the message's text padding.
-  virtual DuiLib::CWindowWnd* ShowInfo(HWND, const std::string&, const RECT*, const std::string&, int, int, int, bool,
-                                       bool) {
-    return nullptr;
-  }
-  virtual int ShowDownload(HWND, const std::string&) { return -1; }
-  virtual DuiLib::CWindowWnd* ShowDownloadModeless(HWND, const std::string&) { return nullptr; }
-  virtual void ShowListenSelect(const std::string&, const std::string&) {}
-  virtual void ShowDisclaimer(HWND, const std::string&, int) {}
-  virtual bool AskRetryDownload(HWND, const std::string&) { return false; }
-  virtual int ShowImportProgress(const std::vector<std::string>&, HWND*) { return -1; }
-  virtual int ShowImportFailList(const std::vector<std::string>&) { return -1; }
-  virtual std::string AskResumePractice(const std::string&, int& mode, const std::string&) {
-    mode = 3;
-    return "no";
-  }
-  virtual HWND ShowMeInfo(HWND, DuiLib::CControlUI*) { return nullptr; }
-  virtual void ShowWebViewFontConfig(HWND, DuiLib::CControlUI*) {}
-  virtual DuiLib::CWindowWnd* ShowWrongbookTip(HWND, const RECT&) { return nullptr; }
-  virtual DuiLib::CWindowWnd* ShowWrongbookFixResp(HWND, int) { return nullptr; }
-  virtual HWND OpenTransLayout(HWND) { return nullptr; }
-  virtual void ShowPlayer(HWND, const std::string&) {}
-  // The small frames without logic of their own, by frame class name (see FrameUtil).
-  virtual int ShowSimple(const std::string&, HWND, const std::vector<std::string>&, const std::vector<int>&,
-                         const std::shared_ptr<void>&, DuiLib::CWindowWnd** frame, HWND* window) {
-    (void)frame;
-    (void)window;
-    return -1;
-  }
-  // The page and homework openers, by the opener's name (frame_util_pages.cpp); false when the
-  // opener is unknown, leaving the call's answers as they were.
-  virtual bool OpenPage(const std::string& opener, PageCall& call) {
-    (void)opener;
-    (void)call;
-    return false;
-  }
-  // Application windows.
-  virtual DuiLib::CWindowWnd* OpenStartup() { return nullptr; }
-  virtual void OpenLogin(int, const std::string&) {}
-  virtual HWND OpenMainFrame() { return nullptr; }
-  virtual void OpenPaperCheck() {}
-  virtual bool OpenEngineTest(const std::string&, bool) { return true; }
-  // Shutdown (ends the process) and logout.
-  virtual void Shutdown(bool) {}
-  virtual int Logout() { return 0; }
-};
-
 namespace FrameUtil {
 
-void Install(IFrameUtil* impl);  // not owned; null removes it
-IFrameUtil* Current();
+void Install(IWindowOpeners* impl);  // not owned; null removes it
+IWindowOpeners* Current();
 
 // ---- loading window, shutdown and logout ----------------------------------------------
 // Runs the loading window modally over the owner (closed by its own timer with -1 after
@@ -266,7 +162,7 @@ DuiLib::CWindowWnd* ShowStudyInfoList();
 
 // ---- page windows (frame_util_pages.cpp) ------------------------------------------------
 // The windows in which the student works, over the main window's rectangle or the page
-// rectangle (FrameState::SetPageRect first). Each answers its frame, or null when none was made.
+// rectangle (FrameState::SetPageRect first, frame_state.h). Each answers its frame, or null when none was made.
 DuiLib::CWindowWnd* OpenPracticeList(const CString& text);
 DuiLib::CWindowWnd* OpenTextList(const CString& text);
 DuiLib::CWindowWnd* OpenPracticeItem(const MainWndMsgParam& request);
@@ -331,93 +227,4 @@ DuiLib::CWindowWnd* OpenWriteItem(int kind);  // 0 the practice page, 1 the answ
 DuiLib::CWindowWnd* OpenWriteNavi(int kind);  // 0 the answer sheet, 1 the report
 DuiLib::CWindowWnd* OpenWriteSelect(const MainWndMsgParam& request);
 
-// ---- lookups (frame_util.cpp) ----------------------------------------------------------
-// The first window titled product name + "-同步练习", "-专项训练", "-练习模式", "-模考模式".
-HWND FindPracticeWindow();
-bool IsStudyPlanOpen();   // a window of class "StudyPlanFrame"
-bool IsZxxlDetailOpen();  // a window of class "ZxxlDetailFrame"
-bool IsWindowClassPresent(const char* windowClass);
-HWND GetWindowUnderCursor();
-void SetWaitCursor();
-void SetArrowCursor();
-
-// ---- requests posted to the main window (frame_requests.cpp) ----------------------------
-// 1246: wParam a heap CString (a tab name), lParam the flag.
-void PostMainMessage1246(const std::string& text, bool flag);
-// 1264: wParam a MainWndMsgParam with texts 1, 2, 3 = t1, t3, t2; lParam a MainWndMsgExtra
-// with t4 and the byte 2.
-void PostOpenModuleItem(const std::string& t1, const std::string& t2, const std::string& t3,
-                        const std::string& t4);
-// Enables and shows the main window, then posts 1286.
-void ShowMainAndWrongbook();
-// 1303: wParam a MainWndMsgParam asking for the study plan (follow-up message 1304).
-void PostStudyPlanRequest();
-// When the study plan window is open: PostStudyPlanRequest and true; else false.
-bool ActivateStudyPlan(const std::string& unused1 = "", const std::string& unused2 = "");
-// Remembers a window that exists as the current top window (FrameState::currentWindow); any
-// other handle is ignored.
-void SetCurrentWindow(HWND window);
-
 }  // namespace FrameUtil
-
-// Records every call; answers with the configured results. For tests of code that opens frames.
-// Calls may come from pool jobs: they are recorded under a lock, and a test that reads while
-// jobs may still call takes a snapshot.
-class RecordingFrameUtil : public IFrameUtil {
- public:
-  struct Call {
-    std::string name;
-    std::string text;
-    int a = 0;
-    int b = 0;
-    double score = 0;
-  };
-  // Written under the lock; the tests read it directly once the calls are made (so it carries no
-  // GUARDED_BY: the analysis cannot see that the jobs that call have ended by then).
-  std::vector<Call> calls;
-  // Appends a call under the lock.
-  void Record(Call c) EXCLUDES(callsMutex) {
-    vek::MutexLock g(callsMutex);
-    calls.push_back(std::move(c));
-  }
-  std::vector<Call> Snapshot() const EXCLUDES(callsMutex) {
-    vek::MutexLock g(callsMutex);
-    return calls;
-  }
-  void ClearCalls() EXCLUDES(callsMutex) {
-    vek::MutexLock g(callsMutex);
-    calls.clear();
-  }
-  mutable vek::Mutex callsMutex;
-  int loadingResult = 0;
-  int bestTipsResult = 0;
-  int confirmResult = 0;
-
-  int CloseLoading(int result) override {
-    Record({"CloseLoading", "", result});
-    return 0;
-  }
-  void CloseTransLayoutFrame() override { Record({"CloseTransLayoutFrame"}); }
-  int ShowLoading(HWND, int mode, int timerId) override {
-    Record({"ShowLoading", "", mode, timerId});
-    return loadingResult;
-  }
-  int ShowScoreBestTips(HWND, int tipValue, double score, bool better) override {
-    Record({"ShowScoreBestTips", "", tipValue, better ? 1 : 0, score});
-    return bestTipsResult;
-  }
-  void ShowWarning(HWND, int kind, const std::string& text, int displayMs, int, int) override {
-    Record({"ShowWarning", text, kind, displayMs});
-  }
-  void ShowTranslationGuide(HWND) override { Record({"ShowTranslationGuide"}); }
-  int ShowConfirm(HWND, const std::string& text, const std::string&, const std::string&, int layout, int,
-                  int) override {
-    Record({"ShowConfirm", text, layout});
-    return confirmResult;
-  }
-  DuiLib::CWindowWnd* ShowInfo(HWND, const std::string& text, const RECT*, const std::string&, int, int, int page,
-                               bool, bool) override {
-    Record({"ShowInfo", text, page});
-    return nullptr;
-  }
-};

@@ -3,17 +3,12 @@
 #include <cstdio>
 
 #include "client/core/frame_util.h"
-#include "platform/base/mutex.h"
-#include "platform/win/window.h"
 
 namespace {
 
-vek::Mutex g_pageRectLock;
-RECT g_pageRect GUARDED_BY(g_pageRectLock){};
-
 template <class R, class F>
 R Forward(R fallback, F&& call) {
-  IFrameUtil* impl = FrameUtil::Current();
+  IWindowOpeners* impl = FrameUtil::Current();
   return impl != nullptr ? call(*impl) : fallback;
 }
 
@@ -26,33 +21,12 @@ struct Simple {
 Simple Open(const char* opener, HWND owner, std::vector<std::string> texts = {}, std::vector<int> numbers = {},
             const std::shared_ptr<void>& object = nullptr) {
   Simple s;
-  IFrameUtil* impl = FrameUtil::Current();
+  IWindowOpeners* impl = FrameUtil::Current();
   if (impl != nullptr) s.result = impl->ShowSimple(opener, owner, texts, numbers, object, &s.frame, &s.window);
   return s;
 }
 
 }  // namespace
-
-std::atomic<HWND> FrameState::loadingScoreWnd{nullptr};
-std::atomic<bool> FrameState::homeworkLaunched{false};
-std::atomic<bool> FrameState::skipHomeworkTiming{false};
-std::atomic<bool> FrameState::homeworkResultView{false};
-std::atomic<bool> FrameState::practiseAgain{false};
-std::atomic<HWND> FrameState::currentWindow{nullptr};
-
-void FrameUtil::SetCurrentWindow(HWND window) {
-  if (window != nullptr && ::IsWindow(window)) FrameState::currentWindow.store(window);
-}
-
-void FrameState::SetPageRect(const RECT& rect) {
-  vek::MutexLock lock(g_pageRectLock);
-  g_pageRect = rect;
-}
-
-RECT FrameState::PageRect() {
-  vek::MutexLock lock(g_pageRectLock);
-  return g_pageRect;
-}
 
 DuiLib::CWindowWnd* FrameUtil::ShowInfoEx(HWND parent, const std::string& message, const RECT& padding,
                                           const std::string& button, int width, int height, int page, bool centre,
@@ -61,35 +35,35 @@ DuiLib::CWindowWnd* FrameUtil::ShowInfoEx(HWND parent, const std::string& messag
 }
 
 bool FrameUtil::AskRetryDownload(HWND owner, const std::string& paperId) {
-  return Forward(false, [&](IFrameUtil& f) { return f.AskRetryDownload(owner, paperId); });
+  return Forward(false, [&](IWindowOpeners& f) { return f.AskRetryDownload(owner, paperId); });
 }
 int FrameUtil::ShowImportProgress(const std::vector<std::string>& files, HWND* window) {
-  return Forward(-1, [&](IFrameUtil& f) { return f.ShowImportProgress(files, window); });
+  return Forward(-1, [&](IWindowOpeners& f) { return f.ShowImportProgress(files, window); });
 }
 int FrameUtil::ShowImportFailList(const std::vector<std::string>& list) {
-  return Forward(-1, [&](IFrameUtil& f) { return f.ShowImportFailList(list); });
+  return Forward(-1, [&](IWindowOpeners& f) { return f.ShowImportFailList(list); });
 }
 std::string FrameUtil::AskResumePractice(const std::string& paperId, int& mode, const std::string& homeworkId) {
   mode = 3;
-  return Forward(std::string("no"), [&](IFrameUtil& f) { return f.AskResumePractice(paperId, mode, homeworkId); });
+  return Forward(std::string("no"), [&](IWindowOpeners& f) { return f.AskResumePractice(paperId, mode, homeworkId); });
 }
 HWND FrameUtil::ShowMeInfo(HWND owner, DuiLib::CControlUI* anchor) {
-  return Forward(HWND(nullptr), [&](IFrameUtil& f) { return f.ShowMeInfo(owner, anchor); });
+  return Forward(HWND(nullptr), [&](IWindowOpeners& f) { return f.ShowMeInfo(owner, anchor); });
 }
 void FrameUtil::ShowWebViewFontConfig(HWND owner, DuiLib::CControlUI* anchor) {
-  if (IFrameUtil* impl = Current()) impl->ShowWebViewFontConfig(owner, anchor);
+  if (IWindowOpeners* impl = Current()) impl->ShowWebViewFontConfig(owner, anchor);
 }
 DuiLib::CWindowWnd* FrameUtil::ShowWrongbookTip(HWND owner, const RECT& anchor) {
-  return Forward<DuiLib::CWindowWnd*>(nullptr, [&](IFrameUtil& f) { return f.ShowWrongbookTip(owner, anchor); });
+  return Forward<DuiLib::CWindowWnd*>(nullptr, [&](IWindowOpeners& f) { return f.ShowWrongbookTip(owner, anchor); });
 }
 DuiLib::CWindowWnd* FrameUtil::ShowWrongbookFixResp(HWND owner, int flag) {
-  return Forward<DuiLib::CWindowWnd*>(nullptr, [&](IFrameUtil& f) { return f.ShowWrongbookFixResp(owner, flag); });
+  return Forward<DuiLib::CWindowWnd*>(nullptr, [&](IWindowOpeners& f) { return f.ShowWrongbookFixResp(owner, flag); });
 }
 HWND FrameUtil::OpenTransLayout(HWND owner) {
-  return Forward(HWND(nullptr), [&](IFrameUtil& f) { return f.OpenTransLayout(owner); });
+  return Forward(HWND(nullptr), [&](IWindowOpeners& f) { return f.OpenTransLayout(owner); });
 }
 void FrameUtil::ShowPlayer(HWND owner, const std::string& media) {
-  if (IFrameUtil* impl = Current()) impl->ShowPlayer(owner, media);
+  if (IWindowOpeners* impl = Current()) impl->ShowPlayer(owner, media);
 }
 
 // ---- small frames ------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // opener answers as when no window could be made.
 #include <utility>
 
+#include "client/core/frame_state.h"
 #include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
 
@@ -11,7 +12,7 @@ using DuiLib::CWindowWnd;
 namespace {
 
 PageCall Run(const char* opener, PageCall call) {
-  if (IFrameUtil* impl = FrameUtil::Current()) impl->OpenPage(opener, call);
+  if (IWindowOpeners* impl = FrameUtil::Current()) impl->OpenPage(opener, call);
   return call;
 }
 

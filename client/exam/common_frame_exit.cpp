@@ -7,6 +7,7 @@
 #include "client/core/frame_util.h"
 #include "client/core/item_window_state.h"
 #include "client/core/log.h"
+#include "client/core/main_requests.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/media_player.h"
 #include "client/core/message_payload.h"
@@ -14,6 +15,7 @@
 #include "client/core/request_credentials.h"
 #include "client/core/thread_pool.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_lookup.h"
 #include "client/core/window_messages.h"
 #include "client/db/resource_tables.h"
 #include "client/db/tbl_opr.h"
@@ -126,7 +128,7 @@ void CCommonFrameWnd::PostReturnRequest() {
     return;
   }
   if (FrameUtil::OpenHomeworkById(m_open.homeworkId, false)) return;
-  if (FrameUtil::ActivateStudyPlan()) return;
+  if (MainRequests::ActivateStudyPlan()) return;
   HWND main = VekGlobal::mainWindow.load();
   if (main == nullptr) return;
   ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
@@ -154,12 +156,12 @@ int CCommonFrameWnd::ShowMultiPractiseTips() {
 }
 
 void CCommonFrameWnd::UpdateRedoButton() {
-  if (FrameUtil::IsStudyPlanOpen() || m_parentColumn112) return;
+  if (WindowLookup::IsStudyPlanOpen() || m_parentColumn112) return;
   m_bars.ShowRedoButton(m_strategy->Kind());
 }
 
 void CCommonFrameWnd::FinishHomeworkResult() {
-  if (FrameUtil::IsStudyPlanOpen() || m_parentColumn112) {
+  if (WindowLookup::IsStudyPlanOpen() || m_parentColumn112) {
     m_bars.ShowBottomPanel(false);
     return;
   }

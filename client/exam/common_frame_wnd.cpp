@@ -11,6 +11,7 @@
 #include "client/core/frame_util.h"
 #include "client/core/item_window_state.h"
 #include "client/core/log.h"
+#include "client/core/main_requests.h"
 #include "client/core/media_player.h"
 #include "client/core/message_payload.h"
 #include "client/core/message_window.h"
@@ -533,7 +534,7 @@ void CCommonFrameWnd::OnClick(TNotifyUI& msg) {
     }
     m_strategy->RefreshSelectionStatus();
   } else if (name == "BtnWrongbook") {
-    FrameUtil::ShowMainAndWrongbook();
+    MainRequests::ShowMainAndWrongbook();
   } else if (name == "BtnFix") {
     const CDuiString data = sender->GetUserData();
     if (data == "fix") {

@@ -1,6 +1,7 @@
 // The exam item window: start-up, the section tree, the current-section display, messages,
 // clicks, the homework rules for practising again, the results, the start screen and the card.
 #include "client/core/data_folder.h"
+#include "client/core/main_requests.h"
 #include "client/core/message_payload.h"
 #include "client/core/score_bands.h"
 #include "client/exam/examine_item_frame.h"
@@ -505,7 +506,7 @@ void CExamineItemFrameWnd::OnClick(TNotifyUI& msg) {
     CTblOpr::saveLastSelectMode(m_open.pubNo, 3, m_open.homeworkId);
     CCommonFrameWnd::OnClick(msg);
   } else if (name == "StartSimMode") {
-    FrameUtil::PostOpenModuleItem(m_open.pubNo.GetString(), m_open.homeworkId.GetString(), m_open.paperName.GetString(),
+    MainRequests::PostOpenModuleItem(m_open.pubNo.GetString(), m_open.homeworkId.GetString(), m_open.paperName.GetString(),
                                   "");
   } else if (name == "BtnRedone") {
     Redo();

@@ -1,7 +1,6 @@
 // The step player of the simulated test window.
 #include <algorithm>
 
-#include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/media_player.h"
 #include "client/core/vek_global.h"

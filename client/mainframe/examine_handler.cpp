@@ -1,6 +1,7 @@
 #include "client/mainframe/examine_handler.h"
 
 #include "client/core/frame_util.h"
+#include "client/core/main_requests.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
 #include "client/core/vek_global.h"
@@ -17,7 +18,7 @@ void FrameUtil::OpenPaperWithResume(const std::string& paperId, const std::strin
   const std::string answer = FrameUtil::AskResumePractice(paperId, mode, "");
   if (answer == "cancel") return;
   if (mode == 2) {
-    FrameUtil::PostOpenModuleItem(paperId, "", row.PaperName.GetString(), answer);
+    MainRequests::PostOpenModuleItem(paperId, "", row.PaperName.GetString(), answer);
     return;
   }
   auto param = std::make_unique<MainWndMsgParam>();

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <ctime>
 
+#include "client/core/frame_state.h"
 #include "client/core/frame_util.h"
 #include "client/core/item_text.h"
 #include "client/core/log.h"
+#include "client/core/main_requests.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
 #include "client/core/module_names.h"
@@ -224,7 +226,7 @@ void CHomeworkWndController::LoadPage(int page) {
     case 3: ShowRepayCount(); break;
     case 4:
       ShowTabLayouts(0);
-      FrameUtil::PostMainMessage1246("", true);
+      MainRequests::PostMainMessage1246("", true);
       break;
     default: return;
   }

@@ -14,6 +14,7 @@
 #include "client/core/time_util.h"
 #include "client/core/update_choose_thread.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_lookup.h"
 #include "client/db/log_tables.h"
 #include "client/db/resource_tables.h"
 #include "client/db/tbl_opr.h"
@@ -269,7 +270,7 @@ LRESULT CMainFrameWnd::OnCompleteProfile(UINT, WPARAM, LPARAM, BOOL&) {
 
 LRESULT CMainFrameWnd::OnLoginExpired(UINT, WPARAM, LPARAM lParam, BOOL&) {
   HWND parent = FrameUtil::GetLoadingWindow();
-  if (parent == nullptr) parent = ::IsWindowVisible(m_hWnd) ? m_hWnd : FrameUtil::FindPracticeWindow();
+  if (parent == nullptr) parent = ::IsWindowVisible(m_hWnd) ? m_hWnd : WindowLookup::FindPracticeWindow();
   const std::string text =
       lParam == 20004 ? "<p 5>您的登录已失效，如果不是您的操作，请尽快重新登录并且修改您的密码</p>" : "";
   FrameUtil::ShowInfo(parent, text, "确定", 0, 0, 0, true, true);

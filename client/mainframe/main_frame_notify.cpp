@@ -21,6 +21,7 @@
 #include "client/core/study_context.h"
 #include "client/core/vek_global.h"
 #include "client/core/web_links.h"
+#include "client/core/window_lookup.h"
 #include "client/core/window_messages.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
@@ -75,9 +76,9 @@ void CMainFrameWnd::Notify(TNotifyUI& msg) {
   } else if (type == "click") {
     OnClick(msg);
   } else if (type == "selectchanged") {
-    FrameUtil::SetWaitCursor();
+    WindowLookup::SetWaitCursor();
     OnSelectChanged(msg);
-    FrameUtil::SetArrowCursor();
+    WindowLookup::SetArrowCursor();
   } else if (type == "killfocus" || type == "link" || type == "itemselect") {
     RouteNotify(msg);
   } else if (type == "setfocus") {

@@ -6,6 +6,7 @@
 
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
+#include "client/core/main_requests.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/homework_list.h"
@@ -40,7 +41,7 @@ void CMainFrameWnd::OnSelectChanged(TNotifyUI& msg) {
   CControlUI* parentControl = sender->GetParent();
   const CString parent = parentControl != nullptr ? CString(parentControl->GetName()) : CString();
   if (OneOf(parent, {"MainOption", "HomeworkLayout", "WrongbookLayout", "NewNotebookLayout"})) {
-    FrameUtil::PostMainMessage1246(name.GetString(), false);
+    MainRequests::PostMainMessage1246(name.GetString(), false);
   }
 
   if (parent == "MainOption" && OneOf(name, {"Tbxl", "Zxxl", "Mnks"})) {

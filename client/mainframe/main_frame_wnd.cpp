@@ -9,7 +9,6 @@
 #include "client/ui/control_display.h"
 #include "client/popups/network_listener.h"
 
-#include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/main_window_timers.h"
 #include "client/core/message_payload.h"

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "client/core/choose_scores.h"
+#include "client/core/frame_state.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/vek_global.h"

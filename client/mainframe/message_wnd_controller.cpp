@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "client/core/frame_util.h"
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_lookup.h"
 #include "client/mainframe/controller_factory.h"
 #include "client/mainframe/message_handler.h"
 #include "client/ui/frame_makers.h"
@@ -61,7 +61,7 @@ LRESULT CMessageFrame::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lPar
   if (uMsg == WM_LBUTTONDOWN) {
     // A click on the main window closes the message window.
     HWND main = VekGlobal::mainWindow.load();
-    if (main != nullptr && FrameUtil::GetWindowUnderCursor() == main) Close(0);
+    if (main != nullptr && WindowLookup::GetWindowUnderCursor() == main) Close(0);
   }
   return FrameSkeleton::HandleCustomMessage(uMsg, wParam, lParam, bHandled);
 }

@@ -2,6 +2,7 @@
 // window, the module page with its column tabs in "FloatSortItems", the tab the student used
 // last, and the special entries (dubbing, phonetic symbols, study plan).
 #include "client/core/item_text.h"
+#include "client/core/main_requests.h"
 #include "client/core/message_payload.h"
 #include "client/core/module_names.h"
 #include "client/mainframe/module_entries.h"
@@ -217,5 +218,5 @@ void CMainFrameWnd::OnWorkModuleClick(TNotifyUI& msg) {
       }
     }
   }
-  FrameUtil::PostMainMessage1246("", true);
+  MainRequests::PostMainMessage1246("", true);
 }

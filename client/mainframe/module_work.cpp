@@ -1,10 +1,11 @@
 // Message 1177: a page asks to open a work of a module. The request becomes the page-frame
 // message of the frame to open, which the current page controller turns into that frame.
+#include "client/core/frame_state.h"
 #include "client/core/message_payload.h"
 #include "client/core/module_names.h"
+#include "client/core/window_lookup.h"
 #include "client/mainframe/module_work.h"
 
-#include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/product_texts.h"
 #include "client/core/window_messages.h"
@@ -69,7 +70,7 @@ LRESULT CMainFrameWnd::OnOpenModuleWork(UINT, WPARAM wParam, LPARAM lParam, BOOL
   HomeworkList::LoadHomework(homeworkId, homework);
   const bool sentence = homework.FirstColumnID == "9" && homework.OnSentence == 1;
   FrameState::practiseAgain = PractiseAgainFor(module, homework.FirstColumnID, homework.Complete) &&
-                              !FrameUtil::IsStudyPlanOpen();
+                              !WindowLookup::IsStudyPlanOpen();
 
   const HWND self = GetHWND();
   auto post = [&](UINT message, LPARAM param) { msgpayload::Post(self, message, std::move(out), param); };

@@ -10,6 +10,7 @@
 
 #include "client/core/frame_util.h"
 #include "client/core/homework_time.h"
+#include "client/core/main_requests.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
 #include "client/core/module_names.h"
@@ -195,7 +196,7 @@ void PageRouter::ShowStudyInfoPage(TNotifyUI&) {
   inputs.studyInfoHandler = handlers_.studyInfo;
   SetController(MakeController("CStudyInfoWndController", inputs));
   SendFirstNotification("InitWindow", nullptr);
-  FrameUtil::PostMainMessage1246("StudyInfo", true);
+  MainRequests::PostMainMessage1246("StudyInfo", true);
 }
 
 void PageRouter::ShowWrongbookPage(bool flag) {
@@ -241,7 +242,7 @@ void PageRouter::ShowSkillAdvancePage(TNotifyUI& msg) {
 }
 
 void PageRouter::OpenMePage(int entry) {
-  FrameUtil::PostMainMessage1246("Me", false);
+  MainRequests::PostMainMessage1246("Me", false);
   ControllerInputs inputs;
   inputs.paintManager = &pm_;
   SetController(MakeController("CMeWndController", inputs));

@@ -1,5 +1,6 @@
 // Message 1250 (a notification's work item) and 1215 (the homework tab on a sub-tab).
 #include "client/core/choose_scores.h"
+#include "client/core/frame_state.h"
 #include "client/core/item_text.h"
 #include "client/core/message_payload.h"
 #include "client/mainframe/work_item_opener.h"

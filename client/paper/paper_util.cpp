@@ -4,7 +4,6 @@
 #include "client/core/app_paths.h"
 #include "client/core/data_folder.h"
 #include "client/core/file_util.h"
-#include "client/core/frame_util.h"
 #include "client/core/local_files.h"
 #include "client/core/log.h"
 #include "client/core/module_names.h"

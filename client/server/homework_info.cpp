@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "client/core/frame_util.h"
+#include "client/core/frame_state.h"
 #include "client/core/json_value.h"
 #include "client/core/log.h"
 #include "client/core/request_param.h"

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "client/core/frame_state.h"
 #include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/media_player.h"

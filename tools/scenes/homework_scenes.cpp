@@ -10,6 +10,7 @@
 #include "client/core/app_paths.h"
 #include "client/core/client_settings.h"
 #include "client/core/data_folder.h"
+#include "client/core/frame_state.h"
 #include "client/core/frame_util.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"

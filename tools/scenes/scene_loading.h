@@ -7,7 +7,7 @@
 #include "client/core/frame_util.h"
 #include "tests/client/practice/follow/testutil/awaited_loading.h"
 
-class SceneLoadingFrames : public IFrameUtil {
+class SceneLoadingFrames : public IWindowOpeners {
  public:
   int ShowLoading(HWND, int, int) override { return loading_.Wait(std::chrono::seconds(10)); }
   int CloseLoading(int code) override {

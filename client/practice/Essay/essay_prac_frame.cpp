@@ -5,6 +5,7 @@
 
 #include "client/core/data_folder.h"
 #include "client/core/file_util.h"
+#include "client/core/frame_state.h"
 #include "client/core/frame_util.h"
 #include "client/core/homework_time.h"
 #include "client/core/item_text.h"

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "client/core/frame_state.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/media_player.h"
@@ -69,7 +70,7 @@ void CWordDetailFrame::Later(unsigned delayMs, std::function<void()> task) {
 // ---- creation and messages ------------------------------------------------------------------------
 
 void CWordDetailFrame::InitWindow() {
-  FrameUtil::SetCurrentWindow(m_hWnd);
+  FrameState::SetCurrentWindow(m_hWnd);
   LoadWords();
   BindControls();
 }

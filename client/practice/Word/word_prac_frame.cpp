@@ -3,9 +3,11 @@
 #include <cstdlib>
 #include <utility>
 
+#include "client/core/frame_state.h"
 #include "client/core/frame_util.h"
 #include "client/core/item_text.h"
 #include "client/core/log.h"
+#include "client/core/main_requests.h"
 #include "client/core/media_player.h"
 #include "client/core/message_window.h"
 #include "client/core/time_util.h"
@@ -91,7 +93,7 @@ void CWordPracFrame::Later(unsigned delayMs, std::function<void()> task) {
 // ---- creation and messages ------------------------------------------------------------------------
 
 void CWordPracFrame::InitWindow() {
-  FrameUtil::SetCurrentWindow(m_hWnd);
+  FrameState::SetCurrentWindow(m_hWnd);
   InitPractice();
 }
 
@@ -597,7 +599,7 @@ void CWordPracFrame::ConfirmExit() {
     back->wordContext.returnFlag = m_request.wordContext.returnFlag;
     PostPageRequest(WM_OPEN_WORD_RESULT, std::move(back));
   } else {
-    if (FrameUtil::OpenHomeworkById(m_taskId, false) || FrameUtil::ActivateStudyPlan(m_taskId.GetString())) return;
+    if (FrameUtil::OpenHomeworkById(m_taskId, false) || MainRequests::ActivateStudyPlan(m_taskId.GetString())) return;
     if (HWND main = VekGlobal::mainWindow.load()) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
   }
   Close(0);

@@ -2,7 +2,6 @@
 // score card with stars, the replay buttons.
 #include <cmath>
 
-#include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
 #include "client/core/string_util.h"

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "client/core/frame_util.h"
+#include "client/core/main_requests.h"
 #include "client/core/media_player.h"
 #include "client/core/message_window.h"
 #include "client/core/score_bands.h"
@@ -424,6 +425,6 @@ void CWordResultFrame::PractiseAgain() {
 
 void CWordResultFrame::Return() {
   if (FrameUtil::OpenHomeworkById(m_taskId, false)) return;
-  if (FrameUtil::ActivateStudyPlan()) return;
+  if (MainRequests::ActivateStudyPlan()) return;
   if (HWND main = VekGlobal::mainWindow.load()) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
 }

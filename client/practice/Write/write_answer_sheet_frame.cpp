@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "client/core/frame_util.h"
+#include "client/core/main_requests.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
 #include "client/core/message_window.h"
@@ -157,7 +158,7 @@ void CWriteAnswerSheetFrame::ReturnToPractice() {
 
 void CWriteAnswerSheetFrame::CloseToOrigin() {
   const CString homeworkId = m_mode == WriteMode::kHomework ? m_paperId : CString();
-  if (FrameUtil::ActivateStudyPlan(homeworkId.str())) return;
+  if (MainRequests::ActivateStudyPlan(homeworkId.str())) return;
   if (m_selectionKey.IsEmpty()) {
     if (!FrameUtil::OpenHomeworkById(homeworkId, false)) msgpayload::PostToMain<WM_RETURN_TO_MAIN>();
     return;

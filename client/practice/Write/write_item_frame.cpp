@@ -8,6 +8,7 @@
 
 #include "client/core/data_folder.h"
 #include "client/core/frame_util.h"
+#include "client/core/main_requests.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
 #include "client/core/message_window.h"
@@ -184,7 +185,7 @@ void CWriteItemFrame::ConfirmExit() {
   }
   const CString homeworkId = m_mode == WriteMode::kHomework ? m_paperId : CString();
   if (FrameUtil::OpenHomeworkById(homeworkId, false)) return;
-  if (FrameUtil::ActivateStudyPlan(homeworkId.str())) return;
+  if (MainRequests::ActivateStudyPlan(homeworkId.str())) return;
   msgpayload::PostToMain<WM_RETURN_TO_MAIN>();
 }
 

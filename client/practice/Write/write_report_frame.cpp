@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "client/core/frame_util.h"
+#include "client/core/main_requests.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
 #include "client/core/message_window.h"
@@ -274,7 +275,7 @@ void CWriteReportFrame::ShowFirstAnswer() {
 
 void CWriteReportFrame::CloseReport() {
   const CString homeworkId = m_mode == WriteMode::kHomework ? m_paperId : CString();
-  if (FrameUtil::ActivateStudyPlan(homeworkId.str())) return;
+  if (MainRequests::ActivateStudyPlan(homeworkId.str())) return;
   if (!m_selectionKey.IsEmpty()) {
     msgpayload::PostTextToMain<WM_WRITE_TEXT>(m_paperId.str());
     return;
@@ -302,7 +303,7 @@ void CWriteReportFrame::CloseReport() {
 
 void CWriteReportFrame::FinishReport() {
   const CString homeworkId = m_mode == WriteMode::kHomework ? m_paperId : CString();
-  if (FrameUtil::ActivateStudyPlan(homeworkId.str())) return;
+  if (MainRequests::ActivateStudyPlan(homeworkId.str())) return;
   if (!m_selectionKey.IsEmpty()) {
     msgpayload::PostTextToMain<WM_WRITE_TEXT>(m_paperId.str());
     return;

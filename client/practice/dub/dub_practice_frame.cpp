@@ -8,6 +8,7 @@
 
 #include "client/core/app_paths.h"
 #include "client/core/forced_end.h"
+#include "client/core/frame_state.h"
 #include "client/core/frame_util.h"
 #include "client/core/item_text.h"
 #include "client/core/log.h"
@@ -121,7 +122,7 @@ int CDubPracticeFrame::RunBehindLoading(std::function<bool()> work, const std::f
 // ---- creation ------------------------------------------------------------------------------------
 
 void CDubPracticeFrame::InitWindow() {
-  FrameUtil::SetCurrentWindow(m_hWnd);
+  FrameState::SetCurrentWindow(m_hWnd);
   m_maxBtn = F("MaxBtn");
   m_restoreBtn = F("RestoreBtn");
   CControlUI* progress = F("SirProgress");

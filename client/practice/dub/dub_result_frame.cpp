@@ -5,6 +5,7 @@
 
 #include "client/core/app_paths.h"
 #include "client/core/forced_end.h"
+#include "client/core/frame_state.h"
 #include "client/core/frame_util.h"
 #include "client/core/item_text.h"
 #include "client/core/log.h"
@@ -67,7 +68,7 @@ void CDubResultFrame::Later(unsigned delayMs, std::function<void()> task) {
 // ---- creation ------------------------------------------------------------------------------------
 
 void CDubResultFrame::InitWindow() {
-  FrameUtil::SetCurrentWindow(m_hWnd);
+  FrameState::SetCurrentWindow(m_hWnd);
   m_handler.SetOwnerWindow(m_hWnd);
   m_handler.SetListItem(m_module);
 

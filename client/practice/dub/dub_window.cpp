@@ -1,6 +1,7 @@
 #include "client/practice/dub/dub_window.h"
 
 #include "client/core/frame_util.h"
+#include "client/core/main_requests.h"
 #include "client/core/media_player.h"
 #include "client/core/message_payload.h"
 #include "client/core/message_window.h"
@@ -119,7 +120,7 @@ void RewindAfterEnd(HWND frame, std::weak_ptr<bool> alive, CVideoControlWnd* bar
 
 void HandBack(const CString& homeworkId) {
   if (FrameUtil::OpenHomeworkById(homeworkId, false)) return;
-  if (FrameUtil::ActivateStudyPlan()) return;
+  if (MainRequests::ActivateStudyPlan()) return;
   if (HWND main = VekGlobal::mainWindow.load()) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "client/core/frame_state.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"

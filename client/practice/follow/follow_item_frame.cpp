@@ -5,10 +5,12 @@
 #include <map>
 #include <utility>
 
+#include "client/core/frame_state.h"
 #include "client/core/frame_util.h"
 #include "client/core/homework_time.h"
 #include "client/core/item_text.h"
 #include "client/core/log.h"
+#include "client/core/main_requests.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/media_player.h"
 #include "client/core/message_payload.h"
@@ -514,7 +516,7 @@ void CFollowItemFrameWnd::Exit(bool confirm) {
     timer->BeginTiming(CString(), CString(), 0);
     timer->SetStartTime(0);
     if (FrameUtil::OpenHomeworkById(m_request.homeworkId, false)) return;
-    if (FrameUtil::ActivateStudyPlan(m_request.homeworkId.str())) return;
+    if (MainRequests::ActivateStudyPlan(m_request.homeworkId.str())) return;
   }
   RECT rc{};
   ::GetWindowRect(m_hWnd, &rc);
@@ -598,7 +600,7 @@ void CFollowItemFrameWnd::OnClick(TNotifyUI& msg) {
   } else if (name == "ModeOption") {
     ::PostMessage(m_hWnd, WM_FOLLOW_TOGGLE_MODE, 0, 0);
   } else if (name == "BtnWrongbook") {
-    FrameUtil::ShowMainAndWrongbook();
+    MainRequests::ShowMainAndWrongbook();
   }
 }
 

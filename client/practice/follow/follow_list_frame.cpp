@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "client/core/choose_scores.h"
+#include "client/core/frame_state.h"
 #include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/product_texts.h"

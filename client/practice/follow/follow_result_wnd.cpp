@@ -8,10 +8,12 @@
 
 #include "client/core/app_paths.h"
 #include "client/core/client_settings.h"
+#include "client/core/frame_state.h"
 #include "client/core/frame_util.h"
 #include "client/core/homework_time.h"
 #include "client/core/item_text.h"
 #include "client/core/log.h"
+#include "client/core/main_requests.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/media_player.h"
 #include "client/core/message_payload.h"
@@ -373,7 +375,7 @@ void CFollowResultWnd::Finish() {
 void CFollowResultWnd::CloseAndReturn() {
   RememberPageRect();
   if (FrameUtil::OpenHomeworkById(m_request.homeworkId, false)) return;
-  if (FrameUtil::ActivateStudyPlan(m_request.homeworkId.str(), "0")) return;
+  if (MainRequests::ActivateStudyPlan(m_request.homeworkId.str(), "0")) return;
   const CString title = m_request.correction ? ProductTexts::Name() : m_request.returnTitle;
   UINT message = WM_RETURN_TO_MAIN;
   if (title == ProductTexts::PageTitle("-课文跟读-学习页")) message = WM_OPEN_FOLLOW_STUDY;
@@ -422,7 +424,7 @@ void CFollowResultWnd::OnClick(TNotifyUI& msg) {
   } else if (name == "BtnRank") {
     FrameUtil::ShowScoreRank(m_hWnd, m_request.homeworkId.str(), "");
   } else if (name == "BtnWrongbook") {
-    FrameUtil::ShowMainAndWrongbook();
+    MainRequests::ShowMainAndWrongbook();
   } else if (name == "BtnFix" && data == "fix") {
     RememberPageRect();
     auto r = std::make_unique<MainWndMsgParam>();

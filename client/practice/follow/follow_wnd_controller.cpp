@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "client/core/frame_util.h"
+#include "client/core/frame_state.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"

@@ -5,6 +5,7 @@
 #include "client/core/client_settings.h"
 #include "client/core/frame_util.h"
 #include "client/core/message_window.h"
+#include "client/core/window_lookup.h"
 #include "client/core/window_messages.h"
 #include "client/db/homework_context.h"
 #include "client/db/homework_list.h"
@@ -54,7 +55,7 @@ void CHomeworkFeedbackFrame::Show(const CString& homeworkId, int closeDelayMs) {
     CMessageWindow::PostDelayed(self, kFixedPageDelayMs, [this, alive] {
       auto live = alive.lock();
       if (!live || !*live) return;
-      SelectPage(FrameUtil::IsStudyPlanOpen() ? 4 : 2);
+      SelectPage(WindowLookup::IsStudyPlanOpen() ? 4 : 2);
       CenterWindow();
       ShowWindow(true, true);
     });

@@ -1,7 +1,7 @@
 #include "client/practice/homework/homework_feedback_handler.h"
 
 #include "client/core/client_settings.h"
-#include "client/core/frame_util.h"
+#include "client/core/frame_state.h"
 #include "client/core/log.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "client/core/frame_state.h"
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"

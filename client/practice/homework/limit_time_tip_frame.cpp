@@ -1,7 +1,7 @@
 #include "client/practice/homework/limit_time_tip_frame.h"
 
-#include "client/core/frame_util.h"
 #include "client/core/time_util.h"
+#include "client/core/window_lookup.h"
 #include "client/db/homework_list.h"
 #include "client/ui/frame_makers.h"
 
@@ -16,7 +16,7 @@ void CLimitTimeTipFrame::RegisterMaker() {
 
 void CLimitTimeTipFrame::InitTexts() {
   const tag_HomeworkItem homework = HomeworkList::GetHomework(m_homeworkId);
-  const CString word = FrameUtil::IsStudyPlanOpen() ? "练习" : "作业";
+  const CString word = WindowLookup::IsStudyPlanOpen() ? "练习" : "作业";
   const CString prefix = homework.Complete > 0.00001 ? "剩余" : "限定";
   SetControlText("LblLimit", CTimeUtil::FormatMinSec(homework.LimitTime - homework.UseTime).str());
   CString text;

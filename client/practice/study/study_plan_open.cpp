@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "client/core/frame_state.h"
 #include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"

@@ -1,5 +1,6 @@
 // The phonetic-symbol item window: start-up, the item list, the current item, the buttons and
 // messages, the exit confirmation, the navigation window and the challenge's completion.
+#include "client/core/main_requests.h"
 #include "client/core/message_payload.h"
 #include "client/practice/symbol/symbol_item_frame.h"
 
@@ -427,7 +428,7 @@ void CSymbolItemFrameWnd::ConfirmExit() {
     return;
   }
   if (FrameUtil::OpenHomeworkById(m_open.homeworkId, false)) return;
-  if (FrameUtil::ActivateStudyPlan()) return;
+  if (MainRequests::ActivateStudyPlan()) return;
   HWND main = VekGlobal::mainWindow.load();
   if (main != nullptr) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
 }

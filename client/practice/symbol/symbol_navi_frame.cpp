@@ -5,6 +5,7 @@
 #include <string>
 
 #include "client/core/frame_util.h"
+#include "client/core/main_requests.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
 #include "client/core/message_window.h"
@@ -192,7 +193,7 @@ void CSymbolNaviFrame::OpenPractice(unsigned followUp, std::uintptr_t followUpVa
 }
 
 void CSymbolNaviFrame::LeaveToStudyPlanOrMain() {
-  if (FrameUtil::ActivateStudyPlan()) return;
+  if (MainRequests::ActivateStudyPlan()) return;
   if (HWND main = VekGlobal::mainWindow.load()) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
 }
 
@@ -235,7 +236,7 @@ void CSymbolNaviFrame::OnClick(TNotifyUI& msg) {
   } else if (name == "BtnRank") {
     FrameUtil::ShowScoreRank(m_hWnd, m_homeworkId.str(), "");
   } else if (name == "BtnWrongbook") {
-    FrameUtil::ShowMainAndWrongbook();
+    MainRequests::ShowMainAndWrongbook();
   } else {
     // An item entry: "<section>_<item>" of its list element.
     CControlUI* element = msg.pSender;

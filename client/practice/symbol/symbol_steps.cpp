@@ -1,6 +1,5 @@
 // The phonetic-symbol item window's step player: the steps of the current item, stepping back,
 // pause and resume, the count-down and the end of an item.
-#include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/media_player.h"
 #include "client/core/script_literal.h"

@@ -9,6 +9,7 @@
 #include <memory>
 #include <thread>
 
+#include "client/core/frame_state.h"
 #include "client/core/frame_util.h"
 #include "client/core/main_thread.h"
 #include "client/core/main_wnd_records.h"

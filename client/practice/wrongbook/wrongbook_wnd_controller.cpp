@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "client/core/frame_util.h"
+#include "client/core/main_requests.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "client/core/web_links.h"
@@ -198,7 +199,7 @@ void CWrongbookWndController::ShowCorrected() {
   if (m_cleanWrong != nullptr) m_cleanWrong->SetVisible(true);
   if (m_summary != nullptr) m_summary->SetVisible(false);
   if (m_bottom != nullptr) m_bottom->SetVisible(false);
-  FrameUtil::PostMainMessage1246("", true);
+  MainRequests::PostMainMessage1246("", true);
   RefreshSummary();
   UpdateOptionTexts();
   if (m_listenOp != nullptr) {

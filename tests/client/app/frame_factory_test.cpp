@@ -11,6 +11,8 @@
 #include <functional>
 #include <vector>
 
+#include "client/core/main_requests.h"
+#include "client/core/window_lookup.h"
 #include "client/frame/shell_frame.h"
 #include "client/account/login_frame.h"
 #include "client/app/install_services.h"
@@ -237,42 +239,42 @@ TEST_F(FactoryTest, ProductTextsComeFromTheInstallationSettings) {
 }
 
 TEST_F(FactoryTest, PracticeWindowIsFoundInItsOrder) {
-  EXPECT_EQ(FrameUtil::FindPracticeWindow(), nullptr);
+  EXPECT_EQ(WindowLookup::FindPracticeWindow(), nullptr);
   HWND exam = Keep(PlainWindow("PracticeTest", "NorvaneVek中学-模考模式"));
   HWND special = Keep(PlainWindow("PracticeTest", "NorvaneVek中学-专项训练"));
-  EXPECT_EQ(FrameUtil::FindPracticeWindow(), special);
+  EXPECT_EQ(WindowLookup::FindPracticeWindow(), special);
   HWND sync = Keep(PlainWindow("PracticeTest", "NorvaneVek中学-同步练习"));
-  EXPECT_EQ(FrameUtil::FindPracticeWindow(), sync);
+  EXPECT_EQ(WindowLookup::FindPracticeWindow(), sync);
   ::DestroyWindow(sync);
   ::DestroyWindow(special);
-  EXPECT_EQ(FrameUtil::FindPracticeWindow(), exam);
-  EXPECT_FALSE(FrameUtil::IsStudyPlanOpen());
-  EXPECT_FALSE(FrameUtil::IsZxxlDetailOpen());
+  EXPECT_EQ(WindowLookup::FindPracticeWindow(), exam);
+  EXPECT_FALSE(WindowLookup::IsStudyPlanOpen());
+  EXPECT_FALSE(WindowLookup::IsZxxlDetailOpen());
   Keep(PlainWindow("ZxxlDetailFrame", ""));
-  EXPECT_TRUE(FrameUtil::IsZxxlDetailOpen());
-  EXPECT_TRUE(FrameUtil::IsWindowClassPresent("ZxxlDetailFrame"));
-  EXPECT_FALSE(FrameUtil::IsWindowClassPresent(nullptr));
+  EXPECT_TRUE(WindowLookup::IsZxxlDetailOpen());
+  EXPECT_TRUE(WindowLookup::IsWindowClassPresent("ZxxlDetailFrame"));
+  EXPECT_FALSE(WindowLookup::IsWindowClassPresent(nullptr));
 }
 
 TEST_F(FactoryTest, RequestsPostedToTheMainWindow) {
   // Without a main window the records are freed (the sanitizer watches).
-  FrameUtil::PostMainMessage1246("Me", true);
-  FrameUtil::PostOpenModuleItem("a", "b", "c", "d");
-  FrameUtil::PostStudyPlanRequest();
+  MainRequests::PostMainMessage1246("Me", true);
+  MainRequests::PostOpenModuleItem("a", "b", "c", "d");
+  MainRequests::PostStudyPlanRequest();
 
   HWND main = Keep(PlainWindow("MainTest", "", 0));
   ::EnableWindow(main, FALSE);
   VekGlobal::mainWindow = main;
-  EXPECT_FALSE(FrameUtil::ActivateStudyPlan("x", "y"));
+  EXPECT_FALSE(MainRequests::ActivateStudyPlan("x", "y"));
   ui_.PumpUntilIdle();
   EXPECT_TRUE(received_.empty()) << "no study plan window: nothing is posted";
 
-  FrameUtil::PostMainMessage1246("Me", true);
-  FrameUtil::PostOpenModuleItem("t1", "t2", "t3", "t4");
-  FrameUtil::ShowMainAndWrongbook();
+  MainRequests::PostMainMessage1246("Me", true);
+  MainRequests::PostOpenModuleItem("t1", "t2", "t3", "t4");
+  MainRequests::ShowMainAndWrongbook();
   Keep(PlainWindow("StudyPlanFrame", ""));
-  EXPECT_TRUE(FrameUtil::IsStudyPlanOpen());
-  EXPECT_TRUE(FrameUtil::ActivateStudyPlan("", ""));
+  EXPECT_TRUE(WindowLookup::IsStudyPlanOpen());
+  EXPECT_TRUE(MainRequests::ActivateStudyPlan("", ""));
   ui_.PumpUntilIdle();
   EXPECT_TRUE(::IsWindowEnabled(main));
   EXPECT_TRUE(::IsWindowVisible(main));

@@ -26,6 +26,7 @@
 #include "client/app/homework_windows.h"
 #include "client/app/install_services.h"
 #include "client/core/data_folder.h"
+#include "client/core/frame_state.h"
 #include "client/core/homework_time.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/media_player.h"

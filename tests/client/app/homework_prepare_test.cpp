@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "client/app/homework_windows.h"
+#include "client/core/frame_state.h"
 #include "client/core/frame_util.h"
 #include "client/core/homework_time.h"
 #include "client/db/essay_table.h"
@@ -26,6 +27,7 @@
 #include "client/server/homework_list_load.h"
 #include "client/server/homework_score_details.h"
 #include "client/server/homework_struct.h"
+#include "tests/client/core/testutil/recording_openers.h"
 #include "tests/client/server/testutil/net_fixture.h"
 #include "tools/fakeservice/homework_routes.h"
 
@@ -34,7 +36,7 @@ namespace {
 using fake::ServiceReply;
 
 // Counts the loading window's closes (the pool's worker closes it).
-struct LoadingCloses : RecordingFrameUtil {
+struct LoadingCloses : RecordingOpeners {
   std::atomic<int> closes{0};
   std::atomic<int> lastCode{-100};
   int CloseLoading(int code) override {

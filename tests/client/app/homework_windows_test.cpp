@@ -13,6 +13,7 @@
 
 #include "client/app/frame_factory.h"
 #include "client/app/install_services.h"
+#include "client/core/frame_state.h"
 #include "tests/client/app/testutil/opener_fixture.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_window.h"
@@ -20,6 +21,7 @@
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "platform/dui/harness.h"
+#include "tests/client/core/testutil/recording_openers.h"
 
 [[maybe_unused]] static ::testing::Environment* const kIsolated =
     ::testing::AddGlobalTestEnvironment(new apptest::IsolatedUserFolders);
@@ -480,7 +482,7 @@ TEST_F(HomeworkWindowsTest, PreparationReplacesTheSharedDataOrClosesTheLoadingWi
       return c.reload;
     };
     CHomeworkSteps::Install(steps);
-    RecordingFrameUtil recorder;
+    RecordingOpeners recorder;
     FrameUtil::Install(&recorder);
     std::thread worker([] { HomeworkWindows::PrepareReadWriteHomework("rw"); });
     worker.join();

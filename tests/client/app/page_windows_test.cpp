@@ -9,6 +9,7 @@
 #include <chrono>
 #include <thread>
 
+#include "client/core/frame_state.h"
 #include "client/frame/shell_frame.h"
 #include "client/app/homework_windows.h"
 #include "tests/client/app/testutil/opener_fixture.h"

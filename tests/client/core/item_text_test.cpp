@@ -20,6 +20,7 @@
 #include "client/core/string_util.h"
 #include "client/core/time_util.h"
 #include "platform/win/file.h"
+#include "tests/client/core/testutil/recording_openers.h"
 #include "tests/platform/win/testutil/scratch.h"
 
 namespace {
@@ -259,7 +260,7 @@ class FileHelpersTest : public ::testing::Test {
   }
   testutil::ScratchDir scratch_{"/tmp/vek-itemtext-XXXXXX"};
   std::string dir_ = scratch_.path();
-  RecordingFrameUtil frames_;
+  RecordingOpeners frames_;
 };
 
 TEST_F(FileHelpersTest, RecordingCheckWarnsForFoldersAndMissingFiles) {

@@ -28,6 +28,7 @@
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "platform/win/window.h"
+#include "tests/client/core/testutil/recording_openers.h"
 
 namespace {
 
@@ -454,7 +455,7 @@ TEST(FrameWatchTest, VisibleWindowGetsRefreshAndMainWindowTheNotebookCount) {
 }
 
 // The loading window and warning tip, safe to call from the pool's threads.
-class LockedFrames : public RecordingFrameUtil {
+class LockedFrames : public RecordingOpeners {
  public:
   int CloseLoading(int result) override {
     std::lock_guard<std::mutex> lock(m);
@@ -514,7 +515,7 @@ namespace {
 
 // The reset and user-info jobs always end the loading window with the outcome code.
 TEST(SmallJobsTest, ResetAndUserInfoCloseTheLoadingWindowWithTheirCode) {
-  RecordingFrameUtil frames;
+  RecordingOpeners frames;
   FrameUtil::Install(&frames);
   std::vector<std::pair<int, int>> stored;
   struct Case {

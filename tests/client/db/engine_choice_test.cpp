@@ -8,6 +8,7 @@
 #include "client/core/engine_choice.h"
 #include "client/core/frame_util.h"
 #include "client/db/stored_scoring.h"
+#include "tests/client/core/testutil/recording_openers.h"
 #include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/upload_tables.h"
 #include "client/db/user_tables.h"
@@ -15,7 +16,7 @@
 namespace {
 
 // Records the loading window's end from any thread.
-class LoadingEnds : public RecordingFrameUtil {
+class LoadingEnds : public RecordingOpeners {
  public:
   int CloseLoading(int result) override {
     std::lock_guard<std::mutex> lock(m_);

@@ -3,6 +3,7 @@
 #include "client/core/client_settings.h"
 #include "client/core/frame_util.h"
 #include "client/db/homework_item_db.h"
+#include "tests/client/core/testutil/recording_openers.h"
 #include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/db_util.h"
 #include "client/db/resource_util.h"
@@ -29,7 +30,7 @@ class ItemTextDbTest : public DbFixture {
                                id, firstColumn, type, complete, required, done, paper)),
               1);
   }
-  RecordingFrameUtil frames_;
+  RecordingOpeners frames_;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 // bottom panel, replies, results, redo, retry, and a generated paper played end to end against
 // the scripted engine host.
 #include "client/core/data_folder.h"
+#include "client/core/frame_state.h"
 #include "client/core/window_messages.h"
 #include "client/db/vek_global_db.h"
 #include "client/exam/examine_item_frame.h"

@@ -17,7 +17,7 @@
 namespace {
 
 // Records the codes the loading window is closed with.
-class LoadingRecorder : public IFrameUtil {
+class LoadingRecorder : public IWindowOpeners {
  public:
   int ShowLoading(HWND, int, int) override { return -1; }
   int CloseLoading(int code) override {

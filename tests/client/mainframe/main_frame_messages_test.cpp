@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "client/core/frame_util.h"
+#include "client/core/main_requests.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/update_choose_thread.h"
 #include "client/core/window_messages.h"
@@ -344,9 +344,9 @@ TEST_F(MainFrameMessagesTest, EveryPayloadIsFreedWithoutTheFeature) {
 // the message table (a leak or a double free is reported by the sanitizer).
 TEST_F(MainFrameMessagesTest, PayloadsStillQueuedWhenTheWindowGoesAreFreed) {
   ASSERT_EQ(VekGlobal::mainWindow.load(), main_);
-  FrameUtil::PostMainMessage1246("home", true);
-  FrameUtil::PostOpenModuleItem("paper", "name", "sub", "extra");
-  FrameUtil::PostStudyPlanRequest();
+  MainRequests::PostMainMessage1246("home", true);
+  MainRequests::PostOpenModuleItem("paper", "name", "sub", "extra");
+  MainRequests::PostStudyPlanRequest();
   auto* detail = new MSG_Detail;
   detail->homeworkIds = {"h1"};
   ASSERT_TRUE(::PostMessage(main_, WM_OPEN_NOTIFICATION, reinterpret_cast<WPARAM>(detail), 0));

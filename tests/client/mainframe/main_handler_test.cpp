@@ -1,5 +1,6 @@
 // The work-item click router: which clicks go on to the page controller, which make the paper
 // ready first, and which end at the router.
+#include "client/core/frame_state.h"
 #include "client/mainframe/main_handler.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "client/core/frame_util.h"
 #include "client/core/vek_global.h"
 #include "tests/client/db/testutil/db_fixture.h"
 #include "platform/dui/dui.h"

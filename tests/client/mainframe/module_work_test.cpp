@@ -1,4 +1,5 @@
 // Message 1177: which page-frame message a module work becomes and what its request carries.
+#include "client/core/frame_state.h"
 #include "client/mainframe/module_work.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "client/core/window_messages.h"
 #include "client/mainframe/homework_wnd_controller.h"
 #include "client/mainframe/page_frame_openers.h"
+#include "tests/client/core/testutil/recording_openers.h"
 #include "tests/client/mainframe/testutil/main_frame_fixture.h"
 #include "client/mainframe/wnd_controller.h"
 
@@ -198,7 +200,7 @@ TEST_F(ModuleWorkTest, HomeworkControllerLearnsTheOpenedHomework) {
 // The essay question opens with the essay as the essay and the homework as the homework: 1177
 // puts the homework id in the request's name and the essay id in its text2.
 TEST_F(ModuleWorkTest, EssayQuestionGetsEssayAndHomeworkInTheirPlaces) {
-  struct Factory : RecordingFrameUtil {
+  struct Factory : RecordingOpeners {
     std::vector<std::string> texts;
     std::vector<int> numbers;
     bool OpenPage(const std::string& opener, PageCall& call) override {

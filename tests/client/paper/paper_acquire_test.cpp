@@ -16,6 +16,7 @@
 #include "tests/client/core/testutil/inbox.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
+#include "tests/client/core/testutil/recording_openers.h"
 #include "tests/client/db/testutil/db_fixture.h"
 #include "client/paper/paper_download_mgr.h"
 #include "client/paper/paper_util.h"
@@ -87,7 +88,7 @@ class AcquireTest : public DbFixture {
     return done.empty() ? -1 : static_cast<long>(done[0].lParam);
   }
 
-  RecordingFrameUtil frames_;
+  RecordingOpeners frames_;
   Inbox inbox_;
   paperfix::V2Served served_;
   fake::HttpServer server_;
@@ -335,7 +336,7 @@ TEST_F(AcquireTest, ParallelLimitOfTheMainWindowRows) {
 
 // The download window of windows that open a paper themselves: a real window, remembered in the
 // download state as the factory's is, that closes with the lParam of the done message.
-class DownloadFrames : public RecordingFrameUtil {
+class DownloadFrames : public RecordingOpeners {
  public:
   int ShowDownload(HWND, const std::string& paperId) override {
     downloads.push_back(paperId);
@@ -380,7 +381,7 @@ TEST_F(AcquireTest, RetryInTheDownloadWindowRunsAgainWithoutTheExtraList) {
 }
 
 TEST_F(AcquireTest, FetchWithTheRetryBox) {
-  struct ScriptedFrames : public RecordingFrameUtil {
+  struct ScriptedFrames : public RecordingOpeners {
     int ShowDownload(HWND, const std::string&) override { return results.at(shown++); }
     int ShowConfirm(HWND, const std::string& text, const std::string&, const std::string&, int, int, int) override {
       texts.push_back(text);
@@ -425,7 +426,7 @@ TEST_F(AcquireTest, FetchWithTheRetryBox) {
 TEST_F(AcquireTest, APaperNotReadyBehindTheLoadingWindowTellsTheStudentWhy) {
   // The loading window runs until a close reaches it; the first `stray` shows end at once with 0
   // (a close meant for another window).
-  struct LoadingFrames : public RecordingFrameUtil {
+  struct LoadingFrames : public RecordingOpeners {
     std::mutex lock;
     std::condition_variable changed;
     bool open = false, closed = false;

@@ -16,6 +16,7 @@
 #include "client/db/user_util.h"
 #include "client/paper/paper_download_mgr.h"
 #include "client/paper/paper_util.h"
+#include "tests/client/core/testutil/recording_openers.h"
 #include "tests/client/paper/testutil/v2_paper.h"
 #include "client/server/set_list.h"
 #include "tests/client/server/testutil/net_fixture.h"
@@ -26,7 +27,7 @@ namespace {
 TEST_F(NetFixture, PaperFromTheSetListToTheItemWindowsQuestions) {
   DataFolder::SetDataFolder((dir_ + "/data").c_str());
   CPaperV2Acquire::ClearPaperStateCache();
-  RecordingFrameUtil frames;
+  RecordingOpeners frames;
   FrameUtil::Install(&frames);
   testutil::Inbox tool;  // the PPR check tool's window
 

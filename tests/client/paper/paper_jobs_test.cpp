@@ -13,6 +13,7 @@
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/ppt_page_table.h"
+#include "tests/client/core/testutil/recording_openers.h"
 #include "tests/client/db/testutil/db_fixture.h"
 #include "client/paper/controller_mgr.h"
 #include "client/paper/paper_util.h"
@@ -25,7 +26,7 @@ namespace {
 using testutil::Inbox;
 
 // Hands the code of the loading window's close to the test thread.
-class ClosingFrames : public RecordingFrameUtil {
+class ClosingFrames : public RecordingOpeners {
  public:
   int CloseLoading(int result) override {
     std::lock_guard<std::mutex> lock(m);

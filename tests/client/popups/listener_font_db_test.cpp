@@ -29,7 +29,7 @@ using namespace DuiLib;
 namespace {
 
 // The window factory of these tests: the loading window answers at once with a set code.
-class ListenerFrames : public IFrameUtil {
+class ListenerFrames : public IWindowOpeners {
  public:
   int ShowLoading(HWND, int, int) override {
     ++loadingShown;

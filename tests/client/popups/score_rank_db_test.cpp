@@ -30,7 +30,7 @@ using namespace DuiLib;
 
 namespace {
 
-class RankFrames : public IFrameUtil {
+class RankFrames : public IWindowOpeners {
  public:
   int ShowLoading(HWND, int, int) override { return 0; }
   int CloseLoading(int) override { return 0; }

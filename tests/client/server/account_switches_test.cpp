@@ -7,6 +7,7 @@
 #include "client/core/data_folder.h"
 #include "client/core/frame_util.h"
 #include "client/db/resource_tables.h"
+#include "tests/client/core/testutil/recording_openers.h"
 #include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/user_tables.h"
 #include "client/server/account_switches.h"
@@ -98,7 +99,7 @@ void PumpFor(int ms) {
 }
 
 TEST_F(SwitchesTest, GuideIsShownOnceThoughSeveralWindowsAsk) {
-  RecordingFrameUtil frames;
+  RecordingOpeners frames;
   FrameUtil::Install(&frames);
   for (int i = 0; i < 3; ++i) AccountSwitches::ShowTranslateGuideLater(nullptr);
   EXPECT_TRUE(frames.calls.empty());  // never at once

@@ -1,6 +1,7 @@
 // Homework submission and information against the fake service: the reply written into the
 // homework's row, 91007 returned as the code with nothing written, the attempt chosen with
 // prefer-last, incomplete elements dropped, entity sums and reading-writing answers reloaded.
+#include "client/core/frame_state.h"
 #include "client/server/homework_info.h"
 
 #include <stdlib.h>
@@ -8,7 +9,6 @@
 
 #include <string>
 
-#include "client/core/frame_util.h"
 #include "client/core/vek_global.h"
 #include "client/db/homework_practice_state.h"
 #include "tests/client/server/testutil/net_fixture.h"

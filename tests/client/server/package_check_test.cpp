@@ -8,6 +8,7 @@
 #include "client/core/frame_util.h"
 #include "client/core/md5.h"
 #include "client/core/study_context.h"
+#include "tests/client/core/testutil/recording_openers.h"
 #include "tests/client/db/testutil/db_fixture.h"
 #include "client/server/package_check.h"
 
@@ -63,7 +64,7 @@ class PackageCheckTest : public DbFixture {
   }
   std::string PaperFolder(const std::string& id) const { return dir_ + "/data/" + id; }
 
-  RecordingFrameUtil frames_;
+  RecordingOpeners frames_;
 };
 
 TEST_F(PackageCheckTest, FollowPaperNeedsBothZipsMatchingTheirAddresses) {

@@ -43,7 +43,7 @@ class StandInWindow : public DuiLib::CWindowWnd {
 };
 
 // The window factory as the login window sees it.
-class LoginFrames : public IFrameUtil {
+class LoginFrames : public IWindowOpeners {
  public:
   explicit LoginFrames(DuiLib::CUiHarness& ui) : ui_(ui) {}
   struct Call {

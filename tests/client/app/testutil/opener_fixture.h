@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/frame_state.h"
 #include "client/frame/shell_frame.h"
 #include "client/app/frame_factory.h"
 #include "client/app/homework_windows.h"

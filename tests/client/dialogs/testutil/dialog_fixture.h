@@ -18,6 +18,7 @@
 #include "client/core/frame_util.h"
 #include "client/core/media_player.h"
 #include "client/core/message_window.h"
+#include "tests/client/core/testutil/recording_openers.h"
 #include "tests/client/db/testutil/db_fixture.h"
 #include "platform/dui/harness.h"
 #include "platform/win/file.h"
@@ -184,7 +185,7 @@ class DialogTest : public DbFixture {
   }
 
   DuiLib::CUiHarness ui_;
-  RecordingFrameUtil frames_;
+  RecordingOpeners frames_;
   wintest::Handler ownerProc_;
   HWND owner_ = nullptr;
   HWND hwnd_ = nullptr;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include "tests/client/core/testutil/recording_openers.h"
 #include "tests/client/dialogs/testutil/dialog_fixture.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
@@ -21,7 +22,7 @@ namespace dialogtest {
 // The window factory with a loading window that runs (the clock moving) until a worker closes
 // it, or until `giveUpMs` of the clock have passed (then -1, as the loading window's own
 // time-out), at most 20 s of real time.
-class LoadingFrames : public RecordingFrameUtil {
+class LoadingFrames : public RecordingOpeners {
  public:
   explicit LoadingFrames(DuiLib::CUiHarness& ui) : ui_(ui) {}
   int giveUpMs = 0;  // 0: wait for the worker

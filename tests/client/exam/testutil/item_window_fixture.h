@@ -23,6 +23,7 @@
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
+#include "tests/client/core/testutil/recording_openers.h"
 #include "tests/client/db/testutil/db_fixture.h"
 #include "client/exam/audio_control_wnd.h"
 #include "client/exam/common_frame_wnd.h"
@@ -45,7 +46,7 @@ struct Got {
 };
 
 // The factory: the frame openers by name, with configured answers.
-class Factory : public RecordingFrameUtil {
+class Factory : public RecordingOpeners {
  public:
   std::vector<std::string> pages;
   int multiPractiseTips = -1;
@@ -54,7 +55,7 @@ class Factory : public RecordingFrameUtil {
   std::function<void()> whileQuestionUp;
   int ShowConfirm(HWND owner, const std::string& text, const std::string& ok, const std::string& cancel, int layout,
                   int a, int b) override {
-    const int answer = RecordingFrameUtil::ShowConfirm(owner, text, ok, cancel, layout, a, b);
+    const int answer = RecordingOpeners::ShowConfirm(owner, text, ok, cancel, layout, a, b);
     if (whileQuestionUp) whileQuestionUp();
     return answer;
   }

@@ -26,6 +26,7 @@
 #include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
 #include "client/exam/pprcheck_frame.h"
+#include "tests/client/core/testutil/recording_openers.h"
 #include "tests/client/exam/testutil/scripted_host.h"
 #include "tests/client/server/testutil/net_fixture.h"
 #include "platform/dui/button.h"
@@ -40,7 +41,7 @@ namespace pprtest {
 
 namespace fs = std::filesystem;
 
-class Frames : public RecordingFrameUtil {
+class Frames : public RecordingOpeners {
  public:
   std::vector<std::pair<std::string, bool>> engineTests;
   bool OpenEngineTest(const std::string& file, bool autoStart) override {

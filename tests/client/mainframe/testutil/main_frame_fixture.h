@@ -40,7 +40,7 @@ inline const bool kIsolatedUserFolders = [] {
 
 // The window factory of the tests: every call is recorded as a line. A pool job closes the
 // loading window from its own thread (a score sync ends so), so lines are added under a lock.
-class RecordingFrames : public IFrameUtil {
+class RecordingFrames : public IWindowOpeners {
  public:
   int ShowLoading(HWND, int, int) override { return 0; }
   int CloseLoading(int code) override {

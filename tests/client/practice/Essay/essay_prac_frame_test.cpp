@@ -1,6 +1,7 @@
 // The essay practice window on the main window's fixture: topics, word count, the paste switch,
 // the last-score button, the first page, closing by variant with its draft, and a second submit
 // while a run is outstanding.
+#include "client/core/frame_state.h"
 #include "client/practice/Essay/essay_prac_frame.h"
 
 #include <gtest/gtest.h>

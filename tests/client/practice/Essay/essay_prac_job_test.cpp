@@ -30,7 +30,7 @@ using fake::ServiceReply;
 using fake::WriteRoutes;
 
 // Records the codes the job closes the loading window with.
-class LoadingCodes : public IFrameUtil {
+class LoadingCodes : public IWindowOpeners {
  public:
   int ShowLoading(HWND, int, int) override { return 0; }
   void CloseTransLayoutFrame() override {}

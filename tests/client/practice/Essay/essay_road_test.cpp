@@ -15,7 +15,6 @@
 #include "tests/client/app/testutil/app_test_support.h"
 #include "tests/client/app/testutil/writing_road_fixture.h"
 #include "client/core/data_folder.h"
-#include "client/core/frame_util.h"
 #include "client/core/main_window_timers.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_window.h"

@@ -17,6 +17,7 @@
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/word_prac_hist_table.h"
+#include "tests/client/core/testutil/recording_openers.h"
 #include "tests/client/server/testutil/net_fixture.h"
 #include "tests/platform/win/testutil/fn_window.h"
 #include "tests/client/practice/Word/testutil/word_session.h"
@@ -28,7 +29,7 @@ using fake::ServiceReply;
 
 // The loading window's contract without a window: ShowLoading waits (bounded) for the code
 // CloseLoading gives from the pool job.
-struct ModalLoading : RecordingFrameUtil {
+struct ModalLoading : RecordingOpeners {
   std::mutex m;
   std::condition_variable cv;
   bool closed = false;

@@ -18,6 +18,7 @@
 #include "client/core/window_messages.h"
 #include "client/db/tbl_opr.h"
 #include "client/practice/dub/dub_util.h"
+#include "tests/client/core/testutil/recording_openers.h"
 #include "tests/client/server/testutil/score_fixture.h"
 #include "tests/platform/win/testutil/fn_window.h"
 #include "tools/fakeservice/dub_routes.h"
@@ -25,7 +26,7 @@
 namespace dub_open_test {
 
 // The loading window as the open job sees it: shown on the test thread, closed from the pool.
-class LoadingRecorder : public RecordingFrameUtil {
+class LoadingRecorder : public RecordingOpeners {
  public:
   int ShowLoading(HWND, int delay, int timeout) override {
     std::lock_guard<std::mutex> lock(lock_);

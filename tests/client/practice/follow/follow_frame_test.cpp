@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "client/core/app_paths.h"
-#include "client/core/frame_util.h"
 #include "client/core/media_player.h"
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"

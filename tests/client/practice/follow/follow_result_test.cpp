@@ -9,6 +9,7 @@
 
 #include "client/core/client_settings.h"
 #include "client/core/engine_choice.h"
+#include "client/core/frame_state.h"
 #include "client/core/product_texts.h"
 #include "client/db/score_tables.h"
 #include "client/db/tbl_opr.h"

@@ -1,6 +1,7 @@
 // The homework home page as the program's maker builds it, on a copy of the database and the
 // fake service: its header, ring, rank area, stars and messages; its buttons' rules and the
 // hand-over of a work to the main window (1177); the three lists with their loads.
+#include "client/core/frame_state.h"
 #include "client/mainframe/main_frame_feeds.h"
 #include "client/practice/homework/homework_home_page.h"
 

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "client/core/frame_state.h"
 #include "client/mainframe/main_frame_feeds.h"
 #include "client/app/frame_factory.h"
 #include "client/core/homework_time.h"

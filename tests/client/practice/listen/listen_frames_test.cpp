@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/frame_state.h"
 #include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"

@@ -20,6 +20,7 @@
 #include "client/db/base_opr.h"
 #include "client/practice/dub/dub_util.h"
 #include "client/practice/study/skill_advance_handler.h"
+#include "tests/client/core/testutil/recording_openers.h"
 #include "tests/client/practice/study/testutil/study_centre_page.h"
 #include "tests/client/practice/study/testutil/study_student.h"
 #include "client/server/advert_info.h"
@@ -31,7 +32,7 @@ namespace {
 using namespace DuiLib;
 using fake::ServiceReply;
 
-class SkillPageFrames : public RecordingFrameUtil {
+class SkillPageFrames : public RecordingOpeners {
  public:
   int ShowSimple(const std::string& name, HWND, const std::vector<std::string>& texts, const std::vector<int>&,
                  const std::shared_ptr<void>&, DuiLib::CWindowWnd**, HWND*) override {

@@ -23,6 +23,7 @@
 #include "client/exam/level_tips.h"
 #include "client/practice/study/study_center_controller.h"
 #include "client/practice/study/study_center_handler.h"
+#include "tests/client/core/testutil/recording_openers.h"
 #include "tests/client/practice/study/testutil/study_centre_page.h"
 #include "tests/client/practice/study/testutil/study_student.h"
 #include "tests/client/server/testutil/net_fixture.h"
@@ -36,7 +37,7 @@ using fake::ServiceReply;
 
 int g_runs = 5;
 
-class BenchFrames : public RecordingFrameUtil {
+class BenchFrames : public RecordingOpeners {
  public:
   int ShowLoading(HWND, int, int) override { return 0; }
   int CloseLoading(int) override { return 0; }

@@ -28,6 +28,7 @@
 #include "client/practice/homework/listen_class_util.h"
 #include "client/practice/study/item_select_frame.h"
 #include "client/practice/study/study_center_handler.h"
+#include "tests/client/core/testutil/recording_openers.h"
 #include "tests/client/practice/study/testutil/study_centre_page.h"
 #include "tests/client/practice/study/testutil/study_student.h"
 #include "client/server/advert_info.h"
@@ -46,7 +47,7 @@ using fake::ServiceReply;
 
 // The frames the page opens: recorded under a lock (the handler's worker closes the loading
 // window from its own thread).
-class PageFrames : public RecordingFrameUtil {
+class PageFrames : public RecordingOpeners {
  public:
   int ShowLoading(HWND, int, int) override { return 0; }
   int CloseLoading(int) override { return 0; }

@@ -21,6 +21,7 @@
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
 #include "client/paper/controller_mgr.h"
+#include "tests/client/core/testutil/recording_openers.h"
 #include "tests/client/practice/study/testutil/study_student.h"
 #include "tests/client/server/testutil/net_fixture.h"
 #include "client/server/user_account.h"
@@ -32,7 +33,7 @@ namespace {
 using fake::ServiceReply;
 
 // The loading window: only what the worker closes it with, from any thread.
-class CentreFrames : public RecordingFrameUtil {
+class CentreFrames : public RecordingOpeners {
  public:
   int ShowLoading(HWND, int, int) override {
     std::lock_guard<std::mutex> lock(mutex);

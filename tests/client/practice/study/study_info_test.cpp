@@ -16,6 +16,7 @@
 #include "client/practice/study/study_info_frames.h"
 #include "client/practice/study/study_info_handler.h"
 #include "client/practice/study/study_info_wnd_controller.h"
+#include "tests/client/core/testutil/recording_openers.h"
 #include "tests/client/server/testutil/net_fixture.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/own_controls.h"
@@ -28,7 +29,7 @@ namespace {
 using namespace DuiLib;
 using fake::ServiceReply;
 
-class InfoFrames : public RecordingFrameUtil {
+class InfoFrames : public RecordingOpeners {
  public:
   int ShowSimple(const std::string& name, HWND, const std::vector<std::string>& texts, const std::vector<int>&,
                  const std::shared_ptr<void>&, DuiLib::CWindowWnd**, HWND*) override {

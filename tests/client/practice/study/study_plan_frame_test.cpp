@@ -20,6 +20,7 @@
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
+#include "tests/client/core/testutil/recording_openers.h"
 #include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
@@ -46,7 +47,7 @@ using fake::ServiceReply;
 
 // The window factory: the loading window waits (bounded) for the code its task closes it with,
 // as the modal one does; the other windows are recorded.
-class Frames : public RecordingFrameUtil {
+class Frames : public RecordingOpeners {
  public:
   int ShowLoading(HWND, int, int) override {
     ++loadings;

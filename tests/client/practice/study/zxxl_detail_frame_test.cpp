@@ -22,6 +22,7 @@
 #include "client/db/user_util.h"
 #include "client/mainframe/module_cards.h"
 #include "client/mainframe/page_frame_openers.h"
+#include "tests/client/core/testutil/recording_openers.h"
 #include "tests/client/practice/study/testutil/study_student.h"
 #include "tests/client/server/testutil/net_fixture.h"
 #include "client/ui/common_control_ui.h"
@@ -107,7 +108,7 @@ class ZxxlTest : public NetFixture {
   }
 
   DuiLib::CUiHarness ui_;
-  RecordingFrameUtil frames_;
+  RecordingOpeners frames_;
   CZxxlDetailFrame* frame_ = nullptr;
 };
 

@@ -17,7 +17,6 @@
 #include "client/core/data_folder.h"
 #include "client/core/engine_choice.h"
 #include "client/core/file_util.h"
-#include "client/core/frame_util.h"
 #include "client/core/job_services.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/media_player.h"

@@ -37,7 +37,7 @@ namespace wordtest {
 // The window factory of these tests: every call recorded as a line; the loading window is modal
 // in the sense that counts (it returns what the job closed it with, or -1 after 30 s of real
 // time); the small windows' openers answer what the test set.
-class WordFrames : public IFrameUtil {
+class WordFrames : public IWindowOpeners {
  public:
   // With a manual clock the loading window moves it while it waits; without, it only waits.
   explicit WordFrames(win::ManualClock* clock) : m_clock(clock) {}

@@ -19,6 +19,7 @@
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_util.h"
+#include "tests/client/core/testutil/recording_openers.h"
 #include "tests/client/practice/follow/testutil/awaited_loading.h"
 #include "tests/client/practice/follow/testutil/page_sink.h"
 #include "tests/client/scoring/testutil/scoring_fixture.h"
@@ -28,13 +29,13 @@
 
 namespace cctest {
 
-class CcFrames : public RecordingFrameUtil {
+class CcFrames : public RecordingOpeners {
  public:
   std::string resumeAnswer = "no";
   int resumeKind = 3;
 
   int ShowLoading(HWND h, int a, int b) override {
-    RecordingFrameUtil::ShowLoading(h, a, b);
+    RecordingOpeners::ShowLoading(h, a, b);
     return loading_.Wait(std::chrono::seconds(20));
   }
   int CloseLoading(int code) override {

@@ -13,10 +13,11 @@
 #include <vector>
 
 #include "client/core/frame_util.h"
+#include "tests/client/core/testutil/recording_openers.h"
 
 namespace followtest {
 
-class FollowFrames : public RecordingFrameUtil {
+class FollowFrames : public RecordingOpeners {
  public:
   std::vector<int> loading;
   std::vector<int> confirms;
@@ -41,7 +42,7 @@ class FollowFrames : public RecordingFrameUtil {
   int ShowLoading(HWND h, int a, int b) override {
     {
       std::lock_guard<std::mutex> lock(lock_);
-      RecordingFrameUtil::ShowLoading(h, a, b);
+      RecordingOpeners::ShowLoading(h, a, b);
     }
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (closes_.load() <= consumed_ && std::chrono::steady_clock::now() < end) {
@@ -62,7 +63,7 @@ class FollowFrames : public RecordingFrameUtil {
   int ShowConfirm(HWND h, const std::string& text, const std::string& b1, const std::string& b2, int l, int v1,
                   int v2) override {
     std::lock_guard<std::mutex> lock(lock_);
-    RecordingFrameUtil::ShowConfirm(h, text, b1, b2, l, v1, v2);
+    RecordingOpeners::ShowConfirm(h, text, b1, b2, l, v1, v2);
     if (confirms.empty()) return 0;
     const int r = confirms.front();
     confirms.erase(confirms.begin());
@@ -70,12 +71,12 @@ class FollowFrames : public RecordingFrameUtil {
   }
   void ShowWarning(HWND h, int kind, const std::string& text, int ms, int w, int hh) override {
     std::lock_guard<std::mutex> lock(lock_);
-    RecordingFrameUtil::ShowWarning(h, kind, text, ms, w, hh);
+    RecordingOpeners::ShowWarning(h, kind, text, ms, w, hh);
   }
   DuiLib::CWindowWnd* ShowInfo(HWND h, const std::string& text, const RECT* r, const std::string& b, int w, int hh,
                                int page, bool c, bool m) override {
     std::lock_guard<std::mutex> lock(lock_);
-    return RecordingFrameUtil::ShowInfo(h, text, r, b, w, hh, page, c, m);
+    return RecordingOpeners::ShowInfo(h, text, r, b, w, hh, page, c, m);
   }
   int Count(const std::string& name) {
     std::lock_guard<std::mutex> lock(lock_);

@@ -23,6 +23,7 @@
 #include "client/core/media_player.h"
 #include "client/core/message_window.h"
 #include "client/practice/follow/follow_frame.h"
+#include "tests/client/core/testutil/recording_openers.h"
 #include "tests/client/practice/follow/testutil/awaited_loading.h"
 #include "tests/client/practice/follow/testutil/follow_texts.h"
 #include "client/scoring/score_switches.h"
@@ -78,7 +79,7 @@ class StudyFrame : public CFollowFrameWnd {
 // The recorded window factory; with awaitJob the loading window waits (bounded, real time) for
 // the CloseLoading of the pool job it stands in front of and answers its code (a loading window
 // runs a message loop of its own: duringLoading is what comes in through it).
-class StudyFrames : public RecordingFrameUtil {
+class StudyFrames : public RecordingOpeners {
  public:
   bool awaitJob = false;
   std::vector<int> confirms;  // the confirm box's answers, in order (then confirmResult)
@@ -86,7 +87,7 @@ class StudyFrames : public RecordingFrameUtil {
   std::function<void()> duringLoading;  // what the student does while the loading window shows, once
 
   int ShowLoading(HWND h, int a, int b) override {
-    RecordingFrameUtil::ShowLoading(h, a, b);
+    RecordingOpeners::ShowLoading(h, a, b);
     if (duringLoading) std::exchange(duringLoading, nullptr)();
     if (!awaitJob) return loadingResult;
     return loading_.Wait(std::chrono::seconds(20));
@@ -96,11 +97,11 @@ class StudyFrames : public RecordingFrameUtil {
       loading_.Close(code);
       return 0;
     }
-    return RecordingFrameUtil::CloseLoading(code);
+    return RecordingOpeners::CloseLoading(code);
   }
   int ShowConfirm(HWND h, const std::string& text, const std::string& b1, const std::string& b2, int l, int v1,
                   int v2) override {
-    RecordingFrameUtil::ShowConfirm(h, text, b1, b2, l, v1, v2);
+    RecordingOpeners::ShowConfirm(h, text, b1, b2, l, v1, v2);
     if (confirms.empty()) return confirmResult;
     const int r = confirms.front();
     confirms.erase(confirms.begin());

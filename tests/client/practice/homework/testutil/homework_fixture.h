@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "client/core/frame_state.h"
 #include "tests/client/app/testutil/app_test_support.h"
 #include "client/core/client_settings.h"
 #include "client/core/frame_util.h"
@@ -44,7 +45,7 @@ inline const bool kIsolatedUserFolders = [] {
 }();
 
 // The window factory of the tests: every call is a line of `calls`.
-class PageFrames : public IFrameUtil {
+class PageFrames : public IWindowOpeners {
  public:
   explicit PageFrames(win::ManualClock& clock) : clock_(clock) {}
 

@@ -1,19 +1,19 @@
-// The requests the window factory posts to the main window. Each heap record belongs to the
+// The requests posted to the main window. Each heap record belongs to the
 // main window once posted; a post that fails frees it (msgpayload).
 #include <memory>
 
-#include "client/core/frame_util.h"
+#include "client/core/main_requests.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "platform/win/window.h"
 
-void FrameUtil::PostMainMessage1246(const std::string& text, bool flag) {
+void MainRequests::PostMainMessage1246(const std::string& text, bool flag) {
   msgpayload::PostToMain<WM_MAIN_TAB_REQUEST>(std::make_unique<CString>(text), flag ? 1 : 0);
 }
 
-void FrameUtil::PostOpenModuleItem(const std::string& t1, const std::string& t2, const std::string& t3,
+void MainRequests::PostOpenModuleItem(const std::string& t1, const std::string& t2, const std::string& t3,
                                    const std::string& t4) {
   auto param = std::make_unique<MainWndMsgParam>();
   param->id = t1;
@@ -25,7 +25,7 @@ void FrameUtil::PostOpenModuleItem(const std::string& t1, const std::string& t2,
   msgpayload::PostToMain<WM_OPEN_VOICE_TEST>(std::move(param), std::move(extra));
 }
 
-void FrameUtil::ShowMainAndWrongbook() {
+void MainRequests::ShowMainAndWrongbook() {
   HWND main = VekGlobal::mainWindow.load();
   if (main == nullptr) return;
   ::EnableWindow(main, TRUE);
@@ -33,7 +33,7 @@ void FrameUtil::ShowMainAndWrongbook() {
   ::PostMessage(main, WM_MAIN_WRONGBOOK, 0, 0);
 }
 
-void FrameUtil::PostStudyPlanRequest() {
+void MainRequests::PostStudyPlanRequest() {
   auto param = std::make_unique<MainWndMsgParam>();
   param->recreate = false;
   param->closeOthers = true;
@@ -41,7 +41,7 @@ void FrameUtil::PostStudyPlanRequest() {
   msgpayload::PostToMain<WM_MAIN_STUDY_PLAN>(std::move(param));
 }
 
-bool FrameUtil::ActivateStudyPlan(const std::string&, const std::string&) {
+bool MainRequests::ActivateStudyPlan(const std::string&, const std::string&) {
   if (::FindWindow("StudyPlanFrame", nullptr) == nullptr) return false;
   PostStudyPlanRequest();
   return true;
