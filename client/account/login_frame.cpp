@@ -117,9 +117,9 @@ void CLoginFrame::LaunchWorker(std::function<void()> job, bool startup) {
   }
 }
 
-void CLoginFrame::RegisterMaker() {
-  FrameMakers::Register("CLoginFrame", [](const FrameArgs& args) {
-    auto* frame = new CLoginFrame;
+void CLoginFrame::RegisterMaker(const JobServices& services) {
+  FrameMakers::Register("CLoginFrame", [&services](const FrameArgs& args) {
+    auto* frame = new CLoginFrame(services);
     frame->SetStartMessage(args.Get<int>(0), args.Get<CString>(1));
     return MadeFrame{frame, &frame->PaintManager()};
   });
@@ -127,7 +127,7 @@ void CLoginFrame::RegisterMaker() {
 
 // ---- construction ----------------------------------------------------------------------------
 
-CLoginFrame::CLoginFrame() {
+CLoginFrame::CLoginFrame(const JobServices& services) : services_(services) {
   userInfoFile_.ImportUserInfo();
   userInfoFile_.ImportConfigInfo();
   VekGlobal::SetActiveUser(CUserTable::getActiveUser());

@@ -23,6 +23,7 @@
 
 #include "client/frame/frame_skeleton.h"
 #include "client/account/user_info_file.h"
+#include "client/core/job_services.h"
 #include "client/core/service_hosts.h"
 #include "client/core/thread_pool.h"
 #include "client/core/user_row.h"
@@ -68,17 +69,18 @@ class CLoginFrame : public FrameSkeleton, public ThreadRequest {
   };
 
   // Imports the ".require" user list files, loads the active account of the User table and
-  // fetches the tips table.
-  CLoginFrame();
+  // fetches the tips table. The services (the run's, kept by reference) carry the settings'
+  // request of the start-up job.
+  explicit CLoginFrame(const JobServices& services);
   ~CLoginFrame() override;
 
   // The start message the login page shows once (FrameUtil::OpenLogin hands it over).
   void SetStartMessage(int show, const CString& message);
 
   // Registers the frame class "CLoginFrame" with FrameMakers (the start message pair, as
-  // FrameUtil::OpenLogin hands it over). The release job CloseProgram runs is the start-up's
-  // global release.
-  static void RegisterMaker();
+  // FrameUtil::OpenLogin hands it over); each frame gets the services, which must outlive the
+  // registration. The release job CloseProgram runs is the start-up's global release.
+  static void RegisterMaker(const JobServices& services);
 
   // The start-up job runs on a worker; tests may run it themselves (the launcher gets the job).
   using JobLauncher = std::function<void(std::function<void()> job)>;
@@ -252,6 +254,7 @@ class CLoginFrame : public FrameSkeleton, public ThreadRequest {
   bool secondRegionEnabled_ = true;
   int eduRegion_ = 0;
   CUserInfoFile userInfoFile_;
+  const JobServices& services_;
   // The e-mail tip and the partner page texts as the layout holds them (each with one "%s").
   CString emailTipTemplate_;
   CString eduNoPhoneTemplate_;

@@ -267,13 +267,15 @@ void CLoginFrame::StartStartupJob() {
   CLoginFrame* self = this;
   auto loaded = serverAddressLoaded_;
   auto firstRegion = firstRegionEnabled_;
+  // The run's services, which outlive the frame.
+  const JobServices* services = &services_;
   // The job touches the frame only through tasks guarded by its window: the frame lives as long
   // as its window does.
   LaunchWorker(
-      [hwnd, self, loaded, firstRegion] {
+      [hwnd, self, loaded, firstRegion, services] {
         CSrvInterface::SetCachedServerName(CSrvInterface::GetServerName());
         loaded->store(true);
-        ClientConfig::GetSystemConfig();
+        ClientConfig::GetSystemConfig(*services);
         const int education = SettingInt("mobile_login_education");
         firstRegion->store(SettingInt("mobile_login_education_vz") == 1);
         ::PostMessage(hwnd, WM_LOGIN_EDU_BUTTONS, 0, education);

@@ -297,7 +297,7 @@ void InstallFrameMakers(AppContext& context) {
     if (timer == main_timers::kLogoAdvert) return new CLogoADThread;
     return nullptr;
   };
-  CLoginFrame::RegisterMaker();
+  CLoginFrame::RegisterMaker(context.services);
   // The release of the exit and of the login window's close: the pool thread that runs it
   // drops its crypto state afterwards.
   feeds.policyAuthUrl = [](CString& url) { return GetAuthUrl(url); };

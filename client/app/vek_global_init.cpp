@@ -139,7 +139,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services) {
   physicalMemory.store(MachineInfo::GetTotalMemoryGB());
   // The current-resource record is a value that always exists (empty until an item is chosen).
 
-  ClientConfig::GetSystemConfig();
+  ClientConfig::GetSystemConfig(services);
   useStreamScore.store(CClientSettings::Get().pc_use_vek_score_stream);
   useOnlineEngine.store(StoredScoring::IsOnlineEngine());
   VEK_LOG(LOG_INFO, "g_use_online_engine [%d]", useOnlineEngine.load() ? 1 : 0);
@@ -184,7 +184,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services) {
   HomeworkItemDb::GetWebViewFontSize(true);
   GetAllConfig();
   VEK_LOG(LOG_INFO, "GetAllConfig completed");
-  ScoreTips::RefreshScoreTips();
+  ScoreTips::RefreshScoreTips(services);
   VEK_LOG(LOG_INFO, "ScoreTips::RefreshScoreTips completed");
   CompanionPrograms::CloseTLMLog();
   VEK_LOG(LOG_INFO, "CompanionPrograms::CloseTLMLog completed");

@@ -106,8 +106,7 @@ void ClientConfig::ResetSystemConfigForTest() {
   g_cachedSettings.Empty();
 }
 
-void ClientConfig::GetSystemConfig() {
-  JobServices services = CJobServices::Current();
+void ClientConfig::GetSystemConfig(const JobServices& services) {
   CString defaultPhone = CClientSettings::DefaultCustomerServicePhone();
   CClientSettings::Update([&](ClientSettingValues& v) {
     v.customer_service_phone = defaultPhone;

@@ -3,9 +3,13 @@
 // the deployment's own service.
 #include "platform/mfc/cstring.h"
 
+struct JobServices;
+
 namespace ClientConfig {
 
-void GetSystemConfig();
+// The settings of "system/config" through the services' signed request (asked once, then
+// cached), applied to the client settings and handed to their consumers among the services.
+void GetSystemConfig(const JobServices& services);
 
 int GetJsonConfigValue(const CString& key, CString& value);
 

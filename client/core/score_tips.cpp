@@ -14,8 +14,7 @@ std::atomic<bool> g_scoreTipsPage{false};
 
 }  // namespace
 
-void ScoreTips::RefreshScoreTips() {
-  JobServices services = CJobServices::Current();
+void ScoreTips::RefreshScoreTips(const JobServices& services) {
   CString resId = services.activeResourceId ? services.activeResourceId() : CString();
   if (resId.IsEmpty()) return;
   CString page;

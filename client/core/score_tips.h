@@ -2,9 +2,13 @@
 // The score tips page of the main window.
 #include "platform/mfc/cstring.h"
 
+struct JobServices;
+
 namespace ScoreTips {
 
-void RefreshScoreTips();
+// With an active resource entry (the services' activeResourceId): notes whether the grading page
+// is installed and asks the main window to redraw its exam button.
+void RefreshScoreTips(const JobServices& services);
 
 bool IsScoreTipsPageShown();
 

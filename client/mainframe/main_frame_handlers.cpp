@@ -200,7 +200,7 @@ LRESULT CMainFrameWnd::OnSymbolPaper(UINT, WPARAM wParam, LPARAM, BOOL&) {
 }
 
 LRESULT CMainFrameWnd::OnAccountResources(UINT, WPARAM, LPARAM lParam, BOOL&) {
-  CUserUtil::RefreshAfterActivation(&m_pm, static_cast<int>(lParam));
+  CUserUtil::RefreshAfterActivation(&m_pm, static_cast<int>(lParam), m_services);
   return 0;
 }
 

@@ -83,14 +83,14 @@ void CUserUtil::NoteSignIn() { g_signedIn.store(true); }
 
 bool CUserUtil::TakeSignIn() { return g_signedIn.exchange(false); }
 
-int CUserUtil::RefreshAfterActivation(void* page, int mode) {
+int CUserUtil::RefreshAfterActivation(void* page, int mode, const JobServices& services) {
   if (page == nullptr) {
     ::MessageBox(nullptr, "[UesResUI Fail]", "", MB_OK);
     return -1;
   }
   const ActivationSteps steps = CurrentSteps();
   if (steps.updateMainOptions) steps.updateMainOptions(page);
-  ScoreTips::RefreshScoreTips();
+  ScoreTips::RefreshScoreTips(services);
   Post(WM_HOMEWORK_BADGE);
   Post(WM_MESSAGE_DOT, 1);
   Post(WM_WRONGBOOK_BADGES);

@@ -5,6 +5,7 @@
 // empty step is skipped.
 #include <functional>
 
+#include "client/core/job_services.h"
 #include "client/db/resource_util.h"
 #include "client/db/user_util.h"
 
@@ -56,7 +57,7 @@ void NoteSignIn();
 bool TakeSignIn();
 // Refreshes the main window after an activation (page: the window-kit page): messages 1154,
 // 1248, 1268, the main timers, mode 0: 1237 and 1249, mode 1: 1251, then 1285. -1 with the box
-// "[UesResUI Fail]" when page is missing.
-int RefreshAfterActivation(void* page, int mode);
+// "[UesResUI Fail]" when page is missing. The score tips are refreshed through the services.
+int RefreshAfterActivation(void* page, int mode, const JobServices& services);
 
 }  // namespace CUserUtil

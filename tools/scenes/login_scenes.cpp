@@ -21,7 +21,8 @@ bool ShowLoginScene(const std::string& scene, const std::function<void(HWND)>& w
   CPaintManagerUI::SetResourcePath(VEK_STAGE_DIR "/Skin");
   // The scene talks to no service: the start-up job is dropped.
   CLoginFrame::SetStartupJobLauncherForTest([](std::function<void()>) {});
-  auto* frame = new CLoginFrame;
+  static const JobServices noServices;
+  auto* frame = new CLoginFrame(noServices);
   frame->SetStartMessage(scene == "login" ? 1 : 0, "登录已过期, 请重新登录");
   HWND hwnd = frame->Create(nullptr, "Vek scene: login", 0, 0, 0, 0, 0, 0);
   CPaintManagerUI& pm = frame->PaintManager();

@@ -34,7 +34,6 @@ class SettingsTest : public ::testing::Test {
     EngineChoice::SetLooseModeList({});
     AppPaths::SetAppDirectoryForTest("");
     DataFolder::SetDataFolder("");
-    CJobServices::Install(JobServices());
   }
   // Serves "system/config" with the body (or a failure when empty) and records what it gets.
   void Serve(const std::string& body, int envType = 3) {
@@ -51,10 +50,11 @@ class SettingsTest : public ::testing::Test {
     s.setColorAdjustRules = [this](const CString& rules) { colorRules_.push_back(rules.GetString()); };
     s.applyScoreTimeouts = [this](const int limits[9]) { appliedExam_ = limits[8]; };
     s.loadStudyItemInfo = [this] { ++moduleLoads_; };
-    CJobServices::Install(s);
+    services_ = s;
   }
   LogCapture log_;
   Scratch app_;
+  JobServices services_;
   std::vector<std::string> routes_, scoreRules_, colorRules_;
   int appliedExam_ = 0;
   int moduleLoads_ = 0;
@@ -65,7 +65,7 @@ TEST_F(SettingsTest, ServiceValuesAreConvertedLimitedAndCachedForTheRun) {
             "pc_engine_loose_mode":"[\"read\",7]","pc_use_vek_score_stream":1,"res_score_adjust":"S",
             "hd_res_score_adjust":"HD","pc_device_number":3,"company_mail":"a@b"})");
   EngineChoice::SetLooseModeList({"kept"});
-  ClientConfig::GetSystemConfig();
+  ClientConfig::GetSystemConfig(services_);
   ClientSettingValues v = CClientSettings::Get();
   EXPECT_EQ(v.pc_timeout_exam, 200000);
   EXPECT_EQ(v.pc_timeout_listen, 30000) << "a missing key keeps the value written before";
@@ -86,7 +86,7 @@ TEST_F(SettingsTest, ServiceValuesAreConvertedLimitedAndCachedForTheRun) {
   EXPECT_EQ(ClientConfig::GetJsonConfigValue("absent", value), 0);
   EXPECT_EQ(value, "");
 
-  ClientConfig::GetSystemConfig();
+  ClientConfig::GetSystemConfig(services_);
   EXPECT_EQ(routes_, (std::vector<std::string>{"system/config"})) << "a second call makes no request";
   EXPECT_EQ(moduleLoads_, 2);
 }
@@ -107,7 +107,7 @@ TEST_F(SettingsTest, RejectScoreAndFlagsFollowTheirRules) {
     ClientConfig::ResetSystemConfigForTest();
     CClientSettings::ResetForTest();
     Serve(c.body);
-    ClientConfig::GetSystemConfig();
+    ClientConfig::GetSystemConfig(services_);
     EXPECT_DOUBLE_EQ(CClientSettings::Get().pc_accept_reject_score, c.reject) << c.body;
     EXPECT_EQ(CClientSettings::Get().pc_edu_comment, c.comment) << c.body;
   }
@@ -116,7 +116,7 @@ TEST_F(SettingsTest, RejectScoreAndFlagsFollowTheirRules) {
 TEST_F(SettingsTest, EnvironmentTwoReadsTheHdKeysAndATestIniFileOverridesRules) {
   Serve(R"({"res_score_adjust":"S","res_color_adjust":"C","hd_res_color_adjust":"HC",
             "homework_rank_rate":"50","hd_homework_rank_rate":"60","mutil_dimension_adjust":1})", 2);
-  ClientConfig::GetSystemConfig();
+  ClientConfig::GetSystemConfig(services_);
   EXPECT_EQ(scoreRules_, (std::vector<std::string>{""})) << "a missing hd_ key gives an empty rule text";
   EXPECT_EQ(colorRules_, (std::vector<std::string>{"HC"}));
   EXPECT_FLOAT_EQ(CClientSettings::Get().homework_rank_rate, 60.0f);
@@ -124,15 +124,15 @@ TEST_F(SettingsTest, EnvironmentTwoReadsTheHdKeysAndATestIniFileOverridesRules) 
 
   WriteFile(app_ / "rules.json", "FILE RULES");
   WriteFile(app_ / "test.ini", "[test]\nscore_adjust=" + (app_ / "rules.json") + "\ncolor_adjust=/no/such/file\n");
-  ClientConfig::GetSystemConfig();
+  ClientConfig::GetSystemConfig(services_);
   EXPECT_EQ(scoreRules_.back(), "FILE RULES");
   EXPECT_EQ(colorRules_.back(), "HC") << "an override that names no file leaves the service's text";
 }
 
 TEST_F(SettingsTest, FailedRequestKeepsDefaultsAndTriesAgainNextTime) {
   Serve("");
-  ClientConfig::GetSystemConfig();
-  ClientConfig::GetSystemConfig();
+  ClientConfig::GetSystemConfig(services_);
+  ClientConfig::GetSystemConfig(services_);
   EXPECT_EQ(routes_.size(), 2u);
   EXPECT_EQ(CClientSettings::Get().pc_timeout_exam, 300000);
   EXPECT_EQ(moduleLoads_, 2) << "the module list is rebuilt without settings too";

@@ -103,10 +103,8 @@ class NoticesTest : public mainframetest::MainFrameFixture {
     ASSERT_GE(CUserTable::saveUser(user), 0);
     VekGlobal::SetActiveUser(user);
     account_ = user.Account;
-    savedServices_ = CJobServices::Current();
   }
   void TearDown() override {
-    CJobServices::Install(savedServices_);
     VekGlobal::SetActiveUser(UserRow{});
     MainFrameFixture::TearDown();
     server_.Stop();
@@ -122,21 +120,18 @@ class NoticesTest : public mainframetest::MainFrameFixture {
   // The service's settings as the start-up fetches them.
   void Settings(const std::string& json) {
     ClientConfig::ResetSystemConfigForTest();
-    JobServices services = CJobServices::Current();
+    JobServices services = services_;
     services.sendRequest = [json](const CString&, std::vector<CString>, CString& out, int& code, CString&) {
       out = json.c_str();
       code = 0;
       return true;
     };
-    CJobServices::Install(services);
-    ClientConfig::GetSystemConfig();
-    CJobServices::Install(savedServices_);
+    ClientConfig::GetSystemConfig(services);
   }
   NoticeFrames notices_{ui_};
   fake::HttpServer server_;
   std::unique_ptr<fake::SignedService> service_;
   CString account_;
-  JobServices savedServices_;
 };
 
 TEST_F(NoticesTest, PrivacyVersionDecidesWhetherTheWindowOpensAndWhatIsStored) {

@@ -519,15 +519,14 @@ TEST_F(MainServiceTest, NetworkCheckProbesTheContentNetworkOnlyWhenSwitchedOn) {
   for (const char* value : {"0", "1"}) {
     SCOPED_TRACE(value);
     ClientConfig::ResetSystemConfigForTest();
-    JobServices services = CJobServices::Current();
+    JobServices services = services_;
     const std::string body = std::string(R"({"check_network":")") + value + "\"}";
     services.sendRequest = [body](const CString&, std::vector<CString>, CString& out, int& code, CString&) {
       out = body.c_str();
       code = 0;
       return true;
     };
-    CJobServices::Install(services);
-    ClientConfig::GetSystemConfig();
+    ClientConfig::GetSystemConfig(services);
     remind->SetVisible(true);
     ::SetTimer(main_, 1037, 100, nullptr);
     ui_.Advance(150, 10);

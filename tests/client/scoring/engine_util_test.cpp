@@ -241,10 +241,9 @@ TEST_F(ScoringTest, TheSettingsSlotReachesTheWaitTimesByName) {
     return true;
   };
   s.applyScoreTimeouts = [](const int limitsMs[9]) { EngineUtil::SetServerScoreTimeouts(limitsMs); };
-  CJobServices::Install(s);
   ClientConfig::ResetSystemConfigForTest();
   CClientSettings::ResetForTest();
-  ClientConfig::GetSystemConfig();
+  ClientConfig::GetSystemConfig(s);
   const ScoreWaitTimes t = ActiveScoreWaitTimes();
   EXPECT_EQ(t.read_word, 1000);
   EXPECT_EQ(t.read_sentence, 2000);
@@ -255,7 +254,6 @@ TEST_F(ScoringTest, TheSettingsSlotReachesTheWaitTimesByName) {
   EXPECT_EQ(t.listen, 7000);
   EXPECT_EQ(t.session, 8000);
   EXPECT_EQ(t.follow, 9000);
-  CJobServices::Install(JobServices());
   ClientConfig::ResetSystemConfigForTest();
   CClientSettings::ResetForTest();
 }

@@ -52,10 +52,9 @@ class ActivationTest : public NetFixture {
     service_->Script("m/mistake/summary",
                      {ServiceReply::Ok("{\"to_correct_count\":{\"audio\":2,\"read_write\":1},"
                                        "\"corrected_count\":{\"audio\":2}}")});
-    JobServices services;
-    services.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
-                              CString& msg) { return SignedRequest::SendRequest(route, std::move(params), body, code, msg); };
-    CJobServices::Install(services);
+    services_.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
+                               CString& msg) { return SignedRequest::SendRequest(route, std::move(params), body, code, msg); };
+    CJobServices::Install(services_);
   }
   void TearDown() override {
     VekGlobal::ReleaseAdvertInfo();
@@ -74,6 +73,8 @@ class ActivationTest : public NetFixture {
     }
     return rows;
   }
+  // The run's services the activation refreshes with: the signed request to the fake service.
+  JobServices services_;
 };
 
 TEST_F(ActivationTest, FailedColumnsKeepTheActiveItemButTheSetTablesAreEmpty) {
@@ -169,7 +170,7 @@ TEST_F(ActivationTest, RefreshPostsItsMessagesByMode) {
   };
   for (const auto& c : cases) {
     messages.clear();
-    EXPECT_EQ(CUserUtil::RefreshAfterActivation(&page, c.mode), 0);
+    EXPECT_EQ(CUserUtil::RefreshAfterActivation(&page, c.mode, services_), 0);
     MSG msg;
     while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessage(&msg);
     EXPECT_EQ(messages, c.expected) << "mode " << c.mode;
@@ -179,7 +180,7 @@ TEST_F(ActivationTest, RefreshPostsItsMessagesByMode) {
     shown = text;
     return IDOK;
   });
-  EXPECT_EQ(CUserUtil::RefreshAfterActivation(nullptr, 0), -1);
+  EXPECT_EQ(CUserUtil::RefreshAfterActivation(nullptr, 0, services_), -1);
   EXPECT_EQ(shown, "[UesResUI Fail]");
   SetMessageBoxPresenter(nullptr);
   VekGlobal::mainWindow = nullptr;

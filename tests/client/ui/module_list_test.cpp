@@ -44,7 +44,6 @@ class ModuleListTest : public DbFixture {
     SetCurrentStudyPlanReader(nullptr);
     ClientConfig::ResetSystemConfigForTest();
     CClientSettings::ResetForTest();
-    CJobServices::Install(JobServices());
     VekGlobal::mainWindow = nullptr;
     DbFixture::TearDown();
   }
@@ -146,8 +145,7 @@ TEST_F(ModuleListTest, SettingsRequestRebuildsTheTableFromItsStudyItemSetting) {
     return true;
   };
   s.loadStudyItemInfo = [] { ModuleList::LoadStudyItemInfo(); };
-  CJobServices::Install(s);
-  ClientConfig::GetSystemConfig();
+  ClientConfig::GetSystemConfig(s);
   EXPECT_EQ(ModuleList::FindModuleEntryByType("127").name, "单词");
   EXPECT_EQ(ModuleList::FindModuleEntryByType("5").name, "");
   EXPECT_EQ(ModuleList::LoadStudyItemInfo(), 0);

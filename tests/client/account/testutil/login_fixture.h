@@ -147,10 +147,8 @@ class LoginFixture : public DbFixture {
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     CMessageWindow::Instance();
     FrameUtil::Install(&frames_);
-    JobServices services = CJobServices::Current();
-    services.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
-                              CString& msg) { return SignedRequest::SendRequest(route, std::move(params), body, code, msg); };
-    CJobServices::Install(services);
+    services_.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
+                               CString& msg) { return SignedRequest::SendRequest(route, std::move(params), body, code, msg); };
     CLoginFrame::SetStartupJobLauncherForTest([this](std::function<void()> job) { startupJobs_.push_back(job); });
     service_->Script("system/tips-config", {fake::ServiceReply::Ok(R"({"data":[]})")});
     SetSettings(R"({"pc_device_number":"0"})");
@@ -162,7 +160,6 @@ class LoginFixture : public DbFixture {
     FrameUtil::Install(nullptr);
     CLoginFrame::SetStartupJobLauncherForTest(nullptr);
     CLoginFrame::SetWorkerLauncherForTest(nullptr);
-    CJobServices::Install(JobServices());
     server_.Stop();
     service_.reset();
     CSrvInterface::SetCachedServerName("");
@@ -182,7 +179,7 @@ class LoginFixture : public DbFixture {
   void SetSettings(const std::string& json) {
     service_->Script("system/config", {fake::ServiceReply::Ok(json)});
     ClientConfig::ResetSystemConfigForTest();
-    ClientConfig::GetSystemConfig();
+    ClientConfig::GetSystemConfig(services_);
   }
 
   // Stores an account as the active one.
@@ -197,7 +194,7 @@ class LoginFixture : public DbFixture {
   }
 
   CLoginFrame* Open(int showMessage = 0, const std::string& message = "") {
-    frame_ = new CLoginFrame;
+    frame_ = new CLoginFrame(services_);
     frame_->SetStartMessage(showMessage, message.c_str());
     hwnd_ = frame_->Create(nullptr, "NorvaneVek-登录", 0, 0, 0, 0, 0, 0);  // style 0, WS_EX_LEFT (0)
     EXPECT_NE(hwnd_, nullptr);
@@ -263,6 +260,8 @@ class LoginFixture : public DbFixture {
 
   fake::HttpServer server_;
   std::unique_ptr<fake::SignedService> service_;
+  // The run's services the login windows get: the signed request to the fake service.
+  JobServices services_;
   DuiLib::CUiHarness ui_;
   LoginFrames frames_{ui_};
   CLoginFrame* frame_ = nullptr;

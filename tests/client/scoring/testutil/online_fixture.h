@@ -68,7 +68,7 @@ class OnlineFileTest : public ScoreFixture {
   void Settings(const std::string& json) {
     service_->Script("system/config", {fake::ServiceReply::Ok(json)});
     ClientConfig::ResetSystemConfigForTest();
-    ClientConfig::GetSystemConfig();
+    ClientConfig::GetSystemConfig(services_);
   }
 
   FastClock clock_;

@@ -41,10 +41,9 @@ class ScoreFixture : public NetFixture {
     VekGlobal::SetVersion("5.1.0.3");
     win::CreateDirectories(dir_ + "/userdata/xml");
     win::CreateDirectories(dir_ + "/userdata/record");
-    JobServices services;
-    services.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
-                              CString& msg) { return SignedRequest::SendRequest(route, std::move(params), body, code, msg); };
-    CJobServices::Install(services);
+    services_.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
+                               CString& msg) { return SignedRequest::SendRequest(route, std::move(params), body, code, msg); };
+    CJobServices::Install(services_);
 
     ASSERT_TRUE(upload_.Start(server_));
     store_ = upload_.store.get();
@@ -112,4 +111,6 @@ class ScoreFixture : public NetFixture {
   fake::ObjectStore* store_ = nullptr;
   std::string uploadUrl_;
   std::string savedVersion_;
+  // The run's services: the signed request to the fake service.
+  JobServices services_;
 };
