@@ -95,16 +95,24 @@ JOB_SERVICE_READERS = {
     "client/app/install_services.cpp": "the start-up's install of the run's services",
     "client/core/app_paths.cpp": "the item's scoring resource path (the item windows' scoring)",
     "client/core/choose_scores.cpp": "the choice answers' jobs (the item windows)",
-    "client/core/client_config.cpp": "the system configuration (start-up, login window)",
     "client/core/common_frame_thread.cpp": "the item windows' refresh job",
     "client/core/download_file_thread.cpp": "the download window's job",
     "client/core/reset_score_thread.cpp": "the follow reading's score reset job",
-    "client/core/score_tips.cpp": "the score tips (start-up, activation)",
     "client/core/sync_score_thread.cpp": "the score synchronisation job",
     "client/core/update_choose_thread.cpp": "the choice answers' jobs",
     "client/paper/paper_download_listener.cpp": "the paper download's score synchronisation",
     "client/paper/paper_listeners.cpp": "the paper listeners' score synchronisation",
     "client/paper/paper_result.cpp": "the result parser's word score adjustment",
+}
+
+# The files that install or reach the installed window factory itself (FrameUtil::Install,
+# FrameUtil::Current): file -> why. Everything else opens windows through FrameUtil's openers (or,
+# once its maker hands them over, the openers it was given). The list only shrinks.
+OPENER_INSTALLERS = {
+    "client/core/frame_util.cpp": "the openers' front: the installed factory itself",
+    "client/core/frame_util_openers.cpp": "the openers' front: the dialogs and small frames",
+    "client/core/frame_util_pages.cpp": "the openers' front: the page and homework windows",
+    "client/app/frame_factory.cpp": "the start-up's install of the run's factory",
 }
 
 # A number in any of its spellings: digits with an optional separator and fraction, or a mantissa
@@ -167,6 +175,7 @@ FEEDS_HOME = "client/mainframe/main_frame_feeds.h"
 FEED_BY_TYPE = re.compile(r"\bMainFrameFeeds::(?!ForceClose\b|MainFrameFeeds\b)\w+")
 STATIC = re.compile(r"\bstatic\b")
 JOB_SERVICES_INSTALLED = re.compile(r"\bCJobServices::(?:Install|Current)\b")
+OPENERS_INSTALLED = re.compile(r"\bFrameUtil::(?:Install|Current)\b")
 TEXT_FIELDS = re.compile(r"\bstd::string\s+((?:\w+(?:\s*=\s*[^,;{}()]+)?\s*,\s*)*\w+(?:\s*=\s*[^,;{}()]+)?)\s*;")
 REGISTERED = re.compile(r"\.add(?:_optional)?\(\s*\"(\w+)\"\s*,\s*&([\w.>-]+)\s*,(.*?);(?=[ \t]*(?:$|\}))", re.S | re.M)
 NUMBER_RULE = re.compile(r"\.\s*(?:within|at_least)\s*\(")
@@ -227,6 +236,9 @@ def problems(rel, code, header=""):
         if rel not in JOB_SERVICE_READERS and JOB_SERVICES_INSTALLED.search(line):
             out.append(f"{rel}:{number}: the installed job services: take the run's JobServices at construction "
                        f"(client/app/app_context.h)")
+        if rel not in OPENER_INSTALLERS and OPENERS_INSTALLED.search(line):
+            out.append(f"{rel}:{number}: the installed window factory reached itself: open windows through "
+                       f"FrameUtil's openers (client/core/frame_util.h); the start-up installs the factory")
     if rel == FEEDS_HOME:
         out += feed_statics(rel, code)
     out += own_strategies(rel, code)
@@ -317,6 +329,7 @@ def main(argv):
     quantities_seen = set()
     loops_seen = set()
     readers_seen = set()
+    installers_seen = set()
     text_numbers_seen = set()
     for rel in product_files(root, argv[2]):
         files += 1
@@ -332,6 +345,8 @@ def main(argv):
             loops_seen.add(rel)
         if rel in JOB_SERVICE_READERS and JOB_SERVICES_INSTALLED.search(code):
             readers_seen.add(rel)
+        if rel in OPENER_INSTALLERS and OPENERS_INSTALLED.search(code):
+            installers_seen.add(rel)
         text_numbers_seen |= {(rel, key) for _, key, _ in text_numbers(code, header)}
     for f, m in sorted(set(OTHER_QUANTITIES) - quantities_seen):
         errors.append(f"{ME}: the listed {f} ({m}) is gone: take it off the list")
@@ -340,6 +355,9 @@ def main(argv):
     for rel in sorted(set(JOB_SERVICE_READERS) - readers_seen):
         errors.append(f"{ME}: the listed reader of the installed job services {rel} reads them no more: take it "
                       f"off the list")
+    for rel in sorted(set(OPENER_INSTALLERS) - installers_seen):
+        errors.append(f"{ME}: the listed installer of the window factory {rel} reaches it no more: take it off "
+                      f"the list")
     for f, key in sorted(set(TEXT_NUMBERS) - text_numbers_seen):
         errors.append(f"{ME}: the listed option {key} of {f} is no longer a number kept as a text: take it off "
                       f"the list")

@@ -225,6 +225,8 @@ class RunStateTest(unittest.TestCase):
             ("a feed's definition", "std::atomic<bool> MainFrameFeeds::exiting{false};", feed),
             ("the services read", "JobServices services = CJobServices::Current();", installed),
             ("the services installed", "CJobServices::Install(s);", installed),
+            ("the window factory installed", "FrameUtil::Install(&factory);", "the installed window factory"),
+            ("the window factory reached", "IWindowOpeners* f = FrameUtil::Current();", "the installed window factory"),
         ]
         for what, line, fault in cases:
             with self.subTest(what):
@@ -248,6 +250,11 @@ class RunStateTest(unittest.TestCase):
                 self.assertEqual(faults(line, "client/mainframe/main_adverts.cpp"), [])
         listed = next(iter(one_place_check.JOB_SERVICE_READERS))
         self.assertEqual(faults("JobServices services = CJobServices::Current();", listed), [])
+        for line in ["FrameUtil::ShowWarning(owner, 0, text, 3000, 0, 100);", "// FrameUtil::Install(&f) of old"]:
+            with self.subTest(line):
+                self.assertEqual(faults(line, "client/mainframe/main_adverts.cpp"), [])
+        installer = next(iter(one_place_check.OPENER_INSTALLERS))
+        self.assertEqual(faults("FrameUtil::Install(&factory);", installer), [])
 
 
 class LiteralReadTest(unittest.TestCase):

@@ -132,6 +132,15 @@ The figures, in the order printed:
   installed JobServices reads   calls of CJobServices::Current() in product code, and the files
                           they are in (the readers of the installed copy instead of the run's
                           context).
+  window factory virtuals   virtual functions of the installed window factory's interface
+                          (IWindowOpeners in client/core/window_openers.h, or IFrameUtil in
+                          client/core/frame_util.h where it was declared before).
+  FrameUtil functions     functions declared in the product headers' namespace FrameUtil blocks
+                          (a declaration's head starting a line).
+  frame_util.h includers  product and test files that include client/core/frame_util.h.
+  installed opener reads  calls of the functions of client/core/frame_util.h's namespace FrameUtil
+                          in product code outside client/core/frame_util*.cpp (each reaches the
+                          installed window factory), and the files they are in.
   MainFrameFeeds statics  static members of struct MainFrameFeeds
                           (client/mainframe/main_frame_feeds.h).
   _vars records           structs of engine/ product headers whose names end in "_vars" (an
@@ -655,6 +664,11 @@ SINGLETON_USE = re.compile(r"\b\w+::(Instance|getInstance|GetInstance)\s*\(\s*\)
 JOB_SERVICES = "client/core/job_services.h"
 JOB_SERVICES_READ = re.compile(r"\bCJobServices::Current\s*\(\s*\)")
 FEEDS = "client/mainframe/main_frame_feeds.h"
+FRAME_UTIL = "client/core/frame_util.h"
+# The window factory's interface: where it is now, and where it was declared before.
+OPENERS = (("client/core/window_openers.h", "IWindowOpeners"), (FRAME_UTIL, "IFrameUtil"))
+FRAME_UTIL_NS = re.compile(r"\bnamespace\s+FrameUtil\s*\{")
+DECLARATION_HEAD = re.compile(r"^[A-Za-z_][^;{}()=#\n]*?\b([A-Za-z_]\w*)\s*\(", re.M)
 VARS_RECORD = re.compile(r"\bstruct\s+(\w+_vars)\b\s*\{")
 
 
@@ -662,6 +676,34 @@ def struct_text(tree, header, name):
     """The body of struct name in the header's code, or None when the tree lacks either."""
     body = re.search(r"\bstruct\s+%s\s*\{" % name, tree.code.get(header, ""))
     return None if body is None else tree.code[header][body.end():matching_close(tree.code[header], body.end())]
+
+
+def frame_util_names(code):
+    """The names of the functions declared in the code's namespace FrameUtil blocks."""
+    names = []
+    for m in FRAME_UTIL_NS.finditer(code):
+        names += DECLARATION_HEAD.findall(code[m.end():matching_close(code, m.end())])
+    return names
+
+
+def opener_figures(tree):
+    interface = ABSENT
+    for header, name in OPENERS:
+        body = re.search(r"\bclass\s+%s\s*\{" % name, tree.code.get(header, ""))
+        if body is not None:
+            code = tree.code[header]
+            interface = len(re.findall(r"\bvirtual\b(?!\s*~)", code[body.end():matching_close(code, body.end())]))
+            break
+    declared = sum(len(frame_util_names(tree.code[f])) for f in tree.product if f.endswith((".h", ".hpp")))
+    includers = sum(1 for f in tree.files if FRAME_UTIL in tree.includes[f])
+    openers = set(frame_util_names(tree.code.get(FRAME_UTIL, ""))) - {"Install", "Current"}
+    call = re.compile(r"\bFrameUtil::(\w+)\s*\(")
+    reads = {f: sum(1 for n in call.findall(tree.code[f]) if n in openers) for f in tree.product
+             if not f.startswith("client/core/frame_util")}
+    reads = {f: n for f, n in reads.items() if n}
+    return [("window factory virtuals", interface), ("FrameUtil functions", declared),
+            ("frame_util.h includers", includers),
+            ("installed opener reads", f"{sum(reads.values())} in {len(reads)} files")]
 
 
 def context_figures(tree):
@@ -699,7 +741,7 @@ def figures(root):
     lists = tree_lists(root)
     return (umbrella_figures(tree) + frame_figures(tree) + include_figures(tree) + test_code_figures(tree, lists)
             + layer_figures(tree, lists) + thread_figures(tree, lists) + option_figures(tree) + lock_figures(tree)
-            + network_figures(tree) + context_figures(tree))
+            + network_figures(tree) + context_figures(tree) + opener_figures(tree))
 
 
 def commit_of(root):

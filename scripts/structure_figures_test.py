@@ -109,7 +109,7 @@ class StructureFiguresTest(unittest.TestCase):
         for name in ("CMainFrameWnd members", "CCommonFrameWnd virtuals", "main window parts", "layers",
                      "THREAD_OWNERS", "NESTED_DEBT", "run_window lines", "viterbi_decode members",
                      "umbrella core lines", "longest function of the CTC path", "JobServices slots",
-                     "MainFrameFeeds statics", "names both networks define"):
+                     "MainFrameFeeds statics", "names both networks define", "window factory virtuals"):
             with self.subTest(figure=name):
                 self.assertEqual(got[name], "absent")
         self.assertEqual(got["umbrella headers"], "0")
@@ -159,6 +159,42 @@ class StructureFiguresTest(unittest.TestCase):
         ]:
             with self.subTest(figure=name):
                 self.assertEqual(got[name], value)
+
+    def test_the_window_openers_and_their_reads(self):
+        front = ("#pragma once\n#include \"client/core/window_openers.h\"\nnamespace FrameUtil {\n"
+                 "void Install(IWindowOpeners* impl);\nIWindowOpeners* Current();\n"
+                 "int ShowLoading(HWND owner, int showDelayMs,\n                int timeoutMs);\n"
+                 "void ShowWarning(HWND parent, const std::string& text);\n// int Old();\n}  // namespace FrameUtil\n")
+        opener_files = {
+            "client/core/window_openers.h": ("#pragma once\nclass IWindowOpeners {\n public:\n"
+                                             "  virtual ~IWindowOpeners() = default;\n  virtual int ShowLoading(HWND, int, int) = 0;\n"
+                                             "  virtual void ShowWarning(HWND, const std::string&) {}\n  int Plain();\n};\n"),
+            "client/core/frame_util.h": front,
+            "client/core/frame_util.cpp": ('#include "client/core/frame_util.h"\n'
+                                           "int FrameUtil::ShowLoading(HWND o, int a, int b) { return FrameUtil::Current()->ShowLoading(o, a, b); }\n"),
+            "client/ui/frame_controls.h": "#pragma once\nnamespace FrameUtil {\nint FindSelectedOption(int pm);\n}\n",
+            "client/app/use.cpp": ('#include "client/core/frame_util.h"\n'
+                                   'void F() { FrameUtil::ShowLoading(nullptr, 0, 0); FrameUtil::ShowWarning(nullptr, "x");\n'
+                                   '  FrameUtil::FindSelectedOption(0); FrameUtil::Install(nullptr); const char* t = "FrameUtil::ShowWarning(";\n}\n'),
+            "client/app/other.cpp": "void G() { FrameUtil::ShowWarning(nullptr, \"y\"); }\n",
+            "tests/client/use_test.cpp": '#include "client/core/frame_util.h"\nvoid T() { FrameUtil::ShowWarning(nullptr, "z"); }\n',
+        }
+        got = self.figures(opener_files)
+        for name, value in [
+            ("window factory virtuals", "2"),  # the destructor is no opener
+            ("FrameUtil functions", "5"),  # both headers' blocks; a commented declaration is none
+            ("frame_util.h includers", "3"),  # its source, a product file and a test
+            # the front's own file, another namespace's function, an install, a literal and test
+            # code are no reads
+            ("installed opener reads", "3 in 2 files"),
+        ]:
+            with self.subTest(figure=name):
+                self.assertEqual(got[name], value)
+        # The interface where it was declared before is counted the same.
+        old = dict(opener_files)
+        del old["client/core/window_openers.h"]
+        old["client/core/frame_util.h"] = front + "class IFrameUtil {\n public:\n  virtual int ShowLoading(HWND, int, int) = 0;\n};\n"
+        self.assertEqual(self.figures(old)["window factory virtuals"], "1")
 
     def test_class_members(self):
         body = structure_figures.class_body(CLASS, "Frame")
