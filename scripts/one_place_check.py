@@ -96,7 +96,6 @@ JOB_SERVICE_READERS = {
     "client/core/app_paths.cpp": "the item's scoring resource path (the item windows' scoring)",
     "client/core/choose_scores.cpp": "the choice answers' jobs (the item windows)",
     "client/core/common_frame_thread.cpp": "the item windows' refresh job",
-    "client/core/download_file_thread.cpp": "the download window's job",
     "client/core/reset_score_thread.cpp": "the follow reading's score reset job",
     "client/core/sync_score_thread.cpp": "the score synchronisation job",
     "client/core/update_choose_thread.cpp": "the choice answers' jobs",

@@ -307,7 +307,7 @@ void InstallFrameMakers(AppContext& context) {
   });
 
   RegisterMessageFrameMakers();
-  RegisterDialogFrameMakers();
+  RegisterDialogFrameMakers(context.services);
   RegisterAccountFrameMakers();
   RegisterDistrictSelectMaker();
   CPrivacyWnd::RegisterMaker();
@@ -373,7 +373,7 @@ void InstallFrameMakers(AppContext& context) {
   CDubResultFrame::RegisterMaker();
   CLevelTipsFrame::RegisterMaker();
   // The homework windows: the home page, the fail notice, the feedback window, the time-limit tip.
-  RegisterHomeworkFrames(feeds);
+  RegisterHomeworkFrames(feeds, context.services);
   // The classroom tab's controller.
   CListenClassWndController::RegisterMaker(feeds);
   // The study plan window (1303) and the module entries' plan reader.

@@ -38,13 +38,14 @@ void RemovePaperFolder(const CString& folder) {
 
 }  // namespace
 
-CDownloadFileThread::CDownloadFileThread(const CString& url, const CString& destination, void* reserved, HWND window)
-    : reserved_(reserved), url_(url), destination_(destination), window_(window) {}
+CDownloadFileThread::CDownloadFileThread(const CString& url, const CString& destination, void* reserved, HWND window,
+                                         JobServices services)
+    : reserved_(reserved), url_(url), destination_(destination), window_(window), services_(std::move(services)) {}
 
 CDownloadFileThread::~CDownloadFileThread() { VEK_LOG(LOG_INFO, "delete CDownloadFileThread"); }
 
 int CDownloadFileThread::Execute() {
-  JobServices services = CJobServices::Current();
+  const JobServices& services = services_;
   int result = -1;
   if (!pubNo_.IsEmpty() && !IsSafeName(pubNo_)) {
     VEK_LOG(LOG_ERROR, "Download refused: publish number %s is not a folder name", pubNo_.GetString());

@@ -4,6 +4,7 @@
 // (message 1158: wParam the publish number, lParam 0 verified, 1 cancelled, -1 failed). The
 // transfer records its percent among the running downloads (PaperDownloads::SetPaperDownloadPercent)
 // and takes the paper out of them when it ends; so does the download's end, before it is reported.
+#include "client/core/job_services.h"
 #include "client/core/paper_downloads.h"
 #include "client/core/thread_pool.h"
 #include "platform/mfc/cstring.h"
@@ -11,7 +12,9 @@
 
 class CDownloadFileThread : public ThreadRequest {
  public:
-  CDownloadFileThread(const CString& url, const CString& destination, void* reserved, HWND window);
+  // The services carry the transfer, the digest rows, the cancel flags and the events.
+  CDownloadFileThread(const CString& url, const CString& destination, void* reserved, HWND window,
+                      JobServices services);
   ~CDownloadFileThread() override;
   int Execute() override;
   void SetPaperPubNo(CString pubNo) { pubNo_ = pubNo; }
@@ -24,4 +27,5 @@ class CDownloadFileThread : public ThreadRequest {
   HWND window_;
   CString pubNo_;
   unsigned char cancellable_ = 0;
+  JobServices services_;
 };

@@ -24,7 +24,7 @@ MadeFrame Made(A&&... args) {
 
 }  // namespace
 
-void RegisterCommonDialogMakers() {
+void RegisterCommonDialogMakers(const JobServices& services) {
   FrameMakers::Register("CEngineConfigFrame", [](const FrameArgs&) { return Made<CEngineConfigFrame>(); });
   FrameMakers::Register("CSettingFrameWnd", [](const FrameArgs&) { return Made<CSettingFrameWnd>(); });
   FrameMakers::Register("CAppConfigFrame", [](const FrameArgs&) { return Made<CAppConfigFrame>(); });
@@ -42,7 +42,8 @@ void RegisterCommonDialogMakers() {
                                    a.Get<int>(5));
   });
   FrameMakers::Register("CUploadLogFrameWnd", [](const FrameArgs&) { return Made<CUploadLogFrameWnd>(); });
-  FrameMakers::Register("CDownloadFrame", [](const FrameArgs& a) { return Made<CDownloadFrame>(a.Get<CString>(0)); });
+  FrameMakers::Register("CDownloadFrame",
+                        [&services](const FrameArgs& a) { return Made<CDownloadFrame>(a.Get<CString>(0), services); });
   FrameMakers::Register("CCountDownFrame", [](const FrameArgs& a) {
     return Made<CCountDownFrame>(a.Get<CString>(0), a.Get<int>(1, 3), a.Get<int>(2));
   });

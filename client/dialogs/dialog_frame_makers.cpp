@@ -9,7 +9,7 @@
 #include "client/dialogs/voice_test_yunnan_wnd.h"
 #include "client/ui/frame_makers.h"
 
-void RegisterDialogFrameMakers() {
+void RegisterDialogFrameMakers(const JobServices& services) {
   FrameMakers::Register("CExamineResumeFrame", [](const FrameArgs& args) {
     auto* frame = new CExamineResumeFrame;
     frame->SetMessage(args.Get<CString>(0).str());
@@ -49,5 +49,5 @@ void RegisterDialogFrameMakers() {
                                              args.Get<CString>(3));
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  RegisterCommonDialogMakers();
+  RegisterCommonDialogMakers(services);
 }

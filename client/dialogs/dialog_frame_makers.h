@@ -7,9 +7,12 @@
 //  - "CHomeworkMutilPractiseTipsFrame": homework id;
 //  - "CLoadingScoreWnd": set id, homework id, owner window, upload-check flag;
 //  - "CSoundTestFrameWnd": nothing (the opener places it over the layer, titled "SoundTestWnd").
-void RegisterDialogFrameMakers();
+// The services (the run's, kept by reference: they outlive the makers) go to the windows that
+// start jobs.
+struct JobServices;
+void RegisterDialogFrameMakers(const JobServices& services);
 
 // The makers of the settings, application configuration, page, information, score and pop-up
 // dialogs and of the main window's drop-down menu ("CDropDownMenu", nothing handed over)
-// (common_dialog_makers.cpp), by their frame class names.
-void RegisterCommonDialogMakers();
+// (common_dialog_makers.cpp), by their frame class names; the download window gets the services.
+void RegisterCommonDialogMakers(const JobServices& services);

@@ -27,7 +27,7 @@ const DownloadPaperChecks* g_testChecks GUARDED_BY(g_checksLock) = nullptr;
 
 }  // namespace
 
-DownloadPaperChecks DownloadPaperChecks::Defaults() {
+DownloadPaperChecks DownloadPaperChecks::Defaults(const JobServices& services) {
   {
     vek::MutexLock lock(g_checksLock);
     if (g_testChecks != nullptr) return *g_testChecks;
@@ -38,8 +38,8 @@ DownloadPaperChecks DownloadPaperChecks::Defaults() {
   c.needsUnpack = [](const CString& pubNo) { return PaperPackages::IsPaperUnpacked(pubNo) != 0; };
   c.unpack = [](HWND window, const CString& pubNo) { return PaperPackages::ImportPaper(window, pubNo, true); };
   c.importFollow = [](HWND window, const CString& pubNo) { return CPaperUtil::ImportFollowPaper(window, pubNo); };
-  c.startDownload = [](const CString& url, const CString& path, const CString& pubNo, HWND window) {
-    auto* job = new CDownloadFileThread(url, path, nullptr, window);
+  c.startDownload = [services](const CString& url, const CString& path, const CString& pubNo, HWND window) {
+    auto* job = new CDownloadFileThread(url, path, nullptr, window, services);
     job->SetCancellable(true);
     job->SetPaperPubNo(pubNo);
     VekGlobal::GetThreadPool().PostRequest(job);
@@ -55,7 +55,8 @@ void DownloadPaperChecks::SetForTest(const DownloadPaperChecks* checks) {
   g_testChecks = checks;
 }
 
-CDownloadFrame::CDownloadFrame(const CString& pubNo) : m_pubNo(pubNo), m_checks(DownloadPaperChecks::Defaults()) {
+CDownloadFrame::CDownloadFrame(const CString& pubNo, const JobServices& services)
+    : m_pubNo(pubNo), m_checks(DownloadPaperChecks::Defaults(services)) {
   DownloadState::lastPercent.store(0);
 }
 

@@ -9,6 +9,7 @@
 // the acquisition's end (0 done, else its code).
 #include <functional>
 
+#include "client/core/job_services.h"
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
@@ -24,7 +25,8 @@ struct DownloadPaperChecks {
   // Downloads one package of a follow paper, on the follow task's thread.
   std::function<bool(const CString& url, const CString& path, const CString& pubNo)> downloadFollowPackage;
 
-  static DownloadPaperChecks Defaults();
+  // The client core's checks; the download jobs get the services.
+  static DownloadPaperChecks Defaults(const JobServices& services);
   static void SetForTest(const DownloadPaperChecks* checks);  // null: the defaults
 };
 
@@ -33,7 +35,8 @@ class CDownloadFrame : public FrameSkeleton {
   static constexpr UINT_PTR kUnpackTimer = 9999;
   static constexpr UINT kUnpackDelayMs = 100;
 
-  explicit CDownloadFrame(const CString& pubNo);
+  // The services are read while the frame is made (its download jobs get a copy).
+  CDownloadFrame(const CString& pubNo, const JobServices& services);
   ~CDownloadFrame() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return "DownloadFrame"; }

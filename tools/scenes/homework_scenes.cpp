@@ -296,7 +296,7 @@ void ShowClassroom(const std::function<void(HWND)>& whenShown) {
       "insert into ResourceDetail (ResID, PaperPubNo, Type, [Column], PaperName, [Order], Hide, Lock, Show) "
       "values ('r1', '8102', '108', '八年级上', ?, 1, 0, 0, 1)",
       {"Unit 2  My Family"});
-  auto* lesson = new CClassroomMainFrame("8102", [] { ForcedEnd::ForceCloseProgram(); });
+  auto* lesson = new CClassroomMainFrame("8102", [] { ForcedEnd::ForceCloseProgram(); }, JobServices());
   struct Page {
     const char* id;
     const char* parent;

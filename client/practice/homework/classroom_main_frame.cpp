@@ -57,9 +57,9 @@ std::vector<CString> Ordered(const std::vector<std::shared_ptr<ClassPageNode>>& 
 
 }  // namespace
 
-void CClassroomMainFrame::RegisterMaker(const MainFrameFeeds& feeds) {
-  FrameMakers::Register("CClassroomMainFrame", [&feeds](const FrameArgs& args) {
-    auto* frame = new CClassroomMainFrame(args.Get<CString>(0), [&feeds] { feeds.ForceClose(); });
+void CClassroomMainFrame::RegisterMaker(const MainFrameFeeds& feeds, const JobServices& services) {
+  FrameMakers::Register("CClassroomMainFrame", [&feeds, &services](const FrameArgs& args) {
+    auto* frame = new CClassroomMainFrame(args.Get<CString>(0), [&feeds] { feeds.ForceClose(); }, services);
     using Pages = std::vector<std::pair<ClassroomPageEntry, CString>>;
     for (const auto& [entry, parentId] : args.Get<Pages>(1)) {
       auto node = std::make_shared<ClassPageNode>();
@@ -521,7 +521,8 @@ void CClassroomMainFrame::GoToNextLesson() {
     VEK_LOG(LOG_WARNING, "next lesson %s: not a web address, not downloaded", m_nextLesson.GetString());
     return;
   }
-  auto* download = new CDownloadFileThread(link, AppPaths::GetPaperZipPath(m_nextLesson), nullptr, m_hWnd);
+  auto* download =
+      new CDownloadFileThread(link, AppPaths::GetPaperZipPath(m_nextLesson), nullptr, m_hWnd, m_services);
   download->SetPaperPubNo(m_nextLesson);
   if (!VekGlobal::GetThreadPool().PostRequest(download)) {
     VEK_LOG(LOG_ERROR, "next lesson %s: the pool refused the download", m_nextLesson.GetString());

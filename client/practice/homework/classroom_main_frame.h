@@ -16,6 +16,7 @@
 
 #include "client/frame/frame_skeleton.h"
 #include "client/core/classroom_pages.h"
+#include "client/core/job_services.h"
 #include "client/scoring/task_resource.h"
 #include "platform/mfc/cstring.h"
 
@@ -54,14 +55,16 @@ struct ClassTaskOutcome {
 
 class CClassroomMainFrame : public FrameSkeleton {
  public:
-  // The lesson's publish number and the program's forced end (the system menu's close).
-  CClassroomMainFrame(const CString& lesson, std::function<void()> forceClose)
-      : m_lesson(lesson), m_forceClose(std::move(forceClose)) {}
+  // The lesson's publish number, the program's forced end (the system menu's close) and the
+  // services the next lesson's download job gets.
+  CClassroomMainFrame(const CString& lesson, std::function<void()> forceClose, JobServices services)
+      : m_lesson(lesson), m_forceClose(std::move(forceClose)), m_services(std::move(services)) {}
   ~CClassroomMainFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "NorvaneClassroomMainFrame"; }
   // Registers the frame class "CClassroomMainFrame": the lesson's publish number and its pages
-  // (each with its parent id); the frames end the program through the feeds' forced close.
-  static void RegisterMaker(const MainFrameFeeds& feeds);
+  // (each with its parent id); the frames end the program through the feeds' forced close and
+  // get a copy of the services (both the run's, kept by reference: they outlive the maker).
+  static void RegisterMaker(const MainFrameFeeds& feeds, const JobServices& services);
 
   // Adds a page: a top-level page of an id already there replaces that node's texts; a child goes
   // under its parent, or under an empty placeholder page of the parent's id when there is none.
@@ -169,6 +172,7 @@ class CClassroomMainFrame : public FrameSkeleton {
   std::string m_childMarkup;
   CString m_lesson;
   std::function<void()> m_forceClose;
+  JobServices m_services;
   CString m_currentPage;
   CString m_firstPage;
   CString m_lastPage;

@@ -6,10 +6,10 @@
 #include "client/practice/homework/homework_home_page.h"
 #include "client/practice/homework/limit_time_tip_frame.h"
 
-void RegisterHomeworkFrames(const MainFrameFeeds& feeds) {
+void RegisterHomeworkFrames(const MainFrameFeeds& feeds, const JobServices& services) {
   CHomeworkHomePageFrame::RegisterMaker();
   CHomeworkFailFrame::RegisterMaker();
   CHomeworkFeedbackFrame::RegisterMaker();
   CLimitTimeTipFrame::RegisterMaker();
-  CClassroomMainFrame::RegisterMaker(feeds);
+  CClassroomMainFrame::RegisterMaker(feeds, services);
 }

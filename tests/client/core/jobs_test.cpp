@@ -95,14 +95,13 @@ TEST_F(DownloadTest, EndingsOfAPaperDownload) {
       EXPECT_EQ(type, "Event_Download_Paper_Fail_Final");
       events.push_back(error.GetString());
     };
-    CJobServices::Install(s);
     bool safe = std::string(c.pubNo) != "../x";
     if (safe) fs::create_directories(data_ / (std::string(c.pubNo) + "/old"));
     std::string dest = load_ / "paper.zip";
 
     // Its transfer recorded a percent; every ending takes the paper out of the running downloads.
     if (*c.pubNo) PaperDownloads::SetPaperDownloadPercent(c.pubNo, 40);
-    auto* job = new CDownloadFileThread(c.url.c_str(), dest.c_str(), nullptr, inbox_.hwnd);
+    auto* job = new CDownloadFileThread(c.url.c_str(), dest.c_str(), nullptr, inbox_.hwnd, s);
     job->SetPaperPubNo(c.pubNo);
     job->SetCancellable(true);
     job->Execute();

@@ -1,5 +1,6 @@
 // The Shenzhen and Yunnan voice tests over CWaveInRecorder on the fake capture device, libVLC with dummy
 // outputs and the fake mixer; the test's window stands for the main window.
+#include "client/core/job_services.h"
 #include "client/dialogs/voice_test_shenzhen_wnd.h"
 #include "client/dialogs/voice_test_yunnan_wnd.h"
 
@@ -153,7 +154,8 @@ TEST_F(ShenzhenTest, SpeakerSliderWritesTheMixerAndTheMakerIsRegistered) {
   frame_->PaintManager().SendNotify(slider, DUI_MSGTYPE_VALUECHANGED);
   EXPECT_EQ(winmm::FakeMixerDevices()[0].destinations[0].value, 77u);
 
-  RegisterDialogFrameMakers();
+  const JobServices services;  // the makers keep them until the Clear below
+  RegisterDialogFrameMakers(services);
   for (const char* frameClass : {"CExamineVoiceTestShenzhenWnd", "CExamineResumeFrame", "CLoadingScoreWnd",
                                  "CHomeworkMutilPractiseTipsFrame", "CSoundTestFrameWnd"}) {
     EXPECT_TRUE(FrameMakers::IsRegistered(frameClass)) << frameClass;

@@ -22,7 +22,7 @@ class MainFrameMenuTest : public mainframetest::MainFrameFixture {
  protected:
   void SetUp() override {
     MainFrameFixture::SetUp();
-    RegisterCommonDialogMakers();
+    RegisterCommonDialogMakers(services_);
     VekGlobal::showMenuCopyright = false;
     CClientSettings::ResetForTest();
   }
@@ -105,7 +105,7 @@ TEST_F(MainFrameMenuTest, WithoutTheButtonOrAMakerNoMenuShows) {
   FrameMakers::Clear();
   ClickMenuButton(frame);
   EXPECT_EQ(MenuWindows(), 0);
-  RegisterCommonDialogMakers();
+  RegisterCommonDialogMakers(services_);
   ClickMenuButton(frame);
   EXPECT_EQ(MenuWindows(), 1);
   ::DestroyWindow(::FindWindow(kMenuClass, nullptr));

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "client/core/frame_state.h"
+#include "client/core/job_services.h"
 #include "client/mainframe/main_frame_feeds.h"
 #include "client/app/frame_factory.h"
 #include "client/core/homework_time.h"
@@ -45,9 +46,10 @@ HWND PlainWindow(const char* windowClass, WNDPROC proc) {
 class HomeworkNoticesTest : public hwtest::HomeworkFixture {
  protected:
   MainFrameFeeds feeds_;  // the run's feeds the classroom frame ends the program by
+  JobServices services_;  // the run's services the classroom frame downloads with
   void SetUp() override {
     HomeworkFixture::SetUp();
-    RegisterHomeworkFrames(feeds_);
+    RegisterHomeworkFrames(feeds_, services_);
     g_ownerGot = &ownerGot_;
     owner_ = PlainWindow("HomeworkPracticeStandIn", &OwnerProc);
     frames().push_back(owner_);
