@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "client/core/classroom_pages.h"
-#include "client/core/frame_state.h"
 #include "client/core/main_wnd_records.h"
 #include "platform/mfc/cstring.h"
 

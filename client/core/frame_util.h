@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "client/core/frame_state.h"
 #include "client/core/window_openers.h"
 #include "platform/win/types.h"
 
