@@ -17,15 +17,18 @@
 #include "client/app/app_context.h"
 #include "client/app/frame_factory.h"
 #include "client/core/data_folder.h"
+#include "client/core/release_res_thread.h"
 #include "client/core/study_context.h"
 #include "client/db/resource_util.h"
 #include "client/db/set_column_table.h"
 #include "client/db/tbl_opr.h"
+#include "client/exam/pprcheck_handler.h"
 #include "tests/client/exam/testutil/pprcheck_fixture.h"
 #include "client/paper/paper_v2_acquire.h"
 #include "tests/client/paper/testutil/v2_paper.h"
 #include "client/scoring/engine_test_wnd.h"
 #include "client/server/set_list.h"
+#include "client/ui/frame_makers.h"
 #include "tools/fakeservice/file_host.h"
 
 namespace {
@@ -90,6 +93,10 @@ class PPRCheckEndToEndTest : public pprtest::PPRCheckFixture {
   void TearDown() override {
     if (HWND batch = ::FindWindow(nullptr, "Vek中学")) ::DestroyWindow(batch);
     PPRCheckFixture::TearDown();
+    // The program's hooks keep this test's context by reference: none outlives it.
+    CPPRCheckHandler::SetProgramInit(nullptr);
+    CReleaseResThread::SetRelease(nullptr);
+    FrameMakers::Clear();
     DataFolder::SetDataFolder("");
     CUserUtil::ClearCurrentUserInfo();
     VekGlobal::paperCheckMode = 0;
