@@ -144,12 +144,16 @@ class off_ctc_rec : public sub_module_base {
   // With [off_ctc_rec\judge] phone_ear, the phone ear's call on the same answer replaces the
   // letters' verdict in *j (ear_single_word.h; "ear_judge" and "ear_judge_lead" on the word), the
   // ear alone where the letters did not judge the word (a letter said by its name); a word the ear
-  // cannot judge is not judged at all (j->judged false).
-  void judge_on_ear(paper_info_mgr_i* tree, heap_mgr* heap, DOMElement* node, const w2v::letter_posteriors& post,
-                    ctc::word_judgement* j);
+  // cannot judge is not judged at all (j->judged false). The ear's lead, NaN where it did not
+  // judge the word.
+  double judge_on_ear(paper_info_mgr_i* tree, heap_mgr* heap, DOMElement* node, const w2v::letter_posteriors& post,
+                      ctc::word_judgement* j);
   // The judgement's attributes on the word ("ctc_judge", "ctc_judge_margin", "ctc_rival", "ctc_accent",
-  // "ctc_accent_rules"); another word's evidence has the rival heard in its place.
-  void write_judgement(heap_mgr* heap, DOMElement* node, const ctc::word_judgement& j, ctc::paper_word_evidence* e);
+  // "ctc_accent_rules"); another word's evidence has the rival heard in its place, and a word read
+  // within read_margin (of the ear's lead where the ear judged it, else of the letters' best
+  // rival) is heard as itself.
+  void write_judgement(heap_mgr* heap, DOMElement* node, const ctc::word_judgement& j, double ear_lead,
+                       ctc::paper_word_evidence* e);
   struct inserted_place;
   // A word node coded 32 for a heard word the paper lacks, beside anchor (after it, or before it
   // when !after), with its times in the decoder's frames.
