@@ -63,6 +63,9 @@
 // letter said by its name; an accent is then the variant's phones and rules), and
 // "ear_judge" (text) and "ear_judge_lead" (float, nats) are on it too; a word the ear cannot judge
 // (no head, a pass without its layer, a unit the ear does not know) keeps the alignment's code.
+// A word judged read whose lead (the letters' best rival's, or the ear's where it judged) is
+// within read_margin is heard as itself: its evidence matched, whatever the free decoding wrote
+// (a letter said by its name, "SEE" for "c"); on the ear only a word read as written.
 //
 // With [off_ctc_rec\phone] marks set, the phone ear judges the paper words' phones on the same
 // pass (which then keeps the head's layer) and writes its judgement on the phones and words for
