@@ -3,15 +3,19 @@
 #include <openssl/evp.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <set>
 #include <sstream>
+
+#include <unistd.h>
 
 #include "tests/engine/framework/testutil/wav_fixture.h"
 #include "tests/platform/win/testutil/run_program.h"
@@ -482,7 +486,17 @@ std::vector<std::int16_t> with_noise(const std::vector<std::int16_t>& x, double 
 // The take of a prompt as wav bytes: decoded, its effect, padded; empty on a failure.
 std::string real_take_wav(const std::string& sounds, const real_prompt& p, const real_take& t, const std::string& scratch) {
   const std::string source = real_prompt_audio(sounds, p.name);  // refuses a reserved name
-  const std::string decoded = scratch + "/decoded.wav", effected = scratch + "/effected.wav";
+  // The take's own intermediate files: programs and threads may share the scratch folder.
+  static std::atomic<unsigned> takes{0};
+  const std::string own = scratch + "/take-" + std::to_string(getpid()) + "-" + std::to_string(takes++);
+  const std::string decoded = own + "-decoded.wav", effected = own + "-effected.wav";
+  struct removed {
+    std::vector<std::string> files;
+    ~removed() {
+      std::error_code ignored;
+      for (const std::string& f : files) std::filesystem::remove(f, ignored);
+    }
+  } cleanup{{decoded, effected}};
   if (testutil::RunProgram({"ffmpeg", "-loglevel", "error", "-y", "-f", "g722", "-i", source, "-ar", "16000", "-ac", "1", "-c:a",
            "pcm_s16le", decoded}) != 0)
     return {};

@@ -157,7 +157,8 @@ std::vector<std::int16_t> with_noise(const std::vector<std::int16_t>& x, double 
 
 // The take of a usable prompt as wav bytes: its recording decoded by ffmpeg, the take's sox effect
 // (noise by with_noise, seeded by the name), the first half kept for a half take, a quarter second
-// of digital silence on each side; scratch is a folder for the intermediate files. Empty on a
+// of digital silence on each side; scratch is a folder for the intermediate files (each take's
+// own, removed afterwards: takes may be made in one folder at once). Empty on a
 // failure; throws real_prompt_refused for a reserved name (nothing is decoded then).
 std::string real_take_wav(const std::string& sounds_folder, const real_prompt& p, const real_take& t,
                           const std::string& scratch);

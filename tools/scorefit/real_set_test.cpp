@@ -1,12 +1,17 @@
 // The real-speech set's rules on a small made-up listing: reserved names refused wherever a
 // recording would be read, their lines dropped before their text is looked at, the split, the
-// texts' words, the edits of each kind and the manifest's round trip.
+// texts' words, the edits of each kind and the manifest's round trip; takes made at once in one
+// scratch folder.
 #include "tools/scorefit/real_set.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <set>
+#include <thread>
+
+#include "tests/platform/win/testutil/scratch.h"
 
 namespace {
 
@@ -222,6 +227,33 @@ TEST(RealSet, WavSamplesRoundTripAndNoiseMeetsItsLevel) {
   for (std::size_t i = 0; i < x.size(); ++i) e += static_cast<double>(noisy[i] - x[i]) * (noisy[i] - x[i]);
   EXPECT_NEAR(10 * std::log10(3000.0 * 3000.0 / (e / x.size())), 20.0, 0.5);
   EXPECT_EQ(with_noise(x, 20.0, 1), noisy);
+}
+
+// Two programs (or threads) making takes in one scratch folder at once, as the single-word benches
+// do in the set's folder: each take is its own prompt's recording, as made alone (the decoded
+// recording once had one name a folder, so one take's audio came out under another's paper), and
+// the take's own files are gone afterwards. Clean takes: sox's dither makes an effect's take
+// differ from run to run.
+TEST(RealSet, TakesMadeAtOnceInOneFolderAreEachTheirOwn) {
+  real_prompt a, b;
+  a.name = "added";
+  b.name = "cancelled";
+  if (!std::filesystem::exists(real_prompt_audio(k_real_sounds, a.name)))
+    GTEST_SKIP() << "asterisk-core-sounds-en-g722 is not installed (scripts/packages.txt)";
+  testutil::ScratchDir alone("/tmp/vek-realset-alone-XXXXXX"), shared("/tmp/vek-realset-shared-XXXXXX");
+  const std::string want_a = real_take_wav(k_real_sounds, a, real_take{}, alone.path());
+  const std::string want_b = real_take_wav(k_real_sounds, b, real_take{}, alone.path());
+  ASSERT_GT(want_a.size(), 44u) << "ffmpeg (scripts/packages.txt)";
+  ASSERT_NE(want_a, want_b);
+  int wrong_a = 0, wrong_b = 0;
+  std::thread other([&] {
+    for (int i = 0; i < 30; ++i) wrong_b += real_take_wav(k_real_sounds, b, real_take{}, shared.path()) != want_b;
+  });
+  for (int i = 0; i < 30; ++i) wrong_a += real_take_wav(k_real_sounds, a, real_take{}, shared.path()) != want_a;
+  other.join();
+  EXPECT_EQ(wrong_a, 0);
+  EXPECT_EQ(wrong_b, 0);
+  EXPECT_TRUE(std::filesystem::is_empty(shared.path())) << "the take's own files are left behind";
 }
 
 }  // namespace

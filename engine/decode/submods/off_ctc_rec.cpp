@@ -280,9 +280,10 @@ ctc::word_judgement off_ctc_rec::judge_one_word(const w2v::letter_posteriors& po
   return judge_single_word(post, net.letters(), texts.front(), ev.heard, dict, accent_rules_of(table), judge_);
 }
 
-void off_ctc_rec::judge_on_ear(paper_info_mgr_i* tree, heap_mgr* heap, DOMElement* node, const w2v::letter_posteriors& post,
-                               ctc::word_judgement* j) {
-  if (!judge_.phone_ear) return;
+double off_ctc_rec::judge_on_ear(paper_info_mgr_i* tree, heap_mgr* heap, DOMElement* node,
+                                 const w2v::letter_posteriors& post, ctc::word_judgement* j) {
+  constexpr double k_not_judged = std::numeric_limits<double>::quiet_NaN();
+  if (!judge_.phone_ear) return k_not_judged;
   const phone::ear* ear = pass_ear_of(phone_, judge_, true);
   auto* table = dynamic_cast<sres::cost_weight_res_i*>(find_package_if(package_, judge_.transfer_res));
   // The letters' margin where both the word and a rival fit the letters; else the ear alone (a
@@ -298,7 +299,7 @@ void off_ctc_rec::judge_on_ear(paper_info_mgr_i* tree, heap_mgr* heap, DOMElemen
   if (!ran || !call.judged) {
     // The letters alone do not part a right word from another (docs/models.md): not judged.
     j->judged = false;
-    return;
+    return k_not_judged;
   }
   j->judged = true;
   put_heap_string(heap, phone::call_name(call.call), node, "ear_judge", k_ctc_out);
@@ -319,9 +320,10 @@ void off_ctc_rec::judge_on_ear(paper_info_mgr_i* tree, heap_mgr* heap, DOMElemen
       j->verdict = ctc::word_verdict::as_read;
       break;
   }
+  return call.lead;
 }
 
-void off_ctc_rec::write_judgement(heap_mgr* heap, DOMElement* node, const ctc::word_judgement& j,
+void off_ctc_rec::write_judgement(heap_mgr* heap, DOMElement* node, const ctc::word_judgement& j, double ear_lead,
                                   ctc::paper_word_evidence* e) {
   put_heap_string(heap, ctc::verdict_name(j.verdict), node, "ctc_judge", k_ctc_out);
   if (std::isfinite(j.margin))
@@ -334,12 +336,18 @@ void off_ctc_rec::write_judgement(heap_mgr* heap, DOMElement* node, const ctc::w
   }
   // Another word: the evidence the features read has it heard in the word's place. A word judged
   // read keeps its evidence (the read-word total was fitted on it) and its code 0, but for one no
-  // rival leads by more than read_margin: that one is heard as itself.
+  // rival leads by more than read_margin: that one is heard as itself. On the phone ear the lead
+  // is the ear's (over the free phone reading, which no rival beats, with half the letters'
+  // margin) and only a word read as written counts: a letter said by its name, which the letters
+  // write as another word ("SEE" for "c") and do not judge, is heard as itself when its phones
+  // are as good as any.
+  const bool itself = std::isfinite(ear_lead)
+                          ? j.verdict == ctc::word_verdict::as_read && -ear_lead <= judge_.read_margin
+                          : !j.rival_text.empty() && std::isfinite(j.margin) && -j.margin <= judge_.read_margin;
   if (j.verdict == ctc::word_verdict::other) {
     e->outcome = ctc::word_outcome::substituted;
     e->heard = j.rival_text;
-  } else if (!j.rival_text.empty() && std::isfinite(j.margin) && -j.margin <= judge_.read_margin &&
-             e->outcome != ctc::word_outcome::matched) {
+  } else if (itself && e->outcome != ctc::word_outcome::matched) {
     // The word explains the answer as well as any other word does (within read_margin): heard as
     // itself, whatever the free decoding wrote.
     e->outcome = ctc::word_outcome::matched;
@@ -405,9 +413,10 @@ int off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) {
   }
   // A paper of one word: judged three ways over the whole answer, the verdict its code below.
   ctc::word_judgement judged = judge_one_word(post, net, texts, ev);
+  double ear_lead = std::numeric_limits<double>::quiet_NaN();
   if (judge_.single_words && judge_.phone_ear && words.size() == 1 && ev.words.size() == 1)
-    judge_on_ear(tree, heap, words.front().node, post, &judged);
-  if (judged.judged) write_judgement(heap, words.front().node, judged, &ev.words.front());
+    ear_lead = judge_on_ear(tree, heap, words.front().node, post, &judged);
+  if (judged.judged) write_judgement(heap, words.front().node, judged, ear_lead, &ev.words.front());
   // The answer as a whole: the network ran on it, and how many words it heard anywhere in it.
   put_heap_value(heap, netev::k_heard_words_attr, root, static_cast<std::int32_t>(ev.heard.size()), k_ctc_out);
   const double scale = post.frame_seconds / k_ctc_decoder_frame_seconds;

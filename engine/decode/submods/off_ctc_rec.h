@@ -63,6 +63,9 @@
 // letter said by its name; an accent is then the variant's phones and rules), and
 // "ear_judge" (text) and "ear_judge_lead" (float, nats) are on it too; a word the ear cannot judge
 // (no head, a pass without its layer, a unit the ear does not know) keeps the alignment's code.
+// A word judged read whose lead (the letters' best rival's, or the ear's where it judged) is
+// within read_margin is heard as itself: its evidence matched, whatever the free decoding wrote
+// (a letter said by its name, "SEE" for "c"); on the ear only a word read as written.
 //
 // With [off_ctc_rec\phone] marks set, the phone ear judges the paper words' phones on the same
 // pass (which then keeps the head's layer) and writes its judgement on the phones and words for
@@ -144,12 +147,16 @@ class off_ctc_rec : public sub_module_base {
   // With [off_ctc_rec\judge] phone_ear, the phone ear's call on the same answer replaces the
   // letters' verdict in *j (ear_single_word.h; "ear_judge" and "ear_judge_lead" on the word), the
   // ear alone where the letters did not judge the word (a letter said by its name); a word the ear
-  // cannot judge is not judged at all (j->judged false).
-  void judge_on_ear(paper_info_mgr_i* tree, heap_mgr* heap, DOMElement* node, const w2v::letter_posteriors& post,
-                    ctc::word_judgement* j);
+  // cannot judge is not judged at all (j->judged false). The ear's lead, NaN where it did not
+  // judge the word.
+  double judge_on_ear(paper_info_mgr_i* tree, heap_mgr* heap, DOMElement* node, const w2v::letter_posteriors& post,
+                      ctc::word_judgement* j);
   // The judgement's attributes on the word ("ctc_judge", "ctc_judge_margin", "ctc_rival", "ctc_accent",
-  // "ctc_accent_rules"); another word's evidence has the rival heard in its place.
-  void write_judgement(heap_mgr* heap, DOMElement* node, const ctc::word_judgement& j, ctc::paper_word_evidence* e);
+  // "ctc_accent_rules"); another word's evidence has the rival heard in its place, and a word read
+  // within read_margin (of the ear's lead where the ear judged it, else of the letters' best
+  // rival) is heard as itself.
+  void write_judgement(heap_mgr* heap, DOMElement* node, const ctc::word_judgement& j, double ear_lead,
+                       ctc::paper_word_evidence* e);
   struct inserted_place;
   // A word node coded 32 for a heard word the paper lacks, beside anchor (after it, or before it
   // when !after), with its times in the decoder's frames.

@@ -418,6 +418,52 @@ TEST(OffCtcRec, AWordAloneIsJudgedOnThePhoneEar) {
   decinvoke::w2v_shared_model::set_loader_for_tests({});
 }
 
+// A letter said by its name: the letters write the name as another word ("SEE" for "c") and do
+// not judge a one-letter paper, while the phone ear finds the letter's phones as good as any
+// (a head sure of no phone). Within read_margin of the ear's lead the word is heard as itself
+// (its evidence matched, as the features read it); without read_margin, with the phones a frame's
+// worth behind their best path (the letter's S said throughout: read, not heard as itself), or
+// where they say another sound throughout (another word), the evidence stays what the letters
+// heard.
+TEST(OffCtcRec, ALetterSaidByItsNameIsHeardAsItselfWhenTheEarFindsIt) {
+  speech_test::staged_vad vad;
+  sres::test::temp_folder dir;
+  const std::string head = dir.file("phone_head.safetensors");
+  sres::test::write_file(head, phone_test::sure_head_bytes("6"));
+  const std::vector<std::string> heard = {"SEE"};
+  const struct {
+    const char* what;
+    const char* read_margin;  // "" not set
+    int kept_phone;
+    const char* ear_judge;
+    const char* outcome;
+    std::int32_t code;
+  } cases[] = {
+      {"the ear finds it, read_margin set", "2", -1, "as_read", "matched", 0},
+      {"read_margin not set", "", -1, "as_read", "substituted", 0},
+      {"the ear finds it a phone behind the best", "2", 29 /* S */, "as_read", "substituted", 0},
+      {"the phones say another sound", "2", 22 /* M */, "other", "substituted", 128},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake_network::kept_phone = c.kept_phone;
+    decinvoke::w2v_shared_model::set_loader_for_tests(
+        [heard](const std::string&, std::string*) { return std::make_unique<fake_network>(heard); });
+    ctc_chain chain("folder " + std::filesystem::temp_directory_path().string());
+    auto* judge = textproc_test::unit_at(&chain.c.s.w.category, "module\\decinvoke\\off_ctc_rec\\judge");
+    judge->put_item("single_words", "true", 0);
+    judge->put_item("phone_ear", "true", 0);
+    if (*c.read_margin) judge->put_item("read_margin", c.read_margin, 0);
+    textproc_test::unit_at(&chain.c.s.w.category, "module\\decinvoke\\off_ctc_rec\\phone")->put_item("head", head.c_str(), 0);
+    const std::vector<word_view> words = chain.run("C.", {"c"});
+    ASSERT_EQ(words.size(), 1u) << contents(words);
+    EXPECT_EQ(words[0].ear_judge, c.ear_judge);
+    EXPECT_EQ(words[0].outcome, c.outcome);
+    EXPECT_EQ(words[0].dp, c.code);
+  }
+  fake_network::kept_phone = -1;
+  decinvoke::w2v_shared_model::set_loader_for_tests({});
+}
 // A word the letters heard as another ("evening" for "morning"): misread, unless the accented
 // words are on and the phone ear finds every one of its paper phones close to the best path (rows
 // that say no phone); rows that say one phone throughout fit none of its phones: misread.
