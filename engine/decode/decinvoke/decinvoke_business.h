@@ -10,7 +10,9 @@
 //
 // ready sets the record's beam flag (a new item asks for its first recognition pass; only the
 // recognition passes clear it). After a successful first_run the newest recognition tree is hung under flow_msg\rec_paper_name
-// of the current item; after a successful final_run the result tree (the last one with a
+// of the current item; final_run first calls begin_end on every sub-module that is an end_ahead
+// (end_ahead.h: work that needs only the item's input begins beside the final runs before its
+// own); after a successful final_run the result tree (the last one with a
 // "sentence" node, else the last), the decoder-library tree and the re-split tree are hung under
 // their configured nodes, each given a root when it has none, with their text forms ("rec_mlf",
 // "split_info") when flow_msg\is_output_str is set; the worked-data entries holding the result

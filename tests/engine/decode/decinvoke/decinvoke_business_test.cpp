@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/decode/decinvoke/end_ahead.h"
+
 #include "tests/engine/framework/testutil/test_log.h"
 #include "tests/engine/decode/decinvoke/testutil/decinvoke_world.h"
 
@@ -64,6 +66,57 @@ TEST(DecinvokeFlow, PhasesWalkInListOrderAndStopAtTheFirstFailure) {
     // A failed pass leaves the references in place.
     EXPECT_NE(flow->data()->params, nullptr);
   }
+}
+
+// A scripted sub-module that begins work at the input's end (its begin_end in the journal).
+class ahead_submod : public decinvoke_test::scripted_submod, public decinvoke::end_ahead {
+ public:
+  ahead_submod(const char* name, decinvoke_test::script* s) : scripted_submod(name, s), script_(s) {}
+  void begin_end(int pass) override {
+    script_->journal.push_back(std::string(name()) + ":begin_end");
+    script_->passes.push_back(pass);
+  }
+
+ private:
+  decinvoke_test::script* script_;
+};
+
+// Names beginning with "ahead" make an ahead_submod, others the plain scripted one.
+class ahead_factory : public decinvoke_test::scripted_factory {
+ public:
+  explicit ahead_factory(decinvoke_test::script* s) : scripted_factory(s), script_(s) {}
+  product_type* create(const char* name) override {
+    if (std::string(name).rfind("ahead", 0) == 0) return new ahead_submod(name, script_);
+    return scripted_factory::create(name);
+  }
+
+ private:
+  decinvoke_test::script* script_;
+};
+
+// The final run first lets every sub-module that begins work at the input's end begin it (with the
+// pass), then walks the final runs in list order; a later sub-module's begin comes before the
+// earlier ones' final runs. The other phases begin nothing; a final run that fails part-way still
+// had every begin called (the sub-module joins what it began in its reset and clear).
+TEST(DecinvokeFlow, FinalRunBeginsTheWorkOfTheInputsEndFirst) {
+  world w;
+  w.set("sub_module", "value", "a|ahead_x|b|ahead_y");
+  ASSERT_EQ(w.load(), 0);
+  decinvoke::decinvoke_business flow(std::make_unique<ahead_factory>(&w.s));
+  flow.copy_refs(w.refs());
+  ASSERT_EQ(flow.init(), 0);
+  w.s.journal.clear();
+  EXPECT_EQ(flow.run(3), 0);
+  EXPECT_EQ(flow.first_run(3), 0);
+  EXPECT_EQ(w.s.journal, (strings{"a:run", "ahead_x:run", "b:run", "ahead_y:run", "a:first_run", "ahead_x:first_run",
+                                  "b:first_run", "ahead_y:first_run"}));
+  w.s.journal.clear();
+  w.s.passes.clear();
+  w.s.answers["b:final_run"] = 0x77;
+  EXPECT_EQ(flow.final_run(5), 0x77);
+  EXPECT_EQ(w.s.journal, (strings{"ahead_x:begin_end", "ahead_y:begin_end", "a:final_run", "ahead_x:final_run",
+                                  "b:final_run"}));
+  EXPECT_EQ(w.s.passes, (std::vector<int>{5, 5, 5, 5, 5}));
 }
 
 TEST(DecinvokeFlow, ReadyAsksTheFirstSubModuleOnly) {

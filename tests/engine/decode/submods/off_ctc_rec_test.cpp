@@ -80,11 +80,13 @@ class fake_network : public w2v::model {
 std::atomic<int> pieces_written{0};
 
 // A stream that runs a window every second of audio: what it was given, after how many pieces, and
-// whether it finished; it fails at its append fail_at (0 = the first) when that is set.
+// whether it finished and on which thread; it fails at its append fail_at (0 = the first) when
+// that is set.
 struct stream_log {
   std::vector<std::size_t> appended;
   std::vector<int> after_pieces;
   int finished = 0;
+  std::thread::id finished_on;
   int fail_at = -1;
 };
 stream_log streams;
@@ -106,6 +108,7 @@ class recording_stream : public w2v::stream_pass {
   std::size_t samples_wanted() const override { return (total_ / 16000 + 1) * 16000; }
   int finish(w2v::letter_posteriors* out, std::string*) override {
     ++streams.finished;
+    streams.finished_on = std::this_thread::get_id();
     *out = ctc_test::posteriors_of(ctc_test::english_letters(), ctc_test::reading(heard_, 40));
     return 0;
   }
@@ -623,8 +626,9 @@ TEST(OffCtcRec, ADamagedModelIsAClearErrorAndItsItemsAreNotScored) {
 
 // The recording written in pieces of 100 ms, a pass after each: the network's stream is given the
 // audio as it comes, a second at a time once each second is there (not at the end), then the rest
-// at the final run, which takes the stream's posteriors (no whole pass); its words mark the paper.
-// Given whole, nothing goes to the stream and the final run makes one whole pass.
+// once the input has ended, on the sub-module's worker beside the final runs before its own (not
+// on the chain's thread), and the final run takes the stream's posteriors (no whole pass); its
+// words mark the paper. Given whole, nothing goes to the stream before the end.
 // A stream that fails (its time bound passed) ends the item with the busy code, the reason logged,
 // and no whole pass is tried after it; with [off_ctc_rec] stream off the final run
 // makes one whole pass and no stream is opened.
@@ -647,6 +651,7 @@ TEST(OffCtcRec, TheNetworkHearsTheRecordingWhileItComes) {
     EXPECT_EQ(words.back().heard, "evening");
     EXPECT_EQ(fake_network::calls, 0);
     EXPECT_EQ(streams.finished, 1);
+    EXPECT_NE(streams.finished_on, std::this_thread::get_id()) << "the end's pass on the worker";
     ASSERT_GE(streams.appended.size(), 3u);
     std::size_t fed = 0;
     for (std::size_t k = 0; k + 1 < streams.appended.size(); ++k) {
