@@ -244,7 +244,8 @@ int off_ctc_rec::clear() {
 }
 
 int off_ctc_rec::run(int) {
-  take_ahead();  // a final run that never came (an evaluation ended early): its pass is dropped
+  // The input has ended and its pass has begun (the last run): the stream is the pass's now.
+  if (ahead_) return 0;
   if (!stream_on_) return 0;
   submod_data* d = data();
   stream_.note_input(d ? d->this_eva_data : nullptr, cut_);
@@ -301,9 +302,11 @@ int off_ctc_rec::final_run(int) {
 }
 
 void off_ctc_rec::begin_end(int) {
-  take_ahead();
+  if (ahead_) return;  // begun at the last run already
   submod_data* d = data();
   if (!d || !model_resource()) return;
+  // What this input's runs would have noted (a recording given whole may have had none).
+  if (stream_on_) stream_.note_input(d->this_eva_data, cut_);
   const w2v::model* net = network();
   if (!net || net->sample_rate() != audio::kSpeechRate) return;
   auto job = std::make_shared<ahead_pass>();
@@ -334,9 +337,12 @@ int off_ctc_rec::pass_posteriors(const w2v::model& net, const std::vector<float>
     *error = std::move(ahead->error);
     return ahead->rc;
   }
-  if (ahead)
+  if (ahead) {
     log_warning("decinvoke::off_ctc_rec the item's recording or pass changed after its input ended: the speech "
                 "network's pass is made again.");
+    submod_data* d = data();
+    if (stream_on_) stream_.note_input(d ? d->this_eva_data : nullptr, cut_);
+  }
   perf_timer timer("decinvoke::off_ctc_rec::network_end");
   return stream_.posteriors(net, samples, pass, post, error);
 }

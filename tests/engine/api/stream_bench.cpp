@@ -10,8 +10,9 @@
 // chunks come at the audio's own pace (one every 100 ms, as a microphone gives them) instead of
 // as fast as they are taken; with --labels every timing label written after pxeInputFinish is
 // printed with its milliseconds (nested labels overlap), so that the wait after the answer shows
-// by pass.
-//   stream_bench commits|nocommits [SECONDS] [--pace] [--labels]
+// by pass. With --read the paper holds only the sentences read (as many of the passage's
+// sentences as make SECONDS of speech, spoken whole), not the whole passage cut at SECONDS.
+//   stream_bench commits|nocommits [SECONDS] [--pace] [--labels] [--read]
 #include <espeak-ng/speak_lib.h>
 #include <sys/resource.h>
 
@@ -120,25 +121,48 @@ double percentile(std::vector<double> v, double p) {
 int main(int argc, char** argv) {
   const bool commits = argc > 1 && std::string(argv[1]) == "commits";
   double seconds = 180.0;
-  bool pace = false, labels = false;
+  bool pace = false, labels = false, read = false;
   for (int i = 2; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--pace")
       pace = true;
     else if (a == "--labels")
       labels = true;
+    else if (a == "--read")
+      read = true;
     else
       seconds = std::atof(argv[i]);
   }
-  std::string text;
+  std::vector<std::string> sentences;
   for (std::size_t k = 0; k < 4; ++k)
-    for (std::size_t i = 0; i < std::size(kSentences); ++i) text += std::string(kSentences[(i * (2 * k + 1)) % 20]) + " ";
+    for (std::size_t i = 0; i < std::size(kSentences); ++i) sentences.push_back(kSentences[(i * (2 * k + 1)) % 20]);
+  if (read) {
+    // The first sentences whose speech, each spoken apart, adds up to SECONDS.
+    double spoken = 0;
+    std::size_t n = 0;
+    while (n < sentences.size() && spoken < seconds)
+      spoken += static_cast<double>(espeak_fixture::speak16k(sentences[n++], 0, 0).size()) / 16000.0;
+    sentences.resize(n);
+  }
+  const auto joined = [&sentences] {
+    std::string text;
+    for (const std::string& sentence : sentences) text += sentence + " ";
+    return text;
+  };
+  std::string text = joined();
   std::vector<std::int16_t> samples = espeak_fixture::speak16k(text, 0.5, 1.5);
+  // Spoken together they take longer than apart (the pauses between): the last ones dropped until
+  // the reading fits SECONDS.
+  while (read && sentences.size() > 1 && static_cast<double>(samples.size()) / 16000.0 > seconds) {
+    sentences.pop_back();
+    text = joined();
+    samples = espeak_fixture::speak16k(text, 0.5, 1.5);
+  }
   if (samples.empty()) {
     std::fprintf(stderr, "stream_bench: espeak-ng gave no speech\n");
     return 1;
   }
-  samples.resize(std::min(samples.size(), static_cast<std::size_t>(seconds * 16000)));
+  if (!read) samples.resize(std::min(samples.size(), static_cast<std::size_t>(seconds * 16000)));
   const std::string wav = espeak_fixture::wav16k(samples);
 
   engine_home home;

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/decode/decinvoke/end_ahead.h"
 
 #include "tests/engine/framework/testutil/test_log.h"
+#include "tests/engine/decode/decinvoke/testutil/ahead_submods.h"
 #include "tests/engine/decode/decinvoke/testutil/decinvoke_world.h"
 
 namespace {
@@ -68,32 +68,6 @@ TEST(DecinvokeFlow, PhasesWalkInListOrderAndStopAtTheFirstFailure) {
   }
 }
 
-// A scripted sub-module that begins work at the input's end (its begin_end in the journal).
-class ahead_submod : public decinvoke_test::scripted_submod, public decinvoke::end_ahead {
- public:
-  ahead_submod(const char* name, decinvoke_test::script* s) : scripted_submod(name, s), script_(s) {}
-  void begin_end(int pass) override {
-    script_->journal.push_back(std::string(name()) + ":begin_end");
-    script_->passes.push_back(pass);
-  }
-
- private:
-  decinvoke_test::script* script_;
-};
-
-// Names beginning with "ahead" make an ahead_submod, others the plain scripted one.
-class ahead_factory : public decinvoke_test::scripted_factory {
- public:
-  explicit ahead_factory(decinvoke_test::script* s) : scripted_factory(s), script_(s) {}
-  product_type* create(const char* name) override {
-    if (std::string(name).rfind("ahead", 0) == 0) return new ahead_submod(name, script_);
-    return scripted_factory::create(name);
-  }
-
- private:
-  decinvoke_test::script* script_;
-};
-
 // The final run first lets every sub-module that begins work at the input's end begin it (with the
 // pass), then walks the final runs in list order; a later sub-module's begin comes before the
 // earlier ones' final runs. The other phases begin nothing; a final run that fails part-way still
@@ -102,7 +76,7 @@ TEST(DecinvokeFlow, FinalRunBeginsTheWorkOfTheInputsEndFirst) {
   world w;
   w.set("sub_module", "value", "a|ahead_x|b|ahead_y");
   ASSERT_EQ(w.load(), 0);
-  decinvoke::decinvoke_business flow(std::make_unique<ahead_factory>(&w.s));
+  decinvoke::decinvoke_business flow(std::make_unique<decinvoke_test::ahead_factory>(&w.s));
   flow.copy_refs(w.refs());
   ASSERT_EQ(flow.init(), 0);
   w.s.journal.clear();

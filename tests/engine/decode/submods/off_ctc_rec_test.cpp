@@ -169,9 +169,11 @@ struct ctc_chain {
 
   // The words of the hung recognition paper (kind paper), in order; empty when the chain failed.
   // With piece > 0 the recording is written piece samples at a time, a pass of the chain after
-  // each, as while it is recorded.
+  // each, as while it is recorded. With at_once the chain's final call follows the last write
+  // straight away (no pass of the chain in between, as when a file's input ends at once).
   std::vector<word_view> run(const std::string& text = "The weather is lovely this morning.",
-                             const std::vector<std::string>& paper = k_paper, std::size_t piece = 0) {
+                             const std::vector<std::string>& paper = k_paper, std::size_t piece = 0,
+                             bool at_once = false) {
     textproc_test::world& w = c.s.w;
     w.put_paper("[content]" + text + "\n" + search_test::vocabulary_element(paper));
     if (c.open() != 0 || c.s.chain.process(1000, 0) != 0) return {};
@@ -194,7 +196,7 @@ struct ctc_chain {
       if (piece && c.s.chain.process(100, 0) != 0) return {};
     }
     std::vector<word_view> out;
-    final_code = c.s.chain.process(1000, 0);
+    final_code = at_once ? 0 : c.s.chain.process(1000, 0);
     if (final_code == 0) final_code = c.s.chain.process(1000, 1);
     if (final_code == 0 && c.s.chain.is_finished()) {
       DOMElement* hung = w.data->find_by_path("rec_paper", item);
@@ -708,16 +710,18 @@ TEST(OffCtcRec, TheNetworkHearsTheRecordingWhileItComes) {
     EXPECT_EQ(fake_network::calls, 0);
     EXPECT_NE(log.text().find("past its bound of 20.0 s"), std::string::npos) << log.text();
   }
-  {
+  for (const bool at_once : {false, true}) {
     // Given whole (a file): nothing runs before the end; the end hears it as a stream of it
-    // would have (the same windows, so a file and the same audio streamed score alike).
+    // would have (the same windows, so a file and the same audio streamed score alike), also when
+    // the input ends with no pass of the chain after the write (the pass begun at the last run).
+    SCOPED_TRACE(at_once ? "the final call at once" : "a pass before the final call");
     decinvoke::w2v_shared_model::set_loader_for_tests(
         [&](const std::string&, std::string*) { return std::make_unique<streaming_network>(swapped); });
     streams = {};
     fake_network::calls = 0;
     pieces_written = 0;
     ctc_chain chain("folder " + std::filesystem::temp_directory_path().string());
-    const std::vector<word_view> words = chain.run();
+    const std::vector<word_view> words = chain.run("The weather is lovely this morning.", k_paper, 0, at_once);
     ASSERT_EQ(words.size(), k_paper.size()) << contents(words);
     EXPECT_EQ(words.back().dp, 128);
     EXPECT_EQ(fake_network::calls, 0);
