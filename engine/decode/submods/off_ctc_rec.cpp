@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -191,6 +192,8 @@ struct off_ctc_rec::ahead_pass {
   int rc = 0;
   std::string error;
   w2v::letter_posteriors post;
+  bool done = false;           // the job ran to its end
+  std::exception_ptr thrown;   // what it threw, thrown again on the chain's thread
 };
 
 off_ctc_rec::off_ctc_rec(const char* name) : sub_module_base(name) {}
@@ -317,8 +320,13 @@ void off_ctc_rec::begin_end(int) {
   // The job alone touches the stream until take_ahead has waited for it.
   ahead_ = job;
   if (!worker_.Post([this, job] {
-        perf_timer timer("decinvoke::off_ctc_rec::network_end");
-        job->rc = stream_.posteriors(*job->net, job->samples, job->pass, &job->post, &job->error);
+        try {
+          perf_timer timer("decinvoke::off_ctc_rec::network_end");
+          job->rc = stream_.posteriors(*job->net, job->samples, job->pass, &job->post, &job->error);
+        } catch (...) {
+          job->thrown = std::current_exception();
+        }
+        job->done = true;
       }))
     ahead_.reset();
 }
@@ -332,12 +340,13 @@ std::shared_ptr<off_ctc_rec::ahead_pass> off_ctc_rec::take_ahead() {
 int off_ctc_rec::pass_posteriors(const w2v::model& net, const std::vector<float>& samples, const w2v::pass_options& pass,
                                  w2v::letter_posteriors* post, std::string* error) {
   const std::shared_ptr<ahead_pass> ahead = take_ahead();
-  if (ahead && ahead->net == &net && same_pass(ahead->pass, pass) && ahead->samples == samples) {
+  if (ahead && ahead->thrown) std::rethrow_exception(ahead->thrown);
+  if (ahead && ahead->done && ahead->net == &net && same_pass(ahead->pass, pass) && ahead->samples == samples) {
     *post = std::move(ahead->post);
     *error = std::move(ahead->error);
     return ahead->rc;
   }
-  if (ahead) {
+  if (ahead && ahead->done) {
     log_warning("decinvoke::off_ctc_rec the item's recording or pass changed after its input ended: the speech "
                 "network's pass is made again.");
     submod_data* d = data();
@@ -461,9 +470,16 @@ int off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) {
   ctc::evidence ev;
   int evidence_rc = 0;
   std::string evidence_error;
+  std::exception_ptr evidence_thrown;  // thrown again here once the worker is idle
+  bool evidence_done = false;
   const auto evidence_of = [&] {
-    perf_timer timer("decinvoke::off_ctc_rec::word_evidence");
-    evidence_rc = ctc::word_evidence(post, net.letters(), texts, evidence_, &ev, &evidence_error);
+    try {
+      perf_timer timer("decinvoke::off_ctc_rec::word_evidence");
+      evidence_rc = ctc::word_evidence(post, net.letters(), texts, evidence_, &ev, &evidence_error);
+    } catch (...) {
+      evidence_thrown = std::current_exception();
+    }
+    evidence_done = true;
   };
   heap_mgr* heap = content_heap();
   const phone::ear* ear = phone_ear_of(phone_, true);
@@ -484,6 +500,8 @@ int off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) {
                heard.words, heard.phones, heard.marked_words, heard.marked_phones);
   }
   if (beside) worker_.WaitIdle(win::WorkerPool::kForever);
+  if (evidence_thrown) std::rethrow_exception(evidence_thrown);
+  if (!evidence_done) evidence_of();  // the worker did not take it
   if (evidence_rc != 0 || ev.words.size() != words.size()) {
     log_error("decinvoke::off_ctc_rec the evidence failed: %s", evidence_error.c_str());
     return 0;
