@@ -61,6 +61,23 @@ struct ctc_scope {
 // A worker with no job this long leaves (the next item's end starts one again).
 constexpr long k_worker_idle_ms = 2000;
 
+// Waits until the pool is idle when it goes out of scope, unless waited for already (wait) or
+// not asked to (on false).
+class idle_at_exit {
+ public:
+  idle_at_exit(win::WorkerPool* pool, bool on) : pool_(on ? pool : nullptr) {}
+  ~idle_at_exit() { wait(); }
+  idle_at_exit(const idle_at_exit&) = delete;
+  idle_at_exit& operator=(const idle_at_exit&) = delete;
+  void wait() {
+    if (pool_) pool_->WaitIdle(win::WorkerPool::kForever);
+    pool_ = nullptr;
+  }
+
+ private:
+  win::WorkerPool* pool_;
+};
+
 bool same_pass(const w2v::pass_options& a, const w2v::pass_options& b) {
   return a.threads == b.threads && a.eight_bit == b.eight_bit && a.seconds_per_minute == b.seconds_per_minute &&
          a.keep_layer == b.keep_layer && a.windows_at_once == b.windows_at_once;
@@ -487,6 +504,8 @@ int off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) {
   // With the phone ear to run, the evidence runs on the worker beside it: both read the posteriors
   // and the paper's texts alone, and the ear's tree writes are no input of the evidence.
   const bool beside = ear_runs && (worker_.Running() || worker_.StartGrowing(1, k_worker_idle_ms)) && worker_.Post(evidence_of);
+  // Waited for on every way out of here (the ear's steps may throw), before the locals it reads go.
+  idle_at_exit evidence_ends{&worker_, beside};
   if (!beside) evidence_of();
   // The paper's phones judged by the phone ear on the same pass: the syllables' phone marks.
   if (ear_runs) {
@@ -499,7 +518,7 @@ int off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) {
       log_info("decinvoke::off_ctc_rec the phone ear judged %d words (%d phones): %d words with a marked phone (%d phones).",
                heard.words, heard.phones, heard.marked_words, heard.marked_phones);
   }
-  if (beside) worker_.WaitIdle(win::WorkerPool::kForever);
+  evidence_ends.wait();
   if (evidence_thrown) std::rethrow_exception(evidence_thrown);
   if (!evidence_done) evidence_of();  // the worker did not take it
   if (evidence_rc != 0 || ev.words.size() != words.size()) {
