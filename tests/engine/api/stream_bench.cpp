@@ -6,8 +6,13 @@
 //
 // Per chunk: the time from the append until the aligner's run over it has ended (its timing line
 // in the module log, perf level), and the aligner's own run time from that line; the process's
-// resident size after each chunk. Prints a Markdown row for docs/performance.md.
-//   stream_bench commits|nocommits [SECONDS]
+// resident size after each chunk. Prints a Markdown row for docs/performance.md. With --pace the
+// chunks come at the audio's own pace (one every 100 ms, as a microphone gives them) instead of
+// as fast as they are taken; with --labels every timing label written after pxeInputFinish is
+// printed with its milliseconds (nested labels overlap), so that the wait after the answer shows
+// by pass. With --read the paper holds only the sentences read (as many of the passage's
+// sentences as make SECONDS of speech, spoken whole), not the whole passage cut at SECONDS.
+//   stream_bench commits|nocommits [SECONDS] [--pace] [--labels] [--read]
 #include <espeak-ng/speak_lib.h>
 #include <sys/resource.h>
 
@@ -18,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -88,6 +94,21 @@ long rss_kib(const char* field) {
   return 0;
 }
 
+// A timing line's label (the first word with "::" before the figure) and milliseconds; false
+// for other lines.
+bool timing_of(const std::string& line, std::string* label, double* ms) {
+  const std::size_t tail = line.rfind(" msec.");
+  if (tail == std::string::npos || tail == 0) return false;
+  const std::size_t num = line.rfind(' ', tail - 1);
+  const std::size_t at = line.find("::");
+  if (num == std::string::npos || at == std::string::npos || at > num) return false;
+  *ms = std::atof(line.c_str() + num + 1);
+  const std::size_t b = line.rfind(' ', at);
+  const std::size_t from = b == std::string::npos ? 0 : b + 1;
+  *label = line.substr(from, line.find(' ', at) - from);
+  return true;
+}
+
 double percentile(std::vector<double> v, double p) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -99,16 +120,49 @@ double percentile(std::vector<double> v, double p) {
 
 int main(int argc, char** argv) {
   const bool commits = argc > 1 && std::string(argv[1]) == "commits";
-  const double seconds = argc > 2 ? std::atof(argv[2]) : 180.0;
-  std::string text;
+  double seconds = 180.0;
+  bool pace = false, labels = false, read = false;
+  for (int i = 2; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--pace")
+      pace = true;
+    else if (a == "--labels")
+      labels = true;
+    else if (a == "--read")
+      read = true;
+    else
+      seconds = std::atof(argv[i]);
+  }
+  std::vector<std::string> sentences;
   for (std::size_t k = 0; k < 4; ++k)
-    for (std::size_t i = 0; i < std::size(kSentences); ++i) text += std::string(kSentences[(i * (2 * k + 1)) % 20]) + " ";
+    for (std::size_t i = 0; i < std::size(kSentences); ++i) sentences.push_back(kSentences[(i * (2 * k + 1)) % 20]);
+  if (read) {
+    // The first sentences whose speech, each spoken apart, adds up to SECONDS.
+    double spoken = 0;
+    std::size_t n = 0;
+    while (n < sentences.size() && spoken < seconds)
+      spoken += static_cast<double>(espeak_fixture::speak16k(sentences[n++], 0, 0).size()) / 16000.0;
+    sentences.resize(n);
+  }
+  const auto joined = [&sentences] {
+    std::string text;
+    for (const std::string& sentence : sentences) text += sentence + " ";
+    return text;
+  };
+  std::string text = joined();
   std::vector<std::int16_t> samples = espeak_fixture::speak16k(text, 0.5, 1.5);
+  // Spoken together they take longer than apart (the pauses between): the last ones dropped until
+  // the reading fits SECONDS.
+  while (read && sentences.size() > 1 && static_cast<double>(samples.size()) / 16000.0 > seconds) {
+    sentences.pop_back();
+    text = joined();
+    samples = espeak_fixture::speak16k(text, 0.5, 1.5);
+  }
   if (samples.empty()) {
     std::fprintf(stderr, "stream_bench: espeak-ng gave no speech\n");
     return 1;
   }
-  samples.resize(std::min(samples.size(), static_cast<std::size_t>(seconds * 16000)));
+  if (!read) samples.resize(std::min(samples.size(), static_cast<std::size_t>(seconds * 16000)));
   const std::string wav = espeak_fixture::wav16k(samples);
 
   engine_home home;
@@ -139,8 +193,11 @@ int main(int argc, char** argv) {
   std::vector<long> rss;
   int late = 0;
   const std::size_t chunk = 3200;
-  for (std::size_t at = 0; at < wav.size();) {
+  const auto start = clock::now();
+  for (std::size_t at = 0, k = 0; at < wav.size(); ++k) {
     const std::size_t n = std::min(at == 0 ? 44 + chunk : chunk, wav.size() - at);
+    // At the audio's pace a chunk is handed over once its 100 ms have been spoken.
+    if (pace) std::this_thread::sleep_until(start + std::chrono::milliseconds(100 * (k + 1)));
     const auto t0 = clock::now();
     if (pxe.pxeInputAppend(h, wav.data() + at, static_cast<int>(n)) != 0) {
       std::fprintf(stderr, "stream_bench: append refused at byte %zu\n", at);
@@ -168,12 +225,28 @@ int main(int argc, char** argv) {
     run_ms.push_back(ms);
     rss.push_back(rss_kib("VmRSS:"));
   }
+  if (pace) {
+    // The aligner's runs of the last chunks, then the passes of the finish alone.
+    std::this_thread::sleep_until(start + std::chrono::milliseconds(100 * (wav.size() / chunk + 1)));
+  }
+  (void)tail.lines();
   const auto f0 = clock::now();
   const int done = finished::count();
   pxe.pxeInputFinish(h, nullptr);
   while (finished::count() <= done && clock::now() - f0 < std::chrono::seconds(600))
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const double finish_s = std::chrono::duration<double>(clock::now() - f0).count();
+  std::vector<std::pair<double, std::string>> finish_labels;
+  if (labels) {
+    std::map<std::string, double> by_label;
+    for (const std::string& line : tail.lines()) {
+      std::string label;
+      double ms = 0;
+      if (timing_of(line, &label, &ms)) by_label[label] += ms;
+    }
+    for (const auto& [label, ms] : by_label) finish_labels.emplace_back(ms, label);
+    std::sort(finish_labels.rbegin(), finish_labels.rend());
+  }
   pxe.pxeDestroyInstance(&h);
   pxe.pxeUninitialize();
 
@@ -191,9 +264,15 @@ int main(int argc, char** argv) {
   std::printf("| commits | chunks | p95 append to aligner done (ms) | p95 per minute | median | max | p95 aligner run (ms) "
               "| chunks without a run in 5 s | RSS MiB at 1 / 2 / 3 min | peak RSS MiB | finish (s) |\n");
   std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
-  std::printf("| %s | %zu | %.1f | %s | %.1f | %.1f | %.1f | %d | %ld / %ld / %ld | %ld | %.1f |\n", commits ? "on" : "off",
+  std::printf("| %s | %zu | %.1f | %s | %.1f | %.1f | %.1f | %d | %ld / %ld / %ld | %ld | %.2f |\n", commits ? "on" : "off",
               wait_ms.size(), percentile(wait_ms, 0.95), minutes.c_str(), percentile(wait_ms, 0.5),
               percentile(wait_ms, 1.0), percentile(run_ms, 0.95), late, rss_at(600), rss_at(1200), rss_at(1800),
               rss_kib("VmHWM:") / 1024, finish_s);
+  if (labels) {
+    std::printf("\n%s, %.1f s of audio: the timing labels after pxeInputFinish (ms; nested labels overlap)\n",
+                pace ? "at the audio's pace" : "as fast as taken", static_cast<double>(samples.size()) / 16000.0);
+    for (const auto& [ms, label] : finish_labels)
+      if (ms >= 1.0) std::printf("  %9.1f  %s\n", ms, label.c_str());
+  }
   return 0;
 }
