@@ -55,7 +55,7 @@ std::string lower(std::string s) {
 std::vector<std::string> ear_phones_of(const std::string& unit, bool rhotic) {
   static const std::map<std::string, std::vector<std::string>> k_units = {
       {"dr", {"D", "R"}},   {"tr", {"T", "R"}},   {"el", {"AH", "L"}}, {"ir", {"IH", "R"}}, {"ur", {"UH", "R"}},
-      {"oo", {"AA"}},       {"ax", {"AH"}},       {"ar", {"AA"}},
+      {"oo", {"AA"}},       {"ax", {"AH"}},       {"ar", {"AA"}},      {"dz", {"D", "Z"}}, {"ts", {"T", "S"}},
   };
   if (unit == "ar" && rhotic) return {"AA", "R"};
   const auto at = k_units.find(unit);
@@ -79,17 +79,23 @@ bool write_paper_phone_ear(paper_info_mgr_i* tree, heap_mgr* heap, const std::ve
   *summary = paper_ear_summary();
   phone::phone_posteriors post;
   if (!ear.phone_head().posteriors(pass, &post, error)) return false;
-  // The words the ear can judge, each with its phone nodes.
+  // The words the ear can judge, each with its phone nodes. A word with a unit the ear does not
+  // know stays in the paper as speech of unknown phones (phone::ear::k_unknown_phones), so that its
+  // neighbours keep their own frames; it is not judged (null in judged).
   std::vector<DOMElement*> judged;
   std::vector<std::vector<paper_phone>> phones;
   bool has_ar = false;
+  int known = 0;
   for (DOMElement* w : words) {
     std::vector<paper_phone> these;
-    if (!w || !word_phones(tree, w, &these, &has_ar) || these.empty()) continue;
-    judged.push_back(w);
-    phones.push_back(std::move(these));
+    if (!w) continue;
+    const bool ok = word_phones(tree, w, &these, &has_ar);
+    if (ok && these.empty()) continue;
+    judged.push_back(ok ? w : nullptr);
+    phones.push_back(ok ? std::move(these) : std::vector<paper_phone>{});
+    known += ok ? 1 : 0;
   }
-  if (judged.empty()) return true;
+  if (known == 0) return true;
   // The paper as the ear's phones, "ar" as said without and (where the paper has one) with its r.
   phone::ear_judgement best;
   std::vector<std::vector<std::vector<std::string>>> best_units;  // a word, a node: its ear phones
@@ -100,6 +106,7 @@ bool write_paper_phone_ear(paper_info_mgr_i* tree, heap_mgr* heap, const std::ve
     for (const auto& word : phones) {
       seq.emplace_back();
       units.emplace_back();
+      if (word.empty()) seq.back().push_back(phone::ear::k_unknown_phones);
       for (const paper_phone& p : word) {
         std::string unit;
         read_node_text("content", &unit, p.node);
@@ -118,17 +125,19 @@ bool write_paper_phone_ear(paper_info_mgr_i* tree, heap_mgr* heap, const std::ve
   if (!best.aligned || best.words.size() != judged.size()) return true;
 
   for (std::size_t w = 0; w < judged.size(); ++w) {
+    if (!judged[w]) continue;
     const phone::judged_word& jw = best.words[w];
     std::size_t at = 0;  // the next of the word's ear phones
     bool word_marked = false;
     for (std::size_t k = 0; k < phones[w].size(); ++k) {
       const std::size_t count = best_units[w][k].size();
       const phone::judged_phone* weakest = nullptr;
-      std::string previous;  // the word's phone before the weakest
+      std::string previous, next;  // the word's phones before and after the weakest
       for (std::size_t i = at; i < at + count && i < jw.phones.size(); ++i)
         if (!weakest || jw.phones[i].gop < weakest->gop) {
           weakest = &jw.phones[i];
           previous = i > 0 ? jw.phones[i - 1].expected : std::string();
+          next = i + 1 < jw.phones.size() ? jw.phones[i + 1].expected : std::string();
         }
       at += count;
       if (!weakest) continue;
@@ -136,7 +145,7 @@ bool write_paper_phone_ear(paper_info_mgr_i* tree, heap_mgr* heap, const std::ve
       // differ there, no change of the student's; across vowels and consonants the ear must be
       // surer (phone::confident_change).
       const bool marked =
-          phone::confident_change(weakest->expected, weakest->heard, previous, weakest->gop, mark_gop);
+          phone::confident_change(weakest->expected, weakest->heard, previous, weakest->gop, mark_gop, next);
       DOMElement* node = phones[w][k].node;
       put_private_value(heap_or_node(heap, node), node, "ear_gop", static_cast<float>(weakest->gop), k_ear_flags);
       put_heap_string(heap, lower(weakest->heard).c_str(), node, "ear_heard", k_ear_flags);

@@ -111,9 +111,17 @@ TEST(PaperPhoneEar, TheEngineUnitsAsTheEarsPhones) {
       {"th", false, {"TH"}},         {"ng", false, {"NG"}},       {"dr", false, {"D", "R"}}, {"tr", false, {"T", "R"}},
       {"el", false, {"AH", "L"}},    {"ir", false, {"IH", "R"}},  {"ur", false, {"UH", "R"}}, {"oo", false, {"AA"}},
       {"ax", false, {"AH"}},         {"ar", false, {"AA"}},       {"ar", true, {"AA", "R"}}, {"er", true, {"ER"}},
+      {"dz", false, {"D", "Z"}},     {"ts", false, {"T", "S"}},
       {"XX", false, {}},             {"sil", false, {}},          {"", false, {}},
   };
   for (const row& r : rows) EXPECT_EQ(decinvoke::ear_phones_of(r.unit, r.rhotic), r.phones) << r.unit;
+  // Every unit of the engine's English phone set has the ear's phones: a word of a unit without
+  // them is not judged.
+  for (const char* unit : {"aa", "ae", "ah", "ao", "ar", "aw", "ax", "ay", "b",  "ch", "d",  "dh", "dr", "dz", "eh", "el",
+                           "er", "ey", "f",  "g",  "hh", "ih", "ir", "iy", "jh", "k",  "l",  "m",  "n",  "ng", "oo", "ow",
+                           "oy", "p",  "r",  "s",  "sh", "t",  "th", "tr", "ts", "uh", "ur", "uw", "v",  "w",  "y",  "z",
+                           "zh"})
+    EXPECT_FALSE(decinvoke::ear_phones_of(unit, false).empty()) << unit;
 }
 
 // What was said against the paper's phones: a phone said as another marked with what it sounded
@@ -150,6 +158,18 @@ TEST(PaperPhoneEar, MarksThePhonesSaidAsOthersAndNamesThem) {
        {"AE", "T"},
        {{-1}, {0, 0}},
        {{""}, {"", ""}}},
+      // Said, the unknown word's speech stays its own: its neighbours are not heard as it.
+      {"a unit the ear does not know, said between two words",
+       {{"at", {{"ae", "t"}}}, {"hm", {{"XX"}}}, {"so", {{"s", "ow"}}}},
+       {"AE", "T", "M", "S", "OW"},
+       {{0, 0}, {-1}, {0, 0}},
+       {{"", ""}, {""}, {"", ""}}},
+      {"the dictionary's dz and ts", {{"cards", {{"k", "ar", "dz"}}}, {"cats", {{"k", "ae", "ts"}}}},
+       {"K", "AA", "D", "Z", "K", "AE", "T", "S"}, {{0, 0, 0}, {0, 0, 0}}, {{"", "", ""}, {"", "", ""}}},
+      {"a learner's EH for AE", {{"bad", {{"b", "ae", "d"}}}}, {"B", "EH", "D"}, {{0, 1, 0}}, {{"", "eh", ""}}},
+      // The American AE raised before a nasal (phone::native_variant).
+      {"a native variant before a nasal", {{"man", {{"m", "ae", "n"}}}}, {"M", "EH", "N"}, {{0, 0, 0}},
+       {{"", "", ""}}},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
