@@ -50,6 +50,53 @@ std::string lower(std::string s) {
   return s;
 }
 
+// Whether a word's phones hold a unit of two consonants the ear judges as two ("dz", "ts").
+bool has_pair_unit(const std::vector<paper_phone>& word) {
+  for (const paper_phone& p : word) {
+    std::string unit;
+    read_node_text("content", &unit, p.node);
+    if (unit == "dz" || unit == "ts") return true;
+  }
+  return false;
+}
+
+struct paper_judgement {
+  phone::ear_judgement best;
+  std::vector<std::vector<std::vector<std::string>>> units;  // a word, a node: its ear phones
+};
+
+// The paper words `which` (indexes into phones; a word of no phones stands for speech of unknown
+// phones) judged on post, "ar" as said without and (where the paper has one) with its r, the
+// better path kept; false with *error when the ear refuses.
+bool judge_paper(const phone::ear& ear, const phone::phone_posteriors& post,
+                 const std::vector<std::vector<paper_phone>>& phones, const std::vector<std::size_t>& which,
+                 bool has_ar, paper_judgement* out, std::string* error) {
+  for (const bool rhotic : {false, true}) {
+    if (rhotic && !has_ar) break;
+    std::vector<std::vector<std::string>> seq;
+    std::vector<std::vector<std::vector<std::string>>> units;
+    for (const std::size_t w : which) {
+      seq.emplace_back();
+      units.emplace_back();
+      if (phones[w].empty()) seq.back().push_back(phone::ear::k_unknown_phones);
+      for (const paper_phone& p : phones[w]) {
+        std::string unit;
+        read_node_text("content", &unit, p.node);
+        units.back().push_back(ear_phones_of(unit, rhotic));
+        for (const std::string& e : units.back().back()) seq.back().push_back(e);
+      }
+    }
+    phone::ear_judgement j;
+    if (!ear.judge(post, seq, &j, error)) return false;
+    if (!j.aligned) continue;
+    if (!out->best.aligned || j.path_score > out->best.path_score) {
+      out->best = std::move(j);
+      out->units = std::move(units);
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::vector<std::string> ear_phones_of(const std::string& unit, bool rhotic) {
@@ -96,33 +143,31 @@ bool write_paper_phone_ear(paper_info_mgr_i* tree, heap_mgr* heap, const std::ve
     known += ok ? 1 : 0;
   }
   if (known == 0) return true;
-  // The paper as the ear's phones, "ar" as said without and (where the paper has one) with its r.
-  phone::ear_judgement best;
-  std::vector<std::vector<std::vector<std::string>>> best_units;  // a word, a node: its ear phones
-  for (const bool rhotic : {false, true}) {
-    if (rhotic && !has_ar) break;
-    std::vector<std::vector<std::string>> seq;
-    std::vector<std::vector<std::vector<std::string>>> units;
-    for (const auto& word : phones) {
-      seq.emplace_back();
-      units.emplace_back();
-      if (word.empty()) seq.back().push_back(phone::ear::k_unknown_phones);
-      for (const paper_phone& p : word) {
-        std::string unit;
-        read_node_text("content", &unit, p.node);
-        units.back().push_back(ear_phones_of(unit, rhotic));
-        for (const std::string& e : units.back().back()) seq.back().push_back(e);
-      }
-    }
-    phone::ear_judgement j;
-    if (!ear.judge(post, seq, &j, error)) return false;
-    if (!j.aligned) continue;
-    if (!best.aligned || j.path_score > best.path_score) {
-      best = std::move(j);
-      best_units = std::move(units);
-    }
+  // The paper as the ear's phones (the marks' judgement).
+  paper_judgement marks;
+  std::vector<std::size_t> all(judged.size());
+  for (std::size_t w = 0; w < all.size(); ++w) all[w] = w;
+  if (!judge_paper(ear, post, phones, all, has_ar, &marks, error)) return false;
+  if (!marks.best.aligned || marks.best.words.size() != judged.size()) return true;
+  // The words' goodness ("ear_gop_mean", "ear_gop_min": the accented-word decision of the
+  // recognition reads it, and through it the codes and the fitted feature tables) is the judgement
+  // that decision's bound was chosen on and the tables were fitted with: the words with a "dz",
+  // "ts" or a unit the ear does not know left out of the paper, their neighbours taking their
+  // frames. Only the marks take the whole paper's judgement, so they change no code.
+  std::vector<std::size_t> measured;
+  for (std::size_t w = 0; w < judged.size(); ++w)
+    if (judged[w] && !has_pair_unit(phones[w])) measured.push_back(w);
+  paper_judgement evidence;
+  const bool same = measured.size() == judged.size();
+  if (!same && !measured.empty() && !judge_paper(ear, post, phones, measured, has_ar, &evidence, error)) return false;
+  std::vector<const phone::judged_word*> goodness_of(judged.size(), nullptr);
+  if (same) {
+    for (std::size_t w = 0; w < judged.size(); ++w) goodness_of[w] = &marks.best.words[w];
+  } else if (evidence.best.aligned && evidence.best.words.size() == measured.size()) {
+    for (std::size_t i = 0; i < measured.size(); ++i) goodness_of[measured[i]] = &evidence.best.words[i];
   }
-  if (!best.aligned || best.words.size() != judged.size()) return true;
+  const phone::ear_judgement& best = marks.best;
+  const std::vector<std::vector<std::vector<std::string>>>& best_units = marks.units;
 
   for (std::size_t w = 0; w < judged.size(); ++w) {
     if (!judged[w]) continue;
@@ -155,8 +200,10 @@ bool write_paper_phone_ear(paper_info_mgr_i* tree, heap_mgr* heap, const std::ve
       word_marked = word_marked || marked;
     }
     DOMElement* node = judged[w];
-    put_private_value(heap_or_node(heap, node), node, "ear_gop_mean", static_cast<float>(jw.goodness.mean_gop), k_ear_flags);
-    put_private_value(heap_or_node(heap, node), node, "ear_gop_min", static_cast<float>(jw.goodness.min_gop), k_ear_flags);
+    if (const phone::judged_word* g = goodness_of[w]) {
+      put_private_value(heap_or_node(heap, node), node, "ear_gop_mean", static_cast<float>(g->goodness.mean_gop), k_ear_flags);
+      put_private_value(heap_or_node(heap, node), node, "ear_gop_min", static_cast<float>(g->goodness.min_gop), k_ear_flags);
+    }
     put_heap_value(heap, "ear_mark", node, std::int32_t{word_marked ? 1 : 0}, k_ear_flags);
     ++summary->words;
     if (word_marked) ++summary->marked_words;

@@ -202,6 +202,37 @@ TEST(PaperPhoneEar, MarksThePhonesSaidAsOthersAndNamesThem) {
   }
 }
 
+// The marks come from the whole paper, but the words' goodness that the accented-word decision
+// reads ("ear_gop_min", "ear_gop_mean") stays the judgement with the words of "dz" or "ts" left
+// out (the one its bound was chosen on): the word of "dz" is marked as judged but carries no
+// goodness, and its neighbour's goodness is what it was with the neighbour taking its frames.
+TEST(PaperPhoneEar, TheWordsGoodnessStaysTheJudgementWithoutTheTwoConsonantUnits) {
+  ear_world w;
+  DOMElement* at = w.word({"at", {{"ae", "t"}}});
+  DOMElement* cards = w.word({"cards", {{"k", "ar", "dz"}}});
+  decinvoke::paper_ear_summary summary;
+  ASSERT_TRUE(w.judge({"AE", "T", "K", "AA", "D", "Z"}, &summary)) << w.error;
+  EXPECT_EQ(w.view(at).mark, 0);
+  EXPECT_EQ(w.view(cards).mark, 0);
+  float gop = 0, alone_gop = 1, plain_gop = 0;
+  EXPECT_NE(get_private_attr_float("ear_gop_min", cards, nullptr, &gop), 0);
+  ASSERT_EQ(get_private_attr_float("ear_gop_min", at, nullptr, &gop), 0);
+  // "at" alone on the frames of "at cards".
+  ear_world alone;
+  DOMElement* at1 = alone.word({"at", {{"ae", "t"}}});
+  ASSERT_TRUE(alone.judge({"AE", "T", "K", "AA", "D", "Z"}, &summary)) << alone.error;
+  ASSERT_EQ(get_private_attr_float("ear_gop_min", at1, nullptr, &alone_gop), 0);
+  EXPECT_NEAR(gop, alone_gop, 1e-4);
+  // Without a unit of two consonants the goodness is the marks' own judgement's, surer of "at".
+  ear_world plain;
+  DOMElement* at2 = plain.word({"at", {{"ae", "t"}}});
+  DOMElement* car = plain.word({"car", {{"k", "ar"}}});
+  ASSERT_TRUE(plain.judge({"AE", "T", "K", "AA"}, &summary)) << plain.error;
+  ASSERT_EQ(get_private_attr_float("ear_gop_min", at2, nullptr, &plain_gop), 0);
+  EXPECT_GT(plain_gop, alone_gop + 1.0f);
+  EXPECT_EQ(get_private_attr_float("ear_gop_min", car, nullptr, &gop), 0);
+}
+
 // A pass without the head's layer is refused (nothing written); an answer too short for the
 // paper's phones is left unjudged.
 TEST(PaperPhoneEar, RefusesAnotherLayerAndLeavesTooShortAnswersUnjudged) {
