@@ -5,10 +5,9 @@
 // with AH; an r-coloured vowel said with or without its r; "after" with the British AA or the
 // American AE; "and" strong or weak; a flapped t; the dictionary's G, D and B after S, which
 // voices say as the unaspirated K, T and P of "sky", "stay", "spy"; the American AE raised towards
-// EH before a nasal: "and", "planted", "camping"). A phone heard as one of its
-// variants is not a phone the student changed; the learner's own confusions (AE for EH, IY for IH
-// in a stressed syllable among them) are not all told from these, so some pass unmarked (AE said
-// as EH before N, M or NG among them).
+// EH before a nasal: "and", "planted", "camping"). A phone heard as one of its variants is not a
+// phone the student changed; the learner's own confusions (AE for EH, IY for IH in a stressed
+// syllable among them) are not all told from these, so some pass unmarked ("man" said "men").
 #include <string>
 
 namespace phone {
