@@ -14,7 +14,8 @@ namespace phone {
 // phones for): it holds its frames as any phone would, scored on each frame by the frame's best
 // id less 0.01 nats (a frame a known phone fits as well stays that phone's), so that the phones
 // on either side keep their own frames; it is not judged itself.
-constexpr int k_any_phone = -1;
+// (Not -1, head::id_of's answer for a name it does not know, which stays refused.)
+constexpr int k_any_phone = -2;
 
 struct phone_span {
   int first = 0, last = 0;

@@ -288,6 +288,7 @@ TEST(PhoneAlign, HoldsTheSequenceOnlyWhereTheFramesCan) {
       {"more phones than frames", {1, 2}, {1, 2, 3}, false, {}},
       {"the blank in the sequence", {0, 1}, {0, 1}, false, {}},
       {"a phone outside the head", {1, 2}, {1, 7}, false, {}},
+      {"the id of a name the head does not know", {1, 2}, {1, -1}, false, {}},
       {"an empty sequence", {1, 2}, {}, false, {}},
       {"no frames", {}, {1}, false, {}},
       {"a stand-in holds whatever is said", {1, 3, 3, 0, 4, 2}, {1, phone::k_any_phone, 2}, true, {{0, 0}, {1, 4}, {5, 5}}},
