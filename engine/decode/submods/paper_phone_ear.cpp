@@ -148,7 +148,7 @@ bool write_paper_phone_ear(paper_info_mgr_i* tree, heap_mgr* heap, const std::ve
   std::vector<std::size_t> all(judged.size());
   for (std::size_t w = 0; w < all.size(); ++w) all[w] = w;
   if (!judge_paper(ear, post, phones, all, has_ar, &marks, error)) return false;
-  if (!marks.best.aligned || marks.best.words.size() != judged.size()) return true;
+  const bool marks_aligned = marks.best.aligned && marks.best.words.size() == judged.size();
   // The words' goodness ("ear_gop_mean", "ear_gop_min": the accented-word decision of the
   // recognition reads it, and through it the codes and the fitted feature tables) is the judgement
   // that decision's bound was chosen on and the tables were fitted with: the words with a "dz",
@@ -161,16 +161,28 @@ bool write_paper_phone_ear(paper_info_mgr_i* tree, heap_mgr* heap, const std::ve
   const bool same = measured.size() == judged.size();
   if (!same && !measured.empty() && !judge_paper(ear, post, phones, measured, has_ar, &evidence, error)) return false;
   std::vector<const phone::judged_word*> goodness_of(judged.size(), nullptr);
-  if (same) {
+  bool any_goodness = false;
+  if (same && marks_aligned) {
     for (std::size_t w = 0; w < judged.size(); ++w) goodness_of[w] = &marks.best.words[w];
-  } else if (evidence.best.aligned && evidence.best.words.size() == measured.size()) {
+    any_goodness = true;
+  } else if (!same && evidence.best.aligned && evidence.best.words.size() == measured.size()) {
     for (std::size_t i = 0; i < measured.size(); ++i) goodness_of[measured[i]] = &evidence.best.words[i];
+    any_goodness = true;
   }
+  // Too short for the paper's phones: no marks (and, when the goodness's paper did not fit either,
+  // nothing at all).
+  if (!marks_aligned && !any_goodness) return true;
   const phone::ear_judgement& best = marks.best;
   const std::vector<std::vector<std::vector<std::string>>>& best_units = marks.units;
 
   for (std::size_t w = 0; w < judged.size(); ++w) {
     if (!judged[w]) continue;
+    DOMElement* node = judged[w];
+    if (const phone::judged_word* g = goodness_of[w]) {
+      put_private_value(heap_or_node(heap, node), node, "ear_gop_mean", static_cast<float>(g->goodness.mean_gop), k_ear_flags);
+      put_private_value(heap_or_node(heap, node), node, "ear_gop_min", static_cast<float>(g->goodness.min_gop), k_ear_flags);
+    }
+    if (!marks_aligned) continue;
     const phone::judged_word& jw = best.words[w];
     std::size_t at = 0;  // the next of the word's ear phones
     bool word_marked = false;
@@ -191,24 +203,20 @@ bool write_paper_phone_ear(paper_info_mgr_i* tree, heap_mgr* heap, const std::ve
       // surer (phone::confident_change).
       const bool marked =
           phone::confident_change(weakest->expected, weakest->heard, previous, weakest->gop, mark_gop, next);
-      DOMElement* node = phones[w][k].node;
-      put_private_value(heap_or_node(heap, node), node, "ear_gop", static_cast<float>(weakest->gop), k_ear_flags);
-      put_heap_string(heap, lower(weakest->heard).c_str(), node, "ear_heard", k_ear_flags);
-      put_heap_value(heap, "ear_mark", node, std::int32_t{marked ? 1 : 0}, k_ear_flags);
+      DOMElement* phone_node = phones[w][k].node;
+      put_private_value(heap_or_node(heap, phone_node), phone_node, "ear_gop", static_cast<float>(weakest->gop),
+                        k_ear_flags);
+      put_heap_string(heap, lower(weakest->heard).c_str(), phone_node, "ear_heard", k_ear_flags);
+      put_heap_value(heap, "ear_mark", phone_node, std::int32_t{marked ? 1 : 0}, k_ear_flags);
       ++summary->phones;
       if (marked) ++summary->marked_phones;
       word_marked = word_marked || marked;
-    }
-    DOMElement* node = judged[w];
-    if (const phone::judged_word* g = goodness_of[w]) {
-      put_private_value(heap_or_node(heap, node), node, "ear_gop_mean", static_cast<float>(g->goodness.mean_gop), k_ear_flags);
-      put_private_value(heap_or_node(heap, node), node, "ear_gop_min", static_cast<float>(g->goodness.min_gop), k_ear_flags);
     }
     put_heap_value(heap, "ear_mark", node, std::int32_t{word_marked ? 1 : 0}, k_ear_flags);
     ++summary->words;
     if (word_marked) ++summary->marked_words;
   }
-  summary->judged = true;
+  summary->judged = marks_aligned;
   return true;
 }
 

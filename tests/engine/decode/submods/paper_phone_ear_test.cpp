@@ -231,6 +231,16 @@ TEST(PaperPhoneEar, TheWordsGoodnessStaysTheJudgementWithoutTheTwoConsonantUnits
   ASSERT_EQ(get_private_attr_float("ear_gop_min", at2, nullptr, &plain_gop), 0);
   EXPECT_GT(plain_gop, alone_gop + 1.0f);
   EXPECT_EQ(get_private_attr_float("ear_gop_min", car, nullptr, &gop), 0);
+  // Two blank frames hold "at" alone but not the whole paper: the goodness as before, no marks.
+  ear_world short_answer;
+  DOMElement* at3 = short_answer.word({"at", {{"ae", "t"}}});
+  DOMElement* cards3 = short_answer.word({"cards", {{"k", "ar", "dz"}}});
+  ASSERT_TRUE(short_answer.judge({}, &summary)) << short_answer.error;
+  EXPECT_FALSE(summary.judged);
+  EXPECT_EQ(get_private_attr_float("ear_gop_min", at3, nullptr, &gop), 0);
+  EXPECT_EQ(short_answer.view(at3).mark, -1);
+  EXPECT_EQ(short_answer.view(cards3).mark, -1);
+  EXPECT_NE(get_private_attr_float("ear_gop_min", cards3, nullptr, &gop), 0);
 }
 
 // A pass without the head's layer is refused (nothing written); an answer too short for the
