@@ -329,14 +329,14 @@ void run(const road_form& form) {
 }
 
 // The short form: the first 2 sentences (6 native answers of the detect set, 6 accented, 8 of the
-// answer set). The default test run (about 40 s). Reached: right native words with a phone mark 5
-// of 53 (11 by the aligner), cmn 2 of 19, yue 1 of 19, vi 8 of 19; the replaced vowels marked 4 of
+// answer set). The default test run (about 40 s). Reached: right native words with a phone mark 1
+// of 53 (11 by the aligner), cmn 1 of 19, yue 0 of 19, vi 7 of 19; the replaced vowels marked 4 of
 // 4 and named 4 (0 by the aligner); with the accented words, right words misread or skipped:
 // native 0 of 53 (1 without), cmn 0, yue 0, vi 2 of 19 (2), the answer set's 1 of 52 (3), its
 // words misread or skipped in the audio marked 21 of 24 (21).
 TEST(ScorefitEarRoad, ShortForm) {
   run({2,
-       {{"native", 0.10}, {"cmn", 0.11}, {"yue", 0.06}, {"vi", 0.43}},
+       {{"native", 0.06}, {"cmn", 0.11}, {"yue", 0.06}, {"vi", 0.43}},
        0.75,
        0.75,
        {{"native", 0.02}, {"cmn", 0.03}, {"yue", 0.03}, {"vi", 0.11}, {"errors", 0.03}},
@@ -345,16 +345,16 @@ TEST(ScorefitEarRoad, ShortForm) {
 
 // The full form: all 40 sentences (117 native answers of the detect set, 120 accented, 160 of the
 // answer set). CTest label "slow" (scorefit_ear_road_full_test); the figures of docs/models.md.
-// Reached: right native words with a phone mark 90 of 1191 (7.6 %; 288 by the aligner; 83 with the
-// accented words), cmn 50 of 433, yue 36, vi 122; the replaced vowels marked 56 of 77 (48 by the
-// aligner) and named 52 (5); with the accented words, right words misread or skipped: native 18 of
+// Reached: right native words with a phone mark 42 of 1191 (3.5 %; 288 by the aligner; 42 with the
+// accented words), cmn 31 of 433, yue 16, vi 115; the replaced vowels marked 70 of 77 (48 by the
+// aligner) and named 66 (5); with the accented words, right words misread or skipped: native 18 of
 // 1191 (53 without), cmn 8 of 433 (23), yue 5 (15), vi 52 (61), the answer set's 97 of 1102 (141),
 // its words misread or skipped in the audio marked 369 of 413 (375); pinned less a margin.
 TEST(ScorefitEarRoad, FullForm) {
   run({scorefit::k_set_sentences,
-       {{"native", 0.085}, {"cmn", 0.13}, {"yue", 0.10}, {"vi", 0.31}},
-       0.70,
-       0.65,
+       {{"native", 0.05}, {"cmn", 0.09}, {"yue", 0.06}, {"vi", 0.29}},
+       0.85,
+       0.80,
        {{"native", 0.02}, {"cmn", 0.025}, {"yue", 0.02}, {"vi", 0.13}, {"errors", 0.095}},
        0.88});
 }

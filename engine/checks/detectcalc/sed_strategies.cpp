@@ -81,9 +81,10 @@ void append_debug(const std::string& folder, const char* file, const std::string
 }
 
 // The phone ear's judgement of a word (decoding's "ear_mark" on it, engine/decode/submods/
-// paper_phone_ear.h). A read word's (code 0) syllable marks are then the ear's, whose marks are
-// confident: the aligner's goodness marks most words of right readings somewhere. Another word's
-// keep the aligner's marks.
+// paper_phone_ear.h). The syllable marks of a word read (code 0) or heard as another (128) are
+// then the ear's, whose marks are confident and name the phone changed: the aligner's goodness
+// marks most words of right readings somewhere, and names the phone said in few of the words with
+// one phone changed. A word left out (16, 32, 64) keeps the aligner's marks.
 bool ear_judged(DOMElement* w) {
   std::int32_t mark = 0;
   return read_int(w, "ear_mark", &mark) == 0;
@@ -91,7 +92,7 @@ bool ear_judged(DOMElement* w) {
 bool ear_judged_read(DOMElement* w) {
   std::int32_t code = 0;
   read_int(w, "dp_message", &code);
-  return code == 0 && ear_judged(w);
+  return (code == 0 || code == 128) && ear_judged(w);
 }
 
 // Syllable y's mark by the ear: 1 when one of its phones is marked; each marked phone named as

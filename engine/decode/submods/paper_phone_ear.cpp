@@ -50,12 +50,59 @@ std::string lower(std::string s) {
   return s;
 }
 
+// Whether a word's phones hold a unit of two consonants the ear judges as two ("dz", "ts").
+bool has_pair_unit(const std::vector<paper_phone>& word) {
+  for (const paper_phone& p : word) {
+    std::string unit;
+    read_node_text("content", &unit, p.node);
+    if (unit == "dz" || unit == "ts") return true;
+  }
+  return false;
+}
+
+struct paper_judgement {
+  phone::ear_judgement best;
+  std::vector<std::vector<std::vector<std::string>>> units;  // a word, a node: its ear phones
+};
+
+// The paper words `which` (indexes into phones; a word of no phones stands for speech of unknown
+// phones) judged on post, "ar" as said without and (where the paper has one) with its r, the
+// better path kept; false with *error when the ear refuses.
+bool judge_paper(const phone::ear& ear, const phone::phone_posteriors& post,
+                 const std::vector<std::vector<paper_phone>>& phones, const std::vector<std::size_t>& which,
+                 bool has_ar, paper_judgement* out, std::string* error) {
+  for (const bool rhotic : {false, true}) {
+    if (rhotic && !has_ar) break;
+    std::vector<std::vector<std::string>> seq;
+    std::vector<std::vector<std::vector<std::string>>> units;
+    for (const std::size_t w : which) {
+      seq.emplace_back();
+      units.emplace_back();
+      if (phones[w].empty()) seq.back().push_back(phone::ear::k_unknown_phones);
+      for (const paper_phone& p : phones[w]) {
+        std::string unit;
+        read_node_text("content", &unit, p.node);
+        units.back().push_back(ear_phones_of(unit, rhotic));
+        for (const std::string& e : units.back().back()) seq.back().push_back(e);
+      }
+    }
+    phone::ear_judgement j;
+    if (!ear.judge(post, seq, &j, error)) return false;
+    if (!j.aligned) continue;
+    if (!out->best.aligned || j.path_score > out->best.path_score) {
+      out->best = std::move(j);
+      out->units = std::move(units);
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 std::vector<std::string> ear_phones_of(const std::string& unit, bool rhotic) {
   static const std::map<std::string, std::vector<std::string>> k_units = {
       {"dr", {"D", "R"}},   {"tr", {"T", "R"}},   {"el", {"AH", "L"}}, {"ir", {"IH", "R"}}, {"ur", {"UH", "R"}},
-      {"oo", {"AA"}},       {"ax", {"AH"}},       {"ar", {"AA"}},
+      {"oo", {"AA"}},       {"ax", {"AH"}},       {"ar", {"AA"}},      {"dz", {"D", "Z"}}, {"ts", {"T", "S"}},
   };
   if (unit == "ar" && rhotic) return {"AA", "R"};
   const auto at = k_units.find(unit);
@@ -79,56 +126,75 @@ bool write_paper_phone_ear(paper_info_mgr_i* tree, heap_mgr* heap, const std::ve
   *summary = paper_ear_summary();
   phone::phone_posteriors post;
   if (!ear.phone_head().posteriors(pass, &post, error)) return false;
-  // The words the ear can judge, each with its phone nodes.
+  // The words the ear can judge, each with its phone nodes. A word with a unit the ear does not
+  // know stays in the paper as speech of unknown phones (phone::ear::k_unknown_phones), so that its
+  // neighbours keep their own frames; it is not judged (null in judged).
   std::vector<DOMElement*> judged;
   std::vector<std::vector<paper_phone>> phones;
   bool has_ar = false;
+  int known = 0;
   for (DOMElement* w : words) {
     std::vector<paper_phone> these;
-    if (!w || !word_phones(tree, w, &these, &has_ar) || these.empty()) continue;
-    judged.push_back(w);
-    phones.push_back(std::move(these));
+    if (!w) continue;
+    const bool ok = word_phones(tree, w, &these, &has_ar);
+    if (ok && these.empty()) continue;
+    judged.push_back(ok ? w : nullptr);
+    phones.push_back(ok ? std::move(these) : std::vector<paper_phone>{});
+    known += ok ? 1 : 0;
   }
-  if (judged.empty()) return true;
-  // The paper as the ear's phones, "ar" as said without and (where the paper has one) with its r.
-  phone::ear_judgement best;
-  std::vector<std::vector<std::vector<std::string>>> best_units;  // a word, a node: its ear phones
-  for (const bool rhotic : {false, true}) {
-    if (rhotic && !has_ar) break;
-    std::vector<std::vector<std::string>> seq;
-    std::vector<std::vector<std::vector<std::string>>> units;
-    for (const auto& word : phones) {
-      seq.emplace_back();
-      units.emplace_back();
-      for (const paper_phone& p : word) {
-        std::string unit;
-        read_node_text("content", &unit, p.node);
-        units.back().push_back(ear_phones_of(unit, rhotic));
-        for (const std::string& e : units.back().back()) seq.back().push_back(e);
-      }
-    }
-    phone::ear_judgement j;
-    if (!ear.judge(post, seq, &j, error)) return false;
-    if (!j.aligned) continue;
-    if (!best.aligned || j.path_score > best.path_score) {
-      best = std::move(j);
-      best_units = std::move(units);
-    }
+  if (known == 0) return true;
+  // The paper as the ear's phones (the marks' judgement).
+  paper_judgement marks;
+  std::vector<std::size_t> all(judged.size());
+  for (std::size_t w = 0; w < all.size(); ++w) all[w] = w;
+  if (!judge_paper(ear, post, phones, all, has_ar, &marks, error)) return false;
+  const bool marks_aligned = marks.best.aligned && marks.best.words.size() == judged.size();
+  // The words' goodness ("ear_gop_mean", "ear_gop_min": the accented-word decision of the
+  // recognition reads it, and through it the codes and the fitted feature tables) is the judgement
+  // that decision's bound was chosen on and the tables were fitted with: the words with a "dz",
+  // "ts" or a unit the ear does not know left out of the paper, their neighbours taking their
+  // frames. Only the marks take the whole paper's judgement, so they change no code.
+  std::vector<std::size_t> measured;
+  for (std::size_t w = 0; w < judged.size(); ++w)
+    if (judged[w] && !has_pair_unit(phones[w])) measured.push_back(w);
+  paper_judgement evidence;
+  const bool same = measured.size() == judged.size();
+  if (!same && !measured.empty() && !judge_paper(ear, post, phones, measured, has_ar, &evidence, error)) return false;
+  std::vector<const phone::judged_word*> goodness_of(judged.size(), nullptr);
+  bool any_goodness = false;
+  if (same && marks_aligned) {
+    for (std::size_t w = 0; w < judged.size(); ++w) goodness_of[w] = &marks.best.words[w];
+    any_goodness = true;
+  } else if (!same && evidence.best.aligned && evidence.best.words.size() == measured.size()) {
+    for (std::size_t i = 0; i < measured.size(); ++i) goodness_of[measured[i]] = &evidence.best.words[i];
+    any_goodness = true;
   }
-  if (!best.aligned || best.words.size() != judged.size()) return true;
+  // Too short for the paper's phones: no marks (and, when the goodness's paper did not fit either,
+  // nothing at all).
+  if (!marks_aligned && !any_goodness) return true;
+  const phone::ear_judgement& best = marks.best;
+  const std::vector<std::vector<std::vector<std::string>>>& best_units = marks.units;
 
   for (std::size_t w = 0; w < judged.size(); ++w) {
+    if (!judged[w]) continue;
+    DOMElement* node = judged[w];
+    if (const phone::judged_word* g = goodness_of[w]) {
+      put_private_value(heap_or_node(heap, node), node, "ear_gop_mean", static_cast<float>(g->goodness.mean_gop), k_ear_flags);
+      put_private_value(heap_or_node(heap, node), node, "ear_gop_min", static_cast<float>(g->goodness.min_gop), k_ear_flags);
+    }
+    if (!marks_aligned) continue;
     const phone::judged_word& jw = best.words[w];
     std::size_t at = 0;  // the next of the word's ear phones
     bool word_marked = false;
     for (std::size_t k = 0; k < phones[w].size(); ++k) {
       const std::size_t count = best_units[w][k].size();
       const phone::judged_phone* weakest = nullptr;
-      std::string previous;  // the word's phone before the weakest
+      std::string previous, next;  // the word's phones before and after the weakest
       for (std::size_t i = at; i < at + count && i < jw.phones.size(); ++i)
         if (!weakest || jw.phones[i].gop < weakest->gop) {
           weakest = &jw.phones[i];
           previous = i > 0 ? jw.phones[i - 1].expected : std::string();
+          next = i + 1 < jw.phones.size() ? jw.phones[i + 1].expected : std::string();
         }
       at += count;
       if (!weakest) continue;
@@ -136,23 +202,21 @@ bool write_paper_phone_ear(paper_info_mgr_i* tree, heap_mgr* heap, const std::ve
       // differ there, no change of the student's; across vowels and consonants the ear must be
       // surer (phone::confident_change).
       const bool marked =
-          phone::confident_change(weakest->expected, weakest->heard, previous, weakest->gop, mark_gop);
-      DOMElement* node = phones[w][k].node;
-      put_private_value(heap_or_node(heap, node), node, "ear_gop", static_cast<float>(weakest->gop), k_ear_flags);
-      put_heap_string(heap, lower(weakest->heard).c_str(), node, "ear_heard", k_ear_flags);
-      put_heap_value(heap, "ear_mark", node, std::int32_t{marked ? 1 : 0}, k_ear_flags);
+          phone::confident_change(weakest->expected, weakest->heard, previous, weakest->gop, mark_gop, next);
+      DOMElement* phone_node = phones[w][k].node;
+      put_private_value(heap_or_node(heap, phone_node), phone_node, "ear_gop", static_cast<float>(weakest->gop),
+                        k_ear_flags);
+      put_heap_string(heap, lower(weakest->heard).c_str(), phone_node, "ear_heard", k_ear_flags);
+      put_heap_value(heap, "ear_mark", phone_node, std::int32_t{marked ? 1 : 0}, k_ear_flags);
       ++summary->phones;
       if (marked) ++summary->marked_phones;
       word_marked = word_marked || marked;
     }
-    DOMElement* node = judged[w];
-    put_private_value(heap_or_node(heap, node), node, "ear_gop_mean", static_cast<float>(jw.goodness.mean_gop), k_ear_flags);
-    put_private_value(heap_or_node(heap, node), node, "ear_gop_min", static_cast<float>(jw.goodness.min_gop), k_ear_flags);
     put_heap_value(heap, "ear_mark", node, std::int32_t{word_marked ? 1 : 0}, k_ear_flags);
     ++summary->words;
     if (word_marked) ++summary->marked_words;
   }
-  summary->judged = true;
+  summary->judged = marks_aligned;
   return true;
 }
 

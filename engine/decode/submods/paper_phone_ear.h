@@ -10,11 +10,12 @@
 //     consonants, and the phone heard not a native variant of the paper's: said as "ear_heard")
 //   on each judged word: "ear_gop_mean", "ear_gop_min" (floats), "ear_mark" (int32, 1 when one of
 //     its phones is marked)
-// The engine's units that are two of the ear's phones ("dr", "tr", "el", "ir", "ur") give the
-// node the weaker of the two. "ar" is said with or without its r by the native voices the ear
+// The engine's units that are two of the ear's phones ("dr", "tr", "dz", "ts", "el", "ir", "ur")
+// give the node the weaker of the two. "ar" is said with or without its r by the native voices the ear
 // knows: the paper is judged both ways and the better path kept. A word whose phones the ear
-// does not know, or an answer too short for the paper's phones, is left without the judgement
-// (the detection then marks it as without the ear).
+// does not know is left without the judgement (its speech held in the paper's path by a stand-in,
+// so that the words beside it keep their own frames), and so is every word of an answer too short
+// for the paper's phones (the detection then marks them as without the ear).
 #include <string>
 #include <vector>
 

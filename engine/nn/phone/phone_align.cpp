@@ -7,6 +7,18 @@ namespace {
 
 constexpr double k_none = -INFINITY;
 
+// A stand-in's cost a frame below the frame's best: a frame a phone of the sequence fits as well
+// stays that phone's.
+constexpr double k_any_phone_cost = 0.01;
+
+// The score of state id on a frame: its log posterior; for k_any_phone the frame's best less its cost.
+double emission(const float* row, int phones, int id) {
+  if (id != k_any_phone) return row[id];
+  double best = row[0];
+  for (int k = 1; k < phones; ++k) best = row[k] > best ? row[k] : best;
+  return best - k_any_phone_cost;
+}
+
 // The sequence's states: blank, phone 0, blank, phone 1, ..., blank.
 std::vector<int> extended(const std::vector<int>& seq) {
   std::vector<int> ext(2 * seq.size() + 1, 0);
@@ -24,7 +36,7 @@ double viterbi(const phone_posteriors& post, const std::vector<int>& ext, int t0
   std::vector<double> d(S, k_none), next(S, k_none);
   std::vector<int> back;
   if (states) back.assign(static_cast<std::size_t>(T) * S, 0);
-  for (int s = first_state; s < first_state + enter && s < S; ++s) d[s] = post.row(t0)[ext[s]];
+  for (int s = first_state; s < first_state + enter && s < S; ++s) d[s] = emission(post.row(t0), post.phones, ext[s]);
   for (int t = 1; t < T; ++t) {
     const float* row = post.row(t0 + t);
     for (int s = 0; s < S; ++s) {
@@ -38,7 +50,7 @@ double viterbi(const phone_posteriors& post, const std::vector<int>& ext, int t0
         best = d[s - 2];
         arg = s - 2;
       }
-      next[s] = best == k_none ? k_none : best + row[ext[s]];
+      next[s] = best == k_none ? k_none : best + emission(row, post.phones, ext[s]);
       if (states) back[static_cast<std::size_t>(t) * S + s] = arg;
     }
     d.swap(next);
@@ -60,7 +72,7 @@ double viterbi(const phone_posteriors& post, const std::vector<int>& ext, int t0
 bool valid_sequence(const phone_posteriors& post, const std::vector<int>& seq) {
   if (seq.empty()) return false;
   for (int p : seq)
-    if (p <= 0 || p >= post.phones) return false;
+    if (p != k_any_phone && (p <= 0 || p >= post.phones)) return false;
   return true;
 }
 

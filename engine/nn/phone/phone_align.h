@@ -10,6 +10,13 @@
 namespace phone {
 
 // The frames [first, last] a phone's own state holds on the path (the blanks around it excluded).
+// A sequence's stand-in for speech whose phones are not known (a word of units the ear has no
+// phones for): it holds its frames as any phone would, scored on each frame by the frame's best
+// id less 0.01 nats (a frame a known phone fits as well stays that phone's), so that the phones
+// on either side keep their own frames; it is not judged itself.
+// (Not -1, head::id_of's answer for a name it does not know, which stays refused.)
+constexpr int k_any_phone = -2;
+
 struct phone_span {
   int first = 0, last = 0;
 };
@@ -19,8 +26,8 @@ struct phone_alignment {
   std::vector<phone_span> spans;  // one a phone of the sequence
 };
 
-// The best path of seq (phone ids, none the blank 0, all below post.phones) over every frame.
-// False when seq is empty, holds an id outside the head's phones or the blank, or the frames
+// The best path of seq (phone ids, none the blank 0, all below post.phones, or k_any_phone) over
+// every frame. False when seq is empty, holds an id outside the head's phones or the blank, or the frames
 // cannot hold it (fewer frames than phones plus the blanks between repeated phones).
 bool align_phones(const phone_posteriors& post, const std::vector<int>& seq, phone_alignment* out);
 

@@ -33,8 +33,9 @@ bool ear::judge(const phone_posteriors& post, const std::vector<std::vector<std:
   std::vector<int> word_of;
   for (std::size_t w = 0; w < words.size(); ++w)
     for (const std::string& name : words[w]) {
-      const int id = head_->id_of(name);
-      if (id <= 0) {
+      const bool unknown = name == k_unknown_phones;
+      const int id = unknown ? k_any_phone : head_->id_of(name);
+      if (!unknown && id <= 0) {
         *error = "phone ear: \"" + name + "\" is not one of the head's phones";
         return false;
       }
@@ -56,8 +57,8 @@ bool ear::judge(const phone_posteriors& post, const std::vector<std::vector<std:
     for (; at < seq.size() && word_of[at] == static_cast<int>(w); ++at) {
       const phone_goodness& g = good[at];
       judged_phone p;
-      p.expected = names[g.phone];
-      p.heard = names[g.heard];
+      p.expected = g.phone == k_any_phone ? k_unknown_phones : names[g.phone];
+      p.heard = g.phone == k_any_phone ? std::string() : names[g.heard];
       p.gop = g.gop;
       p.start_seconds = g.span.first * post.frame_seconds;
       p.end_seconds = (g.span.last + 1) * post.frame_seconds;

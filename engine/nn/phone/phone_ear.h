@@ -45,6 +45,10 @@ class ear {
   // The mark's bound (nats) the recipe's held-out figures chose: on right native readings few
   // words reach it, on one-phone changes most do (docs/models.md).
   static constexpr double k_default_mark_gop = 6.0;
+  // A word's phone name for speech whose phones are not known (a word of units the ear has no
+  // phones for): it keeps that speech's frames from its neighbours (phone::k_any_phone) and is
+  // not judged (expected "*", heard "", goodness 0, never marked).
+  static constexpr const char* k_unknown_phones = "*";
 
   // The head's file (phone_head.h); null and *error as head::load.
   static std::unique_ptr<ear> load(const std::string& head_path, std::string* error);
@@ -54,7 +58,8 @@ class ear {
   int keep_layer() const { return head_->layer(); }
   double mark_gop() const { return mark_gop_; }
 
-  // The words' phones (names of the head's phones; a word may have none) judged on the pass.
+  // The words' phones (names of the head's phones or k_unknown_phones; a word may have none)
+  // judged on the pass.
   // False and *error when the pass did not keep the head's layer or a phone is not the head's;
   // true with aligned false when the frames cannot hold the phones.
   bool judge(const w2v::letter_posteriors& pass, const std::vector<std::vector<std::string>>& words,

@@ -14,6 +14,13 @@ std::vector<phone_goodness> phone_gop(const phone_posteriors& post, const std::v
   out.reserve(n);
   std::vector<int> local;
   for (int i = 0; i < n; ++i) {
+    if (seq[i] == k_any_phone) {  // a stand-in holds its frames unjudged
+      phone_goodness g;
+      g.phone = k_any_phone;
+      g.span = alignment.spans[i];
+      out.push_back(g);
+      continue;
+    }
     const int t0 = i > 0 ? alignment.spans[i - 1].first : 0;
     const int t1 = i + 2 < n ? alignment.spans[i + 2].first - 1 : post.frames - 1;
     local.clear();
@@ -49,14 +56,17 @@ word_goodness word_gop(const phone_goodness* phones, int count) {
   word_goodness w;
   if (!phones || count <= 0) return w;
   double sum = 0;
+  int judged = 0;
   for (int i = 0; i < count; ++i) {
+    if (phones[i].phone == k_any_phone) continue;
+    ++judged;
     sum += phones[i].gop;
     if (w.weakest < 0 || phones[i].gop < w.min_gop) {
       w.min_gop = phones[i].gop;
       w.weakest = i;
     }
   }
-  w.mean_gop = sum / count;
+  w.mean_gop = judged > 0 ? sum / judged : 0.0;
   return w;
 }
 

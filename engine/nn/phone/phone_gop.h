@@ -21,7 +21,8 @@ struct phone_goodness {
 };
 
 // One a phone of seq, over the alignment of seq (align_phones); empty when the alignment does not
-// hold seq's phones.
+// hold seq's phones. A k_any_phone of seq is not judged (its phone k_any_phone, heard 0, goodness 0)
+// but holds its frames in its neighbours' local paths.
 std::vector<phone_goodness> phone_gop(const phone_posteriors& post, const std::vector<int>& seq,
                                       const phone_alignment& alignment);
 
@@ -31,7 +32,8 @@ struct word_goodness {
   int weakest = -1;     // that phone's index in the word (-1 for a word of no phones)
 };
 
-// A word's goodness from its phones' (a stretch of phone_gop's answer).
+// A word's goodness from its judged phones' (a stretch of phone_gop's answer; stand-ins left out,
+// a word of none has weakest -1).
 word_goodness word_gop(const phone_goodness* phones, int count);
 
 }  // namespace phone

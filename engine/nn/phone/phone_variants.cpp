@@ -15,7 +15,8 @@ bool vowel(const std::string& p) {
 
 }  // namespace
 
-bool native_variant(const std::string& expected, const std::string& heard, const std::string& previous) {
+bool native_variant(const std::string& expected, const std::string& heard, const std::string& previous,
+                    const std::string& next) {
   // Reduced vowels (IH, AH, IY, ER, UH for one another; EH and OW reduced to AH), r-colouring (ER,
   // R, AH), the BATH and LOT vowels of the two standards (AA, AE, AO), strong forms of the weak
   // words (AE, AH: "and", "that"), "our" (AA, AW), the flapped t (T, D).
@@ -33,14 +34,16 @@ bool native_variant(const std::string& expected, const std::string& heard, const
     const auto s = k_after_s.find(expected);
     if (s != k_after_s.end() && s->second == heard) return true;
   }
+  // Before a nasal the American AE is raised towards EH.
+  if (expected == "AE" && heard == "EH" && (next == "N" || next == "M" || next == "NG")) return true;
   const auto at = k_variants.find(expected);
   return at != k_variants.end() && at->second.count(heard) > 0;
 }
 
 bool confident_change(const std::string& expected, const std::string& heard, const std::string& previous, double gop,
-                      double mark_gop) {
+                      double mark_gop, const std::string& next) {
   const double bound = vowel(expected) == vowel(heard) ? mark_gop : mark_gop + k_cross_class_extra;
-  return gop <= -bound && !native_variant(expected, heard, previous);
+  return gop <= -bound && !native_variant(expected, heard, previous, next);
 }
 
 }  // namespace phone

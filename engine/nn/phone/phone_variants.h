@@ -4,16 +4,18 @@
 // (a reduced vowel: "to" with AH, "every" ending in IH, "Sunday" in EY, "the", "us" and a final OW
 // with AH; an r-coloured vowel said with or without its r; "after" with the British AA or the
 // American AE; "and" strong or weak; a flapped t; the dictionary's G, D and B after S, which
-// voices say as the unaspirated K, T and P of "sky", "stay", "spy"). A phone heard as one of its
-// variants is not a phone the student changed; the learner's own confusions (AE for EH, IY for IH
-// in a stressed syllable among them) are not all told from these, so some pass unmarked.
+// voices say as the unaspirated K, T and P of "sky", "stay", "spy"; the American AE raised towards
+// EH before a nasal: "and", "planted", "camping"). A phone heard as one of its variants is not a
+// phone the student changed; the learner's own confusions (AE for EH, IY for IH in a stressed
+// syllable among them) are not all told from these, so some pass unmarked ("man" said "men").
 #include <string>
 
 namespace phone {
 
-// Whether heard is a native variant of expected (both the ear's phone names); previous is the
-// phone before expected in its word ("" for a word's first phone).
-bool native_variant(const std::string& expected, const std::string& heard, const std::string& previous = "");
+// Whether heard is a native variant of expected (both the ear's phone names); previous and next
+// are the phones before and after expected in its word ("" at the word's edges).
+bool native_variant(const std::string& expected, const std::string& heard, const std::string& previous = "",
+                    const std::string& next = "");
 
 // The extra goodness (nats) a mark needs when a vowel is heard as a consonant or a consonant as a
 // vowel: on right native readings those are mostly the ear's own confusions at a phone's edges
@@ -24,6 +26,6 @@ constexpr double k_cross_class_extra = 4.0;
 // or below -mark_gop (-(mark_gop + k_cross_class_extra) across vowels and consonants) and heard
 // not a native variant of it.
 bool confident_change(const std::string& expected, const std::string& heard, const std::string& previous, double gop,
-                      double mark_gop);
+                      double mark_gop, const std::string& next = "");
 
 }  // namespace phone

@@ -154,9 +154,10 @@ TEST(SedWordEn, PhoneAndPositionThresholdsMarkASyllableWhoseMeanPasses) {
   EXPECT_FLOAT_EQ(w.gwpp(2), -0.25f);
 }
 
-// A read word the phone ear judged: its syllables' marks are the ear's whatever the aligner's
-// goodness says, and a marked phone is named as what it sounded like; a word the ear did not
-// judge, or one the recognition found misread, keeps the aligner's marks. Both strategies.
+// A read word the phone ear judged, or one the recognition heard as another: its syllables' marks
+// are the ear's whatever the aligner's goodness says, and a marked phone is named as what it
+// sounded like; a word the ear did not judge keeps the aligner's marks, and so does a skipped one
+// (its marked phones named all the same). Both strategies.
 TEST(SyllError, ThePhoneEarsJudgementDecidesTheMarksOfReadWords) {
   struct phone_row {
     const char* content;
@@ -177,10 +178,13 @@ TEST(SyllError, ThePhoneEarsJudgementDecidesTheMarksOfReadWords) {
       // The aligner passes it (mean -0.1); the ear is sure the vowel was another.
       {"ear marks and names", 0, 1, {{"th", -0.1f, 0, "s"}, {"ih", -0.1f, 1, "iy"}, {"n", -0.1f, 0, "m"}}, 1, "iy"},
       {"no ear: the aligner's mark", 0, -1, {{"th", -3, -1, ""}, {"ih", -3, -1, ""}, {"n", -3, -1, ""}}, 1, "zz"},
-      {"misread word: the aligner's mark", 128, 0,
-       {{"th", -3, 0, "s"}, {"ih", -3, 0, "iy"}, {"n", -3, 0, "ng"}}, 1, "zz"},
+      // A word heard as another that the ear hears right (a right word the letters misheard).
+      {"misread word: ear clears it", 128, 0, {{"th", -3, 0, "s"}, {"ih", -3, 0, "iy"}, {"n", -3, 0, "ng"}}, 0, "zz"},
+      {"misread word: ear marks and names", 128, 1,
+       {{"th", -0.1f, 0, "s"}, {"ih", -0.1f, 1, "iy"}, {"n", -0.1f, 0, "m"}}, 1, "iy"},
+      {"skipped word: the aligner's mark", 16, 0, {{"th", -3, 0, "s"}, {"ih", -3, 0, "iy"}, {"n", -3, 0, "ng"}}, 1, "zz"},
       // ... its phone the ear marks named all the same.
-      {"misread word: the ear names its phone", 128, 1,
+      {"skipped word: the ear names its phone", 16, 1,
        {{"th", -3, 0, "s"}, {"ih", -3, 1, "iy"}, {"n", -3, 0, "ng"}}, 1, "iy"},
   };
   for (const char* strategy : {"sed_sent_en", "sed_word_en"})

@@ -111,9 +111,17 @@ TEST(PaperPhoneEar, TheEngineUnitsAsTheEarsPhones) {
       {"th", false, {"TH"}},         {"ng", false, {"NG"}},       {"dr", false, {"D", "R"}}, {"tr", false, {"T", "R"}},
       {"el", false, {"AH", "L"}},    {"ir", false, {"IH", "R"}},  {"ur", false, {"UH", "R"}}, {"oo", false, {"AA"}},
       {"ax", false, {"AH"}},         {"ar", false, {"AA"}},       {"ar", true, {"AA", "R"}}, {"er", true, {"ER"}},
+      {"dz", false, {"D", "Z"}},     {"ts", false, {"T", "S"}},
       {"XX", false, {}},             {"sil", false, {}},          {"", false, {}},
   };
   for (const row& r : rows) EXPECT_EQ(decinvoke::ear_phones_of(r.unit, r.rhotic), r.phones) << r.unit;
+  // Every unit of the engine's English phone set has the ear's phones: a word of a unit without
+  // them is not judged.
+  for (const char* unit : {"aa", "ae", "ah", "ao", "ar", "aw", "ax", "ay", "b",  "ch", "d",  "dh", "dr", "dz", "eh", "el",
+                           "er", "ey", "f",  "g",  "hh", "ih", "ir", "iy", "jh", "k",  "l",  "m",  "n",  "ng", "oo", "ow",
+                           "oy", "p",  "r",  "s",  "sh", "t",  "th", "tr", "ts", "uh", "ur", "uw", "v",  "w",  "y",  "z",
+                           "zh"})
+    EXPECT_FALSE(decinvoke::ear_phones_of(unit, false).empty()) << unit;
 }
 
 // What was said against the paper's phones: a phone said as another marked with what it sounded
@@ -150,6 +158,18 @@ TEST(PaperPhoneEar, MarksThePhonesSaidAsOthersAndNamesThem) {
        {"AE", "T"},
        {{-1}, {0, 0}},
        {{""}, {"", ""}}},
+      // Said, the unknown word's speech stays its own: its neighbours are not heard as it.
+      {"a unit the ear does not know, said between two words",
+       {{"at", {{"ae", "t"}}}, {"hm", {{"XX"}}}, {"so", {{"s", "ow"}}}},
+       {"AE", "T", "M", "S", "OW"},
+       {{0, 0}, {-1}, {0, 0}},
+       {{"", ""}, {""}, {"", ""}}},
+      {"the dictionary's dz and ts", {{"cards", {{"k", "ar", "dz"}}}, {"cats", {{"k", "ae", "ts"}}}},
+       {"K", "AA", "D", "Z", "K", "AE", "T", "S"}, {{0, 0, 0}, {0, 0, 0}}, {{"", "", ""}, {"", "", ""}}},
+      {"a learner's EH for AE", {{"bad", {{"b", "ae", "d"}}}}, {"B", "EH", "D"}, {{0, 1, 0}}, {{"", "eh", ""}}},
+      // The American AE raised before a nasal (phone::native_variant).
+      {"a native variant before a nasal", {{"man", {{"m", "ae", "n"}}}}, {"M", "EH", "N"}, {{0, 0, 0}},
+       {{"", "", ""}}},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -180,6 +200,47 @@ TEST(PaperPhoneEar, MarksThePhonesSaidAsOthersAndNamesThem) {
     }
     EXPECT_EQ(summary.marked_words, marked_words);
   }
+}
+
+// The marks come from the whole paper, but the words' goodness that the accented-word decision
+// reads ("ear_gop_min", "ear_gop_mean") stays the judgement with the words of "dz" or "ts" left
+// out (the one its bound was chosen on): the word of "dz" is marked as judged but carries no
+// goodness, and its neighbour's goodness is what it was with the neighbour taking its frames.
+TEST(PaperPhoneEar, TheWordsGoodnessStaysTheJudgementWithoutTheTwoConsonantUnits) {
+  ear_world w;
+  DOMElement* at = w.word({"at", {{"ae", "t"}}});
+  DOMElement* cards = w.word({"cards", {{"k", "ar", "dz"}}});
+  decinvoke::paper_ear_summary summary;
+  ASSERT_TRUE(w.judge({"AE", "T", "K", "AA", "D", "Z"}, &summary)) << w.error;
+  EXPECT_EQ(w.view(at).mark, 0);
+  EXPECT_EQ(w.view(cards).mark, 0);
+  float gop = 0, alone_gop = 1, plain_gop = 0;
+  EXPECT_NE(get_private_attr_float("ear_gop_min", cards, nullptr, &gop), 0);
+  ASSERT_EQ(get_private_attr_float("ear_gop_min", at, nullptr, &gop), 0);
+  // "at" alone on the frames of "at cards".
+  ear_world alone;
+  DOMElement* at1 = alone.word({"at", {{"ae", "t"}}});
+  ASSERT_TRUE(alone.judge({"AE", "T", "K", "AA", "D", "Z"}, &summary)) << alone.error;
+  ASSERT_EQ(get_private_attr_float("ear_gop_min", at1, nullptr, &alone_gop), 0);
+  EXPECT_NEAR(gop, alone_gop, 1e-4);
+  // Without a unit of two consonants the goodness is the marks' own judgement's, surer of "at".
+  ear_world plain;
+  DOMElement* at2 = plain.word({"at", {{"ae", "t"}}});
+  DOMElement* car = plain.word({"car", {{"k", "ar"}}});
+  ASSERT_TRUE(plain.judge({"AE", "T", "K", "AA"}, &summary)) << plain.error;
+  ASSERT_EQ(get_private_attr_float("ear_gop_min", at2, nullptr, &plain_gop), 0);
+  EXPECT_GT(plain_gop, alone_gop + 1.0f);
+  EXPECT_EQ(get_private_attr_float("ear_gop_min", car, nullptr, &gop), 0);
+  // Two blank frames hold "at" alone but not the whole paper: the goodness as before, no marks.
+  ear_world short_answer;
+  DOMElement* at3 = short_answer.word({"at", {{"ae", "t"}}});
+  DOMElement* cards3 = short_answer.word({"cards", {{"k", "ar", "dz"}}});
+  ASSERT_TRUE(short_answer.judge({}, &summary)) << short_answer.error;
+  EXPECT_FALSE(summary.judged);
+  EXPECT_EQ(get_private_attr_float("ear_gop_min", at3, nullptr, &gop), 0);
+  EXPECT_EQ(short_answer.view(at3).mark, -1);
+  EXPECT_EQ(short_answer.view(cards3).mark, -1);
+  EXPECT_NE(get_private_attr_float("ear_gop_min", cards3, nullptr, &gop), 0);
 }
 
 // A pass without the head's layer is refused (nothing written); an answer too short for the

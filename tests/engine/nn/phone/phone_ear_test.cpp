@@ -288,8 +288,12 @@ TEST(PhoneAlign, HoldsTheSequenceOnlyWhereTheFramesCan) {
       {"more phones than frames", {1, 2}, {1, 2, 3}, false, {}},
       {"the blank in the sequence", {0, 1}, {0, 1}, false, {}},
       {"a phone outside the head", {1, 2}, {1, 7}, false, {}},
+      {"the id of a name the head does not know", {1, 2}, {1, -1}, false, {}},
       {"an empty sequence", {1, 2}, {}, false, {}},
       {"no frames", {}, {1}, false, {}},
+      {"a stand-in holds whatever is said", {1, 3, 3, 0, 4, 2}, {1, phone::k_any_phone, 2}, true, {{0, 0}, {1, 4}, {5, 5}}},
+      {"a stand-in leaves its neighbours their frames", {1, 1, 3, 2, 2}, {1, phone::k_any_phone, 2}, true,
+       {{0, 1}, {2, 2}, {3, 4}}},
   };
   for (const align_case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -341,6 +345,39 @@ TEST(PhoneEar, MarksTheChangedPhoneWithWhatItSoundedLike) {
   ASSERT_TRUE(j.aligned);
   EXPECT_FALSE(j.words[1].marked);
   EXPECT_LT(j.words[1].phones[0].gop, 0.0);
+}
+
+// A word whose phones are not known ("*") holds the frames said for it: the words on either side
+// keep their own frames and stay unmarked, the stand-in is never judged. Without it, the speech of
+// the unknown word falls to its neighbours and the ear hears one of them as it.
+TEST(PhoneEar, AWordOfUnknownPhonesKeepsItsFramesFromItsNeighbours) {
+  auto h = load_linear();
+  ASSERT_TRUE(h);
+  const phone::ear ear(std::move(h));
+  // The audio says P1, then P4 held (the unknown word), then P2 P3.
+  const phone::phone_posteriors post = sure_of({0, 1, 1, 0, 4, 4, 4, 4, 0, 2, 2, 0, 3, 0});
+  phone::ear_judgement j;
+  std::string error;
+  ASSERT_TRUE(ear.judge(post, {{"P1"}, {phone::ear::k_unknown_phones}, {"P2", "P3"}}, &j, &error)) << error;
+  ASSERT_TRUE(j.aligned);
+  ASSERT_EQ(j.words.size(), 3u);
+  EXPECT_FALSE(j.words[0].marked);
+  EXPECT_FALSE(j.words[2].marked);
+  EXPECT_GT(j.words[0].phones[0].gop, 4.0);
+  EXPECT_GT(j.words[2].phones[0].gop, 4.0);
+  ASSERT_EQ(j.words[1].phones.size(), 1u);
+  const phone::judged_phone& unknown = j.words[1].phones[0];
+  EXPECT_EQ(unknown.expected, phone::ear::k_unknown_phones);
+  EXPECT_EQ(unknown.heard, "");
+  EXPECT_FALSE(unknown.marked);
+  EXPECT_EQ(unknown.gop, 0.0);
+  EXPECT_NEAR(unknown.start_seconds, 0.08, 1e-9);
+  EXPECT_NEAR(unknown.end_seconds, 0.16, 1e-9);
+  EXPECT_EQ(j.words[1].goodness.weakest, -1);
+  // Left out of the paper, the unknown word's frames go to P1 or P2, and one of them is heard as P4.
+  ASSERT_TRUE(ear.judge(post, {{"P1"}, {"P2", "P3"}}, &j, &error)) << error;
+  ASSERT_TRUE(j.aligned);
+  EXPECT_TRUE(j.words[0].marked || j.words[1].marked);
 }
 
 TEST(PhoneEar, RefusesPhonesItDoesNotKnowAndAnswersTooShortAudioUnaligned) {

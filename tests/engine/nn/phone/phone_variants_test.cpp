@@ -15,11 +15,18 @@ TEST(PhoneVariants, MarksConfidentChangesOnly) {
     const char* previous;
     double gop;
     bool marked;
+    const char* next = "";
   } rows[] = {
       {"a vowel changed at the bound", "IH", "AE", "", -6.0, true},
       {"a vowel changed, above the bound", "IH", "AE", "", -5.9, false},
       {"a consonant changed", "TH", "S", "", -7.0, true},
       {"a learner's AE for EH", "EH", "AE", "", -9.0, true},
+      {"a learner's EH for AE", "AE", "EH", "B", -9.0, true, "D"},
+      {"a learner's EH for AE at a word's end", "AE", "EH", "B", -9.0, true},
+      {"and: AE raised before N", "AE", "EH", "", -15.0, false, "N"},
+      {"camping: AE raised before M", "AE", "EH", "K", -15.0, false, "M"},
+      {"thank: AE raised before NG", "AE", "EH", "TH", -15.0, false, "NG"},
+      {"AE heard as IH before N", "AE", "IH", "", -15.0, true, "N"},
       {"a reduced vowel: the", "IY", "AH", "DH", -20.0, false},
       {"a reduced vowel: us", "EH", "AH", "", -12.0, false},
       {"a reduced final vowel", "OW", "AH", "T", -9.0, false},
@@ -36,7 +43,7 @@ TEST(PhoneVariants, MarksConfidentChangesOnly) {
       {"a consonant heard as a vowel below it", "T", "AH", "", -12.0, true},
   };
   for (const row& r : rows)
-    EXPECT_EQ(phone::confident_change(r.expected, r.heard, r.previous, r.gop, 6.0), r.marked) << r.what;
+    EXPECT_EQ(phone::confident_change(r.expected, r.heard, r.previous, r.gop, 6.0, r.next), r.marked) << r.what;
   // The deeper bound follows the mark's bound.
   EXPECT_TRUE(phone::confident_change("IY", "Z", "", -8.0, 4.0));
   EXPECT_FALSE(phone::confident_change("IY", "Z", "", -7.9, 4.0));
@@ -48,6 +55,8 @@ TEST(PhoneVariants, VariantsHoldOneWayWhereTheyAreOneWay) {
   EXPECT_TRUE(phone::native_variant("EH", "AH"));
   EXPECT_FALSE(phone::native_variant("AH", "EH"));
   EXPECT_FALSE(phone::native_variant("XX", "AH"));
+  EXPECT_TRUE(phone::native_variant("AE", "EH", "", "N"));
+  EXPECT_FALSE(phone::native_variant("EH", "AE", "", "N"));  // EH lowered before a nasal is a change
 }
 
 }  // namespace
