@@ -17,7 +17,10 @@ float gmm_frame_scorer::state_score(const sres::hmm_state* state) {
   score_cache* cache = source_->cache;
   if (cache && score_cache_lookup(cache, 0, state->id, &v) == 0) return v;
   const int dim = source_->feature_dim;
-  v = mixture_score(state, features_, features_ + dim, features_ + 2 * dim) * source_->score_scale;
+  float raw = 0.0f;
+  if (dim == 1 || dim == 15 || !packs_.score(state, features_, &raw))
+    raw = mixture_score(state, features_, features_ + dim, features_ + 2 * dim);
+  v = raw * source_->score_scale;
   if (cache) score_cache_store(cache, 0, state->id, v);
   return v;
 }

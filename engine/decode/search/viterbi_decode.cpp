@@ -199,6 +199,7 @@ void viterbi_decode::fini() {
 
 int viterbi_decode::start(int window_slack, const net_head* network, sres::hmm_res_i* resource) {
   make_frame_room();
+  gmm_.renew_packs();
   if (!state_.frame) return scom::ret_code(scom::ec::out_of_memory);
   if (state_.work.empty() && init() != 0) return scom::ret_code(scom::ec::out_of_memory);
 

@@ -1,0 +1,147 @@
+// The mixtures' packs and their kernel. This file is compiled without contracted multiply-adds
+// (CMakeLists.txt): every lane must round each product and each sum as the one-component form does.
+#include "engine/decode/search/mixture_packs.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/decode/search/search_score.h"
+#include "engine/res/acoustic/hmm_set.h"
+
+namespace {
+
+using lanes = float __attribute__((vector_size(64), may_alias));
+
+// One block of 16 components over the frame: each lane's score as the one-component form gives it.
+template <class Row>
+__attribute__((always_inline)) inline void block_body(const float* x, const Row* b, float* out) {
+  lanes s0 = {}, s1 = {}, s2 = {}, s3 = {};
+  for (int i = 0; i < mixture_packs::k_values; i += 4) {
+    const lanes d0 = x[i] - *reinterpret_cast<const lanes*>(b[2 * i].v);
+    const lanes d1 = x[i + 1] - *reinterpret_cast<const lanes*>(b[2 * i + 2].v);
+    const lanes d2 = x[i + 2] - *reinterpret_cast<const lanes*>(b[2 * i + 4].v);
+    const lanes d3 = x[i + 3] - *reinterpret_cast<const lanes*>(b[2 * i + 6].v);
+    s0 = s0 + (d0 * d0) * *reinterpret_cast<const lanes*>(b[2 * i + 1].v);
+    s1 = s1 + (d1 * d1) * *reinterpret_cast<const lanes*>(b[2 * i + 3].v);
+    s2 = s2 + (d2 * d2) * *reinterpret_cast<const lanes*>(b[2 * i + 5].v);
+    s3 = s3 + (d3 * d3) * *reinterpret_cast<const lanes*>(b[2 * i + 7].v);
+  }
+  const lanes dist = ((s1 + s0) + s2) + s3;
+  const lanes gconst = *reinterpret_cast<const lanes*>(b[2 * mixture_packs::k_values].v);
+  const lanes term = *reinterpret_cast<const lanes*>(b[2 * mixture_packs::k_values + 1].v);
+  const lanes score = (gconst + dist) * -0.5f + term;
+  std::memcpy(out, &score, sizeof score);
+}
+
+struct kernel {
+  const char* name;
+  bool (*available)();
+  void (*run)(const float* x, const void* block, float* out);
+};
+
+struct row16 {
+  float v[mixture_packs::k_lanes];
+};
+
+__attribute__((target("avx512f"))) void run_avx512(const float* x, const void* b, float* out) {
+  block_body(x, static_cast<const row16*>(b), out);
+}
+__attribute__((target("avx2"))) void run_avx2(const float* x, const void* b, float* out) {
+  block_body(x, static_cast<const row16*>(b), out);
+}
+void run_sse2(const float* x, const void* b, float* out) { block_body(x, static_cast<const row16*>(b), out); }
+
+bool has_avx512() { return __builtin_cpu_supports("avx512f"); }
+bool has_avx2() { return __builtin_cpu_supports("avx2"); }
+bool always() { return true; }
+
+// Best first.
+constexpr kernel k_kernels[] = {
+    {"avx512f", has_avx512, run_avx512},
+    {"avx2", has_avx2, run_avx2},
+    {"sse2", always, run_sse2},
+};
+
+constexpr int k_kernel_count = static_cast<int>(sizeof k_kernels / sizeof k_kernels[0]);
+
+int best_kernel() {
+  static const int best = [] {
+    for (int i = 0; i < k_kernel_count; ++i)
+      if (k_kernels[i].available()) return i;
+    return k_kernel_count - 1;
+  }();
+  return best;
+}
+
+}  // namespace
+
+mixture_packs::mixture_packs() : kernel_(best_kernel()) {}
+
+const char* mixture_packs::kernel_name() const { return k_kernels[kernel_].name; }
+
+bool mixture_packs::use_kernel(const char* name) {
+  for (int i = 0; i < k_kernel_count; ++i) {
+    if (name && std::strcmp(k_kernels[i].name, name) == 0 && k_kernels[i].available()) {
+      kernel_ = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+void mixture_packs::renew() {
+  rows_.clear();
+  packed_ = 0;
+  if (++epoch_ == 0) {  // the stamps would repeat: every slot is forgotten
+    slots_.assign(slots_.size(), slot{});
+    epoch_ = 1;
+  }
+}
+
+bool mixture_packs::pack(const sres::hmm_state* state, slot* s) {
+  const std::uint32_t count = state->mix_count;
+  if (count == 0 || !state->mixes) return false;
+  const std::size_t blocks = (count + k_lanes - 1) / k_lanes;
+  const std::size_t first = rows_.size();
+  rows_.resize(first + blocks * k_block_rows, row{});
+  for (std::uint32_t c = 0; c < count; ++c) {
+    const sres::hmm_mix* m = state->mixes[c];
+    if (!m || !m->mean || !m->ivar) {
+      rows_.resize(first);
+      return false;
+    }
+    row* b = rows_.data() + first + (c / k_lanes) * k_block_rows;
+    const int lane = static_cast<int>(c % k_lanes);
+    for (int i = 0; i < k_values; ++i) {
+      b[2 * i].v[lane] = m->mean[i];
+      b[2 * i + 1].v[lane] = m->ivar[i];
+    }
+    b[2 * k_values].v[lane] = m->gconst;
+    b[2 * k_values + 1].v[lane] = m->term;
+  }
+  s->state = state;
+  s->epoch = epoch_;
+  s->first = static_cast<std::uint32_t>(first);
+  s->components = count;
+  ++packed_;
+  return true;
+}
+
+bool mixture_packs::score(const sres::hmm_state* state, const float* frame, float* out) {
+  const int id = state ? state->id : -1;
+  if (id < 0 || id >= k_max_id) return false;
+  if (static_cast<std::size_t>(id) >= slots_.size()) slots_.resize(static_cast<std::size_t>(id) + 1);
+  slot& s = slots_[static_cast<std::size_t>(id)];
+  if ((s.epoch != epoch_ || s.state != state) && !pack(state, &s)) return false;
+  const kernel& k = k_kernels[kernel_];
+  alignas(64) float scores[k_lanes];
+  float total = k_search_log_zero;
+  const row* b = rows_.data() + s.first;
+  for (std::uint32_t done = 0; done < s.components; done += k_lanes, b += k_block_rows) {
+    k.run(frame, b, scores);
+    const std::uint32_t n = std::min<std::uint32_t>(k_lanes, s.components - done);
+    for (std::uint32_t c = 0; c < n; ++c) total = log_add(total, scores[c]);
+  }
+  *out = total;
+  return true;
+}
