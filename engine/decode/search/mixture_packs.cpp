@@ -11,6 +11,7 @@
 namespace {
 
 using lanes = float __attribute__((vector_size(64), may_alias));
+static_assert(mixture_packs::k_lanes < 32, "a block's components are one bit each of a 32-bit mask");
 
 // One block of 16 components over the frame: each lane's score as the one-component form gives it.
 template <class Row>
@@ -140,7 +141,20 @@ bool mixture_packs::score(const sres::hmm_state* state, const float* frame, floa
   for (std::uint32_t done = 0; done < s.components; done += k_lanes, b += k_block_rows) {
     k.run(frame, b, scores);
     const std::uint32_t n = std::min<std::uint32_t>(k_lanes, s.components - done);
-    for (std::uint32_t c = 0; c < n; ++c) total = log_add(total, scores[c]);
+    // The running sum is never below the largest score before it (log_add gives at least the
+    // larger), so a component more than 10 below that bound is one log_add leaves the sum as it is:
+    // only the others go through it, in their order. With a score or the sum not a number, all do.
+    std::uint32_t open = 0;
+    float bound = total;
+    bool number = total == total;
+    for (std::uint32_t c = 0; c < n; ++c) {
+      const float v = scores[c];
+      open |= static_cast<std::uint32_t>(!(bound - v > 10.0f)) << c;
+      bound = bound >= v ? bound : v;
+      number = number && v == v;
+    }
+    if (!number) open = (1u << n) - 1u;
+    for (; open != 0; open &= open - 1) total = log_add(total, scores[__builtin_ctz(open)]);
   }
   *out = total;
   return true;
