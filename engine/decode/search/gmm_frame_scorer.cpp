@@ -12,10 +12,9 @@ int gmm_frame_scorer::search_frame(int, const float* features) {
   return 0;
 }
 
-float gmm_frame_scorer::state_score(const sres::hmm_state* state) {
+float gmm_frame_scorer::score_and_keep(const sres::hmm_state* state) {
   float v = 0.0f;
   score_cache* cache = source_->cache;
-  if (cache && score_cache_lookup(cache, 0, state->id, &v) == 0) return v;
   const int dim = source_->feature_dim;
   float raw = 0.0f;
   if (dim == 1 || dim == 15 || !packs_.score(state, features_, &raw))

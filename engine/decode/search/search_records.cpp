@@ -236,7 +236,7 @@ TPathLinkList* CSearchPath::take_link(net_node* node, int frame, float score, TP
     ++pool_links_;
   }
   append(&used_, l);
-  l->mark = 1;
+  l->mark = stamp_;
   l->net = node;
   l->frame = frame;
   l->score = score;
@@ -246,7 +246,12 @@ TPathLinkList* CSearchPath::take_link(net_node* node, int frame, float score, TP
 }
 
 void CSearchPath::free_all() {
-  for (TPathLinkList* l = used_.list_next; l != &used_; l = l->list_next) l->mark = 0;
+  if (++stamp_ == 0) {
+    // The stamps start again: no link may carry one that a later collection gives.
+    for (TPathLinkList* l = used_.list_next; l != &used_; l = l->list_next) l->mark = 0;
+    for (TPathLinkList* l = free_.list_next; l != &free_; l = l->list_next) l->mark = 0;
+    stamp_ = 1;
+  }
   if (used_.list_next == &used_) return;
   TPathLinkList* first = used_.list_next;
   TPathLinkList* last = used_.list_prev;
@@ -261,7 +266,7 @@ void CSearchPath::free_all() {
 void CSearchPath::keep(TPathLinkList* link) {
   unlink(link);
   append(&used_, link);
-  link->mark = 1;
+  link->mark = stamp_;
 }
 
 void CSearchPath::clear() {

@@ -115,6 +115,13 @@ int score_cache_init(score_cache* cache, int rows, int width);
 // 0 and the score when cached; -1 when not cached, the cache has no rows or the id is outside the
 // row width; a row beyond the capacity grows the cache to row + 1 rows and gives -1.
 int score_cache_lookup(score_cache* cache, int row, int state_id, float* out);
+// score_cache_lookup of row 0 inline (the search's frame): true and the score when cached.
+inline bool score_cache_find(const score_cache* cache, int state_id, float* out) {
+  if (cache->capacity <= 0 || state_id < 0 || state_id >= cache->width) return false;
+  if (!cache->cached[0][static_cast<std::size_t>(state_id)]) return false;
+  *out = cache->rows[0][static_cast<std::size_t>(state_id)];
+  return true;
+}
 // Stores a score (no-op for ids outside the width); the id is listed once.
 void score_cache_store(score_cache* cache, int row, int state_id, float score);
 // Clears row 0 (its listed entries and count); 0, or 0x80000000 without rows or capacity.

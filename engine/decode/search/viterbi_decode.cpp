@@ -547,6 +547,8 @@ void viterbi_decode::update_node(TSearchNode* node, bool* link_failed) {
   const float* a = h->transp;
   const float sc = source.score_scale;
   const bool nn_src = scorer_->network_scores();
+  // The mixtures' scorer called directly (inline, its cache too): it serves most searches.
+  const bool mixtures = scorer_ == &gmm_;
   TToken* w = state_.work.data();
   for (int j = 1; j <= N - 2; ++j) {
     w[j] = TToken{LZ, nullptr, 0.0f};
@@ -570,7 +572,8 @@ void viterbi_decode::update_node(TSearchNode* node, bool* link_failed) {
         pen = 0.0f;
       }
     }
-    if (w[j].score > LZ) w[j].score += scorer_->state_score(h->states[j - 1]);
+    if (w[j].score > LZ)
+      w[j].score += mixtures ? gmm_.state_score(h->states[j - 1]) : scorer_->state_score(h->states[j - 1]);
     if (w[j].score > node->best) {
       node->best = w[j].score;
       node->best_state = j;
@@ -686,7 +689,7 @@ void viterbi_decode::collect_links() {
   state_.paths.free_all();
   for (TSearchNode* s = state_.inst.head()->next; s != state_.inst.head(); s = s->next) {
     for (int i = 0; i < s->state_count; ++i) {
-      for (TPathLinkList* l = s->tokens[i].link; l && !l->mark; l = l->prev) state_.paths.keep(l);
+      for (TPathLinkList* l = s->tokens[i].link; l && !state_.paths.kept(l); l = l->prev) state_.paths.keep(l);
     }
   }
 }
