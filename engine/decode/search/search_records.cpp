@@ -120,7 +120,10 @@ TSearchNode* CSearchInst::attach(net_node* node, int* err) {
   s->best = k_search_log_zero;
   s->best_state = 0;
   s->bucket_next = nullptr;
-  s->state_count = (node->type == k_node_hmm && node->hmm) ? static_cast<std::int32_t>(node->hmm->state_count) : 2;
+  const bool hmm = node->type == k_node_hmm && node->hmm;
+  s->state_count = hmm ? static_cast<std::int32_t>(node->hmm->state_count) : 2;
+  s->hmm = hmm ? node->hmm : nullptr;
+  s->entry_penalty = node->label_info ? node->label_info->penalty : 0.0f;
   for (int i = 0; i < s->state_count && i < tokens_per_node; ++i) s->tokens[i] = TToken{k_search_log_zero, nullptr, 0.0f};
   s->net = node;
   set_search_node(node, s);

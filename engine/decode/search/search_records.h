@@ -19,12 +19,20 @@ struct TToken {
   float penalty;         // entry and arc penalties subtracted since that exit
 };
 
+namespace sres {
+struct hmm_def;
+}
+
+// What a frame's update reads of the network node is copied into its search node when it is
+// attached (one cache line: the update never touches the network node).
 struct TSearchNode {
   net_node* net;          // the network node served (null while free)
   float best;             // best token score in the current frame
   std::int32_t state_count;  // N for an HMM node, 2 otherwise
   TToken* tokens;         // the node's token run (tokens per node long; the first N are used)
   std::int32_t best_state;
+  float entry_penalty;    // the network node's entry penalty (its label record's; 0 without one)
+  const sres::hmm_def* hmm;  // the network node's HMM: null unless it is an HMM node with one
   TSearchNode* bucket_next;  // next node in the same pruning bucket
   TSearchNode* prev;
   TSearchNode* next;

@@ -37,7 +37,6 @@ constexpr std::uint32_t k_buffered_frames = 72000;
 constexpr int k_spare_buckets = 10;
 constexpr float k_bucket_beam_cap = 1e6f;
 
-float entry_penalty(const net_node* n) { return n && n->label_info ? n->label_info->penalty : 0.0f; }
 }  // namespace
 
 viterbi_decode::viterbi_decode() {
@@ -517,6 +516,12 @@ float viterbi_decode::calc_like(int* err) {
   float frame_best = LZ;
   bool link_failed = false;
   for (TSearchNode* s = state_.inst.first(); !state_.inst.at_end(); s = state_.inst.advance()) {
+    // The nodes lie where their pools put them: the next one's tokens and the one after it are
+    // asked for while this one is updated.
+    if (TSearchNode* n = s->next; n != state_.inst.head()) {
+      __builtin_prefetch(n->tokens);
+      __builtin_prefetch(n->next);
+    }
     update_node(s, &link_failed);
     if (link_failed) {
       frame_best = 0.0f;
@@ -535,14 +540,13 @@ float viterbi_decode::calc_like(int* err) {
 void viterbi_decode::update_node(TSearchNode* node, bool* link_failed) {
   node->best = LZ;
   node->best_state = 0;
-  float pen = entry_penalty(node->net);
+  float pen = node->entry_penalty;
   TToken* t = node->tokens;
-  const net_node* nn = node->net;
-  if (nn->type != k_node_hmm || !nn->hmm) {
+  const sres::hmm_def* h = node->hmm;
+  if (!h) {
     for (int i = 0; i < node->state_count; ++i) t[i] = TToken{LZ, nullptr, 0.0f};
     return;
   }
-  const sres::hmm_def* h = nn->hmm;
   const int N = static_cast<int>(h->state_count);
   const float* a = h->transp;
   const float sc = source.score_scale;
@@ -609,6 +613,10 @@ void viterbi_decode::update_node(TSearchNode* node, bool* link_failed) {
 
 int viterbi_decode::propagate_pass(float threshold, bool use_threshold) {
   for (TSearchNode* s = state_.inst.first(); !state_.inst.at_end(); s = state_.inst.advance()) {
+    if (TSearchNode* n = s->next; n != state_.inst.head()) {
+      __builtin_prefetch(n->net);
+      __builtin_prefetch(n->next);
+    }
     const int err = propagate_node(s, threshold, use_threshold, 0);
     if (err != 0) return err;
   }
