@@ -512,7 +512,7 @@ TEST(ViterbiSearch, LinkCollectionKeepsExactlyTheReachableLinks) {
       for (TPathLinkList* l = s->tokens[i].link; l; l = l->prev) reachable.insert(l);
   for (TPathLinkList* l = v.paths().used_head()->list_next; l != v.paths().used_head(); l = l->list_next) {
     used.insert(l);
-    EXPECT_EQ(l->mark, 1);
+    EXPECT_TRUE(v.paths().kept(l));
   }
   EXPECT_EQ(used, reachable);
   EXPECT_GT(v.paths().free_count(), 0);
