@@ -3,6 +3,10 @@
 // frame's features (statics, deltas, accelerations), times the source's scale; the search's frame
 // through the per-frame cache when there is one, its 40-value mixtures through their packs (the
 // same bits as mixture_score, a state's components side by side).
+#include <cstdint>
+#include <memory>
+#include <vector>
+
 #include "engine/decode/search/frame_scorer.h"
 #include "engine/decode/search/mixture_packs.h"
 #include "engine/decode/search/search_score.h"
@@ -15,10 +19,21 @@ class gmm_frame_scorer final : public frame_scorer {
   bool network_scores() const override { return false; }
   int search_frame(int frame, const float* features) override;
   float state_score(const sres::hmm_state* state) override {
+    const int id = state->id;
+    if (static_cast<unsigned>(id) < frame_of_.size() && frame_of_[static_cast<std::size_t>(id)] == frame_stamp_)
+      return scored_[static_cast<std::size_t>(id)];
     float v = 0.0f;
-    if (source_->cache && score_cache_find(source_->cache, state->id, &v)) return v;
+    if (source_->cache && score_cache_find(source_->cache, id, &v)) return v;
     return score_and_keep(state);
   }
+
+  // The search's frame's states scored together before the frame's update asks for them: each
+  // state the update may ask for is named by `want` (once or more), then `score_wanted` scores
+  // them all (four states' mixtures side by side) and keeps them, in the cache too, for
+  // state_score. Only for the 40-value mixtures (batches()).
+  bool batches() const { return source_->feature_dim != 1 && source_->feature_dim != 15; }
+  void want(const sres::hmm_state* state);
+  void score_wanted();
   bool filler_score(const sres::hmm_state*, float*) override { return false; }
   bool range_frame(int frame, int offset, const float* features) override;
   float range_state_score(const sres::hmm_state* state, const sres::hmm_def* hmm) override;
@@ -38,5 +53,14 @@ class gmm_frame_scorer final : public frame_scorer {
   const frame_source* source_;
   const float* features_ = nullptr;  // the search's frame
   mixture_packs packs_;
+  // The frames' scores of score_wanted: by state id, the stamp of the frame a score is for (0:
+  // none) and the score; the states wanted in this frame.
+  std::uint32_t frame_stamp_ = 1;
+  std::vector<std::uint32_t> frame_of_;
+  std::vector<float> scored_;
+  std::vector<const sres::hmm_state*> wanted_;
+  std::vector<float> wanted_scores_;
+  std::unique_ptr<bool[]> wanted_done_;
+  std::size_t wanted_room_ = 0;
   alignas(16) float range_[k_frame_room] = {};  // the single-HMM scorer's frame, zero-padded
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "engine/decode/search/search_score.h"
 #include "engine/res/acoustic/hmm_set.h"
@@ -128,34 +129,93 @@ bool mixture_packs::pack(const sres::hmm_state* state, slot* s) {
   return true;
 }
 
-bool mixture_packs::score(const sres::hmm_state* state, const float* frame, float* out) {
+namespace {
+
+// The components of a block that log_add may change the sum by. The running sum is never below
+// the largest score before it (log_add gives at least the larger), so a component more than 10
+// below that bound is one log_add leaves the sum as it is: only the others go through it, in
+// their order. With a score or the sum not a number, every component does.
+std::uint32_t open_components(const float* scores, std::uint32_t n, float total) {
+  std::uint32_t open = 0;
+  float bound = total;
+  bool number = total == total;
+  for (std::uint32_t c = 0; c < n; ++c) {
+    const float v = scores[c];
+    open |= static_cast<std::uint32_t>(!(bound - v > 10.0f)) << c;
+    bound = bound >= v ? bound : v;
+    number = number && v == v;
+  }
+  return number ? open : (1u << n) - 1u;
+}
+
+}  // namespace
+
+const mixture_packs::slot* mixture_packs::slot_of(const sres::hmm_state* state) {
   const int id = state ? state->id : -1;
-  if (id < 0 || id >= k_max_id) return false;
+  if (id < 0 || id >= k_max_id) return nullptr;
   if (static_cast<std::size_t>(id) >= slots_.size()) slots_.resize(static_cast<std::size_t>(id) + 1);
   slot& s = slots_[static_cast<std::size_t>(id)];
-  if ((s.epoch != epoch_ || s.state != state) && !pack(state, &s)) return false;
+  if ((s.epoch != epoch_ || s.state != state) && !pack(state, &s)) return nullptr;
+  return &s;
+}
+
+bool mixture_packs::score(const sres::hmm_state* state, const float* frame, float* out) {
+  const slot* s = slot_of(state);
+  if (!s) return false;
   const kernel& k = k_kernels[kernel_];
   alignas(64) float scores[k_lanes];
   float total = k_search_log_zero;
-  const row* b = rows_.data() + s.first;
-  for (std::uint32_t done = 0; done < s.components; done += k_lanes, b += k_block_rows) {
+  const row* b = rows_.data() + s->first;
+  for (std::uint32_t done = 0; done < s->components; done += k_lanes, b += k_block_rows) {
     k.run(frame, b, scores);
-    const std::uint32_t n = std::min<std::uint32_t>(k_lanes, s.components - done);
-    // The running sum is never below the largest score before it (log_add gives at least the
-    // larger), so a component more than 10 below that bound is one log_add leaves the sum as it is:
-    // only the others go through it, in their order. With a score or the sum not a number, all do.
-    std::uint32_t open = 0;
-    float bound = total;
-    bool number = total == total;
-    for (std::uint32_t c = 0; c < n; ++c) {
-      const float v = scores[c];
-      open |= static_cast<std::uint32_t>(!(bound - v > 10.0f)) << c;
-      bound = bound >= v ? bound : v;
-      number = number && v == v;
-    }
-    if (!number) open = (1u << n) - 1u;
-    for (; open != 0; open &= open - 1) total = log_add(total, scores[__builtin_ctz(open)]);
+    const std::uint32_t n = std::min<std::uint32_t>(k_lanes, s->components - done);
+    for (std::uint32_t open = open_components(scores, n, total); open != 0; open &= open - 1)
+      total = log_add(total, scores[__builtin_ctz(open)]);
   }
   *out = total;
   return true;
+}
+
+void mixture_packs::score_many(const sres::hmm_state* const* states, int count, const float* frame, float* out,
+                               bool* done) {
+  constexpr int k_group = 4;
+  const kernel& k = k_kernels[kernel_];
+  // Each state's scores, and a last entry that log_add leaves any sum by (-inf: a state with
+  // nothing left to add takes it, so the four sums advance together without a branch).
+  alignas(64) float scores[k_group][k_lanes + 1];
+  for (int q = 0; q < k_group; ++q) scores[q][k_lanes] = -std::numeric_limits<float>::infinity();
+  for (int g = 0; g < count; g += k_group) {
+    const int in_group = std::min(k_group, count - g);
+    std::uint32_t open[k_group] = {};
+    float total[k_group];
+    bool together[k_group] = {};
+    for (int q = 0; q < k_group; ++q) total[q] = k_search_log_zero;
+    for (int q = 0; q < in_group; ++q) {
+      const sres::hmm_state* state = states[g + q];
+      const slot* s = slot_of(state);
+      done[g + q] = s != nullptr;
+      if (!s) continue;
+      bool number = s->components <= static_cast<std::uint32_t>(k_lanes);
+      if (number) {
+        k.run(frame, rows_.data() + s->first, scores[q]);
+        for (std::uint32_t c = 0; c < s->components; ++c) number = number && scores[q][c] == scores[q][c];
+      }
+      if (!number) {
+        // More than one block, or a score that is not a number: the state alone.
+        done[g + q] = score(state, frame, &out[g + q]);
+        continue;
+      }
+      open[q] = open_components(scores[q], s->components, total[q]);
+      together[q] = true;
+    }
+    while (open[0] | open[1] | open[2] | open[3]) {
+      for (int q = 0; q < k_group; ++q) {
+        const int c = open[q] ? __builtin_ctz(open[q]) : k_lanes;
+        total[q] = log_add(total[q], scores[q][c]);
+        open[q] &= open[q] - 1;
+      }
+    }
+    for (int q = 0; q < in_group; ++q)
+      if (together[q]) out[g + q] = total[q];
+  }
 }

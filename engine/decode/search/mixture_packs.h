@@ -28,6 +28,9 @@ class mixture_packs {
   // The state's mixture log-likelihood (unscaled) over a frame of k_values floats; false when the
   // state cannot be packed (no components, an id outside 0 .. k_max_id).
   bool score(const sres::hmm_state* state, const float* frame, float* out);
+  // score for each of `count` states (the same bits), four states' sums advanced together; done[i]
+  // false where score would give false (out[i] is then not written).
+  void score_many(const sres::hmm_state* const* states, int count, const float* frame, float* out, bool* done);
   // Packs held since the last renew.
   int packed_states() const { return packed_; }
 
@@ -51,6 +54,8 @@ class mixture_packs {
     std::uint32_t components = 0;
   };
   bool pack(const sres::hmm_state* state, slot* s);
+  // The state's pack, made when it has none from this search; null when it cannot be packed.
+  const slot* slot_of(const sres::hmm_state* state);
   int kernel_;  // index in the kernel table
   std::vector<slot> slots_;  // by state id
   std::vector<row> rows_;

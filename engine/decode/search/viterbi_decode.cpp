@@ -512,6 +512,18 @@ float viterbi_decode::calc_like(int* err) {
   // The filler's scores of the frames, for the rollback check's free scores.
   float filler = 0.0f;
   if (filler_ && scorer_->filler_score(filler_, &filler)) state_.filler_scores.push_back(filler);
+  if (scorer_ == &gmm_ && gmm_.batches()) {
+    // Every state the update below may ask for (one whose token or the one before it holds a
+    // path), scored together first.
+    for (TSearchNode* s = state_.inst.head()->next; s != state_.inst.head(); s = s->next) {
+      const sres::hmm_def* h = s->hmm;
+      if (!h) continue;
+      const TToken* t = s->tokens;
+      for (int j = 1; j <= static_cast<int>(h->state_count) - 2; ++j)
+        if (t[j - 1].score > LZ || t[j].score > LZ) gmm_.want(h->states[j - 1]);
+    }
+    gmm_.score_wanted();
+  }
   state_.best_node = nullptr;
   float frame_best = LZ;
   bool link_failed = false;

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -156,6 +158,47 @@ TEST(MixturePacks, ScoresThatAreNotNumbersTakeEveryComponentAsThePlainFormDoes) 
       const float want = plain.mixture_score(&st.state, x, x + 13, x + 26);
       EXPECT_TRUE(same_bits(got, want) || (std::isnan(got) && std::isnan(want)))
           << k << " component " << o.component << ": " << got << " against " << want;
+    }
+  }
+}
+
+TEST(MixturePacks, ManyStatesAtOnceGiveEachStatesOwnBits) {
+  // Groups of four with every kind a group may hold: one block, several blocks, a score that is
+  // not a number, a state that cannot be packed, and a short last group.
+  frame_source source;
+  gmm_frame_scorer plain(&source);
+  std::mt19937 rng(21);
+  std::vector<std::unique_ptr<made_state>> made;
+  const int components[] = {16, 1, 17, 16, 0, 5, 33, 16, 16, 12, 16};
+  for (int i = 0; i < static_cast<int>(std::size(components)); ++i) {
+    made.push_back(std::make_unique<made_state>(i, std::max(components[i], 1), &rng, i % 2 ? 80.0f : 3.0f));
+    if (components[i] == 0) made.back()->state.mix_count = 0;
+  }
+  made[7]->means[4][11] = std::numeric_limits<float>::quiet_NaN();
+  std::vector<const sres::hmm_state*> states;
+  for (auto& m : made) states.push_back(&m->state);
+  std::uniform_real_distribution<float> u(-5.0f, 5.0f);
+  for (const std::string& k : kernels_here()) {
+    mixture_packs packs;
+    ASSERT_TRUE(packs.use_kernel(k.c_str()));
+    for (int f = 0; f < 10; ++f) {
+      alignas(16) float x[40];
+      for (float& v : x) v = u(rng);
+      std::vector<float> out(states.size(), 99.0f);
+      std::unique_ptr<bool[]> done(new bool[states.size()]);
+      packs.score_many(states.data(), static_cast<int>(states.size()), x, out.data(), done.get());
+      for (std::size_t i = 0; i < states.size(); ++i) {
+        float one = 0.0f;
+        const bool packed = packs.score(states[i], x, &one);
+        ASSERT_EQ(done[i], packed) << k << " state " << i;
+        if (!packed) {
+          EXPECT_EQ(out[i], 99.0f) << i;
+          continue;
+        }
+        EXPECT_TRUE(same_bits(out[i], one) || (std::isnan(out[i]) && std::isnan(one))) << k << " state " << i;
+        const float want = plain.mixture_score(states[i], x, x + 13, x + 26);
+        EXPECT_TRUE(same_bits(out[i], want) || (std::isnan(out[i]) && std::isnan(want))) << k << " state " << i;
+      }
     }
   }
 }
