@@ -79,7 +79,10 @@ bool gmm_frame_scorer::range_frame(int, int, const float* features) {
 
 float gmm_frame_scorer::range_state_score(const sres::hmm_state* state, const sres::hmm_def*) {
   const int dim = source_->feature_dim;
-  return mixture_score(state, range_, range_ + dim, range_ + 2 * dim) * source_->score_scale;
+  float raw = 0.0f;
+  if (dim == 1 || dim == 15 || !packs_.score(state, range_, &raw))
+    raw = mixture_score(state, range_, range_ + dim, range_ + 2 * dim);
+  return raw * source_->score_scale;
 }
 
 float gmm_frame_scorer::mixture_score(const sres::hmm_state* state, const float* x0, const float* x1,
