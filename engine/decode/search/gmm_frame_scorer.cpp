@@ -17,44 +17,32 @@ int gmm_frame_scorer::search_frame(int, const float* features) {
     std::fill(frame_of_.begin(), frame_of_.end(), 0u);
     frame_stamp_ = 1;
   }
-  wanted_.clear();
   return 0;
 }
 
-void gmm_frame_scorer::want(const sres::hmm_state* state) {
-  const int id = state ? state->id : -1;
-  if (id < 0 || id >= k_max_state_id) return;
-  const std::size_t at = static_cast<std::size_t>(id);
-  if (at >= frame_of_.size()) {
-    frame_of_.resize(at + 1, 0u);
-    scored_.resize(at + 1, 0.0f);
+void gmm_frame_scorer::score_states(const sres::hmm_state* const* states, int count) {
+  if (count <= 0) return;
+  const std::size_t n = static_cast<std::size_t>(count);
+  if (together_room_ < n) {
+    together_room_ = std::max(n, 2 * together_room_);
+    together_.resize(together_room_);
+    together_done_ = std::make_unique<bool[]>(together_room_);
   }
-  if (frame_of_[at] == frame_stamp_) return;
-  frame_of_[at] = frame_stamp_;  // listed; scored (or unlisted) by score_wanted
-  wanted_.push_back(state);
-}
-
-void gmm_frame_scorer::score_wanted() {
-  const std::size_t n = wanted_.size();
-  if (n == 0) return;
-  if (wanted_room_ < n) {
-    wanted_room_ = std::max(n, 2 * wanted_room_);
-    wanted_scores_.resize(wanted_room_);
-    wanted_done_ = std::make_unique<bool[]>(wanted_room_);
-  }
-  packs_.score_many(wanted_.data(), static_cast<int>(n), features_, wanted_scores_.data(), wanted_done_.get());
+  packs_.score_many(states, count, features_, together_.data(), together_done_.get());
   score_cache* cache = source_->cache;
   for (std::size_t i = 0; i < n; ++i) {
-    const std::size_t id = static_cast<std::size_t>(wanted_[i]->id);
-    if (!wanted_done_[i]) {
-      frame_of_[id] = 0u;  // asked for later, the plain way
-      continue;
+    const int id = states[i]->id;
+    if (!together_done_[i] || id < 0 || id >= k_max_state_id) continue;  // asked for later, one at a time
+    const std::size_t at = static_cast<std::size_t>(id);
+    if (at >= frame_of_.size()) {
+      frame_of_.resize(at + 1, 0u);
+      scored_.resize(at + 1, 0.0f);
     }
-    const float v = wanted_scores_[i] * source_->score_scale;
-    scored_[id] = v;
-    if (cache) score_cache_store(cache, 0, static_cast<int>(id), v);
+    const float v = together_[i] * source_->score_scale;
+    frame_of_[at] = frame_stamp_;
+    scored_[at] = v;
+    if (cache) score_cache_store(cache, 0, id, v);
   }
-  wanted_.clear();
 }
 
 float gmm_frame_scorer::score_and_keep(const sres::hmm_state* state) {

@@ -27,20 +27,15 @@ class gmm_frame_scorer final : public frame_scorer {
     return score_and_keep(state);
   }
 
-  // The search's frame's states scored together before the frame's update asks for them: each
-  // state the update may ask for is named by `want` (once or more), then `score_wanted` scores
-  // them all (four states' mixtures side by side) and keeps them, in the cache too, for
-  // state_score. Only for the 40-value mixtures (batches()).
-  bool batches() const { return source_->feature_dim != 1 && source_->feature_dim != 15; }
-  void want(const sres::hmm_state* state);
-  void score_wanted();
+  // The packs are made afresh.
+  void search_starts() override { packs_.renew(); }
+  // The 40-value mixtures: four states' mixtures side by side; kept, in the cache too.
+  bool scores_together() const override { return source_->feature_dim != 1 && source_->feature_dim != 15; }
+  void score_states(const sres::hmm_state* const* states, int count) override;
   bool filler_score(const sres::hmm_state*, float*) override { return false; }
   bool range_frame(int frame, int offset, const float* features) override;
   float range_state_score(const sres::hmm_state* state, const sres::hmm_def* hmm) override;
 
-  // A search starts: the states are packed afresh (the model may have been adapted since).
-  void renew_packs() { packs_.renew(); }
-  mixture_packs& packs() { return packs_; }
 
   // Log-likelihood of a state's mixture over the given feature parts (unscaled).
   float mixture_score(const sres::hmm_state* state, const float* stat, const float* delta, const float* accel) const;
@@ -53,14 +48,13 @@ class gmm_frame_scorer final : public frame_scorer {
   const frame_source* source_;
   const float* features_ = nullptr;  // the search's frame
   mixture_packs packs_;
-  // The frames' scores of score_wanted: by state id, the stamp of the frame a score is for (0:
-  // none) and the score; the states wanted in this frame.
+  // The frames' scores of score_states: by state id, the stamp of the frame a score is for (0:
+  // none) and the score.
   std::uint32_t frame_stamp_ = 1;
   std::vector<std::uint32_t> frame_of_;
   std::vector<float> scored_;
-  std::vector<const sres::hmm_state*> wanted_;
-  std::vector<float> wanted_scores_;
-  std::unique_ptr<bool[]> wanted_done_;
-  std::size_t wanted_room_ = 0;
+  std::vector<float> together_;        // score_states' scores, in the list's order
+  std::unique_ptr<bool[]> together_done_;
+  std::size_t together_room_ = 0;
   alignas(16) float range_[k_frame_room] = {};  // the single-HMM scorer's frame, zero-padded
 };

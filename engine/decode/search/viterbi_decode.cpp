@@ -36,6 +36,8 @@ constexpr std::uint32_t k_buffered_frames = 72000;
 // the top bucket.
 constexpr int k_spare_buckets = 10;
 constexpr float k_bucket_beam_cap = 1e6f;
+// State ids the frame's list of states covers (a state beyond is left to the scorer's own way).
+constexpr int k_listed_ids = 1 << 20;
 
 }  // namespace
 
@@ -105,10 +107,12 @@ void viterbi_decode::set_hmm_set(sres::hmm_res_i* set, const std::int16_t* state
 }
 
 void viterbi_decode::choose_scorer() {
+  frame_scorer* before = scorer_;
   if (rows_.rows()) scorer_ = &rows_;
   else if (hidden_.ready()) scorer_ = &hidden_;
   else if (rows_.reader()) scorer_ = &rows_;
   else scorer_ = &gmm_;
+  if (scorer_ != before) scorer_->search_starts();  // it may keep what an earlier search made
 }
 
 void viterbi_decode::set_score_vector(const std::vector<const float*>* rows) {
@@ -198,7 +202,7 @@ void viterbi_decode::fini() {
 
 int viterbi_decode::start(int window_slack, const net_head* network, sres::hmm_res_i* resource) {
   make_frame_room();
-  gmm_.renew_packs();
+  scorer_->search_starts();
   if (!state_.frame) return scom::ret_code(scom::ec::out_of_memory);
   if (state_.work.empty() && init() != 0) return scom::ret_code(scom::ec::out_of_memory);
 
@@ -512,18 +516,7 @@ float viterbi_decode::calc_like(int* err) {
   // The filler's scores of the frames, for the rollback check's free scores.
   float filler = 0.0f;
   if (filler_ && scorer_->filler_score(filler_, &filler)) state_.filler_scores.push_back(filler);
-  if (scorer_ == &gmm_ && gmm_.batches()) {
-    // Every state the update below may ask for (one whose token or the one before it holds a
-    // path), scored together first.
-    for (TSearchNode* s = state_.inst.head()->next; s != state_.inst.head(); s = s->next) {
-      const sres::hmm_def* h = s->hmm;
-      if (!h) continue;
-      const TToken* t = s->tokens;
-      for (int j = 1; j <= static_cast<int>(h->state_count) - 2; ++j)
-        if (t[j - 1].score > LZ || t[j].score > LZ) gmm_.want(h->states[j - 1]);
-    }
-    gmm_.score_wanted();
-  }
+  if (scorer_->scores_together()) list_frame_states();
   state_.best_node = nullptr;
   float frame_best = LZ;
   bool link_failed = false;
@@ -549,6 +542,33 @@ float viterbi_decode::calc_like(int* err) {
   return frame_best;
 }
 
+void viterbi_decode::list_frame_states() {
+  // Every state the update may ask for (one whose token or the one before it holds a path).
+  std::vector<const sres::hmm_state*>& list = state_.frame_states;
+  list.clear();
+  if (++state_.list_stamp == 0) {  // the stamps start again
+    std::fill(state_.listed.begin(), state_.listed.end(), 0u);
+    state_.list_stamp = 1;
+  }
+  const std::uint32_t stamp = state_.list_stamp;
+  for (TSearchNode* s = state_.inst.head()->next; s != state_.inst.head(); s = s->next) {
+    const sres::hmm_def* h = s->hmm;
+    if (!h) continue;
+    const TToken* t = s->tokens;
+    for (int j = 1; j <= static_cast<int>(h->state_count) - 2; ++j) {
+      if (!(t[j - 1].score > LZ || t[j].score > LZ)) continue;
+      const sres::hmm_state* st = h->states[j - 1];
+      if (!st || st->id < 0 || st->id >= k_listed_ids) continue;
+      const std::size_t id = static_cast<std::size_t>(st->id);
+      if (id >= state_.listed.size()) state_.listed.resize(id + 1, 0u);
+      if (state_.listed[id] == stamp) continue;
+      state_.listed[id] = stamp;
+      list.push_back(st);
+    }
+  }
+  scorer_->score_states(list.data(), static_cast<int>(list.size()));
+}
+
 void viterbi_decode::update_node(TSearchNode* node, bool* link_failed) {
   node->best = LZ;
   node->best_state = 0;
@@ -563,8 +583,6 @@ void viterbi_decode::update_node(TSearchNode* node, bool* link_failed) {
   const float* a = h->transp;
   const float sc = source.score_scale;
   const bool nn_src = scorer_->network_scores();
-  // The mixtures' scorer called directly (inline, its cache too): it serves most searches.
-  const bool mixtures = scorer_ == &gmm_;
   TToken* w = state_.work.data();
   for (int j = 1; j <= N - 2; ++j) {
     w[j] = TToken{LZ, nullptr, 0.0f};
@@ -588,8 +606,7 @@ void viterbi_decode::update_node(TSearchNode* node, bool* link_failed) {
         pen = 0.0f;
       }
     }
-    if (w[j].score > LZ)
-      w[j].score += mixtures ? gmm_.state_score(h->states[j - 1]) : scorer_->state_score(h->states[j - 1]);
+    if (w[j].score > LZ) w[j].score += scorer_->state_score(h->states[j - 1]);
     if (w[j].score > node->best) {
       node->best = w[j].score;
       node->best_state = j;
