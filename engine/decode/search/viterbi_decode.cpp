@@ -659,7 +659,8 @@ int viterbi_decode::propagate_node(TSearchNode* s, float threshold, bool use_thr
   }
   net_node* src = s->net;
   const int N = s->state_count;
-  if (src->type != k_node_hmm) s->tokens[N - 1] = s->tokens[0];
+  // A node with an HMM is an HMM node: only the others' type is read from the network node.
+  if (!s->hmm && src->type != k_node_hmm) s->tokens[N - 1] = s->tokens[0];
   const TToken exit = s->tokens[N - 1];
   if (!(exit.score > LZ)) return 0;
   for (net_arc* arc = src->first_out; arc; arc = arc->next_out) {
