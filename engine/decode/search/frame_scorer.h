@@ -53,6 +53,14 @@ class frame_scorer {
   virtual int search_frame(int frame, const float* features) = 0;
   // A state's score in the search's frame.
   virtual float state_score(const sres::hmm_state* state) = 0;
+  // A search starts: what a scorer keeps of the model is made afresh (the model may have been
+  // adapted since the last search).
+  virtual void search_starts() {}
+  // Whether the scorer gains by scoring a frame's states together (score_states).
+  virtual bool scores_together() const { return false; }
+  // The search's frame's states that state_score may be asked for, each listed once, before the
+  // frame's update: a scorer that scores them together keeps them for state_score.
+  virtual void score_states(const sres::hmm_state* const* states, int count) {}
   // The filler state's score in the search's frame; false when the source keeps none.
   virtual bool filler_score(const sres::hmm_state* filler, float* out) = 0;
   // The single-HMM scorer's frame (features of the buffered frame, null when there is none; the

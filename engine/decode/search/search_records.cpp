@@ -120,7 +120,10 @@ TSearchNode* CSearchInst::attach(net_node* node, int* err) {
   s->best = k_search_log_zero;
   s->best_state = 0;
   s->bucket_next = nullptr;
-  s->state_count = (node->type == k_node_hmm && node->hmm) ? static_cast<std::int32_t>(node->hmm->state_count) : 2;
+  const bool hmm = node->type == k_node_hmm && node->hmm;
+  s->state_count = hmm ? static_cast<std::int32_t>(node->hmm->state_count) : 2;
+  s->hmm = hmm ? node->hmm : nullptr;
+  s->entry_penalty = node->label_info ? node->label_info->penalty : 0.0f;
   for (int i = 0; i < s->state_count && i < tokens_per_node; ++i) s->tokens[i] = TToken{k_search_log_zero, nullptr, 0.0f};
   s->net = node;
   set_search_node(node, s);
@@ -236,7 +239,7 @@ TPathLinkList* CSearchPath::take_link(net_node* node, int frame, float score, TP
     ++pool_links_;
   }
   append(&used_, l);
-  l->mark = 1;
+  l->mark = stamp_;
   l->net = node;
   l->frame = frame;
   l->score = score;
@@ -246,7 +249,12 @@ TPathLinkList* CSearchPath::take_link(net_node* node, int frame, float score, TP
 }
 
 void CSearchPath::free_all() {
-  for (TPathLinkList* l = used_.list_next; l != &used_; l = l->list_next) l->mark = 0;
+  if (++stamp_ == 0) {
+    // The stamps start again: no link may carry one that a later collection gives.
+    for (TPathLinkList* l = used_.list_next; l != &used_; l = l->list_next) l->mark = 0;
+    for (TPathLinkList* l = free_.list_next; l != &free_; l = l->list_next) l->mark = 0;
+    stamp_ = 1;
+  }
   if (used_.list_next == &used_) return;
   TPathLinkList* first = used_.list_next;
   TPathLinkList* last = used_.list_prev;
@@ -261,7 +269,7 @@ void CSearchPath::free_all() {
 void CSearchPath::keep(TPathLinkList* link) {
   unlink(link);
   append(&used_, link);
-  link->mark = 1;
+  link->mark = stamp_;
 }
 
 void CSearchPath::clear() {

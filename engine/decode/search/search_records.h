@@ -19,12 +19,20 @@ struct TToken {
   float penalty;         // entry and arc penalties subtracted since that exit
 };
 
+namespace sres {
+struct hmm_def;
+}
+
+// What a frame's update reads of the network node is copied into its search node when it is
+// attached (one cache line: the update never touches the network node).
 struct TSearchNode {
   net_node* net;          // the network node served (null while free)
   float best;             // best token score in the current frame
   std::int32_t state_count;  // N for an HMM node, 2 otherwise
   TToken* tokens;         // the node's token run (tokens per node long; the first N are used)
   std::int32_t best_state;
+  float entry_penalty;    // the network node's entry penalty (its label record's; 0 without one)
+  const sres::hmm_def* hmm;  // the network node's HMM: null unless it is an HMM node with one
   TSearchNode* bucket_next;  // next node in the same pruning bucket
   TSearchNode* prev;
   TSearchNode* next;
@@ -36,7 +44,7 @@ struct TPathLinkList {
   std::int32_t frame;
   float score;
   TPathLinkList* prev;   // previous link on the path
-  std::uint8_t mark;     // 1 = reachable (collection)
+  std::uint8_t mark;     // the collection stamp it was last kept under (CSearchPath::kept)
   float penalty;         // carried penalty at the exit
   TPathLinkList* list_prev;
   TPathLinkList* list_next;
@@ -104,8 +112,12 @@ class CSearchPath {
   // A link for a new exit: from the free list, else the pool; appended to the in-use list,
   // marked and filled.
   TPathLinkList* take_link(net_node* node, int frame, float score, TPathLinkList* prev, float penalty, int* err);
-  // Unmarks every link in use and moves them all to the free list.
+  // Moves every link in use to the free list, all of them unmarked: a collection starts. The
+  // marks are stamps of the collection, so no link is visited (but every 255th time, when the
+  // stamps start again and every link's is cleared).
   void free_all();
+  // Whether the link was taken or kept since the last free_all.
+  bool kept(const TPathLinkList* link) const { return link->mark == stamp_; }
   // Moves an unmarked link from the free list back to the in-use list and marks it.
   void keep(TPathLinkList* link);
   // free_all, then forgets the free links and deletes the pool.
@@ -125,4 +137,5 @@ class CSearchPath {
   TPathLinkList free_;
   std::map<std::string, elem_pool_base*> pools_;
   std::int32_t pool_links_ = 0;
+  std::uint8_t stamp_ = 1;  // the mark of a link taken or kept in this collection (never 0)
 };

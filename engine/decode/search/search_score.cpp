@@ -12,15 +12,6 @@
 
 namespace {
 
-const std::array<float, 101>& table() {
-  static const std::array<float, 101> t = [] {
-    std::array<float, 101> v{};
-    for (int k = 0; k <= 100; ++k) v[k] = static_cast<float>(std::log1p(std::exp(-k / 10.0)));
-    return v;
-  }();
-  return t;
-}
-
 // Ascending: 71..75, a documented placeholder run of 748 ids (76 + 9 i) until a Chinese model set
 // exists, then 6823..6827.
 const std::array<std::int32_t, 758>& cn_states() {
@@ -42,16 +33,7 @@ int level_index(const net_node* n, const char* level, bool* present = nullptr) {
 
 }  // namespace
 
-float log_add_table(int k) { return table()[std::clamp(k, 0, 100)]; }
-
-float log_add(float a, float b) {
-  const float m = a >= b ? a : b;
-  const float o = a >= b ? b : a;
-  const float d = m - o;
-  if (d > 10.0f) return m;
-  const int k = static_cast<int>(10.0f * d);
-  return m + table()[std::clamp(k, 0, 100)];
-}
+float log_add_table(int k) { return k_log_add_table[std::clamp(k, 0, 100)]; }
 
 void gauss_dist40(const float* mean, const float* x, float* result, const float* w) {
   __m128 acc = _mm_setzero_ps();

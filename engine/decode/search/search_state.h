@@ -18,6 +18,9 @@
 
 template <class T>
 class feature_buffer;
+namespace sres {
+struct hmm_state;
+}
 // The path-label record of the search: the decoders' per-unit record.
 using TPathLabel = decinvoke::decoded_unit;
 
@@ -36,6 +39,11 @@ struct search_state {
   std::vector<TSearchNode*> dropped;  // bucket pruning's dropped nodes (kept for its capacity)
   std::int32_t bucket_count = 0;
   TSearchNode* best_node = nullptr;
+  // The frame's states the update may ask the scorer for, listed once each (by state id, the
+  // stamp of the frame a state was last listed in) when the scorer scores them together.
+  std::vector<const sres::hmm_state*> frame_states;
+  std::vector<std::uint32_t> listed;
+  std::uint32_t list_stamp = 0;
   paper_window window;      // the active nodes' bound over the paper's words
   int window_reach = -1;    // the last path's farthest word from the window's centre (-1: none)
   float best_score = -1e10f;

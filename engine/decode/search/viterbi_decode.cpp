@@ -36,8 +36,9 @@ constexpr std::uint32_t k_buffered_frames = 72000;
 // the top bucket.
 constexpr int k_spare_buckets = 10;
 constexpr float k_bucket_beam_cap = 1e6f;
+// State ids the frame's list of states covers (a state beyond is left to the scorer's own way).
+constexpr int k_listed_ids = 1 << 20;
 
-float entry_penalty(const net_node* n) { return n && n->label_info ? n->label_info->penalty : 0.0f; }
 }  // namespace
 
 viterbi_decode::viterbi_decode() {
@@ -106,10 +107,12 @@ void viterbi_decode::set_hmm_set(sres::hmm_res_i* set, const std::int16_t* state
 }
 
 void viterbi_decode::choose_scorer() {
+  frame_scorer* before = scorer_;
   if (rows_.rows()) scorer_ = &rows_;
   else if (hidden_.ready()) scorer_ = &hidden_;
   else if (rows_.reader()) scorer_ = &rows_;
   else scorer_ = &gmm_;
+  if (scorer_ != before) scorer_->search_starts();  // it may keep what an earlier search made
 }
 
 void viterbi_decode::set_score_vector(const std::vector<const float*>* rows) {
@@ -199,6 +202,7 @@ void viterbi_decode::fini() {
 
 int viterbi_decode::start(int window_slack, const net_head* network, sres::hmm_res_i* resource) {
   make_frame_room();
+  scorer_->search_starts();
   if (!state_.frame) return scom::ret_code(scom::ec::out_of_memory);
   if (state_.work.empty() && init() != 0) return scom::ret_code(scom::ec::out_of_memory);
 
@@ -512,10 +516,17 @@ float viterbi_decode::calc_like(int* err) {
   // The filler's scores of the frames, for the rollback check's free scores.
   float filler = 0.0f;
   if (filler_ && scorer_->filler_score(filler_, &filler)) state_.filler_scores.push_back(filler);
+  if (scorer_->scores_together()) list_frame_states();
   state_.best_node = nullptr;
   float frame_best = LZ;
   bool link_failed = false;
   for (TSearchNode* s = state_.inst.first(); !state_.inst.at_end(); s = state_.inst.advance()) {
+    // The nodes lie where their pools put them: the next one's tokens and the one after it are
+    // asked for while this one is updated.
+    if (TSearchNode* n = s->next; n != state_.inst.head()) {
+      __builtin_prefetch(n->tokens);
+      __builtin_prefetch(n->next);
+    }
     update_node(s, &link_failed);
     if (link_failed) {
       frame_best = 0.0f;
@@ -531,17 +542,43 @@ float viterbi_decode::calc_like(int* err) {
   return frame_best;
 }
 
+void viterbi_decode::list_frame_states() {
+  // Every state the update may ask for (one whose token or the one before it holds a path).
+  std::vector<const sres::hmm_state*>& list = state_.frame_states;
+  list.clear();
+  if (++state_.list_stamp == 0) {  // the stamps start again
+    std::fill(state_.listed.begin(), state_.listed.end(), 0u);
+    state_.list_stamp = 1;
+  }
+  const std::uint32_t stamp = state_.list_stamp;
+  for (TSearchNode* s = state_.inst.head()->next; s != state_.inst.head(); s = s->next) {
+    const sres::hmm_def* h = s->hmm;
+    if (!h) continue;
+    const TToken* t = s->tokens;
+    for (int j = 1; j <= static_cast<int>(h->state_count) - 2; ++j) {
+      if (!(t[j - 1].score > LZ || t[j].score > LZ)) continue;
+      const sres::hmm_state* st = h->states[j - 1];
+      if (!st || st->id < 0 || st->id >= k_listed_ids) continue;
+      const std::size_t id = static_cast<std::size_t>(st->id);
+      if (id >= state_.listed.size()) state_.listed.resize(id + 1, 0u);
+      if (state_.listed[id] == stamp) continue;
+      state_.listed[id] = stamp;
+      list.push_back(st);
+    }
+  }
+  scorer_->score_states(list.data(), static_cast<int>(list.size()));
+}
+
 void viterbi_decode::update_node(TSearchNode* node, bool* link_failed) {
   node->best = LZ;
   node->best_state = 0;
-  float pen = entry_penalty(node->net);
+  float pen = node->entry_penalty;
   TToken* t = node->tokens;
-  const net_node* nn = node->net;
-  if (nn->type != k_node_hmm || !nn->hmm) {
+  const sres::hmm_def* h = node->hmm;
+  if (!h) {
     for (int i = 0; i < node->state_count; ++i) t[i] = TToken{LZ, nullptr, 0.0f};
     return;
   }
-  const sres::hmm_def* h = nn->hmm;
   const int N = static_cast<int>(h->state_count);
   const float* a = h->transp;
   const float sc = source.score_scale;
@@ -605,6 +642,10 @@ void viterbi_decode::update_node(TSearchNode* node, bool* link_failed) {
 
 int viterbi_decode::propagate_pass(float threshold, bool use_threshold) {
   for (TSearchNode* s = state_.inst.first(); !state_.inst.at_end(); s = state_.inst.advance()) {
+    if (TSearchNode* n = s->next; n != state_.inst.head()) {
+      __builtin_prefetch(n->net);
+      __builtin_prefetch(n->next);
+    }
     const int err = propagate_node(s, threshold, use_threshold, 0);
     if (err != 0) return err;
   }
@@ -618,7 +659,8 @@ int viterbi_decode::propagate_node(TSearchNode* s, float threshold, bool use_thr
   }
   net_node* src = s->net;
   const int N = s->state_count;
-  if (src->type != k_node_hmm) s->tokens[N - 1] = s->tokens[0];
+  // A node with an HMM is an HMM node: only the others' type is read from the network node.
+  if (!s->hmm && src->type != k_node_hmm) s->tokens[N - 1] = s->tokens[0];
   const TToken exit = s->tokens[N - 1];
   if (!(exit.score > LZ)) return 0;
   for (net_arc* arc = src->first_out; arc; arc = arc->next_out) {
@@ -685,7 +727,7 @@ void viterbi_decode::collect_links() {
   state_.paths.free_all();
   for (TSearchNode* s = state_.inst.head()->next; s != state_.inst.head(); s = s->next) {
     for (int i = 0; i < s->state_count; ++i) {
-      for (TPathLinkList* l = s->tokens[i].link; l && !l->mark; l = l->prev) state_.paths.keep(l);
+      for (TPathLinkList* l = s->tokens[i].link; l && !state_.paths.kept(l); l = l->prev) state_.paths.keep(l);
     }
   }
 }

@@ -173,6 +173,8 @@ class viterbi_decode {
   int frame_step();
   float calc_like(int* err);
   void update_node(TSearchNode* node, bool* link_failed);
+  // The frame's states the update may ask for, given to the scorer together.
+  void list_frame_states();
   // The scorer of what was given (the setters' order of choice).
   void choose_scorer();
   gmm_frame_scorer gmm_{&source};

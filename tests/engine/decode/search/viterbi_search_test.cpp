@@ -194,7 +194,7 @@ TEST(SearchRecords, LinkCollectionKeepsExactlyTheReachableLinks) {
   EXPECT_EQ(path.used_count(), 0);
   EXPECT_EQ(path.free_count(), 5);
   for (TPathLinkList* live : {c, d})
-    for (TPathLinkList* l = live; l && !l->mark; l = l->prev) path.keep(l);
+    for (TPathLinkList* l = live; l && !path.kept(l); l = l->prev) path.keep(l);
   EXPECT_EQ(path.used_count(), 4);  // a, b, c, d; e unreachable
   EXPECT_EQ(path.free_count(), 1);
   // The free link is reused before the pool grows.
@@ -208,6 +208,28 @@ TEST(SearchRecords, LinkCollectionKeepsExactlyTheReachableLinks) {
   ASSERT_NE(path.take_link(nullptr, 5, -6, nullptr, 0, &err), nullptr);
   EXPECT_EQ(path.pool_links(), 1);
   EXPECT_EQ(path.used_count(), 1);
+}
+
+TEST(SearchRecords, CollectionsPastTheStampsWrapKeepOnlyTheReachableLinks) {
+  // A link left unreachable, and one kept every time, over more collections than the marks have
+  // stamps: the stale link never reads as kept again, the reachable chain always does.
+  CSearchPath path;
+  int err = 0;
+  TPathLinkList* a = path.take_link(nullptr, 0, -1, nullptr, 0, &err);
+  TPathLinkList* b = path.take_link(nullptr, 1, -2, a, 0, &err);
+  TPathLinkList* stale = path.take_link(nullptr, 2, -3, nullptr, 0, &err);
+  for (int round = 0; round < 600; ++round) {
+    path.free_all();
+    ASSERT_FALSE(path.kept(a) || path.kept(b) || path.kept(stale)) << round;
+    for (TPathLinkList* l = b; l && !path.kept(l); l = l->prev) path.keep(l);
+    ASSERT_EQ(path.used_count(), 2) << round;
+    ASSERT_TRUE(path.kept(a) && path.kept(b)) << round;
+    ASSERT_FALSE(path.kept(stale)) << round;
+  }
+  // The stale link is the free one reused, and reads as kept once taken.
+  EXPECT_EQ(path.take_link(nullptr, 3, -4, nullptr, 0, &err), stale);
+  EXPECT_TRUE(path.kept(stale));
+  EXPECT_EQ(path.pool_links(), 3);
 }
 
 // ---- models and networks ---------------------------------------------------------------------
@@ -490,7 +512,7 @@ TEST(ViterbiSearch, LinkCollectionKeepsExactlyTheReachableLinks) {
       for (TPathLinkList* l = s->tokens[i].link; l; l = l->prev) reachable.insert(l);
   for (TPathLinkList* l = v.paths().used_head()->list_next; l != v.paths().used_head(); l = l->list_next) {
     used.insert(l);
-    EXPECT_EQ(l->mark, 1);
+    EXPECT_TRUE(v.paths().kept(l));
   }
   EXPECT_EQ(used, reachable);
   EXPECT_GT(v.paths().free_count(), 0);
