@@ -6,6 +6,7 @@
 
 #include "engine/nn/w2v/matrix_library.h"
 #include "engine/nn/w2v/packed_matmul.h"
+#include "engine/nn/w2v/q8_layer_tail.h"
 #include "engine/nn/w2v/row_steps.h"
 #include "engine/nn/w2v/w2v_quant.h"
 #include "engine/nn/w2v/w2v_rows.h"
@@ -94,8 +95,9 @@ void window_pass::after_front_end(int frames, long keep_from, long keep_to, floa
   buf_.tmp.resize(th);
   buf_.wide.resize(static_cast<std::size_t>(frames) * c_.intermediate);
   int layer = 0;
+  q8_ready_ = false;
   for (const layer_weights& l : w_.layers) {
-    encoder_layer(l, frames);
+    encoder_layer(l, frames, layer + 1 < static_cast<int>(w_.layers.size()) ? &w_.layers[layer + 1] : nullptr);
     if (++layer == row_layer_ && rows_)
       std::memcpy(rows_, buf_.h.data() + keep_from * c_.hidden,
                   static_cast<std::size_t>(keep_to - keep_from) * c_.hidden * sizeof(float));
@@ -274,14 +276,14 @@ void window_pass::attention(int T) {
   });
 }
 
-void window_pass::encoder_layer(const layer_weights& l, int T) {
+void window_pass::encoder_layer(const layer_weights& l, int T, const layer_weights* next) {
   const int H = c_.hidden;
   const float* const qkv_w[3] = {l.q.w, l.k.w, l.v.w};
   const float* const qkv_b[3] = {l.q.b, l.k.b, l.v.b};
   float* const qkv_y[3] = {buf_.q.data(), buf_.k.data(), buf_.v.data()};
   if (l.q.q8 && l.k.q8 && l.v.q8) {
     const q8_matrix* const qkv_q8[3] = {l.q.q8, l.k.q8, l.v.q8};
-    q8_qkv_rows(state_.pool(), buf_.q8, buf_.h.data(), T, qkv_q8, qkv_b, qkv_y);
+    q8_qkv_rows(state_.pool(), buf_.q8, buf_.h.data(), T, qkv_q8, qkv_b, qkv_y, q8_ready_);
   } else if (l.q.packed && l.k.packed && l.v.packed) {
     const packed_matmul* const qkv_p[3] = {l.q.packed, l.k.packed, l.v.packed};
     rows::packed_rows(state_.pool(), buf_.h.data(), T, 3, qkv_p, qkv_y);
@@ -289,6 +291,23 @@ void window_pass::encoder_layer(const layer_weights& l, int T) {
     rows::qkv_rows(state_.pool(), buf_.h.data(), T, H, qkv_w, qkv_b, qkv_y);
   }
   attention(T);
+  q8_ready_ = false;
+  if (q8_tail_packed(l)) {
+    // The next layer's query, key and value products read the rows this step quantises.
+    const bool quantise_next = next && next->q.q8 && next->q.q8->packed && next->k.q8 && next->k.q8->packed &&
+                               next->v.q8 && next->v.q8->packed;
+    const int H = c_.hidden;
+    const rows_norm norm = [&](float* x, int m, const norm_weights& n) {
+      if (w_.steps)
+        w_.steps->layer_norm(m, H, x, n.g, n.b);
+      else
+        xfmr::layer_norm_rows(x, nullptr, 0, m, H, n.g, n.b, c_.layer_norm_eps);
+    };
+    q8_layer_tail(state_.pool(), buf_.q8, l, buf_.ctx.data(), buf_.h.data(), T, norm,
+                  quantise_next ? &buf_.q8 : nullptr);
+    q8_ready_ = quantise_next;
+    return;
+  }
   residual(l.o, buf_.ctx.data(), T, l.ln);
   project(l.ff1, buf_.h.data(), T, buf_.wide.data(), true);
   residual(l.ff2, buf_.wide.data(), T, l.final_ln);
