@@ -1,6 +1,7 @@
 #include "engine/nn/w2v/w2v_pass.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -110,9 +111,10 @@ void window_pass::front_end(const float* x, long n, int T, float* out) {
   // In blocks of frames, each from its own stretch of samples (a block recomputes the quarter
   // frame of input it shares with the next): at most 100 frames, and at least four blocks a thread
   // where the window has frames for them, so the threads end together. Where the convolutions are
-  // oneDNN's, every block is 25, 50 or 100 frames (the last one moved back to end at the window's
-  // end, its frames before it dropped), so that its products meet the same few row counts in every
-  // window.
+  // oneDNN's, every block is 100, 50, 25, 10 or 5 frames, so that its products meet the same few
+  // row counts in every window: the window's frames in blocks of the largest of these its length
+  // gives (as above), the frames left in the smaller ones, and the last few in a block of 5 moved
+  // back to end at the window's end (its frames before them computed and dropped).
   const int threads = state_.threads();
   const int P = c_.frame_step(), R = c_.receptive_field();
   const int feat = c_.conv_dim.back();
@@ -130,10 +132,21 @@ void window_pass::front_end(const float* x, long n, int T, float* out) {
       gather = std::max<long>(gather, gather_rows * convs[l].kernel * convs[l].in);
   const int spread = std::clamp((T + 4 * threads - 1) / (4 * threads), 16, 100);
   const int block = packed ? std::min(T, spread >= 100 ? 100 : spread >= 50 ? 50 : 25) : spread;
-  const int blocks = (T + block - 1) / block;
+  std::vector<std::array<long, 3>>& layout = buf_.front_blocks;
+  layout.clear();
+  long at = 0;
+  for (; at + block <= T; at += block) layout.push_back({at, at, at + block});
+  if (at < T && !packed) layout.push_back({at, at, T});
+  if (at < T && packed) {
+    static constexpr int k_smaller[] = {50, 25, 10, 5};
+    for (int size : k_smaller)
+      for (; size < block && at + size <= T; at += size) layout.push_back({at, at, at + size});
+    if (at < T) layout.push_back({T - 5, at, T});  // T > block >= 5 here
+  }
+  const int blocks = static_cast<int>(layout.size());
   state_.pool().run(blocks, [&](int b, int th) {
-    const long f_first = static_cast<long>(b) * block, f1 = std::min<long>(T, f_first + block);
-    const long f0 = packed ? f1 - block : f_first;  // the packed form's last block moved back
+    const std::array<long, 3>& fb = layout[static_cast<std::size_t>(b)];
+    const long f0 = fb[0], f_first = fb[1], f1 = fb[2];
     const long s0 = f0 * P, s1 = std::min(n, (f1 - 1) * P + R);
     std::vector<float>& s = buf_.scratch[th];
     long len = s1 - s0;
@@ -144,11 +157,11 @@ void window_pass::front_end(const float* x, long n, int T, float* out) {
     const long moved = f_first - f0;  // frames of the block computed but dropped
     // The first convolution's taps gathered whole, the later ones' in parts (the same space).
     const long gather_here = std::max(gather, c0.packed ? rows * c0.kernel * c0.in : 0);
-    s.resize(static_cast<std::size_t>(need + need1 + 16 + (moved ? block * feat : 0) + gather_here));
+    s.resize(static_cast<std::size_t>(need + need1 + 16 + (moved ? (f1 - f0) * feat : 0) + gather_here));
     float* a = s.data();
     float* bb = s.data() + need;
     float* moved_out = s.data() + need + need1 + 16;
-    float* gathered = moved_out + (moved ? block * feat : 0);
+    float* gathered = moved_out + (moved ? (f1 - f0) * feat : 0);
     if (c0.packed) {
       // Each output row's taps side by side (the rows overlap in the input), then the product with
       // the group norm and GELU inside it.
