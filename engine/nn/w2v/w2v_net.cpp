@@ -276,26 +276,6 @@ const net_weights* net::eight_bit_weights() const {
       q8_.push_back(std::move(q));
       l->q8 = &q8_.back();
     }
-    // The front end's second convolution, where its float product is oneDNN's: each output row's
-    // taps quantised as one input row. It holds half the front end's sums (its rows are the most
-    // after the first layer's, which reads one channel and is bound by memory); quantising the
-    // layers after it too changed a fifth more best letters (over the bound of 2 % of frames on
-    // the held-out answers), this one alone a fortieth.
-    if (w->convs.size() > 1 && w->convs[1].packed) {
-      conv_weights& cv = w->convs[1];
-      const std::vector<float> plain = cv.packed->unpacked();
-      q8_matrix q = quantise_per_channel(plain.data(), cv.out, cv.kernel * cv.in);
-      std::unique_ptr<packed_matmul> p =
-          packed_matmul::pack(*api, matmul_form::u8s8s32, q.q.data(), q.out, q.in, nullptr, matmul_tail::none, nullptr);
-      if (p) {
-        q.packed = std::move(p);
-        std::vector<std::int8_t>().swap(q.q);
-        q8_.push_back(std::move(q));
-        cv.q8 = &q8_.back();
-        q8_zero_bias_.assign(static_cast<std::size_t>(cv.out), 0.0f);
-        if (!cv.b) cv.b = q8_zero_bias_.data();
-      }
-    }
     w8_ = std::move(w);
   }
   return w8_.get();

@@ -114,7 +114,6 @@ class net final : public model {
   mutable vek::Mutex q8_lock_;
   mutable std::deque<q8_matrix> q8_ GUARDED_BY(q8_lock_);
   mutable std::unique_ptr<net_weights> w8_ GUARDED_BY(q8_lock_);
-  mutable std::vector<float> q8_zero_bias_ GUARDED_BY(q8_lock_);  // the 8-bit convolutions' without a bias
   mutable vek::Mutex states_lock_;
   mutable std::vector<std::unique_ptr<pass_state>> idle_ GUARDED_BY(states_lock_);
 };

@@ -144,22 +144,6 @@ void window_pass::front_end(const float* x, long n, int T, float* out) {
     if (at < T) layout.push_back({T - 5, at, T});  // T > block >= 5 here
   }
   const int blocks = static_cast<int>(layout.size());
-  // The 8-bit convolutions' quantised taps and integer sums, in parts of gather_rows rows.
-  long q8_taps = 0, q8_out_width = 0;
-  for (std::size_t l = 1; l < convs.size(); ++l)
-    if (convs[l].q8) {
-      q8_taps = std::max<long>(q8_taps, static_cast<long>(convs[l].kernel) * convs[l].in);
-      q8_out_width = std::max<long>(q8_out_width, convs[l].out);
-    }
-  if (q8_taps) {
-    if (buf_.q8.parts.size() < static_cast<std::size_t>(threads)) buf_.q8.parts.resize(static_cast<std::size_t>(threads));
-    for (q8_part_scratch& qp : buf_.q8.parts) {
-      qp.xq.resize(std::max(qp.xq.size(), static_cast<std::size_t>(gather_rows * q8_taps)));
-      qp.xs.resize(std::max(qp.xs.size(), static_cast<std::size_t>(gather_rows)));
-      qp.xz.resize(std::max(qp.xz.size(), static_cast<std::size_t>(gather_rows)));
-      qp.acc.resize(std::max(qp.acc.size(), static_cast<std::size_t>(gather_rows * q8_out_width)));
-    }
-  }
   state_.pool().run(blocks, [&](int b, int th) {
     const std::array<long, 3>& fb = layout[static_cast<std::size_t>(b)];
     const long f0 = fb[0], f_first = fb[1], f1 = fb[2];
@@ -197,25 +181,7 @@ void window_pass::front_end(const float* x, long n, int T, float* out) {
       const conv_weights& cv = convs[l];
       long next = (rows - cv.kernel) / cv.stride + 1;
       float* dst = l + 1 == convs.size() ? (moved ? moved_out : out + f0 * feat) : bb;
-      if (cv.q8) {
-        // Each output row's taps (in place where the kernel is the stride, else gathered)
-        // quantised as one row, its sums scaled back with GELU.
-        q8_part_scratch& qp = buf_.q8.parts[static_cast<std::size_t>(th)];
-        const long taps = static_cast<long>(cv.kernel) * width;
-        for (long r0 = 0; r0 < next; r0 += gather_rows) {
-          const long part = std::min(gather_rows, next - r0);
-          const float* rows_in = a + r0 * taps;
-          if (cv.kernel != cv.stride) {
-            for (long r = 0; r < part; ++r)
-              std::memcpy(gathered + r * taps, a + (r0 + r) * cv.stride * width, static_cast<std::size_t>(taps) * 4);
-            rows_in = gathered;
-          }
-          quantise_rows(rows_in, 0, static_cast<int>(part), static_cast<int>(taps), qp.xq.data(), qp.xs.data(),
-                        qp.xz.data());
-          q8_packed_part(*cv.q8, static_cast<int>(part), qp.xq.data(), qp.xs.data(), qp.xz.data(), cv.b, qp.acc.data(),
-                         dst + r0 * cv.out, q8_out::gelu);
-        }
-      } else if (cv.packed && cv.kernel == cv.stride) {
+      if (cv.packed && cv.kernel == cv.stride) {
         cv.packed->run(static_cast<int>(next), a, dst, cv.stride * width);  // the rows read in place
       } else if (cv.packed) {
         const long taps = static_cast<long>(cv.kernel) * width;

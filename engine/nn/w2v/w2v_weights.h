@@ -33,9 +33,6 @@ struct conv_weights {
   // holds its group norm's scale and shift a channel (run_scaled) and GELU, and keeps w (the
   // group norm's statistics read it).
   const packed_matmul* packed = nullptr;
-  // Its 8-bit form over the whole kernel (tap-major rows, as w), in the weights of an 8-bit pass
-  // (w2v_quant.h; b then names zeros where the layer has no bias); the first layer's has none.
-  const q8_matrix* q8 = nullptr;
 };
 
 struct layer_weights {

@@ -1,7 +1,6 @@
 // The 8-bit projections: weights per output channel and back, the integer products against sums
 // written out from the same quantised values (shapes that split into column parts, one and three
-// threads), the 8-bit pass of a tiny model beside its float pass, and its front end's second
-// convolution in 8 bits beside the float one.
+// threads), and the 8-bit pass of a tiny model beside its float pass.
 #include "engine/nn/w2v/w2v_quant.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +16,6 @@
 #include "tests/engine/nn/w2v/testutil/greedy_ctc.h"
 #include "tests/engine/nn/w2v/testutil/tiny_model.h"
 #include "engine/nn/w2v/w2v_model.h"
-#include "engine/nn/w2v/packed_matmul.h"
-#include "engine/nn/w2v/row_steps.h"
-#include "engine/nn/w2v/w2v_net.h"
-#include "engine/nn/w2v/w2v_pass.h"
 #include "engine/nn/w2v/worker_pool.h"
 
 namespace {
@@ -174,58 +169,6 @@ TEST(W2vQuant, EightBitPassStaysNearTheFloatPassAndIsRememberedApart) {
     EXPECT_EQ(q.logprob, q_again.logprob);
   }
   std::filesystem::remove_all(folder);
-}
-
-// The 8-bit pass runs the front end's second convolution on 8-bit taps (each output row's own
-// scale): within the rounding's bound of the float convolution's output, on taps gathered (a
-// kernel longer than its stride) or read in place (kernel = stride), with and without a bias, over
-// more rows than a part of the products holds (256) and on one and three threads. A front end of
-// two layers, so that the features are that convolution's output.
-TEST(W2vQuant, TheSecondConvolutionIn8BitsStaysNearTheFloatOne) {
-  std::string error;
-  ASSERT_TRUE(w2v::int8_library_ready(&error)) << error;
-  struct conv_case {
-    const char* name;
-    int kernel, stride;
-    bool bias;
-  };
-  const conv_case cases[] = {{"gathered", 3, 2, false}, {"in_place", 2, 2, true}};
-  for (const conv_case& c : cases) {
-    SCOPED_TRACE(c.name);
-    w2v::testutil::tiny_shape shape;
-    shape.conv_dim = {16, 24};
-    shape.conv_kernel = {10, c.kernel};
-    shape.conv_stride = {5, c.stride};
-    shape.conv_bias = c.bias;
-    const std::string folder = quant_folder(std::string("conv_") + c.name);
-    w2v::testutil::write_tiny_model(folder, shape, 8);
-    w2v::load_options options;
-    options.float_library = w2v::float_products::onednn;
-    std::unique_ptr<w2v::net> net = w2v::net::open(folder, options, &error);
-    ASSERT_TRUE(net) << error;
-    const std::vector<float> x = random_values(9001, 23);
-    const int frames = static_cast<int>(net->config().frames_of(static_cast<long>(x.size())));
-    ASSERT_GT(frames, 600);
-    const std::size_t n = static_cast<std::size_t>(frames) * 24;
-    for (int threads : {1, 3}) {
-      SCOPED_TRACE(threads);
-      std::vector<float> f(n), q(n, -1.0f);
-      for (bool eight_bit : {false, true}) {
-        w2v::net::pass_lease lease(*net, {threads, eight_bit});
-        lease.pass().group_norm_of(x.data(), static_cast<long>(x.size()));
-        lease.pass().features(x.data(), static_cast<long>(x.size()), frames, eight_bit ? q.data() : f.data());
-        lease.done();
-      }
-      double top = 0, largest = 0;
-      for (std::size_t i = 0; i < n; ++i) {
-        top = std::max(top, std::fabs(static_cast<double>(f[i])));
-        largest = std::max(largest, std::fabs(static_cast<double>(q[i]) - f[i]));
-      }
-      EXPECT_GT(largest, 0.0) << "the 8-bit convolution was not used";
-      EXPECT_LT(largest, 0.03 * top);
-    }
-    std::filesystem::remove_all(folder);
-  }
 }
 
 }  // namespace
