@@ -3,6 +3,7 @@
 // kept from one answer to the next so that an answer starts no thread and allocates nothing its
 // predecessor's window did not already hold. A state serves one pass at a time; the model keeps
 // its idle states (w2v::net) and hands one to each pass.
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,7 @@ struct window_buffers {
   std::vector<float> wide;                  // frames x intermediate
   std::vector<std::vector<float>> scratch;  // one a thread
   std::vector<double> stats;                // per front-end block: sum, sum of squares per channel
+  std::vector<std::array<long, 3>> front_blocks;  // the front end's: first frame computed, first kept, end
   std::vector<float> gn_scale, gn_shift;    // the first layer's group norm over the whole input
   q8_scratch q8;                            // an 8-bit pass's quantised inputs and integer sums
 };

@@ -1,11 +1,13 @@
 #include "engine/nn/w2v/w2v_pass.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
 #include "engine/nn/w2v/matrix_library.h"
 #include "engine/nn/w2v/packed_matmul.h"
+#include "engine/nn/w2v/q8_layer_tail.h"
 #include "engine/nn/w2v/row_steps.h"
 #include "engine/nn/w2v/w2v_quant.h"
 #include "engine/nn/w2v/w2v_rows.h"
@@ -94,8 +96,9 @@ void window_pass::after_front_end(int frames, long keep_from, long keep_to, floa
   buf_.tmp.resize(th);
   buf_.wide.resize(static_cast<std::size_t>(frames) * c_.intermediate);
   int layer = 0;
+  q8_ready_ = false;
   for (const layer_weights& l : w_.layers) {
-    encoder_layer(l, frames);
+    encoder_layer(l, frames, layer + 1 < static_cast<int>(w_.layers.size()) ? &w_.layers[layer + 1] : nullptr);
     if (++layer == row_layer_ && rows_)
       std::memcpy(rows_, buf_.h.data() + keep_from * c_.hidden,
                   static_cast<std::size_t>(keep_to - keep_from) * c_.hidden * sizeof(float));
@@ -108,9 +111,10 @@ void window_pass::front_end(const float* x, long n, int T, float* out) {
   // In blocks of frames, each from its own stretch of samples (a block recomputes the quarter
   // frame of input it shares with the next): at most 100 frames, and at least four blocks a thread
   // where the window has frames for them, so the threads end together. Where the convolutions are
-  // oneDNN's, every block is 25, 50 or 100 frames (the last one moved back to end at the window's
-  // end, its frames before it dropped), so that its products meet the same few row counts in every
-  // window.
+  // oneDNN's, every block is 100, 50, 25, 10 or 5 frames, so that its products meet the same few
+  // row counts in every window: the window's frames in blocks of the largest of these its length
+  // gives (as above), the frames left in the smaller ones, and the last few in a block of 5 moved
+  // back to end at the window's end (its frames before them computed and dropped).
   const int threads = state_.threads();
   const int P = c_.frame_step(), R = c_.receptive_field();
   const int feat = c_.conv_dim.back();
@@ -128,10 +132,21 @@ void window_pass::front_end(const float* x, long n, int T, float* out) {
       gather = std::max<long>(gather, gather_rows * convs[l].kernel * convs[l].in);
   const int spread = std::clamp((T + 4 * threads - 1) / (4 * threads), 16, 100);
   const int block = packed ? std::min(T, spread >= 100 ? 100 : spread >= 50 ? 50 : 25) : spread;
-  const int blocks = (T + block - 1) / block;
+  std::vector<std::array<long, 3>>& layout = buf_.front_blocks;
+  layout.clear();
+  long at = 0;
+  for (; at + block <= T; at += block) layout.push_back({at, at, at + block});
+  if (at < T && !packed) layout.push_back({at, at, T});
+  if (at < T && packed) {
+    static constexpr int k_smaller[] = {50, 25, 10, 5};
+    for (int size : k_smaller)
+      for (; size < block && at + size <= T; at += size) layout.push_back({at, at, at + size});
+    if (at < T) layout.push_back({T - 5, at, T});  // T > block >= 5 here
+  }
+  const int blocks = static_cast<int>(layout.size());
   state_.pool().run(blocks, [&](int b, int th) {
-    const long f_first = static_cast<long>(b) * block, f1 = std::min<long>(T, f_first + block);
-    const long f0 = packed ? f1 - block : f_first;  // the packed form's last block moved back
+    const std::array<long, 3>& fb = layout[static_cast<std::size_t>(b)];
+    const long f0 = fb[0], f_first = fb[1], f1 = fb[2];
     const long s0 = f0 * P, s1 = std::min(n, (f1 - 1) * P + R);
     std::vector<float>& s = buf_.scratch[th];
     long len = s1 - s0;
@@ -142,11 +157,11 @@ void window_pass::front_end(const float* x, long n, int T, float* out) {
     const long moved = f_first - f0;  // frames of the block computed but dropped
     // The first convolution's taps gathered whole, the later ones' in parts (the same space).
     const long gather_here = std::max(gather, c0.packed ? rows * c0.kernel * c0.in : 0);
-    s.resize(static_cast<std::size_t>(need + need1 + 16 + (moved ? block * feat : 0) + gather_here));
+    s.resize(static_cast<std::size_t>(need + need1 + 16 + (moved ? (f1 - f0) * feat : 0) + gather_here));
     float* a = s.data();
     float* bb = s.data() + need;
     float* moved_out = s.data() + need + need1 + 16;
-    float* gathered = moved_out + (moved ? block * feat : 0);
+    float* gathered = moved_out + (moved ? (f1 - f0) * feat : 0);
     if (c0.packed) {
       // Each output row's taps side by side (the rows overlap in the input), then the product with
       // the group norm and GELU inside it.
@@ -274,14 +289,14 @@ void window_pass::attention(int T) {
   });
 }
 
-void window_pass::encoder_layer(const layer_weights& l, int T) {
+void window_pass::encoder_layer(const layer_weights& l, int T, const layer_weights* next) {
   const int H = c_.hidden;
   const float* const qkv_w[3] = {l.q.w, l.k.w, l.v.w};
   const float* const qkv_b[3] = {l.q.b, l.k.b, l.v.b};
   float* const qkv_y[3] = {buf_.q.data(), buf_.k.data(), buf_.v.data()};
   if (l.q.q8 && l.k.q8 && l.v.q8) {
     const q8_matrix* const qkv_q8[3] = {l.q.q8, l.k.q8, l.v.q8};
-    q8_qkv_rows(state_.pool(), buf_.q8, buf_.h.data(), T, qkv_q8, qkv_b, qkv_y);
+    q8_qkv_rows(state_.pool(), buf_.q8, buf_.h.data(), T, qkv_q8, qkv_b, qkv_y, q8_ready_);
   } else if (l.q.packed && l.k.packed && l.v.packed) {
     const packed_matmul* const qkv_p[3] = {l.q.packed, l.k.packed, l.v.packed};
     rows::packed_rows(state_.pool(), buf_.h.data(), T, 3, qkv_p, qkv_y);
@@ -289,6 +304,23 @@ void window_pass::encoder_layer(const layer_weights& l, int T) {
     rows::qkv_rows(state_.pool(), buf_.h.data(), T, H, qkv_w, qkv_b, qkv_y);
   }
   attention(T);
+  q8_ready_ = false;
+  if (q8_tail_packed(l)) {
+    // The next layer's query, key and value products read the rows this step quantises.
+    const bool quantise_next = next && next->q.q8 && next->q.q8->packed && next->k.q8 && next->k.q8->packed &&
+                               next->v.q8 && next->v.q8->packed;
+    const int H = c_.hidden;
+    const rows_norm norm = [&](float* x, int m, const norm_weights& n) {
+      if (w_.steps)
+        w_.steps->layer_norm(m, H, x, n.g, n.b);
+      else
+        xfmr::layer_norm_rows(x, nullptr, 0, m, H, n.g, n.b, c_.layer_norm_eps);
+    };
+    q8_layer_tail(state_.pool(), buf_.q8, l, buf_.ctx.data(), buf_.h.data(), T, norm,
+                  quantise_next ? &buf_.q8 : nullptr);
+    q8_ready_ = quantise_next;
+    return;
+  }
   residual(l.o, buf_.ctx.data(), T, l.ln);
   project(l.ff1, buf_.h.data(), T, buf_.wide.data(), true);
   residual(l.ff2, buf_.wide.data(), T, l.final_ln);

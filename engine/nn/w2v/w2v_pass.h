@@ -55,8 +55,8 @@ class window_pass {
   void feature_projection(int frames);
   // The grouped positional convolution through GELU added to buf_.h, then the encoder's norm.
   void positional_conv(int frames);
-  // One post-norm layer on buf_.h.
-  void encoder_layer(const layer_weights& l, int frames);
+  // One post-norm layer on buf_.h (next: the layer after it, or null).
+  void encoder_layer(const layer_weights& l, int frames, const layer_weights* next);
   // Self-attention of the layer's queries, keys and values into buf_.ctx, a head an item.
   void attention(int frames);
   // Y = X W^T + b (then GELU) by the layer's float weights or, when it has them, its 8-bit form.
@@ -76,6 +76,8 @@ class window_pass {
   pass_clock::time_point deadline_ = pass_clock::time_point::max();
   int row_layer_ = 0;
   float* rows_ = nullptr;
+  // An 8-bit pass's buf_.q8 holds buf_.h's rows quantised (by the layer before).
+  bool q8_ready_ = false;
 };
 
 }  // namespace w2v

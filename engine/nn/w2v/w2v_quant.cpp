@@ -43,19 +43,21 @@ void quantise_input(worker_pool& pool, q8_scratch& s, const float* x, int rows, 
   });
 }
 
-// Rows [r0, r1) and columns [c0, c1) of a product's integer sums (acc, ld out) scaled, biased
-// (and GELU) into y (ld out).
-void q8_scale_back(const q8_scratch& s, int r0, int r1, const q8_matrix& w, const float* b, int c0, int c1,
-                   const std::int32_t* acc, float* y, bool with_gelu) {
+// Rows [r0, r1) and columns [c0, c1) of a product's integer sums (acc, ld out; a row's input
+// scale and zero point in xs and xz) scaled, biased (and GELU, or added to y) into y (ld out).
+void q8_scale_back(const float* xs_rows, const std::int32_t* xz_rows, int r0, int r1, const q8_matrix& w,
+                   const float* b, int c0, int c1, const std::int32_t* acc, float* y, q8_out how) {
   const int out = w.out;
   for (int r = r0; r < r1; ++r) {
-    const float xs = s.xs[r];
-    const std::int32_t xz = s.xz[r];
+    const float xs = xs_rows[r];
+    const std::int32_t xz = xz_rows[r];
     const std::int32_t* a = acc + static_cast<std::size_t>(r) * out;
     float* row = y + static_cast<std::size_t>(r) * out;
-    if (with_gelu)
+    if (how == q8_out::gelu)
       for (int c = c0; c < c1; ++c)
         row[c] = xfmr::gelu_rational(static_cast<float>(a[c] - xz * w.row_sum[c]) * (xs * w.scale[c]) + b[c]);
+    else if (how == q8_out::add)
+      for (int c = c0; c < c1; ++c) row[c] += static_cast<float>(a[c] - xz * w.row_sum[c]) * (xs * w.scale[c]) + b[c];
     else
       for (int c = c0; c < c1; ++c) row[c] = static_cast<float>(a[c] - xz * w.row_sum[c]) * (xs * w.scale[c]) + b[c];
   }
@@ -67,7 +69,7 @@ void q8_columns(const q8_scratch& s, int rows, const q8_matrix& w, const float* 
                 float* y, bool with_gelu) {
   const int out = w.out, in = w.in;
   int8_gemm_nt(rows, c1 - c0, in, s.xq.data(), in, w.q.data() + static_cast<std::size_t>(c0) * in, in, acc + c0, out);
-  q8_scale_back(s, 0, rows, w, b, c0, c1, acc, y, with_gelu);
+  q8_scale_back(s.xs.data(), s.xz.data(), 0, rows, w, b, c0, c1, acc, y, with_gelu ? q8_out::gelu : q8_out::store);
 }
 
 // The part's rows of the packed products: [r0, r1) of `rows` over `parts`.
@@ -77,9 +79,10 @@ void part_rows(int rows, int parts, int part, int* r0, int* r1) {
 }
 
 // The packed products of `count` matrices on one input, a part of the rows an item (one a
-// thread): the part's inputs quantised, then each product's sums and their scaling back.
+// thread): the part's inputs quantised (unless they are already), then each product's sums and
+// their scaling back.
 void q8_packed_rows(worker_pool& pool, q8_scratch& s, const float* x, int rows, int count, const q8_matrix* const* w,
-                    const float* const* b, float* const* y, bool with_gelu) {
+                    const float* const* b, float* const* y, bool with_gelu, bool quantised) {
   const int n = w[0]->in;
   s.xq.resize(static_cast<std::size_t>(rows) * n);
   s.xs.resize(static_cast<std::size_t>(rows));
@@ -92,12 +95,13 @@ void q8_packed_rows(worker_pool& pool, q8_scratch& s, const float* x, int rows, 
     int r0, r1;
     part_rows(rows, parts, part, &r0, &r1);
     if (r1 <= r0) return;
-    quantise_rows(x, r0, r1, n, s.xq.data(), s.xs.data(), s.xz.data());
+    if (!quantised) quantise_rows(x, r0, r1, n, s.xq.data(), s.xs.data(), s.xz.data());
     std::int32_t* acc = s.acc.data();
     for (int m = 0; m < count; ++m) {
       const q8_matrix& q = *w[m];
       q.packed->run(r1 - r0, s.xq.data() + static_cast<std::size_t>(r0) * n, acc + static_cast<std::size_t>(r0) * q.out);
-      q8_scale_back(s, r0, r1, q, b[m], 0, q.out, acc, y[m], with_gelu);
+      q8_scale_back(s.xs.data(), s.xz.data(), r0, r1, q, b[m], 0, q.out, acc, y[m],
+                    with_gelu ? q8_out::gelu : q8_out::store);
       acc += static_cast<std::size_t>(rows) * q.out;
     }
   });
@@ -177,11 +181,18 @@ void quantise_rows(const float* x, int r0, int r1, int n, std::uint8_t* q, float
   }
 }
 
+void q8_packed_part(const q8_matrix& w, int m, const std::uint8_t* xq, const float* xs, const std::int32_t* xz,
+                    const float* b, std::int32_t* acc, float* y, q8_out how) {
+  if (m <= 0) return;
+  w.packed->run(m, xq, acc);
+  q8_scale_back(xs, xz, 0, m, w, b, 0, w.out, acc, y, how);
+}
+
 void q8_linear_rows(worker_pool& pool, q8_scratch& s, const float* x, int rows, const q8_matrix& w, const float* b,
                     float* y, bool with_gelu) {
   if (w.packed) {
     const q8_matrix* const ws[1] = {&w};
-    q8_packed_rows(pool, s, x, rows, 1, ws, &b, &y, with_gelu);
+    q8_packed_rows(pool, s, x, rows, 1, ws, &b, &y, with_gelu, false);
     return;
   }
   quantise_input(pool, s, x, rows, w.in);
@@ -195,9 +206,9 @@ void q8_linear_rows(worker_pool& pool, q8_scratch& s, const float* x, int rows, 
 }
 
 void q8_qkv_rows(worker_pool& pool, q8_scratch& s, const float* x, int rows, const q8_matrix* const w[3],
-                 const float* const b[3], float* const y[3]) {
+                 const float* const b[3], float* const y[3], bool quantised) {
   if (w[0]->packed && w[1]->packed && w[2]->packed) {
-    q8_packed_rows(pool, s, x, rows, 3, w, b, y, false);
+    q8_packed_rows(pool, s, x, rows, 3, w, b, y, false, quantised);
     return;
   }
   const int width = w[0]->out;

@@ -41,20 +41,42 @@ std::vector<float> dequantise(const q8_matrix& m);
 // largest (or 0) at 255.
 void quantise_rows(const float* x, int r0, int r1, int n, std::uint8_t* q, float* scale, std::int32_t* zero);
 
+// A thread's scratch for a part of the rows run whole (q8_layer_tail.h).
+struct q8_part_scratch {
+  std::vector<std::uint8_t> xq;
+  std::vector<float> xs;
+  std::vector<std::int32_t> xz;
+  std::vector<std::int32_t> acc;
+  std::vector<float> wide;
+};
+
 // The scratch of the 8-bit products of one pass (kept in its state).
 struct q8_scratch {
   std::vector<std::uint8_t> xq;
   std::vector<float> xs;
   std::vector<std::int32_t> xz;
   std::vector<std::int32_t> acc;
+  std::vector<q8_part_scratch> parts;  // one a thread
 };
+
+// How a product's sums, scaled back with the bias, are written: as they are, through GELU, or
+// added to the destination's values.
+enum class q8_out { store, gelu, add };
+
+// Rows [0, m) of a product on its reordered weights (w.packed) from inputs quantised already (xq:
+// m x w.in, a scale xs and a zero point xz a row): the integer sums into acc (m x w.out), then
+// written into y (m x w.out) as `how` says.
+void q8_packed_part(const q8_matrix& w, int m, const std::uint8_t* xq, const float* xs, const std::int32_t* xz,
+                    const float* b, std::int32_t* acc, float* y, q8_out how);
 
 // Y (rows x w.out) = X W^T + b (then GELU when asked) with W in its 8-bit form; the input's rows
 // quantised first, the columns over the pool's threads.
 void q8_linear_rows(worker_pool& pool, q8_scratch& s, const float* x, int rows, const q8_matrix& w, const float* b,
                     float* y, bool with_gelu);
 // The query, key and value projections of one input in one step (the 8-bit form of rows::qkv_rows).
+// With `quantised` (the products reordered), s.xq, xs and xz hold x's rows quantised already (by
+// the step that wrote x: q8_layer_tail.h).
 void q8_qkv_rows(worker_pool& pool, q8_scratch& s, const float* x, int rows, const q8_matrix* const w[3],
-                 const float* const b[3], float* const y[3]);
+                 const float* const b[3], float* const y[3], bool quantised = false);
 
 }  // namespace w2v

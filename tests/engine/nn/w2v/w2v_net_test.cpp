@@ -289,6 +289,9 @@ TEST(W2vForward, MatchesTheDoublePrecisionPassOverATableOfShapes) {
       {"default", tiny_shape(), 1600},
       // 300 frames: the positional convolution's blocks of 128 frames, the front end's of 100.
       {"three_hundred_frames", tiny_shape(), 6001},
+      // 488 frames: on oneDNN the front end's blocks of 100 (one thread) or 25 (more), then the
+      // smaller ones of 50, 25 and 10 frames, and the last 3 frames in a block of 5 moved back.
+      {"front_end_blocks_of_every_size", tiny_shape(), 9787},
       // The hub's seven layers of kernels and strides at small widths, an odd length.
       {"hub_front_end", shape_of({16, 8, 8, 8, 8, 8, 8}, {10, 3, 3, 3, 3, 2, 2}, {5, 2, 2, 2, 2, 2, 2}, false, 16, 4, 24,
                                  2, 16, 4, 32),
