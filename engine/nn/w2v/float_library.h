@@ -7,6 +7,11 @@
 // and a 3072 x 768 one with GELU, each library three times in turn, the best of each compared
 // (about 20 ms). A load may name the library instead (load_options::float_library). The note
 // (the model's products note, in the engine log and the benches) says what was chosen and why.
+// A load with a staged copy keeps the measured choice beside it ("float-library", with the
+// processor's name and oneDNN's version), so the same machine makes the same products, and so the
+// same scores, at every start, whatever its load was when it started: a timing taken while other
+// programs ran could otherwise pick the other library in one process and not in the next. Another
+// processor or another oneDNN is measured again; removing the file measures again at the next start.
 #include <string>
 
 #include "engine/nn/w2v/w2v_model.h"
@@ -19,6 +24,10 @@ struct float_library_choice {
 };
 
 // The library for a load that asks for `asked`; oneDNN only where it loads and makes the products.
-float_library_choice choose_float_library(float_products asked);
+// keep_folder (the stage folder, may be empty: measured once a process) holds the kept choice.
+float_library_choice choose_float_library(float_products asked, const std::string& keep_folder = {});
+
+// The file of the kept choice in a folder.
+std::string kept_float_library_path(const std::string& keep_folder);
 
 }  // namespace w2v

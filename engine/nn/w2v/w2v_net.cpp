@@ -60,7 +60,7 @@ std::unique_ptr<net> net::open(const std::string& folder, const load_options& op
         !stage_weights(folder, n->config_, options.stage_folder, &n->file_, &n->load_note_, error, options.stop) ||
         load_stop_asked(options.stop, error) || !n->bind(error))
       return nullptr;
-    n->pack_products(options.float_library);
+    n->pack_products(options.float_library, options.stage_folder);
     n->options_.stop = nullptr;  // the flag is the load's, not the model's
     return n;
   } catch (const std::bad_alloc&) {
@@ -138,8 +138,8 @@ void give_back_pages(const void* p, std::size_t bytes) {
 
 }  // namespace
 
-void net::pack_products(float_products asked) {
-  const float_library_choice choice = choose_float_library(asked);
+void net::pack_products(float_products asked, const std::string& keep_folder) {
+  const float_library_choice choice = choose_float_library(asked, keep_folder);
   std::string note = choice.note;
   const dnnl_api* api = choice.onednn ? dnnl_library(nullptr) : nullptr;
   if (api) {

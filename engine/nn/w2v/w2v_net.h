@@ -90,7 +90,7 @@ class net final : public model {
   bool bind(std::string* error);
   // The projections' weights reordered for oneDNN's matmul where the float products are its
   // (float_library.h); the plain copies' pages given back. The choice is the products note.
-  void pack_products(float_products asked);
+  void pack_products(float_products asked, const std::string& keep_folder);
   // A projection's float weights in their plain form (from the packed copy once packed).
   static std::vector<float> plain_weights(const linear_weights& l);
 

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "engine/nn/w2v/dnnl_api.h"
+#include "engine/nn/w2v/float_library.h"
 #include "engine/nn/w2v/w2v_model.h"
 #include "engine/nn/w2v/w2v_quant.h"
 #include "engine/nn/w2v/worker_pool.h"
@@ -251,6 +252,64 @@ TEST(W2vPackedMatmul, TheLoadReportsItsChoiceAndReordersOncePerLoad) {
   EXPECT_EQ(first->products_note(), second->products_note());
   EXPECT_EQ(packed_test_file(copy), bytes);
   fs::remove_all(root);
+}
+
+// The measured choice is kept beside the staged copy, so a machine's later starts make the same
+// products whatever its load was then: a kept file of this processor and oneDNN decides; one of
+// another processor, another oneDNN or of no known form is measured again and rewritten.
+TEST(W2vPackedMatmul, TheMeasuredChoiceIsKeptForTheNextStarts) {
+  if (!packed_test_library()) GTEST_SKIP() << "oneDNN is not installed";
+  namespace fs = std::filesystem;
+  const std::string folder = fs::temp_directory_path().string() + "/w2v_kept_" + std::to_string(getpid());
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const std::string path = w2v::kept_float_library_path(folder);
+  const w2v::float_library_choice first = w2v::choose_float_library(w2v::float_products::automatic, folder);
+  EXPECT_NE(first.note.find("measured at the first load"), std::string::npos) << first.note;
+  EXPECT_NE(first.note.find("; kept in " + path), std::string::npos) << first.note;
+  const std::string written = packed_test_file(path);
+  ASSERT_NE(written.find("\nlibrary "), std::string::npos) << written;
+  const w2v::float_library_choice again = w2v::choose_float_library(w2v::float_products::automatic, folder);
+  EXPECT_EQ(again.onednn, first.onednn);
+  EXPECT_EQ(again.note, first.note);
+
+  const std::string other = first.onednn ? "openblas" : "onednn";
+  auto replaced = [](const std::string& base, const std::string& key, const std::string& value) {
+    std::istringstream in(base);
+    std::string line, out;
+    while (std::getline(in, line)) out += (line.rfind(key + " ", 0) == 0 ? key + " " + value : line) + "\n";
+    return out;
+  };
+  const std::string swapped = replaced(written, "library", other);
+  struct planted {
+    const char* what;
+    std::string text;
+    bool decides;  // the planted library is taken, the file left as it is
+  };
+  const planted cases[] = {
+      {"the other library, this processor and oneDNN", swapped, true},
+      {"another processor", replaced(swapped, "processor", "another processor"), false},
+      {"another oneDNN", replaced(swapped, "onednn", "oneDNN 0.1"), false},
+      {"no known form", "vek-float-library 9\nlibrary " + other + "\n", false},
+      {"a library of no name", replaced(written, "library", "mkl"), false},
+  };
+  for (const planted& c : cases) {
+    { std::ofstream(path, std::ios::trunc) << c.text; }
+    const w2v::float_library_choice got = w2v::choose_float_library(w2v::float_products::automatic, folder);
+    if (c.decides) {
+      EXPECT_EQ(got.onednn, !first.onednn) << c.what;
+      EXPECT_EQ(packed_test_file(path), c.text) << c.what;
+    } else {
+      EXPECT_EQ(got.onednn, first.onednn) << c.what;
+      EXPECT_EQ(got.note, first.note) << c.what;
+      EXPECT_EQ(packed_test_file(path), written) << c.what << ": measured again and rewritten";
+    }
+  }
+  // Without a folder the process's own measurement decides and nothing is kept.
+  const w2v::float_library_choice loose = w2v::choose_float_library(w2v::float_products::automatic, "");
+  EXPECT_EQ(loose.onednn, first.onednn);
+  EXPECT_EQ(loose.note.find("kept in"), std::string::npos) << loose.note;
+  fs::remove_all(folder);
 }
 
 }  // namespace
