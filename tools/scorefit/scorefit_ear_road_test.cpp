@@ -112,9 +112,36 @@ void add_phones(paper_info_mgr_i* rec, DOMElement* w, const ear_answer& a, std::
   }
 }
 
-// Scores a on the interface and adds its words to t (and their phones to phones); false when the
-// evaluation did not end.
-bool evaluate(const pexapi_lib& pxe, const ear_answer& a, tally* t, std::string* phones) {
+float float_of(DOMElement* e, const char* name, float missing) {
+  float v = missing;
+  get_private_value(name, e, &v);
+  return v;
+}
+
+// The three-way judgement of a paper word and what became of it, one line a word: the group, the
+// answer, the sentence, the word, "right", "changed" or "error" (not said), its code, the code
+// the letters gave it (0: none), the ear's weakest phone (nats), the ear's call ("-": none), the
+// variant's, the rival's and the free path's leads (nats; 99 where none), its total and the
+// variant said ("-": none) with its rules; and a line an answer: "answer", the group, the answer,
+// the sentence and the sentence's total (the margins are fitted from these: docs/models.md).
+void add_word(DOMElement* w, const ear_answer& a, std::int32_t code, const char* said, std::string* out) {
+  std::int32_t letters = 0;
+  get_private_value("ctc_letters_code", w, &letters);
+  std::string call = text_of(w, "ear_call"), accent = text_of(w, "ear_accent"), rules = text_of(w, "ear_accent_rules");
+  for (char& c : accent)
+    if (c == ' ') c = '_';
+  char line[512];
+  std::snprintf(line, sizeof line, "%s %d %d %s %s %d %d %.3f %s %.3f %.3f %.3f %.3f %s %s\n", a.group.c_str(), a.id,
+                a.sentence, lower(text_of(w, "content")).c_str(), said, static_cast<int>(code), static_cast<int>(letters),
+                float_of(w, "ear_gop_min", 99), call.empty() ? "-" : call.c_str(), float_of(w, "ear_accent_lead", 99),
+                float_of(w, "ear_rival_lead", 99), float_of(w, "ear_free_lead", 99), float_of(w, "total_score", -1),
+                accent.empty() ? "-" : accent.c_str(), rules.empty() ? "-" : rules.c_str());
+  *out += line;
+}
+
+// Scores a on the interface and adds its words to t (their phones to phones and the words'
+// judgements to words, add_word); false when the evaluation did not end.
+bool evaluate(const pexapi_lib& pxe, const ear_answer& a, tally* t, std::string* phones, std::string* words) {
   static std::map<int, std::string> papers;
   std::string& paper = papers[a.sentence];
   if (paper.empty()) paper = paper_fixture::make_paper(paper_fixture::read_aloud_text(scorefit::k_set_texts[a.sentence]));
@@ -130,6 +157,7 @@ bool evaluate(const pexapi_lib& pxe, const ear_answer& a, tally* t, std::string*
     const bool said = a.read.empty() || (index < a.read.size() && a.read[index]);
     ++index;
     if (!said) {
+      add_word(w, a, code, "error", words);
       ++t->errors;
       t->errors_marked += code != 0;
       continue;
@@ -146,6 +174,7 @@ bool evaluate(const pexapi_lib& pxe, const ear_answer& a, tally* t, std::string*
     }
     if (syllables == 0 && a.read.empty()) continue;
     const bool changed = !a.swapped.empty() && lower(text_of(w, "content")) == a.swapped;
+    add_word(w, a, code, changed ? "changed" : "right", words);
     add_phones(rec, w, a, code, changed, phones);
     if (changed) {
       ++t->changed;
@@ -157,6 +186,11 @@ bool evaluate(const pexapi_lib& pxe, const ear_answer& a, tally* t, std::string*
       t->right_word_marked += code != 0;
     }
   }
+  DOMElement* sentence = root ? rec->get_descendant(root, 0, "sentence", k_link) : nullptr;
+  char line[128];
+  std::snprintf(line, sizeof line, "answer %s %d %d %.3f\n", a.group.c_str(), a.id, a.sentence,
+                sentence ? float_of(sentence, "total_score", -1) : -1.0f);
+  *words += line;
   pxe.pxeDestroyInstance(&h);
   return root != nullptr;
 }
@@ -231,27 +265,30 @@ std::vector<ear_answer> answer_set(int sentences) {
 }
 
 // Every answer through the shipped chain (mode 0: the ear off, 1: its marks, 2: its accented words
-// too); the groups' tallies into out_path, one "group counts" a line, and the said words' phones
-// into out_path's "-phones" file (add_phones).
+// too, 3: each word judged three ways too); the groups' tallies into out_path, one "group counts"
+// a line, the said words' phones into out_path's "-phones" file (add_phones) and the words'
+// judgements into its "-words" file (add_word).
 void evaluate_all(const std::vector<ear_answer>& set, int mode, const std::string& out_path) {
   engine_home home;
   home.set_log_level("error");
   // As shipped before the ear (its marks off), with its marks, and with its accented words too.
   override_category(home.root, "read_sentence",
                     std::string("[module\\decinvoke\\off_ctc_rec\\phone]\nmarks = ") + (mode > 0 ? "true" : "false") +
-                        "\naccent_words = " + (mode > 1 ? "true" : "false") + "\n");
+                        "\naccent_words = " + (mode > 1 ? "true" : "false") +
+                        "\naccent_variants = " + (mode > 2 ? "true" : "false") + "\n");
   pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
   ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << home.all_logs();
   std::map<std::string, tally> groups;
-  std::string phones;
+  std::string phones, words;
   for (const ear_answer& a : set) {
     ASSERT_FALSE(a.wav.empty()) << a.group << " " << a.sentence << " (target espeak_fixtures)";
-    ASSERT_TRUE(evaluate(pxe, a, &groups[a.group], &phones)) << a.group << " " << a.sentence << home.all_logs();
+    ASSERT_TRUE(evaluate(pxe, a, &groups[a.group], &phones, &words)) << a.group << " " << a.sentence << home.all_logs();
   }
   std::string text;
   for (const auto& [g, t] : groups) text += g + " " + t.line() + "\n";
   testutil::WriteText(out_path, text);
   testutil::WriteText(out_path.substr(0, out_path.size() - 4) + "-phones.txt", phones);
+  testutil::WriteText(out_path.substr(0, out_path.size() - 4) + "-words.txt", words);
   EXPECT_EQ(pxe.pxeUninitialize(), 0);
 }
 
@@ -286,9 +323,9 @@ void run(const road_form& form) {
   const std::vector<ear_answer> set = answer_set(form.sentences);
   const fs::path out = fs::path(VEK_BUILD_DIR) / ("scorefit-ear-" + std::to_string(form.sentences));
   fs::create_directories(out);
-  const char* const modes[] = {"aligner", "ear", "ear_accent"};
-  std::map<std::string, tally> by[3];
-  for (int mode = 0; mode < 3; ++mode) {
+  const char* const modes[] = {"aligner", "ear", "ear_accent", "ear_variants"};
+  std::map<std::string, tally> by[4];
+  for (int mode = 0; mode < 4; ++mode) {
     const std::string path = (out / (std::string(modes[mode]) + ".txt")).string();
     PEXAPI_ISOLATED(evaluate_all(set, mode, path));
     by[mode] = read_tallies(path);
@@ -306,6 +343,17 @@ void run(const road_form& form) {
         100 * share(accent.right_phone_marked, accent.right), before.right_word_marked,
         after.right_word_marked, accent.right_word_marked, before.changed, before.changed_marked, after.changed_marked,
         before.changed_named, after.changed_named, before.errors, before.errors_marked, accent.errors_marked);
+    const tally& variants = by[3].at(group);
+    std::printf(
+        "scorefit ear: %-6s judged three ways too: right words %d: phone marks %d (%.1f %%), word marks %d (%.1f %%); "
+        "replaced vowels marked %d, named %d; words misread or skipped %d: marked %d (%.1f %%)\n",
+        group.c_str(), variants.right, variants.right_phone_marked, 100 * share(variants.right_phone_marked, variants.right),
+        variants.right_word_marked, 100 * share(variants.right_word_marked, variants.right), variants.changed_marked,
+        variants.changed_named, variants.errors, variants.errors_marked, 100 * share(variants.errors_marked, variants.errors));
+    // A learner's change heard in a word only turns a misread word back to read.
+    EXPECT_LE(variants.right_word_marked, accent.right_word_marked) << group;
+    EXPECT_LE(share(variants.right_word_marked, variants.right), form.right_word_marked_at_most.at(group)) << group;
+    if (group == "errors") EXPECT_GE(share(variants.errors_marked, variants.errors), form.errors_marked_at_least);
     EXPECT_EQ(after.right, before.right) << group;
     // The ear's marks change the phone marks only: the words' codes are the network's and the aligner's.
     EXPECT_EQ(after.right_word_marked, before.right_word_marked) << group;

@@ -1,10 +1,13 @@
 #include "engine/decode/submods/paper_phone_ear.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <map>
 
 #include "engine/control/named/heap_forms.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"
+#include "engine/decode/submods/ear_single_word.h"
 #include "engine/nn/phone/phone_variants.h"
 
 namespace decinvoke {
@@ -50,6 +53,74 @@ std::string lower(std::string s) {
   return s;
 }
 
+// The word's frames between its neighbours' phones on the sentence's path (phone::sentence_word_place).
+phone::sentence_word_place place_of(const phone::ear_judgement& best, std::size_t w, const phone::phone_posteriors& post) {
+  const auto frame = [&post](double seconds) { return static_cast<int>(std::lround(seconds / post.frame_seconds)); };
+  phone::sentence_word_place place;
+  place.first = 0;
+  place.last = post.frames - 1;
+  for (std::size_t v = w; v-- > 0;)
+    if (!best.words[v].phones.empty()) {
+      const phone::judged_phone& p = best.words[v].phones.back();
+      place.before = p.expected;
+      place.first = frame(p.start_seconds);
+      break;
+    }
+  for (std::size_t v = w + 1; v < best.words.size(); ++v)
+    if (!best.words[v].phones.empty()) {
+      const phone::judged_phone& p = best.words[v].phones.front();
+      place.after = p.expected;
+      place.last = std::min(post.frames - 1, frame(p.end_seconds) - 1);
+      break;
+    }
+  return place;
+}
+
+// Word w judged three ways in its place and the judgement written (paper_phone_ear.h); true when
+// it is a learner's accent whose changed phone was marked.
+bool judge_in_place(paper_info_mgr_i* tree, heap_mgr* heap, const std::vector<DOMElement*>& judged,
+                    const phone::ear_judgement& best, const std::vector<std::vector<std::vector<std::string>>>& units,
+                    const std::vector<std::vector<paper_phone>>& phones, std::size_t w, const phone::phone_posteriors& post,
+                    const phone::ear& ear, const paper_ear_accent& accent) {
+  DOMElement* word = judged[w];
+  const std::vector<phone::phone_run> readings = ear_readings_of(tree, word);
+  if (readings.empty()) return false;
+  const phone::sentence_word_judgement j =
+      phone::judge_in_sentence(post, ear.phone_head(), readings, accent.rules, place_of(best, w, post), accent.options);
+  if (!j.judged) return false;
+  const double said = std::max(j.paper, j.accent);
+  put_heap_string(heap, phone::call_name(j.call), word, "ear_call", k_ear_flags);
+  if (std::isfinite(j.accent))
+    put_private_value(heap_or_node(heap, word), word, "ear_accent_lead", static_cast<float>(j.accent - j.paper), k_ear_flags);
+  if (std::isfinite(j.rival))
+    put_private_value(heap_or_node(heap, word), word, "ear_rival_lead", static_cast<float>(said - j.rival), k_ear_flags);
+  put_private_value(heap_or_node(heap, word), word, "ear_free_lead", static_cast<float>(said - j.free), k_ear_flags);
+  if (j.accent_reading >= 0) {
+    std::string text;
+    for (const std::string& p : j.accent_phones) text += (text.empty() ? "" : " ") + lower(p);
+    put_heap_string(heap, text.c_str(), word, "ear_accent", k_ear_flags);
+    put_heap_string(heap, j.accent_rules.c_str(), word, "ear_accent_rules", k_ear_flags);
+  }
+  if (j.call != phone::word_call::accent) return false;
+  // The changed phone's node, where the variant came from the reading the sentence was aligned on.
+  phone::phone_run aligned;
+  std::vector<std::size_t> node_of;
+  for (std::size_t k = 0; k < units[w].size(); ++k)
+    for (const std::string& e : units[w][k]) {
+      aligned.push_back(e);
+      node_of.push_back(k);
+    }
+  if (aligned != readings[static_cast<std::size_t>(j.accent_reading)] || node_of.empty()) return false;
+  // A phone put in after the word's last (a vowel after a final consonant) marks that last phone.
+  const std::size_t at = std::min(static_cast<std::size_t>(j.changed_first), node_of.size() - 1);
+  DOMElement* node = phones[w][node_of[at]].node;
+  if (j.changed_said > 0 && static_cast<std::size_t>(j.changed_first) < j.accent_phones.size())
+    put_heap_string(heap, lower(j.accent_phones[static_cast<std::size_t>(j.changed_first)]).c_str(), node, "ear_heard",
+                    k_ear_flags);
+  put_heap_value(heap, "ear_mark", node, std::int32_t{1}, k_ear_flags);
+  return true;
+}
+
 }  // namespace
 
 std::vector<std::string> ear_phones_of(const std::string& unit, bool rhotic) {
@@ -75,7 +146,7 @@ std::vector<std::string> ear_phones_of(const std::string& unit, bool rhotic) {
 
 bool write_paper_phone_ear(paper_info_mgr_i* tree, heap_mgr* heap, const std::vector<DOMElement*>& words,
                            const phone::ear& ear, const w2v::letter_posteriors& pass, double mark_gop,
-                           paper_ear_summary* summary, std::string* error) {
+                           paper_ear_summary* summary, std::string* error, const paper_ear_accent* accent) {
   *summary = paper_ear_summary();
   phone::phone_posteriors post;
   if (!ear.phone_head().posteriors(pass, &post, error)) return false;
@@ -145,6 +216,8 @@ bool write_paper_phone_ear(paper_info_mgr_i* tree, heap_mgr* heap, const std::ve
       if (marked) ++summary->marked_phones;
       word_marked = word_marked || marked;
     }
+    if (accent && judge_in_place(tree, heap, judged, best, best_units, phones, w, post, ear, *accent))
+      ++summary->accents, word_marked = true;
     DOMElement* node = judged[w];
     put_private_value(heap_or_node(heap, node), node, "ear_gop_mean", static_cast<float>(jw.goodness.mean_gop), k_ear_flags);
     put_private_value(heap_or_node(heap, node), node, "ear_gop_min", static_cast<float>(jw.goodness.min_gop), k_ear_flags);
