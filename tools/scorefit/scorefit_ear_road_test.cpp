@@ -46,6 +46,7 @@ using namespace pexapi_test;
 
 constexpr int k_link = 1;  // the paper tree's link set without silences and fillers
 const char* const k_accents[] = {"cmn", "yue", "vi"};
+const char* const k_phone_accents[] = {"phon", "phon_strong"};
 
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -260,6 +261,21 @@ std::vector<ear_answer> answer_set(int sentences) {
       a.wav = espeak_fixture::padded_file(espeak_fixture::list_dir("ear_accent") / name);
       out.push_back(a);
     }
+  // Right readings in a learner's accent never fitted: native voices saying the sentences' phones
+  // changed by transfer rules (tools/scorefit/sentence_accent_set.py, run into the build folder's
+  // "scorefit-ear-phon" before the test; left out when it is not there).
+  const fs::path phon = fs::path(VEK_BUILD_DIR) / "scorefit-ear-phon";
+  for (const char* group : k_phone_accents)
+    for (int s = 0; s < sentences; ++s) {
+      char name[32];
+      std::snprintf(name, sizeof name, "%s_%02d.wav", group, s);
+      if (!fs::exists(phon / name)) continue;
+      ear_answer a;
+      a.group = group;
+      a.sentence = s;
+      a.wav = (phon / name).string();
+      out.push_back(a);
+    }
   for (std::size_t i = 0; i < out.size(); ++i) out[i].id = static_cast<int>(i);
   return out;
 }
@@ -329,8 +345,13 @@ void run(const road_form& form) {
     const std::string path = (out / (std::string(modes[mode]) + ".txt")).string();
     PEXAPI_ISOLATED(evaluate_all(set, mode, path));
     by[mode] = read_tallies(path);
-    ASSERT_EQ(by[mode].size(), 5u) << modes[mode];
+    ASSERT_GE(by[mode].size(), 5u) << modes[mode];
   }
+  // The levels pinned of a group (the phone-rule accents, made when asked for, are not).
+  const auto at_most = [](const std::map<std::string, double>& levels, const std::string& group) {
+    const auto it = levels.find(group);
+    return it == levels.end() ? 1.0 : it->second;
+  };
   for (const auto& [group, before] : by[0]) {
     const tally& after = by[1].at(group);
     const tally& accent = by[2].at(group);
@@ -352,7 +373,7 @@ void run(const road_form& form) {
         variants.changed_named, variants.errors, variants.errors_marked, 100 * share(variants.errors_marked, variants.errors));
     // A learner's change heard in a word only turns a misread word back to read.
     EXPECT_LE(variants.right_word_marked, accent.right_word_marked) << group;
-    EXPECT_LE(share(variants.right_word_marked, variants.right), form.right_word_marked_at_most.at(group)) << group;
+    EXPECT_LE(share(variants.right_word_marked, variants.right), at_most(form.right_word_marked_at_most, group)) << group;
     if (group == "errors") EXPECT_GE(share(variants.errors_marked, variants.errors), form.errors_marked_at_least);
     EXPECT_EQ(after.right, before.right) << group;
     // The ear's marks change the phone marks only: the words' codes are the network's and the aligner's.
@@ -361,12 +382,12 @@ void run(const road_form& form) {
     // The accented words: fewer right words misread, the words misread or skipped in the audio
     // still marked.
     EXPECT_LE(accent.right_word_marked, after.right_word_marked) << group;
-    EXPECT_LE(share(accent.right_word_marked, accent.right), form.right_word_marked_at_most.at(group)) << group;
+    EXPECT_LE(share(accent.right_word_marked, accent.right), at_most(form.right_word_marked_at_most, group)) << group;
     if (group == "errors") {
       EXPECT_GE(share(accent.errors_marked, accent.errors), form.errors_marked_at_least);
       continue;
     }
-    EXPECT_LE(share(after.right_phone_marked, after.right), form.right_marked_at_most.at(group)) << group;
+    EXPECT_LE(share(after.right_phone_marked, after.right), at_most(form.right_marked_at_most, group)) << group;
     if (group == "native") EXPECT_LT(after.right_phone_marked, before.right_phone_marked);
   }
   const tally& native = by[1].at("native");

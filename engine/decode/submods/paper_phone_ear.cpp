@@ -88,13 +88,13 @@ bool judge_in_place(paper_info_mgr_i* tree, heap_mgr* heap, const std::vector<DO
   const phone::sentence_word_judgement j =
       phone::judge_in_sentence(post, ear.phone_head(), readings, accent.rules, place_of(best, w, post), accent.options);
   if (!j.judged) return false;
-  const double said = std::max(j.paper, j.accent);
+  const double word_score = std::max(j.paper, j.accent);
   put_heap_string(heap, phone::call_name(j.call), word, "ear_call", k_ear_flags);
   if (std::isfinite(j.accent))
     put_private_value(heap_or_node(heap, word), word, "ear_accent_lead", static_cast<float>(j.accent - j.paper), k_ear_flags);
   if (std::isfinite(j.rival))
-    put_private_value(heap_or_node(heap, word), word, "ear_rival_lead", static_cast<float>(said - j.rival), k_ear_flags);
-  put_private_value(heap_or_node(heap, word), word, "ear_free_lead", static_cast<float>(said - j.free), k_ear_flags);
+    put_private_value(heap_or_node(heap, word), word, "ear_rival_lead", static_cast<float>(word_score - j.rival), k_ear_flags);
+  put_private_value(heap_or_node(heap, word), word, "ear_free_lead", static_cast<float>(word_score - j.free), k_ear_flags);
   if (j.accent_reading >= 0) {
     std::string text;
     for (const std::string& p : j.accent_phones) text += (text.empty() ? "" : " ") + lower(p);
@@ -111,12 +111,28 @@ bool judge_in_place(paper_info_mgr_i* tree, heap_mgr* heap, const std::vector<DO
       node_of.push_back(k);
     }
   if (aligned != readings[static_cast<std::size_t>(j.accent_reading)] || node_of.empty()) return false;
-  // A phone put in after the word's last (a vowel after a final consonant) marks that last phone.
-  const std::size_t at = std::min(static_cast<std::size_t>(j.changed_first), node_of.size() - 1);
-  DOMElement* node = phones[w][node_of[at]].node;
+  // The phone marked: a phone put in after the word's last (a vowel after a final consonant) marks
+  // that last phone; of phones replaced one for one, the first that is no native variant of the
+  // paper's (a native reading says "caught" with AA and "happy" with IH: no change of the
+  // student's, as with the ear's own marks), none when all are.
+  std::size_t at = std::min(static_cast<std::size_t>(j.changed_first), node_of.size() - 1);
+  std::string said;
   if (j.changed_said > 0 && static_cast<std::size_t>(j.changed_first) < j.accent_phones.size())
-    put_heap_string(heap, lower(j.accent_phones[static_cast<std::size_t>(j.changed_first)]).c_str(), node, "ear_heard",
-                    k_ear_flags);
+    said = j.accent_phones[static_cast<std::size_t>(j.changed_first)];
+  if (j.changed_said == j.changed_end - j.changed_first) {
+    bool found = false;
+    for (int i = j.changed_first; i < j.changed_end && !found; ++i) {
+      const std::string& from = aligned[static_cast<std::size_t>(i)];
+      const std::string& to = j.accent_phones[static_cast<std::size_t>(i)];
+      if (from == to || phone::native_variant(from, to, i > 0 ? aligned[static_cast<std::size_t>(i - 1)] : "")) continue;
+      at = static_cast<std::size_t>(i);
+      said = to;
+      found = true;
+    }
+    if (!found) return false;
+  }
+  DOMElement* node = phones[w][node_of[at]].node;
+  if (!said.empty()) put_heap_string(heap, lower(said).c_str(), node, "ear_heard", k_ear_flags);
   put_heap_value(heap, "ear_mark", node, std::int32_t{1}, k_ear_flags);
   return true;
 }

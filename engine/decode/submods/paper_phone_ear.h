@@ -24,7 +24,9 @@
 //   two less the best one-change rival), "ear_free_lead" (less the free path), and for a variant
 //   "ear_accent" (text, its phones lower case, joined by " ") and "ear_accent_rules" (text)
 // and an accent marks the changed phone of the aligned reading: "ear_mark" 1 on its node (and on
-// the word), "ear_heard" the phone said in its place (a phone left out keeps the ear's own heard).
+// the word), "ear_heard" the phone said in its place (a phone left out keeps the ear's own heard);
+// of phones replaced one for one the first that is no native variant of the paper's
+// (phone::native_variant), none when all are.
 #include <string>
 #include <vector>
 
@@ -45,7 +47,7 @@ std::vector<std::string> ear_phones_of(const std::string& unit, bool rhotic);
 struct paper_ear_summary {
   bool judged = false;  // the paper's phones were aligned and written
   int words = 0, phones = 0, marked_phones = 0, marked_words = 0;
-  int accents = 0;  // words judged in a learner's accent
+  int accents = 0;  // words judged in a learner's accent with their changed phone marked
 };
 
 // The learner's changes the words are judged with, and the call's margins.

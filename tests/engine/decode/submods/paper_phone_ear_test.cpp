@@ -206,13 +206,14 @@ TEST(PaperPhoneEar, RefusesAnotherLayerAndLeavesTooShortAnswersUnjudged) {
 }
 
 // Each word judged three ways in its sentence with a learner's changes (TH said S, a vowel after
-// a final consonant): the call and the variant written on the word, and an accent's changed phone
-// marked with the phone said in its place (the phone the vowel follows for a vowel put in); a
+// a final consonant, AO said AA): the call and the variant written on the word, and an accent's
+// changed phone marked with the phone said in its place (the phone the vowel follows for a vowel
+// put in; none for a native variant of the paper's phone); a
 // change no rule makes is another word, its mark the ear's own; a word said as written is judged
 // as read next to one said in an accent.
 TEST(PaperPhoneEar, JudgesEachWordAsReadInAnAccentOrAnother) {
   decinvoke::paper_ear_accent accent;
-  for (const auto& [key, w] : std::vector<std::pair<const char*, double>>{{"TH>S", 0.69}, {"$>AH", 4.0}}) {
+  for (const auto& [key, w] : std::vector<std::pair<const char*, double>>{{"TH>S", 0.69}, {"$>AH", 4.0}, {"AO>AA", 0.79}}) {
     phone::transfer_rule r;
     ASSERT_TRUE(phone::parse_transfer_rule(key, w, &r));
     accent.rules.push_back(r);
@@ -247,6 +248,9 @@ TEST(PaperPhoneEar, JudgesEachWordAsReadInAnAccentOrAnother) {
        {"*"},
        {{1, 0, 0, 0}},
        {{"b", "", "", ""}}},
+      // AA for AO is how American voices say "caught": the accent's call, but no mark.
+      {"a native variant", {{"caught", {{"k", "ao", "t"}}}}, {"K", "AA", "T"}, {"accent"}, {"k aa t"}, {{0, 0, 0}},
+       {{"", "", ""}}},
       {"as written", {{"think", {{"th", "ih", "ng", "k"}}}}, {"TH", "IH", "NG", "K"}, {"as_read"}, {"*"},
        {{0, 0, 0, 0}}, {{"", "", "", ""}}},
   };
@@ -264,7 +268,6 @@ TEST(PaperPhoneEar, JudgesEachWordAsReadInAnAccentOrAnother) {
       read_node_text("ear_accent", &variant, w.words[i]);
       EXPECT_EQ(call, r.calls[i]);
       if (r.variants[i] != "*") EXPECT_EQ(variant, r.variants[i]);
-      accents += call == "accent";
       const word_view v = w.view(w.words[i]);
       ASSERT_EQ(v.phones.size(), r.marks[i].size());
       bool any = false;
@@ -275,6 +278,7 @@ TEST(PaperPhoneEar, JudgesEachWordAsReadInAnAccentOrAnother) {
         any = any || r.marks[i][k] == 1;
       }
       EXPECT_EQ(v.mark, any ? 1 : 0);
+      accents += call == "accent" && any;
     }
     EXPECT_EQ(summary.accents, accents);
   }
