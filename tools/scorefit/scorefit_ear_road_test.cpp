@@ -187,10 +187,13 @@ bool evaluate(const pexapi_lib& pxe, const ear_answer& a, tally* t, std::string*
       t->right_word_marked += code != 0;
     }
   }
-  DOMElement* sentence = root ? rec->get_descendant(root, 0, "sentence", k_link) : nullptr;
+  PXE_SUB_LEVEL whole{-1, -1, -1, -1, -1};
+  float total = -1;
+  int pron = 0, exception = -1, begin = 0, end = 0;
+  std::vector<char> name(3200, '\0');
+  pxe.pxeGetResult(h, &whole, &total, &pron, &exception, name.data(), &begin, &end);
   char line[128];
-  std::snprintf(line, sizeof line, "answer %s %d %d %.3f\n", a.group.c_str(), a.id, a.sentence,
-                sentence ? float_of(sentence, "total_score", -1) : -1.0f);
+  std::snprintf(line, sizeof line, "answer %s %d %d %.3f\n", a.group.c_str(), a.id, a.sentence, total);
   *words += line;
   pxe.pxeDestroyInstance(&h);
   return root != nullptr;
@@ -273,7 +276,7 @@ std::vector<ear_answer> answer_set(int sentences) {
       ear_answer a;
       a.group = group;
       a.sentence = s;
-      a.wav = (phon / name).string();
+      a.wav = espeak_fixture::padded_file(phon / name);
       out.push_back(a);
     }
   for (std::size_t i = 0; i < out.size(); ++i) out[i].id = static_cast<int>(i);
