@@ -336,6 +336,7 @@ struct road_form {
   double changed_named_at_least;                       // ... and the replacing vowel named
   std::map<std::string, double> right_word_marked_at_most;  // by group, right words misread or skipped, accented words on
   double errors_marked_at_least;                            // words misread or skipped in the audio marked, accented words on
+  std::map<std::string, double> variants_word_marked_at_most;  // by group, the words judged three ways too
 };
 
 void run(const road_form& form) {
@@ -376,7 +377,8 @@ void run(const road_form& form) {
         variants.changed_named, variants.errors, variants.errors_marked, 100 * share(variants.errors_marked, variants.errors));
     // A learner's change heard in a word only turns a misread word back to read.
     EXPECT_LE(variants.right_word_marked, accent.right_word_marked) << group;
-    EXPECT_LE(share(variants.right_word_marked, variants.right), at_most(form.right_word_marked_at_most, group)) << group;
+    EXPECT_LE(share(variants.right_word_marked, variants.right), at_most(form.variants_word_marked_at_most, group))
+        << group;
     if (group == "errors") EXPECT_GE(share(variants.errors_marked, variants.errors), form.errors_marked_at_least);
     EXPECT_EQ(after.right, before.right) << group;
     // The ear's marks change the phone marks only: the words' codes are the network's and the aligner's.
@@ -412,7 +414,8 @@ TEST(ScorefitEarRoad, ShortForm) {
        0.75,
        0.75,
        {{"native", 0.02}, {"cmn", 0.03}, {"yue", 0.03}, {"vi", 0.11}, {"errors", 0.03}},
-       0.85});
+       0.85,
+       {{"native", 0.02}, {"cmn", 0.03}, {"yue", 0.03}, {"vi", 0.11}, {"errors", 0.03}}});
 }
 
 // The full form: all 40 sentences (117 native answers of the detect set, 120 accented, 160 of the
@@ -421,14 +424,25 @@ TEST(ScorefitEarRoad, ShortForm) {
 // accented words), cmn 50 of 433, yue 36, vi 122; the replaced vowels marked 56 of 77 (48 by the
 // aligner) and named 52 (5); with the accented words, right words misread or skipped: native 18 of
 // 1191 (53 without), cmn 8 of 433 (23), yue 5 (15), vi 52 (61), the answer set's 97 of 1102 (141),
-// its words misread or skipped in the audio marked 369 of 413 (375); pinned less a margin.
+// its words misread or skipped in the audio marked 369 of 413 (375); pinned less a margin. Each
+// word judged three ways too: right words misread or skipped native 13 of 1191, cmn 7, yue 3, vi
+// 52, the answer set's 94 (its misread or skipped words marked 369 of 413), and with the
+// sentences read from phones changed by a learner's rules (sentence_accent_set.py) 40 of 433
+// ("phon"; 53 with the accented words alone) and 52 ("phon_strong"; 70).
 TEST(ScorefitEarRoad, FullForm) {
   run({scorefit::k_set_sentences,
        {{"native", 0.085}, {"cmn", 0.13}, {"yue", 0.10}, {"vi", 0.31}},
        0.70,
        0.65,
        {{"native", 0.02}, {"cmn", 0.025}, {"yue", 0.02}, {"vi", 0.13}, {"errors", 0.095}},
-       0.88});
+       0.88,
+       {{"native", 0.015},
+        {"cmn", 0.02},
+        {"yue", 0.01},
+        {"vi", 0.13},
+        {"errors", 0.09},
+        {"phon", 0.10},
+        {"phon_strong", 0.13}}});
 }
 
 // The right words of an answer scored on category: those with a phone mark and those coded
