@@ -71,14 +71,17 @@ def main():
     base = tallies(words, None, fitting)
     print("fitting half, accented words only:", show(base))
     best = None
-    for m in itertools.product([0, 1, 2, 3, 4, 6, 8], [-4, -2, 0, 2, 4, 8, 100], [4, 8, 12, 16, 24, 1000]):
+    # The rival margin is held at 2 nats: no misread word of these sets is one phone from its
+    # paper word, so they cannot set it (it guards the minimal pairs).
+    for m in itertools.product([0, 1, 2, 3, 4, 6, 8], [2], [4, 8, 12, 16, 20, 24, 32, 1000]):
         t = tallies(words, m, fitting)
         lost = base["errors"][3] - t["errors"][3]
         if lost > 0:  # no word misread or skipped in the audio left unmarked
             continue
-        # The right words marked, then the phone marks the calls add on right native words.
+        # The right words marked, then the loosest free margin (the most words said with several
+        # changes let through), then the surest accent (the fewest calls, each a phone mark).
         cost = t["cmn"][1] + t["native"][1]
-        key = (cost, t["native"][4], -m[0], m[1], m[2])
+        key = (cost, -m[2], -m[0])
         if best is None or key < best[0]:
             best = (key, m, t)
     print("fitted (accent, rival, free):", best[1], show(best[2]))

@@ -28,11 +28,14 @@
 namespace phone {
 
 struct sentence_word_options {
-  // Nats a variant must beat the paper reading by to be the learner's change: fitted on the
-  // fitting half of espeak-ng's Mandarin-voiced sentences (docs/models.md "Phone ear").
-  double accent_margin = 3.0;
-  double rival_margin = 2.0;   // nats a one-change rival may lead the word by and it still stands
-  double free_margin = 12.0;   // nats the free path may lead the word by and it still stands
+  // Nats a variant must beat the paper reading by to be the learner's change, and the free path
+  // may lead the word by: fitted on espeak-ng's Mandarin-voiced sentences and the fitting half of
+  // the native ones (docs/models.md "Phone ear", tools/scorefit/fit_sentence_accent.py).
+  double accent_margin = 6.0;
+  double free_margin = 16.0;
+  // Nats a one-change rival may lead the word by and it still stands: held, not fitted (no misread
+  // word of the fitting sets is one phone from its paper word).
+  double rival_margin = 2.0;
 };
 
 // The word's place: its neighbours' phones (empty at the sentence's edges) and the frames
