@@ -46,6 +46,7 @@ using namespace pexapi_test;
 
 constexpr int k_link = 1;  // the paper tree's link set without silences and fillers
 const char* const k_accents[] = {"cmn", "yue", "vi"};
+const char* const k_phone_accents[] = {"phon", "phon_strong"};
 
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -112,9 +113,36 @@ void add_phones(paper_info_mgr_i* rec, DOMElement* w, const ear_answer& a, std::
   }
 }
 
-// Scores a on the interface and adds its words to t (and their phones to phones); false when the
-// evaluation did not end.
-bool evaluate(const pexapi_lib& pxe, const ear_answer& a, tally* t, std::string* phones) {
+float float_of(DOMElement* e, const char* name, float missing) {
+  float v = missing;
+  get_private_value(name, e, &v);
+  return v;
+}
+
+// The three-way judgement of a paper word and what became of it, one line a word: the group, the
+// answer, the sentence, the word, "right", "changed" or "error" (not said), its code, the code
+// the letters gave it (0: none), the ear's weakest phone (nats), the ear's call ("-": none), the
+// variant's, the rival's and the free path's leads (nats; 99 where none), its total and the
+// variant said ("-": none) with its rules; and a line an answer: "answer", the group, the answer,
+// the sentence and the sentence's total (the margins are fitted from these: docs/models.md).
+void add_word(DOMElement* w, const ear_answer& a, std::int32_t code, const char* said, std::string* out) {
+  std::int32_t letters = 0;
+  get_private_value("ctc_letters_code", w, &letters);
+  std::string call = text_of(w, "ear_call"), accent = text_of(w, "ear_accent"), rules = text_of(w, "ear_accent_rules");
+  for (char& c : accent)
+    if (c == ' ') c = '_';
+  char line[512];
+  std::snprintf(line, sizeof line, "%s %d %d %s %s %d %d %.3f %s %.3f %.3f %.3f %.3f %s %s\n", a.group.c_str(), a.id,
+                a.sentence, lower(text_of(w, "content")).c_str(), said, static_cast<int>(code), static_cast<int>(letters),
+                float_of(w, "ear_gop_min", 99), call.empty() ? "-" : call.c_str(), float_of(w, "ear_accent_lead", 99),
+                float_of(w, "ear_rival_lead", 99), float_of(w, "ear_free_lead", 99), float_of(w, "total_score", -1),
+                accent.empty() ? "-" : accent.c_str(), rules.empty() ? "-" : rules.c_str());
+  *out += line;
+}
+
+// Scores a on the interface and adds its words to t (their phones to phones and the words'
+// judgements to words, add_word); false when the evaluation did not end.
+bool evaluate(const pexapi_lib& pxe, const ear_answer& a, tally* t, std::string* phones, std::string* words) {
   static std::map<int, std::string> papers;
   std::string& paper = papers[a.sentence];
   if (paper.empty()) paper = paper_fixture::make_paper(paper_fixture::read_aloud_text(scorefit::k_set_texts[a.sentence]));
@@ -130,6 +158,7 @@ bool evaluate(const pexapi_lib& pxe, const ear_answer& a, tally* t, std::string*
     const bool said = a.read.empty() || (index < a.read.size() && a.read[index]);
     ++index;
     if (!said) {
+      add_word(w, a, code, "error", words);
       ++t->errors;
       t->errors_marked += code != 0;
       continue;
@@ -146,6 +175,7 @@ bool evaluate(const pexapi_lib& pxe, const ear_answer& a, tally* t, std::string*
     }
     if (syllables == 0 && a.read.empty()) continue;
     const bool changed = !a.swapped.empty() && lower(text_of(w, "content")) == a.swapped;
+    add_word(w, a, code, changed ? "changed" : "right", words);
     add_phones(rec, w, a, code, changed, phones);
     if (changed) {
       ++t->changed;
@@ -157,6 +187,14 @@ bool evaluate(const pexapi_lib& pxe, const ear_answer& a, tally* t, std::string*
       t->right_word_marked += code != 0;
     }
   }
+  PXE_SUB_LEVEL whole{-1, -1, -1, -1, -1};
+  float total = -1;
+  int pron = 0, exception = -1, begin = 0, end = 0;
+  std::vector<char> name(3200, '\0');
+  pxe.pxeGetResult(h, &whole, &total, &pron, &exception, name.data(), &begin, &end);
+  char line[128];
+  std::snprintf(line, sizeof line, "answer %s %d %d %.3f\n", a.group.c_str(), a.id, a.sentence, total);
+  *words += line;
   pxe.pxeDestroyInstance(&h);
   return root != nullptr;
 }
@@ -226,32 +264,50 @@ std::vector<ear_answer> answer_set(int sentences) {
       a.wav = espeak_fixture::padded_file(espeak_fixture::list_dir("ear_accent") / name);
       out.push_back(a);
     }
+  // Right readings in a learner's accent never fitted: native voices saying the sentences' phones
+  // changed by transfer rules (tools/scorefit/sentence_accent_set.py, run into the build folder's
+  // "scorefit-ear-phon" before the test; left out when it is not there).
+  const fs::path phon = fs::path(VEK_BUILD_DIR) / "scorefit-ear-phon";
+  for (const char* group : k_phone_accents)
+    for (int s = 0; s < sentences; ++s) {
+      char name[32];
+      std::snprintf(name, sizeof name, "%s_%02d.wav", group, s);
+      if (!fs::exists(phon / name)) continue;
+      ear_answer a;
+      a.group = group;
+      a.sentence = s;
+      a.wav = espeak_fixture::padded_file(phon / name);
+      out.push_back(a);
+    }
   for (std::size_t i = 0; i < out.size(); ++i) out[i].id = static_cast<int>(i);
   return out;
 }
 
 // Every answer through the shipped chain (mode 0: the ear off, 1: its marks, 2: its accented words
-// too); the groups' tallies into out_path, one "group counts" a line, and the said words' phones
-// into out_path's "-phones" file (add_phones).
+// too, 3: each word judged three ways too); the groups' tallies into out_path, one "group counts"
+// a line, the said words' phones into out_path's "-phones" file (add_phones) and the words'
+// judgements into its "-words" file (add_word).
 void evaluate_all(const std::vector<ear_answer>& set, int mode, const std::string& out_path) {
   engine_home home;
   home.set_log_level("error");
   // As shipped before the ear (its marks off), with its marks, and with its accented words too.
   override_category(home.root, "read_sentence",
                     std::string("[module\\decinvoke\\off_ctc_rec\\phone]\nmarks = ") + (mode > 0 ? "true" : "false") +
-                        "\naccent_words = " + (mode > 1 ? "true" : "false") + "\n");
+                        "\naccent_words = " + (mode > 1 ? "true" : "false") +
+                        "\naccent_variants = " + (mode > 2 ? "true" : "false") + "\n");
   pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
   ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << home.all_logs();
   std::map<std::string, tally> groups;
-  std::string phones;
+  std::string phones, words;
   for (const ear_answer& a : set) {
     ASSERT_FALSE(a.wav.empty()) << a.group << " " << a.sentence << " (target espeak_fixtures)";
-    ASSERT_TRUE(evaluate(pxe, a, &groups[a.group], &phones)) << a.group << " " << a.sentence << home.all_logs();
+    ASSERT_TRUE(evaluate(pxe, a, &groups[a.group], &phones, &words)) << a.group << " " << a.sentence << home.all_logs();
   }
   std::string text;
   for (const auto& [g, t] : groups) text += g + " " + t.line() + "\n";
   testutil::WriteText(out_path, text);
   testutil::WriteText(out_path.substr(0, out_path.size() - 4) + "-phones.txt", phones);
+  testutil::WriteText(out_path.substr(0, out_path.size() - 4) + "-words.txt", words);
   EXPECT_EQ(pxe.pxeUninitialize(), 0);
 }
 
@@ -280,20 +336,26 @@ struct road_form {
   double changed_named_at_least;                       // ... and the replacing vowel named
   std::map<std::string, double> right_word_marked_at_most;  // by group, right words misread or skipped, accented words on
   double errors_marked_at_least;                            // words misread or skipped in the audio marked, accented words on
+  std::map<std::string, double> variants_word_marked_at_most;  // by group, the words judged three ways too
 };
 
 void run(const road_form& form) {
   const std::vector<ear_answer> set = answer_set(form.sentences);
   const fs::path out = fs::path(VEK_BUILD_DIR) / ("scorefit-ear-" + std::to_string(form.sentences));
   fs::create_directories(out);
-  const char* const modes[] = {"aligner", "ear", "ear_accent"};
-  std::map<std::string, tally> by[3];
-  for (int mode = 0; mode < 3; ++mode) {
+  const char* const modes[] = {"aligner", "ear", "ear_accent", "ear_variants"};
+  std::map<std::string, tally> by[4];
+  for (int mode = 0; mode < 4; ++mode) {
     const std::string path = (out / (std::string(modes[mode]) + ".txt")).string();
     PEXAPI_ISOLATED(evaluate_all(set, mode, path));
     by[mode] = read_tallies(path);
-    ASSERT_EQ(by[mode].size(), 5u) << modes[mode];
+    ASSERT_GE(by[mode].size(), 5u) << modes[mode];
   }
+  // The levels pinned of a group (the phone-rule accents, made when asked for, are not).
+  const auto at_most = [](const std::map<std::string, double>& levels, const std::string& group) {
+    const auto it = levels.find(group);
+    return it == levels.end() ? 1.0 : it->second;
+  };
   for (const auto& [group, before] : by[0]) {
     const tally& after = by[1].at(group);
     const tally& accent = by[2].at(group);
@@ -306,6 +368,18 @@ void run(const road_form& form) {
         100 * share(accent.right_phone_marked, accent.right), before.right_word_marked,
         after.right_word_marked, accent.right_word_marked, before.changed, before.changed_marked, after.changed_marked,
         before.changed_named, after.changed_named, before.errors, before.errors_marked, accent.errors_marked);
+    const tally& variants = by[3].at(group);
+    std::printf(
+        "scorefit ear: %-6s judged three ways too: right words %d: phone marks %d (%.1f %%), word marks %d (%.1f %%); "
+        "replaced vowels marked %d, named %d; words misread or skipped %d: marked %d (%.1f %%)\n",
+        group.c_str(), variants.right, variants.right_phone_marked, 100 * share(variants.right_phone_marked, variants.right),
+        variants.right_word_marked, 100 * share(variants.right_word_marked, variants.right), variants.changed_marked,
+        variants.changed_named, variants.errors, variants.errors_marked, 100 * share(variants.errors_marked, variants.errors));
+    // A learner's change heard in a word only turns a misread word back to read.
+    EXPECT_LE(variants.right_word_marked, accent.right_word_marked) << group;
+    EXPECT_LE(share(variants.right_word_marked, variants.right), at_most(form.variants_word_marked_at_most, group))
+        << group;
+    if (group == "errors") EXPECT_GE(share(variants.errors_marked, variants.errors), form.errors_marked_at_least);
     EXPECT_EQ(after.right, before.right) << group;
     // The ear's marks change the phone marks only: the words' codes are the network's and the aligner's.
     EXPECT_EQ(after.right_word_marked, before.right_word_marked) << group;
@@ -313,12 +387,12 @@ void run(const road_form& form) {
     // The accented words: fewer right words misread, the words misread or skipped in the audio
     // still marked.
     EXPECT_LE(accent.right_word_marked, after.right_word_marked) << group;
-    EXPECT_LE(share(accent.right_word_marked, accent.right), form.right_word_marked_at_most.at(group)) << group;
+    EXPECT_LE(share(accent.right_word_marked, accent.right), at_most(form.right_word_marked_at_most, group)) << group;
     if (group == "errors") {
       EXPECT_GE(share(accent.errors_marked, accent.errors), form.errors_marked_at_least);
       continue;
     }
-    EXPECT_LE(share(after.right_phone_marked, after.right), form.right_marked_at_most.at(group)) << group;
+    EXPECT_LE(share(after.right_phone_marked, after.right), at_most(form.right_marked_at_most, group)) << group;
     if (group == "native") EXPECT_LT(after.right_phone_marked, before.right_phone_marked);
   }
   const tally& native = by[1].at("native");
@@ -340,7 +414,8 @@ TEST(ScorefitEarRoad, ShortForm) {
        0.75,
        0.75,
        {{"native", 0.02}, {"cmn", 0.03}, {"yue", 0.03}, {"vi", 0.11}, {"errors", 0.03}},
-       0.85});
+       0.85,
+       {{"native", 0.02}, {"cmn", 0.03}, {"yue", 0.03}, {"vi", 0.11}, {"errors", 0.03}}});
 }
 
 // The full form: all 40 sentences (117 native answers of the detect set, 120 accented, 160 of the
@@ -349,14 +424,25 @@ TEST(ScorefitEarRoad, ShortForm) {
 // accented words), cmn 31 of 433, yue 16, vi 115; the replaced vowels marked 70 of 77 (48 by the
 // aligner) and named 66 (5); with the accented words, right words misread or skipped: native 18 of
 // 1191 (53 without), cmn 8 of 433 (23), yue 5 (15), vi 52 (61), the answer set's 97 of 1102 (141),
-// its words misread or skipped in the audio marked 369 of 413 (375); pinned less a margin.
+// its words misread or skipped in the audio marked 369 of 413 (375); pinned less a margin. Each
+// word judged three ways too: right words misread or skipped native 13 of 1191, cmn 7, yue 3, vi
+// 52, the answer set's 94 (its misread or skipped words marked 369 of 413), and with the
+// sentences read from phones changed by a learner's rules (sentence_accent_set.py) 40 of 433
+// ("phon"; 53 with the accented words alone) and 52 ("phon_strong"; 70).
 TEST(ScorefitEarRoad, FullForm) {
   run({scorefit::k_set_sentences,
        {{"native", 0.05}, {"cmn", 0.09}, {"yue", 0.06}, {"vi", 0.29}},
        0.85,
        0.80,
        {{"native", 0.02}, {"cmn", 0.025}, {"yue", 0.02}, {"vi", 0.13}, {"errors", 0.095}},
-       0.88});
+       0.88,
+       {{"native", 0.015},
+        {"cmn", 0.02},
+        {"yue", 0.01},
+        {"vi", 0.13},
+        {"errors", 0.09},
+        {"phon", 0.10},
+        {"phon_strong", 0.13}}});
 }
 
 // The right words of an answer scored on category: those with a phone mark and those coded

@@ -67,6 +67,22 @@ void decinvoke_ctc_phone_vars::register_keys(cfg_keys k) {
   k.add_optional("mark_gop", &mark_gop, d.mark_gop,
                  "a phone is marked when another phone fits its frames better by this many nats or more")
       .within(0, 100);
+  k.add_optional("accent_variants", &accent_variants, d.accent_variants,
+                 "with marks: each word is judged as written, with a learner's phone change and as another word; a "
+                 "word the letters heard as another that the ear finds said with a learner's change is read in an "
+                 "accent (code 0), its changed phone marked as what was said");
+  k.add_optional("transfer_res", &transfer_res, d.transfer_res,
+                 "the learner's phone changes (cost weights) the words' variants come from")
+      .plain_name();
+  k.add_optional("accent_margin", &accent_margin, d.accent_margin,
+                 "nats a learner's variant must beat the word as written by to be the change said")
+      .within(0, 100);
+  k.add_optional("rival_margin", &rival_margin, d.rival_margin,
+                 "nats a word one phone away may lead the word and its variants by, the word still said")
+      .within(-100, 100);
+  k.add_optional("free_margin", &free_margin, d.free_margin,
+                 "nats any phones may lead the word and its variants by over its frames, the word still said")
+      .within(0, 1000);
 }
 
 cfghelper_decinvoke::cfghelper_decinvoke() {

@@ -30,6 +30,7 @@
 #include "engine/decode/search/search_options.h"
 #include "engine/framework/cfghelper.h"
 #include "engine/nn/phone/phone_word_judge.h"
+#include "engine/nn/phone/sentence_word_judge.h"
 #include "engine/nn/phone/shared_ear.h"
 #include "engine/nn/w2v/stream_pass.h"
 #include "engine/nn/w2v/w2v_model.h"
@@ -360,6 +361,14 @@ struct decinvoke_ctc_phone_vars {
   bool accent_words = false;  // a word heard as another whose paper phones all fit stays read
   std::string head = phone::k_shipped_head_file;  // below the engine home when relative
   float mark_gop = static_cast<float>(phone::ear::k_default_mark_gop);
+  // With marks: each word judged three ways in its place (phone::judge_in_sentence: as written,
+  // with a learner's change of transfer_res, as another word); a word the letters heard as
+  // another that the ear calls a learner's accent stays read, its changed phone marked.
+  bool accent_variants = false;
+  std::string transfer_res = "transfer_rules";
+  float accent_margin = static_cast<float>(phone::sentence_word_options{}.accent_margin);
+  float rival_margin = static_cast<float>(phone::sentence_word_options{}.rival_margin);
+  float free_margin = static_cast<float>(phone::sentence_word_options{}.free_margin);
 
   void register_keys(cfg_keys k);
 };

@@ -135,6 +135,12 @@ bool ear_fits_word(DOMElement* word, double mark_gop) {
   return get_private_value("ear_gop_min", word, &min_gop) == 0 && min_gop > -mark_gop;
 }
 
+// Whether the phone ear judged word said with a learner's phone change (paper_phone_ear.h "ear_call").
+bool ear_calls_accent(DOMElement* word) {
+  std::string call;
+  return read_node_text("ear_call", &call, word) == 0 && call == phone::call_name(phone::word_call::accent);
+}
+
 }  // namespace
 
 struct off_ctc_rec::inserted_place {
@@ -520,7 +526,16 @@ int off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) {
     std::vector<DOMElement*> nodes;
     for (const ctc_paper_word& w : words) nodes.push_back(w.node);
     paper_ear_summary heard;
-    if (!write_paper_phone_ear(tree, heap, nodes, *ear, post, phone_.mark_gop, &heard, &error))
+    paper_ear_accent accent;
+    if (phone_.accent_variants) {
+      auto* table = dynamic_cast<sres::cost_weight_res_i*>(find_package_if(package_, phone_.transfer_res));
+      accent.rules = transfer_rules_of(table);
+      accent.options.accent_margin = phone_.accent_margin;
+      accent.options.rival_margin = phone_.rival_margin;
+      accent.options.free_margin = phone_.free_margin;
+    }
+    if (!write_paper_phone_ear(tree, heap, nodes, *ear, post, phone_.mark_gop, &heard, &error,
+                               phone_.accent_variants ? &accent : nullptr))
       log_warning("decinvoke::off_ctc_rec the phone ear failed: %s; the phone marks come from the aligner.", error.c_str());
     else if (heard.judged)
       log_info("decinvoke::off_ctc_rec the phone ear judged %d words (%d phones): %d words with a marked phone (%d phones).",
@@ -585,9 +600,13 @@ int off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) {
     if (!mark_words_ || !e.spelt || words[i].code != k_ctc_right) continue;
     const std::int32_t code = ctc_word_code(e, rules_);
     if (code == k_ctc_right) continue;
-    // Heard as another word, but the phone ear finds every one of the paper's phones close to the
-    // best path: the paper word in a learner's accent, not misread.
-    if (code == k_ctc_replaced && phone_.accent_words && ear_fits_word(node, phone_.mark_gop)) {
+    // What the letters made of the word, whatever the ear makes of it below.
+    put_heap_value(heap, "ctc_letters_code", node, code, 0x001);
+    // Heard as another word (or as none), but the phone ear finds every one of the paper's phones
+    // close to the best path, or the word said with a learner's phone change: the paper word in a
+    // learner's accent, not misread or skipped.
+    if ((code == k_ctc_replaced && phone_.accent_words && ear_fits_word(node, phone_.mark_gop)) ||
+        (phone_.accent_variants && ear_calls_accent(node))) {
       put_heap_value(heap, "ctc_accent_word", node, std::int32_t{1}, 0x001);
       continue;
     }

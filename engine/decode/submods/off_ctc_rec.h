@@ -72,6 +72,12 @@
 // the error detection's syllable marks (paper_phone_ear.h); the words' codes stay as above, but
 // with accent_words set a read word heard as another whose paper phones all fit the ear's best
 // path within mark_gop stays 0 ("ctc_accent_word" 1 on it): the paper word in a learner's accent.
+// With accent_variants set too, every judged word is also judged three ways in its place (as
+// written, with a learner's phone change of the package's transfer_res table, as another word:
+// paper_phone_ear.h), and a read word the letters heard as another word or as none that the ear
+// calls a learner's accent stays 0 the same way, its changed phone marked as what was said. A read
+// word the letters recoded has the code they gave it as "ctc_letters_code" (int32, 128 or 16),
+// whatever the ear made of it.
 //
 // A package without the speech model resource scores its items on the path without the network
 // (its chain's own models). A package that has it needs the network's verdicts (its off-topic
@@ -97,7 +103,8 @@
 // float when left out), insert_min_confidence, mark_max_gop, delete_max_gop, mark_letter_gop,
 // mark_letter_max_gop, stream (true when left out), stream_window_frames (1000 when left out),
 // seconds_per_minute (20 when left out); [off_ctc_rec\phone] marks, accent_words (false when left
-// out), head, mark_gop.
+// out), head, mark_gop, accent_variants (false when left out), transfer_res, accent_margin,
+// rival_margin, free_margin.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -1,10 +1,13 @@
 #include "engine/decode/submods/paper_phone_ear.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <map>
 
 #include "engine/control/named/heap_forms.h"
 #include "engine/data/datatrees/paper_info_mgr_i.h"
+#include "engine/decode/submods/ear_single_word.h"
 #include "engine/nn/phone/phone_variants.h"
 
 namespace decinvoke {
@@ -97,6 +100,93 @@ bool judge_paper(const phone::ear& ear, const phone::phone_posteriors& post,
   return true;
 }
 
+// The word's frames between its neighbours' phones on the sentence's path (phone::sentence_word_place).
+phone::sentence_word_place place_of(const phone::ear_judgement& best, std::size_t w, const phone::phone_posteriors& post) {
+  const auto frame = [&post](double seconds) { return static_cast<int>(std::lround(seconds / post.frame_seconds)); };
+  phone::sentence_word_place place;
+  place.first = 0;
+  place.last = post.frames - 1;
+  // A neighbour of unknown phones (its stand-in) bounds the word's frames and gives no context.
+  for (std::size_t v = w; v-- > 0;)
+    if (!best.words[v].phones.empty()) {
+      const phone::judged_phone& p = best.words[v].phones.back();
+      const bool known = p.expected != phone::ear::k_unknown_phones;
+      if (known) place.before = p.expected;
+      place.first = frame(known ? p.start_seconds : p.end_seconds);
+      break;
+    }
+  for (std::size_t v = w + 1; v < best.words.size(); ++v)
+    if (!best.words[v].phones.empty()) {
+      const phone::judged_phone& p = best.words[v].phones.front();
+      const bool known = p.expected != phone::ear::k_unknown_phones;
+      if (known) place.after = p.expected;
+      place.last = std::min(post.frames - 1, frame(known ? p.end_seconds : p.start_seconds) - 1);
+      break;
+    }
+  return place;
+}
+
+// Word w judged three ways in its place and the judgement written (paper_phone_ear.h); true when
+// it is a learner's accent whose changed phone was marked.
+bool judge_in_place(paper_info_mgr_i* tree, heap_mgr* heap, const std::vector<DOMElement*>& judged,
+                    const phone::ear_judgement& best, const std::vector<std::vector<std::vector<std::string>>>& units,
+                    const std::vector<std::vector<paper_phone>>& phones, std::size_t w, const phone::phone_posteriors& post,
+                    const phone::ear& ear, const paper_ear_accent& accent) {
+  DOMElement* word = judged[w];
+  const std::vector<phone::phone_run> readings = ear_readings_of(tree, word);
+  if (readings.empty()) return false;
+  const phone::sentence_word_judgement j =
+      phone::judge_in_sentence(post, ear.phone_head(), readings, accent.rules, place_of(best, w, post), accent.options);
+  if (!j.judged) return false;
+  const double word_score = std::max(j.paper, j.accent);
+  put_heap_string(heap, phone::call_name(j.call), word, "ear_call", k_ear_flags);
+  if (std::isfinite(j.accent))
+    put_private_value(heap_or_node(heap, word), word, "ear_accent_lead", static_cast<float>(j.accent - j.paper), k_ear_flags);
+  if (std::isfinite(j.rival))
+    put_private_value(heap_or_node(heap, word), word, "ear_rival_lead", static_cast<float>(word_score - j.rival), k_ear_flags);
+  put_private_value(heap_or_node(heap, word), word, "ear_free_lead", static_cast<float>(word_score - j.free), k_ear_flags);
+  if (j.accent_reading >= 0) {
+    std::string text;
+    for (const std::string& p : j.accent_phones) text += (text.empty() ? "" : " ") + lower(p);
+    put_heap_string(heap, text.c_str(), word, "ear_accent", k_ear_flags);
+    put_heap_string(heap, j.accent_rules.c_str(), word, "ear_accent_rules", k_ear_flags);
+  }
+  if (j.call != phone::word_call::accent) return false;
+  // The changed phone's node, where the variant came from the reading the sentence was aligned on.
+  phone::phone_run aligned;
+  std::vector<std::size_t> node_of;
+  for (std::size_t k = 0; k < units[w].size(); ++k)
+    for (const std::string& e : units[w][k]) {
+      aligned.push_back(e);
+      node_of.push_back(k);
+    }
+  if (aligned != readings[static_cast<std::size_t>(j.accent_reading)] || node_of.empty()) return false;
+  // The phone marked: a phone put in after the word's last (a vowel after a final consonant) marks
+  // that last phone; of phones replaced one for one, the first that is no native variant of the
+  // paper's (a native reading says "caught" with AA and "happy" with IH: no change of the
+  // student's, as with the ear's own marks), none when all are.
+  std::size_t at = std::min(static_cast<std::size_t>(j.changed_first), node_of.size() - 1);
+  std::string said;
+  if (j.changed_said > 0 && static_cast<std::size_t>(j.changed_first) < j.accent_phones.size())
+    said = j.accent_phones[static_cast<std::size_t>(j.changed_first)];
+  if (j.changed_said == j.changed_end - j.changed_first) {
+    bool found = false;
+    for (int i = j.changed_first; i < j.changed_end && !found; ++i) {
+      const std::string& from = aligned[static_cast<std::size_t>(i)];
+      const std::string& to = j.accent_phones[static_cast<std::size_t>(i)];
+      if (from == to || phone::native_variant(from, to, i > 0 ? aligned[static_cast<std::size_t>(i - 1)] : "")) continue;
+      at = static_cast<std::size_t>(i);
+      said = to;
+      found = true;
+    }
+    if (!found) return false;
+  }
+  DOMElement* node = phones[w][node_of[at]].node;
+  if (!said.empty()) put_heap_string(heap, lower(said).c_str(), node, "ear_heard", k_ear_flags);
+  put_heap_value(heap, "ear_mark", node, std::int32_t{1}, k_ear_flags);
+  return true;
+}
+
 }  // namespace
 
 std::vector<std::string> ear_phones_of(const std::string& unit, bool rhotic) {
@@ -122,7 +212,7 @@ std::vector<std::string> ear_phones_of(const std::string& unit, bool rhotic) {
 
 bool write_paper_phone_ear(paper_info_mgr_i* tree, heap_mgr* heap, const std::vector<DOMElement*>& words,
                            const phone::ear& ear, const w2v::letter_posteriors& pass, double mark_gop,
-                           paper_ear_summary* summary, std::string* error) {
+                           paper_ear_summary* summary, std::string* error, const paper_ear_accent* accent) {
   *summary = paper_ear_summary();
   phone::phone_posteriors post;
   if (!ear.phone_head().posteriors(pass, &post, error)) return false;
@@ -212,6 +302,8 @@ bool write_paper_phone_ear(paper_info_mgr_i* tree, heap_mgr* heap, const std::ve
       if (marked) ++summary->marked_phones;
       word_marked = word_marked || marked;
     }
+    if (accent && judge_in_place(tree, heap, judged, best, best_units, phones, w, post, ear, *accent))
+      ++summary->accents, word_marked = true;
     put_heap_value(heap, "ear_mark", node, std::int32_t{word_marked ? 1 : 0}, k_ear_flags);
     ++summary->words;
     if (word_marked) ++summary->marked_words;

@@ -198,9 +198,12 @@ TEST(DefaultHome, TheDecodingModuleReadsEveryKeyFromItsUnitAndTheCategory) {
   // The streaming alignment of the English read-aloud flows, then the streaming recognition of
   // its phones, then the rejection scores of every frame.
   EXPECT_EQ(cfg.sub_module.value, "on_1st_fa|on_1st_rec|rej|off_ctc_rec");
-  // The phone ear's marks and accented words, with the head the home stages.
+  // The phone ear's marks, accented words and the words judged three ways, with the head the
+  // home stages.
   EXPECT_TRUE(cfg.ctc.phone.marks);
   EXPECT_TRUE(cfg.ctc.phone.accent_words);
+  EXPECT_TRUE(cfg.ctc.phone.accent_variants);
+  EXPECT_EQ(cfg.ctc.phone.transfer_res, "transfer_rules");
   EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(VEK_ENGINE_HOME) / cfg.ctc.phone.head)) << cfg.ctc.phone.head;
   EXPECT_EQ(cfg.sub_module_res.hmm_res_rej, "hmm_ci");
   EXPECT_EQ(cfg.sub_module_res.error_list_rej, "error_list_rej");

@@ -481,12 +481,17 @@ TEST(OffCtcRec, AWordWhosePhonesTheEarFindsIsReadInAnAccent) {
   const struct {
     const char* what;
     const char* accent_words;
+    const char* accent_variants;
     int kept_phone;
     std::int32_t code;
   } cases[] = {
-      {"off", "false", -1, 128},
-      {"on, the phones fit", "true", -1, 0},
-      {"on, the phones do not fit", "true", 29 /* S */, 128},
+      {"off", "false", "false", -1, 128},
+      {"on, the phones fit", "true", "false", -1, 0},
+      {"on, the phones do not fit", "true", "false", 29 /* S */, 128},
+      // The learner's changes excuse a word only where one of them was heard: on rows that say no
+      // phone none is, and rows of one phone are another word.
+      {"the variants alone, the phones fit", "false", "true", -1, 128},
+      {"the variants too, the phones do not fit", "true", "true", 29 /* S */, 128},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -497,6 +502,7 @@ TEST(OffCtcRec, AWordWhosePhonesTheEarFindsIsReadInAnAccent) {
     auto* unit = textproc_test::unit_at(&chain.c.s.w.category, "module\\decinvoke\\off_ctc_rec\\phone");
     unit->put_item("marks", "true", 0);
     unit->put_item("accent_words", c.accent_words, 0);
+    unit->put_item("accent_variants", c.accent_variants, 0);
     unit->put_item("head", head.c_str(), 0);
     const std::vector<word_view> words = chain.run();
     ASSERT_EQ(words.size(), k_paper.size()) << contents(words);

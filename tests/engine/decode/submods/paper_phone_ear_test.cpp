@@ -68,15 +68,17 @@ class ear_world : public submod_test::tree_world {
     return node;
   }
 
-  // The ear on rows saying `said`; false when it refused.
-  bool judge(const std::vector<std::string>& said, decinvoke::paper_ear_summary* summary, int layer = 6) {
+  // The ear on rows saying `said` (with accent: each word judged three ways too); false when it
+  // refused.
+  bool judge(const std::vector<std::string>& said, decinvoke::paper_ear_summary* summary, int layer = 6,
+             const decinvoke::paper_ear_accent* accent = nullptr) {
     w2v::letter_posteriors pass;
     pass.rows = phone_test::rows_saying(said, 3, &pass.frames);
     pass.row_layer = layer;
     pass.row_width = static_cast<int>(phone_test::dictionary_phones().size());
     pass.tokens = 1;
     pass.logprob.assign(static_cast<std::size_t>(pass.frames), 0.0f);
-    return decinvoke::write_paper_phone_ear(rec, &heap, words, *ear, pass, 6.0, summary, &error);
+    return decinvoke::write_paper_phone_ear(rec, &heap, words, *ear, pass, 6.0, summary, &error, accent);
   }
 
   word_view view(DOMElement* w) {
@@ -262,6 +264,93 @@ TEST(PaperPhoneEar, RefusesAnotherLayerAndLeavesTooShortAnswersUnjudged) {
     EXPECT_FALSE(summary.judged);
     EXPECT_EQ(w.view(word).mark, -1);
   }
+}
+
+// Each word judged three ways in its sentence with a learner's changes (TH said S, a vowel after
+// a final consonant, AO said AA): the call and the variant written on the word, and an accent's
+// changed phone marked with the phone said in its place (the phone the vowel follows for a vowel
+// put in; none for a native variant of the paper's phone); a
+// change no rule makes is another word, its mark the ear's own; a word said as written is judged
+// as read next to one said in an accent.
+TEST(PaperPhoneEar, JudgesEachWordAsReadInAnAccentOrAnother) {
+  decinvoke::paper_ear_accent accent;
+  for (const auto& [key, w] : std::vector<std::pair<const char*, double>>{{"TH>S", 0.69}, {"$>AH", 4.0}, {"AO>AA", 0.79}}) {
+    phone::transfer_rule r;
+    ASSERT_TRUE(phone::parse_transfer_rule(key, w, &r));
+    accent.rules.push_back(r);
+  }
+  struct row {
+    const char* what;
+    std::vector<paper_word> paper;
+    std::vector<std::string> said;
+    std::vector<std::string> calls;            // a word
+    std::vector<std::string> variants;         // a word: "ear_accent" of an accent ("*" any)
+    std::vector<std::vector<int>> marks;       // a word, a phone
+    std::vector<std::vector<std::string>> heard;  // of the marked phones ("" elsewhere)
+  } rows[] = {
+      {"th said as s, then a word as written",
+       {{"think", {{"th", "ih", "ng", "k"}}}, {"so", {{"s", "ow"}}}},
+       {"S", "IH", "NG", "K", "S", "OW"},
+       {"accent", "as_read"},
+       {"s ih ng k", "*"},
+       {{1, 0, 0, 0}, {0, 0}},
+       {{"s", "", "", ""}, {"", ""}}},
+      {"a vowel after the final consonant",
+       {{"bed", {{"b", "eh", "d"}}}},
+       {"B", "EH", "D", "AH"},
+       {"accent"},
+       {"b eh d ah"},
+       {{0, 0, 1}},
+       {{"", "", "ah"}}},
+      {"a change no rule makes",
+       {{"think", {{"th", "ih", "ng", "k"}}}},
+       {"B", "IH", "NG", "K"},
+       {"other"},
+       {"*"},
+       {{1, 0, 0, 0}},
+       {{"b", "", "", ""}}},
+      // AA for AO is how American voices say "caught": the accent's call, but no mark.
+      {"a native variant", {{"caught", {{"k", "ao", "t"}}}}, {"K", "AA", "T"}, {"accent"}, {"k aa t"}, {{0, 0, 0}},
+       {{"", "", ""}}},
+      {"as written", {{"think", {{"th", "ih", "ng", "k"}}}}, {"TH", "IH", "NG", "K"}, {"as_read"}, {"*"},
+       {{0, 0, 0, 0}}, {{"", "", "", ""}}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ear_world w;
+    for (const paper_word& pw : r.paper) w.word(pw);
+    decinvoke::paper_ear_summary summary;
+    ASSERT_TRUE(w.judge(r.said, &summary, 6, &accent)) << w.error;
+    int accents = 0;
+    for (std::size_t i = 0; i < r.paper.size(); ++i) {
+      SCOPED_TRACE(r.paper[i].content);
+      std::string call, variant;
+      read_node_text("ear_call", &call, w.words[i]);
+      read_node_text("ear_accent", &variant, w.words[i]);
+      EXPECT_EQ(call, r.calls[i]);
+      if (r.variants[i] != "*") EXPECT_EQ(variant, r.variants[i]);
+      const word_view v = w.view(w.words[i]);
+      ASSERT_EQ(v.phones.size(), r.marks[i].size());
+      bool any = false;
+      for (std::size_t k = 0; k < v.phones.size(); ++k) {
+        SCOPED_TRACE(v.phones[k].unit);
+        EXPECT_EQ(v.phones[k].mark, r.marks[i][k]);
+        if (r.marks[i][k] == 1) EXPECT_EQ(v.phones[k].heard, r.heard[i][k]);
+        any = any || r.marks[i][k] == 1;
+      }
+      EXPECT_EQ(v.mark, any ? 1 : 0);
+      accents += call == "accent" && any;
+    }
+    EXPECT_EQ(summary.accents, accents);
+  }
+  // Without the learner's changes nothing of the three-way judgement is written.
+  ear_world w;
+  w.word({"think", {{"th", "ih", "ng", "k"}}});
+  decinvoke::paper_ear_summary summary;
+  ASSERT_TRUE(w.judge({"S", "IH", "NG", "K"}, &summary)) << w.error;
+  std::string call;
+  EXPECT_NE(read_node_text("ear_call", &call, w.words[0]), 0);
+  EXPECT_EQ(w.view(w.words[0]).phones[0].heard, "s");
 }
 
 }  // namespace
