@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include <unistd.h>
@@ -16,6 +15,8 @@
 #include "engine/nn/w2v/packed_matmul.h"
 #include "engine/nn/w2v/w2v_rows.h"
 #include "engine/nn/xfmr/gelu.h"
+#include "platform/base/mutex.h"
+#include "platform/base/thread_annotations.h"
 #include "platform/win/sysinfo.h"
 
 namespace w2v {
@@ -128,7 +129,10 @@ struct kept_choice {
   std::string processor, dnnl, library, note;
 };
 
-bool read_kept(const std::string& path, kept_choice* out) {
+// The process's loads read and write the kept file one at a time.
+vek::Mutex kept_files;
+
+bool read_kept(const std::string& path, kept_choice* out) REQUIRES(kept_files) {
   std::ifstream in(path);
   std::string line;
   if (!std::getline(in, line) || line != k_kept_form) return false;
@@ -149,7 +153,7 @@ bool read_kept(const std::string& path, kept_choice* out) {
 
 // Written through a temporary file renamed into place; a folder that cannot take it keeps nothing
 // (the next start measures again).
-void write_kept(const std::string& path, const kept_choice& k) {
+void write_kept(const std::string& path, const kept_choice& k) REQUIRES(kept_files) {
   const std::string temp = path + ".part-" + std::to_string(getpid());
   {
     std::ofstream out(temp, std::ios::trunc);
@@ -170,8 +174,7 @@ float_library_choice kept_or_measured(const std::string& folder) {
   const dnnl_api* api = dnnl_library(&why);
   if (!api) return {false, "float products: OpenBLAS (" + why + ")"};
   const std::string path = kept_float_library_path(folder), processor = win::CpuBrand();
-  static std::mutex kept_files;
-  const std::lock_guard<std::mutex> hold(kept_files);
+  const vek::MutexLock hold(kept_files);
   kept_choice k;
   if (!processor.empty() && read_kept(path, &k) && k.processor == processor && k.dnnl == api->note)
     return {k.library == "onednn", k.note + "; kept in " + path};

@@ -109,7 +109,9 @@ class W2vStaged : public ::testing::Test {
   }
   std::vector<std::string> stage_files() const {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(stage_)) names.push_back(e.path().filename().string());
+    // The float products' kept choice (float_library.h) lives beside the copies and is none of them.
+    for (const auto& e : fs::directory_iterator(stage_))
+      if (e.path().filename() != "float-library") names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
