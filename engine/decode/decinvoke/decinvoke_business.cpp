@@ -10,7 +10,6 @@
 #include "engine/data/datatrees/paper_info_mgr_i.h"
 #include "engine/data/inner/tree_values.h"
 #include "engine/decode/decinvoke/cfghelper_decinvoke.h"
-#include "engine/decode/decinvoke/end_ahead.h"
 #include "engine/framework/log.h"
 #include "engine/framework/ret_code.h"
 
@@ -124,15 +123,7 @@ int decinvoke_business::ensure_root(paper_info_mgr_i* tree, const std::string& n
   return put_heap_value(heap, "tree_type", root, static_cast<std::int32_t>(type), 1);
 }
 
-void decinvoke_business::begin_input_end(int pass) {
-  for (auto& [listed, product] : factory())
-    if (auto* ahead = dynamic_cast<end_ahead*>(product)) ahead->begin_end(pass);
-}
-
 int decinvoke_business::final_run(int pass) {
-  // The work that needs only the item's input (the speech network's end) begins beside the final
-  // runs of the sub-modules listed before its own (where the module's last run has not begun it).
-  begin_input_end(pass);
   if (const int rc = walk("final_run", [pass](sub_module_i* m) { return m->final_run(pass); })) return rc;
   submod_data& d = *data();
   DOMElement* item = d.this_eva_data ? d.this_eva_data->current_item() : nullptr;

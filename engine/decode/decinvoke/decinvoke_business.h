@@ -10,9 +10,7 @@
 //
 // ready sets the record's beam flag (a new item asks for its first recognition pass; only the
 // recognition passes clear it). After a successful first_run the newest recognition tree is hung under flow_msg\rec_paper_name
-// of the current item; final_run first calls begin_end on every sub-module that is an end_ahead
-// (end_ahead.h: work that needs only the item's input begins beside the final runs before its
-// own; the module calls it at the start of its last run already); after a successful final_run the result tree (the last one with a
+// of the current item; after a successful final_run the result tree (the last one with a
 // "sentence" node, else the last), the decoder-library tree and the re-split tree are hung under
 // their configured nodes, each given a root when it has none, with their text forms ("rec_mlf",
 // "split_info") when flow_msg\is_output_str is set; the worked-data entries holding the result
@@ -49,9 +47,6 @@ class decinvoke_business final : public pexa::submod_proxy<submod_data, decinvok
   int ready() override;
   int first_run(int pass) override;
   int final_run(int pass) override;
-  // Calls begin_end on every sub-module that is an end_ahead, in list order: the item's input has
-  // ended (the module's last run, and the start of final_run).
-  void begin_input_end(int pass);
   // Replaces the seven references of the record.
   int copy_refs(const submod_refs& refs);
 

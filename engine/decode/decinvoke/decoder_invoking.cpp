@@ -14,11 +14,6 @@ decoder_invoking::decoder_invoking() : decoder_invoking(std::make_unique<decinvo
 decoder_invoking::decoder_invoking(std::unique_ptr<decinvoke_business> flow)
     : submod_module("decinvoke", k_links, std::move(flow)) {}
 
-int decoder_invoking::run(int pass) {
-  if (last()) proxy().begin_input_end(pass);
-  return submod_module::run(pass);
-}
-
 int decoder_invoking::first_run(int pass) {
   has_run_ = true;
   return submod_module::first_run(pass);

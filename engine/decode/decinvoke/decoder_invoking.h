@@ -5,8 +5,7 @@
 // later step is handed to the flow.
 //
 // ready sets the ready flag only when the first sub-module is ready (or no sub-module is
-// configured). At the last run (the chain's final call) the flow's end_ahead sub-modules begin
-// their work first. run and first_run set the time-exempt flag first, so the step procedure never
+// configured). run and first_run set the time-exempt flag first, so the step procedure never
 // skips the module for lack of time. The record's references are params, this_eva_data,
 // module_unit (the holder's unit), proc_unit (the category's section), callback, owner (its
 // context) and value_heap (the module's pools); values on tree nodes come from the evaluation
@@ -27,10 +26,6 @@ class decoder_invoking : public pexa::submod_module<decinvoke_business> {
   explicit decoder_invoking(std::unique_ptr<decinvoke_business> flow);
 
   int first_run(int pass) override;
-  // The last run (the item's input has ended) first lets the flow's sub-modules begin the work
-  // that needs only the input (decinvoke_business::begin_input_end), beside the runs and final
-  // runs of the sub-modules listed before them.
-  int run(int pass) override;
 };
 
 class decinvoke_mngr final : public pexa::module_mngr_base<decoder_invoking> {

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <exception>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -57,31 +56,6 @@ struct ctc_scope {
   perf_timer timer;
   func_trace trace;
 };
-
-// A worker with no job this long leaves (the next item's end starts one again).
-constexpr long k_worker_idle_ms = 2000;
-
-// Waits until the pool is idle when it goes out of scope, unless waited for already (wait) or
-// not asked to (on false).
-class idle_at_exit {
- public:
-  idle_at_exit(win::WorkerPool* pool, bool on) : pool_(on ? pool : nullptr) {}
-  ~idle_at_exit() { wait(); }
-  idle_at_exit(const idle_at_exit&) = delete;
-  idle_at_exit& operator=(const idle_at_exit&) = delete;
-  void wait() {
-    if (pool_) pool_->WaitIdle(win::WorkerPool::kForever);
-    pool_ = nullptr;
-  }
-
- private:
-  win::WorkerPool* pool_;
-};
-
-bool same_pass(const w2v::pass_options& a, const w2v::pass_options& b) {
-  return a.threads == b.threads && a.eight_bit == b.eight_bit && a.seconds_per_minute == b.seconds_per_minute &&
-         a.keep_layer == b.keep_layer && a.windows_at_once == b.windows_at_once;
-}
 
 std::string ctc_lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -207,23 +181,8 @@ void off_ctc_rec::restore_heard_word(paper_info_mgr_i* tree, DOMElement* word) {
   }
 }
 
-// The network's pass begun at the input's end: what it was given and what it gave.
-struct off_ctc_rec::ahead_pass {
-  const w2v::model* net = nullptr;
-  w2v::pass_options pass;
-  std::vector<float> samples;
-  int rc = 0;
-  std::string error;
-  w2v::letter_posteriors post;
-  bool done = false;           // the job ran to its end
-  std::exception_ptr thrown;   // what it threw, thrown again on the chain's thread
-};
-
 off_ctc_rec::off_ctc_rec(const char* name) : sub_module_base(name) {}
-off_ctc_rec::~off_ctc_rec() {
-  take_ahead();
-  fini();
-}
+off_ctc_rec::~off_ctc_rec() { fini(); }
 
 int off_ctc_rec::init() {
   ctc_scope s("decinvoke::off_ctc_rec::init");
@@ -252,26 +211,21 @@ int off_ctc_rec::init() {
 }
 
 int off_ctc_rec::fini() {
-  take_ahead();
   stream_.reset();
   return sub_module_base::fini();
 }
 
 int off_ctc_rec::reset() {
-  take_ahead();
   stream_.reset();
   return 0;
 }
 
 int off_ctc_rec::clear() {
-  take_ahead();
   stream_.reset();
   return 0;
 }
 
 int off_ctc_rec::run(int) {
-  // The input has ended and its pass has begun (the last run): the stream is the pass's now.
-  if (ahead_) return 0;
   if (!stream_on_) return 0;
   submod_data* d = data();
   stream_.note_input(d ? d->this_eva_data : nullptr, cut_);
@@ -308,10 +262,7 @@ int off_ctc_rec::final_run(int) {
   ctc_scope s("decinvoke::off_ctc_rec::final_run");
   submod_data* d = data();
   paper_info_mgr_i* tree = d ? ctc_result_tree(*d) : nullptr;
-  if (!tree || !tree->get_root()) {
-    take_ahead();
-    return 0;
-  }
+  if (!tree || !tree->get_root()) return 0;
   // A package without the network's resource scores on its own chain (network() says so once).
   if (!model_resource()) {
     network();
@@ -325,58 +276,6 @@ int off_ctc_rec::final_run(int) {
     return network_unavailable();
   }
   return write_evidence(tree, *net);
-}
-
-void off_ctc_rec::begin_end(int) {
-  if (ahead_) return;  // begun at the last run already
-  submod_data* d = data();
-  if (!d || !model_resource()) return;
-  // What this input's runs would have noted (a recording given whole may have had none).
-  if (stream_on_) stream_.note_input(d->this_eva_data, cut_);
-  const w2v::model* net = network();
-  if (!net || net->sample_rate() != audio::kSpeechRate) return;
-  auto job = std::make_shared<ahead_pass>();
-  job->net = net;
-  job->pass = item_network_pass(pass_, d->this_eva_data);
-  if (!item_samples(&job->samples)) return;
-  if (!worker_.Running() && !worker_.StartGrowing(1, k_worker_idle_ms)) return;
-  // The job alone touches the stream until take_ahead has waited for it.
-  ahead_ = job;
-  if (!worker_.Post([this, job] {
-        try {
-          perf_timer timer("decinvoke::off_ctc_rec::network_end");
-          job->rc = stream_.posteriors(*job->net, job->samples, job->pass, &job->post, &job->error);
-        } catch (...) {
-          job->thrown = std::current_exception();
-        }
-        job->done = true;
-      }))
-    ahead_.reset();
-}
-
-std::shared_ptr<off_ctc_rec::ahead_pass> off_ctc_rec::take_ahead() {
-  if (!ahead_) return nullptr;
-  worker_.WaitIdle(win::WorkerPool::kForever);
-  return std::move(ahead_);
-}
-
-int off_ctc_rec::pass_posteriors(const w2v::model& net, const std::vector<float>& samples, const w2v::pass_options& pass,
-                                 w2v::letter_posteriors* post, std::string* error) {
-  const std::shared_ptr<ahead_pass> ahead = take_ahead();
-  if (ahead && ahead->thrown) std::rethrow_exception(ahead->thrown);
-  if (ahead && ahead->done && ahead->net == &net && same_pass(ahead->pass, pass) && ahead->samples == samples) {
-    *post = std::move(ahead->post);
-    *error = std::move(ahead->error);
-    return ahead->rc;
-  }
-  if (ahead && ahead->done) {
-    log_warning("decinvoke::off_ctc_rec the item's recording or pass changed after its input ended: the speech "
-                "network's pass is made again.");
-    submod_data* d = data();
-    if (stream_on_) stream_.note_input(d ? d->this_eva_data : nullptr, cut_);
-  }
-  perf_timer timer("decinvoke::off_ctc_rec::network_end");
-  return stream_.posteriors(net, samples, pass, post, error);
 }
 
 ctc::word_judgement off_ctc_rec::judge_one_word(const w2v::letter_posteriors& post, const w2v::model& net,
@@ -478,7 +377,7 @@ int off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) {
   std::string error;
   submod_data* d = data();
   const w2v::pass_options pass = item_network_pass(pass_, d ? d->this_eva_data : nullptr);
-  if (const int rc = pass_posteriors(net, samples, pass, &post, &error)) {
+  if (const int rc = stream_.posteriors(net, samples, pass, &post, &error)) {
     const bool busy = rc == w2v::forward_timed_out || rc == w2v::forward_no_memory;
     const int code = busy ? network_busy() : network_unavailable();
     log_error("decinvoke::off_ctc_rec the speech model failed on the item: %s; the item is not scored without it (0x%x).",
@@ -499,30 +398,16 @@ int off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) {
     texts.push_back(ctc::spoken_form(ctc::label_text(content), reading));
   }
   ctc::evidence ev;
-  int evidence_rc = 0;
-  std::string evidence_error;
-  std::exception_ptr evidence_thrown;  // thrown again here once the worker is idle
-  bool evidence_done = false;
-  const auto evidence_of = [&] {
-    try {
-      perf_timer timer("decinvoke::off_ctc_rec::word_evidence");
-      evidence_rc = ctc::word_evidence(post, net.letters(), texts, evidence_, &ev, &evidence_error);
-    } catch (...) {
-      evidence_thrown = std::current_exception();
-    }
-    evidence_done = true;
-  };
+  if (ctc::word_evidence(post, net.letters(), texts, evidence_, &ev, &error) != 0 ||
+      ev.words.size() != words.size()) {
+    log_error("decinvoke::off_ctc_rec the evidence failed: %s", error.c_str());
+    return 0;
+  }
+
   heap_mgr* heap = content_heap();
-  const phone::ear* ear = phone_ear_of(phone_, true);
-  const bool ear_runs = ear && post.row_layer == ear->keep_layer();
-  // With the phone ear to run, the evidence runs on the worker beside it: both read the posteriors
-  // and the paper's texts alone, and the ear's tree writes are no input of the evidence.
-  const bool beside = ear_runs && (worker_.Running() || worker_.StartGrowing(1, k_worker_idle_ms)) && worker_.Post(evidence_of);
-  // Waited for on every way out of here (the ear's steps may throw), before the locals it reads go.
-  idle_at_exit evidence_ends{&worker_, beside};
-  if (!beside) evidence_of();
   // The paper's phones judged by the phone ear on the same pass: the syllables' phone marks.
-  if (ear_runs) {
+  const phone::ear* ear = phone_ear_of(phone_, true);
+  if (ear && post.row_layer == ear->keep_layer()) {
     std::vector<DOMElement*> nodes;
     for (const ctc_paper_word& w : words) nodes.push_back(w.node);
     paper_ear_summary heard;
@@ -540,13 +425,6 @@ int off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) {
     else if (heard.judged)
       log_info("decinvoke::off_ctc_rec the phone ear judged %d words (%d phones): %d words with a marked phone (%d phones).",
                heard.words, heard.phones, heard.marked_words, heard.marked_phones);
-  }
-  evidence_ends.wait();
-  if (evidence_thrown) std::rethrow_exception(evidence_thrown);
-  if (!evidence_done) evidence_of();  // the worker did not take it
-  if (evidence_rc != 0 || ev.words.size() != words.size()) {
-    log_error("decinvoke::off_ctc_rec the evidence failed: %s", evidence_error.c_str());
-    return 0;
   }
   // A paper of one word: judged three ways over the whole answer, the verdict its code below.
   ctc::word_judgement judged = judge_one_word(post, net, texts, ev);

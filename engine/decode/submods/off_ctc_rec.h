@@ -90,13 +90,7 @@
 // While the audio comes (run, one a piece the caller appended), the network's windows of a long
 // answer run on it (network_stream.h: [off_ctc_rec] stream), so that the final run is left with
 // the last window; the pass is bounded in time by the audio's length (seconds_per_minute): one
-// that runs past it is a failed pass. What is left of the pass at the input's end begins at once
-// on a worker of the sub-module's own (begin_end, end_ahead.h), beside the final runs of the
-// sub-modules before it; the final run takes its posteriors when they are of the same recording,
-// model and pass (else it makes the pass itself, as it would have). Once the posteriors are
-// there, the CTC evidence runs on that worker beside the phone ear of the paper's phones: the two
-// read the posteriors alone and neither reads the other's output, so the result is the same as
-// one after the other.
+// that runs past it is a failed pass.
 //
 // Settings ([off_ctc_rec], shipped in decinvoke.cfu): model_res, mark_words, threads (of the
 // matrix products; below 1 counts as 1), products (float, or int8 for the projections' 8-bit form;
@@ -106,19 +100,16 @@
 // out), head, mark_gop, accent_variants (false when left out), transfer_res, accent_margin,
 // rival_margin, free_margin.
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/decode/ctc/ctc_evidence.h"
 #include "engine/decode/decinvoke/cfghelper_decinvoke.h"
-#include "engine/decode/decinvoke/end_ahead.h"
 #include "engine/decode/decinvoke/sub_module_base.h"
 #include "engine/decode/ctc/word_judge.h"
 #include "engine/decode/submods/ctc_word_verdict.h"
 #include "engine/decode/submods/network_stream.h"
 #include "engine/nn/w2v/w2v_model.h"
-#include "platform/win/worker_pool.h"
 
 namespace sres {
 class w2v_model_res_i;
@@ -132,7 +123,7 @@ class model;
 
 namespace decinvoke {
 
-class off_ctc_rec : public sub_module_base, public end_ahead {
+class off_ctc_rec : public sub_module_base {
  public:
   explicit off_ctc_rec(const char* name = "off_ctc_rec");
   ~off_ctc_rec() override;
@@ -143,17 +134,8 @@ class off_ctc_rec : public sub_module_base, public end_ahead {
   int clear() override;
   int run(int pass) override;
   int final_run(int pass) override;
-  // The network's pass over the ended input, begun on the worker (see above).
-  void begin_end(int pass) override;
 
  private:
-  struct ahead_pass;
-  // The pass begun by begin_end, waited for (null when none was begun); the worker is idle after.
-  std::shared_ptr<ahead_pass> take_ahead();
-  // The posteriors of samples: the begun pass's when it was of them, this model and pass, else
-  // the pass made now. 0 or the pass's code and *error.
-  int pass_posteriors(const w2v::model& net, const std::vector<float>& samples, const w2v::pass_options& pass,
-                      w2v::letter_posteriors* post, std::string* error);
   // The network of the configured resource, or null (its reason logged once by the holder).
   const w2v::model* network();
   // The package's speech model resource, or null.
@@ -202,10 +184,6 @@ class off_ctc_rec : public sub_module_base, public end_ahead {
   bool mark_words_ = false;
   decinvoke_ctc_judge_vars judge_;
   bool told_no_resource_ = false;
-  std::shared_ptr<ahead_pass> ahead_;  // the pass begun at the input's end, until final_run takes it
-  // The worker of the pass at the input's end and of the evidence; last, so that it is joined
-  // before the members its jobs use go.
-  win::WorkerPool worker_;
 };
 
 }  // namespace decinvoke

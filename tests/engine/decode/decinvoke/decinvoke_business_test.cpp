@@ -5,9 +5,7 @@
 
 #include <gtest/gtest.h>
 
-
 #include "tests/engine/framework/testutil/test_log.h"
-#include "tests/engine/decode/decinvoke/testutil/ahead_submods.h"
 #include "tests/engine/decode/decinvoke/testutil/decinvoke_world.h"
 
 namespace {
@@ -66,31 +64,6 @@ TEST(DecinvokeFlow, PhasesWalkInListOrderAndStopAtTheFirstFailure) {
     // A failed pass leaves the references in place.
     EXPECT_NE(flow->data()->params, nullptr);
   }
-}
-
-// The final run first lets every sub-module that begins work at the input's end begin it (with the
-// pass), then walks the final runs in list order; a later sub-module's begin comes before the
-// earlier ones' final runs. The other phases begin nothing; a final run that fails part-way still
-// had every begin called (the sub-module joins what it began in its reset and clear).
-TEST(DecinvokeFlow, FinalRunBeginsTheWorkOfTheInputsEndFirst) {
-  world w;
-  w.set("sub_module", "value", "a|ahead_x|b|ahead_y");
-  ASSERT_EQ(w.load(), 0);
-  decinvoke::decinvoke_business flow(std::make_unique<decinvoke_test::ahead_factory>(&w.s));
-  flow.copy_refs(w.refs());
-  ASSERT_EQ(flow.init(), 0);
-  w.s.journal.clear();
-  EXPECT_EQ(flow.run(3), 0);
-  EXPECT_EQ(flow.first_run(3), 0);
-  EXPECT_EQ(w.s.journal, (strings{"a:run", "ahead_x:run", "b:run", "ahead_y:run", "a:first_run", "ahead_x:first_run",
-                                  "b:first_run", "ahead_y:first_run"}));
-  w.s.journal.clear();
-  w.s.passes.clear();
-  w.s.answers["b:final_run"] = 0x77;
-  EXPECT_EQ(flow.final_run(5), 0x77);
-  EXPECT_EQ(w.s.journal, (strings{"ahead_x:begin_end", "ahead_y:begin_end", "a:final_run", "ahead_x:final_run",
-                                  "b:final_run"}));
-  EXPECT_EQ(w.s.passes, (std::vector<int>{5, 5, 5, 5, 5}));
 }
 
 TEST(DecinvokeFlow, ReadyAsksTheFirstSubModuleOnly) {

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "tests/engine/framework/testutil/test_log.h"
-#include "tests/engine/decode/decinvoke/testutil/ahead_submods.h"
 #include "tests/engine/decode/decinvoke/testutil/decinvoke_world.h"
 
 namespace {
@@ -42,29 +41,6 @@ TEST(DecinvokeModule, InitLoadsTheConfigurationAndHandsTheFlowItsReferences) {
   EXPECT_EQ(d.owner, &owner);
   EXPECT_EQ(d.value_heap, &c.m.pools());
   EXPECT_EQ(c.m.config().sub_module.value, "a|b");
-}
-
-// The chain's final call marks the module's run the last one: the flow's sub-modules that begin
-// work at the input's end begin it before any sub-module's run (and again, to keep, at the final
-// run); a run while the input still comes begins nothing.
-TEST(DecinvokeModule, TheLastRunBeginsTheWorkOfTheInputsEnd) {
-  world w;
-  w.set("sub_module", "value", "a|ahead_x");
-  decinvoke::decoder_invoking m{
-      std::make_unique<decinvoke::decinvoke_business>(std::make_unique<decinvoke_test::ahead_factory>(&w.s))};
-  m.set_cfg_units(w.cfg.own, &w.cfg.common);
-  m.set_data(static_cast<eva_data_mgr_i*>(&w.tree));
-  ASSERT_EQ(m.init(), 0);
-  w.s.journal.clear();
-  m.set_last(false);
-  EXPECT_EQ(m.run(0), 0);
-  EXPECT_EQ(w.s.journal, (strings{"a:run", "ahead_x:run"}));
-  w.s.journal.clear();
-  m.set_last(true);
-  EXPECT_EQ(m.run(0), 0);
-  EXPECT_EQ(m.final_run(0), 0);
-  EXPECT_EQ(w.s.journal, (strings{"ahead_x:begin_end", "a:run", "ahead_x:run", "ahead_x:begin_end", "a:final_run",
-                                  "ahead_x:final_run"}));
 }
 
 TEST(DecinvokeModule, AMissingKeyFailsInitBeforeAnySubModule) {

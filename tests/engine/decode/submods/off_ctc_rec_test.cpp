@@ -80,13 +80,11 @@ class fake_network : public w2v::model {
 std::atomic<int> pieces_written{0};
 
 // A stream that runs a window every second of audio: what it was given, after how many pieces, and
-// whether it finished and on which thread; it fails at its append fail_at (0 = the first) when
-// that is set.
+// whether it finished; it fails at its append fail_at (0 = the first) when that is set.
 struct stream_log {
   std::vector<std::size_t> appended;
   std::vector<int> after_pieces;
   int finished = 0;
-  std::thread::id finished_on;
   int fail_at = -1;
 };
 stream_log streams;
@@ -108,7 +106,6 @@ class recording_stream : public w2v::stream_pass {
   std::size_t samples_wanted() const override { return (total_ / 16000 + 1) * 16000; }
   int finish(w2v::letter_posteriors* out, std::string*) override {
     ++streams.finished;
-    streams.finished_on = std::this_thread::get_id();
     *out = ctc_test::posteriors_of(ctc_test::english_letters(), ctc_test::reading(heard_, 40));
     return 0;
   }
@@ -169,11 +166,9 @@ struct ctc_chain {
 
   // The words of the hung recognition paper (kind paper), in order; empty when the chain failed.
   // With piece > 0 the recording is written piece samples at a time, a pass of the chain after
-  // each, as while it is recorded. With at_once the chain's final call follows the last write
-  // straight away (no pass of the chain in between, as when a file's input ends at once).
+  // each, as while it is recorded.
   std::vector<word_view> run(const std::string& text = "The weather is lovely this morning.",
-                             const std::vector<std::string>& paper = k_paper, std::size_t piece = 0,
-                             bool at_once = false) {
+                             const std::vector<std::string>& paper = k_paper, std::size_t piece = 0) {
     textproc_test::world& w = c.s.w;
     w.put_paper("[content]" + text + "\n" + search_test::vocabulary_element(paper));
     if (c.open() != 0 || c.s.chain.process(1000, 0) != 0) return {};
@@ -196,7 +191,7 @@ struct ctc_chain {
       if (piece && c.s.chain.process(100, 0) != 0) return {};
     }
     std::vector<word_view> out;
-    final_code = at_once ? 0 : c.s.chain.process(1000, 0);
+    final_code = c.s.chain.process(1000, 0);
     if (final_code == 0) final_code = c.s.chain.process(1000, 1);
     if (final_code == 0 && c.s.chain.is_finished()) {
       DOMElement* hung = w.data->find_by_path("rec_paper", item);
@@ -680,9 +675,8 @@ TEST(OffCtcRec, ADamagedModelIsAClearErrorAndItsItemsAreNotScored) {
 
 // The recording written in pieces of 100 ms, a pass after each: the network's stream is given the
 // audio as it comes, a second at a time once each second is there (not at the end), then the rest
-// once the input has ended, on the sub-module's worker beside the final runs before its own (not
-// on the chain's thread), and the final run takes the stream's posteriors (no whole pass); its
-// words mark the paper. Given whole, nothing goes to the stream before the end.
+// at the final run, which takes the stream's posteriors (no whole pass); its words mark the paper.
+// Given whole, nothing goes to the stream and the final run makes one whole pass.
 // A stream that fails (its time bound passed) ends the item with the busy code, the reason logged,
 // and no whole pass is tried after it; with [off_ctc_rec] stream off the final run
 // makes one whole pass and no stream is opened.
@@ -705,7 +699,6 @@ TEST(OffCtcRec, TheNetworkHearsTheRecordingWhileItComes) {
     EXPECT_EQ(words.back().heard, "evening");
     EXPECT_EQ(fake_network::calls, 0);
     EXPECT_EQ(streams.finished, 1);
-    EXPECT_NE(streams.finished_on, std::this_thread::get_id()) << "the end's pass on the worker";
     ASSERT_GE(streams.appended.size(), 3u);
     std::size_t fed = 0;
     for (std::size_t k = 0; k + 1 < streams.appended.size(); ++k) {
@@ -762,18 +755,16 @@ TEST(OffCtcRec, TheNetworkHearsTheRecordingWhileItComes) {
     EXPECT_EQ(fake_network::calls, 0);
     EXPECT_NE(log.text().find("past its bound of 20.0 s"), std::string::npos) << log.text();
   }
-  for (const bool at_once : {false, true}) {
+  {
     // Given whole (a file): nothing runs before the end; the end hears it as a stream of it
-    // would have (the same windows, so a file and the same audio streamed score alike), also when
-    // the input ends with no pass of the chain after the write (the pass begun at the last run).
-    SCOPED_TRACE(at_once ? "the final call at once" : "a pass before the final call");
+    // would have (the same windows, so a file and the same audio streamed score alike).
     decinvoke::w2v_shared_model::set_loader_for_tests(
         [&](const std::string&, std::string*) { return std::make_unique<streaming_network>(swapped); });
     streams = {};
     fake_network::calls = 0;
     pieces_written = 0;
     ctc_chain chain("folder " + std::filesystem::temp_directory_path().string());
-    const std::vector<word_view> words = chain.run("The weather is lovely this morning.", k_paper, 0, at_once);
+    const std::vector<word_view> words = chain.run();
     ASSERT_EQ(words.size(), k_paper.size()) << contents(words);
     EXPECT_EQ(words.back().dp, 128);
     EXPECT_EQ(fake_network::calls, 0);
