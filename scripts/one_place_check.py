@@ -216,7 +216,7 @@ def problems(rel, code, header=""):
                        f"its frame_scorer (engine/decode/search/frame_scorer.h)")
         if rel != VERDICT_HOME and VERDICT.search(line):
             out.append(f"{rel}:{number}: a verdict threshold of the speech network written as a number: take it "
-                       f"from decinvoke_ctc_vars ({VERDICT_HOME})")
+                       f"from decinvoke_ctc_options ({VERDICT_HOME})")
         if UMBRELLA.search(line):
             out.append(f"{rel}:{number}: the retired umbrella of mixed helpers: include the small header named "
                        f"for what the helper holds (client/core/app_paths.h, client_config.h, ...)")

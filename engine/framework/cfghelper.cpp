@@ -413,7 +413,7 @@ int cfghelper_global::load_cfg_vars(cfgunit* a, cfgunit* b, cfgunit* c) {
 
 // ---- the shared and the instance's variables -------------------------------------------------------
 
-void cfghelper_global::res_vars::register_keys(cfg_keys k) {
+void cfghelper_global::res_options::register_keys(cfg_keys k) {
   k.add("package", &package, "the resource package every resource name is looked up in").not_empty();
   k.add("hmm_res", &hmm_res, "the acoustic model of the package (an entry)").plain_name();
   k.add("hmm_res_study_part", &hmm_res_study_part, "the acoustic model's part for study (practice) items (an entry)")
@@ -422,7 +422,7 @@ void cfghelper_global::res_vars::register_keys(cfg_keys k) {
   k.add("hmm_dict", &hmm_dict, "the pronunciation dictionary of the acoustic model (an entry)").plain_name();
 }
 
-void cfghelper_global::flow_vars::register_keys(cfg_keys k) {
+void cfghelper_global::flow_options::register_keys(cfg_keys k) {
   k.add("ac_ftr_name", &ac_ftr_name, "tree name of the acoustic features the speech module publishes").not_empty();
   k.add("rec_paper_name", &rec_paper_name, "tree name of the recognition paper").not_empty();
   k.add("user_model_name", &user_model_name, "tree name of the item's user model").not_empty();

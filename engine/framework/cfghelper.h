@@ -50,13 +50,13 @@ bool cfg_read_var(const char* path, const char* name, cfgunit* unit, std::size_t
 // <key> = <value>: <why>") and 23 "无效配置" (every value read stays).
 class cfghelper_global {
  public:
-  struct res_vars {  // [res], record A
+  struct res_options {  // [res], record A
     std::string package, hmm_res, hmm_res_study_part;
     bool is_calc_edit_dist = false;
     std::string hmm_dict;
     void register_keys(cfg_keys k);
   };
-  struct flow_vars {  // [flow_msg], record B
+  struct flow_options {  // [flow_msg], record B
     std::string ac_ftr_name, rec_paper_name, user_model_name, resplit_rec_paper_name;
     bool is_output_str = false;
     void register_keys(cfg_keys k);
@@ -92,10 +92,10 @@ class cfghelper_global {
   // The variable section\key from unit C, B or A (the first that has it).
   bool find_cfg_var(const char* key, const char* section, std::string* dest);
 
-  res_vars res;
-  std::map<std::string, res_vars> res_sections;  // per-name records of group "res" (none by default)
-  flow_vars flow;
-  std::map<std::string, flow_vars> flow_sections;
+  res_options res;
+  std::map<std::string, res_options> res_sections;  // per-name records of group "res" (none by default)
+  flow_options flow;
+  std::map<std::string, flow_options> flow_sections;
   cfgunit* unit_a = nullptr;
   cfgunit* unit_b = nullptr;
   cfgunit* unit_c = nullptr;

@@ -14,8 +14,8 @@ std::vector<std::string> decinvoke_submodule_names(std::initializer_list<const c
   return cfg_row_names(decinvoke::submod_rows().rows, extra);
 }
 
-void decinvoke_ctc_load_vars::register_keys(cfg_keys k) {
-  const decinvoke_ctc_load_vars d;
+void decinvoke_ctc_load_options::register_keys(cfg_keys k) {
+  const decinvoke_ctc_load_options d;
   k.add_optional("chunk_frames", &chunk_frames, d.chunk_frames,
                  "the frames (20 ms each) of a window a long answer's whole pass is cut into")
       .at_least(1);
@@ -27,8 +27,8 @@ void decinvoke_ctc_load_vars::register_keys(cfg_keys k) {
                  "(else staged in memory at every load)");
 }
 
-void decinvoke_ctc_judge_vars::register_keys(cfg_keys k) {
-  const decinvoke_ctc_judge_vars d;
+void decinvoke_ctc_judge_options::register_keys(cfg_keys k) {
+  const decinvoke_ctc_judge_options d;
   k.add_optional("single_words", &single_words, d.single_words,
                  "a paper of one word is judged as read, in a learner's accent or as another word over the whole answer");
   k.add_optional("other_margin", &verdict.other_margin, d.verdict.other_margin,
@@ -55,8 +55,8 @@ void decinvoke_ctc_judge_vars::register_keys(cfg_keys k) {
       .plain_name();
 }
 
-void decinvoke_ctc_phone_vars::register_keys(cfg_keys k) {
-  const decinvoke_ctc_phone_vars d;
+void decinvoke_ctc_phone_options::register_keys(cfg_keys k) {
+  const decinvoke_ctc_phone_options d;
   k.add_optional("marks", &marks, d.marks,
                  "the phone ear judges the paper's phones on the network's pass: the syllables' phone marks are its "
                  "confident marks (what the phone sounded like as the phone's first best), not the aligner's goodness");

@@ -42,7 +42,7 @@ std::vector<std::string> decinvoke_submodule_names(std::initializer_list<const c
 // A reference to another sub-module: one of its names, "NULL" or "" (none).
 inline std::vector<std::string> decinvoke_submodule_refs() { return decinvoke_submodule_names({"NULL", ""}); }
 
-struct decinvoke_sub_module_vars {  // [sub_module]
+struct decinvoke_sub_module_options {  // [sub_module]
   std::string value;
   std::string tree_maker;
   int seri_level = 0;
@@ -57,7 +57,7 @@ struct decinvoke_sub_module_vars {  // [sub_module]
   }
 };
 
-struct decinvoke_res_vars {  // [sub_module\res]
+struct decinvoke_res_options {  // [sub_module\res]
   // Entries of the package, each empty where its path is off the road.
   std::string error_list, adp_hmm_res, dbn_res, dbn_map_res, tone_hmm_res, hmm_res_rej, hmm_dict_rej, error_list_rej,
       pinyin_res, trvd_dict_res, trvd_lexnet_res, forward_lm_res, backward_lm_res, embed_dict, customer_dict;
@@ -81,7 +81,7 @@ struct decinvoke_res_vars {  // [sub_module\res]
   }
 };
 
-struct decinvoke_strategy_vars {  // [sub_module\strategy]
+struct decinvoke_strategy_options {  // [sub_module\strategy]
   int decode_type = 0;
   bool is_dbn_skip = false, is_cut_exp_phone = false, is_buncket_prune = false, is_output_result = false,
        is_get_result_bin = false, is_need_vad_info = false, is_update_dbn_ite = false, is_use_vec_buf = false;
@@ -102,7 +102,7 @@ struct decinvoke_strategy_vars {  // [sub_module\strategy]
   }
 };
 
-struct decinvoke_tone_vars {  // [tone_evaluate]
+struct decinvoke_tone_options {  // [tone_evaluate]
   std::string tone_type, tone_hmm_res, tone_hmm_dict, tone_err_list, using_rec_module;
 
   void register_keys(cfg_keys k) {
@@ -116,7 +116,7 @@ struct decinvoke_tone_vars {  // [tone_evaluate]
   }
 };
 
-struct decinvoke_adp_attribute_vars {  // [adp\attribute]
+struct decinvoke_adp_attribute_options {  // [adp\attribute]
   bool tone_adapt = false;
   float selete_label_gete = 0;
   std::string model_name, select_strategy;
@@ -131,7 +131,7 @@ struct decinvoke_adp_attribute_vars {  // [adp\attribute]
   }
 };
 
-struct decinvoke_adp_strategy_vars {  // [adp\strategy]
+struct decinvoke_adp_strategy_options {  // [adp\strategy]
   int adapt_data_frame = 0;
   bool global = false;
   std::string using_rec_module, using_beam_module;
@@ -147,7 +147,7 @@ struct decinvoke_adp_strategy_vars {  // [adp\strategy]
   }
 };
 
-struct decinvoke_search_res_vars {  // [search\res]
+struct decinvoke_search_res_options {  // [search\res]
   std::string stop_words_res_name, styma_words_res_name, index_res_name;
 
   void register_keys(cfg_keys k) {
@@ -161,7 +161,7 @@ struct decinvoke_search_res_vars {  // [search\res]
   }
 };
 
-struct decinvoke_trc_vars {  // [trc\strategy]
+struct decinvoke_trc_options {  // [trc\strategy]
   int max_segment_len = 0, trvd_type = 0;
   float ac_scale = 0;
   int lm_scale = 0;
@@ -201,7 +201,7 @@ struct decinvoke_trc_vars {  // [trc\strategy]
   }
 };
 
-struct decinvoke_sfr_vars {  // [sfr\strategy]
+struct decinvoke_sfr_options {  // [sfr\strategy]
   float scale_factor = 0;
   int beam_thre = 0;
   bool is_check_same_user_hmm = false, is_sel_data = false;
@@ -216,7 +216,7 @@ struct decinvoke_sfr_vars {  // [sfr\strategy]
   }
 };
 
-struct decinvoke_slt_vars {  // [slt_map_data]
+struct decinvoke_slt_options {  // [slt_map_data]
   int slt_paper_type = 0;
   float slt_thred = 0;
 
@@ -227,7 +227,7 @@ struct decinvoke_slt_vars {  // [slt_map_data]
   }
 };
 
-struct decinvoke_fa_strategy_vars {  // [fa_decoder_base\strategy]
+struct decinvoke_fa_strategy_options {  // [fa_decoder_base\strategy]
   float scale_factor = 0;
   bool updata_hmm = false, is_check_same_user_hmm = false;
 
@@ -238,7 +238,7 @@ struct decinvoke_fa_strategy_vars {  // [fa_decoder_base\strategy]
   }
 };
 
-struct decinvoke_fa_network_vars {  // [fa_decoder_base\network]
+struct decinvoke_fa_network_options {  // [fa_decoder_base\network]
   std::string net_manager, net_type;
 
   void register_keys(cfg_keys k) {
@@ -248,7 +248,7 @@ struct decinvoke_fa_network_vars {  // [fa_decoder_base\network]
   }
 };
 
-struct decinvoke_rec_strategy_vars {  // [rec_decoder_base\strategy]
+struct decinvoke_rec_strategy_options {  // [rec_decoder_base\strategy]
   float scale_factor = 0;
   bool updata_hmm = false;
   int dp_attr_enum = 0;
@@ -273,7 +273,7 @@ struct decinvoke_rec_strategy_vars {  // [rec_decoder_base\strategy]
   }
 };
 
-struct decinvoke_clr_vars {  // [rec_decoder_base\clr]
+struct decinvoke_clr_options {  // [rec_decoder_base\clr]
   int dtm = 0;
   float wcer = 0, ster = 0;
 
@@ -285,7 +285,7 @@ struct decinvoke_clr_vars {  // [rec_decoder_base\clr]
   }
 };
 
-struct decinvoke_cpr_vars {  // [rec_decoder_base\cpr]
+struct decinvoke_cpr_options {  // [rec_decoder_base\cpr]
   float egt = 0, egr = 0, dwr = 0, ifr = 0;
 
   void register_keys(cfg_keys k) {
@@ -296,7 +296,7 @@ struct decinvoke_cpr_vars {  // [rec_decoder_base\cpr]
   }
 };
 
-struct decinvoke_auto_track_vars {  // [auto_track]
+struct decinvoke_auto_track_options {  // [auto_track]
   bool is_realtime_decision = false, is_realtime_give_path = false, is_get_path_by_sent = false,
        is_garbage_rollback = false;
   float cm_threshold = 0;
@@ -322,7 +322,7 @@ struct decinvoke_auto_track_vars {  // [auto_track]
 // way: the record's windows and the staged copy of the weights in the user's cache. The process
 // shares one model per source and these options, so a category that sets its own gets a model of
 // its own and never one loaded another way.
-struct decinvoke_ctc_load_vars {
+struct decinvoke_ctc_load_options {
   int chunk_frames = w2v::load_options{}.chunk_frames;
   int context_frames = w2v::load_options{}.context_frames;
   bool staged_copy = true;  // the user's cache (w2v::default_stage_folder), else in memory only
@@ -333,7 +333,7 @@ struct decinvoke_ctc_load_vars {
 // [off_ctc_rec\judge]: a paper of one word judged three ways over the whole answer (as read, as
 // read with a learner's phone change, another word: ctc::judge_word), the verdict the word's code.
 // Every key may be left out: off unless single_words is set (read_word's unit sets it).
-struct decinvoke_ctc_judge_vars {
+struct decinvoke_ctc_judge_options {
   bool single_words = false;
   ctc::judge_options verdict;    // the margin another word needs and a rival's cost a word
   float read_margin = -1000.0f;  // a rival leading by at most this leaves the word heard as itself
@@ -356,7 +356,7 @@ struct decinvoke_ctc_judge_vars {
 // syllables' phone marks from the ear's confident marks instead of the HMM aligner's goodness
 // (engine/checks/detectcalc). Off unless marks is set; a head that is missing or refused leaves
 // everything as without it (logged once).
-struct decinvoke_ctc_phone_vars {
+struct decinvoke_ctc_phone_options {
   bool marks = false;
   bool accent_words = false;  // a word heard as another whose paper phones all fit stays read
   std::string head = phone::k_shipped_head_file;  // below the engine home when relative
@@ -373,7 +373,7 @@ struct decinvoke_ctc_phone_vars {
   void register_keys(cfg_keys k);
 };
 
-struct decinvoke_ctc_vars {  // [off_ctc_rec]
+struct decinvoke_ctc_options {  // [off_ctc_rec]
   // The values below are the optional keys' defaults (register_keys) and what a sub-module run
   // without the module's record takes; the required thresholds are the shipped unit's.
   std::string model_res = "w2v_model";
@@ -388,9 +388,9 @@ struct decinvoke_ctc_vars {  // [off_ctc_rec]
   // [off_ctc_rec\evidence]: how the words the network heard are held against the paper's
   // (ctc::word_evidence); each key may be left out and keeps the rules' own value.
   ctc::evidence_options evidence;
-  decinvoke_ctc_load_vars load;  // [off_ctc_rec\load]
-  decinvoke_ctc_judge_vars judge;  // [off_ctc_rec\judge]
-  decinvoke_ctc_phone_vars phone;  // [off_ctc_rec\phone]
+  decinvoke_ctc_load_options load;  // [off_ctc_rec\load]
+  decinvoke_ctc_judge_options judge;  // [off_ctc_rec\judge]
+  decinvoke_ctc_phone_options phone;  // [off_ctc_rec\phone]
   bool stream = true;
   int stream_window_frames = 1000;
   bool stream_front_end = false;
@@ -411,7 +411,7 @@ struct decinvoke_ctc_vars {  // [off_ctc_rec]
 
   // Each optional key's default is the record's own value (d), stated once above.
   void register_keys(cfg_keys k) {
-    const decinvoke_ctc_vars d;
+    const decinvoke_ctc_options d;
     k.add("model_res", &model_res, "the speech network's resource (type w2v_model_res) in the package").not_empty();
     k.add("mark_words", &mark_words, "the network's verdicts change the words' dp_message (else only its evidence is written)");
     k.add("threads", &threads, "the threads of the network's matrix products in one evaluation")
@@ -551,24 +551,24 @@ class cfghelper_decinvoke : public cfghelper_global {
 
   void register_keys(cfg_keys k) override;
 
-  decinvoke_sub_module_vars sub_module;                               // [sub_module]
-  decinvoke_res_vars sub_module_res;                                  // [sub_module\res]
-  decinvoke_strategy_vars sub_module_strategy;                        // [sub_module\strategy]
+  decinvoke_sub_module_options sub_module;                               // [sub_module]
+  decinvoke_res_options sub_module_res;                                  // [sub_module\res]
+  decinvoke_strategy_options sub_module_strategy;                        // [sub_module\strategy]
   search_options search;                                              // [sub_module\search]
-  decinvoke_tone_vars tone_evaluate;                                  // [tone_evaluate]
-  decinvoke_adp_attribute_vars adp_attribute;                         // [adp\attribute]
-  decinvoke_adp_strategy_vars adp_strategy;                           // [adp\strategy]
-  decinvoke_search_res_vars search_res;                               // [search\res]
-  decinvoke_trc_vars trc_strategy;                                    // [trc\strategy]
-  decinvoke_sfr_vars sfr_strategy;                                    // [sfr\strategy]
-  decinvoke_slt_vars slt_map_data;                                    // [slt_map_data]
-  decinvoke_fa_strategy_vars fa_strategy;                             // [fa_decoder_base\strategy]
-  decinvoke_fa_network_vars fa_network;                               // [fa_decoder_base\network]
-  decinvoke_rec_strategy_vars rec_strategy;                           // [rec_decoder_base\strategy]
-  decinvoke_clr_vars rec_clr;                                         // [rec_decoder_base\clr]
-  decinvoke_cpr_vars rec_cpr;                                         // [rec_decoder_base\cpr]
-  decinvoke_auto_track_vars auto_track;                               // [auto_track]
-  decinvoke_ctc_vars ctc;                                             // [off_ctc_rec]
+  decinvoke_tone_options tone_evaluate;                                  // [tone_evaluate]
+  decinvoke_adp_attribute_options adp_attribute;                         // [adp\attribute]
+  decinvoke_adp_strategy_options adp_strategy;                           // [adp\strategy]
+  decinvoke_search_res_options search_res;                               // [search\res]
+  decinvoke_trc_options trc_strategy;                                    // [trc\strategy]
+  decinvoke_sfr_options sfr_strategy;                                    // [sfr\strategy]
+  decinvoke_slt_options slt_map_data;                                    // [slt_map_data]
+  decinvoke_fa_strategy_options fa_strategy;                             // [fa_decoder_base\strategy]
+  decinvoke_fa_network_options fa_network;                               // [fa_decoder_base\network]
+  decinvoke_rec_strategy_options rec_strategy;                           // [rec_decoder_base\strategy]
+  decinvoke_clr_options rec_clr;                                         // [rec_decoder_base\clr]
+  decinvoke_cpr_options rec_cpr;                                         // [rec_decoder_base\cpr]
+  decinvoke_auto_track_options auto_track;                               // [auto_track]
+  decinvoke_ctc_options ctc;                                             // [off_ctc_rec]
   decinvoke_instance_group<online_fa_param, 2> online_fa_params;      // [online_fa], [on_1st_fa], ...
   decinvoke_instance_group<offline_fa_param, 3> offline_fa_params;    // [offline_fa], ...
   decinvoke_instance_group<online_rec_param, 2> online_rec_params;    // [online_rec], ...

@@ -146,7 +146,7 @@ int auto_track::init() {
   scope s("decinvoke::auto_track::init");
   const cfghelper_decinvoke* c = data() ? data()->params : nullptr;
   if (c) {
-    const decinvoke_auto_track_vars& t = c->auto_track;
+    const decinvoke_auto_track_options& t = c->auto_track;
     realtime_decision_ = t.is_realtime_decision;
     give_path_ = t.is_realtime_give_path;
     path_by_sent_ = t.is_get_path_by_sent;

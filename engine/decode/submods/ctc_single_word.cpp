@@ -51,7 +51,7 @@ std::vector<ctc::accent_rule> accent_rules_of(sres::cost_weight_res_i* res) {
 ctc::word_judgement judge_single_word(const w2v::letter_posteriors& posteriors, const w2v::letter_set& letters,
                                       const std::string& paper, const std::vector<ctc::heard_word>& heard,
                                       sres::trvd_dict_res_i* dict, const std::vector<ctc::accent_rule>& rules,
-                                      const decinvoke_ctc_judge_vars& vars) {
+                                      const decinvoke_ctc_judge_options& vars) {
   std::vector<std::string> heard_texts;
   for (const ctc::heard_word& h : heard) heard_texts.push_back(h.text);
   std::vector<std::string> searched;

@@ -25,10 +25,10 @@ namespace decinvoke {
 
 struct ctc_mark_rules {
   // The record's defaults.
-  float mark_max_gop = decinvoke_ctc_vars{}.mark_max_gop;
-  float delete_max_gop = decinvoke_ctc_vars{}.delete_max_gop;
-  float mark_letter_gop = decinvoke_ctc_vars{}.mark_letter_gop;
-  float mark_letter_max_gop = decinvoke_ctc_vars{}.mark_letter_max_gop;
+  float mark_max_gop = decinvoke_ctc_options{}.mark_max_gop;
+  float delete_max_gop = decinvoke_ctc_options{}.delete_max_gop;
+  float mark_letter_gop = decinvoke_ctc_options{}.mark_letter_gop;
+  float mark_letter_max_gop = decinvoke_ctc_options{}.mark_letter_max_gop;
 };
 
 std::int32_t ctc_word_code(const ctc::paper_word_evidence& e, const ctc_mark_rules& rules);

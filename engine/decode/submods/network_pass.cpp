@@ -17,7 +17,7 @@
 
 namespace decinvoke {
 
-w2v::pass_options network_pass(const decinvoke_ctc_vars& ctc) {
+w2v::pass_options network_pass(const decinvoke_ctc_options& ctc) {
   w2v::pass_options pass = ctc.pass();
   std::string why;
   if (pass.eight_bit && !w2v::int8_library_ready(&why)) {
@@ -46,7 +46,7 @@ w2v::pass_options item_network_pass(w2v::pass_options pass, eva_data_mgr_i* data
   return pass;
 }
 
-const phone::ear* phone_ear_of(const decinvoke_ctc_phone_vars& phone, bool tell) {
+const phone::ear* phone_ear_of(const decinvoke_ctc_phone_options& phone, bool tell) {
   if (!phone.marks) return nullptr;
   std::string path = sres::models::home_path(phone.head);
   for (char& c : path)
@@ -68,10 +68,10 @@ const phone::ear* phone_ear_of(const decinvoke_ctc_phone_vars& phone, bool tell)
   return ear;
 }
 
-const phone::ear* pass_ear_of(const decinvoke_ctc_phone_vars& phone, const decinvoke_ctc_judge_vars& judge, bool tell) {
+const phone::ear* pass_ear_of(const decinvoke_ctc_phone_options& phone, const decinvoke_ctc_judge_options& judge, bool tell) {
   if (phone.marks) return phone_ear_of(phone, tell);
   if (!judge.single_words || !judge.phone_ear) return nullptr;
-  decinvoke_ctc_phone_vars asked = phone;
+  decinvoke_ctc_phone_options asked = phone;
   asked.marks = true;
   return phone_ear_of(asked, tell);
 }

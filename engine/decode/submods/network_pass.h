@@ -13,7 +13,7 @@ class eva_data_mgr_i;
 
 namespace decinvoke {
 
-w2v::pass_options network_pass(const decinvoke_ctc_vars& ctc);
+w2v::pass_options network_pass(const decinvoke_ctc_options& ctc);
 
 // The pass for one item: the windows of a long answer run at once as the item's parameter
 // "network_windows" names them (its caller's own bound, such as the engine host's, which scores one
@@ -25,10 +25,10 @@ w2v::pass_options item_network_pass(w2v::pass_options pass, eva_data_mgr_i* data
 // when its marks are off or the head is missing or refused. With tell, a head that cannot be used
 // is logged (a warning), once a process and file: the evaluation asks with tell at its first
 // answer (a module's init runs before its log is open).
-const phone::ear* phone_ear_of(const decinvoke_ctc_phone_vars& phone, bool tell);
+const phone::ear* phone_ear_of(const decinvoke_ctc_phone_options& phone, bool tell);
 
 // The ear the record's pass serves: phone_ear_of for the marks, or for the single word's
 // judgement ([off_ctc_rec\judge] single_words with phone_ear) when the marks are off.
-const phone::ear* pass_ear_of(const decinvoke_ctc_phone_vars& phone, const decinvoke_ctc_judge_vars& judge, bool tell);
+const phone::ear* pass_ear_of(const decinvoke_ctc_phone_options& phone, const decinvoke_ctc_judge_options& judge, bool tell);
 
 }  // namespace decinvoke

@@ -188,8 +188,8 @@ int off_ctc_rec::init() {
   ctc_scope s("decinvoke::off_ctc_rec::init");
   const cfghelper_decinvoke* cfg = data() ? data()->params : nullptr;
   package_ = cfg ? cfg->res.package : std::string();
-  static const decinvoke_ctc_vars k_unset;  // the record's values before a load
-  const decinvoke_ctc_vars& ctc = cfg ? cfg->ctc : k_unset;
+  static const decinvoke_ctc_options k_unset;  // the record's values before a load
+  const decinvoke_ctc_options& ctc = cfg ? cfg->ctc : k_unset;
   model_res_ = ctc.model_res;
   load_ = ctc.load;
   pass_ = network_pass(ctc);

@@ -172,17 +172,17 @@ class off_ctc_rec : public sub_module_base {
 
   std::string package_;
   std::string model_res_;
-  decinvoke_ctc_load_vars load_;  // how the network is loaded ([off_ctc_rec\load])
+  decinvoke_ctc_load_options load_;  // how the network is loaded ([off_ctc_rec\load])
   w2v::pass_options pass_;  // the network pass's threads, products and time bound (and the ear's layer)
-  decinvoke_ctc_phone_vars phone_;  // the phone ear ([off_ctc_rec\phone])
+  decinvoke_ctc_phone_options phone_;  // the phone ear ([off_ctc_rec\phone])
   ctc::evidence_options evidence_;  // how the heard words are held against the paper's
   bool stream_on_ = false;
   w2v::stream_options cut_;  // how the stream cuts the audio
   network_stream stream_;
-  float insert_min_confidence_ = decinvoke_ctc_vars{}.insert_min_confidence;
+  float insert_min_confidence_ = decinvoke_ctc_options{}.insert_min_confidence;
   ctc_mark_rules rules_;
   bool mark_words_ = false;
-  decinvoke_ctc_judge_vars judge_;
+  decinvoke_ctc_judge_options judge_;
   bool told_no_resource_ = false;
 };
 

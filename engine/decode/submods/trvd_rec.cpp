@@ -166,7 +166,7 @@ int trvd_rec::init() {
     log_error("decinvoke::trvd_rec::init the configuration is missing.");
     return scom::ret_code(scom::ec::cfg_item_missing);
   }
-  const decinvoke_trc_vars& t = cfg_->trc_strategy;
+  const decinvoke_trc_options& t = cfg_->trc_strategy;
   package_ = cfg_->res.package;
   output_str_ = cfg_->flow.is_output_str;
   dbn_skip_ = cfg_->sub_module_strategy.is_dbn_skip;

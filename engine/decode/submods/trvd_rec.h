@@ -209,7 +209,7 @@ class trvd_rec : public sub_module_base {
   int utterances_ = 0;
   std::vector<int> utterance_offsets_;  // the first frame of each decoded utterance
   std::string model_res_;
-  decinvoke_ctc_load_vars net_load_;  // how the network is loaded ([off_ctc_rec\load])
+  decinvoke_ctc_load_options net_load_;  // how the network is loaded ([off_ctc_rec\load])
   w2v::pass_options net_pass_;  // the network pass's threads, products and time bound ([off_ctc_rec])
   bool net_stream_on_ = false;  // [off_ctc_rec] stream
   w2v::stream_options net_cut_;  // how the stream cuts the audio

@@ -23,7 +23,7 @@ namespace decinvoke {
 namespace {
 
 // The package's speech network, or null.
-const w2v::model* package_network(const std::string& package, const std::string& name, const decinvoke_ctc_load_vars& how,
+const w2v::model* package_network(const std::string& package, const std::string& name, const decinvoke_ctc_load_options& how,
                                   bool* told) {
   auto* res = dynamic_cast<sres::w2v_model_res_i*>(find_package_if(package, name));
   if (!res) {

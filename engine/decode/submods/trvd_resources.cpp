@@ -116,7 +116,7 @@ int trvd_rec::load_res() {
     log_error("trvd_rec::load_res load %s - %s failed.", package_.c_str(), hmm_name.c_str());
     return load_failed();
   }
-  const decinvoke_trc_vars& t = cfg_->trc_strategy;
+  const decinvoke_trc_options& t = cfg_->trc_strategy;
   submod_data* d = data();
   eva_data_mgr_i* dm = d ? d->this_eva_data : nullptr;
   heap_mgr* heap = content_heap();
@@ -280,7 +280,7 @@ int trvd_rec::load_network() {
   }
   trvd_paper::blocks blocks;
   trvd_paper::find_blocks(data_bytes, size, study(), &blocks);
-  const decinvoke_trc_vars& t = cfg_->trc_strategy;
+  const decinvoke_trc_options& t = cfg_->trc_strategy;
   if (t.is_check_same_lm) {
     // The digest covers the two model blocks from the forward one on, within the paper.
     const std::int64_t from = blocks.forward.data - data_bytes;

@@ -22,7 +22,7 @@ namespace decinvoke {
 namespace {
 
 // The registry's key of a source loaded the way how says: the source, then the options.
-std::string key_of(const std::string& source, const decinvoke_ctc_load_vars& how) {
+std::string key_of(const std::string& source, const decinvoke_ctc_load_options& how) {
   return source + "\n" + std::to_string(how.chunk_frames) + " " + std::to_string(how.context_frames) +
          (how.staged_copy ? " staged" : " in memory");
 }
@@ -64,7 +64,7 @@ std::string folder_of(const std::string& source, std::string* why) {
 
 // Loads source's model into e (under e's lock). False when the load was stopped (nothing kept,
 // nothing logged: a later use loads it again).
-bool load_entry(const std::string& source, const decinvoke_ctc_load_vars& how, const w2v_shared_model::loader& load,
+bool load_entry(const std::string& source, const decinvoke_ctc_load_options& how, const w2v_shared_model::loader& load,
                 const std::atomic<bool>& stop, entry& e) REQUIRES(e.lock) {
   std::string error;
   const std::string folder = folder_of(source, &error);
@@ -112,7 +112,7 @@ entry* entry_of(registry& r, const std::string& key, w2v_shared_model::loader* l
 
 // Loads e once: whichever of the first use and the background load takes its lock first loads,
 // the other finds it done. A stopped load leaves it to the next.
-void load_once(const std::string& source, const decinvoke_ctc_load_vars& how, const w2v_shared_model::loader& load,
+void load_once(const std::string& source, const decinvoke_ctc_load_options& how, const w2v_shared_model::loader& load,
                const std::atomic<bool>& stop, entry& e) EXCLUDES(e.lock) {
   vek::MutexLock hold(e.lock);
   if (e.done) return;
@@ -140,7 +140,7 @@ void end_at_exit() { w2v_shared_model::end_loads(); }
 
 }  // namespace
 
-w2v::load_options w2v_shared_model::load_options(const decinvoke_ctc_load_vars& how) {
+w2v::load_options w2v_shared_model::load_options(const decinvoke_ctc_load_options& how) {
   w2v::load_options options;
   options.chunk_frames = how.chunk_frames;
   options.context_frames = how.context_frames;
@@ -148,7 +148,7 @@ w2v::load_options w2v_shared_model::load_options(const decinvoke_ctc_load_vars& 
   return options;
 }
 
-const w2v::model* w2v_shared_model::get(const std::string& source, const decinvoke_ctc_load_vars& how, std::string* why) {
+const w2v::model* w2v_shared_model::get(const std::string& source, const decinvoke_ctc_load_options& how, std::string* why) {
   registry& r = shared();
   entry* e = nullptr;
   loader load;
@@ -163,7 +163,7 @@ const w2v::model* w2v_shared_model::get(const std::string& source, const decinvo
   return e->model.get();
 }
 
-void w2v_shared_model::begin(const std::string& source, const decinvoke_ctc_load_vars& how) {
+void w2v_shared_model::begin(const std::string& source, const decinvoke_ctc_load_options& how) {
   registry& r = shared();
   static const bool registered = [] {
     make_load_statics();
@@ -186,7 +186,7 @@ void w2v_shared_model::begin(const std::string& source, const decinvoke_ctc_load
   }
 }
 
-bool w2v_shared_model::loading(const std::string& source, const decinvoke_ctc_load_vars& how) {
+bool w2v_shared_model::loading(const std::string& source, const decinvoke_ctc_load_options& how) {
   registry& r = shared();
   const std::string key = key_of(source, how);
   vek::MutexLock hold(r.lock);

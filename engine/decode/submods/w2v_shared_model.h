@@ -32,7 +32,7 @@
 
 #include "engine/nn/w2v/w2v_model.h"
 
-struct decinvoke_ctc_load_vars;
+struct decinvoke_ctc_load_options;
 
 namespace decinvoke {
 
@@ -42,16 +42,16 @@ class w2v_shared_model {
 
   // The model of source loaded the way how says, or null with *why (which may be null) set to
   // the reason.
-  static const w2v::model* get(const std::string& source, const decinvoke_ctc_load_vars& how, std::string* why);
+  static const w2v::model* get(const std::string& source, const decinvoke_ctc_load_options& how, std::string* why);
 
   // Begins loading source's model that way on the loader thread and returns at once (nothing when
   // it is loaded, loading or was tried). A get() of it before the load ends waits for it.
-  static void begin(const std::string& source, const decinvoke_ctc_load_vars& how);
+  static void begin(const std::string& source, const decinvoke_ctc_load_options& how);
   // True while a load begin() began for source and how has not ended (a caller that can come
   // back later, the stream's runs as the audio comes, need not wait for it).
-  static bool loading(const std::string& source, const decinvoke_ctc_load_vars& how);
+  static bool loading(const std::string& source, const decinvoke_ctc_load_options& how);
   // The options a load of how runs with (its stop flag aside).
-  static w2v::load_options load_options(const decinvoke_ctc_load_vars& how);
+  static w2v::load_options load_options(const decinvoke_ctc_load_options& how);
   // Stops the background loads at their next step and joins them; a load stopped there is left
   // to the first use. Returns once no load runs in the background.
   static void end_loads();

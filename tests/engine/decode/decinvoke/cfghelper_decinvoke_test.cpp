@@ -181,8 +181,8 @@ TEST(DecinvokeConfig, TheNetworkPassTakesItsProductsAndThreads) {
 TEST(DecinvokeConfig, TheNetworksThresholdsInCodeAreTheShippedOnes) {
   units shipped;
   ASSERT_EQ(shipped.load(), 0);
-  const decinvoke_ctc_vars& a = shipped.cfg.ctc;
-  const decinvoke_ctc_vars record;
+  const decinvoke_ctc_options& a = shipped.cfg.ctc;
+  const decinvoke_ctc_options record;
   EXPECT_EQ(record.insert_min_confidence, a.insert_min_confidence);
   EXPECT_EQ(record.mark_max_gop, a.mark_max_gop);
   EXPECT_EQ(record.delete_max_gop, a.delete_max_gop);
@@ -237,7 +237,7 @@ TEST(DecinvokeConfig, TheNetworksLoadTakesACategorysOptions) {
   {
     units u;
     ASSERT_EQ(u.load(), 0);
-    const decinvoke_ctc_load_vars& got = u.cfg.ctc.load;
+    const decinvoke_ctc_load_options& got = u.cfg.ctc.load;
     EXPECT_EQ(got.chunk_frames, w2v::load_options{}.chunk_frames);
     EXPECT_EQ(got.context_frames, w2v::load_options{}.context_frames);
     EXPECT_TRUE(got.staged_copy);

@@ -689,7 +689,7 @@ TEST(OffCtcRec, TheNetworkHearsTheRecordingWhileItComes) {
   const std::size_t total = speech_test::read_wav(speech_test::fixture_path("en-gb_weather_r150_padded.wav")).size();
   {
     // The model loaded before the answer (as after the first one).
-    ASSERT_NE(decinvoke::w2v_shared_model::get(source, decinvoke_ctc_load_vars{}, nullptr), nullptr);
+    ASSERT_NE(decinvoke::w2v_shared_model::get(source, decinvoke_ctc_load_options{}, nullptr), nullptr);
     streams = {};
     fake_network::calls = 0;
     ctc_chain chain(source);
@@ -737,7 +737,7 @@ TEST(OffCtcRec, TheNetworkHearsTheRecordingWhileItComes) {
     EXPECT_EQ(fed, total);
     decinvoke::w2v_shared_model::set_loader_for_tests(
         [&](const std::string&, std::string*) { return std::make_unique<streaming_network>(swapped); });
-    ASSERT_NE(decinvoke::w2v_shared_model::get(source, decinvoke_ctc_load_vars{}, nullptr), nullptr);
+    ASSERT_NE(decinvoke::w2v_shared_model::get(source, decinvoke_ctc_load_options{}, nullptr), nullptr);
   }
   {
     streams = {};

@@ -56,7 +56,7 @@ struct gated_loader {
 };
 
 // The way every shipped category loads the network.
-const decinvoke_ctc_load_vars shipped;
+const decinvoke_ctc_load_options shipped;
 
 // A folder that exists, so the source resolves and the loader is what decides.
 std::string some_source() { return "folder " + std::string(::testing::TempDir()); }
@@ -117,13 +117,13 @@ TEST(W2vSharedModel, EachWayOfLoadingASourceHasAModelOfItsOwn) {
   gl.gate.set_value();
   decinvoke::w2v_shared_model::set_loader_for_tests(gl.make());
   const std::string source = some_source();
-  decinvoke_ctc_load_vars wider = shipped, in_memory = shipped;
+  decinvoke_ctc_load_options wider = shipped, in_memory = shipped;
   wider.context_frames = 300;
   in_memory.staged_copy = false;
 
   const w2v::model* a = decinvoke::w2v_shared_model::get(source, shipped, nullptr);
   ASSERT_NE(a, nullptr);
-  EXPECT_EQ(decinvoke::w2v_shared_model::get(source, decinvoke_ctc_load_vars{}, nullptr), a);
+  EXPECT_EQ(decinvoke::w2v_shared_model::get(source, decinvoke_ctc_load_options{}, nullptr), a);
   EXPECT_EQ(gl.calls.load(), 1);
   const w2v::model* b = decinvoke::w2v_shared_model::get(source, wider, nullptr);
   const w2v::model* c = decinvoke::w2v_shared_model::get(source, in_memory, nullptr);
