@@ -284,7 +284,7 @@ void InstallFrameMakers(AppContext& context) {
     return MadeFrame{frame, &frame->PaintManager()};
   });
   FrameMakers::Register("CMainFrameWnd", [&context](const FrameArgs&) {
-    auto* frame = new CMainFrameWnd(context.feeds, context.services);
+    auto* frame = new CMainFrameWnd(context.feeds, context.services, context.openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
   // The drop-down menu's update entry and the configuration dialog's update button: the

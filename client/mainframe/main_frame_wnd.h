@@ -21,6 +21,7 @@
 #include "client/core/job_services.h"
 #include "client/core/thread_pool.h"
 #include "client/core/window_messages.h"
+#include "client/core/window_openers_front.h"
 #include "client/mainframe/hover_popups.h"
 #include "client/mainframe/identity_page.h"
 #include "client/mainframe/kept_window.h"
@@ -40,7 +41,7 @@ struct PageJumpRequest;
 
 class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
  public:
-  CMainFrameWnd(MainFrameFeeds& feeds, const JobServices& services);
+  CMainFrameWnd(MainFrameFeeds& feeds, const JobServices& services, const WindowOpeners& openers);
   ~CMainFrameWnd() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kMainWindowClass; }
@@ -211,9 +212,11 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   bool ContinueStartup();
 
   // ---- members ---------------------------------------------------------------------------------
-  // The run's feeds and services (first: the parts below take them).
+  // The run's feeds, services and openers (first: the parts below take them).
   MainFrameFeeds& m_feeds;
   const JobServices& m_services;
+  // The window openers of the run (a handle over its window factory).
+  const WindowOpeners m_openers;
   CString m_text;
   // The title bar and the drop-down menu (owned by the main window, so the menu's window goes
   // with the main window's and deletes the object).

@@ -145,6 +145,7 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
     account.ClassName = "3";
     CUserUtil::SetCurrentUserInfo(account);
     FrameUtil::Install(&waiting_);
+    mainOpeners_ = &waiting_;
     InstallHomeworkServices(context_);
     // Every page frame the main window opens is a plain window here, noted with the tables'
     // state at that moment.

@@ -52,6 +52,7 @@ class LocalImportTest : public MainFrameFixture {
     MainFrameFixture::SetUp();
     OpenMain();
     FrameUtil::Install(&import_);
+    mainOpeners_ = &import_;
   }
   void TearDown() override {
     SetOpenFileChooser(nullptr);

@@ -34,7 +34,7 @@ class Frames : public mainframetest::RecordingFrames {
  public:
   HWND OpenMainFrame() override {
     RecordingFrames::OpenMainFrame();
-    main = new CMainFrameWnd(feeds, services);
+    main = new CMainFrameWnd(feeds, services, WindowOpeners(this));
     return main->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0, 960, 630);
   }
   MainFrameFeeds feeds;

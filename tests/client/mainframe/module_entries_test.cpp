@@ -94,6 +94,7 @@ class ModuleEntryTest : public mainframetest::MainFrameFixture {
     MainFrameFixture::SetUp();
     RegisterOwnControls();
     FrameUtil::Install(&loading_);
+    mainOpeners_ = &loading_;
     ResourceRow row;
     row.ID = "item1";
     row.ResID = "R1";

@@ -104,6 +104,7 @@ class MePageFixture : public MainFrameFixture {
     CUserUtil::SetCurrentUserInfo(resource_);
     frame_ = OpenMain();
     FrameUtil::Install(&loading_);
+    mainOpeners_ = &loading_;
   }
   void TearDown() override {
     if (frame_ != nullptr) frame_->Pages().SetController(nullptr);
