@@ -108,9 +108,7 @@ JOB_SERVICE_READERS = {
 # FrameUtil::Current): file -> why. Everything else opens windows through FrameUtil's openers (or,
 # once its maker hands them over, the openers it was given). The list only shrinks.
 OPENER_INSTALLERS = {
-    "client/core/frame_util.cpp": "the openers' front: the installed factory itself",
-    "client/core/frame_util_openers.cpp": "the openers' front: the dialogs and small frames",
-    "client/core/frame_util_pages.cpp": "the openers' front: the page and homework windows",
+    "client/core/frame_util.cpp": "the openers over the installed factory itself",
     "client/app/frame_factory.cpp": "the start-up's install of the run's factory",
 }
 

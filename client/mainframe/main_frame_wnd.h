@@ -228,7 +228,7 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   std::shared_ptr<void> m_homepageHandler;
   std::shared_ptr<void> m_studyInfoHandler;
   // The identity and district pages, their periods and the one chosen last.
-  IdentityPage m_identity{m_pm, m_services};
+  IdentityPage m_identity{m_pm, m_services, m_openers};
   // The district window, made hidden at window initialisation (it deletes its object when it is
   // destroyed, with the main window, before this destructor runs).
   KeptWindow m_district;
@@ -237,16 +237,17 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   // The wrong-answer book's marks on its tab.
   WrongbookBadges m_wrongbookBadges;
   // The import of paper packages from disk.
-  LocalImport m_import{m_services};
+  LocalImport m_import{m_services, m_openers};
   // "mouseenter" and "mouseleave" of the main layout's hover controls.
-  HoverPopups m_hover{m_pm, m_district};
+  HoverPopups m_hover{m_pm, m_district, m_openers};
   HWND m_messageWnd = nullptr;
   int m_pendingHomeworkTab = 0;
   // The work-item router (CMainHandler): made with the window, given the window handle at window
   // initialisation, lent to the study centre page.
   std::shared_ptr<void> m_mainHandler;
   // The page controller and the pages it routes to (the handlers above lent to them).
-  PageRouter m_pages{m_pm, {m_homepageHandler, m_studyInfoHandler, m_mainHandler}, m_wrongbookBadges, m_services};
+  PageRouter m_pages{m_pm, {m_homepageHandler, m_studyInfoHandler, m_mainHandler}, m_wrongbookBadges, m_services,
+                     m_openers};
   // The start-up watchers: the engine watchdog and the updater watch, stopped and joined first
   // by the destructor.
   StartupWatchers m_watchers{m_feeds.exiting};

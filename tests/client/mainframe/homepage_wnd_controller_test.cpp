@@ -130,7 +130,7 @@ class HomepageTest : public mainframetest::MainFrameFixture {
                                              R"("predict_available":)" + (predict ? "1" : "0") + "}")});
   }
   CHomepageWndController* Open() {
-    auto* c = new CHomepageWndController(&frame_->PaintManager(), handler_);
+    auto* c = new CHomepageWndController(&frame_->PaintManager(), handler_, MainOpeners());
     frame_->Pages().SetController(c);
     return c;
   }

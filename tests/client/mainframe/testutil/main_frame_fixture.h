@@ -136,8 +136,7 @@ class MainFrameFixture : public DbFixture {
   // over mainOpeners_ (the fixture's recorder when none is set). The calls of its initialisation
   // are dropped from the record.
   CMainFrameWnd* OpenMain() {
-    auto* frame = new CMainFrameWnd(*mainFeeds_, services_,
-                                    WindowOpeners(mainOpeners_ != nullptr ? mainOpeners_ : &frames_));
+    auto* frame = new CMainFrameWnd(*mainFeeds_, services_, MainOpeners());
     main_ = frame->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0,
                           960, 630);
     EXPECT_NE(main_, nullptr);
@@ -149,6 +148,8 @@ class MainFrameFixture : public DbFixture {
     frames_.calls.clear();
     return frame;
   }
+  // The openers the main window and the pages a test makes itself get.
+  WindowOpeners MainOpeners() { return WindowOpeners(mainOpeners_ != nullptr ? mainOpeners_ : &frames_); }
   // The open main window goes; a new one opens through the recorder.
   CMainFrameWnd* ReopenMain(IWindowOpeners& openers) {
     if (::IsWindow(main_)) ::DestroyWindow(main_);
