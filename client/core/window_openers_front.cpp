@@ -85,7 +85,8 @@ int WindowOpeners::ShowScoreBestTips(HWND parent, int tipValue, double score, bo
   return impl != nullptr ? impl->ShowScoreBestTips(parent, tipValue, score, better) : -1;
 }
 
-void WindowOpeners::ShowWarning(HWND parent, int kind, const std::string& text, int displayMs, int width, int height) const {
+void WindowOpeners::ShowWarning(HWND parent, int kind, const std::string& text, int displayMs, int width,
+                                int height) const {
   if (IWindowOpeners* impl = impl_) impl->ShowWarning(parent, kind, text, displayMs, width, height);
 }
 
@@ -127,21 +128,21 @@ void WindowOpeners::ShowTranslationGuide(HWND parent) const {
 }
 
 int WindowOpeners::ShowConfirm(HWND owner, const std::string& text, const std::string& button1,
-                           const std::string& button2, int layout, int value1, int value2) const {
+                               const std::string& button2, int layout, int value1, int value2) const {
   IWindowOpeners* impl = impl_;
   return impl != nullptr ? impl->ShowConfirm(owner, text, button1, button2, layout, value1, value2) : 0;
 }
 
-DuiLib::CWindowWnd* WindowOpeners::ShowInfo(HWND parent, const std::string& message, const std::string& button, int width,
-                                        int height, int page, bool centre, bool modal) const {
+DuiLib::CWindowWnd* WindowOpeners::ShowInfo(HWND parent, const std::string& message, const std::string& button,
+                                            int width, int height, int page, bool centre, bool modal) const {
   IWindowOpeners* impl = impl_;
   return impl != nullptr ? impl->ShowInfo(parent, message, nullptr, button, width, height, page, centre, modal)
                          : nullptr;
 }
 
 DuiLib::CWindowWnd* WindowOpeners::ShowInfoPadded(HWND parent, const std::string& message, const RECT& padding,
-                                              const std::string& button, int width, int height, int page,
-                                              bool centre, bool modal) const {
+                                                  const std::string& button, int width, int height, int page,
+                                                  bool centre, bool modal) const {
   IWindowOpeners* impl = impl_;
   return impl != nullptr ? impl->ShowInfo(parent, message, &padding, button, width, height, page, centre, modal)
                          : nullptr;

@@ -135,15 +135,15 @@ class WindowOpeners {
   DuiLib::CWindowWnd* ShowWordTip(HWND owner, const std::shared_ptr<void>& word) const;
   int ShowItemSelect(HWND owner, const std::shared_ptr<void>& item) const;
   HWND ShowTips(HWND owner, int x, int y, const std::string& imageOrText, const std::string& text) const;
-  DuiLib::CWindowWnd* ShowNote(HWND owner, const std::string& text1, const std::string& text2, int x, int y,
-                               int value, int number) const;
+  DuiLib::CWindowWnd* ShowNote(HWND owner, const std::string& text1, const std::string& text2, int x, int y, int value,
+                               int number) const;
   DuiLib::CWindowWnd* CreateBoardFrame(HWND owner) const;
-  DuiLib::CWindowWnd* ShowDistrictSelect(HWND owner, CDistrictSelectCallBack* callback,
-                                         const std::string& text1, const std::string& text2) const;
+  DuiLib::CWindowWnd* ShowDistrictSelect(HWND owner, CDistrictSelectCallBack* callback, const std::string& text1,
+                                         const std::string& text2) const;
   HWND OpenEduExtLogin(HWND owner, const std::string& text1, const std::string& text2) const;
   // The student-information prompt: the class text, the teacher text and the class's resource id.
-  DuiLib::CWindowWnd* ShowUpgradeStuInfo(HWND owner, const std::string& classText,
-                                         const std::string& teacherText, const std::string& resourceId) const;
+  DuiLib::CWindowWnd* ShowUpgradeStuInfo(HWND owner, const std::string& classText, const std::string& teacherText,
+                                         const std::string& resourceId) const;
   DuiLib::CWindowWnd* ShowPrivacy(HWND owner, const std::string& text, int number) const;
   DuiLib::CWindowWnd* ShowComplain(HWND owner, const std::string& text) const;
   DuiLib::CWindowWnd* ShowIdentify(HWND owner, const std::string& text) const;
@@ -159,7 +159,7 @@ class WindowOpeners {
   // The study-information list window (CStudyInfoListFrame), without owner, shown modeless.
   DuiLib::CWindowWnd* ShowStudyInfoList() const;
 
-  // ---- page windows (frame_util_pages.cpp) ------------------------------------------------
+  // ---- page windows (window_openers_front_pages.cpp) ------------------------------------------------
   // The windows in which the student works, over the main window's rectangle or the page
   // rectangle (FrameState::SetPageRect first, frame_state.h). Each answers its frame, or null when none was made.
   DuiLib::CWindowWnd* OpenPracticeList(const CString& text) const;
@@ -195,11 +195,11 @@ class WindowOpeners {
   DuiLib::CWindowWnd* OpenCcPaper(const CString& text) const;
   DuiLib::CWindowWnd* OpenCcPaperPrac(const CString& text) const;
 
-  // ---- homework and reading-writing windows (frame_util_pages.cpp) ------------------------
+  // ---- homework and reading-writing windows (window_openers_front_pages.cpp) ------------------------
   // The notices after a practice; the owner is the practice window that asks.
   void ShowHomeworkFeedback(HWND owner, const CString& homeworkId, int value) const;
-  int ShowHomeworkFail(HWND owner, const CString& homeworkId) const;                // 0 shown, -1 not
-  int ShowHomeworkMultiPractiseTips(HWND owner, const CString& homeworkId) const;   // -1 not shown, 1, 2
+  int ShowHomeworkFail(HWND owner, const CString& homeworkId) const;               // 0 shown, -1 not
+  int ShowHomeworkMultiPractiseTips(HWND owner, const CString& homeworkId) const;  // -1 not shown, 1, 2
   int ShowCountDown(HWND owner, const CString& homeworkId, const CString& text, bool skipChecks, int a, int b,
                     DuiLib::CControlUI* anchor) const;  // -1 not shown, else the modal result
   int ShowLimitTimeTip(HWND owner, const CString& text) const;
@@ -215,10 +215,9 @@ class WindowOpeners {
   // The essay window; `window` (may be null) learns the frame once it is made (left alone when
   // the essay is not opened).
   DuiLib::CWindowWnd* OpenEssayPractice(const CString& essayId, bool flag, DuiLib::CWindowWnd** window,
-                                        const CString& homeworkId, const CString& examId,
-                                        const CString& module) const;
-  DuiLib::CWindowWnd* OpenEssayPage(const CString& essayId, bool flag, const CString& homeworkId,
-                                    const CString& examId, const CString& module) const;
+                                        const CString& homeworkId, const CString& examId, const CString& module) const;
+  DuiLib::CWindowWnd* OpenEssayPage(const CString& essayId, bool flag, const CString& homeworkId, const CString& examId,
+                                    const CString& module) const;
   DuiLib::CWindowWnd* OpenEssayForExam(const CString& examId, const CString& essayId, bool flag,
                                        const CString& title) const;
   DuiLib::CWindowWnd* OpenWriteHomePage() const;

@@ -1,11 +1,11 @@
-// FrameUtil's page and homework openers: each hands its values to the installed factory through
-// one entry, named by the opener; without a factory (or one that does not know the opener) the
+// WindowOpeners' page and homework openers: each hands its values to the factory through one
+// entry, named by the opener; without a factory (or one that does not know the opener) the
 // opener answers as when no window could be made.
 #include <utility>
 
 #include "client/core/frame_state.h"
-#include "client/core/window_openers_front.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/window_openers_front.h"
 
 using DuiLib::CWindowWnd;
 
@@ -39,7 +39,9 @@ std::vector<std::string> Texts(std::initializer_list<const CString*> texts) {
 CWindowWnd* WindowOpeners::OpenPracticeList(const CString& text) const {
   return Frame(impl_, "OpenPracticeList", {.texts = Texts({&text})});
 }
-CWindowWnd* WindowOpeners::OpenTextList(const CString& text) const { return Frame(impl_, "OpenTextList", {.texts = Texts({&text})}); }
+CWindowWnd* WindowOpeners::OpenTextList(const CString& text) const {
+  return Frame(impl_, "OpenTextList", {.texts = Texts({&text})});
+}
 CWindowWnd* WindowOpeners::OpenPracticeItem(const MainWndMsgParam& request) const {
   return Frame(impl_, "OpenPracticeItem", {.request = &request});
 }
@@ -56,7 +58,7 @@ CWindowWnd* WindowOpeners::OpenExamineItem(const MainWndMsgParam& request, int e
   return Frame(impl_, "OpenExamineItem", {.request = &request, .numbers = {examKind, resume ? 1 : 0}});
 }
 CWindowWnd* WindowOpeners::OpenVoiceTest(const CString& text1, const CString& text2, const CString& text3,
-                                     const CString& text4) const {
+                                         const CString& text4) const {
   return Frame(impl_, "OpenVoiceTest", {.texts = Texts({&text1, &text2, &text3, &text4})});
 }
 CWindowWnd* WindowOpeners::OpenFollowList(const CString& text1, const CString& text2) const {
@@ -69,7 +71,7 @@ CWindowWnd* WindowOpeners::OpenFollowItem(const MainWndMsgParam& request) const 
   return Frame(impl_, "OpenFollowItem", {.request = &request});
 }
 CWindowWnd* WindowOpeners::OpenFollowResult(const MainWndMsgParam& request, const CString& text, bool flagA,
-                                        bool flagB) const {
+                                            bool flagB) const {
   return Frame(impl_, "OpenFollowResult",
                {.request = &request, .texts = Texts({&text}), .numbers = {flagA ? 1 : 0, flagB ? 1 : 0}});
 }
@@ -105,8 +107,12 @@ CWindowWnd* WindowOpeners::OpenClassroom(const CString& lessonId) const {
   return Frame(impl_, "OpenClassroom", {.texts = Texts({&lessonId})});
 }
 CWindowWnd* WindowOpeners::OpenStudyPlan() const { return Frame(impl_, "OpenStudyPlan", {}); }
-CWindowWnd* WindowOpeners::OpenZxxlDetail(int module) const { return Frame(impl_, "OpenZxxlDetail", {.numbers = {module}}); }
-CWindowWnd* WindowOpeners::OpenCcPaper(const CString& text) const { return Frame(impl_, "OpenCcPaper", {.texts = Texts({&text})}); }
+CWindowWnd* WindowOpeners::OpenZxxlDetail(int module) const {
+  return Frame(impl_, "OpenZxxlDetail", {.numbers = {module}});
+}
+CWindowWnd* WindowOpeners::OpenCcPaper(const CString& text) const {
+  return Frame(impl_, "OpenCcPaper", {.texts = Texts({&text})});
+}
 CWindowWnd* WindowOpeners::OpenCcPaperPrac(const CString& text) const {
   return Frame(impl_, "OpenCcPaperPrac", {.texts = Texts({&text})});
 }
@@ -123,18 +129,17 @@ int WindowOpeners::ShowHomeworkMultiPractiseTips(HWND owner, const CString& home
   return Result(impl_, "ShowHomeworkMultiPractiseTips", {.owner = owner, .texts = Texts({&homeworkId})}, -1);
 }
 int WindowOpeners::ShowCountDown(HWND owner, const CString& homeworkId, const CString& text, bool skipChecks, int a,
-                             int b, DuiLib::CControlUI* anchor) const {
-  return Result(impl_, "ShowCountDown",
-                {.owner = owner,
-                 .texts = Texts({&homeworkId, &text}),
-                 .numbers = {skipChecks ? 1 : 0, a, b},
-                 .anchor = anchor},
-                -1);
+                                 int b, DuiLib::CControlUI* anchor) const {
+  return Result(
+      impl_, "ShowCountDown",
+      {.owner = owner, .texts = Texts({&homeworkId, &text}), .numbers = {skipChecks ? 1 : 0, a, b}, .anchor = anchor},
+      -1);
 }
 int WindowOpeners::ShowLimitTimeTip(HWND owner, const CString& text) const {
   return Result(impl_, "ShowLimitTimeTip", {.owner = owner, .texts = Texts({&text})}, 0);
 }
-HWND WindowOpeners::CreateLoadingScoreWnd(HWND owner, const CString& setId, const CString& homeworkId, bool flag) const {
+HWND WindowOpeners::CreateLoadingScoreWnd(HWND owner, const CString& setId, const CString& homeworkId,
+                                          bool flag) const {
   return Run(impl_, "CreateLoadingScoreWnd",
              {.owner = owner, .texts = Texts({&setId, &homeworkId}), .numbers = {flag ? 1 : 0}})
       .window;
@@ -153,17 +158,18 @@ CWindowWnd* WindowOpeners::OpenHomeworkHomePage(const CString& text1, const CStr
   return Frame(impl_, "OpenHomeworkHomePage", {.texts = Texts({&text1, &text2}), .numbers = {flag ? 1 : 0}});
 }
 CWindowWnd* WindowOpeners::OpenEssayPractice(const CString& essayId, bool flag, CWindowWnd** window,
-                                         const CString& homeworkId, const CString& examId, const CString& module) const {
-  return Frame(impl_, "OpenEssayPractice", {.texts = Texts({&essayId, &homeworkId, &examId, &module}),
-                                     .numbers = {flag ? 1 : 0},
-                                     .windowOut = window});
+                                             const CString& homeworkId, const CString& examId,
+                                             const CString& module) const {
+  return Frame(
+      impl_, "OpenEssayPractice",
+      {.texts = Texts({&essayId, &homeworkId, &examId, &module}), .numbers = {flag ? 1 : 0}, .windowOut = window});
 }
 CWindowWnd* WindowOpeners::OpenEssayPage(const CString& essayId, bool flag, const CString& homeworkId,
-                                     const CString& examId, const CString& module) const {
+                                         const CString& examId, const CString& module) const {
   return OpenEssayPractice(essayId, flag, nullptr, homeworkId, examId, module);
 }
 CWindowWnd* WindowOpeners::OpenEssayForExam(const CString& examId, const CString& essayId, bool flag,
-                                        const CString& title) const {
+                                            const CString& title) const {
   return Frame(impl_, "OpenEssayForExam", {.texts = Texts({&examId, &essayId, &title}), .numbers = {flag ? 1 : 0}});
 }
 CWindowWnd* WindowOpeners::OpenWriteHomePage() const { return Frame(impl_, "OpenWriteHomePage", {}); }
