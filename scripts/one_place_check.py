@@ -108,11 +108,31 @@ JOB_SERVICE_READERS = {
 # FrameUtil::Current): file -> why. Everything else opens windows through FrameUtil's openers (or,
 # once its maker hands them over, the openers it was given). The list only shrinks.
 OPENER_INSTALLERS = {
-    "client/core/frame_util.cpp": "the openers' front: the installed factory itself",
-    "client/core/frame_util_openers.cpp": "the openers' front: the dialogs and small frames",
-    "client/core/frame_util_pages.cpp": "the openers' front: the page and homework windows",
+    "client/core/frame_util.cpp": "the openers over the installed factory itself",
     "client/app/frame_factory.cpp": "the start-up's install of the run's factory",
 }
+
+# The folders whose windows, parts and jobs are handed the window openers (WindowOpeners, kept in
+# the application context): a call of FrameUtil's openers there reads the installed factory. The
+# folder's files not handed them yet are listed with why; the list only shrinks.
+OPENERS_HANDED = ("client/mainframe/",)
+OPENER_READERS = {
+    "client/mainframe/examine_handler.h": "the paper opener with the resume question, shared with client/practice",
+    "client/mainframe/examine_handler.cpp": "the paper opener with the resume question, shared with client/practice",
+    "client/mainframe/homepage_wnd_controller.cpp": "the home page's paper opener (the resume question)",
+    "client/mainframe/message_list_view.cpp": "the message list, shared with the message window made in client/app",
+    "client/mainframe/page_frame_openers.cpp": "the page-frame table, whose rows the pages' base controller runs",
+}
+# FrameUtil's window-kit helpers over a frame's controls (client/ui/frame_controls.h) open nothing.
+FRAME_CONTROLS = {"FindParentControl", "FindSelectedOption", "GetFirstChild", "UnselectAllOptions"}
+OPENER_READ = re.compile(r"\bFrameUtil::(?!Install\b|Current\b)(\w+)\s*\(")
+
+
+def opener_reads(rel, code):
+    """The lines of the code that call FrameUtil's openers (each reads the installed factory)."""
+    return [code.count("\n", 0, m.start()) + 1 for m in OPENER_READ.finditer(code)
+            if m.group(1) not in FRAME_CONTROLS]
+
 
 # A number in any of its spellings: digits with an optional separator and fraction, or a mantissa
 # with its exponent, and a type suffix.
@@ -238,6 +258,10 @@ def problems(rel, code, header=""):
         if rel not in OPENER_INSTALLERS and OPENERS_INSTALLED.search(line):
             out.append(f"{rel}:{number}: the installed window factory reached itself: open windows through "
                        f"FrameUtil's openers (client/core/frame_util.h); the start-up installs the factory")
+    if rel.startswith(OPENERS_HANDED) and rel not in OPENER_READERS:
+        out += [f"{rel}:{line}: a window opened through the installed factory: open it through the window openers "
+                f"the part was handed (WindowOpeners, client/core/window_openers_front.h)"
+                for line in opener_reads(rel, code)]
     if rel == FEEDS_HOME:
         out += feed_statics(rel, code)
     out += own_strategies(rel, code)
@@ -329,6 +353,7 @@ def main(argv):
     loops_seen = set()
     readers_seen = set()
     installers_seen = set()
+    opener_readers_seen = set()
     text_numbers_seen = set()
     for rel in product_files(root, argv[2]):
         files += 1
@@ -346,6 +371,8 @@ def main(argv):
             readers_seen.add(rel)
         if rel in OPENER_INSTALLERS and OPENERS_INSTALLED.search(code):
             installers_seen.add(rel)
+        if rel in OPENER_READERS and opener_reads(rel, code):
+            opener_readers_seen.add(rel)
         text_numbers_seen |= {(rel, key) for _, key, _ in text_numbers(code, header)}
     for f, m in sorted(set(OTHER_QUANTITIES) - quantities_seen):
         errors.append(f"{ME}: the listed {f} ({m}) is gone: take it off the list")
@@ -356,6 +383,9 @@ def main(argv):
                       f"off the list")
     for rel in sorted(set(OPENER_INSTALLERS) - installers_seen):
         errors.append(f"{ME}: the listed installer of the window factory {rel} reaches it no more: take it off "
+                      f"the list")
+    for rel in sorted(set(OPENER_READERS) - opener_readers_seen):
+        errors.append(f"{ME}: the listed reader of the installed window factory {rel} reads it no more: take it off "
                       f"the list")
     for f, key in sorted(set(TEXT_NUMBERS) - text_numbers_seen):
         errors.append(f"{ME}: the listed option {key} of {f} is no longer a number kept as a text: take it off "

@@ -250,11 +250,43 @@ class RunStateTest(unittest.TestCase):
                 self.assertEqual(faults(line, "client/mainframe/main_adverts.cpp"), [])
         listed = next(iter(one_place_check.JOB_SERVICE_READERS))
         self.assertEqual(faults("JobServices services = CJobServices::Current();", listed), [])
+        # (an opener's call outside the folders handed the openers: HandedOpenersTest)
         for line in ["FrameUtil::ShowWarning(owner, 0, text, 3000, 0, 100);", "// FrameUtil::Install(&f) of old"]:
             with self.subTest(line):
-                self.assertEqual(faults(line, "client/mainframe/main_adverts.cpp"), [])
+                self.assertEqual(faults(line, "client/practice/listen/listen_list_frame.cpp"), [])
         installer = next(iter(one_place_check.OPENER_INSTALLERS))
         self.assertEqual(faults("FrameUtil::Install(&factory);", installer), [])
+
+
+class HandedOpenersTest(unittest.TestCase):
+    FAULT = "a window opened through the installed factory"
+
+    def test_an_opener_read_in_a_folder_handed_the_openers_fails(self):
+        cases = [
+            ("a small frame", "FrameUtil::ShowWarning(m_hWnd, 0, text, 3000, 0, 0);", "client/mainframe/main_frame_notify.cpp"),
+            ("the loading window from a job", "Run([] { FrameUtil::CloseLoading(0); });", "client/mainframe/identity_page.cpp"),
+            ("a page window, spaced", "CWindowWnd* w = FrameUtil::OpenStudyPlan ();", "client/mainframe/module_cards.h"),
+        ]
+        for what, line, rel in cases:
+            with self.subTest(what):
+                found = faults(line, rel)
+                self.assertEqual(len(found), 1, found)
+                self.assertIn(self.FAULT, found[0])
+
+    def test_handed_openers_helpers_listed_readers_and_other_folders_pass(self):
+        passing = [
+            ("the handed openers", "m_openers.ShowWarning(m_hWnd, 0, text, 3000, 0, 0);", "client/mainframe/main_frame_notify.cpp"),
+            ("a frame-controls helper", "COptionUI* o = FrameUtil::FindSelectedOption(&pm_, \"Sort\");",
+             "client/mainframe/page_router.cpp"),
+            ("a comment", "// FrameUtil::ShowWarning of old", "client/mainframe/main_frame_notify.cpp"),
+            ("a folder not handed them yet", "FrameUtil::ShowWarning(owner, 0, text, 3000, 0, 0);",
+             "client/practice/listen/listen_list_frame.cpp"),
+            ("a listed reader", "FrameUtil::ShowInfo(main, text, \"OK\", -1, -1, 0, true, true);",
+             next(iter(one_place_check.OPENER_READERS))),
+        ]
+        for what, line, rel in passing:
+            with self.subTest(what):
+                self.assertEqual(faults(line, rel), [])
 
 
 class LiteralReadTest(unittest.TestCase):

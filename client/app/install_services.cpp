@@ -280,11 +280,11 @@ void InstallFrameMakers(AppContext& context) {
   RegisterScoringFrameMakers();
   // The start-up window starts the global initialisation once its window exists.
   FrameMakers::Register("CStartupFrameWnd", [&context](const FrameArgs&) {
-    auto* frame = new CStartupFrameWnd([&context] { return new CVekGlobalThread(context.services); });
+    auto* frame = new CStartupFrameWnd([&context] { return new CVekGlobalThread(context.services); }, context.openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
   FrameMakers::Register("CMainFrameWnd", [&context](const FrameArgs&) {
-    auto* frame = new CMainFrameWnd(context.feeds, context.services);
+    auto* frame = new CMainFrameWnd(context.feeds, context.services, context.openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
   // The drop-down menu's update entry and the configuration dialog's update button: the

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "client/core/window_openers_front.h"
 #include "platform/mfc/cstring.h"
 
 namespace DuiLib {
@@ -24,6 +25,8 @@ struct ControllerInputs {
   // The run's services (the main window's, which outlive its pages); null: none (each slot
   // counts as unavailable).
   const JobServices* services = nullptr;
+  // The main window's window openers (over no factory: the page opens nothing).
+  WindowOpeners openers;
 };
 
 class ControllerMakers {

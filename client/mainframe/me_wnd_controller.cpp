@@ -49,8 +49,9 @@ CListLabelElementUI* ListElement(const CString& text) {
 
 }  // namespace
 
-CMeWndController::CMeWndController(CPaintManagerUI* paintManager, const JobServices* services)
-    : m_services(services != nullptr ? *services : JobServices()) {
+CMeWndController::CMeWndController(CPaintManagerUI* paintManager, const JobServices* services,
+                                   const WindowOpeners& openers)
+    : m_services(services != nullptr ? *services : JobServices()), m_openers(openers) {
   m_pPaintManager = paintManager;
   m_pageKind = kPageKind;
   SetPageId(kBaseName);
@@ -99,7 +100,7 @@ void CMeWndController::Notify(const CString& suffix, int number, TNotifyUI& msg)
     m_initialising = false;
     if (!initialised) {
       HWND owner = m_pPaintManager != nullptr ? m_pPaintManager->GetPaintWindow() : nullptr;
-      FrameUtil::ShowWarning(owner, 0, "初始化页面失败, 请重试", 2000, 400, 100);
+      m_openers.ShowWarning(owner, 0, "初始化页面失败, 请重试", 2000, 400, 100);
       return;
     }
   }
@@ -367,7 +368,7 @@ void CMeWndController::ShowEmailTipBox() {
   const CString text = FilledEmailWarning();
   if (text.IsEmpty() && Find("Me_EmailWarning") == nullptr) return;
   // Grey text (the centre flag), modal.
-  FrameUtil::ShowInfo(m_pPaintManager->GetPaintWindow(), text.GetString(), "我知道了", 320, 180, 0, true, true);
+  m_openers.ShowInfo(m_pPaintManager->GetPaintWindow(), text.GetString(), "我知道了", 320, 180, 0, true, true);
 }
 
 void CMeWndController::ShowEmailHelp(bool show) {
@@ -424,5 +425,5 @@ void CMeWndController::OnCodeTimer() {
 
 void RegisterMeController() {
   ControllerMakers::Register<CMeWndController>(
-      "CMeWndController", [](const ControllerInputs& in) { return new CMeWndController(in.paintManager, in.services); });
+      "CMeWndController", [](const ControllerInputs& in) { return new CMeWndController(in.paintManager, in.services, in.openers); });
 }

@@ -11,6 +11,7 @@
 // job back from the pool and waits for a running one, so the pool never runs a deleted page.
 #include <atomic>
 
+#include "client/core/window_openers_front.h"
 #include "client/core/job_services.h"
 #include "client/core/thread_pool.h"
 #include "client/mainframe/wnd_controller.h"
@@ -27,7 +28,7 @@ class CMeWndController : public CWndController, public ThreadRequest, public CIm
 
   // The main window's paint manager and the run's services the profile changes are sent with
   // (null: none, each slot unavailable).
-  CMeWndController(DuiLib::CPaintManagerUI* paintManager, const JobServices* services);
+  CMeWndController(DuiLib::CPaintManagerUI* paintManager, const JobServices* services, const WindowOpeners& openers);
   ~CMeWndController() override;
 
   // ---- the page (me_wnd_controller.cpp) ------------------------------------------------------
@@ -93,6 +94,8 @@ class CMeWndController : public CWndController, public ThreadRequest, public CIm
   static int SaveHeadToLocal(const CString& file);
 
  private:
+  // The main window's window openers.
+  const WindowOpeners m_openers;
   JobServices m_services;
   void OnItemSelect(const CString& suffix, DuiLib::TNotifyUI& msg);
   void OnPeriodSelected(const CString& periodName);

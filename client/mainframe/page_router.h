@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "client/core/window_openers_front.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
 
@@ -32,9 +33,10 @@ class PageRouter {
     const std::shared_ptr<void>& main;
   };
   // The main window's paint manager, its handlers, its wrong-answer book marks and the run's
-  // services the pages get (all outlive the part).
-  PageRouter(DuiLib::CPaintManagerUI& pm, Handlers handlers, WrongbookBadges& wrongbook, const JobServices& services)
-      : pm_(pm), handlers_(handlers), wrongbook_(wrongbook), services_(services) {}
+  // services and window openers the pages get (all outlive the part).
+  PageRouter(DuiLib::CPaintManagerUI& pm, Handlers handlers, WrongbookBadges& wrongbook, const JobServices& services,
+             const WindowOpeners& openers)
+      : pm_(pm), handlers_(handlers), wrongbook_(wrongbook), services_(services), openers_(openers) {}
   ~PageRouter();
   PageRouter(const PageRouter&) = delete;
   PageRouter& operator=(const PageRouter&) = delete;
@@ -131,6 +133,7 @@ class PageRouter {
   Handlers handlers_;
   WrongbookBadges& wrongbook_;
   const JobServices& services_;
+  const WindowOpeners openers_;
   HWND main_ = nullptr;
   DuiLib::CControlUI* return_ = nullptr;
   DuiLib::COptionUI* option_ = nullptr;
