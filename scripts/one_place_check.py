@@ -47,7 +47,11 @@ The check fails on product code (test code as scripts/layer_check.py tells it ap
     through the type (MainFrameFeeds::advertJob), where the run's record is handed over by
     reference from the application context (client/app/app_context.h); or the installed job
     services (CJobServices::Install, CJobServices::Current) outside the files listed below that
-    still read them, where a job or window takes the context's JobServices at construction.
+    still read them, where a job or window takes the context's JobServices at construction;
+  - hands out the one object of a class whose state belongs to one run again (X::Instance(),
+    X::GetInstance(), X::getInstance() of a class listed below, comments and texts aside): the
+    run's object is held by its owner (the application context, the engine host's program) and
+    handed by constructor to what uses it, or the class holds nothing and is made where it is used.
 
   - keeps an engine option's number as a text: a text field (std::string) registered with a
     number's rule (k.add / add_optional ... .within, .at_least) in engine/, a mirror of the number
@@ -106,6 +110,17 @@ JOB_SERVICE_READERS = {
     "client/paper/paper_listeners.cpp": "the paper listeners' score synchronisation",
     "client/paper/paper_result.cpp": "the result parser's word score adjustment",
 }
+
+# The classes whose one object of the process was the state of one run and is now held by its
+# owner and handed over at construction: class -> where the run's object is. The list only grows.
+RUN_OBJECTS = {
+    "CControllerMgr": "AppContext::controllers (client/app/app_context.h), handed to the main window and its pages",
+    "SingletonStatic": "the engine host's HostSettings (evalhost/host_settings.h), built by the program at its start",
+    "CWordDict_XST": "nothing: the loader holds nothing, the start-up makes one where it loads the data",
+    "PracticeStatRecorder": "nothing: the recorder holds nothing, a window makes one where it tells it",
+}
+RUN_OBJECT_SHARED = re.compile(r"\b(%s)\s*::\s*(?:Instance|GetInstance|getInstance)\b" % "|".join(RUN_OBJECTS))
+TEXT = re.compile(r'"(?:\\.|[^"\\])*"')
 
 # A number in any of its spellings: digits with an optional separator and fraction, or a mantissa
 # with its exponent, and a type suffix.
@@ -227,6 +242,10 @@ def problems(rel, code, header=""):
         if rel not in JOB_SERVICE_READERS and JOB_SERVICES_INSTALLED.search(line):
             out.append(f"{rel}:{number}: the installed job services: take the run's JobServices at construction "
                        f"(client/app/app_context.h)")
+        shared = RUN_OBJECT_SHARED.search(TEXT.sub('""', line))
+        if shared:
+            out.append(f"{rel}:{number}: the one object of {shared.group(1)} handed out again: its run's object is "
+                       f"{RUN_OBJECTS[shared.group(1)]}")
     if rel == FEEDS_HOME:
         out += feed_statics(rel, code)
     out += own_strategies(rel, code)

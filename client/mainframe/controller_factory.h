@@ -12,6 +12,7 @@
 namespace DuiLib {
 class CPaintManagerUI;
 }
+class CControllerMgr;
 class CWndController;
 struct JobServices;
 
@@ -24,6 +25,9 @@ struct ControllerInputs {
   // The run's services (the main window's, which outlive its pages); null: none (each slot
   // counts as unavailable).
   const JobServices* services = nullptr;
+  // The run's registry of living page controllers (the main window's, from the run's context);
+  // a controller that registers itself is not made without it.
+  CControllerMgr* controllers = nullptr;
 };
 
 class ControllerMakers {

@@ -49,20 +49,21 @@ CListLabelElementUI* ListElement(const CString& text) {
 
 }  // namespace
 
-CMeWndController::CMeWndController(CPaintManagerUI* paintManager, const JobServices* services)
-    : m_services(services != nullptr ? *services : JobServices()) {
+CMeWndController::CMeWndController(CPaintManagerUI* paintManager, const JobServices* services,
+                                   CControllerMgr& controllers)
+    : m_services(services != nullptr ? *services : JobServices()), m_controllers(controllers) {
   m_pPaintManager = paintManager;
   m_pageKind = kPageKind;
   SetPageId(kBaseName);
   m_name = PageKey();
-  CControllerMgr::GetInstance().Active(m_name);
+  m_controllers.Active(m_name);
   // Delayed display tasks go through the task window of the UI thread: made here, on that thread.
   CMessageWindow::Instance();
   QueryPartnerAccount();
 }
 
 CMeWndController::~CMeWndController() {
-  CControllerMgr::GetInstance().Destroy(m_name);
+  m_controllers.Destroy(m_name);
   // A queued head job is taken back; a running one is waited for (the pool then lets go of it).
   if (m_jobPosted.load()) VekGlobal::GetThreadPool().RemoveRequest(this);
   StopCountDown();
@@ -328,12 +329,13 @@ void CMeWndController::SetAreaText(const CString& area, const CString&, const CS
 void CMeWndController::QueryPartnerAccount() {
   const CString name = m_name;
   CMeWndController* self = this;
+  CControllerMgr* controllers = &m_controllers;  // the run's: it outlives the job
   // A thread of its own: the page opens at once and the reply never holds the UI thread.
-  win::JobExecutor::Program().Run([self, name] {
+  win::JobExecutor::Program().Run([self, name, controllers] {
     if (!CUserUtil::GetPartnerBindInfo()) return;
-    if (!CControllerMgr::GetInstance().IsActive(name)) return;
-    CMessageWindow::PostDelayed(nullptr, 100, [self, name] {
-      if (CControllerMgr::GetInstance().IsActive(name)) self->ShowPartnerAccount();
+    if (!controllers->IsActive(name)) return;
+    CMessageWindow::PostDelayed(nullptr, 100, [self, name, controllers] {
+      if (controllers->IsActive(name)) self->ShowPartnerAccount();
     });
   });
 }
@@ -424,5 +426,7 @@ void CMeWndController::OnCodeTimer() {
 
 void RegisterMeController() {
   ControllerMakers::Register<CMeWndController>(
-      "CMeWndController", [](const ControllerInputs& in) { return new CMeWndController(in.paintManager, in.services); });
+      "CMeWndController", [](const ControllerInputs& in) -> CWndController* {
+        return in.controllers != nullptr ? new CMeWndController(in.paintManager, in.services, *in.controllers) : nullptr;
+      });
 }

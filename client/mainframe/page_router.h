@@ -17,6 +17,7 @@ class CPaintManagerUI;
 struct TNotifyUI;
 }  // namespace DuiLib
 
+class CControllerMgr;
 class CWndController;
 class WrongbookBadges;
 struct ControllerInputs;
@@ -32,9 +33,10 @@ class PageRouter {
     const std::shared_ptr<void>& main;
   };
   // The main window's paint manager, its handlers, its wrong-answer book marks and the run's
-  // services the pages get (all outlive the part).
-  PageRouter(DuiLib::CPaintManagerUI& pm, Handlers handlers, WrongbookBadges& wrongbook, const JobServices& services)
-      : pm_(pm), handlers_(handlers), wrongbook_(wrongbook), services_(services) {}
+  // services and registry of living controllers the pages get (all outlive the part).
+  PageRouter(DuiLib::CPaintManagerUI& pm, Handlers handlers, WrongbookBadges& wrongbook, const JobServices& services,
+             CControllerMgr& controllers)
+      : pm_(pm), handlers_(handlers), wrongbook_(wrongbook), services_(services), controllers_(controllers) {}
   ~PageRouter();
   PageRouter(const PageRouter&) = delete;
   PageRouter& operator=(const PageRouter&) = delete;
@@ -131,6 +133,7 @@ class PageRouter {
   Handlers handlers_;
   WrongbookBadges& wrongbook_;
   const JobServices& services_;
+  CControllerMgr& controllers_;
   HWND main_ = nullptr;
   DuiLib::CControlUI* return_ = nullptr;
   DuiLib::COptionUI* option_ = nullptr;

@@ -46,7 +46,7 @@ class MePageTest : public mainframetest::MePageFixture {
 TEST_F(MePageTest, FirstInitMeWndOnlyInitialisesAndAFailedInitRetries) {
   // Without the page's controls the notification is dropped with the warning, and tried again.
   {
-    CMeWndController early(&frame_->PaintManager(), &services_);
+    CMeWndController early(&frame_->PaintManager(), &services_, controllers_);
     TNotifyUI init;
     init.sType = "InitMeWnd";
     early.Notify(CString(), 0, init);
