@@ -116,7 +116,6 @@ JOB_SERVICE_READERS = {
 RUN_OBJECTS = {
     "CControllerMgr": "AppContext::controllers (client/app/app_context.h), handed to the main window and its pages",
     "SingletonStatic": "the engine host's HostSettings (evalhost/host_settings.h), built by the program at its start",
-    "CWordDict_XST": "nothing: the loader holds nothing, the start-up makes one where it loads the data",
     "PracticeStatRecorder": "nothing: the recorder holds nothing, a window makes one where it tells it",
 }
 RUN_OBJECT_SHARED = re.compile(r"\b(%s)\s*::\s*(?:Instance|GetInstance|getInstance)\b" % "|".join(RUN_OBJECTS))

@@ -259,7 +259,7 @@ class RunObjectTest(unittest.TestCase):
             ("a definition", "CControllerMgr& CControllerMgr::GetInstance() {", "client/paper/controller_mgr.cpp"),
             ("the host's settings", "const unsigned w = SingletonStatic::getInstance()->NetworkWindows;",
              "evalhost/task_execute.cpp"),
-            ("another spelling", "CWordDict_XST :: Instance().LoadData();", "client/app/install_services.cpp"),
+            ("another spelling", "CControllerMgr :: Instance().IsActive(name);", "client/mainframe/a.cpp"),
             ("a stateless one", "PracticeStatRecorder::GetInstance()->Record(2, id);", "client/practice/w.cpp"),
         ]
         for what, line, rel in cases:
@@ -270,7 +270,7 @@ class RunObjectTest(unittest.TestCase):
                 self.assertIn(rel, found[0])
 
     def test_the_handed_object_texts_comments_and_other_classes_pass(self):
-        for line in ['m_controllers.Active(PageKey());', 'CWordDict_XST().LoadData();',
+        for line in ['m_controllers.Active(PageKey());', 'PracticeStatRecorder().Record(2, id);',
                      'EH_LOG_TERSE("debug->before SingletonStatic::getInstance()->m_gEngineFunc ");',
                      '// was CControllerMgr::GetInstance()', 'CMessageWindow::Instance();',
                      'CControllerMgrX::GetInstance();', 'explicit CEvalHostApp(HostSettings settings);']:

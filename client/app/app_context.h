@@ -6,18 +6,10 @@
 // before the first window and keeps it to the program's end; the frame makers and the feature
 // registrations get it by reference and hand each window, controller and job the part it uses
 // at construction. Tests make their own, with fakes in it.
-//
-// Beside them, the state of the run that was process-wide: the registry of the living page
-// controllers (CControllerMgr), handed to the main window, which hands it to the controllers it
-// makes and they to their jobs.
 #include "client/core/job_services.h"
 #include "client/mainframe/main_frame_feeds.h"
-#include "client/paper/controller_mgr.h"
 
 struct AppContext {
   JobServices services;
   MainFrameFeeds feeds;
-
-  // ---- the run's state that was process-wide ---------------------------------------------------
-  CControllerMgr controllers;
 };

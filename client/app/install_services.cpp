@@ -284,7 +284,7 @@ void InstallFrameMakers(AppContext& context) {
     return MadeFrame{frame, &frame->PaintManager()};
   });
   FrameMakers::Register("CMainFrameWnd", [&context](const FrameArgs&) {
-    auto* frame = new CMainFrameWnd(context.feeds, context.services, context.controllers);
+    auto* frame = new CMainFrameWnd(context.feeds, context.services);
     return MadeFrame{frame, &frame->PaintManager()};
   });
   // The drop-down menu's update entry and the configuration dialog's update button: the
@@ -430,7 +430,7 @@ void InstallStartupSteps() {
     UploadDumpThread::Start();
   };
   steps.releaseAdvertInfo = [] { VekGlobal::ReleaseAdvertInfo(); };
-  steps.loadWordDict = [] { CWordDict_XST().LoadData(); };
+  steps.loadWordDict = [] { CWordDict_XST::GetInstance().LoadData(); };
   steps.loginStreamScore = [](bool test, const std::string& account, const std::string& version,
                               const std::string& mac, bool alternate) {
     return lgr::LoginStreamScore(test, account, version, mac, alternate);

@@ -25,8 +25,8 @@ struct ControllerInputs {
   // The run's services (the main window's, which outlive its pages); null: none (each slot
   // counts as unavailable).
   const JobServices* services = nullptr;
-  // The run's registry of living page controllers (the main window's, from the run's context);
-  // a controller that registers itself is not made without it.
+  // The run's registry of living page controllers (the main window's feeds' record, which
+  // outlives the pages and their jobs); a controller that registers itself is not made without it.
   CControllerMgr* controllers = nullptr;
 };
 

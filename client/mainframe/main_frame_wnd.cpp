@@ -30,8 +30,8 @@ namespace {
 
 }  // namespace
 
-CMainFrameWnd::CMainFrameWnd(MainFrameFeeds& feeds, const JobServices& services, CControllerMgr& controllers)
-    : m_feeds(feeds), m_services(services), m_controllers(controllers), m_mainHandler(std::make_shared<CMainHandler>(nullptr)) {
+CMainFrameWnd::CMainFrameWnd(MainFrameFeeds& feeds, const JobServices& services)
+    : m_feeds(feeds), m_services(services), m_mainHandler(std::make_shared<CMainHandler>(nullptr)) {
   // The requests and texts posted to this window are freed through the message table when the
   // window goes before its queue runs.
   msgpayload::InstallDrain();

@@ -7,8 +7,8 @@
 //
 // The rows of the module pages, the homework, the title bar and the page frames are members named
 // after what they do (main_frame_seams.cpp and the files it names). What other features feed the
-// window, the services its parts, pages and jobs use and the registry of its living page
-// controllers are the run's (MainFrameFeeds, JobServices, CControllerMgr), handed over at
+// window and the services its parts, pages and jobs use are the run's (MainFrameFeeds, with the
+// registry of the window's living page controllers, and JobServices), handed over at
 // construction; they outlive the window.
 #include <atomic>
 #include <functional>
@@ -36,13 +36,12 @@
 #include "client/mainframe/wnd_controller.h"
 #include "client/mainframe/wrongbook_badges.h"
 
-class CControllerMgr;
 struct MSG_Detail;
 struct PageJumpRequest;
 
 class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
  public:
-  CMainFrameWnd(MainFrameFeeds& feeds, const JobServices& services, CControllerMgr& controllers);
+  CMainFrameWnd(MainFrameFeeds& feeds, const JobServices& services);
   ~CMainFrameWnd() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kMainWindowClass; }
@@ -216,7 +215,6 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   // The run's feeds and services (first: the parts below take them).
   MainFrameFeeds& m_feeds;
   const JobServices& m_services;
-  CControllerMgr& m_controllers;
   CString m_text;
   // The title bar and the drop-down menu (owned by the main window, so the menu's window goes
   // with the main window's and deletes the object).
@@ -247,7 +245,7 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   std::shared_ptr<void> m_mainHandler;
   // The page controller and the pages it routes to (the handlers above lent to them).
   PageRouter m_pages{m_pm, {m_homepageHandler, m_studyInfoHandler, m_mainHandler}, m_wrongbookBadges, m_services,
-                     m_controllers};
+                     m_feeds.controllers};
   // The start-up watchers: the engine watchdog and the updater watch, stopped and joined first
   // by the destructor.
   StartupWatchers m_watchers{m_feeds.exiting};

@@ -329,12 +329,14 @@ void CMeWndController::SetAreaText(const CString& area, const CString&, const CS
 void CMeWndController::QueryPartnerAccount() {
   const CString name = m_name;
   CMeWndController* self = this;
-  CControllerMgr* controllers = &m_controllers;  // the run's: it outlives the job
+  CControllerMgr* controllers = &m_controllers;
+  // The registry is the main window's record's, which outlives the window: the answer runs only
+  // while the window exists, and then only while this page is still alive in it.
+  const HWND window = m_pPaintManager != nullptr ? m_pPaintManager->GetPaintWindow() : nullptr;
   // A thread of its own: the page opens at once and the reply never holds the UI thread.
-  win::JobExecutor::Program().Run([self, name, controllers] {
+  win::JobExecutor::Program().Run([self, name, controllers, window] {
     if (!CUserUtil::GetPartnerBindInfo()) return;
-    if (!controllers->IsActive(name)) return;
-    CMessageWindow::PostDelayed(nullptr, 100, [self, name, controllers] {
+    CMessageWindow::PostDelayed(window, 100, [self, name, controllers] {
       if (controllers->IsActive(name)) self->ShowPartnerAccount();
     });
   });

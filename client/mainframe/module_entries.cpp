@@ -177,7 +177,7 @@ void CMainFrameWnd::OnWorkModuleClick(TNotifyUI& msg) {
     ControllerInputs inputs;
     inputs.paintManager = &m_pm;
     inputs.services = &m_services;
-    inputs.controllers = &m_controllers;
+    inputs.controllers = &m_feeds.controllers;
     m_pages.SetController(ControllerMakers::Make("CSymbolWndController", inputs));
     m_pages.SendFirstNotification("InitWindow", nullptr);
   } else if (text == "StudyPlan") {

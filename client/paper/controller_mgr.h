@@ -1,8 +1,9 @@
 #pragma once
 // CControllerMgr: which page controllers of the main window are alive, so that background jobs
 // a controller started can ask before calling back into it. Entries stay once made: 1 active,
-// 2 destroyed. The run's one registry is its application context's, handed to the main window
-// (which hands it to the controllers it makes) and outliving every job; tests make their own.
+// 2 destroyed. The run's one registry is in its application context, in the main window's feeds
+// (MainFrameFeeds::controllers), handed to the main window, which hands it to the controllers it
+// makes; it outlives them and their jobs. Tests make their own.
 // Also the two courseware notifications of the classroom and listening pages.
 #include <map>
 

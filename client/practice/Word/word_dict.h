@@ -14,9 +14,10 @@ struct WordDictEntry {
   CString usMp3;
 };
 
-// The loader holds nothing between runs: the start-up makes one where it loads the data.
 class CWordDict_XST {
  public:
+  static CWordDict_XST& GetInstance();
+
   // Runs on the start-up worker before the word windows can open. Nothing is reported to the
   // user: an unreadable or unparsable file leaves the table and IsLoad as they were.
   void LoadData();

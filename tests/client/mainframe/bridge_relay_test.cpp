@@ -12,7 +12,6 @@
 #include "client/db/paper_tables.h"
 #include "client/db/vek_global_db.h"
 #include "client/mainframe/main_frame_wnd.h"
-#include "client/paper/controller_mgr.h"
 #include "tests/client/ui/testutil/browser_fixture.h"
 #include "platform/win/file.h"
 #include "tests/platform/win/testutil/fn_window.h"
@@ -64,9 +63,8 @@ TEST_F(BridgeRelayTest, APagesRecordCommandReachesThePracticeWindowOfThePaper) {
 
   MainFrameFeeds feeds;
   const JobServices services = CJobServices::Current();  // the fixture's
-  CControllerMgr controllers;
   OnUi([&] {
-    auto* main = new CMainFrameWnd(feeds, services, controllers);
+    auto* main = new CMainFrameWnd(feeds, services);
     HWND mainWnd = main->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0, 960, 630);
     HWND practiceWnd =
         wintest::MakeWindow(&practice, ProductTexts::PageTitle("-同步练习").GetString(), nullptr, WS_VISIBLE);

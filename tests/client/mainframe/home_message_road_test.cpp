@@ -18,7 +18,6 @@
 #include "client/mainframe/homepage_handler.h"
 #include "client/mainframe/homepage_wnd_controller.h"
 #include "client/mainframe/main_frame_wnd.h"
-#include "client/paper/controller_mgr.h"
 #include "client/mainframe/message_wnd_controller.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
@@ -125,9 +124,8 @@ TEST_F(HomeMessageRoadTest, HomeTabThenMessageTab) {
 
   MainFrameFeeds feeds;
   const JobServices services = CJobServices::Current();  // the fixture's
-  CControllerMgr controllers;
   OnUi([&] {
-    auto* main = new CMainFrameWnd(feeds, services, controllers);
+    auto* main = new CMainFrameWnd(feeds, services);
     HWND mainWnd = main->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0, 960, 630);
     ASSERT_NE(mainWnd, nullptr);
 

@@ -34,12 +34,11 @@ class Frames : public mainframetest::RecordingFrames {
  public:
   HWND OpenMainFrame() override {
     RecordingFrames::OpenMainFrame();
-    main = new CMainFrameWnd(feeds, services, controllers);
+    main = new CMainFrameWnd(feeds, services);
     return main->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0, 960, 630);
   }
   MainFrameFeeds feeds;
   JobServices services;  // the fixture's (SetUp), as the program's window gets the run's
-  CControllerMgr& controllers = mainframetest::RunControllers();
   CMainFrameWnd* main = nullptr;
 };
 

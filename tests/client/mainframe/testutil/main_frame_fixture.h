@@ -25,7 +25,6 @@
 #include "client/core/vek_global.h"
 #include "tests/client/db/testutil/db_fixture.h"
 #include "client/mainframe/main_frame_wnd.h"
-#include "client/paper/controller_mgr.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/scoring/score_switches.h"
 #include "tests/client/server/testutil/closed_service.h"
@@ -38,14 +37,6 @@ inline const bool kIsolatedUserFolders = [] {
   ::testing::AddGlobalTestEnvironment(new apptest::IsolatedUserFolders);
   return true;
 }();
-
-// The registry of living page controllers of the test program's run. As the program's context's,
-// it outlives the jobs a page leaves behind (the Me page's partner query asks it from a pool
-// thread and a delayed task), which may still run in a later case.
-inline CControllerMgr& RunControllers() {
-  static CControllerMgr& controllers = *new CControllerMgr;  // never destroyed: jobs may outlive the cases
-  return controllers;
-}
 
 // The window factory of the tests: every call is recorded as a line. A pool job closes the
 // loading window from its own thread (a score sync ends so), so lines are added under a lock.
@@ -143,7 +134,7 @@ class MainFrameFixture : public DbFixture {
   // A main window as the window factory makes it: the product title, 960 x 630. The calls of
   // its initialisation are dropped from the record.
   CMainFrameWnd* OpenMain() {
-    auto* frame = new CMainFrameWnd(*mainFeeds_, services_, controllers_);
+    auto* frame = new CMainFrameWnd(*mainFeeds_, services_);
     main_ = frame->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0,
                           960, 630);
     EXPECT_NE(main_, nullptr);
@@ -175,8 +166,6 @@ class MainFrameFixture : public DbFixture {
   // The services of the test's run the main windows it opens get (their parts, pages and jobs);
   // also installed for the helpers that still read the installed ones.
   JobServices services_;
-  // The registry of the living page controllers of the test's run (outlives the main windows).
-  CControllerMgr& controllers_ = RunControllers();
   HWND main_ = nullptr;
   // Whether the network counts as available; shared with the services the fixture installs.
   struct SharedFlag {
