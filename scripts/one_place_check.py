@@ -117,6 +117,7 @@ RUN_OBJECTS = {
     "CControllerMgr": "AppContext::controllers (client/app/app_context.h), handed to the main window and its pages",
     "SingletonStatic": "the engine host's HostSettings (evalhost/host_settings.h), built by the program at its start",
     "PracticeStatRecorder": "nothing: the recorder holds nothing, a window makes one where it tells it",
+    "TaskMgr": "the cloud route's facade's own (CAICloudEngine::Tasks, client/scoring/ai_cloud_task.h), handed to its handler",
 }
 RUN_OBJECT_SHARED = re.compile(r"\b(%s)\s*::\s*(?:Instance|GetInstance|getInstance)\b" % "|".join(RUN_OBJECTS))
 TEXT = re.compile(r'"(?:\\.|[^"\\])*"')
