@@ -47,7 +47,11 @@ The check fails on product code (test code as scripts/layer_check.py tells it ap
     through the type (MainFrameFeeds::advertJob), where the run's record is handed over by
     reference from the application context (client/app/app_context.h); or the installed job
     services (CJobServices::Install, CJobServices::Current) outside the files listed below that
-    still read them, where a job or window takes the context's JobServices at construction.
+    still read them, where a job or window takes the context's JobServices at construction;
+  - hands out the one object of a class whose state belongs to one run again (X::Instance(),
+    X::GetInstance(), X::getInstance() of a class listed below, comments and texts aside): the
+    run's object is held by its owner (the application context, the engine host's program) and
+    handed by constructor to what uses it, or the class holds nothing and is made where it is used.
 
   - keeps an engine option's number as a text: a text field (std::string) registered with a
     number's rule (k.add / add_optional ... .within, .at_least) in engine/, a mirror of the number
@@ -133,6 +137,17 @@ def opener_reads(rel, code):
     return [code.count("\n", 0, m.start()) + 1 for m in OPENER_READ.finditer(code)
             if m.group(1) not in FRAME_CONTROLS]
 
+
+# The classes whose one object of the process was the state of one run and is now held by its
+# owner and handed over at construction: class -> where the run's object is. The list only grows.
+RUN_OBJECTS = {
+    "CControllerMgr": "MainFrameFeeds::controllers (client/mainframe/main_frame_feeds.h, in the run's context), handed to the main window and its pages",
+    "SingletonStatic": "the engine host's HostSettings (evalhost/host_settings.h), built by the program at its start",
+    "PracticeStatRecorder": "nothing: the recorder holds nothing, a window makes one where it tells it",
+    "TaskMgr": "the cloud route's facade's own (CAICloudEngine::Tasks, client/scoring/ai_cloud_task.h), handed to its handler",
+}
+RUN_OBJECT_SHARED = re.compile(r"\b(%s)\s*::\s*(?:Instance|GetInstance|getInstance)\b" % "|".join(RUN_OBJECTS))
+TEXT = re.compile(r'"(?:\\.|[^"\\])*"')
 
 # A number in any of its spellings: digits with an optional separator and fraction, or a mantissa
 # with its exponent, and a type suffix.
@@ -258,6 +273,10 @@ def problems(rel, code, header=""):
         if rel not in OPENER_INSTALLERS and OPENERS_INSTALLED.search(line):
             out.append(f"{rel}:{number}: the installed window factory reached itself: open windows through "
                        f"FrameUtil's openers (client/core/frame_util.h); the start-up installs the factory")
+        shared = RUN_OBJECT_SHARED.search(TEXT.sub('""', line))
+        if shared:
+            out.append(f"{rel}:{number}: the one object of {shared.group(1)} handed out again: its run's object is "
+                       f"{RUN_OBJECTS[shared.group(1)]}")
     if rel.startswith(OPENERS_HANDED) and rel not in OPENER_READERS:
         out += [f"{rel}:{line}: a window opened through the installed factory: open it through the window openers "
                 f"the part was handed (WindowOpeners, client/core/window_openers_front.h)"

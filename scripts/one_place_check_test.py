@@ -289,6 +289,34 @@ class HandedOpenersTest(unittest.TestCase):
                 self.assertEqual(faults(line, rel), [])
 
 
+class RunObjectTest(unittest.TestCase):
+    SHARED = "handed out again"
+
+    def test_the_one_object_of_a_moved_class_handed_out_again_fails(self):
+        cases = [
+            ("a call", "CControllerMgr::GetInstance().Active(PageKey());", "client/practice/study/a.cpp"),
+            ("a definition", "CControllerMgr& CControllerMgr::GetInstance() {", "client/paper/controller_mgr.cpp"),
+            ("the host's settings", "const unsigned w = SingletonStatic::getInstance()->NetworkWindows;",
+             "evalhost/task_execute.cpp"),
+            ("another spelling", "CControllerMgr :: Instance().IsActive(name);", "client/mainframe/a.cpp"),
+            ("a stateless one", "PracticeStatRecorder::GetInstance()->Record(2, id);", "client/practice/w.cpp"),
+        ]
+        for what, line, rel in cases:
+            with self.subTest(what):
+                found = faults(line, rel)
+                self.assertEqual(len(found), 1, found)
+                self.assertIn(self.SHARED, found[0])
+                self.assertIn(rel, found[0])
+
+    def test_the_handed_object_texts_comments_and_other_classes_pass(self):
+        for line in ['m_controllers.Active(PageKey());', 'PracticeStatRecorder().Record(2, id);',
+                     'EH_LOG_TERSE("debug->before SingletonStatic::getInstance()->m_gEngineFunc ");',
+                     '// was CControllerMgr::GetInstance()', 'CMessageWindow::Instance();',
+                     'CControllerMgrX::GetInstance();', 'explicit CEvalHostApp(HostSettings settings);']:
+            with self.subTest(line):
+                self.assertEqual(faults(line, "client/practice/study/a.cpp"), [])
+
+
 class LiteralReadTest(unittest.TestCase):
     def test_an_engine_option_read_by_its_literal_name_fails(self):
         literal = "an engine option read by its literal name"

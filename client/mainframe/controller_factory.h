@@ -13,6 +13,7 @@
 namespace DuiLib {
 class CPaintManagerUI;
 }
+class CControllerMgr;
 class CWndController;
 struct JobServices;
 
@@ -27,6 +28,9 @@ struct ControllerInputs {
   const JobServices* services = nullptr;
   // The main window's window openers (over no factory: the page opens nothing).
   WindowOpeners openers;
+  // The run's registry of living page controllers (the main window's feeds' record, which
+  // outlives the pages and their jobs); a controller that registers itself is not made without it.
+  CControllerMgr* controllers = nullptr;
 };
 
 class ControllerMakers {

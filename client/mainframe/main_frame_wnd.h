@@ -7,8 +7,9 @@
 //
 // The rows of the module pages, the homework, the title bar and the page frames are members named
 // after what they do (main_frame_seams.cpp and the files it names). What other features feed the
-// window and the services its parts, pages and jobs use are the run's (MainFrameFeeds,
-// JobServices), handed over at construction; they outlive the window.
+// window and the services its parts, pages and jobs use are the run's (MainFrameFeeds, with the
+// registry of the window's living page controllers, and JobServices), handed over at
+// construction; they outlive the window.
 #include <atomic>
 #include <functional>
 #include <map>
@@ -247,7 +248,7 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   std::shared_ptr<void> m_mainHandler;
   // The page controller and the pages it routes to (the handlers above lent to them).
   PageRouter m_pages{m_pm, {m_homepageHandler, m_studyInfoHandler, m_mainHandler}, m_wrongbookBadges, m_services,
-                     m_openers};
+                     m_openers, m_feeds.controllers};
   // The start-up watchers: the engine watchdog and the updater watch, stopped and joined first
   // by the destructor.
   StartupWatchers m_watchers{m_feeds.exiting};

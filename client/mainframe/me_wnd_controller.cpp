@@ -50,20 +50,20 @@ CListLabelElementUI* ListElement(const CString& text) {
 }  // namespace
 
 CMeWndController::CMeWndController(CPaintManagerUI* paintManager, const JobServices* services,
-                                   const WindowOpeners& openers)
-    : m_services(services != nullptr ? *services : JobServices()), m_openers(openers) {
+                                   const WindowOpeners& openers, CControllerMgr& controllers)
+    : m_services(services != nullptr ? *services : JobServices()), m_openers(openers), m_controllers(controllers) {
   m_pPaintManager = paintManager;
   m_pageKind = kPageKind;
   SetPageId(kBaseName);
   m_name = PageKey();
-  CControllerMgr::GetInstance().Active(m_name);
+  m_controllers.Active(m_name);
   // Delayed display tasks go through the task window of the UI thread: made here, on that thread.
   CMessageWindow::Instance();
   QueryPartnerAccount();
 }
 
 CMeWndController::~CMeWndController() {
-  CControllerMgr::GetInstance().Destroy(m_name);
+  m_controllers.Destroy(m_name);
   // A queued head job is taken back; a running one is waited for (the pool then lets go of it).
   if (m_jobPosted.load()) VekGlobal::GetThreadPool().RemoveRequest(this);
   StopCountDown();
@@ -329,12 +329,15 @@ void CMeWndController::SetAreaText(const CString& area, const CString&, const CS
 void CMeWndController::QueryPartnerAccount() {
   const CString name = m_name;
   CMeWndController* self = this;
+  CControllerMgr* controllers = &m_controllers;
+  // The registry is the main window's record's, which outlives the window: the answer runs only
+  // while the window exists, and then only while this page is still alive in it.
+  const HWND window = m_pPaintManager != nullptr ? m_pPaintManager->GetPaintWindow() : nullptr;
   // A thread of its own: the page opens at once and the reply never holds the UI thread.
-  win::JobExecutor::Program().Run([self, name] {
+  win::JobExecutor::Program().Run([self, name, controllers, window] {
     if (!CUserUtil::GetPartnerBindInfo()) return;
-    if (!CControllerMgr::GetInstance().IsActive(name)) return;
-    CMessageWindow::PostDelayed(nullptr, 100, [self, name] {
-      if (CControllerMgr::GetInstance().IsActive(name)) self->ShowPartnerAccount();
+    CMessageWindow::PostDelayed(window, 100, [self, name, controllers] {
+      if (controllers->IsActive(name)) self->ShowPartnerAccount();
     });
   });
 }
@@ -425,5 +428,8 @@ void CMeWndController::OnCodeTimer() {
 
 void RegisterMeController() {
   ControllerMakers::Register<CMeWndController>(
-      "CMeWndController", [](const ControllerInputs& in) { return new CMeWndController(in.paintManager, in.services, in.openers); });
+      "CMeWndController", [](const ControllerInputs& in) -> CWndController* {
+        return in.controllers != nullptr ? new CMeWndController(in.paintManager, in.services, in.openers, *in.controllers)
+                                         : nullptr;
+      });
 }

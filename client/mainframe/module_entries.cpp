@@ -181,6 +181,7 @@ void CMainFrameWnd::OnWorkModuleClick(TNotifyUI& msg) {
     inputs.paintManager = &m_pm;
     inputs.services = &m_services;
     inputs.openers = m_openers;
+    inputs.controllers = &m_feeds.controllers;
     m_pages.SetController(ControllerMakers::Make("CSymbolWndController", inputs));
     m_pages.SendFirstNotification("InitWindow", nullptr);
   } else if (text == "StudyPlan") {
