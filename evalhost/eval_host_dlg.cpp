@@ -30,7 +30,7 @@ HWND FindByTitle(const std::string& title) { return title.empty() ? nullptr : Fi
 
 void SetBothFlags(MarkThreadInfo& info) {
   info.ThreadTerminated = 1;
-  info.ThreadFinished = 1;
+  info.SetFinished();
 }
 
 }  // namespace
@@ -333,7 +333,7 @@ int CEvalHostDlg::OnEngineStatus(HPXEINST, int kind, int status, void*, void* us
   CEvalHostDlg* host = g_host.load();
   MarkThreadList::Entry entry = host && id ? host->tasks_.Find(id) : nullptr;
   if (entry) {
-    entry->ThreadFinished = 1;
+    entry->SetFinished();
     EH_LOG_TERSE("Thread: %s Execute Finished", id);
   } else {
     EH_LOG_ERROR("Task: %s raise exception", id ? id : "");

@@ -14,7 +14,6 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "audio/format/wav_file.h"
@@ -282,7 +281,7 @@ DWORD TaskRun::Run() {
     EH_LOG_ERROR("thrIterator object can not find ");
     return Fail(-2, "thrIterator object can not find ");
   }
-  entry_->ThreadFinished = 0;
+  entry_->ClearFinished();
 
   MarkContent content;
   std::string problem;
@@ -349,18 +348,15 @@ DWORD TaskRun::Run() {
   rc = engine_.pxeInputFinishEx(handle);
   if (rc != 0) return EngineFailure("pxeInputFinishEx", rc);
 
-  // The engine's end, polled in real time; past the bound the task ends as terminated.
+  // The engine's end: its status callback, a cancel or a termination wakes the wait; past the
+  // bound the task ends as terminated.
   const auto waitUntil =
       std::chrono::steady_clock::now() + std::chrono::seconds(settings_.EngineWaitSeconds);
-  while (!entry_->ThreadFinished) {
+  daily_log::ConsolePrint("TaskExecute waiting\n");
+  if (!entry_->WaitFinished(waitUntil)) {
     if (Terminated(&code)) return code;
-    if (std::chrono::steady_clock::now() >= waitUntil) {
-      EH_LOG_ERROR("TaskExecute engine has not finished within %u s, ErrorCode = -1 ",
-                   settings_.EngineWaitSeconds);
-      return Fail(-1, kTerminated, true);
-    }
-    daily_log::ConsolePrint("TaskExecute waiting\n");
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EH_LOG_ERROR("TaskExecute engine has not finished within %u s, ErrorCode = -1 ", settings_.EngineWaitSeconds);
+    return Fail(-1, kTerminated, true);
   }
   if (Terminated(&code)) return code;
 

@@ -17,6 +17,7 @@
 #include "evalhost/eval_host_app.h"
 #include "evalhost/eval_host_dlg.h"
 #include "evalhost/host_settings.h"
+#include "evalhost/mark_thread_info.h"
 #include "evalhost/task_execute.h"
 #include "tests/evalhost/testutil/host_fixture.h"
 
@@ -498,6 +499,21 @@ TEST_F(NoEngineTasks, EveryTaskFailsAtInstanceCreation) {
   EXPECT_EQ(Results()[0].c("msgcode"), "-1");
   EXPECT_EQ(Results()[0].c("msgstr"), "ORVO_UNDEFINED");
   EXPECT_NE(Log().find("TaskExecute pxeCreateInstanceEX raise exception, ErrorCode = -1 "), std::string::npos);
+}
+
+// The worker's wait for the engine's end: set before the wait, set while it waits (from another
+// thread, as the engine's callback and a cancel do), and cleared at a bound already passed.
+TEST(MarkThreadInfoWait, TheWorkerWakesAtTheEndAndNotBefore) {
+  using clock = std::chrono::steady_clock;
+  MarkThreadInfo info{EvalHostTask{}};
+  EXPECT_FALSE(info.WaitFinished(clock::now())) << "nothing reported yet";
+  info.SetFinished();
+  EXPECT_TRUE(info.WaitFinished(clock::now())) << "reported before the wait";
+  info.ClearFinished();
+  EXPECT_FALSE(info.WaitFinished(clock::now() + std::chrono::milliseconds(20))) << "cleared at the worker's start";
+  std::thread engine([&info] { info.SetFinished(); });
+  EXPECT_TRUE(info.WaitFinished(clock::now() + std::chrono::seconds(60))) << "reported while the worker waits";
+  engine.join();
 }
 
 }  // namespace
