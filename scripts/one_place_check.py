@@ -144,6 +144,7 @@ RUN_OBJECTS = {
     "CControllerMgr": "MainFrameFeeds::controllers (client/mainframe/main_frame_feeds.h, in the run's context), handed to the main window and its pages",
     "SingletonStatic": "the engine host's HostSettings (evalhost/host_settings.h), built by the program at its start",
     "PracticeStatRecorder": "nothing: the recorder holds nothing, a window makes one where it tells it",
+    "CWordDict_XST": "nothing: the dictionary's loader holds nothing, the start-up makes one where it loads",
     "TaskMgr": "the cloud route's facade's own (CAICloudEngine::Tasks, client/scoring/ai_cloud_task.h), handed to its handler",
 }
 RUN_OBJECT_SHARED = re.compile(r"\b(%s)\s*::\s*(?:Instance|GetInstance|getInstance)\b" % "|".join(RUN_OBJECTS))

@@ -430,7 +430,7 @@ void InstallStartupSteps() {
     UploadDumpThread::Start();
   };
   steps.releaseAdvertInfo = [] { VekGlobal::ReleaseAdvertInfo(); };
-  steps.loadWordDict = [] { CWordDict_XST::GetInstance().LoadData(); };
+  steps.loadWordDict = [] { CWordDict_XST().LoadData(); };
   steps.loginStreamScore = [](bool test, const std::string& account, const std::string& version,
                               const std::string& mac, bool alternate) {
     return lgr::LoginStreamScore(test, account, version, mac, alternate);
