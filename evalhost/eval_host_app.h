@@ -10,8 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "evalhost/engine_func.h"
+#include "evalhost/host_settings.h"
+
+// The program owns the host's settings (built at its start-up) and its engine binding, and hands
+// both to its window.
 class CEvalHostApp {
  public:
+  // A host in the program's own folder.
+  CEvalHostApp();
+  // A host with these settings before its command line is read (tests: a folder of their own).
+  explicit CEvalHostApp(HostSettings settings);
+  CEvalHostApp(const CEvalHostApp&) = delete;
+  CEvalHostApp& operator=(const CEvalHostApp&) = delete;
+
   // Exit codes: the window ran until it was closed; it could not be made; another window (another
   // host) holds its title, so this host ended at once, unreachable otherwise.
   static constexpr int kExitClosed = 0;
@@ -25,5 +37,13 @@ class CEvalHostApp {
   void Start(const std::vector<std::string>& args);
   // The window's run as an exit code.
   int RunDialog();
+  // Unloads the engine library and writes the log's last line.
   void End();
+
+  const HostSettings& Settings() const { return settings_; }
+  EngineFunc& Engine() { return engine_; }
+
+ private:
+  HostSettings settings_;
+  EngineFunc engine_;
 };

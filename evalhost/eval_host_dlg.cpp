@@ -1,13 +1,12 @@
 #include "evalhost/eval_host_dlg.h"
 
-#include <strings.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
+#include <utility>
 
 #include "evalhost/eval_host_app.h"
-#include "evalhost/singleton_static.h"
 #include "evalhost/task_execute.h"
 #include "evalhost/task_json.h"
 #include "dailylog/write_log.h"
@@ -26,19 +25,17 @@ constexpr LONG_PTR WS_EX_APPWINDOW = 0x00040000;
 std::atomic<CEvalHostDlg*> g_host{nullptr};
 std::atomic<CEvalHostDlg::EndAtOnce> g_endAtOnce{nullptr};
 
-bool IsFalse(const std::string& flag) { return strcasecmp(flag.c_str(), "false") == 0; }
-
 // The top-level window with exactly that title, or null (an empty title names no window).
 HWND FindByTitle(const std::string& title) { return title.empty() ? nullptr : FindWindow(nullptr, title.c_str()); }
 
 void SetBothFlags(MarkThreadInfo& info) {
   info.ThreadTerminated = 1;
-  info.ThreadFinished = 1;
+  info.SetFinished();
 }
 
 }  // namespace
 
-CEvalHostDlg::CEvalHostDlg() = default;
+CEvalHostDlg::CEvalHostDlg(const HostSettings& settings, EngineFunc& engine) : settings_(settings), engine_(engine) {}
 
 CEvalHostDlg::~CEvalHostDlg() {
   if (hwnd_ && IsWindow(hwnd_)) DestroyWindow(hwnd_);
@@ -94,10 +91,9 @@ LRESULT CEvalHostDlg::OnWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 int CEvalHostDlg::OnCreate() {
-  SingletonStatic* s = SingletonStatic::getInstance();
-  if (s->m_gEngineFunc.Load(s->m_gPEXA_DLL)) EH_LOG_TERSE("EngineFunc LoadLibrary finished ");
+  if (engine_.Load(settings_.EngineLibrary)) EH_LOG_TERSE("EngineFunc LoadLibrary finished ");
   EH_LOG_TERSE("debug->before SingletonStatic::getInstance()->m_gEngineFunc ");
-  const int rc = s->m_gEngineFunc.pxeInitializeEx();
+  const int rc = engine_.pxeInitializeEx();
   EH_LOG_TERSE("debug->after SingletonStatic::getInstance()->m_gEngineFunc ");
   if (rc != 0) EH_LOG_ERROR("EngineFunc pxeInitializeEx raise exception, return code = %d ", rc);
   EH_LOG_TERSE("debug->final SingletonStatic::getInstance()->m_gEngineFunc ");
@@ -112,7 +108,7 @@ BOOL CEvalHostDlg::OnInitDialog() {
   // fetches it) rides on the start reply as "notice", once, the notes joined by "; ", and each goes
   // to the host's log.
   std::string notice;
-  EngineFunc& engine = SingletonStatic::getInstance()->m_gEngineFunc;
+  EngineFunc& engine = engine_;
   for (const char* key : {"speech_model", "meaning_model"}) {
     std::string note;
     if (!engine.IsLoaded() || engine.pxeAboutEx(key, &note) != 0 || note.empty()) continue;
@@ -121,7 +117,7 @@ BOOL CEvalHostDlg::OnInitDialog() {
   }
   TaskParseResult("-1", "callback", "0", "Engine Started Success", "Engine Start Send back message raise exception",
                   notice);
-  if (IsFalse(SingletonStatic::getInstance()->ShowDlgWindow)) {
+  if (!settings_.ShowDialog) {
     const LONG_PTR ex = GetWindowLongPtr(hwnd_, GWL_EXSTYLE);
     SetWindowLongPtr(hwnd_, GWL_EXSTYLE, (ex & ~WS_EX_APPWINDOW) | WS_EX_TOOLWINDOW);
     SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -133,15 +129,14 @@ BOOL CEvalHostDlg::OnInitDialog() {
 
 void CEvalHostDlg::OnDestroy() {
   KillTimer(hwnd_, kReplyTimer);
-  SingletonStatic* s = SingletonStatic::getInstance();
   // No task may reach the engine once it is down: every task is told to stop, and the running
   // one is waited for (bounded).
   tasks_.ForEach([](const std::string&, MarkThreadInfo& info) { SetBothFlags(info); });
-  if (!workers_.Stop(s->ShutdownWaitMs)) {
-    EndWithTasksRunning("OnDestroy");
+  if (!workers_.Stop(settings_.ShutdownWaitMs)) {
+    EndWithTasksRunning("OnDestroy", settings_.ShutdownWaitMs);
     return;
   }
-  const int rc = s->m_gEngineFunc.pxeUninitializeEx();
+  const int rc = engine_.pxeUninitializeEx();
   if (rc != 0) EH_LOG_ERROR("EngineFunc pxeUninitializeEx raise exception, return code = %d ", rc);
 }
 
@@ -189,7 +184,7 @@ LRESULT CEvalHostDlg::OnCopyData(HWND, const COPYDATASTRUCT* data) {
 void CEvalHostDlg::TaskParseResult(const std::string& id, const std::string& task, const std::string& msgcode,
                                    const std::string& msgstr, const std::string& errorText,
                                    const std::string& notice) {
-  const std::string caller = SingletonStatic::getInstance()->CallerName;
+  const std::string& caller = settings_.CallerName;
   HWND to = FindByTitle(caller);
   if (!to) return;
   try {
@@ -249,11 +244,11 @@ std::size_t CEvalHostDlg::WorkerCount() { return workers_.Active(); }
 
 void CEvalHostDlg::SetEndAtOnceForTest(EndAtOnce end) { g_endAtOnce.store(end); }
 
-void CEvalHostDlg::EndWithTasksRunning(const char* where) {
+void CEvalHostDlg::EndWithTasksRunning(const char* where, unsigned waitedMs) {
   // A task still inside the engine past the wait: the engine is not uninitialised under it, nor
   // the window freed that it works for. The host ends at once, as a closed host does.
   EH_LOG_ERROR("%s a task thread has not ended within %u ms: the host ends at once ", where,
-               SingletonStatic::getInstance()->ShutdownWaitMs);
+               waitedMs);
   std::fflush(nullptr);
   if (EndAtOnce end = g_endAtOnce.load()) {
     end(CEvalHostApp::kExitClosed);
@@ -267,7 +262,7 @@ void CEvalHostDlg::OnCancelTask(const EvalHostTask& task) {
     tasks_.ForEach([](const std::string&, MarkThreadInfo& info) {
       if (info.Task->CanCancel == "1") SetBothFlags(info);
     });
-    SingletonStatic::getInstance()->CancelPending = 1;
+    cancelPending_ = true;
     return;
   }
   if (auto entry = tasks_.Find(task.TaskID)) SetBothFlags(*entry);
@@ -277,7 +272,7 @@ void CEvalHostDlg::OnCancelTask(const EvalHostTask& task) {
 void CEvalHostDlg::OnTerminateTask(const EvalHostTask& task) {
   if (task.TaskID == "all") {
     tasks_.ForEach([](const std::string&, MarkThreadInfo& info) { SetBothFlags(info); });
-    SingletonStatic::getInstance()->TerminateAllPending = 1;
+    terminateAllPending_ = true;
     return;
   }
   if (auto entry = tasks_.Find(task.TaskID)) SetBothFlags(*entry);
@@ -318,13 +313,12 @@ void CEvalHostDlg::SendQueueTask(const EvalHostTask& reply) {
                reply.CanCancel.c_str(), reply.Content.c_str());
   tasks_.Erase(reply.TaskID);
   EH_LOG_TERSE(" erase MarkThreadList Count = %d ", static_cast<int>(tasks_.Size()));
-  SingletonStatic* s = SingletonStatic::getInstance();
-  if (s->TerminateAllPending.exchange(0)) {
-    s->CancelPending = 0;
+  if (std::exchange(terminateAllPending_, false)) {
+    cancelPending_ = false;
     tasks_.Clear();
     EH_LOG_TERSE("All Task Has been Terminated by Caller, MarkThreadList Count = %d ", static_cast<int>(tasks_.Size()));
   }
-  if (s->CancelPending.exchange(0)) {
+  if (std::exchange(cancelPending_, false)) {
     tasks_.EraseCancellable();
     EH_LOG_TERSE("Some Task Has been Canceled by Caller, MarkThreadList Count = %d ", static_cast<int>(tasks_.Size()));
   }
@@ -339,7 +333,7 @@ int CEvalHostDlg::OnEngineStatus(HPXEINST, int kind, int status, void*, void* us
   CEvalHostDlg* host = g_host.load();
   MarkThreadList::Entry entry = host && id ? host->tasks_.Find(id) : nullptr;
   if (entry) {
-    entry->ThreadFinished = 1;
+    entry->SetFinished();
     EH_LOG_TERSE("Thread: %s Execute Finished", id);
   } else {
     EH_LOG_ERROR("Task: %s raise exception", id ? id : "");

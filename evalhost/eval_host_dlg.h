@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "engine/api/pexapi.h"
+#include "evalhost/engine_func.h"
 #include "evalhost/eval_host_task.h"
+#include "evalhost/host_settings.h"
 #include "evalhost/mark_thread_list.h"
 #include "evalhost/reply_queue.h"
 #include "platform/win/host_window.h"
@@ -21,7 +23,9 @@ class CEvalHostDlg : public win::HostWindow {
   static constexpr UINT_PTR kReplyTimer = 1;
   static constexpr UINT kReplyPeriodMs = 1000;
 
-  CEvalHostDlg();
+  // The window of a host with these settings over this engine binding (both the program's, and
+  // outliving the window).
+  CEvalHostDlg(const HostSettings& settings, EngineFunc& engine);
   // Destroys the window if it still exists.
   ~CEvalHostDlg() override;
   CEvalHostDlg(const CEvalHostDlg&) = delete;
@@ -70,6 +74,8 @@ class CEvalHostDlg : public win::HostWindow {
   using EndAtOnce = void (*)(int exitCode);
   static void SetEndAtOnceForTest(EndAtOnce end);
 
+  const HostSettings& Settings() const { return settings_; }
+  EngineFunc& Engine() { return engine_; }
   MarkThreadList& Tasks() { return tasks_; }
   ReplyQueue& Replies() { return replies_; }
   // Workers running (tests).
@@ -82,9 +88,14 @@ class CEvalHostDlg : public win::HostWindow {
   void StartWorker(const MarkThreadList::Entry& entry, const char* who);
   // A task's worker outlived the bounded wait at the window's end: the process ends at once
   // (the end tests install returns, and the engine then stays up under the worker).
-  static void EndWithTasksRunning(const char* where);
+  static void EndWithTasksRunning(const char* where, unsigned waitedMs);
 
+  const HostSettings& settings_;
+  EngineFunc& engine_;
   bool titleHeld_ = false;
+  // A cancel and a termination of all tasks, each taken by the next reply sent (UI thread).
+  bool cancelPending_ = false;
+  bool terminateAllPending_ = false;
   MarkThreadList tasks_;
   ReplyQueue replies_;
   // The tasks' workers: a cancelled task's worker ends on its own while the next task starts.

@@ -14,12 +14,11 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "audio/format/wav_file.h"
 #include "evalhost/eval_host_dlg.h"
-#include "evalhost/singleton_static.h"
+#include "evalhost/host_settings.h"
 #include "evalhost/task_json.h"
 #include "dailylog/write_log.h"
 #include "platform/win/file.h"
@@ -27,7 +26,7 @@
 namespace {
 
 constexpr int kUnitNameBytes = 3200;
-// A recording longer than the host scores (SingletonStatic::MaxAnswerSeconds).
+// A recording longer than the host scores (HostSettings::MaxAnswerSeconds).
 constexpr int kAudioSize = 28674;
 constexpr char kTerminated[] = "TaskExecute ThreadTerminated";
 
@@ -148,7 +147,7 @@ ReadOutcome ReadWholeFile(const std::string& path, std::uint64_t maxBytes, FileB
 class TaskRun {
  public:
   TaskRun(CEvalHostDlg& host, const EvalHostTask& task)
-      : host_(host), task_(task), engine_(SingletonStatic::getInstance()->m_gEngineFunc) {}
+      : host_(host), settings_(host.Settings()), task_(task), engine_(host.Engine()) {}
 
   DWORD Run();
 
@@ -167,6 +166,7 @@ class TaskRun {
   void Release(bool cancel);
 
   CEvalHostDlg& host_;
+  const HostSettings& settings_;
   const EvalHostTask task_;
   EngineFunc& engine_;
   MarkThreadList::Entry entry_;
@@ -281,7 +281,7 @@ DWORD TaskRun::Run() {
     EH_LOG_ERROR("thrIterator object can not find ");
     return Fail(-2, "thrIterator object can not find ");
   }
-  entry_->ThreadFinished = 0;
+  entry_->ClearFinished();
 
   MarkContent content;
   std::string problem;
@@ -315,7 +315,7 @@ DWORD TaskRun::Run() {
     rc = engine_.pxeSetParamEx(handle, "region", content.region.c_str());
     if (rc != 0) return EngineFailure("pxeSetParamEx[region]", rc);
   }
-  if (const unsigned windows = std::min(SingletonStatic::getInstance()->NetworkWindows, SingletonStatic::kMaxNetworkWindows)) {
+  if (const unsigned windows = std::min(settings_.NetworkWindows, HostSettings::kMaxNetworkWindows)) {
     // An engine whose category lacks the parameter scores the answer all the same, its windows in turn.
     const std::string value = std::to_string(windows);
     if (engine_.pxeSetParamEx(handle, "network_windows", value.c_str()) != 0)
@@ -334,7 +334,7 @@ DWORD TaskRun::Run() {
   if (Terminated(&code)) return code;
   const auto append = [&](const FileBytes& audio) {
     const double seconds = RecordingSeconds(audio);
-    const unsigned longest = SingletonStatic::getInstance()->MaxAnswerSeconds;
+    const unsigned longest = settings_.MaxAnswerSeconds;
     if (seconds > longest) {
       EH_LOG_ERROR("TaskExecute WavFile lasts %.1f s, longer than the %u s an answer is scored for: %s ", seconds,
                    longest, content.wavefile.c_str());
@@ -348,18 +348,15 @@ DWORD TaskRun::Run() {
   rc = engine_.pxeInputFinishEx(handle);
   if (rc != 0) return EngineFailure("pxeInputFinishEx", rc);
 
-  // The engine's end, polled in real time; past the bound the task ends as terminated.
+  // The engine's end: its status callback, a cancel or a termination wakes the wait; past the
+  // bound the task ends as terminated.
   const auto waitUntil =
-      std::chrono::steady_clock::now() + std::chrono::seconds(SingletonStatic::getInstance()->EngineWaitSeconds);
-  while (!entry_->ThreadFinished) {
+      std::chrono::steady_clock::now() + std::chrono::seconds(settings_.EngineWaitSeconds);
+  daily_log::ConsolePrint("TaskExecute waiting\n");
+  if (!entry_->WaitFinished(waitUntil)) {
     if (Terminated(&code)) return code;
-    if (std::chrono::steady_clock::now() >= waitUntil) {
-      EH_LOG_ERROR("TaskExecute engine has not finished within %u s, ErrorCode = -1 ",
-                   SingletonStatic::getInstance()->EngineWaitSeconds);
-      return Fail(-1, kTerminated, true);
-    }
-    daily_log::ConsolePrint("TaskExecute waiting\n");
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EH_LOG_ERROR("TaskExecute engine has not finished within %u s, ErrorCode = -1 ", settings_.EngineWaitSeconds);
+    return Fail(-1, kTerminated, true);
   }
   if (Terminated(&code)) return code;
 

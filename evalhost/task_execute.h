@@ -13,7 +13,7 @@ class CEvalHostDlg;
 // minutes of 16 kHz 16-bit mono), far beyond the longest answer time a paper sets (minutes; the
 // longest default, a passage read aloud, two minutes): a larger file cannot be scored and is
 // answered unread, with the too-large code, so a huge file never ties the worker up. A smaller
-// file longer than SingletonStatic::MaxAnswerSeconds is answered unread too, with 28674.
+// file longer than HostSettings::MaxAnswerSeconds is answered unread too, with 28674.
 constexpr std::uint64_t kMaxRecordingBytes = 24u << 20;
 
 DWORD TaskExecute(CEvalHostDlg& host, const EvalHostTask& task);

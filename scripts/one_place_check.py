@@ -47,7 +47,11 @@ The check fails on product code (test code as scripts/layer_check.py tells it ap
     through the type (MainFrameFeeds::advertJob), where the run's record is handed over by
     reference from the application context (client/app/app_context.h); or the installed job
     services (CJobServices::Install, CJobServices::Current) outside the files listed below that
-    still read them, where a job or window takes the context's JobServices at construction.
+    still read them, where a job or window takes the context's JobServices at construction;
+  - hands out the one object of a class whose state belongs to one run again (X::Instance(),
+    X::GetInstance(), X::getInstance() of a class listed below, comments and texts aside): the
+    run's object is held by its owner (the application context, the engine host's program) and
+    handed by constructor to what uses it, or the class holds nothing and is made where it is used.
 
   - keeps an engine option's number as a text: a text field (std::string) registered with a
     number's rule (k.add / add_optional ... .within, .at_least) in engine/, a mirror of the number
@@ -108,11 +112,43 @@ JOB_SERVICE_READERS = {
 # FrameUtil::Current): file -> why. Everything else opens windows through FrameUtil's openers (or,
 # once its maker hands them over, the openers it was given). The list only shrinks.
 OPENER_INSTALLERS = {
-    "client/core/frame_util.cpp": "the openers' front: the installed factory itself",
-    "client/core/frame_util_openers.cpp": "the openers' front: the dialogs and small frames",
-    "client/core/frame_util_pages.cpp": "the openers' front: the page and homework windows",
+    "client/core/frame_util.cpp": "the openers over the installed factory itself",
     "client/app/frame_factory.cpp": "the start-up's install of the run's factory",
 }
+
+# The folders whose windows, parts and jobs are handed the window openers (WindowOpeners, kept in
+# the application context): a call of FrameUtil's openers there reads the installed factory. The
+# folder's files not handed them yet are listed with why; the list only shrinks.
+OPENERS_HANDED = ("client/mainframe/",)
+OPENER_READERS = {
+    "client/mainframe/examine_handler.h": "the paper opener with the resume question, shared with client/practice",
+    "client/mainframe/examine_handler.cpp": "the paper opener with the resume question, shared with client/practice",
+    "client/mainframe/homepage_wnd_controller.cpp": "the home page's paper opener (the resume question)",
+    "client/mainframe/message_list_view.cpp": "the message list, shared with the message window made in client/app",
+    "client/mainframe/page_frame_openers.cpp": "the page-frame table, whose rows the pages' base controller runs",
+}
+# FrameUtil's window-kit helpers over a frame's controls (client/ui/frame_controls.h) open nothing.
+FRAME_CONTROLS = {"FindParentControl", "FindSelectedOption", "GetFirstChild", "UnselectAllOptions"}
+OPENER_READ = re.compile(r"\bFrameUtil::(?!Install\b|Current\b)(\w+)\s*\(")
+
+
+def opener_reads(rel, code):
+    """The lines of the code that call FrameUtil's openers (each reads the installed factory)."""
+    return [code.count("\n", 0, m.start()) + 1 for m in OPENER_READ.finditer(code)
+            if m.group(1) not in FRAME_CONTROLS]
+
+
+# The classes whose one object of the process was the state of one run and is now held by its
+# owner and handed over at construction: class -> where the run's object is. The list only grows.
+RUN_OBJECTS = {
+    "CControllerMgr": "MainFrameFeeds::controllers (client/mainframe/main_frame_feeds.h, in the run's context), handed to the main window and its pages",
+    "SingletonStatic": "the engine host's HostSettings (evalhost/host_settings.h), built by the program at its start",
+    "PracticeStatRecorder": "nothing: the recorder holds nothing, a window makes one where it tells it",
+    "CWordDict_XST": "nothing: the dictionary's loader holds nothing, the start-up makes one where it loads",
+    "TaskMgr": "the cloud route's facade's own (CAICloudEngine::Tasks, client/scoring/ai_cloud_task.h), handed to its handler",
+}
+RUN_OBJECT_SHARED = re.compile(r"\b(%s)\s*::\s*(?:Instance|GetInstance|getInstance)\b" % "|".join(RUN_OBJECTS))
+TEXT = re.compile(r'"(?:\\.|[^"\\])*"')
 
 # A number in any of its spellings: digits with an optional separator and fraction, or a mantissa
 # with its exponent, and a type suffix.
@@ -238,6 +274,14 @@ def problems(rel, code, header=""):
         if rel not in OPENER_INSTALLERS and OPENERS_INSTALLED.search(line):
             out.append(f"{rel}:{number}: the installed window factory reached itself: open windows through "
                        f"FrameUtil's openers (client/core/frame_util.h); the start-up installs the factory")
+        shared = RUN_OBJECT_SHARED.search(TEXT.sub('""', line))
+        if shared:
+            out.append(f"{rel}:{number}: the one object of {shared.group(1)} handed out again: its run's object is "
+                       f"{RUN_OBJECTS[shared.group(1)]}")
+    if rel.startswith(OPENERS_HANDED) and rel not in OPENER_READERS:
+        out += [f"{rel}:{line}: a window opened through the installed factory: open it through the window openers "
+                f"the part was handed (WindowOpeners, client/core/window_openers_front.h)"
+                for line in opener_reads(rel, code)]
     if rel == FEEDS_HOME:
         out += feed_statics(rel, code)
     out += own_strategies(rel, code)
@@ -329,6 +373,7 @@ def main(argv):
     loops_seen = set()
     readers_seen = set()
     installers_seen = set()
+    opener_readers_seen = set()
     text_numbers_seen = set()
     for rel in product_files(root, argv[2]):
         files += 1
@@ -346,6 +391,8 @@ def main(argv):
             readers_seen.add(rel)
         if rel in OPENER_INSTALLERS and OPENERS_INSTALLED.search(code):
             installers_seen.add(rel)
+        if rel in OPENER_READERS and opener_reads(rel, code):
+            opener_readers_seen.add(rel)
         text_numbers_seen |= {(rel, key) for _, key, _ in text_numbers(code, header)}
     for f, m in sorted(set(OTHER_QUANTITIES) - quantities_seen):
         errors.append(f"{ME}: the listed {f} ({m}) is gone: take it off the list")
@@ -356,6 +403,9 @@ def main(argv):
                       f"off the list")
     for rel in sorted(set(OPENER_INSTALLERS) - installers_seen):
         errors.append(f"{ME}: the listed installer of the window factory {rel} reaches it no more: take it off "
+                      f"the list")
+    for rel in sorted(set(OPENER_READERS) - opener_readers_seen):
+        errors.append(f"{ME}: the listed reader of the installed window factory {rel} reads it no more: take it off "
                       f"the list")
     for f, key in sorted(set(TEXT_NUMBERS) - text_numbers_seen):
         errors.append(f"{ME}: the listed option {key} of {f} is no longer a number kept as a text: take it off "

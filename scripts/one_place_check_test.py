@@ -250,11 +250,71 @@ class RunStateTest(unittest.TestCase):
                 self.assertEqual(faults(line, "client/mainframe/main_adverts.cpp"), [])
         listed = next(iter(one_place_check.JOB_SERVICE_READERS))
         self.assertEqual(faults("JobServices services = CJobServices::Current();", listed), [])
+        # (an opener's call outside the folders handed the openers: HandedOpenersTest)
         for line in ["FrameUtil::ShowWarning(owner, 0, text, 3000, 0, 100);", "// FrameUtil::Install(&f) of old"]:
             with self.subTest(line):
-                self.assertEqual(faults(line, "client/mainframe/main_adverts.cpp"), [])
+                self.assertEqual(faults(line, "client/practice/listen/listen_list_frame.cpp"), [])
         installer = next(iter(one_place_check.OPENER_INSTALLERS))
         self.assertEqual(faults("FrameUtil::Install(&factory);", installer), [])
+
+
+class HandedOpenersTest(unittest.TestCase):
+    FAULT = "a window opened through the installed factory"
+
+    def test_an_opener_read_in_a_folder_handed_the_openers_fails(self):
+        cases = [
+            ("a small frame", "FrameUtil::ShowWarning(m_hWnd, 0, text, 3000, 0, 0);", "client/mainframe/main_frame_notify.cpp"),
+            ("the loading window from a job", "Run([] { FrameUtil::CloseLoading(0); });", "client/mainframe/identity_page.cpp"),
+            ("a page window, spaced", "CWindowWnd* w = FrameUtil::OpenStudyPlan ();", "client/mainframe/module_cards.h"),
+        ]
+        for what, line, rel in cases:
+            with self.subTest(what):
+                found = faults(line, rel)
+                self.assertEqual(len(found), 1, found)
+                self.assertIn(self.FAULT, found[0])
+
+    def test_handed_openers_helpers_listed_readers_and_other_folders_pass(self):
+        passing = [
+            ("the handed openers", "m_openers.ShowWarning(m_hWnd, 0, text, 3000, 0, 0);", "client/mainframe/main_frame_notify.cpp"),
+            ("a frame-controls helper", "COptionUI* o = FrameUtil::FindSelectedOption(&pm_, \"Sort\");",
+             "client/mainframe/page_router.cpp"),
+            ("a comment", "// FrameUtil::ShowWarning of old", "client/mainframe/main_frame_notify.cpp"),
+            ("a folder not handed them yet", "FrameUtil::ShowWarning(owner, 0, text, 3000, 0, 0);",
+             "client/practice/listen/listen_list_frame.cpp"),
+            ("a listed reader", "FrameUtil::ShowInfo(main, text, \"OK\", -1, -1, 0, true, true);",
+             next(iter(one_place_check.OPENER_READERS))),
+        ]
+        for what, line, rel in passing:
+            with self.subTest(what):
+                self.assertEqual(faults(line, rel), [])
+
+
+class RunObjectTest(unittest.TestCase):
+    SHARED = "handed out again"
+
+    def test_the_one_object_of_a_moved_class_handed_out_again_fails(self):
+        cases = [
+            ("a call", "CControllerMgr::GetInstance().Active(PageKey());", "client/practice/study/a.cpp"),
+            ("a definition", "CControllerMgr& CControllerMgr::GetInstance() {", "client/paper/controller_mgr.cpp"),
+            ("the host's settings", "const unsigned w = SingletonStatic::getInstance()->NetworkWindows;",
+             "evalhost/task_execute.cpp"),
+            ("another spelling", "CControllerMgr :: Instance().IsActive(name);", "client/mainframe/a.cpp"),
+            ("a stateless one", "PracticeStatRecorder::GetInstance()->Record(2, id);", "client/practice/w.cpp"),
+        ]
+        for what, line, rel in cases:
+            with self.subTest(what):
+                found = faults(line, rel)
+                self.assertEqual(len(found), 1, found)
+                self.assertIn(self.SHARED, found[0])
+                self.assertIn(rel, found[0])
+
+    def test_the_handed_object_texts_comments_and_other_classes_pass(self):
+        for line in ['m_controllers.Active(PageKey());', 'PracticeStatRecorder().Record(2, id);',
+                     'EH_LOG_TERSE("debug->before SingletonStatic::getInstance()->m_gEngineFunc ");',
+                     '// was CControllerMgr::GetInstance()', 'CMessageWindow::Instance();',
+                     'CControllerMgrX::GetInstance();', 'explicit CEvalHostApp(HostSettings settings);']:
+            with self.subTest(line):
+                self.assertEqual(faults(line, "client/practice/study/a.cpp"), [])
 
 
 class LiteralReadTest(unittest.TestCase):

@@ -1,5 +1,5 @@
 // The page and homework openers of FrameUtil, one row each: how the values FrameUtil hands over
-// (see client/core/frame_util_pages.cpp) reach PageWindows and HomeworkWindows, and what the
+// (see client/core/window_openers_front_pages.cpp) reach PageWindows and HomeworkWindows, and what the
 // opener answers.
 #include <map>
 

@@ -280,11 +280,11 @@ void InstallFrameMakers(AppContext& context) {
   RegisterScoringFrameMakers();
   // The start-up window starts the global initialisation once its window exists.
   FrameMakers::Register("CStartupFrameWnd", [&context](const FrameArgs&) {
-    auto* frame = new CStartupFrameWnd([&context] { return new CVekGlobalThread(context.services); });
+    auto* frame = new CStartupFrameWnd([&context] { return new CVekGlobalThread(context.services); }, context.openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
   FrameMakers::Register("CMainFrameWnd", [&context](const FrameArgs&) {
-    auto* frame = new CMainFrameWnd(context.feeds, context.services);
+    auto* frame = new CMainFrameWnd(context.feeds, context.services, context.openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
   // The drop-down menu's update entry and the configuration dialog's update button: the
@@ -430,7 +430,7 @@ void InstallStartupSteps() {
     UploadDumpThread::Start();
   };
   steps.releaseAdvertInfo = [] { VekGlobal::ReleaseAdvertInfo(); };
-  steps.loadWordDict = [] { CWordDict_XST::GetInstance().LoadData(); };
+  steps.loadWordDict = [] { CWordDict_XST().LoadData(); };
   steps.loginStreamScore = [](bool test, const std::string& account, const std::string& version,
                               const std::string& mac, bool alternate) {
     return lgr::LoginStreamScore(test, account, version, mac, alternate);

@@ -163,7 +163,7 @@ int VekMain(int argc, char** argv) {
   InstallActivationSteps();
   LogCollector::InstallLogCollector();
   InstallFrameMakers(context);
-  CFrameFactory::Install();
+  context.openers = WindowOpeners(&CFrameFactory::Install());
   RegisterOwnControls();
 
   VekGlobal::IsTestVersion();

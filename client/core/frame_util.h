@@ -1,7 +1,9 @@
 #pragma once
-// FrameUtil: the openers of the client's top-level windows, each under its fixed title. They go
-// to the installed window factory (IWindowOpeners, client/core/window_openers.h: the start-up
-// installs the factory of client/app; tests install a recorder or the factory itself). Without
+// FrameUtil: the openers of the client's top-level windows, each under its fixed title, over the
+// installed window factory (IWindowOpeners, client/core/window_openers.h: the start-up installs
+// the factory of client/app; tests install a recorder or the factory itself): each is the opener
+// of WindowOpeners (client/core/window_openers_front.h) over it, for the callers not handed the
+// run's openers yet. Without
 // one, openers create nothing and answer as when no window could be made. What the openers
 // share lives apart: the values they keep between windows in frame_state.h, the window lookups
 // in window_lookup.h, the requests posted to the main window in main_requests.h. The window
@@ -159,7 +161,7 @@ int ShowLevelTips(HWND owner);
 // The study-information list window (CStudyInfoListFrame), without owner, shown modeless.
 DuiLib::CWindowWnd* ShowStudyInfoList();
 
-// ---- page windows (frame_util_pages.cpp) ------------------------------------------------
+// ---- page windows (window_openers_front_pages.cpp) ------------------------------------------------
 // The windows in which the student works, over the main window's rectangle or the page
 // rectangle (FrameState::SetPageRect first, frame_state.h). Each answers its frame, or null when none was made.
 DuiLib::CWindowWnd* OpenPracticeList(const CString& text);
@@ -195,7 +197,7 @@ DuiLib::CWindowWnd* OpenZxxlDetail(int module);
 DuiLib::CWindowWnd* OpenCcPaper(const CString& text);
 DuiLib::CWindowWnd* OpenCcPaperPrac(const CString& text);
 
-// ---- homework and reading-writing windows (frame_util_pages.cpp) ------------------------
+// ---- homework and reading-writing windows (window_openers_front_pages.cpp) ------------------------
 // The notices after a practice; the owner is the practice window that asks.
 void ShowHomeworkFeedback(HWND owner, const CString& homeworkId, int value);
 int ShowHomeworkFail(HWND owner, const CString& homeworkId);                // 0 shown, -1 not

@@ -216,14 +216,14 @@ const char* const kSecretNames[] = {"token", "password", "pwd", "ticket", "code"
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool IsAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsWordChar(char c) { return IsAlnum(c) || c == '_'; }
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // text[at, at + length) is the (lower-case) name, ignoring case.
 bool NameAt(const std::string& text, size_t at, size_t length, const char* name) {
   const size_t n = std::strlen(name);
   if (length != n) return false;
   for (size_t i = 0; i < n; ++i) {
-    if (Lower(text[at + i]) != name[i]) return false;
+    if (LowerAscii(text[at + i]) != name[i]) return false;
   }
   return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// IWindowOpeners: the window factory behind FrameUtil's openers (client/core/frame_util.h), the
+// IWindowOpeners: the window factory behind the window openers (WindowOpeners,
+// client/core/window_openers_front.h; FrameUtil's are the same over the installed factory), the
 // one implementation of which is client/app's CFrameFactory. The page and homework openers
 // reach it through one entry named by the opener, with their values in a PageCall.
 #include <functional>
@@ -83,7 +84,7 @@ class IWindowOpeners {
     (void)window;
     return -1;
   }
-  // The page and homework openers, by the opener's name (frame_util_pages.cpp); false when the
+  // The page and homework openers, by the opener's name (window_openers_front_pages.cpp); false when the
   // opener is unknown, leaving the call's answers as they were.
   virtual bool OpenPage(const std::string& opener, PageCall& call) {
     (void)opener;

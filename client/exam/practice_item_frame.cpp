@@ -510,7 +510,7 @@ void CPracticeItemFrameWnd::OnClick(TNotifyUI& msg) {
   if (name == "Common_CloseBtn" && m_sel.current != nullptr) {
     // Kept before the common handling closes the window.
     CTblOpr::saveLastAccess(m_sel.current->PaperID, m_sel.current->SecID, m_sel.current->ItemID, m_open.homeworkId);
-    PracticeStatRecorder::GetInstance()->RecordText(m_open.pubNo);
+    PracticeStatRecorder().RecordText(m_open.pubNo);
   }
   std::weak_ptr<bool> alive = m_alive;
   CCommonFrameWnd::OnClick(msg);

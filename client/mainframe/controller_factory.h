@@ -7,11 +7,13 @@
 #include <memory>
 #include <string>
 
+#include "client/core/window_openers_front.h"
 #include "platform/mfc/cstring.h"
 
 namespace DuiLib {
 class CPaintManagerUI;
 }
+class CControllerMgr;
 class CWndController;
 struct JobServices;
 
@@ -24,6 +26,11 @@ struct ControllerInputs {
   // The run's services (the main window's, which outlive its pages); null: none (each slot
   // counts as unavailable).
   const JobServices* services = nullptr;
+  // The main window's window openers (over no factory: the page opens nothing).
+  WindowOpeners openers;
+  // The run's registry of living page controllers (the main window's feeds' record, which
+  // outlives the pages and their jobs); a controller that registers itself is not made without it.
+  CControllerMgr* controllers = nullptr;
 };
 
 class ControllerMakers {

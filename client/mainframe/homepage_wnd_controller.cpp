@@ -35,8 +35,9 @@ CString Q(const CString& text) { return CStringUtil::UrlEncode(text, false); }
 
 }  // namespace
 
-CHomepageWndController::CHomepageWndController(CPaintManagerUI* pm, std::shared_ptr<CHomepageHandler> handler)
-    : m_homeHandler(std::move(handler)) {
+CHomepageWndController::CHomepageWndController(CPaintManagerUI* pm, std::shared_ptr<CHomepageHandler> handler,
+                                               const WindowOpeners& openers)
+    : m_homeHandler(std::move(handler)), m_openers(openers) {
   m_pPaintManager = pm;
   auto container = [pm](const char* name) {
     CControlUI* c = pm != nullptr ? pm->FindControl(name) : nullptr;
@@ -269,7 +270,7 @@ void CHomepageWndController::OnClick(const CString& suffix, int number, TNotifyU
     FrameUtil::OpenPaperWithResume(paper.GetString(), "");
   } else if (suffix == "StudyInfoDetail" && msg.pSender != nullptr) {
     // The opener takes the title, then the address (kept as the button's user data).
-    FrameUtil::ShowStudyInfoItem(nullptr, msg.pSender->GetText().c_str(), msg.pSender->GetUserData().c_str());
+    m_openers.ShowStudyInfoItem(nullptr, msg.pSender->GetText().c_str(), msg.pSender->GetUserData().c_str());
   } else if (suffix == "BtnCcCheck") {
     msgpayload::PostToMain<WM_OPEN_CC_PAPER>(std::make_unique<MainWndMsgParam>());
   } else if (suffix == "BtnCcPaperCol" && msg.pSender != nullptr) {
@@ -281,7 +282,8 @@ void CHomepageWndController::OnClick(const CString& suffix, int number, TNotifyU
 
 void RegisterHomepageController() {
   ControllerMakers::Register<CHomepageWndController>("CHomepageWndController", [](const ControllerInputs& in) {
-    return new CHomepageWndController(in.paintManager, std::static_pointer_cast<CHomepageHandler>(in.homepageHandler));
+    return new CHomepageWndController(in.paintManager, std::static_pointer_cast<CHomepageHandler>(in.homepageHandler),
+                                     in.openers);
   });
 }
 

@@ -5,6 +5,7 @@
 // the "Track" option through 1241) and handles the page's clicks.
 #include <memory>
 
+#include "client/core/window_openers_front.h"
 #include "client/core/message_window.h"
 #include "client/mainframe/wnd_controller.h"
 
@@ -13,7 +14,8 @@ class CCefBrowserUI;
 
 class CHomepageWndController : public CWndController, public CTaskVirtualWin {
  public:
-  CHomepageWndController(DuiLib::CPaintManagerUI* paintManager, std::shared_ptr<CHomepageHandler> handler);
+  CHomepageWndController(DuiLib::CPaintManagerUI* paintManager, std::shared_ptr<CHomepageHandler> handler,
+                         const WindowOpeners& openers);
   ~CHomepageWndController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
@@ -30,6 +32,8 @@ class CHomepageWndController : public CWndController, public CTaskVirtualWin {
   void BuildModuleEntries();
 
  private:
+  // The main window's window openers.
+  const WindowOpeners m_openers;
   void LoadWebPages();
   void FillPapers();
   void BuildCcPaperColumns();

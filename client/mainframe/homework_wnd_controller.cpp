@@ -65,8 +65,8 @@ int StatusOf(const CString& tab) {
   return 0;
 }
 
-void Warn(const char* text) {
-  FrameUtil::ShowWarning(VekGlobal::mainWindow.load(), 0, text, 3000, ItemText::EstimateTextWidth(text), 100);
+void Warn(const WindowOpeners& openers, const char* text) {
+  openers.ShowWarning(VekGlobal::mainWindow.load(), 0, text, 3000, ItemText::EstimateTextWidth(text), 100);
 }
 
 COptionUI* AsOption(CControlUI* c) { return c != nullptr ? static_cast<COptionUI*>(c->GetInterface("Option")) : nullptr; }
@@ -136,7 +136,10 @@ CString SymbolPaperImage(const CString& setId) {
 
 }  // namespace homework_card
 
-CHomeworkWndController::CHomeworkWndController(CPaintManagerUI* pm) : m_pm(pm) { m_pageKind = 1; }
+CHomeworkWndController::CHomeworkWndController(CPaintManagerUI* pm, const WindowOpeners& openers)
+    : m_pm(pm), m_openers(openers) {
+  m_pageKind = 1;
+}
 
 CHomeworkWndController::~CHomeworkWndController() { CloseHint(); }
 
@@ -213,7 +216,7 @@ void CHomeworkWndController::OnListItemSelect(const CString& textIn, int number,
     RECT main{};
     ::GetWindowRect(m_pm->GetPaintWindow(), &main);
     const RECT at = expired != nullptr ? expired->GetPos() : RECT{};
-    m_hint = FrameUtil::ShowTips(m_pm->GetPaintWindow(), main.left + at.right, main.top + at.top + 13,
+    m_hint = m_openers.ShowTips(m_pm->GetPaintWindow(), main.left + at.right, main.top + at.top + 13,
                                  "Homework\\Bg_Orange.png", homework_card::RepayHintText(repay).str());
   }
 }
@@ -248,7 +251,7 @@ void CHomeworkWndController::LoadPage(int page) {
     CString cursor;
     if (status == 1 && cursorEnd > 0) cursor.Format("%lld", static_cast<long long>(cursorEnd));
     HomeworkPageFeeds::postLoad(page, status, status - 1, 10, cursor);
-    FrameUtil::ShowLoading(m_pm->GetPaintWindow(), 0, 0);
+    m_openers.ShowLoading(m_pm->GetPaintWindow(), 0, 0);
   }
   switch (status) {
     case 1:
@@ -540,9 +543,9 @@ void CHomeworkWndController::CloseHint() {
 
 void CHomeworkWndController::ShowExpiredAtSubmit() {
   if (m_expiredNoticeShowing || GetVisibleFrame() == nullptr) return;
-  HWND owner = FrameUtil::GetActiveOwnerWindow();
+  HWND owner = m_openers.GetActiveOwnerWindow();
   m_expiredNoticeShowing = true;
-  FrameUtil::ShowInfo(owner, "提交作业时过期或失效，无法继续练习。", "我知道了", -1, -1, 0, false, true);
+  m_openers.ShowInfo(owner, "提交作业时过期或失效，无法继续练习。", "我知道了", -1, -1, 0, false, true);
   m_expiredNoticeShowing = false;
   HWND main = VekGlobal::mainWindow.load();
   ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 1);
@@ -574,8 +577,8 @@ void CHomeworkWndController::OnClick(const CString& name, TNotifyUI& msg) {
 
 int CHomeworkWndController::RunPrepared(const std::function<int()>& task) {
   if (!task) return -1;
-  win::JobExecutor::Program().Run([task] { FrameUtil::CloseLoading(task()); });
-  return FrameUtil::ShowLoading(m_pm->GetPaintWindow(), 0, 0);
+  win::JobExecutor::Program().Run([task, openers = m_openers] { openers.CloseLoading(task()); });
+  return m_openers.ShowLoading(m_pm->GetPaintWindow(), 0, 0);
 }
 
 int CHomeworkWndController::PrepareReadWrite(const CString& id, bool flag) {
@@ -597,13 +600,13 @@ int CHomeworkWndController::PrepareScoreDetails(const CString& id) {
 
 void CHomeworkWndController::OpenHomework(const CString& homeworkId) {
   if (CRecDataForUpload::countPending(CUserUtil::GetCurrentUserInfo().Account, homeworkId, false) != 0) {
-    Warn("分数同步中，请稍候再试");
+    Warn(m_openers, "分数同步中，请稍候再试");
     return;
   }
   tag_HomeworkItem h;
   HomeworkList::LoadHomework(homeworkId, h);
   if (h.FirstColumnID == "119") {
-    FrameUtil::ShowInfo(VekGlobal::mainWindow.load(), kGradedReadingInfo, "我知道了", -1, -1, 0, false, false);
+    m_openers.ShowInfo(VekGlobal::mainWindow.load(), kGradedReadingInfo, "我知道了", -1, -1, 0, false, false);
     return;
   }
   CString module, paperName, paperNumber;
@@ -617,7 +620,7 @@ void CHomeworkWndController::OpenHomework(const CString& homeworkId) {
     paperName = CStringUtil::Utf8ToAnsiString(h.Name);
     const CString essayId = CTblOpr::getEssayID(homeworkId);
     const int got = HomeworkPageFeeds::getEssayInfo ? HomeworkPageFeeds::getEssayInfo(essayId, 1) : -1;
-    if (got != 0) Warn("作文信息同步失败, 请重试");
+    if (got != 0) Warn(m_openers, "作文信息同步失败, 请重试");
   } else if (h.Type == 5) {
     prepared = PrepareDubbing(homeworkId, false);
   } else if (h.FirstColumnID == "127") {
@@ -631,7 +634,7 @@ void CHomeworkWndController::OpenHomework(const CString& homeworkId) {
     paperName = row.PaperName;
   }
   if (prepared != 0) {
-    Warn("试题信息同步失败, 请重试");
+    Warn(m_openers, "试题信息同步失败, 请重试");
     return;
   }
   CControlUI* list = Find("Homework_SortListItemCtrl");
@@ -653,7 +656,7 @@ void CHomeworkWndController::OpenHomework(const CString& homeworkId) {
 
 void RegisterHomeworkController() {
   ControllerMakers::Register<CHomeworkWndController>(
-      "CHomeworkWndController", [](const ControllerInputs& in) { return new CHomeworkWndController(in.paintManager); });
+      "CHomeworkWndController", [](const ControllerInputs& in) { return new CHomeworkWndController(in.paintManager, in.openers); });
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "client/core/window_openers_front.h"
 #include "client/db/homework_list.h"
 #include "client/mainframe/wnd_controller.h"
 
@@ -44,7 +45,7 @@ void RegisterHomeworkController();
 
 class CHomeworkWndController : public CWndController {
  public:
-  explicit CHomeworkWndController(DuiLib::CPaintManagerUI* pm);
+  CHomeworkWndController(DuiLib::CPaintManagerUI* pm, const WindowOpeners& openers);
   ~CHomeworkWndController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
@@ -81,6 +82,8 @@ class CHomeworkWndController : public CWndController {
   static void ResetHintForTest();
 
  private:
+  // The main window's window openers.
+  const WindowOpeners m_openers;
   DuiLib::CControlUI* Find(const char* name) const;
   void ApplyCardRules(DuiLib::CControlUI* card, const tag_HomeworkItem& h, int status);
   void OpenHomework(const CString& homeworkId);

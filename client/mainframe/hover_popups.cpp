@@ -2,7 +2,7 @@
 // card, the student-information edit button and the homework row highlight.
 #include "client/mainframe/hover_popups.h"
 
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/window_messages.h"
 #include "client/popups/remark_wnd.h"
 #include "platform/dui/controls.h"
@@ -42,7 +42,7 @@ void HoverPopups::Enter(TNotifyUI& msg) {
     const HWND owner = Main();
     auto* remark = dynamic_cast<CRemarkWnd*>(remark_.Get());
     if (remark == nullptr) {
-      remark = dynamic_cast<CRemarkWnd*>(FrameUtil::CreateRemarkWnd(owner));
+      remark = dynamic_cast<CRemarkWnd*>(openers_.CreateRemarkWnd(owner));
       if (remark == nullptr) return;
       remark_.Keep(remark);
     }
@@ -64,7 +64,7 @@ void HoverPopups::Enter(TNotifyUI& msg) {
     district->ShowWindow(true, true);
   } else if (name == "BtnJumpToMeInfo") {
     if (::FindWindow("MeInfoFrame", nullptr) != nullptr) return;
-    card_ = FrameUtil::ShowMeInfo(Main(), sender);
+    card_ = openers_.ShowMeInfo(Main(), sender);
   } else if (name == "Me_StuInfoLayout") {
     if (CControlUI* edit = pm_.FindControl("Me_EditMyStuNo")) edit->SetVisible(true);
   } else if (name == "Homework_WorkItem") {

@@ -4,6 +4,7 @@
 // reused; closed on leave, and a closing one is not reused), the district chooser placed under
 // its button, the account card, the student-information edit button and the homework row's
 // highlight.
+#include "client/core/window_openers_front.h"
 #include "client/mainframe/kept_window.h"
 
 namespace DuiLib {
@@ -13,8 +14,10 @@ struct TNotifyUI;
 
 class HoverPopups {
  public:
-  // The main window's paint manager and its district window (both outlive the part).
-  HoverPopups(DuiLib::CPaintManagerUI& pm, const KeptWindow& district) : pm_(pm), district_(district) {}
+  // The main window's paint manager and its district window (both outlive the part) and the
+  // openers of the remark window and the account card.
+  HoverPopups(DuiLib::CPaintManagerUI& pm, const KeptWindow& district, const WindowOpeners& openers)
+      : pm_(pm), district_(district), openers_(openers) {}
 
   void Enter(DuiLib::TNotifyUI& msg);
   void Leave(DuiLib::TNotifyUI& msg);
@@ -26,6 +29,7 @@ class HoverPopups {
 
   DuiLib::CPaintManagerUI& pm_;
   const KeptWindow& district_;
+  const WindowOpeners openers_;
   KeptWindow remark_;  // the remark window deletes itself when closed
   HWND card_ = nullptr;
 };

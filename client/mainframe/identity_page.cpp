@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <functional>
 
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
 #include "client/core/reference_lists.h"
@@ -134,7 +134,7 @@ void IdentityPage::ConfirmIdentity() {
   }
   CString text;
   text.Format("修改资料失败:%d", result);
-  FrameUtil::ShowInfo(main_, text.GetString(), "确定", -1, -1, 0, false, true);
+  openers_.ShowInfo(main_, text.GetString(), "确定", -1, -1, 0, false, true);
 }
 
 void IdentityPage::ApplyDistrict(const CString& provinceId, const CString& cityId, const CString& provinceName,
@@ -207,13 +207,13 @@ int IdentityPage::SendProfile(std::function<void()> sent) {
   change.Grade_id = current.Grade_id;
   change.Province_id = current.Province_id;
   change.City_id = current.City_id;
-  auto* job = new FunctionRequest([self, change, sent = std::move(sent)]() {
+  auto* job = new FunctionRequest([self, change, sent = std::move(sent), openers = openers_]() {
     const int code = CUserUtil::ChangeInfo(change);
     if (code != 0) {
-      CMessageWindow::Post(self, [self, code] {
+      CMessageWindow::Post(self, [self, code, openers] {
         CString text;
         text.Format("修改资料失败:%d", code);
-        FrameUtil::ShowInfo(self, text.GetString(), "确定", -1, -1, 0, false, true);
+        openers.ShowInfo(self, text.GetString(), "确定", -1, -1, 0, false, true);
       });
     } else {
       UserRow user = VekGlobal::ActiveUser();
@@ -228,13 +228,13 @@ int IdentityPage::SendProfile(std::function<void()> sent) {
         if (sent) sent();
       });
     }
-    FrameUtil::CloseLoading(0);
+    openers.CloseLoading(0);
   });
   if (!VekGlobal::GetThreadPool().PostRequest(job)) {
     delete job;
     return -1;
   }
-  return FrameUtil::ShowLoading(main_, 0, 0);
+  return openers_.ShowLoading(main_, 0, 0);
 }
 
 void IdentityPage::RememberSkipped() {
@@ -269,5 +269,5 @@ int IdentityPage::UpdateUserInfo(int flags) {
     delete job;
     return -1;
   }
-  return FrameUtil::ShowLoading(main_, 0, 0);
+  return openers_.ShowLoading(main_, 0, 0);
 }

@@ -5,6 +5,7 @@
 // service under the loading window, and the skip buttons' setting.
 #include <functional>
 
+#include "client/core/window_openers_front.h"
 #include "client/mainframe/identity_periods.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
@@ -20,7 +21,8 @@ class IdentityPage {
  public:
   // The main window's paint manager and the run's services the profile is sent with (both
   // outlive the part).
-  IdentityPage(DuiLib::CPaintManagerUI& pm, const JobServices& services) : pm_(pm), services_(services) {}
+  IdentityPage(DuiLib::CPaintManagerUI& pm, const JobServices& services, const WindowOpeners& openers)
+      : pm_(pm), services_(services), openers_(openers) {}
 
   // The main window's handle (window initialisation).
   void Bind(HWND main) { main_ = main; }
@@ -61,6 +63,7 @@ class IdentityPage {
  private:
   DuiLib::CPaintManagerUI& pm_;
   const JobServices& services_;
+  const WindowOpeners openers_;
   HWND main_ = nullptr;
   DuiLib::CControlUI* next_ = nullptr;
   // The identity page's periods and the one chosen last.

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "client/core/add_local_paper_thread.h"
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/log.h"
 #include "client/core/thread_pool.h"
 #include "client/core/vek_global.h"
@@ -45,7 +45,7 @@ void LocalImport::OnProgress(HWND owner, WPARAM wParam, LPARAM lParam) {
     // The progress window counts one entry per paper.
     const std::vector<std::string> papers(static_cast<size_t>(paperCount_));
     progress_ = nullptr;
-    FrameUtil::ShowImportProgress(papers, &progress_);
+    openers_.ShowImportProgress(papers, &progress_);
   } else if (step.CompareNoCase("updateProgress") == 0) {
     if (progress_ != nullptr && ::IsWindow(progress_)) ::PostMessage(progress_, WM_ITEM_IMPORTED, 0, 0);
   } else if (step.CompareNoCase("endProgress") == 0) {
@@ -55,11 +55,11 @@ void LocalImport::OnProgress(HWND owner, WPARAM wParam, LPARAM lParam) {
     if (!failed->empty()) {
       std::vector<std::string> names;
       for (const CString& name : *failed) names.emplace_back(name.GetString());
-      FrameUtil::ShowImportFailList(names);
+      openers_.ShowImportFailList(names);
     } else {
       CString text;
       text.Format("{l 12}{c #323232}{f 2}试题导入成功(100%%)\n{f}{c}{f 1}{c #a7a7a7}新增%d套新的试题{c}{f}{l}", paperCount_);
-      FrameUtil::ShowInfo(owner, text.GetString(), "确定", -1, -1, 0, false, true);
+      openers_.ShowInfo(owner, text.GetString(), "确定", -1, -1, 0, false, true);
     }
   }
 }

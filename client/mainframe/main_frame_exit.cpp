@@ -2,7 +2,7 @@
 // upload loops stopped, the cloud engine logged out, the global release under a busy window,
 // and the window closed.
 #include "client/core/event_reports.h"
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/log.h"
 #include "client/core/release_res_thread.h"
 #include "client/core/vek_global.h"
@@ -30,8 +30,8 @@ bool CMainFrameWnd::ExitApplication(bool ask) {
       text.Format("<l 15><f 2><c #FF0000>%s</c>%s</f></l>", online ? "成绩录音上传中" : "成绩录音待上传",
                   online ? ",现在退出将导致老师收不到您的成绩记录"
                          : ",当前网络不给力,现在退出将导致老师收不到您的成绩记录");
-      if (FrameUtil::ShowConfirm(m_hWnd, text.GetString(), "再等一会", "马上退出", 1, 0, 0) != 0) return false;
-    } else if (FrameUtil::ShowConfirm(m_hWnd, "{g 1}确定退出Vek中学吗？{/g}", "确定", "取消", 1, 0, 0) != 1) {
+      if (m_openers.ShowConfirm(m_hWnd, text.GetString(), "再等一会", "马上退出", 1, 0, 0) != 0) return false;
+    } else if (m_openers.ShowConfirm(m_hWnd, "{g 1}确定退出Vek中学吗？{/g}", "确定", "取消", 1, 0, 0) != 1) {
       return false;
     }
   }

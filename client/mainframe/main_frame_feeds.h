@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "client/paper/controller_mgr.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
 
@@ -17,6 +18,10 @@ class ThreadRequest;
 // the exam-entry flag that 1159 shows "Main_ExamineBtn" by, and the resource check of the module
 // entries (a module type code accepted?) that 1137 consults for modules it does not name.
 struct MainFrameFeeds {
+  // The registry of the window's living page controllers: the window hands it to the controllers
+  // it makes (ControllerInputs::controllers), and they to the jobs that ask it before calling back
+  // into them. It outlives the window, its pages and their jobs, as the record does.
+  CControllerMgr controllers;
   // The counts of the homework-list loader that the homework badge (1154) shows: new homework and
   // the second count. The homework feature writes them; 0 until it does.
   std::atomic<int> homeworkNewCount{0};

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "client/core/app_paths.h"
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/log.h"
 #include "client/core/message_payload.h"
 #include "client/core/message_window.h"
@@ -165,9 +165,9 @@ LRESULT CMainFrameWnd::OnRecUploadFlags(UINT, WPARAM, LPARAM lParam, BOOL&) {
 LRESULT CMainFrameWnd::OnSubmitQuestion(UINT, WPARAM wParam, LPARAM, BOOL&) {
   auto* job = reinterpret_cast<CUpdateChooseThread*>(wParam);
   if (job == nullptr) return 0;
-  FrameUtil::CloseLoading(0);
+  m_openers.CloseLoading(0);
   const int answer =
-      FrameUtil::ShowConfirm(job->GetTargetWindow(), "{g 1}{f 0}还有题目没做完，确认提交？{/f}{/g}", "提交", "取消", 0, 0, 0);
+      m_openers.ShowConfirm(job->GetTargetWindow(), "{g 1}{f 0}还有题目没做完，确认提交？{/f}{/g}", "提交", "取消", 0, 0, 0);
   job->SetConfirmResult(answer != 0);
   return 1;
 }
@@ -176,7 +176,7 @@ LRESULT CMainFrameWnd::OnSubmitQuestion(UINT, WPARAM wParam, LPARAM, BOOL&) {
 LRESULT CMainFrameWnd::OnOpenListenSelect(UINT, WPARAM wParam, LPARAM, BOOL&) {
   if (wParam == 0) return 0;
   const CString publishNo = msgpayload::TakeText<WM_OPEN_LISTEN_SELECT>(wParam);
-  FrameUtil::ShowListenSelect(publishNo.str(), CResourceDetailTable::getPaperName(publishNo).str());
+  m_openers.ShowListenSelect(publishNo.str(), CResourceDetailTable::getPaperName(publishNo).str());
   return 1;
 }
 
@@ -191,7 +191,7 @@ LRESULT CMainFrameWnd::OnSymbolPaper(UINT, WPARAM wParam, LPARAM, BOOL&) {
     found = 0;
   }
   if (found == 0) {
-    FrameUtil::ShowWarning(m_hWnd, 0, "即将开放, 敬请期待", 3000, 0, 0);
+    m_openers.ShowWarning(m_hWnd, 0, "即将开放, 敬请期待", 3000, 0, 0);
     return 0;
   }
   // The phonetic-symbol tab's controller opens the paper.
@@ -248,7 +248,7 @@ LRESULT CMainFrameWnd::OnHomeworkExpired(UINT, WPARAM, LPARAM, BOOL&) {
   win::JobExecutor::Program().Run([self, this] {
     // Wait (bounded) until the loading window is gone, then tell the student on the UI thread.
     const DWORD start = ::GetTickCount();
-    while (FrameUtil::GetLoadingWindow() != nullptr && ::GetTickCount() - start < 600000) ::Sleep(50);
+    while (m_openers.GetLoadingWindow() != nullptr && ::GetTickCount() - start < 600000) ::Sleep(50);
     CMessageWindow::Post(self, [this] {
       // The homework page's controller shows its expiry notice. The task runs only while the
       // main window (guard) exists, and with it this frame.
@@ -264,17 +264,17 @@ LRESULT CMainFrameWnd::OnCompleteProfile(UINT, WPARAM, LPARAM, BOOL&) {
   const CString teacher = record.TeacherFirstName + record.TeacherGivenName;
   const CString classLabel = record.Name + record.ClassName + "班";
   // The frame takes the class text, the teacher text and the resource id the change is for.
-  FrameUtil::ShowUpgradeStuInfo(m_hWnd, classLabel.GetString(), teacher.GetString(), record.ResID.GetString());
+  m_openers.ShowUpgradeStuInfo(m_hWnd, classLabel.GetString(), teacher.GetString(), record.ResID.GetString());
   return 1;
 }
 
 LRESULT CMainFrameWnd::OnLoginExpired(UINT, WPARAM, LPARAM lParam, BOOL&) {
-  HWND parent = FrameUtil::GetLoadingWindow();
+  HWND parent = m_openers.GetLoadingWindow();
   if (parent == nullptr) parent = ::IsWindowVisible(m_hWnd) ? m_hWnd : WindowLookup::FindPracticeWindow();
   const std::string text =
       lParam == 20004 ? "<p 5>您的登录已失效，如果不是您的操作，请尽快重新登录并且修改您的密码</p>" : "";
-  FrameUtil::ShowInfo(parent, text, "确定", 0, 0, 0, true, true);
-  FrameUtil::Shutdown(true);
+  m_openers.ShowInfo(parent, text, "确定", 0, 0, 0, true, true);
+  m_openers.Shutdown(true);
   return 0;
 }
 

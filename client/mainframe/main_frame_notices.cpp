@@ -7,7 +7,7 @@
 
 #include "client/core/client_config.h"
 #include "client/core/client_settings.h"
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/log.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
@@ -72,7 +72,7 @@ bool CMainFrameWnd::CheckPrivacyVersion() {
   const double storedVersion = LeadingNumber(stored);
   if (static_cast<double>(serviceVersion) <= storedVersion) return true;
 
-  CWindowWnd* privacy = FrameUtil::ShowPrivacy(m_hWnd, "PrivacyInfoWnd.xml", 1);
+  CWindowWnd* privacy = m_openers.ShowPrivacy(m_hWnd, "PrivacyInfoWnd.xml", 1);
   if (privacy == nullptr) {
     VEK_LOG(LOG_ERROR, "the privacy window could not be opened");
     return false;
@@ -90,7 +90,7 @@ bool CMainFrameWnd::ShowRealNameNotice() {
   auto context = std::make_shared<NoticeContext>();
   bool started = false;
   auto alive = m_pm.AliveToken();
-  const int result = FrameUtil::ShowLoadingFor(m_hWnd, [&](HWND busy) {
+  const int result = m_openers.ShowLoadingFor(m_hWnd, [&](HWND busy) {
     started = true;
     auto* job = new NoticeTaskJob(context, busy, m_feeds.policyAuthUrl);
     if (!VekGlobal::GetThreadPool().PostRequest(job) && !win::JobExecutor::Program().Run([job] { job->Execute(); })) {
@@ -104,7 +104,7 @@ bool CMainFrameWnd::ShowRealNameNotice() {
 
   const CString text =
       "<q 1><l 5><f 2>" + CStringUtil::Utf8ToAnsiString(context->reminder.GetString()) + "</f></l></q>";
-  FrameUtil::ShowInfo(m_hWnd, text.GetString(), "我知道了", 424, 300, 2, false, true);
+  m_openers.ShowInfo(m_hWnd, text.GetString(), "我知道了", 424, 300, 2, false, true);
   CString content;
   content.Format("{\"time\":%lld}", static_cast<long long>(std::time(nullptr)));
   TipsRecords::SetUserRecord(content, kRecordType, true, "0");

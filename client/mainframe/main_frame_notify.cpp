@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 #include "client/core/client_config.h"
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
@@ -179,7 +179,7 @@ void CMainFrameWnd::OnWindowInit() {
     CString province, city;
     province.Format("%d", user.Province_id);
     city.Format("%d", user.City_id);
-    m_district.Keep(FrameUtil::ShowDistrictSelect(m_hWnd, this, province.GetString(), city.GetString()));
+    m_district.Keep(m_openers.ShowDistrictSelect(m_hWnd, this, province.GetString(), city.GetString()));
     if (::IsWindow(m_district.Handle())) ::ShowWindow(m_district.Handle(), SW_HIDE);
   }
   m_identity.RefreshDistrictLabels();
@@ -204,10 +204,10 @@ void CMainFrameWnd::LogoutFromIdentity() {
   }
   if (CUserUtil::Logout() == 0) {
     CUserTable::setActiveUser("");
-    FrameUtil::Shutdown(true);
+    m_openers.Shutdown(true);
     return;
   }
-  FrameUtil::ShowWarning(m_hWnd, 0, "退出失败, 请重试!", 2500, 320, 100);
+  m_openers.ShowWarning(m_hWnd, 0, "退出失败, 请重试!", 2500, 320, 100);
 }
 
 bool CMainFrameWnd::RouteNotify(TNotifyUI& msg) {
@@ -224,7 +224,7 @@ bool CMainFrameWnd::RouteNotify(TNotifyUI& msg) {
   if ((type == "killfocus" || type == "return") && prefix != "Me") return false;
   if (type == "setfocus" && prefix != "Teacher") return false;
   if (prefix == "Main") {
-    if (suffix == "ExamineBtn" && type == "click") FrameUtil::ShowScoreTip(m_hWnd);
+    if (suffix == "ExamineBtn" && type == "click") m_openers.ShowScoreTip(m_hWnd);
     if (suffix == "DropmenuBtn" && type == "click") m_titleBar.ShowDropDownMenu(m_hWnd);
     if (suffix == "NewUpdate" && type == "click") updater::ShowUpdaterWindow(m_hWnd);
     return true;

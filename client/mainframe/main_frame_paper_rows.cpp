@@ -3,7 +3,7 @@
 // the sort list, or the name of the work item the student last clicked.
 #include <memory>
 
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/log.h"
 #include "client/core/paper_downloads.h"
 #include "client/core/window_messages.h"
@@ -81,7 +81,7 @@ LRESULT CMainFrameWnd::OnPaperDownloadFailed(UINT uMsg, WPARAM wParam, LPARAM lP
   if (percent != nullptr && button != nullptr) {
     if (result != 0) {
       VEK_LOG(LOG_ERROR, "Paper download fail, PaperPubNo=%s", number.GetString());
-      FrameUtil::ShowWarning(m_hWnd, 0, "下载失败, 请重试", 2000, 0, 0);
+      m_openers.ShowWarning(m_hWnd, 0, "下载失败, 请重试", 2000, 0, 0);
       button->SetVisible(true);
     }
     percent->SetVisible(false);

@@ -4,7 +4,7 @@
 // controller, which then gets its first notification.
 #include <cstdlib>
 
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/log.h"
 #include "client/core/main_requests.h"
 #include "client/core/vek_global.h"
@@ -110,11 +110,11 @@ void CMainFrameWnd::SelectHomeworkPage(TNotifyUI& msg) {
   // bounded).
   bool listed = false;
   win::JobExecutor request(win::WorkerPool::kForever, 1);
-  request.Run([&listed] {
+  request.Run([&listed, this] {
     listed = HomeworkList::RequestList();
-    FrameUtil::CloseLoading(0);
+    m_openers.CloseLoading(0);
   });
-  FrameUtil::ShowLoading(m_hWnd, 1000, 0);
+  m_openers.ShowLoading(m_hWnd, 1000, 0);
   request.WaitIdle(win::WorkerPool::kForever);
   const bool counted = !listed && HomeworkList::RequestCounts();
 

@@ -1,7 +1,7 @@
 // The main window's start-up continuation: the notices about missing start-up data, the
 // watchers (StartupWatchers, joined when the window goes), the first page and the badge refreshes.
 #include "client/core/client_settings.h"
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/mainframe/main_frame_wnd.h"
@@ -14,14 +14,14 @@ bool CMainFrameWnd::ContinueStartup() {
   // The notices are modal: the window may be closed (and this frame deleted) while one shows.
   auto alive = m_pm.AliveToken();
   if (ModuleList::ModuleCount() == 0) {
-    FrameUtil::ShowInfo(m_hWnd, "{p 5}程序异常，请重启Vek中学！{/p}", "确定", -1, -1, 0, false, true);
+    m_openers.ShowInfo(m_hWnd, "{p 5}程序异常，请重启Vek中学！{/p}", "确定", -1, -1, 0, false, true);
     if (!*alive) return false;
   }
   if (!CommonPackage::commonPackageReady.load()) {
     CString text;
     text.Format("{p 5}网页资源下载失败, 请检查网络环境后, \n重启程序或联系客服 %s{/p}",
                 CClientSettings::Get().customer_service_phone.GetString());
-    FrameUtil::ShowInfo(m_hWnd, text.GetString(), "确定", -1, -1, 0, false, true);
+    m_openers.ShowInfo(m_hWnd, text.GetString(), "确定", -1, -1, 0, false, true);
     if (!*alive) return false;
   }
   m_watchers.Start(m_hWnd);

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "client/core/common_frame_thread.h"
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/vek_global.h"
@@ -108,7 +108,7 @@ LRESULT CMainFrameWnd::OpenHomeworkHomePage(PageJumpRequest* request) {
   tag_HomeworkItem item;
   const CString setId = HomeworkList::LoadHomework(homeworkId, item) ? item.SetID : CString();
   if (m_pages.Current() != nullptr) m_pages.Current()->CloseFrames();
-  CWindowWnd* page = FrameUtil::OpenHomeworkHomePage(setId, homeworkId, flag);
+  CWindowWnd* page = m_openers.OpenHomeworkHomePage(setId, homeworkId, flag);
   if (page == nullptr || !::IsWindow(page->GetHWND())) {
     VEK_LOG(LOG_ERROR, "the homework home page could not be opened");
     return 1;
@@ -135,7 +135,7 @@ LRESULT CMainFrameWnd::OnTitleBarItems(UINT uMsg, WPARAM wParam, LPARAM lParam, 
 
 LRESULT CMainFrameWnd::OnOpenMessageWindow(UINT, WPARAM, LPARAM, BOOL&) {
   if (::IsWindow(m_messageWnd)) return 0;
-  CWindowWnd* frame = FrameUtil::CreateMessageFrame(m_hWnd);
+  CWindowWnd* frame = m_openers.CreateMessageFrame(m_hWnd);
   m_messageWnd = frame != nullptr ? frame->GetHWND() : nullptr;
   return 0;
 }

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "client/core/client_config.h"
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/log.h"
 #include "client/core/main_window_timers.h"
 #include "client/core/message_payload.h"
@@ -112,14 +112,14 @@ void CMainFrameWnd::RunStartupNotices() {
   CString title, detail;
   TipsRecords::GetAnnouncementTexts(true, title, detail);
   if (!title.IsEmpty() && !detail.IsEmpty()) {
-    FrameUtil::ShowAnnouncement(false, title.GetString(), detail.GetString(), m_hWnd);
+    m_openers.ShowAnnouncement(false, title.GetString(), detail.GetString(), m_hWnd);
     TipsRecords::SetAnnouncementTexts(true, "", "");
     m_feeds.ForceClose();
     return;
   }
   TipsRecords::GetAnnouncementTexts(false, title, detail);
   if (!title.IsEmpty() && !detail.IsEmpty()) {
-    FrameUtil::ShowAnnouncement(true, title.GetString(), detail.GetString(), m_hWnd);
+    m_openers.ShowAnnouncement(true, title.GetString(), detail.GetString(), m_hWnd);
     TipsRecords::SetAnnouncementTexts(false, "", "");
     if (!*alive) return;
   }

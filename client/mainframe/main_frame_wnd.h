@@ -7,8 +7,9 @@
 //
 // The rows of the module pages, the homework, the title bar and the page frames are members named
 // after what they do (main_frame_seams.cpp and the files it names). What other features feed the
-// window and the services its parts, pages and jobs use are the run's (MainFrameFeeds,
-// JobServices), handed over at construction; they outlive the window.
+// window and the services its parts, pages and jobs use are the run's (MainFrameFeeds, with the
+// registry of the window's living page controllers, and JobServices), handed over at
+// construction; they outlive the window.
 #include <atomic>
 #include <functional>
 #include <map>
@@ -21,6 +22,7 @@
 #include "client/core/job_services.h"
 #include "client/core/thread_pool.h"
 #include "client/core/window_messages.h"
+#include "client/core/window_openers_front.h"
 #include "client/mainframe/hover_popups.h"
 #include "client/mainframe/identity_page.h"
 #include "client/mainframe/kept_window.h"
@@ -40,7 +42,7 @@ struct PageJumpRequest;
 
 class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
  public:
-  CMainFrameWnd(MainFrameFeeds& feeds, const JobServices& services);
+  CMainFrameWnd(MainFrameFeeds& feeds, const JobServices& services, const WindowOpeners& openers);
   ~CMainFrameWnd() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kMainWindowClass; }
@@ -211,9 +213,11 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   bool ContinueStartup();
 
   // ---- members ---------------------------------------------------------------------------------
-  // The run's feeds and services (first: the parts below take them).
+  // The run's feeds, services and openers (first: the parts below take them).
   MainFrameFeeds& m_feeds;
   const JobServices& m_services;
+  // The window openers of the run (a handle over its window factory).
+  const WindowOpeners m_openers;
   CString m_text;
   // The title bar and the drop-down menu (owned by the main window, so the menu's window goes
   // with the main window's and deletes the object).
@@ -225,7 +229,7 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   std::shared_ptr<void> m_homepageHandler;
   std::shared_ptr<void> m_studyInfoHandler;
   // The identity and district pages, their periods and the one chosen last.
-  IdentityPage m_identity{m_pm, m_services};
+  IdentityPage m_identity{m_pm, m_services, m_openers};
   // The district window, made hidden at window initialisation (it deletes its object when it is
   // destroyed, with the main window, before this destructor runs).
   KeptWindow m_district;
@@ -234,16 +238,17 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   // The wrong-answer book's marks on its tab.
   WrongbookBadges m_wrongbookBadges;
   // The import of paper packages from disk.
-  LocalImport m_import{m_services};
+  LocalImport m_import{m_services, m_openers};
   // "mouseenter" and "mouseleave" of the main layout's hover controls.
-  HoverPopups m_hover{m_pm, m_district};
+  HoverPopups m_hover{m_pm, m_district, m_openers};
   HWND m_messageWnd = nullptr;
   int m_pendingHomeworkTab = 0;
   // The work-item router (CMainHandler): made with the window, given the window handle at window
   // initialisation, lent to the study centre page.
   std::shared_ptr<void> m_mainHandler;
   // The page controller and the pages it routes to (the handlers above lent to them).
-  PageRouter m_pages{m_pm, {m_homepageHandler, m_studyInfoHandler, m_mainHandler}, m_wrongbookBadges, m_services};
+  PageRouter m_pages{m_pm, {m_homepageHandler, m_studyInfoHandler, m_mainHandler}, m_wrongbookBadges, m_services,
+                     m_openers, m_feeds.controllers};
   // The start-up watchers: the engine watchdog and the updater watch, stopped and joined first
   // by the destructor.
   StartupWatchers m_watchers{m_feeds.exiting};

@@ -5,7 +5,7 @@
 
 #include "client/core/choose_scores.h"
 #include "client/core/frame_state.h"
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/log.h"
 #include "client/core/vek_global.h"
 #include "client/db/homework_list.h"
@@ -24,13 +24,13 @@ using mainframe::OneOf;
 
 }  // namespace
 
-CMainHandler::Operations CMainHandler::RealOperations() {
+CMainHandler::Operations CMainHandler::RealOperations(const WindowOpeners& openers) {
   Operations ops;
   ops.acquire = [](HWND owner, const CString& paperId, const CString& homeworkId) {
     return GetPaperDownloadMgr().Acquire(owner, paperId, 1, homeworkId, "", {}) != 0;
   };
-  ops.ensurePaperReady = [](HWND owner, const CString& paperId) {
-    return FrameUtil::AskRetryDownload(owner, paperId.str());
+  ops.ensurePaperReady = [openers](HWND owner, const CString& paperId) {
+    return openers.AskRetryDownload(owner, paperId.str());
   };
   ops.syncScore = [](HWND owner, const CString& paperId, const CString& homeworkId) {
     return ChooseScores::SyncScore(owner, paperId, homeworkId);
@@ -38,10 +38,12 @@ CMainHandler::Operations CMainHandler::RealOperations() {
   return ops;
 }
 
-CMainHandler::CMainHandler(HWND mainWindow) : CMainHandler(mainWindow, RealOperations()) {}
+CMainHandler::CMainHandler(HWND mainWindow, const WindowOpeners& openers)
+    : CMainHandler(mainWindow, RealOperations(openers), openers) {}
 
-CMainHandler::CMainHandler(HWND mainWindow, Operations ops) : m_mainWnd(mainWindow), m_ops(std::move(ops)) {
-  Operations real = RealOperations();
+CMainHandler::CMainHandler(HWND mainWindow, Operations ops, const WindowOpeners& openers)
+    : m_mainWnd(mainWindow), m_ops(std::move(ops)) {
+  Operations real = RealOperations(openers);
   if (!m_ops.acquire) m_ops.acquire = real.acquire;
   if (!m_ops.ensurePaperReady) m_ops.ensurePaperReady = real.ensurePaperReady;
   if (!m_ops.syncScore) m_ops.syncScore = real.syncScore;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "client/core/choose_scores.h"
+#include "client/core/window_openers_front.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
 
@@ -25,10 +26,10 @@ class CMainHandler {
     // ChooseScores::SyncScore: 0 on success.
     std::function<int(HWND owner, const CString& paperId, const CString& homeworkId)> syncScore;
   };
-  static Operations RealOperations();
+  static Operations RealOperations(const WindowOpeners& openers);
 
-  explicit CMainHandler(HWND mainWindow);
-  CMainHandler(HWND mainWindow, Operations ops);
+  CMainHandler(HWND mainWindow, const WindowOpeners& openers);
+  CMainHandler(HWND mainWindow, Operations ops, const WindowOpeners& openers);
 
   // False: the click is finished (dealt with, or refused after the student was told why).
   // True: the page controller receives the click next.

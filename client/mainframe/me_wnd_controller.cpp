@@ -49,20 +49,21 @@ CListLabelElementUI* ListElement(const CString& text) {
 
 }  // namespace
 
-CMeWndController::CMeWndController(CPaintManagerUI* paintManager, const JobServices* services)
-    : m_services(services != nullptr ? *services : JobServices()) {
+CMeWndController::CMeWndController(CPaintManagerUI* paintManager, const JobServices* services,
+                                   const WindowOpeners& openers, CControllerMgr& controllers)
+    : m_services(services != nullptr ? *services : JobServices()), m_openers(openers), m_controllers(controllers) {
   m_pPaintManager = paintManager;
   m_pageKind = kPageKind;
   SetPageId(kBaseName);
   m_name = PageKey();
-  CControllerMgr::GetInstance().Active(m_name);
+  m_controllers.Active(m_name);
   // Delayed display tasks go through the task window of the UI thread: made here, on that thread.
   CMessageWindow::Instance();
   QueryPartnerAccount();
 }
 
 CMeWndController::~CMeWndController() {
-  CControllerMgr::GetInstance().Destroy(m_name);
+  m_controllers.Destroy(m_name);
   // A queued head job is taken back; a running one is waited for (the pool then lets go of it).
   if (m_jobPosted.load()) VekGlobal::GetThreadPool().RemoveRequest(this);
   StopCountDown();
@@ -99,7 +100,7 @@ void CMeWndController::Notify(const CString& suffix, int number, TNotifyUI& msg)
     m_initialising = false;
     if (!initialised) {
       HWND owner = m_pPaintManager != nullptr ? m_pPaintManager->GetPaintWindow() : nullptr;
-      FrameUtil::ShowWarning(owner, 0, "初始化页面失败, 请重试", 2000, 400, 100);
+      m_openers.ShowWarning(owner, 0, "初始化页面失败, 请重试", 2000, 400, 100);
       return;
     }
   }
@@ -328,12 +329,15 @@ void CMeWndController::SetAreaText(const CString& area, const CString&, const CS
 void CMeWndController::QueryPartnerAccount() {
   const CString name = m_name;
   CMeWndController* self = this;
+  CControllerMgr* controllers = &m_controllers;
+  // The registry is the main window's record's, which outlives the window: the answer runs only
+  // while the window exists, and then only while this page is still alive in it.
+  const HWND window = m_pPaintManager != nullptr ? m_pPaintManager->GetPaintWindow() : nullptr;
   // A thread of its own: the page opens at once and the reply never holds the UI thread.
-  win::JobExecutor::Program().Run([self, name] {
+  win::JobExecutor::Program().Run([self, name, controllers, window] {
     if (!CUserUtil::GetPartnerBindInfo()) return;
-    if (!CControllerMgr::GetInstance().IsActive(name)) return;
-    CMessageWindow::PostDelayed(nullptr, 100, [self, name] {
-      if (CControllerMgr::GetInstance().IsActive(name)) self->ShowPartnerAccount();
+    CMessageWindow::PostDelayed(window, 100, [self, name, controllers] {
+      if (controllers->IsActive(name)) self->ShowPartnerAccount();
     });
   });
 }
@@ -367,7 +371,7 @@ void CMeWndController::ShowEmailTipBox() {
   const CString text = FilledEmailWarning();
   if (text.IsEmpty() && Find("Me_EmailWarning") == nullptr) return;
   // Grey text (the centre flag), modal.
-  FrameUtil::ShowInfo(m_pPaintManager->GetPaintWindow(), text.GetString(), "我知道了", 320, 180, 0, true, true);
+  m_openers.ShowInfo(m_pPaintManager->GetPaintWindow(), text.GetString(), "我知道了", 320, 180, 0, true, true);
 }
 
 void CMeWndController::ShowEmailHelp(bool show) {
@@ -424,5 +428,8 @@ void CMeWndController::OnCodeTimer() {
 
 void RegisterMeController() {
   ControllerMakers::Register<CMeWndController>(
-      "CMeWndController", [](const ControllerInputs& in) { return new CMeWndController(in.paintManager, in.services); });
+      "CMeWndController", [](const ControllerInputs& in) -> CWndController* {
+        return in.controllers != nullptr ? new CMeWndController(in.paintManager, in.services, in.openers, *in.controllers)
+                                         : nullptr;
+      });
 }

@@ -11,12 +11,14 @@
 // job back from the pool and waits for a running one, so the pool never runs a deleted page.
 #include <atomic>
 
+#include "client/core/window_openers_front.h"
 #include "client/core/job_services.h"
 #include "client/core/thread_pool.h"
 #include "client/mainframe/wnd_controller.h"
 #include "client/img_cache/img_cache_manager.h"
 #include "platform/base/mutex.h"
 
+class CControllerMgr;
 struct UserRow;
 
 class CMeWndController : public CWndController, public ThreadRequest, public CImgCacheQueueInterface {
@@ -25,9 +27,11 @@ class CMeWndController : public CWndController, public ThreadRequest, public CIm
   static constexpr int kPageKind = 9;
   static constexpr const char* kBaseName = "CMeController";
 
-  // The main window's paint manager and the run's services the profile changes are sent with
-  // (null: none, each slot unavailable).
-  CMeWndController(DuiLib::CPaintManagerUI* paintManager, const JobServices* services);
+  // The main window's paint manager, the run's services the profile changes are sent with
+  // (null: none, each slot unavailable), its window openers and the run's registry the page is
+  // alive in (outliving the page and its jobs).
+  CMeWndController(DuiLib::CPaintManagerUI* paintManager, const JobServices* services, const WindowOpeners& openers,
+                   CControllerMgr& controllers);
   ~CMeWndController() override;
 
   // ---- the page (me_wnd_controller.cpp) ------------------------------------------------------
@@ -93,7 +97,10 @@ class CMeWndController : public CWndController, public ThreadRequest, public CIm
   static int SaveHeadToLocal(const CString& file);
 
  private:
+  // The main window's window openers.
+  const WindowOpeners m_openers;
   JobServices m_services;
+  CControllerMgr& m_controllers;
   void OnItemSelect(const CString& suffix, DuiLib::TNotifyUI& msg);
   void OnPeriodSelected(const CString& periodName);
   bool InitProfileControls();

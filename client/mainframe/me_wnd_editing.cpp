@@ -83,7 +83,7 @@ void CMeWndController::OnClick(const CString& suffix, TNotifyUI& msg) {
   } else if (suffix == "MyInfoEditPassword") {
     if (online()) ShowSubPage(4);
   } else if (suffix == "MyInfoLogout") {
-    FrameUtil::Logout();
+    m_openers.Logout();
   } else if (suffix == "MyInfoModifyEmail") {
     if (online()) ShowSubPage(1);
   } else if (suffix == "MyInfoChangePhone") {
@@ -119,7 +119,7 @@ void CMeWndController::BeginNameEdit() {
   const int left = VekGlobal::ActiveUser().can_change_name;
   HWND main = m_pPaintManager != nullptr ? m_pPaintManager->GetPaintWindow() : nullptr;
   if (left <= 0) {
-    FrameUtil::ShowWarning(main, 0, "修改姓名机会已经用完, 无法修改姓名", 3000, 0, 100);
+    m_openers.ShowWarning(main, 0, "修改姓名机会已经用完, 无法修改姓名", 3000, 0, 100);
     return;
   }
   if (m_infoSwitch != nullptr) m_infoSwitch->SelectItem(1);
@@ -157,7 +157,7 @@ void CMeWndController::SaveName() {
   HWND main = m_pPaintManager->GetPaintWindow();
   const CString text(m_nameEdit->GetText());
   if (!ItemText::ContainsNonDigit(text)) {
-    FrameUtil::ShowWarning(main, 0, "请输入真实姓名", 3000, 0, 100);
+    m_openers.ShowWarning(main, 0, "请输入真实姓名", 3000, 0, 100);
     m_nameEdit->SetFocus();
     return;
   }
@@ -173,11 +173,11 @@ void CMeWndController::SaveName() {
   auto* job = new CUpdateUserInfoThread(change, m_services);
   if (!VekGlobal::GetThreadPool().PostRequest(job)) {
     delete job;
-    FrameUtil::ShowWarning(main, 0, "修改失败", 3000, 0, 100);
+    m_openers.ShowWarning(main, 0, "修改失败", 3000, 0, 100);
     return;
   }
-  if (FrameUtil::ShowLoading(main, 0, 0) != 0) {
-    FrameUtil::ShowWarning(main, 0, "修改失败", 3000, 0, 100);
+  if (m_openers.ShowLoading(main, 0, 0) != 0) {
+    m_openers.ShowWarning(main, 0, "修改失败", 3000, 0, 100);
     return;
   }
   user = VekGlobal::ActiveUser();
@@ -215,7 +215,7 @@ void CMeWndController::PickHeadImage() {
   if (path.IsEmpty()) return;
   if (!IsHeadPictureFile(path)) {
     VEK_LOG(LOG_ERROR, "the chosen head picture is not a png or bmp file");
-    FrameUtil::ShowWarning(main, 0, "头像更新失败，请重试", 3000, 0, 100);
+    m_openers.ShowWarning(main, 0, "头像更新失败，请重试", 3000, 0, 100);
     return;
   }
   {
@@ -226,7 +226,7 @@ void CMeWndController::PickHeadImage() {
   }
   m_jobPosted.store(true);
   if (!VekGlobal::GetThreadPool().PostRequest(this)) return;
-  FrameUtil::ShowLoading(main, 0, 0);
+  m_openers.ShowLoading(main, 0, 0);
 }
 
 int CMeWndController::Execute() {
@@ -247,10 +247,10 @@ int CMeWndController::Execute() {
     ::PostMessage(main, WM_ACCOUNT_CHANGED, 0, 0);
   } else {
     // Windows are made on the UI thread; the task does not touch the controller.
-    CMessageWindow::Post(nullptr, [main] { FrameUtil::ShowWarning(main, 0, "头像更新失败，请重试", 3000, 0, 100); });
+    CMessageWindow::Post(nullptr, [main, openers = m_openers] { openers.ShowWarning(main, 0, "头像更新失败，请重试", 3000, 0, 100); });
   }
   m_jobBusy.store(false);
-  FrameUtil::CloseLoading(0);
+  m_openers.CloseLoading(0);
   return 1;
 }
 
@@ -330,7 +330,7 @@ void CMeWndController::ChangePassword() {
     info->SetText(text.GetString());
     return;
   }
-  FrameUtil::ShowWarning(m_pPaintManager->GetPaintWindow(), 1, "成功修改密码", 2000, 250, 100);
+  m_openers.ShowWarning(m_pPaintManager->GetPaintWindow(), 1, "成功修改密码", 2000, 250, 100);
   oldEdit->SetText("");
   newEdit->SetText("");
   info->SetText("");
@@ -348,7 +348,7 @@ void CMeWndController::OpenPhoneChange() {
   HWND main = m_pPaintManager->GetPaintWindow();
   const UserRow user = VekGlobal::ActiveUser();
   if (user.can_change_phone != 0) {
-    if (FrameUtil::ShowConfirm(main, "{p 5}{g 1}一年只能更换一次手机号,\n请谨慎操作!{/g}{/p}", "更换手机号", "取消", 0, 1,
+    if (m_openers.ShowConfirm(main, "{p 5}{g 1}一年只能更换一次手机号,\n请谨慎操作!{/g}{/p}", "更换手机号", "取消", 0, 1,
                                0) == 1) {
       ShowSubPage(3);
     }
@@ -359,7 +359,7 @@ void CMeWndController::OpenPhoneChange() {
   text += " 换了原手机号\n";
   text += CUserUtil::MaskPhone(user.old_phone);
   text += ", 自更换日期开始需等待\n365天后才能再次更换{/p}";
-  FrameUtil::ShowInfo(main, text.GetString(), "我知道了", -1, 200, 0, true, true);
+  m_openers.ShowInfo(main, text.GetString(), "我知道了", -1, 200, 0, true, true);
 }
 
 bool CMeWndController::CheckPhoneInputs() {
@@ -408,9 +408,9 @@ void CMeWndController::ChangePhone() {
     return;
   }
   CodeChangeDone("Me_ChgPhoneTip", "Me_RequestPhoneCode", &UserRow::Account, newPhone);
-  FrameUtil::ShowWarning(m_pPaintManager->GetPaintWindow(), 2, "成功更换手机号! 请重新登录", 3000, 0, 100);
+  m_openers.ShowWarning(m_pPaintManager->GetPaintWindow(), 2, "成功更换手机号! 请重新登录", 3000, 0, 100);
   CUserTable::setActiveUser("");
-  FrameUtil::Shutdown(true);
+  m_openers.Shutdown(true);
 }
 
 // A change confirmed with a code went through: its tip clears, the count-down stops, its code
@@ -522,7 +522,7 @@ void CMeWndController::BindEmail() {
   SetText("Me_MyInfoEmail", "安全邮箱：" + address);
   SetText("Me_MyInfoModifyEmail", "修改邮箱");
   HWND main = m_pPaintManager->GetPaintWindow();
-  FrameUtil::ShowWarning(main, 2, "安全邮箱绑定成功", 3000, 228, 72);
+  m_openers.ShowWarning(main, 2, "安全邮箱绑定成功", 3000, 228, 72);
   ::PostMessage(main, WM_MAIL_BOUND, 0, 0);
   ShowSubPage(0);
 }
@@ -545,20 +545,20 @@ void CMeWndController::OpenUnRegister() {
 void CMeWndController::OnPartnerAccountAction() {
   HWND main = m_pPaintManager->GetPaintWindow();
   if (CUserUtil::PartnerBindFlag() == 0) {
-    FrameUtil::ShowJKReport(main, 0);
+    m_openers.ShowJKReport(main, 0);
     return;
   }
-  if (FrameUtil::ShowConfirm(main, "{g 1}是否解除教考平台账号绑定, 解除后将\n无法查询教考成绩{/g}", "确定", "取消", 0, 1,
+  if (m_openers.ShowConfirm(main, "{g 1}是否解除教考平台账号绑定, 解除后将\n无法查询教考成绩{/g}", "确定", "取消", 0, 1,
                              0) == 0) {
     return;
   }
   // A thread of its own ends the loading window with the reply code; the UI thread waits in it.
-  win::JobExecutor::Program().Run([] { FrameUtil::CloseLoading(CUserUtil::Unbind()); });
-  if (FrameUtil::ShowLoading(main, 0, 0) != 0) {
-    FrameUtil::ShowWarning(main, 0, "解绑失败", 3000, 0, 100);
+  win::JobExecutor::Program().Run([openers = m_openers] { openers.CloseLoading(CUserUtil::Unbind()); });
+  if (m_openers.ShowLoading(main, 0, 0) != 0) {
+    m_openers.ShowWarning(main, 0, "解绑失败", 3000, 0, 100);
     return;
   }
-  FrameUtil::ShowWarning(main, 1, "解绑成功", 3000, 0, 100);
+  m_openers.ShowWarning(main, 1, "解绑成功", 3000, 0, 100);
   CUserUtil::ClearPartnerBinding();
   ShowPartnerAccount();
 }

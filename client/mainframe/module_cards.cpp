@@ -245,7 +245,7 @@ CMnksWndController::~CMnksWndController() = default;
 void CMnksWndController::Notify(const CString& suffix, int number, TNotifyUI& msg) {
   if (msg.sType == "click") {
     if (msg.pSender != nullptr && msg.pSender->GetName() == "BtnEnterJK") {
-      FrameUtil::ShowJKReport(VekGlobal::mainWindow.load(), 0);
+      m_openers.ShowJKReport(VekGlobal::mainWindow.load(), 0);
     }
   } else if (msg.sType == "selectchanged") {
     OnListItemSelect(suffix, number, msg);
@@ -326,7 +326,7 @@ void RegisterTbxlController() {
 
 void RegisterMnksController() {
   ControllerMakers::Register<CMnksWndController>("CMnksWndController",
-                                                 [](const ControllerInputs&) { return new CMnksWndController; });
+                                                 [](const ControllerInputs& in) { return new CMnksWndController(in.openers); });
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "client/core/window_openers_front.h"
 #include "client/db/set_column_table.h"
 #include "client/mainframe/wnd_controller.h"
 
@@ -29,11 +30,15 @@ class CTbxlWndController : public CWndController {
 
 class CMnksWndController : public CWndController {
  public:
-  CMnksWndController() = default;
+  // The openers of the platform report.
+  explicit CMnksWndController(const WindowOpeners& openers) : m_openers(openers) {}
   ~CMnksWndController() override;
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
   void OnListItemSelect(const CString&, int, DuiLib::TNotifyUI&) override {}
   int BuildCards(DuiLib::CPaintManagerUI* pm);
+
+ private:
+  const WindowOpeners m_openers;
 };
 
 class CZxxlWndController : public CWndController {

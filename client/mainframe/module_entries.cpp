@@ -9,7 +9,7 @@
 
 #include <cctype>
 
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_window.h"
@@ -48,14 +48,15 @@ const char* const kDubInfo = "{p 10}{g 1}配音不支持在电脑端练习\n请�
 // The structure request of one click; closes the loading window with its result.
 class CModuleStructureJob : public ThreadRequest {
  public:
-  CModuleStructureJob(CString resId, CString typeCode) : resId_(std::move(resId)), typeCode_(std::move(typeCode)) {}
+  CModuleStructureJob(CString resId, CString typeCode, WindowOpeners openers)
+      : resId_(std::move(resId)), typeCode_(std::move(typeCode)), openers_(openers) {}
   int Execute() override {
     int result;
     if (ModuleEntryFeeds::refreshStructure)
       result = ModuleEntryFeeds::refreshStructure(resId_, typeCode_);
     else
       result = CResourceUtil::GetSetListFromServer(resId_, typeCode_, 0, 0, 1);
-    FrameUtil::CloseLoading(result);
+    openers_.CloseLoading(result);
     delete this;
     return result;
   }
@@ -63,6 +64,7 @@ class CModuleStructureJob : public ThreadRequest {
  private:
   CString resId_;
   CString typeCode_;
+  WindowOpeners openers_;
 };
 
 std::vector<CString> ColumnsOf(const ModuleEntry& entry, const CString& resId) {
@@ -144,14 +146,14 @@ CString ModuleTabName(const ModuleEntry& entry, int index) {
 }
 
 bool CMainFrameWnd::RefreshModuleStructure(const CString& resId, const CString& typeCode) {
-  auto* job = new CModuleStructureJob(resId, typeCode);
+  auto* job = new CModuleStructureJob(resId, typeCode, m_openers);
   int result = -1;
   if (VekGlobal::GetThreadPool().PostRequest(job))
-    result = FrameUtil::ShowLoading(GetHWND(), 0, 0);
+    result = m_openers.ShowLoading(GetHWND(), 0, 0);
   else
     delete job;
   if (result == 0) return true;
-  FrameUtil::ShowWarning(GetHWND(), 0, "网络异常, 请重试", 3000, ItemText::EstimateTextWidth("网络异常, 请重试"), 100);
+  m_openers.ShowWarning(GetHWND(), 0, "网络异常, 请重试", 3000, ItemText::EstimateTextWidth("网络异常, 请重试"), 100);
   return false;
 }
 
@@ -168,16 +170,18 @@ void CMainFrameWnd::OnWorkModuleClick(TNotifyUI& msg) {
     return;
   }
   const CString firstType = ModuleNames::GetModuleTypeByName(text);
-  FrameUtil::ShowDisclaimer(self, text.str(), 0);
+  m_openers.ShowDisclaimer(self, text.str(), 0);
 
   if (firstType == "110" || firstType == "109") {
-    FrameUtil::ShowInfo(self, kDubInfo, "我知道了", -1, -1, 0, false, false);
+    m_openers.ShowInfo(self, kDubInfo, "我知道了", -1, -1, 0, false, false);
   } else if (text == "Symbol") {
     if (!RefreshModuleStructure(resId, "6") || !::IsWindow(self)) return;
     m_pages.PutPage(nullptr);
     ControllerInputs inputs;
     inputs.paintManager = &m_pm;
     inputs.services = &m_services;
+    inputs.openers = m_openers;
+    inputs.controllers = &m_feeds.controllers;
     m_pages.SetController(ControllerMakers::Make("CSymbolWndController", inputs));
     m_pages.SendFirstNotification("InitWindow", nullptr);
   } else if (text == "StudyPlan") {

@@ -138,6 +138,8 @@ bool PageRouter::PutLayoutPage(const char* layoutFile) {
 
 CWndController* PageRouter::MakeController(const char* classKey, ControllerInputs inputs) const {
   inputs.services = &services_;
+  inputs.openers = openers_;
+  inputs.controllers = &controllers_;
   return ControllerMakers::Make(classKey, inputs);
 }
 

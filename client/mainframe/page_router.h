@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "client/core/window_openers_front.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
 
@@ -17,6 +18,7 @@ class CPaintManagerUI;
 struct TNotifyUI;
 }  // namespace DuiLib
 
+class CControllerMgr;
 class CWndController;
 class WrongbookBadges;
 struct ControllerInputs;
@@ -32,9 +34,11 @@ class PageRouter {
     const std::shared_ptr<void>& main;
   };
   // The main window's paint manager, its handlers, its wrong-answer book marks and the run's
-  // services the pages get (all outlive the part).
-  PageRouter(DuiLib::CPaintManagerUI& pm, Handlers handlers, WrongbookBadges& wrongbook, const JobServices& services)
-      : pm_(pm), handlers_(handlers), wrongbook_(wrongbook), services_(services) {}
+  // services, window openers and registry of living controllers the pages get (all outlive the part).
+  PageRouter(DuiLib::CPaintManagerUI& pm, Handlers handlers, WrongbookBadges& wrongbook, const JobServices& services,
+             const WindowOpeners& openers, CControllerMgr& controllers)
+      : pm_(pm), handlers_(handlers), wrongbook_(wrongbook), services_(services), openers_(openers),
+        controllers_(controllers) {}
   ~PageRouter();
   PageRouter(const PageRouter&) = delete;
   PageRouter& operator=(const PageRouter&) = delete;
@@ -131,6 +135,8 @@ class PageRouter {
   Handlers handlers_;
   WrongbookBadges& wrongbook_;
   const JobServices& services_;
+  const WindowOpeners openers_;
+  CControllerMgr& controllers_;
   HWND main_ = nullptr;
   DuiLib::CControlUI* return_ = nullptr;
   DuiLib::COptionUI* option_ = nullptr;

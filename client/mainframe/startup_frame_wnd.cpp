@@ -2,7 +2,7 @@
 
 #include "client/core/app_paths.h"
 #include "client/core/client_config.h"
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/log.h"
 #include "client/core/thread_pool.h"
 #include "client/core/vek_global.h"
@@ -16,7 +16,8 @@ using namespace DuiLib;
 
 std::atomic<bool> CStartupFrameWnd::startupPicOn{false};
 
-CStartupFrameWnd::CStartupFrameWnd(JobMaker makeInitJob) : m_makeInitJob(std::move(makeInitJob)) {
+CStartupFrameWnd::CStartupFrameWnd(JobMaker makeInitJob, const WindowOpeners& openers)
+    : m_makeInitJob(std::move(makeInitJob)), m_openers(openers) {
   startupPicOn.store(ClientConfig::ReadConfigIni("UIConfig", "StartupPic", "0") == "1");
   CSrvInterface::startupWndCreated.store(true);
 }
@@ -45,7 +46,7 @@ void CStartupFrameWnd::InitWindow() {
 void CStartupFrameWnd::HandOver() {
   ::ShowWindow(m_hWnd, SW_HIDE);
   m_opened = true;
-  FrameUtil::OpenMainFrame();
+  m_openers.OpenMainFrame();
   ::PostMessage(m_hWnd, WM_CLOSE, 1, 0);
 }
 

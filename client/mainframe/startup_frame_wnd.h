@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 
+#include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 
 class ThreadRequest;
@@ -21,7 +22,7 @@ class CStartupFrameWnd : public FrameSkeleton {
 
   // Reads "StartupPic" (config.ini UIConfig, "1": the second picture) and lets the service
   // interface act on an expired login from now on.
-  explicit CStartupFrameWnd(JobMaker makeInitJob);
+  CStartupFrameWnd(JobMaker makeInitJob, const WindowOpeners& openers);
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return "StartupWnd"; }
   bool Opened() const { return m_opened; }
@@ -39,6 +40,7 @@ class CStartupFrameWnd : public FrameSkeleton {
   void HandOver();
 
   JobMaker m_makeInitJob;
+  const WindowOpeners m_openers;  // the main window's opener
   bool m_minTimePassed = false;
   bool m_startupDone = false;
   bool m_opened = false;

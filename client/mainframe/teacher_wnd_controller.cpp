@@ -47,14 +47,16 @@ std::vector<CString> Fields(const CString& entry) {
 
 // Runs the job on a thread of its own while the loading window shows; the loading result.
 template <class Job>
-int RunUnderLoading(HWND owner, Job job) {
+int RunUnderLoading(const WindowOpeners& openers, HWND owner, Job job) {
   win::JobExecutor::Program().Run(std::move(job));
-  return FrameUtil::ShowLoading(owner, 0, 0);
+  return openers.ShowLoading(owner, 0, 0);
 }
 
 }  // namespace
 
-CTeacherWndController::CTeacherWndController(CPaintManagerUI* paintManager, const CString& accountId) {
+CTeacherWndController::CTeacherWndController(CPaintManagerUI* paintManager, const WindowOpeners& openers,
+                                             const CString& accountId)
+    : m_openers(openers) {
   m_pPaintManager = paintManager;
   SetPageArgument(accountId);
   CMessageWindow::Instance();
@@ -68,7 +70,7 @@ CControlUI* CTeacherWndController::Find(const char* name) const {
 
 void CTeacherWndController::Warn(const char* text, int displayMs, int width, int height) const {
   HWND main = m_pPaintManager != nullptr ? m_pPaintManager->GetPaintWindow() : nullptr;
-  FrameUtil::ShowWarning(main, 0, text, displayMs, width, height);
+  m_openers.ShowWarning(main, 0, text, displayMs, width, height);
 }
 
 void CTeacherWndController::Notify(const CString& suffix, int, TNotifyUI& msg) {
@@ -351,18 +353,18 @@ void CTeacherWndController::ConfirmJoin() {
   text += m_className;
   text += m_changeMode ? "</f>\n请确认是否更换班级\n所有进行中的作业将会消失</g></p>"
                        : "</f>\n请确认是否加入班级\n加错班级将不能收到作业</g></p>";
-  if (FrameUtil::ShowConfirm(main, text.GetString(), m_changeMode ? "确定" : "确认加入", "取消", 0, 1, 0) == 0) return;
+  if (m_openers.ShowConfirm(main, text.GetString(), m_changeMode ? "确定" : "确认加入", "取消", 0, 1, 0) == 0) return;
   const ClassJob job = MakeJob();
   // Success is the result 1 alone: 0 is a failed request and -1 a loading window that ran out.
-  if (RunUnderLoading(main, [job] { RunClassJob(job); }) != 1) {
+  if (RunUnderLoading(m_openers, main, [job, openers = m_openers] { RunClassJob(job, openers); }) != 1) {
     Warn(m_changeMode ? "更换班级失败" : "加入班级失败", 3000, 0, 100);
     return;
   }
-  if (m_changeMode) FrameUtil::ShowWarning(main, 1, "成功更换班级", 3000, 0, 100);
-  if (RunUnderLoading(main, [job] { UpdateUserName(job); }) == 1) {
+  if (m_changeMode) m_openers.ShowWarning(main, 1, "成功更换班级", 3000, 0, 100);
+  if (RunUnderLoading(m_openers, main, [job, openers = m_openers] { UpdateUserName(job, openers); }) == 1) {
     ::PostMessage(main, WM_ACCOUNT_CHANGED, 0, 0);
   } else {
-    FrameUtil::ShowWarning(main, 0, "更新个人资料失败", 3000, 350, 100);
+    m_openers.ShowWarning(main, 0, "更新个人资料失败", 3000, 350, 100);
   }
   ReturnToSource();
 }
@@ -395,18 +397,18 @@ bool CTeacherWndController::JoinClass(const ClassJob& job) { return SendClassReq
 
 bool CTeacherWndController::ChangeClass(const ClassJob& job) { return SendClassRequest("m/class/change", job); }
 
-int CTeacherWndController::RunClassJob(const ClassJob& job) {
+int CTeacherWndController::RunClassJob(const ClassJob& job, const WindowOpeners& openers) {
   const bool ok = job.changeMode ? ChangeClass(job) : JoinClass(job);
   if (ok) {
     CResourceUtil::GetResListFromServer();
     HomeworkList::RequestList();
   }
   const int result = ok ? 1 : 0;
-  FrameUtil::CloseLoading(result);
+  openers.CloseLoading(result);
   return result;
 }
 
-int CTeacherWndController::UpdateUserName(const ClassJob& job) {
+int CTeacherWndController::UpdateUserName(const ClassJob& job, const WindowOpeners& openers) {
   const UserRow current = VekGlobal::ActiveUser();
   UserRow change;
   change.Token = current.Token;
@@ -420,7 +422,7 @@ int CTeacherWndController::UpdateUserName(const ClassJob& job) {
     CUserTable::saveUser(user);
   }
   const int result = ok ? 1 : 0;
-  FrameUtil::CloseLoading(result);
+  openers.CloseLoading(result);
   return result;
 }
 
@@ -435,6 +437,6 @@ void CTeacherWndController::ReturnToSource() {
 
 void RegisterTeacherController() {
   ControllerMakers::Register<CTeacherWndController>("CTeacherWndController", [](const ControllerInputs& in) {
-    return new CTeacherWndController(in.paintManager, in.typeText);
+    return new CTeacherWndController(in.paintManager, in.openers, in.typeText);
   });
 }

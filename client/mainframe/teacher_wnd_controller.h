@@ -6,6 +6,7 @@
 // page returns to the page it was opened from ("Me" or "Homework").
 #include <vector>
 
+#include "client/core/window_openers_front.h"
 #include "client/mainframe/wnd_controller.h"
 #include "client/img_cache/img_cache_manager.h"
 
@@ -16,7 +17,8 @@ class CTeacherWndController : public CWndController, public CImgCacheQueueInterf
   // A class entry: id, 0x05, name, 0x05, class number.
   static constexpr char kFieldSeparator = '\x05';
 
-  explicit CTeacherWndController(DuiLib::CPaintManagerUI* paintManager, const CString& accountId = CString());
+  CTeacherWndController(DuiLib::CPaintManagerUI* paintManager, const WindowOpeners& openers,
+                        const CString& accountId = CString());
   ~CTeacherWndController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
@@ -67,10 +69,12 @@ class CTeacherWndController : public CWndController, public CImgCacheQueueInterf
   static bool ChangeClass(const ClassJob& job);
   // The jobs of the loading window: each closes it with 1 for success, 0 for failure, and
   // answers that value.
-  static int RunClassJob(const ClassJob& job);
-  static int UpdateUserName(const ClassJob& job);
+  static int RunClassJob(const ClassJob& job, const WindowOpeners& openers);
+  static int UpdateUserName(const ClassJob& job, const WindowOpeners& openers);
 
  private:
+  // The main window's window openers.
+  const WindowOpeners m_openers;
   static bool SendClassRequest(const char* route, const ClassJob& job);
   DuiLib::CControlUI* Find(const char* name) const;
   void Warn(const char* text, int displayMs, int width, int height) const;

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/window_messages.h"
@@ -37,8 +37,8 @@ namespace {
 
 const char* const kGradedReadingInfo = "{p 10}{g 1}分级阅读作业不支持在电脑端练习\n请在手机端查看练习{/g}{/p}";
 
-void Warn(HWND over, const char* text) {
-  FrameUtil::ShowWarning(over, 0, text, 3000, ItemText::EstimateTextWidth(text), 100);
+void Warn(const WindowOpeners& openers, HWND over, const char* text) {
+  openers.ShowWarning(over, 0, text, 3000, ItemText::EstimateTextWidth(text), 100);
 }
 
 bool IsPaperId(const CString& setId) { return !setId.IsEmpty() && setId != "0"; }
@@ -63,7 +63,7 @@ CString WorkItemIdsText(const std::vector<CString>& ids) {
   return CString(text + "]");
 }
 
-int OpenHomeworkResult(HWND mainWindow, const CString& homeworkId) {
+int OpenHomeworkResult(const WindowOpeners& openers, HWND mainWindow, const CString& homeworkId) {
   const tag_HomeworkItem homework = HomeworkList::GetHomework(homeworkId);
   if (homework.Type == 2 || homework.Type == 3) {
     const CString essayId = CTblOpr::getEssayID(homeworkId);
@@ -75,8 +75,8 @@ int OpenHomeworkResult(HWND mainWindow, const CString& homeworkId) {
     PostOpenModuleWork(mainWindow, std::move(request), 1);
     return 0;
   }
-  win::JobExecutor::Program().Run([homeworkId] { FrameUtil::PrepareReadWriteHomework(homeworkId); });
-  if (FrameUtil::ShowLoading(mainWindow, 0, 0) != 0) return -1;
+  win::JobExecutor::Program().Run([openers, homeworkId] { openers.PrepareReadWriteHomework(homeworkId); });
+  if (openers.ShowLoading(mainWindow, 0, 0) != 0) return -1;
   FrameState::homeworkResultView = true;
   auto request = std::make_unique<PageJumpRequest>();
   request->moduleName = "Write";
@@ -100,17 +100,17 @@ void CMainFrameWnd::OpenWorkItem(MSG_Detail* record) {
   if (!ids.empty()) {
     const int result = WorkItemFeeds::refreshHomework ? WorkItemFeeds::refreshHomework(WorkItemIdsText(ids), fetched) : -1;
     if (result != 0) {
-      Warn(m_messageWnd, "作业已被删除");
+      Warn(m_openers, m_messageWnd, "作业已被删除");
       return;
     }
     for (const tag_HomeworkItem& item : fetched.items) {
       if (item.Offline != 0) {
-        Warn(m_messageWnd, "试题内容已下架");
+        Warn(m_openers, m_messageWnd, "试题内容已下架");
         return;
       }
     }
     if (!fetched.items.empty() && fetched.items.front().FirstColumnID == "119") {
-      FrameUtil::ShowInfo(self, kGradedReadingInfo, "我知道了", -1, -1, 0, false, false);
+      m_openers.ShowInfo(self, kGradedReadingInfo, "我知道了", -1, -1, 0, false, false);
       return;
     }
   }
@@ -124,21 +124,21 @@ void CMainFrameWnd::OpenWorkItem(MSG_Detail* record) {
     if (!paperId.IsEmpty()) {
       if (h.NewStruct == 1) {
         if (GetPaperDownloadMgr().Acquire(self, paperId, 1, h.HomeworkID, "", {}) == 0) return;
-      } else if (!FrameUtil::AskRetryDownload(self, paperId.str())) {
+      } else if (!m_openers.AskRetryDownload(self, paperId.str())) {
         return;
       }
     }
     if (h.Type == 4) {
       const int result = WorkItemFeeds::syncReadingWork ? WorkItemFeeds::syncReadingWork(h.HomeworkID) : -1;
       if (result != 0) {
-        Warn(self, "试题信息同步失败, 请重试");
+        Warn(m_openers, self, "试题信息同步失败, 请重试");
         return;
       }
     } else if (h.Type == 3 || h.Type == 2) {
       const CString essayId = CTblOpr::getEssayID(h.HomeworkID);
       const int result = WorkItemFeeds::getEssayInfo ? WorkItemFeeds::getEssayInfo(essayId, 1) : -1;
       if (result != 0) {
-        Warn(self, "作文信息同步失败, 请重试");
+        Warn(m_openers, self, "作文信息同步失败, 请重试");
         return;
       }
     } else if (h.NewStruct == 0 && ChooseScores::SyncScore(self, paperId, h.HomeworkID) != 0) {
@@ -161,7 +161,7 @@ void CMainFrameWnd::OpenWorkItem(MSG_Detail* record) {
     case 7: ::PostMessage(self, WM_OPEN_HOMEWORK_TAB, 0, 2); break;
     case 3:
     case 4:
-      if (OpenHomeworkResult(self, firstId) != 0) Warn(self, "网络异常, 请重试");
+      if (OpenHomeworkResult(m_openers, self, firstId) != 0) Warn(m_openers, self, "网络异常, 请重试");
       break;
     default: break;
   }

@@ -17,11 +17,6 @@ CString g_lastPptCourseId GUARDED_BY(g_lastLock);
 
 }  // namespace
 
-CControllerMgr& CControllerMgr::GetInstance() {
-  static CControllerMgr instance;
-  return instance;
-}
-
 void CControllerMgr::Active(const CString& name) {
   vek::MutexLock lock(lock_);
   states_[name] = 1;

@@ -1,7 +1,10 @@
 #pragma once
 // CControllerMgr: which page controllers of the main window are alive, so that background jobs
 // a controller started can ask before calling back into it. Entries stay once made: 1 active,
-// 2 destroyed. Also the two courseware notifications of the classroom and listening pages.
+// 2 destroyed. The run's one registry is in its application context, in the main window's feeds
+// (MainFrameFeeds::controllers), handed to the main window, which hands it to the controllers it
+// makes; it outlives them and their jobs. Tests make their own.
+// Also the two courseware notifications of the classroom and listening pages.
 #include <map>
 
 #include "platform/mfc/cstring.h"
@@ -10,7 +13,10 @@
 
 class CControllerMgr {
  public:
-  static CControllerMgr& GetInstance();
+  CControllerMgr() = default;
+  CControllerMgr(const CControllerMgr&) = delete;
+  CControllerMgr& operator=(const CControllerMgr&) = delete;
+
   void Active(const CString& name);
   void Destroy(const CString& name);
   bool IsActive(const CString& name);

@@ -45,11 +45,6 @@ void PXETask::Renew() {
 
 // ---- TaskMgr ------------------------------------------------------------------------------------
 
-TaskMgr& TaskMgr::GetInstance() {
-  static TaskMgr instance;
-  return instance;
-}
-
 TaskMgr::TaskMgr() : pool_(std::make_unique<SimpleThreadPool>(5)) {}
 
 TaskMgr::~TaskMgr() {
@@ -261,11 +256,8 @@ CAICloudEngine& CAICloudEngine::GetInstance() {
 
 bool CAICloudEngine::Made() { return g_engineMade.load(); }
 
-// The task manager is made first so that it outlives the engine and its handler.
-CAICloudEngine::CAICloudEngine() {
-  TaskMgr::GetInstance();
-  handler_ = std::make_shared<CPXEHandler>();
-}
+// The task manager (a member before the handler) outlives the handler.
+CAICloudEngine::CAICloudEngine() : handler_(std::make_shared<CPXEHandler>(tasks_)) {}
 
 CAICloudEngine::~CAICloudEngine() {
   if (handler_) handler_->Stop();
@@ -292,17 +284,17 @@ bool CAICloudEngine::StartStreamTask(HWND caller, const CString& resourceId, con
   task->caller = caller;
   task->mode = 0;
   task->streamOpen.store(true);
-  TaskMgr::GetInstance().PushTask(task);
+  tasks_.PushTask(task);
   return true;
 }
 
 bool CAICloudEngine::AppendAudio(const unsigned char* bytes, int length, const CString& /*unused*/) {
-  TaskMgr::GetInstance().AppendAudio(bytes, length);
+  tasks_.AppendAudio(bytes, length);
   return true;
 }
 
 bool CAICloudEngine::FinishStreamTask() {
-  TaskMgr::GetInstance().FinishStream();
+  tasks_.FinishStream();
   return true;
 }
 
@@ -318,6 +310,6 @@ bool CAICloudEngine::StartFileTask(HWND caller, const CString& resourceId, const
   task->caller = caller;
   task->engine = engine;
   task->mode = 1;
-  TaskMgr::GetInstance().PushTask(task);
+  tasks_.PushTask(task);
   return true;
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The cloud route's task list: cloud tasks (PXETask), their audio chunks (AUData) and the
-// process-wide task manager (TaskMgr) that lists tasks, cuts stream audio into 6400-byte chunks
-// and wakes the handler's task loop.
+// The cloud route's task list: cloud tasks (PXETask), their audio chunks (AUData) and the task
+// manager (TaskMgr) that lists tasks, cuts stream audio into 6400-byte chunks and wakes the
+// handler's task loop. The route's facade (CAICloudEngine) owns its one task manager and hands it
+// to its handler.
 //
 // Pushes, appends and finishes are jobs on the task manager's pool that run one at a time in
 // call order (one serial strand), so a stream's push, its blocks and its finish take effect as
@@ -62,7 +63,6 @@ class TaskMgr {
   static constexpr int kFileTailBytes = 12800;
   static constexpr int kWaveHeaderBytes = 44;
 
-  static TaskMgr& GetInstance();
   TaskMgr();
   ~TaskMgr();
   TaskMgr(const TaskMgr&) = delete;
@@ -139,7 +139,11 @@ class CAICloudEngine {
                      const CString& wavPath, const CString& region, const CString& engine);
 
   CPXEHandler& Handler() { return *handler_; }
+  // The route's task list (the handler's loop takes its tasks from it).
+  TaskMgr& Tasks() { return tasks_; }
 
  private:
+  // Made first, so that it outlives the handler that reads it.
+  TaskMgr tasks_;
   std::shared_ptr<CPXEHandler> handler_;
 };

@@ -96,7 +96,7 @@ void CloudSettings::ResetForTest() {
   Set(s);
 }
 
-CPXEHandler::CPXEHandler() = default;
+CPXEHandler::CPXEHandler(TaskMgr& tasks) : tasks_(tasks) {}
 
 CPXEHandler::~CPXEHandler() {
   Stop();
@@ -134,7 +134,7 @@ int CPXEHandler::Logout() {
 void CPXEHandler::Stop() {
   abort_.store(true);
   stop_.store(true);
-  TaskMgr::GetInstance().NotifyAll();
+  tasks_.NotifyAll();
 }
 
 void CPXEHandler::StartLoop() {
@@ -155,7 +155,7 @@ void CPXEHandler::StartLoop() {
 }
 
 void CPXEHandler::TaskLoop() {
-  TaskMgr& mgr = TaskMgr::GetInstance();
+  TaskMgr& mgr = tasks_;
   while (!stop_.load()) {
     PXETaskPtr task;
     if (mgr.PopTask(task)) {
@@ -278,7 +278,7 @@ int CPXEHandler::TextPut(const char* text, unsigned int length) {
 }
 
 bool CPXEHandler::SendDataToSrv() {
-  TaskMgr& mgr = TaskMgr::GetInstance();
+  TaskMgr& mgr = tasks_;
   int idle = 0;
   while (!abort_.load()) {
     AUDataPtr chunk;

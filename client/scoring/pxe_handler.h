@@ -30,7 +30,9 @@ class CPXEHandler {
  public:
   static constexpr int kFinalFailure = 100010114;
 
-  CPXEHandler();
+  // The route's task list the loop takes its tasks and chunks from (its owner's, outliving the
+  // handler).
+  explicit CPXEHandler(TaskMgr& tasks);
   ~CPXEHandler();
 
   int Login();
@@ -66,6 +68,7 @@ class CPXEHandler {
   void StartLoop();
   void TaskLoop();
 
+  TaskMgr& tasks_;
   PXETaskPtr task_ = std::make_shared<PXETask>();
   std::atomic<int> state_{0};
   std::atomic<bool> abort_{false};

@@ -34,8 +34,8 @@ TEST(ErrorName, TableNamesAndUndefinedCodes) {
 
 class Binding : public HostFixture {
  protected:
-  EngineFunc& engine() { return SingletonStatic::getInstance()->m_gEngineFunc; }
-  void Load() { ASSERT_TRUE(engine().Load(SingletonStatic::getInstance()->m_gPEXA_DLL)); }
+  EngineFunc& engine() { return *binding_; }
+  void Load() { ASSERT_TRUE(engine().Load(settings_.EngineLibrary)); }
 };
 
 TEST_F(Binding, WrappersPassTheirArgumentsAndLogTheOutcome) {
@@ -107,7 +107,7 @@ TEST_F(Binding, UnloadingLogsOnceLoaded) {
   engine().Unload();
   EXPECT_EQ(Log(), "");
   Load();
-  SingletonStatic::deleteInstance();
+  binding_.reset();
   EXPECT_NE(Log().find("\t\tEngineFunc FreeLibrary finished \n"), std::string::npos);
 }
 
@@ -117,8 +117,8 @@ class PartialBinding : public HostFixture {
 };
 
 TEST_F(PartialBinding, AMissingExportGivesMinusOneWithoutALine) {
-  EngineFunc& engine = SingletonStatic::getInstance()->m_gEngineFunc;
-  ASSERT_TRUE(engine.Load(SingletonStatic::getInstance()->m_gPEXA_DLL));
+  EngineFunc& engine = *binding_;
+  ASSERT_TRUE(engine.Load(settings_.EngineLibrary));
   EXPECT_EQ(engine.pxeInitializeEx(), -1);
   const std::string log = Log();
   const std::size_t two = log.find("\t\tdebug->2\n"), three = log.find("\t\tdebug->3\n"),

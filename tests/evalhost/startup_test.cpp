@@ -67,13 +67,13 @@ class Startup : public HostFixture {
 
 TEST_F(Startup, WithoutArgumentsNothingIsLoggedAndThePlainBuildIsUsed) {
   InFreshCopy([&] {
-    CEvalHostApp app;
+    CEvalHostApp app(settings_);
     app.Start({"EvalHost"});
-    SingletonStatic* s = SingletonStatic::getInstance();
+    const HostSettings* s = &app.Settings();
     EXPECT_EQ(s->CallerName, "TestEngine");
-    EXPECT_EQ(s->ShowConsole, "false");
-    EXPECT_EQ(s->ShowDlgWindow, "false");
-    EXPECT_EQ(s->m_gPEXA_DLL, program_ + "\\engine\\PEXA65_EN_Study_LMT\\bin\\Pexapi.dll");
+    EXPECT_FALSE(s->ShowConsole);
+    EXPECT_FALSE(s->ShowDialog);
+    EXPECT_EQ(s->EngineLibrary, program_ + "\\engine\\PEXA65_EN_Study_LMT\\bin\\Pexapi.dll");
     EXPECT_EQ(daily_log::GetLogFolder(), "");
     EXPECT_FALSE(daily_log::ConsoleShown());
     EXPECT_TRUE(MiniDumper::Installed());
@@ -84,14 +84,14 @@ TEST_F(Startup, WithoutArgumentsNothingIsLoggedAndThePlainBuildIsUsed) {
 
 TEST_F(Startup, OneArgumentSetsTheLogAndTheEngineChoice) {
   InFreshCopy([&] {
-    CEvalHostApp app;
+    CEvalHostApp app(settings_);
     app.Start({"EvalHost", "RidiruVI"});
-    SingletonStatic* s = SingletonStatic::getInstance();
+    const HostSettings* s = &app.Settings();
     EXPECT_EQ(s->CallerName, "TestEngine");
-    EXPECT_EQ(s->ShowConsole, "false");
-    EXPECT_EQ(s->ShowDlgWindow, "false");
+    EXPECT_FALSE(s->ShowConsole);
+    EXPECT_FALSE(s->ShowDialog);
     const std::string engine = program_ + "\\engine\\PEXA65_EN_Study_LMT_1011_7\\bin\\Pexapi.dll";
-    EXPECT_EQ(s->m_gPEXA_DLL, engine);
+    EXPECT_EQ(s->EngineLibrary, engine);
     EXPECT_EQ(daily_log::GetLogFolder(), program_ + "\\Log\\VERar");
     const std::string log = Log();
     EXPECT_NE(log.find("---------------Quenda.0 BN_Engine Start Logging---------------\n"), std::string::npos);
@@ -105,13 +105,13 @@ TEST_F(Startup, OneArgumentSetsTheLogAndTheEngineChoice) {
 TEST_F(Startup, TheFlagsAreTakenInAnyCase) {
   fs::remove_all(program_ + "/engine/PEXA65_EN_Study_LMT_1011_7");
   InFreshCopy([&] {
-    CEvalHostApp app;
+    CEvalHostApp app(settings_);
     app.Start({"EvalHost", "RidiruVI", "Vek Main", "TRUE", "False", "ignored"});
-    SingletonStatic* s = SingletonStatic::getInstance();
+    const HostSettings* s = &app.Settings();
     EXPECT_EQ(s->CallerName, "Vek Main");
-    EXPECT_EQ(s->ShowConsole, "TRUE");
-    EXPECT_EQ(s->ShowDlgWindow, "False");
-    EXPECT_EQ(s->m_gPEXA_DLL, program_ + "\\engine\\PEXA65_EN_Study_LMT\\bin\\Pexapi.dll");
+    EXPECT_TRUE(s->ShowConsole);
+    EXPECT_FALSE(s->ShowDialog);
+    EXPECT_EQ(s->EngineLibrary, program_ + "\\engine\\PEXA65_EN_Study_LMT\\bin\\Pexapi.dll");
     EXPECT_TRUE(daily_log::ConsoleShown());
     testing::internal::CaptureStdout();
     daily_log::ConsolePrint("Thread Execute Finished\n");
@@ -129,7 +129,7 @@ TEST_F(Startup, TheProgramRunsUntilItsWindowIsClosed) {
       PostMessage(FindWindow(nullptr, "RidiruVI"), WM_CLOSE, 0, 0);
     });
     win::SetClock(nullptr);
-    CEvalHostApp app;
+    CEvalHostApp app(settings_);
     EXPECT_EQ(app.InitInstance({"EvalHost", "RidiruVI", "TestEngine", "false", "false"}), 0);
     closer.join();
     EXPECT_FALSE(FindWindow(nullptr, "RidiruVI"));
@@ -155,7 +155,7 @@ TEST_F(Startup, AHostWhoseTitleIsHeldEndsWithItsOwnCode) {
     wintest::Handler fn;
     HWND running = wintest::MakeWindow(&fn, "RidiruVI", nullptr);
     ASSERT_TRUE(win::IsWindowPublished(running));
-    CEvalHostApp app;
+    CEvalHostApp app(settings_);
     EXPECT_EQ(app.InitInstance({"EvalHost", "RidiruVI", "TestEngine", "false", "false"}),
               CEvalHostApp::kExitTitleHeld);
     EXPECT_EQ(FindWindow(nullptr, "RidiruVI"), running);
@@ -206,7 +206,7 @@ TEST_F(Startup, ShowDialogFalseInAnyCaseHidesTheWindow) {
   };
   for (const Case& c : {Case{"False", true}, Case{"false", true}, Case{"true", false}, Case{"no", false}}) {
     SCOPED_TRACE(c.flag);
-    SingletonStatic::getInstance()->ShowDlgWindow = c.flag;
+    settings_.TakeArguments({"EvalHost", "RidiruVI", "TestEngine", "false", c.flag});
     StartHost();
     RECT r{};
     GetWindowRect(host(), &r);
@@ -225,9 +225,11 @@ TEST_F(Startup, ShowDialogFalseInAnyCaseHidesTheWindow) {
 
 TEST_F(Startup, TheEndUnloadsTheEngineThenLogsItsLastLine) {
   daily_log::SetLogFolder(program_ + "\\Log\\VERar");
-  StartHost();
-  dlg_.reset();
-  CEvalHostApp app;
+  CEvalHostApp app(settings_);
+  {
+    CEvalHostDlg dlg(app.Settings(), app.Engine());  // its creation loads the app's engine
+    ASSERT_NE(dlg.Create(), nullptr);
+  }
   app.End();
   const std::string log = Log();
   const std::size_t unload = log.find("EngineFunc FreeLibrary finished ");

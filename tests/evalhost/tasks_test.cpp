@@ -16,7 +16,8 @@
 #include "audio/format/wav_file.h"
 #include "evalhost/eval_host_app.h"
 #include "evalhost/eval_host_dlg.h"
-#include "evalhost/singleton_static.h"
+#include "evalhost/host_settings.h"
+#include "evalhost/mark_thread_info.h"
 #include "evalhost/task_execute.h"
 #include "tests/evalhost/testutil/host_fixture.h"
 
@@ -61,7 +62,7 @@ TEST_F(Tasks, OneTaskDrivesTheEngineAndRepliesOnTheNextTick) {
                                   "pxeInitialize 0",
                                   "pxeCreateInstance 0 0",
                                   "pxeSetParam 1 category read_sentence 13",
-                                  "pxeSetParam 1 network_windows 4 1",  // SingletonStatic::NetworkWindows
+                                  "pxeSetParam 1 network_windows 4 1",  // HostSettings::NetworkWindows
                                   "pxeInputBegin 1 41 1 80",  // the whole paper, the id as user data
                                   "pxeInputAppend 1 100 82",    // the whole recording, header included
                                   "pxeInputFinish 1 0",
@@ -94,7 +95,7 @@ TEST_F(Tasks, ARegionIsSetOnlyWhenGiven) {
 }
 
 // The host's bound on the speech network's windows run at once goes to every task's instance
-// (SingletonStatic::NetworkWindows): none with 0 (the engine's own), a count past the largest as it.
+// (HostSettings::NetworkWindows): none with 0 (the engine's own), a count past the largest as it.
 TEST_F(Tasks, TheNetworksWindowsAtOnceAreTheHostsSetting) {
   const struct {
     unsigned setting;
@@ -108,7 +109,7 @@ TEST_F(Tasks, TheNetworksWindowsAtOnceAreTheHostsSetting) {
     SCOPED_TRACE(c.setting);
     engine_->reset();
     sender_->received.clear();
-    SingletonStatic::getInstance()->NetworkWindows = c.setting;
+    settings_.NetworkWindows = c.setting;
     StartHost();
     Send(Domark("1"));
     NextResult();
@@ -117,7 +118,6 @@ TEST_F(Tasks, TheNetworksWindowsAtOnceAreTheHostsSetting) {
     EXPECT_EQ(Results()[0].c("msgcode"), "0");
     dlg_.reset();
   }
-  SingletonStatic::getInstance()->NetworkWindows = 4;
 }
 
 TEST_F(Tasks, TheNextTaskStartsWhenTheReplyIsSent) {
@@ -265,7 +265,7 @@ TEST_F(Tasks, ARecordingThatIsNoRegularFileTooLargeOrTooLongFailsItsTaskAndTheNe
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string huge = File("huge.wav", "");
   std::filesystem::resize_file(huge, 1ull << 30);  // sparse: no disk is used
-  SingletonStatic::getInstance()->MaxAnswerSeconds = 3;
+  settings_.MaxAnswerSeconds = 3;
   auto recording = [this](const char* name, const audio::PcmFormat& format, double seconds, std::uint32_t declared = 0) {
     const std::uint32_t bytes = static_cast<std::uint32_t>(seconds * format.ByteRate());
     const audio::PcmHead head = audio::MakePcmHead(format, declared ? declared : bytes);
@@ -314,7 +314,6 @@ TEST_F(Tasks, ARecordingThatIsNoRegularFileTooLargeOrTooLongFailsItsTaskAndTheNe
     EXPECT_EQ(engine_->calls_of("pxeInputAppend").size(), c.appended + 1);  // and the next task's
     engine_->reset();
   }
-  SingletonStatic::getInstance()->MaxAnswerSeconds = 180;
 }
 
 // The engine's verdict on a scored answer as the reply's code, with the score and the XML: no
@@ -432,7 +431,7 @@ TEST_F(Tasks, TheWaitForTheEngineIsBounded) {
     } else {
       engine_->finish(0, status);
     }
-    SingletonStatic::getInstance()->EngineWaitSeconds = 0;
+    settings_.EngineWaitSeconds = 0;
     sender_->received.clear();
     StartHost();
     Send(Domark("1"));
@@ -469,7 +468,7 @@ std::atomic<int> g_endedWith{-1};
 
 TEST_F(Tasks, ATaskStuckPastTheClosingWaitEndsTheHostAtOnceWithTheEngineLeftUp) {
   CEvalHostDlg::SetEndAtOnceForTest([](int code) { g_endedWith = code; });
-  SingletonStatic::getInstance()->ShutdownWaitMs = 100;
+  settings_.ShutdownWaitMs = 100;
   engine_->finish(-1);
   engine_->hold("pxeCancel", 1500);  // the stopped task is slow to leave the engine
   StartHost();
@@ -500,6 +499,21 @@ TEST_F(NoEngineTasks, EveryTaskFailsAtInstanceCreation) {
   EXPECT_EQ(Results()[0].c("msgcode"), "-1");
   EXPECT_EQ(Results()[0].c("msgstr"), "ORVO_UNDEFINED");
   EXPECT_NE(Log().find("TaskExecute pxeCreateInstanceEX raise exception, ErrorCode = -1 "), std::string::npos);
+}
+
+// The worker's wait for the engine's end: set before the wait, set while it waits (from another
+// thread, as the engine's callback and a cancel do), and cleared at a bound already passed.
+TEST(MarkThreadInfoWait, TheWorkerWakesAtTheEndAndNotBefore) {
+  using clock = std::chrono::steady_clock;
+  MarkThreadInfo info{EvalHostTask{}};
+  EXPECT_FALSE(info.WaitFinished(clock::now())) << "nothing reported yet";
+  info.SetFinished();
+  EXPECT_TRUE(info.WaitFinished(clock::now())) << "reported before the wait";
+  info.ClearFinished();
+  EXPECT_FALSE(info.WaitFinished(clock::now() + std::chrono::milliseconds(20))) << "cleared at the worker's start";
+  std::thread engine([&info] { info.SetFinished(); });
+  EXPECT_TRUE(info.WaitFinished(clock::now() + std::chrono::seconds(60))) << "reported while the worker waits";
+  engine.join();
 }
 
 }  // namespace

@@ -359,7 +359,7 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
   CPaintManagerUI::SetResourcePath(VEK_STAGE_DIR "/Skin");
   PrepareProgramFolder();
   if (scene == "startup") {
-    auto* frame = new CStartupFrameWnd(nullptr);
+    auto* frame = new CStartupFrameWnd(nullptr, WindowOpeners());  // the scenes have no window factory
     HWND hwnd = frame->Create(nullptr, ProductTexts::PageTitle("-启动").GetString(),
                               WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 80, 60, 620, 369);
     whenShown(hwnd);
@@ -391,7 +391,7 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
   CUserUtil::SetCurrentUserInfo(record);
   SceneFeeds().homeworkNewCount.store(2);
   static const JobServices& services = *new JobServices;  // the scenes' window asks none
-  auto* frame = new CMainFrameWnd(SceneFeeds(), services);
+  auto* frame = new CMainFrameWnd(SceneFeeds(), services, WindowOpeners());  // no window factory
   HWND hwnd = frame->Create(nullptr, ProductTexts::Name().GetString(),
                             WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 80, 60, 960, 630);
   if (hwnd == nullptr) return false;
@@ -457,7 +457,7 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
     shown = whenShown;
     ::SetTimer(nullptr, 0, 1200, [](HWND, UINT, UINT_PTR id, DWORD) {
       ::KillTimer(nullptr, id);
-      auto handler = std::make_shared<CStudyCenterHandler>(mainWindow);
+      auto handler = std::make_shared<CStudyCenterHandler>(mainWindow, SceneFeeds().controllers);
       handler->SetOwnerName(CStudyCenterController::kName);
       static std::shared_ptr<CStudyCenterHandler> kept;
       kept = handler;

@@ -287,7 +287,7 @@ void CEssayPraticeFrame::OnClick(TNotifyUI& msg) {
     if (CControlUI* score = Find("hlScore")) score->SetVisible(false);
     ShowUnderPanel(1);
     if (m_statRecorded == 0) {
-      PracticeStatRecorder::GetInstance()->Record(4, m_param.EssayID);
+      PracticeStatRecorder().Record(4, m_param.EssayID);
       m_statRecorded = 1;
     }
   } else if (name == "btnClose") {

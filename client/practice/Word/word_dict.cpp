@@ -41,11 +41,6 @@ void DeleteWordAudioCache() {
 
 }  // namespace
 
-CWordDict_XST& CWordDict_XST::GetInstance() {
-  static CWordDict_XST loader;
-  return loader;
-}
-
 bool CWordDict_XST::ReadEntries(const CString& text, std::vector<WordDictEntry>& entries) {
   cJSON* root = cJSON_Parse(text.GetString());
   if (!cJSON_IsArray(root)) {

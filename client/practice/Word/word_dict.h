@@ -16,8 +16,7 @@ struct WordDictEntry {
 
 class CWordDict_XST {
  public:
-  static CWordDict_XST& GetInstance();
-
+  // Holds nothing: the start-up makes one where it loads the dictionary.
   // Runs on the start-up worker before the word windows can open. Nothing is reported to the
   // user: an unreadable or unparsable file leaves the table and IsLoad as they were.
   void LoadData();

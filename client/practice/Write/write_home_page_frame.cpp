@@ -377,7 +377,7 @@ void CWriteHomePageFrame::StartPractice() {
   auto request = std::make_unique<MainWndMsgParam>();
   request->recreate = true;
   PostPageRequest(WM_OPEN_WRITE_ITEM, std::move(request));
-  PracticeStatRecorder::GetInstance()->Record(2, paperId);
+  PracticeStatRecorder().Record(2, paperId);
 }
 
 void CWriteHomePageFrame::OpenLastReport() {

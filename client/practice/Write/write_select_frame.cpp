@@ -237,5 +237,5 @@ void CWriteSelectFrame::OpenPart(const CString& data, bool result) {
     }
     PostPageRequest(result ? WM_OPEN_WRITE_REPORT : WM_OPEN_WRITE_ITEM, std::move(request));
   }
-  if (!result) PracticeStatRecorder::GetInstance()->Record(2, paperId);
+  if (!result) PracticeStatRecorder().Record(2, paperId);
 }

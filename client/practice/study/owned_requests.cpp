@@ -6,13 +6,14 @@
 
 namespace owned_requests {
 
-bool Post(CThreadWorker& worker, HWND mainWindow, const CString& owner,
+bool Post(CThreadWorker& worker, HWND mainWindow, CControllerMgr& controllers, const CString& owner,
           std::function<std::function<void()>()> request) {
-  const bool queued = worker.PostTask([request = std::move(request), mainWindow, owner] {
+  CControllerMgr* registry = &controllers;
+  const bool queued = worker.PostTask([request = std::move(request), mainWindow, owner, registry] {
     std::function<void()> deliver = request();
     if (!deliver) return;
-    CMessageWindow::Post(mainWindow, [deliver = std::move(deliver), owner] {
-      if (CControllerMgr::GetInstance().IsActive(owner)) deliver();
+    CMessageWindow::Post(mainWindow, [deliver = std::move(deliver), owner, registry] {
+      if (registry->IsActive(owner)) deliver();
     });
   });
   if (!queued) VEK_LOG(LOG_WARNING, "page request not queued (owner %s)", owner.GetString());

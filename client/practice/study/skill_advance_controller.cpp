@@ -39,25 +39,28 @@ CContainerUI* AsBox(CControlUI* c) {
 
 void RegisterSkillAdvanceController() {
   ControllerMakers::Register<CSkillAdvanceController>(
-      CSkillAdvanceController::kName, [](const ControllerInputs& in) { return new CSkillAdvanceController(in.paintManager); });
+      CSkillAdvanceController::kName, [](const ControllerInputs& in) -> CWndController* {
+        return in.controllers != nullptr ? new CSkillAdvanceController(in.paintManager, *in.controllers) : nullptr;
+      });
 }
 
-CSkillAdvanceController::CSkillAdvanceController(CPaintManagerUI* paintManager) {
+CSkillAdvanceController::CSkillAdvanceController(CPaintManagerUI* paintManager, CControllerMgr& controllers)
+    : m_controllers(controllers) {
   m_pPaintManager = paintManager;
   m_mainWindow = VekGlobal::mainWindow.load();
   CMessageWindow::Instance();  // the answers come back through the UI thread's task window
   // Answers are delivered by this controller's own name: one of a controller already gone (the
   // page left and entered again) finds it destroyed, whatever the page's newer controller is.
   SetPageId(kName);
-  m_skillHandler = std::make_shared<CSkillAdvanceHandler>(m_mainWindow);
+  m_skillHandler = std::make_shared<CSkillAdvanceHandler>(m_mainWindow, m_controllers);
   m_skillHandler->SetOwnerName(PageKey());
   m_dubHandler = std::make_shared<CDubHandler>();
-  CControllerMgr::GetInstance().Active(PageKey());
+  m_controllers.Active(PageKey());
 }
 
 CSkillAdvanceController::~CSkillAdvanceController() {
   ClearRequests();  // covers still on their way find no control
-  CControllerMgr::GetInstance().Destroy(PageKey());
+  m_controllers.Destroy(PageKey());
   m_skillHandler.reset();  // its worker finishes the request in hand; the answer is dropped
 }
 

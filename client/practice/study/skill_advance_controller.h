@@ -12,6 +12,7 @@
 #include "client/mainframe/wnd_controller.h"
 #include "client/img_cache/img_cache_manager.h"
 
+class CControllerMgr;
 class CSkillAdvanceHandler;
 class CDubHandler;
 
@@ -20,7 +21,9 @@ class CSkillAdvanceController : public CWndController, public CImgCacheQueueInte
   static constexpr const char* kName = "CSkillAdvanceController";
   static constexpr int kMaxDubTiles = 6;
 
-  explicit CSkillAdvanceController(DuiLib::CPaintManagerUI* paintManager);
+  // The main window's paint manager and the run's registry the page is alive in (outliving the
+  // page and its answers).
+  CSkillAdvanceController(DuiLib::CPaintManagerUI* paintManager, CControllerMgr& controllers);
   ~CSkillAdvanceController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
@@ -47,6 +50,7 @@ class CSkillAdvanceController : public CWndController, public CImgCacheQueueInte
   std::shared_ptr<CSkillAdvanceHandler> m_skillHandler;
   std::shared_ptr<CDubHandler> m_dubHandler;
   HWND m_mainWindow = nullptr;
+  CControllerMgr& m_controllers;
   DuiLib::CControlUI* m_bannerTab = nullptr;
   DuiLib::CControlUI* m_symbol = nullptr;
   DuiLib::CControlUI* m_studyPlan = nullptr;

@@ -15,12 +15,15 @@
 
 using dbutil::Sql;
 
-CSkillAdvanceHandler::CSkillAdvanceHandler(HWND mainWindow) : m_mainWindow(mainWindow) { m_worker.Start(); }
+CSkillAdvanceHandler::CSkillAdvanceHandler(HWND mainWindow, CControllerMgr& controllers)
+    : m_mainWindow(mainWindow), m_controllers(controllers) {
+  m_worker.Start();
+}
 
 CSkillAdvanceHandler::~CSkillAdvanceHandler() { m_worker.Stop(); }
 
 void CSkillAdvanceHandler::Post(std::function<std::function<void()>()> request) {
-  owned_requests::Post(m_worker, m_mainWindow, m_ownerName, std::move(request));
+  owned_requests::Post(m_worker, m_mainWindow, m_controllers, m_ownerName, std::move(request));
 }
 
 void CSkillAdvanceHandler::RequestStudyInfo(Callback callback) {

@@ -10,6 +10,8 @@
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
 
+class CControllerMgr;
+
 class CSkillAdvanceHandler {
  public:
   using Callback = std::function<void()>;
@@ -19,7 +21,9 @@ class CSkillAdvanceHandler {
   // The dubbing works of the skill-advance page's module.
   static constexpr int kDubModule = 5;
 
-  explicit CSkillAdvanceHandler(HWND mainWindow);
+  // The main window (the answers' guard) and the run's registry of living controllers, which
+  // outlives the handler and its answers.
+  CSkillAdvanceHandler(HWND mainWindow, CControllerMgr& controllers);
   ~CSkillAdvanceHandler();
   CSkillAdvanceHandler(const CSkillAdvanceHandler&) = delete;
   CSkillAdvanceHandler& operator=(const CSkillAdvanceHandler&) = delete;
@@ -46,6 +50,7 @@ class CSkillAdvanceHandler {
   void Post(std::function<std::function<void()>()> request);
 
   HWND m_mainWindow = nullptr;
+  CControllerMgr& m_controllers;
   std::shared_ptr<StudyInfoGroup> m_studyInfo = std::make_shared<StudyInfoGroup>();
   CString m_ownerName;
   CThreadWorker m_worker{1024};

@@ -90,20 +90,21 @@ CControlUI* CurrentPage(CControlUI* tab) {
 
 }  // namespace
 
-CStudyCenterController::CStudyCenterController(CPaintManagerUI* paintManager) {
+CStudyCenterController::CStudyCenterController(CPaintManagerUI* paintManager, CControllerMgr& controllers)
+    : m_controllers(controllers) {
   m_pPaintManager = paintManager;
   m_mainWindow = VekGlobal::mainWindow.load();
   // Answers are delivered by this controller's own name (see CSkillAdvanceController).
   SetPageId(kName);
-  m_studyHandler = std::make_shared<CStudyCenterHandler>(m_mainWindow);
+  m_studyHandler = std::make_shared<CStudyCenterHandler>(m_mainWindow, m_controllers);
   m_studyHandler->SetOwnerName(PageKey());
   m_worker.Start();
-  CControllerMgr::GetInstance().Active(PageKey());
+  m_controllers.Active(PageKey());
 }
 
 CStudyCenterController::~CStudyCenterController() {
   m_worker.Stop();
-  CControllerMgr::GetInstance().Destroy(PageKey());
+  m_controllers.Destroy(PageKey());
 }
 
 bool CStudyCenterController::WaitIdleForTest(int timeoutMs) {
@@ -688,7 +689,7 @@ void CStudyCenterController::RefreshAfterPractice() {
       m_worker.PostTask([this, alive, guard] {
         CStudyPlanHandler::GetPlanListFromServer(1, 0, CString(), CString());
         CMessageWindow::Post(guard, [this, alive] {
-          if (alive.lock() && CControllerMgr::GetInstance().IsActive(PageKey())) FillMisc();
+          if (alive.lock() && m_controllers.IsActive(PageKey())) FillMisc();
         });
       });
       break;
@@ -699,8 +700,8 @@ void CStudyCenterController::RefreshAfterPractice() {
 }
 
 void RegisterStudyCenterController(MainFrameFeeds& feeds) {
-  ControllerMakers::Register<CStudyCenterController>(CStudyCenterController::kName, [](const ControllerInputs& in) {
-    return new CStudyCenterController(in.paintManager);
+  ControllerMakers::Register<CStudyCenterController>(CStudyCenterController::kName, [](const ControllerInputs& in) -> CWndController* {
+    return in.controllers != nullptr ? new CStudyCenterController(in.paintManager, *in.controllers) : nullptr;
   });
   // The classroom window's close (1272) reselects the study centre's column; other pages keep
   // the dispatch installed before.

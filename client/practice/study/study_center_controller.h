@@ -16,6 +16,7 @@
 
 struct MainFrameFeeds;
 
+class CControllerMgr;
 class CStudyCenterHandler;
 namespace DuiLib {
 class CButtonUI;
@@ -30,7 +31,9 @@ class CStudyCenterController : public CWndController {
  public:
   static constexpr const char* kName = "CStudyCenterController";
 
-  explicit CStudyCenterController(DuiLib::CPaintManagerUI* paintManager);
+  // The main window's paint manager and the run's registry the page is alive in (outliving the
+  // page and its answers).
+  CStudyCenterController(DuiLib::CPaintManagerUI* paintManager, CControllerMgr& controllers);
   ~CStudyCenterController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
@@ -98,6 +101,7 @@ class CStudyCenterController : public CWndController {
   DuiLib::CTabLayoutUI* m_zxxlTabs = nullptr;
   std::shared_ptr<CStudyCenterHandler> m_studyHandler;
   HWND m_mainWindow = nullptr;
+  CControllerMgr& m_controllers;
   bool m_initialised = false;
   DuiLib::COptionUI* m_columnOption = nullptr;
   CThreadWorker m_worker{1024};

@@ -18,7 +18,10 @@
 #include "client/server/set_list.h"
 #include "client/server/user_account.h"
 
-CStudyCenterHandler::CStudyCenterHandler(HWND mainWindow) : m_mainWindow(mainWindow) { m_worker.Start(); }
+CStudyCenterHandler::CStudyCenterHandler(HWND mainWindow, CControllerMgr& controllers)
+    : m_mainWindow(mainWindow), m_controllers(controllers) {
+  m_worker.Start();
+}
 
 CStudyCenterHandler::~CStudyCenterHandler() { m_worker.Stop(); }
 
@@ -85,7 +88,7 @@ bool CStudyCenterHandler::IsGraduateGrade() {
 // ---- requests ----------------------------------------------------------------------------------
 
 void CStudyCenterHandler::Post(std::function<std::function<void()>()> request) {
-  owned_requests::Post(m_worker, m_mainWindow, m_ownerName, std::move(request));
+  owned_requests::Post(m_worker, m_mainWindow, m_controllers, m_ownerName, std::move(request));
 }
 
 void CStudyCenterHandler::RequestUnitList(int bookId, Callback callback) {

@@ -22,6 +22,8 @@
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
 
+class CControllerMgr;
+
 class CStudyCenterHandler {
  public:
   using Callback = std::function<void()>;
@@ -30,7 +32,9 @@ class CStudyCenterHandler {
   // (score, code): 0 a score, 1 no prediction in the student's region, 2 none yet or failed.
   using PredictCallback = std::function<void(double score, int code)>;
 
-  explicit CStudyCenterHandler(HWND mainWindow);
+  // The main window (the answers' guard) and the run's registry of living controllers, which
+  // outlives the handler and its answers.
+  CStudyCenterHandler(HWND mainWindow, CControllerMgr& controllers);
   ~CStudyCenterHandler();
   CStudyCenterHandler(const CStudyCenterHandler&) = delete;
   CStudyCenterHandler& operator=(const CStudyCenterHandler&) = delete;
@@ -88,6 +92,7 @@ class CStudyCenterHandler {
   void Post(std::function<std::function<void()>()> request);
 
   HWND m_mainWindow = nullptr;
+  CControllerMgr& m_controllers;
   int m_bookId = 0;
   int m_unitId = 0;
   CString m_ownerName;

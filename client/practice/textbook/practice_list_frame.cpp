@@ -161,7 +161,7 @@ bool CPracticeListFrame::OpenPaper(const CString& paper) {
   param->recreate = true;
   param->sourceTitle = ProductTexts::PageTitle("-同步练习-列表页");
   msgpayload::PostToMain<WM_OPEN_PRACTICE_ITEM>(std::move(param));
-  PracticeStatRecorder::GetInstance()->RecordText(paper);
+  PracticeStatRecorder().RecordText(paper);
   return true;
 }
 

@@ -70,6 +70,7 @@ class FactoryTest : public ::testing::Test {
   void SetUp() override {
     InstallFrameMakers(context_);
     factory_ = &CFrameFactory::Install();
+    context_.openers = WindowOpeners(factory_);
     g_received = &received_;
     // The batch test window ends the process once it is gone: here that end is only counted.
     savedEngineEnd_ = CEngineTest::endProcess;

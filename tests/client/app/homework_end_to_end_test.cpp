@@ -145,6 +145,7 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
     account.ClassName = "3";
     CUserUtil::SetCurrentUserInfo(account);
     FrameUtil::Install(&waiting_);
+    mainOpeners_ = &waiting_;
     InstallHomeworkServices(context_);
     // Every page frame the main window opens is a plain window here, noted with the tables'
     // state at that moment.
@@ -355,7 +356,7 @@ TEST_F(HomeworkEndToEndTest, ReadingWritingResultFillsTheTablesBeforeTheReportOp
       {"combination_id":"c1","question_id":"q1","order":2,"timestamp":1,"client_time":0,"real_score":2,
        "answer":"B"}]})")});
   CMainFrameWnd* frame = OpenMain();
-  frame->Pages().SetController(new CHomeworkWndController(&frame->PaintManager()));
+  frame->Pages().SetController(new CHomeworkWndController(&frame->PaintManager(), MainOpeners()));
 
   // A "reading_result" notification of the two homework: the first one's answer report.
   auto* notice = new MSG_Detail;

@@ -546,7 +546,7 @@ class ReadWriteLoadingTest : public DbFixture {
   void SetUp() override {
     DbFixture::SetUp();
     InstallFrameMakers(context_);
-    CFrameFactory::Install();
+    context_.openers = WindowOpeners(&CFrameFactory::Install());
     g_posted = &posted_;
     owner_ = PlainWindow("practice", 100, 100, 800, 600);
     VekGlobal::mainWindow = owner_;

@@ -71,7 +71,7 @@ class ListenItemBench : public DbFixture {
       return new DuiLib::CTreeNaviUI(pm);
     });
     InstallFrameMakers(context_);
-    CFrameFactory::Install();
+    context_.openers = WindowOpeners(&CFrameFactory::Install());
     // The benchmark's window measures its own first step.
     FrameMakers::Register("CListenItemFrameWnd", [](const FrameArgs& args) {
       auto* wnd = new BenchListenWnd;

@@ -39,7 +39,7 @@ class LoadingTest : public ::testing::Test {
   apptest::SkinFolder skin_{VEK_SOURCE_DIR "/data/Skin"};  // restored after the test
   void SetUp() override {
     InstallFrameMakers(context_);
-    CFrameFactory::Install();
+    context_.openers = WindowOpeners(&CFrameFactory::Install());
   }
   void TearDown() override {
     while (HWND w = ::FindWindow(nullptr, "LoadingFrameWnd")) ::DestroyWindow(w);

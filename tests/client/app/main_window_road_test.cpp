@@ -102,7 +102,7 @@ class MainWindowRoadTest : public DbFixture {
     CConfigTable::SetValueNow("System", "EnvType", "1");
     CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
     InstallFrameMakers(context_);
-    CFrameFactory::Install();
+    context_.openers = WindowOpeners(&CFrameFactory::Install());
     CReleaseResThread::SetRelease([this] { ++released_; });
     CompanionPrograms::SetProcessFilterForTest([](DWORD, const std::string&) { return false; });
     context_.feeds.forceClose = [this] { ++forcedClose_; };

@@ -29,7 +29,7 @@ class OpenersTest : public ::testing::Test {
   apptest::SkinFolder skin_{VEK_SOURCE_DIR "/data/Skin"};  // restored after the test
   void SetUp() override {
     InstallFrameMakers(context_);
-    CFrameFactory::Install();
+    context_.openers = WindowOpeners(&CFrameFactory::Install());
     WNDCLASS wc;
     wc.lpfnWndProc = &::DefWindowProc;
     wc.lpszClassName = "OpenersParent";

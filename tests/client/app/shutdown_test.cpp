@@ -35,6 +35,7 @@ class ShutdownTest : public ::testing::Test {
   void SetUp() override {
     InstallFrameMakers(context_);
     factory_ = &CFrameFactory::Install();
+    context_.openers = WindowOpeners(factory_);
     // No companion program of this user is ended by the tests.
     CompanionPrograms::SetProcessFilterForTest([](DWORD, const std::string&) { return false; });
   }
@@ -142,6 +143,7 @@ class LogoutTest : public NetFixture {
     InstallFrameMakers(context_);
     CMessageWindow::Instance();
     FrameUtil::Install(&factory_);
+    context_.openers = WindowOpeners(&factory_);
     UserRow user;
     user.Account = "13800000009";
     user.Token = "tok-9";

@@ -32,7 +32,7 @@ class UiRequestTest : public NetFixture {
   void SetUp() override {
     NetFixture::SetUp();
     InstallFrameMakers(context_);
-    CFrameFactory::Install();
+    context_.openers = WindowOpeners(&CFrameFactory::Install());
     CSrvInterface::uiStarted = true;
   }
   void TearDown() override {

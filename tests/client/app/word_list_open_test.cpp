@@ -37,7 +37,7 @@ class WordListOpenTest : public NetFixture {
     CMessageWindow::Instance();
     routes_ = wordtest::StartWordSession(*service_);
     InstallFrameMakers(context_);
-    CFrameFactory::Install();
+    context_.openers = WindowOpeners(&CFrameFactory::Install());
     fn_ = [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
       if (m == WM_OPEN_WORD_LIST) {
         std::unique_ptr<MainWndMsgParam> request(reinterpret_cast<MainWndMsgParam*>(w));

@@ -606,7 +606,7 @@ class ListenRouteTest : public ListenItemTest {
     lgr::LogoutStreamScore();
     CAICloudEngine::GetInstance().Uninit();
     EXPECT_TRUE(CAICloudEngine::GetInstance().Handler().WaitLoopEnded());
-    TaskMgr::GetInstance().ResetForTest();
+    CAICloudEngine::GetInstance().Tasks().ResetForTest();
     StreamScoreOn = false;
     VekGlobal::useStreamScore = false;
     server_.Stop();

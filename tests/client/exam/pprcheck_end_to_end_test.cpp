@@ -82,7 +82,7 @@ class PPRCheckEndToEndTest : public pprtest::PPRCheckFixture {
   void SetUp() override {
     PPRCheckFixture::SetUp();
     InstallFrameMakers(context_);
-    CFrameFactory::Install();
+    context_.openers = WindowOpeners(&CFrameFactory::Install());
     FrameUtil::Install(&CFrameFactory::Install());
     CEngineTest::endProcess = nullptr;
     DataFolder::SetDataFolder((dir_ + "/data").c_str());

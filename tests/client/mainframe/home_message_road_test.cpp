@@ -125,7 +125,7 @@ TEST_F(HomeMessageRoadTest, HomeTabThenMessageTab) {
   MainFrameFeeds feeds;
   const JobServices services = CJobServices::Current();  // the fixture's
   OnUi([&] {
-    auto* main = new CMainFrameWnd(feeds, services);
+    auto* main = new CMainFrameWnd(feeds, services, WindowOpeners());
     HWND mainWnd = main->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0, 960, 630);
     ASSERT_NE(mainWnd, nullptr);
 

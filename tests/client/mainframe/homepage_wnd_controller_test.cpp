@@ -72,6 +72,7 @@ class HomepageTest : public mainframetest::MainFrameFixture {
   void SetUp() override {
     MainFrameFixture::SetUp();
     FrameUtil::Install(&resume_);
+    mainOpeners_ = &resume_;
     CMessageWindow::Instance();
     ASSERT_TRUE(server_.Start());
     service_ = std::make_unique<fake::SignedService>(server_);
@@ -100,6 +101,7 @@ class HomepageTest : public mainframetest::MainFrameFixture {
                                         R"({"id":"2","title":"第二","wechat_url":"https://w/2"}]})")});
     frame_ = OpenMain();
     FrameUtil::Install(&resume_);
+    mainOpeners_ = &resume_;
     sink_ = Sink::Open();
     VekGlobal::mainWindow.store(sink_->GetHWND());
     handler_ = std::make_shared<CHomepageHandler>();
@@ -128,7 +130,7 @@ class HomepageTest : public mainframetest::MainFrameFixture {
                                              R"("predict_available":)" + (predict ? "1" : "0") + "}")});
   }
   CHomepageWndController* Open() {
-    auto* c = new CHomepageWndController(&frame_->PaintManager(), handler_);
+    auto* c = new CHomepageWndController(&frame_->PaintManager(), handler_, MainOpeners());
     frame_->Pages().SetController(c);
     return c;
   }

@@ -50,6 +50,7 @@ class MainFrameHoverTest : public MainFrameFixture {
   void SetUp() override {
     MainFrameFixture::SetUp();
     FrameUtil::Install(&hover_);
+    mainOpeners_ = &hover_;
   }
   void TearDown() override {
     if (HWND card = ::FindWindow("MeInfoFrame", nullptr)) ::DestroyWindow(card);

@@ -50,6 +50,7 @@ class IdentityTest : public mainframetest::MainFrameFixture {
   void SetUp() override {
     MainFrameFixture::SetUp();
     FrameUtil::Install(&waiting_);
+    mainOpeners_ = &waiting_;
     ReferenceLists::ClearReferenceListsForTest();
     UserRow user;
     user.Account = "stu01";

@@ -50,8 +50,10 @@ class LocalImportTest : public MainFrameFixture {
  protected:
   void SetUp() override {
     MainFrameFixture::SetUp();
-    OpenMain();
     FrameUtil::Install(&import_);
+    mainOpeners_ = &import_;
+    OpenMain();
+    import_.calls.clear();  // the window's initialisation
   }
   void TearDown() override {
     SetOpenFileChooser(nullptr);

@@ -367,7 +367,7 @@ TEST_F(MainFrameMessagesTest, PayloadsStillQueuedWhenTheWindowGoesAreFreed) {
 TEST(MainFramePayloadTable, PageFrameRowsMatchThePayloadTable) {
   MainFrameFeeds feeds;
   JobServices services;
-  CMainFrameWnd frame(feeds, services);
+  CMainFrameWnd frame(feeds, services, WindowOpeners());
   EXPECT_STREQ(frame.GetWindowClassName(), kMainWindowClass);
   for (const PageFrameRow& frame_row : PageFrameOpeners::Rows()) {
     const PayloadRow* row = PayloadRowFor(frame_row.message, kMainWindowClass);

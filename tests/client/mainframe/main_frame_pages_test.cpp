@@ -372,6 +372,7 @@ TEST_F(MainPagesTest, DistrictWindowOpensFivePixelsUnderItsButton) {
   ui_.PumpUntilIdle();
   DistrictFrames district;
   FrameUtil::Install(&district);
+  mainOpeners_ = &district;
   UserRow user = VekGlobal::ActiveUser();
   user.Province_id = 11;
   user.City_id = 1101;

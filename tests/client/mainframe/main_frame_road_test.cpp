@@ -34,7 +34,7 @@ class Frames : public mainframetest::RecordingFrames {
  public:
   HWND OpenMainFrame() override {
     RecordingFrames::OpenMainFrame();
-    main = new CMainFrameWnd(feeds, services);
+    main = new CMainFrameWnd(feeds, services, WindowOpeners(this));
     return main->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0, 960, 630);
   }
   MainFrameFeeds feeds;
@@ -101,7 +101,7 @@ TEST_F(MainFrameRoadTest, StartUpOpensTheMainWindowWhoseLoopsUploadAQueuedAnswer
   row.HomeworkID = "0";
   ASSERT_EQ(CRecDataForUpload::insert(row), 1);
 
-  auto* startup = new CStartupFrameWnd([] { return new ReportingJob; });
+  auto* startup = new CStartupFrameWnd([] { return new ReportingJob; }, WindowOpeners(&frames_));
   HWND startupWnd = startup->Create(nullptr, ProductTexts::PageTitle("-启动").GetString(),
                                     WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 0, 620, 369);
   ASSERT_NE(startupWnd, nullptr);

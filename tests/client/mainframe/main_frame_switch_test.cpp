@@ -200,6 +200,7 @@ class MessageFrames : public mainframetest::RecordingFrames {
 TEST_F(SwitchTest, MessageWindowOpensOnce) {
   MessageFrames frames;
   FrameUtil::Install(&frames);
+  frame_ = ReopenMain(frames);
   Send(1251);
   Send(1251);
   int opened = 0;
@@ -312,6 +313,8 @@ class HomePageFrames : public mainframetest::RecordingFrames {
 TEST_F(SwitchTest, HomeworkHomePageOpensOverTheHiddenMainWindow) {
   HomePageFrames pages;
   FrameUtil::Install(&pages);
+  frame_ = ReopenMain(pages);
+  pages.calls.clear();  // the window's initialisation
   ASSERT_EQ(Exec("insert into homeworklist(HomeworkID, FirstColumnID, Type, Set_ID) values('hw1', '30', 1, '555')"), 1);
   EXPECT_EQ(Send(1256, 0, 0), 0) << "no request";
   EXPECT_TRUE(pages.calls.empty());

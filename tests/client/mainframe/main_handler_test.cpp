@@ -31,7 +31,7 @@ class MainHandlerTest : public DbFixture {
       calls.push_back("sync " + paper.str() + " " + homework.str());
       return syncResult;
     };
-    handler.emplace(nullptr, ops);
+    handler.emplace(nullptr, ops, WindowOpeners());
   }
   void TearDown() override {
     FrameState::homeworkResultView = false;

@@ -46,7 +46,7 @@ class MePageTest : public mainframetest::MePageFixture {
 TEST_F(MePageTest, FirstInitMeWndOnlyInitialisesAndAFailedInitRetries) {
   // Without the page's controls the notification is dropped with the warning, and tried again.
   {
-    CMeWndController early(&frame_->PaintManager(), &services_);
+    CMeWndController early(&frame_->PaintManager(), &services_, MainOpeners(), mainFeeds_->controllers);
     TNotifyUI init;
     init.sType = "InitMeWnd";
     early.Notify(CString(), 0, init);
@@ -66,6 +66,18 @@ TEST_F(MePageTest, FirstInitMeWndOnlyInitialisesAndAFailedInitRetries) {
   EXPECT_EQ(Text("LbPeriod"), "初中");
   EXPECT_EQ(Text("Me_MyInfoModifyEmail"), "马上绑定");
   EXPECT_FALSE(Visible(frame_, "Me_LyCanChangeName"));
+}
+
+// The page the main window makes is alive in the registry of the window's own feeds record (the
+// run's, handed to the window), not in any other run's, and is marked gone when the window drops it.
+TEST_F(MePageTest, ThePageLivesInTheRegistryItsWindowWasHanded) {
+  CMeWndController* me = Open(0);
+  ASSERT_NE(me, nullptr);
+  const CString name = me->ControllerName();
+  EXPECT_TRUE(mainFeeds_->controllers.IsActive(name));
+  EXPECT_FALSE(CControllerMgr().IsActive(name)) << "another run's registry knows nothing of it";
+  frame_->Pages().SetController(nullptr);
+  EXPECT_FALSE(mainFeeds_->controllers.IsActive(name));
 }
 
 // A student whose period and grade are in the reference lists: the page's initialisation selects

@@ -137,14 +137,14 @@ TEST_F(CardPageTest, CardPagesWithoutTheirControlsStop) {
   frame_->Pages().SetController(tbxl);
   Init(tbxl, page);
   EXPECT_EQ(tbxl->BuildModuleCards(), -1);
-  auto* mnks = new CMnksWndController;
+  auto* mnks = new CMnksWndController(MainOpeners());
   frame_->Pages().SetController(mnks);
   EXPECT_EQ(mnks->BuildCards(&frame_->PaintManager()), -1);
 }
 
 TEST_F(CardPageTest, MockTestCardsFollowTheColumnsAndThePlatformRow) {
   CContainerUI* page = Page("Mnks");
-  auto* c = new CMnksWndController;
+  auto* c = new CMnksWndController(MainOpeners());
   frame_->Pages().SetController(c);
   CClientSettings::Update([](ClientSettingValues& v) { v.mobile_login_education_jk = 1; });
   UserRow user = VekGlobal::ActiveUser();

@@ -94,6 +94,7 @@ class ModuleEntryTest : public mainframetest::MainFrameFixture {
     MainFrameFixture::SetUp();
     RegisterOwnControls();
     FrameUtil::Install(&loading_);
+    mainOpeners_ = &loading_;
     ResourceRow row;
     row.ID = "item1";
     row.ResID = "R1";
@@ -348,7 +349,7 @@ TEST_F(ModuleEntryServiceTest, ListenExamStructureFromTheServiceBuildsTabsAndSel
   sort->RemoveAll();
   sort->Add(new CCommonControlUI("Homework"));
   ui_.PumpUntilIdle();
-  auto* controller = new CHomeworkWndController(&frame_->PaintManager());
+  auto* controller = new CHomeworkWndController(&frame_->PaintManager(), MainOpeners());
   frame_->Pages().SetController(controller);
   TNotifyUI tab;
   tab.sType = "selectchanged";

@@ -54,7 +54,7 @@ class StartupFrameTest : public MainFrameFixture {
     MainFrameFixture::TearDown();
   }
   CStartupFrameWnd* Open(CStartupFrameWnd::JobMaker maker = [] { return new InitJob; }) {
-    auto* frame = new CStartupFrameWnd(std::move(maker));
+    auto* frame = new CStartupFrameWnd(std::move(maker), WindowOpeners(&frames_));
     startup_ = frame->Create(nullptr, ProductTexts::PageTitle("-启动").GetString(), WS_OVERLAPPEDWINDOW | WS_VISIBLE,
                              WS_EX_TOPMOST, 0, 0, 620, 369);
     EXPECT_NE(startup_, nullptr);

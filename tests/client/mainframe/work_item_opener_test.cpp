@@ -47,6 +47,7 @@ class WorkItemTest : public mainframetest::MainFrameFixture {
   void SetUp() override {
     MainFrameFixture::SetUp();
     FrameUtil::Install(&frames_);
+    mainOpeners_ = &frames_;
     frame_ = OpenMain();
     messageWnd_ = mainframetest::TestFrame::Open()->GetHWND();
     frame_->SetMessageWindow(messageWnd_);

@@ -240,7 +240,7 @@ TEST_F(PackageJobTest, Coursewares) {
 }
 
 TEST(ControllerMgrTest, ActiveDestroyedAndUnknown) {
-  CControllerMgr& mgr = CControllerMgr::GetInstance();
+  CControllerMgr mgr;
   EXPECT_FALSE(mgr.IsActive("never"));
   mgr.Active("MeWndController");
   EXPECT_TRUE(mgr.IsActive("MeWndController"));
@@ -257,7 +257,7 @@ TEST_F(PackageJobTest, CoursewareNotifications) {
   auto* param = reinterpret_cast<MainWndMsgParam*>(inbox_.Of(WM_OPEN_PPT_COURSE)[0].wParam);
   EXPECT_EQ(param->id, "P9");
   delete param;
-  CControllerMgr::GetInstance().IsActive("never");
+  CControllerMgr().IsActive("never");
   EXPECT_NE(Log().find("CControllerMgr IsActive->0, never"), std::string::npos);
 
   // Without an unzip job the courseware import fails: toast and event.

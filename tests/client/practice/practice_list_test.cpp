@@ -78,6 +78,7 @@ class PracticeListTest : public mainframetest::MainFrameFixture {
   void SetUp() override {
     MainFrameFixture::SetUp();
     FrameUtil::Install(&myFrames_);
+    mainOpeners_ = &myFrames_;
     CSrvInterface::SetCachedServerName("http://127.0.0.1:9");
     ResourceRow active;
     active.ID = "item1";

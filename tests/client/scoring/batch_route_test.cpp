@@ -26,7 +26,7 @@ class BatchTest : public DbFixture {
     scoring_test::PrivateRuntime();
     DbFixture::SetUp();
     CMessageWindow::Instance();
-    TaskMgr::GetInstance().ResetForTest();
+    CAICloudEngine::GetInstance().Tasks().ResetForTest();
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     ::SetMessageBoxPresenter([this](HWND, const std::string& text, const std::string& caption, UINT type) {
       boxes_.push_back(text + "|" + caption + "|" + std::to_string(type));
@@ -49,7 +49,7 @@ class BatchTest : public DbFixture {
     CEngineTest::endProcess = defaultEnd_;
     ::SetMessageBoxPresenter(nullptr);
     path_.reset();
-    TaskMgr::GetInstance().ResetForTest();
+    CAICloudEngine::GetInstance().Tasks().ResetForTest();
     DbFixture::TearDown();
   }
   std::string DataFile(const std::string& json) {
@@ -76,7 +76,7 @@ class BatchTest : public DbFixture {
       ui_.Advance(20);
       usleep(1000);
     }
-    TaskMgr::GetInstance().WaitIdle();
+    CAICloudEngine::GetInstance().Tasks().WaitIdle();
     ui_.PumpUntilIdle();
   }
 
@@ -132,7 +132,7 @@ TEST_F(BatchTest, EqualIdsAreBothQueuedAndTheMapKeepsTheLater) {
   Settle();
   EXPECT_EQ(T("LblTotal"), "总任务数: 2");
   EXPECT_FALSE(pm_->FindControl("BtnStart")->IsEnabled());
-  const auto tasks = TaskMgr::GetInstance().Tasks();
+  const auto tasks = CAICloudEngine::GetInstance().Tasks().Tasks();
   ASSERT_EQ(tasks.size(), 2u);
   EXPECT_EQ(tasks[0]->taskId, "") << "the later push cleared the older id";
   EXPECT_EQ(tasks[1]->taskId, "D");
@@ -192,7 +192,7 @@ TEST_F(BatchTest, MissingFileAndEmptyArrayAreRefused) {
   ui_.PumpUntilIdle();
   ASSERT_EQ(boxes_.size(), 2u);
   EXPECT_EQ(boxes_[1], "数据格式异常||" + std::to_string(MB_ICONERROR));
-  EXPECT_TRUE(TaskMgr::GetInstance().Tasks().empty());
+  EXPECT_TRUE(CAICloudEngine::GetInstance().Tasks().Tasks().empty());
   EXPECT_TRUE(pm_->FindControl("BtnStart")->IsEnabled());
 }
 

@@ -127,9 +127,10 @@ TEST(SimpleThreadPoolTest, EnqueueOnStoppedPoolThrows) {
 
 class TaskListTest : public ::testing::Test {
  protected:
-  void SetUp() override { TaskMgr::GetInstance().ResetForTest(); }
-  void TearDown() override { TaskMgr::GetInstance().ResetForTest(); }
-  TaskMgr& mgr = TaskMgr::GetInstance();
+  void SetUp() override { mgr.ResetForTest(); }
+  void TearDown() override { mgr.ResetForTest(); }
+  // The list of the route's facade, which its cases also drive.
+  TaskMgr& mgr = CAICloudEngine::GetInstance().Tasks();
 };
 
 TEST_F(TaskListTest, DuplicateIdClearsTheOlderTaskWhichIsStillHandedOut) {
@@ -228,7 +229,7 @@ class CloudHandlerTest : public DbFixture {
     scoring_test::PrivateRuntime();
     DbFixture::SetUp();
     CMessageWindow::Instance();
-    TaskMgr::GetInstance().ResetForTest();
+    tasks_.ResetForTest();
     CloudSettings::ResetForTest();
     CClientSettings::ResetForTest();
     sdk_.Install();
@@ -243,7 +244,7 @@ class CloudHandlerTest : public DbFixture {
     handler_.Stop();
     EXPECT_TRUE(handler_.WaitLoopEnded());
     wintest::Pump();
-    TaskMgr::GetInstance().ResetForTest();
+    tasks_.ResetForTest();
     target_.reset();
     win::SetClock(nullptr);
     DbFixture::TearDown();
@@ -266,7 +267,7 @@ class CloudHandlerTest : public DbFixture {
     if (!handler_.IsLoggedIn()) {
       ASSERT_EQ(handler_.Login(), 0);
     }
-    TaskMgr::GetInstance().PushTask(t);
+    tasks_.PushTask(t);
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     // Done, and the handler has finished with it (its MarkLog row is written after it is done).
     while (!(t->done.load() && !handler_.Busy()) && std::chrono::steady_clock::now() < end) {
@@ -283,7 +284,8 @@ class CloudHandlerTest : public DbFixture {
 
   fakevcs::FakeVcs sdk_;
   std::unique_ptr<evalhost_test::Peer> target_;
-  CPXEHandler handler_;
+  TaskMgr tasks_;  // the route's list the handler was handed (outlives it)
+  CPXEHandler handler_{tasks_};
 };
 
 TEST_F(CloudHandlerTest, SuccessSendsOneReplyAndOneRow) {

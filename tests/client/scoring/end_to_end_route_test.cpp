@@ -52,7 +52,7 @@ class EndToEndTest : public route_test::OnlineFileTest {
     // The task loop may still be ending its task (reading the session's "sid", ending the
     // session) after the reply went out: the fake SDK, a member, goes only after it has ended.
     EXPECT_TRUE(CAICloudEngine::GetInstance().Handler().WaitLoopEnded());
-    TaskMgr::GetInstance().ResetForTest();
+    CAICloudEngine::GetInstance().Tasks().ResetForTest();
     StreamScoreOn = false;
     VekGlobal::useStreamScore = false;
     streamServer_.Stop();

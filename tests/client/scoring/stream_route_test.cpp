@@ -244,7 +244,7 @@ TEST_F(StreamRouteTest, EngineHostRouteSendsDomarkWithTheTasksId) {
   char block[64] = {};
   EngineUtil::AppendStreamAudio(block, 64);
   EXPECT_FALSE(lgr::IsStreamScoreBusy());
-  EXPECT_TRUE(TaskMgr::GetInstance().Tasks().empty());
+  EXPECT_TRUE(CAICloudEngine::GetInstance().Tasks().Tasks().empty());
   EXPECT_EQ(EngineUtil::FinishScoring(target_->hwnd(), t), 1);
   ASSERT_TRUE(PumpUntilReply([&] { return !engine.received.empty(); }));
   EXPECT_EQ(engine.received[0]["task"], "domark");
@@ -290,7 +290,7 @@ TEST_F(StreamRouteTest, StreamRouteWithIdleLibraryFallsBackToTheFile) {
 TEST_F(StreamRouteTest, CloudRouteTakesMarkTypeAndResourceFromThePaper) {
   StreamScoreOn = true;
   VekGlobal::useStreamScore = false;
-  TaskMgr::GetInstance().ResetForTest();
+  CAICloudEngine::GetInstance().Tasks().ResetForTest();
   ASSERT_EQ(Exec("insert into pprres(entityid, ord, resid, marktype) values('E5', 2, 'RES-E', 'read_chapter')"), 1);
   ASSERT_EQ(Exec("insert into pprresmtl(MaterialID, resid, mark_type) values('M1', 'RES-M', 'topic')"), 1);
   auto a = std::make_shared<TaskResource>(Task(WaveBytes(100)));
@@ -306,19 +306,19 @@ TEST_F(StreamRouteTest, CloudRouteTakesMarkTypeAndResourceFromThePaper) {
   b->fileMode = true;
   EngineUtil::StartStreamScoring(target_->hwnd(), b);
   EngineUtil::FinishScoring(target_->hwnd(), b);
-  ASSERT_TRUE(TaskMgr::GetInstance().WaitIdle());
+  ASSERT_TRUE(CAICloudEngine::GetInstance().Tasks().WaitIdle());
   EXPECT_EQ(a->category, "read_chapter");
   EXPECT_EQ(a->resourceId, "RES-E");
   EXPECT_EQ(b->category, "topic");
   EXPECT_EQ(b->resourceId, "RES-M");
   EXPECT_EQ(VekGlobal::StringValue("CA"), "ctx-1");
-  const auto tasks = TaskMgr::GetInstance().Tasks();
+  const auto tasks = CAICloudEngine::GetInstance().Tasks().Tasks();
   ASSERT_EQ(tasks.size(), 3u) << "stream task of A, stream task of B (never finished), file task of B";
   EXPECT_EQ(tasks[0]->taskId, "CA");
   EXPECT_EQ(tasks[0]->chunks.size(), 3u);
   EXPECT_EQ(tasks[2]->mode, 1);
   EXPECT_EQ(tasks[1]->taskId, "") << "the file task's push cleared the older task with the same id";
-  TaskMgr::GetInstance().ResetForTest();
+  CAICloudEngine::GetInstance().Tasks().ResetForTest();
 }
 
 }  // namespace

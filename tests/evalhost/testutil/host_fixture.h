@@ -1,7 +1,7 @@
 #pragma once
 // Test helpers of the engine host: a private program folder with the scripted engine interface
 // in its engine home, the caller's and the sender's windows recording what the host sends them
-// (testutil/peer.h), and the host window in the test's own thread on the manual clock.
+// (testutil/peer.h), the host's settings and engine binding of the test's own, and the host window in the test's own thread on the manual clock.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -17,7 +17,8 @@
 #include <vector>
 
 #include "evalhost/eval_host_dlg.h"
-#include "evalhost/singleton_static.h"
+#include "evalhost/engine_func.h"
+#include "evalhost/host_settings.h"
 #include "tests/evalhost/testutil/peer.h"
 #include "dailylog/write_log.h"
 #include "platform/win/clock.h"
@@ -110,8 +111,8 @@ class HostFixture : public ::testing::Test {
       fs::copy_file(lib_ == EngineLib::Full ? FAKE_PEXAPI_PATH : FAKE_PEXAPI_PARTIAL_PATH, bin_ + "/libPexapi.so");
       engine_ = std::make_unique<FakeEngine>(bin_ + "/libPexapi.so");
     }
-    SingletonStatic::deleteInstance();
-    SingletonStatic::getInstance()->SetProgramFolder(program_);
+    settings_ = HostSettings(program_);
+    binding_ = std::make_unique<EngineFunc>();
     daily_log::SetLogFolder(program_ + "\\Log\\VERar");
     daily_log::ResetLogForTest();
     win::SetClock(&clock_);
@@ -121,7 +122,7 @@ class HostFixture : public ::testing::Test {
 
   void TearDown() override {
     dlg_.reset();
-    SingletonStatic::deleteInstance();
+    binding_.reset();
     engine_.reset();
     sender_.reset();
     caller_.reset();
@@ -132,7 +133,7 @@ class HostFixture : public ::testing::Test {
   }
 
   void StartHost() {
-    dlg_ = std::make_unique<CEvalHostDlg>();
+    dlg_ = std::make_unique<CEvalHostDlg>(settings_, *binding_);
     ASSERT_NE(dlg_->Create(), nullptr);
   }
   HWND host() const { return dlg_->GetSafeHwnd(); }
@@ -209,6 +210,9 @@ class HostFixture : public ::testing::Test {
   std::unique_ptr<FakeEngine> engine_;
   std::unique_ptr<Peer> caller_;
   std::unique_ptr<Peer> sender_;
+  // The host's settings and its engine binding, as the program hands them to its window.
+  HostSettings settings_;
+  std::unique_ptr<EngineFunc> binding_;
   std::unique_ptr<CEvalHostDlg> dlg_;
 };
 

@@ -62,7 +62,7 @@ class WritingRoadFixture : public browsertest::BrowserFixture {
     InstallJobServices(context_);
     InstallHomeworkServices(context_);
     InstallFrameMakers(context_);
-    CFrameFactory::Install();
+    context_.openers = WindowOpeners(&CFrameFactory::Install());
   }
   void TearDown() override {
     FrameMakers::Clear();

@@ -19,6 +19,7 @@
 
 #include "tests/client/app/testutil/app_test_support.h"
 #include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/job_services.h"
 #include "client/core/main_window_timers.h"
 #include "client/core/product_texts.h"
@@ -131,10 +132,11 @@ class MainFrameFixture : public DbFixture {
     DbFixture::TearDown();
   }
 
-  // A main window as the window factory makes it: the product title, 960 x 630. The calls of
-  // its initialisation are dropped from the record.
+  // A main window as the window factory makes it: the product title, 960 x 630, with the openers
+  // over mainOpeners_ (the fixture's recorder when none is set). The calls of its initialisation
+  // are dropped from the record.
   CMainFrameWnd* OpenMain() {
-    auto* frame = new CMainFrameWnd(*mainFeeds_, services_);
+    auto* frame = new CMainFrameWnd(*mainFeeds_, services_, MainOpeners());
     main_ = frame->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0,
                           960, 630);
     EXPECT_NE(main_, nullptr);
@@ -145,6 +147,15 @@ class MainFrameFixture : public DbFixture {
     // Window initialisation opens the (hidden) district window: the tests look at what follows.
     frames_.calls.clear();
     return frame;
+  }
+  // The openers the main window and the pages a test makes itself get.
+  WindowOpeners MainOpeners() { return WindowOpeners(mainOpeners_ != nullptr ? mainOpeners_ : &frames_); }
+  // The open main window goes; a new one opens through the recorder.
+  CMainFrameWnd* ReopenMain(IWindowOpeners& openers) {
+    if (::IsWindow(main_)) ::DestroyWindow(main_);
+    ui_.PumpUntilIdle();
+    mainOpeners_ = &openers;
+    return OpenMain();
   }
   DuiLib::CControlUI* Find(CMainFrameWnd* frame, const char* name) { return frame->PaintManager().FindControl(name); }
   bool Visible(CMainFrameWnd* frame, const char* name) {
@@ -159,6 +170,8 @@ class MainFrameFixture : public DbFixture {
   DuiLib::CUiHarness ui_;
   std::optional<ClosedServiceAddresses> closedService_;
   RecordingFrames frames_;
+  // The main window's openers when not the recorder above (set before OpenMain).
+  IWindowOpeners* mainOpeners_ = nullptr;
   // The feeds of the test's run, handed to the main windows it opens (a test that installs the
   // program's makers points mainFeeds_ at its context's, as the program's window gets those).
   MainFrameFeeds feeds_;

@@ -102,8 +102,10 @@ class MePageFixture : public MainFrameFixture {
     resource_.SchoolName = "实验中学";
     resource_.SchoolLevel = 1;
     CUserUtil::SetCurrentUserInfo(resource_);
-    frame_ = OpenMain();
     FrameUtil::Install(&loading_);
+    mainOpeners_ = &loading_;
+    frame_ = OpenMain();
+    loading_.calls.clear();  // the window's initialisation
   }
   void TearDown() override {
     if (frame_ != nullptr) frame_->Pages().SetController(nullptr);

@@ -88,6 +88,7 @@ class EssayPracTest : public mainframetest::MainFrameFixture {
   void SetUp() override {
     MainFrameFixture::SetUp();
     FrameUtil::Install(&prac_);
+    mainOpeners_ = &prac_;
     sink_ = PracSink::Open();
     VekGlobal::mainWindow.store(sink_->GetHWND());
     EssayRow essay;

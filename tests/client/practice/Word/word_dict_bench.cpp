@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     }
     VekGlobal::InitCore();
     auto t0 = std::chrono::steady_clock::now();
-    CWordDict_XST::GetInstance().LoadData();
+    CWordDict_XST().LoadData();
     auto t1 = std::chrono::steady_clock::now();
     const int rows = CBaseOpr::getFirstFieldAsInt("select count(*) from WordDict where AudioUrl_US <> ''");
     const int kept = CBaseOpr::getFirstFieldAsInt("select count(*) from WordDict where Spell_US = 'ə'");

@@ -51,7 +51,7 @@ TEST_F(WordDictTest, ImportKeepsSpellingsAndReplacesAddresses) {
   WriteDict(R"([{"word":"Apple","en_mp3":"http://a/en.mp3","us_mp3":"http://a/us.mp3"},
                {"word":"kiwi","us_mp3":"http://k/us.mp3"},
                {"word":"o'clock","en_mp3":"e","us_mp3":"u"}])");
-  CWordDict_XST::GetInstance().LoadData();
+  CWordDict_XST().LoadData();
   const WordDictRow apple = Row("apple");
   EXPECT_EQ(apple.Spell_US, "ˈæpəl");
   EXPECT_EQ(apple.Spell_EN, "ˈæpl");
@@ -76,20 +76,20 @@ TEST_F(WordDictTest, ImportKeepsSpellingsAndReplacesAddresses) {
 
   // Once per installation: a new file changes nothing while IsLoad is set.
   WriteDict(R"([{"word":"apple","en_mp3":"x","us_mp3":"y"}])");
-  CWordDict_XST::GetInstance().LoadData();
+  CWordDict_XST().LoadData();
   EXPECT_EQ(Row("apple").AudioUrl_EN, "http://a/en.mp3");
 }
 
 TEST_F(WordDictTest, UnreadableFileChangesNothing) {
   for (const char* text : {"", "{\"word\":\"apple\"}", "[{\"word\":\"apple\"", "not json"}) {
     WriteDict(text);
-    CWordDict_XST::GetInstance().LoadData();
+    CWordDict_XST().LoadData();
     EXPECT_EQ(IsLoad(), "") << text;
     EXPECT_EQ(Row("apple").AudioUrl_US, "old-us") << text;
     EXPECT_EQ(Row("pear").AudioUrl_EN, "old-en") << text;
   }
   std::filesystem::remove(dir_ + "/Load/dict.json");
-  CWordDict_XST::GetInstance().LoadData();
+  CWordDict_XST().LoadData();
   EXPECT_EQ(IsLoad(), "");
 }
 
@@ -101,7 +101,7 @@ TEST_F(WordDictTest, AudioCacheGoesWithoutFollowingLinks) {
   std::filesystem::create_directory_symlink(outside.path(), dir_ + "/userdata/WordDict/media/link");
   testutil::WriteText(dir_ + "/userdata/other.txt", "o");
   WriteDict(R"([{"word":"apple","en_mp3":"e","us_mp3":"u"}])");
-  CWordDict_XST::GetInstance().LoadData();
+  CWordDict_XST().LoadData();
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/userdata/WordDict"));
   EXPECT_TRUE(std::filesystem::exists(outside.path() + "/keep.mp3"));
   EXPECT_TRUE(std::filesystem::exists(dir_ + "/userdata/other.txt"));
@@ -109,7 +109,7 @@ TEST_F(WordDictTest, AudioCacheGoesWithoutFollowingLinks) {
   // The cache folder itself a link: the link goes, its target stays whole.
   Exec("delete from Config where Section='DictData'");
   std::filesystem::create_directory_symlink(outside.path(), dir_ + "/userdata/WordDict");
-  CWordDict_XST::GetInstance().LoadData();
+  CWordDict_XST().LoadData();
   EXPECT_FALSE(std::filesystem::is_symlink(dir_ + "/userdata/WordDict"));
   EXPECT_TRUE(std::filesystem::exists(outside.path() + "/keep.mp3"));
 }

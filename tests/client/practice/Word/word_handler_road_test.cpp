@@ -92,7 +92,7 @@ class WordRoadTest : public route_test::OnlineFileTest {
     EXPECT_TRUE(WordJobs::WaitIdle());
     wintest::Pump();
     owner_.reset();
-    TaskMgr::GetInstance().ResetForTest();
+    CAICloudEngine::GetInstance().Tasks().ResetForTest();
     VekGlobal::useStreamScore = false;
     winmm::UseSystemDevices();
     DataFolder::SetDataFolder("");

@@ -86,7 +86,7 @@ class WordHandlerTest : public route_test::OnlineFileTest {
       CAICloudEngine::GetInstance().Uninit();
       EXPECT_TRUE(CAICloudEngine::GetInstance().Handler().WaitLoopEnded());
     }
-    TaskMgr::GetInstance().ResetForTest();
+    CAICloudEngine::GetInstance().Tasks().ResetForTest();
     VekGlobal::useStreamScore = false;
     winmm::UseSystemDevices();
     DataFolder::SetDataFolder("");

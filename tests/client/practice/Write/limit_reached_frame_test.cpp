@@ -23,7 +23,7 @@ class LimitReachedTest : public ::testing::Test {
   DuiLib::CUiHarness ui_;
   void SetUp() override {
     InstallFrameMakers(context_);
-    CFrameFactory::Install();
+    context_.openers = WindowOpeners(&CFrameFactory::Install());
   }
   void TearDown() override {
     while (HWND w = ::FindWindow(CLimitReachedFrame::kClassName, nullptr)) ::DestroyWindow(w);

@@ -52,7 +52,7 @@ class DubRouteTest : public route_test::OnlineFileTest {
     lgr::LogoutStreamScore();
     CAICloudEngine::GetInstance().Uninit();
     EXPECT_TRUE(CAICloudEngine::GetInstance().Handler().WaitLoopEnded());
-    TaskMgr::GetInstance().ResetForTest();
+    CAICloudEngine::GetInstance().Tasks().ResetForTest();
     handler_.reset();
     StreamScoreOn = false;
     VekGlobal::useStreamScore = false;

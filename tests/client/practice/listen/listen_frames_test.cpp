@@ -111,6 +111,7 @@ class ListenFramesTest : public mainframetest::MainFrameFixture {
   void SetUp() override {
     MainFrameFixture::SetUp();
     FrameUtil::Install(&myFrames_);
+    mainOpeners_ = &myFrames_;
     CSrvInterface::SetCachedServerName("http://127.0.0.1:9");
     ResourceRow active;
     active.ID = "item1";

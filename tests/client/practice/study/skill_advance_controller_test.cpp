@@ -14,6 +14,7 @@
 
 #include "client/core/dub_data.h"
 #include "client/core/frame_util.h"
+#include "client/paper/controller_mgr.h"
 #include "client/core/message_window.h"
 #include "client/core/study_context.h"
 #include "client/core/vek_global.h"
@@ -103,7 +104,7 @@ class SkillAdvanceTest : public NetFixture {
     host_->layout = "Layout\\SkillAdvance.xml";
     host_->Create(nullptr, "Vek", WS_POPUP, 0, 0, 0, 960, 1200);
     VekGlobal::mainWindow.store(host_->GetHWND());
-    controller_ = std::make_unique<CSkillAdvanceController>(&host_->pm);
+    controller_ = std::make_unique<CSkillAdvanceController>(&host_->pm, controllers_);
     Init();
   }
   // The main window's "init" to the page's current controller.
@@ -146,6 +147,7 @@ class SkillAdvanceTest : public NetFixture {
   DuiLib::CUiHarness ui_;
   SkillPageFrames frames_;
   PageHost* host_ = nullptr;
+  CControllerMgr controllers_;  // the run's registry of this test (outlives the controllers)
   std::unique_ptr<CSkillAdvanceController> controller_;
 };
 
@@ -280,13 +282,13 @@ TEST_F(SkillAdvanceTest, AnAnswerReachesOnlyTheControllerThatAskedForIt) {
   ASSERT_TRUE(controller_->SkillHandler()->WaitIdleForTest(10000));  // its answer waits on the UI thread
   Leave();
   Find("LbSymbolMission")->SetText("left");
-  controller_ = std::make_unique<CSkillAdvanceController>(&host_->pm);  // entered again
+  controller_ = std::make_unique<CSkillAdvanceController>(&host_->pm, controllers_);  // entered again
   host_->controller = controller_.get();
   ui_.PumpUntilIdle();
   EXPECT_EQ(Text("LbSymbolMission"), "left") << "the answer of the controller that was left runs nowhere";
 
   // Selected again: the newer controller is made before the page's current one goes.
-  auto newer = std::make_unique<CSkillAdvanceController>(&host_->pm);
+  auto newer = std::make_unique<CSkillAdvanceController>(&host_->pm, controllers_);
   controller_.reset();
   controller_ = std::move(newer);
   Init();

@@ -19,6 +19,7 @@
 #include "client/core/frame_util.h"
 #include "client/core/message_window.h"
 #include "client/core/study_context.h"
+#include "client/paper/controller_mgr.h"
 #include "client/core/vek_global.h"
 #include "client/exam/level_tips.h"
 #include "client/practice/study/study_center_controller.h"
@@ -103,12 +104,13 @@ TEST_F(StudyCenterBench, InitToModuleListShown) {
   }
 
   std::vector<double> ms;
+  CControllerMgr controllers;
   for (int run = 0; run < g_runs; ++run) {
     auto* host = new PageHost;
     host->Create(nullptr, "Vek", WS_POPUP, 0, 0, 0, 960, 1400);
     VekGlobal::mainWindow.store(host->GetHWND());
     const auto start = std::chrono::steady_clock::now();
-    auto controller = std::make_unique<CStudyCenterController>(&host->pm);
+    auto controller = std::make_unique<CStudyCenterController>(&host->pm, controllers);
     host->controller = controller.get();
     TNotifyUI init;
     init.sType = "init";

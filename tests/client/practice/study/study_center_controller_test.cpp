@@ -157,7 +157,7 @@ class StudyCenterControllerTest : public NetFixture {
   // page's root.
   void Enter() {
     NewHost();
-    controller_ = std::make_unique<CStudyCenterController>(&host_->pm);
+    controller_ = std::make_unique<CStudyCenterController>(&host_->pm, controllers_);
     host_->controller = controller_.get();
     TNotifyUI msg;
     msg.sType = "init";
@@ -202,6 +202,7 @@ class StudyCenterControllerTest : public NetFixture {
   DuiLib::CUiHarness ui_;
   PageFrames frames_;
   PageHost* host_ = nullptr;
+  CControllerMgr controllers_;  // the run's registry of this test (outlives the controllers)
   std::unique_ptr<CStudyCenterController> controller_;
   CStudyContext* context_ = CStudyContext::GetInstance();
   fake::HttpServer predict_;

@@ -66,9 +66,9 @@ class StudyCenterHandlerTest : public NetFixture {
     CMessageWindow::Instance();  // the task window belongs to this (the UI) thread
     guard_ = new CentreGuard;
     guard_->Create(nullptr, "guard", WS_POPUP, 0, 0, 0, 10, 10);
-    handler_ = std::make_shared<CStudyCenterHandler>(guard_->GetHWND());
+    handler_ = std::make_shared<CStudyCenterHandler>(guard_->GetHWND(), controllers_);
     handler_->SetOwnerName("CStudyCenterTest");
-    CControllerMgr::GetInstance().Active("CStudyCenterTest");
+    controllers_.Active("CStudyCenterTest");
   }
   void TearDown() override {
     handler_.reset();
@@ -105,6 +105,7 @@ class StudyCenterHandlerTest : public NetFixture {
   DuiLib::CUiHarness ui_;
   CentreFrames frames_;
   CentreGuard* guard_ = nullptr;
+  CControllerMgr controllers_;  // the run's registry of this test
   std::shared_ptr<CStudyCenterHandler> handler_;
   CStudyContext* context_ = CStudyContext::GetInstance();
 };
@@ -244,7 +245,7 @@ TEST_F(StudyCenterHandlerTest, NoCallbackAfterTheOwnerWasDestroyed) {
   int calls = 0;
   handler_->RequestUnitList(3, [&] { ++calls; });
   ASSERT_TRUE(handler_->WaitIdleForTest(10000));
-  CControllerMgr::GetInstance().Destroy("CStudyCenterTest");
+  controllers_.Destroy("CStudyCenterTest");
   ui_.PumpUntilIdle();
   EXPECT_EQ(calls, 0);
   EXPECT_NE(context_->FindUnit(9), nullptr) << "the request itself went through";

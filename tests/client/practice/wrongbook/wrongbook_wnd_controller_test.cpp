@@ -126,6 +126,7 @@ class WrongbookTabTest : public mainframetest::MainFrameFixture {
     SetOwnControlFactory("Cef", [](CPaintManagerUI*) -> CControlUI* { return new CControlUI; });
     CMessageWindow::Instance();
     FrameUtil::Install(&waiting_);
+    mainOpeners_ = &waiting_;
     ASSERT_TRUE(server_.Start());
     service_ = std::make_unique<fake::SignedService>(server_);
     routes_ = std::make_unique<fake::WriteRoutes>(*service_, server_);
@@ -142,6 +143,7 @@ class WrongbookTabTest : public mainframetest::MainFrameFixture {
     CWrongbookWndController::SetSummaryHoldForTest(0);
     frame_ = OpenMain();
     FrameUtil::Install(&waiting_);
+    mainOpeners_ = &waiting_;
     sink_ = MainSink::Open();
     VekGlobal::mainWindow.store(sink_->GetHWND());
     static_cast<CContainerUI*>(Find(frame_, "SortOption"))->Add(new CCommonControlUI("Wrongbook"));
@@ -162,6 +164,7 @@ class WrongbookTabTest : public mainframetest::MainFrameFixture {
     VekGlobal::mistakesToCorrect.store(0);
     CWrongbookWndController::SetSummaryHoldForTest(1000);
     FrameUtil::Install(&frames_);
+    mainOpeners_ = &frames_;
     MainFrameFixture::TearDown();
   }
   fake::MistakeRoutes& Mistakes() { return routes_->Mistakes(); }

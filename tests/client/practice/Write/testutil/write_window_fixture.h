@@ -143,7 +143,7 @@ class WriteWindowFixture : public WriteFixture {
   void SetUp() override {
     WriteFixture::SetUp();
     InstallFrameMakers(context_);
-    CFrameFactory::Install();
+    context_.openers = WindowOpeners(&CFrameFactory::Install());
     FrameUtil::Install(&frames_);
     main_ = MainSink::Open();
     VekGlobal::mainWindow.store(main_->GetHWND());

@@ -1,29 +1,22 @@
 #pragma once
-// The host's settings and its engine binding: one object for the process, made on first use and
-// deleted at the end of the start-up order (which unloads the engine library).
-#include <atomic>
+// HostSettings: the engine host's settings, one record the program builds once at its start-up
+// (from its folder and its command line) and hands to its window, which hands it to each task's
+// worker. Nothing in it changes while the window runs.
 #include <string>
+#include <vector>
 
-#include "evalhost/engine_func.h"
-
-class SingletonStatic {
- public:
-  static SingletonStatic* getInstance();
-  // Deletes the object (a later getInstance makes a new one).
-  static void deleteInstance();
-
-  // Path of the engine interface library below the program folder.
-  std::string m_gPEXA_DLL;
-  EngineFunc m_gEngineFunc;
-  std::string CallerName = "TestEngine";
-  std::string ShowConsole = "false";
-  std::string ShowDlgWindow = "false";
-  std::atomic<int> CancelPending{0};
-  std::atomic<int> TerminateAllPending{0};
-
+struct HostSettings {
   // The folder of the host program; the engine path, the log folder and the crash folder are
   // taken below it.
   std::string ProgramFolder;
+  // Path of the engine interface library below the program folder.
+  std::string EngineLibrary;
+  // The title of the window that receives the start-up and parse replies.
+  std::string CallerName = "TestEngine";
+  // Console lines go to standard output (the argument "true" in any case).
+  bool ShowConsole = false;
+  // The window is shown (any argument but "false" in any case).
+  bool ShowDialog = false;
   // How long a task waits for the engine's end of an evaluation before it ends as terminated.
   unsigned EngineWaitSeconds = 600;
   // The longest recording the host scores (by its head's data size and byte rate): one and a half
@@ -44,11 +37,14 @@ class SingletonStatic {
   // How long closing waits for a running task to end before the engine is uninitialised.
   unsigned ShutdownWaitMs = 30000;
 
+  // The settings of a host in that folder: the plain build's engine, the defaults above.
+  explicit HostSettings(const std::string& programFolder = "");
+
+  // Takes the command line (args[0] the program): the caller's title, the console and the dialog
+  // flags from the third to the fifth argument, when given; the rest is not read here.
+  void TakeArguments(const std::vector<std::string>& args);
   // Sets the program folder and the engine path to the plain build below it.
   void SetProgramFolder(const std::string& folder);
   // "<program folder>\engine\PEXA65_EN_Study_LMT[_1011_7]\bin\Pexapi.dll".
   std::string EnginePath(bool build1011_7) const;
-
- private:
-  SingletonStatic();
 };
