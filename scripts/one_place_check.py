@@ -51,7 +51,10 @@ The check fails on product code (test code as scripts/layer_check.py tells it ap
   - hands out the one object of a class whose state belongs to one run again (X::Instance(),
     X::GetInstance(), X::getInstance() of a class listed below, comments and texts aside): the
     run's object is held by its owner (the application context, the engine host's program) and
-    handed by constructor to what uses it, or the class holds nothing and is made where it is used.
+    handed by constructor to what uses it, or the class holds nothing and is made where it is used;
+  - reads or writes through VekGlobal a value of one run that moved into a record of the
+    application context (VekGlobal::Config, VekGlobal::SetConfig, ... as listed below, comments
+    and texts aside): the record is handed by reference to what reads it.
 
   - keeps an engine option's number as a text: a text field (std::string) registered with a
     number's rule (k.add / add_optional ... .within, .at_least) in engine/, a mirror of the number
@@ -148,6 +151,17 @@ RUN_OBJECTS = {
     "TaskMgr": "the cloud route's facade's own (CAICloudEngine::Tasks, client/scoring/ai_cloud_task.h), handed to its handler",
 }
 RUN_OBJECT_SHARED = re.compile(r"\b(%s)\s*::\s*(?:Instance|GetInstance|getInstance)\b" % "|".join(RUN_OBJECTS))
+
+# The VekGlobal values of one run that are now a record of the application context
+# (client/app/app_context.h), handed by reference to what reads them: name -> the record. The
+# list only grows.
+_PROGRAM_CONFIG = ("the run's ProgramConfigRecord (client/core/program_config.h, AppContext::config), handed by "
+                   "the makers to the windows that read it")
+MOVED_GLOBALS = {
+    "Config": _PROGRAM_CONFIG,
+    "SetConfig": _PROGRAM_CONFIG,
+}
+MOVED_GLOBAL_USE = re.compile(r"\bVekGlobal\s*::\s*(%s)\b" % "|".join(MOVED_GLOBALS))
 TEXT = re.compile(r'"(?:\\.|[^"\\])*"')
 
 # A number in any of its spellings: digits with an optional separator and fraction, or a mantissa
@@ -274,6 +288,10 @@ def problems(rel, code, header=""):
         if rel not in OPENER_INSTALLERS and OPENERS_INSTALLED.search(line):
             out.append(f"{rel}:{number}: the installed window factory reached itself: open windows through "
                        f"FrameUtil's openers (client/core/frame_util.h); the start-up installs the factory")
+        moved = MOVED_GLOBAL_USE.search(TEXT.sub('""', line))
+        if moved:
+            out.append(f"{rel}:{number}: VekGlobal::{moved.group(1)} is no process-wide value any more: read "
+                       f"{MOVED_GLOBALS[moved.group(1)]}")
         shared = RUN_OBJECT_SHARED.search(TEXT.sub('""', line))
         if shared:
             out.append(f"{rel}:{number}: the one object of {shared.group(1)} handed out again: its run's object is "

@@ -317,6 +317,32 @@ class RunObjectTest(unittest.TestCase):
                 self.assertEqual(faults(line, "client/practice/study/a.cpp"), [])
 
 
+class MovedGlobalTest(unittest.TestCase):
+    MOVED = "no process-wide value any more"
+
+    def test_a_moved_value_reached_through_the_globals_fails(self):
+        cases = [
+            ("a read", "if (VekGlobal::Config().TLM_Flag == \"0\") return;", "client/mainframe/main_frame_timers.cpp"),
+            ("a write", "VekGlobal::SetConfig(config);", "client/server/vek_global_config.cpp"),
+            ("a definition", "ProgramConfig VekGlobal::Config() {", "client/core/vek_global.cpp"),
+            ("another spelling", "const CString v = VekGlobal :: Config().ExamSimModeVersion;", "client/app/page_windows.cpp"),
+        ]
+        for what, line, rel in cases:
+            with self.subTest(what):
+                found = faults(line, rel)
+                self.assertEqual(len(found), 1, found)
+                self.assertIn(self.MOVED, found[0])
+                self.assertIn("ProgramConfigRecord", found[0])
+
+    def test_the_handed_record_other_values_texts_and_comments_pass(self):
+        for line in ['if (m_config.Get().TLM_Flag == "0") return;', 'record.Set(config);',
+                     'VekGlobal::Timers().tlmLogInterval;', 'VekGlobal::ConfigName();',
+                     'VEK_LOG(LOG_DEBUG, "VekGlobal::Config() read");', '// was VekGlobal::Config()',
+                     'ClientConfig::ReadConfigIni("UIConfig", "VersionDesc", "");']:
+            with self.subTest(line):
+                self.assertEqual(faults(line, "client/exam/a.cpp"), [])
+
+
 class LiteralReadTest(unittest.TestCase):
     def test_an_engine_option_read_by_its_literal_name_fails(self):
         literal = "an engine option read by its literal name"

@@ -2,11 +2,13 @@
 // AppContext: the run's application context, the record of what the client's parts use from
 // outside themselves: the services of the jobs and helpers (the signed service request, the
 // local tables, the paper model, the neighbours that own scores and accounts; JobServices) and
-// what the features feed the main window (MainFrameFeeds) and the window openers. The start-up (VekMain) makes one
+// what the features feed the main window (MainFrameFeeds), the window openers and the program
+// configuration (ProgramConfigRecord). The start-up (VekMain) makes one
 // before the first window and keeps it to the program's end; the frame makers and the feature
 // registrations get it by reference and hand each window, controller and job the part it uses
 // at construction. Tests make their own, with fakes in it.
 #include "client/core/job_services.h"
+#include "client/core/program_config.h"
 #include "client/core/window_openers_front.h"
 #include "client/mainframe/main_frame_feeds.h"
 
@@ -16,4 +18,10 @@ struct AppContext {
   // The window openers over the run's window factory, set once the start-up installed it; the
   // main window and its parts get them at construction.
   WindowOpeners openers;
+
+  // ---- the run's program configuration -----------------------------------------------------
+  // Loaded by the start-up job (and again by an activation); the main window, its page router,
+  // the factory's exam and voice-test openers and the windows that read it get it by reference
+  // from their makers.
+  ProgramConfigRecord config;
 };

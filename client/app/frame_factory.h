@@ -12,6 +12,7 @@
 #include <string>
 
 #include "client/core/frame_util.h"
+#include "client/core/program_config.h"
 #include "client/ui/frame_makers.h"
 #include "platform/win/window.h"
 
@@ -97,6 +98,10 @@ class CFrameFactory : public IWindowOpeners {
                  HWND* window) override;
   // The page and homework openers (PageWindows, HomeworkWindows) by name.
   bool OpenPage(const std::string& opener, PageCall& call) override;
+  // The run's configuration (it outlives the factory's use), whose exam simulation version the
+  // exam and voice-test openers place and choose their windows by; null (as until one is
+  // handed): the defaults.
+  void UseConfig(const ProgramConfigRecord* config) { config_ = config; }
 
   DuiLib::CWindowWnd* OpenStartup() override;
   void OpenLogin(int code, const std::string& message) override;
@@ -116,6 +121,7 @@ class CFrameFactory : public IWindowOpeners {
  private:
   int RunLoadingFor(HWND owner, int showDelayMs, int timeoutMs, const std::function<void(HWND)>& created);
   static std::atomic<HWND> s_loadingWnd;
+  const ProgramConfigRecord* config_ = nullptr;
 };
 
 // Waits 100 ms for the workers to see the shutting-down flag; true.

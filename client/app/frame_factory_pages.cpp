@@ -29,9 +29,6 @@ const std::map<std::string, Opener>& Openers() {
       {"OpenSpecialItem", [](PageCall& c) { c.frame = OpenSpecialItem(Text(c, 0), Text(c, 1)); }},
       {"OpenListenList", [](PageCall& c) { c.frame = OpenListenList(Text(c, 0), Text(c, 1)); }},
       {"OpenListenItem", [](PageCall& c) { c.frame = OpenListenItem(Request(c)); }},
-      {"OpenExamineItem", [](PageCall& c) { c.frame = OpenExamineItem(Request(c), Number(c, 0), Flag(c, 1)); }},
-      {"OpenVoiceTest",
-       [](PageCall& c) { c.frame = OpenVoiceTest(Text(c, 0), Text(c, 1), Text(c, 2), Text(c, 3)); }},
       {"OpenFollowList", [](PageCall& c) { c.frame = OpenFollowList(Text(c, 0), Text(c, 1)); }},
       {"OpenFollowStudy", [](PageCall& c) { c.frame = OpenFollowStudy(Request(c)); }},
       {"OpenFollowItem", [](PageCall& c) { c.frame = OpenFollowItem(Request(c)); }},
@@ -83,9 +80,33 @@ const std::map<std::string, Opener>& Openers() {
   return *openers;
 }
 
+// The openers that read the run's configuration.
+using ConfiguredOpener = void (*)(PageCall&, const ProgramConfigRecord&);
+
+const std::map<std::string, ConfiguredOpener>& ConfiguredOpeners() {
+  using namespace PageWindows;
+  static const auto* openers = new std::map<std::string, ConfiguredOpener>{
+      {"OpenExamineItem",
+       [](PageCall& c, const ProgramConfigRecord& config) {
+         c.frame = OpenExamineItem(Request(c), Number(c, 0), Flag(c, 1), config);
+       }},
+      {"OpenVoiceTest",
+       [](PageCall& c, const ProgramConfigRecord& config) {
+         c.frame = OpenVoiceTest(Text(c, 0), Text(c, 1), Text(c, 2), Text(c, 3), config);
+       }},
+  };
+  return *openers;
+}
+
 }  // namespace
 
 bool CFrameFactory::OpenPage(const std::string& opener, PageCall& call) {
+  auto configured = ConfiguredOpeners().find(opener);
+  if (configured != ConfiguredOpeners().end()) {
+    const ProgramConfigRecord defaults;
+    configured->second(call, config_ != nullptr ? *config_ : defaults);
+    return true;
+  }
   auto it = Openers().find(opener);
   if (it == Openers().end()) return false;
   it->second(call);

@@ -280,11 +280,11 @@ void InstallFrameMakers(AppContext& context) {
   RegisterScoringFrameMakers();
   // The start-up window starts the global initialisation once its window exists.
   FrameMakers::Register("CStartupFrameWnd", [&context](const FrameArgs&) {
-    auto* frame = new CStartupFrameWnd([&context] { return new CVekGlobalThread(context.services); }, context.openers);
+    auto* frame = new CStartupFrameWnd([&context] { return new CVekGlobalThread(context.services, context.config); }, context.openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
   FrameMakers::Register("CMainFrameWnd", [&context](const FrameArgs&) {
-    auto* frame = new CMainFrameWnd(context.feeds, context.services, context.openers);
+    auto* frame = new CMainFrameWnd(context.feeds, context.services, context.openers, context.config);
     return MadeFrame{frame, &frame->PaintManager()};
   });
   // The drop-down menu's update entry and the configuration dialog's update button: the
@@ -307,7 +307,7 @@ void InstallFrameMakers(AppContext& context) {
   });
 
   RegisterMessageFrameMakers();
-  RegisterDialogFrameMakers(context.services);
+  RegisterDialogFrameMakers(context.services, context.config);
   RegisterAccountFrameMakers();
   RegisterDistrictSelectMaker();
   CPrivacyWnd::RegisterMaker();
@@ -316,9 +316,9 @@ void InstallFrameMakers(AppContext& context) {
   // The exam item player's windows.
   CExamineModeSelectWnd::RegisterMaker();
   // The simulated test (the exam opener of kind 2).
-  CExamineSimModeWnd::RegisterMaker();
+  CExamineSimModeWnd::RegisterMaker(context.config);
   // The exam item window (the exam opener's other kinds).
-  CExamineItemFrameWnd::RegisterMaker();
+  CExamineItemFrameWnd::RegisterMaker(context.config);
   // Synchronised practice: the item window, the unit's list window and the module controller.
   CPracticeItemFrameWnd::RegisterMaker();
   RegisterPracticeFrames();
@@ -348,7 +348,7 @@ void InstallFrameMakers(AppContext& context) {
   // The grade-and-unit practice: the selection page and the practice page.
   RegisterCcPaperFrames();
   // The special-training window.
-  CSpecialItemFrameWnd::RegisterMaker();
+  CSpecialItemFrameWnd::RegisterMaker(context.config);
   // The phonetic-symbol item window (message 1187), the learning page (1188), the answer card
   // (1257) and the tab's controller.
   CSymbolItemFrameWnd::RegisterMaker();
@@ -358,15 +358,15 @@ void InstallFrameMakers(AppContext& context) {
   CWrongbookWndController::RegisterMaker(feeds);
   // The listening item window (message 1173 and the module work "Listen"), the listening tab's
   // controller, its paper list (1211) and section selector (1182).
-  CListenItemFrameWnd::RegisterMaker();
+  CListenItemFrameWnd::RegisterMaker(context.config);
   CListenWndController::RegisterMaker();
   CListenListFrame::RegisterMaker();
   CListenSelectFrame::RegisterMaker();
   // The paper check mode's window, and the initialisation its run begins with.
   CPPRCheckFrame::RegisterMaker();
-  CPPRCheckHandler::SetProgramInit([&context] { VekGlobal::InitInstance(true, context.services); });
+  CPPRCheckHandler::SetProgramInit([&context] { VekGlobal::InitInstance(true, context.services, context.config); });
   // The exam voice test of the first look, the dubbing list and the level tips.
-  CExamineVoiceTestWnd::RegisterMaker();
+  CExamineVoiceTestWnd::RegisterMaker(context.config);
   CDubListFrame::RegisterMaker();
   // The dubbing practice window (1295) and its result window (1296).
   CDubPracticeFrame::RegisterMaker();

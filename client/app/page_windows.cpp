@@ -149,10 +149,10 @@ CWindowWnd* OpenListenItem(MainWndMsgParam r) {
   return made.window;
 }
 
-CWindowWnd* OpenExamineItem(MainWndMsgParam r, int examKind, bool resume) {
+CWindowWnd* OpenExamineItem(MainWndMsgParam r, int examKind, bool resume, const ProgramConfigRecord& config) {
   MadeFrame made;
   if (examKind == 2) {
-    const CString version = VekGlobal::Config().ExamSimModeVersion;
+    const CString version = config.Get().ExamSimModeVersion;
     made = Open("CExamineSimModeWnd", FrameArgs::Of(r.subId, r.id, r.name, resume), P("-模考模式"), Place::Main);
     HWND w = made.window != nullptr ? made.window->GetHWND() : nullptr;
     if (version == "1") {
@@ -176,8 +176,9 @@ CWindowWnd* OpenExamineItem(MainWndMsgParam r, int examKind, bool resume) {
   return made.window;
 }
 
-CWindowWnd* OpenVoiceTest(const CString& text1, const CString& text2, const CString& text3, const CString& text4) {
-  const CString version = VekGlobal::Config().ExamSimModeVersion;
+CWindowWnd* OpenVoiceTest(const CString& text1, const CString& text2, const CString& text3, const CString& text4,
+                          const ProgramConfigRecord& config) {
+  const CString version = config.Get().ExamSimModeVersion;
   const FrameArgs args = FrameArgs::Of(text3, text1, text2, text4);
   const std::string title = P("-语音测试");
   MadeFrame made;

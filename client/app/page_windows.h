@@ -19,6 +19,7 @@
 namespace DuiLib {
 class CWindowWnd;
 }
+class ProgramConfigRecord;
 
 // The classroom's lesson services, filled at start-up from its progress record.
 struct ListenClassSteps {
@@ -44,9 +45,12 @@ DuiLib::CWindowWnd* OpenPracticeItem(MainWndMsgParam request);
 DuiLib::CWindowWnd* OpenSpecialItem(const CString& paper, const CString& text);
 DuiLib::CWindowWnd* OpenListenList(const CString& text1, const CString& text2);
 DuiLib::CWindowWnd* OpenListenItem(MainWndMsgParam request);
-DuiLib::CWindowWnd* OpenExamineItem(MainWndMsgParam request, int examKind, bool resume);
+// The exam and voice-test windows are placed and chosen by the configuration's exam
+// simulation version.
+DuiLib::CWindowWnd* OpenExamineItem(MainWndMsgParam request, int examKind, bool resume,
+                                    const ProgramConfigRecord& config);
 DuiLib::CWindowWnd* OpenVoiceTest(const CString& text1, const CString& text2, const CString& text3,
-                                  const CString& text4);
+                                  const CString& text4, const ProgramConfigRecord& config);
 DuiLib::CWindowWnd* OpenFollowList(const CString& text1, const CString& text2);
 DuiLib::CWindowWnd* OpenFollowStudy(MainWndMsgParam request);
 DuiLib::CWindowWnd* OpenFollowItem(MainWndMsgParam request);

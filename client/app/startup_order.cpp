@@ -163,7 +163,9 @@ int VekMain(int argc, char** argv) {
   InstallActivationSteps();
   LogCollector::InstallLogCollector();
   InstallFrameMakers(context);
-  context.openers = WindowOpeners(&CFrameFactory::Install());
+  CFrameFactory& factory = CFrameFactory::Install();
+  factory.UseConfig(&context.config);
+  context.openers = WindowOpeners(&factory);
   RegisterOwnControls();
 
   VekGlobal::IsTestVersion();

@@ -111,7 +111,7 @@ void CStartupSteps::Install(const StartupSteps& steps) {
 
 int CVekGlobalThread::Execute() {
   VEK_LOG(LOG_DEBUG, "CVekGlobalThread::Execute() >>");
-  VekGlobal::InitInstance(false, services_);
+  VekGlobal::InitInstance(false, services_, config_);
   // The pool thread lives on; what the crypto library keeps for it does not have to.
   secret::ReleaseThreadState();
   VekGlobal::GetTlmInfo()->initFinished.store(1);
@@ -121,7 +121,7 @@ int CVekGlobalThread::Execute() {
   return 0;
 }
 
-bool VekGlobal::InitInstance(bool paper_check, const JobServices& services) {
+bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, ProgramConfigRecord& config) {
   struct Running {
     Running() { initRunning.store(true); }
     ~Running() { initRunning.store(false); }
@@ -165,7 +165,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services) {
     // the client before: their scores come from the service. An automatic sign-in continues
     // the account the tables belong to.
     if (CUserUtil::TakeSignIn() || loginByTicket.load()) {
-      if (CUserUtil::ActivateUser(itemId) != 0) {
+      if (CUserUtil::ActivateUser(itemId, config) != 0) {
         VEK_LOG(LOG_ERROR, "InitInstance: the item %s of the signed-in account was not activated", itemId.GetString());
         CUserUtil::ClearAccountTables();
       }
@@ -182,7 +182,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services) {
   // on a first start), before any stream sign-in (this one's below, or a re-login).
   ApplyConfigStreamSettings();
   HomeworkItemDb::GetWebViewFontSize(true);
-  GetAllConfig();
+  GetAllConfig(config);
   VEK_LOG(LOG_INFO, "GetAllConfig completed");
   ScoreTips::RefreshScoreTips(services);
   VEK_LOG(LOG_INFO, "ScoreTips::RefreshScoreTips completed");

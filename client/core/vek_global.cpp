@@ -36,7 +36,6 @@ namespace {
 struct Values {
   UserRow activeUser;
   std::string version, productId, macAddress, osDescription, itemWindowKind, headImagePath;
-  ProgramConfig config;
   CString ossName;
   CString serverName;
   TimerConfig timers;
@@ -102,16 +101,6 @@ void VekGlobal::LoadLogLevel(const std::string& configIniPath) {
   std::string text = GetPrivateProfileStdString("System", "LogLevel", "1", configIniPath.c_str());
   SetLogLevel(std::atoi(text.c_str()));
   VEK_LOG(LOG_INFO, "LogLevel = %s", text.c_str());
-}
-
-ProgramConfig VekGlobal::Config() {
-  vek::MutexLock lock(g_valuesLock);
-  return V().config;
-}
-
-void VekGlobal::SetConfig(const ProgramConfig& config) {
-  vek::MutexLock lock(g_valuesLock);
-  V().config = config;
 }
 
 UserRow VekGlobal::ActiveUser() {

@@ -1,7 +1,8 @@
 #pragma once
 // Process-wide values of the main client: the worker pool, the database connection, the
-// logged-in account, the device and system facts gathered at start-up, the program
-// configuration and the state flags that windows and jobs read.
+// logged-in account, the device and system facts gathered at start-up, the configuration's
+// switches and the state flags that windows and jobs read. The program configuration's texts
+// are the run's context's own (ProgramConfigRecord, client/core/program_config.h).
 //
 // Values written on one thread (the start-up job runs on the pool) and read on another (the
 // UI thread) sit behind one lock: texts and records are read as copies. Numbers and flags are
@@ -33,16 +34,6 @@ struct CTlmInfo {
   std::atomic<std::uint8_t> initFinished{0};
 };
 
-// The program configuration that VekGlobal::GetAllConfig loads. Texts in the client's code page.
-struct ProgramConfig {
-  CString TLM_Flag;           // "0" stops the main window's telemetry timer from sending
-  CString VersionDesc;        // config.ini UIConfig/VersionDesc; empty becomes "版本"
-  CString CategoryListFirst = "read_chapter,topic,read_word,read_sentence";
-  CString CategoryListSecond = "read_chapter,topic,read_word,read_sentence";
-  CString Special_BNEnginePaperTypeList = "read_chapter";
-  CString ExamSimModeVersion = "2";  // "1" .. "5"
-};
-
 namespace VekGlobal {
 
 // The one worker pool, created with 20 threads and no logger on first use.
@@ -56,9 +47,7 @@ void ReleaseTlmInfo();
 // Reads [System] "LogLevel" of config.ini (default "1") and raises the log threshold.
 void LoadLogLevel(const std::string& configIniPath);
 
-// ---- the program configuration (loaded by client/server/vek_global_config.h) -------------
-ProgramConfig Config();
-void SetConfig(const ProgramConfig& config);
+// ---- the configuration's switches (loaded by client/server/vek_global_config.h) ----------
 extern std::atomic<bool> showMenuCopyright;  // config.ini UIConfig/ShowMenu_Copyright "1"
 extern std::atomic<bool> showWaveForRecord;  // config.ini UIConfig/ShowWaveForRecord "1"
 extern std::atomic<int> engineRouteMode;     // config.ini Engine/Route

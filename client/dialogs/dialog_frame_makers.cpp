@@ -7,9 +7,10 @@
 #include "client/dialogs/voice_test_mic_wnd.h"
 #include "client/dialogs/voice_test_shenzhen_wnd.h"
 #include "client/dialogs/voice_test_yunnan_wnd.h"
+#include "client/core/program_config.h"
 #include "client/ui/frame_makers.h"
 
-void RegisterDialogFrameMakers(const JobServices& services) {
+void RegisterDialogFrameMakers(const JobServices& services, const ProgramConfigRecord& config) {
   FrameMakers::Register("CExamineResumeFrame", [](const FrameArgs& args) {
     auto* frame = new CExamineResumeFrame;
     frame->SetMessage(args.Get<CString>(0).str());
@@ -29,14 +30,14 @@ void RegisterDialogFrameMakers(const JobServices& services) {
     auto* frame = new CSoundTestFrameWnd;
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  FrameMakers::Register("CExamineVoiceTestShenzhenWnd", [](const FrameArgs& args) {
+  FrameMakers::Register("CExamineVoiceTestShenzhenWnd", [&config](const FrameArgs& args) {
     auto* frame = new CExamineVoiceTestShenzhenWnd(args.Get<CString>(0), args.Get<CString>(1), args.Get<CString>(2),
-                                                   args.Get<CString>(3));
+                                                   args.Get<CString>(3), config);
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  FrameMakers::Register("CExamineVoiceTestYunnanWnd", [](const FrameArgs& args) {
+  FrameMakers::Register("CExamineVoiceTestYunnanWnd", [&config](const FrameArgs& args) {
     auto* frame = new CExamineVoiceTestYunnanWnd(args.Get<CString>(0), args.Get<CString>(1), args.Get<CString>(2),
-                                                 args.Get<CString>(3));
+                                                 args.Get<CString>(3), config);
     return MadeFrame{frame, &frame->PaintManager()};
   });
   FrameMakers::Register("CWndExamineVoiceTestHYT", [](const FrameArgs& args) {

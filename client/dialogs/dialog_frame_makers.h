@@ -8,9 +8,10 @@
 //  - "CLoadingScoreWnd": set id, homework id, owner window, upload-check flag;
 //  - "CSoundTestFrameWnd": nothing (the opener places it over the layer, titled "SoundTestWnd").
 // The services (the run's, kept by reference: they outlive the makers) go to the windows that
-// start jobs.
+// start jobs, the run's configuration (kept the same way) to the Shenzhen and Yunnan voice tests.
 struct JobServices;
-void RegisterDialogFrameMakers(const JobServices& services);
+class ProgramConfigRecord;
+void RegisterDialogFrameMakers(const JobServices& services, const ProgramConfigRecord& config);
 
 // The makers of the settings, application configuration, page, information, score and pop-up
 // dialogs and of the main window's drop-down menu ("CDropDownMenu", nothing handed over)

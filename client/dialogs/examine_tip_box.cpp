@@ -1,7 +1,5 @@
 #include "client/dialogs/examine_tip_box.h"
 
-#include "client/core/vek_global.h"
-
 using namespace DuiLib;
 
 namespace {
@@ -11,8 +9,8 @@ constexpr UINT kClassSaveBits = 0x0800;  // CS_SAVEBITS
 UINT CWndExamineTipBox::GetClassStyle() const { return kClassSaveBits | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW; }
 
 const char* CWndExamineTipBox::LayoutFile() const {
-  return VekGlobal::Config().ExamSimModeVersion == "5" ? "Layout\\Examine\\ExamineTipBox2.xml"
-                                                        : "Layout\\Examine\\ExamineTipBox.xml";
+  return m_config.Get().ExamSimModeVersion == "5" ? "Layout\\Examine\\ExamineTipBox2.xml"
+                                                   : "Layout\\Examine\\ExamineTipBox.xml";
 }
 
 const std::vector<std::string>& CWndExamineTipBox::ClientClasses() const {

@@ -27,8 +27,8 @@ CSliderUI* SliderOf(CControlUI* control) {
 }  // namespace
 
 CVoiceTestWndBase::CVoiceTestWndBase(const CString& text1, const CString& text2, const CString& text3,
-                                     const CString& text4)
-    : m_texts{text1, text2, text3, text4} {}
+                                     const CString& text4, const ProgramConfigRecord& config)
+    : m_texts{text1, text2, text3, text4}, m_config(config) {}
 
 CVoiceTestWndBase::~CVoiceTestWndBase() {
   m_volume.reset();
@@ -97,7 +97,7 @@ void CVoiceTestWndBase::StartRecording(bool withWave) {
 void CVoiceTestWndBase::DrawWaveSample(short) { ++m_wavesDrawn; }
 
 bool CVoiceTestWndBase::AskAndContinue() {
-  auto* box = new CWndExamineTipBox;
+  auto* box = new CWndExamineTipBox(m_config);
   bool confirmed = false;
   if (box->Create(m_hWnd, "提示", WS_POPUP, 0, 0, 0, 0, 0) != nullptr) {
     box->CenterWindow();

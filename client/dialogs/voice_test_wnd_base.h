@@ -13,6 +13,7 @@
 
 #include "client/frame/frame_skeleton.h"
 #include "client/core/forced_end.h"
+#include "client/core/program_config.h"
 #include "platform/mfc/cstring.h"
 
 class CMediaPlayer;
@@ -29,7 +30,9 @@ class CVoiceTestWndBase : public FrameSkeleton {
   static constexpr UINT_PTR kTimerHideMain = 1021;
   static constexpr UINT_PTR kTimerPlayWave = 1002;
 
-  CVoiceTestWndBase(const CString& text1, const CString& text2, const CString& text3, const CString& text4);
+  // The four texts and the run's configuration (it outlives the window; its tip box reads it).
+  CVoiceTestWndBase(const CString& text1, const CString& text2, const CString& text3, const CString& text4,
+                    const ProgramConfigRecord& config);
   ~CVoiceTestWndBase() override;
 
   void Notify(DuiLib::TNotifyUI& msg) override;
@@ -76,6 +79,7 @@ class CVoiceTestWndBase : public FrameSkeleton {
   bool RecordExists() const;
 
   CString m_texts[4];
+  const ProgramConfigRecord& m_config;
   CString m_recordPath;
   std::unique_ptr<CMediaPlayer> m_player;
   std::unique_ptr<CVolumeUtil> m_volume;

@@ -49,7 +49,7 @@ void SelectTab(CControlUI* tab, int page) {
 
 }  // namespace
 
-CExamineItemFrameWnd::CExamineItemFrameWnd() {
+CExamineItemFrameWnd::CExamineItemFrameWnd(const ProgramConfigRecord& config) : m_config(config) {
   UseStrategy(m_hooks);
   if (!StreamScoreOn.load()) EngineUtil::SendHealthCheck();
   m_fastAction = DataFolder::GetTestIniValue("UI", "allow_fast_action") == "1";
@@ -60,9 +60,9 @@ CExamineItemFrameWnd::~CExamineItemFrameWnd() {
   if (StreamEngineOn() && lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
 }
 
-void CExamineItemFrameWnd::RegisterMaker() {
-  FrameMakers::Register("CExamineItemFrameWnd", [](const FrameArgs& args) {
-    auto* wnd = new CExamineItemFrameWnd;
+void CExamineItemFrameWnd::RegisterMaker(const ProgramConfigRecord& config) {
+  FrameMakers::Register("CExamineItemFrameWnd", [&config](const FrameArgs& args) {
+    auto* wnd = new CExamineItemFrameWnd(config);
     const CString homework = args.Get<CString>(2);
     ItemWindowOpening open;
     open.paperName = args.Get<CString>(0);
@@ -176,7 +176,7 @@ void CExamineItemFrameWnd::BuildItemTree() {
     m_resumeItem = CTblOpr::getNextUnansweredItemID(m_open.pubNo);
     m_resumeSection = CTblOpr::getNextUnansweredSecID(m_open.pubNo);
   }
-  const CString detailCategories = VekGlobal::Config().Special_BNEnginePaperTypeList;
+  const CString detailCategories = m_config.Get().Special_BNEnginePaperTypeList;
   int previousSection = -1;
   for (const PaperItemRow& row : rows) {
     if (row.SecID != previousSection) {
@@ -338,8 +338,9 @@ void CExamineItemFrameWnd::RefreshSelectionStatus() {
   m_popups.ShowControls(false, false);
 
   if (m_resultsShown && CanShowAnswer()) {
-    const CString replayList = "," + VekGlobal::Config().CategoryListFirst + ",";
-    const CString listenList = "," + VekGlobal::Config().CategoryListSecond + ",";
+    const ProgramConfig config = m_config.Get();
+    const CString replayList = "," + config.CategoryListFirst + ",";
+    const CString listenList = "," + config.CategoryListSecond + ",";
     const bool listed = replayList.Find("," + section->Category + ",") >= 0;
     const bool listenListed = listenList.Find("," + section->Category + ",") >= 0;
     const bool subItems = CTblOpr::hasScoredSubitems(section->SecID);

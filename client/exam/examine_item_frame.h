@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/program_config.h"
 #include "client/exam/examine_item_strategy.h"
 #include "client/exam/step_item_frame.h"
 
@@ -26,14 +27,15 @@ class CExamineItemFrameWnd : public CStepItemFrameWnd {
  public:
   static constexpr const char* kClassName = "NorvVekExamine";
 
-  CExamineItemFrameWnd();
+  // The run's configuration (the category lists), which outlives the window.
+  explicit CExamineItemFrameWnd(const ProgramConfigRecord& config);
   ~CExamineItemFrameWnd() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
   // Registers the frame class "CExamineItemFrameWnd" with the values the exam opener hands over:
   // paper name, paper number, homework id, follow-up id, wrong-book date, resume, request
   // number, origin class, origin title, results-review, wrong-book mode, wrong-book detail.
-  static void RegisterMaker();
+  static void RegisterMaker(const ProgramConfigRecord& config);
 
   void SetResume(bool v) { m_resume = v; }
   void SetReviewOnOpen(bool v) { m_resultsShown = v; }
@@ -117,6 +119,7 @@ class CExamineItemFrameWnd : public CStepItemFrameWnd {
   virtual void ShowCountDownDialog(int seconds);
 
  private:
+  const ProgramConfigRecord& m_config;
   SendStepContext SendContext() const;
   CString WindowTitle() const;
   void OnMediaEnd();

@@ -165,7 +165,7 @@ void CExamineItemFrameWnd::ShowSectionScore() {
   // A section's answer is stored under its question's item: the section's own row.
   if (!(stored.Score > -0.00001)) CHistoryScoreTable::getSectionRow(section->PaperID, section->SecID, stored);
   if (stored.Score > -0.00001) section->Score = stored;
-  const CString detailCategories = "," + VekGlobal::Config().Special_BNEnginePaperTypeList + ",";
+  const CString detailCategories = "," + m_config.Get().Special_BNEnginePaperTypeList + ",";
   if (detailCategories.Find("," + category + ",") < 0) {
     // A sentence shows its words in the colours of their scores, as the listening and practice
     // windows show them: the words of the sentence whose page shows (a section of several

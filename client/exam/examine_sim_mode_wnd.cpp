@@ -27,8 +27,8 @@
 
 using namespace DuiLib;
 
-CExamineSimModeWnd::CExamineSimModeWnd() : m_volume(std::make_unique<CVolumeUtil>()) {
-  m_version = VekGlobal::Config().ExamSimModeVersion;
+CExamineSimModeWnd::CExamineSimModeWnd(const ProgramConfigRecord& config) : m_volume(std::make_unique<CVolumeUtil>()) {
+  m_version = config.Get().ExamSimModeVersion;
   // The engine host is asked to answer before the first recording.
   if (!StreamScoreOn.load()) EngineUtil::SendHealthCheck();
 }
@@ -51,9 +51,9 @@ const char* CExamineSimModeWnd::LayoutFileOf(const CString& version) {
   return "Layout\\Examine\\ExamineSimMode.xml";
 }
 
-void CExamineSimModeWnd::RegisterMaker() {
-  FrameMakers::Register("CExamineSimModeWnd", [](const FrameArgs& args) {
-    auto* wnd = new CExamineSimModeWnd;
+void CExamineSimModeWnd::RegisterMaker(const ProgramConfigRecord& config) {
+  FrameMakers::Register("CExamineSimModeWnd", [&config](const FrameArgs& args) {
+    auto* wnd = new CExamineSimModeWnd(config);
     wnd->SetRequestText(args.Get<CString>(0));
     wnd->SetSetId(args.Get<CString>(1));
     wnd->SetHomeworkId(args.Get<CString>(2));

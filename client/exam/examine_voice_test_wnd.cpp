@@ -20,10 +20,10 @@ void SetState(CControlUI* button, int value, bool recorded) {
 
 }  // namespace
 
-void CExamineVoiceTestWnd::RegisterMaker() {
-  FrameMakers::Register("CExamineVoiceTestWnd", [](const FrameArgs& args) {
+void CExamineVoiceTestWnd::RegisterMaker(const ProgramConfigRecord& config) {
+  FrameMakers::Register("CExamineVoiceTestWnd", [&config](const FrameArgs& args) {
     auto* wnd = new CExamineVoiceTestWnd(args.Get<CString>(0), args.Get<CString>(1), args.Get<CString>(2),
-                                         args.Get<CString>(3));
+                                         args.Get<CString>(3), config);
     return MadeFrame{wnd, &wnd->PaintManager()};
   });
 }

@@ -29,8 +29,9 @@ class CExamineVoiceTestWnd : public CVoiceTestWndBase {
   // Each level goes to the live waveform.
   void OnWaveSample(short sample) override;
 
-  // Registers the frame class "CExamineVoiceTestWnd" (arguments: the four texts of the opener).
-  static void RegisterMaker();
+  // Registers the frame class "CExamineVoiceTestWnd" (arguments: the four texts of the opener);
+  // its windows get the run's configuration, which outlives them.
+  static void RegisterMaker(const ProgramConfigRecord& config);
 
   // The frame's four texts as the opener handed them over.
   const CString& Text(int index) const { return m_texts[index]; }

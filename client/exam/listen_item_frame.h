@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "client/core/program_config.h"
 #include "client/exam/listen_item_strategy.h"
 #include "client/exam/score_reply.h"
 #include "client/exam/step_item_frame.h"
@@ -53,12 +54,13 @@ class CListenItemFrameWnd : public CStepItemFrameWnd {
   // number, section type), in the order the window factory gives them.
   static OpenRequest RequestOf(const FrameArgs& args);
 
-  CListenItemFrameWnd();
+  // The run's configuration (the spoken and detail category lists), which outlives the window.
+  explicit CListenItemFrameWnd(const ProgramConfigRecord& config);
   ~CListenItemFrameWnd() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
   // Registers the frame class "CListenItemFrameWnd".
-  static void RegisterMaker();
+  static void RegisterMaker(const ProgramConfigRecord& config);
   // The product title followed by "-听说同步".
   static CString WindowTitle();
   void SetOpenRequest(const OpenRequest& request);
@@ -131,8 +133,9 @@ class CListenItemFrameWnd : public CStepItemFrameWnd {
   // for 28673, -1 for 28676, else -3); a success is adjusted for the item's category.
   static ScoreVerdict JudgeListenReply(const ScoreReply& reply, double threshold, const CString& paperType,
                                        const CString& category);
-  // Whether the category occurs in the fixed list of the spoken categories (listen and replay).
-  static bool IsSpokenListCategory(const CString& category);
+  // Whether the category occurs in the configuration's first category list (the spoken
+  // categories: listen and replay).
+  bool IsSpokenListCategory(const CString& category) const;
   // A pending homework upload is waited for this long.
   static constexpr int kUploadWaitPerRecordingMs = 10000;
 
@@ -197,6 +200,7 @@ class CListenItemFrameWnd : public CStepItemFrameWnd {
   static constexpr DWORD kChoiceMarksDelayMs = 500;
 
  private:
+  const ProgramConfigRecord& m_config;
   struct ItemExtra {
     int viewSerial = 0;
     CString paperNumber;

@@ -79,8 +79,8 @@ class UploadWaitCloseJob : public ThreadRequest {
 
 // ---- the reply --------------------------------------------------------------------------------------
 
-bool CListenItemFrameWnd::IsSpokenListCategory(const CString& category) {
-  return InList(VekGlobal::Config().CategoryListFirst, category);
+bool CListenItemFrameWnd::IsSpokenListCategory(const CString& category) const {
+  return InList(m_config.Get().CategoryListFirst, category);
 }
 
 ScoreVerdict CListenItemFrameWnd::JudgeListenReply(const ScoreReply& reply, double threshold,
@@ -153,8 +153,8 @@ LRESULT CListenItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHand
     if (verdict.engineError) row.RawEngineScore = 0;
     return ScoreReplyStore(policy, owner, row);
   };
-  policy.stored = [](PracticeItemInfo& owner, const HistoryScoreRow& row) {
-    if (InList(VekGlobal::Config().Special_BNEnginePaperTypeList, owner.Category)) owner.Score = row;
+  policy.stored = [this](PracticeItemInfo& owner, const HistoryScoreRow& row) {
+    if (InList(m_config.Get().Special_BNEnginePaperTypeList, owner.Category)) owner.Score = row;
   };
 
   ScoreReplyOutcome outcome;
@@ -351,7 +351,7 @@ void CListenItemFrameWnd::ShowOralScores() {
     CTblOpr::getSectionScoreEntries(item->SecID, entries);
     RunPageScript(StepScripts::ScoreListCall("set3q5aScore", entries));
   }
-  const bool detailList = InList(VekGlobal::Config().Special_BNEnginePaperTypeList, category);
+  const bool detailList = InList(m_config.Get().Special_BNEnginePaperTypeList, category);
   const bool sentence = category == "read_sentence";
   if ((!detailList && !sentence) || item->Score.WordList.IsEmpty()) return;
   HistoryScoreRow& h = item->Score;

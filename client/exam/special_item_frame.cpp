@@ -41,12 +41,14 @@ bool Visible(const CControlUI* c) { return c != nullptr && c->IsVisible(); }
 
 }  // namespace
 
-CSpecialItemFrameWnd::CSpecialItemFrameWnd() { UseStrategy(m_hooks); }
+CSpecialItemFrameWnd::CSpecialItemFrameWnd(const ProgramConfigRecord& config) : m_config(config) {
+  UseStrategy(m_hooks);
+}
 CSpecialItemFrameWnd::~CSpecialItemFrameWnd() = default;
 
-void CSpecialItemFrameWnd::RegisterMaker() {
-  FrameMakers::Register("CSpecialItemFrameWnd", [](const FrameArgs& args) {
-    auto* wnd = new CSpecialItemFrameWnd;
+void CSpecialItemFrameWnd::RegisterMaker(const ProgramConfigRecord& config) {
+  FrameMakers::Register("CSpecialItemFrameWnd", [&config](const FrameArgs& args) {
+    auto* wnd = new CSpecialItemFrameWnd(config);
     const CString homework = args.Get<CString>(2);
     ItemWindowOpening open;
     open.paperName = args.Get<CString>(0);
@@ -59,8 +61,8 @@ void CSpecialItemFrameWnd::RegisterMaker() {
 
 CString CSpecialItemFrameWnd::WindowTitle() { return ProductTexts::Name() + "-专项训练"; }
 
-bool CSpecialItemFrameWnd::IsDetailCategory(const CString& category) {
-  return !category.IsEmpty() && VekGlobal::Config().Special_BNEnginePaperTypeList.Find(category) >= 0;
+bool CSpecialItemFrameWnd::IsDetailCategory(const CString& category) const {
+  return !category.IsEmpty() && m_config.Get().Special_BNEnginePaperTypeList.Find(category) >= 0;
 }
 
 // ---- start-up -------------------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "client/core/program_config.h"
 #include "client/exam/special_item_strategy.h"
 #include "client/exam/step_item_frame.h"
 
@@ -29,13 +30,14 @@ class CSpecialItemFrameWnd : public CStepItemFrameWnd {
  public:
   static constexpr const char* kClassName = "NorvVekSpecial";
 
-  CSpecialItemFrameWnd();
+  // The run's configuration (the detail category list), which outlives the window.
+  explicit CSpecialItemFrameWnd(const ProgramConfigRecord& config);
   ~CSpecialItemFrameWnd() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
   // Registers the frame class "CSpecialItemFrameWnd" with the opener's values: paper title,
   // paper id (publish number), homework id.
-  static void RegisterMaker();
+  static void RegisterMaker(const ProgramConfigRecord& config);
   // The window's title: the product title followed by "-专项训练".
   static CString WindowTitle();
 
@@ -80,7 +82,7 @@ class CSpecialItemFrameWnd : public CStepItemFrameWnd {
   int VoiceDone() const { return m_wait.VoiceDone(); }
   const CString& CurrentTaskId() const { return m_taskId; }
   // True when the section's category occurs in the detail-category setting.
-  static bool IsDetailCategory(const CString& category);
+  bool IsDetailCategory(const CString& category) const;
 
  protected:
   LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
@@ -88,6 +90,7 @@ class CSpecialItemFrameWnd : public CStepItemFrameWnd {
   int ListenSpeed() const override { return VoiceSpeed(); }
 
  private:
+  const ProgramConfigRecord& m_config;
   void AddSectionNode(PracticeItemInfo& section);
   void OnMediaEnd();
   void OnScoreWaitEnd(LPARAM mode);

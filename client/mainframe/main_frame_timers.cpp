@@ -55,7 +55,7 @@ LRESULT CMainFrameWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
     }
     case kTelemetry: {
       ::KillTimer(m_hWnd, kTelemetry);
-      if (VekGlobal::Config().TLM_Flag == "0") {
+      if (m_config.Get().TLM_Flag == "0") {
         VEK_LOG(LOG_DEBUG, "VekGlobal::TLM_Flag is closed");
         break;
       }

@@ -20,6 +20,7 @@
 #include "client/core/district_select_callback.h"
 #include "client/core/forced_end.h"
 #include "client/core/job_services.h"
+#include "client/core/program_config.h"
 #include "client/core/thread_pool.h"
 #include "client/core/window_messages.h"
 #include "client/core/window_openers_front.h"
@@ -42,7 +43,8 @@ struct PageJumpRequest;
 
 class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
  public:
-  CMainFrameWnd(MainFrameFeeds& feeds, const JobServices& services, const WindowOpeners& openers);
+  CMainFrameWnd(MainFrameFeeds& feeds, const JobServices& services, const WindowOpeners& openers,
+                const ProgramConfigRecord& config);
   ~CMainFrameWnd() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kMainWindowClass; }
@@ -218,6 +220,8 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   const JobServices& m_services;
   // The window openers of the run (a handle over its window factory).
   const WindowOpeners m_openers;
+  // The run's program configuration (the telemetry switch, the mock-exam look).
+  const ProgramConfigRecord& m_config;
   CString m_text;
   // The title bar and the drop-down menu (owned by the main window, so the menu's window goes
   // with the main window's and deletes the object).
@@ -248,7 +252,7 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   std::shared_ptr<void> m_mainHandler;
   // The page controller and the pages it routes to (the handlers above lent to them).
   PageRouter m_pages{m_pm, {m_homepageHandler, m_studyInfoHandler, m_mainHandler}, m_wrongbookBadges, m_services,
-                     m_openers, m_feeds.controllers};
+                     m_openers, m_feeds.controllers, m_config};
   // The start-up watchers: the engine watchdog and the updater watch, stopped and joined first
   // by the destructor.
   StartupWatchers m_watchers{m_feeds.exiting};

@@ -14,6 +14,7 @@
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
 #include "client/core/module_names.h"
+#include "client/core/program_config.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/homework_list.h"
@@ -373,7 +374,7 @@ void PageRouter::ReturnToWrite(CWndController* controller) {
 
 void PageRouter::ReturnToExamine(CWndController* controller, const std::function<void()>& centreMain) {
   if (!ControllerMakers::IsInstanceOf("CExamineWndController", controller)) return;
-  if (VekGlobal::Config().ExamSimModeVersion == "1" && centreMain) centreMain();
+  if (config_.Get().ExamSimModeVersion == "1" && centreMain) centreMain();
   ReselectModuleTab();
 }
 

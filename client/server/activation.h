@@ -9,6 +9,8 @@
 #include "client/db/resource_util.h"
 #include "client/db/user_util.h"
 
+class ProgramConfigRecord;
+
 struct ActivationSteps {
   std::function<void()> loadStudyPlan;       // the study plan's list request (1, 0, "", "")
   std::function<void()> cloudEngineLogin;    // the cloud evaluation login unless logged in (UI thread)
@@ -39,8 +41,8 @@ namespace CUserUtil {
 // Makes the item the active one: set tables emptied, its columns fetched (-1 when that fails:
 // the active item stays), then the active item stored, the account's tables cleared
 // (ClearAccountTables), the configuration package, configuration, adverts, recent resource and
-// the resource lists reloaded. 0.
-int ActivateUser(const CString& itemId);
+// the resource lists reloaded. 0. The configuration is read into the run's record.
+int ActivateUser(const CString& itemId, ProgramConfigRecord& config);
 // Empties what the local database keeps of the account that used the client last: its scores,
 // resume points, choices, word practice and answers (CTblOpr::clearUserScores), the finished or
 // missed upload rows and the mark log. Recordings still waiting for their upload stay queued

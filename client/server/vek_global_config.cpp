@@ -8,6 +8,7 @@
 #include "client/core/client_config.h"
 #include "client/core/data_folder.h"
 #include "client/core/log.h"
+#include "client/core/program_config.h"
 #include "client/core/request_param.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
@@ -44,8 +45,8 @@ bool VekGlobal::IsTestVersion() {
   return test;
 }
 
-void VekGlobal::GetAllConfig() {
-  ProgramConfig config = Config();
+void VekGlobal::GetAllConfig(ProgramConfigRecord& record) {
+  ProgramConfig config = record.Get();
 
   CString logLevel = ConfigValue("System", "LogLevel");
   SetLogLevel(std::atoi(logLevel.GetString()));
@@ -71,7 +72,7 @@ void VekGlobal::GetAllConfig() {
   VEK_LOG(LOG_INFO, "EngineRouteMode %d", engineRouteMode.load());
   config.ExamSimModeVersion = ReadExamSimModeVersion();
   if (ConfigValue("Translate", "Switch").IsEmpty()) CConfigTable::SetValueNow("Translate", "Switch", "1");
-  SetConfig(config);
+  record.Set(config);
 
   if (postFlag == "0") VEK_LOG(LOG_WARNING, "PostToServer_Flag is closed");
   if (config.TLM_Flag == "0") VEK_LOG(LOG_WARNING, "TLM_Flag is closed");

@@ -2,11 +2,13 @@
 // VekGlobal's program configuration and the start-up's service checks (vek_global_config.cpp).
 #include "client/core/vek_global.h"
 
+class ProgramConfigRecord;
+
 namespace VekGlobal {
 
 // Loads the configuration from the Config table, config.ini and test.ini in order, with its
-// log lines; hands PostToServer_Flag to the request transport.
-void GetAllConfig();
+// log lines, into the run's record; hands PostToServer_Flag to the request transport.
+void GetAllConfig(ProgramConfigRecord& record);
 // The test flag: Config "System"/"IsTestVersion" is "1". Logs "IsTestVersion ture|false".
 bool IsTestVersion();
 // The active user's token is accepted by the service ("m/resource/list" answers neither

@@ -219,7 +219,8 @@ bool ShowExamScene(const std::string& scene, const std::function<void(HWND)>& wh
   CSrvInterface::SetCachedServerName("http://127.0.0.1:9");
 
   if (scene == "voice-test") {
-    auto* voice = new CExamineVoiceTestWnd("set-1", "", "paper-1", "homework-1");
+    static const ProgramConfigRecord& config = *new ProgramConfigRecord;  // the scene's run: the defaults
+    auto* voice = new CExamineVoiceTestWnd("set-1", "", "paper-1", "homework-1", config);
     HWND hwnd = voice->Create(nullptr, ProductTexts::PageTitle("-语音测试").GetString(), kOverlapped, 0, 40, 16, 1024, 768);
     whenShown(hwnd);
     return true;

@@ -147,7 +147,8 @@ bool ShowListenScene(const std::string& scene, const std::function<void(HWND)>& 
     request.mistakeId = "9101";
     request.sim5 = true;
   }
-  auto* window = new CListenItemFrameWnd;
+  static const ProgramConfigRecord& config = *new ProgramConfigRecord;  // the scene's run: the defaults
+  auto* window = new CListenItemFrameWnd(config);
   window->SetOpenRequest(request);
   window->Create(nullptr, CListenItemFrameWnd::WindowTitle().GetString(), kListenOverlapped, 0, 40, 30, 1100, 700);
   if (scene == "listen-result" || scene == "listen-mistake") {

@@ -391,7 +391,8 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
   CUserUtil::SetCurrentUserInfo(record);
   SceneFeeds().homeworkNewCount.store(2);
   static const JobServices& services = *new JobServices;  // the scenes' window asks none
-  auto* frame = new CMainFrameWnd(SceneFeeds(), services, WindowOpeners());  // no window factory
+  static const ProgramConfigRecord& config = *new ProgramConfigRecord;  // the defaults
+  auto* frame = new CMainFrameWnd(SceneFeeds(), services, WindowOpeners(), config);  // no window factory
   HWND hwnd = frame->Create(nullptr, ProductTexts::Name().GetString(),
                             WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 80, 60, 960, 630);
   if (hwnd == nullptr) return false;

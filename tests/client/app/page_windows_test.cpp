@@ -41,17 +41,16 @@ TEST_F(PageWindowsTest, MockExamFlagsByMode) {
 
 TEST_F(PageWindowsTest, MockExamOfVersionOneCoversTheScreen) {
   VekGlobal::mainWindow = owner_;
-  ProgramConfig config = VekGlobal::Config();
-  const ProgramConfig saved = config;
+  ProgramConfig config = config_.Get();
   Shell("CExamineSimModeWnd");
   Shell("CExamineVoiceTestWnd");
   Shell("CWndExamineVoiceTestHYT");
   config.ExamSimModeVersion = "1";
-  VekGlobal::SetConfig(config);
+  config_.Set(config);
   MainWndMsgParam request;
   request.id = "p1";
-  CWindowWnd* exam = PageWindows::OpenExamineItem(request, 2, false);
-  CWindowWnd* voice = PageWindows::OpenVoiceTest("a", "b", "c", "d");
+  CWindowWnd* exam = PageWindows::OpenExamineItem(request, 2, false, config_);
+  CWindowWnd* voice = PageWindows::OpenVoiceTest("a", "b", "c", "d", config_);
   for (CWindowWnd* w : {exam, voice}) {
     ASSERT_NE(w, nullptr);
     const RECT r = apptest::RectOf(w->GetHWND());
@@ -62,13 +61,12 @@ TEST_F(PageWindowsTest, MockExamOfVersionOneCoversTheScreen) {
   }
   EXPECT_EQ(opened_[1].args.Get<CString>(0), "c") << "voice tests get text 3 first";
   config.ExamSimModeVersion = "9";  // any other version: the HYT voice test at the main rectangle
-  VekGlobal::SetConfig(config);
-  CWindowWnd* hyt = PageWindows::OpenVoiceTest("a", "b", "c", "d");
+  config_.Set(config);
+  CWindowWnd* hyt = PageWindows::OpenVoiceTest("a", "b", "c", "d", config_);
   ASSERT_NE(hyt, nullptr);
   EXPECT_EQ(opened_.back().frameClass, "CWndExamineVoiceTestHYT");
   EXPECT_EQ(apptest::RectOf(hyt->GetHWND()).right - apptest::RectOf(hyt->GetHWND()).left, 800);
   ::DestroyWindow(hyt->GetHWND());
-  VekGlobal::SetConfig(saved);
 }
 
 TEST_F(PageWindowsTest, SymbolSheetQueuesNoResultCheckWithTheStudyPlanOpen) {
@@ -128,8 +126,7 @@ TEST_F(PageWindowsTest, LessonWithoutPagesOpensAnEmptyClassroom) {
 
 TEST_F(PageWindowsTest, VersionChoosesTheVoiceTestAndTheMockExamSize) {
   VekGlobal::mainWindow = owner_;  // 800 x 600
-  ProgramConfig config = VekGlobal::Config();
-  const ProgramConfig saved = config;
+  ProgramConfig config = config_.Get();
   struct Case {
     const char* version;
     const char* voiceClass;
@@ -144,10 +141,10 @@ TEST_F(PageWindowsTest, VersionChoosesTheVoiceTestAndTheMockExamSize) {
   Shell("CExamineSimModeWnd");
   for (const Case& c : cases) {
     config.ExamSimModeVersion = c.version;
-    VekGlobal::SetConfig(config);
+    config_.Set(config);
     opened_.clear();
-    CWindowWnd* voice = PageWindows::OpenVoiceTest("a", "b", "c", "d");
-    CWindowWnd* exam = PageWindows::OpenExamineItem(MainWndMsgParam{}, 2, false);
+    CWindowWnd* voice = PageWindows::OpenVoiceTest("a", "b", "c", "d", config_);
+    CWindowWnd* exam = PageWindows::OpenExamineItem(MainWndMsgParam{}, 2, false, config_);
     ASSERT_NE(voice, nullptr) << c.version;
     ASSERT_NE(exam, nullptr) << c.version;
     EXPECT_EQ(opened_[0].frameClass, c.voiceClass) << c.version;
@@ -159,7 +156,6 @@ TEST_F(PageWindowsTest, VersionChoosesTheVoiceTestAndTheMockExamSize) {
       ::DestroyWindow(w->GetHWND());
     }
   }
-  VekGlobal::SetConfig(saved);
 }
 
 TEST_F(PageWindowsTest, ExamineItemTakesThePaperNameAndTheListOutsideTheMockExam) {
@@ -184,7 +180,7 @@ TEST_F(PageWindowsTest, ExamineItemTakesThePaperNameAndTheListOutsideTheMockExam
     request.id = c.paper;
     request.mode = c.mode;
     request.idList = {"q1", "q2"};
-    CWindowWnd* item = PageWindows::OpenExamineItem(request, c.examKind, true);
+    CWindowWnd* item = PageWindows::OpenExamineItem(request, c.examKind, true, config_);
     ASSERT_NE(item, nullptr);
     const FrameArgs& a = opened_[0].args;
     EXPECT_EQ(a.Get<CString>(0), c.title) << c.paper << c.mode;
@@ -201,10 +197,9 @@ TEST_F(PageWindowsTest, ExamineItemTakesThePaperNameAndTheListOutsideTheMockExam
 
 TEST_F(PageWindowsTest, SimWindowsOfVersionOneKeepTheirSizeWhenTestIniSaysSo) {
   VekGlobal::mainWindow = owner_;
-  ProgramConfig config = VekGlobal::Config();
-  const ProgramConfig saved = config;
+  ProgramConfig config = config_.Get();
   config.ExamSimModeVersion = "1";
-  VekGlobal::SetConfig(config);
+  config_.Set(config);
   Shell("CExamineSimModeWnd");
   Shell("CExamineVoiceTestWnd");
   ASSERT_TRUE(win::WriteFileBytes(dir_ + "/test.ini", "[UI]\nexam_sim_full_screen = 0\n"));
@@ -226,7 +221,6 @@ TEST_F(PageWindowsTest, SimWindowsOfVersionOneKeepTheirSizeWhenTestIniSaysSo) {
   EXPECT_EQ(opened_[0].args.Get<CString>(1), "p1");
   EXPECT_TRUE(opened_[0].args.Get<bool>(3)) << "the resume flag";
   EXPECT_EQ(opened_[1].args.Get<CString>(0), "c");
-  VekGlobal::SetConfig(saved);
 }
 
 // 1311 as the main window's dispatcher hands it on: the detail window of the request's module,

@@ -63,7 +63,7 @@ class ShenzhenTest : public DialogTest {
   }
   template <class Window = CExamineVoiceTestShenzhenWnd>
   CVoiceTestWndBase* Open() {
-    frame_ = new Window("second", "option", "first", "third");
+    frame_ = new Window("second", "option", "first", "third", config_);
     hwnd_ = frame_->Create(nullptr, ProductTexts::PageTitle("-语音测试").GetString(), WS_VISIBLE | WS_POPUP, 0, 0, 0,
                            1000, 753);
     ui_.PumpUntilIdle();
@@ -79,6 +79,8 @@ class ShenzhenTest : public DialogTest {
     });
   }
   bool Visible(const char* name) const { return DialogTest::Visible(frame_, name); }
+  // The run's configuration the windows are made with.
+  ProgramConfigRecord config_;
   CVoiceTestWndBase* frame_ = nullptr;
 };
 
@@ -155,7 +157,7 @@ TEST_F(ShenzhenTest, SpeakerSliderWritesTheMixerAndTheMakerIsRegistered) {
   EXPECT_EQ(winmm::FakeMixerDevices()[0].destinations[0].value, 77u);
 
   const JobServices services;  // the makers keep them until the Clear below
-  RegisterDialogFrameMakers(services);
+  RegisterDialogFrameMakers(services, config_);
   for (const char* frameClass : {"CExamineVoiceTestShenzhenWnd", "CExamineResumeFrame", "CLoadingScoreWnd",
                                  "CHomeworkMutilPractiseTipsFrame", "CSoundTestFrameWnd"}) {
     EXPECT_TRUE(FrameMakers::IsRegistered(frameClass)) << frameClass;
@@ -221,18 +223,18 @@ TEST_F(ShenzhenTest, YunnanJudgesOnlyAfterARecordingAndReturnsToWhereItPlayedFro
 
 TEST(ExamineTipBoxTest, LayoutFollowsTheSimulationVersion) {
   struct Probe : CWndExamineTipBox {
+    using CWndExamineTipBox::CWndExamineTipBox;
     using CWndExamineTipBox::LayoutFile;
   };
-  const ProgramConfig saved = VekGlobal::Config();
   for (const auto& [version, layout] : {std::pair<const char*, const char*>{"5", "Layout\\Examine\\ExamineTipBox2.xml"},
                                         {"4", "Layout\\Examine\\ExamineTipBox.xml"}}) {
-    ProgramConfig config = saved;
+    ProgramConfigRecord record;
+    ProgramConfig config;
     config.ExamSimModeVersion = version;
-    VekGlobal::SetConfig(config);
-    Probe probe;
+    record.Set(config);
+    Probe probe(record);
     EXPECT_STREQ(probe.LayoutFile(), layout) << version;
   }
-  VekGlobal::SetConfig(saved);
 }
 
 }  // namespace

@@ -42,6 +42,7 @@ class TestSimWnd : public CExamineSimModeWnd {
   std::vector<std::string> loads;
   std::vector<std::string> scripts;
   std::vector<int> dialogs;
+  using CExamineSimModeWnd::CExamineSimModeWnd;
   using CExamineSimModeWnd::Find;
 
  protected:
@@ -80,13 +81,14 @@ class SimModeTest : public ItemRunFixture {
     });
     CSrvInterface::SetCachedServerName("");
     ItemRunFixture::TearDown();
-    SetVersion("2");
   }
-  static void SetVersion(const char* version) {
-    ProgramConfig config = VekGlobal::Config();
+  void SetVersion(const char* version) {
+    ProgramConfig config = config_.Get();
     config.ExamSimModeVersion = version;
-    VekGlobal::SetConfig(config);
+    config_.Set(config);
   }
+  // The run's configuration the windows are made with.
+  ProgramConfigRecord config_;
   // One section per entry of sections; every step of a section belongs to item (section × 10 + 1)
   // unless the step list says otherwise.
   void AddSection(int sec, const char* category, const std::vector<Step>& steps, int items = 1) {
@@ -127,7 +129,7 @@ class SimModeTest : public ItemRunFixture {
   }
   TestSimWnd* OpenSim(const char* version = "2", bool resume = false, const char* homework = "0") {
     SetVersion(version);
-    sim_ = new TestSimWnd;
+    sim_ = new TestSimWnd(config_);
     sim_->SetSetId("S1");
     sim_->SetRequestText("req");
     sim_->SetHomeworkId(homework);
@@ -176,7 +178,7 @@ TEST_F(SimModeTest, LayoutFilesAndRegistration) {
       if (ch == '\\') ch = '/';
     EXPECT_TRUE(std::filesystem::exists(path)) << path;
   }
-  CExamineSimModeWnd::RegisterMaker();
+  CExamineSimModeWnd::RegisterMaker(config_);
   // In the opener's order: the request's title text, the paper, the homework, the resume flag
   // (the paper in the first place found no sections: the window showed no items).
   MadeFrame made = FrameMakers::Make("CExamineSimModeWnd",

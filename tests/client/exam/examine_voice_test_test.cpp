@@ -2,6 +2,7 @@
 // with dummy outputs and the fake mixer, on the manual clock; a window titled as the main window
 // records what the test posts to it.
 #include "client/core/window_messages.h"
+#include "client/core/program_config.h"
 #include "client/exam/examine_voice_test_wnd.h"
 
 #include <gtest/gtest.h>
@@ -67,7 +68,7 @@ class VoiceTestTest : public ItemWindowFixture {
   }
   // Opens the window as OpenVoiceTest hands it over: (second, option, first, third).
   void OpenVoice() {
-    voice_ = new CExamineVoiceTestWnd("second", "option", "first", "third");
+    voice_ = new CExamineVoiceTestWnd("second", "option", "first", "third", config_);
     ASSERT_NE(voice_->Create(nullptr, ProductTexts::PageTitle("-语音测试").GetString(), WS_VISIBLE | WS_POPUP, 0, 0, 0,
                              1024, 768),
               nullptr);
@@ -111,6 +112,8 @@ class VoiceTestTest : public ItemWindowFixture {
     return labels;
   }
 
+  // The run's configuration the window is made with.
+  ProgramConfigRecord config_;
   CExamineVoiceTestWnd* voice_ = nullptr;
   bool savedWave_ = true;
 };
@@ -208,7 +211,7 @@ TEST_F(VoiceTestTest, SpeakerSliderSetsTheMixerAndTheMakerBuildsTheWindow) {
   voice_->PaintManager().SendNotify(slider, DUI_MSGTYPE_VALUECHANGED);
   EXPECT_EQ(winmm::FakeMixerDevices()[0].destinations[0].value, 61u);
 
-  CExamineVoiceTestWnd::RegisterMaker();
+  CExamineVoiceTestWnd::RegisterMaker(config_);
   MadeFrame made = FrameMakers::Make("CExamineVoiceTestWnd", FrameArgs::Of(CString("a"), CString("b"), CString("c"),
                                                                           CString("d")));
   auto* built = dynamic_cast<CExamineVoiceTestWnd*>(made.window);

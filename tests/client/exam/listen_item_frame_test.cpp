@@ -63,6 +63,7 @@ using Step = itemtest::StepRow;
 class TestListenWnd : public itemtest::PageRecordingWnd<CListenItemFrameWnd> {
  public:
   std::vector<std::string> seams;
+  using PageRecordingWnd::PageRecordingWnd;
   using CListenItemFrameWnd::ItemLocked;
   using CListenItemFrameWnd::m_wrongbook;
 
@@ -119,7 +120,7 @@ TEST_F(ListenItemTest, OpeningRequestAndRegistration) {
   const Case cases[] = {{fromList, 6, "P9", "H7", "", "", false, false},
                         {fromHomework, 4, "P8", "H8", "Caption", "M1", true, false},
                         {fromHomework, 5, "P8", "H8", "Caption", "M1", true, true}};
-  CListenItemFrameWnd::RegisterMaker();
+  CListenItemFrameWnd::RegisterMaker(config_);
   for (const Case& c : cases) {
     const MainWndMsgParam& r = c.request;
     // As the page opener hands them to the window factory.

@@ -63,8 +63,9 @@ TEST_F(BridgeRelayTest, APagesRecordCommandReachesThePracticeWindowOfThePaper) {
 
   MainFrameFeeds feeds;
   const JobServices services = CJobServices::Current();  // the fixture's
+  const ProgramConfigRecord config;
   OnUi([&] {
-    auto* main = new CMainFrameWnd(feeds, services, WindowOpeners());
+    auto* main = new CMainFrameWnd(feeds, services, WindowOpeners(), config);
     HWND mainWnd = main->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0, 960, 630);
     HWND practiceWnd =
         wintest::MakeWindow(&practice, ProductTexts::PageTitle("-同步练习").GetString(), nullptr, WS_VISIBLE);

@@ -124,8 +124,9 @@ TEST_F(HomeMessageRoadTest, HomeTabThenMessageTab) {
 
   MainFrameFeeds feeds;
   const JobServices services = CJobServices::Current();  // the fixture's
+  const ProgramConfigRecord config;
   OnUi([&] {
-    auto* main = new CMainFrameWnd(feeds, services, WindowOpeners());
+    auto* main = new CMainFrameWnd(feeds, services, WindowOpeners(), config);
     HWND mainWnd = main->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0, 960, 630);
     ASSERT_NE(mainWnd, nullptr);
 

@@ -274,18 +274,11 @@ TEST_F(CompanionProcessTest, RecordCommandGoesToNoPracticeWindowOfAnotherProgram
 
 class TelemetryTimerTest : public CompanionProcessTest {
  protected:
-  void SetUp() override {
-    saved_ = VekGlobal::Config();
-    CompanionProcessTest::SetUp();
-  }
-  void TearDown() override {
-    CompanionProcessTest::TearDown();
-    VekGlobal::SetConfig(saved_);
-  }
+  // The main window's configuration (the fixture's record, which it reads at each tick).
   void SetSwitch(const char* value) {
-    ProgramConfig config = VekGlobal::Config();
+    ProgramConfig config = config_.Get();
     config.TLM_Flag = value;
-    VekGlobal::SetConfig(config);
+    config_.Set(config);
   }
   void StartRelay() {
     const std::string title = ProductTexts::Name().GetString();
@@ -296,8 +289,6 @@ class TelemetryTimerTest : public CompanionProcessTest {
     ASSERT_TRUE(PumpUntil([] { return ::FindWindow(nullptr, "TLMLog") != nullptr; }));
   }
   void Tick() { ui_.Advance(static_cast<std::uint64_t>(VekGlobal::Timers().tlmLogInterval) + 10, 100); }
-
-  ProgramConfig saved_;
 };
 
 TEST_F(TelemetryTimerTest, ArmedAtInitItSendsTheOldestRecordEachTick) {

@@ -367,7 +367,8 @@ TEST_F(MainFrameMessagesTest, PayloadsStillQueuedWhenTheWindowGoesAreFreed) {
 TEST(MainFramePayloadTable, PageFrameRowsMatchThePayloadTable) {
   MainFrameFeeds feeds;
   JobServices services;
-  CMainFrameWnd frame(feeds, services, WindowOpeners());
+  const ProgramConfigRecord config;
+  CMainFrameWnd frame(feeds, services, WindowOpeners(), config);
   EXPECT_STREQ(frame.GetWindowClassName(), kMainWindowClass);
   for (const PageFrameRow& frame_row : PageFrameOpeners::Rows()) {
     const PayloadRow* row = PayloadRowFor(frame_row.message, kMainWindowClass);

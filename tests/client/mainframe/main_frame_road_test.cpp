@@ -34,11 +34,12 @@ class Frames : public mainframetest::RecordingFrames {
  public:
   HWND OpenMainFrame() override {
     RecordingFrames::OpenMainFrame();
-    main = new CMainFrameWnd(feeds, services, WindowOpeners(this));
+    main = new CMainFrameWnd(feeds, services, WindowOpeners(this), config);
     return main->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0, 960, 630);
   }
   MainFrameFeeds feeds;
   JobServices services;  // the fixture's (SetUp), as the program's window gets the run's
+  ProgramConfigRecord config;  // the run's configuration: the defaults
   CMainFrameWnd* main = nullptr;
 };
 

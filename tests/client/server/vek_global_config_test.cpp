@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "client/core/data_folder.h"
+#include "client/core/program_config.h"
 #include "client/core/service_hosts.h"
 #include "client/core/vek_global.h"
 #include "client/server/signed_request.h"
@@ -22,7 +23,6 @@ class ProgramConfigTest : public NetFixture {
     DataFolder::SetDataFolder(dir_.c_str());
   }
   void TearDown() override {
-    VekGlobal::SetConfig(ProgramConfig());
     VekGlobal::SetActiveUser(UserRow());
     VekGlobal::testVersion = false;
     VekGlobal::showMenuCopyright = false;
@@ -36,6 +36,8 @@ class ProgramConfigTest : public NetFixture {
   void Config(const char* section, const char* entry, const char* value) {
     CConfigTable::SetValueNow(section, entry, value);
   }
+  // The run's configuration the step loads into.
+  ProgramConfigRecord config_;
 };
 
 TEST_F(ProgramConfigTest, LogLevelOnlyEverRaisesTheThreshold) {
@@ -45,7 +47,7 @@ TEST_F(ProgramConfigTest, LogLevelOnlyEverRaisesTheThreshold) {
   } steps[] = {{"0", LOG_DEBUG}, {"", LOG_DEBUG}, {"3", LOG_WARNING}, {"2", LOG_WARNING}};
   for (const Step& s : steps) {
     Config("System", "LogLevel", s.value);
-    VekGlobal::GetAllConfig();
+    VekGlobal::GetAllConfig(config_);
     EXPECT_EQ(GetLogLevel(), s.threshold) << s.value;
   }
 }
@@ -63,16 +65,16 @@ TEST_F(ProgramConfigTest, ExamSimModeVersionFromConfigIniAndTestIni) {
     ConfigIni(std::string("[UIConfig]\nExamSimModeVersion=") + c.configIni + "\n");
     std::remove((dir_ + "/test.ini").c_str());
     if (c.testIni) TestIni(std::string("[UI]\nsim_mode_version=") + c.testIni + "\n");
-    VekGlobal::GetAllConfig();
-    EXPECT_EQ(VekGlobal::Config().ExamSimModeVersion, c.expected) << c.configIni << " / " << (c.testIni ? c.testIni : "-");
+    VekGlobal::GetAllConfig(config_);
+    EXPECT_EQ(config_.Get().ExamSimModeVersion, c.expected) << c.configIni << " / " << (c.testIni ? c.testIni : "-");
   }
 }
 
 TEST_F(ProgramConfigTest, MissingConfigIniGivesTheDefaultsWithOneWarningPerKey) {
   VekGlobal::showWaveForRecord = false;
   VekGlobal::engineRouteMode = 4;
-  VekGlobal::GetAllConfig();
-  ProgramConfig config = VekGlobal::Config();
+  VekGlobal::GetAllConfig(config_);
+  ProgramConfig config = config_.Get();
   EXPECT_EQ(config.VersionDesc, "版本");
   EXPECT_EQ(config.Special_BNEnginePaperTypeList, "read_chapter");
   EXPECT_EQ(config.CategoryListFirst, "read_chapter,topic,read_word,read_sentence");
@@ -96,8 +98,8 @@ TEST_F(ProgramConfigTest, ValuesOfConfigIniAndTheTable) {
   Config("Debug", "TLM_Flag", "0");
   VekGlobal::homeworkMode = true;
   VekGlobal::itemWindowRunning = true;
-  VekGlobal::GetAllConfig();
-  ProgramConfig config = VekGlobal::Config();
+  VekGlobal::GetAllConfig(config_);
+  ProgramConfig config = config_.Get();
   EXPECT_EQ(config.VersionDesc, "版本");
   EXPECT_EQ(config.Special_BNEnginePaperTypeList, "read_chapter,topic");
   EXPECT_EQ(config.TLM_Flag, "0");
@@ -116,17 +118,17 @@ TEST_F(ProgramConfigTest, ValuesOfConfigIniAndTheTable) {
 }
 
 TEST_F(ProgramConfigTest, MissingTranslateSwitchIsWrittenOnceAndAKeptValueStays) {
-  VekGlobal::GetAllConfig();
+  VekGlobal::GetAllConfig(config_);
   EXPECT_EQ(Text("select Value from Config where Section='Translate' and Entry='Switch'"), "1");
   Config("Translate", "Switch", "0");
-  VekGlobal::GetAllConfig();
+  VekGlobal::GetAllConfig(config_);
   EXPECT_EQ(Text("select Value from Config where Section='Translate' and Entry='Switch'"), "0");
 }
 
 TEST_F(ProgramConfigTest, PostToServerFlagOtherThanOneStopsEveryRequest) {
   for (const char* flag : {"0", ""}) {
     Config("Debug", "PostToServer_Flag", flag);
-    VekGlobal::GetAllConfig();
+    VekGlobal::GetAllConfig(config_);
     CString body, msg;
     int code = 0;
     EXPECT_FALSE(SignedRequest::SendRequest("system/time", {}, body, code, msg)) << flag;
@@ -134,7 +136,7 @@ TEST_F(ProgramConfigTest, PostToServerFlagOtherThanOneStopsEveryRequest) {
   }
   EXPECT_EQ(Count(Log(), "PostToServer_Flag is closed"), 1);
   Config("Debug", "PostToServer_Flag", "1");
-  VekGlobal::GetAllConfig();
+  VekGlobal::GetAllConfig(config_);
   CString body, msg;
   int code = -1;
   EXPECT_TRUE(SignedRequest::SendRequest("system/time", {}, body, code, msg));

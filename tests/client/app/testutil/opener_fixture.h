@@ -52,7 +52,8 @@ class OpenerFixture : public DbFixture {
  protected:
   void SetUp() override {
     DbFixture::SetUp();
-    CFrameFactory::Install();
+    factory_ = &CFrameFactory::Install();
+    factory_->UseConfig(&config_);
     g_posted = &posted_;
     owner_ = PlainWindow("practice", 100, 100, 800, 600);
   }
@@ -66,6 +67,7 @@ class OpenerFixture : public DbFixture {
     }
     g_posted = nullptr;
     FrameMakers::Clear();
+    factory_->UseConfig(nullptr);
     FrameUtil::Install(nullptr);
     FrameState::homeworkLaunched = false;
     FrameState::skipHomeworkTiming = false;
@@ -96,6 +98,9 @@ class OpenerFixture : public DbFixture {
   }
 
   DuiLib::CUiHarness ui_;
+  // The run's configuration the factory's openers read.
+  ProgramConfigRecord config_;
+  CFrameFactory* factory_ = nullptr;
   HWND owner_ = nullptr;
   std::vector<Opened> opened_;
   std::vector<Posted> posted_;

@@ -8,8 +8,11 @@
 
 #include <functional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
+#include "client/core/program_config.h"
 #include "client/db/paper_tables.h"
 #include "client/db/upload_tables.h"
 #include "tests/client/exam/testutil/item_run_fixture.h"
@@ -18,15 +21,18 @@
 
 namespace itemtest {
 
-// A window of the type that records what its page is asked to do; the page is ready at once, and
-// the time-out's restart of the engine host stays out of the tests.
+// A window of the type that records what its page is asked to do (made with what the type is made
+// with); the page is ready at once, and the time-out's restart of the engine host stays out of the
+// tests.
 template <class W>
 class PageRecordingWnd : public W {
  public:
   std::vector<std::string> loads;
   std::vector<std::string> scripts;
   int engineResets = 0;
-  PageRecordingWnd() {
+  template <class... Args>
+    requires std::is_constructible_v<W, Args...>
+  explicit PageRecordingWnd(Args&&... args) : W(std::forward<Args>(args)...) {
     this->SetEngineReset([this] { ++engineResets; });
   }
   // Whether a script starting with the prefix ran.
@@ -119,11 +125,15 @@ class StepWindowFixture : public ItemRunFixture {
     AddItem(sec, 1, category, steps, full);
   }
 
-  // Creates the window (1000 x 700) under the title after configure set it up; null when it
-  // could not be created.
+  // Creates the window (1000 x 700) under the title after configure set it up (a window that reads
+  // the configuration made with config_); null when it could not be created.
   W* OpenWindow(const CString& title, const char* pubNo, const char* paperName,
                 const std::function<void(W&)>& configure) {
-    wnd_ = new W;
+    if constexpr (std::is_constructible_v<W, const ProgramConfigRecord&>) {
+      wnd_ = new W(config_);
+    } else {
+      wnd_ = new W;
+    }
     ItemWindowOpening open = wnd_->Opening();
     open.pubNo = pubNo;
     open.paperName = paperName;
@@ -197,6 +207,8 @@ class StepWindowFixture : public ItemRunFixture {
     return ::SendMessage(to, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
   }
 
+  // The run's configuration the windows that read it are made with.
+  ProgramConfigRecord config_;
   W* wnd_ = nullptr;
 };
 

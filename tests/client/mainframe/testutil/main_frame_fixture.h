@@ -136,7 +136,7 @@ class MainFrameFixture : public DbFixture {
   // over mainOpeners_ (the fixture's recorder when none is set). The calls of its initialisation
   // are dropped from the record.
   CMainFrameWnd* OpenMain() {
-    auto* frame = new CMainFrameWnd(*mainFeeds_, services_, MainOpeners());
+    auto* frame = new CMainFrameWnd(*mainFeeds_, services_, MainOpeners(), config_);
     main_ = frame->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0,
                           960, 630);
     EXPECT_NE(main_, nullptr);
@@ -179,6 +179,8 @@ class MainFrameFixture : public DbFixture {
   // The services of the test's run the main windows it opens get (their parts, pages and jobs);
   // also installed for the helpers that still read the installed ones.
   JobServices services_;
+  // The run's program configuration the main window is made with.
+  ProgramConfigRecord config_;
   HWND main_ = nullptr;
   // Whether the network counts as available; shared with the services the fixture installs.
   struct SharedFlag {

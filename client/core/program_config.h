@@ -1,0 +1,37 @@
+#pragma once
+// The program configuration of one run: the values the start-up's configuration step
+// (VekGlobal::GetAllConfig, client/server/vek_global_config.h) reads from the Config table,
+// config.ini and test.ini, and the record that holds them for the run. The run's application
+// context owns the one record (AppContext::config); the configuration step is handed it to
+// write, and the windows that read it (the main window and its page router, the exam item
+// windows, the voice tests and their tip box) are handed it by their makers.
+//
+// Written on one thread (the start-up job runs on the pool) and read on another (the UI
+// thread): the values sit behind one lock and are read as a copy.
+#include "platform/base/mutex.h"
+#include "platform/mfc/cstring.h"
+
+// The configuration's values. Texts in the client's code page.
+struct ProgramConfig {
+  CString TLM_Flag;           // "0" stops the main window's telemetry timer from sending
+  CString VersionDesc;        // config.ini UIConfig/VersionDesc; empty becomes "版本"
+  CString CategoryListFirst = "read_chapter,topic,read_word,read_sentence";
+  CString CategoryListSecond = "read_chapter,topic,read_word,read_sentence";
+  CString Special_BNEnginePaperTypeList = "read_chapter";
+  CString ExamSimModeVersion = "2";  // "1" .. "5"
+};
+
+class ProgramConfigRecord {
+ public:
+  ProgramConfigRecord() = default;
+  ProgramConfigRecord(const ProgramConfigRecord&) = delete;
+  ProgramConfigRecord& operator=(const ProgramConfigRecord&) = delete;
+
+  // A copy of the values (the defaults until the configuration step has set them).
+  ProgramConfig Get() const;
+  void Set(const ProgramConfig& config);
+
+ private:
+  mutable vek::Mutex lock_;
+  ProgramConfig config_ GUARDED_BY(lock_);
+};
