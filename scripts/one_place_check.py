@@ -53,7 +53,7 @@ The check fails on product code (test code as scripts/layer_check.py tells it ap
     run's object is held by its owner (the application context, the engine host's program) and
     handed by constructor to what uses it, or the class holds nothing and is made where it is used;
   - reads or writes through VekGlobal a value of one run that moved into a record of the
-    application context (VekGlobal::Config, VekGlobal::SetConfig, ... as listed below, comments
+    application context (VekGlobal::Config, VekGlobal::showWaveForRecord, ... as listed below, comments
     and texts aside): the record is handed by reference to what reads it.
 
   - keeps an engine option's number as a text: a text field (std::string) registered with a
@@ -160,6 +160,8 @@ _PROGRAM_CONFIG = ("the run's ProgramConfigRecord (client/core/program_config.h,
 MOVED_GLOBALS = {
     "Config": _PROGRAM_CONFIG,
     "SetConfig": _PROGRAM_CONFIG,
+    "showMenuCopyright": _PROGRAM_CONFIG,
+    "showWaveForRecord": _PROGRAM_CONFIG,
 }
 MOVED_GLOBAL_USE = re.compile(r"\bVekGlobal\s*::\s*(%s)\b" % "|".join(MOVED_GLOBALS))
 TEXT = re.compile(r'"(?:\\.|[^"\\])*"')

@@ -326,6 +326,7 @@ class MovedGlobalTest(unittest.TestCase):
             ("a write", "VekGlobal::SetConfig(config);", "client/server/vek_global_config.cpp"),
             ("a definition", "ProgramConfig VekGlobal::Config() {", "client/core/vek_global.cpp"),
             ("another spelling", "const CString v = VekGlobal :: Config().ExamSimModeVersion;", "client/app/page_windows.cpp"),
+            ("a switch", "StartRecording(VekGlobal::showWaveForRecord.load());", "client/dialogs/voice_test_shenzhen_wnd.cpp"),
         ]
         for what, line, rel in cases:
             with self.subTest(what):

@@ -21,7 +21,7 @@ struct AppContext {
 
   // ---- the run's program configuration -----------------------------------------------------
   // Loaded by the start-up job (and again by an activation); the main window, its page router,
-  // the factory's exam and voice-test openers and the windows that read it get it by reference
-  // from their makers.
+  // the factory's exam and voice-test openers, the menu and the windows that read it get it by
+  // reference from their makers.
   ProgramConfigRecord config;
 };

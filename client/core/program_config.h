@@ -3,8 +3,8 @@
 // (VekGlobal::GetAllConfig, client/server/vek_global_config.h) reads from the Config table,
 // config.ini and test.ini, and the record that holds them for the run. The run's application
 // context owns the one record (AppContext::config); the configuration step is handed it to
-// write, and the windows that read it (the main window and its page router, the exam item
-// windows, the voice tests and their tip box) are handed it by their makers.
+// write, and the windows that read it (the main window and its page router, the menu, the exam
+// item windows, the voice tests and their tip box) are handed it by their makers.
 //
 // Written on one thread (the start-up job runs on the pool) and read on another (the UI
 // thread): the values sit behind one lock and are read as a copy.
@@ -19,6 +19,8 @@ struct ProgramConfig {
   CString CategoryListSecond = "read_chapter,topic,read_word,read_sentence";
   CString Special_BNEnginePaperTypeList = "read_chapter";
   CString ExamSimModeVersion = "2";  // "1" .. "5"
+  bool ShowMenuCopyright = false;    // config.ini UIConfig/ShowMenu_Copyright "1": the menu's entry
+  bool ShowWaveForRecord = true;     // config.ini UIConfig/ShowWaveForRecord "1": the voice tests' level
 };
 
 class ProgramConfigRecord {

@@ -1,7 +1,7 @@
 #pragma once
 // Process-wide values of the main client: the worker pool, the database connection, the
 // logged-in account, the device and system facts gathered at start-up, the configuration's
-// switches and the state flags that windows and jobs read. The program configuration's texts
+// engine route and the state flags that windows and jobs read. The program configuration's texts
 // are the run's context's own (ProgramConfigRecord, client/core/program_config.h).
 //
 // Values written on one thread (the start-up job runs on the pool) and read on another (the
@@ -47,9 +47,7 @@ void ReleaseTlmInfo();
 // Reads [System] "LogLevel" of config.ini (default "1") and raises the log threshold.
 void LoadLogLevel(const std::string& configIniPath);
 
-// ---- the configuration's switches (loaded by client/server/vek_global_config.h) ----------
-extern std::atomic<bool> showMenuCopyright;  // config.ini UIConfig/ShowMenu_Copyright "1"
-extern std::atomic<bool> showWaveForRecord;  // config.ini UIConfig/ShowWaveForRecord "1"
+// ---- the configuration's engine route (loaded by client/server/vek_global_config.h) -------
 extern std::atomic<int> engineRouteMode;     // config.ini Engine/Route
 
 // ---- the logged-in account ----------------------------------------------------------------

@@ -24,7 +24,7 @@ MadeFrame Made(A&&... args) {
 
 }  // namespace
 
-void RegisterCommonDialogMakers(const JobServices& services) {
+void RegisterCommonDialogMakers(const JobServices& services, const ProgramConfigRecord& config) {
   FrameMakers::Register("CEngineConfigFrame", [](const FrameArgs&) { return Made<CEngineConfigFrame>(); });
   FrameMakers::Register("CSettingFrameWnd", [](const FrameArgs&) { return Made<CSettingFrameWnd>(); });
   FrameMakers::Register("CAppConfigFrame", [](const FrameArgs&) { return Made<CAppConfigFrame>(); });
@@ -51,7 +51,7 @@ void RegisterCommonDialogMakers(const JobServices& services) {
   FrameMakers::Register("CDifficultRateFrame", [](const FrameArgs&) { return Made<CDifficultRateFrame>(); });
   FrameMakers::Register("CJKReportFrame", [](const FrameArgs&) { return Made<CJKReportFrame>(nullptr); });
   // The main window creates the menu's window itself (owned by it, kept until it closes).
-  FrameMakers::Register("CDropDownMenu", [](const FrameArgs&) { return Made<CDropDownMenu>(); });
+  FrameMakers::Register("CDropDownMenu", [&config](const FrameArgs&) { return Made<CDropDownMenu>(config); });
   FrameMakers::Register("CAnnouncementFrame", [](const FrameArgs& a) {
     return Made<CAnnouncementFrame>(a.Get<bool>(0), a.Get<CString>(1), a.Get<CString>(2));
   });

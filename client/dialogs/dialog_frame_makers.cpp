@@ -50,5 +50,5 @@ void RegisterDialogFrameMakers(const JobServices& services, const ProgramConfigR
                                              args.Get<CString>(3));
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  RegisterCommonDialogMakers(services);
+  RegisterCommonDialogMakers(services, config);
 }

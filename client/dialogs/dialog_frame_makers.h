@@ -8,12 +8,14 @@
 //  - "CLoadingScoreWnd": set id, homework id, owner window, upload-check flag;
 //  - "CSoundTestFrameWnd": nothing (the opener places it over the layer, titled "SoundTestWnd").
 // The services (the run's, kept by reference: they outlive the makers) go to the windows that
-// start jobs, the run's configuration (kept the same way) to the Shenzhen and Yunnan voice tests.
+// start jobs, the run's configuration (kept the same way) to the Shenzhen and Yunnan voice tests
+// and the menu.
 struct JobServices;
 class ProgramConfigRecord;
 void RegisterDialogFrameMakers(const JobServices& services, const ProgramConfigRecord& config);
 
 // The makers of the settings, application configuration, page, information, score and pop-up
 // dialogs and of the main window's drop-down menu ("CDropDownMenu", nothing handed over)
-// (common_dialog_makers.cpp), by their frame class names; the download window gets the services.
-void RegisterCommonDialogMakers(const JobServices& services);
+// (common_dialog_makers.cpp), by their frame class names; the download window gets the services,
+// the menu the configuration.
+void RegisterCommonDialogMakers(const JobServices& services, const ProgramConfigRecord& config);

@@ -64,7 +64,7 @@ void CDropDownMenu::InitWindow() {
 
 void CDropDownMenu::Refresh() {
   const ClientSettingValues settings = CClientSettings::Get();
-  if (m_copyright != nullptr) m_copyright->SetVisible(VekGlobal::showMenuCopyright.load());
+  if (m_copyright != nullptr) m_copyright->SetVisible(m_config.Get().ShowMenuCopyright);
   if (m_setting != nullptr) m_setting->SetVisible(false);
   if (m_complain != nullptr) m_complain->SetVisible(settings.pc_official_user_complain);
   if (m_identify != nullptr) m_identify->SetVisible(settings.pc_edu_real_name_validate);

@@ -5,12 +5,15 @@
 // the updater, send today's logs to customer service and clean the downloaded packages.
 #include <atomic>
 
+#include "client/core/program_config.h"
 #include "client/frame/frame_skeleton.h"
 #include "client/mainframe/drop_down_menu_view.h"
 #include "platform/mfc/cstring.h"
 
 class CDropDownMenu : public FrameSkeleton, public IDropDownMenuView {
  public:
+  // The run's configuration (the copyright entry's switch), which outlives the menu.
+  explicit CDropDownMenu(const ProgramConfigRecord& config) : m_config(config) {}
   DuiLib::LPCTSTR GetWindowClassName() const override { return "NorvVekDropDownMenu"; }
   LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
 
@@ -40,6 +43,7 @@ class CDropDownMenu : public FrameSkeleton, public IDropDownMenuView {
   void OpenPage(int result, const CString& url, bool needsAddress, const char* opener, const char* failure);
   void OpenModal(FrameSkeleton* frame, HWND parent, const char* title, int width, int height, bool icon);
 
+  const ProgramConfigRecord& m_config;
   DuiLib::CContainerUI* m_menu = nullptr;
   DuiLib::CControlUI* m_setting = nullptr;
   DuiLib::CControlUI* m_copyright = nullptr;

@@ -52,7 +52,7 @@ void CExamineVoiceTestShenzhenWnd::OnClick(TNotifyUI& msg) {
   } else if (name == "RecordBtn") {
     SetBusy();
     m_waveCounter = 0;
-    StartRecording(VekGlobal::showWaveForRecord.load());
+    StartRecording(m_config.Get().ShowWaveForRecord);
   } else if (name == "LisRecordBtn") {
     if (!RecordFiles::IsRecordExpired(m_recordPath, m_hWnd)) return;
     SetBusy();

@@ -30,7 +30,8 @@ class CVoiceTestWndBase : public FrameSkeleton {
   static constexpr UINT_PTR kTimerHideMain = 1021;
   static constexpr UINT_PTR kTimerPlayWave = 1002;
 
-  // The four texts and the run's configuration (it outlives the window; its tip box reads it).
+  // The four texts and the run's configuration (it outlives the window; the level's switch and
+  // its tip box read it).
   CVoiceTestWndBase(const CString& text1, const CString& text2, const CString& text3, const CString& text4,
                     const ProgramConfigRecord& config);
   ~CVoiceTestWndBase() override;

@@ -64,7 +64,7 @@ void CExamineVoiceTestYunnanWnd::OnClick(TNotifyUI& msg) {
     SetStatus(1);
   } else if (name == "RecordBtn") {
     SetBusyBeforeRecording();
-    StartRecording(VekGlobal::showWaveForRecord.load() || VekGlobal::testVersion.load());
+    StartRecording(m_config.Get().ShowWaveForRecord || VekGlobal::testVersion.load());
     SetStatus(2);
   } else if (name == "LisRecordBtn") {
     if (!RecordFiles::IsRecordExpired(m_recordPath, m_hWnd)) return;

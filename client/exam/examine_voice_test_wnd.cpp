@@ -81,7 +81,7 @@ void CExamineVoiceTestWnd::OnClick(TNotifyUI& msg) {
     PlayDemonstration();
   } else if (name == "RecordBtn") {
     SetBusy();
-    m_waveRecording = VekGlobal::showWaveForRecord.load();
+    m_waveRecording = m_config.Get().ShowWaveForRecord;
     CRecordWaveUI* wave = m_waveRecording ? RecordWave() : nullptr;
     StartRecording(m_waveRecording);
     if (wave != nullptr) wave->StartRecord();

@@ -66,8 +66,8 @@ void VekGlobal::GetAllConfig(ProgramConfigRecord& record) {
   config.Special_BNEnginePaperTypeList =
       ClientConfig::ReadConfigIni("Paper", "Special_BNEnginePaperTypeList", "read_chapter");
   IsTestVersion();
-  showMenuCopyright.store(ClientConfig::ReadConfigIni("UIConfig", "ShowMenu_Copyright", "0") == "1");
-  showWaveForRecord.store(ClientConfig::ReadConfigIni("UIConfig", "ShowWaveForRecord", "1") == "1");
+  config.ShowMenuCopyright = ClientConfig::ReadConfigIni("UIConfig", "ShowMenu_Copyright", "0") == "1";
+  config.ShowWaveForRecord = ClientConfig::ReadConfigIni("UIConfig", "ShowWaveForRecord", "1") == "1";
   engineRouteMode.store(std::atoi(ClientConfig::ReadConfigIni("Engine", "Route", "0").GetString()));
   VEK_LOG(LOG_INFO, "EngineRouteMode %d", engineRouteMode.load());
   config.ExamSimModeVersion = ReadExamSimModeVersion();

@@ -75,12 +75,11 @@ class DropDownMenuTest : public dialogtest::LogStoreDialogTest {
     if (::IsWindow(menuWindow_)) ::DestroyWindow(menuWindow_);
     ui_.PumpUntilIdle();
     if (HWND stand = ::FindWindow("MenuTestStandIn", nullptr)) ::DestroyWindow(stand);
-    VekGlobal::showMenuCopyright = false;
     CClientSettings::ResetForTest();
     LogStoreDialogTest::TearDown();
   }
   CDropDownMenu* Open() {
-    menu_ = new CDropDownMenu;
+    menu_ = new CDropDownMenu(config_);
     menuWindow_ = menu_->Create(owner_, "", WS_POPUP, 0, 0, 0, 0, 0);
     EXPECT_NE(menuWindow_, nullptr);
     menu_->ShowWindow(true, false);
@@ -109,6 +108,8 @@ class DropDownMenuTest : public dialogtest::LogStoreDialogTest {
   }
 
   MenuFrames menuFrames_{ui_};
+  // The run's configuration the menu is made with (the copyright entry's switch).
+  ProgramConfigRecord config_;
   CDropDownMenu* menu_ = nullptr;
   HWND menuWindow_ = nullptr;
 };
@@ -123,7 +124,9 @@ TEST_F(DropDownMenuTest, SwitchesDecideEntriesAndTheHeightFollows) {
   const int shorter = Height();
   EXPECT_EQ(shorter, 8 + 8 + 10 * 40) << "insets and the ten visible entries";
 
-  VekGlobal::showMenuCopyright = true;
+  ProgramConfig config = config_.Get();
+  config.ShowMenuCopyright = true;
+  config_.Set(config);
   CClientSettings::Update([](ClientSettingValues& v) {
     v.pc_official_user_complain = false;
     v.pc_edu_real_name_validate = true;

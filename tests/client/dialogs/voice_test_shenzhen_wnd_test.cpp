@@ -53,7 +53,6 @@ class ShenzhenTest : public DialogTest {
     mixer.destinations = {speakers};
     winmm::UseFakeMixer({mixer});
     VekGlobal::mainWindow = owner_;
-    VekGlobal::showWaveForRecord = true;
   }
   void TearDown() override {
     VekGlobal::mainWindow = nullptr;

@@ -50,8 +50,6 @@ class VoiceTestTest : public ItemWindowFixture {
     winmm::FakeMixerDevice mixer;
     mixer.destinations = {speakers};
     winmm::UseFakeMixer({mixer});
-    savedWave_ = VekGlobal::showWaveForRecord.load();
-    VekGlobal::showWaveForRecord = true;
   }
   void TearDown() override {
     SetOwnControlFactory("RecordWave", nullptr);
@@ -61,7 +59,6 @@ class VoiceTestTest : public ItemWindowFixture {
       delete reinterpret_cast<MainWndMsgParam*>(got.wParam);
       delete reinterpret_cast<MainWndMsgExtra*>(got.lParam);
     }
-    VekGlobal::showWaveForRecord = savedWave_;
     ItemWindowFixture::TearDown();
     winmm::UseSystemMixer();
     winmm::UseSystemDevices();
@@ -115,7 +112,6 @@ class VoiceTestTest : public ItemWindowFixture {
   // The run's configuration the window is made with.
   ProgramConfigRecord config_;
   CExamineVoiceTestWnd* voice_ = nullptr;
-  bool savedWave_ = true;
 };
 
 TEST_F(VoiceTestTest, DemonstrationThenOneRecordingEnablesListeningAndLeaving) {

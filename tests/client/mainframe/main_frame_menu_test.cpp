@@ -22,14 +22,12 @@ class MainFrameMenuTest : public mainframetest::MainFrameFixture {
  protected:
   void SetUp() override {
     MainFrameFixture::SetUp();
-    RegisterCommonDialogMakers(services_);
-    VekGlobal::showMenuCopyright = false;
+    RegisterCommonDialogMakers(services_, config_);
     CClientSettings::ResetForTest();
   }
   void TearDown() override {
     MainFrameFixture::TearDown();
     FrameMakers::Clear();
-    VekGlobal::showMenuCopyright = false;
     CClientSettings::ResetForTest();
   }
   static int MenuWindows() {
@@ -75,7 +73,9 @@ TEST_F(MainFrameMenuTest, TwoClicksShowOneMenuUnderTheButtonRefreshedTheSecondTi
 
   // Hidden (it lost activation); the switches change and the main window moves.
   ::ShowWindow(menu, SW_HIDE);
-  VekGlobal::showMenuCopyright = true;
+  ProgramConfig config = config_.Get();
+  config.ShowMenuCopyright = true;
+  config_.Set(config);
   ::SetWindowPos(main_, nullptr, 300, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   ui_.PumpUntilIdle();
   ClickMenuButton(frame);
@@ -105,7 +105,7 @@ TEST_F(MainFrameMenuTest, WithoutTheButtonOrAMakerNoMenuShows) {
   FrameMakers::Clear();
   ClickMenuButton(frame);
   EXPECT_EQ(MenuWindows(), 0);
-  RegisterCommonDialogMakers(services_);
+  RegisterCommonDialogMakers(services_, config_);
   ClickMenuButton(frame);
   EXPECT_EQ(MenuWindows(), 1);
   ::DestroyWindow(::FindWindow(kMenuClass, nullptr));

@@ -25,8 +25,6 @@ class ProgramConfigTest : public NetFixture {
   void TearDown() override {
     VekGlobal::SetActiveUser(UserRow());
     VekGlobal::testVersion = false;
-    VekGlobal::showMenuCopyright = false;
-    VekGlobal::showWaveForRecord = true;
     VekGlobal::engineRouteMode = 0;
     DataFolder::SetDataFolder("");
     NetFixture::TearDown();
@@ -71,7 +69,9 @@ TEST_F(ProgramConfigTest, ExamSimModeVersionFromConfigIniAndTestIni) {
 }
 
 TEST_F(ProgramConfigTest, MissingConfigIniGivesTheDefaultsWithOneWarningPerKey) {
-  VekGlobal::showWaveForRecord = false;
+  ProgramConfig before;
+  before.ShowWaveForRecord = false;
+  config_.Set(before);
   VekGlobal::engineRouteMode = 4;
   VekGlobal::GetAllConfig(config_);
   ProgramConfig config = config_.Get();
@@ -80,8 +80,8 @@ TEST_F(ProgramConfigTest, MissingConfigIniGivesTheDefaultsWithOneWarningPerKey) 
   EXPECT_EQ(config.CategoryListFirst, "read_chapter,topic,read_word,read_sentence");
   EXPECT_EQ(config.CategoryListSecond, "read_chapter,topic,read_word,read_sentence");
   EXPECT_EQ(config.ExamSimModeVersion, "2");
-  EXPECT_FALSE(VekGlobal::showMenuCopyright.load());
-  EXPECT_TRUE(VekGlobal::showWaveForRecord.load());
+  EXPECT_FALSE(config.ShowMenuCopyright);
+  EXPECT_TRUE(config.ShowWaveForRecord);
   EXPECT_EQ(VekGlobal::engineRouteMode.load(), 0);
   // VersionDesc, Special_BNEnginePaperTypeList, ShowMenu_Copyright, ShowWaveForRecord, Route,
   // ExamSimModeVersion.
@@ -103,8 +103,8 @@ TEST_F(ProgramConfigTest, ValuesOfConfigIniAndTheTable) {
   EXPECT_EQ(config.VersionDesc, "版本");
   EXPECT_EQ(config.Special_BNEnginePaperTypeList, "read_chapter,topic");
   EXPECT_EQ(config.TLM_Flag, "0");
-  EXPECT_TRUE(VekGlobal::showMenuCopyright.load());
-  EXPECT_FALSE(VekGlobal::showWaveForRecord.load());
+  EXPECT_TRUE(config.ShowMenuCopyright);
+  EXPECT_FALSE(config.ShowWaveForRecord);
   EXPECT_EQ(VekGlobal::engineRouteMode.load(), 2);
   EXPECT_EQ(VekGlobal::Version(), "4.4.0.12");
   EXPECT_TRUE(VekGlobal::testVersion.load());
