@@ -108,12 +108,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
-  const double rss1 = status_mb("VmRSS:");
+  const double rss1 = status_mb("VmRSS:"), hwm1 = status_mb("VmHWM:");
   std::printf("matrix library: %s (its own threads held at one; the pass's threads split the products)\n",
               w2v::matrix_library_note().c_str());
   std::printf("%s\n", model->products_note().c_str());
-  std::printf("model %s\nload %.1f ms (files read and checked, weights in memory%s%s); resident %.0f MB before, %.0f MB after\n",
-              folder.c_str(), load * 1e3, model->load_note().empty() ? "" : ": ", model->load_note().c_str(), rss0, rss1);
+  std::printf("model %s\nload %.1f ms (files read and checked, weights in memory%s%s); resident %.0f MB before, %.0f MB after (peak %.0f MB)\n",
+              folder.c_str(), load * 1e3, model->load_note().empty() ? "" : ": ", model->load_note().c_str(), rss0, rss1,
+              hwm1);
   std::printf("%zu prompts, %.1f s of audio (%.1f s the longest)\n", answers.size(), audio,
               std::max_element(answers.begin(), answers.end(), [](const answer& a, const answer& b) {
                 return a.samples.size() < b.samples.size();

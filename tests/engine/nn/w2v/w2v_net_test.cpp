@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <thread>
 
@@ -409,6 +410,45 @@ TEST(W2vForward, PassesReuseTheirWorkersAndBuffers) {
   ASSERT_EQ(net->forward(short_x.data(), short_x.size(), 2, &again, &error), w2v::forward_ok) << error;
   EXPECT_EQ(process_threads(), threads + 1);  // a state of two threads: one worker more
   EXPECT_LT(largest_difference(again, first_short), k_tolerance);
+}
+
+// A field of /proc/self/status in kB ("VmRSS:", "VmHWM:"), -1 when missing.
+long status_kb(const std::string& field) {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + field.size());
+  return -1;
+}
+
+// Where the products are reordered for oneDNN at the load, each product's plain weights are given
+// back once its reorder is made: the load's peak holds the two copies of a few products, not of
+// the whole network (the staged copy and the reordered one side by side were the process's peak,
+// about twice the weights). A model of twelve 256-wide layers (38 MB of products) loaded from its
+// staged copy: the peak during the load stays within a third of the products above the resident
+// set after it.
+TEST(W2vLoad, TheReorderHoldsBothCopiesOfOnlyAFewProductsAtOnce) {
+  tiny_shape shape = shape_of({8, 8}, {5, 3}, {3, 2}, false, 256, 4, 1024, 12, 4, 4, 12);
+  tiny_model_folder m("reorder_peak", shape);
+  w2v::load_options options;
+  options.float_library = w2v::float_products::onednn;
+  options.stage_folder = m.folder + "/stage";
+  ASSERT_TRUE(load_ok(m.folder, options));  // writes the staged copy
+  {
+    std::ofstream reset("/proc/self/clear_refs");
+    reset << "5";  // the peak resident set starts again from the resident set
+    reset.flush();
+    if (!reset) GTEST_SKIP() << "the peak resident set cannot be reset here";
+  }
+  const long before = status_kb("VmHWM:");
+  ASSERT_GT(before, 0);
+  auto net = load_ok(m.folder, options);
+  ASSERT_TRUE(net);
+  if (net->products_note().find("reordered at load") == std::string::npos)
+    GTEST_SKIP() << "no products reordered here: " << net->products_note();
+  const long after = status_kb("VmRSS:"), peak = status_kb("VmHWM:");
+  const long products_kb = 12L * (4L * 256 * 256 + 2L * 256 * 1024) * 4 / 1024;
+  EXPECT_LT(peak - after, products_kb / 3) << "peak " << peak << " kB, " << after << " kB after the load, "
+                                           << before << " kB before it";
 }
 
 // A chunked input: each window's kept frames are the pass over that window's samples (normalised
