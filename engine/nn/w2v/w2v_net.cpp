@@ -251,9 +251,17 @@ std::unique_ptr<pass_state> net::take_state(int threads) const {
 }
 
 void net::give_back(std::unique_ptr<pass_state> state) const {
+  if (state->buffers().bytes() > options_.kept_buffer_bytes) state->buffers().release();
   vek::MutexLock hold(states_lock_);
   if (idle_.size() >= k_idle_states) idle_.erase(idle_.begin());  // the longest idle goes
   idle_.push_back(std::move(state));
+}
+
+std::size_t net::idle_buffer_bytes() const {
+  vek::MutexLock hold(states_lock_);
+  std::size_t bytes = 0;
+  for (const std::unique_ptr<pass_state>& s : idle_) bytes += s->buffers().bytes();
+  return bytes;
 }
 
 const net_weights* net::eight_bit_weights() const {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <thread>
 
@@ -449,6 +450,47 @@ TEST(W2vLoad, TheReorderHoldsBothCopiesOfOnlyAFewProductsAtOnce) {
   const long products_kb = 12L * (4L * 256 * 256 + 2L * 256 * 1024) * 4 / 1024;
   EXPECT_LT(peak - after, products_kb / 3) << "peak " << peak << " kB, " << after << " kB after the load, "
                                            << before << " kB before it";
+}
+
+// An idle state keeps its window's buffers up to the load's bound and gives larger ones back;
+// the passes after it allocate what they need again and give the same posteriors bit for bit,
+// whichever was kept (a long answer, a short one, the long one again, on one thread and three).
+TEST(W2vForward, BuffersPastTheBoundAreGivenBackAndTheNextPassesAreTheSame) {
+  tiny_model_folder m("release", tiny_shape());
+  const std::vector<float> long_x = signal(6001, 3), short_x = signal(1600, 4);
+  struct sizes {
+    std::size_t after_long = 0, after_short = 0;
+  };
+  auto run = [&](std::size_t kept, int threads, sizes* held) {
+    w2v::load_options o;
+    o.kept_buffer_bytes = kept;
+    auto net = load_ok(m.folder, o);
+    std::vector<std::vector<float>> got;
+    std::string error;
+    for (const std::vector<float>* x : {&long_x, &short_x, &long_x, &short_x}) {
+      w2v::letter_posteriors p;
+      EXPECT_EQ(net->forward(x->data(), x->size(), threads, &p, &error), w2v::forward_ok) << error;
+      got.push_back(p.logprob);
+      (x == &long_x ? held->after_long : held->after_short) = net->idle_buffer_bytes();
+    }
+    return got;
+  };
+  for (int threads : {1, 3}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    sizes all;
+    const auto want = run(std::numeric_limits<std::size_t>::max(), threads, &all);
+    ASSERT_GT(all.after_long, 0u);
+    EXPECT_EQ(all.after_short, all.after_long);  // the long window's buffers, kept and reused
+    sizes none, between;
+    EXPECT_EQ(run(0, threads, &none), want);
+    EXPECT_EQ(none.after_long, 0u);
+    EXPECT_EQ(none.after_short, 0u);
+    // A bound between the two: the long answer's buffers go, the short one's stay.
+    EXPECT_EQ(run(all.after_long - 1, threads, &between), want);
+    EXPECT_EQ(between.after_long, 0u);
+    EXPECT_GT(between.after_short, 0u);
+    EXPECT_LT(between.after_short, all.after_long);
+  }
 }
 
 // A chunked input: each window's kept frames are the pass over that window's samples (normalised
