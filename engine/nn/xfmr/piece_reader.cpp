@@ -4,11 +4,11 @@
 #include <atomic>
 #include <cerrno>
 #include <memory>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include <unistd.h>
+
+#include "platform/win/worker_pool.h"
 
 namespace xfmr {
 
@@ -55,26 +55,25 @@ bool read_in_pieces(int fd, unsigned char* to, std::size_t n, std::uint64_t at, 
     state[i].notify_all();
     return e == 0;
   };
-  // The helpers are told to stop and joined on every way out (an observer that throws included).
-  struct joined_threads {
+  // The helpers: workers of a pool of their own (the suite's worker pool), told to stop and joined
+  // on every way out (an observer that throws included).
+  struct joined_helpers {
     std::atomic<bool>& stop;
-    std::vector<std::thread> threads;
-    ~joined_threads() {
+    win::WorkerPool pool;
+    ~joined_helpers() {
       stop.store(true, std::memory_order_relaxed);
-      for (std::thread& t : threads) t.join();
+      pool.Stop(false);
     }
   } helpers{stop, {}};
-  const int wanted = static_cast<int>(std::min<std::size_t>(std::max(readers, 1) - 1, pieces > 1 ? pieces - 1 : 0));
-  for (int h = 0; h < wanted; ++h) {
-    try {
-      helpers.threads.emplace_back([&] {
+  const std::size_t wanted = std::min<std::size_t>(static_cast<std::size_t>(std::max(readers, 1) - 1),
+                                                   pieces > 1 ? pieces - 1 : 0);
+  // A pool that cannot start leaves the caller to read alone.
+  if (wanted > 0 && helpers.pool.Start(wanted))
+    for (std::size_t h = 0; h < wanted; ++h)
+      (void)helpers.pool.Post([&] {
         while (read_one()) {
         }
       });
-    } catch (const std::system_error&) {
-      break;  // the threads started so far (or the caller alone) read the rest
-    }
-  }
   bool ok = true;
   for (std::size_t i = 0; i < pieces; ++i) {
     // The caller reads while its next piece to show is not yet taken, else waits for it.
@@ -92,8 +91,7 @@ bool read_in_pieces(int fd, unsigned char* to, std::size_t n, std::uint64_t at, 
     if (observe) observe(to + i * piece, std::min(piece, n - i * piece));
   }
   stop.store(true, std::memory_order_relaxed);
-  for (std::thread& t : helpers.threads) t.join();
-  helpers.threads.clear();
+  helpers.pool.Stop(false);
   if (!ok)
     for (int e : errors)
       if (e) {

@@ -14,7 +14,8 @@ namespace xfmr {
 using piece_observer = std::function<void(const unsigned char* bytes, std::size_t n)>;
 
 // Reads n bytes of fd at offset `at` into `to` in pieces of `piece` bytes, on up to `readers`
-// threads (the caller one of them; fewer where the system gives no more threads), and shows
+// threads (the caller and workers of a pool of the suite's; the caller alone where the system
+// gives no threads), and shows
 // each piece to observe (when given) in order once it is read. False at a read error or the
 // file's end before n bytes (*read_errno: the read's errno, 0 at the end); every thread has
 // ended when it returns, and no piece after a failed one is shown.
