@@ -303,6 +303,9 @@ TEST(W2vForward, MatchesTheDoublePrecisionPassOverATableOfShapes) {
       // Several layers, heads of width 4, as many groups as channels of a group 1; no layers at all.
       {"deep_many_heads", shape_of({8, 8}, {5, 3}, {3, 2}, false, 16, 4, 32, 4, 4, 16, 12), 1234},
       {"no_layers", shape_of({8, 8}, {5, 3}, {3, 2}, false, 8, 2, 8, 0, 6, 2, 6), 777},
+      // A feed-forward wider than the queries, keys, values and contexts together (its rows reach
+      // past them in the pass's work space, up to the residual's rows).
+      {"wide_feed_forward", shape_of({8, 8}, {5, 3}, {3, 2}, false, 8, 2, 44, 2, 4, 2, 9), 2345},
   };
   // The float projections on either library (OpenBLAS's sgemm with the engine's row loops, or
   // oneDNN's matmul with the weights reordered at load and the bias, GELU and residual inside it).
