@@ -62,12 +62,17 @@ struct letter_posteriors {
 // default the faster of the two on the processor, measured once a process at the first load
 // (float_library.h). The choice is the model's products_note().
 enum class float_products { automatic, openblas, onednn };
+// kept_buffer_bytes bounds the window buffers a pass's state keeps for the next pass once it is
+// idle: a state whose buffers hold more (a long answer's window: about 50 MB at 26 s on two
+// threads) gives them back, and the next pass allocates what its window needs again; the
+// posteriors are the same either way.
 struct load_options {
   int chunk_frames = 1000;
   int context_frames = 150;
   std::string stage_folder;
   const std::atomic<bool>* stop = nullptr;
   float_products float_library = float_products::automatic;
+  std::size_t kept_buffer_bytes = std::size_t{32} << 20;
 };
 
 // The error of a load ended by its stop flag.
@@ -151,6 +156,9 @@ class model {
     static const std::string none;
     return none;
   }
+  // The bytes the buffers of the idle passes' states hold (kept for the next passes beside the
+  // weights; load_options::kept_buffer_bytes bounds each).
+  virtual std::size_t idle_buffer_bytes() const { return 0; }
   // The letter posteriors of mono samples at sample_rate(), scaled to [-1, 1]. Long inputs run
   // in chunks so memory stays bounded. threads >= 1 bounds the threads of the matrix products.
   // 0 on success; otherwise a nonzero code and *error: forward_bad_call (null samples with a

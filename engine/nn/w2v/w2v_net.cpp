@@ -181,7 +181,10 @@ void net::pack_products(float_products asked, const std::string& keep_folder) {
       jobs.push_back({&cv.w, cv.b, cv.out, cv.kernel * cv.in, cv.b ? matmul_tail::bias_gelu : matmul_tail::gelu,
                       &cv.packed, false});
     }
-    // The reorders over a few threads (each on its own stream), so that the load waits less.
+    // The reorders over a few threads (each on its own stream), so that the load waits less. A
+    // product's plain weights are given back as soon as its reorder is made, so that the load
+    // holds the two copies of a few products at a time rather than of the whole network (the
+    // process's peak memory would otherwise be both copies, about twice the weights).
     std::vector<std::unique_ptr<packed_matmul>> made(jobs.size());
     std::vector<std::string> why(jobs.size());
     auto reorder = [&](int j, int) {
@@ -191,6 +194,7 @@ void net::pack_products(float_products asked, const std::string& keep_folder) {
       } catch (const std::bad_alloc&) {
         why[j] = "not enough memory to reorder the weights";
       }
+      if (made[j] && !k.keep_plain) give_back_pages(*k.w, static_cast<std::size_t>(k.out) * k.in * sizeof(float));
     };
     const int helpers = static_cast<int>(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
     try {
@@ -211,10 +215,7 @@ void net::pack_products(float_products asked, const std::string& keep_folder) {
       bytes += made[j]->bytes();
       *k.packed = made[j].get();
       packed_.push_back(std::move(made[j]));
-      if (!k.keep_plain) {
-        give_back_pages(*k.w, static_cast<std::size_t>(k.out) * k.in * sizeof(float));
-        *k.w = nullptr;
-      }
+      if (!k.keep_plain) *k.w = nullptr;  // its pages were given back at its reorder
       ++(k.projection ? projections : convolutions);
     }
     char text[128];
@@ -250,9 +251,17 @@ std::unique_ptr<pass_state> net::take_state(int threads) const {
 }
 
 void net::give_back(std::unique_ptr<pass_state> state) const {
+  if (state->buffers().bytes() > options_.kept_buffer_bytes) state->buffers().release();
   vek::MutexLock hold(states_lock_);
   if (idle_.size() >= k_idle_states) idle_.erase(idle_.begin());  // the longest idle goes
   idle_.push_back(std::move(state));
+}
+
+std::size_t net::idle_buffer_bytes() const {
+  vek::MutexLock hold(states_lock_);
+  std::size_t bytes = 0;
+  for (const std::unique_ptr<pass_state>& s : idle_) bytes += s->buffers().bytes();
+  return bytes;
 }
 
 const net_weights* net::eight_bit_weights() const {

@@ -41,6 +41,7 @@ class net final : public model {
   int sample_rate() const override { return config_.sampling_rate; }
   const std::string& load_note() const override { return load_note_; }
   const std::string& products_note() const override { return products_note_; }
+  std::size_t idle_buffer_bytes() const override EXCLUDES(states_lock_);
   int forward(const float* samples, std::size_t count, int threads, letter_posteriors* out,
               std::string* error) const override;
   int forward_with(const float* samples, std::size_t count, const pass_options& how, letter_posteriors* out,
@@ -95,7 +96,8 @@ class net final : public model {
   static std::vector<float> plain_weights(const linear_weights& l);
 
   // A state for a pass of `threads` threads: an idle one of that count, else a new one; given back
-  // after the pass (a pass that failed drops its state).
+  // after the pass (a pass that failed drops its state), its buffers given back too where they
+  // hold more than options_.kept_buffer_bytes.
   std::unique_ptr<pass_state> take_state(int threads) const EXCLUDES(states_lock_);
   void give_back(std::unique_ptr<pass_state> state) const EXCLUDES(states_lock_);
   // The weights of an 8-bit pass: the float ones with each projection's 8-bit form, quantised at

@@ -20,6 +20,14 @@ namespace w2v {
 using rows::conv_rows;
 using xfmr::gelu_rational;
 
+namespace {
+
+// A count of floats rounded up to whole 64-byte lines, so that the parts of the work space each
+// start on a line of their own (no two threads write one line).
+std::size_t lines_of(std::size_t floats) { return (floats + 15) / 16 * 16; }
+
+}  // namespace
+
 void window_pass::group_norm_of(const float* x, long n) {
   // The group norm after the first convolution takes each channel's mean and variance over the
   // whole input: a pass over the first convolution's output (cheap: one input channel), in
@@ -30,15 +38,16 @@ void window_pass::group_norm_of(const float* x, long n) {
   const long stat_block = 4096;
   const int stat_blocks = static_cast<int>((rows0 + stat_block - 1) / stat_block);
   buf_.stats.assign(static_cast<std::size_t>(stat_blocks) * 2 * ch0, 0.0);
+  const std::size_t per_thread = lines_of(static_cast<std::size_t>(std::clamp(rows0, 1L, stat_block)) * ch0);
+  float* const work = buf_.work.at_least(per_thread * state_.threads());
   state_.pool().run(stat_blocks, [&](int b, int th) {
     long r0 = b * stat_block, r = std::min(stat_block, rows0 - r0);
-    std::vector<float>& s = buf_.scratch[th];
-    s.resize(static_cast<std::size_t>(r) * ch0);
-    conv_rows(x + r0 * c0.stride, 1, r, c0.w, c0.kernel, c0.stride, ch0, s.data());
+    float* const s = work + per_thread * th;
+    conv_rows(x + r0 * c0.stride, 1, r, c0.w, c0.kernel, c0.stride, ch0, s);
     double* sum = buf_.stats.data() + static_cast<std::size_t>(b) * 2 * ch0;
     double* sq = sum + ch0;
     for (long t = 0; t < r; ++t) {
-      const float* row = s.data() + t * ch0;
+      const float* row = s + t * ch0;
       for (int ch = 0; ch < ch0; ++ch) {
         double v = row[ch] + (c0.b ? c0.b[ch] : 0.0f);
         sum[ch] += v;
@@ -88,13 +97,20 @@ void window_pass::run_features(const float* features, int frames, long keep_from
 void window_pass::after_front_end(int frames, long keep_from, long keep_to, float* out) {
   feature_projection(frames);
   positional_conv(frames);
-  const std::size_t th = static_cast<std::size_t>(frames) * c_.hidden;
-  buf_.q.resize(th);
-  buf_.k.resize(th);
-  buf_.v.resize(th);
-  buf_.ctx.resize(th);
-  buf_.tmp.resize(th);
-  buf_.wide.resize(static_cast<std::size_t>(frames) * c_.intermediate);
+  // The layers' space: the queries, keys, values and contexts side by side, the feed-forward's
+  // wide rows over them (read only once the contexts are), then the residual's rows and a
+  // thread's attention scores.
+  const std::size_t th = lines_of(static_cast<std::size_t>(frames) * c_.hidden);
+  const std::size_t wide = std::max(lines_of(static_cast<std::size_t>(frames) * c_.intermediate), 4 * th);
+  scores_each_ = lines_of(static_cast<std::size_t>(frames) * frames);
+  float* const work = buf_.work.at_least(wide + th + scores_each_ * state_.threads());
+  q_ = work;
+  k_ = work + th;
+  v_ = work + 2 * th;
+  ctx_ = work + 3 * th;
+  wide_ = work;
+  tmp_ = work + wide;
+  scores_ = tmp_ + th;
   int layer = 0;
   q8_ready_ = false;
   for (const layer_weights& l : w_.layers) {
@@ -143,24 +159,40 @@ void window_pass::front_end(const float* x, long n, int T, float* out) {
       for (; size < block && at + size <= T; at += size) layout.push_back({at, at, at + size});
     if (at < T) layout.push_back({T - 5, at, T});  // T > block >= 5 here
   }
+  // A block's space: the first convolution's rows, the second's, the rows of a block moved back,
+  // the gathered taps (the first convolution's whole, the later ones' in parts: the same space).
+  struct block_space {
+    long rows, need, need1, moved, gather_here, total;
+  };
+  auto space_of = [&](const std::array<long, 3>& fb) {
+    const long f0 = fb[0], f_first = fb[1], f1 = fb[2];
+    const long s0 = f0 * P, s1 = std::min(n, (f1 - 1) * P + R);
+    block_space bs;
+    bs.rows = (s1 - s0 - c0.kernel) / c0.stride + 1;
+    bs.need = bs.rows * ch0;
+    const long rows1 = convs.size() > 1 ? (bs.rows - convs[1].kernel) / convs[1].stride + 1 : 0;
+    bs.need1 = convs.size() > 1 ? rows1 * convs[1].out : 0;
+    bs.moved = f_first - f0;  // frames of the block computed but dropped
+    bs.gather_here = std::max(gather, c0.packed ? bs.rows * c0.kernel * c0.in : 0);
+    bs.total = bs.need + bs.need1 + 16 + (bs.moved ? (f1 - f0) * feat : 0) + bs.gather_here;
+    return bs;
+  };
+  std::size_t per_thread = 0;
+  for (const std::array<long, 3>& fb : layout)
+    per_thread = std::max(per_thread, lines_of(static_cast<std::size_t>(space_of(fb).total)));
+  float* const work = buf_.work.at_least(per_thread * threads);
   const int blocks = static_cast<int>(layout.size());
   state_.pool().run(blocks, [&](int b, int th) {
     const std::array<long, 3>& fb = layout[static_cast<std::size_t>(b)];
     const long f0 = fb[0], f_first = fb[1], f1 = fb[2];
-    const long s0 = f0 * P, s1 = std::min(n, (f1 - 1) * P + R);
-    std::vector<float>& s = buf_.scratch[th];
-    long len = s1 - s0;
-    long rows = (len - c0.kernel) / c0.stride + 1;
-    long need = rows * ch0;
-    long rows1 = convs.size() > 1 ? (rows - convs[1].kernel) / convs[1].stride + 1 : 0;
-    long need1 = convs.size() > 1 ? rows1 * convs[1].out : 0;
-    const long moved = f_first - f0;  // frames of the block computed but dropped
-    // The first convolution's taps gathered whole, the later ones' in parts (the same space).
-    const long gather_here = std::max(gather, c0.packed ? rows * c0.kernel * c0.in : 0);
-    s.resize(static_cast<std::size_t>(need + need1 + 16 + (moved ? (f1 - f0) * feat : 0) + gather_here));
-    float* a = s.data();
-    float* bb = s.data() + need;
-    float* moved_out = s.data() + need + need1 + 16;
+    const long s0 = f0 * P;
+    const block_space bs = space_of(fb);
+    long rows = bs.rows;
+    const long need = bs.need, need1 = bs.need1, moved = bs.moved;
+    float* const s = work + per_thread * th;
+    float* a = s;
+    float* bb = s + need;
+    float* moved_out = s + need + need1 + 16;
     float* gathered = moved_out + (moved ? (f1 - f0) * feat : 0);
     if (c0.packed) {
       // Each output row's taps side by side (the rows overlap in the input), then the product with
@@ -247,13 +279,13 @@ void window_pass::positional_conv(int T) {
   // patches (frames x taps x channels) are made for blocks of frames, so that the scratch stays
   // small; the group's output is added only after all its blocks have read the input.
   const int H = c_.hidden, groups = c_.pos_groups, cg = H / groups, K = c_.pos_kernel, pad = K / 2;
+  const std::size_t pk = static_cast<std::size_t>(K) * cg;
+  const int block = 128;
+  const std::size_t per_thread = lines_of(static_cast<std::size_t>(block) * pk + static_cast<std::size_t>(T) * cg);
+  float* const work = buf_.work.at_least(per_thread * state_.threads());
   state_.pool().run(groups, [&](int g, int th) {
-    std::vector<float>& s = buf_.scratch[th];
-    const std::size_t pk = static_cast<std::size_t>(K) * cg;
-    const int block = 128;
-    s.resize(static_cast<std::size_t>(block) * pk + static_cast<std::size_t>(T) * cg);
-    float* patch = s.data();
-    float* y = s.data() + static_cast<std::size_t>(block) * pk;
+    float* patch = work + per_thread * th;
+    float* y = patch + static_cast<std::size_t>(block) * pk;
     for (int t0 = 0; t0 < T; t0 += block) {
       const int rows = std::min(block, T - t0);
       std::memset(patch, 0, static_cast<std::size_t>(rows) * pk * 4);
@@ -278,14 +310,12 @@ void window_pass::positional_conv(int T) {
 void window_pass::attention(int T) {
   const int H = c_.hidden, heads = c_.heads, dh = H / heads;
   state_.pool().run(heads, [&](int hd, int th) {
-    std::vector<float>& s = buf_.scratch[th];
-    s.resize(static_cast<std::size_t>(T) * T);
+    float* const s = scores_ + scores_each_ * th;
     if (w_.steps) {
-      w_.steps->attention_head(T, hd, buf_.q.data(), buf_.k.data(), buf_.v.data(), s.data(), buf_.ctx.data());
+      w_.steps->attention_head(T, hd, q_, k_, v_, s, ctx_);
       return;
     }
-    xfmr::attention_head(matrix_sgemm(), T, H, hd, dh, buf_.q.data(), buf_.k.data(), buf_.v.data(), s.data(),
-                         buf_.ctx.data());
+    xfmr::attention_head(matrix_sgemm(), T, H, hd, dh, q_, k_, v_, s, ctx_);
   });
 }
 
@@ -293,7 +323,7 @@ void window_pass::encoder_layer(const layer_weights& l, int T, const layer_weigh
   const int H = c_.hidden;
   const float* const qkv_w[3] = {l.q.w, l.k.w, l.v.w};
   const float* const qkv_b[3] = {l.q.b, l.k.b, l.v.b};
-  float* const qkv_y[3] = {buf_.q.data(), buf_.k.data(), buf_.v.data()};
+  float* const qkv_y[3] = {q_, k_, v_};
   if (l.q.q8 && l.k.q8 && l.v.q8) {
     const q8_matrix* const qkv_q8[3] = {l.q.q8, l.k.q8, l.v.q8};
     q8_qkv_rows(state_.pool(), buf_.q8, buf_.h.data(), T, qkv_q8, qkv_b, qkv_y, q8_ready_);
@@ -316,14 +346,14 @@ void window_pass::encoder_layer(const layer_weights& l, int T, const layer_weigh
       else
         xfmr::layer_norm_rows(x, nullptr, 0, m, H, n.g, n.b, c_.layer_norm_eps);
     };
-    q8_layer_tail(state_.pool(), buf_.q8, l, buf_.ctx.data(), buf_.h.data(), T, norm,
+    q8_layer_tail(state_.pool(), buf_.q8, l, ctx_, buf_.h.data(), T, norm,
                   quantise_next ? &buf_.q8 : nullptr);
     q8_ready_ = quantise_next;
     return;
   }
-  residual(l.o, buf_.ctx.data(), T, l.ln);
-  project(l.ff1, buf_.h.data(), T, buf_.wide.data(), true);
-  residual(l.ff2, buf_.wide.data(), T, l.final_ln);
+  residual(l.o, ctx_, T, l.ln);
+  project(l.ff1, buf_.h.data(), T, wide_, true);  // over the queries, keys, values and contexts, all read
+  residual(l.ff2, wide_, T, l.final_ln);
 }
 
 void window_pass::residual(const linear_weights& l, const float* x, int T, const norm_weights& n) {
@@ -332,8 +362,8 @@ void window_pass::residual(const linear_weights& l, const float* x, int T, const
     rows::packed_rows(state_.pool(), x, T, 1, &l.packed, &h);  // its tail adds the bias and h
     norm_rows(h, nullptr, T, c_.hidden, n);
   } else {
-    project(l, x, T, buf_.tmp.data(), false);
-    norm_rows(h, buf_.tmp.data(), T, c_.hidden, n);
+    project(l, x, T, tmp_, false);
+    norm_rows(h, tmp_, T, c_.hidden, n);
   }
 }
 

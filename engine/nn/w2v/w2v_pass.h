@@ -78,6 +78,11 @@ class window_pass {
   float* rows_ = nullptr;
   // An 8-bit pass's buf_.q8 holds buf_.h's rows quantised (by the layer before).
   bool q8_ready_ = false;
+  // The layers' rows in buf_.work (after_front_end), frames x hidden each but wide_ (frames x
+  // intermediate, over q_ .. ctx_) and scores_ (frames x frames a thread, scores_each_ apart).
+  float *q_ = nullptr, *k_ = nullptr, *v_ = nullptr, *ctx_ = nullptr, *tmp_ = nullptr, *wide_ = nullptr;
+  float* scores_ = nullptr;
+  std::size_t scores_each_ = 0;
 };
 
 }  // namespace w2v

@@ -30,11 +30,13 @@ void anon_block::release() {
   size_ = mapped_ = 0;
 }
 
-bool anon_block::allocate(std::size_t size) {
+bool anon_block::allocate(std::size_t size, bool populate) {
   release();
-  // Its pages made at once rather than a fault at a time as it fills (a fifth less of the fill).
+  // Its pages made at once rather than a fault at a time as one thread fills it (a fifth less of
+  // the fill).
   const std::size_t mapped = std::max<std::size_t>(size, 1);
-  void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | (populate ? MAP_POPULATE : 0),
+                 -1, 0);
   if (p == MAP_FAILED) return false;
   data_ = static_cast<unsigned char*>(p);
   size_ = size;

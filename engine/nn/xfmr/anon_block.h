@@ -18,9 +18,10 @@ class anon_block {
   anon_block(const anon_block&) = delete;
   anon_block& operator=(const anon_block&) = delete;
 
-  // size bytes, zeroed and writable (at least one byte is mapped). False when the system gives no
-  // memory.
-  bool allocate(std::size_t size);
+  // size bytes, zeroed and writable (at least one byte is mapped), its pages made at once unless
+  // populate is false (the threads that fill it then touch their parts first, side by side). False
+  // when the system gives no memory.
+  bool allocate(std::size_t size, bool populate = true);
   // No more writes: the pages become read-only.
   void seal();
 

@@ -1,8 +1,11 @@
 #include "engine/nn/xfmr/safetensors_file.h"
 
+#include "engine/nn/xfmr/piece_reader.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include <fcntl.h>
@@ -124,20 +127,27 @@ bool safetensors_file::read_head(int fd, const std::string& path, std::string* e
 
 bool safetensors_file::read_data(int fd, std::string* error, const read_observer& observe) {
   const std::size_t n = size_ - data_start_;
-  if (!block_.allocate(n)) {
+  // A large file's pieces read by a few threads at once, each touching its own pages first (the
+  // block's pages not made ahead then); the observer sees them in order on this thread.
+  constexpr std::size_t k_piece = 4u << 20;  // observed while the piece is in the processor's cache
+  constexpr std::size_t k_shared_from = 32u << 20;
+  const int readers =
+      n < k_shared_from ? 1 : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, k_max_readers));
+  if (!block_.allocate(n, readers == 1)) {
     *error = "model.safetensors: no memory for its " + std::to_string(n) + " bytes of weights";
     return false;
   }
-  constexpr std::size_t k_piece = 4u << 20;  // observed while the piece is in the processor's cache
-  for (std::size_t done = 0; done < n;) {
-    const std::size_t piece = std::min(k_piece, n - done);
-    if (!read_at(fd, block_.data() + done, piece, data_start_ + done)) {
-      *error = "model.safetensors: its data cannot be read (" +
-               std::string(errno ? std::strerror(errno) : "the file shrank while it was read") + ")";
-      return false;
-    }
-    if (observe) observe(block_.data() + done, piece, true);
-    done += piece;
+  int read_errno = 0;
+  const bool ok = read_in_pieces(
+      fd, block_.data(), n, data_start_, k_piece, readers,
+      [&](const unsigned char* bytes, std::size_t len) {
+        if (observe) observe(bytes, len, true);
+      },
+      &read_errno);
+  if (!ok) {
+    *error = "model.safetensors: its data cannot be read (" +
+             std::string(read_errno ? std::strerror(read_errno) : "the file shrank while it was read") + ")";
+    return false;
   }
   block_.seal();
   data_ = block_.data();

@@ -4,8 +4,9 @@
 // is checked as a whole when the file opens (ranges inside the file, no two tensors overlapping,
 // sizes that fit their shapes) and the data is read once into private memory (anon_block:
 // page-aligned, so a tensor on a 64-byte boundary of the data lies on one in memory, whatever
-// the header's length; huge pages asked for once it is filled). No map of the file stays: a file
-// truncated or rewritten while a network uses its weights cannot reach them.
+// the header's length; huge pages asked for once it is filled), a large file's by a few threads at
+// once (piece_reader.h). No map of the file stays: a file truncated or rewritten while a network
+// uses its weights cannot reach them.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -30,6 +31,8 @@ class safetensors_file {
 
   // The largest header read (the hub's model has 25 KB).
   static constexpr std::uint64_t k_max_header = 64u << 20;
+  // The most threads that read a large file's data at once (piece_reader.h).
+  static constexpr unsigned k_max_readers = 4;
 
   safetensors_file() = default;
   safetensors_file(const safetensors_file&) = delete;

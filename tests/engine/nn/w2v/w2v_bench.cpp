@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +46,14 @@ using clock_type = std::chrono::steady_clock;
 double seconds_since(clock_type::time_point t0) {
   return std::chrono::duration<double>(clock_type::now() - t0).count();
 }
+
+// FNV-1a 64 of the posteriors' bytes, folded into h (two builds compared bit for bit).
+std::uint64_t fold_digest(std::uint64_t h, const w2v::letter_posteriors& p) {
+  const unsigned char* b = reinterpret_cast<const unsigned char*>(p.logprob.data());
+  for (std::size_t i = 0; i < p.logprob.size() * sizeof(float); ++i) h = (h ^ b[i]) * 1099511628211ull;
+  return h;
+}
+constexpr std::uint64_t k_digest_start = 14695981039346656037ull;
 
 // A field of /proc/self/status in MB ("VmRSS", "VmHWM").
 double status_mb(const char* field) {
@@ -108,12 +117,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
-  const double rss1 = status_mb("VmRSS:");
+  const double rss1 = status_mb("VmRSS:"), hwm1 = status_mb("VmHWM:");
   std::printf("matrix library: %s (its own threads held at one; the pass's threads split the products)\n",
               w2v::matrix_library_note().c_str());
   std::printf("%s\n", model->products_note().c_str());
-  std::printf("model %s\nload %.1f ms (files read and checked, weights in memory%s%s); resident %.0f MB before, %.0f MB after\n",
-              folder.c_str(), load * 1e3, model->load_note().empty() ? "" : ": ", model->load_note().c_str(), rss0, rss1);
+  std::printf("model %s\nload %.1f ms (files read and checked, weights in memory%s%s); resident %.0f MB before, %.0f MB after (peak %.0f MB)\n",
+              folder.c_str(), load * 1e3, model->load_note().empty() ? "" : ": ", model->load_note().c_str(), rss0, rss1,
+              hwm1);
   std::printf("%zu prompts, %.1f s of audio (%.1f s the longest)\n", answers.size(), audio,
               std::max_element(answers.begin(), answers.end(), [](const answer& a, const answer& b) {
                 return a.samples.size() < b.samples.size();
@@ -211,6 +221,12 @@ int main(int argc, char** argv) {
       differs += std::max_element(a, a + whole.tokens) - a != std::max_element(b, b + whole.tokens) - b;
       for (int k = 0; k < whole.tokens; ++k) sum += std::abs(std::exp(a[k]) - std::exp(b[k]));
     }
+    std::uint64_t answers_digest = k_digest_start;
+    for (const w2v::letter_posteriors& p : out) answers_digest = fold_digest(answers_digest, p);
+    std::printf("posteriors' digests: the answers %016llx, the joined answer in windows %016llx, in one window %016llx\n",
+                static_cast<unsigned long long>(answers_digest),
+                static_cast<unsigned long long>(fold_digest(k_digest_start, long_out)),
+                static_cast<unsigned long long>(fold_digest(k_digest_start, whole)));
     const std::string ta = w2v::testutil::greedy_transcript(whole, model->letters());
     const std::string tb = w2v::testutil::greedy_transcript(long_out, model->letters());
     std::string text;

@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <limits>
 #include <random>
 #include <thread>
 
@@ -301,6 +303,9 @@ TEST(W2vForward, MatchesTheDoublePrecisionPassOverATableOfShapes) {
       // Several layers, heads of width 4, as many groups as channels of a group 1; no layers at all.
       {"deep_many_heads", shape_of({8, 8}, {5, 3}, {3, 2}, false, 16, 4, 32, 4, 4, 16, 12), 1234},
       {"no_layers", shape_of({8, 8}, {5, 3}, {3, 2}, false, 8, 2, 8, 0, 6, 2, 6), 777},
+      // A feed-forward wider than the queries, keys, values and contexts together (its rows reach
+      // past them in the pass's work space, up to the residual's rows).
+      {"wide_feed_forward", shape_of({8, 8}, {5, 3}, {3, 2}, false, 8, 2, 44, 2, 4, 2, 9), 2345},
   };
   // The float projections on either library (OpenBLAS's sgemm with the engine's row loops, or
   // oneDNN's matmul with the weights reordered at load and the bias, GELU and residual inside it).
@@ -409,6 +414,86 @@ TEST(W2vForward, PassesReuseTheirWorkersAndBuffers) {
   ASSERT_EQ(net->forward(short_x.data(), short_x.size(), 2, &again, &error), w2v::forward_ok) << error;
   EXPECT_EQ(process_threads(), threads + 1);  // a state of two threads: one worker more
   EXPECT_LT(largest_difference(again, first_short), k_tolerance);
+}
+
+// A field of /proc/self/status in kB ("VmRSS:", "VmHWM:"), -1 when missing.
+long status_kb(const std::string& field) {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + field.size());
+  return -1;
+}
+
+// Where the products are reordered for oneDNN at the load, each product's plain weights are given
+// back once its reorder is made: the load's peak holds the two copies of a few products, not of
+// the whole network (the staged copy and the reordered one side by side were the process's peak,
+// about twice the weights). A model of twelve 256-wide layers (38 MB of products) loaded from its
+// staged copy: the peak during the load stays within a third of the products above the resident
+// set after it.
+TEST(W2vLoad, TheReorderHoldsBothCopiesOfOnlyAFewProductsAtOnce) {
+  tiny_shape shape = shape_of({8, 8}, {5, 3}, {3, 2}, false, 256, 4, 1024, 12, 4, 4, 12);
+  tiny_model_folder m("reorder_peak", shape);
+  w2v::load_options options;
+  options.float_library = w2v::float_products::onednn;
+  options.stage_folder = m.folder + "/stage";
+  ASSERT_TRUE(load_ok(m.folder, options));  // writes the staged copy
+  {
+    std::ofstream reset("/proc/self/clear_refs");
+    reset << "5";  // the peak resident set starts again from the resident set
+    reset.flush();
+    if (!reset) GTEST_SKIP() << "the peak resident set cannot be reset here";
+  }
+  const long before = status_kb("VmHWM:");
+  ASSERT_GT(before, 0);
+  auto net = load_ok(m.folder, options);
+  ASSERT_TRUE(net);
+  if (net->products_note().find("reordered at load") == std::string::npos)
+    GTEST_SKIP() << "no products reordered here: " << net->products_note();
+  const long after = status_kb("VmRSS:"), peak = status_kb("VmHWM:");
+  const long products_kb = 12L * (4L * 256 * 256 + 2L * 256 * 1024) * 4 / 1024;
+  EXPECT_LT(peak - after, products_kb / 3) << "peak " << peak << " kB, " << after << " kB after the load, "
+                                           << before << " kB before it";
+}
+
+// An idle state keeps its window's buffers up to the load's bound and gives larger ones back;
+// the passes after it allocate what they need again and give the same posteriors bit for bit,
+// whichever was kept (a long answer, a short one, the long one again, on one thread and three).
+TEST(W2vForward, BuffersPastTheBoundAreGivenBackAndTheNextPassesAreTheSame) {
+  tiny_model_folder m("release", tiny_shape());
+  const std::vector<float> long_x = signal(6001, 3), short_x = signal(1600, 4);
+  struct sizes {
+    std::size_t after_long = 0, after_short = 0;
+  };
+  auto run = [&](std::size_t kept, int threads, sizes* held) {
+    w2v::load_options o;
+    o.kept_buffer_bytes = kept;
+    auto net = load_ok(m.folder, o);
+    std::vector<std::vector<float>> got;
+    std::string error;
+    for (const std::vector<float>* x : {&long_x, &short_x, &long_x, &short_x}) {
+      w2v::letter_posteriors p;
+      EXPECT_EQ(net->forward(x->data(), x->size(), threads, &p, &error), w2v::forward_ok) << error;
+      got.push_back(p.logprob);
+      (x == &long_x ? held->after_long : held->after_short) = net->idle_buffer_bytes();
+    }
+    return got;
+  };
+  for (int threads : {1, 3}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    sizes all;
+    const auto want = run(std::numeric_limits<std::size_t>::max(), threads, &all);
+    ASSERT_GT(all.after_long, 0u);
+    EXPECT_EQ(all.after_short, all.after_long);  // the long window's buffers, kept and reused
+    sizes none, between;
+    EXPECT_EQ(run(0, threads, &none), want);
+    EXPECT_EQ(none.after_long, 0u);
+    EXPECT_EQ(none.after_short, 0u);
+    // A bound between the two: the long answer's buffers go, the short one's stay.
+    EXPECT_EQ(run(all.after_long - 1, threads, &between), want);
+    EXPECT_EQ(between.after_long, 0u);
+    EXPECT_GT(between.after_short, 0u);
+    EXPECT_LT(between.after_short, all.after_long);
+  }
 }
 
 // A chunked input: each window's kept frames are the pass over that window's samples (normalised
