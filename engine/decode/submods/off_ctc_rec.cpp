@@ -307,9 +307,9 @@ void off_ctc_rec::begin_ahead(const w2v::model& net, eva_data_mgr_i* item) {
   // piece (the stream route's pieces are a tenth of a second) is never taken for a file.
   if (recording_samples_if_whole(item) < stream_.next_window_samples()) return;
   const w2v::pass_options pass = item_network_pass(pass_, item);
-  // On one processor, or fewer than the pass's threads, a pass beside the chain only takes turns
-  // with it.
-  if (allowed_processors() < std::max(2, w2v::pass_threads(pass.threads))) return;
+  // Only on processors the pass's threads leave idle: where they fill every processor, a pass
+  // beside the chain only takes turns with it.
+  if (allowed_processors() <= w2v::pass_threads(pass.threads)) return;
   auto job = std::make_shared<ahead_pass>();
   if (!item_samples(&job->samples)) return;
   job->net = &net;

@@ -90,7 +90,14 @@
 // While the audio comes (run, one a piece the caller appended), the network's windows of a long
 // answer run on it (network_stream.h: [off_ctc_rec] stream), so that the final run is left with
 // the last window; the pass is bounded in time by the audio's length (seconds_per_minute): one
-// that runs past it is a failed pass.
+// that runs past it is a failed pass. A recording given whole (a file: the item's audio written
+// once) that already holds more than the stream's first window, on a process that may run on more
+// processors than the pass's threads, has its pass begun at the run that first sees it, on a worker
+// of the sub-module's own (begin_ahead), while the aligners and recognisers before the final run
+// work through the recording on the chain's thread; the final run takes those posteriors when the
+// recording is still the one given whole and the model and pass are the same (else it makes the
+// pass itself, as it would have): the pass's own computation on the same input, so the results
+// are the same as without it.
 //
 // Settings ([off_ctc_rec], shipped in decinvoke.cfu): model_res, mark_words, threads (of the
 // matrix products; below 1 counts as 1), products (float, or int8 for the projections' 8-bit form;
@@ -168,8 +175,8 @@ class off_ctc_rec : public sub_module_base {
                        ctc::paper_word_evidence* e);
   struct ahead_pass;
   // Begins the pass over the item's recording on the worker when it came whole and holds more
-  // than the stream's first window, and the process may run on two processors or more and on no
-  // fewer than the pass's threads.
+  // than the stream's first window, and the process may run on more processors than the pass's
+  // threads.
   void begin_ahead(const w2v::model& net, eva_data_mgr_i* item);
   // The pass begun ahead, waited for (null when none was begun); the worker is idle after.
   std::shared_ptr<ahead_pass> take_ahead();

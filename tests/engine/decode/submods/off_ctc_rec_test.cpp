@@ -799,7 +799,7 @@ TEST(OffCtcRec, TheNetworkHearsTheRecordingWhileItComes) {
 
 // A recording given whole that holds more than the stream's first window (here a second) has its
 // pass begun at the first run that sees it, on the sub-module's worker, where the process may run
-// on two processors or more (the chain's two threads); the final run takes those posteriors, so
+// on more processors than the pass's two threads; the final run takes those posteriors, so
 // the words are marked as without it and the stream ran once. Audio written after the pass was
 // begun makes the recording a stream after all: the begun pass is dropped, the stream is fed as
 // it comes and the final run takes the stream's posteriors.
@@ -812,7 +812,7 @@ TEST(OffCtcRec, ARecordingGivenWholeHasItsPassBegunBesideTheChain) {
   cpu_set_t allowed;
   CPU_ZERO(&allowed);
   ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
-  const bool spare = CPU_COUNT(&allowed) >= 2;
+  const bool spare = CPU_COUNT(&allowed) > 2;
   const std::thread::id chain_thread = std::this_thread::get_id();
   struct case_row {
     const char* name;
