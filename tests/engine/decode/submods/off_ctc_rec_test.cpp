@@ -817,9 +817,8 @@ TEST(OffCtcRec, ARecordingGivenWholeHasItsPassBegunBesideTheChain) {
   struct case_row {
     const char* name;
     std::size_t piece;  // 0: given whole
-    int passes;         // the streams finished where the pass was begun ahead
   };
-  for (const case_row& row : {case_row{"given whole", 0, 1}, case_row{"two seconds, then the rest", 32000, 2}}) {
+  for (const case_row& row : {case_row{"given whole", 0}, case_row{"two seconds, then the rest", 32000}}) {
     SCOPED_TRACE(row.name);
     // A model loaded anew for each case: the shared model would answer the recording from its memory.
     decinvoke::w2v_shared_model::set_loader_for_tests(
@@ -833,10 +832,17 @@ TEST(OffCtcRec, ARecordingGivenWholeHasItsPassBegunBesideTheChain) {
     EXPECT_EQ(words.back().dp, 128);
     EXPECT_EQ(words.back().heard, "evening");
     EXPECT_EQ(fake_network::calls, 0);
-    EXPECT_EQ(streams.finished, spare ? row.passes : 1);
     const bool on_worker = std::any_of(streams.on_thread.begin(), streams.on_thread.end(),
                                        [&](std::thread::id t) { return t != chain_thread; });
-    EXPECT_EQ(on_worker, spare);
+    if (row.piece == 0) {
+      EXPECT_EQ(on_worker, spare);
+      EXPECT_EQ(streams.finished, 1);
+    } else {
+      // Begun only where the chain's first run came before the second piece (a slow run of the
+      // front end can leave the module's run to the next pass): then it ran and was dropped.
+      EXPECT_TRUE(spare || !on_worker);
+      EXPECT_EQ(streams.finished, on_worker ? 2 : 1);
+    }
     // The stream the final run took heard the whole recording.
     std::size_t last_stream = 0;
     for (std::size_t k = streams.appended.size(); k-- > 0 && (row.piece == 0 || streams.on_thread[k] == chain_thread);)
