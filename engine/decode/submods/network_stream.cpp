@@ -36,6 +36,10 @@ void network_stream::reset() {
   failure_.clear();
 }
 
+std::size_t network_stream::next_window_samples() const {
+  return stream_ ? stream_->samples_wanted() : static_cast<std::size_t>(-1);
+}
+
 void network_stream::note_input(eva_data_mgr_i* data, const w2v::stream_options& cut) {
   noted_ = true;
   cut_ = cut;

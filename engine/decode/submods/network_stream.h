@@ -47,6 +47,9 @@ class network_stream {
                  w2v::letter_posteriors* out, std::string* error);
   // Forgets the stream (a new item or evaluation).
   void reset();
+  // The input length from which the open stream would run its next window (SIZE_MAX with no
+  // stream open, or none due before the end).
+  std::size_t next_window_samples() const;
 
  private:
   std::unique_ptr<w2v::stream_pass> stream_;

@@ -5,10 +5,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <limits>
 #include <map>
 #include <mutex>
 
+#include <sched.h>
+#include <unistd.h>
 #include <xercesc/dom/DOMElement.hpp>
 #include <xercesc/dom/DOMNode.hpp>
 
@@ -37,6 +40,7 @@
 #include "engine/res/lexical/list_res.h"
 #include "engine/res/models/w2v_model_res.h"
 #include "engine/res/trvd_res_if.h"
+#include "platform/base/mutex.h"
 
 namespace decinvoke {
 
@@ -115,7 +119,52 @@ bool ear_calls_accent(DOMElement* word) {
   return read_node_text("ear_call", &call, word) == 0 && call == phone::call_name(phone::word_call::accent);
 }
 
+// The processors this process may run on.
+int allowed_processors() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return static_cast<int>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+  return std::max(1, CPU_COUNT(&allowed));
+}
+
+// Whether the item's recording came in one piece so far (a file given whole).
+bool given_whole(eva_data_mgr_i* item) {
+  audio_buffer* buffer = item_audio(item);
+  if (!buffer) return false;
+  vek::RecursiveMutexLock hold(buffer->mutex());
+  return buffer->writes() == 1;
+}
+
+// The samples of the item's recording when it came in one piece so far, else 0.
+std::size_t recording_samples_if_whole(eva_data_mgr_i* item) {
+  audio_buffer* buffer = item_audio(item);
+  if (!buffer) return 0;
+  vek::RecursiveMutexLock hold(buffer->mutex());
+  return buffer->writes() == 1 ? buffer->data_size() / sizeof(short) : 0;
+}
+
+bool same_pass(const w2v::pass_options& a, const w2v::pass_options& b) {
+  return a.threads == b.threads && a.eight_bit == b.eight_bit && a.seconds_per_minute == b.seconds_per_minute &&
+         a.keep_layer == b.keep_layer && a.windows_at_once == b.windows_at_once;
+}
+
+// A worker with no job this long leaves (the next long recording starts one again).
+constexpr long k_worker_idle_ms = 2000;
+
 }  // namespace
+
+// The pass begun ahead over a recording given whole: what it was given and what it gave.
+struct off_ctc_rec::ahead_pass {
+  const w2v::model* net = nullptr;
+  w2v::pass_options pass;
+  std::vector<float> samples;
+  network_stream stream;  // noted as the module's own would be at the final run
+  int rc = 0;
+  std::string error;
+  w2v::letter_posteriors post;
+  bool done = false;          // the job ran to its end
+  std::exception_ptr thrown;  // what it threw, thrown again on the chain's thread
+};
 
 struct off_ctc_rec::inserted_place {
   std::size_t at = 0;  // the paper word it follows (or, when !after, the first one it stands before)
@@ -182,7 +231,10 @@ void off_ctc_rec::restore_heard_word(paper_info_mgr_i* tree, DOMElement* word) {
 }
 
 off_ctc_rec::off_ctc_rec(const char* name) : sub_module_base(name) {}
-off_ctc_rec::~off_ctc_rec() { fini(); }
+off_ctc_rec::~off_ctc_rec() {
+  take_ahead();
+  fini();
+}
 
 int off_ctc_rec::init() {
   ctc_scope s("decinvoke::off_ctc_rec::init");
@@ -211,16 +263,19 @@ int off_ctc_rec::init() {
 }
 
 int off_ctc_rec::fini() {
+  take_ahead();
   stream_.reset();
   return sub_module_base::fini();
 }
 
 int off_ctc_rec::reset() {
+  take_ahead();
   stream_.reset();
   return 0;
 }
 
 int off_ctc_rec::clear() {
+  take_ahead();
   stream_.reset();
   return 0;
 }
@@ -228,12 +283,74 @@ int off_ctc_rec::clear() {
 int off_ctc_rec::run(int) {
   if (!stream_on_) return 0;
   submod_data* d = data();
-  stream_.note_input(d ? d->this_eva_data : nullptr, cut_);
+  eva_data_mgr_i* item = d ? d->this_eva_data : nullptr;
+  stream_.note_input(item, cut_);
+  if (ahead_) {
+    // The pass begun ahead stands while the recording stays one piece; once more audio came it is
+    // a stream after all, fed from here on.
+    if (given_whole(item)) return 0;
+    take_ahead();
+  }
   // While the weights load, the audio waits in the item: a later run feeds all that came.
   if (sres::w2v_model_res_i* res = model_resource())
     if (w2v_shared_model::loading(res->source(), load_)) return 0;
-  if (const w2v::model* net = network()) stream_.feed(*net, pass_, cut_, d ? d->this_eva_data : nullptr);
+  if (const w2v::model* net = network()) {
+    stream_.feed(*net, pass_, cut_, item);
+    begin_ahead(*net, item);
+  }
   return 0;
+}
+
+void off_ctc_rec::begin_ahead(const w2v::model& net, eva_data_mgr_i* item) {
+  if (ahead_ || net.sample_rate() != audio::kSpeechRate) return;
+  // Only a recording given whole that holds more than the stream's first window: a stream's first
+  // piece (the stream route's pieces are a tenth of a second) is never taken for a file.
+  if (recording_samples_if_whole(item) < stream_.next_window_samples()) return;
+  const w2v::pass_options pass = item_network_pass(pass_, item);
+  // Only on processors the pass's threads leave idle: where they fill every processor, a pass
+  // beside the chain only takes turns with it.
+  if (allowed_processors() <= w2v::pass_threads(pass.threads)) return;
+  auto job = std::make_shared<ahead_pass>();
+  if (!item_samples(&job->samples)) return;
+  job->net = &net;
+  job->pass = pass;
+  job->stream.note_input(item, cut_);
+  if (!worker_.Running() && !worker_.StartGrowing(1, k_worker_idle_ms)) return;
+  // The job reads only what it holds and the model; the final run waits for it (take_ahead).
+  ahead_ = job;
+  if (!worker_.Post([job] {
+        try {
+          perf_timer timer("decinvoke::off_ctc_rec::network_ahead");
+          job->rc = job->stream.posteriors(*job->net, job->samples, job->pass, &job->post, &job->error);
+        } catch (...) {
+          job->thrown = std::current_exception();
+        }
+        job->done = true;
+      }))
+    ahead_.reset();
+}
+
+std::shared_ptr<off_ctc_rec::ahead_pass> off_ctc_rec::take_ahead() {
+  if (!ahead_) return nullptr;
+  worker_.WaitIdle(win::WorkerPool::kForever);
+  return std::move(ahead_);
+}
+
+int off_ctc_rec::pass_posteriors(const w2v::model& net, const std::vector<float>& samples, const w2v::pass_options& pass,
+                                 eva_data_mgr_i* item, w2v::letter_posteriors* post, std::string* error) {
+  const std::shared_ptr<ahead_pass> ahead = take_ahead();
+  if (ahead && ahead->thrown) std::rethrow_exception(ahead->thrown);
+  if (ahead && ahead->done && ahead->net == &net && same_pass(ahead->pass, pass) && given_whole(item) &&
+      ahead->samples == samples) {
+    stream_.reset();
+    *post = std::move(ahead->post);
+    *error = std::move(ahead->error);
+    return ahead->rc;
+  }
+  if (ahead && ahead->done)
+    log_warning("decinvoke::off_ctc_rec the item's recording or pass changed after its pass was begun: the speech "
+                "network's pass is made again.");
+  return stream_.posteriors(net, samples, pass, post, error);
 }
 
 sres::w2v_model_res_i* off_ctc_rec::model_resource() {
@@ -377,7 +494,7 @@ int off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) {
   std::string error;
   submod_data* d = data();
   const w2v::pass_options pass = item_network_pass(pass_, d ? d->this_eva_data : nullptr);
-  if (const int rc = stream_.posteriors(net, samples, pass, &post, &error)) {
+  if (const int rc = pass_posteriors(net, samples, pass, d ? d->this_eva_data : nullptr, &post, &error)) {
     const bool busy = rc == w2v::forward_timed_out || rc == w2v::forward_no_memory;
     const int code = busy ? network_busy() : network_unavailable();
     log_error("decinvoke::off_ctc_rec the speech model failed on the item: %s; the item is not scored without it (0x%x).",

@@ -90,7 +90,14 @@
 // While the audio comes (run, one a piece the caller appended), the network's windows of a long
 // answer run on it (network_stream.h: [off_ctc_rec] stream), so that the final run is left with
 // the last window; the pass is bounded in time by the audio's length (seconds_per_minute): one
-// that runs past it is a failed pass.
+// that runs past it is a failed pass. A recording given whole (a file: the item's audio written
+// once) that already holds more than the stream's first window, on a process that may run on more
+// processors than the pass's threads, has its pass begun at the run that first sees it, on a worker
+// of the sub-module's own (begin_ahead), while the aligners and recognisers before the final run
+// work through the recording on the chain's thread; the final run takes those posteriors when the
+// recording is still the one given whole and the model and pass are the same (else it makes the
+// pass itself, as it would have): the pass's own computation on the same input, so the results
+// are the same as without it.
 //
 // Settings ([off_ctc_rec], shipped in decinvoke.cfu): model_res, mark_words, threads (of the
 // matrix products; below 1 counts as 1), products (float, or int8 for the projections' 8-bit form;
@@ -100,6 +107,7 @@
 // out), head, mark_gop, accent_variants (false when left out), transfer_res, accent_margin,
 // rival_margin, free_margin.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -110,6 +118,7 @@
 #include "engine/decode/submods/ctc_word_verdict.h"
 #include "engine/decode/submods/network_stream.h"
 #include "engine/nn/w2v/w2v_model.h"
+#include "platform/win/worker_pool.h"
 
 namespace sres {
 class w2v_model_res_i;
@@ -164,6 +173,18 @@ class off_ctc_rec : public sub_module_base {
   // rival) is heard as itself.
   void write_judgement(heap_mgr* heap, DOMElement* node, const ctc::word_judgement& j, double ear_lead,
                        ctc::paper_word_evidence* e);
+  struct ahead_pass;
+  // Begins the pass over the item's recording on the worker when it came whole and holds more
+  // than the stream's first window, and the process may run on more processors than the pass's
+  // threads.
+  void begin_ahead(const w2v::model& net, eva_data_mgr_i* item);
+  // The pass begun ahead, waited for (null when none was begun); the worker is idle after.
+  std::shared_ptr<ahead_pass> take_ahead();
+  // The posteriors of samples: the pass begun ahead's when it was of them, this model and pass
+  // and the recording is still one piece, else the stream's (network_stream::posteriors). 0 or the
+  // pass's code and *error.
+  int pass_posteriors(const w2v::model& net, const std::vector<float>& samples, const w2v::pass_options& pass,
+                      eva_data_mgr_i* item, w2v::letter_posteriors* post, std::string* error);
   struct inserted_place;
   // A word node coded 32 for a heard word the paper lacks, beside anchor (after it, or before it
   // when !after), with its times in the decoder's frames.
@@ -184,6 +205,9 @@ class off_ctc_rec : public sub_module_base {
   bool mark_words_ = false;
   decinvoke_ctc_judge_options judge_;
   bool told_no_resource_ = false;
+  std::shared_ptr<ahead_pass> ahead_;  // the pass begun ahead, until the final run takes it
+  // The worker of the pass begun ahead; last, so that it is joined before the other members go.
+  win::WorkerPool worker_;
 };
 
 }  // namespace decinvoke

@@ -27,9 +27,11 @@
 // --search KEY=VALUE (repeatable) sets a key of the decoding module's Viterbi search
 // ([sub_module\search] of the home's decinvoke.cfu: "word_window=0" runs it without its window
 // over the paper); --digest prints a digest of each answer's result document (every run's, when
-// they differ), so that two settings can be shown to give the same results.
+// they differ), so that two settings can be shown to give the same results. --chapter scores the
+// --long passages as read_chapter answers (the chain with the speaker adaptation and its second
+// alignment) instead of read_sentence ones.
 //   score_cost_bench [RUNS] [--labels] [--pocketsphinx] [--long S1,S2,...] [--remembered] [--windows N]
-//                    [--search KEY=VALUE] [--digest]
+//                    [--search KEY=VALUE] [--digest] [--chapter]
 #include <espeak-ng/speak_lib.h>
 #include <sys/resource.h>
 
@@ -216,8 +218,8 @@ double module_ms(const run_figures& r, const std::string& module) {
 
 // Passages of about each length: the school sentences in the streaming road test's four orders
 // (then again), each spoken apart and joined with 0.3 s after each, until the length is reached.
-void long_answers(const std::vector<double>& lengths, std::vector<std::string>* texts, std::vector<std::string>* wavs,
-                  std::vector<std::string>* categories) {
+void long_answers(const std::vector<double>& lengths, const std::string& category, std::vector<std::string>* texts,
+                  std::vector<std::string>* wavs, std::vector<std::string>* categories) {
   constexpr std::size_t n = std::size(espeak_fixture::kSchoolSentences);
   std::vector<std::vector<std::int16_t>> spoken(n);
   for (std::size_t i = 0; i < n; ++i) spoken[i] = espeak_fixture::speak16k(espeak_fixture::kSchoolSentences[i], 0, 0.3);
@@ -234,13 +236,14 @@ void long_answers(const std::vector<double>& lengths, std::vector<std::string>* 
     samples.insert(samples.end(), 8000, 0);
     texts->push_back(text);
     wavs->push_back(espeak_fixture::wav16k(samples));
-    categories->push_back("read_sentence");
+    categories->push_back(category);
   }
 }
 
 int run(int argc, char** argv) {
   int runs = 5;
   bool labels = false, pocketsphinx = false, remembered = false, digest = false;
+  std::string long_category = "read_sentence";
   std::vector<double> lengths;
   std::string search_keys;  // --search key=value: the decoding module's [sub_module\search] keys
   for (int i = 1; i < argc; ++i) {
@@ -260,6 +263,8 @@ int run(int argc, char** argv) {
         return 1;
       }
       search_keys += kv.substr(0, eq) + " = " + kv.substr(eq + 1) + "\n";
+    } else if (std::strcmp(argv[i], "--chapter") == 0) {
+      long_category = "read_chapter";
     } else if (std::strcmp(argv[i], "--remembered") == 0) {
       remembered = true;
     } else if (std::strcmp(argv[i], "--long") == 0 && i + 1 < argc) {
@@ -276,7 +281,7 @@ int run(int argc, char** argv) {
   }
   // The readings first, in a fixed order (the synthesiser's output depends on what it spoke before).
   std::vector<std::string> texts, wavs, categories;
-  if (!lengths.empty()) long_answers(lengths, &texts, &wavs, &categories);
+  if (!lengths.empty()) long_answers(lengths, long_category, &texts, &wavs, &categories);
   for (std::size_t i = 0; lengths.empty() && i < std::size(kAnswerSentences) + std::size(kAnswerWords); ++i) {
     const bool word = i >= std::size(kAnswerSentences);
     texts.emplace_back(word ? kAnswerWords[i - std::size(kAnswerSentences)]

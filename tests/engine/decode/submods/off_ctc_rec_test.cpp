@@ -8,7 +8,9 @@
 // architecture) the reason is logged once and the paper stays as the alignment wrote it. The
 // recording arriving in pieces feeds the network's stream while it comes.
 #include <gtest/gtest.h>
+#include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -84,6 +86,7 @@ std::atomic<int> pieces_written{0};
 struct stream_log {
   std::vector<std::size_t> appended;
   std::vector<int> after_pieces;
+  std::vector<std::thread::id> on_thread;  // the thread of each append
   int finished = 0;
   int fail_at = -1;
 };
@@ -99,6 +102,7 @@ class recording_stream : public w2v::stream_pass {
     }
     streams.appended.push_back(count);
     streams.after_pieces.push_back(pieces_written);
+    streams.on_thread.push_back(std::this_thread::get_id());
     total_ += count;
     return failed_ ? w2v::forward_timed_out : 0;
   }
@@ -789,6 +793,61 @@ TEST(OffCtcRec, TheNetworkHearsTheRecordingWhileItComes) {
     EXPECT_EQ(words.back().dp, 128);
     EXPECT_EQ(fake_network::calls, 1);
     EXPECT_TRUE(streams.appended.empty());
+  }
+  decinvoke::w2v_shared_model::set_loader_for_tests({});
+}
+
+// A recording given whole that holds more than the stream's first window (here a second) has its
+// pass begun at the first run that sees it, on the sub-module's worker, where the process may run
+// on more processors than the pass's two threads; the final run takes those posteriors, so
+// the words are marked as without it and the stream ran once. Audio written after the pass was
+// begun makes the recording a stream after all: the begun pass is dropped, the stream is fed as
+// it comes and the final run takes the stream's posteriors.
+TEST(OffCtcRec, ARecordingGivenWholeHasItsPassBegunBesideTheChain) {
+  speech_test::staged_vad vad;
+  const std::vector<std::string> swapped = {"THE", "WEATHER", "IS", "LOVELY", "THIS", "EVENING"};
+  const std::string source = "folder " + std::filesystem::temp_directory_path().string();
+  const std::size_t total = speech_test::read_wav(speech_test::fixture_path("en-gb_weather_r150_padded.wav")).size();
+  ASSERT_GT(total, 32000u);
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  const bool spare = CPU_COUNT(&allowed) > 2;
+  const std::thread::id chain_thread = std::this_thread::get_id();
+  struct case_row {
+    const char* name;
+    std::size_t piece;  // 0: given whole
+  };
+  for (const case_row& row : {case_row{"given whole", 0}, case_row{"two seconds, then the rest", 32000}}) {
+    SCOPED_TRACE(row.name);
+    // A model loaded anew for each case: the shared model would answer the recording from its memory.
+    decinvoke::w2v_shared_model::set_loader_for_tests(
+        [&](const std::string&, std::string*) { return std::make_unique<streaming_network>(swapped); });
+    ASSERT_NE(decinvoke::w2v_shared_model::get(source, decinvoke_ctc_load_options{}, nullptr), nullptr);
+    streams = {};
+    fake_network::calls = 0;
+    ctc_chain chain(source);
+    const std::vector<word_view> words = chain.run("The weather is lovely this morning.", k_paper, row.piece);
+    ASSERT_EQ(words.size(), k_paper.size()) << contents(words);
+    EXPECT_EQ(words.back().dp, 128);
+    EXPECT_EQ(words.back().heard, "evening");
+    EXPECT_EQ(fake_network::calls, 0);
+    const bool on_worker = std::any_of(streams.on_thread.begin(), streams.on_thread.end(),
+                                       [&](std::thread::id t) { return t != chain_thread; });
+    if (row.piece == 0) {
+      EXPECT_EQ(on_worker, spare);
+      EXPECT_EQ(streams.finished, 1);
+    } else {
+      // Begun only where the chain's first run came before the second piece (a slow run of the
+      // front end can leave the module's run to the next pass): then it ran and was dropped.
+      EXPECT_TRUE(spare || !on_worker);
+      EXPECT_EQ(streams.finished, on_worker ? 2 : 1);
+    }
+    // The stream the final run took heard the whole recording.
+    std::size_t last_stream = 0;
+    for (std::size_t k = streams.appended.size(); k-- > 0 && (row.piece == 0 || streams.on_thread[k] == chain_thread);)
+      last_stream += streams.appended[k];
+    EXPECT_EQ(last_stream, total);
   }
   decinvoke::w2v_shared_model::set_loader_for_tests({});
 }
