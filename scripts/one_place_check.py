@@ -97,14 +97,6 @@ MESSAGE_LOOPS = {
 JOB_SERVICE_READERS = {
     "client/core/job_services.cpp": "the installed copy itself",
     "client/app/install_services.cpp": "the start-up's install of the run's services",
-    "client/core/app_paths.cpp": "the item's scoring resource path (the item windows' scoring)",
-    "client/core/choose_scores.cpp": "the choice answers' jobs (the item windows)",
-    "client/core/common_frame_thread.cpp": "the item windows' refresh job",
-    "client/core/reset_score_thread.cpp": "the follow reading's score reset job",
-    "client/core/sync_score_thread.cpp": "the score synchronisation job",
-    "client/core/update_choose_thread.cpp": "the choice answers' jobs",
-    "client/paper/paper_download_listener.cpp": "the paper download's score synchronisation",
-    "client/paper/paper_listeners.cpp": "the paper listeners' score synchronisation",
     "client/paper/paper_result.cpp": "the result parser's word score adjustment",
 }
 

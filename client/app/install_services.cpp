@@ -51,6 +51,7 @@
 #include "client/exam/special_item_frame.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/startup_frame_wnd.h"
+#include "client/mainframe/text_list_frame.h"
 #include "client/mainframe/update_launch.h"
 #include "client/mainframe/update_prompt.h"
 #include "client/practice/Essay/essay_prac_frame.h"
@@ -316,12 +317,14 @@ void InstallFrameMakers(AppContext& context) {
   // The exam item player's windows.
   CExamineModeSelectWnd::RegisterMaker();
   // The simulated test (the exam opener of kind 2).
-  CExamineSimModeWnd::RegisterMaker();
+  CExamineSimModeWnd::RegisterMaker(context.services);
   // The exam item window (the exam opener's other kinds).
-  CExamineItemFrameWnd::RegisterMaker();
+  CExamineItemFrameWnd::RegisterMaker(context.services);
   // Synchronised practice: the item window, the unit's list window and the module controller.
-  CPracticeItemFrameWnd::RegisterMaker();
-  RegisterPracticeFrames();
+  CPracticeItemFrameWnd::RegisterMaker(context.services);
+  RegisterPracticeFrames(context.services);
+  // A textbook unit's text list (the text pages' list window).
+  RegisterTextListFrameMaker(context.services);
   // The word tab's controller, the word list window and its small windows.
   RegisterWordFrames();
   // The word notebook tab's controller.
@@ -340,27 +343,27 @@ void InstallFrameMakers(AppContext& context) {
   CWriteResultItemFrame::RegisterMaker();
   // Follow-reading: the practice page, the study page, the unit list, the result page and the
   // follow tab's controller.
-  CFollowItemFrameWnd::RegisterMaker();
-  CFollowFrameWnd::RegisterMaker();
-  CFollowListFrame::RegisterMaker();
+  CFollowItemFrameWnd::RegisterMaker(context.services);
+  CFollowFrameWnd::RegisterMaker(context.services);
+  CFollowListFrame::RegisterMaker(context.services);
   CFollowResultWnd::RegisterMaker();
   CFollowWndController::Register();
   // The grade-and-unit practice: the selection page and the practice page.
-  RegisterCcPaperFrames();
+  RegisterCcPaperFrames(context.services);
   // The special-training window.
-  CSpecialItemFrameWnd::RegisterMaker();
+  CSpecialItemFrameWnd::RegisterMaker(context.services);
   // The phonetic-symbol item window (message 1187), the learning page (1188), the answer card
   // (1257) and the tab's controller.
-  CSymbolItemFrameWnd::RegisterMaker();
+  CSymbolItemFrameWnd::RegisterMaker(context.services);
   CSymbolLearnWnd::RegisterMaker();
   CSymbolNaviFrame::RegisterMaker();
   CSymbolWndController::RegisterMaker(feeds);
   CWrongbookWndController::RegisterMaker(feeds);
   // The listening item window (message 1173 and the module work "Listen"), the listening tab's
   // controller, its paper list (1211) and section selector (1182).
-  CListenItemFrameWnd::RegisterMaker();
+  CListenItemFrameWnd::RegisterMaker(context.services);
   CListenWndController::RegisterMaker();
-  CListenListFrame::RegisterMaker();
+  CListenListFrame::RegisterMaker(context.services);
   CListenSelectFrame::RegisterMaker();
   // The paper check mode's window, and the initialisation its run begins with.
   CPPRCheckFrame::RegisterMaker();
@@ -377,7 +380,7 @@ void InstallFrameMakers(AppContext& context) {
   // The classroom tab's controller.
   CListenClassWndController::RegisterMaker(feeds);
   // The study plan window (1303) and the module entries' plan reader.
-  RegisterStudyPlanFrames();
+  RegisterStudyPlanFrames(context.services);
   // The study centre tab (after the classroom tab: its 1272 dispatch goes first) and its book
   // selector.
   RegisterStudyCenterController(feeds);
@@ -387,7 +390,7 @@ void InstallFrameMakers(AppContext& context) {
   CStudyInfoWndController::RegisterMaker();
   feeds.makeStudyInfoHandler = [] { return std::make_shared<CStudyInfoHandler>(); };
   CStudyInfoListFrame::RegisterMaker();
-  CZxxlDetailFrame::RegisterMaker();
+  CZxxlDetailFrame::RegisterMaker(context.services);
   CStudyInfoItemFrame::RegisterMaker();
 }
 

@@ -49,7 +49,7 @@ void SelectTab(CControlUI* tab, int page) {
 
 }  // namespace
 
-CExamineItemFrameWnd::CExamineItemFrameWnd() {
+CExamineItemFrameWnd::CExamineItemFrameWnd(const JobServices& services) : CStepItemFrameWnd(services) {
   UseStrategy(m_hooks);
   if (!StreamScoreOn.load()) EngineUtil::SendHealthCheck();
   m_fastAction = DataFolder::GetTestIniValue("UI", "allow_fast_action") == "1";
@@ -60,9 +60,9 @@ CExamineItemFrameWnd::~CExamineItemFrameWnd() {
   if (StreamEngineOn() && lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
 }
 
-void CExamineItemFrameWnd::RegisterMaker() {
-  FrameMakers::Register("CExamineItemFrameWnd", [](const FrameArgs& args) {
-    auto* wnd = new CExamineItemFrameWnd;
+void CExamineItemFrameWnd::RegisterMaker(const JobServices& services) {
+  FrameMakers::Register("CExamineItemFrameWnd", [&services](const FrameArgs& args) {
+    auto* wnd = new CExamineItemFrameWnd(services);
     const CString homework = args.Get<CString>(2);
     ItemWindowOpening open;
     open.paperName = args.Get<CString>(0);

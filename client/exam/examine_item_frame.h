@@ -26,14 +26,16 @@ class CExamineItemFrameWnd : public CStepItemFrameWnd {
  public:
   static constexpr const char* kClassName = "NorvVekExamine";
 
-  CExamineItemFrameWnd();
+  explicit CExamineItemFrameWnd(const JobServices& services);
   ~CExamineItemFrameWnd() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
   // Registers the frame class "CExamineItemFrameWnd" with the values the exam opener hands over:
   // paper name, paper number, homework id, follow-up id, wrong-book date, resume, request
   // number, origin class, origin title, results-review, wrong-book mode, wrong-book detail.
-  static void RegisterMaker();
+  // The maker of the window; each window made gets a copy of the services (kept by reference:
+  // the run's, which outlive the maker).
+  static void RegisterMaker(const JobServices& services);
 
   void SetResume(bool v) { m_resume = v; }
   void SetReviewOnOpen(bool v) { m_resultsShown = v; }

@@ -58,7 +58,7 @@ void CExamineSimModeWnd::OnGetChooseDetail(WPARAM wParam, LPARAM lParam) {
   if (wParam == 0) return;
   const CString answer = msgpayload::TakeText<WM_CHOICE_ANSWER>(wParam);
   VEK_LOG(LOG_DEBUG, "OnGetChooseDetail choose=%s", answer.GetString());
-  ChooseScores::GetChooseScore(m_setId, m_homeworkId, answer, static_cast<int>(lParam), CString());
+  ChooseScores::GetChooseScore(m_setId, m_homeworkId, answer, static_cast<int>(lParam), CString(), m_services);
 }
 
 void CExamineSimModeWnd::OnUpdateChsTaskCount() {

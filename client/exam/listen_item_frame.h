@@ -53,12 +53,14 @@ class CListenItemFrameWnd : public CStepItemFrameWnd {
   // number, section type), in the order the window factory gives them.
   static OpenRequest RequestOf(const FrameArgs& args);
 
-  CListenItemFrameWnd();
+  explicit CListenItemFrameWnd(const JobServices& services);
   ~CListenItemFrameWnd() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
   // Registers the frame class "CListenItemFrameWnd".
-  static void RegisterMaker();
+  // The maker of the window; each window made gets a copy of the services (kept by reference:
+  // the run's, which outlive the maker).
+  static void RegisterMaker(const JobServices& services);
   // The product title followed by "-听说同步".
   static CString WindowTitle();
   void SetOpenRequest(const OpenRequest& request);

@@ -41,12 +41,12 @@ bool Visible(const CControlUI* c) { return c != nullptr && c->IsVisible(); }
 
 }  // namespace
 
-CSpecialItemFrameWnd::CSpecialItemFrameWnd() { UseStrategy(m_hooks); }
+CSpecialItemFrameWnd::CSpecialItemFrameWnd(const JobServices& services) : CStepItemFrameWnd(services) { UseStrategy(m_hooks); }
 CSpecialItemFrameWnd::~CSpecialItemFrameWnd() = default;
 
-void CSpecialItemFrameWnd::RegisterMaker() {
-  FrameMakers::Register("CSpecialItemFrameWnd", [](const FrameArgs& args) {
-    auto* wnd = new CSpecialItemFrameWnd;
+void CSpecialItemFrameWnd::RegisterMaker(const JobServices& services) {
+  FrameMakers::Register("CSpecialItemFrameWnd", [&services](const FrameArgs& args) {
+    auto* wnd = new CSpecialItemFrameWnd(services);
     const CString homework = args.Get<CString>(2);
     ItemWindowOpening open;
     open.paperName = args.Get<CString>(0);

@@ -29,13 +29,15 @@ class CSpecialItemFrameWnd : public CStepItemFrameWnd {
  public:
   static constexpr const char* kClassName = "NorvVekSpecial";
 
-  CSpecialItemFrameWnd();
+  explicit CSpecialItemFrameWnd(const JobServices& services);
   ~CSpecialItemFrameWnd() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
   // Registers the frame class "CSpecialItemFrameWnd" with the opener's values: paper title,
   // paper id (publish number), homework id.
-  static void RegisterMaker();
+  // The maker of the window; each window made gets a copy of the services (kept by reference:
+  // the run's, which outlive the maker).
+  static void RegisterMaker(const JobServices& services);
   // The window's title: the product title followed by "-专项训练".
   static CString WindowTitle();
 

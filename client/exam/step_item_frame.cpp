@@ -448,6 +448,7 @@ void CStepItemFrameWnd::EndRecordingEarly() {
 
 SendStepContext CStepItemFrameWnd::SendContextAs(const CString& senderTitle) const {
   SendStepContext ctx;
+  ctx.services = m_services;
   ctx.window = m_hWnd;
   ctx.senderTitle = senderTitle;
   ctx.setId = m_open.pubNo;

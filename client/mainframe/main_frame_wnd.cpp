@@ -30,7 +30,7 @@ namespace {
 }  // namespace
 
 CMainFrameWnd::CMainFrameWnd(MainFrameFeeds& feeds, const JobServices& services, const WindowOpeners& openers)
-    : m_feeds(feeds), m_services(services), m_openers(openers), m_mainHandler(std::make_shared<CMainHandler>(nullptr, openers)) {
+    : m_feeds(feeds), m_services(services), m_openers(openers), m_mainHandler(std::make_shared<CMainHandler>(nullptr, openers, services)) {
   // The requests and texts posted to this window are freed through the message table when the
   // window goes before its queue runs.
   msgpayload::InstallDrain();
@@ -106,7 +106,7 @@ void CMainFrameWnd::InitWindow() {
   // information handler (made by its feature) the study information pages'.
   m_homepageHandler = std::make_shared<CHomepageHandler>();
   if (m_feeds.makeStudyInfoHandler) m_studyInfoHandler = m_feeds.makeStudyInfoHandler();
-  LinkPageControllers();
+  LinkPageControllers(m_services);
   // 16.
   CheckIdentityAndDistrict();
   // 17.

@@ -12,6 +12,8 @@
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
 
+struct JobServices;
+
 // The job (PostRequest, Execute of CPackageJob): unpacks both stages, imports the paper and
 // closes the loading window with the result (0, the failing unzip code, or -1).
 class CPaperUtil : public CPackageJob {
@@ -35,9 +37,9 @@ class CPaperUtil : public CPackageJob {
   static int ImportFollowPaper(HWND window, const CString& paperPubNo);
   // Runs the download window for the paper until it succeeds or the user gives up; with
   // syncScores the paper's scores are synchronised after the download (paper_fetch.cpp).
-  static bool AskRetryOnFailure(HWND owner, const CString& paperPubNo, bool syncScores);
+  static bool AskRetryOnFailure(HWND owner, const CString& paperPubNo, bool syncScores, const JobServices& services);
   // Makes the paper of a homework ready before the homework opens.
-  static bool PrepareHomeworkPaper(HWND owner, const CString& homeworkId);
+  static bool PrepareHomeworkPaper(HWND owner, const CString& homeworkId, const JobServices& services);
 
   // ---- scoring results (paper_result.cpp) ------------------------------------------------
   // The path wins over the text. -1 for a result shorter than 5 characters; an XML result of

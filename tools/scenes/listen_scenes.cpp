@@ -112,7 +112,7 @@ bool ShowListenScene(const std::string& scene, const std::function<void(HWND)>& 
   if (!PrepareListenPaper()) return true;
   if (scene == "listen-list") {
     AddListenUnit();
-    auto* list = new CListenListFrame("7301", "");
+    auto* list = new CListenListFrame("7301", "", JobServices());
     list->Create(nullptr, "Vek", kListenOverlapped, 0, 60, 40, 640, 480);  // the layout's size
     whenShown(list->GetHWND());
     return true;
@@ -147,7 +147,7 @@ bool ShowListenScene(const std::string& scene, const std::function<void(HWND)>& 
     request.mistakeId = "9101";
     request.sim5 = true;
   }
-  auto* window = new CListenItemFrameWnd;
+  auto* window = new CListenItemFrameWnd(JobServices());
   window->SetOpenRequest(request);
   window->Create(nullptr, CListenItemFrameWnd::WindowTitle().GetString(), kListenOverlapped, 0, 40, 30, 1100, 700);
   if (scene == "listen-result" || scene == "listen-mistake") {

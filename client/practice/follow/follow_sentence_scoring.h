@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/job_services.h"
 #include "client/paper/score_result.h"
 #include "client/practice/follow/follow_sentence.h"
 #include "client/scoring/task_resource.h"
@@ -89,6 +90,7 @@ struct FollowScoringPage {
   CString homeworkId;    // empty or "0" outside homework
   CString requestText;   // stored in every score row
   CString seqId;         // sequence id of this practice
+  JobServices services;  // the run's (the item table the scoring resource is found by)
 };
 
 // The page's side of recording and scoring, set by the page (tests record them).

@@ -7,7 +7,7 @@
 #include "client/practice/homework/limit_time_tip_frame.h"
 
 void RegisterHomeworkFrames(const MainFrameFeeds& feeds, const JobServices& services) {
-  CHomeworkHomePageFrame::RegisterMaker();
+  CHomeworkHomePageFrame::RegisterMaker(services);
   CHomeworkFailFrame::RegisterMaker();
   CHomeworkFeedbackFrame::RegisterMaker();
   CLimitTimeTipFrame::RegisterMaker();

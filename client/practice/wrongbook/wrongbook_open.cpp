@@ -88,7 +88,9 @@ void CWrongbookWndController::OpenAudioMistake(int openKind) {
 void CWrongbookWndController::AcquireAudioPackage(int openKind) {
   if (!m_selected) return;
   const HWND main = MainWindow();
-  GetPaperDownloadMgr().Acquire(main, m_selected->set_id, 2, "", m_selected->id, AudioEntities(*m_selected, openKind));
+  // The wrongbook synchronises no scores here: its listener uses no service.
+  GetPaperDownloadMgr().Acquire(main, m_selected->set_id, 2, "", m_selected->id, AudioEntities(*m_selected, openKind),
+                                JobServices());
   // The wrongbook listener closes it when the acquisition ends and posts 1158.
   FrameUtil::ShowLoading(main, 0, 0);
 }

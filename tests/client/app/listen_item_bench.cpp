@@ -52,6 +52,7 @@ void Pump() {
 // The listening window's first step is playing: its item's material plays in its player.
 class BenchListenWnd : public CListenItemFrameWnd {
  public:
+  explicit BenchListenWnd(const JobServices& services = JobServices()) : CListenItemFrameWnd(services) {}
   bool Playing() const { return MediaPlayer() != nullptr && MediaPlayer()->IsPlaying() && CurrentStep().PlayType == "file.audio"; }
 };
 

@@ -56,6 +56,7 @@ using Step = itemtest::StepRow;
 // Records what the page is asked to do and the count-down windows; the page is ready at once.
 class TestExamWnd : public itemtest::PageRecordingWnd<CExamineItemFrameWnd> {
  public:
+  using itemtest::PageRecordingWnd<CExamineItemFrameWnd>::PageRecordingWnd;
   std::vector<int> dialogs;
   bool realDialog = false;
   using CCommonFrameWnd::m_wrongbook;
@@ -140,7 +141,7 @@ TEST_F(ExamItemTest, RegistrationLayoutsAndTheOpenersValues) {
                            "Layout/Examine/ExamineTreeItem.xml"}) {
     EXPECT_TRUE(std::filesystem::exists(std::string(VEK_SOURCE_DIR "/data/Skin/") + file)) << file;
   }
-  CExamineItemFrameWnd::RegisterMaker();
+  CExamineItemFrameWnd::RegisterMaker(services_);
   MadeFrame made = FrameMakers::Make(
       "CExamineItemFrameWnd", FrameArgs::Of(CString("Paper"), CString("E1"), CString(""), CString("f"), CString(""),
                                             false, 1, CString("NorvVekExamineSimModeWnd"), CString("origin"), true,
@@ -723,6 +724,9 @@ TEST_F(ExamItemTest, GeneratedPaperPlaysEndToEndAgainstTheScriptedHost) {
 
 // The simulated test records what the page is asked to do and closes its count-down window at once.
 class PageLessSimWnd : public CExamineSimModeWnd {
+ public:
+  explicit PageLessSimWnd(const JobServices& services = JobServices()) : CExamineSimModeWnd(services) {}
+
  protected:
   void LoadPage(const CString&) override {}
   void RunPageScript(const CString&) override {}

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/job_services.h"
 #include "client/db/paper_tables.h"
 #include "client/db/upload_tables.h"
 #include "tests/client/exam/testutil/item_run_fixture.h"
@@ -26,7 +27,7 @@ class PageRecordingWnd : public W {
   std::vector<std::string> loads;
   std::vector<std::string> scripts;
   int engineResets = 0;
-  PageRecordingWnd() {
+  explicit PageRecordingWnd(const JobServices& services = JobServices()) : W(services) {
     this->SetEngineReset([this] { ++engineResets; });
   }
   // Whether a script starting with the prefix ran.
@@ -123,7 +124,7 @@ class StepWindowFixture : public ItemRunFixture {
   // could not be created.
   W* OpenWindow(const CString& title, const char* pubNo, const char* paperName,
                 const std::function<void(W&)>& configure) {
-    wnd_ = new W;
+    wnd_ = new W(services_);
     ItemWindowOpening open = wnd_->Opening();
     open.pubNo = pubNo;
     open.paperName = paperName;
@@ -198,6 +199,8 @@ class StepWindowFixture : public ItemRunFixture {
   }
 
   W* wnd_ = nullptr;
+  // The run's job services the windows are made with (fakes set by a test before it opens one).
+  JobServices services_;
 };
 
 }  // namespace itemtest
