@@ -92,13 +92,8 @@ MESSAGE_LOOPS = {
     "client/ui/main_message_loop.cpp": "the client's main loop",
 }
 
-# The files that still read the installed job services, each until its callers hand it the run's
-# services at construction: file -> what reads them. The list only shrinks.
-JOB_SERVICE_READERS = {
-    "client/core/job_services.cpp": "the installed copy itself",
-    "client/app/install_services.cpp": "the start-up's install of the run's services",
-    "client/paper/paper_result.cpp": "the result parser's word score adjustment",
-}
+# The job services are the run's application context's, handed to each window, helper and job at
+# construction; no installed copy is left, and none comes back (JOB_SERVICES_INSTALLED).
 
 # The files that install or reach the installed window factory itself (FrameUtil::Install,
 # FrameUtil::Current): file -> why. Everything else opens windows through FrameUtil's openers (or,
@@ -260,7 +255,7 @@ def problems(rel, code, header=""):
         if FEED_BY_TYPE.search(line):
             out.append(f"{rel}:{number}: a feed of the main window reached as a process-wide value: take the run's "
                        f"MainFrameFeeds by reference (client/app/app_context.h)")
-        if rel not in JOB_SERVICE_READERS and JOB_SERVICES_INSTALLED.search(line):
+        if JOB_SERVICES_INSTALLED.search(line):
             out.append(f"{rel}:{number}: the installed job services: take the run's JobServices at construction "
                        f"(client/app/app_context.h)")
         if rel not in OPENER_INSTALLERS and OPENERS_INSTALLED.search(line):
@@ -363,7 +358,6 @@ def main(argv):
     files = 0
     quantities_seen = set()
     loops_seen = set()
-    readers_seen = set()
     installers_seen = set()
     opener_readers_seen = set()
     text_numbers_seen = set()
@@ -379,8 +373,6 @@ def main(argv):
         quantities_seen |= {(f, m) for f, m in OTHER_QUANTITIES if f == rel and m in code}
         if rel in MESSAGE_LOOPS and LOOP.search(code):
             loops_seen.add(rel)
-        if rel in JOB_SERVICE_READERS and JOB_SERVICES_INSTALLED.search(code):
-            readers_seen.add(rel)
         if rel in OPENER_INSTALLERS and OPENERS_INSTALLED.search(code):
             installers_seen.add(rel)
         if rel in OPENER_READERS and opener_reads(rel, code):
@@ -390,9 +382,6 @@ def main(argv):
         errors.append(f"{ME}: the listed {f} ({m}) is gone: take it off the list")
     for rel in sorted(set(MESSAGE_LOOPS) - loops_seen):
         errors.append(f"{ME}: the listed loop of {rel} is gone: take it off the list")
-    for rel in sorted(set(JOB_SERVICE_READERS) - readers_seen):
-        errors.append(f"{ME}: the listed reader of the installed job services {rel} reads them no more: take it "
-                      f"off the list")
     for rel in sorted(set(OPENER_INSTALLERS) - installers_seen):
         errors.append(f"{ME}: the listed installer of the window factory {rel} reaches it no more: take it off "
                       f"the list")

@@ -224,8 +224,8 @@ void InstallJobServices(AppContext& context) {
   s.updateChoice = [](const ChoiceRow& row) { CScoreForChoose::updateChoose(row); };
   s.syncChooseToHistory = [](const CString& homeworkId) { CTblOpr::syncChooseToHistory(homeworkId); };
   s.queueChoiceUpload = [](const ChoiceRow& row) { CAliOSS().InsertChooseRecord(row); };
-  s.syncPaperScores = [](const CString& pubNo, const CString& homeworkId) {
-    return CScoreUtils().SyncPaperScores(pubNo, homeworkId, false, true);
+  s.syncPaperScores = [adjust = s.adjustWordScores](const CString& pubNo, const CString& homeworkId) {
+    return CScoreUtils().SyncPaperScores(pubNo, homeworkId, false, true, adjust);
   };
   s.resetScore = [](const CString& setId, const CString& homeworkId) {
     return CScoreUtils().ResetScore(setId, homeworkId);
@@ -264,7 +264,6 @@ void InstallJobServices(AppContext& context) {
       return false;
     };
   }
-  CJobServices::Install(s);
   InstallPaperImportJobs();
   CHomeworkMemory::SetServerTimeRequest(
       [](std::int64_t& date, std::int64_t& stamp) { return CSrvInterface::GetServerTime(date, stamp); });
@@ -372,7 +371,7 @@ void InstallFrameMakers(AppContext& context) {
   CExamineVoiceTestWnd::RegisterMaker();
   CDubListFrame::RegisterMaker();
   // The dubbing practice window (1295) and its result window (1296).
-  CDubPracticeFrame::RegisterMaker();
+  CDubPracticeFrame::RegisterMaker(context.services);
   CDubResultFrame::RegisterMaker();
   CLevelTipsFrame::RegisterMaker();
   // The homework windows: the home page, the fail notice, the feedback window, the time-limit tip.

@@ -79,12 +79,3 @@ struct JobServices {
   // The updater package's signature check; not filled: no package is trusted.
   std::function<bool(const CString& path)> verifyUpdaterPackage;
 };
-
-// The installed copy, for the one reader that is not handed the services yet (the result
-// parser's word-score adjustment, client/paper).
-class CJobServices {
- public:
-  // A copy of the installed services.
-  static JobServices Current();
-  static void Install(const JobServices& services);
-};

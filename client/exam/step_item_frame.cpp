@@ -500,7 +500,7 @@ bool CStepItemFrameWnd::FetchServerFiles(const std::vector<CString>& entries) {
   if (entries.empty() || CSrvInterface::PostToServerFlag() != "1" || !CNetCheck::IsNetworkAvailable()) return true;
   std::weak_ptr<bool> alive = m_alive;
   const HWND self = m_hWnd;
-  (new CLoadingThread)->Post(entries);
+  (new CLoadingThread(m_services))->Post(entries);
   FrameUtil::ShowLoading(m_hWnd, 0, 0);
   return !alive.expired() && ::IsWindow(self);
 }
@@ -518,7 +518,7 @@ void CStepItemFrameWnd::ReplayRecording(bool on) {
       std::vector<CString> downloads;
       CTblOpr::getDownloadRecordFiles(m_sel.current->SecID, downloads);
       if (!downloads.empty()) {
-        (new CLoadingThread)->Post(downloads);
+        (new CLoadingThread(m_services))->Post(downloads);
         FrameUtil::ShowLoading(m_hWnd, 0, 0);
       }
     }
@@ -577,7 +577,7 @@ void CStepItemFrameWnd::PlayPageAudio(const CString& setId, const PageAudio& req
   std::vector<CString> downloads;
   CTblOpr::getDownloadRecordFile(itemId, downloads);
   if (!downloads.empty()) {
-    (new CLoadingThread)->Post(downloads);
+    (new CLoadingThread(m_services))->Post(downloads);
     FrameUtil::ShowLoading(m_hWnd, 0, 0);
   }
   CString recordFile, level, path;

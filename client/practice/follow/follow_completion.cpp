@@ -144,9 +144,9 @@ FollowCompletionResult CompleteFollowText(const FollowCompletionPage& page) {
     if (homework.PractiseCount >= 2 && homework.CompleteCount >= homework.PractiseCount) {
       const CString homeworkId = page.homeworkId;
       const CString textId = page.textId;
-      WithLoading(page.window, [homework, homeworkId, textId] {
+      WithLoading(page.window, [homework, homeworkId, textId, adjust = page.services.adjustWordScores] {
         GetHomeworkPracticeState().SetPractiseHomework(homework);
-        CScoreUtils().SyncPaperScores(textId, homeworkId, true, false);
+        CScoreUtils().SyncPaperScores(textId, homeworkId, true, false, adjust);
         HomeworkContext context;
         HomeworkList::RefreshHomework(context, homeworkId);
         FrameUtil::CloseLoading(0);

@@ -226,8 +226,8 @@ void CFollowFrameWnd::OnSubmitted() {
       GetHomeworkPracticeState().SetPractiseHomework(homework);
       const CString homeworkId = m_homeworkId;
       const CString paperId = m_paperId;
-      RunScoringJob("FollowStudyRefresh", [homeworkId, paperId] {
-        CScoreUtils().SyncPaperScores(paperId, homeworkId, true, false);
+      RunScoringJob("FollowStudyRefresh", [homeworkId, paperId, adjust = m_services.adjustWordScores] {
+        CScoreUtils().SyncPaperScores(paperId, homeworkId, true, false, adjust);
         HomeworkContext context;
         HomeworkList::RefreshHomework(context, homeworkId);
         FrameUtil::CloseLoading(0);

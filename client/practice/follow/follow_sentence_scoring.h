@@ -57,7 +57,9 @@ struct FollowReplyVerdict {
   bool withDetail = false; // the result XML was parsed into detail
   ScoreResultDetail detail;
 };
-FollowReplyVerdict JudgeFollowReply(const FollowReply& reply, double rejectThreshold, const CString& category);
+// The word scores go through adjustWordScores (the run's job service; empty: as the engine wrote them).
+FollowReplyVerdict JudgeFollowReply(const FollowReply& reply, double rejectThreshold, const CString& category,
+                                    const std::function<CString(const CString&, const CString&)>& adjustWordScores);
 
 // The scoring routes of one recording, by the process-wide switches. Virtual so that tests can
 // stand in for the peers.

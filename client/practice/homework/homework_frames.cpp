@@ -8,7 +8,7 @@
 
 void RegisterHomeworkFrames(const MainFrameFeeds& feeds, const JobServices& services) {
   CHomeworkHomePageFrame::RegisterMaker(services);
-  CHomeworkFailFrame::RegisterMaker();
+  CHomeworkFailFrame::RegisterMaker(services);
   CHomeworkFeedbackFrame::RegisterMaker();
   CLimitTimeTipFrame::RegisterMaker();
   CClassroomMainFrame::RegisterMaker(feeds, services);

@@ -93,7 +93,9 @@ class CSymbolItemFrameWnd : public CStepItemFrameWnd {
   // The verdict of one reply: the reject codes at or above the threshold count as success, any
   // other code but 0 is an engine error scored 0; a "resultmark" of "read_word" or
   // "read_sentence" carries the result detail.
-  static ScoreVerdict JudgeSymbolReply(const ScoreReply& reply, double threshold, const CString& category);
+  // The word scores go through adjustWordScores (the window's job services').
+  static ScoreVerdict JudgeSymbolReply(const ScoreReply& reply, double threshold, const CString& category,
+                                       const std::function<CString(const CString&, const CString&)>& adjustWordScores);
 
   // ---- state the tests read --------------------------------------------------------------------
   bool Playing() const { return m_run.askBeforeExit; }

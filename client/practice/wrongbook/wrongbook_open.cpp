@@ -138,8 +138,8 @@ void CWrongbookWndController::OpenAudioCorrection(const std::shared_ptr<Wrongboo
     // The window shows the answer with the scores the local history holds.
     const std::vector<ScoreDetailEntry> entries = mistake->score_details;
     const CString setId = mistake->set_id;
-    win::JobExecutor::Program().Run([entries, setId] {
-      CScoreUtils().SyncHistoryScore(entries, setId, "");
+    win::JobExecutor::Program().Run([entries, setId, adjust = m_services.adjustWordScores] {
+      CScoreUtils().SyncHistoryScore(entries, setId, "", adjust);
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
       FrameUtil::CloseLoading(0);
     });

@@ -44,7 +44,6 @@ class DownloadTest : public ::testing::Test {
  protected:
   void SetUp() override { DataFolder::SetDataFolder(data_.path().c_str()); }
   void TearDown() override {
-    CJobServices::Install(JobServices());
     DataFolder::SetDataFolder("");
   }
   LogCapture log_;

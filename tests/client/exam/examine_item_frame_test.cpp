@@ -484,7 +484,7 @@ TEST_F(ExamResultTest, TheEnginesAcceptedResultKeepsItsSubScores) {
   ScoreResultDetail detail;
   std::ifstream in(std::string(VEK_SOURCE_DIR) + "/tests/client/exam/testdata/engine_result_read_sentence_clean.xml");
   const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_EQ(CPaperUtil::ParseResult(CString(), CString(xml.c_str()), CString("read_sentence"), detail, CString(), u""), 0);
+  ASSERT_EQ(CPaperUtil::ParseResult(CString(), CString(xml.c_str()), CString("read_sentence"), detail, CString(), u"", nullptr), 0);
   EXPECT_GT(detail.accuracyScore, 0.0);
   EXPECT_NEAR(std::atof(DbFixture::Text("select Accuracy from historyscore where ItemID = 11").c_str()),
               detail.accuracyScore, 0.006);

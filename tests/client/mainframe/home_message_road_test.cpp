@@ -123,7 +123,7 @@ TEST_F(HomeMessageRoadTest, HomeTabThenMessageTab) {
   notes_->Add(note);
 
   MainFrameFeeds feeds;
-  const JobServices services = CJobServices::Current();  // the fixture's
+  const JobServices services;  // none: the fixture fills none
   OnUi([&] {
     auto* main = new CMainFrameWnd(feeds, services, WindowOpeners());
     HWND mainWnd = main->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0, 960, 630);

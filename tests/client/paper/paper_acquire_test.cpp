@@ -60,7 +60,6 @@ class AcquireTest : public DbFixture {
     server_.Stop();
     FrameUtil::Install(nullptr);
     VekGlobal::mainWindow = nullptr;
-    CJobServices::Install(JobServices());
     DataFolder::SetDataFolder("");
     DbFixture::TearDown();
   }

@@ -69,7 +69,7 @@ TEST_F(NetFixture, PaperFromTheSetListToTheItemWindowsQuestions) {
   // The engine's result for that step becomes its record.
   ScoreResultDetail record;
   ASSERT_EQ(CPaperUtil::ParseResult(VEK_SOURCE_DIR "/tests/engine/data/datatrees/testdata/result_read_sentence.xml", "",
-                                    "read_sentence", record, "", u""),
+                                    "read_sentence", record, "", u"", nullptr),
             0);
   EXPECT_DOUBLE_EQ(record.totalScore, 87.25);
 

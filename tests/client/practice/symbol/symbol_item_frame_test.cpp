@@ -378,7 +378,7 @@ TEST_F(SymbolItemTest, ReplyJudgement) {
     r.msgCode = c.code;
     r.resultFs = c.fs;
     r.task = c.task;
-    const ScoreVerdict v = CSymbolItemFrameWnd::JudgeSymbolReply(r, 3.0, "read_chapter");
+    const ScoreVerdict v = CSymbolItemFrameWnd::JudgeSymbolReply(r, 3.0, "read_chapter", nullptr);
     EXPECT_EQ(v.engineError, c.engineError) << c.code;
     EXPECT_EQ(v.handled, c.handled) << c.code;
     EXPECT_DOUBLE_EQ(v.score, c.score) << c.code;
