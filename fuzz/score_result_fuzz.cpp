@@ -10,6 +10,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   vekfuzz::Input in(data, size);
   const char* category = categories[in.byte() % 4];
   ScoreResultDetail record;
-  CPaperUtil::ParseResult("", CString(in.rest()), category, record, "word", u"wo-rd");
+  CPaperUtil::ParseResult("", CString(in.rest()), category, record, "word", u"wo-rd", nullptr);
   return 0;
 }

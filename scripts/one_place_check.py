@@ -95,21 +95,8 @@ MESSAGE_LOOPS = {
     "client/ui/main_message_loop.cpp": "the client's main loop",
 }
 
-# The files that still read the installed job services, each until its callers hand it the run's
-# services at construction: file -> what reads them. The list only shrinks.
-JOB_SERVICE_READERS = {
-    "client/core/job_services.cpp": "the installed copy itself",
-    "client/app/install_services.cpp": "the start-up's install of the run's services",
-    "client/core/app_paths.cpp": "the item's scoring resource path (the item windows' scoring)",
-    "client/core/choose_scores.cpp": "the choice answers' jobs (the item windows)",
-    "client/core/common_frame_thread.cpp": "the item windows' refresh job",
-    "client/core/reset_score_thread.cpp": "the follow reading's score reset job",
-    "client/core/sync_score_thread.cpp": "the score synchronisation job",
-    "client/core/update_choose_thread.cpp": "the choice answers' jobs",
-    "client/paper/paper_download_listener.cpp": "the paper download's score synchronisation",
-    "client/paper/paper_listeners.cpp": "the paper listeners' score synchronisation",
-    "client/paper/paper_result.cpp": "the result parser's word score adjustment",
-}
+# The job services are the run's application context's, handed to each window, helper and job at
+# construction; no installed copy is left, and none comes back (JOB_SERVICES_INSTALLED).
 
 # The files that install or reach the installed window factory itself (FrameUtil::Install,
 # FrameUtil::Current): file -> why. Everything else opens windows through FrameUtil's openers (or,
@@ -284,7 +271,7 @@ def problems(rel, code, header=""):
         if FEED_BY_TYPE.search(line):
             out.append(f"{rel}:{number}: a feed of the main window reached as a process-wide value: take the run's "
                        f"MainFrameFeeds by reference (client/app/app_context.h)")
-        if rel not in JOB_SERVICE_READERS and JOB_SERVICES_INSTALLED.search(line):
+        if JOB_SERVICES_INSTALLED.search(line):
             out.append(f"{rel}:{number}: the installed job services: take the run's JobServices at construction "
                        f"(client/app/app_context.h)")
         if rel not in OPENER_INSTALLERS and OPENERS_INSTALLED.search(line):
@@ -391,7 +378,6 @@ def main(argv):
     files = 0
     quantities_seen = set()
     loops_seen = set()
-    readers_seen = set()
     installers_seen = set()
     opener_readers_seen = set()
     text_numbers_seen = set()
@@ -407,8 +393,6 @@ def main(argv):
         quantities_seen |= {(f, m) for f, m in OTHER_QUANTITIES if f == rel and m in code}
         if rel in MESSAGE_LOOPS and LOOP.search(code):
             loops_seen.add(rel)
-        if rel in JOB_SERVICE_READERS and JOB_SERVICES_INSTALLED.search(code):
-            readers_seen.add(rel)
         if rel in OPENER_INSTALLERS and OPENERS_INSTALLED.search(code):
             installers_seen.add(rel)
         if rel in OPENER_READERS and opener_reads(rel, code):
@@ -418,9 +402,6 @@ def main(argv):
         errors.append(f"{ME}: the listed {f} ({m}) is gone: take it off the list")
     for rel in sorted(set(MESSAGE_LOOPS) - loops_seen):
         errors.append(f"{ME}: the listed loop of {rel} is gone: take it off the list")
-    for rel in sorted(set(JOB_SERVICE_READERS) - readers_seen):
-        errors.append(f"{ME}: the listed reader of the installed job services {rel} reads them no more: take it "
-                      f"off the list")
     for rel in sorted(set(OPENER_INSTALLERS) - installers_seen):
         errors.append(f"{ME}: the listed installer of the window factory {rel} reaches it no more: take it off "
                       f"the list")

@@ -233,6 +233,12 @@ class RunStateTest(unittest.TestCase):
                 found = faults(line, "client/mainframe/main_adverts.cpp")
                 self.assertEqual(len(found), 1, found)
                 self.assertIn(fault, found[0])
+        # No file keeps an installed copy of the job services, the start-up and their own files either.
+        for home in ["client/app/install_services.cpp", "client/core/job_services.cpp"]:
+            with self.subTest(home):
+                found = faults("CJobServices::Install(s);", home)
+                self.assertEqual(len(found), 1, found)
+                self.assertIn(installed, found[0])
 
     def test_a_static_member_of_the_feeds_fails_where_its_neighbours_may_keep_theirs(self):
         header = ("struct HomeworkBadgeCounts {\n  static std::atomic<int> newCount;\n};\n"
@@ -248,8 +254,6 @@ class RunStateTest(unittest.TestCase):
                      "explicit CMainFrameWnd(MainFrameFeeds& feeds);"]:
             with self.subTest(line):
                 self.assertEqual(faults(line, "client/mainframe/main_adverts.cpp"), [])
-        listed = next(iter(one_place_check.JOB_SERVICE_READERS))
-        self.assertEqual(faults("JobServices services = CJobServices::Current();", listed), [])
         # (an opener's call outside the folders handed the openers: HandedOpenersTest)
         for line in ["FrameUtil::ShowWarning(owner, 0, text, 3000, 0, 100);", "// FrameUtil::Install(&f) of old"]:
             with self.subTest(line):

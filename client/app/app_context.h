@@ -6,7 +6,8 @@
 // configuration (ProgramConfigRecord). The start-up (VekMain) makes one
 // before the first window and keeps it to the program's end; the frame makers and the feature
 // registrations get it by reference and hand each window, controller and job the part it uses
-// at construction. Tests make their own, with fakes in it.
+// at construction: a window made by a maker copies the services then, so what the start-up or a
+// test set before the window opens is what its jobs use. Tests make their own, with fakes in it.
 #include "client/core/job_services.h"
 #include "client/core/program_config.h"
 #include "client/core/window_openers_front.h"

@@ -59,10 +59,10 @@ int ReadWrite(const CString& homeworkId, bool) {
   });
 }
 
-int Scores(const CString& homeworkId, bool flag) {
+int Scores(const CString& homeworkId, bool flag, const std::function<CString(const CString&, const CString&)>& adjust) {
   return Guarded("scores", [&] {
     const tag_HomeworkItem h = HomeworkList::GetHomework(homeworkId);
-    return CScoreUtils().SyncPaperScores(h.SetID, homeworkId, flag, true);
+    return CScoreUtils().SyncPaperScores(h.SetID, homeworkId, flag, true, adjust);
   });
 }
 
@@ -121,7 +121,9 @@ void InstallHomeworkServices(AppContext& context) {
     }
   };
   HomeworkPageFeeds::prepareReadWrite = &HomeworkPrepare::ReadWrite;
-  HomeworkPageFeeds::prepareScores = &HomeworkPrepare::Scores;
+  HomeworkPageFeeds::prepareScores = [&context](const CString& homeworkId, bool flag) {
+    return HomeworkPrepare::Scores(homeworkId, flag, context.services.adjustWordScores);
+  };
   HomeworkPageFeeds::prepareDubbing = &HomeworkPrepare::Dubbing;
   HomeworkPageFeeds::prepareScoreDetails = &HomeworkPrepare::ScoreDetails;
   HomeworkPageFeeds::getEssayInfo = [](const CString& essayId, int flag) {

@@ -2,6 +2,8 @@
 // The homework page's preparations before a homework opens, run on a worker while the loading
 // window shows (each answers 0 on success), and the start-up wiring of the homework services into
 // the pages that use them.
+#include <functional>
+
 #include "platform/mfc/cstring.h"
 
 namespace HomeworkPrepare {
@@ -10,7 +12,8 @@ namespace HomeworkPrepare {
 // information request's answer.
 int ReadWrite(const CString& homeworkId, bool flag);
 // The service's scores of the homework's paper (its set id) with their scoring resources.
-int Scores(const CString& homeworkId, bool flag);
+// The homework paper's scores synchronised, the result files' word scores through the adjustment.
+int Scores(const CString& homeworkId, bool flag, const std::function<CString(const CString&, const CString&)>& adjust);
 // The structure; for a completed homework the current dub's score details into the dubbing data.
 int Dubbing(const CString& homeworkId, bool flag);
 // The structure (with the flag 1), then the word homework's score details into their store; 0

@@ -51,6 +51,7 @@
 #include "client/exam/special_item_frame.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/startup_frame_wnd.h"
+#include "client/mainframe/text_list_frame.h"
 #include "client/mainframe/update_launch.h"
 #include "client/mainframe/update_prompt.h"
 #include "client/practice/Essay/essay_prac_frame.h"
@@ -223,8 +224,8 @@ void InstallJobServices(AppContext& context) {
   s.updateChoice = [](const ChoiceRow& row) { CScoreForChoose::updateChoose(row); };
   s.syncChooseToHistory = [](const CString& homeworkId) { CTblOpr::syncChooseToHistory(homeworkId); };
   s.queueChoiceUpload = [](const ChoiceRow& row) { CAliOSS().InsertChooseRecord(row); };
-  s.syncPaperScores = [](const CString& pubNo, const CString& homeworkId) {
-    return CScoreUtils().SyncPaperScores(pubNo, homeworkId, false, true);
+  s.syncPaperScores = [adjust = s.adjustWordScores](const CString& pubNo, const CString& homeworkId) {
+    return CScoreUtils().SyncPaperScores(pubNo, homeworkId, false, true, adjust);
   };
   s.resetScore = [](const CString& setId, const CString& homeworkId) {
     return CScoreUtils().ResetScore(setId, homeworkId);
@@ -263,7 +264,6 @@ void InstallJobServices(AppContext& context) {
       return false;
     };
   }
-  CJobServices::Install(s);
   InstallPaperImportJobs();
   CHomeworkMemory::SetServerTimeRequest(
       [](std::int64_t& date, std::int64_t& stamp) { return CSrvInterface::GetServerTime(date, stamp); });
@@ -316,12 +316,14 @@ void InstallFrameMakers(AppContext& context) {
   // The exam item player's windows.
   CExamineModeSelectWnd::RegisterMaker();
   // The simulated test (the exam opener of kind 2).
-  CExamineSimModeWnd::RegisterMaker(context.config);
+  CExamineSimModeWnd::RegisterMaker(context.services, context.config);
   // The exam item window (the exam opener's other kinds).
-  CExamineItemFrameWnd::RegisterMaker(context.config);
+  CExamineItemFrameWnd::RegisterMaker(context.services, context.config);
   // Synchronised practice: the item window, the unit's list window and the module controller.
-  CPracticeItemFrameWnd::RegisterMaker();
-  RegisterPracticeFrames();
+  CPracticeItemFrameWnd::RegisterMaker(context.services);
+  RegisterPracticeFrames(context.services);
+  // A textbook unit's text list (the text pages' list window).
+  RegisterTextListFrameMaker(context.services);
   // The word tab's controller, the word list window and its small windows.
   RegisterWordFrames();
   // The word notebook tab's controller.
@@ -340,27 +342,27 @@ void InstallFrameMakers(AppContext& context) {
   CWriteResultItemFrame::RegisterMaker();
   // Follow-reading: the practice page, the study page, the unit list, the result page and the
   // follow tab's controller.
-  CFollowItemFrameWnd::RegisterMaker();
-  CFollowFrameWnd::RegisterMaker();
-  CFollowListFrame::RegisterMaker();
+  CFollowItemFrameWnd::RegisterMaker(context.services);
+  CFollowFrameWnd::RegisterMaker(context.services);
+  CFollowListFrame::RegisterMaker(context.services);
   CFollowResultWnd::RegisterMaker();
   CFollowWndController::Register();
   // The grade-and-unit practice: the selection page and the practice page.
-  RegisterCcPaperFrames();
+  RegisterCcPaperFrames(context.services);
   // The special-training window.
-  CSpecialItemFrameWnd::RegisterMaker(context.config);
+  CSpecialItemFrameWnd::RegisterMaker(context.services, context.config);
   // The phonetic-symbol item window (message 1187), the learning page (1188), the answer card
   // (1257) and the tab's controller.
-  CSymbolItemFrameWnd::RegisterMaker();
+  CSymbolItemFrameWnd::RegisterMaker(context.services);
   CSymbolLearnWnd::RegisterMaker();
   CSymbolNaviFrame::RegisterMaker();
   CSymbolWndController::RegisterMaker(feeds);
   CWrongbookWndController::RegisterMaker(feeds);
   // The listening item window (message 1173 and the module work "Listen"), the listening tab's
   // controller, its paper list (1211) and section selector (1182).
-  CListenItemFrameWnd::RegisterMaker(context.config);
+  CListenItemFrameWnd::RegisterMaker(context.services, context.config);
   CListenWndController::RegisterMaker();
-  CListenListFrame::RegisterMaker();
+  CListenListFrame::RegisterMaker(context.services);
   CListenSelectFrame::RegisterMaker();
   // The paper check mode's window, and the initialisation its run begins with.
   CPPRCheckFrame::RegisterMaker();
@@ -369,7 +371,7 @@ void InstallFrameMakers(AppContext& context) {
   CExamineVoiceTestWnd::RegisterMaker(context.config);
   CDubListFrame::RegisterMaker();
   // The dubbing practice window (1295) and its result window (1296).
-  CDubPracticeFrame::RegisterMaker();
+  CDubPracticeFrame::RegisterMaker(context.services);
   CDubResultFrame::RegisterMaker();
   CLevelTipsFrame::RegisterMaker();
   // The homework windows: the home page, the fail notice, the feedback window, the time-limit tip.
@@ -377,7 +379,7 @@ void InstallFrameMakers(AppContext& context) {
   // The classroom tab's controller.
   CListenClassWndController::RegisterMaker(feeds);
   // The study plan window (1303) and the module entries' plan reader.
-  RegisterStudyPlanFrames();
+  RegisterStudyPlanFrames(context.services);
   // The study centre tab (after the classroom tab: its 1272 dispatch goes first) and its book
   // selector.
   RegisterStudyCenterController(feeds);
@@ -387,7 +389,7 @@ void InstallFrameMakers(AppContext& context) {
   CStudyInfoWndController::RegisterMaker();
   feeds.makeStudyInfoHandler = [] { return std::make_shared<CStudyInfoHandler>(); };
   CStudyInfoListFrame::RegisterMaker();
-  CZxxlDetailFrame::RegisterMaker();
+  CZxxlDetailFrame::RegisterMaker(context.services);
   CStudyInfoItemFrame::RegisterMaker();
 }
 

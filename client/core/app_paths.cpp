@@ -51,9 +51,8 @@ CString AppPaths::GetHeadImagePath() {
   return path;
 }
 
-CString AppPaths::GetPprPath(const CString& paperFolder, int itemId) {
+CString AppPaths::GetPprPath(const CString& paperFolder, int itemId, const JobServices& services) {
   ItemInfo item;
-  JobServices services = CJobServices::Current();
   if (services.getItemRow && !services.getItemRow(itemId, item)) item = ItemInfo();
   CString path;
   path.Format("%s\\%s\\ppr\\%s_%s.ppr", DataFolder::GetDataFolder(), paperFolder, paperFolder, item.PublishID);

@@ -2,6 +2,8 @@
 // Paths under the program folder and file titles: paper packages, the head image, paper recordings.
 #include "platform/mfc/cstring.h"
 
+struct JobServices;
+
 namespace AppPaths {
 
 // The paper's package "%s\%s\%s.zip" (program folder, "\load", paper id).
@@ -19,7 +21,8 @@ void SetAppDirectoryForTest(const CString& folder);
 
 CString GetHeadImagePath();
 
-CString GetPprPath(const CString& paperFolder, int itemId);
+// The item's scoring resource, its row read through the services' item table.
+CString GetPprPath(const CString& paperFolder, int itemId, const JobServices& services);
 
 CString GetFileTitleFromPath(const CString& path);
 

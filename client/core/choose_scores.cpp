@@ -3,16 +3,16 @@
 #include "client/core/choose_scores.h"
 #include "client/core/frame_util.h"
 #include "client/core/item_text.h"
-#include "client/core/job_services.h"
 #include "client/core/log.h"
 #include "client/core/string_util.h"
 #include "client/core/sync_score_thread.h"
 #include "client/core/update_choose_thread.h"
 #include "client/core/vek_global.h"
 
-int ChooseScores::SyncScore(HWND parent, const CString& paperPubNo, const CString& homeworkId) {
+int ChooseScores::SyncScore(HWND parent, const CString& paperPubNo, const CString& homeworkId,
+                            const JobServices& services) {
   VEK_LOG(LOG_INFO, "SyncScore >>>");
-  auto* job = new CSyncScoreThread();
+  auto* job = new CSyncScoreThread(services);
   job->SetParam(paperPubNo);
   job->SetSecondParam(homeworkId);
   if (!VekGlobal::GetThreadPool().PostRequest(job)) {
@@ -30,8 +30,9 @@ int ChooseScores::SyncScore(HWND parent, const CString& paperPubNo, const CStrin
 }
 
 void ChooseScores::PostUpdateChoose(int itemId, const CString& answer, const CString& paperPubNo,
-                                   const CString& homeworkId, int answerType, const CString& mistakeId) {
-  auto* job = new CUpdateChooseThread();
+                                   const CString& homeworkId, int answerType, const CString& mistakeId,
+                                   const JobServices& services) {
+  auto* job = new CUpdateChooseThread(services);
   job->itemId = itemId;
   job->answerText = answer;
   job->paperPubNo = paperPubNo;
@@ -45,12 +46,12 @@ void ChooseScores::PostUpdateChoose(int itemId, const CString& answer, const CSt
 }
 
 void ChooseScores::GetChooseScore(const CString& paperPubNo, const CString& homeworkId, const CString& answer,
-                                 int answerType, const CString& mistakeId) {
-  ChooseScores::PostUpdateChoose(0, answer, paperPubNo, homeworkId, answerType, mistakeId);
+                                 int answerType, const CString& mistakeId, const JobServices& services) {
+  ChooseScores::PostUpdateChoose(0, answer, paperPubNo, homeworkId, answerType, mistakeId, services);
 }
 
-void ChooseScores::resetChooseScoreBySecForBackend(int secId, const CString& homeworkId, const CString& mistakeId) {
-  JobServices services = CJobServices::Current();
+void ChooseScores::resetChooseScoreBySecForBackend(int secId, const CString& homeworkId, const CString& mistakeId,
+                                                   const JobServices& services) {
   std::vector<int> ids = services.getItemIdsOfSection ? services.getItemIdsOfSection(secId) : std::vector<int>();
   for (int itemId : ids) {
     ItemInfo item;

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "client/core/job_services.h"
 #include "client/core/log.h"
 #include "client/core/message_payload.h"
 #include "client/core/vek_global.h"
@@ -52,8 +51,7 @@ int CCommonFrameThread::Execute() {
     PostMessage(window, WM_PAPER_ROW_REFRESH, static_cast<WPARAM>(param), 0);
   }
   workItemOpened.store(false);
-  const JobServices services = CJobServices::Current();
-  VekGlobal::mistakesToCorrect.store(services.mistakesToCorrect ? services.mistakesToCorrect() : 0);
+  VekGlobal::mistakesToCorrect.store(mistakesToCorrect_ ? mistakesToCorrect_() : 0);
   HWND main = VekGlobal::mainWindow.load();
   if (main) PostMessage(main, WM_WRONGBOOK_BADGES, 0, 0);
   delete this;

@@ -4,15 +4,18 @@
 // The wait ends without posting when the window is gone or after 60 s.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
+#include "client/core/job_services.h"
 #include "client/core/thread_pool.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
 
 class CCommonFrameThread : public ThreadRequest {
  public:
-  CCommonFrameThread() = default;
+  // Keeps the wrongbook's count of mistakes still to correct from the run's services.
+  explicit CCommonFrameThread(const JobServices& services) : mistakesToCorrect_(services.mistakesToCorrect) {}
   int Execute() override;
 
   HWND window = nullptr;
@@ -27,4 +30,7 @@ class CCommonFrameThread : public ThreadRequest {
   // The homework page's work-item-opened flag. (The pending-mistake count this job refreshes is
   // VekGlobal::mistakesToCorrect.)
   static std::atomic<bool> workItemOpened;
+
+ private:
+  std::function<int()> mistakesToCorrect_;
 };

@@ -2,8 +2,9 @@
 // The services the client's background jobs and helpers reach outside the core: the signed
 // service request, the log collector, downloads, the local tables they read and write, and the
 // neighbours that own papers, scores and accounts. The start-up fills them once before any job
-// runs; tests fill them with fakes. A service that is not filled counts as unavailable: requests
-// fail, lookups find nothing, writes do nothing.
+// runs, in the run's application context, whose makers hand them to the windows, helpers and
+// jobs at construction; tests fill them with fakes. A service that is not filled counts as
+// unavailable: requests fail, lookups find nothing, writes do nothing.
 #include <functional>
 #include <vector>
 
@@ -77,11 +78,4 @@ struct JobServices {
 
   // The updater package's signature check; not filled: no package is trusted.
   std::function<bool(const CString& path)> verifyUpdaterPackage;
-};
-
-class CJobServices {
- public:
-  // A copy of the installed services.
-  static JobServices Current();
-  static void Install(const JobServices& services);
 };

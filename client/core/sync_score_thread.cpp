@@ -1,12 +1,11 @@
 #include "client/core/sync_score_thread.h"
 
 #include "client/core/frame_util.h"
-#include "client/core/job_services.h"
 #include "client/core/log.h"
 
 int CSyncScoreThread::Execute() {
   VEK_LOG(LOG_INFO, "CSyncScoreThread::Execute() >>>");
-  JobServices services = CJobServices::Current();
+  const JobServices& services = services_;
   int result = 0;
   if (services.isNetworkAvailable && services.isNetworkAvailable()) {
     if (services.syncPaperScores) result = services.syncPaperScores(first_, second_);

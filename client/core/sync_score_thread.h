@@ -1,12 +1,14 @@
 #pragma once
 // Fetches a paper's scores from the service into the local history tables while the caller's
 // loading window shows, then ends the loading window with the result.
+#include "client/core/job_services.h"
 #include "client/core/thread_pool.h"
 #include "platform/mfc/cstring.h"
 
 class CSyncScoreThread : public ThreadRequest {
  public:
-  CSyncScoreThread() = default;
+  // Keeps the run's network check, score synchronisation and mark types.
+  explicit CSyncScoreThread(const JobServices& services) : services_(services) {}
   int Execute() override;
   void SetParam(CString first) { first_ = first; }
   void SetSecondParam(CString second) { second_ = second; }
@@ -14,4 +16,5 @@ class CSyncScoreThread : public ThreadRequest {
  private:
   CString first_;   // the paper's publish number
   CString second_;  // the homework id; empty or "0" outside homework
+  const JobServices services_;
 };

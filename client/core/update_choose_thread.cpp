@@ -7,7 +7,6 @@
 #include <map>
 #include <string>
 
-#include "client/core/job_services.h"
 #include "client/core/log.h"
 #include "client/core/message_payload.h"
 #include "client/core/product_texts.h"
@@ -130,7 +129,7 @@ void CUpdateChooseThread::FindModuleWindow(HWND& window, CString& title) {
 }
 
 bool CUpdateChooseThread::UpdateByChoiceList(const CString& answers) {
-  JobServices services = CJobServices::Current();
+  const JobServices& services = services_;
   for (const CString& entry : CStringUtil::SplitByChar(answers, ',')) {
     std::vector<CString> parts = CStringUtil::SplitByChar(entry, '_');
     if (parts.size() != 3) {
@@ -152,7 +151,7 @@ bool CUpdateChooseThread::UpdateByChoiceList(const CString& answers) {
 }
 
 bool CUpdateChooseThread::UpdateByAnswerJson(const CString& answers, bool* proceed) {
-  JobServices services = CJobServices::Current();
+  const JobServices& services = services_;
   std::map<std::string, CString> byId;
   bool anyEmpty = false;
   if (cJSON* root = cJSON_Parse(answers.GetString())) {
@@ -241,7 +240,7 @@ int CUpdateChooseThread::Execute() {
     delete this;
     return 1;
   }
-  JobServices services = CJobServices::Current();
+  const JobServices& services = services_;
   if (services.syncChooseToHistory) services.syncChooseToHistory(homeworkId);
   if (targetWindow_) {
     if (targetTitle_ == kSpecial) {

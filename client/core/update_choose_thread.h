@@ -10,6 +10,7 @@
 // SetConfirmResult. The wait ends as a cancel when the main window is gone, the client is
 // closing, or after 10 minutes.
 
+#include "client/core/job_services.h"
 #include "client/core/thread_pool.h"
 #include "platform/mfc/cstring.h"
 #include "platform/base/mutex.h"
@@ -17,7 +18,8 @@
 
 class CUpdateChooseThread : public ThreadRequest {
  public:
-  CUpdateChooseThread() = default;
+  // The services are the run's: the choice table, the upload queue and the score history.
+  explicit CUpdateChooseThread(const JobServices& services) : services_(services) {}
   int Execute() override;
 
   void FindModuleWindow(HWND& window, CString& title);
@@ -45,6 +47,7 @@ class CUpdateChooseThread : public ThreadRequest {
   vek::Mutex confirmLock_;
   vek::CondVar confirmed_;
   int confirmAnswer_ GUARDED_BY(confirmLock_) = 0;
+  const JobServices services_;
   HWND targetWindow_ = nullptr;
   CString targetTitle_;
 };

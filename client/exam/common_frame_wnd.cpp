@@ -36,7 +36,7 @@
 
 using namespace DuiLib;
 
-CCommonFrameWnd::CCommonFrameWnd() = default;
+CCommonFrameWnd::CCommonFrameWnd(const JobServices& services) : m_services(services) {}
 
 CCommonFrameWnd::~CCommonFrameWnd() {
   *m_alive = false;
@@ -420,7 +420,8 @@ LRESULT CCommonFrameWnd::OnChoiceAnswer(UINT uMsg, WPARAM wParam, LPARAM lParam,
   }
   const CString answer = msgpayload::TakeText<WM_CHOICE_ANSWER>(wParam);
   VEK_LOG(LOG_DEBUG, "OnGetChooseDetail choose=%s", answer.GetString());
-  ChooseScores::GetChooseScore(m_open.pubNo, m_open.homeworkId, answer, static_cast<int>(lParam), m_open.followUpId);
+  ChooseScores::GetChooseScore(m_open.pubNo, m_open.homeworkId, answer, static_cast<int>(lParam), m_open.followUpId,
+                               m_services);
   bHandled = TRUE;
   return 0;
 }

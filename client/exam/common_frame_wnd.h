@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/job_services.h"
 #include "client/frame/frame_skeleton.h"
 #include "client/db/homework_list.h"
 #include "client/db/practice_item_info.h"
@@ -171,7 +172,8 @@ class CCommonFrameWnd : public FrameSkeleton {
   void RedoAfterUpload();
 
  protected:
-  CCommonFrameWnd();
+  // The run's job services (the context's), which the frame's jobs and helpers are handed.
+  explicit CCommonFrameWnd(const JobServices& services);
   // The window's strategy (an object of its own that the item window owns, never the window);
   // set before the window is created, it outlives the frame's use of it.
   void UseStrategy(ItemWindowStrategy& strategy) { m_strategy = &strategy; }
@@ -266,6 +268,9 @@ class CCommonFrameWnd : public FrameSkeleton {
 
   // Opening parameters (SetOpening).
   ItemWindowOpening m_open;
+
+  // The run's job services, handed at construction.
+  const JobServices m_services;
 
   // Paths built by Init.
   struct FramePaths {

@@ -20,7 +20,8 @@ constexpr const char* kItemLayout = "Layout\\SkillAdvance\\DubItem2.xml";
 
 }  // namespace
 
-CDubListFrame::CDubListFrame() : m_handler(std::make_shared<CDubHandler>()) {}
+// The list takes no score replies: its handler adjusts no word scores.
+CDubListFrame::CDubListFrame() : m_handler(std::make_shared<CDubHandler>(JobServices())) {}
 
 CDubListFrame::~CDubListFrame() {
   ClearRequests();  // covers still on their way find no control

@@ -4,6 +4,7 @@
 // hands a finished recording to the scoring route chosen by the route switches.
 #include <memory>
 
+#include "client/core/job_services.h"
 #include "client/db/practice_item_info.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/window.h"
@@ -32,6 +33,8 @@ struct SendStepContext {
   // The retry of a recording whose engine host ended before it answered: it goes to the host
   // started again for it (EngineHostWatch), on whatever route the other answers go.
   bool toEngineHost = false;
+  // The run's job services (the item table the scoring resource is found by).
+  JobServices services;
 };
 
 // The task of a recording step in the section's task map (made when the map lacks it): a new

@@ -49,7 +49,8 @@ void SelectTab(CControlUI* tab, int page) {
 
 }  // namespace
 
-CExamineItemFrameWnd::CExamineItemFrameWnd(const ProgramConfigRecord& config) : m_config(config) {
+CExamineItemFrameWnd::CExamineItemFrameWnd(const JobServices& services, const ProgramConfigRecord& config)
+    : CStepItemFrameWnd(services), m_config(config) {
   UseStrategy(m_hooks);
   if (!StreamScoreOn.load()) EngineUtil::SendHealthCheck();
   m_fastAction = DataFolder::GetTestIniValue("UI", "allow_fast_action") == "1";
@@ -60,9 +61,9 @@ CExamineItemFrameWnd::~CExamineItemFrameWnd() {
   if (StreamEngineOn() && lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
 }
 
-void CExamineItemFrameWnd::RegisterMaker(const ProgramConfigRecord& config) {
-  FrameMakers::Register("CExamineItemFrameWnd", [&config](const FrameArgs& args) {
-    auto* wnd = new CExamineItemFrameWnd(config);
+void CExamineItemFrameWnd::RegisterMaker(const JobServices& services, const ProgramConfigRecord& config) {
+  FrameMakers::Register("CExamineItemFrameWnd", [&services, &config](const FrameArgs& args) {
+    auto* wnd = new CExamineItemFrameWnd(services, config);
     const CString homework = args.Get<CString>(2);
     ItemWindowOpening open;
     open.paperName = args.Get<CString>(0);

@@ -27,15 +27,17 @@ class CExamineItemFrameWnd : public CStepItemFrameWnd {
  public:
   static constexpr const char* kClassName = "NorvVekExamine";
 
-  // The run's configuration (the category lists), which outlives the window.
-  explicit CExamineItemFrameWnd(const ProgramConfigRecord& config);
+  // The run's job services and configuration (the category lists), which outlive the window.
+  CExamineItemFrameWnd(const JobServices& services, const ProgramConfigRecord& config);
   ~CExamineItemFrameWnd() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
   // Registers the frame class "CExamineItemFrameWnd" with the values the exam opener hands over:
   // paper name, paper number, homework id, follow-up id, wrong-book date, resume, request
   // number, origin class, origin title, results-review, wrong-book mode, wrong-book detail.
-  static void RegisterMaker(const ProgramConfigRecord& config);
+  // The maker of the window; each window made gets a copy of the services (kept by reference:
+  // the run's, which outlive the maker) and the run's configuration.
+  static void RegisterMaker(const JobServices& services, const ProgramConfigRecord& config);
 
   void SetResume(bool v) { m_resume = v; }
   void SetReviewOnOpen(bool v) { m_resultsShown = v; }

@@ -98,6 +98,7 @@ LRESULT CExamineItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHan
 
   ScoreReplyPolicy policy;
   policy.moduleName = "Examine";
+  policy.adjustWordScores = m_services.adjustWordScores;
   policy.wrongbookFlag = m_open.wrongbookMode;
   policy.mistakeId = m_open.followUpId;
 
@@ -155,7 +156,7 @@ void CExamineItemFrameWnd::ShowSectionScore() {
     std::vector<CString> downloads;
     for (int id : itemIds) CTblOpr::getDownloadXMLFile(id, downloads);
     if (CSrvInterface::PostToServerFlag() == "1" && CNetCheck::IsNetworkAvailable() && !downloads.empty()) {
-      (new CLoadingThread)->Post(downloads);
+      (new CLoadingThread(m_services))->Post(downloads);
       FrameUtil::ShowLoading(m_hWnd, 0, 0);
     }
   }

@@ -27,7 +27,8 @@
 
 using namespace DuiLib;
 
-CExamineSimModeWnd::CExamineSimModeWnd(const ProgramConfigRecord& config) : m_volume(std::make_unique<CVolumeUtil>()) {
+CExamineSimModeWnd::CExamineSimModeWnd(const JobServices& services, const ProgramConfigRecord& config)
+    : m_services(services), m_volume(std::make_unique<CVolumeUtil>()) {
   m_version = config.Get().ExamSimModeVersion;
   // The engine host is asked to answer before the first recording.
   if (!StreamScoreOn.load()) EngineUtil::SendHealthCheck();
@@ -51,9 +52,9 @@ const char* CExamineSimModeWnd::LayoutFileOf(const CString& version) {
   return "Layout\\Examine\\ExamineSimMode.xml";
 }
 
-void CExamineSimModeWnd::RegisterMaker(const ProgramConfigRecord& config) {
-  FrameMakers::Register("CExamineSimModeWnd", [&config](const FrameArgs& args) {
-    auto* wnd = new CExamineSimModeWnd(config);
+void CExamineSimModeWnd::RegisterMaker(const JobServices& services, const ProgramConfigRecord& config) {
+  FrameMakers::Register("CExamineSimModeWnd", [&services, &config](const FrameArgs& args) {
+    auto* wnd = new CExamineSimModeWnd(services, config);
     wnd->SetRequestText(args.Get<CString>(0));
     wnd->SetSetId(args.Get<CString>(1));
     wnd->SetHomeworkId(args.Get<CString>(2));
@@ -249,7 +250,7 @@ void CExamineSimModeWnd::ConfirmExit(bool forced) {
   if (main != nullptr) {
     ::EnableWindow(main, TRUE);
     ::ShowWindow(main, SW_SHOWNORMAL);
-    auto* refresh = new CCommonFrameThread;
+    auto* refresh = new CCommonFrameThread(m_services);
     refresh->window = main;
     refresh->paperId = m_setId;
     if (!VekGlobal::GetThreadPool().PostRequest(refresh)) {

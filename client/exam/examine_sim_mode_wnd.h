@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "client/frame/frame_skeleton.h"
+#include "client/core/job_services.h"
 #include "client/core/mic_recorder.h"
 #include "client/core/program_config.h"
+#include "client/frame/frame_skeleton.h"
 #include "client/db/practice_item_info.h"
 #include "client/exam/result_wait.h"
 #include "client/ui/item_cursor.h"
@@ -41,8 +42,9 @@ class CExamineSimModeWnd : public FrameSkeleton {
   static constexpr UINT_PTR kTimerUseTime = 1056;
   static constexpr const char* kClassName = "NorvVekExamineSimModeWnd";
 
-  // The run's configuration gives the look (its exam simulation version, read once here).
-  explicit CExamineSimModeWnd(const ProgramConfigRecord& config);
+  // The run's job services, which the window's jobs are handed, and its configuration, which gives
+  // the look (its exam simulation version, read once here).
+  CExamineSimModeWnd(const JobServices& services, const ProgramConfigRecord& config);
   ~CExamineSimModeWnd() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
@@ -58,7 +60,7 @@ class CExamineSimModeWnd : public FrameSkeleton {
   // Registers the frame class "CExamineSimModeWnd", made with what the opener hands over in its
   // order: the request text (the request's second text), the set id (the paper's publish number),
   // the homework id and the resume flag.
-  static void RegisterMaker(const ProgramConfigRecord& config);
+  static void RegisterMaker(const JobServices& services, const ProgramConfigRecord& config);
   // The layout file of a layout version ("1" and any unknown value: the default layout).
   static const char* LayoutFileOf(const CString& version);
 
@@ -193,6 +195,7 @@ class CExamineSimModeWnd : public FrameSkeleton {
   CString m_homeworkId;
   bool m_resume = false;
 
+  const JobServices m_services;
   CMicRecorder m_recorder;
   std::unique_ptr<CVolumeUtil> m_volume;
   std::unique_ptr<CMediaPlayer> m_player;

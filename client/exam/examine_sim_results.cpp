@@ -33,6 +33,7 @@ LRESULT CExamineSimModeWnd::OnCopyData(WPARAM, LPARAM lParam) {
                    m_wait.Counts(), m_wait.Waiting());
 
   ScoreReplyPolicy policy;
+  policy.adjustWordScores = m_services.adjustWordScores;
   policy.blankAfterTaskId = true;
   policy.keepResultXmlWhenRejected = false;
   // The first stored score of the window's life clears what an earlier run of the paper left.
@@ -58,7 +59,7 @@ void CExamineSimModeWnd::OnGetChooseDetail(WPARAM wParam, LPARAM lParam) {
   if (wParam == 0) return;
   const CString answer = msgpayload::TakeText<WM_CHOICE_ANSWER>(wParam);
   VEK_LOG(LOG_DEBUG, "OnGetChooseDetail choose=%s", answer.GetString());
-  ChooseScores::GetChooseScore(m_setId, m_homeworkId, answer, static_cast<int>(lParam), CString());
+  ChooseScores::GetChooseScore(m_setId, m_homeworkId, answer, static_cast<int>(lParam), CString(), m_services);
 }
 
 void CExamineSimModeWnd::OnUpdateChsTaskCount() {

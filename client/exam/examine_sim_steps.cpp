@@ -147,6 +147,7 @@ void CExamineSimModeWnd::StartRecording(const ItemCtrlInfo& step) {
 
 SendStepContext CExamineSimModeWnd::SendContext() const {
   SendStepContext ctx;
+  ctx.services = m_services;
   ctx.window = m_hWnd;
   ctx.senderTitle = WindowTitle();
   ctx.setId = m_setId;

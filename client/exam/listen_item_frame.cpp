@@ -50,7 +50,10 @@ constexpr const char* kStepControlNames[13] = {
 
 std::atomic<HWND> CListenItemFrameWnd::s_levelTarget{nullptr};
 
-CListenItemFrameWnd::CListenItemFrameWnd(const ProgramConfigRecord& config) : m_config(config) { UseStrategy(m_hooks); }
+CListenItemFrameWnd::CListenItemFrameWnd(const JobServices& services, const ProgramConfigRecord& config)
+    : CStepItemFrameWnd(services), m_config(config) {
+  UseStrategy(m_hooks);
+}
 
 CListenItemFrameWnd::~CListenItemFrameWnd() {
   // A stream scoring task of this window still running is suspended.
@@ -85,9 +88,9 @@ void CListenItemFrameWnd::SetOpenRequest(const OpenRequest& request) {
   m_sectionType = request.sectionType;
 }
 
-void CListenItemFrameWnd::RegisterMaker(const ProgramConfigRecord& config) {
-  FrameMakers::Register("CListenItemFrameWnd", [&config](const FrameArgs& args) {
-    auto* wnd = new CListenItemFrameWnd(config);
+void CListenItemFrameWnd::RegisterMaker(const JobServices& services, const ProgramConfigRecord& config) {
+  FrameMakers::Register("CListenItemFrameWnd", [&services, &config](const FrameArgs& args) {
+    auto* wnd = new CListenItemFrameWnd(services, config);
     wnd->SetOpenRequest(RequestOf(args));
     return MadeFrame{wnd, &wnd->PaintManager()};
   });
@@ -381,7 +384,7 @@ LRESULT CListenItemFrameWnd::OnGetChooseDetail(UINT, WPARAM wParam, LPARAM lPara
   VEK_LOG(LOG_DEBUG, "OnGetChooseDetail choose=%s", answer.GetString());
   const int itemId = m_sel.current != nullptr ? m_sel.current->ItemID : 0;
   ChooseScores::PostUpdateChoose(itemId, answer, m_open.pubNo, m_open.homeworkId, static_cast<int>(lParam),
-                                m_open.followUpId);
+                                m_open.followUpId, m_services);
   // The loading window runs its own loop: open it once this message has been answered.
   Later(0, [this] { FrameUtil::ShowLoading(m_hWnd, 0, 0); });
   bHandled = TRUE;

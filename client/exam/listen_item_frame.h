@@ -54,13 +54,16 @@ class CListenItemFrameWnd : public CStepItemFrameWnd {
   // number, section type), in the order the window factory gives them.
   static OpenRequest RequestOf(const FrameArgs& args);
 
-  // The run's configuration (the spoken and detail category lists), which outlives the window.
-  explicit CListenItemFrameWnd(const ProgramConfigRecord& config);
+  // The run's job services and configuration (the spoken and detail category lists), which
+  // outlive the window.
+  CListenItemFrameWnd(const JobServices& services, const ProgramConfigRecord& config);
   ~CListenItemFrameWnd() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
   // Registers the frame class "CListenItemFrameWnd".
-  static void RegisterMaker(const ProgramConfigRecord& config);
+  // The maker of the window; each window made gets a copy of the services (kept by reference:
+  // the run's, which outlive the maker) and the run's configuration.
+  static void RegisterMaker(const JobServices& services, const ProgramConfigRecord& config);
   // The product title followed by "-听说同步".
   static CString WindowTitle();
   void SetOpenRequest(const OpenRequest& request);
@@ -131,8 +134,9 @@ class CListenItemFrameWnd : public CStepItemFrameWnd {
   // The scoring reply of the listening window: the codes 28673, 28676 and 28678 count as a result
   // when "resultfs" reaches the threshold; any other code but 0 scores the task 0 (ResultStatus -5
   // for 28673, -1 for 28676, else -3); a success is adjusted for the item's category.
+  // The word scores go through adjustWordScores (the window's job services').
   static ScoreVerdict JudgeListenReply(const ScoreReply& reply, double threshold, const CString& paperType,
-                                       const CString& category);
+                                       const CString& category, const std::function<CString(const CString&, const CString&)>& adjustWordScores);
   // Whether the category occurs in the configuration's first category list (the spoken
   // categories: listen and replay).
   bool IsSpokenListCategory(const CString& category) const;

@@ -84,7 +84,8 @@ bool CListenItemFrameWnd::IsSpokenListCategory(const CString& category) const {
 }
 
 ScoreVerdict CListenItemFrameWnd::JudgeListenReply(const ScoreReply& reply, double threshold,
-                                                   const CString& paperType, const CString& category) {
+                                                   const CString& paperType, const CString& category,
+                                                   const std::function<CString(const CString&, const CString&)>& adjustWordScores) {
   ScoreVerdict v;
   int code = reply.msgCode;
   const double raw = std::atof(reply.resultFs.GetString());
@@ -99,7 +100,8 @@ ScoreVerdict CListenItemFrameWnd::JudgeListenReply(const ScoreReply& reply, doub
   CString xml = reply.resultXml;
   xml.Trim();
   if (!xml.IsEmpty()) {
-    CPaperUtil::ParseResult(CString(), reply.resultXml, category, v.detail, CString(), std::u16string());
+    CPaperUtil::ParseResult(CString(), reply.resultXml, category, v.detail, CString(), std::u16string(),
+                            adjustWordScores);
     v.detail.accuracyScore = Round2(v.detail.accuracyScore);
     v.detail.fluencyScore = Round2(v.detail.fluencyScore);
     v.detail.integrityScore = Round2(v.detail.integrityScore);
@@ -146,7 +148,7 @@ LRESULT CListenItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHand
     judged = true;
     code = reply.msgCode;
     replyXml = reply.resultXml;
-    verdict = JudgeListenReply(reply, threshold, paperType, category);
+    verdict = JudgeListenReply(reply, threshold, paperType, category, m_services.adjustWordScores);
     return verdict;
   };
   policy.store = [&](PracticeItemInfo& owner, TaskResource&, HistoryScoreRow& row) {

@@ -258,7 +258,7 @@ void CListenItemFrameWnd::StartRecordStep(const ItemCtrlInfo& step) {
       task->engineType = route;
     }
   } else {
-    task->pprPath = AppPaths::GetPprPath(m_open.pubNo, step.ItemID);
+    task->pprPath = AppPaths::GetPprPath(m_open.pubNo, step.ItemID, m_services);
   }
   CString category = CTblOpr::getSpecMarkType(m_open.pubNo, step.ItemID);
   category.Trim();

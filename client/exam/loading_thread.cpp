@@ -79,7 +79,7 @@ int CLoadingThread::Execute() {
       if (kind == "xml") {
         const CString category = CTblOpr::getItemCategory(itemId);
         ScoreResultDetail detail;
-        if (CPaperUtil::ParseResult(path, "", category, detail, "", std::u16string()) == 0) {
+        if (CPaperUtil::ParseResult(path, "", category, detail, "", std::u16string(), m_adjustWordScores) == 0) {
           CTblOpr::saveWordList(itemId, detail.wordScores);
           CTblOpr::saveItemSubScores(itemId, detail.integrityScore, detail.fluencyScore, detail.accuracyScore,
                                      detail.totalScore);

@@ -7,14 +7,17 @@
 // "<program>\userdata\<kind>\<publish id>_YYYYMMDDhhmmss"; a downloaded result file is parsed for
 // the item's word list and sub-scores and then deleted. At the end the loading window is closed
 // with 0 when at least one download succeeded, else -1. The job frees itself after every run.
+#include <functional>
 #include <vector>
 
+#include "client/core/job_services.h"
 #include "client/core/thread_pool.h"
 #include "platform/mfc/cstring.h"
 
 class CLoadingThread : public ThreadRequest {
  public:
-  CLoadingThread() = default;
+  // Keeps the run's word-score adjustment of the parsed result files.
+  explicit CLoadingThread(const JobServices& services) : m_adjustWordScores(services.adjustWordScores) {}
   // Takes the entries and hands the job to the process-wide pool (which then owns it).
   void Post(const std::vector<CString>& entries);
   // On a pool thread: 1 after all entries, -1 on a malformed one.
@@ -25,4 +28,5 @@ class CLoadingThread : public ThreadRequest {
 
  private:
   std::vector<CString> m_entries;
+  std::function<CString(const CString& engineVersion, const CString& wordScores)> m_adjustWordScores;
 };

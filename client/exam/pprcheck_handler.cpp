@@ -294,7 +294,10 @@ int CPPRCheckHandler::RunCheck() {
     // The download manager is driven from the UI thread; its listener tells the window (1158),
     // which signals the event.
     HWND window = window_;
-    CMessageWindow::Post(nullptr, [window, pubNo] { GetPaperDownloadMgr().Acquire(window, pubNo, 3, "", "", {}); });
+    CMessageWindow::Post(nullptr, [window, pubNo] {
+      // The paper check synchronises no scores: its listener uses no service.
+      GetPaperDownloadMgr().Acquire(window, pubNo, 3, "", "", {}, JobServices());
+    });
     if (!WaitForRelease()) return 0;
     ::Sleep(kAfterDownloadWaitMs);
     paper_ = GetPaperDownloadMgr().GetReader(pubNo);

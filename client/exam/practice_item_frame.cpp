@@ -145,7 +145,7 @@ CString PracticeSetDataCall(const CString& data, const CString& itemText, const 
 
 }  // namespace
 
-CPracticeItemFrameWnd::CPracticeItemFrameWnd() { UseStrategy(m_hooks); }
+CPracticeItemFrameWnd::CPracticeItemFrameWnd(const JobServices& services) : CCommonFrameWnd(services) { UseStrategy(m_hooks); }
 
 CPracticeItemFrameWnd::~CPracticeItemFrameWnd() {
   if (StreamScoreOn.load() && StreamEngineOn() && lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
@@ -154,11 +154,11 @@ CPracticeItemFrameWnd::~CPracticeItemFrameWnd() {
 
 CString CPracticeItemFrameWnd::WindowTitle() { return ProductTexts::Name() + "-同步练习"; }
 
-void CPracticeItemFrameWnd::RegisterMaker() {
+void CPracticeItemFrameWnd::RegisterMaker(const JobServices& services) {
   // The practice opener hands: resume flag, paper title, publish number, homework id, return
   // window title, follow-up id, request number, wrong-book mode, wrong-book detail, redo.
-  FrameMakers::Register("CPracticeItemFrameWnd", [](const FrameArgs& args) {
-    auto* wnd = new CPracticeItemFrameWnd;
+  FrameMakers::Register("CPracticeItemFrameWnd", [&services](const FrameArgs& args) {
+    auto* wnd = new CPracticeItemFrameWnd(services);
     const CString homework = args.Get<CString>(3);
     ItemWindowOpening open;
     open.paperName = args.Get<CString>(1);

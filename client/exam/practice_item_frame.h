@@ -36,11 +36,13 @@ class CPracticeItemFrameWnd : public CCommonFrameWnd {
     int recordLimit = 0;  // seconds; below 1: the category's default
   };
 
-  CPracticeItemFrameWnd();
+  explicit CPracticeItemFrameWnd(const JobServices& services);
   ~CPracticeItemFrameWnd() override;
 
   // The frame maker of "CPracticeItemFrameWnd" (the practice opener's arguments).
-  static void RegisterMaker();
+  // The maker of the window; each window made gets a copy of the services (kept by reference:
+  // the run's, which outlive the maker).
+  static void RegisterMaker(const JobServices& services);
   // The product title followed by "-同步练习".
   static CString WindowTitle();
   // The record limit a category falls back to when the item has none (seconds).

@@ -92,7 +92,7 @@ CString CPracticeItemFrameWnd::PprPathOf(const PracticeItemInfo& item) const {
   if (HasPaperReader()) {
     m_paperReader->GetDefaultPprPath(item.Number, path);
   } else {
-    path = AppPaths::GetPprPath(m_open.pubNo, item.ItemID);
+    path = AppPaths::GetPprPath(m_open.pubNo, item.ItemID, m_services);
   }
   return path;
 }
@@ -324,7 +324,8 @@ int CPracticeItemFrameWnd::HandleReplyText(const CString& text) {
   if (reply.sender != "RidiruVI") return 0;
 
   ScoreResultDetail detail;
-  CPaperUtil::ParseResult(CString(), reply.resultXml, m_sel.current->Category, detail, CString(), std::u16string());
+  CPaperUtil::ParseResult(CString(), reply.resultXml, m_sel.current->Category, detail, CString(), std::u16string(),
+                          m_services.adjustWordScores);
   m_sel.current->ResultXml = reply.resultXml;
   CString scoreText;
   scoreText.Format("%.2lf", detail.totalScore);
@@ -389,6 +390,7 @@ void CPracticeItemFrameWnd::StoreResult(const ScoreReply& reply, double engineSc
 
   ScoreReplyPolicy policy;
   policy.moduleName = "Practice";
+  policy.adjustWordScores = m_services.adjustWordScores;
   policy.mistakeId = m_open.followUpId;
   VEK_LOG(LOG_INFO, "aliInst.InsertRecord >>");
   if (!ScoreReplyStore(policy, item, row)) ShowScoreNotStored(m_hWnd);  // the score stays shown
@@ -448,7 +450,7 @@ void CPracticeItemFrameWnd::ShowResult(int mode) {
 
 bool CPracticeItemFrameWnd::FetchServerFiles(const std::vector<CString>& entries) {
   std::weak_ptr<bool> alive = m_alive;
-  auto* job = new CLoadingThread;
+  auto* job = new CLoadingThread(m_services);
   job->Post(entries);
   FrameUtil::ShowLoading(m_hWnd, 0, 0);
   return !alive.expired() && ::IsWindow(m_hWnd);

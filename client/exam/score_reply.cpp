@@ -105,7 +105,8 @@ bool IsFailedCode(int code) {
          code == 8207 || code == 1282 || code == EngineHostWatch::kHostLostCode;
 }
 
-ScoreVerdict JudgeReply(const ScoreReply& reply, double rejectThreshold, const CString& paperType) {
+ScoreVerdict JudgeReply(const ScoreReply& reply, double rejectThreshold, const CString& paperType,
+                        const std::function<CString(const CString&, const CString&)>& adjustWordScores) {
   ScoreVerdict v;
   if (!IsResultCode(reply.msgCode)) {
     v.engineError = true;
@@ -115,7 +116,8 @@ ScoreVerdict JudgeReply(const ScoreReply& reply, double rejectThreshold, const C
   }
   if (reply.task != "resultmark") return v;
   ScoreResultDetail detail;
-  CPaperUtil::ParseResult(CString(), reply.resultXml, reply.category, detail, CString(), std::u16string());
+  CPaperUtil::ParseResult(CString(), reply.resultXml, reply.category, detail, CString(), std::u16string(),
+                          adjustWordScores);
   const double raw = std::atof(reply.resultFs.GetString());
   const bool rejectCategory = reply.category == "read_chapter" || reply.category == "read_sentence";
   if (raw < rejectThreshold && rejectCategory && (detail.isRejected || IsRejectCode(reply.msgCode))) {
@@ -168,7 +170,8 @@ ScoreReplyOutcome HandleScoreReply(const CString& text, const ScoreReplyPolicy& 
 
   const ScoreVerdict v = policy.judge
                              ? policy.judge(reply)
-                             : JudgeReply(reply, state.rejectThreshold, CResourceDetailTable::getPaperType(state.pubNo));
+                             : JudgeReply(reply, state.rejectThreshold, CResourceDetailTable::getPaperType(state.pubNo),
+                                          policy.adjustWordScores);
   if (v.engineError) {
     CString memo;
     memo.Format(policy.blankAfterTaskId

@@ -41,14 +41,15 @@ bool Visible(const CControlUI* c) { return c != nullptr && c->IsVisible(); }
 
 }  // namespace
 
-CSpecialItemFrameWnd::CSpecialItemFrameWnd(const ProgramConfigRecord& config) : m_config(config) {
+CSpecialItemFrameWnd::CSpecialItemFrameWnd(const JobServices& services, const ProgramConfigRecord& config)
+    : CStepItemFrameWnd(services), m_config(config) {
   UseStrategy(m_hooks);
 }
 CSpecialItemFrameWnd::~CSpecialItemFrameWnd() = default;
 
-void CSpecialItemFrameWnd::RegisterMaker(const ProgramConfigRecord& config) {
-  FrameMakers::Register("CSpecialItemFrameWnd", [&config](const FrameArgs& args) {
-    auto* wnd = new CSpecialItemFrameWnd(config);
+void CSpecialItemFrameWnd::RegisterMaker(const JobServices& services, const ProgramConfigRecord& config) {
+  FrameMakers::Register("CSpecialItemFrameWnd", [&services, &config](const FrameArgs& args) {
+    auto* wnd = new CSpecialItemFrameWnd(services, config);
     const CString homework = args.Get<CString>(2);
     ItemWindowOpening open;
     open.paperName = args.Get<CString>(0);

@@ -30,14 +30,16 @@ class CSpecialItemFrameWnd : public CStepItemFrameWnd {
  public:
   static constexpr const char* kClassName = "NorvVekSpecial";
 
-  // The run's configuration (the detail category list), which outlives the window.
-  explicit CSpecialItemFrameWnd(const ProgramConfigRecord& config);
+  // The run's job services and configuration (the detail category list), which outlive the window.
+  CSpecialItemFrameWnd(const JobServices& services, const ProgramConfigRecord& config);
   ~CSpecialItemFrameWnd() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
   // Registers the frame class "CSpecialItemFrameWnd" with the opener's values: paper title,
   // paper id (publish number), homework id.
-  static void RegisterMaker(const ProgramConfigRecord& config);
+  // The maker of the window; each window made gets a copy of the services (kept by reference:
+  // the run's, which outlive the maker) and the run's configuration.
+  static void RegisterMaker(const JobServices& services, const ProgramConfigRecord& config);
   // The window's title: the product title followed by "-专项训练".
   static CString WindowTitle();
 
@@ -67,7 +69,8 @@ class CSpecialItemFrameWnd : public CStepItemFrameWnd {
   void ShowSectionScore() override;
   // The verdict of one reply: any code but 0 is an engine error scored 0; a "resultmark" is
   // adjusted by the engine-score rate table; sub-scores only for the detail categories.
-  static ScoreVerdict JudgeSpecialReply(const ScoreReply& reply, bool detailCategory);
+  // The word scores go through adjustWordScores (the window's job services').
+  static ScoreVerdict JudgeSpecialReply(const ScoreReply& reply, bool detailCategory, const std::function<CString(const CString&, const CString&)>& adjustWordScores);
   // The voice-done count of a run: the section's tasks that hold a score of this run (a
   // recording task loses its score when it records again). Counting the tasks rather than the
   // replies keeps an item recorded twice from ending the run before every item has its score.

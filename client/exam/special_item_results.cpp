@@ -45,7 +45,8 @@ int ErrorStatus(int code) {
 
 }  // namespace
 
-ScoreVerdict CSpecialItemFrameWnd::JudgeSpecialReply(const ScoreReply& reply, bool detailCategory) {
+ScoreVerdict CSpecialItemFrameWnd::JudgeSpecialReply(const ScoreReply& reply, bool detailCategory,
+                                                     const std::function<CString(const CString&, const CString&)>& adjustWordScores) {
   ScoreVerdict v;
   v.withDetail = detailCategory;
   if (reply.msgCode != 0) {
@@ -55,7 +56,8 @@ ScoreVerdict CSpecialItemFrameWnd::JudgeSpecialReply(const ScoreReply& reply, bo
   }
   if (reply.task != "resultmark") return v;
   if (detailCategory) {
-    CPaperUtil::ParseResult(CString(), reply.resultXml, reply.category, v.detail, CString(), std::u16string());
+    CPaperUtil::ParseResult(CString(), reply.resultXml, reply.category, v.detail, CString(), std::u16string(),
+                            adjustWordScores);
     v.detail.accuracyScore = AdjustAndRoundScore(v.detail.accuracyScore, 2, true, 0);
     v.detail.fluencyScore = AdjustAndRoundScore(v.detail.fluencyScore, 2, true, 0);
     v.detail.integrityScore = AdjustAndRoundScore(v.detail.integrityScore, 2, true, 0);
@@ -119,7 +121,9 @@ LRESULT CSpecialItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHan
   policy.blankAfterTaskId = true;
   policy.failedCodes = false;
   policy.errorStatus = ErrorStatus;
-  policy.judge = [detail](const ScoreReply& reply) { return JudgeSpecialReply(reply, detail); };
+  policy.judge = [detail, adjust = m_services.adjustWordScores](const ScoreReply& reply) {
+    return JudgeSpecialReply(reply, detail, adjust);
+  };
   policy.store = [detail](PracticeItemInfo& owner, TaskResource& task, HistoryScoreRow& row) {
     row.RecordFileUrl.Empty();
     row.XMLFileUrl.Empty();
@@ -213,7 +217,7 @@ void CSpecialItemFrameWnd::ShowResult(int mode) {
     std::vector<CString> downloads;
     CTblOpr::getDownloadXMLFile(itemId, downloads);
     if (CSrvInterface::PostToServerFlag() == "1" && CNetCheck::IsNetworkAvailable() && !downloads.empty()) {
-      (new CLoadingThread)->Post(downloads);
+      (new CLoadingThread(m_services))->Post(downloads);
       FrameUtil::ShowLoading(m_hWnd, 0, 0);
       CHistoryScoreTable::getItemRow(section->PaperID, section->SecID, itemId, section->Score);
     }

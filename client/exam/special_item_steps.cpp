@@ -112,7 +112,7 @@ void CSpecialItemFrameWnd::NextOperFlow() {
     if (!m_practiseReset) {
       m_practiseReset = true;
       CTblOpr::resetSectionChoices(section->SecID);
-      ChooseScores::resetChooseScoreBySecForBackend(section->SecID, m_open.homeworkId, m_open.followUpId);
+      ChooseScores::resetChooseScoreBySecForBackend(section->SecID, m_open.homeworkId, m_open.followUpId, m_services);
     }
   }
   if (!steps->IsLast()) {

@@ -448,6 +448,7 @@ void CStepItemFrameWnd::EndRecordingEarly() {
 
 SendStepContext CStepItemFrameWnd::SendContextAs(const CString& senderTitle) const {
   SendStepContext ctx;
+  ctx.services = m_services;
   ctx.window = m_hWnd;
   ctx.senderTitle = senderTitle;
   ctx.setId = m_open.pubNo;
@@ -499,7 +500,7 @@ bool CStepItemFrameWnd::FetchServerFiles(const std::vector<CString>& entries) {
   if (entries.empty() || CSrvInterface::PostToServerFlag() != "1" || !CNetCheck::IsNetworkAvailable()) return true;
   std::weak_ptr<bool> alive = m_alive;
   const HWND self = m_hWnd;
-  (new CLoadingThread)->Post(entries);
+  (new CLoadingThread(m_services))->Post(entries);
   FrameUtil::ShowLoading(m_hWnd, 0, 0);
   return !alive.expired() && ::IsWindow(self);
 }
@@ -517,7 +518,7 @@ void CStepItemFrameWnd::ReplayRecording(bool on) {
       std::vector<CString> downloads;
       CTblOpr::getDownloadRecordFiles(m_sel.current->SecID, downloads);
       if (!downloads.empty()) {
-        (new CLoadingThread)->Post(downloads);
+        (new CLoadingThread(m_services))->Post(downloads);
         FrameUtil::ShowLoading(m_hWnd, 0, 0);
       }
     }
@@ -576,7 +577,7 @@ void CStepItemFrameWnd::PlayPageAudio(const CString& setId, const PageAudio& req
   std::vector<CString> downloads;
   CTblOpr::getDownloadRecordFile(itemId, downloads);
   if (!downloads.empty()) {
-    (new CLoadingThread)->Post(downloads);
+    (new CLoadingThread(m_services))->Post(downloads);
     FrameUtil::ShowLoading(m_hWnd, 0, 0);
   }
   CString recordFile, level, path;

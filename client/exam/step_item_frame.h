@@ -70,6 +70,7 @@ class CStepItemFrameWnd : public CCommonFrameWnd {
   void OnSetFocus(DuiLib::TNotifyUI& msg);
 
  protected:
+  explicit CStepItemFrameWnd(const JobServices& services) : CCommonFrameWnd(services) {}
   LRESULT OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
   // Timer 1005: one second of the count-down (TickCountDown and what follows the end).
   virtual void OnCountDownTick() = 0;

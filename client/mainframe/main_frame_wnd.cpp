@@ -31,7 +31,8 @@ namespace {
 
 CMainFrameWnd::CMainFrameWnd(MainFrameFeeds& feeds, const JobServices& services, const WindowOpeners& openers,
                              const ProgramConfigRecord& config)
-    : m_feeds(feeds), m_services(services), m_openers(openers), m_config(config), m_mainHandler(std::make_shared<CMainHandler>(nullptr, openers)) {
+    : m_feeds(feeds), m_services(services), m_openers(openers), m_config(config),
+      m_mainHandler(std::make_shared<CMainHandler>(nullptr, openers, services)) {
   // The requests and texts posted to this window are freed through the message table when the
   // window goes before its queue runs.
   msgpayload::InstallDrain();
@@ -107,7 +108,7 @@ void CMainFrameWnd::InitWindow() {
   // information handler (made by its feature) the study information pages'.
   m_homepageHandler = std::make_shared<CHomepageHandler>();
   if (m_feeds.makeStudyInfoHandler) m_studyInfoHandler = m_feeds.makeStudyInfoHandler();
-  LinkPageControllers();
+  LinkPageControllers(m_services);
   // 16.
   CheckIdentityAndDistrict();
   // 17.

@@ -24,26 +24,27 @@ using mainframe::OneOf;
 
 }  // namespace
 
-CMainHandler::Operations CMainHandler::RealOperations(const WindowOpeners& openers) {
+CMainHandler::Operations CMainHandler::RealOperations(const WindowOpeners& openers, const JobServices& services) {
   Operations ops;
-  ops.acquire = [](HWND owner, const CString& paperId, const CString& homeworkId) {
-    return GetPaperDownloadMgr().Acquire(owner, paperId, 1, homeworkId, "", {}) != 0;
+  ops.acquire = [&services](HWND owner, const CString& paperId, const CString& homeworkId) {
+    return GetPaperDownloadMgr().Acquire(owner, paperId, 1, homeworkId, "", {}, services) != 0;
   };
   ops.ensurePaperReady = [openers](HWND owner, const CString& paperId) {
     return openers.AskRetryDownload(owner, paperId.str());
   };
-  ops.syncScore = [](HWND owner, const CString& paperId, const CString& homeworkId) {
-    return ChooseScores::SyncScore(owner, paperId, homeworkId);
+  ops.syncScore = [&services](HWND owner, const CString& paperId, const CString& homeworkId) {
+    return ChooseScores::SyncScore(owner, paperId, homeworkId, services);
   };
   return ops;
 }
 
-CMainHandler::CMainHandler(HWND mainWindow, const WindowOpeners& openers)
-    : CMainHandler(mainWindow, RealOperations(openers), openers) {}
+CMainHandler::CMainHandler(HWND mainWindow, const WindowOpeners& openers, const JobServices& services)
+    : CMainHandler(mainWindow, RealOperations(openers, services), openers, services) {}
 
-CMainHandler::CMainHandler(HWND mainWindow, Operations ops, const WindowOpeners& openers)
+CMainHandler::CMainHandler(HWND mainWindow, Operations ops, const WindowOpeners& openers,
+                           const JobServices& services)
     : m_mainWnd(mainWindow), m_ops(std::move(ops)) {
-  Operations real = RealOperations(openers);
+  Operations real = RealOperations(openers, services);
   if (!m_ops.acquire) m_ops.acquire = real.acquire;
   if (!m_ops.ensurePaperReady) m_ops.ensurePaperReady = real.ensurePaperReady;
   if (!m_ops.syncScore) m_ops.syncScore = real.syncScore;

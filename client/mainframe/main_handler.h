@@ -26,10 +26,13 @@ class CMainHandler {
     // ChooseScores::SyncScore: 0 on success.
     std::function<int(HWND owner, const CString& paperId, const CString& homeworkId)> syncScore;
   };
-  static Operations RealOperations(const WindowOpeners& openers);
+  // The real operations, the score synchronisation with the run's services (kept by reference:
+  // the main window's, which outlive its handler).
+  static Operations RealOperations(const WindowOpeners& openers, const JobServices& services);
 
-  CMainHandler(HWND mainWindow, const WindowOpeners& openers);
-  CMainHandler(HWND mainWindow, Operations ops, const WindowOpeners& openers);
+  CMainHandler(HWND mainWindow, const WindowOpeners& openers, const JobServices& services);
+  // The operations not set are the real ones.
+  CMainHandler(HWND mainWindow, Operations ops, const WindowOpeners& openers, const JobServices& services);
 
   // False: the click is finished (dealt with, or refused after the student was told why).
   // True: the page controller receives the click next.

@@ -12,7 +12,7 @@
 #include "client/mainframe/text_list_frame.h"
 #include "client/mainframe/text_wnd_controller.h"
 
-void LinkPageControllers() {
+void LinkPageControllers(const JobServices& services) {
   const struct {
     const char* classKey;
     void (*registerClass)();
@@ -31,5 +31,5 @@ void LinkPageControllers() {
     if (!ControllerMakers::IsRegistered(c.classKey)) c.registerClass();
   }
   if (!FrameMakers::IsRegistered("CMessageFrame")) RegisterMessageFrameMaker();
-  if (!FrameMakers::IsRegistered("CTextListFrame")) RegisterTextListFrameMaker();
+  if (!FrameMakers::IsRegistered("CTextListFrame")) RegisterTextListFrameMaker(services);
 }

@@ -1,5 +1,7 @@
 #pragma once
 // The page controllers of the main window's module pages register with the controller factory
 // when the program starts. The main window calls this at its initialisation so that their files
-// are always linked in; a class already registered is left as it is.
-void LinkPageControllers();
+// are always linked in; a class already registered is left as it is. The text list window's
+// maker, when the start-up has not registered it, gets the main window's services.
+struct JobServices;
+void LinkPageControllers(const JobServices& services);

@@ -61,7 +61,8 @@ CControlUI* Sub(CPaintManagerUI& pm, CControlUI* parent, const char* name) {
 
 }  // namespace
 
-CTextListFrame::CTextListFrame(const CString& paperNumber) : m_paperNumber(paperNumber) {}
+CTextListFrame::CTextListFrame(const CString& paperNumber, const JobServices& services)
+    : m_paperNumber(paperNumber), m_services(services) {}
 
 CTextListFrame::~CTextListFrame() = default;
 
@@ -189,10 +190,10 @@ void CTextListFrame::OnClick(TNotifyUI& msg) {
 bool CTextListFrame::PreparePaper(const CString& paper) {
   const CString resId = CStudyContext::GetInstance()->GetCurrentValue();
   if (CResourceDetailTable::isNewStructPaper(resId, paper)) {
-    if (GetPaperDownloadMgr().Acquire(m_hWnd, paper, 1, "", "", {}) == 0) return false;
-    return ChooseScores::SyncScore(m_hWnd, paper, "") == 0;
+    if (GetPaperDownloadMgr().Acquire(m_hWnd, paper, 1, "", "", {}, m_services) == 0) return false;
+    return ChooseScores::SyncScore(m_hWnd, paper, "", m_services) == 0;
   }
-  return CPaperUtil::AskRetryOnFailure(m_hWnd, paper, false);
+  return CPaperUtil::AskRetryOnFailure(m_hWnd, paper, false, m_services);
 }
 
 bool CTextListFrame::OpenText(const CString& paperNumber) {
@@ -224,16 +225,9 @@ bool CTextListFrame::OpenTextGroup(const CString& paperNumber) {
   return true;
 }
 
-void RegisterTextListFrameMaker() {
-  FrameMakers::Register("CTextListFrame", [](const FrameArgs& args) {
-    auto* frame = new CTextListFrame(args.Get<CString>(0));
+void RegisterTextListFrameMaker(const JobServices& services) {
+  FrameMakers::Register("CTextListFrame", [&services](const FrameArgs& args) {
+    auto* frame = new CTextListFrame(args.Get<CString>(0), services);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
-
-namespace {
-const bool kRegistered = [] {
-  RegisterTextListFrameMaker();
-  return true;
-}();
-}  // namespace

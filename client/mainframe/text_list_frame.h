@@ -7,12 +7,14 @@
 #include <memory>
 #include <vector>
 
+#include "client/core/job_services.h"
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
 class CTextListFrame : public FrameSkeleton {
  public:
-  explicit CTextListFrame(const CString& paperNumber);
+  // The services are the run's (the score synchronisation of a prepared paper).
+  CTextListFrame(const CString& paperNumber, const JobServices& services);
   ~CTextListFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "TextListFrame"; }
   void Notify(DuiLib::TNotifyUI& msg) override;
@@ -35,6 +37,7 @@ class CTextListFrame : public FrameSkeleton {
   bool PreparePaper(const CString& paperNumber);
 
   CString m_paperNumber;
+  const JobServices m_services;
   std::unique_ptr<DuiLib::CDialogBuilder> m_itemBuilder;
   std::unique_ptr<DuiLib::CDialogBuilder> m_buttonBuilder;
   int m_layoutReads = 0;
@@ -42,4 +45,5 @@ class CTextListFrame : public FrameSkeleton {
   DuiLib::CControlUI* m_unitName = nullptr;
 };
 
-void RegisterTextListFrameMaker();
+// The window's maker; each window made gets the services.
+void RegisterTextListFrameMaker(const JobServices& services);

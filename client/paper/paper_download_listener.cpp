@@ -6,7 +6,6 @@
 
 #include "client/core/download_file_thread.h"
 #include "client/core/frame_util.h"
-#include "client/core/job_services.h"
 #include "client/core/log.h"
 #include "client/core/window_messages.h"
 #include "client/paper/paper_listener.h"
@@ -18,15 +17,11 @@ namespace {
 // How often a loading window closed early is shown again before the student is told.
 constexpr int kReshownLoadings = 3;
 
-int SyncPaperScores(const CString& paperId, const CString& homeworkId) {
-  auto sync = CJobServices::Current().syncPaperScores;
-  return sync ? sync(paperId, homeworkId) : 0;
-}
-
 }  // namespace
 
-CDownloadListener::CDownloadListener(const CString& paperId, const CString& homeworkId, HWND owner)
-    : paperId_(paperId), homeworkId_(homeworkId), owner_(owner) {}
+CDownloadListener::CDownloadListener(const CString& paperId, const CString& homeworkId, HWND owner,
+                                     const JobServices& services)
+    : paperId_(paperId), homeworkId_(homeworkId), owner_(owner), syncPaperScores_(services.syncPaperScores) {}
 
 bool CDownloadListener::WaitInLoadingWindow() {
   // A loading window closed while the worker still runs (another task's close, which finds any
@@ -77,7 +72,8 @@ HWND CDownloadListener::DownloadWindow() const {
 }
 
 void CDownloadListener::OnSuccess() {
-  int synced = SyncPaperScores(paperId_, homeworkId_);
+  // A service not filled has nothing to synchronise.
+  int synced = syncPaperScores_ ? syncPaperScores_(paperId_, homeworkId_) : 0;
   outcome_ = synced == 0 ? kReady : kScoresRefused;
   HWND window = DownloadWindow();
   if (window != nullptr) {

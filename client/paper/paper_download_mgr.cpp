@@ -184,7 +184,8 @@ void CPaperDownloadMgr::ClearAcquiredPapers() {
 }
 
 int CPaperDownloadMgr::Acquire(HWND owner, const CString& paperId, int mode, const CString& homeworkId,
-                               const CString& extraId, const std::vector<CString>& extra) {
+                               const CString& extraId, const std::vector<CString>& extra,
+                               const JobServices& services) {
   if (mode == 0) {
     std::size_t running = PaperDownloads::DownloadingPaperCount() + static_cast<std::size_t>(inFlight_.load());
     if (running >= kParallelLimit) {
@@ -196,9 +197,9 @@ int CPaperDownloadMgr::Acquire(HWND owner, const CString& paperId, int mode, con
   }
   std::shared_ptr<IPaperV2Listener> listener;
   switch (mode) {
-    case 0: listener = std::make_shared<CMainFrameListener>(paperId, homeworkId); break;
+    case 0: listener = std::make_shared<CMainFrameListener>(paperId, homeworkId, services); break;
     case 1:
-    case 4: listener = std::make_shared<CDownloadListener>(paperId, homeworkId, owner); break;
+    case 4: listener = std::make_shared<CDownloadListener>(paperId, homeworkId, owner, services); break;
     case 2: listener = std::make_shared<CWrongbookListener>(paperId, extraId); break;
     case 3: listener = std::make_shared<CPPRCheckListener>(paperId, owner); break;
     default: return 0;
@@ -226,6 +227,6 @@ int CPaperDownloadMgr::Acquire(HWND owner, const CString& paperId, int mode, con
     return 0;
   }
   if (r == 1) return 1;
-  if (r == 2) return Acquire(owner, paperId, mode, homeworkId, "", {});
+  if (r == 2) return Acquire(owner, paperId, mode, homeworkId, "", {}, services);
   return 0;
 }

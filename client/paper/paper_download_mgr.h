@@ -59,9 +59,10 @@ class CPaperDownloadMgr {
   ~CPaperDownloadMgr();
 
   // UI thread. 1 when the paper is ready for the caller now; 0 when refused, cancelled, failed
-  // or still running in the background (the listener reports the end). Modes 0 to 4.
+  // or still running in the background (the listener reports the end). Modes 0 to 4; the
+  // listeners of modes 0, 1 and 4 keep the services' score synchronisation (the others use none).
   int Acquire(HWND owner, const CString& paperId, int mode, const CString& homeworkId, const CString& extraId,
-              const std::vector<CString>& extra);
+              const std::vector<CString>& extra, const JobServices& services);
   // The stored reader of the paper; empty when none.
   std::shared_ptr<CPaperV2Reader> GetReader(const CString& paperId);
   // Stores a reader as a finished download does (tests of the windows that read it).

@@ -4,7 +4,9 @@
 // check tool). OnStart runs on the UI thread; the rest on a download worker, so listeners only
 // post messages or close the loading window.
 #include <atomic>
+#include <functional>
 
+#include "client/core/job_services.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
 
@@ -23,7 +25,8 @@ class IPaperV2Listener {
 // The paper rows of the main window.
 class CMainFrameListener : public IPaperV2Listener {
  public:
-  CMainFrameListener(const CString& paperId, const CString& homeworkId);
+  // The paper's scores are synchronised through the services' score synchronisation.
+  CMainFrameListener(const CString& paperId, const CString& homeworkId, const JobServices& services);
   int OnStart(int needsDownload) override;
   void OnSuccess() override;
   void OnProgress(float percent) override;
@@ -33,6 +36,7 @@ class CMainFrameListener : public IPaperV2Listener {
  private:
   CString paperId_, homeworkId_;
   HWND mainWindow_;
+  std::function<int(const CString& pubNo, const CString& homeworkId)> syncPaperScores_;
   std::atomic<int> background_{0};
 };
 
@@ -41,7 +45,8 @@ class CMainFrameListener : public IPaperV2Listener {
 // packages, its scores, or the wait) and the log says so.
 class CDownloadListener : public IPaperV2Listener {
  public:
-  CDownloadListener(const CString& paperId, const CString& homeworkId, HWND owner);
+  // The paper's scores are synchronised through the services' score synchronisation.
+  CDownloadListener(const CString& paperId, const CString& homeworkId, HWND owner, const JobServices& services);
   int OnStart(int needsDownload) override;
   void OnSuccess() override;
   void OnProgress(float percent) override;
@@ -61,6 +66,7 @@ class CDownloadListener : public IPaperV2Listener {
 
   CString paperId_, homeworkId_;
   HWND owner_;
+  std::function<int(const CString& pubNo, const CString& homeworkId)> syncPaperScores_;
   std::atomic<int> downloadWindowFlag_{0};
   std::atomic<int> outcome_{kRunning};
 };

@@ -6,7 +6,6 @@
 
 #include "client/core/download_file_thread.h"
 #include "client/core/frame_util.h"
-#include "client/core/job_services.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/paper/paper_listener.h"
@@ -23,18 +22,16 @@ void Post(HWND window, UINT message, const CString& id, LPARAM value) {
   if (window != nullptr) PostMessage(window, message, IdParam(id), value);
 }
 
-// The paper's scores from the service; a service not installed has nothing to synchronise.
-int SyncPaperScores(const CString& paperId, const CString& homeworkId) {
-  auto sync = CJobServices::Current().syncPaperScores;
-  return sync ? sync(paperId, homeworkId) : 0;
-}
-
 }  // namespace
 
 // ---- main window ------------------------------------------------------------------------------
 
-CMainFrameListener::CMainFrameListener(const CString& paperId, const CString& homeworkId)
-    : paperId_(paperId), homeworkId_(homeworkId), mainWindow_(VekGlobal::mainWindow.load()) {}
+CMainFrameListener::CMainFrameListener(const CString& paperId, const CString& homeworkId,
+                                       const JobServices& services)
+    : paperId_(paperId),
+      homeworkId_(homeworkId),
+      mainWindow_(VekGlobal::mainWindow.load()),
+      syncPaperScores_(services.syncPaperScores) {}
 
 int CMainFrameListener::OnStart(int needsDownload) {
   background_ = needsDownload;
@@ -48,7 +45,9 @@ void CMainFrameListener::OnSuccess() {
     Post(mainWindow_, WM_PAPER_DONE, paperId_, 0);
     return;
   }
-  FrameUtil::CloseLoading(SyncPaperScores(paperId_, homeworkId_) == 0 ? 1 : 0);
+  // The paper's scores from the service; a service not filled has nothing to synchronise.
+  const int synced = syncPaperScores_ ? syncPaperScores_(paperId_, homeworkId_) : 0;
+  FrameUtil::CloseLoading(synced == 0 ? 1 : 0);
 }
 
 void CMainFrameListener::OnProgress(float percent) { Post(mainWindow_, WM_PAPER_PROGRESS, paperId_, Percent(percent)); }

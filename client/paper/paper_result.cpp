@@ -8,7 +8,6 @@
 
 #include "client/core/base64_text.h"
 #include "client/core/file_util.h"
-#include "client/core/job_services.h"
 #include "client/core/json_value.h"
 #include "client/core/string_util.h"
 #include "client/paper/paper_util.h"
@@ -41,11 +40,6 @@ bool Descend(CMarkup& xml, std::initializer_list<const char*> path) {
   return true;
 }
 
-CString AdjustWordScores(const CString& version, const CString& list) {
-  auto adjust = CJobServices::Current().adjustWordScores;
-  return adjust ? adjust(version, list) : list;
-}
-
 // Moves the cursor, inside "rec_paper", to the aligned paper's root: "read_chapter"; for a
 // chapter, where there is none, "split_tree_root", the root the engine gives a free reading
 // whose passage it did not find (only the recognised sentences aligned, each against its own
@@ -58,7 +52,8 @@ bool FindAlignedRoot(CMarkup& xml, bool chapter) {
 }
 
 // The sentence and chapter results: the same layout under their own category element.
-int ParseSentenceOrChapter(const CString& text, const char* category, bool accent, ScoreResultDetail& out) {
+int ParseSentenceOrChapter(const CString& text, const char* category, bool accent, ScoreResultDetail& out,
+                           const CPaperUtil::WordScoreAdjust& adjust) {
   CMarkup xml;
   xml.SetDoc(text.str());
   bool found = Descend(xml, {"xml_result", category});
@@ -108,7 +103,7 @@ int ParseSentenceOrChapter(const CString& text, const char* category, bool accen
   }
   out.wordScores = scores;
   out.rawWordScores = scores;
-  out.wordScores = AdjustWordScores(out.version, scores);
+  out.wordScores = adjust ? adjust(out.version, scores) : scores;
   return 0;
 }
 
@@ -132,7 +127,7 @@ using JsonPtr = std::unique_ptr<cJSON, JsonDeleter>;
 }  // namespace
 
 int CPaperUtil::ParseResult(const CString& path, CString text, const CString& category, ScoreResultDetail& out,
-                            const CString& word, const std::u16string& syllables) {
+                            const CString& word, const std::u16string& syllables, const WordScoreAdjust& adjust) {
   if (!path.IsEmpty()) {
     char* bytes = CFileUtil::ReadWholeFile(path);
     text = bytes != nullptr ? bytes : "";
@@ -140,20 +135,20 @@ int CPaperUtil::ParseResult(const CString& path, CString text, const CString& ca
   }
   if (text.GetLength() < 5) return -1;
   if (text.Left(5) == "<?xml") {
-    if (category == "read_chapter") return ParseChapterResult(text, out);
-    if (category == "read_sentence") return ParseSentenceResult(text, out);
+    if (category == "read_chapter") return ParseChapterResult(text, out, adjust);
+    if (category == "read_sentence") return ParseSentenceResult(text, out, adjust);
     if (category == "read_word") return ParseWordResult(word, syllables, text, out);
     return 0;
   }
   return ParseJsonResult(text, category, out, word, syllables);
 }
 
-int CPaperUtil::ParseSentenceResult(const CString& xml, ScoreResultDetail& out) {
-  return ParseSentenceOrChapter(xml, "read_sentence", true, out);
+int CPaperUtil::ParseSentenceResult(const CString& xml, ScoreResultDetail& out, const WordScoreAdjust& adjust) {
+  return ParseSentenceOrChapter(xml, "read_sentence", true, out, adjust);
 }
 
-int CPaperUtil::ParseChapterResult(const CString& xml, ScoreResultDetail& out) {
-  return ParseSentenceOrChapter(xml, "read_chapter", false, out);
+int CPaperUtil::ParseChapterResult(const CString& xml, ScoreResultDetail& out, const WordScoreAdjust& adjust) {
+  return ParseSentenceOrChapter(xml, "read_chapter", false, out, adjust);
 }
 
 int CPaperUtil::ParseWordResult(const CString& word, const std::u16string& syllables, const CString& text,

@@ -4,6 +4,7 @@
 // paper's description files; the trailer and password routine every package archive uses; the
 // import of follow-reading papers; two fetch flows with a retry box; and the parsers of scoring
 // results (paper_result.cpp).
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -11,6 +12,8 @@
 #include "client/paper/score_result.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
+
+struct JobServices;
 
 // The job (PostRequest, Execute of CPackageJob): unpacks both stages, imports the paper and
 // closes the loading window with the result (0, the failing unzip code, or -1).
@@ -35,17 +38,20 @@ class CPaperUtil : public CPackageJob {
   static int ImportFollowPaper(HWND window, const CString& paperPubNo);
   // Runs the download window for the paper until it succeeds or the user gives up; with
   // syncScores the paper's scores are synchronised after the download (paper_fetch.cpp).
-  static bool AskRetryOnFailure(HWND owner, const CString& paperPubNo, bool syncScores);
+  static bool AskRetryOnFailure(HWND owner, const CString& paperPubNo, bool syncScores, const JobServices& services);
   // Makes the paper of a homework ready before the homework opens.
-  static bool PrepareHomeworkPaper(HWND owner, const CString& homeworkId);
+  static bool PrepareHomeworkPaper(HWND owner, const CString& homeworkId, const JobServices& services);
 
   // ---- scoring results (paper_result.cpp) ------------------------------------------------
   // The path wins over the text. -1 for a result shorter than 5 characters; an XML result of
   // another category leaves the record untouched and gives 0; JSON goes to ParseJsonResult.
+  // The sentence and chapter results' word score list goes through the adjustment (the run's
+  // JobServices::adjustWordScores); without one it stays as the engine wrote it.
+  using WordScoreAdjust = std::function<CString(const CString& engineVersion, const CString& wordScores)>;
   static int ParseResult(const CString& path, CString text, const CString& category, ScoreResultDetail& out,
-                         const CString& word, const std::u16string& syllables);
-  static int ParseSentenceResult(const CString& xml, ScoreResultDetail& out);
-  static int ParseChapterResult(const CString& xml, ScoreResultDetail& out);
+                         const CString& word, const std::u16string& syllables, const WordScoreAdjust& adjust);
+  static int ParseSentenceResult(const CString& xml, ScoreResultDetail& out, const WordScoreAdjust& adjust);
+  static int ParseChapterResult(const CString& xml, ScoreResultDetail& out, const WordScoreAdjust& adjust);
   static int ParseWordResult(const CString& word, const std::u16string& syllables, const CString& xml,
                              ScoreResultDetail& out);
   static int ParseJsonResult(const CString& json, const CString& category, ScoreResultDetail& out,

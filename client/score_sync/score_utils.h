@@ -7,6 +7,7 @@
 //                         resources of entities and materials
 //   score_utils_dub.cpp   dub and word-homework score exchanges
 //   mark_process_thread.cpp  the mark-log report
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,12 +26,15 @@ class CScoreUtils {
   // scores, a set's records are merged in; with withResources the items' scoring resources are
   // fetched and stored too. 0, or -1 when the records could not be fetched or the database
   // refused one of them.
-  int SyncPaperScores(const CString& setId, const CString& homeworkId, bool homeworkFlag, bool withResources);
+  // A "Follow" paper's result files' word scores go through adjustWordScores (the run's job
+  // service; empty: as the engine wrote them).
+  int SyncPaperScores(const CString& setId, const CString& homeworkId, bool homeworkFlag, bool withResources,
+                      const std::function<CString(const CString&, const CString&)>& adjustWordScores);
   // Stores the entries in the history and choice tables of the paper; for a "Follow" paper
   // each entry's result XML is fetched, read for its word list and sub-scores and deleted. 0, or
   // -9999 when the database refused a score row (the others are stored).
   int SyncHistoryScore(const std::vector<ScoreDetailEntry>& entries, const CString& setId,
-                        const CString& homeworkId);
+                        const CString& homeworkId, const std::function<CString(const CString&, const CString&)>& adjustWordScores);
   // "m/set/reset-score-v2": the reply code (-9999 without a reply).
   int ResetScore(const CString& setId, const CString& homeworkId);
   // "g/set/ppr-res": rows in (entity id in the third text, order in the int), rows out (the

@@ -66,7 +66,7 @@ cJSON* ObjectBody(bool replied, int code, const CString& body) {
 
 // Fetches a "Follow" entry's result XML and stores its word list and sub-scores; the file is
 // deleted afterwards. A key that is not a plain name fetches nothing.
-void FetchFollowXml(const ItemRow& item, const CString& key, const CString& url) {
+void FetchFollowXml(const ItemRow& item, const CString& key, const CString& url, const std::function<CString(const CString&, const CString&)>& adjustWordScores) {
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
@@ -82,7 +82,7 @@ void FetchFollowXml(const ItemRow& item, const CString& key, const CString& url)
   if (!CDownLoadFile::DownloadFile(url, path, "", 0, false)) return;
   CTblOpr::setFileDownloaded(name, item.ItemID, "xml");
   ScoreResultDetail result;
-  if (CPaperUtil::ParseResult(path, "", "read_sentence", result, "", std::u16string()) == 0) {
+  if (CPaperUtil::ParseResult(path, "", "read_sentence", result, "", std::u16string(), adjustWordScores) == 0) {
     CTblOpr::saveWordList(item.ItemID, result.wordScores);
     CTblOpr::saveItemSubScores(item.ItemID, result.integrityScore, result.fluencyScore, result.accuracyScore,
                                result.totalScore);
@@ -149,7 +149,7 @@ int CScoreUtils::GetSetScoreDetail(std::vector<ScoreDetailEntry>& entries, const
 }
 
 int CScoreUtils::SyncPaperScores(const CString& setId, const CString& homeworkId, bool homeworkFlag,
-                                 bool withResources) {
+                                 bool withResources, const std::function<CString(const CString&, const CString&)>& adjustWordScores) {
   VekGlobal::homeworkMode = IsNonZeroText(homeworkId);
   std::vector<ScoreDetailEntry> entries;
   if (IsNonZeroText(homeworkId)) {
@@ -166,7 +166,7 @@ int CScoreUtils::SyncPaperScores(const CString& setId, const CString& homeworkId
   } else if (GetSetScoreDetail(entries, setId) != 0) {
     return -1;
   }
-  const bool refused = SyncHistoryScore(entries, setId, homeworkId) != 0;
+  const bool refused = SyncHistoryScore(entries, setId, homeworkId, adjustWordScores) != 0;
   if (withResources) {
     std::vector<SixFieldRow> rows;
     CTblOpr::getPaperItemPubNos(setId, rows);
@@ -177,7 +177,7 @@ int CScoreUtils::SyncPaperScores(const CString& setId, const CString& homeworkId
 }
 
 int CScoreUtils::SyncHistoryScore(const std::vector<ScoreDetailEntry>& entries, const CString& setId,
-                                   const CString& homeworkId) {
+                                   const CString& homeworkId, const std::function<CString(const CString&, const CString&)>& adjustWordScores) {
   const int paperId = CPaperTable::getPaperIDByPubNo(setId);
   const CString level = CPaperTable::getLev1NameByID(paperId);
   int count = 0;
@@ -246,7 +246,7 @@ int CScoreUtils::SyncHistoryScore(const std::vector<ScoreDetailEntry>& entries, 
       ++refused;
     }
     cJSON_Delete(detail);
-    if (level == "Follow") FetchFollowXml(item, key, row.XMLFileUrl);
+    if (level == "Follow") FetchFollowXml(item, key, row.XMLFileUrl, adjustWordScores);
   }
   CTblOpr::syncChooseToHistory(homeworkId);
   VEK_LOG(LOG_INFO, "sync score count=%d", count);

@@ -53,7 +53,8 @@ CString EngineUtil::NormaliseMsgCode(const CString& resultxml, const CString& ca
   if (msgcode == kFinalCloudFailure) return msgcode;
   CString code = msgcode;
   ScoreResultDetail detail;
-  CPaperUtil::ParseResult(CString(), resultxml, category, detail, CString(), std::u16string());
+  // Only the rejection is read here: the word scores need no adjustment.
+  CPaperUtil::ParseResult(CString(), resultxml, category, detail, CString(), std::u16string(), nullptr);
   if (!detail.isRejected || resultxml.IsEmpty()) {
     code = "0";
     msgstr = CString();

@@ -164,7 +164,7 @@ void expect_client_shows_the_xml(const answer_case& a, const Received& reply) {
   // The paper's result parser (every window's detail: total, sub-scores, words, rejection).
   ScoreResultDetail detail;
   ASSERT_EQ(CPaperUtil::ParseResult(CString(), CString(xml.c_str()), CString(a.category.c_str()), detail, CString(),
-                                    a.category == "read_word" ? u"" : u""),
+                                    a.category == "read_word" ? u"" : u"", nullptr),
             0);
   EXPECT_DOUBLE_EQ(detail.totalScore, number(root, "total_score")) << a.name;
   EXPECT_DOUBLE_EQ(detail.accuracyScore, number(root, "accuracy_score")) << a.name;
@@ -194,7 +194,7 @@ void expect_client_shows_the_xml(const answer_case& a, const Received& reply) {
   // The exam windows' reply judge, with a rejection threshold above every score.
   ScoreReply parsed;
   ASSERT_TRUE(ParseScoreReply(CString(reply.text.c_str()), parsed));
-  const ScoreVerdict verdict = JudgeReply(parsed, 6.0, CString());
+  const ScoreVerdict verdict = JudgeReply(parsed, 6.0, CString(), nullptr);
   EXPECT_EQ(verdict.rejected, (rejected || code != "0") && a.category != "read_word") << a.name;
   if (!verdict.rejected) {
     EXPECT_DOUBLE_EQ(verdict.detail.totalScore, number(root, "total_score")) << a.name;

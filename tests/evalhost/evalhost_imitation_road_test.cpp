@@ -121,7 +121,7 @@ TEST(ImitationRoad, TheStandardsOwnVoiceScoresHighAndASlowFlatReadingLower) {
     ASSERT_EQ(EngineUtil::ParseEngineReply(CString(replies[i].text.c_str()), reply), 0) << replies[i].text;
     EXPECT_EQ(std::string(reply.category.GetString()), "read_chapter");
     ScoreResultDetail detail;
-    ASSERT_EQ(CPaperUtil::ParseResult(CString(), reply.resultxml, reply.category, detail, CString(), u""), 0);
+    ASSERT_EQ(CPaperUtil::ParseResult(CString(), reply.resultxml, reply.category, detail, CString(), u"", nullptr), 0);
     ASSERT_FALSE(results[i].total.empty()) << replies[i].c("resultxml");
     EXPECT_DOUBLE_EQ(detail.totalScore, std::atof(results[i].total.c_str()));
     EXPECT_GT(detail.totalScore, 0);

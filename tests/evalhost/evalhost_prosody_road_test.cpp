@@ -101,7 +101,7 @@ TEST(ProsodyRoad, TheToneAndPauseMarksOfAChapterQuestionReachTheClient) {
   EXPECT_EQ(std::string(reply.resultxml.GetString()), results[0].c("resultxml"));
   EXPECT_EQ(prosody_bits(word_marks(reply.resultxml.GetString()).at("ready")), k_missing_pause | k_not_rising);
   ScoreResultDetail detail;
-  ASSERT_EQ(CPaperUtil::ParseResult(CString(), reply.resultxml, reply.category, detail, CString(), u""), 0);
+  ASSERT_EQ(CPaperUtil::ParseResult(CString(), reply.resultxml, reply.category, detail, CString(), u"", nullptr), 0);
   EXPECT_GT(detail.totalScore, 0);
   EXPECT_FALSE(detail.isRejected);
   const std::string words = detail.wordScores.GetString();

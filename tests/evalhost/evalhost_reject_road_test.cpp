@@ -40,7 +40,7 @@ struct client_view {
 client_view read_as_client(const std::string& xml) {
   client_view v;
   ScoreResultDetail detail;
-  EXPECT_EQ(CPaperUtil::ParseResult(CString(), CString(xml.c_str()), CString("read_sentence"), detail, CString(), u""), 0);
+  EXPECT_EQ(CPaperUtil::ParseResult(CString(), CString(xml.c_str()), CString("read_sentence"), detail, CString(), u"", nullptr), 0);
   v.paper_rejected = detail.isRejected;
   v.paper_msg_code = detail.msgCode;
   int except = 0;

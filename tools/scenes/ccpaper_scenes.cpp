@@ -75,7 +75,7 @@ bool ShowCcPaperScene(const std::string& scene, const std::function<void(HWND)>&
     whenShown(page->GetHWND());
     return true;
   }
-  auto* page = new CCcPaperFrame(scene == "ccpaper" ? "3" : "");
+  auto* page = new CCcPaperFrame(scene == "ccpaper" ? "3" : "", JobServices());
   page->Create(nullptr, ProductTexts::BareName().GetString(), kOverlapped, 0, 60, 40, 1000, 680);
   whenShown(page->GetHWND());
   return true;

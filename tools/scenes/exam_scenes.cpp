@@ -235,7 +235,7 @@ bool ShowExamScene(const std::string& scene, const std::function<void(HWND)>& wh
   }
   if (scene == "dub-intro" || scene == "dub-practice") {
     FillCurrentDub();
-    auto* frame = new CDubPracticeFrame("", 4);
+    auto* frame = new CDubPracticeFrame("", 4, JobServices());
     HWND hwnd = frame->Create(nullptr, ProductTexts::ShortName().GetString(), kOverlapped, 0, 60, 40, 1100, 700);
     // "action": the practice page, its first unscored sentence selected 200 ms later.
     if (scene == "dub-practice") {
@@ -247,7 +247,7 @@ bool ShowExamScene(const std::string& scene, const std::function<void(HWND)>& wh
   if (scene == "dub-video") {
     // The introduction page playing the voice-free video: its pictures painted into "player".
     FillCurrentDub(true);
-    auto* frame = new CDubPracticeFrame("", 4);
+    auto* frame = new CDubPracticeFrame("", 4, JobServices());
     HWND hwnd = frame->Create(nullptr, ProductTexts::ShortName().GetString(), kOverlapped, 0, 60, 40, 1100, 700);
     whenShown(hwnd);
     return true;

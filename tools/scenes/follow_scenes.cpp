@@ -119,7 +119,7 @@ void ShowCountDown(SceneFrame* frame) {
 // its score badge.
 class ScenePracticePage : public CFollowItemFrameWnd {
  public:
-  ScenePracticePage(FollowItemRequest r, bool run) : CFollowItemFrameWnd(std::move(r)), run_(run) {}
+  ScenePracticePage(FollowItemRequest r, bool run) : CFollowItemFrameWnd(std::move(r), JobServices()), run_(run) {}
 
  protected:
   bool StartRecorder(const CString&) override { return true; }
@@ -186,7 +186,7 @@ void ShowPractice(const std::string& scene, const std::function<void(HWND)>& whe
 // "follow-study-dialogue": a dialogue, which opens in the each-sentence view.
 class SceneStudyPage : public CFollowFrameWnd {
  public:
-  SceneStudyPage(const MainWndMsgParam& r, std::string scene) : CFollowFrameWnd(r), scene_(std::move(scene)) {}
+  SceneStudyPage(const MainWndMsgParam& r, std::string scene) : CFollowFrameWnd(r, JobServices()), scene_(std::move(scene)) {}
 
  protected:
   bool StartRecorder(const CString&) override { return true; }
@@ -350,7 +350,7 @@ void ShowList(const std::function<void(HWND)>& whenShown) {
   AddUnitRows();
   CBaseOpr::execSqlWithTexts("update ResourceDetail set UnitName=? where PaperPubNo in ('7021', '7022', '7031')",
                              {"Unit 1  My name's Gina."});
-  auto* list = new CFollowListFrame("7011", "0");
+  auto* list = new CFollowListFrame("7011", "0", JobServices());
   list->Create(nullptr, CFollowListFrame::WindowTitle().GetString(), kOverlapped, 0, 60, 40, 800, 560);
   whenShown(list->GetHWND());
 }

@@ -129,7 +129,7 @@ void ShowNormal(const std::function<void(HWND)>& whenShown) {
   h.UseTime = 754;
   h.LastUseTime = 754;
   Store(h);
-  auto* page = new CHomeworkHomePageFrame("n1", "Sn1", false);
+  auto* page = new CHomeworkHomePageFrame("n1", "Sn1", false, JobServices());
   page->Create(nullptr, ProductTexts::PageTitle("-作业-首页").GetString(), kOverlapped, 0, 60, 40, 960, 630);
   whenShown(page->GetHWND());
 }
@@ -165,7 +165,7 @@ void ShowWord(const std::function<void(HWND)>& whenShown) {
   auto first = std::make_shared<QuesScoreList>();
   first->complete_rate = 0.75;
   store.LoadHomeworkScores({first, std::make_shared<QuesScoreList>()});
-  auto* page = new CHomeworkHomePageFrame("w1", h.SetID, false);
+  auto* page = new CHomeworkHomePageFrame("w1", h.SetID, false, JobServices());
   page->Create(nullptr, ProductTexts::PageTitle("-作业-首页").GetString(), kOverlapped, 0, 60, 40, 960, 630);
   whenShown(page->GetHWND());
 }
@@ -180,7 +180,7 @@ void ShowEssay(const std::function<void(HWND)>& whenShown) {
   h.EssayID = "8101";
   h.TotalPoint = 100;
   Store(h);
-  auto* page = new CHomeworkHomePageFrame("e1", h.SetID, false);
+  auto* page = new CHomeworkHomePageFrame("e1", h.SetID, false, JobServices());
   page->Create(nullptr, ProductTexts::PageTitle("-作业-首页").GetString(), kOverlapped, 0, 60, 40, 960, 630);
   whenShown(page->GetHWND());
 }
@@ -221,7 +221,7 @@ void ShowHoliday(const std::function<void(HWND)>& whenShown) {
   h.FirstColumnName = "假期作业";
   h.Complete = 45;
   Store(h);
-  auto* page = new CHomeworkHomePageFrame("h1", "0", false);
+  auto* page = new CHomeworkHomePageFrame("h1", "0", false, JobServices());
   page->Create(nullptr, ProductTexts::PageTitle("-作业-首页").GetString(), kOverlapped, 0, 60, 40, 960, 630);
   whenShown(page->GetHWND());
 }
@@ -248,7 +248,7 @@ void ShowWrongbook(const std::function<void(HWND)>& whenShown) {
       R"({"set_id":"ws3","set_name":"Set 3","group_name":"情景问答","zip_url":"http://cdn.example/ws3.zip",)"
       R"("contents":[{"real_id":"e3","entity_type":"5","read_type":3}]}])";
   Store(h);
-  auto* page = new CHomeworkHomePageFrame("m1", "W1", false);
+  auto* page = new CHomeworkHomePageFrame("m1", "W1", false, JobServices());
   page->Create(nullptr, ProductTexts::PageTitle("-作业-首页").GetString(), kOverlapped, 0, 60, 40, 960, 630);
   whenShown(page->GetHWND());
 }
@@ -363,7 +363,7 @@ void ShowClassroomResult(const std::function<void(HWND)>& whenShown) {
       R"(<read_chapter total_score=\"4.1\" integrity_score=\"4.9\" accuracy_score=\"3.9\" fluency_score=\"4.2\")"
       R"( standard_score=\"3.8\"><sentence>)" +
       body + R"(</sentence></read_chapter></rec_paper></read_chapter></xml_result>"}})";
-  const ClassTaskOutcome outcome = CClassroomMainFrame::JudgeResult(reply.c_str(), task, "8102");
+  const ClassTaskOutcome outcome = CClassroomMainFrame::JudgeResult(reply.c_str(), task, "8102", nullptr);
   auto* result = new CWebResultWnd(outcome.scripts);
   HWND window = result->Create(nullptr, CWebResultWnd::Title().c_str(), Blackboard::kPopupStyle, 0, 80, 60, 760, 520);
   whenShown(window);
@@ -413,7 +413,7 @@ bool ShowHomeworkScene(const std::string& scene, const std::function<void(HWND)>
     ShowEssay(whenShown);
   } else if (scene == "homework-fail") {
     HWND owner = ShowPractice(whenShown);
-    auto* notice = new CHomeworkFailFrame(0.6);
+    auto* notice = new CHomeworkFailFrame(0.6, JobServices());
     notice->SetHomeworkId("f1");
     RECT rc{};
     ::GetWindowRect(owner, &rc);

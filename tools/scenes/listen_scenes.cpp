@@ -112,7 +112,7 @@ bool ShowListenScene(const std::string& scene, const std::function<void(HWND)>& 
   if (!PrepareListenPaper()) return true;
   if (scene == "listen-list") {
     AddListenUnit();
-    auto* list = new CListenListFrame("7301", "");
+    auto* list = new CListenListFrame("7301", "", JobServices());
     list->Create(nullptr, "Vek", kListenOverlapped, 0, 60, 40, 640, 480);  // the layout's size
     whenShown(list->GetHWND());
     return true;
@@ -148,7 +148,7 @@ bool ShowListenScene(const std::string& scene, const std::function<void(HWND)>& 
     request.sim5 = true;
   }
   static const ProgramConfigRecord& config = *new ProgramConfigRecord;  // the scene's run: the defaults
-  auto* window = new CListenItemFrameWnd(config);
+  auto* window = new CListenItemFrameWnd(JobServices(), config);
   window->SetOpenRequest(request);
   window->Create(nullptr, CListenItemFrameWnd::WindowTitle().GetString(), kListenOverlapped, 0, 40, 30, 1100, 700);
   if (scene == "listen-result" || scene == "listen-mistake") {

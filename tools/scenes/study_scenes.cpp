@@ -129,7 +129,7 @@ void AddHistory() {
 }
 
 CStudyPlanFrame* OpenPlanWindow(const std::function<void(HWND)>& whenShown) {
-  auto* frame = new CStudyPlanFrame;
+  auto* frame = new CStudyPlanFrame(JobServices());
   frame->Create(nullptr, ProductTexts::Name().GetString(), kOverlapped, 0, 60, 40, 960, 630);
   whenShown(frame->GetHWND());
   return frame;
@@ -193,7 +193,7 @@ bool ShowStudyScene(const std::string& scene, const std::function<void(HWND)>& w
                          row)
                             .c_str());
     }
-    auto* frame = new CZxxlDetailFrame(5);
+    auto* frame = new CZxxlDetailFrame(5, JobServices());
     HWND window = frame->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE, 0, 80, 60, 1000, 680);
     whenShown(window);
     return true;

@@ -159,7 +159,7 @@ bool ShowSymbolScene(const std::string& scene, const std::function<void(HWND)>& 
     WritePage(data + "/Y1/I11/view/view.html", kViewPage.c_str());
     win::CreateDirectories(data + "/Y1/material");
     win::WriteFileBytes(data + "/Y1/material/I11.mp3", "ID3");
-    auto* window = new CSymbolItemFrameWnd;
+    auto* window = new CSymbolItemFrameWnd(JobServices());
     ItemWindowOpening open = window->Opening();
     open.pubNo = "Y1";
     open.homeworkId = "";
@@ -174,7 +174,7 @@ bool ShowSymbolScene(const std::string& scene, const std::function<void(HWND)>& 
   }
   // The current item's page (the first unscored item, "see").
   WritePage(data + "/Y1/I12/view/view.html", ViewPage("see", "/siː/").c_str());
-  auto* window = new CSymbolItemFrameWnd;
+  auto* window = new CSymbolItemFrameWnd(JobServices());
   ItemWindowOpening open = window->Opening();
   open.pubNo = "Y1";
   open.homeworkId = "";

@@ -62,19 +62,20 @@ int FetchSetData(const CString& setId, int type) {
 
 using namespace ccpaper_frame;
 
-void CCcPaperFrame::RegisterMaker() {
-  FrameMakers::Register("CCcPaperFrame", [](const FrameArgs& args) {
-    auto* frame = new CCcPaperFrame(args.Get<CString>(0));
+void CCcPaperFrame::RegisterMaker(const JobServices& services) {
+  FrameMakers::Register("CCcPaperFrame", [&services](const FrameArgs& args) {
+    auto* frame = new CCcPaperFrame(args.Get<CString>(0), services);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
 
-void RegisterCcPaperFrames() {
-  CCcPaperFrame::RegisterMaker();
+void RegisterCcPaperFrames(const JobServices& services) {
+  CCcPaperFrame::RegisterMaker(services);
   CCcPaperPracFrame::RegisterMaker();
 }
 
-CCcPaperFrame::CCcPaperFrame(const CString& columnKey) : m_columnKey(columnKey), m_byColumn(!columnKey.IsEmpty()) {}
+CCcPaperFrame::CCcPaperFrame(const CString& columnKey, const JobServices& services)
+    : m_columnKey(columnKey), m_services(services), m_byColumn(!columnKey.IsEmpty()) {}
 
 CCcPaperFrame::~CCcPaperFrame() { *m_alive = false; }
 
@@ -304,7 +305,7 @@ std::int64_t CCcPaperFrame::ChooseUnit(std::int64_t current) {
 }
 
 int CCcPaperFrame::AcquirePaper(const CString& setId) {
-  return GetPaperDownloadMgr().Acquire(m_hWnd, setId, 4, "", "", {});
+  return GetPaperDownloadMgr().Acquire(m_hWnd, setId, 4, "", "", {}, m_services);
 }
 
 void CCcPaperFrame::Hover(const CString& setId) {

@@ -20,8 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "client/frame/frame_skeleton.h"
 #include "client/core/cc_paper_items.h"
+#include "client/core/job_services.h"
+#include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
 using CcPaperSetPtr = std::shared_ptr<const CcPaperSet>;
@@ -42,11 +43,12 @@ struct CcPaperTileState {
 
 class CCcPaperFrame : public FrameSkeleton {
  public:
-  explicit CCcPaperFrame(const CString& columnKey);
+  // The services are the run's (the score synchronisation of an acquired paper).
+  CCcPaperFrame(const CString& columnKey, const JobServices& services);
   ~CCcPaperFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "CcPaperFrame"; }
 
-  static void RegisterMaker();
+  static void RegisterMaker(const JobServices& services);
   void Notify(DuiLib::TNotifyUI& msg) override;
 
   // ---- the page's views of the store's lists ---------------------------------------------------
@@ -90,11 +92,13 @@ class CCcPaperFrame : public FrameSkeleton {
   DuiLib::CContainerUI* Container(const char* name);
 
   CString m_columnKey;
+  const JobServices m_services;
   bool m_byColumn = false;
   std::int64_t m_currentUnit = 0;
   std::vector<DuiLib::CControlUI*> m_tiles;
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
-// The frame makers of the grade-and-unit pages (selection and practice).
-void RegisterCcPaperFrames();
+// The frame makers of the grade-and-unit pages (selection and practice); the selection page gets
+// the services.
+void RegisterCcPaperFrames(const JobServices& services);

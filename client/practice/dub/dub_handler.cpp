@@ -131,8 +131,9 @@ bool IsPlainFileName(const CString& name) {
 
 }  // namespace
 
-CDubHandler::CDubHandler()
-    : m_requests(std::make_shared<Requests>()),
+CDubHandler::CDubHandler(const JobServices& services)
+    : m_adjustWordScores(services.adjustWordScores),
+      m_requests(std::make_shared<Requests>()),
       m_task(std::make_shared<TaskResource>()),
       m_dub(DubData::GetInstance().GetCurrentDub()),
       m_alive(std::make_shared<std::atomic<std::uint64_t>>(0)) {
@@ -311,7 +312,8 @@ bool CDubHandler::TakeScoreReply(const CString& replyText) {
   ScoreResultDetail detail;
   CString xml = reply.resultxml;
   xml.Trim();
-  if (!xml.IsEmpty()) CPaperUtil::ParseResult(CString(), reply.resultxml, m_task->category, detail, CString(), u"");
+  if (!xml.IsEmpty()) CPaperUtil::ParseResult(CString(), reply.resultxml, m_task->category, detail, CString(), u"",
+                                                   m_adjustWordScores);
   // The engine's 0..5 score, adjusted by the configured rules of the dubbing module (key "110").
   double engineScore = ScoreAdjust::GetInstance()->AdjustScore("", "110", m_task->category, reply.resultfs);
   engineScore = ScoreAdjustRound2(engineScore);

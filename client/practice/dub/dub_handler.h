@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "client/core/dub_data.h"
+#include "client/core/job_services.h"
 #include "client/scoring/task_resource.h"
 #include "platform/mfc/cstring.h"
 #include "platform/base/mutex.h"
@@ -41,7 +42,8 @@ class CDubHandler : public std::enable_shared_from_this<CDubHandler> {
   static constexpr UINT kScoreTimeoutMs = 60000;
 
   // Copies the current dub of DubData and makes "<program>\ffmpeg\temp".
-  CDubHandler();
+  // Keeps the run's word-score adjustment of the score replies' result documents.
+  explicit CDubHandler(const JobServices& services);
   ~CDubHandler();
   CDubHandler(const CDubHandler&) = delete;
   CDubHandler& operator=(const CDubHandler&) = delete;
@@ -165,6 +167,7 @@ class CDubHandler : public std::enable_shared_from_this<CDubHandler> {
   void PostSentenceTasks(const DubSentence& sentence, SentenceEndCallback onEnd, ProgressCallback onProgress);
   bool ListMode() const;
 
+  std::function<CString(const CString& engineVersion, const CString& wordScores)> m_adjustWordScores;
   std::shared_ptr<Requests> m_requests;
   TaskResourcePtr m_task;
   std::unique_ptr<CMicRecorder> m_recorder;

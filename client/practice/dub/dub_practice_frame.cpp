@@ -81,8 +81,8 @@ std::string IntroductionJson(const DubStruct& dub) {
 
 }  // namespace
 
-CDubPracticeFrame::CDubPracticeFrame(const CString& homeworkId, int module)
-    : m_homeworkId(homeworkId), m_module(module), m_alive(std::make_shared<bool>(true)) {
+CDubPracticeFrame::CDubPracticeFrame(const CString& homeworkId, int module, const JobServices& services)
+    : m_homeworkId(homeworkId), m_handler(services), m_module(module), m_alive(std::make_shared<bool>(true)) {
   m_handler.SetHomeworkId(homeworkId);
 }
 
@@ -101,9 +101,9 @@ CDubPracticeFrame::~CDubPracticeFrame() {
   m_handler.ClearTaskId();
 }
 
-void CDubPracticeFrame::RegisterMaker() {
-  FrameMakers::Register("CDubPracticeFrame", [](const FrameArgs& args) {
-    auto* frame = new CDubPracticeFrame(args.Get<CString>(0), args.Get<int>(1));
+void CDubPracticeFrame::RegisterMaker(const JobServices& services) {
+  FrameMakers::Register("CDubPracticeFrame", [&services](const FrameArgs& args) {
+    auto* frame = new CDubPracticeFrame(args.Get<CString>(0), args.Get<int>(1), services);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }

@@ -34,11 +34,12 @@ class CDubPracticeFrame : public FrameSkeleton, public CImgCacheQueueInterface {
   static constexpr UINT_PTR kUseTimeTimer = 1056;
 
   // homeworkId: empty or "0" outside a homework; module: the dub list's module number.
-  CDubPracticeFrame(const CString& homeworkId, int module);
+  // The services are the run's (the score replies' word-score adjustment).
+  CDubPracticeFrame(const CString& homeworkId, int module, const JobServices& services);
   ~CDubPracticeFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "DubPracticeFrame"; }
   // Registers the maker of "CDubPracticeFrame" (homework id, module number).
-  static void RegisterMaker();
+  static void RegisterMaker(const JobServices& services);
 
   // "click", "setfocus" (the animations' ends) and "selectchanged" (nothing).
   void Notify(DuiLib::TNotifyUI& msg) override;

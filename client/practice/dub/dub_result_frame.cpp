@@ -40,7 +40,12 @@ CContainerUI* AsContainer(CControlUI* control) {
 }  // namespace
 
 CDubResultFrame::CDubResultFrame(const CString& homeworkId, int module, bool viewMode)
-    : m_homeworkId(homeworkId), m_module(module), m_viewMode(viewMode), m_alive(std::make_shared<bool>(true)) {
+    // The result page takes no score replies: its handler adjusts no word scores.
+    : m_homeworkId(homeworkId),
+      m_handler(JobServices()),
+      m_module(module),
+      m_viewMode(viewMode),
+      m_alive(std::make_shared<bool>(true)) {
   m_handler.SetHomeworkId(homeworkId);
   m_handler.SetUseListResult(viewMode);
 }

@@ -61,7 +61,7 @@ FollowCompletionResult CompleteFollowText(const FollowCompletionPage& page) {
   ResourceDetailRow resource;
   CResourceDetailTable::getRowByPubNo(page.textId, &resource, CString(), false, CString());
   if (resource.Type != "103") {
-    auto* reset = new CResetScoreThread(textNumber, page.homeworkId, page.startTime);
+    auto* reset = new CResetScoreThread(textNumber, page.homeworkId, page.startTime, page.services);
     if (!VekGlobal::GetThreadPool().PostRequest(reset)) {
       delete reset;
     } else if (FrameUtil::ShowLoading(page.window, 0, 0) == kHomeworkGone) {
@@ -144,9 +144,9 @@ FollowCompletionResult CompleteFollowText(const FollowCompletionPage& page) {
     if (homework.PractiseCount >= 2 && homework.CompleteCount >= homework.PractiseCount) {
       const CString homeworkId = page.homeworkId;
       const CString textId = page.textId;
-      WithLoading(page.window, [homework, homeworkId, textId] {
+      WithLoading(page.window, [homework, homeworkId, textId, adjust = page.services.adjustWordScores] {
         GetHomeworkPracticeState().SetPractiseHomework(homework);
-        CScoreUtils().SyncPaperScores(textId, homeworkId, true, false);
+        CScoreUtils().SyncPaperScores(textId, homeworkId, true, false, adjust);
         HomeworkContext context;
         HomeworkList::RefreshHomework(context, homeworkId);
         FrameUtil::CloseLoading(0);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "client/core/job_services.h"
 #include "client/db/stored_scoring.h"
 #include "client/practice/follow/follow_sentence.h"
 #include "platform/mfc/cstring.h"
@@ -30,6 +31,8 @@ struct FollowCompletionPage {
   // Starts the wait for the homework's uploads, which ends the loading window with 0 or -1
   // (unset: StoredScoring::WaitHomeworkUpload).
   std::function<void(const CString& homeworkId, int timeoutMs)> uploadWait;
+  // The run's job services (the score reset).
+  JobServices services;
 };
 
 enum class FollowCompletionResult {

@@ -51,14 +51,15 @@ using namespace follow_frame;
 
 CString CFollowFrameWnd::WindowTitle() { return ProductTexts::PageTitle("-课文跟读-学习页"); }
 
-void CFollowFrameWnd::RegisterMaker() {
-  FrameMakers::Register("CFollowFrameWnd", [](const FrameArgs& args) {
-    auto* frame = new CFollowFrameWnd(args.Get<MainWndMsgParam>(0));
+void CFollowFrameWnd::RegisterMaker(const JobServices& services) {
+  FrameMakers::Register("CFollowFrameWnd", [&services](const FrameArgs& args) {
+    auto* frame = new CFollowFrameWnd(args.Get<MainWndMsgParam>(0), services);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
 
-CFollowFrameWnd::CFollowFrameWnd(const MainWndMsgParam& request) : m_request(request) {
+CFollowFrameWnd::CFollowFrameWnd(const MainWndMsgParam& request, const JobServices& services)
+    : m_request(request), m_services(services) {
   m_paperId = m_request.id;
   m_homeworkId = m_request.name;
   if (IsHomework() && !m_request.option3) {
@@ -72,7 +73,7 @@ CFollowFrameWnd::CFollowFrameWnd(const MainWndMsgParam& request) : m_request(req
     m_homeworkSerial = m_request.option3 ? CString() : HomeworkItemDb::GetHomeworkSeqId(m_homeworkId, false);
     if (m_homeworkSerial.IsEmpty()) m_homeworkSerial = HomeworkItemDb::GetHomeworkSeqId(m_homeworkId, true);
   }
-  m_practise = std::make_unique<CFollowPractiseHandler>();
+  m_practise = std::make_unique<CFollowPractiseHandler>(services);
   m_practise->startRecorder = [this](const CString& path) { return StartRecorder(path); };
   m_practise->stopRecorder = [this] { StopRecorder(); };
 }

@@ -26,13 +26,14 @@ class CFollowFrameWnd : public FrameSkeleton {
   static constexpr UINT_PTR kSegmentTimer = 1047;
   static constexpr UINT_PTR kUseTimeTimer = 1056;
 
-  explicit CFollowFrameWnd(const MainWndMsgParam& request);
+  // The services are the run's (the context's), handed to the window's helpers.
+  CFollowFrameWnd(const MainWndMsgParam& request, const JobServices& services);
   ~CFollowFrameWnd() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "UIFollowFrameWnd"; }
   UINT GetClassStyle() const override { return DuiLib::CS_HREDRAW | DuiLib::CS_VREDRAW; }
 
   // The frame maker of "CFollowFrameWnd" (the opener's request record).
-  static void RegisterMaker();
+  static void RegisterMaker(const JobServices& services);
   static CString WindowTitle();
   // The ItemID of the first sentence with BeginTime ≤ t < EndTime (seconds), 0 for none.
   static int SentenceAt(const std::vector<WordRowPtr>& sentences, std::int64_t ms);
@@ -129,6 +130,7 @@ class CFollowFrameWnd : public FrameSkeleton {
   CString m_paperId;
   CString m_homeworkId;
   int m_followType = 1;
+  const JobServices m_services;
   std::unique_ptr<CFollowPractiseHandler> m_practise;
   bool m_lengthKnown = false;
   bool m_lengthProbe = false;

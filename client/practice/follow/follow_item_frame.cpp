@@ -95,8 +95,8 @@ void CFollowItemFrameWnd::SaveMode(int mode) {
   CConfigTable::SetValueNow("User", "FollowType", value);
 }
 
-void CFollowItemFrameWnd::RegisterMaker() {
-  FrameMakers::Register("CFollowItemFrameWnd", [](const FrameArgs& args) {
+void CFollowItemFrameWnd::RegisterMaker(const JobServices& services) {
+  FrameMakers::Register("CFollowItemFrameWnd", [&services](const FrameArgs& args) {
     FollowItemRequest r;
     r.textId = args.Get<CString>(0);
     r.homeworkId = args.Get<CString>(1);
@@ -105,12 +105,13 @@ void CFollowItemFrameWnd::RegisterMaker() {
     r.correction = args.Get<bool>(4);
     r.extended = args.Get<bool>(5);
     r.correctionKind = args.Get<int>(6);
-    auto* frame = new CFollowItemFrameWnd(r);
+    auto* frame = new CFollowItemFrameWnd(r, services);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
 
-CFollowItemFrameWnd::CFollowItemFrameWnd(FollowItemRequest request) : m_request(std::move(request)) {
+CFollowItemFrameWnd::CFollowItemFrameWnd(FollowItemRequest request, const JobServices& services)
+    : m_request(std::move(request)), m_services(services) {
   m_seqId = RequestCredentials::MakeRequestSerial(CString());
 }
 
@@ -145,6 +146,7 @@ void CFollowItemFrameWnd::InitWindow() {
   page.homeworkId = m_request.homeworkId;
   page.requestText = m_request.requestText;
   page.seqId = m_seqId;
+  page.services = m_services;
   FollowScoringHooks hooks;
   hooks.infoBox = [self](const CString& text) {
     FrameUtil::ShowInfo(self, text.GetString(), "确定", -1, -1, 0, true, false);
@@ -554,6 +556,7 @@ void CFollowItemFrameWnd::CompleteText() {
   page.extended = m_request.extended;
   page.correctionKind = m_request.correctionKind;
   page.startTime = m_startTime;
+  page.services = m_services;
   page.sentences = m_scoring->Sentences();
   page.wrongbookIds = m_wrongbookIds;
   page.uploadWait = [this](const CString& homeworkId, int timeoutMs) { StartUploadWait(homeworkId, timeoutMs); };

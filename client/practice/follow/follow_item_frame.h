@@ -14,8 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "client/frame/frame_skeleton.h"
+#include "client/core/job_services.h"
 #include "client/db/stored_scoring.h"
+#include "client/frame/frame_skeleton.h"
 #include "client/practice/follow/follow_sentence.h"
 #include "client/practice/follow/follow_sentence_scoring.h"
 #include "client/practice/follow/follow_step_machine.h"
@@ -54,13 +55,14 @@ class CFollowItemFrameWnd : public FrameSkeleton {
     kRemarkPause = 0x100,
   };
 
-  explicit CFollowItemFrameWnd(FollowItemRequest request);
+  // The services are the run's (the context's), handed to the window's jobs and helpers.
+  CFollowItemFrameWnd(FollowItemRequest request, const JobServices& services);
   ~CFollowItemFrameWnd() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "FollowItemFrameWnd"; }
 
   // The frame maker of "CFollowItemFrameWnd" (the opener's id, name, text4, sourceTitle, the two
   // correction flags and number2).
-  static void RegisterMaker();
+  static void RegisterMaker(const JobServices& services);
   static CString WindowTitle();
   // The text of LbTitle: the text's name, or its kind of practice for a follow-reading text
   // (type "9") of a group.
@@ -144,6 +146,7 @@ class CFollowItemFrameWnd : public FrameSkeleton {
   void PostReturnRequest(UINT message, bool closeCurrent);
 
   FollowItemRequest m_request;
+  const JobServices m_services;
   std::unique_ptr<FollowSentenceScoring> m_scoring;
   std::unique_ptr<FollowStepMachine> m_machine;
   std::shared_ptr<CFollowBaseHandler> m_handler;

@@ -21,15 +21,15 @@ using namespace DuiLib;
 
 CString CFollowListFrame::WindowTitle() { return ProductTexts::PageTitle("-课文跟读"); }
 
-void CFollowListFrame::RegisterMaker() {
-  FrameMakers::Register("CFollowListFrame", [](const FrameArgs& args) {
-    auto* frame = new CFollowListFrame(args.Get<CString>(0), args.Get<CString>(1));
+void CFollowListFrame::RegisterMaker(const JobServices& services) {
+  FrameMakers::Register("CFollowListFrame", [&services](const FrameArgs& args) {
+    auto* frame = new CFollowListFrame(args.Get<CString>(0), args.Get<CString>(1), services);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
 
-CFollowListFrame::CFollowListFrame(const CString& unitKey, const CString& homeworkId)
-    : m_unitKey(unitKey), m_homeworkId(homeworkId) {}
+CFollowListFrame::CFollowListFrame(const CString& unitKey, const CString& homeworkId, const JobServices& services)
+    : m_unitKey(unitKey), m_homeworkId(homeworkId), m_services(services) {}
 
 CFollowListFrame::~CFollowListFrame() = default;
 
@@ -138,9 +138,9 @@ void CFollowListFrame::OnClick(TNotifyUI& msg) {
 
 bool CFollowListFrame::OpenText(const CString& paper, bool resultPage) {
   // The download window with its retry confirm; the overlay layer closes whatever came of it.
-  const bool ready = CPaperUtil::AskRetryOnFailure(m_hWnd, paper, false);
+  const bool ready = CPaperUtil::AskRetryOnFailure(m_hWnd, paper, false, m_services);
   FrameUtil::CloseTransLayoutFrame();
-  if (!ready || ChooseScores::SyncScore(m_hWnd, paper, "0") != 0) return false;
+  if (!ready || ChooseScores::SyncScore(m_hWnd, paper, "0", m_services) != 0) return false;
   RECT rc{};
   if (::GetWindowRect(m_hWnd, &rc)) FrameState::SetPageRect(rc);
   auto request = std::make_unique<MainWndMsgParam>();

@@ -10,17 +10,19 @@
 #include <memory>
 #include <vector>
 
+#include "client/core/job_services.h"
 #include "client/frame/frame_skeleton.h"
 #include "client/db/resource_tables.h"
 #include "platform/mfc/cstring.h"
 
 class CFollowListFrame : public FrameSkeleton {
  public:
-  CFollowListFrame(const CString& unitKey, const CString& homeworkId);
+  // The services are the run's (the score synchronisation of an opened text).
+  CFollowListFrame(const CString& unitKey, const CString& homeworkId, const JobServices& services);
   ~CFollowListFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "FollowListFrame"; }
 
-  static void RegisterMaker();
+  static void RegisterMaker(const JobServices& services);
   static CString WindowTitle();
   // The text's star value: 5 above 94.99999, else whole fifths plus a half from 10 over.
   static double StarValue(double avgPoint);
@@ -42,4 +44,5 @@ class CFollowListFrame : public FrameSkeleton {
 
   CString m_unitKey;
   CString m_homeworkId;
+  const JobServices m_services;
 };

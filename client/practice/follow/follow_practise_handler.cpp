@@ -58,8 +58,8 @@ bool PathExists(const CString& path) {
 
 using namespace follow_practise;
 
-CFollowPractiseHandler::CFollowPractiseHandler(std::shared_ptr<FollowScoringRoutes> routes)
-    : routes_(std::move(routes)) {
+CFollowPractiseHandler::CFollowPractiseHandler(const JobServices& services, std::shared_ptr<FollowScoringRoutes> routes)
+    : services_(services), routes_(std::move(routes)) {
   appFolder_ = AppPaths::GetAppDirectory();
   userFolder_.Format("%s%s", appFolder_.GetString(), "\\userdata");
 }
@@ -327,7 +327,7 @@ void CFollowPractiseHandler::StartRecordAndScore(int id) {
   task->sectionId = itemRow ? row.SecID : item->SecID;
   task->paperId = itemRow ? row.PaperID : item->PaperID;
   task->fullScore = itemRow ? row.Score_max : item->ScoreMax;
-  task->pprPath = AppPaths::GetPprPath(paperId_, id);
+  task->pprPath = AppPaths::GetPprPath(paperId_, id, services_);
   task->category = CTblOpr::getItemCategory(id);
   task->id = EngineUtil::MakeTaskId("SCORE", -1);
   task->setId = paperId_;

@@ -59,7 +59,9 @@ class CFollowPractiseHandler : public DuiLib::INotifyUI {
   // The count-down's 20 ms steps run as this timer of the frame's window (the recording limit).
   static constexpr UINT_PTR kCountDownTimer = 1001;
 
-  explicit CFollowPractiseHandler(std::shared_ptr<FollowScoringRoutes> routes = std::make_shared<FollowScoringRoutes>());
+  // The services are the run's (the item table the scoring resource is found by).
+  explicit CFollowPractiseHandler(const JobServices& services,
+                                  std::shared_ptr<FollowScoringRoutes> routes = std::make_shared<FollowScoringRoutes>());
   ~CFollowPractiseHandler() override;
   CFollowPractiseHandler(const CFollowPractiseHandler&) = delete;
   CFollowPractiseHandler& operator=(const CFollowPractiseHandler&) = delete;
@@ -132,6 +134,7 @@ class CFollowPractiseHandler : public DuiLib::INotifyUI {
   FollowPractiseItemPtr Find(int id) const;
   void SetButton(const char* text, const char* data, bool enabled);
 
+  const JobServices services_;
   std::shared_ptr<FollowScoringRoutes> routes_;
   DuiLib::CPaintManagerUI* pm_ = nullptr;
   PlayCallback listen_;

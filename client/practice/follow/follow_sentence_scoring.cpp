@@ -74,7 +74,8 @@ bool ParseFollowReply(const CString& text, FollowReply& out) {
   return true;
 }
 
-FollowReplyVerdict JudgeFollowReply(const FollowReply& reply, double rejectThreshold, const CString& category) {
+FollowReplyVerdict JudgeFollowReply(const FollowReply& reply, double rejectThreshold, const CString& category,
+                                    const std::function<CString(const CString&, const CString&)>& adjustWordScores) {
   FollowReplyVerdict v;
   int code = reply.msgCode;
   if (code == 28673 || code == 28676 || code == 28678) {
@@ -95,7 +96,8 @@ FollowReplyVerdict JudgeFollowReply(const FollowReply& reply, double rejectThres
   CString xml = reply.resultXml;
   xml.Trim();
   if (!xml.IsEmpty()) {
-    CPaperUtil::ParseResult(CString(), reply.resultXml, category, v.detail, CString(), std::u16string());
+    CPaperUtil::ParseResult(CString(), reply.resultXml, category, v.detail, CString(), std::u16string(),
+                            adjustWordScores);
     v.withDetail = true;
   }
   v.engineScore = Round2(ScoreAdjust::GetInstance()->AdjustScore(CString(), "9", category, reply.resultFs));
@@ -234,7 +236,7 @@ void FollowSentenceScoring::StartSentenceRecording() {
   task->recordFile = RecordFileName(s->Publishid, std::time(nullptr));
   task->wavPath.Format("%s\\userdata\\record\\%s", AppPaths::GetAppDirectory().GetString(),
                        task->recordFile.GetString());
-  task->pprPath = AppPaths::GetPprPath(page_.textId, s->ItemID);
+  task->pprPath = AppPaths::GetPprPath(page_.textId, s->ItemID, page_.services);
   CString markType = CTblOpr::getSpecMarkType(page_.textId, s->ItemID);
   markType.Trim();
   task->category = markType.IsEmpty() ? s->Category : markType;
@@ -347,7 +349,8 @@ int FollowSentenceScoring::OnCopyData(const CString& text) {
 
   const CString paperItemType;  // follow-reading sentences have no item type
   const FollowReplyVerdict v =
-      JudgeFollowReply(reply, CClientSettings::Get().pc_accept_reject_score, task->category);
+      JudgeFollowReply(reply, CClientSettings::Get().pc_accept_reject_score, task->category,
+                       page_.services.adjustWordScores);
   if (v.unjudged) {
     // The engine could not judge it (its host gone or stopped with the task, busy, no model):
     // the student reads why, the sentence keeps no score and its recording stays.

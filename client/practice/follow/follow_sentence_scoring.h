@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/job_services.h"
 #include "client/paper/score_result.h"
 #include "client/practice/follow/follow_sentence.h"
 #include "client/scoring/task_resource.h"
@@ -56,7 +57,9 @@ struct FollowReplyVerdict {
   bool withDetail = false; // the result XML was parsed into detail
   ScoreResultDetail detail;
 };
-FollowReplyVerdict JudgeFollowReply(const FollowReply& reply, double rejectThreshold, const CString& category);
+// The word scores go through adjustWordScores (the run's job service; empty: as the engine wrote them).
+FollowReplyVerdict JudgeFollowReply(const FollowReply& reply, double rejectThreshold, const CString& category,
+                                    const std::function<CString(const CString&, const CString&)>& adjustWordScores);
 
 // The scoring routes of one recording, by the process-wide switches. Virtual so that tests can
 // stand in for the peers.
@@ -89,6 +92,7 @@ struct FollowScoringPage {
   CString homeworkId;    // empty or "0" outside homework
   CString requestText;   // stored in every score row
   CString seqId;         // sequence id of this practice
+  JobServices services;  // the run's (the item table the scoring resource is found by)
 };
 
 // The page's side of recording and scoring, set by the page (tests record them).

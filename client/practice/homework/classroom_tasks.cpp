@@ -316,7 +316,7 @@ void CClassroomMainFrame::OnScoreTimer() {
 }
 
 ClassTaskOutcome CClassroomMainFrame::JudgeResult(const CString& text, const ClassSpeakingTask& task,
-                                                  const CString& lesson) {
+                                                  const CString& lesson, const std::function<CString(const CString&, const CString&)>& adjustWordScores) {
   ClassTaskOutcome out;
   ClassTaskList::Reply reply;
   if (!ClassTaskList::ReadReply(text, reply)) {
@@ -347,7 +347,7 @@ ClassTaskOutcome CClassroomMainFrame::JudgeResult(const CString& text, const Cla
     return out;
   }
   ScoreResultDetail detail;
-  CPaperUtil::ParseResult("", reply.resultxml, category, detail, "", u"");
+  CPaperUtil::ParseResult("", reply.resultxml, category, detail, "", u"", adjustWordScores);
   const CString recording = Slashed(task.task.wavPath);
   if (!detail.wordScores.IsEmpty() || category == "read_word") {
     double integrity = AdjustAndRoundScore(detail.integrityScore, 2, true, 0);
@@ -394,7 +394,8 @@ ClassTaskOutcome CClassroomMainFrame::JudgeResult(const CString& text, const Cla
 void CClassroomMainFrame::OnCopyData(const COPYDATASTRUCT* data) {
   ::KillTimer(m_hWnd, kScoreTimer);
   const CString text(data != nullptr ? win::CopyDataText(data).c_str() : "");
-  const ClassTaskOutcome outcome = JudgeResult(text, m_task ? *m_task : ClassSpeakingTask{}, m_lesson);
+  const ClassTaskOutcome outcome =
+      JudgeResult(text, m_task ? *m_task : ClassSpeakingTask{}, m_lesson, m_services.adjustWordScores);
   m_task.reset();
   FrameUtil::CloseLoading(0);
   const HWND shield = m_shield;

@@ -19,9 +19,9 @@
 
 using namespace DuiLib;
 
-void CHomeworkFailFrame::RegisterMaker() {
-  FrameMakers::Register("CHomeworkFailFrame", [](const FrameArgs& args) {
-    auto* frame = new CHomeworkFailFrame(args.Get<double>(0));
+void CHomeworkFailFrame::RegisterMaker(const JobServices& services) {
+  FrameMakers::Register("CHomeworkFailFrame", [&services](const FrameArgs& args) {
+    auto* frame = new CHomeworkFailFrame(args.Get<double>(0), services);
     frame->SetHomeworkId(args.Get<CString>(1));
     return MadeFrame{frame, &frame->PaintManager()};
   });
@@ -58,8 +58,8 @@ void CHomeworkFailFrame::Practise() {
   CHomeworkTime::Instance()->SetEnd(m_homeworkId, false, false, true);
   const CString setId = homework.SetID;
   const CString homeworkId = m_homeworkId;
-  if (homework_jobs::PostClosingLoading("homework score sync", [setId, homeworkId] {
-        CScoreUtils().SyncPaperScores(setId, homeworkId, false, true);
+  if (homework_jobs::PostClosingLoading("homework score sync", [setId, homeworkId, adjust = m_services.adjustWordScores] {
+        CScoreUtils().SyncPaperScores(setId, homeworkId, false, true, adjust);
         ::Sleep(500);
         return 0;
       })) {

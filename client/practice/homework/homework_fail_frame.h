@@ -8,15 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "client/core/job_services.h"
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
 class CHomeworkFailFrame : public FrameSkeleton {
  public:
   static constexpr const char* kClassName = "HomeworkFailFrame";
-  explicit CHomeworkFailFrame(double passLine) : m_passLine(passLine) {}
+  // The services are the run's (the score synchronisation's word-score adjustment).
+  CHomeworkFailFrame(double passLine, const JobServices& services) : m_passLine(passLine), m_services(services) {}
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
-  static void RegisterMaker();
+  static void RegisterMaker(const JobServices& services);
   void SetHomeworkId(const CString& homeworkId) { m_homeworkId = homeworkId; }
 
  protected:
@@ -30,4 +32,5 @@ class CHomeworkFailFrame : public FrameSkeleton {
 
   CString m_homeworkId;
   double m_passLine = 0;
+  const JobServices m_services;
 };

@@ -7,8 +7,8 @@
 #include "client/practice/homework/limit_time_tip_frame.h"
 
 void RegisterHomeworkFrames(const MainFrameFeeds& feeds, const JobServices& services) {
-  CHomeworkHomePageFrame::RegisterMaker();
-  CHomeworkFailFrame::RegisterMaker();
+  CHomeworkHomePageFrame::RegisterMaker(services);
+  CHomeworkFailFrame::RegisterMaker(services);
   CHomeworkFeedbackFrame::RegisterMaker();
   CLimitTimeTipFrame::RegisterMaker();
   CClassroomMainFrame::RegisterMaker(feeds, services);

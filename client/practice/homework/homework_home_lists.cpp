@@ -350,10 +350,12 @@ void CHomeworkHomePageFrame::ShowWrongbookList() {
 bool CHomeworkHomePageFrame::PrepareWrongSetPaper(const CString& setKey, const CString& homeworkId) {
   ResourceDetailRow row;
   CResourceDetailTable::getRowByPubNo(setKey, &row, "", false, "");
-  if (row.Type != "9") return GetPaperDownloadMgr().Acquire(m_hWnd, setKey, 1, homeworkId, "", {}) == 1;
+  if (row.Type != "9") return GetPaperDownloadMgr().Acquire(m_hWnd, setKey, 1, homeworkId, "", {}, m_services) == 1;
   if (!FrameUtil::AskRetryDownload(m_hWnd, setKey.str())) return false;
   const CString set = setKey;
   const CString id = homeworkId;
-  RunUnderLoading(m_hWnd, [set, id] { return CScoreUtils().SyncPaperScores(set, id, false, true); });
+  RunUnderLoading(m_hWnd, [set, id, adjust = m_services.adjustWordScores] {
+    return CScoreUtils().SyncPaperScores(set, id, false, true, adjust);
+  });
   return true;
 }

@@ -49,15 +49,16 @@ CString Format(const char* format, double value) {
 
 }  // namespace
 
-void CHomeworkHomePageFrame::RegisterMaker() {
-  FrameMakers::Register("CHomeworkHomePageFrame", [](const FrameArgs& args) {
-    auto* frame = new CHomeworkHomePageFrame(args.Get<CString>(0), args.Get<CString>(1), args.Get<bool>(2));
+void CHomeworkHomePageFrame::RegisterMaker(const JobServices& services) {
+  FrameMakers::Register("CHomeworkHomePageFrame", [&services](const FrameArgs& args) {
+    auto* frame = new CHomeworkHomePageFrame(args.Get<CString>(0), args.Get<CString>(1), args.Get<bool>(2), services);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
 
-CHomeworkHomePageFrame::CHomeworkHomePageFrame(const CString& homeworkId, const CString& setId, bool autoPractise)
-    : m_homeworkId(homeworkId), m_setId(setId), m_autoPractise(autoPractise) {}
+CHomeworkHomePageFrame::CHomeworkHomePageFrame(const CString& homeworkId, const CString& setId, bool autoPractise,
+                                               const JobServices& services)
+    : m_homeworkId(homeworkId), m_setId(setId), m_autoPractise(autoPractise), m_services(services) {}
 
 CHomeworkHomePageFrame::~CHomeworkHomePageFrame() = default;
 

@@ -17,8 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "client/frame/frame_skeleton.h"
+#include "client/core/job_services.h"
 #include "client/db/homework_list.h"
+#include "client/frame/frame_skeleton.h"
 #include "client/server/homework_info.h"
 #include "client/popups/score_rank_data.h"
 #include "platform/mfc/cstring.h"
@@ -74,10 +75,12 @@ class CHomeworkHomePageFrame : public FrameSkeleton {
   // The delay of the practise button's own press after an auto-practise opening.
   static constexpr unsigned kAutoPractiseMs = 300;
 
-  CHomeworkHomePageFrame(const CString& homeworkId, const CString& setId, bool autoPractise);
+  // The services are the run's (the score synchronisation of a prepared paper).
+  CHomeworkHomePageFrame(const CString& homeworkId, const CString& setId, bool autoPractise,
+                         const JobServices& services);
   ~CHomeworkHomePageFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
-  static void RegisterMaker();
+  static void RegisterMaker(const JobServices& services);
 
   // ---- rules without the window (tests) ------------------------------------------------------
   // The buttons of a homework: the first matching rule wins.
@@ -184,6 +187,7 @@ class CHomeworkHomePageFrame : public FrameSkeleton {
   HomeworkEntityMap m_wrongSetStatus;
   CString m_categoryWord = "作业";
   bool m_autoPractise = false;
+  const JobServices m_services;
   std::map<int, std::vector<tag_HomeworkItem>> m_weekGroups;
   std::int64_t m_nowTime = 0;
   bool m_passed = true;

@@ -16,7 +16,7 @@ bool CListenHandler::OpenPaper(HWND parent, const CString& publishNo, const CStr
   const CString resId = CUserUtil::GetCurrentUserInfo().ResID;
   if (CResourceDetailTable::isNewStructPaper(resId, publishNo)) {
     // 0: not ready now (the acquisition told the student why, or the student stopped it).
-    if (GetPaperDownloadMgr().Acquire(parent, publishNo, 1, "", "", {}) == 0) {
+    if (GetPaperDownloadMgr().Acquire(parent, publishNo, 1, "", "", {}, services_) == 0) {
       VEK_LOG(LOG_INFO, "listening paper %s not opened: not ready", publishNo.GetString());
       return false;
     }
@@ -26,7 +26,7 @@ bool CListenHandler::OpenPaper(HWND parent, const CString& publishNo, const CStr
       VEK_LOG(LOG_INFO, "listening paper %s not opened: not downloaded", publishNo.GetString());
       return false;
     }
-    if (ChooseScores::SyncScore(parent, publishNo, "0") != 0) {
+    if (ChooseScores::SyncScore(parent, publishNo, "0", services_) != 0) {
       VEK_LOG(LOG_INFO, "listening paper %s not opened: its scores were not synchronised", publishNo.GetString());
       return false;
     }

@@ -5,11 +5,17 @@
 // again after a failed download or unpacking until the student declines
 // (FrameUtil::AskRetryDownload); its scores are then synchronised with the service. Then the list's rectangle becomes the page rectangle and 1173
 // asks the main window to open the paper (publish number and homework id).
+#include "client/core/job_services.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/window.h"
 
 class CListenHandler {
  public:
+  // The services are the run's (the score synchronisation).
+  explicit CListenHandler(const JobServices& services) : services_(services) {}
   // starClicked (the click was on a star or the score) changes nothing. True when 1173 was posted.
   bool OpenPaper(HWND parent, const CString& publishNo, const CString& homeworkId, bool starClicked = false);
+
+ private:
+  const JobServices services_;
 };

@@ -22,12 +22,12 @@ CControlUI* Sub(CPaintManagerUI& pm, CControlUI* parent, const char* name) {
 
 }  // namespace
 
-CListenListFrame::CListenListFrame(const CString& unitPubNo, const CString& homeworkId)
-    : m_unitPubNo(unitPubNo), m_homeworkId(homeworkId) {}
+CListenListFrame::CListenListFrame(const CString& unitPubNo, const CString& homeworkId, const JobServices& services)
+    : m_unitPubNo(unitPubNo), m_homeworkId(homeworkId), m_handler(std::make_shared<CListenHandler>(services)) {}
 
-void CListenListFrame::RegisterMaker() {
-  FrameMakers::Register("CListenListFrame", [](const FrameArgs& args) {
-    auto* frame = new CListenListFrame(args.Get<CString>(0), args.Get<CString>(1));
+void CListenListFrame::RegisterMaker(const JobServices& services) {
+  FrameMakers::Register("CListenListFrame", [&services](const FrameArgs& args) {
+    auto* frame = new CListenListFrame(args.Get<CString>(0), args.Get<CString>(1), services);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }

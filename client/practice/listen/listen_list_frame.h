@@ -18,10 +18,11 @@
 class CListenListFrame : public FrameSkeleton {
  public:
   // The unit's paper publish number; the homework id (empty outside a homework).
-  CListenListFrame(const CString& unitPubNo, const CString& homeworkId);
+  // The services are the run's (the paper handler's score synchronisation).
+  CListenListFrame(const CString& unitPubNo, const CString& homeworkId, const JobServices& services);
   DuiLib::LPCTSTR GetWindowClassName() const override { return "ListenListFrame"; }
   // Registers the frame class "CListenListFrame" (message 1211's opener: unit, homework).
-  static void RegisterMaker();
+  static void RegisterMaker(const JobServices& services);
 
   // Fills the list (only when "MainFrame" and "UnitName" exist); a unit without rows stays empty.
   void FillList();
@@ -41,5 +42,5 @@ class CListenListFrame : public FrameSkeleton {
  private:
   CString m_unitPubNo;
   CString m_homeworkId;
-  std::shared_ptr<CListenHandler> m_handler = std::make_shared<CListenHandler>();
+  std::shared_ptr<CListenHandler> m_handler;
 };

@@ -54,7 +54,8 @@ CSkillAdvanceController::CSkillAdvanceController(CPaintManagerUI* paintManager, 
   SetPageId(kName);
   m_skillHandler = std::make_shared<CSkillAdvanceHandler>(m_mainWindow, m_controllers);
   m_skillHandler->SetOwnerName(PageKey());
-  m_dubHandler = std::make_shared<CDubHandler>();
+  // The page takes no score replies: its dubbing handler adjusts no word scores.
+  m_dubHandler = std::make_shared<CDubHandler>(JobServices());
   m_controllers.Active(PageKey());
 }
 

@@ -90,8 +90,9 @@ CControlUI* CurrentPage(CControlUI* tab) {
 
 }  // namespace
 
-CStudyCenterController::CStudyCenterController(CPaintManagerUI* paintManager, CControllerMgr& controllers)
-    : m_controllers(controllers) {
+CStudyCenterController::CStudyCenterController(CPaintManagerUI* paintManager, CControllerMgr& controllers,
+                                               const JobServices& services)
+    : m_controllers(controllers), m_services(services) {
   m_pPaintManager = paintManager;
   m_mainWindow = VekGlobal::mainWindow.load();
   // Answers are delivered by this controller's own name (see CSkillAdvanceController).
@@ -453,7 +454,7 @@ void CStudyCenterController::OpenModuleSets(const CString& type, const CString& 
     param->id = setIds;
     msgpayload::Post<WM_OPEN_TEXT_LIST>(m_mainWindow, std::move(param), scoreFlag);
   } else if (type == "104") {
-    if (GetPaperDownloadMgr().Acquire(m_mainWindow, setIds, 1, "", "", {}) != 0) {
+    if (GetPaperDownloadMgr().Acquire(m_mainWindow, setIds, 1, "", "", {}, m_services) != 0) {
       FrameUtil::OpenPaperWithResume(setIds.GetString(), "");
     }
   } else if (type == "109" || type == "110") {
@@ -701,7 +702,9 @@ void CStudyCenterController::RefreshAfterPractice() {
 
 void RegisterStudyCenterController(MainFrameFeeds& feeds) {
   ControllerMakers::Register<CStudyCenterController>(CStudyCenterController::kName, [](const ControllerInputs& in) -> CWndController* {
-    return in.controllers != nullptr ? new CStudyCenterController(in.paintManager, *in.controllers) : nullptr;
+    if (in.controllers == nullptr) return nullptr;
+    return new CStudyCenterController(in.paintManager, *in.controllers,
+                                      in.services != nullptr ? *in.services : JobServices());
   });
   // The classroom window's close (1272) reselects the study centre's column; other pages keep
   // the dispatch installed before.

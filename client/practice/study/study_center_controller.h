@@ -11,6 +11,7 @@
 // messages or call the word, read-write and paper openers.
 #include <memory>
 
+#include "client/core/job_services.h"
 #include "client/core/thread_worker.h"
 #include "client/mainframe/wnd_controller.h"
 
@@ -33,7 +34,9 @@ class CStudyCenterController : public CWndController {
 
   // The main window's paint manager and the run's registry the page is alive in (outliving the
   // page and its answers).
-  CStudyCenterController(DuiLib::CPaintManagerUI* paintManager, CControllerMgr& controllers);
+  // The services are the run's (the score synchronisation of an acquired paper).
+  CStudyCenterController(DuiLib::CPaintManagerUI* paintManager, CControllerMgr& controllers,
+                         const JobServices& services);
   ~CStudyCenterController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
@@ -102,6 +105,7 @@ class CStudyCenterController : public CWndController {
   std::shared_ptr<CStudyCenterHandler> m_studyHandler;
   HWND m_mainWindow = nullptr;
   CControllerMgr& m_controllers;
+  const JobServices m_services;
   bool m_initialised = false;
   DuiLib::COptionUI* m_columnOption = nullptr;
   CThreadWorker m_worker{1024};

@@ -33,15 +33,15 @@ const char* StudyPlanScoreColour(double value) {
   return "#FA4F4F";
 }
 
-void CStudyPlanFrame::RegisterMaker() {
-  FrameMakers::Register("CStudyPlanFrame", [](const FrameArgs&) {
-    auto* frame = new CStudyPlanFrame;
+void CStudyPlanFrame::RegisterMaker(const JobServices& services) {
+  FrameMakers::Register("CStudyPlanFrame", [&services](const FrameArgs&) {
+    auto* frame = new CStudyPlanFrame(services);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
 
-void RegisterStudyPlanFrames() {
-  CStudyPlanFrame::RegisterMaker();
+void RegisterStudyPlanFrames(const JobServices& services) {
+  CStudyPlanFrame::RegisterMaker(services);
   // The module entries read the current plan from the cache; the tag shows the homework still
   // to do (the second counter less the first).
   SetCurrentStudyPlanReader([]() -> std::shared_ptr<const StudyPlanCounts> {
@@ -58,7 +58,9 @@ void RegisterStudyPlanFrames() {
   });
 }
 
-CStudyPlanFrame::CStudyPlanFrame() { m_handler.SetWindowOperations(StudyPlanOpen::Operations()); }
+CStudyPlanFrame::CStudyPlanFrame(const JobServices& services) {
+  m_handler.SetWindowOperations(StudyPlanOpen::Operations(services));
+}
 
 CStudyPlanFrame::~CStudyPlanFrame() { *m_alive = false; }
 

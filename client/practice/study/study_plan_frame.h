@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/job_services.h"
 #include "client/frame/frame_skeleton.h"
 #include "client/server/study_plan.h"
 #include "platform/mfc/cstring.h"
@@ -36,11 +37,12 @@ class CStudyPlanFrame : public FrameSkeleton {
       "file='StudyPlan\\Bg_StudyPlan.png' dest='0,0,960,%d' xtiled='true' ytiled='true'";
   static constexpr const char* kHomeworkBackground = "file='Homework\\Bg_Homework_Homepage.png' dest='0,0,960,209'";
 
-  CStudyPlanFrame();
+  // The services are the run's (a plan's homework paper prepared).
+  explicit CStudyPlanFrame(const JobServices& services);
   ~CStudyPlanFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "StudyPlanFrame"; }
-  // Registers the frame class "CStudyPlanFrame" (no arguments).
-  static void RegisterMaker();
+  // Registers the frame class "CStudyPlanFrame" (no arguments); each window gets the services.
+  static void RegisterMaker(const JobServices& services);
 
   void Notify(DuiLib::TNotifyUI& msg) override;
   void OnSelectChanged(DuiLib::TNotifyUI& msg) override;
@@ -117,5 +119,5 @@ class CStudyPlanFrame : public FrameSkeleton {
 const char* StudyPlanScoreColour(double value);
 // The study plan's frames and seams: the window's maker, and the plan reader of the module
 // entries (completion, average, and the homework done and in the plan as the counters whose
-// difference the entry's tag shows). Called once at start-up.
-void RegisterStudyPlanFrames();
+// difference the entry's tag shows). Called once at start-up, with the run's services.
+void RegisterStudyPlanFrames(const JobServices& services);

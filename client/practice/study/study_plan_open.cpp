@@ -3,6 +3,7 @@
 #include "client/practice/study/study_plan_open.h"
 
 #include <memory>
+#include <utility>
 
 #include "client/core/frame_state.h"
 #include "client/core/frame_util.h"
@@ -39,14 +40,15 @@ int Prepared(HWND owner, std::function<int()> preparation) {
 
 }  // namespace
 
-bool StudyPlanOpen::OpenHomework(HWND owner, tag_HomeworkItem homework, bool viewResult) {
+bool StudyPlanOpen::OpenHomework(HWND owner, tag_HomeworkItem homework, bool viewResult,
+                                 const JobServices& services) {
   // The windows below run modally, and the plan window (with its handler) may go meanwhile:
   // nothing of the handler is touched here.
   if (homework.FirstColumnID == "119") {
     FrameUtil::ShowInfo(owner, kGradedReadingInfo, "我知道了", -1, -1, 0, true, true);
     return false;
   }
-  if (!CPaperUtil::PrepareHomeworkPaper(owner, homework.HomeworkID)) {
+  if (!CPaperUtil::PrepareHomeworkPaper(owner, homework.HomeworkID, services)) {
     Warn(owner, "下载试题失败, 请重试");
     return false;
   }
@@ -111,9 +113,11 @@ void StudyPlanOpen::ShowRemark(HWND parent, const CString& text) {
   frame->ShowModal();
 }
 
-CStudyPlanHandler::WindowOperations StudyPlanOpen::Operations() {
+CStudyPlanHandler::WindowOperations StudyPlanOpen::Operations(const JobServices& services) {
   CStudyPlanHandler::WindowOperations operations;
-  operations.openHomework = &StudyPlanOpen::OpenHomework;
+  operations.openHomework = [services](HWND owner, tag_HomeworkItem homework, bool viewResult) {
+    return OpenHomework(owner, std::move(homework), viewResult, services);
+  };
   operations.showRemark = &StudyPlanOpen::ShowRemark;
   return operations;
 }

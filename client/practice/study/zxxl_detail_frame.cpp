@@ -38,7 +38,7 @@ CContainerUI* AsBox(CControlUI* c) { return c != nullptr ? static_cast<CContaine
 
 }  // namespace
 
-CZxxlDetailFrame::CZxxlDetailFrame(int module) : m_module(module) {
+CZxxlDetailFrame::CZxxlDetailFrame(int module, const JobServices& services) : m_module(module), m_services(services) {
   m_handler = std::make_shared<CZxxlHandler>();
   m_grade = CStudyContext::GetInstance()->GetZxGradeResId();
   m_essay = new CEssayWndController(&m_pm);
@@ -72,9 +72,9 @@ void CZxxlDetailFrame::SelectLater(CFloatLayoutUI* strip, COptionUI* option) {
   });
 }
 
-void CZxxlDetailFrame::RegisterMaker() {
-  FrameMakers::Register("CZxxlDetailFrame", [](const FrameArgs& args) {
-    auto* frame = new CZxxlDetailFrame(args.Get<int>(0));
+void CZxxlDetailFrame::RegisterMaker(const JobServices& services) {
+  FrameMakers::Register("CZxxlDetailFrame", [&services](const FrameArgs& args) {
+    auto* frame = new CZxxlDetailFrame(args.Get<int>(0), services);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
@@ -241,7 +241,7 @@ void CZxxlDetailFrame::OnClick(TNotifyUI& msg) {
     const SetColumnRow column = CSetColumnTable::getByLevel2(m_column, m_grade);
     if (column.L1_id == "3") {
       WriteUtil::LoadWriteExam("10", parts[2], "", kHost);
-    } else if (GetPaperDownloadMgr().Acquire(m_hWnd, parts[2], 1, "", "", {}) != 0) {
+    } else if (GetPaperDownloadMgr().Acquire(m_hWnd, parts[2], 1, "", "", {}, m_services) != 0) {
       FrameUtil::OpenPaperWithResume(parts[2].GetString(), kHost);
     }
     return;

@@ -10,6 +10,7 @@
 // and rebuilds the header and the list.
 #include <memory>
 
+#include "client/core/job_services.h"
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
@@ -22,12 +23,14 @@ class CZxxlDetailFrame : public FrameSkeleton {
   // The essay column ids: their topics are essay categories.
   static bool IsEssayColumn(const CString& columnId) { return columnId == "8" || columnId == "11"; }
 
-  explicit CZxxlDetailFrame(int module);
+  // The services are the run's (the score synchronisation of an acquired paper).
+  CZxxlDetailFrame(int module, const JobServices& services);
   ~CZxxlDetailFrame() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return "ZxxlDetailFrame"; }
-  // Registers the frame class "CZxxlDetailFrame" (the module number).
-  static void RegisterMaker();
+  // Registers the frame class "CZxxlDetailFrame" (the module number); each window gets a copy of
+  // the services (kept by reference: the run's, which outlive the maker).
+  static void RegisterMaker(const JobServices& services);
 
   void SelectModule(const CString& id);
   void SelectColumn(const CString& columnId);
@@ -56,6 +59,7 @@ class CZxxlDetailFrame : public FrameSkeleton {
   void SelectLater(CFloatLayoutUI* strip, DuiLib::COptionUI* option);
 
   int m_module = 0;
+  const JobServices m_services;
   DuiLib::CContainerUI* m_works = nullptr;
   DuiLib::CContainerUI* m_list = nullptr;
   DuiLib::CContainerUI* m_essayPage = nullptr;

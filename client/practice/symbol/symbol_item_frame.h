@@ -36,13 +36,15 @@ class CSymbolItemFrameWnd : public CStepItemFrameWnd {
   // The heap record of message 1184 (an item picked in the navigation window), freed here.
   using NaviPick = SymbolItemPick;
 
-  CSymbolItemFrameWnd();
+  explicit CSymbolItemFrameWnd(const JobServices& services);
   ~CSymbolItemFrameWnd() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
   // Registers the frame class "CSymbolItemFrameWnd" with the opener's values: homework id,
   // paper publish number, the from-learning flag.
-  static void RegisterMaker();
+  // The maker of the window; each window made gets a copy of the services (kept by reference:
+  // the run's, which outlive the maker).
+  static void RegisterMaker(const JobServices& services);
   // The window's title: the product title followed by "-音标练习-练习页".
   static CString WindowTitle();
   void SetFromLearning(bool v) { m_fromLearning = v; }
@@ -91,7 +93,9 @@ class CSymbolItemFrameWnd : public CStepItemFrameWnd {
   // The verdict of one reply: the reject codes at or above the threshold count as success, any
   // other code but 0 is an engine error scored 0; a "resultmark" of "read_word" or
   // "read_sentence" carries the result detail.
-  static ScoreVerdict JudgeSymbolReply(const ScoreReply& reply, double threshold, const CString& category);
+  // The word scores go through adjustWordScores (the window's job services').
+  static ScoreVerdict JudgeSymbolReply(const ScoreReply& reply, double threshold, const CString& category,
+                                       const std::function<CString(const CString&, const CString&)>& adjustWordScores);
 
   // ---- state the tests read --------------------------------------------------------------------
   bool Playing() const { return m_run.askBeforeExit; }

@@ -30,7 +30,8 @@ bool DetailCategory(const CString& category) { return category == "read_word" ||
 
 }  // namespace
 
-ScoreVerdict CSymbolItemFrameWnd::JudgeSymbolReply(const ScoreReply& reply, double threshold, const CString& category) {
+ScoreVerdict CSymbolItemFrameWnd::JudgeSymbolReply(const ScoreReply& reply, double threshold, const CString& category,
+                                                   const std::function<CString(const CString&, const CString&)>& adjustWordScores) {
   ScoreVerdict v;
   v.withDetail = DetailCategory(category);
   const double engineScore = std::atof(reply.resultFs.GetString());
@@ -43,7 +44,8 @@ ScoreVerdict CSymbolItemFrameWnd::JudgeSymbolReply(const ScoreReply& reply, doub
   }
   if (reply.task != "resultmark") return v;
   if (v.withDetail) {
-    CPaperUtil::ParseResult(CString(), reply.resultXml, category, v.detail, CString(), std::u16string());
+    CPaperUtil::ParseResult(CString(), reply.resultXml, category, v.detail, CString(), std::u16string(),
+                            adjustWordScores);
     v.detail.accuracyScore = AdjustAndRoundScore(v.detail.accuracyScore, 2, false, 0);
     v.detail.fluencyScore = AdjustAndRoundScore(v.detail.fluencyScore, 2, false, 0);
     v.detail.integrityScore = AdjustAndRoundScore(v.detail.integrityScore, 2, false, 0);
@@ -81,7 +83,7 @@ LRESULT CSymbolItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHand
   policy.plainPoints = false;
   policy.errorStatus = ErrorStatus;
   policy.judge = [threshold, category, this](const ScoreReply& reply) {
-    ScoreVerdict v = JudgeSymbolReply(reply, threshold, category);
+    ScoreVerdict v = JudgeSymbolReply(reply, threshold, category, m_services.adjustWordScores);
     if (v.engineError && reply.msgCode == 28676 && category == "read_chapter") {
       FrameUtil::ShowWarning(m_hWnd, 0, "请正常朗读!", 3000, 0, 100);
     }

@@ -26,7 +26,8 @@ constexpr int kMapLeft = 180;
 constexpr int kMapTop = 40;
 }  // namespace
 
-CSymbolWndController::CSymbolWndController(CPaintManagerUI* paintManager) {
+CSymbolWndController::CSymbolWndController(CPaintManagerUI* paintManager, const JobServices& services)
+    : m_services(services) {
   m_pPaintManager = paintManager;
   m_pageKind = kPageKind;
 }
@@ -38,7 +39,7 @@ CSymbolWndController::~CSymbolWndController() {
 
 void CSymbolWndController::RegisterMaker(MainFrameFeeds& feeds) {
   ControllerMakers::Register<CSymbolWndController>("CSymbolWndController", [](const ControllerInputs& in) {
-    return new CSymbolWndController(in.paintManager);
+    return new CSymbolWndController(in.paintManager, in.services != nullptr ? *in.services : JobServices());
   });
   feeds.symbolPaper = [](CWndController* current, UINT message, const CString& publishNo) {
     if (!ControllerMakers::IsInstanceOf("CSymbolWndController", current)) return false;
@@ -107,7 +108,7 @@ bool CSymbolWndController::OpenSymbolPaper(const CString& publishNo) {
 
 bool CSymbolWndController::SyncPaperScores(const CString& publishNo) {
   HWND main = MainWindow();
-  auto* job = new CSyncScoreThread;
+  auto* job = new CSyncScoreThread(m_services);
   job->SetParam(publishNo);
   if (!VekGlobal::GetThreadPool().PostRequest(job)) {
     delete job;

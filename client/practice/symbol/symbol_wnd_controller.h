@@ -4,6 +4,7 @@
 // main window's tab area; a paper clicked on the map (1185) is downloaded and unpacked when it
 // must be, its scores are synchronised with the service, and the main window is asked for its
 // learning page (1188); a closed answer card (1195) refreshes that paper's stars on the map.
+#include "client/core/job_services.h"
 #include "client/mainframe/wnd_controller.h"
 
 struct MainFrameFeeds;
@@ -13,7 +14,8 @@ class CSymbolMapFrame;
 class CSymbolWndController : public CWndController {
  public:
   static constexpr int kPageKind = 6;
-  explicit CSymbolWndController(DuiLib::CPaintManagerUI* paintManager);
+  // The services are the run's (the score synchronisation of a clicked paper).
+  CSymbolWndController(DuiLib::CPaintManagerUI* paintManager, const JobServices& services);
   ~CSymbolWndController() override;
   // Registers the controller class "CSymbolWndController" and the main window's feeds of 1185
   // and 1195.
@@ -34,6 +36,7 @@ class CSymbolWndController : public CWndController {
  private:
   HWND MainWindow() const;
 
+  const JobServices m_services;
   CSymbolMapFrame* m_map = nullptr;
   HWND m_mapHwnd = nullptr;
 };

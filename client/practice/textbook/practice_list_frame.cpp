@@ -27,7 +27,8 @@ CControlUI* Sub(CPaintManagerUI& pm, CControlUI* parent, const char* name) {
 
 }  // namespace
 
-CPracticeListFrame::CPracticeListFrame(const CString& unitId) : m_unitId(unitId) {}
+CPracticeListFrame::CPracticeListFrame(const CString& unitId, const JobServices& services)
+    : m_unitId(unitId), m_services(services) {}
 
 CPracticeListFrame::~CPracticeListFrame() = default;
 
@@ -136,7 +137,7 @@ void CPracticeListFrame::OnClick(TNotifyUI& msg) {
 bool CPracticeListFrame::OpenPaper(const CString& paper) {
   const CString resId = CStudyContext::GetInstance()->GetCurrentValue();
   if (CResourceDetailTable::isNewStructPaper(resId, paper)) {
-    if (GetPaperDownloadMgr().Acquire(m_hWnd, paper, 4, "", "", {}) == 0) return false;
+    if (GetPaperDownloadMgr().Acquire(m_hWnd, paper, 4, "", "", {}, m_services) == 0) return false;
   } else {
     for (;;) {
       const int result = FrameUtil::ShowDownload(m_hWnd, paper.str());
@@ -154,7 +155,7 @@ bool CPracticeListFrame::OpenPaper(const CString& paper) {
       }
     }
     FrameUtil::CloseTransLayoutFrame();
-    if (ChooseScores::SyncScore(m_hWnd, paper, "0") != 0) return false;
+    if (ChooseScores::SyncScore(m_hWnd, paper, "0", m_services) != 0) return false;
   }
   auto param = std::make_unique<MainWndMsgParam>();
   param->id = paper;
@@ -165,9 +166,9 @@ bool CPracticeListFrame::OpenPaper(const CString& paper) {
   return true;
 }
 
-void RegisterPracticeFrames() {
-  FrameMakers::Register("CPracticeListFrame", [](const FrameArgs& args) {
-    auto* frame = new CPracticeListFrame(args.Get<CString>(0));
+void RegisterPracticeFrames(const JobServices& services) {
+  FrameMakers::Register("CPracticeListFrame", [&services](const FrameArgs& args) {
+    auto* frame = new CPracticeListFrame(args.Get<CString>(0), services);
     return MadeFrame{frame, &frame->PaintManager()};
   });
   RegisterPracticeController();

@@ -7,13 +7,15 @@
 #include <memory>
 #include <vector>
 
-#include "client/frame/frame_skeleton.h"
+#include "client/core/job_services.h"
 #include "client/db/resource_tables.h"
+#include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
 class CPracticeListFrame : public FrameSkeleton {
  public:
-  explicit CPracticeListFrame(const CString& unitId);
+  // The services are the run's (the score synchronisation of an opened paper).
+  CPracticeListFrame(const CString& unitId, const JobServices& services);
   ~CPracticeListFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "PracticeListFrame"; }
 
@@ -35,11 +37,13 @@ class CPracticeListFrame : public FrameSkeleton {
 
  private:
   CString m_unitId;
+  const JobServices m_services;
   std::vector<ResourceDetailRow> m_rows;
   std::unique_ptr<DuiLib::CDialogBuilder> m_itemBuilder;
   DuiLib::CContainerUI* m_list = nullptr;
   DuiLib::CControlUI* m_unitName = nullptr;
 };
 
-// Registers the list window's frame maker and the practice module's page controller.
-void RegisterPracticeFrames();
+// Registers the list window's frame maker (its windows get the services) and the practice
+// module's page controller.
+void RegisterPracticeFrames(const JobServices& services);

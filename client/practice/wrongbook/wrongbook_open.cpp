@@ -88,7 +88,9 @@ void CWrongbookWndController::OpenAudioMistake(int openKind) {
 void CWrongbookWndController::AcquireAudioPackage(int openKind) {
   if (!m_selected) return;
   const HWND main = MainWindow();
-  GetPaperDownloadMgr().Acquire(main, m_selected->set_id, 2, "", m_selected->id, AudioEntities(*m_selected, openKind));
+  // The wrongbook synchronises no scores here: its listener uses no service.
+  GetPaperDownloadMgr().Acquire(main, m_selected->set_id, 2, "", m_selected->id, AudioEntities(*m_selected, openKind),
+                                JobServices());
   // The wrongbook listener closes it when the acquisition ends and posts 1158.
   FrameUtil::ShowLoading(main, 0, 0);
 }
@@ -136,8 +138,8 @@ void CWrongbookWndController::OpenAudioCorrection(const std::shared_ptr<Wrongboo
     // The window shows the answer with the scores the local history holds.
     const std::vector<ScoreDetailEntry> entries = mistake->score_details;
     const CString setId = mistake->set_id;
-    win::JobExecutor::Program().Run([entries, setId] {
-      CScoreUtils().SyncHistoryScore(entries, setId, "");
+    win::JobExecutor::Program().Run([entries, setId, adjust = m_services.adjustWordScores] {
+      CScoreUtils().SyncHistoryScore(entries, setId, "", adjust);
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
       FrameUtil::CloseLoading(0);
     });

@@ -42,8 +42,9 @@ CString FirstChars(const CString& text, int n) { return text.GetLength() <= n ? 
 
 }  // namespace
 
-CWrongbookWndController::CWrongbookWndController(CPaintManagerUI* paintManager, bool startOnReadWrite)
-    : m_startOnReadWrite(startOnReadWrite) {
+CWrongbookWndController::CWrongbookWndController(CPaintManagerUI* paintManager, bool startOnReadWrite,
+                                                 const JobServices& services)
+    : m_startOnReadWrite(startOnReadWrite), m_services(services) {
   m_pPaintManager = paintManager;
   auto container = [this](const char* name) {
     CControlUI* c = Find(name);
@@ -87,7 +88,8 @@ CWrongbookWndController::~CWrongbookWndController() {
 
 void CWrongbookWndController::RegisterMaker(MainFrameFeeds& feeds) {
   ControllerMakers::Register<CWrongbookWndController>("CWrongbookWndController", [](const ControllerInputs& in) {
-    return new CWrongbookWndController(in.paintManager, in.typeText == "1");
+    return new CWrongbookWndController(in.paintManager, in.typeText == "1",
+                                       in.services != nullptr ? *in.services : JobServices());
   });
   feeds.wrongbookPaperDownloaded = [](CWndController* current, const CString& text, int result) {
     if (!ControllerMakers::IsInstanceOf("CWrongbookWndController", current)) return;

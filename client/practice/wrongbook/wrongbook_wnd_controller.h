@@ -8,6 +8,7 @@
 // record or the shared read-write state, and the window the main window opens).
 #include <memory>
 
+#include "client/core/job_services.h"
 #include "client/mainframe/wnd_controller.h"
 #include "client/server/wrongbook_util.h"
 
@@ -23,7 +24,8 @@ class CWrongbookWndController : public CWndController {
   static constexpr int kTabEmpty = 2;
   static constexpr int kTabLoading = 4;
 
-  CWrongbookWndController(DuiLib::CPaintManagerUI* paintManager, bool startOnReadWrite);
+  // The services are the run's (the viewed mistake's score history, its word-score adjustment).
+  CWrongbookWndController(DuiLib::CPaintManagerUI* paintManager, bool startOnReadWrite, const JobServices& services);
   ~CWrongbookWndController() override;
   // Registers "CWrongbookWndController" and the main window's feeds of 1158, 1270 and 1287.
   // The maker, and the main window's feeds of the wrongbook page in the run's feeds.
@@ -111,4 +113,5 @@ class CWrongbookWndController : public CWndController {
   std::shared_ptr<Wrongbook_Group> m_pages[4];
   std::shared_ptr<Wrongbook_Detail> m_selected;
   bool m_startOnReadWrite = false;
+  const JobServices m_services;
 };

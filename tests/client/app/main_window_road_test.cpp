@@ -370,7 +370,6 @@ class ListenRoadTest : public MainWindowRoadTest, public ::testing::WithParamInt
     DataFolder::SetDataFolder("");
     SetOwnControlFactory("TreeNavi", nullptr);
     CUserUtil::SetCurrentUserInfo(ResourceRow{});
-    CJobServices::Install(JobServices{});
     CNetCheck::SetNetworkTestForTest(nullptr);
     if (streamSignedIn_) lgr::LogoutStreamScore();
     StreamScoreOn = false;
@@ -440,7 +439,6 @@ TEST_P(ListenRoadTest, ListeningTabToAScoredShownAndUploadedReadItem) {
   // The program's job services; the score synchronisation of a paper is not this road's.
   InstallJobServices(context_);
   context_.services.syncPaperScores = [](const CString&, const CString&) { return 0; };
-  CJobServices::Install(context_.services);
 
   // The paper's package as the service stores it: an archive with its trailer holding the
   // archive of the paper's folder (structure, steps, answers, pages, material; on the stream

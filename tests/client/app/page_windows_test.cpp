@@ -253,7 +253,9 @@ TEST_F(PageWindowsTest, SpecialTrainingDetailOpensCentredForTheModule) {
 // A unit's paper list opens centred over the main window, at the main window's smallest size too
 // below its bar (Main.xml's 64-pixel caption), so the bar's tabs stay in sight and reachable.
 TEST_F(PageWindowsTest, UnitPaperListOpensCentredBelowTheMainWindowsBar) {
-  CListenListFrame::RegisterMaker();
+  // The maker keeps the services by reference: none, for the rest of the program.
+  static const JobServices kNoServices;
+  CListenListFrame::RegisterMaker(kNoServices);
   for (const SIZE main : {SIZE{960, 630}, SIZE{1280, 800}}) {
     SCOPED_TRACE(std::to_string(main.cx) + " x " + std::to_string(main.cy));
     ::SetWindowPos(owner_, nullptr, 300, 200, main.cx, main.cy, SWP_NOZORDER | SWP_NOACTIVATE);

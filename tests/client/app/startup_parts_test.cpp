@@ -212,13 +212,12 @@ class InstalledServicesTest : public NetFixture {
     InstallJobServices(context_);
   }
   void TearDown() override {
-    CJobServices::Install(JobServices());
     NetFixture::TearDown();
   }
 };
 
 TEST_F(InstalledServicesTest, SlotsReachTheServiceAndTheTables) {
-  JobServices s = CJobServices::Current();
+  JobServices s = context_.services;
   service_->Script("m/mistake/summary", {fake::ServiceReply::Ok("{}")});
   CString body, msg;
   int code = -1;
@@ -307,10 +306,10 @@ TEST_F(InstalledServicesTest, TheUpdatersKeyIsReadOnlyFromTheInstallationsOwnSto
     const std::string key = testutil::Ed25519Signer().PublicKey();
     ASSERT_TRUE(updatertest::SetUpdaterKey(key));
     InstallJobServices(context_);
-    EXPECT_FALSE(CJobServices::Current().verifyUpdaterPackage) << "a key from the redirected store";
+    EXPECT_FALSE(context_.services.verifyUpdaterPackage) << "a key from the redirected store";
     ASSERT_TRUE(updatertest::SetUpdaterKey(key, win::HKEY_INSTALLED_MACHINE));
     InstallJobServices(context_);
-    EXPECT_TRUE(CJobServices::Current().verifyUpdaterPackage) << "the installation's own key";
+    EXPECT_TRUE(context_.services.verifyUpdaterPackage) << "the installation's own key";
   }
   if (before != nullptr) {
     setenv("VEK_HKLM_DIR", saved.c_str(), 1);
@@ -320,7 +319,7 @@ TEST_F(InstalledServicesTest, TheUpdatersKeyIsReadOnlyFromTheInstallationsOwnSto
 }
 
 TEST_F(InstalledServicesTest, RuleTextsReachTheScoreAdjustmentStore) {
-  JobServices s = CJobServices::Current();
+  JobServices s = context_.services;
   ScoreAdjust::GetInstance()->ResetForTest();
   ASSERT_TRUE(s.setScoreAdjustRules && s.setColorAdjustRules && s.adjustWordScores);
   s.setScoreAdjustRules(R"({"score_calc_list":[{"id":"x","max_score":5,"calc_rule":[{"min":0,"max":5,"factor":1,

@@ -123,7 +123,6 @@ TEST_F(UiRequestTest, ServiceClockLeavesItsOutputsAloneUnlessTheReplyHasBoth) {
   }
   EXPECT_EQ(service_->Calls("system/time").back().Param("sn"), "test");
   CHomeworkMemory::SetServerTimeRequest(nullptr);
-  CJobServices::Install(JobServices());
 }
 
 }  // namespace

@@ -43,7 +43,6 @@ class UpdaterSignatureTest : public ::testing::Test {
   void TearDown() override {
     apptest::EndOnlyOwnProcesses();
     ASSERT_TRUE(updatertest::SetUpdaterKey("", win::HKEY_INSTALLED_MACHINE));
-    CJobServices::Install({});
     DataFolder::SetDataFolder("");
     AppPaths::SetAppDirectoryForTest("");
     ResetLogForTest();

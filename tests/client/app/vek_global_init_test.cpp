@@ -96,7 +96,6 @@ class InitInstanceTest : public NetFixture {
     Pump();
     g_received = nullptr;
     CStartupSteps::Install({});
-    CJobServices::Install({});
     pc_use_online_engine_def = 1;
     apptest::EndOnlyOwnProcesses();
     DataFolder::SetCommonPackageName("pc_set_common_4_4_0");

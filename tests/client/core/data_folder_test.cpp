@@ -31,7 +31,6 @@ class FilesTest : public ::testing::Test {
     CompanionPrograms::SetProcessFilterForTest(nullptr);
     AppPaths::SetAppDirectoryForTest("");
     DataFolder::SetDataFolder("");
-    CJobServices::Install(JobServices());
   }
   LogCapture log_;
   Scratch app_;

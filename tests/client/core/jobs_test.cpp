@@ -44,7 +44,6 @@ class DownloadTest : public ::testing::Test {
  protected:
   void SetUp() override { DataFolder::SetDataFolder(data_.path().c_str()); }
   void TearDown() override {
-    CJobServices::Install(JobServices());
     DataFolder::SetDataFolder("");
   }
   LogCapture log_;
@@ -412,9 +411,8 @@ TEST(FrameWatchTest, VisibleWindowGetsRefreshAndMainWindowTheNotebookCount) {
   VekGlobal::mainWindow = main.hwnd;
   JobServices s;
   s.mistakesToCorrect = [] { return 9; };  // the wrongbook's summary (client/server)
-  CJobServices::Install(s);
   CCommonFrameThread::workItemOpened = true;
-  auto* job = new CCommonFrameThread();
+  auto* job = new CCommonFrameThread(s);
   job->window = watched.hwnd;
   job->param = 7;
   job->Execute();
@@ -429,7 +427,7 @@ TEST(FrameWatchTest, VisibleWindowGetsRefreshAndMainWindowTheNotebookCount) {
   EXPECT_FALSE(CCommonFrameThread::workItemOpened);
 
   // A paper's row: its publish number as a text copy with lParam 0 (127 would name a word unit).
-  job = new CCommonFrameThread();
+  job = new CCommonFrameThread(s);
   job->window = watched.hwnd;
   job->paperId = "5003";
   job->Execute();
@@ -445,12 +443,11 @@ TEST(FrameWatchTest, VisibleWindowGetsRefreshAndMainWindowTheNotebookCount) {
   HWND gone = watched.hwnd;
   DestroyWindow(gone);
   watched.hwnd = nullptr;
-  job = new CCommonFrameThread();
+  job = new CCommonFrameThread(s);
   job->window = gone;
   job->Execute();  // returns without waiting for a window that no longer exists
   EXPECT_TRUE(main.Take().empty());
   VekGlobal::mainWindow = nullptr;
-  CJobServices::Install(JobServices());
 }
 
 // The loading window and warning tip, safe to call from the pool's threads.
@@ -482,11 +479,10 @@ TEST(SyncScoreTest, RefusedPostWarnsAndLoadingResultDecides) {
     ++synced;
     return 0;
   };
-  CJobServices::Install(s);
 
   ThreadPool& pool = VekGlobal::GetThreadPool();
   pool.Destroy();
-  EXPECT_EQ(ChooseScores::SyncScore(nullptr, "901", "0"), -1);
+  EXPECT_EQ(ChooseScores::SyncScore(nullptr, "901", "0", s), -1);
   ASSERT_TRUE(pool.Create(20, nullptr));
   ASSERT_EQ(frames.calls.size(), 1u);
   EXPECT_EQ(frames.calls[0].name, "ShowWarning");
@@ -495,17 +491,16 @@ TEST(SyncScoreTest, RefusedPostWarnsAndLoadingResultDecides) {
 
   frames.calls.clear();
   frames.loadingResult = 0;
-  EXPECT_EQ(ChooseScores::SyncScore(nullptr, "901", "0"), 0);
+  EXPECT_EQ(ChooseScores::SyncScore(nullptr, "901", "0", s), 0);
   for (int i = 0; i < 500 && frames.Closes().size() < 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(synced, 1);
   EXPECT_EQ(frames.Closes(), std::vector<int>{0});
   frames.loadingResult = 5;
-  EXPECT_EQ(ChooseScores::SyncScore(nullptr, "901", "0"), -1);
+  EXPECT_EQ(ChooseScores::SyncScore(nullptr, "901", "0", s), -1);
   for (int i = 0; i < 500 && frames.Closes().size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(frames.calls.back().name, "ShowWarning");
   EXPECT_EQ(frames.calls.back().text, "网络异常, 请重试");
   FrameUtil::Install(nullptr);
-  CJobServices::Install(JobServices());
 }
 
 }  // namespace
@@ -537,9 +532,8 @@ TEST(SmallJobsTest, ResetAndUserInfoCloseTheLoadingWindowWithTheirCode) {
       return c.code;
     };
     s.storeCurrentUserGrade = [&stored](int year, int grade) { stored.push_back({year, grade}); };
-    CJobServices::Install(s);
 
-    EXPECT_EQ((new CResetScoreThread("S1", "H1", "x"))->Execute(), 0) << c.name;
+    EXPECT_EQ((new CResetScoreThread("S1", "H1", "x", s))->Execute(), 0) << c.name;
     if (!c.throws) {
       UserRow change;
       change.School_year_id = 2024;
@@ -553,7 +547,6 @@ TEST(SmallJobsTest, ResetAndUserInfoCloseTheLoadingWindowWithTheirCode) {
     EXPECT_EQ(stored.size(), c.code == 0 ? 1u : 0u) << c.name;
   }
   FrameUtil::Install(nullptr);
-  CJobServices::Install(JobServices());
 }
 
 }  // namespace

@@ -317,17 +317,20 @@ namespace {
 std::atomic<bool> g_jobStarted{false};
 std::atomic<bool> g_processEnding{false};
 
-// A job still running while the process ends, reading the services as jobs do.
+// A job still running while the process ends, reading the services it was handed, as jobs do.
 class LateServicesJob : public ThreadRequest {
  public:
+  explicit LateServicesJob(JobServices services = JobServices()) : services_(std::move(services)) {}
   int Execute() override {
     g_jobStarted = true;
     while (!g_processEnding.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     // By now the exit handlers registered after the pool's have run.
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    JobServices services = CJobServices::Current();
-    return services.trackEvent ? 0 : 1;
+    return services_.trackEvent ? 0 : 1;
   }
+
+ private:
+  JobServices services_;
 };
 
 // The client's pool stops and joins its workers when the process ends; what the jobs read must
@@ -347,9 +350,8 @@ TEST(ThreadPoolExitTest, JobsRunningWhileTheProcessEndsStillReadTheServices) {
         JobServices services;
         const std::string kept(100, 'x');  // a capture large enough to live on the heap
         services.trackEvent = [kept](const CString&, const CString&, const CString&) {};
-        CJobServices::Install(services);
         std::atexit([] { g_processEnding = true; });
-        static LateServicesJob job;
+        static LateServicesJob job(services);
         pool.PostRequest(&job);
         while (!g_jobStarted.load()) std::this_thread::yield();
         std::exit(0);

@@ -32,7 +32,7 @@ class GradingTest : public ::testing::Test {
     RegisterClass(&wc);
     main_ = Make(nullptr);
     VekGlobal::mainWindow = main_;
-    JobServices s;
+    JobServices& s = services_;
     s.getChoiceRow = [this](const CString& pubNo, const CString& entity, const CString& order, ChoiceRow& out) {
       EXPECT_EQ(pubNo, "P1");
       auto it = table_.find(std::string(entity.GetString()) + "_" + order.GetString());
@@ -58,7 +58,6 @@ class GradingTest : public ::testing::Test {
       EXPECT_EQ(hw, "H9");
       ++historyCopies_;
     };
-    CJobServices::Install(s);
     Row("11", "1", "B", 5);
     Row("11", "2", "A", 3);
     Row("12", "1", "x/hello， world", 2);
@@ -68,7 +67,6 @@ class GradingTest : public ::testing::Test {
   void TearDown() override {
     for (HWND w : windows_) DestroyWindow(w);
     VekGlobal::mainWindow = nullptr;
-    CJobServices::Install(JobServices());
   }
   HWND Make(const char* title) {
     HWND w = CreateWindowEx(0, "GradingTestWindow", title, 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
@@ -85,7 +83,7 @@ class GradingTest : public ::testing::Test {
     table_[std::string(entity) + "_" + order] = r;
   }
   CUpdateChooseThread* Job(int mode, const char* answers) {
-    auto* job = new CUpdateChooseThread();
+    auto* job = new CUpdateChooseThread(services_);
     job->mode = mode;
     job->answerText = answers;
     job->paperPubNo = "P1";
@@ -110,6 +108,8 @@ class GradingTest : public ::testing::Test {
   std::map<std::string, Stored> updates_;
   int uploads_ = 0;
   int historyCopies_ = 0;
+  // The grading job's services: the fixture's choice table and its records.
+  JobServices services_;
 };
 
 TEST_F(GradingTest, ModesMalformedEntriesAndDuplicates) {
@@ -249,13 +249,12 @@ TEST(ChooseEntryTest, ResetOfASectionQueuesZeroScores) {
     return true;
   };
   s.queueChoiceUpload = [&](const ChoiceRow& row) { queued.push_back(row); };
-  CJobServices::Install(s);
 
-  ChooseScores::resetChooseScoreBySecForBackend(6, "H", "M");
+  ChooseScores::resetChooseScoreBySecForBackend(6, "H", "M", s);
   EXPECT_TRUE(queued.empty());
   EXPECT_EQ(log.Text(), "") << "a section without items logs nothing";
 
-  ChooseScores::resetChooseScoreBySecForBackend(5, "H", "M");
+  ChooseScores::resetChooseScoreBySecForBackend(5, "H", "M", s);
   ASSERT_EQ(queued.size(), 2u);
   EXPECT_EQ(queued[0].EntityID, "E1");
   EXPECT_EQ(queued[0].Order, "3");
@@ -267,7 +266,6 @@ TEST(ChooseEntryTest, ResetOfASectionQueuesZeroScores) {
   EXPECT_EQ(queued[1].Order, "");
   EXPECT_EQ(log.Count("CItemTable::getItemRowByID, itemid(2) not found"), 1u);
   EXPECT_EQ(log.Count("parse publishid fail, itemid=3,pulish_id=nounderscore"), 1u);
-  CJobServices::Install(JobServices());
 }
 
 TEST(ChooseEntryTest, AnswerTypesMapToModes) {
@@ -285,10 +283,9 @@ TEST(ChooseEntryTest, AnswerTypesMapToModes) {
     std::lock_guard<std::mutex> lock(m);
     seen.push_back(row.Choose);
   };
-  CJobServices::Install(s);
-  ChooseScores::GetChooseScore("P", "", "1_1_1", 1, "");                           // mode 0: letter A
-  ChooseScores::PostUpdateChoose(3, R"([{"id":"1_1","answer":"x%41"}])", "P", "", 4, "");  // mode 3: decoded
-  ChooseScores::PostUpdateChoose(3, "1_1_2", "P", "", 6, "");                       // type 6: mode 0 stays
+  ChooseScores::GetChooseScore("P", "", "1_1_1", 1, "", s);                           // mode 0: letter A
+  ChooseScores::PostUpdateChoose(3, R"([{"id":"1_1","answer":"x%41"}])", "P", "", 4, "", s);  // mode 3: decoded
+  ChooseScores::PostUpdateChoose(3, "1_1_2", "P", "", 6, "", s);                       // type 6: mode 0 stays
   for (int i = 0; i < 500; ++i) {
     {
       std::lock_guard<std::mutex> lock(m);
@@ -299,7 +296,6 @@ TEST(ChooseEntryTest, AnswerTypesMapToModes) {
   std::lock_guard<std::mutex> lock(m);
   std::sort(seen.begin(), seen.end());
   EXPECT_EQ(seen, (std::vector<CString>{"A", "B", "xA"}));
-  CJobServices::Install(JobServices());
 }
 
 }  // namespace

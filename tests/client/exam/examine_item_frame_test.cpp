@@ -56,6 +56,7 @@ using Step = itemtest::StepRow;
 // Records what the page is asked to do and the count-down windows; the page is ready at once.
 class TestExamWnd : public itemtest::PageRecordingWnd<CExamineItemFrameWnd> {
  public:
+  using itemtest::PageRecordingWnd<CExamineItemFrameWnd>::PageRecordingWnd;
   std::vector<int> dialogs;
   bool realDialog = false;
   using PageRecordingWnd::PageRecordingWnd;
@@ -141,7 +142,7 @@ TEST_F(ExamItemTest, RegistrationLayoutsAndTheOpenersValues) {
                            "Layout/Examine/ExamineTreeItem.xml"}) {
     EXPECT_TRUE(std::filesystem::exists(std::string(VEK_SOURCE_DIR "/data/Skin/") + file)) << file;
   }
-  CExamineItemFrameWnd::RegisterMaker(config_);
+  CExamineItemFrameWnd::RegisterMaker(services_, config_);
   MadeFrame made = FrameMakers::Make(
       "CExamineItemFrameWnd", FrameArgs::Of(CString("Paper"), CString("E1"), CString(""), CString("f"), CString(""),
                                             false, 1, CString("NorvVekExamineSimModeWnd"), CString("origin"), true,
@@ -484,7 +485,7 @@ TEST_F(ExamResultTest, TheEnginesAcceptedResultKeepsItsSubScores) {
   ScoreResultDetail detail;
   std::ifstream in(std::string(VEK_SOURCE_DIR) + "/tests/client/exam/testdata/engine_result_read_sentence_clean.xml");
   const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_EQ(CPaperUtil::ParseResult(CString(), CString(xml.c_str()), CString("read_sentence"), detail, CString(), u""), 0);
+  ASSERT_EQ(CPaperUtil::ParseResult(CString(), CString(xml.c_str()), CString("read_sentence"), detail, CString(), u"", nullptr), 0);
   EXPECT_GT(detail.accuracyScore, 0.0);
   EXPECT_NEAR(std::atof(DbFixture::Text("select Accuracy from historyscore where ItemID = 11").c_str()),
               detail.accuracyScore, 0.006);
@@ -743,7 +744,7 @@ TEST_F(ExamItemTest, GeneratedPaperInTheSimulatedTestEndsAtTheMainWindow) {
   ProgramConfig config = config_.Get();
   config.ExamSimModeVersion = "2";
   config_.Set(config);
-  auto* sim = new PageLessSimWnd(config_);
+  auto* sim = new PageLessSimWnd(JobServices(), config_);
   sim->SetSetId("9001");
   sim->SetRequestText("req");
   sim->SetHomeworkId("0");

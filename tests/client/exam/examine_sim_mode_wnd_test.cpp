@@ -39,6 +39,7 @@ using itemtest::ItemRunFixture;
 // Records what the page is asked to do.
 class TestSimWnd : public CExamineSimModeWnd {
  public:
+  explicit TestSimWnd(const JobServices& services = JobServices()) : CExamineSimModeWnd(services) {}
   std::vector<std::string> loads;
   std::vector<std::string> scripts;
   std::vector<int> dialogs;
@@ -178,7 +179,9 @@ TEST_F(SimModeTest, LayoutFilesAndRegistration) {
       if (ch == '\\') ch = '/';
     EXPECT_TRUE(std::filesystem::exists(path)) << path;
   }
-  CExamineSimModeWnd::RegisterMaker(config_);
+  // The maker keeps the services by reference: none, for the rest of the program.
+  static const JobServices kNoServices;
+  CExamineSimModeWnd::RegisterMaker(kNoServices, config_);
   // In the opener's order: the request's title text, the paper, the homework, the resume flag
   // (the paper in the first place found no sections: the window showed no items).
   MadeFrame made = FrameMakers::Make("CExamineSimModeWnd",

@@ -62,6 +62,7 @@ using Step = itemtest::StepRow;
 // The window with the result seams recorded.
 class TestListenWnd : public itemtest::PageRecordingWnd<CListenItemFrameWnd> {
  public:
+  using itemtest::PageRecordingWnd<CListenItemFrameWnd>::PageRecordingWnd;
   std::vector<std::string> seams;
   using PageRecordingWnd::PageRecordingWnd;
   using CListenItemFrameWnd::ItemLocked;
@@ -120,7 +121,7 @@ TEST_F(ListenItemTest, OpeningRequestAndRegistration) {
   const Case cases[] = {{fromList, 6, "P9", "H7", "", "", false, false},
                         {fromHomework, 4, "P8", "H8", "Caption", "M1", true, false},
                         {fromHomework, 5, "P8", "H8", "Caption", "M1", true, true}};
-  CListenItemFrameWnd::RegisterMaker(config_);
+  CListenItemFrameWnd::RegisterMaker(services_, config_);
   for (const Case& c : cases) {
     const MainWndMsgParam& r = c.request;
     // As the page opener hands them to the window factory.
@@ -660,7 +661,7 @@ TEST_F(ListenRouteTest, BusyStreamIsStoppedAndItsResultReachesTheWindow) {
               "total_score=\"4\"/></rec_paper></read_word></xml_result>";
   server_.SetFinalResult(final);
   // The item's ppr file: without it the stream start is refused.
-  const CString ppr = AppPaths::GetPprPath("L1", 11);
+  const CString ppr = AppPaths::GetPprPath("L1", 11, services_);
   const std::string pprPath = win::ResolvePath(ppr.str());
   std::filesystem::create_directories(std::filesystem::path(pprPath).parent_path());
   std::ofstream(pprPath, std::ios::binary) << "paper";
@@ -728,10 +729,8 @@ TEST_F(ListenRouteTest, IdleStreamScoresTheRecordingAsAFile) {
   account.Account = "20001";
   CUserUtil::SetCurrentUserInfo(account);
   VekGlobal::SetToken("tok-1");
-  JobServices services;
-  services.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
-                            CString& msg) { return SignedRequest::SendRequest(route, std::move(params), body, code, msg); };
-  CJobServices::Install(services);
+  services_.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
+                             CString& msg) { return SignedRequest::SendRequest(route, std::move(params), body, code, msg); };
   fake::HttpServer storeServer;
   storeServer.UseTls({"localhost"});
   ASSERT_TRUE(storeServer.Start());
@@ -758,7 +757,6 @@ TEST_F(ListenRouteTest, IdleStreamScoresTheRecordingAsAFile) {
   const std::string log = Log();
   EXPECT_TRUE(WaitScoringJobs());
   FileScoreEngine::ResetPollHostsForTest();
-  CJobServices::Install(JobServices{});
   CUploadPolicy::SetObjectStoreDomain(kDefaultObjectStoreDomain);
   VekGlobal::SetOSSName("");
   HttpClient::SetCaFile("");

@@ -34,6 +34,7 @@ using itemtest::ItemWindowFixture;
 
 class TestPracticeWnd : public CPracticeItemFrameWnd {
  public:
+  explicit TestPracticeWnd(const JobServices& services = JobServices()) : CPracticeItemFrameWnd(services) {}
   std::vector<std::string> pages;
   std::vector<std::string> scripts;
   std::vector<std::string> recordings;

@@ -76,7 +76,7 @@ TEST(ScoreReplyVerdict, RejectRuleTable) {
   for (const Case& c : cases) {
     ScoreReply r;
     ASSERT_TRUE(ParseScoreReply(Reply("SCORE_1_1", c.task, c.code, c.category, c.fs), r));
-    const ScoreVerdict v = JudgeReply(r, c.threshold, "");
+    const ScoreVerdict v = JudgeReply(r, c.threshold, "", nullptr);
     SCOPED_TRACE(std::to_string(c.code) + " " + c.category + " " + c.fs);
     EXPECT_EQ(v.engineError, c.engineError);
     EXPECT_EQ(v.handled, c.handled);

@@ -62,7 +62,7 @@ TEST_F(BridgeRelayTest, APagesRecordCommandReachesThePracticeWindowOfThePaper) {
   };
 
   MainFrameFeeds feeds;
-  const JobServices services = CJobServices::Current();  // the fixture's
+  const JobServices services;  // none: the fixture fills none
   const ProgramConfigRecord config;
   OnUi([&] {
     auto* main = new CMainFrameWnd(feeds, services, WindowOpeners(), config);

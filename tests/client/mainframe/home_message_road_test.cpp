@@ -123,7 +123,7 @@ TEST_F(HomeMessageRoadTest, HomeTabThenMessageTab) {
   notes_->Add(note);
 
   MainFrameFeeds feeds;
-  const JobServices services = CJobServices::Current();  // the fixture's
+  const JobServices services;  // none: the fixture fills none
   const ProgramConfigRecord config;
   OnUi([&] {
     auto* main = new CMainFrameWnd(feeds, services, WindowOpeners(), config);

@@ -48,7 +48,7 @@ class MainFrameRoadTest : public ScoreFixture {
   void SetUp() override {
     ScoreFixture::SetUp();
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
-    frames_.services = CJobServices::Current();
+    frames_.services = services_;
     FrameUtil::Install(&frames_);
   }
   void TearDown() override {

@@ -31,7 +31,7 @@ class MainHandlerTest : public DbFixture {
       calls.push_back("sync " + paper.str() + " " + homework.str());
       return syncResult;
     };
-    handler.emplace(nullptr, ops, WindowOpeners());
+    handler.emplace(nullptr, ops, WindowOpeners(), services_);
   }
   void TearDown() override {
     FrameState::homeworkResultView = false;
@@ -52,6 +52,7 @@ class MainHandlerTest : public DbFixture {
     return handler->OnWorkItemClick(paper, module, homework);
   }
 
+  JobServices services_;
   std::optional<CMainHandler> handler;
   std::vector<std::string> calls;
   bool acquireAccepts = true;

@@ -60,7 +60,6 @@ class AcquireTest : public DbFixture {
     server_.Stop();
     FrameUtil::Install(nullptr);
     VekGlobal::mainWindow = nullptr;
-    CJobServices::Install(JobServices());
     DataFolder::SetDataFolder("");
     DbFixture::TearDown();
   }
@@ -82,7 +81,7 @@ class AcquireTest : public DbFixture {
   // Acquires in the PPR check mode and waits for its end: the done message's lParam.
   long AcquireAndWait(const char* pubNo) {
     inbox_.got.clear();
-    EXPECT_EQ(GetPaperDownloadMgr().Acquire(inbox_.hwnd, pubNo, 3, "", "", {}), 0);
+    EXPECT_EQ(GetPaperDownloadMgr().Acquire(inbox_.hwnd, pubNo, 3, "", "", {}, JobServices()), 0);
     EXPECT_TRUE(inbox_.WaitFor(WM_PAPER_DONE));
     auto done = inbox_.Of(WM_PAPER_DONE);
     return done.empty() ? -1 : static_cast<long>(done[0].lParam);
@@ -195,7 +194,7 @@ TEST_F(AcquireTest, AWrongbookCorrectionNeverTurnsThePaperIntoAnotherOne) {
     mistake.Struct = wrongbookStruct(c.pubNo, c.order).c_str();
     ASSERT_GE(CResourceDetailTable::saveRow(&mistake), 0);
     inbox_.got.clear();
-    GetPaperDownloadMgr().Acquire(inbox_.hwnd, c.pubNo, 2, "", "9101", {c.entity});
+    GetPaperDownloadMgr().Acquire(inbox_.hwnd, c.pubNo, 2, "", "9101", {c.entity}, JobServices());
     ASSERT_TRUE(inbox_.WaitFor(WM_PAPER_DONE));
     ASSERT_EQ(inbox_.Of(WM_PAPER_DONE).at(0).lParam, 0) << Log();
     if (c.corrected != nullptr) {
@@ -309,14 +308,14 @@ TEST_F(AcquireTest, ParallelLimitOfTheMainWindowRows) {
   for (const char* no : {"901", "902", "903", "904", "905"}) SaveRow(no, Base());
   slow_ = true;
   auto& mgr = GetPaperDownloadMgr();
-  EXPECT_EQ(mgr.Acquire(inbox_.hwnd, "901", 3, "", "", {}), 0);
-  EXPECT_EQ(mgr.Acquire(inbox_.hwnd, "902", 3, "", "", {}), 0);
+  EXPECT_EQ(mgr.Acquire(inbox_.hwnd, "901", 3, "", "", {}, JobServices()), 0);
+  EXPECT_EQ(mgr.Acquire(inbox_.hwnd, "902", 3, "", "", {}, JobServices()), 0);
   EXPECT_EQ(mgr.InFlight(), 2);
-  EXPECT_EQ(mgr.Acquire(inbox_.hwnd, "903", 0, "", "", {}), 0);  // the third: runs in the background
+  EXPECT_EQ(mgr.Acquire(inbox_.hwnd, "903", 0, "", "", {}, JobServices()), 0);  // the third: runs in the background
   EXPECT_EQ(mgr.InFlight(), 3);
-  EXPECT_EQ(mgr.Acquire(inbox_.hwnd, "904", 0, "", "", {}), 0);  // the fourth: refused
+  EXPECT_EQ(mgr.Acquire(inbox_.hwnd, "904", 0, "", "", {}, JobServices()), 0);  // the fourth: refused
   EXPECT_EQ(mgr.InFlight(), 3);
-  EXPECT_EQ(mgr.Acquire(inbox_.hwnd, "905", 2, "", "", {}), 0);  // other modes are never refused
+  EXPECT_EQ(mgr.Acquire(inbox_.hwnd, "905", 2, "", "", {}, JobServices()), 0);  // other modes are never refused
   EXPECT_EQ(mgr.InFlight(), 4);
   int warnings = 0;
   for (auto& c : frames_.calls) {
@@ -368,7 +367,7 @@ TEST_F(AcquireTest, RetryInTheDownloadWindowRunsAgainWithoutTheExtraList) {
     std::lock_guard<std::mutex> lock(mutex_);
     damaged_.clear();
   };
-  int result = GetPaperDownloadMgr().Acquire(inbox_.hwnd, "960", 1, "", "", {"r8_2"});
+  int result = GetPaperDownloadMgr().Acquire(inbox_.hwnd, "960", 1, "", "", {"r8_2"}, JobServices());
   EXPECT_EQ(result, 1);
   ASSERT_EQ(frames.confirms.size(), 1u);
   EXPECT_EQ(frames.confirms[0], "{g 1}获取试题失败, 请重试{/g}|重试|取消");
@@ -410,13 +409,13 @@ TEST_F(AcquireTest, FetchWithTheRetryBox) {
     frames.results = c.results;
     frames.answer = c.answer;
     FrameUtil::Install(&frames);
-    EXPECT_EQ(CPaperUtil::AskRetryOnFailure(inbox_.hwnd, "970", false), c.ok) << c.name;
+    EXPECT_EQ(CPaperUtil::AskRetryOnFailure(inbox_.hwnd, "970", false, JobServices()), c.ok) << c.name;
     EXPECT_EQ(frames.texts, c.texts) << c.name;
     FrameUtil::Install(&frames_);
   }
   // A homework of an exam type needs no paper.
   Exec("insert into homeworklist(HomeworkID, Set_ID, Type) values('hw1', '970', 3)");
-  EXPECT_TRUE(CPaperUtil::PrepareHomeworkPaper(inbox_.hwnd, "hw1"));
+  EXPECT_TRUE(CPaperUtil::PrepareHomeworkPaper(inbox_.hwnd, "hw1", JobServices()));
 }
 
 // A window that opens a paper itself (mode 1) waits in the loading window until the paper is
@@ -488,13 +487,11 @@ TEST_F(AcquireTest, APaperNotReadyBehindTheLoadingWindowTellsTheStudentWhy) {
     FrameUtil::Install(&frames);
     JobServices services;
     services.syncPaperScores = [&c](const CString&, const CString&) { return c.synced; };
-    CJobServices::Install(services);
-    EXPECT_EQ(GetPaperDownloadMgr().Acquire(inbox_.hwnd, c.paper, 1, "", "", {}), c.opened);
+    EXPECT_EQ(GetPaperDownloadMgr().Acquire(inbox_.hwnd, c.paper, 1, "", "", {}, services), c.opened);
     EXPECT_EQ(frames.Warnings(), c.warnings);
     if (c.logged != nullptr) EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
     EXPECT_TRUE(WaitUntil([] { return GetPaperDownloadMgr().InFlight() == 0; }));
     FrameUtil::Install(&frames_);
-    CJobServices::Install(JobServices());
   }
 }
 

@@ -51,7 +51,7 @@ TEST_F(NetFixture, PaperFromTheSetListToTheItemWindowsQuestions) {
                                                           served.structs + "}]}")});
   ASSERT_EQ(CResourceUtil::GetSetListFromServer("", "4", 0, 0, 1), 0);
 
-  EXPECT_EQ(GetPaperDownloadMgr().Acquire(tool.hwnd, "880", 3, "", "", {}), 0);
+  EXPECT_EQ(GetPaperDownloadMgr().Acquire(tool.hwnd, "880", 3, "", "", {}, JobServices()), 0);
   ASSERT_TRUE(tool.WaitFor(WM_PAPER_DONE));
   ASSERT_EQ(tool.Of(WM_PAPER_DONE)[0].lParam, 0);
   EXPECT_FALSE(tool.Of(WM_PAPER_PROGRESS).empty());
@@ -69,7 +69,7 @@ TEST_F(NetFixture, PaperFromTheSetListToTheItemWindowsQuestions) {
   // The engine's result for that step becomes its record.
   ScoreResultDetail record;
   ASSERT_EQ(CPaperUtil::ParseResult(VEK_SOURCE_DIR "/tests/engine/data/datatrees/testdata/result_read_sentence.xml", "",
-                                    "read_sentence", record, "", u""),
+                                    "read_sentence", record, "", u"", nullptr),
             0);
   EXPECT_DOUBLE_EQ(record.totalScore, 87.25);
 

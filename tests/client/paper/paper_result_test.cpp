@@ -127,7 +127,7 @@ TEST(ScoreResultTest, Cases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScoreResultDetail r;
-    EXPECT_EQ(CPaperUtil::ParseResult("", c.text, c.category, r, "banana", u"ba-na-na"), c.result);
+    EXPECT_EQ(CPaperUtil::ParseResult("", c.text, c.category, r, "banana", u"ba-na-na", nullptr), c.result);
     if (c.check) c.check(r);
   }
 }
@@ -169,7 +169,7 @@ TEST(ScoreResultTest, ChapterReaderTakesEitherAlignedRoot) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScoreResultDetail r;
-    EXPECT_EQ(CPaperUtil::ParseResult("", c.text, c.category, r, "", u""), 0);
+    EXPECT_EQ(CPaperUtil::ParseResult("", c.text, c.category, r, "", u"", nullptr), 0);
     EXPECT_DOUBLE_EQ(r.totalScore, c.total);
     EXPECT_EQ(Words(r.wordScores), c.words);
     EXPECT_FALSE(r.isRejected);
@@ -178,7 +178,7 @@ TEST(ScoreResultTest, ChapterReaderTakesEitherAlignedRoot) {
   // host): the sentences' total and their aligned words, pauses left out (they carry no score).
   ScoreResultDetail unfound;
   ASSERT_EQ(CPaperUtil::ParseResult(VEK_SOURCE_DIR "/tests/client/paper/testdata/engine_result_free_reading_unfound.xml", "",
-                                    "read_chapter", unfound, "", u""),
+                                    "read_chapter", unfound, "", u"", nullptr),
             0);
   EXPECT_DOUBLE_EQ(unfound.totalScore, 3.028007);
   EXPECT_EQ(unfound.version, "6.5.0");
@@ -186,17 +186,13 @@ TEST(ScoreResultTest, ChapterReaderTakesEitherAlignedRoot) {
 }
 
 TEST(ScoreResultTest, WordScoresPassTheEngineVersionAdjustment) {
-  JobServices saved = CJobServices::Current();
-  JobServices services = saved;
-  services.adjustWordScores = [](const CString& version, const CString& list) {
+  const CPaperUtil::WordScoreAdjust adjust = [](const CString& version, const CString& list) {
     return version + "|" + list;
   };
-  CJobServices::Install(services);
   ScoreResultDetail r;
   EXPECT_EQ(CPaperUtil::ParseResult("", Xml("read_chapter", "", R"(<sentence><word content="a" total_score="1"/></sentence>)"),
-                                    "read_chapter", r, "", u""),
+                                    "read_chapter", r, "", u"", adjust),
             0);
-  CJobServices::Install(saved);
   EXPECT_EQ(Words(r.rawWordScores), "a:1.00");
   EXPECT_EQ(Words(r.wordScores), "7.1|a:1.00");
 }
@@ -207,7 +203,7 @@ TEST(ScoreResultTest, EngineResultSamplesGiveKnownScores) {
   const std::string folder = VEK_SOURCE_DIR "/tests/engine/data/datatrees/testdata/";
   ScoreResultDetail sentence;
   ASSERT_EQ(CPaperUtil::ParseResult((folder + "result_read_sentence.xml").c_str(), "", "read_sentence", sentence, "",
-                                    u""),
+                                    u"", nullptr),
             0);
   EXPECT_EQ(sentence.version, "6.5.0");
   EXPECT_DOUBLE_EQ(sentence.totalScore, 87.25);
@@ -221,7 +217,7 @@ TEST(ScoreResultTest, EngineResultSamplesGiveKnownScores) {
 
   ScoreResultDetail chapter;
   ASSERT_EQ(CPaperUtil::ParseResult((folder + "result_read_chapter.xml").c_str(), "", "read_chapter", chapter, "",
-                                    u""),
+                                    u"", nullptr),
             0);
   EXPECT_DOUBLE_EQ(chapter.totalScore, 81.75);
   EXPECT_EQ(Words(chapter.wordScores), "the:70.00 cat:75.00 sat:80.00 it:71.00 was:76.00 happy:81.00");
@@ -229,7 +225,7 @@ TEST(ScoreResultTest, EngineResultSamplesGiveKnownScores) {
 
   ScoreResultDetail word;
   ASSERT_EQ(CPaperUtil::ParseResult((folder + "result_read_word.xml").c_str(), "", "read_word", word, "banana",
-                                    u"ba-na-na"),
+                                    u"ba-na-na", nullptr),
             0);
   EXPECT_DOUBLE_EQ(word.accuracyScore, 72.5);
   EXPECT_DOUBLE_EQ(word.totalScore, 70);
@@ -238,7 +234,7 @@ TEST(ScoreResultTest, EngineResultSamplesGiveKnownScores) {
 
   ScoreResultDetail missing;
   EXPECT_EQ(CPaperUtil::ParseResult((folder + "no_such_result.xml").c_str(), "<?xml long text", "read_word", missing,
-                                    "", u""),
+                                    "", u"", nullptr),
             -1);  // the path wins; an unreadable file is an empty text
 }
 

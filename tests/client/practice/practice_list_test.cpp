@@ -97,7 +97,7 @@ class PracticeListTest : public mainframetest::MainFrameFixture {
     MainFrameFixture::TearDown();
   }
   CPracticeListFrame* OpenList(const char* unit) {
-    list_ = new CPracticeListFrame(unit);
+    list_ = new CPracticeListFrame(unit, services_);
     list_->Create(nullptr, "list", WS_POPUP, 0, 0, 0, 640, 560);
     ui_.PumpUntilIdle();
     return list_;

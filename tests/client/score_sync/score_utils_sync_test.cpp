@@ -70,12 +70,12 @@ TEST_F(ScoreSyncTest, ARefusedScoreRowFailsTheSync) {
     reader.open(CBaseOpr::GetDBPath().c_str());
     CppSQLite3Query reading = reader.execQuery("select * from paper");  // holds a shared lock
     ASSERT_FALSE(reading.eof());
-    EXPECT_EQ(CScoreUtils().SyncPaperScores("P100", "0", false, false), -1);
+    EXPECT_EQ(CScoreUtils().SyncPaperScores("P100", "0", false, false, nullptr), -1);
     reading.finalize();
     reader.close();
   }
   EXPECT_EQ(Rows("HistoryScore", 101), 0);
-  ASSERT_EQ(CScoreUtils().SyncPaperScores("P100", "0", false, false), 0);
+  ASSERT_EQ(CScoreUtils().SyncPaperScores("P100", "0", false, false, nullptr), 0);
   EXPECT_DOUBLE_EQ(ScoreOf("HistoryScore", 101), 6);
 }
 
@@ -85,7 +85,7 @@ TEST_F(ScoreSyncTest, HomeworkRecordsReplaceTheStoredScoresSetRecordsMergeIn) {
   Store(101, 1);
   Store(102, 2);
   ServeHomework({Entry("E101", 1, 7.5, R"({"fluency_score":"66.50","integrity_score":9})")});
-  ASSERT_EQ(CScoreUtils().SyncPaperScores("P100", "H1", true, false), 0);
+  ASSERT_EQ(CScoreUtils().SyncPaperScores("P100", "H1", true, false, nullptr), 0);
   EXPECT_TRUE(VekGlobal::homeworkMode.load());
   EXPECT_DOUBLE_EQ(ScoreOf("HistoryScore_HW", 101), 7.5);
   EXPECT_EQ(Text("select Fluency from HistoryScore_HW where ItemID=101"), "66.5");
@@ -98,7 +98,7 @@ TEST_F(ScoreSyncTest, HomeworkRecordsReplaceTheStoredScoresSetRecordsMergeIn) {
   service_->Script("m/set/get-score-detail",
                    {fake::ServiceReply::Ok(R"({"score":[{"entity_id":"E101","order":1,"real_score":6,)"
                                            R"("standard_score":6.5,"detail":"{}","client_time":1767225600}]})")});
-  ASSERT_EQ(CScoreUtils().SyncPaperScores("P100", "0", false, false), 0);
+  ASSERT_EQ(CScoreUtils().SyncPaperScores("P100", "0", false, false, nullptr), 0);
   EXPECT_FALSE(VekGlobal::homeworkMode.load());
   EXPECT_DOUBLE_EQ(ScoreOf("HistoryScore", 101), 6);
   EXPECT_DOUBLE_EQ(ScoreOf("HistoryScore", 102), 2) << "a set's unlisted items keep their scores";
@@ -133,20 +133,20 @@ TEST_F(ScoreSyncTest, AHomeworksQueuedAnswersKeepTheStoredScores) {
   queued.HomeworkID = "H1";
   ASSERT_GE(CRecDataForUpload::insert(queued), 1);
   ServeHomework({Entry("E101", 1, 7.5)});
-  ASSERT_EQ(CScoreUtils().SyncPaperScores("P100", "H1", true, false), 0);
+  ASSERT_EQ(CScoreUtils().SyncPaperScores("P100", "H1", true, false, nullptr), 0);
   EXPECT_EQ(Rows("HistoryScore_HW", 102), 0) << "only another account's answer waits: the record holds";
 
   Store(102, 2);
   queued.UserID = CUserUtil::GetCurrentUserInfo().Account;
   ASSERT_GE(CRecDataForUpload::insert(queued), 1);
-  ASSERT_EQ(CScoreUtils().SyncPaperScores("P100", "H1", true, false), 0);
+  ASSERT_EQ(CScoreUtils().SyncPaperScores("P100", "H1", true, false, nullptr), 0);
   EXPECT_DOUBLE_EQ(ScoreOf("HistoryScore_HW", 101), 7.5);
   EXPECT_DOUBLE_EQ(ScoreOf("HistoryScore_HW", 102), 2) << "the answer still to send keeps its score";
   EXPECT_NE(Log().find("homework H1 has answers still to send"), std::string::npos);
 
   // Once sent, the service's record holds.
   CBaseOpr::execSql("update RecDataForUpload set IsUploadRec = 1");
-  ASSERT_EQ(CScoreUtils().SyncPaperScores("P100", "H1", true, false), 0);
+  ASSERT_EQ(CScoreUtils().SyncPaperScores("P100", "H1", true, false, nullptr), 0);
   EXPECT_EQ(Rows("HistoryScore_HW", 102), 0) << "sent, and not in the service's record: gone";
   CUserUtil::ClearCurrentUserInfo();
   VekGlobal::SetActiveUser(UserRow{});
@@ -158,13 +158,13 @@ TEST_F(ScoreSyncTest, FailedFetchesTouchNothing) {
   VekGlobal::homeworkMode = true;
   Store(101, 3);
   ServeHomework({}, 5);
-  EXPECT_EQ(CScoreUtils().SyncPaperScores("P100", "H1", true, false), -1);
+  EXPECT_EQ(CScoreUtils().SyncPaperScores("P100", "H1", true, false, nullptr), -1);
   EXPECT_EQ(Rows("HistoryScore_HW", 101), 1) << "not cleared before the records arrived";
 
   server_.Stop();
   std::vector<ScoreDetailEntry> entries;
   EXPECT_EQ(CScoreUtils().GetSetScoreDetail(entries, "P100"), -8888);
-  EXPECT_EQ(CScoreUtils().SyncPaperScores("P100", "", false, false), -1);
+  EXPECT_EQ(CScoreUtils().SyncPaperScores("P100", "", false, false, nullptr), -1);
 }
 
 TEST_F(ScoreSyncTest, ScoreElementsReadLeniently) {
@@ -195,7 +195,7 @@ TEST_F(ScoreSyncTest, EntriesFindTheirItemsAndTakeTheRate) {
   rated.rate_flag = 1;
   rated.rate = 85;
   rated.seq_id = "s-9";
-  CScoreUtils().SyncHistoryScore({rated, Entry("nowhere", 1, 5)}, "P100", "H1");
+  CScoreUtils().SyncHistoryScore({rated, Entry("nowhere", 1, 5)}, "P100", "H1", nullptr);
   EXPECT_DOUBLE_EQ(ScoreOf("HistoryScore_HW", 101), 8.5);
   EXPECT_EQ(Text("select EngineScore from HistoryScore_HW where ItemID=101"), "4.0");
   EXPECT_EQ(Text("select SeqID from HistoryScore_HW where ItemID=101"), "s-9");
@@ -204,7 +204,7 @@ TEST_F(ScoreSyncTest, EntriesFindTheirItemsAndTakeTheRate) {
   EXPECT_NE(Log().find("sync score count=1"), std::string::npos);
 
   // No PublishID "E201_5": the subitem whose Publish_no is the entity id takes it.
-  CScoreUtils().SyncHistoryScore({Entry("E201", 5, 4)}, "P200", "H1");
+  CScoreUtils().SyncHistoryScore({Entry("E201", 5, 4)}, "P200", "H1", nullptr);
   EXPECT_DOUBLE_EQ(ScoreOf("HistoryScore_HW", 201), 4);
 }
 
@@ -228,7 +228,7 @@ TEST_F(ScoreSyncTest, ChoiceEntriesGoToTheChoiceTable) {
   ScoreDetailEntry unknown = Entry("E303", 1, 0);
   unknown.rate_flag = 1;
   unknown.rate = 50;
-  CScoreUtils().SyncHistoryScore({Entry("E301", 1, 2, R"({"choose":"."})"), rated, unknown}, "P300", "H1");
+  CScoreUtils().SyncHistoryScore({Entry("E301", 1, 2, R"({"choose":"."})"), rated, unknown}, "P300", "H1", nullptr);
   EXPECT_EQ(Text("select Choose from ScoreForChoose_HW where ItemID=301"), "");
   EXPECT_EQ(Text("select Score from ScoreForChoose_HW where ItemID=301"), "3.0") << "the standard score";
   EXPECT_EQ(Text("select Choose from ScoreForChoose_HW where ItemID=302"), "B");
@@ -244,7 +244,7 @@ TEST_F(ScoreSyncTest, FollowEntryFetchesItsResultXmlAndDeletesIt) {
   AddPaper(1, "P100", "Follow", {"read_sentence"});
   ScoreDetailEntry e = Entry("E101", 1, 9);
   e.detail_file = files.Url("/xml/E101.xml").c_str();
-  CScoreUtils().SyncHistoryScore({e}, "P100", "0");
+  CScoreUtils().SyncHistoryScore({e}, "P100", "0", nullptr);
   EXPECT_EQ(files.DownloadCount("/xml/E101.xml"), 1);
   EXPECT_EQ(Int("select IsXMLDownload from HistoryScore where ItemID=101"), 1);
   EXPECT_EQ(Text("select XMLFile from HistoryScore where ItemID=101").rfind("E101_1_", 0), 0u);
@@ -254,7 +254,7 @@ TEST_F(ScoreSyncTest, FollowEntryFetchesItsResultXmlAndDeletesIt) {
   EXPECT_TRUE(std::filesystem::is_empty(dir_ + "/userdata/xml")) << "the downloaded file is deleted";
 
   // An entity id that would leave the folder fetches nothing.
-  CScoreUtils().SyncHistoryScore({Entry("../E101", 1, 9)}, "P100", "0");
+  CScoreUtils().SyncHistoryScore({Entry("../E101", 1, 9)}, "P100", "0", nullptr);
   EXPECT_EQ(files.DownloadCount("/xml/E101.xml"), 1);
 }
 

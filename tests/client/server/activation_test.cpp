@@ -55,12 +55,10 @@ class ActivationTest : public NetFixture {
                                        "\"corrected_count\":{\"audio\":2}}")});
     services_.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
                                CString& msg) { return SignedRequest::SendRequest(route, std::move(params), body, code, msg); };
-    CJobServices::Install(services_);
   }
   void TearDown() override {
     VekGlobal::ReleaseAdvertInfo();
     CActivationSteps::Install({});
-    CJobServices::Install({});
     VekGlobal::SetActiveUser(UserRow());
     CUserUtil::ClearResourceRows();
     NetFixture::TearDown();

@@ -85,7 +85,7 @@ class Factory : public RecordingOpeners {
 // derived slots bound from the base layout, and records of the derived operations.
 class TestItemWnd : public CCommonFrameWnd {
  public:
-  TestItemWnd() {
+  explicit TestItemWnd(const JobServices& services = JobServices()) : CCommonFrameWnd(services) {
     UseStrategy(m_hooks);
     SetEngineReset([this] { ++engineResets; });
   }

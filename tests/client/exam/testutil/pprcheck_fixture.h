@@ -94,7 +94,6 @@ class PPRCheckFixture : public NetFixture {
     ::SetMessageBoxPresenter(nullptr);
     FrameUtil::Install(nullptr);
     CStartupSteps::Install({});
-    CJobServices::Install({});
     pc_use_online_engine_def = 1;
     CompanionPrograms::SetProcessFilterForTest(nullptr);
     ClientConfig::ResetSystemConfigForTest();

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "client/core/job_services.h"
 #include "client/core/program_config.h"
 #include "client/db/paper_tables.h"
 #include "client/db/upload_tables.h"
@@ -129,10 +130,10 @@ class StepWindowFixture : public ItemRunFixture {
   // the configuration made with config_); null when it could not be created.
   W* OpenWindow(const CString& title, const char* pubNo, const char* paperName,
                 const std::function<void(W&)>& configure) {
-    if constexpr (std::is_constructible_v<W, const ProgramConfigRecord&>) {
-      wnd_ = new W(config_);
+    if constexpr (std::is_constructible_v<W, const JobServices&, const ProgramConfigRecord&>) {
+      wnd_ = new W(services_, config_);
     } else {
-      wnd_ = new W;
+      wnd_ = new W(services_);
     }
     ItemWindowOpening open = wnd_->Opening();
     open.pubNo = pubNo;
@@ -210,6 +211,8 @@ class StepWindowFixture : public ItemRunFixture {
   // The run's configuration the windows that read it are made with.
   ProgramConfigRecord config_;
   W* wnd_ = nullptr;
+  // The run's job services the windows are made with (fakes set by a test before it opens one).
+  JobServices services_;
 };
 
 }  // namespace itemtest

@@ -104,12 +104,10 @@ class MainFrameFixture : public DbFixture {
     closedService_.emplace();  // no request of these tests leaves the machine
     FrameUtil::Install(&frames_);
     StreamScoreOn.store(false);
-    savedServices_ = CJobServices::Current();
-    services_ = savedServices_;
+    services_ = JobServices();
     // Pool jobs a test started may ask after the test has ended: they read the flag, not the
     // fixture.
     services_.isNetworkAvailable = [flag = online_.value] { return flag->load(); };
-    CJobServices::Install(services_);
   }
   void TearDown() override {
     if (::IsWindow(main_)) ::DestroyWindow(main_);
@@ -128,7 +126,6 @@ class MainFrameFixture : public DbFixture {
     // the client's own controls leaves none behind (the home page's layout holds browsers).
     SetOwnControlFactory("Cef", nullptr);
     closedService_.reset();
-    CJobServices::Install(savedServices_);
     DbFixture::TearDown();
   }
 
@@ -191,7 +188,6 @@ class MainFrameFixture : public DbFixture {
     }
     operator bool() const { return value->load(); }
   } online_;
-  JobServices savedServices_;
 };
 
 }  // namespace mainframetest

@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
 
   std::vector<double> times;
   for (int r = 0; r < runs; ++r) {
-    CDubHandler handler;
+    CDubHandler handler{JobServices()};
     const auto start = std::chrono::steady_clock::now();
     const bool ok = handler.GenerateVideo();
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

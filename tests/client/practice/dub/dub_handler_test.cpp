@@ -40,7 +40,7 @@ class DubHandlerTest : public ScoreFixture {
     dub.sentences = {TimedSentence("m1", 0, 900), TimedSentence("m2", 2500, 100), TimedSentence("m1", 7100, 250)};
     DubData::GetInstance().SetCurrentDub(dub);
     owner_ = wintest::MakeWindow(&ownerFn_, "Vek-配音", nullptr, 0);
-    handler_ = std::make_unique<CDubHandler>();
+    handler_ = std::make_unique<CDubHandler>(JobServices());
     handler_->SetOwnerWindow(owner_);
     handler_->SetRecorderForTest({[this](const CString& path) { recordings_.push_back(path.GetString()); },
                                   [this] { ++stops_; }});
@@ -150,7 +150,7 @@ TEST_F(DubHandlerTest, TheTaskNamesTheRecordingAndTheCloudRouteFilesTheHomework)
   DubStruct odd;
   odd.id = "a/../b c";
   DubData::GetInstance().SetCurrentDub(odd);
-  CDubHandler other;
+  CDubHandler other{JobServices()};
   const CString path = other.MakeRecordPath("x\\y", name);
   EXPECT_EQ(name.Find("dub_a____b_c_x_y_"), 0) << name.GetString();
   EXPECT_EQ(path.Find("\\userdata\\record\\dub_"), path.GetLength() - name.GetLength() - 17);
@@ -183,7 +183,7 @@ TEST_F(DubHandlerTest, DubScoreAveragesOverEverySentence) {
   EXPECT_EQ(handler_->GetDubScore(false), 0);
 
   DubData::GetInstance().SetCurrentDub(DubStruct());
-  CDubHandler empty;
+  CDubHandler empty{JobServices()};
   EXPECT_EQ(empty.GetDubScore(false), 0) << "no sentences";
   EXPECT_EQ(empty.GetFirstMaterialId(), "");
 

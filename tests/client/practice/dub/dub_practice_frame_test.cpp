@@ -30,7 +30,7 @@ class DubPracticeFrameTest : public dubtest::DubFrameFixture {
   }
   void Open(const char* homeworkId = "") {
     DubData::GetInstance().SetCurrentDub(dub_);
-    frame_ = new CDubPracticeFrame(homeworkId, 4);
+    frame_ = new CDubPracticeFrame(homeworkId, 4, JobServices());
     // The recorder's stand-in leaves a real recording where the handler asked for one.
     frame_->Handler().SetRecorderForTest({[this](const CString& path) {
                                             ++recordings_;

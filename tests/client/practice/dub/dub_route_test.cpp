@@ -64,7 +64,7 @@ class DubRouteTest : public route_test::OnlineFileTest {
   }
   // Records the fake microphone's second as the sentence and takes the reply the window got.
   void RecordAndScore() {
-    handler_ = std::make_unique<CDubHandler>();
+    handler_ = std::make_unique<CDubHandler>(JobServices());
     handler_->SetOwnerWindow(target_->hwnd());
     handler_->SetHomeworkId("H5");
     handler_->StartSentence("m1", nullptr, nullptr);

@@ -84,7 +84,7 @@ class DubVideoTest : public ScoreFixture {
       dub.sentences.push_back(s);
     }
     DubData::GetInstance().SetCurrentDub(dub);
-    handler_ = std::make_unique<CDubHandler>();
+    handler_ = std::make_unique<CDubHandler>(JobServices());
   }
   // A stand-in ffmpeg: writes its arguments to args.txt (one a line, runs separated by "----")
   // and "made by <output>" into its last argument; with hang it writes its pid and sleeps.

@@ -50,7 +50,7 @@ TEST_F(DubWindowsRoadTest, ADubIsPractisedComposedSavedAndUploaded) {
   DubData::GetInstance().SetCurrentDub(dub_);
   CDubHandler::SetFfmpegProgramForTest("/usr/bin/ffmpeg");
 
-  practice_ = new CDubPracticeFrame("HW-E", 4);
+  practice_ = new CDubPracticeFrame("HW-E", 4, JobServices());
   practice_->Handler().SetRecorderForTest({[this](const CString& path) {
                                              std::string bytes;
                                              win::ReadFileBytes(VEK_SOURCE_DIR "/data/load/demo.wav", &bytes);

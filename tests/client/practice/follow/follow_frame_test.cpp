@@ -48,7 +48,9 @@ namespace follow_frame_test {
 class StudyFrameTest : public followtest::StudyFrameFixture<DbFixture> {};
 
 TEST_F(StudyFrameTest, TheMakerMakesTheStudyPage) {
-  CFollowFrameWnd::RegisterMaker();
+  // The maker keeps the services by reference: none, for the rest of the program.
+  static const JobServices kNoServices;
+  CFollowFrameWnd::RegisterMaker(kNoServices);
   MainWndMsgParam r;
   r.id = "7101";
   r.name = "HW9";
@@ -486,7 +488,7 @@ TEST_F(StudyFrameTest, ARowsStreamIsOnTheStudyEngineKeyedByTheHomework) {
   CUserUtil::SetCurrentUserInfo(account);
   ASSERT_EQ(std::string(EngineUtil::CategoryEngineType(CTblOpr::getItemCategory(id)).GetString()), "EnginePEXA");
   // The sentence's paper file: without one the stream does not start.
-  const std::string ppr = win::ResolvePath(AppPaths::GetPprPath("7101", id).str());
+  const std::string ppr = win::ResolvePath(AppPaths::GetPprPath("7101", id, JobServices()).str());
   std::filesystem::create_directories(std::filesystem::path(ppr).parent_path());
   ASSERT_TRUE(win::WriteFileBytes(ppr, "paper"));
   StreamScoreOn = true;

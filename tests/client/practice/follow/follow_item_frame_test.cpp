@@ -178,7 +178,7 @@ class FollowPageTest : public DbFixture {
     r.homeworkId = "0";
     r.requestText = "req";
     if (tweak) tweak(r);
-    page_ = new TestFollowPage(r);
+    page_ = new TestFollowPage(r, JobServices());
     page_->realCompletion = realCompletion;
     page_->uploadWaitCode = uploadWaitCode;
     ASSERT_NE(page_->Create(nullptr, CFollowItemFrameWnd::WindowTitle().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0,
@@ -237,7 +237,9 @@ class FollowPageTest : public DbFixture {
 };
 
 TEST_F(FollowPageTest, TheMakerTakesTheOpenersValues) {
-  CFollowItemFrameWnd::RegisterMaker();
+  // The maker keeps the services by reference: none, for the rest of the program.
+  static const JobServices kNoServices;
+  CFollowItemFrameWnd::RegisterMaker(kNoServices);
   const MadeFrame made = FrameMakers::Make(
       "CFollowItemFrameWnd", FrameArgs::Of(CString("7001"), CString("HW1"), CString("req"), CString("back"), true, true, 1));
   auto* page = dynamic_cast<CFollowItemFrameWnd*>(made.window);

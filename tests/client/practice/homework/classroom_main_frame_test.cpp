@@ -517,7 +517,6 @@ TEST_F(ClassroomTest, TheNextLessonIsDownloadedFromTheFileHostAndOpened) {
 
   FrameUtil::Install(&frames_);
   SetPaperImportJobs({});
-  CJobServices::Install(JobServices{});
   CNetCheck::SetNetworkTestForTest(nullptr);
   DataFolder::SetDataFolder("");
   AppPaths::SetAppDirectoryForTest("");
@@ -800,7 +799,7 @@ TEST_F(ClassTaskTest, RepliesGiveTheResultScriptsOrAWarning) {
     SCOPED_TRACE(c.name);
     task.task.category = c.category;
     task.content = c.content.c_str();
-    const ClassTaskOutcome out = CClassroomMainFrame::JudgeResult(c.reply.c_str(), task, "L1");
+    const ClassTaskOutcome out = CClassroomMainFrame::JudgeResult(c.reply.c_str(), task, "L1", nullptr);
     EXPECT_EQ(out.success, c.success);
     EXPECT_EQ(out.warning, c.warning);
     EXPECT_EQ(out.scripts, c.scripts);
@@ -887,10 +886,6 @@ class ClassRouteTest : public ClassTaskTest {
  protected:
   void SetUp() override {
     ClassTaskTest::SetUp();
-    JobServices services;
-    services.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
-                              CString& msg) { return SignedRequest::SendRequest(route, std::move(params), body, code, msg); };
-    CJobServices::Install(services);
     ASSERT_TRUE(upload_.Start(server_));
     upload_.ServeStorePolicy();
     upload_.store->Script({fake::Reply::Json(200, R"({"upload_file_id":"U7","cdn":"http://cdn.test/r/a.wav.ogg"})")});
@@ -935,7 +930,6 @@ class ClassRouteTest : public ClassTaskTest {
     FileScoreEngine::ResetPollHostsForTest();
     upload_.Stop();
     HttpClient::SetCaFile("");
-    CJobServices::Install(JobServices{});
     ClassTaskTest::TearDown();
   }
   // Records task t1 of the lesson until the fake microphone has given its second of sound.

@@ -110,7 +110,7 @@ TEST_F(StudyCenterBench, InitToModuleListShown) {
     host->Create(nullptr, "Vek", WS_POPUP, 0, 0, 0, 960, 1400);
     VekGlobal::mainWindow.store(host->GetHWND());
     const auto start = std::chrono::steady_clock::now();
-    auto controller = std::make_unique<CStudyCenterController>(&host->pm, controllers);
+    auto controller = std::make_unique<CStudyCenterController>(&host->pm, controllers, JobServices());
     host->controller = controller.get();
     TNotifyUI init;
     init.sType = "init";

@@ -157,7 +157,7 @@ class StudyCenterControllerTest : public NetFixture {
   // page's root.
   void Enter() {
     NewHost();
-    controller_ = std::make_unique<CStudyCenterController>(&host_->pm, controllers_);
+    controller_ = std::make_unique<CStudyCenterController>(&host_->pm, controllers_, JobServices());
     host_->controller = controller_.get();
     TNotifyUI msg;
     msg.sType = "init";

@@ -108,6 +108,7 @@ class Sink : public CWindowWnd {
 // The window with its clock: seconds since 1970 as the test sets them.
 class TestPlanFrame : public CStudyPlanFrame {
  public:
+  explicit TestPlanFrame(const JobServices& services = JobServices()) : CStudyPlanFrame(services) {}
   std::int64_t now = 1700000000;
 
  protected:
@@ -614,7 +615,9 @@ TEST_F(StudyPlanFrameTest, ActionAndRowButtonsOpenHomeworkByTheirRules) {
 // The module entries read the current plan from the cache: its counts, completion and average,
 // and the homework still to do as the difference of the two day counters.
 TEST_F(StudyPlanFrameTest, ModuleEntriesReadTheCurrentPlan) {
-  RegisterStudyPlanFrames();
+  // The maker keeps the services by reference: none, for the rest of the program.
+  static const JobServices kNoServices;
+  RegisterStudyPlanFrames(kNoServices);
   EXPECT_EQ(ReadCurrentStudyPlan(), nullptr);
   Cached(PlanJson("c1", 3, 8, 72.5));
   const auto counts = ReadCurrentStudyPlan();

@@ -187,7 +187,7 @@ TEST_F(SymbolItemTest, RegisteredUnderItsClassWithTheOpenersValues) {
   for (const char* file : {"Layout/Symbol/SymbolBottomControlPanel.xml", "Layout/Symbol/SymbolUnderBrowserLayout.xml"}) {
     EXPECT_TRUE(std::filesystem::exists(std::string(VEK_SOURCE_DIR "/data/Skin/") + file)) << file;
   }
-  CSymbolItemFrameWnd::RegisterMaker();
+  CSymbolItemFrameWnd::RegisterMaker(services_);
   MadeFrame made = FrameMakers::Make("CSymbolItemFrameWnd", FrameArgs::Of(CString("H9"), CString("Y1"), true));
   ASSERT_NE(made.window, nullptr);
   auto* symbol = dynamic_cast<CSymbolItemFrameWnd*>(made.window);
@@ -378,7 +378,7 @@ TEST_F(SymbolItemTest, ReplyJudgement) {
     r.msgCode = c.code;
     r.resultFs = c.fs;
     r.task = c.task;
-    const ScoreVerdict v = CSymbolItemFrameWnd::JudgeSymbolReply(r, 3.0, "read_chapter");
+    const ScoreVerdict v = CSymbolItemFrameWnd::JudgeSymbolReply(r, 3.0, "read_chapter", nullptr);
     EXPECT_EQ(v.engineError, c.engineError) << c.code;
     EXPECT_EQ(v.handled, c.handled) << c.code;
     EXPECT_DOUBLE_EQ(v.score, c.score) << c.code;
@@ -844,6 +844,12 @@ TEST_F(SymbolItemTest, TheFixturePaperPlaysItsStepsAgainstTheScriptedHost) {
   const DWORD pid = itemtest::StartScriptedHost(records.path(), "0\t4.0\n0\t3.0\n0\t5.0\n");
   ASSERT_NE(pid, 0u);
 
+  // The window's services: the choice table and the score history its choice item grades into.
+  services_.getChoiceRow = [](const CString& pubNo, const CString& entity, const CString& order, ChoiceRow& out) {
+    return CScoreForChoose::getRow(pubNo, entity, order, &out) != 0;
+  };
+  services_.updateChoice = [](const ChoiceRow& row) { CScoreForChoose::updateChoose(row); };
+  services_.syncChooseToHistory = [](const CString& homeworkId) { CTblOpr::syncChooseToHistory(homeworkId); };
   ASSERT_NE(OpenWindow(CSymbolItemFrameWnd::WindowTitle(), "10001", "Symbols", [](TestSymbolWnd& w) {
               w.SetFromLearning(true);
             }),
@@ -919,14 +925,6 @@ TEST_F(SymbolItemTest, TheFixturePaperPlaysItsStepsAgainstTheScriptedHost) {
   // The choice: its page hands option A over ("C_1_1", 1149) while the item waits for it; the
   // answer stored and graded, the item's steps end at once with the section's 5 and no engine
   // wait; every item has a score now: 1190, and two seconds later the card with completion.
-  const JobServices saved = CJobServices::Current();
-  JobServices jobs = saved;
-  jobs.getChoiceRow = [](const CString& pubNo, const CString& entity, const CString& order, ChoiceRow& out) {
-    return CScoreForChoose::getRow(pubNo, entity, order, &out) != 0;
-  };
-  jobs.updateChoice = [](const ChoiceRow& row) { CScoreForChoose::updateChoose(row); };
-  jobs.syncChooseToHistory = [](const CString& homeworkId) { CTblOpr::syncChooseToHistory(homeworkId); };
-  CJobServices::Install(jobs);
   Click("NextItemBtn");
   ASSERT_EQ(wnd_->CurrentIndex(), 4);
   wnd_->scripts.clear();
@@ -954,7 +952,6 @@ TEST_F(SymbolItemTest, TheFixturePaperPlaysItsStepsAgainstTheScriptedHost) {
   EXPECT_EQ(Starting(wnd_->scripts, "setPCChoose("), "setPCChoose(\"C_1_1\\u00011\")")
       << "the chosen option, then the right one";
   ASSERT_NO_FATAL_FAILURE(ExpectTheChallengeCompleted());
-  CJobServices::Install(saved);
   CloseWindow();
   DataFolder::SetDataFolder("");
 }
@@ -1064,7 +1061,7 @@ TEST_F(SymbolItemTest, ASuspendedStreamSendsTheNextRecordingToTheOnlineFileRoute
   AddPaper("Y1");
   AddSection(1);
   AddItem(1, 1, "read_word", {{"action.record", 0, "r1"}, {"action.record", 0, "r2"}});
-  const std::string ppr = win::ResolvePath(AppPaths::GetPprPath("Y1", 11).str());
+  const std::string ppr = win::ResolvePath(AppPaths::GetPprPath("Y1", 11, services_).str());
   std::filesystem::create_directories(std::filesystem::path(ppr).parent_path());
   std::ofstream(ppr, std::ios::binary) << "paper";
   StreamScoreOn = true;
@@ -1107,7 +1104,7 @@ TEST_F(SymbolItemTest, TheStreamServersAnswersScoreTheItemsAndCompleteTheChallen
   AddItem(1, 2, "read_word", {{"action.record", 0, "r2"}});
   // The items' engine papers: without one the stream start is refused.
   for (int item : {11, 12}) {
-    const std::string ppr = win::ResolvePath(AppPaths::GetPprPath("Y1", item).str());
+    const std::string ppr = win::ResolvePath(AppPaths::GetPprPath("Y1", item, services_).str());
     std::filesystem::create_directories(std::filesystem::path(ppr).parent_path());
     std::ofstream(ppr, std::ios::binary) << "paper";
   }
@@ -1166,12 +1163,8 @@ TEST_F(SymbolItemTest, AfterTheScoringWaitTheOnlineFileServiceScoresTheRecording
   FileScoreEngine::SetPollHosts(online.PollHost().c_str(), online.PollHost().c_str());
   online.ScriptPolls({R"({"code":1,"data":""})", fake::OnlineScoreService::FinishedReply(0, 4.0, "")});
   VekGlobal::SetToken("tok-1");
-  const JobServices saved = CJobServices::Current();
-  JobServices jobs = saved;
-  jobs.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code, CString& msg) {
-    return SignedRequest::SendRequest(route, std::move(params), body, code, msg);
-  };
-  CJobServices::Install(jobs);
+  services_.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
+                             CString& msg) { return SignedRequest::SendRequest(route, std::move(params), body, code, msg); };
 
   DataFolder::SetDataFolder((dir_ + "/data").c_str());
   AddPaper("Y1");
@@ -1200,7 +1193,6 @@ TEST_F(SymbolItemTest, AfterTheScoringWaitTheOnlineFileServiceScoresTheRecording
   ASSERT_NO_FATAL_FAILURE(ExpectTheChallengeCompleted());
   CloseWindow();
   EXPECT_TRUE(WaitScoringJobs());
-  CJobServices::Install(saved);
   FileScoreEngine::ResetPollHostsForTest();
   VekGlobal::SetToken("");
   VekGlobal::useStreamScore = false;

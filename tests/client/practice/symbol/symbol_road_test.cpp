@@ -97,9 +97,7 @@ TEST_F(SymbolRoad, TheScoreFollowsWhatTheRecordingHoldsAfterTheReading) {
   AddSection(2);
   AddItem(2, 1, "read_sentence", {{"action.record", 0, "sentence"}});
   // Each item's engine paper by its publish id, as the paper folder holds them.
-  const JobServices saved = CJobServices::Current();
-  JobServices jobs = saved;
-  jobs.getItemRow = [](int itemId, ItemInfo& out) {
+  services_.getItemRow = [](int itemId, ItemInfo& out) {
     ItemRow row;
     if (CItemTable::getItemRowByID(itemId, row) == 0) return false;
     out.ItemID = row.ItemID;
@@ -107,7 +105,6 @@ TEST_F(SymbolRoad, TheScoreFollowsWhatTheRecordingHoldsAfterTheReading) {
     out.Item_order = row.Item_order;
     return true;
   };
-  CJobServices::Install(jobs);
   std::filesystem::create_directories(dir_ + "/data/10001/ppr");
   const std::string dictionary = paper_fixture::staged_dictionary();
   const std::pair<int, std::string> papers[] = {
@@ -192,7 +189,6 @@ TEST_F(SymbolRoad, TheScoreFollowsWhatTheRecordingHoldsAfterTheReading) {
   }
   PostMessage(EngineUtil::FindEngineWindow(), WM_CLOSE, 0, 0);
   EXPECT_TRUE(win::WaitForProcessExit(pid, 60000));
-  CJobServices::Install(saved);
   DataFolder::SetDataFolder("");
 }
 

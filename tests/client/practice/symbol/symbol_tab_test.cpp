@@ -419,7 +419,7 @@ TEST_F(SymbolTabTest, ControllerOpensAPaper) {
     ++networkTests;
     return network;
   });
-  CSymbolWndController controller(nullptr);
+  CSymbolWndController controller(nullptr, JobServices());
   EXPECT_EQ(controller.PageKind(), 6);
   const struct {
     const char* name;

@@ -179,7 +179,7 @@ class WrongbookTabTest : public mainframetest::MainFrameFixture {
     return true;
   }
   CWrongbookWndController* Open(bool readWrite) {
-    auto* c = new CWrongbookWndController(&frame_->PaintManager(), readWrite);
+    auto* c = new CWrongbookWndController(&frame_->PaintManager(), readWrite, JobServices());
     frame_->Pages().SetController(c);
     TNotifyUI init;
     init.sType = "InitMessage";

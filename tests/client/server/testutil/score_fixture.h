@@ -43,7 +43,6 @@ class ScoreFixture : public NetFixture {
     win::CreateDirectories(dir_ + "/userdata/record");
     services_.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
                                CString& msg) { return SignedRequest::SendRequest(route, std::move(params), body, code, msg); };
-    CJobServices::Install(services_);
 
     ASSERT_TRUE(upload_.Start(server_));
     store_ = upload_.store.get();
@@ -53,7 +52,6 @@ class ScoreFixture : public NetFixture {
     PumpUntilSettled();
     upload_.Stop();
     store_ = nullptr;
-    CJobServices::Install(JobServices{});
     VekGlobal::SetVersion(savedVersion_);
     VekGlobal::useStreamScore = false;
     NetFixture::TearDown();

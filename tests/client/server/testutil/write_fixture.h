@@ -26,14 +26,8 @@ class WriteFixture : public NetFixture {
     CUserUtil::SetCurrentUserInfo(account);
     routes_ = std::make_unique<fake::WriteRoutes>(*service_, server_);
     EssayReq::SetScoreHosts(routes_->PollHost().c_str(), routes_->PollHost().c_str());
-    savedServices_ = CJobServices::Current();
-    JobServices services = savedServices_;
-    services.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
-                              CString& msg) { return SignedRequest::SendRequest(route, std::move(params), body, code, msg); };
-    CJobServices::Install(services);
   }
   void TearDown() override {
-    CJobServices::Install(savedServices_);
     server_.Stop();
     routes_.reset();
     EssayReq::ResetScoreHostsForTest();
@@ -41,5 +35,4 @@ class WriteFixture : public NetFixture {
   }
 
   std::unique_ptr<fake::WriteRoutes> routes_;
-  JobServices savedServices_;
 };

@@ -278,7 +278,7 @@ TEST(SfrRoad, FreeReadingFindsThePassageOrAlignsConfidentSentences) {
   // The client's chapter reader takes the passage's result: its total and the aligned words.
   ScoreResultDetail detail;
   ASSERT_EQ(CPaperUtil::ParseResult(CString(), CString(found.xml.c_str()), CString("read_chapter"), detail, CString(),
-                                    u""),
+                                    u"", nullptr),
             0);
   EXPECT_DOUBLE_EQ(detail.totalScore, passage_total);
   EXPECT_FALSE(detail.isRejected);

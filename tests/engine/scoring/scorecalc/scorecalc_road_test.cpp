@@ -492,7 +492,7 @@ fused_result fuse_two_systems(const std::string& pw_b, float threshold) {
   EXPECT_EQ(pxe.pxeGetResult(h, &item, &out.fused, &pron, &out.exception, name.data(), &begin, &end), 0)
       << home.all_logs();
   ScoreResultDetail detail;
-  out.parsed = CPaperUtil::ParseResult(CString(), CString(out.xml.c_str()), CString("read_chapter"), detail, CString(), u"");
+  out.parsed = CPaperUtil::ParseResult(CString(), CString(out.xml.c_str()), CString("read_chapter"), detail, CString(), u"", nullptr);
   out.version = detail.version.GetString();
   EXPECT_EQ(pxe.pxeDestroyInstance(&h), 0);
   EXPECT_EQ(pxe.pxeUninitialize(), 0);

@@ -178,7 +178,7 @@ class StudyFrameFixture : public Base {
     Open(r, waitForLength);
   }
   void Open(const MainWndMsgParam& r, bool waitForLength = true) {
-    frame_ = new StudyFrame(r);
+    frame_ = new StudyFrame(r, JobServices());
     ASSERT_NE(frame_->Create(nullptr, CFollowFrameWnd::WindowTitle().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0,
                              1000, 680),
               nullptr);
