@@ -59,7 +59,6 @@ class TestExamWnd : public itemtest::PageRecordingWnd<CExamineItemFrameWnd> {
   using itemtest::PageRecordingWnd<CExamineItemFrameWnd>::PageRecordingWnd;
   std::vector<int> dialogs;
   bool realDialog = false;
-  using PageRecordingWnd::PageRecordingWnd;
   using CCommonFrameWnd::m_wrongbook;
 
  protected:
@@ -665,7 +664,7 @@ TEST_F(ExamItemTest, AVersionTwoAudioStepPlaysTheFileItNames) {
   const auto audioRow = std::find_if(rows.begin(), rows.end(), [](const ItemCtrlRow& r) { return r.Playtype == "file.audio"; });
   ASSERT_NE(audioRow, rows.end());
 
-  ReaderExamWnd window(config_);
+  ReaderExamWnd window(services_, config_);
   window.UseReader(reader);
   ItemCtrlInfo audio;
   audio.Serial = audioRow->Serial;

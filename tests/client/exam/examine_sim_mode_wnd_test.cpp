@@ -39,11 +39,10 @@ using itemtest::ItemRunFixture;
 // Records what the page is asked to do.
 class TestSimWnd : public CExamineSimModeWnd {
  public:
-  explicit TestSimWnd(const JobServices& services = JobServices()) : CExamineSimModeWnd(services) {}
+  using CExamineSimModeWnd::CExamineSimModeWnd;
   std::vector<std::string> loads;
   std::vector<std::string> scripts;
   std::vector<int> dialogs;
-  using CExamineSimModeWnd::CExamineSimModeWnd;
   using CExamineSimModeWnd::Find;
 
  protected:
@@ -130,7 +129,7 @@ class SimModeTest : public ItemRunFixture {
   }
   TestSimWnd* OpenSim(const char* version = "2", bool resume = false, const char* homework = "0") {
     SetVersion(version);
-    sim_ = new TestSimWnd(config_);
+    sim_ = new TestSimWnd(JobServices(), config_);
     sim_->SetSetId("S1");
     sim_->SetRequestText("req");
     sim_->SetHomeworkId(homework);

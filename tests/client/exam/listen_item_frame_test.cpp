@@ -64,7 +64,6 @@ class TestListenWnd : public itemtest::PageRecordingWnd<CListenItemFrameWnd> {
  public:
   using itemtest::PageRecordingWnd<CListenItemFrameWnd>::PageRecordingWnd;
   std::vector<std::string> seams;
-  using PageRecordingWnd::PageRecordingWnd;
   using CListenItemFrameWnd::ItemLocked;
   using CListenItemFrameWnd::m_wrongbook;
 
