@@ -269,7 +269,7 @@ bool AnsweredWithUnjudged(const PracticeItemInfo& section) {
   for (const auto& [itemId, task] : section.Tasks) {
     if (!task) continue;
     scored += task->scored ? 1 : 0;
-    unjudged += !task->scored && IsUnjudgedCode(task->errorCode) ? 1 : 0;
+    unjudged += !task->scored && (IsUnjudgedCode(task->errorCode) || task->errorCode == kScoreNotStored) ? 1 : 0;
   }
   return unjudged > 0 && scored + unjudged == static_cast<int>(section.Tasks.size());
 }

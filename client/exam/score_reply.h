@@ -145,9 +145,10 @@ struct ScoreReplyOutcome {
 
 ScoreReplyOutcome HandleScoreReply(const CString& text, const ScoreReplyPolicy& policy, ScoreReplyState& state);
 
-// True when every task of a section has answered and some of them the engine could not judge
-// (IsUnjudgedCode as their errorCode, no score): a window whose wait counts its scored tasks
-// ends that wait then, as its time-out does, so that the student can record again.
+// True when every task of a section has answered and some of them hold no score: the engine
+// could not judge them (IsUnjudgedCode as their errorCode) or the database refused their score
+// row (kScoreNotStored). A window whose wait counts its scored tasks ends that wait then, as its
+// time-out does, so that the student can record again at once.
 bool AnsweredWithUnjudged(const PracticeItemInfo& section);
 
 // Hooks for a window that handles its replies itself (one request at a time, its own rules) but

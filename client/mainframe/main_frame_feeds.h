@@ -62,6 +62,9 @@ struct MainFrameFeeds {
   // The classroom tab's answer to 1272 (a lesson window closed): the current controller;
   // installed by the classroom tab, none: the message is dropped.
   std::function<void(CWndController*)> classroomRefresh;
+  // A page's answer to 1268 (the wrongbook's count refreshed, after the badges): the current
+  // controller; installed by the pages that show the count, none: only the badges follow.
+  std::function<void(CWndController*)> wrongbookCount;
   // The read-write exam's score refresh of 1255 (the exam id), installed by the read-write tab;
   // none: the message is dropped.
   std::function<void(const CString&)> reloadExamScores;

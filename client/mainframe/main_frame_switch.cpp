@@ -128,6 +128,7 @@ LRESULT CMainFrameWnd::OnTitleBarItems(UINT uMsg, WPARAM wParam, LPARAM lParam, 
     case WM_WRONGBOOK_BADGES:
       bHandled = TRUE;
       m_wrongbookBadges.Refresh();
+      if (m_feeds.wrongbookCount && m_pages.Current() != nullptr) m_feeds.wrongbookCount(m_pages.Current());
       return 1;
     default: return 0;
   }

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/win/file.h"
+#include "platform/win/file_internal.h"
 #include "platform/win/window_internal.h"
 
 namespace win::detail::ipc {
@@ -41,17 +42,44 @@ std::uint64_t Fnv1a(const std::string& s) {
 }  // namespace
 
 
-// The runtime folder, when it is a private folder of this user (not a link).
+namespace {
+// The longest socket name in the folder, with its "/": "w-", 16 hex digits and ".sock" (24);
+// the temporary "t-<pid>-<counter>" a socket is bound under first is shorter.
+constexpr std::size_t kLongestEntry = 24;
+
+bool IsPrivateFolder(const std::string& dir) {
+  struct stat st;
+  return ::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+}  // namespace
+
+std::string SocketFolderFor(const std::string& runtimeDir) {
+  if (runtimeDir.size() + kLongestEntry < sizeof(sockaddr_un::sun_path)) return runtimeDir;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "/tmp/vek-%u-%016llx", static_cast<unsigned>(::geteuid()),
+                static_cast<unsigned long long>(Fnv1a(runtimeDir)));
+  return buf;
+}
+
+// The runtime folder, when it is a private folder of this user (not a link). A folder too deep
+// for a socket's address (a build tree's test folder) gives the short private folder named after
+// it, which every process of that runtime folder finds, checked the same way.
 std::string RuntimeDir() {
   std::string dir = win::UserRuntimeFolder();
   if (dir.empty()) return {};
-  struct stat st;
-  if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
-      (st.st_mode & 077) != 0) {
+  if (!IsPrivateFolder(dir)) {
     Log("runtime folder %s is not private to this user; windows are not shared", dir);
     return {};
   }
-  return dir;
+  const std::string sockets = SocketFolderFor(dir);
+  if (sockets == dir) return dir;
+  if (!win::EnsurePrivateFolder(sockets) || !IsPrivateFolder(sockets)) {
+    Log("runtime folder %s is too long for window sockets and %s is not a private folder of this user; "
+        "windows are not shared",
+        dir, sockets);
+    return {};
+  }
+  return sockets;
 }
 
 std::string StemFor(const std::string& title) {

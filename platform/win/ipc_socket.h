@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/export.h"
 #include "platform/win/ipc_info.h"
 #include "platform/win/ipc_wire.h"
 #include "platform/win/types.h"
@@ -24,8 +25,13 @@ constexpr int kIoTimeoutMs = 5000;  // reading a request, writing a reply, a pos
 void Log(const char* fmt, const std::string& a = {}, const std::string& b = {});
 
 // ---- names and folder ----
-// The runtime folder, when it is a private folder of this user (not a link).
+// The runtime folder, when it is a private folder of this user (not a link); for one too deep
+// for a socket's address, the short private folder SocketFolderFor names. Empty (and said on
+// stderr) when neither is private to this user.
 std::string RuntimeDir();
+// Where the windows of a runtime folder meet: the folder itself, or for one too deep for a
+// socket's address "/tmp/vek-<uid>-<hash of its path>".
+VEK_EXPORT std::string SocketFolderFor(const std::string& runtimeDir);
 std::string StemFor(const std::string& title);
 bool MakeAddress(const std::string& path, sockaddr_un* addr);
 std::uint64_t RandomNonce();

@@ -605,6 +605,21 @@ void CStudyCenterController::FillMisc() {
   }
 }
 
+void CStudyCenterController::ShowWrongbookCount() {
+  CContainerUI* row = FindBox("LyMisc");
+  if (row == nullptr) return;
+  for (int i = 0; i < row->GetCount(); ++i) {
+    CTabLayoutUI* tab = AsTab(Child(row->GetItemAt(i), "TabMisc"));
+    CControlUI* page = tab != nullptr ? tab->GetItemAt(tab->GetCurSel()) : nullptr;
+    if (page == nullptr || Child(page, "Btn_SC_Misc_Wrongbook") == nullptr) continue;
+    CControlUI* count = Child(page, "LblCount");
+    if (count == nullptr) return;
+    SetText(count, Decimal(VekGlobal::mistakesToCorrect.load()));
+    count->NeedParentUpdate();
+    return;
+  }
+}
+
 void CStudyCenterController::ShowPredictScore(CControlUI* page, double score, int code) {
   CControlUI* count = Child(page, "LblCount");
   if (count == nullptr) return;
@@ -706,6 +721,16 @@ void RegisterStudyCenterController(MainFrameFeeds& feeds) {
     return new CStudyCenterController(in.paintManager, *in.controllers,
                                       in.services != nullptr ? *in.services : JobServices());
   });
+  // The wrongbook's count refreshed (1268, an item window closed with new mistakes) shows on the
+  // study centre's card; other pages keep the dispatch installed before.
+  auto previousCount = feeds.wrongbookCount;
+  feeds.wrongbookCount = [previousCount](CWndController* current) {
+    if (ControllerMakers::IsInstanceOf(CStudyCenterController::kName, current)) {
+      static_cast<CStudyCenterController*>(current)->ShowWrongbookCount();
+    } else if (previousCount) {
+      previousCount(current);
+    }
+  };
   // The classroom window's close (1272) reselects the study centre's column; other pages keep
   // the dispatch installed before.
   auto previous = feeds.classroomRefresh;

@@ -48,6 +48,8 @@ class CStudyCenterController : public CWndController {
   void RefreshAfterPractice();
   // Message 1272 (the classroom lesson window closed): reselects the remembered column.
   void ReloadClassColumn();
+  // Message 1268 (the wrongbook's count refreshed): the 错题本 card shows the count.
+  void ShowWrongbookCount();
   // Kind 1 mock tests, 2 special training: the grade's columns into their list.
   void LoadGradeList(int kind, const CString& gradeResId);
   // The textbook header for the handler's current book (after the selector returned 1).

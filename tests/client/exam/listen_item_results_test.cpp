@@ -230,6 +230,32 @@ TEST_F(ListenResultTest, AScoreTheDatabaseRefusesIsSaidAndTheTaskKept) {
   EXPECT_EQ(Warnings("成绩保存失败, 请重新练习"), 1);
 }
 
+// A score the database refuses while the item waits for its scores: the toast says so, nothing is
+// stored or queued, and the wait ends at once (no time-out warning), the item shown again for
+// another recording, whose score is stored once the lock is gone.
+TEST_F(ListenResultTest, AScoreTheDatabaseRefusesWhileWaitingEndsTheWait) {
+  ASSERT_NO_FATAL_FAILURE(OpenReadItem());
+  VekGlobal::GetSqlite()->setBusyTimeout(20);
+  ASSERT_NO_FATAL_FAILURE(ArmTasks(2));
+  wnd_->m_wait.Begin();
+  {
+    ExclusiveHolder other;
+    EXPECT_EQ(Send(Reply("T11", 0, "4.0")), 0);
+  }
+  EXPECT_EQ(Warnings("成绩保存失败, 请重新练习"), 1);
+  EXPECT_EQ(Int("select count(*) from HistoryScore"), 0);
+  EXPECT_EQ(Int("select count(*) from RecDataForUpload"), 0);
+  EXPECT_FALSE(wnd_->WaitingResults());
+  EXPECT_EQ(wnd_->ResultCount(), 0);
+  EXPECT_FALSE(Shown("CompleteLbl"));
+  EXPECT_EQ(Warnings("评分失败, 请检查评分服务及网络"), 0);
+  ASSERT_NO_FATAL_FAILURE(ArmTasks(2));
+  wnd_->m_wait.Begin();
+  EXPECT_EQ(Send(Reply("T11", 0, "4.0")), 0);
+  EXPECT_DOUBLE_EQ(Num("select Score from HistoryScore where ItemID = 11"), 1.6);
+  EXPECT_FALSE(wnd_->WaitingResults());
+}
+
 // A repeated reply is stored and counted once; the item's detail follows the result XML, and an
 // empty result XML keeps the detail the item had (the stored row gets none).
 TEST_F(ListenResultTest, DetailFollowsTheResultXmlAndARepeatIsIgnored) {

@@ -4,6 +4,7 @@
 // against the scripted engine host.
 #include "client/core/window_messages.h"
 #include "client/exam/special_item_frame.h"
+#include "client/exam/score_reply.h"
 
 #include <cJSON.h>
 
@@ -437,9 +438,10 @@ TEST_F(SpecialItemTest, ScoreTimeOutAbandonsTheRunAndKeepsTheStoredScores) {
 }
 
 // A run whose second answer the engine could not judge (busy, its model unavailable, its host
-// ended with the task): the first answer's score kept, nothing stored for the second, the code's
-// message, and the run ends at once as an abandoned one (no time-out warning, the section list
-// unlocked); the student plays the section again, and a run judged whole shows its result.
+// ended with the task) or whose score row the database refused (another process holds VEK.db):
+// the first answer's score kept, nothing stored for the second, the message, and the run ends at
+// once as an abandoned one (no time-out warning, the section list unlocked); the student plays
+// the section again, and a run judged whole shows its result.
 TEST_F(SpecialItemTest, AnAnswerTheEngineCouldNotJudgeIsNotStoredAndEndsTheRun) {
   AddPaper();
   AddSection(1);
@@ -454,8 +456,13 @@ TEST_F(SpecialItemTest, AnAnswerTheEngineCouldNotJudgeIsNotStoredAndEndsTheRun) 
     for (const auto& c : factory_.calls) n += c.name == "ShowWarning" && c.text == text ? 1 : 0;
     return n;
   };
-  for (const int code : {8207, 1282, -5}) {
-    SCOPED_TRACE(code);
+  VekGlobal::GetSqlite()->setBusyTimeout(20);
+  const struct {
+    int code;
+    bool refused;  // the database refuses the second answer's score row
+  } answers[] = {{8207, false}, {1282, false}, {-5, false}, {0, true}};
+  for (const auto& a : answers) {
+    SCOPED_TRACE(testing::Message() << a.code << (a.refused ? " refused" : ""));
     const size_t before = Domarks().size();
     Click("PlayBtn");
     ASSERT_NO_FATAL_FAILURE(RecordThrough(2));
@@ -464,11 +471,16 @@ TEST_F(SpecialItemTest, AnAnswerTheEngineCouldNotJudgeIsNotStoredAndEndsTheRun) 
     ASSERT_TRUE(wnd_->Waiting());
     const int queued = Int("select count(*) from RecDataForUpload");
     Reply(sent[before].id, 0, "4");
-    Reply(sent[before + 1].id, code, "4");
+    if (a.refused) {
+      ExclusiveHolder other;
+      Reply(sent[before + 1].id, a.code, "4");
+    } else {
+      Reply(sent[before + 1].id, a.code, "4");
+    }
     EXPECT_EQ(Sql("select Score from historyscore where ItemID = 11"), "1.6");
     EXPECT_EQ(Int("select count(*) from historyscore where ItemID = 12"), 0);
     EXPECT_EQ(Int("select count(*) from RecDataForUpload"), queued + 1);  // the first answer's only
-    EXPECT_EQ(Warnings(ScoreErrorText(code).GetString()), 1);
+    EXPECT_EQ(Warnings(a.refused ? kScoreNotStoredText : ScoreErrorText(a.code).GetString()), 1);
     EXPECT_FALSE(wnd_->Waiting());
     EXPECT_FALSE(wnd_->Running());
     EXPECT_EQ(Text("StatusTxt"), "开始");

@@ -158,6 +158,22 @@ TEST_F(SwitchTest, WrongbookBadgesByCount) {
   EXPECT_FALSE(dot->IsVisible());
 }
 
+// 1268 also hands the current page to the page's count dispatch (the study centre's 错题本 card);
+// without a page nothing is handed on.
+TEST_F(SwitchTest, WrongbookCountReachesTheCurrentPage) {
+  std::vector<CWndController*> handed;
+  feeds_.wrongbookCount = [&handed](CWndController* current) { handed.push_back(current); };
+  VekGlobal::mistakesToCorrect.store(2);
+  EXPECT_EQ(Send(1268), 1);
+  EXPECT_TRUE(handed.empty());
+  auto* page = new Noted;
+  frame_->Pages().SetController(page);
+  EXPECT_EQ(Send(1268), 1);
+  ASSERT_EQ(handed.size(), 1u);
+  EXPECT_EQ(handed[0], page);
+  feeds_.wrongbookCount = nullptr;
+}
+
 TEST_F(SwitchTest, MailButtonFollowsTheBindingAndEduAccountsHidePhone) {
   CControlUI* phone = Find(frame_, "ChangePhoneLayout");
   ASSERT_NE(phone, nullptr) << "the phone button's place in the shipped layout";

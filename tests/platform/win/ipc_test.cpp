@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "platform/win/file.h"
+#include "platform/win/ipc_socket.h"
 #include "platform/win/ipc_wire.h"
 #include "tests/platform/win/testutil/scratch.h"
 #include "platform/win/window.h"
@@ -432,6 +433,50 @@ TEST_F(CrossProcess, ProcessesRacingForOneTitleLeaveExactlyOneReachableWindow) {
     EXPECT_EQ(pid, static_cast<DWORD>(winner));
     EXPECT_EQ(SendMessage(h, WM_USER + 7, 1, 1), 2);
   }
+}
+
+// A runtime folder too deep for a socket's address (a build tree's test folder): the windows of
+// its processes meet in a short private folder named after it, so a child's window is found and
+// answers; a link planted in that folder's place is refused (the child's window is not
+// published) and nothing is written through it.
+TEST_F(CrossProcess, ARuntimeFolderTooDeepForASocketStillSharesWindows) {
+  const std::string deep = base_.path() + "/" + std::string(100, 'd');
+  ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+  testutil::ScopedEnv env{"XDG_RUNTIME_DIR", deep};
+  const std::string runtime = win::UserRuntimeFolder();
+  ASSERT_GE(runtime.size() + 24, sizeof(sockaddr_un::sun_path)) << "a socket path there would not fit";
+  const std::string sockets = win::detail::ipc::SocketFolderFor(runtime);
+  ASSERT_NE(sockets, runtime);
+  ASSERT_LT(sockets.size() + 24, sizeof(sockaddr_un::sun_path));
+  struct Cleanup {
+    std::string dir;
+    ~Cleanup() {
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+    }
+  } cleanup{sockets};
+  {
+    const std::string title = Unique("VekDeepRuntime");
+    Child child(title);
+    ASSERT_TRUE(child.Ready());
+    HWND h = FindWindow(nullptr, title.c_str());
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(SendMessage(h, WM_USER + 7, 40, 2), 42);
+    struct stat st;
+    ASSERT_EQ(lstat(sockets.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_uid, geteuid());
+    EXPECT_EQ(st.st_mode & 077, 0u);
+  }
+  fs::remove_all(sockets);
+  const std::string elsewhere = base_.path() + "/elsewhere";
+  ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
+  ASSERT_EQ(symlink(elsewhere.c_str(), sockets.c_str()), 0);
+  const std::string title = Unique("VekDeepRuntimeLink");
+  Child child(title);
+  EXPECT_EQ(child.Line(), "REFUSED");
+  EXPECT_EQ(FindWindow(nullptr, title.c_str()), nullptr);
+  EXPECT_TRUE(fs::is_empty(elsewhere));
 }
 
 TEST_F(CrossProcess, StaleSocketOfKilledProcessIsCleanedUp) {

@@ -23,6 +23,8 @@
 #include "client/core/window_messages.h"
 #include "client/db/user_tables.h"
 #include "client/exam/level_tips.h"
+#include "client/mainframe/controller_factory.h"
+#include "client/mainframe/main_frame_feeds.h"
 #include "client/db/user_util.h"
 #include "client/paper/controller_mgr.h"
 #include "client/practice/homework/listen_class_util.h"
@@ -439,6 +441,43 @@ TEST_F(StudyCenterControllerTest, MiscRowAndPredictedScore) {
     EXPECT_EQ(std::string(In(page, "LblTitle")->GetText()), "错题本");
     EXPECT_EQ(std::string(In(page, "LblCount")->GetText()), std::to_string(count));
   }
+}
+
+// The 错题本 card while the page stays shown: an item window that closed with new mistakes has the
+// count refreshed and 1268 posted to the main window, whose dispatch (installed with the page's
+// maker) shows the new count on the card; another page's controller is handed to the dispatch
+// installed before.
+TEST_F(StudyCenterControllerTest, TheWrongbookCardFollowsTheRefreshedCount) {
+  MainFrameFeeds feeds;
+  std::vector<CWndController*> handedOn;
+  feeds.wrongbookCount = [&handedOn](CWndController* current) { handedOn.push_back(current); };
+  RegisterStudyCenterController(feeds);
+  ASSERT_TRUE(feeds.wrongbookCount);
+  VekGlobal::mistakesToCorrect.store(0);
+  Enter();
+  const auto card = [this]() -> std::string {
+    CContainerUI* row = Box("LyMisc");
+    for (int i = 0; row != nullptr && i < row->GetCount(); ++i) {
+      auto* tab = static_cast<CTabLayoutUI*>(In(row->GetItemAt(i), "TabMisc"));
+      CControlUI* page = tab->GetItemAt(tab->GetCurSel());
+      if (In(page, "Btn_SC_Misc_Wrongbook") != nullptr) return std::string(In(page, "LblCount")->GetText());
+    }
+    return "no card";
+  };
+  EXPECT_EQ(card(), "0");
+  for (int count : {3, 1}) {
+    VekGlobal::mistakesToCorrect.store(count);
+    feeds.wrongbookCount(controller_.get());
+    EXPECT_EQ(card(), std::to_string(count));
+  }
+  EXPECT_TRUE(handedOn.empty());
+  CWndController other;
+  feeds.wrongbookCount(&other);
+  ASSERT_EQ(handedOn.size(), 1u);
+  EXPECT_EQ(handedOn[0], &other);
+  EXPECT_EQ(card(), "1");
+  VekGlobal::mistakesToCorrect.store(0);
+  ControllerMakers::Clear();
 }
 
 // The banner: hidden without adverts; the script with each value a string literal, the comma

@@ -420,10 +420,11 @@ TEST_F(SymbolItemTest, RepliesStoreEachTaskOnceAndShowTheResultOnce) {
   EXPECT_EQ(boxes_.back(), "评分失败");
 }
 
-// Answers the engine could not judge (busy, its model unavailable, its host ended with the task),
-// each coming while the item's last step (a wait) still plays: nothing stored or queued, the
-// code's message, and the item ends without a score at once (no time-out warning) and plays
-// again for another recording; the answer judged at last is stored once and the item done.
+// Answers the engine could not judge (busy, its model unavailable, its host ended with the task)
+// and a score the database refused (another process holds VEK.db), each coming while the item's
+// last step (a wait) still plays: nothing stored or queued, the message, and the item ends
+// without a score at once (no time-out warning) and plays again for another recording; the
+// answer judged and stored at last is stored once and the item done.
 TEST_F(SymbolItemTest, AnAnswerTheEngineCouldNotJudgeIsNotStoredAndTheItemPlaysAgain) {
   AddPaper("Y1");
   AddSection(1);
@@ -431,24 +432,35 @@ TEST_F(SymbolItemTest, AnAnswerTheEngineCouldNotJudgeIsNotStoredAndTheItemPlaysA
   AddItem(1, 2, "read_word", {{"wait", 0}});
   StartEngineWindow();
   ASSERT_NE(OpenSymbol(false), nullptr);
+  VekGlobal::GetSqlite()->setBusyTimeout(20);
   const struct {
     int code;
     const char* fs;
-  } answers[] = {{8207, "4"}, {1282, "4"}, {-5, "4"}, {0, "4"}};
+    bool refused;  // the database refuses the score row
+  } answers[] = {{8207, "4", false}, {1282, "4", false}, {-5, "4", false}, {0, "4", true}, {0, "4", false}};
   for (const auto& a : answers) {
-    SCOPED_TRACE(a.code);
+    SCOPED_TRACE(testing::Message() << a.code << (a.refused ? " refused" : ""));
     ASSERT_TRUE(PumpUntil([this] { return CurrentStepIs("action.record"); }));
     const std::string id = wnd_->CurrentTaskId().GetString();
     Click("RecordStopBtn");
     ASSERT_FALSE(Domarks().empty());
     EXPECT_EQ(Domarks().back().id, id);
-    Reply(id, a.code, a.fs);
-    if (a.code != 0) {
-      EXPECT_EQ(Warnings(ScoreErrorText(a.code).GetString()), 1);
+    if (a.refused) {
+      ExclusiveHolder other;
+      Reply(id, a.code, a.fs);
+    } else {
+      Reply(id, a.code, a.fs);
+    }
+    if (a.code != 0 || a.refused) {
+      EXPECT_EQ(Warnings(a.refused ? kScoreNotStoredText : ScoreErrorText(a.code).GetString()), 1);
       EXPECT_EQ(Int("select count(*) from historyscore"), 0);
       EXPECT_EQ(Int("select count(*) from RecDataForUpload"), 0);
     }
     for (int i = 0; i < 3; ++i) Second();  // the trailing wait ends the item's steps
+    if (a.code != 0 || a.refused) {
+      EXPECT_FALSE(wnd_->Waiting()) << "the wait ends at once";
+      EXPECT_FALSE(Shown("CompleteLbl"));
+    }
   }
   ASSERT_TRUE(PumpUntil([this] { return Shown("CompleteLbl"); }));
   EXPECT_EQ(Sql("select Score from historyscore where ItemID = 11"), "4.0");
