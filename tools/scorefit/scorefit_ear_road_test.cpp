@@ -431,7 +431,7 @@ void run(const road_form& form) {
 }
 
 // The short form: the first 2 sentences (6 native answers of the detect set, 6 accented, 8 of the
-// answer set). The default test run (about 40 s). Reached: right native words with a phone mark 1
+// answer set). The default test run (about 60 s). Reached: right native words with a phone mark 1
 // of 53 (11 by the aligner), cmn 1 of 19, yue 0 of 19, vi 7 of 19; the replaced vowels marked 4 of
 // 4 and named 4 (0 by the aligner); with the accented words, right words misread or skipped:
 // native 0 of 53 (1 without), cmn 0, yue 0, vi 2 of 19 (2), the answer set's 1 of 52 (3), its
