@@ -10,6 +10,13 @@ the margins tried. Fitted on the Mandarin voice's right readings (cmn) and the e
 the native answer set's readings (group "errors": its words misread or skipped in the audio must
 stay marked) and of the native detect set; the rest (yue, vi, the phone-rule accents, the odd
 sentences) is held out and only reported.
+
+Then the skip margin ([phone] skip_margin, with deleted_words): a word the alignment left without
+frames (code 16, the letters' code 0) is read when the ear's call is not "other" and its lead over
+its neighbours' phones alone is the margin or more; fitted on the same words the same way (no
+word misread or skipped in the audio of the fitting half left unmarked, the fewest right words
+marked, then the surest margin), over a words file that has the leads (a run with max_rules 2 and
+deleted_words off: ear_variants-words.txt).
 Usage: fit_sentence_accent.py WORDS_FILE
 """
 import itertools
@@ -24,7 +31,7 @@ def load(path):
             continue
         words.append(dict(group=f[0], answer=int(f[1]), sentence=int(f[2]), word=f[3], said=f[4], code=int(f[5]),
                           letters=int(f[6]), gop_min=float(f[7]), accent=float(f[9]), rival=float(f[10]),
-                          free=float(f[11])))
+                          free=float(f[11]), call=f[8], skip=float(f[15]) if len(f) > 15 else 99.0))
     return words
 
 
@@ -32,8 +39,11 @@ def called_accent(w, m):
     return m is not None and w["accent"] < 90 and w["accent"] >= m[0] and w["rival"] >= -m[1] and w["free"] >= -m[2]
 
 
-def final_code(w, m):
+def final_code(w, m, skip=None):
     if w["letters"] == 0:
+        if skip is not None and w["code"] == 16 and w["call"] not in ("other", "-") and w["skip"] < 90 and \
+                w["skip"] >= skip:
+            return 0
         return w["code"]
     if w["letters"] == 128 and w["gop_min"] > -6.0:
         return 0
@@ -42,14 +52,14 @@ def final_code(w, m):
     return w["letters"]
 
 
-def tallies(words, m, keep):
+def tallies(words, m, keep, skip=None):
     out = {}
     for w in words:
         if not keep(w):
             continue
         # right, right marked, errors, errors marked, right called an accent (a phone mark)
         g = out.setdefault(w["group"], [0, 0, 0, 0, 0])
-        marked = final_code(w, m) != 0
+        marked = final_code(w, m, skip) != 0
         if w["said"] == "error":
             g[2] += 1
             g[3] += marked
@@ -88,6 +98,22 @@ def main():
     for name, m in (("accented words only", None), ("fitted", best[1])):
         print("all, %s:" % name, show(tallies(words, m, lambda w: True)))
         print("held out, %s:" % name, show(tallies(words, m, lambda w: not fitting(w))))
+    if not any(w["skip"] < 90 for w in words):
+        return
+    m = best[1]
+    base = tallies(words, m, fitting)
+    best_skip = None
+    for skip in [0, 2, 4, 6, 8, 10, 12, 14, 16, 20, 24, 32, 1000]:
+        t = tallies(words, m, fitting, skip)
+        if base["errors"][3] - t["errors"][3] > 0:
+            continue
+        key = (t["cmn"][1] + t["native"][1] + t["errors"][1], -skip)
+        if best_skip is None or key < best_skip[0]:
+            best_skip = (key, skip, t)
+    print("skip margin fitted:", best_skip[1], show(best_skip[2]))
+    for name, skip in (("without", None), ("fitted", best_skip[1])):
+        print("all, words without frames %s:" % name, show(tallies(words, m, lambda w: True, skip)))
+        print("held out, words without frames %s:" % name, show(tallies(words, m, lambda w: not fitting(w), skip)))
 
 
 if __name__ == "__main__":

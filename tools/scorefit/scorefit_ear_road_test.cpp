@@ -122,21 +122,31 @@ float float_of(DOMElement* e, const char* name, float missing) {
 // The three-way judgement of a paper word and what became of it, one line a word: the group, the
 // answer, the sentence, the word, "right", "changed" or "error" (not said), its code, the code
 // the letters gave it (0: none), the ear's weakest phone (nats), the ear's call ("-": none), the
-// variant's, the rival's and the free path's leads (nats; 99 where none), its total and the
-// variant said ("-": none) with its rules; and a line an answer: "answer", the group, the answer,
+// variant's, the rival's and the free path's leads (nats; 99 where none), its total, the
+// variant said ("-": none) with its rules, the lead over the word left out (99: none), the
+// alignment's code of a word it left without frames that was restored (-1: none), the best
+// one-change rival ("-": none) and 1 where the phone ear's hearing restored it (0: not); and a line an answer: "answer", the group, the answer,
 // the sentence and the sentence's total (the margins are fitted from these: docs/models.md).
 void add_word(DOMElement* w, const ear_answer& a, std::int32_t code, const char* said, std::string* out) {
-  std::int32_t letters = 0;
+  std::int32_t letters = 0, align_code = -1;
   get_private_value("ctc_letters_code", w, &letters);
+  // The alignment's own code of a word restored as heard (16; -1 for the others).
+  get_private_value("align_dp_message", w, &align_code);
+  std::int32_t ear_heard = 0;  // restored because the phone ear heard it
+  get_private_value("ctc_ear_heard_word", w, &ear_heard);
   std::string call = text_of(w, "ear_call"), accent = text_of(w, "ear_accent"), rules = text_of(w, "ear_accent_rules");
-  for (char& c : accent)
-    if (c == ' ') c = '_';
+  std::string rival = text_of(w, "ear_rival");
+  for (std::string* t : {&accent, &rival})
+    for (char& c : *t)
+      if (c == ' ') c = '_';
   char line[512];
-  std::snprintf(line, sizeof line, "%s %d %d %s %s %d %d %.3f %s %.3f %.3f %.3f %.3f %s %s\n", a.group.c_str(), a.id,
+  std::snprintf(line, sizeof line, "%s %d %d %s %s %d %d %.3f %s %.3f %.3f %.3f %.3f %s %s %.3f %d %s %d\n", a.group.c_str(), a.id,
                 a.sentence, lower(text_of(w, "content")).c_str(), said, static_cast<int>(code), static_cast<int>(letters),
                 float_of(w, "ear_gop_min", 99), call.empty() ? "-" : call.c_str(), float_of(w, "ear_accent_lead", 99),
                 float_of(w, "ear_rival_lead", 99), float_of(w, "ear_free_lead", 99), float_of(w, "total_score", -1),
-                accent.empty() ? "-" : accent.c_str(), rules.empty() ? "-" : rules.c_str());
+                accent.empty() ? "-" : accent.c_str(), rules.empty() ? "-" : rules.c_str(),
+                float_of(w, "ear_skip_lead", 99), static_cast<int>(align_code), rival.empty() ? "-" : rival.c_str(),
+                static_cast<int>(ear_heard));
   *out += line;
 }
 
@@ -284,7 +294,9 @@ std::vector<ear_answer> answer_set(int sentences) {
 }
 
 // Every answer through the shipped chain (mode 0: the ear off, 1: its marks, 2: its accented words
-// too, 3: each word judged three ways too); the groups' tallies into out_path, one "group counts"
+// too, 3: each word judged three ways too, its variants of two rules at most and the words the
+// alignment left without frames kept so, 4: as shipped, variants of more rules and those words
+// judged too); the groups' tallies into out_path, one "group counts"
 // a line, the said words' phones into out_path's "-phones" file (add_phones) and the words'
 // judgements into its "-words" file (add_word).
 void evaluate_all(const std::vector<ear_answer>& set, int mode, const std::string& out_path) {
@@ -294,7 +306,8 @@ void evaluate_all(const std::vector<ear_answer>& set, int mode, const std::strin
   override_category(home.root, "read_sentence",
                     std::string("[module\\decinvoke\\off_ctc_rec\\phone]\nmarks = ") + (mode > 0 ? "true" : "false") +
                         "\naccent_words = " + (mode > 1 ? "true" : "false") +
-                        "\naccent_variants = " + (mode > 2 ? "true" : "false") + "\n");
+                        "\naccent_variants = " + (mode > 2 ? "true" : "false") + "\n" +
+                        (mode == 3 ? "max_rules = 2\ndeleted_words = false\n" : ""));
   pexapi_lib pxe(home.root / "bin" / "libPexapi.so");
   ASSERT_EQ(pxe.pxeInitialize(nullptr), 0) << home.all_logs();
   std::map<std::string, tally> groups;
@@ -337,15 +350,16 @@ struct road_form {
   std::map<std::string, double> right_word_marked_at_most;  // by group, right words misread or skipped, accented words on
   double errors_marked_at_least;                            // words misread or skipped in the audio marked, accented words on
   std::map<std::string, double> variants_word_marked_at_most;  // by group, the words judged three ways too
+  std::map<std::string, double> heard_word_marked_at_most;     // by group, as shipped (mode 4)
 };
 
 void run(const road_form& form) {
   const std::vector<ear_answer> set = answer_set(form.sentences);
   const fs::path out = fs::path(VEK_BUILD_DIR) / ("scorefit-ear-" + std::to_string(form.sentences));
   fs::create_directories(out);
-  const char* const modes[] = {"aligner", "ear", "ear_accent", "ear_variants"};
-  std::map<std::string, tally> by[4];
-  for (int mode = 0; mode < 4; ++mode) {
+  const char* const modes[] = {"aligner", "ear", "ear_accent", "ear_variants", "ear_heard"};
+  std::map<std::string, tally> by[5];
+  for (int mode = 0; mode < 5; ++mode) {
     const std::string path = (out / (std::string(modes[mode]) + ".txt")).string();
     PEXAPI_ISOLATED(evaluate_all(set, mode, path));
     by[mode] = read_tallies(path);
@@ -375,11 +389,25 @@ void run(const road_form& form) {
         group.c_str(), variants.right, variants.right_phone_marked, 100 * share(variants.right_phone_marked, variants.right),
         variants.right_word_marked, 100 * share(variants.right_word_marked, variants.right), variants.changed_marked,
         variants.changed_named, variants.errors, variants.errors_marked, 100 * share(variants.errors_marked, variants.errors));
+    const tally& heard = by[4].at(group);
+    std::printf(
+        "scorefit ear: %-6s as shipped (variants of more rules, words without frames judged): right words %d: phone "
+        "marks %d (%.1f %%), word marks %d (%.1f %%); replaced vowels marked %d, named %d; words misread or skipped %d: "
+        "marked %d (%.1f %%)\n",
+        group.c_str(), heard.right, heard.right_phone_marked, 100 * share(heard.right_phone_marked, heard.right),
+        heard.right_word_marked, 100 * share(heard.right_word_marked, heard.right), heard.changed_marked,
+        heard.changed_named, heard.errors, heard.errors_marked, 100 * share(heard.errors_marked, heard.errors));
     // A learner's change heard in a word only turns a misread word back to read.
     EXPECT_LE(variants.right_word_marked, accent.right_word_marked) << group;
     EXPECT_LE(share(variants.right_word_marked, variants.right), at_most(form.variants_word_marked_at_most, group))
         << group;
     if (group == "errors") EXPECT_GE(share(variants.errors_marked, variants.errors), form.errors_marked_at_least);
+    // Variants of more rules and the words heard between their neighbours only turn marked words
+    // back to read, and leave the words misread or skipped in the audio marked as before.
+    EXPECT_LE(heard.right_word_marked, variants.right_word_marked) << group;
+    EXPECT_LE(share(heard.right_word_marked, heard.right), at_most(form.heard_word_marked_at_most, group)) << group;
+    EXPECT_EQ(heard.errors_marked, variants.errors_marked) << group;
+    EXPECT_EQ(heard.changed_named, variants.changed_named) << group;
     EXPECT_EQ(after.right, before.right) << group;
     // The ear's marks change the phone marks only: the words' codes are the network's and the aligner's.
     EXPECT_EQ(after.right_word_marked, before.right_word_marked) << group;
@@ -403,7 +431,7 @@ void run(const road_form& form) {
 }
 
 // The short form: the first 2 sentences (6 native answers of the detect set, 6 accented, 8 of the
-// answer set). The default test run (about 40 s). Reached: right native words with a phone mark 1
+// answer set). The default test run (about 60 s). Reached: right native words with a phone mark 1
 // of 53 (11 by the aligner), cmn 1 of 19, yue 0 of 19, vi 7 of 19; the replaced vowels marked 4 of
 // 4 and named 4 (0 by the aligner); with the accented words, right words misread or skipped:
 // native 0 of 53 (1 without), cmn 0, yue 0, vi 2 of 19 (2), the answer set's 1 of 52 (3), its
@@ -415,6 +443,7 @@ TEST(ScorefitEarRoad, ShortForm) {
        0.75,
        {{"native", 0.02}, {"cmn", 0.03}, {"yue", 0.03}, {"vi", 0.11}, {"errors", 0.03}},
        0.85,
+       {{"native", 0.02}, {"cmn", 0.03}, {"yue", 0.03}, {"vi", 0.11}, {"errors", 0.03}},
        {{"native", 0.02}, {"cmn", 0.03}, {"yue", 0.03}, {"vi", 0.11}, {"errors", 0.03}}});
 }
 
@@ -428,7 +457,10 @@ TEST(ScorefitEarRoad, ShortForm) {
 // word judged three ways too: right words misread or skipped native 13 of 1191, cmn 7, yue 3, vi
 // 52, the answer set's 94 (its misread or skipped words marked 369 of 413), and with the
 // sentences read from phones changed by a learner's rules (sentence_accent_set.py) 40 of 433
-// ("phon"; 53 with the accented words alone) and 52 ("phon_strong"; 70).
+// ("phon"; 53 with the accented words alone) and 52 ("phon_strong"; 70). As shipped (variants of
+// three rules, the words the alignment left without frames judged): native 15, cmn 6, yue 3, vi
+// 51, the answer set's 83 (its misread or skipped words marked 369 of 413, as with two rules),
+// phon 30, phon_strong 44.
 TEST(ScorefitEarRoad, FullForm) {
   run({scorefit::k_set_sentences,
        {{"native", 0.05}, {"cmn", 0.09}, {"yue", 0.06}, {"vi", 0.29}},
@@ -442,7 +474,14 @@ TEST(ScorefitEarRoad, FullForm) {
         {"vi", 0.13},
         {"errors", 0.09},
         {"phon", 0.10},
-        {"phon_strong", 0.13}}});
+        {"phon_strong", 0.13}},
+       {{"native", 0.015},
+        {"cmn", 0.016},
+        {"yue", 0.01},
+        {"vi", 0.12},
+        {"errors", 0.08},
+        {"phon", 0.075},
+        {"phon_strong", 0.105}}});
 }
 
 // The right words of an answer scored on category: those with a phone mark and those coded

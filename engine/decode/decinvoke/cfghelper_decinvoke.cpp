@@ -83,6 +83,16 @@ void decinvoke_ctc_phone_options::register_keys(cfg_keys k) {
   k.add_optional("free_margin", &free_margin, d.free_margin,
                  "nats any phones may lead the word and its variants by over its frames, the word still said")
       .within(0, 1000);
+  k.add_optional("max_rules", &max_rules, d.max_rules,
+                 "the most learner's phone changes a word's variant takes, each at its own place of the word")
+      .within(0, 4);
+  k.add_optional("deleted_words", &deleted_words, d.deleted_words,
+                 "with accent_variants: a word the alignment left without frames that the ear hears between its "
+                 "neighbours, as written or with a learner's change, is read (code 0)");
+  k.add_optional("skip_margin", &skip_margin, d.skip_margin,
+                 "nats a word left without frames must beat its neighbours' phones alone by over its frames to be "
+                 "read")
+      .within(-100, 1000);
 }
 
 cfghelper_decinvoke::cfghelper_decinvoke() {

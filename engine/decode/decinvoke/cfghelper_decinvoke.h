@@ -369,6 +369,11 @@ struct decinvoke_ctc_phone_options {
   float accent_margin = static_cast<float>(phone::sentence_word_options{}.accent_margin);
   float rival_margin = static_cast<float>(phone::sentence_word_options{}.rival_margin);
   float free_margin = static_cast<float>(phone::sentence_word_options{}.free_margin);
+  int max_rules = phone::sentence_word_options{}.max_rules;
+  // With accent_variants: a word the alignment left without frames that the ear hears between its
+  // neighbours (as written or in an accent, skip_margin nats above the word left out) is read.
+  bool deleted_words = false;
+  float skip_margin = static_cast<float>(phone::k_default_skip_margin);
 
   void register_keys(cfg_keys k);
 };

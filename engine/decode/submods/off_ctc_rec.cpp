@@ -151,6 +151,15 @@ bool same_pass(const w2v::pass_options& a, const w2v::pass_options& b) {
 // A worker with no job this long leaves (the next long recording starts one again).
 constexpr long k_worker_idle_ms = 2000;
 
+// Whether the phone ear judged word said over the frames between its neighbours, as written or
+// in a learner's accent, leading the neighbours' phones alone by skip_margin nats or more.
+bool ear_hears_word(DOMElement* word, double skip_margin) {
+  std::string call;
+  float skip_lead = 0.0f;
+  return read_node_text("ear_call", &call, word) == 0 && call != phone::call_name(phone::word_call::other) &&
+         get_private_value("ear_skip_lead", word, &skip_lead) == 0 && skip_lead >= skip_margin;
+}
+
 }  // namespace
 
 // The pass begun ahead over a recording given whole: what it was given and what it gave.
@@ -535,6 +544,7 @@ int off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) {
       accent.options.accent_margin = phone_.accent_margin;
       accent.options.rival_margin = phone_.rival_margin;
       accent.options.free_margin = phone_.free_margin;
+      accent.options.max_rules = phone_.max_rules;
     }
     if (!write_paper_phone_ear(tree, heap, nodes, *ear, post, phone_.mark_gop, &heard, &error,
                                phone_.accent_variants ? &accent : nullptr))
@@ -588,6 +598,16 @@ int off_ctc_rec::write_evidence(paper_info_mgr_i* tree, const w2v::model& net) {
     // alignment left them (no frames: phones deleted), and the features read the alignment's code.
     if (mark_words_ && e.spelt && words[i].code == k_ctc_deleted && e.outcome == ctc::word_outcome::matched &&
         e.aligned && e.gop > rules_.mark_max_gop) {
+      restore_heard_word(tree, node);
+      ++restored;
+      continue;
+    }
+    // The alignment found no frames for the word, but the phone ear hears it between its
+    // neighbours, as written or in a learner's accent, well above the word left out: read, the
+    // same way.
+    if (mark_words_ && words[i].code == k_ctc_deleted && phone_.accent_variants && phone_.deleted_words &&
+        ear_hears_word(node, phone_.skip_margin)) {
+      put_heap_value(heap, "ctc_ear_heard_word", node, std::int32_t{1}, 0x001);
       restore_heard_word(tree, node);
       ++restored;
       continue;

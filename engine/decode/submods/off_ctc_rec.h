@@ -29,6 +29,9 @@
 //     it no frames, so its syllables and phones stay deleted (16, the phones' unit code 16), and
 //     the fixed-text features read the alignment's code, kept as "align_dp_message"
 //     (netev::k_align_code_attr): the score models and the off-topic check were fitted on it.
+//   - the alignment said 16 and the phone ear hears the word over the frames between its
+//     neighbours (as written or in a learner's accent, [off_ctc_rec\phone] deleted_words, above
+//     the word left out by skip_margin): read the same way ("ctc_ear_heard_word" 1 on it).
 //   - the alignment said 16 otherwise: it stays 16 whatever the network heard (turning such words
 //     into 128 let off-topic answers through the off-topic check); the evidence is written.
 //   - a word the network's letters cannot spell (a digit, another script): the alignment's code.
@@ -105,7 +108,7 @@
 // mark_letter_max_gop, stream (true when left out), stream_window_frames (1000 when left out),
 // seconds_per_minute (20 when left out); [off_ctc_rec\phone] marks, accent_words (false when left
 // out), head, mark_gop, accent_variants (false when left out), transfer_res, accent_margin,
-// rival_margin, free_margin.
+// rival_margin, free_margin, max_rules, deleted_words (false when left out), skip_margin.
 #include <cstdint>
 #include <memory>
 #include <string>

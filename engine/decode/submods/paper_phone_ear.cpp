@@ -145,6 +145,13 @@ bool judge_in_place(paper_info_mgr_i* tree, heap_mgr* heap, const std::vector<DO
   if (std::isfinite(j.rival))
     put_private_value(heap_or_node(heap, word), word, "ear_rival_lead", static_cast<float>(word_score - j.rival), k_ear_flags);
   put_private_value(heap_or_node(heap, word), word, "ear_free_lead", static_cast<float>(word_score - j.free), k_ear_flags);
+  if (std::isfinite(j.skip))
+    put_private_value(heap_or_node(heap, word), word, "ear_skip_lead", static_cast<float>(word_score - j.skip), k_ear_flags);
+  if (!j.rival_phones.empty()) {
+    std::string text;
+    for (const std::string& p : j.rival_phones) text += (text.empty() ? "" : " ") + lower(p);
+    put_heap_string(heap, text.c_str(), word, "ear_rival", k_ear_flags);
+  }
   if (j.accent_reading >= 0) {
     std::string text;
     for (const std::string& p : j.accent_phones) text += (text.empty() ? "" : " ") + lower(p);

@@ -22,7 +22,9 @@
 // word), written on the word:
 //   "ear_call" (text: "as_read", "accent" or "other"), "ear_accent_lead" (float, nats: the best
 //   variant less the paper reading; absent without a variant), "ear_rival_lead" (the better of the
-//   two less the best one-change rival), "ear_free_lead" (less the free path), and for a variant
+//   two less the best one-change rival), "ear_free_lead" (less the free path), "ear_skip_lead" (less
+//   the neighbours' phones alone: the word not said; absent for an answer's only word), "ear_rival"
+//   (text, the best one-change rival's phones lower case, joined by " "), and for a variant
 //   "ear_accent" (text, its phones lower case, joined by " ") and "ear_accent_rules" (text)
 // and an accent marks the changed phone of the aligned reading: "ear_mark" 1 on its node (and on
 // the word), "ear_heard" the phone said in its place (a phone left out keeps the ear's own heard);

@@ -42,6 +42,15 @@ class place_scorer {
     const double s = local_path_score(post_, seq, place_.first, place_.last, before_ > 0 ? 1 : 2);
     return std::isfinite(s) ? s : k_place_unfit;
   }
+  // The neighbours alone over the frames: the word not said.
+  double skip_score() const {
+    std::vector<int> seq;
+    if (before_ > 0) seq.push_back(before_);
+    if (after_ > 0) seq.push_back(after_);
+    if (seq.empty()) return k_place_unfit;
+    const double s = local_path_score(post_, seq, place_.first, place_.last, before_ > 0 ? 1 : 2);
+    return std::isfinite(s) ? s : k_place_unfit;
+  }
   double free_score() const {
     double sum = 0.0;
     for (int t = place_.first; t <= place_.last; ++t) {
@@ -74,7 +83,7 @@ sentence_word_judgement judge_in_sentence(const phone_posteriors& post, const he
                                           const std::vector<transfer_rule>& rules, const sentence_word_place& place,
                                           const sentence_word_options& options) {
   sentence_word_judgement out;
-  out.paper = out.accent = out.rival = out.free = k_place_unfit;
+  out.paper = out.accent = out.rival = out.free = out.skip = k_place_unfit;
   const place_scorer scorer(post, h, place);
   if (!scorer.usable() || readings.empty()) return out;
   std::set<std::string> own;  // the readings and the variants: no rival
@@ -91,19 +100,36 @@ sentence_word_judgement judge_in_sentence(const phone_posteriors& post, const he
   if (!std::isfinite(out.paper)) return out;
   out.judged = true;
   out.free = scorer.free_score();
+  out.skip = scorer.skip_score();
 
-  for (std::size_t r = 0; r < readings.size(); ++r)
-    for (const phone_variant& v : phone_variants(readings[r], rules)) {
+  // Every reading's variants: those of one or two rules all, of more rules the cheapest up to the
+  // bound (a variant the bound leaves out is still no rival).
+  struct candidate {
+    const phone_variant* v;
+    int reading;
+  };
+  std::vector<std::vector<phone_variant>> variants(readings.size());
+  std::vector<candidate> order, many;
+  for (std::size_t r = 0; r < readings.size(); ++r) {
+    variants[r] = phone_variants(readings[r], rules, std::max(0, options.max_rules));
+    for (const phone_variant& v : variants[r]) {
       own.insert(place_run_key(v.phones));
-      if (!place_ids_of(h, v.phones, &ids)) continue;
-      const double s = scorer.score(ids) - v.cost;
-      if (s > out.accent) {
-        out.accent = s;
-        out.accent_phones = v.phones;
-        out.accent_reading = static_cast<int>(r);
-        out.accent_rules = v.rules;
-      }
+      (std::count(v.rules.begin(), v.rules.end(), '+') < 2 ? order : many).push_back({&v, static_cast<int>(r)});
     }
+  }
+  std::stable_sort(many.begin(), many.end(), [](const candidate& a, const candidate& b) { return a.v->cost < b.v->cost; });
+  many.resize(std::min(many.size(), static_cast<std::size_t>(std::max(0, options.max_variants))));
+  order.insert(order.end(), many.begin(), many.end());
+  for (const candidate& c : order) {
+    if (!place_ids_of(h, c.v->phones, &ids)) continue;
+    const double s = scorer.score(ids) - c.v->cost;
+    if (s > out.accent) {
+      out.accent = s;
+      out.accent_phones = c.v->phones;
+      out.accent_reading = c.reading;
+      out.accent_rules = c.v->rules;
+    }
+  }
 
   // The rivals: each reading with one phone replaced by another of the head's or left out.
   const std::vector<std::string>& names = h.phones();

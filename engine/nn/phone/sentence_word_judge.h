@@ -12,7 +12,9 @@
 //            out), none of them a reading or a variant: every dictionary word one phone away is
 //            among them, and the word another word said as the student's neighbour of it;
 //   free     the best path any phones have over those frames (each frame's best), what no
-//            hypothesis beats: a word far from all three is another word said.
+//            hypothesis beats: a word far from all three is another word said;
+//   skip     the neighbours' phones alone over those frames: the word not said at all (what a
+//            word the sentence's alignment left without frames is weighed against).
 // The call:
 //   other    max(paper, accent) is below rival - rival_margin or below free - free_margin;
 //   accent   else, accent beats paper by accent_margin or more;
@@ -36,7 +38,16 @@ struct sentence_word_options {
   // Nats a one-change rival may lead the word by and it still stands: held, not fitted (no misread
   // word of the fitting sets is one phone from its paper word).
   double rival_margin = 2.0;
+  // The most transfer rules a variant takes (each at its own place of the word, none rewriting
+  // another's change), and the most variants of more than two rules scored, the cheapest first:
+  // the search's bound (those of one rule or two are all scored).
+  int max_rules = 3;
+  int max_variants = 256;
 };
+
+// Nats a word's best hypothesis (as written or a variant) must beat the skip hypothesis by for a
+// word the sentence's alignment left without frames to be heard (fitted like the margins above).
+constexpr double k_default_skip_margin = 8.0;
 
 // The word's place: its neighbours' phones (empty at the sentence's edges) and the frames
 // [first, last] from the previous phone's first frame to the next phone's last.
@@ -49,6 +60,7 @@ struct sentence_word_judgement {
   bool judged = false;  // a reading fitted the frames
   word_call call = word_call::as_read;
   double paper = 0.0, accent = 0.0, rival = 0.0, free = 0.0;  // -inf where none fits
+  double skip = 0.0;  // -inf for a word with no neighbour (the answer's only word)
   int reading = -1;                                           // the best reading's index
   // The best variant (empty without one) and the reading it came from, with its rules.
   phone_run accent_phones;

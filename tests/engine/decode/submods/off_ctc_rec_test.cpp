@@ -563,6 +563,51 @@ TEST(OffCtcRec, AWordTheAlignmentLostIsReadWhenTheNetworkHeardIt) {
   decinvoke::w2v_shared_model::set_loader_for_tests({});
 }
 
+// The same word the network did not hear, judged on the phone ear between its neighbours: on rows
+// that say no phone the word and its neighbours alone fit its frames alike (a lead of 0 nats), so
+// it stays left out at the skip margin and is read (0, the alignment's 16 kept) where the margin
+// lets a lead of 0 through; with deleted_words off, or the three-way judgement off, it stays 16.
+TEST(OffCtcRec, AWordTheAlignmentLostIsReadWhenThePhoneEarHearsIt) {
+  speech_test::staged_vad vad;
+  sres::test::temp_folder dir;
+  const std::string head = dir.file("phone_head.safetensors");
+  sres::test::write_file(head, phone_test::sure_head_bytes("6"));
+  const std::string text = "The weather is lovely this morning umbrella.";
+  const std::vector<std::string> paper = {"the", "weather", "is", "lovely", "this", "morning", "umbrella"};
+  const struct {
+    const char* what;
+    const char* accent_variants;
+    const char* deleted_words;  // null: the key left out
+    const char* skip_margin;    // null: the key left out
+    std::int32_t dp, align_dp;
+  } cases[] = {
+      {"at the shipped margin", "true", "true", nullptr, 16, -1},
+      {"at a margin the lead meets", "true", "true", "-1", 0, 16},
+      {"deleted words left out", "true", nullptr, "-1", 16, -1},
+      {"without the three-way judgement", "false", "true", "-1", 16, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    decinvoke::w2v_shared_model::set_loader_for_tests([](const std::string&, std::string*) {
+      return std::make_unique<fake_network>(std::vector<std::string>{"THE", "WEATHER", "IS", "LOVELY", "THIS", "MORNING"});
+    });
+    ctc_chain chain("folder " + std::filesystem::temp_directory_path().string());
+    auto* unit = textproc_test::unit_at(&chain.c.s.w.category, "module\\decinvoke\\off_ctc_rec\\phone");
+    unit->put_item("marks", "true", 0);
+    unit->put_item("accent_variants", c.accent_variants, 0);
+    if (c.deleted_words) unit->put_item("deleted_words", c.deleted_words, 0);
+    if (c.skip_margin) unit->put_item("skip_margin", c.skip_margin, 0);
+    unit->put_item("head", head.c_str(), 0);
+    const std::vector<word_view> words = chain.run(text, paper);
+    ASSERT_EQ(words.size(), paper.size()) << contents(words);
+    ASSERT_EQ(words[6].content, "umbrella");
+    EXPECT_EQ(words[6].dp, c.dp) << contents(words);
+    EXPECT_EQ(words[6].align_dp, c.align_dp) << contents(words);
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(words[i].dp, 0) << words[i].content;
+  }
+  decinvoke::w2v_shared_model::set_loader_for_tests({});
+}
+
 // The shipped setting: the evidence on the words, the alignment's codes kept.
 TEST(OffCtcRec, WithoutMarksTheWordsKeepTheAlignmentsCodes) {
   speech_test::staged_vad vad;

@@ -137,6 +137,80 @@ TEST(SentenceWordJudge, JudgesEachWordInItsPlace) {
   EXPECT_EQ(d.call, phone::word_call::as_read);
 }
 
+// A word said with three of the rules' changes at three places ("think" said "S IY N K"): a
+// learner's accent where variants take three rules, another word where they take two (the best
+// variant is still a phone off) or where the bound scores none of three.
+TEST(SentenceWordJudge, VariantsOfThreeRulesWithinTheBound) {
+  const auto h = sure_head();
+  const auto rules = rules_of({{"TH>S", 0.69}, {"IH>IY", 2.56}, {"NG>N", 1.1}});
+  const phone::phone_posteriors post = posteriors_of(*h, {"S", "IY", "N", "K"});
+  phone::sentence_word_place place;
+  place.last = post.frames - 1;
+  const struct {
+    const char* what;
+    int max_rules, max_variants;
+    phone::word_call call;
+  } cases[] = {
+      {"three rules", 3, 256, phone::word_call::accent},
+      {"two rules", 2, 256, phone::word_call::other},
+      {"three rules, none scored", 3, 0, phone::word_call::other},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    phone::sentence_word_options options;
+    options.max_rules = c.max_rules;
+    options.max_variants = c.max_variants;
+    const phone::sentence_word_judgement j =
+        phone::judge_in_sentence(post, *h, {{"TH", "IH", "NG", "K"}}, rules, place, options);
+    ASSERT_TRUE(j.judged);
+    EXPECT_EQ(j.call, c.call) << "paper " << j.paper << " accent " << j.accent << " free " << j.free;
+    if (c.call == phone::word_call::accent) {
+      EXPECT_EQ(run_text(j.accent_phones), "S IY N K");
+      EXPECT_EQ(j.accent_rules, "TH>S+IH>IY+NG>N");
+      EXPECT_NEAR(j.accent, j.free - (0.69 + 2.56 + 1.1), 1e-3);
+    }
+  }
+  // Another word of the same length the rules cannot reach stays another word with three rules.
+  const phone::phone_posteriors march = posteriors_of(*h, {"M", "AA", "R", "CH"});
+  phone::sentence_word_place whole;
+  whole.last = march.frames - 1;
+  EXPECT_EQ(phone::judge_in_sentence(march, *h, {{"TH", "IH", "NG", "K"}}, rules, whole).call, phone::word_call::other);
+}
+
+// The word weighed against its neighbours alone ("a cat sat"): said, it leads the neighbours'
+// path by its phones' evidence; left out ("a sat"), the neighbours alone fit its place better; the
+// sentence's first word has the next word only; an answer's only word has no such hypothesis.
+TEST(SentenceWordJudge, WeighsTheWordAgainstItsNeighboursAlone) {
+  const auto h = sure_head();
+  const phone_run cat = {"K", "AE", "T"};
+  const auto frame_of = [](int phone_index, int offset) { return 2 + 4 * phone_index + offset; };
+  // Said: AH K AE T S AE T; "cat" between AH (phone 0) and S (phone 4).
+  const phone::phone_posteriors said = posteriors_of(*h, {"AH", "K", "AE", "T", "S", "AE", "T"});
+  const phone::sentence_word_place in_said{"AH", "S", frame_of(0, 0), frame_of(4, 2)};
+  const phone::sentence_word_judgement j = phone::judge_in_sentence(said, *h, {cat}, {}, in_said);
+  ASSERT_TRUE(j.judged);
+  EXPECT_EQ(j.call, phone::word_call::as_read);
+  EXPECT_GT(j.paper - j.skip, 30.0);
+  // Left out: AH S AE T; the aligned paper gave "cat" a few frames of the neighbours' own.
+  const phone::phone_posteriors left_out = posteriors_of(*h, {"AH", "S", "AE", "T"});
+  const phone::sentence_word_place in_left_out{"AH", "S", frame_of(0, 0), frame_of(1, 2)};
+  const phone::sentence_word_judgement k = phone::judge_in_sentence(left_out, *h, {cat}, {}, in_left_out);
+  ASSERT_TRUE(k.judged);
+  EXPECT_LT(std::max(k.paper, k.accent) - k.skip, -30.0);
+  EXPECT_NEAR(k.skip, k.free, 1e-3);
+  // The first word ("cat sat" said "K AE T S AE T"): the next word's phone alone.
+  const phone::phone_posteriors first = posteriors_of(*h, {"K", "AE", "T", "S", "AE", "T"});
+  const phone::sentence_word_place at_start{"", "S", 0, frame_of(3, 2)};
+  const phone::sentence_word_judgement f = phone::judge_in_sentence(first, *h, {cat}, {}, at_start);
+  ASSERT_TRUE(f.judged);
+  EXPECT_GT(f.paper - f.skip, 30.0);
+  // Alone in the answer: nothing to weigh it against.
+  const phone::phone_posteriors alone = posteriors_of(*h, cat);
+  const phone::sentence_word_judgement a = phone::judge_in_sentence(alone, *h, {cat}, {}, {"", "", 0, alone.frames - 1});
+  ASSERT_TRUE(a.judged);
+  EXPECT_FALSE(std::isfinite(a.skip));
+}
+
 // Nothing to judge: no reading, a reading of phones the head has not, frames outside the answer,
 // a neighbour the head does not know.
 TEST(SentenceWordJudge, LeavesUnjudgedWhatCannotBeJudged) {
