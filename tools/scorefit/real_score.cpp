@@ -499,9 +499,10 @@ real_score_models fit_real_score(const std::vector<real_table_row>& rows, const 
   // The read-word total: a logistic regression over the single words' score features.
   {
     // What the speech network heard of the word: whether as itself, what of it was lost, its worst
-    // letter. (The alignment's squeezed phones beside them held a demo reading of a right word
-    // below the pass line on every take through the client's upload: docs/models.md.)
-    std::vector<std::string> wanted = {"ctc_heard_ratio", "ctc_word_loss", "ctc_letter_gop_min"};
+    // letter, and the phone ear's lead of the word over the best other reading. (The alignment's
+    // squeezed phones beside them held a demo reading of a right word below the pass line on
+    // every take through the client's upload: docs/models.md.)
+    std::vector<std::string> wanted = {"ctc_heard_ratio", "ctc_word_loss", "ctc_letter_gop_min", "ctc_ear_lead"};
     std::vector<const real_table_row*> used;
     for (const real_table_row* r : words)
       if (!r->row.invalid_score_feature) used.push_back(r);

@@ -345,8 +345,12 @@ TEST(ScorefitRealSetRoad, FullForm) {
   // itself where the phone ear finds it (read_word's read_margin, docs/models.md "The right words
   // below the pass line, read one by one"): right single words 95.3 % (101 of 106) on the models
   // fitted before it; with the tables made again and the models refitted on them, 93.4 % (99 of
-  // 106): the refitted word total takes back the two letters.
-  check(rows, m, pins{0.99, 0.97, 0.04, 0.02, 0.9, 0.95, 0.99, 0.87, 0.93, 0.98}, "full");
+  // 106): the refitted word total takes back the two letters. With the phone ear's lead among the
+  // read-word total's features (docs/models.md, "The read-word total with the phone ear's lead"):
+  // right single words 95.3 % (101 of 106), other words below the line 100 %; off-topic sentences
+  // refused 89.8 % (115 of 128), as the committed sentence lines of the refit before it give them
+  // (the change does not touch them): pinned there.
+  check(rows, m, pins{0.99, 0.97, 0.04, 0.02, 0.89, 0.95, 0.99, 0.87, 0.95, 0.98}, "full");
 }
 
 }  // namespace

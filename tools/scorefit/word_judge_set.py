@@ -7,7 +7,9 @@ never fitted, by a native voice saying the word's phones changed by a learner's 
 (espeak-ng's phoneme input). Words split by a hash of their text: "fit" (the rule weights, the
 margin) and "held" (the figures). Writes the wavs (16 kHz mono) and list.tsv into OUT:
   wav<TAB>paper<TAB>kind<TAB>voice:part
-Usage: word_judge_set.py OUT
+With --strong, also the accent's stronger form ("phon_strong": every rule wherever it fits, as
+sentence_accent_set.py's strong readings), for the read_word chain's figures.
+Usage: word_judge_set.py OUT [--strong]
 """
 import hashlib
 import os
@@ -58,17 +60,18 @@ def phones(word):
     return r.stdout.strip()
 
 
-def accented(ph):
+def accented(ph, strong=False):
     body = ph.replace("'", "").replace(",", "")
     for i, (pat, rep) in enumerate(PHONE_RULES):
         h = int(hashlib.md5((ph + str(i)).encode()).hexdigest(), 16)
-        if h % 3 != 0:  # each rule on about two words in three where it fits
+        if strong or h % 3 != 0:  # each rule on about two words in three where it fits
             body = re.sub(pat, rep, body)
     return body
 
 
 def main():
     out = sys.argv[1]
+    strong = "--strong" in sys.argv[2:]
     os.makedirs(out, exist_ok=True)
     rows = []
     for n, w in enumerate(WORDS):
@@ -87,6 +90,11 @@ def main():
             f = os.path.join(out, "%s.right.phon.wav" % w)
             say(f, "[[" + acc + "]]", NATIVE[(n + 3) % len(NATIVE)], rate)
             rows.append((f, w, "right", "phon:" + p))
+        strong_acc = accented(ph, True)
+        if strong and strong_acc != ph.replace("'", "").replace(",", ""):
+            f = os.path.join(out, "%s.right.phon_strong.wav" % w)
+            say(f, "[[" + strong_acc + "]]", NATIVE[(n + 3) % len(NATIVE)], rate)
+            rows.append((f, w, "right", "phon_strong:" + p))
     with open(os.path.join(out, "list.tsv"), "w") as o:
         for r in rows:
             o.write("\t".join(r) + "\n")

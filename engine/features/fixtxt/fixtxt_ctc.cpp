@@ -1,6 +1,7 @@
 #include "engine/features/fixtxt/fixtxt_ctc.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "engine/features/fixtxt/fixtxt_input.h"
@@ -120,5 +121,13 @@ float ctc_heard_not_paper(const fixtxt_input* in, bool instead) {
 float fixtxt_ctc_inserted_ratio::compute() { return ctc_heard_not_paper(input_, false); }
 
 float fixtxt_ctc_foreign_ratio::compute() { return ctc_heard_not_paper(input_, true); }
+
+float fixtxt_ctc_ear_lead::compute() {
+  if (!input_) return 0.0f;
+  float least = 0.0f;
+  for (const word_rec& w : input_->words)
+    if (std::isfinite(w.ear_judge_lead)) least = std::min(least, std::max(w.ear_judge_lead, k_ctc_ear_lead_floor));
+  return least;
+}
 
 }  // namespace eftr

@@ -29,6 +29,12 @@
 //                         those heard in place of a paper word), over n: a reading of another text
 //                         is mostly such words, a reading that stops early has none
 // 0 without such words.
+//
+// ctc_ear_lead: the phone ear's judgement of a single word ("ear_judge_lead" on the word: the
+// word's lead over the best other reading, another word below the judgement's margin), the least
+// over the words the ear judged, held to k_ctc_ear_lead_floor..0 (a lead above 0, the word ahead of
+// every other reading, is as good as 0; far below the margin every other word is alike); 0
+// without such words (the ear off, or a paper of several words).
 // Without the network every value is its empty value, so a model fitted without the network
 // sees a constant. The shipped score, read-word and off-topic models list them.
 #include "engine/features/featextract/calculator.h"
@@ -52,11 +58,13 @@ EFTR_FIXTXT_CTC(fixtxt_ctc_substituted_loss)
 EFTR_FIXTXT_CTC(fixtxt_ctc_deleted_loss)
 EFTR_FIXTXT_CTC(fixtxt_ctc_inserted_ratio)
 EFTR_FIXTXT_CTC(fixtxt_ctc_foreign_ratio)
+EFTR_FIXTXT_CTC(fixtxt_ctc_ear_lead)
 
 #undef EFTR_FIXTXT_CTC
 
 constexpr float k_ctc_loss_free = -0.3f;
 constexpr float k_ctc_loss_full = -4.0f;
+constexpr float k_ctc_ear_lead_floor = -30.0f;
 
 // A word's loss (0 to 1) of its goodness of pronunciation.
 float ctc_word_loss_of(float gop);

@@ -127,6 +127,7 @@ const std::vector<std::pair<const char*, maker>>& catalogue() {
       {"ctc_deleted_loss", make<fixtxt_ctc_deleted_loss>()},
       {"ctc_inserted_ratio", make<fixtxt_ctc_inserted_ratio>()},
       {"ctc_foreign_ratio", make<fixtxt_ctc_foreign_ratio>()},
+      {"ctc_ear_lead", make<fixtxt_ctc_ear_lead>()},
   };
   return rows;
 }
@@ -334,6 +335,7 @@ int eftr_fixtxt_factory::gen_onebest_tree() {
       read_value(w, "ctc_letter_gop_min", &wr.ctc_letter_gop_min);
       read_value(w, "ctc_inserted_cnt", &wr.ctc_inserted_cnt);
       read_value(w, "ctc_heard_longer", &wr.ctc_heard_longer);
+      read_value(w, "ear_judge_lead", &wr.ear_judge_lead);
       std::string heard;
       read_text(w, "ctc_heard", &heard);
       wr.ctc_heard_cnt = count_words(heard);

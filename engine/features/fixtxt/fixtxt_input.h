@@ -5,6 +5,7 @@
 // Positions and durations are in frames; a duration is end_pos - beg_pos, 0 when the end lies
 // before the beginning.
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,9 @@ struct word_rec {
   std::int32_t ctc_inserted_cnt = 0;
   std::int32_t ctc_heard_cnt = 0;
   std::int32_t ctc_heard_longer = 0;  // "ctc_heard_longer": 1 when heard as a far longer word
+  // "ear_judge_lead": the phone ear's lead of a single word over the best other reading (nats;
+  // not a number where the ear did not judge the word).
+  float ear_judge_lead = std::numeric_limits<float>::quiet_NaN();
 };
 
 struct sent_rec {

@@ -696,6 +696,36 @@ TEST(FixtxtCtc, TheNetworksEvidenceOverThePaperWords) {
   EXPECT_EQ(eftr::ctc_outcome_code(nullptr), -1);
 }
 
+// The phone ear's judgement of a single word: the least lead over the words it judged, held to
+// the floor below and to 0 above; a paper the ear did not judge reads 0, as a word read as itself.
+TEST(FixtxtCtc, TheEarsLeadOverTheWordsItJudged) {
+  calcs c("ctc_ear_lead", 1);
+  auto& in = c.in();
+  const float none = std::numeric_limits<float>::quiet_NaN();
+  struct row {
+    const char* what;
+    std::vector<float> leads;
+    float expected;
+  };
+  const row rows[] = {
+      {"one word read, a little behind the free reading", {-8.5f}, -8.5f},
+      {"another word, far below the margin", {-120.0f}, eftr::k_ctc_ear_lead_floor},
+      {"the word ahead of every other reading", {6.0f}, 0.0f},
+      {"not judged", {none}, 0.0f},
+      {"no words", {}, 0.0f},
+      {"the worst judged word; one not judged left out", {-2.0f, none, -11.0f}, -11.0f},
+  };
+  for (const row& r : rows) {
+    in.words.clear();
+    for (float lead : r.leads) {
+      word_rec w = ctc_word(0, -0.1f);
+      w.ear_judge_lead = lead;
+      in.words.push_back(w);
+    }
+    EXPECT_FLOAT_EQ(c.value("ctc_ear_lead"), r.expected) << r.what;
+  }
+}
+
 // What each word costs: a word heard as itself nothing, a word heard worse a share of itself, a
 // word not said or another word said the whole word; words heard that are not the paper's count
 // beside them. Over the paper words with evidence only; 0 without any.
