@@ -101,6 +101,9 @@ struct word_rec {
   std::int32_t ctc_inserted_cnt = 0;
   std::int32_t ctc_heard_cnt = 0;
   std::int32_t ctc_heard_longer = 0;  // "ctc_heard_longer": 1 when heard as a far longer word
+  // The phone ear's judgement of the word in its place ("ear_call" as ear_call_code: 0 read as
+  // written, 1 in a learner's accent, 2 another word, -1 not judged).
+  std::int32_t ear_call = -1;
 };
 
 struct sent_rec {
