@@ -273,14 +273,18 @@ real_score_models real_score_models::with_word_fits() const {
   return m;
 }
 
-const char* const k_real_total_features = "ctc_word_loss|ctc_inserted_ratio|ctc_heard_ratio";
+const char* const k_real_total_features = "ctc_word_loss|ctc_inserted_ratio|ctc_heard_ratio|ear_read_loss";
 const char* const k_real_sub_features[4] = {
     "ctc_substituted_loss|ctc_heard_ratio",
     "ctc_inserted_ratio|time_len|time_len_con_fil|rsp_time_len|time_len_dp_right|speech_frm_ratio|ros|time_gauss|"
     "rsp_time_gauss|word_dur|long_ph_ratio|fluency|long_sil_ratio|sil_len|sent_speeking_speed|sent_fluency|sent_dur|"
     "filler_ratio|sent_improper_cnt|sent_improper_score",
     "ctc_deleted_loss|ctc_substituted_loss|ctc_heard_ratio",
-    k_real_total_features};
+    "ctc_word_loss|ctc_inserted_ratio|ctc_heard_ratio"};
+
+bool real_totals_learn_from(const real_table_row& r) {
+  return voice_of_take(r.label.take).rfind("yue", 0) != 0;
+}
 
 linear_model real_total_floor() {
   linear_model m;
@@ -302,7 +306,8 @@ void fill_network_empty_values(std::map<std::string, double>* features) {
   static const std::pair<const char*, double> k_empty[] = {
       {"ctc_gop", 0.0},           {"ctc_gop_min", 0.0},          {"ctc_heard_ratio", 1.0},
       {"ctc_inserted_cnt", 0.0},  {"ctc_word_loss", 0.0},        {"ctc_substituted_loss", 0.0},
-      {"ctc_deleted_loss", 0.0},  {"ctc_inserted_ratio", 0.0},   {"ctc_foreign_ratio", 0.0}};
+      {"ctc_deleted_loss", 0.0},  {"ctc_inserted_ratio", 0.0},   {"ctc_foreign_ratio", 0.0},
+      {"ear_read_loss", 0.0}};
   for (const auto& [name, value] : k_empty) features->emplace(name, value);
 }
 
@@ -344,7 +349,7 @@ real_score_models fit_real_score(const std::vector<real_table_row>& rows, const 
     for (const real_table_row& r : *voices)
       if (!r.label.held_out && r.label.set == "sentence" && let_through(r)) scored_all.push_back(&r);
   for (const real_table_row* r : scored_all)
-    if (r->label.kind != "offtopic") scored.push_back(r);
+    if (r->label.kind != "offtopic" && real_totals_learn_from(*r)) scored.push_back(r);
   // The total: the finite score features of the training sentences.
   const std::vector<std::string> all = names_of(train, [](const real_table_row* r) {
     return std::vector<const std::map<std::string, double>*>{&r->row.score_features};
@@ -406,7 +411,7 @@ real_score_models fit_real_score(const std::vector<real_table_row>& rows, const 
   // low, and a map of the readings alone would lift a total of 0 to the lowest reading's target.
   std::vector<double> mapped_target = y;
   for (const real_table_row* r : scored_all) {
-    if (r->label.kind != "offtopic") continue;
+    if (r->label.kind != "offtopic" || !real_totals_learn_from(*r)) continue;
     const double total = f.lr.value(feature_row(r->row.score_features, names));
     predicted.push_back(std::max(std::clamp(total, 0.0, 5.0),
                                  std::clamp(m.floor.value(feature_row(r->row.score_features, m.floor.names)), 0.0, 5.0)));

@@ -86,8 +86,17 @@ constexpr double k_real_floor_integrity = 2.0;
 // the words put in beside the duration and pause features. Fitted over all score features instead,
 // the ridge spread its weight over the alignment's features, which vary as much between two right
 // readings as between a right and a misread one, and the total barely moved for a wrong word.
+// The total also reads the phone ear's judgement of each word in its place (ear_read_loss: what
+// the letters' evidence took from the words the ear heard read as written or in a learner's
+// accent), so that an accent costs the total what the fit learns it is worth, not a misread word.
+// The standard keeps the total's letters' three.
 extern const char* const k_real_total_features;
 extern const char* const k_real_sub_features[4];
+
+// Whether the total and the sub-scores learn from an answer of the fitting part: every answer but
+// the voice set's Cantonese voices (yue, yue+f2), an accent kept for measuring, never fitted (the
+// Mandarin voices and the native ones teach the ear's weight; the word model still reads them).
+bool real_totals_learn_from(const real_table_row& r);
 
 constexpr double k_real_word_false_marks = 0.05;
 constexpr double k_real_word_slope = 2.5;
