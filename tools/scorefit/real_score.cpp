@@ -383,8 +383,38 @@ real_score_models fit_real_score(const std::vector<real_table_row>& rows, const 
   std::vector<std::vector<double>> x;
   for (const real_table_row* r : scored) x.push_back(feature_row(r->row.score_features, names));
   for (const std::size_t i : companion) x.push_back(feature_row(espeak.table[i].score_features, names));
-  f.lambda = choose_ridge_penalty(names, x, y, group);
-  f.lr = fit_ridge(names, x, y, f.lambda);
+  // The words the phone ear heard said (read as written or in a learner's accent) cost the total
+  // nothing: it reads the letters' loss of the other words, ctc_word_loss less ear_read_loss, one
+  // weight on both (fitted freely, the ear's share took a weight above the loss's own, so that a
+  // word the letters lost and the ear heard said raised the total above a reading the letters
+  // heard whole).
+  std::vector<std::string> fit_names = names;
+  std::vector<std::vector<double>> x_fit = x;
+  const auto loss_at = std::find(names.begin(), names.end(), "ctc_word_loss");
+  const auto ear_at = std::find(names.begin(), names.end(), "ear_read_loss");
+  const bool tied = loss_at != names.end() && ear_at != names.end();
+  if (tied) {
+    const auto loss = static_cast<std::size_t>(loss_at - names.begin());
+    const auto ear = static_cast<std::size_t>(ear_at - names.begin());
+    fit_names.erase(fit_names.begin() + static_cast<std::ptrdiff_t>(ear));
+    for (std::vector<double>& row : x_fit) {
+      row[loss] -= row[ear];
+      row.erase(row.begin() + static_cast<std::ptrdiff_t>(ear));
+    }
+  }
+  f.lambda = choose_ridge_penalty(fit_names, x_fit, y, group);
+  {
+    const linear_model fitted = fit_ridge(fit_names, x_fit, y, f.lambda);
+    f.lr.names = names;
+    f.lr.bias = fitted.bias;
+    f.lr.weights.assign(names.size(), 0.0);
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      const std::string& n = tied && names[k] == "ear_read_loss" ? std::string("ctc_word_loss") : names[k];
+      const auto at = std::find(fit_names.begin(), fit_names.end(), n);
+      const double w = fitted.weights[static_cast<std::size_t>(at - fit_names.begin())];
+      f.lr.weights[k] = tied && names[k] == "ear_read_loss" ? -w : w;
+    }
+  }
   // No floor with the network's evidence: a reading whose alignment lost words is scored by the
   // words the network heard. (A floor over the alignment's share found lifted a reading of another
   // text whose alignment kept the paper's words to 3 before the final map.)
@@ -398,7 +428,7 @@ real_score_models fit_real_score(const std::vector<real_table_row>& rows, const 
   // the prompts (the penalty's folds). In-sample totals of the training sentences run high (the
   // synthetic right readings' median 4.5 against 3.8 held out), and a map fitted on them keeps
   // the full score for totals that unseen readings do not reach.
-  std::vector<double> predicted = out_of_fold_ridge(names, x, y, group, f.lambda);
+  std::vector<double> predicted = out_of_fold_ridge(fit_names, x_fit, y, group, f.lambda);
   for (std::size_t k = 0; k < x.size(); ++k) {
     std::vector<double> floor_row;
     for (const std::string& n : m.floor.names) {
@@ -576,12 +606,15 @@ real_score_models fit_real_score(const std::vector<real_table_row>& rows, const 
 
 namespace {
 
-// Whether a model reads only the speech network's features (fixtxt_ctc.h), whose calculators never
-// mark a value not valid: a row's invalid feature is then another one, which the engine's score
-// does not wait for (score_category_base::is_eftr_ready).
+// Whether a model reads only the speech network's features (fixtxt_ctc.h: the letters' "ctc_" and
+// the phone ear's "ear_"), whose calculators never mark a value not valid: a row's invalid feature
+// is then another one, which the engine's score does not wait for
+// (score_category_base::is_eftr_ready).
 bool reads_network_features_only(const linear_model& m) {
-  for (std::size_t i = 0; i < m.names.size(); ++i)
-    if (m.names[i].rfind("ctc_", 0) != 0 && i < m.weights.size() && m.weights[i] != 0.0) return false;
+  for (std::size_t i = 0; i < m.names.size(); ++i) {
+    const bool network = m.names[i].rfind("ctc_", 0) == 0 || m.names[i].rfind("ear_", 0) == 0;
+    if (!network && i < m.weights.size() && m.weights[i] != 0.0) return false;
+  }
   return true;
 }
 
