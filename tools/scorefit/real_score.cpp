@@ -273,14 +273,15 @@ real_score_models real_score_models::with_word_fits() const {
   return m;
 }
 
-const char* const k_real_total_features = "ctc_word_loss|ctc_inserted_ratio|ctc_heard_ratio|ear_read_loss";
+const char* const k_real_total_features = "ctc_word_loss|ctc_inserted_ratio|ctc_heard_ratio";
+const char* const k_real_total_features_ear = "ctc_word_loss|ctc_inserted_ratio|ctc_heard_ratio|ear_read_loss";
 const char* const k_real_sub_features[4] = {
     "ctc_substituted_loss|ctc_heard_ratio",
     "ctc_inserted_ratio|time_len|time_len_con_fil|rsp_time_len|time_len_dp_right|speech_frm_ratio|ros|time_gauss|"
     "rsp_time_gauss|word_dur|long_ph_ratio|fluency|long_sil_ratio|sil_len|sent_speeking_speed|sent_fluency|sent_dur|"
     "filler_ratio|sent_improper_cnt|sent_improper_score",
     "ctc_deleted_loss|ctc_substituted_loss|ctc_heard_ratio",
-    "ctc_word_loss|ctc_inserted_ratio|ctc_heard_ratio"};
+    k_real_total_features};
 
 bool real_totals_learn_from(const real_table_row& r) {
   return voice_of_take(r.label.take).rfind("yue", 0) != 0;
@@ -332,7 +333,8 @@ espeak_companion espeak_companion_of(const std::string& table_text) {
 }
 
 real_score_models fit_real_score(const std::vector<real_table_row>& rows, const espeak_companion& espeak,
-                                 const std::vector<real_table_row>* voices) {
+                                 const std::vector<real_table_row>* voices, bool ear_total) {
+  const auto learns = [ear_total](const real_table_row& r) { return !ear_total || real_totals_learn_from(r); };
   real_score_models m;
   score_models& f = m.sentence;
   std::vector<const real_table_row*> train, words;
@@ -349,7 +351,7 @@ real_score_models fit_real_score(const std::vector<real_table_row>& rows, const 
     for (const real_table_row& r : *voices)
       if (!r.label.held_out && r.label.set == "sentence" && let_through(r)) scored_all.push_back(&r);
   for (const real_table_row* r : scored_all)
-    if (r->label.kind != "offtopic" && real_totals_learn_from(*r)) scored.push_back(r);
+    if (r->label.kind != "offtopic" && learns(*r)) scored.push_back(r);
   // The total: the finite score features of the training sentences.
   const std::vector<std::string> all = names_of(train, [](const real_table_row* r) {
     return std::vector<const std::map<std::string, double>*>{&r->row.score_features};
@@ -375,7 +377,7 @@ real_score_models fit_real_score(const std::vector<real_table_row>& rows, const 
   }
   std::vector<std::string> names;
   {
-    const std::vector<std::string> wanted = split_bars(k_real_total_features);
+    const std::vector<std::string> wanted = split_bars(ear_total ? k_real_total_features_ear : k_real_total_features);
     for (const std::string& n : finite_feature_names(all, x_all))
       if (std::find(wanted.begin(), wanted.end(), n) != wanted.end()) names.push_back(n);
   }
@@ -441,7 +443,7 @@ real_score_models fit_real_score(const std::vector<real_table_row>& rows, const 
   // low, and a map of the readings alone would lift a total of 0 to the lowest reading's target.
   std::vector<double> mapped_target = y;
   for (const real_table_row* r : scored_all) {
-    if (r->label.kind != "offtopic" || !real_totals_learn_from(*r)) continue;
+    if (r->label.kind != "offtopic" || !learns(*r)) continue;
     const double total = f.lr.value(feature_row(r->row.score_features, names));
     predicted.push_back(std::max(std::clamp(total, 0.0, 5.0),
                                  std::clamp(m.floor.value(feature_row(r->row.score_features, m.floor.names)), 0.0, 5.0)));

@@ -483,7 +483,10 @@ TEST(ScorefitEarRoad, ShortForm) {
 // word judged three ways too: right words misread or skipped native 13 of 1191, cmn 7, yue 3, vi
 // 52, the answer set's 94 (its misread or skipped words marked 369 of 413), and with the
 // sentences read from phones changed by a learner's rules (sentence_accent_set.py) 40 of 433
-// ("phon"; 53 with the accented words alone) and 52 ("phon_strong"; 70).
+// ("phon"; 53 with the accented words alone) and 52 ("phon_strong"; 70). The totals as shipped
+// below the native readings' of the same sentences, on average: cmn 0.181, yue 0.042, vi 0.497,
+// phon 0.654, phon_strong 0.811 (the score models read no judgement of the ear); pinned a few
+// hundredths above.
 TEST(ScorefitEarRoad, FullForm) {
   run({scorefit::k_set_sentences,
        {{"native", 0.05}, {"cmn", 0.09}, {"yue", 0.06}, {"vi", 0.29}},
@@ -498,7 +501,7 @@ TEST(ScorefitEarRoad, FullForm) {
         {"errors", 0.09},
         {"phon", 0.10},
         {"phon_strong", 0.13}},
-       {}});
+       {{"cmn", 0.22}, {"yue", 0.08}, {"vi", 0.54}, {"phon", 0.70}, {"phon_strong", 0.86}}});
 }
 
 // The right words of an answer scored on category: those with a phone mark and those coded
