@@ -371,6 +371,8 @@ TEST(CalibrationFresh, AWorseScoreRefitIsNotWrittenUnlessAsked) {
   const scorefit::score_models m = scorefit::fit_score(set, rows, train);
   const double rho = scorefit::score_figures_of(m, set, rows, held).rho;
   ASSERT_LT(rho, -0.1);
+  // A committed figure better by more than the margin must still be a rho (at least -1).
+  ASSERT_GT(rho - 0.03, -1.0) << rho;
   auto manifest = [](const std::string& figure) {
     return "[read word]\nanswers = 3\n\n[score]\nanswers = 64\n" + std::string(scorefit::k_score_refusal_key) + " = " +
            figure + "\n";
@@ -384,8 +386,8 @@ TEST(CalibrationFresh, AWorseScoreRefitIsNotWrittenUnlessAsked) {
   } cases[] = {
       {"the fresh figure", manifest(text(rho)), false, 0},
       {"committed better by 0.01: within the margin", manifest(text(rho - 0.01)), false, 0},
-      {"committed better by 0.05: refused", manifest(text(rho - 0.05)), false, 3},
-      {"committed better by 0.05, --accept-worse", manifest(text(rho - 0.05)), true, 0},
+      {"committed better by 0.03: refused", manifest(text(rho - 0.03)), false, 3},
+      {"committed better by 0.03, --accept-worse", manifest(text(rho - 0.03)), true, 0},
       {"no [score] section", "[read word]\nanswers = 3\n", false, 1},
       {"a figure that does not parse", manifest("-0.6x"), false, 1},
       {"a figure out of range", manifest("-1.5"), false, 1},

@@ -274,6 +274,7 @@ real_score_models real_score_models::with_word_fits() const {
 }
 
 const char* const k_real_total_features = "ctc_word_loss|ctc_inserted_ratio|ctc_heard_ratio";
+const char* const k_real_total_features_ear = "ctc_word_loss|ctc_inserted_ratio|ctc_heard_ratio|ear_read_loss";
 const char* const k_real_sub_features[4] = {
     "ctc_substituted_loss|ctc_heard_ratio",
     "ctc_inserted_ratio|time_len|time_len_con_fil|rsp_time_len|time_len_dp_right|speech_frm_ratio|ros|time_gauss|"
@@ -281,6 +282,10 @@ const char* const k_real_sub_features[4] = {
     "filler_ratio|sent_improper_cnt|sent_improper_score",
     "ctc_deleted_loss|ctc_substituted_loss|ctc_heard_ratio",
     k_real_total_features};
+
+bool real_totals_learn_from(const real_table_row& r) {
+  return voice_of_take(r.label.take).rfind("yue", 0) != 0;
+}
 
 linear_model real_total_floor() {
   linear_model m;
@@ -302,7 +307,8 @@ void fill_network_empty_values(std::map<std::string, double>* features) {
   static const std::pair<const char*, double> k_empty[] = {
       {"ctc_gop", 0.0},           {"ctc_gop_min", 0.0},          {"ctc_heard_ratio", 1.0},
       {"ctc_inserted_cnt", 0.0},  {"ctc_word_loss", 0.0},        {"ctc_substituted_loss", 0.0},
-      {"ctc_deleted_loss", 0.0},  {"ctc_inserted_ratio", 0.0},   {"ctc_foreign_ratio", 0.0}};
+      {"ctc_deleted_loss", 0.0},  {"ctc_inserted_ratio", 0.0},   {"ctc_foreign_ratio", 0.0},
+      {"ear_read_loss", 0.0}};
   for (const auto& [name, value] : k_empty) features->emplace(name, value);
 }
 
@@ -327,7 +333,8 @@ espeak_companion espeak_companion_of(const std::string& table_text) {
 }
 
 real_score_models fit_real_score(const std::vector<real_table_row>& rows, const espeak_companion& espeak,
-                                 const std::vector<real_table_row>* voices) {
+                                 const std::vector<real_table_row>* voices, bool ear_total) {
+  const auto learns = [ear_total](const real_table_row& r) { return !ear_total || real_totals_learn_from(r); };
   real_score_models m;
   score_models& f = m.sentence;
   std::vector<const real_table_row*> train, words;
@@ -344,7 +351,7 @@ real_score_models fit_real_score(const std::vector<real_table_row>& rows, const 
     for (const real_table_row& r : *voices)
       if (!r.label.held_out && r.label.set == "sentence" && let_through(r)) scored_all.push_back(&r);
   for (const real_table_row* r : scored_all)
-    if (r->label.kind != "offtopic") scored.push_back(r);
+    if (r->label.kind != "offtopic" && learns(*r)) scored.push_back(r);
   // The total: the finite score features of the training sentences.
   const std::vector<std::string> all = names_of(train, [](const real_table_row* r) {
     return std::vector<const std::map<std::string, double>*>{&r->row.score_features};
@@ -370,7 +377,7 @@ real_score_models fit_real_score(const std::vector<real_table_row>& rows, const 
   }
   std::vector<std::string> names;
   {
-    const std::vector<std::string> wanted = split_bars(k_real_total_features);
+    const std::vector<std::string> wanted = split_bars(ear_total ? k_real_total_features_ear : k_real_total_features);
     for (const std::string& n : finite_feature_names(all, x_all))
       if (std::find(wanted.begin(), wanted.end(), n) != wanted.end()) names.push_back(n);
   }
@@ -378,8 +385,38 @@ real_score_models fit_real_score(const std::vector<real_table_row>& rows, const 
   std::vector<std::vector<double>> x;
   for (const real_table_row* r : scored) x.push_back(feature_row(r->row.score_features, names));
   for (const std::size_t i : companion) x.push_back(feature_row(espeak.table[i].score_features, names));
-  f.lambda = choose_ridge_penalty(names, x, y, group);
-  f.lr = fit_ridge(names, x, y, f.lambda);
+  // The words the phone ear heard said (read as written or in a learner's accent) cost the total
+  // nothing: it reads the letters' loss of the other words, ctc_word_loss less ear_read_loss, one
+  // weight on both (fitted freely, the ear's share took a weight above the loss's own, so that a
+  // word the letters lost and the ear heard said raised the total above a reading the letters
+  // heard whole).
+  std::vector<std::string> fit_names = names;
+  std::vector<std::vector<double>> x_fit = x;
+  const auto loss_at = std::find(names.begin(), names.end(), "ctc_word_loss");
+  const auto ear_at = std::find(names.begin(), names.end(), "ear_read_loss");
+  const bool tied = loss_at != names.end() && ear_at != names.end();
+  if (tied) {
+    const auto loss = static_cast<std::size_t>(loss_at - names.begin());
+    const auto ear = static_cast<std::size_t>(ear_at - names.begin());
+    fit_names.erase(fit_names.begin() + static_cast<std::ptrdiff_t>(ear));
+    for (std::vector<double>& row : x_fit) {
+      row[loss] -= row[ear];
+      row.erase(row.begin() + static_cast<std::ptrdiff_t>(ear));
+    }
+  }
+  f.lambda = choose_ridge_penalty(fit_names, x_fit, y, group);
+  {
+    const linear_model fitted = fit_ridge(fit_names, x_fit, y, f.lambda);
+    f.lr.names = names;
+    f.lr.bias = fitted.bias;
+    f.lr.weights.assign(names.size(), 0.0);
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      const std::string& n = tied && names[k] == "ear_read_loss" ? std::string("ctc_word_loss") : names[k];
+      const auto at = std::find(fit_names.begin(), fit_names.end(), n);
+      const double w = fitted.weights[static_cast<std::size_t>(at - fit_names.begin())];
+      f.lr.weights[k] = tied && names[k] == "ear_read_loss" ? -w : w;
+    }
+  }
   // No floor with the network's evidence: a reading whose alignment lost words is scored by the
   // words the network heard. (A floor over the alignment's share found lifted a reading of another
   // text whose alignment kept the paper's words to 3 before the final map.)
@@ -393,7 +430,7 @@ real_score_models fit_real_score(const std::vector<real_table_row>& rows, const 
   // the prompts (the penalty's folds). In-sample totals of the training sentences run high (the
   // synthetic right readings' median 4.5 against 3.8 held out), and a map fitted on them keeps
   // the full score for totals that unseen readings do not reach.
-  std::vector<double> predicted = out_of_fold_ridge(names, x, y, group, f.lambda);
+  std::vector<double> predicted = out_of_fold_ridge(fit_names, x_fit, y, group, f.lambda);
   for (std::size_t k = 0; k < x.size(); ++k) {
     std::vector<double> floor_row;
     for (const std::string& n : m.floor.names) {
@@ -406,7 +443,7 @@ real_score_models fit_real_score(const std::vector<real_table_row>& rows, const 
   // low, and a map of the readings alone would lift a total of 0 to the lowest reading's target.
   std::vector<double> mapped_target = y;
   for (const real_table_row* r : scored_all) {
-    if (r->label.kind != "offtopic") continue;
+    if (r->label.kind != "offtopic" || !learns(*r)) continue;
     const double total = f.lr.value(feature_row(r->row.score_features, names));
     predicted.push_back(std::max(std::clamp(total, 0.0, 5.0),
                                  std::clamp(m.floor.value(feature_row(r->row.score_features, m.floor.names)), 0.0, 5.0)));
@@ -572,12 +609,15 @@ real_score_models fit_real_score(const std::vector<real_table_row>& rows, const 
 
 namespace {
 
-// Whether a model reads only the speech network's features (fixtxt_ctc.h), whose calculators never
-// mark a value not valid: a row's invalid feature is then another one, which the engine's score
-// does not wait for (score_category_base::is_eftr_ready).
+// Whether a model reads only the speech network's features (fixtxt_ctc.h: the letters' "ctc_" and
+// the phone ear's "ear_"), whose calculators never mark a value not valid: a row's invalid feature
+// is then another one, which the engine's score does not wait for
+// (score_category_base::is_eftr_ready).
 bool reads_network_features_only(const linear_model& m) {
-  for (std::size_t i = 0; i < m.names.size(); ++i)
-    if (m.names[i].rfind("ctc_", 0) != 0 && i < m.weights.size() && m.weights[i] != 0.0) return false;
+  for (std::size_t i = 0; i < m.names.size(); ++i) {
+    const bool network = m.names[i].rfind("ctc_", 0) == 0 || m.names[i].rfind("ear_", 0) == 0;
+    if (!network && i < m.weights.size() && m.weights[i] != 0.0) return false;
+  }
   return true;
 }
 

@@ -86,8 +86,18 @@ constexpr double k_real_floor_integrity = 2.0;
 // the words put in beside the duration and pause features. Fitted over all score features instead,
 // the ridge spread its weight over the alignment's features, which vary as much between two right
 // readings as between a right and a misread one, and the total barely moved for a wrong word.
+// The total that also reads the phone ear's judgement of each word in its place (ear_read_loss:
+// what the letters' evidence took from the words the ear heard read as written or in a learner's
+// accent), fitted so that such a word costs the total nothing (measured, not shipped).
 extern const char* const k_real_total_features;
+extern const char* const k_real_total_features_ear;
 extern const char* const k_real_sub_features[4];
+
+// Whether the total and the sub-scores that read the ear's judgement learn from an answer of the
+// fitting part: every answer but the voice set's Cantonese voices (yue, yue+f2), an accent kept
+// for measuring, never fitted (the Mandarin voices and the native ones teach the ear's weight; the
+// word model still reads them).
+bool real_totals_learn_from(const real_table_row& r);
 
 constexpr double k_real_word_false_marks = 0.05;
 constexpr double k_real_word_slope = 2.5;
@@ -146,8 +156,11 @@ espeak_companion espeak_companion_of(const std::string& table_text);
 // are fitted on beside the real ones by the total, its final map and the sub-scores (each once:
 // espeak-ng's native and accented readings with the errors in the audio); the word model, its mark
 // and the read-word total stay the real set's.
+// With ear_total (measured, not shipped: docs/models.md "Sentence totals that read the ear's
+// judgement") the total reads k_real_total_features_ear, the loss and the ear's share under one
+// weight, and learns from real_totals_learn_from's answers only.
 real_score_models fit_real_score(const std::vector<real_table_row>& rows, const espeak_companion& espeak = {},
-                                 const std::vector<real_table_row>* voices = nullptr);
+                                 const std::vector<real_table_row>* voices = nullptr, bool ear_total = false);
 
 // The engine's scores with the models on a row's features: the total (read_sentence: the higher of
 // score_lr and its floor, through the final map; read_word: score_item_word_lr through the final map; 0 when a score

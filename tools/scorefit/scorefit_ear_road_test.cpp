@@ -351,7 +351,53 @@ struct road_form {
   double errors_marked_at_least;                            // words misread or skipped in the audio marked, accented words on
   std::map<std::string, double> variants_word_marked_at_most;  // by group, the words judged three ways too
   std::map<std::string, double> heard_word_marked_at_most;     // by group, as shipped (mode 4)
+  // By accented group, as shipped: how far its totals lie below the native readings' of the same
+  // sentences at most (the mean over its answers of the native mean less its total).
+  std::map<std::string, double> total_gap_at_most;
 };
+
+// The sentence totals of an accent against the native readings of the same sentences (the detect
+// set's readings as written, the replaced vowels' left out): an answer's gap is the native mean
+// of its sentence less its total; the group's mean gap and its answers within 0.3 of the native.
+struct total_gap {
+  double mean = 0.0;
+  int answers = 0, within = 0;
+};
+
+// The gaps by group of the "answer" lines of a words file (add_word) over the set they came from.
+std::map<std::string, total_gap> total_gaps(const std::vector<ear_answer>& set, const std::string& words_path) {
+  std::map<int, std::pair<double, int>> native;  // by sentence: the totals' sum and count
+  std::vector<std::pair<int, double>> answers;   // id, total
+  std::istringstream in(testutil::ReadText(words_path));
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream f(line);
+    std::string head, group;
+    int id = -1, sentence = -1;
+    double total = -1;
+    if (!(f >> head >> group >> id >> sentence >> total) || head != "answer") continue;
+    if (id < 0 || static_cast<std::size_t>(id) >= set.size()) continue;
+    const ear_answer& a = set[static_cast<std::size_t>(id)];
+    if (a.group == "native" && a.swapped.empty()) {
+      native[a.sentence].first += total;
+      ++native[a.sentence].second;
+    }
+    answers.emplace_back(id, total);
+  }
+  std::map<std::string, total_gap> out;
+  for (const auto& [id, total] : answers) {
+    const ear_answer& a = set[static_cast<std::size_t>(id)];
+    const auto it = native.find(a.sentence);
+    if (a.group == "native" || a.group == "errors" || it == native.end()) continue;
+    const double gap = it->second.first / it->second.second - total;
+    total_gap& g = out[a.group];
+    g.mean += gap;
+    ++g.answers;
+    g.within += gap <= 0.3;
+  }
+  for (auto& [group, g] : out) g.mean /= g.answers;
+  return out;
+}
 
 void run(const road_form& form) {
   const std::vector<ear_answer> set = answer_set(form.sentences);
@@ -423,6 +469,14 @@ void run(const road_form& form) {
     EXPECT_LE(share(after.right_phone_marked, after.right), at_most(form.right_marked_at_most, group)) << group;
     if (group == "native") EXPECT_LT(after.right_phone_marked, before.right_phone_marked);
   }
+  // The totals as shipped (each word judged three ways) against the native readings'.
+  for (const auto& [group, g] : total_gaps(set, (out / "ear_variants-words.txt").string())) {
+    std::printf("scorefit ear: %-11s totals below the native readings' of the same sentences by %.3f on average (%d "
+                "of %d answers within 0.3)\n",
+                group.c_str(), g.mean, g.within, g.answers);
+    const auto it = form.total_gap_at_most.find(group);
+    if (it != form.total_gap_at_most.end()) EXPECT_LE(g.mean, it->second) << group;
+  }
   const tally& native = by[1].at("native");
   ASSERT_GT(native.changed, 0);
   EXPECT_GE(share(native.changed_marked, native.changed), form.changed_marked_at_least);
@@ -444,7 +498,8 @@ TEST(ScorefitEarRoad, ShortForm) {
        {{"native", 0.02}, {"cmn", 0.03}, {"yue", 0.03}, {"vi", 0.11}, {"errors", 0.03}},
        0.85,
        {{"native", 0.02}, {"cmn", 0.03}, {"yue", 0.03}, {"vi", 0.11}, {"errors", 0.03}},
-       {{"native", 0.02}, {"cmn", 0.03}, {"yue", 0.03}, {"vi", 0.11}, {"errors", 0.03}}});
+       {{"native", 0.02}, {"cmn", 0.03}, {"yue", 0.03}, {"vi", 0.11}, {"errors", 0.03}},
+       {}});
 }
 
 // The full form: all 40 sentences (117 native answers of the detect set, 120 accented, 160 of the
@@ -460,7 +515,10 @@ TEST(ScorefitEarRoad, ShortForm) {
 // ("phon"; 53 with the accented words alone) and 52 ("phon_strong"; 70). As shipped (variants of
 // three rules, the words the alignment left without frames judged): native 15, cmn 6, yue 3, vi
 // 51, the answer set's 83 (its misread or skipped words marked 369 of 413, as with two rules),
-// phon 30, phon_strong 44.
+// phon 30, phon_strong 44. The totals as shipped
+// below the native readings' of the same sentences, on average: cmn 0.181, yue 0.042, vi 0.497,
+// phon 0.654, phon_strong 0.811 (the score models read no judgement of the ear); pinned a few
+// hundredths above.
 TEST(ScorefitEarRoad, FullForm) {
   run({scorefit::k_set_sentences,
        {{"native", 0.05}, {"cmn", 0.09}, {"yue", 0.06}, {"vi", 0.29}},
@@ -481,7 +539,8 @@ TEST(ScorefitEarRoad, FullForm) {
         {"vi", 0.12},
         {"errors", 0.08},
         {"phon", 0.075},
-        {"phon_strong", 0.105}}});
+        {"phon_strong", 0.105}},
+       {{"cmn", 0.22}, {"yue", 0.08}, {"vi", 0.54}, {"phon", 0.70}, {"phon_strong", 0.86}}});
 }
 
 // The right words of an answer scored on category: those with a phone mark and those coded

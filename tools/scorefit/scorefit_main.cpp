@@ -82,6 +82,9 @@
 // its native and accented voices apart; with --fit-voices its answers outside the held-out part are
 // fitted on beside the real ones (real_score.h, fit_real_score).
 //
+// scorefit --target real_score ... --ear-total: the total reads the phone ear's judgement as well
+// (real_score.h, k_real_total_features_ear; measured, not shipped).
+//
 // scorefit --target real_score ... --word-fits: ships the word model, its mark and the read-word
 // total fitted on the real-speech set as well (score_word_lr, score_item_word_lr; the manifest's
 // word mark is then the set's); the calibration's "word_fits = true" asks for it.
@@ -731,7 +734,7 @@ void print_voice_figures(const scorefit::real_score_models& m, const std::string
 
 int real_score(const std::string& table, const std::string& out, const std::string& manifest, const std::string& section,
                const std::string& espeak_table, bool accept_worse, bool word_fits, const std::string& voices_table,
-               bool fit_voices) {
+               bool fit_voices, bool ear_total) {
   std::string text;
   std::vector<scorefit::real_table_row> rows;
   if (!read_real_rows(table, &text, &rows)) return 1;
@@ -748,7 +751,8 @@ int real_score(const std::string& table, const std::string& out, const std::stri
   std::string voices_text;
   std::vector<scorefit::real_table_row> voice_rows;
   if (fit_voices && !read_real_rows(voices_table, &voices_text, &voice_rows)) return 1;
-  const scorefit::real_score_models fitted = scorefit::fit_real_score(rows, e, fit_voices ? &voice_rows : nullptr);
+  const scorefit::real_score_models fitted =
+      scorefit::fit_real_score(rows, e, fit_voices ? &voice_rows : nullptr, ear_total);
   const scorefit::real_score_models m = word_fits ? fitted.with_word_fits() : fitted;
   const scorefit::real_figures h = scorefit::real_score_figures(m, rows, true);
   if (const int refused = refuse_worse("real_score", manifest, section, k_real_score_rule, h.rho_share_read, accept_worse))
@@ -786,7 +790,7 @@ int real_score(const std::string& table, const std::string& out, const std::stri
 // What one run of a target is given.
 struct run_options {
   std::string target, table, out, hold, manifest, section, features, espeak, voices;
-  bool accept_worse = false, word_fits = false, fit_voices = false;
+  bool accept_worse = false, word_fits = false, fit_voices = false, ear_total = false;
   int sentences = scorefit::k_set_sentences;
   int words = scorefit::k_word_count;
 };
@@ -806,7 +810,9 @@ int run_target(const run_options& o) {
   const std::string section = o.section.empty() && k_compared.count(o.target) ? k_compared.at(o.target) : o.section;
   if (o.target == "word") return word(o.table, o.out, o.words, o.manifest, section, o.accept_worse);
   if (o.target == "svm_threshold") return svm_threshold(o.table, o.out, o.manifest, section, o.accept_worse);
-  if (o.target == "real_score") return real_score(o.table, o.out, o.manifest, section, o.espeak, o.accept_worse, o.word_fits, o.voices, o.fit_voices);
+  if (o.target == "real_score")
+    return real_score(o.table, o.out, o.manifest, section, o.espeak, o.accept_worse, o.word_fits, o.voices, o.fit_voices,
+                      o.ear_total);
   if (o.target == "score") return score(o.table, o.out, o.sentences, o.manifest, section, o.accept_worse);
   if (o.target == "nonsense") return nonsense(o.table, o.out, o.sentences);
   if (o.target == "keyword") return keyword(o.table, o.out, o.manifest, section, o.accept_worse);
@@ -896,6 +902,10 @@ int main(int argc, char** argv) {
     }
     if (a == "--fit-voices") {
       o.fit_voices = true;
+      continue;
+    }
+    if (a == "--ear-total") {
+      o.ear_total = true;
       continue;
     }
     if (i + 1 >= argc) return usage();

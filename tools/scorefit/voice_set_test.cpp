@@ -8,6 +8,8 @@
 #include <map>
 #include <set>
 
+#include "tools/scorefit/real_score.h"
+
 namespace {
 
 using namespace scorefit;
@@ -85,6 +87,26 @@ TEST(VoiceSet, TheErrorsAreSpokenAndThePaperIsThePrompts) {
   EXPECT_NE(list.find("\tcmn"), std::string::npos);
   EXPECT_EQ(voice_of_take("clean"), "");
   EXPECT_FALSE(voice_is_accent("no-such-voice"));
+}
+
+}  // namespace
+
+namespace {
+
+// The sentence totals learn from the real answers, the native voices and the Mandarin ones; the
+// Cantonese voices are an accent measured and never fitted.
+TEST(VoiceSet, TheTotalsLearnFromEveryVoiceButTheCantoneseOnes) {
+  const struct {
+    const char* take;
+    bool learns;
+  } cases[] = {{"clean", true},           {"speed 0.9", true},          {"voice en-us 150", true},
+               {"voice en 170", true},    {"voice cmn 150", true},      {"voice cmn+f2 130", true},
+               {"voice yue 150", false},  {"voice yue+f2 190", false}};
+  for (const auto& c : cases) {
+    scorefit::real_table_row r;
+    r.label.take = c.take;
+    EXPECT_EQ(scorefit::real_totals_learn_from(r), c.learns) << c.take;
+  }
 }
 
 }  // namespace

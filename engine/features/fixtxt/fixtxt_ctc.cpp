@@ -35,6 +35,14 @@ int ctc_outcome_code(const char* text) {
   return -1;
 }
 
+int ear_call_code(const char* text) {
+  if (!text) return -1;
+  const char* const names[] = {"as_read", "accent", "other"};
+  for (int k = 0; k < 3; ++k)
+    if (std::strcmp(text, names[k]) == 0) return k;
+  return -1;
+}
+
 float ctc_word_loss_of(float gop) {
   return std::clamp((k_ctc_loss_free - gop) / (k_ctc_loss_free - k_ctc_loss_full), 0.0f, 1.0f);
 }
@@ -128,6 +136,13 @@ float fixtxt_ctc_ear_lead::compute() {
   for (const word_rec& w : input_->words)
     if (std::isfinite(w.ear_judge_lead)) least = std::min(least, std::max(w.ear_judge_lead, k_ctc_ear_lead_floor));
   return least;
+}
+
+float fixtxt_ear_read_loss::compute() {
+  constexpr int k_as_read = 0, k_accent = 1;
+  return ctc_share(input_, [](const word_rec& w) {
+    return w.ear_call == k_as_read || w.ear_call == k_accent ? word_loss(w) : 0.0f;
+  });
 }
 
 }  // namespace eftr

@@ -35,6 +35,15 @@
 // over the words the ear judged, held to k_ctc_ear_lead_floor..0 (a lead above 0, the word ahead of
 // every other reading, is as good as 0; far below the margin every other word is alike); 0
 // without such words (the ear off, or a paper of several words).
+//
+// The phone ear's judgement of each word in its place (off_ctc_rec's [phone] accent_variants:
+// "ear_call" as written, in a learner's accent or another word), over the same n:
+//   ear_read_loss         the losses of the words the ear judged read as written or in an accent:
+//                         what the letters' evidence takes from a reading for words the ear heard
+//                         said (a learner's changed vowel or consonant costs the letters' fit,
+//                         not the word); a model reading it beside ctc_word_loss gives those
+//                         words back what it learns they are worth. 0 without the judgement, so
+//                         a category that does not judge sees ctc_word_loss alone.
 // Without the network every value is its empty value, so a model fitted without the network
 // sees a constant. The shipped score, read-word and off-topic models list them.
 #include "engine/features/featextract/calculator.h"
@@ -59,6 +68,7 @@ EFTR_FIXTXT_CTC(fixtxt_ctc_deleted_loss)
 EFTR_FIXTXT_CTC(fixtxt_ctc_inserted_ratio)
 EFTR_FIXTXT_CTC(fixtxt_ctc_foreign_ratio)
 EFTR_FIXTXT_CTC(fixtxt_ctc_ear_lead)
+EFTR_FIXTXT_CTC(fixtxt_ear_read_loss)
 
 #undef EFTR_FIXTXT_CTC
 
@@ -72,5 +82,9 @@ float ctc_word_loss_of(float gop);
 // The word record's code of a "ctc_outcome" text: 0 matched, 1 substituted, 2 deleted,
 // 3 unspelt, -1 none (absent or another text).
 int ctc_outcome_code(const char* text);
+
+// The word record's code of an "ear_call" text: 0 "as_read", 1 "accent", 2 "other", -1 none
+// (absent or another text).
+int ear_call_code(const char* text);
 
 }  // namespace eftr

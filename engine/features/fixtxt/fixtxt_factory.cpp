@@ -128,6 +128,7 @@ const std::vector<std::pair<const char*, maker>>& catalogue() {
       {"ctc_inserted_ratio", make<fixtxt_ctc_inserted_ratio>()},
       {"ctc_foreign_ratio", make<fixtxt_ctc_foreign_ratio>()},
       {"ctc_ear_lead", make<fixtxt_ctc_ear_lead>()},
+      {"ear_read_loss", make<fixtxt_ear_read_loss>()},
   };
   return rows;
 }
@@ -339,6 +340,9 @@ int eftr_fixtxt_factory::gen_onebest_tree() {
       std::string heard;
       read_text(w, "ctc_heard", &heard);
       wr.ctc_heard_cnt = count_words(heard);
+      std::string ear_call;
+      read_text(w, "ear_call", &ear_call);
+      wr.ear_call = ear_call_code(ear_call.c_str());
       std::vector<DOMElement*> sylls = children_at(rec, w, "syll");
       if (sylls.empty() && w == r) sylls.push_back(r);
       float phone_gwpp = 0.0f;

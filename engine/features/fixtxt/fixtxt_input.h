@@ -105,6 +105,9 @@ struct word_rec {
   // "ear_judge_lead": the phone ear's lead of a single word over the best other reading (nats;
   // not a number where the ear did not judge the word).
   float ear_judge_lead = std::numeric_limits<float>::quiet_NaN();
+  // The phone ear's judgement of the word in its place ("ear_call" as ear_call_code: 0 read as
+  // written, 1 in a learner's accent, 2 another word, -1 not judged).
+  std::int32_t ear_call = -1;
 };
 
 struct sent_rec {

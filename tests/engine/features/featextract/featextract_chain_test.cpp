@@ -188,7 +188,7 @@ TEST(FeatextractChain, TheFeatureSubModuleWritesThePapersListsOnTheFinalPass) {
   std::vector<std::string> names;
   for (const auto& [name, s] : *scores) names.push_back(name);
   EXPECT_EQ(names.front(), "time_len");
-  EXPECT_EQ(names.size(), 47u);  // the shipped list (the alignment's 38 and the network's 9)
+  EXPECT_EQ(names.size(), 48u);  // the shipped list (the alignment's 38, the network's 9 and the phone ear's judgement)
   for (const auto& [name, s] : *scores) {
     if (name == "std_paper_word_cnt") {
       EXPECT_EQ(s.score, 2.0f);

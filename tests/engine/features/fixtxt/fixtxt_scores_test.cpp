@@ -758,4 +758,51 @@ TEST(FixtxtCtc, TheWordsLossesAndTheWordsHeardThatAreNotThePapers) {
     EXPECT_FLOAT_EQ(c.value(name), 0.0f) << name;
 }
 
+// The phone ear's judgement beside the letters' losses: the loss of each word the ear heard read
+// as written or in a learner's accent counts, another word's and an unjudged word's do not; over
+// the paper words with evidence, so that the letters' loss less it is what the ear left lost.
+TEST(FixtxtCtc, TheLossOfTheWordsTheEarHeardSaid) {
+  calcs c("ctc_word_loss|ear_read_loss");
+  auto& in = c.in();
+  auto w = [](int outcome, float gop, int call) {
+    word_rec r = ctc_word(outcome, gop);
+    r.ear_call = call;
+    return r;
+  };
+  struct call_case {
+    const char* what;
+    std::vector<word_rec> words;
+    float word_loss, read_loss;
+  } cases[] = {
+      // A learner's changed vowel: the letters heard another word, the ear the paper's in an accent.
+      {"accent", {w(0, 0.0f, 0), w(1, -4.0f, 1)}, 1.0f / 2, 1.0f / 2},
+      // Read as written by the ear though the letters lost half of it; a word left out the ear
+      // also heard said.
+      {"as read", {w(1, -2.15f, 0), w(2, -9.0f, 0)}, 1.5f / 2, 1.5f / 2},
+      // Another word: lost for both.
+      {"other", {w(0, 0.0f, 0), w(1, -6.0f, 2)}, 1.0f / 2, 0.0f},
+      // Not judged (a category without the judgement, a word the ear has no phones for): the
+      // letters' loss alone.
+      {"not judged", {w(1, -4.0f, -1), w(0, -0.3f, -1)}, 1.0f / 2, 0.0f},
+      // A word without the letters' evidence is no paper word to either, whatever the ear says.
+      {"no evidence", {w(3, -20.0f, 1), w(-1, -9.0f, 0), w(1, -4.0f, 1)}, 1.0f, 1.0f},
+      {"none", {}, 0.0f, 0.0f},
+  };
+  for (const call_case& k : cases) {
+    in.words = k.words;
+    EXPECT_FLOAT_EQ(c.value("ctc_word_loss"), k.word_loss) << k.what;
+    EXPECT_FLOAT_EQ(c.value("ear_read_loss"), k.read_loss) << k.what;
+  }
+  // A word heard as a far longer one loses the whole word; the ear's call carries that loss.
+  word_rec longer = w(1, -0.33f, 1);
+  longer.ctc_heard_longer = 1;
+  in.words = {longer};
+  EXPECT_FLOAT_EQ(c.value("ear_read_loss"), 1.0f);
+  EXPECT_EQ(eftr::ear_call_code("as_read"), 0);
+  EXPECT_EQ(eftr::ear_call_code("accent"), 1);
+  EXPECT_EQ(eftr::ear_call_code("other"), 2);
+  EXPECT_EQ(eftr::ear_call_code("Accent"), -1);
+  EXPECT_EQ(eftr::ear_call_code(nullptr), -1);
+}
+
 }  // namespace
