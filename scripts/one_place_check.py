@@ -146,6 +146,8 @@ RUN_OBJECTS = {
     "PracticeStatRecorder": "nothing: the recorder holds nothing, a window makes one where it tells it",
     "CWordDict_XST": "nothing: the dictionary's loader holds nothing, the start-up makes one where it loads",
     "TaskMgr": "the cloud route's facade's own (CAICloudEngine::Tasks, client/scoring/ai_cloud_task.h), handed to its handler",
+    "SPCache": "MainFrameFeeds::studyPlans (client/mainframe/main_frame_feeds.h, in the run's context), handed to the "
+               "plan and rank windows' makers and to the pages (ControllerInputs::studyPlans)",
 }
 RUN_OBJECT_SHARED = re.compile(r"\b(%s)\s*::\s*(?:Instance|GetInstance|getInstance)\b" % "|".join(RUN_OBJECTS))
 TEXT = re.compile(r'"(?:\\.|[^"\\])*"')

@@ -312,7 +312,7 @@ void InstallFrameMakers(AppContext& context) {
   RegisterDistrictSelectMaker();
   CPrivacyWnd::RegisterMaker();
   // The common pop-up windows (cover, tips, progress, wrongbook hints, remark, note, player).
-  RegisterPopupFrameMakers();
+  RegisterPopupFrameMakers(feeds.studyPlans);
   // The exam item player's windows.
   CExamineModeSelectWnd::RegisterMaker();
   // The simulated test (the exam opener of kind 2).
@@ -377,7 +377,7 @@ void InstallFrameMakers(AppContext& context) {
   // The classroom tab's controller.
   CListenClassWndController::RegisterMaker(feeds);
   // The study plan window (1303) and the module entries' plan reader.
-  RegisterStudyPlanFrames();
+  RegisterStudyPlanFrames(feeds.studyPlans);
   // The study centre tab (after the classroom tab: its 1272 dispatch goes first) and its book
   // selector.
   RegisterStudyCenterController(feeds);
@@ -455,11 +455,13 @@ void InstallBridgeOrigins() {
   cef::SetBridgeOrigins(origins);
 }
 
-void InstallActivationSteps() {
+void InstallActivationSteps(AppContext& context) {
   ActivationSteps steps;
   steps.itemActivated = [] { MiniDumper::PrepareDumpName(); };
   // The current study plan again, into the plan cache.
-  steps.loadStudyPlan = [] { CStudyPlanHandler::GetPlanListFromServer(1, 0, CString(), CString()); };
+  steps.loadStudyPlan = [&plans = context.feeds.studyPlans] {
+    CStudyPlanHandler::GetPlanListFromServer(plans, 1, 0, CString(), CString());
+  };
   // The class's homework to do into the homework table (the study centre counts it, the homework
   // tab lists it).
   steps.loadHomeworkList = [] {

@@ -140,6 +140,7 @@ CWndController* PageRouter::MakeController(const char* classKey, ControllerInput
   inputs.services = &services_;
   inputs.openers = openers_;
   inputs.controllers = &controllers_;
+  inputs.studyPlans = &studyPlans_;
   return ControllerMakers::Make(classKey, inputs);
 }
 

@@ -23,6 +23,7 @@ class CWndController;
 class WrongbookBadges;
 struct ControllerInputs;
 struct JobServices;
+class SPCache;
 
 class PageRouter {
  public:
@@ -34,11 +35,12 @@ class PageRouter {
     const std::shared_ptr<void>& main;
   };
   // The main window's paint manager, its handlers, its wrong-answer book marks and the run's
-  // services, window openers and registry of living controllers the pages get (all outlive the part).
+  // services, window openers, registry of living controllers and study plan cache the pages get (all
+  // outlive the part).
   PageRouter(DuiLib::CPaintManagerUI& pm, Handlers handlers, WrongbookBadges& wrongbook, const JobServices& services,
-             const WindowOpeners& openers, CControllerMgr& controllers)
+             const WindowOpeners& openers, CControllerMgr& controllers, SPCache& studyPlans)
       : pm_(pm), handlers_(handlers), wrongbook_(wrongbook), services_(services), openers_(openers),
-        controllers_(controllers) {}
+        controllers_(controllers), studyPlans_(studyPlans) {}
   ~PageRouter();
   PageRouter(const PageRouter&) = delete;
   PageRouter& operator=(const PageRouter&) = delete;
@@ -137,6 +139,7 @@ class PageRouter {
   const JobServices& services_;
   const WindowOpeners openers_;
   CControllerMgr& controllers_;
+  SPCache& studyPlans_;
   HWND main_ = nullptr;
   DuiLib::CControlUI* return_ = nullptr;
   DuiLib::COptionUI* option_ = nullptr;

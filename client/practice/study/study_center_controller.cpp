@@ -90,8 +90,9 @@ CControlUI* CurrentPage(CControlUI* tab) {
 
 }  // namespace
 
-CStudyCenterController::CStudyCenterController(CPaintManagerUI* paintManager, CControllerMgr& controllers)
-    : m_controllers(controllers) {
+CStudyCenterController::CStudyCenterController(CPaintManagerUI* paintManager, CControllerMgr& controllers,
+                                               SPCache& studyPlans)
+    : m_controllers(controllers), m_studyPlans(studyPlans) {
   m_pPaintManager = paintManager;
   m_mainWindow = VekGlobal::mainWindow.load();
   // Answers are delivered by this controller's own name (see CSkillAdvanceController).
@@ -595,7 +596,7 @@ void CStudyCenterController::FillMisc() {
       if (action != nullptr) action->SetName("Btn_SC_Misc_Wrongbook");
     } else {
       SetText(title, "学习计划");
-      SetText(count, Decimal(CStudyPlanHandler::GetUnfinishedCount()));
+      SetText(count, Decimal(CStudyPlanHandler::GetUnfinishedCount(m_studyPlans)));
       if (action != nullptr) {
         action->SetName("work_module");
         action->SetUserData("StudyPlan");
@@ -687,7 +688,7 @@ void CStudyCenterController::RefreshAfterPractice() {
       std::weak_ptr<bool> alive = AliveRef();
       HWND guard = m_mainWindow;
       m_worker.PostTask([this, alive, guard] {
-        CStudyPlanHandler::GetPlanListFromServer(1, 0, CString(), CString());
+        CStudyPlanHandler::GetPlanListFromServer(m_studyPlans, 1, 0, CString(), CString());
         CMessageWindow::Post(guard, [this, alive] {
           if (alive.lock() && m_controllers.IsActive(PageKey())) FillMisc();
         });
@@ -701,7 +702,9 @@ void CStudyCenterController::RefreshAfterPractice() {
 
 void RegisterStudyCenterController(MainFrameFeeds& feeds) {
   ControllerMakers::Register<CStudyCenterController>(CStudyCenterController::kName, [](const ControllerInputs& in) -> CWndController* {
-    return in.controllers != nullptr ? new CStudyCenterController(in.paintManager, *in.controllers) : nullptr;
+    return in.controllers != nullptr && in.studyPlans != nullptr
+               ? new CStudyCenterController(in.paintManager, *in.controllers, *in.studyPlans)
+               : nullptr;
   });
   // The classroom window's close (1272) reselects the study centre's column; other pages keep
   // the dispatch installed before.

@@ -17,6 +17,7 @@
 struct MainFrameFeeds;
 
 class CControllerMgr;
+class SPCache;
 class CStudyCenterHandler;
 namespace DuiLib {
 class CButtonUI;
@@ -33,7 +34,7 @@ class CStudyCenterController : public CWndController {
 
   // The main window's paint manager and the run's registry the page is alive in (outliving the
   // page and its answers).
-  CStudyCenterController(DuiLib::CPaintManagerUI* paintManager, CControllerMgr& controllers);
+  CStudyCenterController(DuiLib::CPaintManagerUI* paintManager, CControllerMgr& controllers, SPCache& studyPlans);
   ~CStudyCenterController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
@@ -102,6 +103,7 @@ class CStudyCenterController : public CWndController {
   std::shared_ptr<CStudyCenterHandler> m_studyHandler;
   HWND m_mainWindow = nullptr;
   CControllerMgr& m_controllers;
+  SPCache& m_studyPlans;  // the run's, which outlives the page and its jobs
   bool m_initialised = false;
   DuiLib::COptionUI* m_columnOption = nullptr;
   CThreadWorker m_worker{1024};

@@ -36,11 +36,12 @@ class CStudyPlanFrame : public FrameSkeleton {
       "file='StudyPlan\\Bg_StudyPlan.png' dest='0,0,960,%d' xtiled='true' ytiled='true'";
   static constexpr const char* kHomeworkBackground = "file='Homework\\Bg_Homework_Homepage.png' dest='0,0,960,209'";
 
-  CStudyPlanFrame();
+  // A window over the run's study plan cache, which outlives it and its jobs.
+  explicit CStudyPlanFrame(SPCache& studyPlans);
   ~CStudyPlanFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "StudyPlanFrame"; }
-  // Registers the frame class "CStudyPlanFrame" (no arguments).
-  static void RegisterMaker();
+  // Registers the frame class "CStudyPlanFrame" (no arguments), its windows over the cache.
+  static void RegisterMaker(SPCache& studyPlans);
 
   void Notify(DuiLib::TNotifyUI& msg) override;
   void OnSelectChanged(DuiLib::TNotifyUI& msg) override;
@@ -117,5 +118,5 @@ class CStudyPlanFrame : public FrameSkeleton {
 const char* StudyPlanScoreColour(double value);
 // The study plan's frames and seams: the window's maker, and the plan reader of the module
 // entries (completion, average, and the homework done and in the plan as the counters whose
-// difference the entry's tag shows). Called once at start-up.
-void RegisterStudyPlanFrames();
+// difference the entry's tag shows), both over the run's cache. Called once at start-up.
+void RegisterStudyPlanFrames(SPCache& studyPlans);

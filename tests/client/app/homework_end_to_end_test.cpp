@@ -525,7 +525,6 @@ TEST_F(HomeworkEndToEndTest, TheHomePageOpensTheListeningWorkAndTheReturnReports
 // naming 1304), which reloads its plan: one plan window throughout.
 TEST_F(HomeworkEndToEndTest, TheStudyPlanOpensItsHomeworkAndIsRefreshedWhenItCloses) {
   ImportListenPaper();
-  SPCache::Instance().ResetForTest();
   fake::PlanRoutes plans(*service_);
   fake::PlanEntry plan;
   plan.json = R"({"id":"p1","name":"三月学习计划","type":1,"begin":10,"end":4102444800,"remark":"",)"
@@ -581,7 +580,6 @@ TEST_F(HomeworkEndToEndTest, TheStudyPlanOpensItsHomeworkAndIsRefreshedWhenItClo
   SettlePoolOnTheClock();
   ::DestroyWindow(planWindow);
   ui_.PumpUntilIdle();
-  SPCache::Instance().ResetForTest();
   DataFolder::SetDataFolder("");
   FrameMakers::Clear();
 }
