@@ -6,6 +6,7 @@
 // before the first window and keeps it to the program's end; the frame makers and the feature
 // registrations get it by reference and hand each window, controller and job the part it uses
 // at construction. Tests make their own, with fakes in it.
+#include "client/core/homework_time.h"
 #include "client/core/job_services.h"
 #include "client/core/window_openers_front.h"
 #include "client/mainframe/main_frame_feeds.h"
@@ -16,4 +17,10 @@ struct AppContext {
   // The window openers over the run's window factory, set once the start-up installed it; the
   // main window and its parts get them at construction.
   WindowOpeners openers;
+
+  // The run's own state that its windows, pages and jobs are handed at construction (each named
+  // where it is handed; nothing here is reached through a process-wide accessor):
+  // the homework use-time keeper, handed to the homework module's start and stop, the item
+  // windows and homework pages (through their makers), the main window and the score recorder.
+  CHomeworkTime homeworkTime;
 };

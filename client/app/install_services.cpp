@@ -222,7 +222,9 @@ void InstallJobServices(AppContext& context) {
   };
   s.updateChoice = [](const ChoiceRow& row) { CScoreForChoose::updateChoose(row); };
   s.syncChooseToHistory = [](const CString& homeworkId) { CTblOpr::syncChooseToHistory(homeworkId); };
-  s.queueChoiceUpload = [](const ChoiceRow& row) { CAliOSS().InsertChooseRecord(row); };
+  s.queueChoiceUpload = [&keeper = context.homeworkTime](const ChoiceRow& row) {
+    CAliOSS().InsertChooseRecord(keeper, row);
+  };
   s.syncPaperScores = [](const CString& pubNo, const CString& homeworkId) {
     return CScoreUtils().SyncPaperScores(pubNo, homeworkId, false, true);
   };
@@ -284,7 +286,7 @@ void InstallFrameMakers(AppContext& context) {
     return MadeFrame{frame, &frame->PaintManager()};
   });
   FrameMakers::Register("CMainFrameWnd", [&context](const FrameArgs&) {
-    auto* frame = new CMainFrameWnd(context.feeds, context.services, context.openers);
+    auto* frame = new CMainFrameWnd(context.feeds, context.services, context.openers, context.homeworkTime);
     return MadeFrame{frame, &frame->PaintManager()};
   });
   // The drop-down menu's update entry and the configuration dialog's update button: the
@@ -316,11 +318,11 @@ void InstallFrameMakers(AppContext& context) {
   // The exam item player's windows.
   CExamineModeSelectWnd::RegisterMaker();
   // The simulated test (the exam opener of kind 2).
-  CExamineSimModeWnd::RegisterMaker();
+  CExamineSimModeWnd::RegisterMaker(context.homeworkTime);
   // The exam item window (the exam opener's other kinds).
-  CExamineItemFrameWnd::RegisterMaker();
+  CExamineItemFrameWnd::RegisterMaker(context.homeworkTime);
   // Synchronised practice: the item window, the unit's list window and the module controller.
-  CPracticeItemFrameWnd::RegisterMaker();
+  CPracticeItemFrameWnd::RegisterMaker(context.homeworkTime);
   RegisterPracticeFrames();
   // The word tab's controller, the word list window and its small windows.
   RegisterWordFrames();
@@ -328,7 +330,7 @@ void InstallFrameMakers(AppContext& context) {
   RegisterNotebookController();
   // The essay tab's controller and the essay practice window.
   RegisterEssayController(feeds);
-  CEssayPraticeFrame::RegisterMaker();
+  CEssayPraticeFrame::RegisterMaker(context.homeworkTime);
   // The read-write paper's time-limit notice.
   CLimitReachedFrame::RegisterMaker();
   RegisterWriteController(feeds);
@@ -340,25 +342,25 @@ void InstallFrameMakers(AppContext& context) {
   CWriteResultItemFrame::RegisterMaker();
   // Follow-reading: the practice page, the study page, the unit list, the result page and the
   // follow tab's controller.
-  CFollowItemFrameWnd::RegisterMaker();
-  CFollowFrameWnd::RegisterMaker();
+  CFollowItemFrameWnd::RegisterMaker(context.homeworkTime);
+  CFollowFrameWnd::RegisterMaker(context.homeworkTime);
   CFollowListFrame::RegisterMaker();
-  CFollowResultWnd::RegisterMaker();
+  CFollowResultWnd::RegisterMaker(context.homeworkTime);
   CFollowWndController::Register();
   // The grade-and-unit practice: the selection page and the practice page.
   RegisterCcPaperFrames();
   // The special-training window.
-  CSpecialItemFrameWnd::RegisterMaker();
+  CSpecialItemFrameWnd::RegisterMaker(context.homeworkTime);
   // The phonetic-symbol item window (message 1187), the learning page (1188), the answer card
   // (1257) and the tab's controller.
-  CSymbolItemFrameWnd::RegisterMaker();
+  CSymbolItemFrameWnd::RegisterMaker(context.homeworkTime);
   CSymbolLearnWnd::RegisterMaker();
   CSymbolNaviFrame::RegisterMaker();
   CSymbolWndController::RegisterMaker(feeds);
   CWrongbookWndController::RegisterMaker(feeds);
   // The listening item window (message 1173 and the module work "Listen"), the listening tab's
   // controller, its paper list (1211) and section selector (1182).
-  CListenItemFrameWnd::RegisterMaker();
+  CListenItemFrameWnd::RegisterMaker(context.homeworkTime);
   CListenWndController::RegisterMaker();
   CListenListFrame::RegisterMaker();
   CListenSelectFrame::RegisterMaker();
@@ -373,7 +375,7 @@ void InstallFrameMakers(AppContext& context) {
   CDubResultFrame::RegisterMaker();
   CLevelTipsFrame::RegisterMaker();
   // The homework windows: the home page, the fail notice, the feedback window, the time-limit tip.
-  RegisterHomeworkFrames(feeds, context.services);
+  RegisterHomeworkFrames(feeds, context.services, context.homeworkTime);
   // The classroom tab's controller.
   CListenClassWndController::RegisterMaker(feeds);
   // The study plan window (1303) and the module entries' plan reader.

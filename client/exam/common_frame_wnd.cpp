@@ -36,7 +36,7 @@
 
 using namespace DuiLib;
 
-CCommonFrameWnd::CCommonFrameWnd() = default;
+CCommonFrameWnd::CCommonFrameWnd(CHomeworkTime& homeworkTime) : m_homeworkTime(homeworkTime) {}
 
 CCommonFrameWnd::~CCommonFrameWnd() {
   *m_alive = false;

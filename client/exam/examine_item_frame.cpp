@@ -49,7 +49,7 @@ void SelectTab(CControlUI* tab, int page) {
 
 }  // namespace
 
-CExamineItemFrameWnd::CExamineItemFrameWnd() {
+CExamineItemFrameWnd::CExamineItemFrameWnd(CHomeworkTime& homeworkTime) : CStepItemFrameWnd(homeworkTime) {
   UseStrategy(m_hooks);
   if (!StreamScoreOn.load()) EngineUtil::SendHealthCheck();
   m_fastAction = DataFolder::GetTestIniValue("UI", "allow_fast_action") == "1";
@@ -60,9 +60,9 @@ CExamineItemFrameWnd::~CExamineItemFrameWnd() {
   if (StreamEngineOn() && lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
 }
 
-void CExamineItemFrameWnd::RegisterMaker() {
-  FrameMakers::Register("CExamineItemFrameWnd", [](const FrameArgs& args) {
-    auto* wnd = new CExamineItemFrameWnd;
+void CExamineItemFrameWnd::RegisterMaker(CHomeworkTime& homeworkTime) {
+  FrameMakers::Register("CExamineItemFrameWnd", [&homeworkTime](const FrameArgs& args) {
+    auto* wnd = new CExamineItemFrameWnd(homeworkTime);
     const CString homework = args.Get<CString>(2);
     ItemWindowOpening open;
     open.paperName = args.Get<CString>(0);
@@ -378,7 +378,7 @@ void CExamineItemFrameWnd::UpdateReturnButton() {
 void CExamineItemFrameWnd::ShowResult(int reason) {
   ::KillTimer(m_hWnd, itemtimer::kResultTimeout);
   m_timedOut = false;
-  if (reason == 1 && !HomeworkReviewMode && HasHomework()) CHomeworkTime::Instance()->SetStartTime(0);
+  if (reason == 1 && !HomeworkReviewMode && HasHomework()) HomeworkTime().SetStartTime(0);
   for (PracticeItemInfo* section : m_sel.items) {
     if (reason == 1) section->Score.Score = 0;
     double total = section->Score.Score;
@@ -502,7 +502,7 @@ void CExamineItemFrameWnd::OnClick(TNotifyUI& msg) {
     VEK_LOG(LOG_INFO, "Paper [%s] Show result when click submit button", m_open.pubNo.GetString());
     ShowResult(1);
   } else if (name == "Common_CloseBtn") {
-    if (!m_started) CHomeworkTime::Instance()->SetStartTime(0);
+    if (!m_started) HomeworkTime().SetStartTime(0);
     CTblOpr::saveLastSelectMode(m_open.pubNo, 3, m_open.homeworkId);
     CCommonFrameWnd::OnClick(msg);
   } else if (name == "StartSimMode") {
@@ -549,7 +549,7 @@ void CExamineItemFrameWnd::Redo() {
   m_resultsShown = false;
   if (auto* banner = dynamic_cast<CContainerUI*>(m_controls.leftBanner)) banner->SetMouseChildEnabled(false);
   RefreshSelectionStatus();
-  CHomeworkTime::Instance()->SetStartTime(static_cast<std::int64_t>(std::time(nullptr)));
+  HomeworkTime().SetStartTime(static_cast<std::int64_t>(std::time(nullptr)));
   m_bars.ShowUseTime(true);
   ShowPlayControls(true);
   m_bars.ShowBottomPanel(false);

@@ -26,14 +26,15 @@ class CExamineItemFrameWnd : public CStepItemFrameWnd {
  public:
   static constexpr const char* kClassName = "NorvVekExamine";
 
-  CExamineItemFrameWnd();
+  // A window over the run's homework use-time keeper (which outlives it).
+  explicit CExamineItemFrameWnd(CHomeworkTime& homeworkTime);
   ~CExamineItemFrameWnd() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
   // Registers the frame class "CExamineItemFrameWnd" with the values the exam opener hands over:
   // paper name, paper number, homework id, follow-up id, wrong-book date, resume, request
   // number, origin class, origin title, results-review, wrong-book mode, wrong-book detail.
-  static void RegisterMaker();
+  static void RegisterMaker(CHomeworkTime& homeworkTime);
 
   void SetResume(bool v) { m_resume = v; }
   void SetReviewOnOpen(bool v) { m_resultsShown = v; }

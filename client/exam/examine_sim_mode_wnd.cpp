@@ -5,6 +5,7 @@
 #include "client/core/common_frame_thread.h"
 #include "client/core/data_folder.h"
 #include "client/core/frame_util.h"
+#include "client/core/homework_time.h"
 #include "client/core/item_text.h"
 #include "client/core/item_window_state.h"
 #include "client/core/log.h"
@@ -27,7 +28,8 @@
 
 using namespace DuiLib;
 
-CExamineSimModeWnd::CExamineSimModeWnd() : m_volume(std::make_unique<CVolumeUtil>()) {
+CExamineSimModeWnd::CExamineSimModeWnd(CHomeworkTime& homeworkTime)
+    : m_homeworkTime(homeworkTime), m_volume(std::make_unique<CVolumeUtil>()) {
   m_version = VekGlobal::Config().ExamSimModeVersion;
   // The engine host is asked to answer before the first recording.
   if (!StreamScoreOn.load()) EngineUtil::SendHealthCheck();
@@ -51,9 +53,9 @@ const char* CExamineSimModeWnd::LayoutFileOf(const CString& version) {
   return "Layout\\Examine\\ExamineSimMode.xml";
 }
 
-void CExamineSimModeWnd::RegisterMaker() {
-  FrameMakers::Register("CExamineSimModeWnd", [](const FrameArgs& args) {
-    auto* wnd = new CExamineSimModeWnd;
+void CExamineSimModeWnd::RegisterMaker(CHomeworkTime& homeworkTime) {
+  FrameMakers::Register("CExamineSimModeWnd", [&homeworkTime](const FrameArgs& args) {
+    auto* wnd = new CExamineSimModeWnd(homeworkTime);
     wnd->SetRequestText(args.Get<CString>(0));
     wnd->SetSetId(args.Get<CString>(1));
     wnd->SetHomeworkId(args.Get<CString>(2));
@@ -271,7 +273,7 @@ void CExamineSimModeWnd::ShowUseTime(bool show) {
   if (label != nullptr && label->IsVisible() == show) return;
   if (label != nullptr) label->SetVisible(show);
   if (show) {
-    if (label != nullptr) label->SetText(ItemText::FormatMinSec(0).GetString());
+    if (label != nullptr) label->SetText(ItemText::FormatMinSec(m_homeworkTime.GetStartTime()).GetString());
     ::SetTimer(m_hWnd, kTimerUseTime, 1000, nullptr);
   } else {
     ::KillTimer(m_hWnd, kTimerUseTime);
@@ -291,7 +293,7 @@ LRESULT CExamineSimModeWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled)
       OnLevelTimer();
       break;
     case kTimerUseTime:
-      if (CControlUI* label = Find("UseTime")) label->SetText(ItemText::FormatMinSec(0).GetString());
+      if (CControlUI* label = Find("UseTime")) label->SetText(ItemText::FormatMinSec(m_homeworkTime.GetStartTime()).GetString());
       break;
     default:
       break;

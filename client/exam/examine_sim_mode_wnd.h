@@ -20,6 +20,7 @@
 #include "client/ui/item_cursor.h"
 #include "platform/mfc/cstring.h"
 
+class CHomeworkTime;
 class CMediaPlayer;
 class CVolumeUtil;
 class CPaperV2Reader;
@@ -40,7 +41,8 @@ class CExamineSimModeWnd : public FrameSkeleton {
   static constexpr UINT_PTR kTimerUseTime = 1056;
   static constexpr const char* kClassName = "NorvVekExamineSimModeWnd";
 
-  CExamineSimModeWnd();
+  // A window over the run's homework use-time keeper (which outlives it).
+  explicit CExamineSimModeWnd(CHomeworkTime& homeworkTime);
   ~CExamineSimModeWnd() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
@@ -56,7 +58,7 @@ class CExamineSimModeWnd : public FrameSkeleton {
   // Registers the frame class "CExamineSimModeWnd", made with what the opener hands over in its
   // order: the request text (the request's second text), the set id (the paper's publish number),
   // the homework id and the resume flag.
-  static void RegisterMaker();
+  static void RegisterMaker(CHomeworkTime& homeworkTime);
   // The layout file of a layout version ("1" and any unknown value: the default layout).
   static const char* LayoutFileOf(const CString& version);
 
@@ -190,6 +192,7 @@ class CExamineSimModeWnd : public FrameSkeleton {
   CString m_setId;
   CString m_homeworkId;
   bool m_resume = false;
+  CHomeworkTime& m_homeworkTime;
 
   CMicRecorder m_recorder;
   std::unique_ptr<CVolumeUtil> m_volume;

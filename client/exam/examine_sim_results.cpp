@@ -33,6 +33,7 @@ LRESULT CExamineSimModeWnd::OnCopyData(WPARAM, LPARAM lParam) {
                    m_wait.Counts(), m_wait.Waiting());
 
   ScoreReplyPolicy policy;
+  policy.homeworkTime = &m_homeworkTime;
   policy.blankAfterTaskId = true;
   policy.keepResultXmlWhenRejected = false;
   // The first stored score of the window's life clears what an earlier run of the paper left.

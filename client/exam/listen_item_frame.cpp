@@ -50,7 +50,7 @@ constexpr const char* kStepControlNames[13] = {
 
 std::atomic<HWND> CListenItemFrameWnd::s_levelTarget{nullptr};
 
-CListenItemFrameWnd::CListenItemFrameWnd() { UseStrategy(m_hooks); }
+CListenItemFrameWnd::CListenItemFrameWnd(CHomeworkTime& homeworkTime) : CStepItemFrameWnd(homeworkTime) { UseStrategy(m_hooks); }
 
 CListenItemFrameWnd::~CListenItemFrameWnd() {
   // A stream scoring task of this window still running is suspended.
@@ -85,9 +85,9 @@ void CListenItemFrameWnd::SetOpenRequest(const OpenRequest& request) {
   m_sectionType = request.sectionType;
 }
 
-void CListenItemFrameWnd::RegisterMaker() {
-  FrameMakers::Register("CListenItemFrameWnd", [](const FrameArgs& args) {
-    auto* wnd = new CListenItemFrameWnd;
+void CListenItemFrameWnd::RegisterMaker(CHomeworkTime& homeworkTime) {
+  FrameMakers::Register("CListenItemFrameWnd", [&homeworkTime](const FrameArgs& args) {
+    auto* wnd = new CListenItemFrameWnd(homeworkTime);
     wnd->SetOpenRequest(RequestOf(args));
     return MadeFrame{wnd, &wnd->PaintManager()};
   });

@@ -53,12 +53,13 @@ class CListenItemFrameWnd : public CStepItemFrameWnd {
   // number, section type), in the order the window factory gives them.
   static OpenRequest RequestOf(const FrameArgs& args);
 
-  CListenItemFrameWnd();
+  // A window over the run's homework use-time keeper (which outlives it).
+  explicit CListenItemFrameWnd(CHomeworkTime& homeworkTime);
   ~CListenItemFrameWnd() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
   // Registers the frame class "CListenItemFrameWnd".
-  static void RegisterMaker();
+  static void RegisterMaker(CHomeworkTime& homeworkTime);
   // The product title followed by "-听说同步".
   static CString WindowTitle();
   void SetOpenRequest(const OpenRequest& request);

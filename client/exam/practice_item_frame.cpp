@@ -145,7 +145,7 @@ CString PracticeSetDataCall(const CString& data, const CString& itemText, const 
 
 }  // namespace
 
-CPracticeItemFrameWnd::CPracticeItemFrameWnd() { UseStrategy(m_hooks); }
+CPracticeItemFrameWnd::CPracticeItemFrameWnd(CHomeworkTime& homeworkTime) : CCommonFrameWnd(homeworkTime) { UseStrategy(m_hooks); }
 
 CPracticeItemFrameWnd::~CPracticeItemFrameWnd() {
   if (StreamScoreOn.load() && StreamEngineOn() && lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
@@ -154,11 +154,11 @@ CPracticeItemFrameWnd::~CPracticeItemFrameWnd() {
 
 CString CPracticeItemFrameWnd::WindowTitle() { return ProductTexts::Name() + "-同步练习"; }
 
-void CPracticeItemFrameWnd::RegisterMaker() {
+void CPracticeItemFrameWnd::RegisterMaker(CHomeworkTime& homeworkTime) {
   // The practice opener hands: resume flag, paper title, publish number, homework id, return
   // window title, follow-up id, request number, wrong-book mode, wrong-book detail, redo.
-  FrameMakers::Register("CPracticeItemFrameWnd", [](const FrameArgs& args) {
-    auto* wnd = new CPracticeItemFrameWnd;
+  FrameMakers::Register("CPracticeItemFrameWnd", [&homeworkTime](const FrameArgs& args) {
+    auto* wnd = new CPracticeItemFrameWnd(homeworkTime);
     const CString homework = args.Get<CString>(3);
     ItemWindowOpening open;
     open.paperName = args.Get<CString>(1);
@@ -273,13 +273,13 @@ void CPracticeItemFrameWnd::Init() {
   CMessageWindow::Post(m_hWnd, [this, alive, self] {
     if (alive.expired() || !::IsWindow(self)) return;
     m_bars.ShowUseTime(false);
-    CHomeworkTime* timer = CHomeworkTime::Instance();
-    const std::int64_t started = timer->GetStartTime();
+    CHomeworkTime& timer = HomeworkTime();
+    const std::int64_t started = timer.GetStartTime();
     const std::uint64_t before = ::GetTickCount64();
     FrameUtil::ShowCountDown(self, m_open.homeworkId, "3", false, 0, 0, nullptr);
     if (alive.expired()) return;  // closed under the modal count-down
     const std::int64_t spent = static_cast<std::int64_t>((::GetTickCount64() - before) / 1000);
-    if (started != 0 && spent > 0) timer->SetStartTime(started + spent);
+    if (started != 0 && spent > 0) timer.SetStartTime(started + spent);
     m_bars.ShowUseTime(true);
   });
 }

@@ -36,11 +36,12 @@ class CPracticeItemFrameWnd : public CCommonFrameWnd {
     int recordLimit = 0;  // seconds; below 1: the category's default
   };
 
-  CPracticeItemFrameWnd();
+  // A window over the run's homework use-time keeper (which outlives it).
+  explicit CPracticeItemFrameWnd(CHomeworkTime& homeworkTime);
   ~CPracticeItemFrameWnd() override;
 
   // The frame maker of "CPracticeItemFrameWnd" (the practice opener's arguments).
-  static void RegisterMaker();
+  static void RegisterMaker(CHomeworkTime& homeworkTime);
   // The product title followed by "-同步练习".
   static CString WindowTitle();
   // The record limit a category falls back to when the item has none (seconds).

@@ -388,6 +388,7 @@ void CPracticeItemFrameWnd::StoreResult(const ScoreReply& reply, double engineSc
   item.PointScore = row.Score;
 
   ScoreReplyPolicy policy;
+  policy.homeworkTime = &HomeworkTime();
   policy.moduleName = "Practice";
   policy.mistakeId = m_open.followUpId;
   VEK_LOG(LOG_INFO, "aliInst.InsertRecord >>");

@@ -41,12 +41,12 @@ bool Visible(const CControlUI* c) { return c != nullptr && c->IsVisible(); }
 
 }  // namespace
 
-CSpecialItemFrameWnd::CSpecialItemFrameWnd() { UseStrategy(m_hooks); }
+CSpecialItemFrameWnd::CSpecialItemFrameWnd(CHomeworkTime& homeworkTime) : CStepItemFrameWnd(homeworkTime) { UseStrategy(m_hooks); }
 CSpecialItemFrameWnd::~CSpecialItemFrameWnd() = default;
 
-void CSpecialItemFrameWnd::RegisterMaker() {
-  FrameMakers::Register("CSpecialItemFrameWnd", [](const FrameArgs& args) {
-    auto* wnd = new CSpecialItemFrameWnd;
+void CSpecialItemFrameWnd::RegisterMaker(CHomeworkTime& homeworkTime) {
+  FrameMakers::Register("CSpecialItemFrameWnd", [&homeworkTime](const FrameArgs& args) {
+    auto* wnd = new CSpecialItemFrameWnd(homeworkTime);
     const CString homework = args.Get<CString>(2);
     ItemWindowOpening open;
     open.paperName = args.Get<CString>(0);

@@ -29,13 +29,14 @@ class CSpecialItemFrameWnd : public CStepItemFrameWnd {
  public:
   static constexpr const char* kClassName = "NorvVekSpecial";
 
-  CSpecialItemFrameWnd();
+  // A window over the run's homework use-time keeper (which outlives it).
+  explicit CSpecialItemFrameWnd(CHomeworkTime& homeworkTime);
   ~CSpecialItemFrameWnd() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
   // Registers the frame class "CSpecialItemFrameWnd" with the opener's values: paper title,
   // paper id (publish number), homework id.
-  static void RegisterMaker();
+  static void RegisterMaker(CHomeworkTime& homeworkTime);
   // The window's title: the product title followed by "-专项训练".
   static CString WindowTitle();
 

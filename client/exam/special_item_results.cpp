@@ -115,12 +115,14 @@ LRESULT CSpecialItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHan
 
   const bool detail = section != nullptr && IsDetailCategory(section->Category);
   ScoreReplyPolicy policy;
+  policy.homeworkTime = &HomeworkTime();
   policy.moduleName = "Special";
   policy.blankAfterTaskId = true;
   policy.failedCodes = false;
   policy.errorStatus = ErrorStatus;
   policy.judge = [detail](const ScoreReply& reply) { return JudgeSpecialReply(reply, detail); };
-  policy.store = [detail](PracticeItemInfo& owner, TaskResource& task, HistoryScoreRow& row) {
+  policy.store = [detail, keeper = policy.homeworkTime](PracticeItemInfo& owner, TaskResource& task,
+                                                        HistoryScoreRow& row) {
     row.RecordFileUrl.Empty();
     row.XMLFileUrl.Empty();
     row.IsRecordDownload = 0;
@@ -130,7 +132,7 @@ LRESULT CSpecialItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHan
     if (detail) owner.Score = row;
     VEK_LOG(LOG_DEBUG, "CSpecialItemFrameWnd::OnCopyData aliInst.InsertRecord >>");
     CAliOSS uploads;
-    uploads.InsertRecord(&owner, row.RecordFile, &row, false);
+    uploads.InsertRecord(*keeper, &owner, row.RecordFile, &row, false);
     VEK_LOG(LOG_DEBUG, "CSpecialItemFrameWnd::OnCopyData aliInst.InsertRecord <<");
     return true;
   };

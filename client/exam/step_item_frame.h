@@ -70,6 +70,8 @@ class CStepItemFrameWnd : public CCommonFrameWnd {
   void OnSetFocus(DuiLib::TNotifyUI& msg);
 
  protected:
+  // A step window over the run's homework use-time keeper (which outlives it).
+  explicit CStepItemFrameWnd(CHomeworkTime& homeworkTime) : CCommonFrameWnd(homeworkTime) {}
   LRESULT OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
   // Timer 1005: one second of the count-down (TickCountDown and what follows the end).
   virtual void OnCountDownTick() = 0;

@@ -29,8 +29,13 @@ namespace {
 
 }  // namespace
 
-CMainFrameWnd::CMainFrameWnd(MainFrameFeeds& feeds, const JobServices& services, const WindowOpeners& openers)
-    : m_feeds(feeds), m_services(services), m_openers(openers), m_mainHandler(std::make_shared<CMainHandler>(nullptr, openers)) {
+CMainFrameWnd::CMainFrameWnd(MainFrameFeeds& feeds, const JobServices& services, const WindowOpeners& openers,
+                             CHomeworkTime& homeworkTime)
+    : m_feeds(feeds),
+      m_services(services),
+      m_openers(openers),
+      m_homeworkTime(homeworkTime),
+      m_mainHandler(std::make_shared<CMainHandler>(nullptr, openers)) {
   // The requests and texts posted to this window are freed through the message table when the
   // window goes before its queue runs.
   msgpayload::InstallDrain();

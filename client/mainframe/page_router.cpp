@@ -355,7 +355,7 @@ void PageRouter::StopHomeworkTiming(const CString& homeworkId) {
   tag_HomeworkItem item;
   HomeworkList::LoadHomework(homeworkId, item);
   if (item.Type == 10 || item.Type == 12) return;
-  CHomeworkTime::Instance()->SetEnd(homeworkId, false, false, true);
+  homeworkTime_.SetEnd(homeworkId, false, false, true);
 }
 
 // The study centre and the skill advance reload what a practice may have changed (each

@@ -51,14 +51,15 @@ using namespace follow_frame;
 
 CString CFollowFrameWnd::WindowTitle() { return ProductTexts::PageTitle("-课文跟读-学习页"); }
 
-void CFollowFrameWnd::RegisterMaker() {
-  FrameMakers::Register("CFollowFrameWnd", [](const FrameArgs& args) {
-    auto* frame = new CFollowFrameWnd(args.Get<MainWndMsgParam>(0));
+void CFollowFrameWnd::RegisterMaker(CHomeworkTime& homeworkTime) {
+  FrameMakers::Register("CFollowFrameWnd", [&homeworkTime](const FrameArgs& args) {
+    auto* frame = new CFollowFrameWnd(args.Get<MainWndMsgParam>(0), homeworkTime);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
 
-CFollowFrameWnd::CFollowFrameWnd(const MainWndMsgParam& request) : m_request(request) {
+CFollowFrameWnd::CFollowFrameWnd(const MainWndMsgParam& request, CHomeworkTime& homeworkTime)
+    : m_request(request), m_homeworkTime(homeworkTime) {
   m_paperId = m_request.id;
   m_homeworkId = m_request.name;
   if (IsHomework() && !m_request.option3) {
@@ -72,7 +73,7 @@ CFollowFrameWnd::CFollowFrameWnd(const MainWndMsgParam& request) : m_request(req
     m_homeworkSerial = m_request.option3 ? CString() : HomeworkItemDb::GetHomeworkSeqId(m_homeworkId, false);
     if (m_homeworkSerial.IsEmpty()) m_homeworkSerial = HomeworkItemDb::GetHomeworkSeqId(m_homeworkId, true);
   }
-  m_practise = std::make_unique<CFollowPractiseHandler>();
+  m_practise = std::make_unique<CFollowPractiseHandler>(m_homeworkTime);
   m_practise->startRecorder = [this](const CString& path) { return StartRecorder(path); };
   m_practise->stopRecorder = [this] { StopRecorder(); };
 }
@@ -466,14 +467,14 @@ void CFollowFrameWnd::ShowUseTime(bool on) {
     ::KillTimer(m_hWnd, kUseTimeTimer);
     return;
   }
-  label->SetText(ItemText::FormatMinSec(0).GetString());
+  label->SetText(ItemText::FormatMinSec(m_homeworkTime.GetStartTime()).GetString());
   ::SetTimer(m_hWnd, kUseTimeTimer, 1000, nullptr);
 }
 
 void CFollowFrameWnd::OnWindowInit(TNotifyUI&) {
   if (!IsHomework()) return;
   ShowUseTime(false);
-  CHomeworkTime* timer = CHomeworkTime::Instance();
+  CHomeworkTime* timer = &m_homeworkTime;
   timer->SetEnd(m_homeworkId, true, false, true);
   FrameUtil::ShowCountDown(m_hWnd, m_homeworkId, CString(), 0, 3, 0, nullptr);
   timer->SetBegin(m_homeworkId, false, false);
@@ -551,7 +552,9 @@ LRESULT CFollowFrameWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
       if (m_sentence->HasPlayer() && m_sentence->GetTime() >= m_sentence->GetStopTime()) StopSentencePlayer();
       break;
     case kUseTimeTimer:
-      if (CControlUI* label = m_pm.FindControl("UseTime")) label->SetText(ItemText::FormatMinSec(0).GetString());
+      if (CControlUI* label = m_pm.FindControl("UseTime")) {
+        label->SetText(ItemText::FormatMinSec(m_homeworkTime.GetStartTime()).GetString());
+      }
       break;
     default:
       bHandled = FALSE;

@@ -21,6 +21,7 @@
 #include "client/practice/follow/follow_step_machine.h"
 
 class CFollowBaseHandler;
+class CHomeworkTime;
 struct ResourceDetailRow;
 class CMediaPlayer;
 class CVolumeCtrlWnd;
@@ -54,13 +55,14 @@ class CFollowItemFrameWnd : public FrameSkeleton {
     kRemarkPause = 0x100,
   };
 
-  explicit CFollowItemFrameWnd(FollowItemRequest request);
+  // A page over the run's homework use-time keeper (which outlives it).
+  CFollowItemFrameWnd(FollowItemRequest request, CHomeworkTime& homeworkTime);
   ~CFollowItemFrameWnd() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "FollowItemFrameWnd"; }
 
   // The frame maker of "CFollowItemFrameWnd" (the opener's id, name, text4, sourceTitle, the two
   // correction flags and number2).
-  static void RegisterMaker();
+  static void RegisterMaker(CHomeworkTime& homeworkTime);
   static CString WindowTitle();
   // The text of LbTitle: the text's name, or its kind of practice for a follow-reading text
   // (type "9") of a group.
@@ -144,6 +146,7 @@ class CFollowItemFrameWnd : public FrameSkeleton {
   void PostReturnRequest(UINT message, bool closeCurrent);
 
   FollowItemRequest m_request;
+  CHomeworkTime& m_homeworkTime;
   std::unique_ptr<FollowSentenceScoring> m_scoring;
   std::unique_ptr<FollowStepMachine> m_machine;
   std::shared_ptr<CFollowBaseHandler> m_handler;

@@ -28,6 +28,8 @@
 
 using WordRowPtr = std::shared_ptr<WordRow>;
 
+class CHomeworkTime;
+
 struct FollowPractiseItem {
   int ItemID = 0;
   CString Publishid;
@@ -59,7 +61,9 @@ class CFollowPractiseHandler : public DuiLib::INotifyUI {
   // The count-down's 20 ms steps run as this timer of the frame's window (the recording limit).
   static constexpr UINT_PTR kCountDownTimer = 1001;
 
-  explicit CFollowPractiseHandler(std::shared_ptr<FollowScoringRoutes> routes = std::make_shared<FollowScoringRoutes>());
+  // A handler over the run's homework use-time keeper (which outlives it).
+  explicit CFollowPractiseHandler(CHomeworkTime& homeworkTime,
+                                  std::shared_ptr<FollowScoringRoutes> routes = std::make_shared<FollowScoringRoutes>());
   ~CFollowPractiseHandler() override;
   CFollowPractiseHandler(const CFollowPractiseHandler&) = delete;
   CFollowPractiseHandler& operator=(const CFollowPractiseHandler&) = delete;
@@ -132,6 +136,7 @@ class CFollowPractiseHandler : public DuiLib::INotifyUI {
   FollowPractiseItemPtr Find(int id) const;
   void SetButton(const char* text, const char* data, bool enabled);
 
+  CHomeworkTime& homeworkTime_;
   std::shared_ptr<FollowScoringRoutes> routes_;
   DuiLib::CPaintManagerUI* pm_ = nullptr;
   PlayCallback listen_;

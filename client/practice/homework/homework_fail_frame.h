@@ -11,12 +11,16 @@
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
+class CHomeworkTime;
+
 class CHomeworkFailFrame : public FrameSkeleton {
  public:
   static constexpr const char* kClassName = "HomeworkFailFrame";
-  explicit CHomeworkFailFrame(double passLine) : m_passLine(passLine) {}
+  // A notice over the run's homework use-time keeper (which outlives it).
+  CHomeworkFailFrame(double passLine, CHomeworkTime& homeworkTime)
+      : m_homeworkTime(homeworkTime), m_passLine(passLine) {}
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
-  static void RegisterMaker();
+  static void RegisterMaker(CHomeworkTime& homeworkTime);
   void SetHomeworkId(const CString& homeworkId) { m_homeworkId = homeworkId; }
 
  protected:
@@ -29,5 +33,6 @@ class CHomeworkFailFrame : public FrameSkeleton {
   void Practise();
 
   CString m_homeworkId;
+  CHomeworkTime& m_homeworkTime;
   double m_passLine = 0;
 };

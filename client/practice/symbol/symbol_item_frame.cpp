@@ -39,7 +39,7 @@ bool Visible(const CControlUI* c) { return c != nullptr && c->IsVisible(); }
 
 std::atomic<CSymbolItemFrameWnd*> CSymbolItemFrameWnd::s_recording{nullptr};
 
-CSymbolItemFrameWnd::CSymbolItemFrameWnd() { UseStrategy(m_hooks); }
+CSymbolItemFrameWnd::CSymbolItemFrameWnd(CHomeworkTime& homeworkTime) : CStepItemFrameWnd(homeworkTime) { UseStrategy(m_hooks); }
 
 CSymbolItemFrameWnd::~CSymbolItemFrameWnd() {
   CSymbolItemFrameWnd* self = this;
@@ -47,9 +47,9 @@ CSymbolItemFrameWnd::~CSymbolItemFrameWnd() {
   if (StreamScoreOn && StreamEngineOn() && lgr::IsStreamScoreBusy() == 1) lgr::SuspendStreamScore();
 }
 
-void CSymbolItemFrameWnd::RegisterMaker() {
-  FrameMakers::Register("CSymbolItemFrameWnd", [](const FrameArgs& args) {
-    auto* wnd = new CSymbolItemFrameWnd;
+void CSymbolItemFrameWnd::RegisterMaker(CHomeworkTime& homeworkTime) {
+  FrameMakers::Register("CSymbolItemFrameWnd", [&homeworkTime](const FrameArgs& args) {
+    auto* wnd = new CSymbolItemFrameWnd(homeworkTime);
     ItemWindowOpening open;
     open.homeworkId = args.Get<CString>(0);
     open.pubNo = args.Get<CString>(1);

@@ -36,13 +36,14 @@ class CSymbolItemFrameWnd : public CStepItemFrameWnd {
   // The heap record of message 1184 (an item picked in the navigation window), freed here.
   using NaviPick = SymbolItemPick;
 
-  CSymbolItemFrameWnd();
+  // A window over the run's homework use-time keeper (which outlives it).
+  explicit CSymbolItemFrameWnd(CHomeworkTime& homeworkTime);
   ~CSymbolItemFrameWnd() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
   // Registers the frame class "CSymbolItemFrameWnd" with the opener's values: homework id,
   // paper publish number, the from-learning flag.
-  static void RegisterMaker();
+  static void RegisterMaker(CHomeworkTime& homeworkTime);
   // The window's title: the product title followed by "-音标练习-练习页".
   static CString WindowTitle();
   void SetFromLearning(bool v) { m_fromLearning = v; }

@@ -52,6 +52,7 @@ void Pump() {
 // The listening window's first step is playing: its item's material plays in its player.
 class BenchListenWnd : public CListenItemFrameWnd {
  public:
+  using CListenItemFrameWnd::CListenItemFrameWnd;
   bool Playing() const { return MediaPlayer() != nullptr && MediaPlayer()->IsPlaying() && CurrentStep().PlayType == "file.audio"; }
 };
 
@@ -74,7 +75,7 @@ class ListenItemBench : public DbFixture {
     context_.openers = WindowOpeners(&CFrameFactory::Install());
     // The benchmark's window measures its own first step.
     FrameMakers::Register("CListenItemFrameWnd", [](const FrameArgs& args) {
-      auto* wnd = new BenchListenWnd;
+      auto* wnd = new BenchListenWnd(context_.homeworkTime);
       wnd->SetOpenRequest(CListenItemFrameWnd::RequestOf(args));
       return MadeFrame{wnd, &wnd->PaintManager()};
     });

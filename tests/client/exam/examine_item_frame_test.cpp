@@ -56,6 +56,7 @@ using Step = itemtest::StepRow;
 // Records what the page is asked to do and the count-down windows; the page is ready at once.
 class TestExamWnd : public itemtest::PageRecordingWnd<CExamineItemFrameWnd> {
  public:
+  using PageRecordingWnd::PageRecordingWnd;
   std::vector<int> dialogs;
   bool realDialog = false;
   using CCommonFrameWnd::m_wrongbook;
@@ -140,7 +141,7 @@ TEST_F(ExamItemTest, RegistrationLayoutsAndTheOpenersValues) {
                            "Layout/Examine/ExamineTreeItem.xml"}) {
     EXPECT_TRUE(std::filesystem::exists(std::string(VEK_SOURCE_DIR "/data/Skin/") + file)) << file;
   }
-  CExamineItemFrameWnd::RegisterMaker();
+  CExamineItemFrameWnd::RegisterMaker(homeworkTime_);
   MadeFrame made = FrameMakers::Make(
       "CExamineItemFrameWnd", FrameArgs::Of(CString("Paper"), CString("E1"), CString(""), CString("f"), CString(""),
                                             false, 1, CString("NorvVekExamineSimModeWnd"), CString("origin"), true,
@@ -637,6 +638,7 @@ void ImportGeneratedPaper(const std::string& dir) {
 // page step keeps the reader's view.
 class ReaderExamWnd : public TestExamWnd {
  public:
+  using TestExamWnd::TestExamWnd;
   void UseReader(std::shared_ptr<CPaperV2Reader> reader) { m_paperReader = std::move(reader); }
   CString Media(const ItemCtrlInfo& step) { return MediaPathOf(step); }
 };
@@ -662,7 +664,7 @@ TEST_F(ExamItemTest, AVersionTwoAudioStepPlaysTheFileItNames) {
   const auto audioRow = std::find_if(rows.begin(), rows.end(), [](const ItemCtrlRow& r) { return r.Playtype == "file.audio"; });
   ASSERT_NE(audioRow, rows.end());
 
-  ReaderExamWnd window;
+  ReaderExamWnd window(homeworkTime_);
   window.UseReader(reader);
   ItemCtrlInfo audio;
   audio.Serial = audioRow->Serial;
@@ -723,6 +725,9 @@ TEST_F(ExamItemTest, GeneratedPaperPlaysEndToEndAgainstTheScriptedHost) {
 
 // The simulated test records what the page is asked to do and closes its count-down window at once.
 class PageLessSimWnd : public CExamineSimModeWnd {
+ public:
+  using CExamineSimModeWnd::CExamineSimModeWnd;
+
  protected:
   void LoadPage(const CString&) override {}
   void RunPageScript(const CString&) override {}
@@ -738,7 +743,7 @@ TEST_F(ExamItemTest, GeneratedPaperInTheSimulatedTestEndsAtTheMainWindow) {
   ProgramConfig config = VekGlobal::Config();
   config.ExamSimModeVersion = "2";
   VekGlobal::SetConfig(config);
-  auto* sim = new PageLessSimWnd;
+  auto* sim = new PageLessSimWnd(homeworkTime_);
   sim->SetSetId("9001");
   sim->SetRequestText("req");
   sim->SetHomeworkId("0");

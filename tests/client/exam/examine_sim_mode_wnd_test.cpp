@@ -39,6 +39,7 @@ using itemtest::ItemRunFixture;
 // Records what the page is asked to do.
 class TestSimWnd : public CExamineSimModeWnd {
  public:
+  using CExamineSimModeWnd::CExamineSimModeWnd;
   std::vector<std::string> loads;
   std::vector<std::string> scripts;
   std::vector<int> dialogs;
@@ -127,7 +128,7 @@ class SimModeTest : public ItemRunFixture {
   }
   TestSimWnd* OpenSim(const char* version = "2", bool resume = false, const char* homework = "0") {
     SetVersion(version);
-    sim_ = new TestSimWnd;
+    sim_ = new TestSimWnd(homeworkTime_);
     sim_->SetSetId("S1");
     sim_->SetRequestText("req");
     sim_->SetHomeworkId(homework);
@@ -176,7 +177,7 @@ TEST_F(SimModeTest, LayoutFilesAndRegistration) {
       if (ch == '\\') ch = '/';
     EXPECT_TRUE(std::filesystem::exists(path)) << path;
   }
-  CExamineSimModeWnd::RegisterMaker();
+  CExamineSimModeWnd::RegisterMaker(homeworkTime_);
   // In the opener's order: the request's title text, the paper, the homework, the resume flag
   // (the paper in the first place found no sections: the window showed no items).
   MadeFrame made = FrameMakers::Make("CExamineSimModeWnd",

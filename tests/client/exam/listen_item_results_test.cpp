@@ -29,6 +29,7 @@ namespace listen_item_results_test {
 
 class ResultListenWnd : public itemtest::PageRecordingWnd<CListenItemFrameWnd> {
  public:
+  using PageRecordingWnd::PageRecordingWnd;
   using CCommonFrameWnd::m_wait;
   // The scripts that start with the prefix.
   std::vector<std::string> Scripts(const std::string& prefix) const {

@@ -31,6 +31,7 @@ namespace {
 
 class ScriptPracticeWnd : public CPracticeItemFrameWnd {
  public:
+  using CPracticeItemFrameWnd::CPracticeItemFrameWnd;
   std::vector<std::string> scripts;
   int Scripts(const std::string& prefix) const {
     int n = 0;
@@ -107,7 +108,7 @@ TEST_F(PracticeEndToEndTest, StreamScoredRecordingIsStoredAndShown) {
   win::CreateDirectories(win::ResolvePath((CString(data_.c_str()) + "\\7001\\ppr").str()));
   win::WriteFileBytes(win::ResolvePath(ppr.str()), "paper");
 
-  wnd_ = new ScriptPracticeWnd;
+  wnd_ = new ScriptPracticeWnd(homeworkTime_);
   ItemWindowOpening open = wnd_->Opening();
   open.pubNo = "7001";
   open.paperName = "Paper";

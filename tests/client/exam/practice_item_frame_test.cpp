@@ -34,6 +34,7 @@ using itemtest::ItemWindowFixture;
 
 class TestPracticeWnd : public CPracticeItemFrameWnd {
  public:
+  using CPracticeItemFrameWnd::CPracticeItemFrameWnd;
   std::vector<std::string> pages;
   std::vector<std::string> scripts;
   std::vector<std::string> recordings;
@@ -159,7 +160,7 @@ class PracticeItemTest : public ItemWindowFixture {
     CHistoryScoreTable::saveItemRow(h);
   }
   TestPracticeWnd* OpenPractice(const char* homework = "0", bool wrongbookMode = false) {
-    practice_ = new TestPracticeWnd;
+    practice_ = new TestPracticeWnd(homeworkTime_);
     ItemWindowOpening open = practice_->Opening();
     open.pubNo = "P100";
     open.paperName = "Unit 1\nReading";

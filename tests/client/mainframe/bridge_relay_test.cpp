@@ -4,6 +4,7 @@
 // database says which).
 #include <gtest/gtest.h>
 
+#include "client/core/homework_time.h"
 #include "client/core/product_texts.h"
 #include "client/core/script_literal.h"
 #include "client/core/vek_global.h"
@@ -62,9 +63,10 @@ TEST_F(BridgeRelayTest, APagesRecordCommandReachesThePracticeWindowOfThePaper) {
   };
 
   MainFrameFeeds feeds;
+  CHomeworkTime homeworkTime;
   const JobServices services = CJobServices::Current();  // the fixture's
   OnUi([&] {
-    auto* main = new CMainFrameWnd(feeds, services, WindowOpeners());
+    auto* main = new CMainFrameWnd(feeds, services, WindowOpeners(), homeworkTime);
     HWND mainWnd = main->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0, 960, 630);
     HWND practiceWnd =
         wintest::MakeWindow(&practice, ProductTexts::PageTitle("-同步练习").GetString(), nullptr, WS_VISIBLE);

@@ -7,6 +7,7 @@
 #include <cjson/cJSON.h>
 
 #include "client/core/app_paths.h"
+#include "client/core/homework_time.h"
 #include "client/core/md5.h"
 #include "client/core/product_texts.h"
 #include "client/core/script_literal.h"
@@ -123,9 +124,10 @@ TEST_F(HomeMessageRoadTest, HomeTabThenMessageTab) {
   notes_->Add(note);
 
   MainFrameFeeds feeds;
+  CHomeworkTime homeworkTime;
   const JobServices services = CJobServices::Current();  // the fixture's
   OnUi([&] {
-    auto* main = new CMainFrameWnd(feeds, services, WindowOpeners());
+    auto* main = new CMainFrameWnd(feeds, services, WindowOpeners(), homeworkTime);
     HWND mainWnd = main->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0, 960, 630);
     ASSERT_NE(mainWnd, nullptr);
 

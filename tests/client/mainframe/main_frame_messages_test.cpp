@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/homework_time.h"
 #include "client/core/main_requests.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/update_choose_thread.h"
@@ -367,7 +368,8 @@ TEST_F(MainFrameMessagesTest, PayloadsStillQueuedWhenTheWindowGoesAreFreed) {
 TEST(MainFramePayloadTable, PageFrameRowsMatchThePayloadTable) {
   MainFrameFeeds feeds;
   JobServices services;
-  CMainFrameWnd frame(feeds, services, WindowOpeners());
+  CHomeworkTime homeworkTime;
+  CMainFrameWnd frame(feeds, services, WindowOpeners(), homeworkTime);
   EXPECT_STREQ(frame.GetWindowClassName(), kMainWindowClass);
   for (const PageFrameRow& frame_row : PageFrameOpeners::Rows()) {
     const PayloadRow* row = PayloadRowFor(frame_row.message, kMainWindowClass);

@@ -26,7 +26,7 @@ class PageRecordingWnd : public W {
   std::vector<std::string> loads;
   std::vector<std::string> scripts;
   int engineResets = 0;
-  PageRecordingWnd() {
+  explicit PageRecordingWnd(CHomeworkTime& homeworkTime) : W(homeworkTime) {
     this->SetEngineReset([this] { ++engineResets; });
   }
   // Whether a script starting with the prefix ran.
@@ -123,7 +123,7 @@ class StepWindowFixture : public ItemRunFixture {
   // could not be created.
   W* OpenWindow(const CString& title, const char* pubNo, const char* paperName,
                 const std::function<void(W&)>& configure) {
-    wnd_ = new W;
+    wnd_ = new W(homeworkTime_);
     ItemWindowOpening open = wnd_->Opening();
     open.pubNo = pubNo;
     open.paperName = paperName;

@@ -48,7 +48,7 @@ namespace follow_frame_test {
 class StudyFrameTest : public followtest::StudyFrameFixture<DbFixture> {};
 
 TEST_F(StudyFrameTest, TheMakerMakesTheStudyPage) {
-  CFollowFrameWnd::RegisterMaker();
+  CFollowFrameWnd::RegisterMaker(homeworkTime_);
   MainWndMsgParam r;
   r.id = "7101";
   r.name = "HW9";
