@@ -118,10 +118,7 @@ void CListenItemFrameWnd::PlayCurrentStep() {
   } else if (type == "action.record") {
     StartRecordStep(step);
   } else if (type == "script" || type == "changetext") {
-    if (const std::optional<CString> call = StepScripts::ScriptStepCall(step.PlayType, step.FileName,
-                                                                        step.FileParams, m_scores.pageCheckChoose)) {
-      RunPageScript(*call);
-    }
+    RunScriptStep(step);
     NextStep();
     return;
   } else if (type == "pause") {

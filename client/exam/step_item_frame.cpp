@@ -236,6 +236,23 @@ int CStepItemFrameWnd::SectionNodeNumber(const TNotifyUI& msg) const {
   return number >= 1 && number <= static_cast<int>(m_sel.items.size()) ? number : 0;
 }
 
+bool CStepItemFrameWnd::RunViewStep(const ItemCtrlInfo& step, bool fillAnswers) {
+  if (m_controls.cefContent != nullptr) m_controls.cefContent->SetVisible(true);
+  ShowStepView(step, fillAnswers);
+  ShowVideoSurface(false);
+  if (step.PlayTime != 0) return false;
+  EndOfStep();
+  NextOperFlow();
+  return true;
+}
+
+void CStepItemFrameWnd::RunScriptStep(const ItemCtrlInfo& step) {
+  if (const std::optional<CString> call =
+          StepScripts::ScriptStepCall(step.PlayType, step.FileName, step.FileParams, m_scores.pageCheckChoose)) {
+    RunPageScript(*call);
+  }
+}
+
 void CStepItemFrameWnd::ShowStepView(const ItemCtrlInfo& step, bool fillAnswers) {
   if (m_paperReader) {
     const StepView view = ReaderStepView(*m_paperReader, step, m_open.pubNo, m_open.homeworkId, fillAnswers);

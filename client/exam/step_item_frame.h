@@ -148,6 +148,12 @@ class CStepItemFrameWnd : public CCommonFrameWnd {
   // fill-in answers put in with fillAnswers), or the step's view page in the paper's folder
   // (an empty address when a name of the step is not plain).
   void ShowStepView(const ItemCtrlInfo& step, bool fillAnswers);
+  // A "view.html" step: the page in front with the step's view (ShowStepView), the video surface
+  // hidden; a step of no play time ends at once (EndOfStep, then the next step): true then.
+  bool RunViewStep(const ItemCtrlInfo& step, bool fillAnswers);
+  // A "script" or "changetext" step: the page runs the step's call, when the step makes one
+  // (StepScripts::ScriptStepCall with the page's check-choose flag).
+  void RunScriptStep(const ItemCtrlInfo& step);
   // The start of the current step: the step buttons' timer stopped, word audio and material
   // over, the run on, the step buttons enabled by the step's place, its hint on the status line,
   // the bottom panel playing. No value when the current section has no steps.
