@@ -333,12 +333,7 @@ void CListenItemFrameWnd::NextStep() {
   }
   ShowStepControls(kScoreLoading);
   if (auto* banner = dynamic_cast<CContainerUI*>(m_controls.leftBanner)) banner->SetMouseChildEnabled(false);
-  StepEnable(m_slots.nextBtn, false);
-  StepEnable(m_slots.prevBtn, false);
-  StepEnable(m_controls.volumeBtn, false);
-  ShowReturnButtons(false);
-  m_wait.Begin();
-  m_run.redoRequested = false;
+  BeginItemScoreWait();
   if (m_recordedInItem) {
     if (steps->Index() > 0 && StepIsSynchroVideo(steps->GetPrevious())) {
       StepShow(m_controls.cefContent, true);

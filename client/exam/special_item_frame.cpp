@@ -242,16 +242,8 @@ void CSpecialItemFrameWnd::OnClick(TNotifyUI& msg) {
   } else if (name == "StopBtn") {
     SetBottomState(Bottom::Play);
     PausePlay();
-  } else if (name == "RecordStopBtn") {
-    EndRecordingEarly();
-  } else if (name == "ListenBtn" || (name == "ListenDescBtn" && Visible(m_slots.listenBtn))) {
-    ListenMaterial(true);
-  } else if (name == "ReplayBtn" || (name == "ReplayDescBtn" && Visible(m_slots.replayBtn))) {
-    ReplayRecording(true);
-  } else if (name == "ListenDescBtn" && Visible(m_listenGif)) {
-    ListenMaterial(false);
-  } else if (name == "ReplayDescBtn" && Visible(m_replayGif)) {
-    ReplayRecording(false);
+  } else {
+    ClickRecordingButton(name);
   }
 }
 

@@ -154,6 +154,14 @@ class CStepItemFrameWnd : public CCommonFrameWnd {
   // A "script" or "changetext" step: the page runs the step's call, when the step makes one
   // (StepScripts::ScriptStepCall with the page's check-choose flag).
   void RunScriptStep(const ItemCtrlInfo& step);
+  // The end of an item's steps: the next, previous and volume buttons off, the return buttons
+  // hidden, the wait for its scores begun and no redo asked.
+  void BeginItemScoreWait();
+  // The buttons of a recording step's window: "RecordStopBtn" ends the recording early,
+  // "ListenBtn"/"ReplayBtn" (and their description buttons while the button shows) play the
+  // material or the recording, a description button while its animation shows stops it. False
+  // for another name.
+  bool ClickRecordingButton(const CString& name);
   // The start of the current step: the step buttons' timer stopped, word audio and material
   // over, the run on, the step buttons enabled by the step's place, its hint on the status line,
   // the bottom panel playing. No value when the current section has no steps.

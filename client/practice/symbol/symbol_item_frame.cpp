@@ -268,16 +268,8 @@ void CSymbolItemFrameWnd::OnClick(TNotifyUI& msg) {
   } else if (name == "StopBtn") {
     SetControlState(kPlay);
     PauseStep();
-  } else if (name == "RecordStopBtn") {
-    EndRecordingEarly();
-  } else if (name == "ListenBtn" || (name == "ListenDescBtn" && Visible(m_slots.listenBtn))) {
-    ListenMaterial(true);
-  } else if (name == "ReplayBtn" || (name == "ReplayDescBtn" && Visible(m_slots.replayBtn))) {
-    ReplayRecording(true);
-  } else if (name == "ListenDescBtn" && Visible(m_listenGif)) {
-    ListenMaterial(false);
-  } else if (name == "ReplayDescBtn" && Visible(m_replayGif)) {
-    ReplayRecording(false);
+  } else if (ClickRecordingButton(name)) {
+    // The recording's early stop, the material and the replay.
   } else if (name == "Common_CloseBtn") {
     if (m_fromLearning) {
       auto request = std::make_unique<MainWndMsgParam>();

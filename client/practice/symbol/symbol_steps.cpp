@@ -17,9 +17,6 @@ namespace {
 void Show(CControlUI* c, bool on) {
   if (c != nullptr) c->SetVisible(on);
 }
-void Enable(CControlUI* c, bool on) {
-  if (c != nullptr) c->SetEnabled(on);
-}
 
 }  // namespace
 
@@ -85,12 +82,7 @@ void CSymbolItemFrameWnd::NextOperFlow() {
   }
   // The end of the item: wait for its scores.
   SetControlState(kScoring);
-  Enable(m_slots.nextBtn, false);
-  Enable(m_slots.prevBtn, false);
-  Enable(m_controls.volumeBtn, false);
-  ShowReturnButtons(false);
-  m_wait.Begin();
-  m_run.redoRequested = false;
+  BeginItemScoreWait();
   if (m_recordStarted) {
     // After a synchronised video the item's own page comes back, where its result shows.
     if (steps->Index() > 0 && IsSynchroVideo(steps->GetPrevious())) ShowItemPage();
