@@ -174,11 +174,7 @@ void CSpecialItemFrameWnd::OnItemClick(TNotifyUI& msg) {
 // ---- the current section --------------------------------------------------------------------------
 
 void CSpecialItemFrameWnd::ShowSectionPage(const ItemCtrlInfo& first) {
-  if (first.PlayType == "view.html") {
-    ShowStepView(first, false);
-  } else {
-    LoadPage(m_paths.defaultPage);
-  }
+  ShowStepPage(first);
 }
 
 void CSpecialItemFrameWnd::RefreshSelectionStatus() {

@@ -264,6 +264,14 @@ bool CStepItemFrameWnd::ClickRecordingButton(const CString& name) {
   return true;
 }
 
+void CStepItemFrameWnd::ShowStepPage(const ItemCtrlInfo& step) {
+  if (step.PlayType == "view.html") {
+    ShowStepView(step, false);
+  } else {
+    LoadPage(m_paths.defaultPage);
+  }
+}
+
 bool CStepItemFrameWnd::RunViewStep(const ItemCtrlInfo& step, bool fillAnswers) {
   if (m_controls.cefContent != nullptr) m_controls.cefContent->SetVisible(true);
   ShowStepView(step, fillAnswers);

@@ -148,6 +148,9 @@ class CStepItemFrameWnd : public CCommonFrameWnd {
   // fill-in answers put in with fillAnswers), or the step's view page in the paper's folder
   // (an empty address when a name of the step is not plain).
   void ShowStepView(const ItemCtrlInfo& step, bool fillAnswers);
+  // The page a section opens on: a "view.html" step's view (ShowStepView), else the paper's
+  // default page.
+  void ShowStepPage(const ItemCtrlInfo& step);
   // A "view.html" step: the page in front with the step's view (ShowStepView), the video surface
   // hidden; a step of no play time ends at once (EndOfStep, then the next step): true then.
   bool RunViewStep(const ItemCtrlInfo& step, bool fillAnswers);

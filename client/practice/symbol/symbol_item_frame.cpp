@@ -166,11 +166,7 @@ void CSymbolItemFrameWnd::ShowItemPage() {
   const ItemCursor* steps = Steps(m_sel.index);
   ItemCursor first = steps != nullptr ? *steps : ItemCursor();
   const ItemCtrlInfo page = first.IsEmpty() ? ItemCtrlInfo() : first.Rewind();
-  if (page.PlayType == "view.html") {
-    ShowStepView(page, false);
-  } else {
-    LoadPage(m_paths.defaultPage);
-  }
+  ShowStepPage(page);
 }
 
 void CSymbolItemFrameWnd::RefreshSelectionStatus() {
