@@ -293,7 +293,9 @@ LRESULT CExamineSimModeWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled)
       OnLevelTimer();
       break;
     case kTimerUseTime:
-      if (CControlUI* label = Find("UseTime")) label->SetText(ItemText::FormatMinSec(m_homeworkTime.GetStartTime()).GetString());
+      if (CControlUI* label = Find("UseTime")) {
+        label->SetText(ItemText::FormatMinSec(m_homeworkTime.GetStartTime()).GetString());
+      }
       break;
     default:
       break;

@@ -50,7 +50,9 @@ constexpr const char* kStepControlNames[13] = {
 
 std::atomic<HWND> CListenItemFrameWnd::s_levelTarget{nullptr};
 
-CListenItemFrameWnd::CListenItemFrameWnd(CHomeworkTime& homeworkTime) : CStepItemFrameWnd(homeworkTime) { UseStrategy(m_hooks); }
+CListenItemFrameWnd::CListenItemFrameWnd(CHomeworkTime& homeworkTime) : CStepItemFrameWnd(homeworkTime) {
+  UseStrategy(m_hooks);
+}
 
 CListenItemFrameWnd::~CListenItemFrameWnd() {
   // A stream scoring task of this window still running is suspended.

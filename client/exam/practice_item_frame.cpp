@@ -145,7 +145,9 @@ CString PracticeSetDataCall(const CString& data, const CString& itemText, const 
 
 }  // namespace
 
-CPracticeItemFrameWnd::CPracticeItemFrameWnd(CHomeworkTime& homeworkTime) : CCommonFrameWnd(homeworkTime) { UseStrategy(m_hooks); }
+CPracticeItemFrameWnd::CPracticeItemFrameWnd(CHomeworkTime& homeworkTime) : CCommonFrameWnd(homeworkTime) {
+  UseStrategy(m_hooks);
+}
 
 CPracticeItemFrameWnd::~CPracticeItemFrameWnd() {
   if (StreamScoreOn.load() && StreamEngineOn() && lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();

@@ -41,7 +41,9 @@ bool Visible(const CControlUI* c) { return c != nullptr && c->IsVisible(); }
 
 }  // namespace
 
-CSpecialItemFrameWnd::CSpecialItemFrameWnd(CHomeworkTime& homeworkTime) : CStepItemFrameWnd(homeworkTime) { UseStrategy(m_hooks); }
+CSpecialItemFrameWnd::CSpecialItemFrameWnd(CHomeworkTime& homeworkTime) : CStepItemFrameWnd(homeworkTime) {
+  UseStrategy(m_hooks);
+}
 CSpecialItemFrameWnd::~CSpecialItemFrameWnd() = default;
 
 void CSpecialItemFrameWnd::RegisterMaker(CHomeworkTime& homeworkTime) {

@@ -62,8 +62,9 @@ class CFollowPractiseHandler : public DuiLib::INotifyUI {
   static constexpr UINT_PTR kCountDownTimer = 1001;
 
   // A handler over the run's homework use-time keeper (which outlives it).
-  explicit CFollowPractiseHandler(CHomeworkTime& homeworkTime,
-                                  std::shared_ptr<FollowScoringRoutes> routes = std::make_shared<FollowScoringRoutes>());
+  explicit CFollowPractiseHandler(
+      CHomeworkTime& homeworkTime,
+      std::shared_ptr<FollowScoringRoutes> routes = std::make_shared<FollowScoringRoutes>());
   ~CFollowPractiseHandler() override;
   CFollowPractiseHandler(const CFollowPractiseHandler&) = delete;
   CFollowPractiseHandler& operator=(const CFollowPractiseHandler&) = delete;

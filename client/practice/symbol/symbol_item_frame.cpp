@@ -39,7 +39,9 @@ bool Visible(const CControlUI* c) { return c != nullptr && c->IsVisible(); }
 
 std::atomic<CSymbolItemFrameWnd*> CSymbolItemFrameWnd::s_recording{nullptr};
 
-CSymbolItemFrameWnd::CSymbolItemFrameWnd(CHomeworkTime& homeworkTime) : CStepItemFrameWnd(homeworkTime) { UseStrategy(m_hooks); }
+CSymbolItemFrameWnd::CSymbolItemFrameWnd(CHomeworkTime& homeworkTime) : CStepItemFrameWnd(homeworkTime) {
+  UseStrategy(m_hooks);
+}
 
 CSymbolItemFrameWnd::~CSymbolItemFrameWnd() {
   CSymbolItemFrameWnd* self = this;
