@@ -23,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (ok && reply.min_end != smallest) __builtin_trap();
   // The cache takes any reply.
-  SPCache::Instance().ApplyListReply(reply, status);
+  SPCache cache;
+  cache.ApplyListReply(reply, status);
   return 0;
 }

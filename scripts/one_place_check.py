@@ -136,6 +136,11 @@ RUN_OBJECTS = {
     "PracticeStatRecorder": "nothing: the recorder holds nothing, a window makes one where it tells it",
     "CWordDict_XST": "nothing: the dictionary's loader holds nothing, the start-up makes one where it loads",
     "TaskMgr": "the cloud route's facade's own (CAICloudEngine::Tasks, client/scoring/ai_cloud_task.h), handed to its handler",
+    "CHomeworkTime": "AppContext::homeworkTime (client/app/app_context.h), handed to the homework module's start and "
+                     "stop, the item windows and homework pages through their makers, the main window and the score "
+                     "recorder",
+    "SPCache": "MainFrameFeeds::studyPlans (client/mainframe/main_frame_feeds.h, in the run's context), handed to the "
+               "plan and rank windows' makers and to the pages (ControllerInputs::studyPlans)",
 }
 RUN_OBJECT_SHARED = re.compile(r"\b(%s)\s*::\s*(?:Instance|GetInstance|getInstance)\b" % "|".join(RUN_OBJECTS))
 

@@ -8,6 +8,7 @@
 // registrations get it by reference and hand each window, controller and job the part it uses
 // at construction: a window made by a maker copies the services then, so what the start-up or a
 // test set before the window opens is what its jobs use. Tests make their own, with fakes in it.
+#include "client/core/homework_time.h"
 #include "client/core/job_services.h"
 #include "client/core/program_config.h"
 #include "client/core/window_openers_front.h"
@@ -25,4 +26,10 @@ struct AppContext {
   // the factory's exam and voice-test openers, the menu and the windows that read it get it by
   // reference from their makers.
   ProgramConfigRecord config;
+
+  // The run's own state that its windows, pages and jobs are handed at construction (each named
+  // where it is handed; nothing here is reached through a process-wide accessor):
+  // the homework use-time keeper, handed to the homework module's start and stop, the item
+  // windows and homework pages (through their makers), the main window and the score recorder.
+  CHomeworkTime homeworkTime;
 };

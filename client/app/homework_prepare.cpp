@@ -137,18 +137,19 @@ void InstallHomeworkServices(AppContext& context) {
   WorkItemFeeds::getEssayInfo = HomeworkPageFeeds::getEssayInfo;
 
   ModuleEntryFeeds::essayColumns = [] { return EssayTbl::GetColumns(); };
-  ModuleWorkFeeds::startHomeworkTime = [](const CString& homeworkId, int kill, int fromLast) {
-    CHomeworkTime::Instance()->SetBegin(homeworkId, kill != 0, fromLast != 0);
+  CHomeworkTime& keeper = context.homeworkTime;
+  ModuleWorkFeeds::startHomeworkTime = [&keeper](const CString& homeworkId, int kill, int fromLast) {
+    keeper.SetBegin(homeworkId, kill != 0, fromLast != 0);
   };
 
   // The openers' end of a homework's use timing (a homework page opened by id): the keeper's.
   HomeworkSteps steps = CHomeworkSteps::Current();
-  steps.setEnd = [](const CString& homeworkId, int reset, int updateLastUse, int final) {
-    CHomeworkTime::Instance()->SetEnd(homeworkId, reset != 0, updateLastUse != 0, final != 0);
+  steps.setEnd = [&keeper](const CString& homeworkId, int reset, int updateLastUse, int final) {
+    keeper.SetEnd(homeworkId, reset != 0, updateLastUse != 0, final != 0);
   };
   // The essay window's opener reads the essay's task and topics from the service first (the
   // essay list carries neither); the listed name stays.
   steps.getEssayInfo = [](const CString& essayId) { EssayReq::GetEssayInfo(essayId, false); };
   CHomeworkSteps::Install(steps);
-  InstallHomeworkRequests();
+  InstallHomeworkRequests(keeper);
 }

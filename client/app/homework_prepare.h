@@ -27,14 +27,15 @@ int ReadWriteUnderLoading(const CString& homeworkId);
 // page loads and preparations of the homework page, the homework refresh, reading preparation and
 // composition fetch of a notification's work item, the essay columns of the module entries, the
 // use-time start of an opened module work and the openers' use-time end (the homework step
-// setEnd), and the homework badge's counts in the run's feeds (kept by reference: the context
+// setEnd) on the context's keeper, and the homework badge's counts in the run's feeds (kept by reference: the context
 // outlives the slots). Called once at start-up.
 struct AppContext;
 void InstallHomeworkServices(AppContext& context);
 // The homework module's requests and rules (homework_services.cpp): the structure, information
 // and below-average slots of the openers, the information source of the homework list and the
-// use-time keeper's stop.
-void InstallHomeworkRequests();
+// run's use-time keeper's stop.
+class CHomeworkTime;
+void InstallHomeworkRequests(CHomeworkTime& keeper);
 // The classroom's progress record in the lesson opener's steps (the lesson becomes the one used
 // last, the progress is fetched again, the speaking tasks' resource ids are prefetched, each page
 // asks whether it was shown) and in the learning card's rates (called by InstallHomeworkRequests).

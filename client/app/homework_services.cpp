@@ -29,8 +29,8 @@ void InstallListenClassServices() {
   });
 }
 
-void InstallHomeworkRequests() {
-  HomeworkUseTime::Install();
+void InstallHomeworkRequests(CHomeworkTime& keeper) {
+  HomeworkUseTime::Install(keeper);
   HomeworkSteps steps = CHomeworkSteps::Current();
   steps.isBelowAvgPoint = [](const CString& homeworkId) { return HomeworkList::IsBelowAvgPoint(homeworkId); };
   // The fail notice stays away when the homework's chosen attempt passed.

@@ -223,7 +223,9 @@ void InstallJobServices(AppContext& context) {
   };
   s.updateChoice = [](const ChoiceRow& row) { CScoreForChoose::updateChoose(row); };
   s.syncChooseToHistory = [](const CString& homeworkId) { CTblOpr::syncChooseToHistory(homeworkId); };
-  s.queueChoiceUpload = [](const ChoiceRow& row) { CAliOSS().InsertChooseRecord(row); };
+  s.queueChoiceUpload = [&keeper = context.homeworkTime](const ChoiceRow& row) {
+    CAliOSS().InsertChooseRecord(keeper, row);
+  };
   s.syncPaperScores = [adjust = s.adjustWordScores](const CString& pubNo, const CString& homeworkId) {
     return CScoreUtils().SyncPaperScores(pubNo, homeworkId, false, true, adjust);
   };
@@ -284,7 +286,8 @@ void InstallFrameMakers(AppContext& context) {
     return MadeFrame{frame, &frame->PaintManager()};
   });
   FrameMakers::Register("CMainFrameWnd", [&context](const FrameArgs&) {
-    auto* frame = new CMainFrameWnd(context.feeds, context.services, context.openers, context.config);
+    auto* frame = new CMainFrameWnd(context.feeds, context.services, context.openers, context.config,
+                                    context.homeworkTime);
     return MadeFrame{frame, &frame->PaintManager()};
   });
   // The drop-down menu's update entry and the configuration dialog's update button: the
@@ -312,15 +315,15 @@ void InstallFrameMakers(AppContext& context) {
   RegisterDistrictSelectMaker();
   CPrivacyWnd::RegisterMaker();
   // The common pop-up windows (cover, tips, progress, wrongbook hints, remark, note, player).
-  RegisterPopupFrameMakers();
+  RegisterPopupFrameMakers(feeds.studyPlans);
   // The exam item player's windows.
   CExamineModeSelectWnd::RegisterMaker();
   // The simulated test (the exam opener of kind 2).
-  CExamineSimModeWnd::RegisterMaker(context.services, context.config);
+  CExamineSimModeWnd::RegisterMaker(context.services, context.config, context.homeworkTime);
   // The exam item window (the exam opener's other kinds).
-  CExamineItemFrameWnd::RegisterMaker(context.services, context.config);
+  CExamineItemFrameWnd::RegisterMaker(context.services, context.config, context.homeworkTime);
   // Synchronised practice: the item window, the unit's list window and the module controller.
-  CPracticeItemFrameWnd::RegisterMaker(context.services);
+  CPracticeItemFrameWnd::RegisterMaker(context.services, context.homeworkTime);
   RegisterPracticeFrames(context.services);
   // A textbook unit's text list (the text pages' list window).
   RegisterTextListFrameMaker(context.services);
@@ -330,7 +333,7 @@ void InstallFrameMakers(AppContext& context) {
   RegisterNotebookController();
   // The essay tab's controller and the essay practice window.
   RegisterEssayController(feeds);
-  CEssayPraticeFrame::RegisterMaker();
+  CEssayPraticeFrame::RegisterMaker(context.homeworkTime);
   // The read-write paper's time-limit notice.
   CLimitReachedFrame::RegisterMaker();
   RegisterWriteController(feeds);
@@ -342,25 +345,25 @@ void InstallFrameMakers(AppContext& context) {
   CWriteResultItemFrame::RegisterMaker();
   // Follow-reading: the practice page, the study page, the unit list, the result page and the
   // follow tab's controller.
-  CFollowItemFrameWnd::RegisterMaker(context.services);
-  CFollowFrameWnd::RegisterMaker(context.services);
+  CFollowItemFrameWnd::RegisterMaker(context.services, context.homeworkTime);
+  CFollowFrameWnd::RegisterMaker(context.services, context.homeworkTime);
   CFollowListFrame::RegisterMaker(context.services);
-  CFollowResultWnd::RegisterMaker();
+  CFollowResultWnd::RegisterMaker(context.homeworkTime);
   CFollowWndController::Register();
   // The grade-and-unit practice: the selection page and the practice page.
   RegisterCcPaperFrames(context.services);
   // The special-training window.
-  CSpecialItemFrameWnd::RegisterMaker(context.services, context.config);
+  CSpecialItemFrameWnd::RegisterMaker(context.services, context.config, context.homeworkTime);
   // The phonetic-symbol item window (message 1187), the learning page (1188), the answer card
   // (1257) and the tab's controller.
-  CSymbolItemFrameWnd::RegisterMaker(context.services);
+  CSymbolItemFrameWnd::RegisterMaker(context.services, context.homeworkTime);
   CSymbolLearnWnd::RegisterMaker();
   CSymbolNaviFrame::RegisterMaker();
   CSymbolWndController::RegisterMaker(feeds);
   CWrongbookWndController::RegisterMaker(feeds);
   // The listening item window (message 1173 and the module work "Listen"), the listening tab's
   // controller, its paper list (1211) and section selector (1182).
-  CListenItemFrameWnd::RegisterMaker(context.services, context.config);
+  CListenItemFrameWnd::RegisterMaker(context.services, context.config, context.homeworkTime);
   CListenWndController::RegisterMaker();
   CListenListFrame::RegisterMaker(context.services);
   CListenSelectFrame::RegisterMaker();
@@ -375,11 +378,11 @@ void InstallFrameMakers(AppContext& context) {
   CDubResultFrame::RegisterMaker();
   CLevelTipsFrame::RegisterMaker();
   // The homework windows: the home page, the fail notice, the feedback window, the time-limit tip.
-  RegisterHomeworkFrames(feeds, context.services);
+  RegisterHomeworkFrames(feeds, context.services, context.homeworkTime);
   // The classroom tab's controller.
   CListenClassWndController::RegisterMaker(feeds);
   // The study plan window (1303) and the module entries' plan reader.
-  RegisterStudyPlanFrames(context.services);
+  RegisterStudyPlanFrames(context.services, feeds.studyPlans);
   // The study centre tab (after the classroom tab: its 1272 dispatch goes first) and its book
   // selector.
   RegisterStudyCenterController(feeds);
@@ -457,11 +460,13 @@ void InstallBridgeOrigins() {
   cef::SetBridgeOrigins(origins);
 }
 
-void InstallActivationSteps() {
+void InstallActivationSteps(AppContext& context) {
   ActivationSteps steps;
   steps.itemActivated = [] { MiniDumper::PrepareDumpName(); };
   // The current study plan again, into the plan cache.
-  steps.loadStudyPlan = [] { CStudyPlanHandler::GetPlanListFromServer(1, 0, CString(), CString()); };
+  steps.loadStudyPlan = [&plans = context.feeds.studyPlans] {
+    CStudyPlanHandler::GetPlanListFromServer(plans, 1, 0, CString(), CString());
+  };
   // The class's homework to do into the homework table (the study centre counts it, the homework
   // tab lists it).
   steps.loadHomeworkList = [] {

@@ -20,8 +20,9 @@ void InstallPaperImportJobs();
 void InstallFrameMakers(AppContext& context);
 // Fills the start-up steps whose code is part of the program (the stream-scoring login).
 void InstallStartupSteps();
-// The steps of an activation that belong to the program (ActivationSteps, client/server).
-void InstallActivationSteps();
+// The steps of an activation that belong to the program (ActivationSteps, client/server); the
+// current plan goes into the context's study plan cache.
+void InstallActivationSteps(AppContext& context);
 // Reads the installation settings (HKEY_LOCAL_MACHINE "SOFTWARE\VEKKey": "PartnerId" and
 // "RequestKey" of the signed request, "UpdaterPublicKey" of the updater's signature check, "ProductName", "ShortProductName" and "BareProductName",
 // "LogCollectorHost" and "TestLogCollectorHost" of the event reports); a value that is absent or

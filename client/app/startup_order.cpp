@@ -160,7 +160,7 @@ int VekMain(int argc, char** argv) {
   InstallJobServices(context);
   InstallHomeworkServices(context);
   InstallStartupSteps();
-  InstallActivationSteps();
+  InstallActivationSteps(context);
   LogCollector::InstallLogCollector();
   InstallFrameMakers(context);
   CFrameFactory& factory = CFrameFactory::Install();

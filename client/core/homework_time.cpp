@@ -10,11 +10,6 @@ namespace {
 bool Valid(const CString& id) { return !id.IsEmpty() && id != "0"; }
 }  // namespace
 
-CHomeworkTime* CHomeworkTime::Instance() {
-  static CHomeworkTime* instance = new CHomeworkTime();  // lives until the process ends
-  return instance;
-}
-
 std::int64_t CHomeworkTime::Now() { return static_cast<std::int64_t>(win::CurrentClock().NowMs() / 1000); }
 
 int CHomeworkTime::GetCostNow(const CString& homeworkId) {

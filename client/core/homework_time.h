@@ -1,8 +1,11 @@
 #pragma once
 // The homework use-time keeper: one homework timed at a time, counted on from the use time
-// already stored for it. The upload queue and the item windows ask it for the time spent so far
-// on a homework; tests may replace that answer with a source of their own. The keeper measures
-// on the platform clock (Now), so tests time a homework on their manual clock.
+// already stored for it. The run's keeper is the application context's (AppContext::homeworkTime,
+// client/app): the start-up hands it to the homework module's start and stop, to the item windows
+// and the homework pages (through their makers), to the main window and to the score recorder,
+// which asks it for the time spent so far on a homework; tests make their own and may replace
+// that answer with a source of their own. The keeper measures on the platform clock (Now), so
+// tests time a homework on their manual clock.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -12,8 +15,9 @@
 
 class CHomeworkTime {
  public:
-  // The one tracker, built on first use (thread-safe).
-  static CHomeworkTime* Instance();
+  CHomeworkTime() = default;
+  CHomeworkTime(const CHomeworkTime&) = delete;
+  CHomeworkTime& operator=(const CHomeworkTime&) = delete;
   // The keeper's clock: whole seconds of the platform clock (win::CurrentClock). Its begin and
   // end moments are on this clock; only their differences mean anything.
   static std::int64_t Now();
@@ -72,7 +76,6 @@ class CHomeworkTime {
   void SetStartTime(std::int64_t seconds) { start_.store(seconds); }
 
  private:
-  CHomeworkTime() = default;
   vek::Mutex lock_;
   std::function<int(const CString&)> source_;
   StoredUseReader storedUse_ GUARDED_BY(lock_);

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "client/core/homework_time.h"
 #include "client/core/json_value.h"
 #include "client/core/score_bands.h"
 #include "client/core/string_util.h"
@@ -189,7 +188,6 @@ std::vector<WordColorSpan> CStringUtil::GetWordColorSpans(const CString& scoredW
 // ---------------------------------------------------------------------------------------------
 
 CString ItemText::FormatMinSec(std::int64_t start) {
-  if (start <= 0) start = CHomeworkTime::Instance()->GetStartTime();
   if (start <= 0) return CString();
   auto now = static_cast<std::int64_t>(CTimeUtil::GetTickMs(false));
   auto elapsed = static_cast<std::uint32_t>(now - start);

@@ -27,8 +27,8 @@ CString GetFirstZipUrl(const CString& json);
 // False only for a text of digits and white space (at least one character).
 bool ContainsNonDigit(const CString& text);
 
-// Minutes and seconds ("62:05") since the start (seconds since the epoch); a start of 0 or
-// less takes the homework timer's start; empty when that is not running either.
+// Minutes and seconds ("62:05") since the start (seconds since the epoch; the homework windows
+// give their keeper's start, CHomeworkTime::GetStartTime); empty for a start of 0 or less.
 CString FormatMinSec(std::int64_t start);
 
 }  // namespace ItemText

@@ -4,8 +4,8 @@
 #include "client/db/homework_list.h"
 #include "client/db/resource_util.h"
 
-void InstallHomeworkTimeReader() {
-  CHomeworkTime::Instance()->SetStoredUseReader([](const CString& homeworkId) {
+void InstallHomeworkTimeReader(CHomeworkTime& keeper) {
+  keeper.SetStoredUseReader([](const CString& homeworkId) {
     const tag_HomeworkItem h = HomeworkList::GetHomework(homeworkId);  // no row: every time 0
     CHomeworkTime::StoredUse use;
     use.useTime = h.UseTime;

@@ -1,5 +1,6 @@
 #pragma once
-// The homework use-time keeper's reader of the stored use: installs the reader that
-// CHomeworkTime::SetBegin asks for a homework's use times (the homeworklist row) and its
+// The homework use-time keeper's reader of the stored use: installs into the keeper the reader
+// that CHomeworkTime::SetBegin asks for a homework's use times (the homeworklist row) and its
 // resource (CResourceUtil::GetResourceValue without the study context).
-void InstallHomeworkTimeReader();
+class CHomeworkTime;
+void InstallHomeworkTimeReader(CHomeworkTime& keeper);

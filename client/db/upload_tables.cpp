@@ -76,11 +76,11 @@ const char kAbandoned[] =
 
 }  // namespace
 
-int CRecDataForUpload::insert(UploadRecRow row) {
+int CRecDataForUpload::insert(UploadRecRow row, CHomeworkTime& keeper) {
   if (row.IsUploadData != 1) row.IsUploadData = 0;
   if (row.IsUploadXml != 1) row.IsUploadXml = 0;
   if (row.IsUploadRec != 1) row.IsUploadRec = 0;
-  if (IsNonZeroText(row.HomeworkID)) row.UseTime = CHomeworkTime::Instance()->GetCostNow(row.HomeworkID);
+  if (IsNonZeroText(row.HomeworkID)) row.UseTime = keeper.GetCostNow(row.HomeworkID);
   CString itemType = CStringUtil::AnsiToUtf8String(row.PaperItemType);
   if (row.C_Time.IsEmpty()) row.C_Time = dbutil::NowText();
   std::string sql = Sql(

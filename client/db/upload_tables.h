@@ -7,6 +7,8 @@
 #include "client/db/cpp_sqlite3.h"
 #include "platform/mfc/cstring.h"
 
+class CHomeworkTime;
+
 struct ItemCtrlRow {
   int Serial = 0;
   int PaperID = 0;
@@ -84,9 +86,9 @@ class CPaperCtrlTable {
 class CRecDataForUpload {
  public:
   // Queues one answer: flags other than 1 become 0; a homework row's UseTime becomes the time
-  // spent on the homework so far; PaperItemType is stored as UTF-8; an empty C_Time becomes
-  // the current local time. RecID and Retry are left to the database.
-  static int insert(UploadRecRow row);
+  // the keeper counts spent on the homework so far; PaperItemType is stored as UTF-8; an empty
+  // C_Time becomes the current local time. RecID and Retry are left to the database.
+  static int insert(UploadRecRow row, CHomeworkTime& keeper);
 
   // The next row whose score is not submitted: homework rows first, then practice rows, each
   // group oldest first; none (0) while the client is closing. 1 and the record filled.

@@ -36,7 +36,8 @@
 
 using namespace DuiLib;
 
-CCommonFrameWnd::CCommonFrameWnd(const JobServices& services) : m_services(services) {}
+CCommonFrameWnd::CCommonFrameWnd(const JobServices& services, CHomeworkTime& homeworkTime)
+    : m_services(services), m_homeworkTime(homeworkTime) {}
 
 CCommonFrameWnd::~CCommonFrameWnd() {
   *m_alive = false;

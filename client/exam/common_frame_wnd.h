@@ -44,6 +44,8 @@
 #include "client/exam/wrongbook_bars.h"
 #include "platform/mfc/cstring.h"
 
+class CHomeworkTime;
+
 namespace tinyxml2 {
 class XMLDocument;
 class XMLElement;
@@ -172,8 +174,11 @@ class CCommonFrameWnd : public FrameSkeleton {
   void RedoAfterUpload();
 
  protected:
-  // The run's job services (the context's), which the frame's jobs and helpers are handed.
-  explicit CCommonFrameWnd(const JobServices& services);
+  // The run's job services (the context's), which the frame's jobs and helpers are handed, and
+  // its homework use-time keeper (which outlives the window).
+  CCommonFrameWnd(const JobServices& services, CHomeworkTime& homeworkTime);
+  // The run's homework use-time keeper.
+  CHomeworkTime& HomeworkTime() const { return m_homeworkTime; }
   // The window's strategy (an object of its own that the item window owns, never the window);
   // set before the window is created, it outlives the frame's use of it.
   void UseStrategy(ItemWindowStrategy& strategy) { m_strategy = &strategy; }
@@ -297,9 +302,10 @@ class CCommonFrameWnd : public FrameSkeleton {
   ItemRunState m_run;
 
   std::shared_ptr<CPaperV2Reader> m_paperReader;
+  CHomeworkTime& m_homeworkTime;
   // The wrong-answer book's bars and entry; the homework's bottom panel, redo, rank and use time.
   WrongbookBars m_wrongbook{*this, m_open, m_homework};
-  HomeworkBars m_bars{*this, m_open};
+  HomeworkBars m_bars{*this, m_open, m_homeworkTime};
 
   // Tells tasks on other threads and the UI task window that this object is gone.
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

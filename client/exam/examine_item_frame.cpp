@@ -49,8 +49,9 @@ void SelectTab(CControlUI* tab, int page) {
 
 }  // namespace
 
-CExamineItemFrameWnd::CExamineItemFrameWnd(const JobServices& services, const ProgramConfigRecord& config)
-    : CStepItemFrameWnd(services), m_config(config) {
+CExamineItemFrameWnd::CExamineItemFrameWnd(const JobServices& services, const ProgramConfigRecord& config,
+                                           CHomeworkTime& homeworkTime)
+    : CStepItemFrameWnd(services, homeworkTime), m_config(config) {
   UseStrategy(m_hooks);
   if (!StreamScoreOn.load()) EngineUtil::SendHealthCheck();
   m_fastAction = DataFolder::GetTestIniValue("UI", "allow_fast_action") == "1";
@@ -61,9 +62,10 @@ CExamineItemFrameWnd::~CExamineItemFrameWnd() {
   if (StreamEngineOn() && lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
 }
 
-void CExamineItemFrameWnd::RegisterMaker(const JobServices& services, const ProgramConfigRecord& config) {
-  FrameMakers::Register("CExamineItemFrameWnd", [&services, &config](const FrameArgs& args) {
-    auto* wnd = new CExamineItemFrameWnd(services, config);
+void CExamineItemFrameWnd::RegisterMaker(const JobServices& services, const ProgramConfigRecord& config,
+                                         CHomeworkTime& homeworkTime) {
+  FrameMakers::Register("CExamineItemFrameWnd", [&services, &config, &homeworkTime](const FrameArgs& args) {
+    auto* wnd = new CExamineItemFrameWnd(services, config, homeworkTime);
     const CString homework = args.Get<CString>(2);
     ItemWindowOpening open;
     open.paperName = args.Get<CString>(0);
@@ -380,7 +382,7 @@ void CExamineItemFrameWnd::UpdateReturnButton() {
 void CExamineItemFrameWnd::ShowResult(int reason) {
   ::KillTimer(m_hWnd, itemtimer::kResultTimeout);
   m_timedOut = false;
-  if (reason == 1 && !HomeworkReviewMode && HasHomework()) CHomeworkTime::Instance()->SetStartTime(0);
+  if (reason == 1 && !HomeworkReviewMode && HasHomework()) HomeworkTime().SetStartTime(0);
   for (PracticeItemInfo* section : m_sel.items) {
     if (reason == 1) section->Score.Score = 0;
     double total = section->Score.Score;
@@ -504,7 +506,7 @@ void CExamineItemFrameWnd::OnClick(TNotifyUI& msg) {
     VEK_LOG(LOG_INFO, "Paper [%s] Show result when click submit button", m_open.pubNo.GetString());
     ShowResult(1);
   } else if (name == "Common_CloseBtn") {
-    if (!m_started) CHomeworkTime::Instance()->SetStartTime(0);
+    if (!m_started) HomeworkTime().SetStartTime(0);
     CTblOpr::saveLastSelectMode(m_open.pubNo, 3, m_open.homeworkId);
     CCommonFrameWnd::OnClick(msg);
   } else if (name == "StartSimMode") {
@@ -551,7 +553,7 @@ void CExamineItemFrameWnd::Redo() {
   m_resultsShown = false;
   if (auto* banner = dynamic_cast<CContainerUI*>(m_controls.leftBanner)) banner->SetMouseChildEnabled(false);
   RefreshSelectionStatus();
-  CHomeworkTime::Instance()->SetStartTime(static_cast<std::int64_t>(std::time(nullptr)));
+  HomeworkTime().SetStartTime(static_cast<std::int64_t>(std::time(nullptr)));
   m_bars.ShowUseTime(true);
   ShowPlayControls(true);
   m_bars.ShowBottomPanel(false);

@@ -27,8 +27,9 @@ class CExamineItemFrameWnd : public CStepItemFrameWnd {
  public:
   static constexpr const char* kClassName = "NorvVekExamine";
 
-  // The run's job services and configuration (the category lists), which outlive the window.
-  CExamineItemFrameWnd(const JobServices& services, const ProgramConfigRecord& config);
+  // The run's job services and configuration (the category lists) and its homework use-time
+  // keeper, which outlive the window.
+  CExamineItemFrameWnd(const JobServices& services, const ProgramConfigRecord& config, CHomeworkTime& homeworkTime);
   ~CExamineItemFrameWnd() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
@@ -36,8 +37,9 @@ class CExamineItemFrameWnd : public CStepItemFrameWnd {
   // paper name, paper number, homework id, follow-up id, wrong-book date, resume, request
   // number, origin class, origin title, results-review, wrong-book mode, wrong-book detail.
   // The maker of the window; each window made gets a copy of the services (kept by reference:
-  // the run's, which outlive the maker) and the run's configuration.
-  static void RegisterMaker(const JobServices& services, const ProgramConfigRecord& config);
+  // the run's, which outlive the maker), the run's configuration and its homework use-time keeper.
+  static void RegisterMaker(const JobServices& services, const ProgramConfigRecord& config,
+                            CHomeworkTime& homeworkTime);
 
   void SetResume(bool v) { m_resume = v; }
   void SetReviewOnOpen(bool v) { m_resultsShown = v; }

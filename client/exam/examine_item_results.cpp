@@ -97,6 +97,7 @@ LRESULT CExamineItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHan
   state.redo = m_run.redo;
 
   ScoreReplyPolicy policy;
+  policy.homeworkTime = &HomeworkTime();
   policy.moduleName = "Examine";
   policy.adjustWordScores = m_services.adjustWordScores;
   policy.wrongbookFlag = m_open.wrongbookMode;

@@ -42,14 +42,7 @@ void CExamineItemFrameWnd::OperFlow() {
   const std::string type = step.PlayType.GetString();
 
   if (type == "view.html") {
-    if (m_controls.cefContent != nullptr) m_controls.cefContent->SetVisible(true);
-    ShowStepView(step, true);
-    ShowVideoSurface(false);
-    if (step.PlayTime == 0) {
-      EndOfStep();
-      NextOperFlow();
-      return;
-    }
+    if (RunViewStep(step, true)) return;
   } else if (type == "file.video") {
     if (m_controls.cefContent != nullptr) m_controls.cefContent->SetVisible(false);
     ShowVideoSurface(true);
@@ -81,10 +74,7 @@ void CExamineItemFrameWnd::OperFlow() {
     NextOperFlow();
     return;
   } else if (type == "script" || type == "changetext") {
-    if (const std::optional<CString> call =
-            StepScripts::ScriptStepCall(step.PlayType, step.FileName, step.FileParams, m_scores.pageCheckChoose)) {
-      RunPageScript(*call);
-    }
+    RunScriptStep(step);
     EndOfStep();
     NextOperFlow();
     return;

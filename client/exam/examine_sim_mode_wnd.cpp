@@ -5,6 +5,7 @@
 #include "client/core/common_frame_thread.h"
 #include "client/core/data_folder.h"
 #include "client/core/frame_util.h"
+#include "client/core/homework_time.h"
 #include "client/core/item_text.h"
 #include "client/core/item_window_state.h"
 #include "client/core/log.h"
@@ -27,8 +28,9 @@
 
 using namespace DuiLib;
 
-CExamineSimModeWnd::CExamineSimModeWnd(const JobServices& services, const ProgramConfigRecord& config)
-    : m_services(services), m_volume(std::make_unique<CVolumeUtil>()) {
+CExamineSimModeWnd::CExamineSimModeWnd(const JobServices& services, const ProgramConfigRecord& config,
+                                       CHomeworkTime& homeworkTime)
+    : m_homeworkTime(homeworkTime), m_services(services), m_volume(std::make_unique<CVolumeUtil>()) {
   m_version = config.Get().ExamSimModeVersion;
   // The engine host is asked to answer before the first recording.
   if (!StreamScoreOn.load()) EngineUtil::SendHealthCheck();
@@ -52,9 +54,10 @@ const char* CExamineSimModeWnd::LayoutFileOf(const CString& version) {
   return "Layout\\Examine\\ExamineSimMode.xml";
 }
 
-void CExamineSimModeWnd::RegisterMaker(const JobServices& services, const ProgramConfigRecord& config) {
-  FrameMakers::Register("CExamineSimModeWnd", [&services, &config](const FrameArgs& args) {
-    auto* wnd = new CExamineSimModeWnd(services, config);
+void CExamineSimModeWnd::RegisterMaker(const JobServices& services, const ProgramConfigRecord& config,
+                                       CHomeworkTime& homeworkTime) {
+  FrameMakers::Register("CExamineSimModeWnd", [&services, &config, &homeworkTime](const FrameArgs& args) {
+    auto* wnd = new CExamineSimModeWnd(services, config, homeworkTime);
     wnd->SetRequestText(args.Get<CString>(0));
     wnd->SetSetId(args.Get<CString>(1));
     wnd->SetHomeworkId(args.Get<CString>(2));
@@ -272,7 +275,7 @@ void CExamineSimModeWnd::ShowUseTime(bool show) {
   if (label != nullptr && label->IsVisible() == show) return;
   if (label != nullptr) label->SetVisible(show);
   if (show) {
-    if (label != nullptr) label->SetText(ItemText::FormatMinSec(0).GetString());
+    if (label != nullptr) label->SetText(ItemText::FormatMinSec(m_homeworkTime.GetStartTime()).GetString());
     ::SetTimer(m_hWnd, kTimerUseTime, 1000, nullptr);
   } else {
     ::KillTimer(m_hWnd, kTimerUseTime);
@@ -292,7 +295,9 @@ LRESULT CExamineSimModeWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled)
       OnLevelTimer();
       break;
     case kTimerUseTime:
-      if (CControlUI* label = Find("UseTime")) label->SetText(ItemText::FormatMinSec(0).GetString());
+      if (CControlUI* label = Find("UseTime")) {
+        label->SetText(ItemText::FormatMinSec(m_homeworkTime.GetStartTime()).GetString());
+      }
       break;
     default:
       break;

@@ -22,6 +22,7 @@
 #include "client/ui/item_cursor.h"
 #include "platform/mfc/cstring.h"
 
+class CHomeworkTime;
 class CMediaPlayer;
 class CVolumeUtil;
 class CPaperV2Reader;
@@ -42,9 +43,10 @@ class CExamineSimModeWnd : public FrameSkeleton {
   static constexpr UINT_PTR kTimerUseTime = 1056;
   static constexpr const char* kClassName = "NorvVekExamineSimModeWnd";
 
-  // The run's job services, which the window's jobs are handed, and its configuration, which gives
-  // the look (its exam simulation version, read once here).
-  CExamineSimModeWnd(const JobServices& services, const ProgramConfigRecord& config);
+  // The run's job services, which the window's jobs are handed, its configuration, which gives
+  // the look (its exam simulation version, read once here), and its homework use-time keeper
+  // (which outlives the window).
+  CExamineSimModeWnd(const JobServices& services, const ProgramConfigRecord& config, CHomeworkTime& homeworkTime);
   ~CExamineSimModeWnd() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
@@ -60,7 +62,8 @@ class CExamineSimModeWnd : public FrameSkeleton {
   // Registers the frame class "CExamineSimModeWnd", made with what the opener hands over in its
   // order: the request text (the request's second text), the set id (the paper's publish number),
   // the homework id and the resume flag.
-  static void RegisterMaker(const JobServices& services, const ProgramConfigRecord& config);
+  static void RegisterMaker(const JobServices& services, const ProgramConfigRecord& config,
+                            CHomeworkTime& homeworkTime);
   // The layout file of a layout version ("1" and any unknown value: the default layout).
   static const char* LayoutFileOf(const CString& version);
 
@@ -194,6 +197,7 @@ class CExamineSimModeWnd : public FrameSkeleton {
   CString m_setId;
   CString m_homeworkId;
   bool m_resume = false;
+  CHomeworkTime& m_homeworkTime;
 
   const JobServices m_services;
   CMicRecorder m_recorder;

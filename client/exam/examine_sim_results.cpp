@@ -34,6 +34,7 @@ LRESULT CExamineSimModeWnd::OnCopyData(WPARAM, LPARAM lParam) {
 
   ScoreReplyPolicy policy;
   policy.adjustWordScores = m_services.adjustWordScores;
+  policy.homeworkTime = &m_homeworkTime;
   policy.blankAfterTaskId = true;
   policy.keepResultXmlWhenRejected = false;
   // The first stored score of the window's life clears what an earlier run of the paper left.

@@ -1,6 +1,7 @@
 #include "client/exam/homework_bars.h"
 
 #include "client/frame/frame_skeleton.h"
+#include "client/core/homework_time.h"
 #include "client/core/item_text.h"
 #include "client/core/item_window_state.h"
 #include "client/db/homework_list.h"
@@ -60,13 +61,13 @@ void HomeworkBars::ShowUseTime(bool show) {
   if (label != nullptr) label->SetVisible(effective);
   ::KillTimer(frame_.GetHWND(), itemtimer::kUseTime);
   if (effective) {
-    if (label != nullptr) label->SetText(ItemText::FormatMinSec(0).GetString());
+    if (label != nullptr) label->SetText(ItemText::FormatMinSec(homeworkTime_.GetStartTime()).GetString());
     ::SetTimer(frame_.GetHWND(), itemtimer::kUseTime, 1000, nullptr);
   }
 }
 
 void HomeworkBars::UpdateUseTime() {
   if (CControlUI* label = frame_.PaintManager().FindControl("UseTime")) {
-    label->SetText(ItemText::FormatMinSec(0).GetString());
+    label->SetText(ItemText::FormatMinSec(homeworkTime_.GetStartTime()).GetString());
   }
 }

@@ -1,9 +1,10 @@
 #pragma once
 // HomeworkBars: an item window's part that shows a homework's state at the bottom and in the
 // title: the bottom panel and its stand-in, the redo button by the window's rule, the rank
-// button and the use-time label with its one-second timer. The window owns one; it reads the
-// window's controls and opening record, which outlive it.
+// button and the use-time label with its one-second timer (the run's keeper's time). The window
+// owns one; it reads the window's controls and opening record and the keeper, which outlive it.
 
+class CHomeworkTime;
 class FrameSkeleton;
 struct ItemWindowOpening;
 
@@ -12,7 +13,8 @@ enum class ItemWindowKind { Other, Examine, Practice };
 
 class HomeworkBars {
  public:
-  HomeworkBars(FrameSkeleton& frame, const ItemWindowOpening& open) : frame_(frame), open_(open) {}
+  HomeworkBars(FrameSkeleton& frame, const ItemWindowOpening& open, const CHomeworkTime& homeworkTime)
+      : frame_(frame), open_(open), homeworkTime_(homeworkTime) {}
   HomeworkBars(const HomeworkBars&) = delete;
   HomeworkBars& operator=(const HomeworkBars&) = delete;
 
@@ -32,4 +34,5 @@ class HomeworkBars {
  private:
   FrameSkeleton& frame_;
   const ItemWindowOpening& open_;
+  const CHomeworkTime& homeworkTime_;
 };

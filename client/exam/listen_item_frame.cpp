@@ -50,8 +50,9 @@ constexpr const char* kStepControlNames[13] = {
 
 std::atomic<HWND> CListenItemFrameWnd::s_levelTarget{nullptr};
 
-CListenItemFrameWnd::CListenItemFrameWnd(const JobServices& services, const ProgramConfigRecord& config)
-    : CStepItemFrameWnd(services), m_config(config) {
+CListenItemFrameWnd::CListenItemFrameWnd(const JobServices& services, const ProgramConfigRecord& config,
+                                         CHomeworkTime& homeworkTime)
+    : CStepItemFrameWnd(services, homeworkTime), m_config(config) {
   UseStrategy(m_hooks);
 }
 
@@ -88,9 +89,10 @@ void CListenItemFrameWnd::SetOpenRequest(const OpenRequest& request) {
   m_sectionType = request.sectionType;
 }
 
-void CListenItemFrameWnd::RegisterMaker(const JobServices& services, const ProgramConfigRecord& config) {
-  FrameMakers::Register("CListenItemFrameWnd", [&services, &config](const FrameArgs& args) {
-    auto* wnd = new CListenItemFrameWnd(services, config);
+void CListenItemFrameWnd::RegisterMaker(const JobServices& services, const ProgramConfigRecord& config,
+                                        CHomeworkTime& homeworkTime) {
+  FrameMakers::Register("CListenItemFrameWnd", [&services, &config, &homeworkTime](const FrameArgs& args) {
+    auto* wnd = new CListenItemFrameWnd(services, config, homeworkTime);
     wnd->SetOpenRequest(RequestOf(args));
     return MadeFrame{wnd, &wnd->PaintManager()};
   });

@@ -54,16 +54,17 @@ class CListenItemFrameWnd : public CStepItemFrameWnd {
   // number, section type), in the order the window factory gives them.
   static OpenRequest RequestOf(const FrameArgs& args);
 
-  // The run's job services and configuration (the spoken and detail category lists), which
-  // outlive the window.
-  CListenItemFrameWnd(const JobServices& services, const ProgramConfigRecord& config);
+  // The run's job services and configuration (the spoken and detail category lists) and its
+  // homework use-time keeper, which outlive the window.
+  CListenItemFrameWnd(const JobServices& services, const ProgramConfigRecord& config, CHomeworkTime& homeworkTime);
   ~CListenItemFrameWnd() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
   // Registers the frame class "CListenItemFrameWnd".
   // The maker of the window; each window made gets a copy of the services (kept by reference:
-  // the run's, which outlive the maker) and the run's configuration.
-  static void RegisterMaker(const JobServices& services, const ProgramConfigRecord& config);
+  // the run's, which outlive the maker), the run's configuration and its homework use-time keeper.
+  static void RegisterMaker(const JobServices& services, const ProgramConfigRecord& config,
+                            CHomeworkTime& homeworkTime);
   // The product title followed by "-听说同步".
   static CString WindowTitle();
   void SetOpenRequest(const OpenRequest& request);

@@ -138,6 +138,7 @@ LRESULT CListenItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHand
   const double threshold = std::clamp(CClientSettings::Get().pc_accept_reject_score, 0.0, 5.0);
   const CString paperType = CResourceDetailTable::getPaperType(m_open.pubNo);
   ScoreReplyPolicy policy;
+  policy.homeworkTime = &HomeworkTime();
   policy.moduleName = "Listen";
   policy.blankAfterTaskId = true;
   policy.mistakeId = m_open.followUpId;

@@ -118,10 +118,7 @@ void CListenItemFrameWnd::PlayCurrentStep() {
   } else if (type == "action.record") {
     StartRecordStep(step);
   } else if (type == "script" || type == "changetext") {
-    if (const std::optional<CString> call = StepScripts::ScriptStepCall(step.PlayType, step.FileName,
-                                                                        step.FileParams, m_scores.pageCheckChoose)) {
-      RunPageScript(*call);
-    }
+    RunScriptStep(step);
     NextStep();
     return;
   } else if (type == "pause") {
@@ -336,12 +333,7 @@ void CListenItemFrameWnd::NextStep() {
   }
   ShowStepControls(kScoreLoading);
   if (auto* banner = dynamic_cast<CContainerUI*>(m_controls.leftBanner)) banner->SetMouseChildEnabled(false);
-  StepEnable(m_slots.nextBtn, false);
-  StepEnable(m_slots.prevBtn, false);
-  StepEnable(m_controls.volumeBtn, false);
-  ShowReturnButtons(false);
-  m_wait.Begin();
-  m_run.redoRequested = false;
+  BeginItemScoreWait();
   if (m_recordedInItem) {
     if (steps->Index() > 0 && StepIsSynchroVideo(steps->GetPrevious())) {
       StepShow(m_controls.cefContent, true);

@@ -145,7 +145,10 @@ CString PracticeSetDataCall(const CString& data, const CString& itemText, const 
 
 }  // namespace
 
-CPracticeItemFrameWnd::CPracticeItemFrameWnd(const JobServices& services) : CCommonFrameWnd(services) { UseStrategy(m_hooks); }
+CPracticeItemFrameWnd::CPracticeItemFrameWnd(const JobServices& services, CHomeworkTime& homeworkTime)
+    : CCommonFrameWnd(services, homeworkTime) {
+  UseStrategy(m_hooks);
+}
 
 CPracticeItemFrameWnd::~CPracticeItemFrameWnd() {
   if (StreamScoreOn.load() && StreamEngineOn() && lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
@@ -154,11 +157,11 @@ CPracticeItemFrameWnd::~CPracticeItemFrameWnd() {
 
 CString CPracticeItemFrameWnd::WindowTitle() { return ProductTexts::Name() + "-同步练习"; }
 
-void CPracticeItemFrameWnd::RegisterMaker(const JobServices& services) {
+void CPracticeItemFrameWnd::RegisterMaker(const JobServices& services, CHomeworkTime& homeworkTime) {
   // The practice opener hands: resume flag, paper title, publish number, homework id, return
   // window title, follow-up id, request number, wrong-book mode, wrong-book detail, redo.
-  FrameMakers::Register("CPracticeItemFrameWnd", [&services](const FrameArgs& args) {
-    auto* wnd = new CPracticeItemFrameWnd(services);
+  FrameMakers::Register("CPracticeItemFrameWnd", [&services, &homeworkTime](const FrameArgs& args) {
+    auto* wnd = new CPracticeItemFrameWnd(services, homeworkTime);
     const CString homework = args.Get<CString>(3);
     ItemWindowOpening open;
     open.paperName = args.Get<CString>(1);
@@ -273,13 +276,13 @@ void CPracticeItemFrameWnd::Init() {
   CMessageWindow::Post(m_hWnd, [this, alive, self] {
     if (alive.expired() || !::IsWindow(self)) return;
     m_bars.ShowUseTime(false);
-    CHomeworkTime* timer = CHomeworkTime::Instance();
-    const std::int64_t started = timer->GetStartTime();
+    CHomeworkTime& timer = HomeworkTime();
+    const std::int64_t started = timer.GetStartTime();
     const std::uint64_t before = ::GetTickCount64();
     FrameUtil::ShowCountDown(self, m_open.homeworkId, "3", false, 0, 0, nullptr);
     if (alive.expired()) return;  // closed under the modal count-down
     const std::int64_t spent = static_cast<std::int64_t>((::GetTickCount64() - before) / 1000);
-    if (started != 0 && spent > 0) timer->SetStartTime(started + spent);
+    if (started != 0 && spent > 0) timer.SetStartTime(started + spent);
     m_bars.ShowUseTime(true);
   });
 }

@@ -389,6 +389,7 @@ void CPracticeItemFrameWnd::StoreResult(const ScoreReply& reply, double engineSc
   item.PointScore = row.Score;
 
   ScoreReplyPolicy policy;
+  policy.homeworkTime = &HomeworkTime();
   policy.moduleName = "Practice";
   policy.adjustWordScores = m_services.adjustWordScores;
   policy.mistakeId = m_open.followUpId;

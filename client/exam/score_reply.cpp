@@ -63,11 +63,15 @@ void WriteMarkLog(const CString& pubNo, int resultStatus, const CString& markTyp
 }
 
 bool DefaultStore(const ScoreReplyPolicy& policy, PracticeItemInfo& section, HistoryScoreRow& row) {
+  if (policy.homeworkTime == nullptr) {
+    VEK_LOG(LOG_ERROR, "score reply: no homework use-time keeper for the upload row, nothing stored");
+    return false;
+  }
   if (CTblOpr::saveItemScore(row, policy.moduleName, policy.wrongbookFlag) == CBaseOpr::kFailed) return false;
   if (!policy.mistakeId.IsEmpty()) row.MistakeID = policy.mistakeId;
   if (policy.stored) policy.stored(section, row);
   CAliOSS uploads;
-  uploads.InsertRecord(&section, row.RecordFile, &row, false);
+  uploads.InsertRecord(*policy.homeworkTime, &section, row.RecordFile, &row, false);
   return true;
 }
 

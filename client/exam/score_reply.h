@@ -14,6 +14,7 @@
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
 
+class CHomeworkTime;
 struct PracticeItemInfo;
 struct TaskResource;
 struct HistoryScoreRow;
@@ -78,6 +79,9 @@ struct ScoreReplyPolicy {
   // the upload, which reports the mistake revised. Empty: the rows name none.
   CString mistakeId;
   bool keepResultXmlWhenRejected = true;
+  // The run's homework use-time keeper (the window's): the default store's upload row of a
+  // homework takes its time. The default store refuses a row without one.
+  CHomeworkTime* homeworkTime = nullptr;
   // Runs before a score row is stored (the simulated test resets the paper once).
   std::function<void(const TaskResource&)> beforeStore;
   // Stores the row; the default writes the score table and queues the upload. False when the

@@ -41,15 +41,17 @@ bool Visible(const CControlUI* c) { return c != nullptr && c->IsVisible(); }
 
 }  // namespace
 
-CSpecialItemFrameWnd::CSpecialItemFrameWnd(const JobServices& services, const ProgramConfigRecord& config)
-    : CStepItemFrameWnd(services), m_config(config) {
+CSpecialItemFrameWnd::CSpecialItemFrameWnd(const JobServices& services, const ProgramConfigRecord& config,
+                                           CHomeworkTime& homeworkTime)
+    : CStepItemFrameWnd(services, homeworkTime), m_config(config) {
   UseStrategy(m_hooks);
 }
 CSpecialItemFrameWnd::~CSpecialItemFrameWnd() = default;
 
-void CSpecialItemFrameWnd::RegisterMaker(const JobServices& services, const ProgramConfigRecord& config) {
-  FrameMakers::Register("CSpecialItemFrameWnd", [&services, &config](const FrameArgs& args) {
-    auto* wnd = new CSpecialItemFrameWnd(services, config);
+void CSpecialItemFrameWnd::RegisterMaker(const JobServices& services, const ProgramConfigRecord& config,
+                                         CHomeworkTime& homeworkTime) {
+  FrameMakers::Register("CSpecialItemFrameWnd", [&services, &config, &homeworkTime](const FrameArgs& args) {
+    auto* wnd = new CSpecialItemFrameWnd(services, config, homeworkTime);
     const CString homework = args.Get<CString>(2);
     ItemWindowOpening open;
     open.paperName = args.Get<CString>(0);
@@ -177,11 +179,7 @@ void CSpecialItemFrameWnd::OnItemClick(TNotifyUI& msg) {
 // ---- the current section --------------------------------------------------------------------------
 
 void CSpecialItemFrameWnd::ShowSectionPage(const ItemCtrlInfo& first) {
-  if (first.PlayType == "view.html") {
-    ShowStepView(first, false);
-  } else {
-    LoadPage(m_paths.defaultPage);
-  }
+  ShowStepPage(first);
 }
 
 void CSpecialItemFrameWnd::RefreshSelectionStatus() {
@@ -245,16 +243,8 @@ void CSpecialItemFrameWnd::OnClick(TNotifyUI& msg) {
   } else if (name == "StopBtn") {
     SetBottomState(Bottom::Play);
     PausePlay();
-  } else if (name == "RecordStopBtn") {
-    EndRecordingEarly();
-  } else if (name == "ListenBtn" || (name == "ListenDescBtn" && Visible(m_slots.listenBtn))) {
-    ListenMaterial(true);
-  } else if (name == "ReplayBtn" || (name == "ReplayDescBtn" && Visible(m_slots.replayBtn))) {
-    ReplayRecording(true);
-  } else if (name == "ListenDescBtn" && Visible(m_listenGif)) {
-    ListenMaterial(false);
-  } else if (name == "ReplayDescBtn" && Visible(m_replayGif)) {
-    ReplayRecording(false);
+  } else {
+    ClickRecordingButton(name);
   }
 }
 

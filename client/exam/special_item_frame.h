@@ -30,16 +30,18 @@ class CSpecialItemFrameWnd : public CStepItemFrameWnd {
  public:
   static constexpr const char* kClassName = "NorvVekSpecial";
 
-  // The run's job services and configuration (the detail category list), which outlive the window.
-  CSpecialItemFrameWnd(const JobServices& services, const ProgramConfigRecord& config);
+  // The run's job services and configuration (the detail category list) and its homework use-time
+  // keeper, which outlive the window.
+  CSpecialItemFrameWnd(const JobServices& services, const ProgramConfigRecord& config, CHomeworkTime& homeworkTime);
   ~CSpecialItemFrameWnd() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
   // Registers the frame class "CSpecialItemFrameWnd" with the opener's values: paper title,
   // paper id (publish number), homework id.
   // The maker of the window; each window made gets a copy of the services (kept by reference:
-  // the run's, which outlive the maker) and the run's configuration.
-  static void RegisterMaker(const JobServices& services, const ProgramConfigRecord& config);
+  // the run's, which outlive the maker), the run's configuration and its homework use-time keeper.
+  static void RegisterMaker(const JobServices& services, const ProgramConfigRecord& config,
+                            CHomeworkTime& homeworkTime);
   // The window's title: the product title followed by "-专项训练".
   static CString WindowTitle();
 

@@ -117,6 +117,7 @@ LRESULT CSpecialItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHan
 
   const bool detail = section != nullptr && IsDetailCategory(section->Category);
   ScoreReplyPolicy policy;
+  policy.homeworkTime = &HomeworkTime();
   policy.moduleName = "Special";
   policy.blankAfterTaskId = true;
   policy.failedCodes = false;
@@ -124,7 +125,8 @@ LRESULT CSpecialItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHan
   policy.judge = [detail, adjust = m_services.adjustWordScores](const ScoreReply& reply) {
     return JudgeSpecialReply(reply, detail, adjust);
   };
-  policy.store = [detail](PracticeItemInfo& owner, TaskResource& task, HistoryScoreRow& row) {
+  policy.store = [detail, keeper = policy.homeworkTime](PracticeItemInfo& owner, TaskResource& task,
+                                                        HistoryScoreRow& row) {
     row.RecordFileUrl.Empty();
     row.XMLFileUrl.Empty();
     row.IsRecordDownload = 0;
@@ -134,7 +136,7 @@ LRESULT CSpecialItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHan
     if (detail) owner.Score = row;
     VEK_LOG(LOG_DEBUG, "CSpecialItemFrameWnd::OnCopyData aliInst.InsertRecord >>");
     CAliOSS uploads;
-    uploads.InsertRecord(&owner, row.RecordFile, &row, false);
+    uploads.InsertRecord(*keeper, &owner, row.RecordFile, &row, false);
     VEK_LOG(LOG_DEBUG, "CSpecialItemFrameWnd::OnCopyData aliInst.InsertRecord <<");
     return true;
   };

@@ -42,14 +42,7 @@ void CSpecialItemFrameWnd::OperFlow() {
   const CString& type = step.PlayType;
 
   if (type == "view.html") {
-    Show(m_controls.cefContent, true);
-    ShowStepView(step, false);
-    ShowVideoSurface(false);
-    if (step.PlayTime == 0) {
-      EndOfStep();
-      NextOperFlow();
-      return;
-    }
+    if (RunViewStep(step, false)) return;
   } else if (type == "file.video") {
     Show(m_controls.cefContent, false);
     ShowVideoSurface(true);
@@ -66,10 +59,7 @@ void CSpecialItemFrameWnd::OperFlow() {
     NextOperFlow();
     return;
   } else if (type == "script" || type == "changetext") {
-    if (const std::optional<CString> call =
-            StepScripts::ScriptStepCall(step.PlayType, step.FileName, step.FileParams, m_scores.pageCheckChoose)) {
-      RunPageScript(*call);
-    }
+    RunScriptStep(step);
     NextOperFlow();
     return;
   } else if (type == "action.record") {

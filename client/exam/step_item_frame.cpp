@@ -39,6 +39,8 @@ void Show(CControlUI* c, bool on) {
   if (c != nullptr) c->SetVisible(on);
 }
 
+bool Visible(const CControlUI* c) { return c != nullptr && c->IsVisible(); }
+
 void Enable(CControlUI* c, bool on) {
   if (c != nullptr) c->SetEnabled(on);
 }
@@ -234,6 +236,57 @@ int CStepItemFrameWnd::SectionNodeNumber(const TNotifyUI& msg) const {
   if (name.Find("TreeChild") < 0) return 0;
   const int number = ParseNodeIndex(name, 0);
   return number >= 1 && number <= static_cast<int>(m_sel.items.size()) ? number : 0;
+}
+
+void CStepItemFrameWnd::BeginItemScoreWait() {
+  Enable(m_slots.nextBtn, false);
+  Enable(m_slots.prevBtn, false);
+  Enable(m_controls.volumeBtn, false);
+  ShowReturnButtons(false);
+  m_wait.Begin();
+  m_run.redoRequested = false;
+}
+
+bool CStepItemFrameWnd::ClickRecordingButton(const CString& name) {
+  if (name == "RecordStopBtn") {
+    EndRecordingEarly();
+  } else if (name == "ListenBtn" || (name == "ListenDescBtn" && Visible(m_slots.listenBtn))) {
+    ListenMaterial(true);
+  } else if (name == "ReplayBtn" || (name == "ReplayDescBtn" && Visible(m_slots.replayBtn))) {
+    ReplayRecording(true);
+  } else if (name == "ListenDescBtn" && Visible(m_listenGif)) {
+    ListenMaterial(false);
+  } else if (name == "ReplayDescBtn" && Visible(m_replayGif)) {
+    ReplayRecording(false);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void CStepItemFrameWnd::ShowStepPage(const ItemCtrlInfo& step) {
+  if (step.PlayType == "view.html") {
+    ShowStepView(step, false);
+  } else {
+    LoadPage(m_paths.defaultPage);
+  }
+}
+
+bool CStepItemFrameWnd::RunViewStep(const ItemCtrlInfo& step, bool fillAnswers) {
+  if (m_controls.cefContent != nullptr) m_controls.cefContent->SetVisible(true);
+  ShowStepView(step, fillAnswers);
+  ShowVideoSurface(false);
+  if (step.PlayTime != 0) return false;
+  EndOfStep();
+  NextOperFlow();
+  return true;
+}
+
+void CStepItemFrameWnd::RunScriptStep(const ItemCtrlInfo& step) {
+  if (const std::optional<CString> call =
+          StepScripts::ScriptStepCall(step.PlayType, step.FileName, step.FileParams, m_scores.pageCheckChoose)) {
+    RunPageScript(*call);
+  }
 }
 
 void CStepItemFrameWnd::ShowStepView(const ItemCtrlInfo& step, bool fillAnswers) {

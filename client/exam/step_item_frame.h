@@ -70,7 +70,9 @@ class CStepItemFrameWnd : public CCommonFrameWnd {
   void OnSetFocus(DuiLib::TNotifyUI& msg);
 
  protected:
-  explicit CStepItemFrameWnd(const JobServices& services) : CCommonFrameWnd(services) {}
+  // A step window over the run's job services and homework use-time keeper (which outlive it).
+  CStepItemFrameWnd(const JobServices& services, CHomeworkTime& homeworkTime)
+      : CCommonFrameWnd(services, homeworkTime) {}
   LRESULT OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
   // Timer 1005: one second of the count-down (TickCountDown and what follows the end).
   virtual void OnCountDownTick() = 0;
@@ -147,6 +149,23 @@ class CStepItemFrameWnd : public CCommonFrameWnd {
   // fill-in answers put in with fillAnswers), or the step's view page in the paper's folder
   // (an empty address when a name of the step is not plain).
   void ShowStepView(const ItemCtrlInfo& step, bool fillAnswers);
+  // The page a section opens on: a "view.html" step's view (ShowStepView), else the paper's
+  // default page.
+  void ShowStepPage(const ItemCtrlInfo& step);
+  // A "view.html" step: the page in front with the step's view (ShowStepView), the video surface
+  // hidden; a step of no play time ends at once (EndOfStep, then the next step): true then.
+  bool RunViewStep(const ItemCtrlInfo& step, bool fillAnswers);
+  // A "script" or "changetext" step: the page runs the step's call, when the step makes one
+  // (StepScripts::ScriptStepCall with the page's check-choose flag).
+  void RunScriptStep(const ItemCtrlInfo& step);
+  // The end of an item's steps: the next, previous and volume buttons off, the return buttons
+  // hidden, the wait for its scores begun and no redo asked.
+  void BeginItemScoreWait();
+  // The buttons of a recording step's window: "RecordStopBtn" ends the recording early,
+  // "ListenBtn"/"ReplayBtn" (and their description buttons while the button shows) play the
+  // material or the recording, a description button while its animation shows stops it. False
+  // for another name.
+  bool ClickRecordingButton(const CString& name);
   // The start of the current step: the step buttons' timer stopped, word audio and material
   // over, the run on, the step buttons enabled by the step's place, its hint on the status line,
   // the bottom panel playing. No value when the current section has no steps.

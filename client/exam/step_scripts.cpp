@@ -118,24 +118,7 @@ bool IsPlainIdentifier(const CString& name) {
 
 CString ChangeTextCall(const CString& functionName, const CString& params) {
   if (!IsPlainIdentifier(functionName)) return CString();
-  CString body = params;
-  body.Replace('[', ' ');
-  body.Replace(']', ' ');
-  body.Trim();
-  const std::string whole = body.GetString();
-  std::vector<std::string> parts;
-  size_t start = 0;
-  for (;;) {
-    const size_t comma = whole.find(',', start);
-    parts.push_back(whole.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-  if (parts.size() != 2) return CString();
-  CString call;
-  call.Format("%s(%s, %s)", functionName.GetString(), ScriptStringLiteral(parts[0]).c_str(),
-              ScriptStringLiteral(parts[1]).c_str());
-  return call;
+  return ScriptPairCall(functionName, params);
 }
 
 CString CountDownStatus(const CString& hint, int seconds) {

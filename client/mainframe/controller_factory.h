@@ -14,6 +14,7 @@ namespace DuiLib {
 class CPaintManagerUI;
 }
 class CControllerMgr;
+class SPCache;
 class CWndController;
 struct JobServices;
 
@@ -31,6 +32,9 @@ struct ControllerInputs {
   // The run's registry of living page controllers (the main window's feeds' record, which
   // outlives the pages and their jobs); a controller that registers itself is not made without it.
   CControllerMgr* controllers = nullptr;
+  // The run's study plan cache (the main window's feeds' record, which outlives the pages and
+  // their jobs); the pages that show or reload the current plan are not made without it.
+  SPCache* studyPlans = nullptr;
 };
 
 class ControllerMakers {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "client/paper/controller_mgr.h"
+#include "client/server/study_plan.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
 
@@ -22,6 +23,11 @@ struct MainFrameFeeds {
   // it makes (ControllerInputs::controllers), and they to the jobs that ask it before calling back
   // into them. It outlives the window, its pages and their jobs, as the record does.
   CControllerMgr controllers;
+  // The run's study plan cache (the plan lists and details that came last): the start-up's list
+  // fills it, the window hands it to the pages that ask it (ControllerInputs::studyPlans: the study
+  // centre's unfinished count, the skill advance's reload), and the study plan window and the rank
+  // window get it from their makers. It outlives the windows and their jobs, as the record does.
+  SPCache studyPlans;
   // The counts of the homework-list loader that the homework badge (1154) shows: new homework and
   // the second count. The homework feature writes them; 0 until it does.
   std::atomic<int> homeworkNewCount{0};

@@ -38,13 +38,14 @@
 #include "client/mainframe/wnd_controller.h"
 #include "client/mainframe/wrongbook_badges.h"
 
+class CHomeworkTime;
 struct MSG_Detail;
 struct PageJumpRequest;
 
 class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
  public:
   CMainFrameWnd(MainFrameFeeds& feeds, const JobServices& services, const WindowOpeners& openers,
-                const ProgramConfigRecord& config);
+                const ProgramConfigRecord& config, CHomeworkTime& homeworkTime);
   ~CMainFrameWnd() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kMainWindowClass; }
@@ -222,6 +223,8 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   const WindowOpeners m_openers;
   // The run's program configuration (the telemetry switch, the mock-exam look).
   const ProgramConfigRecord& m_config;
+  // The run's homework use-time keeper (the page router ends a homework's timing on return).
+  CHomeworkTime& m_homeworkTime;
   CString m_text;
   // The title bar and the drop-down menu (owned by the main window, so the menu's window goes
   // with the main window's and deletes the object).
@@ -252,7 +255,7 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   std::shared_ptr<void> m_mainHandler;
   // The page controller and the pages it routes to (the handlers above lent to them).
   PageRouter m_pages{m_pm, {m_homepageHandler, m_studyInfoHandler, m_mainHandler}, m_wrongbookBadges, m_services,
-                     m_openers, m_feeds.controllers, m_config};
+                     m_openers, m_feeds.controllers, m_config, m_feeds.studyPlans, m_homeworkTime};
   // The start-up watchers: the engine watchdog and the updater watch, stopped and joined first
   // by the destructor.
   StartupWatchers m_watchers{m_feeds.exiting};

@@ -141,6 +141,7 @@ CWndController* PageRouter::MakeController(const char* classKey, ControllerInput
   inputs.services = &services_;
   inputs.openers = openers_;
   inputs.controllers = &controllers_;
+  inputs.studyPlans = &studyPlans_;
   return ControllerMakers::Make(classKey, inputs);
 }
 
@@ -355,7 +356,7 @@ void PageRouter::StopHomeworkTiming(const CString& homeworkId) {
   tag_HomeworkItem item;
   HomeworkList::LoadHomework(homeworkId, item);
   if (item.Type == 10 || item.Type == 12) return;
-  CHomeworkTime::Instance()->SetEnd(homeworkId, false, false, true);
+  homeworkTime_.SetEnd(homeworkId, false, false, true);
 }
 
 // The study centre and the skill advance reload what a practice may have changed (each

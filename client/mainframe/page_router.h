@@ -24,6 +24,8 @@ class WrongbookBadges;
 struct ControllerInputs;
 struct JobServices;
 class ProgramConfigRecord;
+class SPCache;
+class CHomeworkTime;
 
 class PageRouter {
  public:
@@ -35,12 +37,13 @@ class PageRouter {
     const std::shared_ptr<void>& main;
   };
   // The main window's paint manager, its handlers, its wrong-answer book marks and the run's
-  // services, window openers and registry of living controllers the pages get, and its program
-  // configuration (all outlive the part).
+  // services, window openers, registry of living controllers and study plan cache the pages get, its
+  // program configuration and its homework use-time keeper (all outlive the part).
   PageRouter(DuiLib::CPaintManagerUI& pm, Handlers handlers, WrongbookBadges& wrongbook, const JobServices& services,
-             const WindowOpeners& openers, CControllerMgr& controllers, const ProgramConfigRecord& config)
+             const WindowOpeners& openers, CControllerMgr& controllers, const ProgramConfigRecord& config,
+             SPCache& studyPlans, CHomeworkTime& homeworkTime)
       : pm_(pm), handlers_(handlers), wrongbook_(wrongbook), services_(services), openers_(openers),
-        controllers_(controllers), config_(config) {}
+        controllers_(controllers), config_(config), studyPlans_(studyPlans), homeworkTime_(homeworkTime) {}
   ~PageRouter();
   PageRouter(const PageRouter&) = delete;
   PageRouter& operator=(const PageRouter&) = delete;
@@ -119,7 +122,7 @@ class PageRouter {
   // again (the main window is left as it is).
   bool RunReturnRefreshes(WPARAM wParam, LPARAM lParam, const std::function<void()>& centreMain);
   // Ends the use timing of the homework the student returns from (see ReturnToHomework).
-  static void StopHomeworkTiming(const CString& homeworkId);
+  void StopHomeworkTiming(const CString& homeworkId);
 
  private:
   // A new controller of the class from the factory, with the run's services in its inputs.
@@ -140,6 +143,8 @@ class PageRouter {
   const WindowOpeners openers_;
   CControllerMgr& controllers_;
   const ProgramConfigRecord& config_;
+  SPCache& studyPlans_;
+  CHomeworkTime& homeworkTime_;
   HWND main_ = nullptr;
   DuiLib::CControlUI* return_ = nullptr;
   DuiLib::COptionUI* option_ = nullptr;

@@ -16,15 +16,7 @@ CTextWndController::CTextWndController(CPaintManagerUI* paintManager) {
   m_pageKind = 11;
 }
 
-CTextWndController::~CTextWndController() { m_sortList = nullptr; }
-
-void CTextWndController::Notify(const CString& suffix, int number, TNotifyUI& msg) {
-  if (msg.sType == "click") {
-    OnClick(suffix, number);
-  } else if (msg.sType == "selectchanged") {
-    OnListItemSelect(suffix, number, msg);
-  }
-}
+CTextWndController::~CTextWndController() = default;
 
 void CTextWndController::OnClick(const CString& suffix, int number) {
   if (suffix != "WorkItem") return;
@@ -34,36 +26,15 @@ void CTextWndController::OnClick(const CString& suffix, int number) {
   msgpayload::PostToMain<WM_OPEN_TEXT_LIST>(std::move(param));
 }
 
-void CTextWndController::OnListItemSelect(const CString& text, int number, TNotifyUI& msg) {
-  CWndController::OnListItemSelect(text, number, msg);
-  if (msg.pSender == nullptr) return;
-  FillList(msg.pSender->GetManager(), CString(msg.pSender->GetText().c_str()));
-}
-
-void CTextWndController::OnListItemClick(const CString&, int, TNotifyUI& msg) {
-  if (msg.pSender == nullptr) return;
-  FillList(m_pPaintManager, CString(msg.pSender->GetText().c_str()));
-}
-
 void CTextWndController::FillList(CPaintManagerUI* pm, const CString& column) {
   if (pm == nullptr) return;
-  if (m_sortList == nullptr) m_sortList = pm->FindControl("Text_SortListItemCtrl");
-  CControlUI* found = pm->FindControl("Text_List");
-  auto* list = found != nullptr ? static_cast<CContainerUI*>(found->GetInterface("Container")) : nullptr;
+  CContainerUI* list = ClearedList(pm, "Text_SortListItemCtrl", "Text_List");
   if (list == nullptr) return;
-  list->RemoveAll();
   const CString resId = CUserUtil::GetCurrentUserInfo().ResID;
   std::vector<ResourceDetailRow*> rows;
   CResourceDetailTable::getUnitNames(resId, column, rows);
-  m_units = 1;
-  bool unnamed = false;
-  for (const ResourceDetailRow* row : rows) unnamed |= row->UnitName.IsEmpty() || row->UnitName == "\n";
-  if (unnamed) {
-    for (ResourceDetailRow* row : rows) delete row;
-    rows.clear();
-    CResourceDetailTable::getRows(resId, "4", column, rows);
-    m_units = 0;
-  } else {
+  m_units = UnitsOrPapers(resId, column, rows) ? 1 : 0;
+  if (m_units == 1) {
     for (ResourceDetailRow* row : rows) row->PaperName = row->UnitName;  // a unit row shows its unit
   }
   FillSortList(rows, list);

@@ -261,22 +261,5 @@ bool IsIdentifier(const std::string& name) {
 
 CString CWndController::BuildJsPairCall(const CString& functionName, const CString& text) {
   if (!IsIdentifier(functionName.GetString())) return CString();
-  CString body = text;
-  body.Replace('[', ' ');
-  body.Replace(']', ' ');
-  body.Trim();
-  std::vector<std::string> parts;
-  const std::string whole = body.GetString();
-  size_t start = 0;
-  for (;;) {
-    const size_t comma = whole.find(',', start);
-    parts.push_back(whole.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-    if (comma == std::string::npos) break;
-    start = comma + 1;
-  }
-  if (parts.size() != 2) return CString();
-  CString call;
-  call.Format("%s(%s, %s)", functionName.GetString(), ScriptStringLiteral(parts[0]).c_str(),
-              ScriptStringLiteral(parts[1]).c_str());
-  return call;
+  return ScriptPairCall(functionName, text);
 }

@@ -2,5 +2,6 @@
 // Registers the makers of the common pop-up windows with FrameMakers: "CBoardFrame",
 // "CTipsFrame", "CWndProgreeBar", "CWrongbookTipFrame", "CWrongbookFixRespFrame", "CRemarkWnd",
 // "CNoteWnd", "CPlayerFrame", "CWebViewFontConfigFrame", "CWndInfoList", "CScoreBestTipsFrame"
-// and "CScoreRankFrame".
-void RegisterPopupFrameMakers();
+// and "CScoreRankFrame" (its plan mode over the run's study plan cache, which outlives the windows).
+class SPCache;
+void RegisterPopupFrameMakers(const SPCache& studyPlans);

@@ -92,12 +92,12 @@ void CScoreBestTipsFrame::OnClick(TNotifyUI& msg) {
 
 // ---- the excellent list ----------------------------------------------------------------------
 
-CScoreRankFrame::CScoreRankFrame(std::string homeworkId, std::string planId)
+CScoreRankFrame::CScoreRankFrame(std::string homeworkId, std::string planId, const SPCache& studyPlans)
     : m_homeworkId(std::move(homeworkId)),
       m_planId(std::move(planId)),
       m_homeworkMode(!m_homeworkId.empty()),
       m_planMode(!m_planId.empty()) {
-  if (m_planMode) m_plan = CStudyPlanHandler::GetPlanById(m_planId.c_str());
+  if (m_planMode) m_plan = CStudyPlanHandler::GetPlanById(studyPlans, m_planId.c_str());
 }
 
 CScoreRankFrame::~CScoreRankFrame() { *m_alive = false; }

@@ -38,7 +38,8 @@ class CScoreBestTipsFrame : public FrameSkeleton {
 
 class CScoreRankFrame : public FrameSkeleton {
  public:
-  CScoreRankFrame(std::string homeworkId, std::string planId);
+  // A plan's list reads the plan from the run's study plan cache (plan mode only).
+  CScoreRankFrame(std::string homeworkId, std::string planId, const SPCache& studyPlans);
   ~CScoreRankFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "ScoreRankFrame"; }
   void OnSelectChanged(DuiLib::TNotifyUI&) override {}

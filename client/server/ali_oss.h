@@ -16,6 +16,8 @@
 #include "client/db/upload_tables.h"
 #include "platform/mfc/cstring.h"
 
+class CHomeworkTime;
+
 // The completion numbers a score sync of a homework row hands to the UI thread.
 struct CompleteRateInfo {
   CString setId;
@@ -46,12 +48,14 @@ class CAliOSS : public ThreadRequest {
   int Execute() override { return 0; }
 
   // ---- the recorder (ali_oss_record.cpp) ---------------------------------------------------
+  // Each queues a row whose use time, for a homework, is what the run's keeper counts so far.
   // Queues one scored recording of an item window; the insert's result.
-  int InsertRecord(PracticeItemInfo* item, const CString& recordFile, HistoryScoreRow* score, bool missed);
+  int InsertRecord(CHomeworkTime& keeper, PracticeItemInfo* item, const CString& recordFile, HistoryScoreRow* score,
+                   bool missed);
   // Queues one scored recording described by a history row alone (follow reading).
-  int InsertRecordEx(const HistoryScoreRow& score);
+  int InsertRecordEx(CHomeworkTime& keeper, const HistoryScoreRow& score);
   // Queues one corrected choice answer (no files).
-  int InsertChooseRecord(const ChooseScoreRow& choice);
+  int InsertChooseRecord(CHomeworkTime& keeper, const ChooseScoreRow& choice);
 
   // The score detail text: unformatted JSON, keys total_score, fluency_score, accuracy_score,
   // integrity_score, standard_score ("%0.2f" strings), category, version, rate_scale (number)
@@ -89,7 +93,7 @@ class CAliOSS : public ThreadRequest {
   static bool ReadSyncReply(const CString& body, CompleteRateInfo& out);
 
  private:
-  int Insert(const UploadQueueRow& row);
+  int Insert(const UploadQueueRow& row, CHomeworkTime& keeper);
 
   UploadQueueRow row_;
   CString itemPublishId_;

@@ -114,9 +114,26 @@ void ApplyStoredScore(UploadQueueRow& row, const HistoryScoreRow& score) {
   row.SeqID = score.SeqID;
 }
 
+// The queue row's head of an answer to the item of the paper's section: the account, the
+// resource of the homework (or of the study context's paper), the paper and the entity with its
+// order number, the section's name as the item type.
+UploadQueueRow QueueRowOf(const PaperRow& paper, const ItemRow& itemRow, const SectionRow& section,
+                          const CString& homeworkId, const CString& entityOrder) {
+  UploadQueueRow row;
+  row.UserID = CUserUtil::GetCurrentUserInfo().Account;
+  row.Resource_id = CResourceUtil::GetResourceValue(homeworkId, IsStudyContextPaper(paper.Publish_no));
+  row.Serial_id = "1";
+  row.PaperID = paper.Publish_no;
+  row.Entity_Id = itemRow.Publish_no;
+  row.Entity_OrderId = entityOrder;
+  row.PaperItemType = section.Sec_mc;
+  return row;
+}
+
 }  // namespace
 
-int CAliOSS::InsertRecord(PracticeItemInfo* item, const CString& recordFile, HistoryScoreRow* score, bool missed) {
+int CAliOSS::InsertRecord(CHomeworkTime& keeper, PracticeItemInfo* item, const CString& recordFile,
+                          HistoryScoreRow* score, bool missed) {
   if (item == nullptr) return -1;
   PaperRow paper;
   CPaperTable::getPaperRowByID(item->PaperID, paper);
@@ -136,14 +153,7 @@ int CAliOSS::InsertRecord(PracticeItemInfo* item, const CString& recordFile, His
   ScoreDetailValues values = source != nullptr ? ValuesOf(*source) : ScoreDetailValues{};
   CString sid = source != nullptr ? source->SessionID : CString();
 
-  UploadQueueRow row;
-  row.UserID = CUserUtil::GetCurrentUserInfo().Account;
-  row.Resource_id = CResourceUtil::GetResourceValue(item->HomeworkID, IsStudyContextPaper(paper.Publish_no));
-  row.Serial_id = "1";
-  row.PaperID = paper.Publish_no;
-  row.Entity_Id = itemRow.Publish_no;
-  row.Entity_OrderId = itemRow.Publish_xh;
-  row.PaperItemType = section.Sec_mc;
+  UploadQueueRow row = QueueRowOf(paper, itemRow, section, item->HomeworkID, itemRow.Publish_xh);
   row.Score = values.total;
   row.ScoreJson = ScoreJson(values, item->Category, &sid);
   // The answer's own result is its detail file; the item's is the one it kept from an earlier
@@ -163,10 +173,10 @@ int CAliOSS::InsertRecord(PracticeItemInfo* item, const CString& recordFile, His
   sectionName_ = section.Sec_mc;
   engineScore_ = values.total;
   score_ = row.Score;
-  return Insert(row);
+  return Insert(row, keeper);
 }
 
-int CAliOSS::InsertRecordEx(const HistoryScoreRow& score) {
+int CAliOSS::InsertRecordEx(CHomeworkTime& keeper, const HistoryScoreRow& score) {
   ItemRow itemRow;
   CItemTable::getItemRowByID(score.ItemID, itemRow);
   PaperRow paper;
@@ -177,14 +187,7 @@ int CAliOSS::InsertRecordEx(const HistoryScoreRow& score) {
   CString base = AppPaths::GetFileTitleFromPath(score.RecordFile);
   ScoreDetailValues values = ValuesOf(score);
 
-  UploadQueueRow row;
-  row.UserID = CUserUtil::GetCurrentUserInfo().Account;
-  row.Resource_id = CResourceUtil::GetResourceValue(score.HomeworkID, IsStudyContextPaper(paper.Publish_no));
-  row.Serial_id = "1";
-  row.PaperID = paper.Publish_no;
-  row.Entity_Id = itemRow.Publish_no;
-  row.Entity_OrderId = itemRow.Publish_xh;
-  row.PaperItemType = section.Sec_mc;
+  UploadQueueRow row = QueueRowOf(paper, itemRow, section, score.HomeworkID, itemRow.Publish_xh);
   row.Score = values.total;
   row.ScoreJson = ScoreJson(values, itemRow.Category, nullptr);
   FillFiles(row, base, score.ResultXml);
@@ -196,10 +199,10 @@ int CAliOSS::InsertRecordEx(const HistoryScoreRow& score) {
   sectionName_ = section.Sec_mc;
   engineScore_ = values.total;
   score_ = row.Score;
-  return Insert(row);
+  return Insert(row, keeper);
 }
 
-int CAliOSS::InsertChooseRecord(const ChooseScoreRow& choice) {
+int CAliOSS::InsertChooseRecord(CHomeworkTime& keeper, const ChooseScoreRow& choice) {
   PaperRow paper;
   CPaperTable::getPaperRowByID(choice.PaperID, paper);
   ItemRow itemRow;
@@ -207,14 +210,7 @@ int CAliOSS::InsertChooseRecord(const ChooseScoreRow& choice) {
   SectionRow section;
   CSectionTable::getSectionRowByID(choice.SecID, section);
 
-  UploadQueueRow row;
-  row.UserID = CUserUtil::GetCurrentUserInfo().Account;
-  row.Resource_id = CResourceUtil::GetResourceValue(choice.HomeworkID, IsStudyContextPaper(paper.Publish_no));
-  row.Serial_id = "1";
-  row.PaperID = paper.Publish_no;
-  row.Entity_Id = itemRow.Publish_no;
-  row.Entity_OrderId = choice.Order;
-  row.PaperItemType = section.Sec_mc;
+  UploadQueueRow row = QueueRowOf(paper, itemRow, section, choice.HomeworkID, choice.Order);
   row.Score = choice.Score;
   row.ScoreJson = ChooseScoreJson(choice.Score, choice.Choose, itemRow.Category);
   row.C_Time = choice.RecordTime;
@@ -226,7 +222,9 @@ int CAliOSS::InsertChooseRecord(const ChooseScoreRow& choice) {
   itemPublishId_ = itemRow.PublishID;
   sectionName_ = section.Sec_mc;
   score_ = row.Score;
-  return Insert(row);
+  return Insert(row, keeper);
 }
 
-int CAliOSS::Insert(const UploadQueueRow& row) { return CRecDataForUpload::insert(row); }
+int CAliOSS::Insert(const UploadQueueRow& row, CHomeworkTime& keeper) {
+  return CRecDataForUpload::insert(row, keeper);
+}

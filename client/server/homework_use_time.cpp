@@ -55,13 +55,13 @@ int HomeworkUseTime::SendUseTime(const CString& homeworkId, const CString& resou
   return attempts;
 }
 
-int HomeworkUseTime::SetEnd(const CString& homeworkId, bool reset, bool updateLastUse, bool send) {
-  CHomeworkTime* keeper = CHomeworkTime::Instance();
-  const CString timed = keeper->TimedHomework();
+int HomeworkUseTime::SetEnd(CHomeworkTime& keeper, const CString& homeworkId, bool reset, bool updateLastUse,
+                            bool send) {
+  const CString timed = keeper.TimedHomework();
   const std::int64_t now = CHomeworkTime::Now();
   CString resourceId;
   int seconds = 0;
-  switch (keeper->EndTiming(homeworkId, reset, now, resourceId, seconds)) {
+  switch (keeper.EndTiming(homeworkId, reset, now, resourceId, seconds)) {
     case CHomeworkTime::EndResult::Invalid:
       VEK_LOG(LOG_INFO, "CHomeworkTime - invalid homeworkid [%s] [%s]", timed.GetString(), homeworkId.GetString());
       return 0;
@@ -86,9 +86,9 @@ int HomeworkUseTime::SetEnd(const CString& homeworkId, bool reset, bool updateLa
   return 0;
 }
 
-void HomeworkUseTime::Install() {
-  InstallHomeworkTimeReader();
-  CHomeworkTime::Instance()->SetEndSink([](const CString& id, bool reset, bool updateLastUse, bool send) {
-    SetEnd(id, reset, updateLastUse, send);
+void HomeworkUseTime::Install(CHomeworkTime& keeper) {
+  InstallHomeworkTimeReader(keeper);
+  keeper.SetEndSink([&keeper](const CString& id, bool reset, bool updateLastUse, bool send) {
+    SetEnd(keeper, id, reset, updateLastUse, send);
   });
 }

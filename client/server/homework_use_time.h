@@ -3,12 +3,16 @@
 // when asked, reported to the service ("m/homework/set-use-time") on a background task.
 #include "platform/mfc/cstring.h"
 
+class CHomeworkTime;
+
 namespace HomeworkUseTime {
-// Installs the stop as CHomeworkTime's end sink, and the homework table's reader of the stored
-// use times that its start counts from (InstallHomeworkTimeReader).
-void Install();
-// The stop itself (what CHomeworkTime::SetEnd runs once installed); always 0.
-int SetEnd(const CString& homeworkId, bool reset, bool updateLastUse, bool send);
+// Installs the stop as the keeper's end sink, and the homework table's reader of the stored use
+// times that its start counts from (InstallHomeworkTimeReader). The keeper is the run's, which
+// outlives the sink.
+void Install(CHomeworkTime& keeper);
+// The stop itself of the keeper's homework (what CHomeworkTime::SetEnd runs once installed);
+// always 0.
+int SetEnd(CHomeworkTime& keeper, const CString& homeworkId, bool reset, bool updateLastUse, bool send);
 // The report: at most 3 attempts while no reply arrives, none more after any service code.
 // The number of attempts made.
 int SendUseTime(const CString& homeworkId, const CString& resourceId, int seconds, bool reset);

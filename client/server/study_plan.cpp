@@ -142,11 +142,6 @@ bool ParseExcellentReply(const std::string& body, std::vector<SPExcellentItem>& 
 
 // ---- the cache ----------------------------------------------------------------------------------
 
-SPCache& SPCache::Instance() {
-  static auto* cache = new SPCache;  // kept: pool jobs may still read it while the process ends
-  return *cache;
-}
-
 void SPCache::ApplyListReply(const SPListReply& reply, int status) {
   vek::MutexLock lock(lock_);
   if (status == 1) {
@@ -212,17 +207,9 @@ std::int64_t SPCache::MinEnd() const {
   return minEnd_;
 }
 
-void SPCache::ResetForTest() {
-  vek::MutexLock lock(lock_);
-  history_.clear();
-  current_.reset();
-  totalCount_ = 0;
-  minEnd_ = 0;
-}
-
 // ---- requests -----------------------------------------------------------------------------------
 
-int CStudyPlanHandler::GetPlanListFromServer(int status, int offset, const CString&, const CString& planId) {
+int CStudyPlanHandler::GetPlanListFromServer(SPCache& cache, int status, int offset, const CString&, const CString& planId) {
   std::vector<CString> params = BaseParams();
   AddAccountParams(params);
   if (!planId.IsEmpty()) {
@@ -241,12 +228,12 @@ int CStudyPlanHandler::GetPlanListFromServer(int status, int offset, const CStri
     return -1;
   }
   // A plan asked for by id goes to the history, whatever the status argument said.
-  GetCache().ApplyListReply(reply, planId.IsEmpty() ? status : 0);
+  cache.ApplyListReply(reply, planId.IsEmpty() ? status : 0);
   return 0;
 }
 
-int CStudyPlanHandler::GetPlanDetailFromServer(const CString& planId) {
-  const SPPlan plan = GetPlanById(planId);
+int CStudyPlanHandler::GetPlanDetailFromServer(SPCache& cache, const CString& planId) {
+  const SPPlan plan = GetPlanById(cache, planId);
   if (!plan) return -1;
   std::vector<CString> params = BaseParams();
   AddAccountParams(params);
@@ -270,7 +257,7 @@ int CStudyPlanHandler::GetPlanDetailFromServer(const CString& planId) {
     VEK_LOG(LOG_ERROR, "g/homework/plan-detail: the plan's homework was not stored");
     return -1;
   }
-  GetCache().Replace(detailed);
+  cache.Replace(detailed);
   return 0;
 }
 
@@ -310,22 +297,22 @@ int CStudyPlanHandler::GetPlanExcellentFromServer(const CString& planId, int cla
   return 0;
 }
 
-int CStudyPlanHandler::LoadCurrentPlan(const std::function<void()>& callback) {
-  const int code = GetPlanListFromServer(1, 0, CString(), CString());
+int CStudyPlanHandler::LoadCurrentPlan(SPCache& cache, const std::function<void()>& callback) {
+  const int code = GetPlanListFromServer(cache, 1, 0, CString(), CString());
   if (code != 0) return code;
-  const SPPlan current = GetCurrentPlan();
+  const SPPlan current = GetCurrentPlan(cache);
   if (!current) {
     if (callback) callback();
     return 0;
   }
-  return LoadPlanDetail(current->id);
+  return LoadPlanDetail(cache, current->id);
 }
 
-int CStudyPlanHandler::LoadPlanDetail(const CString& planId) {
-  int code = GetPlanDetailFromServer(planId);
+int CStudyPlanHandler::LoadPlanDetail(SPCache& cache, const CString& planId) {
+  int code = GetPlanDetailFromServer(cache, planId);
   if (code != 0) return code;
   // The record the detail published.
-  const SPPlan plan = GetPlanById(planId);
+  const SPPlan plan = GetPlanById(cache, planId);
   if (!plan) return code;
   int completed = 0;
   int classSize = 0;
@@ -336,15 +323,15 @@ int CStudyPlanHandler::LoadPlanDetail(const CString& planId) {
     figures->class_complete_count = completed;
     figures->class_account_count = classSize;
     figures->excellent_count = excellent;
-    GetCache().Replace(figures);
+    cache.Replace(figures);
   }
   return code;
 }
 
 // ---- questions about the cached plans -----------------------------------------------------------
 
-std::vector<SPPlan> CStudyPlanHandler::GetHistoryPlans() {
-  std::vector<SPPlan> plans = GetCache().History();
+std::vector<SPPlan> CStudyPlanHandler::GetHistoryPlans(const SPCache& cache) {
+  std::vector<SPPlan> plans = cache.History();
   std::sort(plans.begin(), plans.end(), [](const SPPlan& a, const SPPlan& b) { return a->end > b->end; });
   return plans;
 }
@@ -353,8 +340,8 @@ std::vector<std::vector<tag_HomeworkItem>> CStudyPlanHandler::GetPlanWeekGroups(
   return HomeworkList::LoadAllByWeek();
 }
 
-int CStudyPlanHandler::GetUnfinishedCount() {
-  const SPPlan current = GetCurrentPlan();
+int CStudyPlanHandler::GetUnfinishedCount(const SPCache& cache) {
+  const SPPlan current = GetCurrentPlan(cache);
   return current ? current->homework_count - current->complete_count : 0;
 }
 
@@ -367,21 +354,21 @@ CString CStudyPlanHandler::FindUnfinishedHomework() {
   return CString();
 }
 
-CString CStudyPlanHandler::FormatMinEndTime() {
-  return CTimeUtil::FormatTimestamp(GetCache().MinEnd(), false, "%Y-%m-%d %H:%M:%S");
+CString CStudyPlanHandler::FormatMinEndTime(const SPCache& cache) {
+  return CTimeUtil::FormatTimestamp(cache.MinEnd(), false, "%Y-%m-%d %H:%M:%S");
 }
 
 void CStudyPlanHandler::RequestHistoryPage(int pageIndex, std::function<void()> callback) {
   HistoryPageTask task;
   task.handler = this;
   task.pageIndex = pageIndex;
-  task.minEndText = FormatMinEndTime();
+  task.minEndText = FormatMinEndTime(cache_);
   task.window = GetWindow();
   task.callback = std::move(callback);
-  // The request touches no member of the handler (the cache is process-wide), so a handler that
-  // goes meanwhile leaves nothing dangling; its window guards the callback.
-  win::JobExecutor::Program().Run([task = std::move(task)]() mutable {
-    GetPlanListFromServer(2, task.pageIndex, task.minEndText, CString());
+  // The request touches no member of the handler (the cache is the run's, which outlives its
+  // jobs), so a handler that goes meanwhile leaves nothing dangling; its window guards the callback.
+  win::JobExecutor::Program().Run([cache = &cache_, task = std::move(task)]() mutable {
+    GetPlanListFromServer(*cache, 2, task.pageIndex, task.minEndText, CString());
     CMessageWindow::Post(task.window, std::move(task.callback));
   });
 }

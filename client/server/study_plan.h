@@ -1,13 +1,14 @@
 #pragma once
 // Study plans: the homework a teacher assigns for one week or one month. The plan record
-// (SPStruct), the process-wide plan cache (SPCache) and the handler that makes the four plan
+// (SPStruct), the run's plan cache (SPCache) and the handler that makes the four plan
 // requests ("g/homework/plan-list", "g/homework/plan-detail", "g/es/plan-complete",
 // "g/es/plan-excellent"), keeps the cache current, answers questions about the cached plans and
 // finds the next homework to practise.
 //
-// The study plan window owns one handler for its life; other code makes a short-lived one to
-// reach the cache or run one request (the module entries' plan counts, the resource activation's
-// reload, the rank window's excellent list). Every handler shares the one cache.
+// The run's cache is the main window's feeds' (MainFrameFeeds::studyPlans, in the application
+// context): the start-up's plan list, the study plan window, the rank window and the study
+// centre's and skill advance's pages are handed it and hand it to the requests and questions
+// below. The study plan window owns one handler for its life, over the cache it was handed.
 //
 // Threads: the requests block the calling thread (the window runs them on background tasks, the
 // activation on its worker); the cache has one lock and hands out shared plans that are never
@@ -87,8 +88,9 @@ bool ParseExcellentReply(const std::string& body, std::vector<SPExcellentItem>& 
 
 class SPCache {
  public:
-  // The one cache, made on first use and kept until the process ends.
-  static SPCache& Instance();
+  SPCache() = default;
+  SPCache(const SPCache&) = delete;
+  SPCache& operator=(const SPCache&) = delete;
 
   // A list reply of that status: 1 replaces the current plan (the last plan of the reply; none
   // for an empty reply), any other status replaces the history with the reply's plans; the
@@ -105,11 +107,7 @@ class SPCache {
   int TotalCount() const;
   std::int64_t MinEnd() const;
 
-  // Test hook: the cache of a new process.
-  void ResetForTest();
-
  private:
-  SPCache() = default;
   mutable vek::Mutex lock_;
   std::map<CString, SPPlan> history_ GUARDED_BY(lock_);
   SPPlan current_ GUARDED_BY(lock_);
@@ -130,22 +128,23 @@ struct HistoryPageTask {
 
 class CStudyPlanHandler : public CTaskVirtualWin {
  public:
-  CStudyPlanHandler() = default;
+  // A handler over the run's cache (which outlives it and the jobs it starts).
+  explicit CStudyPlanHandler(SPCache& cache) : cache_(cache) {}
   ~CStudyPlanHandler() override = default;
 
-  static SPCache& GetCache() { return SPCache::Instance(); }
+  SPCache& Cache() { return cache_; }
 
   // ---- requests (block the calling thread; "code" 0 = success, -1 when nothing usable came) ----
-  // They touch only the process-wide cache and the homework table, so they need no handler
-  // (the activation and the rank window call them on their own threads).
+  // They touch only the cache they are handed and the homework table, so they need no handler
+  // (the start-up, the study centre and the rank window call them on their own threads).
   // "g/homework/plan-list": "sn", "token", "resource_id", "parent_account_id", then "plan_id"
   // when one is given, else "status"; "offset" only above 0. The text is not sent. A usable reply
   // updates the cache (SPCache::ApplyListReply, status 0 for a plan asked by id); anything else
   // leaves it.
-  static int GetPlanListFromServer(int status, int offset, const CString& text, const CString& planId);
+  static int GetPlanListFromServer(SPCache& cache, int status, int offset, const CString& text, const CString& planId);
   // "g/homework/plan-detail" of a cached plan (-1 without a request when it is not cached): the
   // homework table is emptied and refilled with the plan's homework, which the plan keeps.
-  static int GetPlanDetailFromServer(const CString& planId);
+  static int GetPlanDetailFromServer(SPCache& cache, const CString& planId);
   // "g/es/plan-complete": the class figures of the plan (ParsePlanCompleteReply).
   static int GetPlanCompleteFromServer(const CString& planId, int classId, int getExcellent, int& completedCount,
                                        int& classSize, int& excellentCount);
@@ -155,26 +154,26 @@ class CStudyPlanHandler : public CTaskVirtualWin {
                                         std::vector<SPExcellentItem>& list);
   // The current list, then the current plan's detail and class figures. A successful list without
   // a current plan calls the callback once and answers 0.
-  static int LoadCurrentPlan(const std::function<void()>& callback);
+  static int LoadCurrentPlan(SPCache& cache, const std::function<void()>& callback);
   // The detail and class figures of one cached plan; a failed figure request leaves the figures.
-  static int LoadPlanDetail(const CString& planId);
+  static int LoadPlanDetail(SPCache& cache, const CString& planId);
 
   // ---- the cache ----
-  static SPPlan GetPlanById(const CString& planId) { return GetCache().Find(planId); }
-  static SPPlan GetCurrentPlan() { return GetCache().Current(); }
-  static int GetHistoryPlanCount() { return GetCache().HistoryCount(); }
-  static int GetPlanTotalCount() { return GetCache().TotalCount(); }
+  static SPPlan GetPlanById(const SPCache& cache, const CString& planId) { return cache.Find(planId); }
+  static SPPlan GetCurrentPlan(const SPCache& cache) { return cache.Current(); }
+  static int GetHistoryPlanCount(const SPCache& cache) { return cache.HistoryCount(); }
+  static int GetPlanTotalCount(const SPCache& cache) { return cache.TotalCount(); }
   // The history's plans, latest end first.
-  static std::vector<SPPlan> GetHistoryPlans();
+  static std::vector<SPPlan> GetHistoryPlans(const SPCache& cache);
   // The homework table by study-plan week (HomeworkList::LoadAllByWeek).
   static std::vector<std::vector<tag_HomeworkItem>> GetPlanWeekGroups();
   // The current plan's homework still to do; 0 without a current plan.
-  static int GetUnfinishedCount();
+  static int GetUnfinishedCount(const SPCache& cache);
   // The first homework (by week, then order) with Status 0, or Status 2 that may still be made
   // up (AllowOvertime 1, Overtime 0); "" when there is none.
   static CString FindUnfinishedHomework();
   // The smallest end of the last list as UTC "%Y-%m-%d %H:%M:%S".
-  static CString FormatMinEndTime();
+  static CString FormatMinEndTime(const SPCache& cache);
 
   // The history page on a background thread; the callback then runs on the UI thread while this
   // handler's hidden window exists, whatever the request gave.
@@ -197,4 +196,7 @@ class CStudyPlanHandler : public CTaskVirtualWin {
   int view_mode = 0;            // the study plan window's view mode
   HWND plan_window = nullptr;  // the study plan window; parent of the open operation's windows
   WindowOperations window_operations;
+
+ private:
+  SPCache& cache_;
 };

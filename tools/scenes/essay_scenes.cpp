@@ -3,6 +3,7 @@
 
 #include <stdlib.h>
 
+#include "client/core/homework_time.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
@@ -22,6 +23,12 @@
 using namespace DuiLib;
 
 namespace {
+
+// The scene program's homework use-time keeper, for the program's whole run (nothing is timed).
+CHomeworkTime& SceneHomeworkTime() {
+  static CHomeworkTime& keeper = *new CHomeworkTime;
+  return keeper;
+}
 
 constexpr DWORD kOverlapped = 0x10CF0000;  // WS_VISIBLE | WS_OVERLAPPEDWINDOW, as the openers use
 
@@ -139,7 +146,7 @@ void ShowPractice(const std::string& scene, const std::function<void(HWND)>& whe
   p.ActiveChildID = "k1";
   // Marked once before: the last score's button shows beside the editing title.
   p.SeqID = "s1";
-  auto* frame = new CEssayPraticeFrame;
+  auto* frame = new CEssayPraticeFrame(SceneHomeworkTime());
   frame->SetParam(p);
   frame->SetOpenOnResult(scene == "essay-prac-result" ? 1 : 0);
   HWND hwnd = frame->Create(nullptr, ProductTexts::PageTitle("-作文题").GetString(), kOverlapped, 0, 60, 40, 1000, 680);

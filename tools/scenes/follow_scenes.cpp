@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "client/core/homework_time.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
@@ -31,6 +32,12 @@
 using namespace DuiLib;
 
 namespace {
+
+// The scene program's homework use-time keeper, for the program's whole run (nothing is timed).
+CHomeworkTime& SceneHomeworkTime() {
+  static CHomeworkTime& keeper = *new CHomeworkTime;
+  return keeper;
+}
 
 constexpr DWORD kOverlapped = 0x10CF0000;  // WS_VISIBLE | WS_OVERLAPPEDWINDOW, as the openers use
 
@@ -119,7 +126,8 @@ void ShowCountDown(SceneFrame* frame) {
 // its score badge.
 class ScenePracticePage : public CFollowItemFrameWnd {
  public:
-  ScenePracticePage(FollowItemRequest r, bool run) : CFollowItemFrameWnd(std::move(r), JobServices()), run_(run) {}
+  ScenePracticePage(FollowItemRequest r, bool run)
+      : CFollowItemFrameWnd(std::move(r), JobServices(), SceneHomeworkTime()), run_(run) {}
 
  protected:
   bool StartRecorder(const CString&) override { return true; }
@@ -186,7 +194,8 @@ void ShowPractice(const std::string& scene, const std::function<void(HWND)>& whe
 // "follow-study-dialogue": a dialogue, which opens in the each-sentence view.
 class SceneStudyPage : public CFollowFrameWnd {
  public:
-  SceneStudyPage(const MainWndMsgParam& r, std::string scene) : CFollowFrameWnd(r, JobServices()), scene_(std::move(scene)) {}
+  SceneStudyPage(const MainWndMsgParam& r, std::string scene)
+      : CFollowFrameWnd(r, JobServices(), SceneHomeworkTime()), scene_(std::move(scene)) {}
 
  protected:
   bool StartRecorder(const CString&) override { return true; }
@@ -391,7 +400,7 @@ void ShowResult(const std::function<void(HWND)>& whenShown) {
   request.textId = "7001";
   request.homeworkId = "0";
   request.returnTitle = CFollowListFrame::WindowTitle();
-  auto* page = new CFollowResultWnd(request);
+  auto* page = new CFollowResultWnd(request, SceneHomeworkTime());
   page->Create(nullptr, CFollowResultWnd::WindowTitle().GetString(), kOverlapped, 0, 60, 40, 1000, 680);
   whenShown(page->GetHWND());
 }

@@ -12,6 +12,7 @@
 #include "client/core/data_folder.h"
 #include "client/core/frame_state.h"
 #include "client/core/frame_util.h"
+#include "client/core/homework_time.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
@@ -46,6 +47,12 @@
 using namespace DuiLib;
 
 namespace {
+
+// The scene program's homework use-time keeper, for the program's whole run (nothing is timed).
+CHomeworkTime& SceneHomeworkTime() {
+  static CHomeworkTime& keeper = *new CHomeworkTime;
+  return keeper;
+}
 
 constexpr DWORD kOverlapped = 0x10CF0000;   // the factory's visible overlapped window
 constexpr DWORD kHiddenPopup = 0x86C80000;  // the factory's pop-up, not yet shown
@@ -413,7 +420,7 @@ bool ShowHomeworkScene(const std::string& scene, const std::function<void(HWND)>
     ShowEssay(whenShown);
   } else if (scene == "homework-fail") {
     HWND owner = ShowPractice(whenShown);
-    auto* notice = new CHomeworkFailFrame(0.6, JobServices());
+    auto* notice = new CHomeworkFailFrame(0.6, JobServices(), SceneHomeworkTime());
     notice->SetHomeworkId("f1");
     RECT rc{};
     ::GetWindowRect(owner, &rc);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "client/core/app_paths.h"
+#include "client/core/homework_time.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
@@ -24,6 +25,12 @@
 using namespace DuiLib;
 
 namespace {
+
+// The scene program's homework use-time keeper, for the program's whole run (nothing is timed).
+CHomeworkTime& SceneHomeworkTime() {
+  static CHomeworkTime& keeper = *new CHomeworkTime;
+  return keeper;
+}
 
 constexpr DWORD kListenOverlapped = 0x10CF0000;  // WS_VISIBLE | WS_OVERLAPPEDWINDOW, as the openers use
 
@@ -148,7 +155,7 @@ bool ShowListenScene(const std::string& scene, const std::function<void(HWND)>& 
     request.sim5 = true;
   }
   static const ProgramConfigRecord& config = *new ProgramConfigRecord;  // the scene's run: the defaults
-  auto* window = new CListenItemFrameWnd(JobServices(), config);
+  auto* window = new CListenItemFrameWnd(JobServices(), config, SceneHomeworkTime());
   window->SetOpenRequest(request);
   window->Create(nullptr, CListenItemFrameWnd::WindowTitle().GetString(), kListenOverlapped, 0, 40, 30, 1100, 700);
   if (scene == "listen-result" || scene == "listen-mistake") {

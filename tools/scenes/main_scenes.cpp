@@ -11,6 +11,7 @@
 
 #include "client/core/app_paths.h"
 #include "client/core/data_folder.h"
+#include "client/core/homework_time.h"
 #include "client/core/log.h"
 #include "client/core/paper_downloads.h"
 #include "client/core/product_texts.h"
@@ -392,7 +393,8 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
   SceneFeeds().homeworkNewCount.store(2);
   static const JobServices& services = *new JobServices;  // the scenes' window asks none
   static const ProgramConfigRecord& config = *new ProgramConfigRecord;  // the defaults
-  auto* frame = new CMainFrameWnd(SceneFeeds(), services, WindowOpeners(), config);  // no window factory
+  static CHomeworkTime& homeworkTime = *new CHomeworkTime;  // the scenes' run: nothing is timed
+  auto* frame = new CMainFrameWnd(SceneFeeds(), services, WindowOpeners(), config, homeworkTime);  // no window factory
   HWND hwnd = frame->Create(nullptr, ProductTexts::Name().GetString(),
                             WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 80, 60, 960, 630);
   if (hwnd == nullptr) return false;

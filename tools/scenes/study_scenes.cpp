@@ -129,7 +129,8 @@ void AddHistory() {
 }
 
 CStudyPlanFrame* OpenPlanWindow(const std::function<void(HWND)>& whenShown) {
-  auto* frame = new CStudyPlanFrame(JobServices());
+  static SPCache plans;  // the scene's run: one cache over all its windows
+  auto* frame = new CStudyPlanFrame(JobServices(), plans);
   frame->Create(nullptr, ProductTexts::Name().GetString(), kOverlapped, 0, 60, 40, 960, 630);
   whenShown(frame->GetHWND());
   return frame;

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "client/core/data_folder.h"
+#include "client/core/homework_time.h"
 #include "client/core/message_window.h"
 #include "client/db/base_opr.h"
 #include "client/db/paper_tables.h"
@@ -20,6 +21,12 @@
 using namespace DuiLib;
 
 namespace {
+
+// The scene program's homework use-time keeper, for the program's whole run (nothing is timed).
+CHomeworkTime& SceneHomeworkTime() {
+  static CHomeworkTime& keeper = *new CHomeworkTime;
+  return keeper;
+}
 
 constexpr DWORD kSymbolOverlapped = 0x10CF0000;  // WS_VISIBLE | WS_OVERLAPPEDWINDOW, as the openers use
 
@@ -159,7 +166,7 @@ bool ShowSymbolScene(const std::string& scene, const std::function<void(HWND)>& 
     WritePage(data + "/Y1/I11/view/view.html", kViewPage.c_str());
     win::CreateDirectories(data + "/Y1/material");
     win::WriteFileBytes(data + "/Y1/material/I11.mp3", "ID3");
-    auto* window = new CSymbolItemFrameWnd(JobServices());
+    auto* window = new CSymbolItemFrameWnd(JobServices(), SceneHomeworkTime());
     ItemWindowOpening open = window->Opening();
     open.pubNo = "Y1";
     open.homeworkId = "";
@@ -174,7 +181,7 @@ bool ShowSymbolScene(const std::string& scene, const std::function<void(HWND)>& 
   }
   // The current item's page (the first unscored item, "see").
   WritePage(data + "/Y1/I12/view/view.html", ViewPage("see", "/siː/").c_str());
-  auto* window = new CSymbolItemFrameWnd(JobServices());
+  auto* window = new CSymbolItemFrameWnd(JobServices(), SceneHomeworkTime());
   ItemWindowOpening open = window->Opening();
   open.pubNo = "Y1";
   open.homeworkId = "";

@@ -96,15 +96,15 @@ void EssaySetPaper(CCefBrowserUI* page, const CString& desc) {
 
 }  // namespace
 
-CEssayPraticeFrame::CEssayPraticeFrame() = default;
+CEssayPraticeFrame::CEssayPraticeFrame(CHomeworkTime& homeworkTime) : m_homeworkTime(homeworkTime) {}
 
 CEssayPraticeFrame::~CEssayPraticeFrame() {
   if (m_hWnd != nullptr) ::KillTimer(m_hWnd, kUseTimeTimer);
 }
 
-void CEssayPraticeFrame::RegisterMaker() {
-  FrameMakers::Register("CEssayPraticeFrame", [](const FrameArgs& args) {
-    auto* frame = new CEssayPraticeFrame;
+void CEssayPraticeFrame::RegisterMaker(CHomeworkTime& homeworkTime) {
+  FrameMakers::Register("CEssayPraticeFrame", [&homeworkTime](const FrameArgs& args) {
+    auto* frame = new CEssayPraticeFrame(homeworkTime);
     frame->SetHostName(args.Get<CString>(0));
     frame->SetOpenOnResult(args.Get<bool>(1) ? 1 : 0);
     frame->SetParam(args.Get<EssayPracParam>(2));
@@ -346,7 +346,9 @@ void CEssayPraticeFrame::ShowUseTime(bool show) {
 }
 
 void CEssayPraticeFrame::UpdateUseTime() {
-  if (CControlUI* label = Find("UseTime")) label->SetText(ItemText::FormatMinSec(0).GetString());
+  if (CControlUI* label = Find("UseTime")) {
+    label->SetText(ItemText::FormatMinSec(m_homeworkTime.GetStartTime()).GetString());
+  }
 }
 
 LRESULT CEssayPraticeFrame::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
@@ -436,7 +438,7 @@ void CEssayPraticeFrame::ShowMarkedResult(const CString& seqId) {
   LoadResultPage(m_param.SeqID);
   ShowPage(1);
   if (!FrameState::homeworkResultView.load() && IsNonZeroText(m_param.HomeworkID)) {
-    CHomeworkTime::Instance()->SetEnd(m_param.HomeworkID, true, false, true);
+    m_homeworkTime.SetEnd(m_param.HomeworkID, true, false, true);
   }
   if (FrameUtil::ShowHomeworkFail(m_hWnd, m_param.HomeworkID) == -1) {
     FrameUtil::ShowHomeworkFeedback(m_hWnd, m_param.HomeworkID, 3000);

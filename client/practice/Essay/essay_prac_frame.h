@@ -18,6 +18,7 @@
 #include "platform/mfc/cstring.h"
 
 class CCefBrowserUI;
+class CHomeworkTime;
 namespace DuiLib {
 class CRichEditUI;
 class CTabLayoutUI;
@@ -85,11 +86,12 @@ class CEssayPraticeFrame : public FrameSkeleton {
  public:
   static constexpr const char* kHostSpecialTraining = "ZxxlDetailFrame";
 
-  CEssayPraticeFrame();
+  // A window over the run's homework use-time keeper (which outlives it).
+  explicit CEssayPraticeFrame(CHomeworkTime& homeworkTime);
   ~CEssayPraticeFrame() override;
 
   // The maker "CEssayPraticeFrame": arguments host name, open-on-result flag, parameter block.
-  static void RegisterMaker();
+  static void RegisterMaker(CHomeworkTime& homeworkTime);
 
   void SetParam(EssayPracParam param) { m_param = std::move(param); }
   void SetOpenOnResult(int flag) { m_openOnResult = static_cast<unsigned char>(flag); }
@@ -147,6 +149,7 @@ class CEssayPraticeFrame : public FrameSkeleton {
   DuiLib::CControlUI* Find(const char* name) const;
 
   EssayPracParam m_param;
+  CHomeworkTime& m_homeworkTime;
   unsigned char m_markedFlag = 0;
   unsigned char m_openOnResult = 0;
   unsigned char m_hadDraft = 0;

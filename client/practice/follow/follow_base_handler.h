@@ -76,8 +76,29 @@ class CFollowBaseHandler : public CTaskVirtualWin {
   std::size_t WorkerCount() const { return m_workers.size(); }
   CPopCountHandler& CountPopup() { return m_count; }
   CPopScoreHandler& ScorePopup() { return m_score; }
+  // The selected sentence: its id and index, and the index selected before (-1: none).
+  int CurrentId() const { return m_currentId; }
+  int CurrentIndex() const { return m_currentIndex; }
+  int PreviousIndex() const { return m_previousIndex; }
 
  protected:
+  // The row of the id among the rows (pointers to records with an id) becomes the selected one,
+  // the one selected before the previous; false (nothing moves) when no row has the id.
+  template <class Rows>
+  bool SelectRow(const Rows& rows, int id) {
+    int found = -1;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (rows[i]->id == id) {
+        found = static_cast<int>(i);
+        break;
+      }
+    }
+    if (found < 0) return false;
+    m_previousIndex = m_currentIndex;
+    m_currentIndex = found;
+    m_currentId = id;
+    return true;
+  }
   // Waits ms on the platform clock; true (at once) when the run was stopped meanwhile.
   bool WaitStep(unsigned ms);
   // Queues a step to the UI thread, skipped when the handler's window is gone.
@@ -88,6 +109,9 @@ class CFollowBaseHandler : public CTaskVirtualWin {
   void SetStopped(bool stopped);
 
   CString m_title;
+  int m_currentId = -1;
+  int m_previousIndex = -1;
+  int m_currentIndex = -1;
 
  private:
   CPopScoreHandler m_score;

@@ -52,7 +52,7 @@ CString FollowResultReturnTitle(const FollowCompletionPage& page) {
 
 void UseScoreTablesOf(const CString& homeworkId) { VekGlobal::homeworkMode = IsHomework(homeworkId); }
 
-FollowCompletionResult CompleteFollowText(const FollowCompletionPage& page) {
+FollowCompletionResult CompleteFollowText(const FollowCompletionPage& page, CHomeworkTime& keeper) {
   CString textNumber;
   textNumber.Format("%d", std::atoi(page.textId.GetString()));
   HWND main = VekGlobal::mainWindow.load();
@@ -86,7 +86,7 @@ FollowCompletionResult CompleteFollowText(const FollowCompletionPage& page) {
     row.HomeworkID = page.homeworkId;
     CAliOSS uploads;
     if (CTblOpr::saveItemScore(row, "Follow", false) == CBaseOpr::kFailed ||
-        uploads.InsertRecord(s.get(), row.RecordFile, &row, false) == CBaseOpr::kFailed) {
+        uploads.InsertRecord(keeper, s.get(), row.RecordFile, &row, false) == CBaseOpr::kFailed) {
       stored = false;
       break;
     }

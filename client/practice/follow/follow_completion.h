@@ -16,6 +16,8 @@
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
 
+class CHomeworkTime;
+
 struct FollowCompletionPage {
   HWND window = nullptr;
   CString textId;
@@ -42,7 +44,8 @@ enum class FollowCompletionResult {
   NotStored,      // the database refused the rows: "成绩保存失败, 请重新练习", nothing posted
 };
 
-FollowCompletionResult CompleteFollowText(const FollowCompletionPage& page);
+// The upload rows of a homework take the run's keeper's use time.
+FollowCompletionResult CompleteFollowText(const FollowCompletionPage& page, CHomeworkTime& keeper);
 
 // The result page's return title: the page's own, else the product name with a homework id or
 // in correction mode, else the study page's title.

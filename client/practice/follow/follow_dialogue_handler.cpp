@@ -240,17 +240,8 @@ void CFollowDialogueHandler::SelectSentence(int id) {
   if (m_list == nullptr || id == m_currentId) return;
   CScrollBarUI* bar = m_list->GetVerticalScrollBar();
   if (bar != nullptr && bar->IsVisible() && (bar->GetThumbState() & kThumbHeld) != 0) return;
-  int found = -1;
-  for (std::size_t i = 0; i < m_rows.size(); ++i) {
-    if (m_rows[i]->id == id) {
-      found = static_cast<int>(i);
-      break;
-    }
-  }
-  if (found < 0) return;
-  m_previousIndex = m_currentIndex;
-  m_currentIndex = found;
-  m_currentId = id;
+  if (!SelectRow(m_rows, id)) return;
+  const int found = m_currentIndex;
   const int previous = m_previousIndex;
   RunTask([this, previous, found] { AnimateSelection(previous, found); });
 }

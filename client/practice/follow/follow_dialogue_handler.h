@@ -92,9 +92,6 @@ class CFollowDialogueHandler : public CFollowBaseHandler {
 
   DuiLib::CVerticalLayoutUI* List() const { return m_list; }
   const std::vector<std::shared_ptr<DialogueRow>>& Rows() const { return m_rows; }
-  int CurrentId() const { return m_currentId; }
-  int CurrentIndex() const { return m_currentIndex; }
-  int PreviousIndex() const { return m_previousIndex; }
 
  private:
   // On a worker: the scroll preparation, 11 steps 25 ms apart, the final centring.
@@ -109,9 +106,6 @@ class CFollowDialogueHandler : public CFollowBaseHandler {
   DuiLib::CVerticalLayoutUI* m_list = nullptr;
   RoleHeadPool m_heads;
   std::vector<std::shared_ptr<DialogueRow>> m_rows;
-  int m_currentId = -1;
-  int m_previousIndex = -1;
-  int m_currentIndex = -1;
   float m_scrollStep = 0;
   SIZE m_scrollStart{0, 0};
 };

@@ -107,24 +107,14 @@ void CFollowEssayHander::ColourTranslation(const EssaySentence& s, DWORD colour)
 
 void CFollowEssayHander::SelectSentence(int id) {
   if (m_edit == nullptr || id == m_currentId) return;
-  int found = -1;
-  for (std::size_t i = 0; i < m_sentences.size(); ++i) {
-    if (m_sentences[i]->id == id) {
-      found = static_cast<int>(i);
-      break;
-    }
-  }
-  if (found < 0) return;
-  m_previousIndex = m_currentIndex;
-  m_currentIndex = found;
-  m_currentId = id;
+  if (!SelectRow(m_sentences, id)) return;
   const bool translations = IsShowTranslation();
   if (m_previousIndex >= 0 && m_previousIndex < static_cast<int>(m_sentences.size())) {
     const EssaySentence& previous = *m_sentences[static_cast<std::size_t>(m_previousIndex)];
     ColourRange(previous, kLight, -1, -1);
     if (translations) ColourTranslation(previous, kLight);
   }
-  const EssaySentence& current = *m_sentences[static_cast<std::size_t>(found)];
+  const EssaySentence& current = *m_sentences[static_cast<std::size_t>(m_currentIndex)];
   ColourRange(current, kDark, -1, -1);
   if (translations) ColourTranslation(current, kDark);
   // In view: the selection's line is scrolled into sight (what focusing the text services does).

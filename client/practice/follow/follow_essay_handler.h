@@ -50,9 +50,6 @@ class CFollowEssayHander : public CFollowBaseHandler {
 
   DuiLib::CRichEditUI* RichEdit() const { return m_edit; }
   const std::vector<std::shared_ptr<EssaySentence>>& Sentences() const { return m_sentences; }
-  int CurrentId() const { return m_currentId; }
-  int CurrentIndex() const { return m_currentIndex; }
-  int PreviousIndex() const { return m_previousIndex; }
 
  private:
   // Appends a sentence's text (and a finished paragraph's translations) at the end.
@@ -65,7 +62,4 @@ class CFollowEssayHander : public CFollowBaseHandler {
   DuiLib::CRichEditUI* m_edit = nullptr;
   std::vector<std::shared_ptr<EssaySentence>> m_sentences;
   std::vector<std::shared_ptr<EssaySentence>> m_pending;
-  int m_currentId = -1;
-  int m_previousIndex = -1;
-  int m_currentIndex = -1;
 };

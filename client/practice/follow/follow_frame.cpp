@@ -51,15 +51,16 @@ using namespace follow_frame;
 
 CString CFollowFrameWnd::WindowTitle() { return ProductTexts::PageTitle("-课文跟读-学习页"); }
 
-void CFollowFrameWnd::RegisterMaker(const JobServices& services) {
-  FrameMakers::Register("CFollowFrameWnd", [&services](const FrameArgs& args) {
-    auto* frame = new CFollowFrameWnd(args.Get<MainWndMsgParam>(0), services);
+void CFollowFrameWnd::RegisterMaker(const JobServices& services, CHomeworkTime& homeworkTime) {
+  FrameMakers::Register("CFollowFrameWnd", [&services, &homeworkTime](const FrameArgs& args) {
+    auto* frame = new CFollowFrameWnd(args.Get<MainWndMsgParam>(0), services, homeworkTime);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
 
-CFollowFrameWnd::CFollowFrameWnd(const MainWndMsgParam& request, const JobServices& services)
-    : m_request(request), m_services(services) {
+CFollowFrameWnd::CFollowFrameWnd(const MainWndMsgParam& request, const JobServices& services,
+                                 CHomeworkTime& homeworkTime)
+    : m_request(request), m_homeworkTime(homeworkTime), m_services(services) {
   m_paperId = m_request.id;
   m_homeworkId = m_request.name;
   if (IsHomework() && !m_request.option3) {
@@ -73,7 +74,7 @@ CFollowFrameWnd::CFollowFrameWnd(const MainWndMsgParam& request, const JobServic
     m_homeworkSerial = m_request.option3 ? CString() : HomeworkItemDb::GetHomeworkSeqId(m_homeworkId, false);
     if (m_homeworkSerial.IsEmpty()) m_homeworkSerial = HomeworkItemDb::GetHomeworkSeqId(m_homeworkId, true);
   }
-  m_practise = std::make_unique<CFollowPractiseHandler>(services);
+  m_practise = std::make_unique<CFollowPractiseHandler>(services, m_homeworkTime);
   m_practise->startRecorder = [this](const CString& path) { return StartRecorder(path); };
   m_practise->stopRecorder = [this] { StopRecorder(); };
 }
@@ -467,14 +468,14 @@ void CFollowFrameWnd::ShowUseTime(bool on) {
     ::KillTimer(m_hWnd, kUseTimeTimer);
     return;
   }
-  label->SetText(ItemText::FormatMinSec(0).GetString());
+  label->SetText(ItemText::FormatMinSec(m_homeworkTime.GetStartTime()).GetString());
   ::SetTimer(m_hWnd, kUseTimeTimer, 1000, nullptr);
 }
 
 void CFollowFrameWnd::OnWindowInit(TNotifyUI&) {
   if (!IsHomework()) return;
   ShowUseTime(false);
-  CHomeworkTime* timer = CHomeworkTime::Instance();
+  CHomeworkTime* timer = &m_homeworkTime;
   timer->SetEnd(m_homeworkId, true, false, true);
   FrameUtil::ShowCountDown(m_hWnd, m_homeworkId, CString(), 0, 3, 0, nullptr);
   timer->SetBegin(m_homeworkId, false, false);
@@ -552,7 +553,9 @@ LRESULT CFollowFrameWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
       if (m_sentence->HasPlayer() && m_sentence->GetTime() >= m_sentence->GetStopTime()) StopSentencePlayer();
       break;
     case kUseTimeTimer:
-      if (CControlUI* label = m_pm.FindControl("UseTime")) label->SetText(ItemText::FormatMinSec(0).GetString());
+      if (CControlUI* label = m_pm.FindControl("UseTime")) {
+        label->SetText(ItemText::FormatMinSec(m_homeworkTime.GetStartTime()).GetString());
+      }
       break;
     default:
       bHandled = FALSE;

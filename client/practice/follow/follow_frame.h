@@ -19,6 +19,7 @@
 #include "platform/base/mutex.h"
 
 class CFollowBaseHandler;
+class CHomeworkTime;
 class CMediaPlayer;
 
 class CFollowFrameWnd : public FrameSkeleton {
@@ -26,14 +27,15 @@ class CFollowFrameWnd : public FrameSkeleton {
   static constexpr UINT_PTR kSegmentTimer = 1047;
   static constexpr UINT_PTR kUseTimeTimer = 1056;
 
-  // The services are the run's (the context's), handed to the window's helpers.
-  CFollowFrameWnd(const MainWndMsgParam& request, const JobServices& services);
+  // The services are the run's (the context's), handed to the window's helpers; a page over the
+  // run's homework use-time keeper (which outlives it and its practice handler).
+  CFollowFrameWnd(const MainWndMsgParam& request, const JobServices& services, CHomeworkTime& homeworkTime);
   ~CFollowFrameWnd() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "UIFollowFrameWnd"; }
   UINT GetClassStyle() const override { return DuiLib::CS_HREDRAW | DuiLib::CS_VREDRAW; }
 
   // The frame maker of "CFollowFrameWnd" (the opener's request record).
-  static void RegisterMaker(const JobServices& services);
+  static void RegisterMaker(const JobServices& services, CHomeworkTime& homeworkTime);
   static CString WindowTitle();
   // The ItemID of the first sentence with BeginTime ≤ t < EndTime (seconds), 0 for none.
   static int SentenceAt(const std::vector<WordRowPtr>& sentences, std::int64_t ms);
@@ -120,6 +122,7 @@ class CFollowFrameWnd : public FrameSkeleton {
   void OnSubmitted();
 
   MainWndMsgParam m_request;
+  CHomeworkTime& m_homeworkTime;
   std::shared_ptr<CFollowBaseHandler> m_content;
   std::unique_ptr<CMediaPlayer> m_model;
   std::unique_ptr<CMediaPlayer> m_sentence;

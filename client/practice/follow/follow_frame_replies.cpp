@@ -124,7 +124,7 @@ int CFollowFrameWnd::OnCopyData(const CString& text) {
       bool stored = CTblOpr::saveItemScore(row, "Follow", false) != CBaseOpr::kFailed;
       if (stored && m_sentenceHomework) {
         CAliOSS uploads;
-        stored = uploads.InsertRecordEx(row) != CBaseOpr::kFailed;
+        stored = uploads.InsertRecordEx(m_homeworkTime, row) != CBaseOpr::kFailed;
       }
       if (!stored) {
         CBaseOpr::rollbackTrans();

@@ -95,8 +95,8 @@ void CFollowItemFrameWnd::SaveMode(int mode) {
   CConfigTable::SetValueNow("User", "FollowType", value);
 }
 
-void CFollowItemFrameWnd::RegisterMaker(const JobServices& services) {
-  FrameMakers::Register("CFollowItemFrameWnd", [&services](const FrameArgs& args) {
+void CFollowItemFrameWnd::RegisterMaker(const JobServices& services, CHomeworkTime& homeworkTime) {
+  FrameMakers::Register("CFollowItemFrameWnd", [&services, &homeworkTime](const FrameArgs& args) {
     FollowItemRequest r;
     r.textId = args.Get<CString>(0);
     r.homeworkId = args.Get<CString>(1);
@@ -105,13 +105,14 @@ void CFollowItemFrameWnd::RegisterMaker(const JobServices& services) {
     r.correction = args.Get<bool>(4);
     r.extended = args.Get<bool>(5);
     r.correctionKind = args.Get<int>(6);
-    auto* frame = new CFollowItemFrameWnd(r, services);
+    auto* frame = new CFollowItemFrameWnd(r, services, homeworkTime);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
 
-CFollowItemFrameWnd::CFollowItemFrameWnd(FollowItemRequest request, const JobServices& services)
-    : m_request(std::move(request)), m_services(services) {
+CFollowItemFrameWnd::CFollowItemFrameWnd(FollowItemRequest request, const JobServices& services,
+                                         CHomeworkTime& homeworkTime)
+    : m_request(std::move(request)), m_services(services), m_homeworkTime(homeworkTime) {
   m_seqId = RequestCredentials::MakeRequestSerial(CString());
 }
 
@@ -266,7 +267,7 @@ void CFollowItemFrameWnd::OnWindowInit(TNotifyUI&) {
     const tag_HomeworkItem homework = HomeworkList::GetHomework(m_request.homeworkId);
     const bool requirement = homework.PractiseCount > 1 && homework.CompleteCount == 0;
     ShowUseTime(false);
-    CHomeworkTime* timer = CHomeworkTime::Instance();
+    CHomeworkTime* timer = &m_homeworkTime;
     timer->SetEnd(m_request.homeworkId, true, false, true);
     // The count-down is modal: the page can be closed under it (the main window closing its
     // pages), and then nothing of it is left to start.
@@ -477,7 +478,7 @@ void CFollowItemFrameWnd::ShowUseTime(bool show) {
     ::KillTimer(m_hWnd, kUseTimeTimer);
     return;
   }
-  if (label != nullptr) label->SetText(ItemText::FormatMinSec(0).GetString());
+  if (label != nullptr) label->SetText(ItemText::FormatMinSec(m_homeworkTime.GetStartTime()).GetString());
   ::SetTimer(m_hWnd, kUseTimeTimer, 1000, nullptr);
 }
 
@@ -514,7 +515,7 @@ void CFollowItemFrameWnd::Exit(bool confirm) {
   }
   if (confirm) {
     // The practice is abandoned: the homework timer lets go of the homework.
-    CHomeworkTime* timer = CHomeworkTime::Instance();
+    CHomeworkTime* timer = &m_homeworkTime;
     timer->BeginTiming(CString(), CString(), 0);
     timer->SetStartTime(0);
     if (FrameUtil::OpenHomeworkById(m_request.homeworkId, false)) return;
@@ -562,7 +563,7 @@ void CFollowItemFrameWnd::CompleteText() {
   page.uploadWait = [this](const CString& homeworkId, int timeoutMs) { StartUploadWait(homeworkId, timeoutMs); };
   m_finished = true;
   m_scoring->SetCurrent(static_cast<int>(page.sentences.size()) - 1);
-  if (CompleteFollowText(page) == FollowCompletionResult::UploadGivenUp) Exit(false);
+  if (CompleteFollowText(page, m_homeworkTime) == FollowCompletionResult::UploadGivenUp) Exit(false);
 }
 
 void CFollowItemFrameWnd::Notify(TNotifyUI& msg) {
@@ -636,7 +637,9 @@ LRESULT CFollowItemFrameWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled
     }
     case kUseTimeTimer:
       // The homework timer's minutes and seconds.
-      if (CControlUI* label = m_pm.FindControl("UseTime")) label->SetText(ItemText::FormatMinSec(0).GetString());
+      if (CControlUI* label = m_pm.FindControl("UseTime")) {
+        label->SetText(ItemText::FormatMinSec(m_homeworkTime.GetStartTime()).GetString());
+      }
       break;
     default:
       bHandled = FALSE;

@@ -22,6 +22,7 @@
 #include "client/practice/follow/follow_step_machine.h"
 
 class CFollowBaseHandler;
+class CHomeworkTime;
 struct ResourceDetailRow;
 class CMediaPlayer;
 class CVolumeCtrlWnd;
@@ -55,14 +56,15 @@ class CFollowItemFrameWnd : public FrameSkeleton {
     kRemarkPause = 0x100,
   };
 
-  // The services are the run's (the context's), handed to the window's jobs and helpers.
-  CFollowItemFrameWnd(FollowItemRequest request, const JobServices& services);
+  // The services are the run's (the context's), handed to the window's jobs and helpers; a page
+  // over the run's homework use-time keeper (which outlives it).
+  CFollowItemFrameWnd(FollowItemRequest request, const JobServices& services, CHomeworkTime& homeworkTime);
   ~CFollowItemFrameWnd() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "FollowItemFrameWnd"; }
 
   // The frame maker of "CFollowItemFrameWnd" (the opener's id, name, text4, sourceTitle, the two
   // correction flags and number2).
-  static void RegisterMaker(const JobServices& services);
+  static void RegisterMaker(const JobServices& services, CHomeworkTime& homeworkTime);
   static CString WindowTitle();
   // The text of LbTitle: the text's name, or its kind of practice for a follow-reading text
   // (type "9") of a group.
@@ -147,6 +149,7 @@ class CFollowItemFrameWnd : public FrameSkeleton {
 
   FollowItemRequest m_request;
   const JobServices m_services;
+  CHomeworkTime& m_homeworkTime;
   std::unique_ptr<FollowSentenceScoring> m_scoring;
   std::unique_ptr<FollowStepMachine> m_machine;
   std::shared_ptr<CFollowBaseHandler> m_handler;

@@ -58,8 +58,9 @@ bool PathExists(const CString& path) {
 
 using namespace follow_practise;
 
-CFollowPractiseHandler::CFollowPractiseHandler(const JobServices& services, std::shared_ptr<FollowScoringRoutes> routes)
-    : services_(services), routes_(std::move(routes)) {
+CFollowPractiseHandler::CFollowPractiseHandler(const JobServices& services, CHomeworkTime& homeworkTime,
+                                               std::shared_ptr<FollowScoringRoutes> routes)
+    : services_(services), homeworkTime_(homeworkTime), routes_(std::move(routes)) {
   appFolder_ = AppPaths::GetAppDirectory();
   userFolder_.Format("%s%s", appFolder_.GetString(), "\\userdata");
 }
@@ -500,7 +501,7 @@ bool CFollowPractiseHandler::IsReplayablePath(const CString& path) {
 }
 
 void CFollowPractiseHandler::Submit(const std::function<void()>& callback, const CString& text) {
-  CHomeworkTime* timer = CHomeworkTime::Instance();
+  CHomeworkTime* timer = &homeworkTime_;
   const int cost = timer->GetCostNow(homeworkId_);
   if (request_.option4 && IsNonZeroText(homeworkId_)) {
     HomeworkList::SaveUseTime(homeworkId_, cost, true);

@@ -28,6 +28,8 @@
 
 using WordRowPtr = std::shared_ptr<WordRow>;
 
+class CHomeworkTime;
+
 struct FollowPractiseItem {
   int ItemID = 0;
   CString Publishid;
@@ -59,9 +61,10 @@ class CFollowPractiseHandler : public DuiLib::INotifyUI {
   // The count-down's 20 ms steps run as this timer of the frame's window (the recording limit).
   static constexpr UINT_PTR kCountDownTimer = 1001;
 
-  // The services are the run's (the item table the scoring resource is found by).
-  explicit CFollowPractiseHandler(const JobServices& services,
-                                  std::shared_ptr<FollowScoringRoutes> routes = std::make_shared<FollowScoringRoutes>());
+  // The services are the run's (the item table the scoring resource is found by); a handler over
+  // the run's homework use-time keeper (which outlives it).
+  CFollowPractiseHandler(const JobServices& services, CHomeworkTime& homeworkTime,
+                         std::shared_ptr<FollowScoringRoutes> routes = std::make_shared<FollowScoringRoutes>());
   ~CFollowPractiseHandler() override;
   CFollowPractiseHandler(const CFollowPractiseHandler&) = delete;
   CFollowPractiseHandler& operator=(const CFollowPractiseHandler&) = delete;
@@ -135,6 +138,7 @@ class CFollowPractiseHandler : public DuiLib::INotifyUI {
   void SetButton(const char* text, const char* data, bool enabled);
 
   const JobServices services_;
+  CHomeworkTime& homeworkTime_;
   std::shared_ptr<FollowScoringRoutes> routes_;
   DuiLib::CPaintManagerUI* pm_ = nullptr;
   PlayCallback listen_;

@@ -59,10 +59,10 @@ using namespace follow_result;
 
 CString CFollowResultWnd::WindowTitle() { return ProductTexts::PageTitle("-课文跟读-结果页"); }
 
-void CFollowResultWnd::RegisterMaker() {
+void CFollowResultWnd::RegisterMaker(CHomeworkTime& homeworkTime) {
   // (homework, text, correction text, correction, mode 5, number2, number1, wrong-item ids,
   // sentence redo, return title, show "BtnFinish", show "BtnFix")
-  FrameMakers::Register("CFollowResultWnd", [](const FrameArgs& args) {
+  FrameMakers::Register("CFollowResultWnd", [&homeworkTime](const FrameArgs& args) {
     FollowResultRequest r;
     r.homeworkId = args.Get<CString>(0);
     r.textId = args.Get<CString>(1);
@@ -76,12 +76,13 @@ void CFollowResultWnd::RegisterMaker() {
     r.returnTitle = args.Get<CString>(9);
     r.showFinish = args.Get<bool>(10);
     r.showFix = args.Get<bool>(11);
-    auto* frame = new CFollowResultWnd(std::move(r));
+    auto* frame = new CFollowResultWnd(std::move(r), homeworkTime);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
 
-CFollowResultWnd::CFollowResultWnd(FollowResultRequest request) : m_request(std::move(request)) {
+CFollowResultWnd::CFollowResultWnd(FollowResultRequest request, CHomeworkTime& homeworkTime)
+    : m_request(std::move(request)), m_homeworkTime(homeworkTime) {
   m_worker = std::make_unique<CThreadWorker>();
   m_worker->Start();
 }
@@ -369,7 +370,7 @@ void CFollowResultWnd::Finish() {
     r->name = m_request.homeworkId;
     PostPageRequest(WM_OPEN_FOLLOW_LIST, std::move(r));
   }
-  if (!FrameState::homeworkResultView.load()) CHomeworkTime::Instance()->SetEnd(m_request.homeworkId, true, false, true);
+  if (!FrameState::homeworkResultView.load()) m_homeworkTime.SetEnd(m_request.homeworkId, true, false, true);
 }
 
 void CFollowResultWnd::CloseAndReturn() {
@@ -393,7 +394,7 @@ void CFollowResultWnd::CloseAndReturn() {
     r->name = m_request.homeworkId;
     PostPageRequest(message, std::move(r));
   }
-  if (!FrameState::homeworkResultView.load()) CHomeworkTime::Instance()->SetEnd(m_request.homeworkId, true, false, true);
+  if (!FrameState::homeworkResultView.load()) m_homeworkTime.SetEnd(m_request.homeworkId, true, false, true);
 }
 
 void CFollowResultWnd::Notify(TNotifyUI& msg) {

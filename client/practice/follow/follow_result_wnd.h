@@ -22,6 +22,7 @@
 #include "client/db/word_table.h"
 #include "client/practice/follow/follow_result_handler.h"
 
+class CHomeworkTime;
 class CMediaPlayer;
 
 // What the opener hands the page (the request's fields by role, the extra's three values).
@@ -42,11 +43,12 @@ struct FollowResultRequest {
 
 class CFollowResultWnd : public FrameSkeleton {
  public:
-  explicit CFollowResultWnd(FollowResultRequest request);
+  // A page over the run's homework use-time keeper (which outlives it).
+  CFollowResultWnd(FollowResultRequest request, CHomeworkTime& homeworkTime);
   ~CFollowResultWnd() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "UIFollowResultWnd"; }
 
-  static void RegisterMaker();
+  static void RegisterMaker(CHomeworkTime& homeworkTime);
   static CString WindowTitle();
   // "mouseenter"/"mouseleave" of "Desc" (the score description), then the shared ones.
   void Notify(DuiLib::TNotifyUI& msg) override;
@@ -92,6 +94,7 @@ class CFollowResultWnd : public FrameSkeleton {
   DuiLib::CControlUI* Control(const char* name) { return m_pm.FindControl(name); }
 
   FollowResultRequest m_request;
+  CHomeworkTime& m_homeworkTime;
   std::unique_ptr<CMediaPlayer> m_player;
   CFollowResultHandler m_handler;
   ResourceDetailRow m_text;

@@ -19,9 +19,9 @@
 
 using namespace DuiLib;
 
-void CHomeworkFailFrame::RegisterMaker(const JobServices& services) {
-  FrameMakers::Register("CHomeworkFailFrame", [&services](const FrameArgs& args) {
-    auto* frame = new CHomeworkFailFrame(args.Get<double>(0), services);
+void CHomeworkFailFrame::RegisterMaker(const JobServices& services, CHomeworkTime& homeworkTime) {
+  FrameMakers::Register("CHomeworkFailFrame", [&services, &homeworkTime](const FrameArgs& args) {
+    auto* frame = new CHomeworkFailFrame(args.Get<double>(0), services, homeworkTime);
     frame->SetHomeworkId(args.Get<CString>(1));
     return MadeFrame{frame, &frame->PaintManager()};
   });
@@ -55,7 +55,7 @@ void CHomeworkFailFrame::Practise() {
     CReadWriteTable::getResultEx(false, m_homeworkId, rows);
     if (!rows.empty()) CReadWriteTable::saveResults(rows, false);
   }
-  CHomeworkTime::Instance()->SetEnd(m_homeworkId, false, false, true);
+  m_homeworkTime.SetEnd(m_homeworkId, false, false, true);
   const CString setId = homework.SetID;
   const CString homeworkId = m_homeworkId;
   if (homework_jobs::PostClosingLoading("homework score sync", [setId, homeworkId, adjust = m_services.adjustWordScores] {

@@ -12,13 +12,17 @@
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
+class CHomeworkTime;
+
 class CHomeworkFailFrame : public FrameSkeleton {
  public:
   static constexpr const char* kClassName = "HomeworkFailFrame";
-  // The services are the run's (the score synchronisation's word-score adjustment).
-  CHomeworkFailFrame(double passLine, const JobServices& services) : m_passLine(passLine), m_services(services) {}
+  // The services are the run's (the score synchronisation's word-score adjustment); a notice over
+  // the run's homework use-time keeper (which outlives it).
+  CHomeworkFailFrame(double passLine, const JobServices& services, CHomeworkTime& homeworkTime)
+      : m_homeworkTime(homeworkTime), m_passLine(passLine), m_services(services) {}
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
-  static void RegisterMaker(const JobServices& services);
+  static void RegisterMaker(const JobServices& services, CHomeworkTime& homeworkTime);
   void SetHomeworkId(const CString& homeworkId) { m_homeworkId = homeworkId; }
 
  protected:
@@ -31,6 +35,7 @@ class CHomeworkFailFrame : public FrameSkeleton {
   void Practise();
 
   CString m_homeworkId;
+  CHomeworkTime& m_homeworkTime;
   double m_passLine = 0;
   const JobServices m_services;
 };

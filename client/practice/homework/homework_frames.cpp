@@ -6,9 +6,9 @@
 #include "client/practice/homework/homework_home_page.h"
 #include "client/practice/homework/limit_time_tip_frame.h"
 
-void RegisterHomeworkFrames(const MainFrameFeeds& feeds, const JobServices& services) {
+void RegisterHomeworkFrames(const MainFrameFeeds& feeds, const JobServices& services, CHomeworkTime& homeworkTime) {
   CHomeworkHomePageFrame::RegisterMaker(services);
-  CHomeworkFailFrame::RegisterMaker(services);
+  CHomeworkFailFrame::RegisterMaker(services, homeworkTime);
   CHomeworkFeedbackFrame::RegisterMaker();
   CLimitTimeTipFrame::RegisterMaker();
   CClassroomMainFrame::RegisterMaker(feeds, services);

@@ -2,7 +2,9 @@
 // The homework module's windows registered with the frame makers (start-up): the home page, the
 // fail notice, the feedback window and the time-limit tip; the classroom's lesson window (which
 // ends the program through the run's feeds and downloads the next lesson with the run's services,
-// both kept by reference: they outlive the makers).
+// both kept by reference: they outlive the makers); the fail notice ends a homework's timing on the
+// run's keeper.
+class CHomeworkTime;
 struct MainFrameFeeds;
 struct JobServices;
-void RegisterHomeworkFrames(const MainFrameFeeds& feeds, const JobServices& services);
+void RegisterHomeworkFrames(const MainFrameFeeds& feeds, const JobServices& services, CHomeworkTime& homeworkTime);

@@ -40,19 +40,22 @@ CContainerUI* AsBox(CControlUI* c) {
 void RegisterSkillAdvanceController() {
   ControllerMakers::Register<CSkillAdvanceController>(
       CSkillAdvanceController::kName, [](const ControllerInputs& in) -> CWndController* {
-        return in.controllers != nullptr ? new CSkillAdvanceController(in.paintManager, *in.controllers) : nullptr;
+        return in.controllers != nullptr && in.studyPlans != nullptr
+                   ? new CSkillAdvanceController(in.paintManager, *in.controllers, *in.studyPlans)
+                   : nullptr;
       });
 }
 
-CSkillAdvanceController::CSkillAdvanceController(CPaintManagerUI* paintManager, CControllerMgr& controllers)
-    : m_controllers(controllers) {
+CSkillAdvanceController::CSkillAdvanceController(CPaintManagerUI* paintManager, CControllerMgr& controllers,
+                                                 SPCache& studyPlans)
+    : m_controllers(controllers), m_studyPlans(studyPlans) {
   m_pPaintManager = paintManager;
   m_mainWindow = VekGlobal::mainWindow.load();
   CMessageWindow::Instance();  // the answers come back through the UI thread's task window
   // Answers are delivered by this controller's own name: one of a controller already gone (the
   // page left and entered again) finds it destroyed, whatever the page's newer controller is.
   SetPageId(kName);
-  m_skillHandler = std::make_shared<CSkillAdvanceHandler>(m_mainWindow, m_controllers);
+  m_skillHandler = std::make_shared<CSkillAdvanceHandler>(m_mainWindow, m_controllers, m_studyPlans);
   m_skillHandler->SetOwnerName(PageKey());
   // The page takes no score replies: its dubbing handler adjusts no word scores.
   m_dubHandler = std::make_shared<CDubHandler>(JobServices());

@@ -13,6 +13,7 @@
 #include "client/img_cache/img_cache_manager.h"
 
 class CControllerMgr;
+class SPCache;
 class CSkillAdvanceHandler;
 class CDubHandler;
 
@@ -23,7 +24,7 @@ class CSkillAdvanceController : public CWndController, public CImgCacheQueueInte
 
   // The main window's paint manager and the run's registry the page is alive in (outliving the
   // page and its answers).
-  CSkillAdvanceController(DuiLib::CPaintManagerUI* paintManager, CControllerMgr& controllers);
+  CSkillAdvanceController(DuiLib::CPaintManagerUI* paintManager, CControllerMgr& controllers, SPCache& studyPlans);
   ~CSkillAdvanceController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
@@ -51,6 +52,7 @@ class CSkillAdvanceController : public CWndController, public CImgCacheQueueInte
   std::shared_ptr<CDubHandler> m_dubHandler;
   HWND m_mainWindow = nullptr;
   CControllerMgr& m_controllers;
+  SPCache& m_studyPlans;  // the run's, handed to the page's handler
   DuiLib::CControlUI* m_bannerTab = nullptr;
   DuiLib::CControlUI* m_symbol = nullptr;
   DuiLib::CControlUI* m_studyPlan = nullptr;

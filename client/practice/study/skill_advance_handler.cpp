@@ -15,8 +15,8 @@
 
 using dbutil::Sql;
 
-CSkillAdvanceHandler::CSkillAdvanceHandler(HWND mainWindow, CControllerMgr& controllers)
-    : m_mainWindow(mainWindow), m_controllers(controllers) {
+CSkillAdvanceHandler::CSkillAdvanceHandler(HWND mainWindow, CControllerMgr& controllers, SPCache& studyPlans)
+    : m_mainWindow(mainWindow), m_controllers(controllers), m_studyPlans(studyPlans) {
   m_worker.Start();
 }
 
@@ -53,9 +53,9 @@ void CSkillAdvanceHandler::RequestSymbolMission(CountsCallback callback) {
 }
 
 void CSkillAdvanceHandler::RequestStudyPlan(CountCallback callback) {
-  Post([callback = std::move(callback)]() -> std::function<void()> {
-    CStudyPlanHandler::GetPlanListFromServer(1, 0, "", "");
-    const int count = CStudyPlanHandler::GetUnfinishedCount();
+  Post([plans = &m_studyPlans, callback = std::move(callback)]() -> std::function<void()> {
+    CStudyPlanHandler::GetPlanListFromServer(*plans, 1, 0, "", "");
+    const int count = CStudyPlanHandler::GetUnfinishedCount(*plans);
     if (!callback) return nullptr;
     return [callback, count] { callback(count); };
   });

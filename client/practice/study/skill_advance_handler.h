@@ -11,6 +11,7 @@
 #include "platform/win/types.h"
 
 class CControllerMgr;
+class SPCache;
 
 class CSkillAdvanceHandler {
  public:
@@ -21,9 +22,9 @@ class CSkillAdvanceHandler {
   // The dubbing works of the skill-advance page's module.
   static constexpr int kDubModule = 5;
 
-  // The main window (the answers' guard) and the run's registry of living controllers, which
-  // outlives the handler and its answers.
-  CSkillAdvanceHandler(HWND mainWindow, CControllerMgr& controllers);
+  // The main window (the answers' guard), the run's registry of living controllers and its study
+  // plan cache, which outlive the handler and its answers.
+  CSkillAdvanceHandler(HWND mainWindow, CControllerMgr& controllers, SPCache& studyPlans);
   ~CSkillAdvanceHandler();
   CSkillAdvanceHandler(const CSkillAdvanceHandler&) = delete;
   CSkillAdvanceHandler& operator=(const CSkillAdvanceHandler&) = delete;
@@ -51,6 +52,7 @@ class CSkillAdvanceHandler {
 
   HWND m_mainWindow = nullptr;
   CControllerMgr& m_controllers;
+  SPCache& m_studyPlans;
   std::shared_ptr<StudyInfoGroup> m_studyInfo = std::make_shared<StudyInfoGroup>();
   CString m_ownerName;
   CThreadWorker m_worker{1024};

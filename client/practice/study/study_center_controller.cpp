@@ -91,8 +91,8 @@ CControlUI* CurrentPage(CControlUI* tab) {
 }  // namespace
 
 CStudyCenterController::CStudyCenterController(CPaintManagerUI* paintManager, CControllerMgr& controllers,
-                                               const JobServices& services)
-    : m_controllers(controllers), m_services(services) {
+                                               const JobServices& services, SPCache& studyPlans)
+    : m_controllers(controllers), m_services(services), m_studyPlans(studyPlans) {
   m_pPaintManager = paintManager;
   m_mainWindow = VekGlobal::mainWindow.load();
   // Answers are delivered by this controller's own name (see CSkillAdvanceController).
@@ -596,7 +596,7 @@ void CStudyCenterController::FillMisc() {
       if (action != nullptr) action->SetName("Btn_SC_Misc_Wrongbook");
     } else {
       SetText(title, "学习计划");
-      SetText(count, Decimal(CStudyPlanHandler::GetUnfinishedCount()));
+      SetText(count, Decimal(CStudyPlanHandler::GetUnfinishedCount(m_studyPlans)));
       if (action != nullptr) {
         action->SetName("work_module");
         action->SetUserData("StudyPlan");
@@ -703,7 +703,7 @@ void CStudyCenterController::RefreshAfterPractice() {
       std::weak_ptr<bool> alive = AliveRef();
       HWND guard = m_mainWindow;
       m_worker.PostTask([this, alive, guard] {
-        CStudyPlanHandler::GetPlanListFromServer(1, 0, CString(), CString());
+        CStudyPlanHandler::GetPlanListFromServer(m_studyPlans, 1, 0, CString(), CString());
         CMessageWindow::Post(guard, [this, alive] {
           if (alive.lock() && m_controllers.IsActive(PageKey())) FillMisc();
         });
@@ -717,9 +717,9 @@ void CStudyCenterController::RefreshAfterPractice() {
 
 void RegisterStudyCenterController(MainFrameFeeds& feeds) {
   ControllerMakers::Register<CStudyCenterController>(CStudyCenterController::kName, [](const ControllerInputs& in) -> CWndController* {
-    if (in.controllers == nullptr) return nullptr;
+    if (in.controllers == nullptr || in.studyPlans == nullptr) return nullptr;
     return new CStudyCenterController(in.paintManager, *in.controllers,
-                                      in.services != nullptr ? *in.services : JobServices());
+                                      in.services != nullptr ? *in.services : JobServices(), *in.studyPlans);
   });
   // The wrongbook's count refreshed (1268, an item window closed with new mistakes) shows on the
   // study centre's card; other pages keep the dispatch installed before.

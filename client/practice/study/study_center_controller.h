@@ -18,6 +18,7 @@
 struct MainFrameFeeds;
 
 class CControllerMgr;
+class SPCache;
 class CStudyCenterHandler;
 namespace DuiLib {
 class CButtonUI;
@@ -34,9 +35,10 @@ class CStudyCenterController : public CWndController {
 
   // The main window's paint manager and the run's registry the page is alive in (outliving the
   // page and its answers).
-  // The services are the run's (the score synchronisation of an acquired paper).
+  // The services are the run's (the score synchronisation of an acquired paper); the study plan
+  // cache is the run's too.
   CStudyCenterController(DuiLib::CPaintManagerUI* paintManager, CControllerMgr& controllers,
-                         const JobServices& services);
+                         const JobServices& services, SPCache& studyPlans);
   ~CStudyCenterController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
@@ -108,6 +110,7 @@ class CStudyCenterController : public CWndController {
   HWND m_mainWindow = nullptr;
   CControllerMgr& m_controllers;
   const JobServices m_services;
+  SPCache& m_studyPlans;  // the run's, which outlives the page and its jobs
   bool m_initialised = false;
   DuiLib::COptionUI* m_columnOption = nullptr;
   CThreadWorker m_worker{1024};

@@ -33,19 +33,19 @@ const char* StudyPlanScoreColour(double value) {
   return "#FA4F4F";
 }
 
-void CStudyPlanFrame::RegisterMaker(const JobServices& services) {
-  FrameMakers::Register("CStudyPlanFrame", [&services](const FrameArgs&) {
-    auto* frame = new CStudyPlanFrame(services);
+void CStudyPlanFrame::RegisterMaker(const JobServices& services, SPCache& studyPlans) {
+  FrameMakers::Register("CStudyPlanFrame", [&services, &studyPlans](const FrameArgs&) {
+    auto* frame = new CStudyPlanFrame(services, studyPlans);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
 
-void RegisterStudyPlanFrames(const JobServices& services) {
-  CStudyPlanFrame::RegisterMaker(services);
+void RegisterStudyPlanFrames(const JobServices& services, SPCache& studyPlans) {
+  CStudyPlanFrame::RegisterMaker(services, studyPlans);
   // The module entries read the current plan from the cache; the tag shows the homework still
   // to do (the second counter less the first).
-  SetCurrentStudyPlanReader([]() -> std::shared_ptr<const StudyPlanCounts> {
-    const SPPlan plan = CStudyPlanHandler::GetCurrentPlan();
+  SetCurrentStudyPlanReader([&studyPlans]() -> std::shared_ptr<const StudyPlanCounts> {
+    const SPPlan plan = CStudyPlanHandler::GetCurrentPlan(studyPlans);
     if (!plan) return nullptr;
     auto counts = std::make_shared<StudyPlanCounts>();
     counts->complete_count = plan->complete_count;
@@ -58,7 +58,7 @@ void RegisterStudyPlanFrames(const JobServices& services) {
   });
 }
 
-CStudyPlanFrame::CStudyPlanFrame(const JobServices& services) {
+CStudyPlanFrame::CStudyPlanFrame(const JobServices& services, SPCache& studyPlans) : m_handler(studyPlans) {
   m_handler.SetWindowOperations(StudyPlanOpen::Operations(services));
 }
 
@@ -103,27 +103,31 @@ bool CStudyPlanFrame::RunLoading(std::function<int()> task, int* code) {
 
 void CStudyPlanFrame::LoadInitialPlan() {
   int code = -1;
-  if (!RunLoading([] { return CStudyPlanHandler::LoadCurrentPlan([] {}); }, &code)) return;
+  SPCache* plans = &m_handler.Cache();
+  if (!RunLoading([plans] { return CStudyPlanHandler::LoadCurrentPlan(*plans, [] {}); }, &code)) return;
   if (code != 0) {
     ShowRetry("OpCurr");
     return;
   }
-  ShowPlan(CStudyPlanHandler::GetCurrentPlan());
+  ShowPlan(CStudyPlanHandler::GetCurrentPlan(m_handler.Cache()));
 }
 
 void CStudyPlanFrame::SwitchView(const CString& name) {
   int code = -1;
   if (name == "OpCurr") {
-    if (!RunLoading([] { return CStudyPlanHandler::LoadCurrentPlan([] {}); }, &code)) return;
+    SPCache* plans = &m_handler.Cache();
+    if (!RunLoading([plans] { return CStudyPlanHandler::LoadCurrentPlan(*plans, [] {}); }, &code)) return;
     if (code != 0) {
       ShowRetry("OpCurr");
       return;
     }
     SetViewMode(0);
-    ShowPlan(CStudyPlanHandler::GetCurrentPlan());
+    ShowPlan(CStudyPlanHandler::GetCurrentPlan(m_handler.Cache()));
   } else if (name == "OpHist") {
     const int page = m_pager != nullptr ? m_pager->GetCurPage() : 0;
-    if (!RunLoading([page] { return CStudyPlanHandler::GetPlanListFromServer(2, page, CString(), CString()); }, &code)) {
+    if (!RunLoading([plans = &m_handler.Cache(), page] {
+          return CStudyPlanHandler::GetPlanListFromServer(*plans, 2, page, CString(), CString());
+        }, &code)) {
       return;
     }
     if (code != 0) {
@@ -144,15 +148,15 @@ void CStudyPlanFrame::OnPageChanged(int pageIndex) {
 
 void CStudyPlanFrame::OpenHistoryPlan(const CString& planId) {
   if (!RunLoading(
-          [planId] {
-            CStudyPlanHandler::LoadPlanDetail(planId);
+          [plans = &m_handler.Cache(), planId] {
+            CStudyPlanHandler::LoadPlanDetail(*plans, planId);
             return 0;
           },
           nullptr)) {
     return;
   }
   SetViewMode(2);
-  ShowPlan(CStudyPlanHandler::GetPlanById(planId));
+  ShowPlan(CStudyPlanHandler::GetPlanById(m_handler.Cache(), planId));
 }
 
 void CStudyPlanFrame::OnRefresh() {
@@ -167,15 +171,15 @@ void CStudyPlanFrame::OnRefresh() {
       if (!m_shown) return;
       const CString id = m_shown->id;
       if (!RunLoading(
-              [id] {
-                CStudyPlanHandler::GetPlanListFromServer(0, 0, CString(), id);
+              [plans = &m_handler.Cache(), id] {
+                CStudyPlanHandler::GetPlanListFromServer(*plans, 0, 0, CString(), id);
                 return 0;
               },
               nullptr)) {
         return;
       }
       // The history now holds only this plan; a plan the reply no longer has stays as shown.
-      if (SPPlan fresh = CStudyPlanHandler::GetPlanById(id)) m_shown = fresh;
+      if (SPPlan fresh = CStudyPlanHandler::GetPlanById(m_handler.Cache(), id)) m_shown = fresh;
       ShowPlan(m_shown);
       break;
     }
@@ -267,16 +271,16 @@ CControlUI* CStudyPlanFrame::BuildHistoryEntry(const SPStruct& plan) {
 }
 
 void CStudyPlanFrame::ShowHistoryList() {
-  if (CStudyPlanHandler::GetHistoryPlanCount() == 0) {
+  if (CStudyPlanHandler::GetHistoryPlanCount(m_handler.Cache()) == 0) {
     ShowMessage("当前暂无历史计划");
     return;
   }
-  if (m_pager != nullptr) m_pager->SetTotalCount(CStudyPlanHandler::GetPlanTotalCount());
+  if (m_pager != nullptr) m_pager->SetTotalCount(CStudyPlanHandler::GetPlanTotalCount(m_handler.Cache()));
   CContainerUI* list = Container("TilePlanList");
   if (list == nullptr) return;
   SetThinVScrollBar(list);
   list->RemoveAll();
-  for (const SPPlan& plan : CStudyPlanHandler::GetHistoryPlans()) {
+  for (const SPPlan& plan : CStudyPlanHandler::GetHistoryPlans(m_handler.Cache())) {
     if (CControlUI* entry = BuildHistoryEntry(*plan)) list->Add(entry);
   }
   list->SetScrollPos(SIZE{0, 0});

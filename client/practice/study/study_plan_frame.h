@@ -37,12 +37,14 @@ class CStudyPlanFrame : public FrameSkeleton {
       "file='StudyPlan\\Bg_StudyPlan.png' dest='0,0,960,%d' xtiled='true' ytiled='true'";
   static constexpr const char* kHomeworkBackground = "file='Homework\\Bg_Homework_Homepage.png' dest='0,0,960,209'";
 
-  // The services are the run's (a plan's homework paper prepared).
-  explicit CStudyPlanFrame(const JobServices& services);
+  // A window over the run's services (a plan's homework paper prepared) and its study plan cache,
+  // which outlive it and its jobs.
+  CStudyPlanFrame(const JobServices& services, SPCache& studyPlans);
   ~CStudyPlanFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "StudyPlanFrame"; }
-  // Registers the frame class "CStudyPlanFrame" (no arguments); each window gets the services.
-  static void RegisterMaker(const JobServices& services);
+  // Registers the frame class "CStudyPlanFrame" (no arguments); each window gets the services and
+  // is over the cache.
+  static void RegisterMaker(const JobServices& services, SPCache& studyPlans);
 
   void Notify(DuiLib::TNotifyUI& msg) override;
   void OnSelectChanged(DuiLib::TNotifyUI& msg) override;
@@ -119,5 +121,6 @@ class CStudyPlanFrame : public FrameSkeleton {
 const char* StudyPlanScoreColour(double value);
 // The study plan's frames and seams: the window's maker, and the plan reader of the module
 // entries (completion, average, and the homework done and in the plan as the counters whose
-// difference the entry's tag shows). Called once at start-up, with the run's services.
-void RegisterStudyPlanFrames(const JobServices& services);
+// difference the entry's tag shows), both over the run's cache. Called once at start-up, with the
+// run's services.
+void RegisterStudyPlanFrames(const JobServices& services, SPCache& studyPlans);

@@ -39,7 +39,10 @@ bool Visible(const CControlUI* c) { return c != nullptr && c->IsVisible(); }
 
 std::atomic<CSymbolItemFrameWnd*> CSymbolItemFrameWnd::s_recording{nullptr};
 
-CSymbolItemFrameWnd::CSymbolItemFrameWnd(const JobServices& services) : CStepItemFrameWnd(services) { UseStrategy(m_hooks); }
+CSymbolItemFrameWnd::CSymbolItemFrameWnd(const JobServices& services, CHomeworkTime& homeworkTime)
+    : CStepItemFrameWnd(services, homeworkTime) {
+  UseStrategy(m_hooks);
+}
 
 CSymbolItemFrameWnd::~CSymbolItemFrameWnd() {
   CSymbolItemFrameWnd* self = this;
@@ -47,9 +50,9 @@ CSymbolItemFrameWnd::~CSymbolItemFrameWnd() {
   if (StreamScoreOn && StreamEngineOn() && lgr::IsStreamScoreBusy() == 1) lgr::SuspendStreamScore();
 }
 
-void CSymbolItemFrameWnd::RegisterMaker(const JobServices& services) {
-  FrameMakers::Register("CSymbolItemFrameWnd", [&services](const FrameArgs& args) {
-    auto* wnd = new CSymbolItemFrameWnd(services);
+void CSymbolItemFrameWnd::RegisterMaker(const JobServices& services, CHomeworkTime& homeworkTime) {
+  FrameMakers::Register("CSymbolItemFrameWnd", [&services, &homeworkTime](const FrameArgs& args) {
+    auto* wnd = new CSymbolItemFrameWnd(services, homeworkTime);
     ItemWindowOpening open;
     open.homeworkId = args.Get<CString>(0);
     open.pubNo = args.Get<CString>(1);
@@ -166,11 +169,7 @@ void CSymbolItemFrameWnd::ShowItemPage() {
   const ItemCursor* steps = Steps(m_sel.index);
   ItemCursor first = steps != nullptr ? *steps : ItemCursor();
   const ItemCtrlInfo page = first.IsEmpty() ? ItemCtrlInfo() : first.Rewind();
-  if (page.PlayType == "view.html") {
-    ShowStepView(page, false);
-  } else {
-    LoadPage(m_paths.defaultPage);
-  }
+  ShowStepPage(page);
 }
 
 void CSymbolItemFrameWnd::RefreshSelectionStatus() {
@@ -268,16 +267,8 @@ void CSymbolItemFrameWnd::OnClick(TNotifyUI& msg) {
   } else if (name == "StopBtn") {
     SetControlState(kPlay);
     PauseStep();
-  } else if (name == "RecordStopBtn") {
-    EndRecordingEarly();
-  } else if (name == "ListenBtn" || (name == "ListenDescBtn" && Visible(m_slots.listenBtn))) {
-    ListenMaterial(true);
-  } else if (name == "ReplayBtn" || (name == "ReplayDescBtn" && Visible(m_slots.replayBtn))) {
-    ReplayRecording(true);
-  } else if (name == "ListenDescBtn" && Visible(m_listenGif)) {
-    ListenMaterial(false);
-  } else if (name == "ReplayDescBtn" && Visible(m_replayGif)) {
-    ReplayRecording(false);
+  } else if (ClickRecordingButton(name)) {
+    // The recording's early stop, the material and the replay.
   } else if (name == "Common_CloseBtn") {
     if (m_fromLearning) {
       auto request = std::make_unique<MainWndMsgParam>();

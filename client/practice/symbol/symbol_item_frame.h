@@ -36,15 +36,16 @@ class CSymbolItemFrameWnd : public CStepItemFrameWnd {
   // The heap record of message 1184 (an item picked in the navigation window), freed here.
   using NaviPick = SymbolItemPick;
 
-  explicit CSymbolItemFrameWnd(const JobServices& services);
+  // A window over the run's job services and homework use-time keeper (which outlive it).
+  CSymbolItemFrameWnd(const JobServices& services, CHomeworkTime& homeworkTime);
   ~CSymbolItemFrameWnd() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
   // Registers the frame class "CSymbolItemFrameWnd" with the opener's values: homework id,
   // paper publish number, the from-learning flag.
   // The maker of the window; each window made gets a copy of the services (kept by reference:
-  // the run's, which outlive the maker).
-  static void RegisterMaker(const JobServices& services);
+  // the run's, which outlive the maker) and the run's homework use-time keeper.
+  static void RegisterMaker(const JobServices& services, CHomeworkTime& homeworkTime);
   // The window's title: the product title followed by "-音标练习-练习页".
   static CString WindowTitle();
   void SetFromLearning(bool v) { m_fromLearning = v; }

@@ -77,6 +77,7 @@ LRESULT CSymbolItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHand
 
   const double threshold = std::clamp(CClientSettings::Get().pc_accept_reject_score, 0.0, 5.0);
   ScoreReplyPolicy policy;
+  policy.homeworkTime = &HomeworkTime();
   policy.moduleName = "Symbol";
   policy.blankAfterTaskId = true;
   policy.failedCodes = false;
@@ -89,7 +90,8 @@ LRESULT CSymbolItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHand
     }
     return v;
   };
-  policy.store = [category](PracticeItemInfo& owner, TaskResource& task, HistoryScoreRow& row) {
+  policy.store = [category, keeper = policy.homeworkTime](PracticeItemInfo& owner, TaskResource& task,
+                                                          HistoryScoreRow& row) {
     // The task's points: maximum × score ÷ 5, adjusted and to two decimals.
     row.Score = AdjustAndRoundScore(task.fullScore * row.EngineScore / 5, 2, true, 0);
     task.point = row.Score;
@@ -97,7 +99,7 @@ LRESULT CSymbolItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHand
     if (DetailCategory(category)) owner.Score = row;
     SYMBOL_LOG(LOG_DEBUG, "CSymbolItemFrameWnd::OnCopyData aliInst.InsertRecord >>");
     CAliOSS uploads;
-    uploads.InsertRecord(&owner, task.recordFile, &row, false);
+    uploads.InsertRecord(*keeper, &owner, task.recordFile, &row, false);
     SYMBOL_LOG(LOG_DEBUG, "CSymbolItemFrameWnd::OnCopyData aliInst.InsertRecord <<");
     return true;
   };

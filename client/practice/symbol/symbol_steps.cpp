@@ -5,7 +5,6 @@
 #include "client/core/script_literal.h"
 #include "client/core/window_messages.h"
 #include "client/exam/step_player.h"
-#include "client/exam/step_scripts.h"
 #include "client/practice/symbol/symbol_item_frame.h"
 #include "client/scoring/task_resource.h"
 #include "client/ui/cef_browser_ui.h"
@@ -17,9 +16,6 @@ namespace {
 
 void Show(CControlUI* c, bool on) {
   if (c != nullptr) c->SetVisible(on);
-}
-void Enable(CControlUI* c, bool on) {
-  if (c != nullptr) c->SetEnabled(on);
 }
 
 }  // namespace
@@ -36,14 +32,7 @@ void CSymbolItemFrameWnd::OperFlow() {
           step.PublishID.GetString(), step.FileName.GetString(), type.GetString(), step.PlayTime);
 
   if (type == "view.html") {
-    Show(m_controls.cefContent, true);
-    ShowStepView(step, false);
-    ShowVideoSurface(false);
-    if (step.PlayTime == 0) {
-      EndOfStep();
-      NextOperFlow();
-      return;
-    }
+    if (RunViewStep(step, false)) return;
   } else if (type == "file.video") {
     Show(m_controls.cefContent, false);
     ShowVideoSurface(true);
@@ -58,10 +47,7 @@ void CSymbolItemFrameWnd::OperFlow() {
   } else if (type == "action.record") {
     StartRecording(step);
   } else if (type == "script" || type == "changetext") {
-    if (const std::optional<CString> call =
-            StepScripts::ScriptStepCall(step.PlayType, step.FileName, step.FileParams, m_scores.pageCheckChoose)) {
-      RunPageScript(*call);
-    }
+    RunScriptStep(step);
     NextOperFlow();
     return;
   } else if (type == "pause") {
@@ -96,12 +82,7 @@ void CSymbolItemFrameWnd::NextOperFlow() {
   }
   // The end of the item: wait for its scores.
   SetControlState(kScoring);
-  Enable(m_slots.nextBtn, false);
-  Enable(m_slots.prevBtn, false);
-  Enable(m_controls.volumeBtn, false);
-  ShowReturnButtons(false);
-  m_wait.Begin();
-  m_run.redoRequested = false;
+  BeginItemScoreWait();
   if (m_recordStarted) {
     // After a synchronised video the item's own page comes back, where its result shows.
     if (steps->Index() > 0 && IsSynchroVideo(steps->GetPrevious())) ShowItemPage();

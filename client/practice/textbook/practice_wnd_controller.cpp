@@ -16,15 +16,7 @@ CPracticeWndController::CPracticeWndController(CPaintManagerUI* paintManager) {
   m_pageKind = 2;
 }
 
-CPracticeWndController::~CPracticeWndController() { m_sortList = nullptr; }
-
-void CPracticeWndController::Notify(const CString& suffix, int number, TNotifyUI& msg) {
-  if (msg.sType == "click") {
-    OnClick(suffix, number);
-  } else if (msg.sType == "selectchanged") {
-    OnListItemSelect(suffix, number, msg);
-  }
-}
+CPracticeWndController::~CPracticeWndController() = default;
 
 LRESULT CPracticeWndController::HandleMessage(UINT, WPARAM, LPARAM, BOOL&) { return 0; }
 
@@ -41,36 +33,14 @@ void CPracticeWndController::OnClick(const CString& suffix, int number) {
   msgpayload::PostToMain(message, std::move(param));
 }
 
-void CPracticeWndController::OnListItemSelect(const CString& text, int number, TNotifyUI& msg) {
-  CWndController::OnListItemSelect(text, number, msg);
-  if (msg.pSender == nullptr) return;
-  FillList(msg.pSender->GetManager(), CString(msg.pSender->GetText().c_str()));
-}
-
-void CPracticeWndController::OnListItemClick(const CString&, int, TNotifyUI& msg) {
-  if (msg.pSender == nullptr) return;
-  FillList(m_pPaintManager, CString(msg.pSender->GetText().c_str()));
-}
-
 void CPracticeWndController::FillList(CPaintManagerUI* pm, const CString& book) {
   if (pm == nullptr) return;
-  if (m_sortList == nullptr) m_sortList = pm->FindControl("Practice_SortListItemCtrl");
-  CControlUI* found = pm->FindControl("Practice_List");
-  auto* list = found != nullptr ? static_cast<CContainerUI*>(found->GetInterface("Container")) : nullptr;
+  CContainerUI* list = ClearedList(pm, "Practice_SortListItemCtrl", "Practice_List");
   if (list == nullptr) return;
-  list->RemoveAll();
   const CString resId = CUserUtil::GetCurrentUserInfo().ResID;
   std::vector<ResourceDetailRow*> rows;
   CResourceDetailTable::getUnits(resId, "4", book, rows);
-  m_units = 1;
-  bool unnamed = false;
-  for (const ResourceDetailRow* row : rows) unnamed |= row->UnitName.IsEmpty() || row->UnitName == "\n";
-  if (unnamed) {
-    for (ResourceDetailRow* row : rows) delete row;
-    rows.clear();
-    CResourceDetailTable::getRows(resId, "4", book, rows);
-    m_units = 0;
-  }
+  m_units = UnitsOrPapers(resId, book, rows) ? 1 : 0;
   FillSortList(rows, list);
 }
 

@@ -147,6 +147,7 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
     FrameUtil::Install(&waiting_);
     mainOpeners_ = &waiting_;
     InstallHomeworkServices(context_);
+    mainHomeworkTime_ = &context_.homeworkTime;  // the run's one keeper, the main window's too
     // Every page frame the main window opens is a plain window here, noted with the tables'
     // state at that moment.
     for (const PageFrameRow& row : PageFrameOpeners::Rows()) {
@@ -178,9 +179,6 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
     ModuleWorkFeeds::Reset();
     CHomeworkSteps::Install({});
     HomeworkScoreDetails::Clear();
-    CHomeworkTime::Instance()->SetEndSink(nullptr);
-    CHomeworkTime::Instance()->BeginTiming("", "", 0);
-    CHomeworkTime::Instance()->SetStartTime(0);
     HomeworkContext::Global() = HomeworkContext();
     FrameState::homeworkResultView = false;
     FrameState::practiseAgain = false;
@@ -316,16 +314,16 @@ TEST_F(HomeworkEndToEndTest, ModuleWorkFromTheTabIsTimedStoredAndReported) {
   ASSERT_TRUE(::PostMessage(main_, WM_MAIN_OPEN_MODULE_WORK, reinterpret_cast<WPARAM>(work), 0));
   ui_.PumpUntilIdle();
   EXPECT_EQ(OpenedMessages(), std::vector<UINT>{WM_OPEN_LISTEN_ITEM});
-  EXPECT_EQ(CHomeworkTime::Instance()->TimedHomework(), "21");
-  EXPECT_EQ(CHomeworkTime::Instance()->GetCostNow("21"), 100);
+  EXPECT_EQ(context_.homeworkTime.TimedHomework(), "21");
+  EXPECT_EQ(context_.homeworkTime.GetCostNow("21"), 100);
 
   // 50 s in the practice window, then the return: the whole time is stored at once (before the
   // tab's refresh) and reported on the pool.
   ui_.Clock().Advance(50'000);
-  EXPECT_EQ(CHomeworkTime::Instance()->GetCostNow("21"), 150);
+  EXPECT_EQ(context_.homeworkTime.GetCostNow("21"), 150);
   ::SendMessage(main_, WM_RETURN_TO_MAIN, 0, 0);
   EXPECT_EQ(HomeworkList::GetHomework("21").UseTime, 150);
-  EXPECT_EQ(CHomeworkTime::Instance()->TimedHomework(), "");
+  EXPECT_EQ(context_.homeworkTime.TimedHomework(), "");
   ASSERT_TRUE(WaitForCalls("m/homework/set-use-time", 1));
   const fake::ServiceCall report = service_->Calls("m/homework/set-use-time").front();
   EXPECT_EQ(report.Param("homework_id"), "21");
@@ -378,7 +376,7 @@ TEST_F(HomeworkEndToEndTest, ReadingWritingResultFillsTheTablesBeforeTheReportOp
   }
   EXPECT_EQ(Int("select count(*) from rw_result where HomeworkID='31' and Input='B' and IsHandled=1"), 1);
   EXPECT_TRUE(FrameState::homeworkResultView.load());
-  EXPECT_EQ(CHomeworkTime::Instance()->TimedHomework(), "") << "a result view is not timed";
+  EXPECT_EQ(context_.homeworkTime.TimedHomework(), "") << "a result view is not timed";
 }
 
 // The homework's road through its home page on the real main window and the program's own
@@ -451,8 +449,8 @@ TEST_F(HomeworkEndToEndTest, TheHomePageOpensTheListeningWorkAndTheReturnReports
   auto* window = dynamic_cast<CListenItemFrameWnd*>(apptest::FrameOf(listen));
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->ItemCount(), 7);
-  EXPECT_EQ(CHomeworkTime::Instance()->TimedHomework(), "41");
-  EXPECT_EQ(CHomeworkTime::Instance()->GetCostNow("41"), 20);
+  EXPECT_EQ(context_.homeworkTime.TimedHomework(), "41");
+  EXPECT_EQ(context_.homeworkTime.GetCostNow("41"), 20);
   EXPECT_TRUE(FrameState::homeworkLaunched.load()) << "opened unfinished from the tab";
   const std::uint64_t practiceStart = ui_.Clock().NowMs();
 
@@ -504,7 +502,7 @@ TEST_F(HomeworkEndToEndTest, TheHomePageOpensTheListeningWorkAndTheReturnReports
   const int practised = static_cast<int>((ui_.Clock().NowMs() - practiceStart) / 1000);
   window->PaintManager().SendNotify(window->PaintManager().FindControl("Common_CloseBtn"), "click");
   ui_.PumpUntilIdle();
-  EXPECT_EQ(CHomeworkTime::Instance()->TimedHomework(), "");
+  EXPECT_EQ(context_.homeworkTime.TimedHomework(), "");
   ASSERT_TRUE(WaitForCalls("m/homework/set-use-time", 1));
   const fake::ServiceCall report = service_->Calls("m/homework/set-use-time").front();
   EXPECT_EQ(report.Param("homework_id"), "41");
@@ -525,7 +523,6 @@ TEST_F(HomeworkEndToEndTest, TheHomePageOpensTheListeningWorkAndTheReturnReports
 // naming 1304), which reloads its plan: one plan window throughout.
 TEST_F(HomeworkEndToEndTest, TheStudyPlanOpensItsHomeworkAndIsRefreshedWhenItCloses) {
   ImportListenPaper();
-  SPCache::Instance().ResetForTest();
   fake::PlanRoutes plans(*service_);
   fake::PlanEntry plan;
   plan.json = R"({"id":"p1","name":"三月学习计划","type":1,"begin":10,"end":4102444800,"remark":"",)"
@@ -565,7 +562,7 @@ TEST_F(HomeworkEndToEndTest, TheStudyPlanOpensItsHomeworkAndIsRefreshedWhenItClo
   ASSERT_NE(listen, nullptr);
   auto* window = dynamic_cast<CListenItemFrameWnd*>(apptest::FrameOf(listen));
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(CHomeworkTime::Instance()->TimedHomework(), "41");
+  EXPECT_EQ(context_.homeworkTime.TimedHomework(), "41");
 
   // Closing it: the plan window is asked to refresh itself (its current plan again).
   const int lists = service_->CallCount("g/homework/plan-list");
@@ -581,7 +578,6 @@ TEST_F(HomeworkEndToEndTest, TheStudyPlanOpensItsHomeworkAndIsRefreshedWhenItClo
   SettlePoolOnTheClock();
   ::DestroyWindow(planWindow);
   ui_.PumpUntilIdle();
-  SPCache::Instance().ResetForTest();
   DataFolder::SetDataFolder("");
   FrameMakers::Clear();
 }

@@ -77,7 +77,6 @@ class HomeworkServicesTest : public NetFixture {
     CHomeworkSteps::Install({});
     HomeworkStructFeeds::Install({});
     HomeworkScoreDetails::Clear();
-    CHomeworkTime::Instance()->BeginTiming("", "", 0);
     HomeworkContext::Global() = HomeworkContext();
     NetFixture::TearDown();
   }
@@ -165,10 +164,10 @@ TEST_F(HomeworkServicesTest, WorkItemRefreshEssayColumnsAndTiming) {
   EXPECT_EQ(row.Name, "n");
 
   ModuleWorkFeeds::startHomeworkTime("7", 0, 0);
-  EXPECT_EQ(CHomeworkTime::Instance()->TimedHomework(), "7");
-  EXPECT_GE(CHomeworkTime::Instance()->GetCostNow("7"), 40);  // on from the stored use time
+  EXPECT_EQ(context_.homeworkTime.TimedHomework(), "7");
+  EXPECT_GE(context_.homeworkTime.GetCostNow("7"), 40);  // on from the stored use time
   ModuleWorkFeeds::startHomeworkTime("7", 1, 0);
-  EXPECT_LT(CHomeworkTime::Instance()->GetCostNow("7"), 40);  // killed: from 0
+  EXPECT_LT(context_.homeworkTime.GetCostNow("7"), 40);  // killed: from 0
 }
 
 // A homework page opened by id (an item window's way back) ends the homework's use timing in the
@@ -180,14 +179,14 @@ TEST_F(HomeworkServicesTest, OpenedHomeworkPageEndsTheUseTimingInTheKeeper) {
     bool reset, updateLastUse, final;
   };
   std::vector<End> ends;
-  CHomeworkTime::Instance()->SetEndSink([&ends](const CString& id, bool reset, bool updateLastUse, bool final) {
+  context_.homeworkTime.SetEndSink([&ends](const CString& id, bool reset, bool updateLastUse, bool final) {
     ends.push_back({id, reset, updateLastUse, final});
   });
   FrameState::skipHomeworkTiming = true;
   EXPECT_TRUE(HomeworkWindows::OpenHomeworkById("hp", false));
   EXPECT_TRUE(ends.empty()) << "skipped once";
   EXPECT_TRUE(HomeworkWindows::OpenHomeworkById("hp", true));
-  CHomeworkTime::Instance()->SetEndSink(nullptr);
+  context_.homeworkTime.SetEndSink(nullptr);
   ASSERT_EQ(ends.size(), 1u);
   EXPECT_EQ(ends[0].id, "hp");
   EXPECT_FALSE(ends[0].reset);

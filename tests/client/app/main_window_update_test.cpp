@@ -35,6 +35,7 @@ class MainWindowUpdateTest : public mainframetest::MainFrameFixture {
     MainFrameFixture::SetUp();
     InstallFrameMakers(context_);
     mainFeeds_ = &context_.feeds;
+    mainHomeworkTime_ = &context_.homeworkTime;
     // The prompt window would start the updater: the test notes its owner instead.
     updater::openPrompt = [this](HWND owner) { prompts_.push_back(owner); };
   }

@@ -10,6 +10,7 @@
 #include "client/app/single_instance.h"
 #include "tests/client/app/testutil/app_test_support.h"
 #include "client/core/companion_programs.h"
+#include "client/core/homework_time.h"
 #include "client/core/message_window.h"
 #include "tests/client/core/testutil/jobs.h"
 #include "client/db/upload_tables.h"
@@ -165,7 +166,8 @@ class LogoutTest : public NetFixture {
     UploadRecRow row;
     row.UserID = "13800000009";
     row.HomeworkID = "h1";
-    ASSERT_GT(CRecDataForUpload::insert(row), 0);
+    CHomeworkTime idle;  // no homework timed
+    ASSERT_GT(CRecDataForUpload::insert(row, idle), 0);
   }
   std::string ActiveAccount() { return Text("select Value from Config where Section='System' and Entry='ActiveUser'"); }
 

@@ -231,16 +231,15 @@ TEST(ElapsedTime, MinutesAndSecondsSinceTheStart) {
   }
   EXPECT_EQ(text, "62:05");
 
-  CHomeworkTime::Instance()->SetStartTime(0);
-  EXPECT_EQ(ItemText::FormatMinSec(0), "") << "no start and no homework being timed";
+  CHomeworkTime keeper;
+  EXPECT_EQ(ItemText::FormatMinSec(keeper.GetStartTime()), "") << "no start and no homework being timed";
   EXPECT_EQ(ItemText::FormatMinSec(-5), "");
   for (int attempt = 0; attempt < 3; ++attempt) {
     std::int64_t now = static_cast<std::int64_t>(CTimeUtil::GetTickMs(false));
-    CHomeworkTime::Instance()->SetStartTime(now - 59);
-    text = ItemText::FormatMinSec(0);
+    keeper.SetStartTime(now - 59);
+    text = ItemText::FormatMinSec(keeper.GetStartTime());
     if (static_cast<std::int64_t>(CTimeUtil::GetTickMs(false)) == now) break;
   }
-  CHomeworkTime::Instance()->SetStartTime(0);
   EXPECT_EQ(text, "00:59") << "the homework timer's start";
 }
 

@@ -7,6 +7,7 @@
 
 #include "client/core/engine_choice.h"
 #include "client/core/frame_util.h"
+#include "client/core/homework_time.h"
 #include "client/db/stored_scoring.h"
 #include "tests/client/core/testutil/recording_openers.h"
 #include "tests/client/db/testutil/db_fixture.h"
@@ -116,7 +117,8 @@ TEST_F(EngineChoiceTest, WaitEndsWithSuccessOnceTheHomeworkRowsAreSubmitted) {
   UploadRecRow row;
   row.UserID = "u1";
   row.HomeworkID = "H1";
-  CRecDataForUpload::insert(row);
+  CHomeworkTime idle;  // no homework timed
+  CRecDataForUpload::insert(row, idle);
   CRecDataForUpload::setMissed(1);  // missed rows still count as waiting
 
   LoadingEnds ends;
@@ -136,7 +138,8 @@ TEST_F(EngineChoiceTest, WaitGivesUpAfterItsRounds) {
   UploadRecRow row;
   row.UserID = "u1";
   row.HomeworkID = "H1";
-  CRecDataForUpload::insert(row);
+  CHomeworkTime idle;  // no homework timed
+  CRecDataForUpload::insert(row, idle);
   LoadingEnds ends;
   FrameUtil::Install(&ends);
   auto start = std::chrono::steady_clock::now();

@@ -18,12 +18,9 @@ class HomeworkTimeTest : public DbFixture {
  protected:
   void SetUp() override {
     DbFixture::SetUp();
-    InstallHomeworkTimeReader();
+    InstallHomeworkTimeReader(keeper_);
   }
   void TearDown() override {
-    CHomeworkTime::Instance()->SetStoredUseReader(nullptr);
-    CHomeworkTime::Instance()->BeginTiming("", "", 0);
-    CHomeworkTime::Instance()->SetStartTime(0);
     win::SetClock(nullptr);
     DbFixture::TearDown();
   }
@@ -41,6 +38,8 @@ class HomeworkTimeTest : public DbFixture {
     va_end(args);
     return text;
   }
+  // The test's own keeper, its reader installed.
+  CHomeworkTime keeper_;
 };
 
 TEST_F(HomeworkTimeTest, StartCountsOnFromTheStoredTime) {
@@ -60,7 +59,7 @@ TEST_F(HomeworkTimeTest, StartCountsOnFromTheStoredTime) {
   };
   win::ManualClock clock(7'000'000);
   win::SetClock(&clock);
-  CHomeworkTime* keeper = CHomeworkTime::Instance();
+  CHomeworkTime* keeper = &keeper_;
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.id << " kill=" << c.kill << " fromLast=" << c.fromLast);
     keeper->SetBegin(c.id, c.kill, c.fromLast);

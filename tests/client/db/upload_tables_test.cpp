@@ -9,12 +9,8 @@ namespace {
 
 class UploadQueueTest : public DbFixture {
  protected:
-  void TearDown() override {
-    CHomeworkTime::Instance()->SetCostSource(nullptr);
-    DbFixture::TearDown();
-  }
   // Queues a row and answers its RecID.
-  static int Queue(const char* paperId, const char* homeworkId, const char* time, const char* userId = "u1") {
+  int Queue(const char* paperId, const char* homeworkId, const char* time, const char* userId = "u1") {
     UploadRecRow row;
     row.UserID = userId;
     row.PaperID = paperId;
@@ -22,13 +18,15 @@ class UploadQueueTest : public DbFixture {
     row.C_Time = time;
     row.Entity_Id = "E";
     row.Entity_OrderId = "2";
-    EXPECT_EQ(CRecDataForUpload::insert(row), 1);
+    EXPECT_EQ(CRecDataForUpload::insert(row, keeper_), 1);
     return Int("select max(RecID) from RecDataForUpload");
   }
+  // The test's homework use-time keeper (nothing timed unless a test says so).
+  CHomeworkTime keeper_;
 };
 
 TEST_F(UploadQueueTest, InsertWritesTheRecordAndNormalisesFlags) {
-  CHomeworkTime::Instance()->SetCostSource([](const CString& id) { return id == "H1" ? 321 : 0; });
+  keeper_.SetCostSource([](const CString& id) { return id == "H1" ? 321 : 0; });
   UploadRecRow row;
   row.UserID = "u1";
   row.Serial_id = "1";
@@ -42,7 +40,7 @@ TEST_F(UploadQueueTest, InsertWritesTheRecordAndNormalisesFlags) {
   row.UseTime = 5;
   row.Correct = 1;
   row.SeqID = "seq";
-  ASSERT_EQ(CRecDataForUpload::insert(row), 1);
+  ASSERT_EQ(CRecDataForUpload::insert(row, keeper_), 1);
   EXPECT_EQ(Text("select IsUploadData||IsUploadXml||IsUploadRec||IsMissed||Retry from RecDataForUpload"), "10000");
   EXPECT_EQ(Int("select UseTime from RecDataForUpload"), 321);
   EXPECT_EQ(Text("select quote(Score) from RecDataForUpload"), "3.46");
@@ -51,7 +49,7 @@ TEST_F(UploadQueueTest, InsertWritesTheRecordAndNormalisesFlags) {
 
   // Outside a homework the record's own UseTime is kept.
   row.HomeworkID = "0";
-  ASSERT_EQ(CRecDataForUpload::insert(row), 1);
+  ASSERT_EQ(CRecDataForUpload::insert(row, keeper_), 1);
   EXPECT_EQ(Int("select UseTime from RecDataForUpload where RecID=2"), 5);
 
   UploadRecRow back;
@@ -135,7 +133,7 @@ TEST_F(UploadQueueTest, PendingXmlPaths) {
   for (const char* p : paths) {
     UploadRecRow row;
     row.XmlPath = p;
-    CRecDataForUpload::insert(row);
+    CRecDataForUpload::insert(row, keeper_);
   }
   std::vector<CString> out;
   EXPECT_EQ(CRecDataForUpload::getPendingXmlPaths(out), 3);

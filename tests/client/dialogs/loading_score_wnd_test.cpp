@@ -7,6 +7,7 @@
 
 #include "tests/client/dialogs/testutil/dialog_fixture.h"
 #include "tests/client/frame/testutil/frame_test_support.h"
+#include "client/core/homework_time.h"
 #include "client/core/window_messages.h"
 #include "client/db/upload_tables.h"
 #include "client/db/user_util.h"
@@ -40,7 +41,8 @@ class LoadingScoreTest : public DialogTest {
     row.UserID = user;
     row.HomeworkID = homeworkId;
     row.PaperID = "p1";
-    return CRecDataForUpload::insert(row);
+    CHomeworkTime idle;  // no homework timed
+    return CRecDataForUpload::insert(row, idle);
   }
   // Advances the platform clock in pauses of the check, pumping and giving the worker real
   // time, until pred holds (bounded).

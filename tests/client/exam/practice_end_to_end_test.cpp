@@ -31,7 +31,8 @@ namespace {
 
 class ScriptPracticeWnd : public CPracticeItemFrameWnd {
  public:
-  explicit ScriptPracticeWnd(const JobServices& services = JobServices()) : CPracticeItemFrameWnd(services) {}
+  explicit ScriptPracticeWnd(CHomeworkTime& homeworkTime, const JobServices& services = JobServices())
+      : CPracticeItemFrameWnd(services, homeworkTime) {}
   std::vector<std::string> scripts;
   int Scripts(const std::string& prefix) const {
     int n = 0;
@@ -108,7 +109,7 @@ TEST_F(PracticeEndToEndTest, StreamScoredRecordingIsStoredAndShown) {
   win::CreateDirectories(win::ResolvePath((CString(data_.c_str()) + "\\7001\\ppr").str()));
   win::WriteFileBytes(win::ResolvePath(ppr.str()), "paper");
 
-  wnd_ = new ScriptPracticeWnd;
+  wnd_ = new ScriptPracticeWnd(homeworkTime_);
   ItemWindowOpening open = wnd_->Opening();
   open.pubNo = "7001";
   open.paperName = "Paper";

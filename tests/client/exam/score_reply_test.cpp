@@ -1,6 +1,7 @@
 // The shared scoring-reply handler: the verdict of one reply (reject rule, adjustment, codes),
 // the item points, the completion test and a run over a small section list whose store is
 // recorded, on a copy of the built database (MarkLog rows).
+#include "client/core/homework_time.h"
 #include "client/db/vek_global_db.h"
 #include "client/exam/score_reply.h"
 
@@ -126,6 +127,7 @@ class ScoreReplyRun : public DbFixture {
     state_.pubNo = "S1";
     state_.voiceTotal = 2;
     state_.waiting = true;
+    policy_.homeworkTime = &keeper_;
     policy_.store = [this](PracticeItemInfo&, TaskResource&, HistoryScoreRow& row) {
       stored_.push_back(row);
       return true;
@@ -135,6 +137,8 @@ class ScoreReplyRun : public DbFixture {
 
   std::vector<std::unique_ptr<PracticeItemInfo>> sections_;
   ScoreReplyState state_;
+  // The run's homework use-time keeper the default store's upload rows read (nothing timed).
+  CHomeworkTime keeper_;
   ScoreReplyPolicy policy_;
   std::vector<HistoryScoreRow> stored_;
 };

@@ -4,6 +4,7 @@
 // database says which).
 #include <gtest/gtest.h>
 
+#include "client/core/homework_time.h"
 #include "client/core/product_texts.h"
 #include "client/core/script_literal.h"
 #include "client/core/vek_global.h"
@@ -64,8 +65,9 @@ TEST_F(BridgeRelayTest, APagesRecordCommandReachesThePracticeWindowOfThePaper) {
   MainFrameFeeds feeds;
   const JobServices services;  // none: the fixture fills none
   const ProgramConfigRecord config;
+  CHomeworkTime homeworkTime;
   OnUi([&] {
-    auto* main = new CMainFrameWnd(feeds, services, WindowOpeners(), config);
+    auto* main = new CMainFrameWnd(feeds, services, WindowOpeners(), config, homeworkTime);
     HWND mainWnd = main->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0, 960, 630);
     HWND practiceWnd =
         wintest::MakeWindow(&practice, ProductTexts::PageTitle("-同步练习").GetString(), nullptr, WS_VISIBLE);

@@ -7,6 +7,7 @@
 #include <cjson/cJSON.h>
 
 #include "client/core/app_paths.h"
+#include "client/core/homework_time.h"
 #include "client/core/md5.h"
 #include "client/core/product_texts.h"
 #include "client/core/script_literal.h"
@@ -125,8 +126,9 @@ TEST_F(HomeMessageRoadTest, HomeTabThenMessageTab) {
   MainFrameFeeds feeds;
   const JobServices services;  // none: the fixture fills none
   const ProgramConfigRecord config;
+  CHomeworkTime homeworkTime;
   OnUi([&] {
-    auto* main = new CMainFrameWnd(feeds, services, WindowOpeners(), config);
+    auto* main = new CMainFrameWnd(feeds, services, WindowOpeners(), config, homeworkTime);
     HWND mainWnd = main->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0, 960, 630);
     ASSERT_NE(mainWnd, nullptr);
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "client/core/release_res_thread.h"
+#include "client/core/homework_time.h"
 #include "client/core/thread_pool.h"
 #include "client/core/vek_global.h"
 #include "client/db/upload_tables.h"
@@ -77,7 +78,8 @@ TEST_F(ExitTest, PendingRowsOfflineWarnAndWaitingChangesNothing) {
     row.UserID = CUserUtil::GetCurrentUserInfo().Account;
     row.HomeworkID = "H1";
     row.PaperID = "P1";
-    CRecDataForUpload::insert(row);
+    CHomeworkTime idle;  // no homework timed
+    CRecDataForUpload::insert(row, idle);
   }
   ASSERT_EQ(CRecDataForUpload::countPendingData(CUserUtil::GetCurrentUserInfo().Account), 2);
   CNetCheck::SetNetworkTestForTest([] { return false; });

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/homework_time.h"
 #include "client/core/main_requests.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/update_choose_thread.h"
@@ -368,7 +369,8 @@ TEST(MainFramePayloadTable, PageFrameRowsMatchThePayloadTable) {
   MainFrameFeeds feeds;
   JobServices services;
   const ProgramConfigRecord config;
-  CMainFrameWnd frame(feeds, services, WindowOpeners(), config);
+  CHomeworkTime homeworkTime;
+  CMainFrameWnd frame(feeds, services, WindowOpeners(), config, homeworkTime);
   EXPECT_STREQ(frame.GetWindowClassName(), kMainWindowClass);
   for (const PageFrameRow& frame_row : PageFrameOpeners::Rows()) {
     const PayloadRow* row = PayloadRowFor(frame_row.message, kMainWindowClass);

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "client/core/product_texts.h"
+#include "client/core/homework_time.h"
 #include "client/core/thread_pool.h"
 #include "client/core/window_messages.h"
 #include "client/db/upload_tables.h"
@@ -34,12 +35,13 @@ class Frames : public mainframetest::RecordingFrames {
  public:
   HWND OpenMainFrame() override {
     RecordingFrames::OpenMainFrame();
-    main = new CMainFrameWnd(feeds, services, WindowOpeners(this), config);
+    main = new CMainFrameWnd(feeds, services, WindowOpeners(this), config, homeworkTime);
     return main->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0, 960, 630);
   }
   MainFrameFeeds feeds;
   JobServices services;  // the fixture's (SetUp), as the program's window gets the run's
   ProgramConfigRecord config;  // the run's configuration: the defaults
+  CHomeworkTime homeworkTime;  // the run's keeper, as the program's window gets the context's
   CMainFrameWnd* main = nullptr;
 };
 
@@ -100,7 +102,8 @@ TEST_F(MainFrameRoadTest, StartUpOpensTheMainWindowWhoseLoopsUploadAQueuedAnswer
   row.XmlPath = "ans_1.xml";
   row.C_Time = "2026-01-01 08:00:00";
   row.HomeworkID = "0";
-  ASSERT_EQ(CRecDataForUpload::insert(row), 1);
+  CHomeworkTime idle;  // no homework timed
+  ASSERT_EQ(CRecDataForUpload::insert(row, idle), 1);
 
   auto* startup = new CStartupFrameWnd([] { return new ReportingJob; }, WindowOpeners(&frames_));
   HWND startupWnd = startup->Create(nullptr, ProductTexts::PageTitle("-启动").GetString(),

@@ -241,7 +241,7 @@ TEST_F(SwitchTest, ReturnFromAHomeworkStopsItsUseTimeUnlessTimedElsewhere) {
   ASSERT_EQ(Exec("insert into homeworklist(HomeworkID, FirstColumnID, Type) values('t12', '30', 12)"), 1);
   ASSERT_EQ(Exec("insert into homeworklist(HomeworkID, FirstColumnID, Type) values('t1', '30', 1)"), 1);
   std::vector<std::string> ended;
-  CHomeworkTime::Instance()->SetEndSink([&](const CString& id, bool reset, bool lastUse, bool final) {
+  homeworkTime_.SetEndSink([&](const CString& id, bool reset, bool lastUse, bool final) {
     ended.push_back(std::string(id.GetString()) + (reset ? " reset" : "") + (lastUse ? " last-use" : "") +
                     (final ? " final" : ""));
   });
@@ -279,7 +279,7 @@ TEST_F(SwitchTest, ReturnFromAHomeworkStopsItsUseTimeUnlessTimedElsewhere) {
   }
   VekGlobal::homeworkMode.store(false);
   VekGlobal::itemWindowRunning.store(false);
-  CHomeworkTime::Instance()->SetEndSink(nullptr);
+  homeworkTime_.SetEndSink(nullptr);
   frame_->Pages().SetController(nullptr);
 }
 

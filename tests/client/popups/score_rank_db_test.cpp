@@ -71,7 +71,6 @@ class ScoreRankTest : public DbFixture {
     server_.Stop();
     service_.reset();
     CSrvInterface::SetCachedServerName("");
-    SPCache::Instance().ResetForTest();
     VekGlobal::SetActiveUser(UserRow{});
     VekGlobal::SetToken("");
     CClientSettings::ResetForTest();
@@ -79,7 +78,7 @@ class ScoreRankTest : public DbFixture {
     DbFixture::TearDown();
   }
   CScoreRankFrame* OpenRank(const std::string& homework, const std::string& plan) {
-    auto* frame = new CScoreRankFrame(homework, plan);
+    auto* frame = new CScoreRankFrame(homework, plan, plans_);
     windows_.push_back(frame->Create(nullptr, "", WS_POPUP | WS_VISIBLE, 0, 0, 0, 480, 420));
     return frame;
   }
@@ -110,6 +109,8 @@ class ScoreRankTest : public DbFixture {
   }
 
   CUiHarness ui_;
+  // The run's study plan cache the rank windows are handed (it outlives them).
+  SPCache plans_;
   RankFrames frames_;
   fake::HttpServer server_;
   std::unique_ptr<fake::SignedService> service_;
@@ -208,7 +209,7 @@ TEST_F(ScoreRankTest, PlanTitlesAndTheCurrentStudentOnce) {
                   c.classId, c.excellent ? "90" : "70");
     SPListReply reply;
     ASSERT_TRUE(ParsePlanListReply(body, 1, 80, reply));
-    SPCache::Instance().ApplyListReply(reply, 1);
+    plans_.ApplyListReply(reply, 1);
     CScoreRankFrame* frame = OpenRank("", "p1");
     EXPECT_EQ(TextOf(frame, "TxtTitle"), c.title);
     EXPECT_EQ(TextOf(frame, "TxtNoData"), "暂无同学进入优秀榜");

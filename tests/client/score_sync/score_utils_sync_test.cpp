@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "client/db/base_opr.h"
+#include "client/core/homework_time.h"
 #include "client/db/cpp_sqlite3.h"
 #include "client/db/homework_list.h"
 #include "client/db/score_tables.h"
@@ -131,14 +132,15 @@ TEST_F(ScoreSyncTest, AHomeworksQueuedAnswersKeepTheStoredScores) {
   queued.Entity_Id = "E102";
   queued.Entity_OrderId = "1";
   queued.HomeworkID = "H1";
-  ASSERT_GE(CRecDataForUpload::insert(queued), 1);
+  CHomeworkTime idle;  // no homework timed
+  ASSERT_GE(CRecDataForUpload::insert(queued, idle), 1);
   ServeHomework({Entry("E101", 1, 7.5)});
   ASSERT_EQ(CScoreUtils().SyncPaperScores("P100", "H1", true, false, nullptr), 0);
   EXPECT_EQ(Rows("HistoryScore_HW", 102), 0) << "only another account's answer waits: the record holds";
 
   Store(102, 2);
   queued.UserID = CUserUtil::GetCurrentUserInfo().Account;
-  ASSERT_GE(CRecDataForUpload::insert(queued), 1);
+  ASSERT_GE(CRecDataForUpload::insert(queued, idle), 1);
   ASSERT_EQ(CScoreUtils().SyncPaperScores("P100", "H1", true, false, nullptr), 0);
   EXPECT_DOUBLE_EQ(ScoreOf("HistoryScore_HW", 101), 7.5);
   EXPECT_DOUBLE_EQ(ScoreOf("HistoryScore_HW", 102), 2) << "the answer still to send keeps its score";

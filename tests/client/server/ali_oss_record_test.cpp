@@ -17,10 +17,6 @@ class RecorderTest : public ScoreFixture {
     AddPaper(1, "P100", "Exam", {"read_sentence"});
     AddPaper(2, "P200", "Practice", {"read_sentence"});
   }
-  void TearDown() override {
-    CHomeworkTime::Instance()->SetCostSource(nullptr);
-    ScoreFixture::TearDown();
-  }
 
   PracticeItemInfo Item(int paperId, const char* homeworkId = "0") {
     PracticeItemInfo item;
@@ -61,6 +57,8 @@ class RecorderTest : public ScoreFixture {
   int ColInt(const char* column) {
     return Int(std::string("select ") + column + " from RecDataForUpload order by RecID desc limit 1");
   }
+  // The run's homework use-time keeper the recorder is handed (nothing timed unless a test says so).
+  CHomeworkTime keeper_;
 };
 
 TEST_F(RecorderTest, ScoreDetailTextsAreExact) {
@@ -83,7 +81,7 @@ TEST_F(RecorderTest, ScoredRecordingQueuesOneRowAndWritesItsXml) {
   PracticeItemInfo item = Item(1);
   HistoryScoreRow score = Scored(item.ItemID);
   CAliOSS oss;
-  ASSERT_EQ(oss.InsertRecord(&item, "rec_01.wav", &score, false), 1);
+  ASSERT_EQ(oss.InsertRecord(keeper_, &item, "rec_01.wav", &score, false), 1);
   EXPECT_EQ(Col("UserID"), "20001");
   EXPECT_EQ(Col("Resource_id"), "R9");
   EXPECT_EQ(Col("Serial_id"), "1");
@@ -114,12 +112,12 @@ TEST_F(RecorderTest, TheAnswersOwnResultIsItsDetailFile) {
   item.ResultXml = "<result of='the earlier answer'/>";
   HistoryScoreRow score = Scored(item.ItemID);
   score.ResultXml = "<result of='this answer'/>";
-  ASSERT_EQ(CAliOSS().InsertRecord(&item, "own_1.wav", &score, false), 1);
+  ASSERT_EQ(CAliOSS().InsertRecord(keeper_, &item, "own_1.wav", &score, false), 1);
   EXPECT_EQ(Col("XmlPath"), "own_1.xml");
   EXPECT_EQ(testutil::ReadText(dir_ + "/userdata/xml/own_1.xml"), "<result of='this answer'/>");
   item.ResultXml.Empty();
   score.ResultXml = "<result of='a first answer'/>";
-  ASSERT_EQ(CAliOSS().InsertRecord(&item, "first_1.wav", &score, false), 1);
+  ASSERT_EQ(CAliOSS().InsertRecord(keeper_, &item, "first_1.wav", &score, false), 1);
   EXPECT_EQ(Col("XmlPath"), "first_1.xml");
   EXPECT_EQ(testutil::ReadText(dir_ + "/userdata/xml/first_1.xml"), "<result of='a first answer'/>");
 }
@@ -135,7 +133,7 @@ TEST_F(RecorderTest, KnownUrlsSetTheFileFlags) {
     HistoryScoreRow score = Scored(item.ItemID);
     score.RecordFileUrl = c.wavUrl;
     score.XMLFileUrl = c.xmlUrl;
-    ASSERT_EQ(CAliOSS().InsertRecord(&item, "r.wav", &score, false), 1);
+    ASSERT_EQ(CAliOSS().InsertRecord(keeper_, &item, "r.wav", &score, false), 1);
     EXPECT_EQ(ColInt("IsUploadData"), c.data) << c.wavUrl;
     EXPECT_EQ(ColInt("IsUploadXml"), c.xml) << c.xmlUrl;
     EXPECT_EQ(Col("WavUrl"), c.wavUrl);
@@ -146,7 +144,7 @@ TEST_F(RecorderTest, PracticePaperTakesItsOwnScoresAndNeverCorrect) {
   PracticeItemInfo item = Item(2);
   HistoryScoreRow score = Scored(item.ItemID);
   score.RecordFileUrl = "https://f/a.wav";
-  ASSERT_EQ(CAliOSS().InsertRecord(&item, "p.wav", &score, true), 1);
+  ASSERT_EQ(CAliOSS().InsertRecord(keeper_, &item, "p.wav", &score, true), 1);
   EXPECT_EQ(Col("Score"), "11.0");
   std::string json = Col("ScoreJson");
   EXPECT_NE(json.find(R"("total_score":"11.00","fluency_score":"12.00")"), std::string::npos) << json;
@@ -159,7 +157,7 @@ TEST_F(RecorderTest, PracticePaperTakesItsOwnScoresAndNeverCorrect) {
 
 TEST_F(RecorderTest, WithoutScoreRowScoresAreZeroAndIdsComeFromTheItem) {
   PracticeItemInfo item = Item(1);
-  ASSERT_EQ(CAliOSS().InsertRecord(&item, "n.wav", nullptr, false), 1);
+  ASSERT_EQ(CAliOSS().InsertRecord(keeper_, &item, "n.wav", nullptr, false), 1);
   EXPECT_EQ(Col("Score"), "0.0");
   EXPECT_NE(Col("ScoreJson").find(R"("total_score":"0.00")"), std::string::npos);
   EXPECT_NE(Col("ScoreJson").find(R"("sid":"")"), std::string::npos);
@@ -171,14 +169,14 @@ TEST_F(RecorderTest, WithoutScoreRowScoresAreZeroAndIdsComeFromTheItem) {
 TEST_F(RecorderTest, ExistingXmlIsKept) {
   testutil::WriteText(dir_ + "/userdata/xml/keep.xml", "earlier");
   PracticeItemInfo item = Item(1);
-  ASSERT_EQ(CAliOSS().InsertRecord(&item, "keep.wav", nullptr, false), 1);
+  ASSERT_EQ(CAliOSS().InsertRecord(keeper_, &item, "keep.wav", nullptr, false), 1);
   EXPECT_EQ(testutil::ReadText(dir_ + "/userdata/xml/keep.xml"), "earlier");
   EXPECT_EQ(Col("XmlPath"), "keep.xml");
 }
 
 TEST_F(RecorderTest, ShortRecordNameGivesEmptyBaseName) {
   PracticeItemInfo item = Item(1);
-  ASSERT_EQ(CAliOSS().InsertRecord(&item, "a.w", nullptr, false), 1);
+  ASSERT_EQ(CAliOSS().InsertRecord(keeper_, &item, "a.w", nullptr, false), 1);
   EXPECT_EQ(Col("FilePath"), ".wav");
   EXPECT_EQ(Col("XmlPath"), ".xml");
   EXPECT_TRUE(win::IsRegularFile(dir_ + "/userdata/xml/.xml"));
@@ -187,7 +185,7 @@ TEST_F(RecorderTest, ShortRecordNameGivesEmptyBaseName) {
 TEST_F(RecorderTest, NoResultXmlLeavesTheXmlNameEmpty) {
   PracticeItemInfo item = Item(1);
   item.ResultXml = "";
-  ASSERT_EQ(CAliOSS().InsertRecord(&item, "q.wav", nullptr, false), 1);
+  ASSERT_EQ(CAliOSS().InsertRecord(keeper_, &item, "q.wav", nullptr, false), 1);
   EXPECT_EQ(Col("XmlPath"), "");
   EXPECT_FALSE(win::PathExists(dir_ + "/userdata/xml/q.xml"));
 }
@@ -195,14 +193,14 @@ TEST_F(RecorderTest, NoResultXmlLeavesTheXmlNameEmpty) {
 TEST_F(RecorderTest, NameThatLeavesItsFolderWritesNothing) {
   for (const char* name : {"..\\x.wav", "../x.wav", "sub\\x.wav", "...wav"}) {
     PracticeItemInfo item = Item(1);
-    ASSERT_EQ(CAliOSS().InsertRecord(&item, name, nullptr, false), 1) << name;
+    ASSERT_EQ(CAliOSS().InsertRecord(keeper_, &item, name, nullptr, false), 1) << name;
     EXPECT_EQ(Col("XmlPath"), "") << name;
     EXPECT_EQ(Col("FilePath"), "") << name;
   }
   HistoryScoreRow score = Scored(101);
   score.RecordFile = "C:\\rec\\..\\..wav";
   score.ResultXml = "<r/>";
-  ASSERT_EQ(CAliOSS().InsertRecordEx(score), 1);
+  ASSERT_EQ(CAliOSS().InsertRecordEx(keeper_, score), 1);
   EXPECT_EQ(Col("XmlPath"), "");
   EXPECT_FALSE(win::PathExists(dir_ + "/userdata/x.xml"));
   EXPECT_FALSE(win::PathExists(dir_ + "/x.xml"));
@@ -210,10 +208,10 @@ TEST_F(RecorderTest, NameThatLeavesItsFolderWritesNothing) {
 }
 
 TEST_F(RecorderTest, UseTimeOnlyForHomework) {
-  CHomeworkTime::Instance()->SetCostSource([](const CString& id) { return id == "H1" ? 42 : 0; });
+  keeper_.SetCostSource([](const CString& id) { return id == "H1" ? 42 : 0; });
   for (const auto& [homework, useTime] : {std::pair<const char*, int>{"0", 0}, {"H1", 42}}) {
     PracticeItemInfo item = Item(1, homework);
-    ASSERT_EQ(CAliOSS().InsertRecord(&item, "t.wav", nullptr, false), 1);
+    ASSERT_EQ(CAliOSS().InsertRecord(keeper_, &item, "t.wav", nullptr, false), 1);
     EXPECT_EQ(ColInt("UseTime"), useTime) << homework;
     EXPECT_EQ(Col("HomeworkID"), homework);
   }
@@ -224,7 +222,7 @@ TEST_F(RecorderTest, HistoryRowAloneIsQueuedWithoutSid) {
   score.RecordFile = "C:\\data\\record\\follow_3.wav";
   score.ResultXml = "<follow/>";
   score.HomeworkID = "0";
-  ASSERT_EQ(CAliOSS().InsertRecordEx(score), 1);
+  ASSERT_EQ(CAliOSS().InsertRecordEx(keeper_, score), 1);
   EXPECT_EQ(Col("FilePath"), "follow_3.wav");
   EXPECT_EQ(Col("XmlPath"), "follow_3.xml");
   EXPECT_EQ(Col("PaperID"), "P100");
@@ -244,7 +242,7 @@ TEST_F(RecorderTest, ChoiceRowNeedsOnlyTheScoreSync) {
   choice.Choose = "C";
   choice.RecordTime = "2026-01-02 03:04:05";
   choice.HomeworkID = "H5";
-  ASSERT_EQ(CAliOSS().InsertChooseRecord(choice), 1);
+  ASSERT_EQ(CAliOSS().InsertChooseRecord(keeper_, choice), 1);
   EXPECT_EQ(ColInt("IsUploadData"), 1);
   EXPECT_EQ(ColInt("IsUploadXml"), 1);
   EXPECT_EQ(ColInt("IsUploadRec"), 0);

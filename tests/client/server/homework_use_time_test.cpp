@@ -25,12 +25,10 @@ class HomeworkUseTimeTest : public NetFixture {
     NetFixture::SetUp();
     win::SetClock(&clock_);
     VekGlobal::SetToken("tok-u");
-    HomeworkUseTime::Install();
+    HomeworkUseTime::Install(keeper_);
     service_->Script("m/homework/set-use-time", {ServiceReply::Ok("{}")});
   }
   void TearDown() override {
-    CHomeworkTime::Instance()->SetEndSink(nullptr);
-    CHomeworkTime::Instance()->BeginTiming("", "", 0);
     win::SetClock(nullptr);
     NetFixture::TearDown();
   }
@@ -49,6 +47,8 @@ class HomeworkUseTimeTest : public NetFixture {
   }
 
   win::ManualClock clock_{kStartMs};
+  // The test's own keeper, the stop installed as its end sink.
+  CHomeworkTime keeper_;
 };
 
 TEST_F(HomeworkUseTimeTest, StopStoresTheWholeTimeCappedAtTheLimit) {
@@ -65,7 +65,7 @@ TEST_F(HomeworkUseTimeTest, StopStoresTheWholeTimeCappedAtTheLimit) {
       {"U", 50, 120, 30, false, 80},    // under its limit
       {"K", 100, 120, -150, false, 0},  // a clock set back measures nothing, not the limit
   };
-  CHomeworkTime* keeper = CHomeworkTime::Instance();
+  CHomeworkTime* keeper = &keeper_;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     Row(c.id, c.stored, c.limit);
@@ -83,7 +83,7 @@ TEST_F(HomeworkUseTimeTest, StopStoresTheWholeTimeCappedAtTheLimit) {
 }
 
 TEST_F(HomeworkUseTimeTest, StopOfAnotherOrAnInvalidIdStoresNothing) {
-  CHomeworkTime* keeper = CHomeworkTime::Instance();
+  CHomeworkTime* keeper = &keeper_;
   // Nothing timed: any stop only logs.
   Row("A", 10, 0);
   keeper->SetEnd("A", true, false, true);
@@ -119,7 +119,7 @@ TEST_F(HomeworkUseTimeTest, StopOfAnotherOrAnInvalidIdStoresNothing) {
 TEST_F(HomeworkUseTimeTest, ANewStartStopsAndReportsTheHomeworkStillTimed) {
   Row("A", 40, 0);
   Row("B", 0, 0);
-  CHomeworkTime* keeper = CHomeworkTime::Instance();
+  CHomeworkTime* keeper = &keeper_;
   keeper->SetBegin("A", false, false);
   Seconds(20);
   keeper->SetBegin("B", false, false);
@@ -142,7 +142,7 @@ TEST_F(HomeworkUseTimeTest, ANewStartStopsAndReportsTheHomeworkStillTimed) {
 TEST_F(HomeworkUseTimeTest, ReportCarriesTheStoppedHomeworkWhenANewStartComesFirst) {
   Row("A", 100, 0);
   Row("B", 0, 0);
-  CHomeworkTime* keeper = CHomeworkTime::Instance();
+  CHomeworkTime* keeper = &keeper_;
   keeper->SetBegin("A", false, false);
   Seconds(25);
   // Every pool thread busy until the next start has run.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "client/core/md5.h"
+#include "client/core/homework_time.h"
 #include "client/server/ali_oss.h"
 #include "tests/client/server/testutil/score_fixture.h"
 #include "client/server/upload_cycles.h"
@@ -66,7 +67,8 @@ TEST_F(ScoreRoadTest, ScoredAnswerReachesTheServiceAndTheStore) {
   score.Integrity = 100;
   score.StandardScore = 88;
   score.SessionID = "sid-e2e";
-  ASSERT_EQ(CAliOSS().InsertRecord(&item, "ans_0001.wav", &score, false), 1);
+  CHomeworkTime idle;  // no homework timed
+  ASSERT_EQ(CAliOSS().InsertRecord(idle, &item, "ans_0001.wav", &score, false), 1);
   const std::string xmlFile = dir_ + "/userdata/xml/ans_0001.xml";
   ASSERT_EQ(testutil::ReadText(xmlFile), sample);
 

@@ -44,12 +44,10 @@ class StudyPlanTest : public NetFixture {
     user.Account = "stu1";
     VekGlobal::SetActiveUser(user);
     VekGlobal::SetToken("tok-plan");  // after the account, whose record holds it
-    SPCache::Instance().ResetForTest();
     routes_ = std::make_unique<fake::PlanRoutes>(*service_);
   }
   void TearDown() override {
     routes_.reset();
-    SPCache::Instance().ResetForTest();
     CClientSettings::ResetForTest();
     VekGlobal::SetActiveUser(UserRow{});
     NetFixture::TearDown();
@@ -73,10 +71,12 @@ class StudyPlanTest : public NetFixture {
   static fake::PlanHomework Row(const std::string& json, const std::string& array = "data") { return {array, json}; }
 
   std::unique_ptr<fake::PlanRoutes> routes_;
+  // The test's own run cache, fresh for each test.
+  SPCache cache_;
 };
 
 TEST_F(StudyPlanTest, ListRequestsSendTheirParametersInOrderAndOffsetOnlyAfterTheFirstPage) {
-  EXPECT_EQ(CStudyPlanHandler::GetPlanListFromServer(2, 0, "ignored", ""), 0);
+  EXPECT_EQ(CStudyPlanHandler::GetPlanListFromServer(cache_, 2, 0, "ignored", ""), 0);
   EXPECT_EQ(Names("g/homework/plan-list"),
             (std::vector<std::string>{"sn", "token", "resource_id", "parent_account_id", "status"}));
   EXPECT_EQ(Last("g/homework/plan-list").Param("token"), "tok-plan");
@@ -85,12 +85,12 @@ TEST_F(StudyPlanTest, ListRequestsSendTheirParametersInOrderAndOffsetOnlyAfterTh
   EXPECT_EQ(Kind("g/homework/plan-list", "status"), "number");
   EXPECT_FALSE(Last("g/homework/plan-list").HasParam("offset")) << "page 0 sends no offset";
 
-  EXPECT_EQ(CStudyPlanHandler::GetPlanListFromServer(2, 1, "", ""), 0);
+  EXPECT_EQ(CStudyPlanHandler::GetPlanListFromServer(cache_, 2, 1, "", ""), 0);
   EXPECT_EQ(Last("g/homework/plan-list").Param("offset"), "1");
   EXPECT_EQ(Kind("g/homework/plan-list", "offset"), "number");
 
   // By id: the id instead of the status.
-  EXPECT_EQ(CStudyPlanHandler::GetPlanListFromServer(0, 0, "", "p7"), 0);
+  EXPECT_EQ(CStudyPlanHandler::GetPlanListFromServer(cache_, 0, 0, "", "p7"), 0);
   EXPECT_EQ(Names("g/homework/plan-list"),
             (std::vector<std::string>{"sn", "token", "resource_id", "parent_account_id", "plan_id"}));
   EXPECT_EQ(Kind("g/homework/plan-list", "plan_id"), "string");
@@ -99,39 +99,39 @@ TEST_F(StudyPlanTest, ListRequestsSendTheirParametersInOrderAndOffsetOnlyAfterTh
 TEST_F(StudyPlanTest, ListRepliesReplaceTheCurrentPlanOrTheHistory) {
   // Three plans with status 1: the last one is current, the history is untouched.
   AddPlan(2, Plan("h1", 1, 2, 0, 500));
-  ASSERT_EQ(CStudyPlanHandler::GetPlanListFromServer(2, 0, "", ""), 0);
+  ASSERT_EQ(CStudyPlanHandler::GetPlanListFromServer(cache_, 2, 0, "", ""), 0);
   AddPlan(1, Plan("c1", 0, 3, 0, 900));
   AddPlan(1, Plan("c2", 0, 3, 0, 700));
   AddPlan(1, Plan("c3", 0, 3, 0, 800));
-  ASSERT_EQ(CStudyPlanHandler::GetPlanListFromServer(1, 0, "", ""), 0);
-  ASSERT_NE(CStudyPlanHandler::GetCurrentPlan(), nullptr);
-  EXPECT_EQ(CStudyPlanHandler::GetCurrentPlan()->id, "c3");
-  EXPECT_EQ(CStudyPlanHandler::GetCurrentPlan()->list_status, 1);
-  EXPECT_EQ(CStudyPlanHandler::GetHistoryPlanCount(), 1);
-  EXPECT_EQ(CStudyPlanHandler::GetPlanTotalCount(), 3);
-  EXPECT_EQ(SPCache::Instance().MinEnd(), 700) << "the smallest end of the reply";
-  EXPECT_EQ(CStudyPlanHandler::GetUnfinishedCount(), 3);
+  ASSERT_EQ(CStudyPlanHandler::GetPlanListFromServer(cache_, 1, 0, "", ""), 0);
+  ASSERT_NE(CStudyPlanHandler::GetCurrentPlan(cache_), nullptr);
+  EXPECT_EQ(CStudyPlanHandler::GetCurrentPlan(cache_)->id, "c3");
+  EXPECT_EQ(CStudyPlanHandler::GetCurrentPlan(cache_)->list_status, 1);
+  EXPECT_EQ(CStudyPlanHandler::GetHistoryPlanCount(cache_), 1);
+  EXPECT_EQ(CStudyPlanHandler::GetPlanTotalCount(cache_), 3);
+  EXPECT_EQ(cache_.MinEnd(), 700) << "the smallest end of the reply";
+  EXPECT_EQ(CStudyPlanHandler::GetUnfinishedCount(cache_), 3);
 
   // Status 2 with an empty list: the history empties, the count follows, min_end is 0.
   routes_->Clear();
   routes_->SetCount(2, 25);
-  ASSERT_EQ(CStudyPlanHandler::GetPlanListFromServer(2, 0, "", ""), 0);
-  EXPECT_EQ(CStudyPlanHandler::GetHistoryPlanCount(), 0);
-  EXPECT_EQ(CStudyPlanHandler::GetPlanTotalCount(), 25);
-  EXPECT_EQ(SPCache::Instance().MinEnd(), 0);
-  EXPECT_EQ(CStudyPlanHandler::FormatMinEndTime(), "1970-01-01 00:00:00");
-  EXPECT_EQ(CStudyPlanHandler::GetCurrentPlan()->id, "c3") << "a history reply leaves the current plan";
+  ASSERT_EQ(CStudyPlanHandler::GetPlanListFromServer(cache_, 2, 0, "", ""), 0);
+  EXPECT_EQ(CStudyPlanHandler::GetHistoryPlanCount(cache_), 0);
+  EXPECT_EQ(CStudyPlanHandler::GetPlanTotalCount(cache_), 25);
+  EXPECT_EQ(cache_.MinEnd(), 0);
+  EXPECT_EQ(CStudyPlanHandler::FormatMinEndTime(cache_), "1970-01-01 00:00:00");
+  EXPECT_EQ(CStudyPlanHandler::GetCurrentPlan(cache_)->id, "c3") << "a history reply leaves the current plan";
 
   // A miss changes nothing.
-  EXPECT_EQ(CStudyPlanHandler::GetPlanById("nope"), nullptr);
-  EXPECT_EQ(CStudyPlanHandler::GetHistoryPlanCount(), 0);
+  EXPECT_EQ(CStudyPlanHandler::GetPlanById(cache_, "nope"), nullptr);
+  EXPECT_EQ(CStudyPlanHandler::GetHistoryPlanCount(cache_), 0);
 
   // A failed request and a body that is no plan list leave the cache as it was (and fail).
   service_->Script("g/homework/plan-list", {ServiceReply::Error(500, "busy"), ServiceReply::Ok("[1,2]")});
-  EXPECT_EQ(CStudyPlanHandler::GetPlanListFromServer(1, 0, "", ""), 500);
-  EXPECT_EQ(CStudyPlanHandler::GetPlanListFromServer(1, 0, "", ""), -1);
-  EXPECT_EQ(CStudyPlanHandler::GetCurrentPlan()->id, "c3");
-  EXPECT_EQ(CStudyPlanHandler::GetPlanTotalCount(), 25);
+  EXPECT_EQ(CStudyPlanHandler::GetPlanListFromServer(cache_, 1, 0, "", ""), 500);
+  EXPECT_EQ(CStudyPlanHandler::GetPlanListFromServer(cache_, 1, 0, "", ""), -1);
+  EXPECT_EQ(CStudyPlanHandler::GetCurrentPlan(cache_)->id, "c3");
+  EXPECT_EQ(CStudyPlanHandler::GetPlanTotalCount(cache_), 25);
 }
 
 TEST_F(StudyPlanTest, RecordFlagsFromTheListReply) {
@@ -176,7 +176,7 @@ TEST_F(StudyPlanTest, RecordFlagsFromTheListReply) {
 TEST_F(StudyPlanTest, DetailRefillsTheHomeworkTableAndTheFiguresFollowTheCompletion) {
   Exec("insert into homeworklist(HomeworkID) values('old1')");
   // Not cached: -1, no request, the table untouched.
-  EXPECT_EQ(CStudyPlanHandler::GetPlanDetailFromServer("c1"), -1);
+  EXPECT_EQ(CStudyPlanHandler::GetPlanDetailFromServer(cache_, "c1"), -1);
   EXPECT_EQ(service_->CallCount("g/homework/plan-detail"), 0);
   EXPECT_EQ(Int("select count(*) from homeworklist"), 1);
 
@@ -184,9 +184,9 @@ TEST_F(StudyPlanTest, DetailRefillsTheHomeworkTableAndTheFiguresFollowTheComplet
   AddPlan(1, Plan("c1", 1, 2),
           {Row(Homework("hw1", 1, 1, 1)), Row(Homework("hw2", 0, 2, 1)), Row(Homework("hw3", 0, 1, 2), "word")}, 9, 4,
           30);
-  ASSERT_EQ(CStudyPlanHandler::GetPlanListFromServer(1, 0, "", ""), 0);
-  const SPPlan listed = CStudyPlanHandler::GetCurrentPlan();
-  ASSERT_EQ(CStudyPlanHandler::LoadPlanDetail("c1"), 0);
+  ASSERT_EQ(CStudyPlanHandler::GetPlanListFromServer(cache_, 1, 0, "", ""), 0);
+  const SPPlan listed = CStudyPlanHandler::GetCurrentPlan(cache_);
+  ASSERT_EQ(CStudyPlanHandler::LoadPlanDetail(cache_, "c1"), 0);
   EXPECT_EQ(Names("g/homework/plan-detail"),
             (std::vector<std::string>{"sn", "token", "resource_id", "parent_account_id", "plan_id"}));
   EXPECT_EQ(Int("select count(*) from homeworklist"), 3) << "the plan's homework only";
@@ -198,7 +198,7 @@ TEST_F(StudyPlanTest, DetailRefillsTheHomeworkTableAndTheFiguresFollowTheComplet
   EXPECT_EQ(Last("g/es/plan-complete").Param("class_id"), "12");
   EXPECT_EQ(Kind("g/es/plan-complete", "class_id"), "number");
   EXPECT_EQ(Last("g/es/plan-complete").Param("get_excellent_count"), "0");
-  const SPPlan plan = CStudyPlanHandler::GetCurrentPlan();
+  const SPPlan plan = CStudyPlanHandler::GetCurrentPlan(cache_);
   EXPECT_EQ(plan->class_complete_count, 9);
   EXPECT_EQ(plan->class_account_count, 30);
   EXPECT_EQ(plan->excellent_count, 0);
@@ -216,16 +216,16 @@ TEST_F(StudyPlanTest, DetailRefillsTheHomeworkTableAndTheFiguresFollowTheComplet
 
   // A failed figure request leaves the figures and answers its code.
   service_->Script("g/es/plan-complete", {ServiceReply::Error(7, "no")});
-  EXPECT_EQ(CStudyPlanHandler::LoadPlanDetail("c1"), 7);
-  EXPECT_EQ(CStudyPlanHandler::GetCurrentPlan()->class_complete_count, 9);
+  EXPECT_EQ(CStudyPlanHandler::LoadPlanDetail(cache_, "c1"), 7);
+  EXPECT_EQ(CStudyPlanHandler::GetCurrentPlan(cache_)->class_complete_count, 9);
 }
 
 TEST_F(StudyPlanTest, ACompletePlanAsksForItsExcellentCount) {
   AddPlan(2, Plan("h1", 2, 2, 90), {Row(Homework("hw1", 1, 0, 1))}, 20, 4, 30);
-  ASSERT_EQ(CStudyPlanHandler::GetPlanListFromServer(2, 0, "", ""), 0);
-  ASSERT_EQ(CStudyPlanHandler::LoadPlanDetail("h1"), 0);
+  ASSERT_EQ(CStudyPlanHandler::GetPlanListFromServer(cache_, 2, 0, "", ""), 0);
+  ASSERT_EQ(CStudyPlanHandler::LoadPlanDetail(cache_, "h1"), 0);
   EXPECT_EQ(Last("g/es/plan-complete").Param("get_excellent_count"), "1");
-  const SPPlan plan = CStudyPlanHandler::GetPlanById("h1");
+  const SPPlan plan = CStudyPlanHandler::GetPlanById(cache_, "h1");
   EXPECT_EQ(plan->excellent_count, 4);
   EXPECT_EQ(plan->class_complete_count, 0) << "a complete plan keeps its completed count 0";
   EXPECT_EQ(plan->class_account_count, 30);
@@ -240,15 +240,15 @@ TEST_F(StudyPlanTest, ACompletePlanAsksForItsExcellentCount) {
 
 TEST_F(StudyPlanTest, LoadCurrentPlanWithoutAPlanCallsBackOnce) {
   int calls = 0;
-  EXPECT_EQ(CStudyPlanHandler::LoadCurrentPlan([&] { ++calls; }), 0);
+  EXPECT_EQ(CStudyPlanHandler::LoadCurrentPlan(cache_, [&] { ++calls; }), 0);
   EXPECT_EQ(calls, 1);
-  EXPECT_EQ(CStudyPlanHandler::GetCurrentPlan(), nullptr);
-  EXPECT_EQ(CStudyPlanHandler::GetUnfinishedCount(), 0);
+  EXPECT_EQ(CStudyPlanHandler::GetCurrentPlan(cache_), nullptr);
+  EXPECT_EQ(CStudyPlanHandler::GetUnfinishedCount(cache_), 0);
   EXPECT_EQ(service_->CallCount("g/homework/plan-detail"), 0);
 
   // With a plan: the detail and the figures follow, no callback.
   AddPlan(1, Plan("c1", 0, 1), {Row(Homework("hw1", 0, 0, 1))});
-  EXPECT_EQ(CStudyPlanHandler::LoadCurrentPlan([&] { ++calls; }), 0);
+  EXPECT_EQ(CStudyPlanHandler::LoadCurrentPlan(cache_, [&] { ++calls; }), 0);
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(service_->CallCount("g/homework/plan-detail"), 1);
   EXPECT_EQ(service_->CallCount("g/es/plan-complete"), 1);

@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "client/core/md5.h"
+#include "client/core/homework_time.h"
 #include "client/core/window_messages.h"
 #include "client/db/upload_tables.h"
 #include "client/server/ali_oss.h"
@@ -47,7 +48,8 @@ class UploadCycleTest : public ScoreFixture {
     row.IsUploadData = *wavUrl ? 1 : 0;
     row.C_Time = time;
     row.HomeworkID = homeworkId;
-    EXPECT_EQ(CRecDataForUpload::insert(row), 1);
+    CHomeworkTime idle;  // no homework timed
+    EXPECT_EQ(CRecDataForUpload::insert(row, idle), 1);
     return Int("select max(RecID) from RecDataForUpload");
   }
   int Flag(int recId, const char* column) {

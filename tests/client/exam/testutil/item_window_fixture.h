@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "client/core/frame_util.h"
+#include "client/core/homework_time.h"
 #include "client/core/item_window_state.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/media_player.h"
@@ -85,7 +86,8 @@ class Factory : public RecordingOpeners {
 // derived slots bound from the base layout, and records of the derived operations.
 class TestItemWnd : public CCommonFrameWnd {
  public:
-  explicit TestItemWnd(const JobServices& services = JobServices()) : CCommonFrameWnd(services) {
+  explicit TestItemWnd(CHomeworkTime& homeworkTime, const JobServices& services = JobServices())
+      : CCommonFrameWnd(services, homeworkTime) {
     UseStrategy(m_hooks);
     SetEngineReset([this] { ++engineResets; });
   }
@@ -212,7 +214,7 @@ class ItemWindowFixture : public DbFixture {
 
   // Creates the window (1000 x 700 at 100, 50) after configure set it up.
   TestItemWnd* Open(const std::function<void(TestItemWnd&)>& configure = nullptr) {
-    wnd_ = new TestItemWnd;
+    wnd_ = new TestItemWnd(homeworkTime_);
     ItemWindowOpening open = wnd_->Opening();
     open.pubNo = "P100";
     open.paperName = "Unit 1\nReading";
@@ -296,6 +298,8 @@ class ItemWindowFixture : public DbFixture {
     }
   }
 
+  // The run's homework use-time keeper the windows are handed (it outlives them).
+  CHomeworkTime homeworkTime_;
   std::unique_ptr<DuiLib::CUiHarness> harness_;
   Factory factory_;
   std::vector<std::string> boxes_;

@@ -130,10 +130,10 @@ class StepWindowFixture : public ItemRunFixture {
   // the configuration made with config_); null when it could not be created.
   W* OpenWindow(const CString& title, const char* pubNo, const char* paperName,
                 const std::function<void(W&)>& configure) {
-    if constexpr (std::is_constructible_v<W, const JobServices&, const ProgramConfigRecord&>) {
-      wnd_ = new W(services_, config_);
+    if constexpr (std::is_constructible_v<W, const JobServices&, const ProgramConfigRecord&, CHomeworkTime&>) {
+      wnd_ = new W(services_, config_, homeworkTime_);
     } else {
-      wnd_ = new W(services_);
+      wnd_ = new W(services_, homeworkTime_);
     }
     ItemWindowOpening open = wnd_->Opening();
     open.pubNo = pubNo;

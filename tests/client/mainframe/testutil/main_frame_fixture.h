@@ -19,6 +19,7 @@
 
 #include "tests/client/app/testutil/app_test_support.h"
 #include "client/core/frame_util.h"
+#include "client/core/homework_time.h"
 #include "client/core/window_openers_front.h"
 #include "client/core/job_services.h"
 #include "client/core/main_window_timers.h"
@@ -133,7 +134,7 @@ class MainFrameFixture : public DbFixture {
   // over mainOpeners_ (the fixture's recorder when none is set). The calls of its initialisation
   // are dropped from the record.
   CMainFrameWnd* OpenMain() {
-    auto* frame = new CMainFrameWnd(*mainFeeds_, services_, MainOpeners(), config_);
+    auto* frame = new CMainFrameWnd(*mainFeeds_, services_, MainOpeners(), config_, *mainHomeworkTime_);
     main_ = frame->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0,
                           960, 630);
     EXPECT_NE(main_, nullptr);
@@ -173,6 +174,9 @@ class MainFrameFixture : public DbFixture {
   // program's makers points mainFeeds_ at its context's, as the program's window gets those).
   MainFrameFeeds feeds_;
   MainFrameFeeds* mainFeeds_ = &feeds_;
+  // The homework use-time keeper of the test's run, likewise (the context's where mainFeeds_ is).
+  CHomeworkTime homeworkTime_;
+  CHomeworkTime* mainHomeworkTime_ = &homeworkTime_;
   // The services of the test's run the main windows it opens get (their parts, pages and jobs);
   // also installed for the helpers that still read the installed ones.
   JobServices services_;

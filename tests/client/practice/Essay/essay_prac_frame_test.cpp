@@ -2,6 +2,7 @@
 // the last-score button, the first page, closing by variant with its draft, and a second submit
 // while a run is outstanding.
 #include "client/core/frame_state.h"
+#include "client/core/homework_time.h"
 #include "client/practice/Essay/essay_prac_frame.h"
 
 #include <gtest/gtest.h>
@@ -125,7 +126,7 @@ class EssayPracTest : public mainframetest::MainFrameFixture {
     return p;
   }
   CEssayPraticeFrame* Open(const EssayPracParam& p, int openOnResult = 0, const char* host = "") {
-    frame_ = new CEssayPraticeFrame;
+    frame_ = new CEssayPraticeFrame(homeworkTime_);
     frame_->SetParam(p);
     frame_->SetOpenOnResult(openOnResult);
     frame_->SetHostName(host);
@@ -173,6 +174,8 @@ class EssayPracTest : public mainframetest::MainFrameFixture {
   PracFrames prac_;
   PracSink* sink_ = nullptr;
   CEssayPraticeFrame* frame_ = nullptr;
+  // The run's homework use-time keeper the window is handed.
+  CHomeworkTime homeworkTime_;
 };
 
 TEST_F(EssayPracTest, TopicFollowsTheDraftAndTheStoredChoice) {

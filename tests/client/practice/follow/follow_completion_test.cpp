@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "client/core/frame_util.h"
+#include "client/core/homework_time.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
@@ -93,12 +94,14 @@ class FollowCompletionTest : public DbFixture {
   wintest::Handler mainFn_;
   HWND main_ = nullptr;
   FollowCompletionPage page_;
+  // The run's homework use-time keeper the completion's upload rows read (nothing timed).
+  CHomeworkTime keeper_;
   std::vector<std::string> posted_;
   std::vector<int> waits_;
 };
 
 TEST_F(FollowCompletionTest, FreePracticePostsTheRowRefreshThenTheResultPageOnly) {
-  EXPECT_EQ(CompleteFollowText(page_), FollowCompletionResult::ResultPage);
+  EXPECT_EQ(CompleteFollowText(page_, keeper_), FollowCompletionResult::ResultPage);
   EXPECT_EQ(frames_.Count("ShowLoading"), 1);  // the service reset
   EXPECT_EQ(Posted(), (std::vector<std::string>{"1140 7001",
                                                 "1207 7001 " + ProductTexts::PageTitle("-课文跟读-学习页").str() + " 0"}));
@@ -110,7 +113,7 @@ TEST_F(FollowCompletionTest, FreePracticePostsTheRowRefreshThenTheResultPageOnly
 
 TEST_F(FollowCompletionTest, ResourceType103SkipsTheServiceReset) {
   Exec("insert into ResourceDetail (ResID, PaperPubNo, Type, PaperName) values ('R1', '7001', '103', 'Lesson 1')");
-  EXPECT_EQ(CompleteFollowText(page_), FollowCompletionResult::ResultPage);
+  EXPECT_EQ(CompleteFollowText(page_, keeper_), FollowCompletionResult::ResultPage);
   EXPECT_EQ(frames_.Count("ShowLoading"), 0);
   EXPECT_EQ(Int("select count(*) from HistoryScore"), 3);
   EXPECT_EQ(Posted().size(), 2u);
@@ -124,14 +127,14 @@ TEST_F(FollowCompletionTest, ARowTheDatabaseRefusesStoresNoneAndOpensNoResultPag
     SCOPED_TRACE(table);
     Exec(std::string("create trigger refuse_row before insert on ") + table +
          " when (select count(*) from " + table + ") = 1 begin select raise(abort, 'refused'); end");
-    EXPECT_EQ(CompleteFollowText(page_), FollowCompletionResult::NotStored);
+    EXPECT_EQ(CompleteFollowText(page_, keeper_), FollowCompletionResult::NotStored);
     EXPECT_EQ(frames_.LastWarning(), "成绩保存失败, 请重新练习");
     EXPECT_EQ(Int("select count(*) from HistoryScore"), 0);
     EXPECT_EQ(Int("select count(*) from RecDataForUpload"), 0);
     EXPECT_TRUE(Posted().empty());
     Exec("drop trigger refuse_row");
   }
-  EXPECT_EQ(CompleteFollowText(page_), FollowCompletionResult::ResultPage);
+  EXPECT_EQ(CompleteFollowText(page_, keeper_), FollowCompletionResult::ResultPage);
   EXPECT_EQ(Int("select count(*) from HistoryScore"), 3);
   EXPECT_EQ(Int("select count(*) from RecDataForUpload"), 3);
   EXPECT_EQ(Posted().size(), 2u);
@@ -139,7 +142,7 @@ TEST_F(FollowCompletionTest, ARowTheDatabaseRefusesStoresNoneAndOpensNoResultPag
 
 TEST_F(FollowCompletionTest, ExpiredHomeworkOnResetStoresNothing) {
   frames_.loading = {91007};
-  EXPECT_EQ(CompleteFollowText(page_), FollowCompletionResult::HomeworkGone);
+  EXPECT_EQ(CompleteFollowText(page_, keeper_), FollowCompletionResult::HomeworkGone);
   EXPECT_EQ(Posted(), (std::vector<std::string>{std::to_string(WM_HOMEWORK_EXPIRED)}));
   EXPECT_EQ(Int("select count(*) from HistoryScore"), 0);
 }
@@ -151,7 +154,7 @@ TEST_F(FollowCompletionTest, HomeworkUploadFailingTwiceThenCancelledMarksTheRows
   Exec("insert into RecDataForUpload (HomeworkID, IsUploadRec) values ('HW8', 0)");  // another homework's row
   frames_.loading = {0, -1, -1};  // the reset, then two failed waits
   frames_.confirms = {1, 0};      // retry, then cancel
-  EXPECT_EQ(CompleteFollowText(page_), FollowCompletionResult::UploadGivenUp);
+  EXPECT_EQ(CompleteFollowText(page_, keeper_), FollowCompletionResult::UploadGivenUp);
   EXPECT_EQ(waits_, (std::vector<int>{30000, 30000}));
   EXPECT_EQ(frames_.Count("ShowConfirm"), 2);
   EXPECT_EQ(frames_.LastConfirm(), "{g 1}分数上传失败{/g}");
@@ -180,7 +183,7 @@ TEST_F(FollowCompletionTest, RowsGoToTheTablesOfThePagesHomeworkWhateverTheFlagS
     page_.homeworkId = c.homework;
     VekGlobal::homeworkMode = c.flag;
     frames_.loading = {0, 0};  // the reset, the upload wait
-    EXPECT_EQ(CompleteFollowText(page_), FollowCompletionResult::ResultPage);
+    EXPECT_EQ(CompleteFollowText(page_, keeper_), FollowCompletionResult::ResultPage);
     EXPECT_EQ(Int("select count(*) from HistoryScore"), c.free);
     EXPECT_EQ(Int("select count(*) from HistoryScore_HW"), c.homework_rows);
     Posted();
@@ -191,7 +194,7 @@ TEST_F(FollowCompletionTest, RowsGoToTheTablesOfThePagesHomeworkWhateverTheFlagS
 TEST_F(FollowCompletionTest, HomeworkUploadDoneOpensTheResultPageWithTheProductTitle) {
   page_.homeworkId = "HW9";
   frames_.loading = {0, 0};
-  EXPECT_EQ(CompleteFollowText(page_), FollowCompletionResult::ResultPage);
+  EXPECT_EQ(CompleteFollowText(page_, keeper_), FollowCompletionResult::ResultPage);
   EXPECT_EQ(Posted(), (std::vector<std::string>{"1140 7001", "1207 7001 " + ProductTexts::BareName().str() + " 0"}));
 }
 
@@ -213,7 +216,7 @@ TEST_F(FollowCompletionTest, HomeworkAtItsReadingsIsHandedToThePracticeStateAndR
     Exec("insert into homeworklist (HomeworkID, PractiseCount, CompleteCount, FirstColumnID) values ('HW9', " +
          std::to_string(c.practise) + ", " + std::to_string(c.complete) + ", '9')");
     frames_.loading = {0, 0};  // the reset, the upload wait; the refresh closes its own
-    EXPECT_EQ(CompleteFollowText(page_), FollowCompletionResult::ResultPage);
+    EXPECT_EQ(CompleteFollowText(page_, keeper_), FollowCompletionResult::ResultPage);
     EXPECT_TRUE(frames_.Settled());
     EXPECT_EQ(frames_.Count("ShowLoading"), c.refreshed ? 3 : 2);
     EXPECT_EQ(GetHomeworkPracticeState().GetPractiseHomework().HomeworkID, c.refreshed ? "HW9" : "");

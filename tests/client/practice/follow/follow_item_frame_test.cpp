@@ -160,9 +160,6 @@ class FollowPageTest : public DbFixture {
     VekGlobal::mainWindow = nullptr;
     DestroyWindow(main_);
     harness_->PumpUntilIdle();
-    CHomeworkTime::Instance()->SetEndSink(nullptr);
-    CHomeworkTime::Instance()->BeginTiming(CString(), CString(), 0);
-    CHomeworkTime::Instance()->SetStartTime(0);
     FrameUtil::Install(nullptr);
     StreamScoreOn.store(false);
     ScoreWaits::ResetForTest();
@@ -178,7 +175,7 @@ class FollowPageTest : public DbFixture {
     r.homeworkId = "0";
     r.requestText = "req";
     if (tweak) tweak(r);
-    page_ = new TestFollowPage(r, JobServices());
+    page_ = new TestFollowPage(r, JobServices(), homeworkTime_);
     page_->realCompletion = realCompletion;
     page_->uploadWaitCode = uploadWaitCode;
     ASSERT_NE(page_->Create(nullptr, CFollowItemFrameWnd::WindowTitle().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0,
@@ -225,6 +222,8 @@ class FollowPageTest : public DbFixture {
     return count;
   }
 
+  // The run's homework use-time keeper the pages are handed (it outlives them).
+  CHomeworkTime homeworkTime_;
   std::unique_ptr<DuiLib::CUiHarness> harness_;
   followtest::FollowFrames frames_;
   TestFollowPage* page_ = nullptr;
@@ -239,7 +238,7 @@ class FollowPageTest : public DbFixture {
 TEST_F(FollowPageTest, TheMakerTakesTheOpenersValues) {
   // The maker keeps the services by reference: none, for the rest of the program.
   static const JobServices kNoServices;
-  CFollowItemFrameWnd::RegisterMaker(kNoServices);
+  CFollowItemFrameWnd::RegisterMaker(kNoServices, homeworkTime_);
   const MadeFrame made = FrameMakers::Make(
       "CFollowItemFrameWnd", FrameArgs::Of(CString("7001"), CString("HW1"), CString("req"), CString("back"), true, true, 1));
   auto* page = dynamic_cast<CFollowItemFrameWnd*>(made.window);
@@ -389,7 +388,7 @@ TEST_F(FollowPageTest, HomeworkCountDownComesFirstOutsideTheUseTime) {
     int skipChecks;  // 0: the count-down names the reading requirement
   } cases[] = {{3, 0, 0}, {3, 1, 1}, {1, 0, 1}};
   std::vector<std::string> ends;
-  CHomeworkTime::Instance()->SetEndSink([&](const CString& id, bool reset, bool lastUse, bool final) {
+  homeworkTime_.SetEndSink([&](const CString& id, bool reset, bool lastUse, bool final) {
     ends.push_back(id.str() + (reset ? " reset" : "") + (lastUse ? " last" : "") + (final ? " final" : ""));
   });
   for (const Case& c : cases) {
@@ -420,7 +419,7 @@ TEST_F(FollowPageTest, HomeworkCountDownComesFirstOutsideTheUseTime) {
     EXPECT_EQ(mediaThen, 0u);  // before the first segment
     EXPECT_FALSE(useTimeThen);
     EXPECT_EQ(endsThen, (std::vector<std::string>{"HW1 reset final"}));
-    EXPECT_EQ(CHomeworkTime::Instance()->TimedHomework(), "HW1");  // timed again
+    EXPECT_EQ(homeworkTime_.TimedHomework(), "HW1");  // timed again
     EXPECT_TRUE(page_->Visible("UseTime"));
     Close();
   }
@@ -449,7 +448,7 @@ TEST_F(FollowPageTest, APageClosedUnderItsCountDownStartsNothing) {
   harness_->Advance(2000, 100);
   harness_->PumpUntilIdle();
   EXPECT_TRUE(engine_->received.empty());
-  EXPECT_TRUE(CHomeworkTime::Instance()->TimedHomework().IsEmpty());
+  EXPECT_TRUE(homeworkTime_.TimedHomework().IsEmpty());
 }
 
 TEST_F(FollowPageTest, ExitAsksThenLeavesForThePageItCameFrom) {
@@ -477,7 +476,7 @@ TEST_F(FollowPageTest, ExitAsksThenLeavesForThePageItCameFrom) {
       r.correction = c.correction;
       r.returnTitle = c.returnTitle.c_str();
     });
-    CHomeworkTime::Instance()->BeginTiming("HW1", "R1", 5);
+    homeworkTime_.BeginTiming("HW1", "R1", 5);
     posted_.clear();
     frames_.confirms = {c.answer};
     frames_.openHomework = c.homeworkPage;
@@ -486,7 +485,7 @@ TEST_F(FollowPageTest, ExitAsksThenLeavesForThePageItCameFrom) {
     EXPECT_EQ(frames_.LastConfirm(), c.correction ? "{p 10}{g 1}退出将不保存本次订正记录, \n确定退出错题订正?{/g}{/p}"
                                                   : "{g 1}确定退出挑战吗?成绩将不保留{/g}");
     // A confirmed exit lets go of the homework's timing.
-    EXPECT_EQ(CHomeworkTime::Instance()->TimedHomework(), c.answer == 1 ? "" : "HW1");
+    EXPECT_EQ(homeworkTime_.TimedHomework(), c.answer == 1 ? "" : "HW1");
     Close();
   }
 }

@@ -26,7 +26,7 @@ class StudyNavigationTest : public followtest::StudyFrameFixture<NetFixture> {
   void SetUp() override {
     StudyFrameFixture::SetUp();
     VekGlobal::SetToken("tok-f");
-    CHomeworkTime::Instance()->SetCostSource([](const CString&) { return 95; });
+    this->homeworkTime_.SetCostSource([](const CString&) { return 95; });
     ResourceRow active;
     active.ID = "item1";
     active.ResID = "R1";
@@ -37,7 +37,6 @@ class StudyNavigationTest : public followtest::StudyFrameFixture<NetFixture> {
   void TearDown() override {
     sink_->Close();
     harness_->PumpUntilIdle();
-    CHomeworkTime::Instance()->SetCostSource(nullptr);
     StudyFrameFixture::TearDown();
   }
   std::vector<UINT> Posted() {

@@ -2,6 +2,7 @@
 // fake service: its header, ring, rank area, stars and messages; its buttons' rules and the
 // hand-over of a work to the main window (1177); the three lists with their loads.
 #include "client/core/frame_state.h"
+#include "client/core/homework_time.h"
 #include "client/core/job_services.h"
 #include "client/mainframe/main_frame_feeds.h"
 #include "client/practice/homework/homework_home_page.h"
@@ -28,11 +29,12 @@ class HomeworkPageTest : public hwtest::HomeworkFixture {
  protected:
   MainFrameFeeds feeds_;  // the run's feeds the classroom frame ends the program by
   JobServices services_;  // the run's services the classroom frame downloads with
+  CHomeworkTime homeworkTime_;  // the run's keeper the fail notice ends a homework's timing on
   void SetUp() override {
     HomeworkFixture::SetUp();
     RegisterOwnControls();
     SetOwnControlFactory("Cef", nullptr);  // the entity pages need the browser loop these tests do not run
-    RegisterHomeworkFrames(feeds_, services_);
+    RegisterHomeworkFrames(feeds_, services_, homeworkTime_);
   }
   void TearDown() override {
     FrameMakers::Clear();

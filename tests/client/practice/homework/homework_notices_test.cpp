@@ -47,9 +47,10 @@ class HomeworkNoticesTest : public hwtest::HomeworkFixture {
  protected:
   MainFrameFeeds feeds_;  // the run's feeds the classroom frame ends the program by
   JobServices services_;  // the run's services the classroom frame downloads with
+  CHomeworkTime homeworkTime_;  // the run's keeper the fail notice ends a homework's timing on
   void SetUp() override {
     HomeworkFixture::SetUp();
-    RegisterHomeworkFrames(feeds_, services_);
+    RegisterHomeworkFrames(feeds_, services_, homeworkTime_);
     g_ownerGot = &ownerGot_;
     owner_ = PlainWindow("HomeworkPracticeStandIn", &OwnerProc);
     frames().push_back(owner_);
@@ -97,7 +98,7 @@ TEST_F(HomeworkNoticesTest, FailNoticeFormatsThePassLineAndPractisesAgainOnTheHo
   h.Complete = 100;
   Store({h});
   std::vector<std::string> ended;
-  CHomeworkTime::Instance()->SetEndSink([&ended](const CString& id, bool reset, bool last, bool final) {
+  homeworkTime_.SetEndSink([&ended](const CString& id, bool reset, bool last, bool final) {
     ended.push_back(id.str() + (reset ? " reset" : "") + (last ? " last" : "") + (final ? " final" : ""));
   });
   auto* notice = Make<CHomeworkFailFrame>("CHomeworkFailFrame", FrameArgs::Of(0.6, CString("f1")));
@@ -105,7 +106,7 @@ TEST_F(HomeworkNoticesTest, FailNoticeFormatsThePassLineAndPractisesAgainOnTheHo
   const HWND w = notice->GetHWND();
   EXPECT_EQ(TextOf(notice, "LblMsg"), "老师要求得分率达到60%, 本次成绩还未达到要求, 再练一次吧");
   Click(notice, "BtnPrac");
-  CHomeworkTime::Instance()->SetEndSink(nullptr);
+  homeworkTime_.SetEndSink(nullptr);
   EXPECT_EQ(ended, std::vector<std::string>{"f1 final"}) << "the use timing ends";
   EXPECT_EQ(frames_.loadingOwners, std::vector<HWND>{w}) << "the score synchronisation under the loading window";
   const auto pages = Posts(WM_MAIN_PAGE_JUMP);

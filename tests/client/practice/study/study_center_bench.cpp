@@ -24,6 +24,7 @@
 #include "client/exam/level_tips.h"
 #include "client/practice/study/study_center_controller.h"
 #include "client/practice/study/study_center_handler.h"
+#include "client/server/study_plan.h"
 #include "tests/client/core/testutil/recording_openers.h"
 #include "tests/client/practice/study/testutil/study_centre_page.h"
 #include "tests/client/practice/study/testutil/study_student.h"
@@ -105,12 +106,13 @@ TEST_F(StudyCenterBench, InitToModuleListShown) {
 
   std::vector<double> ms;
   CControllerMgr controllers;
+  SPCache plans;
   for (int run = 0; run < g_runs; ++run) {
     auto* host = new PageHost;
     host->Create(nullptr, "Vek", WS_POPUP, 0, 0, 0, 960, 1400);
     VekGlobal::mainWindow.store(host->GetHWND());
     const auto start = std::chrono::steady_clock::now();
-    auto controller = std::make_unique<CStudyCenterController>(&host->pm, controllers, JobServices());
+    auto controller = std::make_unique<CStudyCenterController>(&host->pm, controllers, JobServices(), plans);
     host->controller = controller.get();
     TNotifyUI init;
     init.sType = "init";

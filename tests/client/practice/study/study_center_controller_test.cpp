@@ -30,6 +30,7 @@
 #include "client/practice/homework/listen_class_util.h"
 #include "client/practice/study/item_select_frame.h"
 #include "client/practice/study/study_center_handler.h"
+#include "client/server/study_plan.h"
 #include "tests/client/core/testutil/recording_openers.h"
 #include "tests/client/practice/study/testutil/study_centre_page.h"
 #include "tests/client/practice/study/testutil/study_student.h"
@@ -159,7 +160,7 @@ class StudyCenterControllerTest : public NetFixture {
   // page's root.
   void Enter() {
     NewHost();
-    controller_ = std::make_unique<CStudyCenterController>(&host_->pm, controllers_, JobServices());
+    controller_ = std::make_unique<CStudyCenterController>(&host_->pm, controllers_, JobServices(), plans_);
     host_->controller = controller_.get();
     TNotifyUI msg;
     msg.sType = "init";
@@ -205,6 +206,7 @@ class StudyCenterControllerTest : public NetFixture {
   PageFrames frames_;
   PageHost* host_ = nullptr;
   CControllerMgr controllers_;  // the run's registry of this test (outlives the controllers)
+  SPCache plans_;               // the run's study plan cache of this test (outlives them too)
   std::unique_ptr<CStudyCenterController> controller_;
   CStudyContext* context_ = CStudyContext::GetInstance();
   fake::HttpServer predict_;

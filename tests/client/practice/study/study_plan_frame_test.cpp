@@ -108,7 +108,8 @@ class Sink : public CWindowWnd {
 // The window with its clock: seconds since 1970 as the test sets them.
 class TestPlanFrame : public CStudyPlanFrame {
  public:
-  explicit TestPlanFrame(const JobServices& services = JobServices()) : CStudyPlanFrame(services) {}
+  explicit TestPlanFrame(SPCache& plans, const JobServices& services = JobServices())
+      : CStudyPlanFrame(services, plans) {}
   std::int64_t now = 1700000000;
 
  protected:
@@ -153,7 +154,6 @@ class StudyPlanFrameTest : public DbFixture {
     user.Account = "stu1";
     VekGlobal::SetActiveUser(user);
     VekGlobal::SetToken("tok-plan");
-    SPCache::Instance().ResetForTest();
     FrameUtil::Install(&frames_);
     sink_ = Sink::Open();
     VekGlobal::mainWindow.store(sink_->GetHWND());
@@ -172,7 +172,6 @@ class StudyPlanFrameTest : public DbFixture {
     service_.reset();
     SetOwnControlFactory("PagingLayout", nullptr);
     SetOwnControlFactory("Circular", nullptr);
-    SPCache::Instance().ResetForTest();
     CNetCheck::SetNetworkTestForTest(nullptr);
     CSrvInterface::SetCachedServerName("");
     CUserUtil::SetCurrentUserInfo(ResourceRow());
@@ -182,7 +181,7 @@ class StudyPlanFrameTest : public DbFixture {
   }
 
   TestPlanFrame* Open() {
-    frame_ = new TestPlanFrame;
+    frame_ = new TestPlanFrame(plans_);
     EXPECT_NE(frame_->Create(nullptr, "Vek", WS_POPUP | WS_VISIBLE, 0, 0, 0, 960, 630), nullptr);
     ui_.PumpUntilIdle();
     return frame_;
@@ -239,8 +238,8 @@ class StudyPlanFrameTest : public DbFixture {
     EXPECT_TRUE(ParsePlanListReply(R"({"class_id":)" + std::to_string(classId) + R"(,"count":1,"plan":[)" + json +
                                        "]}",
                                    status, 80, reply));
-    SPCache::Instance().ApplyListReply(reply, status);
-    return SPCache::Instance().Find(reply.plans.at(0).id);
+    plans_.ApplyListReply(reply, status);
+    return plans_.Find(reply.plans.at(0).id);
   }
   SPPlan WithFigures(const SPPlan& plan, int completed, int classSize, int excellent) {
     auto copy = std::make_shared<SPStruct>(*plan);
@@ -267,6 +266,8 @@ class StudyPlanFrameTest : public DbFixture {
   }
 
   DuiLib::CUiHarness ui_;
+  // The run's study plan cache the window is handed (it outlives the window and its jobs).
+  SPCache plans_;
   fake::HttpServer server_;
   std::unique_ptr<fake::SignedService> service_;
   std::unique_ptr<fake::PlanRoutes> routes_;
@@ -617,7 +618,7 @@ TEST_F(StudyPlanFrameTest, ActionAndRowButtonsOpenHomeworkByTheirRules) {
 TEST_F(StudyPlanFrameTest, ModuleEntriesReadTheCurrentPlan) {
   // The maker keeps the services by reference: none, for the rest of the program.
   static const JobServices kNoServices;
-  RegisterStudyPlanFrames(kNoServices);
+  RegisterStudyPlanFrames(kNoServices, plans_);
   EXPECT_EQ(ReadCurrentStudyPlan(), nullptr);
   Cached(PlanJson("c1", 3, 8, 72.5));
   const auto counts = ReadCurrentStudyPlan();
@@ -626,7 +627,7 @@ TEST_F(StudyPlanFrameTest, ModuleEntriesReadTheCurrentPlan) {
   EXPECT_EQ(counts->homework_count, 8);
   EXPECT_DOUBLE_EQ(counts->completion, 37);
   EXPECT_DOUBLE_EQ(counts->avg_point, 72.5);
-  EXPECT_EQ(counts->second_day_count - counts->first_day_count, CStudyPlanHandler::GetUnfinishedCount());
+  EXPECT_EQ(counts->second_day_count - counts->first_day_count, CStudyPlanHandler::GetUnfinishedCount(plans_));
   EXPECT_EQ(counts->second_day_count - counts->first_day_count, 5);
   SetCurrentStudyPlanReader(nullptr);
   FrameMakers::Clear();

@@ -20,6 +20,7 @@
 #include "client/core/data_folder.h"
 #include "client/core/engine_choice.h"
 #include "client/core/frame_util.h"
+#include "client/core/homework_time.h"
 #include "client/core/media_player.h"
 #include "client/core/message_window.h"
 #include "client/practice/follow/follow_frame.h"
@@ -178,7 +179,7 @@ class StudyFrameFixture : public Base {
     Open(r, waitForLength);
   }
   void Open(const MainWndMsgParam& r, bool waitForLength = true) {
-    frame_ = new StudyFrame(r, JobServices());
+    frame_ = new StudyFrame(r, JobServices(), homeworkTime_);
     ASSERT_NE(frame_->Create(nullptr, CFollowFrameWnd::WindowTitle().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0,
                              1000, 680),
               nullptr);
@@ -248,6 +249,8 @@ class StudyFrameFixture : public Base {
                      " where ItemID=" + std::to_string(itemId));
   }
 
+  // The run's homework use-time keeper the pages are handed (it outlives them).
+  CHomeworkTime homeworkTime_;
   std::unique_ptr<DuiLib::CUiHarness> harness_;
   StudyFrames frames_;
   StudyFrame* frame_ = nullptr;
