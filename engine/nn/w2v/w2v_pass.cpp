@@ -123,32 +123,24 @@ void window_pass::after_front_end(int frames, long keep_from, long keep_to, floa
   letter_head(keep_from, keep_to, out);
 }
 
-void window_pass::front_end(const float* x, long n, int T, float* out) {
-  // In blocks of frames, each from its own stretch of samples (a block recomputes the quarter
-  // frame of input it shares with the next): at most 100 frames, and at least four blocks a thread
-  // where the window has frames for them, so the threads end together. Where the convolutions are
-  // oneDNN's, every block is 100, 50, 25, 10 or 5 frames, so that its products meet the same few
-  // row counts in every window: the window's frames in blocks of the largest of these its length
-  // gives (as above), the frames left in the smaller ones, and the last few in a block of 5 moved
-  // back to end at the window's end (its frames before them computed and dropped).
-  const int threads = state_.threads();
-  const int P = c_.frame_step(), R = c_.receptive_field();
-  const int feat = c_.conv_dim.back();
-  const std::vector<conv_weights>& convs = w_.convs;
-  const conv_weights& c0 = convs[0];
-  const int ch0 = c0.out;
-  const float* gn_scale = buf_.gn_scale.data();
-  const float* gn_shift = buf_.gn_shift.data();
-  const bool packed = convs.size() > 1 && convs.back().packed;
-  // A kernel other than its stride reads each output row's taps gathered, in parts of rows.
-  constexpr long gather_rows = 256;
-  long gather = 0;
-  for (std::size_t l = 1; l < convs.size(); ++l)
-    if (convs[l].packed && convs[l].kernel != convs[l].stride)
-      gather = std::max<long>(gather, gather_rows * convs[l].kernel * convs[l].in);
+namespace {
+
+// A block of the front end's frames: its first frame computed, its first frame kept, its end.
+using front_block = std::array<long, 3>;
+
+// A kernel other than its stride reads each output row's taps gathered, in parts of rows.
+constexpr long k_gather_rows = 256;
+
+// The window's T frames in blocks, each from its own stretch of samples (a block recomputes the
+// quarter frame of input it shares with the next): at most 100 frames, and at least four blocks a
+// thread where the window has frames for them, so the threads end together. Where the convolutions
+// are oneDNN's (packed), every block is 100, 50, 25, 10 or 5 frames, so that its products meet the
+// same few row counts in every window: the window's frames in blocks of the largest of these its
+// length gives (as above), the frames left in the smaller ones, and the last few in a block of 5
+// moved back to end at the window's end (its frames before them computed and dropped).
+void lay_out_front_blocks(int T, int threads, bool packed, std::vector<front_block>& layout) {
   const int spread = std::clamp((T + 4 * threads - 1) / (4 * threads), 16, 100);
   const int block = packed ? std::min(T, spread >= 100 ? 100 : spread >= 50 ? 50 : 25) : spread;
-  std::vector<std::array<long, 3>>& layout = buf_.front_blocks;
   layout.clear();
   long at = 0;
   for (; at + block <= T; at += block) layout.push_back({at, at, at + block});
@@ -159,80 +151,124 @@ void window_pass::front_end(const float* x, long n, int T, float* out) {
       for (; size < block && at + size <= T; at += size) layout.push_back({at, at, at + size});
     if (at < T) layout.push_back({T - 5, at, T});  // T > block >= 5 here
   }
-  // A block's space: the first convolution's rows, the second's, the rows of a block moved back,
-  // the gathered taps (the first convolution's whole, the later ones' in parts: the same space).
-  struct block_space {
-    long rows, need, need1, moved, gather_here, total;
-  };
-  auto space_of = [&](const std::array<long, 3>& fb) {
-    const long f0 = fb[0], f_first = fb[1], f1 = fb[2];
-    const long s0 = f0 * P, s1 = std::min(n, (f1 - 1) * P + R);
-    block_space bs;
-    bs.rows = (s1 - s0 - c0.kernel) / c0.stride + 1;
-    bs.need = bs.rows * ch0;
-    const long rows1 = convs.size() > 1 ? (bs.rows - convs[1].kernel) / convs[1].stride + 1 : 0;
-    bs.need1 = convs.size() > 1 ? rows1 * convs[1].out : 0;
-    bs.moved = f_first - f0;  // frames of the block computed but dropped
-    bs.gather_here = std::max(gather, c0.packed ? bs.rows * c0.kernel * c0.in : 0);
-    bs.total = bs.need + bs.need1 + 16 + (bs.moved ? (f1 - f0) * feat : 0) + bs.gather_here;
-    return bs;
-  };
+}
+
+// What the later convolutions gather at most (floats): their taps for k_gather_rows rows.
+long gather_space(const std::vector<conv_weights>& convs) {
+  long gather = 0;
+  for (std::size_t l = 1; l < convs.size(); ++l)
+    if (convs[l].packed && convs[l].kernel != convs[l].stride)
+      gather = std::max<long>(gather, k_gather_rows * convs[l].kernel * convs[l].in);
+  return gather;
+}
+
+// A block's space (floats): the first convolution's rows, the second's, the rows of a block moved
+// back, the gathered taps (the first convolution's whole, the later ones' in parts: the same space).
+struct block_space {
+  long rows, need, need1, moved, gather_here, total;
+};
+
+block_space space_of(const front_block& fb, long n, int P, int R, const std::vector<conv_weights>& convs, long gather,
+                     int feat) {
+  const conv_weights& c0 = convs[0];
+  const long f0 = fb[0], f_first = fb[1], f1 = fb[2];
+  const long s0 = f0 * P, s1 = std::min(n, (f1 - 1) * P + R);
+  block_space bs;
+  bs.rows = (s1 - s0 - c0.kernel) / c0.stride + 1;
+  bs.need = bs.rows * c0.out;
+  const long rows1 = convs.size() > 1 ? (bs.rows - convs[1].kernel) / convs[1].stride + 1 : 0;
+  bs.need1 = convs.size() > 1 ? rows1 * convs[1].out : 0;
+  bs.moved = f_first - f0;  // frames of the block computed but dropped
+  bs.gather_here = std::max(gather, c0.packed ? bs.rows * c0.kernel * c0.in : 0);
+  bs.total = bs.need + bs.need1 + 16 + (bs.moved ? (f1 - f0) * feat : 0) + bs.gather_here;
+  return bs;
+}
+
+// The first convolution's rows of samples x into a, with the group norm's scale and shift a
+// channel and GELU: through oneDNN, each output row's taps side by side in gathered (the rows
+// overlap in the input), the norm and GELU inside the product; else by rows, then a row pass.
+void first_convolution(const conv_weights& c0, const float* x, long rows, const float* gn_scale, const float* gn_shift,
+                       float* gathered, float* a) {
+  const int ch0 = c0.out;
+  if (c0.packed) {
+    const long taps = static_cast<long>(c0.kernel) * c0.in;
+    for (long r = 0; r < rows; ++r)
+      std::memcpy(gathered + r * taps, x + r * c0.stride * c0.in, static_cast<std::size_t>(taps) * 4);
+    c0.packed->run_scaled(static_cast<int>(rows), gathered, a, gn_scale, gn_shift);
+    return;
+  }
+  conv_rows(x, 1, rows, c0.w, c0.kernel, c0.stride, ch0, a);
+  for (long r = 0; r < rows; ++r) {
+    float* row = a + r * ch0;
+    for (int ch = 0; ch < ch0; ++ch) row[ch] = gelu_rational(row[ch] * gn_scale[ch] + gn_shift[ch]);
+  }
+}
+
+// A later convolution over a's rows (width wide) into next rows of dst, with its bias and GELU:
+// through oneDNN in place where its kernel is its stride, else over taps gathered k_gather_rows rows
+// at a time; without oneDNN by rows, then a row pass.
+void later_convolution(const conv_weights& cv, const float* a, int width, long next, float* gathered, float* dst) {
+  if (cv.packed && cv.kernel == cv.stride) {
+    cv.packed->run(static_cast<int>(next), a, dst, cv.stride * width);  // the rows read in place
+  } else if (cv.packed) {
+    const long taps = static_cast<long>(cv.kernel) * width;
+    for (long r0 = 0; r0 < next; r0 += k_gather_rows) {
+      const long part = std::min(k_gather_rows, next - r0);
+      for (long r = 0; r < part; ++r)
+        std::memcpy(gathered + r * taps, a + (r0 + r) * cv.stride * width, static_cast<std::size_t>(taps) * 4);
+      cv.packed->run(static_cast<int>(part), gathered, dst + r0 * cv.out);
+    }
+  } else {
+    conv_rows(a, width, next, cv.w, cv.kernel, cv.stride, cv.out, dst);
+    for (long r = 0; r < next; ++r) {
+      float* row = dst + r * cv.out;
+      if (cv.b)
+        for (int ch = 0; ch < cv.out; ++ch) row[ch] = gelu_rational(row[ch] + cv.b[ch]);
+      else
+        for (int ch = 0; ch < cv.out; ++ch) row[ch] = gelu_rational(row[ch]);
+    }
+  }
+}
+
+}  // namespace
+
+void window_pass::front_end(const float* x, long n, int T, float* out) {
+  // In blocks of frames (lay_out_front_blocks), each block on one thread in its own part of the
+  // work space: the first convolution, then each later one, the last into the window's rows (a
+  // block moved back into a space of its own, its kept frames copied out after).
+  const int threads = state_.threads();
+  const int P = c_.frame_step(), R = c_.receptive_field();
+  const int feat = c_.conv_dim.back();
+  const std::vector<conv_weights>& convs = w_.convs;
+  const float* gn_scale = buf_.gn_scale.data();
+  const float* gn_shift = buf_.gn_shift.data();
+  const bool packed = convs.size() > 1 && convs.back().packed;
+  const long gather = gather_space(convs);
+  std::vector<front_block>& layout = buf_.front_blocks;
+  lay_out_front_blocks(T, threads, packed, layout);
   std::size_t per_thread = 0;
-  for (const std::array<long, 3>& fb : layout)
-    per_thread = std::max(per_thread, lines_of(static_cast<std::size_t>(space_of(fb).total)));
+  for (const front_block& fb : layout)
+    per_thread = std::max(per_thread, lines_of(static_cast<std::size_t>(space_of(fb, n, P, R, convs, gather, feat).total)));
   float* const work = buf_.work.at_least(per_thread * threads);
   const int blocks = static_cast<int>(layout.size());
   state_.pool().run(blocks, [&](int b, int th) {
-    const std::array<long, 3>& fb = layout[static_cast<std::size_t>(b)];
+    const front_block& fb = layout[static_cast<std::size_t>(b)];
     const long f0 = fb[0], f_first = fb[1], f1 = fb[2];
-    const long s0 = f0 * P;
-    const block_space bs = space_of(fb);
-    long rows = bs.rows;
-    const long need = bs.need, need1 = bs.need1, moved = bs.moved;
+    const block_space bs = space_of(fb, n, P, R, convs, gather, feat);
+    const long moved = bs.moved;
     float* const s = work + per_thread * th;
     float* a = s;
-    float* bb = s + need;
-    float* moved_out = s + need + need1 + 16;
+    float* bb = s + bs.need;
+    float* moved_out = s + bs.need + bs.need1 + 16;
     float* gathered = moved_out + (moved ? (f1 - f0) * feat : 0);
-    if (c0.packed) {
-      // Each output row's taps side by side (the rows overlap in the input), then the product with
-      // the group norm and GELU inside it.
-      const long taps = static_cast<long>(c0.kernel) * c0.in;
-      for (long r = 0; r < rows; ++r)
-        std::memcpy(gathered + r * taps, x + s0 + r * c0.stride * c0.in, static_cast<std::size_t>(taps) * 4);
-      c0.packed->run_scaled(static_cast<int>(rows), gathered, a, gn_scale, gn_shift);
-    } else {
-      conv_rows(x + s0, 1, rows, c0.w, c0.kernel, c0.stride, ch0, a);
-      for (long r = 0; r < rows; ++r) {
-        float* row = a + r * ch0;
-        for (int ch = 0; ch < ch0; ++ch) row[ch] = gelu_rational(row[ch] * gn_scale[ch] + gn_shift[ch]);
-      }
-    }
-    int width = ch0;
+    long rows = bs.rows;
+    first_convolution(convs[0], x + f0 * P, rows, gn_scale, gn_shift, gathered, a);
+    int width = convs[0].out;
     for (std::size_t l = 1; l < convs.size(); ++l) {
       const conv_weights& cv = convs[l];
-      long next = (rows - cv.kernel) / cv.stride + 1;
+      const long next = (rows - cv.kernel) / cv.stride + 1;
       float* dst = l + 1 == convs.size() ? (moved ? moved_out : out + f0 * feat) : bb;
-      if (cv.packed && cv.kernel == cv.stride) {
-        cv.packed->run(static_cast<int>(next), a, dst, cv.stride * width);  // the rows read in place
-      } else if (cv.packed) {
-        const long taps = static_cast<long>(cv.kernel) * width;
-        for (long r0 = 0; r0 < next; r0 += gather_rows) {
-          const long part = std::min(gather_rows, next - r0);
-          for (long r = 0; r < part; ++r)
-            std::memcpy(gathered + r * taps, a + (r0 + r) * cv.stride * width, static_cast<std::size_t>(taps) * 4);
-          cv.packed->run(static_cast<int>(part), gathered, dst + r0 * cv.out);
-        }
-      } else {
-        conv_rows(a, width, next, cv.w, cv.kernel, cv.stride, cv.out, dst);
-        for (long r = 0; r < next; ++r) {
-          float* row = dst + r * cv.out;
-          if (cv.b)
-            for (int ch = 0; ch < cv.out; ++ch) row[ch] = gelu_rational(row[ch] + cv.b[ch]);
-          else
-            for (int ch = 0; ch < cv.out; ++ch) row[ch] = gelu_rational(row[ch]);
-        }
-      }
+      later_convolution(cv, a, width, next, gathered, dst);
       rows = next;
       width = cv.out;
       if (l + 1 < convs.size()) std::swap(a, bb);

@@ -14,8 +14,10 @@ namespace xfmr {
 
 namespace {
 
-// Reads n bytes at offset whole (interrupted reads resumed). 0, or the read's errno (0 at the
-// file's end is given as -1).
+enum : unsigned char { k_waiting = 0, k_read = 1, k_failed = 2 };
+
+}  // namespace
+
 int read_whole(int fd, unsigned char* to, std::size_t n, std::uint64_t at) {
   std::size_t done = 0;
   while (done < n) {
@@ -27,10 +29,6 @@ int read_whole(int fd, unsigned char* to, std::size_t n, std::uint64_t at) {
   }
   return 0;
 }
-
-enum : unsigned char { k_waiting = 0, k_read = 1, k_failed = 2 };
-
-}  // namespace
 
 bool read_in_pieces(int fd, unsigned char* to, std::size_t n, std::uint64_t at, std::size_t piece, int readers,
                     const piece_observer& observe, int* read_errno) {

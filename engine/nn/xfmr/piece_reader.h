@@ -22,4 +22,8 @@ using piece_observer = std::function<void(const unsigned char* bytes, std::size_
 bool read_in_pieces(int fd, unsigned char* to, std::size_t n, std::uint64_t at, std::size_t piece, int readers,
                     const piece_observer& observe, int* read_errno);
 
+// Reads n bytes of fd at offset `at` whole on the calling thread (interrupted reads resumed): 0, or
+// the read's errno (-1 at the file's end before n bytes).
+int read_whole(int fd, unsigned char* to, std::size_t n, std::uint64_t at);
+
 }  // namespace xfmr

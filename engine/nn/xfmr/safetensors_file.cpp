@@ -56,17 +56,8 @@ int safetensors_dtype_size(const std::string& dtype) {
 
 namespace {
 
-// Reads n bytes at offset whole (interrupted reads resumed). False at an error or the end.
-bool read_at(int fd, unsigned char* to, std::size_t n, std::uint64_t at) {
-  std::size_t done = 0;
-  while (done < n) {
-    const ssize_t got = pread(fd, to + done, n - done, static_cast<off_t>(at + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    done += static_cast<std::size_t>(got);
-  }
-  return true;
-}
+// Reads n bytes at offset whole. False at an error or the end.
+bool read_at(int fd, unsigned char* to, std::size_t n, std::uint64_t at) { return read_whole(fd, to, n, at) == 0; }
 
 // Closes a descriptor when it goes.
 struct descriptor {
