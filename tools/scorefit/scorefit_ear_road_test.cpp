@@ -354,6 +354,9 @@ struct road_form {
   // By accented group, as shipped: how far its totals lie below the native readings' of the same
   // sentences at most (the mean over its answers of the native mean less its total).
   std::map<std::string, double> total_gap_at_most;
+  // Whether the pass of two rules at most, the words without frames kept (mode 3), runs to be
+  // compared with the shipped one; without it (the short form) the shipped pass stands for it.
+  bool two_rule_pass = true;
 };
 
 // The sentence totals of an accent against the native readings of the same sentences (the detect
@@ -406,11 +409,13 @@ void run(const road_form& form) {
   const char* const modes[] = {"aligner", "ear", "ear_accent", "ear_variants", "ear_heard"};
   std::map<std::string, tally> by[5];
   for (int mode = 0; mode < 5; ++mode) {
+    if (mode == 3 && !form.two_rule_pass) continue;
     const std::string path = (out / (std::string(modes[mode]) + ".txt")).string();
     PEXAPI_ISOLATED(evaluate_all(set, mode, path));
     by[mode] = read_tallies(path);
     ASSERT_GE(by[mode].size(), 5u) << modes[mode];
   }
+  if (!form.two_rule_pass) by[3] = by[4];
   // The levels pinned of a group (the phone-rule accents, made when asked for, are not).
   const auto at_most = [](const std::map<std::string, double>& levels, const std::string& group) {
     const auto it = levels.find(group);
@@ -470,7 +475,7 @@ void run(const road_form& form) {
     if (group == "native") EXPECT_LT(after.right_phone_marked, before.right_phone_marked);
   }
   // The totals as shipped (each word judged three ways) against the native readings'.
-  for (const auto& [group, g] : total_gaps(set, (out / "ear_variants-words.txt").string())) {
+  for (const auto& [group, g] : total_gaps(set, (out / "ear_heard-words.txt").string())) {
     std::printf("scorefit ear: %-11s totals below the native readings' of the same sentences by %.3f on average (%d "
                 "of %d answers within 0.3)\n",
                 group.c_str(), g.mean, g.within, g.answers);
@@ -489,7 +494,9 @@ void run(const road_form& form) {
 // of 53 (11 by the aligner), cmn 1 of 19, yue 0 of 19, vi 7 of 19; the replaced vowels marked 4 of
 // 4 and named 4 (0 by the aligner); with the accented words, right words misread or skipped:
 // native 0 of 53 (1 without), cmn 0, yue 0, vi 2 of 19 (2), the answer set's 1 of 52 (3), its
-// words misread or skipped in the audio marked 21 of 24 (21).
+// words misread or skipped in the audio marked 21 of 24 (21). The pass of two rules at most is the
+// full form's only (the shipped pass alone here keeps the default run's form under two minutes on
+// two cores).
 TEST(ScorefitEarRoad, ShortForm) {
   run({2,
        {{"native", 0.06}, {"cmn", 0.11}, {"yue", 0.06}, {"vi", 0.43}},
@@ -499,7 +506,8 @@ TEST(ScorefitEarRoad, ShortForm) {
        0.85,
        {{"native", 0.02}, {"cmn", 0.03}, {"yue", 0.03}, {"vi", 0.11}, {"errors", 0.03}},
        {{"native", 0.02}, {"cmn", 0.03}, {"yue", 0.03}, {"vi", 0.11}, {"errors", 0.03}},
-       {}});
+       {},
+       false});
 }
 
 // The full form: all 40 sentences (117 native answers of the detect set, 120 accented, 160 of the
