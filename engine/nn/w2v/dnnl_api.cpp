@@ -66,6 +66,7 @@ dnnl_loaded load_dnnl() {
                    resolve(lib, "dnnl_primitive_destroy", &a.primitive_destroy) &&
                    resolve(lib, "dnnl_primitive_execute", &a.primitive_execute) &&
                    resolve(lib, "dnnl_gemm_u8s8s32", &a.gemm_u8s8s32) &&
+                   resolve(lib, "dnnl_memory_desc_equal", &a.md_equal) &&
                    // Its OpenMP runtime, reached through the library's own dependencies.
                    resolve(lib, "omp_set_num_threads", &a.omp_set_num_threads);
   if (!all) {
@@ -81,6 +82,7 @@ dnnl_loaded load_dnnl() {
     out.error = "oneDNN made no engine for the processor";
     return out;
   }
+  resolve(lib, "dnnl_get_effective_cpu_isa", &a.effective_isa);
   decltype(&::dnnl_version) version = nullptr;
   resolve(lib, "dnnl_version", &version);
   const dnnl_version_t* v = version ? version() : nullptr;

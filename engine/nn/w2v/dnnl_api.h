@@ -45,6 +45,8 @@ struct dnnl_api {
   decltype(&::dnnl_primitive_destroy) primitive_destroy = nullptr;
   decltype(&::dnnl_primitive_execute) primitive_execute = nullptr;
   decltype(&::dnnl_gemm_u8s8s32) gemm_u8s8s32 = nullptr;
+  decltype(&::dnnl_memory_desc_equal) md_equal = nullptr;
+  decltype(&::dnnl_get_effective_cpu_isa) effective_isa = nullptr;  // may be null (the library has none)
   void (*omp_set_num_threads)(int) = nullptr;
 
   dnnl_engine_t engine = nullptr;  // the processor's engine, made once

@@ -56,8 +56,8 @@ struct packed_matmul::rows_primitive {
   }
 };
 
-std::unique_ptr<packed_matmul> packed_matmul::pack(const dnnl_api& api, matmul_form form, const void* w, int out,
-                                                   int in, const float* bias, matmul_tail tail, std::string* error) {
+std::unique_ptr<packed_matmul> packed_matmul::describe(const dnnl_api& api, matmul_form form, int out, int in,
+                                                       const float* bias, matmul_tail tail, std::string* error) {
   std::unique_ptr<packed_matmul> p(new packed_matmul());
   p->api_ = &api;
   p->form_ = form;
@@ -83,12 +83,21 @@ std::unique_ptr<packed_matmul> packed_matmul::pack(const dnnl_api& api, matmul_f
     return nullptr;
   }
   p->bytes_ = api.md_get_size(&p->packed_md_);
+  return p;
+}
+
+std::unique_ptr<packed_matmul> packed_matmul::pack(const dnnl_api& api, matmul_form form, const void* w, int out,
+                                                   int in, const float* bias, matmul_tail tail, std::string* error) {
+  std::unique_ptr<packed_matmul> p = describe(api, form, out, in, bias, tail, error);
+  if (!p) return nullptr;
+  const std::string what = "oneDNN's matmul of " + std::to_string(out) + " x " + std::to_string(in) + " weights";
   p->packed_ = std::aligned_alloc(64, (p->bytes_ + 63) / 64 * 64);
   if (!p->packed_) {
     if (error) *error = what + ": not enough memory";
     return nullptr;
   }
   // W (out x in, row-major) is the matmul's weights (in x out) stored column by column.
+  const dnnl_data_type_t wt = form == matmul_form::f32 ? dnnl_f32 : dnnl_s8;
   api.single_thread();
   if (!reorder(api, plain_md(api, in, out, wt, dnnl_ba), w, p->packed_md_, p->packed_)) {
     if (error) *error = what + " cannot be reordered";
@@ -97,7 +106,28 @@ std::unique_ptr<packed_matmul> packed_matmul::pack(const dnnl_api& api, matmul_f
   return p;
 }
 
-packed_matmul::~packed_matmul() { std::free(packed_); }
+std::unique_ptr<packed_matmul> packed_matmul::adopt(const dnnl_api& api, const void* reordered, std::size_t bytes,
+                                                    const dnnl_memory_desc_t& layout, int out, int in,
+                                                    const float* bias, matmul_tail tail, std::string* error) {
+  std::unique_ptr<packed_matmul> p = describe(api, matmul_form::f32, out, in, bias, tail, error);
+  if (!p) return nullptr;
+  const std::string what = "oneDNN's matmul of " + std::to_string(out) + " x " + std::to_string(in) + " weights";
+  if (!api.md_equal(&p->packed_md_, &layout) || p->bytes_ != bytes) {
+    if (error) *error = what + " asks for another layout than the one kept";
+    return nullptr;
+  }
+  if (reinterpret_cast<std::uintptr_t>(reordered) % 64 != 0) {
+    if (error) *error = what + ": the kept weights do not lie on a 64-byte boundary";
+    return nullptr;
+  }
+  p->packed_ = const_cast<void*>(reordered);  // only read
+  p->owned_ = false;
+  return p;
+}
+
+packed_matmul::~packed_matmul() {
+  if (owned_) std::free(packed_);
+}
 
 dnnl_primitive_desc_t packed_matmul::make_pd(int m, int ldx, const dnnl_memory_desc_t& weights) const {
   const dnnl_api& a = *api_;

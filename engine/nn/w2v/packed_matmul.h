@@ -35,6 +35,13 @@ class packed_matmul {
   // library gives no matmul for the shape or no memory.
   static std::unique_ptr<packed_matmul> pack(const dnnl_api& api, matmul_form form, const void* w, int out, int in,
                                              const float* bias, matmul_tail tail, std::string* error);
+  // The float form's product over weights reordered earlier (a reordered copy, reordered_copy.h):
+  // `reordered` (bytes long, 64-byte aligned, outliving the product) used in place, as made for
+  // `layout`, which must be the layout the library asks for this product now (the same processor,
+  // library and tail) and of the same size. Null and *error otherwise: the caller reorders again.
+  static std::unique_ptr<packed_matmul> adopt(const dnnl_api& api, const void* reordered, std::size_t bytes,
+                                              const dnnl_memory_desc_t& layout, int out, int in, const float* bias,
+                                              matmul_tail tail, std::string* error);
   ~packed_matmul();
   packed_matmul(const packed_matmul&) = delete;
   packed_matmul& operator=(const packed_matmul&) = delete;
@@ -53,6 +60,9 @@ class packed_matmul {
   int in() const { return in_; }
   matmul_form form() const { return form_; }
   std::size_t bytes() const { return bytes_; }
+  // The reordered weights (bytes() of them) and their layout, as a reordered copy keeps them.
+  const void* reordered() const { return packed_; }
+  const dnnl_memory_desc_t& layout() const { return packed_md_; }
   // The library's implementation ("brg:avx512_core").
   const std::string& impl() const { return impl_; }
 
@@ -65,6 +75,10 @@ class packed_matmul {
   // The primitive for m rows (made and kept at the first call for m).
   std::shared_ptr<const rows_primitive> primitive_for(int m, int ldx) const EXCLUDES(lock_);
   dnnl_primitive_desc_t make_pd(int m, int ldx, const dnnl_memory_desc_t& weights) const;
+  // The product's description with the layout the library prefers (packed_md_, impl_); false and
+  // *error where it has none but its reference code.
+  static std::unique_ptr<packed_matmul> describe(const dnnl_api& api, matmul_form form, int out, int in,
+                                                 const float* bias, matmul_tail tail, std::string* error);
   void execute(int m, const void* x, void* y, int ldx, const float* scale, const float* shift) const;
 
   const dnnl_api* api_ = nullptr;
@@ -74,6 +88,7 @@ class packed_matmul {
   const float* bias_ = nullptr;
   dnnl_memory_desc_t packed_md_{};
   void* packed_ = nullptr;  // the reordered weights, 64-byte aligned
+  bool owned_ = true;       // packed_ is the product's own (else a reordered copy's)
   std::size_t bytes_ = 0;
   std::string impl_;
   mutable vek::Mutex lock_;

@@ -69,25 +69,37 @@ std::string staged_weights_path(const std::string& stage_folder, const std::stri
   return (fs::path(stage_folder) / name).string();
 }
 
-bool build_staged_image(const std::vector<staged_tensor>& tensors, const std::string& source_sha256,
-                        xfmr::anon_block* image, std::string* error) {
+staged_header lay_out_staged(const std::vector<staged_tensor>& tensors,
+                             const std::vector<std::pair<std::string, std::string>>& metadata) {
+  staged_header h;
   const std::string placeholder(data_digest::k_hex_size, '0');
-  std::string header = "{\"__metadata__\":{\"vek.layout\":" + json_text(k_staged_layout) +
-                       ",\"source.sha256\":" + json_text(source_sha256) + ",\"data.digest\":\"" + placeholder + "\"}";
-  const std::size_t digest_at = 8 + header.size() - 2 - placeholder.size();
-  std::vector<std::size_t> begin(tensors.size());
+  h.text = "{\"__metadata__\":{";
+  for (const auto& [key, value] : metadata) h.text += json_text(key) + ":" + json_text(value) + ",";
+  h.text += "\"data.digest\":\"" + placeholder + "\"}";
+  h.digest_at = 8 + h.text.size() - 2 - placeholder.size();
+  h.begin.resize(tensors.size());
   std::size_t at = 0;
   for (std::size_t i = 0; i < tensors.size(); ++i) {
     const staged_tensor& t = tensors[i];
     std::string shape;
     for (std::int64_t d : t.shape) shape += (shape.empty() ? "" : ",") + std::to_string(d);
-    begin[i] = at;
-    header += "," + json_text(t.name) + ":{\"dtype\":" + json_text(t.dtype) + ",\"shape\":[" + shape +
+    h.begin[i] = at;
+    h.text += "," + json_text(t.name) + ":{\"dtype\":" + json_text(t.dtype) + ",\"shape\":[" + shape +
               "],\"data_offsets\":[" + std::to_string(at) + "," + std::to_string(at + t.bytes()) + "]}";
     at = aligned(at + t.bytes());
   }
-  header += "}";
-  header.append(aligned(8 + header.size()) - 8 - header.size(), ' ');
+  h.text += "}";
+  h.text.append(aligned(8 + h.text.size()) - 8 - h.text.size(), ' ');
+  h.data_bytes = at;
+  return h;
+}
+
+bool build_staged_image(const std::vector<staged_tensor>& tensors, const std::string& source_sha256,
+                        xfmr::anon_block* image, std::string* error) {
+  const staged_header h = lay_out_staged(tensors, {{"vek.layout", k_staged_layout}, {"source.sha256", source_sha256}});
+  const std::string& header = h.text;
+  const std::size_t digest_at = h.digest_at, at = h.data_bytes;
+  const std::vector<std::size_t>& begin = h.begin;
   const std::size_t data_start = 8 + header.size();
   if (!image->allocate(data_start + at)) {
     *error = "not enough memory to stage the weights (" + std::to_string(data_start + at) + " bytes)";
@@ -125,6 +137,11 @@ bool build_staged_image(const std::vector<staged_tensor>& tensors, const std::st
 }
 
 bool write_staged_image(const std::string& path, const xfmr::anon_block& image, std::string* error) {
+  return write_staged_pieces(path, {{image.data(), image.size()}}, error);
+}
+
+bool write_staged_pieces(const std::string& path, const std::vector<std::pair<const void*, std::size_t>>& pieces,
+                         std::string* error) {
   std::error_code ec;
   const fs::path folder = fs::path(path).parent_path();
   fs::create_directories(folder, ec);
@@ -134,7 +151,9 @@ bool write_staged_image(const std::string& path, const xfmr::anon_block& image, 
     *error = failure(std::strerror(errno), temp);
     return false;
   }
-  bool ok = write_all(fd, image.data(), image.size()) && ::fsync(fd) == 0;
+  bool ok = true;
+  for (const auto& [bytes, n] : pieces) ok = ok && write_all(fd, static_cast<const unsigned char*>(bytes), n);
+  ok = ok && ::fsync(fd) == 0;
   const int saved = errno;
   ok = ::close(fd) == 0 && ok;
   if (ok && std::rename(temp.c_str(), path.c_str()) == 0) {
@@ -152,14 +171,14 @@ bool write_staged_image(const std::string& path, const xfmr::anon_block& image, 
 }
 
 bool staged_copy_fits(const xfmr::safetensors_file& copy, const std::string& digest, const std::string& source_sha256,
-                      std::string* why) {
+                      std::string* why, const char* layout) {
   const auto& m = copy.metadata();
   auto value = [&](const char* key) {
     auto it = m.find(key);
     return it == m.end() ? std::string("(none)") : it->second;
   };
-  if (value("vek.layout") != k_staged_layout) {
-    *why = "its layout is " + value("vek.layout") + ", not " + k_staged_layout;
+  if (value("vek.layout") != layout) {
+    *why = "its layout is " + value("vek.layout") + ", not " + layout;
     return false;
   }
   if (value("source.sha256") != source_sha256) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/nn/xfmr/anon_block.h"
@@ -49,15 +50,30 @@ std::string staged_weights_path(const std::string& stage_folder, const std::stri
 bool build_staged_image(const std::vector<staged_tensor>& tensors, const std::string& source_sha256,
                         xfmr::anon_block* image, std::string* error);
 
+// The header of a staged form: its text (the 8-byte length not included; "__metadata__" holds
+// the given keys and then "data.digest", a placeholder at byte digest_at of the file), where each
+// tensor begins in the data region (64-byte boundaries) and the region's length.
+struct staged_header {
+  std::string text;
+  std::size_t digest_at = 0;
+  std::vector<std::size_t> begin;
+  std::size_t data_bytes = 0;
+};
+staged_header lay_out_staged(const std::vector<staged_tensor>& tensors,
+                             const std::vector<std::pair<std::string, std::string>>& metadata);
+
 // Writes an image to path: a temporary file beside it ("<path>.part-<pid>"), synced to the disk,
 // renamed into place and the folder synced, so neither a reader nor a crash ever finds half a
 // copy. False and *error (the temporary file removed) when it cannot be written.
 bool write_staged_image(const std::string& path, const xfmr::anon_block& image, std::string* error);
+// The same for a file given as pieces of memory written one after another.
+bool write_staged_pieces(const std::string& path, const std::vector<std::pair<const void*, std::size_t>>& pieces,
+                         std::string* error);
 
-// Whether an opened copy is whole and fits the source: this layout, made from the source of
+// Whether an opened copy is whole and fits the source: this layout (or the one named), made from the source of
 // this SHA-256, its data's digest as read (digest) the one it carries, every tensor on a 64-byte
 // boundary. False and *why otherwise.
 bool staged_copy_fits(const xfmr::safetensors_file& copy, const std::string& digest, const std::string& source_sha256,
-                      std::string* why);
+                      std::string* why, const char* layout = k_staged_layout);
 
 }  // namespace w2v

@@ -6,6 +6,7 @@
 #include <functional>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <set>
 #include <system_error>
@@ -18,6 +19,9 @@
 #include "engine/nn/w2v/float_library.h"
 #include "engine/nn/w2v/int8_library.h"
 #include "engine/nn/w2v/packed_matmul.h"
+#include "engine/nn/w2v/model_source.h"
+#include "engine/nn/w2v/reordered_copy.h"
+#include "engine/nn/w2v/staged_weights.h"
 #include "engine/nn/w2v/row_steps.h"
 #include "engine/nn/w2v/matrix_library.h"
 #include "engine/nn/w2v/net_stream.h"
@@ -54,13 +58,29 @@ std::unique_ptr<net> net::open(const std::string& folder, const load_options& op
     n->options_ = options;
     n->options_.chunk_frames = std::max(1, options.chunk_frames);
     n->options_.context_frames = std::max(0, options.context_frames);
+    if (load_stop_asked(options.stop, error) || !read_net_config(folder, &n->config_, &n->letters_, error))
+      return nullptr;
+    // Where oneDNN runs the float products and the weights are staged in a folder, the products as
+    // reordered for this machine are read from their kept copy where it fits.
+    const float_library_choice choice = choose_float_library(options.float_library, options.stage_folder);
+    const dnnl_api* api = choice.onednn ? dnnl_library(nullptr) : nullptr;
+    const std::string tag = api && !options.stage_folder.empty() ? reordered_copy_tag(*api) : std::string();
     // One path: the weights in the staged form (made by the staging step where no good copy is
     // there), every tensor bound in place.
-    if (load_stop_asked(options.stop, error) || !read_net_config(folder, &n->config_, &n->letters_, error) ||
-        !stage_weights(folder, n->config_, options.stage_folder, &n->file_, &n->load_note_, error, options.stop) ||
+    if (!stage_weights(folder, n->config_, options.stage_folder, &n->file_, &n->load_note_, error, options.stop, tag) ||
         load_stop_asked(options.stop, error) || !n->bind(error))
       return nullptr;
-    n->pack_products(options.float_library, options.stage_folder);
+    std::string refused;
+    if (!n->pack_products(choice, api, &refused)) {
+      if (!n->rebind_from_staged_copy(folder, refused, error) || !n->pack_products(choice, api, &refused)) {
+        if (error->empty()) *error = refused;
+        return nullptr;
+      }
+    }
+    if (!tag.empty() && !n->reordered_now_.empty() && !load_stop_asked(options.stop, error))
+      n->keep_reordered_copy(folder, tag);
+    n->reordered_now_.clear();
+    if (load_stop_asked(options.stop, error)) return nullptr;
     n->options_.stop = nullptr;  // the flag is the load's, not the model's
     return n;
   } catch (const std::bad_alloc&) {
@@ -69,10 +89,58 @@ std::unique_ptr<net> net::open(const std::string& folder, const load_options& op
   }
 }
 
+bool net::rebind_from_staged_copy(const std::string& folder, const std::string& refused, std::string* error) {
+  const std::string copy = reordered_copy_path(staged_weights_path(options_.stage_folder, model_key(folder)));
+  w_ = net_weights();
+  packed_.clear();
+  file_ = xfmr::safetensors_file();
+  if (!stage_weights(folder, config_, options_.stage_folder, &file_, &load_note_, error, options_.stop) ||
+      load_stop_asked(options_.stop, error) || !bind(error))
+    return false;
+  load_note_ += "; the reordered copy " + copy + " was refused (" + refused + ")";
+  return true;
+}
+
+void net::keep_reordered_copy(const std::string& folder, const std::string& tag) {
+  // Only beside a staged copy in the stage folder (not one staged in memory).
+  const std::string staged = staged_weights_path(options_.stage_folder, model_key(folder));
+  if (load_note_.find("staged in memory") != std::string::npos || !std::filesystem::exists(staged)) return;
+  std::set<std::string> dropped;
+  std::vector<reordered_product> products;
+  for (const reordered_entry& e : reordered_now_) {
+    if (!e.plain_kept) dropped.insert(e.name);
+    products.push_back({e.name, e.product->reordered(), e.product->bytes(), e.product->layout()});
+  }
+  const std::string path = reordered_copy_path(staged);
+  std::string why;
+  load_note_ += write_reordered_copy(path, file_, dropped, products, tag, &why) ? "; wrote the reordered copy " + path
+                                                                                : "; " + why;
+}
+
 bool net::bind(std::string* error) {
   // The staged copy is the engine's own: every tensor F32 on a 64-byte boundary, in place.
   xfmr::tensor_reader reader(file_, {"the staged weights", false, 64});
   const net_config& c = config_;
+  // A reordered copy holds a product's weights reordered (taken by pack_products) in place of the
+  // plain ones it no longer needs.
+  const auto layout = file_.metadata().find("vek.layout");
+  const bool reordered = layout != file_.metadata().end() && layout->second == k_reordered_layout;
+  std::set<std::string> kept;
+  auto reordered_only = [&](const std::string& weight) {
+    if (!reordered || file_.find(weight) || !file_.find(weight + k_reordered_bytes)) return false;
+    kept.insert(weight);
+    return true;
+  };
+  auto weights_of = [&](const std::string& weight, const std::vector<std::int64_t>& shape, const float** w) {
+    if (reordered_only(weight)) return true;
+    return (*w = reader.f32(weight, shape, error)) != nullptr;
+  };
+  auto linear = [&](const std::string& prefix, int out, int in, linear_weights* l) {
+    if (!reordered_only(prefix + ".weight")) return xfmr::bind_linear(reader, prefix, out, in, l, error);
+    l->out = out;
+    l->in = in;
+    return (l->b = reader.f32(prefix + ".bias", {out}, error)) != nullptr;
+  };
   const std::string fe = "wav2vec2.feature_extractor.conv_layers.";
   int in = 1;
   for (std::size_t i = 0; i < c.conv_dim.size(); ++i) {
@@ -82,8 +150,7 @@ bool net::bind(std::string* error) {
     cv.kernel = c.conv_kernel[i];
     cv.stride = c.conv_stride[i];
     const std::string p = fe + std::to_string(i) + ".conv.";
-    cv.w = reader.f32(p + "weight.taps", {cv.out, cv.kernel, cv.in}, error);
-    if (!cv.w) return false;
+    if (!weights_of(p + "weight.taps", {cv.out, cv.kernel, cv.in}, &cv.w)) return false;
     if (c.conv_bias) {
       cv.b = reader.f32(p + "bias", {cv.out}, error);
       if (!cv.b) return false;
@@ -95,7 +162,7 @@ bool net::bind(std::string* error) {
   const int feat = c.conv_dim.back();
   if (!xfmr::bind_norm(reader, fe + "0.layer_norm", c.conv_dim[0], &w_.group_norm, error) ||
       !xfmr::bind_norm(reader, "wav2vec2.feature_projection.layer_norm", feat, &w_.projection_norm, error) ||
-      !xfmr::bind_linear(reader, "wav2vec2.feature_projection.projection", c.hidden, feat, &w_.projection, error) ||
+      !linear("wav2vec2.feature_projection.projection", c.hidden, feat, &w_.projection) ||
       !(w_.pos_w = reader.f32(pc + "weight.folded", {c.hidden, c.pos_kernel, c.hidden / c.pos_groups}, error)) ||
       !(w_.pos_b = reader.f32(pc + "bias", {c.hidden}, error)) ||
       !xfmr::bind_norm(reader, "wav2vec2.encoder.layer_norm", c.hidden, &w_.encoder_norm, error))
@@ -104,21 +171,30 @@ bool net::bind(std::string* error) {
   for (int i = 0; i < c.layers; ++i) {
     const std::string p = "wav2vec2.encoder.layers." + std::to_string(i) + ".";
     layer_weights& l = w_.layers[i];
-    if (!xfmr::bind_linear(reader, p + "attention.q_proj", c.hidden, c.hidden, &l.q, error) ||
-        !xfmr::bind_linear(reader, p + "attention.k_proj", c.hidden, c.hidden, &l.k, error) ||
-        !xfmr::bind_linear(reader, p + "attention.v_proj", c.hidden, c.hidden, &l.v, error) ||
-        !xfmr::bind_linear(reader, p + "attention.out_proj", c.hidden, c.hidden, &l.o, error) ||
+    if (!linear(p + "attention.q_proj", c.hidden, c.hidden, &l.q) ||
+        !linear(p + "attention.k_proj", c.hidden, c.hidden, &l.k) ||
+        !linear(p + "attention.v_proj", c.hidden, c.hidden, &l.v) ||
+        !linear(p + "attention.out_proj", c.hidden, c.hidden, &l.o) ||
         !xfmr::bind_norm(reader, p + "layer_norm", c.hidden, &l.ln, error) ||
-        !xfmr::bind_linear(reader, p + "feed_forward.intermediate_dense", c.intermediate, c.hidden, &l.ff1, error) ||
-        !xfmr::bind_linear(reader, p + "feed_forward.output_dense", c.hidden, c.intermediate, &l.ff2, error) ||
+        !linear(p + "feed_forward.intermediate_dense", c.intermediate, c.hidden, &l.ff1) ||
+        !linear(p + "feed_forward.output_dense", c.hidden, c.intermediate, &l.ff2) ||
         !xfmr::bind_norm(reader, p + "final_layer_norm", c.hidden, &l.final_ln, error))
       return false;
   }
   if (!xfmr::bind_linear(reader, "lm_head", c.vocab, c.hidden, &w_.head, error)) return false;
   // Every tensor of the staged form has its place: one left over means the staging and the
   // network disagree on the layout.
+  auto reordered_part = [&](const std::string& name) {
+    for (const char* suffix : {k_reordered_bytes, k_reordered_md}) {
+      const std::size_t n = std::strlen(suffix);
+      if (reordered && name.size() > n && name.compare(name.size() - n, n, suffix) == 0 &&
+          (kept.count(name.substr(0, name.size() - n)) || reader.taken().count(name.substr(0, name.size() - n))))
+        return true;
+    }
+    return false;
+  };
   for (const auto& [name, t] : file_.tensors())
-    if (!reader.taken().count(name)) {
+    if (!reader.taken().count(name) && !reordered_part(name)) {
       *error = "the staged weights hold the tensor " + name + ", which the network does not bind";
       return false;
     }
@@ -138,10 +214,15 @@ void give_back_pages(const void* p, std::size_t bytes) {
 
 }  // namespace
 
-void net::pack_products(float_products asked, const std::string& keep_folder) {
-  const float_library_choice choice = choose_float_library(asked, keep_folder);
+bool net::pack_products(const float_library_choice& choice, const dnnl_api* api, std::string* refused_copy) {
   std::string note = choice.note;
-  const dnnl_api* api = choice.onednn ? dnnl_library(nullptr) : nullptr;
+  const auto layout = file_.metadata().find("vek.layout");
+  const bool from_copy = layout != file_.metadata().end() && layout->second == k_reordered_layout;
+  reordered_now_.clear();
+  if (from_copy && !api) {
+    *refused_copy = "the float products are not oneDNN's in this process";
+    return false;
+  }
   if (api) {
     // Every product to reorder: the projections, then the front end's convolutions after the
     // first, each a product over its whole kernel (the tap-major rows are its weights as they are:
@@ -155,41 +236,64 @@ void net::pack_products(float_products asked, const std::string& keep_folder) {
       matmul_tail tail;
       const packed_matmul** packed;
       bool projection;
+      std::string name;         // its weight tensor's in the staged copy
       bool keep_plain = false;  // the plain weights still read (the first convolution's statistics)
     };
     std::vector<job> jobs;
-    auto add_linear = [&](linear_weights& l, matmul_tail tail) {
-      jobs.push_back({&l.w, l.b, l.out, l.in, tail, &l.packed, true});
+    auto add_linear = [&](linear_weights& l, matmul_tail tail, const std::string& prefix) {
+      jobs.push_back({&l.w, l.b, l.out, l.in, tail, &l.packed, true, prefix + ".weight"});
     };
-    add_linear(w_.projection, matmul_tail::bias);
-    for (layer_weights& l : w_.layers) {
-      add_linear(l.q, matmul_tail::bias);
-      add_linear(l.k, matmul_tail::bias);
-      add_linear(l.v, matmul_tail::bias);
-      add_linear(l.o, matmul_tail::bias_add);
-      add_linear(l.ff1, matmul_tail::bias_gelu);
-      add_linear(l.ff2, matmul_tail::bias_add);
+    add_linear(w_.projection, matmul_tail::bias, "wav2vec2.feature_projection.projection");
+    for (std::size_t i = 0; i < w_.layers.size(); ++i) {
+      layer_weights& l = w_.layers[i];
+      const std::string p = "wav2vec2.encoder.layers." + std::to_string(i) + ".";
+      add_linear(l.q, matmul_tail::bias, p + "attention.q_proj");
+      add_linear(l.k, matmul_tail::bias, p + "attention.k_proj");
+      add_linear(l.v, matmul_tail::bias, p + "attention.v_proj");
+      add_linear(l.o, matmul_tail::bias_add, p + "attention.out_proj");
+      add_linear(l.ff1, matmul_tail::bias_gelu, p + "feed_forward.intermediate_dense");
+      add_linear(l.ff2, matmul_tail::bias_add, p + "feed_forward.output_dense");
     }
+    auto taps = [](std::size_t i) {
+      return "wav2vec2.feature_extractor.conv_layers." + std::to_string(i) + ".conv.weight.taps";
+    };
     // The first convolution with its group norm (a scale and shift a channel, known once the
     // input is) and GELU; its plain weights stay for the group norm's statistics.
     if (!w_.convs.empty()) {
       conv_weights& c0 = w_.convs[0];
-      jobs.push_back({&c0.w, nullptr, c0.out, c0.kernel * c0.in, matmul_tail::scale_shift_gelu, &c0.packed, false, true});
+      jobs.push_back({&c0.w, nullptr, c0.out, c0.kernel * c0.in, matmul_tail::scale_shift_gelu, &c0.packed, false,
+                      taps(0), true});
     }
     for (std::size_t i = 1; i < w_.convs.size(); ++i) {
       conv_weights& cv = w_.convs[i];
       jobs.push_back({&cv.w, cv.b, cv.out, cv.kernel * cv.in, cv.b ? matmul_tail::bias_gelu : matmul_tail::gelu,
-                      &cv.packed, false});
+                      &cv.packed, false, taps(i)});
     }
     // The reorders over a few threads (each on its own stream), so that the load waits less. A
     // product's plain weights are given back as soon as its reorder is made, so that the load
     // holds the two copies of a few products at a time rather than of the whole network (the
-    // process's peak memory would otherwise be both copies, about twice the weights).
+    // process's peak memory would otherwise be both copies, about twice the weights). From a
+    // reordered copy each product takes its kept weights in place, where the library asks for the
+    // layout they were kept in.
     std::vector<std::unique_ptr<packed_matmul>> made(jobs.size());
     std::vector<std::string> why(jobs.size());
     auto reorder = [&](int j, int) {
       const job& k = jobs[j];
       try {
+        if (from_copy) {
+          const xfmr::safetensors_file::tensor* bytes = file_.find(k.name + k_reordered_bytes);
+          const xfmr::safetensors_file::tensor* md = file_.find(k.name + k_reordered_md);
+          dnnl_memory_desc_t kept{};
+          if (!bytes || !md || md->end - md->begin != sizeof kept) {
+            why[j] = "it holds no reordered weights of " + k.name;
+            return;
+          }
+          std::memcpy(&kept, file_.data(*md), sizeof kept);
+          made[j] = packed_matmul::adopt(*api, file_.data(*bytes), bytes->end - bytes->begin, kept, k.out, k.in, k.b,
+                                         k.tail, &why[j]);
+          if (!made[j]) why[j] += " (" + k.name + ")";
+          return;
+        }
         made[j] = packed_matmul::pack(*api, matmul_form::f32, *k.w, k.out, k.in, k.b, k.tail, &why[j]);
       } catch (const std::bad_alloc&) {
         why[j] = "not enough memory to reorder the weights";
@@ -204,6 +308,12 @@ void net::pack_products(float_products asked, const std::string& keep_folder) {
       for (std::size_t j = 0; j < jobs.size(); ++j)
         if (!made[j]) reorder(static_cast<int>(j), 0);
     }
+    if (from_copy)
+      for (std::size_t j = 0; j < jobs.size(); ++j)
+        if (!made[j]) {
+          *refused_copy = why[j];
+          return false;
+        }
     std::size_t bytes = 0, projections = 0, convolutions = 0;
     std::string refused;
     for (std::size_t j = 0; j < jobs.size(); ++j) {
@@ -214,13 +324,16 @@ void net::pack_products(float_products asked, const std::string& keep_folder) {
       }
       bytes += made[j]->bytes();
       *k.packed = made[j].get();
+      if (!from_copy) reordered_now_.push_back({k.name, made[j].get(), k.keep_plain});
       packed_.push_back(std::move(made[j]));
       if (!k.keep_plain) *k.w = nullptr;  // its pages were given back at its reorder
       ++(k.projection ? projections : convolutions);
     }
-    char text[128];
-    std::snprintf(text, sizeof text, "; %zu projections and %zu convolution products reordered at load (%.1f MB)",
-                  projections, convolutions, bytes / 1e6);
+    // A copy is kept only of a network whose every product was reordered.
+    if (!refused.empty()) reordered_now_.clear();
+    char text[160];
+    std::snprintf(text, sizeof text, "; %zu projections and %zu convolution products %s (%.1f MB)", projections,
+                  convolutions, from_copy ? "read as reordered before" : "reordered at load", bytes / 1e6);
     note += text;
     if (!refused.empty()) note += "; " + refused + ", OpenBLAS's";
     std::string no_steps;
@@ -230,6 +343,7 @@ void net::pack_products(float_products asked, const std::string& keep_folder) {
                    : "; " + no_steps + ": the attention and layer norms the engine's own";
   }
   products_note_ = note;
+  return true;
 }
 
 std::vector<float> net::plain_weights(const linear_weights& l) {

@@ -24,6 +24,8 @@ namespace w2v {
 
 class packed_matmul;
 class row_steps;
+struct dnnl_api;
+struct float_library_choice;
 class window_pass;
 
 // The samples as the network reads them (the hub's feature extractor's normalisation when
@@ -87,11 +89,19 @@ class net final : public model {
 
   net() = default;
   // The staged weights bound, every tensor in place; false and *error when one is missing, of
-  // another form, or left over.
+  // another form, or left over. In a reordered copy (reordered_copy.h) a product's plain weights
+  // may be absent: pack_products takes its reordered ones.
   bool bind(std::string* error);
+  // The weights read again from the staged copy (the reordered copy refused) and bound.
+  bool rebind_from_staged_copy(const std::string& folder, const std::string& refused, std::string* error);
   // The projections' weights reordered for oneDNN's matmul where the float products are its
-  // (float_library.h); the plain copies' pages given back. The choice is the products note.
-  void pack_products(float_products asked, const std::string& keep_folder);
+  // (float_library.h: `choice`, `api`); the plain copies' pages given back. The choice is the
+  // products note. From a reordered copy every product is taken as kept instead; false and *refused
+  // when one does not fit what the library asks now (nothing is bound then).
+  bool pack_products(const float_library_choice& choice, const dnnl_api* api, std::string* refused);
+  // The reordered copy written beside the staged copy in the stage folder after a load that
+  // reordered every product; what happened in the load note.
+  void keep_reordered_copy(const std::string& folder, const std::string& tag);
   // A projection's float weights in their plain form (from the packed copy once packed).
   static std::vector<float> plain_weights(const linear_weights& l);
 
@@ -113,6 +123,14 @@ class net final : public model {
   std::unique_ptr<row_steps> steps_;  // the attention and layer norms on oneDNN, with the products
   std::string load_note_;
   std::string products_note_;
+  // The weight tensors of the products reordered at this load (their plain pages given back), for
+  // the reordered copy; empty when they were read from one.
+  struct reordered_entry {
+    std::string name;
+    const packed_matmul* product = nullptr;
+    bool plain_kept = false;  // its plain weights still read (the first convolution's)
+  };
+  std::vector<reordered_entry> reordered_now_;
   mutable vek::Mutex q8_lock_;
   mutable std::deque<q8_matrix> q8_ GUARDED_BY(q8_lock_);
   mutable std::unique_ptr<net_weights> w8_ GUARDED_BY(q8_lock_);

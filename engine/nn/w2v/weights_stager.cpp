@@ -15,6 +15,7 @@
 #include "engine/nn/w2v/data_digest.h"
 #include "engine/nn/w2v/hub_file_check.h"
 #include "engine/nn/w2v/model_source.h"
+#include "engine/nn/w2v/reordered_copy.h"
 #include "engine/nn/w2v/sha256_stream.h"
 #include "engine/nn/w2v/staged_record.h"
 #include "engine/nn/w2v/staged_weights.h"
@@ -93,6 +94,9 @@ std::string clean_stage_folder(const std::string& folder) {
       staged_record r;
       if (!read_staged_record(staged_record_path(e.path().string()), &r) || (!r.damaged && !fs::exists(r.source, ec)))
         drop(e.path());
+    } else if (ends_with(name, ".safetensors.reordered")) {
+      // A reordered copy goes with its staged copy.
+      if (!fs::exists(e.path().string().substr(0, e.path().string().size() - 10), ec)) drop(e.path());
     } else if (ends_with(name, ".safetensors.record")) {
       staged_record r;
       const std::string copy = e.path().string().substr(0, e.path().string().size() - 7);
@@ -108,14 +112,18 @@ std::string clean_stage_folder(const std::string& folder) {
 
 // The copy at path read (its data's digest taken as it is read) and checked against the
 // source's SHA-256. False and *why otherwise.
-bool read_copy(const std::string& path, const std::string& sha256, xfmr::safetensors_file* out, std::string* why) {
+// With a tag, the copy is a reordered copy (reordered_copy.h) that must have been made for it.
+bool read_copy(const std::string& path, const std::string& sha256, xfmr::safetensors_file* out, std::string* why,
+               const std::string& reordered_for = std::string()) {
   data_digest digest;
   xfmr::safetensors_file copy;
   if (!copy.open(path, why, [&](const unsigned char* p, std::size_t n, bool data) {
         if (data) digest.add(p, n);
       }))
     return false;
-  if (!staged_copy_fits(copy, digest.hex(), sha256, why)) return false;
+  if (reordered_for.empty() ? !staged_copy_fits(copy, digest.hex(), sha256, why)
+                            : !reordered_copy_fits(copy, digest.hex(), sha256, reordered_for, why))
+    return false;
   *out = std::move(copy);
   return true;
 }
@@ -191,7 +199,7 @@ void append(std::string* note, const std::string& part) {
 
 bool stage_weights(const std::string& folder, const net_config& config, const std::string& stage_folder,
                    xfmr::safetensors_file* out, std::string* note, std::string* error,
-                   const std::atomic<bool>* stop) {
+                   const std::atomic<bool>* stop, const std::string& reordered_for) {
   note->clear();
   if (load_stop_asked(stop, error)) return false;
   const std::string source = folder + "/model.safetensors";
@@ -235,8 +243,20 @@ bool stage_weights(const std::string& folder, const net_config& config, const st
   }
   std::string refused;
   if (known) {
+    // The reordered copy made for this machine stands for the staged copy it was made from.
+    const std::string reordered = reordered_copy_path(copy);
+    std::string refused_reordered;
+    if (!reordered_for.empty() && fs::exists(reordered, ec)) {
+      if (read_copy(reordered, rec.sha256, out, &why, reordered_for)) {
+        append(note, "checked the reordered copy " + reordered);
+        return true;
+      }
+      refused_reordered = "the reordered copy " + reordered + " was refused (" + why + ")";
+    }
+    if (load_stop_asked(stop, error)) return false;
     if (read_copy(copy, rec.sha256, out, &why)) {
       append(note, "checked the staged copy " + copy);
+      append(note, refused_reordered);
       return true;
     }
     refused = "the staged copy " + copy + " was refused (" + why + ")";

@@ -30,10 +30,13 @@ namespace w2v {
 
 // The staged weights of the model in folder (its config read) into *out, and *note saying how
 // they were had (for the log). False and *error when the source cannot serve, or k_load_stopped
-// (w2v_model.h) when stop (which may be null) was raised before one of its steps.
+// (w2v_model.h) when stop (which may be null) was raised before one of its steps. With
+// reordered_for (reordered_copy.h's tag of this machine), a good staged copy's reordered copy made
+// for it is read and checked instead, *out then of its layout (k_reordered_layout); one that does
+// not fit is refused in the note and the staged copy read.
 bool stage_weights(const std::string& folder, const net_config& config, const std::string& stage_folder,
                    xfmr::safetensors_file* out, std::string* note, std::string* error,
-                   const std::atomic<bool>* stop = nullptr);
+                   const std::atomic<bool>* stop = nullptr, const std::string& reordered_for = std::string());
 
 // Why the model in folder would be refused, for the start's notice: its config files (their hub
 // names included), its weights file's structure (the header), and the verdict recorded beside its

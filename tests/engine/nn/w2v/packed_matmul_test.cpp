@@ -198,8 +198,7 @@ std::string packed_test_file(const std::string& path) {
 
 // A load names its float products' library and why in its products note: named by the load, or
 // measured once in the process; on oneDNN every projection and convolution is reordered at the load and the staged
-// copy stays as it was written (the reordered weights live in memory only), read and checked at the
-// next load as before.
+// copy stays as it was written (the reordered weights kept in a copy of their own beside it).
 TEST(W2vPackedMatmul, TheLoadReportsItsChoiceAndReordersOncePerLoad) {
   if (!packed_test_library()) GTEST_SKIP() << "oneDNN is not installed";
   namespace fs = std::filesystem;
@@ -229,7 +228,8 @@ TEST(W2vPackedMatmul, TheLoadReportsItsChoiceAndReordersOncePerLoad) {
   o.float_library = w2v::float_products::onednn;
   auto dnnl = w2v::model::load(root + "/model", o, &error);
   ASSERT_TRUE(dnnl) << error;
-  EXPECT_EQ(dnnl->load_note(), "checked the staged copy " + copy);
+  // The first load that reorders keeps the reordered weights beside the staged copy.
+  EXPECT_EQ(dnnl->load_note(), "checked the staged copy " + copy + "; wrote the reordered copy " + copy + ".reordered");
   EXPECT_NE(dnnl->products_note().find("matmul (named by the load)"), std::string::npos) << dnnl->products_note();
   EXPECT_NE(dnnl->products_note().find(projections), std::string::npos) << dnnl->products_note();
   EXPECT_NE(dnnl->products_note().find("; attention and layer norms on oneDNN ("), std::string::npos)

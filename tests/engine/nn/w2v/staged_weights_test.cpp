@@ -88,6 +88,9 @@ class W2vStaged : public ::testing::Test {
                          std::string* error = nullptr) {
     w2v::load_options o;
     o.stage_folder = stage;
+    // The staged copy alone: with oneDNN's products a reordered copy is kept beside it and read
+    // instead (reordered_copy_test.cpp).
+    o.float_library = w2v::float_products::openblas;
     std::string local;
     if (!error) error = &local;
     auto m = w2v::model::load(folder.empty() ? model_ : folder, o, error);
@@ -327,6 +330,7 @@ TEST_F(W2vStaged, ACopyTruncatedOrRewrittenWhileANetworkUsesItLeavesThatNetworkR
   ASSERT_EQ(run(&note, stage_), source);
   w2v::load_options o;
   o.stage_folder = stage_;
+  o.float_library = w2v::float_products::openblas;  // the staged copy itself bound
   auto m = w2v::model::load(model_, o, &error);
   ASSERT_TRUE(m) << error;
   ASSERT_TRUE(has(m->load_note(), "checked the staged copy")) << m->load_note();

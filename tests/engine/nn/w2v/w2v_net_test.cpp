@@ -436,7 +436,10 @@ TEST(W2vLoad, TheReorderHoldsBothCopiesOfOnlyAFewProductsAtOnce) {
   w2v::load_options options;
   options.float_library = w2v::float_products::onednn;
   options.stage_folder = m.folder + "/stage";
-  ASSERT_TRUE(load_ok(m.folder, options));  // writes the staged copy
+  ASSERT_TRUE(load_ok(m.folder, options));  // writes the staged copy (and the reordered one)
+  // The reorder itself measured: the reordered copy the first load kept is taken away.
+  for (const auto& e : std::filesystem::directory_iterator(options.stage_folder))
+    if (e.path().extension() == ".reordered") std::filesystem::remove(e.path());
   {
     std::ofstream reset("/proc/self/clear_refs");
     reset << "5";  // the peak resident set starts again from the resident set
