@@ -68,19 +68,28 @@ std::unique_ptr<net> net::open(const std::string& folder, const load_options& op
     // One path: the weights in the staged form (made by the staging step where no good copy is
     // there), every tensor bound in place.
     if (!stage_weights(folder, n->config_, options.stage_folder, &n->file_, &n->load_note_, error, options.stop, tag) ||
-        load_stop_asked(options.stop, error) || !n->bind(error))
+        load_stop_asked(options.stop, error))
       return nullptr;
     std::string refused;
+    if (!n->bind(&refused)) {
+      if (!n->from_reordered_copy()) {
+        *error = refused;
+        return nullptr;
+      }
+      // A reordered copy that does not bind is refused like one that does not fit.
+      if (!n->rebind_from_staged_copy(folder, refused, error)) return nullptr;
+    }
     if (!n->pack_products(choice, api, &refused)) {
-      if (!n->rebind_from_staged_copy(folder, refused, error) || !n->pack_products(choice, api, &refused)) {
-        if (error->empty()) *error = refused;
+      if (!n->rebind_from_staged_copy(folder, refused, error)) return nullptr;
+      if (!n->pack_products(choice, api, &refused)) {
+        *error = refused;
         return nullptr;
       }
     }
-    if (!tag.empty() && !n->reordered_now_.empty() && !load_stop_asked(options.stop, error))
+    // A stopped load writes nothing more.
+    if (!tag.empty() && !n->reordered_now_.empty() && !(options.stop && options.stop->load()))
       n->keep_reordered_copy(folder, tag);
     n->reordered_now_.clear();
-    if (load_stop_asked(options.stop, error)) return nullptr;
     n->options_.stop = nullptr;  // the flag is the load's, not the model's
     return n;
   } catch (const std::bad_alloc&) {
@@ -123,8 +132,7 @@ bool net::bind(std::string* error) {
   const net_config& c = config_;
   // A reordered copy holds a product's weights reordered (taken by pack_products) in place of the
   // plain ones it no longer needs.
-  const auto layout = file_.metadata().find("vek.layout");
-  const bool reordered = layout != file_.metadata().end() && layout->second == k_reordered_layout;
+  const bool reordered = from_reordered_copy();
   std::set<std::string> kept;
   auto reordered_only = [&](const std::string& weight) {
     if (!reordered || file_.find(weight) || !file_.find(weight + k_reordered_bytes)) return false;
@@ -214,10 +222,14 @@ void give_back_pages(const void* p, std::size_t bytes) {
 
 }  // namespace
 
+bool net::from_reordered_copy() const {
+  const auto layout = file_.metadata().find("vek.layout");
+  return layout != file_.metadata().end() && layout->second == k_reordered_layout;
+}
+
 bool net::pack_products(const float_library_choice& choice, const dnnl_api* api, std::string* refused_copy) {
   std::string note = choice.note;
-  const auto layout = file_.metadata().find("vek.layout");
-  const bool from_copy = layout != file_.metadata().end() && layout->second == k_reordered_layout;
+  const bool from_copy = from_reordered_copy();
   reordered_now_.clear();
   if (from_copy && !api) {
     *refused_copy = "the float products are not oneDNN's in this process";

@@ -92,6 +92,8 @@ class net final : public model {
   // another form, or left over. In a reordered copy (reordered_copy.h) a product's plain weights
   // may be absent: pack_products takes its reordered ones.
   bool bind(std::string* error);
+  // Whether file_ is a reordered copy (reordered_copy.h) rather than the staged copy.
+  bool from_reordered_copy() const;
   // The weights read again from the staged copy (the reordered copy refused) and bound.
   bool rebind_from_staged_copy(const std::string& folder, const std::string& refused, std::string* error);
   // The projections' weights reordered for oneDNN's matmul where the float products are its

@@ -1,11 +1,13 @@
 // The reordered copy kept beside the staged copy where oneDNN runs the float products: written by
 // the first load that reorders, read by the next instead of reordering, with the same posteriors
 // bit for bit; a copy damaged, made for another machine or from other weights, of another layout,
-// or holding a product's layout the library no longer asks for, refused and made again; a network
+// holding a product's layout the library no longer asks for or missing a product's weights, refused
+// and made again; a network
 // bound from it unharmed when the file is truncated under it; OpenBLAS's loads neither read nor
 // write it; a copy whose staged copy is gone removed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -136,8 +138,8 @@ TEST_F(W2vReordered, ACopyThatDoesNotFitIsRefusedAndMadeAgainNeverUsed) {
     s[at + key.size() + 4] ^= 1;
     write_text(copy_, s);
   };
-  // A copy whose digests are right but whose first projection holds the layout of another shape.
-  auto other_layout = [&] {
+  // The copy written again, its digests right, with its products changed by `change`.
+  auto rewritten = [&](const std::function<void(std::vector<w2v::reordered_product>&)>& change) {
     xfmr::safetensors_file f;
     std::string error;
     ASSERT_TRUE(f.open(copy_, &error)) << error;
@@ -154,19 +156,33 @@ TEST_F(W2vReordered, ACopyThatDoesNotFitIsRefusedAndMadeAgainNeverUsed) {
       dropped.insert(name);
       dropped.insert(weight + w2v::k_reordered_md);
     }
-    const std::string q = "wav2vec2.encoder.layers.0.attention.q_proj.weight";
-    const std::string ff1 = "wav2vec2.encoder.layers.0.feed_forward.intermediate_dense.weight";
-    for (w2v::reordered_product& p : products)
-      if (p.name == q)
-        for (const w2v::reordered_product& o : products)
-          if (o.name == ff1) p.layout = o.layout;
+    change(products);
     ASSERT_TRUE(w2v::write_reordered_copy(copy_, f, dropped, products, f.metadata().at("reordered.for"), &error))
         << error;
+  };
+  const std::string q = "wav2vec2.encoder.layers.0.attention.q_proj.weight";
+  const std::string ff1 = "wav2vec2.encoder.layers.0.feed_forward.intermediate_dense.weight";
+  // The first layer's query product given the layout of its first feed-forward product.
+  auto other_layout = [&] {
+    rewritten([&](std::vector<w2v::reordered_product>& products) {
+      for (w2v::reordered_product& p : products)
+        if (p.name == q)
+          for (const w2v::reordered_product& o : products)
+            if (o.name == ff1) p.layout = o.layout;
+    });
+  };
+  // The query product's weights in neither form.
+  auto missing = [&] {
+    rewritten([&](std::vector<w2v::reordered_product>& products) {
+      products.erase(std::remove_if(products.begin(), products.end(),
+                                    [&](const w2v::reordered_product& p) { return p.name == q; }),
+                     products.end());
+    });
   };
   struct fault {
     const char* name;
     std::function<void()> spoil;
-    const char* says;
+    std::string says;
   };
   const fault faults[] = {
       {"truncated", [&] { write_text(copy_, good.substr(0, good.size() - 64)); }, "the file is truncated"},
@@ -182,6 +198,7 @@ TEST_F(W2vReordered, ACopyThatDoesNotFitIsRefusedAndMadeAgainNeverUsed) {
       {"another layout", [&] { header_changed("vek.layout"); }, "its layout is "},
       {"made from other weights", [&] { header_changed("source.sha256"); }, "it was made from other weights"},
       {"a product's layout not the one asked for now", other_layout, "asks for another layout than the one kept"},
+      {"a product's weights missing", missing, "no tensor " + std::string("wav2vec2.encoder.layers.0.attention.q_proj.weight")},
   };
   for (const fault& f : faults) {
     SCOPED_TRACE(f.name);
