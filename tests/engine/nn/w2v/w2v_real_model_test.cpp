@@ -217,7 +217,7 @@ namespace {
 
 // The engine's own load: the staged copy in the user's cache (written now when it is missing or
 // no longer fits the cached snapshot, read and checked otherwise) gives the source's
-// log-probabilities bit for bit, and a second load reads it.
+// log-probabilities bit for bit, and a second load reads it (or the reordered copy beside it).
 TEST_F(W2vRealModel, TheStagedCopyGivesTheSourcesLogProbabilities) {
   const std::string stage = w2v::default_stage_folder();
   if (stage.empty()) GTEST_SKIP() << "no cache folder ($XDG_CACHE_HOME, $HOME)";
@@ -233,7 +233,11 @@ TEST_F(W2vRealModel, TheStagedCopyGivesTheSourcesLogProbabilities) {
     auto m = w2v::model::load(folder_, o, &error);
     ASSERT_TRUE(m) << error;
     std::printf("%s\n", m->load_note().c_str());
-    if (load == 1) EXPECT_NE(m->load_note().find("checked the staged copy "), std::string::npos) << m->load_note();
+    // The second reads a checked copy: the staged one, or on oneDNN's products the reordered one.
+    if (load == 1)
+      EXPECT_TRUE(m->load_note().rfind("checked the staged copy ", 0) == 0 ||
+                  m->load_note().rfind("checked the reordered copy ", 0) == 0)
+          << m->load_note();
     ASSERT_EQ(m->forward(p.samples.data(), p.samples.size(), 2, &staged, &error), w2v::forward_ok) << error;
     EXPECT_EQ(staged.logprob, source.logprob);
   }
