@@ -52,7 +52,9 @@ struct letter_posteriors {
 // reads a copy that is whole and fits its checked source; without one (or with one that is
 // stale, damaged, truncated or malformed) it reads and checks the source and writes the copy for
 // the next load. Without a stage folder, or where it cannot be written, the weights are staged
-// in memory and serve all the same.
+// in memory and serve all the same. With oneDNN's float products the first load that reorders
+// them keeps them beside the copy (reordered_copy.h), and later loads on the same processor and
+// oneDNN read that checked copy instead of the staged one and reorder nothing.
 // stop, when set, is a flag another thread raises to end the load at its next step (the config
 // read, the copy checked, the source read, the copy written, the tensors bound): the load then
 // fails with k_load_stopped, having written nothing a later load would refuse.

@@ -20,6 +20,9 @@
 //   whose source is gone are removed then. One copy a model: a new revision's replaces the old.
 // - Where no stage folder is given or it cannot be written, the copy is made in memory and the
 //   network serves from it all the same.
+// - Beside the copy, the network keeps its products as reordered for this machine's oneDNN
+//   (reordered_copy.h); a start asks for it by its tag and gets it, checked the same way, in the
+//   staged copy's place.
 #include <atomic>
 #include <string>
 
