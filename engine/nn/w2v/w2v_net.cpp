@@ -21,6 +21,7 @@
 #include "engine/nn/w2v/packed_matmul.h"
 #include "engine/nn/w2v/model_source.h"
 #include "engine/nn/w2v/reordered_copy.h"
+#include "engine/nn/w2v/staged_record.h"
 #include "engine/nn/w2v/staged_weights.h"
 #include "engine/nn/w2v/row_steps.h"
 #include "engine/nn/w2v/matrix_library.h"
@@ -65,6 +66,13 @@ std::unique_ptr<net> net::open(const std::string& folder, const load_options& op
     const float_library_choice choice = choose_float_library(options.float_library, options.stage_folder);
     const dnnl_api* api = choice.onednn ? dnnl_library(nullptr) : nullptr;
     const std::string tag = api && !options.stage_folder.empty() ? reordered_copy_tag(*api) : std::string();
+    // The reordered copy as this load finds it (a later start may write one meanwhile).
+    if (!tag.empty()) {
+      std::string none;
+      n->reordered_seen_ = read_file_identity(
+          reordered_copy_path(staged_weights_path(options.stage_folder, model_key(folder))), &n->reordered_identity_,
+          &none);
+    }
     // One path: the weights in the staged form (made by the staging step where no good copy is
     // there), every tensor bound in place.
     if (!stage_weights(folder, n->config_, options.stage_folder, &n->file_, &n->load_note_, error, options.stop, tag) ||
@@ -121,9 +129,18 @@ void net::keep_reordered_copy(const std::string& folder, const std::string& tag)
     products.push_back({e.name, e.product->reordered(), e.product->bytes(), e.product->layout()});
   }
   const std::string path = reordered_copy_path(staged);
-  std::string why;
-  load_note_ += write_reordered_copy(path, file_, dropped, products, tag, &why) ? "; wrote the reordered copy " + path
-                                                                                : "; " + why;
+  // Under the stage folder's lock, and only where no other start wrote a copy since this load
+  // looked (starts at once write one between them).
+  std::string why, note;
+  const bool locked = under_stage_lock(options_.stage_folder, [&] {
+    file_identity now;
+    std::string none;
+    const bool there = read_file_identity(path, &now, &none);
+    if (there && (!reordered_seen_ || !(now == reordered_identity_))) return;
+    note = write_reordered_copy(path, file_, dropped, products, tag, &why) ? "; wrote the reordered copy " + path
+                                                                           : "; " + why;
+  }, &why);
+  load_note_ += locked ? note : "; " + why;
 }
 
 bool net::bind(std::string* error) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/nn/w2v/pass_state.h"
+#include "engine/nn/w2v/staged_record.h"
 #include "engine/nn/xfmr/safetensors_file.h"
 #include "engine/nn/w2v/w2v_config.h"
 #include "engine/nn/w2v/w2v_model.h"
@@ -133,6 +134,8 @@ class net final : public model {
     bool plain_kept = false;  // its plain weights still read (the first convolution's)
   };
   std::vector<reordered_entry> reordered_now_;
+  bool reordered_seen_ = false;  // a reordered copy was there when the load began, of this identity
+  file_identity reordered_identity_;
   mutable vek::Mutex q8_lock_;
   mutable std::deque<q8_matrix> q8_ GUARDED_BY(q8_lock_);
   mutable std::unique_ptr<net_weights> w8_ GUARDED_BY(q8_lock_);

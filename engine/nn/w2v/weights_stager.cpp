@@ -308,6 +308,16 @@ bool stage_weights(const std::string& folder, const net_config& config, const st
   return true;
 }
 
+bool under_stage_lock(const std::string& stage_folder, const std::function<void()>& work, std::string* why) {
+  const stage_lock lock(stage_folder);
+  if (!lock.held()) {
+    *why = lock.why();
+    return false;
+  }
+  work();
+  return true;
+}
+
 std::string weights_refusal(const std::string& folder, const std::string& stage_folder) {
   net_config config;
   letter_set letters;

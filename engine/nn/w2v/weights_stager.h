@@ -24,6 +24,7 @@
 //   (reordered_copy.h); a start asks for it by its tag and gets it, checked the same way, in the
 //   staged copy's place.
 #include <atomic>
+#include <functional>
 #include <string>
 
 #include "engine/nn/xfmr/safetensors_file.h"
@@ -40,6 +41,10 @@ namespace w2v {
 bool stage_weights(const std::string& folder, const net_config& config, const std::string& stage_folder,
                    xfmr::safetensors_file* out, std::string* note, std::string* error,
                    const std::atomic<bool>* stop = nullptr, const std::string& reordered_for = std::string());
+
+// Runs work while holding the stage folder's lock (the one the staging step holds, across
+// processes). False and *why (work not run) when the folder cannot be locked.
+bool under_stage_lock(const std::string& stage_folder, const std::function<void()>& work, std::string* why);
 
 // Why the model in folder would be refused, for the start's notice: its config files (their hub
 // names included), its weights file's structure (the header), and the verdict recorded beside its

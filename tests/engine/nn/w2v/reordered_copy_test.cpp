@@ -3,7 +3,7 @@
 // bit for bit; a copy damaged, made for another machine or from other weights, of another layout,
 // holding a product's layout the library no longer asks for or missing a product's weights, refused
 // and made again; a network
-// bound from it unharmed when the file is truncated under it; OpenBLAS's loads neither read nor
+// bound from it unharmed when the file is truncated under it; starts at once writing one between them; OpenBLAS's loads neither read nor
 // write it; a copy whose staged copy is gone removed.
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <thread>
 
 #include <unistd.h>
 
@@ -231,6 +232,28 @@ TEST_F(W2vReordered, ANetworkBoundFromTheCopyStaysRightWhenTheFileIsCutUnderIt) 
     write_text(copy_, now);
     EXPECT_EQ(posteriors(*m), reference);
   }
+}
+
+// Starts at once that find no reordered copy write one between them: whichever writes first, the
+// others see it there and leave it, and all give the same posteriors.
+TEST_F(W2vReordered, StartsAtOnceWriteOneCopyBetweenThem) {
+  ASSERT_TRUE(load(w2v::float_products::openblas));  // the staged copy made
+  ASSERT_FALSE(fs::exists(copy_));
+  constexpr int k_starts = 4;
+  std::vector<std::unique_ptr<w2v::model>> models(k_starts);
+  std::vector<std::thread> starts;
+  for (int i = 0; i < k_starts; ++i) starts.emplace_back([&, i] { models[i] = load(); });
+  for (std::thread& t : starts) t.join();
+  int wrote = 0;
+  for (const auto& m : models) {
+    ASSERT_TRUE(m);
+    wrote += has(m->load_note(), "wrote the reordered copy");
+  }
+  EXPECT_EQ(wrote, 1);
+  for (const auto& m : models) EXPECT_EQ(posteriors(*m), posteriors(*models[0]));
+  auto next = load();
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->load_note(), "checked the reordered copy " + copy_);
 }
 
 // OpenBLAS's products read the staged copy and keep no reordered one; a reordered copy whose
