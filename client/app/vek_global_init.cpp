@@ -111,7 +111,7 @@ void CStartupSteps::Install(const StartupSteps& steps) {
 
 int CVekGlobalThread::Execute() {
   VEK_LOG(LOG_DEBUG, "CVekGlobalThread::Execute() >>");
-  VekGlobal::InitInstance(false, services_, config_);
+  VekGlobal::InitInstance(false, services_, config_, run_);
   // The pool thread lives on; what the crypto library keeps for it does not have to.
   secret::ReleaseThreadState();
   VekGlobal::GetTlmInfo()->initFinished.store(1);
@@ -121,7 +121,7 @@ int CVekGlobalThread::Execute() {
   return 0;
 }
 
-bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, ProgramConfigRecord& config) {
+bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, ProgramConfigRecord& config, RunState& run) {
   struct Running {
     Running() { initRunning.store(true); }
     ~Running() { initRunning.store(false); }
@@ -165,7 +165,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
     // the client before: their scores come from the service. An automatic sign-in continues
     // the account the tables belong to.
     if (CUserUtil::TakeSignIn() || loginByTicket.load()) {
-      if (CUserUtil::ActivateUser(itemId, config) != 0) {
+      if (CUserUtil::ActivateUser(itemId, config, run) != 0) {
         VEK_LOG(LOG_ERROR, "InitInstance: the item %s of the signed-in account was not activated", itemId.GetString());
         CUserUtil::ClearAccountTables();
       }
@@ -182,7 +182,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
   // on a first start), before any stream sign-in (this one's below, or a re-login).
   ApplyConfigStreamSettings();
   HomeworkItemDb::GetWebViewFontSize(true);
-  GetAllConfig(config);
+  GetAllConfig(config, run);
   VEK_LOG(LOG_INFO, "GetAllConfig completed");
   ScoreTips::RefreshScoreTips(services);
   VEK_LOG(LOG_INFO, "ScoreTips::RefreshScoreTips completed");
@@ -234,10 +234,10 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
   return true;
 }
 
-void VekGlobal::ReleaseInstance(const JobServices& services) {
+void VekGlobal::ReleaseInstance(const JobServices& services, const RunState& run) {
   const std::uint64_t start = GetTickCount64();
   for (int round = 0; round < kReleaseWaitRounds; ++round) {
-    if (recUploadLoopEnded.load() && dataUploadLoopEnded.load()) break;
+    if (run.scoreUploadEnded.load() && run.fileUploadEnded.load()) break;
     Sleep(kReleaseWaitStepMs);
   }
   // Only result files that no upload waits for are deleted.

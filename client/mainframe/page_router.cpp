@@ -351,7 +351,7 @@ void PageRouter::ReturnToHomework(CWndController* controller, LPARAM lParam) {
 // tables and stays set after a homework's scores were synchronised); homework of the types 10
 // and 12 are not timed here.
 void PageRouter::StopHomeworkTiming(const CString& homeworkId) {
-  if (VekGlobal::itemWindowRunning.load()) return;
+  if (run_.itemWindowRunning.load()) return;
   if (homeworkId.IsEmpty() || homeworkId == "0") return;
   tag_HomeworkItem item;
   HomeworkList::LoadHomework(homeworkId, item);

@@ -50,7 +50,7 @@ void CActivationSteps::Install(const ActivationSteps& steps) {
   Steps() = steps;
 }
 
-int CUserUtil::ActivateUser(const CString& itemId, ProgramConfigRecord& config) {
+int CUserUtil::ActivateUser(const CString& itemId, ProgramConfigRecord& config, RunState& run) {
   CResourceUtil::ClearSetTables(true);
   const CString resId = GetResourceIdOf(itemId);
   if (CResourceUtil::GetColumns(resId) != 0) return -1;
@@ -59,7 +59,7 @@ int CUserUtil::ActivateUser(const CString& itemId, ProgramConfigRecord& config) 
   CUserTable::saveUser(VekGlobal::ActiveUser());
   ClearAccountTables();
   CResourceUtil::DownloadConfig();
-  VekGlobal::GetAllConfig(config);
+  VekGlobal::GetAllConfig(config, run);
   if (VekGlobal::HasAdvertInfo()) {
     VekGlobal::GetAdvertInfo()->Reload();
   } else {

@@ -10,6 +10,7 @@
 #include "client/db/user_util.h"
 
 class ProgramConfigRecord;
+struct RunState;
 
 struct ActivationSteps {
   std::function<void()> loadStudyPlan;       // the study plan's list request (1, 0, "", "")
@@ -41,8 +42,9 @@ namespace CUserUtil {
 // Makes the item the active one: set tables emptied, its columns fetched (-1 when that fails:
 // the active item stays), then the active item stored, the account's tables cleared
 // (ClearAccountTables), the configuration package, configuration, adverts, recent resource and
-// the resource lists reloaded. 0. The configuration is read into the run's record.
-int ActivateUser(const CString& itemId, ProgramConfigRecord& config);
+// the resource lists reloaded. 0. The configuration is read into the run's record (the run's
+// state's flags as the load leaves them).
+int ActivateUser(const CString& itemId, ProgramConfigRecord& config, RunState& run);
 // Empties what the local database keeps of the account that used the client last: its scores,
 // resume points, choices, word practice and answers (CTblOpr::clearUserScores), the finished or
 // missed upload rows and the mark log. Recordings still waiting for their upload stay queued

@@ -445,7 +445,6 @@ void CSymbolItemFrameWnd::OpenCompletedCard() {
   request->idList = m_wrongbook.Candidates();
   request->useIdList = true;
   request->option1 = complete;
-  VekGlobal::symbolChallengeComplete = complete;
   msgpayload::PostToMain<WM_OPEN_SYMBOL_NAVI>(std::move(request), m_fromLearning ? 1 : 0);
   CString sound;
   sound.Format("%s\\common\\material\\%s", m_paths.appDir.GetString(), "finish.mp3");

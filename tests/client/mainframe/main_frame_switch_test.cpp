@@ -268,7 +268,7 @@ TEST_F(SwitchTest, ReturnFromAHomeworkStopsItsUseTimeUnlessTimedElsewhere) {
     homework->SetCurrentHomeworkId(c.homework);
     frame_->Pages().SetController(homework);
     ui_.PumpUntilIdle();
-    VekGlobal::itemWindowRunning.store(c.itemWindowRuns);
+    run_.itemWindowRunning.store(c.itemWindowRuns);
     VekGlobal::homeworkMode.store(true);  // a homework's scores were synchronised: the score tables' flag only
     ended.clear();
     EXPECT_EQ(::SendMessage(main_, 1228, 0, c.lParam), 1);
@@ -278,7 +278,7 @@ TEST_F(SwitchTest, ReturnFromAHomeworkStopsItsUseTimeUnlessTimedElsewhere) {
     ui_.PumpUntilIdle();
   }
   VekGlobal::homeworkMode.store(false);
-  VekGlobal::itemWindowRunning.store(false);
+  run_.itemWindowRunning.store(false);
   homeworkTime_.SetEndSink(nullptr);
   frame_->Pages().SetController(nullptr);
 }
