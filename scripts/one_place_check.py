@@ -166,6 +166,8 @@ MOVED_GLOBALS = {
     "paperCheckMode": "the window factory's CFrameFactory::UsePaperCheckMode (client/app/frame_factory.h), set by "
                       "the start-up from its command line",
     "symbolChallengeComplete": "the symbol challenge's card request (MainWndMsgParam::option1), which carries it",
+    "homeworkCount": "the run's RunState::homeworkToDo (client/core/run_state.h, AppContext::run), handed to the "
+                     "homework list's loads and count request, the activation and the main window's homework dot",
     "HeadImagePath": _HEAD_IMAGE,
     "SetHeadImagePath": _HEAD_IMAGE,
 }

@@ -2,8 +2,8 @@
 // AppContext: the run's application context, the record of what the client's parts use from
 // outside themselves: the services of the jobs and helpers (the signed service request, the
 // local tables, the paper model, the neighbours that own scores and accounts; JobServices) and
-// what the features feed the main window (MainFrameFeeds), the window openers and the program
-// configuration (ProgramConfigRecord). The start-up (VekMain) makes one
+// what the features feed the main window (MainFrameFeeds), the window openers, the program
+// configuration (ProgramConfigRecord) and the run's shared flags (RunState). The start-up (VekMain) makes one
 // before the first window and keeps it to the program's end; the frame makers and the feature
 // registrations get it by reference and hand each window, controller and job the part it uses
 // at construction: a window made by a maker copies the services then, so what the start-up or a

@@ -19,4 +19,7 @@ struct RunState {
   // started them (the login window's exit) sets both.
   std::atomic<bool> scoreUploadEnded{false};
   std::atomic<bool> fileUploadEnded{false};
+  // The class's homework still to do, as the last first to-do page or count request gave it (an
+  // activation resets it to 0); the main window's homework dot shows while it is 1 or more.
+  std::atomic<int> homeworkToDo{0};
 };

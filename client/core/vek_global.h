@@ -3,7 +3,8 @@
 // logged-in account, the device and system facts gathered at start-up, the configuration's
 // engine route and the state flags that windows and jobs read. The program configuration's texts
 // are the run's context's own (ProgramConfigRecord, client/core/program_config.h), and so are the
-// run's closing, item-window and upload-loop flags (RunState, client/core/run_state.h).
+// run's closing, item-window and upload-loop flags and its count of homework to do (RunState,
+// client/core/run_state.h).
 //
 // Values written on one thread (the start-up job runs on the pool) and read on another (the
 // UI thread) sit behind one lock: texts and records are read as copies. Numbers and flags are
@@ -100,7 +101,6 @@ extern std::atomic<bool> loginByTicket;     // the URL-protocol ticket login suc
 extern std::atomic<bool> specialAccount;    // the signed-in account's UserType is 7 or 101
 extern std::atomic<bool> useOnlineEngine;
 extern std::atomic<bool> useStreamScore;
-extern std::atomic<int> homeworkCount;       // the homework list sets it; an activation resets it
 extern std::atomic<int> mistakesToCorrect;   // the wrongbook's mistakes still to correct: set after an
                                              // activation, by the periodic job and the wrongbook tab
 

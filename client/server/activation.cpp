@@ -5,6 +5,7 @@
 #include "client/core/log.h"
 #include "client/core/main_thread.h"
 #include "client/core/message_window.h"
+#include "client/core/run_state.h"
 #include "client/core/score_tips.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
@@ -54,7 +55,7 @@ int CUserUtil::ActivateUser(const CString& itemId, ProgramConfigRecord& config, 
   CResourceUtil::ClearSetTables(true);
   const CString resId = GetResourceIdOf(itemId);
   if (CResourceUtil::GetColumns(resId) != 0) return -1;
-  VekGlobal::homeworkCount.store(0);
+  run.homeworkToDo.store(0);
   VekGlobal::SetActiveResourceItemId(itemId);
   CUserTable::saveUser(VekGlobal::ActiveUser());
   ClearAccountTables();

@@ -96,7 +96,7 @@ TEST_F(ActivationTest, ActivationKeepsWaitingUploadsAndReloadsTheLists) {
   ActivationSteps steps;
   steps.itemActivated = [&] { activated = true; };
   CActivationSteps::Install(steps);
-  VekGlobal::homeworkCount = 5;
+  run_.homeworkToDo = 5;
   CUserUtil::SetCurrentUserInfo(*CUserUtil::FindUserInfo("item-2"));
   EXPECT_EQ(CUserUtil::ActivateUser("item-2", config_, run_), 0);
   EXPECT_EQ(config_.Get().VersionDesc, "版本") << "the configuration loaded into the record handed";
@@ -105,7 +105,7 @@ TEST_F(ActivationTest, ActivationKeepsWaitingUploadsAndReloadsTheLists) {
   EXPECT_EQ(UploadRows(), (std::vector<std::string>{"waiting", "partly"}));
   EXPECT_EQ(Int("select count(*) from HistoryScore"), 0);
   EXPECT_EQ(Int("select count(*) from Marklog"), 0);
-  EXPECT_EQ(VekGlobal::homeworkCount.load(), 0);
+  EXPECT_EQ(run_.homeworkToDo.load(), 0);
   EXPECT_EQ(VekGlobal::mistakesToCorrect.load(), 3) << "the mistakes still to correct";
   EXPECT_TRUE(activated);
   EXPECT_TRUE(CStudyContext::GetInstance()->HasClasses());
