@@ -168,6 +168,9 @@ MOVED_GLOBALS = {
     "symbolChallengeComplete": "the symbol challenge's card request (MainWndMsgParam::option1), which carries it",
     "homeworkCount": "the run's RunState::homeworkToDo (client/core/run_state.h, AppContext::run), handed to the "
                      "homework list's loads and count request, the activation and the main window's homework dot",
+    "mistakesToCorrect": "the run's RunState::mistakesToCorrect (client/core/run_state.h, AppContext::run), handed "
+                         "to the item windows (their refresh job), the wrongbook and study centre pages "
+                         "(ControllerInputs::run), the activation and the main window's wrongbook mark",
     "HeadImagePath": _HEAD_IMAGE,
     "SetHeadImagePath": _HEAD_IMAGE,
 }

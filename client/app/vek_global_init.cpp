@@ -62,7 +62,7 @@ void Run(const std::function<void()>& step) {
 }
 
 // Step 33: the active user's school facts from the service, named from the reference lists.
-void GetSchoolInfo() {
+void GetSchoolInfo(RunState& run) {
   CUserUtil::SendPolicyUploadInfo();
   const UserRow info = CUserUtil::GetUserInfo("");
   UserRow user = VekGlobal::ActiveUser();
@@ -79,7 +79,8 @@ void GetSchoolInfo() {
   ReferenceLists::FindNameById(user.School_year_id, user.Grade_id, user.SchoolYearName, user.GradeName);
   const CString primary = "小学";
   if (user.SchoolYearName != primary) ReferenceLists::RemovePeriod(primary);
-  if (CUserUtil::GetCurrentUserInfo().ParentID.IsEmpty()) Run(CStartupSteps::Current().loadResourceLists);
+  const auto loadResourceLists = CStartupSteps::Current().loadResourceLists;
+  if (CUserUtil::GetCurrentUserInfo().ParentID.IsEmpty() && loadResourceLists) loadResourceLists(run.mistakesToCorrect);
   user.last_change_phone = info.last_change_phone;
   user.can_change_phone = info.can_change_phone;
   user.old_phone = info.old_phone;
@@ -212,7 +213,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
   VEK_LOG(LOG_INFO, "GetPeriodInfo completed");
   ReferenceLists::GetAreaInfo();
   VEK_LOG(LOG_INFO, "GetAreaInfo completed");
-  GetSchoolInfo();
+  GetSchoolInfo(run);
   TipsRecords::GetTipsFromServer("zh_cn");
   VEK_LOG(LOG_INFO, "GetTipsFromServer completed");
 

@@ -22,4 +22,8 @@ struct RunState {
   // The class's homework still to do, as the last first to-do page or count request gave it (an
   // activation resets it to 0); the main window's homework dot shows while it is 1 or more.
   std::atomic<int> homeworkToDo{0};
+  // The wrongbook's mistakes still to correct: set by an activation, by the item windows' refresh
+  // job when one closes and by the wrongbook tab's summary; the main window's wrongbook mark and
+  // the study centre's card show it.
+  std::atomic<int> mistakesToCorrect{0};
 };

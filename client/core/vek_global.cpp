@@ -18,7 +18,6 @@ std::atomic<bool> VekGlobal::loginByTicket{false};
 std::atomic<bool> VekGlobal::specialAccount{false};
 std::atomic<bool> VekGlobal::useOnlineEngine{false};
 std::atomic<bool> VekGlobal::useStreamScore{false};
-std::atomic<int> VekGlobal::mistakesToCorrect{0};
 std::atomic<bool> VekGlobal::initRunning{false};
 
 namespace {

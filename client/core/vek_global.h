@@ -3,8 +3,8 @@
 // logged-in account, the device and system facts gathered at start-up, the configuration's
 // engine route and the state flags that windows and jobs read. The program configuration's texts
 // are the run's context's own (ProgramConfigRecord, client/core/program_config.h), and so are the
-// run's closing, item-window and upload-loop flags and its count of homework to do (RunState,
-// client/core/run_state.h).
+// run's closing, item-window and upload-loop flags and its counts of homework to do and of
+// mistakes to correct (RunState, client/core/run_state.h).
 //
 // Values written on one thread (the start-up job runs on the pool) and read on another (the
 // UI thread) sit behind one lock: texts and records are read as copies. Numbers and flags are
@@ -101,8 +101,6 @@ extern std::atomic<bool> loginByTicket;     // the URL-protocol ticket login suc
 extern std::atomic<bool> specialAccount;    // the signed-in account's UserType is 7 or 101
 extern std::atomic<bool> useOnlineEngine;
 extern std::atomic<bool> useStreamScore;
-extern std::atomic<int> mistakesToCorrect;   // the wrongbook's mistakes still to correct: set after an
-                                             // activation, by the periodic job and the wrongbook tab
 
 // ---- start-up state (the steps are client/app/vek_global_init.h) -------------------------
 // Set while InitInstance runs: a program that ends then is ended at once, not through its exit

@@ -247,7 +247,7 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   // The adverts: their controls, timers and clicks.
   MainAdverts m_adverts{m_pm, m_feeds};
   // The wrong-answer book's marks on its tab.
-  WrongbookBadges m_wrongbookBadges;
+  WrongbookBadges m_wrongbookBadges{m_run.mistakesToCorrect};
   // The import of paper packages from disk.
   LocalImport m_import{m_services, m_openers};
   // "mouseenter" and "mouseleave" of the main layout's hover controls.

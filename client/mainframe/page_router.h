@@ -42,7 +42,7 @@ class PageRouter {
   // program configuration, its homework use-time keeper and the run's flags (all outlive the part).
   PageRouter(DuiLib::CPaintManagerUI& pm, Handlers handlers, WrongbookBadges& wrongbook, const JobServices& services,
              const WindowOpeners& openers, CControllerMgr& controllers, const ProgramConfigRecord& config,
-             SPCache& studyPlans, CHomeworkTime& homeworkTime, const RunState& run)
+             SPCache& studyPlans, CHomeworkTime& homeworkTime, RunState& run)
       : pm_(pm), handlers_(handlers), wrongbook_(wrongbook), services_(services), openers_(openers),
         controllers_(controllers), config_(config), studyPlans_(studyPlans), homeworkTime_(homeworkTime), run_(run) {}
   ~PageRouter();
@@ -146,8 +146,8 @@ class PageRouter {
   const ProgramConfigRecord& config_;
   SPCache& studyPlans_;
   CHomeworkTime& homeworkTime_;
-  // The run's flags (whether an item window of a homework still runs).
-  const RunState& run_;
+  // The run's flags (whether an item window of a homework still runs), handed on to the pages.
+  RunState& run_;
   HWND main_ = nullptr;
   DuiLib::CControlUI* return_ = nullptr;
   DuiLib::COptionUI* option_ = nullptr;

@@ -67,7 +67,7 @@ int CUserUtil::ActivateUser(const CString& itemId, ProgramConfigRecord& config, 
     VekGlobal::GetAdvertInfo();  // made and loaded
   }
   TipsRecords::SetRecentResource(itemId);
-  CResourceUtil::LoadResourceLists();
+  CResourceUtil::LoadResourceLists(run.mistakesToCorrect);
   const ActivationSteps steps = CurrentSteps();
   if (steps.itemActivated) steps.itemActivated();
   return 0;
@@ -106,9 +106,9 @@ int CUserUtil::RefreshAfterActivation(void* page, int mode, const JobServices& s
   return 0;
 }
 
-int CResourceUtil::LoadResourceLists() {
+int CResourceUtil::LoadResourceLists(std::atomic<int>& mistakesToCorrect) {
   const ActivationSteps steps = CurrentSteps();
-  VekGlobal::mistakesToCorrect.store(WrongbookUtil::GetToCorrectCount());
+  mistakesToCorrect.store(WrongbookUtil::GetToCorrectCount());
   GetClassList("");
   GetExpandModules(CUserUtil::GetCurrentUserInfo().ParentResID);
   RefreshCommonLists();

@@ -3,6 +3,7 @@
 // reloads that follow it (CResourceUtil::LoadResourceLists, RefreshCommonLists), with the steps
 // whose operations belong to parts of the client still to come: the start-up fills them once, an
 // empty step is skipped.
+#include <atomic>
 #include <functional>
 
 #include "client/core/job_services.h"
@@ -28,9 +29,10 @@ class CActivationSteps {
 
 namespace CResourceUtil {
 
-// The mistake count, classes, extra modules, common lists, study plan, grades and (without
-// stream scoring) the cloud login queued to the UI thread. Always 1.
-int LoadResourceLists();
+// The mistake count (into the run's count of mistakes to correct), classes, extra modules, common
+// lists, study plan, grades and (without stream scoring) the cloud login queued to the UI thread.
+// Always 1.
+int LoadResourceLists(std::atomic<int>& mistakesToCorrect);
 // The set list of column "108", the homework list (a class number other than "" and "0") and
 // the book list.
 void RefreshCommonLists();

@@ -496,7 +496,7 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
     CConfigTable::SetValueNow("UIConfig", "WrongbookNew", "1");
     ::SetTimer(nullptr, 0, 800, [](HWND, UINT, UINT_PTR id, DWORD) {
       ::KillTimer(nullptr, id);
-      VekGlobal::mistakesToCorrect.store(2);
+      run.mistakesToCorrect.store(2);
       ::PostMessage(mainWindow, WM_WRONGBOOK_BADGES, 0, 0);
     });
   }

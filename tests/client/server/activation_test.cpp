@@ -106,7 +106,7 @@ TEST_F(ActivationTest, ActivationKeepsWaitingUploadsAndReloadsTheLists) {
   EXPECT_EQ(Int("select count(*) from HistoryScore"), 0);
   EXPECT_EQ(Int("select count(*) from Marklog"), 0);
   EXPECT_EQ(run_.homeworkToDo.load(), 0);
-  EXPECT_EQ(VekGlobal::mistakesToCorrect.load(), 3) << "the mistakes still to correct";
+  EXPECT_EQ(run_.mistakesToCorrect.load(), 3) << "the mistakes still to correct";
   EXPECT_TRUE(activated);
   EXPECT_TRUE(CStudyContext::GetInstance()->HasClasses());
   for (const char* route : {"user/set-recent-resource", "m/recommend-v2/config", "g/class/list",
