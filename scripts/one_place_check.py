@@ -149,11 +149,30 @@ RUN_OBJECT_SHARED = re.compile(r"\b(%s)\s*::\s*(?:Instance|GetInstance|getInstan
 # list only grows.
 _PROGRAM_CONFIG = ("the run's ProgramConfigRecord (client/core/program_config.h, AppContext::config), handed by "
                    "the makers to the windows that read it")
+_UPLOAD_ENDED = ("the run's RunState::scoreUploadEnded / fileUploadEnded (client/core/run_state.h, AppContext::run), "
+                 "handed to the main window's upload loops, the login window and the release")
+_HEAD_IMAGE = "AppPaths::GetHeadImagePath (client/core/app_paths.h), which makes the path from the signed-in account"
 MOVED_GLOBALS = {
     "Config": _PROGRAM_CONFIG,
     "SetConfig": _PROGRAM_CONFIG,
     "showMenuCopyright": _PROGRAM_CONFIG,
     "showWaveForRecord": _PROGRAM_CONFIG,
+    "closing": "the run's RunState::closing (client/core/run_state.h, AppContext::run), set by the main window's "
+               "exit and handed to its timers, start-up watchers and score upload loop",
+    "itemWindowRunning": "the run's RunState::itemWindowRunning (client/core/run_state.h, AppContext::run), handed "
+                         "to the main window's page router and cleared by the configuration's load",
+    "recUploadLoopEnded": _UPLOAD_ENDED,
+    "dataUploadLoopEnded": _UPLOAD_ENDED,
+    "paperCheckMode": "the window factory's CFrameFactory::UsePaperCheckMode (client/app/frame_factory.h), set by "
+                      "the start-up from its command line",
+    "symbolChallengeComplete": "the symbol challenge's card request (MainWndMsgParam::option1), which carries it",
+    "homeworkCount": "the run's RunState::homeworkToDo (client/core/run_state.h, AppContext::run), handed to the "
+                     "homework list's loads and count request, the activation and the main window's homework dot",
+    "mistakesToCorrect": "the run's RunState::mistakesToCorrect (client/core/run_state.h, AppContext::run), handed "
+                         "to the item windows (their refresh job), the wrongbook and study centre pages "
+                         "(ControllerInputs::run), the activation and the main window's wrongbook mark",
+    "HeadImagePath": _HEAD_IMAGE,
+    "SetHeadImagePath": _HEAD_IMAGE,
 }
 MOVED_GLOBAL_USE = re.compile(r"\bVekGlobal\s*::\s*(%s)\b" % "|".join(MOVED_GLOBALS))
 TEXT = re.compile(r'"(?:\\.|[^"\\])*"')

@@ -117,9 +117,9 @@ void CLoginFrame::LaunchWorker(std::function<void()> job, bool startup) {
   }
 }
 
-void CLoginFrame::RegisterMaker(const JobServices& services) {
-  FrameMakers::Register("CLoginFrame", [&services](const FrameArgs& args) {
-    auto* frame = new CLoginFrame(services);
+void CLoginFrame::RegisterMaker(const JobServices& services, RunState& run) {
+  FrameMakers::Register("CLoginFrame", [&services, &run](const FrameArgs& args) {
+    auto* frame = new CLoginFrame(services, run);
     frame->SetStartMessage(args.Get<int>(0), args.Get<CString>(1));
     return MadeFrame{frame, &frame->PaintManager()};
   });
@@ -127,7 +127,7 @@ void CLoginFrame::RegisterMaker(const JobServices& services) {
 
 // ---- construction ----------------------------------------------------------------------------
 
-CLoginFrame::CLoginFrame(const JobServices& services) : services_(services) {
+CLoginFrame::CLoginFrame(const JobServices& services, RunState& run) : services_(services), run_(run) {
   userInfoFile_.ImportUserInfo();
   userInfoFile_.ImportConfigInfo();
   VekGlobal::SetActiveUser(CUserTable::getActiveUser());
@@ -360,7 +360,6 @@ void CLoginFrame::InitControls() {
   eduNoPhoneTemplate_ = TextOf(Find("TxtEduExtNoPhone"));
   eduInvalidPhoneTemplate_ = TextOf(Find("TxtEduExtInvalidPhone"));
 
-  VekGlobal::SetHeadImagePath(AppPaths::GetHeadImagePath().GetString());
   deviceName_ = MachineInfo::GetComputerName();
 
   mode_ = kModeLogin;
@@ -676,8 +675,8 @@ void CLoginFrame::ShowRegisterAfterPrivacy() {
 void CLoginFrame::CloseProgram() {
   quitOnDestroy_ = true;
   // The main window's upload loops never ran: the release must not wait for them.
-  VekGlobal::recUploadLoopEnded.store(true);
-  VekGlobal::dataUploadLoopEnded.store(true);
+  run_.scoreUploadEnded.store(true);
+  run_.fileUploadEnded.store(true);
   auto alive = m_pm.AliveToken();
   CReleaseResThread::PostAndWait(m_hWnd);
   ::SetCursor(::LoadCursor(nullptr, IDC_ARROW));

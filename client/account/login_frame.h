@@ -24,6 +24,7 @@
 #include "client/frame/frame_skeleton.h"
 #include "client/account/user_info_file.h"
 #include "client/core/job_services.h"
+#include "client/core/run_state.h"
 #include "client/core/service_hosts.h"
 #include "client/core/thread_pool.h"
 #include "client/core/user_row.h"
@@ -70,8 +71,9 @@ class CLoginFrame : public FrameSkeleton, public ThreadRequest {
 
   // Imports the ".require" user list files, loads the active account of the User table and
   // fetches the tips table. The services (the run's, kept by reference) carry the settings'
-  // request of the start-up job.
-  explicit CLoginFrame(const JobServices& services);
+  // request of the start-up job. The run's state (kept by reference) takes the upload loops' ended
+  // flags when the window ends the program.
+  CLoginFrame(const JobServices& services, RunState& run);
   ~CLoginFrame() override;
 
   // The start message the login page shows once (FrameUtil::OpenLogin hands it over).
@@ -79,8 +81,9 @@ class CLoginFrame : public FrameSkeleton, public ThreadRequest {
 
   // Registers the frame class "CLoginFrame" with FrameMakers (the start message pair, as
   // FrameUtil::OpenLogin hands it over); each frame gets the services, which must outlive the
-  // registration. The release job CloseProgram runs is the start-up's global release.
-  static void RegisterMaker(const JobServices& services);
+  // registration, and the run's state. The release job CloseProgram runs is the start-up's global
+  // release.
+  static void RegisterMaker(const JobServices& services, RunState& run);
 
   // The start-up job runs on a worker; tests may run it themselves (the launcher gets the job).
   using JobLauncher = std::function<void(std::function<void()> job)>;
@@ -255,6 +258,7 @@ class CLoginFrame : public FrameSkeleton, public ThreadRequest {
   int eduRegion_ = 0;
   CUserInfoFile userInfoFile_;
   const JobServices& services_;
+  RunState& run_;
   // The e-mail tip and the partner page texts as the layout holds them (each with one "%s").
   CString emailTipTemplate_;
   CString eduNoPhoneTemplate_;

@@ -2,8 +2,8 @@
 // AppContext: the run's application context, the record of what the client's parts use from
 // outside themselves: the services of the jobs and helpers (the signed service request, the
 // local tables, the paper model, the neighbours that own scores and accounts; JobServices) and
-// what the features feed the main window (MainFrameFeeds), the window openers and the program
-// configuration (ProgramConfigRecord). The start-up (VekMain) makes one
+// what the features feed the main window (MainFrameFeeds), the window openers, the program
+// configuration (ProgramConfigRecord) and the run's shared flags (RunState). The start-up (VekMain) makes one
 // before the first window and keeps it to the program's end; the frame makers and the feature
 // registrations get it by reference and hand each window, controller and job the part it uses
 // at construction: a window made by a maker copies the services then, so what the start-up or a
@@ -11,6 +11,7 @@
 #include "client/core/homework_time.h"
 #include "client/core/job_services.h"
 #include "client/core/program_config.h"
+#include "client/core/run_state.h"
 #include "client/core/window_openers_front.h"
 #include "client/mainframe/main_frame_feeds.h"
 
@@ -32,4 +33,12 @@ struct AppContext {
   // the homework use-time keeper, handed to the homework module's start and stop, the item
   // windows and homework pages (through their makers), the main window and the score recorder.
   CHomeworkTime homeworkTime;
+
+  // ---- the run's shared flags --------------------------------------------------------------
+  // The closing flag (set by the main window's exit; read by its timers, start-up watchers and
+  // score upload loop), the upload loops' ended flags (written by the main window's loops and
+  // the login window's exit, waited for by the release) and the item windows' flag (read by the
+  // page router, cleared by each load of the configuration). Handed to the main window, the
+  // login window (through its maker), the start-up job, the paper check's start and the release.
+  RunState run;
 };

@@ -7,7 +7,6 @@
 #include "client/core/log.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
-#include "client/core/vek_global.h"
 #include "client/server/srv_interface.h"
 #include "client/ui/control_display.h"
 #include "platform/dui/dui.h"
@@ -121,7 +120,7 @@ void CFrameFactory::PlaceBottomCentre(HWND window, HWND owner) {
 // ---- application windows ---------------------------------------------------------------------
 
 CWindowWnd* CFrameFactory::OpenStartup() {
-  if (VekGlobal::paperCheckMode.load() != 0) {
+  if (paperCheckMode_ != 0) {
     OpenPaperCheck();
     return nullptr;
   }

@@ -102,6 +102,9 @@ class CFrameFactory : public IWindowOpeners {
   // exam and voice-test openers place and choose their windows by; null (as until one is
   // handed): the defaults.
   void UseConfig(const ProgramConfigRecord* config) { config_ = config; }
+  // The run's paper check mode, from its command line: 0 (as until one is set), or 1 for
+  // "pprcheck" and 2 for "pprcheck2", where the start-up opens the paper check tool alone.
+  void UsePaperCheckMode(int mode) { paperCheckMode_ = mode; }
 
   DuiLib::CWindowWnd* OpenStartup() override;
   void OpenLogin(int code, const std::string& message) override;
@@ -122,6 +125,7 @@ class CFrameFactory : public IWindowOpeners {
   int RunLoadingFor(HWND owner, int showDelayMs, int timeoutMs, const std::function<void(HWND)>& created);
   static std::atomic<HWND> s_loadingWnd;
   const ProgramConfigRecord* config_ = nullptr;
+  int paperCheckMode_ = 0;
 };
 
 // Waits 100 ms for the workers to see the shutting-down flag; true.

@@ -110,13 +110,14 @@ void InstallHomeworkServices(AppContext& context) {
     feeds.homeworkNewCount.store(todoCount);
     feeds.homeworkSecondCount.store(overtimeCount);
   });
-  HomeworkList::SetListRequest([] { return RequestHomeworkListNow(); });
-  HomeworkList::SetCountRequest([] { return RequestHomeworkCountsNow(); });
+  std::atomic<int>& toDo = context.run.homeworkToDo;
+  HomeworkList::SetListRequest([&toDo] { return RequestHomeworkListNow(toDo); });
+  HomeworkList::SetCountRequest([&toDo] { return RequestHomeworkCountsNow(toDo); });
 
-  HomeworkPageFeeds::postLoad = [](int page, int status, int, int pageSize, const CString& cursor) {
+  HomeworkPageFeeds::postLoad = [&toDo](int page, int status, int, int pageSize, const CString& cursor) {
     // A load the pool refused closes the loading window the page opens next (not after its
     // minute-long time-out).
-    if (HomeworkList::PostLoad(page, status, pageSize, "", cursor, "", "") != 0) {
+    if (HomeworkList::PostLoad(page, status, pageSize, "", cursor, "", "", toDo) != 0) {
       win::JobExecutor::Program().Run([] { FrameUtil::CloseLoading(-1); });
     }
   };

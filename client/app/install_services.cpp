@@ -282,12 +282,13 @@ void InstallFrameMakers(AppContext& context) {
   RegisterScoringFrameMakers();
   // The start-up window starts the global initialisation once its window exists.
   FrameMakers::Register("CStartupFrameWnd", [&context](const FrameArgs&) {
-    auto* frame = new CStartupFrameWnd([&context] { return new CVekGlobalThread(context.services, context.config); }, context.openers);
+    auto* frame = new CStartupFrameWnd(
+        [&context] { return new CVekGlobalThread(context.services, context.config, context.run); }, context.openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
   FrameMakers::Register("CMainFrameWnd", [&context](const FrameArgs&) {
     auto* frame = new CMainFrameWnd(context.feeds, context.services, context.openers, context.config,
-                                    context.homeworkTime);
+                                    context.homeworkTime, context.run);
     return MadeFrame{frame, &frame->PaintManager()};
   });
   // The drop-down menu's update entry and the configuration dialog's update button: the
@@ -300,12 +301,12 @@ void InstallFrameMakers(AppContext& context) {
     if (timer == main_timers::kLogoAdvert) return new CLogoADThread;
     return nullptr;
   };
-  CLoginFrame::RegisterMaker(context.services);
+  CLoginFrame::RegisterMaker(context.services, context.run);
   // The release of the exit and of the login window's close: the pool thread that runs it
   // drops its crypto state afterwards.
   feeds.policyAuthUrl = [](CString& url) { return GetAuthUrl(url); };
   CReleaseResThread::SetRelease([&context] {
-    VekGlobal::ReleaseInstance(context.services);
+    VekGlobal::ReleaseInstance(context.services, context.run);
     secret::ReleaseThreadState();
   });
 
@@ -319,11 +320,11 @@ void InstallFrameMakers(AppContext& context) {
   // The exam item player's windows.
   CExamineModeSelectWnd::RegisterMaker();
   // The simulated test (the exam opener of kind 2).
-  CExamineSimModeWnd::RegisterMaker(context.services, context.config, context.homeworkTime);
+  CExamineSimModeWnd::RegisterMaker(context.services, context.config, context.homeworkTime, context.run);
   // The exam item window (the exam opener's other kinds).
-  CExamineItemFrameWnd::RegisterMaker(context.services, context.config, context.homeworkTime);
+  CExamineItemFrameWnd::RegisterMaker(context.services, context.config, context.homeworkTime, context.run);
   // Synchronised practice: the item window, the unit's list window and the module controller.
-  CPracticeItemFrameWnd::RegisterMaker(context.services, context.homeworkTime);
+  CPracticeItemFrameWnd::RegisterMaker(context.services, context.homeworkTime, context.run);
   RegisterPracticeFrames(context.services);
   // A textbook unit's text list (the text pages' list window).
   RegisterTextListFrameMaker(context.services);
@@ -353,23 +354,23 @@ void InstallFrameMakers(AppContext& context) {
   // The grade-and-unit practice: the selection page and the practice page.
   RegisterCcPaperFrames(context.services);
   // The special-training window.
-  CSpecialItemFrameWnd::RegisterMaker(context.services, context.config, context.homeworkTime);
+  CSpecialItemFrameWnd::RegisterMaker(context.services, context.config, context.homeworkTime, context.run);
   // The phonetic-symbol item window (message 1187), the learning page (1188), the answer card
   // (1257) and the tab's controller.
-  CSymbolItemFrameWnd::RegisterMaker(context.services, context.homeworkTime);
+  CSymbolItemFrameWnd::RegisterMaker(context.services, context.homeworkTime, context.run);
   CSymbolLearnWnd::RegisterMaker();
   CSymbolNaviFrame::RegisterMaker();
   CSymbolWndController::RegisterMaker(feeds);
   CWrongbookWndController::RegisterMaker(feeds);
   // The listening item window (message 1173 and the module work "Listen"), the listening tab's
   // controller, its paper list (1211) and section selector (1182).
-  CListenItemFrameWnd::RegisterMaker(context.services, context.config, context.homeworkTime);
+  CListenItemFrameWnd::RegisterMaker(context.services, context.config, context.homeworkTime, context.run);
   CListenWndController::RegisterMaker();
   CListenListFrame::RegisterMaker(context.services);
   CListenSelectFrame::RegisterMaker();
   // The paper check mode's window, and the initialisation its run begins with.
   CPPRCheckFrame::RegisterMaker();
-  CPPRCheckHandler::SetProgramInit([&context] { VekGlobal::InitInstance(true, context.services, context.config); });
+  CPPRCheckHandler::SetProgramInit([&context] { VekGlobal::InitInstance(true, context.services, context.config, context.run); });
   // The exam voice test of the first look, the dubbing list and the level tips.
   CExamineVoiceTestWnd::RegisterMaker(context.config);
   CDubListFrame::RegisterMaker();
@@ -427,7 +428,9 @@ void InstallStartupSteps() {
       VekGlobal::GetAdvertInfo();  // made and loaded
     }
   };
-  steps.loadResourceLists = [] { CResourceUtil::LoadResourceLists(); };
+  steps.loadResourceLists = [](std::atomic<int>& mistakesToCorrect) {
+    CResourceUtil::LoadResourceLists(mistakesToCorrect);
+  };
   steps.startDumpUpload = [] {
     // The resource number and the version are known now: the dump name follows them.
     MiniDumper::PrepareDumpName();
@@ -469,8 +472,8 @@ void InstallActivationSteps(AppContext& context) {
   };
   // The class's homework to do into the homework table (the study centre counts it, the homework
   // tab lists it).
-  steps.loadHomeworkList = [] {
-    CHomeworkList list;
+  steps.loadHomeworkList = [&toDo = context.run.homeworkToDo] {
+    CHomeworkList list(toDo);
     list.GetHomeworkList();
   };
   // The cloud route's login with the current user's settings (1: they name the other SDK).

@@ -181,8 +181,8 @@ int VekMain(int argc, char** argv) {
   VekGlobal::CheckUrgentAnnouncement();
   DataFolder::InitDataFolder();
   InstallBridgeOrigins();
-  if (commandLine == "pprcheck") VekGlobal::paperCheckMode.store(1);
-  if (commandLine == "pprcheck2") VekGlobal::paperCheckMode.store(2);
+  if (commandLine == "pprcheck") factory.UsePaperCheckMode(1);
+  if (commandLine == "pprcheck2") factory.UsePaperCheckMode(2);
 
   OpenFirstWindow(relogin, deviceChanged, ticket);
   runtime.RunMainMessageLoop();

@@ -62,7 +62,7 @@ void Run(const std::function<void()>& step) {
 }
 
 // Step 33: the active user's school facts from the service, named from the reference lists.
-void GetSchoolInfo() {
+void GetSchoolInfo(RunState& run) {
   CUserUtil::SendPolicyUploadInfo();
   const UserRow info = CUserUtil::GetUserInfo("");
   UserRow user = VekGlobal::ActiveUser();
@@ -79,7 +79,8 @@ void GetSchoolInfo() {
   ReferenceLists::FindNameById(user.School_year_id, user.Grade_id, user.SchoolYearName, user.GradeName);
   const CString primary = "小学";
   if (user.SchoolYearName != primary) ReferenceLists::RemovePeriod(primary);
-  if (CUserUtil::GetCurrentUserInfo().ParentID.IsEmpty()) Run(CStartupSteps::Current().loadResourceLists);
+  const auto loadResourceLists = CStartupSteps::Current().loadResourceLists;
+  if (CUserUtil::GetCurrentUserInfo().ParentID.IsEmpty() && loadResourceLists) loadResourceLists(run.mistakesToCorrect);
   user.last_change_phone = info.last_change_phone;
   user.can_change_phone = info.can_change_phone;
   user.old_phone = info.old_phone;
@@ -111,7 +112,7 @@ void CStartupSteps::Install(const StartupSteps& steps) {
 
 int CVekGlobalThread::Execute() {
   VEK_LOG(LOG_DEBUG, "CVekGlobalThread::Execute() >>");
-  VekGlobal::InitInstance(false, services_, config_);
+  VekGlobal::InitInstance(false, services_, config_, run_);
   // The pool thread lives on; what the crypto library keeps for it does not have to.
   secret::ReleaseThreadState();
   VekGlobal::GetTlmInfo()->initFinished.store(1);
@@ -121,7 +122,7 @@ int CVekGlobalThread::Execute() {
   return 0;
 }
 
-bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, ProgramConfigRecord& config) {
+bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, ProgramConfigRecord& config, RunState& run) {
   struct Running {
     Running() { initRunning.store(true); }
     ~Running() { initRunning.store(false); }
@@ -165,7 +166,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
     // the client before: their scores come from the service. An automatic sign-in continues
     // the account the tables belong to.
     if (CUserUtil::TakeSignIn() || loginByTicket.load()) {
-      if (CUserUtil::ActivateUser(itemId, config) != 0) {
+      if (CUserUtil::ActivateUser(itemId, config, run) != 0) {
         VEK_LOG(LOG_ERROR, "InitInstance: the item %s of the signed-in account was not activated", itemId.GetString());
         CUserUtil::ClearAccountTables();
       }
@@ -182,7 +183,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
   // on a first start), before any stream sign-in (this one's below, or a re-login).
   ApplyConfigStreamSettings();
   HomeworkItemDb::GetWebViewFontSize(true);
-  GetAllConfig(config);
+  GetAllConfig(config, run);
   VEK_LOG(LOG_INFO, "GetAllConfig completed");
   ScoreTips::RefreshScoreTips(services);
   VEK_LOG(LOG_INFO, "ScoreTips::RefreshScoreTips completed");
@@ -212,7 +213,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
   VEK_LOG(LOG_INFO, "GetPeriodInfo completed");
   ReferenceLists::GetAreaInfo();
   VEK_LOG(LOG_INFO, "GetAreaInfo completed");
-  GetSchoolInfo();
+  GetSchoolInfo(run);
   TipsRecords::GetTipsFromServer("zh_cn");
   VEK_LOG(LOG_INFO, "GetTipsFromServer completed");
 
@@ -234,10 +235,10 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
   return true;
 }
 
-void VekGlobal::ReleaseInstance(const JobServices& services) {
+void VekGlobal::ReleaseInstance(const JobServices& services, const RunState& run) {
   const std::uint64_t start = GetTickCount64();
   for (int round = 0; round < kReleaseWaitRounds; ++round) {
-    if (recUploadLoopEnded.load() && dataUploadLoopEnded.load()) break;
+    if (run.scoreUploadEnded.load() && run.fileUploadEnded.load()) break;
     Sleep(kReleaseWaitStepMs);
   }
   // Only result files that no upload waits for are deleted.

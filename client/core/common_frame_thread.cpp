@@ -51,7 +51,7 @@ int CCommonFrameThread::Execute() {
     PostMessage(window, WM_PAPER_ROW_REFRESH, static_cast<WPARAM>(param), 0);
   }
   workItemOpened.store(false);
-  VekGlobal::mistakesToCorrect.store(mistakesToCorrect_ ? mistakesToCorrect_() : 0);
+  mistakesToCorrect_.store(countMistakes_ ? countMistakes_() : 0);
   HWND main = VekGlobal::mainWindow.load();
   if (main) PostMessage(main, WM_WRONGBOOK_BADGES, 0, 0);
   delete this;

@@ -15,7 +15,10 @@
 class CCommonFrameThread : public ThreadRequest {
  public:
   // Keeps the wrongbook's count of mistakes still to correct from the run's services.
-  explicit CCommonFrameThread(const JobServices& services) : mistakesToCorrect_(services.mistakesToCorrect) {}
+  // The run's services (their count of the wrongbook's mistakes) and the run's count it sets
+  // (RunState::mistakesToCorrect, which outlives the job).
+  CCommonFrameThread(const JobServices& services, std::atomic<int>& mistakesToCorrect)
+      : countMistakes_(services.mistakesToCorrect), mistakesToCorrect_(mistakesToCorrect) {}
   int Execute() override;
 
   HWND window = nullptr;
@@ -27,10 +30,10 @@ class CCommonFrameThread : public ThreadRequest {
   // The key of 1140 that names a paper's row: a zero-terminated copy of its publish number.
   static std::unique_ptr<char[]> PaperRowKey(const CString& publishNo);
 
-  // The homework page's work-item-opened flag. (The pending-mistake count this job refreshes is
-  // VekGlobal::mistakesToCorrect.)
+  // The homework page's work-item-opened flag.
   static std::atomic<bool> workItemOpened;
 
  private:
-  std::function<int()> mistakesToCorrect_;
+  std::function<int()> countMistakes_;
+  std::atomic<int>& mistakesToCorrect_;
 };

@@ -102,7 +102,7 @@ int CUpdateChooseThread::WaitForConfirmation() {
   vek::MutexLock lock(confirmLock_);
   while (confirmAnswer_ == 0) {
     HWND main = VekGlobal::mainWindow.load();
-    if (!main || !IsWindow(main) || VekGlobal::closing.load()) break;
+    if (!main || !IsWindow(main)) break;
     if (std::chrono::steady_clock::now() >= deadline) {
       VEK_LOG(LOG_WARNING, "CUpdateChooseThread: no answer to the confirmation, taken as cancel");
       break;

@@ -7,8 +7,8 @@
 // {"id":"<entity>_<order>","answer":...}: 1 accepted answers split at "/", 2 exact text,
 // 3 percent-encoded then as 1, 4 right when "A". With an empty answer in modes 2 and 3 the main
 // window is asked (message 1178, wParam the job) whether to submit; it answers with
-// SetConfirmResult. The wait ends as a cancel when the main window is gone, the client is
-// closing, or after 10 minutes.
+// SetConfirmResult. The wait ends as a cancel when the main window is gone (the exit sequence
+// closes it), or after 10 minutes.
 
 #include "client/core/job_services.h"
 #include "client/core/thread_pool.h"

@@ -11,29 +11,21 @@
 std::atomic<int> VekGlobal::engineRouteMode{0};
 std::atomic<bool> VekGlobal::testVersion{false};
 std::atomic<bool> VekGlobal::homeworkMode{false};
-std::atomic<bool> VekGlobal::symbolChallengeComplete{false};
-std::atomic<bool> VekGlobal::itemWindowRunning{false};
-std::atomic<bool> VekGlobal::closing{false};
 std::atomic<HWND> VekGlobal::mainWindow{nullptr};
 std::atomic<double> VekGlobal::physicalMemory{0.0};
 std::atomic<int> VekGlobal::osBits{64};
-std::atomic<int> VekGlobal::paperCheckMode{0};
 std::atomic<bool> VekGlobal::loginByTicket{false};
 std::atomic<bool> VekGlobal::specialAccount{false};
 std::atomic<bool> VekGlobal::useOnlineEngine{false};
 std::atomic<bool> VekGlobal::useStreamScore{false};
-std::atomic<int> VekGlobal::homeworkCount{0};
-std::atomic<int> VekGlobal::mistakesToCorrect{0};
-std::atomic<bool> VekGlobal::recUploadLoopEnded{false};
 std::atomic<bool> VekGlobal::initRunning{false};
-std::atomic<bool> VekGlobal::dataUploadLoopEnded{false};
 
 namespace {
 
 // Every text and record of the process-wide state, behind one lock.
 struct Values {
   UserRow activeUser;
-  std::string version, productId, macAddress, osDescription, itemWindowKind, headImagePath;
+  std::string version, productId, macAddress, osDescription, itemWindowKind;
   CString ossName;
   CString serverName;
   TimerConfig timers;
@@ -186,8 +178,6 @@ std::string VekGlobal::OsDescription() { return Get(&Values::osDescription); }
 void VekGlobal::SetOsDescription(const std::string& value) { Set(&Values::osDescription, value); }
 std::string VekGlobal::ItemWindowKind() { return Get(&Values::itemWindowKind); }
 void VekGlobal::SetItemWindowKind(const std::string& value) { Set(&Values::itemWindowKind, value); }
-std::string VekGlobal::HeadImagePath() { return Get(&Values::headImagePath); }
-void VekGlobal::SetHeadImagePath(const std::string& value) { Set(&Values::headImagePath, value); }
 
 void VekGlobal::SetStringValue(const CString& key, const CString& value) {
   vek::MutexLock lock(g_valuesLock);

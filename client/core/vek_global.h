@@ -2,7 +2,9 @@
 // Process-wide values of the main client: the worker pool, the database connection, the
 // logged-in account, the device and system facts gathered at start-up, the configuration's
 // engine route and the state flags that windows and jobs read. The program configuration's texts
-// are the run's context's own (ProgramConfigRecord, client/core/program_config.h).
+// are the run's context's own (ProgramConfigRecord, client/core/program_config.h), and so are the
+// run's closing, item-window and upload-loop flags and its counts of homework to do and of
+// mistakes to correct (RunState, client/core/run_state.h).
 //
 // Values written on one thread (the start-up job runs on the pool) and read on another (the
 // UI thread) sit behind one lock: texts and records are read as copies. Numbers and flags are
@@ -85,8 +87,6 @@ std::string OsDescription();
 void SetOsDescription(const std::string& value);
 std::string ItemWindowKind();
 void SetItemWindowKind(const std::string& value);
-std::string HeadImagePath();
-void SetHeadImagePath(const std::string& value);
 // A free key/value store: SetStringValue inserts or replaces; an unknown key reads "".
 void SetStringValue(const CString& key, const CString& value);
 CString StringValue(const CString& key);
@@ -94,20 +94,13 @@ CString StringValue(const CString& key);
 // Flags and numbers shared between threads.
 extern std::atomic<bool> testVersion;       // VekGlobal::IsTestVersion
 extern std::atomic<bool> homeworkMode;
-extern std::atomic<bool> symbolChallengeComplete;  // the last symbol challenge ended complete
-extern std::atomic<bool> itemWindowRunning;  // the item windows run; GetAllConfig clears it
-extern std::atomic<bool> closing;
 extern std::atomic<HWND> mainWindow;
 extern std::atomic<double> physicalMemory;  // GiB
 extern std::atomic<int> osBits;
-extern std::atomic<int> paperCheckMode;     // 0, or 1 for "pprcheck" and 2 for "pprcheck2"
 extern std::atomic<bool> loginByTicket;     // the URL-protocol ticket login succeeded
 extern std::atomic<bool> specialAccount;    // the signed-in account's UserType is 7 or 101
 extern std::atomic<bool> useOnlineEngine;
 extern std::atomic<bool> useStreamScore;
-extern std::atomic<int> homeworkCount;       // the homework list sets it; an activation resets it
-extern std::atomic<int> mistakesToCorrect;   // the wrongbook's mistakes still to correct: set after an
-                                             // activation, by the periodic job and the wrongbook tab
 
 // ---- start-up state (the steps are client/app/vek_global_init.h) -------------------------
 // Set while InitInstance runs: a program that ends then is ended at once, not through its exit
@@ -116,8 +109,5 @@ extern std::atomic<bool> initRunning;
 // The service base address read at start-up (the address file or the built-in one).
 CString ServerName();
 void SetServerName(const CString& value);
-// Set by the main window's two upload loops when they have ended (release waits for both).
-extern std::atomic<bool> recUploadLoopEnded;
-extern std::atomic<bool> dataUploadLoopEnded;
 
 }  // namespace VekGlobal

@@ -4,7 +4,6 @@
 #include "client/core/item_text.h"
 #include "client/core/log.h"
 #include "client/core/string_util.h"
-#include "client/core/vek_global.h"
 #include "client/db/base_opr.h"
 #include "client/db/db_util.h"
 
@@ -103,7 +102,6 @@ const char kFilesPending[] = "(IsUploadData = 0 or IsUploadXml = 0 ) And IsUploa
 }  // namespace
 
 int CRecDataForUpload::getNextToSubmit(UploadRecRow* out) {
-  if (VekGlobal::closing.load()) return 0;
   return ReadNext(NextRowSql(kToSubmit), out);
 }
 
@@ -127,7 +125,6 @@ std::string OwnRows(const char* condition, const CString& userId, const std::vec
 }  // namespace
 
 int CRecDataForUpload::getNextToSubmit(UploadRecRow* out, const CString& userId, const std::vector<int>& skipRecIds) {
-  if (VekGlobal::closing.load()) return 0;
   return ReadNext(NextRowSql(OwnRows(kToSubmit, userId, skipRecIds).c_str()), out);
 }
 

@@ -36,8 +36,8 @@
 
 using namespace DuiLib;
 
-CCommonFrameWnd::CCommonFrameWnd(const JobServices& services, CHomeworkTime& homeworkTime)
-    : m_services(services), m_homeworkTime(homeworkTime) {}
+CCommonFrameWnd::CCommonFrameWnd(const JobServices& services, CHomeworkTime& homeworkTime, RunState& run)
+    : m_services(services), m_homeworkTime(homeworkTime), m_runState(run) {}
 
 CCommonFrameWnd::~CCommonFrameWnd() {
   *m_alive = false;

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "client/core/job_services.h"
+#include "client/core/run_state.h"
 #include "client/frame/frame_skeleton.h"
 #include "client/db/homework_list.h"
 #include "client/db/practice_item_info.h"
@@ -174,9 +175,9 @@ class CCommonFrameWnd : public FrameSkeleton {
   void RedoAfterUpload();
 
  protected:
-  // The run's job services (the context's), which the frame's jobs and helpers are handed, and
-  // its homework use-time keeper (which outlives the window).
-  CCommonFrameWnd(const JobServices& services, CHomeworkTime& homeworkTime);
+  // The run's job services (the context's), which the frame's jobs and helpers are handed, its
+  // homework use-time keeper and its shared flags (which outlive the window).
+  CCommonFrameWnd(const JobServices& services, CHomeworkTime& homeworkTime, RunState& run);
   // The run's homework use-time keeper.
   CHomeworkTime& HomeworkTime() const { return m_homeworkTime; }
   // The window's strategy (an object of its own that the item window owns, never the window);
@@ -303,6 +304,8 @@ class CCommonFrameWnd : public FrameSkeleton {
 
   std::shared_ptr<CPaperV2Reader> m_paperReader;
   CHomeworkTime& m_homeworkTime;
+  // The run's shared flags (the refresh job sets the wrongbook's count in them).
+  RunState& m_runState;
   // The wrong-answer book's bars and entry; the homework's bottom panel, redo, rank and use time.
   WrongbookBars m_wrongbook{*this, m_open, m_homework};
   HomeworkBars m_bars{*this, m_open, m_homeworkTime};

@@ -50,8 +50,8 @@ void SelectTab(CControlUI* tab, int page) {
 }  // namespace
 
 CExamineItemFrameWnd::CExamineItemFrameWnd(const JobServices& services, const ProgramConfigRecord& config,
-                                           CHomeworkTime& homeworkTime)
-    : CStepItemFrameWnd(services, homeworkTime), m_config(config) {
+                                           CHomeworkTime& homeworkTime, RunState& run)
+    : CStepItemFrameWnd(services, homeworkTime, run), m_config(config) {
   UseStrategy(m_hooks);
   if (!StreamScoreOn.load()) EngineUtil::SendHealthCheck();
   m_fastAction = DataFolder::GetTestIniValue("UI", "allow_fast_action") == "1";
@@ -63,9 +63,9 @@ CExamineItemFrameWnd::~CExamineItemFrameWnd() {
 }
 
 void CExamineItemFrameWnd::RegisterMaker(const JobServices& services, const ProgramConfigRecord& config,
-                                         CHomeworkTime& homeworkTime) {
-  FrameMakers::Register("CExamineItemFrameWnd", [&services, &config, &homeworkTime](const FrameArgs& args) {
-    auto* wnd = new CExamineItemFrameWnd(services, config, homeworkTime);
+                                         CHomeworkTime& homeworkTime, RunState& run) {
+  FrameMakers::Register("CExamineItemFrameWnd", [&services, &config, &homeworkTime, &run](const FrameArgs& args) {
+    auto* wnd = new CExamineItemFrameWnd(services, config, homeworkTime, run);
     const CString homework = args.Get<CString>(2);
     ItemWindowOpening open;
     open.paperName = args.Get<CString>(0);

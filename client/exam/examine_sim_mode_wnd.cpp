@@ -29,8 +29,8 @@
 using namespace DuiLib;
 
 CExamineSimModeWnd::CExamineSimModeWnd(const JobServices& services, const ProgramConfigRecord& config,
-                                       CHomeworkTime& homeworkTime)
-    : m_homeworkTime(homeworkTime), m_services(services), m_volume(std::make_unique<CVolumeUtil>()) {
+                                       CHomeworkTime& homeworkTime, RunState& run)
+    : m_homeworkTime(homeworkTime), m_runState(run), m_services(services), m_volume(std::make_unique<CVolumeUtil>()) {
   m_version = config.Get().ExamSimModeVersion;
   // The engine host is asked to answer before the first recording.
   if (!StreamScoreOn.load()) EngineUtil::SendHealthCheck();
@@ -55,9 +55,9 @@ const char* CExamineSimModeWnd::LayoutFileOf(const CString& version) {
 }
 
 void CExamineSimModeWnd::RegisterMaker(const JobServices& services, const ProgramConfigRecord& config,
-                                       CHomeworkTime& homeworkTime) {
-  FrameMakers::Register("CExamineSimModeWnd", [&services, &config, &homeworkTime](const FrameArgs& args) {
-    auto* wnd = new CExamineSimModeWnd(services, config, homeworkTime);
+                                       CHomeworkTime& homeworkTime, RunState& run) {
+  FrameMakers::Register("CExamineSimModeWnd", [&services, &config, &homeworkTime, &run](const FrameArgs& args) {
+    auto* wnd = new CExamineSimModeWnd(services, config, homeworkTime, run);
     wnd->SetRequestText(args.Get<CString>(0));
     wnd->SetSetId(args.Get<CString>(1));
     wnd->SetHomeworkId(args.Get<CString>(2));
@@ -253,7 +253,7 @@ void CExamineSimModeWnd::ConfirmExit(bool forced) {
   if (main != nullptr) {
     ::EnableWindow(main, TRUE);
     ::ShowWindow(main, SW_SHOWNORMAL);
-    auto* refresh = new CCommonFrameThread(m_services);
+    auto* refresh = new CCommonFrameThread(m_services, m_runState.mistakesToCorrect);
     refresh->window = main;
     refresh->paperId = m_setId;
     if (!VekGlobal::GetThreadPool().PostRequest(refresh)) {

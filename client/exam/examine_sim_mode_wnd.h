@@ -16,6 +16,7 @@
 #include "client/core/job_services.h"
 #include "client/core/mic_recorder.h"
 #include "client/core/program_config.h"
+#include "client/core/run_state.h"
 #include "client/frame/frame_skeleton.h"
 #include "client/db/practice_item_info.h"
 #include "client/exam/result_wait.h"
@@ -46,7 +47,7 @@ class CExamineSimModeWnd : public FrameSkeleton {
   // The run's job services, which the window's jobs are handed, its configuration, which gives
   // the look (its exam simulation version, read once here), and its homework use-time keeper
   // (which outlives the window).
-  CExamineSimModeWnd(const JobServices& services, const ProgramConfigRecord& config, CHomeworkTime& homeworkTime);
+  CExamineSimModeWnd(const JobServices& services, const ProgramConfigRecord& config, CHomeworkTime& homeworkTime, RunState& run);
   ~CExamineSimModeWnd() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
@@ -63,7 +64,7 @@ class CExamineSimModeWnd : public FrameSkeleton {
   // order: the request text (the request's second text), the set id (the paper's publish number),
   // the homework id and the resume flag.
   static void RegisterMaker(const JobServices& services, const ProgramConfigRecord& config,
-                            CHomeworkTime& homeworkTime);
+                            CHomeworkTime& homeworkTime, RunState& run);
   // The layout file of a layout version ("1" and any unknown value: the default layout).
   static const char* LayoutFileOf(const CString& version);
 
@@ -198,6 +199,8 @@ class CExamineSimModeWnd : public FrameSkeleton {
   CString m_homeworkId;
   bool m_resume = false;
   CHomeworkTime& m_homeworkTime;
+  // The run's shared flags (the refresh job sets the wrongbook's count in them).
+  RunState& m_runState;
 
   const JobServices m_services;
   CMicRecorder m_recorder;

@@ -51,8 +51,8 @@ constexpr const char* kStepControlNames[13] = {
 std::atomic<HWND> CListenItemFrameWnd::s_levelTarget{nullptr};
 
 CListenItemFrameWnd::CListenItemFrameWnd(const JobServices& services, const ProgramConfigRecord& config,
-                                         CHomeworkTime& homeworkTime)
-    : CStepItemFrameWnd(services, homeworkTime), m_config(config) {
+                                         CHomeworkTime& homeworkTime, RunState& run)
+    : CStepItemFrameWnd(services, homeworkTime, run), m_config(config) {
   UseStrategy(m_hooks);
 }
 
@@ -90,9 +90,9 @@ void CListenItemFrameWnd::SetOpenRequest(const OpenRequest& request) {
 }
 
 void CListenItemFrameWnd::RegisterMaker(const JobServices& services, const ProgramConfigRecord& config,
-                                        CHomeworkTime& homeworkTime) {
-  FrameMakers::Register("CListenItemFrameWnd", [&services, &config, &homeworkTime](const FrameArgs& args) {
-    auto* wnd = new CListenItemFrameWnd(services, config, homeworkTime);
+                                        CHomeworkTime& homeworkTime, RunState& run) {
+  FrameMakers::Register("CListenItemFrameWnd", [&services, &config, &homeworkTime, &run](const FrameArgs& args) {
+    auto* wnd = new CListenItemFrameWnd(services, config, homeworkTime, run);
     wnd->SetOpenRequest(RequestOf(args));
     return MadeFrame{wnd, &wnd->PaintManager()};
   });

@@ -145,8 +145,8 @@ CString PracticeSetDataCall(const CString& data, const CString& itemText, const 
 
 }  // namespace
 
-CPracticeItemFrameWnd::CPracticeItemFrameWnd(const JobServices& services, CHomeworkTime& homeworkTime)
-    : CCommonFrameWnd(services, homeworkTime) {
+CPracticeItemFrameWnd::CPracticeItemFrameWnd(const JobServices& services, CHomeworkTime& homeworkTime, RunState& run)
+    : CCommonFrameWnd(services, homeworkTime, run) {
   UseStrategy(m_hooks);
 }
 
@@ -157,11 +157,11 @@ CPracticeItemFrameWnd::~CPracticeItemFrameWnd() {
 
 CString CPracticeItemFrameWnd::WindowTitle() { return ProductTexts::Name() + "-同步练习"; }
 
-void CPracticeItemFrameWnd::RegisterMaker(const JobServices& services, CHomeworkTime& homeworkTime) {
+void CPracticeItemFrameWnd::RegisterMaker(const JobServices& services, CHomeworkTime& homeworkTime, RunState& run) {
   // The practice opener hands: resume flag, paper title, publish number, homework id, return
   // window title, follow-up id, request number, wrong-book mode, wrong-book detail, redo.
-  FrameMakers::Register("CPracticeItemFrameWnd", [&services, &homeworkTime](const FrameArgs& args) {
-    auto* wnd = new CPracticeItemFrameWnd(services, homeworkTime);
+  FrameMakers::Register("CPracticeItemFrameWnd", [&services, &homeworkTime, &run](const FrameArgs& args) {
+    auto* wnd = new CPracticeItemFrameWnd(services, homeworkTime, run);
     const CString homework = args.Get<CString>(3);
     ItemWindowOpening open;
     open.paperName = args.Get<CString>(1);

@@ -42,16 +42,16 @@ bool Visible(const CControlUI* c) { return c != nullptr && c->IsVisible(); }
 }  // namespace
 
 CSpecialItemFrameWnd::CSpecialItemFrameWnd(const JobServices& services, const ProgramConfigRecord& config,
-                                           CHomeworkTime& homeworkTime)
-    : CStepItemFrameWnd(services, homeworkTime), m_config(config) {
+                                           CHomeworkTime& homeworkTime, RunState& run)
+    : CStepItemFrameWnd(services, homeworkTime, run), m_config(config) {
   UseStrategy(m_hooks);
 }
 CSpecialItemFrameWnd::~CSpecialItemFrameWnd() = default;
 
 void CSpecialItemFrameWnd::RegisterMaker(const JobServices& services, const ProgramConfigRecord& config,
-                                         CHomeworkTime& homeworkTime) {
-  FrameMakers::Register("CSpecialItemFrameWnd", [&services, &config, &homeworkTime](const FrameArgs& args) {
-    auto* wnd = new CSpecialItemFrameWnd(services, config, homeworkTime);
+                                         CHomeworkTime& homeworkTime, RunState& run) {
+  FrameMakers::Register("CSpecialItemFrameWnd", [&services, &config, &homeworkTime, &run](const FrameArgs& args) {
+    auto* wnd = new CSpecialItemFrameWnd(services, config, homeworkTime, run);
     const CString homework = args.Get<CString>(2);
     ItemWindowOpening open;
     open.paperName = args.Get<CString>(0);

@@ -71,8 +71,8 @@ class CStepItemFrameWnd : public CCommonFrameWnd {
 
  protected:
   // A step window over the run's job services and homework use-time keeper (which outlive it).
-  CStepItemFrameWnd(const JobServices& services, CHomeworkTime& homeworkTime)
-      : CCommonFrameWnd(services, homeworkTime) {}
+  CStepItemFrameWnd(const JobServices& services, CHomeworkTime& homeworkTime, RunState& run)
+      : CCommonFrameWnd(services, homeworkTime, run) {}
   LRESULT OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
   // Timer 1005: one second of the count-down (TickCountDown and what follows the end).
   virtual void OnCountDownTick() = 0;

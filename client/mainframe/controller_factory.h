@@ -17,6 +17,7 @@ class CControllerMgr;
 class SPCache;
 class CWndController;
 struct JobServices;
+struct RunState;
 
 // What a maker may use; each class takes what its row names.
 struct ControllerInputs {
@@ -35,6 +36,9 @@ struct ControllerInputs {
   // The run's study plan cache (the main window's feeds' record, which outlives the pages and
   // their jobs); the pages that show or reload the current plan are not made without it.
   SPCache* studyPlans = nullptr;
+  // The run's shared flags (the main window's, which outlive the pages and their jobs); the pages
+  // that show or set the wrongbook's count are not made without them.
+  RunState* run = nullptr;
 };
 
 class ControllerMakers {

@@ -36,7 +36,7 @@ bool CMainFrameWnd::ExitApplication(bool ask) {
     }
   }
   m_pages.SetController(nullptr);
-  m_feeds.exiting.store(true);
+  m_run.closing.store(true);
   // Downloads still running give up: the program is leaving.
   HttpClient::StopAll(true);
   for (UINT_PTR timer : kExitTimers) ::KillTimer(m_hWnd, timer);

@@ -44,8 +44,6 @@ struct MainFrameFeeds {
   // ForcedEnd::ForceCloseProgram unless replaced (tests).
   std::function<void()> forceClose;
   void ForceClose() const;
-  // Set once the exit sequence has begun; never cleared.
-  std::atomic<bool> exiting{false};
   // The service's real-name authentication address (its reply code; the program installs the
   // policy request); none: the real-name notice is not shown.
   std::function<int(CString&)> policyAuthUrl;

@@ -103,7 +103,7 @@ void CMainFrameWnd::SelectHomeworkPage(TNotifyUI& msg) {
     return;
   }
   container->RemoveAll();
-  m_titleBar.ShowHomeworkDotByCount();
+  m_titleBar.ShowHomeworkDotByCount(m_run.homeworkToDo.load());
 
   // The list request is a job of its own executor while the loading window runs modally here; the
   // job closes the window, and its result is read once the job has ended (its requests are

@@ -59,7 +59,7 @@ LRESULT CMainFrameWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
         VEK_LOG(LOG_DEBUG, "VekGlobal::TLM_Flag is closed");
         break;
       }
-      if (VekGlobal::closing.load()) {
+      if (m_run.closing.load()) {
         VEK_LOG(LOG_DEBUG, "OnTimer() IsAppClosing << ");
         break;
       }
@@ -70,11 +70,11 @@ LRESULT CMainFrameWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
     }
     case kMarkLog:
       ::KillTimer(m_hWnd, kMarkLog);
-      if (CSrvInterface::PostToServerFlag() == "0" || VekGlobal::closing.load()) {
-        MarkLogTick();  // logs why nothing is posted
+      if (CSrvInterface::PostToServerFlag() == "0" || m_run.closing.load()) {
+        MarkLogTick(m_run.closing);  // logs why nothing is posted
         break;
       }
-      MarkLogTick();
+      MarkLogTick(m_run.closing);
       ::SetTimer(m_hWnd, kMarkLog, static_cast<UINT>(VekGlobal::Timers().markLogInterval), nullptr);
       break;
     case kDropTopMost:

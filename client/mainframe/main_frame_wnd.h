@@ -21,6 +21,7 @@
 #include "client/core/forced_end.h"
 #include "client/core/job_services.h"
 #include "client/core/program_config.h"
+#include "client/core/run_state.h"
 #include "client/core/thread_pool.h"
 #include "client/core/window_messages.h"
 #include "client/core/window_openers_front.h"
@@ -45,7 +46,7 @@ struct PageJumpRequest;
 class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
  public:
   CMainFrameWnd(MainFrameFeeds& feeds, const JobServices& services, const WindowOpeners& openers,
-                const ProgramConfigRecord& config, CHomeworkTime& homeworkTime);
+                const ProgramConfigRecord& config, CHomeworkTime& homeworkTime, RunState& run);
   ~CMainFrameWnd() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kMainWindowClass; }
@@ -225,12 +226,15 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   const ProgramConfigRecord& m_config;
   // The run's homework use-time keeper (the page router ends a homework's timing on return).
   CHomeworkTime& m_homeworkTime;
+  // The run's shared flags: the closing flag its exit sets (the timers, watchers and upload loops
+  // read it), the upload loops' ended flags, the item windows' flag the page router reads.
+  RunState& m_run;
   CString m_text;
   // The title bar and the drop-down menu (owned by the main window, so the menu's window goes
   // with the main window's and deletes the object).
   TitleBar m_titleBar{m_pm};
   // Posted once by InitWindow, stopped by the exit sequence and joined by the destructor.
-  UploadLoops m_uploads;
+  UploadLoops m_uploads{m_run};
   // The home page's handler and the study information handler (made at window initialisation;
   // the study information one only where its feature installs a maker).
   std::shared_ptr<void> m_homepageHandler;
@@ -243,7 +247,7 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   // The adverts: their controls, timers and clicks.
   MainAdverts m_adverts{m_pm, m_feeds};
   // The wrong-answer book's marks on its tab.
-  WrongbookBadges m_wrongbookBadges;
+  WrongbookBadges m_wrongbookBadges{m_run.mistakesToCorrect};
   // The import of paper packages from disk.
   LocalImport m_import{m_services, m_openers};
   // "mouseenter" and "mouseleave" of the main layout's hover controls.
@@ -255,9 +259,10 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   std::shared_ptr<void> m_mainHandler;
   // The page controller and the pages it routes to (the handlers above lent to them).
   PageRouter m_pages{m_pm, {m_homepageHandler, m_studyInfoHandler, m_mainHandler}, m_wrongbookBadges, m_services,
-                     m_openers, m_feeds.controllers, m_config, m_feeds.studyPlans, m_homeworkTime};
+                     m_openers, m_feeds.controllers, m_config, m_feeds.studyPlans, m_homeworkTime,
+                     m_run};
   // The start-up watchers: the engine watchdog and the updater watch, stopped and joined first
   // by the destructor.
-  StartupWatchers m_watchers{m_feeds.exiting};
+  StartupWatchers m_watchers{m_run.closing};
   TelemetryRelay m_relay;
 };

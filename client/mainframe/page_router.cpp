@@ -142,6 +142,7 @@ CWndController* PageRouter::MakeController(const char* classKey, ControllerInput
   inputs.openers = openers_;
   inputs.controllers = &controllers_;
   inputs.studyPlans = &studyPlans_;
+  inputs.run = &run_;
   return ControllerMakers::Make(classKey, inputs);
 }
 
@@ -351,7 +352,7 @@ void PageRouter::ReturnToHomework(CWndController* controller, LPARAM lParam) {
 // tables and stays set after a homework's scores were synchronised); homework of the types 10
 // and 12 are not timed here.
 void PageRouter::StopHomeworkTiming(const CString& homeworkId) {
-  if (VekGlobal::itemWindowRunning.load()) return;
+  if (run_.itemWindowRunning.load()) return;
   if (homeworkId.IsEmpty() || homeworkId == "0") return;
   tag_HomeworkItem item;
   HomeworkList::LoadHomework(homeworkId, item);

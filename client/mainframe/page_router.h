@@ -26,6 +26,7 @@ struct JobServices;
 class ProgramConfigRecord;
 class SPCache;
 class CHomeworkTime;
+struct RunState;
 
 class PageRouter {
  public:
@@ -38,12 +39,12 @@ class PageRouter {
   };
   // The main window's paint manager, its handlers, its wrong-answer book marks and the run's
   // services, window openers, registry of living controllers and study plan cache the pages get, its
-  // program configuration and its homework use-time keeper (all outlive the part).
+  // program configuration, its homework use-time keeper and the run's flags (all outlive the part).
   PageRouter(DuiLib::CPaintManagerUI& pm, Handlers handlers, WrongbookBadges& wrongbook, const JobServices& services,
              const WindowOpeners& openers, CControllerMgr& controllers, const ProgramConfigRecord& config,
-             SPCache& studyPlans, CHomeworkTime& homeworkTime)
+             SPCache& studyPlans, CHomeworkTime& homeworkTime, RunState& run)
       : pm_(pm), handlers_(handlers), wrongbook_(wrongbook), services_(services), openers_(openers),
-        controllers_(controllers), config_(config), studyPlans_(studyPlans), homeworkTime_(homeworkTime) {}
+        controllers_(controllers), config_(config), studyPlans_(studyPlans), homeworkTime_(homeworkTime), run_(run) {}
   ~PageRouter();
   PageRouter(const PageRouter&) = delete;
   PageRouter& operator=(const PageRouter&) = delete;
@@ -145,6 +146,8 @@ class PageRouter {
   const ProgramConfigRecord& config_;
   SPCache& studyPlans_;
   CHomeworkTime& homeworkTime_;
+  // The run's flags (whether an item window of a homework still runs), handed on to the pages.
+  RunState& run_;
   HWND main_ = nullptr;
   DuiLib::CControlUI* return_ = nullptr;
   DuiLib::COptionUI* option_ = nullptr;

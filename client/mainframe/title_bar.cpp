@@ -112,8 +112,8 @@ void TitleBar::ShowHomeworkDot(LPARAM shown) {
   if (homeworkDot_ != nullptr && (shown == 0 || shown == 1)) homeworkDot_->SetVisible(shown == 1);
 }
 
-void TitleBar::ShowHomeworkDotByCount() {
-  if (homeworkDot_ != nullptr) homeworkDot_->SetVisible(VekGlobal::homeworkCount.load() >= 1);
+void TitleBar::ShowHomeworkDotByCount(int homeworkToDo) {
+  if (homeworkDot_ != nullptr) homeworkDot_->SetVisible(homeworkToDo >= 1);
 }
 
 void TitleBar::ShowHomeworkBadge(int newCount, int secondCount) {

@@ -52,8 +52,8 @@ class TitleBar {
   // ---- badges ----------------------------------------------------------------------------------
   // 1144: the homework dot shown (1) or hidden (0); other values leave it.
   void ShowHomeworkDot(LPARAM shown);
-  // The homework dot by the process's homework count (the homework tab opens).
-  void ShowHomeworkDotByCount();
+  // The homework dot by the run's count of homework to do (the homework tab opens).
+  void ShowHomeworkDotByCount(int homeworkToDo);
   // 1154: the homework badge by the homework-list loader's counts (new homework, the second
   // count): the count up to 99, a bigger mark beyond, a small point for the second count alone;
   // hidden without a class.

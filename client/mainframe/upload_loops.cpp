@@ -4,7 +4,6 @@
 #include <chrono>
 
 #include "client/core/log.h"
-#include "client/core/vek_global.h"
 #include "client/server/upload_cycles.h"
 
 namespace {
@@ -14,7 +13,7 @@ constexpr int kPauseAfterFault = 500;
 
 }  // namespace
 
-UploadLoops::UploadLoops() {
+UploadLoops::UploadLoops(RunState& run) : run_(run) {
   scoreWorker_.Start();
   fileWorker_.Start();
 }
@@ -22,13 +21,14 @@ UploadLoops::UploadLoops() {
 UploadLoops::~UploadLoops() { Stop(); }
 
 void UploadLoops::Post() {
-  VekGlobal::recUploadLoopEnded.store(false);
-  if (!scoreWorker_.PostTask([this] { Run(&RunScoreUploadCycle, 10, "UploadScore quit", VekGlobal::recUploadLoopEnded); })) {
-    VekGlobal::recUploadLoopEnded.store(true);
+  run_.scoreUploadEnded.store(false);
+  auto scoreCycle = [this] { return RunScoreUploadCycle(run_.closing); };
+  if (!scoreWorker_.PostTask([this, scoreCycle] { Run(scoreCycle, 10, "UploadScore quit", run_.scoreUploadEnded); })) {
+    run_.scoreUploadEnded.store(true);
   }
-  VekGlobal::dataUploadLoopEnded.store(false);
-  if (!fileWorker_.PostTask([this] { Run(&RunFileUploadCycle, 0, "UploadAudioAndXML quit", VekGlobal::dataUploadLoopEnded); })) {
-    VekGlobal::dataUploadLoopEnded.store(true);
+  run_.fileUploadEnded.store(false);
+  if (!fileWorker_.PostTask([this] { Run(&RunFileUploadCycle, 0, "UploadAudioAndXML quit", run_.fileUploadEnded); })) {
+    run_.fileUploadEnded.store(true);
   }
 }
 
@@ -46,8 +46,8 @@ void UploadLoops::Stop() {
   scoreWorker_.Stop();
   fileWorker_.Stop();
   // A loop still queued when its worker stopped never ran to mark its end: neither runs now.
-  VekGlobal::recUploadLoopEnded.store(true);
-  VekGlobal::dataUploadLoopEnded.store(true);
+  run_.scoreUploadEnded.store(true);
+  run_.fileUploadEnded.store(true);
 }
 
 void UploadLoops::Pause(int ms) {
@@ -55,7 +55,8 @@ void UploadLoops::Pause(int ms) {
   wake_.wait_for(lk, std::chrono::milliseconds(ms), [this]() REQUIRES(lock_) { return !keepUploading_.load(); });
 }
 
-void UploadLoops::Run(int (*cycle)(), int pauseBefore, const char* quitLine, std::atomic<bool>& ended) {
+void UploadLoops::Run(const std::function<int()>& cycle, int pauseBefore, const char* quitLine,
+                      std::atomic<bool>& ended) {
   for (;;) {
     if (pauseBefore > 0) Pause(pauseBefore);
     if (!keepUploading_.load()) {

@@ -3,16 +3,19 @@
 // scores' cycle and the audio and XML files' cycle of client/server), the keep-uploading flag
 // that ends them and the count of recordings still to upload that the window last heard of
 // (1221). The loops pause on a condition variable (real time), so clearing the flag ends a pause
-// at once; each ends with its quit line and its ended flag in VekGlobal.
+// at once; each ends with its quit line and its ended flag in the run's state (RunState), and
+// the score loop submits no more rows once the run's closing flag is set.
 #include <atomic>
+#include <functional>
 
+#include "client/core/run_state.h"
 #include "client/core/thread_worker.h"
 #include "platform/base/mutex.h"
 
 class UploadLoops {
  public:
-  // The workers start at once; the loops only when posted.
-  UploadLoops();
+  // The workers start at once; the loops only when posted. The run's state outlives the loops.
+  explicit UploadLoops(RunState& run);
   // Stops the loops and joins the workers.
   ~UploadLoops();
   UploadLoops(const UploadLoops&) = delete;
@@ -34,8 +37,9 @@ class UploadLoops {
   void Pause(int ms);
   // One loop: the pause before each pass, the cycle, the pause it asks for; ends with the quit
   // line and the ended flag once the keep-uploading flag is clear.
-  void Run(int (*cycle)(), int pauseBefore, const char* quitLine, std::atomic<bool>& ended);
+  void Run(const std::function<int()>& cycle, int pauseBefore, const char* quitLine, std::atomic<bool>& ended);
 
+  RunState& run_;
   CThreadWorker scoreWorker_{1024};
   CThreadWorker fileWorker_{1024};
   std::atomic<bool> keepUploading_{true};

@@ -1,7 +1,6 @@
 // The wrong-answer book's marks on the main window's tab.
 #include "client/mainframe/wrongbook_badges.h"
 
-#include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
 #include "platform/dui/controls.h"
 #include "platform/dui/paint_manager.h"
@@ -24,7 +23,7 @@ bool WrongbookBadges::RefreshNew() {
 }
 
 void WrongbookBadges::Refresh() {
-  const int count = VekGlobal::mistakesToCorrect.load();
+  const int count = mistakesToCorrect_.load();
   if (count <= 0) {
     if (dot_ != nullptr) dot_->SetVisible(false);
   } else if (!RefreshNew() && dot_ != nullptr) {

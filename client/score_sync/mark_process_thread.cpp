@@ -65,12 +65,12 @@ int CScoreUtils::MarkReport(const MarkLogRow& row) {
   return 0;
 }
 
-void MarkLogTick() {
+void MarkLogTick(const std::atomic<bool>& closing) {
   if (CSrvInterface::PostToServerFlag() == "0") {
     VEK_LOG(LOG_INFO, "VekGlobal::PostToServer_Flag is closed << ");
     return;
   }
-  if (VekGlobal::closing.load()) {
+  if (closing.load()) {
     VEK_LOG(LOG_INFO, "OnTimer() IsAppClosing << ");
     return;
   }

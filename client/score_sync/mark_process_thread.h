@@ -23,7 +23,7 @@ class CMarkProcessThread : public ThreadRequest {
   MarkLogRow row_;
 };
 
-// One tick of the mark-log timer: nothing while the post-to-server switch is "0", the main
-// window closes or a report is busy; otherwise the oldest unhandled row goes to the pool. A
-// pool that refuses the job lowers the flag again (the job is deleted).
-void MarkLogTick();
+// One tick of the mark-log timer: nothing while the post-to-server switch is "0", the run is
+// closing (its closing flag) or a report is busy; otherwise the oldest unhandled row goes to the
+// pool. A pool that refuses the job lowers the flag again (the job is deleted).
+void MarkLogTick(const std::atomic<bool>& closing);

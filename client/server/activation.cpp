@@ -5,6 +5,7 @@
 #include "client/core/log.h"
 #include "client/core/main_thread.h"
 #include "client/core/message_window.h"
+#include "client/core/run_state.h"
 #include "client/core/score_tips.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
@@ -50,23 +51,23 @@ void CActivationSteps::Install(const ActivationSteps& steps) {
   Steps() = steps;
 }
 
-int CUserUtil::ActivateUser(const CString& itemId, ProgramConfigRecord& config) {
+int CUserUtil::ActivateUser(const CString& itemId, ProgramConfigRecord& config, RunState& run) {
   CResourceUtil::ClearSetTables(true);
   const CString resId = GetResourceIdOf(itemId);
   if (CResourceUtil::GetColumns(resId) != 0) return -1;
-  VekGlobal::homeworkCount.store(0);
+  run.homeworkToDo.store(0);
   VekGlobal::SetActiveResourceItemId(itemId);
   CUserTable::saveUser(VekGlobal::ActiveUser());
   ClearAccountTables();
   CResourceUtil::DownloadConfig();
-  VekGlobal::GetAllConfig(config);
+  VekGlobal::GetAllConfig(config, run);
   if (VekGlobal::HasAdvertInfo()) {
     VekGlobal::GetAdvertInfo()->Reload();
   } else {
     VekGlobal::GetAdvertInfo();  // made and loaded
   }
   TipsRecords::SetRecentResource(itemId);
-  CResourceUtil::LoadResourceLists();
+  CResourceUtil::LoadResourceLists(run.mistakesToCorrect);
   const ActivationSteps steps = CurrentSteps();
   if (steps.itemActivated) steps.itemActivated();
   return 0;
@@ -105,9 +106,9 @@ int CUserUtil::RefreshAfterActivation(void* page, int mode, const JobServices& s
   return 0;
 }
 
-int CResourceUtil::LoadResourceLists() {
+int CResourceUtil::LoadResourceLists(std::atomic<int>& mistakesToCorrect) {
   const ActivationSteps steps = CurrentSteps();
-  VekGlobal::mistakesToCorrect.store(WrongbookUtil::GetToCorrectCount());
+  mistakesToCorrect.store(WrongbookUtil::GetToCorrectCount());
   GetClassList("");
   GetExpandModules(CUserUtil::GetCurrentUserInfo().ParentResID);
   RefreshCommonLists();

@@ -3,6 +3,7 @@
 // reloads that follow it (CResourceUtil::LoadResourceLists, RefreshCommonLists), with the steps
 // whose operations belong to parts of the client still to come: the start-up fills them once, an
 // empty step is skipped.
+#include <atomic>
 #include <functional>
 
 #include "client/core/job_services.h"
@@ -10,6 +11,7 @@
 #include "client/db/user_util.h"
 
 class ProgramConfigRecord;
+struct RunState;
 
 struct ActivationSteps {
   std::function<void()> loadStudyPlan;       // the study plan's list request (1, 0, "", "")
@@ -27,9 +29,10 @@ class CActivationSteps {
 
 namespace CResourceUtil {
 
-// The mistake count, classes, extra modules, common lists, study plan, grades and (without
-// stream scoring) the cloud login queued to the UI thread. Always 1.
-int LoadResourceLists();
+// The mistake count (into the run's count of mistakes to correct), classes, extra modules, common
+// lists, study plan, grades and (without stream scoring) the cloud login queued to the UI thread.
+// Always 1.
+int LoadResourceLists(std::atomic<int>& mistakesToCorrect);
 // The set list of column "108", the homework list (a class number other than "" and "0") and
 // the book list.
 void RefreshCommonLists();
@@ -41,8 +44,9 @@ namespace CUserUtil {
 // Makes the item the active one: set tables emptied, its columns fetched (-1 when that fails:
 // the active item stays), then the active item stored, the account's tables cleared
 // (ClearAccountTables), the configuration package, configuration, adverts, recent resource and
-// the resource lists reloaded. 0. The configuration is read into the run's record.
-int ActivateUser(const CString& itemId, ProgramConfigRecord& config);
+// the resource lists reloaded. 0. The configuration is read into the run's record (the run's
+// state's flags as the load leaves them).
+int ActivateUser(const CString& itemId, ProgramConfigRecord& config, RunState& run);
 // Empties what the local database keeps of the account that used the client last: its scores,
 // resume points, choices, word practice and answers (CTblOpr::clearUserScores), the finished or
 // missed upload rows and the mark log. Recordings still waiting for their upload stay queued

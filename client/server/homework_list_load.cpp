@@ -395,7 +395,7 @@ int CHomeworkList::GetHomeworkList() {
     return HomeworkList::CompareByDeadline(a, b, order);
   });
   const bool firstToDoPage = offset == 0 && (status == 0 || status == 1);
-  if (firstToDoPage) VekGlobal::homeworkCount.store(page.todoCount);
+  if (firstToDoPage) homeworkToDo_.store(page.todoCount);
   HomeworkContext& global = HomeworkContext::Global();
   {
     vek::MutexLock lock(global.lock);
@@ -429,8 +429,9 @@ int CHomeworkList::Execute() {
 }
 
 int HomeworkList::PostLoad(int offset, int status, int limit, const CString& maxEndTime, const CString& minEndTime,
-                           const CString& maxHomeworkId, const CString& minHomeworkId) {
-  auto* worker = new CHomeworkList;
+                           const CString& maxHomeworkId, const CString& minHomeworkId,
+                           std::atomic<int>& homeworkToDo) {
+  auto* worker = new CHomeworkList(homeworkToDo);
   worker->checkSpecial = true;
   worker->offset = offset;
   worker->status = status;
@@ -471,18 +472,18 @@ bool HomeworkList::HasCurrentClass() {
   return reply && jsonvalue::ToInt(Member(reply.get(), "current_class_id")) != 0;
 }
 
-bool RequestHomeworkListNow() {
-  CHomeworkList worker;
+bool RequestHomeworkListNow(std::atomic<int>& homeworkToDo) {
+  CHomeworkList worker(homeworkToDo);
   worker.checkSpecial = true;
   return worker.GetHomeworkList() == 0;
 }
 
-bool RequestHomeworkCountsNow() {
+bool RequestHomeworkCountsNow(std::atomic<int>& homeworkToDo) {
   int code = 0;
   JsonPtr reply = Probe(1, code);
   if (code != 0) return false;
   if (reply && Has(reply.get(), "to_do_count")) {
-    VekGlobal::homeworkCount.store(jsonvalue::ToInt(Member(reply.get(), "to_do_count")));
+    homeworkToDo.store(jsonvalue::ToInt(Member(reply.get(), "to_do_count")));
   }
   return true;
 }

@@ -3,6 +3,7 @@
 // the process-wide HomeworkContext. The entry points most callers use are HomeworkList's
 // (PostLoad, RefreshHomework, LoadChildHomework; client/db/homework_list.h); the worker and the
 // single request are here for the callers that run a load on their own thread.
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -13,7 +14,9 @@
 // One page load. Status 1 to do, 2 completed, 3 expired, 4 to be resubmitted, 0 no filter.
 class CHomeworkList : public ThreadRequest {
  public:
-  CHomeworkList() = default;
+  // The run's to-do count (RunState::homeworkToDo) that a first to-do page sets; it outlives the
+  // worker.
+  explicit CHomeworkList(std::atomic<int>& homeworkToDo) : homeworkToDo_(homeworkToDo) {}
   ~CHomeworkList() override = default;
 
   // On the pool: loads the page when the account has a class (or had one), closes the loading
@@ -32,6 +35,9 @@ class CHomeworkList : public ThreadRequest {
   CString minEndTime;  // seconds since the epoch in decimal, or ""
   CString maxHomeworkId;
   CString minHomeworkId;
+
+ private:
+  std::atomic<int>& homeworkToDo_;
 };
 
 // One "g/homework/list" request into the context; the service code (0 on success, the request's
@@ -46,11 +52,12 @@ int GetHomeworkListFromServerV2(int offset, int status, int limit, const CString
 int SaveHomeworkList(const std::vector<tag_HomeworkItem>& items, bool replace);
 // Logs the homework to do whose paper has no ResourceDetail row; 0, or -1 for an empty list.
 int CheckSpecHW(const std::vector<tag_HomeworkItem>& items);
-// The list request of the homework tab: the first page to do, loaded on the calling thread.
-bool RequestHomeworkListNow();
+// The list request of the homework tab: the first page to do, loaded on the calling thread (the
+// run's to-do count set from it).
+bool RequestHomeworkListNow(std::atomic<int>& homeworkToDo);
 // The count request of the homework tab: the counters of the to-do list (one record asked for),
-// the process-wide to-do count updated. True when the service answered with code 0.
-bool RequestHomeworkCountsNow();
+// the run's to-do count updated. True when the service answered with code 0.
+bool RequestHomeworkCountsNow(std::atomic<int>& homeworkToDo);
 // Told the to-do and to-be-resubmitted counts of every first to-do page loaded (offset 0,
 // status 0 or 1), on the loading thread; the start-up points it at the homework badge's counts.
 void SetFirstPageCountsListener(std::function<void(int todoCount, int overtimeCount)> listener);
@@ -58,9 +65,10 @@ void SetFirstPageCountsListener(std::function<void(int todoCount, int overtimeCo
 namespace HomeworkList {
 
 // Queues a CHomeworkList worker (check-special set) on the process-wide pool; it loads the
-// page and closes the loading window with 0. 0 when queued, -1 when the pool refused it.
+// page and closes the loading window with 0. 0 when queued, -1 when the pool refused it. The
+// run's to-do count outlives the worker.
 int PostLoad(int offset, int status, int limit, const CString& maxEndTime, const CString& minEndTime,
-             const CString& maxHomeworkId, const CString& minHomeworkId);
+             const CString& maxHomeworkId, const CString& minHomeworkId, std::atomic<int>& homeworkToDo);
 // Fetches one homework, or several as "[a,b]", into the context and stores them with replace;
 // the service code (0 on success).
 int RefreshHomework(HomeworkContext& context, const CString& homeworkIds);

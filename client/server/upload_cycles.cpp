@@ -70,7 +70,8 @@ std::vector<int> UploadRowsInFlight() {
   return g_inFlight;
 }
 
-int RunScoreUploadCycle() {
+int RunScoreUploadCycle(const std::atomic<bool>& closing) {
+  if (closing.load()) return 1000;
   UploadQueueRow row;
   const CString account = CUserUtil::GetCurrentUserInfo().Account;
   if (CRecDataForUpload::getNextToSubmit(&row, account, UploadRowsInFlight()) == 0) return 1000;

@@ -4,13 +4,15 @@
 // a cycle returns. Every change of a queue row is queued to the UI thread's task window; until
 // the UI thread has applied a row's queued changes, both cycles pass over that row, so a row is
 // never taken twice.
+#include <atomic>
 #include <vector>
 
 // Score loop: reserves the missing file ids, reports the score, marks the row done or missed.
 // The pause before the next cycle: 1000 ms when no row waits, 500 ms after a failed
 // pre-upload, else 0. A 91007 reply marks the pending rows of the row's homework missed (only
-// that row outside homework) and posts 1266 to the main window.
-int RunScoreUploadCycle();
+// that row outside homework) and posts 1266 to the main window. Once the run is closing (the
+// student confirmed the exit) no row is taken: 1000.
+int RunScoreUploadCycle(const std::atomic<bool>& closing);
 // File loop: posts the recording and the result XML of a reported row to the object store; a
 // vanished local file counts as uploaded, a failed post adds 1 to Retry. The pause: 2000 ms
 // when no row waits, else 0.

@@ -4,12 +4,12 @@
 
 #include <cstdlib>
 
-#include "client/core/app_paths.h"
 #include "client/core/client_config.h"
 #include "client/core/data_folder.h"
 #include "client/core/log.h"
 #include "client/core/program_config.h"
 #include "client/core/request_param.h"
+#include "client/core/run_state.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
 #include "client/server/signed_request.h"
@@ -45,7 +45,7 @@ bool VekGlobal::IsTestVersion() {
   return test;
 }
 
-void VekGlobal::GetAllConfig(ProgramConfigRecord& record) {
+void VekGlobal::GetAllConfig(ProgramConfigRecord& record, RunState& run) {
   ProgramConfig config = record.Get();
 
   CString logLevel = ConfigValue("System", "LogLevel");
@@ -76,9 +76,8 @@ void VekGlobal::GetAllConfig(ProgramConfigRecord& record) {
 
   if (postFlag == "0") VEK_LOG(LOG_WARNING, "PostToServer_Flag is closed");
   if (config.TLM_Flag == "0") VEK_LOG(LOG_WARNING, "TLM_Flag is closed");
-  SetHeadImagePath(AppPaths::GetHeadImagePath().str());
   homeworkMode.store(false);
-  itemWindowRunning.store(false);
+  run.itemWindowRunning.store(false);
   VEK_LOG(LOG_INFO, "Load program config completed");
 }
 

@@ -3,12 +3,14 @@
 #include "client/core/vek_global.h"
 
 class ProgramConfigRecord;
+struct RunState;
 
 namespace VekGlobal {
 
 // Loads the configuration from the Config table, config.ini and test.ini in order, with its
-// log lines, into the run's record; hands PostToServer_Flag to the request transport.
-void GetAllConfig(ProgramConfigRecord& record);
+// log lines, into the run's record; hands PostToServer_Flag to the request transport. Clears the
+// run's item-window flag.
+void GetAllConfig(ProgramConfigRecord& record, RunState& run);
 // The test flag: Config "System"/"IsTestVersion" is "1". Logs "IsTestVersion ture|false".
 bool IsTestVersion();
 // The active user's token is accepted by the service ("m/resource/list" answers neither

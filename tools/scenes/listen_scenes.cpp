@@ -32,6 +32,12 @@ CHomeworkTime& SceneHomeworkTime() {
   return keeper;
 }
 
+// The scene program's shared flags of the run, likewise.
+RunState& SceneRunState() {
+  static RunState& run = *new RunState;
+  return run;
+}
+
 constexpr DWORD kListenOverlapped = 0x10CF0000;  // WS_VISIBLE | WS_OVERLAPPEDWINDOW, as the openers use
 
 // The fixture's listening paper in a copy of the staged database, with scores that give the
@@ -155,7 +161,7 @@ bool ShowListenScene(const std::string& scene, const std::function<void(HWND)>& 
     request.sim5 = true;
   }
   static const ProgramConfigRecord& config = *new ProgramConfigRecord;  // the scene's run: the defaults
-  auto* window = new CListenItemFrameWnd(JobServices(), config, SceneHomeworkTime());
+  auto* window = new CListenItemFrameWnd(JobServices(), config, SceneHomeworkTime(), SceneRunState());
   window->SetOpenRequest(request);
   window->Create(nullptr, CListenItemFrameWnd::WindowTitle().GetString(), kListenOverlapped, 0, 40, 30, 1100, 700);
   if (scene == "listen-result" || scene == "listen-mistake") {

@@ -28,6 +28,12 @@ CHomeworkTime& SceneHomeworkTime() {
   return keeper;
 }
 
+// The scene program's shared flags of the run, likewise.
+RunState& SceneRunState() {
+  static RunState& run = *new RunState;
+  return run;
+}
+
 constexpr DWORD kSymbolOverlapped = 0x10CF0000;  // WS_VISIBLE | WS_OVERLAPPEDWINDOW, as the openers use
 
 // Paper "Y1" of one section and three items (/æ/ "cat", /iː/ "see", a sentence), each a page,
@@ -166,7 +172,7 @@ bool ShowSymbolScene(const std::string& scene, const std::function<void(HWND)>& 
     WritePage(data + "/Y1/I11/view/view.html", kViewPage.c_str());
     win::CreateDirectories(data + "/Y1/material");
     win::WriteFileBytes(data + "/Y1/material/I11.mp3", "ID3");
-    auto* window = new CSymbolItemFrameWnd(JobServices(), SceneHomeworkTime());
+    auto* window = new CSymbolItemFrameWnd(JobServices(), SceneHomeworkTime(), SceneRunState());
     ItemWindowOpening open = window->Opening();
     open.pubNo = "Y1";
     open.homeworkId = "";
@@ -181,7 +187,7 @@ bool ShowSymbolScene(const std::string& scene, const std::function<void(HWND)>& 
   }
   // The current item's page (the first unscored item, "see").
   WritePage(data + "/Y1/I12/view/view.html", ViewPage("see", "/siː/").c_str());
-  auto* window = new CSymbolItemFrameWnd(JobServices(), SceneHomeworkTime());
+  auto* window = new CSymbolItemFrameWnd(JobServices(), SceneHomeworkTime(), SceneRunState());
   ItemWindowOpening open = window->Opening();
   open.pubNo = "Y1";
   open.homeworkId = "";

@@ -91,8 +91,10 @@ CControlUI* CurrentPage(CControlUI* tab) {
 }  // namespace
 
 CStudyCenterController::CStudyCenterController(CPaintManagerUI* paintManager, CControllerMgr& controllers,
-                                               const JobServices& services, SPCache& studyPlans)
-    : m_controllers(controllers), m_services(services), m_studyPlans(studyPlans) {
+                                               const JobServices& services, SPCache& studyPlans,
+                                               const std::atomic<int>& mistakesToCorrect)
+    : m_controllers(controllers), m_services(services), m_studyPlans(studyPlans),
+      m_mistakesToCorrect(mistakesToCorrect) {
   m_pPaintManager = paintManager;
   m_mainWindow = VekGlobal::mainWindow.load();
   // Answers are delivered by this controller's own name (see CSkillAdvanceController).
@@ -592,7 +594,7 @@ void CStudyCenterController::FillMisc() {
       if (action != nullptr) action->SetName("Btn_SC_Misc_Homework");
     } else if (k == "Wrongbook") {
       SetText(title, "错题本");
-      SetText(count, Decimal(VekGlobal::mistakesToCorrect.load()));
+      SetText(count, Decimal(m_mistakesToCorrect.load()));
       if (action != nullptr) action->SetName("Btn_SC_Misc_Wrongbook");
     } else {
       SetText(title, "学习计划");
@@ -614,7 +616,7 @@ void CStudyCenterController::ShowWrongbookCount() {
     if (page == nullptr || Child(page, "Btn_SC_Misc_Wrongbook") == nullptr) continue;
     CControlUI* count = Child(page, "LblCount");
     if (count == nullptr) return;
-    SetText(count, Decimal(VekGlobal::mistakesToCorrect.load()));
+    SetText(count, Decimal(m_mistakesToCorrect.load()));
     count->NeedParentUpdate();
     return;
   }
@@ -717,9 +719,10 @@ void CStudyCenterController::RefreshAfterPractice() {
 
 void RegisterStudyCenterController(MainFrameFeeds& feeds) {
   ControllerMakers::Register<CStudyCenterController>(CStudyCenterController::kName, [](const ControllerInputs& in) -> CWndController* {
-    if (in.controllers == nullptr || in.studyPlans == nullptr) return nullptr;
+    if (in.controllers == nullptr || in.studyPlans == nullptr || in.run == nullptr) return nullptr;
     return new CStudyCenterController(in.paintManager, *in.controllers,
-                                      in.services != nullptr ? *in.services : JobServices(), *in.studyPlans);
+                                      in.services != nullptr ? *in.services : JobServices(), *in.studyPlans,
+                                      in.run->mistakesToCorrect);
   });
   // The wrongbook's count refreshed (1268, an item window closed with new mistakes) shows on the
   // study centre's card; other pages keep the dispatch installed before.

@@ -9,6 +9,7 @@
 // thread only while this controller is alive (its name is active with CControllerMgr from the
 // constructor to the destructor). Clicks that start practice post the main window's open
 // messages or call the word, read-write and paper openers.
+#include <atomic>
 #include <memory>
 
 #include "client/core/job_services.h"
@@ -36,9 +37,9 @@ class CStudyCenterController : public CWndController {
   // The main window's paint manager and the run's registry the page is alive in (outliving the
   // page and its answers).
   // The services are the run's (the score synchronisation of an acquired paper); the study plan
-  // cache is the run's too.
+  // cache is the run's too, and so is the count of mistakes to correct its 错题本 card shows.
   CStudyCenterController(DuiLib::CPaintManagerUI* paintManager, CControllerMgr& controllers,
-                         const JobServices& services, SPCache& studyPlans);
+                         const JobServices& services, SPCache& studyPlans, const std::atomic<int>& mistakesToCorrect);
   ~CStudyCenterController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
@@ -111,6 +112,7 @@ class CStudyCenterController : public CWndController {
   CControllerMgr& m_controllers;
   const JobServices m_services;
   SPCache& m_studyPlans;  // the run's, which outlives the page and its jobs
+  const std::atomic<int>& m_mistakesToCorrect;  // the run's, likewise
   bool m_initialised = false;
   DuiLib::COptionUI* m_columnOption = nullptr;
   CThreadWorker m_worker{1024};

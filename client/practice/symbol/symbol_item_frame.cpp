@@ -39,8 +39,8 @@ bool Visible(const CControlUI* c) { return c != nullptr && c->IsVisible(); }
 
 std::atomic<CSymbolItemFrameWnd*> CSymbolItemFrameWnd::s_recording{nullptr};
 
-CSymbolItemFrameWnd::CSymbolItemFrameWnd(const JobServices& services, CHomeworkTime& homeworkTime)
-    : CStepItemFrameWnd(services, homeworkTime) {
+CSymbolItemFrameWnd::CSymbolItemFrameWnd(const JobServices& services, CHomeworkTime& homeworkTime, RunState& run)
+    : CStepItemFrameWnd(services, homeworkTime, run) {
   UseStrategy(m_hooks);
 }
 
@@ -50,9 +50,9 @@ CSymbolItemFrameWnd::~CSymbolItemFrameWnd() {
   if (StreamScoreOn && StreamEngineOn() && lgr::IsStreamScoreBusy() == 1) lgr::SuspendStreamScore();
 }
 
-void CSymbolItemFrameWnd::RegisterMaker(const JobServices& services, CHomeworkTime& homeworkTime) {
-  FrameMakers::Register("CSymbolItemFrameWnd", [&services, &homeworkTime](const FrameArgs& args) {
-    auto* wnd = new CSymbolItemFrameWnd(services, homeworkTime);
+void CSymbolItemFrameWnd::RegisterMaker(const JobServices& services, CHomeworkTime& homeworkTime, RunState& run) {
+  FrameMakers::Register("CSymbolItemFrameWnd", [&services, &homeworkTime, &run](const FrameArgs& args) {
+    auto* wnd = new CSymbolItemFrameWnd(services, homeworkTime, run);
     ItemWindowOpening open;
     open.homeworkId = args.Get<CString>(0);
     open.pubNo = args.Get<CString>(1);
@@ -445,7 +445,6 @@ void CSymbolItemFrameWnd::OpenCompletedCard() {
   request->idList = m_wrongbook.Candidates();
   request->useIdList = true;
   request->option1 = complete;
-  VekGlobal::symbolChallengeComplete = complete;
   msgpayload::PostToMain<WM_OPEN_SYMBOL_NAVI>(std::move(request), m_fromLearning ? 1 : 0);
   CString sound;
   sound.Format("%s\\common\\material\\%s", m_paths.appDir.GetString(), "finish.mp3");

@@ -43,8 +43,8 @@ CString FirstChars(const CString& text, int n) { return text.GetLength() <= n ? 
 }  // namespace
 
 CWrongbookWndController::CWrongbookWndController(CPaintManagerUI* paintManager, bool startOnReadWrite,
-                                                 const JobServices& services)
-    : m_startOnReadWrite(startOnReadWrite), m_services(services) {
+                                                 const JobServices& services, std::atomic<int>& mistakesToCorrect)
+    : m_startOnReadWrite(startOnReadWrite), m_services(services), m_mistakesToCorrect(mistakesToCorrect) {
   m_pPaintManager = paintManager;
   auto container = [this](const char* name) {
     CControlUI* c = Find(name);
@@ -87,9 +87,10 @@ CWrongbookWndController::~CWrongbookWndController() {
 }
 
 void CWrongbookWndController::RegisterMaker(MainFrameFeeds& feeds) {
-  ControllerMakers::Register<CWrongbookWndController>("CWrongbookWndController", [](const ControllerInputs& in) {
+  ControllerMakers::Register<CWrongbookWndController>("CWrongbookWndController", [](const ControllerInputs& in) -> CWndController* {
+    if (in.run == nullptr) return nullptr;
     return new CWrongbookWndController(in.paintManager, in.typeText == "1",
-                                       in.services != nullptr ? *in.services : JobServices());
+                                       in.services != nullptr ? *in.services : JobServices(), in.run->mistakesToCorrect);
   });
   feeds.wrongbookPaperDownloaded = [](CWndController* current, const CString& text, int result) {
     if (!ControllerMakers::IsInstanceOf("CWrongbookWndController", current)) return;
@@ -233,7 +234,7 @@ void CWrongbookWndController::RefreshSummary() {
     vek::MutexLock g(result->lock);
     for (int i = 0; i < 4; ++i) m_counts[i] = result->done ? result->counts[i] : 0;
   }
-  VekGlobal::mistakesToCorrect.store(m_counts[0] + m_counts[1]);
+  m_mistakesToCorrect.store(m_counts[0] + m_counts[1]);
   ::PostMessage(VekGlobal::mainWindow.load(), WM_WRONGBOOK_BADGES, 0, 0);
 }
 

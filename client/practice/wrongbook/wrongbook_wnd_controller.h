@@ -6,6 +6,7 @@
 // from its "detail" button or for correcting by "clean_wrong" and, after each correction, by the
 // practice windows' 1287, until none is left (wrongbook_open.cpp: packages, scores, the request
 // record or the shared read-write state, and the window the main window opens).
+#include <atomic>
 #include <memory>
 
 #include "client/core/job_services.h"
@@ -24,8 +25,10 @@ class CWrongbookWndController : public CWndController {
   static constexpr int kTabEmpty = 2;
   static constexpr int kTabLoading = 4;
 
-  // The services are the run's (the viewed mistake's score history, its word-score adjustment).
-  CWrongbookWndController(DuiLib::CPaintManagerUI* paintManager, bool startOnReadWrite, const JobServices& services);
+  // The services are the run's (the viewed mistake's score history, its word-score adjustment),
+  // and so is the count of mistakes to correct its summary sets (which outlives the page).
+  CWrongbookWndController(DuiLib::CPaintManagerUI* paintManager, bool startOnReadWrite, const JobServices& services,
+                          std::atomic<int>& mistakesToCorrect);
   ~CWrongbookWndController() override;
   // Registers "CWrongbookWndController" and the main window's feeds of 1158, 1270 and 1287.
   // The maker, and the main window's feeds of the wrongbook page in the run's feeds.
@@ -114,4 +117,5 @@ class CWrongbookWndController : public CWndController {
   std::shared_ptr<Wrongbook_Detail> m_selected;
   bool m_startOnReadWrite = false;
   const JobServices m_services;
+  std::atomic<int>& m_mistakesToCorrect;
 };

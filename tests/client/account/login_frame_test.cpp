@@ -441,8 +441,6 @@ TEST_F(LoginReplyTest, CloseButtonEndsTheLoopWhenTheWindowGoes) {
   std::atomic<bool> released{false};
   CReleaseResThread::SetRelease([&released] { released = true; });
   Open();
-  VekGlobal::recUploadLoopEnded = false;
-  VekGlobal::dataUploadLoopEnded = false;
   Click("CloseBtn");
   CReleaseResThread::SetRelease(nullptr);
   // The release ran on the pool behind the loading window.
@@ -450,8 +448,8 @@ TEST_F(LoginReplyTest, CloseButtonEndsTheLoopWhenTheWindowGoes) {
   EXPECT_EQ(frames_.Count("ShowLoading"), 1);
   EXPECT_FALSE(::IsWindow(hwnd_));
   EXPECT_TRUE(ui_.QuitSeen());
-  EXPECT_TRUE(VekGlobal::recUploadLoopEnded.load());
-  EXPECT_TRUE(VekGlobal::dataUploadLoopEnded.load());
+  EXPECT_TRUE(run_.scoreUploadEnded.load());
+  EXPECT_TRUE(run_.fileUploadEnded.load());
 }
 
 TEST_F(LoginReplyTest, CloseFromOutsideEndsTheLoopButTheHandOverDoesNot) {

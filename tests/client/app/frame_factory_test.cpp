@@ -90,7 +90,7 @@ class FactoryTest : public ::testing::Test {
       ::usleep(10000);
     }
     VekGlobal::mainWindow = nullptr;
-    VekGlobal::paperCheckMode = 0;
+    factory_->UsePaperCheckMode(0);
     CSrvInterface::uiStarted = false;
     CSrvInterface::startupWndCreated = false;
     CSrvInterface::shuttingDown = false;
@@ -187,7 +187,7 @@ TEST_F(FactoryTest, OpenersHandOverTheirValuesInOrder) {
 
 TEST_F(FactoryTest, PaperCheckModeShowsOnlyThePaperCheckTool) {
   for (int mode : {1, 2}) {
-    VekGlobal::paperCheckMode = mode;
+    factory_->UsePaperCheckMode(mode);
     EXPECT_EQ(FrameUtil::OpenStartup(), nullptr);
     ui_.PumpUntilIdle();
     HWND check = ::FindWindow(nullptr, "PPRCheck");

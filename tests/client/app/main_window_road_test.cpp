@@ -123,7 +123,7 @@ class MainWindowRoadTest : public DbFixture {
     CReleaseResThread::SetRelease(nullptr);
     apptest::EndOnlyOwnProcesses();
     context_.feeds.forceClose = nullptr;
-    context_.feeds.exiting.store(false);
+    context_.run.closing.store(false);
     CClientSettings::ResetForTest();
     VekGlobal::SetActiveUser(UserRow{});
     VekGlobal::mainWindow.store(nullptr);
@@ -249,7 +249,7 @@ TEST_F(MainWindowRoadTest, PrivacyAcceptedStartupContinuesExitReleasesAndCloses)
   CMessageWindow::Post(main_, [frame] { frame->ExitApplication(false); });
   EXPECT_TRUE(PumpUntil([&] { return !::IsWindow(main_); }));
   EXPECT_EQ(released_.load(), 1);
-  EXPECT_TRUE(context_.feeds.exiting.load());
+  EXPECT_TRUE(context_.run.closing.load());
   EXPECT_EQ(::FindWindow("NorvVekLoadingFrameWnd", nullptr), nullptr) << "the busy window is gone";
 }
 

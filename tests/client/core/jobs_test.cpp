@@ -412,7 +412,8 @@ TEST(FrameWatchTest, VisibleWindowGetsRefreshAndMainWindowTheNotebookCount) {
   JobServices s;
   s.mistakesToCorrect = [] { return 9; };  // the wrongbook's summary (client/server)
   CCommonFrameThread::workItemOpened = true;
-  auto* job = new CCommonFrameThread(s);
+  std::atomic<int> mistakesToCorrect{0};  // the run's count
+  auto* job = new CCommonFrameThread(s, mistakesToCorrect);
   job->window = watched.hwnd;
   job->param = 7;
   job->Execute();
@@ -423,11 +424,11 @@ TEST(FrameWatchTest, VisibleWindowGetsRefreshAndMainWindowTheNotebookCount) {
   std::vector<Posted> count = main.Take();
   ASSERT_EQ(count.size(), 1u);
   EXPECT_EQ(count[0].msg, 1268u);
-  EXPECT_EQ(VekGlobal::mistakesToCorrect, 9);
+  EXPECT_EQ(mistakesToCorrect.load(), 9);
   EXPECT_FALSE(CCommonFrameThread::workItemOpened);
 
   // A paper's row: its publish number as a text copy with lParam 0 (127 would name a word unit).
-  job = new CCommonFrameThread(s);
+  job = new CCommonFrameThread(s, mistakesToCorrect);
   job->window = watched.hwnd;
   job->paperId = "5003";
   job->Execute();
@@ -443,7 +444,7 @@ TEST(FrameWatchTest, VisibleWindowGetsRefreshAndMainWindowTheNotebookCount) {
   HWND gone = watched.hwnd;
   DestroyWindow(gone);
   watched.hwnd = nullptr;
-  job = new CCommonFrameThread(s);
+  job = new CCommonFrameThread(s, mistakesToCorrect);
   job->window = gone;
   job->Execute();  // returns without waiting for a window that no longer exists
   EXPECT_TRUE(main.Take().empty());

@@ -53,7 +53,6 @@ TEST_F(UploadQueueTest, InsertWritesTheRecordAndNormalisesFlags) {
   EXPECT_EQ(Int("select UseTime from RecDataForUpload where RecID=2"), 5);
 
   UploadRecRow back;
-  VekGlobal::closing = false;
   ASSERT_EQ(CRecDataForUpload::getNextToSubmit(&back), 1);
   EXPECT_EQ(back.RecID, 1);
   EXPECT_EQ(back.PaperItemType, "朗读");
@@ -88,18 +87,13 @@ TEST_F(UploadQueueTest, HomeworkRowsLeaveFirstThenOldest) {
   EXPECT_EQ(CRecDataForUpload::getNextWithFilesPending(&row), 0);
 }
 
-TEST_F(UploadQueueTest, ClosingStopsSubmissionButNotFiles) {
+TEST_F(UploadQueueTest, RowsToSubmitAndRowsWithFilesPendingAreApart) {
   int a = Queue("S", "0", "2026-12-16 10:00:00");
   int b = Queue("S", "0", "2026-12-16 10:01:00");
   CRecDataForUpload::setRecUploaded(b);
-  VekGlobal::closing = true;
   UploadRecRow row;
-  row.RecID = -5;
-  EXPECT_EQ(CRecDataForUpload::getNextToSubmit(&row), 0);
-  EXPECT_EQ(row.RecID, -5);
   ASSERT_EQ(CRecDataForUpload::getNextWithFilesPending(&row), 1);
   EXPECT_EQ(row.RecID, b);
-  VekGlobal::closing = false;
   ASSERT_EQ(CRecDataForUpload::getNextToSubmit(&row), 1);
   EXPECT_EQ(row.RecID, a);
 }

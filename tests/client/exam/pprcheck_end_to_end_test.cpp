@@ -82,8 +82,9 @@ class PPRCheckEndToEndTest : public pprtest::PPRCheckFixture {
   void SetUp() override {
     PPRCheckFixture::SetUp();
     InstallFrameMakers(context_);
-    context_.openers = WindowOpeners(&CFrameFactory::Install());
-    FrameUtil::Install(&CFrameFactory::Install());
+    factory_ = &CFrameFactory::Install();
+    context_.openers = WindowOpeners(factory_);
+    FrameUtil::Install(factory_);
     CEngineTest::endProcess = nullptr;
     DataFolder::SetDataFolder((dir_ + "/data").c_str());
     CPaperV2Acquire::ClearPaperStateCache();
@@ -99,8 +100,9 @@ class PPRCheckEndToEndTest : public pprtest::PPRCheckFixture {
     FrameMakers::Clear();
     DataFolder::SetDataFolder("");
     CUserUtil::ClearCurrentUserInfo();
-    VekGlobal::paperCheckMode = 0;
+    factory_->UsePaperCheckMode(0);
   }
+  CFrameFactory* factory_ = nullptr;
   struct Served {
     std::string pubNo, name;
     paperfix::V2Paper paper;
@@ -130,7 +132,7 @@ class PPRCheckEndToEndTest : public pprtest::PPRCheckFixture {
   }
   // The check mode's window as the factory opens it.
   void OpenInCheckMode() {
-    VekGlobal::paperCheckMode = 1;
+    factory_->UsePaperCheckMode(1);
     EXPECT_EQ(FrameUtil::OpenStartup(), nullptr);
     harness_->PumpUntilIdle();
     HWND window = ::FindWindow(nullptr, "PPRCheck");

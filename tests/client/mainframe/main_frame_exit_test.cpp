@@ -55,7 +55,7 @@ class ExitTest : public mainframetest::MainFrameFixture {
  protected:
   void TearDown() override {
     MainFrameFixture::TearDown();
-    feeds_.exiting.store(false);
+    run_.closing.store(false);
     CReleaseResThread::SetRelease(nullptr);
     HttpClient::StopAll(false);  // an exit stops every download of the process
   }
@@ -69,7 +69,7 @@ TEST_F(ExitTest, DeclinedQuestionChangesNothing) {
   EXPECT_EQ(frames_.calls[0], "ShowConfirm {g 1}确定退出Vek中学吗？{/g} 确定 取消");
   EXPECT_TRUE(::IsWindow(main_));
   EXPECT_TRUE(frame->Uploads().KeepUploading());
-  EXPECT_FALSE(feeds_.exiting.load());
+  EXPECT_FALSE(run_.closing.load());
 }
 
 TEST_F(ExitTest, PendingRowsOfflineWarnAndWaitingChangesNothing) {
@@ -102,7 +102,7 @@ TEST_F(ExitTest, ConfirmedExitStopsReleasesAndCloses) {
   frames_.confirmAnswer = 1;
   EXPECT_TRUE(frame->ExitApplication(true));
   ui_.PumpUntilIdle();
-  EXPECT_TRUE(feeds_.exiting.load());
+  EXPECT_TRUE(run_.closing.load());
   EXPECT_EQ(released.load(), 1);
   EXPECT_FALSE(::IsWindow(main_));
 }

@@ -36,7 +36,7 @@ class SwitchTest : public mainframetest::MainFrameFixture {
   void TearDown() override {
     MainFrameFixture::TearDown();
     ControllerMakers::Clear();
-    VekGlobal::mistakesToCorrect.store(0);
+    run_.mistakesToCorrect.store(0);
     VekGlobal::specialAccount.store(false);
     VekGlobal::SetActiveUser(UserRow{});
   }
@@ -137,7 +137,7 @@ TEST_F(SwitchTest, WrongbookBadgesByCount) {
                {100, "NewMain\\Icon_RedPoint_Other.png", "", 26}};
   CControlUI* dot = Find(frame_, "Wrongbook_Dot");
   for (const Case& c : cases) {
-    VekGlobal::mistakesToCorrect.store(c.count);
+    run_.mistakesToCorrect.store(c.count);
     EXPECT_EQ(Send(1268), 1);
     EXPECT_TRUE(dot->IsVisible()) << c.count;
     EXPECT_EQ(std::string(dot->GetBkImage()), c.image);
@@ -146,13 +146,13 @@ TEST_F(SwitchTest, WrongbookBadgesByCount) {
     EXPECT_EQ(dot->GetFixedHeight(), 17);
     EXPECT_FALSE(Visible(frame_, "Wrongbook_New"));
   }
-  VekGlobal::mistakesToCorrect.store(0);
+  run_.mistakesToCorrect.store(0);
   Send(1268);
   EXPECT_FALSE(dot->IsVisible());
 
   // Before the student opened the wrongbook: only the "new" marker; the dot keeps its state.
   CConfigTable::SetValueNow("UIConfig", "WrongbookNew", "");
-  VekGlobal::mistakesToCorrect.store(5);
+  run_.mistakesToCorrect.store(5);
   Send(1268);
   EXPECT_TRUE(Visible(frame_, "Wrongbook_New"));
   EXPECT_FALSE(dot->IsVisible());
@@ -163,7 +163,7 @@ TEST_F(SwitchTest, WrongbookBadgesByCount) {
 TEST_F(SwitchTest, WrongbookCountReachesTheCurrentPage) {
   std::vector<CWndController*> handed;
   feeds_.wrongbookCount = [&handed](CWndController* current) { handed.push_back(current); };
-  VekGlobal::mistakesToCorrect.store(2);
+  run_.mistakesToCorrect.store(2);
   EXPECT_EQ(Send(1268), 1);
   EXPECT_TRUE(handed.empty());
   auto* page = new Noted;
@@ -268,7 +268,7 @@ TEST_F(SwitchTest, ReturnFromAHomeworkStopsItsUseTimeUnlessTimedElsewhere) {
     homework->SetCurrentHomeworkId(c.homework);
     frame_->Pages().SetController(homework);
     ui_.PumpUntilIdle();
-    VekGlobal::itemWindowRunning.store(c.itemWindowRuns);
+    run_.itemWindowRunning.store(c.itemWindowRuns);
     VekGlobal::homeworkMode.store(true);  // a homework's scores were synchronised: the score tables' flag only
     ended.clear();
     EXPECT_EQ(::SendMessage(main_, 1228, 0, c.lParam), 1);
@@ -278,7 +278,7 @@ TEST_F(SwitchTest, ReturnFromAHomeworkStopsItsUseTimeUnlessTimedElsewhere) {
     ui_.PumpUntilIdle();
   }
   VekGlobal::homeworkMode.store(false);
-  VekGlobal::itemWindowRunning.store(false);
+  run_.itemWindowRunning.store(false);
   homeworkTime_.SetEndSink(nullptr);
   frame_->Pages().SetController(nullptr);
 }

@@ -136,8 +136,8 @@ TEST_F(MainFrameTest, ClosingEndsTheUiLoopAndTheUploadLoops) {
   ::DestroyWindow(main_);
   ui_.PumpUntilIdle();
   EXPECT_TRUE(ui_.QuitSeen()) << "WM_DESTROY posts WM_QUIT";
-  EXPECT_TRUE(VekGlobal::recUploadLoopEnded.load());
-  EXPECT_TRUE(VekGlobal::dataUploadLoopEnded.load());
+  EXPECT_TRUE(run_.scoreUploadEnded.load());
+  EXPECT_TRUE(run_.fileUploadEnded.load());
 }
 
 }  // namespace

@@ -16,22 +16,22 @@ class UploadLoopsTest : public MainFrameFixture {};
 TEST_F(UploadLoopsTest, ClearingTheFlagEndsBothLoopsWithinOnePass) {
   CMainFrameWnd* frame = OpenMain();
   const auto started = std::chrono::steady_clock::now();
-  while ((VekGlobal::recUploadLoopEnded.load() || VekGlobal::dataUploadLoopEnded.load()) &&
+  while ((run_.scoreUploadEnded.load() || run_.fileUploadEnded.load()) &&
          std::chrono::steady_clock::now() - started < std::chrono::seconds(5)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  ASSERT_FALSE(VekGlobal::recUploadLoopEnded.load()) << "the score loop runs";
-  ASSERT_FALSE(VekGlobal::dataUploadLoopEnded.load()) << "the file loop runs";
+  ASSERT_FALSE(run_.scoreUploadEnded.load()) << "the score loop runs";
+  ASSERT_FALSE(run_.fileUploadEnded.load()) << "the file loop runs";
   // Both loops pause now (nothing queued: 1000 ms and 2000 ms); the flag ends the pauses.
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   frame->StopUploading();
   const auto stopped = std::chrono::steady_clock::now();
-  while (!(VekGlobal::recUploadLoopEnded.load() && VekGlobal::dataUploadLoopEnded.load()) &&
+  while (!(run_.scoreUploadEnded.load() && run_.fileUploadEnded.load()) &&
          std::chrono::steady_clock::now() - stopped < std::chrono::seconds(20)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  EXPECT_TRUE(VekGlobal::recUploadLoopEnded.load());
-  EXPECT_TRUE(VekGlobal::dataUploadLoopEnded.load());
+  EXPECT_TRUE(run_.scoreUploadEnded.load());
+  EXPECT_TRUE(run_.fileUploadEnded.load());
   const std::string log = Log();
   EXPECT_EQ(Count(log, "UploadScore quit"), 1);
   EXPECT_EQ(Count(log, "UploadAudioAndXML quit"), 1);

@@ -337,8 +337,8 @@ TEST_F(ModuleEntryServiceTest, ListenExamStructureFromTheServiceBuildsTabsAndSel
   account.ClassName = "一班";
   account.ClassID = "c1";
   CUserUtil::SetCurrentUserInfo(account);
-  HomeworkPageFeeds::postLoad = [](int page, int status, int, int pageSize, const CString& cursor) {
-    HomeworkList::PostLoad(page, status, pageSize, "", cursor, "", "");
+  HomeworkPageFeeds::postLoad = [this](int page, int status, int, int pageSize, const CString& cursor) {
+    HomeworkList::PostLoad(page, status, pageSize, "", cursor, "", "", run_.homeworkToDo);
   };
   HomeworkPageFeeds::getEssayInfo = [](const CString& essayId, int flag) {
     return EssayReq::GetEssayInfo(essayId, flag != 0);

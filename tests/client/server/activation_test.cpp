@@ -3,6 +3,7 @@
 // and the recordings still waiting for their upload, and the messages of the refresh after it.
 #include "client/core/job_services.h"
 #include "client/core/program_config.h"
+#include "client/core/run_state.h"
 #include "client/core/study_context.h"
 #include "client/db/resource_util.h"
 #include "client/server/activation.h"
@@ -76,11 +77,12 @@ class ActivationTest : public NetFixture {
   JobServices services_;
   // The run's configuration the activation loads again.
   ProgramConfigRecord config_;
+  RunState run_;
 };
 
 TEST_F(ActivationTest, FailedColumnsKeepTheActiveItemButTheSetTablesAreEmpty) {
   service_->Script("m/set/column", {ServiceReply::Error(500, "down")});
-  EXPECT_EQ(CUserUtil::ActivateUser("item-2", config_), -1);
+  EXPECT_EQ(CUserUtil::ActivateUser("item-2", config_, run_), -1);
   EXPECT_EQ(VekGlobal::ActiveResourceItemId(), "old-item");
   EXPECT_EQ(Int("select count(*) from ResourceDetail"), 0);
   EXPECT_EQ(UploadRows().size(), 4u) << "nothing else was cleared";
@@ -94,17 +96,17 @@ TEST_F(ActivationTest, ActivationKeepsWaitingUploadsAndReloadsTheLists) {
   ActivationSteps steps;
   steps.itemActivated = [&] { activated = true; };
   CActivationSteps::Install(steps);
-  VekGlobal::homeworkCount = 5;
+  run_.homeworkToDo = 5;
   CUserUtil::SetCurrentUserInfo(*CUserUtil::FindUserInfo("item-2"));
-  EXPECT_EQ(CUserUtil::ActivateUser("item-2", config_), 0);
+  EXPECT_EQ(CUserUtil::ActivateUser("item-2", config_, run_), 0);
   EXPECT_EQ(config_.Get().VersionDesc, "版本") << "the configuration loaded into the record handed";
   EXPECT_EQ(VekGlobal::ActiveResourceItemId(), "item-2");
   EXPECT_EQ(Text("select CurResItemID from User where Account='13800000021'"), "item-2");
   EXPECT_EQ(UploadRows(), (std::vector<std::string>{"waiting", "partly"}));
   EXPECT_EQ(Int("select count(*) from HistoryScore"), 0);
   EXPECT_EQ(Int("select count(*) from Marklog"), 0);
-  EXPECT_EQ(VekGlobal::homeworkCount.load(), 0);
-  EXPECT_EQ(VekGlobal::mistakesToCorrect.load(), 3) << "the mistakes still to correct";
+  EXPECT_EQ(run_.homeworkToDo.load(), 0);
+  EXPECT_EQ(run_.mistakesToCorrect.load(), 3) << "the mistakes still to correct";
   EXPECT_TRUE(activated);
   EXPECT_TRUE(CStudyContext::GetInstance()->HasClasses());
   for (const char* route : {"user/set-recent-resource", "m/recommend-v2/config", "g/class/list",
@@ -136,7 +138,7 @@ TEST_F(ActivationTest, ActivationLeavesNothingOfThePreviousStudentButThePapers) 
   }
   Exec("insert into Paper(PaperID, Publish_no) values(7, '5001')");
   CUserUtil::SetCurrentUserInfo(*CUserUtil::FindUserInfo("item-2"));
-  ASSERT_EQ(CUserUtil::ActivateUser("item-2", config_), 0);
+  ASSERT_EQ(CUserUtil::ActivateUser("item-2", config_, run_), 0);
   for (const auto& row : kOwnRows) EXPECT_EQ(Int(std::string("select count(*) from ") + row[0]), 0) << row[0];
   EXPECT_EQ(Int("select count(*) from HistoryScore"), 0);
   EXPECT_EQ(Int("select count(*) from Marklog"), 0);

@@ -39,7 +39,6 @@ class HomeworkListLoadTest : public NetFixture {
     server_.Stop();
     routes_.reset();
     ResetGlobal();
-    VekGlobal::homeworkCount.store(0);
     NetFixture::TearDown();
   }
   static void ResetGlobal() {
@@ -55,10 +54,12 @@ class HomeworkListLoadTest : public NetFixture {
   fake::ServiceCall LastCall() { return service_->Calls("g/homework/list").back(); }
 
   std::unique_ptr<fake::HomeworkRoutes> routes_;
+  // The run's count of homework to do, which the loads set.
+  std::atomic<int> homeworkToDo_{0};
 };
 
 TEST_F(HomeworkListLoadTest, PageRequestCarriesItsParametersInOrder) {
-  CHomeworkList worker;
+  CHomeworkList worker(homeworkToDo_);
   worker.offset = 0;
   worker.status = 1;
   worker.minEndTime = "1709251200";
@@ -107,8 +108,7 @@ TEST_F(HomeworkListLoadTest, PageIsStoredSortedAndPublished) {
       "word");
   Add(1, R"({"id":"103","end":-5,"complete":"55.5","practise_count":"3","difficulty_rate":0.35})");
   Add(2, R"({"id":"201","end":1709251200})");
-  VekGlobal::homeworkCount.store(0);
-  ASSERT_TRUE(RequestHomeworkListNow());
+  ASSERT_TRUE(RequestHomeworkListNow(homeworkToDo_));
 
   // Nearest deadline first: the negative End counts as 0 in the table, the record keeps it.
   HomeworkContext& g = HomeworkContext::Global();
@@ -125,7 +125,7 @@ TEST_F(HomeworkListLoadTest, PageIsStoredSortedAndPublished) {
     EXPECT_EQ(g.status, 1);
     EXPECT_EQ(g.items[1].BaseURL, "http://cdn/");
   }
-  EXPECT_EQ(VekGlobal::homeworkCount.load(), 3);
+  EXPECT_EQ(homeworkToDo_.load(), 3);
 
   tag_HomeworkItem h;
   ASSERT_TRUE(HomeworkList::LoadHomework("101", h));
@@ -150,7 +150,7 @@ TEST_F(HomeworkListLoadTest, CompletedListRunsLatestDeadlineFirst) {
   Add(2, R"({"id":"a","end":1709251200,"begin":1})");
   Add(2, R"({"id":"b","end":1709596800,"begin":1})");
   Add(2, R"({"id":"c","end":1709596800,"begin":9})");
-  CHomeworkList worker;
+  CHomeworkList worker(homeworkToDo_);
   worker.status = 2;
   ASSERT_EQ(worker.GetHomeworkList(), 0);
   vek::MutexLock lock(HomeworkContext::Global().lock);
@@ -165,12 +165,12 @@ TEST_F(HomeworkListLoadTest, EssayAndPaperRowsComeWithTheirHomework) {
   Add(1, R"({"id":"e1","composition_id":"ess9","total_point":30,"point":20,"seq_id":"s1"})", "composition");
   Add(1, R"({"id":"p1","set_id":"set7","resource_id":"r1","first_column_id":"9","set_name":"Unit 1",)"
          R"("new_struct":1,"struct":{"k":1},"structs":[{"zip_url":"http://z/1.zip"}]})");
-  ASSERT_TRUE(RequestHomeworkListNow());
+  ASSERT_TRUE(RequestHomeworkListNow(homeworkToDo_));
   EXPECT_EQ(Int("select count(*) from Essay_HW where HomeworkID='e1' and EssayID='ess9'"), 1);
   EXPECT_EQ(Int("select count(*) from essay where EssayID='ess9'"), 1);
   // A reload refreshes the link's scores and keeps the student's draft and chosen sub-topic.
   Exec("update Essay_HW set Draft='my draft', ActiveChildID='k1', Point=1 where HomeworkID='e1'");
-  ASSERT_TRUE(RequestHomeworkListNow());
+  ASSERT_TRUE(RequestHomeworkListNow(homeworkToDo_));
   EXPECT_EQ(Int("select count(*) from Essay_HW where HomeworkID='e1' and EssayID='ess9'"), 1);
   EXPECT_EQ(Text("select Draft||'|'||ActiveChildID||'|'||Point||'|'||SeqID from Essay_HW where HomeworkID='e1'"),
             "my draft|k1|20.0|s1");
@@ -185,7 +185,7 @@ TEST_F(HomeworkListLoadTest, EssayAndPaperRowsComeWithTheirHomework) {
 TEST_F(HomeworkListLoadTest, RefreshSendsIdsAndReplacesTheRow) {
   Add(1, R"({"id":"7","name":"新","complete":100})");
   Add(3, R"({"id":"8"})");
-  ASSERT_TRUE(RequestHomeworkListNow());
+  ASSERT_TRUE(RequestHomeworkListNow(homeworkToDo_));
   HomeworkList::SaveSubmitTime("7", "2024-01-01 10:00:00");
 
   HomeworkContext one;
@@ -208,14 +208,14 @@ TEST_F(HomeworkListLoadTest, RefreshSendsIdsAndReplacesTheRow) {
 TEST_F(HomeworkListLoadTest, FirstOccurrenceWinsWithoutReplace) {
   Add(1, R"({"id":"5","name":"first"})");
   Add(1, R"({"id":"5","name":"second"})", "word");
-  ASSERT_TRUE(RequestHomeworkListNow());
+  ASSERT_TRUE(RequestHomeworkListNow(homeworkToDo_));
   EXPECT_EQ(Int("select count(*) from homeworklist where HomeworkID='5'"), 1);
   EXPECT_EQ(HomeworkList::GetHomework("5").Name, "first");
 }
 
 TEST_F(HomeworkListLoadTest, FailuresKeepTheProcessWidePage) {
   Add(1, R"({"id":"1","end":5})");
-  ASSERT_TRUE(RequestHomeworkListNow());
+  ASSERT_TRUE(RequestHomeworkListNow(homeworkToDo_));
 
   struct Case {
     const char* name;
@@ -230,7 +230,7 @@ TEST_F(HomeworkListLoadTest, FailuresKeepTheProcessWidePage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     service_->Script("g/homework/list", {c.reply});
-    EXPECT_EQ(RequestHomeworkListNow(), c.ok);
+    EXPECT_EQ(RequestHomeworkListNow(homeworkToDo_), c.ok);
     // A failure keeps the stored rows; an empty page replaces them.
     EXPECT_EQ(Int("select count(*) from homeworklist"), c.ok ? 0 : 1);
     vek::MutexLock lock(HomeworkContext::Global().lock);
@@ -244,7 +244,7 @@ TEST_F(HomeworkListLoadTest, CountsAndProbes) {
   Add(1, R"({"id":"1"})");
   Add(2, R"({"id":"2"})");
   routes_->SetClassId(0);
-  EXPECT_TRUE(RequestHomeworkCountsNow());
+  EXPECT_TRUE(RequestHomeworkCountsNow(homeworkToDo_));
   EXPECT_EQ(LastCall().Param("limit"), "1");
   EXPECT_FALSE(HomeworkList::HasCurrentClass());
   routes_->SetClassId(12);
@@ -253,13 +253,13 @@ TEST_F(HomeworkListLoadTest, CountsAndProbes) {
   routes_->Clear();
   EXPECT_FALSE(HomeworkList::HasDoneOrExpiredHomework());
   service_->Script("g/homework/list", {ServiceReply::Error(401, "token")});
-  EXPECT_FALSE(RequestHomeworkCountsNow());
+  EXPECT_FALSE(RequestHomeworkCountsNow(homeworkToDo_));
   service_->Script("g/homework/list", {});
 }
 
 TEST_F(HomeworkListLoadTest, UploadedDubVideoIsMarked) {
   Add(1, R"({"id":"d1","first_column_id":"110","dub_video":[{"upload_status":1,"dub_id":"77","file_id":"f"}]})");
-  ASSERT_TRUE(RequestHomeworkListNow());
+  ASSERT_TRUE(RequestHomeworkListNow(homeworkToDo_));
   EXPECT_TRUE(DubVideoTbl::IsVideoUploaded("d1", "77"));
   EXPECT_EQ(Text("select FileID from DubVideo where HomeworkID='d1'"), "f");
 }

@@ -4,6 +4,7 @@
 
 #include "client/core/data_folder.h"
 #include "client/core/program_config.h"
+#include "client/core/run_state.h"
 #include "client/core/service_hosts.h"
 #include "client/core/vek_global.h"
 #include "client/server/signed_request.h"
@@ -36,6 +37,7 @@ class ProgramConfigTest : public NetFixture {
   }
   // The run's configuration the step loads into.
   ProgramConfigRecord config_;
+  RunState run_;
 };
 
 TEST_F(ProgramConfigTest, LogLevelOnlyEverRaisesTheThreshold) {
@@ -45,7 +47,7 @@ TEST_F(ProgramConfigTest, LogLevelOnlyEverRaisesTheThreshold) {
   } steps[] = {{"0", LOG_DEBUG}, {"", LOG_DEBUG}, {"3", LOG_WARNING}, {"2", LOG_WARNING}};
   for (const Step& s : steps) {
     Config("System", "LogLevel", s.value);
-    VekGlobal::GetAllConfig(config_);
+    VekGlobal::GetAllConfig(config_, run_);
     EXPECT_EQ(GetLogLevel(), s.threshold) << s.value;
   }
 }
@@ -63,7 +65,7 @@ TEST_F(ProgramConfigTest, ExamSimModeVersionFromConfigIniAndTestIni) {
     ConfigIni(std::string("[UIConfig]\nExamSimModeVersion=") + c.configIni + "\n");
     std::remove((dir_ + "/test.ini").c_str());
     if (c.testIni) TestIni(std::string("[UI]\nsim_mode_version=") + c.testIni + "\n");
-    VekGlobal::GetAllConfig(config_);
+    VekGlobal::GetAllConfig(config_, run_);
     EXPECT_EQ(config_.Get().ExamSimModeVersion, c.expected) << c.configIni << " / " << (c.testIni ? c.testIni : "-");
   }
 }
@@ -73,7 +75,7 @@ TEST_F(ProgramConfigTest, MissingConfigIniGivesTheDefaultsWithOneWarningPerKey) 
   before.ShowWaveForRecord = false;
   config_.Set(before);
   VekGlobal::engineRouteMode = 4;
-  VekGlobal::GetAllConfig(config_);
+  VekGlobal::GetAllConfig(config_, run_);
   ProgramConfig config = config_.Get();
   EXPECT_EQ(config.VersionDesc, "版本");
   EXPECT_EQ(config.Special_BNEnginePaperTypeList, "read_chapter");
@@ -97,8 +99,8 @@ TEST_F(ProgramConfigTest, ValuesOfConfigIniAndTheTable) {
   Config("System", "IsTestVersion", "1");
   Config("Debug", "TLM_Flag", "0");
   VekGlobal::homeworkMode = true;
-  VekGlobal::itemWindowRunning = true;
-  VekGlobal::GetAllConfig(config_);
+  run_.itemWindowRunning = true;
+  VekGlobal::GetAllConfig(config_, run_);
   ProgramConfig config = config_.Get();
   EXPECT_EQ(config.VersionDesc, "版本");
   EXPECT_EQ(config.Special_BNEnginePaperTypeList, "read_chapter,topic");
@@ -109,7 +111,7 @@ TEST_F(ProgramConfigTest, ValuesOfConfigIniAndTheTable) {
   EXPECT_EQ(VekGlobal::Version(), "4.4.0.12");
   EXPECT_TRUE(VekGlobal::testVersion.load());
   EXPECT_FALSE(VekGlobal::homeworkMode.load());
-  EXPECT_FALSE(VekGlobal::itemWindowRunning.load());
+  EXPECT_FALSE(run_.itemWindowRunning.load());
   std::string log = Log();
   for (const char* line : {"version: 4.4.0.12", "EngineRouteMode 2", "IsTestVersion ture", "TLM_Flag is closed"}) {
     EXPECT_NE(log.find(line), std::string::npos) << line;
@@ -118,17 +120,17 @@ TEST_F(ProgramConfigTest, ValuesOfConfigIniAndTheTable) {
 }
 
 TEST_F(ProgramConfigTest, MissingTranslateSwitchIsWrittenOnceAndAKeptValueStays) {
-  VekGlobal::GetAllConfig(config_);
+  VekGlobal::GetAllConfig(config_, run_);
   EXPECT_EQ(Text("select Value from Config where Section='Translate' and Entry='Switch'"), "1");
   Config("Translate", "Switch", "0");
-  VekGlobal::GetAllConfig(config_);
+  VekGlobal::GetAllConfig(config_, run_);
   EXPECT_EQ(Text("select Value from Config where Section='Translate' and Entry='Switch'"), "0");
 }
 
 TEST_F(ProgramConfigTest, PostToServerFlagOtherThanOneStopsEveryRequest) {
   for (const char* flag : {"0", ""}) {
     Config("Debug", "PostToServer_Flag", flag);
-    VekGlobal::GetAllConfig(config_);
+    VekGlobal::GetAllConfig(config_, run_);
     CString body, msg;
     int code = 0;
     EXPECT_FALSE(SignedRequest::SendRequest("system/time", {}, body, code, msg)) << flag;
@@ -136,7 +138,7 @@ TEST_F(ProgramConfigTest, PostToServerFlagOtherThanOneStopsEveryRequest) {
   }
   EXPECT_EQ(Count(Log(), "PostToServer_Flag is closed"), 1);
   Config("Debug", "PostToServer_Flag", "1");
-  VekGlobal::GetAllConfig(config_);
+  VekGlobal::GetAllConfig(config_, run_);
   CString body, msg;
   int code = -1;
   EXPECT_TRUE(SignedRequest::SendRequest("system/time", {}, body, code, msg));

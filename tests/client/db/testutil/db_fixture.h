@@ -62,7 +62,6 @@ class DbFixture : public ::testing::Test {
     AppPaths::SetAppDirectoryForTest("");
     secret::SetKeyFolder("");
     VekGlobal::homeworkMode = false;
-    VekGlobal::closing = false;
     CUserUtil::ClearCurrentUserInfo();
     ResetLogForTest();
     scratch_.reset();

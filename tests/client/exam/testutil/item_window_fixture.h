@@ -86,8 +86,8 @@ class Factory : public RecordingOpeners {
 // derived slots bound from the base layout, and records of the derived operations.
 class TestItemWnd : public CCommonFrameWnd {
  public:
-  explicit TestItemWnd(CHomeworkTime& homeworkTime, const JobServices& services = JobServices())
-      : CCommonFrameWnd(services, homeworkTime) {
+  TestItemWnd(CHomeworkTime& homeworkTime, RunState& run, const JobServices& services = JobServices())
+      : CCommonFrameWnd(services, homeworkTime, run) {
     UseStrategy(m_hooks);
     SetEngineReset([this] { ++engineResets; });
   }
@@ -214,7 +214,7 @@ class ItemWindowFixture : public DbFixture {
 
   // Creates the window (1000 x 700 at 100, 50) after configure set it up.
   TestItemWnd* Open(const std::function<void(TestItemWnd&)>& configure = nullptr) {
-    wnd_ = new TestItemWnd(homeworkTime_);
+    wnd_ = new TestItemWnd(homeworkTime_, run_);
     ItemWindowOpening open = wnd_->Opening();
     open.pubNo = "P100";
     open.paperName = "Unit 1\nReading";
@@ -300,6 +300,8 @@ class ItemWindowFixture : public DbFixture {
 
   // The run's homework use-time keeper the windows are handed (it outlives them).
   CHomeworkTime homeworkTime_;
+  // The run's shared flags the windows are handed (the wrongbook's count their refresh job sets).
+  RunState run_;
   std::unique_ptr<DuiLib::CUiHarness> harness_;
   Factory factory_;
   std::vector<std::string> boxes_;

@@ -134,7 +134,7 @@ class MainFrameFixture : public DbFixture {
   // over mainOpeners_ (the fixture's recorder when none is set). The calls of its initialisation
   // are dropped from the record.
   CMainFrameWnd* OpenMain() {
-    auto* frame = new CMainFrameWnd(*mainFeeds_, services_, MainOpeners(), config_, *mainHomeworkTime_);
+    auto* frame = new CMainFrameWnd(*mainFeeds_, services_, MainOpeners(), config_, *mainHomeworkTime_, *mainRun_);
     main_ = frame->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0,
                           960, 630);
     EXPECT_NE(main_, nullptr);
@@ -177,6 +177,10 @@ class MainFrameFixture : public DbFixture {
   // The homework use-time keeper of the test's run, likewise (the context's where mainFeeds_ is).
   CHomeworkTime homeworkTime_;
   CHomeworkTime* mainHomeworkTime_ = &homeworkTime_;
+  // The run's shared flags, likewise (the closing flag, the upload loops' ended flags, the item
+  // windows' flag).
+  RunState run_;
+  RunState* mainRun_ = &run_;
   // The services of the test's run the main windows it opens get (their parts, pages and jobs);
   // also installed for the helpers that still read the installed ones.
   JobServices services_;

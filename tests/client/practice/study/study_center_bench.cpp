@@ -107,12 +107,14 @@ TEST_F(StudyCenterBench, InitToModuleListShown) {
   std::vector<double> ms;
   CControllerMgr controllers;
   SPCache plans;
+  RunState runState;  // the run's shared flags (the wrongbook's count)
   for (int run = 0; run < g_runs; ++run) {
     auto* host = new PageHost;
     host->Create(nullptr, "Vek", WS_POPUP, 0, 0, 0, 960, 1400);
     VekGlobal::mainWindow.store(host->GetHWND());
     const auto start = std::chrono::steady_clock::now();
-    auto controller = std::make_unique<CStudyCenterController>(&host->pm, controllers, JobServices(), plans);
+    auto controller = std::make_unique<CStudyCenterController>(&host->pm, controllers, JobServices(), plans,
+                                                               runState.mistakesToCorrect);
     host->controller = controller.get();
     TNotifyUI init;
     init.sType = "init";

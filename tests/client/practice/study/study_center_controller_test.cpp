@@ -18,6 +18,7 @@
 #include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_window.h"
+#include "client/core/run_state.h"
 #include "client/core/study_context.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
@@ -160,7 +161,8 @@ class StudyCenterControllerTest : public NetFixture {
   // page's root.
   void Enter() {
     NewHost();
-    controller_ = std::make_unique<CStudyCenterController>(&host_->pm, controllers_, JobServices(), plans_);
+    controller_ = std::make_unique<CStudyCenterController>(&host_->pm, controllers_, JobServices(), plans_,
+                                                           run_.mistakesToCorrect);
     host_->controller = controller_.get();
     TNotifyUI msg;
     msg.sType = "init";
@@ -207,6 +209,7 @@ class StudyCenterControllerTest : public NetFixture {
   PageHost* host_ = nullptr;
   CControllerMgr controllers_;  // the run's registry of this test (outlives the controllers)
   SPCache plans_;               // the run's study plan cache of this test (outlives them too)
+  RunState run_;                // the run's shared flags of this test (the wrongbook's count)
   std::unique_ptr<CStudyCenterController> controller_;
   CStudyContext* context_ = CStudyContext::GetInstance();
   fake::HttpServer predict_;
@@ -436,7 +439,7 @@ TEST_F(StudyCenterControllerTest, MiscRowAndPredictedScore) {
   // mistakes revised there are gone from the card when the student comes back to the page.
   for (int count : {2, 0}) {
     SCOPED_TRACE(count);
-    VekGlobal::mistakesToCorrect.store(count);
+    run_.mistakesToCorrect.store(count);
     Leave();
     Enter();
     CControlUI* page = static_cast<CTabLayoutUI*>(In(Box("LyMisc")->GetItemAt(2), "TabMisc"))->GetItemAt(0);
@@ -455,7 +458,7 @@ TEST_F(StudyCenterControllerTest, TheWrongbookCardFollowsTheRefreshedCount) {
   feeds.wrongbookCount = [&handedOn](CWndController* current) { handedOn.push_back(current); };
   RegisterStudyCenterController(feeds);
   ASSERT_TRUE(feeds.wrongbookCount);
-  VekGlobal::mistakesToCorrect.store(0);
+  run_.mistakesToCorrect.store(0);
   Enter();
   const auto card = [this]() -> std::string {
     CContainerUI* row = Box("LyMisc");
@@ -468,7 +471,7 @@ TEST_F(StudyCenterControllerTest, TheWrongbookCardFollowsTheRefreshedCount) {
   };
   EXPECT_EQ(card(), "0");
   for (int count : {3, 1}) {
-    VekGlobal::mistakesToCorrect.store(count);
+    run_.mistakesToCorrect.store(count);
     feeds.wrongbookCount(controller_.get());
     EXPECT_EQ(card(), std::to_string(count));
   }
@@ -478,7 +481,7 @@ TEST_F(StudyCenterControllerTest, TheWrongbookCardFollowsTheRefreshedCount) {
   ASSERT_EQ(handedOn.size(), 1u);
   EXPECT_EQ(handedOn[0], &other);
   EXPECT_EQ(card(), "1");
-  VekGlobal::mistakesToCorrect.store(0);
+  run_.mistakesToCorrect.store(0);
   ControllerMakers::Clear();
 }
 

@@ -187,7 +187,7 @@ TEST_F(SymbolItemTest, RegisteredUnderItsClassWithTheOpenersValues) {
   for (const char* file : {"Layout/Symbol/SymbolBottomControlPanel.xml", "Layout/Symbol/SymbolUnderBrowserLayout.xml"}) {
     EXPECT_TRUE(std::filesystem::exists(std::string(VEK_SOURCE_DIR "/data/Skin/") + file)) << file;
   }
-  CSymbolItemFrameWnd::RegisterMaker(services_, homeworkTime_);
+  CSymbolItemFrameWnd::RegisterMaker(services_, homeworkTime_, run_);
   MadeFrame made = FrameMakers::Make("CSymbolItemFrameWnd", FrameArgs::Of(CString("H9"), CString("Y1"), true));
   ASSERT_NE(made.window, nullptr);
   auto* symbol = dynamic_cast<CSymbolItemFrameWnd*>(made.window);
@@ -516,10 +516,9 @@ void SymbolItemTest::ExpectTheLastItemScoredCompletesTheChallenge(int trailingWa
   ASSERT_TRUE(C("btnNavi")->IsEnabled());
   Click("btnNavi");
   ASSERT_TRUE(PumpUntil([this] { return !Navi().empty(); }));
-  EXPECT_TRUE(Navi().back().request.option1);
+  EXPECT_TRUE(Navi().back().request.option1) << "the completion travels with the card's request";
   ASSERT_EQ(Navi().back().request.idList.size(), 1u) << "the wrongbook's candidates travel with it";
   EXPECT_EQ(std::string(Navi().back().request.idList[0].GetString()), "I12");
-  EXPECT_TRUE(VekGlobal::symbolChallengeComplete.load());
   EXPECT_TRUE(C("btnNavi")->IsEnabled());
 }
 

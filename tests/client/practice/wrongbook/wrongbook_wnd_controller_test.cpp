@@ -161,7 +161,7 @@ class WrongbookTabTest : public mainframetest::MainFrameFixture {
     CSrvInterface::SetCachedServerName("");
     CNetCheck::SetNetworkTestForTest(nullptr);
     VekGlobal::SetToken("");
-    VekGlobal::mistakesToCorrect.store(0);
+    run_.mistakesToCorrect.store(0);
     CWrongbookWndController::SetSummaryHoldForTest(1000);
     FrameUtil::Install(&frames_);
     mainOpeners_ = &frames_;
@@ -179,7 +179,7 @@ class WrongbookTabTest : public mainframetest::MainFrameFixture {
     return true;
   }
   CWrongbookWndController* Open(bool readWrite) {
-    auto* c = new CWrongbookWndController(&frame_->PaintManager(), readWrite, JobServices());
+    auto* c = new CWrongbookWndController(&frame_->PaintManager(), readWrite, JobServices(), run_.mistakesToCorrect);
     frame_->Pages().SetController(c);
     TNotifyUI init;
     init.sType = "InitMessage";
@@ -256,7 +256,7 @@ TEST_F(WrongbookTabTest, AReadWritePageHoldsItsItemsBetweenTwoSpacersWithTheirKi
   EXPECT_TRUE(Visible(frame_, "correct_count"));
   EXPECT_EQ(TextOf(frame_, "correct_count"), "已订正错题(1)>");
   EXPECT_EQ(TextOf(frame_, "clean_wrong"), "订正读写错题");
-  EXPECT_EQ(VekGlobal::mistakesToCorrect.load(), 3);
+  EXPECT_EQ(run_.mistakesToCorrect.load(), 3);
   EXPECT_FALSE(sink_->Of(WM_WRONGBOOK_BADGES).empty());
   const fake::ServiceCall first = service_->Calls("m/mistake/list").front();
   EXPECT_EQ(Param(first, "type"), "2");
@@ -270,14 +270,14 @@ TEST_F(WrongbookTabTest, TheSummaryAloneSetsTheCountsTheBadgeAndHidesTheCorrecte
   ASSERT_TRUE(PumpUntil([&] { return TabPage() == CWrongbookWndController::kTabListen; }));
   EXPECT_EQ(TextOf(frame_, "wrong_count"), "3");
   EXPECT_FALSE(Visible(frame_, "correct_count"));
-  EXPECT_EQ(VekGlobal::mistakesToCorrect.load(), 3);
+  EXPECT_EQ(run_.mistakesToCorrect.load(), 3);
   EXPECT_TRUE(c->ListenSelected());
   // A failed summary reads every count as 0 and takes the badge away.
   service_->Script("m/mistake/summary", {fake::ServiceReply::Raw(500, "down")});
   c->RefreshSummary();
   c->UpdateOptionTexts();
   EXPECT_EQ(TextOf(frame_, "wrong_count"), "0");
-  EXPECT_EQ(VekGlobal::mistakesToCorrect.load(), 0);
+  EXPECT_EQ(run_.mistakesToCorrect.load(), 0);
 }
 
 TEST_F(WrongbookTabTest, TheCorrectedViewShowsThePagerRowOnlyForMoreThanOnePage) {

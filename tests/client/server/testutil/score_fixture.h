@@ -5,6 +5,7 @@
 // a policy address (uploadtest::UploadStore). Queued UI tasks run when the test pumps.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -111,4 +112,6 @@ class ScoreFixture : public NetFixture {
   std::string savedVersion_;
   // The run's services: the signed request to the fake service.
   JobServices services_;
+  // The run's closing flag the upload and mark-log cycles are handed (the run is not closing).
+  std::atomic<bool> closing_{false};
 };

@@ -1,0 +1,29 @@
+#pragma once
+// RunState: the flags of one run that its windows, pages and jobs share across threads. The run's
+// application context (client/app/app_context.h) owns the one record; each part that reads or
+// writes a flag is handed the record (or the flag) at construction or as an argument, and a test
+// makes a record of its own. Every flag is atomic: the UI thread writes what pool jobs and the
+// upload workers read.
+#include <atomic>
+
+struct RunState {
+  // Set once the student has confirmed the exit (the main window's exit sequence); never cleared.
+  // While it is set the score upload loop submits no more rows, the mark-log timer posts no job
+  // and the choice confirmation stops waiting.
+  std::atomic<bool> closing{false};
+  // Set while an item window of a homework runs: coming back to the homework page then does not
+  // end the homework's use time. Each load of the program configuration clears it.
+  std::atomic<bool> itemWindowRunning{false};
+  // Set by the main window's two upload loops when they have ended (the score rows' loop, the
+  // audio and result files' loop); the release waits for both. A run whose main window never
+  // started them (the login window's exit) sets both.
+  std::atomic<bool> scoreUploadEnded{false};
+  std::atomic<bool> fileUploadEnded{false};
+  // The class's homework still to do, as the last first to-do page or count request gave it (an
+  // activation resets it to 0); the main window's homework dot shows while it is 1 or more.
+  std::atomic<int> homeworkToDo{0};
+  // The wrongbook's mistakes still to correct: set by an activation, by the item windows' refresh
+  // job when one closes and by the wrongbook tab's summary; the main window's wrongbook mark and
+  // the study centre's card show it.
+  std::atomic<int> mistakesToCorrect{0};
+};
