@@ -149,11 +149,21 @@ RUN_OBJECT_SHARED = re.compile(r"\b(%s)\s*::\s*(?:Instance|GetInstance|getInstan
 # list only grows.
 _PROGRAM_CONFIG = ("the run's ProgramConfigRecord (client/core/program_config.h, AppContext::config), handed by "
                    "the makers to the windows that read it")
+_MACHINE_FACTS = ("the run's MachineFactsRecord (client/core/machine_facts.h, AppContext::facts), gathered by the "
+                  "start-up and handed to the log collector, the feedback windows and the dump upload")
+_TIMERS = ("the run's TimerConfigRecord (client/core/timer_config_record.h, AppContext::timers), handed to the main "
+           "window and its adverts")
 MOVED_GLOBALS = {
     "Config": _PROGRAM_CONFIG,
     "SetConfig": _PROGRAM_CONFIG,
     "showMenuCopyright": _PROGRAM_CONFIG,
     "showWaveForRecord": _PROGRAM_CONFIG,
+    "OsDescription": _MACHINE_FACTS,
+    "SetOsDescription": _MACHINE_FACTS,
+    "physicalMemory": _MACHINE_FACTS,
+    "osBits": _MACHINE_FACTS,
+    "Timers": _TIMERS,
+    "SetTimers": _TIMERS,
 }
 MOVED_GLOBAL_USE = re.compile(r"\bVekGlobal\s*::\s*(%s)\b" % "|".join(MOVED_GLOBALS))
 TEXT = re.compile(r'"(?:\\.|[^"\\])*"')

@@ -10,7 +10,9 @@
 // test set before the window opens is what its jobs use. Tests make their own, with fakes in it.
 #include "client/core/homework_time.h"
 #include "client/core/job_services.h"
+#include "client/core/machine_facts.h"
 #include "client/core/program_config.h"
+#include "client/core/timer_config_record.h"
 #include "client/core/window_openers_front.h"
 #include "client/mainframe/main_frame_feeds.h"
 
@@ -32,4 +34,11 @@ struct AppContext {
   // the homework use-time keeper, handed to the homework module's start and stop, the item
   // windows and homework pages (through their makers), the main window and the score recorder.
   CHomeworkTime homeworkTime;
+
+  // ---- the machine's facts and the timer periods ---------------------------------------------
+  // Gathered by the start-up (its order and the global initialisation) and then only read: the
+  // facts by the log collector's telemetry, the log upload and feedback windows, the menu's log
+  // upload and the dump upload; the timer periods by the main window and its adverts.
+  MachineFactsRecord facts;
+  TimerConfigRecord timers;
 };

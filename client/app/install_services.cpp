@@ -282,12 +282,16 @@ void InstallFrameMakers(AppContext& context) {
   RegisterScoringFrameMakers();
   // The start-up window starts the global initialisation once its window exists.
   FrameMakers::Register("CStartupFrameWnd", [&context](const FrameArgs&) {
-    auto* frame = new CStartupFrameWnd([&context] { return new CVekGlobalThread(context.services, context.config); }, context.openers);
+    auto* frame = new CStartupFrameWnd(
+        [&context] {
+          return new CVekGlobalThread(context.services, context.config, context.facts, context.timers);
+        },
+        context.openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
   FrameMakers::Register("CMainFrameWnd", [&context](const FrameArgs&) {
     auto* frame = new CMainFrameWnd(context.feeds, context.services, context.openers, context.config,
-                                    context.homeworkTime);
+                                    context.homeworkTime, context.timers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
   // The drop-down menu's update entry and the configuration dialog's update button: the
@@ -310,7 +314,7 @@ void InstallFrameMakers(AppContext& context) {
   });
 
   RegisterMessageFrameMakers();
-  RegisterDialogFrameMakers(context.services, context.config);
+  RegisterDialogFrameMakers(context.services, context.config, context.facts);
   RegisterAccountFrameMakers();
   RegisterDistrictSelectMaker();
   CPrivacyWnd::RegisterMaker();
@@ -369,7 +373,7 @@ void InstallFrameMakers(AppContext& context) {
   CListenSelectFrame::RegisterMaker();
   // The paper check mode's window, and the initialisation its run begins with.
   CPPRCheckFrame::RegisterMaker();
-  CPPRCheckHandler::SetProgramInit([&context] { VekGlobal::InitInstance(true, context.services, context.config); });
+  CPPRCheckHandler::SetProgramInit([&context] { VekGlobal::InitInstance(true, context.services, context.config, context.facts, context.timers); });
   // The exam voice test of the first look, the dubbing list and the level tips.
   CExamineVoiceTestWnd::RegisterMaker(context.config);
   CDubListFrame::RegisterMaker();
@@ -413,7 +417,7 @@ void LoadInstallationSettings() {
   }
 }
 
-void InstallStartupSteps() {
+void InstallStartupSteps(AppContext& context) {
   StartupSteps steps;
   steps.fetchAdvertLists = [] {
     FetchAdvertisementList("1");
@@ -428,11 +432,11 @@ void InstallStartupSteps() {
     }
   };
   steps.loadResourceLists = [] { CResourceUtil::LoadResourceLists(); };
-  steps.startDumpUpload = [] {
+  steps.startDumpUpload = [&context] {
     // The resource number and the version are known now: the dump name follows them.
     MiniDumper::PrepareDumpName();
     QueueCrashLastError();
-    UploadDumpThread::Start();
+    UploadDumpThread::Start(context.facts.Get());
   };
   steps.releaseAdvertInfo = [] { VekGlobal::ReleaseAdvertInfo(); };
   steps.loadWordDict = [] { CWordDict_XST().LoadData(); };

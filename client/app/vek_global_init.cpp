@@ -12,12 +12,14 @@
 #include "client/core/data_folder.h"
 #include "client/core/event_reports.h"
 #include "client/core/log.h"
+#include "client/core/machine_facts.h"
 #include "client/core/machine_info.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
 #include "client/core/reference_lists.h"
 #include "client/core/score_tips.h"
 #include "client/core/thread_pool.h"
+#include "client/core/timer_config_record.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/failure_records.h"
@@ -111,7 +113,7 @@ void CStartupSteps::Install(const StartupSteps& steps) {
 
 int CVekGlobalThread::Execute() {
   VEK_LOG(LOG_DEBUG, "CVekGlobalThread::Execute() >>");
-  VekGlobal::InitInstance(false, services_, config_);
+  VekGlobal::InitInstance(false, services_, config_, facts_, timers_);
   // The pool thread lives on; what the crypto library keeps for it does not have to.
   secret::ReleaseThreadState();
   VekGlobal::GetTlmInfo()->initFinished.store(1);
@@ -121,7 +123,8 @@ int CVekGlobalThread::Execute() {
   return 0;
 }
 
-bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, ProgramConfigRecord& config) {
+bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, ProgramConfigRecord& config,
+                             MachineFactsRecord& facts, TimerConfigRecord& timers) {
   struct Running {
     Running() { initRunning.store(true); }
     ~Running() { initRunning.store(false); }
@@ -136,7 +139,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
   GetThreadPool();
   VEK_LOG(LOG_INFO, "Init ThreadPool completed");
   SetMacAddress(SystemInfo::GetMacAddress());
-  physicalMemory.store(MachineInfo::GetTotalMemoryGB());
+  facts.Update([](MachineFacts& f) { f.physicalMemoryGiB = MachineInfo::GetTotalMemoryGB(); });
   // The current-resource record is a value that always exists (empty until an item is chosen).
 
   ClientConfig::GetSystemConfig(services);
@@ -195,10 +198,11 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
   VEK_LOG(LOG_INFO, "CSrvInterface::GetServerName completed %s", ServerName().GetString());
   SetOSSName(CSrvInterface::GetOSSName());
   VEK_LOG(LOG_INFO, "CSrvInterface::GetOSSName completed %s", OSSName().GetString());
-  SetTimers(CSrvInterface::LoadTimerConfig());
+  timers.Set(CSrvInterface::LoadTimerConfig());
   VEK_LOG(LOG_INFO, "CSrvInterface::LoadTimerConfig completed");
-  SetOsDescription(SystemInfo::GetSystemName());
-  VEK_LOG(LOG_INFO, "SystemInfo::GetSystemName() %s", OsDescription().c_str());
+  const std::string systemName = SystemInfo::GetSystemName();
+  facts.Update([&systemName](MachineFacts& f) { f.osDescription = systemName; });
+  VEK_LOG(LOG_INFO, "SystemInfo::GetSystemName() %s", systemName.c_str());
   GetTlmInfo();
   VEK_LOG(LOG_INFO, "Init CTlmInfo completed");
   Run(steps.initAdvertInfo);

@@ -15,8 +15,6 @@ std::atomic<bool> VekGlobal::symbolChallengeComplete{false};
 std::atomic<bool> VekGlobal::itemWindowRunning{false};
 std::atomic<bool> VekGlobal::closing{false};
 std::atomic<HWND> VekGlobal::mainWindow{nullptr};
-std::atomic<double> VekGlobal::physicalMemory{0.0};
-std::atomic<int> VekGlobal::osBits{64};
 std::atomic<int> VekGlobal::paperCheckMode{0};
 std::atomic<bool> VekGlobal::loginByTicket{false};
 std::atomic<bool> VekGlobal::specialAccount{false};
@@ -33,10 +31,9 @@ namespace {
 // Every text and record of the process-wide state, behind one lock.
 struct Values {
   UserRow activeUser;
-  std::string version, productId, macAddress, osDescription, itemWindowKind, headImagePath;
+  std::string version, productId, macAddress, itemWindowKind, headImagePath;
   CString ossName;
   CString serverName;
-  TimerConfig timers;
   std::map<std::string, CString> strings;
 };
 vek::Mutex g_valuesLock;
@@ -146,16 +143,6 @@ void VekGlobal::SetServerName(const CString& value) {
   V().serverName = value;
 }
 
-TimerConfig VekGlobal::Timers() {
-  vek::MutexLock lock(g_valuesLock);
-  return V().timers;
-}
-
-void VekGlobal::SetTimers(const TimerConfig& value) {
-  vek::MutexLock lock(g_valuesLock);
-  V().timers = value;
-}
-
 std::string VekGlobal::Token() {
   vek::MutexLock lock(g_valuesLock);
   return V().activeUser.Token.str();
@@ -182,8 +169,6 @@ std::string VekGlobal::ProductId() { return Get(&Values::productId); }
 void VekGlobal::SetProductId(const std::string& value) { Set(&Values::productId, value); }
 std::string VekGlobal::MacAddress() { return Get(&Values::macAddress); }
 void VekGlobal::SetMacAddress(const std::string& value) { Set(&Values::macAddress, value); }
-std::string VekGlobal::OsDescription() { return Get(&Values::osDescription); }
-void VekGlobal::SetOsDescription(const std::string& value) { Set(&Values::osDescription, value); }
 std::string VekGlobal::ItemWindowKind() { return Get(&Values::itemWindowKind); }
 void VekGlobal::SetItemWindowKind(const std::string& value) { Set(&Values::itemWindowKind, value); }
 std::string VekGlobal::HeadImagePath() { return Get(&Values::headImagePath); }

@@ -24,7 +24,8 @@ MadeFrame Made(A&&... args) {
 
 }  // namespace
 
-void RegisterCommonDialogMakers(const JobServices& services, const ProgramConfigRecord& config) {
+void RegisterCommonDialogMakers(const JobServices& services, const ProgramConfigRecord& config,
+                                const MachineFactsRecord& facts) {
   FrameMakers::Register("CEngineConfigFrame", [](const FrameArgs&) { return Made<CEngineConfigFrame>(); });
   FrameMakers::Register("CSettingFrameWnd", [](const FrameArgs&) { return Made<CSettingFrameWnd>(); });
   FrameMakers::Register("CAppConfigFrame", [](const FrameArgs&) { return Made<CAppConfigFrame>(); });
@@ -41,7 +42,7 @@ void RegisterCommonDialogMakers(const JobServices& services, const ProgramConfig
     return Made<CScoreResultFrame>(a.Get<HWND>(0), a.Get<int>(1), a.Get<int>(2), a.Get<int>(3), a.Get<int>(4),
                                    a.Get<int>(5));
   });
-  FrameMakers::Register("CUploadLogFrameWnd", [](const FrameArgs&) { return Made<CUploadLogFrameWnd>(); });
+  FrameMakers::Register("CUploadLogFrameWnd", [&facts](const FrameArgs&) { return Made<CUploadLogFrameWnd>(facts); });
   FrameMakers::Register("CDownloadFrame",
                         [&services](const FrameArgs& a) { return Made<CDownloadFrame>(a.Get<CString>(0), services); });
   FrameMakers::Register("CCountDownFrame", [](const FrameArgs& a) {
@@ -51,7 +52,8 @@ void RegisterCommonDialogMakers(const JobServices& services, const ProgramConfig
   FrameMakers::Register("CDifficultRateFrame", [](const FrameArgs&) { return Made<CDifficultRateFrame>(); });
   FrameMakers::Register("CJKReportFrame", [](const FrameArgs&) { return Made<CJKReportFrame>(nullptr); });
   // The main window creates the menu's window itself (owned by it, kept until it closes).
-  FrameMakers::Register("CDropDownMenu", [&config](const FrameArgs&) { return Made<CDropDownMenu>(config); });
+  FrameMakers::Register("CDropDownMenu",
+                        [&config, &facts](const FrameArgs&) { return Made<CDropDownMenu>(config, facts); });
   FrameMakers::Register("CAnnouncementFrame", [](const FrameArgs& a) {
     return Made<CAnnouncementFrame>(a.Get<bool>(0), a.Get<CString>(1), a.Get<CString>(2));
   });

@@ -22,6 +22,7 @@
 #include "client/core/job_services.h"
 #include "client/core/program_config.h"
 #include "client/core/thread_pool.h"
+#include "client/core/timer_config_record.h"
 #include "client/core/window_messages.h"
 #include "client/core/window_openers_front.h"
 #include "client/mainframe/hover_popups.h"
@@ -45,7 +46,7 @@ struct PageJumpRequest;
 class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
  public:
   CMainFrameWnd(MainFrameFeeds& feeds, const JobServices& services, const WindowOpeners& openers,
-                const ProgramConfigRecord& config, CHomeworkTime& homeworkTime);
+                const ProgramConfigRecord& config, CHomeworkTime& homeworkTime, const TimerConfigRecord& timers);
   ~CMainFrameWnd() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kMainWindowClass; }
@@ -225,6 +226,8 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   const ProgramConfigRecord& m_config;
   // The run's homework use-time keeper (the page router ends a homework's timing on return).
   CHomeworkTime& m_homeworkTime;
+  // The run's timer periods (the telemetry and mark-log posting, the adverts' rotations).
+  const TimerConfigRecord& m_timers;
   CString m_text;
   // The title bar and the drop-down menu (owned by the main window, so the menu's window goes
   // with the main window's and deletes the object).
@@ -241,7 +244,7 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   // destroyed, with the main window, before this destructor runs).
   KeptWindow m_district;
   // The adverts: their controls, timers and clicks.
-  MainAdverts m_adverts{m_pm, m_feeds};
+  MainAdverts m_adverts{m_pm, m_feeds, m_timers};
   // The wrong-answer book's marks on its tab.
   WrongbookBadges m_wrongbookBadges;
   // The import of paper packages from disk.

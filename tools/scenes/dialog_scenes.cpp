@@ -164,7 +164,8 @@ bool ShowDialogScene(const std::string& scene, const std::function<void(HWND)>& 
   } else if (scene == "engine-config") {
     frame = new CEngineConfigFrame;
   } else if (scene == "upload-log") {
-    frame = new CUploadLogFrameWnd;
+    static const MachineFactsRecord& facts = *new MachineFactsRecord;  // the scenes' machine: the defaults
+    frame = new CUploadLogFrameWnd(facts);
   } else if (scene == "update") {
     frame = new CWndUpdateFrame;
   } else if (scene == "app-config") {
