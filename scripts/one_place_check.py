@@ -153,6 +153,9 @@ _MACHINE_FACTS = ("the run's MachineFactsRecord (client/core/machine_facts.h, Ap
                   "start-up and handed to the log collector, the feedback windows and the dump upload")
 _TIMERS = ("the run's TimerConfigRecord (client/core/timer_config_record.h, AppContext::timers), handed to the main "
            "window and its adverts")
+_ENGINE_CHOICE = ("the run's EngineChoiceRecord (client/core/engine_choice_record.h, AppContext::engineChoice), "
+                  "handed to the start-up, the practice-mode and application-configuration dialogs and the paper "
+                  "check's initialisation")
 MOVED_GLOBALS = {
     "Config": _PROGRAM_CONFIG,
     "SetConfig": _PROGRAM_CONFIG,
@@ -164,6 +167,7 @@ MOVED_GLOBALS = {
     "osBits": _MACHINE_FACTS,
     "Timers": _TIMERS,
     "SetTimers": _TIMERS,
+    "useOnlineEngine": _ENGINE_CHOICE,
 }
 MOVED_GLOBAL_USE = re.compile(r"\bVekGlobal\s*::\s*(%s)\b" % "|".join(MOVED_GLOBALS))
 TEXT = re.compile(r'"(?:\\.|[^"\\])*"')

@@ -353,6 +353,8 @@ class MovedGlobalTest(unittest.TestCase):
              "client/mainframe/main_frame_timers.cpp", "TimerConfigRecord"),
             ("their write", "VekGlobal::SetTimers(CSrvInterface::LoadTimerConfig());", "client/app/vek_global_init.cpp",
              "TimerConfigRecord"),
+            ("the engine choice", "if (VekGlobal::useOnlineEngine.load()) return;", "client/dialogs/settings_frames.cpp",
+             "EngineChoiceRecord"),
         ]
         for what, line, rel, record in cases:
             with self.subTest(what):
@@ -364,7 +366,7 @@ class MovedGlobalTest(unittest.TestCase):
     def test_the_handed_record_other_values_texts_and_comments_pass(self):
         for line in ['if (m_config.Get().TLM_Flag == "0") return;', 'record.Set(config);',
                      'm_timers.Get().tlmLogInterval;', 'facts.osBits;', 'VekGlobal::OSSName();',
-                     'VekGlobal::TimersOf();', 'VekGlobal::ConfigName();',
+                     'VekGlobal::TimersOf();', 'm_choice.Online();', 'VekGlobal::ConfigName();',
                      'VEK_LOG(LOG_DEBUG, "VekGlobal::Config() read");', '// was VekGlobal::Config()',
                      'ClientConfig::ReadConfigIni("UIConfig", "VersionDesc", "");']:
             with self.subTest(line):

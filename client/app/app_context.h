@@ -8,6 +8,7 @@
 // registrations get it by reference and hand each window, controller and job the part it uses
 // at construction: a window made by a maker copies the services then, so what the start-up or a
 // test set before the window opens is what its jobs use. Tests make their own, with fakes in it.
+#include "client/core/engine_choice_record.h"
 #include "client/core/homework_time.h"
 #include "client/core/job_services.h"
 #include "client/core/machine_facts.h"
@@ -41,4 +42,8 @@ struct AppContext {
   // upload and the dump upload; the timer periods by the main window and its adverts.
   MachineFactsRecord facts;
   TimerConfigRecord timers;
+  // The scoring engine chosen (online or the local engine host): read by the start-up from the
+  // stored choice, shown and changed by the practice-mode and application-configuration dialogs,
+  // set to the local engine host by the paper check.
+  EngineChoiceRecord engineChoice;
 };

@@ -284,7 +284,8 @@ void InstallFrameMakers(AppContext& context) {
   FrameMakers::Register("CStartupFrameWnd", [&context](const FrameArgs&) {
     auto* frame = new CStartupFrameWnd(
         [&context] {
-          return new CVekGlobalThread(context.services, context.config, context.facts, context.timers);
+          return new CVekGlobalThread(context.services, context.config, context.facts, context.timers,
+                                      context.engineChoice);
         },
         context.openers);
     return MadeFrame{frame, &frame->PaintManager()};
@@ -314,7 +315,7 @@ void InstallFrameMakers(AppContext& context) {
   });
 
   RegisterMessageFrameMakers();
-  RegisterDialogFrameMakers(context.services, context.config, context.facts);
+  RegisterDialogFrameMakers(context.services, context.config, context.facts, context.engineChoice);
   RegisterAccountFrameMakers();
   RegisterDistrictSelectMaker();
   CPrivacyWnd::RegisterMaker();
@@ -373,7 +374,12 @@ void InstallFrameMakers(AppContext& context) {
   CListenSelectFrame::RegisterMaker();
   // The paper check mode's window, and the initialisation its run begins with.
   CPPRCheckFrame::RegisterMaker();
-  CPPRCheckHandler::SetProgramInit([&context] { VekGlobal::InitInstance(true, context.services, context.config, context.facts, context.timers); });
+  // The check scores on the local engine host: the run's engine choice says so once initialised.
+  CPPRCheckHandler::SetProgramInit([&context] {
+    VekGlobal::InitInstance(true, context.services, context.config, context.facts, context.timers,
+                            context.engineChoice);
+    context.engineChoice.SetOnline(false);
+  });
   // The exam voice test of the first look, the dubbing list and the level tips.
   CExamineVoiceTestWnd::RegisterMaker(context.config);
   CDubListFrame::RegisterMaker();

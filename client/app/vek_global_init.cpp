@@ -10,6 +10,7 @@
 #include "client/core/client_settings.h"
 #include "client/core/companion_programs.h"
 #include "client/core/data_folder.h"
+#include "client/core/engine_choice_record.h"
 #include "client/core/event_reports.h"
 #include "client/core/log.h"
 #include "client/core/machine_facts.h"
@@ -113,7 +114,7 @@ void CStartupSteps::Install(const StartupSteps& steps) {
 
 int CVekGlobalThread::Execute() {
   VEK_LOG(LOG_DEBUG, "CVekGlobalThread::Execute() >>");
-  VekGlobal::InitInstance(false, services_, config_, facts_, timers_);
+  VekGlobal::InitInstance(false, services_, config_, facts_, timers_, engineChoice_);
   // The pool thread lives on; what the crypto library keeps for it does not have to.
   secret::ReleaseThreadState();
   VekGlobal::GetTlmInfo()->initFinished.store(1);
@@ -124,7 +125,8 @@ int CVekGlobalThread::Execute() {
 }
 
 bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, ProgramConfigRecord& config,
-                             MachineFactsRecord& facts, TimerConfigRecord& timers) {
+                             MachineFactsRecord& facts, TimerConfigRecord& timers,
+                             EngineChoiceRecord& engineChoice) {
   struct Running {
     Running() { initRunning.store(true); }
     ~Running() { initRunning.store(false); }
@@ -144,12 +146,12 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
 
   ClientConfig::GetSystemConfig(services);
   useStreamScore.store(CClientSettings::Get().pc_use_vek_score_stream);
-  useOnlineEngine.store(StoredScoring::IsOnlineEngine());
-  VEK_LOG(LOG_INFO, "g_use_online_engine [%d]", useOnlineEngine.load() ? 1 : 0);
+  engineChoice.SetOnline(StoredScoring::IsOnlineEngine());
+  VEK_LOG(LOG_INFO, "g_use_online_engine [%d]", engineChoice.Online() ? 1 : 0);
   // The online choice scores on the online routes from the first answer: no engine host starts
   // to answer the engine-host route.
-  EngineUtil::UseEngineChoice(useOnlineEngine.load());
-  if (!useOnlineEngine.load()) {
+  EngineUtil::UseEngineChoice(engineChoice.Online());
+  if (!engineChoice.Online()) {
     CompanionPrograms::ResetEngine();
     VEK_LOG(LOG_INFO, "CompanionPrograms::ResetEngine completed");
   }
@@ -233,7 +235,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
   }
   if (useStreamScore.load()) LoginStreamScoreOnUiThread();
   Run(steps.reloadListenCompleteRate);
-  EventReports::TrackEvent(useOnlineEngine.load() ? "Event_Engine_Online" : "Event_Engine_Offline", "", "", "");
+  EventReports::TrackEvent(engineChoice.Online() ? "Event_Engine_Online" : "Event_Engine_Offline", "", "", "");
   Run(steps.loadWordDict);
   return true;
 }

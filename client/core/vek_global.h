@@ -2,9 +2,10 @@
 // Process-wide values of the main client: the worker pool, the database connection, the
 // logged-in account, the device's id and address and the build's version gathered at start-up,
 // the configuration's engine route and the state flags that windows and jobs read. The program
-// configuration's texts, the machine's facts and the timer periods are the run's context's own
-// (ProgramConfigRecord, client/core/program_config.h; MachineFacts, client/core/machine_facts.h;
-// TimerConfigRecord, client/core/timer_config_record.h).
+// configuration's texts, the machine's facts, the timer periods and the engine choice are the run's
+// context's own (ProgramConfigRecord, client/core/program_config.h; MachineFacts,
+// client/core/machine_facts.h; TimerConfigRecord, client/core/timer_config_record.h;
+// EngineChoiceRecord, client/core/engine_choice_record.h).
 //
 // Values written on one thread (the start-up job runs on the pool) and read on another (the
 // UI thread) sit behind one lock: texts and records are read as copies. Numbers and flags are
@@ -99,7 +100,6 @@ extern std::atomic<HWND> mainWindow;
 extern std::atomic<int> paperCheckMode;     // 0, or 1 for "pprcheck" and 2 for "pprcheck2"
 extern std::atomic<bool> loginByTicket;     // the URL-protocol ticket login succeeded
 extern std::atomic<bool> specialAccount;    // the signed-in account's UserType is 7 or 101
-extern std::atomic<bool> useOnlineEngine;
 extern std::atomic<bool> useStreamScore;
 extern std::atomic<int> homeworkCount;       // the homework list sets it; an activation resets it
 extern std::atomic<int> mistakesToCorrect;   // the wrongbook's mistakes still to correct: set after an

@@ -25,10 +25,12 @@ MadeFrame Made(A&&... args) {
 }  // namespace
 
 void RegisterCommonDialogMakers(const JobServices& services, const ProgramConfigRecord& config,
-                                const MachineFactsRecord& facts) {
-  FrameMakers::Register("CEngineConfigFrame", [](const FrameArgs&) { return Made<CEngineConfigFrame>(); });
+                                const MachineFactsRecord& facts, EngineChoiceRecord& engineChoice) {
+  FrameMakers::Register("CEngineConfigFrame",
+                        [&engineChoice](const FrameArgs&) { return Made<CEngineConfigFrame>(engineChoice); });
   FrameMakers::Register("CSettingFrameWnd", [](const FrameArgs&) { return Made<CSettingFrameWnd>(); });
-  FrameMakers::Register("CAppConfigFrame", [](const FrameArgs&) { return Made<CAppConfigFrame>(); });
+  FrameMakers::Register("CAppConfigFrame",
+                        [&engineChoice](const FrameArgs&) { return Made<CAppConfigFrame>(engineChoice); });
   FrameMakers::Register("CComplainFrameWnd",
                         [](const FrameArgs& a) { return Made<CComplainFrameWnd>(a.Get<CString>(0)); });
   FrameMakers::Register("CCommentFrameWnd", [](const FrameArgs& a) { return Made<CCommentFrameWnd>(a.Get<CString>(0)); });

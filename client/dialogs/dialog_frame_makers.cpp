@@ -11,7 +11,7 @@
 #include "client/ui/frame_makers.h"
 
 void RegisterDialogFrameMakers(const JobServices& services, const ProgramConfigRecord& config,
-                               const MachineFactsRecord& facts) {
+                               const MachineFactsRecord& facts, EngineChoiceRecord& engineChoice) {
   FrameMakers::Register("CExamineResumeFrame", [](const FrameArgs& args) {
     auto* frame = new CExamineResumeFrame;
     frame->SetMessage(args.Get<CString>(0).str());
@@ -51,5 +51,5 @@ void RegisterDialogFrameMakers(const JobServices& services, const ProgramConfigR
                                              args.Get<CString>(3));
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  RegisterCommonDialogMakers(services, config, facts);
+  RegisterCommonDialogMakers(services, config, facts, engineChoice);
 }

@@ -1,5 +1,6 @@
 // The Shenzhen and Yunnan voice tests over CWaveInRecorder on the fake capture device, libVLC with dummy
 // outputs and the fake mixer; the test's window stands for the main window.
+#include "client/core/engine_choice_record.h"
 #include "client/core/job_services.h"
 #include "client/core/machine_facts.h"
 #include "client/dialogs/voice_test_shenzhen_wnd.h"
@@ -158,7 +159,8 @@ TEST_F(ShenzhenTest, SpeakerSliderWritesTheMixerAndTheMakerIsRegistered) {
 
   const JobServices services;  // the makers keep them until the Clear below
   const MachineFactsRecord facts;
-  RegisterDialogFrameMakers(services, config_, facts);
+  EngineChoiceRecord engineChoice;
+  RegisterDialogFrameMakers(services, config_, facts, engineChoice);
   for (const char* frameClass : {"CExamineVoiceTestShenzhenWnd", "CExamineResumeFrame", "CLoadingScoreWnd",
                                  "CHomeworkMutilPractiseTipsFrame", "CSoundTestFrameWnd"}) {
     EXPECT_TRUE(FrameMakers::IsRegistered(frameClass)) << frameClass;

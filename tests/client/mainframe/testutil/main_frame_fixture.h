@@ -19,6 +19,7 @@
 
 #include "tests/client/app/testutil/app_test_support.h"
 #include "client/core/frame_util.h"
+#include "client/core/engine_choice_record.h"
 #include "client/core/homework_time.h"
 #include "client/core/window_openers_front.h"
 #include "client/core/job_services.h"
@@ -189,6 +190,8 @@ class MainFrameFixture : public DbFixture {
   TimerConfigRecord timers_;
   // The run's machine facts the menu is handed (its log upload's feedback).
   MachineFactsRecord facts_;
+  // The run's engine choice the menu's dialogs are handed.
+  EngineChoiceRecord engineChoice_;
   HWND main_ = nullptr;
   // Whether the network counts as available; shared with the services the fixture installs.
   struct SharedFlag {
