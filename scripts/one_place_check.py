@@ -152,6 +152,13 @@ _PROGRAM_CONFIG = ("the run's ProgramConfigRecord (client/core/program_config.h,
 _UPLOAD_ENDED = ("the run's RunState::scoreUploadEnded / fileUploadEnded (client/core/run_state.h, AppContext::run), "
                  "handed to the main window's upload loops, the login window and the release")
 _HEAD_IMAGE = "AppPaths::GetHeadImagePath (client/core/app_paths.h), which makes the path from the signed-in account"
+_MACHINE_FACTS = ("the run's MachineFactsRecord (client/core/machine_facts.h, AppContext::facts), gathered by the "
+                  "start-up and handed to the log collector, the feedback windows and the dump upload")
+_TIMERS = ("the run's TimerConfigRecord (client/core/timer_config_record.h, AppContext::timers), handed to the main "
+           "window and its adverts")
+_ENGINE_CHOICE = ("the run's EngineChoiceRecord (client/core/engine_choice_record.h, AppContext::engineChoice), "
+                  "handed to the start-up, the practice-mode and application-configuration dialogs and the paper "
+                  "check's initialisation")
 MOVED_GLOBALS = {
     "Config": _PROGRAM_CONFIG,
     "SetConfig": _PROGRAM_CONFIG,
@@ -173,6 +180,13 @@ MOVED_GLOBALS = {
                          "(ControllerInputs::run), the activation and the main window's wrongbook mark",
     "HeadImagePath": _HEAD_IMAGE,
     "SetHeadImagePath": _HEAD_IMAGE,
+    "OsDescription": _MACHINE_FACTS,
+    "SetOsDescription": _MACHINE_FACTS,
+    "physicalMemory": _MACHINE_FACTS,
+    "osBits": _MACHINE_FACTS,
+    "Timers": _TIMERS,
+    "SetTimers": _TIMERS,
+    "useOnlineEngine": _ENGINE_CHOICE,
 }
 MOVED_GLOBAL_USE = re.compile(r"\bVekGlobal\s*::\s*(%s)\b" % "|".join(MOVED_GLOBALS))
 TEXT = re.compile(r'"(?:\\.|[^"\\])*"')

@@ -339,9 +339,34 @@ class MovedGlobalTest(unittest.TestCase):
                 self.assertIn(self.MOVED, found[0])
                 self.assertIn("ProgramConfigRecord", found[0])
 
+    def test_the_machine_facts_and_timers_reached_through_the_globals_fail(self):
+        cases = [
+            ("a telemetry read", "Encode(VekGlobal::OsDescription().c_str())", "client/server/log_collector.cpp",
+             "MachineFactsRecord"),
+            ("the start-up's write", "VekGlobal::SetOsDescription(SystemInfo::GetSystemName());",
+             "client/app/vek_global_init.cpp", "MachineFactsRecord"),
+            ("a number", "VekGlobal::osBits.store(SystemInfo::GetOSBits());", "client/app/startup_order.cpp",
+             "MachineFactsRecord"),
+            ("the memory", "const double m = VekGlobal::physicalMemory.load();", "client/dialogs/a.cpp",
+             "MachineFactsRecord"),
+            ("the timers", "::SetTimer(w, 1, VekGlobal::Timers().tlmLogInterval, nullptr);",
+             "client/mainframe/main_frame_timers.cpp", "TimerConfigRecord"),
+            ("their write", "VekGlobal::SetTimers(CSrvInterface::LoadTimerConfig());", "client/app/vek_global_init.cpp",
+             "TimerConfigRecord"),
+            ("the engine choice", "if (VekGlobal::useOnlineEngine.load()) return;", "client/dialogs/settings_frames.cpp",
+             "EngineChoiceRecord"),
+        ]
+        for what, line, rel, record in cases:
+            with self.subTest(what):
+                found = faults(line, rel)
+                self.assertEqual(len(found), 1, found)
+                self.assertIn(self.MOVED, found[0])
+                self.assertIn(record, found[0])
+
     def test_the_handed_record_other_values_texts_and_comments_pass(self):
         for line in ['if (m_config.Get().TLM_Flag == "0") return;', 'record.Set(config);',
-                     'VekGlobal::Timers().tlmLogInterval;', 'VekGlobal::ConfigName();',
+                     'm_timers.Get().tlmLogInterval;', 'facts.osBits;', 'VekGlobal::OSSName();',
+                     'VekGlobal::TimersOf();', 'm_choice.Online();', 'VekGlobal::ConfigName();',
                      'VEK_LOG(LOG_DEBUG, "VekGlobal::Config() read");', '// was VekGlobal::Config()',
                      'ClientConfig::ReadConfigIni("UIConfig", "VersionDesc", "");']:
             with self.subTest(line):

@@ -8,10 +8,13 @@
 // registrations get it by reference and hand each window, controller and job the part it uses
 // at construction: a window made by a maker copies the services then, so what the start-up or a
 // test set before the window opens is what its jobs use. Tests make their own, with fakes in it.
+#include "client/core/engine_choice_record.h"
 #include "client/core/homework_time.h"
 #include "client/core/job_services.h"
+#include "client/core/machine_facts.h"
 #include "client/core/program_config.h"
 #include "client/core/run_state.h"
+#include "client/core/timer_config_record.h"
 #include "client/core/window_openers_front.h"
 #include "client/mainframe/main_frame_feeds.h"
 
@@ -41,4 +44,14 @@ struct AppContext {
   // page router, cleared by each load of the configuration). Handed to the main window, the
   // login window (through its maker), the start-up job, the paper check's start and the release.
   RunState run;
+  // ---- the machine's facts and the timer periods ---------------------------------------------
+  // Gathered by the start-up (its order and the global initialisation) and then only read: the
+  // facts by the log collector's telemetry, the log upload and feedback windows, the menu's log
+  // upload and the dump upload; the timer periods by the main window and its adverts.
+  MachineFactsRecord facts;
+  TimerConfigRecord timers;
+  // The scoring engine chosen (online or the local engine host): read by the start-up from the
+  // stored choice, shown and changed by the practice-mode and application-configuration dialogs,
+  // set to the local engine host by the paper check.
+  EngineChoiceRecord engineChoice;
 };

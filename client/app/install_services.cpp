@@ -283,12 +283,16 @@ void InstallFrameMakers(AppContext& context) {
   // The start-up window starts the global initialisation once its window exists.
   FrameMakers::Register("CStartupFrameWnd", [&context](const FrameArgs&) {
     auto* frame = new CStartupFrameWnd(
-        [&context] { return new CVekGlobalThread(context.services, context.config, context.run); }, context.openers);
+        [&context] {
+          return new CVekGlobalThread(context.services, context.config, context.run, context.facts, context.timers,
+                                      context.engineChoice);
+        },
+        context.openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
   FrameMakers::Register("CMainFrameWnd", [&context](const FrameArgs&) {
     auto* frame = new CMainFrameWnd(context.feeds, context.services, context.openers, context.config,
-                                    context.homeworkTime, context.run);
+                                    context.homeworkTime, context.run, context.timers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
   // The drop-down menu's update entry and the configuration dialog's update button: the
@@ -311,7 +315,7 @@ void InstallFrameMakers(AppContext& context) {
   });
 
   RegisterMessageFrameMakers();
-  RegisterDialogFrameMakers(context.services, context.config);
+  RegisterDialogFrameMakers(context.services, context.config, context.facts, context.engineChoice);
   RegisterAccountFrameMakers();
   RegisterDistrictSelectMaker();
   CPrivacyWnd::RegisterMaker();
@@ -370,7 +374,12 @@ void InstallFrameMakers(AppContext& context) {
   CListenSelectFrame::RegisterMaker();
   // The paper check mode's window, and the initialisation its run begins with.
   CPPRCheckFrame::RegisterMaker();
-  CPPRCheckHandler::SetProgramInit([&context] { VekGlobal::InitInstance(true, context.services, context.config, context.run); });
+  // The check scores on the local engine host: the run's engine choice says so once initialised.
+  CPPRCheckHandler::SetProgramInit([&context] {
+    VekGlobal::InitInstance(true, context.services, context.config, context.run, context.facts, context.timers,
+                            context.engineChoice);
+    context.engineChoice.SetOnline(false);
+  });
   // The exam voice test of the first look, the dubbing list and the level tips.
   CExamineVoiceTestWnd::RegisterMaker(context.config);
   CDubListFrame::RegisterMaker();
@@ -414,7 +423,7 @@ void LoadInstallationSettings() {
   }
 }
 
-void InstallStartupSteps() {
+void InstallStartupSteps(AppContext& context) {
   StartupSteps steps;
   steps.fetchAdvertLists = [] {
     FetchAdvertisementList("1");
@@ -431,11 +440,11 @@ void InstallStartupSteps() {
   steps.loadResourceLists = [](std::atomic<int>& mistakesToCorrect) {
     CResourceUtil::LoadResourceLists(mistakesToCorrect);
   };
-  steps.startDumpUpload = [] {
+  steps.startDumpUpload = [&context] {
     // The resource number and the version are known now: the dump name follows them.
     MiniDumper::PrepareDumpName();
     QueueCrashLastError();
-    UploadDumpThread::Start();
+    UploadDumpThread::Start(context.facts.Get());
   };
   steps.releaseAdvertInfo = [] { VekGlobal::ReleaseAdvertInfo(); };
   steps.loadWordDict = [] { CWordDict_XST().LoadData(); };

@@ -18,8 +18,9 @@ void InstallPaperImportJobs();
 // feeds of the run's context and installs the update window opener of the menu and the
 // configuration dialog. The makers keep the context by reference: it must outlive them.
 void InstallFrameMakers(AppContext& context);
-// Fills the start-up steps whose code is part of the program (the stream-scoring login).
-void InstallStartupSteps();
+// Fills the start-up steps whose code is part of the program (the stream-scoring login, the dump
+// upload with the context's machine facts). The steps keep the context by reference.
+void InstallStartupSteps(AppContext& context);
 // The steps of an activation that belong to the program (ActivationSteps, client/server); the
 // current plan goes into the context's study plan cache.
 void InstallActivationSteps(AppContext& context);

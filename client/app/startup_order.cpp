@@ -159,9 +159,9 @@ int VekMain(int argc, char** argv) {
   msgpayload::InstallDrain();
   InstallJobServices(context);
   InstallHomeworkServices(context);
-  InstallStartupSteps();
+  InstallStartupSteps(context);
   InstallActivationSteps(context);
-  LogCollector::InstallLogCollector();
+  LogCollector::InstallLogCollector(context.facts);
   InstallFrameMakers(context);
   CFrameFactory& factory = CFrameFactory::Install();
   factory.UseConfig(&context.config);
@@ -172,7 +172,7 @@ int VekMain(int argc, char** argv) {
   VEK_LOG(LOG_INFO, "env type[%d], 1-test, 2-hd, 3-production", GetEnvType());
   if (hooks.updateCheck) hooks.updateCheck(1500);
   VekGlobal::GetThreadPool();
-  VekGlobal::osBits.store(SystemInfo::GetOSBits());
+  context.facts.Update([](MachineFacts& f) { f.osBits = SystemInfo::GetOSBits(); });
   VekGlobal::SetProductId(GetDeviceId());
   RegisterUrlProtocol();
   TicketLogin ticket;

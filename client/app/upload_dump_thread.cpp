@@ -26,12 +26,10 @@ bool HasCallback(const CString& reply) {
 
 }  // namespace
 
-UploadDumpThread* GetUploadDumpThread() {
-  static auto* job = new UploadDumpThread;  // posted once, lives until the process ends
-  return job;
+bool UploadDumpThread::Start(const MachineFacts& facts) {
+  static auto* job = new UploadDumpThread(facts);  // posted once a start, lives until the process ends
+  return VekGlobal::GetThreadPool().PostRequest(job);
 }
-
-bool UploadDumpThread::Start() { return VekGlobal::GetThreadPool().PostRequest(GetUploadDumpThread()); }
 
 bool ListFilesByExtension(const CString& folder, const CString& extension, std::vector<CString>& names) {
   const std::string path = win::ResolvePath(folder.GetString());
@@ -113,4 +111,6 @@ bool UploadDumpThread::PostForm(const std::vector<CurlFormField>& fields, const 
   return true;
 }
 
-bool UploadDumpThread::SubmitFeedback(const CString& content) { return CLogCollectUtil::SubmitFeedback(content); }
+bool UploadDumpThread::SubmitFeedback(const CString& content) {
+  return CLogCollectUtil::SubmitFeedback(content, facts_);
+}

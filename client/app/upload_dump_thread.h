@@ -5,14 +5,18 @@
 // A dump whose upload failed stays for the next start.
 #include <vector>
 
+#include "client/core/machine_facts.h"
 #include "client/core/thread_pool.h"
 #include "client/server/log_collect_util.h"
 #include "platform/mfc/cstring.h"
 
 class UploadDumpThread : public ThreadRequest {
  public:
-  // Posts the process-wide job to the pool once per start (the job never deletes itself).
-  static bool Start();
+  // The machine's facts its feedback records carry (the system name).
+  explicit UploadDumpThread(const MachineFacts& facts) : facts_(facts) {}
+  // Posts the process-wide job to the pool once per start (the job never deletes itself); the job
+  // is made at the first start, with the facts the start-up has gathered by then.
+  static bool Start(const MachineFacts& facts);
   int Execute() override;
   // Uploads one dump and files its feedback; false (the reason logged at ERROR) on any failure.
   bool UploadOne(const CString& path);
@@ -20,10 +24,10 @@ class UploadDumpThread : public ThreadRequest {
   bool PostForm(const std::vector<CurlFormField>& fields, const CString& filePath, const CString& url,
                 CString& reply);
   bool SubmitFeedback(const CString& content);
-};
 
-// The process-wide upload job.
-UploadDumpThread* GetUploadDumpThread();
+ private:
+  const MachineFacts facts_;
+};
 
 // Names of the folder's entries whose extension (from the last dot) equals extension exactly,
 // letter case included, in the order the system lists them. False when the folder cannot be

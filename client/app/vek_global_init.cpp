@@ -10,14 +10,17 @@
 #include "client/core/client_settings.h"
 #include "client/core/companion_programs.h"
 #include "client/core/data_folder.h"
+#include "client/core/engine_choice_record.h"
 #include "client/core/event_reports.h"
 #include "client/core/log.h"
+#include "client/core/machine_facts.h"
 #include "client/core/machine_info.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
 #include "client/core/reference_lists.h"
 #include "client/core/score_tips.h"
 #include "client/core/thread_pool.h"
+#include "client/core/timer_config_record.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/failure_records.h"
@@ -112,7 +115,7 @@ void CStartupSteps::Install(const StartupSteps& steps) {
 
 int CVekGlobalThread::Execute() {
   VEK_LOG(LOG_DEBUG, "CVekGlobalThread::Execute() >>");
-  VekGlobal::InitInstance(false, services_, config_, run_);
+  VekGlobal::InitInstance(false, services_, config_, run_, facts_, timers_, engineChoice_);
   // The pool thread lives on; what the crypto library keeps for it does not have to.
   secret::ReleaseThreadState();
   VekGlobal::GetTlmInfo()->initFinished.store(1);
@@ -122,7 +125,9 @@ int CVekGlobalThread::Execute() {
   return 0;
 }
 
-bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, ProgramConfigRecord& config, RunState& run) {
+bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, ProgramConfigRecord& config, RunState& run,
+                             MachineFactsRecord& facts, TimerConfigRecord& timers,
+                             EngineChoiceRecord& engineChoice) {
   struct Running {
     Running() { initRunning.store(true); }
     ~Running() { initRunning.store(false); }
@@ -137,17 +142,17 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
   GetThreadPool();
   VEK_LOG(LOG_INFO, "Init ThreadPool completed");
   SetMacAddress(SystemInfo::GetMacAddress());
-  physicalMemory.store(MachineInfo::GetTotalMemoryGB());
+  facts.Update([](MachineFacts& f) { f.physicalMemoryGiB = MachineInfo::GetTotalMemoryGB(); });
   // The current-resource record is a value that always exists (empty until an item is chosen).
 
   ClientConfig::GetSystemConfig(services);
   useStreamScore.store(CClientSettings::Get().pc_use_vek_score_stream);
-  useOnlineEngine.store(StoredScoring::IsOnlineEngine());
-  VEK_LOG(LOG_INFO, "g_use_online_engine [%d]", useOnlineEngine.load() ? 1 : 0);
+  engineChoice.SetOnline(StoredScoring::IsOnlineEngine());
+  VEK_LOG(LOG_INFO, "g_use_online_engine [%d]", engineChoice.Online() ? 1 : 0);
   // The online choice scores on the online routes from the first answer: no engine host starts
   // to answer the engine-host route.
-  EngineUtil::UseEngineChoice(useOnlineEngine.load());
-  if (!useOnlineEngine.load()) {
+  EngineUtil::UseEngineChoice(engineChoice.Online());
+  if (!engineChoice.Online()) {
     CompanionPrograms::ResetEngine();
     VEK_LOG(LOG_INFO, "CompanionPrograms::ResetEngine completed");
   }
@@ -196,10 +201,11 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
   VEK_LOG(LOG_INFO, "CSrvInterface::GetServerName completed %s", ServerName().GetString());
   SetOSSName(CSrvInterface::GetOSSName());
   VEK_LOG(LOG_INFO, "CSrvInterface::GetOSSName completed %s", OSSName().GetString());
-  SetTimers(CSrvInterface::LoadTimerConfig());
+  timers.Set(CSrvInterface::LoadTimerConfig());
   VEK_LOG(LOG_INFO, "CSrvInterface::LoadTimerConfig completed");
-  SetOsDescription(SystemInfo::GetSystemName());
-  VEK_LOG(LOG_INFO, "SystemInfo::GetSystemName() %s", OsDescription().c_str());
+  const std::string systemName = SystemInfo::GetSystemName();
+  facts.Update([&systemName](MachineFacts& f) { f.osDescription = systemName; });
+  VEK_LOG(LOG_INFO, "SystemInfo::GetSystemName() %s", systemName.c_str());
   GetTlmInfo();
   VEK_LOG(LOG_INFO, "Init CTlmInfo completed");
   Run(steps.initAdvertInfo);
@@ -230,7 +236,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
   }
   if (useStreamScore.load()) LoginStreamScoreOnUiThread();
   Run(steps.reloadListenCompleteRate);
-  EventReports::TrackEvent(useOnlineEngine.load() ? "Event_Engine_Online" : "Event_Engine_Offline", "", "", "");
+  EventReports::TrackEvent(engineChoice.Online() ? "Event_Engine_Online" : "Event_Engine_Offline", "", "", "");
   Run(steps.loadWordDict);
   return true;
 }

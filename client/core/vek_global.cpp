@@ -12,11 +12,9 @@ std::atomic<int> VekGlobal::engineRouteMode{0};
 std::atomic<bool> VekGlobal::testVersion{false};
 std::atomic<bool> VekGlobal::homeworkMode{false};
 std::atomic<HWND> VekGlobal::mainWindow{nullptr};
-std::atomic<double> VekGlobal::physicalMemory{0.0};
-std::atomic<int> VekGlobal::osBits{64};
+
 std::atomic<bool> VekGlobal::loginByTicket{false};
 std::atomic<bool> VekGlobal::specialAccount{false};
-std::atomic<bool> VekGlobal::useOnlineEngine{false};
 std::atomic<bool> VekGlobal::useStreamScore{false};
 std::atomic<bool> VekGlobal::initRunning{false};
 
@@ -25,10 +23,9 @@ namespace {
 // Every text and record of the process-wide state, behind one lock.
 struct Values {
   UserRow activeUser;
-  std::string version, productId, macAddress, osDescription, itemWindowKind;
+  std::string version, productId, macAddress, itemWindowKind;
   CString ossName;
   CString serverName;
-  TimerConfig timers;
   std::map<std::string, CString> strings;
 };
 vek::Mutex g_valuesLock;
@@ -138,16 +135,6 @@ void VekGlobal::SetServerName(const CString& value) {
   V().serverName = value;
 }
 
-TimerConfig VekGlobal::Timers() {
-  vek::MutexLock lock(g_valuesLock);
-  return V().timers;
-}
-
-void VekGlobal::SetTimers(const TimerConfig& value) {
-  vek::MutexLock lock(g_valuesLock);
-  V().timers = value;
-}
-
 std::string VekGlobal::Token() {
   vek::MutexLock lock(g_valuesLock);
   return V().activeUser.Token.str();
@@ -174,8 +161,6 @@ std::string VekGlobal::ProductId() { return Get(&Values::productId); }
 void VekGlobal::SetProductId(const std::string& value) { Set(&Values::productId, value); }
 std::string VekGlobal::MacAddress() { return Get(&Values::macAddress); }
 void VekGlobal::SetMacAddress(const std::string& value) { Set(&Values::macAddress, value); }
-std::string VekGlobal::OsDescription() { return Get(&Values::osDescription); }
-void VekGlobal::SetOsDescription(const std::string& value) { Set(&Values::osDescription, value); }
 std::string VekGlobal::ItemWindowKind() { return Get(&Values::itemWindowKind); }
 void VekGlobal::SetItemWindowKind(const std::string& value) { Set(&Values::itemWindowKind, value); }
 

@@ -1,10 +1,13 @@
 #pragma once
 // Process-wide values of the main client: the worker pool, the database connection, the
-// logged-in account, the device and system facts gathered at start-up, the configuration's
-// engine route and the state flags that windows and jobs read. The program configuration's texts
-// are the run's context's own (ProgramConfigRecord, client/core/program_config.h), and so are the
-// run's closing, item-window and upload-loop flags and its counts of homework to do and of
-// mistakes to correct (RunState, client/core/run_state.h).
+// logged-in account, the device's id and address and the build's version gathered at start-up,
+// the configuration's engine route and the state flags that windows and jobs read. The program
+// configuration's texts, the machine's facts, the timer periods and the engine choice are the run's
+// context's own (ProgramConfigRecord, client/core/program_config.h; MachineFacts,
+// client/core/machine_facts.h; TimerConfigRecord, client/core/timer_config_record.h;
+// EngineChoiceRecord, client/core/engine_choice_record.h), and so are the run's closing,
+// item-window and upload-loop flags and its counts of homework to do and of mistakes to correct
+// (RunState, client/core/run_state.h).
 //
 // Values written on one thread (the start-up job runs on the pool) and read on another (the
 // UI thread) sit behind one lock: texts and records are read as copies. Numbers and flags are
@@ -19,7 +22,6 @@
 #include <mutex>
 #include <string>
 
-#include "client/core/timer_config.h"
 #include "client/core/user_row.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
@@ -62,12 +64,12 @@ bool IsAutoLogin();
 CString ActiveResourceItemId();
 void SetActiveResourceItemId(const CString& id);
 
-// ---- service addresses and timers (read at start-up from the ".cfg" files) ---------------
-// The object-store configuration address from which uploads fetch their policy.
+// ---- service addresses (read at start-up from the ".cfg" files) -------------------------
+// The object-store configuration address from which uploads fetch their policy. (The timer
+// periods read beside it are the run's context's own: TimerConfigRecord,
+// client/core/timer_config_record.h.)
 CString OSSName();
 void SetOSSName(const CString& value);
-TimerConfig Timers();
-void SetTimers(const TimerConfig& value);
 
 // Texts, each guarded by one lock.
 std::string Version();  // C_Version: sent with every request and telemetry record
@@ -82,9 +84,6 @@ void SetProductId(const std::string& value);
 // The first Ethernet or wireless adapter's MAC text, empty when there is none.
 std::string MacAddress();
 void SetMacAddress(const std::string& value);
-// The operating system's name.
-std::string OsDescription();
-void SetOsDescription(const std::string& value);
 std::string ItemWindowKind();
 void SetItemWindowKind(const std::string& value);
 // A free key/value store: SetStringValue inserts or replaces; an unknown key reads "".
@@ -95,11 +94,9 @@ CString StringValue(const CString& key);
 extern std::atomic<bool> testVersion;       // VekGlobal::IsTestVersion
 extern std::atomic<bool> homeworkMode;
 extern std::atomic<HWND> mainWindow;
-extern std::atomic<double> physicalMemory;  // GiB
-extern std::atomic<int> osBits;
+
 extern std::atomic<bool> loginByTicket;     // the URL-protocol ticket login succeeded
 extern std::atomic<bool> specialAccount;    // the signed-in account's UserType is 7 or 101
-extern std::atomic<bool> useOnlineEngine;
 extern std::atomic<bool> useStreamScore;
 
 // ---- start-up state (the steps are client/app/vek_global_init.h) -------------------------

@@ -127,7 +127,7 @@ void CAppConfigFrame::InitWindow() {
   m_online = FindOption(m_pm, "online_engine");
   m_local = FindOption(m_pm, "local_engine");
   // Notifying: an option the layout did not select runs the engine-choice handling at once.
-  COptionUI* engine = VekGlobal::useOnlineEngine.load() ? m_online : m_local;
+  COptionUI* engine = m_choice.Online() ? m_online : m_local;
   if (engine != nullptr) engine->Selected(true, true);
   m_translateOff = FindOption(m_pm, "TranslateOff");
   m_translateOn = FindOption(m_pm, "TranslateOn");
@@ -170,7 +170,7 @@ void CAppConfigFrame::OnSelectChanged(TNotifyUI& msg) {
   if (option == nullptr) return;
   const CDuiString group = option->GetGroup();
   if (group == "gp_engine") {
-    StoreEngineChoice(IsSelected(m_online));
+    StoreEngineChoice(m_choice, IsSelected(m_online));
   } else if (group == "gp_translate") {
     CConfigTable::SetValueNow("Translate", "Switch", IsSelected(m_translateOn) ? "1" : "0");
   } else if (group == "op_op_update") {

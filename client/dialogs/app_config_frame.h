@@ -4,6 +4,7 @@
 // against the service with the button that brings up the updater.
 #include <functional>
 
+#include "client/core/engine_choice_record.h"
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
@@ -41,6 +42,8 @@ void ShowUpdateWindow(HWND parent);
 
 class CAppConfigFrame : public FrameSkeleton {
  public:
+  // The run's engine choice, which outlives the dialog.
+  explicit CAppConfigFrame(EngineChoiceRecord& choice) : m_choice(choice) {}
   DuiLib::LPCTSTR GetWindowClassName() const override { return "AppConfigFrame"; }
   // newer: "检测到新版本" with the update button; otherwise "已经是最新版本" with the check button,
   // or, when the check failed, "网络异常, 请重试" with the check button.
@@ -55,6 +58,7 @@ class CAppConfigFrame : public FrameSkeleton {
  private:
   void StartCheck();
 
+  EngineChoiceRecord& m_choice;
   DuiLib::COptionUI* m_online = nullptr;
   DuiLib::COptionUI* m_local = nullptr;
   DuiLib::COptionUI* m_translateOn = nullptr;

@@ -24,10 +24,13 @@ MadeFrame Made(A&&... args) {
 
 }  // namespace
 
-void RegisterCommonDialogMakers(const JobServices& services, const ProgramConfigRecord& config) {
-  FrameMakers::Register("CEngineConfigFrame", [](const FrameArgs&) { return Made<CEngineConfigFrame>(); });
+void RegisterCommonDialogMakers(const JobServices& services, const ProgramConfigRecord& config,
+                                const MachineFactsRecord& facts, EngineChoiceRecord& engineChoice) {
+  FrameMakers::Register("CEngineConfigFrame",
+                        [&engineChoice](const FrameArgs&) { return Made<CEngineConfigFrame>(engineChoice); });
   FrameMakers::Register("CSettingFrameWnd", [](const FrameArgs&) { return Made<CSettingFrameWnd>(); });
-  FrameMakers::Register("CAppConfigFrame", [](const FrameArgs&) { return Made<CAppConfigFrame>(); });
+  FrameMakers::Register("CAppConfigFrame",
+                        [&engineChoice](const FrameArgs&) { return Made<CAppConfigFrame>(engineChoice); });
   FrameMakers::Register("CComplainFrameWnd",
                         [](const FrameArgs& a) { return Made<CComplainFrameWnd>(a.Get<CString>(0)); });
   FrameMakers::Register("CCommentFrameWnd", [](const FrameArgs& a) { return Made<CCommentFrameWnd>(a.Get<CString>(0)); });
@@ -41,7 +44,7 @@ void RegisterCommonDialogMakers(const JobServices& services, const ProgramConfig
     return Made<CScoreResultFrame>(a.Get<HWND>(0), a.Get<int>(1), a.Get<int>(2), a.Get<int>(3), a.Get<int>(4),
                                    a.Get<int>(5));
   });
-  FrameMakers::Register("CUploadLogFrameWnd", [](const FrameArgs&) { return Made<CUploadLogFrameWnd>(); });
+  FrameMakers::Register("CUploadLogFrameWnd", [&facts](const FrameArgs&) { return Made<CUploadLogFrameWnd>(facts); });
   FrameMakers::Register("CDownloadFrame",
                         [&services](const FrameArgs& a) { return Made<CDownloadFrame>(a.Get<CString>(0), services); });
   FrameMakers::Register("CCountDownFrame", [](const FrameArgs& a) {
@@ -51,7 +54,8 @@ void RegisterCommonDialogMakers(const JobServices& services, const ProgramConfig
   FrameMakers::Register("CDifficultRateFrame", [](const FrameArgs&) { return Made<CDifficultRateFrame>(); });
   FrameMakers::Register("CJKReportFrame", [](const FrameArgs&) { return Made<CJKReportFrame>(nullptr); });
   // The main window creates the menu's window itself (owned by it, kept until it closes).
-  FrameMakers::Register("CDropDownMenu", [&config](const FrameArgs&) { return Made<CDropDownMenu>(config); });
+  FrameMakers::Register("CDropDownMenu",
+                        [&config, &facts](const FrameArgs&) { return Made<CDropDownMenu>(config, facts); });
   FrameMakers::Register("CAnnouncementFrame", [](const FrameArgs& a) {
     return Made<CAnnouncementFrame>(a.Get<bool>(0), a.Get<CString>(1), a.Get<CString>(2));
   });

@@ -10,7 +10,8 @@
 #include "client/core/program_config.h"
 #include "client/ui/frame_makers.h"
 
-void RegisterDialogFrameMakers(const JobServices& services, const ProgramConfigRecord& config) {
+void RegisterDialogFrameMakers(const JobServices& services, const ProgramConfigRecord& config,
+                               const MachineFactsRecord& facts, EngineChoiceRecord& engineChoice) {
   FrameMakers::Register("CExamineResumeFrame", [](const FrameArgs& args) {
     auto* frame = new CExamineResumeFrame;
     frame->SetMessage(args.Get<CString>(0).str());
@@ -50,5 +51,5 @@ void RegisterDialogFrameMakers(const JobServices& services, const ProgramConfigR
                                              args.Get<CString>(3));
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  RegisterCommonDialogMakers(services, config);
+  RegisterCommonDialogMakers(services, config, facts, engineChoice);
 }

@@ -9,13 +9,20 @@
 //  - "CSoundTestFrameWnd": nothing (the opener places it over the layer, titled "SoundTestWnd").
 // The services (the run's, kept by reference: they outlive the makers) go to the windows that
 // start jobs, the run's configuration (kept the same way) to the Shenzhen and Yunnan voice tests
-// and the menu.
+// and the menu, the run's machine facts (kept the same way) to the menu and the feedback dialog,
+// its engine choice (kept the same way) to the practice-mode and application-configuration dialogs.
 struct JobServices;
 class ProgramConfigRecord;
-void RegisterDialogFrameMakers(const JobServices& services, const ProgramConfigRecord& config);
+class MachineFactsRecord;
+class EngineChoiceRecord;
+void RegisterDialogFrameMakers(const JobServices& services, const ProgramConfigRecord& config,
+                               const MachineFactsRecord& facts, EngineChoiceRecord& engineChoice);
 
 // The makers of the settings, application configuration, page, information, score and pop-up
 // dialogs and of the main window's drop-down menu ("CDropDownMenu", nothing handed over)
 // (common_dialog_makers.cpp), by their frame class names; the download window gets the services,
-// the menu the configuration.
-void RegisterCommonDialogMakers(const JobServices& services, const ProgramConfigRecord& config);
+// the menu the configuration, the menu and the feedback dialog ("CUploadLogFrameWnd") the
+// machine facts, the practice-mode ("CEngineConfigFrame") and application-configuration
+// ("CAppConfigFrame") dialogs the engine choice.
+void RegisterCommonDialogMakers(const JobServices& services, const ProgramConfigRecord& config,
+                                const MachineFactsRecord& facts, EngineChoiceRecord& engineChoice);

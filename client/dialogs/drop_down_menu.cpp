@@ -186,7 +186,7 @@ void CDropDownMenu::OnClick(TNotifyUI& msg) {
       ::ShowWindow(m_customerService, SW_SHOW);
       ::SetForegroundWindow(m_customerService);
     }
-    RunCounted([] { UploadTodaysLogs(); });
+    RunCounted([facts = m_facts.Get()] { UploadTodaysLogs(facts); });
   } else if (name == "SettingBtn") {
     OpenModal(new CSettingFrameWnd, MainByClass(), ProductTexts::Name().GetString(), 800, 572, false);
   } else if (name == "AboutBtn") {
@@ -228,12 +228,12 @@ void CDropDownMenu::OnClick(TNotifyUI& msg) {
   }
 }
 
-void CDropDownMenu::UploadTodaysLogs() {
+void CDropDownMenu::UploadTodaysLogs(const MachineFacts& facts) {
   CString today = CTimeUtil::Now().Left(10);
   today.Replace("-", "");
   CString zipPath;
   if (CLogCollectUtil::CollectLogs({today}, zipPath)) {
-    const bool uploaded = CLogCollectUtil::UploadLogZip(zipPath, "客服系统上传日志", "");
+    const bool uploaded = CLogCollectUtil::UploadLogZip(zipPath, "客服系统上传日志", "", facts);
     VEK_LOG(LOG_INFO, "Log UpLoad Ret:%ld!", static_cast<long>(::GetLastError()));
     if (uploaded) {
       ::DeleteFile(zipPath.GetString());

@@ -5,6 +5,7 @@
 // the updater, send today's logs to customer service and clean the downloaded packages.
 #include <atomic>
 
+#include "client/core/machine_facts.h"
 #include "client/core/program_config.h"
 #include "client/frame/frame_skeleton.h"
 #include "client/mainframe/drop_down_menu_view.h"
@@ -12,8 +13,10 @@
 
 class CDropDownMenu : public FrameSkeleton, public IDropDownMenuView {
  public:
-  // The run's configuration (the copyright entry's switch), which outlives the menu.
-  explicit CDropDownMenu(const ProgramConfigRecord& config) : m_config(config) {}
+  // The run's configuration (the copyright entry's switch) and machine facts (the log upload's
+  // feedback), which outlive the menu.
+  CDropDownMenu(const ProgramConfigRecord& config, const MachineFactsRecord& facts)
+      : m_config(config), m_facts(facts) {}
   DuiLib::LPCTSTR GetWindowClassName() const override { return "NorvVekDropDownMenu"; }
   LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
 
@@ -27,8 +30,9 @@ class CDropDownMenu : public FrameSkeleton, public IDropDownMenuView {
   // unpacked papers and images, forgets the fetched papers and, after a second, closes the
   // loading window with 0 (-1 when a package could not be deleted).
   static void CleanPackages();
-  // The help upload: today's logs zipped and sent to customer service.
-  static void UploadTodaysLogs();
+  // The help upload: today's logs zipped and sent to customer service, the feedback with the
+  // machine's facts given.
+  static void UploadTodaysLogs(const MachineFacts& facts);
   // Background tasks of the menus still running (tests wait for none).
   static int RunningTasks();
   HWND CustomerServiceWindow() const { return m_customerService; }
@@ -44,6 +48,7 @@ class CDropDownMenu : public FrameSkeleton, public IDropDownMenuView {
   void OpenModal(FrameSkeleton* frame, HWND parent, const char* title, int width, int height, bool icon);
 
   const ProgramConfigRecord& m_config;
+  const MachineFactsRecord& m_facts;
   DuiLib::CContainerUI* m_menu = nullptr;
   DuiLib::CControlUI* m_setting = nullptr;
   DuiLib::CControlUI* m_copyright = nullptr;

@@ -45,8 +45,8 @@ void SetColour(CControlUI* control, const char* colour) {
 
 }  // namespace
 
-void StoreEngineChoice(bool online) {
-  VekGlobal::useOnlineEngine.store(online);
+void StoreEngineChoice(EngineChoiceRecord& choice, bool online) {
+  choice.SetOnline(online);
   CConfigTable::SetValueNow("Engine", "Online", online ? "1" : "0");
   EngineUtil::UseEngineChoice(online);
   if (!online) CompanionPrograms::ResetEngine();
@@ -57,7 +57,7 @@ void StoreEngineChoice(bool online) {
 void CEngineConfigFrame::InitWindow() {
   m_online = FindOption(m_pm, "online_engine");
   m_local = FindOption(m_pm, "local_engine");
-  COptionUI* chosen = VekGlobal::useOnlineEngine.load() ? m_online : m_local;
+  COptionUI* chosen = m_choice.Online() ? m_online : m_local;
   if (chosen != nullptr) chosen->Selected(true, true);
 }
 
@@ -66,7 +66,7 @@ void CEngineConfigFrame::OnClick(TNotifyUI& msg) {
   const std::string name = msg.pSender->GetName().GetData();
   if (name == "OK") {
     const bool online = m_online != nullptr && m_online->IsSelected();
-    if (online != VekGlobal::useOnlineEngine.load()) StoreEngineChoice(online);
+    if (online != m_choice.Online()) StoreEngineChoice(m_choice, online);
     Close(1);
   } else if (name == "CloseBtn") {
     Close(1);

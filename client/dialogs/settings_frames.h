@@ -2,15 +2,18 @@
 // The practice-mode dialog (CEngineConfigFrame: online engine or the local engine host) and the
 // colour dialog (CSettingFrameWnd: one of two colour schemes of the score marks). Both store their
 // choice in the Config table on OK only.
+#include "client/core/engine_choice_record.h"
 #include "client/frame/frame_skeleton.h"
 
-// The engine choice as both settings dialogs store it: the process-wide flag, Config
-// ("Engine", "Online") "1" or "0" at once, the scoring wait times re-applied, and for the local
-// engine the engine host restarted.
-void StoreEngineChoice(bool online);
+// The engine choice as both settings dialogs store it: the run's record, Config ("Engine",
+// "Online") "1" or "0" at once, the scoring wait times re-applied, and for the local engine the
+// engine host restarted.
+void StoreEngineChoice(EngineChoiceRecord& choice, bool online);
 
 class CEngineConfigFrame : public FrameSkeleton {
  public:
+  // The run's engine choice, which outlives the dialog.
+  explicit CEngineConfigFrame(EngineChoiceRecord& choice) : m_choice(choice) {}
   DuiLib::LPCTSTR GetWindowClassName() const override { return "EngineConfigFrame"; }
 
  protected:
@@ -19,6 +22,7 @@ class CEngineConfigFrame : public FrameSkeleton {
   void OnClick(DuiLib::TNotifyUI& msg) override;
 
  private:
+  EngineChoiceRecord& m_choice;
   DuiLib::COptionUI* m_online = nullptr;
   DuiLib::COptionUI* m_local = nullptr;
 };

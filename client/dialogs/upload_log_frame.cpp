@@ -153,7 +153,7 @@ int CUploadLogFrameWnd::Execute() {
     ok = false;
     CString zipPath;
     if (CLogCollectUtil::CollectLogs({m_date}, zipPath)) {
-      const bool uploaded = CLogCollectUtil::UploadLogZip(zipPath, m_feedback, m_contact);
+      const bool uploaded = CLogCollectUtil::UploadLogZip(zipPath, m_feedback, m_contact, m_facts.Get());
       VEK_LOG(LOG_INFO, "Log UpLoad Ret:%ld!", static_cast<long>(::GetLastError()));
       if (uploaded) {
         ::DeleteFile(zipPath.GetString());
@@ -164,7 +164,7 @@ int CUploadLogFrameWnd::Execute() {
       VEK_LOG(LOG_ERROR, "Log file zip fail");
     }
   } else if (m_kind == Kind::kSuggestion) {
-    ok = SubmitSuggestion(m_feedback, m_contact);
+    ok = SubmitSuggestion(m_feedback, m_contact, m_facts.Get());
   }
   FrameUtil::CloseLoading(ok ? 0 : -1);
   bool deleteNow = false;
@@ -190,7 +190,8 @@ void CUploadLogFrameWnd::OnFinalMessage(HWND hWnd) {
   FrameSkeleton::OnFinalMessage(hWnd);
 }
 
-bool CUploadLogFrameWnd::SubmitSuggestion(const CString& feedback, const CString& contact) {
+bool CUploadLogFrameWnd::SubmitSuggestion(const CString& feedback, const CString& contact,
+                                          const MachineFacts& facts) {
   std::vector<CString> params;
   AddRequestParam(params, "sn", "test");
   AddRequestParam(params, "token", VekGlobal::Token());
@@ -198,7 +199,7 @@ bool CUploadLogFrameWnd::SubmitSuggestion(const CString& feedback, const CString
   AddRequestParam(params, "r_code", VekGlobal::Account());
   AddRequestParam(params, "system_type", "3");
   AddRequestParam(params, "m_code", VekGlobal::ProductId());
-  AddRequestParam(params, "system_version", VekGlobal::OsDescription());
+  AddRequestParam(params, "system_version", facts.osDescription);
   AddRequestParam(params, "m_name", CUserUtil::GetCurrentUserInfo().Name);
   AddRequestParam(params, "resource_id", "3");
   AddRequestParam(params, "feedback_content", feedback);

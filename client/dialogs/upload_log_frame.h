@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "client/frame/frame_skeleton.h"
+#include "client/core/machine_facts.h"
 #include "client/core/thread_pool.h"
 #include "platform/mfc/cstring.h"
 #include "platform/base/mutex.h"
@@ -16,6 +17,9 @@ class CUploadLogFrameWnd : public FrameSkeleton, public ThreadRequest {
   static constexpr const char* kDatePlaceholder = "请选择程序错误的发生日期";
   enum class Kind { kNone, kReport, kSuggestion };
 
+  // The run's machine facts (the feedback's system name), which outlive the dialog.
+  explicit CUploadLogFrameWnd(const MachineFactsRecord& facts) : m_facts(facts) {}
+
   DuiLib::LPCTSTR GetWindowClassName() const override { return "NorvVekUploadLogWnd"; }
   void Notify(DuiLib::TNotifyUI& msg) override;
   void OnFinalMessage(HWND hWnd) override;
@@ -23,8 +27,9 @@ class CUploadLogFrameWnd : public FrameSkeleton, public ThreadRequest {
   // The job (worker pool): the report or the suggestion taken at Submit; closes the loading
   // window with 0 or -1; always 0.
   int Execute() override;
-  // "m/feedback/submit" with the suggestion; true when the service accepted it.
-  static bool SubmitSuggestion(const CString& feedback, const CString& contact);
+  // "m/feedback/submit" with the suggestion and the machine's system name; true when the service
+  // accepted it.
+  static bool SubmitSuggestion(const CString& feedback, const CString& contact, const MachineFacts& facts);
 
   bool JobRunning() const { return m_jobRunning.load(); }
 
@@ -42,6 +47,7 @@ class CUploadLogFrameWnd : public FrameSkeleton, public ThreadRequest {
   CString DateText() const;
   bool IsSelected(const char* name) const;
 
+  const MachineFactsRecord& m_facts;
   // Taken at Submit for the job.
   Kind m_kind = Kind::kNone;
   CString m_feedback, m_contact, m_date;

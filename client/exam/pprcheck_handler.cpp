@@ -237,7 +237,6 @@ int CPPRCheckHandler::RunCheck() {
     init = ProgramInit();
   }
   if (init) init();
-  VekGlobal::useOnlineEngine.store(false);
   EngineUtil::UseEngineChoice(false);  // the check scores on the local engine host
 
   std::vector<CString> numbers = SplitPaperList(paperList_);

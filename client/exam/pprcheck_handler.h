@@ -41,8 +41,9 @@ class CPPRCheckHandler : public std::enable_shared_from_this<CPPRCheckHandler> {
   CPPRCheckHandler& operator=(const CPPRCheckHandler&) = delete;
 
   // The program's initialisation a run begins with (the start-up's, in the paper check's form:
-  // VekGlobal::InitInstance(true) of client/app). The start-up installs it once; a run without
-  // it goes on with what the process has already.
+  // VekGlobal::InitInstance(true) of client/app, after which the run's engine choice is the local
+  // engine host). The start-up installs it once; a run without it goes on with what the process
+  // has already.
   static void SetProgramInit(std::function<void()> init);
 
   // Set by the window before a run starts.

@@ -82,7 +82,7 @@ void MainAdverts::RotateText() {
     if (index < static_cast<int>(adverts.size())) text_->SetText(adverts[static_cast<size_t>(index)].text);
   }
   info->TextAdPos.fetch_add(1);
-  const TimerConfig timers = VekGlobal::Timers();
+  const TimerConfig timers = timers_.Get();
   ::SetTimer(Main(), kTextAdvert, static_cast<UINT>(timers.textAdStep * timers.appInterval), nullptr);
 }
 
@@ -114,7 +114,7 @@ void MainAdverts::RunJump() {
   const RecommendAdRow advert = adverts[static_cast<size_t>(index)];
   PostJob(kJumpAdvert, "PostRequest(CJumpADThread)", "OnTimer() CJumpADThread PostRequest failed");
   CAdvertSettingTable::SetShown(advert.id, advert.type, true, dbutil::TodayText());
-  const TimerConfig timers = VekGlobal::Timers();
+  const TimerConfig timers = timers_.Get();
   ::SetTimer(Main(), kJumpAdvert, static_cast<UINT>(timers.jumpAdOtherTime * timers.appInterval), nullptr);
 }
 

@@ -4,6 +4,7 @@
 // and logo advert jobs (timers 1011-1013, made by the program's advert feature), the icon advert
 // ("Advertising") and the logo ("LogoAD") once their pictures are ready (1163, 1164), their
 // clicks, and the click report of 1302.
+#include "client/core/timer_config_record.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
 
@@ -16,9 +17,10 @@ class CPaintManagerUI;
 
 class MainAdverts {
  public:
-  // The main window's paint manager and the run's feeds (the advert jobs' maker); both outlive
-  // the part.
-  MainAdverts(DuiLib::CPaintManagerUI& pm, const MainFrameFeeds& feeds) : pm_(pm), feeds_(feeds) {}
+  // The main window's paint manager, the run's feeds (the advert jobs' maker) and its timer
+  // periods (the rotations' steps); all outlive the part.
+  MainAdverts(DuiLib::CPaintManagerUI& pm, const MainFrameFeeds& feeds, const TimerConfigRecord& timers)
+      : pm_(pm), feeds_(feeds), timers_(timers) {}
 
   // The advert controls of the main layout (window initialisation).
   void Bind();
@@ -48,6 +50,7 @@ class MainAdverts {
 
   DuiLib::CPaintManagerUI& pm_;
   const MainFrameFeeds& feeds_;
+  const TimerConfigRecord& timers_;
   DuiLib::CControlUI* text_ = nullptr;
   DuiLib::CControlUI* logo_ = nullptr;
   DuiLib::CControlUI* icon_ = nullptr;

@@ -36,7 +36,7 @@ std::atomic<bool> g_networkCheck{false};
 }  // namespace
 
 void CMainFrameWnd::ArmTelemetryTimer() {
-  ::SetTimer(m_hWnd, kTelemetry, static_cast<UINT>(VekGlobal::Timers().tlmLogInterval), nullptr);
+  ::SetTimer(m_hWnd, kTelemetry, static_cast<UINT>(m_timers.Get().tlmLogInterval), nullptr);
 }
 
 LRESULT CMainFrameWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
@@ -75,7 +75,7 @@ LRESULT CMainFrameWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
         break;
       }
       MarkLogTick(m_run.closing);
-      ::SetTimer(m_hWnd, kMarkLog, static_cast<UINT>(VekGlobal::Timers().markLogInterval), nullptr);
+      ::SetTimer(m_hWnd, kMarkLog, static_cast<UINT>(m_timers.Get().markLogInterval), nullptr);
       break;
     case kDropTopMost:
       ::KillTimer(m_hWnd, kDropTopMost);

@@ -30,9 +30,10 @@ namespace {
 }  // namespace
 
 CMainFrameWnd::CMainFrameWnd(MainFrameFeeds& feeds, const JobServices& services, const WindowOpeners& openers,
-                             const ProgramConfigRecord& config, CHomeworkTime& homeworkTime, RunState& run)
+                             const ProgramConfigRecord& config, CHomeworkTime& homeworkTime, RunState& run,
+                             const TimerConfigRecord& timers)
     : m_feeds(feeds), m_services(services), m_openers(openers), m_config(config), m_homeworkTime(homeworkTime),
-      m_run(run),
+      m_run(run), m_timers(timers),
       m_mainHandler(std::make_shared<CMainHandler>(nullptr, openers, services)) {
   // The requests and texts posted to this window are freed through the message table when the
   // window goes before its queue runs.
@@ -74,7 +75,7 @@ void CMainFrameWnd::InitWindow() {
   VekGlobal::mainWindow.store(m_hWnd);
   // 8.
   MainThread::StartMainTimers();
-  ::SetTimer(m_hWnd, main_timers::kMarkLog, static_cast<UINT>(VekGlobal::Timers().markLogInterval), nullptr);
+  ::SetTimer(m_hWnd, main_timers::kMarkLog, static_cast<UINT>(m_timers.Get().markLogInterval), nullptr);
   // The telemetry timer only re-arms itself: its first run is armed here.
   ArmTelemetryTimer();
   // 9. The network listener, while the service's settings switch detection on.

@@ -23,6 +23,7 @@
 #include "client/core/program_config.h"
 #include "client/core/run_state.h"
 #include "client/core/thread_pool.h"
+#include "client/core/timer_config_record.h"
 #include "client/core/window_messages.h"
 #include "client/core/window_openers_front.h"
 #include "client/mainframe/hover_popups.h"
@@ -46,7 +47,8 @@ struct PageJumpRequest;
 class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
  public:
   CMainFrameWnd(MainFrameFeeds& feeds, const JobServices& services, const WindowOpeners& openers,
-                const ProgramConfigRecord& config, CHomeworkTime& homeworkTime, RunState& run);
+                const ProgramConfigRecord& config, CHomeworkTime& homeworkTime, RunState& run,
+                const TimerConfigRecord& timers);
   ~CMainFrameWnd() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kMainWindowClass; }
@@ -229,6 +231,8 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   // The run's shared flags: the closing flag its exit sets (the timers, watchers and upload loops
   // read it), the upload loops' ended flags, the item windows' flag the page router reads.
   RunState& m_run;
+  // The run's timer periods (the telemetry and mark-log posting, the adverts' rotations).
+  const TimerConfigRecord& m_timers;
   CString m_text;
   // The title bar and the drop-down menu (owned by the main window, so the menu's window goes
   // with the main window's and deletes the object).
@@ -245,7 +249,7 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   // destroyed, with the main window, before this destructor runs).
   KeptWindow m_district;
   // The adverts: their controls, timers and clicks.
-  MainAdverts m_adverts{m_pm, m_feeds};
+  MainAdverts m_adverts{m_pm, m_feeds, m_timers};
   // The wrong-answer book's marks on its tab.
   WrongbookBadges m_wrongbookBadges{m_run.mistakesToCorrect};
   // The import of paper packages from disk.

@@ -178,7 +178,8 @@ bool CLogCollectUtil::CollectLogs(const std::vector<CString>& days, CString& zip
   return outcome;
 }
 
-bool CLogCollectUtil::UploadLogZip(const CString& zipPath, const CString& feedback, const CString& contact) {
+bool CLogCollectUtil::UploadLogZip(const CString& zipPath, const CString& feedback, const CString& contact,
+                                   const MachineFacts& facts) {
   try {
     CString configUrl = CSrvInterface::GetOSSName("?dir=dump");
     if (!win::IsRegularFile(SystemPath(zipPath))) throw std::runtime_error("Zip File Not Exist");
@@ -206,7 +207,7 @@ bool CLogCollectUtil::UploadLogZip(const CString& zipPath, const CString& feedba
     if (!PostLogForm(fields, zipPath, host, feedback, contact, content)) {
       throw std::runtime_error("UpLoad File Failed");
     }
-    return SubmitFeedback(content);
+    return SubmitFeedback(content, facts);
   } catch (const std::exception& e) {
     VEK_LOG(LOG_ERROR, "%s", e.what());
     return false;
@@ -269,7 +270,7 @@ bool CLogCollectUtil::PostLogForm(const std::vector<CurlFormField>& fields, cons
   return true;
 }
 
-bool CLogCollectUtil::SubmitFeedback(const CString& content) {
+bool CLogCollectUtil::SubmitFeedback(const CString& content, const MachineFacts& facts) {
   std::vector<CString> params;
   params.push_back(CString("sn\x01") + "test");
   params.push_back(CString("token\x01") + VekGlobal::Token().c_str());
@@ -278,7 +279,7 @@ bool CLogCollectUtil::SubmitFeedback(const CString& content) {
   params.push_back(CString("system_type\x01") + "9");
   params.push_back(CString("m_code\x01") + VekGlobal::ProductId().c_str());
   params.push_back(CString("feedback_content\x01") + content);
-  params.push_back(CString("system_version\x01") + VekGlobal::OsDescription().c_str());
+  params.push_back(CString("system_version\x01") + facts.osDescription.c_str());
   params.push_back(CString("m_name\x01") + CUserUtil::GetCurrentUserInfo().Name);
   CString body, msg;
   int code = -1;

@@ -66,11 +66,12 @@ CString CpuType() {
 
 }  // namespace
 
-void LogCollector::InstallLogCollector() {
-  EventReports::SetTrackEventHandler([](const CString& type, const CString& error, const CString& setId, const CString& linkType,
-                          const CString&) {
+void LogCollector::InstallLogCollector(const MachineFactsRecord& facts) {
+  EventReports::SetTrackEventHandler([&facts](const CString& type, const CString& error, const CString& setId,
+                                              const CString& linkType, const CString&) {
     ReportRecord record{error, type, setId, linkType};
-    RunReport("TrackEvent", type, [record] { LogCollector::CollectUploadLog(record); });
+    RunReport("TrackEvent", type,
+              [record, machine = facts.Get()] { LogCollector::CollectUploadLog(record, machine); });
   });
 }
 
@@ -96,7 +97,7 @@ CString LogCollector::GetLogCollectorHost(bool test) {
 
 CString LogCollector::GetLogCollectorUrl() { return LogCollector::GetLogCollectorHost(VekGlobal::testVersion.load()) + kCollectorPath; }
 
-bool LogCollector::CollectUploadLog(const ReportRecord& record) {
+bool LogCollector::CollectUploadLog(const ReportRecord& record, const MachineFacts& facts) {
   if (!CNetCheck::IsNetworkAvailable()) return false;
   CString link = LogCollector::GetLogCollectorUrl();
   ResourceRow entry = CUserUtil::GetCurrentUserInfo();
@@ -105,10 +106,10 @@ bool LogCollector::CollectUploadLog(const ReportRecord& record) {
       "area=%s&resourceid=%s&error_info=%s&type=%s&version=%s&system=%s&account_id=%s&date_time=%s&set_id=%s"
       "&location=4&productid=%s&download_link_type=%s&cpu_type=%s&cpu_desc=%s&system_bits=%d&phy_mem=%.2lf",
       Encode(entry.EngineArea), Encode(entry.ResID), Encode(record.errorInfo), Encode(record.type),
-      Encode(VekGlobal::Version().c_str()), Encode(VekGlobal::OsDescription().c_str()),
+      Encode(VekGlobal::Version().c_str()), Encode(facts.osDescription.c_str()),
       Encode(VekGlobal::Account().c_str()), Encode(CTimeUtil::Now()), Encode(record.setId),
       Encode(VekGlobal::ProductId().c_str()), Encode(record.linkType), Encode(CpuType()),
-      Encode(MachineInfo::GetCpuBrand()), VekGlobal::osBits.load(), VekGlobal::physicalMemory.load());
+      Encode(MachineInfo::GetCpuBrand()), facts.osBits, facts.physicalMemoryGiB);
   CString reply;
   CCurlEx().Post_curl(link, query, reply);
   VEK_LOG(LOG_INFO, "UploadLogCollector, link:%s, param:%s, resp:%s", link.GetString(), query.GetString(),

@@ -162,13 +162,16 @@ bool ShowDialogScene(const std::string& scene, const std::function<void(HWND)>& 
   } else if (scene == "settings") {
     frame = new CSettingFrameWnd;
   } else if (scene == "engine-config") {
-    frame = new CEngineConfigFrame;
+    static EngineChoiceRecord& engineChoice = *new EngineChoiceRecord;  // the scenes' run: the local host
+    frame = new CEngineConfigFrame(engineChoice);
   } else if (scene == "upload-log") {
-    frame = new CUploadLogFrameWnd;
+    static const MachineFactsRecord& facts = *new MachineFactsRecord;  // the scenes' machine: the defaults
+    frame = new CUploadLogFrameWnd(facts);
   } else if (scene == "update") {
     frame = new CWndUpdateFrame;
   } else if (scene == "app-config") {
-    frame = new CAppConfigFrame;
+    static EngineChoiceRecord& engineChoice = *new EngineChoiceRecord;  // the scenes' run: the local host
+    frame = new CAppConfigFrame(engineChoice);
   } else if (scene == "about") {
     frame = new CAboutVekFrameWnd;
   } else if (scene == "copyright") {

@@ -395,8 +395,9 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
   static const ProgramConfigRecord& config = *new ProgramConfigRecord;  // the defaults
   static CHomeworkTime& homeworkTime = *new CHomeworkTime;  // the scenes' run: nothing is timed
   static RunState& run = *new RunState;  // the scenes' run's flags
-  auto* frame = new CMainFrameWnd(SceneFeeds(), services, WindowOpeners(), config, homeworkTime,
-                                  run);  // no window factory
+  static const TimerConfigRecord& timers = *new TimerConfigRecord;  // the built-in periods
+  // No window factory.
+  auto* frame = new CMainFrameWnd(SceneFeeds(), services, WindowOpeners(), config, homeworkTime, run, timers);
   HWND hwnd = frame->Create(nullptr, ProductTexts::Name().GetString(),
                             WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 80, 60, 960, 630);
   if (hwnd == nullptr) return false;

@@ -88,10 +88,11 @@ class DumpUploadTest : public NetFixture {
   fake::ObjectStore* store_ = nullptr;
   std::string config_;
   std::vector<std::string> queries_;
+  const MachineFacts facts_{"Debian 12", 15.5, 64};
 };
 
 TEST_F(DumpUploadTest, NoDumpsLogsOnlyCompletion) {
-  UploadDumpThread job;
+  UploadDumpThread job(facts_);
   EXPECT_EQ(job.Execute(), 0);
   EXPECT_EQ(Count(Log(), "UploadDumpThread completed"), 1);
   EXPECT_EQ(Count(Log(), "ERROR"), 0) << Log();
@@ -104,7 +105,7 @@ TEST_F(DumpUploadTest, UploadedDumpsMoveToBackUpAClashIsDeletedCapitalsStay) {
   WriteExact(Crash() + "/2_5.2.0_200.dmp", "MDMP two");
   WriteExact(Crash() + "/3_5.2.0_300.DMP", "MDMP caps");
   WriteExact(Crash() + "/BackUp/2_5.2.0_200.dmp", "older");
-  UploadDumpThread job;
+  UploadDumpThread job(facts_);
   EXPECT_EQ(job.Execute(), 0);
   EXPECT_EQ(Names(Crash()), (std::vector<std::string>{"3_5.2.0_300.DMP"})) << Log();
   EXPECT_EQ(Names(Crash() + "/BackUp"), (std::vector<std::string>{"1_5.2.0_100.dmp", "2_5.2.0_200.dmp"}));
@@ -120,6 +121,7 @@ TEST_F(DumpUploadTest, UploadedDumpsMoveToBackUpAClashIsDeletedCapitalsStay) {
   EXPECT_EQ(feedback[0].Param("token"), "tok-d");
   EXPECT_EQ(feedback[0].Param("client_version"), "5.2.0");
   EXPECT_EQ(feedback[0].Param("system_type"), "9");
+  EXPECT_EQ(feedback[0].Param("system_version"), "Debian 12") << "the machine facts the job was made with";
 }
 
 TEST_F(DumpUploadTest, FailuresLeaveTheDumpForTheNextStart) {
@@ -153,7 +155,7 @@ TEST_F(DumpUploadTest, FailuresLeaveTheDumpForTheNextStart) {
     const std::string saved = config_;
     c.arrange();
     WriteExact(Crash() + "/9_5.2.0_9.dmp", "MDMP");
-    UploadDumpThread job;
+    UploadDumpThread job(facts_);
     job.Execute();
     EXPECT_EQ(Names(Crash()), (std::vector<std::string>{"9_5.2.0_9.dmp"}));
     EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();

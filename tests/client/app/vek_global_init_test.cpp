@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "client/app/app_context.h"
+#include "client/app/device_identity.h"
 #include "client/app/install_services.h"
 #include "tests/client/app/testutil/app_test_support.h"
 #include "client/app/vek_global_init.h"
@@ -43,6 +44,12 @@
     ::testing::AddGlobalTestEnvironment(new apptest::IsolatedUserFolders);
 
 namespace {
+
+// The main client's initialisation with the records of the run's context.
+bool InitInstanceOf(AppContext& context) {
+  return VekGlobal::InitInstance(false, context.services, context.config, context.run, context.facts, context.timers,
+                                 context.engineChoice);
+}
 
 using fake::ServiceReply;
 namespace fs = std::filesystem;
@@ -103,7 +110,6 @@ class InitInstanceTest : public NetFixture {
     ClientConfig::ResetSystemConfigForTest();
     CClientSettings::ResetForTest();
     VekGlobal::useStreamScore = false;
-    VekGlobal::useOnlineEngine = false;
     ScoreWaits::ResetForTest();  // the engine choice's route and waits (StreamScoreOn among them)
     VekGlobal::SetActiveUser(UserRow());
     NetFixture::TearDown();
@@ -138,7 +144,7 @@ class InitInstanceTest : public NetFixture {
 
 TEST_F(InitInstanceTest, StepsLogInOrderAndTheStartupWindowIsTold) {
   OpenStartupWindow();
-  EXPECT_TRUE(VekGlobal::InitInstance(false, context_.services, context_.config, context_.run));
+  EXPECT_TRUE(InitInstanceOf(context_));
   Pump();
   EXPECT_EQ(StartupMessages(), 1);
   const std::string log = Log();
@@ -173,6 +179,12 @@ TEST_F(InitInstanceTest, StepsLogInOrderAndTheStartupWindowIsTold) {
     ASSERT_NE(found, std::string::npos) << line << " after position " << at;
     at = found + 1;
   }
+  // The machine's facts gathered go to the context's record, the system name also to the log.
+  const MachineFacts facts = context_.facts.Get();
+  EXPECT_FALSE(facts.osDescription.empty());
+  EXPECT_EQ(facts.osDescription, SystemInfo::GetSystemName());
+  EXPECT_NE(log.find("SystemInfo::GetSystemName() " + facts.osDescription), std::string::npos);
+  EXPECT_GT(facts.physicalMemoryGiB, 0.0);
   EXPECT_EQ(Count(log, "CompanionPrograms::ResetEngine completed"), 0) << "the online engine is not restarted";
   // A fresh installation (no stored choice) scores on the online routes from its first answer,
   // not on the engine host it did not start.
@@ -182,6 +194,7 @@ TEST_F(InitInstanceTest, StepsLogInOrderAndTheStartupWindowIsTold) {
   EXPECT_EQ(Int("select count(*) from UserOper where Action='Startup'"), 1);
   ASSERT_FALSE(events_.empty());
   EXPECT_EQ(events_.back().type, "Event_Engine_Online");
+  EXPECT_TRUE(context_.engineChoice.Online()) << "the run's engine choice";
   ASSERT_FALSE(service_->Calls("file/download").empty());
   EXPECT_EQ(service_->Calls("file/download").back().Param("key"), "pc_set_common_4_4_0");
   EXPECT_TRUE(logins_.empty()) << "stream scoring is off";
@@ -190,7 +203,7 @@ TEST_F(InitInstanceTest, StepsLogInOrderAndTheStartupWindowIsTold) {
   ::DestroyWindow(startup_);
   startup_ = nullptr;
   received_.clear();
-  VekGlobal::InitInstance(false, context_.services, context_.config, context_.run);
+  InitInstanceOf(context_);
   Pump();
   EXPECT_EQ(StartupMessages(), 0);
 }
@@ -200,8 +213,8 @@ TEST_F(InitInstanceTest, LocalEngineIsRestartedOnlineIsNot) {
   fs::create_directories(dir_ + "/engine/Pexa65_EN_Study_LMT");
   CConfigTable::SetValueNow("Engine", "Online", "0");
   service_->Script("system/config", {ServiceReply::Ok(R"({"pc_use_online_engine_def":"0"})")});
-  VekGlobal::InitInstance(false, context_.services, context_.config, context_.run);
-  EXPECT_FALSE(VekGlobal::useOnlineEngine.load());
+  InitInstanceOf(context_);
+  EXPECT_FALSE(context_.engineChoice.Online());
   EXPECT_FALSE(StreamScoreOn.load()) << "the local choice scores on the engine host";
   EXPECT_EQ(Count(Log(), "CompanionPrograms::ResetEngine completed"), 1);
   bool started = false;
@@ -238,7 +251,7 @@ TEST_F(InitInstanceTest, OnlyAStartAfterASignInEmptiesThePreviousStudentsTables)
                                                       : ServiceReply::Error(500, "down")});
     const size_t columnCalls = service_->Calls("m/set/column").size();
     if (c.signedIn) CUserUtil::NoteSignIn();
-    VekGlobal::InitInstance(false, context_.services, context_.config, context_.run);
+    InitInstanceOf(context_);
     Pump();
     EXPECT_FALSE(CUserUtil::TakeSignIn()) << "the sign-in is taken by the start-up";
     EXPECT_EQ(Int("select count(*) from HistoryScore"), c.historyLeft);
@@ -256,7 +269,7 @@ TEST_F(InitInstanceTest, HdEnvironmentAsksForTheHdCommonPackage) {
   CSrvInterface::SetCachedServerName(tlsService.BaseUrl().c_str());
   HttpClient::SetCaFile(tlsServer.CertificateFile());
   CConfigTable::SetValueNow("System", "EnvType", "2");
-  VekGlobal::InitInstance(false, context_.services, context_.config, context_.run);
+  InitInstanceOf(context_);
   ASSERT_FALSE(tlsService.Calls("file/download").empty());
   EXPECT_EQ(tlsService.Calls("file/download").back().Param("key"), "pc_set_common_4_4_0_hd");
   tlsServer.Stop();
@@ -276,7 +289,7 @@ TEST_F(InitInstanceTest, PrimarySchoolPeriodKeptOnlyForAPrimarySchoolUser) {
     service_->Script("user/info", {ServiceReply::Ok(R"({"raw_phone":"13800000021","name":"李雷","school_year_id":)" +
                                                     std::to_string(c.schoolYear) + R"(,"grade_id":)" +
                                                     std::to_string(c.grade) + R"(,"old_phone":"139"})")});
-    VekGlobal::InitInstance(false, context_.services, context_.config, context_.run);
+    InitInstanceOf(context_);
     EXPECT_EQ(ReferenceLists::GetPeriodList().size(), c.periods) << c.name;
     UserRow user = VekGlobal::ActiveUser();
     EXPECT_EQ(user.SchoolYearName, c.name);
@@ -291,7 +304,7 @@ TEST_F(InitInstanceTest, StreamScoringLoginOnlyWhenSwitchedOn) {
     logins_.clear();
     ClientConfig::ResetSystemConfigForTest();
     service_->Script("system/config", {ServiceReply::Ok(std::string(R"({"pc_use_vek_score_stream":")") + value + "\"}")});
-    VekGlobal::InitInstance(false, context_.services, context_.config, context_.run);
+    InitInstanceOf(context_);
     EXPECT_TRUE(logins_.empty()) << "the login runs as a task of the UI thread";
     Pump();
     ASSERT_EQ(logins_.size(), std::string(value) == "1" ? 1u : 0u) << value;
@@ -304,7 +317,9 @@ TEST_F(InitInstanceTest, StreamScoringLoginOnlyWhenSwitchedOn) {
 TEST_F(InitInstanceTest, StartupJobRunsTheInitialisationAndMarksTheTelemetryFlag) {
   OpenStartupWindow();
   VekGlobal::ReleaseTlmInfo();
-  VekGlobal::GetThreadPool().PostRequest(new CVekGlobalThread(context_.services, context_.config, context_.run));
+  VekGlobal::GetThreadPool().PostRequest(
+      new CVekGlobalThread(context_.services, context_.config, context_.run, context_.facts, context_.timers,
+                           context_.engineChoice));
   for (int i = 0; i < 3000 && StartupMessages() == 0; ++i) {
     Pump();
     ::usleep(10000);
@@ -344,12 +359,12 @@ TEST_F(InitInstanceTest, ProgramStepsFetchAdvertsInstallTheConfigurationAndUploa
   UserRow user = VekGlobal::ActiveUser();
   user.CurResItemID = "e1";
   VekGlobal::SetActiveUser(user);
-  InstallStartupSteps();
+  InstallStartupSteps(context_);
   StartupSteps steps = CStartupSteps::Current();
   steps.loginStreamScore = nullptr;
   CStartupSteps::Install(steps);
 
-  EXPECT_TRUE(VekGlobal::InitInstance(false, context_.services, context_.config, context_.run));
+  EXPECT_TRUE(InitInstanceOf(context_));
   for (int i = 0; i < 3000 && Log().find("UploadDumpThread completed") == std::string::npos; ++i) ::usleep(10000);
   const std::string log = Log();
   EXPECT_NE(log.find("UploadDumpThread completed"), std::string::npos) << log;

@@ -79,7 +79,7 @@ class DropDownMenuTest : public dialogtest::LogStoreDialogTest {
     LogStoreDialogTest::TearDown();
   }
   CDropDownMenu* Open() {
-    menu_ = new CDropDownMenu(config_);
+    menu_ = new CDropDownMenu(config_, facts_);
     menuWindow_ = menu_->Create(owner_, "", WS_POPUP, 0, 0, 0, 0, 0);
     EXPECT_NE(menuWindow_, nullptr);
     menu_->ShowWindow(true, false);
@@ -231,6 +231,8 @@ TEST_F(DropDownMenuTest, HelpOpensOneCustomerServiceWindowAndUploadsEachTime) {
   ASSERT_EQ(service_->CallCount("m/feedback/submit"), 2);
   EXPECT_EQ(service_->Calls("m/feedback/submit")[0].Param("feedback_content"),
             "{\"Status\":\"OK\",\"feedback\":\"客服系统上传日志\",\"contact\":\"\"}");
+  EXPECT_EQ(service_->Calls("m/feedback/submit")[0].Param("system_version"), "Debian 12")
+      << "the machine facts the menu was handed";
 
   ::DestroyWindow(service);
   ASSERT_TRUE(Click(menu, "HelpBtn"));

@@ -14,6 +14,8 @@ namespace {
 
 class SettingsDialogsTest : public dialogtest::ServiceDialogTest {
  protected:
+  // The run's engine choice the dialogs are handed.
+  EngineChoiceRecord engineChoice_;
   bool Selected(FrameSkeleton* frame, const char* name) {
     CControlUI* c = frame->PaintManager().FindControl(name);
     auto* option = c != nullptr ? static_cast<COptionUI*>(c->GetInterface("Option")) : nullptr;
@@ -48,17 +50,17 @@ TEST_F(SettingsDialogsTest, PracticeModeStoresOnlyAChangeAndRestartsTheHostOnlyF
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.online ? "online" : "local") + " -> " + (c.choose ? c.choose : "unchanged"));
     CConfigTable::SetValueNow("Engine", "Online", "X");
-    VekGlobal::useOnlineEngine = c.online;
+    engineChoice_.SetOnline(c.online);
     SkewActiveWaits();
     const int resetsBefore = Resets();
-    auto* frame = new CEngineConfigFrame;
+    auto* frame = new CEngineConfigFrame(engineChoice_);
     Create(frame);
     EXPECT_TRUE(Selected(frame, c.online ? "online_engine" : "local_engine"));
     if (c.choose != nullptr) ASSERT_TRUE(Click(frame, c.choose));
     ASSERT_TRUE(Click(frame, "OK"));
     EXPECT_FALSE(::IsWindow(hwnd_)) << "OK closes";
     EXPECT_EQ(Config("Engine", "Online"), c.stored);
-    EXPECT_EQ(VekGlobal::useOnlineEngine.load(), c.flag);
+    EXPECT_EQ(engineChoice_.Online(), c.flag);
     EXPECT_EQ(Resets() - resetsBefore, c.resets);
     if (c.choose != nullptr) {
       // The choice is the route: online scores while recording (with the stream routes' wait),
@@ -73,14 +75,14 @@ TEST_F(SettingsDialogsTest, PracticeModeStoresOnlyAChangeAndRestartsTheHostOnlyF
 
 TEST_F(SettingsDialogsTest, PracticeModeCloseStoresNothing) {
   CConfigTable::SetValueNow("Engine", "Online", "X");
-  VekGlobal::useOnlineEngine = true;
-  auto* frame = new CEngineConfigFrame;
+  engineChoice_.SetOnline(true);
+  auto* frame = new CEngineConfigFrame(engineChoice_);
   Create(frame);
   ASSERT_TRUE(Click(frame, "local_engine"));
   ASSERT_TRUE(Click(frame, "CloseBtn"));
   EXPECT_FALSE(::IsWindow(hwnd_));
   EXPECT_EQ(Config("Engine", "Online"), "X");
-  EXPECT_TRUE(VekGlobal::useOnlineEngine.load());
+  EXPECT_TRUE(engineChoice_.Online());
 }
 
 TEST_F(SettingsDialogsTest, ColourDialogWithoutRowChoosesNothingAndOkStoresZero) {
@@ -124,8 +126,8 @@ TEST_F(SettingsDialogsTest, ColourSchemesShowTheirColoursAndOnlyOkStores) {
 // What a person sees: the chosen option carries the green mark and the other the empty ring; the
 // colour dialog shows both scheme cards even before a scheme is chosen.
 TEST_F(SettingsDialogsTest, ChosenOptionsAndSchemeCardsAreDrawn) {
-  VekGlobal::useOnlineEngine = true;
-  auto* frame = new CEngineConfigFrame;
+  engineChoice_.SetOnline(true);
+  auto* frame = new CEngineConfigFrame(engineChoice_);
   Create(frame);
   CCairoRenderer* r = CUiHarness::Render(frame->PaintManager());
   ASSERT_NE(r, nullptr);
@@ -157,7 +159,7 @@ TEST_F(SettingsDialogsTest, ChosenOptionsAndSchemeCardsAreDrawn) {
 class AppConfigTest : public SettingsDialogsTest {
  protected:
   CAppConfigFrame* Open() {
-    auto* frame = new CAppConfigFrame;
+    auto* frame = new CAppConfigFrame(engineChoice_);
     Create(frame);
     return frame;
   }
@@ -214,7 +216,7 @@ TEST_F(AppConfigTest, NoNetworkShowsTheFailureWithTheCheckButton) {
 TEST_F(AppConfigTest, OptionsAreStoredAtOnce) {
   CConfigTable::SetValueNow("Translate", "Switch", "1");
   CConfigTable::SetValueNow("UpdatePop", "Skip", "1");
-  VekGlobal::useOnlineEngine = true;
+  engineChoice_.SetOnline(true);
   service_->Script("client/mobile-update", {fake::ServiceReply::Ok(R"({"client_version":1})")});
   CAppConfigFrame* frame = Open();
   EXPECT_TRUE(Selected(frame, "TranslateOn"));
@@ -229,7 +231,7 @@ TEST_F(AppConfigTest, OptionsAreStoredAtOnce) {
   const int resets = Resets();
   ASSERT_TRUE(Click(frame, "local_engine"));
   EXPECT_EQ(Config("Engine", "Online"), "0");
-  EXPECT_FALSE(VekGlobal::useOnlineEngine.load());
+  EXPECT_FALSE(engineChoice_.Online());
   EXPECT_EQ(Resets(), resets + 1) << "the local engine host restarts at once";
   ASSERT_TRUE(Click(frame, "online_engine"));
   EXPECT_EQ(Config("Engine", "Online"), "1");
@@ -242,7 +244,7 @@ TEST_F(AppConfigTest, OptionsAreStoredAtOnce) {
 TEST_F(AppConfigTest, LayoutWithoutTheChoiceRunsTheEngineHandlingAtOpen) {
   // The shipped layout preselects no engine option.
   CConfigTable::SetValueNow("Engine", "Online", "X");
-  VekGlobal::useOnlineEngine = false;
+  engineChoice_.SetOnline(false);
   const int resets = Resets();
   Open();
   EXPECT_EQ(Config("Engine", "Online"), "0");

@@ -17,7 +17,7 @@ namespace {
 // Notes when it is freed.
 class ProbedFrame : public CUploadLogFrameWnd {
  public:
-  explicit ProbedFrame(std::atomic<bool>* freed) : freed_(freed) {}
+  ProbedFrame(const MachineFactsRecord& facts, std::atomic<bool>* freed) : CUploadLogFrameWnd(facts), freed_(freed) {}
   ~ProbedFrame() override { freed_->store(true); }
 
  private:
@@ -36,7 +36,7 @@ class UploadLogFrameTest : public dialogtest::LogStoreDialogTest {
     LogStoreDialogTest::TearDown();
   }
   CUploadLogFrameWnd* Open() {
-    frame_ = new CUploadLogFrameWnd;
+    frame_ = new CUploadLogFrameWnd(facts_);
     Create(frame_);
     return frame_;
   }
@@ -92,6 +92,7 @@ TEST_F(UploadLogFrameTest, SuggestionHidesTheDateAndIsSentInOrder) {
   EXPECT_EQ(call.Param("contact"), "qq 123");
   EXPECT_EQ(call.Param("m_name"), "初中 英语");
   EXPECT_EQ(call.Param("r_code"), "stu01");
+  EXPECT_EQ(call.Param("system_version"), "Debian 12") << "the machine facts the dialog was handed";
 }
 
 TEST_F(UploadLogFrameTest, ReportOfADayWithoutLogsUploadsAnEmptyZipAndFilesIt) {
@@ -148,7 +149,7 @@ TEST_F(UploadLogFrameTest, LoadingTimeOutWhileTheJobRunsFailsAndPostsNoSecondJob
   slow.delayMs = 1500;
   service_->Script("m/feedback/submit", {slow, fake::ServiceReply::Ok("{}")});
   std::atomic<bool> freed{false};
-  frame_ = new ProbedFrame(&freed);
+  frame_ = new ProbedFrame(facts_, &freed);
   Create(frame_);
   ASSERT_TRUE(Click(frame_, "OpSuggestion"));
   Fill("建议", "qq");

@@ -1,6 +1,8 @@
 // The Shenzhen and Yunnan voice tests over CWaveInRecorder on the fake capture device, libVLC with dummy
 // outputs and the fake mixer; the test's window stands for the main window.
+#include "client/core/engine_choice_record.h"
 #include "client/core/job_services.h"
+#include "client/core/machine_facts.h"
 #include "client/dialogs/voice_test_shenzhen_wnd.h"
 #include "client/dialogs/voice_test_yunnan_wnd.h"
 
@@ -156,7 +158,9 @@ TEST_F(ShenzhenTest, SpeakerSliderWritesTheMixerAndTheMakerIsRegistered) {
   EXPECT_EQ(winmm::FakeMixerDevices()[0].destinations[0].value, 77u);
 
   const JobServices services;  // the makers keep them until the Clear below
-  RegisterDialogFrameMakers(services, config_);
+  const MachineFactsRecord facts;
+  EngineChoiceRecord engineChoice;
+  RegisterDialogFrameMakers(services, config_, facts, engineChoice);
   for (const char* frameClass : {"CExamineVoiceTestShenzhenWnd", "CExamineResumeFrame", "CLoadingScoreWnd",
                                  "CHomeworkMutilPractiseTipsFrame", "CSoundTestFrameWnd"}) {
     EXPECT_TRUE(FrameMakers::IsRegistered(frameClass)) << frameClass;

@@ -128,8 +128,9 @@ TEST_F(HomeMessageRoadTest, HomeTabThenMessageTab) {
   const ProgramConfigRecord config;
   CHomeworkTime homeworkTime;
   RunState run;
+  const TimerConfigRecord timers;
   OnUi([&] {
-    auto* main = new CMainFrameWnd(feeds, services, WindowOpeners(), config, homeworkTime, run);
+    auto* main = new CMainFrameWnd(feeds, services, WindowOpeners(), config, homeworkTime, run, timers);
     HWND mainWnd = main->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0, 960, 630);
     ASSERT_NE(mainWnd, nullptr);
 

@@ -288,7 +288,7 @@ class TelemetryTimerTest : public CompanionProcessTest {
     StartDummy({{"DUMMY_TITLE", "TLMLog"}, {"DUMMY_REPLY", replies}});
     ASSERT_TRUE(PumpUntil([] { return ::FindWindow(nullptr, "TLMLog") != nullptr; }));
   }
-  void Tick() { ui_.Advance(static_cast<std::uint64_t>(VekGlobal::Timers().tlmLogInterval) + 10, 100); }
+  void Tick() { ui_.Advance(static_cast<std::uint64_t>(timers_.Get().tlmLogInterval) + 10, 100); }
 };
 
 TEST_F(TelemetryTimerTest, ArmedAtInitItSendsTheOldestRecordEachTick) {

@@ -22,7 +22,7 @@ class MainFrameMenuTest : public mainframetest::MainFrameFixture {
  protected:
   void SetUp() override {
     MainFrameFixture::SetUp();
-    RegisterCommonDialogMakers(services_, config_);
+    RegisterCommonDialogMakers(services_, config_, facts_, engineChoice_);
     CClientSettings::ResetForTest();
   }
   void TearDown() override {
@@ -105,7 +105,7 @@ TEST_F(MainFrameMenuTest, WithoutTheButtonOrAMakerNoMenuShows) {
   FrameMakers::Clear();
   ClickMenuButton(frame);
   EXPECT_EQ(MenuWindows(), 0);
-  RegisterCommonDialogMakers(services_, config_);
+  RegisterCommonDialogMakers(services_, config_, facts_, engineChoice_);
   ClickMenuButton(frame);
   EXPECT_EQ(MenuWindows(), 1);
   ::DestroyWindow(::FindWindow(kMenuClass, nullptr));

@@ -371,7 +371,8 @@ TEST(MainFramePayloadTable, PageFrameRowsMatchThePayloadTable) {
   const ProgramConfigRecord config;
   CHomeworkTime homeworkTime;
   RunState run;
-  CMainFrameWnd frame(feeds, services, WindowOpeners(), config, homeworkTime, run);
+  const TimerConfigRecord timers;
+  CMainFrameWnd frame(feeds, services, WindowOpeners(), config, homeworkTime, run, timers);
   EXPECT_STREQ(frame.GetWindowClassName(), kMainWindowClass);
   for (const PageFrameRow& frame_row : PageFrameOpeners::Rows()) {
     const PayloadRow* row = PayloadRowFor(frame_row.message, kMainWindowClass);

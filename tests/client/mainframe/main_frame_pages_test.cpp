@@ -553,10 +553,10 @@ TEST_F(MainServiceTest, TextAdvertsRotateAndWaitWhileUploadsArePending) {
                    {fake::ServiceReply::Ok(R"({"config":[{"id":"1","type":"3","text":"A"},)"
                                            R"({"id":"2","type":"3","text":"B"},{"id":"3","type":"3","text":"C"}]})")});
   VekGlobal::GetAdvertInfo()->TextAdCount.store(2);
-  TimerConfig timers = VekGlobal::Timers();
+  TimerConfig timers = timers_.Get();
   timers.appInterval = 100;
   timers.textAdStep = 1;
-  VekGlobal::SetTimers(timers);
+  timers_.Set(timers);
   frame_ = OpenMain();
   std::vector<std::string> shown;
   ui_.Advance(20, 10);

@@ -35,7 +35,7 @@ class Frames : public mainframetest::RecordingFrames {
  public:
   HWND OpenMainFrame() override {
     RecordingFrames::OpenMainFrame();
-    main = new CMainFrameWnd(feeds, services, WindowOpeners(this), config, homeworkTime, run);
+    main = new CMainFrameWnd(feeds, services, WindowOpeners(this), config, homeworkTime, run, timers);
     return main->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0, 960, 630);
   }
   MainFrameFeeds feeds;
@@ -43,6 +43,7 @@ class Frames : public mainframetest::RecordingFrames {
   ProgramConfigRecord config;  // the run's configuration: the defaults
   CHomeworkTime homeworkTime;  // the run's keeper, as the program's window gets the context's
   RunState run;  // the run's flags, likewise
+  TimerConfigRecord timers;    // the run's timer periods: the built-in ones
   CMainFrameWnd* main = nullptr;
 };
 

@@ -63,7 +63,7 @@ class LogCollectUtilTest : public NetFixture {
     VekGlobal::SetToken("tok-secret");
     VekGlobal::SetVersion("5.1.0");
     VekGlobal::SetProductId("P9");
-    VekGlobal::SetOsDescription("Debian 12");
+    facts_.osDescription = "Debian 12";
     ResourceRow entry;
     entry.Name = "初中 英语";
     CUserUtil::SetCurrentUserInfo(entry);
@@ -99,6 +99,7 @@ class LogCollectUtilTest : public NetFixture {
   fake::ObjectStore* store_ = nullptr;
   std::unique_ptr<fake::ObjectStore> plain_;
   std::string config_;
+  MachineFacts facts_;
 };
 
 TEST_F(LogCollectUtilTest, OneDayCollectsClientAndUpdaterLogs) {
@@ -190,7 +191,7 @@ TEST_F(LogCollectUtilTest, FailedAddOnDayOneFailsTheCollection) {
 TEST_F(LogCollectUtilTest, UploadStoresTheZipAndFilesTheFeedback) {
   store_->Script({fake::Reply::Json(200, "{\"Status\":\"OK\"}")});
   std::string zip = MakeZip();
-  ASSERT_TRUE(CLogCollectUtil::UploadLogZip(zip.c_str(), "客服系统上传日志", ""));
+  ASSERT_TRUE(CLogCollectUtil::UploadLogZip(zip.c_str(), "客服系统上传日志", "", facts_));
 
   ASSERT_EQ(server_.Requests("GET", "/oss/config").size(), 1u);
   EXPECT_EQ(server_.Requests("GET", "/oss/config")[0].Query("dir"), "dump");
@@ -297,7 +298,7 @@ TEST_F(LogCollectUtilTest, UploadFailures) {
     int before = service_->CallCount("m/feedback/submit");
     int uploadsBefore = store_->UploadCount();
     c.arrange();
-    EXPECT_EQ(CLogCollectUtil::UploadLogZip(zip.c_str(), "fb", ""), c.ok);
+    EXPECT_EQ(CLogCollectUtil::UploadLogZip(zip.c_str(), "fb", "", facts_), c.ok);
     std::string log = Log();
     for (const char* text : texts) {
       bool expected = c.logText != nullptr && std::string(c.logText) == text;

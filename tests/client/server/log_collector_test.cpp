@@ -39,6 +39,13 @@ class Gate {
   bool open_ = false;
 };
 
+// The machine's facts the reports carry: one record for the whole program, since the installed
+// receiver keeps it past each test.
+MachineFactsRecord& Facts() {
+  static auto* facts = new MachineFactsRecord;
+  return *facts;
+}
+
 bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
   auto end = Clock::now() + std::chrono::milliseconds(ms);
   while (!done()) {
@@ -54,11 +61,9 @@ class LogCollectorTest : public NetFixture {
     NetFixture::SetUp();
     LogCollector::SetLogCollectorHosts((server_.BaseUrl() + "/test").c_str(), (server_.BaseUrl() + "/prod").c_str());
     VekGlobal::SetVersion("5.1.0");
-    VekGlobal::SetOsDescription("Debian 12; Linux");
+    Facts().Set({"Debian 12; Linux", 15.5, 64});
     VekGlobal::SetAccount("stu01");
     VekGlobal::SetProductId("P9");
-    VekGlobal::osBits = 64;
-    VekGlobal::physicalMemory = 15.5;
     MachineInfo::SetCpuBrandForTest("Intel(R) Core(TM) i5");
     ResourceRow entry;
     entry.EngineArea = "广东 省";
@@ -90,7 +95,7 @@ class LogCollectorTest : public NetFixture {
 
 TEST_F(LogCollectorTest, StandardQueryEncodesEveryTextInOrder) {
   LogCollector::ReportRecord record{"解压 失败 a+b", "Event Type 中", "", "cdn"};
-  EXPECT_TRUE(LogCollector::CollectUploadLog(record));
+  EXPECT_TRUE(LogCollector::CollectUploadLog(record, Facts().Get()));
   std::vector<std::string> bodies = Bodies();
   ASSERT_EQ(bodies.size(), 1u);
   std::regex expected(
@@ -115,7 +120,7 @@ TEST_F(LogCollectorTest, ProcessorKindFromTheBrand) {
   for (const Case& c : cases) {
     MachineInfo::SetCpuBrandForTest(c.brand);
     server_.ClearRecords();
-    LogCollector::CollectUploadLog({"", "t", "1", ""});
+    LogCollector::CollectUploadLog({"", "t", "1", ""}, Facts().Get());
     std::vector<std::string> bodies = Bodies();
     ASSERT_EQ(bodies.size(), 1u) << c.brand;
     EXPECT_NE(bodies[0].find(std::string("&cpu_type=") + c.type + "&"), std::string::npos) << bodies[0];
@@ -126,14 +131,14 @@ TEST_F(LogCollectorTest, TestVersionUsesTheTestHost) {
   server_.AddRoute("POST", "/test/log_collector", [](const fake::Request&) { return fake::Reply::Text(200, "t"); });
   VekGlobal::testVersion = true;
   EXPECT_EQ(LogCollector::GetLogCollectorUrl(), CString((server_.BaseUrl() + "/test/log_collector").c_str()));
-  EXPECT_TRUE(LogCollector::CollectUploadLog({"", "t", "1", ""}));
+  EXPECT_TRUE(LogCollector::CollectUploadLog({"", "t", "1", ""}, Facts().Get()));
   EXPECT_EQ(Bodies("/test/log_collector").size(), 1u);
   EXPECT_TRUE(Bodies().empty());
 }
 
 TEST_F(LogCollectorTest, WithoutNetworkNothingIsSentOrLogged) {
   CNetCheck::SetNetworkTestForTest([] { return false; });
-  EXPECT_FALSE(LogCollector::CollectUploadLog({"e", "t", "1", "cdn"}));
+  EXPECT_FALSE(LogCollector::CollectUploadLog({"e", "t", "1", "cdn"}, Facts().Get()));
   EXPECT_EQ(server_.CallCount("POST", "/prod/log_collector"), 0);
   EXPECT_EQ(Log().find("UploadLogCollector"), std::string::npos);
 }
@@ -160,7 +165,7 @@ TEST_F(LogCollectorTest, PreparedQueryLogsTheOutcome) {
 
 TEST_F(LogCollectorTest, TrackEventReturnsWhileTheReplyIsHeld) {
   hold_ = true;
-  LogCollector::InstallLogCollector();
+  LogCollector::InstallLogCollector(Facts());
   EventReports::TrackEvent("Event_Engine_Crash", "gone", "P1", "", "unused");
   // The call came back while the service still holds the reply.
   ASSERT_TRUE(WaitFor([this] { return server_.CallCount("POST", "/prod/log_collector") == 1; }));
@@ -172,11 +177,14 @@ TEST_F(LogCollectorTest, TrackEventReturnsWhileTheReplyIsHeld) {
   std::string body = Bodies().at(0);
   EXPECT_NE(body.find("&error_info=gone&type=Event_Engine_Crash&"), std::string::npos) << body;
   EXPECT_NE(body.find("&set_id=P1&location=4&"), std::string::npos) << body;
+  // The installed receiver's record gives the machine's facts.
+  EXPECT_NE(body.find("&system=Debian+12%3B+Linux&"), std::string::npos) << body;
+  EXPECT_NE(body.find("&system_bits=64&phy_mem=15.50"), std::string::npos) << body;
 }
 
 TEST_F(LogCollectorTest, BurstKeepsAtMostFourInFlightAndLogsTheDrops) {
   hold_ = true;
-  LogCollector::InstallLogCollector();
+  LogCollector::InstallLogCollector(Facts());
   for (int i = 0; i < 40; ++i) EventReports::TrackEvent("Event_Burst", "", std::to_string(i).c_str(), "");
   for (int i = 0; i < 10; ++i) LogCollector::UploadLogCollectorAsync("burst=1");
   EXPECT_EQ(LogCollector::ReportsInFlight(), LogCollector::kMaxReportsInFlight);

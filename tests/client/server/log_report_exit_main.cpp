@@ -12,7 +12,8 @@ int main(int argc, char** argv) {
   SetLogFolder(argv[2]);
   CNetCheck::SetNetworkTestForTest([] { return true; });
   LogCollector::SetLogCollectorHosts(argv[1], argv[1]);
-  LogCollector::InstallLogCollector();
+  static MachineFactsRecord facts;  // the receiver keeps it to the program's end
+  LogCollector::InstallLogCollector(facts);
   EventReports::TrackEvent("Event_Exit", "pending", "", "");
   EventReports::TrackEvent("Event_Exit", "pending", "", "");
   char byte;

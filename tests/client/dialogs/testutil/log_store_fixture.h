@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/client/dialogs/testutil/service_dialog_fixture.h"
+#include "client/core/machine_facts.h"
 #include "client/db/user_util.h"
 #include "tests/client/server/testutil/tls_store.h"
 
@@ -28,7 +29,7 @@ class LogStoreDialogTest : public ServiceDialogTest {
     VekGlobal::SetAccount("stu01");
     VekGlobal::SetVersion("5.1.0");
     VekGlobal::SetProductId("P9");
-    VekGlobal::SetOsDescription("Debian 12");
+    facts_.Set({"Debian 12", 0.0, 64});
     ResourceRow entry;
     entry.Name = "初中 英语";
     CUserUtil::SetCurrentUserInfo(entry);
@@ -39,11 +40,12 @@ class LogStoreDialogTest : public ServiceDialogTest {
     VekGlobal::SetAccount("");
     VekGlobal::SetVersion("");
     VekGlobal::SetProductId("");
-    VekGlobal::SetOsDescription("");
   }
 
   std::optional<testutil::TlsObjectStore> tls_;
   fake::ObjectStore* store_ = nullptr;
+  // The run's machine facts the dialogs are handed (the feedback's system name).
+  MachineFactsRecord facts_;
 };
 
 }  // namespace dialogtest

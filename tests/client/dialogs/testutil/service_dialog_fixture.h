@@ -83,7 +83,6 @@ class ServiceDialogTest : public DialogTest {
     CSrvInterface::SetCachedServerName("");
     VekGlobal::SetToken("");
     VekGlobal::mainWindow = nullptr;
-    VekGlobal::useOnlineEngine = false;
     ScoreWaits::ResetForTest();
     DialogTest::TearDown();
   }

@@ -98,7 +98,6 @@ class PPRCheckFixture : public NetFixture {
     CompanionPrograms::SetProcessFilterForTest(nullptr);
     ClientConfig::ResetSystemConfigForTest();
     VekGlobal::useStreamScore = false;
-    VekGlobal::useOnlineEngine = false;
     VekGlobal::SetActiveUser(UserRow());
     harness_.reset();
     NetFixture::TearDown();

@@ -19,11 +19,14 @@
 
 #include "tests/client/app/testutil/app_test_support.h"
 #include "client/core/frame_util.h"
+#include "client/core/engine_choice_record.h"
 #include "client/core/homework_time.h"
 #include "client/core/window_openers_front.h"
 #include "client/core/job_services.h"
+#include "client/core/machine_facts.h"
 #include "client/core/main_window_timers.h"
 #include "client/core/product_texts.h"
+#include "client/core/timer_config_record.h"
 #include "client/core/vek_global.h"
 #include "tests/client/db/testutil/db_fixture.h"
 #include "client/mainframe/main_frame_wnd.h"
@@ -134,7 +137,7 @@ class MainFrameFixture : public DbFixture {
   // over mainOpeners_ (the fixture's recorder when none is set). The calls of its initialisation
   // are dropped from the record.
   CMainFrameWnd* OpenMain() {
-    auto* frame = new CMainFrameWnd(*mainFeeds_, services_, MainOpeners(), config_, *mainHomeworkTime_, *mainRun_);
+    auto* frame = new CMainFrameWnd(*mainFeeds_, services_, MainOpeners(), config_, *mainHomeworkTime_, *mainRun_, timers_);
     main_ = frame->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0,
                           960, 630);
     EXPECT_NE(main_, nullptr);
@@ -186,6 +189,13 @@ class MainFrameFixture : public DbFixture {
   JobServices services_;
   // The run's program configuration the main window is made with.
   ProgramConfigRecord config_;
+  // The run's timer periods the main window is made with (the built-in ones unless a test sets
+  // them).
+  TimerConfigRecord timers_;
+  // The run's machine facts the menu is handed (its log upload's feedback).
+  MachineFactsRecord facts_;
+  // The run's engine choice the menu's dialogs are handed.
+  EngineChoiceRecord engineChoice_;
   HWND main_ = nullptr;
   // Whether the network counts as available; shared with the services the fixture installs.
   struct SharedFlag {
