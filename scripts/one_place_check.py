@@ -149,11 +149,16 @@ RUN_OBJECT_SHARED = re.compile(r"\b(%s)\s*::\s*(?:Instance|GetInstance|getInstan
 # list only grows.
 _PROGRAM_CONFIG = ("the run's ProgramConfigRecord (client/core/program_config.h, AppContext::config), handed by "
                    "the makers to the windows that read it")
+_SIGNED_IN_SESSION = ("the run's SignedInSessionRecord (client/core/signed_in_session.h, AppContext::session), "
+                      "written by the ticket login and the login window, handed to the main window, its title bar, "
+                      "the homework page and the start-up job")
 MOVED_GLOBALS = {
     "Config": _PROGRAM_CONFIG,
     "SetConfig": _PROGRAM_CONFIG,
     "showMenuCopyright": _PROGRAM_CONFIG,
     "showWaveForRecord": _PROGRAM_CONFIG,
+    "loginByTicket": _SIGNED_IN_SESSION,
+    "specialAccount": _SIGNED_IN_SESSION,
 }
 MOVED_GLOBAL_USE = re.compile(r"\bVekGlobal\s*::\s*(%s)\b" % "|".join(MOVED_GLOBALS))
 TEXT = re.compile(r'"(?:\\.|[^"\\])*"')

@@ -117,9 +117,9 @@ void CLoginFrame::LaunchWorker(std::function<void()> job, bool startup) {
   }
 }
 
-void CLoginFrame::RegisterMaker(const JobServices& services) {
-  FrameMakers::Register("CLoginFrame", [&services](const FrameArgs& args) {
-    auto* frame = new CLoginFrame(services);
+void CLoginFrame::RegisterMaker(const JobServices& services, SignedInSessionRecord& session) {
+  FrameMakers::Register("CLoginFrame", [&services, &session](const FrameArgs& args) {
+    auto* frame = new CLoginFrame(services, session);
     frame->SetStartMessage(args.Get<int>(0), args.Get<CString>(1));
     return MadeFrame{frame, &frame->PaintManager()};
   });
@@ -127,7 +127,8 @@ void CLoginFrame::RegisterMaker(const JobServices& services) {
 
 // ---- construction ----------------------------------------------------------------------------
 
-CLoginFrame::CLoginFrame(const JobServices& services) : services_(services) {
+CLoginFrame::CLoginFrame(const JobServices& services, SignedInSessionRecord& session)
+    : services_(services), session_(session) {
   userInfoFile_.ImportUserInfo();
   userInfoFile_.ImportConfigInfo();
   VekGlobal::SetActiveUser(CUserTable::getActiveUser());
@@ -616,7 +617,7 @@ void CLoginFrame::SaveLoginUser(const CString& account, const CString& password,
   UserRow row = VekGlobal::ActiveUser();
   bool hasUserType = false;
   if (ReadLoginReply(body, row, &hasUserType) && hasUserType) {
-    VekGlobal::specialAccount.store(row.UserType == 7 || row.UserType == 101);
+    session_.SetSpecial(row.UserType == 7 || row.UserType == 101);
   }
   row.Account = account;
   row.Password = ValueScrambler::ScrambleValue(password);

@@ -25,6 +25,7 @@
 #include "client/account/user_info_file.h"
 #include "client/core/job_services.h"
 #include "client/core/service_hosts.h"
+#include "client/core/signed_in_session.h"
 #include "client/core/thread_pool.h"
 #include "client/core/user_row.h"
 #include "client/ui/frame_makers.h"
@@ -70,17 +71,18 @@ class CLoginFrame : public FrameSkeleton, public ThreadRequest {
 
   // Imports the ".require" user list files, loads the active account of the User table and
   // fetches the tips table. The services (the run's, kept by reference) carry the settings'
-  // request of the start-up job.
-  explicit CLoginFrame(const JobServices& services);
+  // request of the start-up job; a sign-in writes the kind of account into the run's session
+  // (kept by reference).
+  CLoginFrame(const JobServices& services, SignedInSessionRecord& session);
   ~CLoginFrame() override;
 
   // The start message the login page shows once (FrameUtil::OpenLogin hands it over).
   void SetStartMessage(int show, const CString& message);
 
   // Registers the frame class "CLoginFrame" with FrameMakers (the start message pair, as
-  // FrameUtil::OpenLogin hands it over); each frame gets the services, which must outlive the
-  // registration. The release job CloseProgram runs is the start-up's global release.
-  static void RegisterMaker(const JobServices& services);
+  // FrameUtil::OpenLogin hands it over); each frame gets the services and the session, which
+  // must outlive the registration. The release job CloseProgram runs is the start-up's global release.
+  static void RegisterMaker(const JobServices& services, SignedInSessionRecord& session);
 
   // The start-up job runs on a worker; tests may run it themselves (the launcher gets the job).
   using JobLauncher = std::function<void(std::function<void()> job)>;
@@ -255,6 +257,7 @@ class CLoginFrame : public FrameSkeleton, public ThreadRequest {
   int eduRegion_ = 0;
   CUserInfoFile userInfoFile_;
   const JobServices& services_;
+  SignedInSessionRecord& session_;
   // The e-mail tip and the partner page texts as the layout holds them (each with one "%s").
   CString emailTipTemplate_;
   CString eduNoPhoneTemplate_;

@@ -282,12 +282,12 @@ void InstallFrameMakers(AppContext& context) {
   RegisterScoringFrameMakers();
   // The start-up window starts the global initialisation once its window exists.
   FrameMakers::Register("CStartupFrameWnd", [&context](const FrameArgs&) {
-    auto* frame = new CStartupFrameWnd([&context] { return new CVekGlobalThread(context.services, context.config); }, context.openers);
+    auto* frame = new CStartupFrameWnd([&context] { return new CVekGlobalThread(context.services, context.config, context.session); }, context.openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
   FrameMakers::Register("CMainFrameWnd", [&context](const FrameArgs&) {
     auto* frame = new CMainFrameWnd(context.feeds, context.services, context.openers, context.config,
-                                    context.homeworkTime);
+                                    context.homeworkTime, context.session);
     return MadeFrame{frame, &frame->PaintManager()};
   });
   // The drop-down menu's update entry and the configuration dialog's update button: the
@@ -300,7 +300,7 @@ void InstallFrameMakers(AppContext& context) {
     if (timer == main_timers::kLogoAdvert) return new CLogoADThread;
     return nullptr;
   };
-  CLoginFrame::RegisterMaker(context.services);
+  CLoginFrame::RegisterMaker(context.services, context.session);
   // The release of the exit and of the login window's close: the pool thread that runs it
   // drops its crypto state afterwards.
   feeds.policyAuthUrl = [](CString& url) { return GetAuthUrl(url); };
@@ -369,7 +369,7 @@ void InstallFrameMakers(AppContext& context) {
   CListenSelectFrame::RegisterMaker();
   // The paper check mode's window, and the initialisation its run begins with.
   CPPRCheckFrame::RegisterMaker();
-  CPPRCheckHandler::SetProgramInit([&context] { VekGlobal::InitInstance(true, context.services, context.config); });
+  CPPRCheckHandler::SetProgramInit([&context] { VekGlobal::InitInstance(true, context.services, context.config, context.session); });
   // The exam voice test of the first look, the dubbing list and the level tips.
   CExamineVoiceTestWnd::RegisterMaker(context.config);
   CDubListFrame::RegisterMaker();
@@ -485,10 +485,10 @@ StartupHooks InstalledStartupHooks() {
   hooks.installCrashDumper = [] {
     static MiniDumper dumper(true);  // quiet; lives until the process ends
   };
-  hooks.loginByUrl = [](const CString& commandLine) {
+  hooks.loginByUrl = [](const CString& commandLine, SignedInSessionRecord& session) {
     TicketLogin login;
-    CUserUtil::AutoLoginByUrl(commandLine, login.ticketGiven, login.code, login.message);
-    login.succeeded = VekGlobal::loginByTicket.load();
+    CUserUtil::AutoLoginByUrl(commandLine, login.ticketGiven, login.code, login.message, session);
+    login.succeeded = session.Get().byTicket;
     return login;
   };
   return hooks;

@@ -111,7 +111,7 @@ void CStartupSteps::Install(const StartupSteps& steps) {
 
 int CVekGlobalThread::Execute() {
   VEK_LOG(LOG_DEBUG, "CVekGlobalThread::Execute() >>");
-  VekGlobal::InitInstance(false, services_, config_);
+  VekGlobal::InitInstance(false, services_, config_, session_);
   // The pool thread lives on; what the crypto library keeps for it does not have to.
   secret::ReleaseThreadState();
   VekGlobal::GetTlmInfo()->initFinished.store(1);
@@ -121,7 +121,8 @@ int CVekGlobalThread::Execute() {
   return 0;
 }
 
-bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, ProgramConfigRecord& config) {
+bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, ProgramConfigRecord& config,
+                             const SignedInSessionRecord& session) {
   struct Running {
     Running() { initRunning.store(true); }
     ~Running() { initRunning.store(false); }
@@ -164,7 +165,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
     // own item made the active one, and with it local tables that hold nothing of whoever used
     // the client before: their scores come from the service. An automatic sign-in continues
     // the account the tables belong to.
-    if (CUserUtil::TakeSignIn() || loginByTicket.load()) {
+    if (CUserUtil::TakeSignIn() || session.Get().byTicket) {
       if (CUserUtil::ActivateUser(itemId, config) != 0) {
         VEK_LOG(LOG_ERROR, "InitInstance: the item %s of the signed-in account was not activated", itemId.GetString());
         CUserUtil::ClearAccountTables();

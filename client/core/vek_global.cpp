@@ -18,8 +18,6 @@ std::atomic<HWND> VekGlobal::mainWindow{nullptr};
 std::atomic<double> VekGlobal::physicalMemory{0.0};
 std::atomic<int> VekGlobal::osBits{64};
 std::atomic<int> VekGlobal::paperCheckMode{0};
-std::atomic<bool> VekGlobal::loginByTicket{false};
-std::atomic<bool> VekGlobal::specialAccount{false};
 std::atomic<bool> VekGlobal::useOnlineEngine{false};
 std::atomic<bool> VekGlobal::useStreamScore{false};
 std::atomic<int> VekGlobal::homeworkCount{0};

@@ -101,8 +101,6 @@ extern std::atomic<HWND> mainWindow;
 extern std::atomic<double> physicalMemory;  // GiB
 extern std::atomic<int> osBits;
 extern std::atomic<int> paperCheckMode;     // 0, or 1 for "pprcheck" and 2 for "pprcheck2"
-extern std::atomic<bool> loginByTicket;     // the URL-protocol ticket login succeeded
-extern std::atomic<bool> specialAccount;    // the signed-in account's UserType is 7 or 101
 extern std::atomic<bool> useOnlineEngine;
 extern std::atomic<bool> useStreamScore;
 extern std::atomic<int> homeworkCount;       // the homework list sets it; an activation resets it

@@ -15,6 +15,7 @@ class CPaintManagerUI;
 }
 class CControllerMgr;
 class SPCache;
+class SignedInSessionRecord;
 class CWndController;
 struct JobServices;
 
@@ -35,6 +36,9 @@ struct ControllerInputs {
   // The run's study plan cache (the main window's feeds' record, which outlives the pages and
   // their jobs); the pages that show or reload the current plan are not made without it.
   SPCache* studyPlans = nullptr;
+  // The run's signed-in session (the main window's, which outlives its pages); the pages that
+  // read the kind of account are not made without it.
+  const SignedInSessionRecord* session = nullptr;
 };
 
 class ControllerMakers {

@@ -30,8 +30,10 @@ namespace {
 }  // namespace
 
 CMainFrameWnd::CMainFrameWnd(MainFrameFeeds& feeds, const JobServices& services, const WindowOpeners& openers,
-                             const ProgramConfigRecord& config, CHomeworkTime& homeworkTime)
+                             const ProgramConfigRecord& config, CHomeworkTime& homeworkTime,
+                             const SignedInSessionRecord& session)
     : m_feeds(feeds), m_services(services), m_openers(openers), m_config(config), m_homeworkTime(homeworkTime),
+      m_session(session),
       m_mainHandler(std::make_shared<CMainHandler>(nullptr, openers, services)) {
   // The requests and texts posted to this window are freed through the message table when the
   // window goes before its queue runs.

@@ -21,6 +21,7 @@
 #include "client/core/forced_end.h"
 #include "client/core/job_services.h"
 #include "client/core/program_config.h"
+#include "client/core/signed_in_session.h"
 #include "client/core/thread_pool.h"
 #include "client/core/window_messages.h"
 #include "client/core/window_openers_front.h"
@@ -45,7 +46,8 @@ struct PageJumpRequest;
 class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
  public:
   CMainFrameWnd(MainFrameFeeds& feeds, const JobServices& services, const WindowOpeners& openers,
-                const ProgramConfigRecord& config, CHomeworkTime& homeworkTime);
+                const ProgramConfigRecord& config, CHomeworkTime& homeworkTime,
+                const SignedInSessionRecord& session);
   ~CMainFrameWnd() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kMainWindowClass; }
@@ -225,10 +227,13 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   const ProgramConfigRecord& m_config;
   // The run's homework use-time keeper (the page router ends a homework's timing on return).
   CHomeworkTime& m_homeworkTime;
+  // The run's signed-in session (a special account: no class invitation, no phone change); the
+  // title bar and the pages read it.
+  const SignedInSessionRecord& m_session;
   CString m_text;
   // The title bar and the drop-down menu (owned by the main window, so the menu's window goes
   // with the main window's and deletes the object).
-  TitleBar m_titleBar{m_pm};
+  TitleBar m_titleBar{m_pm, m_session};
   // Posted once by InitWindow, stopped by the exit sequence and joined by the destructor.
   UploadLoops m_uploads;
   // The home page's handler and the study information handler (made at window initialisation;
@@ -255,7 +260,8 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   std::shared_ptr<void> m_mainHandler;
   // The page controller and the pages it routes to (the handlers above lent to them).
   PageRouter m_pages{m_pm, {m_homepageHandler, m_studyInfoHandler, m_mainHandler}, m_wrongbookBadges, m_services,
-                     m_openers, m_feeds.controllers, m_config, m_feeds.studyPlans, m_homeworkTime};
+                     m_openers, m_feeds.controllers, m_config, m_feeds.studyPlans, m_homeworkTime,
+                     m_session};
   // The start-up watchers: the engine watchdog and the updater watch, stopped and joined first
   // by the destructor.
   StartupWatchers m_watchers{m_feeds.exiting};

@@ -26,6 +26,7 @@ struct JobServices;
 class ProgramConfigRecord;
 class SPCache;
 class CHomeworkTime;
+class SignedInSessionRecord;
 
 class PageRouter {
  public:
@@ -38,12 +39,14 @@ class PageRouter {
   };
   // The main window's paint manager, its handlers, its wrong-answer book marks and the run's
   // services, window openers, registry of living controllers and study plan cache the pages get, its
-  // program configuration and its homework use-time keeper (all outlive the part).
+  // program configuration, its homework use-time keeper and the run's signed-in session (all
+  // outlive the part).
   PageRouter(DuiLib::CPaintManagerUI& pm, Handlers handlers, WrongbookBadges& wrongbook, const JobServices& services,
              const WindowOpeners& openers, CControllerMgr& controllers, const ProgramConfigRecord& config,
-             SPCache& studyPlans, CHomeworkTime& homeworkTime)
+             SPCache& studyPlans, CHomeworkTime& homeworkTime, const SignedInSessionRecord& session)
       : pm_(pm), handlers_(handlers), wrongbook_(wrongbook), services_(services), openers_(openers),
-        controllers_(controllers), config_(config), studyPlans_(studyPlans), homeworkTime_(homeworkTime) {}
+        controllers_(controllers), config_(config), studyPlans_(studyPlans), homeworkTime_(homeworkTime),
+        session_(session) {}
   ~PageRouter();
   PageRouter(const PageRouter&) = delete;
   PageRouter& operator=(const PageRouter&) = delete;
@@ -145,6 +148,7 @@ class PageRouter {
   const ProgramConfigRecord& config_;
   SPCache& studyPlans_;
   CHomeworkTime& homeworkTime_;
+  const SignedInSessionRecord& session_;
   HWND main_ = nullptr;
   DuiLib::CControlUI* return_ = nullptr;
   DuiLib::COptionUI* option_ = nullptr;

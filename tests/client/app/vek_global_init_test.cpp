@@ -138,7 +138,7 @@ class InitInstanceTest : public NetFixture {
 
 TEST_F(InitInstanceTest, StepsLogInOrderAndTheStartupWindowIsTold) {
   OpenStartupWindow();
-  EXPECT_TRUE(VekGlobal::InitInstance(false, context_.services, context_.config));
+  EXPECT_TRUE(VekGlobal::InitInstance(false, context_.services, context_.config, context_.session));
   Pump();
   EXPECT_EQ(StartupMessages(), 1);
   const std::string log = Log();
@@ -190,7 +190,7 @@ TEST_F(InitInstanceTest, StepsLogInOrderAndTheStartupWindowIsTold) {
   ::DestroyWindow(startup_);
   startup_ = nullptr;
   received_.clear();
-  VekGlobal::InitInstance(false, context_.services, context_.config);
+  VekGlobal::InitInstance(false, context_.services, context_.config, context_.session);
   Pump();
   EXPECT_EQ(StartupMessages(), 0);
 }
@@ -200,7 +200,7 @@ TEST_F(InitInstanceTest, LocalEngineIsRestartedOnlineIsNot) {
   fs::create_directories(dir_ + "/engine/Pexa65_EN_Study_LMT");
   CConfigTable::SetValueNow("Engine", "Online", "0");
   service_->Script("system/config", {ServiceReply::Ok(R"({"pc_use_online_engine_def":"0"})")});
-  VekGlobal::InitInstance(false, context_.services, context_.config);
+  VekGlobal::InitInstance(false, context_.services, context_.config, context_.session);
   EXPECT_FALSE(VekGlobal::useOnlineEngine.load());
   EXPECT_FALSE(StreamScoreOn.load()) << "the local choice scores on the engine host";
   EXPECT_EQ(Count(Log(), "CompanionPrograms::ResetEngine completed"), 1);
@@ -238,7 +238,7 @@ TEST_F(InitInstanceTest, OnlyAStartAfterASignInEmptiesThePreviousStudentsTables)
                                                       : ServiceReply::Error(500, "down")});
     const size_t columnCalls = service_->Calls("m/set/column").size();
     if (c.signedIn) CUserUtil::NoteSignIn();
-    VekGlobal::InitInstance(false, context_.services, context_.config);
+    VekGlobal::InitInstance(false, context_.services, context_.config, context_.session);
     Pump();
     EXPECT_FALSE(CUserUtil::TakeSignIn()) << "the sign-in is taken by the start-up";
     EXPECT_EQ(Int("select count(*) from HistoryScore"), c.historyLeft);
@@ -256,7 +256,7 @@ TEST_F(InitInstanceTest, HdEnvironmentAsksForTheHdCommonPackage) {
   CSrvInterface::SetCachedServerName(tlsService.BaseUrl().c_str());
   HttpClient::SetCaFile(tlsServer.CertificateFile());
   CConfigTable::SetValueNow("System", "EnvType", "2");
-  VekGlobal::InitInstance(false, context_.services, context_.config);
+  VekGlobal::InitInstance(false, context_.services, context_.config, context_.session);
   ASSERT_FALSE(tlsService.Calls("file/download").empty());
   EXPECT_EQ(tlsService.Calls("file/download").back().Param("key"), "pc_set_common_4_4_0_hd");
   tlsServer.Stop();
@@ -276,7 +276,7 @@ TEST_F(InitInstanceTest, PrimarySchoolPeriodKeptOnlyForAPrimarySchoolUser) {
     service_->Script("user/info", {ServiceReply::Ok(R"({"raw_phone":"13800000021","name":"李雷","school_year_id":)" +
                                                     std::to_string(c.schoolYear) + R"(,"grade_id":)" +
                                                     std::to_string(c.grade) + R"(,"old_phone":"139"})")});
-    VekGlobal::InitInstance(false, context_.services, context_.config);
+    VekGlobal::InitInstance(false, context_.services, context_.config, context_.session);
     EXPECT_EQ(ReferenceLists::GetPeriodList().size(), c.periods) << c.name;
     UserRow user = VekGlobal::ActiveUser();
     EXPECT_EQ(user.SchoolYearName, c.name);
@@ -291,7 +291,7 @@ TEST_F(InitInstanceTest, StreamScoringLoginOnlyWhenSwitchedOn) {
     logins_.clear();
     ClientConfig::ResetSystemConfigForTest();
     service_->Script("system/config", {ServiceReply::Ok(std::string(R"({"pc_use_vek_score_stream":")") + value + "\"}")});
-    VekGlobal::InitInstance(false, context_.services, context_.config);
+    VekGlobal::InitInstance(false, context_.services, context_.config, context_.session);
     EXPECT_TRUE(logins_.empty()) << "the login runs as a task of the UI thread";
     Pump();
     ASSERT_EQ(logins_.size(), std::string(value) == "1" ? 1u : 0u) << value;
@@ -304,7 +304,7 @@ TEST_F(InitInstanceTest, StreamScoringLoginOnlyWhenSwitchedOn) {
 TEST_F(InitInstanceTest, StartupJobRunsTheInitialisationAndMarksTheTelemetryFlag) {
   OpenStartupWindow();
   VekGlobal::ReleaseTlmInfo();
-  VekGlobal::GetThreadPool().PostRequest(new CVekGlobalThread(context_.services, context_.config));
+  VekGlobal::GetThreadPool().PostRequest(new CVekGlobalThread(context_.services, context_.config, context_.session));
   for (int i = 0; i < 3000 && StartupMessages() == 0; ++i) {
     Pump();
     ::usleep(10000);
@@ -349,7 +349,7 @@ TEST_F(InitInstanceTest, ProgramStepsFetchAdvertsInstallTheConfigurationAndUploa
   steps.loginStreamScore = nullptr;
   CStartupSteps::Install(steps);
 
-  EXPECT_TRUE(VekGlobal::InitInstance(false, context_.services, context_.config));
+  EXPECT_TRUE(VekGlobal::InitInstance(false, context_.services, context_.config, context_.session));
   for (int i = 0; i < 3000 && Log().find("UploadDumpThread completed") == std::string::npos; ++i) ::usleep(10000);
   const std::string log = Log();
   EXPECT_NE(log.find("UploadDumpThread completed"), std::string::npos) << log;

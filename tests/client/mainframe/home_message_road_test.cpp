@@ -127,8 +127,9 @@ TEST_F(HomeMessageRoadTest, HomeTabThenMessageTab) {
   const JobServices services;  // none: the fixture fills none
   const ProgramConfigRecord config;
   CHomeworkTime homeworkTime;
+  const SignedInSessionRecord session;
   OnUi([&] {
-    auto* main = new CMainFrameWnd(feeds, services, WindowOpeners(), config, homeworkTime);
+    auto* main = new CMainFrameWnd(feeds, services, WindowOpeners(), config, homeworkTime, session);
     HWND mainWnd = main->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0, 960, 630);
     ASSERT_NE(mainWnd, nullptr);
 

@@ -370,7 +370,8 @@ TEST(MainFramePayloadTable, PageFrameRowsMatchThePayloadTable) {
   JobServices services;
   const ProgramConfigRecord config;
   CHomeworkTime homeworkTime;
-  CMainFrameWnd frame(feeds, services, WindowOpeners(), config, homeworkTime);
+  const SignedInSessionRecord session;
+  CMainFrameWnd frame(feeds, services, WindowOpeners(), config, homeworkTime, session);
   EXPECT_STREQ(frame.GetWindowClassName(), kMainWindowClass);
   for (const PageFrameRow& frame_row : PageFrameOpeners::Rows()) {
     const PayloadRow* row = PayloadRowFor(frame_row.message, kMainWindowClass);

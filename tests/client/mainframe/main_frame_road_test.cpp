@@ -35,13 +35,14 @@ class Frames : public mainframetest::RecordingFrames {
  public:
   HWND OpenMainFrame() override {
     RecordingFrames::OpenMainFrame();
-    main = new CMainFrameWnd(feeds, services, WindowOpeners(this), config, homeworkTime);
+    main = new CMainFrameWnd(feeds, services, WindowOpeners(this), config, homeworkTime, session);
     return main->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0, 960, 630);
   }
   MainFrameFeeds feeds;
   JobServices services;  // the fixture's (SetUp), as the program's window gets the run's
   ProgramConfigRecord config;  // the run's configuration: the defaults
   CHomeworkTime homeworkTime;  // the run's keeper, as the program's window gets the context's
+  SignedInSessionRecord session;
   CMainFrameWnd* main = nullptr;
 };
 
