@@ -617,7 +617,7 @@ void CLoginFrame::SaveLoginUser(const CString& account, const CString& password,
   UserRow row = VekGlobal::ActiveUser();
   bool hasUserType = false;
   if (ReadLoginReply(body, row, &hasUserType) && hasUserType) {
-    session_.SetSpecial(row.UserType == 7 || row.UserType == 101);
+    session_.SetSpecial(IsSpecialUserType(row.UserType));
   }
   row.Account = account;
   row.Password = ValueScrambler::ScrambleValue(password);

@@ -62,7 +62,7 @@ void Run(const std::function<void()>& step) {
 }
 
 // Step 33: the active user's school facts from the service, named from the reference lists.
-void GetSchoolInfo() {
+void GetSchoolInfo(SignedInSessionRecord& session) {
   CUserUtil::SendPolicyUploadInfo();
   const UserRow info = CUserUtil::GetUserInfo("");
   UserRow user = VekGlobal::ActiveUser();
@@ -84,6 +84,7 @@ void GetSchoolInfo() {
   user.can_change_phone = info.can_change_phone;
   user.old_phone = info.old_phone;
   VekGlobal::SetActiveUser(user);
+  session.SetSpecial(IsSpecialUserType(user.UserType));
   CUserTable::saveUser(user);
   VEK_LOG(LOG_INFO, "GetSchoolInfo completed");
 }
@@ -122,7 +123,7 @@ int CVekGlobalThread::Execute() {
 }
 
 bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, ProgramConfigRecord& config,
-                             const SignedInSessionRecord& session) {
+                             SignedInSessionRecord& session) {
   struct Running {
     Running() { initRunning.store(true); }
     ~Running() { initRunning.store(false); }
@@ -213,7 +214,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
   VEK_LOG(LOG_INFO, "GetPeriodInfo completed");
   ReferenceLists::GetAreaInfo();
   VEK_LOG(LOG_INFO, "GetAreaInfo completed");
-  GetSchoolInfo();
+  GetSchoolInfo(session);
   TipsRecords::GetTipsFromServer("zh_cn");
   VEK_LOG(LOG_INFO, "GetTipsFromServer completed");
 

@@ -232,6 +232,7 @@ void CUserUtil::AutoLoginByUrl(const CString& parameter, bool& ticketGiven, int&
   if (token.IsEmpty()) return;
   const UserRow user = GetUserInfo(token);
   VekGlobal::SetActiveUser(user);
+  session.SetSpecial(IsSpecialUserType(user.UserType));
   if (user.Account.IsEmpty()) return;
   session.SetByTicket(true);
   CUserTable::saveUser(user);

@@ -204,12 +204,13 @@ TEST_F(AccountTest, TicketLoginFromTheCommandLine) {
 
   // Accepted: the account becomes the stored active user.
   service_->Script("user/login-by-ticket", {ServiceReply::Ok(R"({"token":"tok-ticket-9"})")});
-  service_->Script("user/info", {ServiceReply::Ok(R"({"raw_phone":"13900000009","name":"韩梅梅"})")});
+  service_->Script("user/info", {ServiceReply::Ok(R"({"raw_phone":"13900000009","name":"韩梅梅","user_type":101})")});
   given = false;
   code = 0;
   CUserUtil::AutoLoginByUrl("VEK:ticket=TK-secret-1&from=web", given, code, message, session);
   EXPECT_TRUE(given);
   EXPECT_TRUE(session.Get().byTicket);
+  EXPECT_TRUE(session.Get().special) << "an education platform's account (user_type 101)";
   fake::ServiceCall login = Last("user/login-by-ticket");
   EXPECT_EQ(Names(login), (std::vector<std::string>{"sn", "ticket", "device_code", "device_name"}));
   EXPECT_EQ(login.Param("ticket"), "TK-secret-1");
