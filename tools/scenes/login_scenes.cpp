@@ -22,7 +22,8 @@ bool ShowLoginScene(const std::string& scene, const std::function<void(HWND)>& w
   // The scene talks to no service: the start-up job is dropped.
   CLoginFrame::SetStartupJobLauncherForTest([](std::function<void()>) {});
   static const JobServices noServices;
-  auto* frame = new CLoginFrame(noServices);
+  static SignedInSessionRecord& session = *new SignedInSessionRecord;  // the scene signs nobody in
+  auto* frame = new CLoginFrame(noServices, session);
   frame->SetStartMessage(scene == "login" ? 1 : 0, "登录已过期, 请重新登录");
   HWND hwnd = frame->Create(nullptr, "Vek scene: login", 0, 0, 0, 0, 0, 0);
   CPaintManagerUI& pm = frame->PaintManager();

@@ -394,7 +394,9 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
   static const JobServices& services = *new JobServices;  // the scenes' window asks none
   static const ProgramConfigRecord& config = *new ProgramConfigRecord;  // the defaults
   static CHomeworkTime& homeworkTime = *new CHomeworkTime;  // the scenes' run: nothing is timed
-  auto* frame = new CMainFrameWnd(SceneFeeds(), services, WindowOpeners(), config, homeworkTime);  // no window factory
+  static const SignedInSessionRecord& session = *new SignedInSessionRecord;  // an ordinary account
+  auto* frame = new CMainFrameWnd(SceneFeeds(), services, WindowOpeners(), config, homeworkTime,
+                                  session);  // no window factory
   HWND hwnd = frame->Create(nullptr, ProductTexts::Name().GetString(),
                             WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 80, 60, 960, 630);
   if (hwnd == nullptr) return false;
