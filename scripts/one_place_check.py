@@ -159,6 +159,9 @@ _TIMERS = ("the run's TimerConfigRecord (client/core/timer_config_record.h, AppC
 _ENGINE_CHOICE = ("the run's EngineChoiceRecord (client/core/engine_choice_record.h, AppContext::engineChoice), "
                   "handed to the start-up, the practice-mode and application-configuration dialogs and the paper "
                   "check's initialisation")
+_SIGNED_IN_SESSION = ("the run's SignedInSessionRecord (client/core/signed_in_session.h, AppContext::session), "
+                      "written by the ticket login and the login window, handed to the main window, its title bar, "
+                      "the homework page and the start-up job")
 MOVED_GLOBALS = {
     "Config": _PROGRAM_CONFIG,
     "SetConfig": _PROGRAM_CONFIG,
@@ -187,6 +190,8 @@ MOVED_GLOBALS = {
     "Timers": _TIMERS,
     "SetTimers": _TIMERS,
     "useOnlineEngine": _ENGINE_CHOICE,
+    "loginByTicket": _SIGNED_IN_SESSION,
+    "specialAccount": _SIGNED_IN_SESSION,
 }
 MOVED_GLOBAL_USE = re.compile(r"\bVekGlobal\s*::\s*(%s)\b" % "|".join(MOVED_GLOBALS))
 TEXT = re.compile(r'"(?:\\.|[^"\\])*"')

@@ -363,11 +363,24 @@ class MovedGlobalTest(unittest.TestCase):
                 self.assertIn(self.MOVED, found[0])
                 self.assertIn(record, found[0])
 
+    def test_a_session_value_reached_through_the_globals_fails(self):
+        cases = [
+            ("a read", "if (VekGlobal::specialAccount.load()) return;", "client/mainframe/title_bar.cpp"),
+            ("a write", "VekGlobal::loginByTicket.store(true);", "client/server/user_account.cpp"),
+            ("a definition", "std::atomic<bool> VekGlobal::specialAccount{false};", "client/core/vek_global.cpp"),
+        ]
+        for what, line, rel in cases:
+            with self.subTest(what):
+                found = faults(line, rel)
+                self.assertEqual(len(found), 1, found)
+                self.assertIn("SignedInSessionRecord", found[0])
+
     def test_the_handed_record_other_values_texts_and_comments_pass(self):
         for line in ['if (m_config.Get().TLM_Flag == "0") return;', 'record.Set(config);',
                      'm_timers.Get().tlmLogInterval;', 'facts.osBits;', 'VekGlobal::OSSName();',
                      'VekGlobal::TimersOf();', 'm_choice.Online();', 'VekGlobal::ConfigName();',
                      'VEK_LOG(LOG_DEBUG, "VekGlobal::Config() read");', '// was VekGlobal::Config()',
+                     'if (session_.Get().special) return;', 'VekGlobal::SetActiveUser(row);',
                      'ClientConfig::ReadConfigIni("UIConfig", "VersionDesc", "");']:
             with self.subTest(line):
                 self.assertEqual(faults(line, "client/exam/a.cpp"), [])

@@ -117,9 +117,9 @@ void CLoginFrame::LaunchWorker(std::function<void()> job, bool startup) {
   }
 }
 
-void CLoginFrame::RegisterMaker(const JobServices& services, RunState& run) {
-  FrameMakers::Register("CLoginFrame", [&services, &run](const FrameArgs& args) {
-    auto* frame = new CLoginFrame(services, run);
+void CLoginFrame::RegisterMaker(const JobServices& services, RunState& run, SignedInSessionRecord& session) {
+  FrameMakers::Register("CLoginFrame", [&services, &run, &session](const FrameArgs& args) {
+    auto* frame = new CLoginFrame(services, run, session);
     frame->SetStartMessage(args.Get<int>(0), args.Get<CString>(1));
     return MadeFrame{frame, &frame->PaintManager()};
   });
@@ -127,7 +127,8 @@ void CLoginFrame::RegisterMaker(const JobServices& services, RunState& run) {
 
 // ---- construction ----------------------------------------------------------------------------
 
-CLoginFrame::CLoginFrame(const JobServices& services, RunState& run) : services_(services), run_(run) {
+CLoginFrame::CLoginFrame(const JobServices& services, RunState& run, SignedInSessionRecord& session)
+    : services_(services), run_(run), session_(session) {
   userInfoFile_.ImportUserInfo();
   userInfoFile_.ImportConfigInfo();
   VekGlobal::SetActiveUser(CUserTable::getActiveUser());
@@ -615,7 +616,7 @@ void CLoginFrame::SaveLoginUser(const CString& account, const CString& password,
   UserRow row = VekGlobal::ActiveUser();
   bool hasUserType = false;
   if (ReadLoginReply(body, row, &hasUserType) && hasUserType) {
-    VekGlobal::specialAccount.store(row.UserType == 7 || row.UserType == 101);
+    session_.SetSpecial(IsSpecialUserType(row.UserType));
   }
   row.Account = account;
   row.Password = ValueScrambler::ScrambleValue(password);

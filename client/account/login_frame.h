@@ -26,6 +26,7 @@
 #include "client/core/job_services.h"
 #include "client/core/run_state.h"
 #include "client/core/service_hosts.h"
+#include "client/core/signed_in_session.h"
 #include "client/core/thread_pool.h"
 #include "client/core/user_row.h"
 #include "client/ui/frame_makers.h"
@@ -72,18 +73,19 @@ class CLoginFrame : public FrameSkeleton, public ThreadRequest {
   // Imports the ".require" user list files, loads the active account of the User table and
   // fetches the tips table. The services (the run's, kept by reference) carry the settings'
   // request of the start-up job. The run's state (kept by reference) takes the upload loops' ended
-  // flags when the window ends the program.
-  CLoginFrame(const JobServices& services, RunState& run);
+  // flags when the window ends the program; a sign-in writes the kind of account into the run's
+  // session (kept by reference).
+  CLoginFrame(const JobServices& services, RunState& run, SignedInSessionRecord& session);
   ~CLoginFrame() override;
 
   // The start message the login page shows once (FrameUtil::OpenLogin hands it over).
   void SetStartMessage(int show, const CString& message);
 
   // Registers the frame class "CLoginFrame" with FrameMakers (the start message pair, as
-  // FrameUtil::OpenLogin hands it over); each frame gets the services, which must outlive the
-  // registration, and the run's state. The release job CloseProgram runs is the start-up's global
-  // release.
-  static void RegisterMaker(const JobServices& services, RunState& run);
+  // FrameUtil::OpenLogin hands it over); each frame gets the services, the run's state and the
+  // session, which must outlive the registration. The release job CloseProgram runs is the
+  // start-up's global release.
+  static void RegisterMaker(const JobServices& services, RunState& run, SignedInSessionRecord& session);
 
   // The start-up job runs on a worker; tests may run it themselves (the launcher gets the job).
   using JobLauncher = std::function<void(std::function<void()> job)>;
@@ -259,6 +261,7 @@ class CLoginFrame : public FrameSkeleton, public ThreadRequest {
   CUserInfoFile userInfoFile_;
   const JobServices& services_;
   RunState& run_;
+  SignedInSessionRecord& session_;
   // The e-mail tip and the partner page texts as the layout holds them (each with one "%s").
   CString emailTipTemplate_;
   CString eduNoPhoneTemplate_;

@@ -223,6 +223,7 @@ void CLoginFrame::OnEduLoginData(WPARAM wParam) {
       if (!*alive) return;
       row.AutoLogin = 1;
       VekGlobal::SetActiveUser(row);
+      session_.SetSpecial(IsSpecialUserType(row.UserType));
       CUserTable::saveUser(UserRow(row));
       CConfigTable::SetValueNow("System", "ActiveUser", row.Account);
       FinishSignIn();

@@ -3,7 +3,7 @@
 // outside themselves: the services of the jobs and helpers (the signed service request, the
 // local tables, the paper model, the neighbours that own scores and accounts; JobServices) and
 // what the features feed the main window (MainFrameFeeds), the window openers, the program
-// configuration (ProgramConfigRecord) and the run's shared flags (RunState). The start-up (VekMain) makes one
+// configuration (ProgramConfigRecord), the run's shared flags (RunState) and the signed-in session (SignedInSessionRecord). The start-up (VekMain) makes one
 // before the first window and keeps it to the program's end; the frame makers and the feature
 // registrations get it by reference and hand each window, controller and job the part it uses
 // at construction: a window made by a maker copies the services then, so what the start-up or a
@@ -15,6 +15,7 @@
 #include "client/core/program_config.h"
 #include "client/core/run_state.h"
 #include "client/core/timer_config_record.h"
+#include "client/core/signed_in_session.h"
 #include "client/core/window_openers_front.h"
 #include "client/mainframe/main_frame_feeds.h"
 
@@ -30,6 +31,12 @@ struct AppContext {
   // the factory's exam and voice-test openers, the menu and the windows that read it get it by
   // reference from their makers.
   ProgramConfigRecord config;
+
+  // ---- the run's signed-in session ----------------------------------------------------------
+  // Written by the ticket login of the command line (VekMain's loginByUrl step), the login
+  // window's sign-in replies and the start-up job's user/info; the main window, its title bar and
+  // the homework page read it (handed by reference from their makers and the page router).
+  SignedInSessionRecord session;
 
   // The run's own state that its windows, pages and jobs are handed at construction (each named
   // where it is handed; nothing here is reached through a process-wide accessor):

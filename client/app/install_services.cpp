@@ -285,14 +285,14 @@ void InstallFrameMakers(AppContext& context) {
     auto* frame = new CStartupFrameWnd(
         [&context] {
           return new CVekGlobalThread(context.services, context.config, context.run, context.facts, context.timers,
-                                      context.engineChoice);
+                                      context.engineChoice, context.session);
         },
         context.openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
   FrameMakers::Register("CMainFrameWnd", [&context](const FrameArgs&) {
     auto* frame = new CMainFrameWnd(context.feeds, context.services, context.openers, context.config,
-                                    context.homeworkTime, context.run, context.timers);
+                                    context.homeworkTime, context.run, context.timers, context.session);
     return MadeFrame{frame, &frame->PaintManager()};
   });
   // The drop-down menu's update entry and the configuration dialog's update button: the
@@ -305,7 +305,7 @@ void InstallFrameMakers(AppContext& context) {
     if (timer == main_timers::kLogoAdvert) return new CLogoADThread;
     return nullptr;
   };
-  CLoginFrame::RegisterMaker(context.services, context.run);
+  CLoginFrame::RegisterMaker(context.services, context.run, context.session);
   // The release of the exit and of the login window's close: the pool thread that runs it
   // drops its crypto state afterwards.
   feeds.policyAuthUrl = [](CString& url) { return GetAuthUrl(url); };
@@ -377,7 +377,7 @@ void InstallFrameMakers(AppContext& context) {
   // The check scores on the local engine host: the run's engine choice says so once initialised.
   CPPRCheckHandler::SetProgramInit([&context] {
     VekGlobal::InitInstance(true, context.services, context.config, context.run, context.facts, context.timers,
-                            context.engineChoice);
+                            context.engineChoice, context.session);
     context.engineChoice.SetOnline(false);
   });
   // The exam voice test of the first look, the dubbing list and the level tips.
@@ -497,10 +497,10 @@ StartupHooks InstalledStartupHooks() {
   hooks.installCrashDumper = [] {
     static MiniDumper dumper(true);  // quiet; lives until the process ends
   };
-  hooks.loginByUrl = [](const CString& commandLine) {
+  hooks.loginByUrl = [](const CString& commandLine, SignedInSessionRecord& session) {
     TicketLogin login;
-    CUserUtil::AutoLoginByUrl(commandLine, login.ticketGiven, login.code, login.message);
-    login.succeeded = VekGlobal::loginByTicket.load();
+    CUserUtil::AutoLoginByUrl(commandLine, login.ticketGiven, login.code, login.message, session);
+    login.succeeded = session.Get().byTicket;
     return login;
   };
   return hooks;

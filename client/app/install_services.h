@@ -6,6 +6,8 @@
 
 #include "platform/mfc/cstring.h"
 
+class SignedInSessionRecord;
+
 struct AppContext;
 struct JobServices;
 // Fills every job service slot of the run's context whose code is part of the program.
@@ -48,7 +50,8 @@ struct StartupHooks {
   std::function<void()> installCrashDumper;
   // The start-up update check with its detection time-out in milliseconds.
   std::function<void(int detectionTimeoutMs)> updateCheck;
-  // The login by a ticket of the command line; sets VekGlobal::loginByTicket on success.
-  std::function<TicketLogin(const CString& commandLine)> loginByUrl;
+  // The login by a ticket of the command line; marks the run's session signed in by the ticket
+  // on success.
+  std::function<TicketLogin(const CString& commandLine, SignedInSessionRecord& session)> loginByUrl;
 };
 StartupHooks InstalledStartupHooks();

@@ -65,7 +65,7 @@ std::string QuoteArgument(const std::string& arg) {
 }
 
 // Step 23: exactly one first window.
-void OpenFirstWindow(bool relogin, bool deviceChanged, const TicketLogin& ticket) {
+void OpenFirstWindow(bool relogin, bool deviceChanged, const TicketLogin& ticket, const SignedInSessionRecord& session) {
   if (DataFolder::GetTestIniValue("AICloud", "run_batch") == "1") {
     FrameUtil::OpenEngineTest("", false);
     return;
@@ -74,11 +74,12 @@ void OpenFirstWindow(bool relogin, bool deviceChanged, const TicketLogin& ticket
     FrameUtil::OpenLogin(ticket.code, ticket.message.str());
     return;
   }
-  if (!VekGlobal::loginByTicket.load()) VekGlobal::SetActiveUser(CUserTable::getActiveUser());
+  const bool byTicket = session.Get().byTicket;
+  if (!byTicket) VekGlobal::SetActiveUser(CUserTable::getActiveUser());
   // Each condition is checked only when the ones before it hold: the token is sent to the service
   // only for an automatic login.
   bool automatic = !relogin && VekGlobal::IsAutoLogin() && VekGlobal::CheckAutoLoginToken() && !deviceChanged;
-  if (automatic || VekGlobal::loginByTicket.load()) {
+  if (automatic || byTicket) {
     FrameUtil::OpenStartup();
   } else {
     FrameUtil::OpenLogin(0, "");
@@ -176,7 +177,7 @@ int VekMain(int argc, char** argv) {
   VekGlobal::SetProductId(GetDeviceId());
   RegisterUrlProtocol();
   TicketLogin ticket;
-  if (hooks.loginByUrl) ticket = hooks.loginByUrl(commandLine);
+  if (hooks.loginByUrl) ticket = hooks.loginByUrl(commandLine, context.session);
   const bool deviceChanged = CheckDeviceChanged();
   VekGlobal::CheckUrgentAnnouncement();
   DataFolder::InitDataFolder();
@@ -184,7 +185,7 @@ int VekMain(int argc, char** argv) {
   if (commandLine == "pprcheck") factory.UsePaperCheckMode(1);
   if (commandLine == "pprcheck2") factory.UsePaperCheckMode(2);
 
-  OpenFirstWindow(relogin, deviceChanged, ticket);
+  OpenFirstWindow(relogin, deviceChanged, ticket, context.session);
   runtime.RunMainMessageLoop();
   return EndAfterLoop(runtime);
 }

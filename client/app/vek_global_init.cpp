@@ -65,7 +65,7 @@ void Run(const std::function<void()>& step) {
 }
 
 // Step 33: the active user's school facts from the service, named from the reference lists.
-void GetSchoolInfo(RunState& run) {
+void GetSchoolInfo(RunState& run, SignedInSessionRecord& session) {
   CUserUtil::SendPolicyUploadInfo();
   const UserRow info = CUserUtil::GetUserInfo("");
   UserRow user = VekGlobal::ActiveUser();
@@ -88,6 +88,7 @@ void GetSchoolInfo(RunState& run) {
   user.can_change_phone = info.can_change_phone;
   user.old_phone = info.old_phone;
   VekGlobal::SetActiveUser(user);
+  session.SetSpecial(IsSpecialUserType(user.UserType));
   CUserTable::saveUser(user);
   VEK_LOG(LOG_INFO, "GetSchoolInfo completed");
 }
@@ -115,7 +116,7 @@ void CStartupSteps::Install(const StartupSteps& steps) {
 
 int CVekGlobalThread::Execute() {
   VEK_LOG(LOG_DEBUG, "CVekGlobalThread::Execute() >>");
-  VekGlobal::InitInstance(false, services_, config_, run_, facts_, timers_, engineChoice_);
+  VekGlobal::InitInstance(false, services_, config_, run_, facts_, timers_, engineChoice_, session_);
   // The pool thread lives on; what the crypto library keeps for it does not have to.
   secret::ReleaseThreadState();
   VekGlobal::GetTlmInfo()->initFinished.store(1);
@@ -126,8 +127,8 @@ int CVekGlobalThread::Execute() {
 }
 
 bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, ProgramConfigRecord& config, RunState& run,
-                             MachineFactsRecord& facts, TimerConfigRecord& timers,
-                             EngineChoiceRecord& engineChoice) {
+                             MachineFactsRecord& facts, TimerConfigRecord& timers, EngineChoiceRecord& engineChoice,
+                             SignedInSessionRecord& session) {
   struct Running {
     Running() { initRunning.store(true); }
     ~Running() { initRunning.store(false); }
@@ -170,7 +171,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
     // own item made the active one, and with it local tables that hold nothing of whoever used
     // the client before: their scores come from the service. An automatic sign-in continues
     // the account the tables belong to.
-    if (CUserUtil::TakeSignIn() || loginByTicket.load()) {
+    if (CUserUtil::TakeSignIn() || session.Get().byTicket) {
       if (CUserUtil::ActivateUser(itemId, config, run) != 0) {
         VEK_LOG(LOG_ERROR, "InitInstance: the item %s of the signed-in account was not activated", itemId.GetString());
         CUserUtil::ClearAccountTables();
@@ -219,7 +220,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
   VEK_LOG(LOG_INFO, "GetPeriodInfo completed");
   ReferenceLists::GetAreaInfo();
   VEK_LOG(LOG_INFO, "GetAreaInfo completed");
-  GetSchoolInfo(run);
+  GetSchoolInfo(run, session);
   TipsRecords::GetTipsFromServer("zh_cn");
   VEK_LOG(LOG_INFO, "GetTipsFromServer completed");
 

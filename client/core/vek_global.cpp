@@ -13,8 +13,6 @@ std::atomic<bool> VekGlobal::testVersion{false};
 std::atomic<bool> VekGlobal::homeworkMode{false};
 std::atomic<HWND> VekGlobal::mainWindow{nullptr};
 
-std::atomic<bool> VekGlobal::loginByTicket{false};
-std::atomic<bool> VekGlobal::specialAccount{false};
 std::atomic<bool> VekGlobal::useStreamScore{false};
 std::atomic<bool> VekGlobal::initRunning{false};
 

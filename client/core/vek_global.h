@@ -95,8 +95,6 @@ extern std::atomic<bool> testVersion;       // VekGlobal::IsTestVersion
 extern std::atomic<bool> homeworkMode;
 extern std::atomic<HWND> mainWindow;
 
-extern std::atomic<bool> loginByTicket;     // the URL-protocol ticket login succeeded
-extern std::atomic<bool> specialAccount;    // the signed-in account's UserType is 7 or 101
 extern std::atomic<bool> useStreamScore;
 
 // ---- start-up state (the steps are client/app/vek_global_init.h) -------------------------

@@ -15,6 +15,7 @@ class CPaintManagerUI;
 }
 class CControllerMgr;
 class SPCache;
+class SignedInSessionRecord;
 class CWndController;
 struct JobServices;
 struct RunState;
@@ -39,6 +40,9 @@ struct ControllerInputs {
   // The run's shared flags (the main window's, which outlive the pages and their jobs); the pages
   // that show or set the wrongbook's count are not made without them.
   RunState* run = nullptr;
+  // The run's signed-in session (the main window's, which outlives its pages); the pages that
+  // read the kind of account are not made without it.
+  const SignedInSessionRecord* session = nullptr;
 };
 
 class ControllerMakers {

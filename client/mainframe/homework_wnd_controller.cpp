@@ -136,8 +136,9 @@ CString SymbolPaperImage(const CString& setId) {
 
 }  // namespace homework_card
 
-CHomeworkWndController::CHomeworkWndController(CPaintManagerUI* pm, const WindowOpeners& openers)
-    : m_pm(pm), m_openers(openers) {
+CHomeworkWndController::CHomeworkWndController(CPaintManagerUI* pm, const WindowOpeners& openers,
+                                               const SignedInSessionRecord& session)
+    : m_pm(pm), m_openers(openers), m_session(session) {
   m_pageKind = 1;
 }
 
@@ -337,7 +338,7 @@ void CHomeworkWndController::FillList(int status) {
   };
   if (status == 1 && CUserUtil::GetCurrentUserInfo().ClassID.IsEmpty()) {
     CControlUI* part = addPart("Homework\\Homework_NoTeacher");
-    if (part != nullptr && VekGlobal::specialAccount.load()) {
+    if (part != nullptr && m_session.Get().special) {
       if (CControlUI* add = m_pm->FindSubControlByName(part, "Homework_AddTeacher2")) add->SetVisible(false);
     }
     return;
@@ -555,7 +556,7 @@ void CHomeworkWndController::ShowExpiredAtSubmit() {
 void CHomeworkWndController::OnClick(const CString& name, TNotifyUI& msg) {
   HWND main = VekGlobal::mainWindow.load();
   if (name == "AddTeacher" || name == "AddTeacher2") {
-    if (!VekGlobal::specialAccount.load()) ::PostMessage(main, WM_OPEN_TEACHER_PAGE, 0, 0);
+    if (!m_session.Get().special) ::PostMessage(main, WM_OPEN_TEACHER_PAGE, 0, 0);
   } else if (name == "Refresh") {
     RefreshTabs();
   } else if (name == "Refresh2") {
@@ -656,7 +657,10 @@ void CHomeworkWndController::OpenHomework(const CString& homeworkId) {
 
 void RegisterHomeworkController() {
   ControllerMakers::Register<CHomeworkWndController>(
-      "CHomeworkWndController", [](const ControllerInputs& in) { return new CHomeworkWndController(in.paintManager, in.openers); });
+      "CHomeworkWndController", [](const ControllerInputs& in) -> CWndController* {
+        if (in.session == nullptr) return nullptr;
+        return new CHomeworkWndController(in.paintManager, in.openers, *in.session);
+      });
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "client/core/signed_in_session.h"
 #include "client/core/window_openers_front.h"
 #include "client/db/homework_list.h"
 #include "client/mainframe/wnd_controller.h"
@@ -45,7 +46,10 @@ void RegisterHomeworkController();
 
 class CHomeworkWndController : public CWndController {
  public:
-  CHomeworkWndController(DuiLib::CPaintManagerUI* pm, const WindowOpeners& openers);
+  // The run's signed-in session (the main window's, which outlives its pages) tells a special
+  // account, which is offered no class to join.
+  CHomeworkWndController(DuiLib::CPaintManagerUI* pm, const WindowOpeners& openers,
+                         const SignedInSessionRecord& session);
   ~CHomeworkWndController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
@@ -84,6 +88,7 @@ class CHomeworkWndController : public CWndController {
  private:
   // The main window's window openers.
   const WindowOpeners m_openers;
+  const SignedInSessionRecord& m_session;
   DuiLib::CControlUI* Find(const char* name) const;
   void ApplyCardRules(DuiLib::CControlUI* card, const tag_HomeworkItem& h, int status);
   void OpenHomework(const CString& homeworkId);

@@ -128,7 +128,7 @@ void CMainFrameWnd::SelectHomeworkPage(TNotifyUI& msg) {
     if (!listed) {
       if (CControlUI* refresh = m_pm.FindSubControlByName(page, "LyRefreshHomoworkButton")) refresh->SetVisible(false);
     }
-  } else if (!VekGlobal::specialAccount.load()) {
+  } else if (!m_session.Get().special) {
     ::PostMessage(m_hWnd, WM_OPEN_TEACHER_PAGE, 0, 0);
     return;
   } else {

@@ -31,9 +31,9 @@ namespace {
 
 CMainFrameWnd::CMainFrameWnd(MainFrameFeeds& feeds, const JobServices& services, const WindowOpeners& openers,
                              const ProgramConfigRecord& config, CHomeworkTime& homeworkTime, RunState& run,
-                             const TimerConfigRecord& timers)
+                             const TimerConfigRecord& timers, const SignedInSessionRecord& session)
     : m_feeds(feeds), m_services(services), m_openers(openers), m_config(config), m_homeworkTime(homeworkTime),
-      m_run(run), m_timers(timers),
+      m_run(run), m_timers(timers), m_session(session),
       m_mainHandler(std::make_shared<CMainHandler>(nullptr, openers, services)) {
   // The requests and texts posted to this window are freed through the message table when the
   // window goes before its queue runs.

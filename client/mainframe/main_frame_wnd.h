@@ -22,6 +22,7 @@
 #include "client/core/job_services.h"
 #include "client/core/program_config.h"
 #include "client/core/run_state.h"
+#include "client/core/signed_in_session.h"
 #include "client/core/thread_pool.h"
 #include "client/core/timer_config_record.h"
 #include "client/core/window_messages.h"
@@ -48,7 +49,7 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
  public:
   CMainFrameWnd(MainFrameFeeds& feeds, const JobServices& services, const WindowOpeners& openers,
                 const ProgramConfigRecord& config, CHomeworkTime& homeworkTime, RunState& run,
-                const TimerConfigRecord& timers);
+                const TimerConfigRecord& timers, const SignedInSessionRecord& session);
   ~CMainFrameWnd() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kMainWindowClass; }
@@ -233,10 +234,13 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   RunState& m_run;
   // The run's timer periods (the telemetry and mark-log posting, the adverts' rotations).
   const TimerConfigRecord& m_timers;
+  // The run's signed-in session (a special account: no class invitation, no phone change); the
+  // title bar and the pages read it.
+  const SignedInSessionRecord& m_session;
   CString m_text;
   // The title bar and the drop-down menu (owned by the main window, so the menu's window goes
   // with the main window's and deletes the object).
-  TitleBar m_titleBar{m_pm};
+  TitleBar m_titleBar{m_pm, m_session};
   // Posted once by InitWindow, stopped by the exit sequence and joined by the destructor.
   UploadLoops m_uploads{m_run};
   // The home page's handler and the study information handler (made at window initialisation;
@@ -264,7 +268,7 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   // The page controller and the pages it routes to (the handlers above lent to them).
   PageRouter m_pages{m_pm, {m_homepageHandler, m_studyInfoHandler, m_mainHandler}, m_wrongbookBadges, m_services,
                      m_openers, m_feeds.controllers, m_config, m_feeds.studyPlans, m_homeworkTime,
-                     m_run};
+                     m_run, m_session};
   // The start-up watchers: the engine watchdog and the updater watch, stopped and joined first
   // by the destructor.
   StartupWatchers m_watchers{m_run.closing};

@@ -143,6 +143,7 @@ CWndController* PageRouter::MakeController(const char* classKey, ControllerInput
   inputs.controllers = &controllers_;
   inputs.studyPlans = &studyPlans_;
   inputs.run = &run_;
+  inputs.session = &session_;
   return ControllerMakers::Make(classKey, inputs);
 }
 

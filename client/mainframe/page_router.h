@@ -27,6 +27,7 @@ class ProgramConfigRecord;
 class SPCache;
 class CHomeworkTime;
 struct RunState;
+class SignedInSessionRecord;
 
 class PageRouter {
  public:
@@ -39,12 +40,14 @@ class PageRouter {
   };
   // The main window's paint manager, its handlers, its wrong-answer book marks and the run's
   // services, window openers, registry of living controllers and study plan cache the pages get, its
-  // program configuration, its homework use-time keeper and the run's flags (all outlive the part).
+  // program configuration, its homework use-time keeper, the run's flags and its signed-in session
+  // (all outlive the part).
   PageRouter(DuiLib::CPaintManagerUI& pm, Handlers handlers, WrongbookBadges& wrongbook, const JobServices& services,
              const WindowOpeners& openers, CControllerMgr& controllers, const ProgramConfigRecord& config,
-             SPCache& studyPlans, CHomeworkTime& homeworkTime, RunState& run)
+             SPCache& studyPlans, CHomeworkTime& homeworkTime, RunState& run, const SignedInSessionRecord& session)
       : pm_(pm), handlers_(handlers), wrongbook_(wrongbook), services_(services), openers_(openers),
-        controllers_(controllers), config_(config), studyPlans_(studyPlans), homeworkTime_(homeworkTime), run_(run) {}
+        controllers_(controllers), config_(config), studyPlans_(studyPlans), homeworkTime_(homeworkTime), run_(run),
+        session_(session) {}
   ~PageRouter();
   PageRouter(const PageRouter&) = delete;
   PageRouter& operator=(const PageRouter&) = delete;
@@ -148,6 +151,7 @@ class PageRouter {
   CHomeworkTime& homeworkTime_;
   // The run's flags (whether an item window of a homework still runs), handed on to the pages.
   RunState& run_;
+  const SignedInSessionRecord& session_;
   HWND main_ = nullptr;
   DuiLib::CControlUI* return_ = nullptr;
   DuiLib::COptionUI* option_ = nullptr;

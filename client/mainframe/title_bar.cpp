@@ -87,7 +87,7 @@ void TitleBar::ShowDropDownMenu(HWND main) {
 }
 
 void TitleBar::RefreshMail() {
-  if (VekGlobal::specialAccount.load()) {
+  if (session_.Get().special) {
     if (CControlUI* phone = pm_.FindControl("ChangePhoneLayout")) phone->SetVisible(false);
     return;
   }

@@ -11,11 +11,12 @@ namespace DuiLib {
 class CControlUI;
 class CPaintManagerUI;
 }  // namespace DuiLib
+class SignedInSessionRecord;
 
 class TitleBar {
  public:
-  // The main window's paint manager (it outlives the part).
-  explicit TitleBar(DuiLib::CPaintManagerUI& pm) : pm_(pm) {}
+  // The main window's paint manager and the run's signed-in session (both outlive the part).
+  TitleBar(DuiLib::CPaintManagerUI& pm, const SignedInSessionRecord& session) : pm_(pm), session_(session) {}
   ~TitleBar() { CloseMenu(); }
   TitleBar(const TitleBar&) = delete;
   TitleBar& operator=(const TitleBar&) = delete;
@@ -65,6 +66,7 @@ class TitleBar {
 
  private:
   DuiLib::CPaintManagerUI& pm_;
+  const SignedInSessionRecord& session_;
   DuiLib::CControlUI* return_ = nullptr;
   DuiLib::CControlUI* head_ = nullptr;
   DuiLib::CControlUI* nickName_ = nullptr;

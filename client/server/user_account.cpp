@@ -217,7 +217,8 @@ CString CUserUtil::TicketFromUrl(const CString& parameter) {
   return "";
 }
 
-void CUserUtil::AutoLoginByUrl(const CString& parameter, bool& ticketGiven, int& code, CString& message) {
+void CUserUtil::AutoLoginByUrl(const CString& parameter, bool& ticketGiven, int& code, CString& message,
+                               SignedInSessionRecord& session) {
   CString text = parameter;
   text.Remove('"');
   text.Trim();
@@ -231,8 +232,9 @@ void CUserUtil::AutoLoginByUrl(const CString& parameter, bool& ticketGiven, int&
   if (token.IsEmpty()) return;
   const UserRow user = GetUserInfo(token);
   VekGlobal::SetActiveUser(user);
+  session.SetSpecial(IsSpecialUserType(user.UserType));
   if (user.Account.IsEmpty()) return;
-  VekGlobal::loginByTicket.store(true);
+  session.SetByTicket(true);
   CUserTable::saveUser(user);
   CUserTable::setActiveUser(user.Account);
 }

@@ -1,5 +1,6 @@
 #pragma once
 // CUserUtil's account requests, display texts and per-account settings (user_account.cpp).
+#include "client/core/signed_in_session.h"
 #include "client/core/user_row.h"
 #include "client/db/user_util.h"
 
@@ -26,9 +27,10 @@ int Logout();
 // and message).
 CString LoginByTicket(const CString& ticket, int& code, CString& message);
 // The login by the URL-protocol command line ("VEK:ticket=...&..."): with a ticket, logs in,
-// makes the account the active user (stored, Config System/ActiveUser) and sets
-// VekGlobal::loginByTicket.
-void AutoLoginByUrl(const CString& parameter, bool& ticketGiven, int& code, CString& message);
+// makes the account the active user (stored, Config System/ActiveUser) and marks the run's
+// session signed in by the ticket.
+void AutoLoginByUrl(const CString& parameter, bool& ticketGiven, int& code, CString& message,
+                    SignedInSessionRecord& session);
 // The ticket of such a command line; "" when it carries none.
 CString TicketFromUrl(const CString& parameter);
 // "user/login-zt": the reply code, -1 when the request failed.

@@ -23,7 +23,8 @@ bool ShowLoginScene(const std::string& scene, const std::function<void(HWND)>& w
   CLoginFrame::SetStartupJobLauncherForTest([](std::function<void()>) {});
   static const JobServices noServices;
   static RunState run;
-  auto* frame = new CLoginFrame(noServices, run);
+  static SignedInSessionRecord& session = *new SignedInSessionRecord;  // the scene signs nobody in
+  auto* frame = new CLoginFrame(noServices, run, session);
   frame->SetStartMessage(scene == "login" ? 1 : 0, "登录已过期, 请重新登录");
   HWND hwnd = frame->Create(nullptr, "Vek scene: login", 0, 0, 0, 0, 0, 0);
   CPaintManagerUI& pm = frame->PaintManager();

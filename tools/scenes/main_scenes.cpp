@@ -396,8 +396,9 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
   static CHomeworkTime& homeworkTime = *new CHomeworkTime;  // the scenes' run: nothing is timed
   static RunState& run = *new RunState;  // the scenes' run's flags
   static const TimerConfigRecord& timers = *new TimerConfigRecord;  // the built-in periods
+  static const SignedInSessionRecord& session = *new SignedInSessionRecord;  // an ordinary account
   // No window factory.
-  auto* frame = new CMainFrameWnd(SceneFeeds(), services, WindowOpeners(), config, homeworkTime, run, timers);
+  auto* frame = new CMainFrameWnd(SceneFeeds(), services, WindowOpeners(), config, homeworkTime, run, timers, session);
   HWND hwnd = frame->Create(nullptr, ProductTexts::Name().GetString(),
                             WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 80, 60, 960, 630);
   if (hwnd == nullptr) return false;

@@ -82,6 +82,8 @@ TEST_F(LoginEduTest, SuccessStoresThePartnerAccountWithoutPasswordOrListFiles) {
   EXPECT_EQ(active.AutoLogin, 1);
   EXPECT_TRUE(active.Password.IsEmpty());
   EXPECT_EQ(VekGlobal::Token(), "acc-1");
+  EXPECT_EQ(active.UserType, 7);
+  EXPECT_TRUE(session_.Get().special) << "an education-platform account is a special one";
   UserRow stored = CUserTable::getUser("13900002222");
   EXPECT_EQ(stored.AutoLogin, 1);
   EXPECT_TRUE(stored.Password.IsEmpty());

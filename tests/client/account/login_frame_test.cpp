@@ -326,7 +326,7 @@ TEST_F(LoginReplyTest, SuccessStoresTheAccountEverywhereAndHandsOver) {
   EXPECT_EQ(active.UserType, 101);
   EXPECT_EQ(active.GradeName, "八年级");
   EXPECT_EQ(VekGlobal::Token(), "tok-1");
-  EXPECT_TRUE(VekGlobal::specialAccount.load());
+  EXPECT_TRUE(session_.Get().special);
 
   // Config, the User row (password protected, not in the clear), both list files.
   CString activeAccount;

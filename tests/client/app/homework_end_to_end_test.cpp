@@ -148,6 +148,7 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
     mainOpeners_ = &waiting_;
     InstallHomeworkServices(context_);
     mainHomeworkTime_ = &context_.homeworkTime;  // the run's one keeper, the main window's too
+    mainSession_ = &context_.session;  // the run's one session, the main window's too
     // Every page frame the main window opens is a plain window here, noted with the tables'
     // state at that moment.
     for (const PageFrameRow& row : PageFrameOpeners::Rows()) {
@@ -354,7 +355,7 @@ TEST_F(HomeworkEndToEndTest, ReadingWritingResultFillsTheTablesBeforeTheReportOp
       {"combination_id":"c1","question_id":"q1","order":2,"timestamp":1,"client_time":0,"real_score":2,
        "answer":"B"}]})")});
   CMainFrameWnd* frame = OpenMain();
-  frame->Pages().SetController(new CHomeworkWndController(&frame->PaintManager(), MainOpeners()));
+  frame->Pages().SetController(new CHomeworkWndController(&frame->PaintManager(), MainOpeners(), *mainSession_));
 
   // A "reading_result" notification of the two homework: the first one's answer report.
   auto* notice = new MSG_Detail;

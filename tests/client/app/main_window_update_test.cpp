@@ -36,6 +36,7 @@ class MainWindowUpdateTest : public mainframetest::MainFrameFixture {
     InstallFrameMakers(context_);
     mainFeeds_ = &context_.feeds;
     mainHomeworkTime_ = &context_.homeworkTime;
+    mainSession_ = &context_.session;
     // The prompt window would start the updater: the test notes its owner instead.
     updater::openPrompt = [this](HWND owner) { prompts_.push_back(owner); };
   }

@@ -353,14 +353,15 @@ TEST_F(InstalledServicesTest, TicketLoginStepHandsBackTheOutcome) {
   service_->Script("user/info", {fake::ServiceReply::Ok(R"({"raw_phone":"13900000002"})")});
   for (Case& c : cases) {
     if (!c.login.empty()) service_->Script("user/login-by-ticket", c.login);
-    TicketLogin t = hooks.loginByUrl(c.line);
+    SignedInSessionRecord session;
+    TicketLogin t = hooks.loginByUrl(c.line, session);
+    EXPECT_EQ(session.Get().byTicket, c.succeeded) << c.line;
     EXPECT_EQ(t.ticketGiven, c.given) << c.line;
     EXPECT_EQ(t.succeeded, c.succeeded) << c.line;
     EXPECT_EQ(t.code, c.code) << c.line;
     EXPECT_EQ(t.message, c.message) << c.line;
   }
   EXPECT_EQ(VekGlobal::Account(), "13900000002");
-  VekGlobal::loginByTicket = false;
   VekGlobal::SetActiveUser(UserRow());
 }
 

@@ -48,7 +48,7 @@ namespace {
 // The main client's initialisation with the records of the run's context.
 bool InitInstanceOf(AppContext& context) {
   return VekGlobal::InitInstance(false, context.services, context.config, context.run, context.facts, context.timers,
-                                 context.engineChoice);
+                                 context.engineChoice, context.session);
 }
 
 using fake::ServiceReply;
@@ -299,6 +299,24 @@ TEST_F(InitInstanceTest, PrimarySchoolPeriodKeptOnlyForAPrimarySchoolUser) {
   }
 }
 
+// The start-up's user/info tells what kind of account is signed in (an automatic sign-in never saw
+// the login reply): an education platform's account (7 or 101) is a special one, any other not.
+TEST_F(InitInstanceTest, TheAccountsKindFollowsTheServicesUserInfo) {
+  const struct {
+    const char* userType;  // the member as the reply gives it
+    bool special;
+  } cases[] = {{"7", true}, {"\"101\"", true}, {"1", false}, {"0", false}, {"102", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.userType);
+    context_.session.SetSpecial(!c.special);
+    service_->Script("user/info", {ServiceReply::Ok(std::string(R"({"raw_phone":"13800000021","user_type":)") +
+                                                    c.userType + "}")});
+    InitInstanceOf(context_);
+    EXPECT_EQ(context_.session.Get().special, c.special);
+    EXPECT_FALSE(context_.session.Get().byTicket) << "the start-up changes nothing else of the session";
+  }
+}
+
 TEST_F(InitInstanceTest, StreamScoringLoginOnlyWhenSwitchedOn) {
   for (const char* value : {"0", "1"}) {
     logins_.clear();
@@ -319,7 +337,7 @@ TEST_F(InitInstanceTest, StartupJobRunsTheInitialisationAndMarksTheTelemetryFlag
   VekGlobal::ReleaseTlmInfo();
   VekGlobal::GetThreadPool().PostRequest(
       new CVekGlobalThread(context_.services, context_.config, context_.run, context_.facts, context_.timers,
-                           context_.engineChoice));
+                           context_.engineChoice, context_.session));
   for (int i = 0; i < 3000 && StartupMessages() == 0; ++i) {
     Pump();
     ::usleep(10000);

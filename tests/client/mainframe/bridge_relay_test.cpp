@@ -68,8 +68,9 @@ TEST_F(BridgeRelayTest, APagesRecordCommandReachesThePracticeWindowOfThePaper) {
   CHomeworkTime homeworkTime;
   RunState run;
   const TimerConfigRecord timers;
+  const SignedInSessionRecord session;
   OnUi([&] {
-    auto* main = new CMainFrameWnd(feeds, services, WindowOpeners(), config, homeworkTime, run, timers);
+    auto* main = new CMainFrameWnd(feeds, services, WindowOpeners(), config, homeworkTime, run, timers, session);
     HWND mainWnd = main->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0, 960, 630);
     HWND practiceWnd =
         wintest::MakeWindow(&practice, ProductTexts::PageTitle("-同步练习").GetString(), nullptr, WS_VISIBLE);

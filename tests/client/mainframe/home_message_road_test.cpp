@@ -129,8 +129,9 @@ TEST_F(HomeMessageRoadTest, HomeTabThenMessageTab) {
   CHomeworkTime homeworkTime;
   RunState run;
   const TimerConfigRecord timers;
+  const SignedInSessionRecord session;
   OnUi([&] {
-    auto* main = new CMainFrameWnd(feeds, services, WindowOpeners(), config, homeworkTime, run, timers);
+    auto* main = new CMainFrameWnd(feeds, services, WindowOpeners(), config, homeworkTime, run, timers, session);
     HWND mainWnd = main->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0, 960, 630);
     ASSERT_NE(mainWnd, nullptr);
 

@@ -124,7 +124,7 @@ class HomeworkPageTest : public mainframetest::MainFrameFixture {
     frame_ = OpenMain();
     static_cast<CContainerUI*>(Find(frame_, "SortOption"))->Add(new CCommonControlUI("Homework"));
     ui_.PumpUntilIdle();
-    controller_ = new CHomeworkWndController(&frame_->PaintManager(), MainOpeners());
+    controller_ = new CHomeworkWndController(&frame_->PaintManager(), MainOpeners(), session_);
     frame_->Pages().SetController(controller_);
     HomeworkPageFeeds::postLoad = [this](int page, int status, int, int pageSize, const CString&) {
       requests_.push_back(std::to_string(page) + "/" + std::to_string(status));

@@ -372,7 +372,8 @@ TEST(MainFramePayloadTable, PageFrameRowsMatchThePayloadTable) {
   CHomeworkTime homeworkTime;
   RunState run;
   const TimerConfigRecord timers;
-  CMainFrameWnd frame(feeds, services, WindowOpeners(), config, homeworkTime, run, timers);
+  const SignedInSessionRecord session;
+  CMainFrameWnd frame(feeds, services, WindowOpeners(), config, homeworkTime, run, timers, session);
   EXPECT_STREQ(frame.GetWindowClassName(), kMainWindowClass);
   for (const PageFrameRow& frame_row : PageFrameOpeners::Rows()) {
     const PayloadRow* row = PayloadRowFor(frame_row.message, kMainWindowClass);

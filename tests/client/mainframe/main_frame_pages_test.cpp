@@ -76,7 +76,6 @@ class MainPagesTest : public MainFrameFixture {
     CNetCheck::SetNetworkTestForTest(nullptr);
     HomeworkList::SetListRequest(nullptr);
     HomeworkList::SetCountRequest(nullptr);
-    VekGlobal::specialAccount.store(false);
     feeds_.forceClose = nullptr;
     TipsRecords::SetAnnouncementTexts(true, "", "");
     TipsRecords::SetAnnouncementTexts(false, "", "");
@@ -144,7 +143,7 @@ TEST_F(MainPagesTest, HomeworkTabShowsThePageTheRequestsAllow) {
       ++countCalls;
       return c.counted;
     });
-    VekGlobal::specialAccount.store(c.special);
+    session_.SetSpecial(c.special);
     frames_.calls.clear();
     COptionUI* tab = Option("HomeworkLayout", "Homework");
     Select(tab);

@@ -35,7 +35,7 @@ class Frames : public mainframetest::RecordingFrames {
  public:
   HWND OpenMainFrame() override {
     RecordingFrames::OpenMainFrame();
-    main = new CMainFrameWnd(feeds, services, WindowOpeners(this), config, homeworkTime, run, timers);
+    main = new CMainFrameWnd(feeds, services, WindowOpeners(this), config, homeworkTime, run, timers, session);
     return main->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0, 960, 630);
   }
   MainFrameFeeds feeds;
@@ -44,6 +44,7 @@ class Frames : public mainframetest::RecordingFrames {
   CHomeworkTime homeworkTime;  // the run's keeper, as the program's window gets the context's
   RunState run;  // the run's flags, likewise
   TimerConfigRecord timers;    // the run's timer periods: the built-in ones
+  SignedInSessionRecord session;
   CMainFrameWnd* main = nullptr;
 };
 

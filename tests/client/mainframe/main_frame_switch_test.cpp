@@ -37,8 +37,14 @@ class SwitchTest : public mainframetest::MainFrameFixture {
     MainFrameFixture::TearDown();
     ControllerMakers::Clear();
     run_.mistakesToCorrect.store(0);
-    VekGlobal::specialAccount.store(false);
     VekGlobal::SetActiveUser(UserRow{});
+  }
+  // What the page router hands the homework page: the main window's paint manager and the run's
+  // session.
+  ControllerInputs Homework() {
+    ControllerInputs inputs{"", &frame_->PaintManager()};
+    inputs.session = &session_;
+    return inputs;
   }
   // Posted follow-ups (1246 with its heap text) are delivered before the next step.
   LRESULT Send(UINT msg, WPARAM w = 0, LPARAM l = 0) {
@@ -186,7 +192,7 @@ TEST_F(SwitchTest, MailButtonFollowsTheBindingAndEduAccountsHidePhone) {
   VekGlobal::SetActiveUser(user);
   Send(1240);
   EXPECT_EQ(std::string(mail->GetToolTip()), "已绑定安全邮箱，点击修改");
-  VekGlobal::specialAccount.store(true);
+  session_.SetSpecial(true);
   VekGlobal::SetActiveUser(UserRow{});
   Send(1240);
   EXPECT_FALSE(phone->IsVisible());
@@ -263,7 +269,7 @@ TEST_F(SwitchTest, ReturnFromAHomeworkStopsItsUseTimeUnlessTimedElsewhere) {
   };
   for (const Case& c : cases) {
     auto* homework = static_cast<CHomeworkWndController*>(
-        ControllerMakers::Make("CHomeworkWndController", ControllerInputs{"", &frame_->PaintManager()}));
+        ControllerMakers::Make("CHomeworkWndController", Homework()));
     ASSERT_NE(homework, nullptr);
     homework->SetCurrentHomeworkId(c.homework);
     frame_->Pages().SetController(homework);

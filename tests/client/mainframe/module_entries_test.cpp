@@ -349,7 +349,7 @@ TEST_F(ModuleEntryServiceTest, ListenExamStructureFromTheServiceBuildsTabsAndSel
   sort->RemoveAll();
   sort->Add(new CCommonControlUI("Homework"));
   ui_.PumpUntilIdle();
-  auto* controller = new CHomeworkWndController(&frame_->PaintManager(), MainOpeners());
+  auto* controller = new CHomeworkWndController(&frame_->PaintManager(), MainOpeners(), session_);
   frame_->Pages().SetController(controller);
   TNotifyUI tab;
   tab.sType = "selectchanged";

@@ -23,7 +23,6 @@ class AccountTest : public NetFixture {
   }
   void TearDown() override {
     VekGlobal::SetActiveUser(UserRow());
-    VekGlobal::loginByTicket = false;
     VekGlobal::SetProductId("");
     NetFixture::TearDown();
   }
@@ -178,7 +177,9 @@ TEST_F(AccountTest, TicketLoginFromTheCommandLine) {
     bool given = false;
     int code = 0;
     CString message;
-    CUserUtil::AutoLoginByUrl(line, given, code, message);
+    SignedInSessionRecord session;
+    CUserUtil::AutoLoginByUrl(line, given, code, message, session);
+    EXPECT_FALSE(session.Get().byTicket) << line;
     EXPECT_FALSE(given) << line;
   }
   EXPECT_EQ(service_->CallCount("user/login-by-ticket"), 0);
@@ -193,21 +194,23 @@ TEST_F(AccountTest, TicketLoginFromTheCommandLine) {
   bool given = false;
   int code = 0;
   CString message;
-  CUserUtil::AutoLoginByUrl("VEK:ticket=TK-secret-1&from=web", given, code, message);
+  SignedInSessionRecord session;
+  CUserUtil::AutoLoginByUrl("VEK:ticket=TK-secret-1&from=web", given, code, message, session);
   EXPECT_TRUE(given);
   EXPECT_EQ(code, 30001);
   EXPECT_EQ(message, "票据无效");
-  EXPECT_FALSE(VekGlobal::loginByTicket.load());
+  EXPECT_FALSE(session.Get().byTicket);
   EXPECT_EQ(service_->CallCount("user/info"), 0);
 
   // Accepted: the account becomes the stored active user.
   service_->Script("user/login-by-ticket", {ServiceReply::Ok(R"({"token":"tok-ticket-9"})")});
-  service_->Script("user/info", {ServiceReply::Ok(R"({"raw_phone":"13900000009","name":"韩梅梅"})")});
+  service_->Script("user/info", {ServiceReply::Ok(R"({"raw_phone":"13900000009","name":"韩梅梅","user_type":101})")});
   given = false;
   code = 0;
-  CUserUtil::AutoLoginByUrl("VEK:ticket=TK-secret-1&from=web", given, code, message);
+  CUserUtil::AutoLoginByUrl("VEK:ticket=TK-secret-1&from=web", given, code, message, session);
   EXPECT_TRUE(given);
-  EXPECT_TRUE(VekGlobal::loginByTicket.load());
+  EXPECT_TRUE(session.Get().byTicket);
+  EXPECT_TRUE(session.Get().special) << "an education platform's account (user_type 101)";
   fake::ServiceCall login = Last("user/login-by-ticket");
   EXPECT_EQ(Names(login), (std::vector<std::string>{"sn", "ticket", "device_code", "device_name"}));
   EXPECT_EQ(login.Param("ticket"), "TK-secret-1");

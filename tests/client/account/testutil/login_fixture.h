@@ -168,7 +168,6 @@ class LoginFixture : public DbFixture {
     TipsRecords::SetAnnouncementTexts(true, "", "");
     TipsRecords::SetAnnouncementTexts(false, "", "");
     VekGlobal::SetActiveUser(UserRow());
-    VekGlobal::specialAccount = false;
     VekGlobal::testVersion = false;
     DataFolder::SetDataFolder("");
     DbFixture::TearDown();
@@ -194,7 +193,7 @@ class LoginFixture : public DbFixture {
   }
 
   CLoginFrame* Open(int showMessage = 0, const std::string& message = "") {
-    frame_ = new CLoginFrame(services_, run_);
+    frame_ = new CLoginFrame(services_, run_, session_);
     frame_->SetStartMessage(showMessage, message.c_str());
     hwnd_ = frame_->Create(nullptr, "NorvaneVek-登录", 0, 0, 0, 0, 0, 0);  // style 0, WS_EX_LEFT (0)
     EXPECT_NE(hwnd_, nullptr);
@@ -264,6 +263,8 @@ class LoginFixture : public DbFixture {
   JobServices services_;
   // The run's state the login windows get (the upload loops' ended flags).
   RunState run_;
+  // The run's signed-in session the login windows write (a new one for each test).
+  SignedInSessionRecord session_;
   DuiLib::CUiHarness ui_;
   LoginFrames frames_{ui_};
   CLoginFrame* frame_ = nullptr;

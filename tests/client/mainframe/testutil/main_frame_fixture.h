@@ -137,7 +137,7 @@ class MainFrameFixture : public DbFixture {
   // over mainOpeners_ (the fixture's recorder when none is set). The calls of its initialisation
   // are dropped from the record.
   CMainFrameWnd* OpenMain() {
-    auto* frame = new CMainFrameWnd(*mainFeeds_, services_, MainOpeners(), config_, *mainHomeworkTime_, *mainRun_, timers_);
+    auto* frame = new CMainFrameWnd(*mainFeeds_, services_, MainOpeners(), config_, *mainHomeworkTime_, *mainRun_, timers_, *mainSession_);
     main_ = frame->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0,
                           960, 630);
     EXPECT_NE(main_, nullptr);
@@ -196,6 +196,9 @@ class MainFrameFixture : public DbFixture {
   MachineFactsRecord facts_;
   // The run's engine choice the menu's dialogs are handed.
   EngineChoiceRecord engineChoice_;
+  // The run's signed-in session the main window reads (the context's where a test points it there).
+  SignedInSessionRecord session_;
+  SignedInSessionRecord* mainSession_ = &session_;
   HWND main_ = nullptr;
   // Whether the network counts as available; shared with the services the fixture installs.
   struct SharedFlag {

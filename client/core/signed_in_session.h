@@ -1,0 +1,38 @@
+#pragma once
+// The signed-in session of one run: how the account now signed in came in (a ticket of the
+// URL-protocol command line) and what kind of account it is (a special account, one of an
+// education platform, sees no class invitation and no phone change). The run's application
+// context owns the one record (AppContext::session); what takes an account's record from the
+// service writes it (the login window's replies, the ticket login, the start-up job's user/info),
+// the main window, its title bar and the homework page are handed it to read.
+//
+// Written on one thread (the ticket login runs before the first window, the login window's reply
+// on the UI thread) and read on others: the values sit behind one lock and are read as a copy.
+#include "platform/base/mutex.h"
+
+// The session's values.
+struct SignedInSession {
+  bool byTicket = false;  // the URL-protocol ticket login signed the account in
+  bool special = false;   // the account's user type is an education platform's (IsSpecialUserType)
+};
+
+// An education platform's account (user type 7 or 101) is a special one.
+inline bool IsSpecialUserType(int userType) { return userType == 7 || userType == 101; }
+
+class SignedInSessionRecord {
+ public:
+  SignedInSessionRecord() = default;
+  SignedInSessionRecord(const SignedInSessionRecord&) = delete;
+  SignedInSessionRecord& operator=(const SignedInSessionRecord&) = delete;
+
+  // A copy of the values (none signed in, not special, until a login has set them).
+  SignedInSession Get() const;
+  void Set(const SignedInSession& session);
+  // Each changes one value and leaves the other as it is.
+  void SetByTicket(bool byTicket);
+  void SetSpecial(bool special);
+
+ private:
+  mutable vek::Mutex lock_;
+  SignedInSession session_ GUARDED_BY(lock_);
+};
