@@ -11,6 +11,7 @@
 #include "client/core/homework_time.h"
 #include "client/core/job_services.h"
 #include "client/core/program_config.h"
+#include "client/core/score_adjust.h"
 #include "client/core/window_openers_front.h"
 #include "client/mainframe/main_frame_feeds.h"
 
@@ -32,4 +33,11 @@ struct AppContext {
   // the homework use-time keeper, handed to the homework module's start and stop, the item
   // windows and homework pages (through their makers), the main window and the score recorder.
   CHomeworkTime homeworkTime;
+
+  // ---- the run's score-adjustment rules ----------------------------------------------------
+  // Loaded from the settings' rule texts (services.settings.setScoreAdjustRules and
+  // setColorAdjustRules); the job services' score slots (services.scores.adjustScore,
+  // adjustWordScores, adjustDimensions, wordColorValue) read it, and through them the item
+  // windows' judges and the login window's self-test. The start-up binds the slots to it.
+  ScoreAdjust scoreAdjust;
 };

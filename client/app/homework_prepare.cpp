@@ -122,7 +122,7 @@ void InstallHomeworkServices(AppContext& context) {
   };
   HomeworkPageFeeds::prepareReadWrite = &HomeworkPrepare::ReadWrite;
   HomeworkPageFeeds::prepareScores = [&context](const CString& homeworkId, bool flag) {
-    return HomeworkPrepare::Scores(homeworkId, flag, context.services.adjustWordScores);
+    return HomeworkPrepare::Scores(homeworkId, flag, context.services.scores.adjustWordScores);
   };
   HomeworkPageFeeds::prepareDubbing = &HomeworkPrepare::Dubbing;
   HomeworkPageFeeds::prepareScoreDetails = &HomeworkPrepare::ScoreDetails;

@@ -53,7 +53,7 @@ CString AppPaths::GetHeadImagePath() {
 
 CString AppPaths::GetPprPath(const CString& paperFolder, int itemId, const JobServices& services) {
   ItemInfo item;
-  if (services.getItemRow && !services.getItemRow(itemId, item)) item = ItemInfo();
+  if (services.tables.getItemRow && !services.tables.getItemRow(itemId, item)) item = ItemInfo();
   CString path;
   path.Format("%s\\%s\\ppr\\%s_%s.ppr", DataFolder::GetDataFolder(), paperFolder, paperFolder, item.PublishID);
   if (LocalFiles::FileExists(path)) return path;

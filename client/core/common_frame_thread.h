@@ -15,7 +15,7 @@
 class CCommonFrameThread : public ThreadRequest {
  public:
   // Keeps the wrongbook's count of mistakes still to correct from the run's services.
-  explicit CCommonFrameThread(const JobServices& services) : mistakesToCorrect_(services.mistakesToCorrect) {}
+  explicit CCommonFrameThread(const JobServices& services) : mistakesToCorrect_(services.accounts.mistakesToCorrect) {}
   int Execute() override;
 
   HWND window = nullptr;

@@ -169,7 +169,7 @@ void DataFolder::CleanUserXml(const JobServices& services) {
   CString folder;
   folder.Format("%s\\userdata\\XML\\", AppPaths::GetAppDirectory());
   std::vector<CString> pending;
-  if (!services.getPendingXmlPaths || !services.getPendingXmlPaths(pending)) {
+  if (!services.tables.getPendingXmlPaths || !services.tables.getPendingXmlPaths(pending)) {
     // Without the queue's names nothing can be told apart from a pending file.
     VEK_LOG(LOG_WARNING, "CleanUserXml: pending result files unknown, nothing removed");
     DataFolder::EnsureUserXmlFolder();
@@ -209,7 +209,7 @@ void DataFolder::UpdateVekUpdate(const JobServices& services) {
   target.Format("%s\\%s", AppPaths::GetAppDirectory(), "VekUpdate.exe");
   if (!LocalFiles::FileExists(source)) return;
   if (FileDigest(source) == FileDigest(target)) return;
-  if (!services.verifyUpdaterPackage) {
+  if (!services.papers.verifyUpdaterPackage) {
     VEK_LOG(LOG_WARNING, "UpdateVekUpdate: no signature check available, the updater is not replaced");
     return;
   }
@@ -227,7 +227,7 @@ void DataFolder::UpdateVekUpdate(const JobServices& services) {
   if (!CopyFile(LocalFiles::NativePath(source).c_str(), staged.c_str(), TRUE) ||
       (win::PathExists(signature) && !CopyFile(signature.c_str(), (staged + ".sig").c_str(), TRUE))) {
     VEK_LOG(LOG_WARNING, "UpdateVekUpdate: the new updater could not be copied, not replaced");
-  } else if (!services.verifyUpdaterPackage(staged.c_str())) {
+  } else if (!services.papers.verifyUpdaterPackage(staged.c_str())) {
     VEK_LOG(LOG_WARNING, "UpdateVekUpdate: the new updater failed its signature check, not replaced");
   } else {
     std::string to = LocalFiles::NativePath(target);

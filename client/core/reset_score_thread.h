@@ -10,7 +10,7 @@ class CResetScoreThread : public ThreadRequest {
   // Keeps the score reset of the run's services.
   CResetScoreThread(const CString& setId, const CString& homeworkId, const CString& third,
                     const JobServices& services)
-      : setId_(setId), homeworkId_(homeworkId), third_(third), resetScore_(services.resetScore) {}
+      : setId_(setId), homeworkId_(homeworkId), third_(third), resetScore_(services.scores.resetScore) {}
   int Execute() override;
 
  private:

@@ -15,7 +15,7 @@ std::atomic<bool> g_scoreTipsPage{false};
 }  // namespace
 
 void ScoreTips::RefreshScoreTips(const JobServices& services) {
-  CString resId = services.activeResourceId ? services.activeResourceId() : CString();
+  CString resId = services.accounts.activeResourceId ? services.accounts.activeResourceId() : CString();
   if (resId.IsEmpty()) return;
   CString page;
   page.Format("%s\\load\\Grading.html", AppPaths::GetAppDirectory());

@@ -72,17 +72,17 @@ void StoreGraded(ChoiceRow& row, const CString& choose, const CUpdateChooseThrea
   row.RecordTime = CTimeUtil::Now();
   row.HomeworkID = job.homeworkId;
   row.MistakeID = job.mistakeId;
-  if (services.queueChoiceUpload) services.queueChoiceUpload(ChoiceRow(row));
+  if (services.tables.queueChoiceUpload) services.tables.queueChoiceUpload(ChoiceRow(row));
   VEK_LOG(LOG_DEBUG, "InsertRecord_Choice %s_%s, %s, %.2lf", row.EntityID.GetString(), row.Order.GetString(),
           row.Choose.GetString(), row.Score);
-  if (services.updateChoice) services.updateChoice(ChoiceRow(row));
+  if (services.tables.updateChoice) services.tables.updateChoice(ChoiceRow(row));
   VEK_LOG(LOG_DEBUG, "updateChoose %s_%s, %s, %.2lf", row.EntityID.GetString(), row.Order.GetString(),
           row.Choose.GetString(), row.Score);
 }
 
 bool FindRow(const JobServices& services, const CString& pubNo, const CString& entity, const CString& order,
              ChoiceRow& row) {
-  return services.getChoiceRow && services.getChoiceRow(pubNo, entity, order, row) && row.ItemID != 0;
+  return services.tables.getChoiceRow && services.tables.getChoiceRow(pubNo, entity, order, row) && row.ItemID != 0;
 }
 
 }  // namespace
@@ -241,7 +241,7 @@ int CUpdateChooseThread::Execute() {
     return 1;
   }
   const JobServices& services = services_;
-  if (services.syncChooseToHistory) services.syncChooseToHistory(homeworkId);
+  if (services.tables.syncChooseToHistory) services.tables.syncChooseToHistory(homeworkId);
   if (targetWindow_) {
     if (targetTitle_ == kSpecial) {
       PostMessage(targetWindow_, WM_SPECIAL_CHOICES_SCORED, 0, 1);

@@ -99,7 +99,7 @@ LRESULT CExamineItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHan
   ScoreReplyPolicy policy;
   policy.homeworkTime = &HomeworkTime();
   policy.moduleName = "Examine";
-  policy.adjustWordScores = m_services.adjustWordScores;
+  policy.scores = m_services.scores;
   policy.wrongbookFlag = m_open.wrongbookMode;
   policy.mistakeId = m_open.followUpId;
 

@@ -122,7 +122,7 @@ LRESULT CSpecialItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHan
   policy.blankAfterTaskId = true;
   policy.failedCodes = false;
   policy.errorStatus = ErrorStatus;
-  policy.judge = [detail, adjust = m_services.adjustWordScores](const ScoreReply& reply) {
+  policy.judge = [detail, adjust = m_services.scores.adjustWordScores](const ScoreReply& reply) {
     return JudgeSpecialReply(reply, detail, adjust);
   };
   policy.store = [detail, keeper = policy.homeworkTime](PracticeItemInfo& owner, TaskResource& task,

@@ -370,7 +370,7 @@ void ShowClassroomResult(const std::function<void(HWND)>& whenShown) {
       R"(<read_chapter total_score=\"4.1\" integrity_score=\"4.9\" accuracy_score=\"3.9\" fluency_score=\"4.2\")"
       R"( standard_score=\"3.8\"><sentence>)" +
       body + R"(</sentence></read_chapter></rec_paper></read_chapter></xml_result>"}})";
-  const ClassTaskOutcome outcome = CClassroomMainFrame::JudgeResult(reply.c_str(), task, "8102", nullptr);
+  const ClassTaskOutcome outcome = CClassroomMainFrame::JudgeResult(reply.c_str(), task, "8102", JobServices::Scores());
   auto* result = new CWebResultWnd(outcome.scripts);
   HWND window = result->Create(nullptr, CWebResultWnd::Title().c_str(), Blackboard::kPopupStyle, 0, 80, 60, 760, 520);
   whenShown(window);

@@ -132,7 +132,7 @@ bool IsPlainFileName(const CString& name) {
 }  // namespace
 
 CDubHandler::CDubHandler(const JobServices& services)
-    : m_adjustWordScores(services.adjustWordScores),
+    : m_scores(services.scores),
       m_requests(std::make_shared<Requests>()),
       m_task(std::make_shared<TaskResource>()),
       m_dub(DubData::GetInstance().GetCurrentDub()),
@@ -313,9 +313,9 @@ bool CDubHandler::TakeScoreReply(const CString& replyText) {
   CString xml = reply.resultxml;
   xml.Trim();
   if (!xml.IsEmpty()) CPaperUtil::ParseResult(CString(), reply.resultxml, m_task->category, detail, CString(), u"",
-                                                   m_adjustWordScores);
+                                                   m_scores.adjustWordScores);
   // The engine's 0..5 score, adjusted by the configured rules of the dubbing module (key "110").
-  double engineScore = ScoreAdjust::GetInstance()->AdjustScore("", "110", m_task->category, reply.resultfs);
+  double engineScore = m_scores.AdjustedScore("", "110", m_task->category, reply.resultfs);
   engineScore = ScoreAdjustRound2(engineScore);
   const double score = ScoreAdjustRound2(engineScore * 20.0);
   m_task->scored = true;

@@ -167,7 +167,8 @@ class CDubHandler : public std::enable_shared_from_this<CDubHandler> {
   void PostSentenceTasks(const DubSentence& sentence, SentenceEndCallback onEnd, ProgressCallback onProgress);
   bool ListMode() const;
 
-  std::function<CString(const CString& engineVersion, const CString& wordScores)> m_adjustWordScores;
+  // The run's score services (the total's and the word scores' adjustment).
+  JobServices::Scores m_scores;
   std::shared_ptr<Requests> m_requests;
   TaskResourcePtr m_task;
   std::unique_ptr<CMicRecorder> m_recorder;

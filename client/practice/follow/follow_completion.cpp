@@ -144,7 +144,7 @@ FollowCompletionResult CompleteFollowText(const FollowCompletionPage& page, CHom
     if (homework.PractiseCount >= 2 && homework.CompleteCount >= homework.PractiseCount) {
       const CString homeworkId = page.homeworkId;
       const CString textId = page.textId;
-      WithLoading(page.window, [homework, homeworkId, textId, adjust = page.services.adjustWordScores] {
+      WithLoading(page.window, [homework, homeworkId, textId, adjust = page.services.scores.adjustWordScores] {
         GetHomeworkPracticeState().SetPractiseHomework(homework);
         CScoreUtils().SyncPaperScores(textId, homeworkId, true, false, adjust);
         HomeworkContext context;

@@ -149,7 +149,7 @@ TEST_F(FilesTest, CleanUserXmlKeepsPendingNamesAndNeedsTheQueue) {
   EXPECT_TRUE(fs::exists(app_ / "userdata/XML/old.xml"));
 
   JobServices services;
-  services.getPendingXmlPaths = [](std::vector<CString>& names) {
+  services.tables.getPendingXmlPaths = [](std::vector<CString>& names) {
     names = {" keep.xml ", "  "};
     return true;
   };
@@ -175,7 +175,7 @@ TEST_F(FilesTest, UpdaterIsReplacedOnlyAfterItsSignatureCheck) {
     JobServices services;
     CString checked;
     if (c.verifier >= 0) {
-      services.verifyUpdaterPackage = [&checked, c](const CString& path) {
+      services.papers.verifyUpdaterPackage = [&checked, c](const CString& path) {
         checked = path;
         return c.verifier == 1;
       };
@@ -202,7 +202,7 @@ TEST_F(FilesTest, TheCheckedCopyOfTheUpdaterIsTheOneInstalled) {
   WriteFile(data / "common/VekUpdate.exe.sig", "signature");
   WriteFile(app_ / "VekUpdate", "old updater");
   JobServices services;
-  services.verifyUpdaterPackage = [&data](const CString& path) {
+  services.papers.verifyUpdaterPackage = [&data](const CString& path) {
     // As the installed check: the program "X.exe" may be the file "X", its signature "X.exe.sig".
     std::string program = win::ResolvePath(path.GetString());
     if (!win::PathExists(program)) program = win::ResolvePath(path.Left(path.GetLength() - 4).GetString());

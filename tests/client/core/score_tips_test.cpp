@@ -46,7 +46,7 @@ TEST(ScoreTipsTest, RefreshFollowsTheHandedServicesAndTheGradingPage) {
       std::remove((app / "load/Grading.html").c_str());
     }
     JobServices services;
-    if (c.resourceId != nullptr) services.activeResourceId = [id = CString(c.resourceId)] { return id; };
+    if (c.resourceId != nullptr) services.accounts.activeResourceId = [id = CString(c.resourceId)] { return id; };
     posted.clear();
     ScoreTips::RefreshScoreTips(services);
     wintest::Pump();

@@ -728,7 +728,7 @@ TEST_F(ListenRouteTest, IdleStreamScoresTheRecordingAsAFile) {
   account.Account = "20001";
   CUserUtil::SetCurrentUserInfo(account);
   VekGlobal::SetToken("tok-1");
-  services_.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
+  services_.requests.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
                              CString& msg) { return SignedRequest::SendRequest(route, std::move(params), body, code, msg); };
   fake::HttpServer storeServer;
   storeServer.UseTls({"localhost"});
