@@ -32,7 +32,7 @@ int ChooseScores::SyncScore(HWND parent, const CString& paperPubNo, const CStrin
 void ChooseScores::PostUpdateChoose(int itemId, const CString& answer, const CString& paperPubNo,
                                    const CString& homeworkId, int answerType, const CString& mistakeId,
                                    const JobServices& services) {
-  auto* job = new CUpdateChooseThread(services);
+  auto* job = new CUpdateChooseThread(services.tables);
   job->itemId = itemId;
   job->answerText = answer;
   job->paperPubNo = paperPubNo;

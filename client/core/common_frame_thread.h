@@ -14,8 +14,8 @@
 
 class CCommonFrameThread : public ThreadRequest {
  public:
-  // Keeps the wrongbook's count of mistakes still to correct from the run's services.
-  explicit CCommonFrameThread(const JobServices& services) : mistakesToCorrect_(services.accounts.mistakesToCorrect) {}
+  // Keeps the wrongbook's count of mistakes still to correct from the run's account services.
+  explicit CCommonFrameThread(const JobServices::Accounts& accounts) : mistakesToCorrect_(accounts.mistakesToCorrect) {}
   int Execute() override;
 
   HWND window = nullptr;

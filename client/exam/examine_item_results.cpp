@@ -157,7 +157,7 @@ void CExamineItemFrameWnd::ShowSectionScore() {
     std::vector<CString> downloads;
     for (int id : itemIds) CTblOpr::getDownloadXMLFile(id, downloads);
     if (CSrvInterface::PostToServerFlag() == "1" && CNetCheck::IsNetworkAvailable() && !downloads.empty()) {
-      (new CLoadingThread(m_services))->Post(downloads);
+      (new CLoadingThread(m_services.scores))->Post(downloads);
       FrameUtil::ShowLoading(m_hWnd, 0, 0);
     }
   }

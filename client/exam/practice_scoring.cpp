@@ -450,7 +450,7 @@ void CPracticeItemFrameWnd::ShowResult(int mode) {
 
 bool CPracticeItemFrameWnd::FetchServerFiles(const std::vector<CString>& entries) {
   std::weak_ptr<bool> alive = m_alive;
-  auto* job = new CLoadingThread(m_services);
+  auto* job = new CLoadingThread(m_services.scores);
   job->Post(entries);
   FrameUtil::ShowLoading(m_hWnd, 0, 0);
   return !alive.expired() && ::IsWindow(m_hWnd);

@@ -219,7 +219,7 @@ void CSpecialItemFrameWnd::ShowResult(int mode) {
     std::vector<CString> downloads;
     CTblOpr::getDownloadXMLFile(itemId, downloads);
     if (CSrvInterface::PostToServerFlag() == "1" && CNetCheck::IsNetworkAvailable() && !downloads.empty()) {
-      (new CLoadingThread(m_services))->Post(downloads);
+      (new CLoadingThread(m_services.scores))->Post(downloads);
       FrameUtil::ShowLoading(m_hWnd, 0, 0);
       CHistoryScoreTable::getItemRow(section->PaperID, section->SecID, itemId, section->Score);
     }

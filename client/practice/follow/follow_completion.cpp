@@ -61,7 +61,7 @@ FollowCompletionResult CompleteFollowText(const FollowCompletionPage& page, CHom
   ResourceDetailRow resource;
   CResourceDetailTable::getRowByPubNo(page.textId, &resource, CString(), false, CString());
   if (resource.Type != "103") {
-    auto* reset = new CResetScoreThread(textNumber, page.homeworkId, page.startTime, page.services);
+    auto* reset = new CResetScoreThread(textNumber, page.homeworkId, page.startTime, page.services.scores);
     if (!VekGlobal::GetThreadPool().PostRequest(reset)) {
       delete reset;
     } else if (FrameUtil::ShowLoading(page.window, 0, 0) == kHomeworkGone) {

@@ -186,7 +186,7 @@ class ImportTest : public ::testing::Test {
   std::vector<std::string> Run(const std::vector<std::string>& files, std::vector<CString>* failed = nullptr) {
     JobServices services = services_;
     if (cancelOn_) services.papers.reloadPaper = [](const CString&) { CAddLocalPaperThread::cancel = true; };
-    auto* job = new CAddLocalPaperThread(services);
+    auto* job = new CAddLocalPaperThread(services.papers);
     std::vector<CString> picked;
     for (const auto& f : files) picked.push_back(f.c_str());
     job->SetFiles(picked);
@@ -412,7 +412,7 @@ TEST(FrameWatchTest, VisibleWindowGetsRefreshAndMainWindowTheNotebookCount) {
   JobServices s;
   s.accounts.mistakesToCorrect = [] { return 9; };  // the wrongbook's summary (client/server)
   CCommonFrameThread::workItemOpened = true;
-  auto* job = new CCommonFrameThread(s);
+  auto* job = new CCommonFrameThread(s.accounts);
   job->window = watched.hwnd;
   job->param = 7;
   job->Execute();
@@ -427,7 +427,7 @@ TEST(FrameWatchTest, VisibleWindowGetsRefreshAndMainWindowTheNotebookCount) {
   EXPECT_FALSE(CCommonFrameThread::workItemOpened);
 
   // A paper's row: its publish number as a text copy with lParam 0 (127 would name a word unit).
-  job = new CCommonFrameThread(s);
+  job = new CCommonFrameThread(s.accounts);
   job->window = watched.hwnd;
   job->paperId = "5003";
   job->Execute();
@@ -443,7 +443,7 @@ TEST(FrameWatchTest, VisibleWindowGetsRefreshAndMainWindowTheNotebookCount) {
   HWND gone = watched.hwnd;
   DestroyWindow(gone);
   watched.hwnd = nullptr;
-  job = new CCommonFrameThread(s);
+  job = new CCommonFrameThread(s.accounts);
   job->window = gone;
   job->Execute();  // returns without waiting for a window that no longer exists
   EXPECT_TRUE(main.Take().empty());
@@ -533,12 +533,12 @@ TEST(SmallJobsTest, ResetAndUserInfoCloseTheLoadingWindowWithTheirCode) {
     };
     s.accounts.storeCurrentUserGrade = [&stored](int year, int grade) { stored.push_back({year, grade}); };
 
-    EXPECT_EQ((new CResetScoreThread("S1", "H1", "x", s))->Execute(), 0) << c.name;
+    EXPECT_EQ((new CResetScoreThread("S1", "H1", "x", s.scores))->Execute(), 0) << c.name;
     if (!c.throws) {
       UserRow change;
       change.School_year_id = 2024;
       change.Grade_id = 8;
-      EXPECT_EQ((new CUpdateUserInfoThread(change, s))->Execute(), 1) << c.name;
+      EXPECT_EQ((new CUpdateUserInfoThread(change, s.accounts))->Execute(), 1) << c.name;
     }
     std::vector<int> closes;
     for (const auto& call : frames.calls) closes.push_back(call.a);

@@ -83,7 +83,7 @@ class GradingTest : public ::testing::Test {
     table_[std::string(entity) + "_" + order] = r;
   }
   CUpdateChooseThread* Job(int mode, const char* answers) {
-    auto* job = new CUpdateChooseThread(services_);
+    auto* job = new CUpdateChooseThread(services_.tables);
     job->mode = mode;
     job->answerText = answers;
     job->paperPubNo = "P1";
