@@ -378,10 +378,10 @@ void InstallFrameMakers(AppContext& context) {
   CPPRCheckHandler::SetProgramInit([&context] { VekGlobal::InitInstance(true, context.services, context.config); });
   // The exam voice test of the first look, the dubbing list and the level tips.
   CExamineVoiceTestWnd::RegisterMaker(context.config);
-  CDubListFrame::RegisterMaker();
+  CDubListFrame::RegisterMaker(context.feeds.dubs);
   // The dubbing practice window (1295) and its result window (1296).
-  CDubPracticeFrame::RegisterMaker(context.services);
-  CDubResultFrame::RegisterMaker();
+  CDubPracticeFrame::RegisterMaker(context.services, context.feeds.dubs);
+  CDubResultFrame::RegisterMaker(context.feeds.dubs);
   CLevelTipsFrame::RegisterMaker();
   // The homework windows: the home page, the fail notice, the feedback window, the time-limit tip.
   RegisterHomeworkFrames(feeds, context.services, context.homeworkTime);

@@ -14,6 +14,7 @@ namespace DuiLib {
 class CPaintManagerUI;
 }
 class CControllerMgr;
+class DubData;
 class SPCache;
 class CWndController;
 struct JobServices;
@@ -35,6 +36,9 @@ struct ControllerInputs {
   // The run's study plan cache (the main window's feeds' record, which outlives the pages and
   // their jobs); the pages that show or reload the current plan are not made without it.
   SPCache* studyPlans = nullptr;
+  // The run's dubbing data (the main window's feeds' record, which outlives the pages and their
+  // jobs); the skill page, which lists and opens dubs, is not made without it.
+  DubData* dubs = nullptr;
 };
 
 class ControllerMakers {

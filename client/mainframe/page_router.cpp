@@ -142,6 +142,7 @@ CWndController* PageRouter::MakeController(const char* classKey, ControllerInput
   inputs.openers = openers_;
   inputs.controllers = &controllers_;
   inputs.studyPlans = &studyPlans_;
+  inputs.dubs = &dubs_;
   return ControllerMakers::Make(classKey, inputs);
 }
 

@@ -24,6 +24,7 @@ class WrongbookBadges;
 struct ControllerInputs;
 struct JobServices;
 class ProgramConfigRecord;
+class DubData;
 class SPCache;
 class CHomeworkTime;
 
@@ -37,13 +38,14 @@ class PageRouter {
     const std::shared_ptr<void>& main;
   };
   // The main window's paint manager, its handlers, its wrong-answer book marks and the run's
-  // services, window openers, registry of living controllers and study plan cache the pages get, its
-  // program configuration and its homework use-time keeper (all outlive the part).
+  // services, window openers, registry of living controllers, study plan cache and dubbing data the
+  // pages get, its program configuration and its homework use-time keeper (all outlive the part).
   PageRouter(DuiLib::CPaintManagerUI& pm, Handlers handlers, WrongbookBadges& wrongbook, const JobServices& services,
              const WindowOpeners& openers, CControllerMgr& controllers, const ProgramConfigRecord& config,
-             SPCache& studyPlans, CHomeworkTime& homeworkTime)
+             SPCache& studyPlans, CHomeworkTime& homeworkTime, DubData& dubs)
       : pm_(pm), handlers_(handlers), wrongbook_(wrongbook), services_(services), openers_(openers),
-        controllers_(controllers), config_(config), studyPlans_(studyPlans), homeworkTime_(homeworkTime) {}
+        controllers_(controllers), config_(config), studyPlans_(studyPlans), homeworkTime_(homeworkTime),
+        dubs_(dubs) {}
   ~PageRouter();
   PageRouter(const PageRouter&) = delete;
   PageRouter& operator=(const PageRouter&) = delete;
@@ -145,6 +147,7 @@ class PageRouter {
   const ProgramConfigRecord& config_;
   SPCache& studyPlans_;
   CHomeworkTime& homeworkTime_;
+  DubData& dubs_;
   HWND main_ = nullptr;
   DuiLib::CControlUI* return_ = nullptr;
   DuiLib::COptionUI* option_ = nullptr;
