@@ -145,7 +145,7 @@ TEST_F(FilesTest, CleanUserXmlKeepsPendingNamesAndNeedsTheQueue) {
   WriteFile(app_ / "userdata/XML/old.xml", "o");
   WriteFile(app_ / "userdata/XML/sub/older.xml", "o");
 
-  DataFolder::CleanUserXml(JobServices());  // no queue: nothing can be told apart, nothing removed
+  DataFolder::CleanUserXml(JobServices::Tables());  // no queue: nothing can be told apart, nothing removed
   EXPECT_TRUE(fs::exists(app_ / "userdata/XML/old.xml"));
 
   JobServices services;
@@ -153,7 +153,7 @@ TEST_F(FilesTest, CleanUserXmlKeepsPendingNamesAndNeedsTheQueue) {
     names = {" keep.xml ", "  "};
     return true;
   };
-  DataFolder::CleanUserXml(services);
+  DataFolder::CleanUserXml(services.tables);
   EXPECT_TRUE(fs::exists(app_ / "userdata/XML/keep.xml"));
   EXPECT_FALSE(fs::exists(app_ / "userdata/XML/old.xml"));
   EXPECT_TRUE(fs::exists(app_ / "userdata/XML/sub/older.xml")) << "names are removed from the folder itself";
@@ -180,7 +180,7 @@ TEST_F(FilesTest, UpdaterIsReplacedOnlyAfterItsSignatureCheck) {
         return c.verifier == 1;
       };
     }
-    DataFolder::UpdateVekUpdate(services);
+    DataFolder::UpdateVekUpdate(services.papers);
     EXPECT_EQ(ReadFile(app_ / "VekUpdate"), c.expected) << c.name;
     if (c.verifier >= 0) {
       // The check reads a copy in this user's private folder, removed afterwards.
@@ -211,7 +211,7 @@ TEST_F(FilesTest, TheCheckedCopyOfTheUpdaterIsTheOneInstalled) {
     WriteFile(data / "common/VekUpdate", "changed after the check");
     return good;
   };
-  DataFolder::UpdateVekUpdate(services);
+  DataFolder::UpdateVekUpdate(services.papers);
   EXPECT_EQ(ReadFile(app_ / "VekUpdate"), "signed updater");
 }
 

@@ -48,7 +48,7 @@ TEST(ScoreTipsTest, RefreshFollowsTheHandedServicesAndTheGradingPage) {
     JobServices services;
     if (c.resourceId != nullptr) services.accounts.activeResourceId = [id = CString(c.resourceId)] { return id; };
     posted.clear();
-    ScoreTips::RefreshScoreTips(services);
+    ScoreTips::RefreshScoreTips(services.accounts);
     wintest::Pump();
     EXPECT_EQ(posted.size(), c.posted ? 1u : 0u);
     EXPECT_EQ(ScoreTips::IsScoreTipsPageShown(), c.shown);

@@ -660,7 +660,7 @@ TEST_F(ListenRouteTest, BusyStreamIsStoppedAndItsResultReachesTheWindow) {
               "total_score=\"4\"/></rec_paper></read_word></xml_result>";
   server_.SetFinalResult(final);
   // The item's ppr file: without it the stream start is refused.
-  const CString ppr = AppPaths::GetPprPath("L1", 11, services_);
+  const CString ppr = AppPaths::GetPprPath("L1", 11, services_.tables);
   const std::string pprPath = win::ResolvePath(ppr.str());
   std::filesystem::create_directories(std::filesystem::path(pprPath).parent_path());
   std::ofstream(pprPath, std::ios::binary) << "paper";
