@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text = in.rest();
   FollowReply reply;
   if (!ParseFollowReply(CString(text.c_str()), reply)) return 0;
-  const FollowReplyVerdict v = JudgeFollowReply(reply, threshold, "read_sentence", nullptr);
+  const FollowReplyVerdict v = JudgeFollowReply(reply, threshold, "read_sentence", JobServices::Scores{});
   // An engine error stores a zero score; only a stored result logs success.
   if (v.engineError && (v.engineScore != 0 || v.markLogResult >= 0 || v.withDetail)) __builtin_trap();
   if (!v.stores && (v.markLogResult != 0 || v.withDetail)) __builtin_trap();

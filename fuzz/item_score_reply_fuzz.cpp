@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text = in.rest();
   ScoreReply reply;
   if (!ParseScoreReply(CString(text.c_str()), reply)) return 0;
-  const ScoreVerdict v = JudgeReply(reply, threshold, "", nullptr);
+  const ScoreVerdict v = JudgeReply(reply, threshold, "", JobServices::Scores{});
   // A rejected or engine-error reply scores nothing.
   if ((v.rejected || v.engineError) && v.score != 0) __builtin_trap();
   return 0;

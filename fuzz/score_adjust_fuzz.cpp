@@ -9,8 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   vekfuzz::Input in(data, size);
   const std::uint8_t choice = in.byte() % 2;
   const std::string rest = in.rest();
-  ScoreAdjust* store = ScoreAdjust::GetInstance();
-  store->ResetForTest();
+  ScoreAdjust adjust;  // a run's rules, new for each input
+  ScoreAdjust* store = &adjust;
   if (choice == 0) {
     store->LoadScoreAdjust(rest.c_str());
     for (const auto& range : store->Ranges()) {

@@ -141,6 +141,12 @@ RUN_OBJECTS = {
                      "recorder",
     "SPCache": "MainFrameFeeds::studyPlans (client/mainframe/main_frame_feeds.h, in the run's context), handed to the "
                "plan and rank windows' makers and to the pages (ControllerInputs::studyPlans)",
+    "ScoreAdjust": "AppContext::scoreAdjust (client/app/app_context.h), reached through the job services' score and "
+                   "settings groups (JobServices::Scores::adjustScore, adjustWordScores, wordColorValue) the windows "
+                   "and judges are handed",
+    "DubData": "MainFrameFeeds::dubs (client/mainframe/main_frame_feeds.h, in the run's context), handed to the dubbing "
+               "windows, the exam dub list and the homework home page through their makers, to the skill page "
+               "(ControllerInputs::dubs) and its handler, the homework feed and the homework scores",
 }
 RUN_OBJECT_SHARED = re.compile(r"\b(%s)\s*::\s*(?:Instance|GetInstance|getInstance)\b" % "|".join(RUN_OBJECTS))
 

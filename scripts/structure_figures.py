@@ -128,7 +128,8 @@ The figures, in the order printed:
   singleton uses          calls of those accessors in product code ("::Instance()" and the
                           other two names after a class name).
   VekGlobal uses          "VekGlobal::" in product code, and the files they are in.
-  JobServices slots       std::function members of struct JobServices (client/core/job_services.h).
+  JobServices slots       std::function members of struct JobServices (client/core/job_services.h),
+                          its groups' included, and the groups (the records of one concern in it).
   installed JobServices reads   calls of CJobServices::Current() in product code, and the files
                           they are in (the readers of the installed copy instead of the run's
                           context).
@@ -715,7 +716,11 @@ def context_figures(tree):
     global_files = [f for f in tree.product if "VekGlobal::" in tree.code[f]]
     global_uses = sum(tree.code[f].count("VekGlobal::") for f in global_files)
     services = struct_text(tree, JOB_SERVICES, "JobServices")
-    slots = ABSENT if services is None else len(re.findall(r"std::function\s*<", services))
+    slots = ABSENT
+    if services is not None:
+        count = len(re.findall(r"std::function\s*<", services))
+        groups = len(re.findall(r"\bstruct\s+\w+\s*\{", services))
+        slots = f"{count} in {groups} groups" if groups else f"{count} (no groups)"
     records = sum(len(VARS_RECORD.findall(tree.code[f])) for f in tree.product
                   if f.startswith("engine/") and f.endswith((".h", ".hpp")))
     reads = {f: len(JOB_SERVICES_READ.findall(tree.code[f])) for f in tree.product}

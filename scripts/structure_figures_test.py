@@ -149,7 +149,7 @@ class StructureFiguresTest(unittest.TestCase):
             ("singleton classes", "2"),  # the commented third is no declaration
             ("singleton uses", "2"),  # product code only
             ("VekGlobal uses", "2 in 1 files"),  # a string literal is no use
-            ("JobServices slots", "2"),
+            ("JobServices slots", "2 (no groups)"),  # the slots of a record without groups
             ("installed JobServices reads", "3 in 2 files"),  # an install is no read; test code none
             ("MainFrameFeeds statics", "1"),  # its neighbour's static is not the record's
             ("_vars records", "1"),  # a declaration without a body is no record
@@ -159,6 +159,19 @@ class StructureFiguresTest(unittest.TestCase):
         ]:
             with self.subTest(figure=name):
                 self.assertEqual(got[name], value)
+
+    def test_the_job_services_slots_count_their_groups(self):
+        # Slots inside the groups count with the groups; a slot of the record itself counts too,
+        # and a function outside the record none.
+        got = self.figures({
+            "client/core/job_services.h": ("#pragma once\nstruct JobServices {\n  struct Requests {\n"
+                                           "    std::function<bool()> send;\n    std::function<void()> track;\n  };\n"
+                                           "  struct Scores {\n    std::function<double(double)> adjust;\n"
+                                           "    double Adjusted(double s) const { return adjust ? adjust(s) : s; }\n  };\n"
+                                           "  Requests requests;\n  Scores scores;\n  std::function<void()> loose;\n};\n"
+                                           "std::function<void()> outside;\n"),
+        })
+        self.assertEqual(got["JobServices slots"], "4 in 2 groups")
 
     def test_the_window_openers_and_their_reads(self):
         front = ("#pragma once\n#include \"client/core/window_openers.h\"\nnamespace FrameUtil {\n"

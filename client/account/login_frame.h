@@ -136,9 +136,10 @@ class CLoginFrame : public FrameSkeleton, public ThreadRequest {
   void ShowEduInvalidPhonePage(const CString& phone);
   void OpenEduCloudLogin(int region);
 
-  // The developer's self-test of the score rules (on the start-up job's worker).
-  static void TestScoreAdjust(HWND window);
-  static void TestColorAdjust(HWND window);
+  // The developer's self-test of the score rules through the run's score services (on the
+  // start-up job's worker).
+  static void TestScoreAdjust(const JobServices::Scores& scores);
+  static void TestColorAdjust(const JobServices::Scores& scores);
   // The class of a colour value: "good" above 80 when scaled by 20, "middle" above 60, else "bad".
   static const char* ColorClass(double value);
 

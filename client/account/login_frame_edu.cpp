@@ -16,7 +16,6 @@
 #include "client/core/json_value.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
-#include "client/core/score_adjust.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
@@ -282,21 +281,21 @@ void CLoginFrame::StartStartupJob() {
         ::PostMessage(hwnd, WM_LOGIN_EDU_BUTTONS, 0, education);
         const int entrance = SettingInt("pc_show_change_phone_entrance");
         CMessageWindow::Post(hwnd, [self, entrance] { self->ApplyChangePhoneEntrance(entrance); });
-        TestScoreAdjust(hwnd);
-        TestColorAdjust(hwnd);
+        TestScoreAdjust(services->scores);
+        TestColorAdjust(services->scores);
       },
       true);
 }
 
 // ---- score-rule self-test ----------------------------------------------------------------------------
 
-void CLoginFrame::TestScoreAdjust(HWND) {
+void CLoginFrame::TestScoreAdjust(const JobServices::Scores& scores) {
   for (const auto& [name, value] : TestIniSection("test_score_adjust")) {
     if (name.IsEmpty() || value.IsEmpty()) continue;
     std::vector<CString> parts = SplitAtComma(value);
     if (parts.size() != 4) continue;
     const double score = atof(parts[3].GetString());
-    const double result = ScoreAdjust::GetInstance()->AdjustScore(parts[0], parts[1], parts[2], score);
+    const double result = scores.AdjustedScore(parts[0], parts[1], parts[2], score);
     CString line;
     line.Format("test_score_adjust, %s,%s -> %.6lf", name.GetString(), value.GetString(), result);
     PostSelfTestLine(line);
@@ -308,12 +307,13 @@ const char* CLoginFrame::ColorClass(double value) {
   return scaled > 80 ? "good" : scaled > 60 ? "middle" : "bad";
 }
 
-void CLoginFrame::TestColorAdjust(HWND) {
+void CLoginFrame::TestColorAdjust(const JobServices::Scores& scores) {
   for (const auto& [name, value] : TestIniSection("test_color_adjust")) {
     if (name.IsEmpty() || value.IsEmpty()) continue;
     std::vector<CString> parts = SplitAtComma(value);
     if (parts.size() != 2) continue;
-    const double colour = ScoreAdjust::GetInstance()->GetColorValue(parts[0], atof(parts[1].GetString()));
+    const double point = atof(parts[1].GetString());
+    const double colour = scores.wordColorValue ? scores.wordColorValue(parts[0], point) : point;
     CString line;
     line.Format("test_color_adjust, %s -> %s", value.GetString(), ColorClass(colour));
     PostSelfTestLine(line);

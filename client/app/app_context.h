@@ -16,6 +16,7 @@
 #include "client/core/run_state.h"
 #include "client/core/timer_config_record.h"
 #include "client/core/signed_in_session.h"
+#include "client/core/score_adjust.h"
 #include "client/core/window_openers_front.h"
 #include "client/mainframe/main_frame_feeds.h"
 
@@ -61,4 +62,10 @@ struct AppContext {
   // stored choice, shown and changed by the practice-mode and application-configuration dialogs,
   // set to the local engine host by the paper check.
   EngineChoiceRecord engineChoice;
+  // ---- the run's score-adjustment rules ----------------------------------------------------
+  // Loaded from the settings' rule texts (services.settings.setScoreAdjustRules and
+  // setColorAdjustRules); the job services' score slots (services.scores.adjustScore,
+  // adjustWordScores, adjustDimensions, wordColorValue) read it, and through them the item
+  // windows' judges and the login window's self-test. The start-up binds the slots to it.
+  ScoreAdjust scoreAdjust;
 };

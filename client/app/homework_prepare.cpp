@@ -66,7 +66,7 @@ int Scores(const CString& homeworkId, bool flag, const std::function<CString(con
   });
 }
 
-int Dubbing(const CString& homeworkId, bool) {
+int Dubbing(const CString& homeworkId, bool, DubData& dubs) {
   return Guarded("dubbing", [&] {
     if (RequestStruct(homeworkId) != 0) return -1;
     const tag_HomeworkItem h = HomeworkList::GetHomework(homeworkId);
@@ -74,7 +74,7 @@ int Dubbing(const CString& homeworkId, bool) {
       auto score = std::make_shared<DubScoreRecord>();
       auto video = std::make_shared<DubVideoRecord>();
       if (CScoreUtils().ScoreDetail(homeworkId, score, video) != 0) return -1;
-      if (score->loaded) DubData::SetDubResult(score->dub_id, 100, score->real_score, score->score);
+      if (score->loaded) dubs.SetDubResult(score->dub_id, 100, score->real_score, score->score);
     }
     return 0;
   });
@@ -123,9 +123,11 @@ void InstallHomeworkServices(AppContext& context) {
   };
   HomeworkPageFeeds::prepareReadWrite = &HomeworkPrepare::ReadWrite;
   HomeworkPageFeeds::prepareScores = [&context](const CString& homeworkId, bool flag) {
-    return HomeworkPrepare::Scores(homeworkId, flag, context.services.adjustWordScores);
+    return HomeworkPrepare::Scores(homeworkId, flag, context.services.scores.adjustWordScores);
   };
-  HomeworkPageFeeds::prepareDubbing = &HomeworkPrepare::Dubbing;
+  HomeworkPageFeeds::prepareDubbing = [&dubs = context.feeds.dubs](const CString& homeworkId, bool flag) {
+    return HomeworkPrepare::Dubbing(homeworkId, flag, dubs);
+  };
   HomeworkPageFeeds::prepareScoreDetails = &HomeworkPrepare::ScoreDetails;
   HomeworkPageFeeds::getEssayInfo = [](const CString& essayId, int flag) {
     return EssayReq::GetEssayInfo(essayId, flag != 0);
@@ -152,5 +154,5 @@ void InstallHomeworkServices(AppContext& context) {
   // essay list carries neither); the listed name stays.
   steps.getEssayInfo = [](const CString& essayId) { EssayReq::GetEssayInfo(essayId, false); };
   CHomeworkSteps::Install(steps);
-  InstallHomeworkRequests(keeper);
+  InstallHomeworkRequests(keeper, context.feeds.dubs);
 }

@@ -6,6 +6,8 @@
 
 #include "platform/mfc/cstring.h"
 
+class DubData;
+
 namespace HomeworkPrepare {
 // A new reading-writing shared object; the homework's structure, then its information, copied
 // into the shared object with the homework's row. -1 when the structure failed, else the
@@ -14,8 +16,9 @@ int ReadWrite(const CString& homeworkId, bool flag);
 // The service's scores of the homework's paper (its set id) with their scoring resources.
 // The homework paper's scores synchronised, the result files' word scores through the adjustment.
 int Scores(const CString& homeworkId, bool flag, const std::function<CString(const CString&, const CString&)>& adjust);
-// The structure; for a completed homework the current dub's score details into the dubbing data.
-int Dubbing(const CString& homeworkId, bool flag);
+// The structure; for a completed homework the current dub's score details into the run's dubbing
+// data.
+int Dubbing(const CString& homeworkId, bool flag, DubData& dubs);
 // The structure (with the flag 1), then the word homework's score details into their store; 0
 // whenever the structure came.
 int ScoreDetails(const CString& homeworkId);
@@ -35,7 +38,7 @@ void InstallHomeworkServices(AppContext& context);
 // and below-average slots of the openers, the information source of the homework list and the
 // run's use-time keeper's stop.
 class CHomeworkTime;
-void InstallHomeworkRequests(CHomeworkTime& keeper);
+void InstallHomeworkRequests(CHomeworkTime& keeper, DubData& dubs);
 // The classroom's progress record in the lesson opener's steps (the lesson becomes the one used
 // last, the progress is fetched again, the speaking tasks' resource ids are prefetched, each page
 // asks whether it was shown) and in the learning card's rates (called by InstallHomeworkRequests).

@@ -29,7 +29,7 @@ void InstallListenClassServices() {
   });
 }
 
-void InstallHomeworkRequests(CHomeworkTime& keeper) {
+void InstallHomeworkRequests(CHomeworkTime& keeper, DubData& dubs) {
   HomeworkUseTime::Install(keeper);
   HomeworkSteps steps = CHomeworkSteps::Current();
   steps.isBelowAvgPoint = [](const CString& homeworkId) { return HomeworkList::IsBelowAvgPoint(homeworkId); };
@@ -46,7 +46,7 @@ void InstallHomeworkRequests(CHomeworkTime& keeper) {
   // A word homework's structure reply fills the word set the word windows read.
   WordUtil::InstallHomeworkFeed();
   // A dubbing homework's structure becomes the current dub.
-  DubUtil::InstallHomeworkFeed();
+  DubUtil::InstallHomeworkFeed(dubs);
   InstallListenClassServices();
   HomeworkList::SetHomeworkInfoSource(
       [](const CString& homeworkId, std::vector<ScoreDetailEntry>& entries, bool preferLast) {

@@ -10,7 +10,7 @@
 
 void InstallPaperServices(JobServices& services) {
   // Packages put into the download folder from the disk: the next acquisition checks them anew.
-  services.reloadPaper = [](const CString& pubNo) { CPaperV2Acquire::CheckPaper(pubNo, true); };
+  services.papers.reloadPaper = [](const CString& pubNo) { CPaperV2Acquire::CheckPaper(pubNo, true); };
 }
 
 void InstallPaperImportJobs() {

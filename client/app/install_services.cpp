@@ -150,51 +150,57 @@ struct ApplicationShell {
 void InstallJobServices(AppContext& context) {
   JobServices& s = context.services;
   s = JobServices();
-  s.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code, CString& msg) {
+  s.requests.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code, CString& msg) {
     return SignedRequest::SendRequest(route, std::move(params), body, code, msg);
   };
-  s.trackEvent = [](const CString& type, const CString& error, const CString& setId) {
+  s.requests.trackEvent = [](const CString& type, const CString& error, const CString& setId) {
     EventReports::TrackEvent(type, error, setId, "");
   };
-  s.isNetworkAvailable = [] { return CNetCheck::IsNetworkAvailable(); };
-  s.setMarkType = [](const CString& setId) { CResourceUtil::SetMarkType(setId); };
-  s.applyScoreTimeouts = [](const int limitsMs[9]) { EngineUtil::SetServerScoreTimeouts(limitsMs); };
-  // The score-adjustment store: loaded from the settings' rule texts; it adjusts the word lists
-  // of the result parsers and the stored fluency and accuracy, and asks the active account's
-  // parent resource when a caller names none.
-  s.setScoreAdjustRules = [](const CString& rules) { ScoreAdjust::GetInstance()->SetScoreRules(rules); };
-  s.setColorAdjustRules = [](const CString& rules) { ScoreAdjust::GetInstance()->SetColorRules(rules); };
-  s.adjustWordScores = [](const CString& version, const CString& list) {
-    return ScoreAdjust::GetInstance()->AdjustWordColor(version, list);
+  s.requests.isNetworkAvailable = [] { return CNetCheck::IsNetworkAvailable(); };
+  s.scores.setMarkType = [](const CString& setId) { CResourceUtil::SetMarkType(setId); };
+  s.settings.applyScoreTimeouts = [](const int limitsMs[9]) { EngineUtil::SetServerScoreTimeouts(limitsMs); };
+  // The run's score-adjustment store (the context's): loaded from the settings' rule texts; it
+  // adjusts the totals of the item windows' judges, the word lists of the result parsers and the
+  // stored fluency and accuracy, and asks the active account's parent resource when a caller
+  // names none.
+  ScoreAdjust& rules = context.scoreAdjust;
+  s.settings.setScoreAdjustRules = [&rules](const CString& text) { rules.SetScoreRules(text); };
+  s.settings.setColorAdjustRules = [&rules](const CString& text) { rules.SetColorRules(text); };
+  s.scores.adjustWordScores = [&rules](const CString& version, const CString& list) {
+    return rules.AdjustWordColor(version, list);
   };
-  ScoreAdjust::SetParentResourceSource([] { return CUserUtil::GetCurrentUserInfo().ParentResID; });
+  s.scores.adjustScore = [&rules](const CString& resId, const CString& setType, const CString& category, double score) {
+    return rules.AdjustScore(resId, setType, category, score);
+  };
+  s.scores.wordColorValue = [&rules](const CString& version, double score) { return rules.GetColorValue(version, score); };
+  rules.SetParentResourceSource([] { return CUserUtil::GetCurrentUserInfo().ParentResID; });
   // The study context's special-training test reads the column table.
   InstallStudyColumnLookup();
   CTblOpr::SetDimensionAdjuster([](double engineScore, double adjustedScore, int passThrough, double& fluency,
                                    double& accuracy) {
-    ScoreAdjust::GetInstance()->AdjustDimensionScore(engineScore, adjustedScore, passThrough, fluency, accuracy);
+    ScoreAdjust::AdjustDimensionScore(engineScore, adjustedScore, passThrough, fluency, accuracy);
   });
 
-  s.downloadFile = [](const CString& url, const CString& path, const CString& pubNo, bool cancellable) {
+  s.papers.downloadFile = [](const CString& url, const CString& path, const CString& pubNo, bool cancellable) {
     return CDownLoadFile::DownloadFile(url, path, pubNo, 0, cancellable);
   };
-  s.downloadCancelRequested = [] { return DownloadState::cancel.load(); };
-  s.clearDownloadFlags = [] {
+  s.papers.downloadCancelRequested = [] { return DownloadState::cancel.load(); };
+  s.papers.clearDownloadFlags = [] {
     DownloadState::cancel.store(false);
     DownloadState::inProgress.store(false);
   };
 
-  s.insertFileMD5 = [](const CString& pubNo, const CString& md5) { return CTblOpr::insertFileMD5(pubNo, md5); };
-  s.updateFileMD5 = [](const CString& pubNo, const CString& md5) { return CTblOpr::updateFileMD5(pubNo, md5); };
-  s.getFileMD5 = [](const CString& pubNo) { return CTblOpr::getFileMD5(pubNo); };
-  s.getResourceLink = [](const CString& pubNo, CString& link) {
+  s.papers.insertFileMD5 = [](const CString& pubNo, const CString& md5) { return CTblOpr::insertFileMD5(pubNo, md5); };
+  s.papers.updateFileMD5 = [](const CString& pubNo, const CString& md5) { return CTblOpr::updateFileMD5(pubNo, md5); };
+  s.papers.getFileMD5 = [](const CString& pubNo) { return CTblOpr::getFileMD5(pubNo); };
+  s.papers.getResourceLink = [](const CString& pubNo, CString& link) {
     ResourceDetailRow row;
     if (CResourceDetailTable::getRowByPubNo(pubNo, &row, "", false, "") == 0) return false;
     link = row.Link;
     return true;
   };
-  s.clearPaperNew = [](const CString& pubNo) { CResourceDetailTable::clearPaperNew(pubNo); };
-  s.getPendingXmlPaths = [](std::vector<CString>& names) {
+  s.papers.clearPaperNew = [](const CString& pubNo) { CResourceDetailTable::clearPaperNew(pubNo); };
+  s.tables.getPendingXmlPaths = [](std::vector<CString>& names) {
     try {
       CRecDataForUpload::getPendingXmlPaths(names);
       return true;
@@ -203,7 +209,7 @@ void InstallJobServices(AppContext& context) {
     }
   };
 
-  s.getItemRow = [](int itemId, ItemInfo& out) {
+  s.tables.getItemRow = [](int itemId, ItemInfo& out) {
     ItemRow row;
     if (CItemTable::getItemRowByID(itemId, row) == 0) return false;
     out.PaperID = row.PaperID;
@@ -213,38 +219,38 @@ void InstallJobServices(AppContext& context) {
     out.PublishID = row.PublishID;
     return true;
   };
-  s.getItemIdsOfSection = [](int secId) {
+  s.tables.getItemIdsOfSection = [](int secId) {
     std::vector<int> ids;
     CTblOpr::getItemIDsOfSection(secId, ids);
     return ids;
   };
-  s.getChoiceRow = [](const CString& pubNo, const CString& entityId, const CString& order, ChoiceRow& out) {
+  s.tables.getChoiceRow = [](const CString& pubNo, const CString& entityId, const CString& order, ChoiceRow& out) {
     return CScoreForChoose::getRow(pubNo, entityId, order, &out) != 0;
   };
-  s.updateChoice = [](const ChoiceRow& row) { CScoreForChoose::updateChoose(row); };
-  s.syncChooseToHistory = [](const CString& homeworkId) { CTblOpr::syncChooseToHistory(homeworkId); };
-  s.queueChoiceUpload = [&keeper = context.homeworkTime](const ChoiceRow& row) {
+  s.tables.updateChoice = [](const ChoiceRow& row) { CScoreForChoose::updateChoose(row); };
+  s.tables.syncChooseToHistory = [](const CString& homeworkId) { CTblOpr::syncChooseToHistory(homeworkId); };
+  s.tables.queueChoiceUpload = [&keeper = context.homeworkTime](const ChoiceRow& row) {
     CAliOSS().InsertChooseRecord(keeper, row);
   };
-  s.syncPaperScores = [adjust = s.adjustWordScores](const CString& pubNo, const CString& homeworkId) {
+  s.scores.syncPaperScores = [adjust = s.scores.adjustWordScores](const CString& pubNo, const CString& homeworkId) {
     return CScoreUtils().SyncPaperScores(pubNo, homeworkId, false, true, adjust);
   };
-  s.resetScore = [](const CString& setId, const CString& homeworkId) {
+  s.scores.resetScore = [](const CString& setId, const CString& homeworkId) {
     return CScoreUtils().ResetScore(setId, homeworkId);
   };
 
-  s.storeCurrentUserGrade = [](int schoolYearId, int gradeId) {
+  s.accounts.storeCurrentUserGrade = [](int schoolYearId, int gradeId) {
     UserRow user = VekGlobal::ActiveUser();
     user.School_year_id = schoolYearId;
     user.Grade_id = gradeId;
     VekGlobal::SetActiveUser(user);
     CUserTable::saveUser(user);
   };
-  s.changeUserInfo = [](const UserRow& change) { return CUserUtil::ChangeInfo(change); };
-  s.activeResourceId = [] { return CUserUtil::GetCurrentUserInfo().ResID; };
-  s.mistakesToCorrect = [] { return WrongbookUtil::GetToCorrectCount(); };
-  s.envType = [] { return GetEnvType(); };
-  s.loadStudyItemInfo = [] { ModuleList::LoadStudyItemInfo(); };
+  s.accounts.changeUserInfo = [](const UserRow& change) { return CUserUtil::ChangeInfo(change); };
+  s.accounts.activeResourceId = [] { return CUserUtil::GetCurrentUserInfo().ResID; };
+  s.accounts.mistakesToCorrect = [] { return WrongbookUtil::GetToCorrectCount(); };
+  s.settings.envType = [] { return GetEnvType(); };
+  s.settings.loadStudyItemInfo = [] { ModuleList::LoadStudyItemInfo(); };
   InstallPaperServices(s);
   // The updater of the common package is trusted only under the installation's key; without a
   // key no check is installed and no updater is replaced. The key is read from the installation's
@@ -252,7 +258,7 @@ void InstallJobServices(AppContext& context) {
   // cannot swap the key the updater's signature is checked with.
   const CString updaterKey = InstallationValue("UpdaterPublicKey", win::HKEY_INSTALLED_MACHINE);
   if (!updaterKey.IsEmpty()) {
-    s.verifyUpdaterPackage = [updaterKey](const CString& path) {
+    s.papers.verifyUpdaterPackage = [updaterKey](const CString& path) {
       // The program "X.exe" may be the file "X"; its signature is always "X.exe.sig".
       std::string program = win::ResolvePath(path.str());
       if (!win::PathExists(program) && path.Right(4).CompareNoCase(".exe") == 0) {
@@ -333,7 +339,7 @@ void InstallFrameMakers(AppContext& context) {
   // A textbook unit's text list (the text pages' list window).
   RegisterTextListFrameMaker(context.services);
   // The word tab's controller, the word list window and its small windows.
-  RegisterWordFrames();
+  RegisterWordFrames(context.services.scores);
   // The word notebook tab's controller.
   RegisterNotebookController();
   // The essay tab's controller and the essay practice window.
@@ -382,10 +388,10 @@ void InstallFrameMakers(AppContext& context) {
   });
   // The exam voice test of the first look, the dubbing list and the level tips.
   CExamineVoiceTestWnd::RegisterMaker(context.config);
-  CDubListFrame::RegisterMaker();
+  CDubListFrame::RegisterMaker(context.feeds.dubs);
   // The dubbing practice window (1295) and its result window (1296).
-  CDubPracticeFrame::RegisterMaker(context.services);
-  CDubResultFrame::RegisterMaker();
+  CDubPracticeFrame::RegisterMaker(context.services, context.feeds.dubs);
+  CDubResultFrame::RegisterMaker(context.feeds.dubs);
   CLevelTipsFrame::RegisterMaker();
   // The homework windows: the home page, the fail notice, the feedback window, the time-limit tip.
   RegisterHomeworkFrames(feeds, context.services, context.homeworkTime);

@@ -191,7 +191,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
   HomeworkItemDb::GetWebViewFontSize(true);
   GetAllConfig(config, run);
   VEK_LOG(LOG_INFO, "GetAllConfig completed");
-  ScoreTips::RefreshScoreTips(services);
+  ScoreTips::RefreshScoreTips(services.accounts);
   VEK_LOG(LOG_INFO, "ScoreTips::RefreshScoreTips completed");
   CompanionPrograms::CloseTLMLog();
   VEK_LOG(LOG_INFO, "CompanionPrograms::CloseTLMLog completed");
@@ -227,7 +227,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
   if (GetEnvType() == 2) DataFolder::SetCommonPackageName(DataFolder::GetCommonPackageName() + "_hd");
   CommonPackage::DownloadFileFromBackEnd(DataFolder::GetCommonPackageName(), "common");
   VEK_LOG(LOG_INFO, "CommonPackage::DownloadFileFromBackEnd completed");
-  DataFolder::UpdateVekUpdate(services);
+  DataFolder::UpdateVekUpdate(services.papers);
   VEK_LOG(LOG_INFO, "DataFolder::UpdateVekUpdate completed");
   VEK_LOG(LOG_INFO, "InitInstance() cost: %dms", static_cast<int>(GetTickCount64() - start));
 
@@ -249,7 +249,7 @@ void VekGlobal::ReleaseInstance(const JobServices& services, const RunState& run
     Sleep(kReleaseWaitStepMs);
   }
   // Only result files that no upload waits for are deleted.
-  DataFolder::CleanUserXml(services);
+  DataFolder::CleanUserXml(services.tables);
   VEK_LOG(LOG_INFO, "CleanAllEngineXML");
   CUserOperTable::insert("Shutdown", "", "");
   const StartupSteps steps = CStartupSteps::Current();

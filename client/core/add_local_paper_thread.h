@@ -16,7 +16,8 @@
 
 class CAddLocalPaperThread : public ThreadRequest {
  public:
-  explicit CAddLocalPaperThread(JobServices services) : services_(std::move(services)) {}
+  // papers: the run's paper services (digests, links, the paper model's reload).
+  explicit CAddLocalPaperThread(JobServices::Papers papers) : papers_(std::move(papers)) {}
   // The picked zip files (full paths); clears the cancel flag.
   void SetFiles(const std::vector<CString>& files);
   int Execute() override;
@@ -26,5 +27,5 @@ class CAddLocalPaperThread : public ThreadRequest {
 
  private:
   std::vector<CString> files_;
-  JobServices services_;
+  JobServices::Papers papers_;
 };

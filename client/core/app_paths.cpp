@@ -51,9 +51,9 @@ CString AppPaths::GetHeadImagePath() {
   return path;
 }
 
-CString AppPaths::GetPprPath(const CString& paperFolder, int itemId, const JobServices& services) {
+CString AppPaths::GetPprPath(const CString& paperFolder, int itemId, const JobServices::Tables& tables) {
   ItemInfo item;
-  if (services.getItemRow && !services.getItemRow(itemId, item)) item = ItemInfo();
+  if (tables.getItemRow && !tables.getItemRow(itemId, item)) item = ItemInfo();
   CString path;
   path.Format("%s\\%s\\ppr\\%s_%s.ppr", DataFolder::GetDataFolder(), paperFolder, paperFolder, item.PublishID);
   if (LocalFiles::FileExists(path)) return path;

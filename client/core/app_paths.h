@@ -1,8 +1,7 @@
 #pragma once
 // Paths under the program folder and file titles: paper packages, the head image, paper recordings.
+#include "client/core/job_services.h"
 #include "platform/mfc/cstring.h"
-
-struct JobServices;
 
 namespace AppPaths {
 
@@ -21,8 +20,8 @@ void SetAppDirectoryForTest(const CString& folder);
 
 CString GetHeadImagePath();
 
-// The item's scoring resource, its row read through the services' item table.
-CString GetPprPath(const CString& paperFolder, int itemId, const JobServices& services);
+// The item's scoring resource, its row read through the run's item table (the tables' getItemRow).
+CString GetPprPath(const CString& paperFolder, int itemId, const JobServices::Tables& tables);
 
 CString GetFileTitleFromPath(const CString& path);
 

@@ -32,7 +32,7 @@ int ChooseScores::SyncScore(HWND parent, const CString& paperPubNo, const CStrin
 void ChooseScores::PostUpdateChoose(int itemId, const CString& answer, const CString& paperPubNo,
                                    const CString& homeworkId, int answerType, const CString& mistakeId,
                                    const JobServices& services) {
-  auto* job = new CUpdateChooseThread(services);
+  auto* job = new CUpdateChooseThread(services.tables);
   job->itemId = itemId;
   job->answerText = answer;
   job->paperPubNo = paperPubNo;
@@ -52,10 +52,10 @@ void ChooseScores::GetChooseScore(const CString& paperPubNo, const CString& home
 
 void ChooseScores::resetChooseScoreBySecForBackend(int secId, const CString& homeworkId, const CString& mistakeId,
                                                    const JobServices& services) {
-  std::vector<int> ids = services.getItemIdsOfSection ? services.getItemIdsOfSection(secId) : std::vector<int>();
+  std::vector<int> ids = services.tables.getItemIdsOfSection ? services.tables.getItemIdsOfSection(secId) : std::vector<int>();
   for (int itemId : ids) {
     ItemInfo item;
-    if (!services.getItemRow || !services.getItemRow(itemId, item)) {
+    if (!services.tables.getItemRow || !services.tables.getItemRow(itemId, item)) {
       VEK_LOG(LOG_ERROR, "CItemTable::getItemRowByID, itemid(%d) not found", itemId);
       continue;
     }
@@ -75,7 +75,7 @@ void ChooseScores::resetChooseScoreBySecForBackend(int secId, const CString& hom
       VEK_LOG(LOG_ERROR, "resetChooseScoreBySecForBackend parse publishid fail, itemid=%d,pulish_id=%s ", itemId,
               item.PublishID.GetString());
     }
-    if (services.queueChoiceUpload) services.queueChoiceUpload(ChoiceRow(row));
+    if (services.tables.queueChoiceUpload) services.tables.queueChoiceUpload(ChoiceRow(row));
     VEK_LOG(LOG_INFO, "resetChooseScoreBySecForBackend success for itemid=%d ", itemId);
   }
 }

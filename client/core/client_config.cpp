@@ -123,10 +123,10 @@ void ClientConfig::GetSystemConfig(const JobServices& services) {
     v.pc_timeout_exam = 300000;
   });
 
-  if (CachedSettings().IsEmpty() && services.sendRequest) {
+  if (CachedSettings().IsEmpty() && services.requests.sendRequest) {
     CString body, msg;
     int code = -1;
-    if (services.sendRequest("system/config", {}, body, code, msg) && code == 0) {
+    if (services.requests.sendRequest("system/config", {}, body, code, msg) && code == 0) {
       vek::MutexLock lock(g_cacheLock);
       g_cachedSettings = body;
     }
@@ -135,7 +135,7 @@ void ClientConfig::GetSystemConfig(const JobServices& services) {
   CString cached = CachedSettings();
   cJSON* root = cJSON_Parse(cached.GetString());
   if (root) {
-    bool hd = (services.envType ? services.envType() : 3) == 2;
+    bool hd = (services.settings.envType ? services.settings.envType() : 3) == 2;
     CString scoreRules = RulesWithOverride(root, hd ? "hd_res_score_adjust" : "res_score_adjust", "score_adjust");
     CString colorRules = RulesWithOverride(root, hd ? "hd_res_color_adjust" : "res_color_adjust", "color_adjust");
     bool streamOverride = DataFolder::GetTestIniValue("Engine", "use_aliyun_stream") == "1";
@@ -196,8 +196,8 @@ void ClientConfig::GetSystemConfig(const JobServices& services) {
     ReadInt(root, "pc_use_online_engine_def", onlineDefault);
     pc_use_online_engine_def.store(onlineDefault);
 
-    if (services.setScoreAdjustRules) services.setScoreAdjustRules(scoreRules);
-    if (services.setColorAdjustRules) services.setColorAdjustRules(colorRules);
+    if (services.settings.setScoreAdjustRules) services.settings.setScoreAdjustRules(scoreRules);
+    if (services.settings.setColorAdjustRules) services.settings.setColorAdjustRules(colorRules);
     cJSON_Delete(root);
   }
 
@@ -205,8 +205,8 @@ void ClientConfig::GetSystemConfig(const JobServices& services) {
   const int limits[9] = {v.pc_timeout_read_word,   v.pc_timeout_read_sentence, v.pc_timeout_read_chapter,
                          v.pc_timeout_follow,      v.pc_timeout_session,       v.pc_timeout_listen,
                          v.pc_timeout_topic,       v.pc_timeout_simple_expression, v.pc_timeout_exam};
-  if (services.applyScoreTimeouts) services.applyScoreTimeouts(limits);
-  if (services.loadStudyItemInfo) services.loadStudyItemInfo();
+  if (services.settings.applyScoreTimeouts) services.settings.applyScoreTimeouts(limits);
+  if (services.settings.loadStudyItemInfo) services.settings.loadStudyItemInfo();
 }
 
 int ClientConfig::GetJsonConfigValue(const CString& key, CString& value) {

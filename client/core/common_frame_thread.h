@@ -14,11 +14,10 @@
 
 class CCommonFrameThread : public ThreadRequest {
  public:
-  // Keeps the wrongbook's count of mistakes still to correct from the run's services.
-  // The run's services (their count of the wrongbook's mistakes) and the run's count it sets
-  // (RunState::mistakesToCorrect, which outlives the job).
-  CCommonFrameThread(const JobServices& services, std::atomic<int>& mistakesToCorrect)
-      : countMistakes_(services.mistakesToCorrect), mistakesToCorrect_(mistakesToCorrect) {}
+  // The run's account services (their count of the wrongbook's mistakes) and the run's count it
+  // sets (RunState::mistakesToCorrect, which outlives the job).
+  CCommonFrameThread(const JobServices::Accounts& accounts, std::atomic<int>& mistakesToCorrect)
+      : countMistakes_(accounts.mistakesToCorrect), mistakesToCorrect_(mistakesToCorrect) {}
   int Execute() override;
 
   HWND window = nullptr;

@@ -165,11 +165,11 @@ void DataFolder::RemoveCommonZips() {
   }
 }
 
-void DataFolder::CleanUserXml(const JobServices& services) {
+void DataFolder::CleanUserXml(const JobServices::Tables& tables) {
   CString folder;
   folder.Format("%s\\userdata\\XML\\", AppPaths::GetAppDirectory());
   std::vector<CString> pending;
-  if (!services.getPendingXmlPaths || !services.getPendingXmlPaths(pending)) {
+  if (!tables.getPendingXmlPaths || !tables.getPendingXmlPaths(pending)) {
     // Without the queue's names nothing can be told apart from a pending file.
     VEK_LOG(LOG_WARNING, "CleanUserXml: pending result files unknown, nothing removed");
     DataFolder::EnsureUserXmlFolder();
@@ -203,13 +203,13 @@ void DataFolder::EnsureUserXmlFolder() {
   if (!LocalFiles::DirectoryExists(folder)) win::CreateDirectories(win::NormalizePath(folder.GetString()));
 }
 
-void DataFolder::UpdateVekUpdate(const JobServices& services) {
+void DataFolder::UpdateVekUpdate(const JobServices::Papers& papers) {
   CString source, target;
   source.Format("%s\\common\\%s", DataFolder::GetDataFolder(), "VekUpdate.exe");
   target.Format("%s\\%s", AppPaths::GetAppDirectory(), "VekUpdate.exe");
   if (!LocalFiles::FileExists(source)) return;
   if (FileDigest(source) == FileDigest(target)) return;
-  if (!services.verifyUpdaterPackage) {
+  if (!papers.verifyUpdaterPackage) {
     VEK_LOG(LOG_WARNING, "UpdateVekUpdate: no signature check available, the updater is not replaced");
     return;
   }
@@ -227,7 +227,7 @@ void DataFolder::UpdateVekUpdate(const JobServices& services) {
   if (!CopyFile(LocalFiles::NativePath(source).c_str(), staged.c_str(), TRUE) ||
       (win::PathExists(signature) && !CopyFile(signature.c_str(), (staged + ".sig").c_str(), TRUE))) {
     VEK_LOG(LOG_WARNING, "UpdateVekUpdate: the new updater could not be copied, not replaced");
-  } else if (!services.verifyUpdaterPackage(staged.c_str())) {
+  } else if (!papers.verifyUpdaterPackage(staged.c_str())) {
     VEK_LOG(LOG_WARNING, "UpdateVekUpdate: the new updater failed its signature check, not replaced");
   } else {
     std::string to = LocalFiles::NativePath(target);

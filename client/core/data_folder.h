@@ -1,9 +1,8 @@
 #pragma once
 // The data folder and what lives in it: its choice at start-up, the database file, the image cache,
 // the common package's name, the user XML folder, the updater's copy.
+#include "client/core/job_services.h"
 #include "platform/mfc/cstring.h"
-
-struct JobServices;
 
 namespace DataFolder {
 
@@ -32,17 +31,17 @@ void SetCommonPackageName(const CString& name);
 
 void RemoveCommonZips();
 
-// Removes the result XML files of "userdata\XML\" that no upload waits for (the services' list
+// Removes the result XML files of "userdata\XML\" that no upload waits for (the tables' list
 // of pending names); without that list nothing is removed.
-void CleanUserXml(const JobServices& services);
+void CleanUserXml(const JobServices::Tables& tables);
 
 void EnsureUserXmlFolder();
 
 // Replaces the program folder's updater with the data folder's copy when their digests
 // differ and the copy passes the package signature check. The new updater (with its ".sig")
-// is copied into a private folder first: that copy is checked and installed (the services'
-// signature check; without one no updater is replaced).
-void UpdateVekUpdate(const JobServices& services);
+// is copied into a private folder first: that copy is checked and installed (the paper
+// services' signature check; without one no updater is replaced).
+void UpdateVekUpdate(const JobServices::Papers& papers);
 
 void InstallQrCodeImage();
 

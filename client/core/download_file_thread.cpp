@@ -49,7 +49,7 @@ int CDownloadFileThread::Execute() {
   int result = -1;
   if (!pubNo_.IsEmpty() && !IsSafeName(pubNo_)) {
     VEK_LOG(LOG_ERROR, "Download refused: publish number %s is not a folder name", pubNo_.GetString());
-    if (services.trackEvent) services.trackEvent("Event_Download_Paper_Fail_Final", "bad paper_pub_no", pubNo_);
+    if (services.requests.trackEvent) services.requests.trackEvent("Event_Download_Paper_Fail_Final", "bad paper_pub_no", pubNo_);
     PaperDownloads::RemoveDownloadingPaper(pubNo_);
     PostMessage(window_, WM_PAPER_DONE, static_cast<WPARAM>(std::atol(pubNo_)), static_cast<LPARAM>(result));
     delete this;
@@ -63,7 +63,7 @@ int CDownloadFileThread::Execute() {
   paperFolder.Format("%s\\%s", DataFolder::GetDataFolder(), pubNo_);
   if (!pubNo_.IsEmpty()) RemovePaperFolder(paperFolder);
 
-  bool downloaded = services.downloadFile && services.downloadFile(url_, temp, pubNo_, cancellable_ != 0);
+  bool downloaded = services.papers.downloadFile && services.papers.downloadFile(url_, temp, pubNo_, cancellable_ != 0);
   if (downloaded) {
     std::string from = win::ResolvePath(temp.GetString());
     std::string to = win::ResolvePath(destination_.GetString());
@@ -73,21 +73,21 @@ int CDownloadFileThread::Execute() {
     CString expected = AppPaths::GetFileTitleFromUrl(url_);
     CString actual = CFileHash::FileMD5(to).c_str();
     if (!expected.IsEmpty() && !actual.IsEmpty() && expected.CompareNoCase(actual) == 0) {
-      if (services.insertFileMD5) services.insertFileMD5(pubNo_, expected);
+      if (services.papers.insertFileMD5) services.papers.insertFileMD5(pubNo_, expected);
     } else {
       result = -1;
       if (!pubNo_.IsEmpty()) {
         VEK_LOG(LOG_ERROR, "file md5 validate failed, paper_pub_no:%s", pubNo_.GetString());
-        if (services.trackEvent) services.trackEvent("Event_Download_Paper_Fail_Final", "file md5 validate failed", pubNo_);
+        if (services.requests.trackEvent) services.requests.trackEvent("Event_Download_Paper_Fail_Final", "file md5 validate failed", pubNo_);
       }
     }
     if (!pubNo_.IsEmpty()) RemovePaperFolder(paperFolder);
-  } else if (cancellable_ && services.downloadCancelRequested && services.downloadCancelRequested()) {
-    if (services.clearDownloadFlags) services.clearDownloadFlags();
+  } else if (cancellable_ && services.papers.downloadCancelRequested && services.papers.downloadCancelRequested()) {
+    if (services.papers.clearDownloadFlags) services.papers.clearDownloadFlags();
     RemoveIfExists(temp);
     result = 1;
   } else {
-    if (services.trackEvent) services.trackEvent("Event_Download_Paper_Fail_Final", "Download paper failed", pubNo_);
+    if (services.requests.trackEvent) services.requests.trackEvent("Event_Download_Paper_Fail_Final", "Download paper failed", pubNo_);
   }
   // Whoever the end is reported to, the paper no longer counts as being downloaded.
   if (!pubNo_.IsEmpty()) PaperDownloads::RemoveDownloadingPaper(pubNo_);

@@ -4,9 +4,6 @@
 #include <cstdlib>
 
 namespace {
-vek::Mutex g_dubResultLock;
-DubData::ResultHandler g_dubResultHandler GUARDED_BY(g_dubResultLock);
-
 int RoundHalfUp(double value) { return static_cast<int>(std::floor(value + 0.5)); }
 }  // namespace
 
@@ -19,26 +16,21 @@ DubSentence DubSentence::FindByMaterialId(const DubStruct& dub, const CString& m
 }
 
 void DubData::SetDubResult(const CString& dubId, int completeRate, double avgPoint, double /*score*/) {
-  GetInstance().UpdateDubScore(dubId, completeRate, avgPoint);
+  UpdateDubScore(dubId, completeRate, avgPoint);
   ResultHandler handler;
   {
-    vek::MutexLock lock(g_dubResultLock);
-    handler = g_dubResultHandler;
+    vek::MutexLock lock(m_lock);
+    handler = m_resultHandler;
   }
   if (handler) handler(std::atoi(dubId.GetString()), completeRate, RoundHalfUp(avgPoint));
 }
 
 void DubData::SetResultHandler(ResultHandler handler) {
-  vek::MutexLock lock(g_dubResultLock);
-  g_dubResultHandler = std::move(handler);
+  vek::MutexLock lock(m_lock);
+  m_resultHandler = std::move(handler);
 }
 
-DubData& DubData::GetInstance() {
-  static DubData* data = new DubData;  // lives to the end of the process; made once on any thread
-  return *data;
-}
-
-DubStruct DubData::GetCurrentDub() {
+DubStruct DubData::GetCurrentDub() const {
   vek::MutexLock lock(m_lock);
   return m_current;
 }
@@ -53,7 +45,7 @@ void DubData::CollectMaterialRows() {
   for (const DubSentence& sentence : m_current.sentences) m_materialIds.push_back(sentence.material_id);
 }
 
-std::vector<CString> DubData::GetMaterialIds() {
+std::vector<CString> DubData::GetMaterialIds() const {
   vek::MutexLock lock(m_lock);
   return m_materialIds;
 }
@@ -97,7 +89,7 @@ void DubData::PutListItem(int module, std::shared_ptr<DubListItem> item) {
   found->second = std::move(group);
 }
 
-std::shared_ptr<DubListItem> DubData::FindListItem(int module, int dubId) {
+std::shared_ptr<DubListItem> DubData::FindListItem(int module, int dubId) const {
   vek::MutexLock lock(m_lock);
   auto found = m_groups.find(module);
   if (found == m_groups.end() || !found->second) return nullptr;

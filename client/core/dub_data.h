@@ -3,8 +3,10 @@
 // sentences), the material ids of every dub structure read in this run, and the dub lists of
 // the list pages, one per module (the exam list of module 4).
 //
-// One process-wide DubData, made on first use from any thread; every member is read and written
-// under its one lock and handed out as a copy, so a page on the UI thread and a request on a pool
+// The run's DubData is the application context's (AppContext::dubs), handed to the dubbing
+// windows, the dub lists' pages and their handlers, the homework pages and jobs that read it;
+// tests make their own. Every member is read and written under its one lock and handed out as a
+// copy, so a page on the UI thread and a request on a pool
 // thread never see a half-written dub. Copies of the records share their score and video
 // records (shared_ptr): a copy of a sentence still points at the same DubScore, which is how the
 // dubbing handler's results reach every copy of its dub.
@@ -145,26 +147,27 @@ struct DubStruct {
 
 class DubData {
  public:
-  // The process's dubbing data, created on first use (from any thread).
-  static DubData& GetInstance();
+  DubData() = default;
+  DubData(const DubData&) = delete;
+  DubData& operator=(const DubData&) = delete;
 
   // Every loaded dub entry whose id is the integer value of dubId gets the completion rate and
   // the average point rounded half up (UpdateDubScore); score is not used. The result handler,
-  // when one is installed, is told too.
-  static void SetDubResult(const CString& dubId, int completeRate, double avgPoint, double score);
+  // when one is set, is told too.
+  void SetDubResult(const CString& dubId, int completeRate, double avgPoint, double score);
 
   using ResultHandler = std::function<void(int dubId, int completeRate, int roundedScore)>;
-  static void SetResultHandler(ResultHandler handler);
+  void SetResultHandler(ResultHandler handler);
 
   // ---- the open dub -------------------------------------------------------------------------
   // A copy of the current dub (its score and video records shared).
-  DubStruct GetCurrentDub();
+  DubStruct GetCurrentDub() const;
   // Replaces the current dub.
   void SetCurrentDub(const DubStruct& dub);
   // Appends the material id of every sentence of the current dub to the material ids.
   void CollectMaterialRows();
   // Every material id collected in this run, oldest first (never emptied).
-  std::vector<CString> GetMaterialIds();
+  std::vector<CString> GetMaterialIds() const;
 
   // ---- dub lists ----------------------------------------------------------------------------
   // The module's list; with create, an empty list is stored first when the module has none.
@@ -178,7 +181,7 @@ class DubData {
   // nothing for a module without a list.
   void PutListItem(int module, std::shared_ptr<DubListItem> item);
   // The module's work of that id, or empty.
-  std::shared_ptr<DubListItem> FindListItem(int module, int dubId);
+  std::shared_ptr<DubListItem> FindListItem(int module, int dubId) const;
   // In every module's list the first work whose id is the integer value of dubId gets
   // avg_point = avgPoint rounded half up and complete_rate; a work without a score record gets one.
   void UpdateDubScore(const CString& dubId, int completeRate, double avgPoint);
@@ -188,9 +191,9 @@ class DubData {
   void ClearDubForTest();
 
  private:
-  DubData() = default;
-  vek::Mutex m_lock;
+  mutable vek::Mutex m_lock;
   DubStruct m_current GUARDED_BY(m_lock);
   std::vector<CString> m_materialIds GUARDED_BY(m_lock);
   std::map<int, std::shared_ptr<const DubGroup>> m_groups;
+  ResultHandler m_resultHandler GUARDED_BY(m_lock);
 };

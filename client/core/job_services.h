@@ -5,6 +5,9 @@
 // runs, in the run's application context, whose makers hand them to the windows, helpers and
 // jobs at construction; tests fill them with fakes. A service that is not filled counts as
 // unavailable: requests fail, lookups find nothing, writes do nothing.
+//
+// The slots are grouped by concern, each group a small record of its own, so that a reader that
+// uses one concern (a download job, the choice grading, a score judge) is handed that group.
 #include <functional>
 #include <vector>
 
@@ -22,60 +25,94 @@ struct ItemInfo {
 };
 
 struct JobServices {
-  // The signed service request: true when a reply envelope arrived; code 0 is success.
-  std::function<bool(const CString& route, std::vector<CString> params, CString& body, int& code, CString& msg)>
-      sendRequest;
-  std::function<void(const CString& type, const CString& error, const CString& setId)> trackEvent;
-  std::function<bool()> isNetworkAvailable;
+  // The service: the signed request, the log collector's events, the network check.
+  struct Requests {
+    // The signed service request: true when a reply envelope arrived; code 0 is success.
+    std::function<bool(const CString& route, std::vector<CString> params, CString& body, int& code, CString& msg)>
+        sendRequest;
+    std::function<void(const CString& type, const CString& error, const CString& setId)> trackEvent;
+    std::function<bool()> isNetworkAvailable;
+  };
 
-  // Paper downloads (with retries) and the download window's cancel and in-progress flags.
-  std::function<bool(const CString& url, const CString& path, const CString& pubNo, bool cancellable)> downloadFile;
-  std::function<bool()> downloadCancelRequested;
-  std::function<void()> clearDownloadFlags;
+  // Papers and packages: downloads, their digests and links, the paper model's reload and the
+  // updater package's check.
+  struct Papers {
+    // Paper downloads (with retries) and the download window's cancel and in-progress flags.
+    std::function<bool(const CString& url, const CString& path, const CString& pubNo, bool cancellable)> downloadFile;
+    std::function<bool()> downloadCancelRequested;
+    std::function<void()> clearDownloadFlags;
+    // Package digests (FileMD5) and the resource detail rows of papers.
+    std::function<int(const CString& pubNo, const CString& md5)> insertFileMD5;
+    std::function<int(const CString& pubNo, const CString& md5)> updateFileMD5;
+    std::function<CString(const CString& pubNo)> getFileMD5;
+    std::function<bool(const CString& pubNo, CString& link)> getResourceLink;  // false: no row
+    std::function<void(const CString& pubNo)> clearPaperNew;
+    // Reloading a paper into the paper model.
+    std::function<void(const CString& pubNo)> reloadPaper;
+    // The updater package's signature check; not filled: no package is trusted.
+    std::function<bool(const CString& path)> verifyUpdaterPackage;
+  };
 
-  // Package digests (FileMD5) and the resource detail rows of papers.
-  std::function<int(const CString& pubNo, const CString& md5)> insertFileMD5;
-  std::function<int(const CString& pubNo, const CString& md5)> updateFileMD5;
-  std::function<CString(const CString& pubNo)> getFileMD5;
-  std::function<bool(const CString& pubNo, CString& link)> getResourceLink;  // false: no row
-  std::function<void(const CString& pubNo)> clearPaperNew;
-  // Names of result XML files still waiting for upload; false when they cannot be read.
-  std::function<bool(std::vector<CString>& names)> getPendingXmlPaths;
+  // The local tables of items, choice answers and waiting result files.
+  struct Tables {
+    std::function<bool(int itemId, ItemInfo& out)> getItemRow;
+    std::function<std::vector<int>(int secId)> getItemIdsOfSection;
+    std::function<bool(const CString& pubNo, const CString& entityId, const CString& order, ChoiceRow& out)>
+        getChoiceRow;
+    std::function<void(const ChoiceRow& row)> updateChoice;
+    std::function<void(const ChoiceRow& row)> queueChoiceUpload;
+    std::function<void(const CString& homeworkId)> syncChooseToHistory;
+    // Names of result XML files still waiting for upload; false when they cannot be read.
+    std::function<bool(std::vector<CString>& names)> getPendingXmlPaths;
+  };
 
-  // Items and choice answers.
-  std::function<bool(int itemId, ItemInfo& out)> getItemRow;
-  std::function<std::vector<int>(int secId)> getItemIdsOfSection;
-  std::function<bool(const CString& pubNo, const CString& entityId, const CString& order, ChoiceRow& out)>
-      getChoiceRow;
-  std::function<void(const ChoiceRow& row)> updateChoice;
-  std::function<void(const ChoiceRow& row)> queueChoiceUpload;
-  std::function<void(const CString& homeworkId)> syncChooseToHistory;
+  // Scores: their synchronisation, reset and mark types, and the run's score-adjustment rules
+  // (ScoreAdjust, owned by the application context) that the item windows' judges apply.
+  struct Scores {
+    std::function<int(const CString& pubNo, const CString& homeworkId)> syncPaperScores;
+    std::function<void(const CString& pubNo)> setMarkType;
+    std::function<int(const CString& setId, const CString& homeworkId)> resetScore;  // may throw int
+    // The engine-version score adjustment of a word score list (entries word 0x01 score, joined
+    // by 0x02); not filled: the list comes back unchanged.
+    std::function<CString(const CString& engineVersion, const CString& wordScores)> adjustWordScores;
+    // A total score rescaled by the rule of its parent resource (empty: the active account's),
+    // set type and category; not filled: the score unchanged.
+    std::function<double(const CString& resId, const CString& setType, const CString& category, double score)>
+        adjustScore;
+    // The colour-class value of a word score under an engine version's rule; not filled: the score.
+    std::function<double(const CString& engineVersion, double score)> wordColorValue;
 
-  // Neighbours: score synchronisation and reset, mark types, account changes.
-  std::function<int(const CString& pubNo, const CString& homeworkId)> syncPaperScores;
-  std::function<void(const CString& pubNo)> setMarkType;
-  std::function<int(const CString& setId, const CString& homeworkId)> resetScore;  // may throw int
-  std::function<int(const UserRow& change)> changeUserInfo;
-  std::function<void(int schoolYearId, int gradeId)> storeCurrentUserGrade;
-  // The active resource entry's id (empty when none).
-  std::function<CString()> activeResourceId;
-  // The wrongbook's mistakes still to correct (its summary request); not filled: 0.
-  std::function<int()> mistakesToCorrect;
+    // The adjusted total, the score itself when adjustScore is not filled.
+    double AdjustedScore(const CString& resId, const CString& setType, const CString& category, double score) const {
+      return adjustScore ? adjustScore(resId, setType, category, score) : score;
+    }
+  };
 
-  // Papers: reloading a paper into the paper model.
-  std::function<void(const CString& pubNo)> reloadPaper;
-  // The engine-version score adjustment of a word score list (entries word 0x01 score, joined
-  // by 0x02); not filled: the list comes back unchanged.
-  std::function<CString(const CString& engineVersion, const CString& wordScores)> adjustWordScores;
+  // The account: its changes, its grade, its active resource and its mistakes to correct.
+  struct Accounts {
+    std::function<int(const UserRow& change)> changeUserInfo;
+    std::function<void(int schoolYearId, int gradeId)> storeCurrentUserGrade;
+    // The active resource entry's id (empty when none).
+    std::function<CString()> activeResourceId;
+    // The wrongbook's mistakes still to correct (its summary request); not filled: 0.
+    std::function<int()> mistakesToCorrect;
+  };
 
-  // The environment type (Config "System"/"EnvType"); not filled: 3.
-  std::function<int()> envType;
-  // Settings consumers: the scoring time limits, the score-adjust store, the module list.
-  std::function<void(const int limitsMs[9])> applyScoreTimeouts;
-  std::function<void(const CString& rules)> setScoreAdjustRules;
-  std::function<void(const CString& rules)> setColorAdjustRules;
-  std::function<void()> loadStudyItemInfo;
+  // The settings' consumers: the environment type, the scoring time limits, the score-adjust
+  // rules, the module list.
+  struct Settings {
+    // The environment type (Config "System"/"EnvType"); not filled: 3.
+    std::function<int()> envType;
+    std::function<void(const int limitsMs[9])> applyScoreTimeouts;
+    std::function<void(const CString& rules)> setScoreAdjustRules;
+    std::function<void(const CString& rules)> setColorAdjustRules;
+    std::function<void()> loadStudyItemInfo;
+  };
 
-  // The updater package's signature check; not filled: no package is trusted.
-  std::function<bool(const CString& path)> verifyUpdaterPackage;
+  Requests requests;
+  Papers papers;
+  Tables tables;
+  Scores scores;
+  Accounts accounts;
+  Settings settings;
 };

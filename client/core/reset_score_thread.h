@@ -7,10 +7,10 @@
 
 class CResetScoreThread : public ThreadRequest {
  public:
-  // Keeps the score reset of the run's services.
+  // Keeps the score reset of the run's score services.
   CResetScoreThread(const CString& setId, const CString& homeworkId, const CString& third,
-                    const JobServices& services)
-      : setId_(setId), homeworkId_(homeworkId), third_(third), resetScore_(services.resetScore) {}
+                    const JobServices::Scores& scores)
+      : setId_(setId), homeworkId_(homeworkId), third_(third), resetScore_(scores.resetScore) {}
   int Execute() override;
 
  private:

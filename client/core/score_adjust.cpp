@@ -25,28 +25,6 @@ struct ColorEntry {
   std::vector<std::shared_ptr<std::regex>> patterns;
 };
 
-// Never destroyed: pool jobs may still read the rules while the program ends.
-struct State {
-  mutable vek::Mutex lock;
-  std::shared_ptr<ScoreAdjust::Store> store GUARDED_BY(lock);
-  std::function<CString()> parentResource;
-  CString scoreRules GUARDED_BY(lock);
-  CString colorRules GUARDED_BY(lock);
-  std::vector<ScoreAdjust::ScoreCalcItem> calcItems GUARDED_BY(lock);
-  std::vector<ScoreAdjust::AdjustRule> defaults GUARDED_BY(lock);
-  std::vector<ScoreAdjust::ResRange> ranges GUARDED_BY(lock);
-  std::vector<ColorEntry> colors GUARDED_BY(lock);
-};
-State& S() {
-  static State* state = new State;
-  return *state;
-}
-
-std::shared_ptr<ScoreAdjust::Store> CurrentStore() {
-  vek::MutexLock lock(S().lock);
-  return S().store;
-}
-
 // Writes a line at once.
 void LogNow(int level, const std::string& line) {
   if (level >= g_vekLogThreshold) VekLogWrite(level, ADJUST_LOG_SOURCE, __LINE__, "%s", line.c_str());
@@ -140,10 +118,10 @@ bool Contains(const std::vector<CString>& list, const CString& text) {
 constexpr size_t kMaxKeywordSubject = 1024;
 
 // Under the lock: the first applying colour rule.
-const ColorEntry* FindColorLocked(const CString& engine) REQUIRES(S().lock) {
+const ColorEntry* FindColorLocked(const std::vector<ColorEntry>& colors, const CString& engine) {
   const std::string subject = engine.GetString();
   const bool matchKeywords = subject.size() <= kMaxKeywordSubject;
-  for (const ColorEntry& entry : S().colors) {
+  for (const ColorEntry& entry : colors) {
     if (Contains(entry.rule.engine_version, engine)) return &entry;
     if (!matchKeywords) continue;
     for (const auto& pattern : entry.patterns) {
@@ -161,24 +139,31 @@ double ScoreAdjustRound2(double score) {
   return std::atof(text);
 }
 
-ScoreAdjust* ScoreAdjust::GetInstance() {
-  static ScoreAdjust* instance = new ScoreAdjust;
-  return instance;
-}
+// The store's lists and rule texts under one lock: loaded on the start-up thread while pool
+// jobs may read them.
+struct ScoreAdjust::State {
+  mutable vek::Mutex lock;
+  std::function<CString()> parentResource GUARDED_BY(lock);
+  CString scoreRules GUARDED_BY(lock);
+  CString colorRules GUARDED_BY(lock);
+  std::vector<ScoreAdjust::ScoreCalcItem> calcItems GUARDED_BY(lock);
+  std::vector<ScoreAdjust::AdjustRule> defaults GUARDED_BY(lock);
+  std::vector<ScoreAdjust::ResRange> ranges GUARDED_BY(lock);
+  std::vector<ColorEntry> colors GUARDED_BY(lock);
+};
 
-void ScoreAdjust::InstallStore(std::shared_ptr<Store> store) {
-  vek::MutexLock lock(S().lock);
-  S().store = std::move(store);
-}
+ScoreAdjust::ScoreAdjust() : state_(std::make_unique<State>()) {}
+
+ScoreAdjust::~ScoreAdjust() = default;
 
 void ScoreAdjust::SetParentResourceSource(std::function<CString()> source) {
-  vek::MutexLock lock(S().lock);
-  S().parentResource = std::move(source);
+  vek::MutexLock lock(state_->lock);
+  state_->parentResource = std::move(source);
 }
 
 void ScoreAdjust::LoadScoreAdjust(CString json) {
-  vek::MutexLock lock(S().lock);
-  if (!S().ranges.empty()) return;
+  vek::MutexLock lock(state_->lock);
+  if (!state_->ranges.empty()) return;
   cJSON* root = cJSON_Parse(json.GetString());
   if (root == nullptr) return;
   for (const cJSON* e : Elements(root, "score_calc_list")) {
@@ -187,22 +172,22 @@ void ScoreAdjust::LoadScoreAdjust(CString json) {
     item.max_score = Number(e, "max_score");
     for (const cJSON* s : Elements(e, "calc_rule"))
       item.calc_rule.push_back({Number(s, "min"), Number(s, "max"), Number(s, "factor"), Number(s, "offset")});
-    S().calcItems.push_back(std::move(item));
+    state_->calcItems.push_back(std::move(item));
   }
-  for (const cJSON* e : Elements(root, "global_default_rule")) S().defaults.push_back(ReadRule(e));
+  for (const cJSON* e : Elements(root, "global_default_rule")) state_->defaults.push_back(ReadRule(e));
   for (const cJSON* e : Elements(root, "range_list")) {
     ResRange range;
     range.parent_res_id = Text(e, "parent_res_id");
     range.res_name = Text(e, "res_name");
     for (const cJSON* r : Elements(e, "range")) range.range.push_back(ReadRule(r));
-    S().ranges.push_back(std::move(range));
+    state_->ranges.push_back(std::move(range));
   }
   cJSON_Delete(root);
 }
 
 void ScoreAdjust::LoadWordColorRules(CString json) {
-  vek::MutexLock lock(S().lock);
-  if (!S().colors.empty()) return;
+  vek::MutexLock lock(state_->lock);
+  if (!state_->colors.empty()) return;
   cJSON* root = cJSON_Parse(json.GetString());
   if (root == nullptr) return;
   if (cJSON_IsArray(root)) {
@@ -225,19 +210,18 @@ void ScoreAdjust::LoadWordColorRules(CString json) {
         }
         entry.patterns.push_back(std::move(pattern));
       }
-      S().colors.push_back(std::move(entry));
+      state_->colors.push_back(std::move(entry));
     }
   }
   cJSON_Delete(root);
 }
 
 double ScoreAdjust::AdjustScore(CString res_id, CString set_type, CString category, double score) {
-  if (auto store = CurrentStore()) return store->AdjustScore(res_id, set_type, category, score);
   if (res_id.IsEmpty()) {
     std::function<CString()> source;
     {
-      vek::MutexLock lock(S().lock);
-      source = S().parentResource;
+      vek::MutexLock lock(state_->lock);
+      source = state_->parentResource;
     }
     if (source) res_id = source();
   }
@@ -248,15 +232,15 @@ double ScoreAdjust::AdjustScore(CString res_id, CString set_type, CString catego
   CString ruleId;
   bool hit = false;
   {
-    vek::MutexLock lock(S().lock);
-    for (const ResRange& range : S().ranges) {
+    vek::MutexLock lock(state_->lock);
+    for (const ResRange& range : state_->ranges) {
       if (range.parent_res_id != res_id) continue;
       hit = true;
       for (const AdjustRule& rule : range.range)
         if (MatchRule(rule, set_type, category, ruleId)) break;
     }
     if (!hit) {
-      for (const AdjustRule& rule : S().defaults)
+      for (const AdjustRule& rule : state_->defaults)
         if (MatchRule(rule, set_type, category, ruleId)) break;
     }
   }
@@ -287,9 +271,9 @@ double ScoreAdjust::CalcScore(double score, CString rule_id) {
   ScoreCalcItem item;
   ScoreCalcSegment segment;
   {
-    vek::MutexLock lock(S().lock);
+    vek::MutexLock lock(state_->lock);
     const ScoreCalcItem* found = nullptr;
-    for (const ScoreCalcItem& i : S().calcItems) {
+    for (const ScoreCalcItem& i : state_->calcItems) {
       if (i.id == rule_id) {
         found = &i;
         break;
@@ -316,8 +300,8 @@ double ScoreAdjust::CalcScore(double score, CString rule_id) {
 }
 
 bool ScoreAdjust::FindWordColorRule(CString engine, double& good, double& middle, double& bad) {
-  vek::MutexLock lock(S().lock);
-  const ColorEntry* entry = FindColorLocked(engine);
+  vek::MutexLock lock(state_->lock);
+  const ColorEntry* entry = FindColorLocked(state_->colors, engine);
   if (entry == nullptr) return false;
   good = entry->rule.good;
   middle = entry->rule.middle;
@@ -396,63 +380,52 @@ void ScoreAdjust::AdjustDimensionScore(double e, double a, double /*third*/, dou
 
 void ScoreAdjust::SetScoreRules(const CString& rules) {
   {
-    vek::MutexLock lock(S().lock);
-    S().scoreRules = rules;
+    vek::MutexLock lock(state_->lock);
+    state_->scoreRules = rules;
   }
   LoadScoreAdjust(rules);
 }
 
 void ScoreAdjust::SetColorRules(const CString& rules) {
   {
-    vek::MutexLock lock(S().lock);
-    S().colorRules = rules;
+    vek::MutexLock lock(state_->lock);
+    state_->colorRules = rules;
   }
   LoadWordColorRules(rules);
 }
 
 CString ScoreAdjust::ScoreRules() const {
-  vek::MutexLock lock(S().lock);
-  return S().scoreRules;
+  vek::MutexLock lock(state_->lock);
+  return state_->scoreRules;
 }
 
 CString ScoreAdjust::ColorRules() const {
-  vek::MutexLock lock(S().lock);
-  return S().colorRules;
+  vek::MutexLock lock(state_->lock);
+  return state_->colorRules;
 }
 
 double ScoreAdjust::GetColorValue(const CString& engine, double score) {
-  if (auto store = CurrentStore()) return store->GetColorValue(engine, score);
   return AdjustWordScore(engine, score);
 }
 
 std::vector<ScoreAdjust::ScoreCalcItem> ScoreAdjust::CalcItems() const {
-  vek::MutexLock lock(S().lock);
-  return S().calcItems;
+  vek::MutexLock lock(state_->lock);
+  return state_->calcItems;
 }
 
 std::vector<ScoreAdjust::AdjustRule> ScoreAdjust::DefaultRules() const {
-  vek::MutexLock lock(S().lock);
-  return S().defaults;
+  vek::MutexLock lock(state_->lock);
+  return state_->defaults;
 }
 
 std::vector<ScoreAdjust::ResRange> ScoreAdjust::Ranges() const {
-  vek::MutexLock lock(S().lock);
-  return S().ranges;
+  vek::MutexLock lock(state_->lock);
+  return state_->ranges;
 }
 
 std::vector<ScoreAdjust::WordColorRule> ScoreAdjust::ColorRulesList() const {
-  vek::MutexLock lock(S().lock);
+  vek::MutexLock lock(state_->lock);
   std::vector<WordColorRule> out;
-  for (const ColorEntry& e : S().colors) out.push_back(e.rule);
+  for (const ColorEntry& e : state_->colors) out.push_back(e.rule);
   return out;
-}
-
-void ScoreAdjust::ResetForTest() {
-  vek::MutexLock lock(S().lock);
-  S().calcItems.clear();
-  S().defaults.clear();
-  S().ranges.clear();
-  S().colors.clear();
-  S().scoreRules = "";
-  S().colorRules = "";
 }

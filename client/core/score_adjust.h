@@ -1,6 +1,8 @@
 #pragma once
-// ScoreAdjust: the process-wide store of the score-adjustment rules that arrive with the client
-// settings ("system/config"), and the operations on them.
+// ScoreAdjust: the run's store of the score-adjustment rules that arrive with the client settings
+// ("system/config"), and the operations on them. The application context owns the run's store
+// (AppContext::scoreAdjust) and binds the job services' score and settings slots to it, through
+// which the item windows' judges and the settings reach it; tests make their own.
 //
 // Four lists, each filled once at start-up and only appended to:
 //   1. score calculation items ("score_calc_list": an id, a max score and scoring segments),
@@ -56,21 +58,14 @@ class ScoreAdjust {
     double bad = 0;
   };
 
-  // A replacement of the two rule functions for a self-test harness (null: the store's rules).
-  class Store {
-   public:
-    virtual ~Store() = default;
-    virtual double AdjustScore(const CString& key1, const CString& key2, const CString& key3, double score) = 0;
-    virtual double GetColorValue(const CString& key, double score) = 0;
-  };
-
-  // The process-wide store, created empty on first use and never destroyed.
-  static ScoreAdjust* GetInstance();
-  static void InstallStore(std::shared_ptr<Store> store);
+  ScoreAdjust();
+  ~ScoreAdjust();
+  ScoreAdjust(const ScoreAdjust&) = delete;
+  ScoreAdjust& operator=(const ScoreAdjust&) = delete;
 
   // The parent resource id of the active account, asked when AdjustScore gets an empty one
-  // (installed by the application; unset: empty).
-  static void SetParentResourceSource(std::function<CString()> source);
+  // (set by the start-up; unset: empty).
+  void SetParentResourceSource(std::function<CString()> source);
 
   // Appends the three lists of a score-rule JSON text; ignored once a resource range is held,
   // and when the text does not parse.
@@ -88,11 +83,12 @@ class ScoreAdjust {
   bool FindWordColorRule(CString engine, double& good, double& middle, double& bad);
   static double WordColorScore(double good, double middle, double bad, double score);
 
-  // third is accepted and left untouched; fluency and accuracy are rewritten in place.
-  void AdjustDimensionScore(double engineScore, double adjustedScore, double third, double& fluency,
+  // third is accepted and left untouched; fluency and accuracy are rewritten in place. Reads only
+  // the client settings' switch, no rule.
+  static void AdjustDimensionScore(double engineScore, double adjustedScore, double third, double& fluency,
                             double& accuracy);
 
-  // The settings' entry points (JobServices::setScoreAdjustRules / setColorAdjustRules):
+  // The settings' entry points (JobServices::Settings::setScoreAdjustRules / setColorAdjustRules):
   // they keep the text and load it.
   void SetScoreRules(const CString& rules);
   void SetColorRules(const CString& rules);
@@ -106,8 +102,12 @@ class ScoreAdjust {
   std::vector<AdjustRule> DefaultRules() const;
   std::vector<ResRange> Ranges() const;
   std::vector<WordColorRule> ColorRulesList() const;
-  // Empties the four lists and forgets the rule texts (tests only).
-  void ResetForTest();
+
+  // The lists and rule texts under their lock (client/core/score_adjust.cpp).
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
 };
 
 // Rounds a score to two decimals the way shown scores are ("%.2lf" and read back): the rounding

@@ -14,8 +14,8 @@ std::atomic<bool> g_scoreTipsPage{false};
 
 }  // namespace
 
-void ScoreTips::RefreshScoreTips(const JobServices& services) {
-  CString resId = services.activeResourceId ? services.activeResourceId() : CString();
+void ScoreTips::RefreshScoreTips(const JobServices::Accounts& accounts) {
+  CString resId = accounts.activeResourceId ? accounts.activeResourceId() : CString();
   if (resId.IsEmpty()) return;
   CString page;
   page.Format("%s\\load\\Grading.html", AppPaths::GetAppDirectory());

@@ -1,14 +1,13 @@
 #pragma once
 // The score tips page of the main window.
+#include "client/core/job_services.h"
 #include "platform/mfc/cstring.h"
-
-struct JobServices;
 
 namespace ScoreTips {
 
-// With an active resource entry (the services' activeResourceId): notes whether the grading page
-// is installed and asks the main window to redraw its exam button.
-void RefreshScoreTips(const JobServices& services);
+// With an active resource entry (the account services' activeResourceId): notes whether the
+// grading page is installed and asks the main window to redraw its exam button.
+void RefreshScoreTips(const JobServices::Accounts& accounts);
 
 bool IsScoreTipsPageShown();
 

@@ -7,9 +7,9 @@ int CSyncScoreThread::Execute() {
   VEK_LOG(LOG_INFO, "CSyncScoreThread::Execute() >>>");
   const JobServices& services = services_;
   int result = 0;
-  if (services.isNetworkAvailable && services.isNetworkAvailable()) {
-    if (services.syncPaperScores) result = services.syncPaperScores(first_, second_);
-    if (services.setMarkType) services.setMarkType(first_);
+  if (services.requests.isNetworkAvailable && services.requests.isNetworkAvailable()) {
+    if (services.scores.syncPaperScores) result = services.scores.syncPaperScores(first_, second_);
+    if (services.scores.setMarkType) services.scores.setMarkType(first_);
   }
   VEK_LOG(LOG_INFO, "CSyncScoreThread::Execute() <<<");
   FrameUtil::CloseLoading(result);

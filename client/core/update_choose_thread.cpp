@@ -66,23 +66,23 @@ CString TextOf(const cJSON* item) {
   return CStringUtil::JsonToString(item);
 }
 
-void StoreGraded(ChoiceRow& row, const CString& choose, const CUpdateChooseThread& job, const JobServices& services) {
+void StoreGraded(ChoiceRow& row, const CString& choose, const CUpdateChooseThread& job, const JobServices::Tables& tables) {
   row.Choose = choose;
   row.IsUpdated = 1;
   row.RecordTime = CTimeUtil::Now();
   row.HomeworkID = job.homeworkId;
   row.MistakeID = job.mistakeId;
-  if (services.queueChoiceUpload) services.queueChoiceUpload(ChoiceRow(row));
+  if (tables.queueChoiceUpload) tables.queueChoiceUpload(ChoiceRow(row));
   VEK_LOG(LOG_DEBUG, "InsertRecord_Choice %s_%s, %s, %.2lf", row.EntityID.GetString(), row.Order.GetString(),
           row.Choose.GetString(), row.Score);
-  if (services.updateChoice) services.updateChoice(ChoiceRow(row));
+  if (tables.updateChoice) tables.updateChoice(ChoiceRow(row));
   VEK_LOG(LOG_DEBUG, "updateChoose %s_%s, %s, %.2lf", row.EntityID.GetString(), row.Order.GetString(),
           row.Choose.GetString(), row.Score);
 }
 
-bool FindRow(const JobServices& services, const CString& pubNo, const CString& entity, const CString& order,
+bool FindRow(const JobServices::Tables& tables, const CString& pubNo, const CString& entity, const CString& order,
              ChoiceRow& row) {
-  return services.getChoiceRow && services.getChoiceRow(pubNo, entity, order, row) && row.ItemID != 0;
+  return tables.getChoiceRow && tables.getChoiceRow(pubNo, entity, order, row) && row.ItemID != 0;
 }
 
 }  // namespace
@@ -129,7 +129,7 @@ void CUpdateChooseThread::FindModuleWindow(HWND& window, CString& title) {
 }
 
 bool CUpdateChooseThread::UpdateByChoiceList(const CString& answers) {
-  const JobServices& services = services_;
+  const JobServices::Tables& tables = tables_;
   for (const CString& entry : CStringUtil::SplitByChar(answers, ',')) {
     std::vector<CString> parts = CStringUtil::SplitByChar(entry, '_');
     if (parts.size() != 3) {
@@ -137,7 +137,7 @@ bool CUpdateChooseThread::UpdateByChoiceList(const CString& answers) {
       continue;
     }
     ChoiceRow row;
-    if (!FindRow(services, paperPubNo, parts[0], parts[1], row)) continue;
+    if (!FindRow(tables, paperPubNo, parts[0], parts[1], row)) continue;
     CString letter;
     if (parts[2] != "0") letter = CString(static_cast<char>(64 + std::atoi(parts[2])));
     VEK_LOG(LOG_INFO, "Choose convert [%s] to [%s], answer=[%s]", parts[2].GetString(), letter.GetString(),
@@ -145,13 +145,13 @@ bool CUpdateChooseThread::UpdateByChoiceList(const CString& answers) {
     row.Answer.Trim();
     letter.Trim();
     row.Score = row.Answer == letter ? row.MaxScore : 0;
-    StoreGraded(row, letter, *this, services);
+    StoreGraded(row, letter, *this, tables);
   }
   return true;
 }
 
 bool CUpdateChooseThread::UpdateByAnswerJson(const CString& answers, bool* proceed) {
-  const JobServices& services = services_;
+  const JobServices::Tables& tables = tables_;
   std::map<std::string, CString> byId;
   bool anyEmpty = false;
   if (cJSON* root = cJSON_Parse(answers.GetString())) {
@@ -193,7 +193,7 @@ bool CUpdateChooseThread::UpdateByAnswerJson(const CString& answers, bool* proce
       continue;
     }
     ChoiceRow row;
-    if (!FindRow(services, paperPubNo, parts[0], parts[1], row)) continue;
+    if (!FindRow(tables, paperPubNo, parts[0], parts[1], row)) continue;
     bool right = false;
     if (mode == 1 || mode == 3) {
       answer.Trim();
@@ -216,7 +216,7 @@ bool CUpdateChooseThread::UpdateByAnswerJson(const CString& answers, bool* proce
     }
     row.Score = right ? row.MaxScore : 0;
     if (!right) allRight = false;
-    StoreGraded(row, stored, *this, services);
+    StoreGraded(row, stored, *this, tables);
   }
   *proceed = true;
   return allRight;
@@ -240,8 +240,8 @@ int CUpdateChooseThread::Execute() {
     delete this;
     return 1;
   }
-  const JobServices& services = services_;
-  if (services.syncChooseToHistory) services.syncChooseToHistory(homeworkId);
+  const JobServices::Tables& tables = tables_;
+  if (tables.syncChooseToHistory) tables.syncChooseToHistory(homeworkId);
   if (targetWindow_) {
     if (targetTitle_ == kSpecial) {
       PostMessage(targetWindow_, WM_SPECIAL_CHOICES_SCORED, 0, 1);

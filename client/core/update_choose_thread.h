@@ -18,8 +18,8 @@
 
 class CUpdateChooseThread : public ThreadRequest {
  public:
-  // The services are the run's: the choice table, the upload queue and the score history.
-  explicit CUpdateChooseThread(const JobServices& services) : services_(services) {}
+  // The tables are the run's: the choice table, the upload queue and the score history.
+  explicit CUpdateChooseThread(const JobServices::Tables& tables) : tables_(tables) {}
   int Execute() override;
 
   void FindModuleWindow(HWND& window, CString& title);
@@ -47,7 +47,7 @@ class CUpdateChooseThread : public ThreadRequest {
   vek::Mutex confirmLock_;
   vek::CondVar confirmed_;
   int confirmAnswer_ GUARDED_BY(confirmLock_) = 0;
-  const JobServices services_;
+  const JobServices::Tables tables_;
   HWND targetWindow_ = nullptr;
   CString targetTitle_;
 };

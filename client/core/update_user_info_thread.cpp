@@ -3,9 +3,9 @@
 #include "client/core/frame_util.h"
 
 int CUpdateUserInfoThread::Execute() {
-  int code = services_.changeUserInfo ? services_.changeUserInfo(change_) : -1;
-  if (code == 0 && services_.storeCurrentUserGrade) {
-    services_.storeCurrentUserGrade(change_.School_year_id, change_.Grade_id);
+  int code = accounts_.changeUserInfo ? accounts_.changeUserInfo(change_) : -1;
+  if (code == 0 && accounts_.storeCurrentUserGrade) {
+    accounts_.storeCurrentUserGrade(change_.School_year_id, change_.Grade_id);
   }
   FrameUtil::CloseLoading(code);
   delete this;

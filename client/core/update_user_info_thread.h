@@ -9,11 +9,12 @@
 
 class CUpdateUserInfoThread : public ThreadRequest {
  public:
-  CUpdateUserInfoThread(const UserRow& change, JobServices services)
-      : change_(change), services_(std::move(services)) {}
+  // accounts: the run's account services (the change and the grade it stores).
+  CUpdateUserInfoThread(const UserRow& change, JobServices::Accounts accounts)
+      : change_(change), accounts_(std::move(accounts)) {}
   int Execute() override;
 
  private:
   UserRow change_;
-  JobServices services_;
+  JobServices::Accounts accounts_;
 };

@@ -90,7 +90,7 @@ void CCommonFrameWnd::ExitItemWindow(bool fromMessage) {
     ::ShowWindow(main, SW_SHOW);
     // Not maximised: the main window comes back where this window stands.
     if (m_controls.maxBtn != nullptr && m_controls.maxBtn->IsVisible()) WindowPlacement::FollowWith(main, m_hWnd);
-    auto* refresh = new CCommonFrameThread(m_services, m_runState.mistakesToCorrect);
+    auto* refresh = new CCommonFrameThread(m_services.accounts, m_runState.mistakesToCorrect);
     refresh->window = main;
     refresh->paperId = m_open.pubNo;
     if (!VekGlobal::GetThreadPool().PostRequest(refresh)) {

@@ -21,16 +21,16 @@ constexpr const char* kItemLayout = "Layout\\SkillAdvance\\DubItem2.xml";
 }  // namespace
 
 // The list takes no score replies: its handler adjusts no word scores.
-CDubListFrame::CDubListFrame() : m_handler(std::make_shared<CDubHandler>(JobServices())) {}
+CDubListFrame::CDubListFrame(DubData& dubs) : m_dubs(dubs), m_handler(std::make_shared<CDubHandler>(JobServices(), dubs)) {}
 
 CDubListFrame::~CDubListFrame() {
   ClearRequests();  // covers still on their way find no control
   m_handler.reset();
 }
 
-void CDubListFrame::RegisterMaker() {
-  FrameMakers::Register("CDubListFrame", [](const FrameArgs&) {
-    auto* frame = new CDubListFrame;
+void CDubListFrame::RegisterMaker(DubData& dubs) {
+  FrameMakers::Register("CDubListFrame", [&dubs](const FrameArgs&) {
+    auto* frame = new CDubListFrame(dubs);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
@@ -72,7 +72,7 @@ void CDubListFrame::RequestPage(int pageIndex) {
 }
 
 void CDubListFrame::ShowDubList() {
-  ShowDubList(DubData::GetInstance().GetDubGroup(DubUtil::kExamModule, false));
+  ShowDubList(m_dubs.GetDubGroup(DubUtil::kExamModule, false));
 }
 
 void CDubListFrame::ShowDubList(const std::shared_ptr<const DubGroup>& group) {
@@ -130,7 +130,7 @@ void CDubListFrame::OnClick(TNotifyUI& msg) {
     Close();
     ::PostMessage(VekGlobal::mainWindow.load(), WM_RETURN_TO_MAIN, 0, 0);
   } else if (name == "BtnDubGo") {
-    DubUtil::OpenDub(m_hWnd, "DubListFrame", CString(msg.pSender->GetUserData().c_str()), DubUtil::kExamModule);
+    DubUtil::OpenDub(m_dubs, m_hWnd, "DubListFrame", CString(msg.pSender->GetUserData().c_str()), DubUtil::kExamModule);
   }
 }
 

@@ -17,16 +17,19 @@
 #include "client/img_cache/img_cache_manager.h"
 
 class CDubHandler;
+class DubData;
 struct DubGroup;
 
 class CDubListFrame : public FrameSkeleton, public CImgCacheQueueInterface {
  public:
-  CDubListFrame();
+  // dubs: the run's dubbing data (the exam list it shows and stores, the dub it opens).
+  explicit CDubListFrame(DubData& dubs);
   ~CDubListFrame() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return "DubListFrame"; }
-  // Registers the frame class "CDubListFrame" (no arguments).
-  static void RegisterMaker();
+  // Registers the frame class "CDubListFrame" (no arguments); the windows get the run's dubbing
+  // data, which outlives the maker.
+  static void RegisterMaker(DubData& dubs);
 
   // The pager's page change: covers still loading are dropped, then the page is asked for.
   void OnPageChanged(int pageIndex);
@@ -52,5 +55,6 @@ class CDubListFrame : public FrameSkeleton, public CImgCacheQueueInterface {
 
   DuiLib::CContainerUI* m_list = nullptr;
   class CPagingLayoutUI* m_pager = nullptr;
+  DubData& m_dubs;
   std::shared_ptr<CDubHandler> m_handler;
 };

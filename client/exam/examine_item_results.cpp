@@ -99,7 +99,7 @@ LRESULT CExamineItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHan
   ScoreReplyPolicy policy;
   policy.homeworkTime = &HomeworkTime();
   policy.moduleName = "Examine";
-  policy.adjustWordScores = m_services.adjustWordScores;
+  policy.scores = m_services.scores;
   policy.wrongbookFlag = m_open.wrongbookMode;
   policy.mistakeId = m_open.followUpId;
 
@@ -157,7 +157,7 @@ void CExamineItemFrameWnd::ShowSectionScore() {
     std::vector<CString> downloads;
     for (int id : itemIds) CTblOpr::getDownloadXMLFile(id, downloads);
     if (CSrvInterface::PostToServerFlag() == "1" && CNetCheck::IsNetworkAvailable() && !downloads.empty()) {
-      (new CLoadingThread(m_services))->Post(downloads);
+      (new CLoadingThread(m_services.scores))->Post(downloads);
       FrameUtil::ShowLoading(m_hWnd, 0, 0);
     }
   }

@@ -253,7 +253,7 @@ void CExamineSimModeWnd::ConfirmExit(bool forced) {
   if (main != nullptr) {
     ::EnableWindow(main, TRUE);
     ::ShowWindow(main, SW_SHOWNORMAL);
-    auto* refresh = new CCommonFrameThread(m_services, m_runState.mistakesToCorrect);
+    auto* refresh = new CCommonFrameThread(m_services.accounts, m_runState.mistakesToCorrect);
     refresh->window = main;
     refresh->paperId = m_setId;
     if (!VekGlobal::GetThreadPool().PostRequest(refresh)) {

@@ -33,7 +33,7 @@ LRESULT CExamineSimModeWnd::OnCopyData(WPARAM, LPARAM lParam) {
                    m_wait.Counts(), m_wait.Waiting());
 
   ScoreReplyPolicy policy;
-  policy.adjustWordScores = m_services.adjustWordScores;
+  policy.scores = m_services.scores;
   policy.homeworkTime = &m_homeworkTime;
   policy.blankAfterTaskId = true;
   policy.keepResultXmlWhenRejected = false;

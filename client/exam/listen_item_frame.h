@@ -135,9 +135,9 @@ class CListenItemFrameWnd : public CStepItemFrameWnd {
   // The scoring reply of the listening window: the codes 28673, 28676 and 28678 count as a result
   // when "resultfs" reaches the threshold; any other code but 0 scores the task 0 (ResultStatus -5
   // for 28673, -1 for 28676, else -3); a success is adjusted for the item's category.
-  // The word scores go through adjustWordScores (the window's job services').
+  // The total and the word scores go through the window's job services' scores.
   static ScoreVerdict JudgeListenReply(const ScoreReply& reply, double threshold, const CString& paperType,
-                                       const CString& category, const std::function<CString(const CString&, const CString&)>& adjustWordScores);
+                                       const CString& category, const JobServices::Scores& scores);
   // Whether the category occurs in the configuration's first category list (the spoken
   // categories: listen and replay).
   bool IsSpokenListCategory(const CString& category) const;

@@ -11,7 +11,6 @@
 #include "client/core/frame_util.h"
 #include "client/core/local_files.h"
 #include "client/core/log.h"
-#include "client/core/score_adjust.h"
 #include "client/core/script_literal.h"
 #include "client/core/thread_pool.h"
 #include "client/core/vek_global.h"
@@ -85,7 +84,7 @@ bool CListenItemFrameWnd::IsSpokenListCategory(const CString& category) const {
 
 ScoreVerdict CListenItemFrameWnd::JudgeListenReply(const ScoreReply& reply, double threshold,
                                                    const CString& paperType, const CString& category,
-                                                   const std::function<CString(const CString&, const CString&)>& adjustWordScores) {
+                                                   const JobServices::Scores& scores) {
   ScoreVerdict v;
   int code = reply.msgCode;
   const double raw = std::atof(reply.resultFs.GetString());
@@ -101,13 +100,13 @@ ScoreVerdict CListenItemFrameWnd::JudgeListenReply(const ScoreReply& reply, doub
   xml.Trim();
   if (!xml.IsEmpty()) {
     CPaperUtil::ParseResult(CString(), reply.resultXml, category, v.detail, CString(), std::u16string(),
-                            adjustWordScores);
+                            scores.adjustWordScores);
     v.detail.accuracyScore = Round2(v.detail.accuracyScore);
     v.detail.fluencyScore = Round2(v.detail.fluencyScore);
     v.detail.integrityScore = Round2(v.detail.integrityScore);
     v.detail.standardScore = Round2(v.detail.standardScore);
   }
-  v.score = Round2(ScoreAdjust::GetInstance()->AdjustScore(CString(), paperType, category, raw));
+  v.score = Round2(scores.AdjustedScore(CString(), paperType, category, raw));
   v.handled = true;
   return v;
 }
@@ -149,7 +148,7 @@ LRESULT CListenItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHand
     judged = true;
     code = reply.msgCode;
     replyXml = reply.resultXml;
-    verdict = JudgeListenReply(reply, threshold, paperType, category, m_services.adjustWordScores);
+    verdict = JudgeListenReply(reply, threshold, paperType, category, m_services.scores);
     return verdict;
   };
   policy.store = [&](PracticeItemInfo& owner, TaskResource&, HistoryScoreRow& row) {

@@ -255,7 +255,7 @@ void CListenItemFrameWnd::StartRecordStep(const ItemCtrlInfo& step) {
       task->engineType = route;
     }
   } else {
-    task->pprPath = AppPaths::GetPprPath(m_open.pubNo, step.ItemID, m_services);
+    task->pprPath = AppPaths::GetPprPath(m_open.pubNo, step.ItemID, m_services.tables);
   }
   CString category = CTblOpr::getSpecMarkType(m_open.pubNo, step.ItemID);
   category.Trim();

@@ -17,7 +17,7 @@
 class CLoadingThread : public ThreadRequest {
  public:
   // Keeps the run's word-score adjustment of the parsed result files.
-  explicit CLoadingThread(const JobServices& services) : m_adjustWordScores(services.adjustWordScores) {}
+  explicit CLoadingThread(const JobServices::Scores& scores) : m_adjustWordScores(scores.adjustWordScores) {}
   // Takes the entries and hands the job to the process-wide pool (which then owns it).
   void Post(const std::vector<CString>& entries);
   // On a pool thread: 1 after all entries, -1 on a malformed one.

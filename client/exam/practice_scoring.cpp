@@ -10,7 +10,6 @@
 #include "client/core/frame_util.h"
 #include "client/core/item_text.h"
 #include "client/core/log.h"
-#include "client/core/score_adjust.h"
 #include "client/core/score_bands.h"
 #include "client/core/script_literal.h"
 #include "client/core/string_util.h"
@@ -92,7 +91,7 @@ CString CPracticeItemFrameWnd::PprPathOf(const PracticeItemInfo& item) const {
   if (HasPaperReader()) {
     m_paperReader->GetDefaultPprPath(item.Number, path);
   } else {
-    path = AppPaths::GetPprPath(m_open.pubNo, item.ItemID, m_services);
+    path = AppPaths::GetPprPath(m_open.pubNo, item.ItemID, m_services.tables);
   }
   return path;
 }
@@ -325,7 +324,7 @@ int CPracticeItemFrameWnd::HandleReplyText(const CString& text) {
 
   ScoreResultDetail detail;
   CPaperUtil::ParseResult(CString(), reply.resultXml, m_sel.current->Category, detail, CString(), std::u16string(),
-                          m_services.adjustWordScores);
+                          m_services.scores.adjustWordScores);
   m_sel.current->ResultXml = reply.resultXml;
   CString scoreText;
   scoreText.Format("%.2lf", detail.totalScore);
@@ -336,7 +335,7 @@ int CPracticeItemFrameWnd::HandleReplyText(const CString& text) {
     if (detail.msgCode == 28676) scoreText = reply.msgStr;
   } else {
     const double adjusted =
-        Round2(ScoreAdjust::GetInstance()->AdjustScore(CString(), "4", m_sel.current->Category, detail.totalScore));
+        Round2(m_services.scores.AdjustedScore(CString(), "4", m_sel.current->Category, detail.totalScore));
     const bool allowed = HomeworkItemDb::CheckHomeworkReadCount(m_open.homeworkId, adjusted,
                                                                 m_sel.current->Score.EngineScore, m_hWnd, 0);
     if (allowed) {
@@ -391,7 +390,7 @@ void CPracticeItemFrameWnd::StoreResult(const ScoreReply& reply, double engineSc
   ScoreReplyPolicy policy;
   policy.homeworkTime = &HomeworkTime();
   policy.moduleName = "Practice";
-  policy.adjustWordScores = m_services.adjustWordScores;
+  policy.scores = m_services.scores;
   policy.mistakeId = m_open.followUpId;
   VEK_LOG(LOG_INFO, "aliInst.InsertRecord >>");
   if (!ScoreReplyStore(policy, item, row)) ShowScoreNotStored(m_hWnd);  // the score stays shown
@@ -451,7 +450,7 @@ void CPracticeItemFrameWnd::ShowResult(int mode) {
 
 bool CPracticeItemFrameWnd::FetchServerFiles(const std::vector<CString>& entries) {
   std::weak_ptr<bool> alive = m_alive;
-  auto* job = new CLoadingThread(m_services);
+  auto* job = new CLoadingThread(m_services.scores);
   job->Post(entries);
   FrameUtil::ShowLoading(m_hWnd, 0, 0);
   return !alive.expired() && ::IsWindow(m_hWnd);

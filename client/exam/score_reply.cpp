@@ -12,7 +12,6 @@
 #include "client/core/json_value.h"
 #include "client/core/local_files.h"
 #include "client/core/log.h"
-#include "client/core/score_adjust.h"
 #include "client/core/time_util.h"
 #include "client/db/base_opr.h"
 #include "client/db/log_tables.h"
@@ -110,7 +109,7 @@ bool IsFailedCode(int code) {
 }
 
 ScoreVerdict JudgeReply(const ScoreReply& reply, double rejectThreshold, const CString& paperType,
-                        const std::function<CString(const CString&, const CString&)>& adjustWordScores) {
+                        const JobServices::Scores& scores) {
   ScoreVerdict v;
   if (!IsResultCode(reply.msgCode)) {
     v.engineError = true;
@@ -121,14 +120,14 @@ ScoreVerdict JudgeReply(const ScoreReply& reply, double rejectThreshold, const C
   if (reply.task != "resultmark") return v;
   ScoreResultDetail detail;
   CPaperUtil::ParseResult(CString(), reply.resultXml, reply.category, detail, CString(), std::u16string(),
-                          adjustWordScores);
+                          scores.adjustWordScores);
   const double raw = std::atof(reply.resultFs.GetString());
   const bool rejectCategory = reply.category == "read_chapter" || reply.category == "read_sentence";
   if (raw < rejectThreshold && rejectCategory && (detail.isRejected || IsRejectCode(reply.msgCode))) {
     v.rejected = true;
     v.score = 0;
   } else {
-    v.score = ScoreAdjust::GetInstance()->AdjustScore(CString(), paperType, reply.category, raw);
+    v.score = scores.AdjustedScore(CString(), paperType, reply.category, raw);
     v.detail = detail;
   }
   v.score = Round2(v.score);
@@ -175,7 +174,7 @@ ScoreReplyOutcome HandleScoreReply(const CString& text, const ScoreReplyPolicy& 
   const ScoreVerdict v = policy.judge
                              ? policy.judge(reply)
                              : JudgeReply(reply, state.rejectThreshold, CResourceDetailTable::getPaperType(state.pubNo),
-                                          policy.adjustWordScores);
+                                          policy.scores);
   if (v.engineError) {
     CString memo;
     memo.Format(policy.blankAfterTaskId

@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "client/core/job_services.h"
 #include "client/paper/score_result.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
@@ -56,10 +57,11 @@ struct ScoreVerdict {
 };
 
 // The reject rule and the adjustment: threshold is the "pc_accept_reject_score" setting,
-// paperType the paper's set type (for the adjustment store); the word scores go through
-// adjustWordScores (the run's job service; empty: as the engine wrote them).
+// paperType the paper's set type (for the adjustment store); the total and the word scores go
+// through the run's score services (scores.adjustScore and adjustWordScores; not filled: as the
+// engine wrote them).
 ScoreVerdict JudgeReply(const ScoreReply& reply, double rejectThreshold, const CString& paperType,
-                        const std::function<CString(const CString&, const CString&)>& adjustWordScores);
+                        const JobServices::Scores& scores);
 
 // The item's points for a 0..5 score: full × score ÷ 5, eighth-point rounding when the user asks
 // for it, two decimals, never above the full score.
@@ -93,8 +95,9 @@ struct ScoreReplyPolicy {
   // Replaces JudgeReply (the special training: any code but 0 is an engine error, the score is
   // adjusted by the engine-score rate table).
   std::function<ScoreVerdict(const ScoreReply&)> judge;
-  // The word scores' adjustment of JudgeReply (the window's job services' adjustWordScores).
-  std::function<CString(const CString& engineVersion, const CString& wordScores)> adjustWordScores;
+  // The score services of JudgeReply (the window's job services' scores: the total's and the word
+  // scores' adjustment).
+  JobServices::Scores scores;
   // The MarkLog ResultStatus of an engine error by its code; unset: -3.
   std::function<int(int code)> errorStatus;
   // False: only an answer the engine could not judge (IsUnjudgedCode: busy, its model unavailable,

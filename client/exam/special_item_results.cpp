@@ -122,7 +122,7 @@ LRESULT CSpecialItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHan
   policy.blankAfterTaskId = true;
   policy.failedCodes = false;
   policy.errorStatus = ErrorStatus;
-  policy.judge = [detail, adjust = m_services.adjustWordScores](const ScoreReply& reply) {
+  policy.judge = [detail, adjust = m_services.scores.adjustWordScores](const ScoreReply& reply) {
     return JudgeSpecialReply(reply, detail, adjust);
   };
   policy.store = [detail, keeper = policy.homeworkTime](PracticeItemInfo& owner, TaskResource& task,
@@ -219,7 +219,7 @@ void CSpecialItemFrameWnd::ShowResult(int mode) {
     std::vector<CString> downloads;
     CTblOpr::getDownloadXMLFile(itemId, downloads);
     if (CSrvInterface::PostToServerFlag() == "1" && CNetCheck::IsNetworkAvailable() && !downloads.empty()) {
-      (new CLoadingThread(m_services))->Post(downloads);
+      (new CLoadingThread(m_services.scores))->Post(downloads);
       FrameUtil::ShowLoading(m_hWnd, 0, 0);
       CHistoryScoreTable::getItemRow(section->PaperID, section->SecID, itemId, section->Score);
     }

@@ -553,7 +553,7 @@ bool CStepItemFrameWnd::FetchServerFiles(const std::vector<CString>& entries) {
   if (entries.empty() || CSrvInterface::PostToServerFlag() != "1" || !CNetCheck::IsNetworkAvailable()) return true;
   std::weak_ptr<bool> alive = m_alive;
   const HWND self = m_hWnd;
-  (new CLoadingThread(m_services))->Post(entries);
+  (new CLoadingThread(m_services.scores))->Post(entries);
   FrameUtil::ShowLoading(m_hWnd, 0, 0);
   return !alive.expired() && ::IsWindow(self);
 }
@@ -571,7 +571,7 @@ void CStepItemFrameWnd::ReplayRecording(bool on) {
       std::vector<CString> downloads;
       CTblOpr::getDownloadRecordFiles(m_sel.current->SecID, downloads);
       if (!downloads.empty()) {
-        (new CLoadingThread(m_services))->Post(downloads);
+        (new CLoadingThread(m_services.scores))->Post(downloads);
         FrameUtil::ShowLoading(m_hWnd, 0, 0);
       }
     }
@@ -630,7 +630,7 @@ void CStepItemFrameWnd::PlayPageAudio(const CString& setId, const PageAudio& req
   std::vector<CString> downloads;
   CTblOpr::getDownloadRecordFile(itemId, downloads);
   if (!downloads.empty()) {
-    (new CLoadingThread(m_services))->Post(downloads);
+    (new CLoadingThread(m_services.scores))->Post(downloads);
     FrameUtil::ShowLoading(m_hWnd, 0, 0);
   }
   CString recordFile, level, path;

@@ -14,6 +14,7 @@ namespace DuiLib {
 class CPaintManagerUI;
 }
 class CControllerMgr;
+class DubData;
 class SPCache;
 class SignedInSessionRecord;
 class CWndController;
@@ -43,6 +44,9 @@ struct ControllerInputs {
   // The run's signed-in session (the main window's, which outlives its pages); the pages that
   // read the kind of account are not made without it.
   const SignedInSessionRecord* session = nullptr;
+  // The run's dubbing data (the main window's feeds' record, which outlives the pages and their
+  // jobs); the skill page, which lists and opens dubs, is not made without it.
+  DubData* dubs = nullptr;
 };
 
 class ControllerMakers {

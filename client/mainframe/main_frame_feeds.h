@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "client/core/dub_data.h"
 #include "client/paper/controller_mgr.h"
 #include "client/server/study_plan.h"
 #include "platform/mfc/cstring.h"
@@ -28,6 +29,11 @@ struct MainFrameFeeds {
   // centre's unfinished count, the skill advance's reload), and the study plan window and the rank
   // window get it from their makers. It outlives the windows and their jobs, as the record does.
   SPCache studyPlans;
+  // The run's dubbing works (the open dub, its material ids, the dub lists): the window hands it to
+  // the skill page (ControllerInputs::dubs) and its handler; the dubbing windows, the exam dub
+  // list, the homework home page, the homework feed and the start-up's homework scores get it from
+  // the start-up. It outlives the windows and their jobs, as the record does.
+  DubData dubs;
   // The counts of the homework-list loader that the homework badge (1154) shows: new homework and
   // the second count. The homework feature writes them; 0 until it does.
   std::atomic<int> homeworkNewCount{0};

@@ -16,7 +16,7 @@ LRESULT CMainFrameWnd::OnUploadStatus(UINT, WPARAM wParam, LPARAM, BOOL&) {
     m_titleBar.SetUploadIndicator(false, "", true);
     return 1;
   }
-  const auto available = m_services.isNetworkAvailable;
+  const auto available = m_services.requests.isNetworkAvailable;
   const bool online = available ? available() : true;
   CString tip;
   tip.Format(online ? "%d个录音上传中" : "无网络,%d个录音待上传", n);

@@ -144,6 +144,7 @@ CWndController* PageRouter::MakeController(const char* classKey, ControllerInput
   inputs.studyPlans = &studyPlans_;
   inputs.run = &run_;
   inputs.session = &session_;
+  inputs.dubs = &dubs_;
   return ControllerMakers::Make(classKey, inputs);
 }
 

@@ -24,6 +24,7 @@ class WrongbookBadges;
 struct ControllerInputs;
 struct JobServices;
 class ProgramConfigRecord;
+class DubData;
 class SPCache;
 class CHomeworkTime;
 struct RunState;
@@ -39,15 +40,16 @@ class PageRouter {
     const std::shared_ptr<void>& main;
   };
   // The main window's paint manager, its handlers, its wrong-answer book marks and the run's
-  // services, window openers, registry of living controllers and study plan cache the pages get, its
-  // program configuration, its homework use-time keeper, the run's flags and its signed-in session
-  // (all outlive the part).
+  // services, window openers, registry of living controllers, study plan cache and dubbing data the
+  // pages get, its program configuration, its homework use-time keeper, the run's flags and its
+  // signed-in session (all outlive the part).
   PageRouter(DuiLib::CPaintManagerUI& pm, Handlers handlers, WrongbookBadges& wrongbook, const JobServices& services,
              const WindowOpeners& openers, CControllerMgr& controllers, const ProgramConfigRecord& config,
-             SPCache& studyPlans, CHomeworkTime& homeworkTime, RunState& run, const SignedInSessionRecord& session)
+             SPCache& studyPlans, CHomeworkTime& homeworkTime, DubData& dubs, RunState& run,
+             const SignedInSessionRecord& session)
       : pm_(pm), handlers_(handlers), wrongbook_(wrongbook), services_(services), openers_(openers),
-        controllers_(controllers), config_(config), studyPlans_(studyPlans), homeworkTime_(homeworkTime), run_(run),
-        session_(session) {}
+        controllers_(controllers), config_(config), studyPlans_(studyPlans), homeworkTime_(homeworkTime),
+        dubs_(dubs), run_(run), session_(session) {}
   ~PageRouter();
   PageRouter(const PageRouter&) = delete;
   PageRouter& operator=(const PageRouter&) = delete;
@@ -149,6 +151,7 @@ class PageRouter {
   const ProgramConfigRecord& config_;
   SPCache& studyPlans_;
   CHomeworkTime& homeworkTime_;
+  DubData& dubs_;
   // The run's flags (whether an item window of a homework still runs), handed on to the pages.
   RunState& run_;
   const SignedInSessionRecord& session_;

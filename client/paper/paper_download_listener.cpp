@@ -21,7 +21,7 @@ constexpr int kReshownLoadings = 3;
 
 CDownloadListener::CDownloadListener(const CString& paperId, const CString& homeworkId, HWND owner,
                                      const JobServices& services)
-    : paperId_(paperId), homeworkId_(homeworkId), owner_(owner), syncPaperScores_(services.syncPaperScores) {}
+    : paperId_(paperId), homeworkId_(homeworkId), owner_(owner), syncPaperScores_(services.scores.syncPaperScores) {}
 
 bool CDownloadListener::WaitInLoadingWindow() {
   // A loading window closed while the worker still runs (another task's close, which finds any

@@ -31,7 +31,7 @@ CMainFrameListener::CMainFrameListener(const CString& paperId, const CString& ho
     : paperId_(paperId),
       homeworkId_(homeworkId),
       mainWindow_(VekGlobal::mainWindow.load()),
-      syncPaperScores_(services.syncPaperScores) {}
+      syncPaperScores_(services.scores.syncPaperScores) {}
 
 int CMainFrameListener::OnStart(int needsDownload) {
   background_ = needsDownload;

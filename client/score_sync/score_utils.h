@@ -17,6 +17,8 @@
 #include "client/server/score_records.h"
 #include "platform/mfc/cstring.h"
 
+class DubData;
+
 class CScoreUtils {
  public:
   // "m/set/get-score-detail": appends the set's scored entities. 0 when a reply came (whatever
@@ -44,9 +46,10 @@ class CScoreUtils {
   int GetMaterialRes(std::vector<SixFieldRow>& rows);
 
   // ---- dubbing and word homework (score_utils_dub.cpp) ----------------------------------------
+  // The service's completion and average point of the dub go to dubs (the run's dubbing data).
   int ScoreSync(const CString& homeworkId, int stepId, int correct, int useTime,
                 const std::vector<DubSentenceRecord>& sentences, const CString& videoFileId, int sequenceId,
-                const CString& dubId);
+                const CString& dubId, DubData& dubs);
   int ScoreDetail(const CString& homeworkId, const std::shared_ptr<DubScoreRecord>& score,
                   const std::shared_ptr<DubVideoRecord>& video);
   int HomeworkScoreSync(const CString& homeworkId, int type, int useTime, WordAnswerMap answers,

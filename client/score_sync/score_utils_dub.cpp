@@ -81,7 +81,7 @@ int SendForBody(const char* route, const std::vector<CString>& params, CString& 
 
 int CScoreUtils::ScoreSync(const CString& homeworkId, int stepId, int correct, int useTime,
                            const std::vector<DubSentenceRecord>& sentences, const CString& videoFileId,
-                           int sequenceId, const CString& dubId) {
+                           int sequenceId, const CString& dubId, DubData& dubs) {
   cJSON* detail = cJSON_CreateArray();
   for (const DubSentenceRecord& sentence : sentences) {
     ScoreDetailEntry score = sentence.score ? *sentence.score : ScoreDetailEntry();
@@ -115,7 +115,7 @@ int CScoreUtils::ScoreSync(const CString& homeworkId, int stepId, int correct, i
     double avgPoint = jsonvalue::ToDouble(Member(root, "avg_point"));
     double score = jsonvalue::ToDouble(Member(root, "score"));
     cJSON_Delete(root);
-    DubData::SetDubResult(dubId, completeRate, avgPoint, score);
+    dubs.SetDubResult(dubId, completeRate, avgPoint, score);
     CString homework = homeworkId;
     CMessageWindow::Post(nullptr, [homework, score, avgPoint, completeRate] {
       CTblOpr::updatePaperPoints("", homework, score, 100.0, avgPoint, completeRate, true);

@@ -91,7 +91,7 @@ int CUserUtil::RefreshAfterActivation(void* page, int mode, const JobServices& s
   }
   const ActivationSteps steps = CurrentSteps();
   if (steps.updateMainOptions) steps.updateMainOptions(page);
-  ScoreTips::RefreshScoreTips(services);
+  ScoreTips::RefreshScoreTips(services.accounts);
   Post(WM_HOMEWORK_BADGE);
   Post(WM_MESSAGE_DOT, 1);
   Post(WM_WRONGBOOK_BADGES);

@@ -194,7 +194,7 @@ void expect_client_shows_the_xml(const answer_case& a, const Received& reply) {
   // The exam windows' reply judge, with a rejection threshold above every score.
   ScoreReply parsed;
   ASSERT_TRUE(ParseScoreReply(CString(reply.text.c_str()), parsed));
-  const ScoreVerdict verdict = JudgeReply(parsed, 6.0, CString(), nullptr);
+  const ScoreVerdict verdict = JudgeReply(parsed, 6.0, CString(), JobServices::Scores());
   EXPECT_EQ(verdict.rejected, (rejected || code != "0") && a.category != "read_word") << a.name;
   if (!verdict.rejected) {
     EXPECT_DOUBLE_EQ(verdict.detail.totalScore, number(root, "total_score")) << a.name;

@@ -75,7 +75,7 @@ std::string MakeCover(const std::string& folder, int index, double r, double g, 
 }
 
 // Eight works of a first page out of 14: done, begun and never dubbed.
-void FillDubList() {
+void FillDubList(DubData& dubs) {
   char folder[] = "/tmp/vek-dub-scene-XXXXXX";
   const std::string dir = mkdtemp(folder) != nullptr ? folder : "/tmp";
   struct Work {
@@ -111,14 +111,14 @@ void FillDubList() {
     group->items.push_back(item);
     ++index;
   }
-  DubData::GetInstance().SetDubGroup(4, group);
+  dubs.SetDubGroup(4, group);
 }
 
 // The open dub of the dubbing windows' scenes: three sentences, two of them scored with word
 // scores, its voice-free video in a scratch program folder's cache (so that it counts as
 // downloaded) and a cover picture. With a real video the cache holds a ten-second clip of
 // ffmpeg's test picture (a moving pattern), else bytes that play nothing.
-void FillCurrentDub(bool realVideo = false) {
+void FillCurrentDub(DubData& dubs, bool realVideo = false) {
   char folder[] = "/tmp/vek-dub-work-XXXXXX";
   const std::string dir = mkdtemp(folder) != nullptr ? folder : "/tmp";
   AppPaths::SetAppDirectoryForTest(dir.c_str());
@@ -185,7 +185,7 @@ void FillCurrentDub(bool realVideo = false) {
   dub.words = {{"1", "wonderful", "/ˈwʌndəfl/", "adj. 极好的", "", ""},
                {"2", "phrase", "/freɪz/", "n. 短语", "", ""},
                {"3", "philosophy", "/fəˈlɒsəfi/", "n. 人生哲学", "", ""}};
-  DubData::GetInstance().SetCurrentDub(dub);
+  dubs.SetCurrentDub(dub);
   // The work in the list with its last result (the result window's view mode reads it).
   auto group = std::make_shared<DubGroup>();
   group->total_count = 1;
@@ -198,7 +198,7 @@ void FillCurrentDub(bool realVideo = false) {
   item->score->update_time = "2026-12-18 19:42:10";
   item->score->video_url = "http://127.0.0.1:9/video/final.mp4";
   group->items.push_back(item);
-  DubData::GetInstance().SetDubGroup(4, group);
+  dubs.SetDubGroup(4, group);
 }
 
 }  // namespace
@@ -225,17 +225,19 @@ bool ShowExamScene(const std::string& scene, const std::function<void(HWND)>& wh
     whenShown(hwnd);
     return true;
   }
+  // The scenes' run's dubbing data, kept for the windows the scenes leave open.
+  static DubData& dubs = *new DubData;
   if (scene == "dub-list") {
-    FillDubList();
-    auto* list = new CDubListFrame;
+    FillDubList(dubs);
+    auto* list = new CDubListFrame(dubs);
     // The request fails at once; what is held is drawn, as after a page arrived.
     HWND hwnd = list->Create(nullptr, ProductTexts::BareName().GetString(), kOverlapped, 0, 80, 60, 960, 640);
     whenShown(hwnd);
     return true;
   }
   if (scene == "dub-intro" || scene == "dub-practice") {
-    FillCurrentDub();
-    auto* frame = new CDubPracticeFrame("", 4, JobServices());
+    FillCurrentDub(dubs);
+    auto* frame = new CDubPracticeFrame("", 4, JobServices(), dubs);
     HWND hwnd = frame->Create(nullptr, ProductTexts::ShortName().GetString(), kOverlapped, 0, 60, 40, 1100, 700);
     // "action": the practice page, its first unscored sentence selected 200 ms later.
     if (scene == "dub-practice") {
@@ -246,16 +248,16 @@ bool ShowExamScene(const std::string& scene, const std::function<void(HWND)>& wh
   }
   if (scene == "dub-video") {
     // The introduction page playing the voice-free video: its pictures painted into "player".
-    FillCurrentDub(true);
-    auto* frame = new CDubPracticeFrame("", 4, JobServices());
+    FillCurrentDub(dubs, true);
+    auto* frame = new CDubPracticeFrame("", 4, JobServices(), dubs);
     HWND hwnd = frame->Create(nullptr, ProductTexts::ShortName().GetString(), kOverlapped, 0, 60, 40, 1100, 700);
     whenShown(hwnd);
     return true;
   }
   if (scene == "dub-result") {
-    FillCurrentDub();
+    FillCurrentDub(dubs);
     // A stored result: the video is fetched from the (closed) service, the cover shows meanwhile.
-    auto* frame = new CDubResultFrame("", 4, true);
+    auto* frame = new CDubResultFrame("", 4, true, dubs);
     HWND hwnd = frame->Create(nullptr, ProductTexts::ShortName().GetString(), kOverlapped, 0, 60, 40, 1100, 700);
     whenShown(hwnd);
     return true;

@@ -48,6 +48,12 @@ using namespace DuiLib;
 
 namespace {
 
+// The scenes' run's dubbing data (no dub open), kept for the pages the scenes leave open.
+const DubData& SceneDubs() {
+  static const DubData& dubs = *new DubData;
+  return dubs;
+}
+
 // The scene program's homework use-time keeper, for the program's whole run (nothing is timed).
 CHomeworkTime& SceneHomeworkTime() {
   static CHomeworkTime& keeper = *new CHomeworkTime;
@@ -136,7 +142,7 @@ void ShowNormal(const std::function<void(HWND)>& whenShown) {
   h.UseTime = 754;
   h.LastUseTime = 754;
   Store(h);
-  auto* page = new CHomeworkHomePageFrame("n1", "Sn1", false, JobServices());
+  auto* page = new CHomeworkHomePageFrame("n1", "Sn1", false, JobServices(), SceneDubs());
   page->Create(nullptr, ProductTexts::PageTitle("-作业-首页").GetString(), kOverlapped, 0, 60, 40, 960, 630);
   whenShown(page->GetHWND());
 }
@@ -172,7 +178,7 @@ void ShowWord(const std::function<void(HWND)>& whenShown) {
   auto first = std::make_shared<QuesScoreList>();
   first->complete_rate = 0.75;
   store.LoadHomeworkScores({first, std::make_shared<QuesScoreList>()});
-  auto* page = new CHomeworkHomePageFrame("w1", h.SetID, false, JobServices());
+  auto* page = new CHomeworkHomePageFrame("w1", h.SetID, false, JobServices(), SceneDubs());
   page->Create(nullptr, ProductTexts::PageTitle("-作业-首页").GetString(), kOverlapped, 0, 60, 40, 960, 630);
   whenShown(page->GetHWND());
 }
@@ -187,7 +193,7 @@ void ShowEssay(const std::function<void(HWND)>& whenShown) {
   h.EssayID = "8101";
   h.TotalPoint = 100;
   Store(h);
-  auto* page = new CHomeworkHomePageFrame("e1", h.SetID, false, JobServices());
+  auto* page = new CHomeworkHomePageFrame("e1", h.SetID, false, JobServices(), SceneDubs());
   page->Create(nullptr, ProductTexts::PageTitle("-作业-首页").GetString(), kOverlapped, 0, 60, 40, 960, 630);
   whenShown(page->GetHWND());
 }
@@ -228,7 +234,7 @@ void ShowHoliday(const std::function<void(HWND)>& whenShown) {
   h.FirstColumnName = "假期作业";
   h.Complete = 45;
   Store(h);
-  auto* page = new CHomeworkHomePageFrame("h1", "0", false, JobServices());
+  auto* page = new CHomeworkHomePageFrame("h1", "0", false, JobServices(), SceneDubs());
   page->Create(nullptr, ProductTexts::PageTitle("-作业-首页").GetString(), kOverlapped, 0, 60, 40, 960, 630);
   whenShown(page->GetHWND());
 }
@@ -255,7 +261,7 @@ void ShowWrongbook(const std::function<void(HWND)>& whenShown) {
       R"({"set_id":"ws3","set_name":"Set 3","group_name":"情景问答","zip_url":"http://cdn.example/ws3.zip",)"
       R"("contents":[{"real_id":"e3","entity_type":"5","read_type":3}]}])";
   Store(h);
-  auto* page = new CHomeworkHomePageFrame("m1", "W1", false, JobServices());
+  auto* page = new CHomeworkHomePageFrame("m1", "W1", false, JobServices(), SceneDubs());
   page->Create(nullptr, ProductTexts::PageTitle("-作业-首页").GetString(), kOverlapped, 0, 60, 40, 960, 630);
   whenShown(page->GetHWND());
 }
@@ -370,7 +376,7 @@ void ShowClassroomResult(const std::function<void(HWND)>& whenShown) {
       R"(<read_chapter total_score=\"4.1\" integrity_score=\"4.9\" accuracy_score=\"3.9\" fluency_score=\"4.2\")"
       R"( standard_score=\"3.8\"><sentence>)" +
       body + R"(</sentence></read_chapter></rec_paper></read_chapter></xml_result>"}})";
-  const ClassTaskOutcome outcome = CClassroomMainFrame::JudgeResult(reply.c_str(), task, "8102", nullptr);
+  const ClassTaskOutcome outcome = CClassroomMainFrame::JudgeResult(reply.c_str(), task, "8102", JobServices::Scores());
   auto* result = new CWebResultWnd(outcome.scripts);
   HWND window = result->Create(nullptr, CWebResultWnd::Title().c_str(), Blackboard::kPopupStyle, 0, 80, 60, 760, 520);
   whenShown(window);

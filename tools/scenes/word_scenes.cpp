@@ -202,7 +202,7 @@ void ShowPractice(const std::string& scene, const std::function<void(HWND)>& whe
       SaveStage(3, {2, 3, 6}, 6, 1);
     }
   }
-  auto* frame = new CWordPracFrame(taskId, request);
+  auto* frame = new CWordPracFrame(taskId, request, JobServices::Scores());
   HWND hwnd = frame->Create(nullptr, ProductTexts::ShortName().GetString(), kOverlapped, 0, 40, 30, 1000, 680);
   CPaintManagerUI& pm = frame->PaintManager();
   if (scene == "word-prac-choose") {
@@ -258,7 +258,7 @@ void ShowDetail(const std::function<void(HWND)>& whenShown) {
   for (const WordListCatalog& catalog : catalogs) {
     for (const WordPracData& word : catalog.words) request.wordContext.idList.push_back(word.id);
   }
-  auto* frame = new CWordDetailFrame(request);
+  auto* frame = new CWordDetailFrame(request, JobServices::Scores());
   whenShown(frame->Create(nullptr, ProductTexts::ShortName().GetString(), kOverlapped, 0, 40, 30, 1000, 680));
 }
 

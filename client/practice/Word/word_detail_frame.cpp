@@ -36,17 +36,20 @@ constexpr double kReplayPassScore = 79.9999;
 
 }  // namespace
 
-CWordDetailFrame::CWordDetailFrame(const MainWndMsgParam& request)
-    : m_request(request), m_handler(std::make_shared<CWordDetailHandler>()), m_alive(std::make_shared<bool>(true)) {}
+CWordDetailFrame::CWordDetailFrame(const MainWndMsgParam& request, const JobServices::Scores& scores)
+    : m_request(request),
+      m_handler(std::make_shared<CWordDetailHandler>()),
+      m_scores(scores),
+      m_alive(std::make_shared<bool>(true)) {}
 
 CWordDetailFrame::~CWordDetailFrame() {
   ::KillTimer(m_hWnd, kResultTimer);
   m_alive.reset();
 }
 
-void CWordDetailFrame::RegisterMaker() {
-  FrameMakers::Register("CWordDetailFrame", [](const FrameArgs& args) {
-    auto* frame = new CWordDetailFrame(args.Get<MainWndMsgParam>(0));
+void CWordDetailFrame::RegisterMaker(const JobServices::Scores& scores) {
+  FrameMakers::Register("CWordDetailFrame", [&scores](const FrameArgs& args) {
+    auto* frame = new CWordDetailFrame(args.Get<MainWndMsgParam>(0), scores);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
@@ -430,7 +433,7 @@ void CWordDetailFrame::OnFavouriteClicked() {
 LRESULT CWordDetailFrame::OnCopyData(LPARAM lParam) {
   EngineScoreMessage message;
   std::shared_ptr<TaskResource> task;
-  if (!WordWindow::ReadScoreReply(m_hWnd, *m_handler, lParam, message, task)) return 0;
+  if (!WordWindow::ReadScoreReply(m_hWnd, *m_handler, m_scores, lParam, message, task)) return 0;
   if (WordWindow::IsRefusedReply(message)) {
     // The engine refused the recording: nothing to report, the student may record again.
     SetRecordState(kIdle);

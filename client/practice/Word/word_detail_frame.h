@@ -18,6 +18,7 @@
 
 #include "client/frame/frame_skeleton.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/job_services.h"
 #include "client/practice/Word/word_handlers.h"
 
 class CWordDetailFrame : public FrameSkeleton {
@@ -26,12 +27,14 @@ class CWordDetailFrame : public FrameSkeleton {
   // Record states: the record button, recording, scoring.
   enum RecordState { kIdle = 0, kRecording = 1, kScoring = 2 };
 
-  explicit CWordDetailFrame(const MainWndMsgParam& request);
+  // scores: the run's score services (a spoken word's total is adjusted through them).
+  CWordDetailFrame(const MainWndMsgParam& request, const JobServices::Scores& scores);
   ~CWordDetailFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "CWordDetailFrame"; }
 
-  // Registers the maker of "CWordDetailFrame" (the opener hands the request).
-  static void RegisterMaker();
+  // Registers the maker of "CWordDetailFrame" (the opener hands the request); the windows copy
+  // the run's score services, which outlive the maker.
+  static void RegisterMaker(const JobServices::Scores& scores);
 
   // "click", "selectchanged" and "setfocus" (the animations that stop); "windowinit" and "link"
   // do nothing.
@@ -90,6 +93,7 @@ class CWordDetailFrame : public FrameSkeleton {
 
   MainWndMsgParam m_request;
   std::shared_ptr<CWordDetailHandler> m_handler;
+  JobServices::Scores m_scores;
   std::shared_ptr<bool> m_alive;
   CString m_taskId;
   int m_unitNumber = 0;

@@ -317,14 +317,14 @@ void CWordListFrame::ResumePractice() {
   Close(0);
 }
 
-void RegisterWordFrames() {
+void RegisterWordFrames(const JobServices::Scores& scores) {
   FrameMakers::Register("CWordListFrame", [](const FrameArgs& args) {
     auto* frame = new CWordListFrame(args.Get<CString>(0), args.Get<int>(1));
     return MadeFrame{frame, &frame->PaintManager()};
   });
   RegisterWordSmallFrames();
-  CWordPracFrame::RegisterMaker();
-  CWordDetailFrame::RegisterMaker();
+  CWordPracFrame::RegisterMaker(scores);
+  CWordDetailFrame::RegisterMaker(scores);
   CWordResultFrame::RegisterMaker();
   RegisterWordController();
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "client/core/job_services.h"
 #include "client/frame/frame_skeleton.h"
 #include "client/practice/Word/word_handlers.h"
 
@@ -67,4 +68,4 @@ class CWordListFrame : public FrameSkeleton {
 // Registers the word module's windows with the window factory (the list window, the practice
 // choice, settings and tip windows, the practice, detail and result windows) and its page
 // controller.
-void RegisterWordFrames();
+void RegisterWordFrames(const JobServices::Scores& scores);

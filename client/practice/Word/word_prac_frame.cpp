@@ -54,16 +54,21 @@ double WordPassScore() {
   return std::atoi(value.GetString());
 }
 
-CWordPracFrame::CWordPracFrame(const CString& taskId, const MainWndMsgParam& request)
-    : m_taskId(taskId), m_request(request), m_homework(IsNonZeroText(taskId)), m_passScore(WordPassScore()) {}
+CWordPracFrame::CWordPracFrame(const CString& taskId, const MainWndMsgParam& request,
+                               const JobServices::Scores& scores)
+    : m_taskId(taskId),
+      m_request(request),
+      m_homework(IsNonZeroText(taskId)),
+      m_passScore(WordPassScore()),
+      m_scores(scores) {}
 
 CWordPracFrame::~CWordPracFrame() {
   for (UINT_PTR timer : {kRecordTimer, kResultTimer, kScorePopupTimer, kUseTimeTimer}) ::KillTimer(m_hWnd, timer);
 }
 
-void CWordPracFrame::RegisterMaker() {
-  FrameMakers::Register("CWordPracFrame", [](const FrameArgs& args) {
-    auto* frame = new CWordPracFrame(args.Get<CString>(0), args.Get<MainWndMsgParam>(2));
+void CWordPracFrame::RegisterMaker(const JobServices::Scores& scores) {
+  FrameMakers::Register("CWordPracFrame", [&scores](const FrameArgs& args) {
+    auto* frame = new CWordPracFrame(args.Get<CString>(0), args.Get<MainWndMsgParam>(2), scores);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }

@@ -22,6 +22,7 @@
 
 #include "client/frame/frame_skeleton.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/job_services.h"
 #include "client/practice/Word/word_prac_handler.h"
 
 // A spoken word passes when its point (0..100) is above this: 79.9999, or, in a test version
@@ -39,7 +40,8 @@ class CWordPracFrame : public FrameSkeleton {
   // Record button states.
   enum RecordState { kIdle = 0, kRecording = 1, kScoring = 2, kReplayReady = 3, kReplaying = 4 };
 
-  CWordPracFrame(const CString& taskId, const MainWndMsgParam& request);
+  // scores: the run's score services (a spoken word's total is adjusted through them).
+  CWordPracFrame(const CString& taskId, const MainWndMsgParam& request, const JobServices::Scores& scores);
   ~CWordPracFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "CWordPracFrame"; }
 
@@ -54,8 +56,8 @@ class CWordPracFrame : public FrameSkeleton {
   static CString FormatScore(double point, double passScore);
 
   // Registers the maker of "CWordPracFrame" (the opener hands the task id, the homework flag and
-  // the request).
-  static void RegisterMaker();
+  // the request); the windows copy the run's score services, which outlive the maker.
+  static void RegisterMaker(const JobServices::Scores& scores);
 
   // "click", "textchanged" (a letter box) and "setfocus" (the animations that stop).
   void Notify(DuiLib::TNotifyUI& msg) override;
@@ -138,6 +140,7 @@ class CWordPracFrame : public FrameSkeleton {
   bool OnSpellingClick(POINT point);
 
   CWordPracHandler m_handler;
+  JobServices::Scores m_scores;
   DuiLib::CContainerUI* m_practiceArea = nullptr;
   DuiLib::CControlUI* m_maxBtn = nullptr;
   DuiLib::CControlUI* m_restoreBtn = nullptr;

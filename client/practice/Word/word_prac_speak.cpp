@@ -75,7 +75,7 @@ void CWordPracFrame::StopRecording() {
 LRESULT CWordPracFrame::OnCopyData(WPARAM, LPARAM lParam) {
   EngineScoreMessage message;
   std::shared_ptr<TaskResource> task;
-  if (!WordWindow::ReadScoreReply(m_hWnd, m_handler, lParam, message, task)) return 0;
+  if (!WordWindow::ReadScoreReply(m_hWnd, m_handler, m_scores, lParam, message, task)) return 0;
   const int questionId = m_scoringQuestionId;
   if (!WordWindow::IsRefusedReply(message)) {
     // Stored on the question the recording was made for, whatever is shown by now.

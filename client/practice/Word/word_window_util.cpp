@@ -6,7 +6,6 @@
 #include "client/core/app_paths.h"
 #include "client/core/file_util.h"
 #include "client/core/log.h"
-#include "client/core/score_adjust.h"
 #include "client/practice/Word/word_handler.h"
 #include "client/scoring/score_error_text.h"
 #include "client/ui/item_cursor.h"
@@ -45,8 +44,8 @@ bool IsRefusedReply(const EngineScoreMessage& message) {
   return message.msgcode == 28682 || message.msgcode == 28684 || IsUnjudgedCode(message.msgcode);
 }
 
-bool ReadScoreReply(HWND owner, const CWordBaseHandler& handler, LPARAM lParam, EngineScoreMessage& message,
-                    std::shared_ptr<TaskResource>& task) {
+bool ReadScoreReply(HWND owner, const CWordBaseHandler& handler, const JobServices::Scores& scores, LPARAM lParam,
+                    EngineScoreMessage& message, std::shared_ptr<TaskResource>& task) {
   const std::string text = win::CopyDataText(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
   const bool parsed = WordUtil::ReadScoreMessage(text, message);
   task = handler.GetCurrentTask();
@@ -58,7 +57,7 @@ bool ReadScoreReply(HWND owner, const CWordBaseHandler& handler, LPARAM lParam, 
   if (IsRefusedReply(message)) return true;
   double score = 0;
   if (message.task == "resultmark") {
-    score = ScoreAdjust::GetInstance()->AdjustScore("", "127", task->category, message.resultfs);
+    score = scores.AdjustedScore("", "127", task->category, message.resultfs);
     score = AdjustAndRoundScore(score, 2, false, 0);
   }
   task->scored = true;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "client/core/job_services.h"
 #include "client/practice/Word/word_data.h"
 #include "client/scoring/task_resource.h"
 #include "platform/win/window.h"
@@ -25,8 +26,9 @@ namespace WordWindow {
 // task gets its point (the "resultmark" engine score adjusted under key "127", x 20, two
 // decimals; 0 for another message) and its scored flag, and the result XML is saved as
 // "<program>\userdata\xml\<recording name without .wav>.xml" for a plain recording name.
-bool ReadScoreReply(HWND owner, const CWordBaseHandler& handler, LPARAM lParam, EngineScoreMessage& message,
-                    std::shared_ptr<TaskResource>& task);
+// The total goes through scores.adjustScore (the window's score services).
+bool ReadScoreReply(HWND owner, const CWordBaseHandler& handler, const JobServices::Scores& scores, LPARAM lParam,
+                    EngineScoreMessage& message, std::shared_ptr<TaskResource>& task);
 
 // True for the engine's refusals that carry no score (28682, 28684) and for an answer the engine
 // could not judge (IsUnjudgedCode, client/scoring).

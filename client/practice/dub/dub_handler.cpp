@@ -41,8 +41,10 @@ bool IsLatest(CDubHandler::Requests& requests, std::uint64_t number) {
 class CDubListRequest : public ThreadRequest {
  public:
   CDubListRequest(std::weak_ptr<CDubHandler> handler, std::shared_ptr<CDubHandler::Requests> requests,
-                  std::uint64_t number, HWND window, int pageIndex, int perCount, CDubHandler::Callback callback)
-      : m_handler(std::move(handler)),
+                  std::uint64_t number, HWND window, int pageIndex, int perCount, CDubHandler::Callback callback,
+                  DubData& dubs)
+      : m_dubs(dubs),
+        m_handler(std::move(handler)),
         m_requests(std::move(requests)),
         m_number(number),
         m_window(window),
@@ -60,7 +62,7 @@ class CDubListRequest : public ThreadRequest {
       // Checked and stored in one step: a later request's answer is never overwritten by this one.
       vek::MutexLock lock(m_requests->lock);
       latest = m_requests->latest == m_number;
-      if (latest && code == 0) DubUtil::StoreDubList(DubUtil::kExamModule, page);
+      if (latest && code == 0) DubUtil::StoreDubList(m_dubs, DubUtil::kExamModule, page);
     }
     if (!latest) {
       VEK_LOG(LOG_INFO, "dub list page %d answered after a later request: dropped", m_pageIndex);
@@ -78,6 +80,7 @@ class CDubListRequest : public ThreadRequest {
   }
 
  private:
+  DubData& m_dubs;  // the run's, which outlives the job
   std::weak_ptr<CDubHandler> m_handler;
   std::shared_ptr<CDubHandler::Requests> m_requests;
   std::uint64_t m_number;
@@ -98,7 +101,7 @@ bool CDubHandler::RequestDubList(HWND window, int pageIndex, int perCount, Callb
     number = ++m_requests->latest;
   }
   auto* job = new CDubListRequest(weak_from_this(), m_requests, number, window, pageIndex, perCount,
-                                  std::move(callback));
+                                  std::move(callback), m_dubs);
   if (!VekGlobal::GetThreadPool().PostRequest(job)) {
     VEK_LOG(LOG_ERROR, "dub list request not queued");
     delete job;
@@ -131,11 +134,12 @@ bool IsPlainFileName(const CString& name) {
 
 }  // namespace
 
-CDubHandler::CDubHandler(const JobServices& services)
-    : m_adjustWordScores(services.adjustWordScores),
+CDubHandler::CDubHandler(const JobServices& services, DubData& dubs)
+    : m_scores(services.scores),
+      m_dubs(dubs),
       m_requests(std::make_shared<Requests>()),
       m_task(std::make_shared<TaskResource>()),
-      m_dub(DubData::GetInstance().GetCurrentDub()),
+      m_dub(dubs.GetCurrentDub()),
       m_alive(std::make_shared<std::atomic<std::uint64_t>>(0)) {
   const std::string temp = std::string(AppPaths::GetAppDirectory().GetString()) + "\\ffmpeg\\temp";
   if (!win::CreateDirectories(temp)) VEK_LOG(LOG_ERROR, "[dub] cannot make %s", temp.c_str());
@@ -145,7 +149,7 @@ CDubHandler::~CDubHandler() = default;
 
 void CDubHandler::SetListItem(int module) {
   m_module = module;
-  m_listItem = DubData::GetInstance().FindListItem(module, std::atoi(m_dub.id.GetString()));
+  m_listItem = m_dubs.FindListItem(module, std::atoi(m_dub.id.GetString()));
 }
 
 CString CDubHandler::MakeRecordPath(const CString& materialId, CString& fileName) const {
@@ -313,9 +317,9 @@ bool CDubHandler::TakeScoreReply(const CString& replyText) {
   CString xml = reply.resultxml;
   xml.Trim();
   if (!xml.IsEmpty()) CPaperUtil::ParseResult(CString(), reply.resultxml, m_task->category, detail, CString(), u"",
-                                                   m_adjustWordScores);
+                                                   m_scores.adjustWordScores);
   // The engine's 0..5 score, adjusted by the configured rules of the dubbing module (key "110").
-  double engineScore = ScoreAdjust::GetInstance()->AdjustScore("", "110", m_task->category, reply.resultfs);
+  double engineScore = m_scores.AdjustedScore("", "110", m_task->category, reply.resultfs);
   engineScore = ScoreAdjustRound2(engineScore);
   const double score = ScoreAdjustRound2(engineScore * 20.0);
   m_task->scored = true;

@@ -41,9 +41,9 @@ class CDubHandler : public std::enable_shared_from_this<CDubHandler> {
   static constexpr UINT_PTR kScoreTimer = 1004;
   static constexpr UINT kScoreTimeoutMs = 60000;
 
-  // Copies the current dub of DubData and makes "<program>\ffmpeg\temp".
-  // Keeps the run's word-score adjustment of the score replies' result documents.
-  explicit CDubHandler(const JobServices& services);
+  // Copies the current dub of the run's dubbing data (dubs, which outlives the handler and its
+  // jobs) and makes "<program>\ffmpeg\temp". Keeps the run's score services.
+  CDubHandler(const JobServices& services, DubData& dubs);
   ~CDubHandler();
   CDubHandler(const CDubHandler&) = delete;
   CDubHandler& operator=(const CDubHandler&) = delete;
@@ -167,7 +167,9 @@ class CDubHandler : public std::enable_shared_from_this<CDubHandler> {
   void PostSentenceTasks(const DubSentence& sentence, SentenceEndCallback onEnd, ProgressCallback onProgress);
   bool ListMode() const;
 
-  std::function<CString(const CString& engineVersion, const CString& wordScores)> m_adjustWordScores;
+  // The run's score services (the total's and the word scores' adjustment).
+  JobServices::Scores m_scores;
+  DubData& m_dubs;
   std::shared_ptr<Requests> m_requests;
   TaskResourcePtr m_task;
   std::unique_ptr<CMicRecorder> m_recorder;

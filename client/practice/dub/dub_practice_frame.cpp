@@ -81,8 +81,9 @@ std::string IntroductionJson(const DubStruct& dub) {
 
 }  // namespace
 
-CDubPracticeFrame::CDubPracticeFrame(const CString& homeworkId, int module, const JobServices& services)
-    : m_homeworkId(homeworkId), m_handler(services), m_module(module), m_alive(std::make_shared<bool>(true)) {
+CDubPracticeFrame::CDubPracticeFrame(const CString& homeworkId, int module, const JobServices& services,
+                                     DubData& dubs)
+    : m_homeworkId(homeworkId), m_handler(services, dubs), m_module(module), m_alive(std::make_shared<bool>(true)) {
   m_handler.SetHomeworkId(homeworkId);
 }
 
@@ -101,9 +102,9 @@ CDubPracticeFrame::~CDubPracticeFrame() {
   m_handler.ClearTaskId();
 }
 
-void CDubPracticeFrame::RegisterMaker(const JobServices& services) {
-  FrameMakers::Register("CDubPracticeFrame", [&services](const FrameArgs& args) {
-    auto* frame = new CDubPracticeFrame(args.Get<CString>(0), args.Get<int>(1), services);
+void CDubPracticeFrame::RegisterMaker(const JobServices& services, DubData& dubs) {
+  FrameMakers::Register("CDubPracticeFrame", [&services, &dubs](const FrameArgs& args) {
+    auto* frame = new CDubPracticeFrame(args.Get<CString>(0), args.Get<int>(1), services, dubs);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }

@@ -34,12 +34,14 @@ class CDubPracticeFrame : public FrameSkeleton, public CImgCacheQueueInterface {
   static constexpr UINT_PTR kUseTimeTimer = 1056;
 
   // homeworkId: empty or "0" outside a homework; module: the dub list's module number.
-  // The services are the run's (the score replies' word-score adjustment).
-  CDubPracticeFrame(const CString& homeworkId, int module, const JobServices& services);
+  // The services are the run's (the score replies' adjustment), and so is the dubbing data (the
+  // dub practised).
+  CDubPracticeFrame(const CString& homeworkId, int module, const JobServices& services, DubData& dubs);
   ~CDubPracticeFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "DubPracticeFrame"; }
-  // Registers the maker of "CDubPracticeFrame" (homework id, module number).
-  static void RegisterMaker(const JobServices& services);
+  // Registers the maker of "CDubPracticeFrame" (homework id, module number); the windows get the
+  // run's services and dubbing data, which outlive the maker.
+  static void RegisterMaker(const JobServices& services, DubData& dubs);
 
   // "click", "setfocus" (the animations' ends) and "selectchanged" (nothing).
   void Notify(DuiLib::TNotifyUI& msg) override;

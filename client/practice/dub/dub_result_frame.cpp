@@ -39,10 +39,10 @@ CContainerUI* AsContainer(CControlUI* control) {
 
 }  // namespace
 
-CDubResultFrame::CDubResultFrame(const CString& homeworkId, int module, bool viewMode)
+CDubResultFrame::CDubResultFrame(const CString& homeworkId, int module, bool viewMode, DubData& dubs)
     // The result page takes no score replies: its handler adjusts no word scores.
     : m_homeworkId(homeworkId),
-      m_handler(JobServices()),
+      m_handler(JobServices(), dubs),
       m_module(module),
       m_viewMode(viewMode),
       m_alive(std::make_shared<bool>(true)) {
@@ -59,9 +59,9 @@ CDubResultFrame::~CDubResultFrame() {
   }
 }
 
-void CDubResultFrame::RegisterMaker() {
-  FrameMakers::Register("CDubResultFrame", [](const FrameArgs& args) {
-    auto* frame = new CDubResultFrame(args.Get<CString>(0), args.Get<int>(1), args.Get<bool>(2));
+void CDubResultFrame::RegisterMaker(DubData& dubs) {
+  FrameMakers::Register("CDubResultFrame", [&dubs](const FrameArgs& args) {
+    auto* frame = new CDubResultFrame(args.Get<CString>(0), args.Get<int>(1), args.Get<bool>(2), dubs);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }

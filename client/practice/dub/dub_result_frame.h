@@ -30,11 +30,13 @@ class CDubResultFrame : public FrameSkeleton, public CImgCacheQueueInterface {
   static constexpr unsigned kHomeworkPollMs = 1000;
   static constexpr int kHomeworkPolls = 30;
 
-  CDubResultFrame(const CString& homeworkId, int module, bool viewMode);
+  // dubs: the run's dubbing data (the dub shown).
+  CDubResultFrame(const CString& homeworkId, int module, bool viewMode, DubData& dubs);
   ~CDubResultFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "DubResultFrame"; }
-  // Registers the maker of "CDubResultFrame" (homework id, module number, view-mode flag).
-  static void RegisterMaker();
+  // Registers the maker of "CDubResultFrame" (homework id, module number, view-mode flag); the
+  // windows get the run's dubbing data, which outlives the maker.
+  static void RegisterMaker(DubData& dubs);
 
   void Notify(DuiLib::TNotifyUI& msg) override;
   void OnVideoControl(int command);

@@ -123,27 +123,26 @@ int DubUtil::FetchDubList(const CString& parentResourceId, int module, int dubId
   return code;
 }
 
-void DubUtil::StoreDubList(int module, std::shared_ptr<const DubGroup> page) {
+void DubUtil::StoreDubList(DubData& dubs, int module, std::shared_ptr<const DubGroup> page) {
   if (!page) {
-    DubData::GetInstance().GetDubGroup(module, true);
+    dubs.GetDubGroup(module, true);
     return;
   }
-  DubData::GetInstance().SetDubGroup(module, std::move(page));
+  dubs.SetDubGroup(module, std::move(page));
 }
 
-int DubUtil::ParseDubStruct(const cJSON* value, const CString& dubId) {
+int DubUtil::ParseDubStruct(DubData& dubs, const cJSON* value, const CString& dubId) {
   DubStruct dub;
   if (!DubStructReader::Read(value, dubId, dub)) {
     VEK_LOG(LOG_ERROR, "dub %s: structure unreadable, current dub kept", dubId.GetString());
     return -1;
   }
-  DubData& data = DubData::GetInstance();
-  data.SetCurrentDub(dub);
-  data.CollectMaterialRows();
+  dubs.SetCurrentDub(dub);
+  dubs.CollectMaterialRows();
   return 0;
 }
 
-int DubUtil::FetchDubStruct(const CString& resourceId, const CString& dubId) {
+int DubUtil::FetchDubStruct(DubData& dubs, const CString& resourceId, const CString& dubId) {
   std::vector<CString> params = {TextParam("token", VekGlobal::Token().c_str()), TextParam("resource_id", resourceId),
                                  TextParam("dub_id", dubId)};
   CString body, msg;
@@ -152,7 +151,7 @@ int DubUtil::FetchDubStruct(const CString& resourceId, const CString& dubId) {
   if (code != 0) return code;
   cJSON* root = cJSON_ParseWithLength(body.GetString(), body.GetLength());
   if (cJSON_IsObject(root)) {
-    ParseDubStruct(cJSON_GetObjectItemCaseSensitive(root, "struct"), dubId);
+    ParseDubStruct(dubs, cJSON_GetObjectItemCaseSensitive(root, "struct"), dubId);
   } else {
     VEK_LOG(LOG_ERROR, "dub %s: structure reply unreadable", dubId.GetString());
   }
@@ -160,9 +159,9 @@ int DubUtil::FetchDubStruct(const CString& resourceId, const CString& dubId) {
   return code;
 }
 
-std::vector<SixFieldRow> DubUtil::MaterialRows() {
+std::vector<SixFieldRow> DubUtil::MaterialRows(const DubData& dubs) {
   std::vector<SixFieldRow> rows;
-  for (const CString& id : DubData::GetInstance().GetMaterialIds()) {
+  for (const CString& id : dubs.GetMaterialIds()) {
     SixFieldRow row;
     row.Text1 = id;
     rows.push_back(std::move(row));
@@ -170,10 +169,10 @@ std::vector<SixFieldRow> DubUtil::MaterialRows() {
   return rows;
 }
 
-void DubUtil::InstallHomeworkFeed() {
+void DubUtil::InstallHomeworkFeed(DubData& dubs) {
   HomeworkStructFeeds feeds = HomeworkStructFeeds::Current();
-  feeds.dubStruct = [](const CString& homeworkId, const cJSON* dub) {
-    if (ParseDubStruct(dub, "") != 0) {
+  feeds.dubStruct = [&dubs](const CString& homeworkId, const cJSON* dub) {
+    if (ParseDubStruct(dubs, dub, "") != 0) {
       VEK_LOG(LOG_WARNING, "homework %s: dubbing structure refused", homeworkId.GetString());
     }
   };
@@ -185,13 +184,13 @@ namespace {
 // The pool job of DubUtil::OpenDub: structure, resources, loading window, 1295.
 class CDubOpenJob : public ThreadRequest {
  public:
-  CDubOpenJob(CString dubId, CString caller, int module)
-      : m_dubId(std::move(dubId)), m_caller(std::move(caller)), m_module(module) {}
+  CDubOpenJob(DubData& dubs, CString dubId, CString caller, int module)
+      : m_dubs(dubs), m_dubId(std::move(dubId)), m_caller(std::move(caller)), m_module(module) {}
 
   int Execute() override {
-    const int code = DubUtil::FetchDubStruct(CUserUtil::GetCurrentUserInfo().ResID, m_dubId);
+    const int code = DubUtil::FetchDubStruct(m_dubs, CUserUtil::GetCurrentUserInfo().ResID, m_dubId);
     if (code != 0) VEK_LOG(LOG_ERROR, "dub %s: structure request failed, code=%d", m_dubId.GetString(), code);
-    std::vector<SixFieldRow> rows = DubUtil::MaterialRows();
+    std::vector<SixFieldRow> rows = DubUtil::MaterialRows(m_dubs);
     if (!rows.empty()) {
       try {
         const int resCode = CScoreUtils().GetMaterialRes(rows);
@@ -219,6 +218,7 @@ class CDubOpenJob : public ThreadRequest {
   }
 
  private:
+  DubData& m_dubs;
   CString m_dubId;
   CString m_caller;
   int m_module;
@@ -226,7 +226,7 @@ class CDubOpenJob : public ThreadRequest {
 
 }  // namespace
 
-void DubUtil::OpenDub(HWND window, const CString& caller, const CString& dubId, int module) {
+void DubUtil::OpenDub(DubData& dubs, HWND window, const CString& caller, const CString& dubId, int module) {
   OpenDubCall call{window, caller, dubId, module};
   OpenDubHandler handler;
   {
@@ -236,7 +236,7 @@ void DubUtil::OpenDub(HWND window, const CString& caller, const CString& dubId, 
   }
   VEK_LOG(LOG_INFO, "OpenDub from %s, dub_id=%s, module=%d", caller.GetString(), dubId.GetString(), module);
   if (handler) handler(call);
-  auto* job = new CDubOpenJob(dubId, caller, module);
+  auto* job = new CDubOpenJob(dubs, dubId, caller, module);
   if (!VekGlobal::GetThreadPool().PostRequest(job)) {
     VEK_LOG(LOG_ERROR, "dub %s: open job not queued", dubId.GetString());
     delete job;

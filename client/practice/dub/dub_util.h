@@ -26,9 +26,9 @@ class DubUtil {
   // request: call it on a worker thread.
   static int FetchDubList(const CString& parentResourceId, int module, int dubId, int limit, int offset,
                           std::shared_ptr<const DubGroup>& page);
-  // What a fetch of code 0 leaves in DubData: the module's list replaced by page, or, when the
-  // body was unreadable (no page), an empty list for a module that had none.
-  static void StoreDubList(int module, std::shared_ptr<const DubGroup> page);
+  // What a fetch of code 0 leaves in the run's dubbing data: the module's list replaced by page,
+  // or, when the body was unreadable (no page), an empty list for a module that had none.
+  static void StoreDubList(DubData& dubs, int module, std::shared_ptr<const DubGroup> page);
 
   // Reads a "m/dub/list" reply body: "total_count" and the works of its "dub" array (id, name,
   // experience, cover, duration and, when present, the "score" object). A work whose id repeats
@@ -36,17 +36,18 @@ class DubUtil {
   // a JSON object with a "dub" array.
   static bool ParseDubList(const std::string& body, DubGroup& group);
 
-  // Reads a dub structure (DubStructReader::Read) and makes it the current dub of DubData, whose
+  // Reads a dub structure (DubStructReader::Read) and makes it the current dub of dubs, whose
   // material ids then grow by its sentences'. 0; -1 (nothing stored) when there is no object.
-  static int ParseDubStruct(const cJSON* value, const CString& dubId);
+  static int ParseDubStruct(DubData& dubs, const cJSON* value, const CString& dubId);
   // "m/dub/struct" with "token", "resource_id" and "dub_id" (texts); a reply of code 0 has its
   // body's "struct" read by ParseDubStruct. The reply code; -9999 when nothing arrived. Blocks:
   // call it on a worker thread.
-  static int FetchDubStruct(const CString& resourceId, const CString& dubId);
-  // One resource row per material id collected in DubData (the id in the first text).
-  static std::vector<SixFieldRow> MaterialRows();
-  // Gives dubbing homework structures to ParseDubStruct (HomeworkStructFeeds::dubStruct).
-  static void InstallHomeworkFeed();
+  static int FetchDubStruct(DubData& dubs, const CString& resourceId, const CString& dubId);
+  // One resource row per material id collected in dubs (the id in the first text).
+  static std::vector<SixFieldRow> MaterialRows(const DubData& dubs);
+  // Gives dubbing homework structures to ParseDubStruct (HomeworkStructFeeds::dubStruct) with the
+  // run's dubbing data, which outlives the feed.
+  static void InstallHomeworkFeed(DubData& dubs);
 
   // A sentence's word scores (items "word" 0x01 "score 0..5" joined by 0x02; items that do not
   // split in two are skipped) as rich text: each word "{f font}{c colour}word{/c}{/f}", green
@@ -73,7 +74,8 @@ class DubUtil {
     CString dubId;
     int module = 0;
   };
-  static void OpenDub(HWND window, const CString& caller, const CString& dubId, int module);
+  // dubs: the run's dubbing data, which outlives the job.
+  static void OpenDub(DubData& dubs, HWND window, const CString& caller, const CString& dubId, int module);
   // Test hook: every call is recorded and handed to the handler before the work is opened.
   using OpenDubHandler = std::function<void(const OpenDubCall& call)>;
   static void SetOpenDubHandler(OpenDubHandler handler);

@@ -61,7 +61,7 @@ FollowCompletionResult CompleteFollowText(const FollowCompletionPage& page, CHom
   ResourceDetailRow resource;
   CResourceDetailTable::getRowByPubNo(page.textId, &resource, CString(), false, CString());
   if (resource.Type != "103") {
-    auto* reset = new CResetScoreThread(textNumber, page.homeworkId, page.startTime, page.services);
+    auto* reset = new CResetScoreThread(textNumber, page.homeworkId, page.startTime, page.services.scores);
     if (!VekGlobal::GetThreadPool().PostRequest(reset)) {
       delete reset;
     } else if (FrameUtil::ShowLoading(page.window, 0, 0) == kHomeworkGone) {
@@ -144,7 +144,7 @@ FollowCompletionResult CompleteFollowText(const FollowCompletionPage& page, CHom
     if (homework.PractiseCount >= 2 && homework.CompleteCount >= homework.PractiseCount) {
       const CString homeworkId = page.homeworkId;
       const CString textId = page.textId;
-      WithLoading(page.window, [homework, homeworkId, textId, adjust = page.services.adjustWordScores] {
+      WithLoading(page.window, [homework, homeworkId, textId, adjust = page.services.scores.adjustWordScores] {
         GetHomeworkPracticeState().SetPractiseHomework(homework);
         CScoreUtils().SyncPaperScores(textId, homeworkId, true, false, adjust);
         HomeworkContext context;

@@ -69,7 +69,7 @@ int CFollowFrameWnd::OnCopyData(const CString& text) {
     scores = !IsUnjudgedCode(reply.msgCode);
     FrameUtil::ShowWarning(m_hWnd, 0, ScoreErrorText(reply.msgCode).str(), 3000, 0, 100);
   } else if (reply.task == "resultmark") {
-    const FollowReplyVerdict v = JudgeFollowReply(reply, 0, task->category, m_services.adjustWordScores);
+    const FollowReplyVerdict v = JudgeFollowReply(reply, 0, task->category, m_services.scores);
     scores = true;
     withDetail = v.withDetail;
     detail = v.detail;

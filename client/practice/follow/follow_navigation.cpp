@@ -226,7 +226,7 @@ void CFollowFrameWnd::OnSubmitted() {
       GetHomeworkPracticeState().SetPractiseHomework(homework);
       const CString homeworkId = m_homeworkId;
       const CString paperId = m_paperId;
-      RunScoringJob("FollowStudyRefresh", [homeworkId, paperId, adjust = m_services.adjustWordScores] {
+      RunScoringJob("FollowStudyRefresh", [homeworkId, paperId, adjust = m_services.scores.adjustWordScores] {
         CScoreUtils().SyncPaperScores(paperId, homeworkId, true, false, adjust);
         HomeworkContext context;
         HomeworkList::RefreshHomework(context, homeworkId);

@@ -13,7 +13,6 @@
 #include "client/core/file_util.h"
 #include "client/core/json_value.h"
 #include "client/core/log.h"
-#include "client/core/score_adjust.h"
 #include "client/core/time_util.h"
 #include "client/core/vek_global.h"
 #include "client/db/log_tables.h"
@@ -75,7 +74,7 @@ bool ParseFollowReply(const CString& text, FollowReply& out) {
 }
 
 FollowReplyVerdict JudgeFollowReply(const FollowReply& reply, double rejectThreshold, const CString& category,
-                                    const std::function<CString(const CString&, const CString&)>& adjustWordScores) {
+                                    const JobServices::Scores& scores) {
   FollowReplyVerdict v;
   int code = reply.msgCode;
   if (code == 28673 || code == 28676 || code == 28678) {
@@ -97,10 +96,10 @@ FollowReplyVerdict JudgeFollowReply(const FollowReply& reply, double rejectThres
   xml.Trim();
   if (!xml.IsEmpty()) {
     CPaperUtil::ParseResult(CString(), reply.resultXml, category, v.detail, CString(), std::u16string(),
-                            adjustWordScores);
+                            scores.adjustWordScores);
     v.withDetail = true;
   }
-  v.engineScore = Round2(ScoreAdjust::GetInstance()->AdjustScore(CString(), "9", category, reply.resultFs));
+  v.engineScore = Round2(scores.AdjustedScore(CString(), "9", category, reply.resultFs));
   v.markLogResult = NearZero(v.engineScore) ? 0 : 1;
   return v;
 }
@@ -236,7 +235,7 @@ void FollowSentenceScoring::StartSentenceRecording() {
   task->recordFile = RecordFileName(s->Publishid, std::time(nullptr));
   task->wavPath.Format("%s\\userdata\\record\\%s", AppPaths::GetAppDirectory().GetString(),
                        task->recordFile.GetString());
-  task->pprPath = AppPaths::GetPprPath(page_.textId, s->ItemID, page_.services);
+  task->pprPath = AppPaths::GetPprPath(page_.textId, s->ItemID, page_.services.tables);
   CString markType = CTblOpr::getSpecMarkType(page_.textId, s->ItemID);
   markType.Trim();
   task->category = markType.IsEmpty() ? s->Category : markType;
@@ -350,7 +349,7 @@ int FollowSentenceScoring::OnCopyData(const CString& text) {
   const CString paperItemType;  // follow-reading sentences have no item type
   const FollowReplyVerdict v =
       JudgeFollowReply(reply, CClientSettings::Get().pc_accept_reject_score, task->category,
-                       page_.services.adjustWordScores);
+                       page_.services.scores);
   if (v.unjudged) {
     // The engine could not judge it (its host gone or stopped with the task, busy, no model):
     // the student reads why, the sentence keeps no score and its recording stays.

@@ -57,9 +57,10 @@ struct FollowReplyVerdict {
   bool withDetail = false; // the result XML was parsed into detail
   ScoreResultDetail detail;
 };
-// The word scores go through adjustWordScores (the run's job service; empty: as the engine wrote them).
+// The total and the word scores go through the run's score services (not filled: as the engine
+// wrote them).
 FollowReplyVerdict JudgeFollowReply(const FollowReply& reply, double rejectThreshold, const CString& category,
-                                    const std::function<CString(const CString&, const CString&)>& adjustWordScores);
+                                    const JobServices::Scores& scores);
 
 // The scoring routes of one recording, by the process-wide switches. Virtual so that tests can
 // stand in for the peers.

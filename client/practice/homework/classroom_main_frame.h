@@ -113,9 +113,9 @@ class CClassroomMainFrame : public FrameSkeleton {
   // region and set, entity and order from the ppr name's three parts; false for fewer parts.
   static bool FileScoringTask(const ClassSpeakingTask& task, const CString& engineLabel, TaskResource& out);
   // The result page's scripts of a result message for the task, or the warning.
-  // The word scores go through adjustWordScores (the window's job services').
+  // The total and the word scores go through the window's job services' scores.
   static ClassTaskOutcome JudgeResult(const CString& text, const ClassSpeakingTask& task, const CString& lesson,
-                                      const std::function<CString(const CString&, const CString&)>& adjustWordScores);
+                                      const JobServices::Scores& scores);
   // The arguments of "showEssay_2" for the marked words (entries of word 0x01 score, joined by
   // 0x02): each word with its dictionary data and its score × 20; a "<br><tab>" at its start, else
   // at its end, becomes the arguments "<br>", "<tab>" before, respectively after, it.

@@ -316,7 +316,7 @@ void CClassroomMainFrame::OnScoreTimer() {
 }
 
 ClassTaskOutcome CClassroomMainFrame::JudgeResult(const CString& text, const ClassSpeakingTask& task,
-                                                  const CString& lesson, const std::function<CString(const CString&, const CString&)>& adjustWordScores) {
+                                                  const CString& lesson, const JobServices::Scores& scores) {
   ClassTaskOutcome out;
   ClassTaskList::Reply reply;
   if (!ClassTaskList::ReadReply(text, reply)) {
@@ -338,7 +338,7 @@ ClassTaskOutcome CClassroomMainFrame::JudgeResult(const CString& text, const Cla
   if (reply.task != "resultmark") return out;
   const CString& category = task.task.category;
   const double score =
-      AdjustAndRoundScore(ScoreAdjust::GetInstance()->AdjustScore("", "108", category, reply.resultfs), 2, false, 0);
+      AdjustAndRoundScore(scores.AdjustedScore("", "108", category, reply.resultfs), 2, false, 0);
   CString xml = reply.resultxml;
   xml.Trim();
   if (xml.IsEmpty()) {
@@ -347,14 +347,14 @@ ClassTaskOutcome CClassroomMainFrame::JudgeResult(const CString& text, const Cla
     return out;
   }
   ScoreResultDetail detail;
-  CPaperUtil::ParseResult("", reply.resultxml, category, detail, "", u"", adjustWordScores);
+  CPaperUtil::ParseResult("", reply.resultxml, category, detail, "", u"", scores.adjustWordScores);
   const CString recording = Slashed(task.task.wavPath);
   if (!detail.wordScores.IsEmpty() || category == "read_word") {
     double integrity = AdjustAndRoundScore(detail.integrityScore, 2, true, 0);
     double fluency = AdjustAndRoundScore(detail.fluencyScore, 2, true, 0);
     double accuracy = AdjustAndRoundScore(detail.accuracyScore, 2, true, 0);
     const double standard = AdjustAndRoundScore(detail.standardScore, 2, true, 0);
-    ScoreAdjust::GetInstance()->AdjustDimensionScore(reply.resultfs, score, integrity, fluency, accuracy);
+    ScoreAdjust::AdjustDimensionScore(reply.resultfs, score, integrity, fluency, accuracy);
     CString data;
     data.Format("setData('%s','%s', '%s', '%s', '%s')", Percent(score).c_str(), Percent(integrity).c_str(),
                 Percent(accuracy).c_str(), Percent(fluency).c_str(), Percent(standard).c_str());
@@ -395,7 +395,7 @@ void CClassroomMainFrame::OnCopyData(const COPYDATASTRUCT* data) {
   ::KillTimer(m_hWnd, kScoreTimer);
   const CString text(data != nullptr ? win::CopyDataText(data).c_str() : "");
   const ClassTaskOutcome outcome =
-      JudgeResult(text, m_task ? *m_task : ClassSpeakingTask{}, m_lesson, m_services.adjustWordScores);
+      JudgeResult(text, m_task ? *m_task : ClassSpeakingTask{}, m_lesson, m_services.scores);
   m_task.reset();
   FrameUtil::CloseLoading(0);
   const HWND shield = m_shield;

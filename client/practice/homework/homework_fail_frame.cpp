@@ -58,7 +58,7 @@ void CHomeworkFailFrame::Practise() {
   m_homeworkTime.SetEnd(m_homeworkId, false, false, true);
   const CString setId = homework.SetID;
   const CString homeworkId = m_homeworkId;
-  if (homework_jobs::PostClosingLoading("homework score sync", [setId, homeworkId, adjust = m_services.adjustWordScores] {
+  if (homework_jobs::PostClosingLoading("homework score sync", [setId, homeworkId, adjust = m_services.scores.adjustWordScores] {
         CScoreUtils().SyncPaperScores(setId, homeworkId, false, true, adjust);
         ::Sleep(500);
         return 0;

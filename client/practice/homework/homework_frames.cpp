@@ -7,7 +7,7 @@
 #include "client/practice/homework/limit_time_tip_frame.h"
 
 void RegisterHomeworkFrames(const MainFrameFeeds& feeds, const JobServices& services, CHomeworkTime& homeworkTime) {
-  CHomeworkHomePageFrame::RegisterMaker(services);
+  CHomeworkHomePageFrame::RegisterMaker(services, feeds.dubs);
   CHomeworkFailFrame::RegisterMaker(services, homeworkTime);
   CHomeworkFeedbackFrame::RegisterMaker();
   CLimitTimeTipFrame::RegisterMaker();

@@ -354,7 +354,7 @@ bool CHomeworkHomePageFrame::PrepareWrongSetPaper(const CString& setKey, const C
   if (!FrameUtil::AskRetryDownload(m_hWnd, setKey.str())) return false;
   const CString set = setKey;
   const CString id = homeworkId;
-  RunUnderLoading(m_hWnd, [set, id, adjust = m_services.adjustWordScores] {
+  RunUnderLoading(m_hWnd, [set, id, adjust = m_services.scores.adjustWordScores] {
     return CScoreUtils().SyncPaperScores(set, id, false, true, adjust);
   });
   return true;

@@ -49,16 +49,17 @@ CString Format(const char* format, double value) {
 
 }  // namespace
 
-void CHomeworkHomePageFrame::RegisterMaker(const JobServices& services) {
-  FrameMakers::Register("CHomeworkHomePageFrame", [&services](const FrameArgs& args) {
-    auto* frame = new CHomeworkHomePageFrame(args.Get<CString>(0), args.Get<CString>(1), args.Get<bool>(2), services);
+void CHomeworkHomePageFrame::RegisterMaker(const JobServices& services, const DubData& dubs) {
+  FrameMakers::Register("CHomeworkHomePageFrame", [&services, &dubs](const FrameArgs& args) {
+    auto* frame =
+        new CHomeworkHomePageFrame(args.Get<CString>(0), args.Get<CString>(1), args.Get<bool>(2), services, dubs);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
 
 CHomeworkHomePageFrame::CHomeworkHomePageFrame(const CString& homeworkId, const CString& setId, bool autoPractise,
-                                               const JobServices& services)
-    : m_homeworkId(homeworkId), m_setId(setId), m_autoPractise(autoPractise), m_services(services) {}
+                                               const JobServices& services, const DubData& dubs)
+    : m_homeworkId(homeworkId), m_setId(setId), m_autoPractise(autoPractise), m_services(services), m_dubs(dubs) {}
 
 CHomeworkHomePageFrame::~CHomeworkHomePageFrame() = default;
 
@@ -171,7 +172,7 @@ void CHomeworkHomePageFrame::LoadHomeworkData() {
     m_completion = static_cast<float>(m_homework.Complete);
   } else if (code == "109" || code == "110") {
     HomeworkPart part;
-    part.name = DubData::GetInstance().GetCurrentDub().name;
+    part.name = m_dubs.GetCurrentDub().name;
     part.score = 100;
     m_parts.push_back(part);
     m_completion = static_cast<float>(h.Complete);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/dub_data.h"
 #include "client/core/job_services.h"
 #include "client/db/homework_list.h"
 #include "client/frame/frame_skeleton.h"
@@ -75,12 +76,13 @@ class CHomeworkHomePageFrame : public FrameSkeleton {
   // The delay of the practise button's own press after an auto-practise opening.
   static constexpr unsigned kAutoPractiseMs = 300;
 
-  // The services are the run's (the score synchronisation of a prepared paper).
+  // The services are the run's (the score synchronisation of a prepared paper), and so is the
+  // dubbing data (a dubbing homework's part names the current dub).
   CHomeworkHomePageFrame(const CString& homeworkId, const CString& setId, bool autoPractise,
-                         const JobServices& services);
+                         const JobServices& services, const DubData& dubs);
   ~CHomeworkHomePageFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
-  static void RegisterMaker(const JobServices& services);
+  static void RegisterMaker(const JobServices& services, const DubData& dubs);
 
   // ---- rules without the window (tests) ------------------------------------------------------
   // The buttons of a homework: the first matching rule wins.
@@ -188,6 +190,7 @@ class CHomeworkHomePageFrame : public FrameSkeleton {
   CString m_categoryWord = "作业";
   bool m_autoPractise = false;
   const JobServices m_services;
+  const DubData& m_dubs;
   std::map<int, std::vector<tag_HomeworkItem>> m_weekGroups;
   std::int64_t m_nowTime = 0;
   bool m_passed = true;

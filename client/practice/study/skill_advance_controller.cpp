@@ -40,25 +40,25 @@ CContainerUI* AsBox(CControlUI* c) {
 void RegisterSkillAdvanceController() {
   ControllerMakers::Register<CSkillAdvanceController>(
       CSkillAdvanceController::kName, [](const ControllerInputs& in) -> CWndController* {
-        return in.controllers != nullptr && in.studyPlans != nullptr
-                   ? new CSkillAdvanceController(in.paintManager, *in.controllers, *in.studyPlans)
+        return in.controllers != nullptr && in.studyPlans != nullptr && in.dubs != nullptr
+                   ? new CSkillAdvanceController(in.paintManager, *in.controllers, *in.studyPlans, *in.dubs)
                    : nullptr;
       });
 }
 
 CSkillAdvanceController::CSkillAdvanceController(CPaintManagerUI* paintManager, CControllerMgr& controllers,
-                                                 SPCache& studyPlans)
-    : m_controllers(controllers), m_studyPlans(studyPlans) {
+                                                 SPCache& studyPlans, DubData& dubs)
+    : m_controllers(controllers), m_studyPlans(studyPlans), m_dubs(dubs) {
   m_pPaintManager = paintManager;
   m_mainWindow = VekGlobal::mainWindow.load();
   CMessageWindow::Instance();  // the answers come back through the UI thread's task window
   // Answers are delivered by this controller's own name: one of a controller already gone (the
   // page left and entered again) finds it destroyed, whatever the page's newer controller is.
   SetPageId(kName);
-  m_skillHandler = std::make_shared<CSkillAdvanceHandler>(m_mainWindow, m_controllers, m_studyPlans);
+  m_skillHandler = std::make_shared<CSkillAdvanceHandler>(m_mainWindow, m_controllers, m_studyPlans, m_dubs);
   m_skillHandler->SetOwnerName(PageKey());
   // The page takes no score replies: its dubbing handler adjusts no word scores.
-  m_dubHandler = std::make_shared<CDubHandler>(JobServices());
+  m_dubHandler = std::make_shared<CDubHandler>(JobServices(), m_dubs);
   m_controllers.Active(PageKey());
 }
 
@@ -179,7 +179,7 @@ void CSkillAdvanceController::LoadDubList() {
 
 void CSkillAdvanceController::FillDubTiles() {
   const std::shared_ptr<const DubGroup> group =
-      DubData::GetInstance().GetDubGroup(CSkillAdvanceHandler::kDubModule, false);
+      m_dubs.GetDubGroup(CSkillAdvanceHandler::kDubModule, false);
   if (!group) return;
   CContainerUI* tiles = AsBox(Find("LyTileList"));
   if (tiles == nullptr) return;
@@ -227,6 +227,6 @@ void CSkillAdvanceController::OnClick(CControlUI* sender) {
   } else if (name == "BtnDubCheckAll") {
     msgpayload::Post<WM_OPEN_DUB_LIST>(m_mainWindow, std::make_unique<MainWndMsgParam>());  // the main window frees it
   } else if (name == "BtnDubGo") {
-    DubUtil::OpenDub(m_mainWindow, "SkillAdvance", CString(sender->GetUserData()), CSkillAdvanceHandler::kDubModule);
+    DubUtil::OpenDub(m_dubs, m_mainWindow, "SkillAdvance", CString(sender->GetUserData()), CSkillAdvanceHandler::kDubModule);
   }
 }

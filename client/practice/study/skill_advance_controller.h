@@ -13,6 +13,7 @@
 #include "client/img_cache/img_cache_manager.h"
 
 class CControllerMgr;
+class DubData;
 class SPCache;
 class CSkillAdvanceHandler;
 class CDubHandler;
@@ -24,7 +25,8 @@ class CSkillAdvanceController : public CWndController, public CImgCacheQueueInte
 
   // The main window's paint manager and the run's registry the page is alive in (outliving the
   // page and its answers).
-  CSkillAdvanceController(DuiLib::CPaintManagerUI* paintManager, CControllerMgr& controllers, SPCache& studyPlans);
+  CSkillAdvanceController(DuiLib::CPaintManagerUI* paintManager, CControllerMgr& controllers, SPCache& studyPlans,
+                          DubData& dubs);
   ~CSkillAdvanceController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
@@ -53,6 +55,7 @@ class CSkillAdvanceController : public CWndController, public CImgCacheQueueInte
   HWND m_mainWindow = nullptr;
   CControllerMgr& m_controllers;
   SPCache& m_studyPlans;  // the run's, handed to the page's handler
+  DubData& m_dubs;        // the run's, handed to the page's handlers
   DuiLib::CControlUI* m_bannerTab = nullptr;
   DuiLib::CControlUI* m_symbol = nullptr;
   DuiLib::CControlUI* m_studyPlan = nullptr;

@@ -15,8 +15,9 @@
 
 using dbutil::Sql;
 
-CSkillAdvanceHandler::CSkillAdvanceHandler(HWND mainWindow, CControllerMgr& controllers, SPCache& studyPlans)
-    : m_mainWindow(mainWindow), m_controllers(controllers), m_studyPlans(studyPlans) {
+CSkillAdvanceHandler::CSkillAdvanceHandler(HWND mainWindow, CControllerMgr& controllers, SPCache& studyPlans,
+                                           DubData& dubs)
+    : m_mainWindow(mainWindow), m_controllers(controllers), m_studyPlans(studyPlans), m_dubs(dubs) {
   m_worker.Start();
 }
 
@@ -62,10 +63,10 @@ void CSkillAdvanceHandler::RequestStudyPlan(CountCallback callback) {
 }
 
 void CSkillAdvanceHandler::RequestDubList(Callback callback) {
-  Post([callback = std::move(callback)]() -> std::function<void()> {
+  Post([dubs = &m_dubs, callback = std::move(callback)]() -> std::function<void()> {
     std::shared_ptr<const DubGroup> page;
     if (DubUtil::FetchDubList(CUserUtil::GetCurrentUserInfo().ParentID, kDubModule, 0, 0, 0, page) == 0) {
-      DubUtil::StoreDubList(kDubModule, page);
+      DubUtil::StoreDubList(*dubs, kDubModule, page);
     }
     return callback;
   });

@@ -11,6 +11,7 @@
 #include "platform/win/types.h"
 
 class CControllerMgr;
+class DubData;
 class SPCache;
 
 class CSkillAdvanceHandler {
@@ -24,7 +25,8 @@ class CSkillAdvanceHandler {
 
   // The main window (the answers' guard), the run's registry of living controllers and its study
   // plan cache, which outlive the handler and its answers.
-  CSkillAdvanceHandler(HWND mainWindow, CControllerMgr& controllers, SPCache& studyPlans);
+  // dubs: the run's dubbing data, where the dub list goes (it outlives the handler's worker).
+  CSkillAdvanceHandler(HWND mainWindow, CControllerMgr& controllers, SPCache& studyPlans, DubData& dubs);
   ~CSkillAdvanceHandler();
   CSkillAdvanceHandler(const CSkillAdvanceHandler&) = delete;
   CSkillAdvanceHandler& operator=(const CSkillAdvanceHandler&) = delete;
@@ -53,6 +55,7 @@ class CSkillAdvanceHandler {
   HWND m_mainWindow = nullptr;
   CControllerMgr& m_controllers;
   SPCache& m_studyPlans;
+  DubData& m_dubs;
   std::shared_ptr<StudyInfoGroup> m_studyInfo = std::make_shared<StudyInfoGroup>();
   CString m_ownerName;
   CThreadWorker m_worker{1024};

@@ -94,9 +94,9 @@ class CSymbolItemFrameWnd : public CStepItemFrameWnd {
   // The verdict of one reply: the reject codes at or above the threshold count as success, any
   // other code but 0 is an engine error scored 0; a "resultmark" of "read_word" or
   // "read_sentence" carries the result detail.
-  // The word scores go through adjustWordScores (the window's job services').
+  // The total and the word scores go through the window's job services' scores.
   static ScoreVerdict JudgeSymbolReply(const ScoreReply& reply, double threshold, const CString& category,
-                                       const std::function<CString(const CString&, const CString&)>& adjustWordScores);
+                                       const JobServices::Scores& scores);
 
   // ---- state the tests read --------------------------------------------------------------------
   bool Playing() const { return m_run.askBeforeExit; }

@@ -6,7 +6,6 @@
 #include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/window_messages.h"
-#include "client/core/score_adjust.h"
 #include "client/db/base_opr.h"
 #include "client/db/tbl_opr.h"
 #include "client/exam/score_reply.h"
@@ -31,7 +30,7 @@ bool DetailCategory(const CString& category) { return category == "read_word" ||
 }  // namespace
 
 ScoreVerdict CSymbolItemFrameWnd::JudgeSymbolReply(const ScoreReply& reply, double threshold, const CString& category,
-                                                   const std::function<CString(const CString&, const CString&)>& adjustWordScores) {
+                                                   const JobServices::Scores& scores) {
   ScoreVerdict v;
   v.withDetail = DetailCategory(category);
   const double engineScore = std::atof(reply.resultFs.GetString());
@@ -45,13 +44,13 @@ ScoreVerdict CSymbolItemFrameWnd::JudgeSymbolReply(const ScoreReply& reply, doub
   if (reply.task != "resultmark") return v;
   if (v.withDetail) {
     CPaperUtil::ParseResult(CString(), reply.resultXml, category, v.detail, CString(), std::u16string(),
-                            adjustWordScores);
+                            scores.adjustWordScores);
     v.detail.accuracyScore = AdjustAndRoundScore(v.detail.accuracyScore, 2, false, 0);
     v.detail.fluencyScore = AdjustAndRoundScore(v.detail.fluencyScore, 2, false, 0);
     v.detail.integrityScore = AdjustAndRoundScore(v.detail.integrityScore, 2, false, 0);
     v.detail.standardScore = AdjustAndRoundScore(v.detail.standardScore, 2, false, 0);
   }
-  const double adjusted = ScoreAdjust::GetInstance()->AdjustScore(CString(), "6", category, engineScore);
+  const double adjusted = scores.AdjustedScore(CString(), "6", category, engineScore);
   v.score = AdjustAndRoundScore(adjusted, 2, false, 0);
   v.handled = true;
   return v;
@@ -84,7 +83,7 @@ LRESULT CSymbolItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHand
   policy.plainPoints = false;
   policy.errorStatus = ErrorStatus;
   policy.judge = [threshold, category, this](const ScoreReply& reply) {
-    ScoreVerdict v = JudgeSymbolReply(reply, threshold, category, m_services.adjustWordScores);
+    ScoreVerdict v = JudgeSymbolReply(reply, threshold, category, m_services.scores);
     if (v.engineError && reply.msgCode == 28676 && category == "read_chapter") {
       FrameUtil::ShowWarning(m_hWnd, 0, "请正常朗读!", 3000, 0, 100);
     }

@@ -138,7 +138,7 @@ void CWrongbookWndController::OpenAudioCorrection(const std::shared_ptr<Wrongboo
     // The window shows the answer with the scores the local history holds.
     const std::vector<ScoreDetailEntry> entries = mistake->score_details;
     const CString setId = mistake->set_id;
-    win::JobExecutor::Program().Run([entries, setId, adjust = m_services.adjustWordScores] {
+    win::JobExecutor::Program().Run([entries, setId, adjust = m_services.scores.adjustWordScores] {
       CScoreUtils().SyncHistoryScore(entries, setId, "", adjust);
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
       FrameUtil::CloseLoading(0);

@@ -222,31 +222,31 @@ TEST_F(LoginEduTest, PartnerReplyFieldsAreTextsAndMissingOnesEmpty) {
 
 // Rules standing in for the item player's: the score plus the length of the first key, and the
 // colour value the score itself.
-class ScriptedRules : public ScoreAdjust::Store {
- public:
-  double AdjustScore(const CString& key1, const CString&, const CString&, double score) override {
+JobServices::Scores ScriptedRules() {
+  JobServices::Scores scores;
+  scores.adjustScore = [](const CString& key1, const CString&, const CString&, double score) {
     return score + key1.GetLength();
-  }
-  double GetColorValue(const CString&, double score) override { return score; }
-};
+  };
+  scores.wordColorValue = [](const CString&, double score) { return score; };
+  return scores;
+}
 
 class ScoreSelfTest : public LoginFixture {
  protected:
   void SetUp() override {
     LoginFixture::SetUp();
     threshold_ = g_vekLogThreshold;
-    ScoreAdjust::InstallStore(std::make_shared<ScriptedRules>());
   }
   void TearDown() override {
-    ScoreAdjust::InstallStore(nullptr);
     SetLogLevel(threshold_);
     LoginFixture::TearDown();
   }
   int threshold_ = 0;
+  const JobServices::Scores rules_ = ScriptedRules();
   int Lines() { return Count(Log(), "Login\\LoginFrame.cpp"); }
   void RunSelfTest() {
-    CLoginFrame::TestScoreAdjust(nullptr);
-    CLoginFrame::TestColorAdjust(nullptr);
+    CLoginFrame::TestScoreAdjust(rules_);
+    CLoginFrame::TestColorAdjust(rules_);
     ui_.PumpUntilIdle();
   }
 };

@@ -438,7 +438,7 @@ TEST_P(ListenRoadTest, ListeningTabToAScoredShownAndUploadedReadItem) {
   CNetCheck::SetNetworkTestForTest([] { return true; });
   // The program's job services; the score synchronisation of a paper is not this road's.
   InstallJobServices(context_);
-  context_.services.syncPaperScores = [](const CString&, const CString&) { return 0; };
+  context_.services.scores.syncPaperScores = [](const CString&, const CString&) { return 0; };
 
   // The paper's package as the service stores it: an archive with its trailer holding the
   // archive of the paper's folder (structure, steps, answers, pages, material; on the stream

@@ -221,75 +221,75 @@ TEST_F(InstalledServicesTest, SlotsReachTheServiceAndTheTables) {
   service_->Script("m/mistake/summary", {fake::ServiceReply::Ok("{}")});
   CString body, msg;
   int code = -1;
-  ASSERT_TRUE(s.sendRequest);
-  EXPECT_TRUE(s.sendRequest("m/mistake/summary", {"sn\x01test"}, body, code, msg));
+  ASSERT_TRUE(s.requests.sendRequest);
+  EXPECT_TRUE(s.requests.sendRequest("m/mistake/summary", {"sn\x01test"}, body, code, msg));
   EXPECT_EQ(code, 0);
   EXPECT_EQ(service_->CallCount("m/mistake/summary"), 1);
 
-  s.trackEvent("Event_X", "why", "P1");
+  s.requests.trackEvent("Event_X", "why", "P1");
   ASSERT_EQ(events_.size(), 1u);
   EXPECT_EQ(events_[0].type, "Event_X");
   EXPECT_EQ(events_[0].setId, "P1");
-  EXPECT_TRUE(s.isNetworkAvailable());
-  EXPECT_EQ(s.envType(), 1);
+  EXPECT_TRUE(s.requests.isNetworkAvailable());
+  EXPECT_EQ(s.settings.envType(), 1);
 
-  EXPECT_EQ(s.getFileMD5("P9"), "");
-  s.insertFileMD5("P9", "abc");
-  EXPECT_EQ(s.getFileMD5("P9"), "abc");
-  s.updateFileMD5("P9", "def");
-  EXPECT_EQ(s.getFileMD5("P9"), "def");
+  EXPECT_EQ(s.papers.getFileMD5("P9"), "");
+  s.papers.insertFileMD5("P9", "abc");
+  EXPECT_EQ(s.papers.getFileMD5("P9"), "abc");
+  s.papers.updateFileMD5("P9", "def");
+  EXPECT_EQ(s.papers.getFileMD5("P9"), "def");
 
   CString link = "unchanged";
-  EXPECT_FALSE(s.getResourceLink("P9", link));
+  EXPECT_FALSE(s.papers.getResourceLink("P9", link));
   EXPECT_EQ(link, "unchanged");
   ResourceDetailRow detail;
   detail.ResID = "R1";
   detail.PaperPubNo = "P9";
   detail.Link = "https://cdn.example/0123456789abcdef.zip";
   CResourceDetailTable::saveRow(&detail);
-  EXPECT_TRUE(s.getResourceLink("P9", link));
+  EXPECT_TRUE(s.papers.getResourceLink("P9", link));
   EXPECT_EQ(link, detail.Link);
 
   ItemInfo item;
-  EXPECT_FALSE(s.getItemRow(4242, item));
-  EXPECT_TRUE(s.getItemIdsOfSection(4242).empty());
+  EXPECT_FALSE(s.tables.getItemRow(4242, item));
+  EXPECT_TRUE(s.tables.getItemIdsOfSection(4242).empty());
   ChoiceRow choice;
-  EXPECT_FALSE(s.getChoiceRow("P9", "e1", "1", choice));
+  EXPECT_FALSE(s.tables.getChoiceRow("P9", "e1", "1", choice));
   std::vector<CString> pending;
-  EXPECT_TRUE(s.getPendingXmlPaths(pending));
+  EXPECT_TRUE(s.tables.getPendingXmlPaths(pending));
 
   DownloadState::cancel = true;
-  EXPECT_TRUE(s.downloadCancelRequested());
-  s.clearDownloadFlags();
-  EXPECT_FALSE(s.downloadCancelRequested());
+  EXPECT_TRUE(s.papers.downloadCancelRequested());
+  s.papers.clearDownloadFlags();
+  EXPECT_FALSE(s.papers.downloadCancelRequested());
 
   ResourceRow active;
   active.ResID = "R1";
   CUserUtil::SetCurrentUserInfo(active);
-  EXPECT_EQ(s.activeResourceId(), "R1");
+  EXPECT_EQ(s.accounts.activeResourceId(), "R1");
 
   UserRow user;
   user.Account = "13800000010";
   VekGlobal::SetActiveUser(user);
   CUserTable::saveUser(user);
-  s.storeCurrentUserGrade(3, 7);
+  s.accounts.storeCurrentUserGrade(3, 7);
   EXPECT_EQ(VekGlobal::ActiveUser().Grade_id, 7);
   EXPECT_EQ(CUserTable::getUser("13800000010").School_year_id, 3);
   // Account changes go to the service as "user/change-info".
   service_->Script("user/change-info", {fake::ServiceReply::Error(9, "no")});
-  ASSERT_TRUE(s.changeUserInfo);
+  ASSERT_TRUE(s.accounts.changeUserInfo);
   user.Token = "tok-10";
-  EXPECT_EQ(s.changeUserInfo(user), 9);
+  EXPECT_EQ(s.accounts.changeUserInfo(user), 9);
   EXPECT_EQ(service_->Calls("user/change-info").back().Param("token"), "tok-10");
   VekGlobal::SetActiveUser(UserRow());
   // Slots whose features come later stay empty: their users treat them as unavailable.
-  EXPECT_FALSE(s.verifyUpdaterPackage);
+  EXPECT_FALSE(s.papers.verifyUpdaterPackage);
   // The score road fills its three.
-  EXPECT_TRUE(s.syncPaperScores);
-  EXPECT_TRUE(s.queueChoiceUpload);
-  EXPECT_TRUE(s.resetScore);
+  EXPECT_TRUE(s.scores.syncPaperScores);
+  EXPECT_TRUE(s.tables.queueChoiceUpload);
+  EXPECT_TRUE(s.scores.resetScore);
   // The paper model fills its reload.
-  EXPECT_TRUE(s.reloadPaper);
+  EXPECT_TRUE(s.papers.reloadPaper);
 }
 
 // The settings' rule texts reach the score-adjustment store, which then serves the result
@@ -306,10 +306,10 @@ TEST_F(InstalledServicesTest, TheUpdatersKeyIsReadOnlyFromTheInstallationsOwnSto
     const std::string key = testutil::Ed25519Signer().PublicKey();
     ASSERT_TRUE(updatertest::SetUpdaterKey(key));
     InstallJobServices(context_);
-    EXPECT_FALSE(context_.services.verifyUpdaterPackage) << "a key from the redirected store";
+    EXPECT_FALSE(context_.services.papers.verifyUpdaterPackage) << "a key from the redirected store";
     ASSERT_TRUE(updatertest::SetUpdaterKey(key, win::HKEY_INSTALLED_MACHINE));
     InstallJobServices(context_);
-    EXPECT_TRUE(context_.services.verifyUpdaterPackage) << "the installation's own key";
+    EXPECT_TRUE(context_.services.papers.verifyUpdaterPackage) << "the installation's own key";
   }
   if (before != nullptr) {
     setenv("VEK_HKLM_DIR", saved.c_str(), 1);
@@ -320,19 +320,20 @@ TEST_F(InstalledServicesTest, TheUpdatersKeyIsReadOnlyFromTheInstallationsOwnSto
 
 TEST_F(InstalledServicesTest, RuleTextsReachTheScoreAdjustmentStore) {
   JobServices s = context_.services;
-  ScoreAdjust::GetInstance()->ResetForTest();
-  ASSERT_TRUE(s.setScoreAdjustRules && s.setColorAdjustRules && s.adjustWordScores);
-  s.setScoreAdjustRules(R"({"score_calc_list":[{"id":"x","max_score":5,"calc_rule":[{"min":0,"max":5,"factor":1,
+  ASSERT_TRUE(s.settings.setScoreAdjustRules && s.settings.setColorAdjustRules && s.scores.adjustWordScores &&
+              s.scores.adjustScore && s.scores.wordColorValue);
+  s.settings.setScoreAdjustRules(R"({"score_calc_list":[{"id":"x","max_score":5,"calc_rule":[{"min":0,"max":5,"factor":1,
     "offset":1}]}],"range_list":[{"parent_res_id":"P1","range":[{"set_type_list":["4"],"default_rule_id":"x"}]}]})");
-  s.setColorAdjustRules(R"([{"engine_version":["v1"],"rule":{"good":80,"middle":60,"bad":0}}])");
+  s.settings.setColorAdjustRules(R"([{"engine_version":["v1"],"rule":{"good":80,"middle":60,"bad":0}}])");
   ResourceRow active;
   active.ResID = "R1";
   active.ParentResID = "P1";
   CUserUtil::SetCurrentUserInfo(active);
-  EXPECT_DOUBLE_EQ(ScoreAdjust::GetInstance()->AdjustScore("", "4", "read", 2), 3);
-  EXPECT_EQ(s.adjustWordScores("v1", "a\x01" "4.5"), "a\x01" "4.05");
+  EXPECT_DOUBLE_EQ(s.scores.adjustScore("", "4", "read", 2), 3);
+  EXPECT_DOUBLE_EQ(context_.scoreAdjust.AdjustScore("", "4", "read", 2), 3) << "the context's own store";
+  EXPECT_EQ(s.scores.adjustWordScores("v1", "a\x01" "4.5"), "a\x01" "4.05");
+  EXPECT_DOUBLE_EQ(s.scores.wordColorValue("v1", 4.5), 4.05);
   CUserUtil::SetCurrentUserInfo(ResourceRow());
-  ScoreAdjust::GetInstance()->ResetForTest();
 }
 
 TEST_F(InstalledServicesTest, TicketLoginStepHandsBackTheOutcome) {

@@ -81,7 +81,7 @@ TEST_F(UpdaterSignatureTest, OnlyASignedDifferentUpdaterReplacesTheProgram) {
     ASSERT_TRUE(updatertest::SetUpdaterKey(c.key, win::HKEY_INSTALLED_MACHINE));
     InstallJobServices(context_);
     const std::size_t before = Log().size();
-    DataFolder::UpdateVekUpdate(context_.services);
+    DataFolder::UpdateVekUpdate(context_.services.papers);
     EXPECT_EQ(testutil::ReadText(app_.path() + "/VekUpdate"), c.expected) << c.what;
     const std::string log = Log().substr(before);
     if (c.warning != nullptr) {
@@ -100,7 +100,7 @@ TEST_F(UpdaterSignatureTest, OnlyASignedDifferentUpdaterReplacesTheProgram) {
   InstallJobServices(context_);
   const auto stamp = fs::last_write_time(app_.path() + "/VekUpdate");
   const std::size_t before = Log().size();
-  DataFolder::UpdateVekUpdate(context_.services);
+  DataFolder::UpdateVekUpdate(context_.services.papers);
   EXPECT_EQ(fs::last_write_time(app_.path() + "/VekUpdate"), stamp);
   EXPECT_EQ(Log().substr(before).find("WARN"), std::string::npos);
 }

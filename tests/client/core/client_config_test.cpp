@@ -38,18 +38,18 @@ class SettingsTest : public ::testing::Test {
   // Serves "system/config" with the body (or a failure when empty) and records what it gets.
   void Serve(const std::string& body, int envType = 3) {
     JobServices s;
-    s.sendRequest = [this, body](const CString& route, std::vector<CString>, CString& out, int& code, CString&) {
+    s.requests.sendRequest = [this, body](const CString& route, std::vector<CString>, CString& out, int& code, CString&) {
       routes_.push_back(route.GetString());
       if (body.empty()) return false;
       out = body.c_str();
       code = 0;
       return true;
     };
-    s.envType = [envType] { return envType; };
-    s.setScoreAdjustRules = [this](const CString& rules) { scoreRules_.push_back(rules.GetString()); };
-    s.setColorAdjustRules = [this](const CString& rules) { colorRules_.push_back(rules.GetString()); };
-    s.applyScoreTimeouts = [this](const int limits[9]) { appliedExam_ = limits[8]; };
-    s.loadStudyItemInfo = [this] { ++moduleLoads_; };
+    s.settings.envType = [envType] { return envType; };
+    s.settings.setScoreAdjustRules = [this](const CString& rules) { scoreRules_.push_back(rules.GetString()); };
+    s.settings.setColorAdjustRules = [this](const CString& rules) { colorRules_.push_back(rules.GetString()); };
+    s.settings.applyScoreTimeouts = [this](const int limits[9]) { appliedExam_ = limits[8]; };
+    s.settings.loadStudyItemInfo = [this] { ++moduleLoads_; };
     services_ = s;
   }
   LogCapture log_;

@@ -145,15 +145,15 @@ TEST_F(FilesTest, CleanUserXmlKeepsPendingNamesAndNeedsTheQueue) {
   WriteFile(app_ / "userdata/XML/old.xml", "o");
   WriteFile(app_ / "userdata/XML/sub/older.xml", "o");
 
-  DataFolder::CleanUserXml(JobServices());  // no queue: nothing can be told apart, nothing removed
+  DataFolder::CleanUserXml(JobServices::Tables());  // no queue: nothing can be told apart, nothing removed
   EXPECT_TRUE(fs::exists(app_ / "userdata/XML/old.xml"));
 
   JobServices services;
-  services.getPendingXmlPaths = [](std::vector<CString>& names) {
+  services.tables.getPendingXmlPaths = [](std::vector<CString>& names) {
     names = {" keep.xml ", "  "};
     return true;
   };
-  DataFolder::CleanUserXml(services);
+  DataFolder::CleanUserXml(services.tables);
   EXPECT_TRUE(fs::exists(app_ / "userdata/XML/keep.xml"));
   EXPECT_FALSE(fs::exists(app_ / "userdata/XML/old.xml"));
   EXPECT_TRUE(fs::exists(app_ / "userdata/XML/sub/older.xml")) << "names are removed from the folder itself";
@@ -175,12 +175,12 @@ TEST_F(FilesTest, UpdaterIsReplacedOnlyAfterItsSignatureCheck) {
     JobServices services;
     CString checked;
     if (c.verifier >= 0) {
-      services.verifyUpdaterPackage = [&checked, c](const CString& path) {
+      services.papers.verifyUpdaterPackage = [&checked, c](const CString& path) {
         checked = path;
         return c.verifier == 1;
       };
     }
-    DataFolder::UpdateVekUpdate(services);
+    DataFolder::UpdateVekUpdate(services.papers);
     EXPECT_EQ(ReadFile(app_ / "VekUpdate"), c.expected) << c.name;
     if (c.verifier >= 0) {
       // The check reads a copy in this user's private folder, removed afterwards.
@@ -202,7 +202,7 @@ TEST_F(FilesTest, TheCheckedCopyOfTheUpdaterIsTheOneInstalled) {
   WriteFile(data / "common/VekUpdate.exe.sig", "signature");
   WriteFile(app_ / "VekUpdate", "old updater");
   JobServices services;
-  services.verifyUpdaterPackage = [&data](const CString& path) {
+  services.papers.verifyUpdaterPackage = [&data](const CString& path) {
     // As the installed check: the program "X.exe" may be the file "X", its signature "X.exe.sig".
     std::string program = win::ResolvePath(path.GetString());
     if (!win::PathExists(program)) program = win::ResolvePath(path.Left(path.GetLength() - 4).GetString());
@@ -211,7 +211,7 @@ TEST_F(FilesTest, TheCheckedCopyOfTheUpdaterIsTheOneInstalled) {
     WriteFile(data / "common/VekUpdate", "changed after the check");
     return good;
   };
-  DataFolder::UpdateVekUpdate(services);
+  DataFolder::UpdateVekUpdate(services.papers);
   EXPECT_EQ(ReadFile(app_ / "VekUpdate"), "signed updater");
 }
 

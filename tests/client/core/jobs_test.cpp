@@ -79,18 +79,18 @@ TEST_F(DownloadTest, EndingsOfAPaperDownload) {
     std::vector<std::string> events;
     int transfers = 0, flagClears = 0;
     JobServices s;
-    s.downloadFile = [&](const CString&, const CString& path, const CString&, bool) {
+    s.papers.downloadFile = [&](const CString&, const CString& path, const CString&, bool) {
       ++transfers;
       WriteFile(win::ResolvePath(path.GetString()), c.downloads ? body : body.substr(0, 4));
       return c.downloads;
     };
-    s.downloadCancelRequested = [&] { return c.cancelled; };
-    s.clearDownloadFlags = [&] { ++flagClears; };
-    s.insertFileMD5 = [&](const CString& no, const CString& md5) {
+    s.papers.downloadCancelRequested = [&] { return c.cancelled; };
+    s.papers.clearDownloadFlags = [&] { ++flagClears; };
+    s.papers.insertFileMD5 = [&](const CString& no, const CString& md5) {
       md5Rows.push_back({no.GetString(), md5.GetString()});
       return 1;
     };
-    s.trackEvent = [&](const CString& type, const CString& error, const CString&) {
+    s.requests.trackEvent = [&](const CString& type, const CString& error, const CString&) {
       EXPECT_EQ(type, "Event_Download_Paper_Fail_Final");
       events.push_back(error.GetString());
     };
@@ -159,23 +159,23 @@ class ImportTest : public ::testing::Test {
   void SetUp() override {
     AppPaths::SetAppDirectoryForTest(app_.path().c_str());
     VekGlobal::mainWindow = inbox_.hwnd;
-    services_.getResourceLink = [this](const CString& no, CString& link) {
+    services_.papers.getResourceLink = [this](const CString& no, CString& link) {
       auto it = links_.find(no.GetString());
       if (it == links_.end()) return false;
       link = it->second.c_str();
       return true;
     };
-    services_.getFileMD5 = [this](const CString& no) { return CString(stored_[no.GetString()].c_str()); };
-    services_.insertFileMD5 = [this](const CString& no, const CString& md5) {
+    services_.papers.getFileMD5 = [this](const CString& no) { return CString(stored_[no.GetString()].c_str()); };
+    services_.papers.insertFileMD5 = [this](const CString& no, const CString& md5) {
       calls_.push_back("insert " + std::string(no.GetString()) + " " + md5.GetString());
       return 1;
     };
-    services_.updateFileMD5 = [this](const CString& no, const CString& md5) {
+    services_.papers.updateFileMD5 = [this](const CString& no, const CString& md5) {
       calls_.push_back("update " + std::string(no.GetString()) + " " + md5.GetString());
       return 1;
     };
-    services_.clearPaperNew = [this](const CString& no) { calls_.push_back("new " + std::string(no.GetString())); };
-    services_.reloadPaper = [this](const CString& no) { calls_.push_back("reload " + std::string(no.GetString())); };
+    services_.papers.clearPaperNew = [this](const CString& no) { calls_.push_back("new " + std::string(no.GetString())); };
+    services_.papers.reloadPaper = [this](const CString& no) { calls_.push_back("reload " + std::string(no.GetString())); };
   }
   void TearDown() override {
     VekGlobal::mainWindow = nullptr;
@@ -185,8 +185,8 @@ class ImportTest : public ::testing::Test {
   // the end list.
   std::vector<std::string> Run(const std::vector<std::string>& files, std::vector<CString>* failed = nullptr) {
     JobServices services = services_;
-    if (cancelOn_) services.reloadPaper = [](const CString&) { CAddLocalPaperThread::cancel = true; };
-    auto* job = new CAddLocalPaperThread(services);
+    if (cancelOn_) services.papers.reloadPaper = [](const CString&) { CAddLocalPaperThread::cancel = true; };
+    auto* job = new CAddLocalPaperThread(services.papers);
     std::vector<CString> picked;
     for (const auto& f : files) picked.push_back(f.c_str());
     job->SetFiles(picked);
@@ -397,7 +397,7 @@ TEST_F(ImportTest, TheProgramsEndSeesAnImportWhileItRuns) {
   std::string collection = picks_ / "set.zip";
   MakeZip(collection, {{"paper/123/", "", 0x10}, {"paper/123/a.txt", "a", 32}});
   std::vector<bool> seen;
-  services_.reloadPaper = [&seen](const CString&) { seen.push_back(PaperDownloads::localImportRunning.load()); };
+  services_.papers.reloadPaper = [&seen](const CString&) { seen.push_back(PaperDownloads::localImportRunning.load()); };
   ASSERT_FALSE(PaperDownloads::localImportRunning.load());
   Run({collection});
   ASSERT_FALSE(seen.empty());
@@ -410,10 +410,10 @@ TEST(FrameWatchTest, VisibleWindowGetsRefreshAndMainWindowTheNotebookCount) {
   ShowWindow(watched.hwnd, SW_SHOW);
   VekGlobal::mainWindow = main.hwnd;
   JobServices s;
-  s.mistakesToCorrect = [] { return 9; };  // the wrongbook's summary (client/server)
+  s.accounts.mistakesToCorrect = [] { return 9; };  // the wrongbook's summary (client/server)
   CCommonFrameThread::workItemOpened = true;
   std::atomic<int> mistakesToCorrect{0};  // the run's count
-  auto* job = new CCommonFrameThread(s, mistakesToCorrect);
+  auto* job = new CCommonFrameThread(s.accounts, mistakesToCorrect);
   job->window = watched.hwnd;
   job->param = 7;
   job->Execute();
@@ -428,7 +428,7 @@ TEST(FrameWatchTest, VisibleWindowGetsRefreshAndMainWindowTheNotebookCount) {
   EXPECT_FALSE(CCommonFrameThread::workItemOpened);
 
   // A paper's row: its publish number as a text copy with lParam 0 (127 would name a word unit).
-  job = new CCommonFrameThread(s, mistakesToCorrect);
+  job = new CCommonFrameThread(s.accounts, mistakesToCorrect);
   job->window = watched.hwnd;
   job->paperId = "5003";
   job->Execute();
@@ -444,7 +444,7 @@ TEST(FrameWatchTest, VisibleWindowGetsRefreshAndMainWindowTheNotebookCount) {
   HWND gone = watched.hwnd;
   DestroyWindow(gone);
   watched.hwnd = nullptr;
-  job = new CCommonFrameThread(s, mistakesToCorrect);
+  job = new CCommonFrameThread(s.accounts, mistakesToCorrect);
   job->window = gone;
   job->Execute();  // returns without waiting for a window that no longer exists
   EXPECT_TRUE(main.Take().empty());
@@ -473,8 +473,8 @@ TEST(SyncScoreTest, RefusedPostWarnsAndLoadingResultDecides) {
   FrameUtil::Install(&frames);
   JobServices s;
   std::atomic<int> synced{0};
-  s.isNetworkAvailable = [] { return true; };
-  s.syncPaperScores = [&](const CString& no, const CString& hw) {
+  s.requests.isNetworkAvailable = [] { return true; };
+  s.scores.syncPaperScores = [&](const CString& no, const CString& hw) {
     EXPECT_EQ(no, "901");
     EXPECT_EQ(hw, "0");
     ++synced;
@@ -522,24 +522,24 @@ TEST(SmallJobsTest, ResetAndUserInfoCloseTheLoadingWindowWithTheirCode) {
     frames.calls.clear();
     stored.clear();
     JobServices s;
-    s.resetScore = [&c](const CString& setId, const CString& hw) {
+    s.scores.resetScore = [&c](const CString& setId, const CString& hw) {
       EXPECT_EQ(setId, "S1");
       EXPECT_EQ(hw, "H1");
       if (c.throws) throw c.code;
       return c.code;
     };
-    s.changeUserInfo = [&c](const UserRow& change) {
+    s.accounts.changeUserInfo = [&c](const UserRow& change) {
       EXPECT_EQ(change.Grade_id, 8);
       return c.code;
     };
-    s.storeCurrentUserGrade = [&stored](int year, int grade) { stored.push_back({year, grade}); };
+    s.accounts.storeCurrentUserGrade = [&stored](int year, int grade) { stored.push_back({year, grade}); };
 
-    EXPECT_EQ((new CResetScoreThread("S1", "H1", "x", s))->Execute(), 0) << c.name;
+    EXPECT_EQ((new CResetScoreThread("S1", "H1", "x", s.scores))->Execute(), 0) << c.name;
     if (!c.throws) {
       UserRow change;
       change.School_year_id = 2024;
       change.Grade_id = 8;
-      EXPECT_EQ((new CUpdateUserInfoThread(change, s))->Execute(), 1) << c.name;
+      EXPECT_EQ((new CUpdateUserInfoThread(change, s.accounts))->Execute(), 1) << c.name;
     }
     std::vector<int> closes;
     for (const auto& call : frames.calls) closes.push_back(call.a);

@@ -49,17 +49,15 @@ class ScoreAdjustTest : public ::testing::Test {
   void SetUp() override {
     ResetLogForTest();
     SetLogFolder(scratch_.path());
-    store()->ResetForTest();
-    ScoreAdjust::SetParentResourceSource(nullptr);
   }
   void TearDown() override {
     Pump();
-    store()->ResetForTest();
-    ScoreAdjust::SetParentResourceSource(nullptr);
     CClientSettings::ResetForTest();
     ResetLogForTest();
   }
-  static ScoreAdjust* store() { return ScoreAdjust::GetInstance(); }
+  // Each test's own store, as the run's context owns its one.
+  ScoreAdjust* store() { return &store_; }
+  ScoreAdjust store_;
   // Runs the posted log tasks.
   static void Pump() {
     CMessageWindow::Instance();
@@ -129,7 +127,7 @@ TEST_F(ScoreAdjustTest, EmptyParametersLogAnErrorAndTheAccountResourceFillsAnEmp
   EXPECT_DOUBLE_EQ(store()->AdjustScore("R1", "4", "", 1.5), 1.5);
   EXPECT_TRUE(Logged("ERROR"));
   EXPECT_TRUE(Logged("AdjustScore invalid param"));
-  ScoreAdjust::SetParentResourceSource([] { return CString("R1"); });
+  store()->SetParentResourceSource([] { return CString("R1"); });
   EXPECT_DOUBLE_EQ(store()->AdjustScore("", "4", "read_chapter", 1.5), 3.0);
 }
 

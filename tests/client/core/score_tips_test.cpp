@@ -46,9 +46,9 @@ TEST(ScoreTipsTest, RefreshFollowsTheHandedServicesAndTheGradingPage) {
       std::remove((app / "load/Grading.html").c_str());
     }
     JobServices services;
-    if (c.resourceId != nullptr) services.activeResourceId = [id = CString(c.resourceId)] { return id; };
+    if (c.resourceId != nullptr) services.accounts.activeResourceId = [id = CString(c.resourceId)] { return id; };
     posted.clear();
-    ScoreTips::RefreshScoreTips(services);
+    ScoreTips::RefreshScoreTips(services.accounts);
     wintest::Pump();
     EXPECT_EQ(posted.size(), c.posted ? 1u : 0u);
     EXPECT_EQ(ScoreTips::IsScoreTipsPageShown(), c.shown);

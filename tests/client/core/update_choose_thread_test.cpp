@@ -33,14 +33,14 @@ class GradingTest : public ::testing::Test {
     main_ = Make(nullptr);
     VekGlobal::mainWindow = main_;
     JobServices& s = services_;
-    s.getChoiceRow = [this](const CString& pubNo, const CString& entity, const CString& order, ChoiceRow& out) {
+    s.tables.getChoiceRow = [this](const CString& pubNo, const CString& entity, const CString& order, ChoiceRow& out) {
       EXPECT_EQ(pubNo, "P1");
       auto it = table_.find(std::string(entity.GetString()) + "_" + order.GetString());
       if (it == table_.end()) return false;
       out = it->second;
       return true;
     };
-    s.updateChoice = [this](const ChoiceRow& row) {
+    s.tables.updateChoice = [this](const ChoiceRow& row) {
       std::lock_guard<std::mutex> lock(m_);
       updates_[std::string(row.EntityID.GetString()) + "_" + row.Order.GetString()] = {row.Choose.GetString(),
                                                                                         row.Score};
@@ -49,11 +49,11 @@ class GradingTest : public ::testing::Test {
       EXPECT_EQ(row.MistakeID, "M3");
       EXPECT_FALSE(row.RecordTime.IsEmpty());
     };
-    s.queueChoiceUpload = [this](const ChoiceRow&) {
+    s.tables.queueChoiceUpload = [this](const ChoiceRow&) {
       std::lock_guard<std::mutex> lock(m_);
       ++uploads_;
     };
-    s.syncChooseToHistory = [this](const CString& hw) {
+    s.tables.syncChooseToHistory = [this](const CString& hw) {
       std::lock_guard<std::mutex> lock(m_);
       EXPECT_EQ(hw, "H9");
       ++historyCopies_;
@@ -83,7 +83,7 @@ class GradingTest : public ::testing::Test {
     table_[std::string(entity) + "_" + order] = r;
   }
   CUpdateChooseThread* Job(int mode, const char* answers) {
-    auto* job = new CUpdateChooseThread(services_);
+    auto* job = new CUpdateChooseThread(services_.tables);
     job->mode = mode;
     job->answerText = answers;
     job->paperPubNo = "P1";
@@ -239,8 +239,8 @@ TEST(ChooseEntryTest, ResetOfASectionQueuesZeroScores) {
   LogCapture log;
   std::vector<ChoiceRow> queued;
   JobServices s;
-  s.getItemIdsOfSection = [](int secId) { return secId == 5 ? std::vector<int>{1, 2, 3} : std::vector<int>{}; };
-  s.getItemRow = [](int id, ItemInfo& out) {
+  s.tables.getItemIdsOfSection = [](int secId) { return secId == 5 ? std::vector<int>{1, 2, 3} : std::vector<int>{}; };
+  s.tables.getItemRow = [](int id, ItemInfo& out) {
     if (id == 2) return false;
     out.ItemID = id;
     out.PaperID = 7;
@@ -248,7 +248,7 @@ TEST(ChooseEntryTest, ResetOfASectionQueuesZeroScores) {
     out.PublishID = id == 1 ? "E1_3" : "nounderscore";
     return true;
   };
-  s.queueChoiceUpload = [&](const ChoiceRow& row) { queued.push_back(row); };
+  s.tables.queueChoiceUpload = [&](const ChoiceRow& row) { queued.push_back(row); };
 
   ChooseScores::resetChooseScoreBySecForBackend(6, "H", "M", s);
   EXPECT_TRUE(queued.empty());
@@ -273,13 +273,13 @@ TEST(ChooseEntryTest, AnswerTypesMapToModes) {
   std::vector<CString> seen;
   JobServices s;
   // Each mode reads the answers differently; the reference answer "A" tells them apart.
-  s.getChoiceRow = [](const CString&, const CString&, const CString&, ChoiceRow& out) {
+  s.tables.getChoiceRow = [](const CString&, const CString&, const CString&, ChoiceRow& out) {
     out.ItemID = 1;
     out.Answer = "A";
     out.MaxScore = 1;
     return true;
   };
-  s.updateChoice = [&](const ChoiceRow& row) {
+  s.tables.updateChoice = [&](const ChoiceRow& row) {
     std::lock_guard<std::mutex> lock(m);
     seen.push_back(row.Choose);
   };

@@ -49,6 +49,8 @@ std::string Page(int total, const std::vector<std::string>& works) {
 
 class DubListTest : public ItemWindowFixture {
  protected:
+  // The test's own dubbing data, as the run's context holds one.
+  DubData dubs_;
   void SetUp() override {
     ItemWindowFixture::SetUp();
     // The pager's own class, for this program's other tests only while this one runs.
@@ -65,7 +67,7 @@ class DubListTest : public ItemWindowFixture {
     row.ParentID = "parent-3";
     CUserUtil::SetCurrentUserInfo(row);
     VekGlobal::SetToken("tok-dub");
-    DubData::GetInstance().ClearGroups();
+    dubs_.ClearGroups();
     DubUtil::ClearOpenDubCalls();
   }
   void TearDown() override {
@@ -80,12 +82,12 @@ class DubListTest : public ItemWindowFixture {
     CSrvInterface::SetCachedServerName("");
     CUserUtil::ClearCurrentUserInfo();
     VekGlobal::SetToken("");
-    DubData::GetInstance().ClearGroups();
+    dubs_.ClearGroups();
     DubUtil::ClearOpenDubCalls();
     ItemWindowFixture::TearDown();
   }
   void OpenList() {
-    frame_ = new CDubListFrame;
+    frame_ = new CDubListFrame(dubs_);
     ASSERT_NE(frame_->Create(nullptr, "Vek", WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0, 0, 0, 960, 640), nullptr);
     Pump();
   }
@@ -252,7 +254,7 @@ TEST_F(DubListTest, AnEarlierPageAnsweredLateIsDropped) {
   EXPECT_EQ(std::string(Sub(1, "LblDubName")->GetText()), "p3-b");
   EXPECT_EQ(Pager()->GetCurPage(), 2);
   EXPECT_EQ(Pager()->GetPageCount(), 3) << "the late page's total was taken";
-  const auto held = DubData::GetInstance().GetDubGroup(DubUtil::kExamModule, false);
+  const auto held = dubs_.GetDubGroup(DubUtil::kExamModule, false);
   ASSERT_NE(held, nullptr);
   ASSERT_EQ(held->items.size(), 2u) << "the late page replaced the latest in the dub data";
   EXPECT_EQ(held->items[0]->name, "p3-a");
@@ -271,12 +273,12 @@ TEST_F(DubListTest, ClosingBeforeTheAnswerDrawsNothingAndTellsTheMainWindow) {
   EXPECT_FALSE(::IsWindow(hwnd));
   EXPECT_EQ(MainGot(WM_RETURN_TO_MAIN).size(), 1u);
   // The answer still arrives and is stored, but nobody draws it.
-  ASSERT_TRUE(PumpUntil([] { return DubData::GetInstance().GetDubGroup(DubUtil::kExamModule, false) != nullptr; }));
+  ASSERT_TRUE(PumpUntil([this] { return dubs_.GetDubGroup(DubUtil::kExamModule, false) != nullptr; }));
   for (int i = 0; i < 20; ++i) {
     Pump();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  EXPECT_EQ(DubData::GetInstance().GetDubGroup(DubUtil::kExamModule, false)->items.size(), 1u);
+  EXPECT_EQ(dubs_.GetDubGroup(DubUtil::kExamModule, false)->items.size(), 1u);
 }
 
 TEST_F(DubListTest, RefreshRedrawsFromTheDataHeldAndTheGoButtonOpensTheWork) {
@@ -306,7 +308,7 @@ TEST_F(DubListTest, RefreshRedrawsFromTheDataHeldAndTheGoButtonOpensTheWork) {
   EXPECT_EQ(request->name, "") << "no homework id: the work is practised outside any homework";
   EXPECT_EQ(request->number5, 4);
   EXPECT_STREQ(frame_->GetWindowClassName(), "DubListFrame");
-  CDubListFrame::RegisterMaker();
+  CDubListFrame::RegisterMaker(dubs_);
   MadeFrame made = FrameMakers::Make("CDubListFrame", FrameArgs());
   EXPECT_NE(dynamic_cast<CDubListFrame*>(made.window), nullptr);
   delete made.window;

@@ -660,7 +660,7 @@ TEST_F(ListenRouteTest, BusyStreamIsStoppedAndItsResultReachesTheWindow) {
               "total_score=\"4\"/></rec_paper></read_word></xml_result>";
   server_.SetFinalResult(final);
   // The item's ppr file: without it the stream start is refused.
-  const CString ppr = AppPaths::GetPprPath("L1", 11, services_);
+  const CString ppr = AppPaths::GetPprPath("L1", 11, services_.tables);
   const std::string pprPath = win::ResolvePath(ppr.str());
   std::filesystem::create_directories(std::filesystem::path(pprPath).parent_path());
   std::ofstream(pprPath, std::ios::binary) << "paper";
@@ -728,7 +728,7 @@ TEST_F(ListenRouteTest, IdleStreamScoresTheRecordingAsAFile) {
   account.Account = "20001";
   CUserUtil::SetCurrentUserInfo(account);
   VekGlobal::SetToken("tok-1");
-  services_.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
+  services_.requests.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
                              CString& msg) { return SignedRequest::SendRequest(route, std::move(params), body, code, msg); };
   fake::HttpServer storeServer;
   storeServer.UseTls({"localhost"});

@@ -77,13 +77,32 @@ TEST(ScoreReplyVerdict, RejectRuleTable) {
   for (const Case& c : cases) {
     ScoreReply r;
     ASSERT_TRUE(ParseScoreReply(Reply("SCORE_1_1", c.task, c.code, c.category, c.fs), r));
-    const ScoreVerdict v = JudgeReply(r, c.threshold, "", nullptr);
+    const ScoreVerdict v = JudgeReply(r, c.threshold, "", JobServices::Scores());
     SCOPED_TRACE(std::to_string(c.code) + " " + c.category + " " + c.fs);
     EXPECT_EQ(v.engineError, c.engineError);
     EXPECT_EQ(v.handled, c.handled);
     EXPECT_EQ(v.rejected, c.rejected);
     EXPECT_DOUBLE_EQ(v.score, c.score);
   }
+}
+
+// The total goes through the run's score rules (the window's score services) with the paper's set
+// type and the reply's category; a rejected answer is not adjusted.
+TEST(ScoreReplyVerdict, TotalGoesThroughTheScoreServices) {
+  std::vector<std::string> asked;
+  JobServices::Scores scores;
+  scores.adjustScore = [&asked](const CString& resId, const CString& setType, const CString& category, double s) {
+    asked.push_back(std::string(resId.GetString()) + "|" + setType.GetString() + "|" + category.GetString());
+    return s + 1.004;
+  };
+  ScoreReply r;
+  ASSERT_TRUE(ParseScoreReply(Reply("SCORE_1_1", "resultmark", 0, "read_chapter", "2.5"), r));
+  EXPECT_DOUBLE_EQ(JudgeReply(r, 0, "4", scores).score, 3.5) << "adjusted, then two decimals";
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], "|4|read_chapter") << "an empty resource: the rules take the account's";
+  ASSERT_TRUE(ParseScoreReply(Reply("SCORE_1_1", "resultmark", 28676, "read_sentence", "1.2"), r));
+  EXPECT_DOUBLE_EQ(JudgeReply(r, 1.5, "4", scores).score, 0);
+  EXPECT_EQ(asked.size(), 1u) << "a rejected answer is not adjusted";
 }
 
 TEST(ScoreReplyPoints, FullScoreShare) {

@@ -58,11 +58,11 @@ class IdentityTest : public mainframetest::MainFrameFixture {
     user.Token = "tok";
     VekGlobal::SetActiveUser(user);
     // The main window's services, which its identity page sends the profile with.
-    services_.changeUserInfo = [this](const UserRow& change) {
+    services_.accounts.changeUserInfo = [this](const UserRow& change) {
       sent_.push_back(change);
       return changeResult_;
     };
-    services_.storeCurrentUserGrade = nullptr;
+    services_.accounts.storeCurrentUserGrade = nullptr;
   }
   void TearDown() override {
     MainFrameFixture::TearDown();

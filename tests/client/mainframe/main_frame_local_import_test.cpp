@@ -153,19 +153,19 @@ TEST_F(LocalImportTest, ChosenZipsAreImportedOnThePoolAndTheDamagedOneListed) {
   std::mutex recordLock;
   // The main window's services, which its import job gets.
   JobServices& services = services_;
-  services.getResourceLink = [&](const CString& no, CString& link) {
+  services.papers.getResourceLink = [&](const CString& no, CString& link) {
     link = ("http://cdn/p/" + (no == "701" ? md5 : std::string(32, 'f')) + ".zip").c_str();
     return true;
   };
-  services.getFileMD5 = [](const CString&) { return CString(); };
-  services.insertFileMD5 = [&](const CString& no, const CString&) {
+  services.papers.getFileMD5 = [](const CString&) { return CString(); };
+  services.papers.insertFileMD5 = [&](const CString& no, const CString&) {
     std::lock_guard<std::mutex> lock(recordLock);
     recorded.push_back(std::string("insert ") + no.GetString());
     return 1;
   };
-  services.updateFileMD5 = [](const CString&, const CString&) { return 1; };
-  services.clearPaperNew = [](const CString&) {};
-  services.reloadPaper = [](const CString&) {};
+  services.papers.updateFileMD5 = [](const CString&, const CString&) { return 1; };
+  services.papers.clearPaperNew = [](const CString&) {};
+  services.papers.reloadPaper = [](const CString&) {};
   SetOpenFileChooser([&](const OpenFileRequest&, std::vector<std::string>& out) {
     out = {good, bad};
     return true;

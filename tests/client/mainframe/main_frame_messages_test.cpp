@@ -242,7 +242,7 @@ TEST_F(MainFrameMessagesTest, SubmitQuestionAsksOverTheWorkersWindowAndSignalsTh
   for (int answer : {1, 0}) {
     frames_.calls.clear();
     frames_.confirmAnswer = answer;
-    CUpdateChooseThread job{JobServices()};
+    CUpdateChooseThread job{JobServices::Tables()};
     Send(1178, reinterpret_cast<WPARAM>(&job));
     ASSERT_EQ(frames_.calls.size(), 2u);
     EXPECT_EQ(frames_.calls[0], "CloseLoading 0");

@@ -122,7 +122,7 @@ class NoticesTest : public mainframetest::MainFrameFixture {
   void Settings(const std::string& json) {
     ClientConfig::ResetSystemConfigForTest();
     JobServices services = services_;
-    services.sendRequest = [json](const CString&, std::vector<CString>, CString& out, int& code, CString&) {
+    services.requests.sendRequest = [json](const CString&, std::vector<CString>, CString& out, int& code, CString&) {
       out = json.c_str();
       code = 0;
       return true;

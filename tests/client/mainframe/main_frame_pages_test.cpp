@@ -521,7 +521,7 @@ TEST_F(MainServiceTest, NetworkCheckProbesTheContentNetworkOnlyWhenSwitchedOn) {
     ClientConfig::ResetSystemConfigForTest();
     JobServices services = services_;
     const std::string body = std::string(R"({"check_network":")") + value + "\"}";
-    services.sendRequest = [body](const CString&, std::vector<CString>, CString& out, int& code, CString&) {
+    services.requests.sendRequest = [body](const CString&, std::vector<CString>, CString& out, int& code, CString&) {
       out = body.c_str();
       code = 0;
       return true;

@@ -486,7 +486,7 @@ TEST_F(AcquireTest, APaperNotReadyBehindTheLoadingWindowTellsTheStudentWhy) {
     frames.stray = c.stray;
     FrameUtil::Install(&frames);
     JobServices services;
-    services.syncPaperScores = [&c](const CString&, const CString&) { return c.synced; };
+    services.scores.syncPaperScores = [&c](const CString&, const CString&) { return c.synced; };
     EXPECT_EQ(GetPaperDownloadMgr().Acquire(inbox_.hwnd, c.paper, 1, "", "", {}, services), c.opened);
     EXPECT_EQ(frames.Warnings(), c.warnings);
     if (c.logged != nullptr) EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();

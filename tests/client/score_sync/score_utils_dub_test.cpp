@@ -14,8 +14,10 @@ namespace {
 
 class DubWordScoreTest : public ScoreFixture {
  protected:
+  // The test's own dubbing data, as the run's context holds one.
+  DubData dubs_;
   void TearDown() override {
-    DubData::SetResultHandler(nullptr);
+    dubs_.SetResultHandler(nullptr);
     WordHomeworkProgress::Clear();
     ScoreFixture::TearDown();
   }
@@ -33,13 +35,13 @@ class DubWordScoreTest : public ScoreFixture {
 
 TEST_F(DubWordScoreTest, DubReportTruncatesScoresAndRoundsTheAverage) {
   std::vector<std::tuple<int, int, int>> results;
-  DubData::SetResultHandler([&](int dub, int rate, int score) { results.emplace_back(dub, rate, score); });
+  dubs_.SetResultHandler([&](int dub, int rate, int score) { results.emplace_back(dub, rate, score); });
   Exec("insert into homeworklist(HomeworkID, Set_ID) values('H3', 'P1')");
   service_->Script("m/score/sync", {fake::ServiceReply::Ok(R"({"complete_rate":100,"avg_point":84.5,"score":90})")});
   auto entry = std::make_shared<ScoreDetailEntry>();
   entry->real_score = 89.99;
   entry->audio = "https://f/s1.mp3";
-  ASSERT_EQ(CScoreUtils().ScoreSync("H3", 2, 1, 30, {{"mat-1", entry}}, "vid-9", 4, "12\"3"), 0);
+  ASSERT_EQ(CScoreUtils().ScoreSync("H3", 2, 1, 30, {{"mat-1", entry}}, "vid-9", 4, "12\"3", dubs_), 0);
   fake::ServiceCall call = service_->Calls("m/score/sync").at(0);
   cJSON* detail = cJSON_Parse(call.Param("dub_detail").c_str());
   ASSERT_TRUE(cJSON_IsArray(detail)) << call.Param("dub_detail");

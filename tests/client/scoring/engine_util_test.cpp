@@ -233,14 +233,14 @@ TEST_F(ScoringTest, WaitTimesByNameAndTheStreamValues) {
 
 TEST_F(ScoringTest, TheSettingsSlotReachesTheWaitTimesByName) {
   JobServices s;
-  s.sendRequest = [](const CString&, std::vector<CString>, CString& out, int& code, CString&) {
+  s.requests.sendRequest = [](const CString&, std::vector<CString>, CString& out, int& code, CString&) {
     out = R"({"pc_timeout_read_word":"1","pc_timeout_read_sentence":"2","pc_timeout_read_chapter":"3",
               "pc_timeout_topic":"4","pc_timeout_simple_expression":"5","pc_timeout_exam":"6",
               "pc_timeout_listen":"7","pc_timeout_session":"8","pc_timeout_follow":"9"})";
     code = 0;
     return true;
   };
-  s.applyScoreTimeouts = [](const int limitsMs[9]) { EngineUtil::SetServerScoreTimeouts(limitsMs); };
+  s.settings.applyScoreTimeouts = [](const int limitsMs[9]) { EngineUtil::SetServerScoreTimeouts(limitsMs); };
   ClientConfig::ResetSystemConfigForTest();
   CClientSettings::ResetForTest();
   ClientConfig::GetSystemConfig(s);

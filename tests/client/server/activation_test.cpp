@@ -54,7 +54,7 @@ class ActivationTest : public NetFixture {
     service_->Script("m/mistake/summary",
                      {ServiceReply::Ok("{\"to_correct_count\":{\"audio\":2,\"read_write\":1},"
                                        "\"corrected_count\":{\"audio\":2}}")});
-    services_.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
+    services_.requests.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
                                CString& msg) { return SignedRequest::SendRequest(route, std::move(params), body, code, msg); };
   }
   void TearDown() override {

@@ -139,12 +139,12 @@ TEST_F(ModuleListTest, SettingsRequestRebuildsTheTableFromItsStudyItemSetting) {
   std::string body = R"({"pc_study_item_info":")";  // the setting is JSON text inside a string
   for (char c : list) body += (c == '"' ? std::string("\\\"") : std::string(1, c));
   body += "\"}";
-  s.sendRequest = [body](const CString&, std::vector<CString>, CString& out, int& code, CString&) {
+  s.requests.sendRequest = [body](const CString&, std::vector<CString>, CString& out, int& code, CString&) {
     out = body.c_str();
     code = 0;
     return true;
   };
-  s.loadStudyItemInfo = [] { ModuleList::LoadStudyItemInfo(); };
+  s.settings.loadStudyItemInfo = [] { ModuleList::LoadStudyItemInfo(); };
   ClientConfig::GetSystemConfig(s);
   EXPECT_EQ(ModuleList::FindModuleEntryByType("127").name, "单词");
   EXPECT_EQ(ModuleList::FindModuleEntryByType("5").name, "");

@@ -111,7 +111,7 @@ class MainFrameFixture : public DbFixture {
     services_ = JobServices();
     // Pool jobs a test started may ask after the test has ended: they read the flag, not the
     // fixture.
-    services_.isNetworkAvailable = [flag = online_.value] { return flag->load(); };
+    services_.requests.isNetworkAvailable = [flag = online_.value] { return flag->load(); };
   }
   void TearDown() override {
     if (::IsWindow(main_)) ::DestroyWindow(main_);

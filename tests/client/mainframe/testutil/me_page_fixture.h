@@ -85,7 +85,7 @@ class MePageFixture : public MainFrameFixture {
     CSrvInterface::SetPostToServerFlag("1");
     CNetCheck::SetNetworkTestForTest([] { return true; });
     // The main window's services, which its Me page sends the profile changes with.
-    services_.changeUserInfo = [](const UserRow& change) { return CUserUtil::ChangeInfo(change); };
+    services_.accounts.changeUserInfo = [](const UserRow& change) { return CUserUtil::ChangeInfo(change); };
     user_.Account = "13800000021";
     user_.Name = "李明";
     user_.Token = "tok-1";

@@ -54,7 +54,7 @@ class WordDetailFrameTest : public wordtest::WordFixture {
   }
   void Open(const MainWndMsgParam& request) {
     if (::IsWindow(hwnd_)) ::DestroyWindow(hwnd_);
-    frame_ = new CWordDetailFrame(request);
+    frame_ = new CWordDetailFrame(request, JobServices::Scores());
     hwnd_ = frame_->Create(nullptr, "单词", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 680);
     ui_.PumpUntilIdle();
   }

@@ -257,7 +257,7 @@ TEST_F(WordRoadTest, ThePracticeWindowShowsWhatTheEngineScored) {
   MainWndMsgParam request;
   request.wordContext.resume = true;
   request.wordContext.studyAll = 1;
-  auto* frame = new CWordPracFrame("", request);
+  auto* frame = new CWordPracFrame("", request, JobServices::Scores());
   const HWND window = frame->Create(nullptr, "单词", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 680);
   auto find = [frame](const char* name) { return frame->PaintManager().FindControl(name); };
   auto shown = [&find](const char* name) { return find(name) != nullptr && find(name)->IsVisible(); };
@@ -374,7 +374,7 @@ TEST_F(WordRoadTest, AHomeworkRunsThroughItsResultAndTheDetailWindow) {
   auto pumpUntil = [](const std::function<bool()>& done) { return wordtest::PumpUntil(done); };
 
   // The practice: its one unanswered question, answered right, then the result (1298).
-  auto* prac = new CWordPracFrame("HW-R", MainWndMsgParam());
+  auto* prac = new CWordPracFrame("HW-R", MainWndMsgParam(), JobServices::Scores());
   HWND pracWindow = prac->Create(nullptr, "单词", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 680);
   wintest::Pump();
   ASSERT_EQ(prac->CurrentQuestion().id, 1031);
@@ -413,7 +413,7 @@ TEST_F(WordRoadTest, AHomeworkRunsThroughItsResultAndTheDetailWindow) {
   note(result, rpm, cell, "click");
   ASSERT_EQ(main.Posted(WM_OPEN_WORD_PRAC).size(), 1u);
   const MainWndMsgParam review = main.Posted(WM_OPEN_WORD_PRAC)[0];
-  prac = new CWordPracFrame(review.name, review);
+  prac = new CWordPracFrame(review.name, review, JobServices::Scores());
   pracWindow = prac->Create(nullptr, "单词", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 680);
   wintest::Pump();
   EXPECT_EQ(prac->CurrentQuestion().id, 1021);
@@ -429,7 +429,7 @@ TEST_F(WordRoadTest, AHomeworkRunsThroughItsResultAndTheDetailWindow) {
   DuiLib::CContainerUI* list = static_cast<DuiLib::CContainerUI*>(rpm.FindControl("LyWordList")->GetInterface("Container"));
   note(result, rpm, rpm.FindSubControlByName(list->GetItemAt(1), "BtnItemTrans"), "click");
   ASSERT_EQ(main.Posted(WM_OPEN_WORD_DETAIL).size(), 1u);
-  auto* detail = new CWordDetailFrame(main.Posted(WM_OPEN_WORD_DETAIL)[0]);
+  auto* detail = new CWordDetailFrame(main.Posted(WM_OPEN_WORD_DETAIL)[0], JobServices::Scores());
   HWND detailWindow = detail->Create(nullptr, "单词", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 680);
   DuiLib::CPaintManagerUI& dpm = detail->PaintManager();
   wintest::Pump();
@@ -477,7 +477,7 @@ TEST_F(WordRoadTest, AHomeworkRunsThroughItsResultAndTheDetailWindow) {
   ASSERT_EQ(main.Posted(WM_OPEN_WORD_PRAC).size(), 2u);
   const MainWndMsgParam again = main.Posted(WM_OPEN_WORD_PRAC)[1];
   EXPECT_TRUE(again.wordContext.reviewSubset);
-  prac = new CWordPracFrame(again.name, again);
+  prac = new CWordPracFrame(again.name, again, JobServices::Scores());
   pracWindow = prac->Create(nullptr, "单词", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 680);
   wintest::Pump();
   EXPECT_EQ(prac->CurrentQuestion().id, 1021) << "the first wrong question in the homework's order";

@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "client/core/data_folder.h"
 #include "client/core/media_player.h"
@@ -70,7 +72,7 @@ class WordSpokenTest : public route_test::OnlineFileTest {
     MainWndMsgParam r;
     r.wordContext.resume = true;
     r.wordContext.studyAll = 1;
-    frame_ = new CWordPracFrame(taskId, r);
+    frame_ = new CWordPracFrame(taskId, r, scores_);
     hwnd_ = frame_->Create(nullptr, "单词", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 680);
     wintest::Pump();
   }
@@ -111,6 +113,8 @@ class WordSpokenTest : public route_test::OnlineFileTest {
 
   wordtest::WordFrames frames_{nullptr};
   std::unique_ptr<fake::WordRoutes> words_;
+  // The run's score services the window is handed (none filled: the engine's total stands).
+  JobServices::Scores scores_;
   CWordPracFrame* frame_ = nullptr;
   HWND hwnd_ = nullptr;
 };
@@ -178,6 +182,24 @@ TEST_F(WordSpokenTest, ASpokenWordIsScoredShownAndPassesOrComesBack) {
     }
     ::DestroyWindow(hwnd_);
   }
+}
+
+// The engine's total goes through the run's score rules the window was handed, under the word
+// module's set type, before it becomes the point.
+TEST_F(WordSpokenTest, TheTotalGoesThroughTheScoreServicesTheWindowWasHanded) {
+  std::vector<std::string> asked;
+  scores_.adjustScore = [&asked](const CString& resId, const CString& setType, const CString& category, double s) {
+    asked.push_back(std::string(resId.GetString()) + "|" + setType.GetString() + "|" + category.GetString());
+    return s - 0.5;
+  };
+  OpenSpoken({101, 102});
+  ASSERT_EQ(frame_->CurrentQuestion().id, 1014);
+  online_->ScriptPolls({R"({"code":1,"data":""})", fake::OnlineScoreService::FinishedReply(0, 4.5, "")});
+  Speak();
+  ASSERT_TRUE(PumpUntil([&] { return Shown("LyScore"); }));
+  EXPECT_DOUBLE_EQ(Answer(1014)->score, 80) << "4.5 adjusted to 4.0, times 20";
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], "|127|read_word");
 }
 
 TEST_F(WordSpokenTest, RepliesForNoCurrentTaskOrWithoutAScoreStoreNothing) {
@@ -256,7 +278,7 @@ TEST_F(WordSpokenTest, AReviewReplaysTheStoredRecording) {
   MainWndMsgParam review;
   review.wordContext.review = true;
   review.wordContext.startQuestionId = 1014;
-  frame_ = new CWordPracFrame("HW-2", review);
+  frame_ = new CWordPracFrame("HW-2", review, JobServices::Scores());
   hwnd_ = frame_->Create(nullptr, "单词", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 680);
   wintest::Pump();
   EXPECT_TRUE(Shown("BtnReplay_Big"));

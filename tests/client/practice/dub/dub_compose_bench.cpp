@@ -82,12 +82,13 @@ int main(int argc, char** argv) {
     }
     dub.sentences.push_back(s);
   }
-  DubData::GetInstance().SetCurrentDub(dub);
+  DubData dubs;
+  dubs.SetCurrentDub(dub);
   CDubHandler::SetFfmpegProgramForTest(ffmpeg.c_str());
 
   std::vector<double> times;
   for (int r = 0; r < runs; ++r) {
-    CDubHandler handler{JobServices()};
+    CDubHandler handler{JobServices(), dubs};
     const auto start = std::chrono::steady_clock::now();
     const bool ok = handler.GenerateVideo();
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

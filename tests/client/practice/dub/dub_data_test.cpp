@@ -34,14 +34,16 @@ std::string Work(const char* id, const std::vector<std::string>& sentences) {
 
 class DubDataTest : public DbFixture {
  protected:
+  // The test's own dubbing data, as the run's context holds one.
+  DubData dubs_;
   void SetUp() override {
     DbFixture::SetUp();
-    DubData::GetInstance().ClearGroups();
-    DubData::GetInstance().ClearDubForTest();
+    dubs_.ClearGroups();
+    dubs_.ClearDubForTest();
   }
   void TearDown() override {
-    DubData::GetInstance().ClearGroups();
-    DubData::GetInstance().ClearDubForTest();
+    dubs_.ClearGroups();
+    dubs_.ClearDubForTest();
     HomeworkStructFeeds::Install(HomeworkStructFeeds{});
     DbFixture::TearDown();
   }
@@ -108,34 +110,34 @@ TEST_F(DubDataTest, StoreHandsOutCopiesThatShareTheScoresAndKeepsEveryMaterialId
   for (const char* id : {"1", "2", "3"}) {
     cJSON* root = Json(Work(id, {Sentence((std::string("m") + id + "a").c_str(), "00:00:01,000", "00:00:02,000"),
                                  Sentence((std::string("m") + id + "b").c_str(), "00:00:03,000", "00:00:04,000")}));
-    ASSERT_EQ(DubUtil::ParseDubStruct(root, ""), 0);
+    ASSERT_EQ(DubUtil::ParseDubStruct(dubs_, root, ""), 0);
     cJSON_Delete(root);
   }
-  EXPECT_EQ(DubData::GetInstance().GetCurrentDub().id, "3");
-  const std::vector<SixFieldRow> rows = DubUtil::MaterialRows();
+  EXPECT_EQ(dubs_.GetCurrentDub().id, "3");
+  const std::vector<SixFieldRow> rows = DubUtil::MaterialRows(dubs_);
   std::vector<std::string> ids;
   for (const SixFieldRow& row : rows) ids.push_back(row.Text1.GetString());
   EXPECT_EQ(ids, (std::vector<std::string>{"m1a", "m1b", "m2a", "m2b", "m3a", "m3b"}));
 
   // A copy shares the sentence scores with the store's dub; the store's dub itself is a copy.
-  DubStruct copy = DubData::GetInstance().GetCurrentDub();
+  DubStruct copy = dubs_.GetCurrentDub();
   copy.sentences[0].score->scored = true;
   copy.name = "changed";
-  DubStruct again = DubData::GetInstance().GetCurrentDub();
+  DubStruct again = dubs_.GetCurrentDub();
   EXPECT_TRUE(again.sentences[0].score->scored);
   EXPECT_EQ(again.name, "Pets");
 
   // Writers and readers on several threads at once (run under the sanitizers).
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
-    threads.emplace_back([t] {
+    threads.emplace_back([this, t] {
       for (int i = 0; i < 200; ++i) {
         if (t % 2 == 0) {
           DubStruct dub;
           dub.id.Format("%d", i);
-          DubData::GetInstance().SetCurrentDub(dub);
+          dubs_.SetCurrentDub(dub);
         } else {
-          DubStruct dub = DubData::GetInstance().GetCurrentDub();
+          DubStruct dub = dubs_.GetCurrentDub();
           (void)dub.id.GetLength();
         }
       }
@@ -162,33 +164,33 @@ TEST_F(DubDataTest, ListsArePagedReplacedAndScoredHalfUpInEveryModule) {
   ASSERT_TRUE(DubUtil::ParseDubList(R"({"total_count":3,"dub":[{"id":1,"name":"a"},{"id":2,"name":"b"}]})", one));
   ASSERT_TRUE(DubUtil::ParseDubList(
       R"({"total_count":3,"dub":[{"id":3,"name":"c"},{"id":3,"name":"c2","score":{"avg_point":10}}]})", two));
-  DubUtil::StoreDubList(4, std::make_shared<const DubGroup>(one));
-  DubUtil::StoreDubList(4, std::make_shared<const DubGroup>(two));
-  auto page = DubData::GetInstance().GetDubGroup(4, false);
+  DubUtil::StoreDubList(dubs_, 4, std::make_shared<const DubGroup>(one));
+  DubUtil::StoreDubList(dubs_, 4, std::make_shared<const DubGroup>(two));
+  auto page = dubs_.GetDubGroup(4, false);
   ASSERT_EQ(page->items.size(), 1u) << "page two replaces page one";
   EXPECT_EQ(page->items[0]->name, "c2") << "a repeated id keeps the later work";
 
-  DubUtil::StoreDubList(9, std::make_shared<const DubGroup>(one));
+  DubUtil::StoreDubList(dubs_, 9, std::make_shared<const DubGroup>(one));
   auto item = std::make_shared<DubListItem>();
   item->id = 3;
-  DubData::GetInstance().PutListItem(9, item);
-  DubData::GetInstance().PutListItem(12, item);  // no list: nothing
-  EXPECT_EQ(DubData::GetInstance().GetDubGroup(9, false)->items.size(), 3u);
-  EXPECT_EQ(DubData::GetInstance().GetDubGroup(12, false), nullptr);
+  dubs_.PutListItem(9, item);
+  dubs_.PutListItem(12, item);  // no list: nothing
+  EXPECT_EQ(dubs_.GetDubGroup(9, false)->items.size(), 3u);
+  EXPECT_EQ(dubs_.GetDubGroup(12, false), nullptr);
 
-  auto handedOut = DubData::GetInstance().GetDubGroup(4, false);
-  DubData::SetDubResult("3", 100, 87.5, 90);
-  auto four = DubData::GetInstance().FindListItem(4, 3);
-  auto nine = DubData::GetInstance().FindListItem(9, 3);
+  auto handedOut = dubs_.GetDubGroup(4, false);
+  dubs_.SetDubResult("3", 100, 87.5, 90);
+  auto four = dubs_.FindListItem(4, 3);
+  auto nine = dubs_.FindListItem(9, 3);
   ASSERT_TRUE(four && four->score && nine && nine->score);
   EXPECT_EQ(four->score->avg_point, 88);
   EXPECT_EQ(nine->score->avg_point, 88) << "a work without a score record gets one";
   EXPECT_EQ(nine->score->complete_rate, 100);
   EXPECT_EQ(handedOut->items[0]->score->avg_point, 10) << "a list handed out is not changed";
 
-  DubData::GetInstance().ResetGroup(9);
-  EXPECT_TRUE(DubData::GetInstance().GetDubGroup(9, false)->items.empty());
-  EXPECT_EQ(DubData::GetInstance().FindListItem(9, 3), nullptr);
+  dubs_.ResetGroup(9);
+  EXPECT_TRUE(dubs_.GetDubGroup(9, false)->items.empty());
+  EXPECT_EQ(dubs_.FindListItem(9, 3), nullptr);
 }
 
 TEST_F(DubDataTest, DubVideoRowsAreReplacedPerHomeworkAndDub) {
@@ -213,13 +215,13 @@ TEST_F(DubDataTest, DubVideoRowsAreReplacedPerHomeworkAndDub) {
 }
 
 TEST_F(DubDataTest, DubbingHomeworkStructureBecomesTheCurrentDub) {
-  DubUtil::InstallHomeworkFeed();
+  DubUtil::InstallHomeworkFeed(dubs_);
   cJSON* dub = Json(Work("44", {Sentence("hm1", "00:00:01,000", "00:00:02,000")}));
   ASSERT_TRUE(HomeworkStructFeeds::Current().dubStruct);
   HomeworkStructFeeds::Current().dubStruct("H7", dub);
   cJSON_Delete(dub);
-  EXPECT_EQ(DubData::GetInstance().GetCurrentDub().id, "44");
-  EXPECT_EQ(DubData::GetInstance().GetMaterialIds().back(), "hm1");
+  EXPECT_EQ(dubs_.GetCurrentDub().id, "44");
+  EXPECT_EQ(dubs_.GetMaterialIds().back(), "hm1");
 }
 
 }  // namespace dub_data_test

@@ -32,15 +32,17 @@ DubSentence TimedSentence(const char* material, int beginMs, int durationMs) {
 
 class DubHandlerTest : public ScoreFixture {
  protected:
+  // The test's own dubbing data, as the run's context holds one.
+  DubData dubs_;
   void SetUp() override {
     ScoreFixture::SetUp();
     win::SetClock(&clock_);
     DubStruct dub;
     dub.id = "7";
     dub.sentences = {TimedSentence("m1", 0, 900), TimedSentence("m2", 2500, 100), TimedSentence("m1", 7100, 250)};
-    DubData::GetInstance().SetCurrentDub(dub);
+    dubs_.SetCurrentDub(dub);
     owner_ = wintest::MakeWindow(&ownerFn_, "Vek-配音", nullptr, 0);
-    handler_ = std::make_unique<CDubHandler>(JobServices());
+    handler_ = std::make_unique<CDubHandler>(JobServices(), dubs_);
     handler_->SetOwnerWindow(owner_);
     handler_->SetRecorderForTest({[this](const CString& path) { recordings_.push_back(path.GetString()); },
                                   [this] { ++stops_; }});
@@ -50,7 +52,7 @@ class DubHandlerTest : public ScoreFixture {
     if (::IsWindow(owner_)) ::DestroyWindow(owner_);
     wintest::Pump();
     win::SetClock(nullptr);
-    DubData::GetInstance().ClearDubForTest();
+    dubs_.ClearDubForTest();
     ScoreFixture::TearDown();
   }
   // Moves the manual clock and runs what fell due: until `settled` holds (bounded, for a loaded
@@ -149,8 +151,8 @@ TEST_F(DubHandlerTest, TheTaskNamesTheRecordingAndTheCloudRouteFilesTheHomework)
   CString name;
   DubStruct odd;
   odd.id = "a/../b c";
-  DubData::GetInstance().SetCurrentDub(odd);
-  CDubHandler other{JobServices()};
+  dubs_.SetCurrentDub(odd);
+  CDubHandler other{JobServices(), dubs_};
   const CString path = other.MakeRecordPath("x\\y", name);
   EXPECT_EQ(name.Find("dub_a____b_c_x_y_"), 0) << name.GetString();
   EXPECT_EQ(path.Find("\\userdata\\record\\dub_"), path.GetLength() - name.GetLength() - 17);
@@ -182,8 +184,8 @@ TEST_F(DubHandlerTest, DubScoreAveragesOverEverySentence) {
   handler_->ClearSentenceScores();
   EXPECT_EQ(handler_->GetDubScore(false), 0);
 
-  DubData::GetInstance().SetCurrentDub(DubStruct());
-  CDubHandler empty{JobServices()};
+  dubs_.SetCurrentDub(DubStruct());
+  CDubHandler empty{JobServices(), dubs_};
   EXPECT_EQ(empty.GetDubScore(false), 0) << "no sentences";
   EXPECT_EQ(empty.GetFirstMaterialId(), "");
 
@@ -192,14 +194,14 @@ TEST_F(DubHandlerTest, DubScoreAveragesOverEverySentence) {
   item->id = 7;
   item->score = std::make_shared<DubScore_2>();
   item->score->avg_point = 66;
-  DubData::GetInstance().SetDubGroup(4, std::make_shared<const DubGroup>(DubGroup{1, {item}}));
+  dubs_.SetDubGroup(4, std::make_shared<const DubGroup>(DubGroup{1, {item}}));
   handler_->SetListItem(4);
   EXPECT_EQ(handler_->GetDubScore(true), 66);
   handler_->SetHomeworkId("H1");
   EXPECT_EQ(handler_->GetDubScore(true), 0) << "no detail yet";
   handler_->SetListItem(5);
   EXPECT_EQ(handler_->GetListItem(), nullptr);
-  DubData::GetInstance().ClearGroups();
+  dubs_.ClearGroups();
 }
 
 TEST(DubTagLabelTest, TagLabelCarriesItsLookAndPaddedText) {

@@ -61,6 +61,8 @@ struct OpenRequest {
 
 class DubOpenTest : public ScoreFixture {
  protected:
+  // The test's own dubbing data, as the run's context holds one.
+  DubData dubs_;
   void SetUp() override {
     ScoreFixture::SetUp();
     FrameUtil::Install(&loading_);
@@ -74,7 +76,7 @@ class DubOpenTest : public ScoreFixture {
     };
     main_ = wintest::MakeWindow(&mainFn_, "Vek", nullptr, 0);
     VekGlobal::mainWindow = main_;
-    DubData::GetInstance().ClearDubForTest();
+    dubs_.ClearDubForTest();
     fake::AddDubStructRoute(*service_, {{"31", fake::DubStructBody("31", {{"m31a", "00:00:01,000", "00:00:02,500"},
                                                                            {"m31b", "00:00:03,000", "00:00:04,000"}})},
                                         {"32", fake::DubStructBody("32", {{"m32a", "00:00:00,500", "00:00:01,000"}})}});
@@ -84,14 +86,14 @@ class DubOpenTest : public ScoreFixture {
     VekGlobal::mainWindow = nullptr;
     ::DestroyWindow(main_);
     FrameUtil::Install(nullptr);
-    DubData::GetInstance().ClearDubForTest();
+    dubs_.ClearDubForTest();
     ScoreFixture::TearDown();
   }
 
   // Opens the dub and waits (bounded) for its page request.
   void OpenAndWait(const char* dubId) {
     const std::size_t before = opened_.size();
-    DubUtil::OpenDub(main_, "DubListFrame", dubId, 4);
+    DubUtil::OpenDub(dubs_, main_, "DubListFrame", dubId, 4);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (opened_.size() == before && std::chrono::steady_clock::now() < end) {
       wintest::Pump();
@@ -123,7 +125,7 @@ TEST_F(DubOpenTest, OpeningFetchesTheWorkStoresItsResourcesAndAsksForThePractice
             (std::vector<std::string>{"token", "resource_id", "dub_id"}));
   EXPECT_EQ(call.Param("resource_id"), "R9");
   EXPECT_EQ(call.Param("dub_id"), "31");
-  DubStruct dub = DubData::GetInstance().GetCurrentDub();
+  DubStruct dub = dubs_.GetCurrentDub();
   EXPECT_EQ(dub.id, "31");
   ASSERT_EQ(dub.sentences.size(), 2u);
   EXPECT_EQ(dub.sentences[0].duration_ms, 1500);
@@ -146,7 +148,7 @@ TEST_F(DubOpenTest, AFailedFetchStillClosesTheLoadingWindowAndKeepsWhatWasStored
   // window's request, the previous dub stays current and no stored resource is blanked.
   service_->RemoveRoute("g/set/material-res");
   OpenAndWait("99");
-  EXPECT_EQ(DubData::GetInstance().GetCurrentDub().id, "31");
+  EXPECT_EQ(dubs_.GetCurrentDub().id, "31");
   EXPECT_EQ(loading_.Closed(), (std::vector<int>{0, 0}));
   EXPECT_EQ(opened_.size(), 2u);
   EXPECT_EQ(CTblOpr::getPprResIdByMaterial("m31a"), "res-m31a");

@@ -29,8 +29,8 @@ class DubPracticeFrameTest : public dubtest::DubFrameFixture {
     DubFrameFixture::TearDown();
   }
   void Open(const char* homeworkId = "") {
-    DubData::GetInstance().SetCurrentDub(dub_);
-    frame_ = new CDubPracticeFrame(homeworkId, 4, JobServices());
+    dubs_.SetCurrentDub(dub_);
+    frame_ = new CDubPracticeFrame(homeworkId, 4, JobServices(), dubs_);
     // The recorder's stand-in leaves a real recording where the handler asked for one.
     frame_->Handler().SetRecorderForTest({[this](const CString& path) {
                                             ++recordings_;

@@ -41,8 +41,8 @@ class DubResultFrameTest : public dubtest::DubFrameFixture {
     DubFrameFixture::TearDown();
   }
   void Open(const char* homeworkId, bool viewMode) {
-    DubData::GetInstance().SetCurrentDub(dub_);
-    frame_ = new CDubResultFrame(homeworkId, 4, viewMode);
+    dubs_.SetCurrentDub(dub_);
+    frame_ = new CDubResultFrame(homeworkId, 4, viewMode, dubs_);
     ASSERT_NE(frame_->Create(nullptr, "Vek", WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0, 0, 0, 1100, 700), nullptr);
     ui_.PumpUntilIdle();
   }
@@ -67,7 +67,7 @@ class DubResultFrameTest : public dubtest::DubFrameFixture {
     item->score->video_url = finalUrl_.c_str();
     item->score->update_time = "2026-12-18 19:42:10";
     group->items.push_back(item);
-    DubData::GetInstance().SetDubGroup(4, group);
+    dubs_.SetDubGroup(4, group);
   }
   bool Playing() { return frame_->VideoPlayer()->OpenedFile() == frame_->VideoPath() && !frame_->VideoPath().IsEmpty(); }
 

@@ -81,8 +81,8 @@ class DubRoadTest : public apptest::WritingRoadFixture {
     online_->ScriptPolls({R"({"code":1,"data":""})", fake::OnlineScoreService::FinishedReply(0, 4.03, "")});
     // The stream switch on: the paper-less stream start is refused, the sentence goes as a file.
     VekGlobal::useStreamScore = true;
-    DubData::GetInstance().ClearDubForTest();
-    DubData::GetInstance().ClearGroups();
+    context_.feeds.dubs.ClearDubForTest();
+    context_.feeds.dubs.ClearGroups();
   }
   void TearDown() override {
     CDubHandler::SetFfmpegProgramForTest("");
@@ -90,8 +90,8 @@ class DubRoadTest : public apptest::WritingRoadFixture {
     winmm::UseSystemDevices();
     // Pool jobs (scoring, upload) finish against the fakes before these go.
     for (int i = 0; i < 500 && !VekGlobal::GetThreadPool().Idle(); ++i) usleep(10000);
-    DubData::GetInstance().ClearDubForTest();
-    DubData::GetInstance().ClearGroups();
+    context_.feeds.dubs.ClearDubForTest();
+    context_.feeds.dubs.ClearGroups();
     FileScoreEngine::ResetPollHostsForTest();
     online_.reset();
     VekGlobal::SetOSSName("");

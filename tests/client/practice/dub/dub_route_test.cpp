@@ -27,6 +27,8 @@ namespace dub_route_test {
 
 class DubRouteTest : public route_test::OnlineFileTest {
  protected:
+  // The test's own dubbing data, as the run's context holds one.
+  DubData dubs_;
   void SetUp() override {
     OnlineFileTest::SetUp();
     win::SetClock(nullptr);  // the recorder and the stream library run on real time here
@@ -45,7 +47,7 @@ class DubRouteTest : public route_test::OnlineFileTest {
     s.engine_area = "en";
     s.duration_ms = 1000;
     dub.sentences = {s};
-    DubData::GetInstance().SetCurrentDub(dub);
+    dubs_.SetCurrentDub(dub);
   }
   void TearDown() override {
     EXPECT_TRUE(WaitScoringJobs());
@@ -59,12 +61,12 @@ class DubRouteTest : public route_test::OnlineFileTest {
     streamServer_.Stop();
     livegrade::SetStreamSettings(livegrade::StreamSettings{});
     winmm::UseSystemDevices();
-    DubData::GetInstance().ClearDubForTest();
+    dubs_.ClearDubForTest();
     OnlineFileTest::TearDown();
   }
   // Records the fake microphone's second as the sentence and takes the reply the window got.
   void RecordAndScore() {
-    handler_ = std::make_unique<CDubHandler>(JobServices());
+    handler_ = std::make_unique<CDubHandler>(JobServices(), dubs_);
     handler_->SetOwnerWindow(target_->hwnd());
     handler_->SetHomeworkId("H5");
     handler_->StartSentence("m1", nullptr, nullptr);

@@ -51,6 +51,8 @@ std::string FindFfmpeg() {
 
 class DubVideoTest : public ScoreFixture {
  protected:
+  // The test's own dubbing data, as the run's context holds one.
+  DubData dubs_;
   void SetUp() override {
     ScoreFixture::SetUp();
     files_ = std::make_unique<fake::FileHost>(server_);
@@ -62,7 +64,7 @@ class DubVideoTest : public ScoreFixture {
     CDubHandler::SetFfmpegProgramForTest("");
     CDubHandler::SetCompositionTimeoutForTest(120000);
     handler_.reset();
-    DubData::GetInstance().ClearDubForTest();
+    dubs_.ClearDubForTest();
     files_.reset();
     ScoreFixture::TearDown();
   }
@@ -83,8 +85,8 @@ class DubVideoTest : public ScoreFixture {
       testutil::WriteText(s.score->record_path.GetString(), wavs[static_cast<std::size_t>(i)]);
       dub.sentences.push_back(s);
     }
-    DubData::GetInstance().SetCurrentDub(dub);
-    handler_ = std::make_unique<CDubHandler>(JobServices());
+    dubs_.SetCurrentDub(dub);
+    handler_ = std::make_unique<CDubHandler>(JobServices(), dubs_);
   }
   // A stand-in ffmpeg: writes its arguments to args.txt (one a line, runs separated by "----")
   // and "made by <output>" into its last argument; with hang it writes its pid and sleeps.

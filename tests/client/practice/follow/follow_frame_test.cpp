@@ -488,7 +488,7 @@ TEST_F(StudyFrameTest, ARowsStreamIsOnTheStudyEngineKeyedByTheHomework) {
   CUserUtil::SetCurrentUserInfo(account);
   ASSERT_EQ(std::string(EngineUtil::CategoryEngineType(CTblOpr::getItemCategory(id)).GetString()), "EnginePEXA");
   // The sentence's paper file: without one the stream does not start.
-  const std::string ppr = win::ResolvePath(AppPaths::GetPprPath("7101", id, JobServices()).str());
+  const std::string ppr = win::ResolvePath(AppPaths::GetPprPath("7101", id, JobServices::Tables()).str());
   std::filesystem::create_directories(std::filesystem::path(ppr).parent_path());
   ASSERT_TRUE(win::WriteFileBytes(ppr, "paper"));
   StreamScoreOn = true;

@@ -799,7 +799,7 @@ TEST_F(ClassTaskTest, RepliesGiveTheResultScriptsOrAWarning) {
     SCOPED_TRACE(c.name);
     task.task.category = c.category;
     task.content = c.content.c_str();
-    const ClassTaskOutcome out = CClassroomMainFrame::JudgeResult(c.reply.c_str(), task, "L1", nullptr);
+    const ClassTaskOutcome out = CClassroomMainFrame::JudgeResult(c.reply.c_str(), task, "L1", JobServices::Scores());
     EXPECT_EQ(out.success, c.success);
     EXPECT_EQ(out.warning, c.warning);
     EXPECT_EQ(out.scripts, c.scripts);

@@ -378,7 +378,7 @@ TEST_F(SymbolItemTest, ReplyJudgement) {
     r.msgCode = c.code;
     r.resultFs = c.fs;
     r.task = c.task;
-    const ScoreVerdict v = CSymbolItemFrameWnd::JudgeSymbolReply(r, 3.0, "read_chapter", nullptr);
+    const ScoreVerdict v = CSymbolItemFrameWnd::JudgeSymbolReply(r, 3.0, "read_chapter", JobServices::Scores());
     EXPECT_EQ(v.engineError, c.engineError) << c.code;
     EXPECT_EQ(v.handled, c.handled) << c.code;
     EXPECT_DOUBLE_EQ(v.score, c.score) << c.code;
@@ -856,11 +856,11 @@ TEST_F(SymbolItemTest, TheFixturePaperPlaysItsStepsAgainstTheScriptedHost) {
   ASSERT_NE(pid, 0u);
 
   // The window's services: the choice table and the score history its choice item grades into.
-  services_.getChoiceRow = [](const CString& pubNo, const CString& entity, const CString& order, ChoiceRow& out) {
+  services_.tables.getChoiceRow = [](const CString& pubNo, const CString& entity, const CString& order, ChoiceRow& out) {
     return CScoreForChoose::getRow(pubNo, entity, order, &out) != 0;
   };
-  services_.updateChoice = [](const ChoiceRow& row) { CScoreForChoose::updateChoose(row); };
-  services_.syncChooseToHistory = [](const CString& homeworkId) { CTblOpr::syncChooseToHistory(homeworkId); };
+  services_.tables.updateChoice = [](const ChoiceRow& row) { CScoreForChoose::updateChoose(row); };
+  services_.tables.syncChooseToHistory = [](const CString& homeworkId) { CTblOpr::syncChooseToHistory(homeworkId); };
   ASSERT_NE(OpenWindow(CSymbolItemFrameWnd::WindowTitle(), "10001", "Symbols", [](TestSymbolWnd& w) {
               w.SetFromLearning(true);
             }),
@@ -1072,7 +1072,7 @@ TEST_F(SymbolItemTest, ASuspendedStreamSendsTheNextRecordingToTheOnlineFileRoute
   AddPaper("Y1");
   AddSection(1);
   AddItem(1, 1, "read_word", {{"action.record", 0, "r1"}, {"action.record", 0, "r2"}});
-  const std::string ppr = win::ResolvePath(AppPaths::GetPprPath("Y1", 11, services_).str());
+  const std::string ppr = win::ResolvePath(AppPaths::GetPprPath("Y1", 11, services_.tables).str());
   std::filesystem::create_directories(std::filesystem::path(ppr).parent_path());
   std::ofstream(ppr, std::ios::binary) << "paper";
   StreamScoreOn = true;
@@ -1115,7 +1115,7 @@ TEST_F(SymbolItemTest, TheStreamServersAnswersScoreTheItemsAndCompleteTheChallen
   AddItem(1, 2, "read_word", {{"action.record", 0, "r2"}});
   // The items' engine papers: without one the stream start is refused.
   for (int item : {11, 12}) {
-    const std::string ppr = win::ResolvePath(AppPaths::GetPprPath("Y1", item, services_).str());
+    const std::string ppr = win::ResolvePath(AppPaths::GetPprPath("Y1", item, services_.tables).str());
     std::filesystem::create_directories(std::filesystem::path(ppr).parent_path());
     std::ofstream(ppr, std::ios::binary) << "paper";
   }
@@ -1174,7 +1174,7 @@ TEST_F(SymbolItemTest, AfterTheScoringWaitTheOnlineFileServiceScoresTheRecording
   FileScoreEngine::SetPollHosts(online.PollHost().c_str(), online.PollHost().c_str());
   online.ScriptPolls({R"({"code":1,"data":""})", fake::OnlineScoreService::FinishedReply(0, 4.0, "")});
   VekGlobal::SetToken("tok-1");
-  services_.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
+  services_.requests.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
                              CString& msg) { return SignedRequest::SendRequest(route, std::move(params), body, code, msg); };
 
   DataFolder::SetDataFolder((dir_ + "/data").c_str());

@@ -97,7 +97,7 @@ TEST_F(SymbolRoad, TheScoreFollowsWhatTheRecordingHoldsAfterTheReading) {
   AddSection(2);
   AddItem(2, 1, "read_sentence", {{"action.record", 0, "sentence"}});
   // Each item's engine paper by its publish id, as the paper folder holds them.
-  services_.getItemRow = [](int itemId, ItemInfo& out) {
+  services_.tables.getItemRow = [](int itemId, ItemInfo& out) {
     ItemRow row;
     if (CItemTable::getItemRowByID(itemId, row) == 0) return false;
     out.ItemID = row.ItemID;

@@ -42,7 +42,7 @@ class ScoreFixture : public NetFixture {
     VekGlobal::SetVersion("5.1.0.3");
     win::CreateDirectories(dir_ + "/userdata/xml");
     win::CreateDirectories(dir_ + "/userdata/record");
-    services_.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
+    services_.requests.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
                                CString& msg) { return SignedRequest::SendRequest(route, std::move(params), body, code, msg); };
 
     ASSERT_TRUE(upload_.Start(server_));

@@ -61,6 +61,8 @@ inline DubSentence Sentence(const char* material, int index, int beginMs, int du
 
 class DubFrameFixture : public ScoreFixture {
  protected:
+  // The test's own dubbing data, as the run's context holds one.
+  DubData dubs_;
   static constexpr const char* kVideoBytes = "voice-free video bytes";
 
   void SetUp() override {
@@ -103,7 +105,7 @@ class DubFrameFixture : public ScoreFixture {
     FrameUtil::Install(nullptr);
     server_.Stop();
     files_.reset();
-    DubData::GetInstance().ClearDubForTest();
+    dubs_.ClearDubForTest();
     ScoreFixture::TearDown();
   }
 
