@@ -270,6 +270,9 @@ class HandedOpenersTest(unittest.TestCase):
             ("a small frame", "FrameUtil::ShowWarning(m_hWnd, 0, text, 3000, 0, 0);", "client/mainframe/main_frame_notify.cpp"),
             ("the loading window from a job", "Run([] { FrameUtil::CloseLoading(0); });", "client/mainframe/identity_page.cpp"),
             ("a page window, spaced", "CWindowWnd* w = FrameUtil::OpenStudyPlan ();", "client/mainframe/module_cards.h"),
+            ("an item window's question", "if (FrameUtil::ShowConfirm(m_hWnd, text, \"\", \"\", 0, 0, 0) != 1) return;",
+             "client/exam/common_frame_exit.cpp"),
+            ("an item window's job", "FrameUtil::CloseLoading(closeCode);", "client/exam/loading_thread.cpp"),
         ]
         for what, line, rel in cases:
             with self.subTest(what):

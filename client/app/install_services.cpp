@@ -319,11 +319,11 @@ void InstallFrameMakers(AppContext& context) {
   // The exam item player's windows.
   CExamineModeSelectWnd::RegisterMaker();
   // The simulated test (the exam opener of kind 2).
-  CExamineSimModeWnd::RegisterMaker(context.services, context.config, context.homeworkTime);
+  CExamineSimModeWnd::RegisterMaker(context.services, context.config, context.homeworkTime, context.openers);
   // The exam item window (the exam opener's other kinds).
-  CExamineItemFrameWnd::RegisterMaker(context.services, context.config, context.homeworkTime);
+  CExamineItemFrameWnd::RegisterMaker(context.services, context.config, context.homeworkTime, context.openers);
   // Synchronised practice: the item window, the unit's list window and the module controller.
-  CPracticeItemFrameWnd::RegisterMaker(context.services, context.homeworkTime);
+  CPracticeItemFrameWnd::RegisterMaker(context.services, context.homeworkTime, context.openers);
   RegisterPracticeFrames(context.services);
   // A textbook unit's text list (the text pages' list window).
   RegisterTextListFrameMaker(context.services);
@@ -353,22 +353,22 @@ void InstallFrameMakers(AppContext& context) {
   // The grade-and-unit practice: the selection page and the practice page.
   RegisterCcPaperFrames(context.services);
   // The special-training window.
-  CSpecialItemFrameWnd::RegisterMaker(context.services, context.config, context.homeworkTime);
+  CSpecialItemFrameWnd::RegisterMaker(context.services, context.config, context.homeworkTime, context.openers);
   // The phonetic-symbol item window (message 1187), the learning page (1188), the answer card
   // (1257) and the tab's controller.
-  CSymbolItemFrameWnd::RegisterMaker(context.services, context.homeworkTime);
+  CSymbolItemFrameWnd::RegisterMaker(context.services, context.homeworkTime, context.openers);
   CSymbolLearnWnd::RegisterMaker();
   CSymbolNaviFrame::RegisterMaker();
   CSymbolWndController::RegisterMaker(feeds);
   CWrongbookWndController::RegisterMaker(feeds);
   // The listening item window (message 1173 and the module work "Listen"), the listening tab's
   // controller, its paper list (1211) and section selector (1182).
-  CListenItemFrameWnd::RegisterMaker(context.services, context.config, context.homeworkTime);
+  CListenItemFrameWnd::RegisterMaker(context.services, context.config, context.homeworkTime, context.openers);
   CListenWndController::RegisterMaker();
   CListenListFrame::RegisterMaker(context.services);
   CListenSelectFrame::RegisterMaker();
   // The paper check mode's window, and the initialisation its run begins with.
-  CPPRCheckFrame::RegisterMaker();
+  CPPRCheckFrame::RegisterMaker(context.openers);
   CPPRCheckHandler::SetProgramInit([&context] { VekGlobal::InitInstance(true, context.services, context.config); });
   // The exam voice test of the first look, the dubbing list and the level tips.
   CExamineVoiceTestWnd::RegisterMaker(context.config);

@@ -7,7 +7,6 @@
 #include "client/core/app_paths.h"
 #include "client/core/client_settings.h"
 #include "client/core/engine_choice.h"
-#include "client/core/frame_util.h"
 #include "client/core/item_text.h"
 #include "client/core/log.h"
 #include "client/core/score_adjust.h"
@@ -394,7 +393,7 @@ void CPracticeItemFrameWnd::StoreResult(const ScoreReply& reply, double engineSc
   policy.adjustWordScores = m_services.adjustWordScores;
   policy.mistakeId = m_open.followUpId;
   VEK_LOG(LOG_INFO, "aliInst.InsertRecord >>");
-  if (!ScoreReplyStore(policy, item, row)) ShowScoreNotStored(m_hWnd);  // the score stays shown
+  if (!ScoreReplyStore(policy, item, row)) ShowScoreNotStored(m_openers, m_hWnd);  // the score stays shown
   VEK_LOG(LOG_INFO, "aliInst.InsertRecord <<");
   ::SetTimer(m_hWnd, kScoreTimeoutTimer, kStoreGuardMs, nullptr);
   RedoAfterUpload();
@@ -451,9 +450,9 @@ void CPracticeItemFrameWnd::ShowResult(int mode) {
 
 bool CPracticeItemFrameWnd::FetchServerFiles(const std::vector<CString>& entries) {
   std::weak_ptr<bool> alive = m_alive;
-  auto* job = new CLoadingThread(m_services);
+  auto* job = new CLoadingThread(m_services, m_openers);
   job->Post(entries);
-  FrameUtil::ShowLoading(m_hWnd, 0, 0);
+  m_openers.ShowLoading(m_hWnd, 0, 0);
   return !alive.expired() && ::IsWindow(m_hWnd);
 }
 

@@ -70,9 +70,10 @@ class CStepItemFrameWnd : public CCommonFrameWnd {
   void OnSetFocus(DuiLib::TNotifyUI& msg);
 
  protected:
-  // A step window over the run's job services and homework use-time keeper (which outlive it).
-  CStepItemFrameWnd(const JobServices& services, CHomeworkTime& homeworkTime)
-      : CCommonFrameWnd(services, homeworkTime) {}
+  // A step window over the run's job services, homework use-time keeper (which outlive it) and
+  // window openers.
+  CStepItemFrameWnd(const JobServices& services, CHomeworkTime& homeworkTime, const WindowOpeners& openers)
+      : CCommonFrameWnd(services, homeworkTime, openers) {}
   LRESULT OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
   // Timer 1005: one second of the count-down (TickCountDown and what follows the end).
   virtual void OnCountDownTick() = 0;

@@ -34,8 +34,8 @@ using itemtest::ItemWindowFixture;
 
 class TestPracticeWnd : public CPracticeItemFrameWnd {
  public:
-  explicit TestPracticeWnd(CHomeworkTime& homeworkTime, const JobServices& services = JobServices())
-      : CPracticeItemFrameWnd(services, homeworkTime) {}
+  TestPracticeWnd(CHomeworkTime& homeworkTime, const WindowOpeners& openers, const JobServices& services = JobServices())
+      : CPracticeItemFrameWnd(services, homeworkTime, openers) {}
   std::vector<std::string> pages;
   std::vector<std::string> scripts;
   std::vector<std::string> recordings;
@@ -161,7 +161,7 @@ class PracticeItemTest : public ItemWindowFixture {
     CHistoryScoreTable::saveItemRow(h);
   }
   TestPracticeWnd* OpenPractice(const char* homework = "0", bool wrongbookMode = false) {
-    practice_ = new TestPracticeWnd(homeworkTime_);
+    practice_ = new TestPracticeWnd(homeworkTime_, openers_);
     ItemWindowOpening open = practice_->Opening();
     open.pubNo = "P100";
     open.paperName = "Unit 1\nReading";

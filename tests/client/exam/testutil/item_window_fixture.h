@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/homework_time.h"
 #include "client/core/item_window_state.h"
 #include "client/core/main_wnd_records.h"
@@ -86,8 +87,8 @@ class Factory : public RecordingOpeners {
 // derived slots bound from the base layout, and records of the derived operations.
 class TestItemWnd : public CCommonFrameWnd {
  public:
-  explicit TestItemWnd(CHomeworkTime& homeworkTime, const JobServices& services = JobServices())
-      : CCommonFrameWnd(services, homeworkTime) {
+  TestItemWnd(CHomeworkTime& homeworkTime, const WindowOpeners& openers, const JobServices& services = JobServices())
+      : CCommonFrameWnd(services, homeworkTime, openers) {
     UseStrategy(m_hooks);
     SetEngineReset([this] { ++engineResets; });
   }
@@ -214,7 +215,7 @@ class ItemWindowFixture : public DbFixture {
 
   // Creates the window (1000 x 700 at 100, 50) after configure set it up.
   TestItemWnd* Open(const std::function<void(TestItemWnd&)>& configure = nullptr) {
-    wnd_ = new TestItemWnd(homeworkTime_);
+    wnd_ = new TestItemWnd(homeworkTime_, openers_);
     ItemWindowOpening open = wnd_->Opening();
     open.pubNo = "P100";
     open.paperName = "Unit 1\nReading";
@@ -302,6 +303,8 @@ class ItemWindowFixture : public DbFixture {
   CHomeworkTime homeworkTime_;
   std::unique_ptr<DuiLib::CUiHarness> harness_;
   Factory factory_;
+  // The openers the windows are handed, over the recording factory.
+  WindowOpeners openers_{&factory_};
   std::vector<std::string> boxes_;
   std::vector<Got> mainGot_;
   std::vector<Got> loadingGot_;
