@@ -345,10 +345,10 @@ void InstallFrameMakers(AppContext& context) {
   CWriteResultItemFrame::RegisterMaker();
   // Follow-reading: the practice page, the study page, the unit list, the result page and the
   // follow tab's controller.
-  CFollowItemFrameWnd::RegisterMaker(context.services, context.homeworkTime);
-  CFollowFrameWnd::RegisterMaker(context.services, context.homeworkTime);
-  CFollowListFrame::RegisterMaker(context.services);
-  CFollowResultWnd::RegisterMaker(context.homeworkTime);
+  CFollowItemFrameWnd::RegisterMaker(context.services, context.homeworkTime, context.openers);
+  CFollowFrameWnd::RegisterMaker(context.services, context.homeworkTime, context.openers);
+  CFollowListFrame::RegisterMaker(context.services, context.openers);
+  CFollowResultWnd::RegisterMaker(context.homeworkTime, context.openers);
   CFollowWndController::Register();
   // The grade-and-unit practice: the selection page and the practice page.
   RegisterCcPaperFrames(context.services);
@@ -358,7 +358,7 @@ void InstallFrameMakers(AppContext& context) {
   // (1257) and the tab's controller.
   CSymbolItemFrameWnd::RegisterMaker(context.services, context.homeworkTime, context.openers);
   CSymbolLearnWnd::RegisterMaker();
-  CSymbolNaviFrame::RegisterMaker();
+  CSymbolNaviFrame::RegisterMaker(context.openers);
   CSymbolWndController::RegisterMaker(feeds);
   CWrongbookWndController::RegisterMaker(feeds);
   // The listening item window (message 1173 and the module work "Listen"), the listening tab's

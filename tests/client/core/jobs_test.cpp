@@ -510,7 +510,6 @@ namespace {
 // The reset and user-info jobs always end the loading window with the outcome code.
 TEST(SmallJobsTest, ResetAndUserInfoCloseTheLoadingWindowWithTheirCode) {
   RecordingOpeners frames;
-  FrameUtil::Install(&frames);
   std::vector<std::pair<int, int>> stored;
   struct Case {
     const char* name;
@@ -533,12 +532,12 @@ TEST(SmallJobsTest, ResetAndUserInfoCloseTheLoadingWindowWithTheirCode) {
     };
     s.storeCurrentUserGrade = [&stored](int year, int grade) { stored.push_back({year, grade}); };
 
-    EXPECT_EQ((new CResetScoreThread("S1", "H1", "x", s))->Execute(), 0) << c.name;
+    EXPECT_EQ((new CResetScoreThread("S1", "H1", "x", s, WindowOpeners(&frames)))->Execute(), 0) << c.name;
     if (!c.throws) {
       UserRow change;
       change.School_year_id = 2024;
       change.Grade_id = 8;
-      EXPECT_EQ((new CUpdateUserInfoThread(change, s))->Execute(), 1) << c.name;
+      EXPECT_EQ((new CUpdateUserInfoThread(change, s, WindowOpeners(&frames)))->Execute(), 1) << c.name;
     }
     std::vector<int> closes;
     for (const auto& call : frames.calls) closes.push_back(call.a);
@@ -546,7 +545,6 @@ TEST(SmallJobsTest, ResetAndUserInfoCloseTheLoadingWindowWithTheirCode) {
     EXPECT_EQ(closes, expected) << c.name;
     EXPECT_EQ(stored.size(), c.code == 0 ? 1u : 0u) << c.name;
   }
-  FrameUtil::Install(nullptr);
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ class FollowListTest : public followtest::StudyFrameFixture<NetFixture> {
     ASSERT_EQ(Exec(sql), 1) << sql;
   }
   CFollowListFrame* OpenList(const char* unitKey, const char* homework = "0") {
-    list_ = new CFollowListFrame(unitKey, homework, JobServices());
+    list_ = new CFollowListFrame(unitKey, homework, JobServices(), openers_);
     EXPECT_NE(list_->Create(nullptr, CFollowListFrame::WindowTitle().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0,
                             800, 560),
               nullptr);
