@@ -273,6 +273,11 @@ class HandedOpenersTest(unittest.TestCase):
             ("an item window's question", "if (FrameUtil::ShowConfirm(m_hWnd, text, \"\", \"\", 0, 0, 0) != 1) return;",
              "client/exam/common_frame_exit.cpp"),
             ("an item window's job", "FrameUtil::CloseLoading(closeCode);", "client/exam/loading_thread.cpp"),
+            ("a dialog's job", "FrameUtil::CloseLoading(ok ? 0 : -1);", "client/dialogs/upload_log_frame.cpp"),
+            ("a follow-reading page", "FrameUtil::ShowCountDown(m_hWnd, id, CString(), 0, 3, 0, nullptr);",
+             "client/practice/follow/follow_frame.cpp"),
+            ("the phonetic-symbol card", "FrameUtil::ShowScoreRank(m_hWnd, id.str(), \"\");",
+             "client/practice/symbol/symbol_navi_frame.cpp"),
         ]
         for what, line, rel in cases:
             with self.subTest(what):

@@ -310,7 +310,7 @@ void InstallFrameMakers(AppContext& context) {
   });
 
   RegisterMessageFrameMakers();
-  RegisterDialogFrameMakers(context.services, context.config);
+  RegisterDialogFrameMakers(context.services, context.config, context.openers);
   RegisterAccountFrameMakers();
   RegisterDistrictSelectMaker();
   CPrivacyWnd::RegisterMaker();
@@ -357,7 +357,7 @@ void InstallFrameMakers(AppContext& context) {
   // The phonetic-symbol item window (message 1187), the learning page (1188), the answer card
   // (1257) and the tab's controller.
   CSymbolItemFrameWnd::RegisterMaker(context.services, context.homeworkTime, context.openers);
-  CSymbolLearnWnd::RegisterMaker();
+  CSymbolLearnWnd::RegisterMaker(context.openers);
   CSymbolNaviFrame::RegisterMaker(context.openers);
   CSymbolWndController::RegisterMaker(feeds);
   CWrongbookWndController::RegisterMaker(feeds);
@@ -371,7 +371,7 @@ void InstallFrameMakers(AppContext& context) {
   CPPRCheckFrame::RegisterMaker(context.openers);
   CPPRCheckHandler::SetProgramInit([&context] { VekGlobal::InitInstance(true, context.services, context.config); });
   // The exam voice test of the first look, the dubbing list and the level tips.
-  CExamineVoiceTestWnd::RegisterMaker(context.config);
+  CExamineVoiceTestWnd::RegisterMaker(context.config, context.openers);
   CDubListFrame::RegisterMaker();
   // The dubbing practice window (1295) and its result window (1296).
   CDubPracticeFrame::RegisterMaker(context.services);

@@ -24,7 +24,8 @@ MadeFrame Made(A&&... args) {
 
 }  // namespace
 
-void RegisterCommonDialogMakers(const JobServices& services, const ProgramConfigRecord& config) {
+void RegisterCommonDialogMakers(const JobServices& services, const ProgramConfigRecord& config,
+                                const WindowOpeners& openers) {
   FrameMakers::Register("CEngineConfigFrame", [](const FrameArgs&) { return Made<CEngineConfigFrame>(); });
   FrameMakers::Register("CSettingFrameWnd", [](const FrameArgs&) { return Made<CSettingFrameWnd>(); });
   FrameMakers::Register("CAppConfigFrame", [](const FrameArgs&) { return Made<CAppConfigFrame>(); });
@@ -33,7 +34,7 @@ void RegisterCommonDialogMakers(const JobServices& services, const ProgramConfig
   FrameMakers::Register("CCommentFrameWnd", [](const FrameArgs& a) { return Made<CCommentFrameWnd>(a.Get<CString>(0)); });
   FrameMakers::Register("CIdentifyFrameWnd",
                         [](const FrameArgs& a) { return Made<CIdentifyFrameWnd>(a.Get<CString>(0)); });
-  FrameMakers::Register("CAboutVekFrameWnd", [](const FrameArgs&) { return Made<CAboutVekFrameWnd>(); });
+  FrameMakers::Register("CAboutVekFrameWnd", [&openers](const FrameArgs&) { return Made<CAboutVekFrameWnd>(openers); });
   FrameMakers::Register("CCopyrightFrame", [](const FrameArgs&) { return Made<CCopyrightFrame>(); });
   FrameMakers::Register("CTransGuideFrame", [](const FrameArgs&) { return Made<CTransGuideFrame>(); });
   FrameMakers::Register("CScoreTipFrameWnd", [](const FrameArgs&) { return Made<CScoreTipFrameWnd>(); });
@@ -41,17 +42,22 @@ void RegisterCommonDialogMakers(const JobServices& services, const ProgramConfig
     return Made<CScoreResultFrame>(a.Get<HWND>(0), a.Get<int>(1), a.Get<int>(2), a.Get<int>(3), a.Get<int>(4),
                                    a.Get<int>(5));
   });
-  FrameMakers::Register("CUploadLogFrameWnd", [](const FrameArgs&) { return Made<CUploadLogFrameWnd>(); });
+  FrameMakers::Register("CUploadLogFrameWnd",
+                        [&openers](const FrameArgs&) { return Made<CUploadLogFrameWnd>(openers); });
   FrameMakers::Register("CDownloadFrame",
-                        [&services](const FrameArgs& a) { return Made<CDownloadFrame>(a.Get<CString>(0), services); });
+                        [&services, &openers](const FrameArgs& a) {
+                          return Made<CDownloadFrame>(a.Get<CString>(0), services, openers);
+                        });
   FrameMakers::Register("CCountDownFrame", [](const FrameArgs& a) {
     return Made<CCountDownFrame>(a.Get<CString>(0), a.Get<int>(1, 3), a.Get<int>(2));
   });
-  FrameMakers::Register("CCustomerServiceFrame", [](const FrameArgs&) { return Made<CCustomerServiceFrame>(); });
+  FrameMakers::Register("CCustomerServiceFrame",
+                        [&openers](const FrameArgs&) { return Made<CCustomerServiceFrame>(openers); });
   FrameMakers::Register("CDifficultRateFrame", [](const FrameArgs&) { return Made<CDifficultRateFrame>(); });
   FrameMakers::Register("CJKReportFrame", [](const FrameArgs&) { return Made<CJKReportFrame>(nullptr); });
   // The main window creates the menu's window itself (owned by it, kept until it closes).
-  FrameMakers::Register("CDropDownMenu", [&config](const FrameArgs&) { return Made<CDropDownMenu>(config); });
+  FrameMakers::Register("CDropDownMenu",
+                        [&config, &openers](const FrameArgs&) { return Made<CDropDownMenu>(config, openers); });
   FrameMakers::Register("CAnnouncementFrame", [](const FrameArgs& a) {
     return Made<CAnnouncementFrame>(a.Get<bool>(0), a.Get<CString>(1), a.Get<CString>(2));
   });

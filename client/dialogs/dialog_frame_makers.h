@@ -9,13 +9,17 @@
 //  - "CSoundTestFrameWnd": nothing (the opener places it over the layer, titled "SoundTestWnd").
 // The services (the run's, kept by reference: they outlive the makers) go to the windows that
 // start jobs, the run's configuration (kept the same way) to the Shenzhen and Yunnan voice tests
-// and the menu.
+// and the menu, the run's window openers (kept the same way) to every window that opens a notice,
+// a question or another window.
 struct JobServices;
 class ProgramConfigRecord;
-void RegisterDialogFrameMakers(const JobServices& services, const ProgramConfigRecord& config);
+class WindowOpeners;
+void RegisterDialogFrameMakers(const JobServices& services, const ProgramConfigRecord& config,
+                               const WindowOpeners& openers);
 
 // The makers of the settings, application configuration, page, information, score and pop-up
 // dialogs and of the main window's drop-down menu ("CDropDownMenu", nothing handed over)
 // (common_dialog_makers.cpp), by their frame class names; the download window gets the services,
-// the menu the configuration.
-void RegisterCommonDialogMakers(const JobServices& services, const ProgramConfigRecord& config);
+// the menu the configuration, the windows that open others the openers.
+void RegisterCommonDialogMakers(const JobServices& services, const ProgramConfigRecord& config,
+                                const WindowOpeners& openers);

@@ -6,14 +6,17 @@
 #include <atomic>
 
 #include "client/core/program_config.h"
+#include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "client/mainframe/drop_down_menu_view.h"
 #include "platform/mfc/cstring.h"
 
 class CDropDownMenu : public FrameSkeleton, public IDropDownMenuView {
  public:
-  // The run's configuration (the copyright entry's switch), which outlives the menu.
-  explicit CDropDownMenu(const ProgramConfigRecord& config) : m_config(config) {}
+  // The run's configuration (the copyright entry's switch), which outlives the menu, and the
+  // run's window openers (the entries' windows and notices).
+  CDropDownMenu(const ProgramConfigRecord& config, const WindowOpeners& openers)
+      : m_config(config), m_openers(openers) {}
   DuiLib::LPCTSTR GetWindowClassName() const override { return "NorvVekDropDownMenu"; }
   LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
 
@@ -25,8 +28,8 @@ class CDropDownMenu : public FrameSkeleton, public IDropDownMenuView {
 
   // The clean-up task: deletes the "Load" folder's paper packages, the common package, the
   // unpacked papers and images, forgets the fetched papers and, after a second, closes the
-  // loading window with 0 (-1 when a package could not be deleted).
-  static void CleanPackages();
+  // loading window of the openers with 0 (-1 when a package could not be deleted).
+  static void CleanPackages(const WindowOpeners& openers);
   // The help upload: today's logs zipped and sent to customer service.
   static void UploadTodaysLogs();
   // Background tasks of the menus still running (tests wait for none).
@@ -44,6 +47,7 @@ class CDropDownMenu : public FrameSkeleton, public IDropDownMenuView {
   void OpenModal(FrameSkeleton* frame, HWND parent, const char* title, int width, int height, bool icon);
 
   const ProgramConfigRecord& m_config;
+  const WindowOpeners m_openers;
   DuiLib::CContainerUI* m_menu = nullptr;
   DuiLib::CControlUI* m_setting = nullptr;
   DuiLib::CControlUI* m_copyright = nullptr;

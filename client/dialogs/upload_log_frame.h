@@ -6,6 +6,7 @@
 // posts the job again.
 #include <atomic>
 
+#include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "client/core/thread_pool.h"
 #include "platform/mfc/cstring.h"
@@ -16,6 +17,8 @@ class CUploadLogFrameWnd : public FrameSkeleton, public ThreadRequest {
   static constexpr const char* kDatePlaceholder = "请选择程序错误的发生日期";
   enum class Kind { kNone, kReport, kSuggestion };
 
+  // The run's window openers (the notices and the loading window of the submission).
+  explicit CUploadLogFrameWnd(const WindowOpeners& openers) : m_openers(openers) {}
   DuiLib::LPCTSTR GetWindowClassName() const override { return "NorvVekUploadLogWnd"; }
   void Notify(DuiLib::TNotifyUI& msg) override;
   void OnFinalMessage(HWND hWnd) override;
@@ -43,6 +46,7 @@ class CUploadLogFrameWnd : public FrameSkeleton, public ThreadRequest {
   bool IsSelected(const char* name) const;
 
   // Taken at Submit for the job.
+  const WindowOpeners m_openers;
   Kind m_kind = Kind::kNone;
   CString m_feedback, m_contact, m_date;
   vek::Mutex m_lifeLock;

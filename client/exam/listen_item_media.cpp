@@ -85,7 +85,7 @@ void CListenItemFrameWnd::PlayRecording(int start) {
   }
   // A stored name that is not plain never becomes a path; the check below tells the student.
   const CString path = CParsePaper::IsPlainName(file) ? GetRecordPath(file) : CString();
-  if (!RecordFiles::IsRecordExpired(path, m_hWnd)) return;
+  if (!RecordFiles::IsRecordExpired(m_openers, path, m_hWnd)) return;
   if (m_media.player->Open(path) != 0) m_media.player->Play(VoiceSpeed());
   MediaShow(m_replayGif, true);
   MediaShow(m_slots.replayBtn, false);

@@ -670,7 +670,7 @@ void CPracticeItemFrameWnd::PlayRecording(int action) {
     }
     const CString path = GetRecordPath(m_sel.current->Score.RecordFile);
     // True when the file is there; otherwise it has warned.
-    if (!RecordFiles::IsRecordExpired(path, m_hWnd)) return;
+    if (!RecordFiles::IsRecordExpired(m_openers, path, m_hWnd)) return;
     if (m_media.player->Open(path) != 0) m_media.player->Play(speed);
     ShowRecordingPlaying(true);
     m_recordingOn = true;

@@ -336,7 +336,7 @@ int CPracticeItemFrameWnd::HandleReplyText(const CString& text) {
   } else {
     const double adjusted =
         Round2(ScoreAdjust::GetInstance()->AdjustScore(CString(), "4", m_sel.current->Category, detail.totalScore));
-    const bool allowed = HomeworkItemDb::CheckHomeworkReadCount(m_open.homeworkId, adjusted,
+    const bool allowed = HomeworkItemDb::CheckHomeworkReadCount(m_openers, m_open.homeworkId, adjusted,
                                                                 m_sel.current->Score.EngineScore, m_hWnd, 0);
     if (allowed) {
       StoreResult(reply, adjusted, detail);

@@ -576,7 +576,7 @@ void CStepItemFrameWnd::ReplayRecording(bool on) {
     const CString file = ReplayRecordingFile();
     if (!CParsePaper::IsPlainName(file)) return;
     const CString path = GetRecordPath(file);
-    if (!RecordFiles::IsRecordExpired(path, m_hWnd)) return;
+    if (!RecordFiles::IsRecordExpired(m_openers, path, m_hWnd)) return;
     if (m_media.player->Open(path) != 0) m_media.player->Play(ListenSpeed());
     Show(m_replayGif, true);
     Show(m_slots.replayBtn, false);
@@ -637,7 +637,7 @@ void CStepItemFrameWnd::PlayPageAudio(const CString& setId, const PageAudio& req
   if (recorded && !CParsePaper::IsPlainName(recordFile) && !materialForUnsafeName) return;
   if (recorded && CParsePaper::IsPlainName(recordFile)) {
     path = GetRecordPath(recordFile);
-    if (!RecordFiles::IsRecordExpired(path, m_hWnd)) return;
+    if (!RecordFiles::IsRecordExpired(m_openers, path, m_hWnd)) return;
   } else {
     CString name = request.publishId;
     name.Replace("-", ".");

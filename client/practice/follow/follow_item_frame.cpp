@@ -418,7 +418,7 @@ bool CFollowItemFrameWnd::Replay() {
   FollowSentencePtr s = m_scoring->CurrentSentence();
   if (!s) return false;
   const CString path = s->Score.Reserved2;
-  if (path.IsEmpty() || RecordFiles::IsRecordExpired(path, m_hWnd)) return false;
+  if (path.IsEmpty() || RecordFiles::IsRecordExpired(m_openers, path, m_hWnd)) return false;
   if (!PlaySound(path, kReplayTag)) return false;
   SetTip("录音回放", "Follow\\Gif_RecordReplaying.gif");
   ShowButtons(kReplayPause);

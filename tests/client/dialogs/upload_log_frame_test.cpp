@@ -17,7 +17,7 @@ namespace {
 // Notes when it is freed.
 class ProbedFrame : public CUploadLogFrameWnd {
  public:
-  explicit ProbedFrame(std::atomic<bool>* freed) : freed_(freed) {}
+  ProbedFrame(std::atomic<bool>* freed, const WindowOpeners& openers) : CUploadLogFrameWnd(openers), freed_(freed) {}
   ~ProbedFrame() override { freed_->store(true); }
 
  private:
@@ -36,7 +36,7 @@ class UploadLogFrameTest : public dialogtest::LogStoreDialogTest {
     LogStoreDialogTest::TearDown();
   }
   CUploadLogFrameWnd* Open() {
-    frame_ = new CUploadLogFrameWnd;
+    frame_ = new CUploadLogFrameWnd(WindowOpeners(&loading_));
     Create(frame_);
     return frame_;
   }
@@ -148,7 +148,7 @@ TEST_F(UploadLogFrameTest, LoadingTimeOutWhileTheJobRunsFailsAndPostsNoSecondJob
   slow.delayMs = 1500;
   service_->Script("m/feedback/submit", {slow, fake::ServiceReply::Ok("{}")});
   std::atomic<bool> freed{false};
-  frame_ = new ProbedFrame(&freed);
+  frame_ = new ProbedFrame(&freed, WindowOpeners(&loading_));
   Create(frame_);
   ASSERT_TRUE(Click(frame_, "OpSuggestion"));
   Fill("建议", "qq");

@@ -62,7 +62,7 @@ class ShenzhenTest : public DialogTest {
   }
   template <class Window = CExamineVoiceTestShenzhenWnd>
   CVoiceTestWndBase* Open() {
-    frame_ = new Window("second", "option", "first", "third", config_);
+    frame_ = new Window("second", "option", "first", "third", config_, openers_);
     hwnd_ = frame_->Create(nullptr, ProductTexts::PageTitle("-语音测试").GetString(), WS_VISIBLE | WS_POPUP, 0, 0, 0,
                            1000, 753);
     ui_.PumpUntilIdle();
@@ -156,7 +156,7 @@ TEST_F(ShenzhenTest, SpeakerSliderWritesTheMixerAndTheMakerIsRegistered) {
   EXPECT_EQ(winmm::FakeMixerDevices()[0].destinations[0].value, 77u);
 
   const JobServices services;  // the makers keep them until the Clear below
-  RegisterDialogFrameMakers(services, config_);
+  RegisterDialogFrameMakers(services, config_, openers_);
   for (const char* frameClass : {"CExamineVoiceTestShenzhenWnd", "CExamineResumeFrame", "CLoadingScoreWnd",
                                  "CHomeworkMutilPractiseTipsFrame", "CSoundTestFrameWnd"}) {
     EXPECT_TRUE(FrameMakers::IsRegistered(frameClass)) << frameClass;
