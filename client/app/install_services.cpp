@@ -315,7 +315,7 @@ void InstallFrameMakers(AppContext& context) {
   RegisterDistrictSelectMaker();
   CPrivacyWnd::RegisterMaker();
   // The common pop-up windows (cover, tips, progress, wrongbook hints, remark, note, player).
-  RegisterPopupFrameMakers(feeds.studyPlans);
+  RegisterPopupFrameMakers(feeds.studyPlans, context.openers);
   // The exam item player's windows.
   CExamineModeSelectWnd::RegisterMaker();
   // The simulated test (the exam opener of kind 2).
