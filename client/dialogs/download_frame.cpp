@@ -167,7 +167,8 @@ void CDownloadFrame::UnpackAndClose() {
     const HWND self = m_hWnd;
     const CString pubNo = m_pubNo;
     auto import = m_checks.importFollow;
-    win::JobExecutor::Program().Run([self, pubNo, import, openers = m_openers] { openers.CloseLoading(import(self, pubNo)); });
+    win::JobExecutor::Program().Run(
+        [self, pubNo, import, openers = m_openers] { openers.CloseLoading(import(self, pubNo)); });
     result = m_openers.ShowLoading(m_hWnd, -1, 0);
   } else {
     result = m_checks.unpack(m_hWnd, m_pubNo);

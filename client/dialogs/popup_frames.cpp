@@ -144,7 +144,8 @@ void CCustomerServiceFrame::InitWindow() {
   const HWND self = m_hWnd;
   win::JobExecutor::Program().Run([self, openers = m_openers] {
     if (CNetCheck::ProbeCdn()) return;
-    CMessageWindow::Post(self, [self, openers] { openers.ShowWarning(self, 0, "网络异常, 请重试", 3000, 0, 100); });
+    CMessageWindow::Post(self,
+                         [self, openers] { openers.ShowWarning(self, 0, "网络异常, 请重试", 3000, 0, 100); });
   });
 }
 

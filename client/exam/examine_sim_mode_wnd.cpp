@@ -30,7 +30,10 @@ using namespace DuiLib;
 CExamineSimModeWnd::CExamineSimModeWnd(const JobServices& services, const ProgramConfigRecord& config,
                                        CHomeworkTime& homeworkTime,
       const WindowOpeners& openers)
-    : m_homeworkTime(homeworkTime), m_services(services), m_openers(openers), m_volume(std::make_unique<CVolumeUtil>()) {
+    : m_homeworkTime(homeworkTime),
+      m_services(services),
+      m_openers(openers),
+      m_volume(std::make_unique<CVolumeUtil>()) {
   m_version = config.Get().ExamSimModeVersion;
   // The engine host is asked to answer before the first recording.
   if (!StreamScoreOn.load()) EngineUtil::SendHealthCheck();

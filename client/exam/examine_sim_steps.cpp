@@ -108,7 +108,8 @@ CString CExamineSimModeWnd::MediaPath(const ItemCtrlInfo& step) {
 
 void CExamineSimModeWnd::PlayVideo(const ItemCtrlInfo& step, int attempt) {
   const VideoOpen opened =
-      OpenStepVideo(m_openers, m_hWnd, *m_player, MediaPath(step), attempt, [this, step, attempt] { PlayVideo(step, attempt + 1); });
+      OpenStepVideo(m_openers, m_hWnd, *m_player, MediaPath(step), attempt,
+                    [this, step, attempt] { PlayVideo(step, attempt + 1); });
   if (opened == VideoOpen::Retrying) return;
   if (opened == VideoOpen::Failed) {
     HWND main = VekGlobal::mainWindow.load();

@@ -55,8 +55,8 @@ bool IsSynchronisedRecording(const ItemCursor& steps, const ItemCtrlInfo& step) 
   return steps.Index() > 0 && IsSynchroVideo(steps.GetPrevious()) && step.PlayType == "action.record";
 }
 
-VideoOpen OpenStepVideo(const WindowOpeners& openers, HWND window, CMediaPlayer& player, const CString& path, int attempt,
-                        std::function<void()> retry, unsigned retryDelayMs) {
+VideoOpen OpenStepVideo(const WindowOpeners& openers, HWND window, CMediaPlayer& player, const CString& path,
+                        int attempt, std::function<void()> retry, unsigned retryDelayMs) {
   if (player.Open(path) != 0) return VideoOpen::Opened;
   VEK_LOG(LOG_INFO, "视频播放失败! %s [Retry=%d]", path.GetString(), attempt);
   if (attempt < 3) {
@@ -68,8 +68,8 @@ VideoOpen OpenStepVideo(const WindowOpeners& openers, HWND window, CMediaPlayer&
   return VideoOpen::Failed;
 }
 
-bool StartResultWait(const WindowOpeners& openers, HWND window, UINT_PTR timer, const CString& pubNo, const CString& homeworkId,
-                     const TaskCounts& counts) {
+bool StartResultWait(const WindowOpeners& openers, HWND window, UINT_PTR timer, const CString& pubNo,
+                     const CString& homeworkId, const TaskCounts& counts) {
   VEK_LOG(LOG_DEBUG, "NextOperFlow task status chs: %d-%d, voice: %d-%d, loading=%d", counts.choiceDone,
           counts.choiceTotal, counts.voiceDone, counts.voiceTotal, 1);
   const bool allDone = counts.voiceDone == counts.voiceTotal && counts.choiceDone == counts.choiceTotal;

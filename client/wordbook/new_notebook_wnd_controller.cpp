@@ -41,7 +41,9 @@ CContainerUI* AsContainer(CControlUI* control) {
 }  // namespace
 
 CNewNotebookWndController::CNewNotebookWndController(CPaintManagerUI* paintManager, const WindowOpeners& openers)
-    : m_handler(std::make_unique<CNewNotebookHandler>()), m_mainWindow(VekGlobal::mainWindow.load()), m_openers(openers) {
+    : m_handler(std::make_unique<CNewNotebookHandler>()),
+      m_mainWindow(VekGlobal::mainWindow.load()),
+      m_openers(openers) {
   m_pPaintManager = paintManager;
   CMessageWindow::Instance();
   m_handler->SetOwnerWindow(m_mainWindow);
@@ -279,5 +281,6 @@ void CNewNotebookWndController::RefreshFavourites() {
 
 void RegisterNotebookController() {
   ControllerMakers::Register<CNewNotebookWndController>(
-      "CNewNotebookWndController", [](const ControllerInputs& in) { return new CNewNotebookWndController(in.paintManager, in.openers); });
+      "CNewNotebookWndController",
+      [](const ControllerInputs& in) { return new CNewNotebookWndController(in.paintManager, in.openers); });
 }

@@ -138,7 +138,8 @@ void CSymbolLearnWnd::OnPageCommand(int command) {
       break;
     case 4:
       if (m_player && m_player->IsPlaying()) m_player->Stop();
-      if (m_player && RecordFiles::IsRecordExpired(m_openers, m_recordPath, m_hWnd) && m_player->Open(m_recordPath) != 0) {
+      if (m_player && RecordFiles::IsRecordExpired(m_openers, m_recordPath, m_hWnd) &&
+          m_player->Open(m_recordPath) != 0) {
         m_player->Play(2);
       }
       break;
