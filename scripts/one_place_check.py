@@ -109,7 +109,8 @@ OPENER_INSTALLERS = {
 # The folders whose windows, parts and jobs are handed the window openers (WindowOpeners, kept in
 # the application context): a call of FrameUtil's openers there reads the installed factory. The
 # folder's files not handed them yet are listed with why; the list only shrinks.
-OPENERS_HANDED = ("client/mainframe/",)
+OPENERS_HANDED = ("client/mainframe/", "client/exam/", "client/dialogs/", "client/popups/",
+                  "client/practice/follow/", "client/practice/symbol/", "client/wordbook/")
 OPENER_READERS = {
     "client/mainframe/examine_handler.h": "the paper opener with the resume question, shared with client/practice",
     "client/mainframe/examine_handler.cpp": "the paper opener with the resume question, shared with client/practice",

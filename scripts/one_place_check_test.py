@@ -270,6 +270,14 @@ class HandedOpenersTest(unittest.TestCase):
             ("a small frame", "FrameUtil::ShowWarning(m_hWnd, 0, text, 3000, 0, 0);", "client/mainframe/main_frame_notify.cpp"),
             ("the loading window from a job", "Run([] { FrameUtil::CloseLoading(0); });", "client/mainframe/identity_page.cpp"),
             ("a page window, spaced", "CWindowWnd* w = FrameUtil::OpenStudyPlan ();", "client/mainframe/module_cards.h"),
+            ("an item window's question", "if (FrameUtil::ShowConfirm(m_hWnd, text, \"\", \"\", 0, 0, 0) != 1) return;",
+             "client/exam/common_frame_exit.cpp"),
+            ("an item window's job", "FrameUtil::CloseLoading(closeCode);", "client/exam/loading_thread.cpp"),
+            ("a dialog's job", "FrameUtil::CloseLoading(ok ? 0 : -1);", "client/dialogs/upload_log_frame.cpp"),
+            ("a follow-reading page", "FrameUtil::ShowCountDown(m_hWnd, id, CString(), 0, 3, 0, nullptr);",
+             "client/practice/follow/follow_frame.cpp"),
+            ("the phonetic-symbol card", "FrameUtil::ShowScoreRank(m_hWnd, id.str(), \"\");",
+             "client/practice/symbol/symbol_navi_frame.cpp"),
         ]
         for what, line, rel in cases:
             with self.subTest(what):

@@ -24,7 +24,8 @@ struct AppContext {
   JobServices services;
   MainFrameFeeds feeds;
   // The window openers over the run's window factory, set once the start-up installed it; the
-  // main window and its parts get them at construction.
+  // main window and its parts get them at construction, and the frame makers (which keep them by
+  // reference) hand each window they make a copy.
   WindowOpeners openers;
 
   // ---- the run's program configuration -----------------------------------------------------

@@ -321,20 +321,20 @@ void InstallFrameMakers(AppContext& context) {
   });
 
   RegisterMessageFrameMakers();
-  RegisterDialogFrameMakers(context.services, context.config, context.facts, context.engineChoice);
+  RegisterDialogFrameMakers(context.services, context.config, context.facts, context.engineChoice, context.openers);
   RegisterAccountFrameMakers();
   RegisterDistrictSelectMaker();
   CPrivacyWnd::RegisterMaker();
   // The common pop-up windows (cover, tips, progress, wrongbook hints, remark, note, player).
-  RegisterPopupFrameMakers(feeds.studyPlans);
+  RegisterPopupFrameMakers(feeds.studyPlans, context.openers);
   // The exam item player's windows.
   CExamineModeSelectWnd::RegisterMaker();
   // The simulated test (the exam opener of kind 2).
-  CExamineSimModeWnd::RegisterMaker(context.services, context.config, context.homeworkTime, context.run);
+  CExamineSimModeWnd::RegisterMaker(context.services, context.config, context.homeworkTime, context.run, context.openers);
   // The exam item window (the exam opener's other kinds).
-  CExamineItemFrameWnd::RegisterMaker(context.services, context.config, context.homeworkTime, context.run);
+  CExamineItemFrameWnd::RegisterMaker(context.services, context.config, context.homeworkTime, context.run, context.openers);
   // Synchronised practice: the item window, the unit's list window and the module controller.
-  CPracticeItemFrameWnd::RegisterMaker(context.services, context.homeworkTime, context.run);
+  CPracticeItemFrameWnd::RegisterMaker(context.services, context.homeworkTime, context.run, context.openers);
   RegisterPracticeFrames(context.services);
   // A textbook unit's text list (the text pages' list window).
   RegisterTextListFrameMaker(context.services);
@@ -356,30 +356,30 @@ void InstallFrameMakers(AppContext& context) {
   CWriteResultItemFrame::RegisterMaker();
   // Follow-reading: the practice page, the study page, the unit list, the result page and the
   // follow tab's controller.
-  CFollowItemFrameWnd::RegisterMaker(context.services, context.homeworkTime);
-  CFollowFrameWnd::RegisterMaker(context.services, context.homeworkTime);
-  CFollowListFrame::RegisterMaker(context.services);
-  CFollowResultWnd::RegisterMaker(context.homeworkTime);
+  CFollowItemFrameWnd::RegisterMaker(context.services, context.homeworkTime, context.openers);
+  CFollowFrameWnd::RegisterMaker(context.services, context.homeworkTime, context.openers);
+  CFollowListFrame::RegisterMaker(context.services, context.openers);
+  CFollowResultWnd::RegisterMaker(context.homeworkTime, context.openers);
   CFollowWndController::Register();
   // The grade-and-unit practice: the selection page and the practice page.
   RegisterCcPaperFrames(context.services);
   // The special-training window.
-  CSpecialItemFrameWnd::RegisterMaker(context.services, context.config, context.homeworkTime, context.run);
+  CSpecialItemFrameWnd::RegisterMaker(context.services, context.config, context.homeworkTime, context.run, context.openers);
   // The phonetic-symbol item window (message 1187), the learning page (1188), the answer card
   // (1257) and the tab's controller.
-  CSymbolItemFrameWnd::RegisterMaker(context.services, context.homeworkTime, context.run);
-  CSymbolLearnWnd::RegisterMaker();
-  CSymbolNaviFrame::RegisterMaker();
+  CSymbolItemFrameWnd::RegisterMaker(context.services, context.homeworkTime, context.run, context.openers);
+  CSymbolLearnWnd::RegisterMaker(context.openers);
+  CSymbolNaviFrame::RegisterMaker(context.openers);
   CSymbolWndController::RegisterMaker(feeds);
   CWrongbookWndController::RegisterMaker(feeds);
   // The listening item window (message 1173 and the module work "Listen"), the listening tab's
   // controller, its paper list (1211) and section selector (1182).
-  CListenItemFrameWnd::RegisterMaker(context.services, context.config, context.homeworkTime, context.run);
+  CListenItemFrameWnd::RegisterMaker(context.services, context.config, context.homeworkTime, context.run, context.openers);
   CListenWndController::RegisterMaker();
   CListenListFrame::RegisterMaker(context.services);
   CListenSelectFrame::RegisterMaker();
   // The paper check mode's window, and the initialisation its run begins with.
-  CPPRCheckFrame::RegisterMaker();
+  CPPRCheckFrame::RegisterMaker(context.openers);
   // The check scores on the local engine host: the run's engine choice says so once initialised.
   CPPRCheckHandler::SetProgramInit([&context] {
     VekGlobal::InitInstance(true, context.services, context.config, context.run, context.facts, context.timers,
@@ -387,7 +387,7 @@ void InstallFrameMakers(AppContext& context) {
     context.engineChoice.SetOnline(false);
   });
   // The exam voice test of the first look, the dubbing list and the level tips.
-  CExamineVoiceTestWnd::RegisterMaker(context.config);
+  CExamineVoiceTestWnd::RegisterMaker(context.config, context.openers);
   CDubListFrame::RegisterMaker(context.feeds.dubs);
   // The dubbing practice window (1295) and its result window (1296).
   CDubPracticeFrame::RegisterMaker(context.services, context.feeds.dubs);

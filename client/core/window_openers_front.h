@@ -2,7 +2,8 @@
 // WindowOpeners: the openers of the client's top-level windows over one window factory
 // (IWindowOpeners, client/core/window_openers.h). The start-up makes one over the run's factory
 // and keeps it in the application context (client/app/app_context.h); the main window and its
-// parts get it at construction, tests make one over a recorder. Over no factory the openers
+// parts, the item windows, the dialogs and the pages the frame makers build get it at
+// construction (and hand it to the jobs they start), tests make one over a recorder. Over no factory the openers
 // create nothing and answer as when no window could be made. It is a handle: copies open
 // through the same factory, which outlives them. FrameUtil's functions (client/core/frame_util.h)
 // are the same openers over the installed factory, for the callers not handed one yet.

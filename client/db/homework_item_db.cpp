@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 #include "client/core/client_settings.h"
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/json_value.h"
 #include "client/db/homework_list.h"
 #include "client/db/resource_util.h"
@@ -87,13 +87,13 @@ CString HomeworkItemDb::GetHomeworkSeqId(const CString& homeworkId, bool makeNew
   return CTblOpr::getHomeworkSeqId(HomeworkList::GetHomework(homeworkId).SetID);
 }
 
-bool HomeworkItemDb::CheckHomeworkReadCount(const CString& homeworkId, double score, double bestScore, HWND parent,
-                                         int tipValue) {
+bool HomeworkItemDb::CheckHomeworkReadCount(const WindowOpeners& openers, const CString& homeworkId, double score,
+                                            double bestScore, HWND parent, int tipValue) {
   if (!IsNonZeroText(homeworkId)) return true;
   tag_HomeworkItem homework = HomeworkList::GetHomework(homeworkId);
   if (homework.Complete < 99.99999 || homework.CompleteCount < homework.PractiseCount) return true;
   bool better = score > bestScore;
-  FrameUtil::ShowScoreBestTips(parent, tipValue, score * 20, better);
+  openers.ShowScoreBestTips(parent, tipValue, score * 20, better);
   return better;
 }
 

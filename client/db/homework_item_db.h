@@ -5,6 +5,8 @@
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
 
+class WindowOpeners;
+
 namespace HomeworkItemDb {
 
 // Rewrites the item configuration's fill-in answer list ("content_fill_answer_enable", a JSON
@@ -25,8 +27,9 @@ double SetWebViewFontSize(int mode);
 // homework's paper (empty when there is none). [database]
 CString GetHomeworkSeqId(const CString& homeworkId, bool makeNew);
 // True outside a homework and while the homework is not complete or not read often enough;
-// otherwise shows the best-score tip and answers whether the score beats the best. [database]
-bool CheckHomeworkReadCount(const CString& homeworkId, double score, double bestScore, HWND parent,
-                            int tipValue);
+// otherwise shows the best-score tip through the caller's openers and answers whether the score
+// beats the best. [database]
+bool CheckHomeworkReadCount(const WindowOpeners& openers, const CString& homeworkId, double score, double bestScore,
+                            HWND parent, int tipValue);
 
 }  // namespace HomeworkItemDb

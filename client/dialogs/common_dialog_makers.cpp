@@ -25,7 +25,8 @@ MadeFrame Made(A&&... args) {
 }  // namespace
 
 void RegisterCommonDialogMakers(const JobServices& services, const ProgramConfigRecord& config,
-                                const MachineFactsRecord& facts, EngineChoiceRecord& engineChoice) {
+                                const MachineFactsRecord& facts, EngineChoiceRecord& engineChoice,
+                                const WindowOpeners& openers) {
   FrameMakers::Register("CEngineConfigFrame",
                         [&engineChoice](const FrameArgs&) { return Made<CEngineConfigFrame>(engineChoice); });
   FrameMakers::Register("CSettingFrameWnd", [](const FrameArgs&) { return Made<CSettingFrameWnd>(); });
@@ -36,7 +37,7 @@ void RegisterCommonDialogMakers(const JobServices& services, const ProgramConfig
   FrameMakers::Register("CCommentFrameWnd", [](const FrameArgs& a) { return Made<CCommentFrameWnd>(a.Get<CString>(0)); });
   FrameMakers::Register("CIdentifyFrameWnd",
                         [](const FrameArgs& a) { return Made<CIdentifyFrameWnd>(a.Get<CString>(0)); });
-  FrameMakers::Register("CAboutVekFrameWnd", [](const FrameArgs&) { return Made<CAboutVekFrameWnd>(); });
+  FrameMakers::Register("CAboutVekFrameWnd", [&openers](const FrameArgs&) { return Made<CAboutVekFrameWnd>(openers); });
   FrameMakers::Register("CCopyrightFrame", [](const FrameArgs&) { return Made<CCopyrightFrame>(); });
   FrameMakers::Register("CTransGuideFrame", [](const FrameArgs&) { return Made<CTransGuideFrame>(); });
   FrameMakers::Register("CScoreTipFrameWnd", [](const FrameArgs&) { return Made<CScoreTipFrameWnd>(); });
@@ -44,18 +45,22 @@ void RegisterCommonDialogMakers(const JobServices& services, const ProgramConfig
     return Made<CScoreResultFrame>(a.Get<HWND>(0), a.Get<int>(1), a.Get<int>(2), a.Get<int>(3), a.Get<int>(4),
                                    a.Get<int>(5));
   });
-  FrameMakers::Register("CUploadLogFrameWnd", [&facts](const FrameArgs&) { return Made<CUploadLogFrameWnd>(facts); });
+  FrameMakers::Register("CUploadLogFrameWnd",
+                        [&facts, &openers](const FrameArgs&) { return Made<CUploadLogFrameWnd>(facts, openers); });
   FrameMakers::Register("CDownloadFrame",
-                        [&services](const FrameArgs& a) { return Made<CDownloadFrame>(a.Get<CString>(0), services); });
+                        [&services, &openers](const FrameArgs& a) {
+                          return Made<CDownloadFrame>(a.Get<CString>(0), services, openers);
+                        });
   FrameMakers::Register("CCountDownFrame", [](const FrameArgs& a) {
     return Made<CCountDownFrame>(a.Get<CString>(0), a.Get<int>(1, 3), a.Get<int>(2));
   });
-  FrameMakers::Register("CCustomerServiceFrame", [](const FrameArgs&) { return Made<CCustomerServiceFrame>(); });
+  FrameMakers::Register("CCustomerServiceFrame",
+                        [&openers](const FrameArgs&) { return Made<CCustomerServiceFrame>(openers); });
   FrameMakers::Register("CDifficultRateFrame", [](const FrameArgs&) { return Made<CDifficultRateFrame>(); });
   FrameMakers::Register("CJKReportFrame", [](const FrameArgs&) { return Made<CJKReportFrame>(nullptr); });
   // The main window creates the menu's window itself (owned by it, kept until it closes).
   FrameMakers::Register("CDropDownMenu",
-                        [&config, &facts](const FrameArgs&) { return Made<CDropDownMenu>(config, facts); });
+                        [&config, &facts, &openers](const FrameArgs&) { return Made<CDropDownMenu>(config, facts, openers); });
   FrameMakers::Register("CAnnouncementFrame", [](const FrameArgs& a) {
     return Made<CAnnouncementFrame>(a.Get<bool>(0), a.Get<CString>(1), a.Get<CString>(2));
   });

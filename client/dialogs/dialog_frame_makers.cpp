@@ -8,37 +8,39 @@
 #include "client/dialogs/voice_test_shenzhen_wnd.h"
 #include "client/dialogs/voice_test_yunnan_wnd.h"
 #include "client/core/program_config.h"
+#include "client/core/window_openers_front.h"
 #include "client/ui/frame_makers.h"
 
 void RegisterDialogFrameMakers(const JobServices& services, const ProgramConfigRecord& config,
-                               const MachineFactsRecord& facts, EngineChoiceRecord& engineChoice) {
+                               const MachineFactsRecord& facts, EngineChoiceRecord& engineChoice,
+                               const WindowOpeners& openers) {
   FrameMakers::Register("CExamineResumeFrame", [](const FrameArgs& args) {
     auto* frame = new CExamineResumeFrame;
     frame->SetMessage(args.Get<CString>(0).str());
     frame->SetModeText(args.Get<CString>(1).str());
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  FrameMakers::Register("CLoadingScoreWnd", [](const FrameArgs& args) {
+  FrameMakers::Register("CLoadingScoreWnd", [&openers](const FrameArgs& args) {
     auto* frame = new CLoadingScoreWnd(args.Get<CString>(0), args.Get<CString>(1), args.Get<HWND>(2),
-                                       args.Get<bool>(3));
+                                       args.Get<bool>(3), openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
   FrameMakers::Register("CHomeworkMutilPractiseTipsFrame", [](const FrameArgs& args) {
     auto* frame = new CHomeworkMutilPractiseTipsFrame(args.Get<CString>(0));
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  FrameMakers::Register("CSoundTestFrameWnd", [](const FrameArgs&) {
-    auto* frame = new CSoundTestFrameWnd;
+  FrameMakers::Register("CSoundTestFrameWnd", [&openers](const FrameArgs&) {
+    auto* frame = new CSoundTestFrameWnd(openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  FrameMakers::Register("CExamineVoiceTestShenzhenWnd", [&config](const FrameArgs& args) {
+  FrameMakers::Register("CExamineVoiceTestShenzhenWnd", [&config, &openers](const FrameArgs& args) {
     auto* frame = new CExamineVoiceTestShenzhenWnd(args.Get<CString>(0), args.Get<CString>(1), args.Get<CString>(2),
-                                                   args.Get<CString>(3), config);
+                                                   args.Get<CString>(3), config, openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  FrameMakers::Register("CExamineVoiceTestYunnanWnd", [&config](const FrameArgs& args) {
+  FrameMakers::Register("CExamineVoiceTestYunnanWnd", [&config, &openers](const FrameArgs& args) {
     auto* frame = new CExamineVoiceTestYunnanWnd(args.Get<CString>(0), args.Get<CString>(1), args.Get<CString>(2),
-                                                 args.Get<CString>(3), config);
+                                                 args.Get<CString>(3), config, openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
   FrameMakers::Register("CWndExamineVoiceTestHYT", [](const FrameArgs& args) {
@@ -51,5 +53,5 @@ void RegisterDialogFrameMakers(const JobServices& services, const ProgramConfigR
                                              args.Get<CString>(3));
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  RegisterCommonDialogMakers(services, config, facts, engineChoice);
+  RegisterCommonDialogMakers(services, config, facts, engineChoice, openers);
 }

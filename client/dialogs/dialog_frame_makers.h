@@ -10,19 +10,23 @@
 // The services (the run's, kept by reference: they outlive the makers) go to the windows that
 // start jobs, the run's configuration (kept the same way) to the Shenzhen and Yunnan voice tests
 // and the menu, the run's machine facts (kept the same way) to the menu and the feedback dialog,
-// its engine choice (kept the same way) to the practice-mode and application-configuration dialogs.
+// its engine choice (kept the same way) to the practice-mode and application-configuration dialogs, the run's window openers (kept the same way) to every window that opens a notice,
+// a question or another window.
 struct JobServices;
 class ProgramConfigRecord;
 class MachineFactsRecord;
 class EngineChoiceRecord;
+class WindowOpeners;
 void RegisterDialogFrameMakers(const JobServices& services, const ProgramConfigRecord& config,
-                               const MachineFactsRecord& facts, EngineChoiceRecord& engineChoice);
+                               const MachineFactsRecord& facts, EngineChoiceRecord& engineChoice,
+                               const WindowOpeners& openers);
 
 // The makers of the settings, application configuration, page, information, score and pop-up
 // dialogs and of the main window's drop-down menu ("CDropDownMenu", nothing handed over)
 // (common_dialog_makers.cpp), by their frame class names; the download window gets the services,
 // the menu the configuration, the menu and the feedback dialog ("CUploadLogFrameWnd") the
 // machine facts, the practice-mode ("CEngineConfigFrame") and application-configuration
-// ("CAppConfigFrame") dialogs the engine choice.
+// ("CAppConfigFrame") dialogs the engine choice, the windows that open others the openers.
 void RegisterCommonDialogMakers(const JobServices& services, const ProgramConfigRecord& config,
-                                const MachineFactsRecord& facts, EngineChoiceRecord& engineChoice);
+                                const MachineFactsRecord& facts, EngineChoiceRecord& engineChoice,
+                                const WindowOpeners& openers);

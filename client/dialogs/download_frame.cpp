@@ -4,7 +4,6 @@
 
 #include "client/core/app_paths.h"
 #include "client/core/download_file_thread.h"
-#include "client/core/frame_util.h"
 #include "client/core/message_window.h"
 #include "client/core/paper_downloads.h"
 #include "client/core/vek_global.h"
@@ -55,8 +54,8 @@ void DownloadPaperChecks::SetForTest(const DownloadPaperChecks* checks) {
   g_testChecks = checks;
 }
 
-CDownloadFrame::CDownloadFrame(const CString& pubNo, const JobServices& services)
-    : m_pubNo(pubNo), m_checks(DownloadPaperChecks::Defaults(services)) {
+CDownloadFrame::CDownloadFrame(const CString& pubNo, const JobServices& services, const WindowOpeners& openers)
+    : m_openers(openers), m_pubNo(pubNo), m_checks(DownloadPaperChecks::Defaults(services)) {
   DownloadState::lastPercent.store(0);
 }
 
@@ -168,8 +167,9 @@ void CDownloadFrame::UnpackAndClose() {
     const HWND self = m_hWnd;
     const CString pubNo = m_pubNo;
     auto import = m_checks.importFollow;
-    win::JobExecutor::Program().Run([self, pubNo, import] { FrameUtil::CloseLoading(import(self, pubNo)); });
-    result = FrameUtil::ShowLoading(m_hWnd, -1, 0);
+    win::JobExecutor::Program().Run(
+        [self, pubNo, import, openers = m_openers] { openers.CloseLoading(import(self, pubNo)); });
+    result = m_openers.ShowLoading(m_hWnd, -1, 0);
   } else {
     result = m_checks.unpack(m_hWnd, m_pubNo);
   }

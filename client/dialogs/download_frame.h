@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "client/core/job_services.h"
+#include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
@@ -35,8 +36,9 @@ class CDownloadFrame : public FrameSkeleton {
   static constexpr UINT_PTR kUnpackTimer = 9999;
   static constexpr UINT kUnpackDelayMs = 100;
 
-  // The services are read while the frame is made (its download jobs get a copy).
-  CDownloadFrame(const CString& pubNo, const JobServices& services);
+  // The services are read while the frame is made (its download jobs get a copy); the openers
+  // are the run's (the follow paper's unpacking under the loading window).
+  CDownloadFrame(const CString& pubNo, const JobServices& services, const WindowOpeners& openers);
   ~CDownloadFrame() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return "DownloadFrame"; }
@@ -61,6 +63,7 @@ class CDownloadFrame : public FrameSkeleton {
   void UnpackAndClose();
 
   DuiLib::CControlUI* m_message = nullptr;
+  const WindowOpeners m_openers;
   CString m_pubNo;
   bool m_acquired = false;  // a version-2 paper: its acquisition downloads and imports it
   DuiLib::CProgressUI* m_progress = nullptr;

@@ -12,7 +12,6 @@
 #include "client/core/app_paths.h"
 #include "client/core/client_settings.h"
 #include "client/core/data_folder.h"
-#include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/product_texts.h"
 #include "client/core/string_util.h"
@@ -146,13 +145,13 @@ void CDropDownMenu::OpenPage(int result, const CString& url, bool needsAddress, 
                              const char* failure) {
   const HWND main = VekGlobal::mainWindow.load();
   if (result != 0 || (needsAddress && url.IsEmpty())) {
-    FrameUtil::ShowInfo(main, failure, "确定", -1, -1, 0, true, true);
+    m_openers.ShowInfo(main, failure, "确定", -1, -1, 0, true, true);
     return;
   }
   const std::string which = opener;
-  CWindowWnd* page = which == "complain" ? FrameUtil::ShowComplain(main, url.GetString())
-                     : which == "identify" ? FrameUtil::ShowIdentify(main, url.GetString())
-                                           : FrameUtil::ShowComment(main, url.GetString());
+  CWindowWnd* page = which == "complain" ? m_openers.ShowComplain(main, url.GetString())
+                     : which == "identify" ? m_openers.ShowIdentify(main, url.GetString())
+                                           : m_openers.ShowComment(main, url.GetString());
   if (page == nullptr) return;
   ::ShowWindow(main, SW_HIDE);
   page->ShowModal();
@@ -171,7 +170,7 @@ void CDropDownMenu::OnClick(TNotifyUI& msg) {
     const HWND byClass = MainByClass();
     RECT base{};
     ::GetWindowRect(byClass, &base);
-    const HWND overlay = FrameUtil::OpenTransLayout(byClass);
+    const HWND overlay = m_openers.OpenTransLayout(byClass);
     MadeFrame made = FrameMakers::Make("CSoundTestFrameWnd", FrameArgs());
     if (made.window == nullptr) return;
     if (made.window->Create(overlay, "SoundTestWnd", WS_OVERLAPPEDWINDOW, 0, 0, 0, 960, 560) == nullptr) return;
@@ -179,7 +178,7 @@ void CDropDownMenu::OnClick(TNotifyUI& msg) {
     made.window->ShowModal();
   } else if (name == "HelpBtn") {
     if (m_customerService == nullptr || !::IsWindow(m_customerService)) {
-      CWindowWnd* service = FrameUtil::ShowCustomerService();
+      CWindowWnd* service = m_openers.ShowCustomerService();
       m_customerService = service != nullptr ? service->GetHWND() : nullptr;
     }
     if (m_customerService != nullptr) {
@@ -190,7 +189,7 @@ void CDropDownMenu::OnClick(TNotifyUI& msg) {
   } else if (name == "SettingBtn") {
     OpenModal(new CSettingFrameWnd, MainByClass(), ProductTexts::Name().GetString(), 800, 572, false);
   } else if (name == "AboutBtn") {
-    OpenModal(new CAboutVekFrameWnd, MainByClass(), ProductTexts::Name().GetString(), 800, 572, false);
+    OpenModal(new CAboutVekFrameWnd(m_openers), MainByClass(), ProductTexts::Name().GetString(), 800, 572, false);
   } else if (name == "CopyrightBtn") {
     OpenModal(new CCopyrightFrame, MainByClass(), "copyright", 510, 468, true);
   } else if (name == "LeadingInBtn") {
@@ -198,12 +197,12 @@ void CDropDownMenu::OnClick(TNotifyUI& msg) {
   } else if (name == "UpdateBtn") {
     ShowUpdateWindow(main);
   } else if (name == "CleanBtn") {
-    RunCounted([] { CleanPackages(); });
-    const int result = FrameUtil::ShowLoading(main, 0, 0);
+    RunCounted([openers = m_openers] { CleanPackages(openers); });
+    const int result = m_openers.ShowLoading(main, 0, 0);
     if (result == 0) {
-      FrameUtil::ShowWarning(main, 2, "清理完成", 3000, 0, 100);
+      m_openers.ShowWarning(main, 2, "清理完成", 3000, 0, 100);
     } else {
-      FrameUtil::ShowWarning(main, 0, "操作失败, 请重启程序再试", 3000, 0, 100);
+      m_openers.ShowWarning(main, 0, "操作失败, 请重启程序再试", 3000, 0, 100);
     }
   } else if (name == "ComplainBtn") {
     CString url;
@@ -213,7 +212,7 @@ void CDropDownMenu::OnClick(TNotifyUI& msg) {
     CString url;
     const int result = GetAuthUrl(url);
     if (result == 0 && url.IsEmpty()) {
-      FrameUtil::ShowInfo(main, "您已经实名认证", "确定", -1, -1, 0, true, true);
+      m_openers.ShowInfo(main, "您已经实名认证", "确定", -1, -1, 0, true, true);
     } else {
       OpenPage(result, url, true, "identify", "获取实名认证页面失败");
     }
@@ -222,9 +221,9 @@ void CDropDownMenu::OnClick(TNotifyUI& msg) {
     const int result = GetCommentUrl(url);
     OpenPage(result, url, true, "comment", "获取评价页面失败");
   } else if (name == "EngineBtn") {
-    FrameUtil::ShowEngineConfig();
+    m_openers.ShowEngineConfig();
   } else if (name == "AppConfigBtn") {
-    FrameUtil::ShowAppConfig();
+    m_openers.ShowAppConfig();
   }
 }
 
@@ -244,7 +243,7 @@ void CDropDownMenu::UploadTodaysLogs(const MachineFacts& facts) {
   }
 }
 
-void CDropDownMenu::CleanPackages() {
+void CDropDownMenu::CleanPackages(const WindowOpeners& openers) {
   const CString app = AppPaths::GetAppDirectory();
   bool ok = true;
   for (const CString& path : CPathUtil::ListFiles(app + "\\Load\\", "*.zip", false)) {
@@ -261,5 +260,5 @@ void CDropDownMenu::CleanPackages() {
   GetPaperDownloadMgr().ClearAcquiredPapers();
   CPathUtil::DeleteDirectory(app + "\\load\\image");
   ::Sleep(1000);
-  FrameUtil::CloseLoading(ok ? 0 : -1);
+  openers.CloseLoading(ok ? 0 : -1);
 }

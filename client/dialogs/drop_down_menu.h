@@ -7,6 +7,7 @@
 
 #include "client/core/machine_facts.h"
 #include "client/core/program_config.h"
+#include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "client/mainframe/drop_down_menu_view.h"
 #include "platform/mfc/cstring.h"
@@ -14,9 +15,10 @@
 class CDropDownMenu : public FrameSkeleton, public IDropDownMenuView {
  public:
   // The run's configuration (the copyright entry's switch) and machine facts (the log upload's
-  // feedback), which outlive the menu.
-  CDropDownMenu(const ProgramConfigRecord& config, const MachineFactsRecord& facts)
-      : m_config(config), m_facts(facts) {}
+  // feedback), which outlive the menu, and the
+  // run's window openers (the entries' windows and notices).
+  CDropDownMenu(const ProgramConfigRecord& config, const MachineFactsRecord& facts, const WindowOpeners& openers)
+      : m_config(config), m_facts(facts), m_openers(openers) {}
   DuiLib::LPCTSTR GetWindowClassName() const override { return "NorvVekDropDownMenu"; }
   LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
 
@@ -28,8 +30,8 @@ class CDropDownMenu : public FrameSkeleton, public IDropDownMenuView {
 
   // The clean-up task: deletes the "Load" folder's paper packages, the common package, the
   // unpacked papers and images, forgets the fetched papers and, after a second, closes the
-  // loading window with 0 (-1 when a package could not be deleted).
-  static void CleanPackages();
+  // loading window of the openers with 0 (-1 when a package could not be deleted).
+  static void CleanPackages(const WindowOpeners& openers);
   // The help upload: today's logs zipped and sent to customer service, the feedback with the
   // machine's facts given.
   static void UploadTodaysLogs(const MachineFacts& facts);
@@ -48,7 +50,7 @@ class CDropDownMenu : public FrameSkeleton, public IDropDownMenuView {
   void OpenModal(FrameSkeleton* frame, HWND parent, const char* title, int width, int height, bool icon);
 
   const ProgramConfigRecord& m_config;
-  const MachineFactsRecord& m_facts;
+  const MachineFactsRecord& m_facts;  const WindowOpeners m_openers;
   DuiLib::CContainerUI* m_menu = nullptr;
   DuiLib::CControlUI* m_setting = nullptr;
   DuiLib::CControlUI* m_copyright = nullptr;

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "client/core/frame_util.h"
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
 #include "client/core/web_links.h"
@@ -50,7 +49,7 @@ void CAboutVekFrameWnd::OnClick(TNotifyUI& msg) {
     Close(1);
     // Runs once this dialog's modal loop has ended.
     const HWND main = VekGlobal::mainWindow.load();
-    CMessageWindow::Post(main, [main] { FrameUtil::ShowUploadLog(main); });
+    CMessageWindow::Post(main, [main, openers = m_openers] { openers.ShowUploadLog(main); });
   }
 }
 

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <string>
 
-#include "client/core/frame_util.h"
 #include "client/core/item_text.h"
 #include "client/core/log.h"
 #include "client/core/window_messages.h"
@@ -20,8 +19,9 @@ constexpr char kCancelQuestion[] = "{g 1}{p 10}确定取消评分? \n评分失�
 
 }  // namespace
 
-CLoadingScoreWnd::CLoadingScoreWnd(const CString& setId, const CString& homeworkId, HWND owner, bool checkUploads)
-    : m_setId(setId), m_homeworkId(homeworkId), m_owner(owner), m_checkUploads(checkUploads) {}
+CLoadingScoreWnd::CLoadingScoreWnd(const CString& setId, const CString& homeworkId, HWND owner, bool checkUploads,
+                                   const WindowOpeners& openers)
+    : m_setId(setId), m_homeworkId(homeworkId), m_owner(owner), m_checkUploads(checkUploads), m_openers(openers) {}
 
 CLoadingScoreWnd::~CLoadingScoreWnd() { StopUploadCheck(); }
 
@@ -147,7 +147,7 @@ void CLoadingScoreWnd::OnClick(TNotifyUI& msg) {
   const std::string name = msg.pSender->GetName();
   if (name == "close") {
     if (m_page == 0) {
-      FrameUtil::ShowWarning(m_hWnd, 0, "评分中, 请稍候", 3000, 0, 100);
+      m_openers.ShowWarning(m_hWnd, 0, "评分中, 请稍候", 3000, 0, 100);
     } else {
       AskCancel();
     }
@@ -166,7 +166,7 @@ void CLoadingScoreWnd::OnClick(TNotifyUI& msg) {
 }
 
 void CLoadingScoreWnd::AskCancel() {
-  if (FrameUtil::ShowConfirm(m_hWnd, kCancelQuestion, "", "", 0, 1, 0) != 1) return;
+  if (m_openers.ShowConfirm(m_hWnd, kCancelQuestion, "", "", 0, 1, 0) != 1) return;
   CRecDataForUpload::markMissed(m_homeworkId);
   ::PostMessage(m_owner, WM_EXIT_WITHOUT_ASKING, 0, 0);
   Close(1);

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <memory>
 
+#include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 #include "platform/base/mutex.h"
@@ -25,7 +26,8 @@ class CLoadingScoreWnd : public FrameSkeleton {
   static constexpr int kChecks = 20;
   static constexpr DWORD kCheckPauseMs = 500;
 
-  CLoadingScoreWnd(const CString& setId, const CString& homeworkId, HWND owner, bool checkUploads);
+  CLoadingScoreWnd(const CString& setId, const CString& homeworkId, HWND owner, bool checkUploads,
+                   const WindowOpeners& openers);
   ~CLoadingScoreWnd() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return "CLoadingScoreWnd"; }
@@ -65,6 +67,7 @@ class CLoadingScoreWnd : public FrameSkeleton {
   CString m_homeworkId;
   HWND m_owner = nullptr;
   bool m_checkUploads = false;
+  const WindowOpeners m_openers;
   std::shared_ptr<CheckState> m_check = std::make_shared<CheckState>();
   int m_page = 0;
   // The upload check's job; it ends at once on its state's stop.

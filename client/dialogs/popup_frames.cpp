@@ -5,7 +5,6 @@
 #include "client/dialogs/info_frames.h"
 #include "client/core/data_folder.h"
 #include "client/core/forced_end.h"
-#include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
 #include "client/core/string_util.h"
@@ -143,9 +142,10 @@ void CCustomerServiceFrame::InitWindow() {
     web->LoadUrl(m_loaded);
   }
   const HWND self = m_hWnd;
-  win::JobExecutor::Program().Run([self] {
+  win::JobExecutor::Program().Run([self, openers = m_openers] {
     if (CNetCheck::ProbeCdn()) return;
-    CMessageWindow::Post(self, [self] { FrameUtil::ShowWarning(self, 0, "网络异常, 请重试", 3000, 0, 100); });
+    CMessageWindow::Post(self,
+                         [self, openers] { openers.ShowWarning(self, 0, "网络异常, 请重试", 3000, 0, 100); });
   });
 }
 

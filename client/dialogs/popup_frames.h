@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "client/ui/pop_count_handler.h"
 #include "platform/mfc/cstring.h"
@@ -60,6 +61,8 @@ class CCountDownFrame : public FrameSkeleton {
 
 class CCustomerServiceFrame : public FrameSkeleton {
  public:
+  // The run's window openers (the network warning).
+  explicit CCustomerServiceFrame(const WindowOpeners& openers) : m_openers(openers) {}
   DuiLib::LPCTSTR GetWindowClassName() const override { return "CustomerServiceFrame"; }
   LRESULT OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
   const CString& LoadedUrl() const { return m_loaded; }
@@ -73,6 +76,7 @@ class CCustomerServiceFrame : public FrameSkeleton {
 
  private:
   CString m_loaded;
+  const WindowOpeners m_openers;
 };
 
 class CDifficultRateFrame : public FrameSkeleton {

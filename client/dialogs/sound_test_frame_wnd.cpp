@@ -7,7 +7,6 @@
 #include "client/dialogs/level_meter.h"
 #include "client/account/volume_util.h"
 #include "client/core/app_paths.h"
-#include "client/core/frame_util.h"
 #include "client/core/media_player.h"
 #include "client/core/string_util.h"
 #include "client/core/time_util.h"
@@ -45,7 +44,7 @@ void Text(CControlUI* control, const CString& text) {
 
 }  // namespace
 
-CSoundTestFrameWnd::CSoundTestFrameWnd() = default;
+CSoundTestFrameWnd::CSoundTestFrameWnd(const WindowOpeners& openers) : m_openers(openers) {}
 
 CSoundTestFrameWnd::~CSoundTestFrameWnd() {
   StopPlayer();
@@ -152,7 +151,7 @@ void CSoundTestFrameWnd::OnClick(TNotifyUI& msg) {
     StopPlayer();
     ::KillTimer(m_hWnd, kTimerPlay);
   } else if (name == "OK") {
-    FrameUtil::ShowWarning(m_hWnd, 1, "语音测试成功!", 3000, 0, 100);
+    m_openers.ShowWarning(m_hWnd, 1, "语音测试成功!", 3000, 0, 100);
     CloseLayerAndDialog(nullptr, kLayerTitle);
   } else if (name == "Cancel") {
     StopPlayer();

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "client/core/mic_recorder.h"
 #include "platform/mfc/cstring.h"
@@ -28,7 +29,8 @@ class CSoundTestFrameWnd : public FrameSkeleton {
   enum class State { Ready, Recording, Recorded, Playing };
   enum class Adjust { Raise, Lower, Set };
 
-  CSoundTestFrameWnd();
+  // The run's window openers (the test's success notice).
+  explicit CSoundTestFrameWnd(const WindowOpeners& openers);
   ~CSoundTestFrameWnd() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return "NorvVekSoundTestWnd"; }
@@ -75,6 +77,7 @@ class CSoundTestFrameWnd : public FrameSkeleton {
   static bool IsCloseControl(const std::string& name);
   void CloseLayerAndDialog(const char* layerClass, const char* layerTitle);
 
+  const WindowOpeners m_openers;
   CMicRecorder m_recorder;
   CString m_recordPath;
   CString m_demoPath;

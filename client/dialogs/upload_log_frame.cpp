@@ -3,7 +3,6 @@
 #include <ctime>
 #include <vector>
 
-#include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
 #include "client/core/request_param.h"
@@ -118,14 +117,14 @@ void CUploadLogFrameWnd::Submit() {
   const bool dated = row != nullptr && row->IsVisible();
   const CString date = dated ? DateText() : CString();
   if (feedback.IsEmpty() || contact.IsEmpty() || (dated && (date.IsEmpty() || date == kDatePlaceholder))) {
-    FrameUtil::ShowWarning(m_hWnd, 0, "请填写完整资料", 3000, 0, 100);
+    m_openers.ShowWarning(m_hWnd, 0, "请填写完整资料", 3000, 0, 100);
     return;
   }
   {
     vek::MutexLock lock(m_lifeLock);
     // The job of an earlier submit that the loading window gave up on is still running.
     if (m_jobRunning.load()) {
-      FrameUtil::ShowWarning(m_hWnd, 0, "提交失败, 请重试", 3000, 0, 100);
+      m_openers.ShowWarning(m_hWnd, 0, "提交失败, 请重试", 3000, 0, 100);
       return;
     }
     m_kind = IsSelected("OpBugFeedback") ? Kind::kReport : IsSelected("OpSuggestion") ? Kind::kSuggestion : Kind::kNone;
@@ -138,12 +137,12 @@ void CUploadLogFrameWnd::Submit() {
     vek::MutexLock lock(m_lifeLock);
     m_jobRunning.store(false);
   }
-  const int result = FrameUtil::ShowLoading(m_hWnd, 0, 0);
+  const int result = m_openers.ShowLoading(m_hWnd, 0, 0);
   if (result == 0) {
-    FrameUtil::ShowWarning(m_hWnd, 2, "提交成功，我们将尽快处理", 3000, 0, 100);
+    m_openers.ShowWarning(m_hWnd, 2, "提交成功，我们将尽快处理", 3000, 0, 100);
     Close(1);
   } else {
-    FrameUtil::ShowWarning(m_hWnd, 0, "提交失败, 请重试", 3000, 0, 100);
+    m_openers.ShowWarning(m_hWnd, 0, "提交失败, 请重试", 3000, 0, 100);
   }
 }
 
@@ -166,7 +165,7 @@ int CUploadLogFrameWnd::Execute() {
   } else if (m_kind == Kind::kSuggestion) {
     ok = SubmitSuggestion(m_feedback, m_contact, m_facts.Get());
   }
-  FrameUtil::CloseLoading(ok ? 0 : -1);
+  m_openers.CloseLoading(ok ? 0 : -1);
   bool deleteNow = false;
   {
     vek::MutexLock lock(m_lifeLock);

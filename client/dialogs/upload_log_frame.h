@@ -6,6 +6,7 @@
 // posts the job again.
 #include <atomic>
 
+#include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "client/core/machine_facts.h"
 #include "client/core/thread_pool.h"
@@ -17,9 +18,10 @@ class CUploadLogFrameWnd : public FrameSkeleton, public ThreadRequest {
   static constexpr const char* kDatePlaceholder = "请选择程序错误的发生日期";
   enum class Kind { kNone, kReport, kSuggestion };
 
-  // The run's machine facts (the feedback's system name), which outlive the dialog.
-  explicit CUploadLogFrameWnd(const MachineFactsRecord& facts) : m_facts(facts) {}
-
+  // The run's machine facts (the feedback's system name), which outlive the dialog, and its window
+  // openers (the notices and the loading window of the submission).
+  CUploadLogFrameWnd(const MachineFactsRecord& facts, const WindowOpeners& openers)
+      : m_facts(facts), m_openers(openers) {}
   DuiLib::LPCTSTR GetWindowClassName() const override { return "NorvVekUploadLogWnd"; }
   void Notify(DuiLib::TNotifyUI& msg) override;
   void OnFinalMessage(HWND hWnd) override;
@@ -49,6 +51,7 @@ class CUploadLogFrameWnd : public FrameSkeleton, public ThreadRequest {
 
   const MachineFactsRecord& m_facts;
   // Taken at Submit for the job.
+  const WindowOpeners m_openers;
   Kind m_kind = Kind::kNone;
   CString m_feedback, m_contact, m_date;
   vek::Mutex m_lifeLock;

@@ -54,7 +54,7 @@ void CExamineVoiceTestShenzhenWnd::OnClick(TNotifyUI& msg) {
     m_waveCounter = 0;
     StartRecording(m_config.Get().ShowWaveForRecord);
   } else if (name == "LisRecordBtn") {
-    if (!RecordFiles::IsRecordExpired(m_recordPath, m_hWnd)) return;
+    if (!RecordFiles::IsRecordExpired(m_openers, m_recordPath, m_hWnd)) return;
     SetBusy();
     PlayTagged("2", m_recordPath);
   } else if (name == "ExitTestBtn" || name == "CloseBtn") {

@@ -27,8 +27,9 @@ CSliderUI* SliderOf(CControlUI* control) {
 }  // namespace
 
 CVoiceTestWndBase::CVoiceTestWndBase(const CString& text1, const CString& text2, const CString& text3,
-                                     const CString& text4, const ProgramConfigRecord& config)
-    : m_texts{text1, text2, text3, text4}, m_config(config) {}
+                                     const CString& text4, const ProgramConfigRecord& config,
+                                     const WindowOpeners& openers)
+    : m_texts{text1, text2, text3, text4}, m_config(config), m_openers(openers) {}
 
 CVoiceTestWndBase::~CVoiceTestWndBase() {
   m_volume.reset();

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "client/core/forced_end.h"
 #include "client/core/program_config.h"
@@ -33,7 +34,7 @@ class CVoiceTestWndBase : public FrameSkeleton {
   // The four texts and the run's configuration (it outlives the window; the level's switch and
   // its tip box read it).
   CVoiceTestWndBase(const CString& text1, const CString& text2, const CString& text3, const CString& text4,
-                    const ProgramConfigRecord& config);
+                    const ProgramConfigRecord& config, const WindowOpeners& openers);
   ~CVoiceTestWndBase() override;
 
   void Notify(DuiLib::TNotifyUI& msg) override;
@@ -81,6 +82,8 @@ class CVoiceTestWndBase : public FrameSkeleton {
 
   CString m_texts[4];
   const ProgramConfigRecord& m_config;
+  // The run's window openers, handed at construction.
+  const WindowOpeners m_openers;
   CString m_recordPath;
   std::unique_ptr<CMediaPlayer> m_player;
   std::unique_ptr<CVolumeUtil> m_volume;

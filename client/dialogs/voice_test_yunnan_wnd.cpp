@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "client/core/data_folder.h"
-#include "client/core/frame_util.h"
 #include "client/core/message_window.h"
 #include "client/core/record_files.h"
 #include "client/core/vek_global.h"
@@ -67,12 +66,12 @@ void CExamineVoiceTestYunnanWnd::OnClick(TNotifyUI& msg) {
     StartRecording(m_config.Get().ShowWaveForRecord || VekGlobal::testVersion.load());
     SetStatus(2);
   } else if (name == "LisRecordBtn") {
-    if (!RecordFiles::IsRecordExpired(m_recordPath, m_hWnd)) return;
+    if (!RecordFiles::IsRecordExpired(m_openers, m_recordPath, m_hWnd)) return;
     SetBusyJudging();
     PlayTagged("2", m_recordPath);
     SetStatus(1);
   } else if (name == "BtnClose_test") {
-    CMessageWindow::Post(nullptr, &CExamineVoiceTestYunnanWnd::ReopenVoiceTest);
+    CMessageWindow::Post(nullptr, [openers = m_openers] { ReopenVoiceTest(openers); });
     Close(1);
   } else if (name == "VoiceIsGoodBtn" || name == "CloseBtn") {
     AskAndContinue();
@@ -108,8 +107,8 @@ void CExamineVoiceTestYunnanWnd::OnPlayEnded(const CString& tag) {
   }
 }
 
-void CExamineVoiceTestYunnanWnd::ReopenVoiceTest() {
-  if (CWindowWnd* window = FrameUtil::OpenVoiceTest(CString(), CString(), CString(), CString())) {
+void CExamineVoiceTestYunnanWnd::ReopenVoiceTest(const WindowOpeners& openers) {
+  if (CWindowWnd* window = openers.OpenVoiceTest(CString(), CString(), CString(), CString())) {
     window->ShowWindow(true);
   }
 }

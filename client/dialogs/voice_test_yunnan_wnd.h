@@ -18,8 +18,9 @@ class CExamineVoiceTestYunnanWnd : public CVoiceTestWndBase {
   DuiLib::LPCTSTR GetWindowClassName() const override { return "CExamineVoiceTestYunnanWnd"; }
   // Every sample is drawn.
   void OnWaveSample(short sample) override { DrawWaveSample(sample); }
-  // A new voice-test window of the configured style with four empty texts, shown.
-  static void ReopenVoiceTest();
+  // A new voice-test window of the configured style with four empty texts, shown, through the
+  // openers.
+  static void ReopenVoiceTest(const WindowOpeners& openers);
 
  protected:
   const char* LayoutFile() const override { return "Layout\\Examine\\ExamineVoiceTest_yunnan.xml"; }

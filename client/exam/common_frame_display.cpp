@@ -4,7 +4,6 @@
 #include <cmath>
 #include <map>
 
-#include "client/core/frame_util.h"
 #include "client/core/item_window_state.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
@@ -193,8 +192,8 @@ void CCommonFrameWnd::FrameShowResult(int mode) {
     m_strategy->RestartPractice();
     return;
   }
-  if (FrameUtil::ShowHomeworkFail(m_hWnd, m_open.homeworkId) != 0) {
-    FrameUtil::ShowHomeworkFeedback(m_hWnd, m_open.homeworkId, 3000);
+  if (m_openers.ShowHomeworkFail(m_hWnd, m_open.homeworkId) != 0) {
+    m_openers.ShowHomeworkFeedback(m_hWnd, m_open.homeworkId, 3000);
   }
   FinishHomeworkResult();
 }

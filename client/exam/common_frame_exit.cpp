@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "client/core/common_frame_thread.h"
-#include "client/core/frame_util.h"
 #include "client/core/item_window_state.h"
 #include "client/core/log.h"
 #include "client/core/main_requests.h"
@@ -55,7 +54,7 @@ void PostReturn(UINT message, const ReturnRequest& r) {
 
 void CCommonFrameWnd::ExitItemWindow(bool fromMessage) {
   if (!fromMessage && m_slots.scoreLoadingGif != nullptr && m_slots.scoreLoadingGif->IsVisible()) {
-    FrameUtil::ShowWarning(m_hWnd, 1, "评分中, 请稍候", 2000, 300, 100);
+    m_openers.ShowWarning(m_hWnd, 1, "评分中, 请稍候", 2000, 300, 100);
     return;
   }
   if (!fromMessage && m_run.askBeforeExit) {
@@ -74,7 +73,7 @@ void CCommonFrameWnd::ExitItemWindow(bool fromMessage) {
     // The question is modal over a running paper: nothing plays, records on or counts down
     // under it, and a cancel goes on where the run stood.
     m_strategy->HoldRunForQuestion(true);
-    const int answer = FrameUtil::ShowConfirm(m_hWnd, text, "", "", 0, 0, 0);
+    const int answer = m_openers.ShowConfirm(m_hWnd, text, "", "", 0, 0, 0);
     if (!::IsWindow(m_hWnd)) return;
     if (answer != 1) {
       m_strategy->HoldRunForQuestion(false);
@@ -127,7 +126,7 @@ void CCommonFrameWnd::PostReturnRequest() {
     PostReturn(WM_OPEN_ZXXL_DETAIL, {none, none, false, false, false, WM_REFRESH_LIST});
     return;
   }
-  if (FrameUtil::OpenHomeworkById(m_open.homeworkId, false)) return;
+  if (m_openers.OpenHomeworkById(m_open.homeworkId, false)) return;
   if (MainRequests::ActivateStudyPlan()) return;
   HWND main = VekGlobal::mainWindow.load();
   if (main == nullptr) return;
@@ -152,7 +151,7 @@ void CCommonFrameWnd::UpdateHomeworkPoints() {
 
 int CCommonFrameWnd::ShowMultiPractiseTips() {
   if (!HasHomework()) return -1;
-  return FrameUtil::ShowHomeworkMultiPractiseTips(m_hWnd, m_open.homeworkId);
+  return m_openers.ShowHomeworkMultiPractiseTips(m_hWnd, m_open.homeworkId);
 }
 
 void CCommonFrameWnd::UpdateRedoButton() {

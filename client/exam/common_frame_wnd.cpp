@@ -8,7 +8,6 @@
 #include "client/core/app_paths.h"
 #include "client/core/choose_scores.h"
 #include "client/core/forced_end.h"
-#include "client/core/frame_util.h"
 #include "client/core/item_window_state.h"
 #include "client/core/log.h"
 #include "client/core/main_requests.h"
@@ -36,8 +35,9 @@
 
 using namespace DuiLib;
 
-CCommonFrameWnd::CCommonFrameWnd(const JobServices& services, CHomeworkTime& homeworkTime, RunState& run)
-    : m_services(services), m_homeworkTime(homeworkTime), m_runState(run) {}
+CCommonFrameWnd::CCommonFrameWnd(const JobServices& services, CHomeworkTime& homeworkTime, RunState& run,
+                                 const WindowOpeners& openers)
+    : m_services(services), m_openers(openers), m_homeworkTime(homeworkTime), m_runState(run) {}
 
 CCommonFrameWnd::~CCommonFrameWnd() {
   *m_alive = false;
@@ -432,7 +432,7 @@ LRESULT CCommonFrameWnd::OnAnswerVideo(WPARAM wParam) {
   name.Replace("-mp4", ".mp4");
   const CString path = GetMaterialPath(name);
   if (IsPlainPathName(name) && ::PathFileExists(path.GetString())) {
-    FrameUtil::ShowPlayer(m_hWnd, path.GetString());
+    m_openers.ShowPlayer(m_hWnd, path.GetString());
   } else {
     ShowWarningText("视频资源不存在", 3000);
   }
@@ -485,7 +485,7 @@ LRESULT CCommonFrameWnd::OnRecordLevel(UINT, WPARAM wParam, LPARAM, BOOL& bHandl
 // ---- clicks and system commands -------------------------------------------------------------------
 
 void CCommonFrameWnd::ShowWarningText(const std::string& text, int ms) {
-  FrameUtil::ShowWarning(m_hWnd, 0, text, ms, 0, 100);
+  m_openers.ShowWarning(m_hWnd, 0, text, ms, 0, 100);
 }
 
 void CCommonFrameWnd::OnClick(TNotifyUI& msg) {
@@ -495,9 +495,9 @@ void CCommonFrameWnd::OnClick(TNotifyUI& msg) {
   if (name == "Common_CloseBtn") {
     ExitItemWindow(false);
   } else if (name == "BtnRank") {
-    FrameUtil::ShowScoreRank(m_hWnd, m_open.homeworkId.GetString(), "");
+    m_openers.ShowScoreRank(m_hWnd, m_open.homeworkId.GetString(), "");
   } else if (name == "ViewZoom") {
-    FrameUtil::ShowWebViewFontConfig(m_hWnd, sender);
+    m_openers.ShowWebViewFontConfig(m_hWnd, sender);
   } else if (name == "Common_MaxBtn") {
     SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
   } else if (name == "Common_RestoreBtn") {
@@ -554,9 +554,9 @@ void CCommonFrameWnd::OnClick(TNotifyUI& msg) {
         msgpayload::PostToMain<WM_WRONGBOOK_TEXT>(std::make_unique<CString>(mistake));
       });
     } else if (data == "wrongbookhomework_continue") {
-      FrameUtil::OpenHomeworkById(m_open.homeworkId, true);
+      m_openers.OpenHomeworkById(m_open.homeworkId, true);
     } else if (data == "wrongbookhomework_finish") {
-      FrameUtil::OpenHomeworkById(m_open.homeworkId, false);
+      m_openers.OpenHomeworkById(m_open.homeworkId, false);
     }
   }
 }

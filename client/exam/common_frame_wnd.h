@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "client/core/job_services.h"
-#include "client/core/run_state.h"
+#include "client/core/run_state.h"#include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "client/db/homework_list.h"
 #include "client/db/practice_item_info.h"
@@ -176,8 +176,9 @@ class CCommonFrameWnd : public FrameSkeleton {
 
  protected:
   // The run's job services (the context's), which the frame's jobs and helpers are handed, its
-  // homework use-time keeper and its shared flags (which outlive the window).
-  CCommonFrameWnd(const JobServices& services, CHomeworkTime& homeworkTime, RunState& run);
+  // homework use-time keeper and its shared flags (which outlive the window) and the window openers it opens its
+  // notices, questions and pages through.
+  CCommonFrameWnd(const JobServices& services, CHomeworkTime& homeworkTime, RunState& run, const WindowOpeners& openers);
   // The run's homework use-time keeper.
   CHomeworkTime& HomeworkTime() const { return m_homeworkTime; }
   // The window's strategy (an object of its own that the item window owns, never the window);
@@ -277,6 +278,8 @@ class CCommonFrameWnd : public FrameSkeleton {
 
   // The run's job services, handed at construction.
   const JobServices m_services;
+  // The run's window openers, handed at construction.
+  const WindowOpeners m_openers;
 
   // Paths built by Init.
   struct FramePaths {
@@ -307,7 +310,7 @@ class CCommonFrameWnd : public FrameSkeleton {
   // The run's shared flags (the refresh job sets the wrongbook's count in them).
   RunState& m_runState;
   // The wrong-answer book's bars and entry; the homework's bottom panel, redo, rank and use time.
-  WrongbookBars m_wrongbook{*this, m_open, m_homework};
+  WrongbookBars m_wrongbook{*this, m_open, m_homework, m_openers};
   HomeworkBars m_bars{*this, m_open, m_homeworkTime};
 
   // Tells tasks on other threads and the UI task window that this object is gone.

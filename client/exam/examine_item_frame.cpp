@@ -8,7 +8,6 @@
 
 #include <ctime>
 
-#include "client/core/frame_util.h"
 #include "client/core/homework_time.h"
 #include "client/core/item_window_state.h"
 #include "client/core/log.h"
@@ -50,8 +49,9 @@ void SelectTab(CControlUI* tab, int page) {
 }  // namespace
 
 CExamineItemFrameWnd::CExamineItemFrameWnd(const JobServices& services, const ProgramConfigRecord& config,
-                                           CHomeworkTime& homeworkTime, RunState& run)
-    : CStepItemFrameWnd(services, homeworkTime, run), m_config(config) {
+                                           CHomeworkTime& homeworkTime, RunState& run,
+      const WindowOpeners& openers)
+    : CStepItemFrameWnd(services, homeworkTime, run, openers), m_config(config) {
   UseStrategy(m_hooks);
   if (!StreamScoreOn.load()) EngineUtil::SendHealthCheck();
   m_fastAction = DataFolder::GetTestIniValue("UI", "allow_fast_action") == "1";
@@ -63,9 +63,10 @@ CExamineItemFrameWnd::~CExamineItemFrameWnd() {
 }
 
 void CExamineItemFrameWnd::RegisterMaker(const JobServices& services, const ProgramConfigRecord& config,
-                                         CHomeworkTime& homeworkTime, RunState& run) {
-  FrameMakers::Register("CExamineItemFrameWnd", [&services, &config, &homeworkTime, &run](const FrameArgs& args) {
-    auto* wnd = new CExamineItemFrameWnd(services, config, homeworkTime, run);
+                                         CHomeworkTime& homeworkTime, RunState& run,
+      const WindowOpeners& openers) {
+  FrameMakers::Register("CExamineItemFrameWnd", [&services, &config, &homeworkTime, &run, &openers](const FrameArgs& args) {
+    auto* wnd = new CExamineItemFrameWnd(services, config, homeworkTime, run, openers);
     const CString homework = args.Get<CString>(2);
     ItemWindowOpening open;
     open.paperName = args.Get<CString>(0);
@@ -418,8 +419,8 @@ void CExamineItemFrameWnd::ShowResult(int reason) {
   if (detail.Type == "6") return;
   const CString homeworkId = m_open.homeworkId;
   HWND self = m_hWnd;
-  CMessageWindow::Post(m_hWnd, [self, homeworkId] {
-    if (FrameUtil::ShowHomeworkFail(self, homeworkId) == -1) FrameUtil::ShowHomeworkFeedback(self, homeworkId, 3000);
+  CMessageWindow::Post(m_hWnd, [self, homeworkId, openers = m_openers] {
+    if (openers.ShowHomeworkFail(self, homeworkId) == -1) openers.ShowHomeworkFeedback(self, homeworkId, 3000);
   });
 }
 
@@ -469,11 +470,11 @@ void CExamineItemFrameWnd::OnClick(TNotifyUI& msg) {
     EndRecordingEarly();
   } else if (sender == m_returnToExamine) {
     if (CTblOpr::getHomeworkExam(m_open.homeworkId)) {
-      FrameUtil::ShowWarning(m_hWnd, 0, "不可重复练习哦", 3000, 0, 100);
+      m_openers.ShowWarning(m_hWnd, 0, "不可重复练习哦", 3000, 0, 100);
       return;
     }
     if (HasHomework() && HomeworkList::IsOvertimeLocked(m_open.homeworkId)) {
-      FrameUtil::ShowWarning(m_hWnd, 0, "作业已经补交, 不可重复练习", 3000, 0, 100);
+      m_openers.ShowWarning(m_hWnd, 0, "作业已经补交, 不可重复练习", 3000, 0, 100);
       return;
     }
     auto request = std::make_unique<MainWndMsgParam>();
@@ -515,7 +516,7 @@ void CExamineItemFrameWnd::OnClick(TNotifyUI& msg) {
   } else if (name == "BtnRedone") {
     Redo();
   } else if (name == "LbDifficultyRate") {
-    FrameUtil::ShowDifficultyRate(m_hWnd);
+    m_openers.ShowDifficultyRate(m_hWnd);
   } else {
     CCommonFrameWnd::OnClick(msg);
   }
@@ -536,7 +537,7 @@ void CExamineItemFrameWnd::OnSetFocus(TNotifyUI& msg) {
   if (msg.pSender != nullptr && msg.pSender == m_controls.recordStopGif) EndRecordingEarly();
 }
 
-void CExamineItemFrameWnd::OnRedoRefused(const char* text) { FrameUtil::ShowWarning(m_hWnd, 0, text, 3000, 0, 100); }
+void CExamineItemFrameWnd::OnRedoRefused(const char* text) { m_openers.ShowWarning(m_hWnd, 0, text, 3000, 0, 100); }
 
 void CExamineItemFrameWnd::Redo() {
   const tag_HomeworkItem homework = HomeworkList::GetHomework(m_open.homeworkId);

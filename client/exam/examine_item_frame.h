@@ -29,7 +29,8 @@ class CExamineItemFrameWnd : public CStepItemFrameWnd {
 
   // The run's job services and configuration (the category lists) and its homework use-time
   // keeper, which outlive the window.
-  CExamineItemFrameWnd(const JobServices& services, const ProgramConfigRecord& config, CHomeworkTime& homeworkTime, RunState& run);
+  CExamineItemFrameWnd(const JobServices& services, const ProgramConfigRecord& config, CHomeworkTime& homeworkTime, RunState& run,
+      const WindowOpeners& openers);
   ~CExamineItemFrameWnd() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
@@ -39,7 +40,8 @@ class CExamineItemFrameWnd : public CStepItemFrameWnd {
   // The maker of the window; each window made gets a copy of the services (kept by reference:
   // the run's, which outlive the maker), the run's configuration and its homework use-time keeper.
   static void RegisterMaker(const JobServices& services, const ProgramConfigRecord& config,
-                            CHomeworkTime& homeworkTime, RunState& run);
+                            CHomeworkTime& homeworkTime, RunState& run,
+      const WindowOpeners& openers);
 
   void SetResume(bool v) { m_resume = v; }
   void SetReviewOnOpen(bool v) { m_resultsShown = v; }

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "client/core/client_settings.h"
-#include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/product_texts.h"
 #include "client/core/thread_pool.h"
@@ -111,7 +110,7 @@ LRESULT CExamineItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHan
     ::MessageBox(m_hWnd, "评分失败", "", MB_OK);
     return -1;
   }
-  ShowScoreReplyNotes(m_hWnd, outcome);
+  ShowScoreReplyNotes(m_openers, m_hWnd, outcome);
   if (outcome.completion == 0) {
     VEK_LOG(LOG_INFO, "Paper [%s] Show result on copy data receive all task, total task : %d", m_open.pubNo.GetString(),
             m_wait.VoiceTotal());
@@ -143,7 +142,7 @@ void CExamineItemFrameWnd::ShowSectionScore() {
     CHistoryScoreTable::getItemRow(section->PaperID, section->SecID, section->ItemID, answer);
     if (!(answer.Score > -0.00001)) CHistoryScoreTable::getSectionRow(section->PaperID, section->SecID, answer);
     const CString why = RefusalText(section->ResultXml, answer.RecordFile);
-    if (!why.IsEmpty()) FrameUtil::ShowWarning(m_hWnd, 0, why.str(), 3000, 0, 100);
+    if (!why.IsEmpty()) m_openers.ShowWarning(m_hWnd, 0, why.str(), 3000, 0, 100);
   }
   if (!CanShowAnswer()) return;
 
@@ -157,8 +156,8 @@ void CExamineItemFrameWnd::ShowSectionScore() {
     std::vector<CString> downloads;
     for (int id : itemIds) CTblOpr::getDownloadXMLFile(id, downloads);
     if (CSrvInterface::PostToServerFlag() == "1" && CNetCheck::IsNetworkAvailable() && !downloads.empty()) {
-      (new CLoadingThread(m_services.scores))->Post(downloads);
-      FrameUtil::ShowLoading(m_hWnd, 0, 0);
+      (new CLoadingThread(m_services.scores, m_openers))->Post(downloads);
+      m_openers.ShowLoading(m_hWnd, 0, 0);
     }
   }
   HistoryScoreRow stored;

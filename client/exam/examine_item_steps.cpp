@@ -4,7 +4,6 @@
 #include <memory>
 #include <vector>
 
-#include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/media_player.h"
 #include "client/core/script_literal.h"
@@ -25,7 +24,7 @@
 using namespace DuiLib;
 
 void CExamineItemFrameWnd::ShowCountDownDialog(int seconds) {
-  FrameUtil::ShowCountDown(m_hWnd, CString(), CString(), true, seconds, 1, m_controls.cefContent);
+  m_openers.ShowCountDown(m_hWnd, CString(), CString(), true, seconds, 1, m_controls.cefContent);
 }
 
 // ---- steps ----------------------------------------------------------------------------------------
@@ -180,7 +179,7 @@ void CExamineItemFrameWnd::EndOfPaper() {
   m_wait.Begin();
   m_run.askBeforeExit = false;
   VEK_LOG(LOG_INFO, "Start TIMER_SHOWRESULT timer");
-  if (!StartResultWait(m_hWnd, itemtimer::kResultTimeout, m_open.pubNo, m_open.homeworkId, m_wait.Counts()))
+  if (!StartResultWait(m_openers, m_hWnd, itemtimer::kResultTimeout, m_open.pubNo, m_open.homeworkId, m_wait.Counts()))
     m_wait.End();
 }
 

@@ -4,7 +4,6 @@
 #include "client/core/app_paths.h"
 #include "client/core/common_frame_thread.h"
 #include "client/core/data_folder.h"
-#include "client/core/frame_util.h"
 #include "client/core/homework_time.h"
 #include "client/core/item_text.h"
 #include "client/core/item_window_state.h"
@@ -29,8 +28,12 @@
 using namespace DuiLib;
 
 CExamineSimModeWnd::CExamineSimModeWnd(const JobServices& services, const ProgramConfigRecord& config,
-                                       CHomeworkTime& homeworkTime, RunState& run)
-    : m_homeworkTime(homeworkTime), m_runState(run), m_services(services), m_volume(std::make_unique<CVolumeUtil>()) {
+                                       CHomeworkTime& homeworkTime, RunState& run,
+      const WindowOpeners& openers)
+    : m_homeworkTime(homeworkTime), m_runState(run),
+      m_services(services),
+      m_openers(openers),
+      m_volume(std::make_unique<CVolumeUtil>()) {
   m_version = config.Get().ExamSimModeVersion;
   // The engine host is asked to answer before the first recording.
   if (!StreamScoreOn.load()) EngineUtil::SendHealthCheck();
@@ -55,9 +58,10 @@ const char* CExamineSimModeWnd::LayoutFileOf(const CString& version) {
 }
 
 void CExamineSimModeWnd::RegisterMaker(const JobServices& services, const ProgramConfigRecord& config,
-                                       CHomeworkTime& homeworkTime, RunState& run) {
-  FrameMakers::Register("CExamineSimModeWnd", [&services, &config, &homeworkTime, &run](const FrameArgs& args) {
-    auto* wnd = new CExamineSimModeWnd(services, config, homeworkTime, run);
+                                       CHomeworkTime& homeworkTime, RunState& run,
+      const WindowOpeners& openers) {
+  FrameMakers::Register("CExamineSimModeWnd", [&services, &config, &homeworkTime, &run, &openers](const FrameArgs& args) {
+    auto* wnd = new CExamineSimModeWnd(services, config, homeworkTime, run, openers);
     wnd->SetRequestText(args.Get<CString>(0));
     wnd->SetSetId(args.Get<CString>(1));
     wnd->SetHomeworkId(args.Get<CString>(2));
@@ -152,7 +156,7 @@ void CExamineSimModeWnd::InitControls() {
     const int itemId = CTblOpr::getNextUnansweredItemID(m_setId);
     if (itemId <= 0 || !m_sections[0]->steps.SeekById(itemId)) {
       VEK_LOG(LOG_ERROR, "Fail to set start point in resume exam");
-      FrameUtil::ShowWarning(m_hWnd, 0, "数据异常, 无法继续练习, 重新开始", 3000, -1, 100);
+      m_openers.ShowWarning(m_hWnd, 0, "数据异常, 无法继续练习, 重新开始", 3000, -1, 100);
     }
   }
   OperFlow();
@@ -235,7 +239,7 @@ void CExamineSimModeWnd::ConfirmExit(bool forced) {
     if (counting) ::KillTimer(m_hWnd, kTimerCountDown);
     const bool recording = m_recorder.IsRecording();
     if (recording) m_recorder.Hold(true);
-    const int answer = FrameUtil::ShowConfirm(
+    const int answer = m_openers.ShowConfirm(
         m_hWnd, "{p 10}{g 1}确定退出模拟考试？退出后将保存进度, 下次可继续练习{/g}{/p}", "", "", 0, 0, 0);
     if (!::IsWindow(m_hWnd)) return;
     if (recording) m_recorder.Hold(false);
@@ -350,5 +354,5 @@ void CExamineSimModeWnd::RunPageScript(const CString& script) {
 }
 
 void CExamineSimModeWnd::ShowCountDownDialog(int seconds) {
-  FrameUtil::ShowCountDown(m_hWnd, CString(), CString(), true, seconds, 2, m_cefContent);
+  m_openers.ShowCountDown(m_hWnd, CString(), CString(), true, seconds, 2, m_cefContent);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "client/core/job_services.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/mic_recorder.h"
 #include "client/core/program_config.h"
 #include "client/core/run_state.h"
@@ -47,7 +48,8 @@ class CExamineSimModeWnd : public FrameSkeleton {
   // The run's job services, which the window's jobs are handed, its configuration, which gives
   // the look (its exam simulation version, read once here), and its homework use-time keeper
   // (which outlives the window).
-  CExamineSimModeWnd(const JobServices& services, const ProgramConfigRecord& config, CHomeworkTime& homeworkTime, RunState& run);
+  CExamineSimModeWnd(const JobServices& services, const ProgramConfigRecord& config, CHomeworkTime& homeworkTime, RunState& run,
+      const WindowOpeners& openers);
   ~CExamineSimModeWnd() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
@@ -64,7 +66,8 @@ class CExamineSimModeWnd : public FrameSkeleton {
   // order: the request text (the request's second text), the set id (the paper's publish number),
   // the homework id and the resume flag.
   static void RegisterMaker(const JobServices& services, const ProgramConfigRecord& config,
-                            CHomeworkTime& homeworkTime, RunState& run);
+                            CHomeworkTime& homeworkTime, RunState& run,
+      const WindowOpeners& openers);
   // The layout file of a layout version ("1" and any unknown value: the default layout).
   static const char* LayoutFileOf(const CString& version);
 
@@ -203,6 +206,8 @@ class CExamineSimModeWnd : public FrameSkeleton {
   RunState& m_runState;
 
   const JobServices m_services;
+  // The run's window openers, handed at construction.
+  const WindowOpeners m_openers;
   CMicRecorder m_recorder;
   std::unique_ptr<CVolumeUtil> m_volume;
   std::unique_ptr<CMediaPlayer> m_player;

@@ -48,7 +48,7 @@ LRESULT CExamineSimModeWnd::OnCopyData(WPARAM, LPARAM lParam) {
     ::MessageBox(m_hWnd, "评分失败", "", MB_OK);
     return -1;
   }
-  ShowScoreReplyNotes(m_hWnd, outcome);
+  ShowScoreReplyNotes(m_openers, m_hWnd, outcome);
   if (outcome.completion == 0 || outcome.completion == -1) {
     m_wait.End();
     PostLoadingScoreResult(outcome.completion);

@@ -108,7 +108,8 @@ CString CExamineSimModeWnd::MediaPath(const ItemCtrlInfo& step) {
 
 void CExamineSimModeWnd::PlayVideo(const ItemCtrlInfo& step, int attempt) {
   const VideoOpen opened =
-      OpenStepVideo(m_hWnd, *m_player, MediaPath(step), attempt, [this, step, attempt] { PlayVideo(step, attempt + 1); });
+      OpenStepVideo(m_openers, m_hWnd, *m_player, MediaPath(step), attempt,
+                    [this, step, attempt] { PlayVideo(step, attempt + 1); });
   if (opened == VideoOpen::Retrying) return;
   if (opened == VideoOpen::Failed) {
     HWND main = VekGlobal::mainWindow.load();
@@ -251,7 +252,7 @@ void CExamineSimModeWnd::EndOfTest() {
   m_ended = true;
   SetStatus(m_statusTxt, "评分中...", 250);
   m_wait.Begin();
-  if (!StartResultWait(m_hWnd, kTimerResultWait, m_setId, m_homeworkId, m_wait.Counts())) m_wait.End();
+  if (!StartResultWait(m_openers, m_hWnd, kTimerResultWait, m_setId, m_homeworkId, m_wait.Counts())) m_wait.End();
 }
 
 void CExamineSimModeWnd::OnResultWaitTimeout() {

@@ -20,10 +20,10 @@ void SetState(CControlUI* button, int value, bool recorded) {
 
 }  // namespace
 
-void CExamineVoiceTestWnd::RegisterMaker(const ProgramConfigRecord& config) {
-  FrameMakers::Register("CExamineVoiceTestWnd", [&config](const FrameArgs& args) {
+void CExamineVoiceTestWnd::RegisterMaker(const ProgramConfigRecord& config, const WindowOpeners& openers) {
+  FrameMakers::Register("CExamineVoiceTestWnd", [&config, &openers](const FrameArgs& args) {
     auto* wnd = new CExamineVoiceTestWnd(args.Get<CString>(0), args.Get<CString>(1), args.Get<CString>(2),
-                                         args.Get<CString>(3), config);
+                                         args.Get<CString>(3), config, openers);
     return MadeFrame{wnd, &wnd->PaintManager()};
   });
 }
@@ -59,7 +59,7 @@ void CExamineVoiceTestWnd::PlayDemonstration() {
 }
 
 void CExamineVoiceTestWnd::ListenToRecording() {
-  if (!RecordFiles::IsRecordExpired(m_recordPath, m_hWnd)) return;  // warned "录音已经过期"
+  if (!RecordFiles::IsRecordExpired(m_openers, m_recordPath, m_hWnd)) return;  // warned "录音已经过期"
   SetBusy();
   PlayTagged("2", m_recordPath);
   if (CRecordWaveUI* wave = RecordWave()) {

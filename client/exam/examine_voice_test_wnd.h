@@ -31,7 +31,7 @@ class CExamineVoiceTestWnd : public CVoiceTestWndBase {
 
   // Registers the frame class "CExamineVoiceTestWnd" (arguments: the four texts of the opener);
   // its windows get the run's configuration, which outlives them.
-  static void RegisterMaker(const ProgramConfigRecord& config);
+  static void RegisterMaker(const ProgramConfigRecord& config, const WindowOpeners& openers);
 
   // The frame's four texts as the opener handed them over.
   const CString& Text(int index) const { return m_texts[index]; }

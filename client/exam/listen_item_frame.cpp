@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "client/core/choose_scores.h"
-#include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/media_player.h"
 #include "client/core/message_payload.h"
@@ -51,8 +50,9 @@ constexpr const char* kStepControlNames[13] = {
 std::atomic<HWND> CListenItemFrameWnd::s_levelTarget{nullptr};
 
 CListenItemFrameWnd::CListenItemFrameWnd(const JobServices& services, const ProgramConfigRecord& config,
-                                         CHomeworkTime& homeworkTime, RunState& run)
-    : CStepItemFrameWnd(services, homeworkTime, run), m_config(config) {
+                                         CHomeworkTime& homeworkTime, RunState& run,
+      const WindowOpeners& openers)
+    : CStepItemFrameWnd(services, homeworkTime, run, openers), m_config(config) {
   UseStrategy(m_hooks);
 }
 
@@ -90,9 +90,10 @@ void CListenItemFrameWnd::SetOpenRequest(const OpenRequest& request) {
 }
 
 void CListenItemFrameWnd::RegisterMaker(const JobServices& services, const ProgramConfigRecord& config,
-                                        CHomeworkTime& homeworkTime, RunState& run) {
-  FrameMakers::Register("CListenItemFrameWnd", [&services, &config, &homeworkTime, &run](const FrameArgs& args) {
-    auto* wnd = new CListenItemFrameWnd(services, config, homeworkTime, run);
+                                        CHomeworkTime& homeworkTime, RunState& run,
+      const WindowOpeners& openers) {
+  FrameMakers::Register("CListenItemFrameWnd", [&services, &config, &homeworkTime, &run, &openers](const FrameArgs& args) {
+    auto* wnd = new CListenItemFrameWnd(services, config, homeworkTime, run, openers);
     wnd->SetOpenRequest(RequestOf(args));
     return MadeFrame{wnd, &wnd->PaintManager()};
   });
@@ -246,11 +247,11 @@ bool CListenItemFrameWnd::ItemLocked() const {
 bool CListenItemFrameWnd::Redo() {
   if (m_sel.current != nullptr && CTblOpr::getHomeworkExam(m_open.homeworkId) &&
       m_sel.current->PointScore > kListenPresent) {
-    FrameUtil::ShowWarning(m_hWnd, 0, "不可重复练习哦", 3000, 0, 100);
+    m_openers.ShowWarning(m_hWnd, 0, "不可重复练习哦", 3000, 0, 100);
     return false;
   }
   if (HasHomework() && HomeworkList::IsOvertimeLocked(m_open.homeworkId)) {
-    FrameUtil::ShowWarning(m_hWnd, 0, "作业已经补交, 不可重复练习", 3000, 0, 100);
+    m_openers.ShowWarning(m_hWnd, 0, "作业已经补交, 不可重复练习", 3000, 0, 100);
     return false;
   }
   RefreshSelectionStatus();
@@ -388,13 +389,13 @@ LRESULT CListenItemFrameWnd::OnGetChooseDetail(UINT, WPARAM wParam, LPARAM lPara
   ChooseScores::PostUpdateChoose(itemId, answer, m_open.pubNo, m_open.homeworkId, static_cast<int>(lParam),
                                 m_open.followUpId, m_services);
   // The loading window runs its own loop: open it once this message has been answered.
-  Later(0, [this] { FrameUtil::ShowLoading(m_hWnd, 0, 0); });
+  Later(0, [this] { m_openers.ShowLoading(m_hWnd, 0, 0); });
   bHandled = TRUE;
   return 1;
 }
 
 void CListenItemFrameWnd::OnChooseReturned(const bool* right) {
-  FrameUtil::PostCloseLoading(0);
+  m_openers.PostCloseLoading(0);
   if (right == nullptr) return;
   StopPlayback();
   if (!ShowScoreFailed(m_open.homeworkId)) return;

@@ -56,7 +56,8 @@ class CListenItemFrameWnd : public CStepItemFrameWnd {
 
   // The run's job services and configuration (the spoken and detail category lists) and its
   // homework use-time keeper, which outlive the window.
-  CListenItemFrameWnd(const JobServices& services, const ProgramConfigRecord& config, CHomeworkTime& homeworkTime, RunState& run);
+  CListenItemFrameWnd(const JobServices& services, const ProgramConfigRecord& config, CHomeworkTime& homeworkTime, RunState& run,
+      const WindowOpeners& openers);
   ~CListenItemFrameWnd() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
@@ -64,7 +65,8 @@ class CListenItemFrameWnd : public CStepItemFrameWnd {
   // The maker of the window; each window made gets a copy of the services (kept by reference:
   // the run's, which outlive the maker), the run's configuration and its homework use-time keeper.
   static void RegisterMaker(const JobServices& services, const ProgramConfigRecord& config,
-                            CHomeworkTime& homeworkTime, RunState& run);
+                            CHomeworkTime& homeworkTime, RunState& run,
+      const WindowOpeners& openers);
   // The product title followed by "-听说同步".
   static CString WindowTitle();
   void SetOpenRequest(const OpenRequest& request);

@@ -3,7 +3,6 @@
 // that stops what they show. One media player serves all of them: each start stops what plays.
 #include <vector>
 
-#include "client/core/frame_util.h"
 #include "client/core/local_files.h"
 #include "client/core/log.h"
 #include "client/core/media_player.h"
@@ -51,7 +50,7 @@ void CListenItemFrameWnd::PlayMaterial(bool start) {
   if (m_sel.current == nullptr || !m_media.player) return;
   const CString path = IsOralItem(m_sel.current->Category) ? OralMaterialPath() : StepMediaFile(CurrentStep());
   if (path.IsEmpty() || !LocalFiles::FileExists(path)) {
-    FrameUtil::ShowWarning(m_hWnd, 0, "音频播放失败", 2000, 300, 102);
+    m_openers.ShowWarning(m_hWnd, 0, "音频播放失败", 2000, 300, 102);
     return;
   }
   MediaShow(m_listenGif, true);
@@ -86,7 +85,7 @@ void CListenItemFrameWnd::PlayRecording(int start) {
   }
   // A stored name that is not plain never becomes a path; the check below tells the student.
   const CString path = CParsePaper::IsPlainName(file) ? GetRecordPath(file) : CString();
-  if (!RecordFiles::IsRecordExpired(path, m_hWnd)) return;
+  if (!RecordFiles::IsRecordExpired(m_openers, path, m_hWnd)) return;
   if (m_media.player->Open(path) != 0) m_media.player->Play(VoiceSpeed());
   MediaShow(m_replayGif, true);
   MediaShow(m_slots.replayBtn, false);

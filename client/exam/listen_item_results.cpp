@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "client/core/client_settings.h"
-#include "client/core/frame_util.h"
 #include "client/core/local_files.h"
 #include "client/core/log.h"
 #include "client/core/script_literal.h"
@@ -60,10 +59,10 @@ void ResultShow(CControlUI* c, bool on) {
 // waits for upload, with -1 when the checks are used up.
 class UploadWaitCloseJob : public ThreadRequest {
  public:
-  UploadWaitCloseJob(CString homeworkId, CString userId, int checks)
-      : homeworkId_(std::move(homeworkId)), userId_(std::move(userId)), checks_(checks) {}
+  UploadWaitCloseJob(CString homeworkId, CString userId, int checks, const WindowOpeners& openers)
+      : homeworkId_(std::move(homeworkId)), userId_(std::move(userId)), checks_(checks), openers_(openers) {}
   int Execute() override {
-    FrameUtil::CloseLoading(UploadWait::Wait(homeworkId_, userId_, checks_) ? 0 : -1);
+    openers_.CloseLoading(UploadWait::Wait(homeworkId_, userId_, checks_) ? 0 : -1);
     delete this;
     return 0;
   }
@@ -72,6 +71,7 @@ class UploadWaitCloseJob : public ThreadRequest {
   CString homeworkId_;
   CString userId_;
   int checks_;
+  const WindowOpeners openers_;
 };
 
 }  // namespace
@@ -169,14 +169,14 @@ LRESULT CListenItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHand
   }
   if (outcome.badText) {
     // A toast, not a message box: the sender waits in SendMessage while this runs.
-    FrameUtil::ShowWarning(m_hWnd, 0, "评分失败", 3000, 0, 100);
+    m_openers.ShowWarning(m_hWnd, 0, "评分失败", 3000, 0, 100);
     return -1;
   }
   if (item == nullptr) return 0;
-  ShowScoreReplyNotes(m_hWnd, outcome);
+  ShowScoreReplyNotes(m_openers, m_hWnd, outcome);
   m_taskPubId = state.paperItemId;
   if (judged && verdict.engineError && code == 28676 && item->Category == "read_chapter") {
-    FrameUtil::ShowWarning(m_hWnd, 0, "请正常朗读!", 3000, 0, 100);
+    m_openers.ShowWarning(m_hWnd, 0, "请正常朗读!", 3000, 0, 100);
   }
   if (judged && !verdict.engineError && verdict.handled) {
     CString xml = replyXml;
@@ -389,14 +389,14 @@ bool CListenItemFrameWnd::ShowScoreFailed(const CString& homeworkId) {
   const int pending = CRecDataForUpload::countUnsubmittedOfHomework(homeworkId);
   const int waitMs = pending * kUploadWaitPerRecordingMs;
   const int checks = waitMs / UploadWait::kCheckMs > 0 ? waitMs / UploadWait::kCheckMs : 1;
-  auto* job = new UploadWaitCloseJob(homeworkId, CUserUtil::GetCurrentUserInfo().Account, checks);
+  auto* job = new UploadWaitCloseJob(homeworkId, CUserUtil::GetCurrentUserInfo().Account, checks, m_openers);
   if (!VekGlobal::GetThreadPool().PostRequest(job)) {
     VEK_LOG(LOG_ERROR, "Upload wait PostRequest failed, homeworkid=%s", homeworkId.GetString());
     delete job;
     return true;
   }
-  if (FrameUtil::ShowLoading(m_hWnd, 0, waitMs + 5000) != -1) return true;
-  FrameUtil::ShowWarning(m_hWnd, 0, "评分失败, 请检查评分服务及网络", 3000, 0, 100);
+  if (m_openers.ShowLoading(m_hWnd, 0, waitMs + 5000) != -1) return true;
+  m_openers.ShowWarning(m_hWnd, 0, "评分失败, 请检查评分服务及网络", 3000, 0, 100);
   if (m_sel.current != nullptr) {
     m_sel.current->PointScore = -1.0;
     m_sel.current->Score.Score = -1.0;

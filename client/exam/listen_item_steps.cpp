@@ -9,7 +9,6 @@
 
 #include "client/core/app_paths.h"
 #include "client/core/engine_choice.h"
-#include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/media_player.h"
 #include "client/core/vek_global.h"
@@ -177,8 +176,7 @@ CString CListenItemFrameWnd::StepMediaFile(const ItemCtrlInfo& step) {
 void CListenItemFrameWnd::PlayVideo(const ItemCtrlInfo& step, int attempt) {
   if (!m_media.player) return;
   std::weak_ptr<bool> alive = m_alive;
-  const VideoOpen opened = OpenStepVideo(
-      m_hWnd, *m_media.player, StepMediaFile(step), attempt,
+  const VideoOpen opened = OpenStepVideo(m_openers, m_hWnd, *m_media.player, StepMediaFile(step), attempt,
       [this, alive, step, attempt] {
         if (!alive.expired() && *alive.lock()) PlayVideo(step, attempt + 1);
       },
@@ -429,7 +427,7 @@ void CListenItemFrameWnd::OnResultWaitTimeout() {
     StopRecordAndScore("RidiruVI", CurrentStep().ItemID);
     return;
   }
-  FrameUtil::ShowWarning(m_hWnd, 0, "评分失败, 请检查评分服务及网络", 3000, 0, 100);
+  m_openers.ShowWarning(m_hWnd, 0, "评分失败, 请检查评分服务及网络", 3000, 0, 100);
   AbandonResultWait();
 }
 

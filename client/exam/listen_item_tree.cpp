@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 
-#include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/window_messages.h"
 #include "client/core/media_player.h"
@@ -131,7 +130,7 @@ void CListenItemFrameWnd::BuildItemList() {
     CTblOpr::getPaperItems(m_open.pubNo, rows, 0);
   }
   if (rows.empty()) {
-    FrameUtil::ShowWarning(m_hWnd, 0, "数据异常, 请重试", 3000, 0, 100);
+    m_openers.ShowWarning(m_hWnd, 0, "数据异常, 请重试", 3000, 0, 100);
     VEK_LOG(LOG_ERROR, "getPaperDetailWithCtrlByPublishNo return 0, paperpubno=%s", m_open.pubNo.GetString());
     return;
   }

@@ -3,7 +3,6 @@
 #include <ctime>
 
 #include "client/core/app_paths.h"
-#include "client/core/frame_util.h"
 #include "client/core/local_files.h"
 #include "client/core/log.h"
 #include "client/core/string_util.h"
@@ -52,7 +51,7 @@ int CLoadingThread::Execute() {
     if (fields.size() != 4) {
       ::MessageBox(nullptr, "CLoadingThread::Execute()参数错误", "", MB_OK);
       // The loading window would otherwise stay open for good, and the job would never be freed.
-      FrameUtil::CloseLoading(-1);
+      m_openers.CloseLoading(-1);
       delete this;
       return -1;
     }
@@ -89,7 +88,7 @@ int CLoadingThread::Execute() {
     }
     VEK_LOG(LOG_INFO, "Download File Completed");
   }
-  FrameUtil::CloseLoading(closeCode);
+  m_openers.CloseLoading(closeCode);
   delete this;
   return 1;
 }

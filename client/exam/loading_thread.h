@@ -12,12 +12,15 @@
 
 #include "client/core/job_services.h"
 #include "client/core/thread_pool.h"
+#include "client/core/window_openers_front.h"
 #include "platform/mfc/cstring.h"
 
 class CLoadingThread : public ThreadRequest {
  public:
-  // Keeps the run's word-score adjustment of the parsed result files.
-  explicit CLoadingThread(const JobServices::Scores& scores) : m_adjustWordScores(scores.adjustWordScores) {}
+  // Keeps the run's word-score adjustment of the parsed result files and the window openers whose
+  // loading window it closes.
+  CLoadingThread(const JobServices::Scores& scores, const WindowOpeners& openers)
+      : m_adjustWordScores(scores.adjustWordScores), m_openers(openers) {}
   // Takes the entries and hands the job to the process-wide pool (which then owns it).
   void Post(const std::vector<CString>& entries);
   // On a pool thread: 1 after all entries, -1 on a malformed one.
@@ -29,4 +32,5 @@ class CLoadingThread : public ThreadRequest {
  private:
   std::vector<CString> m_entries;
   std::function<CString(const CString& engineVersion, const CString& wordScores)> m_adjustWordScores;
+  const WindowOpeners m_openers;
 };

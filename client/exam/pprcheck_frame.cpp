@@ -30,7 +30,7 @@ constexpr int kRecheckCode = 28684;
 
 }  // namespace
 
-CPPRCheckFrame::CPPRCheckFrame() : handler_(std::make_shared<CPPRCheckHandler>()) {}
+CPPRCheckFrame::CPPRCheckFrame(const WindowOpeners& openers) : handler_(std::make_shared<CPPRCheckHandler>(openers)) {}
 
 CPPRCheckFrame::~CPPRCheckFrame() = default;
 
@@ -219,9 +219,9 @@ LRESULT CPPRCheckFrame::OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& b
   return FrameSkeleton::OnClose(uMsg, wParam, lParam, bHandled);
 }
 
-void CPPRCheckFrame::RegisterMaker() {
-  FrameMakers::Register("CPPRCheckFrame", [](const FrameArgs&) {
-    auto* frame = new CPPRCheckFrame;
+void CPPRCheckFrame::RegisterMaker(const WindowOpeners& openers) {
+  FrameMakers::Register("CPPRCheckFrame", [&openers](const FrameArgs&) {
+    auto* frame = new CPPRCheckFrame(openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }

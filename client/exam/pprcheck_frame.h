@@ -34,7 +34,8 @@ class CPPRCheckFrame : public FrameSkeleton {
   static constexpr std::int64_t kReleaseAfterSeconds = 61;
   static constexpr int kPassRate = 60;
 
-  CPPRCheckFrame();
+  // The run's window openers: the batch engine test opens through them.
+  explicit CPPRCheckFrame(const WindowOpeners& openers);
   ~CPPRCheckFrame() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return "PPRCheckFrame"; }
@@ -66,8 +67,9 @@ class CPPRCheckFrame : public FrameSkeleton {
   const std::map<std::string, std::string>& TaskDescriptions() const { return taskDescriptions_; }
   const std::string& PaperUnderTest() const { return paperNo_; }
 
-  // Registers the window's maker with the window factory ("CPPRCheckFrame").
-  static void RegisterMaker();
+  // Registers the window's maker with the window factory ("CPPRCheckFrame"); the maker keeps the
+  // run's openers by reference and hands each window a copy.
+  static void RegisterMaker(const WindowOpeners& openers);
 
  protected:
   const char* LayoutFile() const override { return "Layout\\Assist\\Assist_PPRCheck.xml"; }

@@ -10,7 +10,6 @@
 #include "client/core/app_paths.h"
 #include "client/core/companion_programs.h"
 #include "client/core/data_folder.h"
-#include "client/core/frame_util.h"
 #include "client/core/local_files.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
@@ -67,10 +66,11 @@ void CPPRCheckHandler::SetProgramInit(std::function<void()> init) {
   ProgramInit() = std::move(init);
 }
 
-CPPRCheckHandler::CPPRCheckHandler()
+CPPRCheckHandler::CPPRCheckHandler(const WindowOpeners& openers)
     : runEvent_(::CreateEvent(nullptr, FALSE, FALSE, nullptr)),
       firstWav_(FirstWavPath()),
-      cloudTaskFile_(CloudTaskFilePath()) {}
+      cloudTaskFile_(CloudTaskFilePath()),
+      openers_(openers) {}
 
 CPPRCheckHandler::~CPPRCheckHandler() {
   if (runEvent_ != nullptr) ::CloseHandle(runEvent_);
@@ -411,5 +411,5 @@ void CPPRCheckHandler::BuildCloudBatchFile() {
     return;
   }
   const std::string file = cloudTaskFile_.str();
-  CMessageWindow::Post(nullptr, [file] { FrameUtil::OpenEngineTest(file, true); });
+  CMessageWindow::Post(nullptr, [file, openers = openers_] { openers.OpenEngineTest(file, true); });
 }

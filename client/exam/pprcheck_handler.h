@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "client/core/window_openers_front.h"
 #include "client/db/paper_items.h"
 #include "platform/mfc/cstring.h"
 #include "platform/base/mutex.h"
@@ -35,7 +36,8 @@ class CPPRCheckHandler : public std::enable_shared_from_this<CPPRCheckHandler> {
   // The run waits on its event in slices of this length, so that it ends when the window is gone.
   static constexpr DWORD kWaitSliceMs = 1000;
 
-  CPPRCheckHandler();
+  // The run's window openers: the batch engine test opens through them.
+  explicit CPPRCheckHandler(const WindowOpeners& openers);
   ~CPPRCheckHandler();
   CPPRCheckHandler(const CPPRCheckHandler&) = delete;
   CPPRCheckHandler& operator=(const CPPRCheckHandler&) = delete;
@@ -104,6 +106,7 @@ class CPPRCheckHandler : public std::enable_shared_from_this<CPPRCheckHandler> {
   int useSecond_ = 0;
   CString firstWav_;
   CString cloudTaskFile_;
+  const WindowOpeners openers_;
   std::vector<CString> paperNumbers_ GUARDED_BY(lock_);
   HWND window_ = nullptr;
   // (paper publish number, step publish id) -> region, filled by the run for every paper. Keyed

@@ -5,7 +5,6 @@
 #include <cJSON.h>
 #include <tinyxml2.h>
 
-#include "client/core/frame_util.h"
 #include "client/core/homework_time.h"
 #include "client/core/item_window_state.h"
 #include "client/core/log.h"
@@ -145,8 +144,9 @@ CString PracticeSetDataCall(const CString& data, const CString& itemText, const 
 
 }  // namespace
 
-CPracticeItemFrameWnd::CPracticeItemFrameWnd(const JobServices& services, CHomeworkTime& homeworkTime, RunState& run)
-    : CCommonFrameWnd(services, homeworkTime, run) {
+CPracticeItemFrameWnd::CPracticeItemFrameWnd(const JobServices& services, CHomeworkTime& homeworkTime, RunState& run,
+      const WindowOpeners& openers)
+    : CCommonFrameWnd(services, homeworkTime, run, openers) {
   UseStrategy(m_hooks);
 }
 
@@ -157,11 +157,12 @@ CPracticeItemFrameWnd::~CPracticeItemFrameWnd() {
 
 CString CPracticeItemFrameWnd::WindowTitle() { return ProductTexts::Name() + "-同步练习"; }
 
-void CPracticeItemFrameWnd::RegisterMaker(const JobServices& services, CHomeworkTime& homeworkTime, RunState& run) {
+void CPracticeItemFrameWnd::RegisterMaker(const JobServices& services, CHomeworkTime& homeworkTime, RunState& run,
+      const WindowOpeners& openers) {
   // The practice opener hands: resume flag, paper title, publish number, homework id, return
   // window title, follow-up id, request number, wrong-book mode, wrong-book detail, redo.
-  FrameMakers::Register("CPracticeItemFrameWnd", [&services, &homeworkTime, &run](const FrameArgs& args) {
-    auto* wnd = new CPracticeItemFrameWnd(services, homeworkTime, run);
+  FrameMakers::Register("CPracticeItemFrameWnd", [&services, &homeworkTime, &run, &openers](const FrameArgs& args) {
+    auto* wnd = new CPracticeItemFrameWnd(services, homeworkTime, run, openers);
     const CString homework = args.Get<CString>(3);
     ItemWindowOpening open;
     open.paperName = args.Get<CString>(1);
@@ -279,7 +280,8 @@ void CPracticeItemFrameWnd::Init() {
     CHomeworkTime& timer = HomeworkTime();
     const std::int64_t started = timer.GetStartTime();
     const std::uint64_t before = ::GetTickCount64();
-    FrameUtil::ShowCountDown(self, m_open.homeworkId, "3", false, 0, 0, nullptr);
+    const WindowOpeners openers = m_openers;  // the window may close under the modal count-down
+    openers.ShowCountDown(self, m_open.homeworkId, "3", false, 0, 0, nullptr);
     if (alive.expired()) return;  // closed under the modal count-down
     const std::int64_t spent = static_cast<std::int64_t>((::GetTickCount64() - before) / 1000);
     if (started != 0 && spent > 0) timer.SetStartTime(started + spent);
@@ -668,7 +670,7 @@ void CPracticeItemFrameWnd::PlayRecording(int action) {
     }
     const CString path = GetRecordPath(m_sel.current->Score.RecordFile);
     // True when the file is there; otherwise it has warned.
-    if (!RecordFiles::IsRecordExpired(path, m_hWnd)) return;
+    if (!RecordFiles::IsRecordExpired(m_openers, path, m_hWnd)) return;
     if (m_media.player->Open(path) != 0) m_media.player->Play(speed);
     ShowRecordingPlaying(true);
     m_recordingOn = true;

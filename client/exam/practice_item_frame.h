@@ -37,13 +37,15 @@ class CPracticeItemFrameWnd : public CCommonFrameWnd {
   };
 
   // A window over the run's job services and homework use-time keeper (which outlive it).
-  CPracticeItemFrameWnd(const JobServices& services, CHomeworkTime& homeworkTime, RunState& run);
+  CPracticeItemFrameWnd(const JobServices& services, CHomeworkTime& homeworkTime, RunState& run,
+      const WindowOpeners& openers);
   ~CPracticeItemFrameWnd() override;
 
   // The frame maker of "CPracticeItemFrameWnd" (the practice opener's arguments).
   // The maker of the window; each window made gets a copy of the services (kept by reference:
   // the run's, which outlive the maker) and the run's homework use-time keeper.
-  static void RegisterMaker(const JobServices& services, CHomeworkTime& homeworkTime, RunState& run);
+  static void RegisterMaker(const JobServices& services, CHomeworkTime& homeworkTime, RunState& run,
+      const WindowOpeners& openers);
   // The product title followed by "-同步练习".
   static CString WindowTitle();
   // The record limit a category falls back to when the item has none (seconds).

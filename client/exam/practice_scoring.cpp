@@ -7,7 +7,6 @@
 #include "client/core/app_paths.h"
 #include "client/core/client_settings.h"
 #include "client/core/engine_choice.h"
-#include "client/core/frame_util.h"
 #include "client/core/item_text.h"
 #include "client/core/log.h"
 #include "client/core/score_bands.h"
@@ -336,7 +335,7 @@ int CPracticeItemFrameWnd::HandleReplyText(const CString& text) {
   } else {
     const double adjusted =
         Round2(m_services.scores.AdjustedScore(CString(), "4", m_sel.current->Category, detail.totalScore));
-    const bool allowed = HomeworkItemDb::CheckHomeworkReadCount(m_open.homeworkId, adjusted,
+    const bool allowed = HomeworkItemDb::CheckHomeworkReadCount(m_openers, m_open.homeworkId, adjusted,
                                                                 m_sel.current->Score.EngineScore, m_hWnd, 0);
     if (allowed) {
       StoreResult(reply, adjusted, detail);
@@ -393,7 +392,7 @@ void CPracticeItemFrameWnd::StoreResult(const ScoreReply& reply, double engineSc
   policy.scores = m_services.scores;
   policy.mistakeId = m_open.followUpId;
   VEK_LOG(LOG_INFO, "aliInst.InsertRecord >>");
-  if (!ScoreReplyStore(policy, item, row)) ShowScoreNotStored(m_hWnd);  // the score stays shown
+  if (!ScoreReplyStore(policy, item, row)) ShowScoreNotStored(m_openers, m_hWnd);  // the score stays shown
   VEK_LOG(LOG_INFO, "aliInst.InsertRecord <<");
   ::SetTimer(m_hWnd, kScoreTimeoutTimer, kStoreGuardMs, nullptr);
   RedoAfterUpload();
@@ -450,9 +449,9 @@ void CPracticeItemFrameWnd::ShowResult(int mode) {
 
 bool CPracticeItemFrameWnd::FetchServerFiles(const std::vector<CString>& entries) {
   std::weak_ptr<bool> alive = m_alive;
-  auto* job = new CLoadingThread(m_services.scores);
+  auto* job = new CLoadingThread(m_services.scores, m_openers);
   job->Post(entries);
-  FrameUtil::ShowLoading(m_hWnd, 0, 0);
+  m_openers.ShowLoading(m_hWnd, 0, 0);
   return !alive.expired() && ::IsWindow(m_hWnd);
 }
 

@@ -8,11 +8,11 @@
 #include <memory>
 
 #include "client/core/app_paths.h"
-#include "client/core/frame_util.h"
 #include "client/core/json_value.h"
 #include "client/core/local_files.h"
 #include "client/core/log.h"
 #include "client/core/time_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/db/base_opr.h"
 #include "client/db/log_tables.h"
 #include "client/db/paper_tables.h"
@@ -286,7 +286,9 @@ bool ScoreReplyStore(const ScoreReplyPolicy& policy, PracticeItemInfo& section, 
   return DefaultStore(policy, section, row);
 }
 
-void ShowScoreNotStored(HWND window) { FrameUtil::ShowWarning(window, 0, kScoreNotStoredText, 3000, 0, 100); }
+void ShowScoreNotStored(const WindowOpeners& openers, HWND window) {
+  openers.ShowWarning(window, 0, kScoreNotStoredText, 3000, 0, 100);
+}
 
 CString RefusalText(const CString& resultXml, const CString& recordFile) {
   CString path;
@@ -304,7 +306,7 @@ CString RefusalText(const CString& resultXml, const CString& recordFile) {
   return CString();
 }
 
-void ShowScoreReplyNotes(HWND window, const ScoreReplyOutcome& outcome) {
-  if (outcome.notStored) ShowScoreNotStored(window);
-  if (!outcome.errorText.IsEmpty()) FrameUtil::ShowWarning(window, 0, outcome.errorText.str(), 3000, 0, 100);
+void ShowScoreReplyNotes(const WindowOpeners& openers, HWND window, const ScoreReplyOutcome& outcome) {
+  if (outcome.notStored) ShowScoreNotStored(openers, window);
+  if (!outcome.errorText.IsEmpty()) openers.ShowWarning(window, 0, outcome.errorText.str(), 3000, 0, 100);
 }

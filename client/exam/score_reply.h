@@ -15,6 +15,8 @@
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
 
+class WindowOpeners;
+
 class CHomeworkTime;
 struct PracticeItemInfo;
 struct TaskResource;
@@ -166,9 +168,9 @@ void ScoreReplyMarkLog(const CString& pubNo, int resultStatus, const CString& ma
 // False when the database refused the row.
 bool ScoreReplyStore(const ScoreReplyPolicy& policy, PracticeItemInfo& section, HistoryScoreRow& row);
 // The toast of a refused score row (a toast: the scorer waits in SendMessage while it runs).
-void ShowScoreNotStored(HWND window);
+void ShowScoreNotStored(const WindowOpeners& openers, HWND window);
 // The toasts a window shows after a reply: the refused row's, the engine error's message.
-void ShowScoreReplyNotes(HWND window, const ScoreReplyOutcome& outcome);
+void ShowScoreReplyNotes(const WindowOpeners& openers, HWND window, const ScoreReplyOutcome& outcome);
 
 // Why a stored answer scored nothing, in the words the practice window uses at once: "音量太小!"
 // for an answer the engine heard no speech in (28673), "请正常朗读!" for one it refused; empty for

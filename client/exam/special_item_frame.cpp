@@ -5,7 +5,6 @@
 #include <memory>
 #include <vector>
 
-#include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/media_player.h"
 #include "client/core/product_texts.h"
@@ -42,16 +41,18 @@ bool Visible(const CControlUI* c) { return c != nullptr && c->IsVisible(); }
 }  // namespace
 
 CSpecialItemFrameWnd::CSpecialItemFrameWnd(const JobServices& services, const ProgramConfigRecord& config,
-                                           CHomeworkTime& homeworkTime, RunState& run)
-    : CStepItemFrameWnd(services, homeworkTime, run), m_config(config) {
+                                           CHomeworkTime& homeworkTime, RunState& run,
+      const WindowOpeners& openers)
+    : CStepItemFrameWnd(services, homeworkTime, run, openers), m_config(config) {
   UseStrategy(m_hooks);
 }
 CSpecialItemFrameWnd::~CSpecialItemFrameWnd() = default;
 
 void CSpecialItemFrameWnd::RegisterMaker(const JobServices& services, const ProgramConfigRecord& config,
-                                         CHomeworkTime& homeworkTime, RunState& run) {
-  FrameMakers::Register("CSpecialItemFrameWnd", [&services, &config, &homeworkTime, &run](const FrameArgs& args) {
-    auto* wnd = new CSpecialItemFrameWnd(services, config, homeworkTime, run);
+                                         CHomeworkTime& homeworkTime, RunState& run,
+      const WindowOpeners& openers) {
+  FrameMakers::Register("CSpecialItemFrameWnd", [&services, &config, &homeworkTime, &run, &openers](const FrameArgs& args) {
+    auto* wnd = new CSpecialItemFrameWnd(services, config, homeworkTime, run, openers);
     const CString homework = args.Get<CString>(2);
     ItemWindowOpening open;
     open.paperName = args.Get<CString>(0);
@@ -230,7 +231,7 @@ void CSpecialItemFrameWnd::OnClick(TNotifyUI& msg) {
   } else if (name == "PlayBtn") {
     if (m_sel.current != nullptr && CTblOpr::getHomeworkExam(m_open.homeworkId) &&
         m_sel.current->Score.Score > kPresent) {
-      FrameUtil::ShowWarning(m_hWnd, 0, "不可重复练习哦", 3000, 300, 102);
+      m_openers.ShowWarning(m_hWnd, 0, "不可重复练习哦", 3000, 300, 102);
       return;
     }
     SetBottomState(Bottom::Stop);

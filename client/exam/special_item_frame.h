@@ -32,7 +32,8 @@ class CSpecialItemFrameWnd : public CStepItemFrameWnd {
 
   // The run's job services and configuration (the detail category list) and its homework use-time
   // keeper, which outlive the window.
-  CSpecialItemFrameWnd(const JobServices& services, const ProgramConfigRecord& config, CHomeworkTime& homeworkTime, RunState& run);
+  CSpecialItemFrameWnd(const JobServices& services, const ProgramConfigRecord& config, CHomeworkTime& homeworkTime, RunState& run,
+      const WindowOpeners& openers);
   ~CSpecialItemFrameWnd() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
@@ -41,7 +42,8 @@ class CSpecialItemFrameWnd : public CStepItemFrameWnd {
   // The maker of the window; each window made gets a copy of the services (kept by reference:
   // the run's, which outlive the maker), the run's configuration and its homework use-time keeper.
   static void RegisterMaker(const JobServices& services, const ProgramConfigRecord& config,
-                            CHomeworkTime& homeworkTime, RunState& run);
+                            CHomeworkTime& homeworkTime, RunState& run,
+      const WindowOpeners& openers);
   // The window's title: the product title followed by "-专项训练".
   static CString WindowTitle();
 

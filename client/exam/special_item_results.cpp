@@ -7,7 +7,6 @@
 
 #include "client/core/client_settings.h"
 #include "client/core/engine_choice.h"
-#include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
@@ -155,7 +154,7 @@ LRESULT CSpecialItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHan
     ::MessageBox(m_hWnd, "评分失败", "", MB_OK);
     return -1;
   }
-  ShowScoreReplyNotes(m_hWnd, outcome);
+  ShowScoreReplyNotes(m_openers, m_hWnd, outcome);
   m_wait.SetVoiceDone(ScoredTasks(*section));
   m_paperItemId = state.paperItemId;
   if (m_wait.Waiting() && m_wait.VoiceDone() == static_cast<int>(section->Tasks.size())) {
@@ -219,8 +218,8 @@ void CSpecialItemFrameWnd::ShowResult(int mode) {
     std::vector<CString> downloads;
     CTblOpr::getDownloadXMLFile(itemId, downloads);
     if (CSrvInterface::PostToServerFlag() == "1" && CNetCheck::IsNetworkAvailable() && !downloads.empty()) {
-      (new CLoadingThread(m_services.scores))->Post(downloads);
-      FrameUtil::ShowLoading(m_hWnd, 0, 0);
+      (new CLoadingThread(m_services.scores, m_openers))->Post(downloads);
+      m_openers.ShowLoading(m_hWnd, 0, 0);
       CHistoryScoreTable::getItemRow(section->PaperID, section->SecID, itemId, section->Score);
     }
   }

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "client/core/choose_scores.h"
-#include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/media_player.h"
 #include "client/core/vek_global.h"
@@ -165,7 +164,7 @@ void CSpecialItemFrameWnd::OnCountDownTick() {
 
 void CSpecialItemFrameWnd::OnResultWaitTimeout() {
   ::KillTimer(m_hWnd, itemtimer::kResultTimeout);
-  FrameUtil::ShowWarning(m_hWnd, 0, "评分失败, 请检查评分服务及网络", 3000, 300, 102);
+  m_openers.ShowWarning(m_hWnd, 0, "评分失败, 请检查评分服务及网络", 3000, 300, 102);
   AbandonResultWait();
 }
 

@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "client/core/frame_util.h"
 #include "client/core/item_text.h"
 #include "client/core/log.h"
 #include "client/core/media_player.h"
@@ -484,8 +483,7 @@ LRESULT CStepItemFrameWnd::OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL
 
 VideoOpen CStepItemFrameWnd::OpenVideo(const ItemCtrlInfo& step, int attempt) {
   std::weak_ptr<bool> alive = m_alive;
-  return OpenStepVideo(
-      m_hWnd, *m_media.player, MediaPathOf(step), attempt,
+  return OpenStepVideo(m_openers, m_hWnd, *m_media.player, MediaPathOf(step), attempt,
       [this, alive, step, attempt] {
         if (!alive.expired() && *alive.lock()) PlayVideo(step, attempt + 1);
       },
@@ -524,7 +522,7 @@ void CStepItemFrameWnd::ListenMaterial(bool on) {
     if (m_slots.replayDescBtn != nullptr && m_slots.replayDescBtn->IsVisible()) ReplayRecording(false);
     const CString material = ListenMaterialPath();
     if (material.IsEmpty() || !::PathFileExists(material.GetString())) {
-      FrameUtil::ShowWarning(m_hWnd, 0, "音频播放失败", 2000, 300, 102);
+      m_openers.ShowWarning(m_hWnd, 0, "音频播放失败", 2000, 300, 102);
       return;
     }
     Show(m_listenGif, true);
@@ -553,8 +551,8 @@ bool CStepItemFrameWnd::FetchServerFiles(const std::vector<CString>& entries) {
   if (entries.empty() || CSrvInterface::PostToServerFlag() != "1" || !CNetCheck::IsNetworkAvailable()) return true;
   std::weak_ptr<bool> alive = m_alive;
   const HWND self = m_hWnd;
-  (new CLoadingThread(m_services.scores))->Post(entries);
-  FrameUtil::ShowLoading(m_hWnd, 0, 0);
+  (new CLoadingThread(m_services.scores, m_openers))->Post(entries);
+  m_openers.ShowLoading(m_hWnd, 0, 0);
   return !alive.expired() && ::IsWindow(self);
 }
 
@@ -571,14 +569,14 @@ void CStepItemFrameWnd::ReplayRecording(bool on) {
       std::vector<CString> downloads;
       CTblOpr::getDownloadRecordFiles(m_sel.current->SecID, downloads);
       if (!downloads.empty()) {
-        (new CLoadingThread(m_services.scores))->Post(downloads);
-        FrameUtil::ShowLoading(m_hWnd, 0, 0);
+        (new CLoadingThread(m_services.scores, m_openers))->Post(downloads);
+        m_openers.ShowLoading(m_hWnd, 0, 0);
       }
     }
     const CString file = ReplayRecordingFile();
     if (!CParsePaper::IsPlainName(file)) return;
     const CString path = GetRecordPath(file);
-    if (!RecordFiles::IsRecordExpired(path, m_hWnd)) return;
+    if (!RecordFiles::IsRecordExpired(m_openers, path, m_hWnd)) return;
     if (m_media.player->Open(path) != 0) m_media.player->Play(ListenSpeed());
     Show(m_replayGif, true);
     Show(m_slots.replayBtn, false);
@@ -630,8 +628,8 @@ void CStepItemFrameWnd::PlayPageAudio(const CString& setId, const PageAudio& req
   std::vector<CString> downloads;
   CTblOpr::getDownloadRecordFile(itemId, downloads);
   if (!downloads.empty()) {
-    (new CLoadingThread(m_services.scores))->Post(downloads);
-    FrameUtil::ShowLoading(m_hWnd, 0, 0);
+    (new CLoadingThread(m_services.scores, m_openers))->Post(downloads);
+    m_openers.ShowLoading(m_hWnd, 0, 0);
   }
   CString recordFile, level, path;
   // A score row without a recording file (a choice, a score taken over) has no recording to play.
@@ -639,7 +637,7 @@ void CStepItemFrameWnd::PlayPageAudio(const CString& setId, const PageAudio& req
   if (recorded && !CParsePaper::IsPlainName(recordFile) && !materialForUnsafeName) return;
   if (recorded && CParsePaper::IsPlainName(recordFile)) {
     path = GetRecordPath(recordFile);
-    if (!RecordFiles::IsRecordExpired(path, m_hWnd)) return;
+    if (!RecordFiles::IsRecordExpired(m_openers, path, m_hWnd)) return;
   } else {
     CString name = request.publishId;
     name.Replace("-", ".");

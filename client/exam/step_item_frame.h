@@ -70,9 +70,10 @@ class CStepItemFrameWnd : public CCommonFrameWnd {
   void OnSetFocus(DuiLib::TNotifyUI& msg);
 
  protected:
-  // A step window over the run's job services and homework use-time keeper (which outlive it).
-  CStepItemFrameWnd(const JobServices& services, CHomeworkTime& homeworkTime, RunState& run)
-      : CCommonFrameWnd(services, homeworkTime, run) {}
+  // A step window over the run's job services, homework use-time keeper (which outlive it) and
+  // window openers.
+  CStepItemFrameWnd(const JobServices& services, CHomeworkTime& homeworkTime, RunState& run, const WindowOpeners& openers)
+      : CCommonFrameWnd(services, homeworkTime, run, openers) {}
   LRESULT OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
   // Timer 1005: one second of the count-down (TickCountDown and what follows the end).
   virtual void OnCountDownTick() = 0;

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "client/core/client_settings.h"
-#include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/media_player.h"
 #include "client/core/message_window.h"
@@ -56,8 +55,8 @@ bool IsSynchronisedRecording(const ItemCursor& steps, const ItemCtrlInfo& step) 
   return steps.Index() > 0 && IsSynchroVideo(steps.GetPrevious()) && step.PlayType == "action.record";
 }
 
-VideoOpen OpenStepVideo(HWND window, CMediaPlayer& player, const CString& path, int attempt,
-                        std::function<void()> retry, unsigned retryDelayMs) {
+VideoOpen OpenStepVideo(const WindowOpeners& openers, HWND window, CMediaPlayer& player, const CString& path,
+                        int attempt, std::function<void()> retry, unsigned retryDelayMs) {
   if (player.Open(path) != 0) return VideoOpen::Opened;
   VEK_LOG(LOG_INFO, "视频播放失败! %s [Retry=%d]", path.GetString(), attempt);
   if (attempt < 3) {
@@ -65,12 +64,12 @@ VideoOpen OpenStepVideo(HWND window, CMediaPlayer& player, const CString& path, 
     CMessageWindow::PostDelayed(window, retryDelayMs, std::move(retry));
     return VideoOpen::Retrying;
   }
-  FrameUtil::ShowWarning(window, 0, "视频播放失败", 2000, 300, 102);
+  openers.ShowWarning(window, 0, "视频播放失败", 2000, 300, 102);
   return VideoOpen::Failed;
 }
 
-bool StartResultWait(HWND window, UINT_PTR timer, const CString& pubNo, const CString& homeworkId,
-                     const TaskCounts& counts) {
+bool StartResultWait(const WindowOpeners& openers, HWND window, UINT_PTR timer, const CString& pubNo,
+                     const CString& homeworkId, const TaskCounts& counts) {
   VEK_LOG(LOG_DEBUG, "NextOperFlow task status chs: %d-%d, voice: %d-%d, loading=%d", counts.choiceDone,
           counts.choiceTotal, counts.voiceDone, counts.voiceTotal, 1);
   const bool allDone = counts.voiceDone == counts.voiceTotal && counts.choiceDone == counts.choiceTotal;
@@ -78,7 +77,7 @@ bool StartResultWait(HWND window, UINT_PTR timer, const CString& pubNo, const CS
     VEK_LOG(LOG_INFO, "Paper [%s] Show result when reach end, total task : %d", pubNo.GetString(), counts.voiceTotal);
   }
   ::SetTimer(window, timer, static_cast<UINT>(ActiveScoreWaitTimes().exam), nullptr);
-  FrameUtil::CreateLoadingScoreWnd(window, pubNo, homeworkId, allDone);
+  openers.CreateLoadingScoreWnd(window, pubNo, homeworkId, allDone);
   if (counts.voiceDone + counts.voiceFailed == counts.voiceTotal && counts.voiceFailed > 0 &&
       counts.choiceDone == counts.choiceTotal) {
     VEK_LOG(LOG_INFO, "Paper [%s] task fail when reach end, total task: %d, comp task: %d, failed task: %d",

@@ -16,6 +16,8 @@
 #include "platform/mfc/cstring.h"
 #include "platform/win/window.h"
 
+class WindowOpeners;
+
 class CMediaPlayer;
 class CPaperV2Reader;
 struct ScoreReplyState;
@@ -48,16 +50,16 @@ bool IsSynchronisedRecording(const ItemCursor& steps, const ItemCtrlInfo& step);
 // attempt is below the third (retry runs retryDelayMs (100 ms unless given) later on the UI thread, skipped once the window is
 // gone), else Failed after the warning "视频播放失败".
 enum class VideoOpen { Opened, Retrying, Failed };
-VideoOpen OpenStepVideo(HWND window, CMediaPlayer& player, const CString& path, int attempt,
-                        std::function<void()> retry, unsigned retryDelayMs = 100);
+VideoOpen OpenStepVideo(const WindowOpeners& openers, HWND window, CMediaPlayer& player, const CString& path,
+                        int attempt, std::function<void()> retry, unsigned retryDelayMs = 100);
 
 // The end of a paper's steps: the result wait timer (the exam's score wait time) starts and the
 // loading-score window opens, told whether every task has its score already. When every
 // recording has answered, some failed and every choice is stored, the retry offer (1218, -1)
 // reaches the loading-score window a second later and false is returned: the window no longer
 // waits. True otherwise.
-bool StartResultWait(HWND window, UINT_PTR timer, const CString& pubNo, const CString& homeworkId,
-                     const TaskCounts& counts);
+bool StartResultWait(const WindowOpeners& openers, HWND window, UINT_PTR timer, const CString& pubNo,
+                     const CString& homeworkId, const TaskCounts& counts);
 
 // Sends every unscored task of the sections again as a file task; a task whose reply counted it
 // failed lowers voiceFailed (never below 0). send gets the section's number (1-based) and the

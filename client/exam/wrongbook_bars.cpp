@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "client/frame/frame_skeleton.h"
-#include "client/core/frame_util.h"
 #include "client/core/item_window_state.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
@@ -57,7 +56,7 @@ void WrongbookBars::ShowFixBar(bool show, const PracticeItemInfo* current) {
     CTblOpr::getSectionScoreTotals(current->PaperID, current->SecID, total, maximum);
     const bool correct = WrongbookUtil::CorrectionPasses(current->Category, total, maximum);
     VEK_LOG(LOG_INFO, "check correct or not -> %.2lf - %.2lf", total, maximum);
-    FrameUtil::ShowWrongbookFixResp(frame_.GetHWND(), correct ? 1 : 0);
+    openers_.ShowWrongbookFixResp(frame_.GetHWND(), correct ? 1 : 0);
     if (fix != nullptr) {
       fix->SetText(correct ? "下一题" : "订 正");
       fix->SetUserData(correct ? "next" : "fix");
@@ -97,7 +96,7 @@ void WrongbookBars::UpdateEntry(bool canShowAnswer) {
   });
   if (any) {
     if (homework_.FirstColumnID == "103") {
-      FrameUtil::ShowWrongbookToast(frame_.GetHWND(), 0);
+      openers_.ShowWrongbookToast(frame_.GetHWND(), 0);
     } else if (CControlUI* button = frame_.PaintManager().FindControl("BtnWrongbook")) {
       button->SetVisible(true);
       HWND self = frame_.GetHWND();
@@ -105,7 +104,7 @@ void WrongbookBars::UpdateEntry(bool canShowAnswer) {
       CMessageWindow::PostDelayed(self, 500, [this, self, alive] {
         if (alive.expired() || !*alive.lock() || !::IsWindow(self)) return;
         if (CControlUI* anchor = frame_.PaintManager().FindControl("BtnWrongbook")) {
-          FrameUtil::ShowWrongbookTip(self, anchor->GetPos());
+          openers_.ShowWrongbookTip(self, anchor->GetPos());
         }
       });
     }

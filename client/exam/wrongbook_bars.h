@@ -3,11 +3,13 @@
 // wrong-book homework (column "103"), the correction bar with its "BtnFix" button, and the
 // "BtnWrongbook" entry with the paper's candidate entities (those not yet open mistakes when
 // practice started). The window owns one; it reads the window's controls, opening record and
-// homework, which outlive it.
+// homework, which outlive it, and opens its toast, tip and answer notice through the window's
+// openers.
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "client/core/window_openers_front.h"
 #include "client/db/homework_list.h"
 #include "client/exam/item_window_opening.h"
 #include "platform/mfc/cstring.h"
@@ -17,8 +19,9 @@ struct PracticeItemInfo;
 
 class WrongbookBars {
  public:
-  WrongbookBars(FrameSkeleton& frame, const ItemWindowOpening& open, const tag_HomeworkItem& homework)
-      : frame_(frame), open_(open), homework_(homework) {}
+  WrongbookBars(FrameSkeleton& frame, const ItemWindowOpening& open, const tag_HomeworkItem& homework,
+                const WindowOpeners& openers)
+      : frame_(frame), open_(open), homework_(homework), openers_(openers) {}
   ~WrongbookBars();
   WrongbookBars(const WrongbookBars&) = delete;
   WrongbookBars& operator=(const WrongbookBars&) = delete;
@@ -48,6 +51,7 @@ class WrongbookBars {
   FrameSkeleton& frame_;
   const ItemWindowOpening& open_;
   const tag_HomeworkItem& homework_;
+  const WindowOpeners& openers_;
   std::vector<CString> candidates_;
   bool completeAtOpening_ = false;
   // Guards the delayed tip of the entry.

@@ -264,7 +264,7 @@ int IdentityPage::UpdateUserInfo(int flags) {
     current.City_id = 0;
     VekGlobal::SetActiveUser(current);
   }
-  auto* job = new CUpdateUserInfoThread(change, services_.accounts);
+  auto* job = new CUpdateUserInfoThread(change, services_.accounts, openers_);
   if (!VekGlobal::GetThreadPool().PostRequest(job)) {
     delete job;
     return -1;

@@ -170,7 +170,7 @@ void CMeWndController::SaveName() {
   UserRow change = user;
   change.CoverID = "";  // no "cover_id" with a name change
   change.Name = text;
-  auto* job = new CUpdateUserInfoThread(change, m_services.accounts);
+  auto* job = new CUpdateUserInfoThread(change, m_services.accounts, m_openers);
   if (!VekGlobal::GetThreadPool().PostRequest(job)) {
     delete job;
     m_openers.ShowWarning(main, 0, "修改失败", 3000, 0, 100);

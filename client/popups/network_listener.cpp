@@ -2,7 +2,6 @@
 
 
 #include "client/core/client_settings.h"
-#include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/service_hosts.h"
 #include "client/core/window_messages.h"
@@ -52,7 +51,8 @@ void NetworkListenerSettings::Reset() {
   g_settings.reset();
 }
 
-CWndNetworkListener::CWndNetworkListener() : m_run(std::make_shared<Run>()) {
+CWndNetworkListener::CWndNetworkListener(const WindowOpeners& openers)
+    : m_run(std::make_shared<Run>()), m_openers(openers) {
   // A new listener is the current one; an older one's thread keeps its own stop token.
   g_current = this;
   CNetCheck::listenerNetworkLost.store(false);
@@ -118,13 +118,14 @@ void CWndNetworkListener::OnNetworkLost() {
                    SWP_NOSIZE | SWP_NOZORDER);
   }
   std::shared_ptr<Run> run = m_run;
+  const WindowOpeners openers = m_openers;
   ShowModal();  // ends with "BtnOK"; the window (and this object) may be gone afterwards
   run->acknowledged.store(true);
-  const int result = FrameUtil::ShowLoading(owner, 0, 0);
+  const int result = openers.ShowLoading(owner, 0, 0);
   if (result == 0) {
-    FrameUtil::Shutdown(true);
+    openers.Shutdown(true);
   } else {
-    StartNetworkListener();
+    StartNetworkListener(openers);
   }
 }
 
@@ -147,8 +148,8 @@ bool ProbeNetworkHosts(const std::vector<std::string>& hosts) {
 }
 
 void StartNetworkDetection(HWND listener, std::shared_ptr<CWndNetworkListener::Run> run, unsigned intervalMs,
-                           int failureBudget, std::vector<std::string> hosts) {
-  win::JobExecutor::Program().Run([listener, run, intervalMs, failureBudget, hosts] {
+                           int failureBudget, std::vector<std::string> hosts, const WindowOpeners& openers) {
+  win::JobExecutor::Program().Run([listener, run, intervalMs, failureBudget, hosts, openers] {
     const NetworkListenerSettings settings = NetworkListenerSettings::Current();
     int budget = failureBudget;
     for (;;) {
@@ -169,17 +170,17 @@ void StartNetworkDetection(HWND listener, std::shared_ptr<CWndNetworkListener::R
       SleepFor(settings.ackPollMs);
     }
     run->acknowledged.store(false);
-    FrameUtil::CloseLoading(ProbeNetworkHosts(hosts) ? 1 : 0);
+    openers.CloseLoading(ProbeNetworkHosts(hosts) ? 1 : 0);
   });
 }
 
-bool StartNetworkListener() {
+bool StartNetworkListener(const WindowOpeners& openers) {
   if (CClientSettings::Get().pc_detect_network != 1) {
     VEK_LOG(LOG_INFO, "Disable Network Detect");
     return false;
   }
   VEK_LOG(LOG_INFO, "Enable Network Detect");
-  auto* listener = new CWndNetworkListener;
+  auto* listener = new CWndNetworkListener(openers);
   // A pop-up window, visible, clipping siblings and children, with a dialog frame; top-most.
   constexpr DWORD kPopupStyle = 0x96C80000;
   HWND hwnd = listener->Create(nullptr, "提示", kPopupStyle, WS_EX_TOPMOST, 0, 0, CW_USEDEFAULT, CW_USEDEFAULT);
@@ -187,7 +188,7 @@ bool StartNetworkListener() {
   listener->CenterWindow();
   listener->ShowWindow(false, false);
   const NetworkListenerSettings s = NetworkListenerSettings::Current();
-  StartNetworkDetection(hwnd, listener->GetRun(), s.intervalMs, s.failureBudget, s.hosts);
+  StartNetworkDetection(hwnd, listener->GetRun(), s.intervalMs, s.failureBudget, s.hosts, openers);
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 
 // The listener's detection parameters (settings of the implementation).
@@ -30,7 +31,8 @@ class CWndNetworkListener : public FrameSkeleton {
     std::atomic<bool> acknowledged{false};
   };
 
-  CWndNetworkListener();
+  // The main window's openers (the tip's loading window, the restart, the next listener's).
+  explicit CWndNetworkListener(const WindowOpeners& openers);
   ~CWndNetworkListener() override;
   DuiLib::LPCTSTR GetWindowClassName() const override;
   void OnSelectChanged(DuiLib::TNotifyUI&) override {}
@@ -51,12 +53,13 @@ class CWndNetworkListener : public FrameSkeleton {
  private:
   void OnNetworkLost();
   std::shared_ptr<Run> m_run;
+  const WindowOpeners m_openers;
   bool m_tipShown = false;
 };
 
-// Called by the main window when it is created and by the listener after a recovery; false
-// when detection is switched off.
-bool StartNetworkListener();
+// Called by the main window when it is created (with its openers) and by the listener after a
+// recovery; false when detection is switched off.
+bool StartNetworkListener(const WindowOpeners& openers);
 // Closes the current listener window with result 1.
 void StopNetworkListener();
 // One probe over the hosts: true at the first host that answers with a non-empty body.

@@ -19,7 +19,7 @@ MadeFrame Made(T* frame) {
 }
 }  // namespace
 
-void RegisterPopupFrameMakers(const SPCache& studyPlans) {
+void RegisterPopupFrameMakers(const SPCache& studyPlans, const WindowOpeners& openers) {
   FrameMakers::Register("CBoardFrame", [](const FrameArgs&) { return Made(new CBoardFrame); });
   // The picture and the text.
   FrameMakers::Register("CTipsFrame", [](const FrameArgs& args) {
@@ -51,8 +51,8 @@ void RegisterPopupFrameMakers(const SPCache& studyPlans) {
     return Made(new CScoreBestTipsFrame(args.Get<HWND>(0), nullptr, args.Get<double>(2), args.Get<bool>(3)));
   });
   // (homework id, plan id).
-  FrameMakers::Register("CScoreRankFrame", [&studyPlans](const FrameArgs& args) {
-    return Made(new CScoreRankFrame(args.Get<CString>(0).str(), args.Get<CString>(1).str(), studyPlans));
+  FrameMakers::Register("CScoreRankFrame", [&studyPlans, &openers](const FrameArgs& args) {
+    return Made(new CScoreRankFrame(args.Get<CString>(0).str(), args.Get<CString>(1).str(), studyPlans, openers));
   });
   FrameMakers::Register("CPlayerFrame",
                         [](const FrameArgs& args) { return Made(new CPlayerFrame(args.Get<CString>(0).str())); });

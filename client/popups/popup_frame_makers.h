@@ -2,6 +2,8 @@
 // Registers the makers of the common pop-up windows with FrameMakers: "CBoardFrame",
 // "CTipsFrame", "CWndProgreeBar", "CWrongbookTipFrame", "CWrongbookFixRespFrame", "CRemarkWnd",
 // "CNoteWnd", "CPlayerFrame", "CWebViewFontConfigFrame", "CWndInfoList", "CScoreBestTipsFrame"
-// and "CScoreRankFrame" (its plan mode over the run's study plan cache, which outlives the windows).
+// and "CScoreRankFrame" (its plan mode over the run's study plan cache, which outlives the windows;
+// its loading window and warning through the run's openers, kept the same way).
 class SPCache;
-void RegisterPopupFrameMakers(const SPCache& studyPlans);
+class WindowOpeners;
+void RegisterPopupFrameMakers(const SPCache& studyPlans, const WindowOpeners& openers);

@@ -4,7 +4,6 @@
 
 #include "client/core/client_settings.h"
 #include "client/core/forced_end.h"
-#include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
 #include "client/core/string_util.h"
@@ -92,11 +91,13 @@ void CScoreBestTipsFrame::OnClick(TNotifyUI& msg) {
 
 // ---- the excellent list ----------------------------------------------------------------------
 
-CScoreRankFrame::CScoreRankFrame(std::string homeworkId, std::string planId, const SPCache& studyPlans)
+CScoreRankFrame::CScoreRankFrame(std::string homeworkId, std::string planId, const SPCache& studyPlans,
+                                 const WindowOpeners& openers)
     : m_homeworkId(std::move(homeworkId)),
       m_planId(std::move(planId)),
       m_homeworkMode(!m_homeworkId.empty()),
-      m_planMode(!m_planId.empty()) {
+      m_planMode(!m_planId.empty()),
+      m_openers(openers) {
   if (m_planMode) m_plan = CStudyPlanHandler::GetPlanById(studyPlans, m_planId.c_str());
 }
 
@@ -110,7 +111,7 @@ void CScoreRankFrame::InitWindow() {
       if (!*alive) return;
       const char* text = "数据异常, 请重试";
       const SIZE size = ControlDisplay::MeasureText(&m_pm, text, 0);
-      FrameUtil::ShowWarning(self, 0, text, 3000, size.cx + 80, 100);
+      m_openers.ShowWarning(self, 0, text, 3000, size.cx + 80, 100);
       if (*alive) Close(1);
     });
     return;
@@ -171,14 +172,14 @@ void CScoreRankFrame::StartLoad(bool wait) {
   const std::string homeworkId = m_homeworkMode ? m_homeworkId : std::string();
   const SPPlan plan = m_plan;
   std::weak_ptr<bool> alive = m_alive;
-  win::JobExecutor::Program().Run([this, self, homeworkId, plan, wait, alive] {
+  win::JobExecutor::Program().Run([this, self, homeworkId, plan, wait, alive, openers = m_openers] {
     std::vector<RankEntry> list;
     RankEntry own;
     if (!homeworkId.empty()) LoadHomeworkRank(homeworkId, list, own);
     else if (plan) LoadPlanRank(*plan, list, own);
     if (wait) {
       ::Sleep(500);
-      FrameUtil::CloseLoading(0);
+      openers.CloseLoading(0);
     }
     CMessageWindow::Post(self, [this, alive, list = std::move(list), own] {
       auto token = alive.lock();
@@ -231,5 +232,5 @@ void CScoreRankFrame::OnLink(TNotifyUI& msg) {
   const CDuiString* content = text->GetLinkContent(static_cast<int>(msg.wParam));
   if (content == nullptr || *content != "refresh") return;
   StartLoad(true);
-  FrameUtil::ShowLoading(m_hWnd, 0, 0);
+  m_openers.ShowLoading(m_hWnd, 0, 0);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "client/server/study_plan.h"
 #include "client/popups/score_rank_data.h"
@@ -38,8 +39,10 @@ class CScoreBestTipsFrame : public FrameSkeleton {
 
 class CScoreRankFrame : public FrameSkeleton {
  public:
-  // A plan's list reads the plan from the run's study plan cache (plan mode only).
-  CScoreRankFrame(std::string homeworkId, std::string planId, const SPCache& studyPlans);
+  // A plan's list reads the plan from the run's study plan cache (plan mode only); the openers are
+  // the run's (the loading window and the warning).
+  CScoreRankFrame(std::string homeworkId, std::string planId, const SPCache& studyPlans,
+                  const WindowOpeners& openers);
   ~CScoreRankFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "ScoreRankFrame"; }
   void OnSelectChanged(DuiLib::TNotifyUI&) override {}
@@ -65,6 +68,7 @@ class CScoreRankFrame : public FrameSkeleton {
   bool m_homeworkMode;
   bool m_planMode;
   SPPlan m_plan;
+  const WindowOpeners m_openers;
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

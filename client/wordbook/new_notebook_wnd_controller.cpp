@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "client/core/frame_state.h"
-#include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/media_player.h"
 #include "client/core/message_payload.h"
@@ -41,8 +40,10 @@ CContainerUI* AsContainer(CControlUI* control) {
 
 }  // namespace
 
-CNewNotebookWndController::CNewNotebookWndController(CPaintManagerUI* paintManager)
-    : m_handler(std::make_unique<CNewNotebookHandler>()), m_mainWindow(VekGlobal::mainWindow.load()) {
+CNewNotebookWndController::CNewNotebookWndController(CPaintManagerUI* paintManager, const WindowOpeners& openers)
+    : m_handler(std::make_unique<CNewNotebookHandler>()),
+      m_mainWindow(VekGlobal::mainWindow.load()),
+      m_openers(openers) {
   m_pPaintManager = paintManager;
   CMessageWindow::Instance();
   m_handler->SetOwnerWindow(m_mainWindow);
@@ -91,13 +92,13 @@ void CNewNotebookWndController::OnInit() {
     });
   }
   CNewNotebookHandler* handler = m_handler.get();
-  const bool queued = WordJobs::Run("NotebookFirstPage", [handler] {
+  const bool queued = WordJobs::Run("NotebookFirstPage", [handler, openers = m_openers] {
     const int result = handler->LoadPage(0, kPageSize, CString());
-    FrameUtil::CloseLoading(result);
+    openers.CloseLoading(result);
     return result;
   });
   // The loading window waits for the job, so the handler outlives it.
-  const int result = queued ? FrameUtil::ShowLoading(m_mainWindow, 0, 0) : -1;
+  const int result = queued ? m_openers.ShowLoading(m_mainWindow, 0, 0) : -1;
   if (result != 0) return;
   m_handler->TakeFetched();
   ShowList();
@@ -240,7 +241,7 @@ void CNewNotebookWndController::ToggleFavourite(COptionUI* option) {
       }
       // The star goes back (while its row is still shown); the page keeps the word's old state.
       if (Sub(RowOf(id), "OpItemFav") == option) option->Selected(flag == 0, false);
-      FrameUtil::ShowWarning(main, 0, "网络异常", 3000, 0, 100);
+      m_openers.ShowWarning(main, 0, "网络异常", 3000, 0, 100);
     });
     return result;
   });
@@ -280,5 +281,6 @@ void CNewNotebookWndController::RefreshFavourites() {
 
 void RegisterNotebookController() {
   ControllerMakers::Register<CNewNotebookWndController>(
-      "CNewNotebookWndController", [](const ControllerInputs& in) { return new CNewNotebookWndController(in.paintManager); });
+      "CNewNotebookWndController",
+      [](const ControllerInputs& in) { return new CNewNotebookWndController(in.paintManager, in.openers); });
 }

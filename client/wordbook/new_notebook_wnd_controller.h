@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "client/core/window_openers_front.h"
 #include "client/mainframe/wnd_controller.h"
 
 class CNewNotebookHandler;
@@ -25,7 +26,9 @@ class CNewNotebookWndController : public CWndController {
  public:
   static constexpr const char* kMaskText = "点击查看单词释义";
 
-  explicit CNewNotebookWndController(DuiLib::CPaintManagerUI* paintManager);
+  // The main window's paint manager and window openers (the first page's loading window, the
+  // favourite's warning).
+  CNewNotebookWndController(DuiLib::CPaintManagerUI* paintManager, const WindowOpeners& openers);
   ~CNewNotebookWndController() override;
 
   // "InitMessage" loads the first page; "click" and "selectchanged" as above.
@@ -60,6 +63,7 @@ class CNewNotebookWndController : public CWndController {
   std::map<int, DuiLib::CControlUI*> m_rows;
   DuiLib::CContainerUI* m_content = nullptr;
   HWND m_mainWindow = nullptr;
+  const WindowOpeners m_openers;
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

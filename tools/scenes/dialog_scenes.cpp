@@ -1,5 +1,6 @@
 #include "tools/scenes/dialog_scenes.h"
 
+#include "client/core/window_openers_front.h"
 #include "client/dialogs/app_config_frame.h"
 #include "client/dialogs/examine_resume_frame.h"
 #include "client/dialogs/info_frames.h"
@@ -80,7 +81,7 @@ class ParentFrame : public SceneFrame {
 // The paper check window in the middle of a run: two numbers typed, the second paper under test,
 // the tally after three answers and one missing file.
 void ShowPaperCheckScene(const std::function<void(HWND)>& whenShown) {
-  auto* frame = new CPPRCheckFrame;
+  auto* frame = new CPPRCheckFrame(WindowOpeners());
   HWND hwnd = frame->Create(nullptr, "PPRCheck", kOverlapped, 0, 80, 60, 800, 409);
   if (CControlUI* list = frame->PaintManager().FindControl("paperlist")) list->SetText("881\n882");
   if (CControlUI* check = frame->PaintManager().FindControl("check")) check->SetEnabled(false);
@@ -134,7 +135,7 @@ bool ShowDialogScene(const std::string& scene, const std::function<void(HWND)>& 
     HWND mainWindow = main->Create(nullptr, "Vek scene: main window", WS_POPUP | WS_VISIBLE, 0, mainAt.left,
                                    mainAt.top, 960, 630);
     whenShown(mainWindow);
-    auto* dialog = new CSoundTestFrameWnd;
+    auto* dialog = new CSoundTestFrameWnd(WindowOpeners());
     HWND hwnd = dialog->Create(mainWindow, "SoundTestWnd", WS_OVERLAPPEDWINDOW, 0, 0, 0, 960, 560);
     CSoundTestFrameWnd::PlaceOn(hwnd, mainAt);
     dialog->ShowWindow(true, true);
@@ -166,14 +167,14 @@ bool ShowDialogScene(const std::string& scene, const std::function<void(HWND)>& 
     frame = new CEngineConfigFrame(engineChoice);
   } else if (scene == "upload-log") {
     static const MachineFactsRecord& facts = *new MachineFactsRecord;  // the scenes' machine: the defaults
-    frame = new CUploadLogFrameWnd(facts);
+    frame = new CUploadLogFrameWnd(facts, WindowOpeners());
   } else if (scene == "update") {
     frame = new CWndUpdateFrame;
   } else if (scene == "app-config") {
     static EngineChoiceRecord& engineChoice = *new EngineChoiceRecord;  // the scenes' run: the local host
     frame = new CAppConfigFrame(engineChoice);
   } else if (scene == "about") {
-    frame = new CAboutVekFrameWnd;
+    frame = new CAboutVekFrameWnd(WindowOpeners());
   } else if (scene == "copyright") {
     frame = new CCopyrightFrame;
   } else if (scene == "trans-guide") {
@@ -194,7 +195,7 @@ bool ShowDialogScene(const std::string& scene, const std::function<void(HWND)>& 
     frame = new CAnnouncementFrame(true, "系统公告",
                                    "寒假期间作业照常布置, 请同学们按时完成练习。\n如有问题请联系老师或客服。");
   } else {
-    frame = new CLoadingScoreWnd("set1", "", owner, false);
+    frame = new CLoadingScoreWnd("set1", "", owner, false, WindowOpeners());
   }
   HWND hwnd = frame->Create(owner, scene.c_str(), kOverlapped, 0, 0, 0, 0, 0);
   frame->CenterWindow();

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "client/core/window_openers_front.h"
 #include "client/core/app_paths.h"
 #include "client/core/dub_data.h"
 #include "client/core/md5.h"
@@ -220,7 +221,7 @@ bool ShowExamScene(const std::string& scene, const std::function<void(HWND)>& wh
 
   if (scene == "voice-test") {
     static const ProgramConfigRecord& config = *new ProgramConfigRecord;  // the scene's run: the defaults
-    auto* voice = new CExamineVoiceTestWnd("set-1", "", "paper-1", "homework-1", config);
+    auto* voice = new CExamineVoiceTestWnd("set-1", "", "paper-1", "homework-1", config, WindowOpeners());
     HWND hwnd = voice->Create(nullptr, ProductTexts::PageTitle("-语音测试").GetString(), kOverlapped, 0, 40, 16, 1024, 768);
     whenShown(hwnd);
     return true;

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "client/core/window_openers_front.h"
 #include "client/core/homework_time.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
@@ -127,7 +128,7 @@ void ShowCountDown(SceneFrame* frame) {
 class ScenePracticePage : public CFollowItemFrameWnd {
  public:
   ScenePracticePage(FollowItemRequest r, bool run)
-      : CFollowItemFrameWnd(std::move(r), JobServices(), SceneHomeworkTime()), run_(run) {}
+      : CFollowItemFrameWnd(std::move(r), JobServices(), SceneHomeworkTime(), WindowOpeners()), run_(run) {}
 
  protected:
   bool StartRecorder(const CString&) override { return true; }
@@ -195,7 +196,7 @@ void ShowPractice(const std::string& scene, const std::function<void(HWND)>& whe
 class SceneStudyPage : public CFollowFrameWnd {
  public:
   SceneStudyPage(const MainWndMsgParam& r, std::string scene)
-      : CFollowFrameWnd(r, JobServices(), SceneHomeworkTime()), scene_(std::move(scene)) {}
+      : CFollowFrameWnd(r, JobServices(), SceneHomeworkTime(), WindowOpeners()), scene_(std::move(scene)) {}
 
  protected:
   bool StartRecorder(const CString&) override { return true; }
@@ -359,7 +360,7 @@ void ShowList(const std::function<void(HWND)>& whenShown) {
   AddUnitRows();
   CBaseOpr::execSqlWithTexts("update ResourceDetail set UnitName=? where PaperPubNo in ('7021', '7022', '7031')",
                              {"Unit 1  My name's Gina."});
-  auto* list = new CFollowListFrame("7011", "0", JobServices());
+  auto* list = new CFollowListFrame("7011", "0", JobServices(), WindowOpeners());
   list->Create(nullptr, CFollowListFrame::WindowTitle().GetString(), kOverlapped, 0, 60, 40, 800, 560);
   whenShown(list->GetHWND());
 }
@@ -400,7 +401,7 @@ void ShowResult(const std::function<void(HWND)>& whenShown) {
   request.textId = "7001";
   request.homeworkId = "0";
   request.returnTitle = CFollowListFrame::WindowTitle();
-  auto* page = new CFollowResultWnd(request, SceneHomeworkTime());
+  auto* page = new CFollowResultWnd(request, SceneHomeworkTime(), WindowOpeners());
   page->Create(nullptr, CFollowResultWnd::WindowTitle().GetString(), kOverlapped, 0, 60, 40, 1000, 680);
   whenShown(page->GetHWND());
 }

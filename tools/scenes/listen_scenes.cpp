@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "client/core/window_openers_front.h"
 #include "client/core/app_paths.h"
 #include "client/core/homework_time.h"
 #include "client/core/log.h"
@@ -161,7 +162,7 @@ bool ShowListenScene(const std::string& scene, const std::function<void(HWND)>& 
     request.sim5 = true;
   }
   static const ProgramConfigRecord& config = *new ProgramConfigRecord;  // the scene's run: the defaults
-  auto* window = new CListenItemFrameWnd(JobServices(), config, SceneHomeworkTime(), SceneRunState());
+  auto* window = new CListenItemFrameWnd(JobServices(), config, SceneHomeworkTime(), SceneRunState(), WindowOpeners());
   window->SetOpenRequest(request);
   window->Create(nullptr, CListenItemFrameWnd::WindowTitle().GetString(), kListenOverlapped, 0, 40, 30, 1100, 700);
   if (scene == "listen-result" || scene == "listen-mistake") {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "client/core/window_openers_front.h"
 #include "client/core/data_folder.h"
 #include "client/core/homework_time.h"
 #include "client/core/message_window.h"
@@ -157,13 +158,13 @@ bool ShowSymbolScene(const std::string& scene, const std::function<void(HWND)>& 
   }
   if (scene == "symbol-learn") {
     WritePage(data + "/Y1/intro/intro_1.html", kIntroPage);
-    auto* learn = new CSymbolLearnWnd("", "Y1");
+    auto* learn = new CSymbolLearnWnd("", "Y1", WindowOpeners());
     learn->Create(nullptr, CSymbolLearnWnd::WindowTitle().GetString(), kSymbolOverlapped, 0, 40, 30, 1000, 680);
     whenShown(learn->GetHWND());
     return true;
   }
   if (scene == "symbol-navi") {
-    auto* card = new CSymbolNaviFrame("", "Y1", false, {}, false);
+    auto* card = new CSymbolNaviFrame("", "Y1", false, {}, false, WindowOpeners());
     card->Create(nullptr, CSymbolNaviFrame::WindowTitle().GetString(), kSymbolOverlapped, 0, 40, 30, 1000, 680);
     whenShown(card->GetHWND());
     return true;
@@ -172,7 +173,7 @@ bool ShowSymbolScene(const std::string& scene, const std::function<void(HWND)>& 
     WritePage(data + "/Y1/I11/view/view.html", kViewPage.c_str());
     win::CreateDirectories(data + "/Y1/material");
     win::WriteFileBytes(data + "/Y1/material/I11.mp3", "ID3");
-    auto* window = new CSymbolItemFrameWnd(JobServices(), SceneHomeworkTime(), SceneRunState());
+    auto* window = new CSymbolItemFrameWnd(JobServices(), SceneHomeworkTime(), SceneRunState(), WindowOpeners());
     ItemWindowOpening open = window->Opening();
     open.pubNo = "Y1";
     open.homeworkId = "";
@@ -187,7 +188,7 @@ bool ShowSymbolScene(const std::string& scene, const std::function<void(HWND)>& 
   }
   // The current item's page (the first unscored item, "see").
   WritePage(data + "/Y1/I12/view/view.html", ViewPage("see", "/siː/").c_str());
-  auto* window = new CSymbolItemFrameWnd(JobServices(), SceneHomeworkTime(), SceneRunState());
+  auto* window = new CSymbolItemFrameWnd(JobServices(), SceneHomeworkTime(), SceneRunState(), WindowOpeners());
   ItemWindowOpening open = window->Opening();
   open.pubNo = "Y1";
   open.homeworkId = "";

@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "client/core/frame_state.h"
-#include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
@@ -37,9 +36,9 @@ constexpr int kHomeworkGone = 91007;
 bool IsHomework(const CString& id) { return !id.IsEmpty() && id != "0"; }
 
 // Runs the job on its own thread while the loading window is shown; the job ends the window.
-int WithLoading(HWND owner, std::function<void()> job) {
+int WithLoading(const WindowOpeners& openers, HWND owner, std::function<void()> job) {
   win::JobExecutor::Program().Run(std::move(job));
-  return FrameUtil::ShowLoading(owner, 0, 0);
+  return openers.ShowLoading(owner, 0, 0);
 }
 
 }  // namespace
@@ -61,10 +60,10 @@ FollowCompletionResult CompleteFollowText(const FollowCompletionPage& page, CHom
   ResourceDetailRow resource;
   CResourceDetailTable::getRowByPubNo(page.textId, &resource, CString(), false, CString());
   if (resource.Type != "103") {
-    auto* reset = new CResetScoreThread(textNumber, page.homeworkId, page.startTime, page.services.scores);
+    auto* reset = new CResetScoreThread(textNumber, page.homeworkId, page.startTime, page.services.scores, page.openers);
     if (!VekGlobal::GetThreadPool().PostRequest(reset)) {
       delete reset;
-    } else if (FrameUtil::ShowLoading(page.window, 0, 0) == kHomeworkGone) {
+    } else if (page.openers.ShowLoading(page.window, 0, 0) == kHomeworkGone) {
       if (main != nullptr) ::PostMessage(main, WM_HOMEWORK_EXPIRED, 0, 0);
       return FollowCompletionResult::HomeworkGone;
     }
@@ -99,14 +98,14 @@ FollowCompletionResult CompleteFollowText(const FollowCompletionPage& page, CHom
     // Nothing was stored or queued: no result page and no homework success on scores that are
     // not there.
     VEK_LOG(LOG_ERROR, "Follow text %s: the scores were not stored", page.textId.GetString());
-    FrameUtil::ShowWarning(page.window, 0, "成绩保存失败, 请重新练习", 3000, 0, 0);
+    page.openers.ShowWarning(page.window, 0, "成绩保存失败, 请重新练习", 3000, 0, 0);
     return FollowCompletionResult::NotStored;
   }
 
   if (page.correction) {
-    WithLoading(page.window, [] {
+    WithLoading(page.openers, page.window, [openers = page.openers] {
       Sleep(5000);
-      FrameUtil::CloseLoading(0);
+      openers.CloseLoading(0);
     });
   }
 
@@ -118,8 +117,8 @@ FollowCompletionResult CompleteFollowText(const FollowCompletionPage& page, CHom
       } else {
         StoredScoring::WaitHomeworkUpload(page.homeworkId, limit);
       }
-      if (FrameUtil::ShowLoading(page.window, 0, 0) == 0) break;
-      if (FrameUtil::ShowConfirm(page.window, "{g 1}分数上传失败{/g}", "重试", "取消", 0, 0, 0) == 1) {
+      if (page.openers.ShowLoading(page.window, 0, 0) == 0) break;
+      if (page.openers.ShowConfirm(page.window, "{g 1}分数上传失败{/g}", "重试", "取消", 0, 0, 0) == 1) {
         CRecDataForUpload::markOthersMissed(page.homeworkId);
         continue;
       }
@@ -144,12 +143,13 @@ FollowCompletionResult CompleteFollowText(const FollowCompletionPage& page, CHom
     if (homework.PractiseCount >= 2 && homework.CompleteCount >= homework.PractiseCount) {
       const CString homeworkId = page.homeworkId;
       const CString textId = page.textId;
-      WithLoading(page.window, [homework, homeworkId, textId, adjust = page.services.scores.adjustWordScores] {
+      WithLoading(page.openers, page.window, [homework, homeworkId, textId, adjust = page.services.scores.adjustWordScores,
+                                              openers = page.openers] {
         GetHomeworkPracticeState().SetPractiseHomework(homework);
         CScoreUtils().SyncPaperScores(textId, homeworkId, true, false, adjust);
         HomeworkContext context;
         HomeworkList::RefreshHomework(context, homeworkId);
-        FrameUtil::CloseLoading(0);
+        openers.CloseLoading(0);
       });
     }
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/core/job_services.h"
+#include "client/core/window_openers_front.h"
 #include "client/db/stored_scoring.h"
 #include "client/practice/follow/follow_sentence.h"
 #include "platform/mfc/cstring.h"
@@ -35,6 +36,8 @@ struct FollowCompletionPage {
   std::function<void(const CString& homeworkId, int timeoutMs)> uploadWait;
   // The run's job services (the score reset).
   JobServices services;
+  // The page's window openers (the loading window, the warning and the retry question).
+  WindowOpeners openers;
 };
 
 enum class FollowCompletionResult {

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <utility>
 
-#include "client/core/frame_util.h"
 #include "client/core/homework_time.h"
 #include "client/core/item_text.h"
 #include "client/core/log.h"
@@ -51,16 +50,17 @@ using namespace follow_frame;
 
 CString CFollowFrameWnd::WindowTitle() { return ProductTexts::PageTitle("-课文跟读-学习页"); }
 
-void CFollowFrameWnd::RegisterMaker(const JobServices& services, CHomeworkTime& homeworkTime) {
-  FrameMakers::Register("CFollowFrameWnd", [&services, &homeworkTime](const FrameArgs& args) {
-    auto* frame = new CFollowFrameWnd(args.Get<MainWndMsgParam>(0), services, homeworkTime);
+void CFollowFrameWnd::RegisterMaker(const JobServices& services, CHomeworkTime& homeworkTime,
+                                    const WindowOpeners& openers) {
+  FrameMakers::Register("CFollowFrameWnd", [&services, &homeworkTime, &openers](const FrameArgs& args) {
+    auto* frame = new CFollowFrameWnd(args.Get<MainWndMsgParam>(0), services, homeworkTime, openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
 
 CFollowFrameWnd::CFollowFrameWnd(const MainWndMsgParam& request, const JobServices& services,
-                                 CHomeworkTime& homeworkTime)
-    : m_request(request), m_homeworkTime(homeworkTime), m_services(services) {
+                                 CHomeworkTime& homeworkTime, const WindowOpeners& openers)
+    : m_request(request), m_homeworkTime(homeworkTime), m_services(services), m_openers(openers) {
   m_paperId = m_request.id;
   m_homeworkId = m_request.name;
   if (IsHomework() && !m_request.option3) {
@@ -74,7 +74,7 @@ CFollowFrameWnd::CFollowFrameWnd(const MainWndMsgParam& request, const JobServic
     m_homeworkSerial = m_request.option3 ? CString() : HomeworkItemDb::GetHomeworkSeqId(m_homeworkId, false);
     if (m_homeworkSerial.IsEmpty()) m_homeworkSerial = HomeworkItemDb::GetHomeworkSeqId(m_homeworkId, true);
   }
-  m_practise = std::make_unique<CFollowPractiseHandler>(services, m_homeworkTime);
+  m_practise = std::make_unique<CFollowPractiseHandler>(services, m_homeworkTime, m_openers);
   m_practise->startRecorder = [this](const CString& path) { return StartRecorder(path); };
   m_practise->stopRecorder = [this] { StopRecorder(); };
 }
@@ -106,7 +106,7 @@ void CFollowFrameWnd::InitWindow() {
   HWND self = m_hWnd;
   m_model = std::make_unique<CMediaPlayer>();
   m_sentence = std::make_unique<CMediaPlayer>();
-  m_practise->showLoading = [self] { FrameUtil::ShowLoading(self, 0, 0); };
+  m_practise->showLoading = [self, openers = m_openers] { openers.ShowLoading(self, 0, 0); };
   if (CControlUI* each = m_pm.FindControl("EachSentenceLayout")) ApplyThinScrollBar(each);
   LoadText();
 }
@@ -124,7 +124,7 @@ void CFollowFrameWnd::LoadText() {
     m_paperName = CResourceDetailTable::getPaperName(m_paperId);
   }
   if (Sentences().empty()) {
-    FrameUtil::ShowInfo(m_hWnd, "{g 1}数据异常(1), 请重试{/g}", "确定", -1, -1, 0, true, false);
+    m_openers.ShowInfo(m_hWnd, "{g 1}数据异常(1), 请重试{/g}", "确定", -1, -1, 0, true, false);
     ExitStudy();
     return;
   }
@@ -425,7 +425,7 @@ bool CFollowFrameWnd::PlayAudioUrl(const CString& path, const CString& tag) {
   if (path.GetLength() <= 3) return false;
   if (!CFollowPractiseHandler::IsReplayablePath(path)) {
     VEK_LOG(LOG_ERROR, "Fail in PlayAudioUrl %s", path.GetString());
-    FrameUtil::ShowWarning(m_hWnd, 0, "录音文件不存在", 3000, -1, 100);
+    m_openers.ShowWarning(m_hWnd, 0, "录音文件不存在", 3000, -1, 100);
     return false;
   }
   CString lower = path;
@@ -477,14 +477,14 @@ void CFollowFrameWnd::OnWindowInit(TNotifyUI&) {
   ShowUseTime(false);
   CHomeworkTime* timer = &m_homeworkTime;
   timer->SetEnd(m_homeworkId, true, false, true);
-  FrameUtil::ShowCountDown(m_hWnd, m_homeworkId, CString(), 0, 3, 0, nullptr);
+  m_openers.ShowCountDown(m_hWnd, m_homeworkId, CString(), 0, 3, 0, nullptr);
   timer->SetBegin(m_homeworkId, false, false);
   ShowUseTime(true);
 }
 
 bool CFollowFrameWnd::BlockWhileRecording(const CString& name) {
   if (!m_practise->IsBusy() || name == "BtnStop_Practise") return false;
-  FrameUtil::ShowWarning(m_hWnd, 1, "录音中, 请稍候", 3000, -1, 100);
+  m_openers.ShowWarning(m_hWnd, 1, "录音中, 请稍候", 3000, -1, 100);
   return true;
 }
 

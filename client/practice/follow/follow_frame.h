@@ -29,13 +29,14 @@ class CFollowFrameWnd : public FrameSkeleton {
 
   // The services are the run's (the context's), handed to the window's helpers; a page over the
   // run's homework use-time keeper (which outlives it and its practice handler).
-  CFollowFrameWnd(const MainWndMsgParam& request, const JobServices& services, CHomeworkTime& homeworkTime);
+  CFollowFrameWnd(const MainWndMsgParam& request, const JobServices& services, CHomeworkTime& homeworkTime,
+                  const WindowOpeners& openers);
   ~CFollowFrameWnd() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "UIFollowFrameWnd"; }
   UINT GetClassStyle() const override { return DuiLib::CS_HREDRAW | DuiLib::CS_VREDRAW; }
 
   // The frame maker of "CFollowFrameWnd" (the opener's request record).
-  static void RegisterMaker(const JobServices& services, CHomeworkTime& homeworkTime);
+  static void RegisterMaker(const JobServices& services, CHomeworkTime& homeworkTime, const WindowOpeners& openers);
   static CString WindowTitle();
   // The ItemID of the first sentence with BeginTime ≤ t < EndTime (seconds), 0 for none.
   static int SentenceAt(const std::vector<WordRowPtr>& sentences, std::int64_t ms);
@@ -134,6 +135,8 @@ class CFollowFrameWnd : public FrameSkeleton {
   CString m_homeworkId;
   int m_followType = 1;
   const JobServices m_services;
+  // The run's window openers, handed at construction (and to the practice handler).
+  const WindowOpeners m_openers;
   std::unique_ptr<CFollowPractiseHandler> m_practise;
   bool m_lengthKnown = false;
   bool m_lengthProbe = false;

@@ -2,7 +2,6 @@
 #include <cJSON.h>
 
 #include "client/core/file_util.h"
-#include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
 #include "client/core/time_util.h"
@@ -35,13 +34,15 @@ void CFollowFrameWnd::ShowBestScoreTips(double engineScore, bool better) {
   // The tips window is modal: it opens from a task of its own, after the reply's sender (which
   // waits on SendMessage) has its answer.
   HWND self = m_hWnd;
-  CMessageWindow::Post(self, [self, engineScore, better] { FrameUtil::ShowScoreBestTips(self, 0, engineScore * 20, better); });
+  CMessageWindow::Post(self, [self, engineScore, better, openers = m_openers] {
+    openers.ShowScoreBestTips(self, 0, engineScore * 20, better);
+  });
 }
 
 int CFollowFrameWnd::OnCopyData(const CString& text) {
   FollowReply reply;
   if (!ParseFollowReply(text, reply)) {
-    FrameUtil::ShowInfo(m_hWnd, "{g 1}评分失败{/g}", "确定", -1, -1, 0, true, false);
+    m_openers.ShowInfo(m_hWnd, "{g 1}评分失败{/g}", "确定", -1, -1, 0, true, false);
     return -1;
   }
   const TaskResourcePtr task = m_practise->FindTaskById(reply.id);
@@ -67,7 +68,7 @@ int CFollowFrameWnd::OnCopyData(const CString& text) {
     // An engine error scores 0; an answer the engine could not judge (its host gone, busy, no
     // model) stores nothing and keeps its recording for the retry. The page says why.
     scores = !IsUnjudgedCode(reply.msgCode);
-    FrameUtil::ShowWarning(m_hWnd, 0, ScoreErrorText(reply.msgCode).str(), 3000, 0, 100);
+    m_openers.ShowWarning(m_hWnd, 0, ScoreErrorText(reply.msgCode).str(), 3000, 0, 100);
   } else if (reply.task == "resultmark") {
     const FollowReplyVerdict v = JudgeFollowReply(reply, 0, task->category, m_services.scores);
     scores = true;
@@ -133,7 +134,7 @@ int CFollowFrameWnd::OnCopyData(const CString& text) {
       }
       if (!stored) {
         VEK_LOG(LOG_ERROR, "Follow sentence %d: the score of task %s was not stored", row.ItemID, reply.id.GetString());
-        ShowScoreNotStored(m_hWnd);
+        ShowScoreNotStored(m_openers, m_hWnd);
       } else {
         task->scored = true;
         task->point = point;
@@ -148,16 +149,16 @@ int CFollowFrameWnd::OnCopyData(const CString& text) {
       }
     }
   }
-  FrameUtil::CloseLoading(0);
+  m_openers.CloseLoading(0);
   return 1;
 }
 
 void CFollowFrameWnd::OnScoreTimeout() {
   ::KillTimer(m_hWnd, FollowSentenceScoring::kScoreTimer);
-  FrameUtil::CloseLoading(0);
+  m_openers.CloseLoading(0);
   if (StreamScoreOn.load()) {
     m_practise->ClearWaitingTask();
-    FrameUtil::ShowWarning(m_hWnd, 0, "评分异常, 请重试", 3000, -1, 100);
+    m_openers.ShowWarning(m_hWnd, 0, "评分异常, 请重试", 3000, -1, 100);
     return;
   }
   // The engine host did not answer: stream scoring from now on, this recording first.

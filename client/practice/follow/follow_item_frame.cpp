@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "client/core/frame_state.h"
-#include "client/core/frame_util.h"
 #include "client/core/homework_time.h"
 #include "client/core/item_text.h"
 #include "client/core/log.h"
@@ -95,8 +94,9 @@ void CFollowItemFrameWnd::SaveMode(int mode) {
   CConfigTable::SetValueNow("User", "FollowType", value);
 }
 
-void CFollowItemFrameWnd::RegisterMaker(const JobServices& services, CHomeworkTime& homeworkTime) {
-  FrameMakers::Register("CFollowItemFrameWnd", [&services, &homeworkTime](const FrameArgs& args) {
+void CFollowItemFrameWnd::RegisterMaker(const JobServices& services, CHomeworkTime& homeworkTime,
+                                        const WindowOpeners& openers) {
+  FrameMakers::Register("CFollowItemFrameWnd", [&services, &homeworkTime, &openers](const FrameArgs& args) {
     FollowItemRequest r;
     r.textId = args.Get<CString>(0);
     r.homeworkId = args.Get<CString>(1);
@@ -105,14 +105,14 @@ void CFollowItemFrameWnd::RegisterMaker(const JobServices& services, CHomeworkTi
     r.correction = args.Get<bool>(4);
     r.extended = args.Get<bool>(5);
     r.correctionKind = args.Get<int>(6);
-    auto* frame = new CFollowItemFrameWnd(r, services, homeworkTime);
+    auto* frame = new CFollowItemFrameWnd(r, services, homeworkTime, openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
 
 CFollowItemFrameWnd::CFollowItemFrameWnd(FollowItemRequest request, const JobServices& services,
-                                         CHomeworkTime& homeworkTime)
-    : m_request(std::move(request)), m_services(services), m_homeworkTime(homeworkTime) {
+                                         CHomeworkTime& homeworkTime, const WindowOpeners& openers)
+    : m_request(std::move(request)), m_services(services), m_homeworkTime(homeworkTime), m_openers(openers) {
   m_seqId = RequestCredentials::MakeRequestSerial(CString());
 }
 
@@ -149,11 +149,11 @@ void CFollowItemFrameWnd::InitWindow() {
   page.seqId = m_seqId;
   page.services = m_services;
   FollowScoringHooks hooks;
-  hooks.infoBox = [self](const CString& text) {
-    FrameUtil::ShowInfo(self, text.GetString(), "确定", -1, -1, 0, true, false);
+  hooks.infoBox = [self, openers = m_openers](const CString& text) {
+    openers.ShowInfo(self, text.GetString(), "确定", -1, -1, 0, true, false);
   };
-  hooks.messageBox = [self](const CString& text) {
-    FrameUtil::ShowInfo(self, text.GetString(), "确定", -1, -1, 0, true, false);
+  hooks.messageBox = [self, openers = m_openers](const CString& text) {
+    openers.ShowInfo(self, text.GetString(), "确定", -1, -1, 0, true, false);
   };
   hooks.buttonState = [this](int state) { ShowButtons(state); };
   hooks.tip = [this](const CString& tip, const CString& animation) { SetTip(tip, animation); };
@@ -272,7 +272,7 @@ void CFollowItemFrameWnd::OnWindowInit(TNotifyUI&) {
     // The count-down is modal: the page can be closed under it (the main window closing its
     // pages), and then nothing of it is left to start.
     const std::weak_ptr<bool> alive = m_alive;
-    FrameUtil::ShowCountDown(m_hWnd, m_request.homeworkId, CString(), !requirement, 3, 0, nullptr);
+    m_openers.ShowCountDown(m_hWnd, m_request.homeworkId, CString(), !requirement, 3, 0, nullptr);
     if (alive.expired()) return;
     timer->SetBegin(m_request.homeworkId, false, false);
     ShowUseTime(true);
@@ -373,7 +373,7 @@ void CFollowItemFrameWnd::PlaySegment() {
   } else {
     const CString path = FollowMaterialPath(m_request.textId, s->AudioFile);
     if (path.IsEmpty()) {
-      FrameUtil::ShowInfo(m_hWnd, "数据异常, 请重新练习", "确定", -1, -1, 0, true, false);
+      m_openers.ShowInfo(m_hWnd, "数据异常, 请重新练习", "确定", -1, -1, 0, true, false);
       m_machine->Signal(FollowStepMachine::Event::PlayDone);
       return;
     }
@@ -418,7 +418,7 @@ bool CFollowItemFrameWnd::Replay() {
   FollowSentencePtr s = m_scoring->CurrentSentence();
   if (!s) return false;
   const CString path = s->Score.Reserved2;
-  if (path.IsEmpty() || RecordFiles::IsRecordExpired(path, m_hWnd)) return false;
+  if (path.IsEmpty() || RecordFiles::IsRecordExpired(m_openers, path, m_hWnd)) return false;
   if (!PlaySound(path, kReplayTag)) return false;
   SetTip("录音回放", "Follow\\Gif_RecordReplaying.gif");
   ShowButtons(kReplayPause);
@@ -465,7 +465,7 @@ void CFollowItemFrameWnd::StopRecorder() {
 
 void CFollowItemFrameWnd::ToggleMode() {
   m_mode = m_mode == FollowStepMachine::kSmartMode ? FollowStepMachine::kSpeedMode : FollowStepMachine::kSmartMode;
-  FrameUtil::ShowWarning(m_hWnd, 2,
+  m_openers.ShowWarning(m_hWnd, 2,
                          m_mode == FollowStepMachine::kSmartMode ? "智能模式切换成功,下一句生效"
                                                                  : "速读模式切换成功,下一句生效",
                          3000, -1, -1);
@@ -511,14 +511,14 @@ void CFollowItemFrameWnd::Exit(bool confirm) {
     const char* text = m_request.correction
                            ? "{p 10}{g 1}退出将不保存本次订正记录, \n确定退出错题订正?{/g}{/p}"
                            : "{g 1}确定退出挑战吗?成绩将不保留{/g}";
-    if (FrameUtil::ShowConfirm(m_hWnd, text, "确定", "取消", 0, 0, 0) != 1) return;
+    if (m_openers.ShowConfirm(m_hWnd, text, "确定", "取消", 0, 0, 0) != 1) return;
   }
   if (confirm) {
     // The practice is abandoned: the homework timer lets go of the homework.
     CHomeworkTime* timer = &m_homeworkTime;
     timer->BeginTiming(CString(), CString(), 0);
     timer->SetStartTime(0);
-    if (FrameUtil::OpenHomeworkById(m_request.homeworkId, false)) return;
+    if (m_openers.OpenHomeworkById(m_request.homeworkId, false)) return;
     if (MainRequests::ActivateStudyPlan(m_request.homeworkId.str())) return;
   }
   RECT rc{};
@@ -558,6 +558,7 @@ void CFollowItemFrameWnd::CompleteText() {
   page.correctionKind = m_request.correctionKind;
   page.startTime = m_startTime;
   page.services = m_services;
+  page.openers = m_openers;
   page.sentences = m_scoring->Sentences();
   page.wrongbookIds = m_wrongbookIds;
   page.uploadWait = [this](const CString& homeworkId, int timeoutMs) { StartUploadWait(homeworkId, timeoutMs); };

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "client/core/job_services.h"
+#include "client/core/window_openers_front.h"
 #include "client/db/stored_scoring.h"
 #include "client/frame/frame_skeleton.h"
 #include "client/practice/follow/follow_sentence.h"
@@ -58,13 +59,14 @@ class CFollowItemFrameWnd : public FrameSkeleton {
 
   // The services are the run's (the context's), handed to the window's jobs and helpers; a page
   // over the run's homework use-time keeper (which outlives it).
-  CFollowItemFrameWnd(FollowItemRequest request, const JobServices& services, CHomeworkTime& homeworkTime);
+  CFollowItemFrameWnd(FollowItemRequest request, const JobServices& services, CHomeworkTime& homeworkTime,
+                      const WindowOpeners& openers);
   ~CFollowItemFrameWnd() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "FollowItemFrameWnd"; }
 
   // The frame maker of "CFollowItemFrameWnd" (the opener's id, name, text4, sourceTitle, the two
   // correction flags and number2).
-  static void RegisterMaker(const JobServices& services, CHomeworkTime& homeworkTime);
+  static void RegisterMaker(const JobServices& services, CHomeworkTime& homeworkTime, const WindowOpeners& openers);
   static CString WindowTitle();
   // The text of LbTitle: the text's name, or its kind of practice for a follow-reading text
   // (type "9") of a group.
@@ -150,6 +152,8 @@ class CFollowItemFrameWnd : public FrameSkeleton {
   FollowItemRequest m_request;
   const JobServices m_services;
   CHomeworkTime& m_homeworkTime;
+  // The run's window openers, handed at construction.
+  const WindowOpeners m_openers;
   std::unique_ptr<FollowSentenceScoring> m_scoring;
   std::unique_ptr<FollowStepMachine> m_machine;
   std::shared_ptr<CFollowBaseHandler> m_handler;

@@ -4,7 +4,6 @@
 
 #include "client/core/choose_scores.h"
 #include "client/core/frame_state.h"
-#include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/product_texts.h"
 #include "client/core/score_bands.h"
@@ -21,15 +20,16 @@ using namespace DuiLib;
 
 CString CFollowListFrame::WindowTitle() { return ProductTexts::PageTitle("-课文跟读"); }
 
-void CFollowListFrame::RegisterMaker(const JobServices& services) {
-  FrameMakers::Register("CFollowListFrame", [&services](const FrameArgs& args) {
-    auto* frame = new CFollowListFrame(args.Get<CString>(0), args.Get<CString>(1), services);
+void CFollowListFrame::RegisterMaker(const JobServices& services, const WindowOpeners& openers) {
+  FrameMakers::Register("CFollowListFrame", [&services, &openers](const FrameArgs& args) {
+    auto* frame = new CFollowListFrame(args.Get<CString>(0), args.Get<CString>(1), services, openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
 
-CFollowListFrame::CFollowListFrame(const CString& unitKey, const CString& homeworkId, const JobServices& services)
-    : m_unitKey(unitKey), m_homeworkId(homeworkId), m_services(services) {}
+CFollowListFrame::CFollowListFrame(const CString& unitKey, const CString& homeworkId, const JobServices& services,
+                                   const WindowOpeners& openers)
+    : m_unitKey(unitKey), m_homeworkId(homeworkId), m_services(services), m_openers(openers) {}
 
 CFollowListFrame::~CFollowListFrame() = default;
 
@@ -139,7 +139,7 @@ void CFollowListFrame::OnClick(TNotifyUI& msg) {
 bool CFollowListFrame::OpenText(const CString& paper, bool resultPage) {
   // The download window with its retry confirm; the overlay layer closes whatever came of it.
   const bool ready = CPaperUtil::AskRetryOnFailure(m_hWnd, paper, false, m_services);
-  FrameUtil::CloseTransLayoutFrame();
+  m_openers.CloseTransLayoutFrame();
   if (!ready || ChooseScores::SyncScore(m_hWnd, paper, "0", m_services) != 0) return false;
   RECT rc{};
   if (::GetWindowRect(m_hWnd, &rc)) FrameState::SetPageRect(rc);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/core/job_services.h"
+#include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "client/db/resource_tables.h"
 #include "platform/mfc/cstring.h"
@@ -18,11 +19,12 @@
 class CFollowListFrame : public FrameSkeleton {
  public:
   // The services are the run's (the score synchronisation of an opened text).
-  CFollowListFrame(const CString& unitKey, const CString& homeworkId, const JobServices& services);
+  CFollowListFrame(const CString& unitKey, const CString& homeworkId, const JobServices& services,
+                   const WindowOpeners& openers);
   ~CFollowListFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "FollowListFrame"; }
 
-  static void RegisterMaker(const JobServices& services);
+  static void RegisterMaker(const JobServices& services, const WindowOpeners& openers);
   static CString WindowTitle();
   // The text's star value: 5 above 94.99999, else whole fifths plus a half from 10 over.
   static double StarValue(double avgPoint);
@@ -45,4 +47,5 @@ class CFollowListFrame : public FrameSkeleton {
   CString m_unitKey;
   CString m_homeworkId;
   const JobServices m_services;
+  const WindowOpeners m_openers;
 };

@@ -7,7 +7,6 @@
 
 #include "client/core/choose_scores.h"
 #include "client/core/frame_state.h"
-#include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/media_player.h"
 #include "client/core/message_window.h"
@@ -34,7 +33,9 @@ using namespace DuiLib;
 namespace follow_navigation {
 namespace {
 
-void Warn(HWND window, const char* text) { FrameUtil::ShowWarning(window, 0, text, 3000, -1, 100); }
+void Warn(const WindowOpeners& openers, HWND window, const char* text) {
+  openers.ShowWarning(window, 0, text, 3000, -1, 100);
+}
 
 void RememberPageRect(HWND window) {
   RECT rc{};
@@ -60,7 +61,7 @@ using namespace follow_navigation;
 void CFollowFrameWnd::ExitStudy() {
   if (IsHomework() && HomeworkList::GetHomework(m_homeworkId).PerSentence) {
     // The progress is kept: every accepted sentence score is stored, the next opening shows them.
-    if (FrameUtil::ShowConfirm(m_hWnd, "{g 1}确定退出分句练习? 退出将保存进度\n下次可继续练习{/g}", "确定", "取消", 0, 1,
+    if (m_openers.ShowConfirm(m_hWnd, "{g 1}确定退出分句练习? 退出将保存进度\n下次可继续练习{/g}", "确定", "取消", 0, 1,
                                0) == 0) {
       return;
     }
@@ -84,12 +85,12 @@ void CFollowFrameWnd::OnChallenge() {
     tag_HomeworkItem homework;
     HomeworkList::LoadHomework(m_homeworkId, homework);
     if (homework.Complete > 99.9999) {
-      Warn(m_hWnd, "不可重复练习哦");
+      Warn(m_openers, m_hWnd, "不可重复练习哦");
       return;
     }
   }
   if (HomeworkList::IsOvertimeLocked(m_homeworkId)) {
-    Warn(m_hWnd, "作业已经补交, 不可重复练习");
+    Warn(m_openers, m_hWnd, "作业已经补交, 不可重复练习");
     return;
   }
   RememberPageRect(m_hWnd);
@@ -202,9 +203,9 @@ void CFollowFrameWnd::OnNextOrSubmit(const CString& data) {
   const tag_HomeworkItem homework = HomeworkList::GetHomework(m_homeworkId);
   const char* question = homework.Exam == 1 ? "{g 1}是否确定提交练习结果?\n本练习只能完成一次, 提交后将不能修改{/g}"
                                             : "{g 1}是否确定提交练习结果?{/g}";
-  if (FrameUtil::ShowConfirm(m_hWnd, question, "确定", "取消", 0, 1, 0) != 1) return;
+  if (m_openers.ShowConfirm(m_hWnd, question, "确定", "取消", 0, 1, 0) != 1) return;
   if (CRecDataForUpload::countPending(CUserUtil::GetCurrentUserInfo().Account, m_homeworkId, false) > 0) {
-    Warn(m_hWnd, "分数上传中, 请稍后再试");
+    Warn(m_openers, m_hWnd, "分数上传中, 请稍后再试");
     return;
   }
   m_submitting = true;
@@ -226,13 +227,14 @@ void CFollowFrameWnd::OnSubmitted() {
       GetHomeworkPracticeState().SetPractiseHomework(homework);
       const CString homeworkId = m_homeworkId;
       const CString paperId = m_paperId;
-      RunScoringJob("FollowStudyRefresh", [homeworkId, paperId, adjust = m_services.scores.adjustWordScores] {
+      RunScoringJob("FollowStudyRefresh", [homeworkId, paperId, adjust = m_services.scores.adjustWordScores,
+                                           openers = m_openers] {
         CScoreUtils().SyncPaperScores(paperId, homeworkId, true, false, adjust);
         HomeworkContext context;
         HomeworkList::RefreshHomework(context, homeworkId);
-        FrameUtil::CloseLoading(0);
+        openers.CloseLoading(0);
       });
-      FrameUtil::ShowLoading(m_hWnd, 0, 0);
+      m_openers.ShowLoading(m_hWnd, 0, 0);
     }
   }
   auto r = std::make_unique<MainWndMsgParam>();

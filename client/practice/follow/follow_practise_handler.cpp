@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "client/core/app_paths.h"
-#include "client/core/frame_util.h"
 #include "client/core/homework_time.h"
 #include "client/core/item_text.h"
 #include "client/core/log.h"
@@ -59,8 +58,9 @@ bool PathExists(const CString& path) {
 using namespace follow_practise;
 
 CFollowPractiseHandler::CFollowPractiseHandler(const JobServices& services, CHomeworkTime& homeworkTime,
+                                               const WindowOpeners& openers,
                                                std::shared_ptr<FollowScoringRoutes> routes)
-    : services_(services), homeworkTime_(homeworkTime), routes_(std::move(routes)) {
+    : services_(services), homeworkTime_(homeworkTime), openers_(openers), routes_(std::move(routes)) {
   appFolder_ = AppPaths::GetAppDirectory();
   userFolder_.Format("%s%s", appFolder_.GetString(), "\\userdata");
 }
@@ -310,7 +310,7 @@ void CFollowPractiseHandler::StartRecordAndScore(int id) {
   if (!item) return;
   if (!IsConfinedFileName(item->Publishid)) {
     // The recording's file name starts with the sentence's publish id: it must stay one name.
-    FrameUtil::ShowWarning(window_, 0, "数据异常, 请重新练习", 3000, -1, 100);
+    openers_.ShowWarning(window_, 0, "数据异常, 请重新练习", 3000, -1, 100);
     return;
   }
   busy_ = true;
@@ -509,13 +509,13 @@ void CFollowPractiseHandler::Submit(const std::function<void()>& callback, const
     return;
   }
   const CString homeworkId = homeworkId_;
-  RunScoringJob("FollowSubmit", [homeworkId, cost, text] {
+  RunScoringJob("FollowSubmit", [homeworkId, cost, text, openers = openers_] {
     const int result = HomeworkList::SubmitHomework(homeworkId, cost, text);
     HomeworkList::SaveUseTime(homeworkId, cost, false);
-    FrameUtil::CloseLoading(result);
+    openers.CloseLoading(result);
   });
-  if (FrameUtil::ShowLoading(window_, 0, 0) != 0) {
-    FrameUtil::ShowWarning(window_, 0, "提交失败, 请重试", 3000, -1, 100);
+  if (openers_.ShowLoading(window_, 0, 0) != 0) {
+    openers_.ShowWarning(window_, 0, "提交失败, 请重试", 3000, -1, 100);
     return;
   }
   if (callback) callback();

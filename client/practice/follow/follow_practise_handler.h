@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "client/core/main_wnd_records.h"
+#include "client/core/window_openers_front.h"
 #include "client/db/score_tables.h"
 #include "client/db/word_table.h"
 #include "client/practice/follow/follow_sentence_scoring.h"
@@ -62,8 +63,8 @@ class CFollowPractiseHandler : public DuiLib::INotifyUI {
   static constexpr UINT_PTR kCountDownTimer = 1001;
 
   // The services are the run's (the item table the scoring resource is found by); a handler over
-  // the run's homework use-time keeper (which outlives it).
-  CFollowPractiseHandler(const JobServices& services, CHomeworkTime& homeworkTime,
+  // the run's homework use-time keeper (which outlives it) and its window's openers.
+  CFollowPractiseHandler(const JobServices& services, CHomeworkTime& homeworkTime, const WindowOpeners& openers,
                          std::shared_ptr<FollowScoringRoutes> routes = std::make_shared<FollowScoringRoutes>());
   ~CFollowPractiseHandler() override;
   CFollowPractiseHandler(const CFollowPractiseHandler&) = delete;
@@ -139,6 +140,7 @@ class CFollowPractiseHandler : public DuiLib::INotifyUI {
 
   const JobServices services_;
   CHomeworkTime& homeworkTime_;
+  const WindowOpeners openers_;
   std::shared_ptr<FollowScoringRoutes> routes_;
   DuiLib::CPaintManagerUI* pm_ = nullptr;
   PlayCallback listen_;

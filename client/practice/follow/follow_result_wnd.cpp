@@ -9,7 +9,6 @@
 #include "client/core/app_paths.h"
 #include "client/core/client_settings.h"
 #include "client/core/frame_state.h"
-#include "client/core/frame_util.h"
 #include "client/core/homework_time.h"
 #include "client/core/item_text.h"
 #include "client/core/log.h"
@@ -59,10 +58,10 @@ using namespace follow_result;
 
 CString CFollowResultWnd::WindowTitle() { return ProductTexts::PageTitle("-课文跟读-结果页"); }
 
-void CFollowResultWnd::RegisterMaker(CHomeworkTime& homeworkTime) {
+void CFollowResultWnd::RegisterMaker(CHomeworkTime& homeworkTime, const WindowOpeners& openers) {
   // (homework, text, correction text, correction, mode 5, number2, number1, wrong-item ids,
   // sentence redo, return title, show "BtnFinish", show "BtnFix")
-  FrameMakers::Register("CFollowResultWnd", [&homeworkTime](const FrameArgs& args) {
+  FrameMakers::Register("CFollowResultWnd", [&homeworkTime, &openers](const FrameArgs& args) {
     FollowResultRequest r;
     r.homeworkId = args.Get<CString>(0);
     r.textId = args.Get<CString>(1);
@@ -76,13 +75,14 @@ void CFollowResultWnd::RegisterMaker(CHomeworkTime& homeworkTime) {
     r.returnTitle = args.Get<CString>(9);
     r.showFinish = args.Get<bool>(10);
     r.showFix = args.Get<bool>(11);
-    auto* frame = new CFollowResultWnd(std::move(r), homeworkTime);
+    auto* frame = new CFollowResultWnd(std::move(r), homeworkTime, openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
 
-CFollowResultWnd::CFollowResultWnd(FollowResultRequest request, CHomeworkTime& homeworkTime)
-    : m_request(std::move(request)), m_homeworkTime(homeworkTime) {
+CFollowResultWnd::CFollowResultWnd(FollowResultRequest request, CHomeworkTime& homeworkTime,
+                                   const WindowOpeners& openers)
+    : m_request(std::move(request)), m_homeworkTime(homeworkTime), m_openers(openers) {
   m_worker = std::make_unique<CThreadWorker>();
   m_worker->Start();
 }
@@ -245,7 +245,7 @@ void CFollowResultWnd::SetFixButton() {
   if (m_request.correction && !m_request.mode5) {
     // A reading's correction passes at the line its page draws green, as the item windows' do.
     const bool passed = WrongbookUtil::CorrectionPasses(CString(), m_text.AvgPoint, 100);
-    FrameUtil::ShowWrongbookFixResp(m_hWnd, passed ? 1 : 0);
+    m_openers.ShowWrongbookFixResp(m_hWnd, passed ? 1 : 0);
     fix->SetText(passed ? "下一题" : "订 正");
     fix->SetUserData(passed ? "next" : "fix");
   }
@@ -260,7 +260,7 @@ void CFollowResultWnd::SetWrongbookButton() {
   tag_HomeworkItem homework;
   HomeworkList::LoadHomework(m_request.homeworkId, homework);
   if (homework.FirstColumnID == "103") {
-    FrameUtil::ShowWrongbookToast(m_hWnd, 0);
+    m_openers.ShowWrongbookToast(m_hWnd, 0);
     return;
   }
   CControlUI* button = Control("BtnWrongbook");
@@ -273,7 +273,7 @@ void CFollowResultWnd::SetWrongbookButton() {
     ::Sleep(500);
     CMessageWindow::Post(self, [self, alive, this] {
       if (auto a = alive.lock(); !a || !*a) return;
-      if (CControlUI* b = Control("BtnWrongbook")) FrameUtil::ShowWrongbookTip(self, b->GetPos());
+      if (CControlUI* b = Control("BtnWrongbook")) m_openers.ShowWrongbookTip(self, b->GetPos());
     });
   });
 }
@@ -310,12 +310,12 @@ void CFollowResultWnd::SetHomeworkButtons() {
 
 void CFollowResultWnd::OnWindowInit(TNotifyUI&) {
   if (FrameState::homeworkResultView.load() || !IsHomework()) return;
-  if (FrameUtil::ShowHomeworkMultiPractiseTips(m_hWnd, m_request.homeworkId) == 2) {
+  if (m_openers.ShowHomeworkMultiPractiseTips(m_hWnd, m_request.homeworkId) == 2) {
     ContinueRound();
     return;
   }
-  if (FrameUtil::ShowHomeworkFail(m_hWnd, m_request.homeworkId) == -1) {
-    FrameUtil::ShowHomeworkFeedback(m_hWnd, m_request.homeworkId, 3000);
+  if (m_openers.ShowHomeworkFail(m_hWnd, m_request.homeworkId) == -1) {
+    m_openers.ShowHomeworkFeedback(m_hWnd, m_request.homeworkId, 3000);
   }
 }
 
@@ -343,11 +343,11 @@ void CFollowResultWnd::Redo() {
   StopPlayer();
   FrameState::homeworkResultView = false;
   if (homework.Exam == 1) {
-    FrameUtil::ShowWarning(m_hWnd, 0, "该练习老师设置只能练习一次，不能重做单句", 3000, -1, 100);
+    m_openers.ShowWarning(m_hWnd, 0, "该练习老师设置只能练习一次，不能重做单句", 3000, -1, 100);
     return;
   }
   if (homework.Expire == 1) {
-    FrameUtil::ShowWarning(m_hWnd, 0, "该练习已截止，不能重做单句", 3000, -1, 100);
+    m_openers.ShowWarning(m_hWnd, 0, "该练习已截止，不能重做单句", 3000, -1, 100);
     return;
   }
   auto r = std::make_unique<MainWndMsgParam>();
@@ -375,7 +375,7 @@ void CFollowResultWnd::Finish() {
 
 void CFollowResultWnd::CloseAndReturn() {
   RememberPageRect();
-  if (FrameUtil::OpenHomeworkById(m_request.homeworkId, false)) return;
+  if (m_openers.OpenHomeworkById(m_request.homeworkId, false)) return;
   if (MainRequests::ActivateStudyPlan(m_request.homeworkId.str(), "0")) return;
   const CString title = m_request.correction ? ProductTexts::Name() : m_request.returnTitle;
   UINT message = WM_RETURN_TO_MAIN;
@@ -403,7 +403,7 @@ void CFollowResultWnd::Notify(TNotifyUI& msg) {
     const RECT pos = msg.pSender->GetPos();
     POINT at{pos.left, pos.top};
     ::ClientToScreen(m_hWnd, &at);
-    m_note = FrameUtil::ShowNote(m_hWnd, m_standardShown ? "Note\\ScoreDesc" : "Note\\ScoreDesc_2", "", at.x, at.y, 0, 0);
+    m_note = m_openers.ShowNote(m_hWnd, m_standardShown ? "Note\\ScoreDesc" : "Note\\ScoreDesc_2", "", at.x, at.y, 0, 0);
     m_noteWindow = m_note != nullptr ? m_note->GetHWND() : nullptr;
     return;
   }
@@ -423,7 +423,7 @@ void CFollowResultWnd::OnClick(TNotifyUI& msg) {
   if (name == "BtnClose") {
     CloseAndReturn();
   } else if (name == "BtnRank") {
-    FrameUtil::ShowScoreRank(m_hWnd, m_request.homeworkId.str(), "");
+    m_openers.ShowScoreRank(m_hWnd, m_request.homeworkId.str(), "");
   } else if (name == "BtnWrongbook") {
     MainRequests::ShowMainAndWrongbook();
   } else if (name == "BtnFix" && data == "fix") {
@@ -446,9 +446,9 @@ void CFollowResultWnd::OnClick(TNotifyUI& msg) {
     ContinueRound();
   } else if (name == "BtnFinish") {
     if (data == "wrongbookhomework_continue") {
-      FrameUtil::OpenHomeworkById(m_request.homeworkId, true);
+      m_openers.OpenHomeworkById(m_request.homeworkId, true);
     } else if (data == "wrongbookhomework_finish") {
-      FrameUtil::OpenHomeworkById(m_request.homeworkId, false);
+      m_openers.OpenHomeworkById(m_request.homeworkId, false);
     } else {
       Finish();
     }
@@ -515,7 +515,7 @@ void CFollowResultWnd::PlayRecording(int row, bool playing, CFollowResultHandler
     CMessageWindow::Post(self, [this, self, alive, path, there, shared] {
       if (auto a = alive.lock(); !a || !*a) return;
       if (!there) {
-        FrameUtil::ShowWarning(self, 0, "录音已经过期", 3000, -1, 100);
+        m_openers.ShowWarning(self, 0, "录音已经过期", 3000, -1, 100);
         return;
       }
       Play(path, 0, 0, std::move(*shared));

@@ -18,6 +18,7 @@
 
 #include "client/frame/frame_skeleton.h"
 #include "client/core/thread_worker.h"
+#include "client/core/window_openers_front.h"
 #include "client/db/resource_tables.h"
 #include "client/db/word_table.h"
 #include "client/practice/follow/follow_result_handler.h"
@@ -44,11 +45,11 @@ struct FollowResultRequest {
 class CFollowResultWnd : public FrameSkeleton {
  public:
   // A page over the run's homework use-time keeper (which outlives it).
-  CFollowResultWnd(FollowResultRequest request, CHomeworkTime& homeworkTime);
+  CFollowResultWnd(FollowResultRequest request, CHomeworkTime& homeworkTime, const WindowOpeners& openers);
   ~CFollowResultWnd() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "UIFollowResultWnd"; }
 
-  static void RegisterMaker(CHomeworkTime& homeworkTime);
+  static void RegisterMaker(CHomeworkTime& homeworkTime, const WindowOpeners& openers);
   static CString WindowTitle();
   // "mouseenter"/"mouseleave" of "Desc" (the score description), then the shared ones.
   void Notify(DuiLib::TNotifyUI& msg) override;
@@ -95,6 +96,8 @@ class CFollowResultWnd : public FrameSkeleton {
 
   FollowResultRequest m_request;
   CHomeworkTime& m_homeworkTime;
+  // The run's window openers, handed at construction.
+  const WindowOpeners m_openers;
   std::unique_ptr<CMediaPlayer> m_player;
   CFollowResultHandler m_handler;
   ResourceDetailRow m_text;

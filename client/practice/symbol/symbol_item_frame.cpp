@@ -7,7 +7,6 @@
 #include <memory>
 #include <vector>
 
-#include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/media_player.h"
@@ -39,8 +38,9 @@ bool Visible(const CControlUI* c) { return c != nullptr && c->IsVisible(); }
 
 std::atomic<CSymbolItemFrameWnd*> CSymbolItemFrameWnd::s_recording{nullptr};
 
-CSymbolItemFrameWnd::CSymbolItemFrameWnd(const JobServices& services, CHomeworkTime& homeworkTime, RunState& run)
-    : CStepItemFrameWnd(services, homeworkTime, run) {
+CSymbolItemFrameWnd::CSymbolItemFrameWnd(const JobServices& services, CHomeworkTime& homeworkTime, RunState& run,
+      const WindowOpeners& openers)
+    : CStepItemFrameWnd(services, homeworkTime, run, openers) {
   UseStrategy(m_hooks);
 }
 
@@ -50,9 +50,10 @@ CSymbolItemFrameWnd::~CSymbolItemFrameWnd() {
   if (StreamScoreOn && StreamEngineOn() && lgr::IsStreamScoreBusy() == 1) lgr::SuspendStreamScore();
 }
 
-void CSymbolItemFrameWnd::RegisterMaker(const JobServices& services, CHomeworkTime& homeworkTime, RunState& run) {
-  FrameMakers::Register("CSymbolItemFrameWnd", [&services, &homeworkTime, &run](const FrameArgs& args) {
-    auto* wnd = new CSymbolItemFrameWnd(services, homeworkTime, run);
+void CSymbolItemFrameWnd::RegisterMaker(const JobServices& services, CHomeworkTime& homeworkTime, RunState& run,
+      const WindowOpeners& openers) {
+  FrameMakers::Register("CSymbolItemFrameWnd", [&services, &homeworkTime, &run, &openers](const FrameArgs& args) {
+    auto* wnd = new CSymbolItemFrameWnd(services, homeworkTime, run, openers);
     ItemWindowOpening open;
     open.homeworkId = args.Get<CString>(0);
     open.pubNo = args.Get<CString>(1);
@@ -401,12 +402,12 @@ void CSymbolItemFrameWnd::OpenNavigation() {
 
 void CSymbolItemFrameWnd::ConfirmExit() {
   if (Visible(m_slots.scoreLoadingGif)) {
-    FrameUtil::ShowWarning(m_hWnd, 1, "评分中, 请稍候", 2000, 300, 100);
+    m_openers.ShowWarning(m_hWnd, 1, "评分中, 请稍候", 2000, 300, 100);
     return;
   }
   bool missing = false;
   for (const PracticeItemInfo* item : m_sel.items) missing = missing || !(item->PointScore > -1);
-  if (missing && FrameUtil::ShowConfirm(m_hWnd, "{g 1}再坚持一下就能完成挑战，确定退出吗？{/g}", "", "", 0, 0, 0) != 1) return;
+  if (missing && m_openers.ShowConfirm(m_hWnd, "{g 1}再坚持一下就能完成挑战，确定退出吗？{/g}", "", "", 0, 0, 0) != 1) return;
   m_media.recorder.StopRecord();
   if (m_open.homeworkId.IsEmpty() || m_open.homeworkId == "0") {
     auto request = std::make_unique<MainWndMsgParam>();
@@ -418,7 +419,7 @@ void CSymbolItemFrameWnd::ConfirmExit() {
     msgpayload::PostToMain<WM_OPEN_SYMBOL_LEARN>(std::move(request), 0);
     return;
   }
-  if (FrameUtil::OpenHomeworkById(m_open.homeworkId, false)) return;
+  if (m_openers.OpenHomeworkById(m_open.homeworkId, false)) return;
   if (MainRequests::ActivateStudyPlan()) return;
   HWND main = VekGlobal::mainWindow.load();
   if (main != nullptr) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);

@@ -37,7 +37,8 @@ class CSymbolItemFrameWnd : public CStepItemFrameWnd {
   using NaviPick = SymbolItemPick;
 
   // A window over the run's job services and homework use-time keeper (which outlive it).
-  CSymbolItemFrameWnd(const JobServices& services, CHomeworkTime& homeworkTime, RunState& run);
+  CSymbolItemFrameWnd(const JobServices& services, CHomeworkTime& homeworkTime, RunState& run,
+      const WindowOpeners& openers);
   ~CSymbolItemFrameWnd() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
@@ -45,7 +46,8 @@ class CSymbolItemFrameWnd : public CStepItemFrameWnd {
   // paper publish number, the from-learning flag.
   // The maker of the window; each window made gets a copy of the services (kept by reference:
   // the run's, which outlive the maker) and the run's homework use-time keeper.
-  static void RegisterMaker(const JobServices& services, CHomeworkTime& homeworkTime, RunState& run);
+  static void RegisterMaker(const JobServices& services, CHomeworkTime& homeworkTime, RunState& run,
+      const WindowOpeners& openers);
   // The window's title: the product title followed by "-音标练习-练习页".
   static CString WindowTitle();
   void SetFromLearning(bool v) { m_fromLearning = v; }

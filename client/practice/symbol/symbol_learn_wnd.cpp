@@ -22,14 +22,14 @@
 
 using namespace DuiLib;
 
-CSymbolLearnWnd::CSymbolLearnWnd(CString homeworkId, CString publishNo)
-    : m_pubNo(std::move(publishNo)), m_homeworkId(std::move(homeworkId)) {}
+CSymbolLearnWnd::CSymbolLearnWnd(CString homeworkId, CString publishNo, const WindowOpeners& openers)
+    : m_pubNo(std::move(publishNo)), m_homeworkId(std::move(homeworkId)), m_openers(openers) {}
 
 CSymbolLearnWnd::~CSymbolLearnWnd() = default;
 
-void CSymbolLearnWnd::RegisterMaker() {
-  FrameMakers::Register("CSymbolLearnWnd", [](const FrameArgs& args) {
-    auto* wnd = new CSymbolLearnWnd(args.Get<CString>(0), args.Get<CString>(1));
+void CSymbolLearnWnd::RegisterMaker(const WindowOpeners& openers) {
+  FrameMakers::Register("CSymbolLearnWnd", [&openers](const FrameArgs& args) {
+    auto* wnd = new CSymbolLearnWnd(args.Get<CString>(0), args.Get<CString>(1), openers);
     return MadeFrame{wnd, &wnd->PaintManager()};
   });
 }
@@ -138,7 +138,8 @@ void CSymbolLearnWnd::OnPageCommand(int command) {
       break;
     case 4:
       if (m_player && m_player->IsPlaying()) m_player->Stop();
-      if (m_player && RecordFiles::IsRecordExpired(m_recordPath, m_hWnd) && m_player->Open(m_recordPath) != 0) {
+      if (m_player && RecordFiles::IsRecordExpired(m_openers, m_recordPath, m_hWnd) &&
+          m_player->Open(m_recordPath) != 0) {
         m_player->Play(2);
       }
       break;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <memory>
 
+#include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "client/core/mic_recorder.h"
 #include "platform/mfc/cstring.h"
@@ -21,10 +22,12 @@ class CSymbolLearnWnd : public FrameSkeleton {
   static constexpr UINT_PTR kTimerPageLoaded = 1045;
   static constexpr UINT kPageLoaded = 1192;
 
-  CSymbolLearnWnd(CString homeworkId, CString publishNo);
+  // The homework id, the publish number and the run's window openers (the recording's check).
+  CSymbolLearnWnd(CString homeworkId, CString publishNo, const WindowOpeners& openers);
   ~CSymbolLearnWnd() override;
-  // Registers the frame class "CSymbolLearnWnd" (its values: homework id, publish number).
-  static void RegisterMaker();
+  // Registers the frame class "CSymbolLearnWnd" (its values: homework id, publish number); the
+  // maker keeps the run's openers by reference and hands each page a copy.
+  static void RegisterMaker(const WindowOpeners& openers);
   static CString WindowTitle();
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
@@ -54,6 +57,7 @@ class CSymbolLearnWnd : public FrameSkeleton {
 
   CString m_pubNo;
   CString m_homeworkId;
+  const WindowOpeners m_openers;
   CString m_recordPath;
   CMicRecorder m_recorder;
   std::unique_ptr<CMediaPlayer> m_player;

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "client/core/frame_util.h"
 #include "client/core/main_requests.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
@@ -80,19 +79,20 @@ CString CSymbolNaviFrame::NextPaper(const CString& publishNo) {
 }
 
 CSymbolNaviFrame::CSymbolNaviFrame(CString homeworkId, CString publishNo, bool fromLearning,
-                                   std::vector<CString> candidates, bool justCompleted)
+                                   std::vector<CString> candidates, bool justCompleted, const WindowOpeners& openers)
     : m_pubNo(std::move(publishNo)),
       m_homeworkId(std::move(homeworkId)),
       m_fromLearning(fromLearning),
       m_candidates(std::move(candidates)),
-      m_justCompleted(justCompleted) {}
+      m_justCompleted(justCompleted),
+      m_openers(openers) {}
 
 CSymbolNaviFrame::~CSymbolNaviFrame() = default;
 
-void CSymbolNaviFrame::RegisterMaker() {
-  FrameMakers::Register("CSymbolNaviFrame", [](const FrameArgs& args) {
+void CSymbolNaviFrame::RegisterMaker(const WindowOpeners& openers) {
+  FrameMakers::Register("CSymbolNaviFrame", [&openers](const FrameArgs& args) {
     auto* wnd = new CSymbolNaviFrame(args.Get<CString>(0), args.Get<CString>(1), args.Get<unsigned char>(2) != 0,
-                                     args.Get<std::vector<CString>>(3), args.Get<bool>(4));
+                                     args.Get<std::vector<CString>>(3), args.Get<bool>(4), openers);
     return MadeFrame{wnd, &wnd->PaintManager()};
   });
 }
@@ -174,7 +174,7 @@ void CSymbolNaviFrame::ShowWrongbookButton() {
   std::weak_ptr<bool> alive = m_alive;
   CMessageWindow::PostDelayed(self, 500, [this, self, alive] {
     if (alive.expired() || !::IsWindow(self)) return;
-    if (CControlUI* anchor = Find("BtnWrongbook")) FrameUtil::ShowWrongbookTip(self, anchor->GetPos());
+    if (CControlUI* anchor = Find("BtnWrongbook")) m_openers.ShowWrongbookTip(self, anchor->GetPos());
   });
 }
 
@@ -201,7 +201,7 @@ void CSymbolNaviFrame::OpenNextPaper() {
   const CString next = NextPaper(m_pubNo);
   ResourceDetailRow row;
   if (CResourceDetailTable::getRowByPubNo(next, &row, "", false, "") == 0) {
-    FrameUtil::ShowInfo(m_hWnd, "已经是最后一个题", "确定", -1, -1, 0, true, true);
+    m_openers.ShowInfo(m_hWnd, "已经是最后一个题", "确定", -1, -1, 0, true, true);
     return;
   }
   if (HWND main = VekGlobal::mainWindow.load()) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
@@ -234,7 +234,7 @@ void CSymbolNaviFrame::OnClick(TNotifyUI& msg) {
       LeaveToStudyPlanOrMain();
     }
   } else if (name == "BtnRank") {
-    FrameUtil::ShowScoreRank(m_hWnd, m_homeworkId.str(), "");
+    m_openers.ShowScoreRank(m_hWnd, m_homeworkId.str(), "");
   } else if (name == "BtnWrongbook") {
     MainRequests::ShowMainAndWrongbook();
   } else {

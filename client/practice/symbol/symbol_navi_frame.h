@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
@@ -45,12 +46,13 @@ class CSymbolNaviFrame : public FrameSkeleton {
   static CString NextPaper(const CString& publishNo);
 
   // homework id, publish number, the from-learning flag, the wrong-book candidates and the
-  // just-completed flag of the open request.
+  // just-completed flag of the open request, and the run's window openers.
   CSymbolNaviFrame(CString homeworkId, CString publishNo, bool fromLearning, std::vector<CString> candidates,
-                   bool justCompleted);
+                   bool justCompleted, const WindowOpeners& openers);
   ~CSymbolNaviFrame() override;
-  // Registers the frame class "CSymbolNaviFrame" with those values.
-  static void RegisterMaker();
+  // Registers the frame class "CSymbolNaviFrame" with those values; the maker keeps the run's
+  // openers by reference and hands each card a copy.
+  static void RegisterMaker(const WindowOpeners& openers);
   static CString WindowTitle();
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
@@ -78,5 +80,6 @@ class CSymbolNaviFrame : public FrameSkeleton {
   std::vector<CString> m_candidates;
   bool m_justCompleted = false;
   Card m_card;
+  const WindowOpeners m_openers;
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

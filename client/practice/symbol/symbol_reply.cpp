@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "client/core/client_settings.h"
-#include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/window_messages.h"
 #include "client/db/base_opr.h"
@@ -85,7 +84,7 @@ LRESULT CSymbolItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHand
   policy.judge = [threshold, category, this](const ScoreReply& reply) {
     ScoreVerdict v = JudgeSymbolReply(reply, threshold, category, m_services.scores);
     if (v.engineError && reply.msgCode == 28676 && category == "read_chapter") {
-      FrameUtil::ShowWarning(m_hWnd, 0, "请正常朗读!", 3000, 0, 100);
+      m_openers.ShowWarning(m_hWnd, 0, "请正常朗读!", 3000, 0, 100);
     }
     return v;
   };
@@ -109,9 +108,9 @@ LRESULT CSymbolItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHand
     return -1;
   }
   if (item == nullptr) return 0;
-  if (outcome.notStored) ShowScoreNotStored(m_hWnd);
+  if (outcome.notStored) ShowScoreNotStored(m_openers, m_hWnd);
   // The engine could not judge the answer: nothing stored, the recording kept, and why.
-  if (outcome.unjudged) FrameUtil::ShowWarning(m_hWnd, 0, outcome.errorText.str(), 3000, 0, 100);
+  if (outcome.unjudged) m_openers.ShowWarning(m_hWnd, 0, outcome.errorText.str(), 3000, 0, 100);
   m_wait.SetVoiceDone(state.scored);
   m_paperItemId = state.paperItemId;
   if (m_wait.Waiting() && m_wait.VoiceDone() == static_cast<int>(item->Tasks.size())) {

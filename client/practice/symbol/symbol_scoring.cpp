@@ -6,7 +6,6 @@
 #include <cstring>
 #include <memory>
 
-#include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/window_messages.h"
 #include "client/exam/exam_send_step.h"
@@ -116,7 +115,7 @@ void CSymbolItemFrameWnd::OnResultWaitTimeout() {
     StopRecordAndScore("RidiruVI", CurrentStep().ItemID);
     return;
   }
-  FrameUtil::ShowWarning(m_hWnd, 0, "评分失败, 请检查评分服务及网络", 3000, 0, 100);
+  m_openers.ShowWarning(m_hWnd, 0, "评分失败, 请检查评分服务及网络", 3000, 0, 100);
   AbandonResultWait();
 }
 

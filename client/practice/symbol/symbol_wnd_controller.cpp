@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
 #include "client/core/sync_score_thread.h"
@@ -26,8 +25,9 @@ constexpr int kMapLeft = 180;
 constexpr int kMapTop = 40;
 }  // namespace
 
-CSymbolWndController::CSymbolWndController(CPaintManagerUI* paintManager, const JobServices& services)
-    : m_services(services) {
+CSymbolWndController::CSymbolWndController(CPaintManagerUI* paintManager, const JobServices& services,
+                                           const WindowOpeners& openers)
+    : m_services(services), m_openers(openers) {
   m_pPaintManager = paintManager;
   m_pageKind = kPageKind;
 }
@@ -39,7 +39,7 @@ CSymbolWndController::~CSymbolWndController() {
 
 void CSymbolWndController::RegisterMaker(MainFrameFeeds& feeds) {
   ControllerMakers::Register<CSymbolWndController>("CSymbolWndController", [](const ControllerInputs& in) {
-    return new CSymbolWndController(in.paintManager, in.services != nullptr ? *in.services : JobServices());
+    return new CSymbolWndController(in.paintManager, in.services != nullptr ? *in.services : JobServices(), in.openers);
   });
   feeds.symbolPaper = [](CWndController* current, UINT message, const CString& publishNo) {
     if (!ControllerMakers::IsInstanceOf("CSymbolWndController", current)) return false;
@@ -81,18 +81,18 @@ void CSymbolWndController::CreateMapFrame() {
 bool CSymbolWndController::OpenSymbolPaper(const CString& publishNo) {
   HWND main = MainWindow();
   if (publishNo.Find("test") >= 0) {
-    FrameUtil::ShowInfo(main, "即将开放，敬请期待", "确定", -1, -1, 0, true, true);
+    m_openers.ShowInfo(main, "即将开放，敬请期待", "确定", -1, -1, 0, true, true);
     return false;
   }
   if (PaperPackages::IsPaperPackageValid(publishNo) != 0 || PaperPackages::IsPaperUnpacked(publishNo) != 0) {
     // A download needs the network; a retry does not ask again.
     if (PaperPackages::IsPaperPackageValid(publishNo) != 0 && !CNetCheck::CheckNetworkWithTip()) return false;
     for (;;) {
-      const int result = FrameUtil::ShowDownload(main, publishNo.str());
+      const int result = m_openers.ShowDownload(main, publishNo.str());
       if (result == 0) break;
       if (result == 1) return false;
       const char* message = result == -1 ? "{g 1}下载失败, 请重试{/g}" : result == -2 ? "{g 1}解压失败, 请重试{/g}" : "";
-      if (FrameUtil::ShowConfirm(main, message, "重试", "取消", 0, 0, 0) != 1) return false;
+      if (m_openers.ShowConfirm(main, message, "重试", "取消", 0, 0, 0) != 1) return false;
     }
   }
   if (!SyncPaperScores(publishNo)) return false;
@@ -112,11 +112,11 @@ bool CSymbolWndController::SyncPaperScores(const CString& publishNo) {
   job->SetParam(publishNo);
   if (!VekGlobal::GetThreadPool().PostRequest(job)) {
     delete job;
-    FrameUtil::ShowWarning(main, 0, "网络异常, 请重试", 3000, 0, 100);
+    m_openers.ShowWarning(main, 0, "网络异常, 请重试", 3000, 0, 100);
     return false;
   }
-  if (FrameUtil::ShowLoading(main, 0, 0) == 0) return true;
-  FrameUtil::ShowWarning(main, 0, "网络异常, 请重试", 3000, 0, 100);
+  if (m_openers.ShowLoading(main, 0, 0) == 0) return true;
+  m_openers.ShowWarning(main, 0, "网络异常, 请重试", 3000, 0, 100);
   return false;
 }
 

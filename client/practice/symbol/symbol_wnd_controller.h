@@ -5,6 +5,7 @@
 // must be, its scores are synchronised with the service, and the main window is asked for its
 // learning page (1188); a closed answer card (1195) refreshes that paper's stars on the map.
 #include "client/core/job_services.h"
+#include "client/core/window_openers_front.h"
 #include "client/mainframe/wnd_controller.h"
 
 struct MainFrameFeeds;
@@ -14,8 +15,10 @@ class CSymbolMapFrame;
 class CSymbolWndController : public CWndController {
  public:
   static constexpr int kPageKind = 6;
-  // The services are the run's (the score synchronisation of a clicked paper).
-  CSymbolWndController(DuiLib::CPaintManagerUI* paintManager, const JobServices& services);
+  // The services are the run's (the score synchronisation of a clicked paper), the openers the
+  // main window's (the paper's download, questions and loading window).
+  CSymbolWndController(DuiLib::CPaintManagerUI* paintManager, const JobServices& services,
+                       const WindowOpeners& openers);
   ~CSymbolWndController() override;
   // Registers the controller class "CSymbolWndController" and the main window's feeds of 1185
   // and 1195.
@@ -37,6 +40,7 @@ class CSymbolWndController : public CWndController {
   HWND MainWindow() const;
 
   const JobServices m_services;
+  const WindowOpeners m_openers;
   CSymbolMapFrame* m_map = nullptr;
   HWND m_mapHwnd = nullptr;
 };

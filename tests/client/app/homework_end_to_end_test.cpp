@@ -146,6 +146,7 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
     CUserUtil::SetCurrentUserInfo(account);
     FrameUtil::Install(&waiting_);
     mainOpeners_ = &waiting_;
+    context_.openers = WindowOpeners(&waiting_);  // what the makers hand the item windows
     InstallHomeworkServices(context_);
     mainHomeworkTime_ = &context_.homeworkTime;  // the run's one keeper, the main window's too
     mainSession_ = &context_.session;  // the run's one session, the main window's too

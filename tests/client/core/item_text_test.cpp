@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "client/core/bitmap_file.h"
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/homework_time.h"
 #include "client/core/item_text.h"
 #include "client/core/json_value.h"
@@ -251,25 +251,20 @@ TEST(ItemTextTests, InstalledMemoryIsReported) { EXPECT_GT(MachineInfo::GetTotal
 
 class FileHelpersTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    FrameUtil::Install(&frames_);
-  }
-  void TearDown() override {
-    FrameUtil::Install(nullptr);
-  }
   testutil::ScratchDir scratch_{"/tmp/vek-itemtext-XXXXXX"};
   std::string dir_ = scratch_.path();
   RecordingOpeners frames_;
+  WindowOpeners openers_{&frames_};
 };
 
 TEST_F(FileHelpersTest, RecordingCheckWarnsForFoldersAndMissingFiles) {
   ASSERT_TRUE(win::WriteFileBytes(dir_ + "/rec.wav", "RIFF"));
-  EXPECT_TRUE(RecordFiles::IsRecordExpired((dir_ + "/rec.wav").c_str(), nullptr));
+  EXPECT_TRUE(RecordFiles::IsRecordExpired(openers_, (dir_ + "/rec.wav").c_str(), nullptr));
   EXPECT_TRUE(frames_.calls.empty());
 
   for (const std::string& path : {dir_, dir_ + "/gone.wav", std::string()}) {
     frames_.calls.clear();
-    EXPECT_FALSE(RecordFiles::IsRecordExpired(path.c_str(), nullptr)) << path;
+    EXPECT_FALSE(RecordFiles::IsRecordExpired(openers_, path.c_str(), nullptr)) << path;
     ASSERT_EQ(frames_.calls.size(), 1u) << path;
     EXPECT_EQ(frames_.calls[0].name, "ShowWarning");
     EXPECT_EQ(frames_.calls[0].text, "录音已经过期");

@@ -511,7 +511,6 @@ namespace {
 // The reset and user-info jobs always end the loading window with the outcome code.
 TEST(SmallJobsTest, ResetAndUserInfoCloseTheLoadingWindowWithTheirCode) {
   RecordingOpeners frames;
-  FrameUtil::Install(&frames);
   std::vector<std::pair<int, int>> stored;
   struct Case {
     const char* name;
@@ -534,12 +533,12 @@ TEST(SmallJobsTest, ResetAndUserInfoCloseTheLoadingWindowWithTheirCode) {
     };
     s.accounts.storeCurrentUserGrade = [&stored](int year, int grade) { stored.push_back({year, grade}); };
 
-    EXPECT_EQ((new CResetScoreThread("S1", "H1", "x", s.scores))->Execute(), 0) << c.name;
+    EXPECT_EQ((new CResetScoreThread("S1", "H1", "x", s.scores, WindowOpeners(&frames)))->Execute(), 0) << c.name;
     if (!c.throws) {
       UserRow change;
       change.School_year_id = 2024;
       change.Grade_id = 8;
-      EXPECT_EQ((new CUpdateUserInfoThread(change, s.accounts))->Execute(), 1) << c.name;
+      EXPECT_EQ((new CUpdateUserInfoThread(change, s.accounts, WindowOpeners(&frames)))->Execute(), 1) << c.name;
     }
     std::vector<int> closes;
     for (const auto& call : frames.calls) closes.push_back(call.a);
@@ -547,7 +546,6 @@ TEST(SmallJobsTest, ResetAndUserInfoCloseTheLoadingWindowWithTheirCode) {
     EXPECT_EQ(closes, expected) << c.name;
     EXPECT_EQ(stored.size(), c.code == 0 ? 1u : 0u) << c.name;
   }
-  FrameUtil::Install(nullptr);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The item text and display helpers that read the local database: fill-in answers, the homework
 // checks, the homework sequence id, the resource check and the zoom factor of embedded pages.
 #include "client/core/client_settings.h"
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/db/homework_item_db.h"
 #include "tests/client/core/testutil/recording_openers.h"
 #include "tests/client/db/testutil/db_fixture.h"
@@ -15,10 +15,8 @@ class ItemTextDbTest : public DbFixture {
  protected:
   void SetUp() override {
     DbFixture::SetUp();
-    FrameUtil::Install(&frames_);
   }
   void TearDown() override {
-    FrameUtil::Install(nullptr);
     CClientSettings::ResetForTest();
     DbFixture::TearDown();
   }
@@ -31,6 +29,7 @@ class ItemTextDbTest : public DbFixture {
               1);
   }
   RecordingOpeners frames_;
+  WindowOpeners openers_{&frames_};
 };
 
 }  // namespace
@@ -110,14 +109,14 @@ TEST_F(ItemTextDbTest, ReadCountCheckShowsTheBestScoreTipOnlyForFinishedHomework
   AddHomework("half", "4", 1, 50, 1, 1);
   AddHomework("moreReads", "4", 1, 100, 3, 1);
   AddHomework("done", "9", 1, 100, 3, 3);
-  EXPECT_TRUE(HomeworkItemDb::CheckHomeworkReadCount("0", 4, 5, nullptr, 1));
-  EXPECT_TRUE(HomeworkItemDb::CheckHomeworkReadCount("", 4, 5, nullptr, 1));
-  EXPECT_TRUE(HomeworkItemDb::CheckHomeworkReadCount("half", 1, 5, nullptr, 1));
-  EXPECT_TRUE(HomeworkItemDb::CheckHomeworkReadCount("moreReads", 1, 5, nullptr, 1));
+  EXPECT_TRUE(HomeworkItemDb::CheckHomeworkReadCount(openers_, "0", 4, 5, nullptr, 1));
+  EXPECT_TRUE(HomeworkItemDb::CheckHomeworkReadCount(openers_, "", 4, 5, nullptr, 1));
+  EXPECT_TRUE(HomeworkItemDb::CheckHomeworkReadCount(openers_, "half", 1, 5, nullptr, 1));
+  EXPECT_TRUE(HomeworkItemDb::CheckHomeworkReadCount(openers_, "moreReads", 1, 5, nullptr, 1));
   EXPECT_TRUE(frames_.calls.empty());
 
-  EXPECT_TRUE(HomeworkItemDb::CheckHomeworkReadCount("done", 4.5, 4, nullptr, 7));
-  EXPECT_FALSE(HomeworkItemDb::CheckHomeworkReadCount("done", 4, 4, nullptr, 7));
+  EXPECT_TRUE(HomeworkItemDb::CheckHomeworkReadCount(openers_, "done", 4.5, 4, nullptr, 7));
+  EXPECT_FALSE(HomeworkItemDb::CheckHomeworkReadCount(openers_, "done", 4, 4, nullptr, 7));
   ASSERT_EQ(frames_.calls.size(), 2u);
   EXPECT_EQ(frames_.calls[0].name, "ShowScoreBestTips");
   EXPECT_EQ(frames_.calls[0].a, 7);

@@ -53,7 +53,7 @@ class DownloadFrameTest : public dialogtest::ServiceDialogTest {
     DownloadState::cancel = false;
   }
   CDownloadFrame* Open(const char* pubNo) {
-    frame_ = new CDownloadFrame(pubNo, JobServices());
+    frame_ = new CDownloadFrame(pubNo, JobServices(), WindowOpeners(&loading_));
     hwnd_ = frame_->Create(owner_, "正在下载", WS_POPUP | WS_VISIBLE, 0, 0, 0, 0, 0);
     DownloadState::downloadWindow = hwnd_;
     return frame_;

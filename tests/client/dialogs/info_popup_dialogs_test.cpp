@@ -104,13 +104,13 @@ TEST_F(InfoDialogsTest, PageDialogsLoadOnlyWebAddressesAndCloseWithTheirButton) 
 }
 
 TEST_F(InfoDialogsTest, AboutFillsTheVersionAndOpensTheLogUploadAfterClosing) {
-  auto* about = new CAboutVekFrameWnd;
+  auto* about = new CAboutVekFrameWnd(openers_);
   Create(about);
   EXPECT_EQ(TextOf(about, "Assist_AboutVersionLable"), "版本") << "the layout's text without a version";
   ::DestroyWindow(hwnd_);
 
   VekGlobal::SetVersion("5.2.1");
-  about = new CAboutVekFrameWnd;
+  about = new CAboutVekFrameWnd(openers_);
   Create(about);
   EXPECT_EQ(TextOf(about, "Assist_AboutVersionLable"), "版本：5.2.1");
   ASSERT_TRUE(Click(about, "AboutShowLogUpload"));
@@ -269,7 +269,7 @@ TEST_F(InfoDialogsTest, CustomerServicePageAddressAndNetworkToast) {
   CNetCheck::SetCdnBaseUrl(server_.Url("/cdn/").c_str());
   for (bool test : {false, true}) {
     VekGlobal::testVersion = test;
-    auto* frame = new CCustomerServiceFrame;
+    auto* frame = new CCustomerServiceFrame(openers_);
     Create(frame);
     EXPECT_EQ(std::string(frame->LoadedUrl().GetString()),
               test ? "https://kefu-test.example.cn/pc/#/?configId=3210987654321&customerId=D1pc123"
@@ -279,7 +279,7 @@ TEST_F(InfoDialogsTest, CustomerServicePageAddressAndNetworkToast) {
   }
   // The CDN cannot be reached: the toast over the frame, while it exists.
   server_.Stop();
-  auto* frame = new CCustomerServiceFrame;
+  auto* frame = new CCustomerServiceFrame(openers_);
   Create(frame);
   for (int i = 0; i < 300 && CallsNamed("ShowWarning") == 0; ++i) {
     ui_.Clock().Advance(100);

@@ -32,7 +32,7 @@ class LoadingScoreTest : public DialogTest {
     DialogTest::TearDown();
   }
   CLoadingScoreWnd* Open(const char* homeworkId, bool checkUploads = false) {
-    auto* frame = new CLoadingScoreWnd("set9", homeworkId, owner_, checkUploads);
+    auto* frame = new CLoadingScoreWnd("set9", homeworkId, owner_, checkUploads, openers_);
     Create(frame, 960, 630);
     return frame;
   }

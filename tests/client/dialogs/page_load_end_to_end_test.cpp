@@ -52,7 +52,7 @@ TEST_F(PageLoadEndToEndTest, CustomerServiceAndComplaintPagesLoadTheirAddresses)
   VekGlobal::SetProductId("D1");
   VekGlobal::SetVersion("1.2.3");
   OnUi([&] {
-    auto* service = new CCustomerServiceFrame;
+    auto* service = new CCustomerServiceFrame(WindowOpeners());
     Make(service);
     auto* complain = new CComplainFrameWnd("https://svc.example.com/complain?x=1");
     Make(complain);

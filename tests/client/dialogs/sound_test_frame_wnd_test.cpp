@@ -61,7 +61,7 @@ class SoundTestTest : public DialogTest {
     winmm::UseSystemDevices();
   }
   CSoundTestFrameWnd* Open(int x = 0, int y = 0) {
-    frame_ = new CSoundTestFrameWnd;
+    frame_ = new CSoundTestFrameWnd(openers_);
     hwnd_ = frame_->Create(owner_, "SoundTestWnd", WS_VISIBLE | WS_POPUP, 0, x, y, 960, 560);
     ui_.PumpUntilIdle();
     return frame_;

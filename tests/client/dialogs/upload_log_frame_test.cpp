@@ -17,7 +17,7 @@ namespace {
 // Notes when it is freed.
 class ProbedFrame : public CUploadLogFrameWnd {
  public:
-  ProbedFrame(const MachineFactsRecord& facts, std::atomic<bool>* freed) : CUploadLogFrameWnd(facts), freed_(freed) {}
+  ProbedFrame(const MachineFactsRecord& facts, std::atomic<bool>* freed, const WindowOpeners& openers) : CUploadLogFrameWnd(facts, openers), freed_(freed) {}
   ~ProbedFrame() override { freed_->store(true); }
 
  private:
@@ -36,7 +36,7 @@ class UploadLogFrameTest : public dialogtest::LogStoreDialogTest {
     LogStoreDialogTest::TearDown();
   }
   CUploadLogFrameWnd* Open() {
-    frame_ = new CUploadLogFrameWnd(facts_);
+    frame_ = new CUploadLogFrameWnd(facts_, WindowOpeners(&loading_));
     Create(frame_);
     return frame_;
   }
@@ -149,7 +149,7 @@ TEST_F(UploadLogFrameTest, LoadingTimeOutWhileTheJobRunsFailsAndPostsNoSecondJob
   slow.delayMs = 1500;
   service_->Script("m/feedback/submit", {slow, fake::ServiceReply::Ok("{}")});
   std::atomic<bool> freed{false};
-  frame_ = new ProbedFrame(facts_, &freed);
+  frame_ = new ProbedFrame(facts_, &freed, WindowOpeners(&loading_));
   Create(frame_);
   ASSERT_TRUE(Click(frame_, "OpSuggestion"));
   Fill("建议", "qq");

@@ -64,7 +64,7 @@ class ShenzhenTest : public DialogTest {
   }
   template <class Window = CExamineVoiceTestShenzhenWnd>
   CVoiceTestWndBase* Open() {
-    frame_ = new Window("second", "option", "first", "third", config_);
+    frame_ = new Window("second", "option", "first", "third", config_, openers_);
     hwnd_ = frame_->Create(nullptr, ProductTexts::PageTitle("-语音测试").GetString(), WS_VISIBLE | WS_POPUP, 0, 0, 0,
                            1000, 753);
     ui_.PumpUntilIdle();
@@ -160,7 +160,7 @@ TEST_F(ShenzhenTest, SpeakerSliderWritesTheMixerAndTheMakerIsRegistered) {
   const JobServices services;  // the makers keep them until the Clear below
   const MachineFactsRecord facts;
   EngineChoiceRecord engineChoice;
-  RegisterDialogFrameMakers(services, config_, facts, engineChoice);
+  RegisterDialogFrameMakers(services, config_, facts, engineChoice, openers_);
   for (const char* frameClass : {"CExamineVoiceTestShenzhenWnd", "CExamineResumeFrame", "CLoadingScoreWnd",
                                  "CHomeworkMutilPractiseTipsFrame", "CSoundTestFrameWnd"}) {
     EXPECT_TRUE(FrameMakers::IsRegistered(frameClass)) << frameClass;

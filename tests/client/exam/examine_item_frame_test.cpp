@@ -141,7 +141,7 @@ TEST_F(ExamItemTest, RegistrationLayoutsAndTheOpenersValues) {
                            "Layout/Examine/ExamineTreeItem.xml"}) {
     EXPECT_TRUE(std::filesystem::exists(std::string(VEK_SOURCE_DIR "/data/Skin/") + file)) << file;
   }
-  CExamineItemFrameWnd::RegisterMaker(services_, config_, homeworkTime_, run_);
+  CExamineItemFrameWnd::RegisterMaker(services_, config_, homeworkTime_, run_, openers_);
   MadeFrame made = FrameMakers::Make(
       "CExamineItemFrameWnd", FrameArgs::Of(CString("Paper"), CString("E1"), CString(""), CString("f"), CString(""),
                                             false, 1, CString("NorvVekExamineSimModeWnd"), CString("origin"), true,
@@ -664,7 +664,7 @@ TEST_F(ExamItemTest, AVersionTwoAudioStepPlaysTheFileItNames) {
   const auto audioRow = std::find_if(rows.begin(), rows.end(), [](const ItemCtrlRow& r) { return r.Playtype == "file.audio"; });
   ASSERT_NE(audioRow, rows.end());
 
-  ReaderExamWnd window(services_, config_, homeworkTime_, run_);
+  ReaderExamWnd window(services_, config_, homeworkTime_, run_, openers_);
   window.UseReader(reader);
   ItemCtrlInfo audio;
   audio.Serial = audioRow->Serial;
@@ -743,7 +743,7 @@ TEST_F(ExamItemTest, GeneratedPaperInTheSimulatedTestEndsAtTheMainWindow) {
   ProgramConfig config = config_.Get();
   config.ExamSimModeVersion = "2";
   config_.Set(config);
-  auto* sim = new PageLessSimWnd(JobServices(), config_, homeworkTime_, run_);
+  auto* sim = new PageLessSimWnd(JobServices(), config_, homeworkTime_, run_, openers_);
   sim->SetSetId("9001");
   sim->SetRequestText("req");
   sim->SetHomeworkId("0");

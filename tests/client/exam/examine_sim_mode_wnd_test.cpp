@@ -129,7 +129,7 @@ class SimModeTest : public ItemRunFixture {
   }
   TestSimWnd* OpenSim(const char* version = "2", bool resume = false, const char* homework = "0") {
     SetVersion(version);
-    sim_ = new TestSimWnd(JobServices(), config_, homeworkTime_, run_);
+    sim_ = new TestSimWnd(JobServices(), config_, homeworkTime_, run_, openers_);
     sim_->SetSetId("S1");
     sim_->SetRequestText("req");
     sim_->SetHomeworkId(homework);
@@ -180,7 +180,7 @@ TEST_F(SimModeTest, LayoutFilesAndRegistration) {
   }
   // The maker keeps the services by reference: none, for the rest of the program.
   static const JobServices kNoServices;
-  CExamineSimModeWnd::RegisterMaker(kNoServices, config_, homeworkTime_, run_);
+  CExamineSimModeWnd::RegisterMaker(kNoServices, config_, homeworkTime_, run_, openers_);
   // In the opener's order: the request's title text, the paper, the homework, the resume flag
   // (the paper in the first place found no sections: the window showed no items).
   MadeFrame made = FrameMakers::Make("CExamineSimModeWnd",

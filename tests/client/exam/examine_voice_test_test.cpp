@@ -65,7 +65,7 @@ class VoiceTestTest : public ItemWindowFixture {
   }
   // Opens the window as OpenVoiceTest hands it over: (second, option, first, third).
   void OpenVoice() {
-    voice_ = new CExamineVoiceTestWnd("second", "option", "first", "third", config_);
+    voice_ = new CExamineVoiceTestWnd("second", "option", "first", "third", config_, openers_);
     ASSERT_NE(voice_->Create(nullptr, ProductTexts::PageTitle("-语音测试").GetString(), WS_VISIBLE | WS_POPUP, 0, 0, 0,
                              1024, 768),
               nullptr);
@@ -207,7 +207,7 @@ TEST_F(VoiceTestTest, SpeakerSliderSetsTheMixerAndTheMakerBuildsTheWindow) {
   voice_->PaintManager().SendNotify(slider, DUI_MSGTYPE_VALUECHANGED);
   EXPECT_EQ(winmm::FakeMixerDevices()[0].destinations[0].value, 61u);
 
-  CExamineVoiceTestWnd::RegisterMaker(config_);
+  CExamineVoiceTestWnd::RegisterMaker(config_, openers_);
   MadeFrame made = FrameMakers::Make("CExamineVoiceTestWnd", FrameArgs::Of(CString("a"), CString("b"), CString("c"),
                                                                           CString("d")));
   auto* built = dynamic_cast<CExamineVoiceTestWnd*>(made.window);

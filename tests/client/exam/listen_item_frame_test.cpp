@@ -120,7 +120,7 @@ TEST_F(ListenItemTest, OpeningRequestAndRegistration) {
   const Case cases[] = {{fromList, 6, "P9", "H7", "", "", false, false},
                         {fromHomework, 4, "P8", "H8", "Caption", "M1", true, false},
                         {fromHomework, 5, "P8", "H8", "Caption", "M1", true, true}};
-  CListenItemFrameWnd::RegisterMaker(services_, config_, homeworkTime_, run_);
+  CListenItemFrameWnd::RegisterMaker(services_, config_, homeworkTime_, run_, openers_);
   for (const Case& c : cases) {
     const MainWndMsgParam& r = c.request;
     // As the page opener hands them to the window factory.

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/vek_global.h"
 #include "tests/client/server/testutil/net_fixture.h"
 #include "platform/win/window.h"
@@ -47,7 +47,6 @@ class LoadingThreadTest : public NetFixture {
  protected:
   void SetUp() override {
     NetFixture::SetUp();
-    FrameUtil::Install(&loading_);
     ::SetMessageBoxPresenter([this](HWND, const std::string& text, const std::string&, UINT) {
       std::lock_guard<std::mutex> lock(loading_.m);
       boxes_.push_back(text);
@@ -66,7 +65,6 @@ class LoadingThreadTest : public NetFixture {
   }
   void TearDown() override {
     ::SetMessageBoxPresenter(nullptr);
-    FrameUtil::Install(nullptr);
     NetFixture::TearDown();
   }
   std::string Url(const std::string& path) { return "http://127.0.0.1:" + std::to_string(server_.Port()) + path; }
@@ -77,7 +75,7 @@ class LoadingThreadTest : public NetFixture {
   }
   // Posts the entries to the pool and waits (bounded) until the job closed the loading window.
   void Run(const std::vector<CString>& entries) {
-    (new CLoadingThread(JobServices::Scores()))->Post(entries);
+    (new CLoadingThread(JobServices::Scores(), WindowOpeners(&loading_)))->Post(entries);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (loading_.Codes().empty() && std::chrono::steady_clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));

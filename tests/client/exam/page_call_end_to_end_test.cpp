@@ -69,7 +69,7 @@ class PageCallTest : public ItemWindowFixture {
 
   // The practice window under its title, its browser showing a local page; the browser's id.
   int OpenPracticeWithPage() {
-    wnd_ = new TestItemWnd(homeworkTime_, run_);
+    wnd_ = new TestItemWnd(homeworkTime_, run_, openers_);
     ItemWindowOpening open = wnd_->Opening();
     open.pubNo = "P100";
     open.paperName = "Unit 1";

@@ -31,8 +31,8 @@ namespace {
 
 class ScriptPracticeWnd : public CPracticeItemFrameWnd {
  public:
-  ScriptPracticeWnd(CHomeworkTime& homeworkTime, RunState& run, const JobServices& services = JobServices())
-      : CPracticeItemFrameWnd(services, homeworkTime, run) {}
+  ScriptPracticeWnd(CHomeworkTime& homeworkTime, RunState& run, const WindowOpeners& openers, const JobServices& services = JobServices())
+      : CPracticeItemFrameWnd(services, homeworkTime, run, openers) {}
   std::vector<std::string> scripts;
   int Scripts(const std::string& prefix) const {
     int n = 0;
@@ -109,7 +109,7 @@ TEST_F(PracticeEndToEndTest, StreamScoredRecordingIsStoredAndShown) {
   win::CreateDirectories(win::ResolvePath((CString(data_.c_str()) + "\\7001\\ppr").str()));
   win::WriteFileBytes(win::ResolvePath(ppr.str()), "paper");
 
-  wnd_ = new ScriptPracticeWnd(homeworkTime_, run_);
+  wnd_ = new ScriptPracticeWnd(homeworkTime_, run_, openers_);
   ItemWindowOpening open = wnd_->Opening();
   open.pubNo = "7001";
   open.paperName = "Paper";

@@ -34,8 +34,8 @@ using itemtest::ItemWindowFixture;
 
 class TestPracticeWnd : public CPracticeItemFrameWnd {
  public:
-  TestPracticeWnd(CHomeworkTime& homeworkTime, RunState& run, const JobServices& services = JobServices())
-      : CPracticeItemFrameWnd(services, homeworkTime, run) {}
+  TestPracticeWnd(CHomeworkTime& homeworkTime, RunState& run, const WindowOpeners& openers, const JobServices& services = JobServices())
+      : CPracticeItemFrameWnd(services, homeworkTime, run, openers) {}
   std::vector<std::string> pages;
   std::vector<std::string> scripts;
   std::vector<std::string> recordings;
@@ -161,7 +161,7 @@ class PracticeItemTest : public ItemWindowFixture {
     CHistoryScoreTable::saveItemRow(h);
   }
   TestPracticeWnd* OpenPractice(const char* homework = "0", bool wrongbookMode = false) {
-    practice_ = new TestPracticeWnd(homeworkTime_, run_);
+    practice_ = new TestPracticeWnd(homeworkTime_, run_, openers_);
     ItemWindowOpening open = practice_->Opening();
     open.pubNo = "P100";
     open.paperName = "Unit 1\nReading";

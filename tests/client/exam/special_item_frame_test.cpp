@@ -119,7 +119,7 @@ TEST_F(SpecialItemTest, RegistrationLayoutsAndTitle) {
                            "Layout/Special/SpecialTreeItem.xml"}) {
     EXPECT_TRUE(std::filesystem::exists(std::string(VEK_SOURCE_DIR "/data/Skin/") + file)) << file;
   }
-  CSpecialItemFrameWnd::RegisterMaker(services_, config_, homeworkTime_, run_);
+  CSpecialItemFrameWnd::RegisterMaker(services_, config_, homeworkTime_, run_, openers_);
   MadeFrame made = FrameMakers::Make("CSpecialItemFrameWnd", FrameArgs::Of(CString("Paper"), CString("S1"), CString("")));
   ASSERT_NE(made.window, nullptr);
   auto* special = dynamic_cast<CSpecialItemFrameWnd*>(made.window);

@@ -22,7 +22,8 @@ class MainFrameMenuTest : public mainframetest::MainFrameFixture {
  protected:
   void SetUp() override {
     MainFrameFixture::SetUp();
-    RegisterCommonDialogMakers(services_, config_, facts_, engineChoice_);
+    dialogOpeners_ = MainOpeners();
+    RegisterCommonDialogMakers(services_, config_, facts_, engineChoice_, dialogOpeners_);
     CClientSettings::ResetForTest();
   }
   void TearDown() override {
@@ -47,6 +48,8 @@ class MainFrameMenuTest : public mainframetest::MainFrameFixture {
     CControlUI* entry = frame != nullptr ? frame->PaintManager().FindControl(name) : nullptr;
     return entry != nullptr && entry->IsVisible();
   }
+  // The openers the menu's makers keep (the main window's).
+  WindowOpeners dialogOpeners_;
 };
 
 TEST_F(MainFrameMenuTest, TwoClicksShowOneMenuUnderTheButtonRefreshedTheSecondTime) {
@@ -105,7 +108,7 @@ TEST_F(MainFrameMenuTest, WithoutTheButtonOrAMakerNoMenuShows) {
   FrameMakers::Clear();
   ClickMenuButton(frame);
   EXPECT_EQ(MenuWindows(), 0);
-  RegisterCommonDialogMakers(services_, config_, facts_, engineChoice_);
+  RegisterCommonDialogMakers(services_, config_, facts_, engineChoice_, dialogOpeners_);
   ClickMenuButton(frame);
   EXPECT_EQ(MenuWindows(), 1);
   ::DestroyWindow(::FindWindow(kMenuClass, nullptr));

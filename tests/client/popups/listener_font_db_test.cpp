@@ -163,7 +163,7 @@ TEST_F(ListenerFontTest, InfoListCountsItsItems) {
 
 TEST_F(ListenerFontTest, SwitchedOffMakesNoListener) {
   CClientSettings::Update([](ClientSettingValues& v) { v.pc_detect_network = 0; });
-  EXPECT_FALSE(StartNetworkListener());
+  EXPECT_FALSE(StartNetworkListener(WindowOpeners(&frames_)));
   EXPECT_EQ(::FindWindow(kNetworkListenerClass, nullptr), nullptr);
 }
 
@@ -171,7 +171,7 @@ TEST_F(ListenerFontTest, SwitchedOffMakesNoListener) {
 // lost. The tip is shown once; after it a network that is back gives a new listener.
 TEST_F(ListenerFontTest, ScatteredFailuresReachTheBudgetAndARecoveredNetworkGetsANewListener) {
   UseProbes({true, false, true, true, false, true, false, true});
-  ASSERT_TRUE(StartNetworkListener());
+  ASSERT_TRUE(StartNetworkListener(WindowOpeners(&frames_)));
   CWndNetworkListener* first = CWndNetworkListener::Current();
   ASSERT_NE(first, nullptr);
   HWND firstHwnd = first->GetHWND();
@@ -210,7 +210,7 @@ TEST_F(ListenerFontTest, ScatteredFailuresReachTheBudgetAndARecoveredNetworkGets
 
 TEST_F(ListenerFontTest, StillDownRestartsIntoLogin) {
   UseProbes({false});
-  ASSERT_TRUE(StartNetworkListener());
+  ASSERT_TRUE(StartNetworkListener(WindowOpeners(&frames_)));
   CWndNetworkListener* first = CWndNetworkListener::Current();
   HWND hwnd = first->GetHWND();
   std::thread helper([&] {
@@ -229,7 +229,7 @@ TEST_F(ListenerFontTest, StillDownRestartsIntoLogin) {
 // A listener destroyed while its thread waits for the acknowledgement ends that wait.
 TEST_F(ListenerFontTest, StopEndsTheAcknowledgementWait) {
   UseProbes({false});
-  ASSERT_TRUE(StartNetworkListener());
+  ASSERT_TRUE(StartNetworkListener(WindowOpeners(&frames_)));
   HWND hwnd = CWndNetworkListener::Current()->GetHWND();
   std::shared_ptr<CWndNetworkListener::Run> run = CWndNetworkListener::Current()->GetRun();
   // Three failed probes, without letting the window take the loss.

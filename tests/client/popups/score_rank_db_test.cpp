@@ -78,7 +78,7 @@ class ScoreRankTest : public DbFixture {
     DbFixture::TearDown();
   }
   CScoreRankFrame* OpenRank(const std::string& homework, const std::string& plan) {
-    auto* frame = new CScoreRankFrame(homework, plan, plans_);
+    auto* frame = new CScoreRankFrame(homework, plan, plans_, WindowOpeners(&frames_));
     windows_.push_back(frame->Create(nullptr, "", WS_POPUP | WS_VISIBLE, 0, 0, 0, 480, 420));
     return frame;
   }

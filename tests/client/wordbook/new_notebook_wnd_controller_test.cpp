@@ -77,8 +77,9 @@ class NewNotebookTest : public wordtest::WordFixture {
   // The controller made as the main window makes it, then "InitMessage".
   void OpenTab() {
     RegisterNotebookController();
-    controller_.reset(static_cast<CNewNotebookWndController*>(
-        ControllerMakers::Make("CNewNotebookWndController", ControllerInputs{"", &Pm()})));
+    ControllerInputs inputs{"", &Pm()};
+    inputs.openers = WindowOpeners(&frames_);
+    controller_.reset(static_cast<CNewNotebookWndController*>(ControllerMakers::Make("CNewNotebookWndController", inputs)));
     ASSERT_NE(controller_, nullptr);
     TNotifyUI msg;
     msg.sType = "InitMessage";

@@ -186,6 +186,8 @@ class DialogTest : public DbFixture {
 
   DuiLib::CUiHarness ui_;
   RecordingOpeners frames_;
+  // The openers the dialogs are handed, over the recorder.
+  WindowOpeners openers_{&frames_};
   wintest::Handler ownerProc_;
   HWND owner_ = nullptr;
   HWND hwnd_ = nullptr;

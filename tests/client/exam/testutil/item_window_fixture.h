@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/homework_time.h"
 #include "client/core/item_window_state.h"
 #include "client/core/main_wnd_records.h"
@@ -86,8 +87,8 @@ class Factory : public RecordingOpeners {
 // derived slots bound from the base layout, and records of the derived operations.
 class TestItemWnd : public CCommonFrameWnd {
  public:
-  TestItemWnd(CHomeworkTime& homeworkTime, RunState& run, const JobServices& services = JobServices())
-      : CCommonFrameWnd(services, homeworkTime, run) {
+  TestItemWnd(CHomeworkTime& homeworkTime, RunState& run, const WindowOpeners& openers, const JobServices& services = JobServices())
+      : CCommonFrameWnd(services, homeworkTime, run, openers) {
     UseStrategy(m_hooks);
     SetEngineReset([this] { ++engineResets; });
   }
@@ -177,6 +178,9 @@ class ItemWindowFixture : public DbFixture {
     harness_ = std::make_unique<DuiLib::CUiHarness>();
     // No sound device in tests: libVLC's dummy outputs.
     CMediaPlayer::SetInstanceArgumentsForTest({"--aout=adummy", "--vout=vdummy", "--no-video", "--quiet"});
+    // The windows are handed openers_; the helpers of other folders they call (the recordings'
+    // check, the homework's best-score tip, the translation guide) still open through the
+    // installed factory.
     FrameUtil::Install(&factory_);
     ::SetMessageBoxPresenter([this](HWND, const std::string& text, const std::string&, UINT) {
       boxes_.push_back(text);
@@ -214,7 +218,7 @@ class ItemWindowFixture : public DbFixture {
 
   // Creates the window (1000 x 700 at 100, 50) after configure set it up.
   TestItemWnd* Open(const std::function<void(TestItemWnd&)>& configure = nullptr) {
-    wnd_ = new TestItemWnd(homeworkTime_, run_);
+    wnd_ = new TestItemWnd(homeworkTime_, run_, openers_);
     ItemWindowOpening open = wnd_->Opening();
     open.pubNo = "P100";
     open.paperName = "Unit 1\nReading";
@@ -304,6 +308,8 @@ class ItemWindowFixture : public DbFixture {
   RunState run_;
   std::unique_ptr<DuiLib::CUiHarness> harness_;
   Factory factory_;
+  // The openers the windows are handed, over the recording factory.
+  WindowOpeners openers_{&factory_};
   std::vector<std::string> boxes_;
   std::vector<Got> mainGot_;
   std::vector<Got> loadingGot_;

@@ -60,7 +60,6 @@ class PPRCheckFixture : public NetFixture {
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     harness_ = std::make_unique<DuiLib::CUiHarness>();
     CMessageWindow::Instance();
-    FrameUtil::Install(&frames_);
     ::SetMessageBoxPresenter([this](HWND, const std::string& text, const std::string&, UINT) {
       boxes_.push_back(text);
       return IDOK;
@@ -92,7 +91,6 @@ class PPRCheckFixture : public NetFixture {
     testutil::EndOwnProcessesIn(dir_);
     harness_->PumpUntilIdle();
     ::SetMessageBoxPresenter(nullptr);
-    FrameUtil::Install(nullptr);
     CStartupSteps::Install({});
     pc_use_online_engine_def = 1;
     CompanionPrograms::SetProcessFilterForTest(nullptr);
@@ -104,7 +102,7 @@ class PPRCheckFixture : public NetFixture {
   }
 
   CPPRCheckFrame* Open() {
-    frame_ = new CPPRCheckFrame;
+    frame_ = new CPPRCheckFrame(WindowOpeners(&frames_));
     hwnd_ = frame_->Create(nullptr, "PPRCheck", WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 409);
     if (hwnd_ == nullptr) frame_ = nullptr;
     harness_->PumpUntilIdle();

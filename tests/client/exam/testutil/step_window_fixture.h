@@ -130,10 +130,11 @@ class StepWindowFixture : public ItemRunFixture {
   // the configuration made with config_); null when it could not be created.
   W* OpenWindow(const CString& title, const char* pubNo, const char* paperName,
                 const std::function<void(W&)>& configure) {
-    if constexpr (std::is_constructible_v<W, const JobServices&, const ProgramConfigRecord&, CHomeworkTime&, RunState&>) {
-      wnd_ = new W(services_, config_, homeworkTime_, run_);
+    if constexpr (std::is_constructible_v<W, const JobServices&, const ProgramConfigRecord&, CHomeworkTime&, RunState&,
+                                           const WindowOpeners&>) {
+      wnd_ = new W(services_, config_, homeworkTime_, run_, openers_);
     } else {
-      wnd_ = new W(services_, homeworkTime_, run_);
+      wnd_ = new W(services_, homeworkTime_, run_, openers_);
     }
     ItemWindowOpening open = wnd_->Opening();
     open.pubNo = pubNo;

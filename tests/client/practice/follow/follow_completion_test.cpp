@@ -50,6 +50,7 @@ class FollowCompletionTest : public DbFixture {
     };
     main_ = wintest::MakeWindow(&mainFn_);
     VekGlobal::mainWindow = main_;
+    page_.openers = WindowOpeners(&frames_);
     page_.textId = "7001";
     page_.homeworkId = "0";
     page_.startTime = "2026-12-18 10:00:00";

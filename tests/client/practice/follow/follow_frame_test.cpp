@@ -50,7 +50,7 @@ class StudyFrameTest : public followtest::StudyFrameFixture<DbFixture> {};
 TEST_F(StudyFrameTest, TheMakerMakesTheStudyPage) {
   // The maker keeps the services by reference: none, for the rest of the program.
   static const JobServices kNoServices;
-  CFollowFrameWnd::RegisterMaker(kNoServices, homeworkTime_);
+  CFollowFrameWnd::RegisterMaker(kNoServices, homeworkTime_, openers_);
   MainWndMsgParam r;
   r.id = "7101";
   r.name = "HW9";

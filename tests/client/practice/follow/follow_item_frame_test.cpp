@@ -175,7 +175,7 @@ class FollowPageTest : public DbFixture {
     r.homeworkId = "0";
     r.requestText = "req";
     if (tweak) tweak(r);
-    page_ = new TestFollowPage(r, JobServices(), homeworkTime_);
+    page_ = new TestFollowPage(r, JobServices(), homeworkTime_, openers_);
     page_->realCompletion = realCompletion;
     page_->uploadWaitCode = uploadWaitCode;
     ASSERT_NE(page_->Create(nullptr, CFollowItemFrameWnd::WindowTitle().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0,
@@ -226,6 +226,8 @@ class FollowPageTest : public DbFixture {
   CHomeworkTime homeworkTime_;
   std::unique_ptr<DuiLib::CUiHarness> harness_;
   followtest::FollowFrames frames_;
+  // The openers the pages are handed, over the recorder.
+  WindowOpeners openers_{&frames_};
   TestFollowPage* page_ = nullptr;
   std::unique_ptr<evalhost_test::Peer> engine_;
   wintest::Handler mainFn_;
@@ -238,7 +240,7 @@ class FollowPageTest : public DbFixture {
 TEST_F(FollowPageTest, TheMakerTakesTheOpenersValues) {
   // The maker keeps the services by reference: none, for the rest of the program.
   static const JobServices kNoServices;
-  CFollowItemFrameWnd::RegisterMaker(kNoServices, homeworkTime_);
+  CFollowItemFrameWnd::RegisterMaker(kNoServices, homeworkTime_, openers_);
   const MadeFrame made = FrameMakers::Make(
       "CFollowItemFrameWnd", FrameArgs::Of(CString("7001"), CString("HW1"), CString("req"), CString("back"), true, true, 1));
   auto* page = dynamic_cast<CFollowItemFrameWnd*>(made.window);

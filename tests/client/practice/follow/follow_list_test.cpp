@@ -90,7 +90,7 @@ class FollowListTest : public followtest::StudyFrameFixture<NetFixture> {
     ASSERT_EQ(Exec(sql), 1) << sql;
   }
   CFollowListFrame* OpenList(const char* unitKey, const char* homework = "0") {
-    list_ = new CFollowListFrame(unitKey, homework, JobServices());
+    list_ = new CFollowListFrame(unitKey, homework, JobServices(), openers_);
     EXPECT_NE(list_->Create(nullptr, CFollowListFrame::WindowTitle().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0,
                             800, 560),
               nullptr);
@@ -230,8 +230,8 @@ TEST_F(FollowListTest, ATextsPackageIsDownloadedAndUnpackedBeforeItsStudyPage) {
   Exec("update ResourceDetail set Struct='{\"set_id\":\"8401\",\"contents\":[{\"url\":\"/follow/8401_paper.zip\","
        "\"ppr\":\"/follow/8401_ppr.zip\"}]}', BaseURL='" + url.substr(0, url.find("/follow/")) + "' where PaperPubNo='8401'");
   win::CreateDirectories(dir_ + "/load");
-  frames_.download = [](HWND owner, const std::string& paper) {
-    auto* window = new CDownloadFrame(paper.c_str(), JobServices());
+  frames_.download = [this](HWND owner, const std::string& paper) {
+    auto* window = new CDownloadFrame(paper.c_str(), JobServices(), openers_);
     if (window->Create(owner, "正在下载", WS_POPUP | WS_VISIBLE, 0, 0, 0, 400, 200) == nullptr) return -1;
     return static_cast<int>(window->ShowModal());
   };

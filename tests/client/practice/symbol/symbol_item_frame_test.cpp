@@ -187,7 +187,7 @@ TEST_F(SymbolItemTest, RegisteredUnderItsClassWithTheOpenersValues) {
   for (const char* file : {"Layout/Symbol/SymbolBottomControlPanel.xml", "Layout/Symbol/SymbolUnderBrowserLayout.xml"}) {
     EXPECT_TRUE(std::filesystem::exists(std::string(VEK_SOURCE_DIR "/data/Skin/") + file)) << file;
   }
-  CSymbolItemFrameWnd::RegisterMaker(services_, homeworkTime_, run_);
+  CSymbolItemFrameWnd::RegisterMaker(services_, homeworkTime_, run_, openers_);
   MadeFrame made = FrameMakers::Make("CSymbolItemFrameWnd", FrameArgs::Of(CString("H9"), CString("Y1"), true));
   ASSERT_NE(made.window, nullptr);
   auto* symbol = dynamic_cast<CSymbolItemFrameWnd*>(made.window);

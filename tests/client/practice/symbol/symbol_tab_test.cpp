@@ -81,6 +81,7 @@ class SymbolTabTest : public Base {
  protected:
   void SetUp() override {
     Base::SetUp();
+    // The network check's tip still opens through the installed factory.
     FrameUtil::Install(&tabFactory_);
     // The client's controls, but the pages are recorded: a plain control stands for the browser.
     RegisterOwnControls();
@@ -97,7 +98,7 @@ class SymbolTabTest : public Base {
     SetOwnControlFactory("Cef", nullptr);
     CUserUtil::ClearCurrentUserInfo();
     DataFolder::SetDataFolder("");
-    FrameUtil::Install(&factory_);
+    FrameUtil::Install(nullptr);
     Base::TearDown();
   }
   // A symbol paper row of the account (type 6).
@@ -135,7 +136,7 @@ class SymbolTabTest : public Base {
   }
   CSymbolNaviFrame* Card(bool fromLearning, std::vector<CString> candidates = {}, bool justCompleted = false,
                          const char* pubNo = "Y1", const char* homework = "") {
-    return Make(new CSymbolNaviFrame(homework, pubNo, fromLearning, std::move(candidates), justCompleted),
+    return Make(new CSymbolNaviFrame(homework, pubNo, fromLearning, std::move(candidates), justCompleted, tabOpeners_),
                 CSymbolNaviFrame::WindowTitle());
   }
   int Calls(const std::string& name, const std::string& text = std::string()) const {
@@ -144,13 +145,15 @@ class SymbolTabTest : public Base {
     return n;
   }
   TabFactory tabFactory_;
+  // The openers the tab's controller and answer card are handed, over the tab's recorder.
+  WindowOpeners tabOpeners_{&tabFactory_};
 };
 
 // The openers' values reach the windows: the learning page (homework id, publish number) and
 // the answer card (homework id, publish number, the flag, the candidates, the completion flag).
 TEST_F(SymbolTabTest, MakersTakeTheOpenersValues) {
-  CSymbolLearnWnd::RegisterMaker();
-  CSymbolNaviFrame::RegisterMaker();
+  CSymbolLearnWnd::RegisterMaker(tabOpeners_);
+  CSymbolNaviFrame::RegisterMaker(tabOpeners_);
   MadeFrame learn = FrameMakers::Make("CSymbolLearnWnd", FrameArgs::Of(CString("H1"), CString("Y1")));
   auto* learnWnd = dynamic_cast<CSymbolLearnWnd*>(learn.window);
   ASSERT_NE(learnWnd, nullptr);
@@ -198,7 +201,7 @@ TEST_F(SymbolTabTest, MapAndLearningPageStars) {
   Destroy(map);
 
   for (const char* pubNo : {"S1", "S3"}) {
-    auto* learn = Make(new TestLearn("", pubNo), CSymbolLearnWnd::WindowTitle());
+    auto* learn = Make(new TestLearn("", pubNo, tabOpeners_), CSymbolLearnWnd::WindowTitle());
     ASSERT_NE(learn, nullptr);
     EXPECT_EQ(learn->loads.at(0), "about:blank") << "no introduction page";
     Tick(600);
@@ -219,7 +222,7 @@ TEST_F(SymbolTabTest, LearningPageIntroAndCommands) {
   std::ofstream(dir_ + "/data/S1/intro/b.html") << "<html></html>";
   std::ofstream(dir_ + "/data/S1/intro/a.html") << "<html></html>";
   std::ofstream(dir_ + "/data/S1/intro/notes.txt") << "x";
-  auto* learn = Make(new TestLearn("H1", "S1"), CSymbolLearnWnd::WindowTitle());
+  auto* learn = Make(new TestLearn("H1", "S1", tabOpeners_), CSymbolLearnWnd::WindowTitle());
   ASSERT_NE(learn, nullptr);
   ASSERT_EQ(learn->loads.size(), 1u);
   EXPECT_NE(learn->loads[0].find("S1\\intro\\a.html"), std::string::npos) << learn->loads[0];
@@ -419,7 +422,7 @@ TEST_F(SymbolTabTest, ControllerOpensAPaper) {
     ++networkTests;
     return network;
   });
-  CSymbolWndController controller(nullptr, JobServices());
+  CSymbolWndController controller(nullptr, JobServices(), tabOpeners_);
   EXPECT_EQ(controller.PageKind(), 6);
   const struct {
     const char* name;

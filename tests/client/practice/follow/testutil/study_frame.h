@@ -179,7 +179,7 @@ class StudyFrameFixture : public Base {
     Open(r, waitForLength);
   }
   void Open(const MainWndMsgParam& r, bool waitForLength = true) {
-    frame_ = new StudyFrame(r, JobServices(), homeworkTime_);
+    frame_ = new StudyFrame(r, JobServices(), homeworkTime_, openers_);
     ASSERT_NE(frame_->Create(nullptr, CFollowFrameWnd::WindowTitle().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0,
                              1000, 680),
               nullptr);
@@ -253,6 +253,8 @@ class StudyFrameFixture : public Base {
   CHomeworkTime homeworkTime_;
   std::unique_ptr<DuiLib::CUiHarness> harness_;
   StudyFrames frames_;
+  // The openers the pages are handed, over the recorder.
+  WindowOpeners openers_{&frames_};
   StudyFrame* frame_ = nullptr;
   InstalledFollowText essay_;
   InstalledFollowText dialogue_;
