@@ -2,6 +2,7 @@
 // HostSettings: the engine host's settings, one record the program builds once at its start-up
 // (from its folder and its command line) and hands to its window, which hands it to each task's
 // worker. Nothing in it changes while the window runs.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,12 @@ struct HostSettings {
   unsigned NetworkWindows = 4;
   // How long closing waits for a running task to end before the engine is uninitialised.
   unsigned ShutdownWaitMs = 30000;
+  // Blocks of at least this many bytes the C library maps on their own and gives back to the
+  // system when freed (ApplyHeapSettings); 0 leaves its own rule, which raises the bound to each
+  // large block freed (up to 32 MiB), so that a long answer's network buffers and the chain's
+  // rows, once freed, stay in the heap's arenas: about 60 MB more at the peak of minute-long
+  // answers, where this bound costs no measured time.
+  std::size_t HeapMapBytes = std::size_t{128} << 10;
 
   // The settings of a host in that folder: the plain build's engine, the defaults above.
   explicit HostSettings(const std::string& programFolder = "");
@@ -48,3 +55,7 @@ struct HostSettings {
   // "<program folder>\engine\PEXA65_EN_Study_LMT[_1011_7]\bin\Pexapi.dll".
   std::string EnginePath(bool build1011_7) const;
 };
+
+// Sets the C library's heap as s.HeapMapBytes asks, for the whole process (once, at the start,
+// before the engine loads). False where the library refuses it.
+bool ApplyHeapSettings(const HostSettings& s);
