@@ -25,6 +25,6 @@ std::string HostSettings::EnginePath(bool build1011_7) const {
 
 bool ApplyHeapSettings(const HostSettings& s) {
   if (s.HeapMapBytes == 0) return true;
-  const int bytes = s.HeapMapBytes > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(s.HeapMapBytes);
-  return mallopt(M_MMAP_THRESHOLD, bytes) == 1;
+  auto bound = [](std::size_t bytes) { return bytes > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(bytes); };
+  return mallopt(M_MMAP_THRESHOLD, bound(s.HeapMapBytes)) == 1 && mallopt(M_TRIM_THRESHOLD, bound(s.HeapTrimBytes)) == 1;
 }

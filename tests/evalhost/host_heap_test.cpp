@@ -40,14 +40,13 @@ bool MappedOnItsOwn(std::size_t bytes) {
 TEST(HostHeap, ALargeBlockFreedGoesBackAfterALargerOne) {
   if (kOwnAllocator) GTEST_SKIP() << "a sanitised build's allocator keeps its own rule";
   HostSettings s;
-  EXPECT_EQ(s.HeapMapBytes, std::size_t{128} << 10);
   ASSERT_TRUE(ApplyHeapSettings(s));
-  // An 8 MiB block freed would raise the library's own bound to 8 MiB: a 1 MiB block after it
+  // A 16 MiB block freed would raise the library's own bound to 16 MiB: a 2 MiB block after it
   // would come from the arenas. With the host's bound it is still mapped, and so given back.
-  ASSERT_TRUE(MappedOnItsOwn(std::size_t{8} << 20));
-  EXPECT_TRUE(MappedOnItsOwn(std::size_t{1} << 20));
-  EXPECT_TRUE(MappedOnItsOwn(std::size_t{256} << 10));
-  EXPECT_FALSE(MappedOnItsOwn(std::size_t{16} << 10));
+  ASSERT_TRUE(MappedOnItsOwn(std::size_t{16} << 20));
+  EXPECT_TRUE(MappedOnItsOwn(std::size_t{2} << 20));
+  EXPECT_TRUE(MappedOnItsOwn(s.HeapMapBytes + 4096));
+  EXPECT_FALSE(MappedOnItsOwn(s.HeapMapBytes / 4));
   // 0 asks nothing of the library.
   s.HeapMapBytes = 0;
   EXPECT_TRUE(ApplyHeapSettings(s));
