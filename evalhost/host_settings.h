@@ -41,10 +41,10 @@ struct HostSettings {
   // when freed, and the free top of its heap over HeapTrimBytes it gives back too
   // (ApplyHeapSettings); HeapMapBytes 0 leaves its own rule, which raises both bounds to each large
   // block freed (up to 32 MiB), so that a long answer's network buffers and the chain's rows, once
-  // freed, stay in the heap's arenas: about 40 MB more at the peak of minute-long answers. A lower
-  // map bound keeps less (128 KiB: 30-40 MB less than the library's rule) but maps and faults in the
-  // chain's many blocks of a few hundred kilobytes afresh each time (6-10 % more scoring time);
-  // 1 MiB with a 16 MiB top measured 16-22 MB less at no measured cost.
+  // freed, stay in the heap's arenas. 1 MiB with a 16 MiB top measured 12-40 MB less at the peak
+  // of minute-long answers at no measured cost; 128 KiB kept 15 MB less again but maps and faults
+  // in the chain's many blocks of a few hundred kilobytes afresh each time (6-10 % more scoring
+  // time). The figures: docs/performance.md, "EvalHost's memory at a minute's answers".
   std::size_t HeapMapBytes = std::size_t{1} << 20;
   std::size_t HeapTrimBytes = std::size_t{16} << 20;
 
@@ -60,6 +60,6 @@ struct HostSettings {
   std::string EnginePath(bool build1011_7) const;
 };
 
-// Sets the C library's heap as s.HeapMapBytes and s.HeapTrimBytes ask, for the whole process (once, at the start,
-// before the engine loads). False where the library refuses it.
+// Sets the C library's heap as s.HeapMapBytes and s.HeapTrimBytes ask, for the whole process
+// (once, at the start, before the engine loads). False where the library refuses it.
 bool ApplyHeapSettings(const HostSettings& s);
