@@ -30,6 +30,9 @@ void CEvalHostApp::Start(const std::vector<std::string>& args) {
     s.EngineLibrary = win::PathExists(win::DllNameToFile(build1011_7)) ? build1011_7 : s.EnginePath(false);
     EH_LOG_TERSE("engine path = %s", s.EngineLibrary.c_str());
   }
+  // Before the engine loads: its long answers' freed buffers go back to the system (a sanitised
+  // build's allocator refuses the bound and keeps its own rule).
+  ApplyHeapSettings(s);
   // The log names the flags as the client passes them ("false" both).
   EH_LOG_TERSE(
       "m_gEnginPEXA = False, EngineType: RidiruVI, m_gPEXA_DLL: %s, CallerName: %s, ShowConsole:%s, ShowDlgWindow: %s ",

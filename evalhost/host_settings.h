@@ -2,6 +2,7 @@
 // HostSettings: the engine host's settings, one record the program builds once at its start-up
 // (from its folder and its command line) and hands to its window, which hands it to each task's
 // worker. Nothing in it changes while the window runs.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,16 @@ struct HostSettings {
   unsigned NetworkWindows = 4;
   // How long closing waits for a running task to end before the engine is uninitialised.
   unsigned ShutdownWaitMs = 30000;
+  // Blocks of at least HeapMapBytes the C library maps on their own and gives back to the system
+  // when freed, and the free top of its heap over HeapTrimBytes it gives back too
+  // (ApplyHeapSettings); HeapMapBytes 0 leaves its own rule, which raises both bounds to each large
+  // block freed (up to 32 MiB), so that a long answer's network buffers and the chain's rows, once
+  // freed, stay in the heap's arenas. 1 MiB with a 16 MiB top measured 12-40 MB less at the peak
+  // of minute-long answers at no measured cost; 128 KiB kept 15 MB less again but maps and faults
+  // in the chain's many blocks of a few hundred kilobytes afresh each time (6-10 % more scoring
+  // time). The figures: docs/performance.md, "EvalHost's memory at a minute's answers".
+  std::size_t HeapMapBytes = std::size_t{1} << 20;
+  std::size_t HeapTrimBytes = std::size_t{16} << 20;
 
   // The settings of a host in that folder: the plain build's engine, the defaults above.
   explicit HostSettings(const std::string& programFolder = "");
@@ -48,3 +59,7 @@ struct HostSettings {
   // "<program folder>\engine\PEXA65_EN_Study_LMT[_1011_7]\bin\Pexapi.dll".
   std::string EnginePath(bool build1011_7) const;
 };
+
+// Sets the C library's heap as s.HeapMapBytes and s.HeapTrimBytes ask, for the whole process
+// (once, at the start, before the engine loads). False where the library refuses it.
+bool ApplyHeapSettings(const HostSettings& s);

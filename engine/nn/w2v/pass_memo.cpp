@@ -8,8 +8,8 @@
 
 namespace w2v {
 
-pass_memo::pass_memo(std::unique_ptr<model> inner, std::size_t passes, std::size_t max_samples)
-    : inner_(std::move(inner)), passes_(passes), max_samples_(max_samples) {}
+pass_memo::pass_memo(std::unique_ptr<model> inner, std::size_t passes, std::size_t max_samples, std::size_t max_bytes)
+    : inner_(std::move(inner)), passes_(passes), max_samples_(max_samples), max_bytes_(max_bytes) {}
 
 int pass_memo::forward(const float* samples, std::size_t count, int threads, letter_posteriors* out,
                        std::string* error) const {
@@ -55,7 +55,12 @@ void pass_memo::remember(const float* samples, std::size_t count, const pass_opt
     p.out = out;
     vek::MutexLock hold(lock_);
     recent_.push_front(std::move(p));
-    while (recent_.size() > passes_) recent_.pop_back();
+    std::size_t bytes = 0;
+    for (const pass& q : recent_) bytes += q.bytes();
+    while (recent_.size() > passes_ || (recent_.size() > 1 && bytes > max_bytes_)) {
+      bytes -= recent_.back().bytes();
+      recent_.pop_back();
+    }
   } catch (const std::bad_alloc&) {
     // Not remembered: the pass itself succeeded.
   }
@@ -118,6 +123,18 @@ std::unique_ptr<stream_pass> pass_memo::open_stream(const pass_options& how, con
 std::size_t pass_memo::runs() const {
   vek::MutexLock hold(lock_);
   return runs_;
+}
+
+std::size_t pass_memo::kept_passes() const {
+  vek::MutexLock hold(lock_);
+  return recent_.size();
+}
+
+std::size_t pass_memo::kept_bytes() const {
+  vek::MutexLock hold(lock_);
+  std::size_t bytes = 0;
+  for (const pass& q : recent_) bytes += q.bytes();
+  return bytes;
 }
 
 }  // namespace w2v

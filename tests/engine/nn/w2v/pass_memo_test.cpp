@@ -1,6 +1,7 @@
 // The remembered passes: the same samples answered from memory with the wrapped model's
 // posteriors, any other input (a changed sample, another length or thread bound) run again, a
-// failure never remembered, the oldest pass forgotten first, inputs over the limit never kept; a
+// failure never remembered, the oldest pass forgotten first, inputs over the limit never kept, the
+// older passes forgotten once the kept bytes pass their bound (the newest always kept); a
 // stream's posteriors remembered as its samples' pass.
 #include "engine/nn/w2v/pass_memo.h"
 
@@ -45,8 +46,9 @@ class counting_net final : public w2v::model {
 struct memo_world {
   counting_net* net;
   w2v::pass_memo memo;
-  explicit memo_world(std::size_t passes = 2, std::size_t max_samples = 8)
-      : net(new counting_net), memo(std::unique_ptr<w2v::model>(net), passes, max_samples) {}
+  explicit memo_world(std::size_t passes = 2, std::size_t max_samples = 8,
+                      std::size_t max_bytes = w2v::pass_memo::k_default_max_bytes)
+      : net(new counting_net), memo(std::unique_ptr<w2v::model>(net), passes, max_samples, max_bytes) {}
   // The call number of the pass that answered (-1 on a failure).
   int call_of(std::vector<float> x, int threads = 1) {
     w2v::letter_posteriors out;
@@ -86,6 +88,30 @@ TEST(W2vPassMemo, FailuresLongInputsAndEmptyInputsAreNeverRemembered) {
   memo_world none(0);
   EXPECT_EQ(none.call_of({1}), 1);
   EXPECT_EQ(none.call_of({1}), 2);
+}
+
+// A pass here holds its samples and three posteriors: (n + 3) x 4 bytes. The bound of two passes
+// of ten samples keeps both, a third pushes the oldest out, and an input over the bound alone is
+// still kept (the next use of the same recording answered) with every older pass forgotten.
+TEST(W2vPassMemo, OlderPassesGoOnceTheKeptBytesPassTheirBound) {
+  const std::size_t ten = (10 + 3) * sizeof(float);
+  memo_world w(4, 100, 2 * ten);
+  const std::vector<float> a(10, 1.0f), b(10, 2.0f), c(10, 3.0f), d(30, 4.0f);
+  EXPECT_EQ(w.call_of(a), 1);
+  EXPECT_EQ(w.call_of(b), 2);
+  EXPECT_EQ(w.memo.kept_passes(), 2u);
+  EXPECT_EQ(w.memo.kept_bytes(), 2 * ten);
+  EXPECT_EQ(w.call_of(a), 1);  // at the bound: both kept (a now the most recent)
+  EXPECT_EQ(w.call_of(c), 3);  // over it: b, the least recent, goes
+  EXPECT_EQ(w.call_of(a), 1);
+  EXPECT_EQ(w.call_of(b), 4);
+  EXPECT_EQ(w.memo.kept_passes(), 2u);
+  EXPECT_EQ(w.call_of(d), 5);  // alone over the bound: kept, the others forgotten
+  EXPECT_EQ(w.memo.kept_passes(), 1u);
+  EXPECT_EQ(w.memo.kept_bytes(), (30 + 3) * sizeof(float));
+  EXPECT_EQ(w.call_of(d), 5);
+  EXPECT_EQ(w.call_of(b), 6);
+  EXPECT_EQ(w.memo.kept_passes(), 1u);  // b alone: d's 132 bytes and b's 52 pass the bound
 }
 
 TEST(W2vPassMemo, ServesSeveralThreadsAtOnce) {
