@@ -254,10 +254,12 @@ TEST(CalibrationFresh, TheOffTopicThresholdComesOutOfItsCommittedTable) {
   const std::vector<scorefit::real_table_row> rows = scorefit::read_real_feature_table(c.table, &error);
   ASSERT_EQ(error, "");
   const double shipped = std::strtod(section.at("svm_threshold").c_str(), nullptr);
-  const scorefit::svm_threshold_fit f = scorefit::fit_real_svm_threshold(rows, shipped);
+  const std::string rej_svm = source("data/engine/data/en/rej_svm.txt");
+  const scorefit::svc_model model = scorefit::read_svc_file(rej_svm, &error);
+  ASSERT_EQ(error, "");
+  const scorefit::svm_threshold_fit f = scorefit::fit_real_svm_threshold(rows, shipped, model);
   ASSERT_TRUE(f.train);
   EXPECT_EQ(scorefit::float_text(f.train->threshold), section.at("fitted_threshold"));
-  const std::string rej_svm = source("data/engine/data/en/rej_svm.txt");
   EXPECT_EQ(scorefit::real_threshold_manifest_section(section.at("tool_hash"), c.table, rej_svm, shipped, f),
             scorefit::section_of(source("data/engine/fit/manifest.txt"), "svm threshold"));
 

@@ -183,6 +183,85 @@ std::string svc_file(const std::string& name, const std::string& description, co
   return text;
 }
 
+svc_model read_svc_file(const std::string& text, std::string* error) {
+  svc_model m;
+  error->clear();
+  auto fail = [&](const std::string& why) {
+    *error = why;
+    return svc_model{};
+  };
+  // "i:value" items in order 1, 2, ... of one list.
+  auto items = [](std::istringstream& in, std::vector<std::string>* out) {
+    for (std::string item; in >> item;) {
+      const std::size_t colon = item.find(':');
+      if (colon == std::string::npos || item.substr(0, colon) != std::to_string(out->size() + 1)) return false;
+      out->push_back(item.substr(colon + 1));
+    }
+    return true;
+  };
+  auto number = [](const std::string& v, double* x) {
+    char* end = nullptr;
+    *x = std::strtod(v.c_str(), &end);
+    return !v.empty() && !*end;
+  };
+  std::istringstream lines(text);
+  bool data = false, have_threshold = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line == "[data]") {
+      data = true;
+      continue;
+    }
+    if (!data || line.empty()) continue;
+    const std::size_t eq = line.find(" = ");
+    if (eq != std::string::npos && !have_threshold) {
+      const std::string key = line.substr(0, eq);
+      std::istringstream in(line.substr(eq + 3));
+      std::vector<std::string> v;
+      if (key == "kernel_type") {
+        in >> m.kernel;
+      } else if (key == "parameter_list") {
+        double degree = 0;
+        if (!(in >> degree >> m.gamma)) return fail("parameter_list");
+      } else if (key == "ftrname" || key == "max" || key == "min") {
+        if (!items(in, &v)) return fail(key + ": not \"1:... 2:...\"");
+        if (key == "ftrname") {
+          m.names = v;
+          continue;
+        }
+        for (const std::string& x : v) {
+          double d = 0;
+          if (!number(x, &d)) return fail(key + ": " + x);
+          (key == "max" ? m.mean : m.scale).push_back(d);
+        }
+      } else if (key == "threshold") {
+        std::string v1;
+        in >> v1;
+        if (!number(v1, &m.rho)) return fail("threshold");
+        have_threshold = true;
+      }
+      continue;
+    }
+    if (!have_threshold) return fail("a support vector before the threshold");
+    std::istringstream in(line);
+    double coef = 0;
+    std::string first;
+    in >> first;
+    std::vector<std::string> v;
+    if (!number(first, &coef) || !items(in, &v) || v.size() != m.names.size()) return fail("support vector: " + line);
+    std::vector<double> sv;
+    for (const std::string& x : v) {
+      double d = 0;
+      if (!number(x, &d)) return fail("support vector: " + x);
+      sv.push_back(d);
+    }
+    m.coef.push_back(coef);
+    m.sv.push_back(std::move(sv));
+  }
+  if (m.names.empty() || m.mean.size() != m.names.size() || m.scale.size() != m.names.size() || !have_threshold)
+    return fail("no [data] section with ftrname, max, min and threshold");
+  return m;
+}
+
 std::optional<bool> nonsense_label(const answer& a) {
   if (a.kind == "offtopic") return false;
   if (a.kind == "mute" || a.ssml.empty() || a.rate > 0.2) return std::nullopt;

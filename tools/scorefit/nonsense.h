@@ -57,6 +57,9 @@ svc_model fit_svc(const std::vector<std::string>& names, const std::vector<std::
 enum class svc_lists { standardise, min_max };
 std::string svc_file(const std::string& name, const std::string& description, const svc_model& m,
                      svc_lists lists = svc_lists::standardise);
+// The model of an svm resource file in svc_file's standardised form (its [data] section); empty
+// (no names) with *error saying what breaks the form.
+svc_model read_svc_file(const std::string& text, std::string* error);
 
 // What an answer of the set teaches the nonsense models: true for an answer to the paper (read
 // clean or with few edits: rate at most 0.2), false for an off-topic one, none for the rest

@@ -86,6 +86,40 @@ TEST(ScorefitNonsense, SvcSeparatesTheClassesAndTheEngineComputesWhatTheFitterSa
       for (std::size_t n = 0; n < data.x.size(); n += 7)
         EXPECT_NEAR(engine_value(*res, data.x[n]), m.value(data.x[n]), 1e-6) << n;
     }
+    // Read back by the fitter: the same model, the same values.
+    std::string error;
+    const svc_model back = scorefit::read_svc_file(text, &error);
+    ASSERT_EQ(error, "");
+    EXPECT_EQ(scorefit::svc_file("rej_svm", "test", back), text);
+    for (std::size_t n = 0; n < data.x.size(); n += 7) EXPECT_EQ(back.value(data.x[n]), m.value(data.x[n])) << n;
+  }
+}
+
+TEST(ScorefitNonsense, AModelFileThatBreaksTheFormIsRefusedClearly) {
+  const std::string good =
+      "[data]\nkernel_type = 2\nparameter_list = 0 0.5 0 0 0\nftrname = 1:a 2:b\nmax = 1:0 2:1\nmin = 1:1 2:2\n"
+      "threshold = 0.25\n1 1:0.5 2:-1\n-1 1:1 2:1\n";
+  std::string error;
+  const svc_model m = scorefit::read_svc_file(good, &error);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(m.coef.size(), 2u);
+  EXPECT_EQ(m.rho, 0.25);
+  const struct {
+    const char* what;
+    std::string from, to;
+  } cases[] = {
+      {"a support vector short of a feature", "-1 1:1 2:1", "-1 1:1"},
+      {"features out of order", "ftrname = 1:a 2:b", "ftrname = 2:b 1:a"},
+      {"a scale that is no number", "min = 1:1 2:2", "min = 1:1 2:x"},
+      {"no threshold", "threshold = 0.25\n", ""},
+      {"no data section", "[data]\n", "[head]\n"},
+  };
+  for (const auto& c : cases) {
+    std::string text = good;
+    text.replace(text.find(c.from), c.from.size(), c.to);
+    const svc_model bad = scorefit::read_svc_file(text, &error);
+    EXPECT_NE(error, "") << c.what;
+    EXPECT_TRUE(bad.names.empty()) << c.what;
   }
 }
 

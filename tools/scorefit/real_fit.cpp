@@ -13,6 +13,15 @@ const std::vector<std::string> k_real_rej_features = {
     "correct_phone_ratio", "delete_ratio", "gppp", "gwpp_bad_ratio", "gwpp_good_ratio", "integrity", "likelihood", "ros",
     "rsp_gwpp", "short_phone_rate", "speech_frm_ratio", "std_paper_word_cnt", "time_len", "time_len_dp_right", "word_gwpp"};
 
+const std::vector<std::string> k_real_word_rej_features = {"ctc_heard_ratio", "ctc_foreign_ratio", "ctc_word_loss", "ctc_gop",
+                                                          "ctc_ear_lead"};
+
+const real_nonsense_model k_real_rej_svm{
+    "rej_svm", "Off-topic check: RBF support-vector classifier fitted by the score fitter on the real-speech set", ""};
+const real_nonsense_model k_real_rej_svm_word{
+    "rej_svm_word", "Off-topic check of single words: RBF support-vector classifier fitted by the score fitter on the real-speech set's words",
+    "word"};
+
 std::optional<bool> real_nonsense_label(const real_manifest_row& r) {
   if (r.kind == "offtopic" || r.kind == "other") return false;
   if (r.kind == "correct" || r.kind == "misread" || r.kind == "mispronounced" || r.kind == "skipped" ||
@@ -23,11 +32,14 @@ std::optional<bool> real_nonsense_label(const real_manifest_row& r) {
 
 namespace {
 
-// The rows that teach or measure (real_score.h) and have an off-topic label.
+// The rows that teach or measure (real_score.h) and have an off-topic label, of one set (empty:
+// every set).
 template <class F>
-void for_labelled(const std::vector<real_table_row>& rows, bool held_out, F f) {
+void for_labelled(const std::vector<real_table_row>& rows, bool held_out, const std::string& only_set, F f) {
   for (const real_table_row& r : rows)
-    if ((held_out ? real_score_measured(r) : real_score_training(r)) && real_nonsense_label(r.label)) f(r);
+    if ((held_out ? real_score_measured(r) : real_score_training(r)) && real_nonsense_label(r.label) &&
+        (only_set.empty() || r.label.set == only_set))
+      f(r);
 }
 
 std::vector<double> values(const score_row& s, const std::vector<std::string>& names) {
@@ -36,8 +48,12 @@ std::vector<double> values(const score_row& s, const std::vector<std::string>& n
     // A feature the chain computes but does not list for the check (the network's, before the
     // shipped list named them) is read from the score features.
     auto it = s.rej_features.find(n);
-    if (it == s.rej_features.end()) it = s.score_features.find(n);
-    x.push_back(it == s.rej_features.end() || it == s.score_features.end() ? 0.0 : it->second);
+    if (it != s.rej_features.end()) {
+      x.push_back(it->second);
+      continue;
+    }
+    it = s.score_features.find(n);
+    x.push_back(it == s.score_features.end() ? 0.0 : it->second);
   }
   return x;
 }
@@ -45,13 +61,13 @@ std::vector<double> values(const score_row& s, const std::vector<std::string>& n
 }  // namespace
 
 real_nonsense_fit fit_real_nonsense(const std::vector<real_table_row>& rows, const std::vector<std::string>& names,
-                                    const labelled_rows& more) {
+                                    const labelled_rows& more, const real_nonsense_model& model) {
   real_nonsense_fit out;
   out.names = names;
   std::vector<std::vector<double>> x;
   std::vector<bool> on;
   std::vector<bool> must_pass;
-  for_labelled(rows, false, [&](const real_table_row& t) {
+  for_labelled(rows, false, model.only_set, [&](const real_table_row& t) {
     x.push_back(values(t.row, names));
     on.push_back(*real_nonsense_label(t.label));
     must_pass.push_back(t.label.kind == "correct" || t.label.kind == "incomplete");
@@ -78,16 +94,15 @@ real_nonsense_fit fit_real_nonsense(const std::vector<real_table_row>& rows, con
     // float arithmetic.
     if (at <= 0.0) out.svm.rho -= -at + 1e-3;
   }
-  out.text = svc_file("rej_svm",
-                      "Off-topic check: RBF support-vector classifier fitted by the score fitter on the real-speech set",
-                      out.svm);
+  out.text = svc_file(model.name, model.title, out.svm);
   return out;
 }
 
 std::map<std::string, std::pair<int, int>> real_rejections(const svc_model& m, const std::vector<real_table_row>& rows,
-                                                           bool held_out, double threshold) {
+                                                           bool held_out, double threshold,
+                                                           const std::string& only_set) {
   std::map<std::string, std::pair<int, int>> out;
-  for_labelled(rows, held_out, [&](const real_table_row& t) {
+  for_labelled(rows, held_out, only_set, [&](const real_table_row& t) {
     auto& k = out[t.label.set + " " + t.label.kind];
     ++k.first;
     k.second += m.value(values(t.row, m.names)) <= threshold;
@@ -95,12 +110,16 @@ std::map<std::string, std::pair<int, int>> real_rejections(const svc_model& m, c
   return out;
 }
 
-svm_threshold_fit fit_real_svm_threshold(const std::vector<real_table_row>& rows, double shipped_threshold) {
+svm_threshold_fit fit_real_svm_threshold(const std::vector<real_table_row>& rows, double shipped_threshold,
+                                         const svc_model& rej_svm) {
   std::vector<double> off, on, held_off, held_on;
   for (const bool held : {false, true})
-    for_labelled(rows, held, [&](const real_table_row& t) {
-      if (std::isnan(t.row.svm_value)) return;
-      (*real_nonsense_label(t.label) ? (held ? held_on : on) : (held ? held_off : off)).push_back(t.row.svm_value);
+    for_labelled(rows, held, "", [&](const real_table_row& t) {
+      // The single words are checked by their own model (rej_svm_word): rej_svm's value of theirs is
+      // computed from their features, as the engine computes it.
+      const double v = t.label.set == "sentence" ? t.row.svm_value : rej_svm.value(values(t.row, rej_svm.names));
+      if (std::isnan(v)) return;
+      (*real_nonsense_label(t.label) ? (held ? held_on : on) : (held ? held_off : off)).push_back(v);
     });
   svm_threshold_fit f;
   f.held_at_shipped = threshold_rates(shipped_threshold, held_off, held_on, threshold_side::flag_at_or_below);

@@ -4,14 +4,16 @@
 #   data/engine/fit/tables/real_speech.tsv   the real set (scorefit_realset) through scorefit_real_table
 #   data/engine/fit/tables/voice_speech.tsv  the voice set (scorefit_realset --voices) the same way
 #   rej_svm                                  scorefit --target real_nonsense, manifest "[real off-topic]"
+#   rej_svm_word                             scorefit --target real_word_nonsense, manifest "[real word off-topic]"
 #   the read-aloud score models              scorefit --target real_score, manifest "[real score]"
 #   the off-topic threshold's figures        scorefit --target svm_threshold, manifest "[svm threshold]"
 #   the syllable-error check's resources     scorefit_detect_road_full_test, manifest "[detect]"
 #   the espeak-ng sets' tables               the full forms of their road tests (read_sentence.tsv,
 #                                            read_word.tsv, read_chapter.tsv, free_reading.tsv,
 #                                            keyword_hits.tsv), which score with the models above
-# The tables keep the off-topic model's decision values, so when the refit gives another rej_svm it
-# is staged and both tables are made once more with it before the score models are fitted.
+# The tables keep the off-topic models' decision values, so when the refit gives another rej_svm or
+# rej_svm_word it is staged and both tables are made once more with it before the score models are
+# fitted.
 # Run it after any change to the read_sentence or read_word chains; then commit the tables, the
 # package's models (data/engine/data/en) and the manifest, and run the full form
 # (ctest -L slow -R scorefit_realset_road_full), which checks them byte for byte.
@@ -152,24 +154,39 @@ if [ "$fits_only" -eq 0 ]; then
   tables_again
 fi
 
-say "the off-topic model ($(date -u +%T))"
-rm -rf "$work/offtopic" && mkdir -p "$work/offtopic"
-# The off-topic model's features are the committed section's.
-features=$(sed -n '/^\[real off-topic\]$/,/^$/s/^features = //p' "$manifest")
-[ -n "$features" ] || { say "no features in the manifest's [real off-topic]"; exit 1; }
-"$scorefit" --target real_nonsense --features "$features" --table "$tables/real_speech.tsv" \
-  --voices "$tables/voice_speech.tsv" --out "$work/offtopic" > "$work/offtopic.log"
-put_section "real off-topic" "$work/offtopic/manifest_section.txt"
-if ! cmp -s "$work/offtopic/rej_svm.txt" "$package/rej_svm.txt"; then
-  say "rej_svm moved: staged, the tables made once more with it"
-  cp "$work/offtopic/rej_svm.txt" "$package/rej_svm.txt"
+say "the off-topic models ($(date -u +%T))"
+# Each model's features are its committed section's.
+section_features() {
+  f=$(sed -n "/^\\[$1\\]\$/,/^\$/s/^features = //p" "$manifest")
+  [ -n "$f" ] || { say "no features in the manifest's [$1]"; exit 1; }
+  echo "$f"
+}
+features=$(section_features "real off-topic")
+word_features=$(section_features "real word off-topic")
+# offtopic_fits DIR: both models into DIR (rej_svm beside the voice set's sentences, rej_svm_word on
+# the real set's words alone).
+offtopic_fits() {
+  rm -rf "$1" && mkdir -p "$1/sentence" "$1/word"
+  "$scorefit" --target real_nonsense --features "$features" --table "$tables/real_speech.tsv" \
+    --voices "$tables/voice_speech.tsv" --out "$1/sentence" > "$1/sentence.log"
+  "$scorefit" --target real_word_nonsense --features "$word_features" --table "$tables/real_speech.tsv" \
+    --out "$1/word" > "$1/word.log"
+}
+offtopic_fits "$work/offtopic"
+put_section "real off-topic" "$work/offtopic/sentence/manifest_section.txt"
+put_section "real word off-topic" "$work/offtopic/word/manifest_section.txt"
+if ! cmp -s "$work/offtopic/sentence/rej_svm.txt" "$package/rej_svm.txt" ||
+  ! cmp -s "$work/offtopic/word/rej_svm_word.txt" "$package/rej_svm_word.txt"; then
+  say "an off-topic model moved: staged, the tables made once more with it"
+  cp "$work/offtopic/sentence/rej_svm.txt" "$work/offtopic/word/rej_svm_word.txt" "$package/"
   stage
   tables_again
-  rm -rf "$work/offtopic2" && mkdir -p "$work/offtopic2"
-  "$scorefit" --target real_nonsense --features "$features" --table "$tables/real_speech.tsv" \
-    --voices "$tables/voice_speech.tsv" --out "$work/offtopic2" > "$work/offtopic2.log"
-  cmp -s "$work/offtopic2/rej_svm.txt" "$package/rej_svm.txt" || { say "rej_svm moved again on its own table"; exit 1; }
-  put_section "real off-topic" "$work/offtopic2/manifest_section.txt"
+  offtopic_fits "$work/offtopic2"
+  cmp -s "$work/offtopic2/sentence/rej_svm.txt" "$package/rej_svm.txt" || { say "rej_svm moved again on its own table"; exit 1; }
+  cmp -s "$work/offtopic2/word/rej_svm_word.txt" "$package/rej_svm_word.txt" ||
+    { say "rej_svm_word moved again on its own table"; exit 1; }
+  put_section "real off-topic" "$work/offtopic2/sentence/manifest_section.txt"
+  put_section "real word off-topic" "$work/offtopic2/word/manifest_section.txt"
 fi
 
 say "the score models ($(date -u +%T))"

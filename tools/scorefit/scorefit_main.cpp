@@ -30,10 +30,11 @@
 // compared with its [read word] figures: a model worse by more than 0.02 is not written (exit 3)
 // unless --accept-worse is given.
 //
-// scorefit --target svm_threshold --table FILE --out DIR [--sentences N] [--manifest FILE [--accept-worse]]:
+// scorefit --target svm_threshold --table FILE --out DIR --manifest FILE [--accept-worse]:
 // sets the off-topic check's "svm_threshold" (stra_nonsense_base) at the equal-error point of the
-// training sentences' answers from a table of the decision values the engine wrote for them (the
-// nonsense road test's svm_values.tsv, "index<TAB>svm_res_1=value"), writes DIR/svm_threshold.txt
+// real-speech set's training answers (real_fit.h) from its table of the decision values the engine
+// wrote for them (the single words' values of the shipped rej_svm beside the manifest computed from
+// their features: read_word checks them with its own model), writes DIR/svm_threshold.txt
 // ("svm_threshold = X", the line of read_sentence.cfu) and prints the training and held-out
 // figures. With a manifest the held-out share right (off-topic found, answers to the paper passed,
 // each class weighing the same) is compared with its [svm threshold] figures as for the word
@@ -76,6 +77,11 @@
 // the training answers of the synthetic answer set's table FILE (the score road test's full
 // feature table) are fitted on beside the real ones and its held-out answers measured; with
 // --voices FILE, those of the voice set's table (voice_set.h) the same way.
+//
+// scorefit --target real_word_nonsense --table FILE --out DIR [--features A|B|...]: fits read_word's
+// off-topic model "rej_svm_word" the same way on the table's single words alone (default features
+// k_real_word_rej_features, with the phone ear's lead), writes DIR/rej_svm_word.txt and
+// DIR/manifest_section.txt (the manifest's "[real word off-topic]") and prints the words' figures.
 //
 // scorefit --target real_score ... --voices FILE: prints the held-out figures of the voice set's
 // table (voice_set.h, scorefit_real_table over scorefit_realset --voices) with the fitted models,
@@ -129,8 +135,10 @@ int usage() {
                "       scorefit --target prosody --table FILE --out DIR [--hold VOICE]\n"
                "       scorefit --target detect --table FILE --out DIR [--sentences N]\n"
                "       scorefit --target stress --table FILE --out DIR\n"
+               "       scorefit --target real_nonsense --table FILE --out DIR [--features A|B|...] [--espeak FILE] [--voices FILE]\n"
+               "       scorefit --target real_word_nonsense --table FILE --out DIR [--features A|B|...]\n"
                "       scorefit --target word --table FILE --out DIR [--words N] [--manifest FILE [--accept-worse]]\n"
-               "       scorefit --target svm_threshold --table FILE --out DIR [--sentences N] [--manifest FILE [--accept-worse]]\n"
+               "       scorefit --target svm_threshold --table FILE --out DIR --manifest FILE [--accept-worse]\n"
                "       scorefit --target score --table FILE --out DIR [--sentences N] [--manifest FILE [--accept-worse]]\n"
                "       scorefit --target keyword --table FILE --out DIR [--manifest FILE [--accept-worse]]\n"
                "       scorefit --target free_reading --table FILE --out DIR [--manifest FILE [--accept-worse]]\n"
@@ -443,7 +451,24 @@ int svm_threshold(const std::string& table, const std::string& out, const std::s
   std::string text;
   std::vector<scorefit::real_table_row> rows;
   if (!read_real_rows(table, &text, &rows)) return 1;
-  const scorefit::svm_threshold_fit f = scorefit::fit_real_svm_threshold(rows, committed_threshold(manifest, section));
+  // The shipped rej_svm of the tree beside the manifest (the single words' values of it are its
+  // value of their features).
+  if (manifest.empty()) {
+    std::fprintf(stderr, "scorefit: svm_threshold reads the shipped rej_svm of the tree beside --manifest FILE\n");
+    return 2;
+  }
+  bool read_ok = false;
+  const std::string rej =
+      read_file((source_root_of(manifest) / "data/engine/data/en/rej_svm.txt").string(), &read_ok);
+  std::string rej_error;
+  const scorefit::svc_model rej_svm = read_ok ? scorefit::read_svc_file(rej, &rej_error) : scorefit::svc_model{};
+  if (!read_ok || !rej_error.empty()) {
+    std::fprintf(stderr, "scorefit: the shipped rej_svm beside %s: %s\n", manifest.c_str(),
+                 read_ok ? rej_error.c_str() : "cannot be read");
+    return 1;
+  }
+  const scorefit::svm_threshold_fit f =
+      scorefit::fit_real_svm_threshold(rows, committed_threshold(manifest, section), rej_svm);
   if (!f.train) {
     std::fprintf(stderr, "scorefit: the table has no training values of both off-topic answers and answers to the paper\n");
     return 1;
@@ -455,10 +480,9 @@ int svm_threshold(const std::string& table, const std::string& out, const std::s
   if (!refused && !write_models(out, {{"svm_threshold", &line}})) return 1;
   // With the manifest (and so the tree beside it): the section of the fitted threshold, shipped;
   // refused, the section of the committed one.
-  if (!manifest.empty()) {
+  {
     const std::filesystem::path root = source_root_of(manifest);
-    bool ok = false;
-    const std::string rej = read_file((root / "data/engine/data/en/rej_svm.txt").string(), &ok);
+    const bool ok = read_ok;
     scorefit::svm_threshold_fit shipped = f;
     if (!refused) shipped.held_at_shipped = f.held;
     std::error_code ec;
@@ -566,7 +590,9 @@ int nonsense(const std::string& table, const std::string& out, int sentences) {
 // The real-speech set's off-topic model (real_fit.h) from the set's feature table (real_score.h,
 // scorefit_real_table's), over the features given ("a|b|c"; default the shipped list).
 int real_nonsense(const std::string& table, const std::string& features, const std::string& out,
-                  const std::string& espeak_table, const std::string& voices_table) {
+                  const std::string& espeak_table, const std::string& voices_table,
+                  const scorefit::real_nonsense_model& model = scorefit::k_real_rej_svm,
+                  const std::string& section_name = "real off-topic") {
   bool ok = false;
   std::string text;
   if (!read_table(table, &text)) return 1;
@@ -576,7 +602,8 @@ int real_nonsense(const std::string& table, const std::string& features, const s
     std::fprintf(stderr, "scorefit: %s: %s\n", table.c_str(), error.c_str());
     return 1;
   }
-  std::vector<std::string> names = scorefit::k_real_rej_features;
+  std::vector<std::string> names =
+      model.only_set == "word" ? scorefit::k_real_word_rej_features : scorefit::k_real_rej_features;
   if (!features.empty()) {
     names.clear();
     std::istringstream in(features);
@@ -609,23 +636,23 @@ int real_nonsense(const std::string& table, const std::string& features, const s
       more.on_topic.push_back(*label);
     }
   }
-  const scorefit::real_nonsense_fit m = scorefit::fit_real_nonsense(rows, names, more);
+  const scorefit::real_nonsense_fit m = scorefit::fit_real_nonsense(rows, names, more, model);
   if (m.svm.coef.empty()) {
     std::fprintf(stderr, "scorefit: no model could be fitted (%d on-topic, %d off-topic rows)\n", m.on_rows, m.off_rows);
     return 1;
   }
-  if (!write_models(out, {{"rej_svm", &m.text}})) return 1;
-  std::printf("scorefit real_nonsense: %d on-topic and %d off-topic training answers, %zu features\n", m.on_rows, m.off_rows,
-              m.names.size());
+  if (!write_models(out, {{model.name.c_str(), &m.text}})) return 1;
+  std::printf("scorefit real_nonsense: %s, %d on-topic and %d off-topic training answers, %zu features\n",
+              model.name.c_str(), m.on_rows, m.off_rows, m.names.size());
   std::vector<std::pair<std::string, std::string>> keys = {
       {"table_digest", scorefit::digest(text)},
-      {"rej_svm.txt", scorefit::digest(m.text)},
+      {model.name + ".txt", scorefit::digest(m.text)},
       {"training_answers", std::to_string(m.on_rows) + " on-topic, " + std::to_string(m.off_rows) + " off-topic"}};
   std::string features_text;
   for (const std::string& n : m.names) features_text += (features_text.empty() ? "" : "|") + n;
   keys.emplace_back("features", features_text);
   for (const bool held : {false, true})
-    for (const auto& [kind, n] : scorefit::real_rejections(m.svm, rows, held)) {
+    for (const auto& [kind, n] : scorefit::real_rejections(m.svm, rows, held, 0.0, model.only_set)) {
       std::printf("scorefit real_nonsense: %s %s: %d of %d at or below 0\n", held ? "held out" : "training", kind.c_str(),
                   n.second, n.first);
       if (!held) continue;
@@ -661,7 +688,7 @@ int real_nonsense(const std::string& table, const std::string& features, const s
     }
   }
   // The manifest's section of the fit (data/engine/fit/manifest.txt, "[real off-topic]").
-  const std::string section = scorefit::manifest_section("real off-topic", keys);
+  const std::string section = scorefit::manifest_section(section_name, keys);
   if (!write_file(out + "/manifest_section.txt", section)) return 1;
   return 0;
 }
@@ -800,10 +827,17 @@ const std::map<std::string, std::string> k_compared = {{"word", "read word"}, {"
                                                         {"score", "score"}, {"real_score", "real score"},
                                                         {"keyword", "wrong keywords"}, {"free_reading", "free reading"}};
 const char* const k_targets =
-    "nonsense, real_nonsense, prosody, detect, stress, word, svm_threshold, score, real_score, keyword, free_reading, all";
+    "nonsense, real_nonsense, real_word_nonsense, prosody, detect, stress, word, svm_threshold, score, real_score, keyword, free_reading, all";
 
 int run_target(const run_options& o) {
   if (o.target == "real_nonsense") return real_nonsense(o.table, o.features, o.out, o.espeak, o.voices);
+  if (o.target == "real_word_nonsense") {
+    if (!o.espeak.empty() || !o.voices.empty()) {
+      std::fprintf(stderr, "scorefit: real_word_nonsense fits the real set's words alone (no --espeak, --voices)\n");
+      return 2;
+    }
+    return real_nonsense(o.table, o.features, o.out, "", "", scorefit::k_real_rej_svm_word, "real word off-topic");
+  }
   if (o.target == "prosody") return prosody(o.table, o.out, o.hold);
   if (o.target == "detect") return detect(o.table, o.out, o.sentences);
   if (o.target == "stress") return stress(o.table, o.out);
@@ -936,7 +970,7 @@ int main(int argc, char** argv) {
     return all(run, o.out, o.accept_worse);
   }
   if (!run.empty()) return usage();
-  if (o.target != "nonsense" && o.target != "real_nonsense" && o.target != "prosody" && o.target != "detect" && o.target != "stress" &&
+  if (o.target != "nonsense" && o.target != "real_nonsense" && o.target != "real_word_nonsense" && o.target != "prosody" && o.target != "detect" && o.target != "stress" &&
       !k_compared.count(o.target)) {
     std::fprintf(stderr, "scorefit: unknown target \"%s\" (known: %s)\n", o.target.c_str(), k_targets);
     return 2;

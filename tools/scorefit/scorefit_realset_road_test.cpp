@@ -327,10 +327,25 @@ TEST(ScorefitRealSetRoad, FullForm) {
   testutil::WriteText((out / "manifest_section.txt").string(), section);
   EXPECT_EQ(section_of(source("data/engine/fit/manifest.txt"), "real score"), section);
   const std::map<std::string, std::string> threshold = manifest_section_of("svm threshold");
-  const svm_threshold_fit t = fit_real_svm_threshold(read, std::strtod(threshold.at("svm_threshold").c_str(), nullptr));
+  const svc_model rej_svm = read_svc_file(source("data/engine/data/en/rej_svm.txt"), &error);
+  ASSERT_EQ(error, "");
+  const svm_threshold_fit t =
+      fit_real_svm_threshold(read, std::strtod(threshold.at("svm_threshold").c_str(), nullptr), rej_svm);
   ASSERT_TRUE(t.train);
   EXPECT_EQ(float_text(t.train->threshold), threshold.at("fitted_threshold"));
   EXPECT_EQ(manifest_section_of("real off-topic").at("rej_svm.txt"), digest(source("data/engine/data/en/rej_svm.txt")));
+  // The single word's off-topic model is the fit of the table's words over its section's features.
+  const std::map<std::string, std::string> word_topic = manifest_section_of("real word off-topic");
+  std::vector<std::string> word_features;
+  for (std::size_t at = 0, bar; at <= word_topic.at("features").size(); at = bar + 1) {
+    bar = word_topic.at("features").find('|', at);
+    if (bar == std::string::npos) bar = word_topic.at("features").size();
+    word_features.push_back(word_topic.at("features").substr(at, bar - at));
+  }
+  EXPECT_EQ(fit_real_nonsense(read, word_features, {}, k_real_rej_svm_word).text,
+            source("data/engine/data/en/rej_svm_word.txt"))
+      << "rej_svm_word: refit (tools/scorefit/refit_real.sh)";
+  EXPECT_EQ(word_topic.at("rej_svm_word.txt"), digest(source("data/engine/data/en/rej_svm_word.txt")));
   // With the totals over the words the network heard and the off-topic check over its evidence
   // (docs/models.md, "Read-aloud totals that follow the words heard"): misread words 100 % marked,
   // skipped 98 %, 2.8 % of right readings' words, off-topic answers rejected 92 % (74 % before),
@@ -349,8 +364,10 @@ TEST(ScorefitRealSetRoad, FullForm) {
   // read-word total's features (docs/models.md, "The read-word total with the phone ear's lead"):
   // right single words 95.3 % (101 of 106), other words below the line 100 %; off-topic sentences
   // refused 89.8 % (115 of 128), as the committed sentence lines of the refit before it give them
-  // (the change does not touch them): pinned there.
-  check(rows, m, pins{0.99, 0.97, 0.04, 0.02, 0.89, 0.95, 0.99, 0.87, 0.95, 0.98}, "full");
+  // (the change does not touch them): pinned there. With the single word's own off-topic model,
+  // which reads the ear's lead (docs/models.md, "The single word's off-topic check"): right single
+  // words 96.2 % (102 of 106), other words below the line 100 %: pinned there.
+  check(rows, m, pins{0.99, 0.97, 0.04, 0.02, 0.89, 0.95, 0.99, 0.87, 0.96, 0.98}, "full");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -495,8 +496,8 @@ TEST(DefaultHome, TheScoreChainsListTheFlowDecisionOnlyWhereItJudgesAFlow) {
 }
 
 // Every shipped category that runs the exception checks lists the abnormal-reading check with the
-// off-topic strategy (a chapter over its own model, which the package also holds fitted for
-// answers without the speech network), and the module reads every key (every section, listed or
+// off-topic strategy (a chapter and a single word over their own models, which the package also
+// holds for answers without the speech network), and the module reads every key (every section, listed or
 // not) from its unit and the category; the strategies' models are ones the package "en" registers.
 TEST(DefaultHome, TheExceptionModuleRunsTheOffTopicCheckInEveryShippedCategory) {
   cfg_holder_ini holder;
@@ -519,9 +520,12 @@ TEST(DefaultHome, TheExceptionModuleRunsTheOffTopicCheckInEveryShippedCategory) 
     ASSERT_EQ(load_module_cfg(cfg, holder.find("exceptcheck"), category, "exceptcheck"), 0);
     EXPECT_EQ(cfg.sub_module, "abnormal_reading");
     EXPECT_NE(("|" + cfg.strategy + "|").find("|stra_nonsense_base|"), std::string::npos) << cfg.strategy;
-    if (name == "read_chapter") {
-      EXPECT_EQ(cfg.nonsense_base.svm_res, "rej_svm_chapter");
-      EXPECT_NE(registered.find("[resource\\en\\rej_svm_chapter_no_network]"), std::string::npos);
+    // A chapter and a single word over their own models, each with its twin for answers without
+    // the network's evidence (without it the network's model would check them).
+    const std::map<std::string, std::string> own = {{"read_chapter", "rej_svm_chapter"}, {"read_word", "rej_svm_word"}};
+    if (own.count(name)) {
+      EXPECT_EQ(cfg.nonsense_base.svm_res, own.at(name));
+      EXPECT_NE(registered.find("[resource\\en\\" + own.at(name) + "_no_network]"), std::string::npos);
     }
     EXPECT_EQ(cfg.res.package, "en");
     for (const std::string& model : {cfg.nonsense_base.svm_res, cfg.nonsense_2_svm.svm_res, cfg.nonsense_2_svm.svm_res_2,
