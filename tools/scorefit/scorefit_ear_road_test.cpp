@@ -524,7 +524,7 @@ TEST(ScorefitEarRoad, ShortForm) {
 // three rules, the words the alignment left without frames judged): native 15, cmn 6, yue 3, vi
 // 51, the answer set's 81 (its misread or skipped words marked 369 of 413, as with two rules),
 // phon 28, phon_strong 39 (with two rules 36 and 45; a native reading of the paper word one change
-// away is no rival: before that 83, 30, 44 and 36, 50). The totals as shipped below the native
+// away is no rival: before that, on the same recordings, 83, 31, 39 and 37, 45). The totals as shipped below the native
 // readings' of the same sentences, on average: cmn 0.181, yue 0.042, vi 0.497, phon 0.699,
 // phon_strong 0.821 (the same with the ear off: the score models read no judgement of the ear;
 // phon 0.654 and phon_strong 0.811 on an earlier tree's phone-rule recordings); pinned a few
