@@ -17,7 +17,6 @@ const std::vector<std::string>& variant_candidates() {
 
 }  // namespace
 
-
 bool native_variant(const std::string& expected, const std::string& heard, const std::string& previous,
                     const std::string& next) {
   // Reduced vowels (IH, AH, IY, ER, UH for one another; EH and OW reduced to AH), r-colouring (ER,
