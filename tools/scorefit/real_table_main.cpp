@@ -6,12 +6,16 @@
 // figures on the held-out part.
 //   scorefit_real_table --set DIR --part fitting|held_out|all --out FILE [--shard K/N]
 //                       [--models DIR] [--unit CATEGORY=FILE]... [--only sentence|word] [--totals FILE]
-//                       [--without-network]
+//                       [--without-network] [--words FILE]
 //   scorefit_real_table --merge FILE... --out FILE
 // --merge joins the tables of shards into one (rows in index order).
 // --totals writes each scored answer's total and exception as the engine gave them (0 to 5):
 // "index<TAB>part<TAB>kind<TAB>prompt<TAB>reference<TAB>said<TAB>exception<TAB>total<TAB>codes",
 // codes the words' dp_message joined by ",".
+// --words writes each scored answer's paper words with the phone ear's judgement, a line a word:
+// "index<TAB>part<TAB>kind<TAB>take<TAB>edit_at<TAB>word's place<TAB>word<TAB>dp_message<TAB>letters' code<TAB>ear call<TAB>
+// rival<TAB>rival lead<TAB>free lead<TAB>accent lead<TAB>weakest phone" (the leads in nats, "-" where
+// the ear left none; the letters' code 0 where the letters kept the word's code).
 // --models copies every file of DIR into the home's package "en" (fitted models, or an acoustic
 // model with its lists, to try);
 // --unit appends the sections of FILE to the shipped category unit (settings to try); --only
@@ -30,6 +34,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/control/named/heap_forms.h"
+#include "engine/data/datatrees/paper_info_mgr_i.h"
+#include "engine/data/pools/heap_mgr.h"
 #include "tests/engine/api/testutil/category_override.h"
 #include "tests/engine/api/testutil/pexapi_home.h"
 #include "tools/engine_encipher/testutil/binary_paper.h"
@@ -43,8 +50,49 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The paper words of an evaluated answer with the phone ear's judgement (--words).
+std::string ear_words(HPXEINST h, const scorefit::real_manifest_row& r) {
+  std::string out;
+  paper_info_mgr_i* rec = pexapi_test::rec_paper_of(h);
+  DOMElement* root = rec ? rec->get_root() : nullptr;
+  const int n = root ? rec->count_descendants(root, "word", 0) : 0;
+  const auto lead = [](DOMElement* w, const char* name) {
+    float v = 0;
+    if (get_private_value(name, w, &v) != 0) return std::string("-");
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", v);
+    return std::string(text);
+  };
+  const auto text_of = [](DOMElement* w, const char* name) {
+    std::string v;
+    get_private_attr_text(name, w, &v);
+    for (char& c : v)
+      if (c == ' ') c = '_';
+    return v.empty() ? std::string("-") : v;
+  };
+  int place = 0;
+  for (int k = 0; k < n; ++k) {
+    DOMElement* w = rec->get_descendant(root, k, "word", 0);
+    std::string content;
+    if (!w || get_private_attr_text("content", w, &content) != 0 || !scorefit::spoken_word(content)) continue;
+    const int at = place++;
+    std::int32_t code = 0, letters = 0;
+    get_private_value("dp_message", w, &code);
+    get_private_value("ctc_letters_code", w, &letters);
+    out += std::to_string(r.index) + "\t" + (r.held_out ? "held_out" : "fitting") + "\t" + r.kind + "\t" + r.take + "\t" +
+           std::to_string(r.edit_at) + "\t" + std::to_string(at) + "\t" + content + "\t" + std::to_string(code) + "\t" + std::to_string(letters) + "\t" + text_of(w, "ear_call") + "\t" +
+           text_of(w, "ear_rival") + "\t" + lead(w, "ear_rival_lead") + "\t" + lead(w, "ear_free_lead") + "\t" +
+           lead(w, "ear_accent_lead") + "\t" + lead(w, "ear_gop_min") + "\n";
+  }
+  return out;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  std::string set_dir, part = "all", out_path, models, only, totals_path;
+  std::string set_dir, part = "all", out_path, models, only, totals_path, words_path;
   bool without_network = false;
   std::vector<std::pair<std::string, std::string>> units;
   int shard = 0, shards = 1;
@@ -80,6 +128,7 @@ int main(int argc, char** argv) {
     else if (i + 1 < argc && a == "--models") models = argv[++i];
     else if (i + 1 < argc && a == "--only") only = argv[++i];
     else if (i + 1 < argc && a == "--totals") totals_path = argv[++i];
+    else if (i + 1 < argc && a == "--words") words_path = argv[++i];
     else if (a == "--without-network") without_network = true;
     else if (i + 1 < argc && a == "--unit") {
       const std::string u = argv[++i];
@@ -96,7 +145,7 @@ int main(int argc, char** argv) {
   if (set_dir.empty() || out_path.empty() || (part != "fitting" && part != "held_out" && part != "all")) {
     std::fprintf(stderr,
                  "usage: %s --set DIR --part fitting|held_out|all --out FILE [--shard K/N] [--models DIR] "
-                 "[--unit CATEGORY=FILE]... [--only sentence|word] [--totals FILE] [--without-network]\n",
+                 "[--unit CATEGORY=FILE]... [--only sentence|word] [--totals FILE] [--without-network] [--words FILE]\n",
                  argv[0]);
     return 2;
   }
@@ -140,7 +189,7 @@ int main(int argc, char** argv) {
   }
   std::map<std::size_t, scorefit::score_row> table;
   int scored = 0, skipped = 0, failed = 0;
-  std::string totals;
+  std::string totals, words;
   std::vector<double> cost, cost_share;  // ms an answer, and that as a share of its recording (%)
   for (const scorefit::real_manifest_row& r : rows) {
     if (static_cast<int>(r.index % static_cast<std::size_t>(shards)) != shard) continue;
@@ -161,6 +210,7 @@ int main(int argc, char** argv) {
     }
     scorefit::score_row row;
     scorefit_road::read_score_row(pxe, h, &row);
+    if (!words_path.empty()) words += ear_words(h, r);
     pxe.pxeDestroyInstance(&h);
     if (!totals_path.empty()) {
       std::string codes;
@@ -177,6 +227,7 @@ int main(int argc, char** argv) {
   }
   pxe.pxeUninitialize();
   if (!totals_path.empty()) testutil::WriteText(fs::absolute(totals_path).string(), totals);
+  if (!words_path.empty()) testutil::WriteText(fs::absolute(words_path).string(), words);
   testutil::WriteText(fs::absolute(out_path).string(), scorefit::real_feature_table(scorefit::real_table_rows(rows, table)));
   std::printf("scorefit_real_table: %d answers scored, %d left out (no reading or recording), %d failed, %d bad lines\n",
               scored, skipped, failed, bad);

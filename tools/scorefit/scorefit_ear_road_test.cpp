@@ -522,10 +522,12 @@ TEST(ScorefitEarRoad, ShortForm) {
 // sentences read from phones changed by a learner's rules (sentence_accent_set.py) 40 of 433
 // ("phon"; 53 with the accented words alone) and 52 ("phon_strong"; 70). As shipped (variants of
 // three rules, the words the alignment left without frames judged): native 15, cmn 6, yue 3, vi
-// 51, the answer set's 83 (its misread or skipped words marked 369 of 413, as with two rules),
-// phon 30, phon_strong 44. The totals as shipped
-// below the native readings' of the same sentences, on average: cmn 0.181, yue 0.042, vi 0.497,
-// phon 0.654, phon_strong 0.811 (the score models read no judgement of the ear); pinned a few
+// 51, the answer set's 81 (its misread or skipped words marked 369 of 413, as with two rules),
+// phon 28, phon_strong 39 (with two rules 36 and 45; a native reading of the paper word one change
+// away is no rival: before that, on the same recordings, 83, 31, 39 and 37, 45). The totals as shipped below the native
+// readings' of the same sentences, on average: cmn 0.181, yue 0.042, vi 0.497, phon 0.699,
+// phon_strong 0.821 (the same with the ear off: the score models read no judgement of the ear;
+// phon 0.654 and phon_strong 0.811 on an earlier tree's phone-rule recordings); pinned a few
 // hundredths above.
 TEST(ScorefitEarRoad, FullForm) {
   run({scorefit::k_set_sentences,
@@ -540,14 +542,14 @@ TEST(ScorefitEarRoad, FullForm) {
         {"vi", 0.13},
         {"errors", 0.09},
         {"phon", 0.10},
-        {"phon_strong", 0.13}},
+        {"phon_strong", 0.12}},
        {{"native", 0.015},
         {"cmn", 0.016},
         {"yue", 0.01},
         {"vi", 0.12},
-        {"errors", 0.08},
-        {"phon", 0.075},
-        {"phon_strong", 0.105}},
+        {"errors", 0.078},
+        {"phon", 0.07},
+        {"phon_strong", 0.095}},
        {{"cmn", 0.22}, {"yue", 0.08}, {"vi", 0.54}, {"phon", 0.70}, {"phon_strong", 0.86}}});
 }
 

@@ -138,7 +138,7 @@ bool judge_in_place(paper_info_mgr_i* tree, heap_mgr* heap, const std::vector<DO
   const phone::sentence_word_judgement j =
       phone::judge_in_sentence(post, ear.phone_head(), readings, accent.rules, place_of(best, w, post), accent.options);
   if (!j.judged) return false;
-  const double word_score = std::max(j.paper, j.accent);
+  const double word_score = j.word();
   put_heap_string(heap, phone::call_name(j.call), word, "ear_call", k_ear_flags);
   if (std::isfinite(j.accent))
     put_private_value(heap_or_node(heap, word), word, "ear_accent_lead", static_cast<float>(j.accent - j.paper), k_ear_flags);
@@ -146,7 +146,8 @@ bool judge_in_place(paper_info_mgr_i* tree, heap_mgr* heap, const std::vector<DO
     put_private_value(heap_or_node(heap, word), word, "ear_rival_lead", static_cast<float>(word_score - j.rival), k_ear_flags);
   put_private_value(heap_or_node(heap, word), word, "ear_free_lead", static_cast<float>(word_score - j.free), k_ear_flags);
   if (std::isfinite(j.skip))
-    put_private_value(heap_or_node(heap, word), word, "ear_skip_lead", static_cast<float>(word_score - j.skip), k_ear_flags);
+    put_private_value(heap_or_node(heap, word), word, "ear_skip_lead",
+                      static_cast<float>(std::max(j.paper, j.accent) - j.skip), k_ear_flags);
   if (!j.rival_phones.empty()) {
     std::string text;
     for (const std::string& p : j.rival_phones) text += (text.empty() ? "" : " ") + lower(p);

@@ -3,14 +3,16 @@
 #include <map>
 #include <set>
 
+#include "engine/nn/phone/transfer_rules.h"
+
 namespace phone {
 
 namespace {
 
-bool vowel(const std::string& p) {
-  static const std::set<std::string> k_vowels = {"AA", "AE", "AH", "AO", "AW", "AY", "EH", "ER",
-                                                 "EY", "IH", "IY", "OW", "OY", "UH", "UW"};
-  return k_vowels.count(p) > 0;
+const std::vector<std::string>& variant_candidates() {
+  static const std::vector<std::string> k = {"AA", "AE", "AH", "AO", "AW", "AY", "EH", "ER", "EY", "IH",
+                                             "IY", "OW", "OY", "UH", "UW", "R",  "D",  "T",  "K", "P"};
+  return k;
 }
 
 }  // namespace
@@ -42,8 +44,34 @@ bool native_variant(const std::string& expected, const std::string& heard, const
 
 bool confident_change(const std::string& expected, const std::string& heard, const std::string& previous, double gop,
                       double mark_gop, const std::string& next) {
-  const double bound = vowel(expected) == vowel(heard) ? mark_gop : mark_gop + k_cross_class_extra;
+  const double bound = is_vowel(expected) == is_vowel(heard) ? mark_gop : mark_gop + k_cross_class_extra;
   return gop <= -bound && !native_variant(expected, heard, previous, next);
+}
+
+std::vector<std::vector<std::string>> native_readings(const std::vector<std::string>& reading) {
+  std::vector<std::vector<std::string>> out;
+  std::set<std::vector<std::string>> seen = {reading};
+  const auto add = [&](std::vector<std::string> run) {
+    if (!run.empty() && seen.insert(run).second) out.push_back(std::move(run));
+  };
+  for (std::size_t i = 0; i < reading.size(); ++i) {
+    const std::string previous = i > 0 ? reading[i - 1] : "";
+    const std::string next = i + 1 < reading.size() ? reading[i + 1] : "";
+    for (const std::string& heard : variant_candidates()) {
+      if (heard == reading[i] || !native_variant(reading[i], heard, previous, next)) continue;
+      // The flapped t is a t between sounds, never a word's first.
+      if (i == 0 && (reading[i] == "T" || reading[i] == "D")) continue;
+      std::vector<std::string> run = reading;
+      run[i] = heard;
+      add(std::move(run));
+    }
+    if (reading[i] == "R" && i > 0 && is_vowel(previous) && (next.empty() || !is_vowel(next))) {
+      std::vector<std::string> run = reading;
+      run.erase(run.begin() + static_cast<std::ptrdiff_t>(i));
+      add(std::move(run));
+    }
+  }
+  return out;
 }
 
 }  // namespace phone

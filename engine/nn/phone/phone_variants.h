@@ -9,6 +9,7 @@
 // phone the student changed; the learner's own confusions (AE for EH, IY for IH in a stressed
 // syllable among them) are not all told from these, so some pass unmarked ("man" said "men").
 #include <string>
+#include <vector>
 
 namespace phone {
 
@@ -16,6 +17,13 @@ namespace phone {
 // are the phones before and after expected in its word ("" at the word's edges).
 bool native_variant(const std::string& expected, const std::string& heard, const std::string& previous = "",
                     const std::string& next = "");
+
+// The phones a native reading says for a reading of the dictionary's, one change away: a phone
+// said as a native variant of it (a stop at the word's start is never flapped, so T and D stay
+// themselves there), or an R after a vowel left out (the non-rhotic "or", "first", "enter"); the
+// reading itself is not among them, nor a run twice. What the sentence judgement reads as the word
+// said as written, not as another word one phone away.
+std::vector<std::vector<std::string>> native_readings(const std::vector<std::string>& reading);
 
 // The extra goodness (nats) a mark needs when a vowel is heard as a consonant or a consonant as a
 // vowel: on right native readings those are mostly the ear's own confusions at a phone's edges

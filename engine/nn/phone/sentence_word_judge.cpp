@@ -6,6 +6,7 @@
 #include <set>
 
 #include "engine/nn/phone/phone_align.h"
+#include "engine/nn/phone/phone_variants.h"
 
 namespace phone {
 
@@ -83,10 +84,10 @@ sentence_word_judgement judge_in_sentence(const phone_posteriors& post, const he
                                           const std::vector<transfer_rule>& rules, const sentence_word_place& place,
                                           const sentence_word_options& options) {
   sentence_word_judgement out;
-  out.paper = out.accent = out.rival = out.free = out.skip = k_place_unfit;
+  out.paper = out.accent = out.native = out.rival = out.free = out.skip = k_place_unfit;
   const place_scorer scorer(post, h, place);
   if (!scorer.usable() || readings.empty()) return out;
-  std::set<std::string> own;  // the readings and the variants: no rival
+  std::set<std::string> own;  // the readings, what a native reading says for them, the variants: no rival
   std::vector<int> ids;
   for (std::size_t r = 0; r < readings.size(); ++r) {
     own.insert(place_run_key(readings[r]));
@@ -98,6 +99,11 @@ sentence_word_judgement judge_in_sentence(const phone_posteriors& post, const he
     }
   }
   if (!std::isfinite(out.paper)) return out;
+  for (const phone_run& reading : readings)
+    for (const phone_run& run : native_readings(reading)) {
+      own.insert(place_run_key(run));
+      if (place_ids_of(h, run, &ids)) out.native = std::max(out.native, scorer.score(ids));
+    }
   out.judged = true;
   out.free = scorer.free_score();
   out.skip = scorer.skip_score();
@@ -131,7 +137,8 @@ sentence_word_judgement judge_in_sentence(const phone_posteriors& post, const he
     }
   }
 
-  // The rivals: each reading with one phone replaced by another of the head's or left out.
+  // The rivals: each reading with one phone replaced by another of the head's or left out (none
+  // a native reading: the weak "to" said "t ah" is the word, not another one phone away).
   const std::vector<std::string>& names = h.phones();
   for (const phone_run& reading : readings) {
     for (std::size_t i = 0; i < reading.size(); ++i) {
@@ -170,7 +177,7 @@ sentence_word_judgement judge_in_sentence(const phone_posteriors& post, const he
     out.changed_said = static_cast<int>(to.size() - tail_same - head_same);
   }
 
-  const double word = std::max(out.paper, out.accent);
+  const double word = out.word();
   if ((std::isfinite(out.rival) && word < out.rival - options.rival_margin) || word < out.free - options.free_margin)
     out.call = word_call::other;
   else if (std::isfinite(out.accent) && out.accent >= out.paper + options.accent_margin)

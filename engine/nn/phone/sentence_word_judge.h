@@ -7,18 +7,24 @@
 // frame for its last word), the two neighbours held as they are, so the hypotheses compare as
 // log-likelihoods of the same frames (nats):
 //   paper    the best of the word's readings;
+//   native   the best of what a native reading says for them one change away
+//            (phone_variants.h native_readings: "to" with AH, "enter" without its r): the word as
+//            written too, against the rivals and the free path (not against the skip hypothesis,
+//            nor what a variant must beat);
 //   accent   the best variant's path less its rules' cost;
 //   rival    the best other phones one change away from a reading (a phone replaced or left
-//            out), none of them a reading or a variant: every dictionary word one phone away is
-//            among them, and the word another word said as the student's neighbour of it;
+//            out), none of them a reading, a native reading or a variant: every dictionary word
+//            one phone away is among them, and the word another word said as the student's
+//            neighbour of it;
 //   free     the best path any phones have over those frames (each frame's best), what no
 //            hypothesis beats: a word far from all three is another word said;
 //   skip     the neighbours' phones alone over those frames: the word not said at all (what a
 //            word the sentence's alignment left without frames is weighed against).
 // The call:
-//   other    max(paper, accent) is below rival - rival_margin or below free - free_margin;
+//   other    max(paper, native, accent) is below rival - rival_margin or below free - free_margin;
 //   accent   else, accent beats paper by accent_margin or more;
 //   as_read  else.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -60,7 +66,8 @@ struct sentence_word_judgement {
   bool judged = false;  // a reading fitted the frames
   word_call call = word_call::as_read;
   double paper = 0.0, accent = 0.0, rival = 0.0, free = 0.0;  // -inf where none fits
-  double skip = 0.0;  // -inf for a word with no neighbour (the answer's only word)
+  double native = 0.0;  // -inf where no native reading differs from the readings
+  double skip = 0.0;    // -inf for a word with no neighbour (the answer's only word)
   int reading = -1;                                           // the best reading's index
   // The best variant (empty without one) and the reading it came from, with its rules.
   phone_run accent_phones;
@@ -70,6 +77,8 @@ struct sentence_word_judgement {
   // place of variant phones [changed_first, changed_first + changed_said); -1 without a variant.
   int changed_first = -1, changed_end = -1, changed_said = 0;
   phone_run rival_phones;
+  // The word said as written or in an accent: what the rivals and the free path are weighed against.
+  double word() const { return std::max(paper, std::max(native, accent)); }
 };
 
 sentence_word_judgement judge_in_sentence(const phone_posteriors& post, const head& h,

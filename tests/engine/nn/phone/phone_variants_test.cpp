@@ -3,6 +3,8 @@
 // after S), and surer across vowels and consonants.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/nn/phone/phone_variants.h"
 
 namespace {
@@ -57,6 +59,40 @@ TEST(PhoneVariants, VariantsHoldOneWayWhereTheyAreOneWay) {
   EXPECT_FALSE(phone::native_variant("XX", "AH"));
   EXPECT_TRUE(phone::native_variant("AE", "EH", "", "N"));
   EXPECT_FALSE(phone::native_variant("EH", "AE", "", "N"));  // EH lowered before a nasal is a change
+}
+
+// The runs a native reading says one change away from the dictionary's: reduced vowels, a
+// flapped t inside the word (never its first phone), an r after a vowel left out (not before a
+// vowel, not at the word's start); the reading itself never among them.
+TEST(PhoneVariants, NativeReadingsOneChangeAway) {
+  const auto text = [](const std::vector<std::string>& run) {
+    std::string out;
+    for (const std::string& p : run) out += (out.empty() ? "" : " ") + p;
+    return out;
+  };
+  const struct {
+    const char* what;
+    std::vector<std::string> reading;
+    std::vector<const char*> among, not_among;
+  } cases[] = {
+      {"to", {"T", "UW"}, {"T AH", "T UH"}, {"D UW", "T UW", "T"}},
+      {"enter", {"EH", "N", "T", "ER"}, {"EH N T AH", "EH N D ER", "AH N T ER"}, {"EH N T ER", "EH N T"}},
+      {"or", {"AO", "R"}, {"AO", "AA R"}, {"R", "AO R"}},
+      {"red", {"R", "EH", "D"}, {"R AH D", "R EH T"}, {"EH D", "R EH"}},
+      {"very", {"V", "EH", "R", "IY"}, {"V EH R IH"}, {"V EH IY"}},
+      {"sky", {"S", "G", "AY"}, {"S K AY"}, {"S G"}},
+      {"man", {"M", "AE", "N"}, {"M EH N", "M AA N"}, {"M IH N"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> got;
+    for (const auto& run : phone::native_readings(c.reading)) got.push_back(text(run));
+    for (const char* run : c.among) EXPECT_NE(std::find(got.begin(), got.end(), run), got.end()) << run;
+    for (const char* run : c.not_among) EXPECT_EQ(std::find(got.begin(), got.end(), run), got.end()) << run;
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(std::adjacent_find(got.begin(), got.end()), got.end()) << "a run twice";
+  }
+  EXPECT_TRUE(phone::native_readings({}).empty());
 }
 
 }  // namespace

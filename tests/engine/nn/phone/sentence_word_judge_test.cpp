@@ -211,6 +211,49 @@ TEST(SentenceWordJudge, WeighsTheWordAgainstItsNeighboursAlone) {
   EXPECT_FALSE(std::isfinite(a.skip));
 }
 
+// What a native reading says for the dictionary's reading is the word as written, not another
+// word one phone away: the weak "to" ("T AH"), "enter" without its r; a word's first T said D is
+// another word ("do"), and so is a change no native reading makes ("tie" for "to"). The skip
+// hypothesis and the accent are still weighed against the dictionary's readings alone.
+TEST(SentenceWordJudge, ANativeReadingIsNoRival) {
+  const auto h = sure_head();
+  const struct {
+    const char* what;
+    phone_run paper, said;
+    phone::word_call call;
+    bool native_best;  // the native reading fits best of the word's hypotheses
+  } cases[] = {
+      {"the weak to", {"T", "UW"}, {"T", "AH"}, phone::word_call::as_read, true},
+      {"enter without its r", {"EH", "N", "T", "ER"}, {"EH", "N", "T", "AH"}, phone::word_call::as_read, true},
+      {"or without its r", {"AO", "R"}, {"AO"}, phone::word_call::as_read, true},
+      {"to said as do", {"T", "UW"}, {"D", "UW"}, phone::word_call::other, false},
+      {"to said as tie", {"T", "UW"}, {"T", "AY"}, phone::word_call::other, false},
+      {"to as written", {"T", "UW"}, {"T", "UW"}, phone::word_call::as_read, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Between "go" and "me": from the first frame of the OW before the word to the last of the M
+    // after it (two blank frames, then 4 frames a phone: 3 and a blank).
+    phone_run said = {"OW"};
+    said.insert(said.end(), c.said.begin(), c.said.end());
+    said.push_back("M");
+    const phone::phone_posteriors post = posteriors_of(*h, said);
+    const int m = static_cast<int>(said.size()) - 1;
+    const phone::sentence_word_place place{"OW", "M", 2, 2 + 4 * m + 2};
+    const phone::sentence_word_judgement j = phone::judge_in_sentence(post, *h, {c.paper}, {}, place);
+    ASSERT_TRUE(j.judged);
+    EXPECT_EQ(j.call, c.call) << "paper " << j.paper << " native " << j.native << " rival " << j.rival << " "
+                              << run_text(j.rival_phones) << " free " << j.free;
+    EXPECT_EQ(j.native > j.paper, c.native_best);
+    EXPECT_NEAR(j.word(), std::max(j.paper, std::max(j.native, j.accent)), 1e-9);
+    if (c.native_best) {
+      // The rival is never the native reading itself, and the skip lead reads the paper's path.
+      EXPECT_NE(run_text(j.rival_phones), run_text(c.said));
+      EXPECT_LT(j.paper, j.native);
+    }
+  }
+}
+
 // Nothing to judge: no reading, a reading of phones the head has not, frames outside the answer,
 // a neighbour the head does not know.
 TEST(SentenceWordJudge, LeavesUnjudgedWhatCannotBeJudged) {
