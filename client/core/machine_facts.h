@@ -7,10 +7,9 @@
 //
 // Written on the start-up's threads and read on others: the values sit behind one lock and are
 // read as a copy.
-#include <functional>
 #include <string>
 
-#include "platform/base/mutex.h"
+#include "client/core/locked_record.h"
 
 struct MachineFacts {
   std::string osDescription;       // the operating system's name
@@ -18,19 +17,5 @@ struct MachineFacts {
   int osBits = 64;                 // 32 or 64
 };
 
-class MachineFactsRecord {
- public:
-  MachineFactsRecord() = default;
-  MachineFactsRecord(const MachineFactsRecord&) = delete;
-  MachineFactsRecord& operator=(const MachineFactsRecord&) = delete;
-
-  // A copy of the facts (the defaults until the start-up has gathered them).
-  MachineFacts Get() const;
-  void Set(const MachineFacts& facts);
-  // Changes some of the facts in place, under the lock (the start-up gathers them in two steps).
-  void Update(const std::function<void(MachineFacts&)>& change);
-
- private:
-  mutable vek::Mutex lock_;
-  MachineFacts facts_ GUARDED_BY(lock_);
-};
+// Get gives the defaults until the start-up has gathered the facts (in two steps, each an Update).
+class MachineFactsRecord : public LockedRecord<MachineFacts> {};

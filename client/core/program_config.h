@@ -8,7 +8,7 @@
 //
 // Written on one thread (the start-up job runs on the pool) and read on another (the UI
 // thread): the values sit behind one lock and are read as a copy.
-#include "platform/base/mutex.h"
+#include "client/core/locked_record.h"
 #include "platform/mfc/cstring.h"
 
 // The configuration's values. Texts in the client's code page.
@@ -23,17 +23,5 @@ struct ProgramConfig {
   bool ShowWaveForRecord = true;     // config.ini UIConfig/ShowWaveForRecord "1": the voice tests' level
 };
 
-class ProgramConfigRecord {
- public:
-  ProgramConfigRecord() = default;
-  ProgramConfigRecord(const ProgramConfigRecord&) = delete;
-  ProgramConfigRecord& operator=(const ProgramConfigRecord&) = delete;
-
-  // A copy of the values (the defaults until the configuration step has set them).
-  ProgramConfig Get() const;
-  void Set(const ProgramConfig& config);
-
- private:
-  mutable vek::Mutex lock_;
-  ProgramConfig config_ GUARDED_BY(lock_);
-};
+// Get gives the defaults until the configuration step has set the values.
+class ProgramConfigRecord : public LockedRecord<ProgramConfig> {};

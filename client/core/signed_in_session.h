@@ -8,7 +8,7 @@
 //
 // Written on one thread (the ticket login runs before the first window, the login window's reply
 // on the UI thread) and read on others: the values sit behind one lock and are read as a copy.
-#include "platform/base/mutex.h"
+#include "client/core/locked_record.h"
 
 // The session's values.
 struct SignedInSession {
@@ -19,20 +19,14 @@ struct SignedInSession {
 // An education platform's account (user type 7 or 101) is a special one.
 inline bool IsSpecialUserType(int userType) { return userType == 7 || userType == 101; }
 
-class SignedInSessionRecord {
+// Get gives none signed in, not special, until a login has set the values.
+class SignedInSessionRecord : public LockedRecord<SignedInSession> {
  public:
-  SignedInSessionRecord() = default;
-  SignedInSessionRecord(const SignedInSessionRecord&) = delete;
-  SignedInSessionRecord& operator=(const SignedInSessionRecord&) = delete;
-
-  // A copy of the values (none signed in, not special, until a login has set them).
-  SignedInSession Get() const;
-  void Set(const SignedInSession& session);
   // Each changes one value and leaves the other as it is.
-  void SetByTicket(bool byTicket);
-  void SetSpecial(bool special);
-
- private:
-  mutable vek::Mutex lock_;
-  SignedInSession session_ GUARDED_BY(lock_);
+  void SetByTicket(bool byTicket) {
+    Update([byTicket](SignedInSession& s) { s.byTicket = byTicket; });
+  }
+  void SetSpecial(bool special) {
+    Update([special](SignedInSession& s) { s.special = special; });
+  }
 };
