@@ -237,6 +237,86 @@ void give_back_pages(const void* p, std::size_t bytes) {
   if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
+// Every product to reorder: the projections, then the front end's convolutions after the first,
+// each a product over its whole kernel (the tap-major rows are its weights as they are: a kernel
+// as long as its stride reads the input's rows in place; any other reads each output row's taps
+// gathered side by side, since oneDNN 2.6's matmul has no optimised form for rows that overlap or
+// lie farther apart than their width). The first convolution goes with its group norm (a scale and
+// shift a channel, known once the input is) and GELU; its plain weights stay for the group norm's
+// statistics.
+std::vector<product_job> product_jobs(net_weights& w) {
+  std::vector<product_job> jobs;
+  auto add_linear = [&](linear_weights& l, matmul_tail tail, const std::string& prefix) {
+    jobs.push_back({&l.w, l.b, l.out, l.in, tail, &l.packed, true, prefix + ".weight"});
+  };
+  add_linear(w.projection, matmul_tail::bias, "wav2vec2.feature_projection.projection");
+  for (std::size_t i = 0; i < w.layers.size(); ++i) {
+    layer_weights& l = w.layers[i];
+    const std::string p = "wav2vec2.encoder.layers." + std::to_string(i) + ".";
+    add_linear(l.q, matmul_tail::bias, p + "attention.q_proj");
+    add_linear(l.k, matmul_tail::bias, p + "attention.k_proj");
+    add_linear(l.v, matmul_tail::bias, p + "attention.v_proj");
+    add_linear(l.o, matmul_tail::bias_add, p + "attention.out_proj");
+    add_linear(l.ff1, matmul_tail::bias_gelu, p + "feed_forward.intermediate_dense");
+    add_linear(l.ff2, matmul_tail::bias_add, p + "feed_forward.output_dense");
+  }
+  auto taps = [](std::size_t i) {
+    return "wav2vec2.feature_extractor.conv_layers." + std::to_string(i) + ".conv.weight.taps";
+  };
+  if (!w.convs.empty()) {
+    conv_weights& c0 = w.convs[0];
+    jobs.push_back({&c0.w, nullptr, c0.out, c0.kernel * c0.in, matmul_tail::scale_shift_gelu, &c0.packed, false,
+                    taps(0), true});
+  }
+  for (std::size_t i = 1; i < w.convs.size(); ++i) {
+    conv_weights& cv = w.convs[i];
+    jobs.push_back({&cv.w, cv.b, cv.out, cv.kernel * cv.in, cv.b ? matmul_tail::bias_gelu : matmul_tail::gelu,
+                    &cv.packed, false, taps(i)});
+  }
+  return jobs;
+}
+
+// The reorders over a few threads (each on its own stream), so that the load waits less. A
+// product's plain weights are given back as soon as its reorder is made, so that the load holds
+// the two copies of a few products at a time rather than of the whole network (the process's peak
+// memory would otherwise be both copies, about twice the weights). From a reordered copy (copy
+// set) each product takes its kept weights in place, where the library asks for the layout they
+// were kept in. made[j] stays empty where product j was not made, why[j] saying why.
+void reorder_products(const std::vector<product_job>& jobs, const dnnl_api& api, const xfmr::safetensors_file* copy,
+                      std::vector<std::unique_ptr<packed_matmul>>& made, std::vector<std::string>& why) {
+  auto reorder = [&](int j, int) {
+    const product_job& k = jobs[j];
+    try {
+      if (copy) {
+        const xfmr::safetensors_file::tensor* bytes = copy->find(k.name + k_reordered_bytes);
+        const xfmr::safetensors_file::tensor* md = copy->find(k.name + k_reordered_md);
+        dnnl_memory_desc_t kept{};
+        if (!bytes || !md || md->end - md->begin != sizeof kept) {
+          why[j] = "it holds no reordered weights of " + k.name;
+          return;
+        }
+        std::memcpy(&kept, copy->data(*md), sizeof kept);
+        made[j] = packed_matmul::adopt(api, copy->data(*bytes), bytes->end - bytes->begin, kept, k.out, k.in, k.b,
+                                       k.tail, &why[j]);
+        if (!made[j]) why[j] += " (" + k.name + ")";
+        return;
+      }
+      made[j] = packed_matmul::pack(api, matmul_form::f32, *k.w, k.out, k.in, k.b, k.tail, &why[j]);
+    } catch (const std::bad_alloc&) {
+      why[j] = "not enough memory to reorder the weights";
+    }
+    if (made[j] && !k.keep_plain) give_back_pages(*k.w, static_cast<std::size_t>(k.out) * k.in * sizeof(float));
+  };
+  const int helpers = static_cast<int>(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
+  try {
+    worker_pool pool(helpers);
+    pool.run(static_cast<int>(jobs.size()), reorder);
+  } catch (const std::system_error&) {  // no threads to be had: the loading thread alone
+    for (std::size_t j = 0; j < jobs.size(); ++j)
+      if (!made[j]) reorder(static_cast<int>(j), 0);
+  }
+}
+
 }  // namespace
 
 bool net::from_reordered_copy() const {
@@ -253,118 +333,17 @@ bool net::pack_products(const float_library_choice& choice, const dnnl_api* api,
     return false;
   }
   if (api) {
-    // Every product to reorder: the projections, then the front end's convolutions after the
-    // first, each a product over its whole kernel (the tap-major rows are its weights as they are:
-    // a kernel as long as its stride reads the input's rows in place; any other reads each output
-    // row's taps gathered side by side, since oneDNN 2.6's matmul has no optimised form for rows
-    // that overlap or lie farther apart than their width).
-    struct job {
-      const float** w;
-      const float* b;
-      int out, in;
-      matmul_tail tail;
-      const packed_matmul** packed;
-      bool projection;
-      std::string name;         // its weight tensor's in the staged copy
-      bool keep_plain = false;  // the plain weights still read (the first convolution's statistics)
-    };
-    std::vector<job> jobs;
-    auto add_linear = [&](linear_weights& l, matmul_tail tail, const std::string& prefix) {
-      jobs.push_back({&l.w, l.b, l.out, l.in, tail, &l.packed, true, prefix + ".weight"});
-    };
-    add_linear(w_.projection, matmul_tail::bias, "wav2vec2.feature_projection.projection");
-    for (std::size_t i = 0; i < w_.layers.size(); ++i) {
-      layer_weights& l = w_.layers[i];
-      const std::string p = "wav2vec2.encoder.layers." + std::to_string(i) + ".";
-      add_linear(l.q, matmul_tail::bias, p + "attention.q_proj");
-      add_linear(l.k, matmul_tail::bias, p + "attention.k_proj");
-      add_linear(l.v, matmul_tail::bias, p + "attention.v_proj");
-      add_linear(l.o, matmul_tail::bias_add, p + "attention.out_proj");
-      add_linear(l.ff1, matmul_tail::bias_gelu, p + "feed_forward.intermediate_dense");
-      add_linear(l.ff2, matmul_tail::bias_add, p + "feed_forward.output_dense");
-    }
-    auto taps = [](std::size_t i) {
-      return "wav2vec2.feature_extractor.conv_layers." + std::to_string(i) + ".conv.weight.taps";
-    };
-    // The first convolution with its group norm (a scale and shift a channel, known once the
-    // input is) and GELU; its plain weights stay for the group norm's statistics.
-    if (!w_.convs.empty()) {
-      conv_weights& c0 = w_.convs[0];
-      jobs.push_back({&c0.w, nullptr, c0.out, c0.kernel * c0.in, matmul_tail::scale_shift_gelu, &c0.packed, false,
-                      taps(0), true});
-    }
-    for (std::size_t i = 1; i < w_.convs.size(); ++i) {
-      conv_weights& cv = w_.convs[i];
-      jobs.push_back({&cv.w, cv.b, cv.out, cv.kernel * cv.in, cv.b ? matmul_tail::bias_gelu : matmul_tail::gelu,
-                      &cv.packed, false, taps(i)});
-    }
-    // The reorders over a few threads (each on its own stream), so that the load waits less. A
-    // product's plain weights are given back as soon as its reorder is made, so that the load
-    // holds the two copies of a few products at a time rather than of the whole network (the
-    // process's peak memory would otherwise be both copies, about twice the weights). From a
-    // reordered copy each product takes its kept weights in place, where the library asks for the
-    // layout they were kept in.
+    const std::vector<product_job> jobs = product_jobs(w_);
     std::vector<std::unique_ptr<packed_matmul>> made(jobs.size());
     std::vector<std::string> why(jobs.size());
-    auto reorder = [&](int j, int) {
-      const job& k = jobs[j];
-      try {
-        if (from_copy) {
-          const xfmr::safetensors_file::tensor* bytes = file_.find(k.name + k_reordered_bytes);
-          const xfmr::safetensors_file::tensor* md = file_.find(k.name + k_reordered_md);
-          dnnl_memory_desc_t kept{};
-          if (!bytes || !md || md->end - md->begin != sizeof kept) {
-            why[j] = "it holds no reordered weights of " + k.name;
-            return;
-          }
-          std::memcpy(&kept, file_.data(*md), sizeof kept);
-          made[j] = packed_matmul::adopt(*api, file_.data(*bytes), bytes->end - bytes->begin, kept, k.out, k.in, k.b,
-                                         k.tail, &why[j]);
-          if (!made[j]) why[j] += " (" + k.name + ")";
-          return;
-        }
-        made[j] = packed_matmul::pack(*api, matmul_form::f32, *k.w, k.out, k.in, k.b, k.tail, &why[j]);
-      } catch (const std::bad_alloc&) {
-        why[j] = "not enough memory to reorder the weights";
-      }
-      if (made[j] && !k.keep_plain) give_back_pages(*k.w, static_cast<std::size_t>(k.out) * k.in * sizeof(float));
-    };
-    const int helpers = static_cast<int>(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
-    try {
-      worker_pool pool(helpers);
-      pool.run(static_cast<int>(jobs.size()), reorder);
-    } catch (const std::system_error&) {  // no threads to be had: the loading thread alone
-      for (std::size_t j = 0; j < jobs.size(); ++j)
-        if (!made[j]) reorder(static_cast<int>(j), 0);
-    }
+    reorder_products(jobs, *api, from_copy ? &file_ : nullptr, made, why);
     if (from_copy)
       for (std::size_t j = 0; j < jobs.size(); ++j)
         if (!made[j]) {
           *refused_copy = why[j];
           return false;
         }
-    std::size_t bytes = 0, projections = 0, convolutions = 0;
-    std::string refused;
-    for (std::size_t j = 0; j < jobs.size(); ++j) {
-      const job& k = jobs[j];
-      if (!made[j]) {  // this one stays OpenBLAS's
-        if (refused.empty()) refused = why[j];
-        continue;
-      }
-      bytes += made[j]->bytes();
-      *k.packed = made[j].get();
-      if (!from_copy) reordered_now_.push_back({k.name, made[j].get(), k.keep_plain});
-      packed_.push_back(std::move(made[j]));
-      if (!k.keep_plain) *k.w = nullptr;  // its pages were given back at its reorder
-      ++(k.projection ? projections : convolutions);
-    }
-    // A copy is kept only of a network whose every product was reordered.
-    if (!refused.empty()) reordered_now_.clear();
-    char text[160];
-    std::snprintf(text, sizeof text, "; %zu projections and %zu convolution products %s (%.1f MB)", projections,
-                  convolutions, from_copy ? "read as reordered before" : "reordered at load", bytes / 1e6);
-    note += text;
-    if (!refused.empty()) note += "; " + refused + ", OpenBLAS's";
+    note += take_products(jobs, made, why, from_copy);
     std::string no_steps;
     steps_ = row_steps::make(*api, config_.hidden, config_.heads, static_cast<float>(config_.layer_norm_eps), &no_steps);
     w_.steps = steps_.get();
@@ -373,6 +352,33 @@ bool net::pack_products(const float_library_choice& choice, const dnnl_api* api,
   }
   products_note_ = note;
   return true;
+}
+
+std::string net::take_products(const std::vector<product_job>& jobs, std::vector<std::unique_ptr<packed_matmul>>& made,
+                               const std::vector<std::string>& why, bool from_copy) {
+  std::size_t bytes = 0, projections = 0, convolutions = 0;
+  std::string refused;
+  for (std::size_t j = 0; j < jobs.size(); ++j) {
+    const product_job& k = jobs[j];
+    if (!made[j]) {  // this one stays OpenBLAS's
+      if (refused.empty()) refused = why[j];
+      continue;
+    }
+    bytes += made[j]->bytes();
+    *k.packed = made[j].get();
+    if (!from_copy) reordered_now_.push_back({k.name, made[j].get(), k.keep_plain});
+    packed_.push_back(std::move(made[j]));
+    if (!k.keep_plain) *k.w = nullptr;  // its pages were given back at its reorder
+    ++(k.projection ? projections : convolutions);
+  }
+  // A copy is kept only of a network whose every product was reordered.
+  if (!refused.empty()) reordered_now_.clear();
+  char text[160];
+  std::snprintf(text, sizeof text, "; %zu projections and %zu convolution products %s (%.1f MB)", projections,
+                convolutions, from_copy ? "read as reordered before" : "reordered at load", bytes / 1e6);
+  std::string note = text;
+  if (!refused.empty()) note += "; " + refused + ", OpenBLAS's";
+  return note;
 }
 
 std::vector<float> net::plain_weights(const linear_weights& l) {

@@ -24,6 +24,7 @@
 namespace w2v {
 
 class packed_matmul;
+enum class matmul_tail;
 class row_steps;
 struct dnnl_api;
 struct float_library_choice;
@@ -35,6 +36,20 @@ class window_pass;
 // normalisation); forward_bad_samples and *error at a sample that is not a finite number.
 int normalise_input(const float* samples, std::size_t count, bool normalise, std::vector<float>* x, std::string* error,
                     double* mean = nullptr, double* inv = nullptr);
+
+// One product the load reorders for oneDNN: its weights (given back once reordered, unless
+// keep_plain), bias, shape and fused tail, where its product goes, and its weight tensor's name
+// in the staged copy.
+struct product_job {
+  const float** w;
+  const float* b;
+  int out, in;
+  matmul_tail tail;
+  const packed_matmul** packed;
+  bool projection;
+  std::string name;
+  bool keep_plain = false;  // the plain weights still read (the first convolution's statistics)
+};
 
 class net final : public model {
  public:
@@ -102,6 +117,10 @@ class net final : public model {
   // products note. From a reordered copy every product is taken as kept instead; false and *refused
   // when one does not fit what the library asks now (nothing is bound then).
   bool pack_products(const float_library_choice& choice, const dnnl_api* api, std::string* refused);
+  // The products made (made[j] for jobs[j]; an empty one stays OpenBLAS's, why[j] saying why)
+  // bound to the weights and kept; the note of what was reordered.
+  std::string take_products(const std::vector<product_job>& jobs, std::vector<std::unique_ptr<packed_matmul>>& made,
+                            const std::vector<std::string>& why, bool from_copy);
   // The reordered copy written beside the staged copy in the stage folder after a load that
   // reordered every product; what happened in the load note.
   void keep_reordered_copy(const std::string& folder, const std::string& tag);

@@ -195,6 +195,23 @@ void append(std::string* note, const std::string& part) {
   *note += part;
 }
 
+// The reordered copy made for this machine (reordered_for: its processor and library; empty for
+// none) stands for the staged copy it was made from: read and checked in place of it, true with
+// the note; false with *refused saying why where one was there but refused.
+bool read_reordered_copy(const std::string& copy, const std::string& sha256, const std::string& reordered_for,
+                         xfmr::safetensors_file* out, std::string* note, std::string* refused) {
+  const std::string reordered = reordered_copy_path(copy);
+  std::error_code ec;
+  if (reordered_for.empty() || !fs::exists(reordered, ec)) return false;
+  std::string why;
+  if (read_copy(reordered, sha256, out, &why, reordered_for)) {
+    append(note, "checked the reordered copy " + reordered);
+    return true;
+  }
+  *refused = "the reordered copy " + reordered + " was refused (" + why + ")";
+  return false;
+}
+
 }  // namespace
 
 bool stage_weights(const std::string& folder, const net_config& config, const std::string& stage_folder,
@@ -243,16 +260,8 @@ bool stage_weights(const std::string& folder, const net_config& config, const st
   }
   std::string refused;
   if (known) {
-    // The reordered copy made for this machine stands for the staged copy it was made from.
-    const std::string reordered = reordered_copy_path(copy);
     std::string refused_reordered;
-    if (!reordered_for.empty() && fs::exists(reordered, ec)) {
-      if (read_copy(reordered, rec.sha256, out, &why, reordered_for)) {
-        append(note, "checked the reordered copy " + reordered);
-        return true;
-      }
-      refused_reordered = "the reordered copy " + reordered + " was refused (" + why + ")";
-    }
+    if (read_reordered_copy(copy, rec.sha256, reordered_for, out, note, &refused_reordered)) return true;
     if (load_stop_asked(stop, error)) return false;
     if (read_copy(copy, rec.sha256, out, &why)) {
       append(note, "checked the staged copy " + copy);
