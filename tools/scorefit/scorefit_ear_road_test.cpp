@@ -357,6 +357,9 @@ struct road_form {
   // Whether the pass of two rules at most, the words without frames kept (mode 3), runs to be
   // compared with the shipped one; without it (the short form) the shipped pass stands for it.
   bool two_rule_pass = true;
+  // Whether the pass with the accented words alone (mode 2) runs; without it (the short form) the
+  // shipped pass, which takes the accented words too, stands for it.
+  bool accent_pass = true;
 };
 
 // The sentence totals of an accent against the native readings of the same sentences (the detect
@@ -409,13 +412,14 @@ void run(const road_form& form) {
   const char* const modes[] = {"aligner", "ear", "ear_accent", "ear_variants", "ear_heard"};
   std::map<std::string, tally> by[5];
   for (int mode = 0; mode < 5; ++mode) {
-    if (mode == 3 && !form.two_rule_pass) continue;
+    if ((mode == 3 && !form.two_rule_pass) || (mode == 2 && !form.accent_pass)) continue;
     const std::string path = (out / (std::string(modes[mode]) + ".txt")).string();
     PEXAPI_ISOLATED(evaluate_all(set, mode, path));
     by[mode] = read_tallies(path);
     ASSERT_GE(by[mode].size(), 5u) << modes[mode];
   }
   if (!form.two_rule_pass) by[3] = by[4];
+  if (!form.accent_pass) by[2] = by[4];
   // The levels pinned of a group (the phone-rule accents, made when asked for, are not).
   const auto at_most = [](const std::map<std::string, double>& levels, const std::string& group) {
     const auto it = levels.find(group);
@@ -494,9 +498,9 @@ void run(const road_form& form) {
 // of 53 (11 by the aligner), cmn 1 of 19, yue 0 of 19, vi 7 of 19; the replaced vowels marked 4 of
 // 4 and named 4 (0 by the aligner); with the accented words, right words misread or skipped:
 // native 0 of 53 (1 without), cmn 0, yue 0, vi 2 of 19 (2), the answer set's 1 of 52 (3), its
-// words misread or skipped in the audio marked 21 of 24 (21). The pass of two rules at most is the
-// full form's only (the shipped pass alone here keeps the default run's form under two minutes on
-// two cores).
+// words misread or skipped in the audio marked 21 of 24 (21). The pass of two rules at most and the
+// pass with the accented words alone are the full form's only (the shipped pass stands for both
+// here, which keeps the default run's form well under two minutes on two cores beside another test).
 TEST(ScorefitEarRoad, ShortForm) {
   run({2,
        {{"native", 0.06}, {"cmn", 0.11}, {"yue", 0.06}, {"vi", 0.43}},
@@ -507,6 +511,7 @@ TEST(ScorefitEarRoad, ShortForm) {
        {{"native", 0.02}, {"cmn", 0.03}, {"yue", 0.03}, {"vi", 0.11}, {"errors", 0.03}},
        {{"native", 0.02}, {"cmn", 0.03}, {"yue", 0.03}, {"vi", 0.11}, {"errors", 0.03}},
        {},
+       false,
        false});
 }
 
