@@ -337,7 +337,7 @@ void InstallFrameMakers(AppContext& context) {
   CPracticeItemFrameWnd::RegisterMaker(context.services, context.homeworkTime, context.run, context.openers);
   RegisterPracticeFrames(context.services);
   // A textbook unit's text list (the text pages' list window).
-  RegisterTextListFrameMaker(context.services);
+  RegisterTextListFrameMaker(context.services, feeds.study);
   // The word tab's controller, the word list window and its small windows.
   RegisterWordFrames(context.services.scores);
   // The word notebook tab's controller.
@@ -398,7 +398,7 @@ void InstallFrameMakers(AppContext& context) {
   // The classroom tab's controller.
   CListenClassWndController::RegisterMaker(feeds);
   // The study plan window (1303) and the module entries' plan reader.
-  RegisterStudyPlanFrames(context.services, feeds.studyPlans);
+  RegisterStudyPlanFrames(context.services, feeds.studyPlans, context.openers);
   // The study centre tab (after the classroom tab: its 1272 dispatch goes first) and its book
   // selector.
   RegisterStudyCenterController(feeds);
@@ -407,8 +407,8 @@ void InstallFrameMakers(AppContext& context) {
   // Study information: the list page (module "StudyInfo"), its window and the article window.
   CStudyInfoWndController::RegisterMaker();
   feeds.makeStudyInfoHandler = [] { return std::make_shared<CStudyInfoHandler>(); };
-  CStudyInfoListFrame::RegisterMaker();
-  CZxxlDetailFrame::RegisterMaker(context.services);
+  CStudyInfoListFrame::RegisterMaker(context.openers);
+  CZxxlDetailFrame::RegisterMaker(context.services, feeds.study);
   CStudyInfoItemFrame::RegisterMaker();
 }
 

@@ -17,6 +17,7 @@
 #include "client/core/app_paths.h"
 #include "client/core/data_folder.h"
 #include "client/core/forced_end.h"
+#include "client/core/installed_study_context.h"
 #include "client/core/log.h"
 #include "client/core/main_thread.h"
 #include "client/core/media_player.h"
@@ -157,6 +158,8 @@ int VekMain(int argc, char** argv) {
   // context lives to the program's end (which never returns here). What is still queued for a
   // window when it goes is freed through the message table.
   AppContext context;
+  // The free helpers not handed the run's study context yet read this one.
+  InstalledStudyContext::Install(&context.feeds.study);
   msgpayload::InstallDrain();
   InstallJobServices(context);
   InstallHomeworkServices(context);

@@ -7,9 +7,9 @@
 #include <map>
 
 #include "client/core/app_paths.h"
+#include "client/core/installed_study_context.h"
 #include "client/core/item_text.h"
 #include "client/core/log.h"
-#include "client/core/study_context.h"
 #include "client/core/vek_global.h"
 #include "platform/base/mutex.h"
 
@@ -38,7 +38,7 @@ CString EngineChoice::GetLocalEnginePath() {
 }
 
 double EngineChoice::AdjustEngineScore(const CString& category, double score) {
-  CString resId = CStudyContext::GetInstance()->GetCurrentValue();
+  CString resId = InstalledStudyContext::Current().GetCurrentValue();
   if (score < 0.00001) return 0;
 
   EngineScoreAdjust entry;

@@ -46,11 +46,6 @@ ColumnGroupSlot& GroupSlot() {
 
 }  // namespace
 
-CStudyContext* CStudyContext::GetInstance() {
-  static CStudyContext* instance = new CStudyContext();  // lives until the process ends
-  return instance;
-}
-
 // ---- books -----------------------------------------------------------------------------------
 
 void CStudyContext::ClearBooks() {

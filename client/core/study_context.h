@@ -1,9 +1,9 @@
 #pragma once
 // The study context: the catalogue the student works in (books, units and modules of the current
 // resource, grades, classes, the study centre's columns, the extra-module switches) and the
-// current selections. The catalogue requests fill it; the study pages, the main window and the
-// word practice read it. One lock guards everything; lists are handed out as copies whose
-// elements are shared.
+// current selections. The run has one (MainFrameFeeds::study), handed by reference to what reads
+// it: the catalogue requests fill it; the study pages, the main window and the word practice read
+// it. One lock guards everything; lists are handed out as copies whose elements are shared.
 #include <functional>
 #include <map>
 #include <vector>
@@ -14,8 +14,9 @@
 
 class CStudyContext {
  public:
-  // The one context, built on first use (thread-safe) and kept until the process ends.
-  static CStudyContext* GetInstance();
+  CStudyContext() = default;
+  CStudyContext(const CStudyContext&) = delete;
+  CStudyContext& operator=(const CStudyContext&) = delete;
 
   // ---- books ----
   void ClearBooks();
@@ -114,7 +115,6 @@ class CStudyContext {
   static void SetColumnGroupLookup(ColumnGroupLookup lookup);
 
  private:
-  CStudyContext() = default;
   mutable vek::Mutex lock_;
   std::vector<BookPtr> books_ GUARDED_BY(lock_);
   std::vector<UnitPtr> units_ GUARDED_BY(lock_);
@@ -127,11 +127,4 @@ class CStudyContext {
   CString current_ GUARDED_BY(lock_);
   int currentKind_ GUARDED_BY(lock_) = 0;
   ExpandModule expand_ GUARDED_BY(lock_);
-};
-
-// The record of the last-opened section: the study context's current resource text with the
-// section it belongs to (see CStudyContext::SetCurrentResource), which the main window reads to
-// refresh the study centre.
-struct CurrentBookSetting {
-  static void Set(const CString& text, int value) { CStudyContext::GetInstance()->SetCurrentResource(text, value); }
 };

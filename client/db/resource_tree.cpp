@@ -2,8 +2,8 @@
 // and word-unit nodes into resource nodes. Column and UnitName are stored in UTF-8.
 #include <algorithm>
 
+#include "client/core/installed_study_context.h"
 #include "client/core/string_util.h"
-#include "client/core/study_context.h"
 #include "client/db/base_opr.h"
 #include "client/db/db_util.h"
 #include "client/db/resource_tables.h"
@@ -230,7 +230,7 @@ int CResourceDetailTable::fillUnitTotals(ResourceDetailRow* row) {
 
 int CResourceDetailTable::getUnitRows(const CString& publishNo, std::vector<ResourceDetailRow>& out, bool textMode) {
   ResourceDetailRow paper;
-  if (getRowByPubNo(publishNo, &paper, "", true, CStudyContext::GetInstance()->GetCurrentValue()) != 1) return 0;
+  if (getRowByPubNo(publishNo, &paper, "", true, InstalledStudyContext::Current().GetCurrentValue()) != 1) return 0;
   std::string sql =
       textMode ? Sql("select * from ResourceDetail where ResID=%Q and Column=%Q and UnitName=%Q and Hide=0 and "
                      "ParentID <> '' and type='4' order by [Order]",
@@ -247,7 +247,7 @@ int CResourceDetailTable::getUnitRows(const CString& publishNo, std::vector<Reso
 int CResourceDetailTable::getUnitRowsByBook(const CString& publishNo, std::vector<ResourceDetailRow>& out,
                                             bool textMode) {
   ResourceDetailRow paper;
-  if (getRowByPubNo(publishNo, &paper, "", true, CStudyContext::GetInstance()->GetCurrentValue()) != 1) return 0;
+  if (getRowByPubNo(publishNo, &paper, "", true, InstalledStudyContext::Current().GetCurrentValue()) != 1) return 0;
   std::string sql = textMode ? Sql("select * from ResourceDetail where ResID=%Q and UnitID=%d and BookID=%d and "
                                    "Hide=0 and ParentID <> '' and type='4' order by [Order]",
                                    paper.ResID, paper.UnitID, paper.BookID)

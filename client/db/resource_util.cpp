@@ -2,9 +2,9 @@
 
 #include <cjson/cJSON.h>
 
+#include "client/core/installed_study_context.h"
 #include "client/core/item_text.h"
 #include "client/core/json_value.h"
-#include "client/core/study_context.h"
 #include "client/db/homework_list.h"
 #include "client/db/set_column_table.h"
 #include "client/db/user_util.h"
@@ -56,7 +56,7 @@ CString CResourceUtil::ResolvePaperResourceId(const CString& homeworkId, const C
       CResourceDetailTable::getRowByPubNo(pubNo, &row, "", false, "");
       resId = row.Type;  // the type of an extra module's paper names that module
     }
-    if (IsNonZeroText(resId)) result = CStudyContext::GetInstance()->GetModuleResourceId(resId);
+    if (IsNonZeroText(resId)) result = InstalledStudyContext::Current().GetModuleResourceId(resId);
   }
   if (!IsNonZeroText(result)) result = CUserUtil::GetCurrentUserInfo().ResID;
   return result;
@@ -67,7 +67,7 @@ CString CResourceUtil::GetResourceValue(const CString& homeworkId, bool useStudy
   if (IsNonZeroText(homeworkId)) {
     result = ResolvePaperResourceId(homeworkId, "", "");
   } else if (useStudyContext) {
-    result = CStudyContext::GetInstance()->GetCurrentValue();
+    result = InstalledStudyContext::Current().GetCurrentValue();
   }
   if (!IsNonZeroText(result)) result = CUserUtil::GetCurrentUserInfo().ResID;
   return result;

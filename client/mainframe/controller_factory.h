@@ -16,6 +16,7 @@ class CPaintManagerUI;
 class CControllerMgr;
 class DubData;
 class SPCache;
+class CStudyContext;
 class SignedInSessionRecord;
 class CWndController;
 struct JobServices;
@@ -47,6 +48,9 @@ struct ControllerInputs {
   // The run's dubbing data (the main window's feeds' record, which outlives the pages and their
   // jobs); the skill page, which lists and opens dubs, is not made without it.
   DubData* dubs = nullptr;
+  // The run's study context (the main window's feeds' record, which outlives the pages and their
+  // jobs); the pages that show or fill the catalogue are not made without it.
+  CStudyContext* study = nullptr;
 };
 
 class ControllerMakers {

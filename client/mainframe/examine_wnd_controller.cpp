@@ -7,11 +7,12 @@
 
 using namespace DuiLib;
 
-CExamineWndController::CExamineWndController(CPaintManagerUI* paintManager, const CString& type)
+CExamineWndController::CExamineWndController(CPaintManagerUI* paintManager, const CString& type,
+                                             const CStudyContext& study)
     : m_type(type), m_examineHandler(std::make_shared<CExamineHandler>()) {
   m_pPaintManager = paintManager;
   m_pageKind = 4;
-  m_text1 = CStudyContext::GetInstance()->GetCurrentValue();
+  m_text1 = study.GetCurrentValue();
 }
 
 CExamineWndController::~CExamineWndController() { m_sortList = nullptr; }
@@ -62,7 +63,7 @@ void CExamineWndController::FillList(CPaintManagerUI* pm, const CString& column)
 
 void RegisterExamineController() {
   ControllerMakers::Register<CExamineWndController>("CExamineWndController", [](const ControllerInputs& in) {
-    return new CExamineWndController(in.paintManager, in.typeText);
+    return in.study != nullptr ? new CExamineWndController(in.paintManager, in.typeText, *in.study) : nullptr;
   });
 }
 

@@ -9,10 +9,12 @@
 #include "client/mainframe/wnd_controller.h"
 
 class CExamineHandler;
+class CStudyContext;
 
 class CExamineWndController : public CWndController {
  public:
-  CExamineWndController(DuiLib::CPaintManagerUI* paintManager, const CString& type);
+  // The page lists the papers of the run's study context's current resource (as it is now).
+  CExamineWndController(DuiLib::CPaintManagerUI* paintManager, const CString& type, const CStudyContext& study);
   ~CExamineWndController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "client/core/dub_data.h"
+#include "client/core/study_context.h"
 #include "client/paper/controller_mgr.h"
 #include "client/server/study_plan.h"
 #include "platform/mfc/cstring.h"
@@ -78,4 +79,14 @@ struct MainFrameFeeds {
   // The read-write exam's score refresh of 1255 (the exam id), installed by the read-write tab;
   // none: the message is dropped.
   std::function<void(const CString&)> reloadExamScores;
+
+  // ---- the run's study context ---------------------------------------------------------------
+  // The catalogue the student works in and the current selections (client/core/study_context.h):
+  // the window hands it to its pages (ControllerInputs::study: the study centre, the skill page,
+  // the teacher page, which fill it through the catalogue requests they are handed it for) and
+  // reads it itself for the last-opened section; the special-training window gets it from its
+  // maker. The start-up installs it for the free helpers not handed it yet
+  // (client/core/installed_study_context.h). It outlives the windows and their jobs, as the
+  // record does.
+  CStudyContext study;
 };

@@ -123,7 +123,7 @@ void CMainFrameWnd::OnClick(TNotifyUI& msg) {
     if (name == "work_module_sc_mnks") {
       // The mock-test entry of the study centre: the remembered mock-test grade is recorded as
       // the current resource of section 2.
-      CurrentBookSetting::Set(CStudyContext::GetInstance()->GetMnksGradeResId(), 2);
+      m_feeds.study.SetCurrentResource(m_feeds.study.GetMnksGradeResId(), 2);
     }
     OnWorkModuleClick(msg);
     RouteNotify(msg);

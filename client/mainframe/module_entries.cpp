@@ -162,7 +162,7 @@ void CMainFrameWnd::OnWorkModuleClick(TNotifyUI& msg) {
   if (sender == nullptr) return;
   const HWND self = GetHWND();
   const CString resId = CString(sender->GetName()) == "work_module_sc_mnks"
-                            ? CStudyContext::GetInstance()->GetCurrentValue()
+                            ? m_feeds.study.GetCurrentValue()
                             : CUserUtil::GetCurrentUserInfo().ResID;
   const CString text(sender->GetUserData());
   if (!IsPlainModuleName(text)) {

@@ -12,7 +12,7 @@
 #include "client/mainframe/text_list_frame.h"
 #include "client/mainframe/text_wnd_controller.h"
 
-void LinkPageControllers(const JobServices& services) {
+void LinkPageControllers(const JobServices& services, const CStudyContext& study) {
   const struct {
     const char* classKey;
     void (*registerClass)();
@@ -31,5 +31,5 @@ void LinkPageControllers(const JobServices& services) {
     if (!ControllerMakers::IsRegistered(c.classKey)) c.registerClass();
   }
   if (!FrameMakers::IsRegistered("CMessageFrame")) RegisterMessageFrameMaker();
-  if (!FrameMakers::IsRegistered("CTextListFrame")) RegisterTextListFrameMaker(services);
+  if (!FrameMakers::IsRegistered("CTextListFrame")) RegisterTextListFrameMaker(services, study);
 }

@@ -29,6 +29,7 @@ class SPCache;
 class CHomeworkTime;
 struct RunState;
 class SignedInSessionRecord;
+class CStudyContext;
 
 class PageRouter {
  public:
@@ -42,14 +43,14 @@ class PageRouter {
   // The main window's paint manager, its handlers, its wrong-answer book marks and the run's
   // services, window openers, registry of living controllers, study plan cache and dubbing data the
   // pages get, its program configuration, its homework use-time keeper, the run's flags and its
-  // signed-in session (all outlive the part).
+  // signed-in session and its study context (all outlive the part).
   PageRouter(DuiLib::CPaintManagerUI& pm, Handlers handlers, WrongbookBadges& wrongbook, const JobServices& services,
              const WindowOpeners& openers, CControllerMgr& controllers, const ProgramConfigRecord& config,
              SPCache& studyPlans, CHomeworkTime& homeworkTime, DubData& dubs, RunState& run,
-             const SignedInSessionRecord& session)
+             const SignedInSessionRecord& session, CStudyContext& study)
       : pm_(pm), handlers_(handlers), wrongbook_(wrongbook), services_(services), openers_(openers),
         controllers_(controllers), config_(config), studyPlans_(studyPlans), homeworkTime_(homeworkTime),
-        dubs_(dubs), run_(run), session_(session) {}
+        dubs_(dubs), run_(run), session_(session), study_(study) {}
   ~PageRouter();
   PageRouter(const PageRouter&) = delete;
   PageRouter& operator=(const PageRouter&) = delete;
@@ -155,6 +156,8 @@ class PageRouter {
   // The run's flags (whether an item window of a homework still runs), handed on to the pages.
   RunState& run_;
   const SignedInSessionRecord& session_;
+  // The run's study context, handed on to the pages.
+  CStudyContext& study_;
   HWND main_ = nullptr;
   DuiLib::CControlUI* return_ = nullptr;
   DuiLib::COptionUI* option_ = nullptr;

@@ -55,8 +55,8 @@ int RunUnderLoading(const WindowOpeners& openers, HWND owner, Job job) {
 }  // namespace
 
 CTeacherWndController::CTeacherWndController(CPaintManagerUI* paintManager, const WindowOpeners& openers,
-                                             const CString& accountId)
-    : m_openers(openers) {
+                                             const CString& accountId, CStudyContext* study)
+    : m_openers(openers), m_study(study) {
   m_pPaintManager = paintManager;
   SetPageArgument(accountId);
   CMessageWindow::Instance();
@@ -329,6 +329,7 @@ CTeacherWndController::ClassJob CTeacherWndController::MakeJob() const {
   job.studentName = m_studentName;
   job.studentNumber = m_studentNumber;
   job.changeMode = m_changeMode;
+  job.study = m_study;
   return job;
 }
 
@@ -381,8 +382,10 @@ bool CTeacherWndController::SendClassRequest(const char* route, const ClassJob& 
   CString body, message;
   int code = kNoReply;
   if (!SignedRequest::SendRequest(route, params, body, code, message) || code != 0) return false;
-  CResourceUtil::GetExpandModules("");
-  CResourceUtil::GetClassList("");
+  if (job.study != nullptr) {
+    CResourceUtil::GetExpandModules("", *job.study);
+    CResourceUtil::GetClassList("", *job.study);
+  }
   if (std::optional<ResourceRow> row = CUserUtil::FindUserInfo(job.accountId)) {
     row->ClassID = job.classId;
     row->ClassName = job.className;
@@ -437,6 +440,6 @@ void CTeacherWndController::ReturnToSource() {
 
 void RegisterTeacherController() {
   ControllerMakers::Register<CTeacherWndController>("CTeacherWndController", [](const ControllerInputs& in) {
-    return new CTeacherWndController(in.paintManager, in.openers, in.typeText);
+    return new CTeacherWndController(in.paintManager, in.openers, in.typeText, in.study);
   });
 }

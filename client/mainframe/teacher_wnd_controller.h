@@ -6,6 +6,7 @@
 // page returns to the page it was opened from ("Me" or "Homework").
 #include <vector>
 
+#include "client/core/study_context.h"
 #include "client/core/window_openers_front.h"
 #include "client/mainframe/wnd_controller.h"
 #include "client/img_cache/img_cache_manager.h"
@@ -17,8 +18,10 @@ class CTeacherWndController : public CWndController, public CImgCacheQueueInterf
   // A class entry: id, 0x05, name, 0x05, class number.
   static constexpr char kFieldSeparator = '\x05';
 
+  // The run's study context (the page's maker hands the main window's) gets the extra modules
+  // and classes again after a join or change; none: they are not reloaded.
   CTeacherWndController(DuiLib::CPaintManagerUI* paintManager, const WindowOpeners& openers,
-                        const CString& accountId = CString());
+                        const CString& accountId = CString(), CStudyContext* study = nullptr);
   ~CTeacherWndController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
@@ -61,6 +64,7 @@ class CTeacherWndController : public CWndController, public CImgCacheQueueInterf
     CString studentName;
     CString studentNumber;
     bool changeMode = false;
+    CStudyContext* study = nullptr;  // the run's (which outlives the jobs), refreshed after the request
   };
   ClassJob MakeJob() const;
   // The join ("m/class/add") or change ("m/class/change") request with the refreshes that
@@ -75,6 +79,7 @@ class CTeacherWndController : public CWndController, public CImgCacheQueueInterf
  private:
   // The main window's window openers.
   const WindowOpeners m_openers;
+  CStudyContext* m_study = nullptr;
   static bool SendClassRequest(const char* route, const ClassJob& job);
   DuiLib::CControlUI* Find(const char* name) const;
   void Warn(const char* text, int displayMs, int width, int height) const;

@@ -61,8 +61,8 @@ CControlUI* Sub(CPaintManagerUI& pm, CControlUI* parent, const char* name) {
 
 }  // namespace
 
-CTextListFrame::CTextListFrame(const CString& paperNumber, const JobServices& services)
-    : m_paperNumber(paperNumber), m_services(services) {}
+CTextListFrame::CTextListFrame(const CString& paperNumber, const JobServices& services, const CStudyContext& study)
+    : m_paperNumber(paperNumber), m_services(services), m_study(study) {}
 
 CTextListFrame::~CTextListFrame() = default;
 
@@ -94,7 +94,7 @@ void CTextListFrame::FillUnit() {
         m_buttonBuilder->Create("Layout\\Text\\TextListItemButton.xml", nullptr, nullptr, &m_pm));
     m_layoutReads += 2;
   }
-  const CString resId = CStudyContext::GetInstance()->GetCurrentValue();
+  const CString resId = m_study.GetCurrentValue();
   CppSQLite3Query own = CBaseOpr::execQuery(
       dbutil::Sql("select UnitID, BookID, UnitName from ResourceDetail where ResID=%Q and PaperPubNo=%Q", resId,
                   m_paperNumber)
@@ -188,7 +188,7 @@ void CTextListFrame::OnClick(TNotifyUI& msg) {
 }
 
 bool CTextListFrame::PreparePaper(const CString& paper) {
-  const CString resId = CStudyContext::GetInstance()->GetCurrentValue();
+  const CString resId = m_study.GetCurrentValue();
   if (CResourceDetailTable::isNewStructPaper(resId, paper)) {
     if (GetPaperDownloadMgr().Acquire(m_hWnd, paper, 1, "", "", {}, m_services) == 0) return false;
     return ChooseScores::SyncScore(m_hWnd, paper, "", m_services) == 0;
@@ -225,9 +225,9 @@ bool CTextListFrame::OpenTextGroup(const CString& paperNumber) {
   return true;
 }
 
-void RegisterTextListFrameMaker(const JobServices& services) {
-  FrameMakers::Register("CTextListFrame", [&services](const FrameArgs& args) {
-    auto* frame = new CTextListFrame(args.Get<CString>(0), services);
+void RegisterTextListFrameMaker(const JobServices& services, const CStudyContext& study) {
+  FrameMakers::Register("CTextListFrame", [&services, &study](const FrameArgs& args) {
+    auto* frame = new CTextListFrame(args.Get<CString>(0), services, study);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }

@@ -8,13 +8,15 @@
 #include <vector>
 
 #include "client/core/job_services.h"
+#include "client/core/study_context.h"
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
 class CTextListFrame : public FrameSkeleton {
  public:
-  // The services are the run's (the score synchronisation of a prepared paper).
-  CTextListFrame(const CString& paperNumber, const JobServices& services);
+  // The services are the run's (the score synchronisation of a prepared paper), and so is the
+  // study context whose current resource the unit's texts are of (both outlive the window).
+  CTextListFrame(const CString& paperNumber, const JobServices& services, const CStudyContext& study);
   ~CTextListFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "TextListFrame"; }
   void Notify(DuiLib::TNotifyUI& msg) override;
@@ -38,6 +40,7 @@ class CTextListFrame : public FrameSkeleton {
 
   CString m_paperNumber;
   const JobServices m_services;
+  const CStudyContext& m_study;
   std::unique_ptr<DuiLib::CDialogBuilder> m_itemBuilder;
   std::unique_ptr<DuiLib::CDialogBuilder> m_buttonBuilder;
   int m_layoutReads = 0;
@@ -46,4 +49,4 @@ class CTextListFrame : public FrameSkeleton {
 };
 
 // The window's maker; each window made gets the services.
-void RegisterTextListFrameMaker(const JobServices& services);
+void RegisterTextListFrameMaker(const JobServices& services, const CStudyContext& study);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "client/core/installed_study_context.h"
 #include "client/core/log.h"
 #include "client/core/main_thread.h"
 #include "client/core/message_window.h"
@@ -109,11 +110,11 @@ int CUserUtil::RefreshAfterActivation(void* page, int mode, const JobServices& s
 int CResourceUtil::LoadResourceLists(std::atomic<int>& mistakesToCorrect) {
   const ActivationSteps steps = CurrentSteps();
   mistakesToCorrect.store(WrongbookUtil::GetToCorrectCount());
-  GetClassList("");
-  GetExpandModules(CUserUtil::GetCurrentUserInfo().ParentResID);
+  GetClassList("", InstalledStudyContext::Current());
+  GetExpandModules(CUserUtil::GetCurrentUserInfo().ParentResID, InstalledStudyContext::Current());
   RefreshCommonLists();
   if (steps.loadStudyPlan) steps.loadStudyPlan();
-  GetGradeList("");
+  GetGradeList("", InstalledStudyContext::Current());
   if (!VekGlobal::useStreamScore.load() && steps.cloudEngineLogin) {
     const auto login = steps.cloudEngineLogin;
     CMessageWindow::Post(nullptr, [login] { login(); });
@@ -128,5 +129,5 @@ void CResourceUtil::RefreshCommonLists() {
     const ActivationSteps steps = CurrentSteps();
     if (steps.loadHomeworkList) steps.loadHomeworkList();
   }
-  GetBookList("");
+  GetBookList("", InstalledStudyContext::Current());
 }

@@ -35,9 +35,9 @@ CString ParentResId(const CString& parentResId) {
   return parentResId.IsEmpty() ? CUserUtil::GetCurrentUserInfo().ParentResID : parentResId;
 }
 // With a book id: the book's resource, else the active item's.
-CString BookResId(const CString& resId, int bookId) {
+CString BookResId(const CString& resId, int bookId, const CStudyContext& study) {
   if (!resId.IsEmpty()) return resId;
-  const CString book = CStudyContext::GetInstance()->GetBookResourceId(bookId);
+  const CString book = study.GetBookResourceId(bookId);
   return book.IsEmpty() ? CUserUtil::GetCurrentUserInfo().ResID : book;
 }
 
@@ -69,7 +69,7 @@ int CResourceUtil::GetColumns(const CString& resIdIn) {
   return code;
 }
 
-int CResourceUtil::GetColumnsV2(const CString& resIdIn, int tagId) {
+int CResourceUtil::GetColumnsV2(const CString& resIdIn, int tagId, CStudyContext& study) {
   const CString resId = ActiveResId(resIdIn);
   std::vector<CString> params = TokenFirst();
   AddRequestParam(params, "resource_id", resId);
@@ -78,7 +78,7 @@ int CResourceUtil::GetColumnsV2(const CString& resIdIn, int tagId) {
   const int code = Send("g/set/column-v2", params, body);
   std::vector<ColumnPtr> list;
   if (code == 0 && catalogue::ReadColumnsV2(body, resId, tagId, list)) {
-    CStudyContext::GetInstance()->SetColumns(tagId, resId, std::move(list));
+    study.SetColumns(tagId, resId, std::move(list));
   }
   return code;
 }
@@ -146,91 +146,93 @@ int CResourceUtil::GetSetStruct(const CString& setId, int type) {
   return code;
 }
 
-int CResourceUtil::GetBookList(const CString& parentResId) {
+int CResourceUtil::GetBookList(const CString& parentResId, CStudyContext& study) {
   CString body;
   const int code = SendParent("g/resource/book-list", parentResId, body);
   std::vector<BookItem> books;
   if (code != 0 || !catalogue::ReadBooks(body, books)) return code;
-  CStudyContext* context = CStudyContext::GetInstance();
+  CStudyContext* context = &study;
   context->ClearBooks();
   for (const BookItem& book : books) context->AddOrReplaceBook(book);
   return code;
 }
 
-bool CResourceUtil::ParseUnitItems(const CString& body, bool clearFirst) {
+bool CResourceUtil::ParseUnitItems(const CString& body, bool clearFirst, CStudyContext& study) {
   std::vector<UnitItem> units;
   if (!catalogue::ReadUnits(body, units)) return false;
-  CStudyContext* context = CStudyContext::GetInstance();
+  CStudyContext* context = &study;
   if (clearFirst) context->ClearUnits();
   for (const UnitItem& unit : units) context->AddOrReplaceUnit(unit);
   return true;
 }
 
-int CResourceUtil::GetSetUnitList(const CString& resId, int bookId, int isNeedScore, int page, int limit) {
+int CResourceUtil::GetSetUnitList(const CString& resId, int bookId, int isNeedScore, int page, int limit,
+                                  CStudyContext& study) {
   std::vector<CString> params = TokenFirst();
-  AddRequestParam(params, "resource_id", BookResId(resId, bookId));
+  AddRequestParam(params, "resource_id", BookResId(resId, bookId, study));
   AddRequestParam(params, "book_id", bookId);
   AddRequestParam(params, "is_need_score", isNeedScore);
   if (page != 0) AddRequestParam(params, "page", page);
   if (limit != 0) AddRequestParam(params, "limit", limit);
   CString body;
   const int code = Send("g/set/unit-list", params, body);
-  if (code == 0) ParseUnitItems(body, true);
+  if (code == 0) ParseUnitItems(body, true, study);
   return code;
 }
 
-int CResourceUtil::GetSetUnitInfo(const CString& resId, int bookId, int unitId, int isNeedScore) {
+int CResourceUtil::GetSetUnitInfo(const CString& resId, int bookId, int unitId, int isNeedScore,
+                                  CStudyContext& study) {
   std::vector<CString> params = TokenFirst();
-  AddRequestParam(params, "resource_id", BookResId(resId, bookId));
+  AddRequestParam(params, "resource_id", BookResId(resId, bookId, study));
   AddRequestParam(params, "book_id", bookId);
   AddRequestParam(params, "unit_id", unitId);
   AddRequestParam(params, "is_need_score", isNeedScore);
   CString body;
   const int code = Send("g/set/unit-info", params, body);
-  if (code == 0) ParseUnitItems(body, false);
+  if (code == 0) ParseUnitItems(body, false, study);
   return code;
 }
 
-int CResourceUtil::GetModuleList(const CString& resId, int bookId, int unitId) {
+int CResourceUtil::GetModuleList(const CString& resId, int bookId, int unitId, CStudyContext& study) {
   std::vector<CString> params = TokenFirst();
-  AddRequestParam(params, "resource_id", BookResId(resId, bookId));
+  AddRequestParam(params, "resource_id", BookResId(resId, bookId, study));
   AddRequestParam(params, "book_id", bookId);
   AddRequestParam(params, "unit_id", unitId);
   CString body;
   const int code = Send("g/set/module-list", params, body);
   std::vector<ModuleItem> modules;
   if (code != 0 || !catalogue::ReadModules(body, unitId, modules)) return code;
-  CStudyContext* context = CStudyContext::GetInstance();
+  CStudyContext* context = &study;
   context->ClearModules();
   for (const ModuleItem& module : modules) context->AddOrReplaceModule(module);
   return code;
 }
 
-int CResourceUtil::GetGradeList(const CString& parentResId) {
+int CResourceUtil::GetGradeList(const CString& parentResId, CStudyContext& study) {
   CString body;
   const int code = SendParent("g/resource/grade-list", parentResId, body);
   std::vector<GradeItem> grades;
   if (code != 0 || !catalogue::ReadGrades(body, grades)) return code;
-  CStudyContext* context = CStudyContext::GetInstance();
+  CStudyContext* context = &study;
   context->ClearGrades();
   for (const GradeItem& grade : grades) context->AddGrade(grade);
   return code;
 }
 
-int CResourceUtil::GetExpandModules(const CString& parentResId) {
+int CResourceUtil::GetExpandModules(const CString& parentResId, CStudyContext& study) {
   CString body;
   const int code = SendParent("g/resource/expand-module", parentResId, body);
   ExpandModule modules;
-  if (code == 0 && catalogue::ReadExpandModule(body, modules)) CStudyContext::GetInstance()->SetExpandModule(modules);
+  if (code == 0 && catalogue::ReadExpandModule(body, modules)) study.SetExpandModule(modules);
   return code;
 }
 
-int CResourceUtil::GetClassList(const CString& parentResId) {
+int CResourceUtil::GetClassList(const CString& parentResId, CStudyContext& study) {
   CString body;
   const int code = SendParent("g/class/list", parentResId, body);
   std::vector<ClassItem> classes;
   if (code != 0 || !catalogue::ReadClasses(body, classes)) return code;
-  CStudyContext* context = CStudyContext::GetInstance();
+  CStudyContext* context = &study;
   context->ClearClasses();
   for (const ClassItem& item : classes) context->AddClass(item);
   return code;

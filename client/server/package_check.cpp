@@ -2,6 +2,7 @@
 // behind the loading window.
 #include "client/core/app_paths.h"
 #include "client/core/data_folder.h"
+#include "client/core/installed_study_context.h"
 #include "client/core/local_files.h"
 #include "client/server/package_check.h"
 
@@ -9,7 +10,6 @@
 #include "client/core/log.h"
 #include "client/core/md5.h"
 #include "client/core/string_util.h"
-#include "client/core/study_context.h"
 #include "client/db/parse_paper.h"
 #include "client/db/ppt_page_table.h"
 #include "client/db/resource_tables.h"
@@ -83,7 +83,7 @@ int PaperPackages::IsPaperPackageValid(const CString& paperId) {
     return IsZipCurrent(pprZip, pprUrl) && IsZipCurrent(paperZip, paperUrl) ? 0 : 1;
   }
   if (!LocalFiles::FileExists(AppPaths::GetPaperZipPath(paperId))) return 1;
-  return CResourceDetailTable::isPaperNew(CStudyContext::GetInstance()->GetCurrentValue(), paperId) ? 1 : 0;
+  return CResourceDetailTable::isPaperNew(InstalledStudyContext::Current().GetCurrentValue(), paperId) ? 1 : 0;
 }
 
 int PaperPackages::IsPaperUnpacked(const CString& paperId) {

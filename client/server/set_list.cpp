@@ -10,11 +10,11 @@
 #include <memory>
 
 #include "client/core/column_marks.h"
+#include "client/core/installed_study_context.h"
 #include "client/core/json_value.h"
 #include "client/core/log.h"
 #include "client/core/request_param.h"
 #include "client/core/string_util.h"
-#include "client/core/study_context.h"
 #include "client/core/vek_global.h"
 #include "client/db/base_opr.h"
 #include "client/db/essay_table.h"
@@ -127,7 +127,7 @@ int CResourceUtil::GetSetListFromServer(const CString& resIdIn, const CString& c
     AddRequestParam(params, "unit_id", unitId);
     AddRequestParam(params, "book_id", bookId);
     route = "g/set/list-v2";
-    if (resId.IsEmpty()) resId = CStudyContext::GetInstance()->GetBookResourceId(bookId);
+    if (resId.IsEmpty()) resId = InstalledStudyContext::Current().GetBookResourceId(bookId);
   }
   if (resId.IsEmpty()) resId = CUserUtil::GetCurrentUserInfo().ResID;
   AddRequestParam(params, "resource_id", resId);

@@ -6,12 +6,12 @@
 
 #include <atomic>
 
+#include "client/core/installed_study_context.h"
 #include "client/core/json_value.h"
 #include "client/core/log.h"
 #include "client/core/machine_info.h"
 #include "client/core/request_param.h"
 #include "client/core/string_util.h"
-#include "client/core/study_context.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
@@ -360,10 +360,10 @@ CString CUserUtil::GetZxxlGradeMapRes() {
 }
 
 void CUserUtil::SetZxxlLastColumn(const CString& key, const CString& value) {
-  CConfigTable::SetValueNow("zxxl_last_col", AccountKey(CStudyContext::GetInstance()->GetCurrentKey() + "_" + key),
+  CConfigTable::SetValueNow("zxxl_last_col", AccountKey(InstalledStudyContext::Current().GetCurrentKey() + "_" + key),
                             value);
 }
 
 CString CUserUtil::GetZxxlLastColumn(const CString& key) {
-  return GetSetting("zxxl_last_col", AccountKey(CStudyContext::GetInstance()->GetCurrentKey() + "_" + key));
+  return GetSetting("zxxl_last_col", AccountKey(InstalledStudyContext::Current().GetCurrentKey() + "_" + key));
 }

@@ -12,6 +12,7 @@
 #include "client/core/app_paths.h"
 #include "client/core/data_folder.h"
 #include "client/core/homework_time.h"
+#include "client/core/installed_study_context.h"
 #include "client/core/log.h"
 #include "client/core/paper_downloads.h"
 #include "client/core/product_texts.h"
@@ -60,7 +61,11 @@ namespace {
 
 // The scene program's feeds of the main window, for the program's whole run.
 MainFrameFeeds& SceneFeeds() {
-  static MainFrameFeeds& feeds = *new MainFrameFeeds;
+  static MainFrameFeeds& feeds = []() -> MainFrameFeeds& {
+    auto* made = new MainFrameFeeds;
+    InstalledStudyContext::Install(&made->study);  // the scene's run: the free helpers read its context
+    return *made;
+  }();
   return feeds;
 }
 
@@ -163,7 +168,7 @@ void ScriptStudyCentre(fake::SignedService& service) {
                                    R"({"column_id":5,"column_name":"听力训练","column_set_complete_count":2,)"
                                    R"("column_set_count":10,"column_score_average":58}]})")});
   service.Script("m/set/column", {ServiceReply::Ok(R"({"column":[]})")});
-  CStudyContext* context = CStudyContext::GetInstance();
+  CStudyContext* context = &SceneFeeds().study;
   for (int id : {21, 22}) {
     BookItem book;
     book.id = id;
@@ -433,7 +438,7 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
       HWND window = nullptr;
       if (list) {
         ::ShowWindow(mainWindow, SW_HIDE);
-        auto* frame = new CStudyInfoListFrame;
+        auto* frame = new CStudyInfoListFrame(WindowOpeners());
         window = frame->Create(nullptr, ProductTexts::Name().GetString(), 0x10CF0000, 0, 120, 80, 800, 600);
       } else {
         static auto* pages = new fake::HttpServer;
@@ -464,7 +469,8 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
     shown = whenShown;
     ::SetTimer(nullptr, 0, 1200, [](HWND, UINT, UINT_PTR id, DWORD) {
       ::KillTimer(nullptr, id);
-      auto handler = std::make_shared<CStudyCenterHandler>(mainWindow, SceneFeeds().controllers);
+      auto handler = std::make_shared<CStudyCenterHandler>(mainWindow, SceneFeeds().controllers, SceneFeeds().study,
+                                                           WindowOpeners());
       handler->SetOwnerName(CStudyCenterController::kName);
       static std::shared_ptr<CStudyCenterHandler> kept;
       kept = handler;
@@ -510,7 +516,7 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
     modules.study_plan = 1;
     modules.level_read = 1;
     modules.fun_dub = 1;
-    CStudyContext::GetInstance()->SetExpandModule(modules);
+    SceneFeeds().study.SetExpandModule(modules);
     for (int i = 1; i <= 5; ++i) {
       CBaseOpr::execSqlWithTexts("insert into ResourceDetail (ResID, PaperPubNo, Type, CompleteRate) values (?, ?, '6', ?)",
                                  {kResId, "Y" + std::to_string(i), i <= 2 ? "100" : "30"});

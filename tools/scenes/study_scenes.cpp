@@ -130,7 +130,7 @@ void AddHistory() {
 
 CStudyPlanFrame* OpenPlanWindow(const std::function<void(HWND)>& whenShown) {
   static SPCache plans;  // the scene's run: one cache over all its windows
-  auto* frame = new CStudyPlanFrame(JobServices(), plans);
+  auto* frame = new CStudyPlanFrame(JobServices(), plans, WindowOpeners());
   frame->Create(nullptr, ProductTexts::Name().GetString(), kOverlapped, 0, 60, 40, 960, 630);
   whenShown(frame->GetHWND());
   return frame;
@@ -168,7 +168,7 @@ bool ShowStudyScene(const std::string& scene, const std::function<void(HWND)>& w
   if (scene == "zxxl-detail") {
     // The special-training window on the speaking module of grade G7: four modules, three topics,
     // the second topic's sets (one half done, one done).
-    auto* context = CStudyContext::GetInstance();
+    static auto* context = new CStudyContext;  // the scene's run's
     context->SetZxGradeResId("G7");
     std::vector<ColumnPtr> modules;
     for (const auto& [id, name, rate, score] : std::vector<std::tuple<int, const char*, int, int>>{
@@ -194,7 +194,7 @@ bool ShowStudyScene(const std::string& scene, const std::function<void(HWND)>& w
                          row)
                             .c_str());
     }
-    auto* frame = new CZxxlDetailFrame(5, JobServices());
+    auto* frame = new CZxxlDetailFrame(5, JobServices(), *context);
     HWND window = frame->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE, 0, 80, 60, 1000, 680);
     whenShown(window);
     return true;

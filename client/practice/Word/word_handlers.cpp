@@ -6,7 +6,7 @@
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/string_util.h"
-#include "client/core/study_context.h"
+#include "client/core/installed_study_context.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/word_prac_hist_table.h"
@@ -48,7 +48,7 @@ bool CWordListHandler::IsUnitInProgress() const { return CWordPracHistTable::has
 
 CString CWordListHandler::GetUnitName() const {
   if (!m_unit.Name.IsEmpty()) return m_unit.Name;
-  const UnitPtr unit = CStudyContext::GetInstance()->FindUnit(m_unitId);
+  const UnitPtr unit = InstalledStudyContext::Current().FindUnit(m_unitId);
   return unit ? CStringUtil::Utf8ToAnsiString(unit->unit_name.GetString()) : CString();
 }
 

@@ -68,7 +68,7 @@ void CItemSelectFrame::FillSeries() {
   m_volumeList = grade != nullptr ? static_cast<CContainerUI*>(grade->GetInterface("IContainer")) : nullptr;
   if (m_seriesList == nullptr || !m_handler) return;
   std::vector<CString> series;
-  for (const BookPtr& b : CStudyContext::GetInstance()->GetBooks()) {
+  for (const BookPtr& b : m_handler->Study().GetBooks()) {
     if (std::find(series.begin(), series.end(), b->name) == series.end()) series.push_back(b->name);
   }
   const BookPtr current = m_handler->GetCurrentBook();
@@ -97,7 +97,7 @@ void CItemSelectFrame::FillVolumes(const CString& seriesName) {
   const int currentId = m_handler->GetCurrentBookId();
   COptionUI* first = nullptr;
   COptionUI* currentOption = nullptr;
-  for (const BookPtr& b : CStudyContext::GetInstance()->GetBooks()) {
+  for (const BookPtr& b : m_handler->Study().GetBooks()) {
     if (b->name != seriesName) continue;
     CControlUI* built = Build("Layout\\StudyCenter\\ItemSelectOption1.xml");
     auto* option = built != nullptr ? static_cast<COptionUI*>(built->GetInterface("Option")) : nullptr;
@@ -140,7 +140,7 @@ void CItemSelectFrame::LoadUnits() {
 
 void CItemSelectFrame::FillUnits() {
   if (m_unitList == nullptr || !m_handler) return;
-  const std::vector<UnitPtr> units = CStudyContext::GetInstance()->GetUnits();
+  const std::vector<UnitPtr> units = m_handler->Study().GetUnits();
   if (units.empty()) {
     SelectPage(m_pm.FindControl("LyTabContent"), 1);
     return;

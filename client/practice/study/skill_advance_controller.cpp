@@ -1,7 +1,6 @@
 #include "client/practice/study/skill_advance_controller.h"
 
 #include "client/core/dub_data.h"
-#include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
@@ -40,15 +39,17 @@ CContainerUI* AsBox(CControlUI* c) {
 void RegisterSkillAdvanceController() {
   ControllerMakers::Register<CSkillAdvanceController>(
       CSkillAdvanceController::kName, [](const ControllerInputs& in) -> CWndController* {
-        return in.controllers != nullptr && in.studyPlans != nullptr && in.dubs != nullptr
-                   ? new CSkillAdvanceController(in.paintManager, *in.controllers, *in.studyPlans, *in.dubs)
+        return in.controllers != nullptr && in.studyPlans != nullptr && in.dubs != nullptr && in.study != nullptr
+                   ? new CSkillAdvanceController(in.paintManager, *in.controllers, *in.studyPlans, *in.dubs,
+                                                 *in.study, in.openers)
                    : nullptr;
       });
 }
 
 CSkillAdvanceController::CSkillAdvanceController(CPaintManagerUI* paintManager, CControllerMgr& controllers,
-                                                 SPCache& studyPlans, DubData& dubs)
-    : m_controllers(controllers), m_studyPlans(studyPlans), m_dubs(dubs) {
+                                                 SPCache& studyPlans, DubData& dubs, const CStudyContext& study,
+                                                 const WindowOpeners& openers)
+    : m_controllers(controllers), m_studyPlans(studyPlans), m_dubs(dubs), m_study(study), m_openers(openers) {
   m_pPaintManager = paintManager;
   m_mainWindow = VekGlobal::mainWindow.load();
   CMessageWindow::Instance();  // the answers come back through the UI thread's task window
@@ -105,13 +106,13 @@ void CSkillAdvanceController::OnInit(TNotifyUI& msg) {
   FillBanner();
   LoadSymbolMission();
   LoadStudyPlan();
-  if (CStudyContext::GetInstance()->GetExpandModule().level_read == 0 && m_level != nullptr) m_level->SetVisible(false);
+  if (m_study.GetExpandModule().level_read == 0 && m_level != nullptr) m_level->SetVisible(false);
   m_skillHandler->RequestStudyInfo([this] { FillStudyInfo(); });
   LoadDubList();
 }
 
 void CSkillAdvanceController::FillBanner() {
-  if (CStudyContext::GetInstance()->GetExpandModule().banner == 0 || !page_banner::HasAdverts("5")) {
+  if (m_study.GetExpandModule().banner == 0 || !page_banner::HasAdverts("5")) {
     if (m_bannerTab != nullptr) m_bannerTab->SetVisible(false);
     return;
   }
@@ -151,7 +152,7 @@ void CSkillAdvanceController::LoadSymbolMission() {
 }
 
 void CSkillAdvanceController::LoadStudyPlan() {
-  if (CStudyContext::GetInstance()->GetExpandModule().study_plan == 0) {
+  if (m_study.GetExpandModule().study_plan == 0) {
     if (m_studyPlan != nullptr) m_studyPlan->SetVisible(false);
     return;
   }
@@ -168,7 +169,7 @@ void CSkillAdvanceController::LoadStudyPlan() {
 }
 
 void CSkillAdvanceController::LoadDubList() {
-  if (CStudyContext::GetInstance()->GetExpandModule().fun_dub == 0) {
+  if (m_study.GetExpandModule().fun_dub == 0) {
     if (m_dub != nullptr) m_dub->SetVisible(false);
     return;
   }
@@ -219,11 +220,11 @@ void CSkillAdvanceController::OnClick(CControlUI* sender) {
     const HWND main = m_mainWindow;
     CMessageWindow::Post(nullptr, [main] { ::ShowWindow(main, SW_HIDE); });
     // The list window shows the main window again when it is gone.
-    FrameUtil::ShowStudyInfoList();
+    m_openers.ShowStudyInfoList();
   } else if (name == "StudyInfoDetail") {
-    FrameUtil::ShowStudyInfoItem(m_mainWindow, sender->GetText(), sender->GetUserData());
+    m_openers.ShowStudyInfoItem(m_mainWindow, sender->GetText(), sender->GetUserData());
   } else if (name == "BtnLevel") {
-    FrameUtil::ShowLevelTips(m_mainWindow);
+    m_openers.ShowLevelTips(m_mainWindow);
   } else if (name == "BtnDubCheckAll") {
     msgpayload::Post<WM_OPEN_DUB_LIST>(m_mainWindow, std::make_unique<MainWndMsgParam>());  // the main window frees it
   } else if (name == "BtnDubGo") {

@@ -9,6 +9,8 @@
 // levels, the study plan and the dubbing works (Refresh).
 #include <memory>
 
+#include "client/core/study_context.h"
+#include "client/core/window_openers_front.h"
 #include "client/mainframe/wnd_controller.h"
 #include "client/img_cache/img_cache_manager.h"
 
@@ -24,9 +26,10 @@ class CSkillAdvanceController : public CWndController, public CImgCacheQueueInte
   static constexpr int kMaxDubTiles = 6;
 
   // The main window's paint manager and the run's registry the page is alive in (outliving the
-  // page and its answers).
+  // page and its answers), and the run's study context whose switches the page follows; the
+  // window openers are the main window's.
   CSkillAdvanceController(DuiLib::CPaintManagerUI* paintManager, CControllerMgr& controllers, SPCache& studyPlans,
-                          DubData& dubs);
+                          DubData& dubs, const CStudyContext& study, const WindowOpeners& openers);
   ~CSkillAdvanceController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
@@ -56,6 +59,8 @@ class CSkillAdvanceController : public CWndController, public CImgCacheQueueInte
   CControllerMgr& m_controllers;
   SPCache& m_studyPlans;  // the run's, handed to the page's handler
   DubData& m_dubs;        // the run's, handed to the page's handlers
+  const CStudyContext& m_study;  // the run's, which outlives the page
+  const WindowOpeners m_openers;
   DuiLib::CControlUI* m_bannerTab = nullptr;
   DuiLib::CControlUI* m_symbol = nullptr;
   DuiLib::CControlUI* m_studyPlan = nullptr;

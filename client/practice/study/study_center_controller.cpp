@@ -92,14 +92,15 @@ CControlUI* CurrentPage(CControlUI* tab) {
 
 CStudyCenterController::CStudyCenterController(CPaintManagerUI* paintManager, CControllerMgr& controllers,
                                                const JobServices& services, SPCache& studyPlans,
-                                               const std::atomic<int>& mistakesToCorrect)
+                                               const std::atomic<int>& mistakesToCorrect, CStudyContext& study,
+                                               const WindowOpeners& openers)
     : m_controllers(controllers), m_services(services), m_studyPlans(studyPlans),
-      m_mistakesToCorrect(mistakesToCorrect) {
+      m_mistakesToCorrect(mistakesToCorrect), m_study(study), m_openers(openers) {
   m_pPaintManager = paintManager;
   m_mainWindow = VekGlobal::mainWindow.load();
   // Answers are delivered by this controller's own name (see CSkillAdvanceController).
   SetPageId(kName);
-  m_studyHandler = std::make_shared<CStudyCenterHandler>(m_mainWindow, m_controllers);
+  m_studyHandler = std::make_shared<CStudyCenterHandler>(m_mainWindow, m_controllers, m_study, m_openers);
   m_studyHandler->SetOwnerName(PageKey());
   m_worker.Start();
   m_controllers.Active(PageKey());
@@ -156,7 +157,7 @@ void CStudyCenterController::OnInit(TNotifyUI& msg) {
   CControlUI* tongbu = Build("Layout\\StudyCenter\\TongbuList.xml");
   CContainerUI* first = FindBox("Ly_1");
   CContainerUI* second = FindBox("Ly_2");
-  const bool graduate = CStudyCenterHandler::IsGraduateGrade();
+  const bool graduate = m_studyHandler->IsGraduateGrade();
   CControlUI* top = graduate ? mnks : tongbu;
   CControlUI* bottom = graduate ? tongbu : mnks;
   if (first != nullptr && top != nullptr) first->Add(top); else delete top;
@@ -196,7 +197,7 @@ void CStudyCenterController::FillGradeCombo(int kind) {
   if (combo == nullptr) return;
   combo->RemoveAll();
   CString remembered = kind == 1 ? CUserUtil::GetMnksGradeMapRes() : CUserUtil::GetZxxlGradeMapRes();
-  CStudyContext* context = CStudyContext::GetInstance();
+  CStudyContext* context = &m_study;
   const ResourceRow resource = CUserUtil::GetCurrentUserInfo();
   if (remembered.IsEmpty() && !resource.ID.IsEmpty()) {
     if (GradePtr grade = context->FindGrade(resource.grade_id)) remembered = grade->resource_id;
@@ -232,7 +233,7 @@ void CStudyCenterController::OnGradeChanged(CControlUI* control) {
 }
 
 void CStudyCenterController::LoadGradeList(int kind, const CString& gradeResId) {
-  CStudyContext* context = CStudyContext::GetInstance();
+  CStudyContext* context = &m_study;
   if (kind == 1) {
     context->SetMnksGradeResId(gradeResId);
   } else {
@@ -255,7 +256,7 @@ void CStudyCenterController::FillMnksList(const CString& gradeResId) {
   CContainerUI* list = FindBox("HorMnksList");
   if (list == nullptr) return;
   list->RemoveAll();
-  const std::vector<ColumnPtr> columns = CStudyContext::GetInstance()->GetColumns(gradeResId, 1);
+  const std::vector<ColumnPtr> columns = m_study.GetColumns(gradeResId, 1);
   if (columns.empty()) {
     if (CControlUI* none = Build("Layout\\StudyCenter\\LblNoContent.xml")) list->Add(none);
     return;
@@ -295,7 +296,7 @@ void CStudyCenterController::FillMnksList(const CString& gradeResId) {
 void CStudyCenterController::FillZxxlList(const CString& gradeResId) {
   if (m_zxxlList == nullptr) return;
   m_zxxlList->RemoveAll();
-  const std::vector<ColumnPtr> columns = CStudyContext::GetInstance()->GetColumns(gradeResId, 2);
+  const std::vector<ColumnPtr> columns = m_study.GetColumns(gradeResId, 2);
   if (columns.empty()) {
     if (CControlUI* none = Build("Layout\\StudyCenter\\LblNoContent.xml")) m_zxxlList->Add(none);
     return;
@@ -353,7 +354,7 @@ void CStudyCenterController::ShowUnit(int unitId) {
 
 void CStudyCenterController::ShowUnitSecond(int unitId) {
   m_studyHandler->SetCurrentUnit(unitId);
-  UnitPtr unit = CStudyContext::GetInstance()->FindUnit(unitId);
+  UnitPtr unit = m_study.FindUnit(unitId);
   if (unit == nullptr) {
     SetText(m_unitLabel, "");
     if (m_unitLeft != nullptr) m_unitLeft->SetEnabled(false);
@@ -390,7 +391,7 @@ void CStudyCenterController::FillModuleList() {
   CContainerUI* list = FindBox("LyTongbuList");
   if (list == nullptr) return;
   list->RemoveAll();
-  const std::vector<ModulePtr> modules = CStudyContext::GetInstance()->GetModules();
+  const std::vector<ModulePtr> modules = m_study.GetModules();
   if (modules.empty()) {
     if (m_moduleContent != nullptr) m_moduleContent->SelectItem(2);
     SetText(Find("LblMsg"), "资源正在努力建设中, 敬请期待!");
@@ -427,7 +428,7 @@ void CStudyCenterController::FillModuleList() {
 }
 
 void CStudyCenterController::OpenModule(const CString& userData, int scoreFlag) {
-  CStudyContext::GetInstance()->SetCurrentResource(CStudyContext::GetInstance()->GetCurrentValue(), kTextbook);
+  m_study.SetCurrentResource(m_study.GetCurrentValue(), kTextbook);
   const int split = userData.Find('_');
   const CString type = split >= 0 ? userData.Left(split) : userData;
   const CString setIds = split >= 0 ? userData.Mid(split + 1) : CString();
@@ -460,8 +461,8 @@ void CStudyCenterController::OpenModuleSets(const CString& type, const CString& 
       FrameUtil::OpenPaperWithResume(setIds.GetString(), "");
     }
   } else if (type == "109" || type == "110") {
-    FrameUtil::ShowInfo(m_mainWindow, "{p 10}{g 1}配音不支持在电脑端练习\n请在手机端查看练习{/g}{/p}", "我知道了", -1, -1,
-                        0, false, true);
+    m_openers.ShowInfo(m_mainWindow, "{p 10}{g 1}配音不支持在电脑端练习\n请在手机端查看练习{/g}{/p}", "我知道了", -1, -1,
+                       0, false, true);
   }
 }
 
@@ -523,8 +524,8 @@ void CStudyCenterController::ReloadClassColumn() {
 void CStudyCenterController::OpenLesson(int number) {
   const CString id = Decimal(number);
   if (CResourceDetailTable::getPaperType(id) != "108") return;
-  CStudyContext::GetInstance()->SetCurrentResource("", kClassroom);
-  if (PaperPackages::IsPaperPackageValid(id) != 0 && FrameUtil::ShowDownload(m_mainWindow, id.GetString()) != 0) return;
+  m_study.SetCurrentResource("", kClassroom);
+  if (PaperPackages::IsPaperPackageValid(id) != 0 && m_openers.ShowDownload(m_mainWindow, id.GetString()) != 0) return;
   if (PaperPackages::IsPaperUnpacked(id) != 0 && !OnPptUnzipDone(m_mainWindow, id)) return;
   PostOpenPptCourse(id);
 }
@@ -552,8 +553,8 @@ void CStudyCenterController::FillMisc() {
   CContainerUI* row = FindBox("LyMisc");
   if (row == nullptr) return;
   row->RemoveAll();
-  const bool plan = CStudyContext::GetInstance()->GetExpandModule().study_plan == 1;
-  const bool classes = CStudyContext::GetInstance()->HasClasses();
+  const bool plan = m_study.GetExpandModule().study_plan == 1;
+  const bool classes = m_study.HasClasses();
   std::vector<const char*> keys = {"Predict"};
   if (plan) {
     keys.push_back("StudyPlan");
@@ -659,7 +660,7 @@ void CStudyCenterController::SelectMainOption(const char* layout, const char* op
 void CStudyCenterController::OnClick(const CString& suffix, int number, TNotifyUI& msg) {
   if (msg.pSender == nullptr) return;
   const CString name(msg.pSender->GetName());
-  if (name == "BtnEnterJK") FrameUtil::ShowJKReport(m_mainWindow, 0);
+  if (name == "BtnEnterJK") m_openers.ShowJKReport(m_mainWindow, 0);
   if (name == "Action") return;
   const CString data(msg.pSender->GetUserData());
   if (name == "BtnWorkItem") {
@@ -670,7 +671,7 @@ void CStudyCenterController::OnClick(const CString& suffix, int number, TNotifyU
     UnitPtr unit = name == "BtnTbUnitLeft" ? m_studyHandler->GetPrevUnit() : m_studyHandler->GetNextUnit();
     if (unit != nullptr) ShowUnit(unit->unit_id);
   } else if (name == "BtnTbBook" || name == "BtnSelectBook") {
-    if (FrameUtil::ShowItemSelect(m_mainWindow, m_studyHandler) == 1) RefreshTextbookHeader();
+    if (m_openers.ShowItemSelect(m_mainWindow, m_studyHandler) == 1) RefreshTextbookHeader();
   } else if (name == "Btn_SC_Misc_Predict") {
     SelectMainOption(nullptr, "Track");
   } else if (name == "Btn_SC_Misc_Homework") {
@@ -678,7 +679,7 @@ void CStudyCenterController::OnClick(const CString& suffix, int number, TNotifyU
   } else if (name == "Btn_SC_Misc_Wrongbook") {
     SelectMainOption("WrongbookLayout", "Wrongbook");
   } else if (name == "work_module" && data == "StudyPlan") {
-    CStudyContext::GetInstance()->SetCurrentResource("", kStudyPlan);
+    m_study.SetCurrentResource("", kStudyPlan);
   } else if (suffix == "WorkItem" && number > 0) {
     OpenLesson(number);
   }
@@ -687,7 +688,7 @@ void CStudyCenterController::OnClick(const CString& suffix, int number, TNotifyU
 void CStudyCenterController::Refresh() { RefreshAfterPractice(); }
 
 void CStudyCenterController::RefreshAfterPractice() {
-  CStudyContext* context = CStudyContext::GetInstance();
+  CStudyContext* context = &m_study;
   const CString text = context->GetCurrentValue();
   switch (context->GetCurrentKind()) {
     case kTextbook:
@@ -719,10 +720,12 @@ void CStudyCenterController::RefreshAfterPractice() {
 
 void RegisterStudyCenterController(MainFrameFeeds& feeds) {
   ControllerMakers::Register<CStudyCenterController>(CStudyCenterController::kName, [](const ControllerInputs& in) -> CWndController* {
-    if (in.controllers == nullptr || in.studyPlans == nullptr || in.run == nullptr) return nullptr;
+    if (in.controllers == nullptr || in.studyPlans == nullptr || in.run == nullptr || in.study == nullptr) {
+      return nullptr;
+    }
     return new CStudyCenterController(in.paintManager, *in.controllers,
                                       in.services != nullptr ? *in.services : JobServices(), *in.studyPlans,
-                                      in.run->mistakesToCorrect);
+                                      in.run->mistakesToCorrect, *in.study, in.openers);
   });
   // The wrongbook's count refreshed (1268, an item window closed with new mistakes) shows on the
   // study centre's card; other pages keep the dispatch installed before.

@@ -13,7 +13,9 @@
 #include <memory>
 
 #include "client/core/job_services.h"
+#include "client/core/study_context.h"
 #include "client/core/thread_worker.h"
+#include "client/core/window_openers_front.h"
 #include "client/mainframe/wnd_controller.h"
 
 struct MainFrameFeeds;
@@ -37,9 +39,12 @@ class CStudyCenterController : public CWndController {
   // The main window's paint manager and the run's registry the page is alive in (outliving the
   // page and its answers).
   // The services are the run's (the score synchronisation of an acquired paper); the study plan
-  // cache is the run's too, and so is the count of mistakes to correct its 错题本 card shows.
+  // cache is the run's too, and so is the count of mistakes to correct its 错题本 card shows, and
+  // its study context (the catalogue the page shows and its handler fills). The window openers
+  // are the main window's (the selector, the download, the reports).
   CStudyCenterController(DuiLib::CPaintManagerUI* paintManager, CControllerMgr& controllers,
-                         const JobServices& services, SPCache& studyPlans, const std::atomic<int>& mistakesToCorrect);
+                         const JobServices& services, SPCache& studyPlans, const std::atomic<int>& mistakesToCorrect,
+                         CStudyContext& study, const WindowOpeners& openers);
   ~CStudyCenterController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
@@ -113,6 +118,8 @@ class CStudyCenterController : public CWndController {
   const JobServices m_services;
   SPCache& m_studyPlans;  // the run's, which outlives the page and its jobs
   const std::atomic<int>& m_mistakesToCorrect;  // the run's, likewise
+  CStudyContext& m_study;                        // the run's, likewise
+  const WindowOpeners m_openers;
   bool m_initialised = false;
   DuiLib::COptionUI* m_columnOption = nullptr;
   CThreadWorker m_worker{1024};

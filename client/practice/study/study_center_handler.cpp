@@ -4,7 +4,6 @@
 #include <future>
 #include <utility>
 
-#include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
 #include "client/core/study_context.h"
@@ -18,8 +17,9 @@
 #include "client/server/set_list.h"
 #include "client/server/user_account.h"
 
-CStudyCenterHandler::CStudyCenterHandler(HWND mainWindow, CControllerMgr& controllers)
-    : m_mainWindow(mainWindow), m_controllers(controllers) {
+CStudyCenterHandler::CStudyCenterHandler(HWND mainWindow, CControllerMgr& controllers, CStudyContext& study,
+                                         const WindowOpeners& openers)
+    : m_mainWindow(mainWindow), m_controllers(controllers), m_study(study), m_openers(openers) {
   m_worker.Start();
 }
 
@@ -28,7 +28,7 @@ CStudyCenterHandler::~CStudyCenterHandler() { m_worker.Stop(); }
 // ---- current book and unit ---------------------------------------------------------------------
 
 int CStudyCenterHandler::GetCurrentBookId() {
-  CStudyContext* context = CStudyContext::GetInstance();
+  CStudyContext* context = &m_study;
   if (m_bookId > 0 && context->FindBook(m_bookId)) return m_bookId;
   m_bookId = CUserUtil::GetCurrentBook();
   if (context->FindBook(m_bookId)) return m_bookId;
@@ -37,19 +37,19 @@ int CStudyCenterHandler::GetCurrentBookId() {
   return m_bookId;
 }
 
-BookPtr CStudyCenterHandler::GetCurrentBook() { return CStudyContext::GetInstance()->FindBook(GetCurrentBookId()); }
+BookPtr CStudyCenterHandler::GetCurrentBook() { return m_study.FindBook(GetCurrentBookId()); }
 
 void CStudyCenterHandler::SetCurrentBook(int bookId) {
   CUserUtil::SetCurrentBook(bookId);
   m_bookId = bookId;
-  CStudyContext* context = CStudyContext::GetInstance();
+  CStudyContext* context = &m_study;
   const CString resId = context->GetBookResourceId(bookId);
   context->SetCurrentValue(resId);
   context->SetTbBookResId(resId);
 }
 
 int CStudyCenterHandler::GetCurrentUnitId() {
-  CStudyContext* context = CStudyContext::GetInstance();
+  CStudyContext* context = &m_study;
   if (m_unitId != 0 && context->FindUnit(m_unitId)) return m_unitId;
   m_unitId = CUserUtil::GetCurrentUnit(GetCurrentBookId());
   if (m_unitId != 0 && context->FindUnit(m_unitId)) return m_unitId;
@@ -63,14 +63,14 @@ void CStudyCenterHandler::SetCurrentUnit(int unitId) {
   m_unitId = unitId;
 }
 
-UnitPtr CStudyCenterHandler::GetCurrentUnit() { return CStudyContext::GetInstance()->FindUnit(GetCurrentUnitId()); }
+UnitPtr CStudyCenterHandler::GetCurrentUnit() { return m_study.FindUnit(GetCurrentUnitId()); }
 
 UnitPtr CStudyCenterHandler::GetPrevUnit(int unitId) {
-  return CStudyContext::GetInstance()->PreviousUnit(unitId != 0 ? unitId : GetCurrentUnitId());
+  return m_study.PreviousUnit(unitId != 0 ? unitId : GetCurrentUnitId());
 }
 
 UnitPtr CStudyCenterHandler::GetNextUnit(int unitId) {
-  return CStudyContext::GetInstance()->NextUnit(unitId != 0 ? unitId : GetCurrentUnitId());
+  return m_study.NextUnit(unitId != 0 ? unitId : GetCurrentUnitId());
 }
 
 void CStudyCenterHandler::Reset() {
@@ -78,10 +78,10 @@ void CStudyCenterHandler::Reset() {
   m_unitId = 0;
 }
 
-bool CStudyCenterHandler::IsGraduateGrade() {
+bool CStudyCenterHandler::IsGraduateGrade() const {
   const std::optional<ResourceRow> user = CUserUtil::FindUserInfo(VekGlobal::ActiveResourceItemId());
   if (!user) return false;
-  const GradePtr grade = CStudyContext::GetInstance()->FindGrade(user->grade_id);
+  const GradePtr grade = m_study.FindGrade(user->grade_id);
   return grade && grade->is_graduate == 1;
 }
 
@@ -93,15 +93,15 @@ void CStudyCenterHandler::Post(std::function<std::function<void()>()> request) {
 
 void CStudyCenterHandler::RequestUnitList(int bookId, Callback callback) {
   const int book = bookId != 0 ? bookId : GetCurrentBookId();
-  Post([book, callback = std::move(callback)]() -> std::function<void()> {
-    if (CResourceUtil::GetSetUnitList("", book, 1, 0, 0) != 0) return nullptr;
+  Post([study = &m_study, book, callback = std::move(callback)]() -> std::function<void()> {
+    if (CResourceUtil::GetSetUnitList("", book, 1, 0, 0, *study) != 0) return nullptr;
     return callback;
   });
 }
 
 void CStudyCenterHandler::RequestUnitInfo(int bookId, int unitId, Callback callback) {
-  Post([bookId, unitId, callback = std::move(callback)]() -> std::function<void()> {
-    CResourceUtil::GetSetUnitInfo("", bookId, unitId, 1);
+  Post([study = &m_study, bookId, unitId, callback = std::move(callback)]() -> std::function<void()> {
+    CResourceUtil::GetSetUnitInfo("", bookId, unitId, 1, *study);
     return callback;
   });
 }
@@ -109,15 +109,15 @@ void CStudyCenterHandler::RequestUnitInfo(int bookId, int unitId, Callback callb
 void CStudyCenterHandler::RequestModuleList(Callback callback) {
   const int book = GetCurrentBookId();
   const int unit = GetCurrentUnitId();
-  Post([book, unit, callback = std::move(callback)]() -> std::function<void()> {
-    if (CResourceUtil::GetModuleList("", book, unit) != 0) return nullptr;
+  Post([study = &m_study, book, unit, callback = std::move(callback)]() -> std::function<void()> {
+    if (CResourceUtil::GetModuleList("", book, unit, *study) != 0) return nullptr;
     return callback;
   });
 }
 
 void CStudyCenterHandler::RequestColumns(const CString& gradeResId, int kind, Callback callback) {
-  Post([gradeResId, kind, callback = std::move(callback)]() -> std::function<void()> {
-    if (CResourceUtil::GetColumnsV2(gradeResId, kind) != 0) return nullptr;
+  Post([study = &m_study, gradeResId, kind, callback = std::move(callback)]() -> std::function<void()> {
+    if (CResourceUtil::GetColumnsV2(gradeResId, kind, *study) != 0) return nullptr;
     if (kind == 2) CResourceUtil::GetColumns(gradeResId);
     return callback;
   });
@@ -127,14 +127,18 @@ void CStudyCenterHandler::RequestModuleSets(const CString& moduleType, const CSt
                                             ModuleSetsCallback callback) {
   const int book = GetCurrentBookId();
   const int unit = GetCurrentUnitId();
-  Post([moduleType, setIds, scoreFlag, book, unit, callback = std::move(callback)]() -> std::function<void()> {
-    CResourceUtil::GetSetListFromServer("", moduleType, book, unit, 1);
+  // The list of a book's unit is of the book's resource (the handed context's book).
+  const CString resId = book > 0 && unit > 0 ? m_study.GetBookResourceId(book) : CString();
+  const WindowOpeners openers = m_openers;
+  Post([moduleType, setIds, scoreFlag, book, unit, resId, openers,
+        callback = std::move(callback)]() -> std::function<void()> {
+    CResourceUtil::GetSetListFromServer(resId, moduleType, book, unit, 1);
     // The loading window goes whatever the request gave (it copes with a window not shown yet).
-    FrameUtil::CloseLoading(0);
+    openers.CloseLoading(0);
     if (!callback) return nullptr;
     return [callback, moduleType, setIds, scoreFlag] { callback(moduleType, setIds, scoreFlag); };
   });
-  FrameUtil::ShowLoading(m_mainWindow, 0, 0);
+  m_openers.ShowLoading(m_mainWindow, 0, 0);
 }
 
 void CStudyCenterHandler::RequestPredictScore(const CString& text, PredictCallback callback) {

@@ -2,8 +2,9 @@
 // CStudyCenterHandler: the data access of the study centre page and of its book, grade and unit
 // selector. It keeps the student's current textbook and unit (choosing them when none is set),
 // walks the book's units, and runs every service request of those two windows on a worker of its
-// own, one at a time in the order asked. The data live in the study context
-// (client/core/study_context.h), which the catalogue requests fill; the handler reads it.
+// own, one at a time in the order asked. The data live in the run's study context
+// (client/core/study_context.h), which the handler is handed and hands the catalogue requests to
+// fill; the selector reads it through the handler (Study()).
 //
 // Results come back as tasks of the UI-thread task window with the main window as guard, and a
 // callback runs only while the owner (the page controller that named itself with SetOwnerName)
@@ -18,7 +19,9 @@
 #include <memory>
 
 #include "client/core/study_records.h"
+#include "client/core/study_context.h"
 #include "client/core/thread_worker.h"
+#include "client/core/window_openers_front.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
 
@@ -32,15 +35,19 @@ class CStudyCenterHandler {
   // (score, code): 0 a score, 1 no prediction in the student's region, 2 none yet or failed.
   using PredictCallback = std::function<void(double score, int code)>;
 
-  // The main window (the answers' guard) and the run's registry of living controllers, which
-  // outlives the handler and its answers.
-  CStudyCenterHandler(HWND mainWindow, CControllerMgr& controllers);
+  // The main window (the answers' guard), the run's registry of living controllers and its study
+  // context, which outlive the handler and its answers, and the window openers of its loading
+  // window.
+  CStudyCenterHandler(HWND mainWindow, CControllerMgr& controllers, CStudyContext& study,
+                      const WindowOpeners& openers);
   ~CStudyCenterHandler();
   CStudyCenterHandler(const CStudyCenterHandler&) = delete;
   CStudyCenterHandler& operator=(const CStudyCenterHandler&) = delete;
 
   void SetOwnerName(const CString& name) { m_ownerName = name; }
   const CString& OwnerName() const { return m_ownerName; }
+  CStudyContext& Study() const { return m_study; }
+  const WindowOpeners& Openers() const { return m_openers; }
 
   // ---- current book and unit ----------------------------------------------------------------
   // The held book while the book list has it; else the stored "current_book" while the list has
@@ -64,7 +71,7 @@ class CStudyCenterHandler {
   // The held ids back to 0; the stored settings stay.
   void Reset();
   // The active resource item's grade is a graduation grade ("is_graduate" 1 in the grade list).
-  static bool IsGraduateGrade();
+  bool IsGraduateGrade() const;
 
   // ---- requests -------------------------------------------------------------------------------
   // "g/set/unit-list" of the book (0: the current one), which replaces the context's units.
@@ -93,6 +100,8 @@ class CStudyCenterHandler {
 
   HWND m_mainWindow = nullptr;
   CControllerMgr& m_controllers;
+  CStudyContext& m_study;
+  const WindowOpeners m_openers;
   int m_bookId = 0;
   int m_unitId = 0;
   CString m_ownerName;

@@ -10,7 +10,8 @@
 
 using namespace DuiLib;
 
-CStudyInfoListFrame::CStudyInfoListFrame() : m_handler(std::make_shared<CStudyInfoHandler>()) {}
+CStudyInfoListFrame::CStudyInfoListFrame(const WindowOpeners& openers)
+    : m_handler(std::make_shared<CStudyInfoHandler>()), m_openers(openers) {}
 
 CStudyInfoListFrame::~CStudyInfoListFrame() {
   delete m_controller;
@@ -20,15 +21,15 @@ CStudyInfoListFrame::~CStudyInfoListFrame() {
   });
 }
 
-void CStudyInfoListFrame::RegisterMaker() {
-  FrameMakers::Register("CStudyInfoListFrame", [](const FrameArgs&) {
-    auto* frame = new CStudyInfoListFrame;
+void CStudyInfoListFrame::RegisterMaker(const WindowOpeners& openers) {
+  FrameMakers::Register("CStudyInfoListFrame", [&openers](const FrameArgs&) {
+    auto* frame = new CStudyInfoListFrame(openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
 
 void CStudyInfoListFrame::InitWindow() {
-  m_controller = new CStudyInfoWndController(&m_pm, m_handler);
+  m_controller = new CStudyInfoWndController(&m_pm, m_handler, m_openers);
   m_controller->Init();
 }
 

@@ -9,6 +9,7 @@
 // picture run on its timers.
 #include <memory>
 
+#include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
@@ -17,11 +18,12 @@ class CStudyInfoWndController;
 
 class CStudyInfoListFrame : public FrameSkeleton {
  public:
-  CStudyInfoListFrame();
+  // The window openers its list page opens the articles through (a copy of the maker's).
+  explicit CStudyInfoListFrame(const WindowOpeners& openers);
   ~CStudyInfoListFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "StudyInfoListFrame"; }
   void OnSelectChanged(DuiLib::TNotifyUI&) override {}
-  static void RegisterMaker();
+  static void RegisterMaker(const WindowOpeners& openers);
   CStudyInfoWndController* Controller() const { return m_controller; }
   const std::shared_ptr<CStudyInfoHandler>& Handler() const { return m_handler; }
 
@@ -33,6 +35,7 @@ class CStudyInfoListFrame : public FrameSkeleton {
  private:
   CStudyInfoWndController* m_controller = nullptr;
   std::shared_ptr<CStudyInfoHandler> m_handler;
+  const WindowOpeners m_openers;
 };
 
 class CStudyInfoItemFrame : public FrameSkeleton {

@@ -1,6 +1,5 @@
 #include "client/practice/study/study_info_wnd_controller.h"
 
-#include "client/core/frame_util.h"
 #include "client/mainframe/controller_factory.h"
 #include "client/mainframe/study_info.h"
 #include "client/practice/study/study_info_handler.h"
@@ -16,8 +15,9 @@ constexpr int kPageSize = 10;
 }  // namespace
 
 CStudyInfoWndController::CStudyInfoWndController(CPaintManagerUI* paintManager,
-                                                 std::shared_ptr<CStudyInfoHandler> handler)
-    : m_infoHandler(handler ? std::move(handler) : std::make_shared<CStudyInfoHandler>()) {
+                                                 std::shared_ptr<CStudyInfoHandler> handler,
+                                                 const WindowOpeners& openers)
+    : m_infoHandler(handler ? std::move(handler) : std::make_shared<CStudyInfoHandler>()), m_openers(openers) {
   m_pPaintManager = paintManager;
 }
 
@@ -26,7 +26,7 @@ CStudyInfoWndController::~CStudyInfoWndController() { ClearRequests(); }
 void CStudyInfoWndController::RegisterMaker() {
   ControllerMakers::Register<CStudyInfoWndController>("CStudyInfoWndController", [](const ControllerInputs& in) {
     return new CStudyInfoWndController(in.paintManager,
-                                       std::static_pointer_cast<CStudyInfoHandler>(in.studyInfoHandler));
+                                       std::static_pointer_cast<CStudyInfoHandler>(in.studyInfoHandler), in.openers);
   });
 }
 
@@ -89,6 +89,6 @@ void CStudyInfoWndController::OnItemClick(TNotifyUI& msg) {
   CControlUI* title = parent != nullptr && m_pPaintManager != nullptr
                           ? m_pPaintManager->FindSubControlByName(parent, "title")
                           : nullptr;
-  FrameUtil::ShowStudyInfoItem(nullptr, title != nullptr ? title->GetText() : std::string(),
-                               msg.pSender->GetUserData());
+  m_openers.ShowStudyInfoItem(nullptr, title != nullptr ? title->GetText() : std::string(),
+                              msg.pSender->GetUserData());
 }

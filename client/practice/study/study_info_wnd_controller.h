@@ -2,10 +2,12 @@
 // CStudyInfoWndController: the study information list with its pager ("StudyList",
 // "bottom_layout", "page_layout"), a page of the main window (module "StudyInfo") and of the
 // stand-alone list window. Ten articles a page; the pager's page index is the request's offset.
-// A row's "action" opens the article window with the row's title and page address.
+// A row's "action" opens the article window with the row's title and page address, through the
+// window openers the page was handed (the main window's, or the list window's from its maker).
 #include <memory>
 
 #include "client/core/message_window.h"
+#include "client/core/window_openers_front.h"
 #include "client/mainframe/wnd_controller.h"
 #include "client/img_cache/img_cache_manager.h"
 
@@ -15,7 +17,8 @@ class CPagingLayoutUI;
 
 class CStudyInfoWndController : public CWndController, public CTaskVirtualWin, public CImgCacheQueueInterface {
  public:
-  CStudyInfoWndController(DuiLib::CPaintManagerUI* paintManager, std::shared_ptr<CStudyInfoHandler> handler);
+  CStudyInfoWndController(DuiLib::CPaintManagerUI* paintManager, std::shared_ptr<CStudyInfoHandler> handler,
+                          const WindowOpeners& openers);
   ~CStudyInfoWndController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
@@ -29,6 +32,7 @@ class CStudyInfoWndController : public CWndController, public CTaskVirtualWin, p
   void Request(int limit, int offset);
 
   std::shared_ptr<CStudyInfoHandler> m_infoHandler;
+  const WindowOpeners m_openers;
   DuiLib::CControlUI* m_tab = nullptr;
   DuiLib::CControlUI* m_bottom = nullptr;
   CPagingLayoutUI* m_pager = nullptr;

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "client/dialogs/layout_template.h"
-#include "client/core/frame_util.h"
 #include "client/core/message_window.h"
 #include "client/core/string_util.h"
 #include "client/core/time_util.h"
@@ -33,15 +32,15 @@ const char* StudyPlanScoreColour(double value) {
   return "#FA4F4F";
 }
 
-void CStudyPlanFrame::RegisterMaker(const JobServices& services, SPCache& studyPlans) {
-  FrameMakers::Register("CStudyPlanFrame", [&services, &studyPlans](const FrameArgs&) {
-    auto* frame = new CStudyPlanFrame(services, studyPlans);
+void CStudyPlanFrame::RegisterMaker(const JobServices& services, SPCache& studyPlans, const WindowOpeners& openers) {
+  FrameMakers::Register("CStudyPlanFrame", [&services, &studyPlans, &openers](const FrameArgs&) {
+    auto* frame = new CStudyPlanFrame(services, studyPlans, openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
 
-void RegisterStudyPlanFrames(const JobServices& services, SPCache& studyPlans) {
-  CStudyPlanFrame::RegisterMaker(services, studyPlans);
+void RegisterStudyPlanFrames(const JobServices& services, SPCache& studyPlans, const WindowOpeners& openers) {
+  CStudyPlanFrame::RegisterMaker(services, studyPlans, openers);
   // The module entries read the current plan from the cache; the tag shows the homework still
   // to do (the second counter less the first).
   SetCurrentStudyPlanReader([&studyPlans]() -> std::shared_ptr<const StudyPlanCounts> {
@@ -58,8 +57,9 @@ void RegisterStudyPlanFrames(const JobServices& services, SPCache& studyPlans) {
   });
 }
 
-CStudyPlanFrame::CStudyPlanFrame(const JobServices& services, SPCache& studyPlans) : m_handler(studyPlans) {
-  m_handler.SetWindowOperations(StudyPlanOpen::Operations(services));
+CStudyPlanFrame::CStudyPlanFrame(const JobServices& services, SPCache& studyPlans, const WindowOpeners& openers)
+    : m_handler(studyPlans), m_openers(openers) {
+  m_handler.SetWindowOperations(StudyPlanOpen::Operations(services, m_openers));
 }
 
 CStudyPlanFrame::~CStudyPlanFrame() { *m_alive = false; }
@@ -90,9 +90,10 @@ void CStudyPlanFrame::InitWindow() {
 }
 
 bool CStudyPlanFrame::RunLoading(std::function<int()> task, int* code) {
-  win::JobExecutor::Program().Run([task = std::move(task)] { FrameUtil::CloseLoading(task()); });
+  const WindowOpeners openers = m_openers;
+  win::JobExecutor::Program().Run([openers, task = std::move(task)] { openers.CloseLoading(task()); });
   std::weak_ptr<bool> alive = m_alive;
-  const int result = FrameUtil::ShowLoading(m_hWnd, 0, 0);
+  const int result = m_openers.ShowLoading(m_hWnd, 0, 0);
   auto token = alive.lock();
   if (!token || !*token) return false;
   if (code != nullptr) *code = result;
@@ -333,7 +334,7 @@ void CStudyPlanFrame::OnClick(TNotifyUI& msg) {
   } else if (name == "BtnInfo") {
     if (m_shown) m_handler.ShowPlanRemark(m_hWnd, FromUtf8(m_shown->remark));
   } else if (name == "BtnRank") {
-    if (m_shown) FrameUtil::ShowScoreRank(m_hWnd, "", m_shown->id.GetString());
+    if (m_shown) m_openers.ShowScoreRank(m_hWnd, "", m_shown->id.GetString());
   } else if (name == "BtnCheckDetail" || name == "BtnCheckScore") {
     OnWorkItemClick(name, data);
   } else if (name == "BtnAction") {

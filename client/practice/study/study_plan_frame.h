@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "client/core/job_services.h"
+#include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "client/server/study_plan.h"
 #include "platform/mfc/cstring.h"
@@ -38,13 +39,13 @@ class CStudyPlanFrame : public FrameSkeleton {
   static constexpr const char* kHomeworkBackground = "file='Homework\\Bg_Homework_Homepage.png' dest='0,0,960,209'";
 
   // A window over the run's services (a plan's homework paper prepared) and its study plan cache,
-  // which outlive it and its jobs.
-  CStudyPlanFrame(const JobServices& services, SPCache& studyPlans);
+  // which outlive it and its jobs; it opens its windows through the openers (a copy).
+  CStudyPlanFrame(const JobServices& services, SPCache& studyPlans, const WindowOpeners& openers);
   ~CStudyPlanFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "StudyPlanFrame"; }
   // Registers the frame class "CStudyPlanFrame" (no arguments); each window gets the services and
-  // is over the cache.
-  static void RegisterMaker(const JobServices& services, SPCache& studyPlans);
+  // the openers and is over the cache.
+  static void RegisterMaker(const JobServices& services, SPCache& studyPlans, const WindowOpeners& openers);
 
   void Notify(DuiLib::TNotifyUI& msg) override;
   void OnSelectChanged(DuiLib::TNotifyUI& msg) override;
@@ -112,6 +113,7 @@ class CStudyPlanFrame : public FrameSkeleton {
   DuiLib::CContainerUI* Container(const char* name);
 
   CStudyPlanHandler m_handler;
+  const WindowOpeners m_openers;
   CPagingLayoutUI* m_pager = nullptr;
   SPPlan m_shown;
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
@@ -123,4 +125,4 @@ const char* StudyPlanScoreColour(double value);
 // entries (completion, average, and the homework done and in the plan as the counters whose
 // difference the entry's tag shows), both over the run's cache. Called once at start-up, with the
 // run's services.
-void RegisterStudyPlanFrames(const JobServices& services, SPCache& studyPlans);
+void RegisterStudyPlanFrames(const JobServices& services, SPCache& studyPlans, const WindowOpeners& openers);

@@ -28,28 +28,31 @@ namespace {
 constexpr const char* kGradedReadingInfo = "{p 10}{g 1}分级阅读作业不支持在电脑端练习\n请在手机端查看练习{/g}{/p}";
 constexpr DWORD kOverlapped = 0x10CF0000;  // WS_VISIBLE | WS_OVERLAPPEDWINDOW
 
-void Warn(HWND over, const char* text) { FrameUtil::ShowWarning(over, 0, text, 3000, 0, 100); }
+void Warn(const WindowOpeners& openers, HWND over, const char* text) {
+  openers.ShowWarning(over, 0, text, 3000, 0, 100);
+}
 
 // A homework preparation on a background thread while the loading window shows over the owner:
 // its answer (0 = success), -1 when the preparation is not installed.
-int Prepared(HWND owner, std::function<int()> preparation) {
+int Prepared(const WindowOpeners& openers, HWND owner, std::function<int()> preparation) {
   if (!preparation) return -1;
-  win::JobExecutor::Program().Run([preparation = std::move(preparation)] { FrameUtil::CloseLoading(preparation()); });
-  return FrameUtil::ShowLoading(owner, 0, 0);
+  win::JobExecutor::Program().Run(
+      [openers, preparation = std::move(preparation)] { openers.CloseLoading(preparation()); });
+  return openers.ShowLoading(owner, 0, 0);
 }
 
 }  // namespace
 
 bool StudyPlanOpen::OpenHomework(HWND owner, tag_HomeworkItem homework, bool viewResult,
-                                 const JobServices& services) {
+                                 const JobServices& services, const WindowOpeners& openers) {
   // The windows below run modally, and the plan window (with its handler) may go meanwhile:
   // nothing of the handler is touched here.
   if (homework.FirstColumnID == "119") {
-    FrameUtil::ShowInfo(owner, kGradedReadingInfo, "我知道了", -1, -1, 0, true, true);
+    openers.ShowInfo(owner, kGradedReadingInfo, "我知道了", -1, -1, 0, true, true);
     return false;
   }
   if (!CPaperUtil::PrepareHomeworkPaper(owner, homework.HomeworkID, services)) {
-    Warn(owner, "下载试题失败, 请重试");
+    Warn(openers, owner, "下载试题失败, 请重试");
     return false;
   }
   FrameState::homeworkResultView = viewResult;
@@ -61,8 +64,8 @@ bool StudyPlanOpen::OpenHomework(HWND owner, tag_HomeworkItem homework, bool vie
   const HWND main = VekGlobal::mainWindow.load();
   // The preparation under the loading window; a failure discards the request.
   auto prepare = [&](std::function<int()> preparation) {
-    if (Prepared(owner, std::move(preparation)) == 0) return true;
-    Warn(main, "试题信息同步失败, 请重试");
+    if (Prepared(openers, owner, std::move(preparation)) == 0) return true;
+    Warn(openers, main, "试题信息同步失败, 请重试");
     return false;
   };
   LPARAM flag = viewResult ? 1 : 0;
@@ -113,10 +116,11 @@ void StudyPlanOpen::ShowRemark(HWND parent, const CString& text) {
   frame->ShowModal();
 }
 
-CStudyPlanHandler::WindowOperations StudyPlanOpen::Operations(const JobServices& services) {
+CStudyPlanHandler::WindowOperations StudyPlanOpen::Operations(const JobServices& services,
+                                                              const WindowOpeners& openers) {
   CStudyPlanHandler::WindowOperations operations;
-  operations.openHomework = [services](HWND owner, tag_HomeworkItem homework, bool viewResult) {
-    return OpenHomework(owner, std::move(homework), viewResult, services);
+  operations.openHomework = [services, openers](HWND owner, tag_HomeworkItem homework, bool viewResult) {
+    return OpenHomework(owner, std::move(homework), viewResult, services, openers);
   };
   operations.showRemark = &StudyPlanOpen::ShowRemark;
   return operations;

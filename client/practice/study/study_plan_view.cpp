@@ -6,7 +6,6 @@
 #include "client/dialogs/layout_template.h"
 #include "client/core/client_settings.h"
 #include "client/core/data_folder.h"
-#include "client/core/frame_util.h"
 #include "client/core/message_window.h"
 #include "client/core/script_literal.h"
 #include "client/core/string_util.h"
@@ -27,7 +26,9 @@ namespace {
 
 CString FromUtf8(const CString& text) { return CStringUtil::Utf8ToAnsiString(text.GetString()); }
 
-void Warn(HWND over, const char* text) { FrameUtil::ShowWarning(over, 0, text, 3000, 0, 100); }
+void Warn(const WindowOpeners& openers, HWND over, const char* text) {
+  openers.ShowWarning(over, 0, text, 3000, 0, 100);
+}
 
 // The entry of the one-time notices: the login name followed by the plan id.
 CString NoticeEntry(const CString& planId) { return CString(VekGlobal::Account().c_str()) + planId; }
@@ -289,7 +290,7 @@ void CStudyPlanFrame::OnActionClick() {
   }
   const CString id = CStudyPlanHandler::FindUnfinishedHomework();
   if (id.IsEmpty()) {
-    Warn(m_hWnd, "没有找到未完成的练习");
+    Warn(m_openers, m_hWnd, "没有找到未完成的练习");
     return;
   }
   m_handler.OpenPlanHomework(HomeworkList::GetHomework(id), false);
@@ -302,25 +303,25 @@ void CStudyPlanFrame::OnWorkItemClick(const CString& buttonName, const CString& 
   const bool detail = buttonName == "BtnCheckDetail";
   if (plan->offline == 1) {
     if (detail) {
-      Warn(m_hWnd, "练习内容已下线, 不能进行练习");
+      Warn(m_openers, m_hWnd, "练习内容已下线, 不能进行练习");
       return;
     }
     if (homework.Offline == 1) {
-      Warn(m_hWnd, "练习内容已下线，无法查看");
+      Warn(m_openers, m_hWnd, "练习内容已下线，无法查看");
       return;
     }
   }
   if (m_handler.view_mode == 2 && detail) {
     if (homework.Status == 1) {
-      Warn(m_hWnd, "该练习已完成, 不能重复练习");
+      Warn(m_openers, m_hWnd, "该练习已完成, 不能重复练习");
       return;
     }
     if (homework.AllowOvertime == 0) {
-      Warn(m_hWnd, "计划已截止, 不能进行练习");
+      Warn(m_openers, m_hWnd, "计划已截止, 不能进行练习");
       return;
     }
     if (homework.AllowOvertime == 1 && homework.Overtime == 1) {
-      Warn(m_hWnd, "该练习已完成, 不能重复练习");
+      Warn(m_openers, m_hWnd, "该练习已完成, 不能重复练习");
       return;
     }
     if (homework.AllowOvertime == 1 && homework.Overtime == 0) {
@@ -343,5 +344,5 @@ int CStudyPlanFrame::ConfirmOvertime(const SPStruct& plan) {
   item.Entry = entry;
   item.Value = "1";
   CConfigTable::SetValue(item);
-  return FrameUtil::ShowConfirm(m_hWnd, "{g 1}补交机会只有一次, 完成后将不能再练习\n请认真完成{/g}", "确定", "取消", 0, 1, 0);
+  return m_openers.ShowConfirm(m_hWnd, "{g 1}补交机会只有一次, 完成后将不能再练习\n请认真完成{/g}", "确定", "取消", 0, 1, 0);
 }

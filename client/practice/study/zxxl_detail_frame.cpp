@@ -38,12 +38,13 @@ CContainerUI* AsBox(CControlUI* c) { return c != nullptr ? static_cast<CContaine
 
 }  // namespace
 
-CZxxlDetailFrame::CZxxlDetailFrame(int module, const JobServices& services) : m_module(module), m_services(services) {
-  m_handler = std::make_shared<CZxxlHandler>();
-  m_grade = CStudyContext::GetInstance()->GetZxGradeResId();
+CZxxlDetailFrame::CZxxlDetailFrame(int module, const JobServices& services, CStudyContext& study)
+    : m_module(module), m_services(services), m_study(study) {
+  m_handler = std::make_shared<CZxxlHandler>(m_study);
+  m_grade = m_study.GetZxGradeResId();
   m_essay = new CEssayWndController(&m_pm);
   // The study centre refreshes its special-training list when a practice closes.
-  CStudyContext::GetInstance()->SetCurrentResource(m_grade, 1);
+  m_study.SetCurrentResource(m_grade, 1);
   CMessageWindow::Instance();
 }
 
@@ -72,9 +73,9 @@ void CZxxlDetailFrame::SelectLater(CFloatLayoutUI* strip, COptionUI* option) {
   });
 }
 
-void CZxxlDetailFrame::RegisterMaker(const JobServices& services) {
-  FrameMakers::Register("CZxxlDetailFrame", [&services](const FrameArgs& args) {
-    auto* frame = new CZxxlDetailFrame(args.Get<int>(0), services);
+void CZxxlDetailFrame::RegisterMaker(const JobServices& services, CStudyContext& study) {
+  FrameMakers::Register("CZxxlDetailFrame", [&services, &study](const FrameArgs& args) {
+    auto* frame = new CZxxlDetailFrame(args.Get<int>(0), services, study);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
@@ -97,7 +98,7 @@ void CZxxlDetailFrame::InitWindow() {
   ApplyThinScrollBar(m_works);
   CContainerUI* modules = AsBox(m_pm.FindControl("LyOptionGrp"));
   if (modules == nullptr) return;
-  for (const ColumnPtr& column : CStudyContext::GetInstance()->GetColumns(m_grade, 2)) {
+  for (const ColumnPtr& column : m_study.GetColumns(m_grade, 2)) {
     CDialogBuilderCallbackEx callback;
     CDialogBuilder builder;
     CControlUI* built = builder.Create("Layout\\StudyCenter\\ZxxlOption.xml", nullptr, &callback, &m_pm, nullptr);
@@ -134,7 +135,7 @@ void CZxxlDetailFrame::OnSelectChanged(TNotifyUI& msg) {
 
 void CZxxlDetailFrame::ShowHeader(const CString& id) {
   const int module = id.IsEmpty() ? m_module : std::atoi(id.GetString());
-  const ColumnPtr column = CStudyContext::GetInstance()->FindColumn(2, m_grade, module);
+  const ColumnPtr column = m_study.FindColumn(2, m_grade, module);
   if (!column) return;
   SetControlText("LbModuleName", CStringUtil::Utf8ToAnsiString(column->column_name.GetString()).str());
   if (auto* progress = static_cast<CProgressUI*>(m_pm.FindControl("ProPercent") != nullptr
@@ -251,11 +252,12 @@ void CZxxlDetailFrame::OnClick(TNotifyUI& msg) {
 }
 
 void CZxxlDetailFrame::Refresh() {
-  const CString grade = CStudyContext::GetInstance()->GetZxGradeResId();
+  const CString grade = m_study.GetZxGradeResId();
   std::weak_ptr<bool> alive = m_alive;
   const HWND window = m_hWnd;
-  win::JobExecutor::Program().Run([this, alive, window, grade] {
-    CResourceUtil::GetColumnsV2(grade, 2);
+  CStudyContext* study = &m_study;
+  win::JobExecutor::Program().Run([this, alive, window, grade, study] {
+    CResourceUtil::GetColumnsV2(grade, 2, *study);
     CMessageWindow::Post(window, [this, alive] {
       if (alive.expired()) return;
       ShowHeader(m_moduleText);

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "client/core/job_services.h"
+#include "client/core/study_context.h"
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
@@ -24,13 +25,13 @@ class CZxxlDetailFrame : public FrameSkeleton {
   static bool IsEssayColumn(const CString& columnId) { return columnId == "8" || columnId == "11"; }
 
   // The services are the run's (the score synchronisation of an acquired paper).
-  CZxxlDetailFrame(int module, const JobServices& services);
+  CZxxlDetailFrame(int module, const JobServices& services, CStudyContext& study);
   ~CZxxlDetailFrame() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return "ZxxlDetailFrame"; }
   // Registers the frame class "CZxxlDetailFrame" (the module number); each window gets a copy of
   // the services (kept by reference: the run's, which outlive the maker).
-  static void RegisterMaker(const JobServices& services);
+  static void RegisterMaker(const JobServices& services, CStudyContext& study);
 
   void SelectModule(const CString& id);
   void SelectColumn(const CString& columnId);
@@ -65,6 +66,7 @@ class CZxxlDetailFrame : public FrameSkeleton {
   DuiLib::CContainerUI* m_essayPage = nullptr;
   CFloatLayoutUI* m_columns = nullptr;
   CFloatLayoutUI* m_essayColumns = nullptr;
+  CStudyContext& m_study;  // the run's, which outlives the window and its jobs
   std::shared_ptr<CZxxlHandler> m_handler;
   CString m_grade;
   CEssayWndController* m_essay = nullptr;

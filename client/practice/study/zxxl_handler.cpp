@@ -2,7 +2,6 @@
 
 #include "client/core/log.h"
 #include "client/core/message_window.h"
-#include "client/core/study_context.h"
 #include "client/db/resource_util.h"
 #include "client/server/set_list.h"
 #include "platform/win/job_executor.h"
@@ -10,8 +9,9 @@
 void CZxxlHandler::RefreshSetListAsync(const CString& columnId, Callback callback) {
   CMessageWindow::Instance();  // the UI thread's task window exists before the job posts
   const HWND owner = m_owner;
-  const bool started = win::JobExecutor::Program().Run([columnId, owner, callback = std::move(callback)] {
-    const CString resId = CStudyContext::GetInstance()->GetCurrentValue();
+  const CStudyContext* study = &m_study;
+  const bool started = win::JobExecutor::Program().Run([columnId, owner, study, callback = std::move(callback)] {
+    const CString resId = study->GetCurrentValue();
     const int code = CResourceUtil::GetSetListFromServer(resId, columnId, 0, 0, 1);
     if (code != 0) VEK_LOG(LOG_WARNING, "set list of column %s not refreshed, code=%d", columnId.GetString(), code);
     CMessageWindow::Post(owner, [callback] {

@@ -4,6 +4,7 @@
 // window and dropped once the window is gone.
 #include <functional>
 
+#include "client/core/study_context.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
 
@@ -11,11 +12,13 @@ class CZxxlHandler {
  public:
   using Callback = std::function<void()>;
 
-  explicit CZxxlHandler(HWND owner = nullptr) : m_owner(owner) {}
+  // The run's study context (whose current resource the refresh asks for) outlives the handler
+  // and its jobs.
+  explicit CZxxlHandler(const CStudyContext& study, HWND owner = nullptr) : m_study(study), m_owner(owner) {}
   void SetOwnerWindow(HWND owner) { m_owner = owner; }
   HWND GetOwnerWindow() const { return m_owner; }
 
-  // Returns at once. A thread of its own asks the service for the study context's current
+  // Returns at once. A thread of its own asks the service for the run's study context's current
   // resource's sets of the column ("g/set/list", unit 0, book 0, empty columns too) and stores
   // them; then the callback runs on the UI thread while the owner window exists, whether or not
   // the request succeeded. Several refreshes may run at once: their callbacks run in the order
@@ -23,5 +26,6 @@ class CZxxlHandler {
   void RefreshSetListAsync(const CString& columnId, Callback callback);
 
  private:
+  const CStudyContext& m_study;
   HWND m_owner = nullptr;
 };

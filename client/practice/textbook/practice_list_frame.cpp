@@ -7,7 +7,7 @@
 #include "client/core/product_texts.h"
 #include "client/core/score_bands.h"
 #include "client/core/string_util.h"
-#include "client/core/study_context.h"
+#include "client/core/installed_study_context.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/paper/paper_download_mgr.h"
@@ -135,7 +135,7 @@ void CPracticeListFrame::OnClick(TNotifyUI& msg) {
 }
 
 bool CPracticeListFrame::OpenPaper(const CString& paper) {
-  const CString resId = CStudyContext::GetInstance()->GetCurrentValue();
+  const CString resId = InstalledStudyContext::Current().GetCurrentValue();
   if (CResourceDetailTable::isNewStructPaper(resId, paper)) {
     if (GetPaperDownloadMgr().Acquire(m_hWnd, paper, 4, "", "", {}, m_services) == 0) return false;
   } else {
