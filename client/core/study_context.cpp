@@ -240,21 +240,6 @@ void CStudyContext::SetExpandModule(const ExpandModule& modules) {
   expand_ = modules;
 }
 
-void CStudyContext::ResetForTest() {
-  vek::MutexLock lock(lock_);
-  books_.clear();
-  units_.clear();
-  modules_.clear();
-  grades_.clear();
-  classes_.clear();
-  columnsTag1_.clear();
-  columnsOther_.clear();
-  for (CString& id : selected_) id.Empty();
-  current_.Empty();
-  currentKind_ = 0;
-  expand_ = ExpandModule();
-}
-
 CString CStudyContext::GetCurrentValue() const {
   vek::MutexLock lock(lock_);
   return current_;

@@ -72,9 +72,6 @@ class CStudyContext {
   void SetExpandModule(const ExpandModule& modules);
 
   // ---- selections ----
-  // Test hook: back to a new context's values.
-  void ResetForTest();
-
   // A copy of the current resource id; empty when none was chosen.
   CString GetCurrentValue() const;
   void SetCurrentValue(const CString& resId);

@@ -9,7 +9,7 @@
 #include "client/core/engine_choice.h"
 #include "client/core/item_text.h"
 #include "client/core/log.h"
-#include "client/core/study_context.h"
+#include "client/core/installed_study_context.h"
 #include "client/core/vek_global.h"
 #include "platform/win/file.h"
 #include "tests/platform/win/testutil/scratch.h"
@@ -18,14 +18,18 @@ namespace {
 
 class ScoringSettingsTest : public ::testing::Test {
  protected:
+  // The test's run's study context, installed for the free helpers that read it.
+  CStudyContext study_;
   void SetUp() override {
+    InstalledStudyContext::Install(&study_);
     ResetLogForTest();
     SetLogFolder(dir_);
   }
   void TearDown() override {
+    InstalledStudyContext::Install(nullptr);
     EngineChoice::ClearEngineScoreAdjust();
     EngineChoice::SetLooseModeList({});
-    CStudyContext::GetInstance()->SetCurrentValue("");
+    study_.SetCurrentValue("");
     VekGlobal::homeworkMode = false;
     ResetLogForTest();
   }
@@ -43,7 +47,7 @@ TEST_F(ScoringSettingsTest, AdjustmentBelowTheFloorIsZeroWithoutALogLine) {
 }
 
 TEST_F(ScoringSettingsTest, AdjustmentWithAnEmptyTableOnlyLimits) {
-  CStudyContext::GetInstance()->SetCurrentValue("R1");
+  study_.SetCurrentValue("R1");
   EXPECT_DOUBLE_EQ(EngineChoice::AdjustEngineScore("read", 6.2), 5);
   EXPECT_DOUBLE_EQ(EngineChoice::AdjustEngineScore("read", 3.5), 3.5);
   std::string log = Log();
@@ -53,7 +57,7 @@ TEST_F(ScoringSettingsTest, AdjustmentWithAnEmptyTableOnlyLimits) {
 }
 
 TEST_F(ScoringSettingsTest, AdjustmentLooksUpTheCategoryThenTheResourceDefault) {
-  CStudyContext::GetInstance()->SetCurrentValue("R1");
+  study_.SetCurrentValue("R1");
   EngineChoice::SetEngineScoreAdjust("R1", "read", {1.5, 0.5});
   EngineChoice::SetEngineScoreAdjust("R1", "def", {0.5, 0});
   EngineChoice::SetEngineScoreAdjust("R2", "read", {2, 0});
@@ -64,7 +68,7 @@ TEST_F(ScoringSettingsTest, AdjustmentLooksUpTheCategoryThenTheResourceDefault) 
   EngineChoice::SetEngineScoreAdjust("R1", "low", {1, -3});
   EXPECT_DOUBLE_EQ(EngineChoice::AdjustEngineScore("low", 1), 0);
   // A resource without a "def" entry gets the defaults.
-  CStudyContext::GetInstance()->SetCurrentValue("R2");
+  study_.SetCurrentValue("R2");
   EXPECT_DOUBLE_EQ(EngineChoice::AdjustEngineScore("topic", 2), 2);
 }
 

@@ -8,9 +8,6 @@ namespace {
 
 class StudyContextTest : public ::testing::Test {
  protected:
-  void SetUp() override { Clear(); }
-  void TearDown() override { Clear(); }
-  static void Clear() { CStudyContext::GetInstance()->ResetForTest(); }
   static BookItem Book(int id, const char* name, const char* resId = "") {
     BookItem b;
     b.id = id;
@@ -23,7 +20,8 @@ class StudyContextTest : public ::testing::Test {
     u.unit_id = id;
     return u;
   }
-  CStudyContext* context_ = CStudyContext::GetInstance();
+  CStudyContext own_;  // a run's context of the test's own
+  CStudyContext* context_ = &own_;
 };
 
 TEST_F(StudyContextTest, BooksReplaceByIdInPlaceButIdsOfZeroAreKept) {

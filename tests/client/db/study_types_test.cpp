@@ -18,14 +18,14 @@ class StudyTypesTest : public DbFixture {
   }
   void TearDown() override {
     CStudyContext::SetColumnGroupLookup(nullptr);
-    CStudyContext::GetInstance()->ResetForTest();
     GetHomeworkPracticeState().Reset();
     DbFixture::TearDown();
   }
+  CStudyContext study_;  // a run's context of the test's own
 };
 
 TEST_F(StudyTypesTest, ResourceIdForTypeTriesTextbookThenSpecialTrainingThenMockTest) {
-  CStudyContext* context = CStudyContext::GetInstance();
+  CStudyContext* context = &study_;
   context->SetTbBookResId("tb");
   context->SetZxGradeResId("zx");
   context->SetMnksGradeResId("mnks");
@@ -57,10 +57,10 @@ TEST_F(StudyTypesTest, WithoutTheColumnLookupNoCodeIsSpecialTraining) {
   column.L1_id = "3";
   column.L2_id = "30";
   ASSERT_EQ(CSetColumnTable::insertRow(column), 1);
-  CStudyContext::GetInstance()->SetZxGradeResId("zx");
+  study_.SetZxGradeResId("zx");
   CStudyContext::SetColumnGroupLookup(nullptr);
   EXPECT_FALSE(CStudyContext::IsZxType("30"));
-  EXPECT_EQ(CStudyContext::GetInstance()->GetResIdForType("30"), "");
+  EXPECT_EQ(study_.GetResIdForType("30"), "");
 }
 
 }  // namespace

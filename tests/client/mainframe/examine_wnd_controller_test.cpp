@@ -59,7 +59,7 @@ class ExaminePageTest : public mainframetest::MainFrameFixture {
  protected:
   void SetUp() override {
     MainFrameFixture::SetUp();
-    CStudyContext::GetInstance()->SetCurrentResource("R1", 0);
+    mainFeeds_->study.SetCurrentResource("R1", 0);
     int order = 0;
     for (const char* type : {"1", "3", "88", "92", "104"}) {
       for (const char* column : {"", "C1"}) {
@@ -84,7 +84,6 @@ class ExaminePageTest : public mainframetest::MainFrameFixture {
     frame_->Pages().SetController(nullptr);
     ::DestroyWindow(sink_->GetHWND());
     VekGlobal::mainWindow.store(nullptr);
-    CStudyContext::GetInstance()->SetCurrentResource("", 0);
     MainFrameFixture::TearDown();
   }
   int Rows() { return static_cast<CContainerUI*>(Find(frame_, "Examine_List"))->GetCount(); }
@@ -98,7 +97,7 @@ TEST_F(ExaminePageTest, EachFactoryTypeListsItsOwnRows) {
     int firstPub;
   } types[] = {{"1", 1000}, {"3", 1004}, {"88", 1008}, {"92", 1012}, {"104", 1016}};
   for (const auto& t : types) {
-    auto* c = new CExamineWndController(&frame_->PaintManager(), t.type);
+    auto* c = new CExamineWndController(&frame_->PaintManager(), t.type, mainFeeds_->study);
     frame_->Pages().SetController(c);
     EXPECT_EQ(c->PageKind(), 4);
     TNotifyUI init;
@@ -117,7 +116,7 @@ TEST_F(ExaminePageTest, EachFactoryTypeListsItsOwnRows) {
 }
 
 TEST_F(ExaminePageTest, ColumnChoiceRebuildsFromTheDatabaseAndRowsOpenPapers) {
-  auto* c = new CExamineWndController(&frame_->PaintManager(), "1");
+  auto* c = new CExamineWndController(&frame_->PaintManager(), "1", mainFeeds_->study);
   frame_->Pages().SetController(c);
   COptionUI option;
   option.SetManager(&frame_->PaintManager(), nullptr, false);

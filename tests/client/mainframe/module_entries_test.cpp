@@ -228,7 +228,7 @@ TEST_F(ModuleEntryTest, SpecialEntriesAndRefusedTexts) {
 // The study centre's mock-test entry: the remembered mock-test grade becomes the current
 // resource (section 2) before the module opens for it.
 TEST_F(ModuleEntryTest, MockTestEntryOpensForTheRememberedGrade) {
-  CStudyContext* context = CStudyContext::GetInstance();
+  CStudyContext* context = &mainFeeds_->study;  // the run's, which the main window was handed
   context->SetMnksGradeResId("G9");
   entry_->SetName("work_module_sc_mnks");
   entry_->SetUserData("ListenExam");
@@ -240,7 +240,6 @@ TEST_F(ModuleEntryTest, MockTestEntryOpensForTheRememberedGrade) {
   EXPECT_EQ(context->GetCurrentKind(), 2);
   ASSERT_FALSE(requests_.empty());
   EXPECT_EQ(requests_.front().rfind("G9 ", 0), 0u) << requests_.front();
-  context->ResetForTest();
 }
 
 TEST_F(ModuleEntryTest, PageRebuiltBeforeThePostedSelectionRuns) {

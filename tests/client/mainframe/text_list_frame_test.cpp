@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "client/core/study_context.h"
+#include "client/core/installed_study_context.h"
 #include "client/db/base_opr.h"
 #include "tests/client/mainframe/testutil/main_frame_fixture.h"
 #include "client/ui/frame_makers.h"
@@ -18,12 +18,14 @@ class TextListFrameTest : public mainframetest::MainFrameFixture {
  protected:
   void SetUp() override {
     MainFrameFixture::SetUp();
-    CStudyContext::GetInstance()->SetCurrentResource("R1", 0);
+    // The run's study context (the free helpers read it as the program's do).
+    mainFeeds_->study.SetCurrentResource("R1", 0);
+    InstalledStudyContext::Install(&mainFeeds_->study);
   }
   void TearDown() override {
     if (::IsWindow(hwnd_)) ::DestroyWindow(hwnd_);
     ui_.PumpUntilIdle();
-    CStudyContext::GetInstance()->SetCurrentResource("", 0);
+    InstalledStudyContext::Install(nullptr);
     MainFrameFixture::TearDown();
   }
   static void Row(const char* pub, const char* type, const char* parent, int show, int order, double complete = 0,
@@ -37,7 +39,7 @@ class TextListFrameTest : public mainframetest::MainFrameFixture {
     ASSERT_EQ(CBaseOpr::execSql(sql), 1) << sql;
   }
   CTextListFrame* Open(const char* paper) {
-    RegisterTextListFrameMaker(services_);
+    RegisterTextListFrameMaker(services_, mainFeeds_->study);
     MadeFrame made = FrameMakers::Make("CTextListFrame", FrameArgs::Of(CString(paper)));
     auto* frame = static_cast<CTextListFrame*>(made.window);
     if (frame == nullptr) return nullptr;

@@ -4,7 +4,7 @@
 #include "client/core/job_services.h"
 #include "client/core/program_config.h"
 #include "client/core/run_state.h"
-#include "client/core/study_context.h"
+#include "client/core/installed_study_context.h"
 #include "client/db/resource_util.h"
 #include "client/server/activation.h"
 #include "client/server/advert_info.h"
@@ -25,8 +25,11 @@ LRESULT RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 class ActivationTest : public NetFixture {
  protected:
+  // The test's run's study context, installed for the free helpers that read it.
+  CStudyContext study_;
   void SetUp() override {
     NetFixture::SetUp();
+    InstalledStudyContext::Install(&study_);
     UserRow user;
     user.Account = "13800000021";
     user.Token = "tok-a";
@@ -58,6 +61,7 @@ class ActivationTest : public NetFixture {
                                CString& msg) { return SignedRequest::SendRequest(route, std::move(params), body, code, msg); };
   }
   void TearDown() override {
+    InstalledStudyContext::Install(nullptr);
     VekGlobal::ReleaseAdvertInfo();
     CActivationSteps::Install({});
     VekGlobal::SetActiveUser(UserRow());
@@ -108,14 +112,14 @@ TEST_F(ActivationTest, ActivationKeepsWaitingUploadsAndReloadsTheLists) {
   EXPECT_EQ(run_.homeworkToDo.load(), 0);
   EXPECT_EQ(run_.mistakesToCorrect.load(), 3) << "the mistakes still to correct";
   EXPECT_TRUE(activated);
-  EXPECT_TRUE(CStudyContext::GetInstance()->HasClasses());
+  EXPECT_TRUE(study_.HasClasses());
   for (const char* route : {"user/set-recent-resource", "m/recommend-v2/config", "g/class/list",
                             "g/resource/expand-module", "g/set/list", "g/resource/book-list", "g/resource/grade-list"}) {
     EXPECT_FALSE(service_->Calls(route).empty()) << route;
   }
   EXPECT_EQ(service_->Calls("g/resource/expand-module").back().Param("parent_resource_id"), "P2");
   EXPECT_EQ(service_->Calls("user/set-recent-resource").back().Param("account_id"), "item-2");
-  CStudyContext::GetInstance()->ClearClasses();
+  study_.ClearClasses();
 }
 
 // What one student did on this computer, in every table that keeps it, is gone when another

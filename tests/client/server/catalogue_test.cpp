@@ -32,7 +32,6 @@ class CatalogueTest : public NetFixture {
     NetFixture::TearDown();
   }
   static void Clear() {
-    CStudyContext::GetInstance()->ResetForTest();
     GetCcPaperItemList().SetUnits({});
     GetCcPaperItemList().SetSets({});
   }
@@ -45,7 +44,8 @@ class CatalogueTest : public NetFixture {
     }
     return names;
   }
-  CStudyContext* context_ = CStudyContext::GetInstance();
+  CStudyContext own_;  // the run's study context of the test, handed to the requests
+  CStudyContext* context_ = &own_;
 };
 
 TEST_F(CatalogueTest, RoutesSendTheirParametersInOrderWithTheirKinds) {
@@ -57,20 +57,21 @@ TEST_F(CatalogueTest, RoutesSendTheirParametersInOrderWithTheirKinds) {
   } cases[] = {
       {"m/set/column", [] { return CResourceUtil::GetColumns(""); },
        {"sn", "token", "resource_id", "version", "combine_text"}, {"combine_text"}},
-      {"g/set/column-v2", [] { return CResourceUtil::GetColumnsV2("R5", 2); }, {"token", "resource_id", "tag_id"},
-       {"tag_id"}},
+      {"g/set/column-v2", [this] { return CResourceUtil::GetColumnsV2("R5", 2, *context_); },
+       {"token", "resource_id", "tag_id"}, {"tag_id"}},
       {"g/resource/unit/list", [] { return CResourceUtil::GetUnitList(3); },
        {"sn", "token", "resource_id", "project"}, {}},
       {"g/resource/set-list", [] { return CResourceUtil::GetSetList(4, "9"); },
        {"sn", "token", "unit_id", "column_id", "resource_id", "parent_account_id"}, {"unit_id"}},
       {"g/set/struct-v2", [] { return CResourceUtil::GetSetStruct("S1", 2); }, {"token", "set_id", "type"}, {"type"}},
-      {"g/set/unit-list", [] { return CResourceUtil::GetSetUnitList("", 3, 1, 0, 0); },
+      {"g/set/unit-list", [this] { return CResourceUtil::GetSetUnitList("", 3, 1, 0, 0, *context_); },
        {"token", "resource_id", "book_id", "is_need_score"}, {"book_id", "is_need_score"}},
-      {"g/set/unit-info", [] { return CResourceUtil::GetSetUnitInfo("R2", 3, 4, 1); },
+      {"g/set/unit-info", [this] { return CResourceUtil::GetSetUnitInfo("R2", 3, 4, 1, *context_); },
        {"token", "resource_id", "book_id", "unit_id", "is_need_score"}, {"book_id", "unit_id", "is_need_score"}},
-      {"g/set/module-list", [] { return CResourceUtil::GetModuleList("R2", 3, 4); },
+      {"g/set/module-list", [this] { return CResourceUtil::GetModuleList("R2", 3, 4, *context_); },
        {"token", "resource_id", "book_id", "unit_id"}, {"book_id", "unit_id"}},
-      {"g/class/list", [] { return CResourceUtil::GetClassList(""); }, {"token", "parent_resource_id"}, {}},
+      {"g/class/list", [this] { return CResourceUtil::GetClassList("", *context_); },
+       {"token", "parent_resource_id"}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.route);
@@ -88,7 +89,7 @@ TEST_F(CatalogueTest, RoutesSendTheirParametersInOrderWithTheirKinds) {
   EXPECT_EQ(Last("g/set/unit-list").Param("resource_id"), "R1") << "no such book: the active item's";
 
   service_->Script("g/set/unit-list", {ServiceReply::Ok("{}")});
-  CResourceUtil::GetSetUnitList("R2", 3, 1, 2, 20);
+  CResourceUtil::GetSetUnitList("R2", 3, 1, 2, 20, *context_);
   EXPECT_EQ(Names("g/set/unit-list"),
             (std::vector<std::string>{"token", "resource_id", "book_id", "is_need_score", "page", "limit"}));
 }
@@ -102,30 +103,30 @@ TEST_F(CatalogueTest, ReplaceAndClearRules) {
   context_->AddOrReplaceBook(book);
   service_->Script("g/resource/grade-list", {ServiceReply::Ok("{\"other\":1}")});
   service_->Script("g/resource/book-list", {ServiceReply::Ok("{\"other\":1}")});
-  EXPECT_EQ(CResourceUtil::GetGradeList(""), 0);
-  EXPECT_EQ(CResourceUtil::GetBookList(""), 0);
+  EXPECT_EQ(CResourceUtil::GetGradeList("", *context_), 0);
+  EXPECT_EQ(CResourceUtil::GetBookList("", *context_), 0);
   EXPECT_EQ(context_->GetGrades().size(), 1u) << "a reply without grades keeps them";
   EXPECT_TRUE(context_->GetBooks().empty()) << "a parsed body empties the books";
 
   service_->Script("g/resource/book-list", {ServiceReply::Error(7, "no")});
   context_->AddOrReplaceBook(book);
-  EXPECT_EQ(CResourceUtil::GetBookList(""), 7);
+  EXPECT_EQ(CResourceUtil::GetBookList("", *context_), 7);
   EXPECT_EQ(context_->GetBooks().size(), 1u) << "a refused request changes nothing";
 
   service_->Script("g/resource/book-list",
                    {ServiceReply::Ok("{\"books\":[{\"id\":4,\"name\":\"B4\",\"resource_id\":\"R4\",\"order\":\"2\"}]}")});
-  CResourceUtil::GetBookList("");
+  CResourceUtil::GetBookList("", *context_);
   ASSERT_EQ(context_->GetBooks().size(), 1u);
   EXPECT_EQ(context_->FindBook(4)->order, 2);
   service_->Script("g/set/unit-list", {ServiceReply::Ok("{}")});
-  CResourceUtil::GetSetUnitList("", 4, 0, 0, 0);
+  CResourceUtil::GetSetUnitList("", 4, 0, 0, 0, *context_);
   EXPECT_EQ(Last("g/set/unit-list").Param("resource_id"), "R4") << "the book's resource";
 
   service_->Script("g/resource/expand-module", {ServiceReply::Ok("{\"banner\":1,\"live\":\"1\",\"fun_dub\":2}")});
   ExpandModule before;
   before.instruction = 5;
   context_->SetExpandModule(before);
-  CResourceUtil::GetExpandModules("");
+  CResourceUtil::GetExpandModules("", *context_);
   const ExpandModule m = context_->GetExpandModule();
   EXPECT_EQ(m.banner, 1);
   EXPECT_EQ(m.live, 1);
@@ -137,7 +138,7 @@ TEST_F(CatalogueTest, RecordEdgeCases) {
   service_->Script("g/set/column-v2",
                    {ServiceReply::Ok("{\"data\":[{\"column_id\":3,\"column_score_average\":-5},"
                                      "{\"column_id\":\"4\",\"column_score_average\":80}]}")});
-  CResourceUtil::GetColumnsV2("R5", 1);
+  CResourceUtil::GetColumnsV2("R5", 1, *context_);
   ASSERT_EQ(context_->GetColumns("R5", 1).size(), 2u);
   EXPECT_EQ(context_->FindColumn(1, "R5", 3)->column_score_average, 0);
   EXPECT_EQ(context_->FindColumn(1, "R5", 4)->column_score_average, 80);
@@ -147,7 +148,7 @@ TEST_F(CatalogueTest, RecordEdgeCases) {
                    {ServiceReply::Ok("{\"data\":[{\"module_id\":1,\"module_set_infos\":[]},"
                                      "{\"module_id\":2,\"module_set_infos\":[{\"set_ids\":[\"s9\",\"s10\"]}]},"
                                      "{\"module_id\":3}]}")});
-  CResourceUtil::GetModuleList("", 0, 6);
+  CResourceUtil::GetModuleList("", 0, 6, *context_);
   EXPECT_EQ(context_->FindModule(1)->first_set_id, "");
   EXPECT_EQ(context_->FindModule(2)->first_set_id, "s9");
   EXPECT_EQ(context_->FindModule(3)->first_set_id, "");
@@ -157,11 +158,11 @@ TEST_F(CatalogueTest, RecordEdgeCases) {
   UnitItem existing;
   existing.unit_id = 1;
   context_->AddOrReplaceUnit(existing);
-  CResourceUtil::GetSetUnitInfo("R", 1, 8, 0);
+  CResourceUtil::GetSetUnitInfo("R", 1, 8, 0, *context_);
   ASSERT_EQ(context_->GetUnits().size(), 2u) << "one unit appended, nothing cleared";
   EXPECT_EQ(context_->FindUnit(8)->unit_name, "U8");
   service_->Script("g/set/unit-list", {ServiceReply::Ok("{\"data\":[{\"unit_id\":9}]}")});
-  CResourceUtil::GetSetUnitList("R", 1, 0, 0, 0);
+  CResourceUtil::GetSetUnitList("R", 1, 0, 0, 0, *context_);
   ASSERT_EQ(context_->GetUnits().size(), 1u);
   EXPECT_EQ(context_->FirstUnit()->unit_id, 9);
 }

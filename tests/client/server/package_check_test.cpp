@@ -7,7 +7,7 @@
 #include "client/core/data_folder.h"
 #include "client/core/frame_util.h"
 #include "client/core/md5.h"
-#include "client/core/study_context.h"
+#include "client/core/installed_study_context.h"
 #include "tests/client/core/testutil/recording_openers.h"
 #include "tests/client/db/testutil/db_fixture.h"
 #include "client/server/package_check.h"
@@ -28,18 +28,22 @@ std::string Upper(std::string text) {
 
 class PackageCheckTest : public DbFixture {
  protected:
+  // The test's run's study context, installed for the free helpers that read it.
+  CStudyContext study_;
   void SetUp() override {
     DbFixture::SetUp();
+    InstalledStudyContext::Install(&study_);
     win::CreateDirectories(dir_ + "/load");
     win::CreateDirectories(dir_ + "/data");
     DataFolder::SetDataFolder((dir_ + "/data").c_str());
-    CStudyContext::GetInstance()->SetCurrentValue("R1");
+    study_.SetCurrentValue("R1");
     FrameUtil::Install(&frames_);
   }
   void TearDown() override {
+    InstalledStudyContext::Install(nullptr);
     FrameUtil::Install(nullptr);
     SetPaperImportJobs({});
-    CStudyContext::GetInstance()->SetCurrentValue("");
+    study_.SetCurrentValue("");
     DataFolder::SetDataFolder("");
     DbFixture::TearDown();
   }

@@ -3,7 +3,7 @@
 // the default row, the grade sibling, the engine of a category and the resource of a paper.
 #include <cjson/cJSON.h>
 
-#include "client/core/study_context.h"
+#include "client/core/installed_study_context.h"
 #include "client/core/vek_global.h"
 #include "client/db/resource_util.h"
 #include "client/db/set_column_table.h"
@@ -18,8 +18,11 @@ using fake::ServiceReply;
 
 class ResourceListTest : public NetFixture {
  protected:
+  // The test's run's study context, installed for the free helpers that read it.
+  CStudyContext study_;
   void SetUp() override {
     NetFixture::SetUp();
+    InstalledStudyContext::Install(&study_);
     UserRow user;
     user.Account = "13800000021";
     user.Token = "tok-r";
@@ -28,9 +31,10 @@ class ResourceListTest : public NetFixture {
     CUserTable::saveUser(user);
   }
   void TearDown() override {
+    InstalledStudyContext::Install(nullptr);
     VekGlobal::SetActiveUser(UserRow());
-    CStudyContext::GetInstance()->SetSelectedResourceIds("", "", "");
-    CStudyContext::GetInstance()->SetCurrentValue("");
+    study_.SetSelectedResourceIds("", "", "");
+    study_.SetCurrentValue("");
     NetFixture::TearDown();
   }
   // Serves the list once and fetches it.
@@ -189,7 +193,7 @@ TEST_F(ResourceListTest, ResourceOfAPaperOrHomework) {
   column.L2_id = "30";
   CSetColumnTable::insertRow(column);
   InstallStudyColumnLookup();  // as the start-up does
-  CStudyContext* context = CStudyContext::GetInstance();
+  CStudyContext* context = &study_;
   context->SetSelectedResourceIds("R-first", "R-second", "R-third");
   context->SetCurrentValue("R-current");
 

@@ -5,7 +5,7 @@
 #include <cjson/cJSON.h>
 
 #include "client/core/column_marks.h"
-#include "client/core/study_context.h"
+#include "client/core/installed_study_context.h"
 #include "client/core/vek_global.h"
 #include "client/db/essay_table.h"
 #include "client/db/read_write_table.h"
@@ -23,8 +23,11 @@ using fake::ServiceReply;
 
 class SetListTest : public NetFixture {
  protected:
+  // The test's run's study context, installed for the free helpers that read it.
+  CStudyContext study_;
   void SetUp() override {
     NetFixture::SetUp();
+    InstalledStudyContext::Install(&study_);
     VekGlobal::SetToken("tok-s");
     ResourceRow item;
     item.ID = "e1";
@@ -39,7 +42,8 @@ class SetListTest : public NetFixture {
     }
   }
   void TearDown() override {
-    CStudyContext::GetInstance()->ClearBooks();
+    InstalledStudyContext::Install(nullptr);
+    study_.ClearBooks();
     CColumnMarks::Clear();
     NetFixture::TearDown();
   }
@@ -78,7 +82,7 @@ TEST_F(SetListTest, ColumnsRouteAndResourceOfTheRequest) {
     BookItem book;
     book.id = id;
     book.resource_id = resId;
-    CStudyContext::GetInstance()->AddOrReplaceBook(book);
+    study_.AddOrReplaceBook(book);
   }
   for (const Case& c : cases) {
     EXPECT_EQ(Fetch(R"({"engine_area":"a","data":[]})", c.columns, "", c.bookId, c.unitId), 0) << c.columns;

@@ -1,7 +1,7 @@
 // The account requests against the fake service: their parameters in order and their results on
 // refusal and without a reply, the account record of "user/info", the login by a URL-protocol
 // ticket (with nothing secret in the log), and the per-account settings.
-#include "client/core/study_context.h"
+#include "client/core/installed_study_context.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_util.h"
 #include "tests/client/server/testutil/net_fixture.h"
@@ -13,8 +13,11 @@ using fake::ServiceReply;
 
 class AccountTest : public NetFixture {
  protected:
+  // The test's run's study context, installed for the free helpers that read it.
+  CStudyContext study_;
   void SetUp() override {
     NetFixture::SetUp();
+    InstalledStudyContext::Install(&study_);
     UserRow user;
     user.Account = "A";
     user.Token = "tok-active";
@@ -22,6 +25,7 @@ class AccountTest : public NetFixture {
     VekGlobal::SetProductId("dev-1");
   }
   void TearDown() override {
+    InstalledStudyContext::Install(nullptr);
     VekGlobal::SetActiveUser(UserRow());
     VekGlobal::SetProductId("");
     NetFixture::TearDown();
@@ -258,7 +262,7 @@ TEST_F(AccountTest, DisplayNamePhoneMaskAndSettings) {
   CUserUtil::SetCurrentUserInfo(active);
   CUserUtil::SetMnksGradeMapRes("m");
   CUserUtil::SetZxxlGradeMapRes("z");
-  CStudyContext::GetInstance()->SetSelectedResourceIds("", "K2", "");
+  study_.SetSelectedResourceIds("", "K2", "");
   CUserUtil::SetZxxlLastColumn("c", "col");
   EXPECT_EQ(Text("select Value from Config where Section='mnks_grade_map_res' and Entry='A_P9'"), "m");
   EXPECT_EQ(Text("select Value from Config where Section='zxxl_grade_map_res' and Entry='A_P9'"), "z");
@@ -266,8 +270,8 @@ TEST_F(AccountTest, DisplayNamePhoneMaskAndSettings) {
   EXPECT_EQ(CUserUtil::GetMnksGradeMapRes(), "m");
   EXPECT_EQ(CUserUtil::GetZxxlGradeMapRes(), "z");
   EXPECT_EQ(CUserUtil::GetZxxlLastColumn("c"), "col");
-  EXPECT_EQ(CStudyContext::GetInstance()->GetCurrentKey(), "K2");
-  CStudyContext::GetInstance()->SetSelectedResourceIds("", "", "");
+  EXPECT_EQ(study_.GetCurrentKey(), "K2");
+  study_.SetSelectedResourceIds("", "", "");
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_window.h"
-#include "client/core/study_context.h"
+#include "client/core/installed_study_context.h"
 #include "tests/client/core/testutil/jobs.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
@@ -62,12 +62,16 @@ WordPracData Word(int id, int grasp, int materialId = 0) {
 
 class WordHandlersTest : public NetFixture {
  protected:
+  // The test's run's study context, installed for the free helpers that read it.
+  CStudyContext study_;
   void SetUp() override {
     NetFixture::SetUp();
+    InstalledStudyContext::Install(&study_);
     CMessageWindow::Instance();
     routes_ = wordtest::StartWordSession(*service_, "http://files");
   }
   void TearDown() override {
+    InstalledStudyContext::Install(nullptr);
     EXPECT_TRUE(WordJobs::WaitIdle());
     server_.Stop();
     routes_.reset();
@@ -116,10 +120,10 @@ TEST_F(WordHandlersTest, ListHandlerCountsTheUnitItWasBuiltWith) {
   UnitItem unit;
   unit.unit_id = 8;
   unit.unit_name = "第八单元";
-  CStudyContext::GetInstance()->AddOrReplaceUnit(unit);
+  study_.AddOrReplaceUnit(unit);
   handler.SetUnit(8);
   EXPECT_EQ(handler.GetUnitName(), "第八单元");
-  CStudyContext::GetInstance()->ClearUnits();
+  study_.ClearUnits();
 
   EXPECT_FALSE(handler.IsUnitInProgress());
   WordPracHistRow done, open;

@@ -86,18 +86,17 @@ class SkillAdvanceTest : public NetFixture {
     FrameUtil::Install(nullptr);
     DubUtil::SetOpenDubHandler(nullptr);
     ClearAdvertisementListsForTest();
-    CStudyContext::GetInstance()->SetExpandModule(ExpandModule{});
     SignOutStudyStudent();
     SetOwnControlFactory("Cef", nullptr);
     NetFixture::TearDown();
   }
-  static void Switches(int banner, int plan, int level, int dub) {
+  void Switches(int banner, int plan, int level, int dub) {
     ExpandModule m;
     m.banner = banner;
     m.study_plan = plan;
     m.level_read = level;
     m.fun_dub = dub;
-    CStudyContext::GetInstance()->SetExpandModule(m);
+    study_.SetExpandModule(m);
   }
   void Enter() {
     if (host_ != nullptr) ::DestroyWindow(host_->GetHWND());
@@ -105,7 +104,8 @@ class SkillAdvanceTest : public NetFixture {
     host_->layout = "Layout\\SkillAdvance.xml";
     host_->Create(nullptr, "Vek", WS_POPUP, 0, 0, 0, 960, 1200);
     VekGlobal::mainWindow.store(host_->GetHWND());
-    controller_ = std::make_unique<CSkillAdvanceController>(&host_->pm, controllers_, plans_, dubs_);
+    controller_ = std::make_unique<CSkillAdvanceController>(&host_->pm, controllers_, plans_, dubs_, study_,
+                                                            WindowOpeners(&frames_));
     Init();
   }
   // The main window's "init" to the page's current controller.
@@ -151,6 +151,7 @@ class SkillAdvanceTest : public NetFixture {
   CControllerMgr controllers_;  // the run's registry of this test (outlives the controllers)
   SPCache plans_;               // the run's study plan cache of this test (outlives them too)
   DubData dubs_;                // the run's dubbing data of this test (outlives them too)
+  CStudyContext study_;         // the run's study context of this test (outlives them too)
   std::unique_ptr<CSkillAdvanceController> controller_;
 };
 
@@ -285,13 +286,15 @@ TEST_F(SkillAdvanceTest, AnAnswerReachesOnlyTheControllerThatAskedForIt) {
   ASSERT_TRUE(controller_->SkillHandler()->WaitIdleForTest(10000));  // its answer waits on the UI thread
   Leave();
   Find("LbSymbolMission")->SetText("left");
-  controller_ = std::make_unique<CSkillAdvanceController>(&host_->pm, controllers_, plans_, dubs_);  // entered again
+  controller_ = std::make_unique<CSkillAdvanceController>(&host_->pm, controllers_, plans_, dubs_, study_,
+                                                          WindowOpeners(&frames_));  // entered again
   host_->controller = controller_.get();
   ui_.PumpUntilIdle();
   EXPECT_EQ(Text("LbSymbolMission"), "left") << "the answer of the controller that was left runs nowhere";
 
   // Selected again: the newer controller is made before the page's current one goes.
-  auto newer = std::make_unique<CSkillAdvanceController>(&host_->pm, controllers_, plans_, dubs_);
+  auto newer = std::make_unique<CSkillAdvanceController>(&host_->pm, controllers_, plans_, dubs_, study_,
+                                                         WindowOpeners(&frames_));
   controller_.reset();
   controller_ = std::move(newer);
   Init();

@@ -18,6 +18,7 @@
 
 #include "client/core/frame_util.h"
 #include "client/core/message_window.h"
+#include "client/core/run_state.h"
 #include "client/core/study_context.h"
 #include "client/paper/controller_mgr.h"
 #include "client/core/vek_global.h"
@@ -64,7 +65,6 @@ class StudyCenterBench : public NetFixture {
     ResetPredictScoreHostsForTest();
     FrameUtil::Install(nullptr);
     SetOwnControlFactory("Cef", nullptr);
-    CStudyContext::GetInstance()->ResetForTest();
     SignOutStudyStudent();
     NetFixture::TearDown();
   }
@@ -92,7 +92,8 @@ TEST_F(StudyCenterBench, InitToModuleListShown) {
   service_->Script("g/set/module-list", {ServiceReply::Ok(R"({"data":[)" + modules + "]}")});
   service_->Script("g/set/column-v2", {ServiceReply::Ok(R"({"data":[)" + columns + "]}")});
   service_->Script("m/set/column", {ServiceReply::Ok(R"({"column":[]})")});
-  CStudyContext* context = CStudyContext::GetInstance();
+  CStudyContext study;  // the run's study context of the bench
+  CStudyContext* context = &study;
   BookItem book;
   book.id = 3;
   book.name = "人教版";
@@ -114,7 +115,8 @@ TEST_F(StudyCenterBench, InitToModuleListShown) {
     VekGlobal::mainWindow.store(host->GetHWND());
     const auto start = std::chrono::steady_clock::now();
     auto controller = std::make_unique<CStudyCenterController>(&host->pm, controllers, JobServices(), plans,
-                                                               runState.mistakesToCorrect);
+                                                               runState.mistakesToCorrect, study,
+                                                               WindowOpeners(&frames_));
     host->controller = controller.get();
     TNotifyUI init;
     init.sType = "init";

@@ -102,9 +102,7 @@ class StudyCenterControllerTest : public NetFixture {
     // The banner's browser stands as a plain control (the page's script is checked as text).
     SetOwnControlFactory("Cef", [](CPaintManagerUI*) -> CControlUI* { return new CControlUI; });
     SignInStudyStudent();
-    context_->ResetForTest();
     ClearAdvertisementListsForTest();
-    FrameUtil::Install(&frames_);
     CMessageWindow::Instance();
     NewHost();
     service_->Script("g/set/unit-list", {ServiceReply::Ok(UnitsReply(Unit(31, 0) + "," + Unit(32, 50) + "," + Unit(33, 100, 88)))});
@@ -121,9 +119,7 @@ class StudyCenterControllerTest : public NetFixture {
     ::DestroyWindow(host_->GetHWND());
     ui_.PumpUntilIdle();
     VekGlobal::mainWindow.store(nullptr);
-    FrameUtil::Install(nullptr);
     ClearAdvertisementListsForTest();
-    context_->ResetForTest();
     SignOutStudyStudent();
     predict_.Stop();
     SetOwnControlFactory("Cef", nullptr);
@@ -162,7 +158,8 @@ class StudyCenterControllerTest : public NetFixture {
   void Enter() {
     NewHost();
     controller_ = std::make_unique<CStudyCenterController>(&host_->pm, controllers_, JobServices(), plans_,
-                                                           run_.mistakesToCorrect);
+                                                           run_.mistakesToCorrect, *context_,
+                                                           WindowOpeners(&frames_));
     host_->controller = controller_.get();
     TNotifyUI msg;
     msg.sType = "init";
@@ -210,8 +207,9 @@ class StudyCenterControllerTest : public NetFixture {
   CControllerMgr controllers_;  // the run's registry of this test (outlives the controllers)
   SPCache plans_;               // the run's study plan cache of this test (outlives them too)
   RunState run_;                // the run's shared flags of this test (the wrongbook's count)
+  CStudyContext own_;           // the run's study context of this test (outlives them too)
+  CStudyContext* context_ = &own_;
   std::unique_ptr<CStudyCenterController> controller_;
-  CStudyContext* context_ = CStudyContext::GetInstance();
   fake::HttpServer predict_;
   std::string predictReply_ = R"({"code":0,"data":[{"predict_score":81.6,"account_id":"7"}]})";
 };

@@ -61,12 +61,11 @@ class StudyCenterHandlerTest : public NetFixture {
   void SetUp() override {
     NetFixture::SetUp();
     SignInStudyStudent();
-    context_->ResetForTest();
-    FrameUtil::Install(&frames_);
     CMessageWindow::Instance();  // the task window belongs to this (the UI) thread
     guard_ = new CentreGuard;
     guard_->Create(nullptr, "guard", WS_POPUP, 0, 0, 0, 10, 10);
-    handler_ = std::make_shared<CStudyCenterHandler>(guard_->GetHWND(), controllers_);
+    handler_ = std::make_shared<CStudyCenterHandler>(guard_->GetHWND(), controllers_, *context_,
+                                                     WindowOpeners(&frames_));
     handler_->SetOwnerName("CStudyCenterTest");
     controllers_.Active("CStudyCenterTest");
   }
@@ -74,8 +73,6 @@ class StudyCenterHandlerTest : public NetFixture {
     handler_.reset();
     ::DestroyWindow(guard_->GetHWND());
     ui_.PumpUntilIdle();
-    FrameUtil::Install(nullptr);
-    context_->ResetForTest();
     SignOutStudyStudent();
     NetFixture::TearDown();
   }
@@ -106,8 +103,9 @@ class StudyCenterHandlerTest : public NetFixture {
   CentreFrames frames_;
   CentreGuard* guard_ = nullptr;
   CControllerMgr controllers_;  // the run's registry of this test
+  CStudyContext own_;           // the run's study context of this test, handed to the handler
+  CStudyContext* context_ = &own_;
   std::shared_ptr<CStudyCenterHandler> handler_;
-  CStudyContext* context_ = CStudyContext::GetInstance();
 };
 
 // The current book: the held one while the list has it, else the stored one while the list has
@@ -175,16 +173,16 @@ TEST_F(StudyCenterHandlerTest, CurrentUnitAndWalkingTheUnits) {
 }
 
 TEST_F(StudyCenterHandlerTest, GraduateGradeFromTheGradeList) {
-  EXPECT_FALSE(CStudyCenterHandler::IsGraduateGrade()) << "grade not in the list";
+  EXPECT_FALSE(handler_->IsGraduateGrade()) << "grade not in the list";
   GradeItem grade;
   grade.id = 7;
   grade.is_graduate = 1;
   context_->AddGrade(grade);
-  EXPECT_TRUE(CStudyCenterHandler::IsGraduateGrade());
+  EXPECT_TRUE(handler_->IsGraduateGrade());
   context_->ClearGrades();
   grade.is_graduate = 0;
   context_->AddGrade(grade);
-  EXPECT_FALSE(CStudyCenterHandler::IsGraduateGrade());
+  EXPECT_FALSE(handler_->IsGraduateGrade());
 }
 
 // The unit list, module list and columns call back only on success; the unit information and

@@ -73,7 +73,6 @@ class StudyInfoTest : public NetFixture {
     row.ID = "item1";
     row.ResID = "R1";
     CUserUtil::SetCurrentUserInfo(row);
-    FrameUtil::Install(&frames_);
     CMessageWindow::Instance();
     main_ = new InfoMain;
     main_->Create(nullptr, "Vek", WS_POPUP, 0, 0, 0, 100, 100);
@@ -85,14 +84,13 @@ class StudyInfoTest : public NetFixture {
     ::DestroyWindow(main_->GetHWND());
     ui_.PumpUntilIdle();
     VekGlobal::mainWindow.store(nullptr);
-    FrameUtil::Install(nullptr);
     SetOwnControlFactory("Cef", nullptr);
     CUserUtil::SetCurrentUserInfo(ResourceRow());
     VekGlobal::SetActiveUser(UserRow{});
     NetFixture::TearDown();
   }
   void Open() {
-    frame_ = new CStudyInfoListFrame;
+    frame_ = new CStudyInfoListFrame(WindowOpeners(&frames_));  // the maker's openers
     frameWindow_ = frame_->Create(nullptr, "Vek", WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 600);
     ASSERT_NE(frameWindow_, nullptr);
     Settle();

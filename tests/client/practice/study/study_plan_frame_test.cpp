@@ -108,8 +108,8 @@ class Sink : public CWindowWnd {
 // The window with its clock: seconds since 1970 as the test sets them.
 class TestPlanFrame : public CStudyPlanFrame {
  public:
-  explicit TestPlanFrame(SPCache& plans, const JobServices& services = JobServices())
-      : CStudyPlanFrame(services, plans) {}
+  TestPlanFrame(SPCache& plans, const WindowOpeners& openers, const JobServices& services = JobServices())
+      : CStudyPlanFrame(services, plans, openers) {}
   std::int64_t now = 1700000000;
 
  protected:
@@ -154,7 +154,6 @@ class StudyPlanFrameTest : public DbFixture {
     user.Account = "stu1";
     VekGlobal::SetActiveUser(user);
     VekGlobal::SetToken("tok-plan");
-    FrameUtil::Install(&frames_);
     sink_ = Sink::Open();
     VekGlobal::mainWindow.store(sink_->GetHWND());
   }
@@ -166,7 +165,6 @@ class StudyPlanFrameTest : public DbFixture {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ui_.PumpUntilIdle();
     VekGlobal::mainWindow.store(nullptr);
-    FrameUtil::Install(nullptr);
     routes_.reset();
     server_.Stop();
     service_.reset();
@@ -181,7 +179,7 @@ class StudyPlanFrameTest : public DbFixture {
   }
 
   TestPlanFrame* Open() {
-    frame_ = new TestPlanFrame(plans_);
+    frame_ = new TestPlanFrame(plans_, WindowOpeners(&frames_));
     EXPECT_NE(frame_->Create(nullptr, "Vek", WS_POPUP | WS_VISIBLE, 0, 0, 0, 960, 630), nullptr);
     ui_.PumpUntilIdle();
     return frame_;
@@ -618,7 +616,7 @@ TEST_F(StudyPlanFrameTest, ActionAndRowButtonsOpenHomeworkByTheirRules) {
 TEST_F(StudyPlanFrameTest, ModuleEntriesReadTheCurrentPlan) {
   // The maker keeps the services by reference: none, for the rest of the program.
   static const JobServices kNoServices;
-  RegisterStudyPlanFrames(kNoServices, plans_);
+  RegisterStudyPlanFrames(kNoServices, plans_, WindowOpeners());
   EXPECT_EQ(ReadCurrentStudyPlan(), nullptr);
   Cached(PlanJson("c1", 3, 8, 72.5));
   const auto counts = ReadCurrentStudyPlan();

@@ -44,7 +44,7 @@ class ZxxlTest : public NetFixture {
     SignInStudyStudent();
     CMessageWindow::Instance();
     FrameUtil::Install(&frames_);
-    auto* context = CStudyContext::GetInstance();
+    CStudyContext* context = &study_;
     context->SetZxGradeResId("G7");
     std::vector<ColumnPtr> modules;
     for (const auto& [id, name] : std::vector<std::pair<int, const char*>>{{2, "听力"}, {5, "口语"}, {3, "读写"}, {9, "空"}}) {
@@ -76,7 +76,6 @@ class ZxxlTest : public NetFixture {
     if (frame_ != nullptr && ::IsWindow(frame_->GetHWND())) ::DestroyWindow(frame_->GetHWND());
     ui_.PumpUntilIdle();
     FrameUtil::Install(nullptr);
-    CStudyContext::GetInstance()->ResetForTest();
     SignOutStudyStudent();
     SetOwnControlFactory("Cef", nullptr);
     NetFixture::TearDown();
@@ -84,7 +83,7 @@ class ZxxlTest : public NetFixture {
   CZxxlDetailFrame* Open(int module) {
     if (frame_ != nullptr && ::IsWindow(frame_->GetHWND())) ::DestroyWindow(frame_->GetHWND());
     ui_.PumpUntilIdle();
-    frame_ = new CZxxlDetailFrame(module, JobServices());
+    frame_ = new CZxxlDetailFrame(module, JobServices(), study_);
     frame_->Create(nullptr, "Vek", WS_POPUP, 0, 0, 0, 1000, 680);
     Settle();
     return frame_;
@@ -109,6 +108,7 @@ class ZxxlTest : public NetFixture {
 
   DuiLib::CUiHarness ui_;
   RecordingOpeners frames_;
+  CStudyContext study_;  // the run's study context of the test (outlives the window and its jobs)
   CZxxlDetailFrame* frame_ = nullptr;
 };
 

@@ -22,11 +22,12 @@ using fake::ServiceReply;
 
 class ZxxlHandlerTest : public NetFixture {
  protected:
+  CStudyContext study_;  // the run's study context of the test (outlives the handlers' jobs)
   void SetUp() override {
     NetFixture::SetUp();
     CMessageWindow::Instance();
     VekGlobal::SetToken("tok-z");
-    CStudyContext::GetInstance()->SetCurrentValue("r-zx");
+    study_.SetCurrentValue("r-zx");
     owner_ = wintest::MakeWindow(&ownerFn_, "ZxxlDetailFrame", nullptr, 0);
     // Column "4" answers slowly, column "9" at once with a failure.
     service_->AddRoute("g/set/list", [](const fake::ServiceCall& call) {
@@ -38,7 +39,6 @@ class ZxxlHandlerTest : public NetFixture {
   }
   void TearDown() override {
     if (::IsWindow(owner_)) ::DestroyWindow(owner_);
-    CStudyContext::GetInstance()->SetCurrentValue("");
     NetFixture::TearDown();
   }
   bool PumpUntil(const std::function<bool()>& done) {
@@ -55,7 +55,7 @@ class ZxxlHandlerTest : public NetFixture {
 };
 
 TEST_F(ZxxlHandlerTest, EachRefreshCallsBackOnceInTheOrderTheyFinish) {
-  CZxxlHandler handler(owner_);
+  CZxxlHandler handler(study_, owner_);
   std::vector<std::string> order;
   handler.RefreshSetListAsync("4", [&] { order.push_back("4"); });
   handler.RefreshSetListAsync("9", [&] { order.push_back("9"); });
@@ -70,7 +70,7 @@ TEST_F(ZxxlHandlerTest, EachRefreshCallsBackOnceInTheOrderTheyFinish) {
 }
 
 TEST_F(ZxxlHandlerTest, ACallbackForAClosedWindowIsDropped) {
-  CZxxlHandler handler(owner_);
+  CZxxlHandler handler(study_, owner_);
   int called = 0;
   handler.RefreshSetListAsync("4", [&] { ++called; });
   ::DestroyWindow(owner_);
