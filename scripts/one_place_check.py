@@ -110,13 +110,21 @@ OPENER_INSTALLERS = {
 # the application context): a call of FrameUtil's openers there reads the installed factory. The
 # folder's files not handed them yet are listed with why; the list only shrinks.
 OPENERS_HANDED = ("client/mainframe/", "client/exam/", "client/dialogs/", "client/popups/",
-                  "client/practice/follow/", "client/practice/symbol/", "client/wordbook/")
+                  "client/practice/follow/", "client/practice/symbol/", "client/wordbook/",
+                  # the study pages, their handlers and windows (the session of 2027-01-02, fifteenth)
+                  "client/practice/study/")
 OPENER_READERS = {
     "client/mainframe/examine_handler.h": "the paper opener with the resume question, shared with client/practice",
     "client/mainframe/examine_handler.cpp": "the paper opener with the resume question, shared with client/practice",
     "client/mainframe/homepage_wnd_controller.cpp": "the home page's paper opener (the resume question)",
     "client/mainframe/message_list_view.cpp": "the message list, shared with the message window made in client/app",
     "client/mainframe/page_frame_openers.cpp": "the page-frame table, whose rows the pages' base controller runs",
+    # The study folder's two calls of the paper opener with the resume question
+    # (client/mainframe/examine_handler.h), which takes the openers with its other readers.
+    "client/practice/study/study_center_controller.cpp": "the paper opener with the resume question (a textbook "
+                                                         "module's paper), shared with client/mainframe",
+    "client/practice/study/zxxl_detail_frame.cpp": "the paper opener with the resume question (a special-training "
+                                                   "set), shared with client/mainframe",
 }
 # FrameUtil's window-kit helpers over a frame's controls (client/ui/frame_controls.h) open nothing.
 FRAME_CONTROLS = {"FindParentControl", "FindSelectedOption", "GetFirstChild", "UnselectAllOptions"}
@@ -148,7 +156,36 @@ RUN_OBJECTS = {
     "DubData": "MainFrameFeeds::dubs (client/mainframe/main_frame_feeds.h, in the run's context), handed to the dubbing "
                "windows, the exam dub list and the homework home page through their makers, to the skill page "
                "(ControllerInputs::dubs) and its handler, the homework feed and the homework scores",
+    "CStudyContext": "MainFrameFeeds::study (client/mainframe/main_frame_feeds.h, in the run's context), handed to "
+                     "the main window, its pages (ControllerInputs::study) and their handlers, the special-training "
+                     "and text list windows through their makers and the catalogue requests by argument; the free "
+                     "helpers not handed it yet read the installed one (STUDY_CONTEXT_READERS)",
 }
+# The free helpers that read the run's study context through its installed copy
+# (client/core/installed_study_context.h) because their callers are not handed it yet: file -> why.
+# Everything else takes it by reference or by argument; the list only shrinks.
+STUDY_CONTEXT_READERS = {
+    "client/core/engine_choice.cpp": "the score pattern and engine adjustment of the current resource, asked by the "
+                                     "item windows' judges and the word practice",
+    "client/db/resource_tree.cpp": "the paper rows of the current resource, read by the paper download and the "
+                                   "item windows",
+    "client/db/resource_util.cpp": "GetResourceValue, the resource id of ~18 request builders in client/server, "
+                                   "score_sync, scoring and Word",
+    "client/server/activation.cpp": "the activation's catalogue reloads (classes, extra modules, grades, books), run "
+                                    "by the start-up job, the login and the resource switch",
+    "client/server/package_check.cpp": "the new-structure paper check of the current resource, run by the paper "
+                                       "downloads",
+    "client/server/set_list.cpp": "the book's resource of a unit's set list, asked by the home, module-entry and "
+                                  "activation loads",
+    "client/server/user_account.cpp": "the special-training grade of the remembered column's key",
+    "client/practice/Word/word_handlers.cpp": "the unit's name of the word list (the word folder's handlers)",
+    "client/practice/textbook/practice_list_frame.cpp": "the current resource of a textbook unit's paper (the "
+                                                        "textbook folder's window)",
+}
+# The places that install the run's study context for them: the start-up and the scene program's run.
+STUDY_CONTEXT_INSTALLERS = {"client/app/startup_order.cpp", "tools/scenes/main_scenes.cpp"}
+STUDY_CONTEXT_READ = re.compile(r"\bInstalledStudyContext\s*::\s*Current\b")
+STUDY_CONTEXT_INSTALL = re.compile(r"\bInstalledStudyContext\s*::\s*Install\b")
 RUN_OBJECT_SHARED = re.compile(r"\b(%s)\s*::\s*(?:Instance|GetInstance|getInstance)\b" % "|".join(RUN_OBJECTS))
 
 # The VekGlobal values of one run that are now a record of the application context
@@ -335,6 +372,14 @@ def problems(rel, code, header=""):
         if shared:
             out.append(f"{rel}:{number}: the one object of {shared.group(1)} handed out again: its run's object is "
                        f"{RUN_OBJECTS[shared.group(1)]}")
+    if rel not in STUDY_CONTEXT_READERS:
+        out += [f"{rel}:{code.count(chr(10), 0, m.start()) + 1}: the installed study context read by a helper not "
+                f"listed: take the run's CStudyContext by reference or by argument (MainFrameFeeds::study)"
+                for m in STUDY_CONTEXT_READ.finditer(code)]
+    if rel not in STUDY_CONTEXT_INSTALLERS:
+        out += [f"{rel}:{code.count(chr(10), 0, m.start()) + 1}: the study context installed outside the start-up: "
+                f"hand the run's CStudyContext instead"
+                for m in STUDY_CONTEXT_INSTALL.finditer(code)]
     if rel.startswith(OPENERS_HANDED) and rel not in OPENER_READERS:
         out += [f"{rel}:{line}: a window opened through the installed factory: open it through the window openers "
                 f"the part was handed (WindowOpeners, client/core/window_openers_front.h)"
@@ -430,6 +475,7 @@ def main(argv):
     loops_seen = set()
     installers_seen = set()
     opener_readers_seen = set()
+    study_readers_seen = set()
     text_numbers_seen = set()
     for rel in product_files(root, argv[2]):
         files += 1
@@ -447,6 +493,8 @@ def main(argv):
             installers_seen.add(rel)
         if rel in OPENER_READERS and opener_reads(rel, code):
             opener_readers_seen.add(rel)
+        if rel in STUDY_CONTEXT_READERS and STUDY_CONTEXT_READ.search(code):
+            study_readers_seen.add(rel)
         text_numbers_seen |= {(rel, key) for _, key, _ in text_numbers(code, header)}
     for f, m in sorted(set(OTHER_QUANTITIES) - quantities_seen):
         errors.append(f"{ME}: the listed {f} ({m}) is gone: take it off the list")
@@ -457,6 +505,9 @@ def main(argv):
                       f"the list")
     for rel in sorted(set(OPENER_READERS) - opener_readers_seen):
         errors.append(f"{ME}: the listed reader of the installed window factory {rel} reads it no more: take it off "
+                      f"the list")
+    for rel in sorted(set(STUDY_CONTEXT_READERS) - study_readers_seen):
+        errors.append(f"{ME}: the listed reader of the installed study context {rel} reads it no more: take it off "
                       f"the list")
     for f, key in sorted(set(TEXT_NUMBERS) - text_numbers_seen):
         errors.append(f"{ME}: the listed option {key} of {f} is no longer a number kept as a text: take it off "

@@ -312,6 +312,8 @@ class RunObjectTest(unittest.TestCase):
              "evalhost/task_execute.cpp"),
             ("another spelling", "CControllerMgr :: Instance().IsActive(name);", "client/mainframe/a.cpp"),
             ("a stateless one", "PracticeStatRecorder::GetInstance()->Record(2, id);", "client/practice/w.cpp"),
+            ("the study context", "const CString resId = CStudyContext::GetInstance()->GetCurrentValue();",
+             "client/server/catalogue.cpp"),
         ]
         for what, line, rel in cases:
             with self.subTest(what):
@@ -327,6 +329,41 @@ class RunObjectTest(unittest.TestCase):
                      'CControllerMgrX::GetInstance();', 'explicit CEvalHostApp(HostSettings settings);']:
             with self.subTest(line):
                 self.assertEqual(faults(line, "client/practice/study/a.cpp"), [])
+
+
+class InstalledStudyContextTest(unittest.TestCase):
+    READ = "the installed study context read by a helper not listed"
+    INSTALL = "the study context installed outside the start-up"
+
+    def test_the_installed_context_read_or_installed_outside_its_lists_fails(self):
+        cases = [
+            ("a study page", "m_text1 = InstalledStudyContext::Current().GetCurrentValue();",
+             "client/practice/study/study_center_controller.cpp", self.READ),
+            ("a request, spaced", "study = &InstalledStudyContext :: Current();", "client/server/catalogue.cpp",
+             self.READ),
+            ("a window installing its own", "InstalledStudyContext::Install(&m_study);",
+             "client/practice/study/zxxl_detail_frame.cpp", self.INSTALL),
+            ("a listed reader installing", "InstalledStudyContext::Install(nullptr);",
+             next(iter(one_place_check.STUDY_CONTEXT_READERS)), self.INSTALL),
+        ]
+        for what, line, rel, fault in cases:
+            with self.subTest(what):
+                found = faults(line, rel)
+                self.assertEqual(len(found), 1, found)
+                self.assertIn(fault, found[0])
+
+    def test_the_handed_context_listed_readers_the_start_up_and_comments_pass(self):
+        passing = [
+            ("the handed context", "const CString resId = m_study.GetCurrentValue();",
+             "client/practice/study/zxxl_handler.cpp"),
+            ("a listed reader", "resId = InstalledStudyContext::Current().GetBookResourceId(bookId);",
+             "client/server/set_list.cpp"),
+            ("the start-up", "InstalledStudyContext::Install(&context.feeds.study);", "client/app/startup_order.cpp"),
+            ("a comment", "// InstalledStudyContext::Current() of old", "client/server/catalogue.cpp"),
+        ]
+        for what, line, rel in passing:
+            with self.subTest(what):
+                self.assertEqual(faults(line, rel), [])
 
 
 class MovedGlobalTest(unittest.TestCase):
