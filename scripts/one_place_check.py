@@ -175,9 +175,6 @@ STUDY_CONTEXT_READERS = {
                                     "by the start-up job, the login and the resource switch",
     "client/server/package_check.cpp": "the new-structure paper check of the current resource, run by the paper "
                                        "downloads",
-    "client/server/set_list.cpp": "the book's resource of a unit's set list, asked by the home, module-entry and "
-                                  "activation loads",
-    "client/server/user_account.cpp": "the special-training grade of the remembered column's key",
     "client/practice/Word/word_handlers.cpp": "the unit's name of the word list (the word folder's handlers)",
     "client/practice/textbook/practice_list_frame.cpp": "the current resource of a textbook unit's paper (the "
                                                         "textbook folder's window)",

@@ -356,8 +356,8 @@ class InstalledStudyContextTest(unittest.TestCase):
         passing = [
             ("the handed context", "const CString resId = m_study.GetCurrentValue();",
              "client/practice/study/zxxl_handler.cpp"),
-            ("a listed reader", "resId = InstalledStudyContext::Current().GetBookResourceId(bookId);",
-             "client/server/set_list.cpp"),
+            ("a listed reader", "resId = InstalledStudyContext::Current().GetCurrentValue();",
+             "client/db/resource_util.cpp"),
             ("the start-up", "InstalledStudyContext::Install(&context.feeds.study);", "client/app/startup_order.cpp"),
             ("a comment", "// InstalledStudyContext::Current() of old", "client/server/catalogue.cpp"),
         ]

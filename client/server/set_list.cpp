@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "client/core/column_marks.h"
-#include "client/core/installed_study_context.h"
+#include "client/core/study_context.h"
 #include "client/core/json_value.h"
 #include "client/core/log.h"
 #include "client/core/request_param.h"
@@ -99,7 +99,7 @@ ResourceDetailRow SetRow(const cJSON* e, const CString& resId, const CString& en
 }  // namespace
 
 int CResourceUtil::GetSetListFromServer(const CString& resIdIn, const CString& columnIds, int bookId, int unitId,
-                                        int showStruct) {
+                                        int showStruct, const CStudyContext* study) {
   JsonPtr columns(cJSON_CreateArray(), &cJSON_Delete);
   bool showEmpty = false;
   for (const CString& piece : CStringUtil::Split(columnIds, ",", false)) {
@@ -127,7 +127,7 @@ int CResourceUtil::GetSetListFromServer(const CString& resIdIn, const CString& c
     AddRequestParam(params, "unit_id", unitId);
     AddRequestParam(params, "book_id", bookId);
     route = "g/set/list-v2";
-    if (resId.IsEmpty()) resId = InstalledStudyContext::Current().GetBookResourceId(bookId);
+    if (resId.IsEmpty() && study != nullptr) resId = study->GetBookResourceId(bookId);
   }
   if (resId.IsEmpty()) resId = CUserUtil::GetCurrentUserInfo().ResID;
   AddRequestParam(params, "resource_id", resId);

@@ -1,6 +1,7 @@
 #pragma once
 // The set lists of the resource's columns: CResourceUtil's request, its readers and the tables
 // they fill (set_list.cpp).
+#include "client/core/study_context.h"
 #include "client/db/resource_util.h"
 
 namespace CResourceUtil {
@@ -9,11 +10,11 @@ namespace CResourceUtil {
 // "4" and "9" and asks for empty columns too), written to ResourceDetail with the essay,
 // reading-writing and word structures the reply carries; the listed columns are then marked
 // downloaded. With a unit and a book the route is "g/set/list-v2". An empty resId takes the
-// book's resource (with a unit and a book), else the active item's. The reply code; -1 when
-// the reply carried none or the database did not store the sets (the columns are then not
-// marked); nothing is written unless it is 0.
+// book's resource (with a unit and a book, from the run's study context when one is handed),
+// else the active item's. The reply code; -1 when the reply carried none or the database did not
+// store the sets (the columns are then not marked); nothing is written unless it is 0.
 int GetSetListFromServer(const CString& resId, const CString& columnIds, int bookId, int unitId,
-                         int showStruct);
+                         int showStruct, const CStudyContext* study = nullptr);
 // Writes one ResourceDetail row per set of the body's "data" in one transaction (a later set
 // with the same id wins); 0, -1 when the body is not a JSON object or has no "engine_area",
 // -9999 when the database did not store the rows.

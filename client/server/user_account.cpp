@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-#include "client/core/installed_study_context.h"
+#include "client/core/study_context.h"
 #include "client/core/json_value.h"
 #include "client/core/log.h"
 #include "client/core/machine_info.h"
@@ -359,11 +359,10 @@ CString CUserUtil::GetZxxlGradeMapRes() {
   return GetSetting("zxxl_grade_map_res", AccountKey(GetCurrentUserInfo().ParentID));
 }
 
-void CUserUtil::SetZxxlLastColumn(const CString& key, const CString& value) {
-  CConfigTable::SetValueNow("zxxl_last_col", AccountKey(InstalledStudyContext::Current().GetCurrentKey() + "_" + key),
-                            value);
+void CUserUtil::SetZxxlLastColumn(const CString& key, const CString& value, const CStudyContext& study) {
+  CConfigTable::SetValueNow("zxxl_last_col", AccountKey(study.GetCurrentKey() + "_" + key), value);
 }
 
-CString CUserUtil::GetZxxlLastColumn(const CString& key) {
-  return GetSetting("zxxl_last_col", AccountKey(InstalledStudyContext::Current().GetCurrentKey() + "_" + key));
+CString CUserUtil::GetZxxlLastColumn(const CString& key, const CStudyContext& study) {
+  return GetSetting("zxxl_last_col", AccountKey(study.GetCurrentKey() + "_" + key));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // CUserUtil's account requests, display texts and per-account settings (user_account.cpp).
 #include "client/core/signed_in_session.h"
+#include "client/core/study_context.h"
 #include "client/core/user_row.h"
 #include "client/db/user_util.h"
 
@@ -60,7 +61,9 @@ void SetMnksGradeMapRes(const CString& value);
 CString GetMnksGradeMapRes();
 void SetZxxlGradeMapRes(const CString& value);
 CString GetZxxlGradeMapRes();
-void SetZxxlLastColumn(const CString& key, const CString& value);
-CString GetZxxlLastColumn(const CString& key);
+// The remembered column of the run's study context's special-training grade (its second
+// selection) and the key.
+void SetZxxlLastColumn(const CString& key, const CString& value, const CStudyContext& study);
+CString GetZxxlLastColumn(const CString& key, const CStudyContext& study);
 
 }  // namespace CUserUtil

@@ -127,12 +127,10 @@ void CStudyCenterHandler::RequestModuleSets(const CString& moduleType, const CSt
                                             ModuleSetsCallback callback) {
   const int book = GetCurrentBookId();
   const int unit = GetCurrentUnitId();
-  // The list of a book's unit is of the book's resource (the handed context's book).
-  const CString resId = book > 0 && unit > 0 ? m_study.GetBookResourceId(book) : CString();
   const WindowOpeners openers = m_openers;
-  Post([moduleType, setIds, scoreFlag, book, unit, resId, openers,
+  Post([study = &m_study, moduleType, setIds, scoreFlag, book, unit, openers,
         callback = std::move(callback)]() -> std::function<void()> {
-    CResourceUtil::GetSetListFromServer(resId, moduleType, book, unit, 1);
+    CResourceUtil::GetSetListFromServer("", moduleType, book, unit, 1, study);
     // The loading window goes whatever the request gave (it copes with a window not shown yet).
     openers.CloseLoading(0);
     if (!callback) return nullptr;

@@ -5,7 +5,7 @@
 #include <cjson/cJSON.h>
 
 #include "client/core/column_marks.h"
-#include "client/core/installed_study_context.h"
+#include "client/core/study_context.h"
 #include "client/core/vek_global.h"
 #include "client/db/essay_table.h"
 #include "client/db/read_write_table.h"
@@ -23,11 +23,10 @@ using fake::ServiceReply;
 
 class SetListTest : public NetFixture {
  protected:
-  // The test's run's study context, installed for the free helpers that read it.
+  // The test's run's study context, handed to the requests that read it.
   CStudyContext study_;
   void SetUp() override {
     NetFixture::SetUp();
-    InstalledStudyContext::Install(&study_);
     VekGlobal::SetToken("tok-s");
     ResourceRow item;
     item.ID = "e1";
@@ -42,7 +41,6 @@ class SetListTest : public NetFixture {
     }
   }
   void TearDown() override {
-    InstalledStudyContext::Install(nullptr);
     study_.ClearBooks();
     CColumnMarks::Clear();
     NetFixture::TearDown();
@@ -52,7 +50,7 @@ class SetListTest : public NetFixture {
             int unitId = 0) {
     service_->Script("g/set/list", {ServiceReply::Ok(body)});
     service_->Script("g/set/list-v2", {ServiceReply::Ok(body)});
-    return CResourceUtil::GetSetListFromServer(resId, columns, bookId, unitId, 1);
+    return CResourceUtil::GetSetListFromServer(resId, columns, bookId, unitId, 1, &study_);
   }
   fake::ServiceCall LastCall(const std::string& route) { return service_->Calls(route).back(); }
   int Rows(const std::string& table) { return Int("select count(*) from " + table); }
@@ -105,6 +103,10 @@ TEST_F(SetListTest, ColumnsRouteAndResourceOfTheRequest) {
   // A caller's resource id is sent as it is.
   Fetch(R"({"engine_area":"a","data":[]})", "108", "r-given", 5, 3);
   EXPECT_EQ(LastCall("g/set/list-v2").Param("resource_id"), "r-given");
+  // Without a study context handed, a book's unit lists the active item's resource.
+  service_->Script("g/set/list-v2", {ServiceReply::Ok(R"({"engine_area":"a","data":[]})")});
+  EXPECT_EQ(CResourceUtil::GetSetListFromServer("", "108", 5, 3, 1), 0);
+  EXPECT_EQ(LastCall("g/set/list-v2").Param("resource_id"), "r-active");
 }
 
 TEST_F(SetListTest, SetsBecomeRowsWithTheirScoresTheLaterDuplicateWinning) {

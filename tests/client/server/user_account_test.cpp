@@ -1,7 +1,7 @@
 // The account requests against the fake service: their parameters in order and their results on
 // refusal and without a reply, the account record of "user/info", the login by a URL-protocol
 // ticket (with nothing secret in the log), and the per-account settings.
-#include "client/core/installed_study_context.h"
+#include "client/core/study_context.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_util.h"
 #include "tests/client/server/testutil/net_fixture.h"
@@ -13,11 +13,10 @@ using fake::ServiceReply;
 
 class AccountTest : public NetFixture {
  protected:
-  // The test's run's study context, installed for the free helpers that read it.
+  // The test's run's study context, handed to the requests that read it.
   CStudyContext study_;
   void SetUp() override {
     NetFixture::SetUp();
-    InstalledStudyContext::Install(&study_);
     UserRow user;
     user.Account = "A";
     user.Token = "tok-active";
@@ -25,7 +24,6 @@ class AccountTest : public NetFixture {
     VekGlobal::SetProductId("dev-1");
   }
   void TearDown() override {
-    InstalledStudyContext::Install(nullptr);
     VekGlobal::SetActiveUser(UserRow());
     VekGlobal::SetProductId("");
     NetFixture::TearDown();
@@ -263,13 +261,13 @@ TEST_F(AccountTest, DisplayNamePhoneMaskAndSettings) {
   CUserUtil::SetMnksGradeMapRes("m");
   CUserUtil::SetZxxlGradeMapRes("z");
   study_.SetSelectedResourceIds("", "K2", "");
-  CUserUtil::SetZxxlLastColumn("c", "col");
+  CUserUtil::SetZxxlLastColumn("c", "col", study_);
   EXPECT_EQ(Text("select Value from Config where Section='mnks_grade_map_res' and Entry='A_P9'"), "m");
   EXPECT_EQ(Text("select Value from Config where Section='zxxl_grade_map_res' and Entry='A_P9'"), "z");
   EXPECT_EQ(Text("select Value from Config where Section='zxxl_last_col' and Entry='A_K2_c'"), "col");
   EXPECT_EQ(CUserUtil::GetMnksGradeMapRes(), "m");
   EXPECT_EQ(CUserUtil::GetZxxlGradeMapRes(), "z");
-  EXPECT_EQ(CUserUtil::GetZxxlLastColumn("c"), "col");
+  EXPECT_EQ(CUserUtil::GetZxxlLastColumn("c", study_), "col");
   EXPECT_EQ(study_.GetCurrentKey(), "K2");
   study_.SetSelectedResourceIds("", "", "");
 }
