@@ -147,6 +147,11 @@ The figures, in the order printed:
   _vars records           structs of engine/ product headers whose names end in "_vars" (an
                           option record's text mirror of the values it reads).
 
+  study context reads     calls of CStudyContext::GetInstance() (the process's one study context)
+                          or InstalledStudyContext::Current() (the installed copy of the run's,
+                          client/core/installed_study_context.h) in product code, and the files
+                          they are in: the readers not handed the run's study context.
+
 The review that first gave these figures (on 0bb7ee2e) counted them by hand; docs/structure.md
 says where its numbers and these definitions part.
 """
@@ -746,7 +751,16 @@ def figures(root):
     lists = tree_lists(root)
     return (umbrella_figures(tree) + frame_figures(tree) + include_figures(tree) + test_code_figures(tree, lists)
             + layer_figures(tree, lists) + thread_figures(tree, lists) + option_figures(tree) + lock_figures(tree)
-            + network_figures(tree) + context_figures(tree) + opener_figures(tree))
+            + network_figures(tree) + context_figures(tree) + opener_figures(tree) + study_figures(tree))
+
+
+STUDY_READ = re.compile(r"\b(?:CStudyContext\s*::\s*GetInstance|InstalledStudyContext\s*::\s*Current)\s*\(")
+
+
+def study_figures(tree):
+    reads = {f: len(STUDY_READ.findall(tree.code[f])) for f in tree.product}
+    reads = {f: n for f, n in reads.items() if n}
+    return [("study context reads", f"{sum(reads.values())} in {len(reads)} files")]
 
 
 def commit_of(root):
