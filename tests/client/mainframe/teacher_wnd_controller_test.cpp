@@ -176,8 +176,12 @@ TEST_F(ClassPageTest, JoiningWithOneClassReturnsToTheHomeworkPage) {
   loading_.confirmAnswer = 1;
   service_->Script("m/class/add", {ServiceReply::Ok("{}")});
   service_->Script("user/change-info", {ServiceReply::Ok("{}")});
+  service_->Script("g/class/list", {ServiceReply::Ok(R"({"classes":[{"id":41}]})")});
+  ASSERT_FALSE(mainFeeds_->study.HasClasses());
   Fire("Teacher_JoinClassConfirmBtn");
   WaitForJobs(2);
+  // The join's reload of the classes lands in the run's study context the page was handed.
+  EXPECT_TRUE(mainFeeds_->study.HasClasses());
   // Both jobs' loading windows closed with 1; the homework page opened next may show its own.
   const std::vector<int> codes = loading_.CloseCodes();
   ASSERT_GE(codes.size(), 2u);
