@@ -2,7 +2,6 @@
 
 #include <ctime>
 
-#include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/score_bands.h"
@@ -85,9 +84,9 @@ int LoadPaper(WriteMode mode, const CString& paperId, bool viewLast) {
 
 }  // namespace
 
-void CWriteHomePageFrame::RegisterMaker() {
-  FrameMakers::Register("CWriteHomePageFrame", [](const FrameArgs&) {
-    auto* frame = new CWriteHomePageFrame;
+void CWriteHomePageFrame::RegisterMaker(const WindowOpeners& openers) {
+  FrameMakers::Register("CWriteHomePageFrame", [&openers](const FrameArgs&) {
+    auto* frame = new CWriteHomePageFrame(openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
@@ -355,7 +354,7 @@ void CWriteHomePageFrame::OnClick(TNotifyUI& msg) {
   } else if (name == "LbLastScore" || name == "LbLastStar") {
     OpenLastReport();
   } else if (name == "LbDifficultyRate") {
-    FrameUtil::ShowDifficultyRate(m_hWnd);
+    m_openers.ShowDifficultyRate(m_hWnd);
   }
 }
 
@@ -364,10 +363,10 @@ int CWriteHomePageFrame::RunLoadTask(bool viewLast) {
   const CString paperId = m_paperId;
   HWND self = m_hWnd;
   std::weak_ptr<bool> alive = m_alive;
-  const int code = WriteUtil::RunBehindLoading(self, "read-write home page's paper " + paperId + " loaded",
+  const int code = WriteUtil::RunBehindLoading(m_openers, self, "read-write home page's paper " + paperId + " loaded",
                                                [mode, paperId, viewLast] { return LoadPaper(mode, paperId, viewLast); });
   if (alive.expired() || !::IsWindow(self)) return -1;
-  if (code != 0) FrameUtil::ShowWarning(self, 0, kLoadFailed, 3000, 0, 0);
+  if (code != 0) m_openers.ShowWarning(self, 0, kLoadFailed, 3000, 0, 0);
   return code;
 }
 

@@ -92,9 +92,10 @@ CControlUI* CurrentPage(CControlUI* tab) {
 
 CStudyCenterController::CStudyCenterController(CPaintManagerUI* paintManager, CControllerMgr& controllers,
                                                const JobServices& services, SPCache& studyPlans,
-                                               const std::atomic<int>& mistakesToCorrect)
+                                               const std::atomic<int>& mistakesToCorrect,
+                                               const WindowOpeners& openers)
     : m_controllers(controllers), m_services(services), m_studyPlans(studyPlans),
-      m_mistakesToCorrect(mistakesToCorrect) {
+      m_mistakesToCorrect(mistakesToCorrect), m_openers(openers) {
   m_pPaintManager = paintManager;
   m_mainWindow = VekGlobal::mainWindow.load();
   // Answers are delivered by this controller's own name (see CSkillAdvanceController).
@@ -439,7 +440,7 @@ void CStudyCenterController::OpenModule(const CString& userData, int scoreFlag) 
 
 void CStudyCenterController::OpenModuleSets(const CString& type, const CString& setIds, int scoreFlag) {
   if (type != "8" && CSetColumnTable::isWriteType(type)) {
-    WriteUtil::LoadWriteExam(type, setIds, "", "");
+    WriteUtil::LoadWriteExam(m_openers, type, setIds, "", "");
   } else if (type == "127") {
     CWordShareHandler().OpenWordList(m_studyHandler->GetCurrentUnitId());
   } else if (type == "5") {
@@ -722,7 +723,7 @@ void RegisterStudyCenterController(MainFrameFeeds& feeds) {
     if (in.controllers == nullptr || in.studyPlans == nullptr || in.run == nullptr) return nullptr;
     return new CStudyCenterController(in.paintManager, *in.controllers,
                                       in.services != nullptr ? *in.services : JobServices(), *in.studyPlans,
-                                      in.run->mistakesToCorrect);
+                                      in.run->mistakesToCorrect, in.openers);
   });
   // The wrongbook's count refreshed (1268, an item window closed with new mistakes) shows on the
   // study centre's card; other pages keep the dispatch installed before.

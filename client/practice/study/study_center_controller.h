@@ -14,6 +14,7 @@
 
 #include "client/core/job_services.h"
 #include "client/core/thread_worker.h"
+#include "client/core/window_openers_front.h"
 #include "client/mainframe/wnd_controller.h"
 
 struct MainFrameFeeds;
@@ -37,9 +38,11 @@ class CStudyCenterController : public CWndController {
   // The main window's paint manager and the run's registry the page is alive in (outliving the
   // page and its answers).
   // The services are the run's (the score synchronisation of an acquired paper); the study plan
-  // cache is the run's too, and so is the count of mistakes to correct its 错题本 card shows.
+  // cache is the run's too, and so is the count of mistakes to correct its 错题本 card shows; the
+  // openers are the main window's (a read-write set's loading window opens through them).
   CStudyCenterController(DuiLib::CPaintManagerUI* paintManager, CControllerMgr& controllers,
-                         const JobServices& services, SPCache& studyPlans, const std::atomic<int>& mistakesToCorrect);
+                         const JobServices& services, SPCache& studyPlans, const std::atomic<int>& mistakesToCorrect,
+                         const WindowOpeners& openers);
   ~CStudyCenterController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
@@ -116,6 +119,7 @@ class CStudyCenterController : public CWndController {
   bool m_initialised = false;
   DuiLib::COptionUI* m_columnOption = nullptr;
   CThreadWorker m_worker{1024};
+  const WindowOpeners m_openers;
 };
 
 // Registers the controller with ControllerMakers and its classroom refresh (1272).

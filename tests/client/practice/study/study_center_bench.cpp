@@ -114,7 +114,7 @@ TEST_F(StudyCenterBench, InitToModuleListShown) {
     VekGlobal::mainWindow.store(host->GetHWND());
     const auto start = std::chrono::steady_clock::now();
     auto controller = std::make_unique<CStudyCenterController>(&host->pm, controllers, JobServices(), plans,
-                                                               runState.mistakesToCorrect);
+                                                               runState.mistakesToCorrect, WindowOpeners(&frames_));
     host->controller = controller.get();
     TNotifyUI init;
     init.sType = "init";

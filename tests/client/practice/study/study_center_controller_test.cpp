@@ -162,7 +162,7 @@ class StudyCenterControllerTest : public NetFixture {
   void Enter() {
     NewHost();
     controller_ = std::make_unique<CStudyCenterController>(&host_->pm, controllers_, JobServices(), plans_,
-                                                           run_.mistakesToCorrect);
+                                                           run_.mistakesToCorrect, WindowOpeners(&frames_));
     host_->controller = controller_.get();
     TNotifyUI msg;
     msg.sType = "init";
