@@ -4,9 +4,9 @@
 
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/message_payload.h"
 #include "client/core/score_bands.h"
 #include "client/core/string_util.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/essay_table.h"
 #include "client/db/homework_list.h"
@@ -347,8 +347,7 @@ void CWriteHomePageFrame::OnClick(TNotifyUI& msg) {
   if (msg.pSender == nullptr) return;
   const std::string name = msg.pSender->GetName();
   if (name == "BtnClose") {
-    HWND main = VekGlobal::mainWindow.load();
-    if (main != nullptr) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
+    msgpayload::PostToMain<WM_RETURN_TO_MAIN>();
   } else if (name == "BtnPractice") {
     StartPractice();
   } else if (name == "LbLastScore" || name == "LbLastStar") {

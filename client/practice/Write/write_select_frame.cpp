@@ -4,7 +4,6 @@
 #include "client/core/message_payload.h"
 #include "client/core/score_bands.h"
 #include "client/core/string_util.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/essay_table.h"
 #include "client/db/read_write_table.h"
@@ -187,8 +186,8 @@ void CWriteSelectFrame::OnClick(TNotifyUI& msg) {
       request->recreate = false;
       request->followUpMsg = WM_REFRESH_LIST;
       PostPageRequest(WM_OPEN_ZXXL_DETAIL, std::move(request));
-    } else if (HWND main = VekGlobal::mainWindow.load()) {
-      ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
+    } else {
+      msgpayload::PostToMain<WM_RETURN_TO_MAIN>();
     }
   } else if (name == "BtnPratice") {
     PracticePart(CString(msg.pSender->GetUserData().c_str()));

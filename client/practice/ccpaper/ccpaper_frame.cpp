@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "client/core/main_wnd_records.h"
+#include "client/core/message_payload.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
 #include "client/core/string_util.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/paper_items.h"
 #include "client/db/resource_util.h"
@@ -33,10 +33,7 @@ void Warn(const WindowOpeners& openers, HWND window, const char* text) {
 
 CString FromUtf8(const CString& text) { return CStringUtil::Utf8ToAnsiString(text.GetString()); }
 
-void ReturnToMain() {
-  const HWND main = VekGlobal::mainWindow.load();
-  if (main != nullptr) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
-}
+void ReturnToMain() { msgpayload::PostToMain<WM_RETURN_TO_MAIN>(); }
 
 // The structure of a set and the scoring resources of its questions (one row per question with
 // children: the first child's question id and order), stored. The structure request's code.

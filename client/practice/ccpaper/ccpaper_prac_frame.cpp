@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
+#include "client/core/message_payload.h"
 #include "client/core/string_util.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/frame_makers.h"
@@ -129,8 +129,7 @@ void CCcPaperPracFrame::Notify(TNotifyUI& msg) {
 void CCcPaperPracFrame::OnClick(TNotifyUI& msg) {
   if (msg.pSender == nullptr) return;
   if (msg.pSender->GetName() == "BtnClose") {
-    const HWND main = VekGlobal::mainWindow.load();
-    if (main != nullptr) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
+    msgpayload::PostToMain<WM_RETURN_TO_MAIN>();
     return;
   }
   if (msg.pSender->GetName() == "BtnNext") {

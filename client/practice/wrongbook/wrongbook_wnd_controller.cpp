@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "client/core/main_requests.h"
+#include "client/core/message_payload.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "client/core/web_links.h"
@@ -237,7 +238,7 @@ void CWrongbookWndController::RefreshSummary() {
     for (int i = 0; i < 4; ++i) m_counts[i] = result->done ? result->counts[i] : 0;
   }
   m_mistakesToCorrect.store(m_counts[0] + m_counts[1]);
-  ::PostMessage(VekGlobal::mainWindow.load(), WM_WRONGBOOK_BADGES, 0, 0);
+  msgpayload::PostToMain<WM_WRONGBOOK_BADGES>();
 }
 
 void CWrongbookWndController::UpdateOptionTexts() {
