@@ -12,7 +12,6 @@
 #include "client/core/frame_state.h"
 #include "client/core/main_thread.h"
 #include "client/core/main_wnd_records.h"
-#include "client/core/message_payload.h"
 #include "client/core/product_texts.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
@@ -101,7 +100,7 @@ void CWrongbookWndController::DownloadFollowPackage() {
   for (;;) {
     const int code = m_openers.ShowDownload(main, m_selected->set_id.str());
     if (code == 0) {
-      msgpayload::PostToMain<WM_PAPER_DONE>(MistakeNumber(m_selected->id));
+      ::PostMessage(VekGlobal::mainWindow.load(), WM_PAPER_DONE, MistakeNumber(m_selected->id), 0);
       return;
     }
     if (code == 1) return;  // the student cancelled the download
