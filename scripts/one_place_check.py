@@ -112,7 +112,9 @@ OPENER_INSTALLERS = {
 OPENERS_HANDED = ("client/mainframe/", "client/exam/", "client/dialogs/", "client/popups/",
                   "client/practice/follow/", "client/practice/symbol/", "client/wordbook/",
                   # the study pages, their handlers and windows (the session of 2027-01-02, fifteenth)
-                  "client/practice/study/")
+                  "client/practice/study/",
+                  # The read-write windows, the wrong-answer book tab and the grade-and-unit pages.
+                  "client/practice/Write/", "client/practice/wrongbook/", "client/practice/ccpaper/")
 OPENER_READERS = {
     "client/mainframe/examine_handler.h": "the paper opener with the resume question, shared with client/practice",
     "client/mainframe/examine_handler.cpp": "the paper opener with the resume question, shared with client/practice",

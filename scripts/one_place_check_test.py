@@ -278,6 +278,14 @@ class HandedOpenersTest(unittest.TestCase):
              "client/practice/follow/follow_frame.cpp"),
             ("the phonetic-symbol card", "FrameUtil::ShowScoreRank(m_hWnd, id.str(), \"\");",
              "client/practice/symbol/symbol_navi_frame.cpp"),
+            ("a read-write window", "FrameUtil::ShowWarning(self, 0, text, 3000, 0, 0);",
+             "client/practice/Write/write_report_frame.cpp"),
+            ("the read-write exam loader's job", "openers; FrameUtil::CloseLoading(code);",
+             "client/practice/Write/write_exam_loader.cpp"),
+            ("the wrong-answer book tab", "FrameUtil::ShowDownload(main, id.str());",
+             "client/practice/wrongbook/wrongbook_open.cpp"),
+            ("a grade-and-unit page", "const std::string a = FrameUtil::AskResumePractice(id.str(), kind, \"\");",
+             "client/practice/ccpaper/ccpaper_frame.cpp"),
         ]
         for what, line, rel in cases:
             with self.subTest(what):

@@ -146,6 +146,8 @@ The figures, in the order printed:
                           (client/mainframe/main_frame_feeds.h).
   _vars records           structs of engine/ product headers whose names end in "_vars" (an
                           option record's text mirror of the values it reads).
+  main window handle reads   reads of the main window's process-wide handle
+                          ("VekGlobal::mainWindow") in product code, and the files they are in.
 
   study context reads     calls of CStudyContext::GetInstance() (the process's one study context)
                           or InstalledStudyContext::Current() (the installed copy of the run's,
@@ -745,13 +747,22 @@ def context_figures(tree):
             ("option numbers kept as texts", text_options)]
 
 
+MAIN_WINDOW_READ = re.compile(r"\bVekGlobal\s*::\s*mainWindow\b")
+
+
+def main_window_figures(tree):
+    reads = {f: len(MAIN_WINDOW_READ.findall(tree.code[f])) for f in tree.product}
+    reads = {f: n for f, n in reads.items() if n}
+    return [("main window handle reads", f"{sum(reads.values())} in {len(reads)} files")]
+
+
 def figures(root):
     root = os.path.realpath(root)
     tree = Tree(root)
     lists = tree_lists(root)
     return (umbrella_figures(tree) + frame_figures(tree) + include_figures(tree) + test_code_figures(tree, lists)
             + layer_figures(tree, lists) + thread_figures(tree, lists) + option_figures(tree) + lock_figures(tree)
-            + network_figures(tree) + context_figures(tree) + opener_figures(tree) + study_figures(tree))
+            + network_figures(tree) + context_figures(tree) + opener_figures(tree) + study_figures(tree) + main_window_figures(tree))
 
 
 STUDY_READ = re.compile(r"\b(?:CStudyContext\s*::\s*GetInstance|InstalledStudyContext\s*::\s*Current)\s*\(")

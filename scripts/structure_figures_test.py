@@ -209,6 +209,17 @@ class StructureFiguresTest(unittest.TestCase):
         old["client/core/frame_util.h"] = front + "class IFrameUtil {\n public:\n  virtual int ShowLoading(HWND, int, int) = 0;\n};\n"
         self.assertEqual(self.figures(old)["window factory virtuals"], "1")
 
+    def test_the_main_window_handle_reads(self):
+        got = self.figures({
+            "client/app/use.cpp": ('void F() { HWND m = VekGlobal::mainWindow.load(); VekGlobal :: mainWindow.store(m);\n'
+                                   '  VekGlobal::mainWindowTitle(); const char* t = "VekGlobal::mainWindow"; }\n'
+                                   '// VekGlobal::mainWindow of old\n'),
+            "client/practice/page.cpp": "void P() { ::PostMessage(VekGlobal::mainWindow.load(), 1, 0, 0); }\n",
+            "tests/client/use_test.cpp": "void T() { VekGlobal::mainWindow.store(nullptr); }\n",
+        })
+        # Another name that starts the same, a literal, a comment and test code are no reads.
+        self.assertEqual(got["main window handle reads"], "3 in 2 files")
+
     def test_class_members(self):
         body = structure_figures.class_body(CLASS, "Frame")
         members = structure_figures.class_members(body)

@@ -347,13 +347,13 @@ void InstallFrameMakers(AppContext& context) {
   CEssayPraticeFrame::RegisterMaker(context.homeworkTime);
   // The read-write paper's time-limit notice.
   CLimitReachedFrame::RegisterMaker();
-  RegisterWriteController(feeds);
-  CWriteHomePageFrame::RegisterMaker();
-  CWriteSelectFrame::RegisterMaker();
-  CWriteItemFrame::RegisterMaker();
-  CWriteAnswerSheetFrame::RegisterMaker();
-  CWriteReportFrame::RegisterMaker();
-  CWriteResultItemFrame::RegisterMaker();
+  RegisterWriteController(feeds, context.openers);
+  CWriteHomePageFrame::RegisterMaker(context.openers);
+  CWriteSelectFrame::RegisterMaker(context.openers);
+  CWriteItemFrame::RegisterMaker(context.openers);
+  CWriteAnswerSheetFrame::RegisterMaker(context.openers);
+  CWriteReportFrame::RegisterMaker(context.openers);
+  CWriteResultItemFrame::RegisterMaker(context.openers);
   // Follow-reading: the practice page, the study page, the unit list, the result page and the
   // follow tab's controller.
   CFollowItemFrameWnd::RegisterMaker(context.services, context.homeworkTime, context.openers);
@@ -362,7 +362,7 @@ void InstallFrameMakers(AppContext& context) {
   CFollowResultWnd::RegisterMaker(context.homeworkTime, context.openers);
   CFollowWndController::Register();
   // The grade-and-unit practice: the selection page and the practice page.
-  RegisterCcPaperFrames(context.services);
+  RegisterCcPaperFrames(context.services, context.openers);
   // The special-training window.
   CSpecialItemFrameWnd::RegisterMaker(context.services, context.config, context.homeworkTime, context.run, context.openers);
   // The phonetic-symbol item window (message 1187), the learning page (1188), the answer card
@@ -408,7 +408,7 @@ void InstallFrameMakers(AppContext& context) {
   CStudyInfoWndController::RegisterMaker();
   feeds.makeStudyInfoHandler = [] { return std::make_shared<CStudyInfoHandler>(); };
   CStudyInfoListFrame::RegisterMaker(context.openers);
-  CZxxlDetailFrame::RegisterMaker(context.services, feeds.study);
+  CZxxlDetailFrame::RegisterMaker(context.services, feeds.study, context.openers);
   CStudyInfoItemFrame::RegisterMaker();
 }
 

@@ -199,7 +199,7 @@ void CCommonFrameWnd::FrameShowResult(int mode) {
 }
 
 void CCommonFrameWnd::AfterSelectionRefresh() {
-  if (m_strategy->Buttons().translationGuide) AccountSwitches::ShowTranslateGuideLater(m_hWnd);
+  if (m_strategy->Buttons().translationGuide) AccountSwitches::ShowTranslateGuideLater(m_hWnd, m_openers);
   if (!HomeworkReviewMode || !HasHomework()) return;
   if (m_homework.FirstColumnID != "103") {
     m_bars.ShowBottomPanel(true);

@@ -4,7 +4,7 @@
 #include "client/core/translate_config.h"
 #include "client/server/account_switches.h"
 
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/message_window.h"
 #include "client/db/resource_tables.h"
 #include "client/db/user_tables.h"
@@ -44,12 +44,12 @@ void AccountSwitches::SetTranslateSwitch(const CString& homeworkId, bool allow) 
   TranslateConfig::WriteTranslateConfig(on);
 }
 
-void AccountSwitches::ShowTranslateGuideLater(HWND parent) {
+void AccountSwitches::ShowTranslateGuideLater(HWND parent, const WindowOpeners& openers) {
   // The parent guards the task: a window closed in the meantime gets no guide (and the guide
   // stays unseen for the next one).
-  CMessageWindow::PostDelayed(parent, kGuideDelayMs, [parent] {
+  CMessageWindow::PostDelayed(parent, kGuideDelayMs, [parent, openers] {
     if (CConfigTable::IsGuideShown("Translate")) return;
     CConfigTable::SetGuideShown("Translate");
-    FrameUtil::ShowTranslationGuide(parent);
+    openers.ShowTranslationGuide(parent);
   });
 }

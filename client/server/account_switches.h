@@ -4,6 +4,8 @@
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
 
+class WindowOpeners;
+
 namespace AccountSwitches {
 
 // A non-empty id follows the current account (true when it changed); an empty id takes the
@@ -12,7 +14,8 @@ bool CheckActiveUserChanged(CString& id);
 // Config "Translate"/"Switch" = "1" is on, unless the item belongs to a homework (a non-zero
 // id) that does not allow it; writes the translation file.
 void SetTranslateSwitch(const CString& homeworkId, bool allow);
-// In 500 ms on the UI thread: the translation guide over the parent, once per database.
-void ShowTranslateGuideLater(HWND parent);
+// In 500 ms on the UI thread: the translation guide over the parent, once per database, opened
+// through the caller's openers (the task keeps a copy).
+void ShowTranslateGuideLater(HWND parent, const WindowOpeners& openers);
 
 }  // namespace AccountSwitches

@@ -30,6 +30,12 @@ namespace {
 
 constexpr DWORD kOverlapped = 0x10CF0000;  // WS_VISIBLE | WS_OVERLAPPEDWINDOW, as the openers use
 
+// The scenes' window factory: installed, and handed to the pages.
+SceneLoadingFrames& CcFrames() {
+  static auto* frames = new SceneLoadingFrames;
+  return *frames;
+}
+
 bool ServeCatalogue() {
   static auto* server = new fake::HttpServer;
   if (!server->Start()) return false;
@@ -38,8 +44,7 @@ bool ServeCatalogue() {
   CSrvInterface::SetCachedServerName(service->BaseUrl().c_str());
   CSrvInterface::SetPostToServerFlag("1");
   CNetCheck::SetNetworkTestForTest([] { return true; });
-  static auto* frames = new SceneLoadingFrames;
-  FrameUtil::Install(frames);
+  FrameUtil::Install(&CcFrames());
   VekGlobal::SetToken("tok-scene");
   ResourceRow record;
   record.ResID = "R1";
@@ -66,7 +71,7 @@ bool ShowCcPaperScene(const std::string& scene, const std::function<void(HWND)>&
     CResourceUtil::GetUnitList(1);
     CResourceUtil::GetSetList(301, "");
     CResourceUtil::GetSetStruct("cc-1001", 1);
-    auto* page = new CCcPaperPracFrame("cc-1001");
+    auto* page = new CCcPaperPracFrame("cc-1001", WindowOpeners(&CcFrames()));
     page->Create(nullptr, ProductTexts::BareName().GetString(), kOverlapped, 0, 60, 40, 1000, 680);
     const CString reply = CString(R"({"id":")") + page->Handler().Task()->id +
                           R"(","sender":"EvalHost","task":"resultmark","content":{"msgcode":"0","msgstr":"",)"
@@ -75,7 +80,7 @@ bool ShowCcPaperScene(const std::string& scene, const std::function<void(HWND)>&
     whenShown(page->GetHWND());
     return true;
   }
-  auto* page = new CCcPaperFrame(scene == "ccpaper" ? "3" : "", JobServices());
+  auto* page = new CCcPaperFrame(scene == "ccpaper" ? "3" : "", JobServices(), WindowOpeners(&CcFrames()));
   page->Create(nullptr, ProductTexts::BareName().GetString(), kOverlapped, 0, 60, 40, 1000, 680);
   whenShown(page->GetHWND());
   return true;

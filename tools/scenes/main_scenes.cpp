@@ -17,6 +17,7 @@
 #include "client/core/paper_downloads.h"
 #include "client/core/product_texts.h"
 #include "client/core/reference_lists.h"
+#include "client/core/run_state.h"
 #include "client/core/study_context.h"
 #include "client/core/vek_global.h"
 #include "client/core/web_links.h"
@@ -26,6 +27,7 @@
 #include "client/db/user_util.h"
 #include "client/db/vek_global_db.h"
 #include "client/exam/level_tips.h"
+#include "client/mainframe/controller_factory.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/mainframe/startup_frame_wnd.h"
 #include "client/practice/Word/word_data.h"
@@ -488,12 +490,18 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
   }
   if (scene == "wrongbook-tab") {
     // The wrongbook tab as its main option opens it, after the start-up opened the home tab.
+    // The summary comes back under the loading window: a fresh one, that no close of the home
+    // page's jobs reaches, handed to the tab in place of the scene main window's openers (none).
+    static SceneLoadingFrames frames;
     CWrongbookWndController::RegisterMaker(SceneFeeds());
+    ControllerMakers::Register<CWrongbookWndController>("CWrongbookWndController", [](const ControllerInputs& in) -> CWndController* {
+      if (in.run == nullptr) return nullptr;
+      return new CWrongbookWndController(in.paintManager, in.typeText == "1",
+                                         in.services != nullptr ? *in.services : JobServices(), in.run->mistakesToCorrect,
+                                         WindowOpeners(&frames));
+    });
     ::SetTimer(nullptr, 0, 800, [](HWND, UINT, UINT_PTR id, DWORD) {
       ::KillTimer(nullptr, id);
-      // The summary comes back under the loading window: a fresh one, that no close of the home
-      // page's jobs reaches.
-      static SceneLoadingFrames frames;
       FrameUtil::Install(&frames);
       ::PostMessage(mainWindow, WM_MAIN_WRONGBOOK, 0, 0);
     });

@@ -86,7 +86,7 @@ void ShowHomePage(const std::function<void(HWND)>& whenShown) {
   CBaseOpr::execSql("update RW_Comb set HomeworkID='x1'");
   CBaseOpr::execSql("insert into Essay_HW(HomeworkID, EssayID, ModuleName, MaxScore, Draft, name) "
                     "values('x1', 'e1', '书面表达', 20, 'My best friend is Li Lei.', '作文 My Best Friend')");
-  auto* frame = new CWriteHomePageFrame;
+  auto* frame = new CWriteHomePageFrame(WindowOpeners());  // the scenes have no window factory
   HWND hwnd = frame->Create(nullptr, ProductTexts::PageTitle("-读写同步-首页").GetString(), kOverlapped, 0, 60, 40,
                             1000, 680);
   whenShown(hwnd);
@@ -97,7 +97,7 @@ void ShowSelection(const std::function<void(HWND)>& whenShown) {
   data->homeworkId = "x1";
   data->name = "七年级下册 期中读写模拟 (一)";
   SetUISharedData(data);
-  auto* frame = new CWriteSelectFrame("x1");
+  auto* frame = new CWriteSelectFrame("x1", WindowOpeners());
   HWND hwnd = frame->Create(nullptr, ProductTexts::PageTitle("-读写同步-大题选择").GetString(), kOverlapped, 0, 60, 40,
                             1000, 680);
   whenShown(hwnd);
@@ -120,7 +120,7 @@ bool ShowItemPage(const std::function<void(HWND)>& whenShown, bool composition) 
   writetest::StoreExam("x2", "书面表达", {}, {{"e2", "书面表达", "作文 My Weekend", 20, ""}});
   CBaseOpr::execSql("update essay set [Desc]='请以 My Weekend 为题写一篇不少于60词的短文。' where EssayID='e2'");
   CBaseOpr::execSql("update RW_Ques set Name='Read the passage and fill in the blanks.' where CombID='c2'");
-  auto* frame = new CWriteItemFrame;
+  auto* frame = new CWriteItemFrame(WindowOpeners());
   HWND hwnd = frame->Create(nullptr, ProductTexts::PageTitle(CWriteItemFrame::kTitleSuffix).GetString(), kOverlapped,
                             0, 60, 40, 1000, 680);
   if (composition) {
@@ -156,7 +156,7 @@ void ShareExam(double completion, double point, bool submitted) {
 // and the task open, the composition drafted.
 void ShowAnswerSheet(const std::function<void(HWND)>& whenShown) {
   ShareExam(35, 12, false);
-  auto* frame = new CWriteAnswerSheetFrame;
+  auto* frame = new CWriteAnswerSheetFrame(WindowOpeners());
   HWND hwnd = frame->Create(nullptr, ProductTexts::PageTitle(CWriteAnswerSheetFrame::kTitleSuffix).GetString(),
                             kOverlapped, 0, 60, 40, 1000, 680);
   whenShown(hwnd);
@@ -167,7 +167,7 @@ void ShowAnswerSheet(const std::function<void(HWND)>& whenShown) {
 void ShowReport(const std::function<void(HWND)>& whenShown) {
   ShareExam(100, 29, true);
   CBaseOpr::execSql("update rw_result set Input='[{\"value\":\"gone\"}]' where CombID='c2' and [Order]='2'");
-  auto* frame = new CWriteReportFrame;
+  auto* frame = new CWriteReportFrame(WindowOpeners());
   HWND hwnd = frame->Create(nullptr, ProductTexts::PageTitle(CWriteReportFrame::kTitleSuffix).GetString(), kOverlapped,
                             0, 60, 40, 1000, 680);
   ::PostMessage(hwnd, WM_WRITE_REPORT_VIEW, 4, 0);

@@ -3,7 +3,7 @@
 // answer time has run out. Its texts come from "Layout\Write\LimitReachedFrame.xml"; "confirm"
 // closes it with 1 (the result of a modal run). Dragged by the layout's caption except over a
 // button or option; no system menu of its own (SC_CLOSE goes to the default procedure).
-// Opened through FrameUtil::ShowLimitReached (the window factory: a visible pop-up with a dialog
+// Opened through WindowOpeners::ShowLimitReached (the window factory: a visible pop-up with a dialog
 // frame over its owner).
 #include <string>
 #include <vector>

@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "client/core/frame_util.h"
 #include "client/core/main_requests.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
@@ -35,9 +34,9 @@ void PostReport() {
 
 }  // namespace
 
-void CWriteAnswerSheetFrame::RegisterMaker() {
-  FrameMakers::Register("CWriteAnswerSheetFrame", [](const FrameArgs&) {
-    auto* frame = new CWriteAnswerSheetFrame;
+void CWriteAnswerSheetFrame::RegisterMaker(const WindowOpeners& openers) {
+  FrameMakers::Register("CWriteAnswerSheetFrame", [&openers](const FrameArgs&) {
+    auto* frame = new CWriteAnswerSheetFrame(openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
@@ -160,7 +159,7 @@ void CWriteAnswerSheetFrame::CloseToOrigin() {
   const CString homeworkId = m_mode == WriteMode::kHomework ? m_paperId : CString();
   if (MainRequests::ActivateStudyPlan(homeworkId.str())) return;
   if (m_selectionKey.IsEmpty()) {
-    if (!FrameUtil::OpenHomeworkById(homeworkId, false)) msgpayload::PostToMain<WM_RETURN_TO_MAIN>();
+    if (!m_openers.OpenHomeworkById(homeworkId, false)) msgpayload::PostToMain<WM_RETURN_TO_MAIN>();
     return;
   }
   auto request = std::make_unique<MainWndMsgParam>();
@@ -196,20 +195,20 @@ void CWriteAnswerSheetFrame::SubmitPaper() {
   const bool unanswered = CReadWriteTable::hasUnhandledEmpty(byExam, m_paperId, m_selectionKey) ||
                           (m_mode == WriteMode::kHomework && EssayTbl::HasEmptyDraft(m_paperId));
   if (unanswered &&
-      FrameUtil::ShowConfirm(self, "{g 1}确认交卷? 还有题目未作答{/g}", "取消", "交卷", 1, 0, 0) == 1) {
+      m_openers.ShowConfirm(self, "{g 1}确认交卷? 还有题目未作答{/g}", "取消", "交卷", 1, 0, 0) == 1) {
     return;
   }
   ::KillTimer(self, kAnswerTimer);
   if (HWND practice = FindPracticeWindow()) ::KillTimer(practice, CWriteItemFrame::kAnswerTimer);
-  const int result = WriteUtil::RunBehindLoading(self, "read-write paper " + m_paperId + " submitted from the answer sheet",
+  const int result = WriteUtil::RunBehindLoading(m_openers, self, "read-write paper " + m_paperId + " submitted from the answer sheet",
                                                  [] { return SubmitTask(); });
   if (result == kExpired) {
     msgpayload::PostToMain<WM_HOMEWORK_EXPIRED>();
   } else if (result == -1) {
-    FrameUtil::ShowWarning(self, 0, "题目同步或提交失败", 3000, 0, 0);
+    m_openers.ShowWarning(self, 0, "题目同步或提交失败", 3000, 0, 0);
   } else if (result == -2) {
-    FrameUtil::ShowWarning(self, 0, "提交作文失败", 3000, 0, 0);
+    m_openers.ShowWarning(self, 0, "提交作文失败", 3000, 0, 0);
   } else if (result == -3) {
-    FrameUtil::ShowWarning(self, 0, "获取作文历史成绩失败 ", 3000, 0, 0);
+    m_openers.ShowWarning(self, 0, "获取作文历史成绩失败 ", 3000, 0, 0);
   }
 }

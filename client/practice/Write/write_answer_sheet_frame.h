@@ -14,9 +14,9 @@
 class CWriteAnswerSheetFrame : public CWriteNaviFrame {
  public:
   static constexpr const char* kTitleSuffix = "-读写同步-答题卡";
-  static void RegisterMaker();
+  static void RegisterMaker(const WindowOpeners& openers);
 
-  CWriteAnswerSheetFrame() { m_modeFlags = 1; }
+  explicit CWriteAnswerSheetFrame(const WindowOpeners& openers) : CWriteNaviFrame(openers) { m_modeFlags = 1; }
 
   void CloseToOrigin();
   void ReturnToPractice();

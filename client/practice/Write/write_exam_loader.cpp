@@ -8,7 +8,6 @@
 // loading window nor publishes what it found (logged).
 #include <memory>
 
-#include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
@@ -62,10 +61,10 @@ bool PostOpen(UINT message, const CString& pageText) {
 
 }  // namespace
 
-int WriteUtil::RunBehindLoading(HWND owner, const CString& label, std::function<int()> work,
+int WriteUtil::RunBehindLoading(WindowOpeners openers, HWND owner, const CString& label, std::function<int()> work,
                                 std::function<bool(int code)> publish) {
   auto record = std::make_shared<LoadingRecord>();
-  auto* job = new FunctionRequest([record, label, work = std::move(work), publish = std::move(publish)] {
+  auto* job = new FunctionRequest([record, label, openers, work = std::move(work), publish = std::move(publish)] {
     const int code = work();
     vek::MutexLock guard(record->lock);
     if (record->decided) {
@@ -74,11 +73,11 @@ int WriteUtil::RunBehindLoading(HWND owner, const CString& label, std::function<
       return;
     }
     if (publish) record->published = publish(code);
-    FrameUtil::CloseLoading(code);
+    openers.CloseLoading(code);
   });
   int code = -1;
   if (VekGlobal::GetThreadPool().PostRequest(job)) {
-    code = FrameUtil::ShowLoading(owner, 0, 0);
+    code = openers.ShowLoading(owner, 0, 0);
   } else {
     delete job;
   }
@@ -89,13 +88,13 @@ int WriteUtil::RunBehindLoading(HWND owner, const CString& label, std::function<
   return code;
 }
 
-void WriteUtil::LoadWriteExam(const CString& moduleType, const CString& examId, const CString& /*secondText*/,
-                              const CString& pageText) {
+void WriteUtil::LoadWriteExam(WindowOpeners openers, const CString& moduleType, const CString& examId,
+                              const CString& /*secondText*/, const CString& pageText) {
   const bool withLast = moduleType == "10";
   auto data = std::make_shared<std::shared_ptr<RWDataStruct::UISharedData>>();
   HWND main = VekGlobal::mainWindow.load();
   const int code = RunBehindLoading(
-      main, "read-write exam " + examId + " loaded",
+      openers, main, "read-write exam " + examId + " loaded",
       [examId, withLast, data] {
         int result = ReadWriteReq::LoadExamStruct({examId}, "");
         if (result == 0) {
@@ -114,15 +113,15 @@ void WriteUtil::LoadWriteExam(const CString& moduleType, const CString& examId, 
         SetUISharedData(*data);
         return PostOpen(withLast ? WM_OPEN_WRITE_SELECT : WM_OPEN_WRITE_HOME, pageText);
       });
-  if (code != 0) FrameUtil::ShowInfo(main, kNetworkError, "确定", -1, -1, 0, false, true);
+  if (code != 0) openers.ShowInfo(main, kNetworkError, "确定", -1, -1, 0, false, true);
 }
 
-int WriteUtil::ReloadExamScores(const CString& examId) {
+int WriteUtil::ReloadExamScores(WindowOpeners openers, const CString& examId) {
   HWND owner = ::GetActiveWindow();
   if (owner == nullptr) owner = VekGlobal::mainWindow.load();
   auto data = std::make_shared<std::shared_ptr<RWDataStruct::UISharedData>>();
   return RunBehindLoading(
-      owner, "read-write scores of " + examId + " refreshed",
+      openers, owner, "read-write scores of " + examId + " refreshed",
       [examId, data] {
         // The stored answers are rewritten from the service's record of the exam.
         CReadWriteTable::clearInputs();

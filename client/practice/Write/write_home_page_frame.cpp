@@ -2,12 +2,11 @@
 
 #include <ctime>
 
-#include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/message_payload.h"
 #include "client/core/score_bands.h"
 #include "client/core/string_util.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/essay_table.h"
 #include "client/db/homework_list.h"
@@ -85,9 +84,9 @@ int LoadPaper(WriteMode mode, const CString& paperId, bool viewLast) {
 
 }  // namespace
 
-void CWriteHomePageFrame::RegisterMaker() {
-  FrameMakers::Register("CWriteHomePageFrame", [](const FrameArgs&) {
-    auto* frame = new CWriteHomePageFrame;
+void CWriteHomePageFrame::RegisterMaker(const WindowOpeners& openers) {
+  FrameMakers::Register("CWriteHomePageFrame", [&openers](const FrameArgs&) {
+    auto* frame = new CWriteHomePageFrame(openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
@@ -348,14 +347,13 @@ void CWriteHomePageFrame::OnClick(TNotifyUI& msg) {
   if (msg.pSender == nullptr) return;
   const std::string name = msg.pSender->GetName();
   if (name == "BtnClose") {
-    HWND main = VekGlobal::mainWindow.load();
-    if (main != nullptr) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
+    msgpayload::PostToMain<WM_RETURN_TO_MAIN>();
   } else if (name == "BtnPractice") {
     StartPractice();
   } else if (name == "LbLastScore" || name == "LbLastStar") {
     OpenLastReport();
   } else if (name == "LbDifficultyRate") {
-    FrameUtil::ShowDifficultyRate(m_hWnd);
+    m_openers.ShowDifficultyRate(m_hWnd);
   }
 }
 
@@ -364,10 +362,10 @@ int CWriteHomePageFrame::RunLoadTask(bool viewLast) {
   const CString paperId = m_paperId;
   HWND self = m_hWnd;
   std::weak_ptr<bool> alive = m_alive;
-  const int code = WriteUtil::RunBehindLoading(self, "read-write home page's paper " + paperId + " loaded",
+  const int code = WriteUtil::RunBehindLoading(m_openers, self, "read-write home page's paper " + paperId + " loaded",
                                                [mode, paperId, viewLast] { return LoadPaper(mode, paperId, viewLast); });
   if (alive.expired() || !::IsWindow(self)) return -1;
-  if (code != 0) FrameUtil::ShowWarning(self, 0, kLoadFailed, 3000, 0, 0);
+  if (code != 0) m_openers.ShowWarning(self, 0, kLoadFailed, 3000, 0, 0);
   return code;
 }
 

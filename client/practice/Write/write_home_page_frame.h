@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "client/practice/Write/write_page_data.h"
 #include "client/practice/Write/write_shared_data.h"
@@ -23,7 +24,9 @@ class CWriteHomePageFrame : public FrameSkeleton {
  public:
   static constexpr const char* kClassName = "WriteHomePageFrame";
   // The maker "CWriteHomePageFrame".
-  static void RegisterMaker();
+  // The maker keeps the run's openers by reference and hands each window a copy.
+  static void RegisterMaker(const WindowOpeners& openers);
+  explicit CWriteHomePageFrame(const WindowOpeners& openers) : m_openers(openers) {}
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
 
@@ -89,4 +92,5 @@ class CWriteHomePageFrame : public FrameSkeleton {
   int m_useTime = 0;
   std::vector<WriteNaviEntry> m_parts;
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+  const WindowOpeners m_openers;
 };

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/thread_pool.h"
 #include "client/core/vek_global.h"
@@ -30,7 +29,7 @@ void CWriteItemFrame::AfterFirstPage() {
   }
   if (!SubmitPendingAnswers(pending)) return;
   UpdateUISharedData([](RWDataStruct::UISharedData& d) { d.submitted = true; });
-  write_item::ShowLimitReachedModal(GetHWND());
+  write_item::ShowLimitReachedModal(m_openers, GetHWND());
   OpenSubmittedReport();
 }
 
@@ -62,7 +61,7 @@ bool CWriteItemFrame::SubmitPendingAnswers(const std::vector<RwResultRow>& rows)
   const WriteMode mode = m_mode;
   const CString paperId = m_paperId;
   const CString selectionKey = m_selectionKey;
-  return WriteUtil::RunBehindLoading(GetHWND(), "read-write pending answers of " + paperId + " submitted",
+  return WriteUtil::RunBehindLoading(m_openers, GetHWND(), "read-write pending answers of " + paperId + " submitted",
                                      [mode, paperId, selectionKey, rows] {
                                        return SubmitPendingRows(mode, paperId, selectionKey, rows);
                                      }) == 0;
@@ -71,7 +70,7 @@ bool CWriteItemFrame::SubmitPendingAnswers(const std::vector<RwResultRow>& rows)
 int CWriteItemFrame::CollectAnswers() {
   if (m_reviewOnly) return 0;
   if (m_cef != nullptr) m_cef->ExecuteJavaScript("getAns()");
-  return FrameUtil::ShowLoading(GetHWND(), 1500, 0);
+  return m_openers.ShowLoading(GetHWND(), 1500, 0);
 }
 
 void CWriteItemFrame::OnPageAnswers(char* text) {
@@ -85,10 +84,10 @@ void CWriteItemFrame::OnPageAnswers(char* text) {
   // loading window waits.
   RwCombList paper = m_groups;
   std::weak_ptr<bool> alive = m_alive;
-  auto* job = new FunctionRequest([paper, context, boxes = std::move(boxes), alive]() mutable {
+  auto* job = new FunctionRequest([paper, context, boxes = std::move(boxes), alive, openers = m_openers]() mutable {
     const int code = WriteAnswers::Save(paper, context, boxes);
     if (alive.expired()) VEK_LOG(LOG_WARNING, "read-write answers saved after the window closed (code %d)", code);
-    FrameUtil::CloseLoading(code);
+    openers.CloseLoading(code);
   });
   if (!VekGlobal::GetThreadPool().PostRequest(job)) {
     delete job;

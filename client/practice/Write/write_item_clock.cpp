@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 
-#include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
 #include "client/core/product_texts.h"
@@ -35,7 +34,7 @@ void CWriteItemFrame::OpenSubmittedReport() {
 void CWriteItemFrame::StartAnswerClock() {
   ::SetForegroundWindow(GetHWND());
   const auto data = GetUISharedData(false);
-  if (data->homework && data->homework->LimitTime >= 1) FrameUtil::ShowLimitTimeTip(GetHWND(), m_paperId);
+  if (data->homework && data->homework->LimitTime >= 1) m_openers.ShowLimitTimeTip(GetHWND(), m_paperId);
   if (!::IsWindow(GetHWND())) return;
   ::SetTimer(GetHWND(), kAnswerTimer, 1000, nullptr);
   m_clockRunning = true;
@@ -82,7 +81,7 @@ void CWriteItemFrame::OnAnswerTimeTick() {
 void CWriteItemFrame::OnAnswerTimeUp() {
   HWND self = GetHWND();
   // A two-second pause before the paper goes in (it ends by its own time-out).
-  FrameUtil::ShowLoading(self, 0, 2000);
+  m_openers.ShowLoading(self, 0, 2000);
   if (m_pageCount > 0) {
     if (OnQuestionPage()) {
       CollectAnswers();
@@ -97,7 +96,7 @@ void CWriteItemFrame::OnAnswerTimeUp() {
   for (;;) {
     const auto data = GetUISharedData(false);
     const int useTime = data->homework ? data->homework->UseTime : 0;
-    code = WriteUtil::RunBehindLoading(write_item::FrontOr(self), "read-write paper " + paperId + " submitted on time-up",
+    code = WriteUtil::RunBehindLoading(m_openers, write_item::FrontOr(self), "read-write paper " + paperId + " submitted on time-up",
                                        [mode, paperId, selectionKey, useTime] {
                                          return ReadWriteReq::SubmitPaper(ModeNumber(mode), paperId, selectionKey, useTime);
                                        });
@@ -106,8 +105,8 @@ void CWriteItemFrame::OnAnswerTimeUp() {
       return;
     }
     if (code == 0) break;
-    if (FrameUtil::ShowConfirm(write_item::FrontOr(self), "{g 1}作答时间耗尽，自动提交失败\n请检查网络{/g}", "重试", "取消", 0, 1,
-                               0) != 1) {
+    if (m_openers.ShowConfirm(write_item::FrontOr(self), "{g 1}作答时间耗尽，自动提交失败\n请检查网络{/g}", "重试", "取消", 0, 1,
+                              0) != 1) {
       break;
     }
   }
@@ -121,7 +120,7 @@ void CWriteItemFrame::OnAnswerTimeUp() {
     d.submitted = true;
     d.point = point;
   });
-  write_item::ShowLimitReachedModal(write_item::FrontOr(self));
+  write_item::ShowLimitReachedModal(m_openers, write_item::FrontOr(self));
   OpenSubmittedReport();
 }
 

@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "client/core/frame_util.h"
 #include "client/core/message_window.h"
 #include "client/core/script_literal.h"
 #include "client/core/string_util.h"
@@ -77,7 +76,7 @@ void CWriteItemFrame::OnSelectChanged(TNotifyUI& msg) {
 void CWriteItemFrame::OnTopicClicked(TNotifyUI& msg) {
   auto* clicked = msg.pSender != nullptr ? static_cast<COptionUI*>(msg.pSender->GetInterface("Option")) : nullptr;
   if (clicked == nullptr || clicked->IsSelected() || CEssayPraticeFrame::CountWords(EditText()) < 1) return;
-  const int answer = FrameUtil::ShowConfirm(m_hWnd, "{g 1}更换作文选题将会清空编辑中的作文\n是否确定更换选题?{/g}", "",
+  const int answer = m_openers.ShowConfirm(m_hWnd, "{g 1}更换作文选题将会清空编辑中的作文\n是否确定更换选题?{/g}", "",
                                             "", 0, 1, 0);
   if (answer == 1) {
     ClearComposition();
@@ -145,11 +144,11 @@ int CWriteItemFrame::SaveComposition() {
   const int type = m_mode == WriteMode::kHomework ? 0 : 1;
   const CString paperId = m_paperId;
   const CString essayId = essay.EssayID;
-  const int code = WriteUtil::RunBehindLoading(GetHWND(), "read-write composition " + essayId + " saved",
+  const int code = WriteUtil::RunBehindLoading(m_openers, GetHWND(), "read-write composition " + essayId + " saved",
                                                [type, paperId, essayId, draft, useTime] {
                                                  return ReadWriteReq::SaveCompositionDraft(type, paperId, essayId,
                                                                                            draft, useTime);
                                                });
-  if (code != 0 && code != write_item::kExpired) FrameUtil::ShowWarning(GetHWND(), 0, "作文保存失败, 请检查网络", 3000, 0, 0);
+  if (code != 0 && code != write_item::kExpired) m_openers.ShowWarning(GetHWND(), 0, "作文保存失败, 请检查网络", 3000, 0, 0);
   return code;
 }

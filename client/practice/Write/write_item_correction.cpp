@@ -4,7 +4,6 @@
 
 #include <memory>
 
-#include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
 #include "client/core/window_messages.h"
@@ -24,14 +23,14 @@ void CWriteItemFrame::SubmitCorrection() {
     return;
   }
   const CString mistakeId = m_paperId;
-  const int code = WriteUtil::RunBehindLoading(write_item::FrontOr(GetHWND()), "read-write mistake " + mistakeId + " corrected",
+  const int code = WriteUtil::RunBehindLoading(m_openers, write_item::FrontOr(GetHWND()), "read-write mistake " + mistakeId + " corrected",
                                                [mistakeId] { return ReadWriteReq::SubmitPaper(2, mistakeId, CString(), 0); });
   if (code < 0) {
     UpdateUISharedData([](RWDataStruct::UISharedData& d) {
       d.submitted = false;
       if (d.mistake) d.mistake->notCorrected = true;
     });
-    FrameUtil::ShowWarning(write_item::FrontOr(GetHWND()), 0, "网络请求失败，请重试", 3000, 0, 100);
+    m_openers.ShowWarning(write_item::FrontOr(GetHWND()), 0, "网络请求失败，请重试", 3000, 0, 100);
     return;
   }
   UpdateUISharedData([code](RWDataStruct::UISharedData& d) {

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "client/core/data_folder.h"
-#include "client/core/frame_util.h"
 #include "client/core/main_requests.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
@@ -33,15 +32,15 @@ HWND FrontOr(HWND self) {
   return active != nullptr && ::IsWindow(active) ? active : self;
 }
 
-void ShowLimitReachedModal(HWND owner) {
-  if (DuiLib::CWindowWnd* notice = FrameUtil::ShowLimitReached(owner)) notice->ShowModal();
+void ShowLimitReachedModal(const WindowOpeners& openers, HWND owner) {
+  if (DuiLib::CWindowWnd* notice = openers.ShowLimitReached(owner)) notice->ShowModal();
 }
 
 }  // namespace write_item
 
-void CWriteItemFrame::RegisterMaker() {
-  FrameMakers::Register("CWriteItemFrame", [](const FrameArgs&) {
-    auto* frame = new CWriteItemFrame;
+void CWriteItemFrame::RegisterMaker(const WindowOpeners& openers) {
+  FrameMakers::Register("CWriteItemFrame", [&openers](const FrameArgs&) {
+    auto* frame = new CWriteItemFrame(openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
@@ -84,7 +83,7 @@ void CWriteItemFrame::InitWindow() {
   SetTitleText();
   UpdateLeftTime();
   ControlDisplay::FitLabelWidth(m_pm.FindControl("ItemName"), &m_pm);
-  AccountSwitches::ShowTranslateGuideLater(m_hWnd);  // once, 500 ms later
+  AccountSwitches::ShowTranslateGuideLater(m_hWnd, m_openers);  // once, 500 ms later
 }
 
 void CWriteItemFrame::LoadPaper() {
@@ -163,9 +162,9 @@ void CWriteItemFrame::ConfirmExit() {
   HWND self = GetHWND();
   const bool byExam = m_mode != WriteMode::kHomework;
   while (!CNetCheck::IsNetworkAvailable() || CReadWriteTable::hasUnhandledAnswers(byExam, m_paperId, m_selectionKey)) {
-    if (FrameUtil::ShowConfirm(self, write_item::kSaveFailed, "立即重试", "继续退出", 0, 1, 0) != 1) break;
+    if (m_openers.ShowConfirm(self, write_item::kSaveFailed, "立即重试", "继续退出", 0, 1, 0) != 1) break;
   }
-  if (FrameUtil::ShowConfirm(self, "{g 1}还没完成及交卷，确定退出吗？{/g}", "", "", 0, 1, 0) != 1) return;
+  if (m_openers.ShowConfirm(self, "{g 1}还没完成及交卷，确定退出吗？{/g}", "", "", 0, 1, 0) != 1) return;
   if (OnQuestionPage() && m_pageCount > 0) {
     for (;;) {
       const int code = CollectAnswers();
@@ -173,7 +172,7 @@ void CWriteItemFrame::ConfirmExit() {
         msgpayload::PostToMain<WM_HOMEWORK_EXPIRED>();
         return;
       }
-      if (code == 0 || FrameUtil::ShowConfirm(self, write_item::kSaveFailed, "立即重试", "继续退出", 0, 1, 0) != 1) break;
+      if (code == 0 || m_openers.ShowConfirm(self, write_item::kSaveFailed, "立即重试", "继续退出", 0, 1, 0) != 1) break;
     }
   } else if (m_pageCount > 0 && m_mode != WriteMode::kCorrection && SaveComposition() == write_item::kExpired) {
     msgpayload::PostToMain<WM_HOMEWORK_EXPIRED>();
@@ -184,7 +183,7 @@ void CWriteItemFrame::ConfirmExit() {
     return;
   }
   const CString homeworkId = m_mode == WriteMode::kHomework ? m_paperId : CString();
-  if (FrameUtil::OpenHomeworkById(homeworkId, false)) return;
+  if (m_openers.OpenHomeworkById(homeworkId, false)) return;
   if (MainRequests::ActivateStudyPlan(homeworkId.str())) return;
   msgpayload::PostToMain<WM_RETURN_TO_MAIN>();
 }
@@ -215,7 +214,7 @@ void CWriteItemFrame::OnClick(TNotifyUI& msg) {
     SaveComposition();
     SetPanelState(PanelState::kComposition);
   } else if (name == "ViewZoom") {
-    FrameUtil::ShowWebViewFontConfig(GetHWND(), msg.pSender);
+    m_openers.ShowWebViewFontConfig(GetHWND(), msg.pSender);
   } else if (name.find("OpDesc") != std::string::npos) {
     OnTopicClicked(msg);
   }

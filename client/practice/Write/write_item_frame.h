@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "client/db/essay_table.h"
 #include "client/db/read_write_table.h"
@@ -48,9 +49,12 @@ class CWriteItemFrame : public FrameSkeleton {
   static constexpr const char* kTitleSuffix = "-读写同步-练习页";
   static constexpr const char* kSheetTitleSuffix = "-读写同步-答题卡";
   static constexpr UINT_PTR kAnswerTimer = 1054;
+  // The window and its jobs open every window through the openers (a copy of the run's).
+  explicit CWriteItemFrame(const WindowOpeners& openers) : m_openers(openers) {}
   ~CWriteItemFrame() override;
-  // The maker "CWriteItemFrame".
-  static void RegisterMaker();
+  // The maker "CWriteItemFrame" (it keeps the run's openers by reference and hands each window a
+  // copy).
+  static void RegisterMaker(const WindowOpeners& openers);
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
 
@@ -174,4 +178,5 @@ class CWriteItemFrame : public FrameSkeleton {
   // The answer view: nothing is collected, no answer time is kept or stored.
   bool m_reviewOnly = false;
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+  const WindowOpeners m_openers;
 };

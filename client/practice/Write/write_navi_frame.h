@@ -13,6 +13,7 @@
 
 #include "client/frame/frame_skeleton.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/window_openers_front.h"
 #include "client/practice/Write/write_page_data.h"
 #include "client/practice/Write/write_shared_data.h"
 #include "platform/mfc/cstring.h"
@@ -51,6 +52,8 @@ class CWriteNaviFrame : public FrameSkeleton {
   int ModeFlags() const { return m_modeFlags; }
 
  protected:
+  // The window openers the window's maker handed it (a copy of the run's).
+  explicit CWriteNaviFrame(const WindowOpeners& openers) : m_openers(openers) {}
   const char* LayoutFile() const override { return "Layout\\Write\\WriteNaviFrame.xml"; }
   const std::vector<std::string>& ClientClasses() const override;
   unsigned Routes() const override { return kSkeletonRoutes | kRouteTimer; }
@@ -97,4 +100,6 @@ class CWriteNaviFrame : public FrameSkeleton {
   WriteMode m_mode = WriteMode::kOwnPractice;
   CString m_paperId;
   CString m_selectionKey;
+  // The run's window openers (a copy), through which the window and its jobs open every window.
+  const WindowOpeners m_openers;
 };

@@ -3,7 +3,6 @@
 #include <ctime>
 #include <memory>
 
-#include "client/core/frame_util.h"
 #include "client/core/main_requests.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
@@ -28,9 +27,9 @@ std::shared_ptr<RWDataStruct::UISharedData::MistakeDetail> Mistake() { return Ge
 
 }  // namespace
 
-void CWriteReportFrame::RegisterMaker() {
-  FrameMakers::Register("CWriteReportFrame", [](const FrameArgs&) {
-    auto* frame = new CWriteReportFrame;
+void CWriteReportFrame::RegisterMaker(const WindowOpeners& openers) {
+  FrameMakers::Register("CWriteReportFrame", [&openers](const FrameArgs&) {
+    auto* frame = new CWriteReportFrame(openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
@@ -205,24 +204,24 @@ void CWriteReportFrame::OnWindowInit(TNotifyUI&) {
       if (CControlUI* wrongbook = m_pm.FindControl("BtnWrongbook")) {
         wrongbook->SetVisible(true);
         CMessageWindow::PostDelayed(self, 500, [this] {
-          if (CControlUI* button = m_pm.FindControl("BtnWrongbook")) FrameUtil::ShowWrongbookTip(GetHWND(), button->GetPos());
+          if (CControlUI* button = m_pm.FindControl("BtnWrongbook")) m_openers.ShowWrongbookTip(GetHWND(), button->GetPos());
         });
       }
     }
   }
   if (InCorrection() && data->submitted) {
     const bool corrected = !(data->mistake && data->mistake->notCorrected);
-    CMessageWindow::PostDelayed(self, 800, [self, corrected] {
-      FrameUtil::ShowWarning(self, corrected ? 1 : 0, corrected ? "订正成功" : "订正失败", 3000, 0, 0);
+    CMessageWindow::PostDelayed(self, 800, [self, corrected, openers = m_openers] {
+      openers.ShowWarning(self, corrected ? 1 : 0, corrected ? "订正成功" : "订正失败", 3000, 0, 0);
     });
   }
   if (CControlUI* first = FirstNode()) {
     if (auto* option = dynamic_cast<COptionUI*>(first)) option->Selected(true, false);
   } else {
-    FrameUtil::ShowWarning(self, 0, "加载失败, 请退出重试", 3000, 0, 0);
+    m_openers.ShowWarning(self, 0, "加载失败, 请退出重试", 3000, 0, 0);
   }
-  if (m_mode == WriteMode::kHomework && data->submitted && FrameUtil::ShowHomeworkFail(self, m_paperId) == -1) {
-    FrameUtil::ShowHomeworkFeedback(self, m_paperId, 3000);
+  if (m_mode == WriteMode::kHomework && data->submitted && m_openers.ShowHomeworkFail(self, m_paperId) == -1) {
+    m_openers.ShowHomeworkFeedback(self, m_paperId, 3000);
   }
 }
 
@@ -235,7 +234,7 @@ void CWriteReportFrame::OnClick(TNotifyUI& msg) {
   } else if (name == "BtnAnswer") {
     ShowFirstAnswer();
   } else if (name == "BtnRank") {
-    FrameUtil::ShowScoreRank(GetHWND(), m_paperId.str(), "");
+    m_openers.ShowScoreRank(GetHWND(), m_paperId.str(), "");
   } else if (name == "BtnRevise") {
     ReviseMistake();
   } else if (name == "BtnNextMistake") {
@@ -243,13 +242,13 @@ void CWriteReportFrame::OnClick(TNotifyUI& msg) {
   } else if (name == "BtnWrongbook") {
     OpenWrongbook();
   } else if (name == "LbDifficultyRate") {
-    FrameUtil::ShowDifficultyRate(GetHWND());
+    m_openers.ShowDifficultyRate(GetHWND());
   } else if (std::string(msg.pSender->GetClass()) == "OptionUI") {
     const bool mayOpen = m_mode != WriteMode::kHomework || m_publishMode == 2 || (m_publishMode == 1 && Published());
     if (mayOpen) {
       OnItemSelect(msg.pSender);
     } else {
-      FrameUtil::ShowWarning(GetHWND(), 2, kNotPublished, 3000, 0, 0);
+      m_openers.ShowWarning(GetHWND(), 2, kNotPublished, 3000, 0, 0);
     }
   }
 }
@@ -287,7 +286,7 @@ void CWriteReportFrame::CloseReport() {
       break;
     }
     case 2:
-      if (!FrameUtil::OpenHomeworkById(homeworkId, false)) msgpayload::PostToMain<WM_RETURN_TO_MAIN>();
+      if (!m_openers.OpenHomeworkById(homeworkId, false)) msgpayload::PostToMain<WM_RETURN_TO_MAIN>();
       break;
     case 4:
       msgpayload::PostToMain<WM_RETURN_TO_MAIN>();

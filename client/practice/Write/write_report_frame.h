@@ -17,9 +17,9 @@ class CWriteReportFrame : public CWriteNaviFrame {
  public:
   static constexpr const char* kTitleSuffix = "-读写同步-报告";
   static constexpr const char* kAnswerViewSuffix = "-读写同步-答案页";
-  static void RegisterMaker();
+  static void RegisterMaker(const WindowOpeners& openers);
 
-  CWriteReportFrame() { m_modeFlags = 0; }
+  explicit CWriteReportFrame(const WindowOpeners& openers) : CWriteNaviFrame(openers) { m_modeFlags = 0; }
 
   // What decides the buttons of an open flag.
   struct ButtonCase {

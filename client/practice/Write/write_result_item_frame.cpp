@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "client/core/data_folder.h"
-#include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
 #include "client/core/message_window.h"
@@ -20,9 +19,9 @@
 
 using namespace DuiLib;
 
-void CWriteResultItemFrame::RegisterMaker() {
-  FrameMakers::Register("CWriteResultItemFrame", [](const FrameArgs&) {
-    auto* frame = new CWriteResultItemFrame;
+void CWriteResultItemFrame::RegisterMaker(const WindowOpeners& openers) {
+  FrameMakers::Register("CWriteResultItemFrame", [&openers](const FrameArgs&) {
+    auto* frame = new CWriteResultItemFrame(openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
@@ -33,8 +32,8 @@ void CWriteResultItemFrame::OnWindowInit(TNotifyUI&) {
   if (m_mode == WriteMode::kCorrection && data->submitted) {
     const bool corrected = !(data->mistake && data->mistake->notCorrected);
     HWND self = GetHWND();
-    CMessageWindow::PostDelayed(self, 800, [self, corrected] {
-      FrameUtil::ShowWarning(self, corrected ? 1 : 0, corrected ? "订正成功" : "订正失败", 3000, 0, 100);
+    CMessageWindow::PostDelayed(self, 800, [self, corrected, openers = m_openers] {
+      openers.ShowWarning(self, corrected ? 1 : 0, corrected ? "订正成功" : "订正失败", 3000, 0, 100);
     });
   }
   // The first page comes with the follow-up message (1229 or 1288).

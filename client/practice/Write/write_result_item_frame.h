@@ -11,9 +11,9 @@
 class CWriteResultItemFrame : public CWriteItemFrame {
  public:
   static constexpr const char* kTitleSuffix = "-读写同步-答案页";
-  static void RegisterMaker();
+  static void RegisterMaker(const WindowOpeners& openers);
 
-  CWriteResultItemFrame() {
+  explicit CWriteResultItemFrame(const WindowOpeners& openers) : CWriteItemFrame(openers) {
     m_paperName = "错题详情";
     m_reviewOnly = true;
   }

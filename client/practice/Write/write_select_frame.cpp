@@ -1,11 +1,9 @@
 #include "client/practice/Write/write_select_frame.h"
 
-#include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
 #include "client/core/score_bands.h"
 #include "client/core/string_util.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/essay_table.h"
 #include "client/db/read_write_table.h"
@@ -43,9 +41,9 @@ void SetSelectionKey(const CString& key) {
 
 }  // namespace
 
-void CWriteSelectFrame::RegisterMaker() {
-  FrameMakers::Register("CWriteSelectFrame", [](const FrameArgs& args) {
-    auto* frame = new CWriteSelectFrame(args.Get<CString>(0));
+void CWriteSelectFrame::RegisterMaker(const WindowOpeners& openers) {
+  FrameMakers::Register("CWriteSelectFrame", [&openers](const FrameArgs& args) {
+    auto* frame = new CWriteSelectFrame(args.Get<CString>(0), openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
@@ -188,8 +186,8 @@ void CWriteSelectFrame::OnClick(TNotifyUI& msg) {
       request->recreate = false;
       request->followUpMsg = WM_REFRESH_LIST;
       PostPageRequest(WM_OPEN_ZXXL_DETAIL, std::move(request));
-    } else if (HWND main = VekGlobal::mainWindow.load()) {
-      ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
+    } else {
+      msgpayload::PostToMain<WM_RETURN_TO_MAIN>();
     }
   } else if (name == "BtnPratice") {
     PracticePart(CString(msg.pSender->GetUserData().c_str()));
@@ -201,10 +199,10 @@ void CWriteSelectFrame::OnClick(TNotifyUI& msg) {
 int CWriteSelectFrame::LoadPartData(const CString& examId, bool viewLast) {
   HWND self = m_hWnd;
   std::weak_ptr<bool> alive = m_alive;
-  const int code = WriteUtil::RunBehindLoading(self, "read-write selection's exam " + examId + " loaded",
+  const int code = WriteUtil::RunBehindLoading(m_openers, self, "read-write selection's exam " + examId + " loaded",
                                                [examId, viewLast] { return WriteUtil::ReloadOwnPractice(examId, viewLast); });
   if (alive.expired() || !::IsWindow(self)) return -1;
-  if (code != 0) FrameUtil::ShowWarning(self, 0, kLoadFailed, 3000, 0, 0);
+  if (code != 0) m_openers.ShowWarning(self, 0, kLoadFailed, 3000, 0, 0);
   return code;
 }
 

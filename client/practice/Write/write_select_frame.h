@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
@@ -19,9 +20,10 @@ class CWriteSelectFrame : public FrameSkeleton {
  public:
   static constexpr const char* kClassName = "NorvVekWriteSelect";
   // The maker "CWriteSelectFrame" (argument: the origin text).
-  static void RegisterMaker();
+  // The maker keeps the run's openers by reference and hands each window a copy.
+  static void RegisterMaker(const WindowOpeners& openers);
 
-  explicit CWriteSelectFrame(const CString& origin) : m_origin(origin) {}
+  CWriteSelectFrame(const CString& origin, const WindowOpeners& openers) : m_origin(origin), m_openers(openers) {}
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
 
   // One listed part.
@@ -68,4 +70,5 @@ class CWriteSelectFrame : public FrameSkeleton {
 
   CString m_origin;
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+  const WindowOpeners m_openers;
 };

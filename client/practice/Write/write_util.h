@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "client/core/window_openers_front.h"
 #include "client/db/read_write_table.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
@@ -39,23 +40,25 @@ class WriteUtil {
                               unsigned char questionType);
 
   // ---- exam loading ----
+  // Each opens its loading window and notices through the openers it is handed (the caller's
+  // copy of the run's; the job keeps a copy of its own).
   // Runs work on the pool while the modal loading window waits over owner (UI thread); the
   // work's code closes the loading window, and publish (when given) runs first, on the pool,
   // only while the caller still waits: a job that outlasts the loading window publishes nothing
   // (logged with the label). The loading window's code (-1 when it gave up or the pool refused
   // the job), 0 when publish succeeded.
-  static int RunBehindLoading(HWND owner, const CString& label, std::function<int()> work,
-                              std::function<bool(int code)> publish = {});
+  static int RunBehindLoading(WindowOpeners openers, HWND owner, const CString& label,
+                              std::function<int()> work, std::function<bool(int code)> publish = {});
   // Loads the exam behind the loading window over the main window (UI thread) and, when every
   // request succeeded, asks the main window to open it: 1252 for the module type "10", else 1227,
   // with the page text. Any failure shows "网络错误，请重试!". secondText is carried, not used.
-  static void LoadWriteExam(const CString& moduleType, const CString& examId, const CString& secondText,
-                            const CString& pageText);
+  static void LoadWriteExam(WindowOpeners openers, const CString& moduleType, const CString& examId,
+                            const CString& secondText, const CString& pageText);
   // The score refresh of an exam (main-window message 1255), behind the loading window over the
   // active window: the stored answers rewritten from the service's score detail, the exam's
   // RW_Struct scores copied into the shared data, then the selection window asked for (1252).
   // The code; on a failure the shared data is unchanged and nothing is asked for.
-  static int ReloadExamScores(const CString& examId);
+  static int ReloadExamScores(WindowOpeners openers, const CString& examId);
   // An exam practised on its own loaded again (on the pool): its stored answers cleared, then the
   // service's score details (those of the last complete attempt with viewLast) and the exam's
   // RW_Struct point, average, total, completion and name copied into the shared data. The score

@@ -9,8 +9,9 @@
 
 using namespace DuiLib;
 
-CWriteWndController::CWriteWndController(CPaintManagerUI* paintManager, const CString& moduleType)
-    : m_moduleType(moduleType) {
+CWriteWndController::CWriteWndController(CPaintManagerUI* paintManager, const CString& moduleType,
+                                         const WindowOpeners& openers)
+    : m_moduleType(moduleType), m_openers(openers) {
   m_pPaintManager = paintManager;
 }
 
@@ -40,7 +41,7 @@ void CWriteWndController::OnWorkItemClick(const CString& suffix, int number, TNo
   if (suffix != "WorkItem") return;
   m_text2.Format("%d", number);
   const CString paperId = m_text2;
-  WriteUtil::LoadWriteExam(m_moduleType, paperId, CString(), paperId);
+  WriteUtil::LoadWriteExam(m_openers, m_moduleType, paperId, CString(), paperId);
 }
 
 void CWriteWndController::FillPaperList(CPaintManagerUI* pm, const CString& column) {
@@ -55,9 +56,9 @@ void CWriteWndController::FillPaperList(CPaintManagerUI* pm, const CString& colu
   FillSortList(rows, list);
 }
 
-void RegisterWriteController(MainFrameFeeds& feeds) {
+void RegisterWriteController(MainFrameFeeds& feeds, const WindowOpeners& openers) {
   ControllerMakers::Register<CWriteWndController>("CWriteWndController", [](const ControllerInputs& in) {
-    return new CWriteWndController(in.paintManager, in.typeText);
+    return new CWriteWndController(in.paintManager, in.typeText, in.openers);
   });
-  feeds.reloadExamScores = [](const CString& examId) { WriteUtil::ReloadExamScores(examId); };
+  feeds.reloadExamScores = [&openers](const CString& examId) { WriteUtil::ReloadExamScores(openers, examId); };
 }

@@ -5,13 +5,16 @@
 // module type's RW_Struct rows; a row's "WorkItem" loads that exam behind the loading window
 // (WriteUtil::LoadWriteExam), which then asks the main window for the selection window (1252,
 // type "10") or the exam's home page (1227).
+#include "client/core/window_openers_front.h"
 #include "client/mainframe/wnd_controller.h"
 
 struct MainFrameFeeds;
 
 class CWriteWndController : public CWndController {
  public:
-  CWriteWndController(DuiLib::CPaintManagerUI* paintManager, const CString& moduleType);
+  // The openers are the main window's (ControllerInputs::openers): the exam's loading window
+  // and its notices open through them.
+  CWriteWndController(DuiLib::CPaintManagerUI* paintManager, const CString& moduleType, const WindowOpeners& openers);
   ~CWriteWndController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
@@ -29,8 +32,10 @@ class CWriteWndController : public CWndController {
  private:
   CString m_moduleType;
   DuiLib::CControlUI* m_rowTemplate = nullptr;  // "Write_SortListItemCtrl", looked up once
+  const WindowOpeners m_openers;
 };
 
 // Registers the controller class "CWriteWndController" and the main window's score refresh of a
-// read-write exam (1255).
-void RegisterWriteController(MainFrameFeeds& feeds);
+// read-write exam (1255), which opens its loading window through the run's openers (kept by
+// reference: the start-up sets them after the registration).
+void RegisterWriteController(MainFrameFeeds& feeds, const WindowOpeners& openers);

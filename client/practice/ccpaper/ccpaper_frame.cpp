@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <utility>
 
-#include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/message_payload.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
 #include "client/core/string_util.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/paper_items.h"
 #include "client/db/resource_util.h"
@@ -28,14 +27,13 @@ using namespace DuiLib;
 namespace ccpaper_frame {
 namespace {
 
-void Warn(HWND window, const char* text) { FrameUtil::ShowWarning(window, 0, text, 3000, -1, 100); }
+void Warn(const WindowOpeners& openers, HWND window, const char* text) {
+  openers.ShowWarning(window, 0, text, 3000, -1, 100);
+}
 
 CString FromUtf8(const CString& text) { return CStringUtil::Utf8ToAnsiString(text.GetString()); }
 
-void ReturnToMain() {
-  const HWND main = VekGlobal::mainWindow.load();
-  if (main != nullptr) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
-}
+void ReturnToMain() { msgpayload::PostToMain<WM_RETURN_TO_MAIN>(); }
 
 // The structure of a set and the scoring resources of its questions (one row per question with
 // children: the first child's question id and order), stored. The structure request's code.
@@ -62,20 +60,20 @@ int FetchSetData(const CString& setId, int type) {
 
 using namespace ccpaper_frame;
 
-void CCcPaperFrame::RegisterMaker(const JobServices& services) {
-  FrameMakers::Register("CCcPaperFrame", [&services](const FrameArgs& args) {
-    auto* frame = new CCcPaperFrame(args.Get<CString>(0), services);
+void CCcPaperFrame::RegisterMaker(const JobServices& services, const WindowOpeners& openers) {
+  FrameMakers::Register("CCcPaperFrame", [&services, &openers](const FrameArgs& args) {
+    auto* frame = new CCcPaperFrame(args.Get<CString>(0), services, openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
 
-void RegisterCcPaperFrames(const JobServices& services) {
-  CCcPaperFrame::RegisterMaker(services);
-  CCcPaperPracFrame::RegisterMaker();
+void RegisterCcPaperFrames(const JobServices& services, const WindowOpeners& openers) {
+  CCcPaperFrame::RegisterMaker(services, openers);
+  CCcPaperPracFrame::RegisterMaker(openers);
 }
 
-CCcPaperFrame::CCcPaperFrame(const CString& columnKey, const JobServices& services)
-    : m_columnKey(columnKey), m_services(services), m_byColumn(!columnKey.IsEmpty()) {}
+CCcPaperFrame::CCcPaperFrame(const CString& columnKey, const JobServices& services, const WindowOpeners& openers)
+    : m_columnKey(columnKey), m_services(services), m_openers(openers), m_byColumn(!columnKey.IsEmpty()) {}
 
 CCcPaperFrame::~CCcPaperFrame() { *m_alive = false; }
 
@@ -98,13 +96,13 @@ void CCcPaperFrame::InitWindow() {
 
 void CCcPaperFrame::FirstLoad() {
   const CString column = m_columnKey;
-  win::JobExecutor::Program().Run([column] {
+  win::JobExecutor::Program().Run([column, openers = m_openers] {
     int code = CResourceUtil::GetUnitList(1);
     if (code == 0 && !column.IsEmpty()) code = CResourceUtil::GetSetList(0, column);
-    FrameUtil::CloseLoading(code == 0 ? 0 : -1);
+    openers.CloseLoading(code == 0 ? 0 : -1);
   });
-  if (FrameUtil::ShowLoading(m_hWnd, 0, 0) != 0) {
-    Warn(m_hWnd, "网络异常, 请重试");
+  if (m_openers.ShowLoading(m_hWnd, 0, 0) != 0) {
+    Warn(m_openers, m_hWnd, "网络异常, 请重试");
     ReturnToMain();
     return;
   }
@@ -261,7 +259,7 @@ void CCcPaperFrame::FetchUnitSets() {
     CMessageWindow::Post(self, [this, self, alive, code] {
       if (auto a = alive.lock(); !a || !*a) return;
       if (code != 0) {
-        Warn(self, "网络异常, 请重试");
+        Warn(m_openers, self, "网络异常, 请重试");
         return;
       }
       FillMainList();
@@ -363,20 +361,20 @@ void CCcPaperFrame::OpenSet(const CString& setId) {
     }
   }
   if (!set) {
-    Warn(m_hWnd, "试题下载失败, 请重试");
+    Warn(m_openers, m_hWnd, "试题下载失败, 请重试");
     return;
   }
   const int type = set->type;
-  win::JobExecutor::Program().Run([setId, type] { FrameUtil::CloseLoading(FetchSetData(setId, type)); });
+  win::JobExecutor::Program().Run([setId, type, openers = m_openers] { openers.CloseLoading(FetchSetData(setId, type)); });
   // A failed structure or resource request shows nothing: the set opens with what the store holds.
-  FrameUtil::ShowLoading(m_hWnd, 0, 0);
+  m_openers.ShowLoading(m_hWnd, 0, 0);
   if (set->column_id == "7") {
     if (AcquirePaper(setId) == 0) {
-      Warn(m_hWnd, "试题下载失败, 请重试");
+      Warn(m_openers, m_hWnd, "试题下载失败, 请重试");
       return;
     }
     int kind = 3;
-    const std::string answer = FrameUtil::AskResumePractice(setId.str(), kind, "");
+    const std::string answer = m_openers.AskResumePractice(setId.str(), kind, "");
     if (answer == "cancel") return;
     auto request = std::make_unique<MainWndMsgParam>();
     request->id = setId;

@@ -22,6 +22,7 @@
 
 #include "client/core/cc_paper_items.h"
 #include "client/core/job_services.h"
+#include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
@@ -44,11 +45,11 @@ struct CcPaperTileState {
 class CCcPaperFrame : public FrameSkeleton {
  public:
   // The services are the run's (the score synchronisation of an acquired paper).
-  CCcPaperFrame(const CString& columnKey, const JobServices& services);
+  CCcPaperFrame(const CString& columnKey, const JobServices& services, const WindowOpeners& openers);
   ~CCcPaperFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "CcPaperFrame"; }
 
-  static void RegisterMaker(const JobServices& services);
+  static void RegisterMaker(const JobServices& services, const WindowOpeners& openers);
   void Notify(DuiLib::TNotifyUI& msg) override;
 
   // ---- the page's views of the store's lists ---------------------------------------------------
@@ -93,6 +94,7 @@ class CCcPaperFrame : public FrameSkeleton {
 
   CString m_columnKey;
   const JobServices m_services;
+  const WindowOpeners m_openers;
   bool m_byColumn = false;
   std::int64_t m_currentUnit = 0;
   std::vector<DuiLib::CControlUI*> m_tiles;
@@ -100,5 +102,6 @@ class CCcPaperFrame : public FrameSkeleton {
 };
 
 // The frame makers of the grade-and-unit pages (selection and practice); the selection page gets
-// the services.
-void RegisterCcPaperFrames(const JobServices& services);
+// the services, both pages a copy of the run's openers (kept by reference: the start-up sets them
+// after the registration).
+void RegisterCcPaperFrames(const JobServices& services, const WindowOpeners& openers);

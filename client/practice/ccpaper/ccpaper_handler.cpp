@@ -1,7 +1,6 @@
 #include "client/practice/ccpaper/ccpaper_handler.h"
 
 
-#include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/media_player.h"
 #include "client/core/message_window.h"
@@ -38,7 +37,7 @@ bool IsPlainToken(const CString& text) {
 
 using namespace ccpaper_handler;
 
-CCcPracHandler::CCcPracHandler() {
+CCcPracHandler::CCcPracHandler(const WindowOpeners& openers) : m_openers(openers) {
   startRecorder = [](const CString& path) {
     PracticeRecorder().StartRecord(path, &EngineUtil::AppendStreamAudio);
     return PracticeRecorder().IsRecording();
@@ -210,7 +209,7 @@ bool CCcPracHandler::PlayAudioUrl(const CString& path, const CString& mediaPath)
   if (lower.Left(7) != "http://" && lower.Left(8) != "https://") {
     // Only web addresses are fetched.
     VEK_LOG(LOG_ERROR, "Fail in PlayAudioUrl %s", path.GetString());
-    FrameUtil::ShowWarning(m_window, 0, "录音文件不存在", 3000, -1, 100);
+    m_openers.ShowWarning(m_window, 0, "录音文件不存在", 3000, -1, 100);
     return false;
   }
   HWND window = m_window;

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "client/core/cc_paper_items.h"
+#include "client/core/window_openers_front.h"
 #include "client/scoring/task_resource.h"
 #include "platform/dui/dui.h"
 #include "platform/mfc/cstring.h"
@@ -32,7 +33,8 @@ struct LRScore {
 
 class CCcPracHandler {
  public:
-  CCcPracHandler();
+  // The openers are the page's (its notices open through them).
+  explicit CCcPracHandler(const WindowOpeners& openers);
   ~CCcPracHandler();
   CCcPracHandler(const CCcPracHandler&) = delete;
   CCcPracHandler& operator=(const CCcPracHandler&) = delete;
@@ -87,4 +89,5 @@ class CCcPracHandler {
   bool m_recording = false;
   double m_lastEngineScore = 0;
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+  const WindowOpeners m_openers;
 };

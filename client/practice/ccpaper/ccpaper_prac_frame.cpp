@@ -2,9 +2,8 @@
 
 #include <cstdlib>
 
-#include "client/core/frame_util.h"
+#include "client/core/message_payload.h"
 #include "client/core/string_util.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/frame_makers.h"
@@ -22,14 +21,15 @@ CString FromUtf8(const CString& text) { return CStringUtil::Utf8ToAnsiString(tex
 
 using namespace ccpaper_prac;
 
-void CCcPaperPracFrame::RegisterMaker() {
-  FrameMakers::Register("CCcPaperPracFrame", [](const FrameArgs& args) {
-    auto* frame = new CCcPaperPracFrame(args.Get<CString>(0));
+void CCcPaperPracFrame::RegisterMaker(const WindowOpeners& openers) {
+  FrameMakers::Register("CCcPaperPracFrame", [&openers](const FrameArgs& args) {
+    auto* frame = new CCcPaperPracFrame(args.Get<CString>(0), openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
 
-CCcPaperPracFrame::CCcPaperPracFrame(const CString& setId) : m_setId(setId) {}
+CCcPaperPracFrame::CCcPaperPracFrame(const CString& setId, const WindowOpeners& openers)
+    : m_setId(setId), m_openers(openers), m_handler(openers) {}
 
 CCcPaperPracFrame::~CCcPaperPracFrame() = default;
 
@@ -41,7 +41,7 @@ const std::vector<std::string>& CCcPaperPracFrame::ClientClasses() const {
 void CCcPaperPracFrame::InitWindow() {
   m_handler.Init(&m_pm, m_hWnd);
   if (!m_handler.LoadSet(m_setId)) {
-    FrameUtil::ShowWarning(m_hWnd, 0, "网络异常, 请重试", 3000, -1, 100);
+    m_openers.ShowWarning(m_hWnd, 0, "网络异常, 请重试", 3000, -1, 100);
     return;
   }
   if (CControlUI* name = m_pm.FindControl("LbItemName")) name->SetText(FromUtf8(m_handler.Set()->name).GetString());
@@ -91,7 +91,7 @@ void CCcPaperPracFrame::OnRecordAction(int n) {
   switch (n + 1) {
     case 1:
       if (m_handler.StartRecording() != 0) {
-        FrameUtil::ShowWarning(m_hWnd, 0, "数据异常, 请重启客户端", 3000, -1, 100);
+        m_openers.ShowWarning(m_hWnd, 0, "数据异常, 请重启客户端", 3000, -1, 100);
         m_handler.ShowRecordState(0);
       }
       break;
@@ -109,7 +109,7 @@ void CCcPaperPracFrame::OnRecordAction(int n) {
 void CCcPaperPracFrame::OnReply(const CString& text) {
   m_handler.OnReply(text, [this](double x) {
     if (x < -0.0001) {
-      FrameUtil::ShowWarning(m_hWnd, 0, "网络异常, 请重试", 3000, -1, 100);
+      m_openers.ShowWarning(m_hWnd, 0, "网络异常, 请重试", 3000, -1, 100);
       m_handler.ShowRecordState(0);
       return;
     }
@@ -129,8 +129,7 @@ void CCcPaperPracFrame::Notify(TNotifyUI& msg) {
 void CCcPaperPracFrame::OnClick(TNotifyUI& msg) {
   if (msg.pSender == nullptr) return;
   if (msg.pSender->GetName() == "BtnClose") {
-    const HWND main = VekGlobal::mainWindow.load();
-    if (main != nullptr) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
+    msgpayload::PostToMain<WM_RETURN_TO_MAIN>();
     return;
   }
   if (msg.pSender->GetName() == "BtnNext") {

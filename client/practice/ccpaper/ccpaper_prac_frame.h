@@ -17,11 +17,12 @@
 
 class CCcPaperPracFrame : public FrameSkeleton {
  public:
-  explicit CCcPaperPracFrame(const CString& setId);
+  // The page and its handler open their notices through the openers (a copy of the run's).
+  CCcPaperPracFrame(const CString& setId, const WindowOpeners& openers);
   ~CCcPaperPracFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "CcPaperPracFrame"; }
 
-  static void RegisterMaker();
+  static void RegisterMaker(const WindowOpeners& openers);
   void Notify(DuiLib::TNotifyUI& msg) override;
   CCcPracHandler& Handler() { return m_handler; }
   // A record-area control's action by its user data n: state n + 1, then record, stop or replay.
@@ -42,5 +43,6 @@ class CCcPaperPracFrame : public FrameSkeleton {
   void ShowNextButton(bool scored);
 
   CString m_setId;
+  const WindowOpeners m_openers;
   CCcPracHandler m_handler;
 };

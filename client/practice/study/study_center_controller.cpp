@@ -440,7 +440,7 @@ void CStudyCenterController::OpenModule(const CString& userData, int scoreFlag) 
 
 void CStudyCenterController::OpenModuleSets(const CString& type, const CString& setIds, int scoreFlag) {
   if (type != "8" && CSetColumnTable::isWriteType(type)) {
-    WriteUtil::LoadWriteExam(type, setIds, "", "");
+    WriteUtil::LoadWriteExam(m_openers, type, setIds, "", "");
   } else if (type == "127") {
     CWordShareHandler().OpenWordList(m_studyHandler->GetCurrentUnitId());
   } else if (type == "5") {

@@ -41,7 +41,7 @@ class CStudyCenterController : public CWndController {
   // The services are the run's (the score synchronisation of an acquired paper); the study plan
   // cache is the run's too, and so is the count of mistakes to correct its 错题本 card shows, and
   // its study context (the catalogue the page shows and its handler fills). The window openers
-  // are the main window's (the selector, the download, the reports).
+  // are the main window's (the selector, the download, the reports, a read-write set's loading window).
   CStudyCenterController(DuiLib::CPaintManagerUI* paintManager, CControllerMgr& controllers,
                          const JobServices& services, SPCache& studyPlans, const std::atomic<int>& mistakesToCorrect,
                          CStudyContext& study, const WindowOpeners& openers);

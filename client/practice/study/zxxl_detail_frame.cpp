@@ -38,8 +38,8 @@ CContainerUI* AsBox(CControlUI* c) { return c != nullptr ? static_cast<CContaine
 
 }  // namespace
 
-CZxxlDetailFrame::CZxxlDetailFrame(int module, const JobServices& services, CStudyContext& study)
-    : m_module(module), m_services(services), m_study(study) {
+CZxxlDetailFrame::CZxxlDetailFrame(int module, const JobServices& services, CStudyContext& study, const WindowOpeners& openers)
+    : m_module(module), m_services(services), m_study(study), m_openers(openers) {
   m_handler = std::make_shared<CZxxlHandler>(m_study);
   m_grade = m_study.GetZxGradeResId();
   m_essay = new CEssayWndController(&m_pm);
@@ -73,9 +73,9 @@ void CZxxlDetailFrame::SelectLater(CFloatLayoutUI* strip, COptionUI* option) {
   });
 }
 
-void CZxxlDetailFrame::RegisterMaker(const JobServices& services, CStudyContext& study) {
-  FrameMakers::Register("CZxxlDetailFrame", [&services, &study](const FrameArgs& args) {
-    auto* frame = new CZxxlDetailFrame(args.Get<int>(0), services, study);
+void CZxxlDetailFrame::RegisterMaker(const JobServices& services, CStudyContext& study, const WindowOpeners& openers) {
+  FrameMakers::Register("CZxxlDetailFrame", [&services, &study, &openers](const FrameArgs& args) {
+    auto* frame = new CZxxlDetailFrame(args.Get<int>(0), services, study, openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
@@ -241,7 +241,7 @@ void CZxxlDetailFrame::OnClick(TNotifyUI& msg) {
     if (parts.size() != 3 || parts[1] != "WorkItem" || parts[2].IsEmpty()) return;
     const SetColumnRow column = CSetColumnTable::getByLevel2(m_column, m_grade);
     if (column.L1_id == "3") {
-      WriteUtil::LoadWriteExam("10", parts[2], "", kHost);
+      WriteUtil::LoadWriteExam(m_openers, "10", parts[2], "", kHost);
     } else if (GetPaperDownloadMgr().Acquire(m_hWnd, parts[2], 1, "", "", {}, m_services) != 0) {
       FrameUtil::OpenPaperWithResume(parts[2].GetString(), kHost);
     }

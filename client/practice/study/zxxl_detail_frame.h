@@ -12,6 +12,7 @@
 
 #include "client/core/job_services.h"
 #include "client/core/study_context.h"
+#include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
@@ -24,14 +25,15 @@ class CZxxlDetailFrame : public FrameSkeleton {
   // The essay column ids: their topics are essay categories.
   static bool IsEssayColumn(const CString& columnId) { return columnId == "8" || columnId == "11"; }
 
-  // The services are the run's (the score synchronisation of an acquired paper).
-  CZxxlDetailFrame(int module, const JobServices& services, CStudyContext& study);
+  // The services are the run's (the score synchronisation of an acquired paper); the openers a
+  // copy of the run's (a read-write set's loading window opens through them).
+  CZxxlDetailFrame(int module, const JobServices& services, CStudyContext& study, const WindowOpeners& openers);
   ~CZxxlDetailFrame() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return "ZxxlDetailFrame"; }
   // Registers the frame class "CZxxlDetailFrame" (the module number); each window gets a copy of
   // the services (kept by reference: the run's, which outlive the maker).
-  static void RegisterMaker(const JobServices& services, CStudyContext& study);
+  static void RegisterMaker(const JobServices& services, CStudyContext& study, const WindowOpeners& openers);
 
   void SelectModule(const CString& id);
   void SelectColumn(const CString& columnId);
@@ -61,6 +63,7 @@ class CZxxlDetailFrame : public FrameSkeleton {
 
   int m_module = 0;
   const JobServices m_services;
+  const WindowOpeners m_openers;
   DuiLib::CContainerUI* m_works = nullptr;
   DuiLib::CContainerUI* m_list = nullptr;
   DuiLib::CContainerUI* m_essayPage = nullptr;

@@ -10,7 +10,6 @@
 #include <thread>
 
 #include "client/core/frame_state.h"
-#include "client/core/frame_util.h"
 #include "client/core/main_thread.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/product_texts.h"
@@ -92,28 +91,28 @@ void CWrongbookWndController::AcquireAudioPackage(int openKind) {
   GetPaperDownloadMgr().Acquire(main, m_selected->set_id, 2, "", m_selected->id, AudioEntities(*m_selected, openKind),
                                 JobServices());
   // The wrongbook listener closes it when the acquisition ends and posts 1158.
-  FrameUtil::ShowLoading(main, 0, 0);
+  m_openers.ShowLoading(main, 0, 0);
 }
 
 void CWrongbookWndController::DownloadFollowPackage() {
   if (!m_selected) return;
   const HWND main = MainWindow();
   for (;;) {
-    const int code = FrameUtil::ShowDownload(main, m_selected->set_id.str());
+    const int code = m_openers.ShowDownload(main, m_selected->set_id.str());
     if (code == 0) {
       ::PostMessage(VekGlobal::mainWindow.load(), WM_PAPER_DONE, MistakeNumber(m_selected->id), 0);
       return;
     }
     if (code == 1) return;  // the student cancelled the download
     const char* text = code == -1 ? "{g 1}下载失败, 请重试{/g}" : code == -2 ? "{g 1}解压失败, 请重试{/g}" : "";
-    if (FrameUtil::ShowConfirm(main, text, "重试", "取消", 0, 0, 0) != 1) break;
+    if (m_openers.ShowConfirm(main, text, "重试", "取消", 0, 0, 0) != 1) break;
   }
-  FrameUtil::ShowWarning(main, 0, "分数同步失败, 请重试", 3000, 0, 100);
+  m_openers.ShowWarning(main, 0, "分数同步失败, 请重试", 3000, 0, 100);
 }
 
 void CWrongbookWndController::OnPaperReady(const CString&, bool failed) {
   if (failed) {
-    FrameUtil::ShowWarning(MainWindow(), 0, "获取数据失败, 请重试", 3000, 0, 100);
+    m_openers.ShowWarning(MainWindow(), 0, "获取数据失败, 请重试", 3000, 0, 100);
   } else {
     OpenAudioCorrection(m_selected);
   }
@@ -138,12 +137,13 @@ void CWrongbookWndController::OpenAudioCorrection(const std::shared_ptr<Wrongboo
     // The window shows the answer with the scores the local history holds.
     const std::vector<ScoreDetailEntry> entries = mistake->score_details;
     const CString setId = mistake->set_id;
-    win::JobExecutor::Program().Run([entries, setId, adjust = m_services.scores.adjustWordScores] {
+    win::JobExecutor::Program().Run([entries, setId, adjust = m_services.scores.adjustWordScores,
+                                     openers = m_openers] {
       CScoreUtils().SyncHistoryScore(entries, setId, "", adjust);
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
-      FrameUtil::CloseLoading(0);
+      openers.CloseLoading(0);
     });
-    FrameUtil::ShowLoading(main, 0, 0);
+    m_openers.ShowLoading(main, 0, 0);
   }
   const CString& entity = mistake->entity_type;
   if (entity == "4") {
@@ -184,24 +184,24 @@ void CWrongbookWndController::OpenReadWriteMistake(const CString& id, bool next)
     int result = -1;
   };
   auto outcome = std::make_shared<Outcome>();
-  win::JobExecutor::Program().Run([outcome, id, kind] {
+  win::JobExecutor::Program().Run([outcome, id, kind, openers = m_openers] {
     const int result = ReadWriteReq::LoadMistakeDetail(id, kind != 0);
     {
       vek::MutexLock g(outcome->lock);
       outcome->result = result;
       outcome->done = true;
     }
-    FrameUtil::CloseLoading(result);
+    openers.CloseLoading(result);
   });
   const HWND active = ::GetActiveWindow();
-  int result = FrameUtil::ShowLoading(active, 0, 0);
+  int result = m_openers.ShowLoading(active, 0, 0);
   {
     vek::MutexLock g(outcome->lock);
     // A loading window that timed out leaves the request unanswered: a failure.
     if (!outcome->done) result = -1;
   }
   if (result != 0) {
-    FrameUtil::ShowWarning(active, 0, "获取读写错题信息失败", 3000, 0, 100);
+    m_openers.ShowWarning(active, 0, "获取读写错题信息失败", 3000, 0, 100);
     return;
   }
   RWStructRow row;

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <thread>
 
-#include "client/core/frame_util.h"
 #include "client/core/main_requests.h"
+#include "client/core/message_payload.h"
 #include "client/core/string_util.h"
 #include "client/core/vek_global.h"
 #include "client/core/web_links.h"
@@ -43,8 +43,10 @@ CString FirstChars(const CString& text, int n) { return text.GetLength() <= n ? 
 }  // namespace
 
 CWrongbookWndController::CWrongbookWndController(CPaintManagerUI* paintManager, bool startOnReadWrite,
-                                                 const JobServices& services, std::atomic<int>& mistakesToCorrect)
-    : m_startOnReadWrite(startOnReadWrite), m_services(services), m_mistakesToCorrect(mistakesToCorrect) {
+                                                 const JobServices& services, std::atomic<int>& mistakesToCorrect,
+                                                 const WindowOpeners& openers)
+    : m_startOnReadWrite(startOnReadWrite), m_services(services), m_mistakesToCorrect(mistakesToCorrect),
+      m_openers(openers) {
   m_pPaintManager = paintManager;
   auto container = [this](const char* name) {
     CControlUI* c = Find(name);
@@ -90,7 +92,8 @@ void CWrongbookWndController::RegisterMaker(MainFrameFeeds& feeds) {
   ControllerMakers::Register<CWrongbookWndController>("CWrongbookWndController", [](const ControllerInputs& in) -> CWndController* {
     if (in.run == nullptr) return nullptr;
     return new CWrongbookWndController(in.paintManager, in.typeText == "1",
-                                       in.services != nullptr ? *in.services : JobServices(), in.run->mistakesToCorrect);
+                                       in.services != nullptr ? *in.services : JobServices(), in.run->mistakesToCorrect,
+                                       in.openers);
   });
   feeds.wrongbookPaperDownloaded = [](CWndController* current, const CString& text, int result) {
     if (!ControllerMakers::IsInstanceOf("CWrongbookWndController", current)) return;
@@ -216,7 +219,7 @@ void CWrongbookWndController::ShowCorrected() {
 void CWrongbookWndController::RefreshSummary() {
   auto result = std::make_shared<SummaryResult>();
   const int hold = g_summaryHoldMs.load();
-  win::JobExecutor::Program().Run([result, hold] {
+  win::JobExecutor::Program().Run([result, hold, openers = m_openers] {
     int counts[4] = {0, 0, 0, 0};
     CString message;
     WrongbookUtil::GetMistakeSummary(message, counts[0], counts[1], counts[2], counts[3]);
@@ -226,16 +229,16 @@ void CWrongbookWndController::RefreshSummary() {
       result->done = true;
     }
     if (hold > 0) std::this_thread::sleep_for(std::chrono::milliseconds(hold));
-    FrameUtil::CloseLoading(0);
+    openers.CloseLoading(0);
   });
-  FrameUtil::ShowLoading(MainWindow(), 0, 0);
+  m_openers.ShowLoading(MainWindow(), 0, 0);
   {
     // A loading window that timed out leaves a summary still on its way: the counts read 0.
     vek::MutexLock g(result->lock);
     for (int i = 0; i < 4; ++i) m_counts[i] = result->done ? result->counts[i] : 0;
   }
   m_mistakesToCorrect.store(m_counts[0] + m_counts[1]);
-  ::PostMessage(VekGlobal::mainWindow.load(), WM_WRONGBOOK_BADGES, 0, 0);
+  msgpayload::PostToMain<WM_WRONGBOOK_BADGES>();
 }
 
 void CWrongbookWndController::UpdateOptionTexts() {

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "client/core/job_services.h"
+#include "client/core/window_openers_front.h"
 #include "client/mainframe/wnd_controller.h"
 #include "client/server/wrongbook_util.h"
 
@@ -26,9 +27,10 @@ class CWrongbookWndController : public CWndController {
   static constexpr int kTabLoading = 4;
 
   // The services are the run's (the viewed mistake's score history, its word-score adjustment),
-  // and so is the count of mistakes to correct its summary sets (which outlives the page).
+  // and so is the count of mistakes to correct its summary sets (which outlives the page); the
+  // openers are the main window's (its loading windows, downloads and notices open through them).
   CWrongbookWndController(DuiLib::CPaintManagerUI* paintManager, bool startOnReadWrite, const JobServices& services,
-                          std::atomic<int>& mistakesToCorrect);
+                          std::atomic<int>& mistakesToCorrect, const WindowOpeners& openers);
   ~CWrongbookWndController() override;
   // Registers "CWrongbookWndController" and the main window's feeds of 1158, 1270 and 1287.
   // The maker, and the main window's feeds of the wrongbook page in the run's feeds.
@@ -118,4 +120,5 @@ class CWrongbookWndController : public CWndController {
   bool m_startOnReadWrite = false;
   const JobServices m_services;
   std::atomic<int>& m_mistakesToCorrect;
+  const WindowOpeners m_openers;
 };

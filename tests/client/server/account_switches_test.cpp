@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "client/core/data_folder.h"
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/db/resource_tables.h"
 #include "tests/client/core/testutil/recording_openers.h"
 #include "tests/client/db/testutil/db_fixture.h"
@@ -100,18 +100,17 @@ void PumpFor(int ms) {
 
 TEST_F(SwitchesTest, GuideIsShownOnceThoughSeveralWindowsAsk) {
   RecordingOpeners frames;
-  FrameUtil::Install(&frames);
-  for (int i = 0; i < 3; ++i) AccountSwitches::ShowTranslateGuideLater(nullptr);
+  const WindowOpeners openers(&frames);
+  for (int i = 0; i < 3; ++i) AccountSwitches::ShowTranslateGuideLater(nullptr, openers);
   EXPECT_TRUE(frames.calls.empty());  // never at once
   PumpFor(1500);
   ASSERT_EQ(frames.calls.size(), 1u);
   EXPECT_EQ(frames.calls[0].name, "ShowTranslationGuide");
   EXPECT_TRUE(CConfigTable::IsGuideShown("Translate"));
 
-  AccountSwitches::ShowTranslateGuideLater(nullptr);
+  AccountSwitches::ShowTranslateGuideLater(nullptr, openers);
   PumpFor(1000);
   EXPECT_EQ(frames.calls.size(), 1u);
-  FrameUtil::Install(nullptr);
 }
 
 }  // namespace

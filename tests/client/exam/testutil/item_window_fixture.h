@@ -178,10 +178,8 @@ class ItemWindowFixture : public DbFixture {
     harness_ = std::make_unique<DuiLib::CUiHarness>();
     // No sound device in tests: libVLC's dummy outputs.
     CMediaPlayer::SetInstanceArgumentsForTest({"--aout=adummy", "--vout=vdummy", "--no-video", "--quiet"});
-    // The windows are handed openers_; the helpers of other folders they call (the recordings'
-    // check, the homework's best-score tip, the translation guide) still open through the
-    // installed factory.
-    FrameUtil::Install(&factory_);
+    // The windows, and the helpers of other folders they call (the recordings' check, the
+    // homework's best-score tip, the translation guide), are handed openers_: nothing is installed.
     ::SetMessageBoxPresenter([this](HWND, const std::string& text, const std::string&, UINT) {
       boxes_.push_back(text);
       return IDOK;
@@ -209,7 +207,6 @@ class ItemWindowFixture : public DbFixture {
     ::DestroyWindow(loading_);
     harness_->PumpUntilIdle();
     ::SetMessageBoxPresenter(nullptr);
-    FrameUtil::Install(nullptr);
     HomeworkReviewMode = false;
     VekGlobal::SetItemWindowKind("");
     harness_.reset();

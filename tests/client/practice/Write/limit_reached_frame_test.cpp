@@ -40,7 +40,7 @@ TEST_F(LimitReachedTest, OpensOverItsOwnerAndOnlyConfirmClosesIt) {
   ::RegisterClass(&wc);
   HWND owner = ::CreateWindowEx(0, "LimitOwnerTest", "", WS_VISIBLE, 100, 100, 960, 630, nullptr, nullptr, nullptr,
                                 nullptr);
-  DuiLib::CWindowWnd* notice = FrameUtil::ShowLimitReached(owner);
+  DuiLib::CWindowWnd* notice = context_.openers.ShowLimitReached(owner);
   ASSERT_NE(notice, nullptr);
   HWND w = notice->GetHWND();
   char title[64] = {};

@@ -69,7 +69,7 @@ class WriteAnswerSheetTest : public writetest::WriteWindowFixture {
   }
   CWriteAnswerSheetFrame* Open(int mode, const char* selectionKey = "") {
     Share(mode, selectionKey);
-    CWindowWnd* made = FrameUtil::OpenWriteNavi(0);
+    CWindowWnd* made = context_.openers.OpenWriteNavi(0);
     auto* frame = made != nullptr ? dynamic_cast<CWriteAnswerSheetFrame*>(made) : nullptr;
     Pump();
     return frame;
@@ -202,7 +202,7 @@ TEST_F(WriteAnswerSheetTest, ATreeButtonTakesThePracticeWindowToItsItemButOnlyRa
   StoreExam(true);
   for (int mode : {1, 2}) {
     Share(mode);
-    auto* practice = dynamic_cast<CWriteItemFrame*>(FrameUtil::OpenWriteItem(0));
+    auto* practice = dynamic_cast<CWriteItemFrame*>(context_.openers.OpenWriteItem(0));
     ASSERT_NE(practice, nullptr);
     Pump();
     ASSERT_EQ(practice->PageIndex(), 0u);
@@ -237,7 +237,7 @@ TEST_F(WriteAnswerSheetTest, AUsedUpTimeLimitShowsItsNegativeRestAndTheClockStop
   record.UseTime = 630;
   data->SetHomework(record);
   SetUISharedData(data);
-  auto* f = dynamic_cast<CWriteAnswerSheetFrame*>(FrameUtil::OpenWriteNavi(0));
+  auto* f = dynamic_cast<CWriteAnswerSheetFrame*>(context_.openers.OpenWriteNavi(0));
   ASSERT_NE(f, nullptr);
   Pump();
   EXPECT_TRUE(Visible(f, "LeftTime"));

@@ -97,7 +97,7 @@ class WriteItemFrameTest : public writetest::WriteWindowFixture {
   // The window on the shared paper of that mode and selection key.
   CWriteItemFrame* Open(int mode, const char* selectionKey = "") {
     Share(mode, selectionKey);
-    CWindowWnd* made = FrameUtil::OpenWriteItem(0);
+    CWindowWnd* made = context_.openers.OpenWriteItem(0);
     auto* frame = made != nullptr ? dynamic_cast<CWriteItemFrame*>(made) : nullptr;
     Pump();
     return frame;

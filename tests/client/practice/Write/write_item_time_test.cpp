@@ -66,7 +66,7 @@ class WriteItemTimeTest : public writetest::WriteWindowFixture {
     record.UseTime = used;
     data->SetHomework(record);
     SetUISharedData(data);
-    CWindowWnd* made = FrameUtil::OpenWriteItem(0);
+    CWindowWnd* made = context_.openers.OpenWriteItem(0);
     auto* frame = made != nullptr ? dynamic_cast<CWriteItemFrame*>(made) : nullptr;
     Pump();
     return frame;

@@ -128,7 +128,7 @@ class WriteReportTest : public writetest::WriteWindowFixture {
     WriteWindowFixture::TearDown();
   }
   CWriteReportFrame* Open(int flag) {
-    CWindowWnd* made = FrameUtil::OpenWriteNavi(1);
+    CWindowWnd* made = context_.openers.OpenWriteNavi(1);
     auto* frame = made != nullptr ? dynamic_cast<CWriteReportFrame*>(made) : nullptr;
     if (frame != nullptr) ::SendMessage(frame->GetHWND(), WM_WRITE_REPORT_VIEW, flag, 0);
     Pump();

@@ -55,7 +55,7 @@ class WriteResultItemTest : public writetest::WriteWindowFixture {
     SetUISharedData(data);
   }
   CWriteItemFrame* Open(int kind) {
-    CWindowWnd* made = FrameUtil::OpenWriteItem(kind);
+    CWindowWnd* made = context_.openers.OpenWriteItem(kind);
     auto* frame = made != nullptr ? dynamic_cast<CWriteItemFrame*>(made) : nullptr;
     if (frame != nullptr) ::SendMessage(frame->GetHWND(), WM_WRITE_FIRST_PAGE, 0, 0);
     Pump();

@@ -84,11 +84,11 @@ class WriteWindowsTest : public writetest::WriteWindowFixture {
   static F* OpenFrame(CWindowWnd* made) {
     return made != nullptr ? dynamic_cast<F*>(made) : nullptr;
   }
-  CWriteHomePageFrame* OpenHome() { return OpenFrame<CWriteHomePageFrame>(FrameUtil::OpenWriteHomePage()); }
+  CWriteHomePageFrame* OpenHome() { return OpenFrame<CWriteHomePageFrame>(context_.openers.OpenWriteHomePage()); }
   CWriteSelectFrame* OpenSelect(const char* origin) {
     MainWndMsgParam request;
     request.sourceTitle = origin;
-    return OpenFrame<CWriteSelectFrame>(FrameUtil::OpenWriteSelect(request));
+    return OpenFrame<CWriteSelectFrame>(context_.openers.OpenWriteSelect(request));
   }
   static std::string TextOf(CPaintManagerUI& pm, const char* name) {
     CControlUI* c = pm.FindControl(name);
@@ -106,7 +106,7 @@ class WriteTabTest : public WriteWindowsTest {
     WriteWindowsTest::SetUp();
     page_ = new PageWindow;
     page_->Create(nullptr, "WritePage", WS_POPUP, 0, 0, 0, 960, 630);
-    RegisterWriteController(context_.feeds);
+    RegisterWriteController(context_.feeds, context_.openers);
     for (const auto& [id, type, column, order] : std::vector<std::tuple<const char*, const char*, const char*, int>>{
              {"101", "10", "七年级", 1}, {"102", "10", "八年级", 2}, {"201", "12", "七年级", 1}}) {
       RWStructRow row;
@@ -149,6 +149,7 @@ class WriteTabTest : public WriteWindowsTest {
     EXPECT_NE(row, nullptr);
     ControllerInputs in;
     in.paintManager = &page_->pm;
+    in.openers = context_.openers;  // the main window's
     in.typeText = row->fixedType != nullptr ? CString(row->fixedType) : ModuleNames::GetModuleTypeByName(moduleName);
     return std::unique_ptr<CWndController>(ControllerMakers::Make(row->classKey, in));
   }
@@ -226,7 +227,7 @@ TEST_F(WriteTabTest, TheScoreRefreshReopensTheSelectionOnlyWhenItSucceeds) {
   StandardExam();
   ShareExam("x1", "old name", 0, -1);
   routes_->Script("m/exam/get-score-detail", {ServiceReply::Error(5002, "no")});
-  EXPECT_EQ(WriteUtil::ReloadExamScores("x1"), 5002);
+  EXPECT_EQ(WriteUtil::ReloadExamScores(context_.openers, "x1"), 5002);
   Pump();
   EXPECT_TRUE(main_->got.empty());
   EXPECT_EQ(GetUISharedData(false)->name, "old name") << "unchanged on a failure";

@@ -46,7 +46,7 @@ class CcPaperFrameTest : public cctest::CcPaperFixture {
     CcPaperFixture::TearDown();
   }
   SelectionPage* Open(const char* column) {
-    page_ = new SelectionPage(column, JobServices());
+    page_ = new SelectionPage(column, JobServices(), WindowOpeners(&frames_));
     EXPECT_NE(page_->Create(nullptr, "cc", WS_POPUP | WS_VISIBLE, 0, 0, 0, 1000, 680), nullptr);
     harness_->PumpUntilIdle();  // the first load, posted at creation
     return page_;

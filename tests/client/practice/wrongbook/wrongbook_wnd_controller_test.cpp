@@ -179,7 +179,9 @@ class WrongbookTabTest : public mainframetest::MainFrameFixture {
     return true;
   }
   CWrongbookWndController* Open(bool readWrite) {
-    auto* c = new CWrongbookWndController(&frame_->PaintManager(), readWrite, JobServices(), run_.mistakesToCorrect);
+    // The page is handed the waiting factory, as the main window hands its openers.
+    auto* c = new CWrongbookWndController(&frame_->PaintManager(), readWrite, JobServices(), run_.mistakesToCorrect,
+                                          WindowOpeners(&waiting_));
     frame_->Pages().SetController(c);
     TNotifyUI init;
     init.sType = "InitMessage";

@@ -143,8 +143,10 @@ class WriteWindowFixture : public WriteFixture {
   void SetUp() override {
     WriteFixture::SetUp();
     InstallFrameMakers(context_);
-    context_.openers = WindowOpeners(&CFrameFactory::Install());
-    FrameUtil::Install(&frames_);
+    // The windows are handed the recorder through the makers; the program's own factory is
+    // installed for the main window's page rows (client/mainframe) the stand-in runs.
+    CFrameFactory::Install();
+    context_.openers = WindowOpeners(&frames_);
     main_ = MainSink::Open();
     VekGlobal::mainWindow.store(main_->GetHWND());
     GetUISharedData(true);

@@ -1,7 +1,8 @@
 #pragma once
 // Test-only: the grade-and-unit pages on a copy of the built database with the fake service
 // serving the catalogue fixture (tools/fakeservice/ccpaper_routes.h), the window kit's harness,
-// a recorded window factory whose loading window waits for the job that closes it, and the main
+// a recorded window factory whose loading window waits for the job that closes it (handed to the
+// pages, none installed), and the main
 // window stood in for (tests/client/practice/follow/testutil/page_sink.h). The store is emptied before
 // and after each test.
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@
 
 #include "client/core/cc_paper_items.h"
 #include "client/core/data_folder.h"
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_util.h"
@@ -65,7 +66,6 @@ class CcPaperFixture : public NetFixture {
     NetFixture::SetUp();
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     harness_ = std::make_unique<DuiLib::CUiHarness>();
-    FrameUtil::Install(&frames_);
     CMessageWindow::Instance();
     VekGlobal::SetToken("tok-cc");
     DataFolder::SetDataFolder(CString((dir_ + "/Data").c_str()));
@@ -81,7 +81,6 @@ class CcPaperFixture : public NetFixture {
   void TearDown() override {
     sink_->Close();
     harness_->PumpUntilIdle();
-    FrameUtil::Install(nullptr);
     DataFolder::SetDataFolder(CString());
     ClearStore();
     harness_.reset();
