@@ -92,9 +92,10 @@ CControlUI* CurrentPage(CControlUI* tab) {
 
 CStudyCenterController::CStudyCenterController(CPaintManagerUI* paintManager, CControllerMgr& controllers,
                                                const JobServices& services, SPCache& studyPlans,
-                                               const std::atomic<int>& mistakesToCorrect)
+                                               const std::atomic<int>& mistakesToCorrect,
+                                               const CWordShareHandler& wordUnits)
     : m_controllers(controllers), m_services(services), m_studyPlans(studyPlans),
-      m_mistakesToCorrect(mistakesToCorrect) {
+      m_mistakesToCorrect(mistakesToCorrect), m_wordUnits(wordUnits) {
   m_pPaintManager = paintManager;
   m_mainWindow = VekGlobal::mainWindow.load();
   // Answers are delivered by this controller's own name (see CSkillAdvanceController).
@@ -441,7 +442,7 @@ void CStudyCenterController::OpenModuleSets(const CString& type, const CString& 
   if (type != "8" && CSetColumnTable::isWriteType(type)) {
     WriteUtil::LoadWriteExam(type, setIds, "", "");
   } else if (type == "127") {
-    CWordShareHandler().OpenWordList(m_studyHandler->GetCurrentUnitId());
+    m_wordUnits.OpenWordList(m_studyHandler->GetCurrentUnitId());
   } else if (type == "5") {
     auto param = std::make_unique<MainWndMsgParam>();
     param->id = setIds;
@@ -717,12 +718,12 @@ void CStudyCenterController::RefreshAfterPractice() {
   }
 }
 
-void RegisterStudyCenterController(MainFrameFeeds& feeds) {
-  ControllerMakers::Register<CStudyCenterController>(CStudyCenterController::kName, [](const ControllerInputs& in) -> CWndController* {
+void RegisterStudyCenterController(MainFrameFeeds& feeds, WordListStore& words) {
+  ControllerMakers::Register<CStudyCenterController>(CStudyCenterController::kName, [&words](const ControllerInputs& in) -> CWndController* {
     if (in.controllers == nullptr || in.studyPlans == nullptr || in.run == nullptr) return nullptr;
     return new CStudyCenterController(in.paintManager, *in.controllers,
                                       in.services != nullptr ? *in.services : JobServices(), *in.studyPlans,
-                                      in.run->mistakesToCorrect);
+                                      in.run->mistakesToCorrect, CWordShareHandler(words, in.openers));
   });
   // The wrongbook's count refreshed (1268, an item window closed with new mistakes) shows on the
   // study centre's card; other pages keep the dispatch installed before.

@@ -15,6 +15,7 @@
 #include "client/core/job_services.h"
 #include "client/core/thread_worker.h"
 #include "client/mainframe/wnd_controller.h"
+#include "client/practice/Word/word_handlers.h"
 
 struct MainFrameFeeds;
 
@@ -38,8 +39,11 @@ class CStudyCenterController : public CWndController {
   // page and its answers).
   // The services are the run's (the score synchronisation of an acquired paper); the study plan
   // cache is the run's too, and so is the count of mistakes to correct its 错题本 card shows.
+  // The word units open through the word tab's opener (over the run's list store and the main
+  // window's openers).
   CStudyCenterController(DuiLib::CPaintManagerUI* paintManager, CControllerMgr& controllers,
-                         const JobServices& services, SPCache& studyPlans, const std::atomic<int>& mistakesToCorrect);
+                         const JobServices& services, SPCache& studyPlans, const std::atomic<int>& mistakesToCorrect,
+                         const CWordShareHandler& wordUnits);
   ~CStudyCenterController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
@@ -108,6 +112,7 @@ class CStudyCenterController : public CWndController {
   DuiLib::CTabLayoutUI* m_mnksTabs = nullptr;
   DuiLib::CTabLayoutUI* m_zxxlTabs = nullptr;
   std::shared_ptr<CStudyCenterHandler> m_studyHandler;
+  const CWordShareHandler m_wordUnits;
   HWND m_mainWindow = nullptr;
   CControllerMgr& m_controllers;
   const JobServices m_services;
@@ -119,4 +124,4 @@ class CStudyCenterController : public CWndController {
 };
 
 // Registers the controller with ControllerMakers and its classroom refresh (1272).
-void RegisterStudyCenterController(MainFrameFeeds& feeds);
+void RegisterStudyCenterController(MainFrameFeeds& feeds, WordListStore& words);

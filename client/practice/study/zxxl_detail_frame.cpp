@@ -38,10 +38,11 @@ CContainerUI* AsBox(CControlUI* c) { return c != nullptr ? static_cast<CContaine
 
 }  // namespace
 
-CZxxlDetailFrame::CZxxlDetailFrame(int module, const JobServices& services) : m_module(module), m_services(services) {
+CZxxlDetailFrame::CZxxlDetailFrame(int module, const JobServices& services, const WindowOpeners& openers)
+    : m_module(module), m_services(services), m_openers(openers) {
   m_handler = std::make_shared<CZxxlHandler>();
   m_grade = CStudyContext::GetInstance()->GetZxGradeResId();
-  m_essay = new CEssayWndController(&m_pm);
+  m_essay = new CEssayWndController(&m_pm, m_openers);
   // The study centre refreshes its special-training list when a practice closes.
   CStudyContext::GetInstance()->SetCurrentResource(m_grade, 1);
   CMessageWindow::Instance();
@@ -72,9 +73,9 @@ void CZxxlDetailFrame::SelectLater(CFloatLayoutUI* strip, COptionUI* option) {
   });
 }
 
-void CZxxlDetailFrame::RegisterMaker(const JobServices& services) {
-  FrameMakers::Register("CZxxlDetailFrame", [&services](const FrameArgs& args) {
-    auto* frame = new CZxxlDetailFrame(args.Get<int>(0), services);
+void CZxxlDetailFrame::RegisterMaker(const JobServices& services, const WindowOpeners& openers) {
+  FrameMakers::Register("CZxxlDetailFrame", [&services, &openers](const FrameArgs& args) {
+    auto* frame = new CZxxlDetailFrame(args.Get<int>(0), services, openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }

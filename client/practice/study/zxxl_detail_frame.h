@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "client/core/job_services.h"
+#include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
@@ -24,13 +25,13 @@ class CZxxlDetailFrame : public FrameSkeleton {
   static bool IsEssayColumn(const CString& columnId) { return columnId == "8" || columnId == "11"; }
 
   // The services are the run's (the score synchronisation of an acquired paper).
-  CZxxlDetailFrame(int module, const JobServices& services);
+  CZxxlDetailFrame(int module, const JobServices& services, const WindowOpeners& openers);
   ~CZxxlDetailFrame() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return "ZxxlDetailFrame"; }
   // Registers the frame class "CZxxlDetailFrame" (the module number); each window gets a copy of
   // the services (kept by reference: the run's, which outlive the maker).
-  static void RegisterMaker(const JobServices& services);
+  static void RegisterMaker(const JobServices& services, const WindowOpeners& openers);
 
   void SelectModule(const CString& id);
   void SelectColumn(const CString& columnId);
@@ -60,6 +61,8 @@ class CZxxlDetailFrame : public FrameSkeleton {
 
   int m_module = 0;
   const JobServices m_services;
+  // The run's window openers (the essay page's notices), handed by the maker.
+  const WindowOpeners m_openers;
   DuiLib::CContainerUI* m_works = nullptr;
   DuiLib::CContainerUI* m_list = nullptr;
   DuiLib::CContainerUI* m_essayPage = nullptr;
