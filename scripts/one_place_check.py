@@ -111,6 +111,8 @@ OPENER_INSTALLERS = {
 # folder's files not handed them yet are listed with why; the list only shrinks.
 OPENERS_HANDED = ("client/mainframe/", "client/exam/", "client/dialogs/", "client/popups/",
                   "client/practice/follow/", "client/practice/symbol/", "client/wordbook/")
+# The word, essay and textbook windows, their handlers, controllers and jobs.
+OPENERS_HANDED += ("client/practice/Word/", "client/practice/Essay/", "client/practice/textbook/")
 OPENER_READERS = {
     "client/mainframe/examine_handler.h": "the paper opener with the resume question, shared with client/practice",
     "client/mainframe/examine_handler.cpp": "the paper opener with the resume question, shared with client/practice",
@@ -148,6 +150,12 @@ RUN_OBJECTS = {
     "DubData": "MainFrameFeeds::dubs (client/mainframe/main_frame_feeds.h, in the run's context), handed to the dubbing "
                "windows, the exam dub list and the homework home page through their makers, to the skill page "
                "(ControllerInputs::dubs) and its handler, the homework feed and the homework scores",
+    # The word stores.
+    "WordStructStore": "AppContext::words.structure (client/app/app_context.h), handed to the word windows, their "
+                       "handlers and requests through the word makers, the homework structure feed, the homework "
+                       "score details and the homework home page",
+    "WordListStore": "AppContext::words.list (client/app/app_context.h), handed to the word windows, their handlers "
+                     "and requests through the word makers, the word tab's and the study centre's controllers",
 }
 RUN_OBJECT_SHARED = re.compile(r"\b(%s)\s*::\s*(?:Instance|GetInstance|getInstance)\b" % "|".join(RUN_OBJECTS))
 

@@ -59,10 +59,15 @@ std::string Homework(const char* id, const char* column, const char* columnName,
   return json;
 }
 
+// The scenes' loading window factory (installed by Prepare for the pages not handed openers yet).
+SceneLoadingFrames& SceneFrames() {
+  static SceneLoadingFrames frames;
+  return frames;
+}
+
 bool Prepare() {
   if (!PrepareSceneDatabase()) return false;
-  static SceneLoadingFrames frames;
-  FrameUtil::Install(&frames);
+  FrameUtil::Install(&SceneFrames());
   CMessageWindow::Instance();
   CSrvInterface::SetCachedServerName(SceneService().BaseUrl().c_str());
   CSrvInterface::SetPostToServerFlag("1");
@@ -194,7 +199,7 @@ bool ShowStudyScene(const std::string& scene, const std::function<void(HWND)>& w
                          row)
                             .c_str());
     }
-    auto* frame = new CZxxlDetailFrame(5, JobServices());
+    auto* frame = new CZxxlDetailFrame(5, JobServices(), WindowOpeners(&SceneFrames()));
     HWND window = frame->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE, 0, 80, 60, 1000, 680);
     whenShown(window);
     return true;

@@ -245,7 +245,7 @@ TEST_F(HomeworkServicesTest, PreparationsFollowTheStructureRequest) {
 // A word homework's preparation fills the word set: the structure's words and questions, then
 // the two passes with the attempts merged; a failed detail request leaves two empty passes.
 TEST_F(HomeworkServicesTest, WordHomeworkPreparationFillsTheWordSet) {
-  WordStructStore& store = WordStructStore::Instance();
+  WordStructStore& store = context_.words.structure;
   store.ResetForTest();
   ASSERT_EQ(Exec("insert into homeworklist (HomeworkID, FirstColumnID) values ('w1', '127')"), 1);
   service_->Script("m/homework/struct",

@@ -84,7 +84,7 @@ class ZxxlTest : public NetFixture {
   CZxxlDetailFrame* Open(int module) {
     if (frame_ != nullptr && ::IsWindow(frame_->GetHWND())) ::DestroyWindow(frame_->GetHWND());
     ui_.PumpUntilIdle();
-    frame_ = new CZxxlDetailFrame(module, JobServices());
+    frame_ = new CZxxlDetailFrame(module, JobServices(), WindowOpeners(&frames_));
     frame_->Create(nullptr, "Vek", WS_POPUP, 0, 0, 0, 1000, 680);
     Settle();
     return frame_;
