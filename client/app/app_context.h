@@ -75,6 +75,7 @@ struct AppContext {
   // The set in practice (its words, questions and passes) and the unit's word list: filled by the
   // word requests of the word tab's controller and windows and by the word homework's structure
   // feed and score details; handed by reference to the word windows, their handlers and jobs
-  // (through their makers), the word tab's controller and the homework home page.
+  // (through their makers), the word tab's and the study centre's controllers (the list) and the
+  // homework home page (the set).
   WordStores words;
 };
