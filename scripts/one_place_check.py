@@ -115,6 +115,8 @@ OPENERS_HANDED = ("client/mainframe/", "client/exam/", "client/dialogs/", "clien
                   "client/practice/study/",
                   # The read-write windows, the wrong-answer book tab and the grade-and-unit pages.
                   "client/practice/Write/", "client/practice/wrongbook/", "client/practice/ccpaper/")
+# The word, essay and textbook windows, their handlers, controllers and jobs.
+OPENERS_HANDED += ("client/practice/Word/", "client/practice/Essay/", "client/practice/textbook/")
 OPENER_READERS = {
     "client/mainframe/examine_handler.h": "the paper opener with the resume question, shared with client/practice",
     "client/mainframe/examine_handler.cpp": "the paper opener with the resume question, shared with client/practice",
@@ -162,6 +164,12 @@ RUN_OBJECTS = {
                      "the main window, its pages (ControllerInputs::study) and their handlers, the special-training "
                      "and text list windows through their makers and the catalogue requests by argument; the free "
                      "helpers not handed it yet read the installed one (STUDY_CONTEXT_READERS)",
+    # The word stores.
+    "WordStructStore": "AppContext::words.structure (client/app/app_context.h), handed to the word windows, their "
+                       "handlers and requests through the word makers, the homework structure feed, the homework "
+                       "score details and the homework home page",
+    "WordListStore": "AppContext::words.list (client/app/app_context.h), handed to the word windows, their handlers "
+                     "and requests through the word makers, the word tab's and the study centre's controllers",
 }
 # The free helpers that read the run's study context through its installed copy
 # (client/core/installed_study_context.h) because their callers are not handed it yet: file -> why.

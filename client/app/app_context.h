@@ -19,6 +19,7 @@
 #include "client/core/score_adjust.h"
 #include "client/core/window_openers_front.h"
 #include "client/mainframe/main_frame_feeds.h"
+#include "client/practice/Word/word_data.h"
 
 struct AppContext {
   JobServices services;
@@ -69,4 +70,12 @@ struct AppContext {
   // adjustWordScores, adjustDimensions, wordColorValue) read it, and through them the item
   // windows' judges and the login window's self-test. The start-up binds the slots to it.
   ScoreAdjust scoreAdjust;
+
+  // ---- the run's word stores ---------------------------------------------------------------
+  // The set in practice (its words, questions and passes) and the unit's word list: filled by the
+  // word requests of the word tab's controller and windows and by the word homework's structure
+  // feed and score details; handed by reference to the word windows, their handlers and jobs
+  // (through their makers), the word tab's and the study centre's controllers (the list) and the
+  // homework home page (the set).
+  WordStores words;
 };

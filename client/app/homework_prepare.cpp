@@ -80,7 +80,7 @@ int Dubbing(const CString& homeworkId, bool, DubData& dubs) {
   });
 }
 
-int ScoreDetails(const CString& homeworkId) {
+int ScoreDetails(const CString& homeworkId, WordStructStore& words) {
   return Guarded("score details", [&] {
     if (RequestStruct(homeworkId) != 0) return -1;
     HomeworkScoreDetails::Clear();
@@ -89,7 +89,7 @@ int ScoreDetails(const CString& homeworkId) {
     if (!got) attempts.clear();
     // The word set's two passes follow the structure just taken (empty passes when the detail
     // request failed), so no pass of an earlier homework stays behind.
-    WordStructStore::Instance().LoadHomeworkScores(attempts);
+    words.LoadHomeworkScores(attempts);
     if (got) HomeworkScoreDetails::Set(std::move(attempts));
     return 0;
   });
@@ -128,7 +128,9 @@ void InstallHomeworkServices(AppContext& context) {
   HomeworkPageFeeds::prepareDubbing = [&dubs = context.feeds.dubs](const CString& homeworkId, bool flag) {
     return HomeworkPrepare::Dubbing(homeworkId, flag, dubs);
   };
-  HomeworkPageFeeds::prepareScoreDetails = &HomeworkPrepare::ScoreDetails;
+  HomeworkPageFeeds::prepareScoreDetails = [&words = context.words.structure](const CString& homeworkId) {
+    return HomeworkPrepare::ScoreDetails(homeworkId, words);
+  };
   HomeworkPageFeeds::getEssayInfo = [](const CString& essayId, int flag) {
     return EssayReq::GetEssayInfo(essayId, flag != 0);
   };
@@ -154,5 +156,5 @@ void InstallHomeworkServices(AppContext& context) {
   // essay list carries neither); the listed name stays.
   steps.getEssayInfo = [](const CString& essayId) { EssayReq::GetEssayInfo(essayId, false); };
   CHomeworkSteps::Install(steps);
-  InstallHomeworkRequests(keeper, context.feeds.dubs);
+  InstallHomeworkRequests(keeper, context.feeds.dubs, context.words.structure);
 }

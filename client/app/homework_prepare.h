@@ -8,6 +8,8 @@
 
 class DubData;
 
+class WordStructStore;
+
 namespace HomeworkPrepare {
 // A new reading-writing shared object; the homework's structure, then its information, copied
 // into the shared object with the homework's row. -1 when the structure failed, else the
@@ -19,9 +21,9 @@ int Scores(const CString& homeworkId, bool flag, const std::function<CString(con
 // The structure; for a completed homework the current dub's score details into the run's dubbing
 // data.
 int Dubbing(const CString& homeworkId, bool flag, DubData& dubs);
-// The structure (with the flag 1), then the word homework's score details into their store; 0
-// whenever the structure came.
-int ScoreDetails(const CString& homeworkId);
+// The structure (with the flag 1), then the word homework's score details into the run's word
+// set; 0 whenever the structure came.
+int ScoreDetails(const CString& homeworkId, WordStructStore& words);
 // The reading-writing preparation under the loading window over the main window.
 int ReadWriteUnderLoading(const CString& homeworkId);
 }  // namespace HomeworkPrepare
@@ -36,9 +38,9 @@ struct AppContext;
 void InstallHomeworkServices(AppContext& context);
 // The homework module's requests and rules (homework_services.cpp): the structure, information
 // and below-average slots of the openers, the information source of the homework list and the
-// run's use-time keeper's stop.
+// run's use-time keeper's stop; a word homework's structure goes to the run's word set.
 class CHomeworkTime;
-void InstallHomeworkRequests(CHomeworkTime& keeper, DubData& dubs);
+void InstallHomeworkRequests(CHomeworkTime& keeper, DubData& dubs, WordStructStore& words);
 // The classroom's progress record in the lesson opener's steps (the lesson becomes the one used
 // last, the progress is fetched again, the speaking tasks' resource ids are prefetched, each page
 // asks whether it was shown) and in the learning card's rates (called by InstallHomeworkRequests).

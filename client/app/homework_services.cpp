@@ -29,7 +29,7 @@ void InstallListenClassServices() {
   });
 }
 
-void InstallHomeworkRequests(CHomeworkTime& keeper, DubData& dubs) {
+void InstallHomeworkRequests(CHomeworkTime& keeper, DubData& dubs, WordStructStore& words) {
   HomeworkUseTime::Install(keeper);
   HomeworkSteps steps = CHomeworkSteps::Current();
   steps.isBelowAvgPoint = [](const CString& homeworkId) { return HomeworkList::IsBelowAvgPoint(homeworkId); };
@@ -44,7 +44,7 @@ void InstallHomeworkRequests(CHomeworkTime& keeper, DubData& dubs) {
   };
   CHomeworkSteps::Install(steps);
   // A word homework's structure reply fills the word set the word windows read.
-  WordUtil::InstallHomeworkFeed();
+  WordUtil::InstallHomeworkFeed(words);
   // A dubbing homework's structure becomes the current dub.
   DubUtil::InstallHomeworkFeed(dubs);
   InstallListenClassServices();

@@ -335,16 +335,16 @@ void InstallFrameMakers(AppContext& context) {
   CExamineItemFrameWnd::RegisterMaker(context.services, context.config, context.homeworkTime, context.run, context.openers);
   // Synchronised practice: the item window, the unit's list window and the module controller.
   CPracticeItemFrameWnd::RegisterMaker(context.services, context.homeworkTime, context.run, context.openers);
-  RegisterPracticeFrames(context.services);
+  RegisterPracticeFrames(context.services, context.openers);
   // A textbook unit's text list (the text pages' list window).
   RegisterTextListFrameMaker(context.services, feeds.study);
   // The word tab's controller, the word list window and its small windows.
-  RegisterWordFrames(context.services.scores);
+  RegisterWordFrames(context.services.scores, context.words, context.openers);
   // The word notebook tab's controller.
   RegisterNotebookController();
   // The essay tab's controller and the essay practice window.
   RegisterEssayController(feeds);
-  CEssayPraticeFrame::RegisterMaker(context.homeworkTime);
+  CEssayPraticeFrame::RegisterMaker(context.homeworkTime, context.openers);
   // The read-write paper's time-limit notice.
   CLimitReachedFrame::RegisterMaker();
   RegisterWriteController(feeds, context.openers);
@@ -394,14 +394,14 @@ void InstallFrameMakers(AppContext& context) {
   CDubResultFrame::RegisterMaker(context.feeds.dubs);
   CLevelTipsFrame::RegisterMaker();
   // The homework windows: the home page, the fail notice, the feedback window, the time-limit tip.
-  RegisterHomeworkFrames(feeds, context.services, context.homeworkTime);
+  RegisterHomeworkFrames(feeds, context.services, context.homeworkTime, context.words.structure);
   // The classroom tab's controller.
   CListenClassWndController::RegisterMaker(feeds);
   // The study plan window (1303) and the module entries' plan reader.
   RegisterStudyPlanFrames(context.services, feeds.studyPlans, context.openers);
   // The study centre tab (after the classroom tab: its 1272 dispatch goes first) and its book
   // selector.
-  RegisterStudyCenterController(feeds);
+  RegisterStudyCenterController(feeds, context.words.list);
   RegisterSkillAdvanceController();
   CItemSelectFrame::RegisterMaker();
   // Study information: the list page (module "StudyInfo"), its window and the article window.

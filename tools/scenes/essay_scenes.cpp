@@ -128,7 +128,7 @@ bool PrepareEssayData() {
 void ShowList(const std::function<void(HWND)>& whenShown) {
   auto* frame = new EssayListScene(kListLayout);
   HWND hwnd = frame->Create(nullptr, ProductTexts::BareName().GetString(), kOverlapped, 0, 80, 60, 960, 630);
-  frame->controller = new CEssayWndController(&frame->pm);
+  frame->controller = new CEssayWndController(&frame->pm, WindowOpeners());  // the scenes have no window factory
   frame->controller->LoadList("记叙文");
   whenShown(hwnd);
 }
@@ -146,7 +146,7 @@ void ShowPractice(const std::string& scene, const std::function<void(HWND)>& whe
   p.ActiveChildID = "k1";
   // Marked once before: the last score's button shows beside the editing title.
   p.SeqID = "s1";
-  auto* frame = new CEssayPraticeFrame(SceneHomeworkTime());
+  auto* frame = new CEssayPraticeFrame(SceneHomeworkTime(), WindowOpeners());
   frame->SetParam(p);
   frame->SetOpenOnResult(scene == "essay-prac-result" ? 1 : 0);
   HWND hwnd = frame->Create(nullptr, ProductTexts::PageTitle("-作文题").GetString(), kOverlapped, 0, 60, 40, 1000, 680);

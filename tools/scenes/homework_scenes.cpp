@@ -54,6 +54,12 @@ const DubData& SceneDubs() {
   return dubs;
 }
 
+// The scenes' word set (a word homework's page lists its parts), for the program's whole run.
+WordStructStore& SceneWordSet() {
+  static WordStructStore& words = *new WordStructStore;
+  return words;
+}
+
 // The scene program's homework use-time keeper, for the program's whole run (nothing is timed).
 CHomeworkTime& SceneHomeworkTime() {
   static CHomeworkTime& keeper = *new CHomeworkTime;
@@ -142,7 +148,7 @@ void ShowNormal(const std::function<void(HWND)>& whenShown) {
   h.UseTime = 754;
   h.LastUseTime = 754;
   Store(h);
-  auto* page = new CHomeworkHomePageFrame("n1", "Sn1", false, JobServices(), SceneDubs());
+  auto* page = new CHomeworkHomePageFrame("n1", "Sn1", false, JobServices(), SceneDubs(), SceneWordSet());
   page->Create(nullptr, ProductTexts::PageTitle("-作业-首页").GetString(), kOverlapped, 0, 60, 40, 960, 630);
   whenShown(page->GetHWND());
 }
@@ -173,12 +179,12 @@ void ShowWord(const std::function<void(HWND)>& whenShown) {
                    k.name + "\"}";
     }
   }
-  WordStructStore& store = WordStructStore::Instance();
+  WordStructStore& store = SceneWordSet();
   store.LoadHomeworkStruct(("{\"word\":[" + words + "],\"word_question\":[" + questions + "]}").c_str(), "w1");
   auto first = std::make_shared<QuesScoreList>();
   first->complete_rate = 0.75;
   store.LoadHomeworkScores({first, std::make_shared<QuesScoreList>()});
-  auto* page = new CHomeworkHomePageFrame("w1", h.SetID, false, JobServices(), SceneDubs());
+  auto* page = new CHomeworkHomePageFrame("w1", h.SetID, false, JobServices(), SceneDubs(), SceneWordSet());
   page->Create(nullptr, ProductTexts::PageTitle("-作业-首页").GetString(), kOverlapped, 0, 60, 40, 960, 630);
   whenShown(page->GetHWND());
 }
@@ -193,7 +199,7 @@ void ShowEssay(const std::function<void(HWND)>& whenShown) {
   h.EssayID = "8101";
   h.TotalPoint = 100;
   Store(h);
-  auto* page = new CHomeworkHomePageFrame("e1", h.SetID, false, JobServices(), SceneDubs());
+  auto* page = new CHomeworkHomePageFrame("e1", h.SetID, false, JobServices(), SceneDubs(), SceneWordSet());
   page->Create(nullptr, ProductTexts::PageTitle("-作业-首页").GetString(), kOverlapped, 0, 60, 40, 960, 630);
   whenShown(page->GetHWND());
 }
@@ -234,7 +240,7 @@ void ShowHoliday(const std::function<void(HWND)>& whenShown) {
   h.FirstColumnName = "假期作业";
   h.Complete = 45;
   Store(h);
-  auto* page = new CHomeworkHomePageFrame("h1", "0", false, JobServices(), SceneDubs());
+  auto* page = new CHomeworkHomePageFrame("h1", "0", false, JobServices(), SceneDubs(), SceneWordSet());
   page->Create(nullptr, ProductTexts::PageTitle("-作业-首页").GetString(), kOverlapped, 0, 60, 40, 960, 630);
   whenShown(page->GetHWND());
 }
@@ -261,7 +267,7 @@ void ShowWrongbook(const std::function<void(HWND)>& whenShown) {
       R"({"set_id":"ws3","set_name":"Set 3","group_name":"情景问答","zip_url":"http://cdn.example/ws3.zip",)"
       R"("contents":[{"real_id":"e3","entity_type":"5","read_type":3}]}])";
   Store(h);
-  auto* page = new CHomeworkHomePageFrame("m1", "W1", false, JobServices(), SceneDubs());
+  auto* page = new CHomeworkHomePageFrame("m1", "W1", false, JobServices(), SceneDubs(), SceneWordSet());
   page->Create(nullptr, ProductTexts::PageTitle("-作业-首页").GetString(), kOverlapped, 0, 60, 40, 960, 630);
   whenShown(page->GetHWND());
 }

@@ -190,7 +190,8 @@ void ScriptStudyCentre(fake::SignedService& service) {
   CUserUtil::SetCurrentBook(21);
   CUserUtil::SetCurrentUnit(21, 42);
   CStudyInfoItemFrame::RegisterMaker();
-  RegisterStudyCenterController(SceneFeeds());
+  static WordListStore& words = *new WordListStore;  // the scenes' unit word list
+  RegisterStudyCenterController(SceneFeeds(), words);
   CItemSelectFrame::RegisterMaker();
 }
 

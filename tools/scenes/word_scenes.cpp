@@ -24,6 +24,13 @@ using namespace DuiLib;
 
 namespace {
 
+// The scenes' word stores, for the program's whole run; the word windows here open over no window
+// factory, as the scenes install none.
+WordStores& SceneWords() {
+  static WordStores& stores = *new WordStores;
+  return stores;
+}
+
 constexpr DWORD kOverlapped = 0x10CF0000;  // WS_VISIBLE | WS_OVERLAPPEDWINDOW, as the openers use
 constexpr int kUnit = 12;
 
@@ -100,14 +107,14 @@ void FillWordSet() {
     }
     set.push_back(word);
   }
-  WordStructStore::Instance().SetWords(set);
+  SceneWords().structure.SetWords(set);
 }
 
 // Saved rows that make a resumed practice start on the questions wanted: question k (1..6) of
 // each word named, in the stage given.
 void SaveStage(int stage, const std::vector<int>& wordIds, int k, int finish = 0) {
   std::vector<WordPracHistRow> rows;
-  for (const WordExData& word : WordStructStore::Instance().CopyWords()) {
+  for (const WordExData& word : SceneWords().structure.CopyWords()) {
     for (int id : wordIds) {
       if (word.id != id) continue;
       const WordQuestion& q = word.questions[static_cast<std::size_t>(k - 1)];
@@ -134,7 +141,7 @@ bool PrepareWordData() {
   unit.Name = "Unit 3  Is this your pencil?";
   CWordStructTable::insertRow(unit);
   CConfigTable::SetValueNow("WordList", "WordCount", "10");
-  WordListStore::Instance().Replace(
+  SceneWords().list.Replace(
       {WordListCatalog{1, "Section A",
                        {Entry(1, "pencil", "n. 铅笔", 1, 0), Entry(2, "book", "n. 书", 0, 1),
                         Entry(3, "eraser", "n. 橡皮", 0, 0), Entry(4, "pencil box", "n. 铅笔盒", 0, 0, 0),
@@ -175,7 +182,7 @@ void ShowPractice(const std::string& scene, const std::function<void(HWND)>& whe
     request.wordContext.studyAll = 1;
   } else if (scene == "word-prac-speak") {
     CBaseOpr::execSql("insert into homeworklist (HomeworkID, Name) values ('HW-3', 'Unit 3 单词作业')");
-    WordStructStore& store = WordStructStore::Instance();
+    WordStructStore& store = SceneWords().structure;
     std::vector<WordQuestion> questions;
     for (const WordExData& word : store.CopyWords()) questions.push_back(word.questions[3]);
     store.SetQuestions(questions);
@@ -202,7 +209,7 @@ void ShowPractice(const std::string& scene, const std::function<void(HWND)>& whe
       SaveStage(3, {2, 3, 6}, 6, 1);
     }
   }
-  auto* frame = new CWordPracFrame(taskId, request, JobServices::Scores());
+  auto* frame = new CWordPracFrame(taskId, request, JobServices::Scores(), SceneWords(), WindowOpeners());
   HWND hwnd = frame->Create(nullptr, ProductTexts::ShortName().GetString(), kOverlapped, 0, 40, 30, 1000, 680);
   CPaintManagerUI& pm = frame->PaintManager();
   if (scene == "word-prac-choose") {
@@ -240,9 +247,9 @@ void ShowPractice(const std::string& scene, const std::function<void(HWND)>& whe
 // The detail window on the unit's fourth word, favoured, with a best recording of 85.7 ("word-detail").
 void ShowDetail(const std::function<void(HWND)>& whenShown) {
   FillWordSet();
-  std::vector<WordListCatalog> catalogs = WordListStore::Instance().CopyCatalogs();
+  std::vector<WordListCatalog> catalogs = SceneWords().list.CopyCatalogs();
   for (WordPracData& word : catalogs[0].words) {
-    for (const WordExData& full : WordStructStore::Instance().CopyWords()) {
+    for (const WordExData& full : SceneWords().structure.CopyWords()) {
       if (full.id == word.id) word.ex = full;
     }
     if (word.id == 2) {
@@ -250,7 +257,7 @@ void ShowDetail(const std::function<void(HWND)>& whenShown) {
       word.link = "http://cdn.test/book.ogg";
     }
   }
-  WordListStore::Instance().Replace(catalogs, kUnit, {});
+  SceneWords().list.Replace(catalogs, kUnit, {});
   CConfigTable::SetValueNow("WordUI", "NextQuesTipShowed", "0");
   MainWndMsgParam request;
   request.wordContext.sourceList = "WordList";
@@ -258,7 +265,7 @@ void ShowDetail(const std::function<void(HWND)>& whenShown) {
   for (const WordListCatalog& catalog : catalogs) {
     for (const WordPracData& word : catalog.words) request.wordContext.idList.push_back(word.id);
   }
-  auto* frame = new CWordDetailFrame(request, JobServices::Scores());
+  auto* frame = new CWordDetailFrame(request, JobServices::Scores(), SceneWords(), WindowOpeners());
   whenShown(frame->Create(nullptr, ProductTexts::ShortName().GetString(), kOverlapped, 0, 40, 30, 1000, 680));
 }
 
@@ -267,7 +274,7 @@ void ShowDetail(const std::function<void(HWND)>& whenShown) {
 void ShowResult(const std::function<void(HWND)>& whenShown) {
   FillWordSet();
   CBaseOpr::execSql("insert into homeworklist (HomeworkID, Name) values ('HW-4', 'Unit 3 单词作业')");
-  WordStructStore& store = WordStructStore::Instance();
+  WordStructStore& store = SceneWords().structure;
   std::vector<WordQuestion> questions;
   for (const WordExData& word : store.CopyWords()) questions.push_back(word.questions[0]);
   for (const WordExData& word : store.CopyWords()) questions.push_back(word.questions[3]);
@@ -287,7 +294,7 @@ void ShowResult(const std::function<void(HWND)>& whenShown) {
   pass->answers[questions[10].id]->score_rate = 0.6;  // schoolbag: a weak spoken answer
   pass->answers.erase(questions[11].id);            // dictionary: not yet spoken
   MainWndMsgParam request;
-  auto* frame = new CWordResultFrame("HW-4", request);
+  auto* frame = new CWordResultFrame("HW-4", request, SceneWords(), WindowOpeners());
   whenShown(frame->Create(nullptr, ProductTexts::ShortName().GetString(), kOverlapped, 0, 40, 30, 1000, 680));
 }
 
@@ -310,7 +317,7 @@ bool ShowWordScene(const std::string& scene, const std::function<void(HWND)>& wh
   CMessageWindow::Instance();
   if (!PrepareWordData()) return true;
   if (scene == "word-list") {
-    auto* list = new CWordListFrame("", kUnit);
+    auto* list = new CWordListFrame("", kUnit, SceneWords(), WindowOpeners());
     HWND hwnd = list->Create(nullptr, ProductTexts::ShortName().GetString(), kOverlapped, 0, 60, 40, 960, 630);
     // One translation shown, as after a click on its prompt.
     if (CControlUI* trans = list->PaintManager().FindControl("BtnShowTrans")) {
@@ -321,9 +328,9 @@ bool ShowWordScene(const std::string& scene, const std::function<void(HWND)>& wh
     }
     whenShown(hwnd);
   } else if (scene == "word-sel") {
-    whenShown(Show(new CWordSelFrame, nullptr, 0, 0));
+    whenShown(Show(new CWordSelFrame(WindowOpeners()), nullptr, 0, 0));
   } else if (scene == "word-prac-setting") {
-    whenShown(Show(new CWordPracSettingFrame(6, 9), nullptr, 0, 0));
+    whenShown(Show(new CWordPracSettingFrame(6, 9, SceneWords(), WindowOpeners()), nullptr, 0, 0));
   } else if (scene == "word-setting") {
     whenShown(Show(new CWordSettingFrame, nullptr, 0, 0));
   } else if (scene == "word-detail") {

@@ -6,7 +6,6 @@
 #include "client/core/data_folder.h"
 #include "client/core/file_util.h"
 #include "client/core/frame_state.h"
-#include "client/core/frame_util.h"
 #include "client/core/homework_time.h"
 #include "client/core/item_text.h"
 #include "client/core/log.h"
@@ -96,15 +95,16 @@ void EssaySetPaper(CCefBrowserUI* page, const CString& desc) {
 
 }  // namespace
 
-CEssayPraticeFrame::CEssayPraticeFrame(CHomeworkTime& homeworkTime) : m_homeworkTime(homeworkTime) {}
+CEssayPraticeFrame::CEssayPraticeFrame(CHomeworkTime& homeworkTime, const WindowOpeners& openers)
+    : m_homeworkTime(homeworkTime), m_openers(openers) {}
 
 CEssayPraticeFrame::~CEssayPraticeFrame() {
   if (m_hWnd != nullptr) ::KillTimer(m_hWnd, kUseTimeTimer);
 }
 
-void CEssayPraticeFrame::RegisterMaker(CHomeworkTime& homeworkTime) {
-  FrameMakers::Register("CEssayPraticeFrame", [&homeworkTime](const FrameArgs& args) {
-    auto* frame = new CEssayPraticeFrame(homeworkTime);
+void CEssayPraticeFrame::RegisterMaker(CHomeworkTime& homeworkTime, const WindowOpeners& openers) {
+  FrameMakers::Register("CEssayPraticeFrame", [&homeworkTime, &openers](const FrameArgs& args) {
+    auto* frame = new CEssayPraticeFrame(homeworkTime, openers);
     frame->SetHostName(args.Get<CString>(0));
     frame->SetOpenOnResult(args.Get<bool>(1) ? 1 : 0);
     frame->SetParam(args.Get<EssayPracParam>(2));
@@ -240,7 +240,7 @@ void CEssayPraticeFrame::OnTopicClick(TNotifyUI& msg) {
   auto* clicked = msg.pSender != nullptr ? static_cast<COptionUI*>(msg.pSender->GetInterface("Option")) : nullptr;
   if (clicked == nullptr || clicked->IsSelected()) return;
   if (GetWordCount() > 0) {
-    const int answer = FrameUtil::ShowConfirm(m_hWnd, "{g 1}更换作文选题将会清空编辑中的作文\n是否确定更换选题?{/g}",
+    const int answer = m_openers.ShowConfirm(m_hWnd, "{g 1}更换作文选题将会清空编辑中的作文\n是否确定更换选题?{/g}",
                                               "", "", 0, 1, 0);
     if (answer == 1) {
       ClearEssay();
@@ -297,9 +297,9 @@ void CEssayPraticeFrame::OnClick(TNotifyUI& msg) {
   } else if (name == "btnScore") {
     ViewLastScore();
   } else if (name == "BtnRank") {
-    FrameUtil::ShowScoreRank(m_hWnd, m_param.HomeworkID.GetString(), "");
+    m_openers.ShowScoreRank(m_hWnd, m_param.HomeworkID.GetString(), "");
   } else if (name == "ViewZoom") {
-    FrameUtil::ShowWebViewFontConfig(m_hWnd, msg.pSender);
+    m_openers.ShowWebViewFontConfig(m_hWnd, msg.pSender);
   } else if (name == "BtnWrongbook") {
     msgpayload::PostToMain<WM_RETURN_TO_MAIN>();
     msgpayload::PostToMain<WM_MAIN_WRONGBOOK>(1);
@@ -367,6 +367,7 @@ int CEssayPraticeFrame::RunJob(int action, int timeoutMs) {
   run->param = m_param;
   run->text = m_edPratice != nullptr ? CString(m_edPratice->GetText().c_str()) : CString();
   run->window = m_hWnd;
+  run->openers = m_openers;
   m_run = run;
   auto* job = new EssayPoolJob(run);
   if (!VekGlobal::GetThreadPool().PostRequest(job)) {
@@ -374,7 +375,7 @@ int CEssayPraticeFrame::RunJob(int action, int timeoutMs) {
     m_run.reset();
     return -1;
   }
-  const int code = FrameUtil::ShowLoading(m_hWnd, 0, timeoutMs);
+  const int code = m_openers.ShowLoading(m_hWnd, 0, timeoutMs);
   // The loading window may give up before the job ends: what the job leaves later is not applied.
   if (run->finished.load()) ApplyRun(*run);
   return code;
@@ -398,14 +399,14 @@ void CEssayPraticeFrame::ApplyRun(const EssayRun& run) {
 
 void CEssayPraticeFrame::Submit() {
   if (RunOutstanding()) {
-    FrameUtil::ShowInfo(m_hWnd, "评分中, 请稍候", "确定", -1, -1, 0, false, true);
+    m_openers.ShowInfo(m_hWnd, "评分中, 请稍候", "确定", -1, -1, 0, false, true);
     return;
   }
   ShowPage(2);
   const int code = RunJob(1, kSubmitLoadingMs);
   switch (code) {
     case -2:
-      FrameUtil::ShowInfo(m_hWnd, "{g 1}该练习老师已经批改过, 不可以重复练习哦\n请退出并刷新练习列表~{/g}", "我知道了", -1,
+      m_openers.ShowInfo(m_hWnd, "{g 1}该练习老师已经批改过, 不可以重复练习哦\n请退出并刷新练习列表~{/g}", "我知道了", -1,
                           -1, 0, false, true);
       ShowPage(0);
       break;
@@ -414,7 +415,7 @@ void CEssayPraticeFrame::Submit() {
       break;
     case -3:
       if (m_mismatchMsg.IsEmpty()) m_mismatchMsg = "文本不和题意, 请修改";
-      FrameUtil::ShowInfo(m_hWnd, m_mismatchMsg.GetString(), "确定", -1, -1, 0, false, true);
+      m_openers.ShowInfo(m_hWnd, m_mismatchMsg.GetString(), "确定", -1, -1, 0, false, true);
       m_mismatchMsg.Empty();
       if (m_tbViewPage != nullptr) m_tbViewPage->SelectItem(0);
       break;
@@ -423,8 +424,8 @@ void CEssayPraticeFrame::Submit() {
       if (wrongbook == nullptr) break;
       wrongbook->SetVisible(true);
       HWND self = m_hWnd;
-      CMessageWindow::PostDelayed(m_hWnd, 500, [self, wrongbook] {
-        FrameUtil::ShowWrongbookTip(self, wrongbook->GetPos());
+      CMessageWindow::PostDelayed(m_hWnd, 500, [self, wrongbook, openers = m_openers] {
+        openers.ShowWrongbookTip(self, wrongbook->GetPos());
       });
       break;
     }
@@ -440,8 +441,8 @@ void CEssayPraticeFrame::ShowMarkedResult(const CString& seqId) {
   if (!FrameState::homeworkResultView.load() && IsNonZeroText(m_param.HomeworkID)) {
     m_homeworkTime.SetEnd(m_param.HomeworkID, true, false, true);
   }
-  if (FrameUtil::ShowHomeworkFail(m_hWnd, m_param.HomeworkID) == -1) {
-    FrameUtil::ShowHomeworkFeedback(m_hWnd, m_param.HomeworkID, 3000);
+  if (m_openers.ShowHomeworkFail(m_hWnd, m_param.HomeworkID) == -1) {
+    m_openers.ShowHomeworkFeedback(m_hWnd, m_param.HomeworkID, 3000);
   }
 }
 
@@ -457,7 +458,7 @@ void CEssayPraticeFrame::LoadResultPage(const CString& seqId) {
 }
 
 void CEssayPraticeFrame::ShowMarkFailed() {
-  FrameUtil::ShowInfo(m_hWnd, "评分失败，请重试", "确定", -1, -1, 0, false, true);
+  m_openers.ShowInfo(m_hWnd, "评分失败，请重试", "确定", -1, -1, 0, false, true);
   ShowPage(0);
 }
 
@@ -465,7 +466,7 @@ void CEssayPraticeFrame::ViewLastScore() {
   if (CNetCheck::IsNetworkAvailable()) {
     ShowPage(1);
   } else {
-    FrameUtil::ShowInfo(m_hWnd, "当前无网络，无法查看历史成绩", "确定", -1, -1, 0, false, true);
+    m_openers.ShowInfo(m_hWnd, "当前无网络，无法查看历史成绩", "确定", -1, -1, 0, false, true);
   }
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
@@ -55,6 +56,7 @@ struct EssayRun {
   EssayPracParam param;
   CString text;  // the edit box's text, read before the hand-over
   HWND window = nullptr;  // 1201 goes here (a closed window's handle is simply refused)
+  WindowOpeners openers;  // the window's: the job ends their loading window
   // Results.
   int code = -1;
   bool marked = false;  // a mark succeeded: SeqID and Point are set
@@ -68,8 +70,8 @@ struct EssayRun {
 };
 
 namespace essay_job {
-// The job's work (pool thread): action 1 submit and mark, 2 refresh; each ends with
-// FrameUtil::CloseLoading(code). Answers the code.
+// The job's work (pool thread): action 1 submit and mark, 2 refresh; each ends with the run's
+// openers' CloseLoading(code). Answers the code.
 int Run(EssayRun& run);
 // The paragraph form of the essay text sent for marking: "<P>" + the text with every line break
 // made "</P><P>" + "</P>".
@@ -87,11 +89,11 @@ class CEssayPraticeFrame : public FrameSkeleton {
   static constexpr const char* kHostSpecialTraining = "ZxxlDetailFrame";
 
   // A window over the run's homework use-time keeper (which outlives it).
-  explicit CEssayPraticeFrame(CHomeworkTime& homeworkTime);
+  CEssayPraticeFrame(CHomeworkTime& homeworkTime, const WindowOpeners& openers);
   ~CEssayPraticeFrame() override;
 
   // The maker "CEssayPraticeFrame": arguments host name, open-on-result flag, parameter block.
-  static void RegisterMaker(CHomeworkTime& homeworkTime);
+  static void RegisterMaker(CHomeworkTime& homeworkTime, const WindowOpeners& openers);
 
   void SetParam(EssayPracParam param) { m_param = std::move(param); }
   void SetOpenOnResult(int flag) { m_openOnResult = static_cast<unsigned char>(flag); }
@@ -150,6 +152,8 @@ class CEssayPraticeFrame : public FrameSkeleton {
 
   EssayPracParam m_param;
   CHomeworkTime& m_homeworkTime;
+  // The run's window openers, handed by the maker (and to the pool job's run).
+  const WindowOpeners m_openers;
   unsigned char m_markedFlag = 0;
   unsigned char m_openOnResult = 0;
   unsigned char m_hadDraft = 0;

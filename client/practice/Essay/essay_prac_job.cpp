@@ -2,7 +2,6 @@
 // (action 2). It works only on its run record and the stores; the window applies the results.
 #include <atomic>
 
-#include "client/core/frame_util.h"
 #include "client/core/item_text.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
@@ -206,7 +205,7 @@ int Run(EssayRun& run) {
   }
   // The results are complete before the loading window hands the code to the window.
   run.finished.store(true);
-  FrameUtil::CloseLoading(run.code);
+  run.openers.CloseLoading(run.code);
   if (run.code == -1000) msgpayload::PostToMain<WM_HOMEWORK_EXPIRED>();
   return run.code;
 }

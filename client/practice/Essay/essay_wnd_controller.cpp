@@ -1,6 +1,5 @@
 #include "client/practice/Essay/essay_wnd_controller.h"
 
-#include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
 #include "client/core/score_bands.h"
@@ -47,7 +46,8 @@ void EssayShow(CControlUI* control, bool visible) {
 
 }  // namespace
 
-CEssayWndController::CEssayWndController(CPaintManagerUI* paintManager) {
+CEssayWndController::CEssayWndController(CPaintManagerUI* paintManager, const WindowOpeners& openers)
+    : m_openers(openers) {
   m_pPaintManager = paintManager;
   FindList();
 }
@@ -165,7 +165,7 @@ void CEssayWndController::OnItemClick(TNotifyUI& msg) {
   }
   HWND main = VekGlobal::mainWindow.load();
   if (!CNetCheck::IsNetworkAvailable()) {
-    FrameUtil::ShowInfo(main, "当前无网络，不能进入作文练习", "确定", -1, -1, 0, false, true);
+    m_openers.ShowInfo(main, "当前无网络，不能进入作文练习", "确定", -1, -1, 0, false, true);
     return;
   }
   auto param = std::make_unique<MainWndMsgParam>();
@@ -224,7 +224,7 @@ void CEssayWndController::SetItemUndone(const CString& essayId, bool show) {
 
 void RegisterEssayController(MainFrameFeeds& feeds) {
   ControllerMakers::Register<CEssayWndController>("CEssayWndController", [](const ControllerInputs& in) {
-    return new CEssayWndController(in.paintManager);
+    return new CEssayWndController(in.paintManager, in.openers);
   });
   feeds.essayRecord = [](CWndController* current, UINT message, const CString& essayId, const CString& text) {
     if (!ControllerMakers::IsInstanceOf("CEssayWndController", current)) return;

@@ -4,8 +4,10 @@
 // and not-yet-done marks, a start or continue button); a click on an item asks the main window to
 // open the essay practice window (1196), on its result page for the score or the stars. The main
 // window hands the practice window's score refresh (1199) and draft change (1200) back here.
+// Its notices open through the main window's openers, handed at construction.
 #include <memory>
 
+#include "client/core/window_openers_front.h"
 #include "client/mainframe/wnd_controller.h"
 #include "client/img_cache/img_cache_manager.h"
 #include "platform/dui/builder.h"
@@ -29,7 +31,7 @@ struct EssayRow;
 
 class CEssayWndController : public CWndController, public CImgCacheQueueInterface {
  public:
-  explicit CEssayWndController(DuiLib::CPaintManagerUI* paintManager);
+  CEssayWndController(DuiLib::CPaintManagerUI* paintManager, const WindowOpeners& openers);
   ~CEssayWndController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
@@ -56,6 +58,7 @@ class CEssayWndController : public CWndController, public CImgCacheQueueInterfac
   static EssayListItem ItemOf(const EssayRow& row);
 
  private:
+  const WindowOpeners m_openers;
   DuiLib::CControlUI* BuildItem(const EssayListItem& item);
   DuiLib::CControlUI* FindItem(const CString& essayId) const;
   static DuiLib::CControlUI* FindIn(DuiLib::CControlUI* item, const char* name);

@@ -188,11 +188,6 @@ CString WordUtil::JoinIds(const std::vector<int>& ids) {
 // WordStructStore
 // ---------------------------------------------------------------------------------------------
 
-WordStructStore& WordStructStore::Instance() {
-  static WordStructStore store;
-  return store;
-}
-
 std::vector<WordExData> WordStructStore::CopyWords() const {
   vek::MutexLock lock(m_lock);
   return m_words;
@@ -295,11 +290,10 @@ std::shared_ptr<QuesScoreList> WordStructStore::SelectScoreList(bool secondPassA
   return nullptr;
 }
 
-void WordStructStore::ApplyGrasp(std::vector<WordExData>& words) const {
+void WordStructStore::ApplyGrasp(std::vector<WordExData>& words, WordListStore& list) const {
   std::vector<int> ids;
   ids.reserve(words.size());
   for (const WordExData& word : words) ids.push_back(word.id);
-  WordListStore& list = WordListStore::Instance();
   if (!list.HasCatalogs()) return;
   const std::map<int, int> grasp = list.RefreshGrasp(ids);
   for (WordExData& word : words) {
@@ -346,18 +340,18 @@ void WordStructStore::SetPassProgress(int position, const CString& homeworkId, i
   pass.update_time = updateTime;
 }
 
-void WordUtil::InstallHomeworkFeed() {
+void WordUtil::InstallHomeworkFeed(WordStructStore& structure) {
   HomeworkStructFeeds feeds = HomeworkStructFeeds::Current();
-  feeds.wordStruct = [](const CString& homeworkId, const std::string& replyJson) {
-    if (WordStructStore::Instance().LoadHomeworkStruct(CString(replyJson.c_str()), homeworkId) != 0) {
+  feeds.wordStruct = [&structure](const CString& homeworkId, const std::string& replyJson) {
+    if (structure.LoadHomeworkStruct(CString(replyJson.c_str()), homeworkId) != 0) {
       VEK_LOG(LOG_WARNING, "homework %s: word structure refused, word set kept", homeworkId.GetString());
     }
   };
   HomeworkStructFeeds::Install(feeds);
   // A completed attempt's synchronised rates and times become the pass's the result shows.
-  WordHomeworkProgress::SetListener([](int index, const WordHomeworkProgressRecord& record) {
-    WordStructStore::Instance().SetPassProgress(index, record.homeworkId, record.useTime, record.completeRate,
-                                                record.scoreRate, record.updateTime);
+  WordHomeworkProgress::SetListener([&structure](int index, const WordHomeworkProgressRecord& record) {
+    structure.SetPassProgress(index, record.homeworkId, record.useTime, record.completeRate, record.scoreRate,
+                              record.updateTime);
   });
 }
 
@@ -374,11 +368,6 @@ void WordStructStore::ResetForTest() {
 // ---------------------------------------------------------------------------------------------
 // WordListStore
 // ---------------------------------------------------------------------------------------------
-
-WordListStore& WordListStore::Instance() {
-  static WordListStore store;
-  return store;
-}
 
 std::vector<WordListCatalog> WordListStore::CopyCatalogs() const {
   vek::MutexLock lock(m_lock);

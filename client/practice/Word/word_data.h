@@ -1,7 +1,7 @@
 #pragma once
-// The word module's records, their JSON readers and the two process-wide stores through which
-// the word requests, the homework loader, the notebook page and the word windows hand words to
-// each other.
+// The word module's records, their JSON readers and the run's two word stores (WordStores, kept
+// in the application context) through which the word requests, the homework loader, the notebook
+// page and the word windows hand words to each other; each is handed the stores at construction.
 //
 // Texts are narrow CString values; a text read "converted" goes through
 // CStringUtil::Utf8ToAnsiString, the others keep the bytes the JSON gave.
@@ -23,6 +23,8 @@
 #include "platform/base/mutex.h"
 
 struct cJSON;
+class WordStructStore;
+class WordListStore;
 
 // One practice question of a word.
 struct WordQuestion {
@@ -146,20 +148,21 @@ int ParseWordStruct(const CString& text, std::vector<WordExData>& words, std::ve
 CString JoinIds(const std::vector<int>& ids);
 
 // Installs the word homework's structure hand-over (HomeworkStructFeeds::wordStruct): the
-// structure reply's text goes to WordStructStore::LoadHomeworkStruct. The other feeds stay.
-void InstallHomeworkFeed();
+// structure reply's text goes to the run's WordStructStore::LoadHomeworkStruct (the store
+// outlives the feed). The other feeds stay.
+void InstallHomeworkFeed(WordStructStore& structure);
 
 // ---- the word routes (word_requests.cpp) ----------------------------------------------------
 // Each sends "sn", "token" and its own parameters through SignedRequest::SendRequest, blocks for
 // the reply (call them on pool jobs) and touches no window. 0 on success; -1 when no reply came,
 // the service code was not 0 or the body is not JSON, and then nothing is changed.
 
-// "g/word/struct": replaces the words of WordStructStore (questions with "word_id" 0 get their
-// word's id). The service message goes to msg.
-int RequestWordStruct(const std::vector<int>& wordIds, CString& msg);
-// "g/set/word-list": replaces WordListStore's catalogs, index, unit id and material rows (a word
+// "g/word/struct": replaces the words of the store (questions with "word_id" 0 get their word's
+// id). The service message goes to msg.
+int RequestWordStruct(const std::vector<int>& wordIds, CString& msg, WordStructStore& structure);
+// "g/set/word-list": replaces the list store's catalogs, index, unit id and material rows (a word
 // without "struct" is left out of its catalog; its material row stays).
-int RequestWordList(int unitId, CString& msg);
+int RequestWordList(int unitId, CString& msg, WordListStore& list);
 // "g/word/master": rate = the reply's "rate" x 100, truncated.
 int RequestMasterRate(const std::vector<int>& wordIds, int unitId, int& rate);
 // -1 without a request for material id 0; else SetNotebookWords of that one id.
@@ -193,10 +196,10 @@ bool ReadScoreMessage(const std::string& text, EngineScoreMessage& out);
 
 }  // namespace WordUtil
 
+// The words of the set in practice: what the word requests and the homework loader leave for the
+// practice, result, detail windows and the homework page.
 class WordStructStore {
  public:
-  static WordStructStore& Instance();
-
   std::vector<WordExData> CopyWords() const;
   std::vector<WordQuestion> CopyQuestions() const;
   std::vector<WordQuestionTypeCount> CopyQuestionTypes() const;
@@ -213,8 +216,8 @@ class WordStructStore {
   void MergeScoreList(const std::shared_ptr<QuesScoreList>& from, int position);
   // The pass a result shows; the list itself, shared with the store.
   std::shared_ptr<QuesScoreList> SelectScoreList(bool secondPassAllowed) const;
-  // Every word's grasp from WordListStore (nothing when that holds no catalogs).
-  void ApplyGrasp(std::vector<WordExData>& words) const;
+  // Every word's grasp from the unit's list store (nothing when that holds no catalogs).
+  void ApplyGrasp(std::vector<WordExData>& words, WordListStore& list) const;
 
   // What the homework loader hands over for a word homework. The structure text: words and
   // questions replaced by what ParseWordStruct reads, then the type counts rebuilt and the
@@ -245,10 +248,10 @@ class WordStructStore {
   CString m_homeworkId GUARDED_BY(m_lock);
 };
 
+// The unit's word list: what the unit's opener leaves for the list window, the practice and
+// detail windows.
 class WordListStore {
  public:
-  static WordListStore& Instance();
-
   std::vector<WordListCatalog> CopyCatalogs() const;
   std::shared_ptr<const WordPracData> FindIndexed(int wordId) const;  // a copy from the index
   int GetUnitId() const;
@@ -277,4 +280,12 @@ class WordListStore {
   std::map<int, std::shared_ptr<WordPracData>> m_index GUARDED_BY(m_lock);
   int m_unitId = 0;
   std::vector<SixFieldRow> m_materialRows GUARDED_BY(m_lock);
+};
+
+// The run's two word stores: one of the application context (client/app/app_context.h), which
+// outlives the word windows, their handlers and jobs; each is handed it by reference at
+// construction. Tests make their own.
+struct WordStores {
+  WordStructStore structure;
+  WordListStore list;
 };

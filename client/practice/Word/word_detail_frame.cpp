@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "client/core/frame_state.h"
-#include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/media_player.h"
 #include "client/core/message_window.h"
@@ -36,9 +35,12 @@ constexpr double kReplayPassScore = 79.9999;
 
 }  // namespace
 
-CWordDetailFrame::CWordDetailFrame(const MainWndMsgParam& request, const JobServices::Scores& scores)
+CWordDetailFrame::CWordDetailFrame(const MainWndMsgParam& request, const JobServices::Scores& scores,
+                                   WordStores& stores, const WindowOpeners& openers)
     : m_request(request),
-      m_handler(std::make_shared<CWordDetailHandler>()),
+      m_stores(stores),
+      m_openers(openers),
+      m_handler(std::make_shared<CWordDetailHandler>(stores)),
       m_scores(scores),
       m_alive(std::make_shared<bool>(true)) {}
 
@@ -47,9 +49,10 @@ CWordDetailFrame::~CWordDetailFrame() {
   m_alive.reset();
 }
 
-void CWordDetailFrame::RegisterMaker(const JobServices::Scores& scores) {
-  FrameMakers::Register("CWordDetailFrame", [&scores](const FrameArgs& args) {
-    auto* frame = new CWordDetailFrame(args.Get<MainWndMsgParam>(0), scores);
+void CWordDetailFrame::RegisterMaker(const JobServices::Scores& scores, WordStores& stores,
+                                     const WindowOpeners& openers) {
+  FrameMakers::Register("CWordDetailFrame", [&scores, &stores, &openers](const FrameArgs& args) {
+    auto* frame = new CWordDetailFrame(args.Get<MainWndMsgParam>(0), scores, stores, openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
@@ -227,7 +230,7 @@ bool CWordDetailFrame::BlockWhileBusy(const std::string& name) {
     toast = "评分中, 请稍候";
   }
   if (toast == nullptr) return false;
-  FrameUtil::ShowWarning(m_hWnd, 1, toast, 3000, 0, 100);
+  m_openers.ShowWarning(m_hWnd, 1, toast, 3000, 0, 100);
   return true;
 }
 
@@ -293,7 +296,7 @@ LRESULT CWordDetailFrame::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
   if (wParam != kResultTimer) return 0;
   ::KillTimer(m_hWnd, kResultTimer);
   m_handler->ClearTaskId();
-  FrameUtil::ShowWarning(m_hWnd, 0, "评分开小差请重试", 3000, 0, 100);
+  m_openers.ShowWarning(m_hWnd, 0, "评分开小差请重试", 3000, 0, 100);
   SetRecordState(kIdle);
   bHandled = TRUE;
   return 0;
@@ -394,7 +397,7 @@ void CWordDetailFrame::RecordFavourite(int materialId, int inNotebook) {
   if (!entry) return;
   entry->collect = inNotebook;
   if (m_source == "WordList") {
-    WordListStore::Instance().SetCollect(entry->id, inNotebook);
+    m_stores.list.SetCollect(entry->id, inNotebook);
   } else if (m_source == "WordResult") {
     m_favourites[materialId] = inNotebook;
   } else if (m_source == "NewNotebook") {
@@ -422,7 +425,7 @@ void CWordDetailFrame::OnFavouriteClicked() {
       if (!alive.lock()) return;
       RecordFavourite(materialId, add == 1 ? 0 : 1);
       if (materialId == m_materialId) SetFavourite(add != 1);
-      FrameUtil::ShowWarning(window, 0, "网络异常", 3000, 0, 100);
+      m_openers.ShowWarning(window, 0, "网络异常", 3000, 0, 100);
     });
     return result;
   });
@@ -439,7 +442,7 @@ LRESULT CWordDetailFrame::OnCopyData(LPARAM lParam) {
     SetRecordState(kIdle);
     const std::string warning =
         IsUnjudgedCode(message.msgcode) ? ScoreErrorText(message.msgcode).str() : std::string("评分失败, 请重试");
-    FrameUtil::ShowWarning(m_hWnd, 0, warning, 3000, 0, 100);
+    m_openers.ShowWarning(m_hWnd, 0, warning, 3000, 0, 100);
     return 1;
   }
   ScoreReport report;
@@ -461,24 +464,24 @@ void CWordDetailFrame::ReportScore(const ScoreReport& report) {
   // The job keeps the handler while it runs and hands it back to the UI thread, where the last
   // reference may go.
   std::shared_ptr<CWordDetailHandler> handler = m_handler;
-  const bool queued = WordJobs::Run("ReportWordScore", [handler, report]() mutable {
+  const bool queued = WordJobs::Run("ReportWordScore", [handler, report, openers = m_openers]() mutable {
     const int result = handler->ReportScore(report);
-    FrameUtil::CloseLoading(result);
+    openers.CloseLoading(result);
     CMessageWindow::Post(nullptr, [held = std::move(handler)] {});
     return result;
   });
   std::weak_ptr<bool> alive = m_alive;
-  const int result = queued ? FrameUtil::ShowLoading(m_hWnd, 0, 0) : -1;
+  const int result = queued ? m_openers.ShowLoading(m_hWnd, 0, 0) : -1;
   if (!alive.lock()) return;
   SetRecordState(kIdle);
   if (result != 0) {
-    FrameUtil::ShowWarning(m_hWnd, 0, "分数上传失败, 请重试", 3000, 0, 100);
+    m_openers.ShowWarning(m_hWnd, 0, "分数上传失败, 请重试", 3000, 0, 100);
     return;
   }
   ShowReplay();
   RECT rc{};
   if (CControlUI* detail = F("LyDetail")) rc = detail->GetPos();
-  FrameUtil::ShowScoreResult(m_hWnd, rc.left, rc.top, rc.right, rc.bottom, report.point > kReplayPassScore);
+  m_openers.ShowScoreResult(m_hWnd, rc.left, rc.top, rc.right, rc.bottom, report.point > kReplayPassScore);
 }
 
 // ---- closing ---------------------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include "client/frame/frame_skeleton.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/job_services.h"
+#include "client/core/window_openers_front.h"
 #include "client/practice/Word/word_handlers.h"
 
 class CWordDetailFrame : public FrameSkeleton {
@@ -27,14 +28,16 @@ class CWordDetailFrame : public FrameSkeleton {
   // Record states: the record button, recording, scoring.
   enum RecordState { kIdle = 0, kRecording = 1, kScoring = 2 };
 
-  // scores: the run's score services (a spoken word's total is adjusted through them).
-  CWordDetailFrame(const MainWndMsgParam& request, const JobServices::Scores& scores);
+  // scores: the run's score services (a spoken word's total is adjusted through them); stores:
+  // the run's word stores (the list's words and favourites); openers: the run's window openers.
+  CWordDetailFrame(const MainWndMsgParam& request, const JobServices::Scores& scores, WordStores& stores,
+                   const WindowOpeners& openers);
   ~CWordDetailFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "CWordDetailFrame"; }
 
   // Registers the maker of "CWordDetailFrame" (the opener hands the request); the windows copy
-  // the run's score services, which outlive the maker.
-  static void RegisterMaker(const JobServices::Scores& scores);
+  // the run's score services and openers and keep its word stores, which outlive the maker.
+  static void RegisterMaker(const JobServices::Scores& scores, WordStores& stores, const WindowOpeners& openers);
 
   // "click", "selectchanged" and "setfocus" (the animations that stop); "windowinit" and "link"
   // do nothing.
@@ -92,6 +95,8 @@ class CWordDetailFrame : public FrameSkeleton {
   DuiLib::CContainerUI* WordList();
 
   MainWndMsgParam m_request;
+  WordStores& m_stores;
+  const WindowOpeners m_openers;
   std::shared_ptr<CWordDetailHandler> m_handler;
   JobServices::Scores m_scores;
   std::shared_ptr<bool> m_alive;

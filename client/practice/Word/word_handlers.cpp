@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/string_util.h"
@@ -14,7 +13,7 @@
 // ---------------------------------------------------------------------------------------------
 // CWordListHandler
 
-CWordListHandler::CWordListHandler() : m_catalogs(WordListStore::Instance().CopyCatalogs()) {}
+CWordListHandler::CWordListHandler(const WordListStore& list) : m_catalogs(list.CopyCatalogs()) {}
 
 void CWordListHandler::SetUnit(int unitId) {
   m_unitId = unitId;
@@ -69,7 +68,7 @@ void CWordDetailHandler::LoadWords(std::shared_ptr<WordNotebookData_Group> noteb
   m_notebook = std::move(notebook);
   int position = 0;
   if (listKind == "WordList") {
-    const std::vector<WordListCatalog> catalogs = WordListStore::Instance().CopyCatalogs();
+    const std::vector<WordListCatalog> catalogs = m_stores.list.CopyCatalogs();
     for (int id : ids) {
       const WordPracData* found = nullptr;
       for (const WordListCatalog& catalog : catalogs) {
@@ -84,7 +83,7 @@ void CWordDetailHandler::LoadWords(std::shared_ptr<WordNotebookData_Group> noteb
       if (found != nullptr) Append(std::make_shared<WordPracData>(*found), position);
     }
   } else if (listKind == "WordResult") {
-    const std::vector<WordExData> words = WordStructStore::Instance().CopyWords();
+    const std::vector<WordExData> words = m_stores.structure.CopyWords();
     for (int id : ids) {
       for (const WordExData& word : words) {
         if (word.material_id != id) continue;
@@ -156,7 +155,7 @@ int CWordDetailHandler::ReportScore(const ScoreReport& report) {
   entry->link = report.recordLink;
   entry->xml_link = report.xmlFileUrl;
   if (wordId != 0) {
-    WordListStore::Instance().SetWordScore(wordId, report.point, report.recordLink);
+    m_stores.list.SetWordScore(wordId, report.point, report.recordLink);
   } else if (m_notebook) {
     for (const auto& item : m_notebook->items) {
       if (item && item->ex && item->ex->material_id == report.materialId) {
@@ -193,19 +192,19 @@ DuiLib::CControlUI* CWordDetailHandler::ItemOf(int materialId) const {
 // ---------------------------------------------------------------------------------------------
 // CWordShareHandler
 
-int CWordShareHandler::OpenWordList(int unitId) {
+int CWordShareHandler::OpenWordList(int unitId) const {
   const HWND main = VekGlobal::mainWindow.load();
-  const bool queued = WordJobs::Run("OpenWordList", [unitId] {
+  const bool queued = WordJobs::Run("OpenWordList", [unitId, &list = m_list, openers = m_openers] {
     CString msg;
-    const int result = WordUtil::RequestWordList(unitId, msg);
+    const int result = WordUtil::RequestWordList(unitId, msg, list);
     // The words' scoring resources, so that each material finds its ppr resource id.
-    if (result == 0) WordUtil::SaveMaterialRes(WordListStore::Instance().CopyMaterialRows());
-    FrameUtil::CloseLoading(result);
+    if (result == 0) WordUtil::SaveMaterialRes(list.CopyMaterialRows());
+    openers.CloseLoading(result);
     return result;
   });
-  const int result = queued ? FrameUtil::ShowLoading(main, 0, 0) : -1;
+  const int result = queued ? m_openers.ShowLoading(main, 0, 0) : -1;
   if (result != 0) {
-    FrameUtil::ShowWarning(main, 0, "数据异常, 请重试", 3000, 0, 100);
+    m_openers.ShowWarning(main, 0, "数据异常, 请重试", 3000, 0, 100);
     return result;
   }
   auto request = std::make_unique<MainWndMsgParam>();

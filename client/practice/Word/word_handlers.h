@@ -1,18 +1,21 @@
 #pragma once
 // The handlers of the word list and word detail windows, and the opener of a unit's word list.
 //
-// CWordListHandler: the word groups of one unit (a copy of WordListStore's catalogs taken when the
-// handler is built) and the unit's row, with the counts of the unit header.
+// CWordListHandler: the word groups of one unit (a copy of the run's list store's catalogs taken
+// when the handler is built) and the unit's row, with the counts of the unit header.
 // CWordDetailHandler: the words the detail window pages through, taken from the unit's word list,
 // from a finished practice or from a notebook page; it reports a spoken word's score and changes
 // the notebook. Its entries are shared records the window reads on the UI thread; ReportScore
 // (run on a pool job) changes them under the handler's lock.
 // CWordShareHandler: loads a unit's word list behind the loading window and opens the list
 // window (1299).
+// The stores are the run's (WordStores, which outlive the handlers and their jobs), the openers the
+// window's, handed at construction.
 #include <map>
 #include <memory>
 #include <vector>
 
+#include "client/core/window_openers_front.h"
 #include "client/db/word_struct_table.h"
 #include "client/practice/Word/word_handler.h"
 #include "platform/base/mutex.h"
@@ -24,7 +27,7 @@ class CControlUI;
 
 class CWordListHandler : public CWordBaseHandler {
  public:
-  CWordListHandler();
+  explicit CWordListHandler(const WordListStore& list);
 
   // The unit id and the unit's row of table wordstruct.
   void SetUnit(int unitId);
@@ -57,8 +60,10 @@ struct ScoreReport {
 
 class CWordDetailHandler : public CWordBaseHandler {
  public:
-  // Fills the entries by list kind (compared exactly): "WordList" the ids from WordListStore's
-  // catalogs (first catalog holding each id); "WordResult" the words of WordStructStore with those
+  explicit CWordDetailHandler(WordStores& stores) : m_stores(stores) {}
+
+  // Fills the entries by list kind (compared exactly): "WordList" the ids from the list store's
+  // catalogs (first catalog holding each id); "WordResult" the words of the set's store with those
   // material ids, collect from marks; "NewNotebook" the notebook page's items in list order. Any
   // other kind loads nothing; ids that match nothing are skipped without a position. The
   // notebook page is kept (ReportScore updates its items).
@@ -71,7 +76,7 @@ class CWordDetailHandler : public CWordBaseHandler {
   // A copy of the entry's word, or an empty one.
   WordExData GetWordExData(int materialId) const;
   // Reports the score (WordUtil::ReportWordScore: the word id, or the material id for a word
-  // without one); on success the entry, and WordListStore (word id) or the notebook page's items
+  // without one); on success the entry, and the list store (word id) or the notebook page's items
   // (no word id), take the point and the link. -1 without a request for a material id without
   // entry; else the request's result.
   int ReportScore(const ScoreReport& report);
@@ -86,6 +91,7 @@ class CWordDetailHandler : public CWordBaseHandler {
  private:
   void Append(std::shared_ptr<WordPracData> entry, int& position) REQUIRES(m_lock);
 
+  WordStores& m_stores;
   mutable vek::Mutex m_lock;
   std::vector<std::shared_ptr<WordPracData>> m_entries GUARDED_BY(m_lock);
   std::map<int, std::shared_ptr<WordPracData>> m_byPosition GUARDED_BY(m_lock);
@@ -98,9 +104,15 @@ class CWordDetailHandler : public CWordBaseHandler {
 
 class CWordShareHandler {
  public:
+  CWordShareHandler(WordListStore& list, const WindowOpeners& openers) : m_list(list), m_openers(openers) {}
+
   // Loads the unit's word list on the pool (WordUtil::RequestWordList, then the words' material
   // resources stored) while the loading window runs over the main window; then posts 1299 with
   // the unit id (wordContext.unitId) to the main window, or shows the toast "数据异常, 请重试".
   // The loading window's code (0 when the list window was asked for).
-  int OpenWordList(int unitId);
+  int OpenWordList(int unitId) const;
+
+ private:
+  WordListStore& m_list;
+  const WindowOpeners m_openers;
 };

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <utility>
 
-#include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/media_player.h"
 #include "client/core/message_window.h"
@@ -49,7 +48,8 @@ void ShowTranslation(CControlUI* button, bool shown) {
 
 }  // namespace
 
-CWordListFrame::CWordListFrame(const CString& taskId, int unitId) : m_taskId(taskId), m_unitId(unitId) {}
+CWordListFrame::CWordListFrame(const CString& taskId, int unitId, WordStores& stores, const WindowOpeners& openers)
+    : m_stores(stores), m_openers(openers), m_handler(stores.list), m_taskId(taskId), m_unitId(unitId) {}
 
 CWordListFrame::~CWordListFrame() = default;
 
@@ -183,7 +183,7 @@ void CWordListFrame::OnClick(TNotifyUI& msg) {
   } else if (name == "BtnShowTrans") {
     ShowTranslation(sender, sender->GetText() == kTransPrompt);
   } else if (name == "BtnSetting") {
-    FrameUtil::ShowWordSetting(m_hWnd);
+    m_openers.ShowWordSetting(m_hWnd);
     MaskTranslations();
   } else if (name == "BtnItemSpeaker") {
     const int materialId = UserDataNumber(sender->GetParent());
@@ -244,8 +244,8 @@ void CWordListFrame::ToggleFavourite(CControlUI* control) {
     // Runs only while this window exists (the window is the task's guard).
     CMessageWindow::Post(window, [this, window, materialId, wordId, add, result] {
       if (result == 0) {
-        if (wordId != 0) WordListStore::Instance().SetCollect(wordId, add);
-        if (add == 1) FrameUtil::ShowWarning(window, 1, "单词已加入生词本", 1000, 0, 100);
+        if (wordId != 0) m_stores.list.SetCollect(wordId, add);
+        if (add == 1) m_openers.ShowWarning(window, 1, "单词已加入生词本", 1000, 0, 100);
         return;
       }
       for (auto* rows : {&m_allRows, &m_notGraspRows}) {
@@ -255,7 +255,7 @@ void CWordListFrame::ToggleFavourite(CControlUI* control) {
           turned->Selected(add == 0, false);
         }
       }
-      FrameUtil::ShowWarning(window, 0, "网络异常", 3000, 0, 100);
+      m_openers.ShowWarning(window, 0, "网络异常", 3000, 0, 100);
     });
     return result;
   });
@@ -263,7 +263,7 @@ void CWordListFrame::ToggleFavourite(CControlUI* control) {
 
 void CWordListFrame::RefreshFavourites() {
   std::map<int, int> collect;
-  for (const WordListCatalog& catalog : WordListStore::Instance().CopyCatalogs()) {
+  for (const WordListCatalog& catalog : m_stores.list.CopyCatalogs()) {
     for (const WordPracData& word : catalog.words) collect[word.material_id] = word.collect;
   }
   for (auto* rows : {&m_allRows, &m_notGraspRows}) {
@@ -290,7 +290,7 @@ void CWordListFrame::OpenDetail(int materialId) {
 
 void CWordListFrame::StartPractice() {
   if (m_handler.IsUnitInProgress()) {
-    switch (FrameUtil::ShowWordSel(m_hWnd)) {
+    switch (m_openers.ShowWordSel(m_hWnd)) {
       case CWordSelFrame::kContinue: ResumePractice(); return;
       case CWordSelFrame::kStartAgain: CWordPracHistTable::deleteUnit(m_unitId); break;
       case CWordSelFrame::kCancel: return;
@@ -299,7 +299,7 @@ void CWordListFrame::StartPractice() {
   }
   int notMastered = 0, total = 0;
   m_handler.CountWords(notMastered, total);
-  FrameUtil::ShowWordPracSetting(m_hWnd, notMastered, total);
+  m_openers.ShowWordPracSetting(m_hWnd, notMastered, total);
 }
 
 void CWordListFrame::ResumePractice() {
@@ -308,23 +308,23 @@ void CWordListFrame::ResumePractice() {
   request->wordContext.resume = true;
   std::vector<int> ids;
   for (const WordPracData& word : m_allWords) ids.push_back(word.id);
-  const int result = RunWordStructLoad(m_hWnd, std::move(ids));
+  const int result = RunWordStructLoad(m_hWnd, std::move(ids), m_stores.structure, m_openers);
   if (result != 0) {
-    FrameUtil::ShowWarning(m_hWnd, 0, "网络异常, 请重试", 3000, 0, 100);
+    m_openers.ShowWarning(m_hWnd, 0, "网络异常, 请重试", 3000, 0, 100);
     return;
   }
   PostPageRequest(WM_OPEN_WORD_PRAC, std::move(request));
   Close(0);
 }
 
-void RegisterWordFrames(const JobServices::Scores& scores) {
-  FrameMakers::Register("CWordListFrame", [](const FrameArgs& args) {
-    auto* frame = new CWordListFrame(args.Get<CString>(0), args.Get<int>(1));
+void RegisterWordFrames(const JobServices::Scores& scores, WordStores& stores, const WindowOpeners& openers) {
+  FrameMakers::Register("CWordListFrame", [&stores, &openers](const FrameArgs& args) {
+    auto* frame = new CWordListFrame(args.Get<CString>(0), args.Get<int>(1), stores, openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  RegisterWordSmallFrames();
-  CWordPracFrame::RegisterMaker(scores);
-  CWordDetailFrame::RegisterMaker(scores);
-  CWordResultFrame::RegisterMaker();
-  RegisterWordController();
+  RegisterWordSmallFrames(stores, openers);
+  CWordPracFrame::RegisterMaker(scores, stores, openers);
+  CWordDetailFrame::RegisterMaker(scores, stores, openers);
+  CWordResultFrame::RegisterMaker(stores, openers);
+  RegisterWordController(stores.list);
 }

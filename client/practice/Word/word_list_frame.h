@@ -5,23 +5,25 @@
 // says so) and favourite mark; a word's details open the detail window (1300); "练习" resumes the
 // unit's saved practice (1297) or opens the practice settings.
 //
-// The words are a copy of WordListStore taken when the window is built; only the favourite marks
-// follow later changes (RefreshFavourites). Alt+F4 closes only this window.
+// The words are a copy of the run's list store taken when the window is built; only the favourite
+// marks follow later changes (RefreshFavourites). Alt+F4 closes only this window. The stores and
+// the window openers are the run's, handed by the maker.
 #include <map>
 #include <memory>
 #include <vector>
 
 #include "client/core/job_services.h"
+#include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "client/practice/Word/word_handlers.h"
 
 class CWordListFrame : public FrameSkeleton {
  public:
-  CWordListFrame(const CString& taskId, int unitId);
+  CWordListFrame(const CString& taskId, int unitId, WordStores& stores, const WindowOpeners& openers);
   ~CWordListFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "WordListFrame"; }
 
-  // The catalogs copied again from WordListStore and every favourite option set from them.
+  // The catalogs copied again from the list store and every favourite option set from them.
   void RefreshFavourites();
 
   // The translation buttons show the translation (false: the prompt) by "MaskTrans".
@@ -51,6 +53,8 @@ class CWordListFrame : public FrameSkeleton {
   void ResumePractice();
   DuiLib::CControlUI* Sub(DuiLib::CControlUI* parent, const char* name);
 
+  WordStores& m_stores;
+  const WindowOpeners m_openers;
   CWordListHandler m_handler;
   CString m_taskId;
   int m_unitId = 0;
@@ -67,5 +71,5 @@ class CWordListFrame : public FrameSkeleton {
 
 // Registers the word module's windows with the window factory (the list window, the practice
 // choice, settings and tip windows, the practice, detail and result windows) and its page
-// controller.
-void RegisterWordFrames(const JobServices::Scores& scores);
+// controller, over the run's score services, word stores and window openers (which outlive them).
+void RegisterWordFrames(const JobServices::Scores& scores, WordStores& stores, const WindowOpeners& openers);

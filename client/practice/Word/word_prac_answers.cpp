@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <utility>
 
-#include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/message_payload.h"
 #include "client/core/time_util.h"
@@ -234,13 +233,13 @@ void CWordPracHandler::SetInNotebook(int materialId, bool in) {
 }
 
 int CWordPracHandler::RunBehindLoading(const char* what, std::function<int()> job, int showDelayMs) {
-  const bool queued = WordJobs::Run(what, [job = std::move(job)] {
+  const bool queued = WordJobs::Run(what, [job = std::move(job), openers = m_openers] {
     const int result = job();
-    FrameUtil::CloseLoading(result);
+    openers.CloseLoading(result);
     return result;
   });
   if (!queued) return -1;
-  return FrameUtil::ShowLoading(GetOwnerWindow(), showDelayMs, 0);
+  return m_openers.ShowLoading(GetOwnerWindow(), showDelayMs, 0);
 }
 
 int CWordPracHandler::QueryNotebookMarks(const std::vector<WordExData>& words) {
@@ -270,7 +269,7 @@ int CWordPracHandler::QueryNotebookMarks(const std::vector<WordExData>& words) {
 void CWordPracHandler::CountCompletion(int& practised, int& total, int& remaining, std::vector<int>& wordIds) {
   practised = total = remaining = 0;
   int notGrasped = 0;
-  WordListStore& list = WordListStore::Instance();
+  WordListStore& list = m_stores.list;
   list.CountWords(total, notGrasped);
   const bool poolIsAll = m_request.wordContext.allWords == 1;
   // The catalogs' grasp values (the store's index is a snapshot of an earlier build).

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <random>
 
-#include "client/core/frame_util.h"
 #include "client/core/message_window.h"
 #include "client/practice/Word/word_prac_frame.h"
 #include "client/ui/cef_browser_ui.h"
@@ -248,7 +247,7 @@ void CWordPracFrame::OnFavouriteClicked(TNotifyUI& msg) {
     CMessageWindow::Post(window, [this, window, materialId, add, result] {
       if (result == 0) {
         m_handler.SetInNotebook(materialId, add == 1);
-        if (add == 1) FrameUtil::ShowWarning(window, 1, "单词已加入生词本", 1000, 0, 100);
+        if (add == 1) m_openers.ShowWarning(window, 1, "单词已加入生词本", 1000, 0, 100);
         return;
       }
       if (CControlUI* fav = F("Word_Fav")) {
@@ -257,7 +256,7 @@ void CWordPracFrame::OnFavouriteClicked(TNotifyUI& msg) {
           if (std::atoi(fav->GetUserData().c_str()) == materialId) turned->Selected(add == 0, false);
         }
       }
-      FrameUtil::ShowWarning(window, 0, "网络异常", 3000, 0, 100);
+      m_openers.ShowWarning(window, 0, "网络异常", 3000, 0, 100);
     });
     return result;
   });

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "client/core/frame_state.h"
-#include "client/core/frame_util.h"
 #include "client/core/item_text.h"
 #include "client/core/log.h"
 #include "client/core/main_requests.h"
@@ -55,8 +54,11 @@ double WordPassScore() {
 }
 
 CWordPracFrame::CWordPracFrame(const CString& taskId, const MainWndMsgParam& request,
-                               const JobServices::Scores& scores)
-    : m_taskId(taskId),
+                               const JobServices::Scores& scores, WordStores& stores, const WindowOpeners& openers)
+    : m_stores(stores),
+      m_openers(openers),
+      m_handler(stores, openers),
+      m_taskId(taskId),
       m_request(request),
       m_homework(IsNonZeroText(taskId)),
       m_passScore(WordPassScore()),
@@ -66,9 +68,10 @@ CWordPracFrame::~CWordPracFrame() {
   for (UINT_PTR timer : {kRecordTimer, kResultTimer, kScorePopupTimer, kUseTimeTimer}) ::KillTimer(m_hWnd, timer);
 }
 
-void CWordPracFrame::RegisterMaker(const JobServices::Scores& scores) {
-  FrameMakers::Register("CWordPracFrame", [&scores](const FrameArgs& args) {
-    auto* frame = new CWordPracFrame(args.Get<CString>(0), args.Get<MainWndMsgParam>(2), scores);
+void CWordPracFrame::RegisterMaker(const JobServices::Scores& scores, WordStores& stores,
+                                   const WindowOpeners& openers) {
+  FrameMakers::Register("CWordPracFrame", [&scores, &stores, &openers](const FrameArgs& args) {
+    auto* frame = new CWordPracFrame(args.Get<CString>(0), args.Get<MainWndMsgParam>(2), scores, stores, openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
@@ -138,7 +141,7 @@ void CWordPracFrame::OnClick(TNotifyUI& msg) {
   } else if (name.find("BtnReplay_") != std::string::npos) {
     OnReplay(msg.pSender, name == "BtnReplay_Big");
   } else if (name == "PrevWordPopup") {
-    FrameUtil::ShowWordTip(m_hWnd, std::make_shared<WordExData>(m_handler.GetWord(m_prevWordId)));
+    m_openers.ShowWordTip(m_hWnd, std::make_shared<WordExData>(m_handler.GetWord(m_prevWordId)));
   } else if (name == "BtnKnow" || name == "BtnDoNotKnow") {
     OnKnowOrNot(name == "BtnKnow");
   } else if (name == "BtnPrac") {
@@ -202,7 +205,7 @@ LRESULT CWordPracFrame::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
     case kResultTimer:
       ::KillTimer(m_hWnd, kResultTimer);
       m_handler.ClearTaskId();
-      FrameUtil::ShowWarning(m_hWnd, 0, "评分开小差请重试", 3000, 0, 100);
+      m_openers.ShowWarning(m_hWnd, 0, "评分开小差请重试", 3000, 0, 100);
       SetRecordState(kIdle, "", 0);
       break;
     default: break;
@@ -232,9 +235,9 @@ int CWordPracFrame::PreparePractice() {
   m_handler.SetTaskId(m_taskId);
   m_handler.SetOwnerWindow(m_hWnd);
   m_handler.SetRequest(m_request);
-  WordStructStore& store = WordStructStore::Instance();
+  WordStructStore& store = m_stores.structure;
   std::vector<WordExData> words = store.CopyWords();
-  store.ApplyGrasp(words);
+  store.ApplyGrasp(words, m_stores.list);
   store.SetWords(std::move(words));
   return m_handler.LoadPractice();
 }
@@ -254,7 +257,7 @@ void CWordPracFrame::BindControls() {
 
 void CWordPracFrame::InitPractice() {
   if (PreparePractice() != 0) {
-    FrameUtil::ShowWarning(m_hWnd, 0, "网络异常, 请重试", 3000, 0, 100);
+    m_openers.ShowWarning(m_hWnd, 0, "网络异常, 请重试", 3000, 0, 100);
     ConfirmExit();
     return;
   }
@@ -533,15 +536,15 @@ void CWordPracFrame::ShowCompletion() {
   // The report of the mastered words, offered again while it fails.
   const int unitId = m_handler.GetUnitId();
   for (;;) {
-    const bool queued = WordJobs::Run("ReportMastered", [unitId, ids] {
+    const bool queued = WordJobs::Run("ReportMastered", [unitId, ids, openers = m_openers] {
       ::Sleep(500);
       const int result = CWordPracHandler::ReportMastered(unitId, ids);
-      FrameUtil::CloseLoading(result);
+      openers.CloseLoading(result);
       return result;
     });
-    const int result = queued ? FrameUtil::ShowLoading(m_hWnd, 0, 0) : -1;
+    const int result = queued ? m_openers.ShowLoading(m_hWnd, 0, 0) : -1;
     if (result == 0) break;
-    if (FrameUtil::ShowConfirm(m_hWnd, "{g 1}分数上传失败{/g}", "重试", "取消", 0, 0, 0) != 1) break;
+    if (m_openers.ShowConfirm(m_hWnd, "{g 1}分数上传失败{/g}", "重试", "取消", 0, 0, 0) != 1) break;
   }
 }
 
@@ -566,14 +569,15 @@ void CWordPracFrame::OnCompletionAction(const std::string& action) {
 
 int CWordPracFrame::SaveProgressWithRetry() {
   for (;;) {
-    const bool queued = WordJobs::Run("SaveHomeworkProgress", [job = m_handler.HomeworkProgressJob()] {
+    const bool queued = WordJobs::Run("SaveHomeworkProgress", [job = m_handler.HomeworkProgressJob(),
+                                                               openers = m_openers] {
       const int result = job();
-      FrameUtil::CloseLoading(result);
+      openers.CloseLoading(result);
       return result;
     });
-    const int result = queued ? FrameUtil::ShowLoading(m_hWnd, 0, 0) : -1;
+    const int result = queued ? m_openers.ShowLoading(m_hWnd, 0, 0) : -1;
     if (result == 0) return 0;
-    if (FrameUtil::ShowConfirm(m_hWnd, "{g 1}网络开小差, 进度保存失败\n请保持网络良好后重试{/g}", "重试", "退出", 0, 0, 0) != 1) {
+    if (m_openers.ShowConfirm(m_hWnd, "{g 1}网络开小差, 进度保存失败\n请保持网络良好后重试{/g}", "重试", "退出", 0, 0, 0) != 1) {
       return -1;
     }
   }
@@ -583,7 +587,7 @@ void CWordPracFrame::ConfirmExit() {
   const int stage = m_handler.GetStageIndex();
   const bool ask = m_homework ? !IsReview() : stage >= CWordPracHandler::kStageMeaning && stage <= CWordPracHandler::kStageSpelling;
   if (ask) {
-    if (FrameUtil::ShowConfirm(m_hWnd, "{p 5}{g 1}确定退出同步词汇吗? \n退出后将保存进度, 下次可继续练习{/g}{/p}", "确定",
+    if (m_openers.ShowConfirm(m_hWnd, "{p 5}{g 1}确定退出同步词汇吗? \n退出后将保存进度, 下次可继续练习{/g}{/p}", "确定",
                                "取消", 0, 0, 0) != 1) {
       return;
     }
@@ -592,7 +596,7 @@ void CWordPracFrame::ConfirmExit() {
     } else {
       // A save the database refused is offered again; giving up leaves without it.
       while (m_handler.SaveUnitPracticeAsync() != 0 &&
-             FrameUtil::ShowConfirm(m_hWnd, "{g 1}进度保存失败{/g}", "重试", "退出", 0, 0, 0) == 1) {
+             m_openers.ShowConfirm(m_hWnd, "{g 1}进度保存失败{/g}", "重试", "退出", 0, 0, 0) == 1) {
       }
     }
   }
@@ -604,7 +608,7 @@ void CWordPracFrame::ConfirmExit() {
     back->wordContext.returnFlag = m_request.wordContext.returnFlag;
     PostPageRequest(WM_OPEN_WORD_RESULT, std::move(back));
   } else {
-    if (FrameUtil::OpenHomeworkById(m_taskId, false) || MainRequests::ActivateStudyPlan(m_taskId.GetString())) return;
+    if (m_openers.OpenHomeworkById(m_taskId, false) || MainRequests::ActivateStudyPlan(m_taskId.GetString())) return;
     if (HWND main = VekGlobal::mainWindow.load()) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
   }
   Close(0);

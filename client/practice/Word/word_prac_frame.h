@@ -23,6 +23,7 @@
 #include "client/frame/frame_skeleton.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/job_services.h"
+#include "client/core/window_openers_front.h"
 #include "client/practice/Word/word_prac_handler.h"
 
 // A spoken word passes when its point (0..100) is above this: 79.9999, or, in a test version
@@ -40,8 +41,10 @@ class CWordPracFrame : public FrameSkeleton {
   // Record button states.
   enum RecordState { kIdle = 0, kRecording = 1, kScoring = 2, kReplayReady = 3, kReplaying = 4 };
 
-  // scores: the run's score services (a spoken word's total is adjusted through them).
-  CWordPracFrame(const CString& taskId, const MainWndMsgParam& request, const JobServices::Scores& scores);
+  // scores: the run's score services (a spoken word's total is adjusted through them); stores:
+  // the run's word stores (the set practised, the unit's list); openers: the run's window openers.
+  CWordPracFrame(const CString& taskId, const MainWndMsgParam& request, const JobServices::Scores& scores,
+                 WordStores& stores, const WindowOpeners& openers);
   ~CWordPracFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "CWordPracFrame"; }
 
@@ -56,8 +59,9 @@ class CWordPracFrame : public FrameSkeleton {
   static CString FormatScore(double point, double passScore);
 
   // Registers the maker of "CWordPracFrame" (the opener hands the task id, the homework flag and
-  // the request); the windows copy the run's score services, which outlive the maker.
-  static void RegisterMaker(const JobServices::Scores& scores);
+  // the request); the windows copy the run's score services and openers and keep its word stores,
+  // which outlive the maker.
+  static void RegisterMaker(const JobServices::Scores& scores, WordStores& stores, const WindowOpeners& openers);
 
   // "click", "textchanged" (a letter box) and "setfocus" (the animations that stop).
   void Notify(DuiLib::TNotifyUI& msg) override;
@@ -139,6 +143,8 @@ class CWordPracFrame : public FrameSkeleton {
   // first empty box then takes the caret (the clicked box when every box holds a letter).
   bool OnSpellingClick(POINT point);
 
+  WordStores& m_stores;
+  const WindowOpeners m_openers;
   CWordPracHandler m_handler;
   JobServices::Scores m_scores;
   DuiLib::CContainerUI* m_practiceArea = nullptr;

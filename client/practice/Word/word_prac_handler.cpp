@@ -38,7 +38,10 @@ const char* CWordPracHandler::StageName(int stage) {
   }
 }
 
-CWordPracHandler::CWordPracHandler() { m_unitId = WordListStore::Instance().GetUnitId(); }
+CWordPracHandler::CWordPracHandler(WordStores& stores, const WindowOpeners& openers)
+    : m_stores(stores), m_openers(openers) {
+  m_unitId = stores.list.GetUnitId();
+}
 
 CWordPracHandler::~CWordPracHandler() {
   m_stageItems.clear();
@@ -75,7 +78,7 @@ void CWordPracHandler::BuildUnitPractice() {
 void CWordPracHandler::BuildResumedPractice() {
   const std::vector<int> saved = CWordPracHistTable::getWordIds(m_unitId);
   const std::set<int> ids(saved.begin(), saved.end());
-  for (WordExData& word : WordStructStore::Instance().CopyWords()) {
+  for (WordExData& word : m_stores.structure.CopyWords()) {
     if (ids.count(word.id) != 0) m_words.push_back(std::move(word));
   }
   m_fullFlow = CWordPracHistTable::getFullMode(m_unitId) != 0;
@@ -104,7 +107,7 @@ void CWordPracHandler::BuildResumedPractice() {
 
 void CWordPracHandler::BuildFreshPractice() {
   std::mt19937 generator = TimeSeeded();
-  std::vector<WordExData> candidates = WordStructStore::Instance().CopyWords();
+  std::vector<WordExData> candidates = m_stores.structure.CopyWords();
   if (m_request.wordContext.allWords == 1) {
     std::shuffle(candidates.begin(), candidates.end(), generator);
   } else {
@@ -213,7 +216,7 @@ void CWordPracHandler::IndexWords() {
 }
 
 int CWordPracHandler::LoadHomeworkPractice() {
-  WordStructStore& store = WordStructStore::Instance();
+  WordStructStore& store = m_stores.structure;
   m_words = store.CopyWords();
   m_questions = store.CopyQuestions();
   m_stageInfos = store.CopyQuestionTypes();

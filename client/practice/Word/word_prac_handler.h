@@ -2,7 +2,7 @@
 // CWordPracHandler: one word practice, held by the practice window (and by the homework's result
 // window, which reads its title and plays words with it).
 //
-// A unit practice (no homework task id) is built from the unit's words in WordStructStore: fresh,
+// A unit practice (no homework task id) is built from the unit's words in the set's store: fresh,
 // each word gives one question of each stage drawn at random from its six (stage 1 types 19/20,
 // stage 2 types 6/17, stage 3 types 18/16), or resumed from the unit's saved rows in WordPracHist.
 // It runs through the stages 0 recognition, 1 meaning, 2 listening and speaking, 3 spelling and 4
@@ -18,6 +18,8 @@
 // database run a pool job behind the loading window: the job works on copies taken before it is
 // handed over and only its result is applied, on the UI thread, once the loading window returned
 // (while it runs, the loading window's modal loop keeps the owner window from taking input).
+// The word stores are the run's and the loading window the window's openers', handed at
+// construction.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -26,6 +28,7 @@
 
 #include "client/core/main_wnd_records.h"
 #include "client/core/request_credentials.h"
+#include "client/core/window_openers_front.h"
 #include "client/practice/Word/word_handler.h"
 
 namespace DuiLib {
@@ -47,8 +50,8 @@ class CWordPracHandler : public CWordBaseHandler {
   // The verdict colours: 0 correct, 1 wrong, anything else neutral.
   static const char* VerdictColour(int verdict);
 
-  // The unit id comes from WordListStore.
-  CWordPracHandler();
+  // The unit id comes from the list store; the stores outlive the handler.
+  CWordPracHandler(WordStores& stores, const WindowOpeners& openers);
   ~CWordPracHandler();
 
   // ---- what the practice window sets ---------------------------------------------------------
@@ -157,7 +160,7 @@ class CWordPracHandler : public CWordBaseHandler {
   int QueryNotebookMarks(const std::vector<WordExData>& words);
   const std::map<int, int>& GetNotebookMarks() const { return m_notebookMarks; }
 
-  // The unit's word total and words not yet mastered (WordListStore), the spelling questions'
+  // The unit's word total and words not yet mastered (the list store), the spelling questions'
   // words counted as practised (with the all-words flag only those not mastered before) and
   // appended to wordIds; those words count as mastered from now on.
   void CountCompletion(int& practised, int& total, int& remaining, std::vector<int>& wordIds);
@@ -196,6 +199,8 @@ class CWordPracHandler : public CWordBaseHandler {
   // Runs job on the pool while the loading window shows over the owner; its result.
   int RunBehindLoading(const char* what, std::function<int()> job, int loadingTimeoutMs);
 
+  WordStores& m_stores;
+  const WindowOpeners m_openers;
   std::int64_t m_startTime = 0;
   std::int64_t m_lastSaveTime = 0;
   int m_earlierUseTime = 0;

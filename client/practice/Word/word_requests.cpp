@@ -193,17 +193,17 @@ bool WordUtil::ReadScoreMessage(const std::string& text, EngineScoreMessage& out
 // Requests
 // ---------------------------------------------------------------------------------------------
 
-int WordUtil::RequestWordStruct(const std::vector<int>& wordIds, CString& msg) {
+int WordUtil::RequestWordStruct(const std::vector<int>& wordIds, CString& msg, WordStructStore& structure) {
   std::vector<CString> params = BaseParams();
   AddRequestParam(params, "word_ids", JoinIds(wordIds));
   CString body;
   if (!Send("g/word/struct", params, body, msg)) return -1;
   std::vector<WordExData> words;
-  if (ReadWordStructReply(body, words) == 1) WordStructStore::Instance().SetWords(std::move(words));
+  if (ReadWordStructReply(body, words) == 1) structure.SetWords(std::move(words));
   return 0;
 }
 
-int WordUtil::RequestWordList(int unitId, CString& msg) {
+int WordUtil::RequestWordList(int unitId, CString& msg, WordListStore& list) {
   std::vector<CString> params = BaseParams();
   AddRequestParam(params, "unit_id", Decimal(unitId));
   AddRequestParam(params, "parent_account_id", ParentAccountId());
@@ -213,7 +213,7 @@ int WordUtil::RequestWordList(int unitId, CString& msg) {
   std::vector<WordListCatalog> catalogs;
   std::vector<SixFieldRow> rows;
   if (!ReadWordListReply(body, catalogs, rows)) return -1;
-  WordListStore::Instance().Replace(std::move(catalogs), unitId, std::move(rows));
+  list.Replace(std::move(catalogs), unitId, std::move(rows));
   return 0;
 }
 

@@ -5,7 +5,6 @@
 #include <string>
 #include <utility>
 
-#include "client/core/frame_util.h"
 #include "client/core/main_requests.h"
 #include "client/core/media_player.h"
 #include "client/core/message_window.h"
@@ -34,14 +33,21 @@ void SetVisible(CControlUI* control, bool visible) {
 
 }  // namespace
 
-CWordResultFrame::CWordResultFrame(const CString& taskId, const MainWndMsgParam& request)
-    : m_taskId(taskId), m_request(request), m_passScore(WordPassScore()), m_alive(std::make_shared<bool>(true)) {}
+CWordResultFrame::CWordResultFrame(const CString& taskId, const MainWndMsgParam& request, WordStores& stores,
+                                   const WindowOpeners& openers)
+    : m_taskId(taskId),
+      m_stores(stores),
+      m_openers(openers),
+      m_handler(stores, openers),
+      m_request(request),
+      m_passScore(WordPassScore()),
+      m_alive(std::make_shared<bool>(true)) {}
 
 CWordResultFrame::~CWordResultFrame() { m_alive.reset(); }
 
-void CWordResultFrame::RegisterMaker() {
-  FrameMakers::Register("CWordResultFrame", [](const FrameArgs& args) {
-    auto* frame = new CWordResultFrame(args.Get<CString>(0), args.Get<MainWndMsgParam>(1));
+void CWordResultFrame::RegisterMaker(WordStores& stores, const WindowOpeners& openers) {
+  FrameMakers::Register("CWordResultFrame", [&stores, &openers](const FrameArgs& args) {
+    auto* frame = new CWordResultFrame(args.Get<CString>(0), args.Get<MainWndMsgParam>(1), stores, openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
@@ -55,12 +61,12 @@ CControlUI* CWordResultFrame::Sub(CControlUI* parent, const char* name) {
 void CWordResultFrame::InitWindow() { Load(); }
 
 void CWordResultFrame::Load() {
-  WordStructStore& store = WordStructStore::Instance();
+  WordStructStore& store = m_stores.structure;
   m_words = store.CopyWords();
   m_questions = store.CopyQuestions();
   m_scoreList = store.SelectScoreList(m_request.wordContext.returnFlag);
   if (!m_scoreList) {
-    FrameUtil::ShowWarning(m_hWnd, 0, "数据异常, 请重试", 3000, 0, 100);
+    m_openers.ShowWarning(m_hWnd, 0, "数据异常, 请重试", 3000, 0, 100);
     if (HWND main = VekGlobal::mainWindow.load()) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
     return;
   }
@@ -84,7 +90,7 @@ void CWordResultFrame::Init() {
   std::weak_ptr<bool> alive = m_alive;
   CMessageWindow::Post(m_hWnd, [this, alive] {
     if (!alive.lock()) return;
-    if (FrameUtil::ShowHomeworkFail(m_hWnd, m_taskId) == -1) FrameUtil::ShowHomeworkFeedback(m_hWnd, m_taskId, 3000);
+    if (m_openers.ShowHomeworkFail(m_hWnd, m_taskId) == -1) m_openers.ShowHomeworkFeedback(m_hWnd, m_taskId, 3000);
   });
 }
 
@@ -186,7 +192,7 @@ void CWordResultFrame::ShowWrongWords() {
 void CWordResultFrame::ShowAnswerCard() {
   auto* tree = m_answerCard != nullptr ? static_cast<CTreeNaviUI*>(m_answerCard->GetInterface("TreeNavi")) : nullptr;
   if (tree == nullptr) return;
-  for (const WordQuestionTypeCount& type : WordStructStore::Instance().CopyQuestionTypes()) {
+  for (const WordQuestionTypeCount& type : m_stores.structure.CopyQuestionTypes()) {
     TreeNaviNode group(2);
     group.folder = true;
     group.empty = false;
@@ -273,12 +279,12 @@ void CWordResultFrame::ToggleFavourite(CControlUI* control) {
       auto it = m_favOptions.find(materialId);
       if (result != 0) {
         if (it != m_favOptions.end()) it->second->Selected(state != 1, false);
-        FrameUtil::ShowWarning(window, 0, "网络异常", 3000, 0, 100);
+        m_openers.ShowWarning(window, 0, "网络异常", 3000, 0, 100);
         return;
       }
       m_favStates[materialId] = state;
       if (m_favAll != nullptr) m_favAll->Selected(AllFav(), false);
-      if (state == 1) FrameUtil::ShowWarning(window, 1, "单词已加入生词本", 1000, 0, 100);
+      if (state == 1) m_openers.ShowWarning(window, 1, "单词已加入生词本", 1000, 0, 100);
     });
     return result;
   });
@@ -299,7 +305,7 @@ void CWordResultFrame::ToggleAllFavourites() {
     CMessageWindow::Post(window, [this, alive, window, state, result] {
       if (!alive.lock()) return;
       if (result != 0) {
-        FrameUtil::ShowWarning(window, 0, "网络异常, 请重试", 3000, 0, 100);
+        m_openers.ShowWarning(window, 0, "网络异常, 请重试", 3000, 0, 100);
         if (m_favAll != nullptr) m_favAll->Selected(state != 1, false);
         return;
       }
@@ -307,7 +313,7 @@ void CWordResultFrame::ToggleAllFavourites() {
         option->Selected(state == 1, false);
         m_favStates[materialId] = state;
       }
-      if (state == 1) FrameUtil::ShowWarning(window, 1, "所有单词已加入生词本", 1000, 0, 100);
+      if (state == 1) m_openers.ShowWarning(window, 1, "所有单词已加入生词本", 1000, 0, 100);
     });
     return result;
   });
@@ -424,7 +430,7 @@ void CWordResultFrame::PractiseAgain() {
 }
 
 void CWordResultFrame::Return() {
-  if (FrameUtil::OpenHomeworkById(m_taskId, false)) return;
+  if (m_openers.OpenHomeworkById(m_taskId, false)) return;
   if (MainRequests::ActivateStudyPlan()) return;
   if (HWND main = VekGlobal::mainWindow.load()) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
 }

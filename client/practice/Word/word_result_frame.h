@@ -8,7 +8,7 @@
 // the card (1297 in review), opens the detail window on the wrong words (1300, "WordResult") or
 // returns ("BtnReturn", "BtnClose").
 //
-// Everything shown comes from WordStructStore: copies of the words and questions taken once, and
+// Everything shown comes from the run's WordStructStore: copies of the words and questions taken once, and
 // the pass shown (SelectScoreList), shared with the store so that practising again sees which
 // answers to give again. Notebook jobs hold the window's alive token weakly and post their result
 // through the UI-thread task window, which applies it: the query job fills a map of its own.
@@ -18,17 +18,21 @@
 
 #include "client/frame/frame_skeleton.h"
 #include "client/core/main_wnd_records.h"
+#include "client/core/window_openers_front.h"
 #include "client/db/homework_list.h"
 #include "client/practice/Word/word_prac_handler.h"
 
 class CWordResultFrame : public FrameSkeleton {
  public:
-  CWordResultFrame(const CString& taskId, const MainWndMsgParam& request);
+  // stores: the run's word stores (the set and its passes); openers: the run's window openers.
+  CWordResultFrame(const CString& taskId, const MainWndMsgParam& request, WordStores& stores,
+                   const WindowOpeners& openers);
   ~CWordResultFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "CWordResultFrame"; }
 
-  // Registers the maker of "CWordResultFrame" (the opener hands the task id and the request).
-  static void RegisterMaker();
+  // Registers the maker of "CWordResultFrame" (the opener hands the task id and the request); the
+  // windows keep the run's word stores and copy its openers, which outlive the maker.
+  static void RegisterMaker(WordStores& stores, const WindowOpeners& openers);
 
   // The notebook states the detail window hands back: applied to the switches, or, for an empty
   // map, asked of the service again.
@@ -78,6 +82,8 @@ class CWordResultFrame : public FrameSkeleton {
 
   DuiLib::CControlUI* m_answerCard = nullptr;
   CString m_taskId;
+  WordStores& m_stores;
+  const WindowOpeners m_openers;
   CWordPracHandler m_handler;
   std::vector<WordQuestion> m_questions;
   std::vector<WordExData> m_words;

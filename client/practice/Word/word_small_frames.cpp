@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "client/core/client_settings.h"
-#include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/window_messages.h"
 #include "client/db/user_tables.h"
@@ -64,15 +63,15 @@ CString StoredValue(const char* entry) {
 
 }  // namespace
 
-int RunWordStructLoad(HWND owner, std::vector<int> wordIds) {
-  const bool queued = WordJobs::Run("RequestWordStruct", [ids = std::move(wordIds)] {
+int RunWordStructLoad(HWND owner, std::vector<int> wordIds, WordStructStore& structure, const WindowOpeners& openers) {
+  const bool queued = WordJobs::Run("RequestWordStruct", [ids = std::move(wordIds), &structure, openers] {
     ::Sleep(1000);
     CString msg;
-    const int result = WordUtil::RequestWordStruct(ids, msg);
-    FrameUtil::CloseLoading(result);
+    const int result = WordUtil::RequestWordStruct(ids, msg, structure);
+    openers.CloseLoading(result);
     return result;
   });
-  return queued ? FrameUtil::ShowLoading(owner, 0, 0) : -1;
+  return queued ? openers.ShowLoading(owner, 0, 0) : -1;
 }
 
 // ---- CWordSelFrame -----------------------------------------------------------------------------
@@ -85,7 +84,7 @@ void CWordSelFrame::OnClick(TNotifyUI& msg) {
   } else if (name == "Sel_3") {
     Close(kCancel);
   } else if (name == "Sel_2") {
-    if (FrameUtil::ShowConfirm(m_hWnd, "{p 5}{g 1}重新练习将删除上一次练习保存\n确定继续?{/g}{/p}", "", "", 0, 0, 0) == 1) {
+    if (m_openers.ShowConfirm(m_hWnd, "{p 5}{g 1}重新练习将删除上一次练习保存\n确定继续?{/g}{/p}", "", "", 0, 0, 0) == 1) {
       Close(kStartAgain);
     }
   }
@@ -232,13 +231,13 @@ void CWordPracSettingFrame::Start() {
   word.allWords = Selected("OpAll") ? 1 : 0;
   word.studyAll = Selected("OpStudyAll") ? 1 : 0;
   std::vector<int> ids;
-  for (const WordListCatalog& catalog : WordListStore::Instance().CopyCatalogs()) {
+  for (const WordListCatalog& catalog : m_stores.list.CopyCatalogs()) {
     for (const WordPracData& w : catalog.words) {
       if (word.allWords == 1 || w.grasp != 1) ids.push_back(w.id);
     }
   }
-  if (RunWordStructLoad(m_hWnd, std::move(ids)) != 0) {
-    FrameUtil::ShowWarning(m_hWnd, 0, "网络异常, 请重试", 3000, 0, 100);
+  if (RunWordStructLoad(m_hWnd, std::move(ids), m_stores.structure, m_openers) != 0) {
+    m_openers.ShowWarning(m_hWnd, 0, "网络异常, 请重试", 3000, 0, 100);
     return;
   }
   PostPageRequest(WM_OPEN_WORD_PRAC, std::move(request));
@@ -329,13 +328,13 @@ LRESULT CWordTipFrame::OnClose(UINT uMsg, WPARAM, LPARAM, BOOL& bHandled) {
 
 // ---- makers ------------------------------------------------------------------------------------------------
 
-void RegisterWordSmallFrames() {
-  FrameMakers::Register("CWordSelFrame", [](const FrameArgs&) {
-    auto* frame = new CWordSelFrame;
+void RegisterWordSmallFrames(WordStores& stores, const WindowOpeners& openers) {
+  FrameMakers::Register("CWordSelFrame", [&openers](const FrameArgs&) {
+    auto* frame = new CWordSelFrame(openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  FrameMakers::Register("CWordPracSettingFrame", [](const FrameArgs& args) {
-    auto* frame = new CWordPracSettingFrame(args.Get<int>(0), args.Get<int>(1));
+  FrameMakers::Register("CWordPracSettingFrame", [&stores, &openers](const FrameArgs& args) {
+    auto* frame = new CWordPracSettingFrame(args.Get<int>(0), args.Get<int>(1), stores, openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
   FrameMakers::Register("CWordSettingFrame", [](const FrameArgs&) {

@@ -1,5 +1,5 @@
 #pragma once
-// The word tab's small windows, opened through the window factory (FrameUtil::ShowWordSel,
+// The word tab's small windows, opened through the window openers (ShowWordSel,
 // ShowWordPracSetting, ShowWordSetting, ShowWordTip):
 //   CWordSelFrame ("WordSelFrame"): a unit's unfinished practice: continue (1), start again (2,
 //     after a confirmation) or cancel (3); modal over the list window, which gets the code.
@@ -9,15 +9,19 @@
 //   CWordSettingFrame ("WordSettingFrame"): "WordList"/"MaskTrans" and "WordList"/"WordCount".
 //   CWordTipFrame ("WordTipFrame"): one word beside the practice window (phonetics with audio,
 //     translation, examples); it closes once it is no longer the foreground window.
-// Alt+F4 on any of them ends the client's message loop, as on every simple frame.
+// Alt+F4 on any of them ends the client's message loop, as on every simple frame. The windows
+// that ask or load open their confirmation and loading windows through the openers their maker
+// hands them; the practice settings read and fill the run's word stores.
 #include <memory>
 #include <vector>
 
+#include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "client/practice/Word/word_data.h"
 
 class CWordSelFrame : public FrameSkeleton {
  public:
+  explicit CWordSelFrame(const WindowOpeners& openers) : m_openers(openers) {}
   static constexpr UINT kContinue = 1;
   static constexpr UINT kStartAgain = 2;
   static constexpr UINT kCancel = 3;
@@ -26,11 +30,15 @@ class CWordSelFrame : public FrameSkeleton {
  protected:
   const char* LayoutFile() const override { return "Layout\\Word\\WordSelFrame.xml"; }
   void OnClick(DuiLib::TNotifyUI& msg) override;
+
+ private:
+  const WindowOpeners m_openers;
 };
 
 class CWordPracSettingFrame : public FrameSkeleton {
  public:
-  CWordPracSettingFrame(int notMastered, int total) : m_notMastered(notMastered), m_total(total) {}
+  CWordPracSettingFrame(int notMastered, int total, WordStores& stores, const WindowOpeners& openers)
+      : m_notMastered(notMastered), m_total(total), m_stores(stores), m_openers(openers) {}
   DuiLib::LPCTSTR GetWindowClassName() const override { return "WordPracSettingFrame"; }
 
   // "全部" is 0, "12个" is 12.
@@ -60,6 +68,8 @@ class CWordPracSettingFrame : public FrameSkeleton {
 
   int m_notMastered = 0;
   int m_total = 0;
+  WordStores& m_stores;
+  const WindowOpeners m_openers;
   DuiLib::CComboUI* m_count = nullptr;
 };
 
@@ -97,10 +107,11 @@ class CWordTipFrame : public FrameSkeleton {
   WordExData m_word;
 };
 
-// The structures of the words loaded on the pool (1000 ms later, WordUtil::RequestWordStruct)
-// while the loading window runs over the owner: the request's result, -1 when the pool refused.
-int RunWordStructLoad(HWND owner, std::vector<int> wordIds);
+// The structures of the words loaded into the store on the pool (1000 ms later,
+// WordUtil::RequestWordStruct) while the openers' loading window runs over the owner: the
+// request's result, -1 when the pool refused.
+int RunWordStructLoad(HWND owner, std::vector<int> wordIds, WordStructStore& structure, const WindowOpeners& openers);
 
 // The makers of the four windows (frame classes "CWordSelFrame", "CWordPracSettingFrame",
-// "CWordSettingFrame", "CWordTipFrame").
-void RegisterWordSmallFrames();
+// "CWordSettingFrame", "CWordTipFrame"), over the run's stores and openers (which outlive them).
+void RegisterWordSmallFrames(WordStores& stores, const WindowOpeners& openers);

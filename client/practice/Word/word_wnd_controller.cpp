@@ -8,8 +8,9 @@
 
 using namespace DuiLib;
 
-CWordWndController::CWordWndController(CPaintManagerUI* paintManager)
-    : m_share(std::make_shared<CWordShareHandler>()) {
+CWordWndController::CWordWndController(CPaintManagerUI* paintManager, WordListStore& list,
+                                       const WindowOpeners& openers)
+    : m_share(std::make_shared<CWordShareHandler>(list, openers)) {
   m_pPaintManager = paintManager;
 }
 
@@ -58,7 +59,8 @@ void CWordWndController::FillList(CPaintManagerUI* pm, std::vector<ResourceDetai
   FillSortList(rows, list);
 }
 
-void RegisterWordController() {
-  ControllerMakers::Register<CWordWndController>(
-      "CWordWndController", [](const ControllerInputs& in) { return new CWordWndController(in.paintManager); });
+void RegisterWordController(WordListStore& list) {
+  ControllerMakers::Register<CWordWndController>("CWordWndController", [&list](const ControllerInputs& in) {
+    return new CWordWndController(in.paintManager, list, in.openers);
+  });
 }

@@ -2,15 +2,19 @@
 // CWordWndController: the main window's page controller of the word tab ("Word"). A column tab
 // fills "Word_List" with the column's word units (their completion), a unit's work button loads
 // the unit's word list behind the loading window and opens the list window (1299).
+// The unit's list goes to the run's list store; the loading window and the toast open through the
+// main window's openers (both handed at construction).
 #include <memory>
 
+#include "client/core/window_openers_front.h"
 #include "client/mainframe/wnd_controller.h"
 
 class CWordShareHandler;
+class WordListStore;
 
 class CWordWndController : public CWndController {
  public:
-  explicit CWordWndController(DuiLib::CPaintManagerUI* paintManager);
+  CWordWndController(DuiLib::CPaintManagerUI* paintManager, WordListStore& list, const WindowOpeners& openers);
   ~CWordWndController() override;
 
   // "click" on "WorkItem" opens the unit of the number; "selectchanged" fills the column's units;
@@ -28,5 +32,6 @@ class CWordWndController : public CWndController {
   std::shared_ptr<CWordShareHandler> m_share;
 };
 
-// Registers the controller with the controller factory (class key "CWordWndController").
-void RegisterWordController();
+// Registers the controller with the controller factory (class key "CWordWndController"); its
+// controllers fill the run's list store (which outlives them).
+void RegisterWordController(WordListStore& list);

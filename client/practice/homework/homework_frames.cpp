@@ -6,8 +6,9 @@
 #include "client/practice/homework/homework_home_page.h"
 #include "client/practice/homework/limit_time_tip_frame.h"
 
-void RegisterHomeworkFrames(const MainFrameFeeds& feeds, const JobServices& services, CHomeworkTime& homeworkTime) {
-  CHomeworkHomePageFrame::RegisterMaker(services, feeds.dubs);
+void RegisterHomeworkFrames(const MainFrameFeeds& feeds, const JobServices& services, CHomeworkTime& homeworkTime,
+                            const WordStructStore& words) {
+  CHomeworkHomePageFrame::RegisterMaker(services, feeds.dubs, words);
   CHomeworkFailFrame::RegisterMaker(services, homeworkTime);
   CHomeworkFeedbackFrame::RegisterMaker();
   CLimitTimeTipFrame::RegisterMaker();

@@ -3,8 +3,10 @@
 // fail notice, the feedback window and the time-limit tip; the classroom's lesson window (which
 // ends the program through the run's feeds and downloads the next lesson with the run's services,
 // both kept by reference: they outlive the makers); the fail notice ends a homework's timing on the
-// run's keeper.
+// run's keeper; the home page reads the run's word set (kept by reference).
 class CHomeworkTime;
+class WordStructStore;
 struct MainFrameFeeds;
 struct JobServices;
-void RegisterHomeworkFrames(const MainFrameFeeds& feeds, const JobServices& services, CHomeworkTime& homeworkTime);
+void RegisterHomeworkFrames(const MainFrameFeeds& feeds, const JobServices& services, CHomeworkTime& homeworkTime,
+                            const WordStructStore& words);

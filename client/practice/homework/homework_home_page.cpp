@@ -49,17 +49,24 @@ CString Format(const char* format, double value) {
 
 }  // namespace
 
-void CHomeworkHomePageFrame::RegisterMaker(const JobServices& services, const DubData& dubs) {
-  FrameMakers::Register("CHomeworkHomePageFrame", [&services, &dubs](const FrameArgs& args) {
-    auto* frame =
-        new CHomeworkHomePageFrame(args.Get<CString>(0), args.Get<CString>(1), args.Get<bool>(2), services, dubs);
+void CHomeworkHomePageFrame::RegisterMaker(const JobServices& services, const DubData& dubs,
+                                           const WordStructStore& words) {
+  FrameMakers::Register("CHomeworkHomePageFrame", [&services, &dubs, &words](const FrameArgs& args) {
+    auto* frame = new CHomeworkHomePageFrame(args.Get<CString>(0), args.Get<CString>(1), args.Get<bool>(2), services,
+                                             dubs, words);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
 
 CHomeworkHomePageFrame::CHomeworkHomePageFrame(const CString& homeworkId, const CString& setId, bool autoPractise,
-                                               const JobServices& services, const DubData& dubs)
-    : m_homeworkId(homeworkId), m_setId(setId), m_autoPractise(autoPractise), m_services(services), m_dubs(dubs) {}
+                                               const JobServices& services, const DubData& dubs,
+                                               const WordStructStore& words)
+    : m_homeworkId(homeworkId),
+      m_setId(setId),
+      m_autoPractise(autoPractise),
+      m_services(services),
+      m_dubs(dubs),
+      m_words(words) {}
 
 CHomeworkHomePageFrame::~CHomeworkHomePageFrame() = default;
 
@@ -191,7 +198,7 @@ void CHomeworkHomePageFrame::AddWordParts() {
   // the completion of the pass a result shows. A set of another homework (or none) leaves the
   // list empty and the homework's own completion.
   m_completion = static_cast<float>(m_homework.Complete);
-  WordStructStore& store = WordStructStore::Instance();
+  const WordStructStore& store = m_words;
   if (store.HomeworkId() != m_homeworkId) {
     VEK_LOG(LOG_INFO, "word homework %s: the word set held is %s's, no units listed", m_homeworkId.GetString(),
             store.HomeworkId().GetString());

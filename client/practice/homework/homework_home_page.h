@@ -23,6 +23,7 @@
 #include "client/frame/frame_skeleton.h"
 #include "client/server/homework_info.h"
 #include "client/popups/score_rank_data.h"
+#include "client/practice/Word/word_data.h"
 #include "platform/mfc/cstring.h"
 
 struct EssayRow;
@@ -77,12 +78,13 @@ class CHomeworkHomePageFrame : public FrameSkeleton {
   static constexpr unsigned kAutoPractiseMs = 300;
 
   // The services are the run's (the score synchronisation of a prepared paper), and so is the
-  // dubbing data (a dubbing homework's part names the current dub).
+  // dubbing data (a dubbing homework's part names the current dub) and the word set (a word
+  // homework's parts are its question kinds).
   CHomeworkHomePageFrame(const CString& homeworkId, const CString& setId, bool autoPractise,
-                         const JobServices& services, const DubData& dubs);
+                         const JobServices& services, const DubData& dubs, const WordStructStore& words);
   ~CHomeworkHomePageFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
-  static void RegisterMaker(const JobServices& services, const DubData& dubs);
+  static void RegisterMaker(const JobServices& services, const DubData& dubs, const WordStructStore& words);
 
   // ---- rules without the window (tests) ------------------------------------------------------
   // The buttons of a homework: the first matching rule wins.
@@ -191,6 +193,7 @@ class CHomeworkHomePageFrame : public FrameSkeleton {
   bool m_autoPractise = false;
   const JobServices m_services;
   const DubData& m_dubs;
+  const WordStructStore& m_words;
   std::map<int, std::vector<tag_HomeworkItem>> m_weekGroups;
   std::int64_t m_nowTime = 0;
   bool m_passed = true;

@@ -93,9 +93,10 @@ CControlUI* CurrentPage(CControlUI* tab) {
 CStudyCenterController::CStudyCenterController(CPaintManagerUI* paintManager, CControllerMgr& controllers,
                                                const JobServices& services, SPCache& studyPlans,
                                                const std::atomic<int>& mistakesToCorrect, CStudyContext& study,
-                                               const WindowOpeners& openers)
+                                               const WindowOpeners& openers,
+                                               const CWordShareHandler& wordUnits)
     : m_controllers(controllers), m_services(services), m_studyPlans(studyPlans),
-      m_mistakesToCorrect(mistakesToCorrect), m_study(study), m_openers(openers) {
+      m_mistakesToCorrect(mistakesToCorrect), m_study(study), m_openers(openers), m_wordUnits(wordUnits) {
   m_pPaintManager = paintManager;
   m_mainWindow = VekGlobal::mainWindow.load();
   // Answers are delivered by this controller's own name (see CSkillAdvanceController).
@@ -442,7 +443,7 @@ void CStudyCenterController::OpenModuleSets(const CString& type, const CString& 
   if (type != "8" && CSetColumnTable::isWriteType(type)) {
     WriteUtil::LoadWriteExam(m_openers, type, setIds, "", "");
   } else if (type == "127") {
-    CWordShareHandler().OpenWordList(m_studyHandler->GetCurrentUnitId());
+    m_wordUnits.OpenWordList(m_studyHandler->GetCurrentUnitId());
   } else if (type == "5") {
     auto param = std::make_unique<MainWndMsgParam>();
     param->id = setIds;
@@ -718,14 +719,14 @@ void CStudyCenterController::RefreshAfterPractice() {
   }
 }
 
-void RegisterStudyCenterController(MainFrameFeeds& feeds) {
-  ControllerMakers::Register<CStudyCenterController>(CStudyCenterController::kName, [](const ControllerInputs& in) -> CWndController* {
+void RegisterStudyCenterController(MainFrameFeeds& feeds, WordListStore& words) {
+  ControllerMakers::Register<CStudyCenterController>(CStudyCenterController::kName, [&words](const ControllerInputs& in) -> CWndController* {
     if (in.controllers == nullptr || in.studyPlans == nullptr || in.run == nullptr || in.study == nullptr) {
       return nullptr;
     }
     return new CStudyCenterController(in.paintManager, *in.controllers,
                                       in.services != nullptr ? *in.services : JobServices(), *in.studyPlans,
-                                      in.run->mistakesToCorrect, *in.study, in.openers);
+                                      in.run->mistakesToCorrect, *in.study, in.openers, CWordShareHandler(words, in.openers));
   });
   // The wrongbook's count refreshed (1268, an item window closed with new mistakes) shows on the
   // study centre's card; other pages keep the dispatch installed before.

@@ -17,6 +17,7 @@
 #include "client/core/thread_worker.h"
 #include "client/core/window_openers_front.h"
 #include "client/mainframe/wnd_controller.h"
+#include "client/practice/Word/word_handlers.h"
 
 struct MainFrameFeeds;
 
@@ -42,9 +43,12 @@ class CStudyCenterController : public CWndController {
   // cache is the run's too, and so is the count of mistakes to correct its 错题本 card shows, and
   // its study context (the catalogue the page shows and its handler fills). The window openers
   // are the main window's (the selector, the download, the reports, a read-write set's loading window).
+  // The word units open through the word tab's opener (over the run's list store and the main
+  // window's openers).
   CStudyCenterController(DuiLib::CPaintManagerUI* paintManager, CControllerMgr& controllers,
                          const JobServices& services, SPCache& studyPlans, const std::atomic<int>& mistakesToCorrect,
-                         CStudyContext& study, const WindowOpeners& openers);
+                         CStudyContext& study, const WindowOpeners& openers,
+                         const CWordShareHandler& wordUnits);
   ~CStudyCenterController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
@@ -113,6 +117,7 @@ class CStudyCenterController : public CWndController {
   DuiLib::CTabLayoutUI* m_mnksTabs = nullptr;
   DuiLib::CTabLayoutUI* m_zxxlTabs = nullptr;
   std::shared_ptr<CStudyCenterHandler> m_studyHandler;
+  const CWordShareHandler m_wordUnits;
   HWND m_mainWindow = nullptr;
   CControllerMgr& m_controllers;
   const JobServices m_services;
@@ -126,4 +131,4 @@ class CStudyCenterController : public CWndController {
 };
 
 // Registers the controller with ControllerMakers and its classroom refresh (1272).
-void RegisterStudyCenterController(MainFrameFeeds& feeds);
+void RegisterStudyCenterController(MainFrameFeeds& feeds, WordListStore& words);

@@ -42,7 +42,7 @@ CZxxlDetailFrame::CZxxlDetailFrame(int module, const JobServices& services, CStu
     : m_module(module), m_services(services), m_study(study), m_openers(openers) {
   m_handler = std::make_shared<CZxxlHandler>(m_study);
   m_grade = m_study.GetZxGradeResId();
-  m_essay = new CEssayWndController(&m_pm);
+  m_essay = new CEssayWndController(&m_pm, m_openers);
   // The study centre refreshes its special-training list when a practice closes.
   m_study.SetCurrentResource(m_grade, 1);
   CMessageWindow::Instance();

@@ -63,7 +63,7 @@ class CZxxlDetailFrame : public FrameSkeleton {
 
   int m_module = 0;
   const JobServices m_services;
-  const WindowOpeners m_openers;
+  const WindowOpeners m_openers;  // The run's window openers (the essay page's notices), handed by the maker.
   DuiLib::CContainerUI* m_works = nullptr;
   DuiLib::CContainerUI* m_list = nullptr;
   DuiLib::CContainerUI* m_essayPage = nullptr;

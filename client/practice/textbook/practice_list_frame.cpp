@@ -1,7 +1,6 @@
 #include "client/practice/textbook/practice_list_frame.h"
 
 #include "client/core/choose_scores.h"
-#include "client/core/frame_util.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
 #include "client/core/product_texts.h"
@@ -27,8 +26,9 @@ CControlUI* Sub(CPaintManagerUI& pm, CControlUI* parent, const char* name) {
 
 }  // namespace
 
-CPracticeListFrame::CPracticeListFrame(const CString& unitId, const JobServices& services)
-    : m_unitId(unitId), m_services(services) {}
+CPracticeListFrame::CPracticeListFrame(const CString& unitId, const JobServices& services,
+                                       const WindowOpeners& openers)
+    : m_unitId(unitId), m_services(services), m_openers(openers) {}
 
 CPracticeListFrame::~CPracticeListFrame() = default;
 
@@ -140,21 +140,21 @@ bool CPracticeListFrame::OpenPaper(const CString& paper) {
     if (GetPaperDownloadMgr().Acquire(m_hWnd, paper, 4, "", "", {}, m_services) == 0) return false;
   } else {
     for (;;) {
-      const int result = FrameUtil::ShowDownload(m_hWnd, paper.str());
+      const int result = m_openers.ShowDownload(m_hWnd, paper.str());
       if (result == 0) break;
       if (result == 1) {
-        FrameUtil::CloseTransLayoutFrame();
+        m_openers.CloseTransLayoutFrame();
         return false;
       }
       const char* text = result == -1   ? "{g 1}下载失败, 请重试{/g}"
                          : result == -2 ? "{g 1}解压失败, 请重试{/g}"
                                         : "";
-      if (FrameUtil::ShowConfirm(m_hWnd, text, "重试", "取消", 0, 0, 0) != 1) {
-        FrameUtil::CloseTransLayoutFrame();
+      if (m_openers.ShowConfirm(m_hWnd, text, "重试", "取消", 0, 0, 0) != 1) {
+        m_openers.CloseTransLayoutFrame();
         return false;
       }
     }
-    FrameUtil::CloseTransLayoutFrame();
+    m_openers.CloseTransLayoutFrame();
     if (ChooseScores::SyncScore(m_hWnd, paper, "0", m_services) != 0) return false;
   }
   auto param = std::make_unique<MainWndMsgParam>();
@@ -166,9 +166,9 @@ bool CPracticeListFrame::OpenPaper(const CString& paper) {
   return true;
 }
 
-void RegisterPracticeFrames(const JobServices& services) {
-  FrameMakers::Register("CPracticeListFrame", [&services](const FrameArgs& args) {
-    auto* frame = new CPracticeListFrame(args.Get<CString>(0), services);
+void RegisterPracticeFrames(const JobServices& services, const WindowOpeners& openers) {
+  FrameMakers::Register("CPracticeListFrame", [&services, &openers](const FrameArgs& args) {
+    auto* frame = new CPracticeListFrame(args.Get<CString>(0), services, openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
   RegisterPracticeController();

@@ -8,14 +8,16 @@
 #include <vector>
 
 #include "client/core/job_services.h"
+#include "client/core/window_openers_front.h"
 #include "client/db/resource_tables.h"
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
 class CPracticeListFrame : public FrameSkeleton {
  public:
-  // The services are the run's (the score synchronisation of an opened paper).
-  CPracticeListFrame(const CString& unitId, const JobServices& services);
+  // The services are the run's (the score synchronisation of an opened paper), and so are the
+  // window openers (the paper's download window and the retry question).
+  CPracticeListFrame(const CString& unitId, const JobServices& services, const WindowOpeners& openers);
   ~CPracticeListFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "PracticeListFrame"; }
 
@@ -38,12 +40,13 @@ class CPracticeListFrame : public FrameSkeleton {
  private:
   CString m_unitId;
   const JobServices m_services;
+  const WindowOpeners m_openers;
   std::vector<ResourceDetailRow> m_rows;
   std::unique_ptr<DuiLib::CDialogBuilder> m_itemBuilder;
   DuiLib::CContainerUI* m_list = nullptr;
   DuiLib::CControlUI* m_unitName = nullptr;
 };
 
-// Registers the list window's frame maker (its windows get the services) and the practice
-// module's page controller.
-void RegisterPracticeFrames(const JobServices& services);
+// Registers the list window's frame maker (its windows get the services and the openers, which
+// outlive the maker) and the practice module's page controller.
+void RegisterPracticeFrames(const JobServices& services, const WindowOpeners& openers);

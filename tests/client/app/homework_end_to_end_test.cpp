@@ -32,6 +32,7 @@
 #include "client/core/media_player.h"
 #include "client/core/thread_pool.h"
 #include "client/core/window_messages.h"
+#include "client/core/word_homework_progress.h"
 #include "client/db/homework_context.h"
 #include "client/db/homework_list.h"
 #include "client/db/resource_tables.h"
@@ -52,6 +53,7 @@
 #include "client/practice/study/study_plan_frame.h"
 #include "client/server/homework_list_load.h"
 #include "client/server/homework_score_details.h"
+#include "client/server/homework_struct.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
 #include "client/server/study_plan.h"
@@ -180,6 +182,9 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
     ModuleEntryFeeds::Reset();
     ModuleWorkFeeds::Reset();
     CHomeworkSteps::Install({});
+    // The word homework's feed and progress listener reach this test's word set.
+    HomeworkStructFeeds::Install({});
+    WordHomeworkProgress::SetListener(nullptr);
     HomeworkScoreDetails::Clear();
     HomeworkContext::Global() = HomeworkContext();
     FrameState::homeworkResultView = false;

@@ -15,6 +15,7 @@
 #include "client/core/frame_state.h"
 #include "client/core/frame_util.h"
 #include "client/core/homework_time.h"
+#include "client/core/word_homework_progress.h"
 #include "client/db/essay_table.h"
 #include "client/db/homework_context.h"
 #include "client/db/homework_list.h"
@@ -76,6 +77,7 @@ class HomeworkServicesTest : public NetFixture {
     ModuleWorkFeeds::Reset();
     CHomeworkSteps::Install({});
     HomeworkStructFeeds::Install({});
+    WordHomeworkProgress::SetListener(nullptr);  // it reaches this test's word set
     HomeworkScoreDetails::Clear();
     HomeworkContext::Global() = HomeworkContext();
     NetFixture::TearDown();
@@ -245,7 +247,7 @@ TEST_F(HomeworkServicesTest, PreparationsFollowTheStructureRequest) {
 // A word homework's preparation fills the word set: the structure's words and questions, then
 // the two passes with the attempts merged; a failed detail request leaves two empty passes.
 TEST_F(HomeworkServicesTest, WordHomeworkPreparationFillsTheWordSet) {
-  WordStructStore& store = WordStructStore::Instance();
+  WordStructStore& store = context_.words.structure;
   store.ResetForTest();
   ASSERT_EQ(Exec("insert into homeworklist (HomeworkID, FirstColumnID) values ('w1', '127')"), 1);
   service_->Script("m/homework/struct",

@@ -64,7 +64,6 @@ class WordListOpenTest : public NetFixture {
     EXPECT_TRUE(WordJobs::WaitIdle());
     server_.Stop();
     routes_.reset();
-    wordtest::ResetWordStores();
     NetFixture::TearDown();
   }
 
@@ -85,11 +84,11 @@ void ClickIn(DuiLib::CPaintManagerUI& pm, DuiLib::INotifyUI& frame, const char* 
 }
 
 TEST_F(WordListOpenTest, TheListWindowIsAskedForOrTheToastShows) {
-  CWordShareHandler share;
+  CWordShareHandler share(context_.words.list, context_.openers);
   EXPECT_EQ(share.OpenWordList(2), 0);
   wintest::Pump();
   EXPECT_EQ(opened_, std::vector<int>{2});
-  EXPECT_EQ(WordListStore::Instance().GetUnitId(), 2);
+  EXPECT_EQ(context_.words.list.GetUnitId(), 2);
   EXPECT_EQ(CFrameFactory::LoadingWindow(), nullptr) << "closed by the job";
 
   service_->Script("g/set/word-list", {fake::ServiceReply::Error(500, "down")});
@@ -113,13 +112,13 @@ TEST_F(WordListOpenTest, TheListWindowIsAskedForOrTheToastShows) {
   wintest::Pump();
   EXPECT_TRUE(looks->toast) << "the toast ran its time over the main window";
   EXPECT_EQ(opened_.size(), 1u);
-  EXPECT_EQ(WordListStore::Instance().GetUnitId(), 2);
+  EXPECT_EQ(context_.words.list.GetUnitId(), 2);
 }
 
 // The list window the factory opens for 1299 resumes a saved practice: the choice window over it,
 // "继续", the unit's words loaded behind the real loading window, then 1297 with the saved mode.
 TEST_F(WordListOpenTest, TheListWindowResumesTheUnitsSavedPractice) {
-  CWordShareHandler share;
+  CWordShareHandler share(context_.words.list, context_.openers);
   ASSERT_EQ(share.OpenWordList(2), 0);
   WordPracHistRow open;
   open.QuesID = 2011;
@@ -127,13 +126,13 @@ TEST_F(WordListOpenTest, TheListWindowResumesTheUnitsSavedPractice) {
   CWordPracHistTable::saveQuestions({open}, 2, 1, 1);
   // The real choice window, remembered so that the test can answer it.
   CWordSelFrame* choice = nullptr;
-  FrameMakers::Register("CWordSelFrame", [&choice](const FrameArgs&) {
-    choice = new CWordSelFrame;
+  FrameMakers::Register("CWordSelFrame", [this, &choice](const FrameArgs&) {
+    choice = new CWordSelFrame(context_.openers);
     return MadeFrame{choice, &choice->PaintManager()};
   });
   MainWndMsgParam request;
   request.wordContext.unitId = 2;
-  auto* list = dynamic_cast<CWordListFrame*>(FrameUtil::OpenWordList(0, request));
+  auto* list = dynamic_cast<CWordListFrame*>(context_.openers.OpenWordList(0, request));
   ASSERT_NE(list, nullptr);
   const HWND listWindow = list->GetHWND();
   char windowClass[64] = {};
@@ -157,14 +156,14 @@ TEST_F(WordListOpenTest, TheListWindowResumesTheUnitsSavedPractice) {
   ASSERT_EQ(practices_.size(), 1u);
   EXPECT_TRUE(practices_[0].resume);
   EXPECT_EQ(practices_[0].studyAll, 1);
-  EXPECT_EQ(WordStructStore::Instance().CopyWords().size(), 12u);
+  EXPECT_EQ(context_.words.structure.CopyWords().size(), 12u);
   EXPECT_FALSE(::IsWindow(listWindow)) << "the list hands over to the practice";
 
   // The practice window the factory makes for 1297: a quick study of one word, its notebook marks
   // asked behind the real loading window.
   MainWndMsgParam quick;
   quick.wordContext.wordCount = 1;
-  auto* practice = dynamic_cast<CWordPracFrame*>(FrameUtil::OpenWordPrac(0, quick));
+  auto* practice = dynamic_cast<CWordPracFrame*>(context_.openers.OpenWordPrac(0, quick));
   ASSERT_NE(practice, nullptr);
   const HWND practiceWindow = practice->GetHWND();
   ::GetClassName(practiceWindow, windowClass, sizeof windowClass);

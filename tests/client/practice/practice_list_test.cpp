@@ -77,6 +77,8 @@ class PracticeListTest : public mainframetest::MainFrameFixture {
  protected:
   void SetUp() override {
     MainFrameFixture::SetUp();
+    // The list window is handed the recorder; the paper's score synchronisation it starts
+    // (client/paper) still ends its loading window through the installed factory.
     FrameUtil::Install(&myFrames_);
     mainOpeners_ = &myFrames_;
     CSrvInterface::SetCachedServerName("http://127.0.0.1:9");
@@ -97,7 +99,7 @@ class PracticeListTest : public mainframetest::MainFrameFixture {
     MainFrameFixture::TearDown();
   }
   CPracticeListFrame* OpenList(const char* unit) {
-    list_ = new CPracticeListFrame(unit, services_);
+    list_ = new CPracticeListFrame(unit, services_, WindowOpeners(&myFrames_));
     list_->Create(nullptr, "list", WS_POPUP, 0, 0, 0, 640, 560);
     ui_.PumpUntilIdle();
     return list_;

@@ -18,12 +18,14 @@
 #include "client/core/frame_util.h"
 #include "client/core/main_window_timers.h"
 #include "client/core/vek_global.h"
+#include "client/core/word_homework_progress.h"
 #include "client/db/base_opr.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
 #include "client/db/vek_global_db.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/server/homework_list_load.h"
+#include "client/server/homework_struct.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
 #include "tests/client/ui/testutil/browser_fixture.h"
@@ -67,6 +69,9 @@ class WritingRoadFixture : public browsertest::BrowserFixture {
   void TearDown() override {
     FrameMakers::Clear();
     SetFirstPageCountsListener(nullptr);  // it fills this test's context
+    // The word homework's feed and progress listener reach this test's word set.
+    HomeworkStructFeeds::Install({});
+    WordHomeworkProgress::SetListener(nullptr);
     FrameUtil::Install(nullptr);
     routes_.reset();
     service_.reset();

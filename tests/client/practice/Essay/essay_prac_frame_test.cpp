@@ -88,7 +88,6 @@ class EssayPracTest : public mainframetest::MainFrameFixture {
  protected:
   void SetUp() override {
     MainFrameFixture::SetUp();
-    FrameUtil::Install(&prac_);
     mainOpeners_ = &prac_;
     sink_ = PracSink::Open();
     VekGlobal::mainWindow.store(sink_->GetHWND());
@@ -126,7 +125,7 @@ class EssayPracTest : public mainframetest::MainFrameFixture {
     return p;
   }
   CEssayPraticeFrame* Open(const EssayPracParam& p, int openOnResult = 0, const char* host = "") {
-    frame_ = new CEssayPraticeFrame(homeworkTime_);
+    frame_ = new CEssayPraticeFrame(homeworkTime_, WindowOpeners(&prac_));
     frame_->SetParam(p);
     frame_->SetOpenOnResult(openOnResult);
     frame_->SetHostName(host);

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/job_services.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/vek_global.h"
@@ -82,7 +82,6 @@ class EssayJobTest : public WriteFixture {
   void SetUp() override {
     WriteFixture::SetUp();
     win::SetClock(&clock_);
-    FrameUtil::Install(&loading_);
     sink_ = JobSink::Open();
     VekGlobal::mainWindow.store(sink_->GetHWND());
     EssayRow essay;
@@ -97,7 +96,6 @@ class EssayJobTest : public WriteFixture {
     ::DestroyWindow(sink_->GetHWND());
     ui_.PumpUntilIdle();
     VekGlobal::mainWindow.store(nullptr);
-    FrameUtil::Install(nullptr);
     win::SetClock(nullptr);
     WriteFixture::TearDown();
   }
@@ -110,6 +108,7 @@ class EssayJobTest : public WriteFixture {
     run->param = param;
     run->text = text;
     run->window = sink_->GetHWND();
+    run->openers = WindowOpeners(&loading_);
     std::atomic<DWORD> thread{0};
     std::atomic<bool> done{false};
     std::thread worker([&] {

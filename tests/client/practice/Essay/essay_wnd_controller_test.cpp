@@ -90,7 +90,7 @@ class EssayListTest : public mainframetest::MainFrameFixture {
     VekGlobal::mainWindow.store(sink_->GetHWND());
     static_cast<CContainerUI*>(Find(frame_, "SortOption"))->Add(new CCommonControlUI("Essay"));
     ui_.PumpUntilIdle();
-    controller_ = new CEssayWndController(&frame_->PaintManager());
+    controller_ = new CEssayWndController(&frame_->PaintManager(), WindowOpeners(&frames_));
     frame_->Pages().SetController(controller_);
     COptionUI column;
     column.SetText("记叙文");

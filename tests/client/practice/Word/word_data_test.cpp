@@ -9,16 +9,13 @@
 
 #include "tests/client/core/testutil/jobs.h"
 #include "client/core/word_homework_progress.h"
+#include "tests/client/practice/Word/testutil/word_session.h"
 
 namespace {
 
 class WordDataTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    WordStructStore::Instance().ResetForTest();
-    WordListStore::Instance().ResetForTest();
-  }
-  void TearDown() override { SetUp(); }
+  WordStores stores_;
 };
 
 TEST_F(WordDataTest, JoinIdsKeepsOrderWithoutBlanks) {
@@ -109,7 +106,7 @@ TEST_F(WordDataTest, CountQuestionTypesInOrderOfFirstAppearance) {
   a.type_name = "A";
   b.question_type = 17;
   b.type_name = "B";
-  WordStructStore& store = WordStructStore::Instance();
+  WordStructStore& store = stores_.structure;
   store.SetQuestions({a, b, a});
   store.CountQuestionTypes();
   store.CountQuestionTypes();  // rebuilt, not added to
@@ -126,7 +123,7 @@ TEST_F(WordDataTest, MaterialRowsAreAppendedPerWord) {
   WordExData w1, w2;
   w1.material_id = 5;
   w2.material_id = 0;
-  WordStructStore& store = WordStructStore::Instance();
+  WordStructStore& store = stores_.structure;
   store.SetWords({w1, w2});
   store.CollectMaterialIds();
   store.CollectMaterialIds();
@@ -143,7 +140,7 @@ std::shared_ptr<QuesScoreList> Pass(double completeRate) {
 }
 
 TEST_F(WordDataTest, ScoreListsInitMergeAndSelect) {
-  WordStructStore& store = WordStructStore::Instance();
+  WordStructStore& store = stores_.structure;
   WordQuestion q1, q2;
   q1.id = 11;
   q1.word_id = 1;
@@ -179,7 +176,7 @@ TEST_F(WordDataTest, ScoreListsInitMergeAndSelect) {
 }
 
 TEST_F(WordDataTest, SelectScoreListPicksThePassAResultShows) {
-  WordStructStore& store = WordStructStore::Instance();
+  WordStructStore& store = stores_.structure;
   EXPECT_EQ(store.SelectScoreList(true), nullptr);  // fewer than two lists
   store.InitScoreLists();
   const auto lists = store.CopyScoreLists();
@@ -210,7 +207,7 @@ WordPracData Word(int id, int grasp) {
 }
 
 TEST_F(WordDataTest, WordListIndexIsASnapshotAndGraspFollowsARebuild) {
-  WordListStore& list = WordListStore::Instance();
+  WordListStore& list = stores_.list;
   WordListCatalog c1{1, "A", {Word(1, 0), Word(2, 1)}};
   WordListCatalog c2{2, "B", {Word(3, 0), Word(1, 0)}};
   list.Replace({c1, c2}, 9, {});
@@ -230,7 +227,7 @@ TEST_F(WordDataTest, WordListIndexIsASnapshotAndGraspFollowsARebuild) {
   words[1].id = 2;
   words[2].id = 404;
   words[2].grasp = 1;
-  WordStructStore::Instance().ApplyGrasp(words);
+  stores_.structure.ApplyGrasp(words, stores_.list);
   EXPECT_EQ(words[0].grasp, 1);
   EXPECT_EQ(words[1].grasp, 1);
   EXPECT_EQ(words[2].grasp, 0);
@@ -250,13 +247,13 @@ TEST_F(WordDataTest, ApplyGraspWithoutCatalogsLeavesWords) {
   std::vector<WordExData> words(1);
   words[0].id = 1;
   words[0].grasp = 1;
-  WordStructStore::Instance().ApplyGrasp(words);
+  stores_.structure.ApplyGrasp(words, stores_.list);
   EXPECT_EQ(words[0].grasp, 1);
 }
 
 TEST_F(WordDataTest, StoresUnderTwoThreads) {
-  WordStructStore& store = WordStructStore::Instance();
-  WordListStore& list = WordListStore::Instance();
+  WordStructStore& store = stores_.structure;
+  WordListStore& list = stores_.list;
   std::thread writer([&] {
     for (int i = 0; i < 300; ++i) {
       WordQuestion q;
@@ -273,7 +270,7 @@ TEST_F(WordDataTest, StoresUnderTwoThreads) {
     store.CopyQuestionTypes();
     std::vector<WordExData> words(1);
     words[0].id = i;
-    store.ApplyGrasp(words);
+    store.ApplyGrasp(words, list);
     int total = 0, notGrasped = 0;
     list.CountWords(total, notGrasped);
     EXPECT_LE(total, 1);
@@ -286,7 +283,7 @@ TEST_F(WordDataTest, StoresUnderTwoThreads) {
 namespace {
 
 TEST_F(WordDataTest, HomeworkStructureAndScoresReachTheStore) {
-  WordStructStore& store = WordStructStore::Instance();
+  WordStructStore& store = stores_.structure;
   const CString text = R"({"word":[{"id":1,"material_id":51},{"id":2,"material_id":52}],
       "word_question":[{"id":11,"word_id":1,"question_type":6,"type_name":"A"},
                        {"id":12,"word_id":2,"question_type":17,"type_name":"B"},
@@ -327,10 +324,10 @@ namespace {
 // becomes the rates and times of the pass the result window shows, for the homework the store
 // holds only; the answers and the pass's sequence id stay.
 TEST_F(WordDataTest, ASynchronisedAttemptSetsThePassOfItsHomework) {
-  WordStructStore& store = WordStructStore::Instance();
+  WordStructStore& store = stores_.structure;
   const CString text = R"({"word":[{"id":1,"material_id":51}],
       "word_question":[{"id":11,"word_id":1,"question_type":19,"type_name":"A"}]})";
-  WordUtil::InstallHomeworkFeed();
+  const wordtest::HomeworkFeedInstalled feed(stores_.structure);
   const struct {
     const char* what;
     int index;

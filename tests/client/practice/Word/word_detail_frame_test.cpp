@@ -54,7 +54,7 @@ class WordDetailFrameTest : public wordtest::WordFixture {
   }
   void Open(const MainWndMsgParam& request) {
     if (::IsWindow(hwnd_)) ::DestroyWindow(hwnd_);
-    frame_ = new CWordDetailFrame(request, JobServices::Scores());
+    frame_ = new CWordDetailFrame(request, JobServices::Scores(), stores_, openers_);
     hwnd_ = frame_->Create(nullptr, "单词", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 680);
     ui_.PumpUntilIdle();
   }
@@ -69,7 +69,7 @@ class WordDetailFrameTest : public wordtest::WordFixture {
   void OpenCatalog(std::vector<WordPracData> words, int firstMaterialId) {
     std::vector<int> ids;
     for (const WordPracData& w : words) ids.push_back(w.id);
-    WordListStore::Instance().Replace({WordListCatalog{1, "A", std::move(words)}}, 1, {});
+    stores_.list.Replace({WordListCatalog{1, "A", std::move(words)}}, 1, {});
     Open(FromList(ids, firstMaterialId));
   }
   CControlUI* F(const char* name) { return frame_->PaintManager().FindControl(name); }
@@ -134,7 +134,7 @@ TEST_F(WordDetailFrameTest, EachSourceFillsTheListAndItsTitle) {
 
   // The words of a practice's result: those of WordStructStore, the favourites from the map.
   CString msg;
-  ASSERT_EQ(WordUtil::RequestWordStruct({101, 102, 103}, msg), 0);
+  ASSERT_EQ(WordUtil::RequestWordStruct({101, 102, 103}, msg, stores_.structure), 0);
   MainWndMsgParam result = FromList({5103, 5101}, 5101, "WordResult");
   result.wordContext.favourites = {{5101, 1}};
   Open(result);
@@ -148,7 +148,7 @@ TEST_F(WordDetailFrameTest, EachSourceFillsTheListAndItsTitle) {
   auto page = std::make_shared<WordNotebookData_Group>();
   for (int id : {101, 102}) {
     auto item = std::make_shared<WordNotebookData>();
-    item->ex = std::make_shared<WordExData>(WordStructStore::Instance().CopyWords()[static_cast<std::size_t>(id - 101)]);
+    item->ex = std::make_shared<WordExData>(stores_.structure.CopyWords()[static_cast<std::size_t>(id - 101)]);
     page->items.push_back(item);
   }
   MainWndMsgParam notebook = FromList({}, 5102, "NewNotebook");
@@ -316,7 +316,7 @@ TEST_F(WordDetailFrameTest, AScoreIsReportedBehindTheLoadingWindowThenTheScoreWi
   EXPECT_TRUE(Shown("BtnRecord"));
   EXPECT_EQ(Text("BtnReplay_Small"), "86");
   EXPECT_EQ(F("BtnReplay_Small")->GetUserData(), "/rec/word_5101_1_0.wav");
-  EXPECT_DOUBLE_EQ(WordListStore::Instance().CopyCatalogs()[0].words[0].point, 86);
+  EXPECT_DOUBLE_EQ(stores_.list.CopyCatalogs()[0].words[0].point, 86);
 
   // A failing report says so; the replay keeps what it showed.
   service_->Script("g/word/score-report", {ServiceReply::Error(500, "down")});
@@ -362,7 +362,7 @@ TEST_F(WordDetailFrameTest, AFavouriteChangesTheNotebookAndTurnsBackWhenTheReque
   ASSERT_TRUE(WordJobs::WaitIdle());
   ui_.PumpUntilIdle();
   EXPECT_EQ(service_->Calls("g/word/add-new").back().Param("add_new"), "0");
-  EXPECT_EQ(WordListStore::Instance().CopyCatalogs()[0].words[0].collect, 1);
+  EXPECT_EQ(stores_.list.CopyCatalogs()[0].words[0].collect, 1);
   EXPECT_EQ(frame_->Handler().GetEntry(5101)->collect, 1);
 
   // The service refuses the removal: the button and the unit's record turn back. The refusal comes
@@ -377,7 +377,7 @@ TEST_F(WordDetailFrameTest, AFavouriteChangesTheNotebookAndTurnsBackWhenTheReque
   ui_.PumpUntilIdle();
   EXPECT_EQ(Text("BtnAddFav"), "已加入生词本");
   EXPECT_EQ(F("BtnAddFav")->GetFixedWidth(), 117);
-  EXPECT_EQ(WordListStore::Instance().CopyCatalogs()[0].words[0].collect, 1);
+  EXPECT_EQ(stores_.list.CopyCatalogs()[0].words[0].collect, 1);
   EXPECT_EQ(frame_->Handler().GetEntry(5101)->collect, 1);
   EXPECT_EQ(frames_.CallsOf("ShowWarning"), std::vector<std::string>{"ShowWarning 0 网络异常 3000 100"});
 }
@@ -385,7 +385,7 @@ TEST_F(WordDetailFrameTest, AFavouriteChangesTheNotebookAndTurnsBackWhenTheReque
 TEST_F(WordDetailFrameTest, ClosingHandsTheFavouritesBackToTheSource) {
   // From a unit's list window: its options follow the store, then 1299.
   LoadUnit(1);
-  auto* list = new CWordListFrame("", 1);
+  auto* list = new CWordListFrame("", 1, stores_, openers_);
   HWND listWindow = list->Create(nullptr, "单词", WS_POPUP | WS_VISIBLE, 0, 0, 960, 630);
   ui_.PumpUntilIdle();
   MainWndMsgParam fromList = FromList({101, 102}, 5102);
@@ -413,7 +413,7 @@ TEST_F(WordDetailFrameTest, ClosingHandsTheFavouritesBackToTheSource) {
 
   // From a result: both changes come back in the map with 1298; an opener gone is skipped.
   CString msg;
-  ASSERT_EQ(WordUtil::RequestWordStruct({101, 102, 103}, msg), 0);
+  ASSERT_EQ(WordUtil::RequestWordStruct({101, 102, 103}, msg, stores_.structure), 0);
   MainWndMsgParam fromResult = FromList({5101, 5102, 5103}, 5101, "WordResult");
   fromResult.name = "HW-9";
   fromResult.wordContext.favourites = {{5101, 0}, {5102, 0}, {5103, 1}};
@@ -439,7 +439,7 @@ TEST_F(WordDetailFrameTest, ClosingHandsTheFavouritesBackToTheSource) {
                                                  [](const ControllerInputs&) { return new NotebookController; });
   auto page = std::make_shared<WordNotebookData_Group>();
   auto item = std::make_shared<WordNotebookData>();
-  item->ex = std::make_shared<WordExData>(WordStructStore::Instance().CopyWords()[0]);
+  item->ex = std::make_shared<WordExData>(stores_.structure.CopyWords()[0]);
   page->items.push_back(item);
   MainWndMsgParam fromNotebook = FromList({}, 5101, "NewNotebook");
   fromNotebook.wordContext.listData = page;

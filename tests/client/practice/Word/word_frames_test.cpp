@@ -68,8 +68,8 @@ class WordListFrameTest : public wordtest::WordFixture {
     WordFixture::TearDown();
   }
   void OpenList(std::vector<WordListCatalog> catalogs, int unitId = 7) {
-    WordListStore::Instance().Replace(std::move(catalogs), unitId, {});
-    list_ = Open(new CWordListFrame("", unitId));
+    stores_.list.Replace(std::move(catalogs), unitId, {});
+    list_ = Open(new CWordListFrame("", unitId, stores_, openers_));
     ui_.PumpUntilIdle();
   }
   // The rows of a view in order: the row controls of every topic.
@@ -212,7 +212,7 @@ TEST_F(WordListFrameTest, AWordPlaysWithItsRowMarkedUntilTheAudioEnds) {
 
 TEST_F(WordListFrameTest, FavouritesChangeOnTheServiceAndTurnBackWhenItFails) {
   LoadUnit(1);
-  list_ = Open(new CWordListFrame("", 1));
+  list_ = Open(new CWordListFrame("", 1, stores_, openers_));
   ui_.PumpUntilIdle();
   std::vector<CControlUI*> rows = Rows("LyTopicList_NotGrasp");
   ASSERT_EQ(rows.size(), 12u);
@@ -224,7 +224,7 @@ TEST_F(WordListFrameTest, FavouritesChangeOnTheServiceAndTurnBackWhenItFails) {
   ui_.PumpUntilIdle();
   EXPECT_EQ(service_->Calls("g/word/add-new").back().Param("add_new"), "0");
   EXPECT_EQ(frames_.CallsOf("ShowWarning"), std::vector<std::string>{"ShowWarning 1 单词已加入生词本 1000 100"});
-  EXPECT_EQ(WordListStore::Instance().CopyCatalogs()[0].words[0].collect, 1);
+  EXPECT_EQ(stores_.list.CopyCatalogs()[0].words[0].collect, 1);
 
   // Removing a favourite: no toast.
   frames_.ClearCalls();
@@ -245,7 +245,7 @@ TEST_F(WordListFrameTest, FavouritesChangeOnTheServiceAndTurnBackWhenItFails) {
   EXPECT_EQ(frames_.CallsOf("ShowWarning"), std::vector<std::string>{"ShowWarning 0 网络异常 3000 100"});
 
   // The detail window changed favourites: the options follow the store.
-  WordListStore::Instance().SetCollect(103, 1);
+  stores_.list.SetCollect(103, 1);
   list_.frame->RefreshFavourites();
   EXPECT_TRUE(fav(2)->IsSelected());
   EXPECT_FALSE(fav(0)->IsSelected());
@@ -295,7 +295,7 @@ TEST_F(WordListFrameTest, PracticeResumesTheSavedPracticeOrOpensTheSettings) {
   done.Finish = 1;
   open.QuesID = 2;
   open.WordID = 202;
-  list_ = Open(new CWordListFrame("", 2));
+  list_ = Open(new CWordListFrame("", 2, stores_, openers_));
   ui_.PumpUntilIdle();
 
   // A finished saved practice: straight to the settings with the counts.
@@ -334,7 +334,7 @@ TEST_F(WordListFrameTest, PracticeResumesTheSavedPracticeOrOpensTheSettings) {
   ASSERT_EQ(prac.size(), 1u);
   EXPECT_TRUE(prac[0].wordContext.resume);
   EXPECT_EQ(prac[0].wordContext.studyAll, 1);
-  EXPECT_EQ(WordStructStore::Instance().CopyWords().size(), 12u) << "every word of the unit";
+  EXPECT_EQ(stores_.structure.CopyWords().size(), 12u) << "every word of the unit";
   EXPECT_EQ(service_->Calls("g/word/struct").back().Param("word_ids").substr(0, 9), "[201,202,");
   EXPECT_FALSE(::IsWindow(list_.hwnd)) << "the list hands over";
 }
@@ -350,7 +350,7 @@ TEST_F(WordSmallFramesTest, TheChoiceAnswersItsCodeAndStartAgainAsksFirst) {
     int code;
   } cases[] = {{"Sel_1", 1, 1}, {"Sel_3", 1, 3}, {"Sel_2", 1, 2}};
   for (const auto& c : cases) {
-    auto sel = Open(new CWordSelFrame);
+    auto sel = Open(new CWordSelFrame(openers_));
     frames_.confirmAnswer = c.confirm;
     const std::string button = c.button;
     // Clicked from inside the modal loop, which must see the close it posts.
@@ -365,7 +365,7 @@ TEST_F(WordSmallFramesTest, TheChoiceAnswersItsCodeAndStartAgainAsksFirst) {
   EXPECT_EQ(frames_.CallsOf("ShowConfirm"),
             std::vector<std::string>{"ShowConfirm {p 5}{g 1}重新练习将删除上一次练习保存\n确定继续?{/g}{/p}"});
   // Refused: the choice stays.
-  auto sel = Open(new CWordSelFrame);
+  auto sel = Open(new CWordSelFrame(openers_));
   frames_.confirmAnswer = 0;
   ASSERT_TRUE(ui_.Click(sel.pm(), "Sel_2"));
   EXPECT_TRUE(::IsWindow(sel.hwnd));
@@ -384,7 +384,7 @@ class WordPracSettingTest : public wordtest::WordFixture {
   }
   void OpenSetting(int notMastered, int total) {
     if (::IsWindow(setting_.hwnd)) ::DestroyWindow(setting_.hwnd);
-    setting_ = Open(new CWordPracSettingFrame(notMastered, total));
+    setting_ = Open(new CWordPracSettingFrame(notMastered, total, stores_, openers_));
     ui_.PumpUntilIdle();
   }
   CComboUI* Count() { return static_cast<CComboUI*>(setting_.F("CbWordCount")->GetInterface("Combo")); }
@@ -513,7 +513,7 @@ TEST_F(WordPracSettingTest, ASmallerPoolTurnsACountItCannotHoldIntoAll) {
 
 TEST_F(WordPracSettingTest, StartLoadsThePoolsWordsThenAsksForThePractice) {
   LoadUnit(1);
-  WordListStore::Instance().MarkGrasped({101, 102});
+  stores_.list.MarkGrasped({101, 102});
   CConfigTable::SetValueNow("WordList", "WordCount", "0");
   OpenSetting(10, 12);
   Choose("OpStudyQuick");
@@ -533,7 +533,7 @@ TEST_F(WordPracSettingTest, StartLoadsThePoolsWordsThenAsksForThePractice) {
   EXPECT_EQ(prac[0].wordContext.allWords, 0);
   EXPECT_EQ(prac[0].wordContext.studyAll, 0);
   EXPECT_EQ(service_->Calls("g/word/struct").back().Param("word_ids").substr(0, 5), "[103,") << "not mastered only";
-  EXPECT_EQ(WordStructStore::Instance().CopyWords().size(), 10u);
+  EXPECT_EQ(stores_.structure.CopyWords().size(), 10u);
 
   // Every word, full study, ten of them.
   OpenSetting(10, 12);
@@ -545,7 +545,7 @@ TEST_F(WordPracSettingTest, StartLoadsThePoolsWordsThenAsksForThePractice) {
   EXPECT_EQ(second.wordContext.wordCount, 10);
   EXPECT_EQ(second.wordContext.allWords, 1);
   EXPECT_EQ(second.wordContext.studyAll, 1);
-  EXPECT_EQ(WordStructStore::Instance().CopyWords().size(), 12u);
+  EXPECT_EQ(stores_.structure.CopyWords().size(), 12u);
 }
 
 TEST_F(WordSmallFramesTest, TheWordSettingsStoreOnlyWhenSaved) {

@@ -151,6 +151,10 @@ class WordRoadTest : public route_test::OnlineFileTest {
   std::unique_ptr<fake::WordRoutes> words_;
   std::unique_ptr<RoadOwner> owner_;
   std::unique_ptr<CWordBaseHandler> handler_;
+  // The windows' factory, openers and word stores (the jobs are done before they go).
+  wordtest::WordFrames frames_{nullptr};
+  const WindowOpeners openers_{&frames_};
+  WordStores stores_;
 };
 
 TEST_F(WordRoadTest, SpokenWordsScoreOnTheEngineBehindTheOnlineFileRoute) {
@@ -238,14 +242,13 @@ TEST_F(WordRoadTest, SpokenWordsScoreOnTheEngineBehindTheOnlineFileRoute) {
 // replay; a word said wrongly twice (silence) shows the answer.
 TEST_F(WordRoadTest, ThePracticeWindowShowsWhatTheEngineScored) {
   DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
-  wordtest::WordFrames frames(nullptr);
-  FrameUtil::Install(&frames);
+  wordtest::WordFrames& frames = frames_;
   std::vector<int> ids;
   for (const fake::FakeWord& w : words_->Words())
     if (w.unit == 1) ids.push_back(w.id);
   CString msg;
-  ASSERT_EQ(WordUtil::RequestWordList(1, msg), 0);
-  ASSERT_EQ(WordUtil::RequestWordStruct(ids, msg), 0);
+  ASSERT_EQ(WordUtil::RequestWordList(1, msg, stores_.list), 0);
+  ASSERT_EQ(WordUtil::RequestWordStruct(ids, msg, stores_.structure), 0);
   std::vector<WordPracHistRow> rows(2);
   rows[0].QuesID = 1014;  // apple, its spoken question
   rows[0].WordID = 101;
@@ -257,7 +260,7 @@ TEST_F(WordRoadTest, ThePracticeWindowShowsWhatTheEngineScored) {
   MainWndMsgParam request;
   request.wordContext.resume = true;
   request.wordContext.studyAll = 1;
-  auto* frame = new CWordPracFrame("", request, JobServices::Scores());
+  auto* frame = new CWordPracFrame("", request, JobServices::Scores(), stores_, openers_);
   const HWND window = frame->Create(nullptr, "单词", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 680);
   auto find = [frame](const char* name) { return frame->PaintManager().FindControl(name); };
   auto shown = [&find](const char* name) { return find(name) != nullptr && find(name)->IsVisible(); };
@@ -316,7 +319,6 @@ TEST_F(WordRoadTest, ThePracticeWindowShowsWhatTheEngineScored) {
   EXPECT_TRUE(shown("NextWord"));
   ::DestroyWindow(window);
   wintest::Pump();
-  FrameUtil::Install(nullptr);
 }
 
 // A homework's words through the homework loader (the structure reply of the fake handed to the
@@ -331,15 +333,14 @@ TEST_F(WordRoadTest, AHomeworkRunsThroughItsResultAndTheDetailWindow) {
   SetOwnControlFactory("TreeNavi", [](DuiLib::CPaintManagerUI* pm) -> DuiLib::CControlUI* {
     return new DuiLib::CTreeNaviUI(pm);
   });
-  wordtest::WordFrames frames(nullptr);
-  FrameUtil::Install(&frames);
+  wordtest::WordFrames& frames = frames_;
   wordtest::MainWindowStandIn main;
   service_->Script("g/homework/score-sync", {fake::ServiceReply::Ok("{}")});
   CBaseOpr::execSql(
       "insert into homeworklist(HomeworkID, Name, FirstColumnID) values ('HW-R', 'Unit 1 单词', '127')");
   // The homework loader's road: the structure reply handed to the word module, then the score
   // detail's attempt merged into the set's passes, as the homework page's preparation does.
-  WordUtil::InstallHomeworkFeed();
+  const wordtest::HomeworkFeedInstalled feed(stores_.structure);
   service_->Script("m/homework/struct",
                    {fake::ServiceReply::Ok(words_->HomeworkStructBody({101, 102, 103}, {19, 17}))});
   service_->Script("g/homework/score-detail",
@@ -351,7 +352,7 @@ TEST_F(WordRoadTest, AHomeworkRunsThroughItsResultAndTheDetailWindow) {
                                            R"({"question_id":1024,"word_id":102,"score_rate":0.9},)"
                                            R"({"question_id":1034,"word_id":103,"score_rate":1}]}]})")});
   ASSERT_EQ(HomeworkStruct::RequestStruct("HW-R", false), 0);
-  WordStructStore& store = WordStructStore::Instance();
+  WordStructStore& store = stores_.structure;
   std::vector<int> order;
   for (const WordQuestion& q : store.CopyQuestions()) order.push_back(q.id);
   ASSERT_EQ(order, (std::vector<int>{1011, 1021, 1031, 1014, 1024, 1034})) << "the homework's order, a kind at a time";
@@ -374,7 +375,7 @@ TEST_F(WordRoadTest, AHomeworkRunsThroughItsResultAndTheDetailWindow) {
   auto pumpUntil = [](const std::function<bool()>& done) { return wordtest::PumpUntil(done); };
 
   // The practice: its one unanswered question, answered right, then the result (1298).
-  auto* prac = new CWordPracFrame("HW-R", MainWndMsgParam(), JobServices::Scores());
+  auto* prac = new CWordPracFrame("HW-R", MainWndMsgParam(), JobServices::Scores(), stores_, openers_);
   HWND pracWindow = prac->Create(nullptr, "单词", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 680);
   wintest::Pump();
   ASSERT_EQ(prac->CurrentQuestion().id, 1031);
@@ -389,7 +390,7 @@ TEST_F(WordRoadTest, AHomeworkRunsThroughItsResultAndTheDetailWindow) {
   wintest::Pump();
 
   // The result: the pass, its card and the two wrong words.
-  auto* result = new CWordResultFrame(toResult.name, toResult);
+  auto* result = new CWordResultFrame(toResult.name, toResult, stores_, openers_);
   HWND resultWindow = result->Create(nullptr, "单词", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 680);
   DuiLib::CPaintManagerUI& rpm = result->PaintManager();
   ASSERT_TRUE(pumpUntil([&] { return WordJobs::WaitIdle(10); }));
@@ -413,7 +414,7 @@ TEST_F(WordRoadTest, AHomeworkRunsThroughItsResultAndTheDetailWindow) {
   note(result, rpm, cell, "click");
   ASSERT_EQ(main.Posted(WM_OPEN_WORD_PRAC).size(), 1u);
   const MainWndMsgParam review = main.Posted(WM_OPEN_WORD_PRAC)[0];
-  prac = new CWordPracFrame(review.name, review, JobServices::Scores());
+  prac = new CWordPracFrame(review.name, review, JobServices::Scores(), stores_, openers_);
   pracWindow = prac->Create(nullptr, "单词", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 680);
   wintest::Pump();
   EXPECT_EQ(prac->CurrentQuestion().id, 1021);
@@ -429,7 +430,7 @@ TEST_F(WordRoadTest, AHomeworkRunsThroughItsResultAndTheDetailWindow) {
   DuiLib::CContainerUI* list = static_cast<DuiLib::CContainerUI*>(rpm.FindControl("LyWordList")->GetInterface("Container"));
   note(result, rpm, rpm.FindSubControlByName(list->GetItemAt(1), "BtnItemTrans"), "click");
   ASSERT_EQ(main.Posted(WM_OPEN_WORD_DETAIL).size(), 1u);
-  auto* detail = new CWordDetailFrame(main.Posted(WM_OPEN_WORD_DETAIL)[0], JobServices::Scores());
+  auto* detail = new CWordDetailFrame(main.Posted(WM_OPEN_WORD_DETAIL)[0], JobServices::Scores(), stores_, openers_);
   HWND detailWindow = detail->Create(nullptr, "单词", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 680);
   DuiLib::CPaintManagerUI& dpm = detail->PaintManager();
   wintest::Pump();
@@ -477,7 +478,7 @@ TEST_F(WordRoadTest, AHomeworkRunsThroughItsResultAndTheDetailWindow) {
   ASSERT_EQ(main.Posted(WM_OPEN_WORD_PRAC).size(), 2u);
   const MainWndMsgParam again = main.Posted(WM_OPEN_WORD_PRAC)[1];
   EXPECT_TRUE(again.wordContext.reviewSubset);
-  prac = new CWordPracFrame(again.name, again, JobServices::Scores());
+  prac = new CWordPracFrame(again.name, again, JobServices::Scores(), stores_, openers_);
   pracWindow = prac->Create(nullptr, "单词", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 680);
   wintest::Pump();
   EXPECT_EQ(prac->CurrentQuestion().id, 1021) << "the first wrong question in the homework's order";
@@ -488,7 +489,6 @@ TEST_F(WordRoadTest, AHomeworkRunsThroughItsResultAndTheDetailWindow) {
   ::DestroyWindow(pracWindow);
   ::DestroyWindow(resultWindow);
   wintest::Pump();
-  FrameUtil::Install(nullptr);
   SetOwnControlFactory("TreeNavi", nullptr);
 }
 

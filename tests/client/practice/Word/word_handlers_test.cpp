@@ -9,7 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_window.h"
 #include "client/core/installed_study_context.h"
@@ -75,26 +75,26 @@ class WordHandlersTest : public NetFixture {
     EXPECT_TRUE(WordJobs::WaitIdle());
     server_.Stop();
     routes_.reset();
-    wordtest::ResetWordStores();
     NetFixture::TearDown();
   }
 
+  WordStores stores_;
   std::unique_ptr<fake::WordRoutes> routes_;
 };
 
 TEST_F(WordHandlersTest, ListHandlerCountsTheUnitItWasBuiltWith) {
   {
-    CWordListHandler empty;
+    CWordListHandler empty(stores_.list);
     int notMastered = -1, total = -1;
     empty.CountWords(notMastered, total);
     EXPECT_EQ(notMastered, 0);
     EXPECT_EQ(total, 0);
   }
-  WordListStore::Instance().Replace({WordListCatalog{1, "A", {Word(1, 0), Word(2, 1)}},
+  stores_.list.Replace({WordListCatalog{1, "A", {Word(1, 0), Word(2, 1)}},
                                      WordListCatalog{2, "B", {Word(3, 0)}}},
                                     7, {});
-  CWordListHandler handler;
-  WordListStore::Instance().MarkGrasped({1, 3});  // later changes are not seen
+  CWordListHandler handler(stores_.list);
+  stores_.list.MarkGrasped({1, 3});  // later changes are not seen
   int notMastered = 0, total = 0;
   handler.CountWords(notMastered, total);
   EXPECT_EQ(total, 3);
@@ -137,7 +137,7 @@ TEST_F(WordHandlersTest, ListHandlerCountsTheUnitItWasBuiltWith) {
 }
 
 TEST_F(WordHandlersTest, DetailHandlerListsByKind) {
-  WordListStore::Instance().Replace({WordListCatalog{1, "A", {Word(1, 0, 51), Word(2, 0, 52)}},
+  stores_.list.Replace({WordListCatalog{1, "A", {Word(1, 0, 51), Word(2, 0, 52)}},
                                      WordListCatalog{2, "B", {Word(3, 0, 53), Word(1, 1, 91)}}},
                                     7, {});
   WordExData r1, r2;
@@ -145,7 +145,7 @@ TEST_F(WordHandlersTest, DetailHandlerListsByKind) {
   r1.content = "one";
   r2.material_id = 62;
   r2.content = "two";
-  WordStructStore::Instance().SetWords({r1, r2});
+  stores_.structure.SetWords({r1, r2});
   auto page = std::make_shared<WordNotebookData_Group>();
   ASSERT_EQ(WordUtil::SetNotebookWords({5101, 5102, 5103}, 1), 0);
   ASSERT_EQ(WordUtil::RequestNewNotebook(0, 20, "", page), 0);
@@ -162,7 +162,7 @@ TEST_F(WordHandlersTest, DetailHandlerListsByKind) {
       {"wordlist", {1, 2}, {}},
   };
   for (const auto& c : cases) {
-    CWordDetailHandler handler;
+    CWordDetailHandler handler(stores_);
     handler.LoadWords(page, c.ids, c.kind, {{61, 1}});
     ASSERT_EQ(handler.Count(), static_cast<int>(c.materials.size())) << c.kind;
     for (size_t i = 0; i < c.materials.size(); ++i) {
@@ -173,7 +173,7 @@ TEST_F(WordHandlersTest, DetailHandlerListsByKind) {
       EXPECT_EQ(handler.GetEntry(c.materials[i]), entry) << c.kind;
     }
   }
-  CWordDetailHandler result;
+  CWordDetailHandler result(stores_);
   result.LoadWords(nullptr, {61, 62}, "WordResult", {{61, 1}});
   EXPECT_EQ(result.GetEntry(61)->collect, 1);
   EXPECT_EQ(result.GetEntry(62)->collect, 0);
@@ -183,8 +183,8 @@ TEST_F(WordHandlersTest, DetailHandlerListsByKind) {
 
 TEST_F(WordHandlersTest, ReportedScoresReachTheListOrTheNotebookPage) {
   CString msg;
-  ASSERT_EQ(WordUtil::RequestWordList(1, msg), 0);
-  CWordDetailHandler list;
+  ASSERT_EQ(WordUtil::RequestWordList(1, msg, stores_.list), 0);
+  CWordDetailHandler list(stores_);
   list.LoadWords(nullptr, {101, 102}, "WordList", {});
   ScoreReport report;
   report.materialId = 5101;
@@ -198,13 +198,13 @@ TEST_F(WordHandlersTest, ReportedScoresReachTheListOrTheNotebookPage) {
   EXPECT_EQ(call.Param("material_id"), "");
   EXPECT_EQ(call.Param("point"), "85.50");
   EXPECT_EQ(list.GetEntry(5101)->xml_link, "http://cdn/a.xml");
-  const auto catalogs = WordListStore::Instance().CopyCatalogs();
+  const auto catalogs = stores_.list.CopyCatalogs();
   EXPECT_DOUBLE_EQ(catalogs[0].words[0].point, 85.5);
   EXPECT_EQ(catalogs[0].words[0].link, "http://rec/a.wav");
 
   // A result's word goes by its word id too.
-  ASSERT_EQ(WordUtil::RequestWordStruct({103}, msg), 0);
-  CWordDetailHandler result;
+  ASSERT_EQ(WordUtil::RequestWordStruct({103}, msg, stores_.structure), 0);
+  CWordDetailHandler result(stores_);
   result.LoadWords(nullptr, {5103}, "WordResult", {});
   report.materialId = 5103;
   ASSERT_EQ(result.ReportScore(report), 0);
@@ -215,7 +215,7 @@ TEST_F(WordHandlersTest, ReportedScoresReachTheListOrTheNotebookPage) {
   ASSERT_EQ(WordUtil::SetNotebookWords({5102}, 1), 0);
   auto page = std::make_shared<WordNotebookData_Group>();
   ASSERT_EQ(WordUtil::RequestNewNotebook(0, 20, "", page), 0);
-  CWordDetailHandler notebook;
+  CWordDetailHandler notebook(stores_);
   notebook.LoadWords(page, {}, "NewNotebook", {});
   report.materialId = 5102;
   report.point = 70;
@@ -225,7 +225,7 @@ TEST_F(WordHandlersTest, ReportedScoresReachTheListOrTheNotebookPage) {
   EXPECT_EQ(call.Param("material_id"), "5102");
   EXPECT_DOUBLE_EQ(page->items[0]->point, 70);
   EXPECT_EQ(page->items[0]->link, "http://rec/a.wav");
-  EXPECT_DOUBLE_EQ(WordListStore::Instance().CopyCatalogs()[0].words[1].point, 0) << "the list is untouched";
+  EXPECT_DOUBLE_EQ(stores_.list.CopyCatalogs()[0].words[1].point, 0) << "the list is untouched";
 
   // A failed report changes nothing; a material id without entry sends nothing.
   service_->Script("g/word/score-report", {ServiceReply::Error(500, "down")});
@@ -249,7 +249,6 @@ class WordShareTest : public WordHandlersTest {
  protected:
   void SetUp() override {
     WordHandlersTest::SetUp();
-    FrameUtil::Install(&frames_);
     fn_ = [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
       if (m == WM_OPEN_WORD_LIST) {
         std::unique_ptr<MainWndMsgParam> request(reinterpret_cast<MainWndMsgParam*>(w));
@@ -264,7 +263,6 @@ class WordShareTest : public WordHandlersTest {
   void TearDown() override {
     VekGlobal::mainWindow.store(nullptr);
     DestroyWindow(main_);
-    FrameUtil::Install(nullptr);
     WordHandlersTest::TearDown();
   }
   std::vector<std::string> Warnings() const {
@@ -275,6 +273,7 @@ class WordShareTest : public WordHandlersTest {
   }
 
   ModalLoading frames_;
+  const WindowOpeners openers_{&frames_};
   wintest::Handler fn_;
   HWND main_ = nullptr;
   std::vector<int> opened;
@@ -283,11 +282,11 @@ class WordShareTest : public WordHandlersTest {
 TEST_F(WordShareTest, OpenWordListOpensTheListWindowOrWarns) {
   service_->Script("g/set/material-res",
                    {ServiceReply::Ok(R"({"batch":[{"material_id":"5201","res_id":"RES-5201","mark_type":"read_word"}]})")});
-  CWordShareHandler share;
+  CWordShareHandler share(stores_.list, openers_);
   EXPECT_EQ(share.OpenWordList(2), 0);
   wintest::Pump();
   EXPECT_EQ(opened, std::vector<int>{2});
-  EXPECT_EQ(WordListStore::Instance().GetUnitId(), 2);
+  EXPECT_EQ(stores_.list.GetUnitId(), 2);
   EXPECT_EQ(Int("select count(*) from PPRResMtl where MaterialID='5201' and resid='RES-5201'"), 1);
   EXPECT_TRUE(Warnings().empty());
 
@@ -296,7 +295,7 @@ TEST_F(WordShareTest, OpenWordListOpensTheListWindowOrWarns) {
   wintest::Pump();
   EXPECT_EQ(opened.size(), 1u);
   EXPECT_EQ(Warnings(), std::vector<std::string>{"数据异常, 请重试"});
-  EXPECT_EQ(WordListStore::Instance().GetUnitId(), 2) << "a failed load keeps the list";
+  EXPECT_EQ(stores_.list.GetUnitId(), 2) << "a failed load keeps the list";
 }
 
 }  // namespace

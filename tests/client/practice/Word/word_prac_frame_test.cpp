@@ -49,7 +49,7 @@ class WordPracFrameTest : public wordtest::WordFixture {
     std::vector<int> ids;
     for (int id = 101; id <= 112; ++id) ids.push_back(id);
     CString msg;
-    ASSERT_EQ(WordUtil::RequestWordStruct(ids, msg), 0);
+    ASSERT_EQ(WordUtil::RequestWordStruct(ids, msg, stores_.structure), 0);
     WordStructRow unit;
     unit.ID = 1;
     unit.Name = "Unit 1";
@@ -63,7 +63,7 @@ class WordPracFrameTest : public wordtest::WordFixture {
   }
   void Open(const CString& taskId, const MainWndMsgParam& request) {
     if (::IsWindow(hwnd_)) ::DestroyWindow(hwnd_);
-    frame_ = new CWordPracFrame(taskId, request, JobServices::Scores());
+    frame_ = new CWordPracFrame(taskId, request, JobServices::Scores(), stores_, openers_);
     hwnd_ = frame_->Create(nullptr, "单词", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 680);
     ui_.PumpUntilIdle();
   }
@@ -137,7 +137,7 @@ TEST_F(WordPracFrameTest, TheTaskIdDecidesTheKindOfPractice) {
     bool homework;
   } cases[] = {{"", false}, {"0", false}, {"HW-7", true}};
   for (const auto& c : cases) {
-    CWordPracFrame frame(c.taskId, MainWndMsgParam(), JobServices::Scores());
+    CWordPracFrame frame(c.taskId, MainWndMsgParam(), JobServices::Scores(), stores_, openers_);
     EXPECT_EQ(frame.IsHomeworkMode(), c.homework) << c.taskId;
   }
 }
@@ -148,7 +148,7 @@ TEST_F(WordPracFrameTest, ThePassScoreAndHowAPointReads) {
   EXPECT_DOUBLE_EQ(WordPassScore(), 79.9999) << "only a test version reads the setting";
   VekGlobal::testVersion.store(true);
   EXPECT_DOUBLE_EQ(WordPassScore(), 85);
-  CWordPracFrame frame("", MainWndMsgParam(), JobServices::Scores());
+  CWordPracFrame frame("", MainWndMsgParam(), JobServices::Scores(), stores_, openers_);
   EXPECT_DOUBLE_EQ(frame.PassScore(), 85);
   const struct {
     double point;
@@ -403,9 +403,9 @@ TEST_F(WordPracFrameTest, SpellingBuildsABoxPerLetterAndJudgesInLowerCase) {
   ice.id = 150;
   ice.material_id = 5150;
   ice.content = "ice-cream";
-  std::vector<WordExData> words = WordStructStore::Instance().CopyWords();
+  std::vector<WordExData> words = stores_.structure.CopyWords();
   words.push_back(ice);
-  WordStructStore::Instance().SetWords(words);
+  stores_.structure.SetWords(words);
   OpenResumed({}, {}, {Row(1501, 150, 16, "[]", " ice-cream "), Row(1016, 101, 16, "[]", "Apple")});
   ASSERT_EQ(frame_->CurrentQuestion().id, 1501);
   EXPECT_EQ(Edits().size(), 8u);
@@ -520,7 +520,7 @@ TEST_F(WordPracFrameTest, AFailedReportIsOfferedAgainAndDoneOpensTheList) {
   // Every word mastered but one.
   std::vector<int> others;
   for (int id = 102; id <= 112; ++id) others.push_back(id);
-  WordListStore::Instance().MarkGrasped(others);
+  stores_.list.MarkGrasped(others);
   MainWndMsgParam r;
   r.wordContext.wordCount = 1;
   Open("", r);
@@ -545,13 +545,13 @@ class WordPracHomeworkTest : public WordPracFrameTest {
   // A homework of three questions: two choices and a spelling; the first answered before.
   void SetUp() override {
     WordPracFrameTest::SetUp();
-    std::vector<WordExData> words = WordStructStore::Instance().CopyWords();
+    std::vector<WordExData> words = stores_.structure.CopyWords();
     std::vector<WordQuestion> questions;
     for (int i = 0; i < 3; ++i) {
       WordQuestion q = words[static_cast<std::size_t>(i)].questions[i == 2 ? 5 : 0];
       questions.push_back(q);
     }
-    WordStructStore& store = WordStructStore::Instance();
+    WordStructStore& store = stores_.structure;
     store.SetQuestions(questions);
     store.CountQuestionTypes();
     store.InitScoreLists();

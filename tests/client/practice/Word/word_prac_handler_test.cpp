@@ -78,12 +78,12 @@ class WordPracHandlerTest : public wordtest::WordFixture {
  protected:
   void SetUp() override {
     WordFixture::SetUp();
-    WordListStore::Instance().Replace({}, kUnit, {});
+    stores_.list.Replace({}, kUnit, {});
   }
   static constexpr int kUnit = 7;
   // A unit practice of the store's words, loaded as the practice window loads it.
   std::unique_ptr<CWordPracHandler> Load(const MainWndMsgParam& request, const CString& taskId = "") {
-    auto handler = std::make_unique<CWordPracHandler>();
+    auto handler = std::make_unique<CWordPracHandler>(stores_, openers_);
     handler->SetTaskId(taskId);
     handler->SetRequest(request);
     result_ = handler->LoadPractice();
@@ -98,7 +98,7 @@ class WordPracHandlerTest : public wordtest::WordFixture {
 TEST_F(WordPracHandlerTest, AFreshUnitPracticeTakesItsWordsAndOneQuestionOfEachStagePerWord) {
   std::vector<WordExData> store = Words(25);
   for (int i = 0; i < 5; ++i) store.push_back(Word(100 + i, 1));  // mastered: out of the not-mastered pool
-  WordStructStore::Instance().SetWords(store);
+  stores_.structure.SetWords(store);
   const struct {
     const char* name;
     int wordCount, allWords;
@@ -136,14 +136,14 @@ TEST_F(WordPracHandlerTest, AFreshUnitPracticeTakesItsWordsAndOneQuestionOfEachS
   }
 
   // Only four words are left to practise: the count follows.
-  WordStructStore::Instance().SetWords(Words(4));
+  stores_.structure.SetWords(Words(4));
   auto four = Load(UnitRequest(10, 1, 0));
   EXPECT_EQ(four->GetRequest().wordContext.wordCount, 4);
   EXPECT_EQ(four->GetWordCount(), 4);
 }
 
 TEST_F(WordPracHandlerTest, AWordWithoutTheSixTypesTakesNoPartInTheStages) {
-  WordStructStore::Instance().SetWords({Word(1, 0), Word(2, 0, {19, 19, 6, 17, 18, 16}), Word(3, 0, {19, 20, 6, 17, 18}),
+  stores_.structure.SetWords({Word(1, 0), Word(2, 0, {19, 19, 6, 17, 18, 16}), Word(3, 0, {19, 20, 6, 17, 18}),
                                         Word(4, 0, {19, 20, 6, 17, 18, 16, 16})});
   auto h = Load(UnitRequest(10, 1, 0));
   EXPECT_EQ(h->GetWordCount(), 4) << "every word is studied";
@@ -156,7 +156,7 @@ TEST_F(WordPracHandlerTest, AWordWithoutTheSixTypesTakesNoPartInTheStages) {
 }
 
 TEST_F(WordPracHandlerTest, FullStudyStartsWithRecognitionAQuickStudyWithSpelling) {
-  WordStructStore::Instance().SetWords(Words(3));
+  stores_.structure.SetWords(Words(3));
   auto full = Load(UnitRequest(3, 1, 0));
   EXPECT_TRUE(full->IsFullFlow());
   EXPECT_EQ(full->GetStageIndex(), 0);
@@ -181,7 +181,7 @@ TEST_F(WordPracHandlerTest, FullStudyStartsWithRecognitionAQuickStudyWithSpellin
 }
 
 TEST_F(WordPracHandlerTest, TheFirstUnansweredQuestionAndTheLookUps) {
-  WordStructStore::Instance().SetWords(Words(3));
+  stores_.structure.SetWords(Words(3));
   auto h = Load(UnitRequest(3, 0, 0));
   EXPECT_EQ(h->FindFirstUnanswered(), 0) << "the first is unanswered";
   h->SaveAnswer(h->GetQuestion(0).id, "x", 1, 100);
@@ -213,7 +213,7 @@ TEST_F(WordPracHandlerTest, TheFirstUnansweredQuestionAndTheLookUps) {
 }
 
 TEST_F(WordPracHandlerTest, StagesTickTheBarBehindAndTheLastStageDropsTheSavedPractice) {
-  WordStructStore::Instance().SetWords(Words(2));
+  stores_.structure.SetWords(Words(2));
   auto h = Load(UnitRequest(2, 1, 0));
   CProgressUI bars[4];
   for (int stage = 1; stage <= 3; ++stage) {
@@ -239,7 +239,7 @@ TEST_F(WordPracHandlerTest, StagesTickTheBarBehindAndTheLastStageDropsTheSavedPr
 }
 
 TEST_F(WordPracHandlerTest, ASavedPracticeComesBackAsItWasLeft) {
-  WordStructStore::Instance().SetWords(Words(4));
+  stores_.structure.SetWords(Words(4));
   auto first = Load(UnitRequest(3, 1, 0));
   ASSERT_EQ(first->GetWordCount(), 3);
   const std::vector<int> stage1 = QuestionIds(first->GetStageList(1));
@@ -287,7 +287,7 @@ TEST_F(WordPracHandlerTest, ASavedPracticeComesBackAsItWasLeft) {
 }
 
 TEST_F(WordPracHandlerTest, ALocalSaveTheDatabaseRefusesLeavesTheSavedPracticeAndCloses) {
-  WordStructStore::Instance().SetWords(Words(2));
+  stores_.structure.SetWords(Words(2));
   auto saved = Load(UnitRequest(2, 0, 0));
   ASSERT_EQ(saved->SaveUnitPracticeAsync(), 0);
   ASSERT_EQ(Rows("UnitID=7"), 2);
@@ -313,7 +313,7 @@ class WordHomeworkPracticeTest : public WordPracHandlerTest {
       q.type_name = "词义辨析";
       questions.push_back(q);
     }
-    WordStructStore& store = WordStructStore::Instance();
+    WordStructStore& store = stores_.structure;
     store.SetWords(words);
     store.SetQuestions(questions);
     store.CountQuestionTypes();
@@ -424,7 +424,7 @@ TEST_F(WordPracHandlerTest, LetterBoxesJudgeFillColourAndMoveTheFocus) {
       <Control/></HorizontalLayout></Window>)");
   HWND window = frame->Create(nullptr, "", WS_POPUP, 0, 0, 0, 0, 0);
   ui_.PumpUntilIdle();
-  CWordPracHandler h;
+  CWordPracHandler h(stores_, openers_);
   for (int i = 0; i < 4; ++i) {
     const std::string e = "e" + std::to_string(i), u = "u" + std::to_string(i);
     h.AddLetterBox(frame->F(e.c_str()), CWordPracHandler::kEditBox);
@@ -506,7 +506,7 @@ TEST_F(WordPracHandlerTest, LetterBoxesJudgeFillColourAndMoveTheFocus) {
 
 TEST_F(WordPracHandlerTest, NotebookMarksComeFromTheServiceOrStayZero) {
   LoadUnit(1);
-  WordStructStore::Instance().SetWords({Word(101, 0), Word(102, 0)});
+  stores_.structure.SetWords({Word(101, 0), Word(102, 0)});
   // The fake's material ids are 5000 + word id.
   ASSERT_EQ(WordUtil::SetNotebookWords({5102}, 1), 0);
   auto h = Load(UnitRequest(2, 0, 0));
@@ -526,10 +526,10 @@ TEST_F(WordPracHandlerTest, NotebookMarksComeFromTheServiceOrStayZero) {
 
 TEST_F(WordPracHandlerTest, CompletionCountsTheSpellingWordsAndTheReportRepaintsTheUnit) {
   LoadUnit(1);  // unit 1: words 101..112, none mastered
-  WordListStore::Instance().MarkGrasped({101});
+  stores_.list.MarkGrasped({101});
   std::vector<WordExData> store;
   for (int id = 101; id <= 104; ++id) store.push_back(Word(id, id == 101 ? 1 : 0));
-  WordStructStore::Instance().SetWords(store);
+  stores_.structure.SetWords(store);
   auto h = Load(UnitRequest(4, 0, 1));  // every word of the pool
   ASSERT_EQ(h->GetStageList(3).size(), 4u);
   int practised = 0, total = 0, remaining = 0;
@@ -540,13 +540,13 @@ TEST_F(WordPracHandlerTest, CompletionCountsTheSpellingWordsAndTheReportRepaints
   EXPECT_EQ(remaining, 11 - 3);
   std::sort(ids.begin(), ids.end());
   EXPECT_EQ(ids, (std::vector<int>{102, 103, 104}));
-  EXPECT_EQ(WordListStore::Instance().CopyCatalogs()[0].words[2].grasp, 1) << "mastered from now on";
+  EXPECT_EQ(stores_.list.CopyCatalogs()[0].words[2].grasp, 1) << "mastered from now on";
 
   WordStructRow unit;
   unit.ID = 1;
   unit.Name = "Unit 1";
   ASSERT_EQ(CWordStructTable::insertRow(unit), 1);
-  auto reporter = std::make_unique<CWordPracHandler>();  // the unit of the list store: 1
+  auto reporter = std::make_unique<CWordPracHandler>(stores_, openers_);  // the unit of the list store: 1
   EXPECT_EQ(reporter->GetTitle(), "Unit 1");
   EXPECT_EQ(reporter->ReportMastered(ids), 0);
   ui_.PumpUntilIdle();

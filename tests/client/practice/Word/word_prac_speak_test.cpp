@@ -35,11 +35,10 @@ class WordSpokenTest : public route_test::OnlineFileTest {
     OnlineFileTest::SetUp();
     wordtest::StartRecordingOnRealTime(dir_);
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
-    FrameUtil::Install(&frames_);
     words_ = wordtest::StartWordSession(*service_);
     CString msg;
-    ASSERT_EQ(WordUtil::RequestWordList(1, msg), 0);
-    ASSERT_EQ(WordUtil::RequestWordStruct({101, 102}, msg), 0);
+    ASSERT_EQ(WordUtil::RequestWordList(1, msg, stores_.list), 0);
+    ASSERT_EQ(WordUtil::RequestWordStruct({101, 102}, msg, stores_.structure), 0);
     VekGlobal::useStreamScore = true;  // the online-file route
   }
   void TearDown() override {
@@ -47,13 +46,11 @@ class WordSpokenTest : public route_test::OnlineFileTest {
     EXPECT_TRUE(WaitScoringJobs());
     EXPECT_TRUE(WordJobs::WaitIdle());
     wintest::Pump();
-    FrameUtil::Install(nullptr);
     VekGlobal::useStreamScore = false;
     winmm::UseSystemDevices();
     DataFolder::SetDataFolder("");
     online_.reset();
     words_.reset();
-    wordtest::ResetWordStores();
     OnlineFileTest::TearDown();
   }
   // A resumed practice whose stage 2 holds the spoken questions of the words.
@@ -72,7 +69,7 @@ class WordSpokenTest : public route_test::OnlineFileTest {
     MainWndMsgParam r;
     r.wordContext.resume = true;
     r.wordContext.studyAll = 1;
-    frame_ = new CWordPracFrame(taskId, r, scores_);
+    frame_ = new CWordPracFrame(taskId, r, scores_, stores_, openers_);
     hwnd_ = frame_->Create(nullptr, "单词", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 680);
     wintest::Pump();
   }
@@ -112,6 +109,8 @@ class WordSpokenTest : public route_test::OnlineFileTest {
   }
 
   wordtest::WordFrames frames_{nullptr};
+  const WindowOpeners openers_{&frames_};
+  WordStores stores_;
   std::unique_ptr<fake::WordRoutes> words_;
   // The run's score services the window is handed (none filled: the engine's total stands).
   JobServices::Scores scores_;
@@ -265,7 +264,7 @@ TEST_F(WordSpokenTest, AReplyForAQuestionLeftBehindLandsOnThatQuestion) {
 
 TEST_F(WordSpokenTest, AReviewReplaysTheStoredRecording) {
   // A homework whose spoken question was answered: the stored address, else the local file.
-  WordStructStore& store = WordStructStore::Instance();
+  WordStructStore& store = stores_.structure;
   std::vector<WordExData> words = store.CopyWords();
   store.SetQuestions({words[0].questions[3], words[1].questions[3]});
   store.CountQuestionTypes();
@@ -278,7 +277,7 @@ TEST_F(WordSpokenTest, AReviewReplaysTheStoredRecording) {
   MainWndMsgParam review;
   review.wordContext.review = true;
   review.wordContext.startQuestionId = 1014;
-  frame_ = new CWordPracFrame("HW-2", review, JobServices::Scores());
+  frame_ = new CWordPracFrame("HW-2", review, JobServices::Scores(), stores_, openers_);
   hwnd_ = frame_->Create(nullptr, "单词", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 680);
   wintest::Pump();
   EXPECT_TRUE(Shown("BtnReplay_Big"));

@@ -26,11 +26,11 @@ class WordRequestsTest : public NetFixture {
     server_.Stop();
     routes_.reset();
     StreamScoreOn.store(false);
-    wordtest::ResetWordStores();
     NetFixture::TearDown();
   }
   fake::ServiceCall Last(const std::string& route) { return service_->Calls(route).back(); }
 
+  WordStores stores_;
   std::unique_ptr<fake::WordRoutes> routes_;
 };
 
@@ -39,8 +39,8 @@ TEST_F(WordRequestsTest, EveryRouteSendsItsParametersInOrder) {
   int rate = 0;
   std::map<int, int> isIn{{5102, 0}, {5101, 0}};
   auto page = std::make_shared<WordNotebookData_Group>();
-  ASSERT_EQ(WordUtil::RequestWordStruct({101, 102}, msg), 0);
-  ASSERT_EQ(WordUtil::RequestWordList(1, msg), 0);
+  ASSERT_EQ(WordUtil::RequestWordStruct({101, 102}, msg, stores_.structure), 0);
+  ASSERT_EQ(WordUtil::RequestWordList(1, msg, stores_.list), 0);
   ASSERT_EQ(WordUtil::RequestMasterRate({101}, 1, rate), 0);
   ASSERT_EQ(WordUtil::SetNotebookWords({5101, 5102}, 1), 0);
   ASSERT_EQ(WordUtil::RequestNewNotebook(0, 20, "", page), 0);
@@ -80,8 +80,8 @@ TEST_F(WordRequestsTest, EveryRouteSendsItsParametersInOrder) {
 
 TEST_F(WordRequestsTest, StructAndListFillTheStores) {
   CString msg;
-  ASSERT_EQ(WordUtil::RequestWordStruct({201, 999, 202}, msg), 0);
-  const auto words = WordStructStore::Instance().CopyWords();
+  ASSERT_EQ(WordUtil::RequestWordStruct({201, 999, 202}, msg, stores_.structure), 0);
+  const auto words = stores_.structure.CopyWords();
   ASSERT_EQ(words.size(), 2u);
   EXPECT_EQ(words[0].content, "school");
   EXPECT_EQ(words[0].audio_url, "http://files/word/school.mp3");
@@ -89,8 +89,8 @@ TEST_F(WordRequestsTest, StructAndListFillTheStores) {
   EXPECT_EQ(words[0].questions[3].question_type, 17);
   EXPECT_EQ(words[0].questions[3].word, "school");
 
-  ASSERT_EQ(WordUtil::RequestWordList(3, msg), 0);
-  WordListStore& list = WordListStore::Instance();
+  ASSERT_EQ(WordUtil::RequestWordList(3, msg, stores_.list), 0);
+  WordListStore& list = stores_.list;
   const auto catalogs = list.CopyCatalogs();
   ASSERT_EQ(catalogs.size(), 2u);
   EXPECT_EQ(catalogs[0].name, "第1组");
@@ -145,11 +145,11 @@ TEST_F(WordRequestsTest, ReplyEdgeCases) {
                    {ServiceReply::Ok(R"({"data":[{"catalog_id":1,"name":"A","words":[
                        {"id":1,"material_id":11,"grasp":1,"struct":{"id":1,"content":"a"}},
                        {"id":2,"material_id":12}]}]})")});
-  ASSERT_EQ(WordUtil::RequestWordList(4, msg), 0);
-  const auto catalogs = WordListStore::Instance().CopyCatalogs();
+  ASSERT_EQ(WordUtil::RequestWordList(4, msg, stores_.list), 0);
+  const auto catalogs = stores_.list.CopyCatalogs();
   ASSERT_EQ(catalogs.at(0).words.size(), 1u);
   EXPECT_EQ(catalogs[0].words[0].ex.grasp, 1);
-  const auto rows = WordListStore::Instance().CopyMaterialRows();
+  const auto rows = stores_.list.CopyMaterialRows();
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[1].Text1, "12");
 
@@ -157,13 +157,13 @@ TEST_F(WordRequestsTest, ReplyEdgeCases) {
   service_->Script("g/word/struct", {ServiceReply::Ok(R"({"data":[{"id":31,"question":[{"id":1,"word_id":0},
       {"id":2,"word_id":8}]}]})"),
                                      ServiceReply::Ok(R"({"other":1})")});
-  ASSERT_EQ(WordUtil::RequestWordStruct({31}, msg), 0);
-  auto words = WordStructStore::Instance().CopyWords();
+  ASSERT_EQ(WordUtil::RequestWordStruct({31}, msg, stores_.structure), 0);
+  auto words = stores_.structure.CopyWords();
   ASSERT_EQ(words.size(), 1u);
   EXPECT_EQ(words[0].questions[0].word_id, 31);
   EXPECT_EQ(words[0].questions[1].word_id, 8);
-  ASSERT_EQ(WordUtil::RequestWordStruct({31}, msg), 0);
-  EXPECT_EQ(WordStructStore::Instance().CopyWords().size(), 1u);
+  ASSERT_EQ(WordUtil::RequestWordStruct({31}, msg, stores_.structure), 0);
+  EXPECT_EQ(stores_.structure.CopyWords().size(), 1u);
 
   // An empty map asks for "[]".
   std::map<int, int> none;
@@ -227,8 +227,8 @@ TEST_F(WordRequestsTest, NotebookRoundTripOnTheFake) {
 
 TEST_F(WordRequestsTest, FailuresChangeNoStore) {
   CString msg;
-  ASSERT_EQ(WordUtil::RequestWordStruct({101}, msg), 0);
-  ASSERT_EQ(WordUtil::RequestWordList(1, msg), 0);
+  ASSERT_EQ(WordUtil::RequestWordStruct({101}, msg, stores_.structure), 0);
+  ASSERT_EQ(WordUtil::RequestWordList(1, msg, stores_.list), 0);
   auto page = std::make_shared<WordNotebookData_Group>();
   page->count = 7;
   std::map<int, int> isIn{{1, 5}};
@@ -241,17 +241,17 @@ TEST_F(WordRequestsTest, FailuresChangeNoStore) {
                               "g/word/new-notebook", "g/word/is-in-notebook", "g/word/score-report"}) {
       service_->Script(route, {failure});
     }
-    EXPECT_EQ(WordUtil::RequestWordStruct({202}, msg), -1);
-    EXPECT_EQ(WordUtil::RequestWordList(2, msg), -1);
+    EXPECT_EQ(WordUtil::RequestWordStruct({202}, msg, stores_.structure), -1);
+    EXPECT_EQ(WordUtil::RequestWordList(2, msg, stores_.list), -1);
     EXPECT_EQ(WordUtil::RequestMasterRate({1}, 1, rate), -1);
     EXPECT_EQ(WordUtil::AddToNotebook(5, 1), -1);
     EXPECT_EQ(WordUtil::RequestNewNotebook(0, 10, "", page), -1);
     EXPECT_EQ(WordUtil::QueryInNotebook(isIn), -1);
     EXPECT_EQ(WordUtil::ReportWordScore(1, 1, 1, "", "", "", ""), -1);
   }
-  EXPECT_EQ(WordStructStore::Instance().CopyWords().at(0).id, 101);
-  EXPECT_EQ(WordListStore::Instance().GetUnitId(), 1);
-  EXPECT_EQ(WordListStore::Instance().CopyCatalogs().size(), 2u);
+  EXPECT_EQ(stores_.structure.CopyWords().at(0).id, 101);
+  EXPECT_EQ(stores_.list.GetUnitId(), 1);
+  EXPECT_EQ(stores_.list.CopyCatalogs().size(), 2u);
   EXPECT_EQ(page->count, 7);
   EXPECT_EQ(isIn, (std::map<int, int>{{1, 5}}));
   EXPECT_EQ(rate, 33);
@@ -265,7 +265,7 @@ TEST_F(WordRequestsTest, WordHomeworkStructureFillsTheWordSet) {
   HomeworkStructFeeds feeds;
   feeds.dubStruct = [&dubCalls](const CString&, const cJSON*) { ++dubCalls; };
   HomeworkStructFeeds::Install(feeds);
-  WordUtil::InstallHomeworkFeed();
+  const wordtest::HomeworkFeedInstalled feed(stores_.structure);
   ASSERT_TRUE(HomeworkStructFeeds::Current().dubStruct);
 
   service_->Script("m/homework/struct",
@@ -275,7 +275,7 @@ TEST_F(WordRequestsTest, WordHomeworkStructureFillsTheWordSet) {
                                         {"id":72,"word_id":7,"question_type":17,"type_name":"B"}]})"),
                     ServiceReply::Ok(R"({"combination":[]})")});
   ASSERT_EQ(HomeworkStruct::RequestStruct("h127", false), 0);
-  WordStructStore& store = WordStructStore::Instance();
+  WordStructStore& store = stores_.structure;
   ASSERT_EQ(store.CopyWords().size(), 1u);
   EXPECT_EQ(store.CopyWords()[0].content, "apple");
   const auto questions = store.CopyQuestions();

@@ -37,7 +37,7 @@ class WordResultFrameTest : public wordtest::WordFixture {
       return new DuiLib::CTreeNaviUI(pm);
     });
     CString msg;
-    ASSERT_EQ(WordUtil::RequestWordStruct({101, 102, 103}, msg), 0);
+    ASSERT_EQ(WordUtil::RequestWordStruct({101, 102, 103}, msg, stores_.structure), 0);
     CBaseOpr::execSql("insert into homeworklist(HomeworkID, Name, Exam, Expire, offline) values ('HW-1', '单词作业', 0, 0, 0)");
   }
   void TearDown() override {
@@ -50,7 +50,7 @@ class WordResultFrameTest : public wordtest::WordFixture {
   // The homework's questions (by word and type), every one answered right; the first pass.
   void Prepare(const std::vector<std::pair<int, int>>& questions) {
     std::vector<WordQuestion> chosen;
-    const std::vector<WordExData> words = WordStructStore::Instance().CopyWords();
+    const std::vector<WordExData> words = stores_.structure.CopyWords();
     for (const auto& [wordId, type] : questions) {
       for (const WordExData& w : words) {
         for (const WordQuestion& q : w.questions) {
@@ -58,7 +58,7 @@ class WordResultFrameTest : public wordtest::WordFixture {
         }
       }
     }
-    WordStructStore& store = WordStructStore::Instance();
+    WordStructStore& store = stores_.structure;
     store.SetQuestions(chosen);
     store.CountQuestionTypes();
     store.ClearScoreLists();
@@ -74,7 +74,7 @@ class WordResultFrameTest : public wordtest::WordFixture {
   void Score(int questionId, double rate) { pass_->answers[questionId]->score_rate = rate; }
   void Open(const MainWndMsgParam& request = MainWndMsgParam(), const CString& taskId = "HW-1") {
     if (::IsWindow(hwnd_)) ::DestroyWindow(hwnd_);
-    frame_ = new CWordResultFrame(taskId, request);
+    frame_ = new CWordResultFrame(taskId, request, stores_, openers_);
     hwnd_ = frame_->Create(nullptr, "单词", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 680);
     ui_.PumpUntilIdle();
     ASSERT_TRUE(WordJobs::WaitIdle());  // the notebook query
@@ -121,7 +121,7 @@ class WordResultFrameTest : public wordtest::WordFixture {
     return out;
   }
   std::string Group(int type, int count) {
-    for (const WordQuestionTypeCount& t : WordStructStore::Instance().CopyQuestionTypes()) {
+    for (const WordQuestionTypeCount& t : stores_.structure.CopyQuestionTypes()) {
       if (t.question_type == type) return std::string(t.type_name.GetString()) + "(" + std::to_string(count) + ")";
     }
     return "?";
@@ -211,7 +211,7 @@ TEST_F(WordResultFrameTest, TheCardAndTheWrongWordsFollowThePassLines) {
       EXPECT_EQ(Items()[0]->GetUserData(), std::to_string(c.wrong[0]));
       EXPECT_EQ(Items()[0]->GetBkColor(), 0xFFF8FBFFu);
       EXPECT_EQ(std::string(Part(Items()[0], "LblItemWordTxt")->GetText().c_str()),
-                WordStructStore::Instance().CopyWords()[static_cast<std::size_t>(c.wrong[0] - 5101)].content.GetString());
+                stores_.structure.CopyWords()[static_cast<std::size_t>(c.wrong[0] - 5101)].content.GetString());
     } else {
       EXPECT_TRUE(Option(F("OpFavAll"))->IsSelected()) << "no switch is off: " << c.what;
     }
@@ -350,7 +350,7 @@ TEST_F(WordResultFrameTest, TheButtonsLeadToTheDetailThePracticeAndBack) {
   ASSERT_EQ(prac.size(), 2u);
   EXPECT_TRUE(prac[1].wordContext.reviewSubset);
   EXPECT_FALSE(prac[1].wordContext.review);
-  auto shared = WordStructStore::Instance().SelectScoreList(true);
+  auto shared = stores_.structure.SelectScoreList(true);
   EXPECT_FALSE(shared->answers[Qid(102, 19)]->answered);
   EXPECT_FALSE(shared->answers[Qid(102, 17)]->answered);
   EXPECT_TRUE(shared->answers[Qid(101, 19)]->answered);
@@ -394,7 +394,7 @@ TEST_F(WordResultFrameTest, OnlyWebAddressesOfALinkAreOpened) {
 }
 
 TEST_F(WordResultFrameTest, WithoutAPassTheWindowSaysSoAndGoesBack) {
-  WordStructStore::Instance().ClearScoreLists();
+  stores_.structure.ClearScoreLists();
   Open();
   EXPECT_EQ(frames_.CallsOf("ShowWarning"), std::vector<std::string>{"ShowWarning 0 数据异常, 请重试 3000 100"});
   EXPECT_EQ(Posted(WM_RETURN_TO_MAIN).size(), 1u);

@@ -54,8 +54,10 @@ class WordWndControllerTest : public wordtest::WordFixture {
         <VerticalLayout name="Word_List" vscrollbar="true"/></VerticalLayout></Window>)");
     hwnd_ = page_->Create(nullptr, "", WS_POPUP | WS_VISIBLE, 0, 0, 0, 0, 0);
     ui_.PumpUntilIdle();
-    RegisterWordController();
-    controller_.reset(ControllerMakers::Make("CWordWndController", ControllerInputs{"", &page_->PaintManager()}));
+    RegisterWordController(stores_.list);
+    ControllerInputs inputs{"", &page_->PaintManager()};
+    inputs.openers = openers_;
+    controller_.reset(ControllerMakers::Make("CWordWndController", inputs));
     ASSERT_NE(controller_, nullptr);
   }
   void TearDown() override {
@@ -137,7 +139,7 @@ TEST_F(WordWndControllerTest, AUnitsWorkButtonOpensItsWordListOrSaysTheLoadFaile
   const std::vector<MainWndMsgParam> opened = Posted(WM_OPEN_WORD_LIST);
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0].wordContext.unitId, 2);
-  EXPECT_EQ(WordListStore::Instance().GetUnitId(), 2);
+  EXPECT_EQ(stores_.list.GetUnitId(), 2);
 
   service_->Script("g/set/word-list", {ServiceReply::Error(500, "down")});
   controller_->Notify("WorkItem", 3, click);

@@ -110,7 +110,7 @@ class ClassroomTest : public hwtest::HomeworkFixture {
   }
   // The lesson as the main window's 1271 opens it.
   CClassroomMainFrame* Open() {
-    RegisterHomeworkFrames(context_.feeds, context_.services, context_.homeworkTime);
+    RegisterHomeworkFrames(context_.feeds, context_.services, context_.homeworkTime, context_.words.structure);
     CWindowWnd* window = PageWindows::OpenClassroom("L1");
     auto* frame = dynamic_cast<CClassroomMainFrame*>(window);
     if (frame != nullptr) frames().push_back(frame->GetHWND());

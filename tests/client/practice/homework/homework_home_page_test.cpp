@@ -30,11 +30,12 @@ class HomeworkPageTest : public hwtest::HomeworkFixture {
   MainFrameFeeds feeds_;  // the run's feeds the classroom frame ends the program by
   JobServices services_;  // the run's services the classroom frame downloads with
   CHomeworkTime homeworkTime_;  // the run's keeper the fail notice ends a homework's timing on
+  WordStructStore words_;  // the run's word set a word homework's page lists the parts of
   void SetUp() override {
     HomeworkFixture::SetUp();
     RegisterOwnControls();
     SetOwnControlFactory("Cef", nullptr);  // the entity pages need the browser loop these tests do not run
-    RegisterHomeworkFrames(feeds_, services_, homeworkTime_);
+    RegisterHomeworkFrames(feeds_, services_, homeworkTime_, words_);
   }
   void TearDown() override {
     FrameMakers::Clear();
@@ -514,7 +515,7 @@ TEST_F(HomeworkPageTest, WordHomeworkListsTheKindsOfItsWordSetAndThePassCompleti
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.storeHomework) + " " + std::to_string(c.firstRate) + "/" + std::to_string(c.secondRate));
-    WordStructStore& store = WordStructStore::Instance();
+    WordStructStore& store = words_;
     store.ResetForTest();
     ASSERT_EQ(store.LoadHomeworkStruct(text, c.storeHomework), 0);
     auto first = std::make_shared<QuesScoreList>();
@@ -541,7 +542,6 @@ TEST_F(HomeworkPageTest, WordHomeworkListsTheKindsOfItsWordSetAndThePassCompleti
     EXPECT_EQ(std::string(row->GetItemAt(0)->GetText()), "跟读");
     EXPECT_EQ(std::string(row->GetItemAt(2)->GetText()), "1个单词");
   }
-  WordStructStore::Instance().ResetForTest();
 }
 
 // The holiday homework "h1": week 1 with a child handed in and one at 100 % not handed in, week

@@ -18,6 +18,7 @@
 #include "client/practice/homework/homework_feedback_frame.h"
 #include "client/practice/homework/homework_feedback_handler.h"
 #include "client/practice/homework/homework_frames.h"
+#include "client/practice/Word/word_data.h"
 #include "client/practice/homework/homework_replies.h"
 #include "client/practice/homework/limit_time_tip_frame.h"
 #include "tests/client/practice/homework/testutil/homework_fixture.h"
@@ -48,9 +49,10 @@ class HomeworkNoticesTest : public hwtest::HomeworkFixture {
   MainFrameFeeds feeds_;  // the run's feeds the classroom frame ends the program by
   JobServices services_;  // the run's services the classroom frame downloads with
   CHomeworkTime homeworkTime_;  // the run's keeper the fail notice ends a homework's timing on
+  WordStructStore words_;  // the run's word set a word homework's page lists the parts of
   void SetUp() override {
     HomeworkFixture::SetUp();
-    RegisterHomeworkFrames(feeds_, services_, homeworkTime_);
+    RegisterHomeworkFrames(feeds_, services_, homeworkTime_, words_);
     g_ownerGot = &ownerGot_;
     owner_ = PlainWindow("HomeworkPracticeStandIn", &OwnerProc);
     frames().push_back(owner_);

@@ -159,7 +159,8 @@ class StudyCenterControllerTest : public NetFixture {
     NewHost();
     controller_ = std::make_unique<CStudyCenterController>(&host_->pm, controllers_, JobServices(), plans_,
                                                            run_.mistakesToCorrect, *context_,
-                                                           WindowOpeners(&frames_));
+                                                           WindowOpeners(&frames_),
+                                                           CWordShareHandler(words_, WindowOpeners(&frames_)));
     host_->controller = controller_.get();
     TNotifyUI msg;
     msg.sType = "init";
@@ -203,6 +204,7 @@ class StudyCenterControllerTest : public NetFixture {
 
   DuiLib::CUiHarness ui_;
   PageFrames frames_;
+  WordListStore words_;  // the run's unit word list the word units open into
   PageHost* host_ = nullptr;
   CControllerMgr controllers_;  // the run's registry of this test (outlives the controllers)
   SPCache plans_;               // the run's study plan cache of this test (outlives them too)
@@ -454,7 +456,7 @@ TEST_F(StudyCenterControllerTest, TheWrongbookCardFollowsTheRefreshedCount) {
   MainFrameFeeds feeds;
   std::vector<CWndController*> handedOn;
   feeds.wrongbookCount = [&handedOn](CWndController* current) { handedOn.push_back(current); };
-  RegisterStudyCenterController(feeds);
+  RegisterStudyCenterController(feeds, words_);
   ASSERT_TRUE(feeds.wrongbookCount);
   run_.mistakesToCorrect.store(0);
   Enter();

@@ -4,7 +4,8 @@
 // kit's harness with its manual clock, a main-window stand-in that records the page requests it
 // is posted (1297, 1298, 1299, 1300, 1228, 1140), and a window factory (WordFrames) whose loading
 // window waits for the pool job's code while it moves the manual clock, so that the jobs' waits
-// (1000 ms, 500 ms) pass without real time, and whose page openers answer what the test set.
+// (1000 ms, 500 ms) pass without real time, and whose page openers answer what the test set. The
+// windows are handed the fixture's openers over that factory and its own word stores.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
@@ -215,28 +216,25 @@ class WordFixture : public NetFixture {
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     CMessageWindow::Instance();
     routes_ = StartWordSession(*service_);
-    FrameUtil::Install(&frames_);
     main_ = std::make_unique<MainWindowStandIn>();
   }
   void TearDown() override {
     ui_.PumpUntilIdle();
     main_.reset();
-    FrameUtil::Install(nullptr);
     // Jobs still waiting on the manual clock get the time they wait for.
     for (int i = 0; i < 200 && !WordJobs::WaitIdle(5); ++i) ui_.Clock().Advance(100);
     EXPECT_TRUE(WordJobs::WaitIdle());
     server_.Stop();
     routes_.reset();
-    ResetWordStores();
     NetFixture::TearDown();
   }
 
   // The requests posted to the main window of that message.
   std::vector<MainWndMsgParam> Posted(UINT message) const { return main_->Posted(message); }
-  // The unit's word list from the fake service, as the tab's opener leaves it in WordListStore.
+  // The unit's word list from the fake service, as the tab's opener leaves it in the list store.
   void LoadUnit(int unitId) {
     CString msg;
-    ASSERT_EQ(WordUtil::RequestWordList(unitId, msg), 0);
+    ASSERT_EQ(WordUtil::RequestWordList(unitId, msg, stores_.list), 0);
   }
   // Moves the clock, then gives the task window's delayed-task thread (which looks at the manual
   // clock every few milliseconds of real time) the time to hand over what fell due, and runs it.
@@ -276,6 +274,8 @@ class WordFixture : public NetFixture {
 
   DuiLib::CUiHarness ui_;
   WordFrames frames_{&ui_.Clock()};
+  WindowOpeners openers_{&frames_};
+  WordStores stores_;
   std::unique_ptr<fake::WordRoutes> routes_;
   std::unique_ptr<MainWindowStandIn> main_;
 };

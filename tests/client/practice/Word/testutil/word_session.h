@@ -1,7 +1,7 @@
 #pragma once
 // What the word tests over the fake word service share: the signed-in account the requests send
-// (token "tok-w", resource "r1", parent account "PA"), the word routes on the service, empty
-// word stores before and after, and a real-time pump.
+// (token "tok-w", resource "r1", parent account "PA"), the word routes on the service and a
+// real-time pump. Each test owns its word stores (WordStores), empty when it begins.
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -11,8 +11,10 @@
 #include "client/core/data_folder.h"
 #include "client/core/media_player.h"
 #include "client/core/vek_global.h"
+#include "client/core/word_homework_progress.h"
 #include "client/db/user_util.h"
 #include "client/practice/Word/word_data.h"
+#include "client/server/homework_struct.h"
 #include "platform/win/clock.h"
 #include "platform/win/file.h"
 #include "tests/platform/win/testutil/fn_window.h"
@@ -21,10 +23,20 @@
 
 namespace wordtest {
 
-inline void ResetWordStores() {
-  WordStructStore::Instance().ResetForTest();
-  WordListStore::Instance().ResetForTest();
-}
+// The word homework's structure feed and progress listener over a test's store while it lives;
+// both gone with it, so that no later test reaches the store after its test.
+class HomeworkFeedInstalled {
+ public:
+  explicit HomeworkFeedInstalled(WordStructStore& structure) { WordUtil::InstallHomeworkFeed(structure); }
+  ~HomeworkFeedInstalled() {
+    HomeworkStructFeeds feeds = HomeworkStructFeeds::Current();
+    feeds.wordStruct = nullptr;
+    HomeworkStructFeeds::Install(feeds);
+    WordHomeworkProgress::SetListener(nullptr);
+  }
+  HomeworkFeedInstalled(const HomeworkFeedInstalled&) = delete;
+  HomeworkFeedInstalled& operator=(const HomeworkFeedInstalled&) = delete;
+};
 
 // Signs the test account in and puts the word routes on the service (audio under audioBaseUrl).
 inline std::unique_ptr<fake::WordRoutes> StartWordSession(fake::SignedService& service,
@@ -35,7 +47,6 @@ inline std::unique_ptr<fake::WordRoutes> StartWordSession(fake::SignedService& s
   account.ResID = "r1";
   account.ParentID = "PA";
   CUserUtil::SetCurrentUserInfo(account);
-  ResetWordStores();
   return std::make_unique<fake::WordRoutes>(service, audioBaseUrl);
 }
 
