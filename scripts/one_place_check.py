@@ -110,7 +110,9 @@ OPENER_INSTALLERS = {
 # the application context): a call of FrameUtil's openers there reads the installed factory. The
 # folder's files not handed them yet are listed with why; the list only shrinks.
 OPENERS_HANDED = ("client/mainframe/", "client/exam/", "client/dialogs/", "client/popups/",
-                  "client/practice/follow/", "client/practice/symbol/", "client/wordbook/")
+                  "client/practice/follow/", "client/practice/symbol/", "client/wordbook/",
+                  # the homework module's windows, the classroom and the dubbing windows
+                  "client/practice/homework/", "client/practice/dub/")
 OPENER_READERS = {
     "client/mainframe/examine_handler.h": "the paper opener with the resume question, shared with client/practice",
     "client/mainframe/examine_handler.cpp": "the paper opener with the resume question, shared with client/practice",

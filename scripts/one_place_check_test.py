@@ -278,6 +278,12 @@ class HandedOpenersTest(unittest.TestCase):
              "client/practice/follow/follow_frame.cpp"),
             ("the phonetic-symbol card", "FrameUtil::ShowScoreRank(m_hWnd, id.str(), \"\");",
              "client/practice/symbol/symbol_navi_frame.cpp"),
+            ("a homework page's notice", "FrameUtil::ShowDifficultyRate(m_hWnd);",
+             "client/practice/homework/homework_home_rules.cpp"),
+            ("the homework's loading job", "if (closesLoading_) FrameUtil::CloseLoading(code);",
+             "client/practice/homework/homework_jobs.cpp"),
+            ("a dubbing window's way back", "if (FrameUtil::OpenHomeworkById(homeworkId, false)) return;",
+             "client/practice/dub/dub_window.cpp"),
         ]
         for what, line, rel in cases:
             with self.subTest(what):

@@ -7,6 +7,7 @@
 #include "platform/mfc/cstring.h"
 
 class DubData;
+class WindowOpeners;
 
 namespace HomeworkPrepare {
 // A new reading-writing shared object; the homework's structure, then its information, copied
@@ -22,8 +23,8 @@ int Dubbing(const CString& homeworkId, bool flag, DubData& dubs);
 // The structure (with the flag 1), then the word homework's score details into their store; 0
 // whenever the structure came.
 int ScoreDetails(const CString& homeworkId);
-// The reading-writing preparation under the loading window over the main window.
-int ReadWriteUnderLoading(const CString& homeworkId);
+// The reading-writing preparation under the openers' loading window over the main window.
+int ReadWriteUnderLoading(const CString& homeworkId, const WindowOpeners& openers);
 }  // namespace HomeworkPrepare
 
 // Fills the homework slots of the pages: the list and count requests of the homework tab, the

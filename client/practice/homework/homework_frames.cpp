@@ -6,10 +6,11 @@
 #include "client/practice/homework/homework_home_page.h"
 #include "client/practice/homework/limit_time_tip_frame.h"
 
-void RegisterHomeworkFrames(const MainFrameFeeds& feeds, const JobServices& services, CHomeworkTime& homeworkTime) {
-  CHomeworkHomePageFrame::RegisterMaker(services, feeds.dubs);
-  CHomeworkFailFrame::RegisterMaker(services, homeworkTime);
-  CHomeworkFeedbackFrame::RegisterMaker();
+void RegisterHomeworkFrames(const MainFrameFeeds& feeds, const JobServices& services, CHomeworkTime& homeworkTime,
+                            const WindowOpeners& openers) {
+  CHomeworkHomePageFrame::RegisterMaker(services, feeds.dubs, openers);
+  CHomeworkFailFrame::RegisterMaker(services, homeworkTime, openers);
+  CHomeworkFeedbackFrame::RegisterMaker(openers);
   CLimitTimeTipFrame::RegisterMaker();
-  CClassroomMainFrame::RegisterMaker(feeds, services);
+  CClassroomMainFrame::RegisterMaker(feeds, services, openers);
 }

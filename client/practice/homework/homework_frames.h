@@ -3,8 +3,11 @@
 // fail notice, the feedback window and the time-limit tip; the classroom's lesson window (which
 // ends the program through the run's feeds and downloads the next lesson with the run's services,
 // both kept by reference: they outlive the makers); the fail notice ends a homework's timing on the
-// run's keeper.
+// run's keeper. The makers keep the run's window openers by reference and hand each window a copy
+// (its warnings, loading window and notices open through it).
 class CHomeworkTime;
+class WindowOpeners;
 struct MainFrameFeeds;
 struct JobServices;
-void RegisterHomeworkFrames(const MainFrameFeeds& feeds, const JobServices& services, CHomeworkTime& homeworkTime);
+void RegisterHomeworkFrames(const MainFrameFeeds& feeds, const JobServices& services, CHomeworkTime& homeworkTime,
+                            const WindowOpeners& openers);

@@ -19,6 +19,7 @@
 
 #include "client/core/dub_data.h"
 #include "client/core/job_services.h"
+#include "client/core/window_openers_front.h"
 #include "client/db/homework_list.h"
 #include "client/frame/frame_skeleton.h"
 #include "client/server/homework_info.h"
@@ -77,12 +78,14 @@ class CHomeworkHomePageFrame : public FrameSkeleton {
   static constexpr unsigned kAutoPractiseMs = 300;
 
   // The services are the run's (the score synchronisation of a prepared paper), and so is the
-  // dubbing data (a dubbing homework's part names the current dub).
+  // dubbing data (a dubbing homework's part names the current dub); the openers are those of its
+  // loading window, warnings and notices (its loading jobs copy them).
   CHomeworkHomePageFrame(const CString& homeworkId, const CString& setId, bool autoPractise,
-                         const JobServices& services, const DubData& dubs);
+                         const JobServices& services, const DubData& dubs, const WindowOpeners& openers);
   ~CHomeworkHomePageFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
-  static void RegisterMaker(const JobServices& services, const DubData& dubs);
+  // Each page gets a copy of the openers (the run's, kept by reference: they outlive the maker).
+  static void RegisterMaker(const JobServices& services, const DubData& dubs, const WindowOpeners& openers);
 
   // ---- rules without the window (tests) ------------------------------------------------------
   // The buttons of a homework: the first matching rule wins.
@@ -191,6 +194,7 @@ class CHomeworkHomePageFrame : public FrameSkeleton {
   bool m_autoPractise = false;
   const JobServices m_services;
   const DubData& m_dubs;
+  const WindowOpeners m_openers;
   std::map<int, std::vector<tag_HomeworkItem>> m_weekGroups;
   std::int64_t m_nowTime = 0;
   bool m_passed = true;

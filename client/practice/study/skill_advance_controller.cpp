@@ -41,14 +41,15 @@ void RegisterSkillAdvanceController() {
   ControllerMakers::Register<CSkillAdvanceController>(
       CSkillAdvanceController::kName, [](const ControllerInputs& in) -> CWndController* {
         return in.controllers != nullptr && in.studyPlans != nullptr && in.dubs != nullptr
-                   ? new CSkillAdvanceController(in.paintManager, *in.controllers, *in.studyPlans, *in.dubs)
+                   ? new CSkillAdvanceController(in.paintManager, *in.controllers, *in.studyPlans, *in.dubs,
+                                                 in.openers)
                    : nullptr;
       });
 }
 
 CSkillAdvanceController::CSkillAdvanceController(CPaintManagerUI* paintManager, CControllerMgr& controllers,
-                                                 SPCache& studyPlans, DubData& dubs)
-    : m_controllers(controllers), m_studyPlans(studyPlans), m_dubs(dubs) {
+                                                 SPCache& studyPlans, DubData& dubs, const WindowOpeners& openers)
+    : m_controllers(controllers), m_studyPlans(studyPlans), m_dubs(dubs), m_openers(openers) {
   m_pPaintManager = paintManager;
   m_mainWindow = VekGlobal::mainWindow.load();
   CMessageWindow::Instance();  // the answers come back through the UI thread's task window
@@ -227,6 +228,7 @@ void CSkillAdvanceController::OnClick(CControlUI* sender) {
   } else if (name == "BtnDubCheckAll") {
     msgpayload::Post<WM_OPEN_DUB_LIST>(m_mainWindow, std::make_unique<MainWndMsgParam>());  // the main window frees it
   } else if (name == "BtnDubGo") {
-    DubUtil::OpenDub(m_dubs, m_mainWindow, "SkillAdvance", CString(sender->GetUserData()), CSkillAdvanceHandler::kDubModule);
+    DubUtil::OpenDub(m_dubs, m_mainWindow, "SkillAdvance", CString(sender->GetUserData()), CSkillAdvanceHandler::kDubModule,
+                     m_openers);
   }
 }

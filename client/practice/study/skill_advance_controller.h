@@ -9,6 +9,7 @@
 // levels, the study plan and the dubbing works (Refresh).
 #include <memory>
 
+#include "client/core/window_openers_front.h"
 #include "client/mainframe/wnd_controller.h"
 #include "client/img_cache/img_cache_manager.h"
 
@@ -24,9 +25,9 @@ class CSkillAdvanceController : public CWndController, public CImgCacheQueueInte
   static constexpr int kMaxDubTiles = 6;
 
   // The main window's paint manager and the run's registry the page is alive in (outliving the
-  // page and its answers).
+  // page and its answers); the openers are the main window's (the loading window of a dub opened).
   CSkillAdvanceController(DuiLib::CPaintManagerUI* paintManager, CControllerMgr& controllers, SPCache& studyPlans,
-                          DubData& dubs);
+                          DubData& dubs, const WindowOpeners& openers);
   ~CSkillAdvanceController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
@@ -56,6 +57,7 @@ class CSkillAdvanceController : public CWndController, public CImgCacheQueueInte
   CControllerMgr& m_controllers;
   SPCache& m_studyPlans;  // the run's, handed to the page's handler
   DubData& m_dubs;        // the run's, handed to the page's handlers
+  const WindowOpeners m_openers;
   DuiLib::CControlUI* m_bannerTab = nullptr;
   DuiLib::CControlUI* m_symbol = nullptr;
   DuiLib::CControlUI* m_studyPlan = nullptr;

@@ -83,6 +83,9 @@ class ClassroomTest : public hwtest::HomeworkFixture {
   AppContext context_;
   void SetUp() override {
     HomeworkFixture::SetUp();
+    // The lesson's unpacking (client/paper's OnPptUnzipDone, which the next lesson runs) still
+    // warns through the installed factory: the same recorder the lesson window is handed.
+    FrameUtil::Install(&frames_);
     RegisterOwnControls();
     SetOwnControlFactory("Cef", nullptr);  // the page needs the browser loop these tests do not run
     GetListenClassState() = ListenClassState{};
@@ -97,6 +100,7 @@ class ClassroomTest : public hwtest::HomeworkFixture {
     CListenClassSteps::Install({});
     ListenClassRates::SetCompleteRateSource(nullptr);
     GetListenClassState() = ListenClassState{};
+    FrameUtil::Install(nullptr);
     HomeworkFixture::TearDown();
   }
   static void Row(const char* id, const char* parent, const char* caption) {
@@ -110,7 +114,7 @@ class ClassroomTest : public hwtest::HomeworkFixture {
   }
   // The lesson as the main window's 1271 opens it.
   CClassroomMainFrame* Open() {
-    RegisterHomeworkFrames(context_.feeds, context_.services, context_.homeworkTime);
+    RegisterHomeworkFrames(context_.feeds, context_.services, context_.homeworkTime, openers_);
     CWindowWnd* window = PageWindows::OpenClassroom("L1");
     auto* frame = dynamic_cast<CClassroomMainFrame*>(window);
     if (frame != nullptr) frames().push_back(frame->GetHWND());
@@ -491,7 +495,8 @@ TEST_F(ClassroomTest, TheNextLessonIsDownloadedFromTheFileHostAndOpened) {
   SetPaperImportJobs(jobs);
   TaskFrames modalFrames(ui_.Clock());
   modalFrames.modal = true;
-  FrameUtil::Install(&modalFrames);
+  FrameUtil::Install(&modalFrames);  // the unpacking's stand-in closes through it
+  openers_ = WindowOpeners(&modalFrames);
   CClassroomMainFrame* frame = Open();
   ASSERT_NE(frame, nullptr);
 
@@ -516,6 +521,7 @@ TEST_F(ClassroomTest, TheNextLessonIsDownloadedFromTheFileHostAndOpened) {
   EXPECT_EQ(Posts(WM_OPEN_PPT_COURSE)[0].lesson, "L2");
 
   FrameUtil::Install(&frames_);
+  openers_ = WindowOpeners(&frames_);
   SetPaperImportJobs({});
   CNetCheck::SetNetworkTestForTest(nullptr);
   DataFolder::SetDataFolder("");
@@ -541,7 +547,7 @@ class ClassTaskTest : public ClassroomTest {
  protected:
   void SetUp() override {
     ClassroomTest::SetUp();
-    FrameUtil::Install(&taskFrames_);
+    openers_ = WindowOpeners(&taskFrames_);
     ScoreWaits::ResetForTest();
     app_ = std::make_unique<testutil::ScratchDir>("/tmp/vek-classtask-XXXXXX");
     AppPaths::SetAppDirectoryForTest(app_->path().c_str());

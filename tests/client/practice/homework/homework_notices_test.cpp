@@ -50,7 +50,7 @@ class HomeworkNoticesTest : public hwtest::HomeworkFixture {
   CHomeworkTime homeworkTime_;  // the run's keeper the fail notice ends a homework's timing on
   void SetUp() override {
     HomeworkFixture::SetUp();
-    RegisterHomeworkFrames(feeds_, services_, homeworkTime_);
+    RegisterHomeworkFrames(feeds_, services_, homeworkTime_, openers_);
     g_ownerGot = &ownerGot_;
     owner_ = PlainWindow("HomeworkPracticeStandIn", &OwnerProc);
     frames().push_back(owner_);

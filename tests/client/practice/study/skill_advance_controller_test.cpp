@@ -105,7 +105,8 @@ class SkillAdvanceTest : public NetFixture {
     host_->layout = "Layout\\SkillAdvance.xml";
     host_->Create(nullptr, "Vek", WS_POPUP, 0, 0, 0, 960, 1200);
     VekGlobal::mainWindow.store(host_->GetHWND());
-    controller_ = std::make_unique<CSkillAdvanceController>(&host_->pm, controllers_, plans_, dubs_);
+    controller_ =
+        std::make_unique<CSkillAdvanceController>(&host_->pm, controllers_, plans_, dubs_, WindowOpeners(&frames_));
     Init();
   }
   // The main window's "init" to the page's current controller.
@@ -285,13 +286,16 @@ TEST_F(SkillAdvanceTest, AnAnswerReachesOnlyTheControllerThatAskedForIt) {
   ASSERT_TRUE(controller_->SkillHandler()->WaitIdleForTest(10000));  // its answer waits on the UI thread
   Leave();
   Find("LbSymbolMission")->SetText("left");
-  controller_ = std::make_unique<CSkillAdvanceController>(&host_->pm, controllers_, plans_, dubs_);  // entered again
+  // Entered again.
+  controller_ =
+      std::make_unique<CSkillAdvanceController>(&host_->pm, controllers_, plans_, dubs_, WindowOpeners(&frames_));
   host_->controller = controller_.get();
   ui_.PumpUntilIdle();
   EXPECT_EQ(Text("LbSymbolMission"), "left") << "the answer of the controller that was left runs nowhere";
 
   // Selected again: the newer controller is made before the page's current one goes.
-  auto newer = std::make_unique<CSkillAdvanceController>(&host_->pm, controllers_, plans_, dubs_);
+  auto newer =
+      std::make_unique<CSkillAdvanceController>(&host_->pm, controllers_, plans_, dubs_, WindowOpeners(&frames_));
   controller_.reset();
   controller_ = std::move(newer);
   Init();
