@@ -29,6 +29,7 @@
 #include "client/core/base64_text.h"
 #include "client/core/data_folder.h"
 #include "client/core/event_reports.h"
+#include "client/core/frame_util.h"
 #include "client/core/job_services.h"
 #include "client/core/md5.h"
 #include "client/core/message_payload.h"

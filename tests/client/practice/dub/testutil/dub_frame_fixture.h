@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "client/core/dub_data.h"
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/md5.h"
 #include "client/core/media_player.h"

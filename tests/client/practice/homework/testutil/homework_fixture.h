@@ -20,7 +20,7 @@
 #include "client/core/frame_state.h"
 #include "tests/client/app/testutil/app_test_support.h"
 #include "client/core/client_settings.h"
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_window.h"
 #include "client/core/thread_pool.h"
