@@ -110,13 +110,15 @@ OPENER_INSTALLERS = {
 # the application context): a call of FrameUtil's openers there reads the installed factory. The
 # folder's files not handed them yet are listed with why; the list only shrinks.
 OPENERS_HANDED = ("client/mainframe/", "client/exam/", "client/dialogs/", "client/popups/",
-                  "client/practice/follow/", "client/practice/symbol/", "client/wordbook/",
-                  # the study pages, their handlers and windows (the session of 2027-01-02, fifteenth)
-                  "client/practice/study/",
-                  # The read-write windows, the wrong-answer book tab and the grade-and-unit pages.
-                  "client/practice/Write/", "client/practice/wrongbook/", "client/practice/ccpaper/")
+                  "client/practice/follow/", "client/practice/symbol/", "client/wordbook/")
+# The study pages, their handlers and windows.
+OPENERS_HANDED += ("client/practice/study/",)
+# The read-write windows, the wrong-answer book tab and the grade-and-unit pages.
+OPENERS_HANDED += ("client/practice/Write/", "client/practice/wrongbook/", "client/practice/ccpaper/")
 # The word, essay and textbook windows, their handlers, controllers and jobs.
 OPENERS_HANDED += ("client/practice/Word/", "client/practice/Essay/", "client/practice/textbook/")
+# The homework module's windows, the classroom and the dubbing windows.
+OPENERS_HANDED += ("client/practice/homework/", "client/practice/dub/")
 OPENER_READERS = {
     "client/mainframe/examine_handler.h": "the paper opener with the resume question, shared with client/practice",
     "client/mainframe/examine_handler.cpp": "the paper opener with the resume question, shared with client/practice",

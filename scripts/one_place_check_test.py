@@ -286,6 +286,12 @@ class HandedOpenersTest(unittest.TestCase):
              "client/practice/wrongbook/wrongbook_open.cpp"),
             ("a grade-and-unit page", "const std::string a = FrameUtil::AskResumePractice(id.str(), kind, \"\");",
              "client/practice/ccpaper/ccpaper_frame.cpp"),
+            ("a homework page's notice", "FrameUtil::ShowDifficultyRate(m_hWnd);",
+             "client/practice/homework/homework_home_rules.cpp"),
+            ("the homework's loading job", "if (closesLoading_) FrameUtil::CloseLoading(code);",
+             "client/practice/homework/homework_jobs.cpp"),
+            ("a dubbing window's way back", "if (FrameUtil::OpenHomeworkById(homeworkId, false)) return;",
+             "client/practice/dub/dub_window.cpp"),
         ]
         for what, line, rel in cases:
             with self.subTest(what):

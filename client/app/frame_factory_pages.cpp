@@ -61,8 +61,6 @@ const std::map<std::string, Opener>& Openers() {
       {"ShowLimitTimeTip", [](PageCall& c) { c.result = ShowLimitTimeTip(c.owner, Text(c, 0)); }},
       {"CreateLoadingScoreWnd",
        [](PageCall& c) { c.window = CreateLoadingScoreWnd(c.owner, Text(c, 0), Text(c, 1), Flag(c, 0)); }},
-      {"OpenReadWriteHomework", [](PageCall& c) { c.result = OpenReadWriteHomework(Text(c, 0), c.owner); }},
-      {"PrepareReadWriteHomework", [](PageCall& c) { PrepareReadWriteHomework(Text(c, 0)); }},
       {"OpenHomeworkById", [](PageCall& c) { c.result = OpenHomeworkById(Text(c, 0), Flag(c, 0)) ? 1 : 0; }},
       {"OpenHomeworkHomePage",
        [](PageCall& c) { c.frame = OpenHomeworkHomePage(Text(c, 0), Text(c, 1), Flag(c, 0)); }},
@@ -98,9 +96,28 @@ const std::map<std::string, ConfiguredOpener>& ConfiguredOpeners() {
   return *openers;
 }
 
+// The openers whose loading window runs over the factory itself (handed as the run's openers).
+using FactoryOpener = void (*)(PageCall&, const WindowOpeners&);
+
+const std::map<std::string, FactoryOpener>& FactoryOpeners() {
+  using namespace HomeworkWindows;
+  static const auto* openers = new std::map<std::string, FactoryOpener>{
+      {"OpenReadWriteHomework",
+       [](PageCall& c, const WindowOpeners& self) { c.result = OpenReadWriteHomework(Text(c, 0), c.owner, self); }},
+      {"PrepareReadWriteHomework",
+       [](PageCall& c, const WindowOpeners& self) { PrepareReadWriteHomework(Text(c, 0), self); }},
+  };
+  return *openers;
+}
+
 }  // namespace
 
 bool CFrameFactory::OpenPage(const std::string& opener, PageCall& call) {
+  auto own = FactoryOpeners().find(opener);
+  if (own != FactoryOpeners().end()) {
+    own->second(call, WindowOpeners(this));
+    return true;
+  }
   auto configured = ConfiguredOpeners().find(opener);
   if (configured != ConfiguredOpeners().end()) {
     const ProgramConfigRecord defaults;

@@ -4,7 +4,6 @@
 #include "client/app/app_context.h"
 #include "client/app/homework_windows.h"
 #include "client/core/dub_data.h"
-#include "client/core/frame_util.h"
 #include "client/core/homework_time.h"
 #include "client/core/log.h"
 #include "client/core/vek_global.h"
@@ -95,9 +94,9 @@ int ScoreDetails(const CString& homeworkId, WordStructStore& words) {
   });
 }
 
-int ReadWriteUnderLoading(const CString& homeworkId) {
-  win::JobExecutor::Program().Run([homeworkId] { FrameUtil::CloseLoading(ReadWrite(homeworkId, false)); });
-  return FrameUtil::ShowLoading(VekGlobal::mainWindow.load(), 0, 0);
+int ReadWriteUnderLoading(const CString& homeworkId, const WindowOpeners& openers) {
+  win::JobExecutor::Program().Run([homeworkId, openers] { openers.CloseLoading(ReadWrite(homeworkId, false)); });
+  return openers.ShowLoading(VekGlobal::mainWindow.load(), 0, 0);
 }
 
 }  // namespace HomeworkPrepare
@@ -114,11 +113,12 @@ void InstallHomeworkServices(AppContext& context) {
   HomeworkList::SetListRequest([&toDo] { return RequestHomeworkListNow(toDo); });
   HomeworkList::SetCountRequest([&toDo] { return RequestHomeworkCountsNow(toDo); });
 
-  HomeworkPageFeeds::postLoad = [&toDo](int page, int status, int, int pageSize, const CString& cursor) {
+  const WindowOpeners& openers = context.openers;
+  HomeworkPageFeeds::postLoad = [&toDo, &openers](int page, int status, int, int pageSize, const CString& cursor) {
     // A load the pool refused closes the loading window the page opens next (not after its
     // minute-long time-out).
     if (HomeworkList::PostLoad(page, status, pageSize, "", cursor, "", "", toDo) != 0) {
-      win::JobExecutor::Program().Run([] { FrameUtil::CloseLoading(-1); });
+      win::JobExecutor::Program().Run([openers] { openers.CloseLoading(-1); });
     }
   };
   HomeworkPageFeeds::prepareReadWrite = &HomeworkPrepare::ReadWrite;
@@ -138,7 +138,9 @@ void InstallHomeworkServices(AppContext& context) {
   WorkItemFeeds::refreshHomework = [](const CString& ids, HomeworkContext& out) {
     return HomeworkList::RefreshHomework(out, ids);
   };
-  WorkItemFeeds::syncReadingWork = &HomeworkPrepare::ReadWriteUnderLoading;
+  WorkItemFeeds::syncReadingWork = [&openers](const CString& homeworkId) {
+    return HomeworkPrepare::ReadWriteUnderLoading(homeworkId, openers);
+  };
   WorkItemFeeds::getEssayInfo = HomeworkPageFeeds::getEssayInfo;
 
   ModuleEntryFeeds::essayColumns = [] { return EssayTbl::GetColumns(); };

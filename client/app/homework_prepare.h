@@ -7,6 +7,7 @@
 #include "platform/mfc/cstring.h"
 
 class DubData;
+class WindowOpeners;
 
 class WordStructStore;
 
@@ -24,8 +25,8 @@ int Dubbing(const CString& homeworkId, bool flag, DubData& dubs);
 // The structure (with the flag 1), then the word homework's score details into the run's word
 // set; 0 whenever the structure came.
 int ScoreDetails(const CString& homeworkId, WordStructStore& words);
-// The reading-writing preparation under the loading window over the main window.
-int ReadWriteUnderLoading(const CString& homeworkId);
+// The reading-writing preparation under the openers' loading window over the main window.
+int ReadWriteUnderLoading(const CString& homeworkId, const WindowOpeners& openers);
 }  // namespace HomeworkPrepare
 
 // Fills the homework slots of the pages: the list and count requests of the homework tab, the

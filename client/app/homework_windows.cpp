@@ -302,7 +302,7 @@ HWND CreateLoadingScoreWnd(HWND owner, const CString& setId, const CString& home
 
 HWND GetLoadingScoreWnd() { return FrameState::loadingScoreWnd.load(); }
 
-int OpenReadWriteHomework(const CString& homeworkId, HWND owner) {
+int OpenReadWriteHomework(const CString& homeworkId, HWND owner, const WindowOpeners& openers) {
   tag_HomeworkItem h = HomeworkList::GetHomework(homeworkId);
   const CString& first = h.FirstColumnID;
   if (Is(first, "12") || Is(first, "8") || (Is(first, "10") && h.Type == 3)) {
@@ -318,13 +318,13 @@ int OpenReadWriteHomework(const CString& homeworkId, HWND owner) {
     return 0;
   }
   if (Is(first, "10")) {
-    win::JobExecutor::Program().Run([homeworkId] { PrepareReadWriteHomework(homeworkId); });
-    return FrameUtil::ShowLoading(owner, 0, 0);
+    win::JobExecutor::Program().Run([homeworkId, openers] { PrepareReadWriteHomework(homeworkId, openers); });
+    return openers.ShowLoading(owner, 0, 0);
   }
   return 0;
 }
 
-void PrepareReadWriteHomework(const CString& homeworkId) {
+void PrepareReadWriteHomework(const CString& homeworkId, const WindowOpeners& openers) {
   HomeworkSteps steps = CHomeworkSteps::Current();
   int code = 0;
   if (steps.requestStruct && steps.requestStruct(homeworkId) != 0) code = -2;
@@ -346,7 +346,7 @@ void PrepareReadWriteHomework(const CString& homeworkId) {
     param->followUpWParam = 2;
     msgpayload::PostToMain<WM_OPEN_WRITE_REPORT>(std::move(param));
   }
-  FrameUtil::CloseLoading(code);
+  openers.CloseLoading(code);
 }
 
 bool OpenHomeworkById(const CString& homeworkId, bool flag) {

@@ -1,7 +1,8 @@
 #pragma once
 // The homework and reading-writing windows of the factory: the essay parameter block, and the operations of the homework module the openers call
 // (HomeworkSteps, filled by that module like the job services; an empty slot answers as noted).
-// Callers outside this folder reach the openers through FrameUtil (client/core/frame_util.h).
+// Callers outside this folder reach the openers through the window openers they are handed
+// (client/core/window_openers_front.h).
 //
 // The reading-writing frames come with the reading-writing feature (client/practice/Write), which
 // registers their makers: the home page CWriteHomePageFrame, the part selection
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "client/core/main_wnd_records.h"
+#include "client/core/window_openers_front.h"
 #include "client/db/homework_list.h"
 #include "client/practice/Essay/essay_prac_frame.h"
 #include "client/practice/Write/write_shared_data.h"
@@ -61,8 +63,10 @@ int ShowCountDown(HWND owner, const CString& homeworkId, CString text, bool skip
 int ShowLimitTimeTip(HWND owner, const CString& text);
 HWND CreateLoadingScoreWnd(HWND owner, const CString& setId, const CString& homeworkId, bool flag);
 HWND GetLoadingScoreWnd();
-int OpenReadWriteHomework(const CString& homeworkId, HWND owner);
-void PrepareReadWriteHomework(const CString& homeworkId);
+// The reading-writing homework's opening; its preparation runs on a worker behind the openers'
+// loading window, which the preparation closes with its answer (the factory hands its own).
+int OpenReadWriteHomework(const CString& homeworkId, HWND owner, const WindowOpeners& openers);
+void PrepareReadWriteHomework(const CString& homeworkId, const WindowOpeners& openers);
 bool OpenHomeworkById(const CString& homeworkId, bool flag);
 DuiLib::CWindowWnd* OpenHomeworkHomePage(const CString& text1, const CString& text2, bool flag);
 DuiLib::CWindowWnd* OpenEssayPractice(const CString& essayId, bool flag, DuiLib::CWindowWnd** window,

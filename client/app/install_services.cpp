@@ -388,13 +388,13 @@ void InstallFrameMakers(AppContext& context) {
   });
   // The exam voice test of the first look, the dubbing list and the level tips.
   CExamineVoiceTestWnd::RegisterMaker(context.config, context.openers);
-  CDubListFrame::RegisterMaker(context.feeds.dubs);
+  CDubListFrame::RegisterMaker(context.feeds.dubs, context.openers);
   // The dubbing practice window (1295) and its result window (1296).
-  CDubPracticeFrame::RegisterMaker(context.services, context.feeds.dubs);
-  CDubResultFrame::RegisterMaker(context.feeds.dubs);
+  CDubPracticeFrame::RegisterMaker(context.services, context.feeds.dubs, context.openers);
+  CDubResultFrame::RegisterMaker(context.feeds.dubs, context.openers);
   CLevelTipsFrame::RegisterMaker();
   // The homework windows: the home page, the fail notice, the feedback window, the time-limit tip.
-  RegisterHomeworkFrames(feeds, context.services, context.homeworkTime, context.words.structure);
+  RegisterHomeworkFrames(feeds, context.services, context.homeworkTime, context.words.structure, context.openers);
   // The classroom tab's controller.
   CListenClassWndController::RegisterMaker(feeds);
   // The study plan window (1303) and the module entries' plan reader.

@@ -21,16 +21,17 @@ constexpr const char* kItemLayout = "Layout\\SkillAdvance\\DubItem2.xml";
 }  // namespace
 
 // The list takes no score replies: its handler adjusts no word scores.
-CDubListFrame::CDubListFrame(DubData& dubs) : m_dubs(dubs), m_handler(std::make_shared<CDubHandler>(JobServices(), dubs)) {}
+CDubListFrame::CDubListFrame(DubData& dubs, const WindowOpeners& openers)
+    : m_dubs(dubs), m_handler(std::make_shared<CDubHandler>(JobServices(), dubs)), m_openers(openers) {}
 
 CDubListFrame::~CDubListFrame() {
   ClearRequests();  // covers still on their way find no control
   m_handler.reset();
 }
 
-void CDubListFrame::RegisterMaker(DubData& dubs) {
-  FrameMakers::Register("CDubListFrame", [&dubs](const FrameArgs&) {
-    auto* frame = new CDubListFrame(dubs);
+void CDubListFrame::RegisterMaker(DubData& dubs, const WindowOpeners& openers) {
+  FrameMakers::Register("CDubListFrame", [&dubs, &openers](const FrameArgs&) {
+    auto* frame = new CDubListFrame(dubs, openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
@@ -130,7 +131,8 @@ void CDubListFrame::OnClick(TNotifyUI& msg) {
     Close();
     ::PostMessage(VekGlobal::mainWindow.load(), WM_RETURN_TO_MAIN, 0, 0);
   } else if (name == "BtnDubGo") {
-    DubUtil::OpenDub(m_dubs, m_hWnd, "DubListFrame", CString(msg.pSender->GetUserData().c_str()), DubUtil::kExamModule);
+    DubUtil::OpenDub(m_dubs, m_hWnd, "DubListFrame", CString(msg.pSender->GetUserData().c_str()), DubUtil::kExamModule,
+                     m_openers);
   }
 }
 

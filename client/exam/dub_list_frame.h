@@ -13,6 +13,7 @@
 // never emptied while covers for them are still asked for.
 #include <memory>
 
+#include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "client/img_cache/img_cache_manager.h"
 
@@ -22,14 +23,15 @@ struct DubGroup;
 
 class CDubListFrame : public FrameSkeleton, public CImgCacheQueueInterface {
  public:
-  // dubs: the run's dubbing data (the exam list it shows and stores, the dub it opens).
-  explicit CDubListFrame(DubData& dubs);
+  // dubs: the run's dubbing data (the exam list it shows and stores, the dub it opens); openers:
+  // those of the loading window while a dub opens.
+  CDubListFrame(DubData& dubs, const WindowOpeners& openers);
   ~CDubListFrame() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return "DubListFrame"; }
   // Registers the frame class "CDubListFrame" (no arguments); the windows get the run's dubbing
-  // data, which outlives the maker.
-  static void RegisterMaker(DubData& dubs);
+  // data and a copy of its window openers (both outlive the maker).
+  static void RegisterMaker(DubData& dubs, const WindowOpeners& openers);
 
   // The pager's page change: covers still loading are dropped, then the page is asked for.
   void OnPageChanged(int pageIndex);
@@ -57,4 +59,5 @@ class CDubListFrame : public FrameSkeleton, public CImgCacheQueueInterface {
   class CPagingLayoutUI* m_pager = nullptr;
   DubData& m_dubs;
   std::shared_ptr<CDubHandler> m_handler;
+  const WindowOpeners m_openers;
 };

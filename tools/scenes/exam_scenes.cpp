@@ -230,7 +230,7 @@ bool ShowExamScene(const std::string& scene, const std::function<void(HWND)>& wh
   static DubData& dubs = *new DubData;
   if (scene == "dub-list") {
     FillDubList(dubs);
-    auto* list = new CDubListFrame(dubs);
+    auto* list = new CDubListFrame(dubs, WindowOpeners());
     // The request fails at once; what is held is drawn, as after a page arrived.
     HWND hwnd = list->Create(nullptr, ProductTexts::BareName().GetString(), kOverlapped, 0, 80, 60, 960, 640);
     whenShown(hwnd);
@@ -238,7 +238,7 @@ bool ShowExamScene(const std::string& scene, const std::function<void(HWND)>& wh
   }
   if (scene == "dub-intro" || scene == "dub-practice") {
     FillCurrentDub(dubs);
-    auto* frame = new CDubPracticeFrame("", 4, JobServices(), dubs);
+    auto* frame = new CDubPracticeFrame("", 4, JobServices(), dubs, WindowOpeners());
     HWND hwnd = frame->Create(nullptr, ProductTexts::ShortName().GetString(), kOverlapped, 0, 60, 40, 1100, 700);
     // "action": the practice page, its first unscored sentence selected 200 ms later.
     if (scene == "dub-practice") {
@@ -250,7 +250,7 @@ bool ShowExamScene(const std::string& scene, const std::function<void(HWND)>& wh
   if (scene == "dub-video") {
     // The introduction page playing the voice-free video: its pictures painted into "player".
     FillCurrentDub(dubs, true);
-    auto* frame = new CDubPracticeFrame("", 4, JobServices(), dubs);
+    auto* frame = new CDubPracticeFrame("", 4, JobServices(), dubs, WindowOpeners());
     HWND hwnd = frame->Create(nullptr, ProductTexts::ShortName().GetString(), kOverlapped, 0, 60, 40, 1100, 700);
     whenShown(hwnd);
     return true;
@@ -258,7 +258,7 @@ bool ShowExamScene(const std::string& scene, const std::function<void(HWND)>& wh
   if (scene == "dub-result") {
     FillCurrentDub(dubs);
     // A stored result: the video is fetched from the (closed) service, the cover shows meanwhile.
-    auto* frame = new CDubResultFrame("", 4, true, dubs);
+    auto* frame = new CDubResultFrame("", 4, true, dubs, WindowOpeners());
     HWND hwnd = frame->Create(nullptr, ProductTexts::ShortName().GetString(), kOverlapped, 0, 60, 40, 1100, 700);
     whenShown(hwnd);
     return true;

@@ -108,10 +108,17 @@ tag_HomeworkItem Homework(const char* id, const char* module) {
   return h;
 }
 
+// The scenes' window factory: the loading window answers at once. The homework windows are handed
+// openers over it; the helpers of other folders they call reach it installed.
+SceneLoadingFrames& SceneFrames() {
+  static SceneLoadingFrames frames;
+  return frames;
+}
+WindowOpeners SceneOpeners() { return WindowOpeners(&SceneFrames()); }
+
 bool PrepareHomeworkData() {
   if (!PrepareSceneDatabase()) return false;
-  static SceneLoadingFrames frames;
-  FrameUtil::Install(&frames);
+  FrameUtil::Install(&SceneFrames());
   CMessageWindow::Instance();
   CSrvInterface::SetCachedServerName(Service().BaseUrl().c_str());
   CSrvInterface::SetPostToServerFlag("1");
@@ -148,7 +155,7 @@ void ShowNormal(const std::function<void(HWND)>& whenShown) {
   h.UseTime = 754;
   h.LastUseTime = 754;
   Store(h);
-  auto* page = new CHomeworkHomePageFrame("n1", "Sn1", false, JobServices(), SceneDubs(), SceneWordSet());
+  auto* page = new CHomeworkHomePageFrame("n1", "Sn1", false, JobServices(), SceneDubs(), SceneWordSet(), SceneOpeners());
   page->Create(nullptr, ProductTexts::PageTitle("-作业-首页").GetString(), kOverlapped, 0, 60, 40, 960, 630);
   whenShown(page->GetHWND());
 }
@@ -184,7 +191,7 @@ void ShowWord(const std::function<void(HWND)>& whenShown) {
   auto first = std::make_shared<QuesScoreList>();
   first->complete_rate = 0.75;
   store.LoadHomeworkScores({first, std::make_shared<QuesScoreList>()});
-  auto* page = new CHomeworkHomePageFrame("w1", h.SetID, false, JobServices(), SceneDubs(), SceneWordSet());
+  auto* page = new CHomeworkHomePageFrame("w1", h.SetID, false, JobServices(), SceneDubs(), SceneWordSet(), SceneOpeners());
   page->Create(nullptr, ProductTexts::PageTitle("-作业-首页").GetString(), kOverlapped, 0, 60, 40, 960, 630);
   whenShown(page->GetHWND());
 }
@@ -199,7 +206,7 @@ void ShowEssay(const std::function<void(HWND)>& whenShown) {
   h.EssayID = "8101";
   h.TotalPoint = 100;
   Store(h);
-  auto* page = new CHomeworkHomePageFrame("e1", h.SetID, false, JobServices(), SceneDubs(), SceneWordSet());
+  auto* page = new CHomeworkHomePageFrame("e1", h.SetID, false, JobServices(), SceneDubs(), SceneWordSet(), SceneOpeners());
   page->Create(nullptr, ProductTexts::PageTitle("-作业-首页").GetString(), kOverlapped, 0, 60, 40, 960, 630);
   whenShown(page->GetHWND());
 }
@@ -240,7 +247,7 @@ void ShowHoliday(const std::function<void(HWND)>& whenShown) {
   h.FirstColumnName = "假期作业";
   h.Complete = 45;
   Store(h);
-  auto* page = new CHomeworkHomePageFrame("h1", "0", false, JobServices(), SceneDubs(), SceneWordSet());
+  auto* page = new CHomeworkHomePageFrame("h1", "0", false, JobServices(), SceneDubs(), SceneWordSet(), SceneOpeners());
   page->Create(nullptr, ProductTexts::PageTitle("-作业-首页").GetString(), kOverlapped, 0, 60, 40, 960, 630);
   whenShown(page->GetHWND());
 }
@@ -267,7 +274,7 @@ void ShowWrongbook(const std::function<void(HWND)>& whenShown) {
       R"({"set_id":"ws3","set_name":"Set 3","group_name":"情景问答","zip_url":"http://cdn.example/ws3.zip",)"
       R"("contents":[{"real_id":"e3","entity_type":"5","read_type":3}]}])";
   Store(h);
-  auto* page = new CHomeworkHomePageFrame("m1", "W1", false, JobServices(), SceneDubs(), SceneWordSet());
+  auto* page = new CHomeworkHomePageFrame("m1", "W1", false, JobServices(), SceneDubs(), SceneWordSet(), SceneOpeners());
   page->Create(nullptr, ProductTexts::PageTitle("-作业-首页").GetString(), kOverlapped, 0, 60, 40, 960, 630);
   whenShown(page->GetHWND());
 }
@@ -315,7 +322,8 @@ void ShowClassroom(const std::function<void(HWND)>& whenShown) {
       "insert into ResourceDetail (ResID, PaperPubNo, Type, [Column], PaperName, [Order], Hide, Lock, Show) "
       "values ('r1', '8102', '108', '八年级上', ?, 1, 0, 0, 1)",
       {"Unit 2  My Family"});
-  auto* lesson = new CClassroomMainFrame("8102", [] { ForcedEnd::ForceCloseProgram(); }, JobServices());
+  auto* lesson = new CClassroomMainFrame("8102", [] { ForcedEnd::ForceCloseProgram(); }, JobServices(),
+                                         SceneOpeners());
   struct Page {
     const char* id;
     const char* parent;
@@ -432,7 +440,7 @@ bool ShowHomeworkScene(const std::string& scene, const std::function<void(HWND)>
     ShowEssay(whenShown);
   } else if (scene == "homework-fail") {
     HWND owner = ShowPractice(whenShown);
-    auto* notice = new CHomeworkFailFrame(0.6, JobServices(), SceneHomeworkTime());
+    auto* notice = new CHomeworkFailFrame(0.6, JobServices(), SceneHomeworkTime(), SceneOpeners());
     notice->SetHomeworkId("f1");
     RECT rc{};
     ::GetWindowRect(owner, &rc);
@@ -453,7 +461,7 @@ bool ShowHomeworkScene(const std::string& scene, const std::function<void(HWND)>
     fake::AddSubmitRankRoute(Server(), R"({"code":0,"data":{"rank":3}})");
     FrameState::homeworkLaunched = true;
     HWND owner = ShowPractice(whenShown);
-    auto* feedback = new CHomeworkFeedbackFrame(0, owner);
+    auto* feedback = new CHomeworkFeedbackFrame(0, owner, SceneOpeners());
     feedback->SetPendingShow("g1", 3000);
     RECT rc{};
     ::GetWindowRect(owner, &rc);

@@ -9,7 +9,6 @@
 #include "client/core/app_paths.h"
 #include "client/core/engine_choice.h"
 #include "client/core/file_util.h"
-#include "client/core/frame_util.h"
 #include "client/core/item_text.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
@@ -309,7 +308,7 @@ bool CDubHandler::TakeScoreReply(const CString& replyText) {
   if (IsUnjudgedCode(reply.msgcode)) {
     // The engine could not judge it (its host ended or was stopped with it, busy, no model): no
     // score, not even 0; the recording is kept and the page says why.
-    if (m_owner != nullptr) FrameUtil::ShowWarning(m_owner, 0, ScoreErrorText(reply.msgcode).str(), 3000, 0, 100);
+    if (m_owner != nullptr) m_openers.ShowWarning(m_owner, 0, ScoreErrorText(reply.msgcode).str(), 3000, 0, 100);
     return true;
   }
   // The word scores of the result document, for the coloured sentence.

@@ -20,6 +20,7 @@
 
 #include "client/core/dub_data.h"
 #include "client/core/job_services.h"
+#include "client/core/window_openers_front.h"
 #include "client/scoring/task_resource.h"
 #include "platform/mfc/cstring.h"
 #include "platform/base/mutex.h"
@@ -67,8 +68,13 @@ class CDubHandler : public std::enable_shared_from_this<CDubHandler> {
   };
 
   // ---- plain members -----------------------------------------------------------------------
-  // The window that receives the handler's tasks, its score timer and the scoring replies.
-  void SetOwnerWindow(HWND window) { m_owner = window; }
+  // The window that receives the handler's tasks, its score timer and the scoring replies, and
+  // the openers of the warnings the handler shows over it (a copy kept; the upload's job copies
+  // it again). A handler without an owner shows none.
+  void SetOwnerWindow(HWND window, const WindowOpeners& openers) {
+    m_owner = window;
+    m_openers = openers;
+  }
   HWND GetOwnerWindow() const { return m_owner; }
   void SetHomeworkId(const CString& homeworkId) { m_homeworkId = homeworkId; }
   const CString& GetHomeworkId() const { return m_homeworkId; }
@@ -176,6 +182,7 @@ class CDubHandler : public std::enable_shared_from_this<CDubHandler> {
   Recorder m_recorderHooks;
   DubStruct m_dub;
   HWND m_owner = nullptr;
+  WindowOpeners m_openers;
   CString m_homeworkId;
   std::shared_ptr<DubListItem> m_listItem;
   int m_module = 0;

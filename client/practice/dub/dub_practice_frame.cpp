@@ -9,7 +9,6 @@
 #include "client/core/app_paths.h"
 #include "client/core/forced_end.h"
 #include "client/core/frame_state.h"
-#include "client/core/frame_util.h"
 #include "client/core/item_text.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
@@ -51,7 +50,9 @@ void SetVisible(CControlUI* control, bool visible) {
 
 bool IsShown(CControlUI* control) { return control != nullptr && control->IsVisible(); }
 
-void Warn(HWND window, const char* text, int kind = 0) { FrameUtil::ShowWarning(window, kind, text, 3000, 0, 100); }
+void Warn(const WindowOpeners& openers, HWND window, const char* text, int kind = 0) {
+  openers.ShowWarning(window, kind, text, 3000, 0, 100);
+}
 
 CContainerUI* AsContainer(CControlUI* control) {
   return control != nullptr ? static_cast<CContainerUI*>(control->GetInterface("IContainer")) : nullptr;
@@ -82,8 +83,12 @@ std::string IntroductionJson(const DubStruct& dub) {
 }  // namespace
 
 CDubPracticeFrame::CDubPracticeFrame(const CString& homeworkId, int module, const JobServices& services,
-                                     DubData& dubs)
-    : m_homeworkId(homeworkId), m_handler(services, dubs), m_module(module), m_alive(std::make_shared<bool>(true)) {
+                                     DubData& dubs, const WindowOpeners& openers)
+    : m_homeworkId(homeworkId),
+      m_handler(services, dubs),
+      m_module(module),
+      m_openers(openers),
+      m_alive(std::make_shared<bool>(true)) {
   m_handler.SetHomeworkId(homeworkId);
 }
 
@@ -102,9 +107,9 @@ CDubPracticeFrame::~CDubPracticeFrame() {
   m_handler.ClearTaskId();
 }
 
-void CDubPracticeFrame::RegisterMaker(const JobServices& services, DubData& dubs) {
-  FrameMakers::Register("CDubPracticeFrame", [&services, &dubs](const FrameArgs& args) {
-    auto* frame = new CDubPracticeFrame(args.Get<CString>(0), args.Get<int>(1), services, dubs);
+void CDubPracticeFrame::RegisterMaker(const JobServices& services, DubData& dubs, const WindowOpeners& openers) {
+  FrameMakers::Register("CDubPracticeFrame", [&services, &dubs, &openers](const FrameArgs& args) {
+    auto* frame = new CDubPracticeFrame(args.Get<CString>(0), args.Get<int>(1), services, dubs, openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
@@ -115,7 +120,7 @@ void CDubPracticeFrame::Later(unsigned delayMs, std::function<void()> task) {
 
 int CDubPracticeFrame::RunBehindLoading(std::function<bool()> work, const std::function<int()>& show) {
   m_jobs.WaitIdle(win::WorkerPool::kForever);  // an earlier job that outlived its loading window
-  m_jobs.Run([work = std::move(work)] { FrameUtil::CloseLoading(work() ? 0 : -1); });
+  m_jobs.Run([work = std::move(work), openers = m_openers] { openers.CloseLoading(work() ? 0 : -1); });
   const int result = show();
   return result;
 }
@@ -151,7 +156,7 @@ void CDubPracticeFrame::InitWindow() {
     ::SetTimer(m_hWnd, kUseTimeTimer, 1000, nullptr);
   }
 
-  m_handler.SetOwnerWindow(m_hWnd);
+  m_handler.SetOwnerWindow(m_hWnd, m_openers);
   m_composedVideo = AppPaths::GetAppDirectory() + "\\ffmpeg\\video_final.mp4";
   m_handler.SetHomeworkId(m_homeworkId);
 
@@ -268,11 +273,11 @@ void CDubPracticeFrame::StartPractice() {
   const DubStruct& dub = m_handler.Dub();
   if (dub.sentences.empty()) {
     VEK_LOG(LOG_ERROR, "No subtitle in dub[%s]", dub.id.GetString());
-    Warn(m_hWnd, "数据异常, 请退出重试");
+    Warn(m_openers, m_hWnd, "数据异常, 请退出重试");
     return;
   }
   if (!m_videoReady) {
-    Warn(m_hWnd, "下载完成才能配音哦");
+    Warn(m_openers, m_hWnd, "下载完成才能配音哦");
     return;
   }
   if (m_video->IsPlaying()) m_video->Stop();
@@ -448,7 +453,7 @@ void CDubPracticeFrame::SetActionState(int state) {
 void CDubPracticeFrame::PlayRecording() {
   const DubSentence sentence = CurrentSentence();
   if (!sentence.score->scored) {
-    Warn(m_hWnd, "请先录音");
+    Warn(m_openers, m_hWnd, "请先录音");
     return;
   }
   SetActionState(kPlayingBack);
@@ -465,7 +470,7 @@ void CDubPracticeFrame::PlayRecording() {
 void CDubPracticeFrame::StartRecording() {
   if (CTblOpr::getPprResIdByMaterial(m_currentKey).IsEmpty()) {
     VEK_LOG(LOG_ERROR, "No res in dub[%s], MaterialID[%s]", m_handler.Dub().id.GetString(), m_currentKey.GetString());
-    Warn(m_hWnd, "数据异常, 请退出重试");
+    Warn(m_openers, m_hWnd, "数据异常, 请退出重试");
     return;
   }
   const DubSentence sentence = CurrentSentence();
@@ -521,11 +526,11 @@ void CDubPracticeFrame::ComposeVideo() {
   RestoreIdleLook();
   const int result = RunBehindLoading([this] { return m_handler.GenerateVideo(); },
                                       [this] {
-                                        return FrameUtil::ShowLoadingWithText(m_hWnd, 283, 155,
-                                                                              "配音视频合成中, 请稍候...");
+                                        return m_openers.ShowLoadingWithText(m_hWnd, 283, 155,
+                                                                             "配音视频合成中, 请稍候...");
                                       });
   if (result != 0) {
-    Warn(m_hWnd, "预览失败，请检查网络后点击预览配音重试");
+    Warn(m_openers, m_hWnd, "预览失败，请检查网络后点击预览配音重试");
     return;
   }
   Later(500, [this] { ShowCompletePage(); });
@@ -560,10 +565,10 @@ void CDubPracticeFrame::ReturnToPractice() {
 
 void CDubPracticeFrame::Save() {
   const int result = RunBehindLoading([this] { return m_handler.Submit(); },
-                                      [this] { return FrameUtil::ShowLoading(m_hWnd, 0, 0); });
+                                      [this] { return m_openers.ShowLoading(m_hWnd, 0, 0); });
   if (result != 0) {
     VEK_LOG(LOG_ERROR, "[dub] save result fail");
-    Warn(m_hWnd, "保存失败，请检查网络后点击重试");
+    Warn(m_openers, m_hWnd, "保存失败，请检查网络后点击重试");
     return;
   }
   VEK_LOG(LOG_INFO, "[dub] save result success");
@@ -589,10 +594,10 @@ void CDubPracticeFrame::Close() {
   m_video->Pause();
   m_audio->Pause();
   if (m_page == kIntroPage) {
-    DubWindow::HandBack(m_homeworkId);
+    DubWindow::HandBack(m_homeworkId, m_openers);
     return;
   }
-  const int answer = FrameUtil::ShowConfirm(
+  const int answer = m_openers.ShowConfirm(
       m_hWnd, "{p 5}{g 1}确定退出配音练习吗? \n退出后将不保存练习进度哦{/g}{/p}", "退出", "再想想", 0, 0, 0);
   if (answer != 1) return;
   m_handler.ClearSentenceScores();
@@ -622,11 +627,11 @@ void CDubPracticeFrame::Notify(TNotifyUI& msg) {
 void CDubPracticeFrame::OnClick(TNotifyUI& msg) {
   if (msg.pSender == nullptr) return;
   if (IsShown(F("record_gif"))) {
-    Warn(m_hWnd, "录音中, 请稍候", 1);
+    Warn(m_openers, m_hWnd, "录音中, 请稍候", 1);
     return;
   }
   if (IsShown(F("loadingscore_gif"))) {
-    Warn(m_hWnd, "评分中, 请稍候", 1);
+    Warn(m_openers, m_hWnd, "评分中, 请稍候", 1);
     return;
   }
   const CString name = msg.pSender->GetName().c_str();
@@ -680,7 +685,7 @@ LRESULT CDubPracticeFrame::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) 
       ::KillTimer(m_hWnd, CDubHandler::kScoreTimer);
       m_handler.ClearTaskId();
       RestoreIdleLook();
-      Warn(m_hWnd, "评分开小差请重试");
+      Warn(m_openers, m_hWnd, "评分开小差请重试");
       if (m_progress != nullptr) m_progress->SetValue(0);
       break;
     case kUseTimeTimer:

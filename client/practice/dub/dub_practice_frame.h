@@ -35,13 +35,15 @@ class CDubPracticeFrame : public FrameSkeleton, public CImgCacheQueueInterface {
 
   // homeworkId: empty or "0" outside a homework; module: the dub list's module number.
   // The services are the run's (the score replies' adjustment), and so is the dubbing data (the
-  // dub practised).
-  CDubPracticeFrame(const CString& homeworkId, int module, const JobServices& services, DubData& dubs);
+  // dub practised); the openers are those of its loading window, warnings and questions (its
+  // handler and jobs copy them).
+  CDubPracticeFrame(const CString& homeworkId, int module, const JobServices& services, DubData& dubs,
+                    const WindowOpeners& openers);
   ~CDubPracticeFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "DubPracticeFrame"; }
   // Registers the maker of "CDubPracticeFrame" (homework id, module number); the windows get the
-  // run's services and dubbing data, which outlive the maker.
-  static void RegisterMaker(const JobServices& services, DubData& dubs);
+  // run's services and dubbing data and a copy of its window openers (all outlive the maker).
+  static void RegisterMaker(const JobServices& services, DubData& dubs, const WindowOpeners& openers);
 
   // "click", "setfocus" (the animations' ends) and "selectchanged" (nothing).
   void Notify(DuiLib::TNotifyUI& msg) override;
@@ -120,6 +122,7 @@ class CDubPracticeFrame : public FrameSkeleton, public CImgCacheQueueInterface {
   CString m_sourceVideo;
   bool m_videoReady = false;
   int m_module = 0;
+  const WindowOpeners m_openers;
   DuiLib::CControlUI* m_maxBtn = nullptr;
   DuiLib::CControlUI* m_restoreBtn = nullptr;
   DuiLib::CProgressUI* m_progress = nullptr;

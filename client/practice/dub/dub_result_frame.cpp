@@ -6,7 +6,6 @@
 #include "client/core/app_paths.h"
 #include "client/core/forced_end.h"
 #include "client/core/frame_state.h"
-#include "client/core/frame_util.h"
 #include "client/core/item_text.h"
 #include "client/core/log.h"
 #include "client/core/media_player.h"
@@ -39,12 +38,14 @@ CContainerUI* AsContainer(CControlUI* control) {
 
 }  // namespace
 
-CDubResultFrame::CDubResultFrame(const CString& homeworkId, int module, bool viewMode, DubData& dubs)
+CDubResultFrame::CDubResultFrame(const CString& homeworkId, int module, bool viewMode, DubData& dubs,
+                                 const WindowOpeners& openers)
     // The result page takes no score replies: its handler adjusts no word scores.
     : m_homeworkId(homeworkId),
       m_handler(JobServices(), dubs),
       m_module(module),
       m_viewMode(viewMode),
+      m_openers(openers),
       m_alive(std::make_shared<bool>(true)) {
   m_handler.SetHomeworkId(homeworkId);
   m_handler.SetUseListResult(viewMode);
@@ -59,9 +60,9 @@ CDubResultFrame::~CDubResultFrame() {
   }
 }
 
-void CDubResultFrame::RegisterMaker(DubData& dubs) {
-  FrameMakers::Register("CDubResultFrame", [&dubs](const FrameArgs& args) {
-    auto* frame = new CDubResultFrame(args.Get<CString>(0), args.Get<int>(1), args.Get<bool>(2), dubs);
+void CDubResultFrame::RegisterMaker(DubData& dubs, const WindowOpeners& openers) {
+  FrameMakers::Register("CDubResultFrame", [&dubs, &openers](const FrameArgs& args) {
+    auto* frame = new CDubResultFrame(args.Get<CString>(0), args.Get<int>(1), args.Get<bool>(2), dubs, openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
@@ -74,7 +75,7 @@ void CDubResultFrame::Later(unsigned delayMs, std::function<void()> task) {
 
 void CDubResultFrame::InitWindow() {
   FrameState::SetCurrentWindow(m_hWnd);
-  m_handler.SetOwnerWindow(m_hWnd);
+  m_handler.SetOwnerWindow(m_hWnd, m_openers);
   m_handler.SetListItem(m_module);
 
   m_player = F("player");
@@ -127,7 +128,9 @@ void CDubResultFrame::ShowCover() {
 // ---- the homework's result windows first ---------------------------------------------------------
 
 void CDubResultFrame::HomeworkHandOver() {
-  if (FrameUtil::ShowHomeworkFail(m_hWnd, m_homeworkId) == -1) FrameUtil::ShowHomeworkFeedback(m_hWnd, m_homeworkId, 3000);
+  if (m_openers.ShowHomeworkFail(m_hWnd, m_homeworkId) == -1) {
+    m_openers.ShowHomeworkFeedback(m_hWnd, m_homeworkId, 3000);
+  }
   WaitForHomeworkWindows(kHomeworkPolls);
 }
 
@@ -265,11 +268,11 @@ void CDubResultFrame::Close() {
     CString fileId, md5;
     int status = 0;
     DubVideoTbl::Select(m_homeworkId, m_handler.Dub().id, fileId, md5, status);
-    if (status != 1 && FrameUtil::ShowConfirm(m_hWnd, question, "", "", 1, 0, 0) == 0) return;
+    if (status != 1 && m_openers.ShowConfirm(m_hWnd, question, "", "", 1, 0, 0) == 0) return;
   }
   m_video->Stop();
   m_video->Release();
-  DubWindow::HandBack(m_homeworkId);
+  DubWindow::HandBack(m_homeworkId, m_openers);
 }
 
 void CDubResultFrame::OnClick(TNotifyUI& msg) {

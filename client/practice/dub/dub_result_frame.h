@@ -30,13 +30,14 @@ class CDubResultFrame : public FrameSkeleton, public CImgCacheQueueInterface {
   static constexpr unsigned kHomeworkPollMs = 1000;
   static constexpr int kHomeworkPolls = 30;
 
-  // dubs: the run's dubbing data (the dub shown).
-  CDubResultFrame(const CString& homeworkId, int module, bool viewMode, DubData& dubs);
+  // dubs: the run's dubbing data (the dub shown); openers: those of its question, the homework's
+  // notices and the upload's warning (its handler copies them).
+  CDubResultFrame(const CString& homeworkId, int module, bool viewMode, DubData& dubs, const WindowOpeners& openers);
   ~CDubResultFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "DubResultFrame"; }
   // Registers the maker of "CDubResultFrame" (homework id, module number, view-mode flag); the
-  // windows get the run's dubbing data, which outlives the maker.
-  static void RegisterMaker(DubData& dubs);
+  // windows get the run's dubbing data and a copy of its window openers (both outlive the maker).
+  static void RegisterMaker(DubData& dubs, const WindowOpeners& openers);
 
   void Notify(DuiLib::TNotifyUI& msg) override;
   void OnVideoControl(int command);
@@ -85,6 +86,7 @@ class CDubResultFrame : public FrameSkeleton, public CImgCacheQueueInterface {
   CDubHandler m_handler;
   int m_module = 0;
   bool m_viewMode = false;
+  const WindowOpeners m_openers;
   bool m_prepared = false;
   int m_uploadState = -1;
   std::shared_ptr<bool> m_alive;

@@ -7,7 +7,6 @@
 #include <string>
 #include <memory>
 
-#include "client/core/frame_util.h"
 #include "client/core/item_text.h"
 #include "client/core/json_value.h"
 #include "client/core/log.h"
@@ -184,8 +183,8 @@ namespace {
 // The pool job of DubUtil::OpenDub: structure, resources, loading window, 1295.
 class CDubOpenJob : public ThreadRequest {
  public:
-  CDubOpenJob(DubData& dubs, CString dubId, CString caller, int module)
-      : m_dubs(dubs), m_dubId(std::move(dubId)), m_caller(std::move(caller)), m_module(module) {}
+  CDubOpenJob(DubData& dubs, CString dubId, CString caller, int module, const WindowOpeners& openers)
+      : m_dubs(dubs), m_dubId(std::move(dubId)), m_caller(std::move(caller)), m_module(module), m_openers(openers) {}
 
   int Execute() override {
     const int code = DubUtil::FetchDubStruct(m_dubs, CUserUtil::GetCurrentUserInfo().ResID, m_dubId);
@@ -206,7 +205,7 @@ class CDubOpenJob : public ThreadRequest {
         VEK_LOG(LOG_ERROR, "dub %s: material resources refused, code=%d", m_dubId.GetString(), thrown);
       }
     }
-    FrameUtil::CloseLoading(0);
+    m_openers.CloseLoading(0);
     auto request = std::make_unique<MainWndMsgParam>();
     request->id = m_caller;  // the name is the practice window's homework id: none here
     request->number5 = m_module;
@@ -222,11 +221,13 @@ class CDubOpenJob : public ThreadRequest {
   CString m_dubId;
   CString m_caller;
   int m_module;
+  const WindowOpeners m_openers;  // the caller's, copied: the job may outlive its window
 };
 
 }  // namespace
 
-void DubUtil::OpenDub(DubData& dubs, HWND window, const CString& caller, const CString& dubId, int module) {
+void DubUtil::OpenDub(DubData& dubs, HWND window, const CString& caller, const CString& dubId, int module,
+                      const WindowOpeners& openers) {
   OpenDubCall call{window, caller, dubId, module};
   OpenDubHandler handler;
   {
@@ -236,13 +237,13 @@ void DubUtil::OpenDub(DubData& dubs, HWND window, const CString& caller, const C
   }
   VEK_LOG(LOG_INFO, "OpenDub from %s, dub_id=%s, module=%d", caller.GetString(), dubId.GetString(), module);
   if (handler) handler(call);
-  auto* job = new CDubOpenJob(dubs, dubId, caller, module);
+  auto* job = new CDubOpenJob(dubs, dubId, caller, module, openers);
   if (!VekGlobal::GetThreadPool().PostRequest(job)) {
     VEK_LOG(LOG_ERROR, "dub %s: open job not queued", dubId.GetString());
     delete job;
     return;
   }
-  FrameUtil::ShowLoading(window, 0, 0);
+  openers.ShowLoading(window, 0, 0);
 }
 
 void DubUtil::SetOpenDubHandler(OpenDubHandler handler) {

@@ -8,6 +8,7 @@
 
 #include "client/core/dub_data.h"
 #include "client/core/item_text.h"
+#include "client/core/window_openers_front.h"
 #include "client/db/paper_items.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
@@ -74,8 +75,10 @@ class DubUtil {
     CString dubId;
     int module = 0;
   };
-  // dubs: the run's dubbing data, which outlives the job.
-  static void OpenDub(DubData& dubs, HWND window, const CString& caller, const CString& dubId, int module);
+  // dubs: the run's dubbing data, which outlives the job; openers: the caller's, whose loading
+  // window runs and the job closes (the job keeps a copy).
+  static void OpenDub(DubData& dubs, HWND window, const CString& caller, const CString& dubId, int module,
+                      const WindowOpeners& openers);
   // Test hook: every call is recorded and handed to the handler before the work is opened.
   using OpenDubHandler = std::function<void(const OpenDubCall& call)>;
   static void SetOpenDubHandler(OpenDubHandler handler);

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "client/core/app_paths.h"
-#include "client/core/frame_util.h"
 #include "client/core/item_text.h"
 #include "client/core/log.h"
 #include "client/core/md5.h"
@@ -313,6 +312,7 @@ void CDubHandler::UploadVideo(std::function<void(int)> done, std::function<void(
   const CString homeworkId = m_homeworkId;
   const CString dubId = m_dub.id;
   const HWND owner = m_owner;
+  const WindowOpeners openers = m_openers;
   std::weak_ptr<std::atomic<std::uint64_t>> alive = m_alive;
   auto* job = new CDubPoolJob([=] {
     const CString path = TempFolder() + "\\" + md5 + ".mp4";
@@ -323,9 +323,9 @@ void CDubHandler::UploadVideo(std::function<void(int)> done, std::function<void(
       return;
     }
     VEK_LOG(LOG_ERROR, "[dub] upload of %s failed", path.GetString());
-    CMessageWindow::Post(owner, [owner, alive, done] {
+    CMessageWindow::Post(owner, [owner, openers, alive, done] {
       if (alive.expired() || owner == nullptr || !::IsWindow(owner)) return;
-      FrameUtil::ShowWarning(owner, 0, "上传失败, 请检查网络后点击重新上传", 3000, 0, 100);
+      openers.ShowWarning(owner, 0, "上传失败, 请检查网络后点击重新上传", 3000, 0, 100);
       if (done) done(1);
     });
   });

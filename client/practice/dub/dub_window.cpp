@@ -1,6 +1,5 @@
 #include "client/practice/dub/dub_window.h"
 
-#include "client/core/frame_util.h"
 #include "client/core/main_requests.h"
 #include "client/core/media_player.h"
 #include "client/core/message_payload.h"
@@ -10,6 +9,7 @@
 #include "client/core/vek_global.h"
 #include "client/core/video_frame.h"
 #include "client/core/window_messages.h"
+#include "client/core/window_openers_front.h"
 #include "client/ui/common_control_ui.h"
 #include "client/popups/video_control_wnd.h"
 #include "platform/dui/dui.h"
@@ -118,8 +118,8 @@ void RewindAfterEnd(HWND frame, std::weak_ptr<bool> alive, CVideoControlWnd* bar
   });
 }
 
-void HandBack(const CString& homeworkId) {
-  if (FrameUtil::OpenHomeworkById(homeworkId, false)) return;
+void HandBack(const CString& homeworkId, const WindowOpeners& openers) {
+  if (openers.OpenHomeworkById(homeworkId, false)) return;
   if (MainRequests::ActivateStudyPlan()) return;
   if (HWND main = VekGlobal::mainWindow.load()) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
 }

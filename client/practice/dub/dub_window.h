@@ -11,6 +11,7 @@
 
 class CMediaPlayer;
 class CVideoControlWnd;
+class WindowOpeners;
 namespace DuiLib {
 class CControlUI;
 }
@@ -36,8 +37,9 @@ void PostPlayTime(CVideoControlWnd* bar, std::int64_t timeMs, std::int64_t lengt
 // muted and played, 100 ms later paused, unmuted and shown, so that its first frame stays.
 void RewindAfterEnd(HWND frame, std::weak_ptr<bool> alive, CVideoControlWnd* bar, CMediaPlayer& video,
                     const CString& path, DuiLib::CControlUI* player);
-// Leaving a dubbing window: the homework's page, else the study plan, else 1228 to the main window.
-void HandBack(const CString& homeworkId);
+// Leaving a dubbing window: the homework's page (through the window's openers), else the study
+// plan, else 1228 to the main window.
+void HandBack(const CString& homeworkId, const WindowOpeners& openers);
 // Runs the task on the UI thread after the delay while alive holds (the frame as guard).
 void Later(HWND frame, const std::weak_ptr<bool>& alive, unsigned delayMs, std::function<void()> task);
 

@@ -7,7 +7,6 @@
 #include "client/core/data_folder.h"
 #include "client/core/download_file_thread.h"
 #include "client/core/event_reports.h"
-#include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/message_payload.h"
 #include "client/core/message_window.h"
@@ -57,9 +56,11 @@ std::vector<CString> Ordered(const std::vector<std::shared_ptr<ClassPageNode>>& 
 
 }  // namespace
 
-void CClassroomMainFrame::RegisterMaker(const MainFrameFeeds& feeds, const JobServices& services) {
-  FrameMakers::Register("CClassroomMainFrame", [&feeds, &services](const FrameArgs& args) {
-    auto* frame = new CClassroomMainFrame(args.Get<CString>(0), [&feeds] { feeds.ForceClose(); }, services);
+void CClassroomMainFrame::RegisterMaker(const MainFrameFeeds& feeds, const JobServices& services,
+                                        const WindowOpeners& openers) {
+  FrameMakers::Register("CClassroomMainFrame", [&feeds, &services, &openers](const FrameArgs& args) {
+    auto* frame =
+        new CClassroomMainFrame(args.Get<CString>(0), [&feeds] { feeds.ForceClose(); }, services, openers);
     using Pages = std::vector<std::pair<ClassroomPageEntry, CString>>;
     for (const auto& [entry, parentId] : args.Get<Pages>(1)) {
       auto node = std::make_shared<ClassPageNode>();
@@ -510,7 +511,7 @@ void CClassroomMainFrame::GoToNextLesson() {
     return;
   }
   if (!CNetCheck::CheckNetworkWithTip()) {
-    FrameUtil::ShowWarning(m_hWnd, 0, "请检查网络", 2000, 330, 100);
+    m_openers.ShowWarning(m_hWnd, 0, "请检查网络", 2000, 330, 100);
     return;
   }
   const CString link = CResourceDetailTable::getLinkByPubNo(CUserUtil::GetCurrentUserInfo().ResID, m_nextLesson);
@@ -529,14 +530,14 @@ void CClassroomMainFrame::GoToNextLesson() {
     delete download;
     return;
   }
-  FrameUtil::ShowLoading(m_hWnd, 0, 0);
+  m_openers.ShowLoading(m_hWnd, 0, 0);
 }
 
 // 1158: the next lesson's package download ended (lParam 0: verified).
 void CClassroomMainFrame::OnPaperDownloaded(LPARAM result) {
-  FrameUtil::CloseLoading(0);
+  m_openers.CloseLoading(0);
   if (result != 0) {
-    FrameUtil::ShowWarning(m_hWnd, 0, "下载失败!", 2000, 330, 100);
+    m_openers.ShowWarning(m_hWnd, 0, "下载失败!", 2000, 330, 100);
     return;
   }
   CResourceDetailTable::clearPaperNew(m_nextLesson);

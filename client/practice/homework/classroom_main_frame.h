@@ -17,6 +17,7 @@
 #include "client/frame/frame_skeleton.h"
 #include "client/core/classroom_pages.h"
 #include "client/core/job_services.h"
+#include "client/core/window_openers_front.h"
 #include "client/scoring/task_resource.h"
 #include "platform/mfc/cstring.h"
 
@@ -55,16 +56,20 @@ struct ClassTaskOutcome {
 
 class CClassroomMainFrame : public FrameSkeleton {
  public:
-  // The lesson's publish number, the program's forced end (the system menu's close) and the
-  // services the next lesson's download job gets.
-  CClassroomMainFrame(const CString& lesson, std::function<void()> forceClose, JobServices services)
-      : m_lesson(lesson), m_forceClose(std::move(forceClose)), m_services(std::move(services)) {}
+  // The lesson's publish number, the program's forced end (the system menu's close), the
+  // services the next lesson's download job gets and the window openers of its warnings, loading
+  // window and shield (the scoring job copies them).
+  CClassroomMainFrame(const CString& lesson, std::function<void()> forceClose, JobServices services,
+                      WindowOpeners openers)
+      : m_lesson(lesson), m_forceClose(std::move(forceClose)), m_services(std::move(services)),
+        m_openers(openers) {}
   ~CClassroomMainFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "NorvaneClassroomMainFrame"; }
   // Registers the frame class "CClassroomMainFrame": the lesson's publish number and its pages
   // (each with its parent id); the frames end the program through the feeds' forced close and
-  // get a copy of the services (both the run's, kept by reference: they outlive the maker).
-  static void RegisterMaker(const MainFrameFeeds& feeds, const JobServices& services);
+  // get a copy of the services and of the window openers (the run's, kept by reference: they
+  // outlive the maker).
+  static void RegisterMaker(const MainFrameFeeds& feeds, const JobServices& services, const WindowOpeners& openers);
 
   // Adds a page: a top-level page of an id already there replaces that node's texts; a child goes
   // under its parent, or under an empty placeholder page of the parent's id when there is none.
@@ -108,7 +113,7 @@ class CClassroomMainFrame : public FrameSkeleton {
   // The end of the recording's scoring on the route the client uses (any thread): the stream
   // stopped (scored as a file when none runs), the cloud task finished, or "domark" sent.
   static void StopRecordAndScore(HWND window, const CString& lesson, const std::shared_ptr<const ClassSpeakingTask>& task,
-                                 HWND shield);
+                                 HWND shield, const WindowOpeners& openers);
   // The online file scoring of a task's recording: task id, recording, category, the label's
   // region and set, entity and order from the ppr name's three parts; false for fewer parts.
   static bool FileScoringTask(const ClassSpeakingTask& task, const CString& engineLabel, TaskResource& out);
@@ -175,6 +180,7 @@ class CClassroomMainFrame : public FrameSkeleton {
   CString m_lesson;
   std::function<void()> m_forceClose;
   JobServices m_services;
+  const WindowOpeners m_openers;
   CString m_currentPage;
   CString m_firstPage;
   CString m_lastPage;

@@ -14,7 +14,6 @@
 #include "client/core/app_paths.h"
 #include "client/core/data_folder.h"
 #include "client/core/engine_choice.h"
-#include "client/core/frame_util.h"
 #include "client/core/item_text.h"
 #include "client/core/local_files.h"
 #include "client/core/log.h"
@@ -216,7 +215,7 @@ bool CClassroomMainFrame::OnClassStopRecord(const CString& audioName) {
 
 int CClassroomMainFrame::StopRecord() {
   if (!m_task) return -1;
-  DuiLib::CWindowWnd* shield = FrameUtil::CreateBoardFrame(m_hWnd);
+  DuiLib::CWindowWnd* shield = m_openers.CreateBoardFrame(m_hWnd);
   m_shield = shield != nullptr ? shield->GetHWND() : nullptr;
   if (m_shield != nullptr) {
     ::ShowWindow(m_shield, SW_SHOW);
@@ -228,16 +227,18 @@ int CClassroomMainFrame::StopRecord() {
   const HWND window = m_hWnd;
   const HWND shieldWindow = m_shield;
   const CString lesson = m_lesson;
-  RunScoringJob("ClassStopRecord", [recorder, window, lesson, task, shieldWindow] {
+  const WindowOpeners openers = m_openers;
+  RunScoringJob("ClassStopRecord", [recorder, window, lesson, task, shieldWindow, openers] {
     if (recorder) recorder->StopRecord();
-    StopRecordAndScore(window, lesson, task, shieldWindow);
+    StopRecordAndScore(window, lesson, task, shieldWindow, openers);
   });
-  FrameUtil::ShowLoading(m_shield != nullptr ? m_shield : m_hWnd, 0, 0);
+  m_openers.ShowLoading(m_shield != nullptr ? m_shield : m_hWnd, 0, 0);
   return 0;
 }
 
 void CClassroomMainFrame::StopRecordAndScore(HWND window, const CString& lesson,
-                                             const std::shared_ptr<const ClassSpeakingTask>& task, HWND shield) {
+                                             const std::shared_ptr<const ClassSpeakingTask>& task, HWND shield,
+                                             const WindowOpeners& openers) {
   if (!task) return;
   const CString label = EngineLabel();
   const TaskResource& t = task->task;
@@ -253,9 +254,9 @@ void CClassroomMainFrame::StopRecordAndScore(HWND window, const CString& lesson,
     // The stream ended before the recording did: the wav file goes to the online file scoring.
     TaskResource file;
     if (!FileScoringTask(*task, label, file)) {
-      CMessageWindow::Post(window, [window, shield] {
-        FrameUtil::CloseLoading(-1);
-        FrameUtil::ShowWarning(window, 0, "数据异常", 3000, 0, 100);
+      CMessageWindow::Post(window, [window, shield, openers] {
+        openers.CloseLoading(-1);
+        openers.ShowWarning(window, 0, "数据异常", 3000, 0, 100);
         if (shield != nullptr) ::PostMessage(shield, WM_CLOSE, 0, 0);
       });
       return;
@@ -305,12 +306,14 @@ void CClassroomMainFrame::OnScoreTimer() {
     ::SetTimer(m_hWnd, kScoreTimer, static_cast<UINT>(ScoreWaitMs()), nullptr);
     StreamScoreOn.store(true);
     EngineUtil::ApplyScoreTimeouts();
-    if (m_task) StopRecordAndScore(m_hWnd, m_lesson, std::make_shared<const ClassSpeakingTask>(*m_task), m_shield);
+    if (m_task) {
+      StopRecordAndScore(m_hWnd, m_lesson, std::make_shared<const ClassSpeakingTask>(*m_task), m_shield, m_openers);
+    }
     return;
   }
   // The task stays: only a result releases it.
-  FrameUtil::CloseLoading(0);
-  FrameUtil::ShowWarning(m_shield, 0, "引擎评分超时!", 3000, 0, 100);
+  m_openers.CloseLoading(0);
+  m_openers.ShowWarning(m_shield, 0, "引擎评分超时!", 3000, 0, 100);
   if (m_shield != nullptr) ::PostMessage(m_shield, WM_CLOSE, 0, 0);
   m_shield = nullptr;
 }
@@ -397,7 +400,7 @@ void CClassroomMainFrame::OnCopyData(const COPYDATASTRUCT* data) {
   const ClassTaskOutcome outcome =
       JudgeResult(text, m_task ? *m_task : ClassSpeakingTask{}, m_lesson, m_services.scores);
   m_task.reset();
-  FrameUtil::CloseLoading(0);
+  m_openers.CloseLoading(0);
   const HWND shield = m_shield;
   m_shield = nullptr;
   if (outcome.success) {
@@ -411,7 +414,7 @@ Blackboard::kPopupStyle, 0, CW_USEDEFAULT, CW_USEDEFAULT,
       delete result;
     }
   } else {
-    FrameUtil::ShowWarning(shield, 0, outcome.warning, 3000, 0, 100);
+    m_openers.ShowWarning(shield, 0, outcome.warning, 3000, 0, 100);
   }
   if (shield != nullptr) ::PostMessage(shield, WM_CLOSE, 0, 0);
 }

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "client/dialogs/layout_template.h"
-#include "client/core/frame_util.h"
 #include "client/core/homework_time.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
@@ -19,9 +18,10 @@
 
 using namespace DuiLib;
 
-void CHomeworkFailFrame::RegisterMaker(const JobServices& services, CHomeworkTime& homeworkTime) {
-  FrameMakers::Register("CHomeworkFailFrame", [&services, &homeworkTime](const FrameArgs& args) {
-    auto* frame = new CHomeworkFailFrame(args.Get<double>(0), services, homeworkTime);
+void CHomeworkFailFrame::RegisterMaker(const JobServices& services, CHomeworkTime& homeworkTime,
+                                       const WindowOpeners& openers) {
+  FrameMakers::Register("CHomeworkFailFrame", [&services, &homeworkTime, &openers](const FrameArgs& args) {
+    auto* frame = new CHomeworkFailFrame(args.Get<double>(0), services, homeworkTime, openers);
     frame->SetHomeworkId(args.Get<CString>(1));
     return MadeFrame{frame, &frame->PaintManager()};
   });
@@ -58,12 +58,13 @@ void CHomeworkFailFrame::Practise() {
   m_homeworkTime.SetEnd(m_homeworkId, false, false, true);
   const CString setId = homework.SetID;
   const CString homeworkId = m_homeworkId;
-  if (homework_jobs::PostClosingLoading("homework score sync", [setId, homeworkId, adjust = m_services.scores.adjustWordScores] {
-        CScoreUtils().SyncPaperScores(setId, homeworkId, false, true, adjust);
-        ::Sleep(500);
-        return 0;
-      })) {
-    FrameUtil::ShowLoading(m_hWnd, 0, 0);
+  auto sync = [setId, homeworkId, adjust = m_services.scores.adjustWordScores] {
+    CScoreUtils().SyncPaperScores(setId, homeworkId, false, true, adjust);
+    ::Sleep(500);
+    return 0;
+  };
+  if (homework_jobs::PostClosingLoading("homework score sync", sync, m_openers)) {
+    m_openers.ShowLoading(m_hWnd, 0, 0);
   }
   HWND main = VekGlobal::mainWindow.load();
   msgpayload::Post<WM_MAIN_PAGE_JUMP>(main, std::move(request));  // the main window frees it

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "client/core/job_services.h"
+#include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
@@ -18,11 +19,13 @@ class CHomeworkFailFrame : public FrameSkeleton {
  public:
   static constexpr const char* kClassName = "HomeworkFailFrame";
   // The services are the run's (the score synchronisation's word-score adjustment); a notice over
-  // the run's homework use-time keeper (which outlives it).
-  CHomeworkFailFrame(double passLine, const JobServices& services, CHomeworkTime& homeworkTime)
-      : m_homeworkTime(homeworkTime), m_passLine(passLine), m_services(services) {}
+  // the run's homework use-time keeper (which outlives it); the openers those of its loading
+  // window (its synchronisation job copies them).
+  CHomeworkFailFrame(double passLine, const JobServices& services, CHomeworkTime& homeworkTime,
+                     const WindowOpeners& openers)
+      : m_homeworkTime(homeworkTime), m_passLine(passLine), m_services(services), m_openers(openers) {}
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
-  static void RegisterMaker(const JobServices& services, CHomeworkTime& homeworkTime);
+  static void RegisterMaker(const JobServices& services, CHomeworkTime& homeworkTime, const WindowOpeners& openers);
   void SetHomeworkId(const CString& homeworkId) { m_homeworkId = homeworkId; }
 
  protected:
@@ -38,4 +41,5 @@ class CHomeworkFailFrame : public FrameSkeleton {
   CHomeworkTime& m_homeworkTime;
   double m_passLine = 0;
   const JobServices m_services;
+  const WindowOpeners m_openers;
 };

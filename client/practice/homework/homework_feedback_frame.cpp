@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "client/core/client_settings.h"
-#include "client/core/frame_util.h"
 #include "client/core/message_window.h"
 #include "client/core/window_lookup.h"
 #include "client/core/window_messages.h"
@@ -14,15 +13,16 @@
 
 using namespace DuiLib;
 
-void CHomeworkFeedbackFrame::RegisterMaker() {
-  FrameMakers::Register("CHomeworkFeedbackFrame", [](const FrameArgs& args) {
-    auto* frame = new CHomeworkFeedbackFrame(args.Get<int>(0), args.Get<HWND>(1));
+void CHomeworkFeedbackFrame::RegisterMaker(const WindowOpeners& openers) {
+  FrameMakers::Register("CHomeworkFeedbackFrame", [&openers](const FrameArgs& args) {
+    auto* frame = new CHomeworkFeedbackFrame(args.Get<int>(0), args.Get<HWND>(1), openers);
     frame->SetPendingShow(args.Get<CString>(2), args.Get<int>(3));
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
 
-CHomeworkFeedbackFrame::CHomeworkFeedbackFrame(int fixedPage, HWND owner) : m_owner(owner), m_fixedPage(fixedPage) {}
+CHomeworkFeedbackFrame::CHomeworkFeedbackFrame(int fixedPage, HWND owner, const WindowOpeners& openers)
+    : m_owner(owner), m_fixedPage(fixedPage), m_openers(openers) {}
 
 // The handler goes with the window: its worker ends after the task it runs; a result that comes
 // later finds the window's alive token gone.
@@ -105,7 +105,7 @@ void CHomeworkFeedbackFrame::OnClick(TNotifyUI& msg) {
   } else if (name == "BtnRanking") {
     const HWND parent = ::GetParent(m_hWnd);
     const std::string id = m_homeworkId.str();
-    CMessageWindow::Post(nullptr, [parent, id] { FrameUtil::ShowScoreRank(parent, id, ""); });
+    CMessageWindow::Post(nullptr, [openers = m_openers, parent, id] { openers.ShowScoreRank(parent, id, ""); });
     Close(1);
   }
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "client/practice/homework/homework_feedback_handler.h"
 #include "platform/mfc/cstring.h"
@@ -22,10 +23,12 @@ class CHomeworkFeedbackFrame : public FrameSkeleton {
   static constexpr unsigned kFixedPageDelayMs = 300;
   static constexpr unsigned kCelebrationDelayMs = 100;
 
-  CHomeworkFeedbackFrame(int fixedPage, HWND owner);
+  // The openers are those of the excellent list ("BtnRanking").
+  CHomeworkFeedbackFrame(int fixedPage, HWND owner, const WindowOpeners& openers);
   ~CHomeworkFeedbackFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
-  static void RegisterMaker();
+  // Each frame gets a copy of the openers (the run's, kept by reference: they outlive the maker).
+  static void RegisterMaker(const WindowOpeners& openers);
   // What the opener hands over: Show runs with it once the window exists.
   void SetPendingShow(const CString& homeworkId, int closeDelayMs) {
     m_pendingId = homeworkId;
@@ -60,4 +63,5 @@ class CHomeworkFeedbackFrame : public FrameSkeleton {
   CString m_pendingId;
   int m_pendingDelay = 0;
   bool m_pending = false;
+  const WindowOpeners m_openers;
 };

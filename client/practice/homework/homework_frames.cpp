@@ -7,10 +7,11 @@
 #include "client/practice/homework/limit_time_tip_frame.h"
 
 void RegisterHomeworkFrames(const MainFrameFeeds& feeds, const JobServices& services, CHomeworkTime& homeworkTime,
-                            const WordStructStore& words) {
-  CHomeworkHomePageFrame::RegisterMaker(services, feeds.dubs, words);
-  CHomeworkFailFrame::RegisterMaker(services, homeworkTime);
-  CHomeworkFeedbackFrame::RegisterMaker();
+                            const WordStructStore& words,
+                            const WindowOpeners& openers) {
+  CHomeworkHomePageFrame::RegisterMaker(services, feeds.dubs, words, openers);
+  CHomeworkFailFrame::RegisterMaker(services, homeworkTime, openers);
+  CHomeworkFeedbackFrame::RegisterMaker(openers);
   CLimitTimeTipFrame::RegisterMaker();
-  CClassroomMainFrame::RegisterMaker(feeds, services);
+  CClassroomMainFrame::RegisterMaker(feeds, services, openers);
 }

@@ -4,9 +4,13 @@
 // ends the program through the run's feeds and downloads the next lesson with the run's services,
 // both kept by reference: they outlive the makers); the fail notice ends a homework's timing on the
 // run's keeper; the home page reads the run's word set (kept by reference).
+// The makers keep the run's window openers by reference and hand each window a copy
+// (its warnings, loading window and notices open through it).
 class CHomeworkTime;
 class WordStructStore;
+class WindowOpeners;
 struct MainFrameFeeds;
 struct JobServices;
 void RegisterHomeworkFrames(const MainFrameFeeds& feeds, const JobServices& services, CHomeworkTime& homeworkTime,
-                            const WordStructStore& words);
+                            const WordStructStore& words,
+                            const WindowOpeners& openers);

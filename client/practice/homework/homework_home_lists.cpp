@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/score_bands.h"
 #include "client/core/string_util.h"
@@ -351,7 +350,7 @@ bool CHomeworkHomePageFrame::PrepareWrongSetPaper(const CString& setKey, const C
   ResourceDetailRow row;
   CResourceDetailTable::getRowByPubNo(setKey, &row, "", false, "");
   if (row.Type != "9") return GetPaperDownloadMgr().Acquire(m_hWnd, setKey, 1, homeworkId, "", {}, m_services) == 1;
-  if (!FrameUtil::AskRetryDownload(m_hWnd, setKey.str())) return false;
+  if (!m_openers.AskRetryDownload(m_hWnd, setKey.str())) return false;
   const CString set = setKey;
   const CString id = homeworkId;
   RunUnderLoading(m_hWnd, [set, id, adjust = m_services.scores.adjustWordScores] {

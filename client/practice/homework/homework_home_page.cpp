@@ -11,7 +11,6 @@
 #include "client/dialogs/layout_template.h"
 #include "client/core/client_settings.h"
 #include "client/core/dub_data.h"
-#include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
 #include "client/core/score_bands.h"
@@ -50,23 +49,25 @@ CString Format(const char* format, double value) {
 }  // namespace
 
 void CHomeworkHomePageFrame::RegisterMaker(const JobServices& services, const DubData& dubs,
-                                           const WordStructStore& words) {
-  FrameMakers::Register("CHomeworkHomePageFrame", [&services, &dubs, &words](const FrameArgs& args) {
+                                           const WordStructStore& words, const WindowOpeners& openers) {
+  FrameMakers::Register("CHomeworkHomePageFrame", [&services, &dubs, &words, &openers](const FrameArgs& args) {
     auto* frame = new CHomeworkHomePageFrame(args.Get<CString>(0), args.Get<CString>(1), args.Get<bool>(2), services,
-                                             dubs, words);
+                                             dubs, words, openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
 
 CHomeworkHomePageFrame::CHomeworkHomePageFrame(const CString& homeworkId, const CString& setId, bool autoPractise,
                                                const JobServices& services, const DubData& dubs,
-                                               const WordStructStore& words)
+                                               const WordStructStore& words,
+                                               const WindowOpeners& openers)
     : m_homeworkId(homeworkId),
       m_setId(setId),
       m_autoPractise(autoPractise),
       m_services(services),
       m_dubs(dubs),
-      m_words(words) {}
+      m_words(words),
+      m_openers(openers) {}
 
 CHomeworkHomePageFrame::~CHomeworkHomePageFrame() = default;
 
@@ -274,7 +275,7 @@ void CHomeworkHomePageFrame::LoadRanks() {
   };
   auto ranks = std::make_shared<Ranks>();
   const CString id = m_homeworkId;
-  const HWND owner = FrameUtil::GetActiveOwnerWindow();
+  const HWND owner = m_openers.GetActiveOwnerWindow();
   const int code = RunUnderLoading(owner, [ranks, id] {
     HomeworkList::GetRankList(id, ranks->list, ranks->own);
     HomeworkList::SubmitRank(id, ranks->own);

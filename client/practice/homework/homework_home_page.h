@@ -19,6 +19,7 @@
 
 #include "client/core/dub_data.h"
 #include "client/core/job_services.h"
+#include "client/core/window_openers_front.h"
 #include "client/db/homework_list.h"
 #include "client/frame/frame_skeleton.h"
 #include "client/server/homework_info.h"
@@ -79,12 +80,14 @@ class CHomeworkHomePageFrame : public FrameSkeleton {
 
   // The services are the run's (the score synchronisation of a prepared paper), and so is the
   // dubbing data (a dubbing homework's part names the current dub) and the word set (a word
-  // homework's parts are its question kinds).
+  // homework's parts are its question kinds); the openers are those of its
+  // loading window, warnings and notices (its loading jobs copy them).
   CHomeworkHomePageFrame(const CString& homeworkId, const CString& setId, bool autoPractise,
-                         const JobServices& services, const DubData& dubs, const WordStructStore& words);
+                         const JobServices& services, const DubData& dubs, const WordStructStore& words, const WindowOpeners& openers);
   ~CHomeworkHomePageFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
-  static void RegisterMaker(const JobServices& services, const DubData& dubs, const WordStructStore& words);
+  // Each page gets a copy of the openers (the run's, kept by reference: they outlive the maker).
+  static void RegisterMaker(const JobServices& services, const DubData& dubs, const WordStructStore& words, const WindowOpeners& openers);
 
   // ---- rules without the window (tests) ------------------------------------------------------
   // The buttons of a homework: the first matching rule wins.
@@ -194,6 +197,7 @@ class CHomeworkHomePageFrame : public FrameSkeleton {
   const JobServices m_services;
   const DubData& m_dubs;
   const WordStructStore& m_words;
+  const WindowOpeners m_openers;
   std::map<int, std::vector<tag_HomeworkItem>> m_weekGroups;
   std::int64_t m_nowTime = 0;
   bool m_passed = true;

@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "client/core/frame_state.h"
-#include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
@@ -49,13 +48,14 @@ bool OneOf(const CString& value, std::initializer_list<const char*> texts) {
   return false;
 }
 
-// Runs a feed of the homework page on the pool under the loading window: its answer, -1 without
-// a feed.
+// Runs a feed of the homework page on the pool under the openers' loading window: its answer, -1
+// without a feed.
 template <class Feed, class... Args>
-int RunFeed(const Feed& feed, HWND owner, Args... args) {
+int RunFeed(const Feed& feed, HWND owner, const WindowOpeners& openers, Args... args) {
   if (!feed) return -1;
-  if (!homework_jobs::PostClosingLoading("homework preparation", [feed, args...] { return feed(args...); })) return -1;
-  return FrameUtil::ShowLoading(owner, 0, 0);
+  auto work = [feed, args...] { return feed(args...); };
+  if (!homework_jobs::PostClosingLoading("homework preparation", work, openers)) return -1;
+  return openers.ShowLoading(owner, 0, 0);
 }
 
 }  // namespace
@@ -176,7 +176,7 @@ void CHomeworkHomePageFrame::UpdateButtons() {
 
 // ---- clicks -----------------------------------------------------------------------------------
 
-void CHomeworkHomePageFrame::Warn(const std::string& text) { FrameUtil::ShowWarning(m_hWnd, 0, text, 3000, 0, 100); }
+void CHomeworkHomePageFrame::Warn(const std::string& text) { m_openers.ShowWarning(m_hWnd, 0, text, 3000, 0, 100); }
 
 void CHomeworkHomePageFrame::OnClick(TNotifyUI& msg) {
   if (msg.pSender == nullptr) return;
@@ -197,7 +197,7 @@ void CHomeworkHomePageFrame::OnClick(TNotifyUI& msg) {
   } else if (name == "BtnHolHWLock") {
     Warn("请先完成之前的作业来解锁本作业");
   } else if (name == "LbDifficultyRate") {
-    FrameUtil::ShowDifficultyRate(m_hWnd);
+    m_openers.ShowDifficultyRate(m_hWnd);
   }
 }
 
@@ -243,11 +243,11 @@ bool CHomeworkHomePageFrame::ConfirmLateSubmission() {
   TipsRecords::GetUserRecord(record, "0", false, m_homeworkId);
   if (!record.content.IsEmpty()) return true;
   TipsRecords::SetUserRecord("1", "0", false, m_homeworkId);
-  return FrameUtil::ShowConfirm(m_hWnd, kLateOnce, "确定", "取消", 0, 1, 0) == 1;
+  return m_openers.ShowConfirm(m_hWnd, kLateOnce, "确定", "取消", 0, 1, 0) == 1;
 }
 
 bool CHomeworkHomePageFrame::ConfirmOnceOnly() {
-  return FrameUtil::ShowConfirm(m_hWnd, kOnceOnly, "确定", "取消", 0, 1, 0) == 1;
+  return m_openers.ShowConfirm(m_hWnd, kOnceOnly, "确定", "取消", 0, 1, 0) == 1;
 }
 
 void CHomeworkHomePageFrame::OnPractise() {
@@ -297,11 +297,11 @@ void CHomeworkHomePageFrame::OnRePractise() {
 
 void CHomeworkHomePageFrame::OnScoreDetail() { OpenModuleWork(true, false, "", ""); }
 
-void CHomeworkHomePageFrame::OnRank() { FrameUtil::ShowScoreRank(m_hWnd, m_homeworkId.str(), ""); }
+void CHomeworkHomePageFrame::OnRank() { m_openers.ShowScoreRank(m_hWnd, m_homeworkId.str(), ""); }
 
 int CHomeworkHomePageFrame::RunUnderLoading(HWND owner, std::function<int()> work, int delayMs) {
-  if (!homework_jobs::PostClosingLoading("homework page load", std::move(work))) return -1;
-  return FrameUtil::ShowLoading(owner, delayMs, 0);
+  if (!homework_jobs::PostClosingLoading("homework page load", std::move(work), m_openers)) return -1;
+  return m_openers.ShowLoading(owner, delayMs, 0);
 }
 
 // ---- opening ----------------------------------------------------------------------------------
@@ -316,7 +316,7 @@ void CHomeworkHomePageFrame::OpenItem(CString setKey, const CString& childHomewo
     setKey = childRecord.SetID;
   }
   if (m_holidayMode && Is(childRecord.FirstColumnID, "119")) {
-    FrameUtil::ShowInfo(m_hWnd, kGradedReading, "我知道了", -1, -1, 0, false, true);
+    m_openers.ShowInfo(m_hWnd, kGradedReading, "我知道了", -1, -1, 0, false, true);
     return;
   }
   bool prepared = true;
@@ -342,11 +342,11 @@ void CHomeworkHomePageFrame::OpenModuleWork(bool showScore, bool redo, const CSt
   request->flags[1] = redo;
   bool freshStart = false;
   const HWND main = VekGlobal::mainWindow.load();
-  auto failed = [main](const char* text) { FrameUtil::ShowWarning(main, 0, text, 3000, 0, 100); };
+  auto failed = [main, openers = m_openers](const char* text) { openers.ShowWarning(main, 0, text, 3000, 0, 100); };
   const CString& code = record.FirstColumnID;
 
   if (record.Type == 4) {
-    if (RunFeed(HomeworkPageFeeds::prepareReadWrite, m_hWnd, record.HomeworkID, false) != 0) {
+    if (RunFeed(HomeworkPageFeeds::prepareReadWrite, m_hWnd, m_openers, record.HomeworkID, false) != 0) {
       failed(kSyncFailed);
       return;
     }
@@ -359,13 +359,14 @@ void CHomeworkHomePageFrame::OpenModuleWork(bool showScore, bool redo, const CSt
     request->targetId = CTblOpr::getEssayID(record.HomeworkID);
     freshStart = showScore;
   } else if (record.Type == 5) {
-    if (m_holidayMode && RunFeed(HomeworkPageFeeds::prepareDubbing, m_hWnd, childHomeworkId, showScore) != 0) {
+    if (m_holidayMode &&
+        RunFeed(HomeworkPageFeeds::prepareDubbing, m_hWnd, m_openers, childHomeworkId, showScore) != 0) {
       failed(kSyncFailed);
       return;
     }
     request->moduleName = "Dub";
   } else if (code == "127") {
-    if (m_holidayMode && RunFeed(HomeworkPageFeeds::prepareScoreDetails, m_hWnd, childHomeworkId) != 0) {
+    if (m_holidayMode && RunFeed(HomeworkPageFeeds::prepareScoreDetails, m_hWnd, m_openers, childHomeworkId) != 0) {
       failed(kSyncFailed);
       return;
     }
@@ -381,7 +382,7 @@ void CHomeworkHomePageFrame::OpenModuleWork(bool showScore, bool redo, const CSt
     } else {
       const bool synced = HomeworkItemDb::IsResourceTypeOpenable(record.HomeworkID) || record.PerSentence || Is(code, "4");
       if (synced && showScore &&
-          RunFeed(HomeworkPageFeeds::prepareScores, m_hWnd, record.HomeworkID, showScore) != 0) {
+          RunFeed(HomeworkPageFeeds::prepareScores, m_hWnd, m_openers, record.HomeworkID, showScore) != 0) {
         failed(kSyncFailed);
         return;
       }

@@ -3,7 +3,6 @@
 #include <string>
 #include <utility>
 
-#include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/thread_pool.h"
 #include "client/core/vek_global.h"
@@ -14,8 +13,9 @@ namespace {
 // itself at its end.
 class OneRunJob : public ThreadRequest {
  public:
-  OneRunJob(std::string what, std::function<int()> work, bool closesLoading)
-      : what_(std::move(what)), work_(std::move(work)), closesLoading_(closesLoading) {}
+  // The openers close the loading window; a job that closes none is handed openers over no factory.
+  OneRunJob(std::string what, std::function<int()> work, bool closesLoading, const WindowOpeners& openers)
+      : what_(std::move(what)), work_(std::move(work)), closesLoading_(closesLoading), openers_(openers) {}
   int Execute() override {
     int code = -1;
     try {
@@ -23,7 +23,7 @@ class OneRunJob : public ThreadRequest {
     } catch (...) {
       VEK_LOG(LOG_ERROR, "%s failed", what_.c_str());
     }
-    if (closesLoading_) FrameUtil::CloseLoading(code);
+    if (closesLoading_) openers_.CloseLoading(code);
     delete this;
     return 0;
   }
@@ -32,10 +32,11 @@ class OneRunJob : public ThreadRequest {
   std::string what_;
   std::function<int()> work_;
   bool closesLoading_;
+  const WindowOpeners openers_;
 };
 
-bool Post(const char* what, std::function<int()> work, bool closesLoading) {
-  auto* job = new OneRunJob(what, std::move(work), closesLoading);
+bool Post(const char* what, std::function<int()> work, bool closesLoading, const WindowOpeners& openers) {
+  auto* job = new OneRunJob(what, std::move(work), closesLoading, openers);
   if (VekGlobal::GetThreadPool().PostRequest(job)) return true;
   VEK_LOG(LOG_ERROR, "%s: the pool refused the job", what);
   delete job;
@@ -46,7 +47,9 @@ bool Post(const char* what, std::function<int()> work, bool closesLoading) {
 
 namespace homework_jobs {
 
-bool PostClosingLoading(const char* what, std::function<int()> work) { return Post(what, std::move(work), true); }
+bool PostClosingLoading(const char* what, std::function<int()> work, const WindowOpeners& openers) {
+  return Post(what, std::move(work), true, openers);
+}
 
 bool PostTask(const char* what, std::function<void()> work) {
   return Post(
@@ -55,7 +58,7 @@ bool PostTask(const char* what, std::function<void()> work) {
         work();
         return 0;
       },
-      false);
+      false, WindowOpeners());
 }
 
 }  // namespace homework_jobs

@@ -3,11 +3,14 @@
 // closing the loading window that blocks the window meanwhile with its answer, or on its own.
 #include <functional>
 
+#include "client/core/window_openers_front.h"
+
 namespace homework_jobs {
 
 // Queues the work on the client's pool; when it has run, the loading window is closed with its
-// answer. False (logged, nothing run) when the pool refuses it.
-bool PostClosingLoading(const char* what, std::function<int()> work);
+// answer through the openers (the job keeps a copy). False (logged, nothing run) when the pool
+// refuses it.
+bool PostClosingLoading(const char* what, std::function<int()> work, const WindowOpeners& openers);
 
 // Queues the work on the client's pool, nothing waiting for it. False (logged, nothing run) when
 // the pool refuses it.

@@ -96,7 +96,7 @@ class WaitingFrames : public mainframetest::RecordingFrames {
     // The program's own openers, when a test asks for them (its windows then are the real ones).
     if (real != nullptr && opener != "PrepareReadWriteHomework") return real->OpenPage(opener, call);
     if (opener != "PrepareReadWriteHomework" || call.texts.empty()) return false;
-    HomeworkWindows::PrepareReadWriteHomework(call.texts[0].c_str());
+    HomeworkWindows::PrepareReadWriteHomework(call.texts[0].c_str(), WindowOpeners(this));
     return true;
   }
   CFrameFactory* real = nullptr;

@@ -59,6 +59,9 @@ class HomeworkServicesTest : public NetFixture {
     account.ClassName = "二班";
     CUserUtil::SetCurrentUserInfo(account);
     routes_ = std::make_unique<fake::HomeworkRoutes>(*service_);
+    context_.openers = WindowOpeners(&frames_);  // what the start-up hands the homework services
+    // The homework list's load job (client/server) still closes its loading window through the
+    // installed factory: the same recorder.
     FrameUtil::Install(&frames_);
     InstallHomeworkServices(context_);
   }
@@ -285,7 +288,7 @@ TEST_F(HomeworkServicesTest, ReadWritePreparationStoresTheServiceStructureAndAns
   service_->Script("m/homework/info", {ServiceReply::Ok(R"({"seq_id":"s","use_time":70,"score":[
       {"combination_id":"c1","question_id":"q1","order":2,"timestamp":1,"client_time":0,"real_score":2,
        "answer":"B"}]})")});
-  HomeworkWindows::PrepareReadWriteHomework("31");
+  HomeworkWindows::PrepareReadWriteHomework("31", context_.openers);
   EXPECT_EQ(frames_.lastCode.load(), 0);
   EXPECT_EQ(service_->Calls("m/homework/struct").back().Param("id"), "31");
   EXPECT_EQ(Int("select count(*) from rw_info where CombID='c1'"), 2);
@@ -297,7 +300,7 @@ TEST_F(HomeworkServicesTest, ReadWritePreparationStoresTheServiceStructureAndAns
 
   // A failed structure request closes the loading window with a failure; the stored structure stays.
   service_->Script("m/homework/struct", {ServiceReply::Error(5, "no")});
-  HomeworkWindows::PrepareReadWriteHomework("31");
+  HomeworkWindows::PrepareReadWriteHomework("31", context_.openers);
   EXPECT_EQ(frames_.lastCode.load(), -2);
   EXPECT_EQ(Int("select count(*) from rw_info where CombID='c1'"), 2);
 }

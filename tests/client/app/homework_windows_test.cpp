@@ -106,8 +106,10 @@ TEST_F(HomeworkWindowsTest, HomeworkOfACourseOpensWithItsParent) {
 TEST_F(HomeworkWindowsTest, EssayHomeworkWithoutEssayPostsNothing) {
   VekGlobal::mainWindow = owner_;
   Homework("('rw8', '8', 1, 0, 1, 0, 0, 0, 1, '', 0), ('rw5', '5', 1, 0, 1, 0, 0, 0, 1, '', 0)");
-  EXPECT_EQ(HomeworkWindows::OpenReadWriteHomework("rw8", owner_), -1);
-  EXPECT_EQ(HomeworkWindows::OpenReadWriteHomework("rw5", owner_), 0);
+  RecordingOpeners recorder;
+  EXPECT_EQ(HomeworkWindows::OpenReadWriteHomework("rw8", owner_, WindowOpeners(&recorder)), -1);
+  EXPECT_EQ(HomeworkWindows::OpenReadWriteHomework("rw5", owner_, WindowOpeners(&recorder)), 0);
+  EXPECT_TRUE(recorder.calls.empty()) << "nothing to prepare: no loading window";
   ui_.PumpUntilIdle();
   EXPECT_EQ(Posts(WM_MAIN_OPEN_MODULE_WORK), 0);
 }
@@ -483,10 +485,8 @@ TEST_F(HomeworkWindowsTest, PreparationReplacesTheSharedDataOrClosesTheLoadingWi
     };
     CHomeworkSteps::Install(steps);
     RecordingOpeners recorder;
-    FrameUtil::Install(&recorder);
-    std::thread worker([] { HomeworkWindows::PrepareReadWriteHomework("rw"); });
+    std::thread worker([&recorder] { HomeworkWindows::PrepareReadWriteHomework("rw", WindowOpeners(&recorder)); });
     worker.join();
-    FrameUtil::Install(nullptr);
     ui_.PumpUntilIdle();
     ASSERT_EQ(recorder.calls.size(), 1u) << c.code;
     EXPECT_EQ(recorder.calls[0].name, "CloseLoading");

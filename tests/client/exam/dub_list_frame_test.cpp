@@ -87,7 +87,7 @@ class DubListTest : public ItemWindowFixture {
     ItemWindowFixture::TearDown();
   }
   void OpenList() {
-    frame_ = new CDubListFrame(dubs_);
+    frame_ = new CDubListFrame(dubs_, openers_);
     ASSERT_NE(frame_->Create(nullptr, "Vek", WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0, 0, 0, 960, 640), nullptr);
     Pump();
   }
@@ -308,7 +308,7 @@ TEST_F(DubListTest, RefreshRedrawsFromTheDataHeldAndTheGoButtonOpensTheWork) {
   EXPECT_EQ(request->name, "") << "no homework id: the work is practised outside any homework";
   EXPECT_EQ(request->number5, 4);
   EXPECT_STREQ(frame_->GetWindowClassName(), "DubListFrame");
-  CDubListFrame::RegisterMaker(dubs_);
+  CDubListFrame::RegisterMaker(dubs_, openers_);
   MadeFrame made = FrameMakers::Make("CDubListFrame", FrameArgs());
   EXPECT_NE(dynamic_cast<CDubListFrame*>(made.window), nullptr);
   delete made.window;

@@ -43,7 +43,7 @@ class DubHandlerTest : public ScoreFixture {
     dubs_.SetCurrentDub(dub);
     owner_ = wintest::MakeWindow(&ownerFn_, "Vek-配音", nullptr, 0);
     handler_ = std::make_unique<CDubHandler>(JobServices(), dubs_);
-    handler_->SetOwnerWindow(owner_);
+    handler_->SetOwnerWindow(owner_, WindowOpeners());
     handler_->SetRecorderForTest({[this](const CString& path) { recordings_.push_back(path.GetString()); },
                                   [this] { ++stops_; }});
   }
@@ -127,7 +127,7 @@ TEST_F(DubHandlerTest, AStoppedOrReplacedSentenceAndAClosedWindowGetNothingMore)
 
   // A missing material id: an empty sentence ends at once.
   owner_ = wintest::MakeWindow(&ownerFn_, "Vek-配音", nullptr, 0);
-  handler_->SetOwnerWindow(owner_);
+  handler_->SetOwnerWindow(owner_, WindowOpeners());
   handler_->StartSentence("none", [&] { got.push_back("end-none"); }, [&](int p) { got.push_back(std::to_string(p)); });
   Advance(0, [&] { return got.size() >= 4; });
   EXPECT_EQ(std::vector<std::string>(got.end() - 2, got.end()), (std::vector<std::string>{"100", "end-none"}));

@@ -65,7 +65,6 @@ class DubOpenTest : public ScoreFixture {
   DubData dubs_;
   void SetUp() override {
     ScoreFixture::SetUp();
-    FrameUtil::Install(&loading_);
     mainFn_ = [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
       if (m == WM_OPEN_DUB_PRACTICE) {
         std::unique_ptr<MainWndMsgParam> request(reinterpret_cast<MainWndMsgParam*>(w));
@@ -85,7 +84,6 @@ class DubOpenTest : public ScoreFixture {
   void TearDown() override {
     VekGlobal::mainWindow = nullptr;
     ::DestroyWindow(main_);
-    FrameUtil::Install(nullptr);
     dubs_.ClearDubForTest();
     ScoreFixture::TearDown();
   }
@@ -93,7 +91,7 @@ class DubOpenTest : public ScoreFixture {
   // Opens the dub and waits (bounded) for its page request.
   void OpenAndWait(const char* dubId) {
     const std::size_t before = opened_.size();
-    DubUtil::OpenDub(dubs_, main_, "DubListFrame", dubId, 4);
+    DubUtil::OpenDub(dubs_, main_, "DubListFrame", dubId, 4, WindowOpeners(&loading_));
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (opened_.size() == before && std::chrono::steady_clock::now() < end) {
       wintest::Pump();

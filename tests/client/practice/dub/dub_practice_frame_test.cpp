@@ -30,7 +30,7 @@ class DubPracticeFrameTest : public dubtest::DubFrameFixture {
   }
   void Open(const char* homeworkId = "") {
     dubs_.SetCurrentDub(dub_);
-    frame_ = new CDubPracticeFrame(homeworkId, 4, JobServices(), dubs_);
+    frame_ = new CDubPracticeFrame(homeworkId, 4, JobServices(), dubs_, openers_);
     // The recorder's stand-in leaves a real recording where the handler asked for one.
     frame_->Handler().SetRecorderForTest({[this](const CString& path) {
                                             ++recordings_;

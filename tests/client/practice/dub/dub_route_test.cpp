@@ -67,7 +67,7 @@ class DubRouteTest : public route_test::OnlineFileTest {
   // Records the fake microphone's second as the sentence and takes the reply the window got.
   void RecordAndScore() {
     handler_ = std::make_unique<CDubHandler>(JobServices(), dubs_);
-    handler_->SetOwnerWindow(target_->hwnd());
+    handler_->SetOwnerWindow(target_->hwnd(), WindowOpeners());
     handler_->SetHomeworkId("H5");
     handler_->StartSentence("m1", nullptr, nullptr);
     for (int i = 0; i < 5000 && winmm::GetFakeStats().bytesDelivered < 32000; ++i) usleep(1000);

@@ -282,7 +282,7 @@ TEST_F(DubVideoTest, SubmissionRegistersTheVideoAndTheUploadFinishesIt) {
   // A failed upload tells the window (done with 1) and leaves the row registered only.
   wintest::Handler ownerFn;
   HWND owner = wintest::MakeWindow(&ownerFn, "Vek-配音结果", nullptr, 0);
-  handler_->SetOwnerWindow(owner);
+  handler_->SetOwnerWindow(owner, WindowOpeners());
   handler_->SetHomeworkId("H5");
   DubVideoTbl::Insert("H5", "7", "slot-5", md5, 0, "t");
   ServePolicy("{}");  // an incomplete policy: nothing can be posted

@@ -29,6 +29,7 @@
 #include "client/core/base64_text.h"
 #include "client/core/data_folder.h"
 #include "client/core/event_reports.h"
+#include "client/core/frame_util.h"
 #include "client/core/job_services.h"
 #include "client/core/md5.h"
 #include "client/core/message_payload.h"
@@ -83,6 +84,9 @@ class ClassroomTest : public hwtest::HomeworkFixture {
   AppContext context_;
   void SetUp() override {
     HomeworkFixture::SetUp();
+    // The lesson's unpacking (client/paper's OnPptUnzipDone, which the next lesson runs) still
+    // warns through the installed factory: the same recorder the lesson window is handed.
+    FrameUtil::Install(&frames_);
     RegisterOwnControls();
     SetOwnControlFactory("Cef", nullptr);  // the page needs the browser loop these tests do not run
     GetListenClassState() = ListenClassState{};
@@ -97,6 +101,7 @@ class ClassroomTest : public hwtest::HomeworkFixture {
     CListenClassSteps::Install({});
     ListenClassRates::SetCompleteRateSource(nullptr);
     GetListenClassState() = ListenClassState{};
+    FrameUtil::Install(nullptr);
     HomeworkFixture::TearDown();
   }
   static void Row(const char* id, const char* parent, const char* caption) {
@@ -110,7 +115,7 @@ class ClassroomTest : public hwtest::HomeworkFixture {
   }
   // The lesson as the main window's 1271 opens it.
   CClassroomMainFrame* Open() {
-    RegisterHomeworkFrames(context_.feeds, context_.services, context_.homeworkTime, context_.words.structure);
+    RegisterHomeworkFrames(context_.feeds, context_.services, context_.homeworkTime, context_.words.structure, openers_);
     CWindowWnd* window = PageWindows::OpenClassroom("L1");
     auto* frame = dynamic_cast<CClassroomMainFrame*>(window);
     if (frame != nullptr) frames().push_back(frame->GetHWND());
@@ -491,7 +496,8 @@ TEST_F(ClassroomTest, TheNextLessonIsDownloadedFromTheFileHostAndOpened) {
   SetPaperImportJobs(jobs);
   TaskFrames modalFrames(ui_.Clock());
   modalFrames.modal = true;
-  FrameUtil::Install(&modalFrames);
+  FrameUtil::Install(&modalFrames);  // the unpacking's stand-in closes through it
+  openers_ = WindowOpeners(&modalFrames);
   CClassroomMainFrame* frame = Open();
   ASSERT_NE(frame, nullptr);
 
@@ -516,6 +522,7 @@ TEST_F(ClassroomTest, TheNextLessonIsDownloadedFromTheFileHostAndOpened) {
   EXPECT_EQ(Posts(WM_OPEN_PPT_COURSE)[0].lesson, "L2");
 
   FrameUtil::Install(&frames_);
+  openers_ = WindowOpeners(&frames_);
   SetPaperImportJobs({});
   CNetCheck::SetNetworkTestForTest(nullptr);
   DataFolder::SetDataFolder("");
@@ -541,7 +548,7 @@ class ClassTaskTest : public ClassroomTest {
  protected:
   void SetUp() override {
     ClassroomTest::SetUp();
-    FrameUtil::Install(&taskFrames_);
+    openers_ = WindowOpeners(&taskFrames_);
     ScoreWaits::ResetForTest();
     app_ = std::make_unique<testutil::ScratchDir>("/tmp/vek-classtask-XXXXXX");
     AppPaths::SetAppDirectoryForTest(app_->path().c_str());

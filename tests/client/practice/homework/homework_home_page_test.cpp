@@ -35,7 +35,7 @@ class HomeworkPageTest : public hwtest::HomeworkFixture {
     HomeworkFixture::SetUp();
     RegisterOwnControls();
     SetOwnControlFactory("Cef", nullptr);  // the entity pages need the browser loop these tests do not run
-    RegisterHomeworkFrames(feeds_, services_, homeworkTime_, words_);
+    RegisterHomeworkFrames(feeds_, services_, homeworkTime_, words_, openers_);
   }
   void TearDown() override {
     FrameMakers::Clear();
@@ -742,13 +742,13 @@ TEST_F(WrongbookPageTest, ASingleStructIsOneSetAndAFailedLoadClosesThePage) {
     using PageFrames::PageFrames;
     int ShowLoading(HWND, int, int) override { return -1; }
   } givingUp(ui_.Clock());
-  FrameUtil::Install(&givingUp);
+  openers_ = WindowOpeners(&givingUp);
   EXPECT_EQ(Open("m1"), nullptr);
   ui_.PumpUntilIdle();
   WaitPoolIdle();
   EXPECT_EQ(givingUp.Calls("warn"), std::vector<std::string>{"warn 获取失败, 请重试 3000 100"});
   EXPECT_TRUE(::IsWindowVisible(main_));
-  FrameUtil::Install(&frames_);
+  openers_ = WindowOpeners(&frames_);
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ class HomeworkNoticesTest : public hwtest::HomeworkFixture {
   WordStructStore words_;  // the run's word set a word homework's page lists the parts of
   void SetUp() override {
     HomeworkFixture::SetUp();
-    RegisterHomeworkFrames(feeds_, services_, homeworkTime_, words_);
+    RegisterHomeworkFrames(feeds_, services_, homeworkTime_, words_, openers_);
     g_ownerGot = &ownerGot_;
     owner_ = PlainWindow("HomeworkPracticeStandIn", &OwnerProc);
     frames().push_back(owner_);

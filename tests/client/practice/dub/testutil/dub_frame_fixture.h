@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "client/core/dub_data.h"
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/md5.h"
 #include "client/core/media_player.h"
@@ -71,7 +71,6 @@ class DubFrameFixture : public ScoreFixture {
     CMediaPlayer::SetInstanceArgumentsForTest({"--aout=adummy", "--vout=vdummy", "--no-video", "--quiet"});
     CMessageWindow::Instance();
     files_ = std::make_unique<fake::FileHost>(server_);
-    FrameUtil::Install(&frames_);
     main_ = std::make_unique<wordtest::MainWindowStandIn>();
     digest_ = Cmd5Util::MD5(kVideoBytes);
     for (char& c : digest_) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -102,7 +101,6 @@ class DubFrameFixture : public ScoreFixture {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     ui_.PumpUntilIdle();
-    FrameUtil::Install(nullptr);
     server_.Stop();
     files_.reset();
     dubs_.ClearDubForTest();
@@ -148,6 +146,8 @@ class DubFrameFixture : public ScoreFixture {
 
   DuiLib::CUiHarness ui_;
   DubFrames frames_{&ui_.Clock()};
+  // The window openers the dubbing windows are handed: over the recorder.
+  WindowOpeners openers_{&frames_};
   std::unique_ptr<fake::FileHost> files_;
   std::unique_ptr<wordtest::MainWindowStandIn> main_;
   std::string digest_;

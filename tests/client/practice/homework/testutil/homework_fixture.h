@@ -20,7 +20,7 @@
 #include "client/core/frame_state.h"
 #include "tests/client/app/testutil/app_test_support.h"
 #include "client/core/client_settings.h"
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_window.h"
 #include "client/core/thread_pool.h"
@@ -183,7 +183,6 @@ class HomeworkFixture : public DbFixture {
     account.ClassID = "c1";
     account.ClassName = "3";
     CUserUtil::SetCurrentUserInfo(account);
-    FrameUtil::Install(&frames_);
     g_mainPosts = &mainPosts_;
     WNDCLASS wc{};
     wc.lpfnWndProc = &MainProc;
@@ -203,7 +202,6 @@ class HomeworkFixture : public DbFixture {
     ui_.PumpUntilIdle();
     g_mainPosts = nullptr;
     VekGlobal::mainWindow.store(nullptr);
-    FrameUtil::Install(nullptr);
     FrameState::homeworkResultView = false;
     FrameState::homeworkLaunched = false;
     CClientSettings::ResetForTest();
@@ -276,6 +274,9 @@ class HomeworkFixture : public DbFixture {
   apptest::SkinFolder skin_{VEK_SOURCE_DIR "/data/Skin"};
   DuiLib::CUiHarness ui_;
   PageFrames frames_{ui_.Clock()};
+  // The window openers the homework windows are handed (their makers keep this by reference and
+  // copy it into each window they make): over the recorder, or another a test puts here.
+  WindowOpeners openers_{&frames_};
   fake::HttpServer server_;
   std::unique_ptr<fake::SignedService> service_;
   std::unique_ptr<fake::HomeworkRoutes> homeworkRoutes_;
