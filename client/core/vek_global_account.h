@@ -2,10 +2,9 @@
 // VekGlobal's account accessors (ActiveUser, Token, Account, the active resource item and their
 // setters, client/core/vek_global.h) over the run's signed-in session.
 //
-// Interim: the readers not yet handed the run's SignedInSessionRecord reach the signed-in
-// account through these accessors; the start-up binds the run's record, so they read and write
-// the very row the logins and the handed readers do. A later change hands the record to each of
-// them and the accessors go.
+// The readers not yet handed the run's SignedInSessionRecord reach the signed-in account through
+// these accessors (scripts/one_place_check.py lists them, ACCOUNT_READERS); the start-up binds the
+// run's record, so they read and write the very row the logins and the handed readers do.
 class SignedInSessionRecord;
 
 namespace VekGlobal {
