@@ -625,7 +625,7 @@ void CLoginFrame::SaveLoginUser(const CString& account, const CString& password,
   // for the next sign-in nor signs in by itself.
   if (autoLogin_ != nullptr) row.AutoLogin = autoLogin_->IsSelected() ? 1 : 0;
   if (savePwd_ != nullptr) row.SavePwd = savePwd_->IsSelected() ? 1 : 0;
-  // The record is the process-wide one, so its token is the login token of every request.
+  // The row is the run's session's, so its token is the login token of every request.
   session_.SetAccount(row);
   CConfigTable::SetValueNow("System", "ActiveUser", account);
   CUserTable::saveUser(UserRow(row));
