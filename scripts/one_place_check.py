@@ -249,6 +249,80 @@ MOVED_GLOBALS = {
 MOVED_GLOBAL_USE = re.compile(r"\bVekGlobal\s*::\s*(%s)\b" % "|".join(MOVED_GLOBALS))
 TEXT = re.compile(r'"(?:\\.|[^"\\])*"')
 
+# The signed-in account's row (its token, account name, automatic sign-in and active resource
+# item) is the run's SignedInSessionRecord (client/core/signed_in_session.h, AppContext::session),
+# written by the logins and the start-up's user/info step and handed to what reads it. VekGlobal's
+# accessors of it still serve the files listed here, each with why; the list only shrinks, and a
+# file off it that reads them fails. The accessors' own source is their home.
+ACCOUNT_ACCESSORS = ("ActiveUser", "SetActiveUser", "IsAutoLogin", "ActiveResourceItemId", "SetActiveResourceItemId",
+                     "Token", "SetToken", "Account", "SetAccount")
+ACCOUNT_ACCESSOR_USE = re.compile(r"\bVekGlobal\s*::\s*(%s)\b" % "|".join(ACCOUNT_ACCESSORS))
+ACCOUNT_HOME = "client/core/vek_global.cpp"
+_REQUESTS = "a free request function of the service that signs with the account's token: hand it the session or the token"
+_PAGE = "a page of the main window: read ControllerInputs::session once its tests own a record"
+_WINDOW = "a window or part not yet handed the run's session by its maker"
+_JOB = "a job or helper reached from many callers: hand it the session or the row's field by argument"
+ACCOUNT_READERS = {
+    "client/app/shutdown.cpp": "the window factory's end steps (the factory is handed the config only)",
+    "client/core/app_paths.cpp": "the head image's path made from the signed-in account: " + _JOB,
+    "client/core/companion_programs.cpp": "the telemetry program's start string: " + _JOB,
+    "client/core/request_credentials.cpp": "the signed request's credentials: " + _REQUESTS,
+    "client/db/user_util.cpp": "CUserUtil::GetCurrentUserInfo, read by its many callers: " + _JOB,
+    "client/dialogs/app_config_frame.cpp": _WINDOW,
+    "client/dialogs/policy_urls.cpp": _JOB,
+    "client/dialogs/popup_frames.cpp": _WINDOW,
+    "client/dialogs/upload_log_frame.cpp": _WINDOW,
+    "client/exam/level_tips.cpp": _REQUESTS,
+    "client/mainframe/homepage_handler.cpp": _PAGE,
+    "client/mainframe/homepage_wnd_controller.cpp": _PAGE,
+    "client/mainframe/identity_page.cpp": _PAGE,
+    "client/mainframe/main_adverts.cpp": "the main window's adverts (handed the timer periods, not the session yet)",
+    "client/mainframe/me_wnd_controller.cpp": _PAGE,
+    "client/mainframe/me_wnd_editing.cpp": _PAGE + " (it writes the row: the record must be handed writable)",
+    "client/mainframe/message_handler.cpp": _PAGE,
+    "client/mainframe/module_cards.cpp": _PAGE,
+    "client/mainframe/prediction_controller.cpp": _PAGE,
+    "client/mainframe/study_info.cpp": _REQUESTS,
+    "client/mainframe/teacher_wnd_controller.cpp": _PAGE,
+    "client/popups/score_rank_data.cpp": _REQUESTS,
+    "client/popups/score_rank_frames.cpp": _WINDOW,
+    "client/practice/Word/word_requests.cpp": _REQUESTS,
+    "client/practice/dub/dub_handler.cpp": _WINDOW,
+    "client/practice/dub/dub_util.cpp": _REQUESTS,
+    "client/practice/follow/follow_sentence_scoring.cpp": _JOB,
+    "client/practice/homework/homework_feedback_handler.cpp": _WINDOW,
+    "client/practice/study/study_center_controller.cpp": _PAGE,
+    "client/practice/study/study_center_handler.cpp": _PAGE,
+    "client/practice/study/study_plan_view.cpp": _WINDOW,
+    "client/practice/study/zxxl_detail_frame.cpp": _WINDOW,
+    "client/score_sync/mark_process_thread.cpp": _JOB,
+    "client/score_sync/score_utils_dub.cpp": _REQUESTS,
+    "client/score_sync/score_utils_sync.cpp": _REQUESTS,
+    "client/scoring/engine_util.cpp": _JOB,
+    "client/scoring/file_score_engine.cpp": _JOB,
+    "client/scoring/stream_login.cpp": _JOB,
+    "client/server/activation.cpp": _REQUESTS,
+    "client/server/ali_oss_upload.cpp": _REQUESTS,
+    "client/server/catalogue.cpp": _REQUESTS,
+    "client/server/common_package.cpp": _REQUESTS,
+    "client/server/essay_req.cpp": _REQUESTS,
+    "client/server/homework_info.cpp": _REQUESTS,
+    "client/server/homework_list_load.cpp": _REQUESTS,
+    "client/server/homework_struct.cpp": _REQUESTS,
+    "client/server/homework_use_time.cpp": _REQUESTS,
+    "client/server/log_collect_util.cpp": _REQUESTS,
+    "client/server/log_collector.cpp": _REQUESTS,
+    "client/server/read_write_req.cpp": _REQUESTS,
+    "client/server/resource_list.cpp": _REQUESTS,
+    "client/server/set_list.cpp": _REQUESTS,
+    "client/server/signed_request.cpp": "the signed request itself: JobServices::requests is to carry the token",
+    "client/server/student_info.cpp": _REQUESTS,
+    "client/server/study_plan.cpp": _REQUESTS,
+    "client/server/tips_records.cpp": _REQUESTS,
+    "client/server/user_account.cpp": "the account requests and sign-in steps (CUserUtil): " + _REQUESTS,
+    "client/server/wrongbook_util.cpp": _REQUESTS,
+}
+
 # A number in any of its spellings: digits with an optional separator and fraction, or a mantissa
 # with its exponent, and a type suffix.
 # Engine options kept as texts under a number's rule on purpose: (file, key) and why.
@@ -381,6 +455,11 @@ def problems(rel, code, header=""):
         if shared:
             out.append(f"{rel}:{number}: the one object of {shared.group(1)} handed out again: its run's object is "
                        f"{RUN_OBJECTS[shared.group(1)]}")
+        account = ACCOUNT_ACCESSOR_USE.search(TEXT.sub('""', line))
+        if account and rel != ACCOUNT_HOME and rel not in ACCOUNT_READERS:
+            out.append(f"{rel}:{number}: VekGlobal::{account.group(1)} reads the signed-in account through the "
+                       f"process: read the run's SignedInSessionRecord (client/core/signed_in_session.h, "
+                       f"AppContext::session) the part is handed")
     if rel not in STUDY_CONTEXT_READERS:
         out += [f"{rel}:{code.count(chr(10), 0, m.start()) + 1}: the installed study context read by a helper not "
                 f"listed: take the run's CStudyContext by reference or by argument (MainFrameFeeds::study)"
@@ -486,6 +565,7 @@ def main(argv):
     opener_readers_seen = set()
     study_readers_seen = set()
     text_numbers_seen = set()
+    account_readers_seen = set()
     for rel in product_files(root, argv[2]):
         files += 1
         with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
@@ -504,6 +584,8 @@ def main(argv):
             opener_readers_seen.add(rel)
         if rel in STUDY_CONTEXT_READERS and STUDY_CONTEXT_READ.search(code):
             study_readers_seen.add(rel)
+        if rel in ACCOUNT_READERS and any(ACCOUNT_ACCESSOR_USE.search(TEXT.sub('""', l)) for l in code.split("\n")):
+            account_readers_seen.add(rel)
         text_numbers_seen |= {(rel, key) for _, key, _ in text_numbers(code, header)}
     for f, m in sorted(set(OTHER_QUANTITIES) - quantities_seen):
         errors.append(f"{ME}: the listed {f} ({m}) is gone: take it off the list")
@@ -517,6 +599,9 @@ def main(argv):
                       f"the list")
     for rel in sorted(set(STUDY_CONTEXT_READERS) - study_readers_seen):
         errors.append(f"{ME}: the listed reader of the installed study context {rel} reads it no more: take it off "
+                      f"the list")
+    for rel in sorted(set(ACCOUNT_READERS) - account_readers_seen):
+        errors.append(f"{ME}: the listed reader of the account's accessors {rel} reads them no more: take it off "
                       f"the list")
     for f, key in sorted(set(TEXT_NUMBERS) - text_numbers_seen):
         errors.append(f"{ME}: the listed option {key} of {f} is no longer a number kept as a text: take it off "

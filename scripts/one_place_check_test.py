@@ -439,11 +439,39 @@ class MovedGlobalTest(unittest.TestCase):
                      'm_timers.Get().tlmLogInterval;', 'facts.osBits;', 'VekGlobal::OSSName();',
                      'VekGlobal::TimersOf();', 'm_choice.Online();', 'VekGlobal::ConfigName();',
                      'VEK_LOG(LOG_DEBUG, "VekGlobal::Config() read");', '// was VekGlobal::Config()',
-                     'if (session_.Get().special) return;', 'VekGlobal::SetActiveUser(row);',
+                     'if (session_.Get().special) return;',
                      'ClientConfig::ReadConfigIni("UIConfig", "VersionDesc", "");']:
             with self.subTest(line):
                 self.assertEqual(faults(line, "client/exam/a.cpp"), [])
 
+
+class AccountAccessorTest(unittest.TestCase):
+    def test_the_account_read_through_the_globals_off_the_list_fails(self):
+        cases = [
+            ("a read in a handed folder", "const UserRow user = VekGlobal::ActiveUser();", "client/account/a.cpp"),
+            ("a write", "VekGlobal::SetActiveUser(row);", "client/mainframe/main_frame_wnd.cpp"),
+            ("the token", 'AddRequestParam(params, "token", VekGlobal::Token());', "client/app/startup_order.cpp"),
+            ("the active item", "VekGlobal :: ActiveResourceItemId()", "client/exam/a.cpp"),
+        ]
+        for what, line, rel in cases:
+            with self.subTest(what):
+                found = faults(line, rel)
+                self.assertEqual(len(found), 1, found)
+                self.assertIn("SignedInSessionRecord", found[0])
+
+    def test_the_handed_record_listed_readers_the_home_and_texts_pass(self):
+        cases = [
+            ("the handed record", "const UserRow user = m_session.Account();", "client/account/a.cpp"),
+            ("a listed reader", 'AddRequestParam(params, "token", VekGlobal::Token());', "client/server/essay_req.cpp"),
+            ("the accessors' home", "std::string VekGlobal::Token() { return Session().Token(); }",
+             "client/core/vek_global.cpp"),
+            ("a longer name", "VekGlobal::TokenOf(x);", "client/account/a.cpp"),
+            ("a text", 'VEK_LOG(LOG_INFO, "VekGlobal::Token() read");', "client/account/a.cpp"),
+            ("a comment", "// was VekGlobal::ActiveUser()", "client/account/a.cpp"),
+        ]
+        for what, line, rel in cases:
+            with self.subTest(what):
+                self.assertEqual(faults(line, rel), [])
 
 class LiteralReadTest(unittest.TestCase):
     def test_an_engine_option_read_by_its_literal_name_fails(self):

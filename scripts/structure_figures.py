@@ -153,6 +153,11 @@ The figures, in the order printed:
                           or InstalledStudyContext::Current() (the installed copy of the run's,
                           client/core/installed_study_context.h) in product code, and the files
                           they are in: the readers not handed the run's study context.
+  account accessor uses   calls of VekGlobal's accessors of the signed-in account's row
+                          (one_place_check's ACCOUNT_ACCESSORS: ActiveUser, Token, Account, the
+                          active item and their setters) in product code outside their own source
+                          (client/core/vek_global.cpp), and the files they are in; the run's
+                          session record (client/core/signed_in_session.h) is read instead.
 
 The review that first gave these figures (on 0bb7ee2e) counted them by hand; docs/structure.md
 says where its numbers and these definitions part.
@@ -755,6 +760,18 @@ def main_window_figures(tree):
     reads = {f: n for f, n in reads.items() if n}
     return [("main window handle reads", f"{sum(reads.values())} in {len(reads)} files")]
 
+def account_figures(tree):
+    uses = {}
+    for f in tree.product:
+        if f == one_place_check.ACCOUNT_HOME:
+            continue
+        code = one_place_check.strip_comments(tree.text[f])
+        n = sum(len(one_place_check.ACCOUNT_ACCESSOR_USE.findall(one_place_check.TEXT.sub('""', line)))
+                for line in code.split("\n"))
+        if n:
+            uses[f] = n
+    return [("account accessor uses", f"{sum(uses.values())} in {len(uses)} files")]
+
 
 def figures(root):
     root = os.path.realpath(root)
@@ -762,7 +779,8 @@ def figures(root):
     lists = tree_lists(root)
     return (umbrella_figures(tree) + frame_figures(tree) + include_figures(tree) + test_code_figures(tree, lists)
             + layer_figures(tree, lists) + thread_figures(tree, lists) + option_figures(tree) + lock_figures(tree)
-            + network_figures(tree) + context_figures(tree) + opener_figures(tree) + study_figures(tree) + main_window_figures(tree))
+            + network_figures(tree) + context_figures(tree) + opener_figures(tree) + study_figures(tree)
+            + account_figures(tree) + main_window_figures(tree))
 
 
 STUDY_READ = re.compile(r"\b(?:CStudyContext\s*::\s*GetInstance|InstalledStudyContext\s*::\s*Current)\s*\(")

@@ -219,6 +219,18 @@ class StructureFiguresTest(unittest.TestCase):
         })
         # Another name that starts the same, a literal, a comment and test code are no reads.
         self.assertEqual(got["main window handle reads"], "3 in 2 files")
+    def test_the_account_accessors_read_outside_their_home(self):
+        got = self.figures({
+            "client/core/vek_global.cpp": "std::string VekGlobal::Token() { return Session().Token(); }\n",
+            "client/server/req.cpp": ('void F() { Add("token", VekGlobal::Token()); VekGlobal::SetActiveUser(row);\n'
+                                      '  VekGlobal::TokenOf(x); VekGlobal::Version(); const char* t = "VekGlobal::Token()";\n'
+                                      '  // VekGlobal::ActiveUser()\n}\n'),
+            "client/mainframe/page.cpp": "void G() { if (m_session.Token().empty()) VekGlobal :: ActiveUser(); }\n",
+            "tests/client/req_test.cpp": "void T() { VekGlobal::SetToken(\"t\"); }\n",
+        })
+        # the accessors' own source, a longer name, another value, a literal, a comment and test
+        # code are no uses
+        self.assertEqual(got["account accessor uses"], "3 in 2 files")
 
     def test_class_members(self):
         body = structure_figures.class_body(CLASS, "Frame")

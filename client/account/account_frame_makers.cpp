@@ -10,7 +10,7 @@
 #include "client/core/district_select_callback.h"
 #include "client/ui/frame_makers.h"
 
-void RegisterAccountFrameMakers() {
+void RegisterAccountFrameMakers(const SignedInSessionRecord& session) {
   FrameMakers::Register("CChgStudentInfoFrame", [](const FrameArgs& args) {
     auto* frame = new CChgStudentInfoFrame(args.Get<ResourceRow*>(0));
     return MadeFrame{frame, &frame->PaintManager()};
@@ -20,8 +20,8 @@ void RegisterAccountFrameMakers() {
                                            args.Get<CString>(2).str());
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  FrameMakers::Register("CMeUnRegisterWnd", [](const FrameArgs&) {
-    auto* frame = new CMeUnRegisterWnd;
+  FrameMakers::Register("CMeUnRegisterWnd", [&session](const FrameArgs&) {
+    auto* frame = new CMeUnRegisterWnd(session);
     return MadeFrame{frame, &frame->PaintManager()};
   });
   FrameMakers::Register("CDisclaimerFrame", [](const FrameArgs& args) {
@@ -32,8 +32,8 @@ void RegisterAccountFrameMakers() {
     auto* frame = new CEduExtLoginFrame(args.Get<HWND>(0), args.Get<CString>(1).str(), args.Get<CString>(2).str());
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  FrameMakers::Register("CMeInfoFrame", [](const FrameArgs&) {
-    auto* frame = new CMeInfoFrame;
+  FrameMakers::Register("CMeInfoFrame", [&session](const FrameArgs&) {
+    auto* frame = new CMeInfoFrame(session);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }

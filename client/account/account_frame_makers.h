@@ -9,7 +9,10 @@
 //  - "CDisclaimerFrame": practice kind, page index;
 //  - "CEduExtLoginFrame": the login window (hidden while the frame exists), title, page address;
 //  - "CMeInfoFrame": nothing.
-void RegisterAccountFrameMakers();
+// The closing-account window and the avatar's menu are handed the run's signed-in session, which
+// must outlive the registration.
+class SignedInSessionRecord;
+void RegisterAccountFrameMakers(const SignedInSessionRecord& session);
 // The district panel's maker ("CDistrictSelectFrame": province id, city id, the callback held by a
 // shared pointer); the start-up registers it beside the others.
 void RegisterDistrictSelectMaker();

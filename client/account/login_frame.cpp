@@ -131,7 +131,7 @@ CLoginFrame::CLoginFrame(const JobServices& services, RunState& run, SignedInSes
     : services_(services), run_(run), session_(session) {
   userInfoFile_.ImportUserInfo();
   userInfoFile_.ImportConfigInfo();
-  VekGlobal::SetActiveUser(CUserTable::getActiveUser());
+  session_.SetAccount(CUserTable::getActiveUser());
   TipsRecords::GetTipsFromServer("zh_cn");
 }
 
@@ -251,7 +251,7 @@ void CLoginFrame::OnLinkText(TNotifyUI& msg, const CString& link) {
   } else if (link == "jump_to_login") {
     UserRow fresh;
     fresh.Account = msg.pSender->GetUserData().c_str();
-    VekGlobal::SetActiveUser(fresh);
+    session_.SetAccount(fresh);
     ShowLoginPage();
   } else if (link == "find_pwd" || link == "forget_passwd") {
     ShowResetPage();
@@ -312,13 +312,13 @@ void CLoginFrame::OnSelectChanged(TNotifyUI& msg) {
   CControlUI* sender = msg.pSender;
   if (sender == nullptr) return;
   if (sender == autoLogin_) {
-    UserRow row = VekGlobal::ActiveUser();
+    UserRow row = session_.Account();
     row.AutoLogin = autoLogin_->IsSelected() ? 1 : 0;
-    VekGlobal::SetActiveUser(row);
+    session_.SetAccount(row);
   } else if (sender == savePwd_) {
-    UserRow row = VekGlobal::ActiveUser();
+    UserRow row = session_.Account();
     row.SavePwd = savePwd_->IsSelected() ? 1 : 0;
-    VekGlobal::SetActiveUser(row);
+    session_.SetAccount(row);
   } else if ((sender == opLogin_ || sender == opRegister_) && opLogin_ != nullptr && opRegister_ != nullptr) {
     if (!opLogin_->IsSelected()) {
       opLogin_->SetAttribute("font", "261");
@@ -438,7 +438,7 @@ void CLoginFrame::BindPage(const char* pageName) {
   SetHeadImage("Login/Icon_Head.png");
 
   if (mode_ != kModeLogin) return;
-  UserRow user = VekGlobal::ActiveUser();
+  UserRow user = session_.Account();
   if (!user.Account.IsEmpty() && IsPhoneNumber(user.Account)) {
     if (cur_.account != nullptr) cur_.account->SetText(user.Account.GetString());
     if (user.SavePwd == 1 && cur_.password != nullptr) {
@@ -571,9 +571,9 @@ void CLoginFrame::StartDeviceVerification(const CString& account, const CString&
   verifyPassword_ = password;
   deviceLimit_ = CClientSettings::Get().pc_device_number;
   lastLoginCode_ = code;
-  UserRow row = VekGlobal::ActiveUser();
+  UserRow row = session_.Account();
   QueryAccountEmail(account, password, row.Mail);
-  VekGlobal::SetActiveUser(row);
+  session_.SetAccount(row);
   if (deviceLimit_ != 0) {
     ShowDeviceRebindPage();
   } else if (code == 30008 || code == 30011) {
@@ -613,7 +613,7 @@ bool CLoginFrame::ReadLoginReply(const CString& body, UserRow& row, bool* hasUse
 }
 
 void CLoginFrame::SaveLoginUser(const CString& account, const CString& password, const CString& body) {
-  UserRow row = VekGlobal::ActiveUser();
+  UserRow row = session_.Account();
   bool hasUserType = false;
   if (ReadLoginReply(body, row, &hasUserType) && hasUserType) {
     session_.SetSpecial(IsSpecialUserType(row.UserType));
@@ -625,8 +625,8 @@ void CLoginFrame::SaveLoginUser(const CString& account, const CString& password,
   // for the next sign-in nor signs in by itself.
   if (autoLogin_ != nullptr) row.AutoLogin = autoLogin_->IsSelected() ? 1 : 0;
   if (savePwd_ != nullptr) row.SavePwd = savePwd_->IsSelected() ? 1 : 0;
-  // The record is the process-wide one, so its token is the login token of every request.
-  VekGlobal::SetActiveUser(row);
+  // The row is the run's session's, so its token is the login token of every request.
+  session_.SetAccount(row);
   CConfigTable::SetValueNow("System", "ActiveUser", account);
   CUserTable::saveUser(UserRow(row));
   userInfoFile_.WriteUserInfo();

@@ -83,7 +83,7 @@ struct PartnerResult {
 
 CString CLoginFrame::RegionName() const {
   LoginPageSettings settings = LoginPageSettings::Get();
-  return VekGlobal::ActiveUser().UserType == 7 ? settings.regionName[0].c_str() : settings.regionName[1].c_str();
+  return session_.Account().UserType == 7 ? settings.regionName[0].c_str() : settings.regionName[1].c_str();
 }
 
 void CLoginFrame::ShowEduChoicePage() {
@@ -175,16 +175,16 @@ void CLoginFrame::OnEduLoginData(WPARAM wParam) {
     VEK_LOG(LOG_WARNING, "EduExtLogin data ignored: no partner login in progress");
     return;
   }
-  VekGlobal::SetActiveUser(UserRow());
+  session_.SetAccount(UserRow());
   if (param == nullptr) return;
   ::SendMessage(webLoginWnd_, WM_CLOSE, 0, 0);
   const CString userId = param->first;
   const CString login = param->second;
   const CString token = param->third;
   delete param;
-  UserRow cleared = VekGlobal::ActiveUser();
+  UserRow cleared = session_.Account();
   cleared.UserType = eduRegion_ == 1 ? 101 : 7;
-  VekGlobal::SetActiveUser(cleared);
+  session_.SetAccount(cleared);
 
   auto result = std::make_shared<PartnerResult>();
   LaunchWorker(
@@ -221,7 +221,7 @@ void CLoginFrame::OnEduLoginData(WPARAM wParam) {
       UserRow row = CUserUtil::GetUserInfo(result->token);
       if (!*alive) return;
       row.AutoLogin = 1;
-      VekGlobal::SetActiveUser(row);
+      session_.SetAccount(row);
       session_.SetSpecial(IsSpecialUserType(row.UserType));
       CUserTable::saveUser(UserRow(row));
       CConfigTable::SetValueNow("System", "ActiveUser", row.Account);

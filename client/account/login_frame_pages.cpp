@@ -76,7 +76,7 @@ void CLoginFrame::ShowRiskPage() {
   BindPage("risk_frame");
   SetVisible(chooseLayout_, false);
   SetVisible(findPwd_, false);
-  if (VekGlobal::ActiveUser().Mail.IsEmpty()) {
+  if (session_.Account().Mail.IsEmpty()) {
     if (CControlUI* mail = FindInPage("validate_mail")) {
       mail->SetText("通过邮箱验证（需先绑定邮箱）");
       mail->SetEnabled(false);
@@ -149,7 +149,7 @@ void CLoginFrame::ToggleEmailTip() {
 // ---- verification codes ----------------------------------------------------------------------
 
 CString CLoginFrame::VerifyDestination() const {
-  return verifyByPhone_ == 1 ? verifyAccount_ : VekGlobal::ActiveUser().Mail;
+  return verifyByPhone_ == 1 ? verifyAccount_ : session_.Account().Mail;
 }
 
 void CLoginFrame::OnGetCode() {
@@ -329,9 +329,9 @@ void CLoginFrame::RegisterOrReset(const CString& account, const CString& passwor
   if (reply == 0) {
     if (!IsJson(body)) return;
     if (registering && !mail) {
-      UserRow row = VekGlobal::ActiveUser();
+      UserRow row = session_.Account();
       row.PrivacyVersion = CClientSettings::Get().pc_privacy_version;
-      VekGlobal::SetActiveUser(row);
+      session_.SetAccount(row);
       SaveLoginUser(account, password, body);
       FrameUtil::ShowWarning(m_hWnd, 2, "注册成功", 3000, 0, 100);
       if (!*alive) return;

@@ -4,6 +4,7 @@
 
 #include "client/core/frame_util.h"
 #include "client/core/message_window.h"
+#include "client/core/signed_in_session.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_lookup.h"
 #include "client/core/window_messages.h"
@@ -34,7 +35,7 @@ void CMeInfoFrame::InitWindow() {
   m_logout = m_pm.FindControl("logout");
   m_profileStatus = m_pm.FindControl("profile_status");
   m_profileArrow = m_pm.FindControl("profile_arrow");
-  const UserRow user = VekGlobal::ActiveUser();
+  const UserRow user = m_session.Account();
   if (m_profileStatus != nullptr && m_profileArrow != nullptr && user.UserType != 7 && user.UserType != 101 &&
       user.Mail.IsEmpty()) {
     m_profileStatus->SetVisible(true);

@@ -4,9 +4,14 @@
 // menu closes at the first tick of its one-second timer at which the pointer is not over it.
 #include "client/frame/frame_skeleton.h"
 
+class SignedInSessionRecord;
+
 class CMeInfoFrame : public FrameSkeleton {
  public:
   static constexpr UINT_PTR kCloseTimer = 1;
+
+  // The run's signed-in session (its account's kind and mail; it outlives the menu).
+  explicit CMeInfoFrame(const SignedInSessionRecord& session) : m_session(session) {}
 
   ~CMeInfoFrame() override;
 
@@ -30,6 +35,7 @@ class CMeInfoFrame : public FrameSkeleton {
  private:
   void Hover(DuiLib::TNotifyUI& msg, bool enter);
 
+  const SignedInSessionRecord& m_session;
   bool m_armed = false;
   DuiLib::CControlUI* m_profilePic = nullptr;
   DuiLib::CControlUI* m_logout = nullptr;

@@ -7,6 +7,7 @@
 #include "client/core/frame_util.h"
 #include "client/core/message_window.h"
 #include "client/core/request_param.h"
+#include "client/core/signed_in_session.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/user_tables.h"
@@ -36,7 +37,7 @@ void CMeUnRegisterWnd::InitWindow() {
   m_confirm = m_pm.FindControl("BtnConfirm");
   if (m_confirm != nullptr) m_confirm->SetText("申请注销");
   if (m_account != nullptr) {
-    const CString masked = CUserUtil::MaskPhone(VekGlobal::ActiveUser().Account);
+    const CString masked = CUserUtil::MaskPhone(m_session.Account().Account);
     m_account->SetText((std::string("账号：") + masked.GetString()).c_str());
   }
 }
@@ -59,7 +60,7 @@ void CMeUnRegisterWnd::OnClick(TNotifyUI& msg) {
 
 void CMeUnRegisterWnd::RequestCode() {
   SetTip("");
-  const int code = SendVerifyCode("", VekGlobal::ActiveUser().Account, 7);
+  const int code = SendVerifyCode("", m_session.Account().Account, 7);
   if (code == 0) {
     m_secondsLeft = kCountDownSeconds;
     if (m_codeButton != nullptr) {
@@ -111,7 +112,7 @@ void CMeUnRegisterWnd::Confirm() {
   std::vector<CString> params;
   AddRequestParam(params, "sn", "test");
   AddRequestParam(params, "code", code);
-  AddRequestParam(params, "token", VekGlobal::Token());
+  AddRequestParam(params, "token", m_session.Token());
   AddRequestParam(params, "class_id", "2");
   CString body, message;
   int reply = -1;
@@ -120,8 +121,8 @@ void CMeUnRegisterWnd::Confirm() {
   if (reply != 0) CSrvInterface::accountClosed = false;
   if (reply == 0) {
     // The account's row goes, then the logout sequence restarts into the login window.
-    CMessageWindow::Post(nullptr, [] {
-      CUserTable::deleteUser(VekGlobal::ActiveUser().Account);
+    CMessageWindow::Post(nullptr, [&session = m_session] {
+      CUserTable::deleteUser(session.Account().Account);
       FrameUtil::Logout();
     });
     return;

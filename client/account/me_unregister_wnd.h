@@ -7,10 +7,15 @@
 // "BtnClose". Neither the code, the token nor the account is ever logged.
 #include "client/frame/frame_skeleton.h"
 
+class SignedInSessionRecord;
+
 class CMeUnRegisterWnd : public FrameSkeleton {
  public:
   static constexpr UINT_PTR kCountDownTimer = 10001;
   static constexpr int kCountDownSeconds = 60;
+
+  // The run's signed-in session (its account and token; it outlives the window).
+  explicit CMeUnRegisterWnd(const SignedInSessionRecord& session) : m_session(session) {}
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return "MeUnRegisterWnd"; }
   void OnSelectChanged(DuiLib::TNotifyUI&) override {}
@@ -29,6 +34,7 @@ class CMeUnRegisterWnd : public FrameSkeleton {
   void Confirm();
   void SetTip(const char* text);
 
+  const SignedInSessionRecord& m_session;
   int m_secondsLeft = 0;
   DuiLib::CTabLayoutUI* m_page = nullptr;
   DuiLib::CControlUI* m_account = nullptr;

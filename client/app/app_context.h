@@ -36,9 +36,9 @@ struct AppContext {
   ProgramConfigRecord config;
 
   // ---- the run's signed-in session ----------------------------------------------------------
-  // Written by the ticket login of the command line (VekMain's loginByUrl step), the login
-  // window's sign-in replies and the start-up job's user/info; the main window, its title bar and
-  // the homework page read it (handed by reference from their makers and the page router).
+  // Written by the ticket login (VekMain's loginByUrl step), the login window's replies and the start-up
+  // job's user/info; the main window, its title bar, the homework page and the account windows read it
+  // and its account row (VekMain binds VekGlobal's account accessors to it, vek_global_account.h).
   SignedInSessionRecord session;
 
   // The run's own state that its windows, pages and jobs are handed at construction (each named

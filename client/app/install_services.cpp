@@ -239,11 +239,11 @@ void InstallJobServices(AppContext& context) {
     return CScoreUtils().ResetScore(setId, homeworkId);
   };
 
-  s.accounts.storeCurrentUserGrade = [](int schoolYearId, int gradeId) {
-    UserRow user = VekGlobal::ActiveUser();
+  s.accounts.storeCurrentUserGrade = [&session = context.session](int schoolYearId, int gradeId) {
+    UserRow user = session.Account();
     user.School_year_id = schoolYearId;
     user.Grade_id = gradeId;
-    VekGlobal::SetActiveUser(user);
+    session.SetAccount(user);
     CUserTable::saveUser(user);
   };
   s.accounts.changeUserInfo = [](const UserRow& change) { return CUserUtil::ChangeInfo(change); };
@@ -322,7 +322,7 @@ void InstallFrameMakers(AppContext& context) {
 
   RegisterMessageFrameMakers();
   RegisterDialogFrameMakers(context.services, context.config, context.facts, context.engineChoice, context.openers);
-  RegisterAccountFrameMakers();
+  RegisterAccountFrameMakers(context.session);
   RegisterDistrictSelectMaker();
   CPrivacyWnd::RegisterMaker();
   // The common pop-up windows (cover, tips, progress, wrongbook hints, remark, note, player).

@@ -25,6 +25,7 @@
 #include "client/core/request_credentials.h"
 #include "client/core/thread_pool.h"
 #include "client/core/vek_global.h"
+#include "client/core/vek_global_account.h"
 #include "client/db/user_tables.h"
 #include "client/img_cache/img_cache_manager.h"
 #include "client/server/log_collector.h"
@@ -66,7 +67,7 @@ std::string QuoteArgument(const std::string& arg) {
 }
 
 // Step 23: exactly one first window.
-void OpenFirstWindow(bool relogin, bool deviceChanged, const TicketLogin& ticket, const SignedInSessionRecord& session) {
+void OpenFirstWindow(bool relogin, bool deviceChanged, const TicketLogin& ticket, SignedInSessionRecord& session) {
   if (DataFolder::GetTestIniValue("AICloud", "run_batch") == "1") {
     FrameUtil::OpenEngineTest("", false);
     return;
@@ -76,10 +77,10 @@ void OpenFirstWindow(bool relogin, bool deviceChanged, const TicketLogin& ticket
     return;
   }
   const bool byTicket = session.Get().byTicket;
-  if (!byTicket) VekGlobal::SetActiveUser(CUserTable::getActiveUser());
+  if (!byTicket) session.SetAccount(CUserTable::getActiveUser());
   // Each condition is checked only when the ones before it hold: the token is sent to the service
   // only for an automatic login.
-  bool automatic = !relogin && VekGlobal::IsAutoLogin() && VekGlobal::CheckAutoLoginToken() && !deviceChanged;
+  bool automatic = !relogin && session.IsAutoLogin() && VekGlobal::CheckAutoLoginToken(session) && !deviceChanged;
   if (automatic || byTicket) {
     FrameUtil::OpenStartup();
   } else {
@@ -160,6 +161,7 @@ int VekMain(int argc, char** argv) {
   AppContext context;
   // The free helpers not handed the run's study context yet read this one.
   InstalledStudyContext::Install(&context.feeds.study);
+  VekGlobal::UseSignedInSession(&context.session);
   msgpayload::InstallDrain();
   InstallJobServices(context);
   InstallHomeworkServices(context);

@@ -68,7 +68,7 @@ void Run(const std::function<void()>& step) {
 void GetSchoolInfo(RunState& run, SignedInSessionRecord& session) {
   CUserUtil::SendPolicyUploadInfo();
   const UserRow info = CUserUtil::GetUserInfo("");
-  UserRow user = VekGlobal::ActiveUser();
+  UserRow user = session.Account();
   user.Cover = info.Cover;
   user.Name = info.Name;
   user.School_year_id = info.School_year_id;
@@ -87,7 +87,7 @@ void GetSchoolInfo(RunState& run, SignedInSessionRecord& session) {
   user.last_change_phone = info.last_change_phone;
   user.can_change_phone = info.can_change_phone;
   user.old_phone = info.old_phone;
-  VekGlobal::SetActiveUser(user);
+  session.SetAccount(user);
   session.SetSpecial(IsSpecialUserType(user.UserType));
   CUserTable::saveUser(user);
   VEK_LOG(LOG_INFO, "GetSchoolInfo completed");

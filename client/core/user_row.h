@@ -1,6 +1,7 @@
 #pragma once
 // One account as the client holds it: the User table's columns and the profile fields the
-// service hands out. The logged-in account is VekGlobal::ActiveUser().
+// service hands out. The signed-in account's row is the run's session's (SignedInSessionRecord,
+// client/core/signed_in_session.h).
 #include "platform/mfc/cstring.h"
 
 struct UserRow {

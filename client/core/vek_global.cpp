@@ -4,6 +4,8 @@
 #include <map>
 
 #include "client/core/log.h"
+#include "client/core/signed_in_session.h"
+#include "client/core/vek_global_account.h"
 #include "client/core/thread_pool.h"
 #include "platform/base/mutex.h"
 #include "platform/win/file.h"
@@ -20,7 +22,6 @@ namespace {
 
 // Every text and record of the process-wide state, behind one lock.
 struct Values {
-  UserRow activeUser;
   std::string version, productId, macAddress, itemWindowKind;
   CString ossName;
   CString serverName;
@@ -39,6 +40,15 @@ std::string Get(const std::string Values::*member) {
 void Set(std::string Values::*member, const std::string& value) {
   vek::MutexLock lock(g_valuesLock);
   V().*member = value;
+}
+
+// The signed-in account's row: the run's session once the start-up bound it, else a record of the
+// process's own (never destroyed, as the values above).
+std::atomic<SignedInSessionRecord*> g_session{nullptr};
+SignedInSessionRecord& Session() {
+  static SignedInSessionRecord* own = new SignedInSessionRecord;
+  SignedInSessionRecord* bound = g_session.load();
+  return bound ? *bound : *own;
 }
 
 vek::Mutex g_tlmLock;  // the making and the freeing of the record
@@ -88,30 +98,13 @@ void VekGlobal::LoadLogLevel(const std::string& configIniPath) {
   VEK_LOG(LOG_INFO, "LogLevel = %s", text.c_str());
 }
 
-UserRow VekGlobal::ActiveUser() {
-  vek::MutexLock lock(g_valuesLock);
-  return V().activeUser;
-}
+void VekGlobal::UseSignedInSession(SignedInSessionRecord* session) { g_session.store(session); }
 
-void VekGlobal::SetActiveUser(const UserRow& row) {
-  vek::MutexLock lock(g_valuesLock);
-  V().activeUser = row;
-}
-
-bool VekGlobal::IsAutoLogin() {
-  vek::MutexLock lock(g_valuesLock);
-  return V().activeUser.AutoLogin != 0;
-}
-
-CString VekGlobal::ActiveResourceItemId() {
-  vek::MutexLock lock(g_valuesLock);
-  return V().activeUser.CurResItemID;
-}
-
-void VekGlobal::SetActiveResourceItemId(const CString& id) {
-  vek::MutexLock lock(g_valuesLock);
-  V().activeUser.CurResItemID = id;
-}
+UserRow VekGlobal::ActiveUser() { return Session().Account(); }
+void VekGlobal::SetActiveUser(const UserRow& row) { Session().SetAccount(row); }
+bool VekGlobal::IsAutoLogin() { return Session().IsAutoLogin(); }
+CString VekGlobal::ActiveResourceItemId() { return Session().ResourceItemId(); }
+void VekGlobal::SetActiveResourceItemId(const CString& id) { Session().SetResourceItemId(id); }
 
 CString VekGlobal::OSSName() {
   vek::MutexLock lock(g_valuesLock);
@@ -133,25 +126,10 @@ void VekGlobal::SetServerName(const CString& value) {
   V().serverName = value;
 }
 
-std::string VekGlobal::Token() {
-  vek::MutexLock lock(g_valuesLock);
-  return V().activeUser.Token.str();
-}
-
-void VekGlobal::SetToken(const std::string& value) {
-  vek::MutexLock lock(g_valuesLock);
-  V().activeUser.Token = value;
-}
-
-std::string VekGlobal::Account() {
-  vek::MutexLock lock(g_valuesLock);
-  return V().activeUser.Account.str();
-}
-
-void VekGlobal::SetAccount(const std::string& value) {
-  vek::MutexLock lock(g_valuesLock);
-  V().activeUser.Account = value;
-}
+std::string VekGlobal::Token() { return Session().Token(); }
+void VekGlobal::SetToken(const std::string& value) { Session().SetToken(value); }
+std::string VekGlobal::Account() { return Session().AccountName(); }
+void VekGlobal::SetAccount(const std::string& value) { Session().SetAccountName(value); }
 
 std::string VekGlobal::Version() { return Get(&Values::version); }
 void VekGlobal::SetVersion(const std::string& value) { Set(&Values::version, value); }

@@ -55,7 +55,7 @@ void LoadLogLevel(const std::string& configIniPath);
 extern std::atomic<int> engineRouteMode;     // config.ini Engine/Route
 
 // ---- the logged-in account ----------------------------------------------------------------
-// A copy of the account record; Token() and Account() are two of its fields.
+// The run's session's account row (bound by the start-up, vek_global_account.h); Token(), Account() its fields.
 UserRow ActiveUser();
 void SetActiveUser(const UserRow& row);
 // The active user's AutoLogin is not 0.

@@ -62,7 +62,7 @@ class NoticeTaskJob final : public ThreadRequest {
 }  // namespace
 
 bool CMainFrameWnd::CheckPrivacyVersion() {
-  const CString account = VekGlobal::ActiveUser().Account;
+  const CString account = m_session.Account().Account;
   CString stored = "0";
   stored = CUserTable::getPrivacyVersion(account);
   CString service = CClientSettings::Get().pc_privacy_version;

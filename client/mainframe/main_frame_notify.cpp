@@ -175,7 +175,7 @@ void CMainFrameWnd::OnWindowInit() {
   BOOL handled = FALSE;
   OnAccountChanged(0, 0, 0, handled);
   if (!m_district.Kept()) {
-    const UserRow user = VekGlobal::ActiveUser();
+    const UserRow user = m_session.Account();
     CString province, city;
     province.Format("%d", user.Province_id);
     city.Format("%d", user.City_id);

@@ -10,7 +10,7 @@ LRESULT CMainFrameWnd::OnPredictionPage(UINT uMsg, WPARAM, LPARAM, BOOL&) {
   auto* prediction = dynamic_cast<CPredictionController*>(m_pages.Current());
   if (prediction == nullptr) return 1;
   if (uMsg == WM_JOIN_CLASS) {
-    if (CUserUtil::FindUserInfo(VekGlobal::ActiveResourceItemId())) prediction->RequestTeacherPage();
+    if (CUserUtil::FindUserInfo(m_session.ResourceItemId())) prediction->RequestTeacherPage();
   } else {
     prediction->OpenHelpPage();
   }

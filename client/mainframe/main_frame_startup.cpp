@@ -25,7 +25,7 @@ bool CMainFrameWnd::ContinueStartup() {
     if (!*alive) return false;
   }
   m_watchers.Start(m_hWnd);
-  if (!VekGlobal::ActiveUser().Account.IsEmpty()) {
+  if (!m_session.Account().Account.IsEmpty()) {
     ::PostMessage(m_hWnd, WM_HOMEWORK_BADGE, 0, 0);
     ::PostMessage(m_hWnd, WM_MESSAGE_DOT, static_cast<WPARAM>(-1), 1);
     if (COptionUI* home = HomeOption()) {

@@ -143,7 +143,7 @@ void CMainFrameWnd::SetVersionLabel() {
 }
 
 void CMainFrameWnd::CheckIdentityAndDistrict() {
-  const UserRow user = VekGlobal::ActiveUser();
+  const UserRow user = m_session.Account();
   CString value;
   try {
     CConfigTable::GetValue(user.Account, "IdentityAndDistrict", value);

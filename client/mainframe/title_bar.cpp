@@ -93,7 +93,7 @@ void TitleBar::RefreshMail() {
   }
   CControlUI* mail = pm_.FindControl("Main_Mail");
   if (mail == nullptr) return;
-  if (VekGlobal::ActiveUser().Mail.IsEmpty()) {
+  if (session_.Account().Mail.IsEmpty()) {
     mail->SetToolTip("未绑定安全邮箱，点击绑定");
     mail->SetAttribute("bkimage", "NewMain\\Icon_Mail_Gray.png");
   } else {

@@ -10,6 +10,7 @@
 #include "client/core/program_config.h"
 #include "client/core/request_param.h"
 #include "client/core/run_state.h"
+#include "client/core/signed_in_session.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
 #include "client/server/signed_request.h"
@@ -81,8 +82,8 @@ void VekGlobal::GetAllConfig(ProgramConfigRecord& record, RunState& run) {
   VEK_LOG(LOG_INFO, "Load program config completed");
 }
 
-bool VekGlobal::CheckAutoLoginToken() {
-  CString token = ActiveUser().Token;
+bool VekGlobal::CheckAutoLoginToken(const SignedInSessionRecord& session) {
+  const CString token = session.Account().Token;
   if (token.IsEmpty()) return false;
   std::vector<CString> params;
   AddRequestParam(params, "sn", "test");

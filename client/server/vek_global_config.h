@@ -3,6 +3,7 @@
 #include "client/core/vek_global.h"
 
 class ProgramConfigRecord;
+class SignedInSessionRecord;
 struct RunState;
 
 namespace VekGlobal {
@@ -13,9 +14,10 @@ namespace VekGlobal {
 void GetAllConfig(ProgramConfigRecord& record, RunState& run);
 // The test flag: Config "System"/"IsTestVersion" is "1". Logs "IsTestVersion ture|false".
 bool IsTestVersion();
-// The active user's token is accepted by the service ("m/resource/list" answers neither
-// 20004 nor 10000). False for an empty token or a failed request.
-bool CheckAutoLoginToken();
+// The signed-in account's token (the session's row) is accepted by the service
+// ("m/resource/list" answers neither 20004 nor 10000). False for an empty token or a failed
+// request.
+bool CheckAutoLoginToken(const SignedInSessionRecord& session);
 // Unless test.ini [test] skip_announcement is "1": the urgent announcement file, else the
 // service's announcement list. True when either found an announcement.
 bool CheckUrgentAnnouncement();

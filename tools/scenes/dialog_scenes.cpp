@@ -13,6 +13,7 @@
 #include "client/dialogs/upload_log_frame.h"
 #include "client/dialogs/voice_test_mic_wnd.h"
 #include "client/account/me_info_frame.h"
+#include "client/core/signed_in_session.h"
 #include "client/core/window_messages.h"
 #include "client/exam/pprcheck_frame.h"
 #include "client/mainframe/update_prompt.h"
@@ -159,7 +160,8 @@ bool ShowDialogScene(const std::string& scene, const std::function<void(HWND)>& 
   } else if (scene == "district") {
     frame = new CDistrictSelectFrame("440000", "440300");
   } else if (scene == "me-info") {
-    frame = new CMeInfoFrame;
+    static const SignedInSessionRecord& session = *new SignedInSessionRecord;  // the scenes' run: none signed in
+    frame = new CMeInfoFrame(session);
   } else if (scene == "settings") {
     frame = new CSettingFrameWnd;
   } else if (scene == "engine-config") {

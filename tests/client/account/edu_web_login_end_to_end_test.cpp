@@ -38,7 +38,7 @@ class EduWebLoginEndToEndTest : public logintest::LoginFixture {
     CFrameFactory::Install();
     RegisterMessageFrameMakers();
     CLoginFrame::RegisterMaker(services_, run_, session_);
-    RegisterAccountFrameMakers();
+    RegisterAccountFrameMakers(session_);
     FrameMakers::Register("CStartupFrameWnd", [this](const FrameArgs&) {
       ++startupOpened_;
       return MadeFrame{};

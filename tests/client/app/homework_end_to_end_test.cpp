@@ -39,6 +39,7 @@
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
 #include "client/exam/listen_item_frame.h"
+#include "tests/client/core/testutil/bound_session.h"
 #include "tests/client/exam/testutil/scripted_host.h"
 #include "client/mainframe/homework_wnd_controller.h"
 #include "client/mainframe/module_entries.h"
@@ -130,6 +131,9 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
   AppContext context_;
   void SetUp() override {
     MainFrameFixture::SetUp();
+    mainSession_ = &context_.session;  // the run's one session, the main window's too
+    VekGlobal::UseSignedInSession(mainSession_);  // as the start-up binds it
+    context_.session.SetToken("tok-e2e");
     ASSERT_TRUE(server_.Start());
     service_ = std::make_unique<fake::SignedService>(server_);
     routes_ = std::make_unique<fake::HomeworkRoutes>(*service_);
@@ -137,7 +141,6 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
     CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
     CSrvInterface::SetPostToServerFlag("1");
     CNetCheck::SetNetworkTestForTest([] { return true; });
-    VekGlobal::SetToken("tok-e2e");
     RegisterOwnControls();
     CHomeworkWndController::ResetHintForTest();
     ResourceRow account;
@@ -151,7 +154,6 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
     context_.openers = WindowOpeners(&waiting_);  // what the makers hand the item windows
     InstallHomeworkServices(context_);
     mainHomeworkTime_ = &context_.homeworkTime;  // the run's one keeper, the main window's too
-    mainSession_ = &context_.session;  // the run's one session, the main window's too
     // Every page frame the main window opens is a plain window here, noted with the tables'
     // state at that moment.
     for (const PageFrameRow& row : PageFrameOpeners::Rows()) {

@@ -20,6 +20,7 @@
 #include "client/app/homework_prepare.h"
 #include "client/app/install_services.h"
 #include "client/app/page_windows.h"
+#include "tests/client/core/testutil/bound_session.h"
 #include "tests/client/app/testutil/app_test_support.h"
 #include "client/core/client_settings.h"
 #include "client/core/companion_programs.h"
@@ -95,6 +96,7 @@ class MainWindowRoadTest : public DbFixture {
  protected:
   // The run's application context of the test (the makers and services keep it).
   AppContext context_;
+  BoundSession boundSession_{context_.session};  // as the start-up binds it
   void SetUp() override {
     ASSERT_TRUE(server_.Start());
     service_ = std::make_unique<fake::SignedService>(server_);

@@ -5,6 +5,7 @@
 #include "client/core/data_folder.h"
 #include "client/core/program_config.h"
 #include "client/core/run_state.h"
+#include "client/core/signed_in_session.h"
 #include "client/core/service_hosts.h"
 #include "client/core/vek_global.h"
 #include "client/server/signed_request.h"
@@ -157,19 +158,19 @@ TEST_F(ProgramConfigTest, AutoLoginTokenIsRefusedByLoginExpiredAndCode10000) {
   UserRow user;
   user.Account = "13800000001";
   user.Token = "tok-auto";
-  VekGlobal::SetActiveUser(user);
+  SignedInSessionRecord session;
+  session.SetAccount(user);
   int calls = 0;
   for (const Case& c : cases) {
     service_->Script("m/resource/list", {c.reply});
-    EXPECT_EQ(VekGlobal::CheckAutoLoginToken(), c.accepted) << c.reply.code;
+    EXPECT_EQ(VekGlobal::CheckAutoLoginToken(session), c.accepted) << c.reply.code;
     calls = service_->CallCount("m/resource/list");
     fake::ServiceCall call = service_->Calls("m/resource/list").back();
     EXPECT_EQ(call.Param("sn"), "test");
     EXPECT_EQ(call.Param("token"), "tok-auto");
   }
-  user.Token = "";
-  VekGlobal::SetActiveUser(user);
-  EXPECT_FALSE(VekGlobal::CheckAutoLoginToken());
+  session.SetToken("");
+  EXPECT_FALSE(VekGlobal::CheckAutoLoginToken(session));
   EXPECT_EQ(service_->CallCount("m/resource/list"), calls);
 }
 

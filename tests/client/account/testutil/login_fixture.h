@@ -22,6 +22,7 @@
 #include "client/core/message_window.h"
 #include "client/core/value_scrambler.h"
 #include "client/core/vek_global.h"
+#include "client/core/vek_global_account.h"
 #include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/user_tables.h"
 #include "client/server/signed_request.h"
@@ -131,6 +132,9 @@ class LoginFixture : public DbFixture {
  protected:
   void SetUp() override {
     DbFixture::SetUp();
+    // As the start-up does: the account accessors the service requests still read are the
+    // session's the window writes.
+    VekGlobal::UseSignedInSession(&session_);
     ASSERT_TRUE(server_.Start());
     service_ = std::make_unique<fake::SignedService>(server_);
     win::CreateDirectories(dir_ + "/config");
@@ -167,6 +171,7 @@ class LoginFixture : public DbFixture {
     CClientSettings::ResetForTest();
     TipsRecords::SetAnnouncementTexts(true, "", "");
     TipsRecords::SetAnnouncementTexts(false, "", "");
+    VekGlobal::UseSignedInSession(nullptr);
     VekGlobal::SetActiveUser(UserRow());
     VekGlobal::testVersion = false;
     DataFolder::SetDataFolder("");

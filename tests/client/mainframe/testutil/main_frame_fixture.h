@@ -28,6 +28,7 @@
 #include "client/core/product_texts.h"
 #include "client/core/timer_config_record.h"
 #include "client/core/vek_global.h"
+#include "client/core/vek_global_account.h"
 #include "tests/client/db/testutil/db_fixture.h"
 #include "client/mainframe/main_frame_wnd.h"
 #include "client/ui/dialog_builder_callback.h"
@@ -109,6 +110,9 @@ class MainFrameFixture : public DbFixture {
     FrameUtil::Install(&frames_);
     StreamScoreOn.store(false);
     services_ = JobServices();
+    // As the start-up does: the account accessors the helpers not handed the session still read
+    // are the session's the main window reads (the context's once a test points it there).
+    VekGlobal::UseSignedInSession(&session_);
     // Pool jobs a test started may ask after the test has ended: they read the flag, not the
     // fixture.
     services_.requests.isNetworkAvailable = [flag = online_.value] { return flag->load(); };
@@ -124,6 +128,7 @@ class MainFrameFixture : public DbFixture {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     FrameUtil::Install(nullptr);
+    VekGlobal::UseSignedInSession(nullptr);
     VekGlobal::mainWindow.store(nullptr);
     StreamScoreOn.store(false);
     // The browser control needs the browser loop these tests do not run: a test that registered
@@ -137,6 +142,7 @@ class MainFrameFixture : public DbFixture {
   // over mainOpeners_ (the fixture's recorder when none is set). The calls of its initialisation
   // are dropped from the record.
   CMainFrameWnd* OpenMain() {
+    VekGlobal::UseSignedInSession(mainSession_);
     auto* frame = new CMainFrameWnd(*mainFeeds_, services_, MainOpeners(), config_, *mainHomeworkTime_, *mainRun_, timers_, *mainSession_);
     main_ = frame->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0,
                           960, 630);

@@ -1,0 +1,81 @@
+// The signed-in session's account row and VekGlobal's accessors over the record the run binds.
+#include <gtest/gtest.h>
+
+#include "client/core/signed_in_session.h"
+#include "client/core/vek_global.h"
+#include "client/core/vek_global_account.h"
+#include "tests/client/core/testutil/bound_session.h"
+
+namespace {
+
+UserRow Row(const char* account, const char* token, const char* item) {
+  UserRow row;
+  row.Account = account;
+  row.Token = token;
+  row.CurResItemID = item;
+  row.Name = "李雷";
+  return row;
+}
+
+TEST(SignedInSessionTest, EachSetterChangesItsOwnValueAndKeepsTheRest) {
+  SignedInSessionRecord session;
+  session.SetByTicket(true);
+  session.SetSpecial(true);
+  session.SetAccount(Row("13800000001", "tok-1", "e1"));
+  EXPECT_TRUE(session.Get().byTicket) << "a new row keeps how the account came in";
+  EXPECT_TRUE(session.Get().special);
+
+  session.SetToken("tok-2");
+  session.SetResourceItemId("e2");
+  session.SetAccountName("13800000002");
+  session.SetSpecial(false);
+  const UserRow row = session.Account();
+  EXPECT_EQ(row.Token, "tok-2");
+  EXPECT_EQ(row.CurResItemID, "e2");
+  EXPECT_EQ(row.Account, "13800000002");
+  EXPECT_EQ(row.Name, "李雷") << "a field set alone keeps the row's others";
+  EXPECT_TRUE(session.Get().byTicket);
+  EXPECT_EQ(session.Token(), "tok-2");
+  EXPECT_EQ(session.AccountName(), "13800000002");
+  EXPECT_EQ(session.ResourceItemId(), "e2");
+
+  struct Case {
+    int autoLogin;
+    bool automatic;
+  } cases[] = {{1, true}, {0, false}, {2, true}};
+  for (const Case& c : cases) {
+    session.UpdateAccount([&c](UserRow& r) { r.AutoLogin = c.autoLogin; });
+    EXPECT_EQ(session.IsAutoLogin(), c.automatic) << c.autoLogin;
+  }
+}
+
+TEST(SignedInSessionTest, TheAccessorsReadAndWriteTheBoundRunsRecordAndThenTheirOwnAgain) {
+  VekGlobal::SetActiveUser(Row("13800000009", "tok-own", "e9"));
+  {
+    SignedInSessionRecord run;
+    run.SetAccount(Row("13800000001", "tok-run", "e1"));
+    BoundSession bound(run);
+    // What the handed readers see and what the accessors' readers see is one row.
+    EXPECT_EQ(VekGlobal::Token(), "tok-run");
+    EXPECT_EQ(VekGlobal::Account(), "13800000001");
+    EXPECT_EQ(VekGlobal::ActiveResourceItemId(), "e1");
+    VekGlobal::SetToken("tok-new");
+    VekGlobal::SetActiveResourceItemId("e2");
+    UserRow changed = VekGlobal::ActiveUser();
+    changed.AutoLogin = 0;
+    VekGlobal::SetActiveUser(changed);
+    EXPECT_EQ(run.Token(), "tok-new");
+    EXPECT_EQ(run.ResourceItemId(), "e2");
+    EXPECT_FALSE(run.IsAutoLogin());
+    EXPECT_FALSE(VekGlobal::IsAutoLogin());
+    run.SetAccountName("13800000002");
+    EXPECT_EQ(VekGlobal::ActiveUser().Account, "13800000002");
+  }
+  // Unbound: the process's own record, which the run's writes never reached.
+  EXPECT_EQ(VekGlobal::Token(), "tok-own");
+  EXPECT_EQ(VekGlobal::ActiveResourceItemId(), "e9");
+  EXPECT_TRUE(VekGlobal::IsAutoLogin());
+  VekGlobal::SetActiveUser(UserRow());
+}
+
+}  // namespace
