@@ -148,6 +148,11 @@ RUN_OBJECTS = {
     "DubData": "MainFrameFeeds::dubs (client/mainframe/main_frame_feeds.h, in the run's context), handed to the dubbing "
                "windows, the exam dub list and the homework home page through their makers, to the skill page "
                "(ControllerInputs::dubs) and its handler, the homework feed and the homework scores",
+    # The cloud scoring route (the session of 2027-01-02, fifteenth).
+    "CAICloudEngine": "AppContext::cloud (client/app/app_context.h), reached through the score services "
+                      "(JobServices::Scores::cloud) the scoring routes, item windows and practice windows are "
+                      "handed; the window factory's shutdown (CFrameFactory::UseCloud) and the engine batch test's "
+                      "maker are handed it",
 }
 RUN_OBJECT_SHARED = re.compile(r"\b(%s)\s*::\s*(?:Instance|GetInstance|getInstance)\b" % "|".join(RUN_OBJECTS))
 

@@ -19,6 +19,7 @@
 #include "client/core/score_adjust.h"
 #include "client/core/window_openers_front.h"
 #include "client/mainframe/main_frame_feeds.h"
+#include "client/scoring/ai_cloud_task.h"
 
 struct AppContext {
   JobServices services;
@@ -69,4 +70,12 @@ struct AppContext {
   // adjustWordScores, adjustDimensions, wordColorValue) read it, and through them the item
   // windows' judges and the login window's self-test. The start-up binds the slots to it.
   ScoreAdjust scoreAdjust;
+
+  // ---- the run's scoring route -------------------------------------------------------------
+  // The cloud route's facade (its task list and handler): logged in by the activation's cloud
+  // step and the engine batch test's window, logged out by the main window's exit and the
+  // shutdown; the scoring routes and windows reach it through their score services
+  // (services.scores.cloud, which the start-up points here), the window factory's shutdown and
+  // the engine batch test's maker are handed it.
+  CAICloudEngine cloud;
 };

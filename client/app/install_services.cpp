@@ -158,6 +158,7 @@ void InstallJobServices(AppContext& context) {
   };
   s.requests.isNetworkAvailable = [] { return CNetCheck::IsNetworkAvailable(); };
   s.scores.setMarkType = [](const CString& setId) { CResourceUtil::SetMarkType(setId); };
+  s.scores.cloud = &context.cloud;
   s.settings.applyScoreTimeouts = [](const int limitsMs[9]) { EngineUtil::SetServerScoreTimeouts(limitsMs); };
   // The run's score-adjustment store (the context's): loaded from the settings' rule texts; it
   // adjusts the totals of the item windows' judges, the word lists of the result parsers and the
@@ -285,7 +286,7 @@ void InstallFrameMakers(AppContext& context) {
   };
   for (const ApplicationShell& shell : shells) FrameMakers::Register(shell.frameClass, CShellFrame::Maker(shell.kind));
   // The scoring routes' own windows replace their shells.
-  RegisterScoringFrameMakers();
+  RegisterScoringFrameMakers(context.cloud);
   // The start-up window starts the global initialisation once its window exists.
   FrameMakers::Register("CStartupFrameWnd", [&context](const FrameArgs&) {
     auto* frame = new CStartupFrameWnd(
@@ -492,7 +493,7 @@ void InstallActivationSteps(AppContext& context) {
     list.GetHomeworkList();
   };
   // The cloud route's login with the current user's settings (1: they name the other SDK).
-  steps.cloudEngineLogin = [] { CAICloudEngine::GetInstance().Init(EngineUtil::IsEvalKitSdk() ? 1 : 0); };
+  steps.cloudEngineLogin = [&cloud = context.cloud] { cloud.Init(EngineUtil::IsEvalKitSdk() ? 1 : 0); };
   CActivationSteps::Install(steps);
 }
 

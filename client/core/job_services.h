@@ -15,6 +15,8 @@
 #include "client/core/user_row.h"
 #include "platform/mfc/cstring.h"
 
+class CAICloudEngine;
+
 // The fields of an item row the helpers use.
 struct ItemInfo {
   int PaperID = 0;
@@ -86,6 +88,13 @@ struct JobServices {
     double AdjustedScore(const CString& resId, const CString& setType, const CString& category, double score) const {
       return adjustScore ? adjustScore(resId, setType, category, score) : score;
     }
+
+    // ---- the cloud scoring route ----
+    // The run's cloud route facade (CAICloudEngine, client/scoring/ai_cloud_task.h; the
+    // application context owns it): the scoring routes and the windows that score on the cloud
+    // route send their tasks and audio through it. Not filled: the cloud route is unavailable and
+    // a task sent on it is refused (logged), never counted as sent.
+    CAICloudEngine* cloud = nullptr;
   };
 
   // The account: its changes, its grade, its active resource and its mistakes to correct.

@@ -88,7 +88,8 @@ std::shared_ptr<TaskResource> PrepareRecordTask(const SendStepContext& ctx, Prac
     stream.engineType = task->engineType;
     VEK_LOG(LOG_DEBUG, "Send task to engine(online stream)[%s], mode=%s", task->engineType.GetString(),
             EngineChoice::GetScorePattern(CString()).GetString());
-    EngineUtil::StartItemStream(ctx.window, ctx.setId, step.PublishID, ctx.homeworkId, stream, region);
+    EngineUtil::StartItemStream(ctx.window, ctx.setId, step.PublishID, ctx.homeworkId, stream, region,
+                                ctx.services.scores);
   }
   return task;
 }
@@ -146,7 +147,7 @@ SendResult SendScoringTask(const SendStepContext& ctx, PracticeItemInfo& section
       });
       return SendResult::FileJob;
     }
-    EngineUtil::FinishScoring(ctx.window, task);
+    EngineUtil::FinishScoring(ctx.window, task, ctx.services.scores);
     return SendResult::Sent;
   }
 

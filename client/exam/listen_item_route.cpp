@@ -56,7 +56,7 @@ int CListenItemFrameWnd::StopRecordAndScore(CString engineType, int itemId) {
         });
       }
     } else {
-      CAICloudEngine::GetInstance().FinishStreamTask();
+      if (m_services.scores.cloud != nullptr) m_services.scores.cloud->FinishStreamTask();
     }
     return 1;
   }

@@ -288,8 +288,10 @@ void CListenItemFrameWnd::StartRecordStep(const ItemCtrlInfo& step) {
       task->homeworkId = m_open.homeworkId;
       task->resourceId = CTblOpr::getPprResId(m_open.pubNo, step.PublishID);
       VekGlobal::SetStringValue(task->id, m_open.homeworkId);
-      CAICloudEngine::GetInstance().StartStreamTask(m_hWnd, task->resourceId, task->category, task->id,
-                                                    task->wavPath, EngineUtil::GetEngineRegion(engineType));
+      if (m_services.scores.cloud != nullptr) {
+        m_services.scores.cloud->StartStreamTask(m_hWnd, task->resourceId, task->category, task->id, task->wavPath,
+                                                 EngineUtil::GetEngineRegion(engineType));
+      }
     }
   }
   m_levelHwnd = m_hWnd;

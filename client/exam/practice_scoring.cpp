@@ -156,7 +156,8 @@ void CPracticeItemFrameWnd::StartRecording() {
     VEK_LOG(LOG_INFO, "Send task to engine(online stream)[%s] ,mode=%s",
             EngineUtil::CategoryEngineType(task->category).GetString(), pattern.GetString());
     // Under the paper and the item's publish id, in the region of the category's engine.
-    EngineUtil::StartItemStream(m_hWnd, m_open.pubNo, m_sel.current->ItemPubID, m_open.homeworkId, *task, task->region);
+    EngineUtil::StartItemStream(m_hWnd, m_open.pubNo, m_sel.current->ItemPubID, m_open.homeworkId, *task, task->region,
+                                m_services.scores);
   }
   StartRecorder(task->wavPath);
   SetRecordState(RecordState::Recording);
@@ -203,7 +204,7 @@ int CPracticeItemFrameWnd::SubmitScoreTask() {
   }
   // The route dispatch: the engine host's "domark" (titled by this window), the stream stop or
   // its online-file fallback, or the cloud finish.
-  EngineUtil::FinishScoring(m_hWnd, task);
+  EngineUtil::FinishScoring(m_hWnd, task, m_services.scores);
   if (!StreamScoreOn.load()) {
     VEK_LOG(LOG_INFO, "Send task to engine[%s], id:%s ", EngineUtil::CategoryEngineType(task->category).GetString(),
             m_taskId.GetString());

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "client/core/job_services.h"
 #include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
 #include "platform/win/window.h"
@@ -95,8 +96,9 @@ class EngineUtil {
 
   // ---- route dispatch of one recording (route_dispatch.cpp) -------------------------------------
   // StreamScoreOn off: the engine-host route; on: the stream engine (StreamEngineOn) or the cloud.
-  // Recording starts: the stream scoring or the cloud stream task begins. Always 0.
-  static int StartStreamScoring(HWND asking, const TaskResourcePtr& task);
+  // Recording starts: the stream scoring or the cloud stream task begins. Always 0. The cloud
+  // route sends through the caller's score services' facade (scores.cloud; none: not sent).
+  static int StartStreamScoring(HWND asking, const TaskResourcePtr& task, const JobServices::Scores& scores);
   // The item windows' own stream start of a recording step, in the region given: a busy stream
   // is suspended first; the stream engine scores the task's category and ppr under the paper's
   // publish number and the step's publish id with the account's score pattern (the listener
@@ -104,13 +106,14 @@ class EngineUtil {
   // the step's publish id, and the homework id is kept under the task id (both also in the task).
   // Nothing with StreamScoreOn off.
   static void StartItemStream(HWND asking, const CString& paperNo, const CString& publishId,
-                              const CString& homeworkId, TaskResource& task, const CString& region);
+                              const CString& homeworkId, TaskResource& task, const CString& region,
+                              const JobServices::Scores& scores);
   // The recorder's data callback (CMicRecorder::DataCallback): one block to the running stream
-  // or cloud task.
+  // or cloud task (the facade the last cloud stream task was started on).
   static void AppendStreamAudio(const char* bytes, int count);
   // Recording stops: the stream is stopped (or scored as a file when none runs), the cloud task
   // finished or started as a file task, or "domark" sent with the task's id. Always 1.
-  static int FinishScoring(HWND asking, const TaskResourcePtr& task);
+  static int FinishScoring(HWND asking, const TaskResourcePtr& task, const JobServices::Scores& scores);
 
   // ---- replies and results (engine_reply.cpp) -----------------------------------------------
   // Normalises msgcode, builds the "resultmark" text and posts its sending to the UI thread.

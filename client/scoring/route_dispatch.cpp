@@ -26,6 +26,13 @@ Route CurrentRoute() {
   return StreamEngineOn() ? Route::Stream : Route::Cloud;
 }
 
+// The cloud route's facade of the caller's score services; without one the task is not sent.
+bool CloudOf(const JobServices::Scores& scores, const CString& taskId) {
+  if (scores.cloud != nullptr) return true;
+  SCORING_LOG(LOG_ERROR, "cloud route without its facade: task %s not sent", taskId.GetString());
+  return false;
+}
+
 CString WindowTitleOf(HWND hwnd) {
   char title[512] = {};
   if (hwnd) GetWindowText(hwnd, title, static_cast<int>(sizeof(title)));
@@ -34,7 +41,7 @@ CString WindowTitleOf(HWND hwnd) {
 
 }  // namespace
 
-int EngineUtil::StartStreamScoring(HWND asking, const TaskResourcePtr& task) {
+int EngineUtil::StartStreamScoring(HWND asking, const TaskResourcePtr& task, const JobServices::Scores& scores) {
   if (!task) return 0;
   switch (CurrentRoute()) {
     case Route::EngineHost:
@@ -57,8 +64,10 @@ int EngineUtil::StartStreamScoring(HWND asking, const TaskResourcePtr& task) {
       }
       if (!markType.IsEmpty()) task->category = markType;
       VekGlobal::SetStringValue(task->id, task->context);
-      CAICloudEngine::GetInstance().StartStreamTask(asking, task->resourceId, task->category, task->id,
-                                                    task->wavPath, task->region);
+      if (CloudOf(scores, task->id)) {
+        scores.cloud->StartStreamTask(asking, task->resourceId, task->category, task->id, task->wavPath,
+                                      task->region);
+      }
       return 0;
     }
   }
@@ -66,7 +75,8 @@ int EngineUtil::StartStreamScoring(HWND asking, const TaskResourcePtr& task) {
 }
 
 void EngineUtil::StartItemStream(HWND asking, const CString& paperNo, const CString& publishId,
-                                 const CString& homeworkId, TaskResource& task, const CString& region) {
+                                 const CString& homeworkId, TaskResource& task, const CString& region,
+                                 const JobServices::Scores& scores) {
   switch (CurrentRoute()) {
     case Route::EngineHost:
       return;
@@ -84,8 +94,9 @@ void EngineUtil::StartItemStream(HWND asking, const CString& paperNo, const CStr
       task.homeworkId = homeworkId;
       task.resourceId = CTblOpr::getPprResId(paperNo, publishId);
       VekGlobal::SetStringValue(task.id, homeworkId);
-      CAICloudEngine::GetInstance().StartStreamTask(asking, task.resourceId, task.category, task.id, task.wavPath,
-                                                    region);
+      if (CloudOf(scores, task.id)) {
+        scores.cloud->StartStreamTask(asking, task.resourceId, task.category, task.id, task.wavPath, region);
+      }
       return;
   }
 }
@@ -99,12 +110,12 @@ void EngineUtil::AppendStreamAudio(const char* bytes, int count) {
       lgr::AppendStreamScore(false, reinterpret_cast<unsigned char*>(const_cast<char*>(bytes)), count);
       return;
     case Route::Cloud:
-      CAICloudEngine::GetInstance().AppendAudio(reinterpret_cast<const unsigned char*>(bytes), count, CString());
+      CAICloudEngine::AppendToLastStream(reinterpret_cast<const unsigned char*>(bytes), count);
       return;
   }
 }
 
-int EngineUtil::FinishScoring(HWND asking, const TaskResourcePtr& task) {
+int EngineUtil::FinishScoring(HWND asking, const TaskResourcePtr& task, const JobServices::Scores& scores) {
   if (!task) return 1;
   CString engineType = task->engineType == "study" ? "RidiruVI" : "EnginePEXA";
   const int route = EngineRoute();
@@ -124,11 +135,12 @@ int EngineUtil::FinishScoring(HWND asking, const TaskResourcePtr& task) {
       return 1;
     }
     case Route::Cloud:
+      if (!CloudOf(scores, task->id)) return 1;
       if (task->fileMode) {
-        CAICloudEngine::GetInstance().StartFileTask(asking, task->resourceId, task->category, task->id, task->wavPath,
-                                                    task->region, CString());
+        scores.cloud->StartFileTask(asking, task->resourceId, task->category, task->id, task->wavPath, task->region,
+                                    CString());
       } else {
-        CAICloudEngine::GetInstance().FinishStreamTask();
+        scores.cloud->FinishStreamTask();
       }
       return 1;
     case Route::EngineHost: {

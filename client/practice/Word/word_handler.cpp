@@ -128,8 +128,7 @@ void CWordBaseHandler::StartScore(int materialId, const WordExData& word, std::f
     const CString pprResId = CTblOpr::getPprResIdByMaterial(idText);
     task.context = m_taskId;
     VekGlobal::SetStringValue(task.id, m_taskId);
-    CAICloudEngine::GetInstance().StartStreamTask(m_owner, pprResId, task.category, task.id, task.wavPath,
-                                                  task.region);
+    if (m_cloud != nullptr) m_cloud->StartStreamTask(m_owner, pprResId, task.category, task.id, task.wavPath, task.region);
   }
   VEK_LOG(LOG_DEBUG, "Send task to engine(online stream)[%s], mode=%s, init=%d",
           task.region.IsEmpty() ? "RidiruVI" : "EnginePEXA", pattern.GetString(), init);
@@ -152,7 +151,7 @@ void CWordBaseHandler::OnRecordData(const char* data, int length) {
     // The library copies the block; its parameter is not const.
     lgr::AppendStreamScore(false, reinterpret_cast<unsigned char*>(const_cast<char*>(data)), length);
   } else {
-    CAICloudEngine::GetInstance().AppendAudio(reinterpret_cast<const unsigned char*>(data), length, CString());
+    CAICloudEngine::AppendToLastStream(reinterpret_cast<const unsigned char*>(data), length);
   }
 }
 
@@ -164,7 +163,7 @@ void CWordBaseHandler::StopScore(int /*materialId*/) {
 
 void CWordBaseHandler::FinishScore() {
   if (!StreamEngineOn()) {
-    CAICloudEngine::GetInstance().FinishStreamTask();
+    if (m_cloud != nullptr) m_cloud->FinishStreamTask();
     return;
   }
   if (lgr::IsStreamScoreBusy() != 0) {

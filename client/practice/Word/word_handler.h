@@ -25,6 +25,7 @@
 #include "platform/mfc/cstring.h"
 #include "platform/win/window.h"
 
+class CAICloudEngine;
 class CMediaPlayer;
 class CCefBrowserUI;
 namespace DuiLib {
@@ -59,6 +60,9 @@ class CWordBaseHandler {
   // The window that gets results, timer 1004, posted tasks and message 1125; also the player's.
   void SetOwnerWindow(HWND owner);
   HWND GetOwnerWindow() const { return m_owner; }
+  // The run's cloud route facade the words are scored through when the stream engine is off
+  // (the owner window's score services' JobServices::Scores::cloud; none: not sent).
+  void SetCloudRoute(CAICloudEngine* cloud) { m_cloud = cloud; }
   // The homework task id of the owning window; the homework flag is set when it is neither
   // empty nor "0".
   void SetTaskId(const CString& taskId);
@@ -129,6 +133,7 @@ class CWordBaseHandler {
 
   CMicRecorder m_recorder;
   HWND m_owner = nullptr;
+  CAICloudEngine* m_cloud = nullptr;
   CString m_taskId;
   std::unique_ptr<CMediaPlayer> m_player;
   std::shared_ptr<TaskResource> m_task;

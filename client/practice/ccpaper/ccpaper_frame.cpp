@@ -71,7 +71,7 @@ void CCcPaperFrame::RegisterMaker(const JobServices& services) {
 
 void RegisterCcPaperFrames(const JobServices& services) {
   CCcPaperFrame::RegisterMaker(services);
-  CCcPaperPracFrame::RegisterMaker();
+  CCcPaperPracFrame::RegisterMaker(services.scores);
 }
 
 CCcPaperFrame::CCcPaperFrame(const CString& columnKey, const JobServices& services)

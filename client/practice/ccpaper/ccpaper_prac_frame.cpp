@@ -22,14 +22,15 @@ CString FromUtf8(const CString& text) { return CStringUtil::Utf8ToAnsiString(tex
 
 using namespace ccpaper_prac;
 
-void CCcPaperPracFrame::RegisterMaker() {
-  FrameMakers::Register("CCcPaperPracFrame", [](const FrameArgs& args) {
-    auto* frame = new CCcPaperPracFrame(args.Get<CString>(0));
+void CCcPaperPracFrame::RegisterMaker(const JobServices::Scores& scores) {
+  FrameMakers::Register("CCcPaperPracFrame", [&scores](const FrameArgs& args) {
+    auto* frame = new CCcPaperPracFrame(args.Get<CString>(0), scores);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
 
-CCcPaperPracFrame::CCcPaperPracFrame(const CString& setId) : m_setId(setId) {}
+CCcPaperPracFrame::CCcPaperPracFrame(const CString& setId, const JobServices::Scores& scores)
+    : m_setId(setId), m_scores(scores) {}
 
 CCcPaperPracFrame::~CCcPaperPracFrame() = default;
 
@@ -39,7 +40,7 @@ const std::vector<std::string>& CCcPaperPracFrame::ClientClasses() const {
 }
 
 void CCcPaperPracFrame::InitWindow() {
-  m_handler.Init(&m_pm, m_hWnd);
+  m_handler.Init(&m_pm, m_hWnd, m_scores);
   if (!m_handler.LoadSet(m_setId)) {
     FrameUtil::ShowWarning(m_hWnd, 0, "网络异常, 请重试", 3000, -1, 100);
     return;

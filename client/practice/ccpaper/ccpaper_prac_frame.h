@@ -17,11 +17,12 @@
 
 class CCcPaperPracFrame : public FrameSkeleton {
  public:
-  explicit CCcPaperPracFrame(const CString& setId);
+  // Keeps the run's score services (the handler's scoring goes through them).
+  CCcPaperPracFrame(const CString& setId, const JobServices::Scores& scores);
   ~CCcPaperPracFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "CcPaperPracFrame"; }
 
-  static void RegisterMaker();
+  static void RegisterMaker(const JobServices::Scores& scores);
   void Notify(DuiLib::TNotifyUI& msg) override;
   CCcPracHandler& Handler() { return m_handler; }
   // A record-area control's action by its user data n: state n + 1, then record, stop or replay.
@@ -42,5 +43,6 @@ class CCcPaperPracFrame : public FrameSkeleton {
   void ShowNextButton(bool scored);
 
   CString m_setId;
+  JobServices::Scores m_scores;
   CCcPracHandler m_handler;
 };

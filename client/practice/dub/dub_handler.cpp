@@ -169,7 +169,7 @@ bool CDubHandler::OnRecordData(const char* data, int count) {
     // The library copies the block; its parameter is not const.
     return lgr::AppendStreamScore(false, reinterpret_cast<unsigned char*>(const_cast<char*>(data)), count) == 0;
   }
-  return CAICloudEngine::GetInstance().AppendAudio(reinterpret_cast<const unsigned char*>(data), count, CString());
+  return CAICloudEngine::AppendToLastStream(reinterpret_cast<const unsigned char*>(data), count);
 }
 
 void CDubHandler::StartSentence(const CString& materialId, SentenceEndCallback onEnd, ProgressCallback onProgress) {
@@ -196,8 +196,10 @@ void CDubHandler::StartSentence(const CString& materialId, SentenceEndCallback o
     const CString resourceId = CTblOpr::getPprResIdByMaterial(materialId);
     m_task->homeworkId = m_homeworkId;
     VekGlobal::SetStringValue(m_task->id, m_homeworkId);
-    CAICloudEngine::GetInstance().StartStreamTask(m_owner, resourceId, m_task->category, m_task->id,
-                                                  m_task->wavPath, m_task->region);
+    if (m_scores.cloud != nullptr) {
+      m_scores.cloud->StartStreamTask(m_owner, resourceId, m_task->category, m_task->id, m_task->wavPath,
+                                      m_task->region);
+    }
   }
   VEK_LOG(LOG_DEBUG, "Send task to engine(online stream)[%s], mode=%s, init=%d", params.GetString(),
           m_task->region.IsEmpty() ? "RidiruVI" : "EnginePEXA", init);
@@ -255,7 +257,7 @@ void CDubHandler::StopSentence(const CString& /*materialId*/) {
 
 void CDubHandler::FinishSentenceScoring() {
   if (!VekGlobal::useStreamScore.load()) {
-    CAICloudEngine::GetInstance().FinishStreamTask();
+    if (m_scores.cloud != nullptr) m_scores.cloud->FinishStreamTask();
     return;
   }
   if (lgr::IsStreamScoreBusy() == 1) {

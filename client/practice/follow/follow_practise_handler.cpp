@@ -61,6 +61,7 @@ CFollowPractiseHandler::CFollowPractiseHandler(const JobServices& services, CHom
                                                const WindowOpeners& openers,
                                                std::shared_ptr<FollowScoringRoutes> routes)
     : services_(services), homeworkTime_(homeworkTime), openers_(openers), routes_(std::move(routes)) {
+  if (routes_) routes_->UseCloud(services_.scores.cloud);
   appFolder_ = AppPaths::GetAppDirectory();
   userFolder_.Format("%s%s", appFolder_.GetString(), "\\userdata");
 }

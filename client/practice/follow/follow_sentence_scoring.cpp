@@ -122,13 +122,13 @@ void FollowScoringRoutes::StartStream(HWND page, const CString& textId, const CS
   task.resourceId = CTblOpr::getPprResId(s.Publishid, textId);
   task.homeworkId = homeworkId;
   VekGlobal::SetStringValue(task.id, homeworkId);
-  CAICloudEngine::GetInstance().StartStreamTask(page, task.resourceId, task.category, task.id, task.wavPath, region);
+  if (cloud_ != nullptr) cloud_->StartStreamTask(page, task.resourceId, task.category, task.id, task.wavPath, region);
 }
 
 void FollowScoringRoutes::FinishStream(HWND page, const CString& textId, const TaskResource& task,
                                        const CString& engineKind) {
   if (!Livegrade()) {
-    CAICloudEngine::GetInstance().FinishStreamTask();
+    if (cloud_ != nullptr) cloud_->FinishStreamTask();
     return;
   }
   if (lgr::IsStreamScoreBusy()) {
@@ -187,7 +187,9 @@ void FollowScoringRoutes::AppendAudio(const char* data, int count) { EngineUtil:
 
 FollowSentenceScoring::FollowSentenceScoring(FollowScoringPage page, FollowScoringHooks hooks,
                                              std::shared_ptr<FollowScoringRoutes> routes)
-    : page_(std::move(page)), hooks_(std::move(hooks)), routes_(std::move(routes)) {}
+    : page_(std::move(page)), hooks_(std::move(hooks)), routes_(std::move(routes)) {
+  if (routes_) routes_->UseCloud(page_.services.scores.cloud);
+}
 
 FollowSentencePtr FollowSentenceScoring::CurrentSentence() const {
   if (current_ < 0 || current_ >= static_cast<int>(sentences_.size())) return nullptr;

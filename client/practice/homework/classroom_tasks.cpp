@@ -193,8 +193,10 @@ void CClassroomMainFrame::StartRecord(const CString& htmlId) {
     } else {
       t.task.resourceId = CTblOpr::getPprResId(m_lesson, entityKey);
       VekGlobal::SetStringValue(t.task.id, t.task.spareText);
-      CAICloudEngine::GetInstance().StartStreamTask(m_hWnd, t.task.resourceId, category, t.task.id, t.task.wavPath,
-                                                    region);
+      if (m_services.scores.cloud != nullptr) {
+        m_services.scores.cloud->StartStreamTask(m_hWnd, t.task.resourceId, category, t.task.id, t.task.wavPath,
+                                                 region);
+      }
     }
   }
   if (!m_recorder) m_recorder = std::make_shared<CMicRecorder>();
@@ -228,22 +230,24 @@ int CClassroomMainFrame::StopRecord() {
   const HWND window = m_hWnd;
   const HWND shieldWindow = m_shield;
   const CString lesson = m_lesson;
-  RunScoringJob("ClassStopRecord", [recorder, window, lesson, task, shieldWindow] {
+  CAICloudEngine* cloud = m_services.scores.cloud;
+  RunScoringJob("ClassStopRecord", [recorder, window, lesson, task, shieldWindow, cloud] {
     if (recorder) recorder->StopRecord();
-    StopRecordAndScore(window, lesson, task, shieldWindow);
+    StopRecordAndScore(window, lesson, task, shieldWindow, cloud);
   });
   FrameUtil::ShowLoading(m_shield != nullptr ? m_shield : m_hWnd, 0, 0);
   return 0;
 }
 
 void CClassroomMainFrame::StopRecordAndScore(HWND window, const CString& lesson,
-                                             const std::shared_ptr<const ClassSpeakingTask>& task, HWND shield) {
+                                             const std::shared_ptr<const ClassSpeakingTask>& task, HWND shield,
+                                             CAICloudEngine* cloud) {
   if (!task) return;
   const CString label = EngineLabel();
   const TaskResource& t = task->task;
   if (StreamScoreOn.load()) {
     if (!StreamEngineOn()) {
-      CAICloudEngine::GetInstance().FinishStreamTask();
+      if (cloud != nullptr) cloud->FinishStreamTask();
       return;
     }
     if (lgr::IsStreamScoreBusy()) {
@@ -305,7 +309,8 @@ void CClassroomMainFrame::OnScoreTimer() {
     ::SetTimer(m_hWnd, kScoreTimer, static_cast<UINT>(ScoreWaitMs()), nullptr);
     StreamScoreOn.store(true);
     EngineUtil::ApplyScoreTimeouts();
-    if (m_task) StopRecordAndScore(m_hWnd, m_lesson, std::make_shared<const ClassSpeakingTask>(*m_task), m_shield);
+    if (m_task) StopRecordAndScore(m_hWnd, m_lesson, std::make_shared<const ClassSpeakingTask>(*m_task), m_shield,
+                                   m_services.scores.cloud);
     return;
   }
   // The task stays: only a result releases it.

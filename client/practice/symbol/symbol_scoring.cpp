@@ -79,7 +79,7 @@ void CSymbolItemFrameWnd::OnRecordData(const char* bytes, int count) {
     if (StreamEngineOn()) {
       lgr::AppendStreamScore(false, reinterpret_cast<unsigned char*>(const_cast<char*>(bytes)), count);
     } else {
-      CAICloudEngine::GetInstance().AppendAudio(reinterpret_cast<const unsigned char*>(bytes), count, CString());
+      CAICloudEngine::AppendToLastStream(reinterpret_cast<const unsigned char*>(bytes), count);
     }
   }
   // The window captured when the recording started; the title for one made again meanwhile.
