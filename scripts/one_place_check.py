@@ -204,6 +204,10 @@ MOVED_GLOBALS = {
     "useOnlineEngine": _ENGINE_CHOICE,
     "loginByTicket": _SIGNED_IN_SESSION,
     "specialAccount": _SIGNED_IN_SESSION,
+    # The scoring route's settings (the session of 2027-01-02, fifteenth).
+    "engineRouteMode": "the run's ScoreRouteRecord (client/core/score_route_record.h, AppContext::scoreRoute), read "
+                       "into by the configuration's load and handed to the scoring routes, item windows and "
+                       "practice windows through their score services (JobServices::Scores::route)",
 }
 MOVED_GLOBAL_USE = re.compile(r"\bVekGlobal\s*::\s*(%s)\b" % "|".join(MOVED_GLOBALS))
 TEXT = re.compile(r'"(?:\\.|[^"\\])*"')

@@ -78,4 +78,8 @@ struct AppContext {
   // (services.scores.cloud, which the start-up points here), the window factory's shutdown and
   // the engine batch test's maker are handed it.
   CAICloudEngine cloud;
+  // The forced engine route (config.ini Engine/Route), read into it by each load of the program's
+  // configuration (the start-up job, the activation); the route dispatch, the item windows and the
+  // practice windows read it through their score services (services.scores.route).
+  ScoreRouteRecord scoreRoute;
 };

@@ -159,6 +159,7 @@ void InstallJobServices(AppContext& context) {
   s.requests.isNetworkAvailable = [] { return CNetCheck::IsNetworkAvailable(); };
   s.scores.setMarkType = [](const CString& setId) { CResourceUtil::SetMarkType(setId); };
   s.scores.cloud = &context.cloud;
+  s.scores.route = &context.scoreRoute;
   s.settings.applyScoreTimeouts = [](const int limitsMs[9]) { EngineUtil::SetServerScoreTimeouts(limitsMs); };
   // The run's score-adjustment store (the context's): loaded from the settings' rule texts; it
   // adjusts the totals of the item windows' judges, the word lists of the result parsers and the
@@ -292,7 +293,7 @@ void InstallFrameMakers(AppContext& context) {
     auto* frame = new CStartupFrameWnd(
         [&context] {
           return new CVekGlobalThread(context.services, context.config, context.run, context.facts, context.timers,
-                                      context.engineChoice, context.session);
+                                      context.engineChoice, context.session, context.scoreRoute);
         },
         context.openers);
     return MadeFrame{frame, &frame->PaintManager()};
@@ -384,7 +385,7 @@ void InstallFrameMakers(AppContext& context) {
   // The check scores on the local engine host: the run's engine choice says so once initialised.
   CPPRCheckHandler::SetProgramInit([&context] {
     VekGlobal::InitInstance(true, context.services, context.config, context.run, context.facts, context.timers,
-                            context.engineChoice, context.session);
+                            context.engineChoice, context.session, context.scoreRoute);
     context.engineChoice.SetOnline(false);
   });
   // The exam voice test of the first look, the dubbing list and the level tips.

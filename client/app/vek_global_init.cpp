@@ -116,7 +116,7 @@ void CStartupSteps::Install(const StartupSteps& steps) {
 
 int CVekGlobalThread::Execute() {
   VEK_LOG(LOG_DEBUG, "CVekGlobalThread::Execute() >>");
-  VekGlobal::InitInstance(false, services_, config_, run_, facts_, timers_, engineChoice_, session_);
+  VekGlobal::InitInstance(false, services_, config_, run_, facts_, timers_, engineChoice_, session_, scoreRoute_);
   // The pool thread lives on; what the crypto library keeps for it does not have to.
   secret::ReleaseThreadState();
   VekGlobal::GetTlmInfo()->initFinished.store(1);
@@ -128,7 +128,7 @@ int CVekGlobalThread::Execute() {
 
 bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, ProgramConfigRecord& config, RunState& run,
                              MachineFactsRecord& facts, TimerConfigRecord& timers, EngineChoiceRecord& engineChoice,
-                             SignedInSessionRecord& session) {
+                             SignedInSessionRecord& session, ScoreRouteRecord& scoreRoute) {
   struct Running {
     Running() { initRunning.store(true); }
     ~Running() { initRunning.store(false); }
@@ -172,7 +172,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
     // the client before: their scores come from the service. An automatic sign-in continues
     // the account the tables belong to.
     if (CUserUtil::TakeSignIn() || session.Get().byTicket) {
-      if (CUserUtil::ActivateUser(itemId, config, run) != 0) {
+      if (CUserUtil::ActivateUser(itemId, config, run, scoreRoute) != 0) {
         VEK_LOG(LOG_ERROR, "InitInstance: the item %s of the signed-in account was not activated", itemId.GetString());
         CUserUtil::ClearAccountTables();
       }
@@ -189,7 +189,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
   // on a first start), before any stream sign-in (this one's below, or a re-login).
   ApplyConfigStreamSettings();
   HomeworkItemDb::GetWebViewFontSize(true);
-  GetAllConfig(config, run);
+  GetAllConfig(config, run, scoreRoute);
   VEK_LOG(LOG_INFO, "GetAllConfig completed");
   ScoreTips::RefreshScoreTips(services.accounts);
   VEK_LOG(LOG_INFO, "ScoreTips::RefreshScoreTips completed");

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "client/core/choice_row.h"
+#include "client/core/score_route_record.h"
+#include "client/core/vek_global.h"
 #include "client/core/user_row.h"
 #include "platform/mfc/cstring.h"
 
@@ -95,6 +97,12 @@ struct JobServices {
     // route send their tasks and audio through it. Not filled: the cloud route is unavailable and
     // a task sent on it is refused (logged), never counted as sent.
     CAICloudEngine* cloud = nullptr;
+    // The run's forced engine route (ScoreRouteRecord, AppContext::scoreRoute); not filled: none.
+    const ScoreRouteRecord* route = nullptr;
+    int EngineRoute() const { return route != nullptr ? route->EngineRoute() : 0; }
+    // With stream scoring on: the stream engine (true) or the cloud engine.
+    // Interim: a record of the run handed here, once the score uploads and syncs are handed it (H3).
+    bool StreamEngineOn() const { return VekGlobal::useStreamScore.load(); }
   };
 
   // The account: its changes, its grade, its active resource and its mistakes to correct.

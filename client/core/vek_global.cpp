@@ -8,7 +8,6 @@
 #include "platform/base/mutex.h"
 #include "platform/win/file.h"
 
-std::atomic<int> VekGlobal::engineRouteMode{0};
 std::atomic<bool> VekGlobal::testVersion{false};
 std::atomic<bool> VekGlobal::homeworkMode{false};
 std::atomic<HWND> VekGlobal::mainWindow{nullptr};

@@ -52,7 +52,6 @@ void ReleaseTlmInfo();
 void LoadLogLevel(const std::string& configIniPath);
 
 // ---- the configuration's engine route (loaded by client/server/vek_global_config.h) -------
-extern std::atomic<int> engineRouteMode;     // config.ini Engine/Route
 
 // ---- the logged-in account ----------------------------------------------------------------
 // A copy of the account record; Token() and Account() are two of its fields.

@@ -42,15 +42,16 @@ class EngineUtil {
   // ---- engine-host route (engine_util.cpp) --------------------------------------------------
   // Sends the "domark" task of the request to the engine host window; an empty task id is made
   // (prefix "SCORE", the task's index) and stored into the task. No engine host window: nothing
-  // is sent or logged. Always 1.
-  static int SendMarkTask(HWND asking, CString engineType, const TaskResourcePtr& task);
+  // is sent or logged. Always 1. The engine route of the caller's score services forces the type.
+  static int SendMarkTask(HWND asking, CString engineType, const TaskResourcePtr& task,
+                          const JobServices::Scores& scores);
   // The top-level window titled "RidiruVI", or null.
   static HWND FindEngineWindow();
   // "EnginePEXA": the engine area of the current account; other types: empty.
   static CString GetEngineRegion(const CString& engineType);
   // The engine type of a category: the account's for it (CResourceUtil::GetEngineType), forced
-  // to "RidiruVI" by the engine route 1 and to "EnginePEXA" by 2.
-  static CString CategoryEngineType(const CString& category);
+  // to "RidiruVI" by the engine route 1 and to "EnginePEXA" by 2 (the caller's score services').
+  static CString CategoryEngineType(const CString& category, const JobServices::Scores& scores);
   // The "region" a "domark" carries for the task under the route and engine type.
   static CString DomarkRegion(int route, const CString& engineType, const TaskResource& task);
   // "<prefix>_<yyyymmddhhmmssmmm>" of the local time after a 1 ms pause, "_<index>" appended
@@ -85,10 +86,10 @@ class EngineUtil {
   // engine-choice dialogs.
   static void UseEngineChoice(bool online);
   // Only with StreamEngineOn: log out of the stream scoring, then log in again with the values
-  // the start-up login uses.
-  static void ReloginStreamEngine();
+  // the start-up login uses (the stream switch of the score services given).
+  static void ReloginStreamEngine(const JobServices::Scores& scores);
   // A "read_word" request "health_check" of the shipped load files, sent as the main window.
-  static void SendHealthCheck();
+  static void SendHealthCheck(const JobServices::Scores& scores);
   // With StreamScoreOn off: restart the engine host, then wait 8000 ms on the platform clock.
   static void ResetEngineHost();
   // The logged-in account's "engine_config" names "engine_sdk" "EvalKit".

@@ -19,13 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "client/core/job_services.h"
 #include "client/core/mic_recorder.h"
 #include "client/practice/Word/word_data.h"
 #include "client/scoring/task_resource.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/window.h"
 
-class CAICloudEngine;
 class CMediaPlayer;
 class CCefBrowserUI;
 namespace DuiLib {
@@ -60,9 +60,9 @@ class CWordBaseHandler {
   // The window that gets results, timer 1004, posted tasks and message 1125; also the player's.
   void SetOwnerWindow(HWND owner);
   HWND GetOwnerWindow() const { return m_owner; }
-  // The run's cloud route facade the words are scored through when the stream engine is off
-  // (the owner window's score services' JobServices::Scores::cloud; none: not sent).
-  void SetCloudRoute(CAICloudEngine* cloud) { m_cloud = cloud; }
+  // The owner window's score services: the stream switch and the cloud route's facade the words
+  // are scored through when the stream engine is off (none: not sent).
+  void SetScoreServices(const JobServices::Scores& scores) { m_scores = scores; }
   // The homework task id of the owning window; the homework flag is set when it is neither
   // empty nor "0".
   void SetTaskId(const CString& taskId);
@@ -121,8 +121,8 @@ class CWordBaseHandler {
   // Style 1: the list rows' pictures; others: the word windows' pictures.
   static void SetStars(DuiLib::CContainerUI* stars, double score, int style);
 
-  // The recorder's data callback: the block goes to the stream client (switch on) or the cloud
-  // route (off).
+  // The recorder's data callback: the block goes to the stream client while it scores, else to
+  // the cloud route's stream task started last.
   static void OnRecordData(const char* data, int length);
 
  protected:
@@ -133,7 +133,7 @@ class CWordBaseHandler {
 
   CMicRecorder m_recorder;
   HWND m_owner = nullptr;
-  CAICloudEngine* m_cloud = nullptr;
+  JobServices::Scores m_scores;
   CString m_taskId;
   std::unique_ptr<CMediaPlayer> m_player;
   std::shared_ptr<TaskResource> m_task;

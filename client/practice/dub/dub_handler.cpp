@@ -165,7 +165,9 @@ void CDubHandler::CancelStreamScore() {
 }
 
 bool CDubHandler::OnRecordData(const char* data, int count) {
-  if (VekGlobal::useStreamScore.load()) {
+  // The callback has no context: the block goes to the stream that runs (the stream engine's
+  // while it scores, else the cloud stream task started last).
+  if (lgr::IsStreamScoreBusy() == 1) {
     // The library copies the block; its parameter is not const.
     return lgr::AppendStreamScore(false, reinterpret_cast<unsigned char*>(const_cast<char*>(data)), count) == 0;
   }
@@ -188,8 +190,8 @@ void CDubHandler::StartSentence(const CString& materialId, SentenceEndCallback o
   sentence.score->record_path = m_task->wavPath;
 
   int init = 1;
-  if (VekGlobal::useStreamScore.load()) {
-    auto listener = std::make_shared<CEngineStreamListenerImpl>(m_owner, "-1", *m_task);
+  if (m_scores.StreamEngineOn()) {
+    auto listener = std::make_shared<CEngineStreamListenerImpl>(m_owner, "-1", *m_task, m_scores);
     init = lgr::StartStreamScore(m_task->category.GetString(), "", m_task->region.GetString(), "-1",
                                  (materialId + "_0").GetString(), params.GetString(), listener);
   } else {
@@ -256,7 +258,7 @@ void CDubHandler::StopSentence(const CString& /*materialId*/) {
 }
 
 void CDubHandler::FinishSentenceScoring() {
-  if (!VekGlobal::useStreamScore.load()) {
+  if (!m_scores.StreamEngineOn()) {
     if (m_scores.cloud != nullptr) m_scores.cloud->FinishStreamTask();
     return;
   }

@@ -51,7 +51,7 @@ constexpr char kBreakTab[] = "<br><tab>";
 constexpr int kBreakTabLength = 9;
 
 // 1: "RidiruVI"; the engine route 2 asks for "EnginePEXA".
-CString EngineLabel() { return EngineRoute() == 2 ? "EnginePEXA" : "RidiruVI"; }
+CString EngineLabel(const JobServices::Scores& scores) { return scores.EngineRoute() == 2 ? "EnginePEXA" : "RidiruVI"; }
 
 int ScoreWaitMs() {
   const int wait = ActiveScoreWaitTimes().read_chapter;
@@ -177,7 +177,7 @@ void CClassroomMainFrame::StartRecord(const CString& htmlId) {
   m_task = current;
 
   if (StreamScoreOn.load()) {
-    if (StreamEngineOn() && lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
+    if (m_services.scores.StreamEngineOn() && lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
     // "<lesson>_<entity>_<order>.ppr" → "<entity>_<order>".
     CString entityKey = pprName.Left(pprName.GetLength() - (pprName.Right(4) == ".ppr" ? 4 : 0));
     entityKey.Replace((m_lesson + "_").GetString(), "");
@@ -185,8 +185,8 @@ void CClassroomMainFrame::StartRecord(const CString& htmlId) {
     const CString params = EngineChoice::GetScorePattern(CUserUtil::GetCurrentUserInfo().ResID);
     VEK_LOG(LOG_DEBUG, "Send task to engine(online stream)[%s], mode=%s", "RidiruVI", params.GetString());
     const CString region = EngineUtil::GetEngineRegion("RidiruVI");
-    if (StreamEngineOn()) {
-      auto listener = std::make_shared<CEngineStreamListenerImpl>(m_hWnd, m_lesson, t.task);
+    if (m_services.scores.StreamEngineOn()) {
+      auto listener = std::make_shared<CEngineStreamListenerImpl>(m_hWnd, m_lesson, t.task, m_services.scores);
       m_streamListener = listener;
       lgr::StartStreamScore(category.GetString(), t.task.pprPath.GetString(), region.GetString(),
                             m_lesson.GetString(), entityKey.GetString(), params.GetString(), listener);
@@ -230,10 +230,10 @@ int CClassroomMainFrame::StopRecord() {
   const HWND window = m_hWnd;
   const HWND shieldWindow = m_shield;
   const CString lesson = m_lesson;
-  CAICloudEngine* cloud = m_services.scores.cloud;
-  RunScoringJob("ClassStopRecord", [recorder, window, lesson, task, shieldWindow, cloud] {
+  const JobServices::Scores scores = m_services.scores;
+  RunScoringJob("ClassStopRecord", [recorder, window, lesson, task, shieldWindow, scores] {
     if (recorder) recorder->StopRecord();
-    StopRecordAndScore(window, lesson, task, shieldWindow, cloud);
+    StopRecordAndScore(window, lesson, task, shieldWindow, scores);
   });
   FrameUtil::ShowLoading(m_shield != nullptr ? m_shield : m_hWnd, 0, 0);
   return 0;
@@ -241,13 +241,13 @@ int CClassroomMainFrame::StopRecord() {
 
 void CClassroomMainFrame::StopRecordAndScore(HWND window, const CString& lesson,
                                              const std::shared_ptr<const ClassSpeakingTask>& task, HWND shield,
-                                             CAICloudEngine* cloud) {
+                                             const JobServices::Scores& scores) {
   if (!task) return;
-  const CString label = EngineLabel();
+  const CString label = EngineLabel(scores);
   const TaskResource& t = task->task;
   if (StreamScoreOn.load()) {
-    if (!StreamEngineOn()) {
-      if (cloud != nullptr) cloud->FinishStreamTask();
+    if (!scores.StreamEngineOn()) {
+      if (scores.cloud != nullptr) scores.cloud->FinishStreamTask();
       return;
     }
     if (lgr::IsStreamScoreBusy()) {
@@ -310,7 +310,7 @@ void CClassroomMainFrame::OnScoreTimer() {
     StreamScoreOn.store(true);
     EngineUtil::ApplyScoreTimeouts();
     if (m_task) StopRecordAndScore(m_hWnd, m_lesson, std::make_shared<const ClassSpeakingTask>(*m_task), m_shield,
-                                   m_services.scores.cloud);
+                                   m_services.scores);
     return;
   }
   // The task stays: only a result releases it.

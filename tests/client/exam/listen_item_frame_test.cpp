@@ -529,7 +529,7 @@ TEST_F(ListenItemTest, RecordingEndSendsTheDomarkToTheEngineHost) {
   account.EngineArea = "guangdong";
   CUserUtil::SetCurrentUserInfo(account);
   for (int route : {0, 2}) {
-    VekGlobal::engineRouteMode = route;
+    scoreRoute_.SetEngineRoute(route);
     engineGot_.clear();
     StartEngineWindow();
     ASSERT_NE(OpenListen(), nullptr);

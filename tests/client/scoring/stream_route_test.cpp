@@ -32,13 +32,13 @@ class StreamRouteTest : public OnlineFileTest {
     lgr::LogoutStreamScore();
     StreamScoreOn = false;
     VekGlobal::useStreamScore = false;
-    VekGlobal::engineRouteMode = 0;
+    scoreRoute_.SetEngineRoute(0);
     streamServer_.Stop();
     livegrade::SetStreamSettings(livegrade::StreamSettings{});
     OnlineFileTest::TearDown();
   }
   std::shared_ptr<CEngineStreamListenerImpl> Listener(const TaskResource& t) {
-    return std::make_shared<CEngineStreamListenerImpl>(target_->hwnd(), t.setId, t);
+    return std::make_shared<CEngineStreamListenerImpl>(target_->hwnd(), t.setId, t, services_.scores);
   }
   // Waits for the fallback job, then for its reply.
   bool FallbackReplied() {
@@ -271,7 +271,7 @@ TEST_F(StreamRouteTest, StreamRouteWithIdleLibraryFallsBackToTheFile) {
   size_t marks = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.engineType) + " route " + std::to_string(c.route));
-    VekGlobal::engineRouteMode = c.route;
+    scoreRoute_.SetEngineRoute(c.route);
     target_->received.clear();
     Finished();
     auto t = std::make_shared<TaskResource>(Task(WaveBytes(3200)));

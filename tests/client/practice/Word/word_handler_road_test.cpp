@@ -84,7 +84,7 @@ class WordRoadTest : public route_test::OnlineFileTest {
     owner_ = std::make_unique<RoadOwner>();
     handler_ = std::make_unique<CWordBaseHandler>();
     handler_->SetOwnerWindow(owner_->hwnd());
-    handler_->SetCloudRoute(&cloud_);
+    handler_->SetScoreServices(services_.scores);
     VekGlobal::useStreamScore = true;
   }
   void TearDown() override {

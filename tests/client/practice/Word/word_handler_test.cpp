@@ -71,7 +71,7 @@ class WordHandlerTest : public route_test::OnlineFileTest {
     owner_ = std::make_unique<OwnerWindow>();
     handler_ = std::make_unique<CWordBaseHandler>();
     handler_->SetOwnerWindow(owner_->hwnd());
-    handler_->SetCloudRoute(&cloud_);
+    handler_->SetScoreServices(services_.scores);
     word_.content = "apple";
     word_.mark_type = "read_word";
     word_.engine_type = "EnginePEXA";

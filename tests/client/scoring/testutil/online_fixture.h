@@ -33,6 +33,7 @@ class OnlineFileTest : public ScoreFixture {
     win::SetClock(&clock_);
     EngineChoice::SetLooseModeList({});
     services_.scores.cloud = &cloud_;
+    services_.scores.route = &scoreRoute_;
   }
   void TearDown() override {
     win::SetClock(nullptr);
@@ -76,6 +77,8 @@ class OnlineFileTest : public ScoreFixture {
   FastClock clock_;
   // The test's cloud route facade (the route's scores reach it through services_.scores.cloud).
   CAICloudEngine cloud_;
+  // The test's forced engine route (services_.scores.route).
+  ScoreRouteRecord scoreRoute_;
   std::unique_ptr<fake::OnlineScoreService> online_;
   std::unique_ptr<evalhost_test::Peer> target_;
 };
