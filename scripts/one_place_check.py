@@ -208,6 +208,9 @@ MOVED_GLOBALS = {
     "engineRouteMode": "the run's ScoreRouteRecord (client/core/score_route_record.h, AppContext::scoreRoute), read "
                        "into by the configuration's load and handed to the scoring routes, item windows and "
                        "practice windows through their score services (JobServices::Scores::route)",
+    "MacAddress": _MACHINE_FACTS + " (MachineFacts::macAddress, read by the stream engine's login and, through the "
+                  "score services' JobServices::Scores::facts, its re-login)",
+    "SetMacAddress": _MACHINE_FACTS,
 }
 MOVED_GLOBAL_USE = re.compile(r"\bVekGlobal\s*::\s*(%s)\b" % "|".join(MOVED_GLOBALS))
 TEXT = re.compile(r'"(?:\\.|[^"\\])*"')

@@ -93,11 +93,11 @@ void GetSchoolInfo(RunState& run, SignedInSessionRecord& session) {
   VEK_LOG(LOG_INFO, "GetSchoolInfo completed");
 }
 
-void LoginStreamScoreOnUiThread() {
-  CMessageWindow::Post(nullptr, [] {
+void LoginStreamScoreOnUiThread(const std::string& macAddress) {
+  CMessageWindow::Post(nullptr, [macAddress] {
     StartupSteps steps = CStartupSteps::Current();
     if (!steps.loginStreamScore) return;
-    const StreamLoginValues v = CurrentStreamLoginValues();
+    const StreamLoginValues v = CurrentStreamLoginValues(macAddress);
     steps.loginStreamScore(v.test, v.account, v.version, v.mac, v.alternate);
   });
 }
@@ -142,8 +142,10 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
   VEK_LOG(LOG_INFO, "Init CNativeLogger completed");
   GetThreadPool();
   VEK_LOG(LOG_INFO, "Init ThreadPool completed");
-  SetMacAddress(SystemInfo::GetMacAddress());
-  facts.Update([](MachineFacts& f) { f.physicalMemoryGiB = MachineInfo::GetTotalMemoryGB(); });
+  facts.Update([](MachineFacts& f) {
+    f.macAddress = SystemInfo::GetMacAddress();
+    f.physicalMemoryGiB = MachineInfo::GetTotalMemoryGB();
+  });
   // The current-resource record is a value that always exists (empty until an item is chosen).
 
   ClientConfig::GetSystemConfig(services);
@@ -235,7 +237,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
   if (HWND startup = ::FindWindow(nullptr, ProductTexts::PageTitle("-启动").GetString()); startup != nullptr) {
     ::PostMessage(startup, WM_STARTUP_DONE, 100, 0);
   }
-  if (useStreamScore.load()) LoginStreamScoreOnUiThread();
+  if (useStreamScore.load()) LoginStreamScoreOnUiThread(facts.Get().macAddress);
   Run(steps.reloadListenCompleteRate);
   EventReports::TrackEvent(engineChoice.Online() ? "Event_Engine_Online" : "Event_Engine_Offline", "", "", "");
   Run(steps.loadWordDict);

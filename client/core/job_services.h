@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "client/core/choice_row.h"
+#include "client/core/machine_facts.h"
 #include "client/core/score_route_record.h"
 #include "client/core/vek_global.h"
 #include "client/core/user_row.h"
@@ -97,6 +98,9 @@ struct JobServices {
     // route send their tasks and audio through it. Not filled: the cloud route is unavailable and
     // a task sent on it is refused (logged), never counted as sent.
     CAICloudEngine* cloud = nullptr;
+    // The machine's facts (AppContext::facts), whose address the stream engine's re-login sends;
+    // not filled: an empty address.
+    const MachineFactsRecord* facts = nullptr;
     // The run's forced engine route (ScoreRouteRecord, AppContext::scoreRoute); not filled: none.
     const ScoreRouteRecord* route = nullptr;
     int EngineRoute() const { return route != nullptr ? route->EngineRoute() : 0; }

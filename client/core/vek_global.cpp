@@ -20,7 +20,7 @@ namespace {
 // Every text and record of the process-wide state, behind one lock.
 struct Values {
   UserRow activeUser;
-  std::string version, productId, macAddress, itemWindowKind;
+  std::string version, productId, itemWindowKind;
   CString ossName;
   CString serverName;
   std::map<std::string, CString> strings;
@@ -156,8 +156,6 @@ std::string VekGlobal::Version() { return Get(&Values::version); }
 void VekGlobal::SetVersion(const std::string& value) { Set(&Values::version, value); }
 std::string VekGlobal::ProductId() { return Get(&Values::productId); }
 void VekGlobal::SetProductId(const std::string& value) { Set(&Values::productId, value); }
-std::string VekGlobal::MacAddress() { return Get(&Values::macAddress); }
-void VekGlobal::SetMacAddress(const std::string& value) { Set(&Values::macAddress, value); }
 std::string VekGlobal::ItemWindowKind() { return Get(&Values::itemWindowKind); }
 void VekGlobal::SetItemWindowKind(const std::string& value) { Set(&Values::itemWindowKind, value); }
 

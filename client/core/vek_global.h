@@ -51,8 +51,6 @@ void ReleaseTlmInfo();
 // Reads [System] "LogLevel" of config.ini (default "1") and raises the log threshold.
 void LoadLogLevel(const std::string& configIniPath);
 
-// ---- the configuration's engine route (loaded by client/server/vek_global_config.h) -------
-
 // ---- the logged-in account ----------------------------------------------------------------
 // A copy of the account record; Token() and Account() are two of its fields.
 UserRow ActiveUser();
@@ -80,9 +78,6 @@ void SetAccount(const std::string& value);
 // The device id of this machine (GetDeviceId; also Config "System"/"ProductID").
 std::string ProductId();
 void SetProductId(const std::string& value);
-// The first Ethernet or wireless adapter's MAC text, empty when there is none.
-std::string MacAddress();
-void SetMacAddress(const std::string& value);
 std::string ItemWindowKind();
 void SetItemWindowKind(const std::string& value);
 // A free key/value store: SetStringValue inserts or replaces; an unknown key reads "".

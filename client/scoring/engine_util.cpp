@@ -189,7 +189,7 @@ void EngineUtil::UseEngineChoice(bool online) {
 void EngineUtil::ReloginStreamEngine(const JobServices::Scores& scores) {
   if (!scores.StreamEngineOn()) return;
   lgr::LogoutStreamScore();
-  const StreamLoginValues v = CurrentStreamLoginValues();
+  const StreamLoginValues v = CurrentStreamLoginValues(scores.facts != nullptr ? scores.facts->Get().macAddress : "");
   lgr::LoginStreamScore(v.test, v.account, v.version, v.mac, v.alternate);
 }
 
