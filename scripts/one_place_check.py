@@ -172,6 +172,11 @@ RUN_OBJECTS = {
                        "score details and the homework home page",
     "WordListStore": "AppContext::words.list (client/app/app_context.h), handed to the word windows, their handlers "
                      "and requests through the word makers, the word tab's and the study centre's controllers",
+    # The cloud scoring route (the session of 2027-01-02, fifteenth).
+    "CAICloudEngine": "AppContext::cloud (client/app/app_context.h), reached through the score services "
+                      "(JobServices::Scores::cloud) the scoring routes, item windows and practice windows are "
+                      "handed; the window factory's shutdown (CFrameFactory::UseCloud) and the engine batch test's "
+                      "maker are handed it",
 }
 # The free helpers that read the run's study context through its installed copy
 # (client/core/installed_study_context.h) because their callers are not handed it yet: file -> why.
@@ -245,6 +250,13 @@ MOVED_GLOBALS = {
     "useOnlineEngine": _ENGINE_CHOICE,
     "loginByTicket": _SIGNED_IN_SESSION,
     "specialAccount": _SIGNED_IN_SESSION,
+    # The scoring route's settings (the session of 2027-01-02, fifteenth).
+    "engineRouteMode": "the run's ScoreRouteRecord (client/core/score_route_record.h, AppContext::scoreRoute), read "
+                       "into by the configuration's load and handed to the scoring routes, item windows and "
+                       "practice windows through their score services (JobServices::Scores::route)",
+    "MacAddress": _MACHINE_FACTS + " (MachineFacts::macAddress, read by the stream engine's login and, through the "
+                  "score services' JobServices::Scores::facts, its re-login)",
+    "SetMacAddress": _MACHINE_FACTS,
 }
 MOVED_GLOBAL_USE = re.compile(r"\bVekGlobal\s*::\s*(%s)\b" % "|".join(MOVED_GLOBALS))
 TEXT = re.compile(r'"(?:\\.|[^"\\])*"')

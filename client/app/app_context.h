@@ -20,6 +20,7 @@
 #include "client/core/window_openers_front.h"
 #include "client/mainframe/main_frame_feeds.h"
 #include "client/practice/Word/word_data.h"
+#include "client/scoring/ai_cloud_task.h"
 
 struct AppContext {
   JobServices services;
@@ -78,4 +79,15 @@ struct AppContext {
   // (through their makers), the word tab's and the study centre's controllers (the list) and the
   // homework home page (the set).
   WordStores words;
+  // ---- the run's scoring route -------------------------------------------------------------
+  // The cloud route's facade (its task list and handler): logged in by the activation's cloud
+  // step and the engine batch test's window, logged out by the main window's exit and the
+  // shutdown; the scoring routes and windows reach it through their score services
+  // (services.scores.cloud, which the start-up points here), the window factory's shutdown and
+  // the engine batch test's maker are handed it.
+  CAICloudEngine cloud;
+  // The forced engine route (config.ini Engine/Route), read into it by each load of the program's
+  // configuration (the start-up job, the activation); the route dispatch, the item windows and the
+  // practice windows read it through their score services (services.scores.route).
+  ScoreRouteRecord scoreRoute;
 };

@@ -44,6 +44,8 @@ struct FrameRequest {
   bool fixedSize = false;
 };
 
+class CAICloudEngine;
+
 class CFrameFactory : public IWindowOpeners {
  public:
   // Installs the factory as FrameUtil's implementation and creates the UI thread's task window
@@ -105,6 +107,9 @@ class CFrameFactory : public IWindowOpeners {
   // The run's paper check mode, from its command line: 0 (as until one is set), or 1 for
   // "pprcheck" and 2 for "pprcheck2", where the start-up opens the paper check tool alone.
   void UsePaperCheckMode(int mode) { paperCheckMode_ = mode; }
+  // The run's cloud route facade (AppContext::cloud, it outlives the factory's use), logged out
+  // by the shutdown while a user is signed in; null (as until one is handed): nothing to log out.
+  void UseCloud(CAICloudEngine* cloud) { cloud_ = cloud; }
 
   DuiLib::CWindowWnd* OpenStartup() override;
   void OpenLogin(int code, const std::string& message) override;
@@ -126,6 +131,7 @@ class CFrameFactory : public IWindowOpeners {
   static std::atomic<HWND> s_loadingWnd;
   const ProgramConfigRecord* config_ = nullptr;
   int paperCheckMode_ = 0;
+  CAICloudEngine* cloud_ = nullptr;
 };
 
 // Waits 100 ms for the workers to see the shutting-down flag; true.

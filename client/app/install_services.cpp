@@ -158,6 +158,9 @@ void InstallJobServices(AppContext& context) {
   };
   s.requests.isNetworkAvailable = [] { return CNetCheck::IsNetworkAvailable(); };
   s.scores.setMarkType = [](const CString& setId) { CResourceUtil::SetMarkType(setId); };
+  s.scores.cloud = &context.cloud;
+  s.scores.route = &context.scoreRoute;
+  s.scores.facts = &context.facts;
   s.settings.applyScoreTimeouts = [](const int limitsMs[9]) { EngineUtil::SetServerScoreTimeouts(limitsMs); };
   // The run's score-adjustment store (the context's): loaded from the settings' rule texts; it
   // adjusts the totals of the item windows' judges, the word lists of the result parsers and the
@@ -285,13 +288,13 @@ void InstallFrameMakers(AppContext& context) {
   };
   for (const ApplicationShell& shell : shells) FrameMakers::Register(shell.frameClass, CShellFrame::Maker(shell.kind));
   // The scoring routes' own windows replace their shells.
-  RegisterScoringFrameMakers();
+  RegisterScoringFrameMakers(context.cloud);
   // The start-up window starts the global initialisation once its window exists.
   FrameMakers::Register("CStartupFrameWnd", [&context](const FrameArgs&) {
     auto* frame = new CStartupFrameWnd(
         [&context] {
           return new CVekGlobalThread(context.services, context.config, context.run, context.facts, context.timers,
-                                      context.engineChoice, context.session);
+                                      context.engineChoice, context.session, context.scoreRoute);
         },
         context.openers);
     return MadeFrame{frame, &frame->PaintManager()};
@@ -383,7 +386,7 @@ void InstallFrameMakers(AppContext& context) {
   // The check scores on the local engine host: the run's engine choice says so once initialised.
   CPPRCheckHandler::SetProgramInit([&context] {
     VekGlobal::InitInstance(true, context.services, context.config, context.run, context.facts, context.timers,
-                            context.engineChoice, context.session);
+                            context.engineChoice, context.session, context.scoreRoute);
     context.engineChoice.SetOnline(false);
   });
   // The exam voice test of the first look, the dubbing list and the level tips.
@@ -492,7 +495,7 @@ void InstallActivationSteps(AppContext& context) {
     list.GetHomeworkList();
   };
   // The cloud route's login with the current user's settings (1: they name the other SDK).
-  steps.cloudEngineLogin = [] { CAICloudEngine::GetInstance().Init(EngineUtil::IsEvalKitSdk() ? 1 : 0); };
+  steps.cloudEngineLogin = [&cloud = context.cloud] { cloud.Init(EngineUtil::IsEvalKitSdk() ? 1 : 0); };
   CActivationSteps::Install(steps);
 }
 

@@ -71,7 +71,7 @@ void CFrameFactory::RunShutdownSteps(bool relogin) {
   CompanionPrograms::StopHelperProcesses();
   CMediaPlayer::ReleaseInstance();
   // The cloud route logs out while a user is signed in.
-  if (!VekGlobal::Token().empty() && CAICloudEngine::Made()) CAICloudEngine::GetInstance().Uninit();
+  if (!VekGlobal::Token().empty() && cloud_ != nullptr) cloud_->Uninit();
   if (relogin) WebLinks::ShellOpen(nullptr, "open", RestartProgram(), "relogin", "", SW_SHOW);
   CloseInstanceMutex();
   VEK_LOG(LOG_INFO, "Shutdown end");

@@ -187,6 +187,7 @@ int VekMain(int argc, char** argv) {
   VekGlobal::CheckUrgentAnnouncement();
   DataFolder::InitDataFolder();
   InstallBridgeOrigins();
+  factory.UseCloud(&context.cloud);
   if (commandLine == "pprcheck") factory.UsePaperCheckMode(1);
   if (commandLine == "pprcheck2") factory.UsePaperCheckMode(2);
 

@@ -93,11 +93,11 @@ void GetSchoolInfo(RunState& run, SignedInSessionRecord& session) {
   VEK_LOG(LOG_INFO, "GetSchoolInfo completed");
 }
 
-void LoginStreamScoreOnUiThread() {
-  CMessageWindow::Post(nullptr, [] {
+void LoginStreamScoreOnUiThread(const std::string& macAddress) {
+  CMessageWindow::Post(nullptr, [macAddress] {
     StartupSteps steps = CStartupSteps::Current();
     if (!steps.loginStreamScore) return;
-    const StreamLoginValues v = CurrentStreamLoginValues();
+    const StreamLoginValues v = CurrentStreamLoginValues(macAddress);
     steps.loginStreamScore(v.test, v.account, v.version, v.mac, v.alternate);
   });
 }
@@ -116,7 +116,7 @@ void CStartupSteps::Install(const StartupSteps& steps) {
 
 int CVekGlobalThread::Execute() {
   VEK_LOG(LOG_DEBUG, "CVekGlobalThread::Execute() >>");
-  VekGlobal::InitInstance(false, services_, config_, run_, facts_, timers_, engineChoice_, session_);
+  VekGlobal::InitInstance(false, services_, config_, run_, facts_, timers_, engineChoice_, session_, scoreRoute_);
   // The pool thread lives on; what the crypto library keeps for it does not have to.
   secret::ReleaseThreadState();
   VekGlobal::GetTlmInfo()->initFinished.store(1);
@@ -128,7 +128,7 @@ int CVekGlobalThread::Execute() {
 
 bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, ProgramConfigRecord& config, RunState& run,
                              MachineFactsRecord& facts, TimerConfigRecord& timers, EngineChoiceRecord& engineChoice,
-                             SignedInSessionRecord& session) {
+                             SignedInSessionRecord& session, ScoreRouteRecord& scoreRoute) {
   struct Running {
     Running() { initRunning.store(true); }
     ~Running() { initRunning.store(false); }
@@ -142,8 +142,10 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
   VEK_LOG(LOG_INFO, "Init CNativeLogger completed");
   GetThreadPool();
   VEK_LOG(LOG_INFO, "Init ThreadPool completed");
-  SetMacAddress(SystemInfo::GetMacAddress());
-  facts.Update([](MachineFacts& f) { f.physicalMemoryGiB = MachineInfo::GetTotalMemoryGB(); });
+  facts.Update([](MachineFacts& f) {
+    f.macAddress = SystemInfo::GetMacAddress();
+    f.physicalMemoryGiB = MachineInfo::GetTotalMemoryGB();
+  });
   // The current-resource record is a value that always exists (empty until an item is chosen).
 
   ClientConfig::GetSystemConfig(services);
@@ -172,7 +174,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
     // the client before: their scores come from the service. An automatic sign-in continues
     // the account the tables belong to.
     if (CUserUtil::TakeSignIn() || session.Get().byTicket) {
-      if (CUserUtil::ActivateUser(itemId, config, run) != 0) {
+      if (CUserUtil::ActivateUser(itemId, config, run, scoreRoute) != 0) {
         VEK_LOG(LOG_ERROR, "InitInstance: the item %s of the signed-in account was not activated", itemId.GetString());
         CUserUtil::ClearAccountTables();
       }
@@ -189,7 +191,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
   // on a first start), before any stream sign-in (this one's below, or a re-login).
   ApplyConfigStreamSettings();
   HomeworkItemDb::GetWebViewFontSize(true);
-  GetAllConfig(config, run);
+  GetAllConfig(config, run, scoreRoute);
   VEK_LOG(LOG_INFO, "GetAllConfig completed");
   ScoreTips::RefreshScoreTips(services.accounts);
   VEK_LOG(LOG_INFO, "ScoreTips::RefreshScoreTips completed");
@@ -235,7 +237,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
   if (HWND startup = ::FindWindow(nullptr, ProductTexts::PageTitle("-启动").GetString()); startup != nullptr) {
     ::PostMessage(startup, WM_STARTUP_DONE, 100, 0);
   }
-  if (useStreamScore.load()) LoginStreamScoreOnUiThread();
+  if (useStreamScore.load()) LoginStreamScoreOnUiThread(facts.Get().macAddress);
   Run(steps.reloadListenCompleteRate);
   EventReports::TrackEvent(engineChoice.Online() ? "Event_Engine_Online" : "Event_Engine_Offline", "", "", "");
   Run(steps.loadWordDict);

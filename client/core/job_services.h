@@ -12,8 +12,13 @@
 #include <vector>
 
 #include "client/core/choice_row.h"
+#include "client/core/machine_facts.h"
+#include "client/core/score_route_record.h"
+#include "client/core/vek_global.h"
 #include "client/core/user_row.h"
 #include "platform/mfc/cstring.h"
+
+class CAICloudEngine;
 
 // The fields of an item row the helpers use.
 struct ItemInfo {
@@ -86,6 +91,22 @@ struct JobServices {
     double AdjustedScore(const CString& resId, const CString& setType, const CString& category, double score) const {
       return adjustScore ? adjustScore(resId, setType, category, score) : score;
     }
+
+    // ---- the cloud scoring route ----
+    // The run's cloud route facade (CAICloudEngine, client/scoring/ai_cloud_task.h; the
+    // application context owns it): the scoring routes and the windows that score on the cloud
+    // route send their tasks and audio through it. Not filled: the cloud route is unavailable and
+    // a task sent on it is refused (logged), never counted as sent.
+    CAICloudEngine* cloud = nullptr;
+    // The machine's facts (AppContext::facts), whose address the stream engine's re-login sends;
+    // not filled: an empty address.
+    const MachineFactsRecord* facts = nullptr;
+    // The run's forced engine route (ScoreRouteRecord, AppContext::scoreRoute); not filled: none.
+    const ScoreRouteRecord* route = nullptr;
+    int EngineRoute() const { return route != nullptr ? route->EngineRoute() : 0; }
+    // With stream scoring on: the stream engine (true) or the cloud engine.
+    // Interim: a record of the run handed here, once the score uploads and syncs are handed it (H3).
+    bool StreamEngineOn() const { return VekGlobal::useStreamScore.load(); }
   };
 
   // The account: its changes, its grade, its active resource and its mistakes to correct.

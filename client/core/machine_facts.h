@@ -3,7 +3,8 @@
 // name and width, the physical memory) and then only read: the telemetry records and the feedback
 // requests carry them. The run's application context owns the one record (AppContext::facts); the
 // start-up writes it, the log collector, the log upload and feedback windows and the dump upload
-// are handed it.
+// are handed it, and the stream engine's login and re-login read its address (the re-login
+// through the score services, JobServices::Scores::facts).
 //
 // Written on the start-up's threads and read on others: the values sit behind one lock and are
 // read as a copy.
@@ -15,6 +16,7 @@ struct MachineFacts {
   std::string osDescription;       // the operating system's name
   double physicalMemoryGiB = 0.0;  // the physical memory in GiB
   int osBits = 64;                 // 32 or 64
+  std::string macAddress;          // the network adapter's address the stream engine's login sends
 };
 
 // Get gives the defaults until the start-up has gathered the facts (in two steps, each an Update).

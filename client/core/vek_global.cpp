@@ -10,7 +10,6 @@
 #include "platform/base/mutex.h"
 #include "platform/win/file.h"
 
-std::atomic<int> VekGlobal::engineRouteMode{0};
 std::atomic<bool> VekGlobal::testVersion{false};
 std::atomic<bool> VekGlobal::homeworkMode{false};
 std::atomic<HWND> VekGlobal::mainWindow{nullptr};
@@ -22,7 +21,7 @@ namespace {
 
 // Every text and record of the process-wide state, behind one lock.
 struct Values {
-  std::string version, productId, macAddress, itemWindowKind;
+  std::string version, productId, itemWindowKind;
   CString ossName;
   CString serverName;
   std::map<std::string, CString> strings;
@@ -135,8 +134,6 @@ std::string VekGlobal::Version() { return Get(&Values::version); }
 void VekGlobal::SetVersion(const std::string& value) { Set(&Values::version, value); }
 std::string VekGlobal::ProductId() { return Get(&Values::productId); }
 void VekGlobal::SetProductId(const std::string& value) { Set(&Values::productId, value); }
-std::string VekGlobal::MacAddress() { return Get(&Values::macAddress); }
-void VekGlobal::SetMacAddress(const std::string& value) { Set(&Values::macAddress, value); }
 std::string VekGlobal::ItemWindowKind() { return Get(&Values::itemWindowKind); }
 void VekGlobal::SetItemWindowKind(const std::string& value) { Set(&Values::itemWindowKind, value); }
 

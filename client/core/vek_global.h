@@ -51,9 +51,6 @@ void ReleaseTlmInfo();
 // Reads [System] "LogLevel" of config.ini (default "1") and raises the log threshold.
 void LoadLogLevel(const std::string& configIniPath);
 
-// ---- the configuration's engine route (loaded by client/server/vek_global_config.h) -------
-extern std::atomic<int> engineRouteMode;     // config.ini Engine/Route
-
 // ---- the logged-in account ----------------------------------------------------------------
 // The run's session's account row (bound by the start-up, vek_global_account.h); Token(), Account() its fields.
 UserRow ActiveUser();
@@ -81,9 +78,6 @@ void SetAccount(const std::string& value);
 // The device id of this machine (GetDeviceId; also Config "System"/"ProductID").
 std::string ProductId();
 void SetProductId(const std::string& value);
-// The first Ethernet or wireless adapter's MAC text, empty when there is none.
-std::string MacAddress();
-void SetMacAddress(const std::string& value);
 std::string ItemWindowKind();
 void SetItemWindowKind(const std::string& value);
 // A free key/value store: SetStringValue inserts or replaces; an unknown key reads "".

@@ -76,11 +76,11 @@ std::shared_ptr<TaskResource> PrepareRecordTask(const SendStepContext& ctx, Prac
     TaskResource stream = *task;
     CString region;
     if (ctx.categoryEngine) {
-      task->engineType = EngineUtil::CategoryEngineType(task->category);
+      task->engineType = EngineUtil::CategoryEngineType(task->category, ctx.services.scores);
       region = EngineUtil::GetEngineRegion(task->engineType);
     } else {
       region = ctx.reader != nullptr ? task->region : EngineUtil::GetEngineRegion("EnginePEXA");
-      if (EngineRoute() == 1) region.Empty();
+      if (ctx.services.scores.EngineRoute() == 1) region.Empty();
       task->engineType = region.IsEmpty() ? "RidiruVI" : "EnginePEXA";
       const CString markType = CTblOpr::getPprMarkType(ctx.setId, step.PublishID);
       if (!markType.IsEmpty()) stream.category = markType;
@@ -88,7 +88,8 @@ std::shared_ptr<TaskResource> PrepareRecordTask(const SendStepContext& ctx, Prac
     stream.engineType = task->engineType;
     VEK_LOG(LOG_DEBUG, "Send task to engine(online stream)[%s], mode=%s", task->engineType.GetString(),
             EngineChoice::GetScorePattern(CString()).GetString());
-    EngineUtil::StartItemStream(ctx.window, ctx.setId, step.PublishID, ctx.homeworkId, stream, region);
+    EngineUtil::StartItemStream(ctx.window, ctx.setId, step.PublishID, ctx.homeworkId, stream, region,
+                                ctx.services.scores);
   }
   return task;
 }
@@ -116,15 +117,15 @@ SendResult SendScoringTask(const SendStepContext& ctx, PracticeItemInfo& section
   if (itemId < 1) itemId = task->itemId;
   task->errorCode = 0;
   if (ctx.categoryEngine) {
-    engineType = EngineUtil::CategoryEngineType(task->category);
+    engineType = EngineUtil::CategoryEngineType(task->category, ctx.services.scores);
   } else {
     if (ctx.reader != nullptr) engineType = task->engineType;
-    if (EngineRoute() == 1) engineType = "RidiruVI";
-    if (EngineRoute() == 2) engineType = "EnginePEXA";
+    if (ctx.services.scores.EngineRoute() == 1) engineType = "RidiruVI";
+    if (ctx.services.scores.EngineRoute() == 2) engineType = "EnginePEXA";
   }
 
   if (StreamScoreOn.load() && !ctx.toEngineHost) {
-    if (StreamEngineOn()) {
+    if (ctx.services.scores.StreamEngineOn()) {
       if (lgr::IsStreamScoreBusy()) {
         lgr::StopStreamScore();
         return SendResult::StreamStopped;
@@ -146,7 +147,7 @@ SendResult SendScoringTask(const SendStepContext& ctx, PracticeItemInfo& section
       });
       return SendResult::FileJob;
     }
-    EngineUtil::FinishScoring(ctx.window, task);
+    EngineUtil::FinishScoring(ctx.window, task, ctx.services.scores);
     return SendResult::Sent;
   }
 
@@ -161,9 +162,9 @@ SendResult SendScoringTask(const SendStepContext& ctx, PracticeItemInfo& section
     region = EngineUtil::GetEngineRegion(engineType);  // whatever an earlier recording left in the task
   } else {
     if (task->region.IsEmpty() || task->engineType.IsEmpty()) task->region = EngineUtil::GetEngineRegion(engineType);
-    if (EngineRoute() == 2) {
+    if (ctx.services.scores.EngineRoute() == 2) {
       region = task->region;
-    } else if (EngineRoute() != 1 && task->engineType == "EnginePEXA") {
+    } else if (ctx.services.scores.EngineRoute() != 1 && task->engineType == "EnginePEXA") {
       region = task->region;
     }
   }

@@ -53,13 +53,13 @@ CExamineItemFrameWnd::CExamineItemFrameWnd(const JobServices& services, const Pr
       const WindowOpeners& openers)
     : CStepItemFrameWnd(services, homeworkTime, run, openers), m_config(config) {
   UseStrategy(m_hooks);
-  if (!StreamScoreOn.load()) EngineUtil::SendHealthCheck();
+  if (!StreamScoreOn.load()) EngineUtil::SendHealthCheck(m_services.scores);
   m_fastAction = DataFolder::GetTestIniValue("UI", "allow_fast_action") == "1";
   m_singleSubmit = DataFolder::GetTestIniValue("UI", "exam_single_enabled") == "1";
 }
 
 CExamineItemFrameWnd::~CExamineItemFrameWnd() {
-  if (StreamEngineOn() && lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
+  if (m_services.scores.StreamEngineOn() && lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
 }
 
 void CExamineItemFrameWnd::RegisterMaker(const JobServices& services, const ProgramConfigRecord& config,

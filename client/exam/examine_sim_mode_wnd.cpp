@@ -36,11 +36,11 @@ CExamineSimModeWnd::CExamineSimModeWnd(const JobServices& services, const Progra
       m_volume(std::make_unique<CVolumeUtil>()) {
   m_version = config.Get().ExamSimModeVersion;
   // The engine host is asked to answer before the first recording.
-  if (!StreamScoreOn.load()) EngineUtil::SendHealthCheck();
+  if (!StreamScoreOn.load()) EngineUtil::SendHealthCheck(m_services.scores);
 }
 
 CExamineSimModeWnd::~CExamineSimModeWnd() {
-  if (StreamEngineOn() && lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
+  if (m_services.scores.StreamEngineOn() && lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
   if (m_recorder.IsRecording()) m_recorder.StopRecord();
   m_sections.clear();
   if (m_player) {

@@ -28,11 +28,11 @@ int CListenItemFrameWnd::StopRecordAndScore(CString engineType, int itemId) {
   if (found == m_sel.current->Tasks.end() || !found->second) return -1;
   const std::shared_ptr<TaskResource> task = found->second;
   engineType = CResourceUtil::GetEngineType(task->category);
-  if (EngineRoute() == 1) engineType = "RidiruVI";
-  if (EngineRoute() == 2) engineType = "EnginePEXA";
+  if (m_services.scores.EngineRoute() == 1) engineType = "RidiruVI";
+  if (m_services.scores.EngineRoute() == 2) engineType = "EnginePEXA";
 
   if (StreamScoreOn.load()) {
-    if (StreamEngineOn()) {
+    if (m_services.scores.StreamEngineOn()) {
       if (lgr::IsStreamScoreBusy()) {
         lgr::StopStreamScore();
       } else {
@@ -56,7 +56,7 @@ int CListenItemFrameWnd::StopRecordAndScore(CString engineType, int itemId) {
         });
       }
     } else {
-      CAICloudEngine::GetInstance().FinishStreamTask();
+      if (m_services.scores.cloud != nullptr) m_services.scores.cloud->FinishStreamTask();
     }
     return 1;
   }

@@ -272,15 +272,15 @@ void CListenItemFrameWnd::StartRecordStep(const ItemCtrlInfo& step) {
   }
 
   if (StreamScoreOn.load()) {
-    if (StreamEngineOn() && lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
+    if (m_services.scores.StreamEngineOn() && lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
     CString engineType = CResourceUtil::GetEngineType(task->category);
-    if (EngineRoute() == 1) engineType = "RidiruVI";
-    if (EngineRoute() == 2) engineType = "EnginePEXA";
+    if (m_services.scores.EngineRoute() == 1) engineType = "RidiruVI";
+    if (m_services.scores.EngineRoute() == 2) engineType = "EnginePEXA";
     task->engineType = engineType;
     const CString params = EngineChoice::GetScorePattern(CString());
     VEK_LOG(LOG_DEBUG, "Send task to engine(online stream)[%s] ,mode=%s", engineType.GetString(), params.GetString());
-    if (StreamEngineOn()) {
-      auto listener = std::make_shared<CEngineStreamListenerImpl>(m_hWnd, m_open.pubNo, *task);
+    if (m_services.scores.StreamEngineOn()) {
+      auto listener = std::make_shared<CEngineStreamListenerImpl>(m_hWnd, m_open.pubNo, *task, m_services.scores);
       lgr::StartStreamScore(task->category.GetString(), task->pprPath.GetString(),
                             EngineUtil::GetEngineRegion(engineType).GetString(), m_open.pubNo.GetString(),
                             step.PublishID.GetString(), params.GetString(), listener);
@@ -288,8 +288,10 @@ void CListenItemFrameWnd::StartRecordStep(const ItemCtrlInfo& step) {
       task->homeworkId = m_open.homeworkId;
       task->resourceId = CTblOpr::getPprResId(m_open.pubNo, step.PublishID);
       VekGlobal::SetStringValue(task->id, m_open.homeworkId);
-      CAICloudEngine::GetInstance().StartStreamTask(m_hWnd, task->resourceId, task->category, task->id,
-                                                    task->wavPath, EngineUtil::GetEngineRegion(engineType));
+      if (m_services.scores.cloud != nullptr) {
+        m_services.scores.cloud->StartStreamTask(m_hWnd, task->resourceId, task->category, task->id, task->wavPath,
+                                                 EngineUtil::GetEngineRegion(engineType));
+      }
     }
   }
   m_levelHwnd = m_hWnd;

@@ -151,7 +151,7 @@ CPracticeItemFrameWnd::CPracticeItemFrameWnd(const JobServices& services, CHomew
 }
 
 CPracticeItemFrameWnd::~CPracticeItemFrameWnd() {
-  if (StreamScoreOn.load() && StreamEngineOn() && lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
+  if (StreamScoreOn.load() && m_services.scores.StreamEngineOn() && lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
   if (m_media.recorder.IsRecording()) m_media.recorder.StopRecord();
 }
 

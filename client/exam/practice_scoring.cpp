@@ -112,7 +112,7 @@ std::shared_ptr<TaskResource> CPracticeItemFrameWnd::MakeTask() const {
   task->pprPath = PprPathOf(item);
   task->homeworkId = m_open.homeworkId;
   task->context = m_open.homeworkId;
-  const CString type = EngineUtil::CategoryEngineType(item.Category);
+  const CString type = EngineUtil::CategoryEngineType(item.Category, m_services.scores);
   task->engineType = type == "RidiruVI" ? "study" : type;
   task->region = EngineUtil::GetEngineRegion(type);
   task->resourceId = CTblOpr::getPprResId(m_open.pubNo, item.ItemPubID);
@@ -154,9 +154,10 @@ void CPracticeItemFrameWnd::StartRecording() {
   if (StreamScoreOn.load()) {
     const CString pattern = EngineChoice::GetScorePattern(CString());
     VEK_LOG(LOG_INFO, "Send task to engine(online stream)[%s] ,mode=%s",
-            EngineUtil::CategoryEngineType(task->category).GetString(), pattern.GetString());
+            EngineUtil::CategoryEngineType(task->category, m_services.scores).GetString(), pattern.GetString());
     // Under the paper and the item's publish id, in the region of the category's engine.
-    EngineUtil::StartItemStream(m_hWnd, m_open.pubNo, m_sel.current->ItemPubID, m_open.homeworkId, *task, task->region);
+    EngineUtil::StartItemStream(m_hWnd, m_open.pubNo, m_sel.current->ItemPubID, m_open.homeworkId, *task, task->region,
+                                m_services.scores);
   }
   StartRecorder(task->wavPath);
   SetRecordState(RecordState::Recording);
@@ -203,9 +204,9 @@ int CPracticeItemFrameWnd::SubmitScoreTask() {
   }
   // The route dispatch: the engine host's "domark" (titled by this window), the stream stop or
   // its online-file fallback, or the cloud finish.
-  EngineUtil::FinishScoring(m_hWnd, task);
+  EngineUtil::FinishScoring(m_hWnd, task, m_services.scores);
   if (!StreamScoreOn.load()) {
-    VEK_LOG(LOG_INFO, "Send task to engine[%s], id:%s ", EngineUtil::CategoryEngineType(task->category).GetString(),
+    VEK_LOG(LOG_INFO, "Send task to engine[%s], id:%s ", EngineUtil::CategoryEngineType(task->category, m_services.scores).GetString(),
             m_taskId.GetString());
   }
   return 1;

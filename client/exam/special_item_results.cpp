@@ -90,7 +90,7 @@ void CSpecialItemFrameWnd::SendScoreTask(CString engineType, int itemId) {
   // A fresh id per send: a late reply of an earlier send of the task no longer matches.
   task->id = EngineUtil::MakeTaskId("SCORE", -1);
   m_taskId = task->id;
-  EngineUtil::SendMarkTask(m_hWnd, engineType, task);
+  EngineUtil::SendMarkTask(m_hWnd, engineType, task, m_services.scores);
   m_paperItemId = section->ItemPubID;
   m_paperItemType = section->SectionName;
 }

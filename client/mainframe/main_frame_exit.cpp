@@ -42,7 +42,7 @@ bool CMainFrameWnd::ExitApplication(bool ask) {
   for (UINT_PTR timer : kExitTimers) ::KillTimer(m_hWnd, timer);
   StopUploading();
   EventReports::TrackEvent("Event_CPU_Info", "", "", "", "");
-  if (!m_session.Token().empty() && CAICloudEngine::Made()) CAICloudEngine::GetInstance().Uninit();
+  if (!m_session.Token().empty() && m_services.scores.cloud != nullptr) m_services.scores.cloud->Uninit();
   CReleaseResThread::PostAndWait(m_hWnd);
   Close(0);
   return true;

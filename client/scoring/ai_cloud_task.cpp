@@ -245,22 +245,23 @@ void TaskMgr::StopPoolForTest() {
 // ---- CAICloudEngine -----------------------------------------------------------------------------
 
 namespace {
-std::atomic<bool> g_engineMade{false};
+// The facade whose stream task was started last (cleared by its destructor).
+std::atomic<CAICloudEngine*> g_lastStream{nullptr};
 }  // namespace
-
-CAICloudEngine& CAICloudEngine::GetInstance() {
-  static CAICloudEngine instance;
-  g_engineMade.store(true);
-  return instance;
-}
-
-bool CAICloudEngine::Made() { return g_engineMade.load(); }
 
 // The task manager (a member before the handler) outlives the handler.
 CAICloudEngine::CAICloudEngine() : handler_(std::make_shared<CPXEHandler>(tasks_)) {}
 
 CAICloudEngine::~CAICloudEngine() {
+  CAICloudEngine* self = this;
+  g_lastStream.compare_exchange_strong(self, nullptr);
   if (handler_) handler_->Stop();
+}
+
+bool CAICloudEngine::AppendToLastStream(const unsigned char* bytes, int length) {
+  CAICloudEngine* engine = g_lastStream.load();
+  if (engine == nullptr) return false;
+  return engine->AppendAudio(bytes, length, CString());
 }
 
 bool CAICloudEngine::Init(int /*sdkKind*/) {
@@ -285,6 +286,7 @@ bool CAICloudEngine::StartStreamTask(HWND caller, const CString& resourceId, con
   task->mode = 0;
   task->streamOpen.store(true);
   tasks_.PushTask(task);
+  g_lastStream.store(this);
   return true;
 }
 

@@ -117,15 +117,16 @@ class TaskMgr {
   std::unique_ptr<SimpleThreadPool> pool_;
 };
 
-// The cloud route's facade, one per process, with its handler.
+// The cloud route's facade with its handler. The run's one is the application context's
+// (AppContext::cloud), handed to the scoring routes and windows through their score services
+// (JobServices::Scores::cloud); tests make their own.
 class CPXEHandler;
 class CAICloudEngine {
  public:
-  static CAICloudEngine& GetInstance();
-  // True once GetInstance has made the engine.
-  static bool Made();
   CAICloudEngine();
   ~CAICloudEngine();
+  CAICloudEngine(const CAICloudEngine&) = delete;
+  CAICloudEngine& operator=(const CAICloudEngine&) = delete;
 
   // Logs in when the handler is not logged in; the kind has no effect. False.
   bool Init(int sdkKind);
@@ -134,6 +135,10 @@ class CAICloudEngine {
   bool StartStreamTask(HWND caller, const CString& resourceId, const CString& category, const CString& taskId,
                        const CString& wavPath, const CString& region);
   bool AppendAudio(const unsigned char* bytes, int length, const CString& unused);
+  // The recorder's data callback is a plain function without a context (CMicRecorder::
+  // DataCallback): its blocks go to the facade whose stream task was started last and that still
+  // lives (one recording at a time). False, the block dropped, when there is none.
+  static bool AppendToLastStream(const unsigned char* bytes, int length);
   bool FinishStreamTask();
   bool StartFileTask(HWND caller, const CString& resourceId, const CString& category, const CString& taskId,
                      const CString& wavPath, const CString& region, const CString& engine);

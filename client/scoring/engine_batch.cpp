@@ -77,7 +77,7 @@ std::optional<std::vector<BatchTask>> ParseBatchFile(const CString& path) {
   return tasks;
 }
 
-CEngineHandler::CEngineHandler() {
+CEngineHandler::CEngineHandler(CAICloudEngine& cloud) : cloud_(cloud) {
   resultPath_ = AppPaths::GetAppDirectory() + "\\EngineResult.txt";
   win::RemoveFile(win::ResolvePath(resultPath_.GetString()));
 }
@@ -95,7 +95,8 @@ int CEngineHandler::LoadTasks(const CString& path) {
 int CEngineHandler::Start(const CString& path) {
   if (LoadTasks(path) == 0) return 0;
   const HWND window = window_;
-  win::JobExecutor::Program().Run([window, path] { EngineBatchJob::Run(window, path); });
+  CAICloudEngine* cloud = &cloud_;
+  win::JobExecutor::Program().Run([window, path, cloud] { EngineBatchJob::Run(window, path, *cloud); });
   return 1;
 }
 
@@ -164,13 +165,12 @@ int CEngineHandler::Total() {
   return total_;
 }
 
-int EngineBatchJob::Run(HWND window, const CString& path) {
+int EngineBatchJob::Run(HWND window, const CString& path, CAICloudEngine& cloud) {
   if (!LocalFiles::FileExists(path)) return -1;
   std::optional<std::vector<BatchTask>> tasks = ParseBatchFile(path);
   if (!tasks) return 1;
   for (const BatchTask& t : *tasks) {
-    CAICloudEngine::GetInstance().StartFileTask(window, t.resourceId, t.category, t.taskId, t.wavPath, t.region,
-                                                t.engineVersion);
+    cloud.StartFileTask(window, t.resourceId, t.category, t.taskId, t.wavPath, t.region, t.engineVersion);
     Sleep(10);
   }
   return 1;

@@ -12,6 +12,8 @@
 #include "platform/base/mutex.h"
 #include "platform/win/window.h"
 
+class CAICloudEngine;
+
 struct cJSON;
 
 struct BatchTask {
@@ -36,8 +38,9 @@ std::optional<std::vector<BatchTask>> ParseBatchFile(const CString& path);
 
 class CEngineHandler : public std::enable_shared_from_this<CEngineHandler> {
  public:
-  // Deletes the result file (a new window starts a new file).
-  CEngineHandler();
+  // Deletes the result file (a new window starts a new file). The tasks go to the cloud route's
+  // facade given (the window's, which outlives the handler's jobs).
+  explicit CEngineHandler(CAICloudEngine& cloud);
 
   void SetWindow(HWND window) { window_ = window; }
   // 1 when tasks were loaded and handed to the background job, 0 when the file holds none.
@@ -58,6 +61,7 @@ class CEngineHandler : public std::enable_shared_from_this<CEngineHandler> {
 
  private:
   HWND window_ = nullptr;
+  CAICloudEngine& cloud_;
   std::vector<BatchTask> tasks_ GUARDED_BY(lock_);
   std::map<CString, BatchTask> byId_ GUARDED_BY(lock_);
   vek::Mutex lock_;
@@ -69,6 +73,7 @@ class CEngineHandler : public std::enable_shared_from_this<CEngineHandler> {
 
 class EngineBatchJob {
  public:
-  // 1, or -1 when the file does not exist. Queues every task as a cloud file task.
-  static int Run(HWND window, const CString& path);
+  // 1, or -1 when the file does not exist. Queues every task as a file task of the cloud route's
+  // facade given.
+  static int Run(HWND window, const CString& path, CAICloudEngine& cloud);
 };

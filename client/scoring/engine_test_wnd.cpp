@@ -29,10 +29,12 @@ std::function<void()> CEngineTest::endProcess = [] {
   });
 };
 
-CEngineTest::CEngineTest(std::string dataFile, bool autoStart)
-    : handler_(std::make_shared<CEngineHandler>()), dataFile_(std::move(dataFile)), autoStart_(autoStart) {
-  CMessageWindow::Post(nullptr, [] {
-    CAICloudEngine::GetInstance().Init(std::atoi(DataFolder::GetTestIniValue("AICloud", "sdk_type").GetString()));
+CEngineTest::CEngineTest(std::string dataFile, bool autoStart, CAICloudEngine& cloud)
+    : handler_(std::make_shared<CEngineHandler>(cloud)), dataFile_(std::move(dataFile)), autoStart_(autoStart),
+      cloud_(cloud) {
+  CAICloudEngine* engine = &cloud;
+  CMessageWindow::Post(nullptr, [engine] {
+    engine->Init(std::atoi(DataFolder::GetTestIniValue("AICloud", "sdk_type").GetString()));
   });
 }
 
@@ -116,15 +118,16 @@ LRESULT CEngineTest::OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHan
 }
 
 void CEngineTest::OnFinalMessage(HWND hWnd) {
+  CAICloudEngine& cloud = cloud_;  // the window object goes with the next line
   FrameSkeleton::OnFinalMessage(hWnd);  // deletes the window object
-  CAICloudEngine::GetInstance().Uninit();
+  cloud.Uninit();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   if (endProcess) endProcess();
 }
 
-void RegisterScoringFrameMakers() {
-  FrameMakers::Register("CEngineTest", [](const FrameArgs& args) {
-    auto* frame = new CEngineTest(args.Get<CString>(0).str(), args.Get<bool>(1));
+void RegisterScoringFrameMakers(CAICloudEngine& cloud) {
+  FrameMakers::Register("CEngineTest", [&cloud](const FrameArgs& args) {
+    auto* frame = new CEngineTest(args.Get<CString>(0).str(), args.Get<bool>(1), cloud);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }

@@ -12,7 +12,9 @@
 
 class CEngineTest : public FrameSkeleton {
  public:
-  CEngineTest(std::string dataFile, bool autoStart);
+  // The run goes through the cloud route's facade given (the run's), logged in at once and
+  // logged out when the window goes.
+  CEngineTest(std::string dataFile, bool autoStart, CAICloudEngine& cloud);
   ~CEngineTest() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return "EngineTest"; }
@@ -40,6 +42,7 @@ class CEngineTest : public FrameSkeleton {
   std::shared_ptr<CEngineHandler> handler_;
   std::string dataFile_;
   bool autoStart_ = false;
+  CAICloudEngine& cloud_;
   DuiLib::CControlUI* edDataFile_ = nullptr;
   DuiLib::CControlUI* btnStart_ = nullptr;
   DuiLib::CControlUI* lblTotal_ = nullptr;
@@ -47,5 +50,6 @@ class CEngineTest : public FrameSkeleton {
   DuiLib::CControlUI* lblFail_ = nullptr;
 };
 
-// Registers the window's maker with the window factory ("CEngineTest": data file, auto-start).
-void RegisterScoringFrameMakers();
+// Registers the window's maker with the window factory ("CEngineTest": data file, auto-start),
+// each window made on the run's cloud route facade (which outlives the makers).
+void RegisterScoringFrameMakers(CAICloudEngine& cloud);

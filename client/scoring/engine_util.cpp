@@ -85,10 +85,11 @@ CString EngineUtil::GetEngineRegion(const CString& engineType) {
   return CString();
 }
 
-CString EngineUtil::CategoryEngineType(const CString& category) {
+CString EngineUtil::CategoryEngineType(const CString& category, const JobServices::Scores& scores) {
   CString type = CResourceUtil::GetEngineType(category);
-  if (EngineRoute() == 1) type = "RidiruVI";
-  if (EngineRoute() == 2) type = "EnginePEXA";
+  const int route = scores.EngineRoute();
+  if (route == 1) type = "RidiruVI";
+  if (route == 2) type = "EnginePEXA";
   return type;
 }
 
@@ -99,8 +100,9 @@ CString EngineUtil::DomarkRegion(int route, const CString& engineType, const Tas
   return task.engineType == "EnginePEXA" ? task.region : CString();
 }
 
-int EngineUtil::SendMarkTask(HWND asking, CString engineType, const TaskResourcePtr& task) {
-  const int route = EngineRoute();
+int EngineUtil::SendMarkTask(HWND asking, CString engineType, const TaskResourcePtr& task,
+                             const JobServices::Scores& scores) {
+  const int route = scores.EngineRoute();
   if (route == 1) engineType = "RidiruVI";
   if (route == 2) engineType = "EnginePEXA";
   if (!task) return 1;
@@ -184,14 +186,14 @@ void EngineUtil::UseEngineChoice(bool online) {
   ApplyScoreTimeouts();
 }
 
-void EngineUtil::ReloginStreamEngine() {
-  if (!StreamEngineOn()) return;
+void EngineUtil::ReloginStreamEngine(const JobServices::Scores& scores) {
+  if (!scores.StreamEngineOn()) return;
   lgr::LogoutStreamScore();
-  const StreamLoginValues v = CurrentStreamLoginValues();
+  const StreamLoginValues v = CurrentStreamLoginValues(scores.facts != nullptr ? scores.facts->Get().macAddress : "");
   lgr::LoginStreamScore(v.test, v.account, v.version, v.mac, v.alternate);
 }
 
-void EngineUtil::SendHealthCheck() {
+void EngineUtil::SendHealthCheck(const JobServices::Scores& scores) {
   auto request = std::make_shared<TaskResource>();
   const CString app = AppPaths::GetAppDirectory();
   request->id = "health_check";
@@ -199,7 +201,7 @@ void EngineUtil::SendHealthCheck() {
   request->pprPath.Format("%s\\load\\test.ppr", app.GetString());
   request->category = "read_word";
   request->engineType = "RidiruVI";
-  SendMarkTask(VekGlobal::mainWindow.load(), "RidiruVI", request);
+  SendMarkTask(VekGlobal::mainWindow.load(), "RidiruVI", request, scores);
 }
 
 void EngineUtil::ResetEngineHost() {

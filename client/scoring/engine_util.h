@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "client/core/job_services.h"
 #include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
 #include "platform/win/window.h"
@@ -41,15 +42,16 @@ class EngineUtil {
   // ---- engine-host route (engine_util.cpp) --------------------------------------------------
   // Sends the "domark" task of the request to the engine host window; an empty task id is made
   // (prefix "SCORE", the task's index) and stored into the task. No engine host window: nothing
-  // is sent or logged. Always 1.
-  static int SendMarkTask(HWND asking, CString engineType, const TaskResourcePtr& task);
+  // is sent or logged. Always 1. The engine route of the caller's score services forces the type.
+  static int SendMarkTask(HWND asking, CString engineType, const TaskResourcePtr& task,
+                          const JobServices::Scores& scores);
   // The top-level window titled "RidiruVI", or null.
   static HWND FindEngineWindow();
   // "EnginePEXA": the engine area of the current account; other types: empty.
   static CString GetEngineRegion(const CString& engineType);
   // The engine type of a category: the account's for it (CResourceUtil::GetEngineType), forced
-  // to "RidiruVI" by the engine route 1 and to "EnginePEXA" by 2.
-  static CString CategoryEngineType(const CString& category);
+  // to "RidiruVI" by the engine route 1 and to "EnginePEXA" by 2 (the caller's score services').
+  static CString CategoryEngineType(const CString& category, const JobServices::Scores& scores);
   // The "region" a "domark" carries for the task under the route and engine type.
   static CString DomarkRegion(int route, const CString& engineType, const TaskResource& task);
   // "<prefix>_<yyyymmddhhmmssmmm>" of the local time after a 1 ms pause, "_<index>" appended
@@ -84,10 +86,10 @@ class EngineUtil {
   // engine-choice dialogs.
   static void UseEngineChoice(bool online);
   // Only with StreamEngineOn: log out of the stream scoring, then log in again with the values
-  // the start-up login uses.
-  static void ReloginStreamEngine();
+  // the start-up login uses (the stream switch of the score services given).
+  static void ReloginStreamEngine(const JobServices::Scores& scores);
   // A "read_word" request "health_check" of the shipped load files, sent as the main window.
-  static void SendHealthCheck();
+  static void SendHealthCheck(const JobServices::Scores& scores);
   // With StreamScoreOn off: restart the engine host, then wait 8000 ms on the platform clock.
   static void ResetEngineHost();
   // The logged-in account's "engine_config" names "engine_sdk" "EvalKit".
@@ -95,8 +97,9 @@ class EngineUtil {
 
   // ---- route dispatch of one recording (route_dispatch.cpp) -------------------------------------
   // StreamScoreOn off: the engine-host route; on: the stream engine (StreamEngineOn) or the cloud.
-  // Recording starts: the stream scoring or the cloud stream task begins. Always 0.
-  static int StartStreamScoring(HWND asking, const TaskResourcePtr& task);
+  // Recording starts: the stream scoring or the cloud stream task begins. Always 0. The cloud
+  // route sends through the caller's score services' facade (scores.cloud; none: not sent).
+  static int StartStreamScoring(HWND asking, const TaskResourcePtr& task, const JobServices::Scores& scores);
   // The item windows' own stream start of a recording step, in the region given: a busy stream
   // is suspended first; the stream engine scores the task's category and ppr under the paper's
   // publish number and the step's publish id with the account's score pattern (the listener
@@ -104,13 +107,14 @@ class EngineUtil {
   // the step's publish id, and the homework id is kept under the task id (both also in the task).
   // Nothing with StreamScoreOn off.
   static void StartItemStream(HWND asking, const CString& paperNo, const CString& publishId,
-                              const CString& homeworkId, TaskResource& task, const CString& region);
+                              const CString& homeworkId, TaskResource& task, const CString& region,
+                              const JobServices::Scores& scores);
   // The recorder's data callback (CMicRecorder::DataCallback): one block to the running stream
-  // or cloud task.
+  // or cloud task (the facade the last cloud stream task was started on).
   static void AppendStreamAudio(const char* bytes, int count);
   // Recording stops: the stream is stopped (or scored as a file when none runs), the cloud task
   // finished or started as a file task, or "domark" sent with the task's id. Always 1.
-  static int FinishScoring(HWND asking, const TaskResourcePtr& task);
+  static int FinishScoring(HWND asking, const TaskResourcePtr& task, const JobServices::Scores& scores);
 
   // ---- replies and results (engine_reply.cpp) -----------------------------------------------
   // Normalises msgcode, builds the "resultmark" text and posts its sending to the UI thread.

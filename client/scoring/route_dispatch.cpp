@@ -21,9 +21,16 @@ namespace {
 
 enum class Route { EngineHost, Stream, Cloud };
 
-Route CurrentRoute() {
+Route CurrentRoute(const JobServices::Scores& scores) {
   if (!StreamScoreOn.load()) return Route::EngineHost;
-  return StreamEngineOn() ? Route::Stream : Route::Cloud;
+  return scores.StreamEngineOn() ? Route::Stream : Route::Cloud;
+}
+
+// The cloud route's facade of the caller's score services; without one the task is not sent.
+bool CloudOf(const JobServices::Scores& scores, const CString& taskId) {
+  if (scores.cloud != nullptr) return true;
+  SCORING_LOG(LOG_ERROR, "cloud route without its facade: task %s not sent", taskId.GetString());
+  return false;
 }
 
 CString WindowTitleOf(HWND hwnd) {
@@ -34,13 +41,13 @@ CString WindowTitleOf(HWND hwnd) {
 
 }  // namespace
 
-int EngineUtil::StartStreamScoring(HWND asking, const TaskResourcePtr& task) {
+int EngineUtil::StartStreamScoring(HWND asking, const TaskResourcePtr& task, const JobServices::Scores& scores) {
   if (!task) return 0;
-  switch (CurrentRoute()) {
+  switch (CurrentRoute(scores)) {
     case Route::EngineHost:
       return 0;
     case Route::Stream: {
-      auto listener = std::make_shared<CEngineStreamListenerImpl>(asking, task->setId, *task);
+      auto listener = std::make_shared<CEngineStreamListenerImpl>(asking, task->setId, *task, scores);
       lgr::StartStreamScore(task->category.GetString(), task->pprPath.GetString(), task->region.GetString(),
                             task->setId.GetString(), task->entityId.GetString(), std::to_string(task->order),
                             listener);
@@ -57,8 +64,10 @@ int EngineUtil::StartStreamScoring(HWND asking, const TaskResourcePtr& task) {
       }
       if (!markType.IsEmpty()) task->category = markType;
       VekGlobal::SetStringValue(task->id, task->context);
-      CAICloudEngine::GetInstance().StartStreamTask(asking, task->resourceId, task->category, task->id,
-                                                    task->wavPath, task->region);
+      if (CloudOf(scores, task->id)) {
+        scores.cloud->StartStreamTask(asking, task->resourceId, task->category, task->id, task->wavPath,
+                                      task->region);
+      }
       return 0;
     }
   }
@@ -66,8 +75,9 @@ int EngineUtil::StartStreamScoring(HWND asking, const TaskResourcePtr& task) {
 }
 
 void EngineUtil::StartItemStream(HWND asking, const CString& paperNo, const CString& publishId,
-                                 const CString& homeworkId, TaskResource& task, const CString& region) {
-  switch (CurrentRoute()) {
+                                 const CString& homeworkId, TaskResource& task, const CString& region,
+                                 const JobServices::Scores& scores) {
+  switch (CurrentRoute(scores)) {
     case Route::EngineHost:
       return;
     case Route::Stream: {
@@ -75,7 +85,7 @@ void EngineUtil::StartItemStream(HWND asking, const CString& paperNo, const CStr
       // listener falls back to the file route), or this one would never start.
       if (lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
       const CString pattern = EngineChoice::GetScorePattern(CString());
-      auto listener = std::make_shared<CEngineStreamListenerImpl>(asking, paperNo, task);
+      auto listener = std::make_shared<CEngineStreamListenerImpl>(asking, paperNo, task, scores);
       lgr::StartStreamScore(task.category.GetString(), task.pprPath.GetString(), region.GetString(),
                             paperNo.GetString(), publishId.GetString(), pattern.GetString(), listener);
       return;
@@ -84,33 +94,32 @@ void EngineUtil::StartItemStream(HWND asking, const CString& paperNo, const CStr
       task.homeworkId = homeworkId;
       task.resourceId = CTblOpr::getPprResId(paperNo, publishId);
       VekGlobal::SetStringValue(task.id, homeworkId);
-      CAICloudEngine::GetInstance().StartStreamTask(asking, task.resourceId, task.category, task.id, task.wavPath,
-                                                    region);
+      if (CloudOf(scores, task.id)) {
+        scores.cloud->StartStreamTask(asking, task.resourceId, task.category, task.id, task.wavPath, region);
+      }
       return;
   }
 }
 
 void EngineUtil::AppendStreamAudio(const char* bytes, int count) {
-  switch (CurrentRoute()) {
-    case Route::EngineHost:
-      return;
-    case Route::Stream:
-      // The library copies the block; its parameter is not const.
-      lgr::AppendStreamScore(false, reinterpret_cast<unsigned char*>(const_cast<char*>(bytes)), count);
-      return;
-    case Route::Cloud:
-      CAICloudEngine::GetInstance().AppendAudio(reinterpret_cast<const unsigned char*>(bytes), count, CString());
-      return;
+  if (!StreamScoreOn.load()) return;
+  // The callback has no context: the block goes to the stream that runs, the stream engine's
+  // while it is busy, else the cloud stream task started last (a run scores on one of them).
+  if (lgr::IsStreamScoreBusy()) {
+    // The library copies the block; its parameter is not const.
+    lgr::AppendStreamScore(false, reinterpret_cast<unsigned char*>(const_cast<char*>(bytes)), count);
+    return;
   }
+  CAICloudEngine::AppendToLastStream(reinterpret_cast<const unsigned char*>(bytes), count);
 }
 
-int EngineUtil::FinishScoring(HWND asking, const TaskResourcePtr& task) {
+int EngineUtil::FinishScoring(HWND asking, const TaskResourcePtr& task, const JobServices::Scores& scores) {
   if (!task) return 1;
   CString engineType = task->engineType == "study" ? "RidiruVI" : "EnginePEXA";
-  const int route = EngineRoute();
+  const int route = scores.EngineRoute();
   if (route == 1) engineType = "RidiruVI";
   if (route == 2) engineType = "EnginePEXA";
-  switch (CurrentRoute()) {
+  switch (CurrentRoute(scores)) {
     case Route::Stream: {
       if (lgr::IsStreamScoreBusy()) {
         lgr::StopStreamScore();
@@ -124,11 +133,12 @@ int EngineUtil::FinishScoring(HWND asking, const TaskResourcePtr& task) {
       return 1;
     }
     case Route::Cloud:
+      if (!CloudOf(scores, task->id)) return 1;
       if (task->fileMode) {
-        CAICloudEngine::GetInstance().StartFileTask(asking, task->resourceId, task->category, task->id, task->wavPath,
-                                                    task->region, CString());
+        scores.cloud->StartFileTask(asking, task->resourceId, task->category, task->id, task->wavPath, task->region,
+                                    CString());
       } else {
-        CAICloudEngine::GetInstance().FinishStreamTask();
+        scores.cloud->FinishStreamTask();
       }
       return 1;
     case Route::EngineHost: {

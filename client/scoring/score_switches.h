@@ -4,9 +4,9 @@
 // Written on the start-up thread (and by dialogs and windows on the UI thread), read on the UI,
 // recorder and pool threads: the flags are atomics, the nine wait times sit behind one lock.
 //
-// One copy of each: StreamEngineOn is VekGlobal::useStreamScore (the start-up sets it from
-// "pc_use_vek_score_stream" or test.ini), EngineRoute is VekGlobal::engineRouteMode
-// (config.ini Engine/Route).
+// The stream switch and the forced engine route are the run's (ScoreRouteRecord,
+// client/core/score_route_record.h), read through the caller's score services:
+// JobServices::Scores::StreamEngineOn and EngineRoute.
 #include <atomic>
 #include <cstdint>
 
@@ -17,10 +17,6 @@ extern std::atomic<bool> StreamScoreOn;
 // Time of the last "domark" sent, seconds since the epoch.
 extern std::atomic<std::int64_t> LastEngineTaskTime;
 
-// With StreamScoreOn: the stream engine; otherwise the cloud engine.
-inline bool StreamEngineOn() { return VekGlobal::useStreamScore.load(); }
-// 1 = "RidiruVI", 2 = "EnginePEXA", any other value = decided per task.
-inline int EngineRoute() { return VekGlobal::engineRouteMode.load(); }
 
 // Nine scoring wait times in milliseconds, one per kind of task.
 struct ScoreWaitTimes {

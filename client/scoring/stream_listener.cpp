@@ -28,8 +28,9 @@ bool RecordingHoldsNoSound(const CString& wavPath) {
 
 }  // namespace
 
-CEngineStreamListenerImpl::CEngineStreamListenerImpl(HWND owner, const CString& setId, const TaskResource& task)
-    : owner_(owner), setId_(setId), task_(TaskResource::CopyConstruct(task)) {}
+CEngineStreamListenerImpl::CEngineStreamListenerImpl(HWND owner, const CString& setId, const TaskResource& task,
+                                                     const JobServices::Scores& scores)
+    : owner_(owner), setId_(setId), task_(TaskResource::CopyConstruct(task)), scores_(scores) {}
 
 void CEngineStreamListenerImpl::SplitPaperPath(const CString& pprPath, CString& setId, CString& entityId,
                                                CString& order) {
@@ -74,20 +75,22 @@ void CEngineStreamListenerImpl::OnStreamScoreResult(int code, std::shared_ptr<Au
     // failure; a closed one has nothing scored again.
     const CString setId = setId_;
     const std::shared_ptr<TaskResource> held = task_;
-    CMessageWindow::Post(nullptr, [owner, setId, held] { FallBack(owner, setId, *held, kSuspended); });
+    JobServices::Scores scores = scores_;
+    CMessageWindow::Post(nullptr, [owner, setId, held, scores] { FallBack(owner, setId, *held, kSuspended, scores); });
     return;
   }
-  FallBack(owner, setId_, task, code);
+  FallBack(owner, setId_, task, code, scores_);
 }
 
-void CEngineStreamListenerImpl::FallBack(HWND owner, const CString& setId, const TaskResource& task, int code) {
+void CEngineStreamListenerImpl::FallBack(HWND owner, const CString& setId, const TaskResource& task, int code,
+                                         const JobServices::Scores& scores) {
   if (!IsWindow(owner)) {
     SCORING_LOG(LOG_INFO, "[lgr] score suspend! ");
     return;
   }
   if (code == 13) {
     SCORING_LOG(LOG_INFO, "Reconnect stream engine");
-    EngineUtil::ReloginStreamEngine();
+    EngineUtil::ReloginStreamEngine(scores);
   }
   SCORING_LOG(LOG_INFO, "[lgr] score failed[code: %d], turn to online file score", code);
   StreamFallbackJob job;

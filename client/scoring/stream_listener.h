@@ -7,6 +7,7 @@
 #include <atomic>
 #include <memory>
 
+#include "client/core/job_services.h"
 #include "client/scoring/task_resource.h"
 #include "livegrade/livegrade.h"
 #include "platform/win/window.h"
@@ -30,7 +31,9 @@ struct StreamFallbackJob {
 
 class CEngineStreamListenerImpl final : public IEngineStreamListener {
  public:
-  CEngineStreamListenerImpl(HWND owner, const CString& setId, const TaskResource& task);
+  // The asking window's score services (the stream switch its re-login reads).
+  CEngineStreamListenerImpl(HWND owner, const CString& setId, const TaskResource& task,
+                            const JobServices::Scores& scores);
 
   // The asking window is going (its handle still valid): nothing happens from now on, as once it
   // is gone. Any thread.
@@ -47,9 +50,11 @@ class CEngineStreamListenerImpl final : public IEngineStreamListener {
  private:
   // A failed or suspended scoring: the recording goes to the online file scoring unless its
   // window is gone.
-  static void FallBack(HWND owner, const CString& setId, const TaskResource& task, int code);
+  static void FallBack(HWND owner, const CString& setId, const TaskResource& task, int code,
+                       const JobServices::Scores& scores);
 
   std::atomic<HWND> owner_;
   CString setId_;
   std::shared_ptr<TaskResource> task_;
+  JobServices::Scores scores_;
 };

@@ -4,13 +4,13 @@
 #include "client/core/vek_global.h"
 #include "client/db/user_util.h"
 
-StreamLoginValues CurrentStreamLoginValues() {
+StreamLoginValues CurrentStreamLoginValues(const std::string& macAddress) {
   const UserRow user = VekGlobal::ActiveUser();
   StreamLoginValues v;
   v.test = VekGlobal::testVersion.load();
   v.account = user.Account.str();
   v.version = VekGlobal::Version();
-  v.mac = VekGlobal::MacAddress();
+  v.mac = macAddress;
   v.alternate = !user.CurResItemID.IsEmpty() &&
                 EngineChoice::IsInStringList(CUserUtil::GetResourceIdOf(user.CurResItemID));
   return v;

@@ -12,4 +12,5 @@ struct StreamLoginValues {
   bool alternate = false;
 };
 
-StreamLoginValues CurrentStreamLoginValues();
+// The machine's address is the run's machine facts' (handed by the caller).
+StreamLoginValues CurrentStreamLoginValues(const std::string& macAddress);

@@ -52,7 +52,8 @@ void CActivationSteps::Install(const ActivationSteps& steps) {
   Steps() = steps;
 }
 
-int CUserUtil::ActivateUser(const CString& itemId, ProgramConfigRecord& config, RunState& run) {
+int CUserUtil::ActivateUser(const CString& itemId, ProgramConfigRecord& config, RunState& run,
+                            ScoreRouteRecord& route) {
   CResourceUtil::ClearSetTables(true);
   const CString resId = GetResourceIdOf(itemId);
   if (CResourceUtil::GetColumns(resId) != 0) return -1;
@@ -61,7 +62,7 @@ int CUserUtil::ActivateUser(const CString& itemId, ProgramConfigRecord& config, 
   CUserTable::saveUser(VekGlobal::ActiveUser());
   ClearAccountTables();
   CResourceUtil::DownloadConfig();
-  VekGlobal::GetAllConfig(config, run);
+  VekGlobal::GetAllConfig(config, run, route);
   if (VekGlobal::HasAdvertInfo()) {
     VekGlobal::GetAdvertInfo()->Reload();
   } else {

@@ -45,8 +45,8 @@ namespace CUserUtil {
 // the active item stays), then the active item stored, the account's tables cleared
 // (ClearAccountTables), the configuration package, configuration, adverts, recent resource and
 // the resource lists reloaded. 0. The configuration is read into the run's record (the run's
-// state's flags as the load leaves them).
-int ActivateUser(const CString& itemId, ProgramConfigRecord& config, RunState& run);
+// state's flags as the load leaves them, the forced engine route into the route record).
+int ActivateUser(const CString& itemId, ProgramConfigRecord& config, RunState& run, ScoreRouteRecord& route);
 // Empties what the local database keeps of the account that used the client last: its scores,
 // resume points, choices, word practice and answers (CTblOpr::clearUserScores), the finished or
 // missed upload rows and the mark log. Recordings still waiting for their upload stay queued

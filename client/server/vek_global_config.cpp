@@ -46,7 +46,7 @@ bool VekGlobal::IsTestVersion() {
   return test;
 }
 
-void VekGlobal::GetAllConfig(ProgramConfigRecord& record, RunState& run) {
+void VekGlobal::GetAllConfig(ProgramConfigRecord& record, RunState& run, ScoreRouteRecord& route) {
   ProgramConfig config = record.Get();
 
   CString logLevel = ConfigValue("System", "LogLevel");
@@ -69,8 +69,8 @@ void VekGlobal::GetAllConfig(ProgramConfigRecord& record, RunState& run) {
   IsTestVersion();
   config.ShowMenuCopyright = ClientConfig::ReadConfigIni("UIConfig", "ShowMenu_Copyright", "0") == "1";
   config.ShowWaveForRecord = ClientConfig::ReadConfigIni("UIConfig", "ShowWaveForRecord", "1") == "1";
-  engineRouteMode.store(std::atoi(ClientConfig::ReadConfigIni("Engine", "Route", "0").GetString()));
-  VEK_LOG(LOG_INFO, "EngineRouteMode %d", engineRouteMode.load());
+  route.SetEngineRoute(std::atoi(ClientConfig::ReadConfigIni("Engine", "Route", "0").GetString()));
+  VEK_LOG(LOG_INFO, "EngineRouteMode %d", route.EngineRoute());
   config.ExamSimModeVersion = ReadExamSimModeVersion();
   if (ConfigValue("Translate", "Switch").IsEmpty()) CConfigTable::SetValueNow("Translate", "Switch", "1");
   record.Set(config);

@@ -1,5 +1,6 @@
 #pragma once
 // VekGlobal's program configuration and the start-up's service checks (vek_global_config.cpp).
+#include "client/core/score_route_record.h"
 #include "client/core/vek_global.h"
 
 class ProgramConfigRecord;
@@ -10,8 +11,9 @@ namespace VekGlobal {
 
 // Loads the configuration from the Config table, config.ini and test.ini in order, with its
 // log lines, into the run's record; hands PostToServer_Flag to the request transport. Clears the
-// run's item-window flag.
-void GetAllConfig(ProgramConfigRecord& record, RunState& run);
+// run's item-window flag. The forced engine route (config.ini Engine/Route) goes into the run's
+// route record.
+void GetAllConfig(ProgramConfigRecord& record, RunState& run, ScoreRouteRecord& route);
 // The test flag: Config "System"/"IsTestVersion" is "1". Logs "IsTestVersion ture|false".
 bool IsTestVersion();
 // The signed-in account's token (the session's row) is accepted by the service

@@ -71,7 +71,7 @@ bool ShowCcPaperScene(const std::string& scene, const std::function<void(HWND)>&
     CResourceUtil::GetUnitList(1);
     CResourceUtil::GetSetList(301, "");
     CResourceUtil::GetSetStruct("cc-1001", 1);
-    auto* page = new CCcPaperPracFrame("cc-1001", WindowOpeners(&CcFrames()));
+    auto* page = new CCcPaperPracFrame("cc-1001", WindowOpeners(&CcFrames()), JobServices::Scores());
     page->Create(nullptr, ProductTexts::BareName().GetString(), kOverlapped, 0, 60, 40, 1000, 680);
     const CString reply = CString(R"({"id":")") + page->Handler().Task()->id +
                           R"(","sender":"EvalHost","task":"resultmark","content":{"msgcode":"0","msgstr":"",)"

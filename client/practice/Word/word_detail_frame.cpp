@@ -90,6 +90,7 @@ void CWordDetailFrame::LoadWords() {
   m_listData = word.listData;
   m_favourites = word.favourites;
   m_handler->SetOwnerWindow(m_hWnd);
+  m_handler->SetScoreServices(m_scores);
   std::shared_ptr<WordNotebookData_Group> notebook;
   if (m_source == "NewNotebook") notebook = std::static_pointer_cast<WordNotebookData_Group>(m_listData);
   m_handler->LoadWords(notebook, m_ids, m_source, m_favourites);

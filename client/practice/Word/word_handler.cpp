@@ -105,7 +105,7 @@ void CWordBaseHandler::SetTaskId(const CString& taskId) {
 void CWordBaseHandler::StartScore(int materialId, const WordExData& word, std::function<void()> onStarted) {
   CString idText;
   idText.Format("%d", materialId);
-  const bool stream = StreamEngineOn();
+  const bool stream = m_scores.StreamEngineOn();
   if (stream && lgr::IsStreamScoreBusy() != 0) lgr::SuspendStreamScore();
 
   TaskResource& task = *m_task;
@@ -121,15 +121,16 @@ void CWordBaseHandler::StartScore(int materialId, const WordExData& word, std::f
   if (stream) {
     // Words carry no paper: the stream client refuses to start (258) and StopScore scores the
     // recording online instead.
-    auto listener = std::make_shared<CEngineStreamListenerImpl>(m_owner, "-1", task);
+    auto listener = std::make_shared<CEngineStreamListenerImpl>(m_owner, "-1", task, m_scores);
     init = lgr::StartStreamScore(task.category.GetString(), "", task.region.GetString(), "-1",
                                  (idText + "_0").GetString(), pattern.GetString(), listener);
   } else {
     const CString pprResId = CTblOpr::getPprResIdByMaterial(idText);
     task.context = m_taskId;
     VekGlobal::SetStringValue(task.id, m_taskId);
-    CAICloudEngine::GetInstance().StartStreamTask(m_owner, pprResId, task.category, task.id, task.wavPath,
-                                                  task.region);
+    if (m_scores.cloud != nullptr) {
+      m_scores.cloud->StartStreamTask(m_owner, pprResId, task.category, task.id, task.wavPath, task.region);
+    }
   }
   VEK_LOG(LOG_DEBUG, "Send task to engine(online stream)[%s], mode=%s, init=%d",
           task.region.IsEmpty() ? "RidiruVI" : "EnginePEXA", pattern.GetString(), init);
@@ -148,11 +149,13 @@ void CWordBaseHandler::StartScore(int materialId, const WordExData& word, std::f
 
 void CWordBaseHandler::OnRecordData(const char* data, int length) {
   if (data == nullptr || length <= 0) return;
-  if (StreamEngineOn()) {
+  // The callback has no context: the block goes to the stream that runs (the stream engine's
+  // while it is busy, else the cloud stream task started last).
+  if (lgr::IsStreamScoreBusy() != 0) {
     // The library copies the block; its parameter is not const.
     lgr::AppendStreamScore(false, reinterpret_cast<unsigned char*>(const_cast<char*>(data)), length);
   } else {
-    CAICloudEngine::GetInstance().AppendAudio(reinterpret_cast<const unsigned char*>(data), length, CString());
+    CAICloudEngine::AppendToLastStream(reinterpret_cast<const unsigned char*>(data), length);
   }
 }
 
@@ -163,8 +166,8 @@ void CWordBaseHandler::StopScore(int /*materialId*/) {
 }
 
 void CWordBaseHandler::FinishScore() {
-  if (!StreamEngineOn()) {
-    CAICloudEngine::GetInstance().FinishStreamTask();
+  if (!m_scores.StreamEngineOn()) {
+    if (m_scores.cloud != nullptr) m_scores.cloud->FinishStreamTask();
     return;
   }
   if (lgr::IsStreamScoreBusy() != 0) {

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/job_services.h"
 #include "client/core/mic_recorder.h"
 #include "client/practice/Word/word_data.h"
 #include "client/scoring/task_resource.h"
@@ -59,6 +60,9 @@ class CWordBaseHandler {
   // The window that gets results, timer 1004, posted tasks and message 1125; also the player's.
   void SetOwnerWindow(HWND owner);
   HWND GetOwnerWindow() const { return m_owner; }
+  // The owner window's score services: the stream switch and the cloud route's facade the words
+  // are scored through when the stream engine is off (none: not sent).
+  void SetScoreServices(const JobServices::Scores& scores) { m_scores = scores; }
   // The homework task id of the owning window; the homework flag is set when it is neither
   // empty nor "0".
   void SetTaskId(const CString& taskId);
@@ -117,8 +121,8 @@ class CWordBaseHandler {
   // Style 1: the list rows' pictures; others: the word windows' pictures.
   static void SetStars(DuiLib::CContainerUI* stars, double score, int style);
 
-  // The recorder's data callback: the block goes to the stream client (switch on) or the cloud
-  // route (off).
+  // The recorder's data callback: the block goes to the stream client while it scores, else to
+  // the cloud route's stream task started last.
   static void OnRecordData(const char* data, int length);
 
  protected:
@@ -129,6 +133,7 @@ class CWordBaseHandler {
 
   CMicRecorder m_recorder;
   HWND m_owner = nullptr;
+  JobServices::Scores m_scores;
   CString m_taskId;
   std::unique_ptr<CMediaPlayer> m_player;
   std::shared_ptr<TaskResource> m_task;

@@ -234,6 +234,7 @@ void CWordPracFrame::OnMediaEnd(WPARAM wParam) {
 int CWordPracFrame::PreparePractice() {
   m_handler.SetTaskId(m_taskId);
   m_handler.SetOwnerWindow(m_hWnd);
+  m_handler.SetScoreServices(m_scores);
   m_handler.SetRequest(m_request);
   WordStructStore& store = m_stores.structure;
   std::vector<WordExData> words = store.CopyWords();

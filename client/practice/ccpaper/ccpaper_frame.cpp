@@ -69,7 +69,7 @@ void CCcPaperFrame::RegisterMaker(const JobServices& services, const WindowOpene
 
 void RegisterCcPaperFrames(const JobServices& services, const WindowOpeners& openers) {
   CCcPaperFrame::RegisterMaker(services, openers);
-  CCcPaperPracFrame::RegisterMaker(openers);
+  CCcPaperPracFrame::RegisterMaker(openers, services.scores);
 }
 
 CCcPaperFrame::CCcPaperFrame(const CString& columnKey, const JobServices& services, const WindowOpeners& openers)

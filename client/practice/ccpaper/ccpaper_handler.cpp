@@ -54,9 +54,10 @@ CCcPracHandler::~CCcPracHandler() {
   }
 }
 
-void CCcPracHandler::Init(CPaintManagerUI* pm, HWND window) {
+void CCcPracHandler::Init(CPaintManagerUI* pm, HWND window, const JobServices::Scores& scores) {
   m_pm = pm;
   m_window = window;
+  m_scores = scores;
   m_player = std::make_unique<CMediaPlayer>();
   m_player->SetEndCallback(&OnMediaPlayerEnded);
   m_player->SetHwnd(window);
@@ -152,13 +153,13 @@ int CCcPracHandler::StartRecording() {
   m_task->recordFile = fileName;
   m_task->category = child->mark_type;
   m_recording = startRecorder ? startRecorder(m_task->wavPath) : false;
-  return EngineUtil::StartStreamScoring(m_window, m_task);
+  return EngineUtil::StartStreamScoring(m_window, m_task, m_scores);
 }
 
 void CCcPracHandler::StopRecording() {
   if (m_recording && stopRecorder) stopRecorder();
   m_recording = false;
-  EngineUtil::FinishScoring(m_window, m_task);
+  EngineUtil::FinishScoring(m_window, m_task, m_scores);
 }
 
 bool CCcPracHandler::OnReply(const CString& text, const std::function<void(double)>& callback) {

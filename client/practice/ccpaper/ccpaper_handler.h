@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "client/core/cc_paper_items.h"
+#include "client/core/job_services.h"
 #include "client/core/window_openers_front.h"
 #include "client/scoring/task_resource.h"
 #include "platform/dui/dui.h"
@@ -39,7 +40,8 @@ class CCcPracHandler {
   CCcPracHandler(const CCcPracHandler&) = delete;
   CCcPracHandler& operator=(const CCcPracHandler&) = delete;
 
-  void Init(DuiLib::CPaintManagerUI* pm, HWND window);
+  // The page's score services (its cloud route's facade among them) are kept for the scoring.
+  void Init(DuiLib::CPaintManagerUI* pm, HWND window, const JobServices::Scores& scores);
   // Finds the set; true when it exists, has questions and its first question has parts.
   bool LoadSet(const CString& setId);
   // The first question when none is current, else the next; false (nothing changes) at the last.
@@ -80,6 +82,7 @@ class CCcPracHandler {
 
   DuiLib::CPaintManagerUI* m_pm = nullptr;
   HWND m_window = nullptr;
+  JobServices::Scores m_scores;
   CString m_setId;
   std::shared_ptr<const CcPaperSet> m_set;
   std::shared_ptr<const LRQues> m_question;

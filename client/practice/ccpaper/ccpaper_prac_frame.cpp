@@ -21,15 +21,15 @@ CString FromUtf8(const CString& text) { return CStringUtil::Utf8ToAnsiString(tex
 
 using namespace ccpaper_prac;
 
-void CCcPaperPracFrame::RegisterMaker(const WindowOpeners& openers) {
-  FrameMakers::Register("CCcPaperPracFrame", [&openers](const FrameArgs& args) {
-    auto* frame = new CCcPaperPracFrame(args.Get<CString>(0), openers);
+void CCcPaperPracFrame::RegisterMaker(const WindowOpeners& openers, const JobServices::Scores& scores) {
+  FrameMakers::Register("CCcPaperPracFrame", [&openers, &scores](const FrameArgs& args) {
+    auto* frame = new CCcPaperPracFrame(args.Get<CString>(0), openers, scores);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
 
-CCcPaperPracFrame::CCcPaperPracFrame(const CString& setId, const WindowOpeners& openers)
-    : m_setId(setId), m_openers(openers), m_handler(openers) {}
+CCcPaperPracFrame::CCcPaperPracFrame(const CString& setId, const WindowOpeners& openers, const JobServices::Scores& scores)
+    : m_setId(setId), m_openers(openers), m_handler(openers), m_scores(scores) {}
 
 CCcPaperPracFrame::~CCcPaperPracFrame() = default;
 
@@ -39,7 +39,7 @@ const std::vector<std::string>& CCcPaperPracFrame::ClientClasses() const {
 }
 
 void CCcPaperPracFrame::InitWindow() {
-  m_handler.Init(&m_pm, m_hWnd);
+  m_handler.Init(&m_pm, m_hWnd, m_scores);
   if (!m_handler.LoadSet(m_setId)) {
     m_openers.ShowWarning(m_hWnd, 0, "网络异常, 请重试", 3000, -1, 100);
     return;

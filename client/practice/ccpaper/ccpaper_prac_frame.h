@@ -18,11 +18,12 @@
 class CCcPaperPracFrame : public FrameSkeleton {
  public:
   // The page and its handler open their notices through the openers (a copy of the run's).
-  CCcPaperPracFrame(const CString& setId, const WindowOpeners& openers);
+  // It keeps the run's score services (the handler's scoring goes through them).
+  CCcPaperPracFrame(const CString& setId, const WindowOpeners& openers, const JobServices::Scores& scores);
   ~CCcPaperPracFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "CcPaperPracFrame"; }
 
-  static void RegisterMaker(const WindowOpeners& openers);
+  static void RegisterMaker(const WindowOpeners& openers, const JobServices::Scores& scores);
   void Notify(DuiLib::TNotifyUI& msg) override;
   CCcPracHandler& Handler() { return m_handler; }
   // A record-area control's action by its user data n: state n + 1, then record, stop or replay.
@@ -44,5 +45,6 @@ class CCcPaperPracFrame : public FrameSkeleton {
 
   CString m_setId;
   const WindowOpeners m_openers;
+  JobServices::Scores m_scores;
   CCcPracHandler m_handler;
 };

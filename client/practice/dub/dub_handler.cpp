@@ -164,11 +164,13 @@ void CDubHandler::CancelStreamScore() {
 }
 
 bool CDubHandler::OnRecordData(const char* data, int count) {
-  if (VekGlobal::useStreamScore.load()) {
+  // The callback has no context: the block goes to the stream that runs (the stream engine's
+  // while it scores, else the cloud stream task started last).
+  if (lgr::IsStreamScoreBusy() == 1) {
     // The library copies the block; its parameter is not const.
     return lgr::AppendStreamScore(false, reinterpret_cast<unsigned char*>(const_cast<char*>(data)), count) == 0;
   }
-  return CAICloudEngine::GetInstance().AppendAudio(reinterpret_cast<const unsigned char*>(data), count, CString());
+  return CAICloudEngine::AppendToLastStream(reinterpret_cast<const unsigned char*>(data), count);
 }
 
 void CDubHandler::StartSentence(const CString& materialId, SentenceEndCallback onEnd, ProgressCallback onProgress) {
@@ -187,16 +189,18 @@ void CDubHandler::StartSentence(const CString& materialId, SentenceEndCallback o
   sentence.score->record_path = m_task->wavPath;
 
   int init = 1;
-  if (VekGlobal::useStreamScore.load()) {
-    auto listener = std::make_shared<CEngineStreamListenerImpl>(m_owner, "-1", *m_task);
+  if (m_scores.StreamEngineOn()) {
+    auto listener = std::make_shared<CEngineStreamListenerImpl>(m_owner, "-1", *m_task, m_scores);
     init = lgr::StartStreamScore(m_task->category.GetString(), "", m_task->region.GetString(), "-1",
                                  (materialId + "_0").GetString(), params.GetString(), listener);
   } else {
     const CString resourceId = CTblOpr::getPprResIdByMaterial(materialId);
     m_task->homeworkId = m_homeworkId;
     VekGlobal::SetStringValue(m_task->id, m_homeworkId);
-    CAICloudEngine::GetInstance().StartStreamTask(m_owner, resourceId, m_task->category, m_task->id,
-                                                  m_task->wavPath, m_task->region);
+    if (m_scores.cloud != nullptr) {
+      m_scores.cloud->StartStreamTask(m_owner, resourceId, m_task->category, m_task->id, m_task->wavPath,
+                                      m_task->region);
+    }
   }
   VEK_LOG(LOG_DEBUG, "Send task to engine(online stream)[%s], mode=%s, init=%d", params.GetString(),
           m_task->region.IsEmpty() ? "RidiruVI" : "EnginePEXA", init);
@@ -253,8 +257,8 @@ void CDubHandler::StopSentence(const CString& /*materialId*/) {
 }
 
 void CDubHandler::FinishSentenceScoring() {
-  if (!VekGlobal::useStreamScore.load()) {
-    CAICloudEngine::GetInstance().FinishStreamTask();
+  if (!m_scores.StreamEngineOn()) {
+    if (m_scores.cloud != nullptr) m_scores.cloud->FinishStreamTask();
     return;
   }
   if (lgr::IsStreamScoreBusy() == 1) {

@@ -61,6 +61,7 @@ CFollowPractiseHandler::CFollowPractiseHandler(const JobServices& services, CHom
                                                const WindowOpeners& openers,
                                                std::shared_ptr<FollowScoringRoutes> routes)
     : services_(services), homeworkTime_(homeworkTime), openers_(openers), routes_(std::move(routes)) {
+  if (routes_) routes_->UseScores(services_.scores);
   appFolder_ = AppPaths::GetAppDirectory();
   userFolder_.Format("%s%s", appFolder_.GetString(), "\\userdata");
 }
@@ -401,8 +402,8 @@ int CFollowPractiseHandler::StopRecordAndScore(const CString& engineKind, int id
   if (found == tasks_.end() || !found->second) return -1;
   const TaskResourcePtr task = found->second;
   CString kind = engineKind;
-  if (EngineRoute() == 1) kind = "RidiruVI";
-  if (EngineRoute() == 2) kind = "EnginePEXA";
+  if (services_.scores.EngineRoute() == 1) kind = "RidiruVI";
+  if (services_.scores.EngineRoute() == 2) kind = "EnginePEXA";
   waitingTaskId_ = task->id;
   ::SetTimer(window_, FollowSentenceScoring::kScoreTimer, static_cast<UINT>(ActiveScoreWaitTimes().follow), nullptr);
   if (StreamScoreOn.load()) {

@@ -42,8 +42,6 @@ double Round2(double value) { return AdjustAndRoundScore(value, 2, false, 0); }
 
 bool NearZero(double value) { return value > -0.0000001 && value < 0.000001; }
 
-bool Livegrade() { return StreamEngineOn(); }
-
 CString LowerCopy(CString text) {
   text.MakeLower();
   return text;
@@ -108,13 +106,13 @@ FollowReplyVerdict JudgeFollowReply(const FollowReply& reply, double rejectThres
 
 void FollowScoringRoutes::StartStream(HWND page, const CString& textId, const CString& streamKey,
                                       const CString& homeworkId, const FollowSentenceInfo& s, TaskResource& task) {
-  if (Livegrade() && lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
+  if (scores_.StreamEngineOn() && lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
   const CString params = EngineChoice::GetScorePattern(CString(VekGlobal::Token().c_str()));
   VEK_LOG(LOG_DEBUG, "Send task to engine(online stream)[%s], mode=%s", task.engineType.GetString(),
           params.GetString());
   const CString region = EngineUtil::GetEngineRegion(task.engineType);
-  if (Livegrade()) {
-    auto listener = std::make_shared<CEngineStreamListenerImpl>(page, textId, task);
+  if (scores_.StreamEngineOn()) {
+    auto listener = std::make_shared<CEngineStreamListenerImpl>(page, textId, task, scores_);
     lgr::StartStreamScore(task.category.GetString(), task.pprPath.GetString(), region.GetString(),
                           streamKey.GetString(), s.Publishid.GetString(), params.GetString(), listener);
     return;
@@ -122,13 +120,15 @@ void FollowScoringRoutes::StartStream(HWND page, const CString& textId, const CS
   task.resourceId = CTblOpr::getPprResId(s.Publishid, textId);
   task.homeworkId = homeworkId;
   VekGlobal::SetStringValue(task.id, homeworkId);
-  CAICloudEngine::GetInstance().StartStreamTask(page, task.resourceId, task.category, task.id, task.wavPath, region);
+  if (scores_.cloud != nullptr) {
+    scores_.cloud->StartStreamTask(page, task.resourceId, task.category, task.id, task.wavPath, region);
+  }
 }
 
 void FollowScoringRoutes::FinishStream(HWND page, const CString& textId, const TaskResource& task,
                                        const CString& engineKind) {
-  if (!Livegrade()) {
-    CAICloudEngine::GetInstance().FinishStreamTask();
+  if (!scores_.StreamEngineOn()) {
+    if (scores_.cloud != nullptr) scores_.cloud->FinishStreamTask();
     return;
   }
   if (lgr::IsStreamScoreBusy()) {
@@ -187,7 +187,9 @@ void FollowScoringRoutes::AppendAudio(const char* data, int count) { EngineUtil:
 
 FollowSentenceScoring::FollowSentenceScoring(FollowScoringPage page, FollowScoringHooks hooks,
                                              std::shared_ptr<FollowScoringRoutes> routes)
-    : page_(std::move(page)), hooks_(std::move(hooks)), routes_(std::move(routes)) {}
+    : page_(std::move(page)), hooks_(std::move(hooks)), routes_(std::move(routes)) {
+  if (routes_) routes_->UseScores(page_.services.scores);
+}
 
 FollowSentencePtr FollowSentenceScoring::CurrentSentence() const {
   if (current_ < 0 || current_ >= static_cast<int>(sentences_.size())) return nullptr;
@@ -250,7 +252,7 @@ void FollowSentenceScoring::StartSentenceRecording() {
   s->Score.Reserved2 = task->wavPath;  // the recording path (not stored)
 
   if (StreamScoreOn.load()) {
-    task->engineType = EngineUtil::CategoryEngineType(task->category);
+    task->engineType = EngineUtil::CategoryEngineType(task->category, page_.services.scores);
     routes_->StartStream(page_.window, page_.textId, page_.textId, page_.homeworkId, *s, *task);
   }
 
@@ -278,7 +280,7 @@ int FollowSentenceScoring::StopRecordAndScore(const CString& engineKindArg, int 
   const auto found = tasks_.find(itemId);
   if (found == tasks_.end() || !found->second) return -1;
   TaskResourcePtr task = found->second;
-  const CString engineKind = EngineUtil::CategoryEngineType(task->category);
+  const CString engineKind = EngineUtil::CategoryEngineType(task->category, page_.services.scores);
   SetTimer(page_.window, kScoreTimer, static_cast<UINT>(ActiveScoreWaitTimes().follow), nullptr);
   waitingTaskId_ = task->id;
   sentAtMs_ = GetTickCount64();

@@ -67,6 +67,9 @@ FollowReplyVerdict JudgeFollowReply(const FollowReply& reply, double rejectThres
 class FollowScoringRoutes {
  public:
   virtual ~FollowScoringRoutes() = default;
+  // The owner's score services (set at its construction): the stream switch and the cloud route's
+  // facade the cloud stream tasks go through (none: the cloud task is not sent).
+  void UseScores(const JobServices::Scores& scores) { scores_ = scores; }
   // Recording starts with stream scoring on, on the task's engine kind (its region and its
   // account's score pattern): Livegrade (a busy stream suspended first) keyed by the stream key
   // and the sentence's publish id, or the cloud stream task of the text's paper resource.
@@ -83,6 +86,9 @@ class FollowScoringRoutes {
   // category, region}), written by the JSON writer.
   static CString DomarkText(const CString& taskId, const CString& sender, const TaskResource& task,
                             const CString& region);
+
+ private:
+  JobServices::Scores scores_;
 };
 
 // What the page hands its scoring.

@@ -562,7 +562,7 @@ void CClassroomMainFrame::Finish() {
   // A stream scoring still running is suspended; its listener, told first that the window goes,
   // drops it (it would score the recording as a file for a window that is gone).
   if (const std::shared_ptr<CEngineStreamListenerImpl> listener = m_streamListener.lock()) listener->ForgetOwner();
-  if (StreamScoreOn.load() && StreamEngineOn() && lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
+  if (StreamScoreOn.load() && m_services.scores.StreamEngineOn() && lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
   if (m_recorder && m_recorder->IsRecording()) m_recorder->StopRecord();
   std::set<CString> lessonPages;
   for (const auto& [id, shown] : m_pageIds) lessonPages.insert(id);

@@ -111,9 +111,10 @@ class CClassroomMainFrame : public FrameSkeleton {
   // The shield over the window, then the recorder's stop and the scoring on a job; -1 without a task.
   int StopRecord();
   // The end of the recording's scoring on the route the client uses (any thread): the stream
-  // stopped (scored as a file when none runs), the cloud task finished, or "domark" sent.
+  // stopped (scored as a file when none runs), the cloud task finished (through the window's
+  // cloud route facade), or "domark" sent, on the route of the window's score services.
   static void StopRecordAndScore(HWND window, const CString& lesson, const std::shared_ptr<const ClassSpeakingTask>& task,
-                                 HWND shield, const WindowOpeners& openers);
+                                 HWND shield, const WindowOpeners& openers, const JobServices::Scores& scores);
   // The online file scoring of a task's recording: task id, recording, category, the label's
   // region and set, entity and order from the ppr name's three parts; false for fewer parts.
   static bool FileScoringTask(const ClassSpeakingTask& task, const CString& engineLabel, TaskResource& out);

@@ -50,7 +50,7 @@ constexpr char kBreakTab[] = "<br><tab>";
 constexpr int kBreakTabLength = 9;
 
 // 1: "RidiruVI"; the engine route 2 asks for "EnginePEXA".
-CString EngineLabel() { return EngineRoute() == 2 ? "EnginePEXA" : "RidiruVI"; }
+CString EngineLabel(const JobServices::Scores& scores) { return scores.EngineRoute() == 2 ? "EnginePEXA" : "RidiruVI"; }
 
 int ScoreWaitMs() {
   const int wait = ActiveScoreWaitTimes().read_chapter;
@@ -176,7 +176,7 @@ void CClassroomMainFrame::StartRecord(const CString& htmlId) {
   m_task = current;
 
   if (StreamScoreOn.load()) {
-    if (StreamEngineOn() && lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
+    if (m_services.scores.StreamEngineOn() && lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
     // "<lesson>_<entity>_<order>.ppr" → "<entity>_<order>".
     CString entityKey = pprName.Left(pprName.GetLength() - (pprName.Right(4) == ".ppr" ? 4 : 0));
     entityKey.Replace((m_lesson + "_").GetString(), "");
@@ -184,16 +184,18 @@ void CClassroomMainFrame::StartRecord(const CString& htmlId) {
     const CString params = EngineChoice::GetScorePattern(CUserUtil::GetCurrentUserInfo().ResID);
     VEK_LOG(LOG_DEBUG, "Send task to engine(online stream)[%s], mode=%s", "RidiruVI", params.GetString());
     const CString region = EngineUtil::GetEngineRegion("RidiruVI");
-    if (StreamEngineOn()) {
-      auto listener = std::make_shared<CEngineStreamListenerImpl>(m_hWnd, m_lesson, t.task);
+    if (m_services.scores.StreamEngineOn()) {
+      auto listener = std::make_shared<CEngineStreamListenerImpl>(m_hWnd, m_lesson, t.task, m_services.scores);
       m_streamListener = listener;
       lgr::StartStreamScore(category.GetString(), t.task.pprPath.GetString(), region.GetString(),
                             m_lesson.GetString(), entityKey.GetString(), params.GetString(), listener);
     } else {
       t.task.resourceId = CTblOpr::getPprResId(m_lesson, entityKey);
       VekGlobal::SetStringValue(t.task.id, t.task.spareText);
-      CAICloudEngine::GetInstance().StartStreamTask(m_hWnd, t.task.resourceId, category, t.task.id, t.task.wavPath,
-                                                    region);
+      if (m_services.scores.cloud != nullptr) {
+        m_services.scores.cloud->StartStreamTask(m_hWnd, t.task.resourceId, category, t.task.id, t.task.wavPath,
+                                                 region);
+      }
     }
   }
   if (!m_recorder) m_recorder = std::make_shared<CMicRecorder>();
@@ -228,9 +230,10 @@ int CClassroomMainFrame::StopRecord() {
   const HWND shieldWindow = m_shield;
   const CString lesson = m_lesson;
   const WindowOpeners openers = m_openers;
-  RunScoringJob("ClassStopRecord", [recorder, window, lesson, task, shieldWindow, openers] {
+  const JobServices::Scores scores = m_services.scores;
+  RunScoringJob("ClassStopRecord", [recorder, window, lesson, task, shieldWindow, openers, scores] {
     if (recorder) recorder->StopRecord();
-    StopRecordAndScore(window, lesson, task, shieldWindow, openers);
+    StopRecordAndScore(window, lesson, task, shieldWindow, openers, scores);
   });
   m_openers.ShowLoading(m_shield != nullptr ? m_shield : m_hWnd, 0, 0);
   return 0;
@@ -238,13 +241,14 @@ int CClassroomMainFrame::StopRecord() {
 
 void CClassroomMainFrame::StopRecordAndScore(HWND window, const CString& lesson,
                                              const std::shared_ptr<const ClassSpeakingTask>& task, HWND shield,
-                                             const WindowOpeners& openers) {
+                                             const WindowOpeners& openers,
+                                             const JobServices::Scores& scores) {
   if (!task) return;
-  const CString label = EngineLabel();
+  const CString label = EngineLabel(scores);
   const TaskResource& t = task->task;
   if (StreamScoreOn.load()) {
-    if (!StreamEngineOn()) {
-      CAICloudEngine::GetInstance().FinishStreamTask();
+    if (!scores.StreamEngineOn()) {
+      if (scores.cloud != nullptr) scores.cloud->FinishStreamTask();
       return;
     }
     if (lgr::IsStreamScoreBusy()) {
@@ -307,7 +311,8 @@ void CClassroomMainFrame::OnScoreTimer() {
     StreamScoreOn.store(true);
     EngineUtil::ApplyScoreTimeouts();
     if (m_task) {
-      StopRecordAndScore(m_hWnd, m_lesson, std::make_shared<const ClassSpeakingTask>(*m_task), m_shield, m_openers);
+      StopRecordAndScore(m_hWnd, m_lesson, std::make_shared<const ClassSpeakingTask>(*m_task), m_shield, m_openers,
+                                   m_services.scores);
     }
     return;
   }

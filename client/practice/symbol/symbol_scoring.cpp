@@ -10,7 +10,7 @@
 #include "client/core/window_messages.h"
 #include "client/exam/exam_send_step.h"
 #include "client/practice/symbol/symbol_item_frame.h"
-#include "client/scoring/ai_cloud_task.h"
+#include "client/scoring/engine_util.h"
 #include "client/scoring/score_switches.h"
 #include "client/scoring/task_resource.h"
 #include "livegrade/livegrade.h"
@@ -75,13 +75,8 @@ unsigned CSymbolItemFrameWnd::RecordLevelOfBytes(const char* bytes, int count) {
 }
 
 void CSymbolItemFrameWnd::OnRecordData(const char* bytes, int count) {
-  if (StreamScoreOn.load()) {
-    if (StreamEngineOn()) {
-      lgr::AppendStreamScore(false, reinterpret_cast<unsigned char*>(const_cast<char*>(bytes)), count);
-    } else {
-      CAICloudEngine::GetInstance().AppendAudio(reinterpret_cast<const unsigned char*>(bytes), count, CString());
-    }
-  }
+  // To the stream that runs: the stream engine's while it scores, else the cloud task's.
+  EngineUtil::AppendStreamAudio(bytes, count);
   // The window captured when the recording started; the title for one made again meanwhile.
   CSymbolItemFrameWnd* self = s_recording.load();
   HWND window = self != nullptr ? self->m_recordWindow.load() : nullptr;

@@ -49,7 +49,7 @@ namespace {
 // The main client's initialisation with the records of the run's context.
 bool InitInstanceOf(AppContext& context) {
   return VekGlobal::InitInstance(false, context.services, context.config, context.run, context.facts, context.timers,
-                                 context.engineChoice, context.session);
+                                 context.engineChoice, context.session, context.scoreRoute);
 }
 
 using fake::ServiceReply;
@@ -339,7 +339,7 @@ TEST_F(InitInstanceTest, StartupJobRunsTheInitialisationAndMarksTheTelemetryFlag
   VekGlobal::ReleaseTlmInfo();
   VekGlobal::GetThreadPool().PostRequest(
       new CVekGlobalThread(context_.services, context_.config, context_.run, context_.facts, context_.timers,
-                           context_.engineChoice, context_.session));
+                           context_.engineChoice, context_.session, context_.scoreRoute));
   for (int i = 0; i < 3000 && StartupMessages() == 0; ++i) {
     Pump();
     ::usleep(10000);

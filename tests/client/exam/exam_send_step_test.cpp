@@ -45,11 +45,9 @@ class SendStepTest : public ::testing::Test {
  protected:
   void SetUp() override {
     StreamScoreOn = false;
-    route_ = VekGlobal::engineRouteMode.load();
   }
   void TearDown() override {
     if (engine_ != nullptr) ::DestroyWindow(engine_);
-    VekGlobal::engineRouteMode = route_;
   }
   void StartEngine() {
     fn_ = [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
@@ -72,7 +70,8 @@ class SendStepTest : public ::testing::Test {
     return out;
   }
 
-  int route_ = 0;
+  // The run's forced engine route the steps read through their context's score services.
+  ScoreRouteRecord scoreRoute_;
   wintest::Handler fn_;
   HWND engine_ = nullptr;
   std::vector<std::string> got_;
@@ -96,7 +95,7 @@ TEST_F(SendStepTest, RegionByRouteAndEngineType) {
       {2, "EnginePEXA", "read_chapter_special", "", "read_chapter"},
   };
   for (const Case& c : cases) {
-    VekGlobal::engineRouteMode = c.route;
+    scoreRoute_.SetEngineRoute(c.route);
     PracticeItemInfo section;
     auto task = std::make_shared<TaskResource>();
     task->id = "SCORE_1_1";
@@ -105,6 +104,7 @@ TEST_F(SendStepTest, RegionByRouteAndEngineType) {
     task->category = c.category;
     task->errorCode = 28682;
     SendStepContext ctx;
+    ctx.services.scores.route = &scoreRoute_;
     ctx.senderTitle = "Vek-练习模式";
     EXPECT_EQ(SendScoringTask(ctx, section, task, 11, "EnginePEXA"), SendResult::Sent) << c.category;
     EXPECT_EQ(Content("region"), c.region) << c.route << c.engineType << c.category;
@@ -148,7 +148,7 @@ TEST_F(SendStepTest, TheSymbolWindowSendsOnTheEngineOfTheCategory) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.route) + " " + c.accountEngines);
-    VekGlobal::engineRouteMode = c.route;
+    scoreRoute_.SetEngineRoute(c.route);
     SignInWithEngines(c.accountEngines);
     PracticeItemInfo section;
     auto task = std::make_shared<TaskResource>();
@@ -157,6 +157,7 @@ TEST_F(SendStepTest, TheSymbolWindowSendsOnTheEngineOfTheCategory) {
     task->engineType = "EnginePEXA";
     task->category = "read_word";
     SendStepContext ctx;
+    ctx.services.scores.route = &scoreRoute_;
     ctx.senderTitle = "Vek-音标练习-练习页";
     ctx.categoryEngine = true;
     EXPECT_EQ(SendScoringTask(ctx, section, task, 11, "RidiruVI"), SendResult::Sent);
@@ -174,7 +175,6 @@ class SendStepStreamTest : public DbFixture {
  protected:
   void SetUp() override {
     DbFixture::SetUp();
-    route_ = VekGlobal::engineRouteMode.load();
     ASSERT_TRUE(server_.Start());
     route_test::UseLoopbackStream(server_.port());
     StreamScoreOn = true;
@@ -192,7 +192,6 @@ class SendStepStreamTest : public DbFixture {
     lgr::LogoutStreamScore();
     StreamScoreOn = false;
     VekGlobal::useStreamScore = false;
-    VekGlobal::engineRouteMode = route_;
     server_.Stop();
     livegrade::SetStreamSettings(livegrade::StreamSettings{});
     DataFolder::SetDataFolder("");
@@ -208,7 +207,8 @@ class SendStepStreamTest : public DbFixture {
     return start;
   }
 
-  int route_ = 0;
+  // The run's forced engine route the steps read through their context's score services.
+  ScoreRouteRecord scoreRoute_;
   streamserver::FakeStreamServer server_;
 };
 
@@ -237,9 +237,10 @@ TEST_F(SendStepStreamTest, ARecordingStepStartsItsStreamUnderThePaperAndTheSteps
   std::size_t n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    VekGlobal::engineRouteMode = c.route;
+    scoreRoute_.SetEngineRoute(c.route);
     SignInWithEngines(c.accountEngines);
     SendStepContext ctx;
+    ctx.services.scores.route = &scoreRoute_;
     ctx.setId = "S1";
     ctx.homeworkId = "H9";
     ctx.userDataDir = dir_.c_str();

@@ -529,7 +529,7 @@ TEST_F(ListenItemTest, RecordingEndSendsTheDomarkToTheEngineHost) {
   account.EngineArea = "guangdong";
   CUserUtil::SetCurrentUserInfo(account);
   for (int route : {0, 2}) {
-    VekGlobal::engineRouteMode = route;
+    scoreRoute_.SetEngineRoute(route);
     engineGot_.clear();
     StartEngineWindow();
     ASSERT_NE(OpenListen(), nullptr);
@@ -601,13 +601,14 @@ class ListenRouteTest : public ListenItemTest {
     // A recording long enough that only the stop button ends it while the clock runs freely.
     AddSection(1, "read_word", {{"action.record", 600, "r1"}, {"wait", 9}});
     StartEngineWindow();
+    services_.scores.cloud = &cloud_;
   }
   void TearDown() override {
     CloseWindow();
     lgr::LogoutStreamScore();
-    CAICloudEngine::GetInstance().Uninit();
-    EXPECT_TRUE(CAICloudEngine::GetInstance().Handler().WaitLoopEnded());
-    CAICloudEngine::GetInstance().Tasks().ResetForTest();
+    cloud_.Uninit();
+    EXPECT_TRUE(cloud_.Handler().WaitLoopEnded());
+    cloud_.Tasks().ResetForTest();
     StreamScoreOn = false;
     VekGlobal::useStreamScore = false;
     server_.Stop();
@@ -651,6 +652,8 @@ class ListenRouteTest : public ListenItemTest {
 
   streamserver::FakeStreamServer server_;
   fakevcs::FakeVcs sdk_;  // outlives the cloud task loop
+  // The test's cloud route facade, which the window reaches through its score services.
+  CAICloudEngine cloud_;
 };
 
 TEST_F(ListenRouteTest, BusyStreamIsStoppedAndItsResultReachesTheWindow) {
@@ -694,8 +697,8 @@ TEST_F(ListenRouteTest, CloudStreamTaskIsFinishedAndItsResultReachesTheWindow) {
   ASSERT_EQ(CBaseOpr::execSql("update Item set PublishID = 'E5_2' where ItemID = 11"), 1);
   ASSERT_EQ(CBaseOpr::execSql("update ItemCtrl set PublishID = 'E5_2'"), 2);  // both steps
   ASSERT_EQ(CBaseOpr::execSql("insert into PPRRes values('', 'E5', 2, 'RES-E5', 'read_word')"), 1);
-  CAICloudEngine::GetInstance().Init(0);
-  ASSERT_TRUE(CAICloudEngine::GetInstance().Handler().IsLoggedIn());
+  cloud_.Init(0);
+  ASSERT_TRUE(cloud_.Handler().IsLoggedIn());
   ASSERT_NE(OpenListen("H3"), nullptr);
   ASSERT_EQ(wnd_->CurrentStep().PlayType, "action.record");
   ASSERT_TRUE(PumpRunning([this] { return sdk_.Audio("session-1").size() >= 3200; }))

@@ -45,11 +45,11 @@ class SpecialItemTest : public itemtest::StepWindowFixture<TestSpecialWnd> {
   void SetUp() override {
     StepWindowFixture::SetUp();
     StreamScoreOn = false;
-    VekGlobal::engineRouteMode = 0;
+    scoreRoute_.SetEngineRoute(0);
   }
   void TearDown() override {
     CloseWindow();
-    VekGlobal::engineRouteMode = 0;
+    scoreRoute_.SetEngineRoute(0);
     StepWindowFixture::TearDown();
   }
   void AddPaper(const char* pubNo = "S1") { StepWindowFixture::AddPaper(pubNo); }
@@ -289,7 +289,7 @@ TEST_F(SpecialItemTest, PreviousQuestionSkipsBackToThePage) {
 TEST_F(SpecialItemTest, NextQuestionDuringARecordingSendsIt) {
   AddPaper();
   AddSection(1, "read_sentence", {{"action.record", 9, "r1"}, {"wait", 9}});
-  VekGlobal::engineRouteMode = 1;
+  scoreRoute_.SetEngineRoute(1);
   StartEngineWindow();
   ASSERT_NE(OpenSpecial(), nullptr);
   Click("PlayBtn");
@@ -565,7 +565,7 @@ TEST_F(SpecialItemTest, DomarkRegionFollowsTheRouteMode) {
   ASSERT_NE(OpenSpecial(), nullptr);
   for (const auto& c : cases) {
     engineGot_.clear();
-    VekGlobal::engineRouteMode = c.route;
+    scoreRoute_.SetEngineRoute(c.route);
     SelectSection(1);
     auto& task = wnd_->Section(1)->Tasks[11];
     if (!task) task = std::make_shared<TaskResource>();

@@ -10,6 +10,7 @@
 #include "tests/client/frame/testutil/frame_test_support.h"
 #include "client/core/companion_programs.h"
 #include "tests/client/db/testutil/db_fixture.h"
+#include "client/scoring/ai_cloud_task.h"
 #include "client/scoring/engine_test_wnd.h"
 #include "client/scoring/engine_util.h"
 #include "tests/client/scoring/testutil/route_fixture.h"
@@ -26,7 +27,7 @@ class BatchTest : public DbFixture {
     scoring_test::PrivateRuntime();
     DbFixture::SetUp();
     CMessageWindow::Instance();
-    CAICloudEngine::GetInstance().Tasks().ResetForTest();
+    cloud_.Tasks().ResetForTest();
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     ::SetMessageBoxPresenter([this](HWND, const std::string& text, const std::string& caption, UINT type) {
       boxes_.push_back(text + "|" + caption + "|" + std::to_string(type));
@@ -41,7 +42,7 @@ class BatchTest : public DbFixture {
     path_.emplace("PATH", (bin_ + ":" + std::string(getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin")).c_str());
     defaultEnd_ = CEngineTest::endProcess;
     CEngineTest::endProcess = [this] { ended_ = true; };
-    RegisterScoringFrameMakers();
+    RegisterScoringFrameMakers(cloud_);
   }
   void TearDown() override {
     if (::IsWindow(hwnd_)) ::DestroyWindow(hwnd_);
@@ -49,7 +50,7 @@ class BatchTest : public DbFixture {
     CEngineTest::endProcess = defaultEnd_;
     ::SetMessageBoxPresenter(nullptr);
     path_.reset();
-    CAICloudEngine::GetInstance().Tasks().ResetForTest();
+    cloud_.Tasks().ResetForTest();
     DbFixture::TearDown();
   }
   std::string DataFile(const std::string& json) {
@@ -76,10 +77,12 @@ class BatchTest : public DbFixture {
       ui_.Advance(20);
       usleep(1000);
     }
-    CAICloudEngine::GetInstance().Tasks().WaitIdle();
+    cloud_.Tasks().WaitIdle();
     ui_.PumpUntilIdle();
   }
 
+  // The test's cloud route facade, the batch windows' (made first, so it outlives them).
+  CAICloudEngine cloud_;
   DuiLib::CUiHarness ui_;
   std::optional<testutil::ScopedEnv> path_;
   std::vector<std::string> boxes_;
@@ -132,7 +135,7 @@ TEST_F(BatchTest, EqualIdsAreBothQueuedAndTheMapKeepsTheLater) {
   Settle();
   EXPECT_EQ(T("LblTotal"), "总任务数: 2");
   EXPECT_FALSE(pm_->FindControl("BtnStart")->IsEnabled());
-  const auto tasks = CAICloudEngine::GetInstance().Tasks().Tasks();
+  const auto tasks = cloud_.Tasks().Tasks();
   ASSERT_EQ(tasks.size(), 2u);
   EXPECT_EQ(tasks[0]->taskId, "") << "the later push cleared the older id";
   EXPECT_EQ(tasks[1]->taskId, "D");
@@ -192,7 +195,7 @@ TEST_F(BatchTest, MissingFileAndEmptyArrayAreRefused) {
   ui_.PumpUntilIdle();
   ASSERT_EQ(boxes_.size(), 2u);
   EXPECT_EQ(boxes_[1], "数据格式异常||" + std::to_string(MB_ICONERROR));
-  EXPECT_TRUE(CAICloudEngine::GetInstance().Tasks().Tasks().empty());
+  EXPECT_TRUE(cloud_.Tasks().Tasks().empty());
   EXPECT_TRUE(pm_->FindControl("BtnStart")->IsEnabled());
 }
 

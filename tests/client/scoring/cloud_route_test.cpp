@@ -129,8 +129,9 @@ class TaskListTest : public ::testing::Test {
  protected:
   void SetUp() override { mgr.ResetForTest(); }
   void TearDown() override { mgr.ResetForTest(); }
-  // The list of the route's facade, which its cases also drive.
-  TaskMgr& mgr = CAICloudEngine::GetInstance().Tasks();
+  // The test's own facade and its list, which its cases also drive.
+  CAICloudEngine engine;
+  TaskMgr& mgr = engine.Tasks();
 };
 
 TEST_F(TaskListTest, DuplicateIdClearsTheOlderTaskWhichIsStillHandedOut) {
@@ -155,7 +156,6 @@ TEST_F(TaskListTest, BlocksWithoutOpenStreamAndAfterFinishAreDropped) {
   unsigned char block[100] = {};
   mgr.AppendAudio(block, 100);
   mgr.FinishStream();
-  CAICloudEngine& engine = CAICloudEngine::GetInstance();
   engine.StartStreamTask(nullptr, "R", "read_word", "S1", "/x.wav", "");
   engine.AppendAudio(block, 100, "");
   engine.FinishStreamTask();
@@ -167,7 +167,6 @@ TEST_F(TaskListTest, BlocksWithoutOpenStreamAndAfterFinishAreDropped) {
 }
 
 TEST_F(TaskListTest, TwoThreadsKeepCallOrderOverManyRounds) {
-  CAICloudEngine& engine = CAICloudEngine::GetInstance();
   constexpr int kRounds = 1000;
   std::promise<void> pushed[kRounds];
   std::thread recorder([&] {

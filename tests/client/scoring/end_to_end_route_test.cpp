@@ -48,11 +48,11 @@ class EndToEndTest : public route_test::OnlineFileTest {
   void TearDown() override {
     EXPECT_TRUE(WaitScoringJobs());
     lgr::LogoutStreamScore();
-    CAICloudEngine::GetInstance().Uninit();
+    cloud_.Uninit();
     // The task loop may still be ending its task (reading the session's "sid", ending the
     // session) after the reply went out: the fake SDK, a member, goes only after it has ended.
-    EXPECT_TRUE(CAICloudEngine::GetInstance().Handler().WaitLoopEnded());
-    CAICloudEngine::GetInstance().Tasks().ResetForTest();
+    EXPECT_TRUE(cloud_.Handler().WaitLoopEnded());
+    cloud_.Tasks().ResetForTest();
     StreamScoreOn = false;
     VekGlobal::useStreamScore = false;
     streamServer_.Stop();
@@ -63,14 +63,14 @@ class EndToEndTest : public route_test::OnlineFileTest {
   // Records the fake microphone's second on the route the switches choose, as an item window
   // does: start the scoring, record with the dispatch as the data callback, stop, finish.
   void RecordOnce() {
-    EXPECT_EQ(EngineUtil::StartStreamScoring(target_->hwnd(), task_), 0);
+    EXPECT_EQ(EngineUtil::StartStreamScoring(target_->hwnd(), task_, services_.scores), 0);
     CMicRecorder recorder;
     ASSERT_TRUE(recorder.CheckLoaded());
     recorder.StartRecord(task_->wavPath, &EngineUtil::AppendStreamAudio);
     for (int i = 0; i < 5000 && winmm::GetFakeStats().bytesDelivered < 32000; ++i) usleep(1000);
     usleep(100000);
     recorder.StopRecord();
-    EXPECT_EQ(EngineUtil::FinishScoring(target_->hwnd(), task_), 1);
+    EXPECT_EQ(EngineUtil::FinishScoring(target_->hwnd(), task_, services_.scores), 1);
   }
   // The one "resultmark" the asking window got, as it reads it.
   EngineReply ReadReply() {
@@ -151,14 +151,14 @@ TEST_F(EndToEndTest, ARecordingThatHoldsNoSoundIsNoInputWhateverTheServerAnswers
     streamServer_.SetStart(refused ? streamserver::Reply::Refuse : streamserver::Reply::Answer);
     target_->received.clear();
     Finished();
-    EXPECT_EQ(EngineUtil::StartStreamScoring(target_->hwnd(), task_), 0);
+    EXPECT_EQ(EngineUtil::StartStreamScoring(target_->hwnd(), task_, services_.scores), 0);
     CMicRecorder recorder;
     ASSERT_TRUE(recorder.CheckLoaded());
     recorder.StartRecord(task_->wavPath, &EngineUtil::AppendStreamAudio);
     usleep(200000);
     recorder.StopRecord();
     ASSERT_EQ(win::FileSize(task_->wavPath.GetString()).value_or(0), 44u) << "the recording is its header alone";
-    EXPECT_EQ(EngineUtil::FinishScoring(target_->hwnd(), task_), 1);
+    EXPECT_EQ(EngineUtil::FinishScoring(target_->hwnd(), task_, services_.scores), 1);
     const EngineReply reply = ReadReply();
     EXPECT_EQ(reply.id, "E2E_1");
     EXPECT_EQ(reply.msgcode, 28673);
@@ -206,8 +206,8 @@ TEST_F(EndToEndTest, CloudEngineRoute) {
   StreamScoreOn = true;
   VekGlobal::useStreamScore = false;
   ASSERT_EQ(Exec("insert into pprres(entityid, ord, resid, marktype) values('E5', 2, 'RES-E', '')"), 1);
-  CAICloudEngine::GetInstance().Init(0);
-  ASSERT_TRUE(CAICloudEngine::GetInstance().Handler().IsLoggedIn());
+  cloud_.Init(0);
+  ASSERT_TRUE(cloud_.Handler().IsLoggedIn());
   RecordOnce();
   const EngineReply reply = ReadReply();
   EXPECT_EQ(reply.id, "E2E_1");
@@ -217,7 +217,7 @@ TEST_F(EndToEndTest, CloudEngineRoute) {
   EXPECT_NE(sdk.Calls("SessionBegin")[0].text.find("res_id=RES-E"), std::string::npos);
   EXPECT_GE(sdk.Audio("session-1").size(), 32000u);
   EXPECT_EQ(sdk.Calls("PutAudio").back().status, vcs::kAudioLast);
-  CAICloudEngine::GetInstance().Uninit();
+  cloud_.Uninit();
   EXPECT_EQ(sdk.Count("Logout"), 1);
 }
 

@@ -49,7 +49,7 @@ class EngineHostWatchTest : public scoring_test::ScoringTest {
     task->wavPath = "C:\\rec\\a.wav";
     task->pprPath = "C:\\ppr\\a.ppr";
     task->category = category;
-    EngineUtil::SendMarkTask(asking.hwnd(), "RidiruVI", task);
+    EngineUtil::SendMarkTask(asking.hwnd(), "RidiruVI", task, scores_);
     return task;
   }
   // The engine host's process ends (the test's own process stands in for it).
@@ -138,7 +138,7 @@ TEST_F(EngineHostWatchTest, OnlyScoringTasksToTheHostAreWatched) {
   evalhost_test::Peer engine("RidiruVI");
   evalhost_test::Peer asking("Vek-练习模式");
   // The health check waits for no reply; other texts to the host and replies to windows are no tasks.
-  EngineUtil::SendHealthCheck();
+  EngineUtil::SendHealthCheck(scores_);
   EngineUtil::SendTaskText(engine.hwnd(), EngineUtil::PrintTaskMessage({{"id", "x"}, {"task", "taskparse"}}, {}));
   EngineUtil::SendTaskText(asking.hwnd(), EngineUtil::BuildDomarkText("y", "Vek", "a.wav", "a.ppr", "read_word", ""));
   EXPECT_EQ(EngineHostWatch::Outstanding(), 0);

@@ -55,7 +55,7 @@ TEST_F(ScoringRoad, TheStagedHostAnswersDomarkAndTheHealthCheck) {
   task->pprPath = staged.paper.c_str();
   task->wavPath = staged.wave.c_str();
   task->category = "read_sentence";
-  EXPECT_EQ(EngineUtil::SendMarkTask(asking.hwnd(), "RidiruVI", task), 1);
+  EXPECT_EQ(EngineUtil::SendMarkTask(asking.hwnd(), "RidiruVI", task, JobServices::Scores()), 1);
   ASSERT_FALSE(task->id.IsEmpty());
   ASSERT_TRUE(evalhost_test::pump_until([&] { return !asking.of("resultmark").empty(); }, 120000));
   ASSERT_TRUE(evalhost_test::pump_until([&] { return !main.of("taskparse").empty(); }, 10000));
@@ -67,7 +67,7 @@ TEST_F(ScoringRoad, TheStagedHostAnswersDomarkAndTheHealthCheck) {
   EXPECT_EQ(reply.id, task->id);
   EXPECT_EQ(std::string(reply.category.GetString()), "read_sentence");
 
-  EngineUtil::SendHealthCheck();
+  EngineUtil::SendHealthCheck(JobServices::Scores());
   ASSERT_TRUE(evalhost_test::pump_until([&] { return !main.of("resultmark").empty(); }, 120000));
   EXPECT_EQ(main.of("resultmark")[0]["id"], "health_check");
 
@@ -101,7 +101,7 @@ TEST_F(ScoringRoad, AReadingAsWrittenScoresAboveAHalfEditedOne) {
     task->wavPath = wave.c_str();
     task->category = "read_sentence";
     const std::size_t before = asking.of("resultmark").size();
-    ASSERT_EQ(EngineUtil::SendMarkTask(asking.hwnd(), "RidiruVI", task), 1);
+    ASSERT_EQ(EngineUtil::SendMarkTask(asking.hwnd(), "RidiruVI", task, JobServices::Scores()), 1);
     ASSERT_TRUE(evalhost_test::pump_until([&] { return asking.of("resultmark").size() > before; }, 120000));
     EngineReply reply;
     const Received result = asking.of("resultmark").back();

@@ -85,7 +85,7 @@ TEST_F(ScoringTest, DomarkLeavesWithAMadeIdInMemberOrderAllStrings) {
   task->wavPath = "C:\\a\\rec.wav";
   task->pprPath = "C:\\a\\p.ppr";
   task->category = "read_sentence";
-  EXPECT_EQ(EngineUtil::SendMarkTask(asking.hwnd(), "RidiruVI", task), 1);
+  EXPECT_EQ(EngineUtil::SendMarkTask(asking.hwnd(), "RidiruVI", task, scores_), 1);
 
   ASSERT_EQ(engine.received.size(), 1u);
   const evalhost_test::Received& r = engine.received[0];
@@ -116,7 +116,7 @@ TEST_F(ScoringTest, DomarkLeavesWithAMadeIdInMemberOrderAllStrings) {
 
   // A task that has an id keeps it.
   task->id = "SCORE_own_1";
-  EngineUtil::SendMarkTask(asking.hwnd(), "RidiruVI", task);
+  EngineUtil::SendMarkTask(asking.hwnd(), "RidiruVI", task, scores_);
   ASSERT_EQ(engine.received.size(), 2u);
   EXPECT_EQ(engine.received[1]["id"], "SCORE_own_1");
 }
@@ -151,11 +151,11 @@ TEST_F(ScoringTest, RegionOverRouteEngineTypeAndEmptyRegion) {
   // The route replaces the engine type argument before the region is chosen.
   evalhost_test::Peer engine("RidiruVI");
   evalhost_test::Peer asking("Vek-练习模式");
-  VekGlobal::engineRouteMode.store(2);
+  scoreRoute_.SetEngineRoute(2);
   auto task = std::make_shared<TaskResource>();
-  EngineUtil::SendMarkTask(asking.hwnd(), "study", task);
-  VekGlobal::engineRouteMode.store(1);
-  EngineUtil::SendMarkTask(asking.hwnd(), "EnginePEXA", task);
+  EngineUtil::SendMarkTask(asking.hwnd(), "study", task, scores_);
+  scoreRoute_.SetEngineRoute(1);
+  EngineUtil::SendMarkTask(asking.hwnd(), "EnginePEXA", task, scores_);
   ASSERT_EQ(engine.received.size(), 2u);
   EXPECT_EQ(engine.received[0].c("region"), "sh");
   EXPECT_EQ(engine.received[1].c("region"), "");
@@ -176,7 +176,7 @@ TEST_F(ScoringTest, AHundredByteTextTravelsWithCbData201AndZerosAfterIt) {
 TEST_F(ScoringTest, NoEngineWindowSendsNothing) {
   evalhost_test::Peer asking("Vek-模考模式");
   auto task = std::make_shared<TaskResource>();
-  EXPECT_EQ(EngineUtil::SendMarkTask(asking.hwnd(), "RidiruVI", task), 1);
+  EXPECT_EQ(EngineUtil::SendMarkTask(asking.hwnd(), "RidiruVI", task, scores_), 1);
   EXPECT_TRUE(task->id.IsEmpty());
   EXPECT_EQ(LastEngineTaskTime.load(), 0);
   EXPECT_EQ(EngineUtil::FindEngineWindow(), nullptr);
@@ -186,7 +186,7 @@ TEST_F(ScoringTest, HealthCheckGoesAsTheMainWindowWithTheLoadFiles) {
   evalhost_test::Peer engine("RidiruVI");
   evalhost_test::Peer main("Vek");
   VekGlobal::mainWindow.store(main.hwnd());
-  EngineUtil::SendHealthCheck();
+  EngineUtil::SendHealthCheck(scores_);
   VekGlobal::mainWindow.store(nullptr);
   ASSERT_EQ(engine.received.size(), 1u);
   const evalhost_test::Received& r = engine.received[0];
@@ -291,14 +291,14 @@ TEST_F(ScoringTest, ReloginOnlyWithTheStreamEngine) {
   route_test::UseLoopbackStream(server.port());
 
   VekGlobal::useStreamScore.store(false);
-  EngineUtil::ReloginStreamEngine();
+  EngineUtil::ReloginStreamEngine(scores_);
   EXPECT_EQ(lgr::LoginStreamScore(true, "probe", "1", "mac", false), 1);  // was not logged in
   lgr::LogoutStreamScore();
 
   VekGlobal::useStreamScore.store(true);
-  EngineUtil::ReloginStreamEngine();
+  EngineUtil::ReloginStreamEngine(scores_);
   EXPECT_EQ(lgr::LoginStreamScore(true, "probe", "1", "mac", false), 0);  // logged in again
-  EngineUtil::ReloginStreamEngine();  // logged in: out, then in once more
+  EngineUtil::ReloginStreamEngine(scores_);  // logged in: out, then in once more
   EXPECT_EQ(lgr::LoginStreamScore(true, "probe", "1", "mac", false), 0);
   lgr::LogoutStreamScore();
   VekGlobal::useStreamScore.store(false);

@@ -32,13 +32,13 @@ class StreamRouteTest : public OnlineFileTest {
     lgr::LogoutStreamScore();
     StreamScoreOn = false;
     VekGlobal::useStreamScore = false;
-    VekGlobal::engineRouteMode = 0;
+    scoreRoute_.SetEngineRoute(0);
     streamServer_.Stop();
     livegrade::SetStreamSettings(livegrade::StreamSettings{});
     OnlineFileTest::TearDown();
   }
   std::shared_ptr<CEngineStreamListenerImpl> Listener(const TaskResource& t) {
-    return std::make_shared<CEngineStreamListenerImpl>(target_->hwnd(), t.setId, t);
+    return std::make_shared<CEngineStreamListenerImpl>(target_->hwnd(), t.setId, t, services_.scores);
   }
   // Waits for the fallback job, then for its reply.
   bool FallbackReplied() {
@@ -240,12 +240,12 @@ TEST_F(StreamRouteTest, EngineHostRouteSendsDomarkWithTheTasksId) {
   t->id = "KEEP_1";
   t->pprPath = "/p/x.ppr";
   t->engineType = "study";
-  EXPECT_EQ(EngineUtil::StartStreamScoring(target_->hwnd(), t), 0);
+  EXPECT_EQ(EngineUtil::StartStreamScoring(target_->hwnd(), t, services_.scores), 0);
   char block[64] = {};
   EngineUtil::AppendStreamAudio(block, 64);
   EXPECT_FALSE(lgr::IsStreamScoreBusy());
-  EXPECT_TRUE(CAICloudEngine::GetInstance().Tasks().Tasks().empty());
-  EXPECT_EQ(EngineUtil::FinishScoring(target_->hwnd(), t), 1);
+  EXPECT_TRUE(cloud_.Tasks().Tasks().empty());
+  EXPECT_EQ(EngineUtil::FinishScoring(target_->hwnd(), t, services_.scores), 1);
   ASSERT_TRUE(PumpUntilReply([&] { return !engine.received.empty(); }));
   EXPECT_EQ(engine.received[0]["task"], "domark");
   EXPECT_EQ(engine.received[0]["id"], "KEEP_1");
@@ -271,15 +271,15 @@ TEST_F(StreamRouteTest, StreamRouteWithIdleLibraryFallsBackToTheFile) {
   size_t marks = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.engineType) + " route " + std::to_string(c.route));
-    VekGlobal::engineRouteMode = c.route;
+    scoreRoute_.SetEngineRoute(c.route);
     target_->received.clear();
     Finished();
     auto t = std::make_shared<TaskResource>(Task(WaveBytes(3200)));
     t->pprPath = (dir_ + "/missing.ppr").c_str();
     t->engineType = c.engineType;
-    EXPECT_EQ(EngineUtil::StartStreamScoring(target_->hwnd(), t), 0);
+    EXPECT_EQ(EngineUtil::StartStreamScoring(target_->hwnd(), t, services_.scores), 0);
     EXPECT_FALSE(lgr::IsStreamScoreBusy());
-    EXPECT_EQ(EngineUtil::FinishScoring(target_->hwnd(), t), 1);
+    EXPECT_EQ(EngineUtil::FinishScoring(target_->hwnd(), t, services_.scores), 1);
     ASSERT_TRUE(FallbackReplied());
     ASSERT_EQ(online_->Marks().size(), ++marks);
     EXPECT_EQ(online_->Marks().back().Param("practice"), c.practice);
@@ -290,35 +290,72 @@ TEST_F(StreamRouteTest, StreamRouteWithIdleLibraryFallsBackToTheFile) {
 TEST_F(StreamRouteTest, CloudRouteTakesMarkTypeAndResourceFromThePaper) {
   StreamScoreOn = true;
   VekGlobal::useStreamScore = false;
-  CAICloudEngine::GetInstance().Tasks().ResetForTest();
+  cloud_.Tasks().ResetForTest();
   ASSERT_EQ(Exec("insert into pprres(entityid, ord, resid, marktype) values('E5', 2, 'RES-E', 'read_chapter')"), 1);
   ASSERT_EQ(Exec("insert into pprresmtl(MaterialID, resid, mark_type) values('M1', 'RES-M', 'topic')"), 1);
   auto a = std::make_shared<TaskResource>(Task(WaveBytes(100)));
   a->id = "CA";
   a->context = "ctx-1";
-  EngineUtil::StartStreamScoring(target_->hwnd(), a);
+  EngineUtil::StartStreamScoring(target_->hwnd(), a, services_.scores);
   char block[7000] = {};
   EngineUtil::AppendStreamAudio(block, 7000);
-  EngineUtil::FinishScoring(target_->hwnd(), a);
+  EngineUtil::FinishScoring(target_->hwnd(), a, services_.scores);
   auto b = std::make_shared<TaskResource>(Task(WaveBytes(100)));
   b->id = "CB";
   b->materialId = "M1";
   b->fileMode = true;
-  EngineUtil::StartStreamScoring(target_->hwnd(), b);
-  EngineUtil::FinishScoring(target_->hwnd(), b);
-  ASSERT_TRUE(CAICloudEngine::GetInstance().Tasks().WaitIdle());
+  EngineUtil::StartStreamScoring(target_->hwnd(), b, services_.scores);
+  EngineUtil::FinishScoring(target_->hwnd(), b, services_.scores);
+  ASSERT_TRUE(cloud_.Tasks().WaitIdle());
   EXPECT_EQ(a->category, "read_chapter");
   EXPECT_EQ(a->resourceId, "RES-E");
   EXPECT_EQ(b->category, "topic");
   EXPECT_EQ(b->resourceId, "RES-M");
   EXPECT_EQ(VekGlobal::StringValue("CA"), "ctx-1");
-  const auto tasks = CAICloudEngine::GetInstance().Tasks().Tasks();
+  const auto tasks = cloud_.Tasks().Tasks();
   ASSERT_EQ(tasks.size(), 3u) << "stream task of A, stream task of B (never finished), file task of B";
   EXPECT_EQ(tasks[0]->taskId, "CA");
   EXPECT_EQ(tasks[0]->chunks.size(), 3u);
   EXPECT_EQ(tasks[2]->mode, 1);
   EXPECT_EQ(tasks[1]->taskId, "") << "the file task's push cleared the older task with the same id";
-  CAICloudEngine::GetInstance().Tasks().ResetForTest();
+  cloud_.Tasks().ResetForTest();
+}
+
+// The cloud route sends through the facade of the caller's score services: without one nothing
+// is queued anywhere; the recorder's blocks go to the facade the stream started on, and to none
+// once that facade is gone.
+TEST_F(StreamRouteTest, CloudRouteSendsThroughTheCallersFacadeOnly) {
+  StreamScoreOn = true;
+  VekGlobal::useStreamScore = false;
+  cloud_.Tasks().ResetForTest();
+  char block[7000] = {};
+  const JobServices::Scores none;
+  auto a = std::make_shared<TaskResource>(Task(WaveBytes(100)));
+  a->id = "CN";
+  EXPECT_EQ(EngineUtil::StartStreamScoring(target_->hwnd(), a, none), 0);
+  EngineUtil::AppendStreamAudio(block, 7000);
+  EXPECT_EQ(EngineUtil::FinishScoring(target_->hwnd(), a, none), 1);
+
+  auto other = std::make_unique<CAICloudEngine>();
+  JobServices::Scores theOther;
+  theOther.cloud = other.get();
+  auto b = std::make_shared<TaskResource>(Task(WaveBytes(100)));
+  b->id = "CO";
+  EngineUtil::StartStreamScoring(target_->hwnd(), b, theOther);
+  EngineUtil::AppendStreamAudio(block, 7000);
+  EngineUtil::FinishScoring(target_->hwnd(), b, theOther);
+  ASSERT_TRUE(other->Tasks().WaitIdle());
+  ASSERT_TRUE(cloud_.Tasks().WaitIdle());
+  EXPECT_TRUE(cloud_.Tasks().Tasks().empty());
+  const auto tasks = other->Tasks().Tasks();
+  ASSERT_EQ(tasks.size(), 1u);
+  EXPECT_EQ(tasks[0]->taskId, "CO");
+  EXPECT_EQ(tasks[0]->chunks.size(), 3u);
+
+  other.reset();
+  EXPECT_FALSE(CAICloudEngine::AppendToLastStream(reinterpret_cast<const unsigned char*>(block), 7000));
+  EngineUtil::AppendStreamAudio(block, 7000);  // dropped, nothing left to take it
+  EXPECT_TRUE(cloud_.Tasks().Tasks().empty());
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ class ProgramConfigTest : public NetFixture {
   void TearDown() override {
     VekGlobal::SetActiveUser(UserRow());
     VekGlobal::testVersion = false;
-    VekGlobal::engineRouteMode = 0;
+    scoreRoute_.SetEngineRoute(0);
     DataFolder::SetDataFolder("");
     NetFixture::TearDown();
   }
@@ -39,6 +39,7 @@ class ProgramConfigTest : public NetFixture {
   // The run's configuration the step loads into.
   ProgramConfigRecord config_;
   RunState run_;
+  ScoreRouteRecord scoreRoute_;  // the run's forced engine route the load reads into
 };
 
 TEST_F(ProgramConfigTest, LogLevelOnlyEverRaisesTheThreshold) {
@@ -48,7 +49,7 @@ TEST_F(ProgramConfigTest, LogLevelOnlyEverRaisesTheThreshold) {
   } steps[] = {{"0", LOG_DEBUG}, {"", LOG_DEBUG}, {"3", LOG_WARNING}, {"2", LOG_WARNING}};
   for (const Step& s : steps) {
     Config("System", "LogLevel", s.value);
-    VekGlobal::GetAllConfig(config_, run_);
+    VekGlobal::GetAllConfig(config_, run_, scoreRoute_);
     EXPECT_EQ(GetLogLevel(), s.threshold) << s.value;
   }
 }
@@ -66,7 +67,7 @@ TEST_F(ProgramConfigTest, ExamSimModeVersionFromConfigIniAndTestIni) {
     ConfigIni(std::string("[UIConfig]\nExamSimModeVersion=") + c.configIni + "\n");
     std::remove((dir_ + "/test.ini").c_str());
     if (c.testIni) TestIni(std::string("[UI]\nsim_mode_version=") + c.testIni + "\n");
-    VekGlobal::GetAllConfig(config_, run_);
+    VekGlobal::GetAllConfig(config_, run_, scoreRoute_);
     EXPECT_EQ(config_.Get().ExamSimModeVersion, c.expected) << c.configIni << " / " << (c.testIni ? c.testIni : "-");
   }
 }
@@ -75,8 +76,8 @@ TEST_F(ProgramConfigTest, MissingConfigIniGivesTheDefaultsWithOneWarningPerKey) 
   ProgramConfig before;
   before.ShowWaveForRecord = false;
   config_.Set(before);
-  VekGlobal::engineRouteMode = 4;
-  VekGlobal::GetAllConfig(config_, run_);
+  scoreRoute_.SetEngineRoute(4);
+  VekGlobal::GetAllConfig(config_, run_, scoreRoute_);
   ProgramConfig config = config_.Get();
   EXPECT_EQ(config.VersionDesc, "版本");
   EXPECT_EQ(config.Special_BNEnginePaperTypeList, "read_chapter");
@@ -85,7 +86,7 @@ TEST_F(ProgramConfigTest, MissingConfigIniGivesTheDefaultsWithOneWarningPerKey) 
   EXPECT_EQ(config.ExamSimModeVersion, "2");
   EXPECT_FALSE(config.ShowMenuCopyright);
   EXPECT_TRUE(config.ShowWaveForRecord);
-  EXPECT_EQ(VekGlobal::engineRouteMode.load(), 0);
+  EXPECT_EQ(scoreRoute_.EngineRoute(), 0);
   // VersionDesc, Special_BNEnginePaperTypeList, ShowMenu_Copyright, ShowWaveForRecord, Route,
   // ExamSimModeVersion.
   EXPECT_EQ(Count(Log(), "config.ini not found"), 6);
@@ -101,14 +102,14 @@ TEST_F(ProgramConfigTest, ValuesOfConfigIniAndTheTable) {
   Config("Debug", "TLM_Flag", "0");
   VekGlobal::homeworkMode = true;
   run_.itemWindowRunning = true;
-  VekGlobal::GetAllConfig(config_, run_);
+  VekGlobal::GetAllConfig(config_, run_, scoreRoute_);
   ProgramConfig config = config_.Get();
   EXPECT_EQ(config.VersionDesc, "版本");
   EXPECT_EQ(config.Special_BNEnginePaperTypeList, "read_chapter,topic");
   EXPECT_EQ(config.TLM_Flag, "0");
   EXPECT_TRUE(config.ShowMenuCopyright);
   EXPECT_FALSE(config.ShowWaveForRecord);
-  EXPECT_EQ(VekGlobal::engineRouteMode.load(), 2);
+  EXPECT_EQ(scoreRoute_.EngineRoute(), 2);
   EXPECT_EQ(VekGlobal::Version(), "4.4.0.12");
   EXPECT_TRUE(VekGlobal::testVersion.load());
   EXPECT_FALSE(VekGlobal::homeworkMode.load());
@@ -121,17 +122,17 @@ TEST_F(ProgramConfigTest, ValuesOfConfigIniAndTheTable) {
 }
 
 TEST_F(ProgramConfigTest, MissingTranslateSwitchIsWrittenOnceAndAKeptValueStays) {
-  VekGlobal::GetAllConfig(config_, run_);
+  VekGlobal::GetAllConfig(config_, run_, scoreRoute_);
   EXPECT_EQ(Text("select Value from Config where Section='Translate' and Entry='Switch'"), "1");
   Config("Translate", "Switch", "0");
-  VekGlobal::GetAllConfig(config_, run_);
+  VekGlobal::GetAllConfig(config_, run_, scoreRoute_);
   EXPECT_EQ(Text("select Value from Config where Section='Translate' and Entry='Switch'"), "0");
 }
 
 TEST_F(ProgramConfigTest, PostToServerFlagOtherThanOneStopsEveryRequest) {
   for (const char* flag : {"0", ""}) {
     Config("Debug", "PostToServer_Flag", flag);
-    VekGlobal::GetAllConfig(config_, run_);
+    VekGlobal::GetAllConfig(config_, run_, scoreRoute_);
     CString body, msg;
     int code = 0;
     EXPECT_FALSE(SignedRequest::SendRequest("system/time", {}, body, code, msg)) << flag;
@@ -139,7 +140,7 @@ TEST_F(ProgramConfigTest, PostToServerFlagOtherThanOneStopsEveryRequest) {
   }
   EXPECT_EQ(Count(Log(), "PostToServer_Flag is closed"), 1);
   Config("Debug", "PostToServer_Flag", "1");
-  VekGlobal::GetAllConfig(config_, run_);
+  VekGlobal::GetAllConfig(config_, run_, scoreRoute_);
   CString body, msg;
   int code = -1;
   EXPECT_TRUE(SignedRequest::SendRequest("system/time", {}, body, code, msg));

@@ -33,11 +33,11 @@ class ListenWindowFixture : public StepWindowFixture<W> {
       return new DuiLib::CTreeNaviUI(pm);
     });
     StreamScoreOn = false;
-    VekGlobal::engineRouteMode = 0;
+    this->scoreRoute_.SetEngineRoute(0);
   }
   void TearDown() override {
     CloseWindow();
-    VekGlobal::engineRouteMode = 0;
+    this->scoreRoute_.SetEngineRoute(0);
     Base::TearDown();
   }
   W* OpenListen(const char* homework = "0", bool sim5 = false, const char* pubNo = "L1") {

@@ -69,6 +69,7 @@ struct Domark {
 template <class W>
 class StepWindowFixture : public ItemRunFixture {
  protected:
+  StepWindowFixture() { services_.scores.route = &scoreRoute_; }
   void TearDown() override {
     CloseWindow();
     ItemRunFixture::TearDown();
@@ -212,6 +213,8 @@ class StepWindowFixture : public ItemRunFixture {
   // The run's configuration the windows that read it are made with.
   ProgramConfigRecord config_;
   W* wnd_ = nullptr;
+  // The run's forced engine route, which the windows read through their score services.
+  ScoreRouteRecord scoreRoute_;
   // The run's job services the windows are made with (fakes set by a test before it opens one).
   JobServices services_;
 };

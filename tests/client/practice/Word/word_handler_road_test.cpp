@@ -84,6 +84,7 @@ class WordRoadTest : public route_test::OnlineFileTest {
     owner_ = std::make_unique<RoadOwner>();
     handler_ = std::make_unique<CWordBaseHandler>();
     handler_->SetOwnerWindow(owner_->hwnd());
+    handler_->SetScoreServices(services_.scores);
     VekGlobal::useStreamScore = true;
   }
   void TearDown() override {
@@ -92,7 +93,7 @@ class WordRoadTest : public route_test::OnlineFileTest {
     EXPECT_TRUE(WordJobs::WaitIdle());
     wintest::Pump();
     owner_.reset();
-    CAICloudEngine::GetInstance().Tasks().ResetForTest();
+    cloud_.Tasks().ResetForTest();
     VekGlobal::useStreamScore = false;
     winmm::UseSystemDevices();
     DataFolder::SetDataFolder("");

@@ -71,6 +71,7 @@ class WordHandlerTest : public route_test::OnlineFileTest {
     owner_ = std::make_unique<OwnerWindow>();
     handler_ = std::make_unique<CWordBaseHandler>();
     handler_->SetOwnerWindow(owner_->hwnd());
+    handler_->SetScoreServices(services_.scores);
     word_.content = "apple";
     word_.mark_type = "read_word";
     word_.engine_type = "EnginePEXA";
@@ -82,11 +83,11 @@ class WordHandlerTest : public route_test::OnlineFileTest {
     EXPECT_TRUE(WordJobs::WaitIdle());
     wintest::Pump();
     owner_.reset();
-    if (CAICloudEngine::GetInstance().Handler().IsLoggedIn()) {
-      CAICloudEngine::GetInstance().Uninit();
-      EXPECT_TRUE(CAICloudEngine::GetInstance().Handler().WaitLoopEnded());
+    if (cloud_.Handler().IsLoggedIn()) {
+      cloud_.Uninit();
+      EXPECT_TRUE(cloud_.Handler().WaitLoopEnded());
     }
-    CAICloudEngine::GetInstance().Tasks().ResetForTest();
+    cloud_.Tasks().ResetForTest();
     VekGlobal::useStreamScore = false;
     winmm::UseSystemDevices();
     DataFolder::SetDataFolder("");
@@ -160,8 +161,8 @@ TEST_F(WordHandlerTest, StreamSwitchOffStreamsToTheCloudRoute) {
   sdk_.SetResultXml(Result(R"(total_score="66")"));
   VekGlobal::useStreamScore = false;
   ASSERT_EQ(Exec("replace into PPRResMtl values('43', 'RES-W', 'read_word')"), 1);
-  CAICloudEngine::GetInstance().Init(0);
-  ASSERT_TRUE(CAICloudEngine::GetInstance().Handler().IsLoggedIn());
+  cloud_.Init(0);
+  ASSERT_TRUE(cloud_.Handler().IsLoggedIn());
   handler_->SetTaskId("hw9");
   EXPECT_TRUE(handler_->IsHomework());
   jobs_test::LogCapture log;

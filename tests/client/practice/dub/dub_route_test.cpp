@@ -52,9 +52,9 @@ class DubRouteTest : public route_test::OnlineFileTest {
   void TearDown() override {
     EXPECT_TRUE(WaitScoringJobs());
     lgr::LogoutStreamScore();
-    CAICloudEngine::GetInstance().Uninit();
-    EXPECT_TRUE(CAICloudEngine::GetInstance().Handler().WaitLoopEnded());
-    CAICloudEngine::GetInstance().Tasks().ResetForTest();
+    cloud_.Uninit();
+    EXPECT_TRUE(cloud_.Handler().WaitLoopEnded());
+    cloud_.Tasks().ResetForTest();
     handler_.reset();
     StreamScoreOn = false;
     VekGlobal::useStreamScore = false;
@@ -66,7 +66,9 @@ class DubRouteTest : public route_test::OnlineFileTest {
   }
   // Records the fake microphone's second as the sentence and takes the reply the window got.
   void RecordAndScore() {
-    handler_ = std::make_unique<CDubHandler>(JobServices(), dubs_);
+    JobServices services;
+    services.scores.cloud = &cloud_;  // the cloud route's facade, the fixture's
+    handler_ = std::make_unique<CDubHandler>(services, dubs_);
     handler_->SetOwnerWindow(target_->hwnd(), WindowOpeners());
     handler_->SetHomeworkId("H5");
     handler_->StartSentence("m1", nullptr, nullptr);
@@ -113,8 +115,8 @@ TEST_F(DubRouteTest, CloudRouteStreamsTheRecordingUnderTheSentenceResource) {
   StreamScoreOn = true;
   VekGlobal::useStreamScore = false;
   ASSERT_EQ(Exec("insert into PPRResMtl values('m1', 'RES-M1', 'read_sentence')"), 1);
-  CAICloudEngine::GetInstance().Init(0);
-  ASSERT_TRUE(CAICloudEngine::GetInstance().Handler().IsLoggedIn());
+  cloud_.Init(0);
+  ASSERT_TRUE(cloud_.Handler().IsLoggedIn());
   RecordAndScore();
   ASSERT_EQ(sdk_.Calls("SessionBegin").size(), 1u);
   EXPECT_NE(sdk_.Calls("SessionBegin")[0].text.find("res_id=RES-M1"), std::string::npos);

@@ -486,7 +486,8 @@ TEST_F(StudyFrameTest, ARowsStreamIsOnTheStudyEngineKeyedByTheHomework) {
   account.EngineArea = "guangdong";
   account.EngineType = (R"([{"score_category":")" + CTblOpr::getItemCategory(id).str() + R"(","engine_type":2}])").c_str();
   CUserUtil::SetCurrentUserInfo(account);
-  ASSERT_EQ(std::string(EngineUtil::CategoryEngineType(CTblOpr::getItemCategory(id)).GetString()), "EnginePEXA");
+  const CString engine = EngineUtil::CategoryEngineType(CTblOpr::getItemCategory(id), JobServices::Scores());
+  ASSERT_EQ(std::string(engine.GetString()), "EnginePEXA");
   // The sentence's paper file: without one the stream does not start.
   const std::string ppr = win::ResolvePath(AppPaths::GetPprPath("7101", id, JobServices::Tables()).str());
   std::filesystem::create_directories(std::filesystem::path(ppr).parent_path());

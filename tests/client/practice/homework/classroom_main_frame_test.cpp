@@ -917,6 +917,8 @@ class ClassRouteTest : public ClassTaskTest {
     testutil::WriteText(data_ + "L1/Score_Content/L1_E7_3.txt", "Good morning");
     std::filesystem::create_directories(data_ + "L1/ppr");
     testutil::WriteText(data_ + "L1/ppr/L1_E7_3.ppr", "paper");
+    // The cloud route's facade of the test's context, as the start-up points the services to it.
+    context_.services.scores.cloud = &context_.cloud;
   }
   void TearDown() override {
     for (HWND w : frames()) {
@@ -925,8 +927,8 @@ class ClassRouteTest : public ClassTaskTest {
     ui_.PumpUntilIdle();
     EXPECT_TRUE(WaitScoringJobs());
     lgr::LogoutStreamScore();
-    CAICloudEngine::GetInstance().Uninit();
-    EXPECT_TRUE(CAICloudEngine::GetInstance().Handler().WaitLoopEnded());
+    context_.cloud.Uninit();
+    EXPECT_TRUE(context_.cloud.Handler().WaitLoopEnded());
     StreamScoreOn.store(false);
     VekGlobal::useStreamScore = false;
     streamServer_.Stop();
@@ -1141,8 +1143,8 @@ TEST_F(ClassRouteTest, TheCloudRouteFinishesItsTaskWithTheRecording) {
   res[0].Text4 = "RES-C1";
   res[0].Text5 = "read_chapter";
   ASSERT_EQ(CTblOpr::savePprRes(res), 1);
-  CAICloudEngine::GetInstance().Init(0);
-  ASSERT_TRUE(CAICloudEngine::GetInstance().Handler().IsLoggedIn());
+  context_.cloud.Init(0);
+  ASSERT_TRUE(context_.cloud.Handler().IsLoggedIn());
   CClassroomMainFrame* frame = OpenAndRecord();
   ASSERT_NE(frame, nullptr);
   ASSERT_NE(frame->CurrentTask(), nullptr);
@@ -1166,7 +1168,7 @@ TEST_F(ClassRouteTest, AfterTheWaitEndedALateReplyOpensTheResultOverNoShield) {
   sdk_.Install();
   StreamScoreOn.store(false);
   VekGlobal::useStreamScore = false;
-  CAICloudEngine::GetInstance().Init(0);
+  context_.cloud.Init(0);
   CClassroomMainFrame* frame = OpenAndRecord();
   ASSERT_NE(frame, nullptr);
   Stop(frame, "a.mp3");

@@ -81,7 +81,7 @@ class SymbolItemBench : public itemtest::StepWindowFixture<BenchSymbolWnd> {
   void SetUp() override {
     StepWindowFixture::SetUp();
     StreamScoreOn = false;
-    VekGlobal::engineRouteMode = 0;
+    scoreRoute_.SetEngineRoute(0);
     clip_ = dir_ + "/cat.wav";
     std::ofstream(clip_, std::ios::binary) << CatClip();
     // A live microphone: the clip at its byte rate, then silence, the buffers coming back as a

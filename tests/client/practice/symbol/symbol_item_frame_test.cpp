@@ -69,7 +69,7 @@ class SymbolItemTest : public itemtest::StepWindowFixture<TestSymbolWnd> {
   void SetUp() override {
     StepWindowFixture::SetUp();
     StreamScoreOn = false;
-    VekGlobal::engineRouteMode = 0;
+    scoreRoute_.SetEngineRoute(0);
     // The window asks the wrongbook when it opens: I12 is not yet a mistake.
     wrongbook_ = std::make_unique<itemtest::WrongbookService>(
         R"({"entity":[{"id":"I11","is_mistake":1},{"id":"I12","is_mistake":0}]})");
@@ -78,7 +78,7 @@ class SymbolItemTest : public itemtest::StepWindowFixture<TestSymbolWnd> {
     CloseWindow();
     wrongbook_.reset();
     StreamScoreOn = false;
-    VekGlobal::engineRouteMode = 0;
+    scoreRoute_.SetEngineRoute(0);
     StepWindowFixture::TearDown();
   }
   TestSymbolWnd* OpenSymbol(bool fromLearning, const char* homework = "") {
@@ -811,7 +811,7 @@ TEST_F(SymbolItemTest, TheEngineOfTheCategoryScoresAndTheWindowLogsUnderItsName)
   StartEngineWindow();
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.route) + " " + c.accountEngines);
-    VekGlobal::engineRouteMode = c.route;
+    scoreRoute_.SetEngineRoute(c.route);
     ResourceRow account;
     account.EngineArea = "guangdong";
     account.EngineType = c.accountEngines;

@@ -72,7 +72,7 @@ class SymbolRoad : public itemtest::StepWindowFixture<RoadSymbolWnd> {
   void SetUp() override {
     StepWindowFixture::SetUp();
     StreamScoreOn = false;
-    VekGlobal::engineRouteMode = 0;
+    scoreRoute_.SetEngineRoute(0);
     wrongbook_ = std::make_unique<itemtest::WrongbookService>(R"({"entity":[]})");
   }
   void TearDown() override {

@@ -12,6 +12,7 @@
 #include "client/core/client_config.h"
 #include "client/core/engine_choice.h"
 #include "client/core/item_window_state.h"
+#include "client/scoring/ai_cloud_task.h"
 #include "client/scoring/file_score_engine.h"
 #include "tests/client/scoring/testutil/route_fixture.h"
 #include "tests/client/server/testutil/score_fixture.h"
@@ -31,6 +32,8 @@ class OnlineFileTest : public ScoreFixture {
     target_ = std::make_unique<evalhost_test::Peer>("Vek-练习模式");
     win::SetClock(&clock_);
     EngineChoice::SetLooseModeList({});
+    services_.scores.cloud = &cloud_;
+    services_.scores.route = &scoreRoute_;
   }
   void TearDown() override {
     win::SetClock(nullptr);
@@ -72,6 +75,10 @@ class OnlineFileTest : public ScoreFixture {
   }
 
   FastClock clock_;
+  // The test's cloud route facade (the route's scores reach it through services_.scores.cloud).
+  CAICloudEngine cloud_;
+  // The test's forced engine route (services_.scores.route).
+  ScoreRouteRecord scoreRoute_;
   std::unique_ptr<fake::OnlineScoreService> online_;
   std::unique_ptr<evalhost_test::Peer> target_;
 };

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "client/core/app_paths.h"
+#include "client/core/job_services.h"
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_util.h"
@@ -29,7 +30,7 @@ class ScoringTest : public ::testing::Test {
     AppPaths::SetAppDirectoryForTest(CString(app_.path().c_str()));
     ScoreWaits::ResetForTest();
     VekGlobal::useStreamScore.store(false);
-    VekGlobal::engineRouteMode.store(0);
+    scoreRoute_.SetEngineRoute(0);
     VekGlobal::SetToken("");
     CUserUtil::ClearCurrentUserInfo();
     CMessageWindow::Instance();
@@ -38,7 +39,7 @@ class ScoringTest : public ::testing::Test {
     wintest::Pump();
     AppPaths::SetAppDirectoryForTest(CString());
     ScoreWaits::ResetForTest();
-    VekGlobal::engineRouteMode.store(0);
+    scoreRoute_.SetEngineRoute(0);
     VekGlobal::SetToken("");
     CUserUtil::ClearCurrentUserInfo();
   }
@@ -53,6 +54,16 @@ class ScoringTest : public ::testing::Test {
     return pred();
   }
   testutil::ScratchDir app_{"/tmp/vek_scoring_appXXXXXX"};
+  // The run's forced engine route and the score services that hand it to the routes.
+  ScoreRouteRecord scoreRoute_;
+  JobServices::Scores scores_ = RouteScores(scoreRoute_);
+
+ private:
+  static JobServices::Scores RouteScores(const ScoreRouteRecord& route) {
+    JobServices::Scores scores;
+    scores.route = &route;
+    return scores;
+  }
 };
 
 }  // namespace scoring_test
