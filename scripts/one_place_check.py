@@ -112,11 +112,8 @@ OPENER_INSTALLERS = {
 OPENERS_HANDED = ("client/mainframe/", "client/exam/", "client/dialogs/", "client/popups/",
                   "client/practice/follow/", "client/practice/symbol/", "client/wordbook/")
 OPENER_READERS = {
-    "client/mainframe/examine_handler.h": "the paper opener with the resume question, shared with client/practice",
-    "client/mainframe/examine_handler.cpp": "the paper opener with the resume question, shared with client/practice",
-    "client/mainframe/homepage_wnd_controller.cpp": "the home page's paper opener (the resume question)",
-    "client/mainframe/message_list_view.cpp": "the message list, shared with the message window made in client/app",
-    "client/mainframe/page_frame_openers.cpp": "the page-frame table, whose rows the pages' base controller runs",
+    "client/mainframe/examine_handler.cpp": "the paper opener's form over the installed factory, for the study "
+                                            "centre's two callers in client/practice/study not handed the openers yet",
 }
 # FrameUtil's window-kit helpers over a frame's controls (client/ui/frame_controls.h) open nothing.
 FRAME_CONTROLS = {"FindParentControl", "FindSelectedOption", "GetFirstChild", "UnselectAllOptions"}

@@ -50,6 +50,7 @@
 #include "client/exam/practice_item_frame.h"
 #include "client/exam/special_item_frame.h"
 #include "client/mainframe/main_frame_wnd.h"
+#include "client/mainframe/message_wnd_controller.h"
 #include "client/mainframe/startup_frame_wnd.h"
 #include "client/mainframe/text_list_frame.h"
 #include "client/mainframe/update_launch.h"
@@ -410,6 +411,9 @@ void InstallFrameMakers(AppContext& context) {
   CStudyInfoListFrame::RegisterMaker();
   CZxxlDetailFrame::RegisterMaker(context.services);
   CStudyInfoItemFrame::RegisterMaker();
+  // The frames of client/mainframe and client/account over the run's window openers (each frame
+  // they make gets a copy).
+  RegisterMessageFrameMaker(context.openers);
 }
 
 void LoadInstallationSettings() {

@@ -7,8 +7,9 @@
 
 using namespace DuiLib;
 
-CExamineWndController::CExamineWndController(CPaintManagerUI* paintManager, const CString& type)
-    : m_type(type), m_examineHandler(std::make_shared<CExamineHandler>()) {
+CExamineWndController::CExamineWndController(CPaintManagerUI* paintManager, const CString& type,
+                                             const WindowOpeners& openers)
+    : m_type(type), m_examineHandler(std::make_shared<CExamineHandler>(openers)) {
   m_pPaintManager = paintManager;
   m_pageKind = 4;
   m_text1 = CStudyContext::GetInstance()->GetCurrentValue();
@@ -62,7 +63,7 @@ void CExamineWndController::FillList(CPaintManagerUI* pm, const CString& column)
 
 void RegisterExamineController() {
   ControllerMakers::Register<CExamineWndController>("CExamineWndController", [](const ControllerInputs& in) {
-    return new CExamineWndController(in.paintManager, in.typeText);
+    return new CExamineWndController(in.paintManager, in.typeText, in.openers);
   });
 }
 

@@ -6,13 +6,15 @@
 #include <map>
 #include <memory>
 
+#include "client/core/window_openers_front.h"
 #include "client/mainframe/wnd_controller.h"
 
 class CExamineHandler;
 
 class CExamineWndController : public CWndController {
  public:
-  CExamineWndController(DuiLib::CPaintManagerUI* paintManager, const CString& type);
+  // The openers are the page's: a paper opens through them (its resume question).
+  CExamineWndController(DuiLib::CPaintManagerUI* paintManager, const CString& type, const WindowOpeners& openers);
   ~CExamineWndController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;

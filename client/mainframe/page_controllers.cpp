@@ -30,6 +30,6 @@ void LinkPageControllers(const JobServices& services) {
   for (const auto& c : kControllers) {
     if (!ControllerMakers::IsRegistered(c.classKey)) c.registerClass();
   }
-  if (!FrameMakers::IsRegistered("CMessageFrame")) RegisterMessageFrameMaker();
+  if (!FrameMakers::IsRegistered("CMessageFrame")) RegisterMessageFrameMaker(WindowOpeners());
   if (!FrameMakers::IsRegistered("CTextListFrame")) RegisterTextListFrameMaker(services);
 }
