@@ -9,7 +9,11 @@
 //  - "CDisclaimerFrame": practice kind, page index;
 //  - "CEduExtLoginFrame": the login window (hidden while the frame exists), title, page address;
 //  - "CMeInfoFrame": nothing.
-void RegisterAccountFrameMakers();
+// Each frame that opens windows of its own (the student-information frames, the account closing,
+// the avatar menu) gets a copy of the openers.
+#include "client/core/window_openers_front.h"
+
+void RegisterAccountFrameMakers(const WindowOpeners& openers);
 // The district panel's maker ("CDistrictSelectFrame": province id, city id, the callback held by a
 // shared pointer); the start-up registers it beside the others.
 void RegisterDistrictSelectMaker();

@@ -3,11 +3,14 @@
 // window arms it (message 1239) when the pointer leaves the avatar button; from then on the
 // menu closes at the first tick of its one-second timer at which the pointer is not over it.
 #include "client/frame/frame_skeleton.h"
+#include "client/core/window_openers_front.h"
 
 class CMeInfoFrame : public FrameSkeleton {
  public:
   static constexpr UINT_PTR kCloseTimer = 1;
 
+  // The logout runs through the openers (a copy).
+  explicit CMeInfoFrame(const WindowOpeners& openers) : m_openers(openers) {}
   ~CMeInfoFrame() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return "MeInfoFrame"; }
@@ -31,6 +34,7 @@ class CMeInfoFrame : public FrameSkeleton {
   void Hover(DuiLib::TNotifyUI& msg, bool enter);
 
   bool m_armed = false;
+  const WindowOpeners m_openers;
   DuiLib::CControlUI* m_profilePic = nullptr;
   DuiLib::CControlUI* m_logout = nullptr;
   DuiLib::CControlUI* m_profileStatus = nullptr;

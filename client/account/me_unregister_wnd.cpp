@@ -120,9 +120,9 @@ void CMeUnRegisterWnd::Confirm() {
   if (reply != 0) CSrvInterface::accountClosed = false;
   if (reply == 0) {
     // The account's row goes, then the logout sequence restarts into the login window.
-    CMessageWindow::Post(nullptr, [] {
+    CMessageWindow::Post(nullptr, [openers = m_openers] {
       CUserTable::deleteUser(VekGlobal::ActiveUser().Account);
-      FrameUtil::Logout();
+      openers.Logout();
     });
     return;
   }

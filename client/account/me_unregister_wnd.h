@@ -6,11 +6,15 @@
 // runs the logout sequence, which restarts into the login window. Modal result 2 after
 // "BtnClose". Neither the code, the token nor the account is ever logged.
 #include "client/frame/frame_skeleton.h"
+#include "client/core/window_openers_front.h"
 
 class CMeUnRegisterWnd : public FrameSkeleton {
  public:
   static constexpr UINT_PTR kCountDownTimer = 10001;
   static constexpr int kCountDownSeconds = 60;
+
+  // The logout after the account is closed runs through the openers (a copy).
+  explicit CMeUnRegisterWnd(const WindowOpeners& openers) : m_openers(openers) {}
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return "MeUnRegisterWnd"; }
   void OnSelectChanged(DuiLib::TNotifyUI&) override {}
@@ -30,6 +34,7 @@ class CMeUnRegisterWnd : public FrameSkeleton {
   void SetTip(const char* text);
 
   int m_secondsLeft = 0;
+  const WindowOpeners m_openers;
   DuiLib::CTabLayoutUI* m_page = nullptr;
   DuiLib::CControlUI* m_account = nullptr;
   DuiLib::CControlUI* m_tip = nullptr;

@@ -273,7 +273,7 @@ void InstallJobServices(AppContext& context) {
       return false;
     };
   }
-  InstallPaperImportJobs();
+  InstallPaperImportJobs(context.openers);
   CHomeworkMemory::SetServerTimeRequest(
       [](std::int64_t& date, std::int64_t& stamp) { return CSrvInterface::GetServerTime(date, stamp); });
 }
@@ -312,7 +312,7 @@ void InstallFrameMakers(AppContext& context) {
     if (timer == main_timers::kLogoAdvert) return new CLogoADThread;
     return nullptr;
   };
-  CLoginFrame::RegisterMaker(context.services, context.run, context.session);
+  CLoginFrame::RegisterMaker(context.services, context.run, context.session, context.openers);
   // The release of the exit and of the login window's close: the pool thread that runs it
   // drops its crypto state afterwards.
   feeds.policyAuthUrl = [](CString& url) { return GetAuthUrl(url); };
@@ -323,7 +323,7 @@ void InstallFrameMakers(AppContext& context) {
 
   RegisterMessageFrameMakers();
   RegisterDialogFrameMakers(context.services, context.config, context.facts, context.engineChoice, context.openers);
-  RegisterAccountFrameMakers();
+  RegisterAccountFrameMakers(context.openers);
   RegisterDistrictSelectMaker();
   CPrivacyWnd::RegisterMaker();
   // The common pop-up windows (cover, tips, progress, wrongbook hints, remark, note, player).
@@ -338,7 +338,7 @@ void InstallFrameMakers(AppContext& context) {
   CPracticeItemFrameWnd::RegisterMaker(context.services, context.homeworkTime, context.run, context.openers);
   RegisterPracticeFrames(context.services);
   // A textbook unit's text list (the text pages' list window).
-  RegisterTextListFrameMaker(context.services);
+  RegisterTextListFrameMaker(context.services, context.openers);
   // The word tab's controller, the word list window and its small windows.
   RegisterWordFrames(context.services.scores);
   // The word notebook tab's controller.

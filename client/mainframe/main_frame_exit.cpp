@@ -43,7 +43,7 @@ bool CMainFrameWnd::ExitApplication(bool ask) {
   StopUploading();
   EventReports::TrackEvent("Event_CPU_Info", "", "", "", "");
   if (!VekGlobal::Token().empty() && CAICloudEngine::Made()) CAICloudEngine::GetInstance().Uninit();
-  CReleaseResThread::PostAndWait(m_hWnd);
+  CReleaseResThread::PostAndWait(m_hWnd, m_openers);
   Close(0);
   return true;
 }

@@ -2,6 +2,8 @@
 // The page controllers of the main window's module pages register with the controller factory
 // when the program starts. The main window calls this at its initialisation so that their files
 // are always linked in; a class already registered is left as it is. The text list window's
-// maker, when the start-up has not registered it, gets the main window's services.
+// maker, when the start-up has not registered it, gets the main window's services and openers
+// (as does the message window's).
 struct JobServices;
-void LinkPageControllers(const JobServices& services);
+class WindowOpeners;
+void LinkPageControllers(const JobServices& services, const WindowOpeners& openers);

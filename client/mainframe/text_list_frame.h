@@ -8,13 +8,15 @@
 #include <vector>
 
 #include "client/core/job_services.h"
+#include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
 class CTextListFrame : public FrameSkeleton {
  public:
-  // The services are the run's (the score synchronisation of a prepared paper).
-  CTextListFrame(const CString& paperNumber, const JobServices& services);
+  // The services are the run's (the score synchronisation of a prepared paper); the paper's
+  // download, loading and warning windows open through the openers.
+  CTextListFrame(const CString& paperNumber, const JobServices& services, const WindowOpeners& openers);
   ~CTextListFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "TextListFrame"; }
   void Notify(DuiLib::TNotifyUI& msg) override;
@@ -38,6 +40,7 @@ class CTextListFrame : public FrameSkeleton {
 
   CString m_paperNumber;
   const JobServices m_services;
+  const WindowOpeners m_openers;
   std::unique_ptr<DuiLib::CDialogBuilder> m_itemBuilder;
   std::unique_ptr<DuiLib::CDialogBuilder> m_buttonBuilder;
   int m_layoutReads = 0;
@@ -45,5 +48,5 @@ class CTextListFrame : public FrameSkeleton {
   DuiLib::CControlUI* m_unitName = nullptr;
 };
 
-// The window's maker; each window made gets the services.
-void RegisterTextListFrameMaker(const JobServices& services);
+// The window's maker; each window made gets the services and a copy of the openers.
+void RegisterTextListFrameMaker(const JobServices& services, const WindowOpeners& openers);

@@ -108,7 +108,7 @@ bool CSymbolWndController::OpenSymbolPaper(const CString& publishNo) {
 
 bool CSymbolWndController::SyncPaperScores(const CString& publishNo) {
   HWND main = MainWindow();
-  auto* job = new CSyncScoreThread(m_services);
+  auto* job = new CSyncScoreThread(m_services, m_openers);
   job->SetParam(publishNo);
   if (!VekGlobal::GetThreadPool().PostRequest(job)) {
     delete job;

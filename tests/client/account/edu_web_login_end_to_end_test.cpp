@@ -35,10 +35,10 @@ class EduWebLoginEndToEndTest : public logintest::LoginFixture {
   void SetUp() override {
     LoginFixture::SetUp();
     FrameUtil::Install(nullptr);
-    CFrameFactory::Install();
+    const WindowOpeners openers(&CFrameFactory::Install());
     RegisterMessageFrameMakers();
-    CLoginFrame::RegisterMaker(services_, run_, session_);
-    RegisterAccountFrameMakers();
+    CLoginFrame::RegisterMaker(services_, run_, session_, openers);
+    RegisterAccountFrameMakers(openers);
     FrameMakers::Register("CStartupFrameWnd", [this](const FrameArgs&) {
       ++startupOpened_;
       return MadeFrame{};

@@ -23,9 +23,9 @@ class LoginEndToEndTest : public logintest::LoginFixture {
   void SetUp() override {
     LoginFixture::SetUp();
     FrameUtil::Install(nullptr);
-    CFrameFactory::Install();
+    const WindowOpeners openers(&CFrameFactory::Install());
     RegisterMessageFrameMakers();
-    CLoginFrame::RegisterMaker(services_, run_, session_);
+    CLoginFrame::RegisterMaker(services_, run_, session_, openers);
     FrameMakers::Register("CStartupFrameWnd", [this](const FrameArgs&) {
       ++startupOpened_;
       return MadeFrame{};

@@ -37,7 +37,7 @@ class TextListFrameTest : public mainframetest::MainFrameFixture {
     ASSERT_EQ(CBaseOpr::execSql(sql), 1) << sql;
   }
   CTextListFrame* Open(const char* paper) {
-    RegisterTextListFrameMaker(services_);
+    RegisterTextListFrameMaker(services_, MainOpeners());
     MadeFrame made = FrameMakers::Make("CTextListFrame", FrameArgs::Of(CString(paper)));
     auto* frame = static_cast<CTextListFrame*>(made.window);
     if (frame == nullptr) return nullptr;
