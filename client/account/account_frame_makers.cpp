@@ -11,16 +11,16 @@
 #include "client/ui/frame_makers.h"
 
 void RegisterAccountFrameMakers(const WindowOpeners& openers) {
-  FrameMakers::Register("CChgStudentInfoFrame", [openers](const FrameArgs& args) {
+  FrameMakers::Register("CChgStudentInfoFrame", [&openers](const FrameArgs& args) {
     auto* frame = new CChgStudentInfoFrame(args.Get<ResourceRow*>(0), openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  FrameMakers::Register("CUpgradeStuInfoFrame", [openers](const FrameArgs& args) {
+  FrameMakers::Register("CUpgradeStuInfoFrame", [&openers](const FrameArgs& args) {
     auto* frame = new CUpgradeStuInfoFrame(args.Get<CString>(0).str(), args.Get<CString>(1).str(),
                                            args.Get<CString>(2).str(), openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  FrameMakers::Register("CMeUnRegisterWnd", [openers](const FrameArgs&) {
+  FrameMakers::Register("CMeUnRegisterWnd", [&openers](const FrameArgs&) {
     auto* frame = new CMeUnRegisterWnd(openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
@@ -32,7 +32,7 @@ void RegisterAccountFrameMakers(const WindowOpeners& openers) {
     auto* frame = new CEduExtLoginFrame(args.Get<HWND>(0), args.Get<CString>(1).str(), args.Get<CString>(2).str());
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  FrameMakers::Register("CMeInfoFrame", [openers](const FrameArgs&) {
+  FrameMakers::Register("CMeInfoFrame", [&openers](const FrameArgs&) {
     auto* frame = new CMeInfoFrame(openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });

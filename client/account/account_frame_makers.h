@@ -10,7 +10,8 @@
 //  - "CEduExtLoginFrame": the login window (hidden while the frame exists), title, page address;
 //  - "CMeInfoFrame": nothing.
 // Each frame that opens windows of its own (the student-information frames, the account closing,
-// the avatar menu) gets a copy of the openers.
+// the avatar menu) gets a copy of the openers, which the makers keep by reference (they outlive
+// the registration).
 #include "client/core/window_openers_front.h"
 
 void RegisterAccountFrameMakers(const WindowOpeners& openers);

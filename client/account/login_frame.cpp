@@ -119,7 +119,7 @@ void CLoginFrame::LaunchWorker(std::function<void()> job, bool startup) {
 
 void CLoginFrame::RegisterMaker(const JobServices& services, RunState& run, SignedInSessionRecord& session,
                                const WindowOpeners& openers) {
-  FrameMakers::Register("CLoginFrame", [&services, &run, &session, openers](const FrameArgs& args) {
+  FrameMakers::Register("CLoginFrame", [&services, &run, &session, &openers](const FrameArgs& args) {
     auto* frame = new CLoginFrame(services, run, session, openers);
     frame->SetStartMessage(args.Get<int>(0), args.Get<CString>(1));
     return MadeFrame{frame, &frame->PaintManager()};

@@ -87,7 +87,7 @@ class CLoginFrame : public FrameSkeleton, public ThreadRequest {
 
   // Registers the frame class "CLoginFrame" with FrameMakers (the start message pair, as
   // FrameUtil::OpenLogin hands it over); each frame gets the services, the run's state and the
-  // session, which must outlive the registration, and a copy of the openers. The release job
+  // session and the openers (a copy of them), which must outlive the registration. The release job
   // CloseProgram runs is the start-up's global release.
   static void RegisterMaker(const JobServices& services, RunState& run, SignedInSessionRecord& session,
                             const WindowOpeners& openers);

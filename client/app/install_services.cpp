@@ -492,7 +492,7 @@ void InstallActivationSteps(AppContext& context) {
   // The class's homework to do into the homework table (the study centre counts it, the homework
   // tab lists it).
   steps.loadHomeworkList = [&toDo = context.run.homeworkToDo] {
-    CHomeworkList list(toDo);
+    CHomeworkList list(toDo, WindowOpeners());  // the load alone: no loading window to close
     list.GetHomeworkList();
   };
   // The cloud route's login with the current user's settings (1: they name the other SDK).

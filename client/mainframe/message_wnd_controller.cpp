@@ -82,7 +82,7 @@ void RegisterMessageController() {
 }
 
 void RegisterMessageFrameMaker(const WindowOpeners& openers) {
-  FrameMakers::Register("CMessageFrame", [openers](const FrameArgs&) {
+  FrameMakers::Register("CMessageFrame", [&openers](const FrameArgs&) {
     auto* frame = new CMessageFrame(openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
@@ -101,7 +101,8 @@ namespace {
 // window's badge query lives in this file, so it is always linked in).
 const bool kRegistered = [] {
   RegisterMessageController();
-  RegisterMessageFrameMaker(WindowOpeners());
+  static const WindowOpeners kNone;  // until the start-up registers the run's
+  RegisterMessageFrameMaker(kNone);
   return true;
 }();
 }  // namespace

@@ -55,8 +55,9 @@ class CMessageFrame : public FrameSkeleton {
 };
 
 void RegisterMessageController();
-// The message window's maker; each window it makes gets a copy of the openers (the start-up
-// registers it over the run's, after the registration of the client's start over none).
+// The message window's maker; each window it makes gets a copy of the openers, which the maker
+// keeps by reference and which must outlive it (the start-up registers it over the run's, after
+// the registration of the client's start over none).
 void RegisterMessageFrameMaker(const WindowOpeners& openers);
 
 // The main window's badge: asks for the unread count in the background and runs apply with it on

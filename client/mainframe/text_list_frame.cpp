@@ -227,7 +227,7 @@ bool CTextListFrame::OpenTextGroup(const CString& paperNumber) {
 }
 
 void RegisterTextListFrameMaker(const JobServices& services, const WindowOpeners& openers) {
-  FrameMakers::Register("CTextListFrame", [&services, openers](const FrameArgs& args) {
+  FrameMakers::Register("CTextListFrame", [&services, &openers](const FrameArgs& args) {
     auto* frame = new CTextListFrame(args.Get<CString>(0), services, openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });

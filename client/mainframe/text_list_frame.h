@@ -48,5 +48,6 @@ class CTextListFrame : public FrameSkeleton {
   DuiLib::CControlUI* m_unitName = nullptr;
 };
 
-// The window's maker; each window made gets the services and a copy of the openers.
+// The window's maker; each window made gets the services and a copy of the openers (both kept by
+// reference: they outlive the maker).
 void RegisterTextListFrameMaker(const JobServices& services, const WindowOpeners& openers);

@@ -53,7 +53,7 @@ CString LastPptCourseId() {
 
 bool OnPptUnzipDone(HWND window, const CString& id, const WindowOpeners& openers) {
   CString message;
-  if (PaperPackages::ImportPptPaper(window, id, true) != 0) {
+  if (PaperPackages::ImportPptPaper(window, id, true, openers) != 0) {
     openers.ShowWarning(window, 0, "解压ppt失败, 请重试", 2000, 330, 100);
     message.Format("Ppt unzip failed! Ppt pub NO :%s", id.GetString());
     EventReports::TrackEvent("Event_UnZip_Paper_Fail", message, id, "", "");

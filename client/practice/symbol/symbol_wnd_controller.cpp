@@ -86,7 +86,7 @@ bool CSymbolWndController::OpenSymbolPaper(const CString& publishNo) {
   }
   if (PaperPackages::IsPaperPackageValid(publishNo) != 0 || PaperPackages::IsPaperUnpacked(publishNo) != 0) {
     // A download needs the network; a retry does not ask again.
-    if (PaperPackages::IsPaperPackageValid(publishNo) != 0 && !CNetCheck::CheckNetworkWithTip()) return false;
+    if (PaperPackages::IsPaperPackageValid(publishNo) != 0 && !CNetCheck::CheckNetworkWithTip(m_openers)) return false;
     for (;;) {
       const int result = m_openers.ShowDownload(main, publishNo.str());
       if (result == 0) break;
