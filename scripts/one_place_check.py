@@ -110,10 +110,28 @@ OPENER_INSTALLERS = {
 # the application context): a call of FrameUtil's openers there reads the installed factory. The
 # folder's files not handed them yet are listed with why; the list only shrinks.
 OPENERS_HANDED = ("client/mainframe/", "client/exam/", "client/dialogs/", "client/popups/",
-                  "client/practice/follow/", "client/practice/symbol/", "client/wordbook/")
+                  "client/practice/follow/", "client/practice/symbol/", "client/wordbook/",
+                  # the account windows, the paper fetches, the service and table helpers, the core's
+                  # jobs and the start-up (the fifteenth session)
+                  "client/account/", "client/paper/", "client/server/", "client/core/", "client/db/",
+                  "client/app/")
 OPENER_READERS = {
     "client/mainframe/examine_handler.cpp": "the paper opener's form over the installed factory, for the study "
                                             "centre's two callers in client/practice/study not handed the openers yet",
+    # The installed factory itself and the old forms over it, each for its callers not handed yet.
+    "client/core/frame_util.cpp": "the openers over the installed factory themselves",
+    "client/core/choose_scores_installed.cpp": "SyncScore's form over the installed factory, for the textbook list "
+                                               "and the listening handler in client/practice",
+    "client/paper/paper_installed_openers.cpp": "the paper fetches' forms over the installed factory, for their "
+                                                "callers in client/practice (textbook, listen, ccpaper, wrongbook, "
+                                                "homework, study)",
+    "client/server/server_installed_openers.cpp": "the network check's and the homework list load's forms over the "
+                                                  "installed factory, for the classroom and the homework start",
+    "client/server/srv_interface.cpp": "the request layer's loading window for a request made on the UI thread: its "
+                                       "free request functions are called without a window",
+    "client/server/account_switches.cpp": "the translation guide's switch, handed with the writing windows",
+    "client/app/homework_prepare.cpp": "the homework start's loading window, handed with the homework windows",
+    "client/app/homework_windows.cpp": "the homework windows' loading window, handed with the homework windows",
 }
 # FrameUtil's window-kit helpers over a frame's controls (client/ui/frame_controls.h) open nothing.
 FRAME_CONTROLS = {"FindParentControl", "FindSelectedOption", "GetFirstChild", "UnselectAllOptions"}
