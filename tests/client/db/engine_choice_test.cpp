@@ -42,7 +42,6 @@ class EngineChoiceTest : public DbFixture {
  protected:
   void TearDown() override {
     pc_use_online_engine_def = 1;
-    FrameUtil::Install(nullptr);
     DbFixture::TearDown();
   }
   static std::string Stored() { return Text("select Value from Config where Section='Engine' and Entry='Online'"); }

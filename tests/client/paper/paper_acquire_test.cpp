@@ -36,7 +36,6 @@ class AcquireTest : public DbFixture {
     DbFixture::SetUp();
     DataFolder::SetDataFolder((dir_ + "/data").c_str());
     CPaperV2Acquire::ClearPaperStateCache();
-    FrameUtil::Install(&frames_);
     VekGlobal::mainWindow = inbox_.hwnd;
     served_ = paperfix::BuildV2(v2test::Paper());
     server_.AddRoute("GET", "/pkg/*", [this](const fake::Request& r) {
@@ -58,7 +57,6 @@ class AcquireTest : public DbFixture {
   void TearDown() override {
     WaitUntil([] { return GetPaperDownloadMgr().InFlight() == 0; });
     server_.Stop();
-    FrameUtil::Install(nullptr);
     VekGlobal::mainWindow = nullptr;
     DataFolder::SetDataFolder("");
     DbFixture::TearDown();

@@ -49,7 +49,6 @@ class PackageJobTest : public DbFixture {
     DbFixture::SetUp();
     data_ = dir_ + "/data";
     DataFolder::SetDataFolder(data_.c_str());
-    FrameUtil::Install(&frames_);
     VekGlobal::mainWindow = inbox_.hwnd;
     EventReports::SetTrackEventHandler([this](const CString& type, const CString& error, const CString& id,
                                              const CString&, const CString&) {
@@ -59,7 +58,6 @@ class PackageJobTest : public DbFixture {
   }
   void TearDown() override {
     EventReports::SetTrackEventHandler(nullptr);
-    FrameUtil::Install(nullptr);
     VekGlobal::mainWindow = nullptr;
     DataFolder::SetDataFolder("");
     DbFixture::TearDown();

@@ -34,10 +34,8 @@ class PackageCheckTest : public DbFixture {
     win::CreateDirectories(dir_ + "/data");
     DataFolder::SetDataFolder((dir_ + "/data").c_str());
     CStudyContext::GetInstance()->SetCurrentValue("R1");
-    FrameUtil::Install(&frames_);
   }
   void TearDown() override {
-    FrameUtil::Install(nullptr);
     SetPaperImportJobs({});
     CStudyContext::GetInstance()->SetCurrentValue("");
     DataFolder::SetDataFolder("");

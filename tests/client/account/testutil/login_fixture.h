@@ -146,7 +146,6 @@ class LoginFixture : public DbFixture {
     win::CreateDirectories(dir_ + "/data");
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     CMessageWindow::Instance();
-    FrameUtil::Install(&frames_);
     services_.requests.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
                                CString& msg) { return SignedRequest::SendRequest(route, std::move(params), body, code, msg); };
     CLoginFrame::SetStartupJobLauncherForTest([this](std::function<void()> job) { startupJobs_.push_back(job); });
@@ -157,7 +156,6 @@ class LoginFixture : public DbFixture {
     if (::IsWindow(hwnd_)) ::DestroyWindow(hwnd_);
     if (::IsWindow(frames_.webLogin)) ::DestroyWindow(frames_.webLogin);
     ui_.PumpUntilIdle();
-    FrameUtil::Install(nullptr);
     CLoginFrame::SetStartupJobLauncherForTest(nullptr);
     CLoginFrame::SetWorkerLauncherForTest(nullptr);
     server_.Stop();

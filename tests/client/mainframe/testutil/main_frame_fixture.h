@@ -106,7 +106,6 @@ class MainFrameFixture : public DbFixture {
     SetLogLevel(0);
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     closedService_.emplace();  // no request of these tests leaves the machine
-    FrameUtil::Install(&frames_);
     StreamScoreOn.store(false);
     services_ = JobServices();
     // Pool jobs a test started may ask after the test has ended: they read the flag, not the
@@ -123,7 +122,6 @@ class MainFrameFixture : public DbFixture {
       ui_.PumpUntilIdle();
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    FrameUtil::Install(nullptr);
     VekGlobal::mainWindow.store(nullptr);
     StreamScoreOn.store(false);
     // The browser control needs the browser loop these tests do not run: a test that registered
