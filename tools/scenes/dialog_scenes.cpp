@@ -159,7 +159,7 @@ bool ShowDialogScene(const std::string& scene, const std::function<void(HWND)>& 
   } else if (scene == "district") {
     frame = new CDistrictSelectFrame("440000", "440300");
   } else if (scene == "me-info") {
-    frame = new CMeInfoFrame;
+    frame = new CMeInfoFrame(WindowOpeners());
   } else if (scene == "settings") {
     frame = new CSettingFrameWnd;
   } else if (scene == "engine-config") {
