@@ -106,6 +106,9 @@ class MainFrameFixture : public DbFixture {
     SetLogLevel(0);
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     closedService_.emplace();  // no request of these tests leaves the machine
+    // The pages of client/practice these tests open on the main window still open windows through
+    // the installed factory: the recorder is installed for them.
+    FrameUtil::Install(&frames_);
     StreamScoreOn.store(false);
     services_ = JobServices();
     // Pool jobs a test started may ask after the test has ended: they read the flag, not the
@@ -122,6 +125,7 @@ class MainFrameFixture : public DbFixture {
       ui_.PumpUntilIdle();
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    FrameUtil::Install(nullptr);
     VekGlobal::mainWindow.store(nullptr);
     StreamScoreOn.store(false);
     // The browser control needs the browser loop these tests do not run: a test that registered
