@@ -119,12 +119,27 @@ OPENERS_HANDED += ("client/practice/Write/", "client/practice/wrongbook/", "clie
 OPENERS_HANDED += ("client/practice/Word/", "client/practice/Essay/", "client/practice/textbook/")
 # The homework module's windows, the classroom and the dubbing windows.
 OPENERS_HANDED += ("client/practice/homework/", "client/practice/dub/")
+# The account windows, the paper fetches, the service and table helpers, the core's jobs and the
+# start-up.
+OPENERS_HANDED += ("client/account/", "client/paper/", "client/server/", "client/core/", "client/db/",
+                   "client/app/")
 OPENER_READERS = {
-    "client/mainframe/examine_handler.h": "the paper opener with the resume question, shared with client/practice",
-    "client/mainframe/examine_handler.cpp": "the paper opener with the resume question, shared with client/practice",
-    "client/mainframe/homepage_wnd_controller.cpp": "the home page's paper opener (the resume question)",
-    "client/mainframe/message_list_view.cpp": "the message list, shared with the message window made in client/app",
-    "client/mainframe/page_frame_openers.cpp": "the page-frame table, whose rows the pages' base controller runs",
+    "client/mainframe/examine_handler.cpp": "the paper opener's form over the installed factory, for the study "
+                                            "centre's two callers in client/practice/study not handed the openers yet",
+    # The installed factory itself and the old forms over it, each for its callers not handed yet.
+    "client/core/frame_util.cpp": "the openers over the installed factory themselves",
+    "client/core/choose_scores_installed.cpp": "SyncScore's form over the installed factory, for the textbook list "
+                                               "and the listening handler in client/practice",
+    "client/paper/paper_installed_openers.cpp": "the paper fetches' forms over the installed factory, for their "
+                                                "callers in client/practice (textbook, listen, ccpaper, wrongbook, "
+                                                "homework, study)",
+    "client/server/server_installed_openers.cpp": "the network check's and the homework list load's forms over the "
+                                                  "installed factory, for the classroom and the homework start",
+    "client/server/srv_interface.cpp": "the request layer's loading window for a request made on the UI thread: its "
+                                       "free request functions are called without a window",
+    "client/server/account_switches.cpp": "the translation guide's switch, handed with the writing windows",
+    "client/app/homework_prepare.cpp": "the homework start's loading window, handed with the homework windows",
+    "client/app/homework_windows.cpp": "the homework windows' loading window, handed with the homework windows",
     # The study folder's two calls of the paper opener with the resume question
     # (client/mainframe/examine_handler.h), which takes the openers with its other readers.
     "client/practice/study/study_center_controller.cpp": "the paper opener with the resume question (a textbook "

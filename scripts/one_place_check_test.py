@@ -292,6 +292,14 @@ class HandedOpenersTest(unittest.TestCase):
              "client/practice/homework/homework_jobs.cpp"),
             ("a dubbing window's way back", "if (FrameUtil::OpenHomeworkById(homeworkId, false)) return;",
              "client/practice/dub/dub_window.cpp"),
+            ("a paper listener on a worker", "FrameUtil::CloseLoading(synced == 0 ? 1 : 0);",
+             "client/paper/paper_listeners.cpp"),
+            ("the login window", "FrameUtil::OpenStartup();", "client/account/login_frame.cpp"),
+            ("the start-up's first window", "FrameUtil::OpenLogin(0, \"\");", "client/app/startup_order.cpp"),
+            ("a helper of the service layer", "FrameUtil::ShowWarning(owner, 0, t, 2000, 370, 100);",
+             "client/server/net_check.cpp"),
+            ("the installed openers as a handle", "return Acquire(owner, id, 1, \"\", \"\", {}, s, FrameUtil::Openers());",
+             "client/paper/paper_download_mgr.cpp"),
         ]
         for what, line, rel in cases:
             with self.subTest(what):

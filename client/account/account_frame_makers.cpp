@@ -10,18 +10,18 @@
 #include "client/core/district_select_callback.h"
 #include "client/ui/frame_makers.h"
 
-void RegisterAccountFrameMakers(const SignedInSessionRecord& session) {
-  FrameMakers::Register("CChgStudentInfoFrame", [](const FrameArgs& args) {
-    auto* frame = new CChgStudentInfoFrame(args.Get<ResourceRow*>(0));
+void RegisterAccountFrameMakers(const SignedInSessionRecord& session, const WindowOpeners& openers) {
+  FrameMakers::Register("CChgStudentInfoFrame", [&openers](const FrameArgs& args) {
+    auto* frame = new CChgStudentInfoFrame(args.Get<ResourceRow*>(0), openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  FrameMakers::Register("CUpgradeStuInfoFrame", [](const FrameArgs& args) {
+  FrameMakers::Register("CUpgradeStuInfoFrame", [&openers](const FrameArgs& args) {
     auto* frame = new CUpgradeStuInfoFrame(args.Get<CString>(0).str(), args.Get<CString>(1).str(),
-                                           args.Get<CString>(2).str());
+                                           args.Get<CString>(2).str(), openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  FrameMakers::Register("CMeUnRegisterWnd", [&session](const FrameArgs&) {
-    auto* frame = new CMeUnRegisterWnd(session);
+  FrameMakers::Register("CMeUnRegisterWnd", [&session, &openers](const FrameArgs&) {
+    auto* frame = new CMeUnRegisterWnd(session, openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
   FrameMakers::Register("CDisclaimerFrame", [](const FrameArgs& args) {
@@ -32,8 +32,8 @@ void RegisterAccountFrameMakers(const SignedInSessionRecord& session) {
     auto* frame = new CEduExtLoginFrame(args.Get<HWND>(0), args.Get<CString>(1).str(), args.Get<CString>(2).str());
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  FrameMakers::Register("CMeInfoFrame", [&session](const FrameArgs&) {
-    auto* frame = new CMeInfoFrame(session);
+  FrameMakers::Register("CMeInfoFrame", [&session, &openers](const FrameArgs&) {
+    auto* frame = new CMeInfoFrame(session, openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }

@@ -10,9 +10,14 @@
 //  - "CEduExtLoginFrame": the login window (hidden while the frame exists), title, page address;
 //  - "CMeInfoFrame": nothing.
 // The closing-account window and the avatar's menu are handed the run's signed-in session, which
-// must outlive the registration.
+// must outlive the registration. Each frame that opens windows of its own (the student-information
+// frames, the account closing, the avatar menu) gets a copy of the openers, which the makers keep
+// by reference (they outlive the registration).
+#include "client/core/window_openers_front.h"
+
 class SignedInSessionRecord;
-void RegisterAccountFrameMakers(const SignedInSessionRecord& session);
+
+void RegisterAccountFrameMakers(const SignedInSessionRecord& session, const WindowOpeners& openers);
 // The district panel's maker ("CDistrictSelectFrame": province id, city id, the callback held by a
 // shared pointer); the start-up registers it beside the others.
 void RegisterDistrictSelectMaker();

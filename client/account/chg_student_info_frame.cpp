@@ -17,9 +17,9 @@ namespace {
 constexpr int kToastMs = 3000;
 constexpr int kToastHeight = 100;
 
-void ShowChangedToast() {
-  CMessageWindow::Post(nullptr, [] {
-    FrameUtil::ShowWarning(VekGlobal::mainWindow.load(), 2, "修改成功", kToastMs, 0, kToastHeight);
+void ShowChangedToast(const WindowOpeners& openers) {
+  CMessageWindow::Post(nullptr, [openers] {
+    openers.ShowWarning(VekGlobal::mainWindow.load(), 2, "修改成功", kToastMs, 0, kToastHeight);
   });
 }
 
@@ -45,7 +45,7 @@ void CChgStudentInfoFrame::StartJob(const CString& number, const CString& phone,
   const CString resId = m_row->ResID;
   ResourceRow* row = m_row;
   CChgStudentInfoFrame* frame = this;  // alive while its window is: the task is guarded by it
-  account_job::Start([window, resId, number, phone, endLoading, row, frame] {
+  account_job::Start([window, resId, number, phone, endLoading, row, frame, openers = m_openers] {
     int count = 0;
     const int code = CResourceUtil::ChangeStudentInfo(resId, "", number, phone, count);
     if (code == 0) {
@@ -60,7 +60,7 @@ void CChgStudentInfoFrame::StartJob(const CString& number, const CString& phone,
         frame->ShowNameChangeCount(count);
       });
     }
-    if (endLoading) FrameUtil::CloseLoading(code);
+    if (endLoading) openers.CloseLoading(code);
   });
 }
 
@@ -121,17 +121,17 @@ void CChgStudentInfoFrame::Confirm() {
   }
   if (number == m_row->StudentNo.GetString() && phone == m_row->FamilyPhone.GetString()) {
     Close(1);
-    ShowChangedToast();
+    ShowChangedToast(m_openers);
     return;
   }
   ShowWindow(false, false);
   StartJob(number.c_str(), phone.c_str(), true);
-  const int result = FrameUtil::ShowLoading(VekGlobal::mainWindow.load(), 0, 0);
+  const int result = m_openers.ShowLoading(VekGlobal::mainWindow.load(), 0, 0);
   if (result != 0) {
     ShowWindow(true, true);
     if (m_error != nullptr) m_error->SetText("修改失败");
     return;
   }
   Close(1);
-  ShowChangedToast();
+  ShowChangedToast(m_openers);
 }

@@ -10,10 +10,12 @@
 // the record's row before the loading window is ended.
 #include "client/frame/frame_skeleton.h"
 #include "client/db/resource_tables.h"
+#include "client/core/window_openers_front.h"
 
 class CChgStudentInfoFrame : public FrameSkeleton {
  public:
-  explicit CChgStudentInfoFrame(ResourceRow* row) : m_row(row) {}
+  // Its loading window and toast open through the openers (a copy; its job copies them too).
+  CChgStudentInfoFrame(ResourceRow* row, const WindowOpeners& openers) : m_row(row), m_openers(openers) {}
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return "NorvChgStudentInfoFrame"; }
   void Notify(DuiLib::TNotifyUI& msg) override;
@@ -35,6 +37,7 @@ class CChgStudentInfoFrame : public FrameSkeleton {
   void StartJob(const CString& number, const CString& phone, bool endLoading);
 
   ResourceRow* m_row = nullptr;
+  const WindowOpeners m_openers;
   DuiLib::CControlUI* m_tip = nullptr;
   DuiLib::CControlUI* m_error = nullptr;
   DuiLib::CControlUI* m_name = nullptr;

@@ -117,9 +117,10 @@ void CLoginFrame::LaunchWorker(std::function<void()> job, bool startup) {
   }
 }
 
-void CLoginFrame::RegisterMaker(const JobServices& services, RunState& run, SignedInSessionRecord& session) {
-  FrameMakers::Register("CLoginFrame", [&services, &run, &session](const FrameArgs& args) {
-    auto* frame = new CLoginFrame(services, run, session);
+void CLoginFrame::RegisterMaker(const JobServices& services, RunState& run, SignedInSessionRecord& session,
+                               const WindowOpeners& openers) {
+  FrameMakers::Register("CLoginFrame", [&services, &run, &session, &openers](const FrameArgs& args) {
+    auto* frame = new CLoginFrame(services, run, session, openers);
     frame->SetStartMessage(args.Get<int>(0), args.Get<CString>(1));
     return MadeFrame{frame, &frame->PaintManager()};
   });
@@ -127,8 +128,9 @@ void CLoginFrame::RegisterMaker(const JobServices& services, RunState& run, Sign
 
 // ---- construction ----------------------------------------------------------------------------
 
-CLoginFrame::CLoginFrame(const JobServices& services, RunState& run, SignedInSessionRecord& session)
-    : services_(services), run_(run), session_(session) {
+CLoginFrame::CLoginFrame(const JobServices& services, RunState& run, SignedInSessionRecord& session,
+                         const WindowOpeners& openers)
+    : services_(services), run_(run), session_(session), openers_(openers) {
   userInfoFile_.ImportUserInfo();
   userInfoFile_.ImportConfigInfo();
   session_.SetAccount(CUserTable::getActiveUser());
@@ -373,13 +375,13 @@ void CLoginFrame::OnWindowInit(TNotifyUI&) {
   CString title, text;
   TipsRecords::GetAnnouncementTexts(true, title, text);
   if (!title.IsEmpty() && !text.IsEmpty()) {
-    FrameUtil::ShowAnnouncement(false, title.GetString(), text.GetString(), m_hWnd);
+    openers_.ShowAnnouncement(false, title.GetString(), text.GetString(), m_hWnd);
     TipsRecords::SetAnnouncementTexts(true, "", "");
     ForcedEnd::ForceCloseProgram();
   }
   TipsRecords::GetAnnouncementTexts(false, title, text);
   if (!title.IsEmpty() && !text.IsEmpty()) {
-    FrameUtil::ShowAnnouncement(true, title.GetString(), text.GetString(), m_hWnd);
+    openers_.ShowAnnouncement(true, title.GetString(), text.GetString(), m_hWnd);
     TipsRecords::SetAnnouncementTexts(false, "", "");
   }
   ::ShowWindow(m_hWnd, SW_SHOWNORMAL);
@@ -636,7 +638,7 @@ void CLoginFrame::SaveLoginUser(const CString& account, const CString& password,
 }
 
 void CLoginFrame::FinishSignIn() {
-  FrameUtil::OpenStartup();
+  openers_.OpenStartup();
   Close(1);
 }
 
@@ -658,7 +660,7 @@ void CLoginFrame::ShowVersionLabel() {
 
 void CLoginFrame::ShowRegisterAfterPrivacy() {
   int result = 0;
-  if (CWindowWnd* privacy = FrameUtil::ShowPrivacy(m_hWnd, "PrivacyWnd.xml", 0)) {
+  if (CWindowWnd* privacy = openers_.ShowPrivacy(m_hWnd, "PrivacyWnd.xml", 0)) {
     ::ShowWindow(m_hWnd, SW_HIDE);
     privacy->CenterWindow();
     auto alive = m_pm.AliveToken();
@@ -679,7 +681,7 @@ void CLoginFrame::CloseProgram() {
   run_.scoreUploadEnded.store(true);
   run_.fileUploadEnded.store(true);
   auto alive = m_pm.AliveToken();
-  CReleaseResThread::PostAndWait(m_hWnd);
+  CReleaseResThread::PostAndWait(m_hWnd, openers_);
   ::SetCursor(::LoadCursor(nullptr, IDC_ARROW));
   if (*alive) Close(1);
 }

@@ -29,6 +29,7 @@
 #include "client/core/signed_in_session.h"
 #include "client/core/thread_pool.h"
 #include "client/core/user_row.h"
+#include "client/core/window_openers_front.h"
 #include "client/ui/frame_makers.h"
 #include "platform/mfc/cstring.h"
 
@@ -74,8 +75,11 @@ class CLoginFrame : public FrameSkeleton, public ThreadRequest {
   // fetches the tips table. The services (the run's, kept by reference) carry the settings'
   // request of the start-up job. The run's state (kept by reference) takes the upload loops' ended
   // flags when the window ends the program; a sign-in writes the kind of account into the run's
-  // session (kept by reference).
-  CLoginFrame(const JobServices& services, RunState& run, SignedInSessionRecord& session);
+  // session (kept by reference). Its windows (the announcements, the privacy page, the partner's
+  // web login, the loading and warning boxes, the start-up it hands over to) open through the
+  // openers (a copy; the jobs it starts copy them too).
+  CLoginFrame(const JobServices& services, RunState& run, SignedInSessionRecord& session,
+              const WindowOpeners& openers);
   ~CLoginFrame() override;
 
   // The start message the login page shows once (FrameUtil::OpenLogin hands it over).
@@ -83,9 +87,10 @@ class CLoginFrame : public FrameSkeleton, public ThreadRequest {
 
   // Registers the frame class "CLoginFrame" with FrameMakers (the start message pair, as
   // FrameUtil::OpenLogin hands it over); each frame gets the services, the run's state and the
-  // session, which must outlive the registration. The release job CloseProgram runs is the
-  // start-up's global release.
-  static void RegisterMaker(const JobServices& services, RunState& run, SignedInSessionRecord& session);
+  // session and the openers (a copy of them), which must outlive the registration. The release job
+  // CloseProgram runs is the start-up's global release.
+  static void RegisterMaker(const JobServices& services, RunState& run, SignedInSessionRecord& session,
+                            const WindowOpeners& openers);
 
   // The start-up job runs on a worker; tests may run it themselves (the launcher gets the job).
   using JobLauncher = std::function<void(std::function<void()> job)>;
@@ -263,6 +268,7 @@ class CLoginFrame : public FrameSkeleton, public ThreadRequest {
   const JobServices& services_;
   RunState& run_;
   SignedInSessionRecord& session_;
+  const WindowOpeners openers_;
   // The e-mail tip and the partner page texts as the layout holds them (each with one "%s").
   CString emailTipTemplate_;
   CString eduNoPhoneTemplate_;

@@ -147,7 +147,7 @@ void CLoginFrame::OpenEduCloudLogin(int region) {
   }
   // Only the return pages may hand the sign-in back, and only from the web login window.
   bridge_guard::SetSignInReturnOrigins({s.eduNextPage[0], s.eduNextPage[1]});
-  webLoginWnd_ = FrameUtil::OpenEduExtLogin(m_hWnd, "第三方账号登录", address.GetString());
+  webLoginWnd_ = openers_.OpenEduExtLogin(m_hWnd, "第三方账号登录", address.GetString());
 }
 
 // ---- the partner's sign-in data ------------------------------------------------------------------
@@ -188,7 +188,7 @@ void CLoginFrame::OnEduLoginData(WPARAM wParam) {
 
   auto result = std::make_shared<PartnerResult>();
   LaunchWorker(
-      [result, userId, login, token] {
+      [result, userId, login, token, openers = openers_] {
         CString accessToken, msg, body;
         int expire = 0;
         int code = CUserUtil::LoginByPartner(userId, login, token, accessToken, expire, msg, body);
@@ -199,11 +199,11 @@ void CLoginFrame::OnEduLoginData(WPARAM wParam) {
         result->body = body;
         result->done.store(true);
         ::Sleep(500);
-        FrameUtil::CloseLoading(0);
+        openers.CloseLoading(0);
       },
       false);
   auto alive = m_pm.AliveToken();
-  FrameUtil::ShowLoading(m_hWnd, 0, 0);
+  openers_.ShowLoading(m_hWnd, 0, 0);
   if (!*alive) return;
   // A loading window that closed on its own before the job ended counts as no reply.
   const int code = result->done.load() ? result->code : -1;
@@ -230,7 +230,7 @@ void CLoginFrame::OnEduLoginData(WPARAM wParam) {
     }
     case 30090:
     case 30091:
-      FrameUtil::ShowWarning(m_hWnd, 0, result->msg.GetString(), 3000, 0, 100);
+      openers_.ShowWarning(m_hWnd, 0, result->msg.GetString(), 3000, 0, 100);
       return;
     case 30008:
     case 30011:
@@ -254,7 +254,7 @@ void CLoginFrame::OnEduLoginData(WPARAM wParam) {
       ParsePartnerReply(result->body);
       CString text;
       text.Format("网络异常, 请重试(%d)", code);
-      FrameUtil::ShowWarning(m_hWnd, 0, text.GetString(), 3000, 0, 100);
+      openers_.ShowWarning(m_hWnd, 0, text.GetString(), 3000, 0, 100);
       return;
     }
   }

@@ -333,11 +333,11 @@ void CLoginFrame::RegisterOrReset(const CString& account, const CString& passwor
       row.PrivacyVersion = CClientSettings::Get().pc_privacy_version;
       session_.SetAccount(row);
       SaveLoginUser(account, password, body);
-      FrameUtil::ShowWarning(m_hWnd, 2, "注册成功", 3000, 0, 100);
+      openers_.ShowWarning(m_hWnd, 2, "注册成功", 3000, 0, 100);
       if (!*alive) return;
       FinishSignIn();
     } else if (mode_ == kModeReset) {
-      FrameUtil::ShowWarning(m_hWnd, 2, "密码修改成功", 3000, 0, 100);
+      openers_.ShowWarning(m_hWnd, 2, "密码修改成功", 3000, 0, 100);
       if (!*alive) return;
       ShowLoginPage();
     }
@@ -441,7 +441,7 @@ void CLoginFrame::RebindCode(const CString& account, const CString& password, co
   } else {
     message.Format("err code: %d", reply);
   }
-  FrameUtil::ShowWarning(m_hWnd, 0, message.GetString(), 3000, 0, 100);
+  openers_.ShowWarning(m_hWnd, 0, message.GetString(), 3000, 0, 100);
 }
 
 void CLoginFrame::QueryAccountEmail(const CString& account, const CString& password, CString& mail) {

@@ -85,6 +85,6 @@ void CMeInfoFrame::OnClick(TNotifyUI& msg) {
     ::PostMessage(VekGlobal::mainWindow.load(), WM_OPEN_ME_PAGE, 0, 2);
     Close(1);
   } else if (std::string(msg.pSender->GetName()) == "logout") {
-    CMessageWindow::Post(nullptr, [] { FrameUtil::Logout(); });
+    CMessageWindow::Post(nullptr, [openers = m_openers] { openers.Logout(); });
   }
 }

@@ -3,6 +3,7 @@
 // window arms it (message 1239) when the pointer leaves the avatar button; from then on the
 // menu closes at the first tick of its one-second timer at which the pointer is not over it.
 #include "client/frame/frame_skeleton.h"
+#include "client/core/window_openers_front.h"
 
 class SignedInSessionRecord;
 
@@ -10,9 +11,10 @@ class CMeInfoFrame : public FrameSkeleton {
  public:
   static constexpr UINT_PTR kCloseTimer = 1;
 
-  // The run's signed-in session (its account's kind and mail; it outlives the menu).
-  explicit CMeInfoFrame(const SignedInSessionRecord& session) : m_session(session) {}
-
+  // The run's signed-in session (its account's kind and mail; it outlives the menu); the logout
+  // runs through the openers (a copy).
+  CMeInfoFrame(const SignedInSessionRecord& session, const WindowOpeners& openers)
+      : m_session(session), m_openers(openers) {}
   ~CMeInfoFrame() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return "MeInfoFrame"; }
@@ -37,6 +39,7 @@ class CMeInfoFrame : public FrameSkeleton {
 
   const SignedInSessionRecord& m_session;
   bool m_armed = false;
+  const WindowOpeners m_openers;
   DuiLib::CControlUI* m_profilePic = nullptr;
   DuiLib::CControlUI* m_logout = nullptr;
   DuiLib::CControlUI* m_profileStatus = nullptr;

@@ -121,9 +121,9 @@ void CMeUnRegisterWnd::Confirm() {
   if (reply != 0) CSrvInterface::accountClosed = false;
   if (reply == 0) {
     // The account's row goes, then the logout sequence restarts into the login window.
-    CMessageWindow::Post(nullptr, [&session = m_session] {
+    CMessageWindow::Post(nullptr, [&session = m_session, openers = m_openers] {
       CUserTable::deleteUser(session.Account().Account);
-      FrameUtil::Logout();
+      openers.Logout();
     });
     return;
   }

@@ -6,6 +6,7 @@
 // runs the logout sequence, which restarts into the login window. Modal result 2 after
 // "BtnClose". Neither the code, the token nor the account is ever logged.
 #include "client/frame/frame_skeleton.h"
+#include "client/core/window_openers_front.h"
 
 class SignedInSessionRecord;
 
@@ -14,8 +15,10 @@ class CMeUnRegisterWnd : public FrameSkeleton {
   static constexpr UINT_PTR kCountDownTimer = 10001;
   static constexpr int kCountDownSeconds = 60;
 
-  // The run's signed-in session (its account and token; it outlives the window).
-  explicit CMeUnRegisterWnd(const SignedInSessionRecord& session) : m_session(session) {}
+  // The run's signed-in session (its account and token; it outlives the window); the logout after
+  // the account is closed runs through the openers (a copy).
+  CMeUnRegisterWnd(const SignedInSessionRecord& session, const WindowOpeners& openers)
+      : m_session(session), m_openers(openers) {}
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return "MeUnRegisterWnd"; }
   void OnSelectChanged(DuiLib::TNotifyUI&) override {}
@@ -36,6 +39,7 @@ class CMeUnRegisterWnd : public FrameSkeleton {
 
   const SignedInSessionRecord& m_session;
   int m_secondsLeft = 0;
+  const WindowOpeners m_openers;
   DuiLib::CTabLayoutUI* m_page = nullptr;
   DuiLib::CControlUI* m_account = nullptr;
   DuiLib::CControlUI* m_tip = nullptr;

@@ -24,19 +24,19 @@ void CUpgradeStuInfoFrame::Confirm() {
   const CString name = nameEdit != nullptr ? nameEdit->GetText() : "";
   const CString number = numberEdit != nullptr ? numberEdit->GetText() : "";
   if (name.IsEmpty()) {
-    FrameUtil::ShowWarning(m_hWnd, 0, "请输入姓名", 3000, 0, 100);
+    m_openers.ShowWarning(m_hWnd, 0, "请输入姓名", 3000, 0, 100);
     return;
   }
   const CString resId = m_resId.c_str();
-  account_job::Start([resId, name, number] {
+  account_job::Start([resId, name, number, openers = m_openers] {
     int count = 0;
     if (CResourceUtil::ChangeStudentInfo(resId, name, number, "", count) != 0) {
-      FrameUtil::CloseLoading(-1);
+      openers.CloseLoading(-1);
       return;
     }
     CResourceUtil::GetResListFromServer();
-    FrameUtil::CloseLoading(0);
+    openers.CloseLoading(0);
   });
-  const int result = FrameUtil::ShowLoading(m_hWnd, 0, 0);
+  const int result = m_openers.ShowLoading(m_hWnd, 0, 0);
   Close(static_cast<UINT>(result));
 }

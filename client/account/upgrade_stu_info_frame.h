@@ -6,11 +6,17 @@
 #include <string>
 
 #include "client/frame/frame_skeleton.h"
+#include "client/core/window_openers_front.h"
 
 class CUpgradeStuInfoFrame : public FrameSkeleton {
  public:
-  CUpgradeStuInfoFrame(std::string classText, std::string teacherText, std::string resourceId)
-      : m_classText(std::move(classText)), m_teacherText(std::move(teacherText)), m_resId(std::move(resourceId)) {}
+  // Its warning and loading windows open through the openers (a copy; its job copies them too).
+  CUpgradeStuInfoFrame(std::string classText, std::string teacherText, std::string resourceId,
+                       const WindowOpeners& openers)
+      : m_classText(std::move(classText)),
+        m_teacherText(std::move(teacherText)),
+        m_resId(std::move(resourceId)),
+        m_openers(openers) {}
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return "CCUpgradeStuInfoFrame"; }
   void OnSelectChanged(DuiLib::TNotifyUI&) override {}
@@ -26,4 +32,5 @@ class CUpgradeStuInfoFrame : public FrameSkeleton {
   std::string m_classText;
   std::string m_teacherText;
   std::string m_resId;
+  const WindowOpeners m_openers;
 };

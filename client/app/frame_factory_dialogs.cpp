@@ -3,6 +3,7 @@
 #include "client/app/frame_factory.h"
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_openers_front.h"
 #include "client/db/paper_tables.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/user_tables.h"
@@ -42,7 +43,7 @@ CWindowWnd* CFrameFactory::ShowDownloadModeless(HWND owner, const std::string& p
 void CFrameFactory::ShowListenSelect(const std::string& paperId, const std::string& text) {
   std::vector<SecTypeTotal> types;
   CTblOpr::getSectionTypeTotals(paperId.c_str(), types);
-  const int height = FrameUtil::ListenSelectHeight(static_cast<int>(types.size()));
+  const int height = WindowOpeners(this).ListenSelectHeight(static_cast<int>(types.size()));
   FrameRequest r;
   r.frameClass = "CListenSelectFrame";
   r.args = FrameArgs::Of(text, paperId);

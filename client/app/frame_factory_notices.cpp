@@ -8,6 +8,7 @@
 #include "client/app/paper_readiness.h"
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_openers_front.h"
 #include "client/db/tbl_opr.h"
 #include "client/server/net_check.h"
 #include "platform/dui/dui.h"
@@ -45,17 +46,19 @@ void EnsureTransLayoutMaker() {
 bool CFrameFactory::AskRetryDownload(HWND owner, const std::string& paperId) {
   const bool packageMissing = PaperReadiness::PackageMissing(paperId);
   if (!packageMissing && !PaperReadiness::FolderMissing(paperId)) return true;
-  // A present package that is not unpacked goes to the download window, which unpacks it.
-  if (packageMissing && !CNetCheck::CheckNetworkWithTip()) return false;
+  // A present package that is not unpacked goes to the download window, which unpacks it. The
+  // windows are this factory's own.
+  const WindowOpeners own(this);
+  if (packageMissing && !CNetCheck::CheckNetworkWithTip(own)) return false;
   for (;;) {
-    const int code = FrameUtil::ShowDownload(owner, paperId);
+    const int code = own.ShowDownload(owner, paperId);
     if (code == 0 || code == 1) {
-      FrameUtil::CloseTransLayoutFrame();
+      own.CloseTransLayoutFrame();
       return code == 0;
     }
     const char* text = code == -1 ? "{g 1}下载失败, 请重试{/g}" : code == -2 ? "{g 1}解压失败, 请重试{/g}" : "";
-    if (FrameUtil::ShowConfirm(owner, text, "重试", "取消", 0, 1, 0) != 1) {
-      FrameUtil::CloseTransLayoutFrame();
+    if (own.ShowConfirm(owner, text, "重试", "取消", 0, 1, 0) != 1) {
+      own.CloseTransLayoutFrame();
       return false;
     }
   }
@@ -209,7 +212,8 @@ void CFrameFactory::CloseTransLayoutFrame() {
 }
 
 void CFrameFactory::ShowPlayer(HWND owner, const std::string& media) {
-  HWND layout = FrameUtil::OpenTransLayout(owner);
+  const WindowOpeners own(this);
+  HWND layout = own.OpenTransLayout(owner);
   FrameRequest r;
   r.frameClass = "CPlayerFrame";
   r.args = FrameArgs::Of(media);
@@ -221,5 +225,5 @@ void CFrameFactory::ShowPlayer(HWND owner, const std::string& media) {
     made.window->CenterWindow();
     made.window->ShowModal();
   }
-  FrameUtil::CloseTransLayoutFrame();
+  own.CloseTransLayoutFrame();
 }

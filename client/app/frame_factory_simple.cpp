@@ -5,6 +5,7 @@
 #include "client/app/frame_factory.h"
 #include "client/core/product_texts.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_openers_front.h"
 #include "platform/dui/dui.h"
 
 using namespace DuiLib;
@@ -196,4 +197,4 @@ int CFrameFactory::ShowScoreBestTips(HWND parent, int tipValue, double score, bo
   return static_cast<int>(made.window->ShowModal());
 }
 
-void CFrameFactory::ShowTranslationGuide(HWND parent) { FrameUtil::ShowTransGuide(parent); }
+void CFrameFactory::ShowTranslationGuide(HWND parent) { WindowOpeners(this).ShowTransGuide(parent); }

@@ -13,14 +13,17 @@ void InstallPaperServices(JobServices& services) {
   services.papers.reloadPaper = [](const CString& pubNo) { CPaperV2Acquire::CheckPaper(pubNo, true); };
 }
 
-void InstallPaperImportJobs() {
+void InstallPaperImportJobs(const WindowOpeners& openers) {
   PaperImportJobs jobs;
-  jobs.startPaperUnzip = [](const CString& paperId, const CString& folder, int) {
-    std::make_shared<CPaperUtil>()->PostRequest(paperId, folder);
+  // The jobs read the openers when they run (the start-up sets them once its factory exists).
+  jobs.startPaperUnzip = [&openers](const CString& paperId, const CString& folder, int) {
+    std::make_shared<CPaperUtil>()->PostRequest(paperId, folder, openers);
   };
-  jobs.startPptUnzip = [](const CString& paperId, const CString& folder, int) {
-    std::make_shared<CPptUtil>()->PostRequest(paperId, folder);
+  jobs.startPptUnzip = [&openers](const CString& paperId, const CString& folder, int) {
+    std::make_shared<CPptUtil>()->PostRequest(paperId, folder, openers);
   };
-  jobs.importCourseware = [](HWND parent, const CString& paperId) { return OnPptUnzipDone(parent, paperId); };
+  jobs.importCourseware = [&openers](HWND parent, const CString& paperId) {
+    return OnPptUnzipDone(parent, paperId, openers);
+  };
   SetPaperImportJobs(std::move(jobs));
 }

@@ -50,6 +50,7 @@
 #include "client/exam/practice_item_frame.h"
 #include "client/exam/special_item_frame.h"
 #include "client/mainframe/main_frame_wnd.h"
+#include "client/mainframe/message_wnd_controller.h"
 #include "client/mainframe/startup_frame_wnd.h"
 #include "client/mainframe/text_list_frame.h"
 #include "client/mainframe/update_launch.h"
@@ -275,7 +276,7 @@ void InstallJobServices(AppContext& context) {
       return false;
     };
   }
-  InstallPaperImportJobs();
+  InstallPaperImportJobs(context.openers);
   CHomeworkMemory::SetServerTimeRequest(
       [](std::int64_t& date, std::int64_t& stamp) { return CSrvInterface::GetServerTime(date, stamp); });
 }
@@ -314,7 +315,7 @@ void InstallFrameMakers(AppContext& context) {
     if (timer == main_timers::kLogoAdvert) return new CLogoADThread;
     return nullptr;
   };
-  CLoginFrame::RegisterMaker(context.services, context.run, context.session);
+  CLoginFrame::RegisterMaker(context.services, context.run, context.session, context.openers);
   // The release of the exit and of the login window's close: the pool thread that runs it
   // drops its crypto state afterwards.
   feeds.policyAuthUrl = [](CString& url) { return GetAuthUrl(url); };
@@ -325,7 +326,7 @@ void InstallFrameMakers(AppContext& context) {
 
   RegisterMessageFrameMakers();
   RegisterDialogFrameMakers(context.services, context.config, context.facts, context.engineChoice, context.openers);
-  RegisterAccountFrameMakers(context.session);
+  RegisterAccountFrameMakers(context.session, context.openers);
   RegisterDistrictSelectMaker();
   CPrivacyWnd::RegisterMaker();
   // The common pop-up windows (cover, tips, progress, wrongbook hints, remark, note, player).
@@ -340,7 +341,7 @@ void InstallFrameMakers(AppContext& context) {
   CPracticeItemFrameWnd::RegisterMaker(context.services, context.homeworkTime, context.run, context.openers);
   RegisterPracticeFrames(context.services, context.openers);
   // A textbook unit's text list (the text pages' list window).
-  RegisterTextListFrameMaker(context.services, feeds.study);
+  RegisterTextListFrameMaker(context.services, feeds.study, context.openers);
   // The word tab's controller, the word list window and its small windows.
   RegisterWordFrames(context.services.scores, context.words, context.openers);
   // The word notebook tab's controller.
@@ -413,6 +414,9 @@ void InstallFrameMakers(AppContext& context) {
   CStudyInfoListFrame::RegisterMaker(context.openers);
   CZxxlDetailFrame::RegisterMaker(context.services, feeds.study, context.openers);
   CStudyInfoItemFrame::RegisterMaker();
+  // The frames of client/mainframe and client/account over the run's window openers (each frame
+  // they make gets a copy).
+  RegisterMessageFrameMaker(context.openers);
 }
 
 void LoadInstallationSettings() {
@@ -491,7 +495,7 @@ void InstallActivationSteps(AppContext& context) {
   // The class's homework to do into the homework table (the study centre counts it, the homework
   // tab lists it).
   steps.loadHomeworkList = [&toDo = context.run.homeworkToDo] {
-    CHomeworkList list(toDo);
+    CHomeworkList list(toDo, WindowOpeners());  // the load alone: no loading window to close
     list.GetHomeworkList();
   };
   // The cloud route's login with the current user's settings (1: they name the other SDK).

@@ -10,11 +10,13 @@ class SignedInSessionRecord;
 
 struct AppContext;
 struct JobServices;
+class WindowOpeners;
 // Fills every job service slot of the run's context whose code is part of the program.
 void InstallJobServices(AppContext& context);
-// The paper model's slots (install_paper.cpp): the paper reload; and its package import jobs.
+// The paper model's slots (install_paper.cpp): the paper reload; and its package import jobs,
+// whose loading windows and toasts are the openers' (the run's, kept by reference).
 void InstallPaperServices(JobServices& services);
-void InstallPaperImportJobs();
+void InstallPaperImportJobs(const WindowOpeners& openers);
 // Registers the makers of the frames the factory opens: the message frames, and a shell for each
 // application window whose frame class is not part of the program. Also fills the main window's
 // feeds of the run's context and installs the update window opener of the menu and the

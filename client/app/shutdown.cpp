@@ -10,6 +10,7 @@
 #include "client/core/media_player.h"
 #include "client/core/vek_global.h"
 #include "client/core/web_links.h"
+#include "client/core/window_openers_front.h"
 #include "client/db/upload_tables.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
@@ -83,10 +84,11 @@ void CFrameFactory::Shutdown(bool relogin) {
 }
 
 int CFrameFactory::Logout() {
-  if (!CNetCheck::CheckNetworkWithTip()) return 0;
+  const WindowOpeners own(this);
+  if (!CNetCheck::CheckNetworkWithTip(own)) return 0;
   int pending = CRecDataForUpload::countPendingData(CUserUtil::GetCurrentUserInfo().Account);
   if (pending != 0 &&
-      FrameUtil::ShowConfirm(VekGlobal::mainWindow.load(), "{g 1}录音上传中...{/g}", "再等一会", "马上退出", 1, 0, 0) == 1)
+      own.ShowConfirm(VekGlobal::mainWindow.load(), "{g 1}录音上传中...{/g}", "再等一会", "马上退出", 1, 0, 0) == 1)
     return 1;
   if (!CSrvInterface::accountClosed.load()) CUserUtil::Logout();
   CUserTable::setActiveUser("");

@@ -66,14 +66,15 @@ std::string QuoteArgument(const std::string& arg) {
   return out;
 }
 
-// Step 23: exactly one first window.
-void OpenFirstWindow(bool relogin, bool deviceChanged, const TicketLogin& ticket, SignedInSessionRecord& session) {
+// Step 23: exactly one first window, opened through the run's openers.
+void OpenFirstWindow(bool relogin, bool deviceChanged, const TicketLogin& ticket, SignedInSessionRecord& session,
+                     const WindowOpeners& openers) {
   if (DataFolder::GetTestIniValue("AICloud", "run_batch") == "1") {
-    FrameUtil::OpenEngineTest("", false);
+    openers.OpenEngineTest("", false);
     return;
   }
   if (ticket.ticketGiven && !ticket.succeeded) {
-    FrameUtil::OpenLogin(ticket.code, ticket.message.str());
+    openers.OpenLogin(ticket.code, ticket.message.str());
     return;
   }
   const bool byTicket = session.Get().byTicket;
@@ -82,9 +83,9 @@ void OpenFirstWindow(bool relogin, bool deviceChanged, const TicketLogin& ticket
   // only for an automatic login.
   bool automatic = !relogin && session.IsAutoLogin() && VekGlobal::CheckAutoLoginToken(session) && !deviceChanged;
   if (automatic || byTicket) {
-    FrameUtil::OpenStartup();
+    openers.OpenStartup();
   } else {
-    FrameUtil::OpenLogin(0, "");
+    openers.OpenLogin(0, "");
   }
 }
 
@@ -191,7 +192,7 @@ int VekMain(int argc, char** argv) {
   if (commandLine == "pprcheck") factory.UsePaperCheckMode(1);
   if (commandLine == "pprcheck2") factory.UsePaperCheckMode(2);
 
-  OpenFirstWindow(relogin, deviceChanged, ticket, context.session);
+  OpenFirstWindow(relogin, deviceChanged, ticket, context.session, context.openers);
   runtime.RunMainMessageLoop();
   return EndAfterLoop(runtime);
 }

@@ -1,7 +1,6 @@
 // ChooseScores: score synchronisation with the loading window, and the entry points of the
 // choice-answer grading and of the choice-score reset of a section.
 #include "client/core/choose_scores.h"
-#include "client/core/frame_util.h"
 #include "client/core/item_text.h"
 #include "client/core/log.h"
 #include "client/core/string_util.h"
@@ -10,22 +9,22 @@
 #include "client/core/vek_global.h"
 
 int ChooseScores::SyncScore(HWND parent, const CString& paperPubNo, const CString& homeworkId,
-                            const JobServices& services) {
+                            const JobServices& services, const WindowOpeners& openers) {
   VEK_LOG(LOG_INFO, "SyncScore >>>");
-  auto* job = new CSyncScoreThread(services);
+  auto* job = new CSyncScoreThread(services, openers);
   job->SetParam(paperPubNo);
   job->SetSecondParam(homeworkId);
   if (!VekGlobal::GetThreadPool().PostRequest(job)) {
     CString text;
     text.Format("网络异常, 请重试(%d)", -1001);
     VEK_LOG(LOG_ERROR, "SyncScore -> %s", text.GetString());
-    FrameUtil::ShowWarning(parent, 0, text.GetString(), 3000, ItemText::EstimateTextWidth(text), 100);
+    openers.ShowWarning(parent, 0, text.GetString(), 3000, ItemText::EstimateTextWidth(text), 100);
     delete job;
     return -1;
   }
-  if (FrameUtil::ShowLoading(parent, 0, 0) == 0) return 0;
+  if (openers.ShowLoading(parent, 0, 0) == 0) return 0;
   CString text = "网络异常, 请重试";
-  FrameUtil::ShowWarning(parent, 0, text.GetString(), 3000, ItemText::EstimateTextWidth(text), 100);
+  openers.ShowWarning(parent, 0, text.GetString(), 3000, ItemText::EstimateTextWidth(text), 100);
   return -1;
 }
 

@@ -1,12 +1,19 @@
 #pragma once
 // Score synchronisation with the loading window and the choice answers' scores.
 #include "client/core/job_services.h"
+#include "client/core/window_openers_front.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
 
 // Each entry point takes the run's job services, which its job or its reads use.
 namespace ChooseScores {
 
+// The job synchronises the paper's scores behind the openers' loading window (their warning box
+// tells of a failure); 0 on success.
+int SyncScore(HWND parent, const CString& paperPubNo, const CString& homeworkId, const JobServices& services,
+              const WindowOpeners& openers);
+// SyncScore over the installed window factory, for the callers not handed the openers yet
+// (choose_scores_installed.cpp).
 int SyncScore(HWND parent, const CString& paperPubNo, const CString& homeworkId, const JobServices& services);
 
 void PostUpdateChoose(int itemId, const CString& answer, const CString& paperPubNo, const CString& homeworkId,

@@ -31,7 +31,7 @@ void CReleaseResThread::SetRelease(std::function<void()> release) {
   g_release = std::move(release);
 }
 
-int CReleaseResThread::PostAndWait(HWND fallbackParent) {
+int CReleaseResThread::PostAndWait(HWND fallbackParent, const WindowOpeners& openers) {
   std::function<void()> release;
   {
     vek::MutexLock lock(g_lock);
@@ -42,7 +42,7 @@ int CReleaseResThread::PostAndWait(HWND fallbackParent) {
   HWND parent = OwnLoginWindow();
   if (parent == nullptr) parent = fallbackParent;
   bool posted = false;
-  const int result = FrameUtil::ShowLoadingFor(parent, [&](HWND busy) {
+  const int result = openers.ShowLoadingFor(parent, [&](HWND busy) {
     posted = true;
     CMessageWindow::PostDelayed(busy, kLimitMs, [busy] { ::PostMessage(busy, WM_CLOSE, 0, 0); });
     auto* job = new CReleaseResThread(release, busy);

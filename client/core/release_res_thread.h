@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "client/core/thread_pool.h"
+#include "client/core/window_openers_front.h"
 #include "platform/win/types.h"
 
 class CReleaseResThread final : public ThreadRequest {
@@ -18,8 +19,9 @@ class CReleaseResThread final : public ThreadRequest {
   static void SetRelease(std::function<void()> release);
   // Logs "PostRequest(CReleaseResThread)", posts the job and runs the busy window modally over
   // this process's login window ("NorvLoginWnd") when one exists, else over `fallbackParent`.
-  // Returns the busy window's result; without a window maker the release runs here.
-  static int PostAndWait(HWND fallbackParent);
+  // Returns the busy window's result; without a window maker the release runs here. The busy
+  // window is the openers' loading window.
+  static int PostAndWait(HWND fallbackParent, const WindowOpeners& openers);
   // The release, the request marked finished, the busy window closed; deletes the job. 1.
   int Execute() override;
 

@@ -1,6 +1,5 @@
 #include "client/core/sync_score_thread.h"
 
-#include "client/core/frame_util.h"
 #include "client/core/log.h"
 
 int CSyncScoreThread::Execute() {
@@ -12,7 +11,7 @@ int CSyncScoreThread::Execute() {
     if (services.scores.setMarkType) services.scores.setMarkType(first_);
   }
   VEK_LOG(LOG_INFO, "CSyncScoreThread::Execute() <<<");
-  FrameUtil::CloseLoading(result);
+  openers_.CloseLoading(result);
   delete this;
   return 1;
 }

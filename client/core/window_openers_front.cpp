@@ -7,22 +7,22 @@
 #include "client/core/log.h"
 
 int WindowOpeners::ShowLoading(HWND owner, int showDelayMs, int timeoutMs) const {
-  IWindowOpeners* impl = impl_;
+  IWindowOpeners* impl = Factory();
   return impl != nullptr ? impl->ShowLoading(owner, showDelayMs, timeoutMs) : -1;
 }
 
 int WindowOpeners::ShowLoadingFor(HWND owner, const std::function<void(HWND)>& created) const {
-  IWindowOpeners* impl = impl_;
+  IWindowOpeners* impl = Factory();
   return impl != nullptr ? impl->ShowLoadingFor(owner, created) : -1;
 }
 
 int WindowOpeners::ShowLoadingWithText(HWND owner, int width, int height, const std::string& text) const {
-  IWindowOpeners* impl = impl_;
+  IWindowOpeners* impl = Factory();
   return impl != nullptr ? impl->ShowLoadingWithText(owner, width, height, text) : -1;
 }
 
 int WindowOpeners::CloseLoading(int code) const {
-  IWindowOpeners* impl = impl_;
+  IWindowOpeners* impl = Factory();
   if (impl == nullptr) {
     VEK_LOG(LOG_WARNING, "Fail to find loading wnd");
     return -1;
@@ -31,63 +31,63 @@ int WindowOpeners::CloseLoading(int code) const {
 }
 
 void WindowOpeners::PostCloseLoading(int code) const {
-  if (IWindowOpeners* impl = impl_) impl->PostCloseLoading(code);
+  if (IWindowOpeners* impl = Factory()) impl->PostCloseLoading(code);
 }
 
 HWND WindowOpeners::GetLoadingWindow() const {
-  IWindowOpeners* impl = impl_;
+  IWindowOpeners* impl = Factory();
   return impl != nullptr ? impl->OpenLoadingWindow() : nullptr;
 }
 
 HWND WindowOpeners::GetActiveOwnerWindow() const {
-  IWindowOpeners* impl = impl_;
+  IWindowOpeners* impl = Factory();
   return impl != nullptr ? impl->GetActiveOwnerWindow() : nullptr;
 }
 
 void WindowOpeners::Shutdown(bool relogin) const {
-  if (IWindowOpeners* impl = impl_) impl->Shutdown(relogin);
+  if (IWindowOpeners* impl = Factory()) impl->Shutdown(relogin);
 }
 
 int WindowOpeners::Logout() const {
-  IWindowOpeners* impl = impl_;
+  IWindowOpeners* impl = Factory();
   return impl != nullptr ? impl->Logout() : 0;
 }
 
 DuiLib::CWindowWnd* WindowOpeners::OpenStartup() const {
-  IWindowOpeners* impl = impl_;
+  IWindowOpeners* impl = Factory();
   return impl != nullptr ? impl->OpenStartup() : nullptr;
 }
 
 void WindowOpeners::OpenLogin(int code, const std::string& message) const {
-  if (IWindowOpeners* impl = impl_) impl->OpenLogin(code, message);
+  if (IWindowOpeners* impl = Factory()) impl->OpenLogin(code, message);
 }
 
 HWND WindowOpeners::OpenMainFrame() const {
-  IWindowOpeners* impl = impl_;
+  IWindowOpeners* impl = Factory();
   return impl != nullptr ? impl->OpenMainFrame() : nullptr;
 }
 
 void WindowOpeners::OpenPaperCheck() const {
-  if (IWindowOpeners* impl = impl_) impl->OpenPaperCheck();
+  if (IWindowOpeners* impl = Factory()) impl->OpenPaperCheck();
 }
 
 bool WindowOpeners::OpenEngineTest(const std::string& text, bool flag) const {
-  IWindowOpeners* impl = impl_;
+  IWindowOpeners* impl = Factory();
   return impl != nullptr ? impl->OpenEngineTest(text, flag) : true;
 }
 
 void WindowOpeners::CloseTransLayoutFrame() const {
-  if (IWindowOpeners* impl = impl_) impl->CloseTransLayoutFrame();
+  if (IWindowOpeners* impl = Factory()) impl->CloseTransLayoutFrame();
 }
 
 int WindowOpeners::ShowScoreBestTips(HWND parent, int tipValue, double score, bool better) const {
-  IWindowOpeners* impl = impl_;
+  IWindowOpeners* impl = Factory();
   return impl != nullptr ? impl->ShowScoreBestTips(parent, tipValue, score, better) : -1;
 }
 
 void WindowOpeners::ShowWarning(HWND parent, int kind, const std::string& text, int displayMs, int width,
                                 int height) const {
-  if (IWindowOpeners* impl = impl_) impl->ShowWarning(parent, kind, text, displayMs, width, height);
+  if (IWindowOpeners* impl = Factory()) impl->ShowWarning(parent, kind, text, displayMs, width, height);
 }
 
 void WindowOpeners::ShowWrongbookToast(HWND owner, int count) const {
@@ -101,17 +101,17 @@ void WindowOpeners::ShowWrongbookToast(HWND owner, int count) const {
 }
 
 int WindowOpeners::ShowDownload(HWND owner, const std::string& paperId) const {
-  IWindowOpeners* impl = impl_;
+  IWindowOpeners* impl = Factory();
   return impl != nullptr ? impl->ShowDownload(owner, paperId) : -1;
 }
 
 DuiLib::CWindowWnd* WindowOpeners::ShowDownloadModeless(HWND owner, const std::string& paperId) const {
-  IWindowOpeners* impl = impl_;
+  IWindowOpeners* impl = Factory();
   return impl != nullptr ? impl->ShowDownloadModeless(owner, paperId) : nullptr;
 }
 
 void WindowOpeners::ShowListenSelect(const std::string& paperId, const std::string& text) const {
-  if (IWindowOpeners* impl = impl_) impl->ShowListenSelect(paperId, text);
+  if (IWindowOpeners* impl = Factory()) impl->ShowListenSelect(paperId, text);
 }
 
 int WindowOpeners::ListenSelectHeight(int sectionTypes) const {
@@ -120,22 +120,22 @@ int WindowOpeners::ListenSelectHeight(int sectionTypes) const {
 }
 
 void WindowOpeners::ShowDisclaimer(HWND owner, const std::string& module, int flag) const {
-  if (IWindowOpeners* impl = impl_) impl->ShowDisclaimer(owner, module, flag);
+  if (IWindowOpeners* impl = Factory()) impl->ShowDisclaimer(owner, module, flag);
 }
 
 void WindowOpeners::ShowTranslationGuide(HWND parent) const {
-  if (IWindowOpeners* impl = impl_) impl->ShowTranslationGuide(parent);
+  if (IWindowOpeners* impl = Factory()) impl->ShowTranslationGuide(parent);
 }
 
 int WindowOpeners::ShowConfirm(HWND owner, const std::string& text, const std::string& button1,
                                const std::string& button2, int layout, int value1, int value2) const {
-  IWindowOpeners* impl = impl_;
+  IWindowOpeners* impl = Factory();
   return impl != nullptr ? impl->ShowConfirm(owner, text, button1, button2, layout, value1, value2) : 0;
 }
 
 DuiLib::CWindowWnd* WindowOpeners::ShowInfo(HWND parent, const std::string& message, const std::string& button,
                                             int width, int height, int page, bool centre, bool modal) const {
-  IWindowOpeners* impl = impl_;
+  IWindowOpeners* impl = Factory();
   return impl != nullptr ? impl->ShowInfo(parent, message, nullptr, button, width, height, page, centre, modal)
                          : nullptr;
 }
@@ -143,7 +143,7 @@ DuiLib::CWindowWnd* WindowOpeners::ShowInfo(HWND parent, const std::string& mess
 DuiLib::CWindowWnd* WindowOpeners::ShowInfoPadded(HWND parent, const std::string& message, const RECT& padding,
                                                   const std::string& button, int width, int height, int page,
                                                   bool centre, bool modal) const {
-  IWindowOpeners* impl = impl_;
+  IWindowOpeners* impl = Factory();
   return impl != nullptr ? impl->ShowInfo(parent, message, &padding, button, width, height, page, centre, modal)
                          : nullptr;
 }

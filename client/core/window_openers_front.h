@@ -28,7 +28,14 @@ class WindowOpeners {
  public:
   WindowOpeners() = default;
   explicit WindowOpeners(IWindowOpeners* factory) : impl_(factory) {}
-  IWindowOpeners* Factory() const { return impl_; }
+  // The openers over the factory `current` answers at each call (FrameUtil::Openers(): the
+  // installed one, for the forms kept for callers not handed the run's openers).
+  static WindowOpeners Following(IWindowOpeners* (*current)()) {
+    WindowOpeners openers;
+    openers.current_ = current;
+    return openers;
+  }
+  IWindowOpeners* Factory() const { return current_ != nullptr ? current_() : impl_; }
 
   // ---- loading window, shutdown and logout ----------------------------------------------
   // Runs the loading window modally over the owner (closed by its own timer with -1 after
@@ -228,4 +235,5 @@ class WindowOpeners {
 
  private:
   IWindowOpeners* impl_ = nullptr;  // not owned
+  IWindowOpeners* (*current_)() = nullptr;
 };

@@ -33,125 +33,125 @@ DuiLib::CWindowWnd* WindowOpeners::ShowInfoEx(HWND parent, const std::string& me
 }
 
 bool WindowOpeners::AskRetryDownload(HWND owner, const std::string& paperId) const {
-  return Forward(impl_, false, [&](IWindowOpeners& f) { return f.AskRetryDownload(owner, paperId); });
+  return Forward(Factory(), false, [&](IWindowOpeners& f) { return f.AskRetryDownload(owner, paperId); });
 }
 int WindowOpeners::ShowImportProgress(const std::vector<std::string>& files, HWND* window) const {
-  return Forward(impl_, -1, [&](IWindowOpeners& f) { return f.ShowImportProgress(files, window); });
+  return Forward(Factory(), -1, [&](IWindowOpeners& f) { return f.ShowImportProgress(files, window); });
 }
 int WindowOpeners::ShowImportFailList(const std::vector<std::string>& list) const {
-  return Forward(impl_, -1, [&](IWindowOpeners& f) { return f.ShowImportFailList(list); });
+  return Forward(Factory(), -1, [&](IWindowOpeners& f) { return f.ShowImportFailList(list); });
 }
 std::string WindowOpeners::AskResumePractice(const std::string& paperId, int& mode,
                                              const std::string& homeworkId) const {
   mode = 3;
-  return Forward(impl_, std::string("no"),
+  return Forward(Factory(), std::string("no"),
                  [&](IWindowOpeners& f) { return f.AskResumePractice(paperId, mode, homeworkId); });
 }
 HWND WindowOpeners::ShowMeInfo(HWND owner, DuiLib::CControlUI* anchor) const {
-  return Forward(impl_, HWND(nullptr), [&](IWindowOpeners& f) { return f.ShowMeInfo(owner, anchor); });
+  return Forward(Factory(), HWND(nullptr), [&](IWindowOpeners& f) { return f.ShowMeInfo(owner, anchor); });
 }
 void WindowOpeners::ShowWebViewFontConfig(HWND owner, DuiLib::CControlUI* anchor) const {
-  if (IWindowOpeners* impl = impl_) impl->ShowWebViewFontConfig(owner, anchor);
+  if (IWindowOpeners* impl = Factory()) impl->ShowWebViewFontConfig(owner, anchor);
 }
 DuiLib::CWindowWnd* WindowOpeners::ShowWrongbookTip(HWND owner, const RECT& anchor) const {
-  return Forward<DuiLib::CWindowWnd*>(impl_, nullptr,
+  return Forward<DuiLib::CWindowWnd*>(Factory(), nullptr,
                                       [&](IWindowOpeners& f) { return f.ShowWrongbookTip(owner, anchor); });
 }
 DuiLib::CWindowWnd* WindowOpeners::ShowWrongbookFixResp(HWND owner, int flag) const {
-  return Forward<DuiLib::CWindowWnd*>(impl_, nullptr,
+  return Forward<DuiLib::CWindowWnd*>(Factory(), nullptr,
                                       [&](IWindowOpeners& f) { return f.ShowWrongbookFixResp(owner, flag); });
 }
 HWND WindowOpeners::OpenTransLayout(HWND owner) const {
-  return Forward(impl_, HWND(nullptr), [&](IWindowOpeners& f) { return f.OpenTransLayout(owner); });
+  return Forward(Factory(), HWND(nullptr), [&](IWindowOpeners& f) { return f.OpenTransLayout(owner); });
 }
 void WindowOpeners::ShowPlayer(HWND owner, const std::string& media) const {
-  if (IWindowOpeners* impl = impl_) impl->ShowPlayer(owner, media);
+  if (IWindowOpeners* impl = Factory()) impl->ShowPlayer(owner, media);
 }
 
 // ---- small frames ------------------------------------------------------------------------------
 
 int WindowOpeners::ShowAnnouncement(bool flag, const std::string& text1, const std::string& text2, HWND owner) const {
-  return Open(impl_, "ShowAnnouncement", owner, {text1, text2}, {flag ? 1 : 0}).result;
+  return Open(Factory(), "ShowAnnouncement", owner, {text1, text2}, {flag ? 1 : 0}).result;
 }
-void WindowOpeners::ShowScoreTip(HWND owner) const { Open(impl_, "ShowScoreTip", owner); }
+void WindowOpeners::ShowScoreTip(HWND owner) const { Open(Factory(), "ShowScoreTip", owner); }
 void WindowOpeners::ShowScoreRank(HWND owner, const std::string& text1, const std::string& text2) const {
-  Open(impl_, "ShowScoreRank", owner, {text1, text2});
+  Open(Factory(), "ShowScoreRank", owner, {text1, text2});
 }
 DuiLib::CWindowWnd* WindowOpeners::ShowScoreResult(HWND owner, int left, int top, int right, int bottom,
                                                    bool good) const {
-  return Open(impl_, "ShowScoreResult", owner, {}, {left, top, right, bottom, good ? 1 : 0}).frame;
+  return Open(Factory(), "ShowScoreResult", owner, {}, {left, top, right, bottom, good ? 1 : 0}).frame;
 }
-int WindowOpeners::ShowUploadLog(HWND owner) const { return Open(impl_, "ShowUploadLog", owner).result; }
-int WindowOpeners::ShowAppConfig() const { return Open(impl_, "ShowAppConfig", nullptr).result; }
-int WindowOpeners::ShowTransGuide(HWND owner) const { return Open(impl_, "ShowTransGuide", owner).result; }
-int WindowOpeners::ShowEngineConfig() const { return Open(impl_, "ShowEngineConfig", nullptr).result; }
-int WindowOpeners::ShowDifficultyRate(HWND owner) const { return Open(impl_, "ShowDifficultyRate", owner).result; }
+int WindowOpeners::ShowUploadLog(HWND owner) const { return Open(Factory(), "ShowUploadLog", owner).result; }
+int WindowOpeners::ShowAppConfig() const { return Open(Factory(), "ShowAppConfig", nullptr).result; }
+int WindowOpeners::ShowTransGuide(HWND owner) const { return Open(Factory(), "ShowTransGuide", owner).result; }
+int WindowOpeners::ShowEngineConfig() const { return Open(Factory(), "ShowEngineConfig", nullptr).result; }
+int WindowOpeners::ShowDifficultyRate(HWND owner) const { return Open(Factory(), "ShowDifficultyRate", owner).result; }
 DuiLib::CWindowWnd* WindowOpeners::ShowWordSetting(HWND owner) const {
-  return Open(impl_, "ShowWordSetting", owner).frame;
+  return Open(Factory(), "ShowWordSetting", owner).frame;
 }
 DuiLib::CWindowWnd* WindowOpeners::ShowWordPracSetting(HWND owner, int a, int b) const {
-  return Open(impl_, "ShowWordPracSetting", owner, {}, {a, b}).frame;
+  return Open(Factory(), "ShowWordPracSetting", owner, {}, {a, b}).frame;
 }
-int WindowOpeners::ShowWordSel(HWND owner) const { return Open(impl_, "ShowWordSel", owner).result; }
+int WindowOpeners::ShowWordSel(HWND owner) const { return Open(Factory(), "ShowWordSel", owner).result; }
 DuiLib::CWindowWnd* WindowOpeners::ShowWordTip(HWND owner, const std::shared_ptr<void>& word) const {
-  return Open(impl_, "ShowWordTip", owner, {}, {}, word).frame;
+  return Open(Factory(), "ShowWordTip", owner, {}, {}, word).frame;
 }
 int WindowOpeners::ShowItemSelect(HWND owner, const std::shared_ptr<void>& item) const {
-  return Open(impl_, "ShowItemSelect", owner, {}, {}, item).result;
+  return Open(Factory(), "ShowItemSelect", owner, {}, {}, item).result;
 }
 HWND WindowOpeners::ShowTips(HWND owner, int x, int y, const std::string& imageOrText, const std::string& text) const {
-  return Open(impl_, "ShowTips", owner, {imageOrText, text}, {x, y}).window;
+  return Open(Factory(), "ShowTips", owner, {imageOrText, text}, {x, y}).window;
 }
 DuiLib::CWindowWnd* WindowOpeners::ShowNote(HWND owner, const std::string& text1, const std::string& text2, int x,
                                             int y, int value, int number) const {
-  return Open(impl_, "ShowNote", owner, {text1, text2}, {value, number, x, y}).frame;
+  return Open(Factory(), "ShowNote", owner, {text1, text2}, {value, number, x, y}).frame;
 }
 DuiLib::CWindowWnd* WindowOpeners::CreateBoardFrame(HWND owner) const {
-  return Open(impl_, "CreateBoardFrame", owner).frame;
+  return Open(Factory(), "CreateBoardFrame", owner).frame;
 }
 DuiLib::CWindowWnd* WindowOpeners::ShowDistrictSelect(HWND owner, CDistrictSelectCallBack* callback,
                                                       const std::string& text1, const std::string& text2) const {
   // The callback object is the caller's; it is handed over without being owned.
   std::shared_ptr<void> unowned(static_cast<void*>(callback), [](void*) {});
-  return Open(impl_, "ShowDistrictSelect", owner, {text1, text2}, {}, unowned).frame;
+  return Open(Factory(), "ShowDistrictSelect", owner, {text1, text2}, {}, unowned).frame;
 }
 HWND WindowOpeners::OpenEduExtLogin(HWND owner, const std::string& text1, const std::string& text2) const {
-  return Open(impl_, "OpenEduExtLogin", owner, {text1, text2}).window;
+  return Open(Factory(), "OpenEduExtLogin", owner, {text1, text2}).window;
 }
 DuiLib::CWindowWnd* WindowOpeners::ShowUpgradeStuInfo(HWND owner, const std::string& classText,
                                                       const std::string& teacherText,
                                                       const std::string& resourceId) const {
-  return Open(impl_, "ShowUpgradeStuInfo", owner, {classText, teacherText, resourceId}).frame;
+  return Open(Factory(), "ShowUpgradeStuInfo", owner, {classText, teacherText, resourceId}).frame;
 }
 DuiLib::CWindowWnd* WindowOpeners::ShowPrivacy(HWND owner, const std::string& text, int number) const {
-  return Open(impl_, "ShowPrivacy", owner, {text}, {number}).frame;
+  return Open(Factory(), "ShowPrivacy", owner, {text}, {number}).frame;
 }
 DuiLib::CWindowWnd* WindowOpeners::ShowComplain(HWND owner, const std::string& text) const {
-  return Open(impl_, "ShowComplain", owner, {text}).frame;
+  return Open(Factory(), "ShowComplain", owner, {text}).frame;
 }
 DuiLib::CWindowWnd* WindowOpeners::ShowIdentify(HWND owner, const std::string& text) const {
-  return Open(impl_, "ShowIdentify", owner, {text}).frame;
+  return Open(Factory(), "ShowIdentify", owner, {text}).frame;
 }
 DuiLib::CWindowWnd* WindowOpeners::ShowComment(HWND owner, const std::string& text) const {
-  return Open(impl_, "ShowComment", owner, {text}).frame;
+  return Open(Factory(), "ShowComment", owner, {text}).frame;
 }
 DuiLib::CWindowWnd* WindowOpeners::ShowCustomerService() const {
-  return Open(impl_, "ShowCustomerService", nullptr).frame;
+  return Open(Factory(), "ShowCustomerService", nullptr).frame;
 }
 DuiLib::CWindowWnd* WindowOpeners::ShowJKReport(HWND, int value) const {
-  return Open(impl_, "ShowJKReport", nullptr, {}, {value}).frame;
+  return Open(Factory(), "ShowJKReport", nullptr, {}, {value}).frame;
 }
 void WindowOpeners::ShowStudyInfoItem(HWND owner, const std::string& text1, const std::string& text2) const {
-  Open(impl_, "ShowStudyInfoItem", owner, {text1, text2});
+  Open(Factory(), "ShowStudyInfoItem", owner, {text1, text2});
 }
 DuiLib::CWindowWnd* WindowOpeners::CreateMessageFrame(HWND owner) const {
-  return Open(impl_, "CreateMessageFrame", owner).frame;
+  return Open(Factory(), "CreateMessageFrame", owner).frame;
 }
 DuiLib::CWindowWnd* WindowOpeners::CreateRemarkWnd(HWND owner) const {
-  return Open(impl_, "CreateRemarkWnd", owner).frame;
+  return Open(Factory(), "CreateRemarkWnd", owner).frame;
 }
 DuiLib::CWindowWnd* WindowOpeners::ShowLimitReached(HWND owner) const {
-  return Open(impl_, "ShowLimitReached", owner).frame;
+  return Open(Factory(), "ShowLimitReached", owner).frame;
 }
-int WindowOpeners::ShowLevelTips(HWND owner) const { return Open(impl_, "ShowLevelTips", owner).result; }
-DuiLib::CWindowWnd* WindowOpeners::ShowStudyInfoList() const { return Open(impl_, "ShowStudyInfoList", nullptr).frame; }
+int WindowOpeners::ShowLevelTips(HWND owner) const { return Open(Factory(), "ShowLevelTips", owner).result; }
+DuiLib::CWindowWnd* WindowOpeners::ShowStudyInfoList() const { return Open(Factory(), "ShowStudyInfoList", nullptr).frame; }

@@ -37,131 +37,131 @@ std::vector<std::string> Texts(std::initializer_list<const CString*> texts) {
 // ---- page windows --------------------------------------------------------------------------------
 
 CWindowWnd* WindowOpeners::OpenPracticeList(const CString& text) const {
-  return Frame(impl_, "OpenPracticeList", {.texts = Texts({&text})});
+  return Frame(Factory(), "OpenPracticeList", {.texts = Texts({&text})});
 }
 CWindowWnd* WindowOpeners::OpenTextList(const CString& text) const {
-  return Frame(impl_, "OpenTextList", {.texts = Texts({&text})});
+  return Frame(Factory(), "OpenTextList", {.texts = Texts({&text})});
 }
 CWindowWnd* WindowOpeners::OpenPracticeItem(const MainWndMsgParam& request) const {
-  return Frame(impl_, "OpenPracticeItem", {.request = &request});
+  return Frame(Factory(), "OpenPracticeItem", {.request = &request});
 }
 CWindowWnd* WindowOpeners::OpenSpecialItem(const CString& paper, const CString& text) const {
-  return Frame(impl_, "OpenSpecialItem", {.texts = Texts({&paper, &text})});
+  return Frame(Factory(), "OpenSpecialItem", {.texts = Texts({&paper, &text})});
 }
 CWindowWnd* WindowOpeners::OpenListenList(const CString& text1, const CString& text2) const {
-  return Frame(impl_, "OpenListenList", {.texts = Texts({&text1, &text2})});
+  return Frame(Factory(), "OpenListenList", {.texts = Texts({&text1, &text2})});
 }
 CWindowWnd* WindowOpeners::OpenListenItem(const MainWndMsgParam& request) const {
-  return Frame(impl_, "OpenListenItem", {.request = &request});
+  return Frame(Factory(), "OpenListenItem", {.request = &request});
 }
 CWindowWnd* WindowOpeners::OpenExamineItem(const MainWndMsgParam& request, int examKind, bool resume) const {
-  return Frame(impl_, "OpenExamineItem", {.request = &request, .numbers = {examKind, resume ? 1 : 0}});
+  return Frame(Factory(), "OpenExamineItem", {.request = &request, .numbers = {examKind, resume ? 1 : 0}});
 }
 CWindowWnd* WindowOpeners::OpenVoiceTest(const CString& text1, const CString& text2, const CString& text3,
                                          const CString& text4) const {
-  return Frame(impl_, "OpenVoiceTest", {.texts = Texts({&text1, &text2, &text3, &text4})});
+  return Frame(Factory(), "OpenVoiceTest", {.texts = Texts({&text1, &text2, &text3, &text4})});
 }
 CWindowWnd* WindowOpeners::OpenFollowList(const CString& text1, const CString& text2) const {
-  return Frame(impl_, "OpenFollowList", {.texts = Texts({&text1, &text2})});
+  return Frame(Factory(), "OpenFollowList", {.texts = Texts({&text1, &text2})});
 }
 CWindowWnd* WindowOpeners::OpenFollowStudy(const MainWndMsgParam& request) const {
-  return Frame(impl_, "OpenFollowStudy", {.request = &request});
+  return Frame(Factory(), "OpenFollowStudy", {.request = &request});
 }
 CWindowWnd* WindowOpeners::OpenFollowItem(const MainWndMsgParam& request) const {
-  return Frame(impl_, "OpenFollowItem", {.request = &request});
+  return Frame(Factory(), "OpenFollowItem", {.request = &request});
 }
 CWindowWnd* WindowOpeners::OpenFollowResult(const MainWndMsgParam& request, const CString& text, bool flagA,
                                             bool flagB) const {
-  return Frame(impl_, "OpenFollowResult",
+  return Frame(Factory(), "OpenFollowResult",
                {.request = &request, .texts = Texts({&text}), .numbers = {flagA ? 1 : 0, flagB ? 1 : 0}});
 }
 CWindowWnd* WindowOpeners::OpenDubPractice(const MainWndMsgParam& request) const {
-  return Frame(impl_, "OpenDubPractice", {.request = &request});
+  return Frame(Factory(), "OpenDubPractice", {.request = &request});
 }
 CWindowWnd* WindowOpeners::OpenDubResult(const MainWndMsgParam& request) const {
-  return Frame(impl_, "OpenDubResult", {.request = &request});
+  return Frame(Factory(), "OpenDubResult", {.request = &request});
 }
-CWindowWnd* WindowOpeners::OpenDubList() const { return Frame(impl_, "OpenDubList", {}); }
+CWindowWnd* WindowOpeners::OpenDubList() const { return Frame(Factory(), "OpenDubList", {}); }
 CWindowWnd* WindowOpeners::OpenWordPrac(int first, const MainWndMsgParam& request) const {
-  return Frame(impl_, "OpenWordPrac", {.request = &request, .numbers = {first}});
+  return Frame(Factory(), "OpenWordPrac", {.request = &request, .numbers = {first}});
 }
 CWindowWnd* WindowOpeners::OpenWordDetail(int first, const MainWndMsgParam& request) const {
-  return Frame(impl_, "OpenWordDetail", {.request = &request, .numbers = {first}});
+  return Frame(Factory(), "OpenWordDetail", {.request = &request, .numbers = {first}});
 }
 CWindowWnd* WindowOpeners::OpenWordResult(int first, const MainWndMsgParam& request) const {
-  return Frame(impl_, "OpenWordResult", {.request = &request, .numbers = {first}});
+  return Frame(Factory(), "OpenWordResult", {.request = &request, .numbers = {first}});
 }
 CWindowWnd* WindowOpeners::OpenWordList(int first, const MainWndMsgParam& request) const {
-  return Frame(impl_, "OpenWordList", {.request = &request, .numbers = {first}});
+  return Frame(Factory(), "OpenWordList", {.request = &request, .numbers = {first}});
 }
 CWindowWnd* WindowOpeners::OpenSymbolLearn(const CString& text1, const CString& text2) const {
-  return Frame(impl_, "OpenSymbolLearn", {.texts = Texts({&text1, &text2})});
+  return Frame(Factory(), "OpenSymbolLearn", {.texts = Texts({&text1, &text2})});
 }
 CWindowWnd* WindowOpeners::OpenSymbolItem(const CString& text1, const CString& text2, bool flag) const {
-  return Frame(impl_, "OpenSymbolItem", {.texts = Texts({&text1, &text2}), .numbers = {flag ? 1 : 0}});
+  return Frame(Factory(), "OpenSymbolItem", {.texts = Texts({&text1, &text2}), .numbers = {flag ? 1 : 0}});
 }
 CWindowWnd* WindowOpeners::OpenSymbolNavi(const MainWndMsgParam& request, int kind) const {
-  return Frame(impl_, "OpenSymbolNavi", {.request = &request, .numbers = {kind}});
+  return Frame(Factory(), "OpenSymbolNavi", {.request = &request, .numbers = {kind}});
 }
 CWindowWnd* WindowOpeners::OpenClassroom(const CString& lessonId) const {
-  return Frame(impl_, "OpenClassroom", {.texts = Texts({&lessonId})});
+  return Frame(Factory(), "OpenClassroom", {.texts = Texts({&lessonId})});
 }
-CWindowWnd* WindowOpeners::OpenStudyPlan() const { return Frame(impl_, "OpenStudyPlan", {}); }
+CWindowWnd* WindowOpeners::OpenStudyPlan() const { return Frame(Factory(), "OpenStudyPlan", {}); }
 CWindowWnd* WindowOpeners::OpenZxxlDetail(int module) const {
-  return Frame(impl_, "OpenZxxlDetail", {.numbers = {module}});
+  return Frame(Factory(), "OpenZxxlDetail", {.numbers = {module}});
 }
 CWindowWnd* WindowOpeners::OpenCcPaper(const CString& text) const {
-  return Frame(impl_, "OpenCcPaper", {.texts = Texts({&text})});
+  return Frame(Factory(), "OpenCcPaper", {.texts = Texts({&text})});
 }
 CWindowWnd* WindowOpeners::OpenCcPaperPrac(const CString& text) const {
-  return Frame(impl_, "OpenCcPaperPrac", {.texts = Texts({&text})});
+  return Frame(Factory(), "OpenCcPaperPrac", {.texts = Texts({&text})});
 }
 
 // ---- homework and reading-writing windows ------------------------------------------------------
 
 void WindowOpeners::ShowHomeworkFeedback(HWND owner, const CString& homeworkId, int value) const {
-  Run(impl_, "ShowHomeworkFeedback", {.owner = owner, .texts = Texts({&homeworkId}), .numbers = {value}});
+  Run(Factory(), "ShowHomeworkFeedback", {.owner = owner, .texts = Texts({&homeworkId}), .numbers = {value}});
 }
 int WindowOpeners::ShowHomeworkFail(HWND owner, const CString& homeworkId) const {
-  return Result(impl_, "ShowHomeworkFail", {.owner = owner, .texts = Texts({&homeworkId})}, -1);
+  return Result(Factory(), "ShowHomeworkFail", {.owner = owner, .texts = Texts({&homeworkId})}, -1);
 }
 int WindowOpeners::ShowHomeworkMultiPractiseTips(HWND owner, const CString& homeworkId) const {
-  return Result(impl_, "ShowHomeworkMultiPractiseTips", {.owner = owner, .texts = Texts({&homeworkId})}, -1);
+  return Result(Factory(), "ShowHomeworkMultiPractiseTips", {.owner = owner, .texts = Texts({&homeworkId})}, -1);
 }
 int WindowOpeners::ShowCountDown(HWND owner, const CString& homeworkId, const CString& text, bool skipChecks, int a,
                                  int b, DuiLib::CControlUI* anchor) const {
   return Result(
-      impl_, "ShowCountDown",
+      Factory(), "ShowCountDown",
       {.owner = owner, .texts = Texts({&homeworkId, &text}), .numbers = {skipChecks ? 1 : 0, a, b}, .anchor = anchor},
       -1);
 }
 int WindowOpeners::ShowLimitTimeTip(HWND owner, const CString& text) const {
-  return Result(impl_, "ShowLimitTimeTip", {.owner = owner, .texts = Texts({&text})}, 0);
+  return Result(Factory(), "ShowLimitTimeTip", {.owner = owner, .texts = Texts({&text})}, 0);
 }
 HWND WindowOpeners::CreateLoadingScoreWnd(HWND owner, const CString& setId, const CString& homeworkId,
                                           bool flag) const {
-  return Run(impl_, "CreateLoadingScoreWnd",
+  return Run(Factory(), "CreateLoadingScoreWnd",
              {.owner = owner, .texts = Texts({&setId, &homeworkId}), .numbers = {flag ? 1 : 0}})
       .window;
 }
 HWND WindowOpeners::GetLoadingScoreWnd() const { return FrameState::loadingScoreWnd.load(); }
 int WindowOpeners::OpenReadWriteHomework(const CString& homeworkId, HWND owner) const {
-  return Result(impl_, "OpenReadWriteHomework", {.owner = owner, .texts = Texts({&homeworkId})}, -1);
+  return Result(Factory(), "OpenReadWriteHomework", {.owner = owner, .texts = Texts({&homeworkId})}, -1);
 }
 void WindowOpeners::PrepareReadWriteHomework(const CString& homeworkId) const {
-  Run(impl_, "PrepareReadWriteHomework", {.texts = Texts({&homeworkId})});
+  Run(Factory(), "PrepareReadWriteHomework", {.texts = Texts({&homeworkId})});
 }
 bool WindowOpeners::OpenHomeworkById(const CString& homeworkId, bool flag) const {
-  return Result(impl_, "OpenHomeworkById", {.texts = Texts({&homeworkId}), .numbers = {flag ? 1 : 0}}, 0) == 1;
+  return Result(Factory(), "OpenHomeworkById", {.texts = Texts({&homeworkId}), .numbers = {flag ? 1 : 0}}, 0) == 1;
 }
 CWindowWnd* WindowOpeners::OpenHomeworkHomePage(const CString& text1, const CString& text2, bool flag) const {
-  return Frame(impl_, "OpenHomeworkHomePage", {.texts = Texts({&text1, &text2}), .numbers = {flag ? 1 : 0}});
+  return Frame(Factory(), "OpenHomeworkHomePage", {.texts = Texts({&text1, &text2}), .numbers = {flag ? 1 : 0}});
 }
 CWindowWnd* WindowOpeners::OpenEssayPractice(const CString& essayId, bool flag, CWindowWnd** window,
                                              const CString& homeworkId, const CString& examId,
                                              const CString& module) const {
   return Frame(
-      impl_, "OpenEssayPractice",
+      Factory(), "OpenEssayPractice",
       {.texts = Texts({&essayId, &homeworkId, &examId, &module}), .numbers = {flag ? 1 : 0}, .windowOut = window});
 }
 CWindowWnd* WindowOpeners::OpenEssayPage(const CString& essayId, bool flag, const CString& homeworkId,
@@ -170,11 +170,11 @@ CWindowWnd* WindowOpeners::OpenEssayPage(const CString& essayId, bool flag, cons
 }
 CWindowWnd* WindowOpeners::OpenEssayForExam(const CString& examId, const CString& essayId, bool flag,
                                             const CString& title) const {
-  return Frame(impl_, "OpenEssayForExam", {.texts = Texts({&examId, &essayId, &title}), .numbers = {flag ? 1 : 0}});
+  return Frame(Factory(), "OpenEssayForExam", {.texts = Texts({&examId, &essayId, &title}), .numbers = {flag ? 1 : 0}});
 }
-CWindowWnd* WindowOpeners::OpenWriteHomePage() const { return Frame(impl_, "OpenWriteHomePage", {}); }
-CWindowWnd* WindowOpeners::OpenWriteItem(int kind) const { return Frame(impl_, "OpenWriteItem", {.numbers = {kind}}); }
-CWindowWnd* WindowOpeners::OpenWriteNavi(int kind) const { return Frame(impl_, "OpenWriteNavi", {.numbers = {kind}}); }
+CWindowWnd* WindowOpeners::OpenWriteHomePage() const { return Frame(Factory(), "OpenWriteHomePage", {}); }
+CWindowWnd* WindowOpeners::OpenWriteItem(int kind) const { return Frame(Factory(), "OpenWriteItem", {.numbers = {kind}}); }
+CWindowWnd* WindowOpeners::OpenWriteNavi(int kind) const { return Frame(Factory(), "OpenWriteNavi", {.numbers = {kind}}); }
 CWindowWnd* WindowOpeners::OpenWriteSelect(const MainWndMsgParam& request) const {
-  return Frame(impl_, "OpenWriteSelect", {.request = &request});
+  return Frame(Factory(), "OpenWriteSelect", {.request = &request});
 }

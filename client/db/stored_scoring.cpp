@@ -7,7 +7,6 @@
 #include <chrono>
 #include <thread>
 
-#include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/db/upload_tables.h"
 #include "client/db/user_tables.h"
@@ -38,21 +37,21 @@ double StoredScoring::RoundScoreUpToEighth(double score) {
   return (n - (n % 125) + 125) / 1000.0;
 }
 
-int StoredScoring::WaitHomeworkUpload(const CString& homeworkId, int timeoutMs) {
+int StoredScoring::WaitHomeworkUpload(const CString& homeworkId, int timeoutMs, const WindowOpeners& openers) {
   int rounds = timeoutMs / 500;
-  win::JobExecutor::Program().Run([homeworkId, rounds]() mutable {
+  win::JobExecutor::Program().Run([homeworkId, rounds, openers]() mutable {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     while (rounds > 0) {
       CString account = CUserUtil::GetCurrentUserInfo().Account;
       if (CRecDataForUpload::countPending(account, homeworkId, true) == 0) {
-        FrameUtil::CloseLoading(0);
+        openers.CloseLoading(0);
         return;
       }
       --rounds;
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
     VEK_LOG(LOG_ERROR, "Fail to upload score, homeworkid=%s", homeworkId.GetString());
-    FrameUtil::CloseLoading(-1);
+    openers.CloseLoading(-1);
   });
   return 1;
 }

@@ -2,6 +2,7 @@
 // StoredScoring: the helpers of the engine choice and the scoring that read the local database:
 // the stored engine choice, the score rounding of the active resource and the homework-upload
 // wait (stored_scoring.cpp).
+#include "client/core/window_openers_front.h"
 #include "platform/mfc/cstring.h"
 
 namespace StoredScoring {
@@ -14,8 +15,8 @@ bool IsOnlineEngine();
 // [database]
 double RoundScoreUpToEighth(double score);
 // Starts a detached wait (time-out / 500 rounds of 500 ms) for the homework's rows of the
-// active account to leave the upload queue, ending the loading window with 0 or -1.
+// active account to leave the upload queue, ending the openers' loading window with 0 or -1.
 // Returns 1 at once. [database]
-int WaitHomeworkUpload(const CString& homeworkId, int timeoutMs);
+int WaitHomeworkUpload(const CString& homeworkId, int timeoutMs, const WindowOpeners& openers);
 
 }  // namespace StoredScoring

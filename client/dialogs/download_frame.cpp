@@ -26,7 +26,7 @@ const DownloadPaperChecks* g_testChecks GUARDED_BY(g_checksLock) = nullptr;
 
 }  // namespace
 
-DownloadPaperChecks DownloadPaperChecks::Defaults(const JobServices& services) {
+DownloadPaperChecks DownloadPaperChecks::Defaults(const JobServices& services, const WindowOpeners& openers) {
   {
     vek::MutexLock lock(g_checksLock);
     if (g_testChecks != nullptr) return *g_testChecks;
@@ -35,7 +35,9 @@ DownloadPaperChecks DownloadPaperChecks::Defaults(const JobServices& services) {
   c.inFlight = [](const CString& pubNo) { return PaperDownloads::IsPaperDownloading(pubNo); };
   c.needsDownload = [](const CString& pubNo) { return PaperPackages::IsPaperPackageValid(pubNo) != 0; };
   c.needsUnpack = [](const CString& pubNo) { return PaperPackages::IsPaperUnpacked(pubNo) != 0; };
-  c.unpack = [](HWND window, const CString& pubNo) { return PaperPackages::ImportPaper(window, pubNo, true); };
+  c.unpack = [openers](HWND window, const CString& pubNo) {
+    return PaperPackages::ImportPaper(window, pubNo, true, openers);
+  };
   c.importFollow = [](HWND window, const CString& pubNo) { return CPaperUtil::ImportFollowPaper(window, pubNo); };
   c.startDownload = [services](const CString& url, const CString& path, const CString& pubNo, HWND window) {
     auto* job = new CDownloadFileThread(url, path, nullptr, window, services);
@@ -55,7 +57,7 @@ void DownloadPaperChecks::SetForTest(const DownloadPaperChecks* checks) {
 }
 
 CDownloadFrame::CDownloadFrame(const CString& pubNo, const JobServices& services, const WindowOpeners& openers)
-    : m_openers(openers), m_pubNo(pubNo), m_checks(DownloadPaperChecks::Defaults(services)) {
+    : m_openers(openers), m_pubNo(pubNo), m_checks(DownloadPaperChecks::Defaults(services, openers)) {
   DownloadState::lastPercent.store(0);
 }
 

@@ -26,8 +26,9 @@ struct DownloadPaperChecks {
   // Downloads one package of a follow paper, on the follow task's thread.
   std::function<bool(const CString& url, const CString& path, const CString& pubNo)> downloadFollowPackage;
 
-  // The client core's checks; the download jobs get the services.
-  static DownloadPaperChecks Defaults(const JobServices& services);
+  // The client core's checks; the download jobs get the services, the unpacking's loading window
+  // is the openers'.
+  static DownloadPaperChecks Defaults(const JobServices& services, const WindowOpeners& openers);
   static void SetForTest(const DownloadPaperChecks* checks);  // null: the defaults
 };
 

@@ -295,7 +295,7 @@ int CPPRCheckHandler::RunCheck() {
     HWND window = window_;
     CMessageWindow::Post(nullptr, [window, pubNo] {
       // The paper check synchronises no scores: its listener uses no service.
-      GetPaperDownloadMgr().Acquire(window, pubNo, 3, "", "", {}, JobServices());
+      GetPaperDownloadMgr().Acquire(window, pubNo, 3, "", "", {}, JobServices(), WindowOpeners());
     });
     if (!WaitForRelease()) return 0;
     ::Sleep(kAfterDownloadWaitMs);

@@ -77,7 +77,9 @@ CWndController* ControllerMakers::Make(const std::string& classKey, const Contro
     if (it == Registry().end()) return nullptr;
     maker = it->second.maker;
   }
-  return maker ? maker(inputs) : nullptr;
+  CWndController* controller = maker ? maker(inputs) : nullptr;
+  if (controller != nullptr) controller->HandOpeners(inputs.openers);
+  return controller;
 }
 
 void ControllerMakers::Clear() {

@@ -66,7 +66,8 @@ class ControllerMakers {
   }
   static bool IsRegistered(const std::string& classKey);
   static bool IsInstanceOf(const std::string& classKey, const CWndController* controller);
-  // A new controller of the class, or null when none is registered.
+  // A new controller of the class, handed the inputs' window openers (HandOpeners), or null when
+  // none is registered.
   static CWndController* Make(const std::string& classKey, const ControllerInputs& inputs);
   static void Clear();  // tests
 };

@@ -9,14 +9,13 @@
 #include "client/db/resource_tables.h"
 #include "platform/win/window.h"
 
-// Defined here rather than with the other FrameUtil openers: it reads the paper tables, which
-// the core library does not link.
-void FrameUtil::OpenPaperWithResume(const std::string& paperId, const std::string& hostText) {
+namespace {
+
+// Posts the paper's request with the resume question's answer (and the mode it gave).
+void PostPaper(const std::string& paperId, const std::string& hostText, const std::string& answer, int mode) {
+  if (answer == "cancel") return;
   ResourceDetailRow row;
   CResourceDetailTable::getRowByPubNo(paperId.c_str(), &row, "", true, "");
-  int mode = 3;
-  const std::string answer = FrameUtil::AskResumePractice(paperId, mode, "");
-  if (answer == "cancel") return;
   if (mode == 2) {
     MainRequests::PostOpenModuleItem(paperId, "", row.PaperName.GetString(), answer);
     return;
@@ -29,4 +28,20 @@ void FrameUtil::OpenPaperWithResume(const std::string& paperId, const std::strin
   extra->text = answer.c_str();
   extra->kind = static_cast<unsigned char>(mode);
   msgpayload::PostToMain<WM_OPEN_EXAMINE_ITEM>(std::move(param), std::move(extra));
+}
+
+}  // namespace
+
+// Defined here rather than with the window openers: it reads the paper tables, which the core
+// library does not link.
+void OpenPaperWithResume(const WindowOpeners& openers, const std::string& paperId, const std::string& hostText) {
+  int mode = 3;
+  const std::string answer = openers.AskResumePractice(paperId, mode, "");
+  PostPaper(paperId, hostText, answer, mode);
+}
+
+void FrameUtil::OpenPaperWithResume(const std::string& paperId, const std::string& hostText) {
+  int mode = 3;
+  const std::string answer = FrameUtil::AskResumePractice(paperId, mode, "");
+  PostPaper(paperId, hostText, answer, mode);
 }

@@ -8,8 +8,9 @@
 using namespace DuiLib;
 
 CExamineWndController::CExamineWndController(CPaintManagerUI* paintManager, const CString& type,
-                                             const CStudyContext& study)
-    : m_type(type), m_examineHandler(std::make_shared<CExamineHandler>()) {
+                                             const CStudyContext& study,
+                                             const WindowOpeners& openers)
+    : m_type(type), m_examineHandler(std::make_shared<CExamineHandler>(openers)) {
   m_pPaintManager = paintManager;
   m_pageKind = 4;
   m_text1 = study.GetCurrentValue();
@@ -63,7 +64,7 @@ void CExamineWndController::FillList(CPaintManagerUI* pm, const CString& column)
 
 void RegisterExamineController() {
   ControllerMakers::Register<CExamineWndController>("CExamineWndController", [](const ControllerInputs& in) {
-    return in.study != nullptr ? new CExamineWndController(in.paintManager, in.typeText, *in.study) : nullptr;
+    return in.study != nullptr ? new CExamineWndController(in.paintManager, in.typeText, *in.study, in.openers) : nullptr;
   });
 }
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 
+#include "client/core/window_openers_front.h"
 #include "client/mainframe/wnd_controller.h"
 
 class CExamineHandler;
@@ -14,7 +15,8 @@ class CStudyContext;
 class CExamineWndController : public CWndController {
  public:
   // The page lists the papers of the run's study context's current resource (as it is now).
-  CExamineWndController(DuiLib::CPaintManagerUI* paintManager, const CString& type, const CStudyContext& study);
+  // The openers are the page's: a paper opens through them (its resume question).
+  CExamineWndController(DuiLib::CPaintManagerUI* paintManager, const CString& type, const CStudyContext& study, const WindowOpeners& openers);
   ~CExamineWndController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;

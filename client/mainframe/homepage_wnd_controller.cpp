@@ -267,7 +267,7 @@ void CHomepageWndController::OnClick(const CString& suffix, int number, TNotifyU
   if (suffix == "WorkItem") {
     CString paper;
     paper.Format("%d", number);
-    FrameUtil::OpenPaperWithResume(paper.GetString(), "");
+    OpenPaperWithResume(m_openers, paper.GetString(), "");
   } else if (suffix == "StudyInfoDetail" && msg.pSender != nullptr) {
     // The opener takes the title, then the address (kept as the button's user data).
     m_openers.ShowStudyInfoItem(nullptr, msg.pSender->GetText().c_str(), msg.pSender->GetUserData().c_str());

@@ -43,7 +43,7 @@ bool CMainFrameWnd::ExitApplication(bool ask) {
   StopUploading();
   EventReports::TrackEvent("Event_CPU_Info", "", "", "", "");
   if (!m_session.Token().empty() && m_services.scores.cloud != nullptr) m_services.scores.cloud->Uninit();
-  CReleaseResThread::PostAndWait(m_hWnd);
+  CReleaseResThread::PostAndWait(m_hWnd, m_openers);
   Close(0);
   return true;
 }

@@ -198,7 +198,7 @@ void CMainFrameWnd::ShowDistrictWindow(CControlUI* sender) {
 }
 
 void CMainFrameWnd::LogoutFromIdentity() {
-  if (!CNetCheck::CheckNetworkWithTip()) {
+  if (!CNetCheck::CheckNetworkWithTip(m_openers)) {
     m_feeds.ForceClose();
     return;
   }

@@ -110,7 +110,7 @@ void CMainFrameWnd::InitWindow() {
   // information handler (made by its feature) the study information pages'.
   m_homepageHandler = std::make_shared<CHomepageHandler>();
   if (m_feeds.makeStudyInfoHandler) m_studyInfoHandler = m_feeds.makeStudyInfoHandler();
-  LinkPageControllers(m_services, m_feeds.study);
+  LinkPageControllers(m_services, m_feeds.study, m_openers);
   // 16.
   CheckIdentityAndDistrict();
   // 17.

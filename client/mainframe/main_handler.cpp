@@ -26,14 +26,14 @@ using mainframe::OneOf;
 
 CMainHandler::Operations CMainHandler::RealOperations(const WindowOpeners& openers, const JobServices& services) {
   Operations ops;
-  ops.acquire = [&services](HWND owner, const CString& paperId, const CString& homeworkId) {
-    return GetPaperDownloadMgr().Acquire(owner, paperId, 1, homeworkId, "", {}, services) != 0;
+  ops.acquire = [&services, openers](HWND owner, const CString& paperId, const CString& homeworkId) {
+    return GetPaperDownloadMgr().Acquire(owner, paperId, 1, homeworkId, "", {}, services, openers) != 0;
   };
   ops.ensurePaperReady = [openers](HWND owner, const CString& paperId) {
     return openers.AskRetryDownload(owner, paperId.str());
   };
-  ops.syncScore = [&services](HWND owner, const CString& paperId, const CString& homeworkId) {
-    return ChooseScores::SyncScore(owner, paperId, homeworkId, services);
+  ops.syncScore = [&services, openers](HWND owner, const CString& paperId, const CString& homeworkId) {
+    return ChooseScores::SyncScore(owner, paperId, homeworkId, services, openers);
   };
   return ops;
 }

@@ -72,7 +72,7 @@ void RunModalFrame(const char* frameClass, HWND owner, const FrameArgs& args) {
 
 void CMeWndController::OnClick(const CString& suffix, TNotifyUI& msg) {
   const CString fullName = msg.pSender != nullptr ? CString(msg.pSender->GetName()) : CString();
-  auto online = [] { return CNetCheck::CheckNetworkWithTip(); };
+  auto online = [openers = m_openers] { return CNetCheck::CheckNetworkWithTip(openers); };
   if (suffix == "MyInfoMyHead") {
     if (online()) PickHeadImage();
   } else if (suffix.Find("EditMyName") >= 0 || suffix.Find("BtnUpdateStudyNo") >= 0 ||

@@ -28,8 +28,9 @@ void Set(CControlUI* c, std::initializer_list<std::pair<const char*, const char*
 
 }  // namespace
 
-MessageListView::MessageListView(CPaintManagerUI* pm, Look look, std::weak_ptr<bool> alive)
-    : m_look(look), m_alive(std::move(alive)) {
+MessageListView::MessageListView(CPaintManagerUI* pm, Look look, std::weak_ptr<bool> alive,
+                                 const WindowOpeners& openers)
+    : m_look(look), m_alive(std::move(alive)), m_openers(openers) {
   m_tab = Find<CTabLayoutUI>(pm, "TabMessageLayout", "TabLayout");
   m_list = Find<CContainerUI>(pm, "Message_MainLayout", "Container");
   m_pager = Find<CPagingLayoutUI>(pm, "PagMessageLayout", "PagingLayout");
@@ -217,7 +218,7 @@ void MessageListView::OpenNotification(CControlUI* button) {
     const char* text = found->kind == kGradedReadingKind
                            ? "{p 10}{g 1}分级阅读不支持在电脑端练习\n请在手机端查看练习{/g}{/p}"
                            : "{p 10}{g 1}未知消息类型\n请在手机端查看练习{/g}{/p}";
-    FrameUtil::ShowInfo(main, text, "我知道了", -1, -1, 0, true, true);
+    m_openers.ShowInfo(main, text, "我知道了", -1, -1, 0, true, true);
     return;
   }
   auto copy = std::make_unique<MSG_Detail>();
@@ -244,5 +245,5 @@ void MessageListView::MarkAllRead() {
     for (const auto& d : m_group->list) d->status = 1;
     PostUnread(0);
   }
-  FrameUtil::ShowWarning(VekGlobal::mainWindow.load(), 2, "所有消息已被标记为已读", 3000, 0, 100);
+  m_openers.ShowWarning(VekGlobal::mainWindow.load(), 2, "所有消息已被标记为已读", 3000, 0, 100);
 }

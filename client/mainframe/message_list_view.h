@@ -8,6 +8,7 @@
 // view whose owner is gone (its alive token expired) are dropped.
 #include <memory>
 
+#include "client/core/window_openers_front.h"
 #include "client/mainframe/msg_detail.h"
 #include "platform/dui/dui.h"
 #include "platform/mfc/cstring.h"
@@ -19,7 +20,9 @@ class MessageListView {
  public:
   enum class Look { kTab, kWindow };
 
-  MessageListView(DuiLib::CPaintManagerUI* pm, Look look, std::weak_ptr<bool> alive);
+  // The openers are its owner's: the notices of the window form and of "mark all read" open
+  // through them.
+  MessageListView(DuiLib::CPaintManagerUI* pm, Look look, std::weak_ptr<bool> alive, const WindowOpeners& openers);
   ~MessageListView();
   MessageListView(const MessageListView&) = delete;
   MessageListView& operator=(const MessageListView&) = delete;
@@ -46,6 +49,7 @@ class MessageListView {
 
   Look m_look;
   std::weak_ptr<bool> m_alive;
+  const WindowOpeners m_openers;
   DuiLib::CTabLayoutUI* m_tab = nullptr;
   DuiLib::CContainerUI* m_list = nullptr;
   CPagingLayoutUI* m_pager = nullptr;

@@ -13,9 +13,9 @@ using namespace DuiLib;
 
 // ---- the message tab ----------------------------------------------------------------------
 
-CMessageWndController::CMessageWndController(CPaintManagerUI* paintManager) {
+CMessageWndController::CMessageWndController(CPaintManagerUI* paintManager, const WindowOpeners& openers) {
   m_pPaintManager = paintManager;
-  m_view = std::make_unique<MessageListView>(paintManager, MessageListView::Look::kTab, AliveRef());
+  m_view = std::make_unique<MessageListView>(paintManager, MessageListView::Look::kTab, AliveRef(), openers);
   m_view->Start();
 }
 
@@ -32,7 +32,7 @@ void CMessageWndController::Notify(const CString&, int, TNotifyUI& msg) {
 // ---- the message window -------------------------------------------------------------------
 
 void CMessageFrame::InitWindow() {
-  m_view = std::make_unique<MessageListView>(&m_pm, MessageListView::Look::kWindow, m_alive);
+  m_view = std::make_unique<MessageListView>(&m_pm, MessageListView::Look::kWindow, m_alive, m_openers);
   m_view->Start();
   // Beside the main window: its right edge, 32 pixels under its top, and no lower than its bottom
   // (the list scrolls in what is left).
@@ -78,12 +78,12 @@ LRESULT CMessageFrame::OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bH
 
 void RegisterMessageController() {
   ControllerMakers::Register<CMessageWndController>(
-      "CMessageWndController", [](const ControllerInputs& in) { return new CMessageWndController(in.paintManager); });
+      "CMessageWndController", [](const ControllerInputs& in) { return new CMessageWndController(in.paintManager, in.openers); });
 }
 
-void RegisterMessageFrameMaker() {
-  FrameMakers::Register("CMessageFrame", [](const FrameArgs&) {
-    auto* frame = new CMessageFrame;
+void RegisterMessageFrameMaker(const WindowOpeners& openers) {
+  FrameMakers::Register("CMessageFrame", [&openers](const FrameArgs&) {
+    auto* frame = new CMessageFrame(openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
@@ -101,7 +101,8 @@ namespace {
 // window's badge query lives in this file, so it is always linked in).
 const bool kRegistered = [] {
   RegisterMessageController();
-  RegisterMessageFrameMaker();
+  static const WindowOpeners kNone;  // until the start-up registers the run's
+  RegisterMessageFrameMaker(kNone);
   return true;
 }();
 }  // namespace

@@ -15,7 +15,8 @@
 
 class CMessageWndController : public CWndController {
  public:
-  explicit CMessageWndController(DuiLib::CPaintManagerUI* paintManager);
+  // The openers are the page's (its list's notices open through them).
+  CMessageWndController(DuiLib::CPaintManagerUI* paintManager, const WindowOpeners& openers);
   ~CMessageWndController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
@@ -34,7 +35,8 @@ class CMessageFrame : public FrameSkeleton {
   // Its top is this far under the main window's top (the main window's title bar stays free).
   static constexpr int kBelowMainTop = 32;
 
-  CMessageFrame() = default;
+  // The openers are the run's (its maker's): the list's notices open through them.
+  explicit CMessageFrame(const WindowOpeners& openers) : m_openers(openers) {}
   DuiLib::LPCTSTR GetWindowClassName() const override { return "MessageFrame"; }
   MessageListView* View() const { return m_view.get(); }
 
@@ -48,11 +50,15 @@ class CMessageFrame : public FrameSkeleton {
  private:
   // Results of the list's requests test it: gone once the window is.
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+  const WindowOpeners m_openers;
   std::unique_ptr<MessageListView> m_view;
 };
 
 void RegisterMessageController();
-void RegisterMessageFrameMaker();
+// The message window's maker; each window it makes gets a copy of the openers, which the maker
+// keeps by reference and which must outlive it (the start-up registers it over the run's, after
+// the registration of the client's start over none).
+void RegisterMessageFrameMaker(const WindowOpeners& openers);
 
 // The main window's badge: asks for the unread count in the background and runs apply with it on
 // the UI thread, only while guard is still a window.

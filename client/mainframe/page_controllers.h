@@ -3,7 +3,9 @@
 // when the program starts. The main window calls this at its initialisation so that their files
 // are always linked in; a class already registered is left as it is. The text list window's
 // maker, when the start-up has not registered it, gets the main window's services and the run's
-// study context.
+// study context and openers
+// (as does the message window's).
 struct JobServices;
 class CStudyContext;
-void LinkPageControllers(const JobServices& services, const CStudyContext& study);
+class WindowOpeners;
+void LinkPageControllers(const JobServices& services, const CStudyContext& study, const WindowOpeners& openers);

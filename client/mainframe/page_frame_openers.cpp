@@ -2,7 +2,6 @@
 
 #include <map>
 
-#include "client/core/frame_util.h"
 #include "client/core/window_messages.h"
 #include "client/mainframe/wnd_controller.h"
 #include "platform/base/mutex.h"
@@ -11,6 +10,7 @@ namespace {
 
 using R = const MainWndMsgParam&;
 using E = const MainWndMsgExtra*;
+using O = const WindowOpeners&;
 using W = DuiLib::CWindowWnd*;
 
 DuiLib::CWindowWnd* PlacedAtMainWindow(DuiLib::CWindowWnd* frame) {
@@ -21,12 +21,12 @@ DuiLib::CWindowWnd* PlacedAtMainWindow(DuiLib::CWindowWnd* frame) {
 // The study plan window for a 1303 request. An open one serves a request that keeps it (its
 // follow-up, the refresh 1304, is posted by the dispatcher); for one that asks for a new window
 // it is closed first, at once, so that no second window of the class exists.
-DuiLib::CWindowWnd* StudyPlanWindow(const MainWndMsgParam& request) {
+DuiLib::CWindowWnd* StudyPlanWindow(const WindowOpeners& openers, const MainWndMsgParam& request) {
   if (HWND open = ::FindWindow("StudyPlanFrame", nullptr)) {
     if (!request.recreate) return reinterpret_cast<DuiLib::CWindowWnd*>(::GetWindowLongPtr(open, GWLP_USERDATA));
     ::SendMessage(open, WM_CLOSE, 0, 0);
   }
-  return PlacedAtMainWindow(FrameUtil::OpenStudyPlan());
+  return PlacedAtMainWindow(openers.OpenStudyPlan());
 }
 
 constexpr bool kForwarded = true;
@@ -35,69 +35,69 @@ constexpr bool kPlain = false;  // lParam: a number (a flag for some rows), or n
 
 // The one table of page-frame messages: message, forwarded by the main window, lParam, opener.
 const PageFrameRow kRows[] = {
-    {WM_OPEN_LISTEN_ITEM, kForwarded, kPlain, [](R r, E, LPARAM) -> W { return FrameUtil::OpenListenItem(r); }},
+    {WM_OPEN_LISTEN_ITEM, kForwarded, kPlain, [](O o, R r, E, LPARAM) -> W { return o.OpenListenItem(r); }},
     {WM_OPEN_SYMBOL_ITEM, kForwarded, kPlain,
-     [](R r, E, LPARAM l) -> W { return FrameUtil::OpenSymbolItem(r.id, r.name, l != 0); }},
+     [](O o, R r, E, LPARAM l) -> W { return o.OpenSymbolItem(r.id, r.name, l != 0); }},
     {WM_OPEN_SYMBOL_LEARN, kForwarded, kPlain,
-     [](R r, E, LPARAM) -> W { return FrameUtil::OpenSymbolLearn(r.id, r.name); }},
+     [](O o, R r, E, LPARAM) -> W { return o.OpenSymbolLearn(r.id, r.name); }},
     // The essay question: essay, flag, homework, exam, module.
     // 1177 carries the homework id in name and the essay id in text2.
     {WM_OPEN_ESSAY_QUESTION, kForwarded, kPlain,
-     [](R r, E, LPARAM l) -> W { return FrameUtil::OpenEssayPage(r.text2, l != 0, r.name, r.text3, r.sourceTitle); }},
-    {WM_OPEN_FOLLOW_STUDY, kForwarded, kPlain, [](R r, E, LPARAM) -> W { return FrameUtil::OpenFollowStudy(r); }},
+     [](O o, R r, E, LPARAM l) -> W { return o.OpenEssayPage(r.text2, l != 0, r.name, r.text3, r.sourceTitle); }},
+    {WM_OPEN_FOLLOW_STUDY, kForwarded, kPlain, [](O o, R r, E, LPARAM) -> W { return o.OpenFollowStudy(r); }},
     {WM_OPEN_FOLLOW_LIST, kForwarded, kPlain,
-     [](R r, E, LPARAM) -> W { return FrameUtil::OpenFollowList(r.id, r.name); }},
+     [](O o, R r, E, LPARAM) -> W { return o.OpenFollowList(r.id, r.name); }},
     {WM_OPEN_FOLLOW_RESULT, kForwarded, kExtra,
-     [](R r, E e, LPARAM) -> W {
-       return FrameUtil::OpenFollowResult(r, e != nullptr ? e->text : CString(), e != nullptr && e->kind != 0,
-                                          e != nullptr && e->flag != 0);
+     [](O o, R r, E e, LPARAM) -> W {
+       return o.OpenFollowResult(r, e != nullptr ? e->text : CString(), e != nullptr && e->kind != 0,
+                                  e != nullptr && e->flag != 0);
      }},
-    {WM_OPEN_FOLLOW_ITEM, kForwarded, kPlain, [](R r, E, LPARAM) -> W { return FrameUtil::OpenFollowItem(r); }},
+    {WM_OPEN_FOLLOW_ITEM, kForwarded, kPlain, [](O o, R r, E, LPARAM) -> W { return o.OpenFollowItem(r); }},
     {WM_OPEN_LISTEN_LIST, kForwarded, kPlain,
-     [](R r, E, LPARAM) -> W { return FrameUtil::OpenListenList(r.id, r.name); }},
-    {WM_OPEN_WRITE_ITEM, kForwarded, kPlain, [](R, E, LPARAM) -> W { return FrameUtil::OpenWriteItem(0); }},
-    {WM_OPEN_WRITE_ANSWER, kForwarded, kPlain, [](R, E, LPARAM) -> W { return FrameUtil::OpenWriteItem(1); }},
-    {WM_OPEN_WRITE_SHEET, kForwarded, kPlain, [](R, E, LPARAM) -> W { return FrameUtil::OpenWriteNavi(0); }},
-    {WM_OPEN_WRITE_REPORT, kForwarded, kPlain, [](R, E, LPARAM) -> W { return FrameUtil::OpenWriteNavi(1); }},
-    {WM_OPEN_WRITE_HOME, kForwarded, kPlain, [](R, E, LPARAM) -> W { return FrameUtil::OpenWriteHomePage(); }},
-    {WM_OPEN_WRITE_SELECT, kForwarded, kPlain, [](R r, E, LPARAM) -> W { return FrameUtil::OpenWriteSelect(r); }},
+     [](O o, R r, E, LPARAM) -> W { return o.OpenListenList(r.id, r.name); }},
+    {WM_OPEN_WRITE_ITEM, kForwarded, kPlain, [](O o, R, E, LPARAM) -> W { return o.OpenWriteItem(0); }},
+    {WM_OPEN_WRITE_ANSWER, kForwarded, kPlain, [](O o, R, E, LPARAM) -> W { return o.OpenWriteItem(1); }},
+    {WM_OPEN_WRITE_SHEET, kForwarded, kPlain, [](O o, R, E, LPARAM) -> W { return o.OpenWriteNavi(0); }},
+    {WM_OPEN_WRITE_REPORT, kForwarded, kPlain, [](O o, R, E, LPARAM) -> W { return o.OpenWriteNavi(1); }},
+    {WM_OPEN_WRITE_HOME, kForwarded, kPlain, [](O o, R, E, LPARAM) -> W { return o.OpenWriteHomePage(); }},
+    {WM_OPEN_WRITE_SELECT, kForwarded, kPlain, [](O o, R r, E, LPARAM) -> W { return o.OpenWriteSelect(r); }},
     // Writing an essay: the flag is the lParam's low byte.
     {WM_OPEN_ESSAY_WRITING, kForwarded, kPlain,
-     [](R r, E, LPARAM l) -> W {
-       return FrameUtil::OpenEssayPage(r.subId, static_cast<unsigned char>(l) != 0, r.text2, r.text3, CString());
+     [](O o, R r, E, LPARAM l) -> W {
+       return o.OpenEssayPage(r.subId, static_cast<unsigned char>(l) != 0, r.text2, r.text3, CString());
      }},
     {WM_OPEN_SYMBOL_NAVI, kForwarded, kPlain,
-     [](R r, E, LPARAM l) -> W { return FrameUtil::OpenSymbolNavi(r, l != 0 ? 1 : 0); }},
-    {WM_OPEN_PRACTICE_ITEM, kForwarded, kPlain, [](R r, E, LPARAM) -> W { return FrameUtil::OpenPracticeItem(r); }},
-    {WM_OPEN_PRACTICE_LIST, kForwarded, kPlain, [](R r, E, LPARAM) -> W { return FrameUtil::OpenPracticeList(r.id); }},
+     [](O o, R r, E, LPARAM l) -> W { return o.OpenSymbolNavi(r, l != 0 ? 1 : 0); }},
+    {WM_OPEN_PRACTICE_ITEM, kForwarded, kPlain, [](O o, R r, E, LPARAM) -> W { return o.OpenPracticeItem(r); }},
+    {WM_OPEN_PRACTICE_LIST, kForwarded, kPlain, [](O o, R r, E, LPARAM) -> W { return o.OpenPracticeList(r.id); }},
     {WM_OPEN_SPECIAL_ITEM, kForwarded, kPlain,
-     [](R r, E, LPARAM) -> W { return FrameUtil::OpenSpecialItem(r.id, r.name); }},
+     [](O o, R r, E, LPARAM) -> W { return o.OpenSpecialItem(r.id, r.name); }},
     {WM_OPEN_VOICE_TEST, kForwarded, kExtra,
-     [](R r, E e, LPARAM) -> W {
-       return FrameUtil::OpenVoiceTest(e != nullptr ? e->text : CString(), r.id, r.subId, r.name);
+     [](O o, R r, E e, LPARAM) -> W {
+       return o.OpenVoiceTest(e != nullptr ? e->text : CString(), r.id, r.subId, r.name);
      }},
     {WM_OPEN_EXAMINE_ITEM, kForwarded, kExtra,
-     [](R r, E e, LPARAM) -> W {
-       return FrameUtil::OpenExamineItem(r, e != nullptr ? e->kind : 0, e != nullptr && e->text == "yes");
+     [](O o, R r, E e, LPARAM) -> W {
+       return o.OpenExamineItem(r, e != nullptr ? e->kind : 0, e != nullptr && e->text == "yes");
      }},
-    {WM_OPEN_PPT_COURSE, kForwarded, kPlain, [](R r, E, LPARAM) -> W { return FrameUtil::OpenClassroom(r.id); }},
-    {WM_OPEN_DUB_PRACTICE, kForwarded, kPlain, [](R r, E, LPARAM) -> W { return FrameUtil::OpenDubPractice(r); }},
-    {WM_OPEN_DUB_RESULT, kForwarded, kPlain, [](R r, E, LPARAM) -> W { return FrameUtil::OpenDubResult(r); }},
-    {WM_OPEN_WORD_PRAC, kForwarded, kPlain, [](R r, E, LPARAM) -> W { return FrameUtil::OpenWordPrac(0, r); }},
-    {WM_OPEN_WORD_RESULT, kForwarded, kPlain, [](R r, E, LPARAM) -> W { return FrameUtil::OpenWordResult(0, r); }},
-    {WM_OPEN_WORD_LIST, kForwarded, kPlain, [](R r, E, LPARAM) -> W { return FrameUtil::OpenWordList(0, r); }},
-    {WM_OPEN_WORD_DETAIL, kForwarded, kPlain, [](R r, E, LPARAM) -> W { return FrameUtil::OpenWordDetail(0, r); }},
-    {WM_OPEN_TEXT_LIST, kForwarded, kPlain, [](R r, E, LPARAM) -> W { return FrameUtil::OpenTextList(r.id); }},
+    {WM_OPEN_PPT_COURSE, kForwarded, kPlain, [](O o, R r, E, LPARAM) -> W { return o.OpenClassroom(r.id); }},
+    {WM_OPEN_DUB_PRACTICE, kForwarded, kPlain, [](O o, R r, E, LPARAM) -> W { return o.OpenDubPractice(r); }},
+    {WM_OPEN_DUB_RESULT, kForwarded, kPlain, [](O o, R r, E, LPARAM) -> W { return o.OpenDubResult(r); }},
+    {WM_OPEN_WORD_PRAC, kForwarded, kPlain, [](O o, R r, E, LPARAM) -> W { return o.OpenWordPrac(0, r); }},
+    {WM_OPEN_WORD_RESULT, kForwarded, kPlain, [](O o, R r, E, LPARAM) -> W { return o.OpenWordResult(0, r); }},
+    {WM_OPEN_WORD_LIST, kForwarded, kPlain, [](O o, R r, E, LPARAM) -> W { return o.OpenWordList(0, r); }},
+    {WM_OPEN_WORD_DETAIL, kForwarded, kPlain, [](O o, R r, E, LPARAM) -> W { return o.OpenWordDetail(0, r); }},
+    {WM_OPEN_TEXT_LIST, kForwarded, kPlain, [](O o, R r, E, LPARAM) -> W { return o.OpenTextList(r.id); }},
     // One study plan window: when another page controller is current, its frame map does not
     // know an open one, which is looked up by class.
-    {WM_MAIN_STUDY_PLAN, kForwarded, kPlain, [](R r, E, LPARAM) -> W { return StudyPlanWindow(r); }},
+    {WM_MAIN_STUDY_PLAN, kForwarded, kPlain, [](O o, R r, E, LPARAM) -> W { return StudyPlanWindow(o, r); }},
     {WM_OPEN_CC_PAPER, kForwarded, kPlain,
-     [](R r, E, LPARAM) -> W { return PlacedAtMainWindow(FrameUtil::OpenCcPaper(r.id)); }},
-    {WM_OPEN_CC_PAPER_PRAC, kForwarded, kPlain, [](R r, E, LPARAM) -> W { return FrameUtil::OpenCcPaperPrac(r.setId); }},
-    {WM_OPEN_FOLLOW_SENTENCE, kForwarded, kPlain, [](R r, E, LPARAM) -> W { return FrameUtil::OpenFollowStudy(r); }},
+     [](O o, R r, E, LPARAM) -> W { return PlacedAtMainWindow(o.OpenCcPaper(r.id)); }},
+    {WM_OPEN_CC_PAPER_PRAC, kForwarded, kPlain, [](O o, R r, E, LPARAM) -> W { return o.OpenCcPaperPrac(r.setId); }},
+    {WM_OPEN_FOLLOW_SENTENCE, kForwarded, kPlain, [](O o, R r, E, LPARAM) -> W { return o.OpenFollowStudy(r); }},
     // The special-training window on the module the study centre's button carries.
-    {WM_OPEN_ZXXL_DETAIL, kForwarded, kPlain, [](R r, E, LPARAM) -> W { return FrameUtil::OpenZxxlDetail(r.number3); }},
-    {WM_OPEN_DUB_LIST, kForwarded, kPlain, [](R, E, LPARAM) -> W { return FrameUtil::OpenDubList(); }},
+    {WM_OPEN_ZXXL_DETAIL, kForwarded, kPlain, [](O o, R r, E, LPARAM) -> W { return o.OpenZxxlDetail(r.number3); }},
+    {WM_OPEN_DUB_LIST, kForwarded, kPlain, [](O o, R, E, LPARAM) -> W { return o.OpenDubList(); }},
 };
 
 const PageFrameRow* RowOf(UINT message) {
@@ -107,7 +107,9 @@ const PageFrameRow* RowOf(UINT message) {
   return nullptr;
 }
 
-using Table = std::map<UINT, PageFrameOpener>;
+// A row's opener over the openers it is handed (a test's replacement ignores them).
+using HandedOpener = std::function<DuiLib::CWindowWnd*(O, R, E, LPARAM)>;
+using Table = std::map<UINT, HandedOpener>;
 
 Table ShippedTable() {
   Table t;
@@ -131,16 +133,25 @@ Table& CurrentTable() REQUIRES(TableMutex()) {
 
 std::span<const PageFrameRow> PageFrameOpeners::Rows() { return kRows; }
 
-PageFrameOpener PageFrameOpeners::Find(UINT message) {
-  vek::MutexLock lock(TableMutex());
-  auto it = CurrentTable().find(message);
-  return it != CurrentTable().end() ? it->second : PageFrameOpener();
+PageFrameOpener PageFrameOpeners::Find(UINT message, const WindowOpeners& openers) {
+  HandedOpener open;
+  {
+    vek::MutexLock lock(TableMutex());
+    auto it = CurrentTable().find(message);
+    if (it == CurrentTable().end()) return PageFrameOpener();
+    open = it->second;
+  }
+  return [open = std::move(open), openers](R request, E extra, LPARAM lParam) {
+    return open(openers, request, extra, lParam);
+  };
 }
 
 void PageFrameOpeners::Set(UINT message, PageFrameOpener opener) {
   vek::MutexLock lock(TableMutex());
   if (opener) {
-    CurrentTable()[message] = std::move(opener);
+    CurrentTable()[message] = [opener = std::move(opener)](O, R request, E extra, LPARAM lParam) {
+      return opener(request, extra, lParam);
+    };
   } else {
     CurrentTable().erase(message);
   }

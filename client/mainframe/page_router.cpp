@@ -295,7 +295,7 @@ void PageRouter::OpenTeacherPage(const CString& accountId, const CString& return
 }
 
 void PageRouter::OpenClassPageFromMe(const CString& name) {
-  if (!CNetCheck::CheckNetworkWithTip()) return;
+  if (!CNetCheck::CheckNetworkWithTip(openers_)) return;
   CString accountId = CUserUtil::GetCurrentUserInfo().Account;
   if (name.Find("Me_MyInfoAddClass") < 0 && name.Find("Me_MyInfoChangeClass") < 0) {
     CString prefix, suffix;

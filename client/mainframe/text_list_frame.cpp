@@ -61,8 +61,9 @@ CControlUI* Sub(CPaintManagerUI& pm, CControlUI* parent, const char* name) {
 
 }  // namespace
 
-CTextListFrame::CTextListFrame(const CString& paperNumber, const JobServices& services, const CStudyContext& study)
-    : m_paperNumber(paperNumber), m_services(services), m_study(study) {}
+CTextListFrame::CTextListFrame(const CString& paperNumber, const JobServices& services, const CStudyContext& study,
+                               const WindowOpeners& openers)
+    : m_paperNumber(paperNumber), m_services(services), m_study(study), m_openers(openers) {}
 
 CTextListFrame::~CTextListFrame() = default;
 
@@ -190,10 +191,10 @@ void CTextListFrame::OnClick(TNotifyUI& msg) {
 bool CTextListFrame::PreparePaper(const CString& paper) {
   const CString resId = m_study.GetCurrentValue();
   if (CResourceDetailTable::isNewStructPaper(resId, paper)) {
-    if (GetPaperDownloadMgr().Acquire(m_hWnd, paper, 1, "", "", {}, m_services) == 0) return false;
-    return ChooseScores::SyncScore(m_hWnd, paper, "", m_services) == 0;
+    if (GetPaperDownloadMgr().Acquire(m_hWnd, paper, 1, "", "", {}, m_services, m_openers) == 0) return false;
+    return ChooseScores::SyncScore(m_hWnd, paper, "", m_services, m_openers) == 0;
   }
-  return CPaperUtil::AskRetryOnFailure(m_hWnd, paper, false, m_services);
+  return CPaperUtil::AskRetryOnFailure(m_hWnd, paper, false, m_services, m_openers);
 }
 
 bool CTextListFrame::OpenText(const CString& paperNumber) {
@@ -225,9 +226,9 @@ bool CTextListFrame::OpenTextGroup(const CString& paperNumber) {
   return true;
 }
 
-void RegisterTextListFrameMaker(const JobServices& services, const CStudyContext& study) {
-  FrameMakers::Register("CTextListFrame", [&services, &study](const FrameArgs& args) {
-    auto* frame = new CTextListFrame(args.Get<CString>(0), services, study);
+void RegisterTextListFrameMaker(const JobServices& services, const CStudyContext& study, const WindowOpeners& openers) {
+  FrameMakers::Register("CTextListFrame", [&services, &study, &openers](const FrameArgs& args) {
+    auto* frame = new CTextListFrame(args.Get<CString>(0), services, study, openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }

@@ -9,14 +9,16 @@
 
 #include "client/core/job_services.h"
 #include "client/core/study_context.h"
+#include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
 class CTextListFrame : public FrameSkeleton {
  public:
   // The services are the run's (the score synchronisation of a prepared paper), and so is the
-  // study context whose current resource the unit's texts are of (both outlive the window).
-  CTextListFrame(const CString& paperNumber, const JobServices& services, const CStudyContext& study);
+  // study context whose current resource the unit's texts are of (both outlive the window); the paper's
+  // download, loading and warning windows open through the openers.
+  CTextListFrame(const CString& paperNumber, const JobServices& services, const CStudyContext& study, const WindowOpeners& openers);
   ~CTextListFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "TextListFrame"; }
   void Notify(DuiLib::TNotifyUI& msg) override;
@@ -41,6 +43,7 @@ class CTextListFrame : public FrameSkeleton {
   CString m_paperNumber;
   const JobServices m_services;
   const CStudyContext& m_study;
+  const WindowOpeners m_openers;
   std::unique_ptr<DuiLib::CDialogBuilder> m_itemBuilder;
   std::unique_ptr<DuiLib::CDialogBuilder> m_buttonBuilder;
   int m_layoutReads = 0;
@@ -48,5 +51,6 @@ class CTextListFrame : public FrameSkeleton {
   DuiLib::CControlUI* m_unitName = nullptr;
 };
 
-// The window's maker; each window made gets the services.
-void RegisterTextListFrameMaker(const JobServices& services, const CStudyContext& study);
+// The window's maker; each window made gets the services and a copy of the openers (both kept by
+// reference: they outlive the maker).
+void RegisterTextListFrameMaker(const JobServices& services, const CStudyContext& study, const WindowOpeners& openers);

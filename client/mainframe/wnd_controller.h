@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/window_openers_front.h"
 #include "platform/dui/dui.h"
 #include "platform/mfc/cstring.h"
 
@@ -80,6 +81,11 @@ class CWndController {
   // request asks for (the request is taken over and deleted; for 1207, 1264 and 1265 also the
   // MainWndMsgExtra in lParam). True when a frame was shown, run or sent the follow-up 1194.
   bool ShowFrame(UINT message, MainWndMsgParam* request, LPARAM lParam);
+  // The window openers ShowFrame opens its frames through: the page's (ControllerMakers::Make
+  // hands each controller it makes the openers of its inputs). Until handed, over no factory:
+  // no frame opens.
+  void HandOpeners(const WindowOpeners& openers) { m_frameOpeners = openers; }
+  const WindowOpeners& FrameOpeners() const { return m_frameOpeners; }
   // Asynchronous callbacks keep a copy and test it to learn whether the controller still lives.
   std::weak_ptr<bool> AliveRef() const { return m_aliveRef; }
 
@@ -128,6 +134,7 @@ class CWndController {
   virtual void SaveLastSelect(const CString& name);
 
   DuiLib::CPaintManagerUI* m_pPaintManager = nullptr;  // the main window's, not owned
+  WindowOpeners m_frameOpeners;  // a handle over the run's window factory
   CString m_text1;
   CString m_text2;
   CString m_text3;  // the page argument

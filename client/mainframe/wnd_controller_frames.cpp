@@ -36,7 +36,7 @@ bool CWndController::ShowFrame(UINT message, MainWndMsgParam* posted, LPARAM lPa
     if (frame == nullptr || request->recreate) {
       CloseFrame(key);
       frame = nullptr;
-      if (PageFrameOpener opener = PageFrameOpeners::Find(message)) frame = opener(*request, extra.get(), lParam);
+      if (PageFrameOpener opener = PageFrameOpeners::Find(message, m_frameOpeners)) frame = opener(*request, extra.get(), lParam);
       RememberFrame(key, frame);
     }
   }

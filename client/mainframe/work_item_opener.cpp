@@ -123,7 +123,7 @@ void CMainFrameWnd::OpenWorkItem(MSG_Detail* record) {
     const CString paperId = IsPaperId(h.SetID) ? h.SetID : CString();
     if (!paperId.IsEmpty()) {
       if (h.NewStruct == 1) {
-        if (GetPaperDownloadMgr().Acquire(self, paperId, 1, h.HomeworkID, "", {}, m_services) == 0) return;
+        if (GetPaperDownloadMgr().Acquire(self, paperId, 1, h.HomeworkID, "", {}, m_services, m_openers) == 0) return;
       } else if (!m_openers.AskRetryDownload(self, paperId.str())) {
         return;
       }
@@ -141,7 +141,7 @@ void CMainFrameWnd::OpenWorkItem(MSG_Detail* record) {
         Warn(m_openers, self, "作文信息同步失败, 请重试");
         return;
       }
-    } else if (h.NewStruct == 0 && ChooseScores::SyncScore(self, paperId, h.HomeworkID, m_services) != 0) {
+    } else if (h.NewStruct == 0 && ChooseScores::SyncScore(self, paperId, h.HomeworkID, m_services, m_openers) != 0) {
       return;
     }
     auto request = std::make_unique<PageJumpRequest>();

@@ -1,7 +1,6 @@
 #include "client/paper/controller_mgr.h"
 
 #include "client/core/event_reports.h"
-#include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
@@ -52,10 +51,10 @@ CString LastPptCourseId() {
   return g_lastPptCourseId;
 }
 
-bool OnPptUnzipDone(HWND window, const CString& id) {
+bool OnPptUnzipDone(HWND window, const CString& id, const WindowOpeners& openers) {
   CString message;
-  if (PaperPackages::ImportPptPaper(window, id, true) != 0) {
-    FrameUtil::ShowWarning(window, 0, "解压ppt失败, 请重试", 2000, 330, 100);
+  if (PaperPackages::ImportPptPaper(window, id, true, openers) != 0) {
+    openers.ShowWarning(window, 0, "解压ppt失败, 请重试", 2000, 330, 100);
     message.Format("Ppt unzip failed! Ppt pub NO :%s", id.GetString());
     EventReports::TrackEvent("Event_UnZip_Paper_Fail", message, id, "", "");
     return false;

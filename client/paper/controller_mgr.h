@@ -7,6 +7,7 @@
 // Also the two courseware notifications of the classroom and listening pages.
 #include <map>
 
+#include "client/core/window_openers_front.h"
 #include "platform/mfc/cstring.h"
 #include "platform/base/mutex.h"
 #include "platform/win/types.h"
@@ -31,5 +32,9 @@ class CControllerMgr {
 void PostOpenPptCourse(const CString& id);
 // The courseware id last asked for.
 CString LastPptCourseId();
-// UI thread: imports the courseware package; a failure shows the toast and reports the event.
+// UI thread: imports the courseware package; a failure shows the openers' toast and reports the
+// event.
+bool OnPptUnzipDone(HWND window, const CString& id, const WindowOpeners& openers);
+// OnPptUnzipDone over the installed window factory, for the callers not handed the openers yet
+// (paper_installed_openers.cpp).
 bool OnPptUnzipDone(HWND window, const CString& id);

@@ -4,15 +4,15 @@
 #include <thread>
 
 #include "client/core/event_reports.h"
-#include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "platform/win/window.h"
 
-int CPackageJob::PostRequest(const CString& number, const CString& folder) {
+int CPackageJob::PostRequest(const CString& number, const CString& folder, const WindowOpeners& openers) {
   number_ = number;
   folder_ = folder;
+  openers_ = openers;
   VEK_LOG(LOG_INFO, "PostRequest(%s) ", Name());
   keepAlive_ = shared_from_this();
   if (!VekGlobal::GetThreadPool().PostRequest(this)) keepAlive_.reset();
@@ -31,7 +31,7 @@ int CPackageJob::Execute() {
     ReportFailure("CException in unzip", number_);
   }
   LogOutcome(number_, result);
-  FrameUtil::CloseLoading(result);
+  openers_.CloseLoading(result);
   std::this_thread::sleep_for(std::chrono::milliseconds(10));
   HWND main = VekGlobal::mainWindow.load();
   if (main != nullptr) PostMessage(main, WM_RELOAD_PAGE, 0, 0);

@@ -7,13 +7,15 @@
 #include <memory>
 
 #include "client/core/thread_pool.h"
+#include "client/core/window_openers_front.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
 
 class CPackageJob : public ThreadRequest, public std::enable_shared_from_this<CPackageJob> {
  public:
-  // Stores both texts, logs "PostRequest(<name>) " and posts the job. Always 0.
-  int PostRequest(const CString& number, const CString& folder);
+  // Stores both texts and the openers (the caller's loading window is theirs), logs
+  // "PostRequest(<name>) " and posts the job. Always 0.
+  int PostRequest(const CString& number, const CString& folder, const WindowOpeners& openers);
   int Execute() override;
 
   const CString& Number() const { return number_; }
@@ -33,5 +35,6 @@ class CPackageJob : public ThreadRequest, public std::enable_shared_from_this<CP
  private:
   CString folder_;
   CString number_;
+  WindowOpeners openers_;
   std::shared_ptr<CPackageJob> keepAlive_;
 };

@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "client/core/download_file_thread.h"
-#include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/window_messages.h"
 #include "client/paper/paper_listener.h"
@@ -20,17 +19,21 @@ constexpr int kReshownLoadings = 3;
 }  // namespace
 
 CDownloadListener::CDownloadListener(const CString& paperId, const CString& homeworkId, HWND owner,
-                                     const JobServices& services)
-    : paperId_(paperId), homeworkId_(homeworkId), owner_(owner), syncPaperScores_(services.scores.syncPaperScores) {}
+                                     const JobServices& services, const WindowOpeners& openers)
+    : paperId_(paperId),
+      homeworkId_(homeworkId),
+      owner_(owner),
+      syncPaperScores_(services.scores.syncPaperScores),
+      openers_(openers) {}
 
 bool CDownloadListener::WaitInLoadingWindow() {
   // A loading window closed while the worker still runs (another task's close, which finds any
   // loading window) is shown again: the student's click still opens the paper once it is ready.
-  int result = FrameUtil::ShowLoading(owner_, 0, 0);
+  int result = openers_.ShowLoading(owner_, 0, 0);
   for (int again = 0; result == 0 && outcome_.load() == kRunning && again < kReshownLoadings; ++again) {
     VEK_LOG(LOG_WARNING, "paper %s: the loading window closed before the paper was ready, shown again",
             paperId_.GetString());
-    result = FrameUtil::ShowLoading(owner_, 0, 0);
+    result = openers_.ShowLoading(owner_, 0, 0);
   }
   if (result == 1 || outcome_.load() == kReady) return true;
   const char* text = nullptr;
@@ -49,7 +52,7 @@ bool CDownloadListener::WaitInLoadingWindow() {
       text = "试题加载超时, 请重试";
       break;
   }
-  FrameUtil::ShowWarning(owner_, 0, text, 3000, 0, 100);
+  openers_.ShowWarning(owner_, 0, text, 3000, 0, 100);
   return false;
 }
 
@@ -59,10 +62,10 @@ int CDownloadListener::OnStart(int needsDownload) {
   // The download window remembers itself in the download state when it is made; the worker
   // takes it from there.
   DownloadState::downloadWindow = nullptr;
-  int result = FrameUtil::ShowDownload(owner_, paperId_.str());
+  int result = openers_.ShowDownload(owner_, paperId_.str());
   if (result == 0) return 1;
   if (result == 1) return 0;
-  return FrameUtil::ShowConfirm(owner_, "{g 1}获取试题失败, 请重试{/g}", "重试", "取消", 0, 1, 0) == 1 ? 2 : 0;
+  return openers_.ShowConfirm(owner_, "{g 1}获取试题失败, 请重试{/g}", "重试", "取消", 0, 1, 0) == 1 ? 2 : 0;
 }
 
 HWND CDownloadListener::DownloadWindow() const {
@@ -81,7 +84,7 @@ void CDownloadListener::OnSuccess() {
     PostMessage(window, WM_PAPER_DONE, static_cast<WPARAM>(std::atol(paperId_)), 0);
     return;
   }
-  FrameUtil::CloseLoading(synced == 0 ? 1 : 0);
+  openers_.CloseLoading(synced == 0 ? 1 : 0);
 }
 
 void CDownloadListener::OnProgress(float percent) {
@@ -95,7 +98,7 @@ void CDownloadListener::OnProgress(float percent) {
 void CDownloadListener::OnFail() {
   outcome_ = kNotPrepared;
   if (downloadWindowFlag_ == 0) {
-    FrameUtil::CloseLoading(0);
+    openers_.CloseLoading(0);
   } else if (HWND window = DownloadWindow()) {
     PostMessage(window, WM_PAPER_DONE, static_cast<WPARAM>(std::atol(paperId_)), 2);
   }
@@ -103,5 +106,5 @@ void CDownloadListener::OnFail() {
 
 bool CDownloadListener::IsAlive() {
   if (downloadWindowFlag_ != 0) return DownloadWindow() != nullptr;
-  return FrameUtil::GetLoadingWindow() != nullptr;
+  return openers_.GetLoadingWindow() != nullptr;
 }

@@ -4,7 +4,6 @@
 #include <stdexcept>
 #include <thread>
 
-#include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/paper_downloads.h"
 #include "client/core/string_util.h"
@@ -185,22 +184,22 @@ void CPaperDownloadMgr::ClearAcquiredPapers() {
 
 int CPaperDownloadMgr::Acquire(HWND owner, const CString& paperId, int mode, const CString& homeworkId,
                                const CString& extraId, const std::vector<CString>& extra,
-                               const JobServices& services) {
+                               const JobServices& services, const WindowOpeners& openers) {
   if (mode == 0) {
     std::size_t running = PaperDownloads::DownloadingPaperCount() + static_cast<std::size_t>(inFlight_.load());
     if (running >= kParallelLimit) {
       CString text;
       text.Format("只能同时下载%d套试题, 请稍后再试", kParallelLimit);
-      FrameUtil::ShowWarning(owner, 0, text.str(), 2000, 430, 100);
+      openers.ShowWarning(owner, 0, text.str(), 2000, 430, 100);
       return 0;
     }
   }
   std::shared_ptr<IPaperV2Listener> listener;
   switch (mode) {
-    case 0: listener = std::make_shared<CMainFrameListener>(paperId, homeworkId, services); break;
+    case 0: listener = std::make_shared<CMainFrameListener>(paperId, homeworkId, services, openers); break;
     case 1:
-    case 4: listener = std::make_shared<CDownloadListener>(paperId, homeworkId, owner, services); break;
-    case 2: listener = std::make_shared<CWrongbookListener>(paperId, extraId); break;
+    case 4: listener = std::make_shared<CDownloadListener>(paperId, homeworkId, owner, services, openers); break;
+    case 2: listener = std::make_shared<CWrongbookListener>(paperId, extraId, openers); break;
     case 3: listener = std::make_shared<CPPRCheckListener>(paperId, owner); break;
     default: return 0;
   }
@@ -227,6 +226,6 @@ int CPaperDownloadMgr::Acquire(HWND owner, const CString& paperId, int mode, con
     return 0;
   }
   if (r == 1) return 1;
-  if (r == 2) return Acquire(owner, paperId, mode, homeworkId, "", {}, services);
+  if (r == 2) return Acquire(owner, paperId, mode, homeworkId, "", {}, services, openers);
   return 0;
 }

@@ -61,6 +61,11 @@ class CPaperDownloadMgr {
   // UI thread. 1 when the paper is ready for the caller now; 0 when refused, cancelled, failed
   // or still running in the background (the listener reports the end). Modes 0 to 4; the
   // listeners of modes 0, 1 and 4 keep the services' score synchronisation (the others use none).
+  // Its boxes, loading and download windows open through the caller's openers.
+  int Acquire(HWND owner, const CString& paperId, int mode, const CString& homeworkId, const CString& extraId,
+              const std::vector<CString>& extra, const JobServices& services, const WindowOpeners& openers);
+  // Acquire over the installed window factory, for the callers not handed the openers yet
+  // (paper_installed_openers.cpp).
   int Acquire(HWND owner, const CString& paperId, int mode, const CString& homeworkId, const CString& extraId,
               const std::vector<CString>& extra, const JobServices& services);
   // The stored reader of the paper; empty when none.

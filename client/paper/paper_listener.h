@@ -2,11 +2,13 @@
 // IPaperV2Listener: how an acquisition reports to its caller, and the listeners of the callers
 // (main window paper rows, windows that open a paper themselves, the wrong-answer book, the PPR
 // check tool). OnStart runs on the UI thread; the rest on a download worker, so listeners only
-// post messages or close the loading window.
+// post messages or close the loading window. The listeners that show windows do so through the
+// openers they are handed (a copy: the caller's).
 #include <atomic>
 #include <functional>
 
 #include "client/core/job_services.h"
+#include "client/core/window_openers_front.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
 
@@ -26,7 +28,8 @@ class IPaperV2Listener {
 class CMainFrameListener : public IPaperV2Listener {
  public:
   // The paper's scores are synchronised through the services' score synchronisation.
-  CMainFrameListener(const CString& paperId, const CString& homeworkId, const JobServices& services);
+  CMainFrameListener(const CString& paperId, const CString& homeworkId, const JobServices& services,
+                     const WindowOpeners& openers);
   int OnStart(int needsDownload) override;
   void OnSuccess() override;
   void OnProgress(float percent) override;
@@ -37,6 +40,7 @@ class CMainFrameListener : public IPaperV2Listener {
   CString paperId_, homeworkId_;
   HWND mainWindow_;
   std::function<int(const CString& pubNo, const CString& homeworkId)> syncPaperScores_;
+  const WindowOpeners openers_;
   std::atomic<int> background_{0};
 };
 
@@ -46,7 +50,8 @@ class CMainFrameListener : public IPaperV2Listener {
 class CDownloadListener : public IPaperV2Listener {
  public:
   // The paper's scores are synchronised through the services' score synchronisation.
-  CDownloadListener(const CString& paperId, const CString& homeworkId, HWND owner, const JobServices& services);
+  CDownloadListener(const CString& paperId, const CString& homeworkId, HWND owner, const JobServices& services,
+                    const WindowOpeners& openers);
   int OnStart(int needsDownload) override;
   void OnSuccess() override;
   void OnProgress(float percent) override;
@@ -67,13 +72,14 @@ class CDownloadListener : public IPaperV2Listener {
   CString paperId_, homeworkId_;
   HWND owner_;
   std::function<int(const CString& pubNo, const CString& homeworkId)> syncPaperScores_;
+  const WindowOpeners openers_;
   std::atomic<int> downloadWindowFlag_{0};
   std::atomic<int> outcome_{kRunning};
 };
 
 class CWrongbookListener : public IPaperV2Listener {
  public:
-  CWrongbookListener(const CString& paperId, const CString& extraId);
+  CWrongbookListener(const CString& paperId, const CString& extraId, const WindowOpeners& openers);
   int OnStart(int needsDownload) override;
   void OnSuccess() override;
   void OnProgress(float percent) override;
@@ -83,6 +89,7 @@ class CWrongbookListener : public IPaperV2Listener {
  private:
   HWND mainWindow_;
   CString paperId_, extraId_;
+  const WindowOpeners openers_;
   std::atomic<bool> started_{false};
 };
 

@@ -5,7 +5,6 @@
 #include <thread>
 
 #include "client/core/download_file_thread.h"
-#include "client/core/frame_util.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/paper/paper_listener.h"
@@ -27,16 +26,17 @@ void Post(HWND window, UINT message, const CString& id, LPARAM value) {
 // ---- main window ------------------------------------------------------------------------------
 
 CMainFrameListener::CMainFrameListener(const CString& paperId, const CString& homeworkId,
-                                       const JobServices& services)
+                                       const JobServices& services, const WindowOpeners& openers)
     : paperId_(paperId),
       homeworkId_(homeworkId),
       mainWindow_(VekGlobal::mainWindow.load()),
-      syncPaperScores_(services.scores.syncPaperScores) {}
+      syncPaperScores_(services.scores.syncPaperScores),
+      openers_(openers) {}
 
 int CMainFrameListener::OnStart(int needsDownload) {
   background_ = needsDownload;
   if (needsDownload == 1) return 0;
-  return FrameUtil::ShowLoading(mainWindow_, 0, 0);
+  return openers_.ShowLoading(mainWindow_, 0, 0);
 }
 
 void CMainFrameListener::OnSuccess() {
@@ -47,7 +47,7 @@ void CMainFrameListener::OnSuccess() {
   }
   // The paper's scores from the service; a service not filled has nothing to synchronise.
   const int synced = syncPaperScores_ ? syncPaperScores_(paperId_, homeworkId_) : 0;
-  FrameUtil::CloseLoading(synced == 0 ? 1 : 0);
+  openers_.CloseLoading(synced == 0 ? 1 : 0);
 }
 
 void CMainFrameListener::OnProgress(float percent) { Post(mainWindow_, WM_PAPER_PROGRESS, paperId_, Percent(percent)); }
@@ -56,16 +56,16 @@ void CMainFrameListener::OnFail() {
   if (background_ != 0) {
     Post(mainWindow_, WM_PAPER_DONE, paperId_, 1);
   } else {
-    FrameUtil::CloseLoading(0);
+    openers_.CloseLoading(0);
   }
 }
 
-bool CMainFrameListener::IsAlive() { return background_ != 0 || FrameUtil::GetLoadingWindow() != nullptr; }
+bool CMainFrameListener::IsAlive() { return background_ != 0 || openers_.GetLoadingWindow() != nullptr; }
 
 // ---- wrong-answer book ------------------------------------------------------------------------
 
-CWrongbookListener::CWrongbookListener(const CString& paperId, const CString& extraId)
-    : mainWindow_(VekGlobal::mainWindow.load()), paperId_(paperId), extraId_(extraId) {}
+CWrongbookListener::CWrongbookListener(const CString& paperId, const CString& extraId, const WindowOpeners& openers)
+    : mainWindow_(VekGlobal::mainWindow.load()), paperId_(paperId), extraId_(extraId), openers_(openers) {}
 
 int CWrongbookListener::OnStart(int) {
   started_ = true;
@@ -74,7 +74,7 @@ int CWrongbookListener::OnStart(int) {
 
 void CWrongbookListener::OnSuccess() {
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  FrameUtil::CloseLoading(0);
+  openers_.CloseLoading(0);
   Post(mainWindow_, WM_PAPER_DONE, extraId_, 0);
 }
 
@@ -82,7 +82,7 @@ void CWrongbookListener::OnProgress(float) {}
 
 void CWrongbookListener::OnFail() {
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-  FrameUtil::CloseLoading(0);
+  openers_.CloseLoading(0);
   Post(mainWindow_, WM_PAPER_DONE, extraId_, 1);
 }
 

@@ -14,6 +14,7 @@
 #include "platform/win/types.h"
 
 struct JobServices;
+class WindowOpeners;
 
 // The job (PostRequest, Execute of CPackageJob): unpacks both stages, imports the paper and
 // closes the loading window with the result (0, the failing unzip code, or -1).
@@ -37,9 +38,17 @@ class CPaperUtil : public CPackageJob {
   // not import (the download window's unpack failure).
   static int ImportFollowPaper(HWND window, const CString& paperPubNo);
   // Runs the download window for the paper until it succeeds or the user gives up; with
-  // syncScores the paper's scores are synchronised after the download (paper_fetch.cpp).
+  // syncScores the paper's scores are synchronised after the download (paper_fetch.cpp). Its
+  // windows open through the openers.
+  static bool AskRetryOnFailure(HWND owner, const CString& paperPubNo, bool syncScores, const JobServices& services,
+                                const WindowOpeners& openers);
+  // Makes the paper of a homework ready before the homework opens; its windows open through the
+  // openers.
+  static bool PrepareHomeworkPaper(HWND owner, const CString& homeworkId, const JobServices& services,
+                                   const WindowOpeners& openers);
+  // The two over the installed window factory, for the callers not handed the openers yet
+  // (paper_installed_openers.cpp).
   static bool AskRetryOnFailure(HWND owner, const CString& paperPubNo, bool syncScores, const JobServices& services);
-  // Makes the paper of a homework ready before the homework opens.
   static bool PrepareHomeworkPaper(HWND owner, const CString& homeworkId, const JobServices& services);
 
   // ---- scoring results (paper_result.cpp) ------------------------------------------------

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "client/core/frame_util.h"
 #include "client/core/json_value.h"
 #include "client/core/log.h"
 #include "client/core/request_param.h"
@@ -423,15 +422,15 @@ int CHomeworkList::GetHomeworkList() {
 int CHomeworkList::Execute() {
   const ResourceRow account = CUserUtil::GetCurrentUserInfo();
   if (!account.ClassName.IsEmpty() || account.old_class == 1) GetHomeworkList();
-  FrameUtil::CloseLoading(0);
+  openers_.CloseLoading(0);
   delete this;
   return 0;
 }
 
 int HomeworkList::PostLoad(int offset, int status, int limit, const CString& maxEndTime, const CString& minEndTime,
                            const CString& maxHomeworkId, const CString& minHomeworkId,
-                           std::atomic<int>& homeworkToDo) {
-  auto* worker = new CHomeworkList(homeworkToDo);
+                           std::atomic<int>& homeworkToDo, const WindowOpeners& openers) {
+  auto* worker = new CHomeworkList(homeworkToDo, openers);
   worker->checkSpecial = true;
   worker->offset = offset;
   worker->status = status;
@@ -473,7 +472,7 @@ bool HomeworkList::HasCurrentClass() {
 }
 
 bool RequestHomeworkListNow(std::atomic<int>& homeworkToDo) {
-  CHomeworkList worker(homeworkToDo);
+  CHomeworkList worker(homeworkToDo, WindowOpeners());  // the load alone: no loading window to close
   worker.checkSpecial = true;
   return worker.GetHomeworkList() == 0;
 }

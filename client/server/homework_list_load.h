@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "client/core/thread_pool.h"
+#include "client/core/window_openers_front.h"
 #include "client/db/homework_context.h"
 #include "client/db/homework_list.h"
 
@@ -15,8 +16,9 @@
 class CHomeworkList : public ThreadRequest {
  public:
   // The run's to-do count (RunState::homeworkToDo) that a first to-do page sets; it outlives the
-  // worker.
-  explicit CHomeworkList(std::atomic<int>& homeworkToDo) : homeworkToDo_(homeworkToDo) {}
+  // worker. The loading window it closes is the openers' (a copy).
+  CHomeworkList(std::atomic<int>& homeworkToDo, const WindowOpeners& openers)
+      : homeworkToDo_(homeworkToDo), openers_(openers) {}
   ~CHomeworkList() override = default;
 
   // On the pool: loads the page when the account has a class (or had one), closes the loading
@@ -38,6 +40,7 @@ class CHomeworkList : public ThreadRequest {
 
  private:
   std::atomic<int>& homeworkToDo_;
+  const WindowOpeners openers_;
 };
 
 // One "g/homework/list" request into the context; the service code (0 on success, the request's
@@ -65,8 +68,13 @@ void SetFirstPageCountsListener(std::function<void(int todoCount, int overtimeCo
 namespace HomeworkList {
 
 // Queues a CHomeworkList worker (check-special set) on the process-wide pool; it loads the
-// page and closes the loading window with 0. 0 when queued, -1 when the pool refused it. The
-// run's to-do count outlives the worker.
+// page and closes the openers' loading window with 0. 0 when queued, -1 when the pool refused it.
+// The run's to-do count outlives the worker.
+int PostLoad(int offset, int status, int limit, const CString& maxEndTime, const CString& minEndTime,
+             const CString& maxHomeworkId, const CString& minHomeworkId, std::atomic<int>& homeworkToDo,
+             const WindowOpeners& openers);
+// PostLoad over the installed window factory, for the callers not handed the openers yet
+// (server_installed_openers.cpp).
 int PostLoad(int offset, int status, int limit, const CString& maxEndTime, const CString& minEndTime,
              const CString& maxHomeworkId, const CString& minHomeworkId, std::atomic<int>& homeworkToDo);
 // Fetches one homework, or several as "[a,b]", into the context and stores them with replace;

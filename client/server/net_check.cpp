@@ -8,7 +8,6 @@
 
 #include <cjson/cJSON.h>
 
-#include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/service_hosts.h"
 #include "client/core/window_messages.h"
@@ -79,10 +78,10 @@ bool CNetCheck::IsNetworkAvailable() {
   return IsConnected() != -1;
 }
 
-bool CNetCheck::CheckNetworkWithTip() {
+bool CNetCheck::CheckNetworkWithTip(const WindowOpeners& openers) {
   bool available = IsNetworkAvailable();
   if (!available) {
-    FrameUtil::ShowWarning(FrameUtil::GetActiveOwnerWindow(), 0, "无网络连接，请检查后重试", 2000, 370, 100);
+    openers.ShowWarning(openers.GetActiveOwnerWindow(), 0, "无网络连接，请检查后重试", 2000, 370, 100);
   }
   return available;
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "client/core/window_openers_front.h"
 #include "platform/mfc/cstring.h"
 
 // Posted to the network listener window when a system network test finds no network.
@@ -17,8 +18,11 @@ class CNetCheck {
   static CString GetHostFromUrl(const CString& url);
   // False only when both network tests fail.
   static bool IsNetworkAvailable();
-  // IsNetworkAvailable; when false the warning toast "无网络连接，请检查后重试" is shown over the
-  // window factory's active owner window.
+  // IsNetworkAvailable; when false the openers' warning toast "无网络连接，请检查后重试" is shown
+  // over their active owner window.
+  static bool CheckNetworkWithTip(const WindowOpeners& openers);
+  // CheckNetworkWithTip over the installed window factory, for the callers not handed the
+  // openers yet (server_installed_openers.cpp).
   static bool CheckNetworkWithTip();
   // The two tests: 2 (a network interface other than loopback is up) or -1 ("offline" logged
   // and the network listener told).

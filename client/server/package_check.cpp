@@ -6,7 +6,6 @@
 #include "client/core/local_files.h"
 #include "client/server/package_check.h"
 
-#include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/md5.h"
 #include "client/core/string_util.h"
@@ -57,14 +56,14 @@ bool HasAnyFile(const CString& folder) {
 
 // Starts the unzip job and waits behind the loading window: 0, or -2.
 int UnzipBehindLoading(HWND parent, const CString& paperId, bool wait, const PaperImportJobs::UnzipStarter& start,
-                       const char* what) {
+                       const char* what, const WindowOpeners& openers) {
   if (!LocalFiles::FileExists(AppPaths::GetPaperZipPath(paperId))) return -2;
   if (!start) {
     VEK_LOG(LOG_ERROR, "No %s unzip job for paper %s", what, paperId.GetString());
     return -2;
   }
   start(paperId, PaperFolder(paperId), 1);
-  return FrameUtil::ShowLoading(parent, wait ? 0 : -1, 0) == 0 ? 0 : -2;
+  return openers.ShowLoading(parent, wait ? 0 : -1, 0) == 0 ? 0 : -2;
 }
 
 }  // namespace
@@ -93,18 +92,19 @@ int PaperPackages::IsPaperUnpacked(const CString& paperId) {
   return present && HasAnyFile(PaperFolder(paperId)) ? 0 : 1;
 }
 
-int PaperPackages::ImportPaper(HWND parent, const CString& paperId, bool wait) {
+int PaperPackages::ImportPaper(HWND parent, const CString& paperId, bool wait, const WindowOpeners& openers) {
   if (!IsUsablePaperId(paperId)) return -2;
   PaperImportJobs jobs = Jobs();
   if (CResourceDetailTable::getPaperType(paperId) == kCoursewareType) {
     return jobs.importCourseware && jobs.importCourseware(parent, paperId) ? 0 : -1;
   }
-  if (UnzipBehindLoading(parent, paperId, wait, jobs.startPaperUnzip, "paper") != 0) return -2;
+  if (UnzipBehindLoading(parent, paperId, wait, jobs.startPaperUnzip, "paper", openers) != 0) return -2;
   return !CTblOpr::isPaperMissing(paperId) && LocalFiles::DirectoryExists(PaperFolder(paperId)) ? 0 : -2;
 }
 
-int PaperPackages::ImportPptPaper(HWND parent, const CString& paperId, bool wait) {
+int PaperPackages::ImportPptPaper(HWND parent, const CString& paperId, bool wait,
+                                  const WindowOpeners& openers) {
   if (!IsUsablePaperId(paperId)) return -2;
-  if (UnzipBehindLoading(parent, paperId, wait, Jobs().startPptUnzip, "courseware") != 0) return -2;
+  if (UnzipBehindLoading(parent, paperId, wait, Jobs().startPptUnzip, "courseware", openers) != 0) return -2;
   return LocalFiles::DirectoryExists(PaperFolder(paperId)) ? 0 : -2;
 }

@@ -5,6 +5,7 @@
 // fail.
 #include <functional>
 
+#include "client/core/window_openers_front.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
 
@@ -30,10 +31,11 @@ int IsPaperPackageValid(const CString& paperId);
 // 0 when the paper is in the database (courseware pages for type "108", else items) and its
 // folder "<data folder>\<paper id>" holds a file somewhere below it; otherwise 1.
 int IsPaperUnpacked(const CString& paperId);
-// Unpacks the paper's package behind the loading window (mode 0 when waiting, else -1).
+// Unpacks the paper's package behind the openers' loading window (mode 0 when waiting, else -1).
 // 0 success, -1 courseware import failed (type "108"), -2 failure (no zip: no window).
-int ImportPaper(HWND parent, const CString& paperId, bool wait);
-// The courseware unzip behind the loading window: 0 when the paper's folder exists, else -2.
-int ImportPptPaper(HWND parent, const CString& paperId, bool wait);
+int ImportPaper(HWND parent, const CString& paperId, bool wait, const WindowOpeners& openers);
+// The courseware unzip behind the openers' loading window: 0 when the paper's folder exists,
+// else -2.
+int ImportPptPaper(HWND parent, const CString& paperId, bool wait, const WindowOpeners& openers);
 
 }  // namespace PaperPackages

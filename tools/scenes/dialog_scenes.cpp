@@ -161,7 +161,7 @@ bool ShowDialogScene(const std::string& scene, const std::function<void(HWND)>& 
     frame = new CDistrictSelectFrame("440000", "440300");
   } else if (scene == "me-info") {
     static const SignedInSessionRecord& session = *new SignedInSessionRecord;  // the scenes' run: none signed in
-    frame = new CMeInfoFrame(session);
+    frame = new CMeInfoFrame(session, WindowOpeners());
   } else if (scene == "settings") {
     frame = new CSettingFrameWnd;
   } else if (scene == "engine-config") {

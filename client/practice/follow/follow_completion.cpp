@@ -115,7 +115,7 @@ FollowCompletionResult CompleteFollowText(const FollowCompletionPage& page, CHom
       if (page.uploadWait) {
         page.uploadWait(page.homeworkId, limit);
       } else {
-        StoredScoring::WaitHomeworkUpload(page.homeworkId, limit);
+        StoredScoring::WaitHomeworkUpload(page.homeworkId, limit, page.openers);
       }
       if (page.openers.ShowLoading(page.window, 0, 0) == 0) break;
       if (page.openers.ShowConfirm(page.window, "{g 1}分数上传失败{/g}", "重试", "取消", 0, 0, 0) == 1) {

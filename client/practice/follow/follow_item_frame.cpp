@@ -543,7 +543,7 @@ void CFollowItemFrameWnd::Exit(bool confirm) {
 }
 
 void CFollowItemFrameWnd::StartUploadWait(const CString& homeworkId, int timeoutMs) {
-  StoredScoring::WaitHomeworkUpload(homeworkId, timeoutMs);
+  StoredScoring::WaitHomeworkUpload(homeworkId, timeoutMs, m_openers);
 }
 
 void CFollowItemFrameWnd::CompleteText() {

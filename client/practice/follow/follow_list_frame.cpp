@@ -138,9 +138,9 @@ void CFollowListFrame::OnClick(TNotifyUI& msg) {
 
 bool CFollowListFrame::OpenText(const CString& paper, bool resultPage) {
   // The download window with its retry confirm; the overlay layer closes whatever came of it.
-  const bool ready = CPaperUtil::AskRetryOnFailure(m_hWnd, paper, false, m_services);
+  const bool ready = CPaperUtil::AskRetryOnFailure(m_hWnd, paper, false, m_services, m_openers);
   m_openers.CloseTransLayoutFrame();
-  if (!ready || ChooseScores::SyncScore(m_hWnd, paper, "0", m_services) != 0) return false;
+  if (!ready || ChooseScores::SyncScore(m_hWnd, paper, "0", m_services, m_openers) != 0) return false;
   RECT rc{};
   if (::GetWindowRect(m_hWnd, &rc)) FrameState::SetPageRect(rc);
   auto request = std::make_unique<MainWndMsgParam>();

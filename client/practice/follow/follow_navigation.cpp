@@ -104,10 +104,13 @@ void CFollowFrameWnd::OnChallenge() {
 CFollowFrameWnd::PaperReadiness CFollowFrameWnd::MakePaperReady(const CString& paper) {
   if (CResourceDetailTable::isFollowSpecial(CUserUtil::GetCurrentUserInfo().ResID, paper)) {
     // A sentence-by-sentence paper of the new structure: acquired by the paper download manager.
-    if (GetPaperDownloadMgr().Acquire(m_hWnd, paper, 4, "", "", {}, m_services) == 0) return PaperReadiness::NotReady;
+    if (GetPaperDownloadMgr().Acquire(m_hWnd, paper, 4, "", "", {}, m_services, m_openers) == 0) {
+      return PaperReadiness::NotReady;
+    }
     return PaperReadiness::Acquired;
   }
-  return CPaperUtil::AskRetryOnFailure(m_hWnd, paper, true, m_services) ? PaperReadiness::Ready : PaperReadiness::NotReady;
+  return CPaperUtil::AskRetryOnFailure(m_hWnd, paper, true, m_services, m_openers) ? PaperReadiness::Ready
+                                                                                  : PaperReadiness::NotReady;
 }
 
 void CFollowFrameWnd::OnAction(const CString& data) {
@@ -124,7 +127,10 @@ void CFollowFrameWnd::OnLastScore(const CString& data) {
   CTblOpr::clearPaperScoresByPubNo(paper, CString());
   const PaperReadiness ready = MakePaperReady(paper);
   if (ready == PaperReadiness::NotReady) return;
-  if (ready == PaperReadiness::Acquired && ChooseScores::SyncScore(m_hWnd, paper, CString(), m_services) != 0) return;
+  if (ready == PaperReadiness::Acquired &&
+      ChooseScores::SyncScore(m_hWnd, paper, CString(), m_services, m_openers) != 0) {
+    return;
+  }
   const CString type = CResourceDetailTable::getPaperType(paper);
   std::unique_ptr<MainWndMsgParam> r = RelatedPaperRequest(paper, m_homeworkId);
   r->option1 = true;

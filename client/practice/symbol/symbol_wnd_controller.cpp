@@ -86,7 +86,7 @@ bool CSymbolWndController::OpenSymbolPaper(const CString& publishNo) {
   }
   if (PaperPackages::IsPaperPackageValid(publishNo) != 0 || PaperPackages::IsPaperUnpacked(publishNo) != 0) {
     // A download needs the network; a retry does not ask again.
-    if (PaperPackages::IsPaperPackageValid(publishNo) != 0 && !CNetCheck::CheckNetworkWithTip()) return false;
+    if (PaperPackages::IsPaperPackageValid(publishNo) != 0 && !CNetCheck::CheckNetworkWithTip(m_openers)) return false;
     for (;;) {
       const int result = m_openers.ShowDownload(main, publishNo.str());
       if (result == 0) break;
@@ -108,7 +108,7 @@ bool CSymbolWndController::OpenSymbolPaper(const CString& publishNo) {
 
 bool CSymbolWndController::SyncPaperScores(const CString& publishNo) {
   HWND main = MainWindow();
-  auto* job = new CSyncScoreThread(m_services);
+  auto* job = new CSyncScoreThread(m_services, m_openers);
   job->SetParam(publishNo);
   if (!VekGlobal::GetThreadPool().PostRequest(job)) {
     delete job;

@@ -35,10 +35,10 @@ class EduWebLoginEndToEndTest : public logintest::LoginFixture {
   void SetUp() override {
     LoginFixture::SetUp();
     FrameUtil::Install(nullptr);
-    CFrameFactory::Install();
+    openers_ = WindowOpeners(&CFrameFactory::Install());
     RegisterMessageFrameMakers();
-    CLoginFrame::RegisterMaker(services_, run_, session_);
-    RegisterAccountFrameMakers(session_);
+    CLoginFrame::RegisterMaker(services_, run_, session_, openers_);
+    RegisterAccountFrameMakers(session_, openers_);
     FrameMakers::Register("CStartupFrameWnd", [this](const FrameArgs&) {
       ++startupOpened_;
       return MadeFrame{};
@@ -200,6 +200,8 @@ class EduWebLoginEndToEndTest : public logintest::LoginFixture {
   std::thread ticker_;
   std::vector<CCefBrowserUI*> controls_;
   std::unique_ptr<CMainMessageLoopWin> loop_;
+  // The openers over the real factory the makers keep by reference.
+  WindowOpeners openers_;
   int startupOpened_ = 0;
   HWND web_ = nullptr;
   HWND outside_ = nullptr;

@@ -23,9 +23,9 @@ class LoginEndToEndTest : public logintest::LoginFixture {
   void SetUp() override {
     LoginFixture::SetUp();
     FrameUtil::Install(nullptr);
-    CFrameFactory::Install();
+    openers_ = WindowOpeners(&CFrameFactory::Install());
     RegisterMessageFrameMakers();
-    CLoginFrame::RegisterMaker(services_, run_, session_);
+    CLoginFrame::RegisterMaker(services_, run_, session_, openers_);
     FrameMakers::Register("CStartupFrameWnd", [this](const FrameArgs&) {
       ++startupOpened_;
       return MadeFrame{};
@@ -47,6 +47,8 @@ class LoginEndToEndTest : public logintest::LoginFixture {
     };
   }
 
+  // The openers over the real factory the makers keep by reference.
+  WindowOpeners openers_;
   int startupOpened_ = 0;
   std::atomic<int> behindLoading_{0};
 };

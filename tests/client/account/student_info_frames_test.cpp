@@ -51,7 +51,7 @@ class StudentInfoTest : public LoginFixture {
   void ScriptChange(std::vector<fake::ServiceReply> replies) { service_->Script("m/student/change-info", replies); }
 
   CChgStudentInfoFrame* OpenChange() {
-    auto* frame = new CChgStudentInfoFrame(&row_);
+    auto* frame = new CChgStudentInfoFrame(&row_, WindowOpeners(&frames_));
     pm_ = &frame->PaintManager();
     window_ = frame->Create(nullptr, "", WS_POPUP, 0, 0, 0, 0, 0);
     EXPECT_NE(window_, nullptr);
@@ -67,7 +67,7 @@ class StudentInfoTest : public LoginFixture {
     return frame;
   }
   CUpgradeStuInfoFrame* OpenUpgrade(const std::string& resId) {
-    auto* frame = new CUpgradeStuInfoFrame("初二(3)班", "王", resId);
+    auto* frame = new CUpgradeStuInfoFrame("初二(3)班", "王", resId, WindowOpeners(&frames_));
     pm_ = &frame->PaintManager();
     window_ = frame->Create(nullptr, "更新学生信息框", WS_POPUP, 0, 0, 0, 0, 0);
     EXPECT_NE(window_, nullptr);
@@ -228,7 +228,7 @@ TEST_F(StudentInfoTest, ACountArrivingAfterTheFrameClosedIsDropped) {
   // Hold the query's job until the window is gone.
   std::function<void()> held;
   account_job::SetLauncherForTest([&](std::function<void()> job) { held = std::move(job); });
-  auto* frame = new CChgStudentInfoFrame(&row_);
+  auto* frame = new CChgStudentInfoFrame(&row_, WindowOpeners(&frames_));
   window_ = frame->Create(nullptr, "", WS_POPUP, 0, 0, 0, 0, 0);
   ui_.PumpUntilIdle();
   ::DestroyWindow(window_);

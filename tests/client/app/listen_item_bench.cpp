@@ -80,10 +80,10 @@ class ListenItemBench : public DbFixture {
       return MadeFrame{wnd, &wnd->PaintManager()};
     });
     // The main window's part: 1173 to the opener of its page-frame table.
-    mainFn_ = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    mainFn_ = [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
       if (m == WM_OPEN_LISTEN_ITEM) {
         std::unique_ptr<MainWndMsgParam> request(reinterpret_cast<MainWndMsgParam*>(w));
-        if (PageFrameOpener open = PageFrameOpeners::Find(m)) open(*request, nullptr, l);
+        if (PageFrameOpener open = PageFrameOpeners::Find(m, context_.openers)) open(*request, nullptr, l);
         return 0;
       }
       return ::DefWindowProc(h, m, w, l);

@@ -230,7 +230,7 @@ TEST_F(PageWindowsTest, SpecialTrainingDetailOpensCentredForTheModule) {
   Shell("CZxxlDetailFrame");
   MainWndMsgParam request;
   request.number3 = 5;
-  const PageFrameOpener open = PageFrameOpeners::Find(WM_OPEN_ZXXL_DETAIL);
+  const PageFrameOpener open = PageFrameOpeners::Find(WM_OPEN_ZXXL_DETAIL, WindowOpeners(factory_));
   ASSERT_TRUE(static_cast<bool>(open));
   CWindowWnd* detail = open(request, nullptr, 0);
   ASSERT_NE(detail, nullptr);

@@ -470,7 +470,7 @@ class LockedFrames : public RecordingOpeners {
 TEST(SyncScoreTest, RefusedPostWarnsAndLoadingResultDecides) {
   LogCapture log;
   LockedFrames frames;
-  FrameUtil::Install(&frames);
+  const WindowOpeners openers(&frames);
   JobServices s;
   std::atomic<int> synced{0};
   s.requests.isNetworkAvailable = [] { return true; };
@@ -483,7 +483,7 @@ TEST(SyncScoreTest, RefusedPostWarnsAndLoadingResultDecides) {
 
   ThreadPool& pool = VekGlobal::GetThreadPool();
   pool.Destroy();
-  EXPECT_EQ(ChooseScores::SyncScore(nullptr, "901", "0", s), -1);
+  EXPECT_EQ(ChooseScores::SyncScore(nullptr, "901", "0", s, openers), -1);
   ASSERT_TRUE(pool.Create(20, nullptr));
   ASSERT_EQ(frames.calls.size(), 1u);
   EXPECT_EQ(frames.calls[0].name, "ShowWarning");
@@ -492,16 +492,15 @@ TEST(SyncScoreTest, RefusedPostWarnsAndLoadingResultDecides) {
 
   frames.calls.clear();
   frames.loadingResult = 0;
-  EXPECT_EQ(ChooseScores::SyncScore(nullptr, "901", "0", s), 0);
+  EXPECT_EQ(ChooseScores::SyncScore(nullptr, "901", "0", s, openers), 0);
   for (int i = 0; i < 500 && frames.Closes().size() < 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(synced, 1);
   EXPECT_EQ(frames.Closes(), std::vector<int>{0});
   frames.loadingResult = 5;
-  EXPECT_EQ(ChooseScores::SyncScore(nullptr, "901", "0", s), -1);
+  EXPECT_EQ(ChooseScores::SyncScore(nullptr, "901", "0", s, openers), -1);
   for (int i = 0; i < 500 && frames.Closes().size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(frames.calls.back().name, "ShowWarning");
   EXPECT_EQ(frames.calls.back().text, "网络异常, 请重试");
-  FrameUtil::Install(nullptr);
 }
 
 }  // namespace

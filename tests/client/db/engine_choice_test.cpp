@@ -42,7 +42,6 @@ class EngineChoiceTest : public DbFixture {
  protected:
   void TearDown() override {
     pc_use_online_engine_def = 1;
-    FrameUtil::Install(nullptr);
     DbFixture::TearDown();
   }
   static std::string Stored() { return Text("select Value from Config where Section='Engine' and Entry='Online'"); }
@@ -102,9 +101,8 @@ TEST_F(EngineChoiceTest, RoundingToEighthsFollowsTheRateScale) {
 
 TEST_F(EngineChoiceTest, WaitShorterThanOneRoundEndsTheLoadingWindowWithFailure) {
   LoadingEnds ends;
-  FrameUtil::Install(&ends);
   auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(StoredScoring::WaitHomeworkUpload("H1", 499), 1);
+  EXPECT_EQ(StoredScoring::WaitHomeworkUpload("H1", 499, WindowOpeners(&ends)), 1);
   EXPECT_EQ(ends.Wait(std::chrono::seconds(5)), std::vector<int>{-1});
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
   EXPECT_EQ(Count(Log(), "Fail to upload score, homeworkid=H1"), 1);
@@ -122,8 +120,7 @@ TEST_F(EngineChoiceTest, WaitEndsWithSuccessOnceTheHomeworkRowsAreSubmitted) {
   CRecDataForUpload::setMissed(1);  // missed rows still count as waiting
 
   LoadingEnds ends;
-  FrameUtil::Install(&ends);
-  EXPECT_EQ(StoredScoring::WaitHomeworkUpload("H1", 5000), 1);
+  EXPECT_EQ(StoredScoring::WaitHomeworkUpload("H1", 5000, WindowOpeners(&ends)), 1);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_TRUE(ends.Wait(std::chrono::milliseconds(0)).empty());
   CRecDataForUpload::setRecUploaded(1);
@@ -141,9 +138,8 @@ TEST_F(EngineChoiceTest, WaitGivesUpAfterItsRounds) {
   CHomeworkTime idle;  // no homework timed
   CRecDataForUpload::insert(row, idle);
   LoadingEnds ends;
-  FrameUtil::Install(&ends);
   auto start = std::chrono::steady_clock::now();
-  StoredScoring::WaitHomeworkUpload("H1", 1000);
+  StoredScoring::WaitHomeworkUpload("H1", 1000, WindowOpeners(&ends));
   EXPECT_EQ(ends.Wait(std::chrono::seconds(5)), std::vector<int>{-1});
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
 }

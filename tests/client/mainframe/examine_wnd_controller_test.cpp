@@ -9,12 +9,23 @@
 #include "client/db/base_opr.h"
 #include "client/mainframe/controller_factory.h"
 #include "client/mainframe/examine_handler.h"
+#include "tests/client/core/testutil/recording_openers.h"
 #include "tests/client/mainframe/testutil/main_frame_fixture.h"
 #include "client/ui/common_control_ui.h"
 
 using namespace DuiLib;
 
 namespace {
+
+// The resume question answered "yes" in mode 1, each question recorded.
+class ResumingOpeners : public RecordingOpeners {
+ public:
+  std::string AskResumePractice(const std::string& paperId, int& mode, const std::string&) override {
+    Record({"AskResumePractice", paperId});
+    mode = 1;
+    return "yes";
+  }
+};
 
 class OpenSink : public CWindowWnd {
  public:
@@ -97,7 +108,7 @@ TEST_F(ExaminePageTest, EachFactoryTypeListsItsOwnRows) {
     int firstPub;
   } types[] = {{"1", 1000}, {"3", 1004}, {"88", 1008}, {"92", 1012}, {"104", 1016}};
   for (const auto& t : types) {
-    auto* c = new CExamineWndController(&frame_->PaintManager(), t.type, mainFeeds_->study);
+    auto* c = new CExamineWndController(&frame_->PaintManager(), t.type, mainFeeds_->study, WindowOpeners());
     frame_->Pages().SetController(c);
     EXPECT_EQ(c->PageKind(), 4);
     TNotifyUI init;
@@ -116,7 +127,8 @@ TEST_F(ExaminePageTest, EachFactoryTypeListsItsOwnRows) {
 }
 
 TEST_F(ExaminePageTest, ColumnChoiceRebuildsFromTheDatabaseAndRowsOpenPapers) {
-  auto* c = new CExamineWndController(&frame_->PaintManager(), "1", mainFeeds_->study);
+  ResumingOpeners resume;
+  auto* c = new CExamineWndController(&frame_->PaintManager(), "1", mainFeeds_->study, WindowOpeners(&resume));
   frame_->Pages().SetController(c);
   COptionUI option;
   option.SetManager(&frame_->PaintManager(), nullptr, false);
@@ -135,10 +147,14 @@ TEST_F(ExaminePageTest, ColumnChoiceRebuildsFromTheDatabaseAndRowsOpenPapers) {
   c->Notify("ItemTag", 1000, click);  // not a work item
   c->Notify("WorkItem", 1000, click);
   ui_.PumpUntilIdle();
-  EXPECT_EQ(sink_->posted, std::vector<std::string>{"1265 1000 paper 1000 no 3"});
+  // The page's openers ask whether to go on from the last attempt.
+  EXPECT_EQ(sink_->posted, std::vector<std::string>{"1265 1000 paper 1000 yes 1"});
+  ASSERT_EQ(resume.calls.size(), 1u);
+  EXPECT_EQ(resume.calls[0].text, "1000");
 
-  // A host window's text travels as the request's host name; the homework id stays empty.
-  CExamineHandler().OpenPaper("1001", "ZxxlDetailFrame");
+  // A host window's text travels as the request's host name; the homework id stays empty. Over
+  // no window factory nobody is asked: the paper opens afresh.
+  CExamineHandler(WindowOpeners()).OpenPaper("1001", "ZxxlDetailFrame");
   ui_.PumpUntilIdle();
   EXPECT_EQ(sink_->posted.back(), "1265 1001 paper 1001 no 3 host=ZxxlDetailFrame");
 }

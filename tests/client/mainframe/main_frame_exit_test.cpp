@@ -109,24 +109,21 @@ TEST_F(ExitTest, ConfirmedExitStopsReleasesAndCloses) {
 
 TEST_F(ExitTest, QuickReleaseClosesTheBusyWindowByItsHandle) {
   BusyFrames busy(ui_);
-  FrameUtil::Install(&busy);
   std::atomic<int> released{0};
   CReleaseResThread::SetRelease([&] { ++released; });
-  EXPECT_EQ(CReleaseResThread::PostAndWait(nullptr), 0);
+  EXPECT_EQ(CReleaseResThread::PostAndWait(nullptr, WindowOpeners(&busy)), 0);
   EXPECT_EQ(released.load(), 1);
-  FrameUtil::Install(&frames_);
 }
 
 TEST_F(ExitTest, HangingReleaseEndsTheWaitAtTwentySeconds) {
   BusyFrames busy(ui_);
-  FrameUtil::Install(&busy);
   std::atomic<bool> letGo{false};
   std::atomic<bool> done{false};
   CReleaseResThread::SetRelease([&] {
     while (!letGo.load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     done.store(true);
   });
-  CReleaseResThread::PostAndWait(nullptr);
+  CReleaseResThread::PostAndWait(nullptr, WindowOpeners(&busy));
   EXPECT_GE(busy.manualMs, 20000);
   EXPECT_LE(busy.manualMs, 20200);
   EXPECT_FALSE(done.load()) << "the release still runs";
@@ -135,33 +132,29 @@ TEST_F(ExitTest, HangingReleaseEndsTheWaitAtTwentySeconds) {
   EXPECT_TRUE(done.load());
   // The job posts nothing to the window that is gone.
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  FrameUtil::Install(&frames_);
 }
 
 TEST_F(ExitTest, RefusedJobStillReleases) {
   BusyFrames busy(ui_);
-  FrameUtil::Install(&busy);
   std::atomic<int> released{0};
   CReleaseResThread::SetRelease([&] { ++released; });
   ThreadPool& pool = VekGlobal::GetThreadPool();
   ASSERT_TRUE(pool.Destroy());
-  const int result = CReleaseResThread::PostAndWait(nullptr);
+  const int result = CReleaseResThread::PostAndWait(nullptr, WindowOpeners(&busy));
   ASSERT_TRUE(pool.Create(20, nullptr));
   // The job ran on a thread of its own and closed the busy window well before the limit.
   EXPECT_EQ(result, 0);
   EXPECT_EQ(released.load(), 1);
   EXPECT_LT(busy.manualMs, 20000);
-  FrameUtil::Install(&frames_);
 }
 
 TEST_F(ExitTest, BusyWindowCoversTheLoginWindowWhenOneIsOpen) {
   BusyFrames busy(ui_);
-  FrameUtil::Install(&busy);
   std::atomic<int> released{0};
   CReleaseResThread::SetRelease([&] { ++released; });
   CMainFrameWnd* frame = OpenMain();
   (void)frame;
-  EXPECT_EQ(CReleaseResThread::PostAndWait(main_), 0);
+  EXPECT_EQ(CReleaseResThread::PostAndWait(main_, WindowOpeners(&busy)), 0);
   EXPECT_EQ(busy.lastOwner, main_);
 
   class Login : public CWindowWnd {
@@ -170,20 +163,17 @@ TEST_F(ExitTest, BusyWindowCoversTheLoginWindowWhenOneIsOpen) {
   } login;
   HWND loginWnd = login.Create(nullptr, "login", WS_POPUP, 0, 0, 0, 40, 40);
   ASSERT_NE(loginWnd, nullptr);
-  EXPECT_EQ(CReleaseResThread::PostAndWait(main_), 0);
+  EXPECT_EQ(CReleaseResThread::PostAndWait(main_, WindowOpeners(&busy)), 0);
   EXPECT_EQ(busy.lastOwner, loginWnd);
   EXPECT_EQ(released.load(), 2);
   ::DestroyWindow(loginWnd);
-  FrameUtil::Install(&frames_);
 }
 
 TEST_F(ExitTest, NoReleaseInstalledReturnsAtOnce) {
   BusyFrames busy(ui_);
-  FrameUtil::Install(&busy);
-  EXPECT_EQ(CReleaseResThread::PostAndWait(nullptr), 0);
+  EXPECT_EQ(CReleaseResThread::PostAndWait(nullptr, WindowOpeners(&busy)), 0);
   EXPECT_EQ(busy.lastOwner, nullptr);
   EXPECT_EQ(busy.manualMs, 0);
-  FrameUtil::Install(&frames_);
 }
 
 }  // namespace

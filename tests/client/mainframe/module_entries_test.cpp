@@ -337,7 +337,7 @@ TEST_F(ModuleEntryServiceTest, ListenExamStructureFromTheServiceBuildsTabsAndSel
   account.ClassID = "c1";
   CUserUtil::SetCurrentUserInfo(account);
   HomeworkPageFeeds::postLoad = [this](int page, int status, int, int pageSize, const CString& cursor) {
-    HomeworkList::PostLoad(page, status, pageSize, "", cursor, "", "", run_.homeworkToDo);
+    HomeworkList::PostLoad(page, status, pageSize, "", cursor, "", "", run_.homeworkToDo, MainOpeners());
   };
   HomeworkPageFeeds::getEssayInfo = [](const CString& essayId, int flag) {
     return EssayReq::GetEssayInfo(essayId, flag != 0);

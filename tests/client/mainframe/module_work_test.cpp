@@ -210,13 +210,11 @@ TEST_F(ModuleWorkTest, EssayQuestionGetsEssayAndHomeworkInTheirPlaces) {
       return true;
     }
   } factory;
-  FrameUtil::Install(&factory);
   Homework("hw5", "8", 10);
   const Opened* o = Open("Essay", "hw5", 1);
   ASSERT_NE(o, nullptr);
   PageFrameOpeners::Reset();
-  PageFrameOpeners::Find(1196)(o->request, nullptr, o->lParam);
-  FrameUtil::Install(&frames_);
+  PageFrameOpeners::Find(1196, WindowOpeners(&factory))(o->request, nullptr, o->lParam);
   ASSERT_EQ(factory.texts.size(), 4u);
   EXPECT_EQ(factory.texts[0], "E7");   // essay
   EXPECT_EQ(factory.texts[1], "hw5");  // homework

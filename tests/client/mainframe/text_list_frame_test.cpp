@@ -39,7 +39,8 @@ class TextListFrameTest : public mainframetest::MainFrameFixture {
     ASSERT_EQ(CBaseOpr::execSql(sql), 1) << sql;
   }
   CTextListFrame* Open(const char* paper) {
-    RegisterTextListFrameMaker(services_, mainFeeds_->study);
+    listOpeners_ = MainOpeners();
+    RegisterTextListFrameMaker(services_, mainFeeds_->study, listOpeners_);
     MadeFrame made = FrameMakers::Make("CTextListFrame", FrameArgs::Of(CString(paper)));
     auto* frame = static_cast<CTextListFrame*>(made.window);
     if (frame == nullptr) return nullptr;
@@ -52,6 +53,8 @@ class TextListFrameTest : public mainframetest::MainFrameFixture {
     return c != nullptr ? std::string(c->GetText()) : "<none>";
   }
   HWND hwnd_ = nullptr;
+  // The main window's openers, which the list's maker keeps by reference.
+  WindowOpeners listOpeners_;
 };
 
 TEST_F(TextListFrameTest, TextsOfTheUnitWithTheirPractices) {

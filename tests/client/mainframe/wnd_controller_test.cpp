@@ -329,7 +329,7 @@ TEST_F(WndControllerFrames, AnOpenStudyPlanWindowIsFoundByItsClass) {
   ::DestroyWindow(window);
   MainWndMsgParam fresh;
   fresh.recreate = true;
-  EXPECT_EQ(PageFrameOpeners::Find(WM_MAIN_STUDY_PLAN)(fresh, nullptr, 0), nullptr) << "this factory makes none";
+  EXPECT_EQ(PageFrameOpeners::Find(WM_MAIN_STUDY_PLAN, MainOpeners())(fresh, nullptr, 0), nullptr) << "this factory makes none";
   EXPECT_FALSE(::IsWindow(otherWindow));
   ui_.PumpUntilIdle();
 }

@@ -36,7 +36,6 @@ class AcquireTest : public DbFixture {
     DbFixture::SetUp();
     DataFolder::SetDataFolder((dir_ + "/data").c_str());
     CPaperV2Acquire::ClearPaperStateCache();
-    FrameUtil::Install(&frames_);
     VekGlobal::mainWindow = inbox_.hwnd;
     served_ = paperfix::BuildV2(v2test::Paper());
     server_.AddRoute("GET", "/pkg/*", [this](const fake::Request& r) {
@@ -58,7 +57,6 @@ class AcquireTest : public DbFixture {
   void TearDown() override {
     WaitUntil([] { return GetPaperDownloadMgr().InFlight() == 0; });
     server_.Stop();
-    FrameUtil::Install(nullptr);
     VekGlobal::mainWindow = nullptr;
     DataFolder::SetDataFolder("");
     DbFixture::TearDown();
@@ -81,7 +79,8 @@ class AcquireTest : public DbFixture {
   // Acquires in the PPR check mode and waits for its end: the done message's lParam.
   long AcquireAndWait(const char* pubNo) {
     inbox_.got.clear();
-    EXPECT_EQ(GetPaperDownloadMgr().Acquire(inbox_.hwnd, pubNo, 3, "", "", {}, JobServices()), 0);
+    EXPECT_EQ(GetPaperDownloadMgr().Acquire(inbox_.hwnd, pubNo, 3, "", "", {}, JobServices(), WindowOpeners(&frames_)),
+              0);
     EXPECT_TRUE(inbox_.WaitFor(WM_PAPER_DONE));
     auto done = inbox_.Of(WM_PAPER_DONE);
     return done.empty() ? -1 : static_cast<long>(done[0].lParam);
@@ -194,7 +193,8 @@ TEST_F(AcquireTest, AWrongbookCorrectionNeverTurnsThePaperIntoAnotherOne) {
     mistake.Struct = wrongbookStruct(c.pubNo, c.order).c_str();
     ASSERT_GE(CResourceDetailTable::saveRow(&mistake), 0);
     inbox_.got.clear();
-    GetPaperDownloadMgr().Acquire(inbox_.hwnd, c.pubNo, 2, "", "9101", {c.entity}, JobServices());
+    GetPaperDownloadMgr().Acquire(inbox_.hwnd, c.pubNo, 2, "", "9101", {c.entity}, JobServices(),
+                                  WindowOpeners(&frames_));
     ASSERT_TRUE(inbox_.WaitFor(WM_PAPER_DONE));
     ASSERT_EQ(inbox_.Of(WM_PAPER_DONE).at(0).lParam, 0) << Log();
     if (c.corrected != nullptr) {
@@ -308,14 +308,17 @@ TEST_F(AcquireTest, ParallelLimitOfTheMainWindowRows) {
   for (const char* no : {"901", "902", "903", "904", "905"}) SaveRow(no, Base());
   slow_ = true;
   auto& mgr = GetPaperDownloadMgr();
-  EXPECT_EQ(mgr.Acquire(inbox_.hwnd, "901", 3, "", "", {}, JobServices()), 0);
-  EXPECT_EQ(mgr.Acquire(inbox_.hwnd, "902", 3, "", "", {}, JobServices()), 0);
+  EXPECT_EQ(mgr.Acquire(inbox_.hwnd, "901", 3, "", "", {}, JobServices(), WindowOpeners(&frames_)), 0);
+  EXPECT_EQ(mgr.Acquire(inbox_.hwnd, "902", 3, "", "", {}, JobServices(), WindowOpeners(&frames_)), 0);
   EXPECT_EQ(mgr.InFlight(), 2);
-  EXPECT_EQ(mgr.Acquire(inbox_.hwnd, "903", 0, "", "", {}, JobServices()), 0);  // the third: runs in the background
+  // The third runs in the background.
+  EXPECT_EQ(mgr.Acquire(inbox_.hwnd, "903", 0, "", "", {}, JobServices(), WindowOpeners(&frames_)), 0);
   EXPECT_EQ(mgr.InFlight(), 3);
-  EXPECT_EQ(mgr.Acquire(inbox_.hwnd, "904", 0, "", "", {}, JobServices()), 0);  // the fourth: refused
+  // The fourth is refused.
+  EXPECT_EQ(mgr.Acquire(inbox_.hwnd, "904", 0, "", "", {}, JobServices(), WindowOpeners(&frames_)), 0);
   EXPECT_EQ(mgr.InFlight(), 3);
-  EXPECT_EQ(mgr.Acquire(inbox_.hwnd, "905", 2, "", "", {}, JobServices()), 0);  // other modes are never refused
+  // Other modes are never refused.
+  EXPECT_EQ(mgr.Acquire(inbox_.hwnd, "905", 2, "", "", {}, JobServices(), WindowOpeners(&frames_)), 0);
   EXPECT_EQ(mgr.InFlight(), 4);
   int warnings = 0;
   for (auto& c : frames_.calls) {
@@ -359,7 +362,6 @@ class DownloadFrames : public RecordingOpeners {
 
 TEST_F(AcquireTest, RetryInTheDownloadWindowRunsAgainWithoutTheExtraList) {
   DownloadFrames frames;
-  FrameUtil::Install(&frames);
   SaveRow("960", Base());
   damaged_ = served_.files.begin()->first;
   // The first attempt fails on the damaged package; the retry finds it repaired.
@@ -367,7 +369,8 @@ TEST_F(AcquireTest, RetryInTheDownloadWindowRunsAgainWithoutTheExtraList) {
     std::lock_guard<std::mutex> lock(mutex_);
     damaged_.clear();
   };
-  int result = GetPaperDownloadMgr().Acquire(inbox_.hwnd, "960", 1, "", "", {"r8_2"}, JobServices());
+  int result =
+      GetPaperDownloadMgr().Acquire(inbox_.hwnd, "960", 1, "", "", {"r8_2"}, JobServices(), WindowOpeners(&frames));
   EXPECT_EQ(result, 1);
   ASSERT_EQ(frames.confirms.size(), 1u);
   EXPECT_EQ(frames.confirms[0], "{g 1}获取试题失败, 请重试{/g}|重试|取消");
@@ -376,7 +379,6 @@ TEST_F(AcquireTest, RetryInTheDownloadWindowRunsAgainWithoutTheExtraList) {
   // Without the list every item was imported.
   ASSERT_TRUE(WaitUntil([] { return GetPaperDownloadMgr().InFlight() == 0; }));
   EXPECT_EQ(Int("select count(*) from Item where PaperID = (select PaperID from Paper where Publish_no = '960')"), 6);
-  FrameUtil::Install(&frames_);
 }
 
 TEST_F(AcquireTest, FetchWithTheRetryBox) {
@@ -408,14 +410,13 @@ TEST_F(AcquireTest, FetchWithTheRetryBox) {
     ScriptedFrames frames;
     frames.results = c.results;
     frames.answer = c.answer;
-    FrameUtil::Install(&frames);
-    EXPECT_EQ(CPaperUtil::AskRetryOnFailure(inbox_.hwnd, "970", false, JobServices()), c.ok) << c.name;
+    EXPECT_EQ(CPaperUtil::AskRetryOnFailure(inbox_.hwnd, "970", false, JobServices(), WindowOpeners(&frames)), c.ok)
+        << c.name;
     EXPECT_EQ(frames.texts, c.texts) << c.name;
-    FrameUtil::Install(&frames_);
   }
   // A homework of an exam type needs no paper.
   Exec("insert into homeworklist(HomeworkID, Set_ID, Type) values('hw1', '970', 3)");
-  EXPECT_TRUE(CPaperUtil::PrepareHomeworkPaper(inbox_.hwnd, "hw1", JobServices()));
+  EXPECT_TRUE(CPaperUtil::PrepareHomeworkPaper(inbox_.hwnd, "hw1", JobServices(), WindowOpeners(&frames_)));
 }
 
 // A window that opens a paper itself (mode 1) waits in the loading window until the paper is
@@ -484,14 +485,13 @@ TEST_F(AcquireTest, APaperNotReadyBehindTheLoadingWindowTellsTheStudentWhy) {
     SCOPED_TRACE(c.name);
     LoadingFrames frames;
     frames.stray = c.stray;
-    FrameUtil::Install(&frames);
     JobServices services;
     services.scores.syncPaperScores = [&c](const CString&, const CString&) { return c.synced; };
-    EXPECT_EQ(GetPaperDownloadMgr().Acquire(inbox_.hwnd, c.paper, 1, "", "", {}, services), c.opened);
+    EXPECT_EQ(GetPaperDownloadMgr().Acquire(inbox_.hwnd, c.paper, 1, "", "", {}, services, WindowOpeners(&frames)),
+              c.opened);
     EXPECT_EQ(frames.Warnings(), c.warnings);
     if (c.logged != nullptr) EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
     EXPECT_TRUE(WaitUntil([] { return GetPaperDownloadMgr().InFlight() == 0; }));
-    FrameUtil::Install(&frames_);
   }
 }
 

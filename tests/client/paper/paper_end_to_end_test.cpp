@@ -51,7 +51,7 @@ TEST_F(NetFixture, PaperFromTheSetListToTheItemWindowsQuestions) {
                                                           served.structs + "}]}")});
   ASSERT_EQ(CResourceUtil::GetSetListFromServer("", "4", 0, 0, 1), 0);
 
-  EXPECT_EQ(GetPaperDownloadMgr().Acquire(tool.hwnd, "880", 3, "", "", {}, JobServices()), 0);
+  EXPECT_EQ(GetPaperDownloadMgr().Acquire(tool.hwnd, "880", 3, "", "", {}, JobServices(), WindowOpeners(&frames)), 0);
   ASSERT_TRUE(tool.WaitFor(WM_PAPER_DONE));
   ASSERT_EQ(tool.Of(WM_PAPER_DONE)[0].lParam, 0);
   EXPECT_FALSE(tool.Of(WM_PAPER_PROGRESS).empty());

@@ -49,7 +49,6 @@ class PackageJobTest : public DbFixture {
     DbFixture::SetUp();
     data_ = dir_ + "/data";
     DataFolder::SetDataFolder(data_.c_str());
-    FrameUtil::Install(&frames_);
     VekGlobal::mainWindow = inbox_.hwnd;
     EventReports::SetTrackEventHandler([this](const CString& type, const CString& error, const CString& id,
                                              const CString&, const CString&) {
@@ -59,14 +58,13 @@ class PackageJobTest : public DbFixture {
   }
   void TearDown() override {
     EventReports::SetTrackEventHandler(nullptr);
-    FrameUtil::Install(nullptr);
     VekGlobal::mainWindow = nullptr;
     DataFolder::SetDataFolder("");
     DbFixture::TearDown();
   }
   // Runs the job through the pool as the import does and waits for its loading-window code.
   int Run(std::shared_ptr<CPackageJob> job, const std::string& number) {
-    job->PostRequest(number.c_str(), (DataFolder::GetDataFolder() + "\\" + number.c_str()));
+    job->PostRequest(number.c_str(), (DataFolder::GetDataFolder() + "\\" + number.c_str()), WindowOpeners(&frames_));
     job.reset();  // the caller lets go at once: the pool keeps the job alive
     bool done = testutil::WaitUntil([&] {
       std::lock_guard<std::mutex> lock(frames_.m);
@@ -261,7 +259,7 @@ TEST_F(PackageJobTest, CoursewareNotifications) {
   EXPECT_NE(Log().find("CControllerMgr IsActive->0, never"), std::string::npos);
 
   // Without an unzip job the courseware import fails: toast and event.
-  EXPECT_FALSE(OnPptUnzipDone(inbox_.hwnd, "7009"));
+  EXPECT_FALSE(OnPptUnzipDone(inbox_.hwnd, "7009", WindowOpeners(&frames_)));
   ASSERT_EQ(frames_.warnings.size(), 1u);
   EXPECT_EQ(frames_.warnings[0], "解压ppt失败, 请重试/0/2000/330");
   EXPECT_EQ(events_.back(), "Event_UnZip_Paper_Fail:Ppt unzip failed! Ppt pub NO :7009:7009");

@@ -59,7 +59,7 @@ class HomeworkListLoadTest : public NetFixture {
 };
 
 TEST_F(HomeworkListLoadTest, PageRequestCarriesItsParametersInOrder) {
-  CHomeworkList worker(homeworkToDo_);
+  CHomeworkList worker(homeworkToDo_, WindowOpeners());
   worker.offset = 0;
   worker.status = 1;
   worker.minEndTime = "1709251200";
@@ -150,7 +150,7 @@ TEST_F(HomeworkListLoadTest, CompletedListRunsLatestDeadlineFirst) {
   Add(2, R"({"id":"a","end":1709251200,"begin":1})");
   Add(2, R"({"id":"b","end":1709596800,"begin":1})");
   Add(2, R"({"id":"c","end":1709596800,"begin":9})");
-  CHomeworkList worker(homeworkToDo_);
+  CHomeworkList worker(homeworkToDo_, WindowOpeners());
   worker.status = 2;
   ASSERT_EQ(worker.GetHomeworkList(), 0);
   vek::MutexLock lock(HomeworkContext::Global().lock);

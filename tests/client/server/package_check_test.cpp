@@ -37,11 +37,9 @@ class PackageCheckTest : public DbFixture {
     win::CreateDirectories(dir_ + "/data");
     DataFolder::SetDataFolder((dir_ + "/data").c_str());
     study_.SetCurrentValue("R1");
-    FrameUtil::Install(&frames_);
   }
   void TearDown() override {
     InstalledStudyContext::Install(nullptr);
-    FrameUtil::Install(nullptr);
     SetPaperImportJobs({});
     study_.SetCurrentValue("");
     DataFolder::SetDataFolder("");
@@ -170,12 +168,12 @@ TEST_F(PackageCheckTest, ImportRunsTheUnzipBehindTheLoadingWindow) {
   SetPaperImportJobs(jobs);
 
   // No zip: no job, no window.
-  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "P1", true), -2);
+  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "P1", true, WindowOpeners(&frames_)), -2);
   EXPECT_TRUE(unzips.empty());
   EXPECT_TRUE(frames_.calls.empty());
 
   WriteFile(dir_ + "/load/P1.zip", "zip");
-  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "P1", true), 0);
+  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "P1", true, WindowOpeners(&frames_)), 0);
   ASSERT_EQ(unzips.size(), 1u);
   EXPECT_EQ(unzips[0].paperId, "P1");
   EXPECT_EQ(win::ResolvePath(unzips[0].folder), PaperFolder("P1"));
@@ -187,7 +185,7 @@ TEST_F(PackageCheckTest, ImportRunsTheUnzipBehindTheLoadingWindow) {
   // Without waiting the window opens with -1; a failed unzip ends it with non-zero.
   frames_.calls.clear();
   frames_.loadingResult = 1;
-  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "P1", false), -2);
+  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "P1", false, WindowOpeners(&frames_)), -2);
   ASSERT_EQ(frames_.calls.size(), 1u);
   EXPECT_EQ(frames_.calls[0].a, -1);
 
@@ -195,12 +193,12 @@ TEST_F(PackageCheckTest, ImportRunsTheUnzipBehindTheLoadingWindow) {
   frames_.loadingResult = 0;
   Exec("delete from Item");
   unpack = false;
-  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "P1", true), -2);
+  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "P1", true, WindowOpeners(&frames_)), -2);
 
   // Not installed: failure without a window.
   frames_.calls.clear();
   SetPaperImportJobs({});
-  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "P1", true), -2);
+  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "P1", true, WindowOpeners(&frames_)), -2);
   EXPECT_TRUE(frames_.calls.empty());
 }
 
@@ -210,7 +208,7 @@ TEST_F(PackageCheckTest, CoursewareGoesThroughTheShellsImportAndThePptUnzip) {
   std::vector<UnzipCall> unzips;
   PaperImportJobs jobs;
   jobs.importCourseware = [&](HWND, const CString& id) {
-    return succeed && PaperPackages::ImportPptPaper(nullptr, id, true) == 0;
+    return succeed && PaperPackages::ImportPptPaper(nullptr, id, true, WindowOpeners(&frames_)) == 0;
   };
   jobs.startPptUnzip = [&](const CString& id, const CString& folder, int mode) {
     unzips.push_back({id.GetString(), folder.GetString(), mode});
@@ -218,15 +216,15 @@ TEST_F(PackageCheckTest, CoursewareGoesThroughTheShellsImportAndThePptUnzip) {
   };
   SetPaperImportJobs(jobs);
 
-  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "C8", true), -1);  // no zip
+  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "C8", true, WindowOpeners(&frames_)), -1);  // no zip
   EXPECT_TRUE(unzips.empty());
   WriteFile(dir_ + "/load/C8.zip", "zip");
-  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "C8", true), 0);
+  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "C8", true, WindowOpeners(&frames_)), 0);
   ASSERT_EQ(unzips.size(), 1u);
   EXPECT_EQ(unzips[0].mode, 1);
   succeed = false;
-  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "C8", true), -1);
-  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "../C8", true), -2);
+  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "C8", true, WindowOpeners(&frames_)), -1);
+  EXPECT_EQ(PaperPackages::ImportPaper(nullptr, "../C8", true, WindowOpeners(&frames_)), -2);
 }
 
 }  // namespace

@@ -150,7 +150,6 @@ class LoginFixture : public DbFixture {
     win::CreateDirectories(dir_ + "/data");
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     CMessageWindow::Instance();
-    FrameUtil::Install(&frames_);
     services_.requests.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
                                CString& msg) { return SignedRequest::SendRequest(route, std::move(params), body, code, msg); };
     CLoginFrame::SetStartupJobLauncherForTest([this](std::function<void()> job) { startupJobs_.push_back(job); });
@@ -161,7 +160,6 @@ class LoginFixture : public DbFixture {
     if (::IsWindow(hwnd_)) ::DestroyWindow(hwnd_);
     if (::IsWindow(frames_.webLogin)) ::DestroyWindow(frames_.webLogin);
     ui_.PumpUntilIdle();
-    FrameUtil::Install(nullptr);
     CLoginFrame::SetStartupJobLauncherForTest(nullptr);
     CLoginFrame::SetWorkerLauncherForTest(nullptr);
     server_.Stop();
@@ -198,7 +196,7 @@ class LoginFixture : public DbFixture {
   }
 
   CLoginFrame* Open(int showMessage = 0, const std::string& message = "") {
-    frame_ = new CLoginFrame(services_, run_, session_);
+    frame_ = new CLoginFrame(services_, run_, session_, WindowOpeners(&frames_));
     frame_->SetStartMessage(showMessage, message.c_str());
     hwnd_ = frame_->Create(nullptr, "NorvaneVek-登录", 0, 0, 0, 0, 0, 0);  // style 0, WS_EX_LEFT (0)
     EXPECT_NE(hwnd_, nullptr);

@@ -107,6 +107,8 @@ class MainFrameFixture : public DbFixture {
     SetLogLevel(0);
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     closedService_.emplace();  // no request of these tests leaves the machine
+    // The pages of client/practice these tests open on the main window still open windows through
+    // the installed factory: the recorder is installed for them.
     FrameUtil::Install(&frames_);
     StreamScoreOn.store(false);
     services_ = JobServices();

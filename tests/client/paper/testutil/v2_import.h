@@ -32,7 +32,8 @@ class ServedImport {
     CResourceDetailTable::saveRow(&row);
     CPaperV2Acquire::ClearPaperStateCache();
     testutil::Inbox tool;
-    GetPaperDownloadMgr().Acquire(tool.hwnd, row.PaperPubNo, 3, "", "", {}, JobServices());
+    // The check tool's acquisition opens no window.
+    GetPaperDownloadMgr().Acquire(tool.hwnd, row.PaperPubNo, 3, "", "", {}, JobServices(), WindowOpeners());
     if (!tool.WaitFor(WM_PAPER_DONE)) return false;
     return tool.Of(WM_PAPER_DONE)[0].lParam == 0 && GetPaperDownloadMgr().GetReader(row.PaperPubNo) != nullptr;
   }

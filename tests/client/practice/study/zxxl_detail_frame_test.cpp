@@ -189,7 +189,7 @@ TEST_F(ZxxlTest, AModuleWithoutTopicsSelectsNothingAndAnEssayTopicShowsItsCatego
 }
 
 TEST_F(ZxxlTest, TheMainWindowOpensTheWindowFor1311) {
-  EXPECT_TRUE(static_cast<bool>(PageFrameOpeners::Find(WM_OPEN_ZXXL_DETAIL)));
+  EXPECT_TRUE(static_cast<bool>(PageFrameOpeners::Find(WM_OPEN_ZXXL_DETAIL, WindowOpeners())));
 }
 
 TEST_F(ZxxlTest, TheOverviewShowsCompletionsAndCountsRowsOfTiles) {

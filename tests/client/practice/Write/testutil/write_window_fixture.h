@@ -82,6 +82,8 @@ class MainSink : public DuiLib::CWindowWnd {
     return s;
   }
   std::vector<std::string> got;
+  // What the main window's page-frame table opens its frames through.
+  WindowOpeners openers;
 
  protected:
   DuiLib::LPCTSTR GetWindowClassName() const override { return "VekWriteMainSink"; }
@@ -107,7 +109,7 @@ class MainSink : public DuiLib::CWindowWnd {
         if (r->followUpMsg != 0) line += " then " + std::to_string(r->followUpMsg) + "/" + std::to_string(r->followUpWParam);
         if (lParam != 0) line += " l=" + std::to_string(lParam);
         got.push_back(line);
-        if (uMsg == WM_OPEN_WRITE_HOME || uMsg == WM_OPEN_WRITE_SELECT) PageFrameOpeners::Find(uMsg)(*r, nullptr, lParam);
+        if (uMsg == WM_OPEN_WRITE_HOME || uMsg == WM_OPEN_WRITE_SELECT) PageFrameOpeners::Find(uMsg, openers)(*r, nullptr, lParam);
         return 0;
       }
       case WM_RETURN_TO_MAIN:
@@ -148,6 +150,7 @@ class WriteWindowFixture : public WriteFixture {
     CFrameFactory::Install();
     context_.openers = WindowOpeners(&frames_);
     main_ = MainSink::Open();
+    main_->openers = WindowOpeners(&frames_);
     VekGlobal::mainWindow.store(main_->GetHWND());
     GetUISharedData(true);
     CConfigTable::SetGuideShown("Translate");  // the window's one-time guide is seen already
