@@ -137,9 +137,6 @@ OPENER_READERS = {
                                                   "installed factory, for the classroom and the homework start",
     "client/server/srv_interface.cpp": "the request layer's loading window for a request made on the UI thread: its "
                                        "free request functions are called without a window",
-    "client/server/account_switches.cpp": "the translation guide's switch, handed with the writing windows",
-    "client/app/homework_prepare.cpp": "the homework start's loading window, handed with the homework windows",
-    "client/app/homework_windows.cpp": "the homework windows' loading window, handed with the homework windows",
     # The study folder's two calls of the paper opener with the resume question
     # (client/mainframe/examine_handler.h), which takes the openers with its other readers.
     "client/practice/study/study_center_controller.cpp": "the paper opener with the resume question (a textbook "
