@@ -106,43 +106,14 @@ OPENER_INSTALLERS = {
     "client/app/frame_factory.cpp": "the start-up's install of the run's factory",
 }
 
-# The folders whose windows, parts and jobs are handed the window openers (WindowOpeners, kept in
-# the application context): a call of FrameUtil's openers there reads the installed factory. The
-# folder's files not handed them yet are listed with why; the list only shrinks.
-OPENERS_HANDED = ("client/mainframe/", "client/exam/", "client/dialogs/", "client/popups/",
-                  "client/practice/follow/", "client/practice/symbol/", "client/wordbook/")
-# The study pages, their handlers and windows.
-OPENERS_HANDED += ("client/practice/study/",)
-# The read-write windows, the wrong-answer book tab and the grade-and-unit pages.
-OPENERS_HANDED += ("client/practice/Write/", "client/practice/wrongbook/", "client/practice/ccpaper/")
-# The word, essay and textbook windows, their handlers, controllers and jobs.
-OPENERS_HANDED += ("client/practice/Word/", "client/practice/Essay/", "client/practice/textbook/")
-# The homework module's windows, the classroom and the dubbing windows.
-OPENERS_HANDED += ("client/practice/homework/", "client/practice/dub/")
-# The account windows, the paper fetches, the service and table helpers, the core's jobs and the
-# start-up.
-OPENERS_HANDED += ("client/account/", "client/paper/", "client/server/", "client/core/", "client/db/",
-                   "client/app/")
+# The client's windows, parts and jobs are handed the window openers (WindowOpeners, kept in the
+# application context): a call of FrameUtil's openers in any folder of the client reads the
+# installed factory. The files that still read it are listed with why; the list only shrinks.
+OPENERS_HANDED = ("client/",)
 OPENER_READERS = {
-    "client/mainframe/examine_handler.cpp": "the paper opener's form over the installed factory, for the study "
-                                            "centre's two callers in client/practice/study not handed the openers yet",
-    # The installed factory itself and the old forms over it, each for its callers not handed yet.
     "client/core/frame_util.cpp": "the openers over the installed factory themselves",
-    "client/core/choose_scores_installed.cpp": "SyncScore's form over the installed factory, for the textbook list "
-                                               "and the listening handler in client/practice",
-    "client/paper/paper_installed_openers.cpp": "the paper fetches' forms over the installed factory, for their "
-                                                "callers in client/practice (textbook, listen, ccpaper, wrongbook, "
-                                                "homework, study)",
-    "client/server/server_installed_openers.cpp": "the network check's and the homework list load's forms over the "
-                                                  "installed factory, for the classroom and the homework start",
     "client/server/srv_interface.cpp": "the request layer's loading window for a request made on the UI thread: its "
                                        "free request functions are called without a window",
-    # The study folder's two calls of the paper opener with the resume question
-    # (client/mainframe/examine_handler.h), which takes the openers with its other readers.
-    "client/practice/study/study_center_controller.cpp": "the paper opener with the resume question (a textbook "
-                                                         "module's paper), shared with client/mainframe",
-    "client/practice/study/zxxl_detail_frame.cpp": "the paper opener with the resume question (a special-training "
-                                                   "set), shared with client/mainframe",
 }
 # FrameUtil's window-kit helpers over a frame's controls (client/ui/frame_controls.h) open nothing.
 FRAME_CONTROLS = {"FindParentControl", "FindSelectedOption", "GetFirstChild", "UnselectAllOptions"}

@@ -255,7 +255,7 @@ class RunStateTest(unittest.TestCase):
             with self.subTest(line):
                 self.assertEqual(faults(line, "client/mainframe/main_adverts.cpp"), [])
         # (an opener's call outside the folders handed the openers: HandedOpenersTest)
-        for line in ["FrameUtil::ShowWarning(owner, 0, text, 3000, 0, 100);", "// FrameUtil::Install(&f) of old"]:
+        for line in ["// FrameUtil::Install(&f) of old"]:
             with self.subTest(line):
                 self.assertEqual(faults(line, "client/practice/listen/listen_list_frame.cpp"), [])
         installer = next(iter(one_place_check.OPENER_INSTALLERS))
@@ -292,6 +292,8 @@ class HandedOpenersTest(unittest.TestCase):
              "client/practice/homework/homework_jobs.cpp"),
             ("a dubbing window's way back", "if (FrameUtil::OpenHomeworkById(homeworkId, false)) return;",
              "client/practice/dub/dub_window.cpp"),
+            ("the listening paper's handler", "if (!FrameUtil::AskRetryDownload(nullptr, id.str())) return false;",
+             "client/practice/listen/listen_handler.cpp"),
             ("a paper listener on a worker", "FrameUtil::CloseLoading(synced == 0 ? 1 : 0);",
              "client/paper/paper_listeners.cpp"),
             ("the login window", "FrameUtil::OpenStartup();", "client/account/login_frame.cpp"),
@@ -313,8 +315,8 @@ class HandedOpenersTest(unittest.TestCase):
             ("a frame-controls helper", "COptionUI* o = FrameUtil::FindSelectedOption(&pm_, \"Sort\");",
              "client/mainframe/page_router.cpp"),
             ("a comment", "// FrameUtil::ShowWarning of old", "client/mainframe/main_frame_notify.cpp"),
-            ("a folder not handed them yet", "FrameUtil::ShowWarning(owner, 0, text, 3000, 0, 0);",
-             "client/practice/listen/listen_list_frame.cpp"),
+            ("code outside the client", "FrameUtil::ShowWarning(owner, 0, text, 3000, 0, 0);",
+             "evalhost/task_execute.cpp"),
             ("a listed reader", "FrameUtil::ShowInfo(main, text, \"OK\", -1, -1, 0, true, true);",
              next(iter(one_place_check.OPENER_READERS))),
         ]

@@ -117,7 +117,7 @@ void InstallHomeworkServices(AppContext& context) {
   HomeworkPageFeeds::postLoad = [&toDo, &openers](int page, int status, int, int pageSize, const CString& cursor) {
     // A load the pool refused closes the loading window the page opens next (not after its
     // minute-long time-out).
-    if (HomeworkList::PostLoad(page, status, pageSize, "", cursor, "", "", toDo) != 0) {
+    if (HomeworkList::PostLoad(page, status, pageSize, "", cursor, "", "", toDo, openers) != 0) {
       win::JobExecutor::Program().Run([openers] { openers.CloseLoading(-1); });
     }
   };

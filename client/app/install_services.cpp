@@ -380,7 +380,7 @@ void InstallFrameMakers(AppContext& context) {
   // controller, its paper list (1211) and section selector (1182).
   CListenItemFrameWnd::RegisterMaker(context.services, context.config, context.homeworkTime, context.run, context.openers);
   CListenWndController::RegisterMaker();
-  CListenListFrame::RegisterMaker(context.services);
+  CListenListFrame::RegisterMaker(context.services, context.openers);
   CListenSelectFrame::RegisterMaker();
   // The paper check mode's window, and the initialisation its run begins with.
   CPPRCheckFrame::RegisterMaker(context.openers);

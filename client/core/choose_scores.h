@@ -12,9 +12,6 @@ namespace ChooseScores {
 // tells of a failure); 0 on success.
 int SyncScore(HWND parent, const CString& paperPubNo, const CString& homeworkId, const JobServices& services,
               const WindowOpeners& openers);
-// SyncScore over the installed window factory, for the callers not handed the openers yet
-// (choose_scores_installed.cpp).
-int SyncScore(HWND parent, const CString& paperPubNo, const CString& homeworkId, const JobServices& services);
 
 void PostUpdateChoose(int itemId, const CString& answer, const CString& paperPubNo, const CString& homeworkId,
                       int answerType, const CString& mistakeId, const JobServices& services);

@@ -11,7 +11,6 @@ std::atomic<IWindowOpeners*> g_impl{nullptr};
 
 void FrameUtil::Install(IWindowOpeners* impl) { g_impl.store(impl); }
 IWindowOpeners* FrameUtil::Current() { return g_impl.load(); }
-WindowOpeners FrameUtil::Openers() { return WindowOpeners::Following(&FrameUtil::Current); }
 
 int FrameUtil::ShowLoading(HWND owner, int showDelayMs, int timeoutMs) {
   return WindowOpeners(Current()).ShowLoading(owner, showDelayMs, timeoutMs);

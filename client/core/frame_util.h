@@ -229,11 +229,4 @@ DuiLib::CWindowWnd* OpenWriteItem(int kind);  // 0 the practice page, 1 the answ
 DuiLib::CWindowWnd* OpenWriteNavi(int kind);  // 0 the answer sheet, 1 the report
 DuiLib::CWindowWnd* OpenWriteSelect(const MainWndMsgParam& request);
 
-// ---- the installed factory as a handle ------------------------------------------------------
-// The window openers over the installed factory, read at each call as FrameUtil's own functions
-// do (a copy kept by a job reaches the factory installed when it calls): the helpers that take the
-// run's openers keep a form without them over this, for their callers not handed the openers yet
-// (each such form is in a file of its own, listed in scripts/one_place_check.py's OPENER_READERS).
-WindowOpeners Openers();
-
 }  // namespace FrameUtil

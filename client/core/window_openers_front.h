@@ -28,14 +28,7 @@ class WindowOpeners {
  public:
   WindowOpeners() = default;
   explicit WindowOpeners(IWindowOpeners* factory) : impl_(factory) {}
-  // The openers over the factory `current` answers at each call (FrameUtil::Openers(): the
-  // installed one, for the forms kept for callers not handed the run's openers).
-  static WindowOpeners Following(IWindowOpeners* (*current)()) {
-    WindowOpeners openers;
-    openers.current_ = current;
-    return openers;
-  }
-  IWindowOpeners* Factory() const { return current_ != nullptr ? current_() : impl_; }
+  IWindowOpeners* Factory() const { return impl_; }
 
   // ---- loading window, shutdown and logout ----------------------------------------------
   // Runs the loading window modally over the owner (closed by its own timer with -1 after
@@ -235,5 +228,4 @@ class WindowOpeners {
 
  private:
   IWindowOpeners* impl_ = nullptr;  // not owned
-  IWindowOpeners* (*current_)() = nullptr;
 };

@@ -1,6 +1,5 @@
 #include "client/mainframe/examine_handler.h"
 
-#include "client/core/frame_util.h"
 #include "client/core/main_requests.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
@@ -37,11 +36,5 @@ void PostPaper(const std::string& paperId, const std::string& hostText, const st
 void OpenPaperWithResume(const WindowOpeners& openers, const std::string& paperId, const std::string& hostText) {
   int mode = 3;
   const std::string answer = openers.AskResumePractice(paperId, mode, "");
-  PostPaper(paperId, hostText, answer, mode);
-}
-
-void FrameUtil::OpenPaperWithResume(const std::string& paperId, const std::string& hostText) {
-  int mode = 3;
-  const std::string answer = FrameUtil::AskResumePractice(paperId, mode, "");
   PostPaper(paperId, hostText, answer, mode);
 }

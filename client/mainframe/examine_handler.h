@@ -13,14 +13,6 @@
 // other 1265 with the answer and the mode, the host text as the request's sourceTitle.
 void OpenPaperWithResume(const WindowOpeners& openers, const std::string& paperId, const std::string& hostText);
 
-namespace FrameUtil {
-
-// OpenPaperWithResume asking through the installed factory, for the study centre's pages that
-// are not handed the window openers yet.
-void OpenPaperWithResume(const std::string& paperId, const std::string& hostText);
-
-}  // namespace FrameUtil
-
 class CExamineHandler {
  public:
   explicit CExamineHandler(const WindowOpeners& openers) : m_openers(openers) {}

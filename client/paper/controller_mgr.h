@@ -35,6 +35,3 @@ CString LastPptCourseId();
 // UI thread: imports the courseware package; a failure shows the openers' toast and reports the
 // event.
 bool OnPptUnzipDone(HWND window, const CString& id, const WindowOpeners& openers);
-// OnPptUnzipDone over the installed window factory, for the callers not handed the openers yet
-// (paper_installed_openers.cpp).
-bool OnPptUnzipDone(HWND window, const CString& id);

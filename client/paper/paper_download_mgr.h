@@ -64,10 +64,6 @@ class CPaperDownloadMgr {
   // Its boxes, loading and download windows open through the caller's openers.
   int Acquire(HWND owner, const CString& paperId, int mode, const CString& homeworkId, const CString& extraId,
               const std::vector<CString>& extra, const JobServices& services, const WindowOpeners& openers);
-  // Acquire over the installed window factory, for the callers not handed the openers yet
-  // (paper_installed_openers.cpp).
-  int Acquire(HWND owner, const CString& paperId, int mode, const CString& homeworkId, const CString& extraId,
-              const std::vector<CString>& extra, const JobServices& services);
   // The stored reader of the paper; empty when none.
   std::shared_ptr<CPaperV2Reader> GetReader(const CString& paperId);
   // Stores a reader as a finished download does (tests of the windows that read it).

@@ -46,10 +46,6 @@ class CPaperUtil : public CPackageJob {
   // openers.
   static bool PrepareHomeworkPaper(HWND owner, const CString& homeworkId, const JobServices& services,
                                    const WindowOpeners& openers);
-  // The two over the installed window factory, for the callers not handed the openers yet
-  // (paper_installed_openers.cpp).
-  static bool AskRetryOnFailure(HWND owner, const CString& paperPubNo, bool syncScores, const JobServices& services);
-  static bool PrepareHomeworkPaper(HWND owner, const CString& homeworkId, const JobServices& services);
 
   // ---- scoring results (paper_result.cpp) ------------------------------------------------
   // The path wins over the text. -1 for a result shorter than 5 characters; an XML result of

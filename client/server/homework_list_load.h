@@ -73,10 +73,6 @@ namespace HomeworkList {
 int PostLoad(int offset, int status, int limit, const CString& maxEndTime, const CString& minEndTime,
              const CString& maxHomeworkId, const CString& minHomeworkId, std::atomic<int>& homeworkToDo,
              const WindowOpeners& openers);
-// PostLoad over the installed window factory, for the callers not handed the openers yet
-// (server_installed_openers.cpp).
-int PostLoad(int offset, int status, int limit, const CString& maxEndTime, const CString& minEndTime,
-             const CString& maxHomeworkId, const CString& minHomeworkId, std::atomic<int>& homeworkToDo);
 // Fetches one homework, or several as "[a,b]", into the context and stores them with replace;
 // the service code (0 on success).
 int RefreshHomework(HomeworkContext& context, const CString& homeworkIds);

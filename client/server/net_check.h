@@ -21,9 +21,6 @@ class CNetCheck {
   // IsNetworkAvailable; when false the openers' warning toast "无网络连接，请检查后重试" is shown
   // over their active owner window.
   static bool CheckNetworkWithTip(const WindowOpeners& openers);
-  // CheckNetworkWithTip over the installed window factory, for the callers not handed the
-  // openers yet (server_installed_openers.cpp).
-  static bool CheckNetworkWithTip();
   // The two tests: 2 (a network interface other than loopback is up) or -1 ("offline" logged
   // and the network listener told).
   static int IsConnected();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "client/core/frame_util.h"
 #include "client/core/window_openers_front.h"
 #include "client/core/app_paths.h"
 #include "client/core/homework_time.h"
@@ -126,7 +127,7 @@ bool ShowListenScene(const std::string& scene, const std::function<void(HWND)>& 
   if (!PrepareListenPaper()) return true;
   if (scene == "listen-list") {
     AddListenUnit();
-    auto* list = new CListenListFrame("7301", "", JobServices());
+    auto* list = new CListenListFrame("7301", "", JobServices(), WindowOpeners(FrameUtil::Current()));
     list->Create(nullptr, "Vek", kListenOverlapped, 0, 60, 40, 640, 480);  // the layout's size
     whenShown(list->GetHWND());
     return true;

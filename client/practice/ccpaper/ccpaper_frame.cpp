@@ -303,7 +303,7 @@ std::int64_t CCcPaperFrame::ChooseUnit(std::int64_t current) {
 }
 
 int CCcPaperFrame::AcquirePaper(const CString& setId) {
-  return GetPaperDownloadMgr().Acquire(m_hWnd, setId, 4, "", "", {}, m_services);
+  return GetPaperDownloadMgr().Acquire(m_hWnd, setId, 4, "", "", {}, m_services, m_openers);
 }
 
 void CCcPaperFrame::Hover(const CString& setId) {

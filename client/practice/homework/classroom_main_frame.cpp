@@ -510,7 +510,7 @@ void CClassroomMainFrame::GoToNextLesson() {
     ::PostMessage(m_hWnd, WM_CLASS_OPEN_NEXT, 0, 0);
     return;
   }
-  if (!CNetCheck::CheckNetworkWithTip()) {
+  if (!CNetCheck::CheckNetworkWithTip(m_openers)) {
     m_openers.ShowWarning(m_hWnd, 0, "请检查网络", 2000, 330, 100);
     return;
   }
@@ -548,7 +548,7 @@ void CClassroomMainFrame::OnPaperDownloaded(LPARAM result) {
 // lesson closes (1228) and the next opens (1271).
 void CClassroomMainFrame::OnOpenNextLesson() {
   if (m_nextLesson.IsEmpty()) return;
-  if (PaperPackages::IsPaperUnpacked(m_nextLesson) != 0 && !OnPptUnzipDone(m_hWnd, m_nextLesson)) return;
+  if (PaperPackages::IsPaperUnpacked(m_nextLesson) != 0 && !OnPptUnzipDone(m_hWnd, m_nextLesson, m_openers)) return;
   HWND main = VekGlobal::mainWindow.load();
   ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
   PostOpenPptCourse(m_nextLesson);

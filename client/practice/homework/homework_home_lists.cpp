@@ -349,7 +349,7 @@ void CHomeworkHomePageFrame::ShowWrongbookList() {
 bool CHomeworkHomePageFrame::PrepareWrongSetPaper(const CString& setKey, const CString& homeworkId) {
   ResourceDetailRow row;
   CResourceDetailTable::getRowByPubNo(setKey, &row, "", false, "");
-  if (row.Type != "9") return GetPaperDownloadMgr().Acquire(m_hWnd, setKey, 1, homeworkId, "", {}, m_services) == 1;
+  if (row.Type != "9") return GetPaperDownloadMgr().Acquire(m_hWnd, setKey, 1, homeworkId, "", {}, m_services, m_openers) == 1;
   if (!m_openers.AskRetryDownload(m_hWnd, setKey.str())) return false;
   const CString set = setKey;
   const CString id = homeworkId;

@@ -323,7 +323,7 @@ void CHomeworkHomePageFrame::OpenItem(CString setKey, const CString& childHomewo
   if (m_wrongbookMode) {
     prepared = PrepareWrongSetPaper(setKey, child);
   } else if (m_holidayMode) {
-    prepared = CPaperUtil::PrepareHomeworkPaper(m_hWnd, child, m_services);
+    prepared = CPaperUtil::PrepareHomeworkPaper(m_hWnd, child, m_services, m_openers);
   }
   if (!prepared) {
     Warn("下载试题失败, 请重试");

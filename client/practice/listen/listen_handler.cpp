@@ -4,7 +4,6 @@
 
 #include "client/core/choose_scores.h"
 #include "client/core/frame_state.h"
-#include "client/core/frame_util.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/window_messages.h"
@@ -16,17 +15,17 @@ bool CListenHandler::OpenPaper(HWND parent, const CString& publishNo, const CStr
   const CString resId = CUserUtil::GetCurrentUserInfo().ResID;
   if (CResourceDetailTable::isNewStructPaper(resId, publishNo)) {
     // 0: not ready now (the acquisition told the student why, or the student stopped it).
-    if (GetPaperDownloadMgr().Acquire(parent, publishNo, 1, "", "", {}, services_) == 0) {
+    if (GetPaperDownloadMgr().Acquire(parent, publishNo, 1, "", "", {}, services_, openers_) == 0) {
       VEK_LOG(LOG_INFO, "listening paper %s not opened: not ready", publishNo.GetString());
       return false;
     }
   } else {
     // The download window until the paper is in place, offered again after a failure.
-    if (!FrameUtil::AskRetryDownload(nullptr, publishNo.str())) {
+    if (!openers_.AskRetryDownload(nullptr, publishNo.str())) {
       VEK_LOG(LOG_INFO, "listening paper %s not opened: not downloaded", publishNo.GetString());
       return false;
     }
-    if (ChooseScores::SyncScore(parent, publishNo, "0", services_) != 0) {
+    if (ChooseScores::SyncScore(parent, publishNo, "0", services_, openers_) != 0) {
       VEK_LOG(LOG_INFO, "listening paper %s not opened: its scores were not synchronised", publishNo.GetString());
       return false;
     }

@@ -22,12 +22,13 @@ CControlUI* Sub(CPaintManagerUI& pm, CControlUI* parent, const char* name) {
 
 }  // namespace
 
-CListenListFrame::CListenListFrame(const CString& unitPubNo, const CString& homeworkId, const JobServices& services)
-    : m_unitPubNo(unitPubNo), m_homeworkId(homeworkId), m_handler(std::make_shared<CListenHandler>(services)) {}
+CListenListFrame::CListenListFrame(const CString& unitPubNo, const CString& homeworkId, const JobServices& services,
+                                   const WindowOpeners& openers)
+    : m_unitPubNo(unitPubNo), m_homeworkId(homeworkId), m_handler(std::make_shared<CListenHandler>(services, openers)) {}
 
-void CListenListFrame::RegisterMaker(const JobServices& services) {
-  FrameMakers::Register("CListenListFrame", [&services](const FrameArgs& args) {
-    auto* frame = new CListenListFrame(args.Get<CString>(0), args.Get<CString>(1), services);
+void CListenListFrame::RegisterMaker(const JobServices& services, const WindowOpeners& openers) {
+  FrameMakers::Register("CListenListFrame", [&services, &openers](const FrameArgs& args) {
+    auto* frame = new CListenListFrame(args.Get<CString>(0), args.Get<CString>(1), services, openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }

@@ -18,11 +18,13 @@
 class CListenListFrame : public FrameSkeleton {
  public:
   // The unit's paper publish number; the homework id (empty outside a homework).
-  // The services are the run's (the paper handler's score synchronisation).
-  CListenListFrame(const CString& unitPubNo, const CString& homeworkId, const JobServices& services);
+  // The services are the run's (the paper handler's score synchronisation); the openers a copy of
+  // the run's (the paper handler's windows).
+  CListenListFrame(const CString& unitPubNo, const CString& homeworkId, const JobServices& services,
+                   const WindowOpeners& openers);
   DuiLib::LPCTSTR GetWindowClassName() const override { return "ListenListFrame"; }
   // Registers the frame class "CListenListFrame" (message 1211's opener: unit, homework).
-  static void RegisterMaker(const JobServices& services);
+  static void RegisterMaker(const JobServices& services, const WindowOpeners& openers);
 
   // Fills the list (only when "MainFrame" and "UnitName" exist); a unit without rows stays empty.
   void FillList();

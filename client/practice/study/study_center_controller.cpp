@@ -458,8 +458,8 @@ void CStudyCenterController::OpenModuleSets(const CString& type, const CString& 
     param->id = setIds;
     msgpayload::Post<WM_OPEN_TEXT_LIST>(m_mainWindow, std::move(param), scoreFlag);
   } else if (type == "104") {
-    if (GetPaperDownloadMgr().Acquire(m_mainWindow, setIds, 1, "", "", {}, m_services) != 0) {
-      FrameUtil::OpenPaperWithResume(setIds.GetString(), "");
+    if (GetPaperDownloadMgr().Acquire(m_mainWindow, setIds, 1, "", "", {}, m_services, m_openers) != 0) {
+      OpenPaperWithResume(m_openers, setIds.GetString(), "");
     }
   } else if (type == "109" || type == "110") {
     m_openers.ShowInfo(m_mainWindow, "{p 10}{g 1}配音不支持在电脑端练习\n请在手机端查看练习{/g}{/p}", "我知道了", -1, -1,
@@ -527,7 +527,7 @@ void CStudyCenterController::OpenLesson(int number) {
   if (CResourceDetailTable::getPaperType(id) != "108") return;
   m_study.SetCurrentResource("", kClassroom);
   if (PaperPackages::IsPaperPackageValid(id) != 0 && m_openers.ShowDownload(m_mainWindow, id.GetString()) != 0) return;
-  if (PaperPackages::IsPaperUnpacked(id) != 0 && !OnPptUnzipDone(m_mainWindow, id)) return;
+  if (PaperPackages::IsPaperUnpacked(id) != 0 && !OnPptUnzipDone(m_mainWindow, id, m_openers)) return;
   PostOpenPptCourse(id);
 }
 

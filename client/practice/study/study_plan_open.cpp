@@ -51,7 +51,7 @@ bool StudyPlanOpen::OpenHomework(HWND owner, tag_HomeworkItem homework, bool vie
     openers.ShowInfo(owner, kGradedReadingInfo, "我知道了", -1, -1, 0, true, true);
     return false;
   }
-  if (!CPaperUtil::PrepareHomeworkPaper(owner, homework.HomeworkID, services)) {
+  if (!CPaperUtil::PrepareHomeworkPaper(owner, homework.HomeworkID, services, openers)) {
     Warn(openers, owner, "下载试题失败, 请重试");
     return false;
   }

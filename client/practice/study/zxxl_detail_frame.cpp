@@ -242,8 +242,8 @@ void CZxxlDetailFrame::OnClick(TNotifyUI& msg) {
     const SetColumnRow column = CSetColumnTable::getByLevel2(m_column, m_grade);
     if (column.L1_id == "3") {
       WriteUtil::LoadWriteExam(m_openers, "10", parts[2], "", kHost);
-    } else if (GetPaperDownloadMgr().Acquire(m_hWnd, parts[2], 1, "", "", {}, m_services) != 0) {
-      FrameUtil::OpenPaperWithResume(parts[2].GetString(), kHost);
+    } else if (GetPaperDownloadMgr().Acquire(m_hWnd, parts[2], 1, "", "", {}, m_services, m_openers) != 0) {
+      OpenPaperWithResume(m_openers, parts[2].GetString(), kHost);
     }
     return;
   }

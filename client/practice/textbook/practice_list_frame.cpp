@@ -137,7 +137,7 @@ void CPracticeListFrame::OnClick(TNotifyUI& msg) {
 bool CPracticeListFrame::OpenPaper(const CString& paper) {
   const CString resId = InstalledStudyContext::Current().GetCurrentValue();
   if (CResourceDetailTable::isNewStructPaper(resId, paper)) {
-    if (GetPaperDownloadMgr().Acquire(m_hWnd, paper, 4, "", "", {}, m_services) == 0) return false;
+    if (GetPaperDownloadMgr().Acquire(m_hWnd, paper, 4, "", "", {}, m_services, m_openers) == 0) return false;
   } else {
     for (;;) {
       const int result = m_openers.ShowDownload(m_hWnd, paper.str());
@@ -155,7 +155,7 @@ bool CPracticeListFrame::OpenPaper(const CString& paper) {
       }
     }
     m_openers.CloseTransLayoutFrame();
-    if (ChooseScores::SyncScore(m_hWnd, paper, "0", m_services) != 0) return false;
+    if (ChooseScores::SyncScore(m_hWnd, paper, "0", m_services, m_openers) != 0) return false;
   }
   auto param = std::make_unique<MainWndMsgParam>();
   param->id = paper;

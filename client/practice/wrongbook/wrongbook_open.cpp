@@ -89,7 +89,7 @@ void CWrongbookWndController::AcquireAudioPackage(int openKind) {
   const HWND main = MainWindow();
   // The wrongbook synchronises no scores here: its listener uses no service.
   GetPaperDownloadMgr().Acquire(main, m_selected->set_id, 2, "", m_selected->id, AudioEntities(*m_selected, openKind),
-                                JobServices());
+                                JobServices(), m_openers);
   // The wrongbook listener closes it when the acquisition ends and posts 1158.
   m_openers.ShowLoading(main, 0, 0);
 }

@@ -255,7 +255,8 @@ TEST_F(PageWindowsTest, SpecialTrainingDetailOpensCentredForTheModule) {
 TEST_F(PageWindowsTest, UnitPaperListOpensCentredBelowTheMainWindowsBar) {
   // The maker keeps the services by reference: none, for the rest of the program.
   static const JobServices kNoServices;
-  CListenListFrame::RegisterMaker(kNoServices);
+  static const WindowOpeners kNoOpeners;
+  CListenListFrame::RegisterMaker(kNoServices, kNoOpeners);
   for (const SIZE main : {SIZE{960, 630}, SIZE{1280, 800}}) {
     SCOPED_TRACE(std::to_string(main.cx) + " x " + std::to_string(main.cy));
     ::SetWindowPos(owner_, nullptr, 300, 200, main.cx, main.cy, SWP_NOZORDER | SWP_NOACTIVATE);

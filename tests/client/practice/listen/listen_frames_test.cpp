@@ -131,7 +131,7 @@ class ListenFramesTest : public mainframetest::MainFrameFixture {
     MainFrameFixture::TearDown();
   }
   CListenListFrame* OpenList(const char* unit, const char* homework = "") {
-    list_ = new CListenListFrame(unit, homework, services_);
+    list_ = new CListenListFrame(unit, homework, services_, WindowOpeners(&myFrames_));
     list_->Create(nullptr, "list", WS_POPUP, 0, 40, 30, 640, 560);
     ui_.PumpUntilIdle();
     return list_;
@@ -295,7 +295,7 @@ TEST_F(ListenFramesTest, ClicksOfTheList) {
 TEST_F(ListenFramesTest, TheOpenerOpensOnlyAPaperInPlace) {
   Paper("301", 1, 0, 0);
   Paper("302", 2, 0, 0, 0, 0, 0, "A", "Unit\n1", 1);
-  CListenHandler handler(services_);
+  CListenHandler handler(services_, WindowOpeners(&myFrames_));
   myFrames_.paperReady = false;
   EXPECT_FALSE(handler.OpenPaper(sink_->GetHWND(), "301", ""));
   myFrames_.paperReady = true;
