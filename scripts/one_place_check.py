@@ -54,7 +54,8 @@ The check fails on product code (test code as scripts/layer_check.py tells it ap
     handed by constructor to what uses it, or the class holds nothing and is made where it is used;
   - reads or writes through VekGlobal a value of one run that moved into a record of the
     application context (VekGlobal::Config, VekGlobal::showWaveForRecord, ... as listed below, comments
-    and texts aside): the record is handed by reference to what reads it.
+    and texts aside): the record is handed by reference to what reads it; or a value that moved save
+    for a copy kept for the readers listed below (VekGlobal::ProductId), outside those readers.
 
   - keeps an engine option's number as a text: a text field (std::string) registered with a
     number's rule (k.add / add_optional ... .within, .at_least) in engine/, a mirror of the number
@@ -201,6 +202,31 @@ MOVED_GLOBALS = {
     "specialAccount": _SIGNED_IN_SESSION,
 }
 MOVED_GLOBAL_USE = re.compile(r"\bVekGlobal\s*::\s*(%s)\b" % "|".join(MOVED_GLOBALS))
+
+# The VekGlobal values of one run that moved into a record of the application context save for the
+# readers not handed the record yet: name -> (the record, {file: why it still reads the copy}). A
+# use in any other file fails; the files only shrink, and a listed file that no longer uses the
+# name is reported.
+_DEVICE_ID = ("the run's MachineFactsRecord::deviceId (client/core/machine_facts.h, AppContext::facts), written by "
+              "the start-up and handed to the log collector, the feedback, log-upload and customer-service "
+              "windows, the login window and the account requests")
+PARTLY_MOVED_GLOBALS = {
+    "ProductId": (_DEVICE_ID, {
+        "client/core/vek_global.cpp": "the copy itself",
+        "client/server/advert_info.cpp": "the recommended adverts' request, which the adverts' state sends when it "
+                                         "is made, on first use by whichever reader comes first",
+    }),
+    "SetProductId": (_DEVICE_ID, {
+        "client/core/vek_global.cpp": "the copy itself",
+        "client/app/startup_order.cpp": "the start-up's write of the copy beside the record",
+    }),
+}
+PARTLY_MOVED_USE = re.compile(r"\bVekGlobal\s*::\s*(%s)\b" % "|".join(PARTLY_MOVED_GLOBALS))
+
+
+def partly_moved_uses(code):
+    """The names of PARTLY_MOVED_GLOBALS the code uses (texts aside)."""
+    return {m.group(1) for m in PARTLY_MOVED_USE.finditer(TEXT.sub('""', code))}
 TEXT = re.compile(r'"(?:\\.|[^"\\])*"')
 
 # A number in any of its spellings: digits with an optional separator and fraction, or a mantissa
@@ -331,6 +357,10 @@ def problems(rel, code, header=""):
         if moved:
             out.append(f"{rel}:{number}: VekGlobal::{moved.group(1)} is no process-wide value any more: read "
                        f"{MOVED_GLOBALS[moved.group(1)]}")
+        partly = PARTLY_MOVED_USE.search(TEXT.sub('""', line))
+        if partly and rel not in PARTLY_MOVED_GLOBALS[partly.group(1)][1]:
+            out.append(f"{rel}:{number}: VekGlobal::{partly.group(1)} is a copy kept for the listed readers only: "
+                       f"read {PARTLY_MOVED_GLOBALS[partly.group(1)][0]}")
         shared = RUN_OBJECT_SHARED.search(TEXT.sub('""', line))
         if shared:
             out.append(f"{rel}:{number}: the one object of {shared.group(1)} handed out again: its run's object is "
@@ -431,6 +461,7 @@ def main(argv):
     installers_seen = set()
     opener_readers_seen = set()
     text_numbers_seen = set()
+    partly_moved_seen = set()
     for rel in product_files(root, argv[2]):
         files += 1
         with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
@@ -448,6 +479,7 @@ def main(argv):
         if rel in OPENER_READERS and opener_reads(rel, code):
             opener_readers_seen.add(rel)
         text_numbers_seen |= {(rel, key) for _, key, _ in text_numbers(code, header)}
+        partly_moved_seen |= {(name, rel) for name in partly_moved_uses(code)}
     for f, m in sorted(set(OTHER_QUANTITIES) - quantities_seen):
         errors.append(f"{ME}: the listed {f} ({m}) is gone: take it off the list")
     for rel in sorted(set(MESSAGE_LOOPS) - loops_seen):
@@ -461,6 +493,9 @@ def main(argv):
     for f, key in sorted(set(TEXT_NUMBERS) - text_numbers_seen):
         errors.append(f"{ME}: the listed option {key} of {f} is no longer a number kept as a text: take it off "
                       f"the list")
+    for name, (_, readers) in PARTLY_MOVED_GLOBALS.items():
+        for rel in sorted(set(readers) - {r for n, r in partly_moved_seen if n == name}):
+            errors.append(f"{ME}: the listed reader of VekGlobal::{name} {rel} uses it no more: take it off the list")
     for e in errors:
         print(e)
     print(f"{files} product files, {len(errors)} problems")

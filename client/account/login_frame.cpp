@@ -117,9 +117,10 @@ void CLoginFrame::LaunchWorker(std::function<void()> job, bool startup) {
   }
 }
 
-void CLoginFrame::RegisterMaker(const JobServices& services, RunState& run, SignedInSessionRecord& session) {
-  FrameMakers::Register("CLoginFrame", [&services, &run, &session](const FrameArgs& args) {
-    auto* frame = new CLoginFrame(services, run, session);
+void CLoginFrame::RegisterMaker(const JobServices& services, RunState& run, SignedInSessionRecord& session,
+                                const MachineFactsRecord& facts) {
+  FrameMakers::Register("CLoginFrame", [&services, &run, &session, &facts](const FrameArgs& args) {
+    auto* frame = new CLoginFrame(services, run, session, facts);
     frame->SetStartMessage(args.Get<int>(0), args.Get<CString>(1));
     return MadeFrame{frame, &frame->PaintManager()};
   });
@@ -127,8 +128,9 @@ void CLoginFrame::RegisterMaker(const JobServices& services, RunState& run, Sign
 
 // ---- construction ----------------------------------------------------------------------------
 
-CLoginFrame::CLoginFrame(const JobServices& services, RunState& run, SignedInSessionRecord& session)
-    : services_(services), run_(run), session_(session) {
+CLoginFrame::CLoginFrame(const JobServices& services, RunState& run, SignedInSessionRecord& session,
+                         const MachineFactsRecord& facts)
+    : services_(services), run_(run), session_(session), facts_(facts) {
   userInfoFile_.ImportUserInfo();
   userInfoFile_.ImportConfigInfo();
   VekGlobal::SetActiveUser(CUserTable::getActiveUser());
@@ -511,7 +513,7 @@ void CLoginFrame::RequestLogin(const CString& account, const CString& password) 
   AddRequestParam(params, "sn", "test");
   AddRequestParam(params, "phone", account);
   AddRequestParam(params, "password", password);
-  AddRequestParam(params, "device_code", VekGlobal::ProductId());
+  AddRequestParam(params, "device_code", facts_.Get().deviceId);
   AddRequestParam(params, "device_name", deviceName_);
   AddRequestParam(params, "version", "3");
   AddRequestParam(params, "local_ip", CNetCheck::LocalIpText());

@@ -24,6 +24,7 @@
 #include "client/frame/frame_skeleton.h"
 #include "client/account/user_info_file.h"
 #include "client/core/job_services.h"
+#include "client/core/machine_facts.h"
 #include "client/core/run_state.h"
 #include "client/core/service_hosts.h"
 #include "client/core/signed_in_session.h"
@@ -74,18 +75,21 @@ class CLoginFrame : public FrameSkeleton, public ThreadRequest {
   // fetches the tips table. The services (the run's, kept by reference) carry the settings'
   // request of the start-up job. The run's state (kept by reference) takes the upload loops' ended
   // flags when the window ends the program; a sign-in writes the kind of account into the run's
-  // session (kept by reference).
-  CLoginFrame(const JobServices& services, RunState& run, SignedInSessionRecord& session);
+  // session (kept by reference). The sign-in requests carry the device id of the run's machine
+  // facts (kept by reference).
+  CLoginFrame(const JobServices& services, RunState& run, SignedInSessionRecord& session,
+              const MachineFactsRecord& facts);
   ~CLoginFrame() override;
 
   // The start message the login page shows once (FrameUtil::OpenLogin hands it over).
   void SetStartMessage(int show, const CString& message);
 
   // Registers the frame class "CLoginFrame" with FrameMakers (the start message pair, as
-  // FrameUtil::OpenLogin hands it over); each frame gets the services, the run's state and the
-  // session, which must outlive the registration. The release job CloseProgram runs is the
-  // start-up's global release.
-  static void RegisterMaker(const JobServices& services, RunState& run, SignedInSessionRecord& session);
+  // FrameUtil::OpenLogin hands it over); each frame gets the services, the run's state, the
+  // session and the machine's facts, which must outlive the registration. The release job
+  // CloseProgram runs is the start-up's global release.
+  static void RegisterMaker(const JobServices& services, RunState& run, SignedInSessionRecord& session,
+                            const MachineFactsRecord& facts);
 
   // The start-up job runs on a worker; tests may run it themselves (the launcher gets the job).
   using JobLauncher = std::function<void(std::function<void()> job)>;
@@ -263,6 +267,7 @@ class CLoginFrame : public FrameSkeleton, public ThreadRequest {
   const JobServices& services_;
   RunState& run_;
   SignedInSessionRecord& session_;
+  const MachineFactsRecord& facts_;
   // The e-mail tip and the partner page texts as the layout holds them (each with one "%s").
   CString emailTipTemplate_;
   CString eduNoPhoneTemplate_;

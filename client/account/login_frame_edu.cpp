@@ -188,10 +188,10 @@ void CLoginFrame::OnEduLoginData(WPARAM wParam) {
 
   auto result = std::make_shared<PartnerResult>();
   LaunchWorker(
-      [result, userId, login, token] {
+      [result, userId, login, token, deviceId = facts_.Get().deviceId] {
         CString accessToken, msg, body;
         int expire = 0;
-        int code = CUserUtil::LoginByPartner(userId, login, token, accessToken, expire, msg, body);
+        int code = CUserUtil::LoginByPartner(userId, login, token, accessToken, expire, msg, body, deviceId);
         result->code = code;
         result->token = accessToken;
         result->expire = expire;

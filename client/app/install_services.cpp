@@ -311,7 +311,7 @@ void InstallFrameMakers(AppContext& context) {
     if (timer == main_timers::kLogoAdvert) return new CLogoADThread;
     return nullptr;
   };
-  CLoginFrame::RegisterMaker(context.services, context.run, context.session);
+  CLoginFrame::RegisterMaker(context.services, context.run, context.session, context.facts);
   // The release of the exit and of the login window's close: the pool thread that runs it
   // drops its crypto state afterwards.
   feeds.policyAuthUrl = [](CString& url) { return GetAuthUrl(url); };
@@ -503,9 +503,9 @@ StartupHooks InstalledStartupHooks() {
   hooks.installCrashDumper = [] {
     static MiniDumper dumper(true);  // quiet; lives until the process ends
   };
-  hooks.loginByUrl = [](const CString& commandLine, SignedInSessionRecord& session) {
+  hooks.loginByUrl = [](const CString& commandLine, SignedInSessionRecord& session, const std::string& deviceId) {
     TicketLogin login;
-    CUserUtil::AutoLoginByUrl(commandLine, login.ticketGiven, login.code, login.message, session);
+    CUserUtil::AutoLoginByUrl(commandLine, login.ticketGiven, login.code, login.message, session, deviceId);
     login.succeeded = session.Get().byTicket;
     return login;
   };

@@ -55,7 +55,7 @@ void RegisterCommonDialogMakers(const JobServices& services, const ProgramConfig
     return Made<CCountDownFrame>(a.Get<CString>(0), a.Get<int>(1, 3), a.Get<int>(2));
   });
   FrameMakers::Register("CCustomerServiceFrame",
-                        [&openers](const FrameArgs&) { return Made<CCustomerServiceFrame>(openers); });
+                        [&openers, &facts](const FrameArgs&) { return Made<CCustomerServiceFrame>(openers, facts); });
   FrameMakers::Register("CDifficultRateFrame", [](const FrameArgs&) { return Made<CDifficultRateFrame>(); });
   FrameMakers::Register("CJKReportFrame", [](const FrameArgs&) { return Made<CJKReportFrame>(nullptr); });
   // The main window creates the menu's window itself (owned by it, kept until it closes).

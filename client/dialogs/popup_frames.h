@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "client/core/machine_facts.h"
 #include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "client/ui/pop_count_handler.h"
@@ -61,8 +62,10 @@ class CCountDownFrame : public FrameSkeleton {
 
 class CCustomerServiceFrame : public FrameSkeleton {
  public:
-  // The run's window openers (the network warning).
-  explicit CCustomerServiceFrame(const WindowOpeners& openers) : m_openers(openers) {}
+  // The run's window openers (the network warning) and machine facts (the customer id's device
+  // id), which outlive the page.
+  CCustomerServiceFrame(const WindowOpeners& openers, const MachineFactsRecord& facts)
+      : m_openers(openers), m_facts(facts) {}
   DuiLib::LPCTSTR GetWindowClassName() const override { return "CustomerServiceFrame"; }
   LRESULT OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
   const CString& LoadedUrl() const { return m_loaded; }
@@ -77,6 +80,7 @@ class CCustomerServiceFrame : public FrameSkeleton {
  private:
   CString m_loaded;
   const WindowOpeners m_openers;
+  const MachineFactsRecord& m_facts;
 };
 
 class CDifficultRateFrame : public FrameSkeleton {

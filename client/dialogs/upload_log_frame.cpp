@@ -197,7 +197,7 @@ bool CUploadLogFrameWnd::SubmitSuggestion(const CString& feedback, const CString
   AddRequestParam(params, "client_version", VekGlobal::Version());
   AddRequestParam(params, "r_code", VekGlobal::Account());
   AddRequestParam(params, "system_type", "3");
-  AddRequestParam(params, "m_code", VekGlobal::ProductId());
+  AddRequestParam(params, "m_code", facts.deviceId);
   AddRequestParam(params, "system_version", facts.osDescription);
   AddRequestParam(params, "m_name", CUserUtil::GetCurrentUserInfo().Name);
   AddRequestParam(params, "resource_id", "3");

@@ -29,8 +29,8 @@ class CUploadLogFrameWnd : public FrameSkeleton, public ThreadRequest {
   // The job (worker pool): the report or the suggestion taken at Submit; closes the loading
   // window with 0 or -1; always 0.
   int Execute() override;
-  // "m/feedback/submit" with the suggestion and the machine's system name; true when the service
-  // accepted it.
+  // "m/feedback/submit" with the suggestion and the machine's system name and device id; true when
+  // the service accepted it.
   static bool SubmitSuggestion(const CString& feedback, const CString& contact, const MachineFacts& facts);
 
   bool JobRunning() const { return m_jobRunning.load(); }

@@ -277,7 +277,7 @@ bool CLogCollectUtil::SubmitFeedback(const CString& content, const MachineFacts&
   params.push_back(CString("client_version\x01") + VekGlobal::Version().c_str());
   params.push_back(CString("r_code\x01") + VekGlobal::Account().c_str());
   params.push_back(CString("system_type\x01") + "9");
-  params.push_back(CString("m_code\x01") + VekGlobal::ProductId().c_str());
+  params.push_back(CString("m_code\x01") + facts.deviceId.c_str());
   params.push_back(CString("feedback_content\x01") + content);
   params.push_back(CString("system_version\x01") + facts.osDescription.c_str());
   params.push_back(CString("m_name\x01") + CUserUtil::GetCurrentUserInfo().Name);

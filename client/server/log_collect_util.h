@@ -42,8 +42,8 @@ class CLogCollectUtil {
   // content (content is left alone when the reply is not a JSON object).
   static bool PostLogForm(const std::vector<CurlFormField>& fields, const CString& filePath, const CString& url,
                           const CString& feedback, const CString& contact, CString& content);
-  // "m/feedback/submit" with the feedback content and the machine's system name; true when the
-  // reply code is 0.
+  // "m/feedback/submit" with the feedback content and the machine's system name and device id;
+  // true when the reply code is 0.
   static bool SubmitFeedback(const CString& content, const MachineFacts& facts);
   // The text after the last "\" (the whole path when there is none).
   static CString GetFileName(const CString& path);

@@ -37,7 +37,6 @@ class InfoDialogsTest : public dialogtest::ServiceDialogTest {
     ServiceDialogTest::TearDown();
     SetOwnControlFactory("Cef", nullptr);
     VekGlobal::SetVersion("");
-    VekGlobal::SetProductId("");
     VekGlobal::testVersion = false;
     VekGlobal::SetActiveUser(UserRow());
     PopupPageSettings::Set(PopupPageSettings());
@@ -264,12 +263,13 @@ TEST_F(InfoDialogsTest, CustomerServicePageAddressAndNetworkToast) {
   pages.customerServiceTest = "https://kefu-test.example.cn";
   pages.customerConfigTest = "3210987654321";
   PopupPageSettings::Set(pages);
-  VekGlobal::SetProductId("D1");
+  MachineFactsRecord facts;
+  facts.Update([](MachineFacts& f) { f.deviceId = "D1"; });
   VekGlobal::SetVersion("1.2.3");
   CNetCheck::SetCdnBaseUrl(server_.Url("/cdn/").c_str());
   for (bool test : {false, true}) {
     VekGlobal::testVersion = test;
-    auto* frame = new CCustomerServiceFrame(openers_);
+    auto* frame = new CCustomerServiceFrame(openers_, facts);
     Create(frame);
     EXPECT_EQ(std::string(frame->LoadedUrl().GetString()),
               test ? "https://kefu-test.example.cn/pc/#/?configId=3210987654321&customerId=D1pc123"
@@ -279,7 +279,7 @@ TEST_F(InfoDialogsTest, CustomerServicePageAddressAndNetworkToast) {
   }
   // The CDN cannot be reached: the toast over the frame, while it exists.
   server_.Stop();
-  auto* frame = new CCustomerServiceFrame(openers_);
+  auto* frame = new CCustomerServiceFrame(openers_, facts);
   Create(frame);
   for (int i = 0; i < 300 && CallsNamed("ShowWarning") == 0; ++i) {
     ui_.Clock().Advance(100);

@@ -62,8 +62,8 @@ class LogCollectUtilTest : public NetFixture {
     VekGlobal::SetAccount("stu01");
     VekGlobal::SetToken("tok-secret");
     VekGlobal::SetVersion("5.1.0");
-    VekGlobal::SetProductId("P9");
     facts_.osDescription = "Debian 12";
+    facts_.deviceId = "P9";
     ResourceRow entry;
     entry.Name = "初中 英语";
     CUserUtil::SetCurrentUserInfo(entry);

@@ -28,8 +28,7 @@ class LogStoreDialogTest : public ServiceDialogTest {
     server_.AddRoute("GET", "/oss/config", [policy](const fake::Request&) { return fake::Reply::Json(200, policy); });
     VekGlobal::SetAccount("stu01");
     VekGlobal::SetVersion("5.1.0");
-    VekGlobal::SetProductId("P9");
-    facts_.Set({"Debian 12", 0.0, 64});
+    facts_.Set({"Debian 12", 0.0, 64, "P9"});
     ResourceRow entry;
     entry.Name = "初中 英语";
     CUserUtil::SetCurrentUserInfo(entry);
@@ -39,12 +38,11 @@ class LogStoreDialogTest : public ServiceDialogTest {
     tls_.reset();
     VekGlobal::SetAccount("");
     VekGlobal::SetVersion("");
-    VekGlobal::SetProductId("");
   }
 
   std::optional<testutil::TlsObjectStore> tls_;
   fake::ObjectStore* store_ = nullptr;
-  // The run's machine facts the dialogs are handed (the feedback's system name).
+  // The run's machine facts the dialogs are handed (the feedback's system name and device id).
   MachineFactsRecord facts_;
 };
 
