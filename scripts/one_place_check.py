@@ -55,7 +55,8 @@ The check fails on product code (test code as scripts/layer_check.py tells it ap
   - reads or writes through VekGlobal a value of one run that moved into a record of the
     application context (VekGlobal::Config, VekGlobal::showWaveForRecord, ... as listed below, comments
     and texts aside): the record is handed by reference to what reads it; or a value that moved save
-    for a copy kept for the readers listed below (VekGlobal::ProductId), outside those readers.
+    for a copy kept for the readers listed below (VekGlobal::ProductId, testVersion,
+    IsTestVersion), outside those readers.
 
   - keeps an engine option's number as a text: a text field (std::string) registered with a
     number's rule (k.add / add_optional ... .within, .at_least) in engine/, a mirror of the number
@@ -221,6 +222,37 @@ PARTLY_MOVED_GLOBALS = {
         "client/app/startup_order.cpp": "the start-up's write of the copy beside the record",
     }),
 }
+_TEST_SWITCH = ("the run's ProgramConfigRecord's testVersion (client/core/program_config.h, AppContext::config), "
+                "written by the start-up's early read and the configuration step and handed by the makers to the "
+                "exam item windows, the voice tests, the customer-service and report pages and the login window")
+_TEST_SWITCH_FREE = "a free function its callers hand no context yet"
+PARTLY_MOVED_GLOBALS.update({
+    "testVersion": (_TEST_SWITCH, {
+        "client/core/vek_global.cpp": "the copy itself",
+        "client/core/data_folder.cpp": "the data folder's name (" + _TEST_SWITCH_FREE + ")",
+        "client/core/request_credentials.cpp": "the signed request's test port (" + _TEST_SWITCH_FREE + ")",
+        "client/core/web_host.cpp": "the service's web base (" + _TEST_SWITCH_FREE + ")",
+        "client/core/web_links.cpp": "the teacher page's host (" + _TEST_SWITCH_FREE + ")",
+        "client/exam/level_tips.cpp": "the predicted-score hosts (" + _TEST_SWITCH_FREE + ")",
+        "client/mainframe/main_adverts.cpp": "the logo advert's web base (the main window's part, not handed the "
+                                             "configuration yet)",
+        "client/mainframe/prediction_controller.cpp": "the prediction page's address (a page controller: "
+                                                      "ControllerInputs carries no configuration yet)",
+        "client/mainframe/update_launch.cpp": "the updater's command line (" + _TEST_SWITCH_FREE + ")",
+        "client/practice/Word/word_prac_frame.cpp": "the word practice's pass score (a static of the window)",
+        "client/scoring/file_score_engine.cpp": "the online scoring's hosts (" + _TEST_SWITCH_FREE + ")",
+        "client/scoring/stream_login.cpp": "the stream login's values (" + _TEST_SWITCH_FREE + ")",
+        "client/server/essay_req.cpp": "the essay scoring's host (" + _TEST_SWITCH_FREE + ")",
+        "client/server/log_collector.cpp": "the log collector's host (" + _TEST_SWITCH_FREE + ")",
+        "client/server/tips_records.cpp": "the tips' storage host (" + _TEST_SWITCH_FREE + ")",
+    }),
+    "IsTestVersion": (_TEST_SWITCH, {
+        "client/server/vek_global_config.cpp": "the read of the Config table itself, which sets both",
+        "client/app/startup_order.cpp": "the start-up's early read, written into the record",
+        "client/mainframe/homepage_wnd_controller.cpp": "the forecast and growth pages' addresses (a page "
+                                                        "controller: ControllerInputs carries no configuration yet)",
+    }),
+})
 PARTLY_MOVED_USE = re.compile(r"\bVekGlobal\s*::\s*(%s)\b" % "|".join(PARTLY_MOVED_GLOBALS))
 
 

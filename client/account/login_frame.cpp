@@ -118,9 +118,9 @@ void CLoginFrame::LaunchWorker(std::function<void()> job, bool startup) {
 }
 
 void CLoginFrame::RegisterMaker(const JobServices& services, RunState& run, SignedInSessionRecord& session,
-                                const MachineFactsRecord& facts) {
-  FrameMakers::Register("CLoginFrame", [&services, &run, &session, &facts](const FrameArgs& args) {
-    auto* frame = new CLoginFrame(services, run, session, facts);
+                                const MachineFactsRecord& facts, const ProgramConfigRecord& config) {
+  FrameMakers::Register("CLoginFrame", [&services, &run, &session, &facts, &config](const FrameArgs& args) {
+    auto* frame = new CLoginFrame(services, run, session, facts, config);
     frame->SetStartMessage(args.Get<int>(0), args.Get<CString>(1));
     return MadeFrame{frame, &frame->PaintManager()};
   });
@@ -129,8 +129,8 @@ void CLoginFrame::RegisterMaker(const JobServices& services, RunState& run, Sign
 // ---- construction ----------------------------------------------------------------------------
 
 CLoginFrame::CLoginFrame(const JobServices& services, RunState& run, SignedInSessionRecord& session,
-                         const MachineFactsRecord& facts)
-    : services_(services), run_(run), session_(session), facts_(facts) {
+                         const MachineFactsRecord& facts, const ProgramConfigRecord& config)
+    : services_(services), run_(run), session_(session), facts_(facts), config_(config) {
   userInfoFile_.ImportUserInfo();
   userInfoFile_.ImportConfigInfo();
   VekGlobal::SetActiveUser(CUserTable::getActiveUser());

@@ -131,7 +131,7 @@ void CLoginFrame::OpenEduCloudLogin(int region) {
   eduFlow_ = true;
   eduRegion_ = region == 1 ? 1 : 0;
   LoginPageSettings s = LoginPageSettings::Get();
-  const bool test = VekGlobal::testVersion.load();
+  const bool test = config_.Get().testVersion;
   auto query = [&s](int r) {
     return "?nextpage=" + CStringUtil::UrlEncode(Base64Text::Base64EncodeString(s.eduNextPage[r].c_str()), false) +
            "&customConfig=" + CStringUtil::UrlEncode(Base64Text::Base64EncodeString(s.eduCustomConfig.c_str()), false);

@@ -479,6 +479,6 @@ void CLoginFrame::ApplyChangePhoneEntrance(int value) {
 
 void CLoginFrame::OpenPhoneHelpPage() {
   LoginPageSettings settings = LoginPageSettings::Get();
-  const std::string& host = VekGlobal::testVersion.load() ? settings.webHostTest : settings.webHostProduction;
+  const std::string& host = config_.Get().testVersion ? settings.webHostTest : settings.webHostProduction;
   WebLinks::OpenWebLink((host + "/home/Erephone.html").c_str());
 }

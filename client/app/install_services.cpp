@@ -311,7 +311,7 @@ void InstallFrameMakers(AppContext& context) {
     if (timer == main_timers::kLogoAdvert) return new CLogoADThread;
     return nullptr;
   };
-  CLoginFrame::RegisterMaker(context.services, context.run, context.session, context.facts);
+  CLoginFrame::RegisterMaker(context.services, context.run, context.session, context.facts, context.config);
   // The release of the exit and of the login window's close: the pool thread that runs it
   // drops its crypto state afterwards.
   feeds.policyAuthUrl = [](CString& url) { return GetAuthUrl(url); };

@@ -169,7 +169,8 @@ int VekMain(int argc, char** argv) {
   context.openers = WindowOpeners(&factory);
   RegisterOwnControls();
 
-  VekGlobal::IsTestVersion();
+  const bool testVersion = VekGlobal::IsTestVersion();
+  context.config.Update([testVersion](ProgramConfig& c) { c.testVersion = testVersion; });
   VEK_LOG(LOG_INFO, "env type[%d], 1-test, 2-hd, 3-production", GetEnvType());
   if (hooks.updateCheck) hooks.updateCheck(1500);
   VekGlobal::GetThreadPool();

@@ -21,6 +21,10 @@ struct ProgramConfig {
   CString ExamSimModeVersion = "2";  // "1" .. "5"
   bool ShowMenuCopyright = false;    // config.ini UIConfig/ShowMenu_Copyright "1": the menu's entry
   bool ShowWaveForRecord = true;     // config.ini UIConfig/ShowWaveForRecord "1": the voice tests' level
+  // Config "System"/"IsTestVersion" "1": the test service's pages and hosts, the exam's submit
+  // button and free navigation, the voice tests' level. Also set by the start-up's early read,
+  // before the configuration step.
+  bool testVersion = false;
 };
 
 // Get gives the defaults until the configuration step has set the values.

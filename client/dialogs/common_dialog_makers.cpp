@@ -55,9 +55,11 @@ void RegisterCommonDialogMakers(const JobServices& services, const ProgramConfig
     return Made<CCountDownFrame>(a.Get<CString>(0), a.Get<int>(1, 3), a.Get<int>(2));
   });
   FrameMakers::Register("CCustomerServiceFrame",
-                        [&openers, &facts](const FrameArgs&) { return Made<CCustomerServiceFrame>(openers, facts); });
+                        [&openers, &facts, &config](const FrameArgs&) {
+                          return Made<CCustomerServiceFrame>(openers, facts, config);
+                        });
   FrameMakers::Register("CDifficultRateFrame", [](const FrameArgs&) { return Made<CDifficultRateFrame>(); });
-  FrameMakers::Register("CJKReportFrame", [](const FrameArgs&) { return Made<CJKReportFrame>(nullptr); });
+  FrameMakers::Register("CJKReportFrame", [&config](const FrameArgs&) { return Made<CJKReportFrame>(nullptr, config); });
   // The main window creates the menu's window itself (owned by it, kept until it closes).
   FrameMakers::Register("CDropDownMenu",
                         [&config, &facts, &openers](const FrameArgs&) { return Made<CDropDownMenu>(config, facts, openers); });

@@ -65,7 +65,7 @@ void VekGlobal::GetAllConfig(ProgramConfigRecord& record, RunState& run) {
   config.CategoryListSecond = "read_chapter,topic,read_word,read_sentence";
   config.Special_BNEnginePaperTypeList =
       ClientConfig::ReadConfigIni("Paper", "Special_BNEnginePaperTypeList", "read_chapter");
-  IsTestVersion();
+  config.testVersion = IsTestVersion();
   config.ShowMenuCopyright = ClientConfig::ReadConfigIni("UIConfig", "ShowMenu_Copyright", "0") == "1";
   config.ShowWaveForRecord = ClientConfig::ReadConfigIni("UIConfig", "ShowWaveForRecord", "1") == "1";
   engineRouteMode.store(std::atoi(ClientConfig::ReadConfigIni("Engine", "Route", "0").GetString()));

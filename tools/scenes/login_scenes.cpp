@@ -25,7 +25,8 @@ bool ShowLoginScene(const std::string& scene, const std::function<void(HWND)>& w
   static RunState run;
   static SignedInSessionRecord& session = *new SignedInSessionRecord;  // the scene signs nobody in
   static const MachineFactsRecord facts;
-  auto* frame = new CLoginFrame(noServices, run, session, facts);
+  static const ProgramConfigRecord config;
+  auto* frame = new CLoginFrame(noServices, run, session, facts, config);
   frame->SetStartMessage(scene == "login" ? 1 : 0, "登录已过期, 请重新登录");
   HWND hwnd = frame->Create(nullptr, "Vek scene: login", 0, 0, 0, 0, 0, 0);
   CPaintManagerUI& pm = frame->PaintManager();

@@ -37,7 +37,7 @@ class EduWebLoginEndToEndTest : public logintest::LoginFixture {
     FrameUtil::Install(nullptr);
     CFrameFactory::Install();
     RegisterMessageFrameMakers();
-    CLoginFrame::RegisterMaker(services_, run_, session_, facts_);
+    CLoginFrame::RegisterMaker(services_, run_, session_, facts_, config_);
     RegisterAccountFrameMakers();
     FrameMakers::Register("CStartupFrameWnd", [this](const FrameArgs&) {
       ++startupOpened_;

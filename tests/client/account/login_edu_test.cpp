@@ -192,7 +192,7 @@ TEST_F(LoginEduTest, SignInAddressesFollowRegionAndEnvironment) {
   Open();
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.region) + (c.test ? " test" : ""));
-    VekGlobal::testVersion = c.test;
+    config_.Update([&c](ProgramConfig& v) { v.testVersion = c.test; });
     frame_->OpenEduCloudLogin(c.region);
     const std::string address = frames_.LastText("OpenEduExtLogin");
     EXPECT_EQ(address.rfind(c.start, 0), 0u) << address;
@@ -201,7 +201,7 @@ TEST_F(LoginEduTest, SignInAddressesFollowRegionAndEnvironment) {
     ::DestroyWindow(frames_.webLogin);
   }
   // The two regions return to different pages.
-  VekGlobal::testVersion = false;
+  config_.Update([](ProgramConfig& v) { v.testVersion = false; });
   frame_->OpenEduCloudLogin(0);
   const std::string first = frames_.LastText("OpenEduExtLogin");
   ::DestroyWindow(frames_.webLogin);

@@ -37,7 +37,6 @@ class InfoDialogsTest : public dialogtest::ServiceDialogTest {
     ServiceDialogTest::TearDown();
     SetOwnControlFactory("Cef", nullptr);
     VekGlobal::SetVersion("");
-    VekGlobal::testVersion = false;
     VekGlobal::SetActiveUser(UserRow());
     PopupPageSettings::Set(PopupPageSettings());
   }
@@ -265,11 +264,12 @@ TEST_F(InfoDialogsTest, CustomerServicePageAddressAndNetworkToast) {
   PopupPageSettings::Set(pages);
   MachineFactsRecord facts;
   facts.Update([](MachineFacts& f) { f.deviceId = "D1"; });
+  ProgramConfigRecord config;
   VekGlobal::SetVersion("1.2.3");
   CNetCheck::SetCdnBaseUrl(server_.Url("/cdn/").c_str());
   for (bool test : {false, true}) {
-    VekGlobal::testVersion = test;
-    auto* frame = new CCustomerServiceFrame(openers_, facts);
+    config.Update([test](ProgramConfig& c) { c.testVersion = test; });
+    auto* frame = new CCustomerServiceFrame(openers_, facts, config);
     Create(frame);
     EXPECT_EQ(std::string(frame->LoadedUrl().GetString()),
               test ? "https://kefu-test.example.cn/pc/#/?configId=3210987654321&customerId=D1pc123"
@@ -279,7 +279,7 @@ TEST_F(InfoDialogsTest, CustomerServicePageAddressAndNetworkToast) {
   }
   // The CDN cannot be reached: the toast over the frame, while it exists.
   server_.Stop();
-  auto* frame = new CCustomerServiceFrame(openers_, facts);
+  auto* frame = new CCustomerServiceFrame(openers_, facts, config);
   Create(frame);
   for (int i = 0; i < 300 && CallsNamed("ShowWarning") == 0; ++i) {
     ui_.Clock().Advance(100);
@@ -320,9 +320,13 @@ TEST_F(InfoDialogsTest, ReportAddressChoosesTheSiteAndKeepsTheNameWhole) {
   user.Name = "A&B#";
   user.Token = "t0k";
   VekGlobal::SetActiveUser(user);
-  auto* frame = new CJKReportFrame(owner_);
+  // The run's configuration's test switch chooses the test service's page.
+  ProgramConfigRecord config;
+  config.Update([](ProgramConfig& c) { c.testVersion = true; });
+  auto* frame = new CJKReportFrame(owner_, config);
   Create(frame);
   EXPECT_NE(std::string(frame->LoadedUrl().GetString()).find("stu_name%3DA%2526B%2523"), std::string::npos);
+  EXPECT_EQ(std::string(frame->LoadedUrl().GetString()).rfind("https://t.example.cn/", 0), 0u) << frame->LoadedUrl();
   // The page's title reaches "LblTitle" through the UI thread.
   auto* web = static_cast<CCefBrowserUI*>(frame->PaintManager().FindControl("web")->GetInterface("CefBrowser"));
   ASSERT_NE(web, nullptr);

@@ -50,9 +50,10 @@ TEST_F(PageLoadEndToEndTest, CustomerServiceAndComplaintPagesLoadTheirAddresses)
   PopupPageSettings::Set(pages);
   MachineFactsRecord facts;
   facts.Update([](MachineFacts& f) { f.deviceId = "D1"; });
+  const ProgramConfigRecord config;
   VekGlobal::SetVersion("1.2.3");
   OnUi([&] {
-    auto* service = new CCustomerServiceFrame(WindowOpeners(), facts);
+    auto* service = new CCustomerServiceFrame(WindowOpeners(), facts, config);
     Make(service);
     auto* complain = new CComplainFrameWnd("https://svc.example.com/complain?x=1");
     Make(complain);

@@ -110,6 +110,7 @@ TEST_F(ProgramConfigTest, ValuesOfConfigIniAndTheTable) {
   EXPECT_EQ(VekGlobal::engineRouteMode.load(), 2);
   EXPECT_EQ(VekGlobal::Version(), "4.4.0.12");
   EXPECT_TRUE(VekGlobal::testVersion.load());
+  EXPECT_TRUE(config.testVersion) << "the record the windows are handed, beside the free functions' copy";
   EXPECT_FALSE(VekGlobal::homeworkMode.load());
   EXPECT_FALSE(run_.itemWindowRunning.load());
   std::string log = Log();
