@@ -224,7 +224,8 @@ PARTLY_MOVED_GLOBALS = {
 }
 _TEST_SWITCH = ("the run's ProgramConfigRecord's testVersion (client/core/program_config.h, AppContext::config), "
                 "written by the start-up's early read and the configuration step and handed by the makers to the "
-                "exam item windows, the voice tests, the customer-service and report pages and the login window")
+                "exam item windows, the voice tests, the customer-service and report pages, the login window, the "
+                "main window's adverts and (ControllerInputs::config) the home and prediction pages")
 _TEST_SWITCH_FREE = "a free function its callers hand no context yet"
 PARTLY_MOVED_GLOBALS.update({
     "testVersion": (_TEST_SWITCH, {
@@ -234,10 +235,6 @@ PARTLY_MOVED_GLOBALS.update({
         "client/core/web_host.cpp": "the service's web base (" + _TEST_SWITCH_FREE + ")",
         "client/core/web_links.cpp": "the teacher page's host (" + _TEST_SWITCH_FREE + ")",
         "client/exam/level_tips.cpp": "the predicted-score hosts (" + _TEST_SWITCH_FREE + ")",
-        "client/mainframe/main_adverts.cpp": "the logo advert's web base (the main window's part, not handed the "
-                                             "configuration yet)",
-        "client/mainframe/prediction_controller.cpp": "the prediction page's address (a page controller: "
-                                                      "ControllerInputs carries no configuration yet)",
         "client/mainframe/update_launch.cpp": "the updater's command line (" + _TEST_SWITCH_FREE + ")",
         "client/practice/Word/word_prac_frame.cpp": "the word practice's pass score (a static of the window)",
         "client/scoring/file_score_engine.cpp": "the online scoring's hosts (" + _TEST_SWITCH_FREE + ")",
@@ -249,16 +246,38 @@ PARTLY_MOVED_GLOBALS.update({
     "IsTestVersion": (_TEST_SWITCH, {
         "client/server/vek_global_config.cpp": "the read of the Config table itself, which sets both",
         "client/app/startup_order.cpp": "the start-up's early read, written into the record",
-        "client/mainframe/homepage_wnd_controller.cpp": "the forecast and growth pages' addresses (a page "
-                                                        "controller: ControllerInputs carries no configuration yet)",
+    }),
+})
+_VERSION = ("the run's ProgramConfigRecord's version (client/core/program_config.h, AppContext::config), written by "
+            "the configuration step and handed to the main window, its adverts, the about dialog and the "
+            "customer-service page")
+PARTLY_MOVED_GLOBALS.update({
+    "Version": (_VERSION, {
+        "client/core/vek_global.cpp": "the copy itself",
+        "client/server/signed_request.cpp": "the signed request's \"global_client_version\" (SignedRequest::SendRequest, "
+                                            "called directly by some 70 request functions)",
+        "client/server/log_collector.cpp": "the telemetry report's version (its reports carry the machine's facts only)",
+        "client/server/log_collect_util.cpp": "the feedback of the log upload (" + _TEST_SWITCH_FREE + ")",
+        "client/dialogs/upload_log_frame.cpp": "the suggestion's client version (a static the dialog's job calls with "
+                                               "the machine's facts only)",
+        "client/server/ali_oss_record.cpp": "the score detail text of the upload records (" + _TEST_SWITCH_FREE + ")",
+        "client/server/advert_info.cpp": "the recommended adverts' request, made on first use",
+        "client/app/advert_jobs.cpp": "the jump advert's record (a pool job of the adverts)",
+        "client/app/mini_dumper.cpp": "the crash dump's file name, written in the crash handler",
+        "client/core/companion_programs.cpp": "the companions' start text (" + _TEST_SWITCH_FREE + ")",
+        "client/db/log_tables.cpp": "the log table's memo (" + _TEST_SWITCH_FREE + ")",
+        "client/scoring/stream_login.cpp": "the stream login's values (" + _TEST_SWITCH_FREE + ")",
+    }),
+    "SetVersion": (_VERSION, {
+        "client/core/vek_global.cpp": "the copy itself",
     }),
 })
 PARTLY_MOVED_USE = re.compile(r"\bVekGlobal\s*::\s*(%s)\b" % "|".join(PARTLY_MOVED_GLOBALS))
 
 
 def partly_moved_uses(code):
-    """The names of PARTLY_MOVED_GLOBALS the code uses (texts aside)."""
-    return {m.group(1) for m in PARTLY_MOVED_USE.finditer(TEXT.sub('""', code))}
+    """The names of PARTLY_MOVED_GLOBALS the code uses (texts aside, line by line as the check reads)."""
+    return {m.group(1) for line in code.splitlines() for m in PARTLY_MOVED_USE.finditer(TEXT.sub('""', line))}
 TEXT = re.compile(r'"(?:\\.|[^"\\])*"')
 
 # A number in any of its spellings: digits with an optional separator and fraction, or a mantissa

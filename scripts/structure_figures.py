@@ -146,6 +146,10 @@ The figures, in the order printed:
                           (client/mainframe/main_frame_feeds.h).
   _vars records           structs of engine/ product headers whose names end in "_vars" (an
                           option record's text mirror of the values it reads).
+  VekGlobal identity uses   uses of the program's identity and deployment through VekGlobal in
+                          product code ("VekGlobal::" before Version, SetVersion, ProductId,
+                          SetProductId, testVersion, IsTestVersion, ServerName, SetServerName,
+                          OSSName or SetOSSName), and the files they are in.
 
 The review that first gave these figures (on 0bb7ee2e) counted them by hand; docs/structure.md
 says where its numbers and these definitions part.
@@ -740,13 +744,23 @@ def context_figures(tree):
             ("option numbers kept as texts", text_options)]
 
 
+IDENTITY_USE = re.compile(r"\bVekGlobal::(?:Set)?(?:Version|ProductId|ServerName|OSSName)\b"
+                          r"|\bVekGlobal::(?:testVersion|IsTestVersion)\b")
+
+
+def identity_figures(tree):
+    uses = {f: len(IDENTITY_USE.findall(tree.code[f])) for f in tree.product}
+    uses = {f: n for f, n in uses.items() if n}
+    return [("VekGlobal identity uses", f"{sum(uses.values())} in {len(uses)} files")]
+
+
 def figures(root):
     root = os.path.realpath(root)
     tree = Tree(root)
     lists = tree_lists(root)
     return (umbrella_figures(tree) + frame_figures(tree) + include_figures(tree) + test_code_figures(tree, lists)
             + layer_figures(tree, lists) + thread_figures(tree, lists) + option_figures(tree) + lock_figures(tree)
-            + network_figures(tree) + context_figures(tree) + opener_figures(tree))
+            + network_figures(tree) + context_figures(tree) + opener_figures(tree) + identity_figures(tree))
 
 
 def commit_of(root):

@@ -37,7 +37,8 @@ void RegisterCommonDialogMakers(const JobServices& services, const ProgramConfig
   FrameMakers::Register("CCommentFrameWnd", [](const FrameArgs& a) { return Made<CCommentFrameWnd>(a.Get<CString>(0)); });
   FrameMakers::Register("CIdentifyFrameWnd",
                         [](const FrameArgs& a) { return Made<CIdentifyFrameWnd>(a.Get<CString>(0)); });
-  FrameMakers::Register("CAboutVekFrameWnd", [&openers](const FrameArgs&) { return Made<CAboutVekFrameWnd>(openers); });
+  FrameMakers::Register("CAboutVekFrameWnd",
+                        [&openers, &config](const FrameArgs&) { return Made<CAboutVekFrameWnd>(openers, config); });
   FrameMakers::Register("CCopyrightFrame", [](const FrameArgs&) { return Made<CCopyrightFrame>(); });
   FrameMakers::Register("CTransGuideFrame", [](const FrameArgs&) { return Made<CTransGuideFrame>(); });
   FrameMakers::Register("CScoreTipFrameWnd", [](const FrameArgs&) { return Made<CScoreTipFrameWnd>(); });

@@ -189,7 +189,7 @@ void CDropDownMenu::OnClick(TNotifyUI& msg) {
   } else if (name == "SettingBtn") {
     OpenModal(new CSettingFrameWnd, MainByClass(), ProductTexts::Name().GetString(), 800, 572, false);
   } else if (name == "AboutBtn") {
-    OpenModal(new CAboutVekFrameWnd(m_openers), MainByClass(), ProductTexts::Name().GetString(), 800, 572, false);
+    OpenModal(new CAboutVekFrameWnd(m_openers, m_config), MainByClass(), ProductTexts::Name().GetString(), 800, 572, false);
   } else if (name == "CopyrightBtn") {
     OpenModal(new CCopyrightFrame, MainByClass(), "copyright", 510, 468, true);
   } else if (name == "LeadingInBtn") {

@@ -134,7 +134,7 @@ void CCustomerServiceFrame::InitWindow() {
   if (CCefBrowserUI* web = FindBrowser(m_pm, "web")) {
     const PopupPageSettings s = PopupPageSettings::Current();
     const bool test = m_config.Get().testVersion;
-    const CString id = CustomerId(m_facts.Get().deviceId.c_str(), VekGlobal::Version().c_str());
+    const CString id = CustomerId(m_facts.Get().deviceId.c_str(), m_config.Get().version.c_str());
     m_loaded.Format("%s/pc/#/?configId=%s&customerId=%s",
                     (test ? s.customerServiceTest : s.customerServiceProduction).GetString(),
                     (test ? s.customerConfigTest : s.customerConfigProduction).GetString(),

@@ -17,6 +17,7 @@ class CControllerMgr;
 class DubData;
 class SPCache;
 class SignedInSessionRecord;
+class ProgramConfigRecord;
 class CWndController;
 struct JobServices;
 struct RunState;
@@ -47,6 +48,11 @@ struct ControllerInputs {
   // The run's dubbing data (the main window's feeds' record, which outlives the pages and their
   // jobs); the skill page, which lists and opens dubs, is not made without it.
   DubData* dubs = nullptr;
+
+  // ---- the program's configuration -------------------------------------------------------
+  // The run's configuration (the main window's, which outlives its pages): the home and
+  // prediction pages read its test switch; null: the production service's pages.
+  const ProgramConfigRecord* config = nullptr;
 };
 
 class ControllerMakers {

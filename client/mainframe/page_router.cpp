@@ -145,6 +145,7 @@ CWndController* PageRouter::MakeController(const char* classKey, ControllerInput
   inputs.run = &run_;
   inputs.session = &session_;
   inputs.dubs = &dubs_;
+  inputs.config = &config_;
   return ControllerMakers::Make(classKey, inputs);
 }
 

@@ -56,8 +56,9 @@ void VekGlobal::GetAllConfig(ProgramConfigRecord& record, RunState& run) {
   CString postFlag = ConfigValue("Debug", "PostToServer_Flag");
   CSrvInterface::SetPostToServerFlag(postFlag);
 
-  SetVersion(ConfigValue("System", "C_Version").str());
-  VEK_LOG(LOG_INFO, "version: %s", Version().c_str());
+  config.version = ConfigValue("System", "C_Version").str();
+  SetVersion(config.version);
+  VEK_LOG(LOG_INFO, "version: %s", config.version.c_str());
 
   config.VersionDesc = ClientConfig::ReadConfigIni("UIConfig", "VersionDesc", "");
   if (config.VersionDesc.IsEmpty()) config.VersionDesc = "版本";

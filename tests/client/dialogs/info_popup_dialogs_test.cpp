@@ -36,7 +36,6 @@ class InfoDialogsTest : public dialogtest::ServiceDialogTest {
   void TearDown() override {
     ServiceDialogTest::TearDown();
     SetOwnControlFactory("Cef", nullptr);
-    VekGlobal::SetVersion("");
     VekGlobal::SetActiveUser(UserRow());
     PopupPageSettings::Set(PopupPageSettings());
   }
@@ -102,13 +101,14 @@ TEST_F(InfoDialogsTest, PageDialogsLoadOnlyWebAddressesAndCloseWithTheirButton) 
 }
 
 TEST_F(InfoDialogsTest, AboutFillsTheVersionAndOpensTheLogUploadAfterClosing) {
-  auto* about = new CAboutVekFrameWnd(openers_);
+  ProgramConfigRecord config;
+  auto* about = new CAboutVekFrameWnd(openers_, config);
   Create(about);
   EXPECT_EQ(TextOf(about, "Assist_AboutVersionLable"), "版本") << "the layout's text without a version";
   ::DestroyWindow(hwnd_);
 
-  VekGlobal::SetVersion("5.2.1");
-  about = new CAboutVekFrameWnd(openers_);
+  config.Update([](ProgramConfig& c) { c.version = "5.2.1"; });
+  about = new CAboutVekFrameWnd(openers_, config);
   Create(about);
   EXPECT_EQ(TextOf(about, "Assist_AboutVersionLable"), "版本：5.2.1");
   ASSERT_TRUE(Click(about, "AboutShowLogUpload"));
@@ -265,7 +265,7 @@ TEST_F(InfoDialogsTest, CustomerServicePageAddressAndNetworkToast) {
   MachineFactsRecord facts;
   facts.Update([](MachineFacts& f) { f.deviceId = "D1"; });
   ProgramConfigRecord config;
-  VekGlobal::SetVersion("1.2.3");
+  config.Update([](ProgramConfig& c) { c.version = "1.2.3"; });
   CNetCheck::SetCdnBaseUrl(server_.Url("/cdn/").c_str());
   for (bool test : {false, true}) {
     config.Update([test](ProgramConfig& c) { c.testVersion = test; });

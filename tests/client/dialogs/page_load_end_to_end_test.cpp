@@ -27,7 +27,6 @@ class PageLoadEndToEndTest : public browsertest::BrowserFixture {
     BrowserFixture::TearDown();
     PopupPageSettings::Set(PopupPageSettings());
     CNetCheck::SetCdnBaseUrl("");
-    VekGlobal::SetVersion("");
   }
   // The URL the frame's browser control named `name` has loaded (empty until it has one).
   std::string LoadedIn(FrameSkeleton* frame, const char* name) {
@@ -50,8 +49,8 @@ TEST_F(PageLoadEndToEndTest, CustomerServiceAndComplaintPagesLoadTheirAddresses)
   PopupPageSettings::Set(pages);
   MachineFactsRecord facts;
   facts.Update([](MachineFacts& f) { f.deviceId = "D1"; });
-  const ProgramConfigRecord config;
-  VekGlobal::SetVersion("1.2.3");
+  ProgramConfigRecord config;
+  config.Update([](ProgramConfig& c) { c.version = "1.2.3"; });
   OnUi([&] {
     auto* service = new CCustomerServiceFrame(WindowOpeners(), facts, config);
     Make(service);
