@@ -263,7 +263,6 @@ PARTLY_MOVED_GLOBALS.update({
         "client/server/ali_oss_record.cpp": "the score detail text of the upload records (" + _TEST_SWITCH_FREE + ")",
         "client/server/advert_info.cpp": "the recommended adverts' request, made on first use",
         "client/app/advert_jobs.cpp": "the jump advert's record (a pool job of the adverts)",
-        "client/app/mini_dumper.cpp": "the crash dump's file name, written in the crash handler",
         "client/core/companion_programs.cpp": "the companions' start text (" + _TEST_SWITCH_FREE + ")",
         "client/db/log_tables.cpp": "the log table's memo (" + _TEST_SWITCH_FREE + ")",
         "client/scoring/stream_login.cpp": "the stream login's values (" + _TEST_SWITCH_FREE + ")",

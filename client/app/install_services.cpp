@@ -448,7 +448,7 @@ void InstallStartupSteps(AppContext& context) {
   };
   steps.startDumpUpload = [&context] {
     // The resource number and the version are known now: the dump name follows them.
-    MiniDumper::PrepareDumpName();
+    MiniDumper::PrepareDumpName(context.config.Get().version);
     QueueCrashLastError();
     UploadDumpThread::Start(context.facts.Get());
   };
@@ -480,7 +480,7 @@ void InstallBridgeOrigins() {
 
 void InstallActivationSteps(AppContext& context) {
   ActivationSteps steps;
-  steps.itemActivated = [] { MiniDumper::PrepareDumpName(); };
+  steps.itemActivated = [&config = context.config] { MiniDumper::PrepareDumpName(config.Get().version); };
   // The current study plan again, into the plan cache.
   steps.loadStudyPlan = [&plans = context.feeds.studyPlans] {
     CStudyPlanHandler::GetPlanListFromServer(plans, 1, 0, CString(), CString());

@@ -171,10 +171,10 @@ TEST_F(DumpUploadTest, DumpNamesOfTheSameSecondAreTheSame) {
   ResourceRow row;
   row.Account = "S12";
   CUserUtil::SetCurrentUserInfo(row);
-  const CString first = MiniDumper::DumpFileName(1700000000);
-  EXPECT_EQ(first, MiniDumper::DumpFileName(1700000000));
+  const CString first = MiniDumper::DumpFileName(1700000000, "5.2.0");
+  EXPECT_EQ(first, MiniDumper::DumpFileName(1700000000, "5.2.0"));
   EXPECT_NE(first.Find("\\Temp\\crash\\S12_5.2.0_1700000000.dmp"), -1) << first.GetString();
-  EXPECT_NE(MiniDumper::DumpFileName(1700000001), first);
+  EXPECT_NE(MiniDumper::DumpFileName(1700000001, "5.2.0"), first);
 }
 
 TEST_F(DumpUploadTest, CrashLastErrorIsQueuedOncePerJournalRecord) {
@@ -206,10 +206,10 @@ TEST(CrashDumperDeathTest, NullDereferenceLeavesADumpAndAJournalRecord) {
   }
   AppPaths::SetAppDirectoryForTest(folder.c_str());
   SetCrashJournalPath(folder + "/journal.bin");
-  VekGlobal::SetVersion("5.3.0");
   EXPECT_EXIT(
       {
         static MiniDumper dumper(true);
+        MiniDumper::PrepareDumpName("5.3.0");  // the configured version, after the install
         Fault();
       },
       ::testing::ExitedWithCode(0), "");
@@ -239,7 +239,6 @@ TEST(CrashDumperDeathTest, NullDereferenceLeavesADumpAndAJournalRecord) {
                                                strings.size() == 6 ? strings[5] : "?"}));
   SetCrashJournalPath("");
   AppPaths::SetAppDirectoryForTest("");
-  VekGlobal::SetVersion("");
 }
 
 }  // namespace
