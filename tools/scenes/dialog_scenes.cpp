@@ -174,7 +174,8 @@ bool ShowDialogScene(const std::string& scene, const std::function<void(HWND)>& 
     static EngineChoiceRecord& engineChoice = *new EngineChoiceRecord;  // the scenes' run: the local host
     frame = new CAppConfigFrame(engineChoice);
   } else if (scene == "about") {
-    frame = new CAboutVekFrameWnd(WindowOpeners());
+    static const ProgramConfigRecord& config = *new ProgramConfigRecord;  // the scenes' run: no version
+    frame = new CAboutVekFrameWnd(WindowOpeners(), config);
   } else if (scene == "copyright") {
     frame = new CCopyrightFrame;
   } else if (scene == "trans-guide") {
