@@ -250,16 +250,13 @@ PARTLY_MOVED_GLOBALS.update({
 })
 _VERSION = ("the run's ProgramConfigRecord's version (client/core/program_config.h, AppContext::config), written by "
             "the configuration step and handed to the main window, its adverts, the about dialog and the "
-            "customer-service page")
+            "customer-service page, and given to the feedback of the log uploads and the dump upload")
 PARTLY_MOVED_GLOBALS.update({
     "Version": (_VERSION, {
         "client/core/vek_global.cpp": "the copy itself",
         "client/server/signed_request.cpp": "the signed request's \"global_client_version\" (SignedRequest::SendRequest, "
                                             "called directly by some 70 request functions)",
         "client/server/log_collector.cpp": "the telemetry report's version (its reports carry the machine's facts only)",
-        "client/server/log_collect_util.cpp": "the feedback of the log upload (" + _TEST_SWITCH_FREE + ")",
-        "client/dialogs/upload_log_frame.cpp": "the suggestion's client version (a static the dialog's job calls with "
-                                               "the machine's facts only)",
         "client/server/ali_oss_record.cpp": "the score detail text of the upload records (" + _TEST_SWITCH_FREE + ")",
         "client/server/advert_info.cpp": "the recommended adverts' request, made on first use",
         "client/app/advert_jobs.cpp": "the jump advert's record (a pool job of the adverts)",

@@ -450,7 +450,7 @@ void InstallStartupSteps(AppContext& context) {
     // The resource number and the version are known now: the dump name follows them.
     MiniDumper::PrepareDumpName(context.config.Get().version);
     QueueCrashLastError();
-    UploadDumpThread::Start(context.facts.Get());
+    UploadDumpThread::Start(context.facts.Get(), context.config.Get().version);
   };
   steps.releaseAdvertInfo = [] { VekGlobal::ReleaseAdvertInfo(); };
   steps.loadWordDict = [] { CWordDict_XST().LoadData(); };

@@ -47,7 +47,9 @@ void RegisterCommonDialogMakers(const JobServices& services, const ProgramConfig
                                    a.Get<int>(5));
   });
   FrameMakers::Register("CUploadLogFrameWnd",
-                        [&facts, &openers](const FrameArgs&) { return Made<CUploadLogFrameWnd>(facts, openers); });
+                        [&facts, &openers, &config](const FrameArgs&) {
+                          return Made<CUploadLogFrameWnd>(facts, openers, config);
+                        });
   FrameMakers::Register("CDownloadFrame",
                         [&services, &openers](const FrameArgs& a) {
                           return Made<CDownloadFrame>(a.Get<CString>(0), services, openers);

@@ -167,7 +167,8 @@ bool ShowDialogScene(const std::string& scene, const std::function<void(HWND)>& 
     frame = new CEngineConfigFrame(engineChoice);
   } else if (scene == "upload-log") {
     static const MachineFactsRecord& facts = *new MachineFactsRecord;  // the scenes' machine: the defaults
-    frame = new CUploadLogFrameWnd(facts, WindowOpeners());
+    static const ProgramConfigRecord& config = *new ProgramConfigRecord;  // the scenes' run: no version
+    frame = new CUploadLogFrameWnd(facts, WindowOpeners(), config);
   } else if (scene == "update") {
     frame = new CWndUpdateFrame;
   } else if (scene == "app-config") {

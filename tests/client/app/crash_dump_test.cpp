@@ -74,12 +74,10 @@ class DumpUploadTest : public NetFixture {
     });
     service_->Script("m/feedback/submit", {fake::ServiceReply::Ok("{}")});
     VekGlobal::SetToken("tok-d");
-    VekGlobal::SetVersion("5.2.0");
   }
   void TearDown() override {
     tls_.reset();
     VekGlobal::SetOSSName("");
-    VekGlobal::SetVersion("");
     NetFixture::TearDown();
   }
   std::string Crash() const { return dir_ + "/Temp/crash"; }
@@ -92,7 +90,7 @@ class DumpUploadTest : public NetFixture {
 };
 
 TEST_F(DumpUploadTest, NoDumpsLogsOnlyCompletion) {
-  UploadDumpThread job(facts_);
+  UploadDumpThread job(facts_, "5.2.0");
   EXPECT_EQ(job.Execute(), 0);
   EXPECT_EQ(Count(Log(), "UploadDumpThread completed"), 1);
   EXPECT_EQ(Count(Log(), "ERROR"), 0) << Log();
@@ -105,7 +103,7 @@ TEST_F(DumpUploadTest, UploadedDumpsMoveToBackUpAClashIsDeletedCapitalsStay) {
   WriteExact(Crash() + "/2_5.2.0_200.dmp", "MDMP two");
   WriteExact(Crash() + "/3_5.2.0_300.DMP", "MDMP caps");
   WriteExact(Crash() + "/BackUp/2_5.2.0_200.dmp", "older");
-  UploadDumpThread job(facts_);
+  UploadDumpThread job(facts_, "5.2.0");
   EXPECT_EQ(job.Execute(), 0);
   EXPECT_EQ(Names(Crash()), (std::vector<std::string>{"3_5.2.0_300.DMP"})) << Log();
   EXPECT_EQ(Names(Crash() + "/BackUp"), (std::vector<std::string>{"1_5.2.0_100.dmp", "2_5.2.0_200.dmp"}));
@@ -155,7 +153,7 @@ TEST_F(DumpUploadTest, FailuresLeaveTheDumpForTheNextStart) {
     const std::string saved = config_;
     c.arrange();
     WriteExact(Crash() + "/9_5.2.0_9.dmp", "MDMP");
-    UploadDumpThread job(facts_);
+    UploadDumpThread job(facts_, "5.2.0");
     job.Execute();
     EXPECT_EQ(Names(Crash()), (std::vector<std::string>{"9_5.2.0_9.dmp"}));
     EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
