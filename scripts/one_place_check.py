@@ -54,7 +54,9 @@ The check fails on product code (test code as scripts/layer_check.py tells it ap
     handed by constructor to what uses it, or the class holds nothing and is made where it is used;
   - reads or writes through VekGlobal a value of one run that moved into a record of the
     application context (VekGlobal::Config, VekGlobal::showWaveForRecord, ... as listed below, comments
-    and texts aside): the record is handed by reference to what reads it.
+    and texts aside): the record is handed by reference to what reads it; or a value that moved save
+    for a copy kept for the readers listed below (VekGlobal::ProductId, testVersion,
+    IsTestVersion), outside those readers.
 
   - keeps an engine option's number as a text: a text field (std::string) registered with a
     number's rule (k.add / add_optional ... .within, .at_least) in engine/, a mirror of the number
@@ -242,6 +244,77 @@ MOVED_GLOBALS = {
     "SetMacAddress": _MACHINE_FACTS,
 }
 MOVED_GLOBAL_USE = re.compile(r"\bVekGlobal\s*::\s*(%s)\b" % "|".join(MOVED_GLOBALS))
+
+# The VekGlobal values of one run that moved into a record of the application context save for the
+# readers not handed the record yet: name -> (the record, {file: why it still reads the copy}). A
+# use in any other file fails; the files only shrink, and a listed file that no longer uses the
+# name is reported.
+_DEVICE_ID = ("the run's MachineFactsRecord::deviceId (client/core/machine_facts.h, AppContext::facts), written by "
+              "the start-up and handed to the log collector, the feedback, log-upload and customer-service "
+              "windows, the login window and the account requests")
+PARTLY_MOVED_GLOBALS = {
+    "ProductId": (_DEVICE_ID, {
+        "client/core/vek_global.cpp": "the copy itself",
+        "client/server/advert_info.cpp": "the recommended adverts' request, which the adverts' state sends when it "
+                                         "is made, on first use by whichever reader comes first",
+    }),
+    "SetProductId": (_DEVICE_ID, {
+        "client/core/vek_global.cpp": "the copy itself",
+        "client/app/startup_order.cpp": "the start-up's write of the copy beside the record",
+    }),
+}
+_TEST_SWITCH = ("the run's ProgramConfigRecord's testVersion (client/core/program_config.h, AppContext::config), "
+                "written by the start-up's early read and the configuration step and handed by the makers to the "
+                "exam item windows, the voice tests, the customer-service and report pages, the login window, the "
+                "main window's adverts and (ControllerInputs::config) the home and prediction pages")
+_TEST_SWITCH_FREE = "a free function its callers hand no context yet"
+PARTLY_MOVED_GLOBALS.update({
+    "testVersion": (_TEST_SWITCH, {
+        "client/core/vek_global.cpp": "the copy itself",
+        "client/core/data_folder.cpp": "the data folder's name (" + _TEST_SWITCH_FREE + ")",
+        "client/core/request_credentials.cpp": "the signed request's test port (" + _TEST_SWITCH_FREE + ")",
+        "client/core/web_host.cpp": "the service's web base (" + _TEST_SWITCH_FREE + ")",
+        "client/core/web_links.cpp": "the teacher page's host (" + _TEST_SWITCH_FREE + ")",
+        "client/exam/level_tips.cpp": "the predicted-score hosts (" + _TEST_SWITCH_FREE + ")",
+        "client/mainframe/update_launch.cpp": "the updater's command line (" + _TEST_SWITCH_FREE + ")",
+        "client/practice/Word/word_prac_frame.cpp": "the word practice's pass score (a static of the window)",
+        "client/scoring/file_score_engine.cpp": "the online scoring's hosts (" + _TEST_SWITCH_FREE + ")",
+        "client/scoring/stream_login.cpp": "the stream login's values (" + _TEST_SWITCH_FREE + ")",
+        "client/server/essay_req.cpp": "the essay scoring's host (" + _TEST_SWITCH_FREE + ")",
+        "client/server/log_collector.cpp": "the log collector's host (" + _TEST_SWITCH_FREE + ")",
+        "client/server/tips_records.cpp": "the tips' storage host (" + _TEST_SWITCH_FREE + ")",
+    }),
+    "IsTestVersion": (_TEST_SWITCH, {
+        "client/server/vek_global_config.cpp": "the read of the Config table itself, which sets both",
+        "client/app/startup_order.cpp": "the start-up's early read, written into the record",
+    }),
+})
+_VERSION = ("the run's ProgramConfigRecord's version (client/core/program_config.h, AppContext::config), written by "
+            "the configuration step and handed to the main window, its adverts, the about dialog and the "
+            "customer-service page, and given to the feedback of the log uploads and the dump upload")
+PARTLY_MOVED_GLOBALS.update({
+    "Version": (_VERSION, {
+        "client/core/vek_global.cpp": "the copy itself",
+        "client/server/signed_request.cpp": "the signed request's \"global_client_version\" (SignedRequest::SendRequest, "
+                                            "called directly by some 70 request functions)",
+        "client/server/log_collector.cpp": "the telemetry report's version (its reports carry the machine's facts only)",
+        "client/server/ali_oss_record.cpp": "the score detail text of the upload records (" + _TEST_SWITCH_FREE + ")",
+        "client/server/advert_info.cpp": "the recommended adverts' request, made on first use",
+        "client/app/advert_jobs.cpp": "the jump advert's record (a pool job of the adverts)",
+        "client/core/companion_programs.cpp": "the companions' start text (" + _TEST_SWITCH_FREE + ")",
+        "client/db/log_tables.cpp": "the log table's memo (" + _TEST_SWITCH_FREE + ")",
+        "client/scoring/stream_login.cpp": "the stream login's values (" + _TEST_SWITCH_FREE + ")",
+    }),
+    "SetVersion": (_VERSION, {
+        "client/core/vek_global.cpp": "the copy itself",
+    }),
+})
+PARTLY_MOVED_USE = re.compile(r"\bVekGlobal\s*::\s*(%s)\b" % "|".join(PARTLY_MOVED_GLOBALS))
+
+
+def partly_moved_uses(code):
+    """The names of PARTLY_MOVED_GLOBALS the code uses (texts aside, line by line as the check reads)."""
+    return {m.group(1) for line in code.splitlines() for m in PARTLY_MOVED_USE.finditer(TEXT.sub('""', line))}
 TEXT = re.compile(r'"(?:\\.|[^"\\])*"')
 
 # The signed-in account's row (its token, account name, automatic sign-in and active resource
@@ -446,6 +519,10 @@ def problems(rel, code, header=""):
         if moved:
             out.append(f"{rel}:{number}: VekGlobal::{moved.group(1)} is no process-wide value any more: read "
                        f"{MOVED_GLOBALS[moved.group(1)]}")
+        partly = PARTLY_MOVED_USE.search(TEXT.sub('""', line))
+        if partly and rel not in PARTLY_MOVED_GLOBALS[partly.group(1)][1]:
+            out.append(f"{rel}:{number}: VekGlobal::{partly.group(1)} is a copy kept for the listed readers only: "
+                       f"read {PARTLY_MOVED_GLOBALS[partly.group(1)][0]}")
         shared = RUN_OBJECT_SHARED.search(TEXT.sub('""', line))
         if shared:
             out.append(f"{rel}:{number}: the one object of {shared.group(1)} handed out again: its run's object is "
@@ -561,6 +638,7 @@ def main(argv):
     study_readers_seen = set()
     text_numbers_seen = set()
     account_readers_seen = set()
+    partly_moved_seen = set()
     for rel in product_files(root, argv[2]):
         files += 1
         with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
@@ -582,6 +660,7 @@ def main(argv):
         if rel in ACCOUNT_READERS and any(ACCOUNT_ACCESSOR_USE.search(TEXT.sub('""', l)) for l in code.split("\n")):
             account_readers_seen.add(rel)
         text_numbers_seen |= {(rel, key) for _, key, _ in text_numbers(code, header)}
+        partly_moved_seen |= {(name, rel) for name in partly_moved_uses(code)}
     for f, m in sorted(set(OTHER_QUANTITIES) - quantities_seen):
         errors.append(f"{ME}: the listed {f} ({m}) is gone: take it off the list")
     for rel in sorted(set(MESSAGE_LOOPS) - loops_seen):
@@ -601,6 +680,9 @@ def main(argv):
     for f, key in sorted(set(TEXT_NUMBERS) - text_numbers_seen):
         errors.append(f"{ME}: the listed option {key} of {f} is no longer a number kept as a text: take it off "
                       f"the list")
+    for name, (_, readers) in PARTLY_MOVED_GLOBALS.items():
+        for rel in sorted(set(readers) - {r for n, r in partly_moved_seen if n == name}):
+            errors.append(f"{ME}: the listed reader of VekGlobal::{name} {rel} uses it no more: take it off the list")
     for e in errors:
         print(e)
     print(f"{files} product files, {len(errors)} problems")

@@ -551,5 +551,54 @@ class OptionTextMirrorTest(unittest.TestCase):
         self.assertEqual(faults(listed, "engine/text/textproc/module/cfghelper_textproc.h"), [])
 
 
+class PartlyMovedGlobalTest(unittest.TestCase):
+    COPY = "is a copy kept for the listed readers only"
+
+    def test_the_device_id_read_outside_its_listed_readers_fails(self):
+        cases = [
+            ("an account request", 'AddRequestParam(params, "device_code", VekGlobal::ProductId());',
+             "client/server/user_account.cpp"),
+            ("a telemetry row", "Encode(VekGlobal::ProductId().c_str());", "client/server/log_collector.cpp"),
+            ("a write, spaced", "VekGlobal :: SetProductId(id);", "client/app/vek_global_init.cpp"),
+            ("a window", "CustomerId(VekGlobal::ProductId().c_str(), v);", "client/dialogs/popup_frames.cpp"),
+        ]
+        for what, line, rel in cases:
+            with self.subTest(what):
+                found = faults(line, rel)
+                self.assertEqual(len(found), 1, found)
+                self.assertIn(self.COPY, found[0])
+                self.assertIn("MachineFactsRecord::deviceId", found[0])
+
+    def test_the_test_switch_read_by_a_window_handed_the_configuration_fails(self):
+        cases = [
+            ("an exam window", "const bool test = VekGlobal::IsTestVersion();", "client/exam/examine_item_frame.cpp"),
+            ("the login window", "if (VekGlobal::testVersion.load()) host = test;", "client/account/login_frame_edu.cpp"),
+            ("a voice test", "StartRecording(VekGlobal::testVersion);", "client/dialogs/voice_test_yunnan_wnd.cpp"),
+        ]
+        for what, line, rel in cases:
+            with self.subTest(what):
+                found = faults(line, rel)
+                self.assertEqual(len(found), 1, found)
+                self.assertIn("ProgramConfigRecord's testVersion", found[0])
+
+    def test_listed_readers_the_handed_record_texts_and_comments_pass(self):
+        passing = [
+            ("the adverts' request", 'params.push_back(CString("m_code\\x01") + VekGlobal::ProductId().c_str());',
+             "client/server/advert_info.cpp"),
+            ("the start-up's write", "VekGlobal::SetProductId(deviceId);", "client/app/startup_order.cpp"),
+            ("a free function's test switch", "const bool test = VekGlobal::testVersion.load();",
+             "client/server/log_collector.cpp"),
+            ("the handed configuration", "const bool test = m_config.Get().testVersion;",
+             "client/exam/examine_item_frame.cpp"),
+            ("the handed record", 'AddRequestParam(params, "device_code", facts_.Get().deviceId);',
+             "client/account/login_frame.cpp"),
+            ("a text", 'VEK_LOG(LOG_INFO, "VekGlobal::ProductId() read");', "client/account/login_frame.cpp"),
+            ("a comment", "// was VekGlobal::ProductId()", "client/account/login_frame.cpp"),
+        ]
+        for what, line, rel in passing:
+            with self.subTest(what):
+                self.assertEqual(faults(line, rel), [])
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -158,6 +158,10 @@ The figures, in the order printed:
                           active item and their setters) in product code outside their own source
                           (client/core/vek_global.cpp), and the files they are in; the run's
                           session record (client/core/signed_in_session.h) is read instead.
+  VekGlobal identity uses   uses of the program's identity and deployment through VekGlobal in
+                          product code ("VekGlobal::" before Version, SetVersion, ProductId,
+                          SetProductId, testVersion, IsTestVersion, ServerName, SetServerName,
+                          OSSName or SetOSSName), and the files they are in.
 
 The review that first gave these figures (on 0bb7ee2e) counted them by hand; docs/structure.md
 says where its numbers and these definitions part.
@@ -773,6 +777,16 @@ def account_figures(tree):
     return [("account accessor uses", f"{sum(uses.values())} in {len(uses)} files")]
 
 
+IDENTITY_USE = re.compile(r"\bVekGlobal::(?:Set)?(?:Version|ProductId|ServerName|OSSName)\b"
+                          r"|\bVekGlobal::(?:testVersion|IsTestVersion)\b")
+
+
+def identity_figures(tree):
+    uses = {f: len(IDENTITY_USE.findall(tree.code[f])) for f in tree.product}
+    uses = {f: n for f, n in uses.items() if n}
+    return [("VekGlobal identity uses", f"{sum(uses.values())} in {len(uses)} files")]
+
+
 def figures(root):
     root = os.path.realpath(root)
     tree = Tree(root)
@@ -780,7 +794,8 @@ def figures(root):
     return (umbrella_figures(tree) + frame_figures(tree) + include_figures(tree) + test_code_figures(tree, lists)
             + layer_figures(tree, lists) + thread_figures(tree, lists) + option_figures(tree) + lock_figures(tree)
             + network_figures(tree) + context_figures(tree) + opener_figures(tree) + study_figures(tree)
-            + account_figures(tree) + main_window_figures(tree))
+            + account_figures(tree) + main_window_figures(tree)
+            + identity_figures(tree))
 
 
 STUDY_READ = re.compile(r"\b(?:CStudyContext\s*::\s*GetInstance|InstalledStudyContext\s*::\s*Current)\s*\(")

@@ -124,6 +124,7 @@ class StructureFiguresTest(unittest.TestCase):
                                            "std::function<void()> outside;\n"),
             "client/app/use.cpp": ('void F() { Store::Instance(); Clock::getInstance(); VekGlobal::Version();\n'
                                    '  VekGlobal::mainWindow; const char* t = "VekGlobal::x"; }\n'
+                                   'bool H() { return VekGlobal::testVersion.load() || VekGlobal::VersionDesc(); }\n'
                                    'void G() { auto s = CJobServices::Current(); CJobServices::Install(s); }\n'),
             "client/core/job.cpp": "void J() { CJobServices::Current().a(); CJobServices::Current().b(1); }\n",
             "client/mainframe/main_frame_feeds.h": ("#pragma once\nstruct Badge {\n  static int n;\n};\n"
@@ -148,7 +149,8 @@ class StructureFiguresTest(unittest.TestCase):
         for name, value in [
             ("singleton classes", "2"),  # the commented third is no declaration
             ("singleton uses", "2"),  # product code only
-            ("VekGlobal uses", "2 in 1 files"),  # a string literal is no use
+            ("VekGlobal uses", "4 in 1 files"),  # a string literal is no use
+            ("VekGlobal identity uses", "2 in 1 files"),  # another name that starts alike is none
             ("JobServices slots", "2 (no groups)"),  # the slots of a record without groups
             ("installed JobServices reads", "3 in 2 files"),  # an install is no read; test code none
             ("MainFrameFeeds statics", "1"),  # its neighbour's static is not the record's

@@ -118,9 +118,10 @@ void CLoginFrame::LaunchWorker(std::function<void()> job, bool startup) {
 }
 
 void CLoginFrame::RegisterMaker(const JobServices& services, RunState& run, SignedInSessionRecord& session,
-                               const WindowOpeners& openers) {
-  FrameMakers::Register("CLoginFrame", [&services, &run, &session, &openers](const FrameArgs& args) {
-    auto* frame = new CLoginFrame(services, run, session, openers);
+                               const WindowOpeners& openers,
+                               const MachineFactsRecord& facts, const ProgramConfigRecord& config) {
+  FrameMakers::Register("CLoginFrame", [&services, &run, &session, &openers, &facts, &config](const FrameArgs& args) {
+    auto* frame = new CLoginFrame(services, run, session, openers, facts, config);
     frame->SetStartMessage(args.Get<int>(0), args.Get<CString>(1));
     return MadeFrame{frame, &frame->PaintManager()};
   });
@@ -129,8 +130,9 @@ void CLoginFrame::RegisterMaker(const JobServices& services, RunState& run, Sign
 // ---- construction ----------------------------------------------------------------------------
 
 CLoginFrame::CLoginFrame(const JobServices& services, RunState& run, SignedInSessionRecord& session,
-                         const WindowOpeners& openers)
-    : services_(services), run_(run), session_(session), openers_(openers) {
+                         const WindowOpeners& openers,
+                         const MachineFactsRecord& facts, const ProgramConfigRecord& config)
+    : services_(services), run_(run), session_(session), openers_(openers), facts_(facts), config_(config) {
   userInfoFile_.ImportUserInfo();
   userInfoFile_.ImportConfigInfo();
   session_.SetAccount(CUserTable::getActiveUser());
@@ -513,7 +515,7 @@ void CLoginFrame::RequestLogin(const CString& account, const CString& password) 
   AddRequestParam(params, "sn", "test");
   AddRequestParam(params, "phone", account);
   AddRequestParam(params, "password", password);
-  AddRequestParam(params, "device_code", VekGlobal::ProductId());
+  AddRequestParam(params, "device_code", facts_.Get().deviceId);
   AddRequestParam(params, "device_name", deviceName_);
   AddRequestParam(params, "version", "3");
   AddRequestParam(params, "local_ip", CNetCheck::LocalIpText());

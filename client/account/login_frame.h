@@ -24,6 +24,8 @@
 #include "client/frame/frame_skeleton.h"
 #include "client/account/user_info_file.h"
 #include "client/core/job_services.h"
+#include "client/core/machine_facts.h"
+#include "client/core/program_config.h"
 #include "client/core/run_state.h"
 #include "client/core/service_hosts.h"
 #include "client/core/signed_in_session.h"
@@ -75,22 +77,27 @@ class CLoginFrame : public FrameSkeleton, public ThreadRequest {
   // fetches the tips table. The services (the run's, kept by reference) carry the settings'
   // request of the start-up job. The run's state (kept by reference) takes the upload loops' ended
   // flags when the window ends the program; a sign-in writes the kind of account into the run's
-  // session (kept by reference). Its windows (the announcements, the privacy page, the partner's
+  // session (kept by reference). The sign-in requests carry the device id of the run's machine
+  // facts, and the help and education-cloud pages follow the test switch of the run's
+  // configuration (both kept by reference). Its windows (the announcements, the privacy page, the partner's
   // web login, the loading and warning boxes, the start-up it hands over to) open through the
   // openers (a copy; the jobs it starts copy them too).
   CLoginFrame(const JobServices& services, RunState& run, SignedInSessionRecord& session,
-              const WindowOpeners& openers);
+              const WindowOpeners& openers,
+              const MachineFactsRecord& facts, const ProgramConfigRecord& config);
   ~CLoginFrame() override;
 
   // The start message the login page shows once (FrameUtil::OpenLogin hands it over).
   void SetStartMessage(int show, const CString& message);
 
   // Registers the frame class "CLoginFrame" with FrameMakers (the start message pair, as
-  // FrameUtil::OpenLogin hands it over); each frame gets the services, the run's state and the
-  // session and the openers (a copy of them), which must outlive the registration. The release job
+  // FrameUtil::OpenLogin hands it over); each frame gets the services, the run's state, the
+  // session and the openers (a copy of them), the machine's facts and the configuration, which must outlive the registration. The
+  // release job
   // CloseProgram runs is the start-up's global release.
   static void RegisterMaker(const JobServices& services, RunState& run, SignedInSessionRecord& session,
-                            const WindowOpeners& openers);
+                            const WindowOpeners& openers,
+                            const MachineFactsRecord& facts, const ProgramConfigRecord& config);
 
   // The start-up job runs on a worker; tests may run it themselves (the launcher gets the job).
   using JobLauncher = std::function<void(std::function<void()> job)>;
@@ -268,7 +275,8 @@ class CLoginFrame : public FrameSkeleton, public ThreadRequest {
   const JobServices& services_;
   RunState& run_;
   SignedInSessionRecord& session_;
-  const WindowOpeners openers_;
+  const WindowOpeners openers_;  const MachineFactsRecord& facts_;
+  const ProgramConfigRecord& config_;
   // The e-mail tip and the partner page texts as the layout holds them (each with one "%s").
   CString emailTipTemplate_;
   CString eduNoPhoneTemplate_;

@@ -131,7 +131,7 @@ void CLoginFrame::OpenEduCloudLogin(int region) {
   eduFlow_ = true;
   eduRegion_ = region == 1 ? 1 : 0;
   LoginPageSettings s = LoginPageSettings::Get();
-  const bool test = VekGlobal::testVersion.load();
+  const bool test = config_.Get().testVersion;
   auto query = [&s](int r) {
     return "?nextpage=" + CStringUtil::UrlEncode(Base64Text::Base64EncodeString(s.eduNextPage[r].c_str()), false) +
            "&customConfig=" + CStringUtil::UrlEncode(Base64Text::Base64EncodeString(s.eduCustomConfig.c_str()), false);
@@ -188,10 +188,10 @@ void CLoginFrame::OnEduLoginData(WPARAM wParam) {
 
   auto result = std::make_shared<PartnerResult>();
   LaunchWorker(
-      [result, userId, login, token, openers = openers_] {
+      [result, userId, login, token, openers = openers_, deviceId = facts_.Get().deviceId] {
         CString accessToken, msg, body;
         int expire = 0;
-        int code = CUserUtil::LoginByPartner(userId, login, token, accessToken, expire, msg, body);
+        int code = CUserUtil::LoginByPartner(userId, login, token, accessToken, expire, msg, body, deviceId);
         result->code = code;
         result->token = accessToken;
         result->expire = expire;

@@ -421,7 +421,7 @@ void CLoginFrame::RebindCode(const CString& account, const CString& password, co
   AddRequestParam(params, "code", code);
   AddRequestParam(params, "version", "2");
   AddRequestParam(params, "device_name", deviceName_);
-  AddRequestParam(params, "device_code", VekGlobal::ProductId());
+  AddRequestParam(params, "device_code", facts_.Get().deviceId);
   AddRequestParam(params, "local_ip", CNetCheck::LocalIpText());
   CString body, msg;
   int reply = -1;
@@ -479,6 +479,6 @@ void CLoginFrame::ApplyChangePhoneEntrance(int value) {
 
 void CLoginFrame::OpenPhoneHelpPage() {
   LoginPageSettings settings = LoginPageSettings::Get();
-  const std::string& host = VekGlobal::testVersion.load() ? settings.webHostTest : settings.webHostProduction;
+  const std::string& host = config_.Get().testVersion ? settings.webHostTest : settings.webHostProduction;
   WebLinks::OpenWebLink((host + "/home/Erephone.html").c_str());
 }

@@ -9,7 +9,6 @@
 #include "client/core/log.h"
 #include "client/core/md5.h"
 #include "client/core/string_util.h"
-#include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
 
 namespace {
@@ -138,8 +137,8 @@ bool GetAdapterMacText(std::string& out) {
   return false;
 }
 
-bool CheckDeviceChanged() {
-  CString current = VekGlobal::ProductId();
+bool CheckDeviceChanged(const std::string& deviceId) {
+  const CString current = deviceId.c_str();
   CString stored;
   CConfigTable::GetValue("System", "ProductID", stored);
   if (stored == current) return false;

@@ -24,9 +24,9 @@ void EnsureInstallDate();
 std::string GetDeviceId();
 // "%02X-%02X-%02X-%02X-%02X-%02X" of the first adapter whose address is six bytes (any type).
 bool GetAdapterMacText(std::string& out);
-// Compares the device id (VekGlobal::ProductId) with Config "System"/"ProductID": changed only
-// when both are set and share no "|" part. The stored value follows the current id.
-bool CheckDeviceChanged();
+// Compares the device id given (the run's MachineFacts::deviceId) with Config "System"/"ProductID":
+// changed only when both are set and share no "|" part. The stored value follows the given id.
+bool CheckDeviceChanged(const std::string& deviceId);
 // Registers the "VEK" class (URL Protocol, DefaultIcon, shell\open\command) under
 // HKEY_CLASSES_ROOT unless the key already exists.
 void RegisterUrlProtocol();

@@ -315,7 +315,7 @@ void InstallFrameMakers(AppContext& context) {
     if (timer == main_timers::kLogoAdvert) return new CLogoADThread;
     return nullptr;
   };
-  CLoginFrame::RegisterMaker(context.services, context.run, context.session, context.openers);
+  CLoginFrame::RegisterMaker(context.services, context.run, context.session, context.openers, context.facts, context.config);
   // The release of the exit and of the login window's close: the pool thread that runs it
   // drops its crypto state afterwards.
   feeds.policyAuthUrl = [](CString& url) { return GetAuthUrl(url); };
@@ -455,9 +455,9 @@ void InstallStartupSteps(AppContext& context) {
   };
   steps.startDumpUpload = [&context] {
     // The resource number and the version are known now: the dump name follows them.
-    MiniDumper::PrepareDumpName();
+    MiniDumper::PrepareDumpName(context.config.Get().version);
     QueueCrashLastError();
-    UploadDumpThread::Start(context.facts.Get());
+    UploadDumpThread::Start(context.facts.Get(), context.config.Get().version);
   };
   steps.releaseAdvertInfo = [] { VekGlobal::ReleaseAdvertInfo(); };
   steps.loadWordDict = [] { CWordDict_XST().LoadData(); };
@@ -487,7 +487,7 @@ void InstallBridgeOrigins() {
 
 void InstallActivationSteps(AppContext& context) {
   ActivationSteps steps;
-  steps.itemActivated = [] { MiniDumper::PrepareDumpName(); };
+  steps.itemActivated = [&config = context.config] { MiniDumper::PrepareDumpName(config.Get().version); };
   // The current study plan again, into the plan cache.
   steps.loadStudyPlan = [&plans = context.feeds.studyPlans] {
     CStudyPlanHandler::GetPlanListFromServer(plans, 1, 0, CString(), CString());
@@ -510,9 +510,9 @@ StartupHooks InstalledStartupHooks() {
   hooks.installCrashDumper = [] {
     static MiniDumper dumper(true);  // quiet; lives until the process ends
   };
-  hooks.loginByUrl = [](const CString& commandLine, SignedInSessionRecord& session) {
+  hooks.loginByUrl = [](const CString& commandLine, SignedInSessionRecord& session, const std::string& deviceId) {
     TicketLogin login;
-    CUserUtil::AutoLoginByUrl(commandLine, login.ticketGiven, login.code, login.message, session);
+    CUserUtil::AutoLoginByUrl(commandLine, login.ticketGiven, login.code, login.message, session, deviceId);
     login.succeeded = session.Get().byTicket;
     return login;
   };

@@ -3,6 +3,7 @@
 // frame makers, the request credentials and product texts of the installation, and the start-up
 // steps whose features live elsewhere.
 #include <functional>
+#include <string>
 
 #include "platform/mfc/cstring.h"
 
@@ -52,8 +53,9 @@ struct StartupHooks {
   std::function<void()> installCrashDumper;
   // The start-up update check with its detection time-out in milliseconds.
   std::function<void(int detectionTimeoutMs)> updateCheck;
-  // The login by a ticket of the command line; marks the run's session signed in by the ticket
-  // on success.
-  std::function<TicketLogin(const CString& commandLine, SignedInSessionRecord& session)> loginByUrl;
+  // The login by a ticket of the command line, sent with the machine's device id; marks the run's
+  // session signed in by the ticket on success.
+  std::function<TicketLogin(const CString& commandLine, SignedInSessionRecord& session, const std::string& deviceId)>
+      loginByUrl;
 };
 StartupHooks InstalledStartupHooks();

@@ -14,7 +14,6 @@
 #include "client/core/app_paths.h"
 #include "client/core/event_reports.h"
 #include "client/core/log.h"
-#include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
 #include "platform/dbghelp/crash_journal.h"
@@ -45,8 +44,8 @@ CString EnsureFolder(const CString& folder) {
   return folder;
 }
 
-CString DumpPrefix() {
-  return GetCrashFolder() + CUserUtil::GetCurrentUserInfo().Account + "_" + VekGlobal::Version().c_str() + "_";
+CString DumpPrefix(const std::string& version) {
+  return GetCrashFolder() + CUserUtil::GetCurrentUserInfo().Account + "_" + version.c_str() + "_";
 }
 
 }  // namespace
@@ -61,7 +60,7 @@ CString GetBackupFolder() { return EnsureFolder(GetCrashFolder() + "BackUp\\"); 
 MiniDumper::MiniDumper(bool quiet) : quiet_(quiet) {
   MiniDumper* expected = nullptr;
   if (!g_installed.compare_exchange_strong(expected, this)) return;
-  PrepareDumpName();
+  PrepareDumpName("");  // the version follows once the configuration is loaded
   win::PrepareCrashRecordFromSignal();
   SetUnhandledExceptionFilter(&TopLevelExceptionFilter);
 }
@@ -78,18 +77,18 @@ void MiniDumper::UninstallForTest() {
   SetUnhandledExceptionFilter(nullptr);
 }
 
-void MiniDumper::PrepareDumpName() {
-  const std::string prefix = win::ResolvePath(DumpPrefix().GetString());
+void MiniDumper::PrepareDumpName(const std::string& version) {
+  const std::string prefix = win::ResolvePath(DumpPrefix(version).GetString());
   vek::MutexLock lock(g_prepareLock);
   const int next = g_prefixSlot.load() == 0 ? 1 : 0;
   Append(g_prefix[next], 0, kPrefixSize, prefix.c_str());
   g_prefixSlot.store(next);
 }
 
-CString MiniDumper::DumpFileName(long long crashTime) {
+CString MiniDumper::DumpFileName(long long crashTime, const std::string& version) {
   CString name;
   name.Format("%s%s_%s_%ld.dmp", GetCrashFolder().GetString(), CUserUtil::GetCurrentUserInfo().Account.GetString(),
-              VekGlobal::Version().c_str(), static_cast<long>(static_cast<std::int32_t>(crashTime)));
+              version.c_str(), static_cast<long>(static_cast<std::int32_t>(crashTime)));
   return name;
 }
 

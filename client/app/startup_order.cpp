@@ -175,16 +175,19 @@ int VekMain(int argc, char** argv) {
   context.openers = WindowOpeners(&factory);
   RegisterOwnControls();
 
-  VekGlobal::IsTestVersion();
+  const bool testVersion = VekGlobal::IsTestVersion();
+  context.config.Update([testVersion](ProgramConfig& c) { c.testVersion = testVersion; });
   VEK_LOG(LOG_INFO, "env type[%d], 1-test, 2-hd, 3-production", GetEnvType());
   if (hooks.updateCheck) hooks.updateCheck(1500);
   VekGlobal::GetThreadPool();
   context.facts.Update([](MachineFacts& f) { f.osBits = SystemInfo::GetOSBits(); });
-  VekGlobal::SetProductId(GetDeviceId());
+  const std::string deviceId = GetDeviceId();
+  context.facts.Update([&deviceId](MachineFacts& f) { f.deviceId = deviceId; });
+  VekGlobal::SetProductId(deviceId);  // the recommended adverts' copy
   RegisterUrlProtocol();
   TicketLogin ticket;
-  if (hooks.loginByUrl) ticket = hooks.loginByUrl(commandLine, context.session);
-  const bool deviceChanged = CheckDeviceChanged();
+  if (hooks.loginByUrl) ticket = hooks.loginByUrl(commandLine, context.session, deviceId);
+  const bool deviceChanged = CheckDeviceChanged(deviceId);
   VekGlobal::CheckUrgentAnnouncement();
   DataFolder::InitDataFolder();
   InstallBridgeOrigins();

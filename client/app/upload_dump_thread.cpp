@@ -26,8 +26,8 @@ bool HasCallback(const CString& reply) {
 
 }  // namespace
 
-bool UploadDumpThread::Start(const MachineFacts& facts) {
-  static auto* job = new UploadDumpThread(facts);  // posted once a start, lives until the process ends
+bool UploadDumpThread::Start(const MachineFacts& facts, const std::string& version) {
+  static auto* job = new UploadDumpThread(facts, version);  // posted once a start, lives until the process ends
   return VekGlobal::GetThreadPool().PostRequest(job);
 }
 
@@ -112,5 +112,5 @@ bool UploadDumpThread::PostForm(const std::vector<CurlFormField>& fields, const 
 }
 
 bool UploadDumpThread::SubmitFeedback(const CString& content) {
-  return CLogCollectUtil::SubmitFeedback(content, facts_);
+  return CLogCollectUtil::SubmitFeedback(content, facts_, version_);
 }

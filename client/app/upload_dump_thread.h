@@ -3,6 +3,7 @@
 // the object store's "dump" folder with the store's form post, is reported to the service as
 // feedback ("m/feedback/submit") and is moved to the backup folder (deleted when the move fails).
 // A dump whose upload failed stays for the next start.
+#include <string>
 #include <vector>
 
 #include "client/core/machine_facts.h"
@@ -12,11 +13,12 @@
 
 class UploadDumpThread : public ThreadRequest {
  public:
-  // The machine's facts its feedback records carry (the system name).
-  explicit UploadDumpThread(const MachineFacts& facts) : facts_(facts) {}
+  // The machine's facts and the program's version its feedback records carry (the system name,
+  // the client version).
+  UploadDumpThread(const MachineFacts& facts, const std::string& version) : facts_(facts), version_(version) {}
   // Posts the process-wide job to the pool once per start (the job never deletes itself); the job
-  // is made at the first start, with the facts the start-up has gathered by then.
-  static bool Start(const MachineFacts& facts);
+  // is made at the first start, with the facts and the configured version the start-up has by then.
+  static bool Start(const MachineFacts& facts, const std::string& version);
   int Execute() override;
   // Uploads one dump and files its feedback; false (the reason logged at ERROR) on any failure.
   bool UploadOne(const CString& path);
@@ -27,6 +29,7 @@ class UploadDumpThread : public ThreadRequest {
 
  private:
   const MachineFacts facts_;
+  const std::string version_;
 };
 
 // Names of the folder's entries whose extension (from the last dot) equals extension exactly,

@@ -8,6 +8,8 @@
 //
 // Written on one thread (the start-up job runs on the pool) and read on another (the UI
 // thread): the values sit behind one lock and are read as a copy.
+#include <string>
+
 #include "client/core/locked_record.h"
 #include "platform/mfc/cstring.h"
 
@@ -21,6 +23,13 @@ struct ProgramConfig {
   CString ExamSimModeVersion = "2";  // "1" .. "5"
   bool ShowMenuCopyright = false;    // config.ini UIConfig/ShowMenu_Copyright "1": the menu's entry
   bool ShowWaveForRecord = true;     // config.ini UIConfig/ShowWaveForRecord "1": the voice tests' level
+  // Config "System"/"IsTestVersion" "1": the test service's pages and hosts, the exam's submit
+  // button and free navigation, the voice tests' level. Also set by the start-up's early read,
+  // before the configuration step.
+  bool testVersion = false;
+  // Config "System"/"C_Version": the program's version, shown by the main window and the about
+  // dialog, in the customer id and the advert clicks' reports.
+  std::string version;
 };
 
 // Get gives the defaults until the configuration step has set the values.

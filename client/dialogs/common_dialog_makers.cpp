@@ -37,7 +37,8 @@ void RegisterCommonDialogMakers(const JobServices& services, const ProgramConfig
   FrameMakers::Register("CCommentFrameWnd", [](const FrameArgs& a) { return Made<CCommentFrameWnd>(a.Get<CString>(0)); });
   FrameMakers::Register("CIdentifyFrameWnd",
                         [](const FrameArgs& a) { return Made<CIdentifyFrameWnd>(a.Get<CString>(0)); });
-  FrameMakers::Register("CAboutVekFrameWnd", [&openers](const FrameArgs&) { return Made<CAboutVekFrameWnd>(openers); });
+  FrameMakers::Register("CAboutVekFrameWnd",
+                        [&openers, &config](const FrameArgs&) { return Made<CAboutVekFrameWnd>(openers, config); });
   FrameMakers::Register("CCopyrightFrame", [](const FrameArgs&) { return Made<CCopyrightFrame>(); });
   FrameMakers::Register("CTransGuideFrame", [](const FrameArgs&) { return Made<CTransGuideFrame>(); });
   FrameMakers::Register("CScoreTipFrameWnd", [](const FrameArgs&) { return Made<CScoreTipFrameWnd>(); });
@@ -46,7 +47,9 @@ void RegisterCommonDialogMakers(const JobServices& services, const ProgramConfig
                                    a.Get<int>(5));
   });
   FrameMakers::Register("CUploadLogFrameWnd",
-                        [&facts, &openers](const FrameArgs&) { return Made<CUploadLogFrameWnd>(facts, openers); });
+                        [&facts, &openers, &config](const FrameArgs&) {
+                          return Made<CUploadLogFrameWnd>(facts, openers, config);
+                        });
   FrameMakers::Register("CDownloadFrame",
                         [&services, &openers](const FrameArgs& a) {
                           return Made<CDownloadFrame>(a.Get<CString>(0), services, openers);
@@ -55,9 +58,11 @@ void RegisterCommonDialogMakers(const JobServices& services, const ProgramConfig
     return Made<CCountDownFrame>(a.Get<CString>(0), a.Get<int>(1, 3), a.Get<int>(2));
   });
   FrameMakers::Register("CCustomerServiceFrame",
-                        [&openers](const FrameArgs&) { return Made<CCustomerServiceFrame>(openers); });
+                        [&openers, &facts, &config](const FrameArgs&) {
+                          return Made<CCustomerServiceFrame>(openers, facts, config);
+                        });
   FrameMakers::Register("CDifficultRateFrame", [](const FrameArgs&) { return Made<CDifficultRateFrame>(); });
-  FrameMakers::Register("CJKReportFrame", [](const FrameArgs&) { return Made<CJKReportFrame>(nullptr); });
+  FrameMakers::Register("CJKReportFrame", [&config](const FrameArgs&) { return Made<CJKReportFrame>(nullptr, config); });
   // The main window creates the menu's window itself (owned by it, kept until it closes).
   FrameMakers::Register("CDropDownMenu",
                         [&config, &facts, &openers](const FrameArgs&) { return Made<CDropDownMenu>(config, facts, openers); });

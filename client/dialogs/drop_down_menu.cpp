@@ -185,11 +185,11 @@ void CDropDownMenu::OnClick(TNotifyUI& msg) {
       ::ShowWindow(m_customerService, SW_SHOW);
       ::SetForegroundWindow(m_customerService);
     }
-    RunCounted([facts = m_facts.Get()] { UploadTodaysLogs(facts); });
+    RunCounted([facts = m_facts.Get(), version = m_config.Get().version] { UploadTodaysLogs(facts, version); });
   } else if (name == "SettingBtn") {
     OpenModal(new CSettingFrameWnd, MainByClass(), ProductTexts::Name().GetString(), 800, 572, false);
   } else if (name == "AboutBtn") {
-    OpenModal(new CAboutVekFrameWnd(m_openers), MainByClass(), ProductTexts::Name().GetString(), 800, 572, false);
+    OpenModal(new CAboutVekFrameWnd(m_openers, m_config), MainByClass(), ProductTexts::Name().GetString(), 800, 572, false);
   } else if (name == "CopyrightBtn") {
     OpenModal(new CCopyrightFrame, MainByClass(), "copyright", 510, 468, true);
   } else if (name == "LeadingInBtn") {
@@ -227,12 +227,12 @@ void CDropDownMenu::OnClick(TNotifyUI& msg) {
   }
 }
 
-void CDropDownMenu::UploadTodaysLogs(const MachineFacts& facts) {
+void CDropDownMenu::UploadTodaysLogs(const MachineFacts& facts, const std::string& version) {
   CString today = CTimeUtil::Now().Left(10);
   today.Replace("-", "");
   CString zipPath;
   if (CLogCollectUtil::CollectLogs({today}, zipPath)) {
-    const bool uploaded = CLogCollectUtil::UploadLogZip(zipPath, "客服系统上传日志", "", facts);
+    const bool uploaded = CLogCollectUtil::UploadLogZip(zipPath, "客服系统上传日志", "", facts, version);
     VEK_LOG(LOG_INFO, "Log UpLoad Ret:%ld!", static_cast<long>(::GetLastError()));
     if (uploaded) {
       ::DeleteFile(zipPath.GetString());

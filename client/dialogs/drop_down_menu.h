@@ -4,6 +4,7 @@
 // entries the switches show. The entries open the common dialogs, import a local paper, bring up
 // the updater, send today's logs to customer service and clean the downloaded packages.
 #include <atomic>
+#include <string>
 
 #include "client/core/machine_facts.h"
 #include "client/core/program_config.h"
@@ -33,8 +34,8 @@ class CDropDownMenu : public FrameSkeleton, public IDropDownMenuView {
   // loading window of the openers with 0 (-1 when a package could not be deleted).
   static void CleanPackages(const WindowOpeners& openers);
   // The help upload: today's logs zipped and sent to customer service, the feedback with the
-  // machine's facts given.
-  static void UploadTodaysLogs(const MachineFacts& facts);
+  // machine's facts and the program's version given.
+  static void UploadTodaysLogs(const MachineFacts& facts, const std::string& version);
   // Background tasks of the menus still running (tests wait for none).
   static int RunningTasks();
   HWND CustomerServiceWindow() const { return m_customerService; }

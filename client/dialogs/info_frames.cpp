@@ -35,7 +35,7 @@ void CWebPageFrame::OnClick(TNotifyUI& msg) {
 void CAboutVekFrameWnd::InitWindow() { m_version = m_pm.FindControl("Assist_AboutVersionLable"); }
 
 void CAboutVekFrameWnd::OnWindowInit(TNotifyUI&) {
-  const std::string version = VekGlobal::Version();
+  const std::string version = m_config.Get().version;
   if (m_version == nullptr || version.empty()) return;
   m_version->SetText(("版本：" + version).c_str());
 }

@@ -2,6 +2,7 @@
 // The service's page dialogs (complaints, comments, real-name verification: the page address in
 // the browser control "CefPage") and the information dialogs whose content is their layout: about
 // (the version label filled), copyright and the translation guide.
+#include "client/core/program_config.h"
 #include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
@@ -62,8 +63,10 @@ class CIdentifyFrameWnd : public CWebPageFrame {
 // log-upload dialog over the main window; a "show_web" link opens the text's user data address.
 class CAboutVekFrameWnd : public FrameSkeleton {
  public:
-  // The run's window openers (the log-upload dialog).
-  explicit CAboutVekFrameWnd(const WindowOpeners& openers) : m_openers(openers) {}
+  // The run's window openers (the log-upload dialog) and configuration (the version shown), which
+  // outlives the dialog.
+  CAboutVekFrameWnd(const WindowOpeners& openers, const ProgramConfigRecord& config)
+      : m_openers(openers), m_config(config) {}
   DuiLib::LPCTSTR GetWindowClassName() const override { return "NorvVekAboutVekWnd"; }
 
  protected:
@@ -76,6 +79,7 @@ class CAboutVekFrameWnd : public FrameSkeleton {
  private:
   DuiLib::CControlUI* m_version = nullptr;
   const WindowOpeners m_openers;
+  const ProgramConfigRecord& m_config;
 };
 
 class CCopyrightFrame : public FrameSkeleton {

@@ -133,8 +133,8 @@ CString CCustomerServiceFrame::CustomerId(const CString& device, const CString& 
 void CCustomerServiceFrame::InitWindow() {
   if (CCefBrowserUI* web = FindBrowser(m_pm, "web")) {
     const PopupPageSettings s = PopupPageSettings::Current();
-    const bool test = VekGlobal::testVersion.load();
-    const CString id = CustomerId(VekGlobal::ProductId().c_str(), VekGlobal::Version().c_str());
+    const bool test = m_config.Get().testVersion;
+    const CString id = CustomerId(m_facts.Get().deviceId.c_str(), m_config.Get().version.c_str());
     m_loaded.Format("%s/pc/#/?configId=%s&customerId=%s",
                     (test ? s.customerServiceTest : s.customerServiceProduction).GetString(),
                     (test ? s.customerConfigTest : s.customerConfigProduction).GetString(),
@@ -192,7 +192,7 @@ void CJKReportFrame::InitWindow() {
     CMessageWindow::Post(self, [this, web] { SetControlText("LblTitle", web->title.ToString()); });
   };
   const UserRow user = VekGlobal::ActiveUser();
-  const bool test = VekGlobal::testVersion.load();
+  const bool test = m_config.Get().testVersion;
   m_loaded = ReportAddress(user.Name, user.Token, test, GetEnvType());
   if (test) {
     CString custom = DataFolder::GetTestIniValue("jkreport", "url");

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "client/core/machine_facts.h"
+#include "client/core/program_config.h"
 #include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "client/ui/pop_count_handler.h"
@@ -61,8 +63,10 @@ class CCountDownFrame : public FrameSkeleton {
 
 class CCustomerServiceFrame : public FrameSkeleton {
  public:
-  // The run's window openers (the network warning).
-  explicit CCustomerServiceFrame(const WindowOpeners& openers) : m_openers(openers) {}
+  // The run's window openers (the network warning), machine facts (the customer id's device id)
+  // and configuration (the test service's page), which outlive the page.
+  CCustomerServiceFrame(const WindowOpeners& openers, const MachineFactsRecord& facts, const ProgramConfigRecord& config)
+      : m_openers(openers), m_facts(facts), m_config(config) {}
   DuiLib::LPCTSTR GetWindowClassName() const override { return "CustomerServiceFrame"; }
   LRESULT OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
   const CString& LoadedUrl() const { return m_loaded; }
@@ -77,6 +81,8 @@ class CCustomerServiceFrame : public FrameSkeleton {
  private:
   CString m_loaded;
   const WindowOpeners m_openers;
+  const MachineFactsRecord& m_facts;
+  const ProgramConfigRecord& m_config;
 };
 
 class CDifficultRateFrame : public FrameSkeleton {
@@ -90,7 +96,8 @@ class CDifficultRateFrame : public FrameSkeleton {
 
 class CJKReportFrame : public FrameSkeleton {
  public:
-  explicit CJKReportFrame(HWND caller) : m_caller(caller) {}
+  // The run's configuration (the test service's report page) outlives the page.
+  CJKReportFrame(HWND caller, const ProgramConfigRecord& config) : m_caller(caller), m_config(config) {}
   DuiLib::LPCTSTR GetWindowClassName() const override { return "JKReportFrame"; }
   const CString& LoadedUrl() const { return m_loaded; }
   // The page address for the user's name and token (test build or not, environment type).
@@ -103,6 +110,7 @@ class CJKReportFrame : public FrameSkeleton {
 
  private:
   HWND m_caller;
+  const ProgramConfigRecord& m_config;
   CString m_loaded;
 };
 

@@ -152,7 +152,7 @@ int CUploadLogFrameWnd::Execute() {
     ok = false;
     CString zipPath;
     if (CLogCollectUtil::CollectLogs({m_date}, zipPath)) {
-      const bool uploaded = CLogCollectUtil::UploadLogZip(zipPath, m_feedback, m_contact, m_facts.Get());
+      const bool uploaded = CLogCollectUtil::UploadLogZip(zipPath, m_feedback, m_contact, m_facts.Get(), m_config.Get().version);
       VEK_LOG(LOG_INFO, "Log UpLoad Ret:%ld!", static_cast<long>(::GetLastError()));
       if (uploaded) {
         ::DeleteFile(zipPath.GetString());
@@ -163,7 +163,7 @@ int CUploadLogFrameWnd::Execute() {
       VEK_LOG(LOG_ERROR, "Log file zip fail");
     }
   } else if (m_kind == Kind::kSuggestion) {
-    ok = SubmitSuggestion(m_feedback, m_contact, m_facts.Get());
+    ok = SubmitSuggestion(m_feedback, m_contact, m_facts.Get(), m_config.Get().version);
   }
   m_openers.CloseLoading(ok ? 0 : -1);
   bool deleteNow = false;
@@ -190,14 +190,14 @@ void CUploadLogFrameWnd::OnFinalMessage(HWND hWnd) {
 }
 
 bool CUploadLogFrameWnd::SubmitSuggestion(const CString& feedback, const CString& contact,
-                                          const MachineFacts& facts) {
+                                          const MachineFacts& facts, const std::string& version) {
   std::vector<CString> params;
   AddRequestParam(params, "sn", "test");
   AddRequestParam(params, "token", VekGlobal::Token());
-  AddRequestParam(params, "client_version", VekGlobal::Version());
+  AddRequestParam(params, "client_version", version);
   AddRequestParam(params, "r_code", VekGlobal::Account());
   AddRequestParam(params, "system_type", "3");
-  AddRequestParam(params, "m_code", VekGlobal::ProductId());
+  AddRequestParam(params, "m_code", facts.deviceId);
   AddRequestParam(params, "system_version", facts.osDescription);
   AddRequestParam(params, "m_name", CUserUtil::GetCurrentUserInfo().Name);
   AddRequestParam(params, "resource_id", "3");

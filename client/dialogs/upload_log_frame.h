@@ -5,10 +5,12 @@
 // deleted (a window closed meanwhile leaves the frame to the job, which frees it at its end) nor
 // posts the job again.
 #include <atomic>
+#include <string>
 
 #include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "client/core/machine_facts.h"
+#include "client/core/program_config.h"
 #include "client/core/thread_pool.h"
 #include "platform/mfc/cstring.h"
 #include "platform/base/mutex.h"
@@ -18,10 +20,11 @@ class CUploadLogFrameWnd : public FrameSkeleton, public ThreadRequest {
   static constexpr const char* kDatePlaceholder = "请选择程序错误的发生日期";
   enum class Kind { kNone, kReport, kSuggestion };
 
-  // The run's machine facts (the feedback's system name), which outlive the dialog, and its window
-  // openers (the notices and the loading window of the submission).
-  CUploadLogFrameWnd(const MachineFactsRecord& facts, const WindowOpeners& openers)
-      : m_facts(facts), m_openers(openers) {}
+  // The run's machine facts (the feedback's system name), which outlive the dialog, its window
+  // openers (the notices and the loading window of the submission) and its configuration (the
+  // feedback's client version), which outlives the dialog too.
+  CUploadLogFrameWnd(const MachineFactsRecord& facts, const WindowOpeners& openers, const ProgramConfigRecord& config)
+      : m_facts(facts), m_openers(openers), m_config(config) {}
   DuiLib::LPCTSTR GetWindowClassName() const override { return "NorvVekUploadLogWnd"; }
   void Notify(DuiLib::TNotifyUI& msg) override;
   void OnFinalMessage(HWND hWnd) override;
@@ -29,9 +32,10 @@ class CUploadLogFrameWnd : public FrameSkeleton, public ThreadRequest {
   // The job (worker pool): the report or the suggestion taken at Submit; closes the loading
   // window with 0 or -1; always 0.
   int Execute() override;
-  // "m/feedback/submit" with the suggestion and the machine's system name; true when the service
-  // accepted it.
-  static bool SubmitSuggestion(const CString& feedback, const CString& contact, const MachineFacts& facts);
+  // "m/feedback/submit" with the suggestion and the machine's system name and device id; true when
+  // the service accepted it.
+  static bool SubmitSuggestion(const CString& feedback, const CString& contact, const MachineFacts& facts,
+                               const std::string& version);
 
   bool JobRunning() const { return m_jobRunning.load(); }
 
@@ -52,6 +56,7 @@ class CUploadLogFrameWnd : public FrameSkeleton, public ThreadRequest {
   const MachineFactsRecord& m_facts;
   // Taken at Submit for the job.
   const WindowOpeners m_openers;
+  const ProgramConfigRecord& m_config;
   Kind m_kind = Kind::kNone;
   CString m_feedback, m_contact, m_date;
   vek::Mutex m_lifeLock;

@@ -63,7 +63,8 @@ void CExamineVoiceTestYunnanWnd::OnClick(TNotifyUI& msg) {
     SetStatus(1);
   } else if (name == "RecordBtn") {
     SetBusyBeforeRecording();
-    StartRecording(m_config.Get().ShowWaveForRecord || VekGlobal::testVersion.load());
+    const ProgramConfig config = m_config.Get();
+    StartRecording(config.ShowWaveForRecord || config.testVersion);
     SetStatus(2);
   } else if (name == "LisRecordBtn") {
     if (!RecordFiles::IsRecordExpired(m_openers, m_recordPath, m_hWnd)) return;

@@ -163,7 +163,7 @@ void CExamineItemFrameWnd::Init() {
     }
   }
   if (m_submit != nullptr) {
-    const bool testVersion = VekGlobal::IsTestVersion();
+    const bool testVersion = m_config.Get().testVersion;
     m_submit->SetVisible((testVersion && !m_resultsShown) || m_singleSubmit);
   }
   VekGlobal::SetItemWindowKind("Examine");
@@ -293,7 +293,7 @@ void CExamineItemFrameWnd::RefreshSelectionStatus() {
   ShowNavButtons(true, false);
   SetBottomState(Bottom::Play);
   if (auto* banner = dynamic_cast<CContainerUI*>(m_controls.leftBanner)) {
-    const bool testVersion = VekGlobal::IsTestVersion();
+    const bool testVersion = m_config.Get().testVersion;
     banner->SetMouseChildEnabled((testVersion && !m_run.redo) || m_singleSubmit);
   }
   if (m_slots.nextBtn != nullptr) m_slots.nextBtn->SetVisible(false);

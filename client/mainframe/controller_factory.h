@@ -18,6 +18,7 @@ class DubData;
 class SPCache;
 class CStudyContext;
 class SignedInSessionRecord;
+class ProgramConfigRecord;
 class CWndController;
 struct JobServices;
 struct RunState;
@@ -51,6 +52,10 @@ struct ControllerInputs {
   // The run's study context (the main window's feeds' record, which outlives the pages and their
   // jobs); the pages that show or fill the catalogue are not made without it.
   CStudyContext* study = nullptr;
+  // ---- the program's configuration -------------------------------------------------------
+  // The run's configuration (the main window's, which outlives its pages): the home and
+  // prediction pages read its test switch; null: the production service's pages.
+  const ProgramConfigRecord* config = nullptr;
 };
 
 class ControllerMakers {

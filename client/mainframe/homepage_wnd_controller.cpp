@@ -36,8 +36,8 @@ CString Q(const CString& text) { return CStringUtil::UrlEncode(text, false); }
 }  // namespace
 
 CHomepageWndController::CHomepageWndController(CPaintManagerUI* pm, std::shared_ptr<CHomepageHandler> handler,
-                                               const WindowOpeners& openers)
-    : m_homeHandler(std::move(handler)), m_openers(openers) {
+                                               const WindowOpeners& openers, const ProgramConfigRecord* config)
+    : m_homeHandler(std::move(handler)), m_openers(openers), m_config(config) {
   m_pPaintManager = pm;
   auto container = [pm](const char* name) {
     CControlUI* c = pm != nullptr ? pm->FindControl(name) : nullptr;
@@ -122,9 +122,9 @@ void CHomepageWndController::OnHomeDataLoaded(bool loaded, bool unchanged) {
   if (HWND main = VekGlobal::mainWindow.load()) ::PostMessage(main, WM_TRACK_OPTION, predict ? 1 : 0, 0);
 }
 
-CString CHomepageWndController::ForecastUrl(const CString& page) {
+CString CHomepageWndController::ForecastUrl(const CString& page, bool testVersion) {
   const ResourceRow active = CUserUtil::GetCurrentUserInfo();
-  const int test = VekGlobal::IsTestVersion() ? 1 : 0;
+  const int test = testVersion ? 1 : 0;
   CString url;
   url.Format("%s?token=%s&account_id=%s&resource_id=%s&class_id=%s&test=%d&god=%d", page.GetString(),
              Q(VekGlobal::Token().c_str()).GetString(), Q(active.Account).GetString(), Q(active.ResID).GetString(),
@@ -132,9 +132,9 @@ CString CHomepageWndController::ForecastUrl(const CString& page) {
   return url;
 }
 
-CString CHomepageWndController::GrowthUrl(const CString& page) {
+CString CHomepageWndController::GrowthUrl(const CString& page, bool testVersion) {
   const ResourceRow active = CUserUtil::GetCurrentUserInfo();
-  const int test = VekGlobal::IsTestVersion() ? 1 : 0;
+  const int test = testVersion ? 1 : 0;
   CString url;
   url.Format("%s?token=%s&account_id=%s&resource_id=%s&test=%d&god=%d", page.GetString(),
              Q(VekGlobal::Token().c_str()).GetString(), Q(active.Account).GetString(), Q(active.ResID).GetString(),
@@ -166,14 +166,14 @@ void CHomepageWndController::LoadWebPages() {
   std::weak_ptr<bool> alive = AliveRef();
   if (m_banner != nullptr) m_banner->LoadUrl(CommonPage("pc-banner.html"), [] {});
   if (m_forecast != nullptr) {
-    m_forecast->LoadUrl(ForecastUrl(CommonPage("pc-index-forecast-rank.html")), [this, alive, guard] {
+    m_forecast->LoadUrl(ForecastUrl(CommonPage("pc-index-forecast-rank.html"), TestVersion()), [this, alive, guard] {
       CMessageWindow::Post(guard, [this, alive] {
         if (alive.lock()) SelectBrowser("TabForecastLayout", "forecast");
       });
     });
   }
   if (m_growth != nullptr) {
-    m_growth->LoadUrl(GrowthUrl(CommonPage("pc-index-study.html")), [this, alive, guard] {
+    m_growth->LoadUrl(GrowthUrl(CommonPage("pc-index-study.html"), TestVersion()), [this, alive, guard] {
       CMessageWindow::Post(guard, [this, alive] {
         if (alive.lock()) SelectBrowser("TabGrowthLayout", "growth");
       });
@@ -283,7 +283,7 @@ void CHomepageWndController::OnClick(const CString& suffix, int number, TNotifyU
 void RegisterHomepageController() {
   ControllerMakers::Register<CHomepageWndController>("CHomepageWndController", [](const ControllerInputs& in) {
     return new CHomepageWndController(in.paintManager, std::static_pointer_cast<CHomepageHandler>(in.homepageHandler),
-                                     in.openers);
+                                     in.openers, in.config);
   });
 }
 

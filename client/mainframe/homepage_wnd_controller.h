@@ -5,6 +5,7 @@
 // the "Track" option through 1241) and handles the page's clicks.
 #include <memory>
 
+#include "client/core/program_config.h"
 #include "client/core/window_openers_front.h"
 #include "client/core/message_window.h"
 #include "client/mainframe/wnd_controller.h"
@@ -14,8 +15,9 @@ class CCefBrowserUI;
 
 class CHomepageWndController : public CWndController, public CTaskVirtualWin {
  public:
+  // The run's configuration (its test switch; null: the production pages) outlives the page.
   CHomepageWndController(DuiLib::CPaintManagerUI* paintManager, std::shared_ptr<CHomepageHandler> handler,
-                         const WindowOpeners& openers);
+                         const WindowOpeners& openers, const ProgramConfigRecord* config);
   ~CHomepageWndController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
@@ -26,14 +28,16 @@ class CHomepageWndController : public CWndController, public CTaskVirtualWin {
   // as a file address, a remote one as its own http(s) address, any other cover left out.
   CString BannerScript() const;
   // The forecast and growth page addresses (query values percent-encoded).
-  static CString ForecastUrl(const CString& page);
-  static CString GrowthUrl(const CString& page);
+  static CString ForecastUrl(const CString& page, bool testVersion);
+  static CString GrowthUrl(const CString& page, bool testVersion);
   // Rebuilds the recommended module entries (message 1305 of the main window).
   void BuildModuleEntries();
 
  private:
   // The main window's window openers.
   const WindowOpeners m_openers;
+  const ProgramConfigRecord* m_config;
+  bool TestVersion() const { return m_config != nullptr && m_config->Get().testVersion; }
   void LoadWebPages();
   void FillPapers();
   void BuildCcPaperColumns();

@@ -178,7 +178,7 @@ void MainAdverts::OpenIcon() {
 
 void MainAdverts::OpenLogo() {
   // The web site's base address by the test switch: both are settings with the shipped hosts.
-  const bool test = VekGlobal::testVersion.load();
+  const bool test = config_.Get().testVersion;
   CString fallback;
   fallback.Format("https://%s", test ? kServiceTestWebHost : (CString("web.") + kServiceDomain).GetString());
   const CString base = ClientConfig::ReadConfigIni("Web", test ? "TestBaseUrl" : "BaseUrl", fallback);
@@ -190,12 +190,12 @@ void MainAdverts::OpenLogo() {
   WebLinks::OpenWebLink(url);
 }
 
-void MainAdverts::ReportClick(const CString& advertId) {
+void MainAdverts::ReportClick(const CString& advertId, const std::string& version) {
   auto enc = [](const CString& text) { return CStringUtil::UrlEncode(text, false); };
   CString query;
   query.Format("type=Event_Click_AD&ad_id=%s&date_time=%s&location=4&version=%s&account_id=id%s&resourceid=%s",
                enc(advertId).GetString(), enc(CTimeUtil::Now()).GetString(),
-               enc(CString(VekGlobal::Version())).GetString(), enc(VekGlobal::ActiveUser().Account).GetString(),
+               enc(CString(version.c_str())).GetString(), enc(VekGlobal::ActiveUser().Account).GetString(),
                enc(CUserUtil::GetCurrentUserInfo().ResID).GetString());
   LogCollector::UploadLogCollectorAsync(query);
 }

@@ -4,6 +4,9 @@
 // and logo advert jobs (timers 1011-1013, made by the program's advert feature), the icon advert
 // ("Advertising") and the logo ("LogoAD") once their pictures are ready (1163, 1164), their
 // clicks, and the click report of 1302.
+#include <string>
+
+#include "client/core/program_config.h"
 #include "client/core/timer_config_record.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
@@ -17,10 +20,12 @@ class CPaintManagerUI;
 
 class MainAdverts {
  public:
-  // The main window's paint manager, the run's feeds (the advert jobs' maker) and its timer
-  // periods (the rotations' steps); all outlive the part.
-  MainAdverts(DuiLib::CPaintManagerUI& pm, const MainFrameFeeds& feeds, const TimerConfigRecord& timers)
-      : pm_(pm), feeds_(feeds), timers_(timers) {}
+  // The main window's paint manager, the run's feeds (the advert jobs' maker), its timer periods
+  // (the rotations' steps) and its configuration (the logo page's test switch); all outlive the
+  // part.
+  MainAdverts(DuiLib::CPaintManagerUI& pm, const MainFrameFeeds& feeds, const TimerConfigRecord& timers,
+              const ProgramConfigRecord& config)
+      : pm_(pm), feeds_(feeds), timers_(timers), config_(config) {}
 
   // The advert controls of the main layout (window initialisation).
   void Bind();
@@ -33,8 +38,8 @@ class MainAdverts {
   // A click of "TextAD", "Advertising" or "LogoAD" (its page in the browser); false for any other
   // control.
   bool OnClick(const CString& name);
-  // 1302: the click of the advert id reported to the log collector.
-  static void ReportClick(const CString& advertId);
+  // 1302: the click of the advert id reported to the log collector, with the program's version.
+  static void ReportClick(const CString& advertId, const std::string& version);
 
  private:
   HWND Main() const;
@@ -51,6 +56,7 @@ class MainAdverts {
   DuiLib::CPaintManagerUI& pm_;
   const MainFrameFeeds& feeds_;
   const TimerConfigRecord& timers_;
+  const ProgramConfigRecord& config_;
   DuiLib::CControlUI* text_ = nullptr;
   DuiLib::CControlUI* logo_ = nullptr;
   DuiLib::CControlUI* icon_ = nullptr;

@@ -281,6 +281,6 @@ LRESULT CMainFrameWnd::OnLoginExpired(UINT, WPARAM, LPARAM lParam, BOOL&) {
 LRESULT CMainFrameWnd::OnAdvertClick(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
   bHandled = FALSE;
   if (wParam == 0) return 0;
-  MainAdverts::ReportClick(msgpayload::TakeText<WM_ADVERT_CLICK>(wParam));
+  MainAdverts::ReportClick(msgpayload::TakeText<WM_ADVERT_CLICK>(wParam), m_config.Get().version);
   return 0;
 }

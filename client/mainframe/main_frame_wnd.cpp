@@ -120,7 +120,7 @@ void CMainFrameWnd::InitWindow() {
 void CMainFrameWnd::SetVersionLabel() {
   CControlUI* label = m_pm.FindControl("Main_NewVersion");
   if (label == nullptr) return;
-  const std::string version = VekGlobal::Version();
+  const std::string version = m_config.Get().version;
   if (version.empty()) {
     label->SetText("");
     return;

@@ -253,7 +253,7 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   // destroyed, with the main window, before this destructor runs).
   KeptWindow m_district;
   // The adverts: their controls, timers and clicks.
-  MainAdverts m_adverts{m_pm, m_feeds, m_timers};
+  MainAdverts m_adverts{m_pm, m_feeds, m_timers, m_config};
   // The wrong-answer book's marks on its tab.
   WrongbookBadges m_wrongbookBadges{m_run.mistakesToCorrect};
   // The import of paper packages from disk.

@@ -146,6 +146,7 @@ CWndController* PageRouter::MakeController(const char* classKey, ControllerInput
   inputs.session = &session_;
   inputs.dubs = &dubs_;
   inputs.study = &study_;
+  inputs.config = &config_;
   return ControllerMakers::Make(classKey, inputs);
 }
 

@@ -35,7 +35,7 @@ CString CommonPage(const char* name) {
 
 // ---- the web window ----------------------------------------------------------------------------
 
-CString CPredictionWeb::PageUrl(int kind) {
+CString CPredictionWeb::PageUrl(int kind, bool testVersion) {
   const std::optional<ResourceRow> record = CUserUtil::FindUserInfo(VekGlobal::ActiveResourceItemId());
   if (!record) return CString();
   const char* page = kind == 2 ? "pc-score-study.html" : kind == 3 ? "pc-score-rank.html" : "pc-v5-grow.html";
@@ -48,7 +48,7 @@ CString CPredictionWeb::PageUrl(int kind) {
     account = record->Account;
     resource = record->ResID;
   }
-  const bool test = VekGlobal::testVersion.load();
+  const bool test = testVersion;
   const char* suffix = !test ? "" : (kind == 2 || kind == 3) ? "&test=1&god=1" : "&test=1";
   CString url;
   url.Format("%s?token=%s&account_id=%s&resource_id=%s&class_id=%s%s", CommonPage(page).GetString(),
@@ -60,7 +60,7 @@ CString CPredictionWeb::PageUrl(int kind) {
 void CPredictionWeb::InitWindow() { LoadTrackPage(); }
 
 void CPredictionWeb::LoadTrackPage() {
-  const CString url = PageUrl(m_kind);
+  const CString url = PageUrl(m_kind, m_test);
   if (url.IsEmpty()) {
     VEK_LOG(LOG_ERROR, "LoadTrackPage: no current resource record");
     return;
@@ -78,7 +78,8 @@ void CPredictionWeb::LoadTrackPage() {
 
 // ---- the controller --------------------------------------------------------------------------------
 
-CPredictionController::CPredictionController(CPaintManagerUI* paintManager) {
+CPredictionController::CPredictionController(CPaintManagerUI* paintManager, const ProgramConfigRecord* config)
+    : m_config(config) {
   m_pPaintManager = paintManager;
   m_pageKind = kPredictionPageKind;
 }
@@ -102,7 +103,7 @@ void CPredictionController::OpenWeb(int kind) {
   // page container, right of the 180-wide side bar and below the 33-high caption).
   const RECT area = MainPageArea(m_pPaintManager, kWebLeft, kWebTop);
   HWND main = m_pPaintManager->GetPaintWindow();
-  auto* web = new CPredictionWeb(kind);
+  auto* web = new CPredictionWeb(kind, m_config != nullptr && m_config->Get().testVersion);
   HWND hwnd = web->Create(main, "PredictionWeb", WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0, 0);
   if (hwnd == nullptr) {
     delete web;
@@ -135,7 +136,7 @@ void CPredictionController::RequestTeacherPage() {
 
 void RegisterPredictionController() {
   ControllerMakers::Register<CPredictionController>(
-      "CPredictionController", [](const ControllerInputs& in) { return new CPredictionController(in.paintManager); });
+      "CPredictionController", [](const ControllerInputs& in) { return new CPredictionController(in.paintManager, in.config); });
 }
 
 namespace {

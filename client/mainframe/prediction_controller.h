@@ -4,17 +4,19 @@
 // tab's page controller (kind 8); a click or selection of "Track" opens CPredictionWeb, a child
 // window over the main window's page area holding the page's browser. The pages ask back for the
 // help page (1243) and the teacher page (1242, "JoinClass").
+#include "client/core/program_config.h"
 #include "client/frame/frame_skeleton.h"
 #include "client/mainframe/wnd_controller.h"
 #include "platform/mfc/cstring.h"
 
 class CPredictionWeb : public FrameSkeleton {
  public:
-  explicit CPredictionWeb(int kind) : m_kind(kind) {}
+  // The kind of page and the run's test switch (the test service's pages).
+  CPredictionWeb(int kind, bool testVersion) : m_kind(kind), m_test(testVersion) {}
   int Kind() const { return m_kind; }
   // The page the window loads: kind 2 the score study, 3 the score rank, any other the growth
   // forecast; every query value percent-encoded. Empty without a current resource record.
-  static CString PageUrl(int kind);
+  static CString PageUrl(int kind, bool testVersion);
 
  protected:
   DuiLib::LPCTSTR GetWindowClassName() const override { return "PredictionWeb"; }
@@ -26,11 +28,13 @@ class CPredictionWeb : public FrameSkeleton {
  private:
   void LoadTrackPage();
   int m_kind;
+  bool m_test;
 };
 
 class CPredictionController : public CWndController {
  public:
-  explicit CPredictionController(DuiLib::CPaintManagerUI* paintManager);
+  // The run's configuration (its test switch; null: the production pages) outlives the page.
+  CPredictionController(DuiLib::CPaintManagerUI* paintManager, const ProgramConfigRecord* config);
   // Closes the web window it opened last.
   ~CPredictionController() override;
   // "click" and "selectchanged" of "Track": the kind attached to the option (1 when none).
@@ -49,6 +53,7 @@ class CPredictionController : public CWndController {
  private:
   CPredictionWeb* m_web = nullptr;  // valid only while m_webHwnd is a window
   HWND m_webHwnd = nullptr;
+  const ProgramConfigRecord* m_config;
 };
 
 // Registers the controller class with the controller factory (done at start-up).

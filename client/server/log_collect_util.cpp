@@ -179,7 +179,7 @@ bool CLogCollectUtil::CollectLogs(const std::vector<CString>& days, CString& zip
 }
 
 bool CLogCollectUtil::UploadLogZip(const CString& zipPath, const CString& feedback, const CString& contact,
-                                   const MachineFacts& facts) {
+                                   const MachineFacts& facts, const std::string& version) {
   try {
     CString configUrl = CSrvInterface::GetOSSName("?dir=dump");
     if (!win::IsRegularFile(SystemPath(zipPath))) throw std::runtime_error("Zip File Not Exist");
@@ -207,7 +207,7 @@ bool CLogCollectUtil::UploadLogZip(const CString& zipPath, const CString& feedba
     if (!PostLogForm(fields, zipPath, host, feedback, contact, content)) {
       throw std::runtime_error("UpLoad File Failed");
     }
-    return SubmitFeedback(content, facts);
+    return SubmitFeedback(content, facts, version);
   } catch (const std::exception& e) {
     VEK_LOG(LOG_ERROR, "%s", e.what());
     return false;
@@ -270,14 +270,14 @@ bool CLogCollectUtil::PostLogForm(const std::vector<CurlFormField>& fields, cons
   return true;
 }
 
-bool CLogCollectUtil::SubmitFeedback(const CString& content, const MachineFacts& facts) {
+bool CLogCollectUtil::SubmitFeedback(const CString& content, const MachineFacts& facts, const std::string& version) {
   std::vector<CString> params;
   params.push_back(CString("sn\x01") + "test");
   params.push_back(CString("token\x01") + VekGlobal::Token().c_str());
-  params.push_back(CString("client_version\x01") + VekGlobal::Version().c_str());
+  params.push_back(CString("client_version\x01") + version.c_str());
   params.push_back(CString("r_code\x01") + VekGlobal::Account().c_str());
   params.push_back(CString("system_type\x01") + "9");
-  params.push_back(CString("m_code\x01") + VekGlobal::ProductId().c_str());
+  params.push_back(CString("m_code\x01") + facts.deviceId.c_str());
   params.push_back(CString("feedback_content\x01") + content);
   params.push_back(CString("system_version\x01") + facts.osDescription.c_str());
   params.push_back(CString("m_name\x01") + CUserUtil::GetCurrentUserInfo().Name);

@@ -34,17 +34,18 @@ class CLogCollectUtil {
   // skipped. False when any add failed or the zip could not be written; true for no files.
   static bool CollectLogs(const std::vector<CString>& days, CString& zipPath);
   // Uploads the zip with the object store's dump policy and files the feedback; false (the
-  // reason logged) when any step fails. The feedback carries the machine's system name.
+  // reason logged) when any step fails. The feedback carries the machine's system name and the
+  // program's version given.
   static bool UploadLogZip(const CString& zipPath, const CString& feedback, const CString& contact,
-                           const MachineFacts& facts);
+                           const MachineFacts& facts, const std::string& version);
   // Posts the fields, then the file (when a path is given) and "submit" to the URL. True only
   // for status 200; a JSON object reply gains "feedback" and "contact" and is written to
   // content (content is left alone when the reply is not a JSON object).
   static bool PostLogForm(const std::vector<CurlFormField>& fields, const CString& filePath, const CString& url,
                           const CString& feedback, const CString& contact, CString& content);
-  // "m/feedback/submit" with the feedback content and the machine's system name; true when the
-  // reply code is 0.
-  static bool SubmitFeedback(const CString& content, const MachineFacts& facts);
+  // "m/feedback/submit" with the feedback content and the machine's system name and device id;
+  // true when the reply code is 0.
+  static bool SubmitFeedback(const CString& content, const MachineFacts& facts, const std::string& version);
   // The text after the last "\" (the whole path when there is none).
   static CString GetFileName(const CString& path);
 };

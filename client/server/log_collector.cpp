@@ -108,7 +108,7 @@ bool LogCollector::CollectUploadLog(const ReportRecord& record, const MachineFac
       Encode(entry.EngineArea), Encode(entry.ResID), Encode(record.errorInfo), Encode(record.type),
       Encode(VekGlobal::Version().c_str()), Encode(facts.osDescription.c_str()),
       Encode(VekGlobal::Account().c_str()), Encode(CTimeUtil::Now()), Encode(record.setId),
-      Encode(VekGlobal::ProductId().c_str()), Encode(record.linkType), Encode(CpuType()),
+      Encode(facts.deviceId.c_str()), Encode(record.linkType), Encode(CpuType()),
       Encode(MachineInfo::GetCpuBrand()), facts.osBits, facts.physicalMemoryGiB);
   CString reply;
   CCurlEx().Post_curl(link, query, reply);

@@ -24,8 +24,8 @@ constexpr int kMaxReportsInFlight = 4;
 // Reports started and not yet finished (TrackEvent and UploadLogCollectorAsync together).
 int ReportsInFlight();
 // Builds the standard query of the record and posts it once to the log collector; false
-// (nothing sent, nothing logged) without a network connection. The query's system name, width and
-// memory are the machine's facts given.
+// (nothing sent, nothing logged) without a network connection. The query's system name, width,
+// memory and product id are the machine's facts given.
 bool CollectUploadLog(const ReportRecord& record, const MachineFacts& facts);
 // Posts a query the caller built: UploadLogCollector on a detached thread.
 void UploadLogCollectorAsync(const CString& query);

@@ -185,10 +185,10 @@ int CUserUtil::ChangePhone(const CString& oldPhone, const CString& newPhone, con
 
 int CUserUtil::Logout() { return CodeOf("user/logout", Params(true), kRequestFailed); }
 
-CString CUserUtil::LoginByTicket(const CString& ticket, int& code, CString& message) {
+CString CUserUtil::LoginByTicket(const CString& ticket, int& code, CString& message, const std::string& deviceId) {
   std::vector<CString> params = Params(false);
   AddRequestParam(params, "ticket", ticket);
-  AddRequestParam(params, "device_code", VekGlobal::ProductId());
+  AddRequestParam(params, "device_code", deviceId);
   AddRequestParam(params, "device_name", MachineInfo::GetComputerName());
   CString body, msg;
   int replyCode = -1;
@@ -218,7 +218,7 @@ CString CUserUtil::TicketFromUrl(const CString& parameter) {
 }
 
 void CUserUtil::AutoLoginByUrl(const CString& parameter, bool& ticketGiven, int& code, CString& message,
-                               SignedInSessionRecord& session) {
+                               SignedInSessionRecord& session, const std::string& deviceId) {
   CString text = parameter;
   text.Remove('"');
   text.Trim();
@@ -228,7 +228,7 @@ void CUserUtil::AutoLoginByUrl(const CString& parameter, bool& ticketGiven, int&
   VEK_LOG(LOG_INFO, "sTicket->%s", ticket.IsEmpty() ? "" : kHidden);
   if (ticket.IsEmpty()) return;
   ticketGiven = true;
-  const CString token = LoginByTicket(ticket, code, message);
+  const CString token = LoginByTicket(ticket, code, message, deviceId);
   if (token.IsEmpty()) return;
   const UserRow user = GetUserInfo(token);
   VekGlobal::SetActiveUser(user);
@@ -240,12 +240,13 @@ void CUserUtil::AutoLoginByUrl(const CString& parameter, bool& ticketGiven, int&
 }
 
 int CUserUtil::LoginByPartner(const CString& userId, const CString& login, const CString& sucUserToken,
-                              CString& token, int& expire, CString& message, CString& body) {
+                              CString& token, int& expire, CString& message, CString& body,
+                              const std::string& deviceId) {
   std::vector<CString> params = Params(false);
   AddRequestParam(params, "login", login);
   AddRequestParam(params, "user_id", userId);
   AddRequestParam(params, "device_name", MachineInfo::GetComputerName());
-  AddRequestParam(params, "device_code", VekGlobal::ProductId());
+  AddRequestParam(params, "device_code", deviceId);
   AddRequestParam(params, "suc_user_token", sucUserToken);
   AddRequestParam(params, "suc_device_name", "Other");
   AddRequestParam(params, "os_type", "windows");  // the service expects it
@@ -259,7 +260,7 @@ int CUserUtil::LoginByPartner(const CString& userId, const CString& login, const
       expire = cJSON_IsNumber(expireItem) ? jsonvalue::ToInt(expireItem) : 0;
       cJSON_Delete(json);
     }
-    ReportPartnerBehavior(userId, "login");
+    ReportPartnerBehavior(userId, "login", deviceId);
   }
   return code;
 }
@@ -301,10 +302,10 @@ int CUserUtil::Unbind() {
   return code;
 }
 
-void CUserUtil::ReportPartnerBehavior(const CString& userId, const CString& behavior) {
+void CUserUtil::ReportPartnerBehavior(const CString& userId, const CString& behavior, const std::string& deviceId) {
   std::vector<CString> params = Params(true);
   AddRequestParam(params, "user_id", userId);
-  AddRequestParam(params, "device_id", VekGlobal::ProductId());
+  AddRequestParam(params, "device_id", deviceId);
   AddRequestParam(params, "device_name", MachineInfo::GetComputerName());
   AddRequestParam(params, "os_type", "windows");
   AddRequestParam(params, "behavior", behavior);

@@ -1,5 +1,7 @@
 #pragma once
 // CUserUtil's account requests, display texts and per-account settings (user_account.cpp).
+#include <string>
+
 #include "client/core/signed_in_session.h"
 #include "client/core/study_context.h"
 #include "client/core/user_row.h"
@@ -26,17 +28,18 @@ int ChangePhone(const CString& oldPhone, const CString& newPhone, const CString&
 int Logout();
 // "user/login-by-ticket": the new token; "" on any failure (a refusal hands back its code
 // and message).
-CString LoginByTicket(const CString& ticket, int& code, CString& message);
+// The device code sent is the machine's device id given (MachineFacts::deviceId).
+CString LoginByTicket(const CString& ticket, int& code, CString& message, const std::string& deviceId);
 // The login by the URL-protocol command line ("VEK:ticket=...&..."): with a ticket, logs in,
 // makes the account the active user (stored, Config System/ActiveUser) and marks the run's
-// session signed in by the ticket.
+// session signed in by the ticket (the login sends the device id given).
 void AutoLoginByUrl(const CString& parameter, bool& ticketGiven, int& code, CString& message,
-                    SignedInSessionRecord& session);
+                    SignedInSessionRecord& session, const std::string& deviceId);
 // The ticket of such a command line; "" when it carries none.
 CString TicketFromUrl(const CString& parameter);
-// "user/login-zt": the reply code, -1 when the request failed.
+// "user/login-zt" with the device id given: the reply code, -1 when the request failed.
 int LoginByPartner(const CString& userId, const CString& login, const CString& sucUserToken,
-                   CString& token, int& expire, CString& message, CString& body);
+                   CString& token, int& expire, CString& message, CString& body, const std::string& deviceId);
 // "g/user/jkpt-info": on success the partner bind flag and account id (true); false when the
 // request, its code or its body failed (the stored values stay).
 bool GetPartnerBindInfo();
@@ -46,7 +49,8 @@ CString PartnerAccountId();
 void ClearPartnerBinding();
 // "g/user/unbind": the reply code, -8888 when the request failed.
 int Unbind();
-void ReportPartnerBehavior(const CString& userId, const CString& behavior);
+// "g/data/zt-behavior": the partner account's behaviour, with the device id given.
+void ReportPartnerBehavior(const CString& userId, const CString& behavior, const std::string& deviceId);
 void SendPolicyUploadInfo();
 
 // The active account's Name, or "无名同学".

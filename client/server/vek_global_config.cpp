@@ -57,8 +57,9 @@ void VekGlobal::GetAllConfig(ProgramConfigRecord& record, RunState& run, ScoreRo
   CString postFlag = ConfigValue("Debug", "PostToServer_Flag");
   CSrvInterface::SetPostToServerFlag(postFlag);
 
-  SetVersion(ConfigValue("System", "C_Version").str());
-  VEK_LOG(LOG_INFO, "version: %s", Version().c_str());
+  config.version = ConfigValue("System", "C_Version").str();
+  SetVersion(config.version);
+  VEK_LOG(LOG_INFO, "version: %s", config.version.c_str());
 
   config.VersionDesc = ClientConfig::ReadConfigIni("UIConfig", "VersionDesc", "");
   if (config.VersionDesc.IsEmpty()) config.VersionDesc = "版本";
@@ -66,7 +67,7 @@ void VekGlobal::GetAllConfig(ProgramConfigRecord& record, RunState& run, ScoreRo
   config.CategoryListSecond = "read_chapter,topic,read_word,read_sentence";
   config.Special_BNEnginePaperTypeList =
       ClientConfig::ReadConfigIni("Paper", "Special_BNEnginePaperTypeList", "read_chapter");
-  IsTestVersion();
+  config.testVersion = IsTestVersion();
   config.ShowMenuCopyright = ClientConfig::ReadConfigIni("UIConfig", "ShowMenu_Copyright", "0") == "1";
   config.ShowWaveForRecord = ClientConfig::ReadConfigIni("UIConfig", "ShowWaveForRecord", "1") == "1";
   route.SetEngineRoute(std::atoi(ClientConfig::ReadConfigIni("Engine", "Route", "0").GetString()));

@@ -169,14 +169,16 @@ bool ShowDialogScene(const std::string& scene, const std::function<void(HWND)>& 
     frame = new CEngineConfigFrame(engineChoice);
   } else if (scene == "upload-log") {
     static const MachineFactsRecord& facts = *new MachineFactsRecord;  // the scenes' machine: the defaults
-    frame = new CUploadLogFrameWnd(facts, WindowOpeners());
+    static const ProgramConfigRecord& config = *new ProgramConfigRecord;  // the scenes' run: no version
+    frame = new CUploadLogFrameWnd(facts, WindowOpeners(), config);
   } else if (scene == "update") {
     frame = new CWndUpdateFrame;
   } else if (scene == "app-config") {
     static EngineChoiceRecord& engineChoice = *new EngineChoiceRecord;  // the scenes' run: the local host
     frame = new CAppConfigFrame(engineChoice);
   } else if (scene == "about") {
-    frame = new CAboutVekFrameWnd(WindowOpeners());
+    static const ProgramConfigRecord& config = *new ProgramConfigRecord;  // the scenes' run: no version
+    frame = new CAboutVekFrameWnd(WindowOpeners(), config);
   } else if (scene == "copyright") {
     frame = new CCopyrightFrame;
   } else if (scene == "trans-guide") {

@@ -24,7 +24,9 @@ bool ShowLoginScene(const std::string& scene, const std::function<void(HWND)>& w
   static const JobServices noServices;
   static RunState run;
   static SignedInSessionRecord& session = *new SignedInSessionRecord;  // the scene signs nobody in
-  auto* frame = new CLoginFrame(noServices, run, session, WindowOpeners());  // the scene opens no other window
+  static const MachineFactsRecord facts;
+  static const ProgramConfigRecord config;
+  auto* frame = new CLoginFrame(noServices, run, session, WindowOpeners(), facts, config);  // the scene opens no other window
   frame->SetStartMessage(scene == "login" ? 1 : 0, "登录已过期, 请重新登录");
   HWND hwnd = frame->Create(nullptr, "Vek scene: login", 0, 0, 0, 0, 0, 0);
   CPaintManagerUI& pm = frame->PaintManager();

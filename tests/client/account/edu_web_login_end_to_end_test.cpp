@@ -37,7 +37,7 @@ class EduWebLoginEndToEndTest : public logintest::LoginFixture {
     FrameUtil::Install(nullptr);
     openers_ = WindowOpeners(&CFrameFactory::Install());
     RegisterMessageFrameMakers();
-    CLoginFrame::RegisterMaker(services_, run_, session_, openers_);
+    CLoginFrame::RegisterMaker(services_, run_, session_, openers_, facts_, config_);
     RegisterAccountFrameMakers(session_, openers_);
     FrameMakers::Register("CStartupFrameWnd", [this](const FrameArgs&) {
       ++startupOpened_;

@@ -67,6 +67,7 @@ TEST_F(LoginEduTest, StartupSettingsDecideTheEducationButtons) {
 TEST_F(LoginEduTest, SuccessStoresThePartnerAccountWithoutPasswordOrListFiles) {
   service_->Script("user/login-zt", {fake::ServiceReply::Ok(R"({"token":"acc-1","expire":3600})")});
   service_->Script("user/info", {fake::ServiceReply::Ok(R"({"raw_phone":"13900002222","name":"小刚","user_type":7})")});
+  facts_.Update([](MachineFacts& f) { f.deviceId = "e5f6|a7b8"; });
   Open();
   SignInAtRegion(0);
   EXPECT_FALSE(::IsWindow(frames_.webLogin));
@@ -76,6 +77,7 @@ TEST_F(LoginEduTest, SuccessStoresThePartnerAccountWithoutPasswordOrListFiles) {
   EXPECT_EQ(calls[0].Param("user_id"), "uid-7");
   EXPECT_EQ(calls[0].Param("login"), "zt-login");
   EXPECT_EQ(calls[0].Param("suc_user_token"), "suc-token");
+  EXPECT_EQ(calls[0].Param("device_code"), "e5f6|a7b8") << "the run's device id, copied into the sign-in's job";
 
   UserRow active = VekGlobal::ActiveUser();
   EXPECT_EQ(active.Account, "13900002222");
@@ -190,7 +192,7 @@ TEST_F(LoginEduTest, SignInAddressesFollowRegionAndEnvironment) {
   Open();
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.region) + (c.test ? " test" : ""));
-    VekGlobal::testVersion = c.test;
+    config_.Update([&c](ProgramConfig& v) { v.testVersion = c.test; });
     frame_->OpenEduCloudLogin(c.region);
     const std::string address = frames_.LastText("OpenEduExtLogin");
     EXPECT_EQ(address.rfind(c.start, 0), 0u) << address;
@@ -199,7 +201,7 @@ TEST_F(LoginEduTest, SignInAddressesFollowRegionAndEnvironment) {
     ::DestroyWindow(frames_.webLogin);
   }
   // The two regions return to different pages.
-  VekGlobal::testVersion = false;
+  config_.Update([](ProgramConfig& v) { v.testVersion = false; });
   frame_->OpenEduCloudLogin(0);
   const std::string first = frames_.LastText("OpenEduExtLogin");
   ::DestroyWindow(frames_.webLogin);

@@ -25,7 +25,7 @@ class LoginEndToEndTest : public logintest::LoginFixture {
     FrameUtil::Install(nullptr);
     openers_ = WindowOpeners(&CFrameFactory::Install());
     RegisterMessageFrameMakers();
-    CLoginFrame::RegisterMaker(services_, run_, session_, openers_);
+    CLoginFrame::RegisterMaker(services_, run_, session_, openers_, facts_, config_);
     FrameMakers::Register("CStartupFrameWnd", [this](const FrameArgs&) {
       ++startupOpened_;
       return MadeFrame{};

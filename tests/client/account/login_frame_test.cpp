@@ -301,10 +301,11 @@ TEST_F(LoginReplyTest, SuccessStoresTheAccountEverywhereAndHandsOver) {
   service_->Script("user/login", {fake::ServiceReply::Ok(
                                      R"({"token":"tok-1","name":"小明","email":"m@x.cn","grade_id":8,"city_id":"12",
                                          "recent_account_id":456,"user_type":"101","grade_name":"八年级"})")});
+  facts_.Update([](MachineFacts& f) { f.deviceId = "a1b2|c3d4"; });
   Open();
   Login();
 
-  // The request: seven texts in order.
+  // The request: seven texts in order, the device code the run's machine facts'.
   auto calls = service_->Calls("user/login");
   ASSERT_EQ(calls.size(), 1u);
   std::vector<std::string> names = calls[0].ParamNames();
@@ -314,6 +315,7 @@ TEST_F(LoginReplyTest, SuccessStoresTheAccountEverywhereAndHandsOver) {
   EXPECT_EQ(calls[0].Param("phone"), "13800001111");
   EXPECT_EQ(calls[0].Param("password"), "secret1");
   EXPECT_EQ(calls[0].Param("version"), "3");
+  EXPECT_EQ(calls[0].Param("device_code"), "a1b2|c3d4");
 
   // The record: scrambled password, reply fields, the process-wide token and flag.
   UserRow active = VekGlobal::ActiveUser();

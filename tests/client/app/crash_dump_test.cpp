@@ -74,12 +74,10 @@ class DumpUploadTest : public NetFixture {
     });
     service_->Script("m/feedback/submit", {fake::ServiceReply::Ok("{}")});
     VekGlobal::SetToken("tok-d");
-    VekGlobal::SetVersion("5.2.0");
   }
   void TearDown() override {
     tls_.reset();
     VekGlobal::SetOSSName("");
-    VekGlobal::SetVersion("");
     NetFixture::TearDown();
   }
   std::string Crash() const { return dir_ + "/Temp/crash"; }
@@ -92,7 +90,7 @@ class DumpUploadTest : public NetFixture {
 };
 
 TEST_F(DumpUploadTest, NoDumpsLogsOnlyCompletion) {
-  UploadDumpThread job(facts_);
+  UploadDumpThread job(facts_, "5.2.0");
   EXPECT_EQ(job.Execute(), 0);
   EXPECT_EQ(Count(Log(), "UploadDumpThread completed"), 1);
   EXPECT_EQ(Count(Log(), "ERROR"), 0) << Log();
@@ -105,7 +103,7 @@ TEST_F(DumpUploadTest, UploadedDumpsMoveToBackUpAClashIsDeletedCapitalsStay) {
   WriteExact(Crash() + "/2_5.2.0_200.dmp", "MDMP two");
   WriteExact(Crash() + "/3_5.2.0_300.DMP", "MDMP caps");
   WriteExact(Crash() + "/BackUp/2_5.2.0_200.dmp", "older");
-  UploadDumpThread job(facts_);
+  UploadDumpThread job(facts_, "5.2.0");
   EXPECT_EQ(job.Execute(), 0);
   EXPECT_EQ(Names(Crash()), (std::vector<std::string>{"3_5.2.0_300.DMP"})) << Log();
   EXPECT_EQ(Names(Crash() + "/BackUp"), (std::vector<std::string>{"1_5.2.0_100.dmp", "2_5.2.0_200.dmp"}));
@@ -155,7 +153,7 @@ TEST_F(DumpUploadTest, FailuresLeaveTheDumpForTheNextStart) {
     const std::string saved = config_;
     c.arrange();
     WriteExact(Crash() + "/9_5.2.0_9.dmp", "MDMP");
-    UploadDumpThread job(facts_);
+    UploadDumpThread job(facts_, "5.2.0");
     job.Execute();
     EXPECT_EQ(Names(Crash()), (std::vector<std::string>{"9_5.2.0_9.dmp"}));
     EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
@@ -171,10 +169,10 @@ TEST_F(DumpUploadTest, DumpNamesOfTheSameSecondAreTheSame) {
   ResourceRow row;
   row.Account = "S12";
   CUserUtil::SetCurrentUserInfo(row);
-  const CString first = MiniDumper::DumpFileName(1700000000);
-  EXPECT_EQ(first, MiniDumper::DumpFileName(1700000000));
+  const CString first = MiniDumper::DumpFileName(1700000000, "5.2.0");
+  EXPECT_EQ(first, MiniDumper::DumpFileName(1700000000, "5.2.0"));
   EXPECT_NE(first.Find("\\Temp\\crash\\S12_5.2.0_1700000000.dmp"), -1) << first.GetString();
-  EXPECT_NE(MiniDumper::DumpFileName(1700000001), first);
+  EXPECT_NE(MiniDumper::DumpFileName(1700000001, "5.2.0"), first);
 }
 
 TEST_F(DumpUploadTest, CrashLastErrorIsQueuedOncePerJournalRecord) {
@@ -206,10 +204,10 @@ TEST(CrashDumperDeathTest, NullDereferenceLeavesADumpAndAJournalRecord) {
   }
   AppPaths::SetAppDirectoryForTest(folder.c_str());
   SetCrashJournalPath(folder + "/journal.bin");
-  VekGlobal::SetVersion("5.3.0");
   EXPECT_EXIT(
       {
         static MiniDumper dumper(true);
+        MiniDumper::PrepareDumpName("5.3.0");  // the configured version, after the install
         Fault();
       },
       ::testing::ExitedWithCode(0), "");
@@ -239,7 +237,6 @@ TEST(CrashDumperDeathTest, NullDereferenceLeavesADumpAndAJournalRecord) {
                                                strings.size() == 6 ? strings[5] : "?"}));
   SetCrashJournalPath("");
   AppPaths::SetAppDirectoryForTest("");
-  VekGlobal::SetVersion("");
 }
 
 }  // namespace

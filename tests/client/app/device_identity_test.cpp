@@ -37,7 +37,6 @@ class DeviceIdentityTest : public DbFixture {
   }
   void TearDown() override {
     win::SetNetworkAdapterSource(nullptr);
-    VekGlobal::SetProductId("");
     data_.reset();
     hklm_.reset();
     stores_.reset();
@@ -154,8 +153,7 @@ TEST_F(DeviceIdentityTest, DeviceChangeComparesTheParts) {
   for (const Case& c : cases) {
     Exec("delete from Config where Section='System' and Entry='ProductID'");
     if (c.stored) CConfigTable::SetValueNow("System", "ProductID", c.stored);
-    VekGlobal::SetProductId(c.current);
-    EXPECT_EQ(CheckDeviceChanged(), c.changed) << (c.stored ? c.stored : "-") << " -> " << c.current;
+    EXPECT_EQ(CheckDeviceChanged(c.current), c.changed) << (c.stored ? c.stored : "-") << " -> " << c.current;
     EXPECT_EQ(StoredProductId(), c.current);
     EXPECT_EQ(Int("select count(*) from Config where Section='System' and Entry='ProductID'"), 1);
   }

@@ -357,7 +357,7 @@ TEST_F(InstalledServicesTest, TicketLoginStepHandsBackTheOutcome) {
   for (Case& c : cases) {
     if (!c.login.empty()) service_->Script("user/login-by-ticket", c.login);
     SignedInSessionRecord session;
-    TicketLogin t = hooks.loginByUrl(c.line, session);
+    TicketLogin t = hooks.loginByUrl(c.line, session, "d9|e8");
     EXPECT_EQ(session.Get().byTicket, c.succeeded) << c.line;
     EXPECT_EQ(t.ticketGiven, c.given) << c.line;
     EXPECT_EQ(t.succeeded, c.succeeded) << c.line;
@@ -365,6 +365,9 @@ TEST_F(InstalledServicesTest, TicketLoginStepHandsBackTheOutcome) {
     EXPECT_EQ(t.message, c.message) << c.line;
   }
   EXPECT_EQ(VekGlobal::Account(), "13900000002");
+  auto logins = service_->Calls("user/login-by-ticket");
+  ASSERT_EQ(logins.size(), 2u);
+  EXPECT_EQ(logins.back().Param("device_code"), "d9|e8") << "the device id the start-up hands the step";
   VekGlobal::SetActiveUser(UserRow());
 }
 

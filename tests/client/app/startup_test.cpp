@@ -219,6 +219,8 @@ TEST_F(StartupTest, TicketOfTheUrlProtocolLogsInAndOpensTheStartupWindow) {
   EXPECT_EQ(::FindWindow(nullptr, kLogin), nullptr);
   ASSERT_EQ(service_->CallCount("user/login-by-ticket"), 1);
   EXPECT_EQ(service_->Calls("user/login-by-ticket")[0].Param("ticket"), "T-77");
+  EXPECT_NE(service_->Calls("user/login-by-ticket")[0].Param("device_code"), "")
+      << "the machine's device id, gathered before the ticket login";
   ASSERT_GE(service_->CallCount("user/info"), 1) << "the ticket login's, then the initialisation's";
   EXPECT_EQ(service_->Calls("user/info")[0].Param("token"), "tok-ticket-5");
   EXPECT_EQ(testutil::ReadText(vek_.Program() + "/config/apprt.cfg"), cfg);

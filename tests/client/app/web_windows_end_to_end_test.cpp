@@ -98,7 +98,8 @@ TEST_F(WebWindowsEndToEndTest, PredictionPageLoadsTheRankAndItsJoinClassReachesT
     VekGlobal::mainWindow.store(main->GetHWND());
     HWND webWindow = nullptr;
     {
-      CPredictionController prediction(&main->pm);
+      const ProgramConfigRecord config;  // the production service's pages
+      CPredictionController prediction(&main->pm, &config);
       prediction.OpenWeb(3);
       CPredictionWeb* web = prediction.WebWindow();
       ASSERT_NE(web, nullptr);

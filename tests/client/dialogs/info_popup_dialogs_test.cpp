@@ -36,9 +36,6 @@ class InfoDialogsTest : public dialogtest::ServiceDialogTest {
   void TearDown() override {
     ServiceDialogTest::TearDown();
     SetOwnControlFactory("Cef", nullptr);
-    VekGlobal::SetVersion("");
-    VekGlobal::SetProductId("");
-    VekGlobal::testVersion = false;
     VekGlobal::SetActiveUser(UserRow());
     PopupPageSettings::Set(PopupPageSettings());
   }
@@ -104,13 +101,14 @@ TEST_F(InfoDialogsTest, PageDialogsLoadOnlyWebAddressesAndCloseWithTheirButton) 
 }
 
 TEST_F(InfoDialogsTest, AboutFillsTheVersionAndOpensTheLogUploadAfterClosing) {
-  auto* about = new CAboutVekFrameWnd(openers_);
+  ProgramConfigRecord config;
+  auto* about = new CAboutVekFrameWnd(openers_, config);
   Create(about);
   EXPECT_EQ(TextOf(about, "Assist_AboutVersionLable"), "版本") << "the layout's text without a version";
   ::DestroyWindow(hwnd_);
 
-  VekGlobal::SetVersion("5.2.1");
-  about = new CAboutVekFrameWnd(openers_);
+  config.Update([](ProgramConfig& c) { c.version = "5.2.1"; });
+  about = new CAboutVekFrameWnd(openers_, config);
   Create(about);
   EXPECT_EQ(TextOf(about, "Assist_AboutVersionLable"), "版本：5.2.1");
   ASSERT_TRUE(Click(about, "AboutShowLogUpload"));
@@ -264,12 +262,14 @@ TEST_F(InfoDialogsTest, CustomerServicePageAddressAndNetworkToast) {
   pages.customerServiceTest = "https://kefu-test.example.cn";
   pages.customerConfigTest = "3210987654321";
   PopupPageSettings::Set(pages);
-  VekGlobal::SetProductId("D1");
-  VekGlobal::SetVersion("1.2.3");
+  MachineFactsRecord facts;
+  facts.Update([](MachineFacts& f) { f.deviceId = "D1"; });
+  ProgramConfigRecord config;
+  config.Update([](ProgramConfig& c) { c.version = "1.2.3"; });
   CNetCheck::SetCdnBaseUrl(server_.Url("/cdn/").c_str());
   for (bool test : {false, true}) {
-    VekGlobal::testVersion = test;
-    auto* frame = new CCustomerServiceFrame(openers_);
+    config.Update([test](ProgramConfig& c) { c.testVersion = test; });
+    auto* frame = new CCustomerServiceFrame(openers_, facts, config);
     Create(frame);
     EXPECT_EQ(std::string(frame->LoadedUrl().GetString()),
               test ? "https://kefu-test.example.cn/pc/#/?configId=3210987654321&customerId=D1pc123"
@@ -279,7 +279,7 @@ TEST_F(InfoDialogsTest, CustomerServicePageAddressAndNetworkToast) {
   }
   // The CDN cannot be reached: the toast over the frame, while it exists.
   server_.Stop();
-  auto* frame = new CCustomerServiceFrame(openers_);
+  auto* frame = new CCustomerServiceFrame(openers_, facts, config);
   Create(frame);
   for (int i = 0; i < 300 && CallsNamed("ShowWarning") == 0; ++i) {
     ui_.Clock().Advance(100);
@@ -320,9 +320,13 @@ TEST_F(InfoDialogsTest, ReportAddressChoosesTheSiteAndKeepsTheNameWhole) {
   user.Name = "A&B#";
   user.Token = "t0k";
   VekGlobal::SetActiveUser(user);
-  auto* frame = new CJKReportFrame(owner_);
+  // The run's configuration's test switch chooses the test service's page.
+  ProgramConfigRecord config;
+  config.Update([](ProgramConfig& c) { c.testVersion = true; });
+  auto* frame = new CJKReportFrame(owner_, config);
   Create(frame);
   EXPECT_NE(std::string(frame->LoadedUrl().GetString()).find("stu_name%3DA%2526B%2523"), std::string::npos);
+  EXPECT_EQ(std::string(frame->LoadedUrl().GetString()).rfind("https://t.example.cn/", 0), 0u) << frame->LoadedUrl();
   // The page's title reaches "LblTitle" through the UI thread.
   auto* web = static_cast<CCefBrowserUI*>(frame->PaintManager().FindControl("web")->GetInterface("CefBrowser"));
   ASSERT_NE(web, nullptr);

@@ -27,8 +27,6 @@ class PageLoadEndToEndTest : public browsertest::BrowserFixture {
     BrowserFixture::TearDown();
     PopupPageSettings::Set(PopupPageSettings());
     CNetCheck::SetCdnBaseUrl("");
-    VekGlobal::SetProductId("");
-    VekGlobal::SetVersion("");
   }
   // The URL the frame's browser control named `name` has loaded (empty until it has one).
   std::string LoadedIn(FrameSkeleton* frame, const char* name) {
@@ -49,10 +47,12 @@ TEST_F(PageLoadEndToEndTest, CustomerServiceAndComplaintPagesLoadTheirAddresses)
   pages.customerServiceProduction = "https://svc.example.com";
   pages.customerConfigProduction = "1234567890123";
   PopupPageSettings::Set(pages);
-  VekGlobal::SetProductId("D1");
-  VekGlobal::SetVersion("1.2.3");
+  MachineFactsRecord facts;
+  facts.Update([](MachineFacts& f) { f.deviceId = "D1"; });
+  ProgramConfigRecord config;
+  config.Update([](ProgramConfig& c) { c.version = "1.2.3"; });
   OnUi([&] {
-    auto* service = new CCustomerServiceFrame(WindowOpeners());
+    auto* service = new CCustomerServiceFrame(WindowOpeners(), facts, config);
     Make(service);
     auto* complain = new CComplainFrameWnd("https://svc.example.com/complain?x=1");
     Make(complain);

@@ -17,7 +17,9 @@ namespace {
 // Notes when it is freed.
 class ProbedFrame : public CUploadLogFrameWnd {
  public:
-  ProbedFrame(const MachineFactsRecord& facts, std::atomic<bool>* freed, const WindowOpeners& openers) : CUploadLogFrameWnd(facts, openers), freed_(freed) {}
+  ProbedFrame(const MachineFactsRecord& facts, std::atomic<bool>* freed, const WindowOpeners& openers,
+              const ProgramConfigRecord& config)
+      : CUploadLogFrameWnd(facts, openers, config), freed_(freed) {}
   ~ProbedFrame() override { freed_->store(true); }
 
  private:
@@ -36,7 +38,7 @@ class UploadLogFrameTest : public dialogtest::LogStoreDialogTest {
     LogStoreDialogTest::TearDown();
   }
   CUploadLogFrameWnd* Open() {
-    frame_ = new CUploadLogFrameWnd(facts_, WindowOpeners(&loading_));
+    frame_ = new CUploadLogFrameWnd(facts_, WindowOpeners(&loading_), config_);
     Create(frame_);
     return frame_;
   }
@@ -88,6 +90,8 @@ TEST_F(UploadLogFrameTest, SuggestionHidesTheDateAndIsSentInOrder) {
                                              "system_version", "m_name", "resource_id", "feedback_content",
                                              "contact"}));
   EXPECT_EQ(call.Param("system_type"), "3");
+  EXPECT_EQ(call.Param("client_version"), "5.1.0") << "the run's configured version";
+  EXPECT_EQ(call.Param("m_code"), "P9") << "the run's device id";
   EXPECT_EQ(call.Param("feedback_content"), "希望增加听力");
   EXPECT_EQ(call.Param("contact"), "qq 123");
   EXPECT_EQ(call.Param("m_name"), "初中 英语");
@@ -149,7 +153,7 @@ TEST_F(UploadLogFrameTest, LoadingTimeOutWhileTheJobRunsFailsAndPostsNoSecondJob
   slow.delayMs = 1500;
   service_->Script("m/feedback/submit", {slow, fake::ServiceReply::Ok("{}")});
   std::atomic<bool> freed{false};
-  frame_ = new ProbedFrame(facts_, &freed, WindowOpeners(&loading_));
+  frame_ = new ProbedFrame(facts_, &freed, WindowOpeners(&loading_), config_);
   Create(frame_);
   ASSERT_TRUE(Click(frame_, "OpSuggestion"));
   Fill("建议", "qq");

@@ -423,8 +423,7 @@ TEST_F(MainFrameMessagesTest, AdvertClickIsReportedToTheLogCollector) {
   });
   ASSERT_TRUE(server.Start());
   LogCollector::SetLogCollectorHosts((server.BaseUrl() + "/test").c_str(), (server.BaseUrl() + "/prod").c_str());
-  const std::string saved = VekGlobal::Version();
-  VekGlobal::SetVersion("5.1.0");
+  config_.Update([](ProgramConfig& c) { c.version = "5.1.0"; });
   UserRow user;
   user.Account = "stu01";
   VekGlobal::SetActiveUser(user);
@@ -446,7 +445,6 @@ TEST_F(MainFrameMessagesTest, AdvertClickIsReportedToTheLogCollector) {
   EXPECT_NE(body.find("&location=4&version=5.1.0&account_id=idstu01&resourceid=R%2F9"), std::string::npos) << body;
   server.Stop();
   LogCollector::SetLogCollectorHosts("", "");
-  VekGlobal::SetVersion(saved);
   VekGlobal::SetActiveUser(UserRow{});
 }
 

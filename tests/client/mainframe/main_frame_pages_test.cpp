@@ -463,9 +463,8 @@ TEST_F(MainServiceTest, LogoAdvertOpensTheClientLoginWithEncodedTokenAndCallback
   const char* path = ::getenv("PATH");
   testutil::ScopedEnv env("PATH", bin.string() + ":" + (path ? path : "/usr/bin:/bin"));
   VekGlobal::SetToken("t k&=");
-  VekGlobal::testVersion.store(true);
+  config_.Update([](ProgramConfig& c) { c.testVersion = true; });
   Click("LogoAD");
-  VekGlobal::testVersion.store(false);
   VekGlobal::SetToken("");
   const std::string expected =
       "https://web-test.norvanevek.cn/user/client-login?client_token=t+k%26%3D&callback_url="

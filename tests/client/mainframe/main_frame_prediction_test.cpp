@@ -74,11 +74,10 @@ TEST_F(PredictionTest, PageAddressesByKindAndService) {
       {3, true, Common("pc-score-rank.html") + study + "&test=1&god=1"},
   };
   for (const Case& c : cases) {
-    VekGlobal::testVersion.store(c.test);
-    EXPECT_EQ(std::string(CPredictionWeb::PageUrl(c.kind).GetString()), c.expected) << c.kind << " " << c.test;
+    EXPECT_EQ(std::string(CPredictionWeb::PageUrl(c.kind, c.test).GetString()), c.expected) << c.kind << " " << c.test;
   }
   CUserUtil::ClearCurrentUserInfo();
-  EXPECT_TRUE(CPredictionWeb::PageUrl(1).IsEmpty()) << "no current record: nothing to load";
+  EXPECT_TRUE(CPredictionWeb::PageUrl(1, false).IsEmpty()) << "no current record: nothing to load";
 }
 
 TEST_F(PredictionTest, TrackOpensTheWebWindowOverThePageAreaWithItsKind) {

@@ -34,17 +34,15 @@ TEST_F(MainFrameTest, VersionLabelNamesTheTestOrGreyVersion) {
       {"0", "3.1", "Vek中学V3.1版"},
       {"1", "", ""},
   };
-  const std::string saved = VekGlobal::Version();
   for (const auto& c : cases) {
     Exec("delete from Config where Section='System' and Entry='EnvType'");
     if (c.envType != nullptr) CConfigTable::SetValueNow("System", "EnvType", c.envType);
-    VekGlobal::SetVersion(c.version);
+    config_.Update([&c](ProgramConfig& v) { v.version = c.version; });
     CMainFrameWnd* frame = OpenMain();
     EXPECT_EQ(TextOf(frame, "Main_NewVersion"), c.label) << (c.envType ? c.envType : "none") << " " << c.version;
     EXPECT_EQ(VekGlobal::mainWindow.load(), main_);
     CloseMain();
   }
-  VekGlobal::SetVersion(saved);
 }
 
 TEST_F(MainFrameTest, CaptionDragsOverLabelsButNotOverButtons) {

@@ -61,9 +61,8 @@ class LogCollectUtilTest : public NetFixture {
     service_->Script("m/feedback/submit", {fake::ServiceReply::Ok("{}")});
     VekGlobal::SetAccount("stu01");
     VekGlobal::SetToken("tok-secret");
-    VekGlobal::SetVersion("5.1.0");
-    VekGlobal::SetProductId("P9");
     facts_.osDescription = "Debian 12";
+    facts_.deviceId = "P9";
     ResourceRow entry;
     entry.Name = "初中 英语";
     CUserUtil::SetCurrentUserInfo(entry);
@@ -191,7 +190,7 @@ TEST_F(LogCollectUtilTest, FailedAddOnDayOneFailsTheCollection) {
 TEST_F(LogCollectUtilTest, UploadStoresTheZipAndFilesTheFeedback) {
   store_->Script({fake::Reply::Json(200, "{\"Status\":\"OK\"}")});
   std::string zip = MakeZip();
-  ASSERT_TRUE(CLogCollectUtil::UploadLogZip(zip.c_str(), "客服系统上传日志", "", facts_));
+  ASSERT_TRUE(CLogCollectUtil::UploadLogZip(zip.c_str(), "客服系统上传日志", "", facts_, "5.1.0"));
 
   ASSERT_EQ(server_.Requests("GET", "/oss/config").size(), 1u);
   EXPECT_EQ(server_.Requests("GET", "/oss/config")[0].Query("dir"), "dump");
@@ -298,7 +297,7 @@ TEST_F(LogCollectUtilTest, UploadFailures) {
     int before = service_->CallCount("m/feedback/submit");
     int uploadsBefore = store_->UploadCount();
     c.arrange();
-    EXPECT_EQ(CLogCollectUtil::UploadLogZip(zip.c_str(), "fb", "", facts_), c.ok);
+    EXPECT_EQ(CLogCollectUtil::UploadLogZip(zip.c_str(), "fb", "", facts_, "5.1.0"), c.ok);
     std::string log = Log();
     for (const char* text : texts) {
       bool expected = c.logText != nullptr && std::string(c.logText) == text;

@@ -61,9 +61,8 @@ class LogCollectorTest : public NetFixture {
     NetFixture::SetUp();
     LogCollector::SetLogCollectorHosts((server_.BaseUrl() + "/test").c_str(), (server_.BaseUrl() + "/prod").c_str());
     VekGlobal::SetVersion("5.1.0");
-    Facts().Set({"Debian 12; Linux", 15.5, 64});
+    Facts().Set({"Debian 12; Linux", 15.5, 64, "P9"});
     VekGlobal::SetAccount("stu01");
-    VekGlobal::SetProductId("P9");
     MachineInfo::SetCpuBrandForTest("Intel(R) Core(TM) i5");
     ResourceRow entry;
     entry.EngineArea = "广东 省";

@@ -11,6 +11,9 @@ namespace {
 
 using fake::ServiceReply;
 
+// The machine's device id the account requests are given (the run's MachineFacts::deviceId).
+constexpr char kDevice[] = "dev-1";
+
 class AccountTest : public NetFixture {
  protected:
   // The test's run's study context, handed to the requests that read it.
@@ -21,11 +24,9 @@ class AccountTest : public NetFixture {
     user.Account = "A";
     user.Token = "tok-active";
     VekGlobal::SetActiveUser(user);
-    VekGlobal::SetProductId("dev-1");
   }
   void TearDown() override {
     VekGlobal::SetActiveUser(UserRow());
-    VekGlobal::SetProductId("");
     NetFixture::TearDown();
   }
   fake::ServiceCall Last(const std::string& route) {
@@ -82,7 +83,7 @@ TEST_F(AccountTest, ResultsOfRefusedAndUnansweredRequests) {
   EXPECT_EQ(Last("user/change-phone").Param("class_id"), "4");
   CString token = "keep", message, body;
   int expire = 3;
-  EXPECT_EQ(CUserUtil::LoginByPartner("u1", "L", "suc", token, expire, message, body), 6);
+  EXPECT_EQ(CUserUtil::LoginByPartner("u1", "L", "suc", token, expire, message, body, kDevice), 6);
   EXPECT_EQ(token, "keep");
   EXPECT_EQ(message, "zt");
   EXPECT_EQ(Names(Last("user/login-zt")), (std::vector<std::string>{"sn", "login", "user_id", "device_name",
@@ -102,10 +103,10 @@ TEST_F(AccountTest, ResultsOfRefusedAndUnansweredRequests) {
   EXPECT_EQ(CUserUtil::ChangeInfo(UserRow()), -8888);
   EXPECT_EQ(CUserUtil::Logout(), -8888);
   EXPECT_EQ(CUserUtil::ChangePhone("1", "2", "3"), -9999);
-  EXPECT_EQ(CUserUtil::LoginByPartner("u1", "L", "s", token, expire, message, body), -1);
+  EXPECT_EQ(CUserUtil::LoginByPartner("u1", "L", "s", token, expire, message, body, kDevice), -1);
   int code = 55;
   message = "kept";
-  EXPECT_EQ(CUserUtil::LoginByTicket("T", code, message), "");
+  EXPECT_EQ(CUserUtil::LoginByTicket("T", code, message, kDevice), "");
   EXPECT_EQ(code, 55);
   EXPECT_EQ(message, "kept");
   EXPECT_EQ(CUserUtil::GetUserInfo("").Account, "");
@@ -117,7 +118,7 @@ TEST_F(AccountTest, PartnerLoginAndBinding) {
   service_->Script("g/data/zt-behavior", {ServiceReply::Ok("{}")});
   CString token, message, body;
   int expire = 0;
-  EXPECT_EQ(CUserUtil::LoginByPartner("u1", "L", "suc", token, expire, message, body), 0);
+  EXPECT_EQ(CUserUtil::LoginByPartner("u1", "L", "suc", token, expire, message, body, kDevice), 0);
   EXPECT_EQ(token, "12345");
   EXPECT_EQ(expire, 3600);
   EXPECT_EQ(body, R"({"token":12345,"expire":3600})");
@@ -180,7 +181,7 @@ TEST_F(AccountTest, TicketLoginFromTheCommandLine) {
     int code = 0;
     CString message;
     SignedInSessionRecord session;
-    CUserUtil::AutoLoginByUrl(line, given, code, message, session);
+    CUserUtil::AutoLoginByUrl(line, given, code, message, session, kDevice);
     EXPECT_FALSE(session.Get().byTicket) << line;
     EXPECT_FALSE(given) << line;
   }
@@ -197,7 +198,7 @@ TEST_F(AccountTest, TicketLoginFromTheCommandLine) {
   int code = 0;
   CString message;
   SignedInSessionRecord session;
-  CUserUtil::AutoLoginByUrl("VEK:ticket=TK-secret-1&from=web", given, code, message, session);
+  CUserUtil::AutoLoginByUrl("VEK:ticket=TK-secret-1&from=web", given, code, message, session, kDevice);
   EXPECT_TRUE(given);
   EXPECT_EQ(code, 30001);
   EXPECT_EQ(message, "票据无效");
@@ -209,7 +210,7 @@ TEST_F(AccountTest, TicketLoginFromTheCommandLine) {
   service_->Script("user/info", {ServiceReply::Ok(R"({"raw_phone":"13900000009","name":"韩梅梅","user_type":101})")});
   given = false;
   code = 0;
-  CUserUtil::AutoLoginByUrl("VEK:ticket=TK-secret-1&from=web", given, code, message, session);
+  CUserUtil::AutoLoginByUrl("VEK:ticket=TK-secret-1&from=web", given, code, message, session, kDevice);
   EXPECT_TRUE(given);
   EXPECT_TRUE(session.Get().byTicket);
   EXPECT_TRUE(session.Get().special) << "an education platform's account (user_type 101)";

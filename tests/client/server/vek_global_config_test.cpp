@@ -111,7 +111,9 @@ TEST_F(ProgramConfigTest, ValuesOfConfigIniAndTheTable) {
   EXPECT_FALSE(config.ShowWaveForRecord);
   EXPECT_EQ(scoreRoute_.EngineRoute(), 2);
   EXPECT_EQ(VekGlobal::Version(), "4.4.0.12");
+  EXPECT_EQ(config.version, "4.4.0.12");
   EXPECT_TRUE(VekGlobal::testVersion.load());
+  EXPECT_TRUE(config.testVersion) << "the record the windows are handed, beside the free functions' copy";
   EXPECT_FALSE(VekGlobal::homeworkMode.load());
   EXPECT_FALSE(run_.itemWindowRunning.load());
   std::string log = Log();

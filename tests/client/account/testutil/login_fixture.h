@@ -171,7 +171,6 @@ class LoginFixture : public DbFixture {
     TipsRecords::SetAnnouncementTexts(false, "", "");
     VekGlobal::UseSignedInSession(nullptr);
     VekGlobal::SetActiveUser(UserRow());
-    VekGlobal::testVersion = false;
     DataFolder::SetDataFolder("");
     DbFixture::TearDown();
   }
@@ -196,7 +195,7 @@ class LoginFixture : public DbFixture {
   }
 
   CLoginFrame* Open(int showMessage = 0, const std::string& message = "") {
-    frame_ = new CLoginFrame(services_, run_, session_, WindowOpeners(&frames_));
+    frame_ = new CLoginFrame(services_, run_, session_, WindowOpeners(&frames_), facts_, config_);
     frame_->SetStartMessage(showMessage, message.c_str());
     hwnd_ = frame_->Create(nullptr, "NorvaneVek-登录", 0, 0, 0, 0, 0, 0);  // style 0, WS_EX_LEFT (0)
     EXPECT_NE(hwnd_, nullptr);
@@ -268,6 +267,8 @@ class LoginFixture : public DbFixture {
   RunState run_;
   // The run's signed-in session the login windows write (a new one for each test).
   SignedInSessionRecord session_;
+  MachineFactsRecord facts_;  // the sign-in requests' device id
+  ProgramConfigRecord config_;  // the test switch of the help and education-cloud pages
   DuiLib::CUiHarness ui_;
   LoginFrames frames_{ui_};
   CLoginFrame* frame_ = nullptr;

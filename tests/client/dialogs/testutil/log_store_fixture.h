@@ -27,9 +27,8 @@ class LogStoreDialogTest : public ServiceDialogTest {
                                store_->SignPolicy("cG9saWN5") + "\",\"callback\":\"Y2I=\"}";
     server_.AddRoute("GET", "/oss/config", [policy](const fake::Request&) { return fake::Reply::Json(200, policy); });
     VekGlobal::SetAccount("stu01");
-    VekGlobal::SetVersion("5.1.0");
-    VekGlobal::SetProductId("P9");
-    facts_.Set({"Debian 12", 0.0, 64});
+    config_.Update([](ProgramConfig& c) { c.version = "5.1.0"; });
+    facts_.Set({"Debian 12", 0.0, 64, "P9"});
     ResourceRow entry;
     entry.Name = "初中 英语";
     CUserUtil::SetCurrentUserInfo(entry);
@@ -38,14 +37,14 @@ class LogStoreDialogTest : public ServiceDialogTest {
     ServiceDialogTest::TearDown();
     tls_.reset();
     VekGlobal::SetAccount("");
-    VekGlobal::SetVersion("");
-    VekGlobal::SetProductId("");
   }
 
   std::optional<testutil::TlsObjectStore> tls_;
   fake::ObjectStore* store_ = nullptr;
-  // The run's machine facts the dialogs are handed (the feedback's system name).
+  // The run's machine facts the dialogs are handed (the feedback's system name and device id).
   MachineFactsRecord facts_;
+  // The run's configuration the dialogs are handed (the feedback's client version).
+  ProgramConfigRecord config_;
 };
 
 }  // namespace dialogtest
