@@ -20,6 +20,7 @@
 #include "client/core/run_state.h"
 #include "client/core/study_context.h"
 #include "client/core/vek_global.h"
+#include "client/core/vek_global_account.h"
 #include "client/core/web_links.h"
 #include "client/core/window_messages.h"
 #include "client/db/base_opr.h"
@@ -374,6 +375,10 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
     whenShown(hwnd);
     return hwnd != nullptr;
   }
+  // The scene's signed-in session, as the start-up binds the run's: the main window reads its
+  // account, and so do the helpers that read it through VekGlobal's accessors.
+  static SignedInSessionRecord& session = *new SignedInSessionRecord;  // an ordinary account
+  VekGlobal::UseSignedInSession(&session);
   UserRow user;
   user.Account = "20001";
   user.Name = "李小明";
@@ -404,7 +409,6 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
   static CHomeworkTime& homeworkTime = *new CHomeworkTime;  // the scenes' run: nothing is timed
   static RunState& run = *new RunState;  // the scenes' run's flags
   static const TimerConfigRecord& timers = *new TimerConfigRecord;  // the built-in periods
-  static const SignedInSessionRecord& session = *new SignedInSessionRecord;  // an ordinary account
   // No window factory.
   auto* frame = new CMainFrameWnd(SceneFeeds(), services, WindowOpeners(), config, homeworkTime, run, timers, session);
   HWND hwnd = frame->Create(nullptr, ProductTexts::Name().GetString(),
