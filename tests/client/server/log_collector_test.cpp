@@ -61,7 +61,11 @@ class LogCollectorTest : public NetFixture {
     NetFixture::SetUp();
     LogCollector::SetLogCollectorHosts((server_.BaseUrl() + "/test").c_str(), (server_.BaseUrl() + "/prod").c_str());
     VekGlobal::SetVersion("5.1.0");
-    Facts().Set({"Debian 12; Linux", 15.5, 64, "P9"});
+    MachineFacts facts;
+    facts.osDescription = "Debian 12; Linux";
+    facts.physicalMemoryGiB = 15.5;
+    facts.deviceId = "P9";
+    Facts().Set(facts);
     VekGlobal::SetAccount("stu01");
     MachineInfo::SetCpuBrandForTest("Intel(R) Core(TM) i5");
     ResourceRow entry;

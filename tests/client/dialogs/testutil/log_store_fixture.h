@@ -28,7 +28,10 @@ class LogStoreDialogTest : public ServiceDialogTest {
     server_.AddRoute("GET", "/oss/config", [policy](const fake::Request&) { return fake::Reply::Json(200, policy); });
     VekGlobal::SetAccount("stu01");
     config_.Update([](ProgramConfig& c) { c.version = "5.1.0"; });
-    facts_.Set({"Debian 12", 0.0, 64, "P9"});
+    MachineFacts facts;
+    facts.osDescription = "Debian 12";
+    facts.deviceId = "P9";
+    facts_.Set(facts);
     ResourceRow entry;
     entry.Name = "初中 英语";
     CUserUtil::SetCurrentUserInfo(entry);

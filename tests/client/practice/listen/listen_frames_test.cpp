@@ -295,15 +295,19 @@ TEST_F(ListenFramesTest, ClicksOfTheList) {
 TEST_F(ListenFramesTest, TheOpenerOpensOnlyAPaperInPlace) {
   Paper("301", 1, 0, 0);
   Paper("302", 2, 0, 0, 0, 0, 0, "A", "Unit\n1", 1);
-  CListenHandler handler(services_, WindowOpeners(&myFrames_));
-  myFrames_.paperReady = false;
+  // The new-structure paper's download worker waits on for its loading window after the test
+  // ends: the factory its openers answer through outlives the test, as the run's factory
+  // outlives the jobs it is handed to.
+  static Frames& frames = *new Frames;
+  CListenHandler handler(services_, WindowOpeners(&frames));
+  frames.paperReady = false;
   EXPECT_FALSE(handler.OpenPaper(sink_->GetHWND(), "301", ""));
-  myFrames_.paperReady = true;
+  frames.paperReady = true;
   EXPECT_TRUE(handler.OpenPaper(sink_->GetHWND(), "301", "H1", true));
-  myFrames_.calls.clear();
+  frames.calls.clear();
   EXPECT_FALSE(handler.OpenPaper(sink_->GetHWND(), "302", ""));
   bool told = false;
-  for (const std::string& call : myFrames_.calls) {
+  for (const std::string& call : frames.calls) {
     EXPECT_EQ(call.find("AskRetryDownload"), std::string::npos) << call;
     told = told || call.rfind("ShowWarning ", 0) == 0;
   }
