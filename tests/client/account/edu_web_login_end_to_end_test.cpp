@@ -126,7 +126,7 @@ class EduWebLoginEndToEndTest : public logintest::LoginFixture {
   // The login window as the program opens it, on its choice page.
   void OpenLoginOnChoicePage() {
     SetSettings(R"({"pc_device_number":"0","mobile_login_education":"1","mobile_login_education_vz":"1"})");
-    WindowOpeners(FrameUtil::Current()).OpenLogin(0, "");
+    openers_.OpenLogin(0, "");
     ui_.PumpUntilIdle();
     hwnd_ = ::FindWindow("NorvLoginWnd", nullptr);
     ASSERT_NE(hwnd_, nullptr);

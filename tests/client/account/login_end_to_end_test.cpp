@@ -62,7 +62,7 @@ TEST_F(LoginEndToEndTest, NewDeviceVerifiedByPhoneSignsIn) {
   service_->AddRoute("code/send-user-exist", Noting(fake::ServiceReply::Ok("{}")));
   service_->AddRoute("user/rebind-code", Noting(fake::ServiceReply::Ok(R"({"token":"tok-e2e","name":"小明"})")));
 
-  WindowOpeners(FrameUtil::Current()).OpenLogin(0, "");
+  openers_.OpenLogin(0, "");
   ui_.PumpUntilIdle();
   hwnd_ = ::FindWindow("NorvLoginWnd", nullptr);
   ASSERT_NE(hwnd_, nullptr);

@@ -135,7 +135,7 @@ class PPRCheckEndToEndTest : public pprtest::PPRCheckFixture {
   // The check mode's window as the factory opens it.
   void OpenInCheckMode() {
     factory_->UsePaperCheckMode(1);
-    EXPECT_EQ(WindowOpeners(FrameUtil::Current()).OpenStartup(), nullptr);
+    EXPECT_EQ(WindowOpeners(factory_).OpenStartup(), nullptr);
     harness_->PumpUntilIdle();
     HWND window = ::FindWindow(nullptr, "PPRCheck");
     ASSERT_NE(window, nullptr);

@@ -90,7 +90,7 @@ class WritingRoadFixture : public browsertest::BrowserFixture {
 
   // The main window as the factory makes it (its start-up notices, not the roads', stopped).
   CMainFrameWnd* OpenMainWindow() {
-    HWND mainWnd = WindowOpeners(FrameUtil::Current()).OpenMainFrame();
+    HWND mainWnd = context_.openers.OpenMainFrame();
     EXPECT_NE(mainWnd, nullptr);
     if (mainWnd == nullptr) return nullptr;
     ::KillTimer(mainWnd, main_timers::kStartupNotices);

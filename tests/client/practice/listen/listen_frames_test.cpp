@@ -317,8 +317,8 @@ TEST_F(ListenFramesTest, TheOpenerOpensOnlyAPaperInPlace) {
 // <total>)" with the stars of its score; a row asks for the paper at its type and ends the
 // selector.
 TEST_F(ListenFramesTest, TheSectionSelector) {
-  EXPECT_EQ(WindowOpeners(FrameUtil::Current()).ListenSelectHeight(6), 330);
-  EXPECT_EQ(WindowOpeners(FrameUtil::Current()).ListenSelectHeight(2), 194);
+  EXPECT_EQ(WindowOpeners(&myFrames_).ListenSelectHeight(6), 330);
+  EXPECT_EQ(WindowOpeners(&myFrames_).ListenSelectHeight(2), 194);
   SectionTypes("401", 4, {"一", "二", "三", "四", "五", "六"});
   CBaseOpr::execSql("insert into HistoryScore (PaperID, SecID, ItemID, Score, MaxScore) values (4, 41, 41, 3.5, 5)");
   OpenSelect("401");
