@@ -101,21 +101,21 @@ MESSAGE_LOOPS = {
 # construction; no installed copy is left, and none comes back (JOB_SERVICES_INSTALLED).
 
 # The files that install or reach the installed window factory itself (FrameUtil::Install,
-# FrameUtil::Current): file -> why. Everything else opens windows through FrameUtil's openers (or,
-# once its maker hands them over, the openers it was given). The list only shrinks.
+# FrameUtil::Current): file -> why. Everything else opens windows through the openers it was
+# handed. The list only shrinks.
 OPENER_INSTALLERS = {
-    "client/core/frame_util.cpp": "the openers over the installed factory itself",
+    "client/core/frame_util.cpp": "the installed factory itself",
     "client/app/frame_factory.cpp": "the start-up's install of the run's factory",
+    "client/server/srv_interface.cpp": "the request layer's loading window for a request made on the UI thread: its "
+                                       "free request functions are called without a window",
 }
 
 # The client's windows, parts and jobs are handed the window openers (WindowOpeners, kept in the
-# application context): a call of FrameUtil's openers in any folder of the client reads the
-# installed factory. The files that still read it are listed with why; the list only shrinks.
+# application context). FrameUtil declares no openers of its own any more: a call of one in any
+# folder of the client would read the installed factory. The files that still read it that way
+# are listed with why; the list only shrinks (it is empty).
 OPENERS_HANDED = ("client/",)
 OPENER_READERS = {
-    "client/core/frame_util.cpp": "the openers over the installed factory themselves",
-    "client/server/srv_interface.cpp": "the request layer's loading window for a request made on the UI thread: its "
-                                       "free request functions are called without a window",
 }
 # FrameUtil's window-kit helpers over a frame's controls (client/ui/frame_controls.h) open nothing.
 FRAME_CONTROLS = {"FindParentControl", "FindSelectedOption", "GetFirstChild", "UnselectAllOptions"}
@@ -514,7 +514,8 @@ def problems(rel, code, header=""):
                        f"(client/app/app_context.h)")
         if rel not in OPENER_INSTALLERS and OPENERS_INSTALLED.search(line):
             out.append(f"{rel}:{number}: the installed window factory reached itself: open windows through "
-                       f"FrameUtil's openers (client/core/frame_util.h); the start-up installs the factory")
+                       f"the window openers the part was handed (WindowOpeners, client/core/window_openers_front.h); "
+                       f"the start-up installs the factory")
         moved = MOVED_GLOBAL_USE.search(TEXT.sub('""', line))
         if moved:
             out.append(f"{rel}:{number}: VekGlobal::{moved.group(1)} is no process-wide value any more: read "

@@ -2,6 +2,7 @@
 """one_place_check.py on lines of product code: each fault it must refuse planted once, and what
 it must let pass (CTest one_place_check_script_test)."""
 import unittest
+from unittest import mock
 
 import one_place_check
 
@@ -317,12 +318,14 @@ class HandedOpenersTest(unittest.TestCase):
             ("a comment", "// FrameUtil::ShowWarning of old", "client/mainframe/main_frame_notify.cpp"),
             ("code outside the client", "FrameUtil::ShowWarning(owner, 0, text, 3000, 0, 0);",
              "evalhost/task_execute.cpp"),
-            ("a listed reader", "FrameUtil::ShowInfo(main, text, \"OK\", -1, -1, 0, true, true);",
-             next(iter(one_place_check.OPENER_READERS))),
         ]
         for what, line, rel in passing:
             with self.subTest(what):
                 self.assertEqual(faults(line, rel), [])
+        # The list of readers is empty now; a file put on it may read the installed factory.
+        listed = "client/server/srv_interface.cpp"
+        with mock.patch.dict(one_place_check.OPENER_READERS, {listed: "a reader kept for now"}):
+            self.assertEqual(faults("FrameUtil::ShowInfo(main, text, \"OK\", -1, -1, 0, true, true);", listed), [])
 
 
 class RunObjectTest(unittest.TestCase):

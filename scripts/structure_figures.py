@@ -142,6 +142,10 @@ The figures, in the order printed:
   installed opener reads  calls of the functions of client/core/frame_util.h's namespace FrameUtil
                           in product code outside client/core/frame_util*.cpp (each reaches the
                           installed window factory), and the files they are in.
+  installed factory reaches  calls of FrameUtil::Install and FrameUtil::Current in product code
+                          outside client/core/frame_util*.cpp (the start-up's install, and the
+                          readers that open through WindowOpeners over the installed factory),
+                          and the files they are in.
   MainFrameFeeds statics  static members of struct MainFrameFeeds
                           (client/mainframe/main_frame_feeds.h).
   _vars records           structs of engine/ product headers whose names end in "_vars" (an
@@ -718,9 +722,13 @@ def opener_figures(tree):
     reads = {f: sum(1 for n in call.findall(tree.code[f]) if n in openers) for f in tree.product
              if not f.startswith("client/core/frame_util")}
     reads = {f: n for f, n in reads.items() if n}
+    reach = re.compile(r"\bFrameUtil::(?:Install|Current)\s*\(")
+    reaches = {f: len(reach.findall(tree.code[f])) for f in tree.product if not f.startswith("client/core/frame_util")}
+    reaches = {f: n for f, n in reaches.items() if n}
     return [("window factory virtuals", interface), ("FrameUtil functions", declared),
             ("frame_util.h includers", includers),
-            ("installed opener reads", f"{sum(reads.values())} in {len(reads)} files")]
+            ("installed opener reads", f"{sum(reads.values())} in {len(reads)} files"),
+            ("installed factory reaches", f"{sum(reaches.values())} in {len(reaches)} files")]
 
 
 def context_figures(tree):
@@ -762,6 +770,9 @@ MAIN_WINDOW_READ = re.compile(r"\bVekGlobal\s*::\s*mainWindow\b")
 def main_window_figures(tree):
     reads = {f: len(MAIN_WINDOW_READ.findall(tree.code[f])) for f in tree.product}
     reads = {f: n for f, n in reads.items() if n}
+    reach = re.compile(r"\bFrameUtil::(?:Install|Current)\s*\(")
+    reaches = {f: len(reach.findall(tree.code[f])) for f in tree.product if not f.startswith("client/core/frame_util")}
+    reaches = {f: n for f, n in reaches.items() if n}
     return [("main window handle reads", f"{sum(reads.values())} in {len(reads)} files")]
 
 def account_figures(tree):
@@ -804,6 +815,9 @@ STUDY_READ = re.compile(r"\b(?:CStudyContext\s*::\s*GetInstance|InstalledStudyCo
 def study_figures(tree):
     reads = {f: len(STUDY_READ.findall(tree.code[f])) for f in tree.product}
     reads = {f: n for f, n in reads.items() if n}
+    reach = re.compile(r"\bFrameUtil::(?:Install|Current)\s*\(")
+    reaches = {f: len(reach.findall(tree.code[f])) for f in tree.product if not f.startswith("client/core/frame_util")}
+    reaches = {f: n for f, n in reaches.items() if n}
     return [("study context reads", f"{sum(reads.values())} in {len(reads)} files")]
 
 

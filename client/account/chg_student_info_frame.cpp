@@ -3,7 +3,7 @@
 #include <regex>
 
 #include "client/account/account_job.h"
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
 #include "client/db/resource_util.h"

@@ -1,7 +1,7 @@
 #include "client/account/district_select_frame.h"
 
 #include "client/core/district_select_callback.h"
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/reference_lists.h"
 #include "client/core/window_lookup.h"
 #include "client/ui/frame_controls.h"

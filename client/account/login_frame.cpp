@@ -10,7 +10,7 @@
 #include "client/core/data_folder.h"
 #include "client/core/file_util.h"
 #include "client/core/forced_end.h"
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/json_value.h"
 #include "client/core/local_files.h"
 #include "client/core/log.h"

@@ -87,11 +87,11 @@ class CLoginFrame : public FrameSkeleton, public ThreadRequest {
               const MachineFactsRecord& facts, const ProgramConfigRecord& config);
   ~CLoginFrame() override;
 
-  // The start message the login page shows once (FrameUtil::OpenLogin hands it over).
+  // The start message the login page shows once (WindowOpeners::OpenLogin hands it over).
   void SetStartMessage(int show, const CString& message);
 
   // Registers the frame class "CLoginFrame" with FrameMakers (the start message pair, as
-  // FrameUtil::OpenLogin hands it over); each frame gets the services, the run's state, the
+  // WindowOpeners::OpenLogin hands it over); each frame gets the services, the run's state, the
   // session and the openers (a copy of them), the machine's facts and the configuration, which must outlive the registration. The
   // release job
   // CloseProgram runs is the start-up's global release.

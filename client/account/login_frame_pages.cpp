@@ -5,7 +5,7 @@
 #include "client/account/login_text.h"
 #include "client/core/client_config.h"
 #include "client/core/client_settings.h"
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/item_text.h"
 #include "client/core/json_value.h"
 #include "client/core/log.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/message_window.h"
 #include "client/core/signed_in_session.h"
 #include "client/core/vek_global.h"

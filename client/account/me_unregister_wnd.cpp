@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "client/account/verify_code_request.h"
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/message_window.h"
 #include "client/core/request_param.h"
 #include "client/core/signed_in_session.h"

@@ -1,7 +1,7 @@
 #include "client/account/upgrade_stu_info_frame.h"
 
 #include "client/account/account_job.h"
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/db/resource_util.h"
 #include "client/server/resource_list.h"
 #include "client/server/student_info.h"

@@ -1,5 +1,5 @@
 #pragma once
-// The window factory: FrameUtil's implementation. Every opener follows one creation sequence:
+// The window factory: WindowOpeners' implementation. Every opener follows one creation sequence:
 // the frame comes from FrameMakers by its class name with what the opener hands over, a fixed
 // size is set as the window's minimum and maximum when the opener fixes one, the window is
 // created under its owner with its fixed title, style and size, the icon is set, the window is
@@ -12,6 +12,7 @@
 #include <string>
 
 #include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/program_config.h"
 #include "client/ui/frame_makers.h"
 #include "platform/win/window.h"
@@ -48,7 +49,7 @@ class CAICloudEngine;
 
 class CFrameFactory : public IWindowOpeners {
  public:
-  // Installs the factory as FrameUtil's implementation and creates the UI thread's task window
+  // Installs the factory as the run's (FrameUtil::Install) and creates the UI thread's task window
   // on the calling thread (the UI thread). Safe to call again.
   static CFrameFactory& Install();
 

@@ -1,4 +1,4 @@
-// The page and homework openers of FrameUtil, one row each: how the values FrameUtil hands over
+// The page and homework openers of WindowOpeners, one row each: how the values the opener hands over
 // (see client/core/window_openers_front_pages.cpp) reach PageWindows and HomeworkWindows, and what the
 // opener answers.
 #include <map>

@@ -3,7 +3,8 @@
 // main window's rectangle or the page rectangle (FrameState::PageRect), made by FrameMakers from
 // what the page request carries. The request is taken by value, as the page controller passes
 // it. The classroom's lesson services are a seam filled by the classroom feature. Callers outside
-// this folder reach the openers through FrameUtil (client/core/frame_util.h).
+// this folder reach the openers through the WindowOpeners they are handed
+// (client/core/window_openers_front.h).
 //
 // The voice-test windows of the Shenzhen, Yunnan, HYT and UT looks are registered by the common
 // dialogs (client/dialogs); the exam player's own for version "1" (CExamineVoiceTestWnd,

@@ -1,5 +1,5 @@
 #pragma once
-// The privacy window (opened by FrameUtil::ShowPrivacy): the service's privacy policy
+// The privacy window (opened by WindowOpeners::ShowPrivacy): the service's privacy policy
 // ("PrivacyInfoWnd.xml") or the registration privacy terms (any other layout) in an embedded
 // browser, with the student's answer as the modal result: "btnConfirm" ends it with 1 (accepted),
 // "btnClose" with 0; "btnCancel" ends it with 0 too unless a confirmation is required, when it

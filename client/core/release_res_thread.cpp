@@ -1,7 +1,7 @@
 #include "client/core/release_res_thread.h"
 
 
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"

@@ -1,6 +1,6 @@
 #pragma once
 // IWindowOpeners: the window factory behind the window openers (WindowOpeners,
-// client/core/window_openers_front.h; FrameUtil's are the same over the installed factory), the
+// client/core/window_openers_front.h; the run's factory is installed with FrameUtil::Install), the
 // one implementation of which is client/app's CFrameFactory. The page and homework openers
 // reach it through one entry named by the opener, with their values in a PageCall.
 #include <functional>
@@ -17,7 +17,7 @@ class CControlUI;
 
 struct MainWndMsgParam;
 
-// What a page or homework opener of FrameUtil hands the window factory (by the opener's name)
+// What a page or homework opener of WindowOpeners hands the window factory (by the opener's name)
 // and what the factory answers: the frame, the window handle and the opener's number (a result
 // code, or 1 and 0 for true and false). The request is the caller's and lives for the call.
 struct PageCall {
@@ -77,7 +77,7 @@ class IWindowOpeners {
   virtual DuiLib::CWindowWnd* ShowWrongbookFixResp(HWND, int) { return nullptr; }
   virtual HWND OpenTransLayout(HWND) { return nullptr; }
   virtual void ShowPlayer(HWND, const std::string&) {}
-  // The small frames without logic of their own, by frame class name (see FrameUtil).
+  // The small frames without logic of their own, by frame class name (see WindowOpeners).
   virtual int ShowSimple(const std::string&, HWND, const std::vector<std::string>&, const std::vector<int>&,
                          const std::shared_ptr<void>&, DuiLib::CWindowWnd** frame, HWND* window) {
     (void)frame;

@@ -4,7 +4,6 @@
 // the core library does not link).
 #include <string>
 
-#include "client/core/frame_util.h"
 #include "client/core/window_openers_front.h"
 #include "platform/mfc/cstring.h"
 

@@ -2,7 +2,7 @@
 
 #include "client/core/cc_paper_items.h"
 #include "client/core/data_folder.h"
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"

@@ -6,7 +6,7 @@
 #include <ctime>
 
 #include "client/core/frame_state.h"
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/item_text.h"
 #include "client/core/log.h"
 #include "client/core/main_requests.h"

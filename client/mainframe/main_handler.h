@@ -21,7 +21,7 @@ class CMainHandler {
   struct Operations {
     // CPaperDownloadMgr::Acquire in mode 1: true when the manager accepted the paper.
     std::function<bool(HWND owner, const CString& paperId, const CString& homeworkId)> acquire;
-    // FrameUtil::AskRetryDownload: false when the paper cannot be opened.
+    // WindowOpeners::AskRetryDownload: false when the paper cannot be opened.
     std::function<bool(HWND owner, const CString& paperId)> ensurePaperReady;
     // ChooseScores::SyncScore: 0 on success.
     std::function<int(HWND owner, const CString& paperId, const CString& homeworkId)> syncScore;

@@ -1,6 +1,6 @@
 #include "client/mainframe/message_list_view.h"
 
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/message_payload.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"

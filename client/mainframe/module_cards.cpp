@@ -3,7 +3,7 @@
 #include <map>
 
 #include "client/core/client_settings.h"
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/module_names.h"
 #include "client/core/vek_global.h"
 #include "client/db/set_column_table.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/homework_time.h"
 #include "client/core/main_requests.h"
 #include "client/core/main_wnd_records.h"

@@ -4,7 +4,7 @@
 
 #include <cjson/cJSON.h>
 
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/item_text.h"
 #include "client/core/json_value.h"
 #include "client/core/log.h"

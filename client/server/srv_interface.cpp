@@ -16,6 +16,7 @@
 #include "client/core/time_util.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
+#include "client/core/window_openers_front.h"
 #include "client/server/curl_ex.h"
 #include "client/server/net_check.h"
 #include "client/server/signed_request.h"
@@ -352,7 +353,8 @@ CString CSrvInterface::Request(const CString& url, cJSON* document) {
     return PostToServer(url_, document_);
   }
   g_waiting.push_back(holder);
-  FrameUtil::ShowLoadingFor(GetActiveWindow(), [holder](HWND window) {
+  // Called without a window: the loading window opens over the installed factory.
+  WindowOpeners(FrameUtil::Current()).ShowLoadingFor(GetActiveWindow(), [holder](HWND window) {
     holder->loading = window;
     CloseInnermostWhenDone();
   });

@@ -11,6 +11,7 @@
 
 #include "client/core/app_paths.h"
 #include "client/core/data_folder.h"
+#include "client/core/frame_util.h"
 #include "client/core/homework_time.h"
 #include "client/core/installed_study_context.h"
 #include "client/core/log.h"

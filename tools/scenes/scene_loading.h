@@ -4,7 +4,7 @@
 #include <chrono>
 #include <string>
 
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "tests/client/practice/follow/testutil/awaited_loading.h"
 
 class SceneLoadingFrames : public IWindowOpeners {

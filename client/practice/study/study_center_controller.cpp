@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "client/core/client_settings.h"
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "client/core/frame_state.h"
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
 #include "client/core/module_names.h"

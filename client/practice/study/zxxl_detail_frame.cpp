@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/message_window.h"
 #include "client/core/string_util.h"
 #include "client/core/study_context.h"

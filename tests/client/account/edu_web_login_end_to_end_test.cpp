@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/account/account_frame_makers.h"
 #include "client/frame/message_frame_makers.h"
 #include "tests/client/frame/testutil/frame_test_support.h"
@@ -124,7 +126,7 @@ class EduWebLoginEndToEndTest : public logintest::LoginFixture {
   // The login window as the program opens it, on its choice page.
   void OpenLoginOnChoicePage() {
     SetSettings(R"({"pc_device_number":"0","mobile_login_education":"1","mobile_login_education_vz":"1"})");
-    FrameUtil::OpenLogin(0, "");
+    openers_.OpenLogin(0, "");
     ui_.PumpUntilIdle();
     hwnd_ = ::FindWindow("NorvLoginWnd", nullptr);
     ASSERT_NE(hwnd_, nullptr);

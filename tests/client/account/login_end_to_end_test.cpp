@@ -6,6 +6,8 @@
 
 #include <atomic>
 
+#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/frame/message_frame_makers.h"
 #include "tests/client/frame/testutil/frame_test_support.h"
 #include "tests/client/account/testutil/login_fixture.h"
@@ -60,7 +62,7 @@ TEST_F(LoginEndToEndTest, NewDeviceVerifiedByPhoneSignsIn) {
   service_->AddRoute("code/send-user-exist", Noting(fake::ServiceReply::Ok("{}")));
   service_->AddRoute("user/rebind-code", Noting(fake::ServiceReply::Ok(R"({"token":"tok-e2e","name":"小明"})")));
 
-  FrameUtil::OpenLogin(0, "");
+  openers_.OpenLogin(0, "");
   ui_.PumpUntilIdle();
   hwnd_ = ::FindWindow("NorvLoginWnd", nullptr);
   ASSERT_NE(hwnd_, nullptr);

@@ -3,6 +3,8 @@
 // height by section types, and when the disclaimer opens.
 #include <gtest/gtest.h>
 
+#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/app/frame_factory.h"
 #include "tests/client/app/testutil/app_test_support.h"
 #include "client/core/message_window.h"
@@ -71,7 +73,7 @@ TEST_F(DialogOpenersTest, WrongbookToastTexts) {
   for (int count : {3, 0}) {
     opened_.clear();
     CloseNextWith("CWarningFrameWnd", 0);
-    FrameUtil::ShowWrongbookToast(nullptr, count);
+    WindowOpeners(factory_).ShowWrongbookToast(nullptr, count);
     ASSERT_EQ(opened_.size(), 1u);
     EXPECT_EQ(opened_[0].args.Get<CString>(0), count == 3 ? "3道题已加入错题本" : "错题已加入错题本");
     EXPECT_EQ(opened_[0].args.Get<int>(1), 3);
@@ -81,7 +83,7 @@ TEST_F(DialogOpenersTest, WrongbookToastTexts) {
 
 TEST_F(DialogOpenersTest, DownloadWindowAnswersItsCloseCodeAndIsRemembered) {
   CloseNextWith("CDownloadFrame", -2);
-  EXPECT_EQ(FrameUtil::ShowDownload(nullptr, "p-7"), -2);
+  EXPECT_EQ(WindowOpeners(factory_).ShowDownload(nullptr, "p-7"), -2);
   ASSERT_EQ(opened_.size(), 1u);
   EXPECT_EQ(opened_[0].args.Get<CString>(0), "p-7");
   EXPECT_EQ(opened_[0].title, "正在下载");
@@ -89,7 +91,7 @@ TEST_F(DialogOpenersTest, DownloadWindowAnswersItsCloseCodeAndIsRemembered) {
   EXPECT_NE(last, nullptr) << "kept after the window closed";
   EXPECT_FALSE(::IsWindow(last));
 
-  CWindowWnd* modeless = FrameUtil::ShowDownloadModeless(nullptr, "p-8");
+  CWindowWnd* modeless = WindowOpeners(factory_).ShowDownloadModeless(nullptr, "p-8");
   ASSERT_NE(modeless, nullptr);
   EXPECT_EQ(DownloadState::downloadWindow.load(), modeless->GetHWND());
   ::DestroyWindow(modeless->GetHWND());
@@ -99,11 +101,11 @@ TEST_F(DialogOpenersTest, ListeningSelectionHeightFollowsTheSectionTypes) {
   struct Case {
     int types, height;
   } cases[] = {{0, 58}, {1, 126}, {4, 330}, {6, 330}};
-  for (const Case& c : cases) EXPECT_EQ(FrameUtil::ListenSelectHeight(c.types), c.height) << c.types;
+  for (const Case& c : cases) EXPECT_EQ(WindowOpeners(factory_).ListenSelectHeight(c.types), c.height) << c.types;
 
   // A paper the database does not know has no section types.
   CloseNextWith("CListenSelectFrame", 0);
-  FrameUtil::ShowListenSelect("unknown-paper", "听力");
+  WindowOpeners(factory_).ShowListenSelect("unknown-paper", "听力");
   ASSERT_EQ(opened_.size(), 1u);
   EXPECT_EQ(opened_[0].args.Get<CString>(0), "听力");
   EXPECT_EQ(opened_[0].args.Get<CString>(1), "unknown-paper");
@@ -135,7 +137,7 @@ TEST_F(DialogOpenersTest, DisclaimerOpensOnlyForItsModulesUntilConfirmed) {
     Exec("delete from Config where Entry='ConfirmDisclaimer'");
     if (c.confirmed != nullptr) CConfigTable::SetValueNow(c.module, "ConfirmDisclaimer", c.confirmed);
     if (c.opens) CloseNextWith("CDisclaimerFrame", 0);
-    FrameUtil::ShowDisclaimer(nullptr, c.module, c.flag);
+    WindowOpeners(factory_).ShowDisclaimer(nullptr, c.module, c.flag);
     ASSERT_EQ(opened_.size(), c.opens ? 1u : 0u) << c.module;
     if (c.opens) {
       EXPECT_EQ(opened_[0].args.Get<CString>(0), c.module);

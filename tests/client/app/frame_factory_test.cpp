@@ -1,6 +1,8 @@
 // The window factory on the kit's harness: the application windows' titles, classes, styles,
 // sizes and placement, paper-check mode, the product texts, the lookups, the requests posted to
 // the main window, the capture registration, the warning toast and the confirmation box.
+#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/app/app_context.h"
 #include "client/app/frame_factory.h"
 
@@ -126,13 +128,13 @@ TEST_F(FactoryTest, ApplicationWindowsTitlesClassesStylesSizesAndPlaces) {
     bool endsProgram = true;
   } cases[] = {
       // The start-up window hands over to the main window and closes: its end is not the program's.
-      {"startup", [] { FrameUtil::OpenStartup(); }, "NorvaneVek中学-启动", "StartupWnd", 0x00CF0000, 620, 369, true, true,
+      {"startup", [this] { WindowOpeners(factory_).OpenStartup(); }, "NorvaneVek中学-启动", "StartupWnd", 0x00CF0000, 620, 369, true, true,
        false},
-      {"main", [] { FrameUtil::OpenMainFrame(); }, "NorvaneVek中学", "NorvVekMainWndForPC", 0x96C80000, 960, 630, true,
+      {"main", [this] { WindowOpeners(factory_).OpenMainFrame(); }, "NorvaneVek中学", "NorvVekMainWndForPC", 0x96C80000, 960, 630, true,
        false},
-      {"paper check", [] { FrameUtil::OpenPaperCheck(); }, "PPRCheck", "PPRCheckFrame", 0x10CF0000, 800, 409, false,
+      {"paper check", [this] { WindowOpeners(factory_).OpenPaperCheck(); }, "PPRCheck", "PPRCheckFrame", 0x10CF0000, 800, 409, false,
        false},
-      {"engine test", [] { EXPECT_TRUE(FrameUtil::OpenEngineTest("", false)); }, "Vek中学", "EngineTest", 0x10CF0000,
+      {"engine test", [this] { EXPECT_TRUE(WindowOpeners(factory_).OpenEngineTest("", false)); }, "Vek中学", "EngineTest", 0x10CF0000,
        800, 409, false, false},  // the opener gives no size: the layout's
   };
   for (const Case& c : cases) {
@@ -168,8 +170,8 @@ TEST_F(FactoryTest, ApplicationWindowsTitlesClassesStylesSizesAndPlaces) {
 }
 
 TEST_F(FactoryTest, OpenersHandOverTheirValuesInOrder) {
-  FrameUtil::OpenLogin(20004, "登录已失效");
-  FrameUtil::OpenEngineTest("data.txt", true);
+  WindowOpeners(factory_).OpenLogin(20004, "登录已失效");
+  WindowOpeners(factory_).OpenEngineTest("data.txt", true);
   ui_.PumpUntilIdle();
   auto* login = dynamic_cast<CLoginFrame*>(apptest::FrameOf(::FindWindow(nullptr, "NorvaneVek中学-登录")));
   auto* engine = dynamic_cast<CEngineTest*>(apptest::FrameOf(::FindWindow(nullptr, "Vek中学")));
@@ -188,7 +190,7 @@ TEST_F(FactoryTest, OpenersHandOverTheirValuesInOrder) {
 TEST_F(FactoryTest, PaperCheckModeShowsOnlyThePaperCheckTool) {
   for (int mode : {1, 2}) {
     factory_->UsePaperCheckMode(mode);
-    EXPECT_EQ(FrameUtil::OpenStartup(), nullptr);
+    EXPECT_EQ(WindowOpeners(factory_).OpenStartup(), nullptr);
     ui_.PumpUntilIdle();
     HWND check = ::FindWindow(nullptr, "PPRCheck");
     ASSERT_NE(check, nullptr) << mode;
@@ -229,7 +231,7 @@ TEST_F(FactoryTest, ProductTextsComeFromTheInstallationSettings) {
   RequestCredentials::SetRequestCredentials(pid, requestKey);
   RegDeleteKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\VEKKey");
 
-  FrameUtil::OpenStartup();
+  WindowOpeners(factory_).OpenStartup();
   ui_.PumpUntilIdle();
   HWND startup = Keep(::FindWindow(nullptr, "北辰英语高中-启动"));
   ASSERT_NE(startup, nullptr);
@@ -311,7 +313,7 @@ TEST_F(FactoryTest, FramesAreCapturedWhileTheyLive) {
   FrameMakers::Register("CMainFrameWnd", CShellFrame::Maker({"NorvVekMainWndForPC",
                                                              "<Window><Control bkcolor=\"#FFFF0000\"/></Window>",
                                                              false}));
-  HWND main = FrameUtil::OpenMainFrame();
+  HWND main = WindowOpeners(factory_).OpenMainFrame();
   ASSERT_NE(main, nullptr);
   ui_.PumpUntilIdle();
   RECT rc = apptest::RectOf(main);
@@ -351,7 +353,7 @@ TEST_F(FactoryTest, WarningToastSizeAndPlace) {
       topMost = (::GetWindowLongPtr(toast, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
       ui_.Clock().Advance(3000);  // the toast closes after its display time
     });
-    FrameUtil::ShowWarning(owner, c.kind, c.text, 3000, c.width, 46);
+    WindowOpeners(factory_).ShowWarning(owner, c.kind, c.text, 3000, c.width, 46);
     EXPECT_EQ(seen.right - seen.left, c.expectedWidth) << c.text;
     EXPECT_EQ(seen.bottom - seen.top, 46) << c.text;
     if (c.top >= 0) {
@@ -365,7 +367,7 @@ TEST_F(FactoryTest, WarningToastSizeAndPlace) {
     EXPECT_EQ(::FindWindow(nullptr, "WarningFrame"), nullptr);
   }
   CSrvInterface::shuttingDown = true;
-  FrameUtil::ShowWarning(owner, 0, "x", 3000, 0, 100);  // returns at once: nothing is shown
+  WindowOpeners(factory_).ShowWarning(owner, 0, "x", 3000, 0, 100);  // returns at once: nothing is shown
   EXPECT_EQ(::FindWindow(nullptr, "WarningFrame"), nullptr);
 }
 
@@ -378,7 +380,7 @@ TEST_F(FactoryTest, ConfirmBoxAnswersItsButton) {
       EXPECT_EQ(rc.right - rc.left, 960);
       apptest::PostClick(apptest::FrameOf(box)->PaintManager(), button);
     });
-    int answer = FrameUtil::ShowConfirm(nullptr, "{g 1}下载失败, 请重试{/g}", "重试", "取消", 0, 1, 0);
+    int answer = WindowOpeners(factory_).ShowConfirm(nullptr, "{g 1}下载失败, 请重试{/g}", "重试", "取消", 0, 1, 0);
     EXPECT_EQ(answer, std::string(button) == "OKButton" ? 1 : 0);
   }
 }

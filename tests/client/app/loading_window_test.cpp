@@ -8,6 +8,8 @@
 #include <optional>
 #include <thread>
 
+#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/app/app_context.h"
 #include "client/app/frame_factory.h"
 #include "client/app/install_services.h"
@@ -58,9 +60,9 @@ class LoadingTest : public ::testing::Test {
 // The tests on the system clock: the worker's waits and the close task run in real time.
 TEST_F(LoadingTest, CloseBeforeTheWindowExistsStillClosesIt) {
   for (int code : {0, 7}) {
-    std::thread worker([code] { FrameUtil::CloseLoading(code); });
+    std::thread worker([this, code] { context_.openers.CloseLoading(code); });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the worker is already waiting
-    EXPECT_EQ(FrameUtil::ShowLoading(nullptr, 0, 0), code);
+    EXPECT_EQ(context_.openers.ShowLoading(nullptr, 0, 0), code);
     worker.join();
     EXPECT_EQ(CFrameFactory::LoadingWindow(), nullptr) << "the close task forgets the window";
   }
@@ -75,7 +77,7 @@ TEST_F(LoadingTest, SecondWindowMinimisesTheFirstAndIsTheOneClosed) {
     HWND newer = WaitForLoadingOtherThan(first.load());
     firstMinimised = (::GetWindowLongPtr(first.load(), GWL_STYLE) & WS_MINIMIZE) != 0;
     EXPECT_NE(newer, nullptr);
-    FrameUtil::CloseLoading(5);
+    context_.openers.CloseLoading(5);
     // The first one is no longer remembered: only its own window can still be closed.
     for (int i = 0; i < 6000 && second.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ::PostMessage(first.load(), WM_CLOSE, 9, 0);
@@ -83,9 +85,9 @@ TEST_F(LoadingTest, SecondWindowMinimisesTheFirstAndIsTheOneClosed) {
   // Runs in the first window's modal loop.
   CMessageWindow::Post(nullptr, [&] {
     first = CFrameFactory::LoadingWindow();
-    second = FrameUtil::ShowLoading(nullptr, 0, 0);
+    second = context_.openers.ShowLoading(nullptr, 0, 0);
   });
-  EXPECT_EQ(FrameUtil::ShowLoading(nullptr, 0, 0), 9);
+  EXPECT_EQ(context_.openers.ShowLoading(nullptr, 0, 0), 9);
   worker.join();
   EXPECT_EQ(second.load(), 5);
   EXPECT_TRUE(firstMinimised);
@@ -93,7 +95,7 @@ TEST_F(LoadingTest, SecondWindowMinimisesTheFirstAndIsTheOneClosed) {
 
 TEST_F(LoadingTest, ACloseWithoutAnyWindowGivesUpWithAWarning) {
   jobs_test::LogCapture log;
-  FrameUtil::CloseLoading(0);
+  context_.openers.CloseLoading(0);
   EXPECT_EQ(log.Count("Fail to find loading wnd"), 1u);
 }
 
@@ -113,7 +115,7 @@ TEST_F(LoadingHarnessTest, TimeOutZeroClosesWithMinusOneAfterSixtySeconds) {
     ui_.Clock().Advance(1);
   });
   std::uint64_t start = ui_.Clock().NowMs();
-  EXPECT_EQ(FrameUtil::ShowLoading(nullptr, 0, 0), -1);
+  EXPECT_EQ(context_.openers.ShowLoading(nullptr, 0, 0), -1);
   clock.join();
   EXPECT_TRUE(aliveBefore.load());
   EXPECT_EQ(ui_.Clock().NowMs() - start, 60000u);
@@ -134,9 +136,9 @@ TEST_F(LoadingHarnessTest, SilentRunsHiddenAndDisablesItsOwner) {
     CMessageWindow::Post(nullptr, [&] {
       visible = ::IsWindowVisible(CFrameFactory::LoadingWindow());
       ownerEnabled = ::IsWindowEnabled(owner);
-      FrameUtil::PostCloseLoading(3);
+      context_.openers.PostCloseLoading(3);
     });
-    EXPECT_EQ(FrameUtil::ShowLoading(owner, c.silent, 0), 3);
+    EXPECT_EQ(context_.openers.ShowLoading(owner, c.silent, 0), 3);
     EXPECT_EQ(visible, c.visible) << c.silent;
     EXPECT_FALSE(ownerEnabled);
     EXPECT_TRUE(::IsWindowEnabled(owner));
@@ -153,9 +155,9 @@ TEST_F(LoadingHarnessTest, WithTextShowsTheTextAndHasNoTimeOut) {
     seen = apptest::RectOf(loading);
     text = apptest::FrameOf(loading)->PaintManager().FindControl("msg")->GetText();
     ui_.Clock().Advance(120000);
-    CMessageWindow::Post(nullptr, [] { FrameUtil::PostCloseLoading(0); });
+    CMessageWindow::Post(nullptr, [this] { context_.openers.PostCloseLoading(0); });
   });
-  EXPECT_EQ(FrameUtil::ShowLoadingWithText(nullptr, 283, 155, "配音视频合成中, 请稍候..."), 0);
+  EXPECT_EQ(context_.openers.ShowLoadingWithText(nullptr, 283, 155, "配音视频合成中, 请稍候..."), 0);
   EXPECT_EQ(seen.right - seen.left, 283);
   EXPECT_EQ(seen.bottom - seen.top, 155);
   EXPECT_EQ(text, "配音视频合成中, 请稍候...");
@@ -163,7 +165,7 @@ TEST_F(LoadingHarnessTest, WithTextShowsTheTextAndHasNoTimeOut) {
 
 TEST_F(LoadingHarnessTest, RefusedWhileShuttingDown) {
   CSrvInterface::shuttingDown = true;
-  EXPECT_EQ(FrameUtil::ShowLoading(nullptr, 0, 0), -1);
+  EXPECT_EQ(context_.openers.ShowLoading(nullptr, 0, 0), -1);
   EXPECT_EQ(::FindWindow(nullptr, "LoadingFrameWnd"), nullptr);
   EXPECT_EQ(CFrameFactory::LoadingWindow(), nullptr);
 }
@@ -173,21 +175,21 @@ TEST_F(LoadingHarnessTest, ActiveOwnerIsTheLoadingThenTheVisibleMainThenThePract
   wc.lpfnWndProc = &::DefWindowProc;
   wc.lpszClassName = "ActiveOwnerTest";
   ::RegisterClass(&wc);
-  EXPECT_EQ(FrameUtil::GetActiveOwnerWindow(), nullptr);
+  EXPECT_EQ(context_.openers.GetActiveOwnerWindow(), nullptr);
   HWND practice = ::CreateWindowEx(0, "ActiveOwnerTest", "NorvaneVek中学-练习模式", WS_VISIBLE, 0, 0, 10, 10, nullptr,
                                    nullptr, nullptr, nullptr);
-  EXPECT_EQ(FrameUtil::GetActiveOwnerWindow(), practice);
+  EXPECT_EQ(context_.openers.GetActiveOwnerWindow(), practice);
   HWND main = ::CreateWindowEx(0, "ActiveOwnerTest", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   VekGlobal::mainWindow = main;
-  EXPECT_EQ(FrameUtil::GetActiveOwnerWindow(), practice) << "a hidden main window is passed over";
+  EXPECT_EQ(context_.openers.GetActiveOwnerWindow(), practice) << "a hidden main window is passed over";
   ::ShowWindow(main, SW_SHOW);
-  EXPECT_EQ(FrameUtil::GetActiveOwnerWindow(), main);
+  EXPECT_EQ(context_.openers.GetActiveOwnerWindow(), main);
   HWND seen = nullptr;
   CMessageWindow::Post(nullptr, [&] {
-    seen = FrameUtil::GetActiveOwnerWindow();
-    FrameUtil::PostCloseLoading(0);
+    seen = context_.openers.GetActiveOwnerWindow();
+    context_.openers.PostCloseLoading(0);
   });
-  FrameUtil::ShowLoading(main, 0, 0);
+  context_.openers.ShowLoading(main, 0, 0);
   EXPECT_NE(seen, nullptr);
   EXPECT_NE(seen, main);
   ::DestroyWindow(main);

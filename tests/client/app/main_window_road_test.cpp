@@ -14,6 +14,8 @@
 #include <memory>
 #include <thread>
 
+#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/app/app_context.h"
 #include "client/app/client_app.h"
 #include "client/app/frame_factory.h"
@@ -196,7 +198,7 @@ class MainWindowRoadTest : public DbFixture {
   // a page controller (to which it hands the module messages); null, a failure, otherwise.
   CMainFrameWnd* OpenMainWithController() {
     StartStudent();
-    main_ = FrameUtil::OpenMainFrame();
+    main_ = context_.openers.OpenMainFrame();
     auto* frame = main_ != nullptr ? dynamic_cast<CMainFrameWnd*>(apptest::FrameOf(main_)) : nullptr;
     if (frame == nullptr) {
       ADD_FAILURE() << "no main window";
@@ -223,7 +225,7 @@ class MainWindowRoadTest : public DbFixture {
 
 TEST_F(MainWindowRoadTest, PrivacyAcceptedStartupContinuesExitReleasesAndCloses) {
   StartStudent();
-  main_ = FrameUtil::OpenMainFrame();
+  main_ = context_.openers.OpenMainFrame();
   ASSERT_NE(main_, nullptr);
   auto* frame = dynamic_cast<CMainFrameWnd*>(apptest::FrameOf(main_));
   ASSERT_NE(frame, nullptr);

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/app/app_context.h"
 #include "client/frame/info_frame.h"
 #include "client/app/frame_factory.h"
@@ -59,7 +61,7 @@ TEST_F(OpenersTest, ToastWidthFromItsTextInUtf16Units) {
       width = rc.right - rc.left;
       ui_.Clock().Advance(3000);
     });
-    FrameUtil::ShowWarning(parent_, 0, text, 3000, 0, 100);
+    context_.openers.ShowWarning(parent_, 0, text, 3000, 0, 100);
     EXPECT_EQ(width, 297) << text;
   }
 }
@@ -79,7 +81,7 @@ TEST_F(OpenersTest, BottomToastSitsAboveTheParentsBottomAndDisablesItForItsTime)
       ui_.Clock().Advance(10);
     });
   });
-  FrameUtil::ShowWarning(parent_, 3, "一二三四五六七八", 3000, 0, 46);
+  context_.openers.ShowWarning(parent_, 3, "一二三四五六七八", 3000, 0, 46);
   EXPECT_EQ(at.x, 452);
   EXPECT_EQ(at.y, 720);
   EXPECT_TRUE(disabled);
@@ -103,12 +105,12 @@ TEST_F(OpenersTest, LoadingWindowShowsItselfAfterItsShowDelay) {
     before = ::IsWindowVisible(loading) != FALSE;
     g_afterTimers = [&, loading] {
       after = ::IsWindowVisible(loading) != FALSE;
-      FrameUtil::PostCloseLoading(0);
+      context_.openers.PostCloseLoading(0);
     };
     ::SetTimer(parent_, 1, 10, &RunAfterTimers);  // due with the end of the delay, after its timer
     ui_.Clock().Advance(10);
   });
-  EXPECT_EQ(FrameUtil::ShowLoading(parent_, 500, 0), 0);
+  EXPECT_EQ(context_.openers.ShowLoading(parent_, 500, 0), 0);
   EXPECT_FALSE(before);
   EXPECT_TRUE(after);
 }
@@ -124,13 +126,13 @@ TEST_F(OpenersTest, InfoBoxModalOrLeftOpen) {
     message = pm.FindSubControlByName(page, "message")->GetText();
     frametest::PostClickAt(pm, frametest::CenterOfControl(pm, pm.FindSubControlByName(page, "confirm")));
   });
-  EXPECT_EQ(FrameUtil::ShowInfo(parent_, "网络异常", "我知道了", -1, -1, 1, true, true), nullptr);
+  EXPECT_EQ(context_.openers.ShowInfo(parent_, "网络异常", "我知道了", -1, -1, 1, true, true), nullptr);
   EXPECT_EQ(message, "{g 1}网络异常{/g}");
   EXPECT_EQ(::FindWindow("InfoFrame", nullptr), nullptr);
 
   // Left open: the frame, its client area resized where asked, the padding set before the texts.
   RECT padding{30, 10, 30, 0};
-  CWindowWnd* open = FrameUtil::ShowInfoPadded(parent_, "已提交", padding, "确定", 400, -1, 0, false, false);
+  CWindowWnd* open = context_.openers.ShowInfoPadded(parent_, "已提交", padding, "确定", 400, -1, 0, false, false);
   ASSERT_NE(open, nullptr);
   HWND box = open->GetHWND();
   EXPECT_TRUE(::IsWindowVisible(box));
@@ -156,7 +158,7 @@ TEST_F(OpenersTest, TheConfirmBackdropCoversItsParent) {
     seen = apptest::RectOf(box);
     apptest::PostClick(apptest::FrameOf(box)->PaintManager(), "CancelButton");
   });
-  EXPECT_EQ(FrameUtil::ShowConfirm(parent_, "确定退出?", "", "", 0, 0, 0), 0);
+  EXPECT_EQ(context_.openers.ShowConfirm(parent_, "确定退出?", "", "", 0, 0, 0), 0);
   const RECT parent = apptest::RectOf(parent_);
   EXPECT_EQ(seen.left, parent.left);
   EXPECT_EQ(seen.top, parent.top);
@@ -172,7 +174,7 @@ TEST_F(OpenersTest, CompactConfirmBox) {
     apptest::PostClick(apptest::FrameOf(box)->PaintManager(), "OKButton2");
   });
   // The layout number and the two values are the OK look, the cancel look and the mode.
-  EXPECT_EQ(FrameUtil::ShowConfirm(parent_, "确定退出?", "", "", 0, 1, 1), 1);
+  EXPECT_EQ(context_.openers.ShowConfirm(parent_, "确定退出?", "", "", 0, 1, 1), 1);
   EXPECT_EQ(seen.right - seen.left, 248);
   EXPECT_EQ(seen.bottom - seen.top, 220);
 }

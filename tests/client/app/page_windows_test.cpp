@@ -2,6 +2,8 @@
 // sizes of the mock exam and the voice test by version and test.ini, the exam item's title and
 // list, the phonetic-symbol answer sheet's result check, the classroom's pages and the special
 // training's detail window behind 1311.
+#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/app/page_windows.h"
 
 #include <gtest/gtest.h>
@@ -206,8 +208,8 @@ TEST_F(PageWindowsTest, SimWindowsOfVersionOneKeepTheirSizeWhenTestIniSaysSo) {
   MainWndMsgParam request;
   request.id = "p1";
   request.subId = "title";
-  CWindowWnd* exam = FrameUtil::OpenExamineItem(request, 2, true);
-  CWindowWnd* voice = FrameUtil::OpenVoiceTest("a", "b", "c", "d");
+  CWindowWnd* exam = WindowOpeners(FrameUtil::Current()).OpenExamineItem(request, 2, true);
+  CWindowWnd* voice = WindowOpeners(FrameUtil::Current()).OpenVoiceTest("a", "b", "c", "d");
   for (CWindowWnd* w : {exam, voice}) {
     ASSERT_NE(w, nullptr);
     const RECT r = apptest::RectOf(w->GetHWND());

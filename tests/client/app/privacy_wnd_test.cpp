@@ -5,6 +5,7 @@
 #include "client/app/frame_factory.h"
 #include "client/app/privacy_wnd.h"
 #include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
 #include "client/ui/frame_makers.h"
@@ -28,7 +29,7 @@ class PrivacyWndTest : public ::testing::Test {
     VekGlobal::testVersion.store(false);
   }
   CPrivacyWnd* Open(const char* layout, int confirm) {
-    CWindowWnd* made = FrameUtil::ShowPrivacy(nullptr, layout, confirm);
+    CWindowWnd* made = WindowOpeners(FrameUtil::Current()).ShowPrivacy(nullptr, layout, confirm);
     auto* privacy = dynamic_cast<CPrivacyWnd*>(made);
     if (privacy != nullptr) ::SetWindowPos(privacy->GetHWND(), nullptr, 0, 0, 800, 600, SWP_NOZORDER);
     return privacy;

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/app/app_context.h"
 #include "client/app/frame_factory.h"
 #include "client/app/install_services.h"
@@ -61,7 +63,7 @@ class ShutdownTest : public ::testing::Test {
 
 TEST_F(ShutdownTest, StepsCloseTheLoadingWindowHideEveryWindowAndReleaseTheMutex) {
   ASSERT_TRUE(CheckSingleInstance(1, false));
-  FrameUtil::OpenStartup();
+  WindowOpeners(factory_).OpenStartup();
   HWND startup = ::FindWindow(nullptr, "NorvaneVek中学-启动");
   ASSERT_NE(startup, nullptr);
   ASSERT_TRUE(::IsWindowVisible(startup));
@@ -72,12 +74,12 @@ TEST_F(ShutdownTest, StepsCloseTheLoadingWindowHideEveryWindowAndReleaseTheMutex
     loadingVisible = ::IsWindowVisible(CFrameFactory::LoadingWindow());
   });
   // The loading window the shutdown found is closed with -1.
-  EXPECT_EQ(FrameUtil::ShowLoading(nullptr, 0, 0), -1);
+  EXPECT_EQ(WindowOpeners(factory_).ShowLoading(nullptr, 0, 0), -1);
   EXPECT_FALSE(startupVisible);
   EXPECT_FALSE(loadingVisible);
   EXPECT_TRUE(CSrvInterface::shuttingDown.load());
   // Shutting down: no further loading window.
-  EXPECT_EQ(FrameUtil::ShowLoading(nullptr, 0, 0), -1);
+  EXPECT_EQ(WindowOpeners(factory_).ShowLoading(nullptr, 0, 0), -1);
 
   ::SetLastError(ERROR_SUCCESS);
   HANDLE mutex = ::CreateMutex(nullptr, TRUE, "NorvaneVek中学");
@@ -119,8 +121,7 @@ TEST(ShutdownEndTest, ShutdownEndsTheProcessWithZero) {
         CompanionPrograms::SetProcessFilterForTest([](DWORD, const std::string&) { return false; });
         AppContext context;
         InstallFrameMakers(context);
-        CFrameFactory::Install();
-        FrameUtil::Shutdown(false);
+        WindowOpeners(&CFrameFactory::Install()).Shutdown(false);
       },
       ::testing::ExitedWithCode(0), "");
 }
@@ -192,7 +193,7 @@ TEST_F(LogoutTest, PendingUploadsAskFirst) {
       EXPECT_EQ(pm.FindControl("OKButton")->GetText(), "再等一会");
       apptest::PostClick(pm, c.button);
     });
-    EXPECT_EQ(FrameUtil::Logout(), c.result) << c.button;
+    EXPECT_EQ(context_.openers.Logout(), c.result) << c.button;
     EXPECT_EQ(question, "{g 1}录音上传中...{/g}");
     EXPECT_EQ(service_->CallCount("user/logout"), c.logoutCalls) << c.button;
   }
@@ -201,7 +202,7 @@ TEST_F(LogoutTest, PendingUploadsAskFirst) {
 }
 
 TEST_F(LogoutTest, LogsOutAndRestartsIntoTheLogin) {
-  EXPECT_EQ(FrameUtil::Logout(), 0);
+  EXPECT_EQ(context_.openers.Logout(), 0);
   ASSERT_EQ(service_->CallCount("user/logout"), 1);
   EXPECT_EQ(service_->Calls("user/logout").back().Param("token"), "tok-9");
   EXPECT_EQ(ActiveAccount(), "");
@@ -210,7 +211,7 @@ TEST_F(LogoutTest, LogsOutAndRestartsIntoTheLogin) {
 
 TEST_F(LogoutTest, AfterTheAccountWasClosedNoLogoutIsSent) {
   CSrvInterface::accountClosed = true;
-  EXPECT_EQ(FrameUtil::Logout(), 0);
+  EXPECT_EQ(context_.openers.Logout(), 0);
   EXPECT_EQ(service_->CallCount("user/logout"), 0);
   EXPECT_EQ(ActiveAccount(), "");
   EXPECT_EQ(factory_.shutdowns, std::vector<bool>{true});
@@ -227,7 +228,7 @@ TEST_F(LogoutTest, WithoutNetworkOnlyTheNoticeIsShown) {
     notice = apptest::FrameOf(toast)->PaintManager().FindControl("WarnMsg")->GetText();
     ui_.Clock().Advance(2000);
   });
-  EXPECT_EQ(FrameUtil::Logout(), 0);
+  EXPECT_EQ(context_.openers.Logout(), 0);
   EXPECT_EQ(notice, "无网络连接，请检查后重试");
   EXPECT_EQ(seen.right - seen.left, 370);
   EXPECT_EQ(seen.bottom - seen.top, 100);

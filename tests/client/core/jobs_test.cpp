@@ -16,7 +16,7 @@
 #include "client/core/common_frame_thread.h"
 #include "client/core/data_folder.h"
 #include "client/core/download_file_thread.h"
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/job_services.h"
 #include "client/core/md5.h"
 #include "client/core/paper_downloads.h"

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "client/core/engine_choice.h"
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/homework_time.h"
 #include "client/db/stored_scoring.h"
 #include "tests/client/core/testutil/recording_openers.h"

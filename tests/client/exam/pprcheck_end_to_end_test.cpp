@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <set>
 
+#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/app/app_context.h"
 #include "client/app/frame_factory.h"
 #include "client/core/data_folder.h"
@@ -133,7 +135,7 @@ class PPRCheckEndToEndTest : public pprtest::PPRCheckFixture {
   // The check mode's window as the factory opens it.
   void OpenInCheckMode() {
     factory_->UsePaperCheckMode(1);
-    EXPECT_EQ(FrameUtil::OpenStartup(), nullptr);
+    EXPECT_EQ(WindowOpeners(factory_).OpenStartup(), nullptr);
     harness_->PumpUntilIdle();
     HWND window = ::FindWindow(nullptr, "PPRCheck");
     ASSERT_NE(window, nullptr);

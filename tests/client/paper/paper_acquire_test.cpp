@@ -11,7 +11,7 @@
 
 #include "client/core/data_folder.h"
 #include "client/core/download_file_thread.h"
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/job_services.h"
 #include "tests/client/core/testutil/inbox.h"
 #include "client/core/vek_global.h"

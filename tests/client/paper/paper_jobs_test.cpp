@@ -7,7 +7,7 @@
 
 #include "client/core/data_folder.h"
 #include "client/core/event_reports.h"
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/main_wnd_records.h"
 #include "tests/client/core/testutil/inbox.h"
 #include "client/core/vek_global.h"

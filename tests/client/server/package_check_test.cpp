@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "client/core/data_folder.h"
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/md5.h"
 #include "client/core/installed_study_context.h"
 #include "tests/client/core/testutil/recording_openers.h"

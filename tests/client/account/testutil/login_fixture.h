@@ -17,7 +17,7 @@
 #include "client/core/client_config.h"
 #include "client/core/client_settings.h"
 #include "client/core/data_folder.h"
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/job_services.h"
 #include "client/core/message_window.h"
 #include "client/core/value_scrambler.h"

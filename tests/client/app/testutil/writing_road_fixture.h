@@ -16,6 +16,7 @@
 #include "client/app/install_services.h"
 #include "tests/client/app/testutil/app_test_support.h"
 #include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/main_window_timers.h"
 #include "client/core/vek_global.h"
 #include "client/core/word_homework_progress.h"
@@ -89,7 +90,7 @@ class WritingRoadFixture : public browsertest::BrowserFixture {
 
   // The main window as the factory makes it (its start-up notices, not the roads', stopped).
   CMainFrameWnd* OpenMainWindow() {
-    HWND mainWnd = FrameUtil::OpenMainFrame();
+    HWND mainWnd = context_.openers.OpenMainFrame();
     EXPECT_NE(mainWnd, nullptr);
     if (mainWnd == nullptr) return nullptr;
     ::KillTimer(mainWnd, main_timers::kStartupNotices);

@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "client/core/frame_util.h"
 #include "client/core/window_openers_front.h"
 #include "client/core/homework_time.h"
 #include "client/core/item_window_state.h"

@@ -20,7 +20,7 @@
 #include "client/core/client_config.h"
 #include "client/core/companion_programs.h"
 #include "client/core/engine_choice.h"
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/job_services.h"
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"

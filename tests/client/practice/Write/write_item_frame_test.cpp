@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/client/app/testutil/app_test_support.h"
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/main_wnd_records.h"
 #include "tests/client/core/testutil/leak_check.h"
 #include "client/core/vek_global.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/client/app/testutil/app_test_support.h"
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/product_texts.h"
 #include "client/core/window_messages.h"
 #include "tests/client/practice/Write/testutil/write_exam_fixture.h"

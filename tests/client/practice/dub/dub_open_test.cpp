@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "client/core/dub_data.h"
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"

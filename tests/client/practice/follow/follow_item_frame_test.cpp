@@ -17,6 +17,7 @@
 #include "client/core/client_settings.h"
 #include "client/core/data_folder.h"
 #include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/homework_time.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/media_player.h"
@@ -83,7 +84,7 @@ class TestFollowPage : public CFollowItemFrameWnd {
   }
 
  protected:
-  void StartUploadWait(const CString&, int) override { FrameUtil::CloseLoading(uploadWaitCode); }
+  void StartUploadWait(const CString&, int) override { WindowOpeners(FrameUtil::Current()).CloseLoading(uploadWaitCode); }
   bool StartRecorder(const CString& path) override {
     recordings.push_back(path.str());
     int ended = 0;

@@ -30,6 +30,7 @@
 #include "client/core/data_folder.h"
 #include "client/core/event_reports.h"
 #include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/job_services.h"
 #include "client/core/md5.h"
 #include "client/core/message_payload.h"
@@ -381,7 +382,7 @@ TEST_F(ClassroomTest, TheNextLessonOpensOnlyWhenItsPackageIsReady) {
   PaperImportJobs jobs;
   jobs.startPptUnzip = [](const CString&, const CString& folder, int) {
     CPathUtil::CreateDirectories(folder);
-    FrameUtil::CloseLoading(0);
+    WindowOpeners(FrameUtil::Current()).CloseLoading(0);
   };
   SetPaperImportJobs(jobs);
   classNext();
@@ -491,7 +492,7 @@ TEST_F(ClassroomTest, TheNextLessonIsDownloadedFromTheFileHostAndOpened) {
   jobs.startPptUnzip = [&unpacked](const CString& zip, const CString& folder, int) {
     unpacked.push_back(zip.GetString());
     CPathUtil::CreateDirectories(folder);
-    FrameUtil::CloseLoading(0);
+    WindowOpeners(FrameUtil::Current()).CloseLoading(0);
   };
   SetPaperImportJobs(jobs);
   TaskFrames modalFrames(ui_.Clock());

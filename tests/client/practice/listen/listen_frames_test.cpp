@@ -12,6 +12,7 @@
 
 #include "client/core/frame_state.h"
 #include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
 #include "client/core/window_messages.h"
@@ -320,8 +321,8 @@ TEST_F(ListenFramesTest, TheOpenerOpensOnlyAPaperInPlace) {
 // <total>)" with the stars of its score; a row asks for the paper at its type and ends the
 // selector.
 TEST_F(ListenFramesTest, TheSectionSelector) {
-  EXPECT_EQ(FrameUtil::ListenSelectHeight(6), 330);
-  EXPECT_EQ(FrameUtil::ListenSelectHeight(2), 194);
+  EXPECT_EQ(WindowOpeners(&myFrames_).ListenSelectHeight(6), 330);
+  EXPECT_EQ(WindowOpeners(&myFrames_).ListenSelectHeight(2), 194);
   SectionTypes("401", 4, {"一", "二", "三", "四", "五", "六"});
   CBaseOpr::execSql("insert into HistoryScore (PaperID, SecID, ItemID, Score, MaxScore) values (4, 41, 41, 3.5, 5)");
   OpenSelect("401");

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_tables.h"

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/frame_util.h"
 #include "client/core/data_folder.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/product_texts.h"

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "client/core/frame_util.h"
+#include "client/core/window_openers_front.h"
 #include "tests/client/core/testutil/recording_openers.h"
 
 namespace followtest {
