@@ -723,12 +723,11 @@ def opener_figures(tree):
              if not f.startswith("client/core/frame_util")}
     reads = {f: n for f, n in reads.items() if n}
     reach = re.compile(r"\bFrameUtil::(?:Install|Current)\s*\(")
-    reaches = {f: len(reach.findall(tree.code[f])) for f in tree.product if not f.startswith("client/core/frame_util")}
-    reaches = {f: n for f, n in reaches.items() if n}
+    outside = [f for f in tree.product if not f.startswith("client/core/frame_util")]
     return [("window factory virtuals", interface), ("FrameUtil functions", declared),
             ("frame_util.h includers", includers),
             ("installed opener reads", f"{sum(reads.values())} in {len(reads)} files"),
-            ("installed factory reaches", f"{sum(reaches.values())} in {len(reaches)} files")]
+            ("installed factory reaches", uses_in_files(tree, reach, outside))]
 
 
 def context_figures(tree):
@@ -747,8 +746,6 @@ def context_figures(tree):
         slots = f"{count} in {groups} groups" if groups else f"{count} (no groups)"
     records = sum(len(VARS_RECORD.findall(tree.code[f])) for f in tree.product
                   if f.startswith("engine/") and f.endswith((".h", ".hpp")))
-    reads = {f: len(JOB_SERVICES_READ.findall(tree.code[f])) for f in tree.product}
-    reads = {f: n for f, n in reads.items() if n}
     feeds = struct_text(tree, FEEDS, "MainFrameFeeds")
     feed_statics = ABSENT if feeds is None else len(re.findall(r"\bstatic\b", feeds))
     text_options = sum(len(one_place_check.text_numbers(
@@ -759,7 +756,7 @@ def context_figures(tree):
             ("singleton classes", singletons), ("singleton uses", uses),
             ("VekGlobal uses", f"{global_uses} in {len(global_files)} files"),
             ("JobServices slots", slots),
-            ("installed JobServices reads", f"{sum(reads.values())} in {len(reads)} files"),
+            ("installed JobServices reads", uses_in_files(tree, JOB_SERVICES_READ)),
             ("MainFrameFeeds statics", feed_statics), ("_vars records", records),
             ("option numbers kept as texts", text_options)]
 
@@ -767,13 +764,15 @@ def context_figures(tree):
 MAIN_WINDOW_READ = re.compile(r"\bVekGlobal\s*::\s*mainWindow\b")
 
 
+def uses_in_files(tree, pattern, files=None):
+    """The matches of a pattern in product code (or in the files given) as "N in M files"."""
+    counts = [len(pattern.findall(tree.code[f])) for f in (tree.product if files is None else files)]
+    return f"{sum(counts)} in {sum(1 for n in counts if n)} files"
+
+
 def main_window_figures(tree):
-    reads = {f: len(MAIN_WINDOW_READ.findall(tree.code[f])) for f in tree.product}
-    reads = {f: n for f, n in reads.items() if n}
-    reach = re.compile(r"\bFrameUtil::(?:Install|Current)\s*\(")
-    reaches = {f: len(reach.findall(tree.code[f])) for f in tree.product if not f.startswith("client/core/frame_util")}
-    reaches = {f: n for f, n in reaches.items() if n}
-    return [("main window handle reads", f"{sum(reads.values())} in {len(reads)} files")]
+    return [("main window handle reads", uses_in_files(tree, MAIN_WINDOW_READ))]
+
 
 def account_figures(tree):
     uses = {}
@@ -793,9 +792,7 @@ IDENTITY_USE = re.compile(r"\bVekGlobal::(?:Set)?(?:Version|ProductId|ServerName
 
 
 def identity_figures(tree):
-    uses = {f: len(IDENTITY_USE.findall(tree.code[f])) for f in tree.product}
-    uses = {f: n for f, n in uses.items() if n}
-    return [("VekGlobal identity uses", f"{sum(uses.values())} in {len(uses)} files")]
+    return [("VekGlobal identity uses", uses_in_files(tree, IDENTITY_USE))]
 
 
 def figures(root):
@@ -813,12 +810,7 @@ STUDY_READ = re.compile(r"\b(?:CStudyContext\s*::\s*GetInstance|InstalledStudyCo
 
 
 def study_figures(tree):
-    reads = {f: len(STUDY_READ.findall(tree.code[f])) for f in tree.product}
-    reads = {f: n for f, n in reads.items() if n}
-    reach = re.compile(r"\bFrameUtil::(?:Install|Current)\s*\(")
-    reaches = {f: len(reach.findall(tree.code[f])) for f in tree.product if not f.startswith("client/core/frame_util")}
-    reaches = {f: n for f, n in reaches.items() if n}
-    return [("study context reads", f"{sum(reads.values())} in {len(reads)} files")]
+    return [("study context reads", uses_in_files(tree, STUDY_READ))]
 
 
 def commit_of(root):
