@@ -85,7 +85,7 @@ class WordRoadTest : public route_test::OnlineFileTest {
     handler_ = std::make_unique<CWordBaseHandler>();
     handler_->SetOwnerWindow(owner_->hwnd());
     handler_->SetScoreServices(services_.scores);
-    VekGlobal::useStreamScore = true;
+    scoreRoute_.SetStreamEngineOn(true);
   }
   void TearDown() override {
     handler_.reset();
@@ -94,7 +94,7 @@ class WordRoadTest : public route_test::OnlineFileTest {
     wintest::Pump();
     owner_.reset();
     cloud_.Tasks().ResetForTest();
-    VekGlobal::useStreamScore = false;
+    scoreRoute_.SetStreamEngineOn(false);
     winmm::UseSystemDevices();
     DataFolder::SetDataFolder("");
     online_.reset();  // the scoring fake goes (its jobs joined) before the words it reads

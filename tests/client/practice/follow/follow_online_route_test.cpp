@@ -14,7 +14,7 @@ class FollowOnlineRouteTest : public route_test::OnlineFileTest {
  protected:
   void SetUp() override {
     route_test::OnlineFileTest::SetUp();
-    VekGlobal::useStreamScore.store(true);
+    scoreRoute_.SetStreamEngineOn(true);
     StreamScoreOn.store(false);
     fn_ = [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
       if (m == WM_COPYDATA && scoring_) {
@@ -49,7 +49,7 @@ class FollowOnlineRouteTest : public route_test::OnlineFileTest {
     DestroyWindow(page_);
     wintest::Pump();
     StreamScoreOn.store(false);
-    VekGlobal::useStreamScore.store(false);
+    scoreRoute_.SetStreamEngineOn(false);
     route_test::OnlineFileTest::TearDown();
   }
 

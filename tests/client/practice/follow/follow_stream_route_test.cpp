@@ -38,7 +38,7 @@ class FollowStreamRouteTest : public route_test::OnlineFileTest {
     ASSERT_TRUE(streamServer_.Start());
     route_test::UseLoopbackStream(streamServer_.port());
     StreamScoreOn = true;
-    VekGlobal::useStreamScore = true;
+    scoreRoute_.SetStreamEngineOn(true);
     // The sentence's paper file (no item row: the order-named file of the text's folder).
     DataFolder::SetDataFolder((dir_ + "/Data").c_str());
     win::CreateDirectories(dir_ + "/Data/S1/ppr");
@@ -81,7 +81,7 @@ class FollowStreamRouteTest : public route_test::OnlineFileTest {
     DestroyWindow(page_);
     wintest::Pump();
     StreamScoreOn = false;
-    VekGlobal::useStreamScore = false;
+    scoreRoute_.SetStreamEngineOn(false);
     streamServer_.Stop();
     livegrade::SetStreamSettings(livegrade::StreamSettings{});
     winmm::UseSystemDevices();
