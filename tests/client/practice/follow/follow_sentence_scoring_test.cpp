@@ -181,7 +181,7 @@ class FollowScoringTest : public DbFixture {
     scoring_ = std::make_unique<FollowSentenceScoring>(page, hooks, routes_);
     JobServices::Scores scores;
     scores.route = &scoreRoute_;
-    scoring_->UseScores(scores);
+    routes_->UseScores(scores);
     for (int i = 0; i < 2; ++i) {
       auto s = std::make_shared<FollowSentenceInfo>();
       s->Publishid.Format("P%d", i + 1);
