@@ -68,6 +68,7 @@ class DubRouteTest : public route_test::OnlineFileTest {
   void RecordAndScore() {
     JobServices services;
     services.scores.cloud = &cloud_;  // the cloud route's facade, the fixture's
+    services.scores.route = &scoreRoute_;  // and its stream engine switch
     handler_ = std::make_unique<CDubHandler>(services, dubs_);
     handler_->SetOwnerWindow(target_->hwnd(), WindowOpeners());
     handler_->SetHomeworkId("H5");

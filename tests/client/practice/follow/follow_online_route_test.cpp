@@ -33,7 +33,12 @@ class FollowOnlineRouteTest : public route_test::OnlineFileTest {
       return win::WriteFileBytes(win::ResolveForCreate(path.GetString()), route_test::WaveBytes(32000));
     };
     hooks.scoreDone = [this] { ++done_; };
-    scoring_ = std::make_unique<FollowSentenceScoring>(page, hooks);
+    // The routes read the fixture's stream engine switch through their score services.
+    auto routes = std::make_shared<FollowScoringRoutes>();
+    JobServices::Scores scores;
+    scores.route = &scoreRoute_;
+    routes->UseScores(scores);
+    scoring_ = std::make_unique<FollowSentenceScoring>(page, hooks, routes);
     auto s = std::make_shared<FollowSentenceInfo>();
     s->Publishid = "P1";
     s->ItemID = 100;

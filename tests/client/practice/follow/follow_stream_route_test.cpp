@@ -62,7 +62,12 @@ class FollowStreamRouteTest : public route_test::OnlineFileTest {
     };
     hooks.stopRecorder = [this] { recorder_->StopRecord(); };
     hooks.scoreDone = [this] { ++done_; };
-    scoring_ = std::make_unique<FollowSentenceScoring>(page, hooks);
+    // The routes read the fixture's stream engine switch through their score services.
+    auto routes = std::make_shared<FollowScoringRoutes>();
+    JobServices::Scores scores;
+    scores.route = &scoreRoute_;
+    routes->UseScores(scores);
+    scoring_ = std::make_unique<FollowSentenceScoring>(page, hooks, routes);
     auto s = std::make_shared<FollowSentenceInfo>();
     s->Publishid = "P1";
     s->ItemID = 100;
