@@ -178,10 +178,8 @@ class FollowScoringTest : public DbFixture {
       return true;
     };
     hooks.scoreDone = [this] { ++scoreDone_; };
+    page.services.scores.route = &scoreRoute_;  // the fixture's stream engine switch
     scoring_ = std::make_unique<FollowSentenceScoring>(page, hooks, routes_);
-    JobServices::Scores scores;
-    scores.route = &scoreRoute_;
-    routes_->UseScores(scores);
     for (int i = 0; i < 2; ++i) {
       auto s = std::make_shared<FollowSentenceInfo>();
       s->Publishid.Format("P%d", i + 1);

@@ -62,12 +62,8 @@ class FollowStreamRouteTest : public route_test::OnlineFileTest {
     };
     hooks.stopRecorder = [this] { recorder_->StopRecord(); };
     hooks.scoreDone = [this] { ++done_; };
-    // The routes read the fixture's stream engine switch through their score services.
-    auto routes = std::make_shared<FollowScoringRoutes>();
-    JobServices::Scores scores;
-    scores.route = &scoreRoute_;
-    routes->UseScores(scores);
-    scoring_ = std::make_unique<FollowSentenceScoring>(page, hooks, routes);
+    page.services.scores.route = &scoreRoute_;  // the fixture's stream engine switch
+    scoring_ = std::make_unique<FollowSentenceScoring>(page, hooks);
     auto s = std::make_shared<FollowSentenceInfo>();
     s->Publishid = "P1";
     s->ItemID = 100;
