@@ -242,6 +242,11 @@ MOVED_GLOBALS = {
     "MacAddress": _MACHINE_FACTS + " (MachineFacts::macAddress, read by the stream engine's login and, through the "
                   "score services' JobServices::Scores::facts, its re-login)",
     "SetMacAddress": _MACHINE_FACTS,
+    # The stream engine switch (the session of 2027-01-02, fifteenth).
+    "useStreamScore": "the run's ScoreRouteRecord::StreamEngineOn (client/core/score_route_record.h, "
+                      "AppContext::scoreRoute), set by the start-up and read through the score services "
+                      "(JobServices::Scores::StreamEngineOn) by the routes, the main window's upload loops, the "
+                      "dubbing and word homework synchronisations and the activation's cloud login",
 }
 MOVED_GLOBAL_USE = re.compile(r"\bVekGlobal\s*::\s*(%s)\b" % "|".join(MOVED_GLOBALS))
 

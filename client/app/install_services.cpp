@@ -450,8 +450,8 @@ void InstallStartupSteps(AppContext& context) {
       VekGlobal::GetAdvertInfo();  // made and loaded
     }
   };
-  steps.loadResourceLists = [](std::atomic<int>& mistakesToCorrect) {
-    CResourceUtil::LoadResourceLists(mistakesToCorrect);
+  steps.loadResourceLists = [&context](std::atomic<int>& mistakesToCorrect) {
+    CResourceUtil::LoadResourceLists(mistakesToCorrect, context.scoreRoute);
   };
   steps.startDumpUpload = [&context] {
     // The resource number and the version are known now: the dump name follows them.

@@ -149,7 +149,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
   // The current-resource record is a value that always exists (empty until an item is chosen).
 
   ClientConfig::GetSystemConfig(services);
-  useStreamScore.store(CClientSettings::Get().pc_use_vek_score_stream);
+  scoreRoute.SetStreamEngineOn(CClientSettings::Get().pc_use_vek_score_stream);
   engineChoice.SetOnline(StoredScoring::IsOnlineEngine());
   VEK_LOG(LOG_INFO, "g_use_online_engine [%d]", engineChoice.Online() ? 1 : 0);
   // The online choice scores on the online routes from the first answer: no engine host starts
@@ -237,7 +237,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
   if (HWND startup = ::FindWindow(nullptr, ProductTexts::PageTitle("-启动").GetString()); startup != nullptr) {
     ::PostMessage(startup, WM_STARTUP_DONE, 100, 0);
   }
-  if (useStreamScore.load()) LoginStreamScoreOnUiThread(facts.Get().macAddress);
+  if (scoreRoute.StreamEngineOn()) LoginStreamScoreOnUiThread(facts.Get().macAddress);
   Run(steps.reloadListenCompleteRate);
   EventReports::TrackEvent(engineChoice.Online() ? "Event_Engine_Online" : "Event_Engine_Offline", "", "", "");
   Run(steps.loadWordDict);

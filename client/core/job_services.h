@@ -104,9 +104,9 @@ struct JobServices {
     // The run's forced engine route (ScoreRouteRecord, AppContext::scoreRoute); not filled: none.
     const ScoreRouteRecord* route = nullptr;
     int EngineRoute() const { return route != nullptr ? route->EngineRoute() : 0; }
-    // With stream scoring on: the stream engine (true) or the cloud engine.
-    // Interim: a record of the run handed here, once the score uploads and syncs are handed it (H3).
-    bool StreamEngineOn() const { return VekGlobal::useStreamScore.load(); }
+    // With stream scoring on: the stream engine (true) or the cloud engine (the run's switch in
+    // the route record); not filled: the cloud engine.
+    bool StreamEngineOn() const { return route != nullptr && route->StreamEngineOn(); }
   };
 
   // The account: its changes, its grade, its active resource and its mistakes to correct.

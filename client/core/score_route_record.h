@@ -6,6 +6,12 @@
 // the score services they are handed (JobServices::Scores::route). The run's application context
 // owns the one record (AppContext::scoreRoute).
 //
+// The run's stream engine switch (the client settings' pc_use_vek_score_stream): with the online
+// routes on, the stream engine (on) or the cloud engine scores. Set once by the start-up
+// (VekGlobal::InitInstance); read through the score services (JobServices::Scores::StreamEngineOn)
+// and by the readers below the routes they are handed it from: the score upload cycle's and the
+// dubbing and word homework synchronisations' "mark_service" and the activation's cloud login.
+//
 // Written on the start-up's threads, read on the UI, recorder and pool threads: the value is atomic.
 #include <atomic>
 
@@ -19,6 +25,11 @@ class ScoreRouteRecord {
   int EngineRoute() const { return engineRoute_.load(); }
   void SetEngineRoute(int route) { engineRoute_.store(route); }
 
+  // True: the stream engine scores the online routes; false (until set): the cloud engine.
+  bool StreamEngineOn() const { return streamEngine_.load(); }
+  void SetStreamEngineOn(bool on) { streamEngine_.store(on); }
+
  private:
   std::atomic<int> engineRoute_{0};
+  std::atomic<bool> streamEngine_{false};
 };

@@ -14,7 +14,6 @@ std::atomic<bool> VekGlobal::testVersion{false};
 std::atomic<bool> VekGlobal::homeworkMode{false};
 std::atomic<HWND> VekGlobal::mainWindow{nullptr};
 
-std::atomic<bool> VekGlobal::useStreamScore{false};
 std::atomic<bool> VekGlobal::initRunning{false};
 
 namespace {

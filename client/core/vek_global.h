@@ -90,8 +90,6 @@ extern std::atomic<bool> testVersion;       // VekGlobal::IsTestVersion
 extern std::atomic<bool> homeworkMode;
 extern std::atomic<HWND> mainWindow;
 
-extern std::atomic<bool> useStreamScore;
-
 // ---- start-up state (the steps are client/app/vek_global_init.h) -------------------------
 // Set while InitInstance runs: a program that ends then is ended at once, not through its exit
 // handlers, which would pull objects from under the running steps.

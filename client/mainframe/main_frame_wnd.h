@@ -242,7 +242,7 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   // with the main window's and deletes the object).
   TitleBar m_titleBar{m_pm, m_session};
   // Posted once by InitWindow, stopped by the exit sequence and joined by the destructor.
-  UploadLoops m_uploads{m_run};
+  UploadLoops m_uploads{m_run, m_services.scores};
   // The home page's handler and the study information handler (made at window initialisation;
   // the study information one only where its feature installs a maker).
   std::shared_ptr<void> m_homepageHandler;

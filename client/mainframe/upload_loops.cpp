@@ -13,7 +13,7 @@ constexpr int kPauseAfterFault = 500;
 
 }  // namespace
 
-UploadLoops::UploadLoops(RunState& run) : run_(run) {
+UploadLoops::UploadLoops(RunState& run, const JobServices::Scores& scores) : run_(run), scores_(scores) {
   scoreWorker_.Start();
   fileWorker_.Start();
 }
@@ -22,7 +22,7 @@ UploadLoops::~UploadLoops() { Stop(); }
 
 void UploadLoops::Post() {
   run_.scoreUploadEnded.store(false);
-  auto scoreCycle = [this] { return RunScoreUploadCycle(run_.closing); };
+  auto scoreCycle = [this] { return RunScoreUploadCycle(run_.closing, scores_.StreamEngineOn()); };
   if (!scoreWorker_.PostTask([this, scoreCycle] { Run(scoreCycle, 10, "UploadScore quit", run_.scoreUploadEnded); })) {
     run_.scoreUploadEnded.store(true);
   }

@@ -8,14 +8,16 @@
 #include <atomic>
 #include <functional>
 
+#include "client/core/job_services.h"
 #include "client/core/run_state.h"
 #include "client/core/thread_worker.h"
 #include "platform/base/mutex.h"
 
 class UploadLoops {
  public:
-  // The workers start at once; the loops only when posted. The run's state outlives the loops.
-  explicit UploadLoops(RunState& run);
+  // The workers start at once; the loops only when posted. The run's state and the score
+  // services (whose stream engine switch each score report carries) outlive the loops.
+  UploadLoops(RunState& run, const JobServices::Scores& scores);
   // Stops the loops and joins the workers.
   ~UploadLoops();
   UploadLoops(const UploadLoops&) = delete;
@@ -40,6 +42,7 @@ class UploadLoops {
   void Run(const std::function<int()>& cycle, int pauseBefore, const char* quitLine, std::atomic<bool>& ended);
 
   RunState& run_;
+  const JobServices::Scores& scores_;
   CThreadWorker scoreWorker_{1024};
   CThreadWorker fileWorker_{1024};
   std::atomic<bool> keepUploading_{true};

@@ -47,13 +47,15 @@ class CScoreUtils {
 
   // ---- dubbing and word homework (score_utils_dub.cpp) ----------------------------------------
   // The service's completion and average point of the dub go to dubs (the run's dubbing data).
+  // "mark_service" of this and HomeworkScoreSync: 0 with the run's stream engine on
+  // (streamEngine, the caller's score services), else 1.
   int ScoreSync(const CString& homeworkId, int stepId, int correct, int useTime,
                 const std::vector<DubSentenceRecord>& sentences, const CString& videoFileId, int sequenceId,
-                const CString& dubId, DubData& dubs);
+                const CString& dubId, DubData& dubs, bool streamEngine);
   int ScoreDetail(const CString& homeworkId, const std::shared_ptr<DubScoreRecord>& score,
                   const std::shared_ptr<DubVideoRecord>& video);
   int HomeworkScoreSync(const CString& homeworkId, int type, int useTime, WordAnswerMap answers,
-                        const CString& seqId);
+                        const CString& seqId, bool streamEngine);
   int HomeworkScoreDetail(const CString& homeworkId, std::vector<std::shared_ptr<HomeworkDetailRecord>>& attempts);
   int HomeworkScoreDrop(const CString& homeworkId, const CString& seqId);
 

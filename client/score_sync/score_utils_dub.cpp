@@ -55,7 +55,7 @@ const cJSON* FirstOf(const cJSON* object, const char* name) {
   return cJSON_IsArray(array) ? cJSON_GetArrayItem(array, 0) : nullptr;
 }
 
-int MarkService() { return VekGlobal::useStreamScore.load() ? 0 : 1; }
+int MarkService(bool streamEngine) { return streamEngine ? 0 : 1; }
 
 // Sends the request with the 91007 flag; the body of a code-0 reply as a JSON object, else null.
 cJSON* Send(const char* route, const std::vector<CString>& params, int& code) {
@@ -81,7 +81,7 @@ int SendForBody(const char* route, const std::vector<CString>& params, CString& 
 
 int CScoreUtils::ScoreSync(const CString& homeworkId, int stepId, int correct, int useTime,
                            const std::vector<DubSentenceRecord>& sentences, const CString& videoFileId,
-                           int sequenceId, const CString& dubId, DubData& dubs) {
+                           int sequenceId, const CString& dubId, DubData& dubs, bool streamEngine) {
   cJSON* detail = cJSON_CreateArray();
   for (const DubSentenceRecord& sentence : sentences) {
     ScoreDetailEntry score = sentence.score ? *sentence.score : ScoreDetailEntry();
@@ -107,7 +107,7 @@ int CScoreUtils::ScoreSync(const CString& homeworkId, int stepId, int correct, i
   AddRequestParam(params, "dub_detail", Print(detail));
   AddRequestParam(params, "video_file_id", Print(video));
   AddRequestParam(params, "sequence_id", Decimal(sequenceId));
-  AddRequestParam(params, "mark_service", MarkService());
+  AddRequestParam(params, "mark_service", MarkService(streamEngine));
   int code = 0;
   cJSON* root = Send("m/score/sync", params, code);
   if (root != nullptr) {
@@ -169,7 +169,7 @@ bool CScoreUtils::ReadDubDetail(const CString& body, DubScoreRecord* score, DubV
 }
 
 int CScoreUtils::HomeworkScoreSync(const CString& homeworkId, int type, int useTime, WordAnswerMap answers,
-                                   const CString& seqId) {
+                                   const CString& seqId, bool streamEngine) {
   cJSON* detail = cJSON_CreateArray();
   for (const auto& [questionId, answer] : answers) {
     if (!answer || !answer->send) continue;
@@ -194,7 +194,7 @@ int CScoreUtils::HomeworkScoreSync(const CString& homeworkId, int type, int useT
   AddRequestParam(params, "type", type);
   AddRequestParam(params, "detail", Print(detail), kParamJson);
   AddRequestParam(params, "seq_id", seqId);
-  AddRequestParam(params, "mark_service", MarkService());
+  AddRequestParam(params, "mark_service", MarkService(streamEngine));
   int code = 0;
   cJSON* root = Send("g/homework/score-sync", params, code);
   if (root == nullptr) return code;

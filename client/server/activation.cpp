@@ -69,7 +69,7 @@ int CUserUtil::ActivateUser(const CString& itemId, ProgramConfigRecord& config, 
     VekGlobal::GetAdvertInfo();  // made and loaded
   }
   TipsRecords::SetRecentResource(itemId);
-  CResourceUtil::LoadResourceLists(run.mistakesToCorrect);
+  CResourceUtil::LoadResourceLists(run.mistakesToCorrect, route);
   const ActivationSteps steps = CurrentSteps();
   if (steps.itemActivated) steps.itemActivated();
   return 0;
@@ -108,7 +108,7 @@ int CUserUtil::RefreshAfterActivation(void* page, int mode, const JobServices& s
   return 0;
 }
 
-int CResourceUtil::LoadResourceLists(std::atomic<int>& mistakesToCorrect) {
+int CResourceUtil::LoadResourceLists(std::atomic<int>& mistakesToCorrect, const ScoreRouteRecord& route) {
   const ActivationSteps steps = CurrentSteps();
   mistakesToCorrect.store(WrongbookUtil::GetToCorrectCount());
   GetClassList("", InstalledStudyContext::Current());
@@ -116,7 +116,7 @@ int CResourceUtil::LoadResourceLists(std::atomic<int>& mistakesToCorrect) {
   RefreshCommonLists();
   if (steps.loadStudyPlan) steps.loadStudyPlan();
   GetGradeList("", InstalledStudyContext::Current());
-  if (!VekGlobal::useStreamScore.load() && steps.cloudEngineLogin) {
+  if (!route.StreamEngineOn() && steps.cloudEngineLogin) {
     const auto login = steps.cloudEngineLogin;
     CMessageWindow::Post(nullptr, [login] { login(); });
   }

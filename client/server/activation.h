@@ -30,9 +30,9 @@ class CActivationSteps {
 namespace CResourceUtil {
 
 // The mistake count (into the run's count of mistakes to correct), classes, extra modules, common
-// lists, study plan, grades and (without stream scoring) the cloud login queued to the UI thread.
-// Always 1.
-int LoadResourceLists(std::atomic<int>& mistakesToCorrect);
+// lists, study plan, grades and (with the run's stream engine off in route) the cloud login queued
+// to the UI thread. Always 1.
+int LoadResourceLists(std::atomic<int>& mistakesToCorrect, const ScoreRouteRecord& route);
 // The set list of column "108", the homework list (a class number other than "" and "0") and
 // the book list.
 void RefreshCommonLists();

@@ -80,8 +80,8 @@ class CAliOSS : public ThreadRequest {
   bool UploadFile(const CString& filePath, const CString& preId, CString* outResponse, ProgressFunction progress);
   void SetRecord(const UploadQueueRow& row);
   // "m/audio/sync-v2" of the kept row: the service code, -8888 without a reply; 91007 is
-  // thrown as an int.
-  int SyncAudioScore();
+  // thrown as an int. "mark_service" is 0 with the run's stream engine on (streamEngine), else 1.
+  int SyncAudioScore(bool streamEngine);
   // UI thread: the paper's points and the homework's complete count.
   static void UpdateCompleteRate(const CompleteRateInfo& info);
 

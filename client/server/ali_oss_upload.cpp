@@ -84,7 +84,7 @@ void CAliOSS::SetRecord(const UploadQueueRow& row) {
   row_.IsMissed = missed;
 }
 
-int CAliOSS::SyncAudioScore() {
+int CAliOSS::SyncAudioScore(bool streamEngine) {
   const UploadQueueRow& r = row_;
   ResourceRow resource = CUserUtil::GetCurrentUserInfo();
   std::vector<CString> params;
@@ -110,7 +110,7 @@ int CAliOSS::SyncAudioScore() {
   AddRequestParam(params, "mistake_id", r.MistakeID);
   AddRequestParam(params, "use_time", r.UseTime);
   if (r.Correct == 1) AddRequestParam(params, "correct", 1);
-  AddRequestParam(params, "mark_service", VekGlobal::useStreamScore.load() ? 0 : 1);
+  AddRequestParam(params, "mark_service", streamEngine ? 0 : 1);
   if (IsNonZeroText(r.HomeworkID) && r.Correct == 0) {
     tag_HomeworkItem homework = HomeworkList::GetHomework(r.HomeworkID);
     if (homework.FirstColumnID == "9" && homework.OnSentence == 1) AddRequestParam(params, "auto_submit", 0);

@@ -70,7 +70,7 @@ std::vector<int> UploadRowsInFlight() {
   return g_inFlight;
 }
 
-int RunScoreUploadCycle(const std::atomic<bool>& closing) {
+int RunScoreUploadCycle(const std::atomic<bool>& closing, bool streamEngine) {
   if (closing.load()) return 1000;
   UploadQueueRow row;
   const CString account = CUserUtil::GetCurrentUserInfo().Account;
@@ -90,7 +90,7 @@ int RunScoreUploadCycle(const std::atomic<bool>& closing) {
   oss.SetRecord(row);
   int result = 0;
   try {
-    result = oss.SyncAudioScore();
+    result = oss.SyncAudioScore(streamEngine);
   } catch (int code) {
     // Any other raised code leaves the row queued for a later cycle.
     if (code != 91007) return 0;

@@ -11,8 +11,9 @@
 // The pause before the next cycle: 1000 ms when no row waits, 500 ms after a failed
 // pre-upload, else 0. A 91007 reply marks the pending rows of the row's homework missed (only
 // that row outside homework) and posts 1266 to the main window. Once the run is closing (the
-// student confirmed the exit) no row is taken: 1000.
-int RunScoreUploadCycle(const std::atomic<bool>& closing);
+// student confirmed the exit) no row is taken: 1000. The report's "mark_service" is 0 with the
+// run's stream engine on (streamEngine), else 1.
+int RunScoreUploadCycle(const std::atomic<bool>& closing, bool streamEngine);
 // File loop: posts the recording and the result XML of a reported row to the object store; a
 // vanished local file counts as uploaded, a failed post adds 1 to Retry. The pause: 2000 ms
 // when no row waits, else 0.

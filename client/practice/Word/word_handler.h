@@ -63,6 +63,7 @@ class CWordBaseHandler {
   // The owner window's score services: the stream switch and the cloud route's facade the words
   // are scored through when the stream engine is off (none: not sent).
   void SetScoreServices(const JobServices::Scores& scores) { m_scores = scores; }
+  const JobServices::Scores& ScoreServices() const { return m_scores; }
   // The homework task id of the owning window; the homework flag is set when it is neither
   // empty nor "0".
   void SetTaskId(const CString& taskId);

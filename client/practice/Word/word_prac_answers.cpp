@@ -341,8 +341,8 @@ std::function<int()> CWordPracHandler::HomeworkProgressJob() {
     answers[questionId] = std::make_shared<QuesScore>(*answer);
   }
   if (!changed) return [] { return 0; };
-  return [taskId = GetTaskId(), serial = m_serial, useTime, answers = std::move(answers)] {
-    return CScoreUtils().HomeworkScoreSync(taskId, 6, useTime, answers, serial);
+  return [taskId = GetTaskId(), serial = m_serial, useTime, answers = std::move(answers), scores = ScoreServices()] {
+    return CScoreUtils().HomeworkScoreSync(taskId, 6, useTime, answers, serial, scores.StreamEngineOn());
   };
 }
 

@@ -357,7 +357,7 @@ class ListenRoadTest : public MainWindowRoadTest, public ::testing::WithParamInt
       final.xml = kResultXml;
       stream_.SetFinalResult(final);
       StreamScoreOn = true;
-      VekGlobal::useStreamScore = true;
+      context_.scoreRoute.SetStreamEngineOn(true);
       ASSERT_EQ(lgr::LoginStreamScore(true, "u1", "6.5", "mac", false), 1);
       streamSignedIn_ = true;
     }
@@ -377,7 +377,7 @@ class ListenRoadTest : public MainWindowRoadTest, public ::testing::WithParamInt
     CNetCheck::SetNetworkTestForTest(nullptr);
     if (streamSignedIn_) lgr::LogoutStreamScore();
     StreamScoreOn = false;
-    VekGlobal::useStreamScore = false;
+    context_.scoreRoute.SetStreamEngineOn(false);
     stream_.Stop();
     livegrade::SetStreamSettings(livegrade::StreamSettings{});
     FileScoreEngine::ResetPollHostsForTest();

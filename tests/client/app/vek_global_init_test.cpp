@@ -111,7 +111,7 @@ class InitInstanceTest : public NetFixture {
     ReferenceLists::ClearReferenceListsForTest();
     ClientConfig::ResetSystemConfigForTest();
     CClientSettings::ResetForTest();
-    VekGlobal::useStreamScore = false;
+    context_.scoreRoute.SetStreamEngineOn(false);
     ScoreWaits::ResetForTest();  // the engine choice's route and waits (StreamScoreOn among them)
     VekGlobal::SetActiveUser(UserRow());
     NetFixture::TearDown();

@@ -178,7 +178,7 @@ class SendStepStreamTest : public DbFixture {
     ASSERT_TRUE(server_.Start());
     route_test::UseLoopbackStream(server_.port());
     StreamScoreOn = true;
-    VekGlobal::useStreamScore = true;
+    scoreRoute_.SetStreamEngineOn(true);
     ASSERT_EQ(lgr::LoginStreamScore(true, "u1", "6.5", "mac", false), 1);
     DataFolder::SetDataFolder((dir_ + "/data").c_str());
     ASSERT_EQ(Exec("insert into item(ItemID, PaperID, SecID, Category) values(11, 1, 1, 'read_sentence')"), 1);
@@ -191,7 +191,7 @@ class SendStepStreamTest : public DbFixture {
     if (lgr::IsStreamScoreBusy() == 1) lgr::SuspendStreamScore();
     lgr::LogoutStreamScore();
     StreamScoreOn = false;
-    VekGlobal::useStreamScore = false;
+    scoreRoute_.SetStreamEngineOn(false);
     server_.Stop();
     livegrade::SetStreamSettings(livegrade::StreamSettings{});
     DataFolder::SetDataFolder("");

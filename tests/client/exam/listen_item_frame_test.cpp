@@ -571,7 +571,7 @@ TEST_F(ListenItemTest, ResultWaitRunsOutTwice) {
   Second();
   EXPECT_TRUE(wnd_->WaitingResults());
   EXPECT_EQ(Text("StatusTxt"), "正在评分中...");
-  VekGlobal::useStreamScore = false;  // the cloud route: its finish needs no server
+  scoreRoute_.SetStreamEngineOn(false);  // the cloud route: its finish needs no server
   WithClockMoving([this] {
     harness_->Advance(120000, 1000);
     Pump();
@@ -610,7 +610,7 @@ class ListenRouteTest : public ListenItemTest {
     EXPECT_TRUE(cloud_.Handler().WaitLoopEnded());
     cloud_.Tasks().ResetForTest();
     StreamScoreOn = false;
-    VekGlobal::useStreamScore = false;
+    scoreRoute_.SetStreamEngineOn(false);
     server_.Stop();
     livegrade::SetStreamSettings(livegrade::StreamSettings{});
     DataFolder::SetDataFolder("");
@@ -668,7 +668,7 @@ TEST_F(ListenRouteTest, BusyStreamIsStoppedAndItsResultReachesTheWindow) {
   std::filesystem::create_directories(std::filesystem::path(pprPath).parent_path());
   std::ofstream(pprPath, std::ios::binary) << "paper";
   StreamScoreOn = true;
-  VekGlobal::useStreamScore = true;
+  scoreRoute_.SetStreamEngineOn(true);
   ASSERT_EQ(lgr::LoginStreamScore(true, "u1", "6.5", "mac", false), 1);
   ASSERT_NE(OpenListen(), nullptr);
   ASSERT_EQ(wnd_->CurrentStep().PlayType, "action.record");
@@ -692,7 +692,7 @@ TEST_F(ListenRouteTest, CloudStreamTaskIsFinishedAndItsResultReachesTheWindow) {
   sdk_.SetResultXml(R"(<?xml version="1.0"?><xml_result><read_word version="7.1"><rec_paper>)"
                     R"(<read_word total_score="4.5"></read_word></rec_paper></read_word></xml_result>)");
   StreamScoreOn = true;
-  VekGlobal::useStreamScore = false;
+  scoreRoute_.SetStreamEngineOn(false);
   // The recording's cloud resource: the item's key "<entity>_<order>" in the paper's resources.
   ASSERT_EQ(CBaseOpr::execSql("update Item set PublishID = 'E5_2' where ItemID = 11"), 1);
   ASSERT_EQ(CBaseOpr::execSql("update ItemCtrl set PublishID = 'E5_2'"), 2);  // both steps
@@ -749,7 +749,7 @@ TEST_F(ListenRouteTest, IdleStreamScoresTheRecordingAsAFile) {
   online.ScriptPolls({R"({"code":1,"data":""})", fake::OnlineScoreService::FinishedReply(0, 4.03, "")});
 
   StreamScoreOn = true;
-  VekGlobal::useStreamScore = true;
+  scoreRoute_.SetStreamEngineOn(true);
   ASSERT_EQ(lgr::LoginStreamScore(true, "u1", "6.5", "mac", false), 1);
   ASSERT_NE(OpenListen(), nullptr);
   ASSERT_EQ(wnd_->CurrentStep().PlayType, "action.record");

@@ -61,7 +61,7 @@ class PracticeEndToEndTest : public itemtest::ItemRunFixture {
     });
     lgr::LogoutStreamScore();
     StreamScoreOn = false;
-    VekGlobal::useStreamScore = false;
+    scoreRoute_.SetStreamEngineOn(false);
     server_.Stop();
     livegrade::SetStreamSettings(livegrade::StreamSettings{});
     DataFolder::SetDataFolder("");
@@ -84,6 +84,9 @@ class PracticeEndToEndTest : public itemtest::ItemRunFixture {
     ASSERT_EQ(CPaperUtil::ImportAPaper((dir_ + "/pkg").c_str(), "Paper", "L1", "L2", ""), 0);
   }
 
+  // The run's stream engine switch the window reads through its score services.
+  ScoreRouteRecord scoreRoute_;
+  JobServices services_;
   streamserver::FakeStreamServer server_;
   std::string data_;
   ScriptPracticeWnd* wnd_ = nullptr;
@@ -93,7 +96,7 @@ TEST_F(PracticeEndToEndTest, StreamScoredRecordingIsStoredAndShown) {
   ImportPaper();
   ASSERT_EQ(Text("select group_concat(Category, ' ') from item"), "read_sentence read_word");
   StreamScoreOn = true;
-  VekGlobal::useStreamScore = true;
+  scoreRoute_.SetStreamEngineOn(true);
   ASSERT_EQ(lgr::LoginStreamScore(true, "u1", "6.5", "mac", false), 1);
   streamserver::FinalResult final;
   final.score = 4.0f;
@@ -109,7 +112,8 @@ TEST_F(PracticeEndToEndTest, StreamScoredRecordingIsStoredAndShown) {
   win::CreateDirectories(win::ResolvePath((CString(data_.c_str()) + "\\7001\\ppr").str()));
   win::WriteFileBytes(win::ResolvePath(ppr.str()), "paper");
 
-  wnd_ = new ScriptPracticeWnd(homeworkTime_, run_, openers_);
+  services_.scores.route = &scoreRoute_;
+  wnd_ = new ScriptPracticeWnd(homeworkTime_, run_, openers_, services_);
   ItemWindowOpening open = wnd_->Opening();
   open.pubNo = "7001";
   open.paperName = "Paper";

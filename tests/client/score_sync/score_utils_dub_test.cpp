@@ -41,7 +41,7 @@ TEST_F(DubWordScoreTest, DubReportTruncatesScoresAndRoundsTheAverage) {
   auto entry = std::make_shared<ScoreDetailEntry>();
   entry->real_score = 89.99;
   entry->audio = "https://f/s1.mp3";
-  ASSERT_EQ(CScoreUtils().ScoreSync("H3", 2, 1, 30, {{"mat-1", entry}}, "vid-9", 4, "12\"3", dubs_), 0);
+  ASSERT_EQ(CScoreUtils().ScoreSync("H3", 2, 1, 30, {{"mat-1", entry}}, "vid-9", 4, "12\"3", dubs_, false), 0);
   fake::ServiceCall call = service_->Calls("m/score/sync").at(0);
   cJSON* detail = cJSON_Parse(call.Param("dub_detail").c_str());
   ASSERT_TRUE(cJSON_IsArray(detail)) << call.Param("dub_detail");
@@ -61,6 +61,20 @@ TEST_F(DubWordScoreTest, DubReportTruncatesScoresAndRoundsTheAverage) {
   EXPECT_EQ(Text("select Point from homeworklist where HomeworkID='H3'"), "") << "queued to the UI thread";
   PumpUntilSettled();
   EXPECT_EQ(Text("select Point from homeworklist where HomeworkID='H3'"), "90.0");
+}
+
+// "mark_service" tells the service which engine scored: 0 with the run's stream engine, else 1.
+TEST_F(DubWordScoreTest, BothSyncsMarkTheEngineTheyAreHanded) {
+  Exec("insert into homeworklist(HomeworkID, Set_ID) values('H5', 'P1')");
+  for (const bool stream : {false, true}) {
+    service_->Script("m/score/sync", {fake::ServiceReply::Ok(R"({"complete_rate":100,"avg_point":80,"score":80})")});
+    service_->Script("g/homework/score-sync", {fake::ServiceReply::Ok(R"({"complete_rate":0.5,"score_rate":0.8})")});
+    ASSERT_EQ(CScoreUtils().ScoreSync("H5", 0, 0, 10, {}, "vid", 1, "7", dubs_, stream), 0);
+    ASSERT_EQ(CScoreUtils().HomeworkScoreSync("H5", 6, 10, {}, "seq", stream), 0);
+    const std::string expected = stream ? "0" : "1";
+    EXPECT_EQ(service_->Calls("m/score/sync").back().Param("mark_service"), expected) << stream;
+    EXPECT_EQ(service_->Calls("g/homework/score-sync").back().Param("mark_service"), expected) << stream;
+  }
 }
 
 TEST_F(DubWordScoreTest, DubDetailFillsTheRecordsAndStoresBesideAnUploadedVideo) {
@@ -95,7 +109,7 @@ TEST_F(DubWordScoreTest, WordAttemptSendsFlaggedAnswersAndCompletesAboveTheLimit
     char reply[128];
     std::snprintf(reply, sizeof reply, R"({"complete_rate":%g,"score_rate":0.8,"update_time":"T1"})", c.rate);
     service_->Script("g/homework/score-sync", {fake::ServiceReply::Ok(reply)});
-    ASSERT_EQ(CScoreUtils().HomeworkScoreSync("77", 1, 50, {}, "seq"), 0);
+    ASSERT_EQ(CScoreUtils().HomeworkScoreSync("77", 1, 50, {}, "seq", false), 0);
     EXPECT_EQ(Text("select SubmitTime from homeworklist where HomeworkID='77'"), c.stored ? "T1" : "") << c.rate;
     EXPECT_EQ(WordHomeworkProgress::Get(0).updateTime, c.stored ? "T1" : "") << c.rate;
   }
@@ -106,7 +120,7 @@ TEST_F(DubWordScoreTest, WordAttemptSendsFlaggedAnswersAndCompletesAboveTheLimit
   EXPECT_NE(call.paramsJson.find("\"homework_id\":77"), std::string::npos) << call.paramsJson;
 
   WordAnswerMap answers = {{2, Answer(2, true, "a\"b")}, {1, Answer(1, false)}, {3, Answer(3, true)}};
-  ASSERT_EQ(CScoreUtils().HomeworkScoreSync("77", 1, 50, answers, "seq"), 0);
+  ASSERT_EQ(CScoreUtils().HomeworkScoreSync("77", 1, 50, answers, "seq", false), 0);
   call = service_->Calls("g/homework/score-sync").back();
   cJSON* params = cJSON_Parse(call.paramsJson.c_str());
   const cJSON* detail = cJSON_GetObjectItem(params, "detail");

@@ -54,7 +54,7 @@ class EndToEndTest : public route_test::OnlineFileTest {
     EXPECT_TRUE(cloud_.Handler().WaitLoopEnded());
     cloud_.Tasks().ResetForTest();
     StreamScoreOn = false;
-    VekGlobal::useStreamScore = false;
+    scoreRoute_.SetStreamEngineOn(false);
     streamServer_.Stop();
     livegrade::SetStreamSettings(livegrade::StreamSettings{});
     winmm::UseSystemDevices();
@@ -95,7 +95,7 @@ class EndToEndTest : public route_test::OnlineFileTest {
 
 TEST_F(EndToEndTest, StreamEngineRoute) {
   StreamScoreOn = true;
-  VekGlobal::useStreamScore = true;
+  scoreRoute_.SetStreamEngineOn(true);
   ASSERT_EQ(lgr::LoginStreamScore(true, "u1", "6.5", "mac", false), 1);
   streamserver::FinalResult final;
   final.score = 87.5f;
@@ -117,7 +117,7 @@ TEST_F(EndToEndTest, StreamEngineRoute) {
 
 TEST_F(EndToEndTest, StreamEngineRefusedFallsBackToTheOnlineFile) {
   StreamScoreOn = true;
-  VekGlobal::useStreamScore = true;
+  scoreRoute_.SetStreamEngineOn(true);
   ASSERT_EQ(lgr::LoginStreamScore(true, "u1", "6.5", "mac", false), 1);
   streamServer_.SetStart(streamserver::Reply::Refuse);
   Finished();
@@ -142,7 +142,7 @@ TEST_F(EndToEndTest, ARecordingThatHoldsNoSoundIsNoInputWhateverTheServerAnswers
   for (const bool refused : {false, true}) {
     SCOPED_TRACE(refused ? "the stream refused" : "the stream answered");
     StreamScoreOn = true;
-    VekGlobal::useStreamScore = true;
+    scoreRoute_.SetStreamEngineOn(true);
     ASSERT_EQ(lgr::LoginStreamScore(true, "u1", "6.5", "mac", false), 1);
     streamserver::FinalResult final;
     final.score = 3.0f;
@@ -177,7 +177,7 @@ TEST_F(EndToEndTest, StreamServerThatNeverAnswersFallsBackToTheOnlineFileWithinI
   for (const bool start : {true, false}) {
     SCOPED_TRACE(start ? "the start unanswered" : "the final result unanswered");
     StreamScoreOn = true;
-    VekGlobal::useStreamScore = true;
+    scoreRoute_.SetStreamEngineOn(true);
     ASSERT_EQ(lgr::LoginStreamScore(true, "u1", "6.5", "mac", false), 1);
     streamServer_.SetStart(start ? streamserver::Reply::Silent : streamserver::Reply::Answer);
     streamServer_.SetFinal(start ? streamserver::Reply::Answer : streamserver::Reply::Silent);
@@ -204,7 +204,7 @@ TEST_F(EndToEndTest, CloudEngineRoute) {
   sdk.Install();
   sdk.SetResultXml(Result(R"(total_score="66")"));
   StreamScoreOn = true;
-  VekGlobal::useStreamScore = false;
+  scoreRoute_.SetStreamEngineOn(false);
   ASSERT_EQ(Exec("insert into pprres(entityid, ord, resid, marktype) values('E5', 2, 'RES-E', '')"), 1);
   cloud_.Init(0);
   ASSERT_TRUE(cloud_.Handler().IsLoggedIn());

@@ -290,18 +290,18 @@ TEST_F(ScoringTest, ReloginOnlyWithTheStreamEngine) {
   ASSERT_TRUE(server.Start());
   route_test::UseLoopbackStream(server.port());
 
-  VekGlobal::useStreamScore.store(false);
+  scoreRoute_.SetStreamEngineOn(false);
   EngineUtil::ReloginStreamEngine(scores_);
   EXPECT_EQ(lgr::LoginStreamScore(true, "probe", "1", "mac", false), 1);  // was not logged in
   lgr::LogoutStreamScore();
 
-  VekGlobal::useStreamScore.store(true);
+  scoreRoute_.SetStreamEngineOn(true);
   EngineUtil::ReloginStreamEngine(scores_);
   EXPECT_EQ(lgr::LoginStreamScore(true, "probe", "1", "mac", false), 0);  // logged in again
   EngineUtil::ReloginStreamEngine(scores_);  // logged in: out, then in once more
   EXPECT_EQ(lgr::LoginStreamScore(true, "probe", "1", "mac", false), 0);
   lgr::LogoutStreamScore();
-  VekGlobal::useStreamScore.store(false);
+  scoreRoute_.SetStreamEngineOn(false);
 }
 
 }  // namespace

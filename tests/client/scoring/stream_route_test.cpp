@@ -31,7 +31,7 @@ class StreamRouteTest : public OnlineFileTest {
     EXPECT_TRUE(WaitScoringJobs());
     lgr::LogoutStreamScore();
     StreamScoreOn = false;
-    VekGlobal::useStreamScore = false;
+    scoreRoute_.SetStreamEngineOn(false);
     scoreRoute_.SetEngineRoute(0);
     streamServer_.Stop();
     livegrade::SetStreamSettings(livegrade::StreamSettings{});
@@ -115,7 +115,7 @@ TEST_F(StreamRouteTest, ASuspendedScoringIsScoredByTheFileOnlyForAWindowStillThe
 }
 
 TEST_F(StreamRouteTest, CodeThirteenLogsInAgainThenScoresTheFile) {
-  VekGlobal::useStreamScore = true;
+  scoreRoute_.SetStreamEngineOn(true);
   Finished();
   TaskResource t = Task(WaveBytes(3200));
   t.pprPath = "D:\\p\\3_15_2.ppr";
@@ -257,7 +257,7 @@ TEST_F(StreamRouteTest, EngineHostRouteSendsDomarkWithTheTasksId) {
 // task's engine type, unless the engine route forces one.
 TEST_F(StreamRouteTest, StreamRouteWithIdleLibraryFallsBackToTheFile) {
   StreamScoreOn = true;
-  VekGlobal::useStreamScore = true;
+  scoreRoute_.SetStreamEngineOn(true);
   struct Case {
     const char* engineType;
     int route;
@@ -289,7 +289,7 @@ TEST_F(StreamRouteTest, StreamRouteWithIdleLibraryFallsBackToTheFile) {
 
 TEST_F(StreamRouteTest, CloudRouteTakesMarkTypeAndResourceFromThePaper) {
   StreamScoreOn = true;
-  VekGlobal::useStreamScore = false;
+  scoreRoute_.SetStreamEngineOn(false);
   cloud_.Tasks().ResetForTest();
   ASSERT_EQ(Exec("insert into pprres(entityid, ord, resid, marktype) values('E5', 2, 'RES-E', 'read_chapter')"), 1);
   ASSERT_EQ(Exec("insert into pprresmtl(MaterialID, resid, mark_type) values('M1', 'RES-M', 'topic')"), 1);
@@ -326,7 +326,7 @@ TEST_F(StreamRouteTest, CloudRouteTakesMarkTypeAndResourceFromThePaper) {
 // once that facade is gone.
 TEST_F(StreamRouteTest, CloudRouteSendsThroughTheCallersFacadeOnly) {
   StreamScoreOn = true;
-  VekGlobal::useStreamScore = false;
+  scoreRoute_.SetStreamEngineOn(false);
   cloud_.Tasks().ResetForTest();
   char block[7000] = {};
   const JobServices::Scores none;

@@ -2,6 +2,7 @@
 // active item, a successful one clears what belongs to the previous student but keeps the papers
 // and the recordings still waiting for their upload, and the messages of the refresh after it.
 #include "client/core/job_services.h"
+#include "client/core/message_window.h"
 #include "client/core/program_config.h"
 #include "client/core/run_state.h"
 #include "client/core/installed_study_context.h"
@@ -121,6 +122,25 @@ TEST_F(ActivationTest, ActivationKeepsWaitingUploadsAndReloadsTheLists) {
   EXPECT_EQ(service_->Calls("g/resource/expand-module").back().Param("parent_resource_id"), "P2");
   EXPECT_EQ(service_->Calls("user/set-recent-resource").back().Param("account_id"), "item-2");
   study_.ClearClasses();
+}
+
+// The cloud engine's login follows the activation on the UI thread only while the run scores
+// on the cloud engine; with the run's stream engine on it is not asked for.
+TEST_F(ActivationTest, TheCloudLoginFollowsOnlyWithTheStreamEngineOff) {
+  CMessageWindow::Instance();  // the task window of this (the UI) thread
+  for (const bool stream : {false, true}) {
+    service_->Script("m/set/column", {ServiceReply::Ok("{\"column\":[]}")});
+    int logins = 0;
+    ActivationSteps steps;
+    steps.cloudEngineLogin = [&logins] { ++logins; };
+    CActivationSteps::Install(steps);
+    scoreRoute_.SetStreamEngineOn(stream);
+    CUserUtil::SetCurrentUserInfo(*CUserUtil::FindUserInfo("item-2"));
+    ASSERT_EQ(CUserUtil::ActivateUser("item-2", config_, run_, scoreRoute_), 0) << stream;
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+    EXPECT_EQ(logins, stream ? 0 : 1) << stream;
+  }
 }
 
 // What one student did on this computer, in every table that keeps it, is gone when another

@@ -72,7 +72,7 @@ TEST_F(ScoreRoadTest, ScoredAnswerReachesTheServiceAndTheStore) {
   const std::string xmlFile = dir_ + "/userdata/xml/ans_0001.xml";
   ASSERT_EQ(testutil::ReadText(xmlFile), sample);
 
-  EXPECT_EQ(RunScoreUploadCycle(closing_), 0);
+  EXPECT_EQ(RunScoreUploadCycle(closing_, false), 0);
   PumpUntilSettled();
   EXPECT_EQ(service_->CallCount("m/file/pre-upload"), 2);
   std::vector<fake::ServiceCall> syncs = service_->Calls("m/audio/sync-v2");
@@ -80,7 +80,7 @@ TEST_F(ScoreRoadTest, ScoredAnswerReachesTheServiceAndTheStore) {
   EXPECT_EQ(syncs[0].Param("upload_file_id"), "id-1");
   EXPECT_EQ(syncs[0].Param("detail_file_id"), "id-2");
   EXPECT_NE(syncs[0].Param("score_detail").find(R"("sid":"sid-e2e")"), std::string::npos);
-  EXPECT_EQ(RunScoreUploadCycle(closing_), 1000) << "nothing left to report";
+  EXPECT_EQ(RunScoreUploadCycle(closing_, false), 1000) << "nothing left to report";
 
   EXPECT_EQ(RunFileUploadCycle(), 0);
   PumpUntilSettled();

@@ -95,7 +95,7 @@ class PPRCheckFixture : public NetFixture {
     pc_use_online_engine_def = 1;
     CompanionPrograms::SetProcessFilterForTest(nullptr);
     ClientConfig::ResetSystemConfigForTest();
-    VekGlobal::useStreamScore = false;
+    context_.scoreRoute.SetStreamEngineOn(false);
     VekGlobal::SetActiveUser(UserRow());
     harness_.reset();
     NetFixture::TearDown();

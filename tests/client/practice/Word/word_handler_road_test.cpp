@@ -70,6 +70,12 @@ class RoadOwner {
 
 class WordRoadTest : public route_test::OnlineFileTest {
  protected:
+  // The score services of a window the test opens: the fixture's stream engine switch, nothing else.
+  JobServices::Scores RouteScores() const {
+    JobServices::Scores scores;
+    scores.route = &scoreRoute_;
+    return scores;
+  }
   void SetUp() override {
     OnlineFileTest::SetUp();
     win::SetClock(nullptr);  // the recorder and the scoring jobs run on real time
@@ -85,7 +91,7 @@ class WordRoadTest : public route_test::OnlineFileTest {
     handler_ = std::make_unique<CWordBaseHandler>();
     handler_->SetOwnerWindow(owner_->hwnd());
     handler_->SetScoreServices(services_.scores);
-    VekGlobal::useStreamScore = true;
+    scoreRoute_.SetStreamEngineOn(true);
   }
   void TearDown() override {
     handler_.reset();
@@ -94,7 +100,7 @@ class WordRoadTest : public route_test::OnlineFileTest {
     wintest::Pump();
     owner_.reset();
     cloud_.Tasks().ResetForTest();
-    VekGlobal::useStreamScore = false;
+    scoreRoute_.SetStreamEngineOn(false);
     winmm::UseSystemDevices();
     DataFolder::SetDataFolder("");
     online_.reset();  // the scoring fake goes (its jobs joined) before the words it reads
@@ -261,7 +267,7 @@ TEST_F(WordRoadTest, ThePracticeWindowShowsWhatTheEngineScored) {
   MainWndMsgParam request;
   request.wordContext.resume = true;
   request.wordContext.studyAll = 1;
-  auto* frame = new CWordPracFrame("", request, JobServices::Scores(), stores_, openers_);
+  auto* frame = new CWordPracFrame("", request, RouteScores(), stores_, openers_);
   const HWND window = frame->Create(nullptr, "单词", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 680);
   auto find = [frame](const char* name) { return frame->PaintManager().FindControl(name); };
   auto shown = [&find](const char* name) { return find(name) != nullptr && find(name)->IsVisible(); };
@@ -376,7 +382,7 @@ TEST_F(WordRoadTest, AHomeworkRunsThroughItsResultAndTheDetailWindow) {
   auto pumpUntil = [](const std::function<bool()>& done) { return wordtest::PumpUntil(done); };
 
   // The practice: its one unanswered question, answered right, then the result (1298).
-  auto* prac = new CWordPracFrame("HW-R", MainWndMsgParam(), JobServices::Scores(), stores_, openers_);
+  auto* prac = new CWordPracFrame("HW-R", MainWndMsgParam(), RouteScores(), stores_, openers_);
   HWND pracWindow = prac->Create(nullptr, "单词", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 680);
   wintest::Pump();
   ASSERT_EQ(prac->CurrentQuestion().id, 1031);
@@ -415,7 +421,7 @@ TEST_F(WordRoadTest, AHomeworkRunsThroughItsResultAndTheDetailWindow) {
   note(result, rpm, cell, "click");
   ASSERT_EQ(main.Posted(WM_OPEN_WORD_PRAC).size(), 1u);
   const MainWndMsgParam review = main.Posted(WM_OPEN_WORD_PRAC)[0];
-  prac = new CWordPracFrame(review.name, review, JobServices::Scores(), stores_, openers_);
+  prac = new CWordPracFrame(review.name, review, RouteScores(), stores_, openers_);
   pracWindow = prac->Create(nullptr, "单词", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 680);
   wintest::Pump();
   EXPECT_EQ(prac->CurrentQuestion().id, 1021);
@@ -431,7 +437,7 @@ TEST_F(WordRoadTest, AHomeworkRunsThroughItsResultAndTheDetailWindow) {
   DuiLib::CContainerUI* list = static_cast<DuiLib::CContainerUI*>(rpm.FindControl("LyWordList")->GetInterface("Container"));
   note(result, rpm, rpm.FindSubControlByName(list->GetItemAt(1), "BtnItemTrans"), "click");
   ASSERT_EQ(main.Posted(WM_OPEN_WORD_DETAIL).size(), 1u);
-  auto* detail = new CWordDetailFrame(main.Posted(WM_OPEN_WORD_DETAIL)[0], JobServices::Scores(), stores_, openers_);
+  auto* detail = new CWordDetailFrame(main.Posted(WM_OPEN_WORD_DETAIL)[0], RouteScores(), stores_, openers_);
   HWND detailWindow = detail->Create(nullptr, "单词", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 680);
   DuiLib::CPaintManagerUI& dpm = detail->PaintManager();
   wintest::Pump();
@@ -479,7 +485,7 @@ TEST_F(WordRoadTest, AHomeworkRunsThroughItsResultAndTheDetailWindow) {
   ASSERT_EQ(main.Posted(WM_OPEN_WORD_PRAC).size(), 2u);
   const MainWndMsgParam again = main.Posted(WM_OPEN_WORD_PRAC)[1];
   EXPECT_TRUE(again.wordContext.reviewSubset);
-  prac = new CWordPracFrame(again.name, again, JobServices::Scores(), stores_, openers_);
+  prac = new CWordPracFrame(again.name, again, RouteScores(), stores_, openers_);
   pracWindow = prac->Create(nullptr, "单词", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 680);
   wintest::Pump();
   EXPECT_EQ(prac->CurrentQuestion().id, 1021) << "the first wrong question in the homework's order";

@@ -88,7 +88,7 @@ class WordHandlerTest : public route_test::OnlineFileTest {
       EXPECT_TRUE(cloud_.Handler().WaitLoopEnded());
     }
     cloud_.Tasks().ResetForTest();
-    VekGlobal::useStreamScore = false;
+    scoreRoute_.SetStreamEngineOn(false);
     winmm::UseSystemDevices();
     DataFolder::SetDataFolder("");
     OnlineFileTest::TearDown();
@@ -117,7 +117,7 @@ class WordHandlerTest : public route_test::OnlineFileTest {
 };
 
 TEST_F(WordHandlerTest, StreamSwitchOnScoresTheRecordingOnlineAtStop) {
-  VekGlobal::useStreamScore = true;
+  scoreRoute_.SetStreamEngineOn(true);
   Finished();
   jobs_test::LogCapture log;
   SetLogLevel(0);
@@ -159,7 +159,7 @@ TEST_F(WordHandlerTest, StreamSwitchOnScoresTheRecordingOnlineAtStop) {
 TEST_F(WordHandlerTest, StreamSwitchOffStreamsToTheCloudRoute) {
   sdk_.Install();
   sdk_.SetResultXml(Result(R"(total_score="66")"));
-  VekGlobal::useStreamScore = false;
+  scoreRoute_.SetStreamEngineOn(false);
   ASSERT_EQ(Exec("replace into PPRResMtl values('43', 'RES-W', 'read_word')"), 1);
   cloud_.Init(0);
   ASSERT_TRUE(cloud_.Handler().IsLoggedIn());
@@ -191,7 +191,7 @@ TEST_F(WordHandlerTest, StopArmsTheResultTimerAndTheStartedCallbackNeedsTheHandl
   EXPECT_TRUE(KillTimer(owner_->hwnd(), CWordBaseHandler::kResultTimer));
   EXPECT_FALSE(KillTimer(owner_->hwnd(), CWordBaseHandler::kResultTimer));
 
-  VekGlobal::useStreamScore = true;
+  scoreRoute_.SetStreamEngineOn(true);
   online_->ScriptPolls({fake::OnlineScoreService::FinishedReply(0, 50, "")});
   int started = 0;
   handler_->StartScore(7, word_, [&started] { ++started; });

@@ -39,14 +39,15 @@ class WordSpokenTest : public route_test::OnlineFileTest {
     CString msg;
     ASSERT_EQ(WordUtil::RequestWordList(1, msg, stores_.list), 0);
     ASSERT_EQ(WordUtil::RequestWordStruct({101, 102}, msg, stores_.structure), 0);
-    VekGlobal::useStreamScore = true;  // the online-file route
+    scores_.route = &scoreRoute_;
+    scoreRoute_.SetStreamEngineOn(true);  // the online-file route
   }
   void TearDown() override {
     if (::IsWindow(hwnd_)) ::DestroyWindow(hwnd_);
     EXPECT_TRUE(WaitScoringJobs());
     EXPECT_TRUE(WordJobs::WaitIdle());
     wintest::Pump();
-    VekGlobal::useStreamScore = false;
+    scoreRoute_.SetStreamEngineOn(false);
     winmm::UseSystemDevices();
     DataFolder::SetDataFolder("");
     online_.reset();
@@ -112,7 +113,8 @@ class WordSpokenTest : public route_test::OnlineFileTest {
   const WindowOpeners openers_{&frames_};
   WordStores stores_;
   std::unique_ptr<fake::WordRoutes> words_;
-  // The run's score services the window is handed (none filled: the engine's total stands).
+  // The run's score services the window is handed (the fixture's route record; nothing else
+  // filled: the engine's total stands).
   JobServices::Scores scores_;
   CWordPracFrame* frame_ = nullptr;
   HWND hwnd_ = nullptr;

@@ -80,13 +80,13 @@ class DubRoadTest : public apptest::WritingRoadFixture {
     FileScoreEngine::SetPollHosts(online_->PollHost().c_str(), online_->PollHost().c_str());
     online_->ScriptPolls({R"({"code":1,"data":""})", fake::OnlineScoreService::FinishedReply(0, 4.03, "")});
     // The stream switch on: the paper-less stream start is refused, the sentence goes as a file.
-    VekGlobal::useStreamScore = true;
+    context_.scoreRoute.SetStreamEngineOn(true);
     context_.feeds.dubs.ClearDubForTest();
     context_.feeds.dubs.ClearGroups();
   }
   void TearDown() override {
     CDubHandler::SetFfmpegProgramForTest("");
-    VekGlobal::useStreamScore = false;
+    context_.scoreRoute.SetStreamEngineOn(false);
     winmm::UseSystemDevices();
     // Pool jobs (scoring, upload) finish against the fakes before these go.
     for (int i = 0; i < 500 && !VekGlobal::GetThreadPool().Idle(); ++i) usleep(10000);

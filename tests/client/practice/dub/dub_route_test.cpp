@@ -57,7 +57,7 @@ class DubRouteTest : public route_test::OnlineFileTest {
     cloud_.Tasks().ResetForTest();
     handler_.reset();
     StreamScoreOn = false;
-    VekGlobal::useStreamScore = false;
+    scoreRoute_.SetStreamEngineOn(false);
     streamServer_.Stop();
     livegrade::SetStreamSettings(livegrade::StreamSettings{});
     winmm::UseSystemDevices();
@@ -68,6 +68,7 @@ class DubRouteTest : public route_test::OnlineFileTest {
   void RecordAndScore() {
     JobServices services;
     services.scores.cloud = &cloud_;  // the cloud route's facade, the fixture's
+    services.scores.route = &scoreRoute_;  // and its stream engine switch
     handler_ = std::make_unique<CDubHandler>(services, dubs_);
     handler_->SetOwnerWindow(target_->hwnd(), WindowOpeners());
     handler_->SetHomeworkId("H5");
@@ -91,7 +92,7 @@ class DubRouteTest : public route_test::OnlineFileTest {
 
 TEST_F(DubRouteTest, StreamSwitchOnScoresTheRecordingAsAFile) {
   StreamScoreOn = true;
-  VekGlobal::useStreamScore = true;
+  scoreRoute_.SetStreamEngineOn(true);
   ASSERT_EQ(lgr::LoginStreamScore(true, "u1", "6.5", "mac", false), 1);
   online_->ScriptPolls({R"({"code":1,"data":""})", fake::OnlineScoreService::FinishedReply(0, 4.03, "")});
   RecordAndScore();
@@ -113,7 +114,7 @@ TEST_F(DubRouteTest, CloudRouteStreamsTheRecordingUnderTheSentenceResource) {
   sdk_.SetResultXml(R"(<?xml version="1.0"?><xml_result><read_sentence version="7.1"><rec_paper>)"
                     R"(<read_chapter total_score="4.5"></read_chapter></rec_paper></read_sentence></xml_result>)");
   StreamScoreOn = true;
-  VekGlobal::useStreamScore = false;
+  scoreRoute_.SetStreamEngineOn(false);
   ASSERT_EQ(Exec("insert into PPRResMtl values('m1', 'RES-M1', 'read_sentence')"), 1);
   cloud_.Init(0);
   ASSERT_TRUE(cloud_.Handler().IsLoggedIn());

@@ -493,7 +493,7 @@ TEST_F(StudyFrameTest, ARowsStreamIsOnTheStudyEngineKeyedByTheHomework) {
   std::filesystem::create_directories(std::filesystem::path(ppr).parent_path());
   ASSERT_TRUE(win::WriteFileBytes(ppr, "paper"));
   StreamScoreOn = true;
-  VekGlobal::useStreamScore = true;
+  scoreRoute_.SetStreamEngineOn(true);
   ASSERT_EQ(lgr::LoginStreamScore(true, "u1", "6.5", "mac", false), 1);
   frame_->ClickRow(id, "BtnRecord_Practise");
   harness_->PumpUntilIdle();
@@ -509,7 +509,7 @@ TEST_F(StudyFrameTest, ARowsStreamIsOnTheStudyEngineKeyedByTheHomework) {
   if (lgr::IsStreamScoreBusy() == 1) lgr::SuspendStreamScore();
   lgr::LogoutStreamScore();
   StreamScoreOn = false;
-  VekGlobal::useStreamScore = false;
+  scoreRoute_.SetStreamEngineOn(false);
   server.Stop();
   livegrade::SetStreamSettings(livegrade::StreamSettings{});
   CUserUtil::SetCurrentUserInfo(ResourceRow{});

@@ -14,7 +14,7 @@ class FollowOnlineRouteTest : public route_test::OnlineFileTest {
  protected:
   void SetUp() override {
     route_test::OnlineFileTest::SetUp();
-    VekGlobal::useStreamScore.store(true);
+    scoreRoute_.SetStreamEngineOn(true);
     StreamScoreOn.store(false);
     fn_ = [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
       if (m == WM_COPYDATA && scoring_) {
@@ -33,6 +33,7 @@ class FollowOnlineRouteTest : public route_test::OnlineFileTest {
       return win::WriteFileBytes(win::ResolveForCreate(path.GetString()), route_test::WaveBytes(32000));
     };
     hooks.scoreDone = [this] { ++done_; };
+    page.services.scores.route = &scoreRoute_;  // the fixture's stream engine switch
     scoring_ = std::make_unique<FollowSentenceScoring>(page, hooks);
     auto s = std::make_shared<FollowSentenceInfo>();
     s->Publishid = "P1";
@@ -49,7 +50,7 @@ class FollowOnlineRouteTest : public route_test::OnlineFileTest {
     DestroyWindow(page_);
     wintest::Pump();
     StreamScoreOn.store(false);
-    VekGlobal::useStreamScore.store(false);
+    scoreRoute_.SetStreamEngineOn(false);
     route_test::OnlineFileTest::TearDown();
   }
 

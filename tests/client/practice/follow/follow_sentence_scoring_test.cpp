@@ -154,7 +154,7 @@ class FollowScoringTest : public DbFixture {
     win::CreateDirectories(dir_ + "/userdata/record");
     ScoreWaits::ResetForTest();
     StreamScoreOn.store(false);
-    VekGlobal::useStreamScore.store(true);
+    scoreRoute_.SetStreamEngineOn(true);
     CClientSettings::Update([](ClientSettingValues& v) { v.pc_accept_reject_score = 2.5; });
     fn_ = [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
       if (m == WM_TIMER && w == FollowSentenceScoring::kScoreTimer) scoring_->OnScoreTimeout();
@@ -178,6 +178,7 @@ class FollowScoringTest : public DbFixture {
       return true;
     };
     hooks.scoreDone = [this] { ++scoreDone_; };
+    page.services.scores.route = &scoreRoute_;  // the fixture's stream engine switch
     scoring_ = std::make_unique<FollowSentenceScoring>(page, hooks, routes_);
     for (int i = 0; i < 2; ++i) {
       auto s = std::make_shared<FollowSentenceInfo>();
@@ -198,7 +199,7 @@ class FollowScoringTest : public DbFixture {
     wintest::Pump();
     win::SetClock(nullptr);
     StreamScoreOn.store(false);
-    VekGlobal::useStreamScore.store(false);
+    scoreRoute_.SetStreamEngineOn(false);
     ScoreWaits::ResetForTest();
     CClientSettings::Update([](ClientSettingValues& v) { v.pc_accept_reject_score = 0; });
     DbFixture::TearDown();
@@ -227,6 +228,8 @@ class FollowScoringTest : public DbFixture {
   wintest::Handler fn_;
   HWND page_ = nullptr;
   std::shared_ptr<RecordedRoutes> routes_;
+  // The run's stream engine switch the scoring reads through its score services.
+  ScoreRouteRecord scoreRoute_;
   std::unique_ptr<FollowSentenceScoring> scoring_;
   std::vector<std::string> boxes_;
   std::vector<std::string> recordings_;

@@ -38,7 +38,7 @@ class FollowStreamRouteTest : public route_test::OnlineFileTest {
     ASSERT_TRUE(streamServer_.Start());
     route_test::UseLoopbackStream(streamServer_.port());
     StreamScoreOn = true;
-    VekGlobal::useStreamScore = true;
+    scoreRoute_.SetStreamEngineOn(true);
     // The sentence's paper file (no item row: the order-named file of the text's folder).
     DataFolder::SetDataFolder((dir_ + "/Data").c_str());
     win::CreateDirectories(dir_ + "/Data/S1/ppr");
@@ -62,6 +62,7 @@ class FollowStreamRouteTest : public route_test::OnlineFileTest {
     };
     hooks.stopRecorder = [this] { recorder_->StopRecord(); };
     hooks.scoreDone = [this] { ++done_; };
+    page.services.scores.route = &scoreRoute_;  // the fixture's stream engine switch
     scoring_ = std::make_unique<FollowSentenceScoring>(page, hooks);
     auto s = std::make_shared<FollowSentenceInfo>();
     s->Publishid = "P1";
@@ -81,7 +82,7 @@ class FollowStreamRouteTest : public route_test::OnlineFileTest {
     DestroyWindow(page_);
     wintest::Pump();
     StreamScoreOn = false;
-    VekGlobal::useStreamScore = false;
+    scoreRoute_.SetStreamEngineOn(false);
     streamServer_.Stop();
     livegrade::SetStreamSettings(livegrade::StreamSettings{});
     winmm::UseSystemDevices();

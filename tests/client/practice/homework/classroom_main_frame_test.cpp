@@ -85,6 +85,8 @@ class ClassroomTest : public hwtest::HomeworkFixture {
   AppContext context_;
   void SetUp() override {
     HomeworkFixture::SetUp();
+    // The windows read the run's stream engine switch through the context's score services.
+    context_.services.scores.route = &context_.scoreRoute;
     // The lesson's unpacking (client/paper's OnPptUnzipDone, which the next lesson runs) still
     // warns through the installed factory: the same recorder the lesson window is handed.
     FrameUtil::Install(&frames_);
@@ -567,7 +569,7 @@ class ClassTaskTest : public ClassroomTest {
     }
     WaitScoringJobs();
     ScoreWaits::ResetForTest();
-    VekGlobal::useStreamScore = false;
+    context_.scoreRoute.SetStreamEngineOn(false);
     ClassroomTest::TearDown();
     DataFolder::SetDataFolder("");
     AppPaths::SetAppDirectoryForTest("");
@@ -705,7 +707,7 @@ TEST_F(ClassTaskTest, ATaskIsRecordedScoredByTheEngineHostAndShownOnTheResultPag
 // a ppr name without its three parts refuses); the second expiry ends the wait and keeps the task.
 TEST_F(ClassTaskTest, ASilentEngineHostSendsTheTaskOnlineAndTheSecondExpiryEndsTheWait) {
   TaskRow("A", R"([{"html_id":"t1","name":"E7.ppr","category":"read_sentence"}])");
-  VekGlobal::useStreamScore = true;
+  context_.scoreRoute.SetStreamEngineOn(true);
   CClassroomMainFrame* frame = Open();
   ASSERT_NE(frame, nullptr);
   Record(frame, "t1");
@@ -931,7 +933,7 @@ class ClassRouteTest : public ClassTaskTest {
     context_.cloud.Uninit();
     EXPECT_TRUE(context_.cloud.Handler().WaitLoopEnded());
     StreamScoreOn.store(false);
-    VekGlobal::useStreamScore = false;
+    context_.scoreRoute.SetStreamEngineOn(false);
     streamServer_.Stop();
     livegrade::SetStreamSettings(livegrade::StreamSettings{});
     winmm::UseSystemDevices();
@@ -1014,7 +1016,7 @@ class ClassRouteTest : public ClassTaskTest {
 // recording, its final result the result page over the shield.
 TEST_F(ClassRouteTest, TheStreamRouteScoresWhileRecording) {
   StreamScoreOn.store(true);
-  VekGlobal::useStreamScore = true;
+  context_.scoreRoute.SetStreamEngineOn(true);
   ASSERT_EQ(lgr::LoginStreamScore(true, "u1", "6.5", "mac", false), 1);
   streamserver::FinalResult final;
   final.score = 4.0f;
@@ -1048,7 +1050,7 @@ TEST_F(ClassRouteTest, TheStreamRouteScoresWhileRecording) {
 // warning over the shield; the next recording's score is the result page.
 TEST_F(ClassRouteTest, AStreamThatEndedFirstLeavesTheRecordingToTheOnlineFileScoring) {
   StreamScoreOn.store(true);
-  VekGlobal::useStreamScore = true;
+  context_.scoreRoute.SetStreamEngineOn(true);
   ASSERT_EQ(lgr::LoginStreamScore(true, "u1", "6.5", "mac", false), 1);
   // The lesson's paper file is not in place: the stream does not start, none runs at the stop.
   std::filesystem::remove(data_ + "L1/ppr/L1_E7_3.ppr");
@@ -1104,7 +1106,7 @@ TEST_F(ClassRouteTest, AStreamThatEndedFirstLeavesTheRecordingToTheOnlineFileSco
 // and, no stream running, the recording goes to the online file scoring, which shows the result.
 TEST_F(ClassRouteTest, ASilentEngineHostsTaskIsScoredOnlineAfterTheFirstExpiry) {
   StreamScoreOn.store(false);
-  VekGlobal::useStreamScore = true;
+  context_.scoreRoute.SetStreamEngineOn(true);
   CClassroomMainFrame* frame = OpenAndRecord();
   ASSERT_NE(frame, nullptr);
   ASSERT_NE(frame->CurrentTask(), nullptr);
@@ -1137,7 +1139,7 @@ TEST_F(ClassRouteTest, TheCloudRouteFinishesItsTaskWithTheRecording) {
   sdk_.Install();
   sdk_.SetResultXml(kMarkedXml);
   StreamScoreOn.store(true);
-  VekGlobal::useStreamScore = false;
+  context_.scoreRoute.SetStreamEngineOn(false);
   std::vector<SixFieldRow> res(1);
   res[0].Text3 = "E7";
   res[0].Int = 3;
@@ -1168,7 +1170,7 @@ TEST_F(ClassRouteTest, TheCloudRouteFinishesItsTaskWithTheRecording) {
 TEST_F(ClassRouteTest, AfterTheWaitEndedALateReplyOpensTheResultOverNoShield) {
   sdk_.Install();
   StreamScoreOn.store(false);
-  VekGlobal::useStreamScore = false;
+  context_.scoreRoute.SetStreamEngineOn(false);
   context_.cloud.Init(0);
   CClassroomMainFrame* frame = OpenAndRecord();
   ASSERT_NE(frame, nullptr);
@@ -1202,7 +1204,7 @@ TEST_F(ClassRouteTest, AfterTheWaitEndedALateReplyOpensTheResultOverNoShield) {
 // and no file scoring is started for the window that went.
 TEST_F(ClassRouteTest, TheWindowsEndStopsARunningRecordingAndItsStream) {
   StreamScoreOn.store(true);
-  VekGlobal::useStreamScore = true;
+  context_.scoreRoute.SetStreamEngineOn(true);
   ASSERT_EQ(lgr::LoginStreamScore(true, "u1", "6.5", "mac", false), 1);
   CClassroomMainFrame* frame = OpenAndRecord();
   ASSERT_NE(frame, nullptr);

@@ -170,7 +170,7 @@ class SymbolItemTest : public itemtest::StepWindowFixture<TestSymbolWnd> {
     CloseWindow();
     lgr::LogoutStreamScore();
     StreamScoreOn = false;
-    VekGlobal::useStreamScore = false;
+    scoreRoute_.SetStreamEngineOn(false);
     server.Stop();
     livegrade::SetStreamSettings(livegrade::StreamSettings{});
     DataFolder::SetDataFolder("");
@@ -1076,7 +1076,7 @@ TEST_F(SymbolItemTest, ASuspendedStreamSendsTheNextRecordingToTheOnlineFileRoute
   std::filesystem::create_directories(std::filesystem::path(ppr).parent_path());
   std::ofstream(ppr, std::ios::binary) << "paper";
   StreamScoreOn = true;
-  VekGlobal::useStreamScore = true;
+  scoreRoute_.SetStreamEngineOn(true);
   ASSERT_EQ(lgr::LoginStreamScore(true, "u1", "6.5", "mac", false), 1);
   ASSERT_NE(OpenSymbol(true), nullptr);
   Click("PlayBtn");
@@ -1120,7 +1120,7 @@ TEST_F(SymbolItemTest, TheStreamServersAnswersScoreTheItemsAndCompleteTheChallen
     std::ofstream(ppr, std::ios::binary) << "paper";
   }
   StreamScoreOn = true;
-  VekGlobal::useStreamScore = true;
+  scoreRoute_.SetStreamEngineOn(true);
   ASSERT_EQ(lgr::LoginStreamScore(true, "u1", "6.5", "mac", false), 1);
   ASSERT_NE(OpenSymbol(false), nullptr);
   for (int item = 1; item <= 2; ++item) {
@@ -1181,7 +1181,7 @@ TEST_F(SymbolItemTest, AfterTheScoringWaitTheOnlineFileServiceScoresTheRecording
   AddPaper("Y1");
   AddSection(1);
   AddItem(1, 1, "read_word", {{"action.record", 0, "r"}});
-  VekGlobal::useStreamScore = true;
+  scoreRoute_.SetStreamEngineOn(true);
   ASSERT_NE(OpenSymbol(false), nullptr);
   ASSERT_TRUE(PumpUntil([this] { return CurrentStepIs("action.record"); }));
   ASSERT_TRUE(WaitForMicContent(kMicContent));
@@ -1206,7 +1206,7 @@ TEST_F(SymbolItemTest, AfterTheScoringWaitTheOnlineFileServiceScoresTheRecording
   EXPECT_TRUE(WaitScoringJobs());
   FileScoreEngine::ResetPollHostsForTest();
   VekGlobal::SetToken("");
-  VekGlobal::useStreamScore = false;
+  scoreRoute_.SetStreamEngineOn(false);
   StreamScoreOn = false;
   CNetCheck::SetNetworkTestForTest(nullptr);
   CSrvInterface::SetCachedServerName("");

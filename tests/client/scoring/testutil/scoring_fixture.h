@@ -29,7 +29,7 @@ class ScoringTest : public ::testing::Test {
     PrivateRuntime();
     AppPaths::SetAppDirectoryForTest(CString(app_.path().c_str()));
     ScoreWaits::ResetForTest();
-    VekGlobal::useStreamScore.store(false);
+    scoreRoute_.SetStreamEngineOn(false);
     scoreRoute_.SetEngineRoute(0);
     VekGlobal::SetToken("");
     CUserUtil::ClearCurrentUserInfo();

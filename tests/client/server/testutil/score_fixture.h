@@ -54,7 +54,6 @@ class ScoreFixture : public NetFixture {
     upload_.Stop();
     store_ = nullptr;
     VekGlobal::SetVersion(savedVersion_);
-    VekGlobal::useStreamScore = false;
     NetFixture::TearDown();
   }
 

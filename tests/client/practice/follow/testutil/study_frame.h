@@ -179,7 +179,8 @@ class StudyFrameFixture : public Base {
     Open(r, waitForLength);
   }
   void Open(const MainWndMsgParam& r, bool waitForLength = true) {
-    frame_ = new StudyFrame(r, JobServices(), homeworkTime_, openers_);
+    services_.scores.route = &scoreRoute_;
+    frame_ = new StudyFrame(r, services_, homeworkTime_, openers_);
     ASSERT_NE(frame_->Create(nullptr, CFollowFrameWnd::WindowTitle().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0,
                              1000, 680),
               nullptr);
@@ -251,6 +252,9 @@ class StudyFrameFixture : public Base {
 
   // The run's homework use-time keeper the pages are handed (it outlives them).
   CHomeworkTime homeworkTime_;
+  // The run's stream engine switch the frame reads through its score services (nothing else filled).
+  ScoreRouteRecord scoreRoute_;
+  JobServices services_;
   std::unique_ptr<DuiLib::CUiHarness> harness_;
   StudyFrames frames_;
   // The openers the pages are handed, over the recorder.
