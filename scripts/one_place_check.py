@@ -178,8 +178,6 @@ STUDY_CONTEXT_READERS = {
     "client/server/package_check.cpp": "the new-structure paper check of the current resource, run by the paper "
                                        "downloads",
     "client/practice/Word/word_handlers.cpp": "the unit's name of the word list (the word folder's handlers)",
-    "client/practice/textbook/practice_list_frame.cpp": "the current resource of a textbook unit's paper (the "
-                                                        "textbook folder's window)",
 }
 # The places that install the run's study context for them: the start-up and the scene program's run.
 STUDY_CONTEXT_INSTALLERS = {"client/app/startup_order.cpp", "tools/scenes/main_scenes.cpp"}

@@ -339,7 +339,7 @@ void InstallFrameMakers(AppContext& context) {
   CExamineItemFrameWnd::RegisterMaker(context.services, context.config, context.homeworkTime, context.run, context.openers);
   // Synchronised practice: the item window, the unit's list window and the module controller.
   CPracticeItemFrameWnd::RegisterMaker(context.services, context.homeworkTime, context.run, context.openers);
-  RegisterPracticeFrames(context.services, context.openers);
+  RegisterPracticeFrames(context.services, context.openers, feeds.study);
   // A textbook unit's text list (the text pages' list window).
   RegisterTextListFrameMaker(context.services, feeds.study, context.openers);
   // The word tab's controller, the word list window and its small windows.

@@ -6,7 +6,6 @@
 #include "client/core/product_texts.h"
 #include "client/core/score_bands.h"
 #include "client/core/string_util.h"
-#include "client/core/installed_study_context.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/paper/paper_download_mgr.h"
@@ -27,8 +26,8 @@ CControlUI* Sub(CPaintManagerUI& pm, CControlUI* parent, const char* name) {
 }  // namespace
 
 CPracticeListFrame::CPracticeListFrame(const CString& unitId, const JobServices& services,
-                                       const WindowOpeners& openers)
-    : m_unitId(unitId), m_services(services), m_openers(openers) {}
+                                       const WindowOpeners& openers, const CStudyContext& study)
+    : m_unitId(unitId), m_services(services), m_openers(openers), m_study(study) {}
 
 CPracticeListFrame::~CPracticeListFrame() = default;
 
@@ -135,7 +134,7 @@ void CPracticeListFrame::OnClick(TNotifyUI& msg) {
 }
 
 bool CPracticeListFrame::OpenPaper(const CString& paper) {
-  const CString resId = InstalledStudyContext::Current().GetCurrentValue();
+  const CString resId = m_study.GetCurrentValue();
   if (CResourceDetailTable::isNewStructPaper(resId, paper)) {
     if (GetPaperDownloadMgr().Acquire(m_hWnd, paper, 4, "", "", {}, m_services, m_openers) == 0) return false;
   } else {
@@ -166,9 +165,9 @@ bool CPracticeListFrame::OpenPaper(const CString& paper) {
   return true;
 }
 
-void RegisterPracticeFrames(const JobServices& services, const WindowOpeners& openers) {
-  FrameMakers::Register("CPracticeListFrame", [&services, &openers](const FrameArgs& args) {
-    auto* frame = new CPracticeListFrame(args.Get<CString>(0), services, openers);
+void RegisterPracticeFrames(const JobServices& services, const WindowOpeners& openers, const CStudyContext& study) {
+  FrameMakers::Register("CPracticeListFrame", [&services, &openers, &study](const FrameArgs& args) {
+    auto* frame = new CPracticeListFrame(args.Get<CString>(0), services, openers, study);
     return MadeFrame{frame, &frame->PaintManager()};
   });
   RegisterPracticeController();

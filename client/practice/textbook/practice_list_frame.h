@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "client/core/job_services.h"
+#include "client/core/study_context.h"
 #include "client/core/window_openers_front.h"
 #include "client/db/resource_tables.h"
 #include "client/frame/frame_skeleton.h"
@@ -16,8 +17,10 @@
 class CPracticeListFrame : public FrameSkeleton {
  public:
   // The services are the run's (the score synchronisation of an opened paper), and so are the
-  // window openers (the paper's download window and the retry question).
-  CPracticeListFrame(const CString& unitId, const JobServices& services, const WindowOpeners& openers);
+  // window openers (the paper's download window and the retry question) and the study context
+  // (the current resource a paper belongs to; it outlives the window).
+  CPracticeListFrame(const CString& unitId, const JobServices& services, const WindowOpeners& openers,
+                     const CStudyContext& study);
   ~CPracticeListFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "PracticeListFrame"; }
 
@@ -41,6 +44,7 @@ class CPracticeListFrame : public FrameSkeleton {
   CString m_unitId;
   const JobServices m_services;
   const WindowOpeners m_openers;
+  const CStudyContext& m_study;
   std::vector<ResourceDetailRow> m_rows;
   std::unique_ptr<DuiLib::CDialogBuilder> m_itemBuilder;
   DuiLib::CContainerUI* m_list = nullptr;
@@ -49,4 +53,4 @@ class CPracticeListFrame : public FrameSkeleton {
 
 // Registers the list window's frame maker (its windows get the services and the openers, which
 // outlive the maker) and the practice module's page controller.
-void RegisterPracticeFrames(const JobServices& services, const WindowOpeners& openers);
+void RegisterPracticeFrames(const JobServices& services, const WindowOpeners& openers, const CStudyContext& study);

@@ -99,7 +99,7 @@ class PracticeListTest : public mainframetest::MainFrameFixture {
     MainFrameFixture::TearDown();
   }
   CPracticeListFrame* OpenList(const char* unit) {
-    list_ = new CPracticeListFrame(unit, services_, WindowOpeners(&myFrames_));
+    list_ = new CPracticeListFrame(unit, services_, WindowOpeners(&myFrames_), mainFeeds_->study);
     list_->Create(nullptr, "list", WS_POPUP, 0, 0, 0, 640, 560);
     ui_.PumpUntilIdle();
     return list_;
