@@ -1,7 +1,6 @@
 #pragma once
 // Helpers of the window factory over a frame's controls, with FrameUtil's FindSelectedOption,
 // GetFirstChild and UnselectAllOptions (the window kit's part of the namespace).
-#include "client/core/window_openers_front.h"
 #include "platform/dui/dui.h"
 
 // From the control through its parents: the first whose class name (mode 0) or name (mode 1)

@@ -3,7 +3,6 @@
 
 #include "client/core/signed_in_session.h"
 #include "client/core/vek_global.h"
-#include "client/core/vek_global_account.h"
 #include "tests/client/core/testutil/bound_session.h"
 
 namespace {
