@@ -29,6 +29,9 @@ struct AppContext {
   // main window and its parts get them at construction, and the frame makers (which keep them by
   // reference) hand each window they make a copy.
   WindowOpeners openers;
+  // The run's main window's handle: the main window notes it when created; the openers carry it
+  // (WindowOpeners::MainWindow), so the windows, pages and jobs handed them read it there.
+  MainWindowRecord mainWindow;
 
   // ---- the run's program configuration -----------------------------------------------------
   // Loaded by the start-up job (and again by an activation); the main window, its page router,

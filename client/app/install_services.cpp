@@ -158,6 +158,7 @@ void InstallJobServices(AppContext& context) {
     EventReports::TrackEvent(type, error, setId, "");
   };
   s.requests.isNetworkAvailable = [] { return CNetCheck::IsNetworkAvailable(); };
+  s.requests.session = &context.session;
   s.scores.setMarkType = [](const CString& setId) { CResourceUtil::SetMarkType(setId); };
   s.scores.cloud = &context.cloud;
   s.scores.route = &context.scoreRoute;

@@ -172,7 +172,7 @@ int VekMain(int argc, char** argv) {
   InstallFrameMakers(context);
   CFrameFactory& factory = CFrameFactory::Install();
   factory.UseConfig(&context.config);
-  context.openers = WindowOpeners(&factory);
+  context.openers = WindowOpeners(&factory, &context.mainWindow);
   RegisterOwnControls();
 
   const bool testVersion = VekGlobal::IsTestVersion();

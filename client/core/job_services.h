@@ -14,6 +14,7 @@
 #include "client/core/choice_row.h"
 #include "client/core/machine_facts.h"
 #include "client/core/score_route_record.h"
+#include "client/core/signed_in_session.h"
 #include "client/core/vek_global.h"
 #include "client/core/user_row.h"
 #include "platform/mfc/cstring.h"
@@ -37,6 +38,11 @@ struct JobServices {
         sendRequest;
     std::function<void(const CString& type, const CString& error, const CString& setId)> trackEvent;
     std::function<bool()> isNetworkAvailable;
+    // The run's signed-in session (AppContext::session), whose token and account name the
+    // requests carry; not filled: none signed in (both "").
+    const SignedInSessionRecord* session = nullptr;
+    std::string Token() const { return session != nullptr ? session->Token() : std::string(); }
+    std::string AccountName() const { return session != nullptr ? session->AccountName() : std::string(); }
   };
 
   // Papers and packages: downloads, their digests and links, the paper model's reload and the

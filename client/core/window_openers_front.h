@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/main_window_record.h"
 #include "client/core/window_openers.h"
 #include "platform/win/types.h"
 
@@ -28,7 +29,18 @@ class WindowOpeners {
  public:
   WindowOpeners() = default;
   explicit WindowOpeners(IWindowOpeners* factory) : impl_(factory) {}
+  // Over a factory and the run's main window's record (AppContext::mainWindow).
+  WindowOpeners(IWindowOpeners* factory, MainWindowRecord* mainWindow) : impl_(factory), main_(mainWindow) {}
   IWindowOpeners* Factory() const { return impl_; }
+
+  // ---- the run's main window ---------------------------------------------------------------
+  // Its handle (null before it was created, after it went, and over no record).
+  HWND MainWindow() const { return main_ != nullptr ? main_->Get() : nullptr; }
+  // The main window notes its handle when created (and null when it goes); over no record it is
+  // not kept.
+  void NoteMainWindow(HWND handle) const {
+    if (main_ != nullptr) main_->Set(handle);
+  }
 
   // ---- loading window, shutdown and logout ----------------------------------------------
   // Runs the loading window modally over the owner (closed by its own timer with -1 after
@@ -228,4 +240,5 @@ class WindowOpeners {
 
  private:
   IWindowOpeners* impl_ = nullptr;  // not owned
+  MainWindowRecord* main_ = nullptr;  // not owned: the run's, which outlives its openers
 };

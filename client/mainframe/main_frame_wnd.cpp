@@ -73,6 +73,7 @@ void CMainFrameWnd::InitWindow() {
   SetVersionLabel();
   // 7.
   VekGlobal::mainWindow.store(m_hWnd);
+  m_openers.NoteMainWindow(m_hWnd);
   // 8.
   MainThread::StartMainTimers();
   ::SetTimer(m_hWnd, main_timers::kMarkLog, static_cast<UINT>(m_timers.Get().markLogInterval), nullptr);
