@@ -9,6 +9,8 @@
 // The slots are grouped by concern, each group a small record of its own, so that a reader that
 // uses one concern (a download job, the choice grading, a score judge) is handed that group.
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "client/core/choice_row.h"
@@ -43,6 +45,16 @@ struct JobServices {
     const SignedInSessionRecord* session = nullptr;
     std::string Token() const { return session != nullptr ? session->Token() : std::string(); }
     std::string AccountName() const { return session != nullptr ? session->AccountName() : std::string(); }
+    // The signed request through sendRequest (false when it is not filled). With raiseOn91007 a
+    // reply code of 91007 is thrown as an int after the outputs are set, as the request layer's own
+    // form does.
+    bool Send(const CString& route, std::vector<CString> params, CString& body, int& code, CString& msg,
+              bool raiseOn91007 = false) const {
+      if (!sendRequest) return false;
+      const bool replied = sendRequest(route, std::move(params), body, code, msg);
+      if (raiseOn91007 && replied && code == 91007) throw 91007;
+      return replied;
+    }
   };
 
   // Papers and packages: downloads, their digests and links, the paper model's reload and the
