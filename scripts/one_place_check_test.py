@@ -214,6 +214,23 @@ class MainFrameThreadsTest(unittest.TestCase):
         self.assertEqual(faults("  CThreadWorker scoreWorker_{1024};", "client/mainframe/upload_loops.h"), [])
 
 
+class MainWindowHandlersTest(unittest.TestCase):
+    def test_an_untyped_object_of_the_main_window_fails(self):
+        for line in ["  std::shared_ptr<void> m_homepageHandler;", "  const std::shared_ptr< void >& main;",
+                     "  void SetHandler(std::shared_ptr<void> handler);"]:
+            with self.subTest(line):
+                found = faults(line, "client/mainframe/page_router.h")
+                self.assertEqual(len(found), 1, found)
+                self.assertIn("by its own type", found[0])
+
+    def test_typed_handlers_comments_and_other_folders_pass(self):
+        for line in ["  std::shared_ptr<CMainHandler> m_mainHandler;", "// once a std::shared_ptr<void>",
+                     "  std::shared_ptr<void_like> x;"]:
+            with self.subTest(line):
+                self.assertEqual(faults(line, "client/mainframe/main_frame_wnd.h"), [])
+        self.assertEqual(faults("  args.Get<std::shared_ptr<void>>(0);", "client/practice/study/x.cpp"), [])
+
+
 class RunStateTest(unittest.TestCase):
     FEEDS = "client/mainframe/main_frame_feeds.h"
 

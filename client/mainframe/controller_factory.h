@@ -20,6 +20,8 @@ class CStudyContext;
 class SignedInSessionRecord;
 class ProgramConfigRecord;
 class CWndController;
+class CHomepageHandler;
+class CStudyInfoHandler;
 struct JobServices;
 struct RunState;
 
@@ -27,8 +29,8 @@ struct RunState;
 struct ControllerInputs {
   CString typeText;  // the converted module text, or the row's fixed type ("88", "12", ...)
   DuiLib::CPaintManagerUI* paintManager = nullptr;
-  std::shared_ptr<void> homepageHandler;
-  std::shared_ptr<void> studyInfoHandler;
+  std::shared_ptr<CHomepageHandler> homepageHandler;
+  std::shared_ptr<CStudyInfoHandler> studyInfoHandler;
   // The run's services (the main window's, which outlive its pages); null: none (each slot
   // counts as unavailable).
   const JobServices* services = nullptr;

@@ -282,7 +282,7 @@ void CHomepageWndController::OnClick(const CString& suffix, int number, TNotifyU
 
 void RegisterHomepageController() {
   ControllerMakers::Register<CHomepageWndController>("CHomepageWndController", [](const ControllerInputs& in) {
-    return new CHomepageWndController(in.paintManager, std::static_pointer_cast<CHomepageHandler>(in.homepageHandler),
+    return new CHomepageWndController(in.paintManager, in.homepageHandler,
                                      in.openers, in.config);
   });
 }

@@ -14,6 +14,7 @@
 #include "platform/win/types.h"
 
 class CWndController;
+class CStudyInfoHandler;
 class ThreadRequest;
 
 // What other features feed the main window's rows, each written by its feature (a feature's
@@ -41,7 +42,7 @@ struct MainFrameFeeds {
   std::atomic<int> homeworkSecondCount{0};
   // Makes the study information handler the window keeps for its life (the study information
   // feature installs it); null: the pages make their own.
-  std::function<std::shared_ptr<void>()> makeStudyInfoHandler;
+  std::function<std::shared_ptr<CStudyInfoHandler>()> makeStudyInfoHandler;
   std::atomic<bool> examineEntry{false};
   std::function<bool(const CString&)> checkResource;
   // The advert job of timer 1011 (jump), 1012 (icon) or 1013 (logo), made by the program's

@@ -58,7 +58,7 @@ bool OneOf(const CString& name, const char* const* list, size_t count) {
 bool CMainFrameWnd::RouteWorkItemClick(TNotifyUI& msg) {
   // The row of this item is the one 1140 repaints.
   if (msg.pSender != nullptr) RememberClickedItem(CString(msg.pSender->GetName()));
-  auto* router = static_cast<CMainHandler*>(m_mainHandler.get());
+  auto* router = m_mainHandler.get();
   if (router == nullptr) return false;
   if (router->MainWindow() == nullptr) router->SetMainWindow(GetHWND());
   return RouteWorkItemToHandler(*router, msg);

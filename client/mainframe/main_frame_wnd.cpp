@@ -57,7 +57,7 @@ CMainFrameWnd::~CMainFrameWnd() {
 
 void CMainFrameWnd::InitWindow() {
   // 1. The window handle for the work-item router.
-  if (m_mainHandler) std::static_pointer_cast<CMainHandler>(m_mainHandler)->SetMainWindow(m_hWnd);
+  if (m_mainHandler) m_mainHandler->SetMainWindow(m_hWnd);
   // 2. Controls of the title bar and the account.
   m_titleBar.Bind();
   m_pages.Bind(m_hWnd);

@@ -42,6 +42,9 @@
 #include "client/mainframe/wrongbook_badges.h"
 
 class CHomeworkTime;
+class CHomepageHandler;
+class CStudyInfoHandler;
+class CMainHandler;
 struct MSG_Detail;
 struct PageJumpRequest;
 
@@ -245,8 +248,8 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   UploadLoops m_uploads{m_run, m_services.scores};
   // The home page's handler and the study information handler (made at window initialisation;
   // the study information one only where its feature installs a maker).
-  std::shared_ptr<void> m_homepageHandler;
-  std::shared_ptr<void> m_studyInfoHandler;
+  std::shared_ptr<CHomepageHandler> m_homepageHandler;
+  std::shared_ptr<CStudyInfoHandler> m_studyInfoHandler;
   // The identity and district pages, their periods and the one chosen last.
   IdentityPage m_identity{m_pm, m_services, m_openers};
   // The district window, made hidden at window initialisation (it deletes its object when it is
@@ -264,7 +267,7 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   int m_pendingHomeworkTab = 0;
   // The work-item router (CMainHandler): made with the window, given the window handle at window
   // initialisation, lent to the study centre page.
-  std::shared_ptr<void> m_mainHandler;
+  std::shared_ptr<CMainHandler> m_mainHandler;
   // The page controller and the pages it routes to (the handlers above lent to them).
   PageRouter m_pages{m_pm, {m_homepageHandler, m_studyInfoHandler, m_mainHandler}, m_wrongbookBadges, m_services,
                      m_openers, m_feeds.controllers, m_config, m_feeds.studyPlans, m_homeworkTime,

@@ -151,7 +151,7 @@ CWndController* PageRouter::MakeController(const char* classKey, ControllerInput
 }
 
 void PageRouter::InstallPageController(const char* classKey, ControllerInputs inputs, TNotifyUI& msg,
-                                       const char* type, std::shared_ptr<void> handler) {
+                                       const char* type, std::shared_ptr<CMainHandler> handler) {
   option_ = AsOption(msg.pSender);
   inputs.paintManager = inputs.paintManager != nullptr ? inputs.paintManager : &pm_;
   SetController(MakeController(classKey, inputs));
@@ -178,7 +178,7 @@ void PageRouter::ShowHomePage(TNotifyUI& msg) {
   // The home page handler keeps its page across switches: built once, then put back. The
   // leaving controller hands the page back first.
   SetController(nullptr);
-  auto* home = static_cast<CHomepageHandler*>(handlers_.homepage.get());
+  auto* home = handlers_.homepage.get();
   CControlUI* page = home != nullptr ? home->GetPage() : nullptr;
   if (page != nullptr) {
     page->SetVisible(true);

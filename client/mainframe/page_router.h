@@ -20,6 +20,9 @@ struct TNotifyUI;
 
 class CControllerMgr;
 class CWndController;
+class CHomepageHandler;
+class CStudyInfoHandler;
+class CMainHandler;
 class WrongbookBadges;
 struct ControllerInputs;
 struct JobServices;
@@ -36,9 +39,9 @@ class PageRouter {
   // The handlers the main window keeps for its life (filled at its initialisation) and lends to
   // the pages it routes to.
   struct Handlers {
-    const std::shared_ptr<void>& homepage;
-    const std::shared_ptr<void>& studyInfo;
-    const std::shared_ptr<void>& main;
+    const std::shared_ptr<CHomepageHandler>& homepage;
+    const std::shared_ptr<CStudyInfoHandler>& studyInfo;
+    const std::shared_ptr<CMainHandler>& main;
   };
   // The main window's paint manager, its handlers, its wrong-answer book marks and the run's
   // services, window openers, registry of living controllers, study plan cache and dubbing data the
@@ -91,7 +94,7 @@ class PageRouter {
   // The sender becomes the current option; a new controller of the class (given the handler
   // slot when one is passed) replaces the current one and gets the notification as the type.
   void InstallPageController(const char* classKey, ControllerInputs inputs, DuiLib::TNotifyUI& msg,
-                             const char* type, std::shared_ptr<void> handler = nullptr);
+                             const char* type, std::shared_ptr<CMainHandler> handler = nullptr);
 
   // ---- the page openers ------------------------------------------------------------------------
   // The training tabs ("Tbxl", "Zxxl", "Mnks"): their page, the sender as the current option and

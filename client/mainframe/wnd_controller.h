@@ -19,6 +19,7 @@
 struct MainWndMsgParam;
 struct ResourceDetailRow;
 class CCefBrowserUI;
+class CMainHandler;
 
 class CWndController {
  public:
@@ -44,9 +45,9 @@ class CWndController {
 
   // ---- members every controller has ----------------------------------------------------------
   void SetPageArgument(const CString& text) { m_text3 = text; }
-  // The handler slot (the study centre gets the main handler).
-  void SetHandler(std::shared_ptr<void> handler) { m_handler = std::move(handler); }
-  const std::shared_ptr<void>& Handler() const { return m_handler; }
+  // The handler slot: the main window's work-item router (the study centre gets it).
+  void SetHandler(std::shared_ptr<CMainHandler> handler) { m_handler = std::move(handler); }
+  const std::shared_ptr<CMainHandler>& Handler() const { return m_handler; }
   // The page key: text + "_" + the milliseconds since the epoch, unique among the controllers of
   // the process (the name a controller's answers check its liveness by).
   void SetPageId(const CString& text);
@@ -147,7 +148,7 @@ class CWndController {
     bool Alive() const;
   };
   std::map<int, KeptFrame> m_frames;
-  std::shared_ptr<void> m_handler;
+  std::shared_ptr<CMainHandler> m_handler;
   CString m_pageKey;
   std::shared_ptr<bool> m_alive;
   std::weak_ptr<bool> m_aliveRef;

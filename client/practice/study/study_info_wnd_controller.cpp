@@ -26,7 +26,7 @@ CStudyInfoWndController::~CStudyInfoWndController() { ClearRequests(); }
 void CStudyInfoWndController::RegisterMaker() {
   ControllerMakers::Register<CStudyInfoWndController>("CStudyInfoWndController", [](const ControllerInputs& in) {
     return new CStudyInfoWndController(in.paintManager,
-                                       std::static_pointer_cast<CStudyInfoHandler>(in.studyInfoHandler), in.openers);
+                                       in.studyInfoHandler, in.openers);
   });
 }
 

@@ -339,7 +339,7 @@ TEST_F(MainPagesTest, StudyCentreGetsTheWorkItemRouterBeforeAnyClick) {
   auto* first = dynamic_cast<MessageLike*>(frame_->Pages().Current());
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->notes.front(), "init||0");
-  auto router = std::static_pointer_cast<CMainHandler>(first->Handler());
+  std::shared_ptr<CMainHandler> router = first->Handler();
   ASSERT_NE(router, nullptr);
   EXPECT_EQ(router->MainWindow(), main_);
 
