@@ -40,8 +40,6 @@ const char* const kModulePrefixes[] = {"Listen", "Practice", "Special",   "Exami
                                        "Teacher", "Essay",   "Symbol",    "Follow",     "Write",       "WriteExam",
                                        "ListenExam", "ListenClass", "Word", "UnitExam", "Text"};
 
-// Controls of the main window whose features are still to come: a click on one does nothing.
-const char* const kSeamClicks[] = {"Main_FeedbackBtn"};
 // The Me page's class buttons, which open the class page.
 const char* const kClassClickParts[] = {"Me_AddTeacher", "Me_MyInfoAddClass", "Me_ChangeClass", "Me_MyInfoChangeClass"};
 
@@ -147,8 +145,9 @@ void CMainFrameWnd::OnClick(TNotifyUI& msg) {
   } else if (name == "BtnJumpIdentity" || name == "BtnJumpDistrict") {
     m_identity.RememberSkipped();
     ContinueStartup();
-  } else if (OneOf(name, kSeamClicks, std::size(kSeamClicks))) {
-    // Features still to come (see the file's head).
+  } else if (name == "Main_FeedbackBtn") {
+    // The log upload and feedback window over the main window.
+    m_openers.ShowUploadLog(m_hWnd);
   } else if ([&] {
                for (const char* part : kClassClickParts) {
                  if (name.Find(part) >= 0) return true;

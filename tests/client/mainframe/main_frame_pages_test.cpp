@@ -434,6 +434,14 @@ class MainServiceTest : public MainPagesTest {
   std::unique_ptr<fake::SignedService> service_;
 };
 
+// The title bar's feedback button opens the log upload and feedback window over the main window.
+TEST_F(MainServiceTest, FeedbackButtonOpensTheLogUploadOverTheMainWindow) {
+  frames_.calls.clear();
+  Click("Main_FeedbackBtn");
+  EXPECT_EQ(frames_.calls, std::vector<std::string>{"ShowUploadLog"});
+  EXPECT_EQ(frames_.simpleOwner, main_);
+}
+
 TEST_F(MainServiceTest, IdentityLogoutRestartsOrWarns) {
   struct Case {
     int code;

@@ -72,8 +72,9 @@ class RecordingFrames : public IWindowOpeners {
     if (duringInfo) duringInfo();  // what the user does while a modal box shows
     return nullptr;
   }
-  int ShowSimple(const std::string& opener, HWND, const std::vector<std::string>& texts, const std::vector<int>&,
+  int ShowSimple(const std::string& opener, HWND owner, const std::vector<std::string>& texts, const std::vector<int>&,
                  const std::shared_ptr<void>&, DuiLib::CWindowWnd**, HWND*) override {
+    simpleOwner = owner;
     std::string line = opener;
     for (const std::string& t : texts) line += " " + t;
     Record(line);
@@ -95,6 +96,7 @@ class RecordingFrames : public IWindowOpeners {
   std::vector<std::string> calls;
   std::function<void()> duringInfo;
   int mainOpened = 0;
+  HWND simpleOwner = nullptr;  // the owner of the last simple frame opened
   int confirmAnswer = 1;
   HWND confirmOwner = nullptr;
   HWND loadingWindow = nullptr;
