@@ -75,7 +75,7 @@ class ListenItemBench : public DbFixture {
     context_.openers = WindowOpeners(&CFrameFactory::Install());
     // The benchmark's window measures its own first step.
     FrameMakers::Register("CListenItemFrameWnd", [this](const FrameArgs& args) {
-      auto* wnd = new BenchListenWnd(JobServices(), context_.config, context_.homeworkTime);
+      auto* wnd = new BenchListenWnd(JobServices(), context_.config, context_.homeworkTime, context_.run, context_.openers);
       wnd->SetOpenRequest(CListenItemFrameWnd::RequestOf(args));
       return MadeFrame{wnd, &wnd->PaintManager()};
     });
