@@ -203,6 +203,9 @@ _ENGINE_CHOICE = ("the run's EngineChoiceRecord (client/core/engine_choice_recor
 _SIGNED_IN_SESSION = ("the run's SignedInSessionRecord (client/core/signed_in_session.h, AppContext::session), "
                       "written by the ticket login and the login window, handed to the main window, its title bar, "
                       "the homework page and the start-up job")
+_ADVERTS = ("the run's AdvertStore (client/server/advert_store.h, the main window's feeds' adverts), filled and "
+            "released by the start-up's steps and the activation, read by the main window's adverts and their "
+            "jobs and handed to the study pages' banners (ControllerInputs::adverts)")
 MOVED_GLOBALS = {
     "Config": _PROGRAM_CONFIG,
     "SetConfig": _PROGRAM_CONFIG,
@@ -245,6 +248,10 @@ MOVED_GLOBALS = {
                       "AppContext::scoreRoute), set by the start-up and read through the score services "
                       "(JobServices::Scores::StreamEngineOn) by the routes, the main window's upload loops, the "
                       "dubbing and word homework synchronisations and the activation's cloud login",
+    # The run's adverts (the session of 2027-01-02, sixteenth).
+    "GetAdvertInfo": _ADVERTS,
+    "HasAdvertInfo": _ADVERTS,
+    "ReleaseAdvertInfo": _ADVERTS,
 }
 MOVED_GLOBAL_USE = re.compile(r"\bVekGlobal\s*::\s*(%s)\b" % "|".join(MOVED_GLOBALS))
 

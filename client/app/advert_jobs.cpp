@@ -64,20 +64,20 @@ bool BuildAdvertRecord(const RecommendAdRow* entry, const ResourceRow& current, 
 }
 
 int CIconADThread::Execute() {
-  FetchFirstImage(VekGlobal::GetAdvertInfo()->IconAd(), "IconAD", "Skin\\Icon_Top_Tab_Mobile.png",
+  FetchFirstImage(adverts_.Recommended()->IconAd(), "IconAD", "Skin\\Icon_Top_Tab_Mobile.png",
                   WM_ICON_IMAGE_READY);
   delete this;
   return 0;
 }
 
 int CLogoADThread::Execute() {
-  FetchFirstImage(VekGlobal::GetAdvertInfo()->LogoAd(), "LogoAD", "Temp\\LogoAD.png", WM_LOGO_IMAGE_READY);
+  FetchFirstImage(adverts_.Recommended()->LogoAd(), "LogoAD", "Temp\\LogoAD.png", WM_LOGO_IMAGE_READY);
   delete this;
   return 0;
 }
 
 int CJumpADThread::Execute() {
-  CAdvertInfo* info = VekGlobal::GetAdvertInfo();
+  CAdvertInfo* info = adverts_.Recommended();
   const int pos = info->JumpAdPos.load();
   const int count = info->JumpAdCount.load();
   HWND window = FindWndByTitle(nullptr, "VEKBannerly");

@@ -1,6 +1,7 @@
 #pragma once
-// The advert jobs the main window's timers post to the pool. Each is made with new, deletes
-// itself at the end of Execute and returns 0 on every path.
+// The advert jobs the main window's timers post to the pool, over the run's adverts (the main
+// window's feeds' store, made and loaded on first use). Each is made with new, deletes itself at
+// the end of Execute and returns 0 on every path.
 //  - CIconADThread: the first icon advert's image to "<program folder>\Skin\Icon_Top_Tab_Mobile.png",
 //    then WM_ICON_IMAGE_READY (1163) to the main window;
 //  - CLogoADThread: the first logo advert's image to "<program folder>\Temp\LogoAD.png", then
@@ -9,23 +10,36 @@
 //    "VEKBannerly" (started from "<program folder>\Bannerly.exe" when missing; 500 ms, then up
 //    to 10 more looks 500 ms apart) as UTF-16 in WM_COPYDATA; the jump position then advances.
 #include "client/server/advert_info.h"
+#include "client/server/advert_store.h"
 #include "client/core/thread_pool.h"
 #include "client/db/resource_tables.h"
 #include "platform/win/types.h"
 
 class CIconADThread : public ThreadRequest {
  public:
+  explicit CIconADThread(AdvertStore& adverts) : adverts_(adverts) {}
   int Execute() override;
+
+ private:
+  AdvertStore& adverts_;  // the run's, which outlives the job
 };
 
 class CLogoADThread : public ThreadRequest {
  public:
+  explicit CLogoADThread(AdvertStore& adverts) : adverts_(adverts) {}
   int Execute() override;
+
+ private:
+  AdvertStore& adverts_;  // the run's, which outlives the job
 };
 
 class CJumpADThread : public ThreadRequest {
  public:
+  explicit CJumpADThread(AdvertStore& adverts) : adverts_(adverts) {}
   int Execute() override;
+
+ private:
+  AdvertStore& adverts_;  // the run's, which outlives the job
 };
 
 // The advert record: 21 fields joined by ";" (url, link, id, "1", "1", resource id, version, "1",

@@ -310,10 +310,10 @@ void InstallFrameMakers(AppContext& context) {
   // updater's window brought forward over the main window, or the update prompt.
   SetUpdateWindowOpener([](HWND parent) { updater::ShowUpdaterWindow(parent); });
   // The main window's advert timers post these jobs.
-  feeds.advertJob = [](UINT_PTR timer) -> ThreadRequest* {
-    if (timer == main_timers::kJumpAdvert) return new CJumpADThread;
-    if (timer == main_timers::kIconAdvert) return new CIconADThread;
-    if (timer == main_timers::kLogoAdvert) return new CLogoADThread;
+  feeds.advertJob = [&adverts = feeds.adverts](UINT_PTR timer) -> ThreadRequest* {
+    if (timer == main_timers::kJumpAdvert) return new CJumpADThread(adverts);
+    if (timer == main_timers::kIconAdvert) return new CIconADThread(adverts);
+    if (timer == main_timers::kLogoAdvert) return new CLogoADThread(adverts);
     return nullptr;
   };
   CLoginFrame::RegisterMaker(context.services, context.run, context.session, context.openers, context.facts, context.config);
@@ -439,18 +439,13 @@ void LoadInstallationSettings() {
 
 void InstallStartupSteps(AppContext& context) {
   StartupSteps steps;
-  steps.fetchAdvertLists = [] {
-    FetchAdvertisementList("1");
-    FetchAdvertisementList("5");
+  AdvertStore& adverts = context.feeds.adverts;
+  steps.fetchAdvertLists = [&adverts, &requests = context.services.requests] {
+    adverts.FetchList(requests, "1");
+    adverts.FetchList(requests, "5");
   };
   steps.downloadConfig = [] { CResourceUtil::DownloadConfig(); };
-  steps.initAdvertInfo = [] {
-    if (VekGlobal::HasAdvertInfo()) {
-      VekGlobal::GetAdvertInfo()->Reload();
-    } else {
-      VekGlobal::GetAdvertInfo();  // made and loaded
-    }
-  };
+  steps.initAdvertInfo = [&adverts] { adverts.ReloadRecommended(); };
   steps.loadResourceLists = [&context](std::atomic<int>& mistakesToCorrect) {
     CResourceUtil::LoadResourceLists(mistakesToCorrect, context.scoreRoute);
   };
@@ -460,7 +455,7 @@ void InstallStartupSteps(AppContext& context) {
     QueueCrashLastError();
     UploadDumpThread::Start(context.facts.Get(), context.config.Get().version);
   };
-  steps.releaseAdvertInfo = [] { VekGlobal::ReleaseAdvertInfo(); };
+  steps.releaseAdvertInfo = [&adverts] { adverts.ReleaseRecommended(); };
   steps.loadWordDict = [] { CWordDict_XST().LoadData(); };
   steps.loginStreamScore = [](bool test, const std::string& account, const std::string& version,
                               const std::string& mac, bool alternate) {
@@ -501,6 +496,8 @@ void InstallActivationSteps(AppContext& context) {
   };
   // The cloud route's login with the current user's settings (1: they name the other SDK).
   steps.cloudEngineLogin = [&cloud = context.cloud] { cloud.Init(EngineUtil::IsEvalKitSdk() ? 1 : 0); };
+  // The recommended adverts of the newly active item (the main window's feeds' store).
+  steps.reloadAdverts = [&adverts = context.feeds.adverts] { adverts.ReloadRecommended(); };
   CActivationSteps::Install(steps);
 }
 

@@ -15,8 +15,8 @@
 //
 // VekGlobal is a namespace; each library declares its own part beside its sources: the database
 // connection (client/db/vek_global_db.h), the configuration's loading and the start-up's service
-// checks (client/server/vek_global_config.h), the adverts (client/server/advert_info.h) and the
-// main client's start-up and exit (client/app/vek_global_init.h).
+// checks (client/server/vek_global_config.h) and the main client's start-up and exit
+// (client/app/vek_global_init.h). The adverts are the run's (AdvertStore, client/server/advert_store.h).
 #include <atomic>
 #include <cstdint>
 #include <mutex>

@@ -20,6 +20,7 @@ class CStudyContext;
 class SignedInSessionRecord;
 class ProgramConfigRecord;
 class CWndController;
+class AdvertStore;
 class CHomepageHandler;
 class CStudyInfoHandler;
 struct JobServices;
@@ -58,6 +59,10 @@ struct ControllerInputs {
   // The run's configuration (the main window's, which outlives its pages): the home and
   // prediction pages read its test switch; null: the production service's pages.
   const ProgramConfigRecord* config = nullptr;
+  // ---- the run's adverts ---------------------------------------------------------------------
+  // The main window's feeds' store (which outlives its pages): the study centre's and skill
+  // advance's banners show its lists; null: no banner.
+  const AdvertStore* adverts = nullptr;
 };
 
 class ControllerMakers {

@@ -43,7 +43,7 @@ bool MainAdverts::OnTimer(UINT_PTR timer, int pendingUploads) {
     case kJumpAdvert: RunJump(); return true;
     case kIconAdvert:
       ::KillTimer(Main(), kIconAdvert);
-      if (VekGlobal::HasAdvertInfo() && !VekGlobal::GetAdvertInfo()->IconAd().empty()) {
+      if (CAdvertInfo* info = Existing(); info != nullptr && !info->IconAd().empty()) {
         pm_.RemoveImage("Icon_Top_Tab_Mobile.png");
         PostJob(kIconAdvert, "PostRequest(CIconADThread)", "OnTimer() IconADThread PostRequest failed");
       } else {
@@ -53,7 +53,7 @@ bool MainAdverts::OnTimer(UINT_PTR timer, int pendingUploads) {
       return true;
     case kLogoAdvert:
       ::KillTimer(Main(), kLogoAdvert);
-      if (VekGlobal::HasAdvertInfo() && !VekGlobal::GetAdvertInfo()->LogoAd().empty()) {
+      if (CAdvertInfo* info = Existing(); info != nullptr && !info->LogoAd().empty()) {
         PostJob(kLogoAdvert, "PostRequest(CLogoADThread)", "OnTimer() LogoADThread PostRequest failed");
       } else {
         VEK_LOG(LOG_WARNING, "OnTimer() LogoAd.size() <= 0");
@@ -63,10 +63,12 @@ bool MainAdverts::OnTimer(UINT_PTR timer, int pendingUploads) {
   }
 }
 
+CAdvertInfo* MainAdverts::Existing() const { return feeds_.adverts.Existing(); }
+
 void MainAdverts::RotateText() {
   ::KillTimer(Main(), kTextAdvert);
-  if (!VekGlobal::HasAdvertInfo()) return;
-  CAdvertInfo* info = VekGlobal::GetAdvertInfo();
+  CAdvertInfo* info = Existing();
+  if (info == nullptr) return;
   const std::vector<RecommendAdRow> adverts = info->TextAd();
   if (text_ != nullptr) {
     if (adverts.empty()) {
@@ -102,13 +104,12 @@ void MainAdverts::PostJob(UINT_PTR timer, const char* postedLine, const char* fa
 
 void MainAdverts::RunJump() {
   ::KillTimer(Main(), kJumpAdvert);
-  const std::vector<RecommendAdRow> adverts =
-      VekGlobal::HasAdvertInfo() ? VekGlobal::GetAdvertInfo()->JumpAd() : std::vector<RecommendAdRow>();
+  CAdvertInfo* info = Existing();
+  const std::vector<RecommendAdRow> adverts = info != nullptr ? info->JumpAd() : std::vector<RecommendAdRow>();
   if (adverts.empty()) {
     VEK_LOG(LOG_WARNING, "OnTimer() JumpAd.size() <= 0");
     return;
   }
-  CAdvertInfo* info = VekGlobal::GetAdvertInfo();
   const int index = info->JumpAdPos.load();
   if (index >= info->JumpAdCount.load() || index < 0 || index >= static_cast<int>(adverts.size())) return;
   const RecommendAdRow advert = adverts[static_cast<size_t>(index)];
@@ -121,7 +122,7 @@ void MainAdverts::RunJump() {
 void MainAdverts::OnIconReady() {
   if (icon_ == nullptr) return;
   std::vector<RecommendAdRow> icons;
-  if (VekGlobal::HasAdvertInfo()) icons = VekGlobal::GetAdvertInfo()->IconAd();
+  if (CAdvertInfo* info = Existing()) icons = info->IconAd();
   if (icons.empty()) {
     icon_->SetVisible(false);
     return;
@@ -154,8 +155,7 @@ bool MainAdverts::OnClick(const CString& name) {
 
 void MainAdverts::OpenText() {
   CString url;
-  if (VekGlobal::HasAdvertInfo()) {
-    CAdvertInfo* info = VekGlobal::GetAdvertInfo();
+  if (CAdvertInfo* info = Existing()) {
     const int n = info->TextAdPos.load();
     const std::vector<RecommendAdRow> adverts = info->TextAd();
     if (info->TextAdCount.load() >= n && n > 0 && n - 1 < static_cast<int>(adverts.size())) {
@@ -168,8 +168,8 @@ void MainAdverts::OpenText() {
 
 void MainAdverts::OpenIcon() {
   CString url;
-  if (VekGlobal::HasAdvertInfo()) {
-    const std::vector<RecommendAdRow> icons = VekGlobal::GetAdvertInfo()->IconAd();
+  if (CAdvertInfo* info = Existing()) {
+    const std::vector<RecommendAdRow> icons = info->IconAd();
     if (!icons.empty()) url = icons.front().url;
   }
   if (!url.IsEmpty()) WebLinks::OpenWebLink(url);

@@ -12,6 +12,7 @@
 #include "platform/win/types.h"
 
 struct MainFrameFeeds;
+class CAdvertInfo;
 
 namespace DuiLib {
 class CControlUI;
@@ -52,6 +53,8 @@ class MainAdverts {
   void OpenIcon();
   // The web site's client log-in page with the client token.
   void OpenLogo();
+  // The run's recommended adverts made so far (the feeds' store), or null.
+  CAdvertInfo* Existing() const;
 
   DuiLib::CPaintManagerUI& pm_;
   const MainFrameFeeds& feeds_;

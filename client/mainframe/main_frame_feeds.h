@@ -9,6 +9,7 @@
 #include "client/core/dub_data.h"
 #include "client/core/study_context.h"
 #include "client/paper/controller_mgr.h"
+#include "client/server/advert_store.h"
 #include "client/server/study_plan.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
@@ -90,4 +91,11 @@ struct MainFrameFeeds {
   // (client/core/installed_study_context.h). It outlives the windows and their jobs, as the
   // record does.
   CStudyContext study;
+
+  // ---- the run's adverts ---------------------------------------------------------------------
+  // The study pages' advert lists and the recommended adverts (client/server/advert_store.h): the
+  // start-up's steps fetch and load them and release the recommended ones at the end; the window's
+  // adverts (MainAdverts) and the jobs their timers post read them, and the window hands them to
+  // the study centre's and skill advance's banners (ControllerInputs::adverts).
+  AdvertStore adverts;
 };

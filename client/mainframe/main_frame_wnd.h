@@ -271,7 +271,7 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   // The page controller and the pages it routes to (the handlers above lent to them).
   PageRouter m_pages{m_pm, {m_homepageHandler, m_studyInfoHandler, m_mainHandler}, m_wrongbookBadges, m_services,
                      m_openers, m_feeds.controllers, m_config, m_feeds.studyPlans, m_homeworkTime,
-                     m_feeds.dubs, m_run, m_session, m_feeds.study};
+                     m_feeds.dubs, m_run, m_session, m_feeds.study, m_feeds.adverts};
   // The start-up watchers: the engine watchdog and the updater watch, stopped and joined first
   // by the destructor.
   StartupWatchers m_watchers{m_run.closing};

@@ -147,6 +147,7 @@ CWndController* PageRouter::MakeController(const char* classKey, ControllerInput
   inputs.dubs = &dubs_;
   inputs.study = &study_;
   inputs.config = &config_;
+  inputs.adverts = &adverts_;
   return ControllerMakers::Make(classKey, inputs);
 }
 

@@ -20,6 +20,7 @@ struct TNotifyUI;
 
 class CControllerMgr;
 class CWndController;
+class AdvertStore;
 class CHomepageHandler;
 class CStudyInfoHandler;
 class CMainHandler;
@@ -46,14 +47,14 @@ class PageRouter {
   // The main window's paint manager, its handlers, its wrong-answer book marks and the run's
   // services, window openers, registry of living controllers, study plan cache and dubbing data the
   // pages get, its program configuration, its homework use-time keeper, the run's flags and its
-  // signed-in session and its study context (all outlive the part).
+  // signed-in session, its study context and its adverts (all outlive the part).
   PageRouter(DuiLib::CPaintManagerUI& pm, Handlers handlers, WrongbookBadges& wrongbook, const JobServices& services,
              const WindowOpeners& openers, CControllerMgr& controllers, const ProgramConfigRecord& config,
              SPCache& studyPlans, CHomeworkTime& homeworkTime, DubData& dubs, RunState& run,
-             const SignedInSessionRecord& session, CStudyContext& study)
+             const SignedInSessionRecord& session, CStudyContext& study, const AdvertStore& adverts)
       : pm_(pm), handlers_(handlers), wrongbook_(wrongbook), services_(services), openers_(openers),
         controllers_(controllers), config_(config), studyPlans_(studyPlans), homeworkTime_(homeworkTime),
-        dubs_(dubs), run_(run), session_(session), study_(study) {}
+        dubs_(dubs), run_(run), session_(session), study_(study), adverts_(adverts) {}
   ~PageRouter();
   PageRouter(const PageRouter&) = delete;
   PageRouter& operator=(const PageRouter&) = delete;
@@ -161,6 +162,7 @@ class PageRouter {
   const SignedInSessionRecord& session_;
   // The run's study context, handed on to the pages.
   CStudyContext& study_;
+  const AdvertStore& adverts_;
   HWND main_ = nullptr;
   DuiLib::CControlUI* return_ = nullptr;
   DuiLib::COptionUI* option_ = nullptr;

@@ -16,7 +16,6 @@
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
 #include "client/server/activation.h"
-#include "client/server/advert_info.h"
 #include "client/server/catalogue.h"
 #include "client/server/config_package.h"
 #include "client/server/set_list.h"
@@ -63,14 +62,10 @@ int CUserUtil::ActivateUser(const CString& itemId, ProgramConfigRecord& config, 
   ClearAccountTables();
   CResourceUtil::DownloadConfig();
   VekGlobal::GetAllConfig(config, run, route);
-  if (VekGlobal::HasAdvertInfo()) {
-    VekGlobal::GetAdvertInfo()->Reload();
-  } else {
-    VekGlobal::GetAdvertInfo();  // made and loaded
-  }
+  const ActivationSteps steps = CurrentSteps();
+  if (steps.reloadAdverts) steps.reloadAdverts();
   TipsRecords::SetRecentResource(itemId);
   CResourceUtil::LoadResourceLists(run.mistakesToCorrect, route);
-  const ActivationSteps steps = CurrentSteps();
   if (steps.itemActivated) steps.itemActivated();
   return 0;
 }

@@ -19,6 +19,7 @@ struct ActivationSteps {
   std::function<void()> loadHomeworkList;    // the homework list of the active item's class
   std::function<void(void* page)> updateMainOptions;  // the main window's module options
   std::function<void()> itemActivated;       // after a successful activation (the dump name)
+  std::function<void()> reloadAdverts;       // the run's recommended adverts reloaded (or made)
 };
 
 class CActivationSteps {

@@ -11,19 +11,6 @@
 #include "client/db/user_util.h"
 #include "client/server/signed_request.h"
 
-namespace {
-
-vek::Mutex g_listsLock;
-AdvertisementLists& Lists() REQUIRES(g_listsLock) {
-  static auto* lists = new AdvertisementLists;  // lives until the process ends
-  return *lists;
-}
-
-vek::Mutex g_infoLock;
-CAdvertInfo* g_advertInfo GUARDED_BY(g_infoLock) = nullptr;
-
-}  // namespace
-
 bool ParseAdvertisementList(const CString& body, std::vector<std::shared_ptr<AdRow>>& rows) {
   cJSON* json = cJSON_Parse(body.GetString());
   const cJSON* array = cJSON_GetObjectItemCaseSensitive(json, "advertisement");
@@ -47,30 +34,6 @@ bool ParseAdvertisementList(const CString& body, std::vector<std::shared_ptr<AdR
   }
   cJSON_Delete(json);
   return found;
-}
-
-int FetchAdvertisementList(const CString& type) {
-  std::vector<CString> params;
-  if (!type.IsEmpty()) AddRequestParam(params, "type", type, 0);
-  CString body, message;
-  int code = -1;
-  if (!SignedRequest::SendRequest("m/advertisement/list", params, body, code, message) || code != 0) return code;
-  std::vector<std::shared_ptr<AdRow>> rows;
-  if (ParseAdvertisementList(body, rows)) {
-    vek::MutexLock lock(g_listsLock);
-    Lists()[type] = std::move(rows);
-  }
-  return code;
-}
-
-AdvertisementLists GetAdvertisementLists() {
-  vek::MutexLock lock(g_listsLock);
-  return Lists();
-}
-
-void ClearAdvertisementListsForTest() {
-  vek::MutexLock lock(g_listsLock);
-  Lists().clear();
 }
 
 CString AdvertToday() {
@@ -179,21 +142,4 @@ std::vector<RecommendAdRow> CAdvertInfo::TextAd() const {
 std::vector<RecommendAdRow> CAdvertInfo::LogoAd() const {
   vek::MutexLock lock(lock_);
   return logo_;
-}
-
-CAdvertInfo* VekGlobal::GetAdvertInfo() {
-  vek::MutexLock lock(g_infoLock);
-  if (g_advertInfo == nullptr) g_advertInfo = new CAdvertInfo;
-  return g_advertInfo;
-}
-
-bool VekGlobal::HasAdvertInfo() {
-  vek::MutexLock lock(g_infoLock);
-  return g_advertInfo != nullptr;
-}
-
-void VekGlobal::ReleaseAdvertInfo() {
-  vek::MutexLock lock(g_infoLock);
-  delete g_advertInfo;
-  g_advertInfo = nullptr;
 }

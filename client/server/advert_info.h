@@ -1,7 +1,7 @@
 #pragma once
-// Adverts of the main client: the advert lists by type for the study pages, and the recommended
-// adverts (jump, icon, text, logo) that the main window's timers show through the jobs of
-// advert_jobs.h.
+// Adverts of the main client: the rows of the advert lists by type for the study pages, and the
+// recommended adverts (jump, icon, text, logo) that the main window's timers show through the jobs
+// of advert_jobs.h. The run's AdvertStore (client/server/advert_store.h) holds both.
 //
 // CAdvertInfo is shared by pool jobs, reloads and the UI thread's timers: its four lists are
 // read (as copies) and replaced under one lock, and the positions and counts are atomic.
@@ -32,15 +32,9 @@ struct AdRow {
 
 using AdvertisementLists = std::map<CString, std::vector<std::shared_ptr<AdRow>>>;
 
-// "m/advertisement/list" with the type ("type" left out when empty); only a reply with code 0
-// and an "advertisement" array replaces that type's list. The reply code.
-int FetchAdvertisementList(const CString& type);
-// The rows of a list reply's "advertisement" array; false when the body has none.
+// The rows of a list reply's "advertisement" array ("m/advertisement/list", fetched by the run's
+// AdvertStore, client/server/advert_store.h); false when the body has none.
 bool ParseAdvertisementList(const CString& body, std::vector<std::shared_ptr<AdRow>>& rows);
-// A copy of the process-wide lists (the rows are shared).
-AdvertisementLists GetAdvertisementLists();
-// Test hook: empties the lists.
-void ClearAdvertisementListsForTest();
 
 // One entry of the recommended-advert configuration.
 struct RecommendAdRow {
@@ -78,13 +72,3 @@ class CAdvertInfo {
 
 // Today as "%Y-%m-%d" in local time (the shown-today marks).
 CString AdvertToday();
-
-namespace VekGlobal {
-
-// The recommended-advert state, created (and so loaded) on first use; ReleaseAdvertInfo
-// deletes it at exit.
-CAdvertInfo* GetAdvertInfo();
-bool HasAdvertInfo();
-void ReleaseAdvertInfo();
-
-}  // namespace VekGlobal

@@ -21,9 +21,8 @@ std::string BannerAddress(const CString& value) {
 
 }  // namespace
 
-CString Script(const char* position) {
+CString Script(const AdvertisementLists& lists, const char* position) {
   std::string script = "cppSetBanner(5000,[";
-  const AdvertisementLists lists = GetAdvertisementLists();
   auto found = lists.find(position);
   if (found != lists.end()) {
     for (const auto& advert : found->second) {
@@ -37,8 +36,7 @@ CString Script(const char* position) {
   return script.c_str();
 }
 
-bool HasAdverts(const char* position) {
-  const AdvertisementLists lists = GetAdvertisementLists();
+bool HasAdverts(const AdvertisementLists& lists, const char* position) {
   auto found = lists.find(position);
   return found != lists.end() && !found->second.empty();
 }

@@ -15,6 +15,7 @@
 #include "client/practice/dub/dub_handler.h"
 #include "client/practice/dub/dub_util.h"
 #include "client/practice/study/page_banner.h"
+#include "client/server/advert_store.h"
 #include "client/practice/study/skill_advance_handler.h"
 #include "client/ui/cef_browser_ui.h"
 #include "client/ui/dialog_builder_callback.h"
@@ -41,15 +42,16 @@ void RegisterSkillAdvanceController() {
       CSkillAdvanceController::kName, [](const ControllerInputs& in) -> CWndController* {
         return in.controllers != nullptr && in.studyPlans != nullptr && in.dubs != nullptr && in.study != nullptr
                    ? new CSkillAdvanceController(in.paintManager, *in.controllers, *in.studyPlans, *in.dubs,
-                                                 *in.study, in.openers)
+                                                 *in.study, in.openers, in.adverts)
                    : nullptr;
       });
 }
 
 CSkillAdvanceController::CSkillAdvanceController(CPaintManagerUI* paintManager, CControllerMgr& controllers,
                                                  SPCache& studyPlans, DubData& dubs, const CStudyContext& study,
-                                                 const WindowOpeners& openers)
-    : m_controllers(controllers), m_studyPlans(studyPlans), m_dubs(dubs), m_study(study), m_openers(openers) {
+                                                 const WindowOpeners& openers, const AdvertStore* adverts)
+    : m_controllers(controllers), m_studyPlans(studyPlans), m_dubs(dubs), m_study(study), m_openers(openers),
+      m_adverts(adverts) {
   m_pPaintManager = paintManager;
   m_mainWindow = VekGlobal::mainWindow.load();
   CMessageWindow::Instance();  // the answers come back through the UI thread's task window
@@ -112,14 +114,15 @@ void CSkillAdvanceController::OnInit(TNotifyUI& msg) {
 }
 
 void CSkillAdvanceController::FillBanner() {
-  if (m_study.GetExpandModule().banner == 0 || !page_banner::HasAdverts("5")) {
+  const AdvertisementLists adverts = m_adverts != nullptr ? m_adverts->Lists() : AdvertisementLists();
+  if (m_study.GetExpandModule().banner == 0 || !page_banner::HasAdverts(adverts, "5")) {
     if (m_bannerTab != nullptr) m_bannerTab->SetVisible(false);
     return;
   }
   auto* tab = m_bannerTab != nullptr ? static_cast<CTabLayoutUI*>(m_bannerTab->GetInterface("TabLayout")) : nullptr;
   CControlUI* control = m_pPaintManager->FindSubControlByName(m_bannerTab, "banner");
   auto* browser = control != nullptr ? static_cast<CCefBrowserUI*>(control->GetInterface("CefBrowser")) : nullptr;
-  const CString script = page_banner::Script("5");
+  const CString script = page_banner::Script(adverts, "5");
   VEK_LOG(LOG_INFO, "SkillAdvance GenerateBannerCode->%s", script.GetString());
   if (browser == nullptr) return;
   browser->LoadUrl(page_banner::CommonPage("pc-banner-skill-advance.html"), [] {});

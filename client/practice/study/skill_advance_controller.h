@@ -15,6 +15,7 @@
 #include "client/img_cache/img_cache_manager.h"
 
 class CControllerMgr;
+class AdvertStore;
 class DubData;
 class SPCache;
 class CSkillAdvanceHandler;
@@ -29,7 +30,8 @@ class CSkillAdvanceController : public CWndController, public CImgCacheQueueInte
   // page and its answers), and the run's study context whose switches the page follows; the
   // window openers are the main window's.
   CSkillAdvanceController(DuiLib::CPaintManagerUI* paintManager, CControllerMgr& controllers, SPCache& studyPlans,
-                          DubData& dubs, const CStudyContext& study, const WindowOpeners& openers);
+                          DubData& dubs, const CStudyContext& study, const WindowOpeners& openers,
+                          const AdvertStore* adverts = nullptr);
   ~CSkillAdvanceController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
@@ -61,6 +63,7 @@ class CSkillAdvanceController : public CWndController, public CImgCacheQueueInte
   DubData& m_dubs;        // the run's, handed to the page's handlers
   const CStudyContext& m_study;  // the run's, which outlives the page
   const WindowOpeners m_openers;
+  const AdvertStore* m_adverts;  // the run's advert lists (the banner), or null: none
   DuiLib::CControlUI* m_bannerTab = nullptr;
   DuiLib::CControlUI* m_symbol = nullptr;
   DuiLib::CControlUI* m_studyPlan = nullptr;

@@ -31,6 +31,7 @@
 #include "client/practice/Write/write_util.h"
 #include "client/practice/homework/listen_class_util.h"
 #include "client/practice/study/page_banner.h"
+#include "client/server/advert_store.h"
 #include "client/practice/study/study_center_handler.h"
 #include "client/server/advert_info.h"
 #include "client/server/package_check.h"
@@ -94,9 +95,10 @@ CStudyCenterController::CStudyCenterController(CPaintManagerUI* paintManager, CC
                                                const JobServices& services, SPCache& studyPlans,
                                                const std::atomic<int>& mistakesToCorrect, CStudyContext& study,
                                                const WindowOpeners& openers,
-                                               const CWordShareHandler& wordUnits)
+                                               const CWordShareHandler& wordUnits, const AdvertStore* adverts)
     : m_controllers(controllers), m_services(services), m_studyPlans(studyPlans),
-      m_mistakesToCorrect(mistakesToCorrect), m_study(study), m_openers(openers), m_wordUnits(wordUnits) {
+      m_mistakesToCorrect(mistakesToCorrect), m_study(study), m_openers(openers), m_adverts(adverts),
+      m_wordUnits(wordUnits) {
   m_pPaintManager = paintManager;
   m_mainWindow = VekGlobal::mainWindow.load();
   // Answers are delivered by this controller's own name (see CSkillAdvanceController).
@@ -531,11 +533,13 @@ void CStudyCenterController::OpenLesson(int number) {
   PostOpenPptCourse(id);
 }
 
-CString CStudyCenterController::BannerScript() { return page_banner::Script("1"); }
+CString CStudyCenterController::BannerScript() const {
+  return page_banner::Script(m_adverts != nullptr ? m_adverts->Lists() : AdvertisementLists(), "1");
+}
 
 void CStudyCenterController::FillBanner() {
   CControlUI* tab = Find("TabBannerLayout");
-  if (!page_banner::HasAdverts("1")) {
+  if (!page_banner::HasAdverts(m_adverts != nullptr ? m_adverts->Lists() : AdvertisementLists(), "1")) {
     if (tab != nullptr) tab->SetVisible(false);
     return;
   }
@@ -726,7 +730,8 @@ void RegisterStudyCenterController(MainFrameFeeds& feeds, WordListStore& words) 
     }
     return new CStudyCenterController(in.paintManager, *in.controllers,
                                       in.services != nullptr ? *in.services : JobServices(), *in.studyPlans,
-                                      in.run->mistakesToCorrect, *in.study, in.openers, CWordShareHandler(words, in.openers));
+                                      in.run->mistakesToCorrect, *in.study, in.openers, CWordShareHandler(words, in.openers),
+                                      in.adverts);
   });
   // The wrongbook's count refreshed (1268, an item window closed with new mistakes) shows on the
   // study centre's card; other pages keep the dispatch installed before.

@@ -22,6 +22,7 @@
 struct MainFrameFeeds;
 
 class CControllerMgr;
+class AdvertStore;
 class SPCache;
 class CStudyCenterHandler;
 namespace DuiLib {
@@ -48,7 +49,7 @@ class CStudyCenterController : public CWndController {
   CStudyCenterController(DuiLib::CPaintManagerUI* paintManager, CControllerMgr& controllers,
                          const JobServices& services, SPCache& studyPlans, const std::atomic<int>& mistakesToCorrect,
                          CStudyContext& study, const WindowOpeners& openers,
-                         const CWordShareHandler& wordUnits);
+                         const CWordShareHandler& wordUnits, const AdvertStore* adverts = nullptr);
   ~CStudyCenterController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
@@ -69,9 +70,10 @@ class CStudyCenterController : public CWndController {
   // The unit, first step: the unit information, then the unit and its modules.
   void ShowUnit(int unitId);
 
-  // The banner script for the adverts of position "1": every value a script string literal, a
-  // cover or link only as an http(s) address or a local file, the comma after each element kept.
-  static CString BannerScript();
+  // The banner script for the adverts of position "1" of the run's advert lists: every value a
+  // script string literal, a cover or link only as an http(s) address or a local file, the comma
+  // after each element kept.
+  CString BannerScript() const;
 
   const std::shared_ptr<CStudyCenterHandler>& StudyHandler() const { return m_studyHandler; }
   // Test hook: the controller's own worker has run everything queued so far (bounded wait).
@@ -125,6 +127,7 @@ class CStudyCenterController : public CWndController {
   const std::atomic<int>& m_mistakesToCorrect;  // the run's, likewise
   CStudyContext& m_study;                        // the run's, likewise
   const WindowOpeners m_openers;
+  const AdvertStore* m_adverts;  // the run's advert lists (the banner), or null: none
   bool m_initialised = false;
   DuiLib::COptionUI* m_columnOption = nullptr;
   CThreadWorker m_worker{1024};

@@ -6,9 +6,11 @@
 #include <thread>
 
 #include "client/server/advert_info.h"
+#include "client/server/advert_store.h"
 #include "client/app/advert_jobs.h"
 #include "client/db/user_tables.h"
 #include "tests/client/server/testutil/net_fixture.h"
+#include "tests/client/server/testutil/signed_requests.h"
 #include "platform/win/clock.h"
 #include "platform/win/process.h"
 #include "tests/platform/win/testutil/own_processes.h"
@@ -34,7 +36,6 @@ class AdvertTest : public NetFixture {
  protected:
   void SetUp() override {
     NetFixture::SetUp();
-    ClearAdvertisementListsForTest();
     ResourceRow row;
     row.ResID = "R7";
     row.Account = "S1";
@@ -46,14 +47,13 @@ class AdvertTest : public NetFixture {
   void TearDown() override {
     // Only what this test program started from its scratch folder, each by its id.
     testutil::EndOwnProcessesIn(dir_);
-    VekGlobal::ReleaseAdvertInfo();
-    ClearAdvertisementListsForTest();
     VekGlobal::SetVersion("");
     NetFixture::TearDown();
   }
   void ScriptConfig(const std::string& entries) {
     service_->Script("m/recommend-v2/config", {ServiceReply::Ok("{\"config\":[" + entries + "]}")});
   }
+  AdvertStore adverts_;  // the run's adverts of this test
 };
 
 TEST_F(AdvertTest, TypeListsReplacedOnlyByAnArray) {
@@ -61,21 +61,21 @@ TEST_F(AdvertTest, TypeListsReplacedOnlyByAnArray) {
                    {ServiceReply::Ok("{\"advertisement\":[{\"id\":5,\"url\":\"u\",\"order\":\"3\",\"jump_type\":2,"
                                      "\"name\":\"N\"},{\"id\":\"6\"}]}"),
                     ServiceReply::Ok("{\"other\":1}"), ServiceReply::Ok("{\"advertisement\":[]}")});
-  EXPECT_EQ(FetchAdvertisementList("1"), 0);
-  auto lists = GetAdvertisementLists();
+  EXPECT_EQ(adverts_.FetchList(servertest::SignedRequests(), "1"), 0);
+  auto lists = adverts_.Lists();
   ASSERT_EQ(lists["1"].size(), 2u);
   EXPECT_EQ(lists["1"][0]->id, "5");
   EXPECT_EQ(lists["1"][0]->order, 3);
   EXPECT_EQ(lists["1"][0]->jump_type, 2);
   EXPECT_EQ(lists["1"][0]->name, "N");
   EXPECT_EQ(service_->Calls("m/advertisement/list").back().Param("type"), "1");
-  EXPECT_EQ(FetchAdvertisementList("1"), 0);
-  EXPECT_EQ(GetAdvertisementLists()["1"].size(), 2u) << "no array keeps the list";
-  EXPECT_EQ(FetchAdvertisementList("1"), 0);
-  EXPECT_TRUE(GetAdvertisementLists()["1"].empty()) << "an empty array empties it";
+  EXPECT_EQ(adverts_.FetchList(servertest::SignedRequests(), "1"), 0);
+  EXPECT_EQ(adverts_.Lists()["1"].size(), 2u) << "no array keeps the list";
+  EXPECT_EQ(adverts_.FetchList(servertest::SignedRequests(), "1"), 0);
+  EXPECT_TRUE(adverts_.Lists()["1"].empty()) << "an empty array empties it";
   service_->Script("m/advertisement/list", {ServiceReply::Error(3, "no")});
-  EXPECT_EQ(FetchAdvertisementList("5"), 3);
-  EXPECT_EQ(GetAdvertisementLists().count("5"), 0u);
+  EXPECT_EQ(adverts_.FetchList(servertest::SignedRequests(), "5"), 3);
+  EXPECT_EQ(adverts_.Lists().count("5"), 0u);
 }
 
 TEST_F(AdvertTest, ReloadSplitsByTypeAndDropsJumpAdvertsShownToday) {
@@ -148,9 +148,9 @@ TEST_F(AdvertTest, JumpJobSendsOneRecordPerRunToTheAdvertWindow) {
   testutil::ScopedEnv title("DUMMY_TITLE", "VEKBannerly");
   testutil::ScopedEnv record("DUMMY_RECORD_DIR", dir_);
   testutil::ScopedEnv lifetime("DUMMY_LIFETIME_MS", "60000");
-  CAdvertInfo* info = VekGlobal::GetAdvertInfo();
+  CAdvertInfo* info = adverts_.Recommended();
   ASSERT_EQ(info->JumpAdCount.load(), 3);
-  for (int i = 0; i < 3; ++i) (new CJumpADThread)->Execute();
+  for (int i = 0; i < 3; ++i) (new CJumpADThread(adverts_))->Execute();
   EXPECT_EQ(info->JumpAdPos.load(), 3);
   std::vector<std::string> payloads;
   for (const auto& entry : fs::directory_iterator(dir_)) {
@@ -176,12 +176,12 @@ TEST_F(AdvertTest, JumpJobSendsOneRecordPerRunToTheAdvertWindow) {
 
 TEST_F(AdvertTest, NoAdvertWindowWithinTheRetriesSendsNothing) {
   ScriptConfig("{\"id\":\"a\",\"type\":\"1\",\"url\":\"http://x/1\"}");
-  CAdvertInfo* info = VekGlobal::GetAdvertInfo();
+  CAdvertInfo* info = adverts_.Recommended();
   win::ManualClock clock;
   win::SetClock(&clock);
   std::atomic<bool> done{false};
   std::thread job([&] {
-    (new CJumpADThread)->Execute();
+    (new CJumpADThread(adverts_))->Execute();
     done = true;
   });
   int advanced = 0;

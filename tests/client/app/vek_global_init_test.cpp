@@ -388,11 +388,12 @@ TEST_F(InitInstanceTest, ProgramStepsFetchAdvertsInstallTheConfigurationAndUploa
   for (int i = 0; i < 3000 && Log().find("UploadDumpThread completed") == std::string::npos; ++i) ::usleep(10000);
   const std::string log = Log();
   EXPECT_NE(log.find("UploadDumpThread completed"), std::string::npos) << log;
-  const auto lists = GetAdvertisementLists();
+  const auto lists = context_.feeds.adverts.Lists();
   ASSERT_EQ(lists.count("1"), 1u);
   EXPECT_EQ(lists.at("5").size(), 1u);
-  ASSERT_TRUE(VekGlobal::HasAdvertInfo());
-  EXPECT_EQ(VekGlobal::GetAdvertInfo()->TextAdCount.load(), 1);
+  CAdvertInfo* adverts = context_.feeds.adverts.Existing();
+  ASSERT_NE(adverts, nullptr);
+  EXPECT_EQ(adverts->TextAdCount.load(), 1);
   EXPECT_EQ(testutil::ReadText(dir_ + "/data/config.ini"), "[UIConfig]\nVersionDesc=e2e\n");
   EXPECT_EQ(context_.config.Get().VersionDesc, "e2e") << "the package's configuration loaded into the run's record";
   ASSERT_TRUE(store.Object("dump/r1_5.0_100.dmp").has_value());
@@ -403,8 +404,6 @@ TEST_F(InitInstanceTest, ProgramStepsFetchAdvertsInstallTheConfigurationAndUploa
   EXPECT_TRUE(fs::exists(dir_ + "/Temp/crash/BackUp/r1_5.0_100.dmp"));
   EXPECT_FALSE(fs::exists(dir_ + "/Temp/crash/r1_5.0_100.dmp"));
 
-  VekGlobal::ReleaseAdvertInfo();
-  ClearAdvertisementListsForTest();
   DataFolder::SetDataFolder("");
   CUserUtil::ClearResourceRows();
 }

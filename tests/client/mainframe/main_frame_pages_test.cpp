@@ -417,7 +417,6 @@ class MainServiceTest : public MainPagesTest {
   void TearDown() override {
     WebLinks::SetWebOpenerForTest(nullptr);
     MainPagesTest::TearDown();
-    VekGlobal::ReleaseAdvertInfo();
     server_.Stop();
     service_.reset();
     CSrvInterface::SetCachedServerName("");
@@ -506,8 +505,8 @@ TEST_F(MainServiceTest, AdvertLinksFromTheServiceOpenOnlyWebAddresses) {
     SCOPED_TRACE(c.url);
     service_->Script("m/recommend-v2/config",
                      {fake::ServiceReply::Ok(R"({"config":[{"id":"9","type":"2","url":")" + c.url + R"("}]})")});
-    VekGlobal::GetAdvertInfo()->Reload();
-    ASSERT_EQ(VekGlobal::GetAdvertInfo()->IconAd().size(), 1u);
+    feeds_.adverts.Recommended()->Reload();
+    ASSERT_EQ(feeds_.adverts.Recommended()->IconAd().size(), 1u);
     opened.clear();
     Click("Advertising");
     EXPECT_EQ(opened, c.opens ? std::vector<std::string>{c.url} : std::vector<std::string>{});
@@ -558,7 +557,7 @@ TEST_F(MainServiceTest, TextAdvertsRotateAndWaitWhileUploadsArePending) {
   service_->Script("m/recommend-v2/config",
                    {fake::ServiceReply::Ok(R"({"config":[{"id":"1","type":"3","text":"A"},)"
                                            R"({"id":"2","type":"3","text":"B"},{"id":"3","type":"3","text":"C"}]})")});
-  VekGlobal::GetAdvertInfo()->TextAdCount.store(2);
+  feeds_.adverts.Recommended()->TextAdCount.store(2);
   TimerConfig timers = timers_.Get();
   timers.appInterval = 100;
   timers.textAdStep = 1;
@@ -575,9 +574,9 @@ TEST_F(MainServiceTest, TextAdvertsRotateAndWaitWhileUploadsArePending) {
 
   // Pending uploads: the label shows the upload state and the rotation index stays.
   ::SendMessage(main_, 1221, reinterpret_cast<WPARAM>(new int(2)), 0);
-  const int index = VekGlobal::GetAdvertInfo()->TextAdPos.load();
+  const int index = feeds_.adverts.Recommended()->TextAdPos.load();
   ui_.Advance(300, 10);
-  EXPECT_EQ(VekGlobal::GetAdvertInfo()->TextAdPos.load(), index);
+  EXPECT_EQ(feeds_.adverts.Recommended()->TextAdPos.load(), index);
 }
 
 TEST_F(MainPagesTest, PendingUploadCountReachesTheWindowEverySecond) {

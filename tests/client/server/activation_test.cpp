@@ -7,6 +7,7 @@
 #include "client/core/run_state.h"
 #include "client/core/installed_study_context.h"
 #include "client/db/resource_util.h"
+#include "client/server/advert_store.h"
 #include "client/server/activation.h"
 #include "client/server/advert_info.h"
 #include "client/server/signed_request.h"
@@ -63,7 +64,6 @@ class ActivationTest : public NetFixture {
   }
   void TearDown() override {
     InstalledStudyContext::Install(nullptr);
-    VekGlobal::ReleaseAdvertInfo();
     CActivationSteps::Install({});
     VekGlobal::SetActiveUser(UserRow());
     CUserUtil::ClearResourceRows();
@@ -101,6 +101,8 @@ TEST_F(ActivationTest, ActivationKeepsWaitingUploadsAndReloadsTheLists) {
   bool activated = false;
   ActivationSteps steps;
   steps.itemActivated = [&] { activated = true; };
+  AdvertStore adverts;  // the run's, whose recommended adverts the activation reloads
+  steps.reloadAdverts = [&adverts] { adverts.ReloadRecommended(); };
   CActivationSteps::Install(steps);
   run_.homeworkToDo = 5;
   CUserUtil::SetCurrentUserInfo(*CUserUtil::FindUserInfo("item-2"));
@@ -114,6 +116,7 @@ TEST_F(ActivationTest, ActivationKeepsWaitingUploadsAndReloadsTheLists) {
   EXPECT_EQ(run_.homeworkToDo.load(), 0);
   EXPECT_EQ(run_.mistakesToCorrect.load(), 3) << "the mistakes still to correct";
   EXPECT_TRUE(activated);
+  EXPECT_TRUE(adverts.HasRecommended()) << "the recommended adverts made for the new item";
   EXPECT_TRUE(study_.HasClasses());
   for (const char* route : {"user/set-recent-resource", "m/recommend-v2/config", "g/class/list",
                             "g/resource/expand-module", "g/set/list", "g/resource/book-list", "g/resource/grade-list"}) {

@@ -22,11 +22,13 @@
 #include "client/practice/dub/dub_util.h"
 #include "client/practice/study/skill_advance_handler.h"
 #include "client/server/study_plan.h"
+#include "client/server/advert_store.h"
 #include "tests/client/core/testutil/recording_openers.h"
 #include "tests/client/practice/study/testutil/study_centre_page.h"
 #include "tests/client/practice/study/testutil/study_student.h"
 #include "client/server/advert_info.h"
 #include "tests/client/server/testutil/net_fixture.h"
+#include "tests/client/server/testutil/signed_requests.h"
 #include "platform/dui/harness.h"
 
 namespace {
@@ -66,7 +68,6 @@ class SkillAdvanceTest : public NetFixture {
     CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     SetOwnControlFactory("Cef", [](CPaintManagerUI*) -> CControlUI* { return new CControlUI; });
     SignInStudyStudent();
-    ClearAdvertisementListsForTest();
     FrameUtil::Install(&frames_);
     CMessageWindow::Instance();
     DubUtil::SetOpenDubHandler([](const DubUtil::OpenDubCall&) {});
@@ -85,7 +86,6 @@ class SkillAdvanceTest : public NetFixture {
     VekGlobal::mainWindow.store(nullptr);
     FrameUtil::Install(nullptr);
     DubUtil::SetOpenDubHandler(nullptr);
-    ClearAdvertisementListsForTest();
     SignOutStudyStudent();
     SetOwnControlFactory("Cef", nullptr);
     NetFixture::TearDown();
@@ -105,7 +105,7 @@ class SkillAdvanceTest : public NetFixture {
     host_->Create(nullptr, "Vek", WS_POPUP, 0, 0, 0, 960, 1200);
     VekGlobal::mainWindow.store(host_->GetHWND());
     controller_ = std::make_unique<CSkillAdvanceController>(&host_->pm, controllers_, plans_, dubs_, study_,
-                                                            WindowOpeners(&frames_));
+                                                            WindowOpeners(&frames_), &adverts_);
     Init();
   }
   // The main window's "init" to the page's current controller.
@@ -151,6 +151,7 @@ class SkillAdvanceTest : public NetFixture {
   CControllerMgr controllers_;  // the run's registry of this test (outlives the controllers)
   SPCache plans_;               // the run's study plan cache of this test (outlives them too)
   DubData dubs_;                // the run's dubbing data of this test (outlives them too)
+  AdvertStore adverts_;         // the run's advert lists of this test (the banner's)
   CStudyContext study_;         // the run's study context of this test (outlives them too)
   std::unique_ptr<CSkillAdvanceController> controller_;
 };
@@ -238,7 +239,7 @@ TEST_F(SkillAdvanceTest, TheStudyPlanLineAndTheArticles) {
 TEST_F(SkillAdvanceTest, TheBannerShowsByItsSwitchAndTheAdvertsOfItsPosition) {
   service_->Script("m/advertisement/list",
                    {ServiceReply::Ok(R"({"advertisement":[{"id":"a5","cover":"https://a/c.png","url":"https://a/u"}]})")});
-  ASSERT_EQ(FetchAdvertisementList("5"), 0);
+  ASSERT_EQ(adverts_.FetchList(servertest::SignedRequests(), "5"), 0);
   Enter();
   EXPECT_TRUE(Find("TabBannerLayout")->IsVisible());
   Leave();

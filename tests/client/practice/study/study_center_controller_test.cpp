@@ -32,11 +32,13 @@
 #include "client/practice/study/item_select_frame.h"
 #include "client/practice/study/study_center_handler.h"
 #include "client/server/study_plan.h"
+#include "client/server/advert_store.h"
 #include "tests/client/core/testutil/recording_openers.h"
 #include "tests/client/practice/study/testutil/study_centre_page.h"
 #include "tests/client/practice/study/testutil/study_student.h"
 #include "client/server/advert_info.h"
 #include "tests/client/server/testutil/net_fixture.h"
+#include "tests/client/server/testutil/signed_requests.h"
 #include "client/server/user_account.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "platform/dui/builder.h"
@@ -102,7 +104,6 @@ class StudyCenterControllerTest : public NetFixture {
     // The banner's browser stands as a plain control (the page's script is checked as text).
     SetOwnControlFactory("Cef", [](CPaintManagerUI*) -> CControlUI* { return new CControlUI; });
     SignInStudyStudent();
-    ClearAdvertisementListsForTest();
     CMessageWindow::Instance();
     NewHost();
     service_->Script("g/set/unit-list", {ServiceReply::Ok(UnitsReply(Unit(31, 0) + "," + Unit(32, 50) + "," + Unit(33, 100, 88)))});
@@ -119,7 +120,6 @@ class StudyCenterControllerTest : public NetFixture {
     ::DestroyWindow(host_->GetHWND());
     ui_.PumpUntilIdle();
     VekGlobal::mainWindow.store(nullptr);
-    ClearAdvertisementListsForTest();
     SignOutStudyStudent();
     predict_.Stop();
     SetOwnControlFactory("Cef", nullptr);
@@ -160,7 +160,8 @@ class StudyCenterControllerTest : public NetFixture {
     controller_ = std::make_unique<CStudyCenterController>(&host_->pm, controllers_, JobServices(), plans_,
                                                            run_.mistakesToCorrect, *context_,
                                                            WindowOpeners(&frames_),
-                                                           CWordShareHandler(words_, WindowOpeners(&frames_)));
+                                                           CWordShareHandler(words_, WindowOpeners(&frames_)),
+                                                           &adverts_);
     host_->controller = controller_.get();
     TNotifyUI msg;
     msg.sType = "init";
@@ -205,6 +206,7 @@ class StudyCenterControllerTest : public NetFixture {
   DuiLib::CUiHarness ui_;
   PageFrames frames_;
   WordListStore words_;  // the run's unit word list the word units open into
+  AdvertStore adverts_;  // the run's advert lists (the banner's)
   PageHost* host_ = nullptr;
   CControllerMgr controllers_;  // the run's registry of this test (outlives the controllers)
   SPCache plans_;               // the run's study plan cache of this test (outlives them too)
@@ -495,10 +497,10 @@ TEST_F(StudyCenterControllerTest, BannerByTheAdverts) {
                    {ServiceReply::Ok(R"({"advertisement":[{"id":"i1","cover":"https://a/c1.png","url":"https://a/u1"},)"
                                      R"j({"id":"i'2","cover":"/data/c2.png","url":"javascript:alert(1)"},)j"
                                      R"({"id":"i3","cover":"ftp://x/c3.png","url":"https://a/u3"}]})")});
-  ASSERT_EQ(FetchAdvertisementList("1"), 0);
-  EXPECT_EQ(CStudyCenterController::BannerScript(),
-            R"(cppSetBanner(5000,[["https://a/c1.png","https://a/u1","i1"],["file:///data/c2.png","","i'2"],]))");
+  ASSERT_EQ(adverts_.FetchList(servertest::SignedRequests(), "1"), 0);
   Enter();
+  EXPECT_EQ(controller_->BannerScript(),
+            R"(cppSetBanner(5000,[["https://a/c1.png","https://a/u1","i1"],["file:///data/c2.png","","i'2"],]))");
   EXPECT_TRUE(Find("TabBannerLayout")->IsVisible());
 }
 
