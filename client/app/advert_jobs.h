@@ -13,14 +13,23 @@
 #include "client/db/resource_tables.h"
 #include "platform/win/types.h"
 
+// The icon and logo jobs are handed the main window they tell.
 class CIconADThread : public ThreadRequest {
  public:
+  explicit CIconADThread(HWND mainWindow) : mainWindow_(mainWindow) {}
   int Execute() override;
+
+ private:
+  HWND mainWindow_;
 };
 
 class CLogoADThread : public ThreadRequest {
  public:
+  explicit CLogoADThread(HWND mainWindow) : mainWindow_(mainWindow) {}
   int Execute() override;
+
+ private:
+  HWND mainWindow_;
 };
 
 class CJumpADThread : public ThreadRequest {

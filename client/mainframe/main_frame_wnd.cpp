@@ -75,7 +75,7 @@ void CMainFrameWnd::InitWindow() {
   VekGlobal::mainWindow.store(m_hWnd);
   m_openers.NoteMainWindow(m_hWnd);
   // 8.
-  MainThread::StartMainTimers();
+  MainThread::StartMainTimers(m_hWnd);
   ::SetTimer(m_hWnd, main_timers::kMarkLog, static_cast<UINT>(m_timers.Get().markLogInterval), nullptr);
   // The telemetry timer only re-arms itself: its first run is armed here.
   ArmTelemetryTimer();
