@@ -103,7 +103,9 @@ namespace PageWindows {
 std::pair<bool, bool> MockExamFlags(int mode) { return {mode == 4 || mode == 5, mode == 5}; }
 
 CWindowWnd* OpenPracticeList(const CString& text, HWND main) {
-  return Open("CPracticeListFrame", FrameArgs::Of(text), P("-同步练习-列表页"), Place::Main, frame_styles::kOverlapped, main).window;
+  return Open("CPracticeListFrame", FrameArgs::Of(text), P("-同步练习-列表页"), Place::Main, frame_styles::kOverlapped,
+              main)
+      .window;
 }
 
 CWindowWnd* OpenTextList(const CString& text, HWND main) {
@@ -153,7 +155,8 @@ CWindowWnd* OpenExamineItem(MainWndMsgParam r, int examKind, bool resume, const 
   MadeFrame made;
   if (examKind == 2) {
     const CString version = config.Get().ExamSimModeVersion;
-    made = Open("CExamineSimModeWnd", FrameArgs::Of(r.subId, r.id, r.name, resume), P("-模考模式"), Place::Main, frame_styles::kOverlapped, main);
+    made = Open("CExamineSimModeWnd", FrameArgs::Of(r.subId, r.id, r.name, resume), P("-模考模式"), Place::Main,
+                frame_styles::kOverlapped, main);
     HWND w = made.window != nullptr ? made.window->GetHWND() : nullptr;
     if (version == "1") {
       PlaceSimWindow(main, w, 1024, 768, SimWindowsFullScreen());
@@ -256,7 +259,8 @@ CWindowWnd* OpenWordList(int, MainWndMsgParam r) {
 }
 
 CWindowWnd* OpenSymbolLearn(const CString& text1, const CString& text2, HWND main) {
-  MadeFrame made = Open("CSymbolLearnWnd", FrameArgs::Of(text2, text1), P("-音标练习-学习页"), Place::Main, frame_styles::kOverlapped, main);
+  MadeFrame made = Open("CSymbolLearnWnd", FrameArgs::Of(text2, text1), P("-音标练习-学习页"), Place::Main,
+                        frame_styles::kOverlapped, main);
   Hide(made);
   return made.window;
 }

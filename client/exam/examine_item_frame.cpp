@@ -511,8 +511,8 @@ void CExamineItemFrameWnd::OnClick(TNotifyUI& msg) {
     CTblOpr::saveLastSelectMode(m_open.pubNo, 3, m_open.homeworkId);
     CCommonFrameWnd::OnClick(msg);
   } else if (name == "StartSimMode") {
-    MainRequests::PostOpenModuleItem(m_openers.MainWindow(), m_open.pubNo.GetString(), m_open.homeworkId.GetString(), m_open.paperName.GetString(),
-                                  "");
+    MainRequests::PostOpenModuleItem(m_openers.MainWindow(), m_open.pubNo.GetString(), m_open.homeworkId.GetString(),
+                                     m_open.paperName.GetString(), "");
   } else if (name == "BtnRedone") {
     Redo();
   } else if (name == "LbDifficultyRate") {

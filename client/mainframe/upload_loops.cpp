@@ -23,7 +23,9 @@ UploadLoops::~UploadLoops() { Stop(); }
 
 void UploadLoops::Post() {
   run_.scoreUploadEnded.store(false);
-  auto scoreCycle = [this] { return RunScoreUploadCycle(run_.closing, scores_.StreamEngineOn(), openers_.MainWindow()); };
+  auto scoreCycle = [this] {
+    return RunScoreUploadCycle(run_.closing, scores_.StreamEngineOn(), openers_.MainWindow());
+  };
   if (!scoreWorker_.PostTask([this, scoreCycle] { Run(scoreCycle, 10, "UploadScore quit", run_.scoreUploadEnded); })) {
     run_.scoreUploadEnded.store(true);
   }
