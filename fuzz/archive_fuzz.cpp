@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fs::create_directories(fs::path(kept).parent_path());
     std::ofstream(kept) << "imported before";
     AppPaths::SetAppDirectoryForTest(target.c_str());
-    auto* job = new CAddLocalPaperThread(JobServices::Papers{});  // no services: frees itself at its end
+    auto* job = new CAddLocalPaperThread(JobServices::Papers{}, nullptr);  // no services: frees itself at its end
     job->SetFiles({CString(archive.c_str())});
     job->Execute();
     AppPaths::SetAppDirectoryForTest("");

@@ -57,6 +57,9 @@ The check fails on product code (test code as scripts/layer_check.py tells it ap
     and texts aside): the record is handed by reference to what reads it; or a value that moved save
     for a copy kept for the readers listed below (VekGlobal::ProductId, testVersion,
     IsTestVersion), outside those readers.
+  - reads the process-wide main window handle (VekGlobal::mainWindow) in a folder listed below
+    whose parts are handed the run's record (through their window openers, the factory, the job
+    services or their caller), outside the files listed there with why;
 
   - keeps an engine option's number as a text: a text field (std::string) registered with a
     number's rule (k.add / add_optional ... .within, .at_least) in engine/, a mirror of the number
@@ -401,6 +404,29 @@ ACCOUNT_READERS = {
     "client/server/wrongbook_util.cpp": _REQUESTS,
 }
 
+# The run's main window's handle is the application context's record (MainWindowRecord,
+# client/core/main_window_record.h, AppContext::mainWindow), read through the window openers a part
+# was handed (WindowOpeners::MainWindow), the factory's (CFrameFactory::MainWindow), the job
+# services' (JobServices::MainWindow) or the handle a job or free helper is given by its caller. In
+# the folders listed here no file reads the process-wide copy (VekGlobal::mainWindow) but those
+# listed below with why; the list only shrinks.
+MAIN_WINDOW_HANDED = ("client/app/", "client/mainframe/", "client/core/", "client/exam/", "client/dialogs/",
+                      "client/account/", "client/ui/", "client/paper/", "client/wordbook/", "client/scoring/",
+                      "client/score_sync/", "client/server/")
+MAIN_WINDOW_READERS = {
+    "client/core/vek_global.cpp": "the process-wide copy itself",
+    "client/mainframe/main_frame_wnd.cpp": "the main window writes the copy beside its record while readers outside "
+                                           "these folders are left",
+    "client/core/message_payload.cpp": "msgpayload::MainWindow, behind the handle-less posts (PostToMain, "
+                                       "MainRequests', PostPageRequest's and PostOpenPptCourse's forms without a "
+                                       "handle) still called from client/practice",
+    "client/ui/process_message_handler.cpp": "the web pages' bridge handler, made by the browser control the "
+                                             "layouts build: no window hands it the openers yet",
+    "client/server/srv_interface.cpp": "the request layer's loading window for a request made on the UI thread",
+    "client/server/curl_ex.cpp": "the request layer's transfer, called without a window",
+}
+MAIN_WINDOW_READ = re.compile(r"\bVekGlobal\s*::\s*mainWindow\b")
+
 # A number in any of its spellings: digits with an optional separator and fraction, or a mantissa
 # with its exponent, and a type suffix.
 # Engine options kept as texts under a number's rule on purpose: (file, key) and why.
@@ -557,6 +583,11 @@ def problems(rel, code, header=""):
         out += [f"{rel}:{code.count(chr(10), 0, m.start()) + 1}: the study context installed outside the start-up: "
                 f"hand the run's CStudyContext instead"
                 for m in STUDY_CONTEXT_INSTALL.finditer(code)]
+    if rel.startswith(MAIN_WINDOW_HANDED) and rel not in MAIN_WINDOW_READERS:
+        out += [f"{rel}:{code.count(chr(10), 0, m.start()) + 1}: the process-wide main window handle read: read "
+                f"the run's record through the openers the part was handed (WindowOpeners::MainWindow, "
+                f"client/core/window_openers_front.h) or the handle its caller gives"
+                for m in MAIN_WINDOW_READ.finditer(TEXT.sub('""', code))]
     if rel.startswith(OPENERS_HANDED) and rel not in OPENER_READERS:
         out += [f"{rel}:{line}: a window opened through the installed factory: open it through the window openers "
                 f"the part was handed (WindowOpeners, client/core/window_openers_front.h)"
@@ -656,6 +687,7 @@ def main(argv):
     text_numbers_seen = set()
     account_readers_seen = set()
     partly_moved_seen = set()
+    main_window_readers_seen = set()
     for rel in product_files(root, argv[2]):
         files += 1
         with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
@@ -678,6 +710,8 @@ def main(argv):
             account_readers_seen.add(rel)
         text_numbers_seen |= {(rel, key) for _, key, _ in text_numbers(code, header)}
         partly_moved_seen |= {(name, rel) for name in partly_moved_uses(code)}
+        if rel in MAIN_WINDOW_READERS and MAIN_WINDOW_READ.search(TEXT.sub('""', code)):
+            main_window_readers_seen.add(rel)
     for f, m in sorted(set(OTHER_QUANTITIES) - quantities_seen):
         errors.append(f"{ME}: the listed {f} ({m}) is gone: take it off the list")
     for rel in sorted(set(MESSAGE_LOOPS) - loops_seen):
@@ -700,6 +734,9 @@ def main(argv):
     for name, (_, readers) in PARTLY_MOVED_GLOBALS.items():
         for rel in sorted(set(readers) - {r for n, r in partly_moved_seen if n == name}):
             errors.append(f"{ME}: the listed reader of VekGlobal::{name} {rel} uses it no more: take it off the list")
+    for rel in sorted(set(MAIN_WINDOW_READERS) - main_window_readers_seen):
+        errors.append(f"{ME}: the listed reader of the process-wide main window handle {rel} reads it no more: take "
+                      f"it off the list")
     for e in errors:
         print(e)
     print(f"{files} product files, {len(errors)} problems")

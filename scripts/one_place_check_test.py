@@ -620,5 +620,37 @@ class PartlyMovedGlobalTest(unittest.TestCase):
                 self.assertEqual(faults(line, rel), [])
 
 
+
+class MainWindowHandleTest(unittest.TestCase):
+    def test_the_process_wide_handle_read_in_a_handed_folder_fails(self):
+        cases = [
+            ("a read", "HWND main = VekGlobal::mainWindow.load();", "client/exam/a.cpp"),
+            ("a post", "::PostMessage(VekGlobal::mainWindow.load(), WM_HIDE_MAIN, 0, 0);", "client/dialogs/a.cpp"),
+            ("a write", "VekGlobal :: mainWindow.store(m_hWnd);", "client/app/a.cpp"),
+            ("a header of a handed folder", "HWND Main() { return VekGlobal::mainWindow; }", "client/core/a.h"),
+        ]
+        for what, line, rel in cases:
+            with self.subTest(what):
+                found = faults(line, rel)
+                self.assertEqual(len(found), 1, found)
+                self.assertIn("WindowOpeners::MainWindow", found[0])
+                self.assertIn(f"{rel}:1:", found[0])
+
+    def test_the_handed_record_listed_readers_other_folders_texts_and_comments_pass(self):
+        cases = [
+            ("the openers", "HWND main = m_openers.MainWindow();", "client/exam/a.cpp"),
+            ("a listed reader", "HWND MainWindow() { return VekGlobal::mainWindow.load(); }",
+             "client/core/message_payload.cpp"),
+            ("the main window's write", "VekGlobal::mainWindow.store(m_hWnd);", "client/mainframe/main_frame_wnd.cpp"),
+            ("a folder not handed", "HWND main = VekGlobal::mainWindow.load();", "tools/scenes/a.cpp"),
+            ("a longer name", "VekGlobal::mainWindowTitle = x;", "client/exam/a.cpp"),
+            ("a text", 'VEK_LOG(LOG_INFO, "VekGlobal::mainWindow gone");', "client/exam/a.cpp"),
+            ("a comment", "// was VekGlobal::mainWindow", "client/exam/a.cpp"),
+        ]
+        for what, line, rel in cases:
+            with self.subTest(what):
+                self.assertEqual(faults(line, rel), [])
+
+
 if __name__ == "__main__":
     unittest.main()

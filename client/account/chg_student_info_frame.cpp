@@ -19,7 +19,7 @@ constexpr int kToastHeight = 100;
 
 void ShowChangedToast(const WindowOpeners& openers) {
   CMessageWindow::Post(nullptr, [openers] {
-    openers.ShowWarning(VekGlobal::mainWindow.load(), 2, "修改成功", kToastMs, 0, kToastHeight);
+    openers.ShowWarning(openers.MainWindow(), 2, "修改成功", kToastMs, 0, kToastHeight);
   });
 }
 
@@ -126,7 +126,7 @@ void CChgStudentInfoFrame::Confirm() {
   }
   ShowWindow(false, false);
   StartJob(number.c_str(), phone.c_str(), true);
-  const int result = m_openers.ShowLoading(VekGlobal::mainWindow.load(), 0, 0);
+  const int result = m_openers.ShowLoading(m_openers.MainWindow(), 0, 0);
   if (result != 0) {
     ShowWindow(true, true);
     if (m_error != nullptr) m_error->SetText("修改失败");

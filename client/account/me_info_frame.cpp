@@ -82,7 +82,7 @@ void CMeInfoFrame::Hover(TNotifyUI& msg, bool enter) {
 void CMeInfoFrame::OnClick(TNotifyUI& msg) {
   if (msg.pSender == nullptr) return;
   if (ParentName(msg.pSender) == "layout_profile") {
-    ::PostMessage(VekGlobal::mainWindow.load(), WM_OPEN_ME_PAGE, 0, 2);
+    ::PostMessage(m_openers.MainWindow(), WM_OPEN_ME_PAGE, 0, 2);
     Close(1);
   } else if (std::string(msg.pSender->GetName()) == "logout") {
     CMessageWindow::Post(nullptr, [openers = m_openers] { openers.Logout(); });

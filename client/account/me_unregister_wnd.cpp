@@ -130,7 +130,7 @@ void CMeUnRegisterWnd::Confirm() {
   if (reply == kLoginExpired) {
     CSrvInterface::shuttingDown = true;
     message = "登录已失效，请重新登录";
-    ::PostMessage(VekGlobal::mainWindow.load(), WM_LOGIN_EXPIRED, 0, static_cast<LPARAM>(reply));
+    ::PostMessage(m_openers.MainWindow(), WM_LOGIN_EXPIRED, 0, static_cast<LPARAM>(reply));
   } else if (!answered) {
     message = "网络异常, 请重试";
   } else if (message.IsEmpty()) {

@@ -22,7 +22,8 @@ constexpr int kBannerlyRetries = 10;
 
 // Downloads the first entry's image to the path under the program folder and tells the main
 // window; the warnings name the advert kind.
-void FetchFirstImage(const std::vector<RecommendAdRow>& list, const char* kind, const char* relative, UINT message) {
+void FetchFirstImage(const std::vector<RecommendAdRow>& list, const char* kind, const char* relative, UINT message,
+                     HWND main) {
   if (list.empty()) {
     VEK_LOG(LOG_WARNING, "%s NULL no ad to show", kind);
     return;
@@ -39,7 +40,7 @@ void FetchFirstImage(const std::vector<RecommendAdRow>& list, const char* kind, 
     return;
   }
   CDownLoadFile::DownloadFile(url, path, "", 0, 0);
-  ::PostMessage(VekGlobal::mainWindow.load(), message, 0, 0);
+  ::PostMessage(main, message, 0, 0);
 }
 
 }  // namespace
@@ -65,13 +66,14 @@ bool BuildAdvertRecord(const RecommendAdRow* entry, const ResourceRow& current, 
 
 int CIconADThread::Execute() {
   FetchFirstImage(adverts_.Recommended()->IconAd(), "IconAD", "Skin\\Icon_Top_Tab_Mobile.png",
-                  WM_ICON_IMAGE_READY);
+                  WM_ICON_IMAGE_READY, mainWindow_);
   delete this;
   return 0;
 }
 
 int CLogoADThread::Execute() {
-  FetchFirstImage(adverts_.Recommended()->LogoAd(), "LogoAD", "Temp\\LogoAD.png", WM_LOGO_IMAGE_READY);
+  FetchFirstImage(adverts_.Recommended()->LogoAd(), "LogoAD", "Temp\\LogoAD.png", WM_LOGO_IMAGE_READY,
+                  mainWindow_);
   delete this;
   return 0;
 }

@@ -15,22 +15,25 @@
 #include "client/db/resource_tables.h"
 #include "platform/win/types.h"
 
+// The icon and logo jobs are handed the main window they tell.
 class CIconADThread : public ThreadRequest {
  public:
-  explicit CIconADThread(AdvertStore& adverts) : adverts_(adverts) {}
+  CIconADThread(AdvertStore& adverts, HWND mainWindow) : adverts_(adverts), mainWindow_(mainWindow) {}
   int Execute() override;
 
  private:
   AdvertStore& adverts_;  // the run's, which outlives the job
+  HWND mainWindow_;
 };
 
 class CLogoADThread : public ThreadRequest {
  public:
-  explicit CLogoADThread(AdvertStore& adverts) : adverts_(adverts) {}
+  CLogoADThread(AdvertStore& adverts, HWND mainWindow) : adverts_(adverts), mainWindow_(mainWindow) {}
   int Execute() override;
 
  private:
   AdvertStore& adverts_;  // the run's, which outlives the job
+  HWND mainWindow_;
 };
 
 class CJumpADThread : public ThreadRequest {

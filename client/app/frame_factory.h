@@ -13,6 +13,7 @@
 
 #include "client/core/frame_util.h"
 #include "client/core/window_openers_front.h"
+#include "client/core/main_window_record.h"
 #include "client/core/program_config.h"
 #include "client/ui/frame_makers.h"
 #include "platform/win/window.h"
@@ -111,6 +112,12 @@ class CFrameFactory : public IWindowOpeners {
   // The run's cloud route facade (AppContext::cloud, it outlives the factory's use), logged out
   // by the shutdown while a user is signed in; null (as until one is handed): nothing to log out.
   void UseCloud(CAICloudEngine* cloud) { cloud_ = cloud; }
+  // The run's main window's record (AppContext::mainWindow, it outlives the factory's use), over
+  // which the factory places the windows it opens on the main window and which it hands as their
+  // owner; null (as until one is handed): no main window.
+  void UseMainWindow(MainWindowRecord* mainWindow) { mainWindow_ = mainWindow; }
+  // The run's main window's handle, null before it was created, after it went or over no record.
+  HWND MainWindow() const { return mainWindow_ != nullptr ? mainWindow_->Get() : nullptr; }
 
   DuiLib::CWindowWnd* OpenStartup() override;
   void OpenLogin(int code, const std::string& message) override;
@@ -133,6 +140,7 @@ class CFrameFactory : public IWindowOpeners {
   const ProgramConfigRecord* config_ = nullptr;
   int paperCheckMode_ = 0;
   CAICloudEngine* cloud_ = nullptr;
+  MainWindowRecord* mainWindow_ = nullptr;
 };
 
 // Waits 100 ms for the workers to see the shutting-down flag; true.

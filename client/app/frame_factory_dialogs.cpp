@@ -2,7 +2,6 @@
 // disclaimer.
 #include "client/app/frame_factory.h"
 #include "client/core/product_texts.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_openers_front.h"
 #include "client/db/paper_tables.h"
 #include "client/db/tbl_opr.h"
@@ -47,7 +46,7 @@ void CFrameFactory::ShowListenSelect(const std::string& paperId, const std::stri
   FrameRequest r;
   r.frameClass = "CListenSelectFrame";
   r.args = FrameArgs::Of(text, paperId);
-  r.owner = VekGlobal::mainWindow.load();
+  r.owner = MainWindow();
   r.title = ProductTexts::ShortName().str();
   r.style = frame_styles::kOverlapped;
   r.width = 250;
@@ -78,7 +77,7 @@ void CFrameFactory::ShowDisclaimer(HWND /*owner*/, const std::string& module, in
   FrameRequest r;
   r.frameClass = "CDisclaimerFrame";
   r.args = FrameArgs::Of(module, flag);
-  r.owner = VekGlobal::mainWindow.load();
+  r.owner = MainWindow();
   r.title = "DisclaimFrame";
   r.style = frame_styles::kPopup;
   MadeFrame made = CreateFrame(r);

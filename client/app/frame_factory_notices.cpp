@@ -7,7 +7,6 @@
 #include "client/app/frame_factory.h"
 #include "client/app/paper_readiness.h"
 #include "client/core/product_texts.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_openers_front.h"
 #include "client/db/tbl_opr.h"
 #include "client/server/net_check.h"
@@ -68,7 +67,7 @@ int CFrameFactory::ShowImportProgress(const std::vector<std::string>& files, HWN
   FrameRequest r;
   r.frameClass = "CWndProgreeBar";
   r.args = FrameArgs::Of(files);
-  r.owner = VekGlobal::mainWindow.load();
+  r.owner = MainWindow();
   r.title = "正在导入";
   r.style = frame_styles::kPopup;
   MadeFrame made = CreateFrame(r);
@@ -82,7 +81,7 @@ int CFrameFactory::ShowImportFailList(const std::vector<std::string>& list) {
   FrameRequest r;
   r.frameClass = "CWndInfoList";
   r.args = FrameArgs::Of(std::vector<std::string>(list));
-  r.owner = VekGlobal::mainWindow.load();
+  r.owner = MainWindow();
   r.title = "导入失败";
   r.style = frame_styles::kPopup;
   MadeFrame made = CreateFrame(r);
@@ -103,7 +102,7 @@ std::string CFrameFactory::AskResumePractice(const std::string& paperId, int& mo
     FrameRequest r;
     r.frameClass = "CExamineResumeFrame";
     r.args = FrameArgs::Of(std::string(question), homeworkId);
-    r.owner = VekGlobal::mainWindow.load();
+    r.owner = MainWindow();
     r.title = ProductTexts::ShortName().str();
     r.style = frame_styles::kOverlapped;
     r.width = 252;

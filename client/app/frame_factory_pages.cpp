@@ -23,12 +23,12 @@ const std::map<std::string, Opener>& Openers() {
   using namespace HomeworkWindows;
   static const auto* openers = new std::map<std::string, Opener>{
       // ---- page windows ----
-      {"OpenPracticeList", [](PageCall& c) { c.frame = OpenPracticeList(Text(c, 0)); }},
-      {"OpenTextList", [](PageCall& c) { c.frame = OpenTextList(Text(c, 0)); }},
-      {"OpenPracticeItem", [](PageCall& c) { c.frame = OpenPracticeItem(Request(c)); }},
-      {"OpenSpecialItem", [](PageCall& c) { c.frame = OpenSpecialItem(Text(c, 0), Text(c, 1)); }},
-      {"OpenListenList", [](PageCall& c) { c.frame = OpenListenList(Text(c, 0), Text(c, 1)); }},
-      {"OpenListenItem", [](PageCall& c) { c.frame = OpenListenItem(Request(c)); }},
+      {"OpenPracticeList", [](PageCall& c) { c.frame = OpenPracticeList(Text(c, 0), c.mainWindow); }},
+      {"OpenTextList", [](PageCall& c) { c.frame = OpenTextList(Text(c, 0), c.mainWindow); }},
+      {"OpenPracticeItem", [](PageCall& c) { c.frame = OpenPracticeItem(Request(c), c.mainWindow); }},
+      {"OpenSpecialItem", [](PageCall& c) { c.frame = OpenSpecialItem(Text(c, 0), Text(c, 1), c.mainWindow); }},
+      {"OpenListenList", [](PageCall& c) { c.frame = OpenListenList(Text(c, 0), Text(c, 1), c.mainWindow); }},
+      {"OpenListenItem", [](PageCall& c) { c.frame = OpenListenItem(Request(c), c.mainWindow); }},
       {"OpenFollowList", [](PageCall& c) { c.frame = OpenFollowList(Text(c, 0), Text(c, 1)); }},
       {"OpenFollowStudy", [](PageCall& c) { c.frame = OpenFollowStudy(Request(c)); }},
       {"OpenFollowItem", [](PageCall& c) { c.frame = OpenFollowItem(Request(c)); }},
@@ -41,9 +41,9 @@ const std::map<std::string, Opener>& Openers() {
       {"OpenWordDetail", [](PageCall& c) { c.frame = OpenWordDetail(Number(c, 0), Request(c)); }},
       {"OpenWordResult", [](PageCall& c) { c.frame = OpenWordResult(Number(c, 0), Request(c)); }},
       {"OpenWordList", [](PageCall& c) { c.frame = OpenWordList(Number(c, 0), Request(c)); }},
-      {"OpenSymbolLearn", [](PageCall& c) { c.frame = OpenSymbolLearn(Text(c, 0), Text(c, 1)); }},
+      {"OpenSymbolLearn", [](PageCall& c) { c.frame = OpenSymbolLearn(Text(c, 0), Text(c, 1), c.mainWindow); }},
       {"OpenSymbolItem", [](PageCall& c) { c.frame = OpenSymbolItem(Text(c, 0), Text(c, 1), Flag(c, 0)); }},
-      {"OpenSymbolNavi", [](PageCall& c) { c.frame = OpenSymbolNavi(Request(c), Number(c, 0)); }},
+      {"OpenSymbolNavi", [](PageCall& c) { c.frame = OpenSymbolNavi(Request(c), Number(c, 0), c.mainWindow); }},
       {"OpenClassroom", [](PageCall& c) { c.frame = OpenClassroom(Text(c, 0)); }},
       {"OpenStudyPlan", [](PageCall& c) { c.frame = OpenStudyPlan(); }},
       {"OpenZxxlDetail", [](PageCall& c) { c.frame = OpenZxxlDetail(Number(c, 0)); }},
@@ -61,19 +61,21 @@ const std::map<std::string, Opener>& Openers() {
       {"ShowLimitTimeTip", [](PageCall& c) { c.result = ShowLimitTimeTip(c.owner, Text(c, 0)); }},
       {"CreateLoadingScoreWnd",
        [](PageCall& c) { c.window = CreateLoadingScoreWnd(c.owner, Text(c, 0), Text(c, 1), Flag(c, 0)); }},
-      {"OpenHomeworkById", [](PageCall& c) { c.result = OpenHomeworkById(Text(c, 0), Flag(c, 0)) ? 1 : 0; }},
+      {"OpenHomeworkById",
+       [](PageCall& c) { c.result = OpenHomeworkById(Text(c, 0), Flag(c, 0), c.mainWindow) ? 1 : 0; }},
       {"OpenHomeworkHomePage",
-       [](PageCall& c) { c.frame = OpenHomeworkHomePage(Text(c, 0), Text(c, 1), Flag(c, 0)); }},
+       [](PageCall& c) { c.frame = OpenHomeworkHomePage(Text(c, 0), Text(c, 1), Flag(c, 0), c.mainWindow); }},
       {"OpenEssayPractice",
        [](PageCall& c) {
-         c.frame = OpenEssayPractice(Text(c, 0), Flag(c, 0), c.windowOut, Text(c, 1), Text(c, 2), Text(c, 3));
+         c.frame = OpenEssayPractice(Text(c, 0), Flag(c, 0), c.windowOut, Text(c, 1), Text(c, 2), Text(c, 3),
+                                     c.mainWindow);
        }},
       {"OpenEssayForExam",
-       [](PageCall& c) { c.frame = OpenEssayForExam(Text(c, 0), Text(c, 1), Flag(c, 0), Text(c, 2)); }},
-      {"OpenWriteHomePage", [](PageCall& c) { c.frame = OpenWriteHomePage(); }},
-      {"OpenWriteItem", [](PageCall& c) { c.frame = OpenWriteItem(Number(c, 0)); }},
-      {"OpenWriteNavi", [](PageCall& c) { c.frame = OpenWriteNavi(Number(c, 0)); }},
-      {"OpenWriteSelect", [](PageCall& c) { c.frame = OpenWriteSelect(Request(c)); }},
+       [](PageCall& c) { c.frame = OpenEssayForExam(Text(c, 0), Text(c, 1), Flag(c, 0), Text(c, 2), c.mainWindow); }},
+      {"OpenWriteHomePage", [](PageCall& c) { c.frame = OpenWriteHomePage(c.mainWindow); }},
+      {"OpenWriteItem", [](PageCall& c) { c.frame = OpenWriteItem(Number(c, 0), c.mainWindow); }},
+      {"OpenWriteNavi", [](PageCall& c) { c.frame = OpenWriteNavi(Number(c, 0), c.mainWindow); }},
+      {"OpenWriteSelect", [](PageCall& c) { c.frame = OpenWriteSelect(Request(c), c.mainWindow); }},
   };
   return *openers;
 }
@@ -86,11 +88,11 @@ const std::map<std::string, ConfiguredOpener>& ConfiguredOpeners() {
   static const auto* openers = new std::map<std::string, ConfiguredOpener>{
       {"OpenExamineItem",
        [](PageCall& c, const ProgramConfigRecord& config) {
-         c.frame = OpenExamineItem(Request(c), Number(c, 0), Flag(c, 1), config);
+         c.frame = OpenExamineItem(Request(c), Number(c, 0), Flag(c, 1), config, c.mainWindow);
        }},
       {"OpenVoiceTest",
        [](PageCall& c, const ProgramConfigRecord& config) {
-         c.frame = OpenVoiceTest(Text(c, 0), Text(c, 1), Text(c, 2), Text(c, 3), config);
+         c.frame = OpenVoiceTest(Text(c, 0), Text(c, 1), Text(c, 2), Text(c, 3), config, c.mainWindow);
        }},
   };
   return *openers;
@@ -113,9 +115,10 @@ const std::map<std::string, FactoryOpener>& FactoryOpeners() {
 }  // namespace
 
 bool CFrameFactory::OpenPage(const std::string& opener, PageCall& call) {
+  call.mainWindow = MainWindow();
   auto own = FactoryOpeners().find(opener);
   if (own != FactoryOpeners().end()) {
-    own->second(call, WindowOpeners(this));
+    own->second(call, WindowOpeners(this, mainWindow_));
     return true;
   }
   auto configured = ConfiguredOpeners().find(opener);

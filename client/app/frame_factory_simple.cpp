@@ -4,7 +4,6 @@
 
 #include "client/app/frame_factory.h"
 #include "client/core/product_texts.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_openers_front.h"
 #include "platform/dui/dui.h"
 
@@ -148,7 +147,7 @@ int CFrameFactory::ShowSimple(const std::string& opener, HWND owner, const std::
   FrameRequest r;
   r.frameClass = row.frameClass;
   r.args = row.args(call);
-  r.owner = row.owner == Owner::Given ? owner : row.owner == Owner::Main ? VekGlobal::mainWindow.load() : nullptr;
+  r.owner = row.owner == Owner::Given ? owner : row.owner == Owner::Main ? MainWindow() : nullptr;
   r.title = TitleOf(row);
   r.style = row.style;
   r.exStyle = row.exStyle;

@@ -6,7 +6,6 @@
 #include "client/core/dub_data.h"
 #include "client/core/homework_time.h"
 #include "client/core/log.h"
-#include "client/core/vek_global.h"
 #include "client/db/essay_table.h"
 #include "client/db/homework_context.h"
 #include "client/db/homework_list.h"
@@ -96,7 +95,7 @@ int ScoreDetails(const CString& homeworkId, WordStructStore& words) {
 
 int ReadWriteUnderLoading(const CString& homeworkId, const WindowOpeners& openers) {
   win::JobExecutor::Program().Run([homeworkId, openers] { openers.CloseLoading(ReadWrite(homeworkId, false)); });
-  return openers.ShowLoading(VekGlobal::mainWindow.load(), 0, 0);
+  return openers.ShowLoading(openers.MainWindow(), 0, 0);
 }
 
 }  // namespace HomeworkPrepare

@@ -16,7 +16,6 @@
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
 #include "client/core/product_texts.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/essay_table.h"
 #include "client/db/resource_util.h"
@@ -71,8 +70,8 @@ bool BelowAverage(const CString& homeworkId, const tag_HomeworkItem& h) {
 std::string Ansi(const CString& utf8) { return win::Utf8ToAnsi(utf8.str()); }
 
 // The reading-writing windows: main rectangle, overlapped, created visible and hidden at once.
-CWindowWnd* OpenWriteFrame(const char* frameClass, const char* suffix, FrameArgs args = {}) {
-  const RECT main = RectOf(VekGlobal::mainWindow.load());
+CWindowWnd* OpenWriteFrame(HWND mainWindow, const char* frameClass, const char* suffix, FrameArgs args = {}) {
+  const RECT main = RectOf(mainWindow);
   FrameRequest r;
   r.frameClass = frameClass;
   r.args = std::move(args);
@@ -89,8 +88,8 @@ CWindowWnd* OpenWriteFrame(const char* frameClass, const char* suffix, FrameArgs
   return made.window;
 }
 
-CWindowWnd* CreateEssayWindow(FrameArgs args) {
-  const RECT main = RectOf(VekGlobal::mainWindow.load());
+CWindowWnd* CreateEssayWindow(HWND mainWindow, FrameArgs args) {
+  const RECT main = RectOf(mainWindow);
   FrameRequest r;
   r.frameClass = "CEssayPraticeFrame";
   r.args = std::move(args);
@@ -314,7 +313,7 @@ int OpenReadWriteHomework(const CString& homeworkId, HWND owner, const WindowOpe
     request->text3 = "";
     request->targetId = essayId;
     request->homeworkId = homeworkId;
-    msgpayload::PostToMain<WM_MAIN_OPEN_MODULE_WORK>(std::move(request), 1);
+    msgpayload::Post<WM_MAIN_OPEN_MODULE_WORK>(openers.MainWindow(), std::move(request), 1);
     return 0;
   }
   if (Is(first, "10")) {
@@ -344,18 +343,17 @@ void PrepareReadWriteHomework(const CString& homeworkId, const WindowOpeners& op
     param->name = homeworkId;
     param->followUpMsg = WM_WRITE_REPORT_VIEW;
     param->followUpWParam = 2;
-    msgpayload::PostToMain<WM_OPEN_WRITE_REPORT>(std::move(param));
+    msgpayload::Post<WM_OPEN_WRITE_REPORT>(openers.MainWindow(), std::move(param));
   }
   openers.CloseLoading(code);
 }
 
-bool OpenHomeworkById(const CString& homeworkId, bool flag) {
+bool OpenHomeworkById(const CString& homeworkId, bool flag, HWND main) {
   if (NoId(homeworkId)) return false;
   tag_HomeworkItem h = HomeworkList::GetHomework(homeworkId);
   bool parentIsCourse = false;
   if (!h.ParentHWID.IsEmpty()) parentIsCourse = HomeworkList::GetHomework(h.ParentHWID).FirstColumnID == "112";
   if (!(h.FirstColumnID == "103" || parentIsCourse)) return false;
-  HWND main = VekGlobal::mainWindow.load();
   FrameState::SetPageRect(RectOf(main));
   auto request = std::make_unique<PageJumpRequest>();
   request->homeworkId = parentIsCourse ? h.ParentHWID : homeworkId;
@@ -370,8 +368,8 @@ bool OpenHomeworkById(const CString& homeworkId, bool flag) {
   return true;
 }
 
-CWindowWnd* OpenHomeworkHomePage(const CString& text1, const CString& text2, bool flag) {
-  const RECT main = RectOf(VekGlobal::mainWindow.load());
+CWindowWnd* OpenHomeworkHomePage(const CString& text1, const CString& text2, bool flag, HWND mainWindow) {
+  const RECT main = RectOf(mainWindow);
   FrameRequest r;
   r.frameClass = "CHomeworkHomePageFrame";
   r.args = FrameArgs::Of(text2, text1, flag);
@@ -385,7 +383,7 @@ CWindowWnd* OpenHomeworkHomePage(const CString& text1, const CString& text2, boo
 }
 
 CWindowWnd* OpenEssayPractice(const CString& essayId, bool flag, CWindowWnd** window, const CString& homeworkId,
-                              const CString& examId, const CString& module) {
+                              const CString& examId, const CString& module, HWND main) {
   HomeworkSteps steps = CHomeworkSteps::Current();
   if (steps.getEssayInfo) steps.getEssayInfo(essayId);
   EssayRow essay;
@@ -407,44 +405,45 @@ CWindowWnd* OpenEssayPractice(const CString& essayId, bool flag, CWindowWnd** wi
   const CString title = haveHomework && !homework.Name.IsEmpty() ? homework.Name : CString();
   EssayPracParam param = FillEssay(mode, examId, homeworkId, essayId, haveEssay, essay, ex.get(),
                                    haveHomework ? &homework : nullptr, title);
-  CWindowWnd* frame = CreateEssayWindow(FrameArgs::Of(module, flag, param));
+  CWindowWnd* frame = CreateEssayWindow(main, FrameArgs::Of(module, flag, param));
   if (window != nullptr) *window = frame;
   return frame;
 }
 
 CWindowWnd* OpenEssayPage(const CString& essayId, bool flag, const CString& homeworkId, const CString& examId,
-                          const CString& module) {
+                          const CString& module, HWND main) {
   CWindowWnd* frame = nullptr;
-  OpenEssayPractice(essayId, flag, &frame, homeworkId, examId, module);
+  OpenEssayPractice(essayId, flag, &frame, homeworkId, examId, module, main);
   return frame;
 }
 
-CWindowWnd* OpenEssayForExam(const CString& examId, const CString& essayId, bool flag, const CString& title) {
+CWindowWnd* OpenEssayForExam(const CString& examId, const CString& essayId, bool flag, const CString& title,
+                             HWND main) {
   EssayRow essay;
   const bool haveEssay = EssayTbl::GetEssay(essayId, essay) > 0;
   auto write = std::make_shared<EssayWriteRow>();
   const bool haveEx = !examId.IsEmpty() && EssayTbl::LoadExRow(EssayTbl::kExamTable, examId, essayId, write) > 0;
   EssayPracParam param = FillEssay(1, examId, "", essayId, haveEssay, essay, haveEx ? write.get() : nullptr, nullptr,
                                    title);
-  return CreateEssayWindow(FrameArgs::Of(CString(), flag, param));
+  return CreateEssayWindow(main, FrameArgs::Of(CString(), flag, param));
 }
 
-CWindowWnd* OpenWriteHomePage() { return OpenWriteFrame("CWriteHomePageFrame", "-读写同步-首页"); }
+CWindowWnd* OpenWriteHomePage(HWND main) { return OpenWriteFrame(main, "CWriteHomePageFrame", "-读写同步-首页"); }
 
-CWindowWnd* OpenWriteItem(int kind) {
-  if (kind == 0) return OpenWriteFrame("CWriteItemFrame", "-读写同步-练习页");
-  if (kind == 1) return OpenWriteFrame("CWriteResultItemFrame", "-读写同步-答案页");
+CWindowWnd* OpenWriteItem(int kind, HWND main) {
+  if (kind == 0) return OpenWriteFrame(main, "CWriteItemFrame", "-读写同步-练习页");
+  if (kind == 1) return OpenWriteFrame(main, "CWriteResultItemFrame", "-读写同步-答案页");
   return nullptr;
 }
 
-CWindowWnd* OpenWriteNavi(int kind) {
-  if (kind == 0) return OpenWriteFrame("CWriteAnswerSheetFrame", "-读写同步-答题卡");
-  if (kind == 1) return OpenWriteFrame("CWriteReportFrame", "-读写同步-报告");
+CWindowWnd* OpenWriteNavi(int kind, HWND main) {
+  if (kind == 0) return OpenWriteFrame(main, "CWriteAnswerSheetFrame", "-读写同步-答题卡");
+  if (kind == 1) return OpenWriteFrame(main, "CWriteReportFrame", "-读写同步-报告");
   return nullptr;
 }
 
-CWindowWnd* OpenWriteSelect(MainWndMsgParam request) {
-  return OpenWriteFrame("CWriteSelectFrame", "-读写同步-大题选择", FrameArgs::Of(request.sourceTitle));
+CWindowWnd* OpenWriteSelect(MainWndMsgParam request, HWND main) {
+  return OpenWriteFrame(main, "CWriteSelectFrame", "-读写同步-大题选择", FrameArgs::Of(request.sourceTitle));
 }
 
 }  // namespace HomeworkWindows

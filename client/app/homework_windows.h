@@ -67,16 +67,19 @@ HWND GetLoadingScoreWnd();
 // loading window, which the preparation closes with its answer (the factory hands its own).
 int OpenReadWriteHomework(const CString& homeworkId, HWND owner, const WindowOpeners& openers);
 void PrepareReadWriteHomework(const CString& homeworkId, const WindowOpeners& openers);
-bool OpenHomeworkById(const CString& homeworkId, bool flag);
-DuiLib::CWindowWnd* OpenHomeworkHomePage(const CString& text1, const CString& text2, bool flag);
+// The openers below place their window on the main window's rectangle (or post to it): they are
+// handed its handle.
+bool OpenHomeworkById(const CString& homeworkId, bool flag, HWND main);
+DuiLib::CWindowWnd* OpenHomeworkHomePage(const CString& text1, const CString& text2, bool flag, HWND main);
 DuiLib::CWindowWnd* OpenEssayPractice(const CString& essayId, bool flag, DuiLib::CWindowWnd** window,
-                                      const CString& homeworkId, const CString& examId, const CString& module);
+                                      const CString& homeworkId, const CString& examId, const CString& module,
+                                      HWND main);
 DuiLib::CWindowWnd* OpenEssayPage(const CString& essayId, bool flag, const CString& homeworkId,
-                                  const CString& examId, const CString& module);
+                                  const CString& examId, const CString& module, HWND main);
 DuiLib::CWindowWnd* OpenEssayForExam(const CString& examId, const CString& essayId, bool flag,
-                                     const CString& title);
-DuiLib::CWindowWnd* OpenWriteHomePage();
-DuiLib::CWindowWnd* OpenWriteItem(int kind);
-DuiLib::CWindowWnd* OpenWriteNavi(int kind);
-DuiLib::CWindowWnd* OpenWriteSelect(MainWndMsgParam request);  // hands over text 9
+                                     const CString& title, HWND main);
+DuiLib::CWindowWnd* OpenWriteHomePage(HWND main);
+DuiLib::CWindowWnd* OpenWriteItem(int kind, HWND main);
+DuiLib::CWindowWnd* OpenWriteNavi(int kind, HWND main);
+DuiLib::CWindowWnd* OpenWriteSelect(MainWndMsgParam request, HWND main);  // hands over text 9
 }  // namespace HomeworkWindows

@@ -280,6 +280,8 @@ void InstallJobServices(AppContext& context) {
   InstallPaperImportJobs(context.openers);
   CHomeworkMemory::SetServerTimeRequest(
       [](std::int64_t& date, std::int64_t& stamp) { return CSrvInterface::GetServerTime(date, stamp); });
+  // The jobs that post to the main window read the run's record.
+  s.mainWindow = &context.mainWindow;
 }
 
 void InstallFrameMakers(AppContext& context) {
@@ -310,10 +312,10 @@ void InstallFrameMakers(AppContext& context) {
   // updater's window brought forward over the main window, or the update prompt.
   SetUpdateWindowOpener([](HWND parent) { updater::ShowUpdaterWindow(parent); });
   // The main window's advert timers post these jobs.
-  feeds.advertJob = [&adverts = feeds.adverts](UINT_PTR timer) -> ThreadRequest* {
+  feeds.advertJob = [&adverts = feeds.adverts, &context](UINT_PTR timer) -> ThreadRequest* {
     if (timer == main_timers::kJumpAdvert) return new CJumpADThread(adverts);
-    if (timer == main_timers::kIconAdvert) return new CIconADThread(adverts);
-    if (timer == main_timers::kLogoAdvert) return new CLogoADThread(adverts);
+    if (timer == main_timers::kIconAdvert) return new CIconADThread(adverts, context.openers.MainWindow());
+    if (timer == main_timers::kLogoAdvert) return new CLogoADThread(adverts, context.openers.MainWindow());
     return nullptr;
   };
   CLoginFrame::RegisterMaker(context.services, context.run, context.session, context.openers, context.facts, context.config);
@@ -333,7 +335,7 @@ void InstallFrameMakers(AppContext& context) {
   // The common pop-up windows (cover, tips, progress, wrongbook hints, remark, note, player).
   RegisterPopupFrameMakers(feeds.studyPlans, context.openers);
   // The exam item player's windows.
-  CExamineModeSelectWnd::RegisterMaker();
+  CExamineModeSelectWnd::RegisterMaker(context.openers);
   // The simulated test (the exam opener of kind 2).
   CExamineSimModeWnd::RegisterMaker(context.services, context.config, context.homeworkTime, context.run, context.openers);
   // The exam item window (the exam opener's other kinds).

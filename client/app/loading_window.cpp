@@ -3,7 +3,6 @@
 #include "client/app/frame_factory.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_lookup.h"
 #include "client/server/srv_interface.h"
 #include "platform/dui/dui.h"
@@ -87,7 +86,7 @@ void CFrameFactory::PostCloseLoading(int code) {
 HWND CFrameFactory::GetActiveOwnerWindow() {
   HWND loading = s_loadingWnd.load();
   if (loading != nullptr && ::IsWindow(loading)) return loading;
-  HWND main = VekGlobal::mainWindow.load();
+  HWND main = MainWindow();
   if (main != nullptr && ::IsWindowVisible(main)) return main;
   return WindowLookup::FindPracticeWindow();
 }

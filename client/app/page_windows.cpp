@@ -8,7 +8,6 @@
 #include "client/core/frame_state.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_lookup.h"
 #include "client/db/ppt_page_table.h"
 #include "client/db/resource_tables.h"
@@ -35,14 +34,14 @@ RECT RectOf(HWND window) {
 }
 
 MadeFrame Open(const char* frameClass, FrameArgs args, const std::string& title, Place place,
-               DWORD style = frame_styles::kOverlapped) {
+               DWORD style = frame_styles::kOverlapped, HWND main = nullptr) {
   FrameRequest r;
   r.frameClass = frameClass;
   r.args = std::move(args);
   r.title = title;
   r.style = style;
   if (place == Place::Main || place == Place::Page) {
-    const RECT base = place == Place::Main ? RectOf(VekGlobal::mainWindow.load()) : FrameState::PageRect();
+    const RECT base = place == Place::Main ? RectOf(main) : FrameState::PageRect();
     r.x = base.left;
     r.y = base.top;
     r.width = base.right - base.left;
@@ -76,14 +75,14 @@ bool SimWindowsFullScreen() { return DataFolder::GetTestIniValue("UI", "exam_sim
 
 // Gives a window the size centred on the main window inside the work area (smaller where the
 // screen is), or the whole screen top-most.
-void PlaceSimWindow(HWND window, int width, int height, bool wholeScreen) {
+void PlaceSimWindow(HWND main, HWND window, int width, int height, bool wholeScreen) {
   if (window == nullptr) return;
   if (wholeScreen) {
     const RECT screen = win::ScreenRect();
     ::SetWindowPos(window, HWND_TOPMOST, screen.left, screen.top, screen.right - screen.left, screen.bottom - screen.top, 0);
     return;
   }
-  const RECT at = win::CentredInWorkArea(RectOf(VekGlobal::mainWindow.load()), width, height);
+  const RECT at = win::CentredInWorkArea(RectOf(main), width, height);
   ::SetWindowPos(window, nullptr, at.left, at.top, at.right - at.left, at.bottom - at.top, SWP_NOZORDER);
 }
 
@@ -103,34 +102,36 @@ namespace PageWindows {
 
 std::pair<bool, bool> MockExamFlags(int mode) { return {mode == 4 || mode == 5, mode == 5}; }
 
-CWindowWnd* OpenPracticeList(const CString& text) {
-  return Open("CPracticeListFrame", FrameArgs::Of(text), P("-同步练习-列表页"), Place::Main).window;
+CWindowWnd* OpenPracticeList(const CString& text, HWND main) {
+  return Open("CPracticeListFrame", FrameArgs::Of(text), P("-同步练习-列表页"), Place::Main, frame_styles::kOverlapped,
+              main)
+      .window;
 }
 
-CWindowWnd* OpenTextList(const CString& text) {
-  return Open("CTextListFrame", FrameArgs::Of(text), P("-课文-列表页"), Place::Main).window;
+CWindowWnd* OpenTextList(const CString& text, HWND main) {
+  return Open("CTextListFrame", FrameArgs::Of(text), P("-课文-列表页"), Place::Main, frame_styles::kOverlapped, main).window;
 }
 
-CWindowWnd* OpenPracticeItem(MainWndMsgParam r) {
+CWindowWnd* OpenPracticeItem(MainWndMsgParam r, HWND main) {
   auto [sim, sim5] = MockExamFlags(r.mode);
   return Open("CPracticeItemFrameWnd",
               FrameArgs::Of(r.option3, TitleOf(r), r.id, r.name, r.sourceTitle, r.text4, r.number1, sim, sim5,
                             r.option1),
-              P("-同步练习"), Place::Main)
+              P("-同步练习"), Place::Main, frame_styles::kOverlapped, main)
       .window;
 }
 
-CWindowWnd* OpenSpecialItem(const CString& paper, const CString& text) {
+CWindowWnd* OpenSpecialItem(const CString& paper, const CString& text, HWND main) {
   return Open("CSpecialItemFrameWnd", FrameArgs::Of(CResourceDetailTable::getPaperName(paper), paper, text),
-              P("-专项训练"), Place::Main)
+              P("-专项训练"), Place::Main, frame_styles::kOverlapped, main)
       .window;
 }
 
-CWindowWnd* OpenListenList(const CString& text1, const CString& text2) {
+CWindowWnd* OpenListenList(const CString& text1, const CString& text2, HWND main) {
   FrameRequest q;
   q.frameClass = "CListenListFrame";
   q.args = FrameArgs::Of(text1, text2);
-  q.owner = VekGlobal::mainWindow.load();
+  q.owner = main;
   q.title = S();
   q.style = frame_styles::kOverlapped;
   q.height = CW_USEDEFAULT;
@@ -139,28 +140,30 @@ CWindowWnd* OpenListenList(const CString& text1, const CString& text2) {
   return made.window;
 }
 
-CWindowWnd* OpenListenItem(MainWndMsgParam r) {
+CWindowWnd* OpenListenItem(MainWndMsgParam r, HWND main) {
   auto [sim, sim5] = MockExamFlags(r.mode);
   // The section selector's section type comes as the request's second number.
   MadeFrame made = Open("CListenItemFrameWnd",
                         FrameArgs::Of(r.id, r.name, r.subId, r.text4, sim, sim5, r.number1, r.number2),
-                        P("-听说同步"), Place::Main);
+                        P("-听说同步"), Place::Main, frame_styles::kOverlapped, main);
   Centre(made);
   return made.window;
 }
 
-CWindowWnd* OpenExamineItem(MainWndMsgParam r, int examKind, bool resume, const ProgramConfigRecord& config) {
+CWindowWnd* OpenExamineItem(MainWndMsgParam r, int examKind, bool resume, const ProgramConfigRecord& config,
+                            HWND main) {
   MadeFrame made;
   if (examKind == 2) {
     const CString version = config.Get().ExamSimModeVersion;
-    made = Open("CExamineSimModeWnd", FrameArgs::Of(r.subId, r.id, r.name, resume), P("-模考模式"), Place::Main);
+    made = Open("CExamineSimModeWnd", FrameArgs::Of(r.subId, r.id, r.name, resume), P("-模考模式"), Place::Main,
+                frame_styles::kOverlapped, main);
     HWND w = made.window != nullptr ? made.window->GetHWND() : nullptr;
     if (version == "1") {
-      PlaceSimWindow(w, 1024, 768, SimWindowsFullScreen());
+      PlaceSimWindow(main, w, 1024, 768, SimWindowsFullScreen());
     } else if (version == "4") {
-      PlaceSimWindow(w, 1000, 753, false);
+      PlaceSimWindow(main, w, 1000, 753, false);
     } else if (version == "5") {
-      PlaceSimWindow(w, 1024, 768, false);
+      PlaceSimWindow(main, w, 1024, 768, false);
     }
   } else {
     auto [sim, sim5] = MockExamFlags(r.mode);
@@ -170,14 +173,14 @@ CWindowWnd* OpenExamineItem(MainWndMsgParam r, int examKind, bool resume, const 
       args.Add(true);
       args.Add(r.idList);
     }
-    made = Open("CExamineItemFrameWnd", std::move(args), P("-练习模式"), Place::Main);
+    made = Open("CExamineItemFrameWnd", std::move(args), P("-练习模式"), Place::Main, frame_styles::kOverlapped, main);
   }
   Centre(made);
   return made.window;
 }
 
 CWindowWnd* OpenVoiceTest(const CString& text1, const CString& text2, const CString& text3, const CString& text4,
-                          const ProgramConfigRecord& config) {
+                          const ProgramConfigRecord& config, HWND main) {
   const CString version = config.Get().ExamSimModeVersion;
   const FrameArgs args = FrameArgs::Of(text3, text1, text2, text4);
   const std::string title = P("-语音测试");
@@ -185,17 +188,17 @@ CWindowWnd* OpenVoiceTest(const CString& text1, const CString& text2, const CStr
   auto handle = [&made] { return made.window != nullptr ? made.window->GetHWND() : nullptr; };
   if (version == "1") {
     made = Open("CExamineVoiceTestWnd", args, title, Place::Zero);
-    PlaceSimWindow(handle(), 1024, 768, SimWindowsFullScreen());
+    PlaceSimWindow(main, handle(), 1024, 768, SimWindowsFullScreen());
   } else if (version == "2") {
-    made = Open("CWndExamineVoiceTestUT", args, title, Place::Main, frame_styles::kVoiceTest);
+    made = Open("CWndExamineVoiceTestUT", args, title, Place::Main, frame_styles::kVoiceTest, main);
   } else if (version == "4") {
     made = Open("CExamineVoiceTestShenzhenWnd", args, title, Place::Zero, frame_styles::kVoiceTest);
-    PlaceSimWindow(handle(), 1000, 753, false);
+    PlaceSimWindow(main, handle(), 1000, 753, false);
   } else if (version == "5") {
     made = Open("CExamineVoiceTestYunnanWnd", args, title, Place::Zero, frame_styles::kVoiceTest);
-    PlaceSimWindow(handle(), 1024, 768, false);
+    PlaceSimWindow(main, handle(), 1024, 768, false);
   } else {
-    made = Open("CWndExamineVoiceTestHYT", args, title, Place::Main, frame_styles::kVoiceTest);
+    made = Open("CWndExamineVoiceTestHYT", args, title, Place::Main, frame_styles::kVoiceTest, main);
   }
   Centre(made);
   return made.window;
@@ -255,8 +258,9 @@ CWindowWnd* OpenWordList(int, MainWndMsgParam r) {
   return Open("CWordListFrame", FrameArgs::Of(r.name, r.wordContext.unitId), S(), Place::Page).window;
 }
 
-CWindowWnd* OpenSymbolLearn(const CString& text1, const CString& text2) {
-  MadeFrame made = Open("CSymbolLearnWnd", FrameArgs::Of(text2, text1), P("-音标练习-学习页"), Place::Main);
+CWindowWnd* OpenSymbolLearn(const CString& text1, const CString& text2, HWND main) {
+  MadeFrame made = Open("CSymbolLearnWnd", FrameArgs::Of(text2, text1), P("-音标练习-学习页"), Place::Main,
+                        frame_styles::kOverlapped, main);
   Hide(made);
   return made.window;
 }
@@ -267,10 +271,10 @@ CWindowWnd* OpenSymbolItem(const CString& text1, const CString& text2, bool flag
   return made.window;
 }
 
-CWindowWnd* OpenSymbolNavi(MainWndMsgParam r, int kind) {
+CWindowWnd* OpenSymbolNavi(MainWndMsgParam r, int kind, HWND main) {
   MadeFrame made = Open("CSymbolNaviFrame",
                         FrameArgs::Of(r.name, r.id, static_cast<unsigned char>(kind), r.idList, r.option1),
-                        P("-音标练习-答题卡"), Place::Main);
+                        P("-音标练习-答题卡"), Place::Main, frame_styles::kOverlapped, main);
   Hide(made);
   if (made.window == nullptr || WindowLookup::IsStudyPlanOpen()) return made.window;
   HWND sheet = made.window->GetHWND();

@@ -40,18 +40,19 @@ namespace PageWindows {
 // The two mock-exam flags of the item windows: (mode 4 or 5) and (mode 5).
 std::pair<bool, bool> MockExamFlags(int mode);
 
-DuiLib::CWindowWnd* OpenPracticeList(const CString& text);
-DuiLib::CWindowWnd* OpenTextList(const CString& text);
-DuiLib::CWindowWnd* OpenPracticeItem(MainWndMsgParam request);
-DuiLib::CWindowWnd* OpenSpecialItem(const CString& paper, const CString& text);
-DuiLib::CWindowWnd* OpenListenList(const CString& text1, const CString& text2);
-DuiLib::CWindowWnd* OpenListenItem(MainWndMsgParam request);
+// The windows placed on the main window's rectangle (or owned by it) are handed its handle.
+DuiLib::CWindowWnd* OpenPracticeList(const CString& text, HWND main);
+DuiLib::CWindowWnd* OpenTextList(const CString& text, HWND main);
+DuiLib::CWindowWnd* OpenPracticeItem(MainWndMsgParam request, HWND main);
+DuiLib::CWindowWnd* OpenSpecialItem(const CString& paper, const CString& text, HWND main);
+DuiLib::CWindowWnd* OpenListenList(const CString& text1, const CString& text2, HWND main);
+DuiLib::CWindowWnd* OpenListenItem(MainWndMsgParam request, HWND main);
 // The exam and voice-test windows are placed and chosen by the configuration's exam
 // simulation version.
 DuiLib::CWindowWnd* OpenExamineItem(MainWndMsgParam request, int examKind, bool resume,
-                                    const ProgramConfigRecord& config);
+                                    const ProgramConfigRecord& config, HWND main);
 DuiLib::CWindowWnd* OpenVoiceTest(const CString& text1, const CString& text2, const CString& text3,
-                                  const CString& text4, const ProgramConfigRecord& config);
+                                  const CString& text4, const ProgramConfigRecord& config, HWND main);
 DuiLib::CWindowWnd* OpenFollowList(const CString& text1, const CString& text2);
 DuiLib::CWindowWnd* OpenFollowStudy(MainWndMsgParam request);
 DuiLib::CWindowWnd* OpenFollowItem(MainWndMsgParam request);
@@ -63,9 +64,9 @@ DuiLib::CWindowWnd* OpenWordPrac(int first, MainWndMsgParam request);
 DuiLib::CWindowWnd* OpenWordDetail(int first, MainWndMsgParam request);
 DuiLib::CWindowWnd* OpenWordResult(int first, MainWndMsgParam request);
 DuiLib::CWindowWnd* OpenWordList(int first, MainWndMsgParam request);
-DuiLib::CWindowWnd* OpenSymbolLearn(const CString& text1, const CString& text2);
+DuiLib::CWindowWnd* OpenSymbolLearn(const CString& text1, const CString& text2, HWND main);
 DuiLib::CWindowWnd* OpenSymbolItem(const CString& text1, const CString& text2, bool flag);
-DuiLib::CWindowWnd* OpenSymbolNavi(MainWndMsgParam request, int kind);
+DuiLib::CWindowWnd* OpenSymbolNavi(MainWndMsgParam request, int kind, HWND main);
 DuiLib::CWindowWnd* OpenClassroom(const CString& lessonId);
 DuiLib::CWindowWnd* OpenStudyPlan();
 // The special-training window: visible, titled with the product name, centred on the screen.

@@ -88,7 +88,7 @@ int CFrameFactory::Logout() {
   if (!CNetCheck::CheckNetworkWithTip(own)) return 0;
   int pending = CRecDataForUpload::countPendingData(CUserUtil::GetCurrentUserInfo().Account);
   if (pending != 0 &&
-      own.ShowConfirm(VekGlobal::mainWindow.load(), "{g 1}录音上传中...{/g}", "再等一会", "马上退出", 1, 0, 0) == 1)
+      own.ShowConfirm(MainWindow(), "{g 1}录音上传中...{/g}", "再等一会", "马上退出", 1, 0, 0) == 1)
     return 1;
   if (!CSrvInterface::accountClosed.load()) CUserUtil::Logout();
   CUserTable::setActiveUser("");

@@ -172,6 +172,7 @@ int VekMain(int argc, char** argv) {
   InstallFrameMakers(context);
   CFrameFactory& factory = CFrameFactory::Install();
   factory.UseConfig(&context.config);
+  factory.UseMainWindow(&context.mainWindow);
   context.openers = WindowOpeners(&factory, &context.mainWindow);
   RegisterOwnControls();
 

@@ -193,7 +193,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
   HomeworkItemDb::GetWebViewFontSize(true);
   GetAllConfig(config, run, scoreRoute);
   VEK_LOG(LOG_INFO, "GetAllConfig completed");
-  ScoreTips::RefreshScoreTips(services.accounts);
+  ScoreTips::RefreshScoreTips(services.accounts, services.MainWindow());
   VEK_LOG(LOG_INFO, "ScoreTips::RefreshScoreTips completed");
   CompanionPrograms::CloseTLMLog();
   VEK_LOG(LOG_INFO, "CompanionPrograms::CloseTLMLog completed");

@@ -17,7 +17,9 @@
 class CAddLocalPaperThread : public ThreadRequest {
  public:
   // papers: the run's paper services (digests, links, the paper model's reload).
-  explicit CAddLocalPaperThread(JobServices::Papers papers) : papers_(std::move(papers)) {}
+  // mainWindow: the run's main window, which shows the import's progress.
+  CAddLocalPaperThread(JobServices::Papers papers, HWND mainWindow)
+      : papers_(std::move(papers)), mainWindow_(mainWindow) {}
   // The picked zip files (full paths); clears the cancel flag.
   void SetFiles(const std::vector<CString>& files);
   int Execute() override;
@@ -28,4 +30,5 @@ class CAddLocalPaperThread : public ThreadRequest {
  private:
   std::vector<CString> files_;
   JobServices::Papers papers_;
+  HWND mainWindow_ = nullptr;
 };

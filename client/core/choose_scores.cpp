@@ -38,6 +38,7 @@ void ChooseScores::PostUpdateChoose(int itemId, const CString& answer, const CSt
   job->homeworkId = homeworkId;
   job->mistakeId = mistakeId;
   if (answerType >= 1 && answerType <= 5) job->mode = answerType - 1;
+  job->mainWindow = services.mainWindow;
   if (!VekGlobal::GetThreadPool().PostRequest(job)) {
     VEK_LOG(LOG_ERROR, "CUpdateChooseThread PostRequest failed");
     delete job;

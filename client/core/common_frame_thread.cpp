@@ -4,7 +4,6 @@
 
 #include "client/core/log.h"
 #include "client/core/message_payload.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "platform/win/clock.h"
 #include "platform/win/window.h"
@@ -52,8 +51,7 @@ int CCommonFrameThread::Execute() {
   }
   workItemOpened.store(false);
   mistakesToCorrect_.store(countMistakes_ ? countMistakes_() : 0);
-  HWND main = VekGlobal::mainWindow.load();
-  if (main) PostMessage(main, WM_WRONGBOOK_BADGES, 0, 0);
+  if (mainWindow) PostMessage(mainWindow, WM_WRONGBOOK_BADGES, 0, 0);
   delete this;
   return 0;
 }

@@ -21,6 +21,8 @@ class CCommonFrameThread : public ThreadRequest {
   int Execute() override;
 
   HWND window = nullptr;
+  // The run's main window, told of the new count of mistakes (1268); null: none told.
+  HWND mainWindow = nullptr;
   std::uint32_t param = 0;
   // When set, 1140 carries a heap copy of this publish number (PaperRowKey, lParam 0: the row of
   // that paper; freed by the main window, by the job when the post fails) instead of param.

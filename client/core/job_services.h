@@ -15,6 +15,7 @@
 
 #include "client/core/choice_row.h"
 #include "client/core/machine_facts.h"
+#include "client/core/main_window_record.h"
 #include "client/core/score_route_record.h"
 #include "client/core/signed_in_session.h"
 #include "client/core/vek_global.h"
@@ -154,4 +155,10 @@ struct JobServices {
   Scores scores;
   Accounts accounts;
   Settings settings;
+
+  // ---- the run's main window ------------------------------------------------------------------
+  // The run's main window's record (&AppContext::mainWindow, set by InstallJobServices), read by
+  // the jobs and helpers that post to the main window; not filled: no main window.
+  const MainWindowRecord* mainWindow = nullptr;
+  HWND MainWindow() const { return mainWindow != nullptr ? mainWindow->Get() : nullptr; }
 };

@@ -5,15 +5,23 @@
 #include "client/core/main_requests.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "platform/win/window.h"
 
+void MainRequests::PostMainMessage1246(HWND main, const std::string& text, bool flag) {
+  msgpayload::Post<WM_MAIN_TAB_REQUEST>(main, std::make_unique<CString>(text), flag ? 1 : 0);
+}
+
 void MainRequests::PostMainMessage1246(const std::string& text, bool flag) {
-  msgpayload::PostToMain<WM_MAIN_TAB_REQUEST>(std::make_unique<CString>(text), flag ? 1 : 0);
+  PostMainMessage1246(msgpayload::MainWindow(), text, flag);
 }
 
 void MainRequests::PostOpenModuleItem(const std::string& t1, const std::string& t2, const std::string& t3,
+                                   const std::string& t4) {
+  PostOpenModuleItem(msgpayload::MainWindow(), t1, t2, t3, t4);
+}
+
+void MainRequests::PostOpenModuleItem(HWND main, const std::string& t1, const std::string& t2, const std::string& t3,
                                    const std::string& t4) {
   auto param = std::make_unique<MainWndMsgParam>();
   param->id = t1;
@@ -22,27 +30,34 @@ void MainRequests::PostOpenModuleItem(const std::string& t1, const std::string& 
   auto extra = std::make_unique<MainWndMsgExtra>();
   extra->text = t4;
   extra->kind = 2;
-  msgpayload::PostToMain<WM_OPEN_VOICE_TEST>(std::move(param), std::move(extra));
+  msgpayload::Post<WM_OPEN_VOICE_TEST>(main, std::move(param), std::move(extra));
 }
 
-void MainRequests::ShowMainAndWrongbook() {
-  HWND main = VekGlobal::mainWindow.load();
+void MainRequests::ShowMainAndWrongbook() { ShowMainAndWrongbook(msgpayload::MainWindow()); }
+
+void MainRequests::ShowMainAndWrongbook(HWND main) {
   if (main == nullptr) return;
   ::EnableWindow(main, TRUE);
   ::ShowWindow(main, SW_SHOW);
   ::PostMessage(main, WM_MAIN_WRONGBOOK, 0, 0);
 }
 
-void MainRequests::PostStudyPlanRequest() {
+void MainRequests::PostStudyPlanRequest() { PostStudyPlanRequest(msgpayload::MainWindow()); }
+
+void MainRequests::PostStudyPlanRequest(HWND main) {
   auto param = std::make_unique<MainWndMsgParam>();
   param->recreate = false;
   param->closeOthers = true;
   param->followUpMsg = WM_STUDY_PLAN_FOLLOW_UP;
-  msgpayload::PostToMain<WM_MAIN_STUDY_PLAN>(std::move(param));
+  msgpayload::Post<WM_MAIN_STUDY_PLAN>(main, std::move(param));
 }
 
-bool MainRequests::ActivateStudyPlan(const std::string&, const std::string&) {
+bool MainRequests::ActivateStudyPlan(const std::string& unused1, const std::string& unused2) {
+  return ActivateStudyPlan(msgpayload::MainWindow(), unused1, unused2);
+}
+
+bool MainRequests::ActivateStudyPlan(HWND main, const std::string&, const std::string&) {
   if (::FindWindow("StudyPlanFrame", nullptr) == nullptr) return false;
-  PostStudyPlanRequest();
+  PostStudyPlanRequest(main);
   return true;
 }

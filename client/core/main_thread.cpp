@@ -2,7 +2,6 @@
 #include "client/core/main_thread.h"
 
 #include "client/core/main_window_timers.h"
-#include "client/core/vek_global.h"
 #include "platform/win/process.h"
 #include "platform/win/window.h"
 
@@ -14,8 +13,7 @@ DWORD MainThread::GetFirstThreadId(DWORD processId) {
 
 bool MainThread::IsMainThread() { return GetCurrentThreadId() == MainThread::GetFirstThreadId(0); }
 
-void MainThread::StartMainTimers() {
-  HWND main = VekGlobal::mainWindow.load();
+void MainThread::StartMainTimers(HWND main) {
   if (!main) return;
   SetTimer(main, main_timers::kTextAdvert, 10, nullptr);
   SetTimer(main, main_timers::kIconAdvert, 10, nullptr);

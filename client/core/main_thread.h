@@ -9,6 +9,6 @@ DWORD GetFirstThreadId(DWORD processId);
 
 bool IsMainThread();
 
-void StartMainTimers();
+void StartMainTimers(HWND main);
 
 }  // namespace MainThread

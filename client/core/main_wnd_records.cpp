@@ -1,11 +1,14 @@
 #include "client/core/main_wnd_records.h"
 
 #include "client/core/message_payload.h"
-#include "client/core/vek_global.h"
 #include "platform/win/window.h"
 
 bool PostPageRequest(UINT message, std::unique_ptr<MainWndMsgParam> request, std::unique_ptr<MainWndMsgExtra> extra) {
-  HWND main = VekGlobal::mainWindow.load();
+  return PostPageRequest(msgpayload::MainWindow(), message, std::move(request), std::move(extra));
+}
+
+bool PostPageRequest(HWND main, UINT message, std::unique_ptr<MainWndMsgParam> request,
+                     std::unique_ptr<MainWndMsgExtra> extra) {
   if (main != nullptr && !::IsWindow(main)) main = nullptr;
   // The receiver owns both once posted; a failed post frees them (and the request's follow-up).
   return msgpayload::PostOwned(main, message, Payload::kRequest, reinterpret_cast<WPARAM>(request.release()),

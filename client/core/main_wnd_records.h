@@ -103,9 +103,13 @@ struct MainWndMsgExtra {
 // every other value, the default 6 included, is the normal mode.
 inline bool IsCorrectionMode(int mode) { return mode == 4 || mode == 5; }
 
-// Posts a page request to the main window (VekGlobal::mainWindow): the records travel as WPARAM
+// Posts a page request to the main window whose handle is given: the records travel as WPARAM
 // and LPARAM (0 without an extra) and belong to the receiver once posted. When the post fails
 // (no main window, queue gone) both records are freed here. True when posted.
+bool PostPageRequest(HWND main, UINT message, std::unique_ptr<MainWndMsgParam> request,
+                     std::unique_ptr<MainWndMsgExtra> extra = nullptr);
+// The same to the process-wide main window (msgpayload::MainWindow), for the callers not handed
+// the run's openers yet.
 bool PostPageRequest(UINT message, std::unique_ptr<MainWndMsgParam> request,
                      std::unique_ptr<MainWndMsgExtra> extra = nullptr);
 

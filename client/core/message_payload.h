@@ -151,7 +151,8 @@ bool Post(HWND target, UINT message, std::unique_ptr<W> wParam, std::unique_ptr<
                    reinterpret_cast<LPARAM>(lParam.release()));
 }
 
-// The same to the main window (VekGlobal::mainWindow).
+// The same to the process-wide main window (VekGlobal::mainWindow), for the callers not handed
+// the run's openers yet; a caller handed them posts to their MainWindow() with Post.
 HWND MainWindow();
 template <class W>
 bool PostToMain(UINT message, std::unique_ptr<W> wParam, LPARAM lParam = 0) {

@@ -4,7 +4,6 @@
 #include "client/core/app_paths.h"
 #include "client/core/job_services.h"
 #include "client/core/local_files.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "platform/win/window.h"
 
@@ -14,13 +13,12 @@ std::atomic<bool> g_scoreTipsPage{false};
 
 }  // namespace
 
-void ScoreTips::RefreshScoreTips(const JobServices::Accounts& accounts) {
+void ScoreTips::RefreshScoreTips(const JobServices::Accounts& accounts, HWND main) {
   CString resId = accounts.activeResourceId ? accounts.activeResourceId() : CString();
   if (resId.IsEmpty()) return;
   CString page;
   page.Format("%s\\load\\Grading.html", AppPaths::GetAppDirectory());
   g_scoreTipsPage.store(LocalFiles::FileExists(page));
-  HWND main = VekGlobal::mainWindow.load();
   if (main && IsWindow(main)) PostMessage(main, WM_EXAMINE_BUTTON, 0, 0);
 }
 

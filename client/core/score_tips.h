@@ -6,8 +6,9 @@
 namespace ScoreTips {
 
 // With an active resource entry (the account services' activeResourceId): notes whether the
-// grading page is installed and asks the main window to redraw its exam button.
-void RefreshScoreTips(const JobServices::Accounts& accounts);
+// grading page is installed and asks the main window (the run's, whose handle is given) to redraw
+// its exam button.
+void RefreshScoreTips(const JobServices::Accounts& accounts, HWND main);
 
 bool IsScoreTipsPageShown();
 

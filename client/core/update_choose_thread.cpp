@@ -12,7 +12,6 @@
 #include "client/core/product_texts.h"
 #include "client/core/string_util.h"
 #include "client/core/time_util.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "platform/win/window.h"
 
@@ -101,7 +100,7 @@ int CUpdateChooseThread::WaitForConfirmation() {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_confirmLimitMs.load());
   vek::MutexLock lock(confirmLock_);
   while (confirmAnswer_ == 0) {
-    HWND main = VekGlobal::mainWindow.load();
+    HWND main = mainWindow != nullptr ? mainWindow->Get() : nullptr;
     if (!main || !IsWindow(main)) break;
     if (std::chrono::steady_clock::now() >= deadline) {
       VEK_LOG(LOG_WARNING, "CUpdateChooseThread: no answer to the confirmation, taken as cancel");
@@ -168,7 +167,8 @@ bool CUpdateChooseThread::UpdateByAnswerJson(const CString& answers, bool* proce
   }
 
   if (anyEmpty && (mode == 2 || mode == 3)) {
-    PostMessage(VekGlobal::mainWindow.load(), WM_SUBMIT_QUESTION, reinterpret_cast<WPARAM>(this), 0);
+    PostMessage(mainWindow != nullptr ? mainWindow->Get() : nullptr, WM_SUBMIT_QUESTION, reinterpret_cast<WPARAM>(this),
+                0);
     if (WaitForConfirmation() != 1) {
       *proceed = false;
       return false;

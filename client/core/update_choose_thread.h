@@ -36,6 +36,9 @@ class CUpdateChooseThread : public ThreadRequest {
   CString homeworkId;
   CString mistakeId;
   int mode = 0;
+  // The run's main window's record (JobServices::mainWindow): the confirmation is asked of the
+  // main window and waited for while it stands; null: no main window, nothing asked.
+  const MainWindowRecord* mainWindow = nullptr;
 
   // Test hook: the longest wait for the confirmation (10 minutes by default).
   static void SetConfirmWaitLimitForTest(unsigned ms);

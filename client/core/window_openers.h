@@ -30,6 +30,8 @@ struct PageCall {
   DuiLib::CWindowWnd* frame = nullptr;
   HWND window = nullptr;
   int result = -1;
+  // The run's main window, filled by the factory for the openers that place their window on it.
+  HWND mainWindow = nullptr;
 };
 
 class IWindowOpeners {

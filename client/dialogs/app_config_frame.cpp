@@ -160,7 +160,7 @@ void CAppConfigFrame::OnClick(TNotifyUI& msg) {
     StartCheck();
   } else if (name == "BtnUpdate") {
     Close(1);
-    const HWND main = VekGlobal::mainWindow.load();
+    const HWND main = m_openers.MainWindow();
     CMessageWindow::Post(main, [main] { ShowUpdateWindow(main); });
   }
 }

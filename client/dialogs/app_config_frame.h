@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "client/core/engine_choice_record.h"
+#include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
@@ -42,8 +43,10 @@ void ShowUpdateWindow(HWND parent);
 
 class CAppConfigFrame : public FrameSkeleton {
  public:
-  // The run's engine choice, which outlives the dialog.
-  explicit CAppConfigFrame(EngineChoiceRecord& choice) : m_choice(choice) {}
+  // The run's engine choice, which outlives the dialog; the openers carry the run's main window,
+  // over which the update window opens.
+  explicit CAppConfigFrame(EngineChoiceRecord& choice, const WindowOpeners& openers = WindowOpeners())
+      : m_choice(choice), m_openers(openers) {}
   DuiLib::LPCTSTR GetWindowClassName() const override { return "AppConfigFrame"; }
   // newer: "检测到新版本" with the update button; otherwise "已经是最新版本" with the check button,
   // or, when the check failed, "网络异常, 请重试" with the check button.
@@ -59,6 +62,7 @@ class CAppConfigFrame : public FrameSkeleton {
   void StartCheck();
 
   EngineChoiceRecord& m_choice;
+  const WindowOpeners m_openers;
   DuiLib::COptionUI* m_online = nullptr;
   DuiLib::COptionUI* m_local = nullptr;
   DuiLib::COptionUI* m_translateOn = nullptr;

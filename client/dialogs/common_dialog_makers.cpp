@@ -31,7 +31,9 @@ void RegisterCommonDialogMakers(const JobServices& services, const ProgramConfig
                         [&engineChoice](const FrameArgs&) { return Made<CEngineConfigFrame>(engineChoice); });
   FrameMakers::Register("CSettingFrameWnd", [](const FrameArgs&) { return Made<CSettingFrameWnd>(); });
   FrameMakers::Register("CAppConfigFrame",
-                        [&engineChoice](const FrameArgs&) { return Made<CAppConfigFrame>(engineChoice); });
+                        [&engineChoice, &openers](const FrameArgs&) {
+                          return Made<CAppConfigFrame>(engineChoice, openers);
+                        });
   FrameMakers::Register("CComplainFrameWnd",
                         [](const FrameArgs& a) { return Made<CComplainFrameWnd>(a.Get<CString>(0)); });
   FrameMakers::Register("CCommentFrameWnd", [](const FrameArgs& a) { return Made<CCommentFrameWnd>(a.Get<CString>(0)); });

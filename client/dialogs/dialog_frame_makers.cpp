@@ -14,8 +14,8 @@
 void RegisterDialogFrameMakers(const JobServices& services, const ProgramConfigRecord& config,
                                const MachineFactsRecord& facts, EngineChoiceRecord& engineChoice,
                                const WindowOpeners& openers) {
-  FrameMakers::Register("CExamineResumeFrame", [](const FrameArgs& args) {
-    auto* frame = new CExamineResumeFrame;
+  FrameMakers::Register("CExamineResumeFrame", [&openers](const FrameArgs& args) {
+    auto* frame = new CExamineResumeFrame(openers);
     frame->SetMessage(args.Get<CString>(0).str());
     frame->SetModeText(args.Get<CString>(1).str());
     return MadeFrame{frame, &frame->PaintManager()};
@@ -43,14 +43,14 @@ void RegisterDialogFrameMakers(const JobServices& services, const ProgramConfigR
                                                  args.Get<CString>(3), config, openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  FrameMakers::Register("CWndExamineVoiceTestHYT", [](const FrameArgs& args) {
+  FrameMakers::Register("CWndExamineVoiceTestHYT", [&openers](const FrameArgs& args) {
     auto* frame = new CWndExamineVoiceTestHYT(args.Get<CString>(0), args.Get<CString>(1), args.Get<CString>(2),
-                                              args.Get<CString>(3));
+                                              args.Get<CString>(3), openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  FrameMakers::Register("CWndExamineVoiceTestUT", [](const FrameArgs& args) {
+  FrameMakers::Register("CWndExamineVoiceTestUT", [&openers](const FrameArgs& args) {
     auto* frame = new CWndExamineVoiceTestUT(args.Get<CString>(0), args.Get<CString>(1), args.Get<CString>(2),
-                                             args.Get<CString>(3));
+                                             args.Get<CString>(3), openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
   RegisterCommonDialogMakers(services, config, facts, engineChoice, openers);

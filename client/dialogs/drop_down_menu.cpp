@@ -143,7 +143,7 @@ void CDropDownMenu::OpenModal(FrameSkeleton* frame, HWND parent, const char* tit
 
 void CDropDownMenu::OpenPage(int result, const CString& url, bool needsAddress, const char* opener,
                              const char* failure) {
-  const HWND main = VekGlobal::mainWindow.load();
+  const HWND main = m_openers.MainWindow();
   if (result != 0 || (needsAddress && url.IsEmpty())) {
     m_openers.ShowInfo(main, failure, "确定", -1, -1, 0, true, true);
     return;
@@ -161,7 +161,7 @@ void CDropDownMenu::OpenPage(int result, const CString& url, bool needsAddress, 
 void CDropDownMenu::OnClick(TNotifyUI& msg) {
   if (msg.pSender == nullptr) return;
   const std::string name = msg.pSender->GetName();
-  const HWND main = VekGlobal::mainWindow.load();
+  const HWND main = m_openers.MainWindow();
   // A chosen entry puts the menu away before its window opens: the menu does not wait for the
   // desktop to move the activation (a desktop without a window manager never moves it to a
   // window the menu opens, and the menu would stay over the page).

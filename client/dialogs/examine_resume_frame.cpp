@@ -26,12 +26,12 @@ void CExamineResumeFrame::OnClick(TNotifyUI& msg) {
 }
 
 LRESULT CExamineResumeFrame::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
-  return HandleSharedTimer(m_hWnd, wParam, bHandled);
+  return HandleSharedTimer(m_hWnd, m_openers.MainWindow(), wParam, bHandled);
 }
 
-LRESULT CExamineResumeFrame::HandleSharedTimer(HWND window, WPARAM timerId, BOOL& bHandled) {
+LRESULT CExamineResumeFrame::HandleSharedTimer(HWND window, HWND main, WPARAM timerId, BOOL& bHandled) {
   if (timerId == kTimerDisableMain) {
-    ::EnableWindow(VekGlobal::mainWindow.load(), FALSE);
+    ::EnableWindow(main, FALSE);
     ::KillTimer(window, kTimerDisableMain);
   }
   bHandled = TRUE;

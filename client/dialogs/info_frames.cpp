@@ -48,7 +48,7 @@ void CAboutVekFrameWnd::OnClick(TNotifyUI& msg) {
   } else if (name == "AboutShowLogUpload") {
     Close(1);
     // Runs once this dialog's modal loop has ended.
-    const HWND main = VekGlobal::mainWindow.load();
+    const HWND main = m_openers.MainWindow();
     CMessageWindow::Post(main, [main, openers = m_openers] { openers.ShowUploadLog(main); });
   }
 }

@@ -28,8 +28,9 @@ CSliderUI* SliderOf(CControlUI* control) {
 }  // namespace
 
 CWndExamineVoiceTestMic::CWndExamineVoiceTestMic(Style style, const CString& text1, const CString& text2,
-                                                 const CString& text3, const CString& text4)
-    : m_style(style), m_texts{text1, text2, text3, text4} {}
+                                                 const CString& text3, const CString& text4,
+                                                 const WindowOpeners& openers)
+    : m_style(style), m_openers(openers), m_texts{text1, text2, text3, text4} {}
 
 CWndExamineVoiceTestMic::~CWndExamineVoiceTestMic() {
   m_volume.reset();
@@ -157,7 +158,7 @@ void CWndExamineVoiceTestMic::OnClick(TNotifyUI& msg) {
     PlayAudio(m_recordPath, "record_audio_id");
   } else if (name == "BtnClear" || name == "BtnClose") {
     if (IsUt()) StopAudio();
-    PostVoiceTestContinue(m_texts);
+    PostVoiceTestContinue(m_openers.MainWindow(), m_texts);
   } else if (name == "BtnUnClear" && IsUt()) {
     SelectTab(0);
   }
@@ -179,7 +180,7 @@ LRESULT CWndExamineVoiceTestMic::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHan
     return 0;
   }
   if (wParam == kTimerHideMain) {
-    ::PostMessage(VekGlobal::mainWindow.load(), WM_HIDE_MAIN, 0, 0);
+    ::PostMessage(m_openers.MainWindow(), WM_HIDE_MAIN, 0, 0);
     ::KillTimer(m_hWnd, kTimerHideMain);
     return 0;
   }

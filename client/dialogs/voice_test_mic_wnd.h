@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "client/core/mic_recorder.h"
 #include "platform/mfc/cstring.h"
@@ -30,8 +31,9 @@ class CWndExamineVoiceTestMic : public FrameSkeleton {
   static constexpr int kMaxLevel = 50;
   static constexpr int kMaxBarWidth = 290;
 
+  // The openers carry the run's main window, which the window asks to hide and continues in.
   CWndExamineVoiceTestMic(Style style, const CString& text1, const CString& text2, const CString& text3,
-                          const CString& text4);
+                          const CString& text4, const WindowOpeners& openers = WindowOpeners());
   ~CWndExamineVoiceTestMic() override;
 
   void Notify(DuiLib::TNotifyUI& msg) override;
@@ -72,6 +74,7 @@ class CWndExamineVoiceTestMic : public FrameSkeleton {
   static std::atomic<HWND> s_windows[2];
 
   Style m_style;
+  const WindowOpeners m_openers;
   CString m_texts[4];
   CString m_recordPath;
   CString m_samplePath;
@@ -84,8 +87,9 @@ class CWndExamineVoiceTestMic : public FrameSkeleton {
 
 class CWndExamineVoiceTestHYT : public CWndExamineVoiceTestMic {
  public:
-  CWndExamineVoiceTestHYT(const CString& t1, const CString& t2, const CString& t3, const CString& t4)
-      : CWndExamineVoiceTestMic(Style::HYT, t1, t2, t3, t4) {}
+  CWndExamineVoiceTestHYT(const CString& t1, const CString& t2, const CString& t3, const CString& t4,
+                          const WindowOpeners& openers = WindowOpeners())
+      : CWndExamineVoiceTestMic(Style::HYT, t1, t2, t3, t4, openers) {}
   DuiLib::LPCTSTR GetWindowClassName() const override { return "CWndExamineVoiceTestHYT"; }
 
  protected:
@@ -94,8 +98,9 @@ class CWndExamineVoiceTestHYT : public CWndExamineVoiceTestMic {
 
 class CWndExamineVoiceTestUT : public CWndExamineVoiceTestMic {
  public:
-  CWndExamineVoiceTestUT(const CString& t1, const CString& t2, const CString& t3, const CString& t4)
-      : CWndExamineVoiceTestMic(Style::UT, t1, t2, t3, t4) {}
+  CWndExamineVoiceTestUT(const CString& t1, const CString& t2, const CString& t3, const CString& t4,
+                         const WindowOpeners& openers = WindowOpeners())
+      : CWndExamineVoiceTestMic(Style::UT, t1, t2, t3, t4, openers) {}
   DuiLib::LPCTSTR GetWindowClassName() const override { return "CWndExamineVoiceTestUT"; }
 
  protected:

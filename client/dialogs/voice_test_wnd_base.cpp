@@ -110,7 +110,7 @@ bool CVoiceTestWndBase::AskAndContinue() {
   return confirmed;
 }
 
-void PostVoiceTestContinue(const CString (&texts)[4]) {
+void PostVoiceTestContinue(HWND main, const CString (&texts)[4]) {
   auto request = std::make_unique<MainWndMsgParam>();
   request->id = texts[2];
   request->subId = texts[0];
@@ -118,10 +118,10 @@ void PostVoiceTestContinue(const CString (&texts)[4]) {
   auto option = std::make_unique<MainWndMsgExtra>();
   option->text = texts[1];
   option->kind = 2;
-  msgpayload::PostToMain<WM_OPEN_EXAMINE_ITEM>(std::move(request), std::move(option));
+  msgpayload::Post<WM_OPEN_EXAMINE_ITEM>(main, std::move(request), std::move(option));
 }
 
-void CVoiceTestWndBase::PostContinue() const { PostVoiceTestContinue(m_texts); }
+void CVoiceTestWndBase::PostContinue() const { PostVoiceTestContinue(m_openers.MainWindow(), m_texts); }
 
 void CVoiceTestWndBase::Notify(TNotifyUI& msg) {
   if (msg.sType == DUI_MSGTYPE_VALUECHANGED) {
@@ -148,7 +148,7 @@ LRESULT CVoiceTestWndBase::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) 
     return 0;
   }
   if (wParam == kTimerHideMain) {
-    ::PostMessage(VekGlobal::mainWindow.load(), WM_HIDE_MAIN, 0, 0);
+    ::PostMessage(m_openers.MainWindow(), WM_HIDE_MAIN, 0, 0);
     ::KillTimer(m_hWnd, kTimerHideMain);
     return 0;
   }

@@ -23,7 +23,7 @@ class CWaveInRecorder;
 
 // Posts 1265 to the main window: the four texts of a voice test, in OpenVoiceTest's order
 // (second, option, first, third), back in the fields they came from, and mode 2.
-void PostVoiceTestContinue(const CString (&texts)[4]);
+void PostVoiceTestContinue(HWND main, const CString (&texts)[4]);
 
 class CVoiceTestWndBase : public FrameSkeleton {
  public:

@@ -39,7 +39,7 @@ struct ReturnRequest {
 };
 
 // Posts the heap request to the main window; frees it when the post fails.
-void PostReturn(UINT message, const ReturnRequest& r) {
+void PostReturn(HWND main, UINT message, const ReturnRequest& r) {
   auto request = std::make_unique<MainWndMsgParam>();
   request->id = r.first;
   request->name = r.third;
@@ -47,7 +47,7 @@ void PostReturn(UINT message, const ReturnRequest& r) {
   request->modal = r.modal;
   request->closeCurrent = r.closeCurrent;
   request->followUpMsg = r.followUp;
-  msgpayload::PostToMain(message, std::move(request));
+  msgpayload::Post(main, message, std::move(request));
 }
 
 }  // namespace
@@ -83,7 +83,7 @@ void CCommonFrameWnd::ExitItemWindow(bool fromMessage) {
 
   if (m_media.recorder.IsRecording()) m_media.recorder.StopRecord();
   if (m_media.player) m_media.player->Stop();
-  HWND main = VekGlobal::mainWindow.load();
+  HWND main = m_openers.MainWindow();
   if (main != nullptr) {
     ::EnableWindow(main, TRUE);
     ::ShowWindow(main, SW_SHOW);
@@ -91,6 +91,7 @@ void CCommonFrameWnd::ExitItemWindow(bool fromMessage) {
     if (m_controls.maxBtn != nullptr && m_controls.maxBtn->IsVisible()) WindowPlacement::FollowWith(main, m_hWnd);
     auto* refresh = new CCommonFrameThread(m_services.accounts, m_runState.mistakesToCorrect);
     refresh->window = main;
+    refresh->mainWindow = main;
     refresh->paperId = m_open.pubNo;
     if (!VekGlobal::GetThreadPool().PostRequest(refresh)) {
       VEK_LOG(LOG_ERROR, "pCommonThread PostRequest failed");
@@ -104,31 +105,31 @@ void CCommonFrameWnd::PostReturnRequest() {
   const CString title = ProductTexts::Name();
   const CString none;
   if (VekGlobal::ItemWindowKind() == "Listen" && !HasHomework() && !m_open.wrongbookMode) {
-    PostReturn(WM_OPEN_LISTEN_LIST, {m_open.pubNo, m_open.homeworkId, true, true, true, 0});
+    PostReturn(m_openers.MainWindow(), WM_OPEN_LISTEN_LIST, {m_open.pubNo, m_open.homeworkId, true, true, true, 0});
     return;
   }
   if (m_open.origin == title + "-同步练习-列表页") {
-    PostReturn(WM_OPEN_PRACTICE_LIST, {m_open.pubNo, none, true, false, true, 0});
+    PostReturn(m_openers.MainWindow(), WM_OPEN_PRACTICE_LIST, {m_open.pubNo, none, true, false, true, 0});
     return;
   }
   if (m_open.origin == title + "-同步课文-列表") {
-    PostReturn(WM_OPEN_TEXT_LIST, {m_open.pubNo, none, true, false, true, WM_REFRESH_LIST});
+    PostReturn(m_openers.MainWindow(), WM_OPEN_TEXT_LIST, {m_open.pubNo, none, true, false, true, WM_REFRESH_LIST});
     return;
   }
   if (m_open.origin == title + "-课文跟读-学习页") {
     const CString first = CResourceDetailTable::isChildPaper(m_open.pubNo)
                               ? CResourceDetailTable::getFollowSiblingPubNo(m_open.pubNo)
                               : m_open.pubNo;
-    PostReturn(WM_OPEN_FOLLOW_STUDY, {first, m_open.homeworkId, true, false, false, 0});
+    PostReturn(m_openers.MainWindow(), WM_OPEN_FOLLOW_STUDY, {first, m_open.homeworkId, true, false, false, 0});
     return;
   }
   if (m_open.origin == "ZxxlDetailFrame") {
-    PostReturn(WM_OPEN_ZXXL_DETAIL, {none, none, false, false, false, WM_REFRESH_LIST});
+    PostReturn(m_openers.MainWindow(), WM_OPEN_ZXXL_DETAIL, {none, none, false, false, false, WM_REFRESH_LIST});
     return;
   }
   if (m_openers.OpenHomeworkById(m_open.homeworkId, false)) return;
-  if (MainRequests::ActivateStudyPlan()) return;
-  HWND main = VekGlobal::mainWindow.load();
+  if (MainRequests::ActivateStudyPlan(m_openers.MainWindow())) return;
+  HWND main = m_openers.MainWindow();
   if (main == nullptr) return;
   ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
   if (!m_open.followUpId.IsEmpty() && m_open.followUpId != "0") ::PostMessage(main, WM_WRONGBOOK_REFRESH, 0, 0);

@@ -448,7 +448,7 @@ LRESULT CCommonFrameWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
       ::KillTimer(m_hWnd, itemtimer::kCopyData);
       break;
     case itemtimer::kHideMain:
-      if (HWND main = VekGlobal::mainWindow.load()) ::PostMessage(main, WM_HIDE_MAIN, 0, 0);
+      if (HWND main = m_openers.MainWindow()) ::PostMessage(main, WM_HIDE_MAIN, 0, 0);
       ::KillTimer(m_hWnd, itemtimer::kHideMain);
       break;
     case itemtimer::kClose:
@@ -536,7 +536,7 @@ void CCommonFrameWnd::OnClick(TNotifyUI& msg) {
     }
     m_strategy->RefreshSelectionStatus();
   } else if (name == "BtnWrongbook") {
-    MainRequests::ShowMainAndWrongbook();
+    MainRequests::ShowMainAndWrongbook(m_openers.MainWindow());
   } else if (name == "BtnFix") {
     const CDuiString data = sender->GetUserData();
     if (data == "fix") {
@@ -549,9 +549,9 @@ void CCommonFrameWnd::OnClick(TNotifyUI& msg) {
       sender->SetEnabled(false);
       const CString mistake = m_open.followUpId;
       VEK_LOG(LOG_INFO, "Next mistake after %s once submitted", mistake.GetString());
-      UploadWait::WhenMistakeReported(m_hWnd, mistake, [mistake] {
+      UploadWait::WhenMistakeReported(m_hWnd, mistake, [mistake, openers = m_openers] {
         VEK_LOG(LOG_INFO, "Next mistake after %s", mistake.GetString());
-        msgpayload::PostToMain<WM_WRONGBOOK_TEXT>(std::make_unique<CString>(mistake));
+        msgpayload::Post<WM_WRONGBOOK_TEXT>(openers.MainWindow(), std::make_unique<CString>(mistake));
       });
     } else if (data == "wrongbookhomework_continue") {
       m_openers.OpenHomeworkById(m_open.homeworkId, true);

@@ -129,7 +129,7 @@ void CDubListFrame::OnClick(TNotifyUI& msg) {
   const std::string name = msg.pSender->GetName();
   if (name == "BtnClose") {
     Close();
-    ::PostMessage(VekGlobal::mainWindow.load(), WM_RETURN_TO_MAIN, 0, 0);
+    ::PostMessage(m_openers.MainWindow(), WM_RETURN_TO_MAIN, 0, 0);
   } else if (name == "BtnDubGo") {
     DubUtil::OpenDub(m_dubs, m_hWnd, "DubListFrame", CString(msg.pSender->GetUserData().c_str()), DubUtil::kExamModule,
                      m_openers);

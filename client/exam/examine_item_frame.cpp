@@ -53,7 +53,7 @@ CExamineItemFrameWnd::CExamineItemFrameWnd(const JobServices& services, const Pr
       const WindowOpeners& openers)
     : CStepItemFrameWnd(services, homeworkTime, run, openers), m_config(config) {
   UseStrategy(m_hooks);
-  if (!StreamScoreOn.load()) EngineUtil::SendHealthCheck(m_services.scores);
+  if (!StreamScoreOn.load()) EngineUtil::SendHealthCheck(m_services.scores, m_openers.MainWindow());
   m_fastAction = DataFolder::GetTestIniValue("UI", "allow_fast_action") == "1";
   m_singleSubmit = DataFolder::GetTestIniValue("UI", "exam_single_enabled") == "1";
 }
@@ -484,7 +484,7 @@ void CExamineItemFrameWnd::OnClick(TNotifyUI& msg) {
     request->sourceTitle = m_open.origin;
     auto option = std::make_unique<MainWndMsgExtra>();
     option->kind = 3;
-    msgpayload::PostToMain<WM_OPEN_EXAMINE_ITEM>(std::move(request), std::move(option));
+    msgpayload::Post<WM_OPEN_EXAMINE_ITEM>(m_openers.MainWindow(), std::move(request), std::move(option));
   } else if (sender == m_slots.listenBtn ||
              (sender == m_slots.listenDescBtn && m_slots.listenBtn != nullptr && m_slots.listenBtn->IsVisible())) {
     if (MaterialControl() != nullptr && MaterialControl()->IsVisible()) return;
@@ -511,8 +511,8 @@ void CExamineItemFrameWnd::OnClick(TNotifyUI& msg) {
     CTblOpr::saveLastSelectMode(m_open.pubNo, 3, m_open.homeworkId);
     CCommonFrameWnd::OnClick(msg);
   } else if (name == "StartSimMode") {
-    MainRequests::PostOpenModuleItem(m_open.pubNo.GetString(), m_open.homeworkId.GetString(), m_open.paperName.GetString(),
-                                  "");
+    MainRequests::PostOpenModuleItem(m_openers.MainWindow(), m_open.pubNo.GetString(), m_open.homeworkId.GetString(),
+                                     m_open.paperName.GetString(), "");
   } else if (name == "BtnRedone") {
     Redo();
   } else if (name == "LbDifficultyRate") {

@@ -34,13 +34,15 @@ namespace {
 // has expired.
 class ResetScoreJob : public ThreadRequest {
  public:
-  ResetScoreJob(CString setId, CString homeworkId) : m_setId(std::move(setId)), m_homeworkId(std::move(homeworkId)) {}
+  // The main window is told when the service ended the homework.
+  ResetScoreJob(CString setId, CString homeworkId, HWND mainWindow)
+      : m_setId(std::move(setId)), m_homeworkId(std::move(homeworkId)), m_mainWindow(mainWindow) {}
   int Execute() override {
     try {
       CScoreUtils().ResetScore(m_setId, m_homeworkId);
     } catch (int error) {
       if (error == 91007) {
-        if (HWND main = VekGlobal::mainWindow.load()) {
+        if (HWND main = m_mainWindow) {
           ::PostMessage(main, WM_HOMEWORK_EXPIRED, 0, 0);
         }
       }
@@ -55,6 +57,7 @@ class ResetScoreJob : public ThreadRequest {
  private:
   CString m_setId;
   CString m_homeworkId;
+  HWND m_mainWindow;
 };
 
 }  // namespace
@@ -213,7 +216,7 @@ int CExamineItemFrameWnd::ResetScoreInRecord() {
   CRecDataForUpload::deletePendingOfPaper(m_open.pubNo);
   VEK_LOG(LOG_INFO, "reset score in record");
   if (m_open.wrongbookMode || CTblOpr::isFirstColumn103(m_open.homeworkId) || m_run.redo) return 0;
-  auto* job = new ResetScoreJob(m_open.pubNo, m_open.homeworkId);
+  auto* job = new ResetScoreJob(m_open.pubNo, m_open.homeworkId, m_openers.MainWindow());
   if (!VekGlobal::GetThreadPool().PostRequest(job)) {
     VEK_LOG(LOG_ERROR, "reset score PostRequest failed");
     delete job;

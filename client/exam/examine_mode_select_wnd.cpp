@@ -43,7 +43,7 @@ const std::vector<std::string>& CExamineModeSelectWnd::ClientClasses() const {
   return classes;
 }
 
-HWND CExamineModeSelectWnd::MainWindow() const { return VekGlobal::mainWindow; }
+HWND CExamineModeSelectWnd::MainWindow() const { return m_openers.MainWindow(); }
 
 CExamineModeSelectWnd* CExamineModeSelectWnd::Open(HWND mainWindow, const CString& paperName, const CString& pubNo) {
   auto* wnd = new CExamineModeSelectWnd;
@@ -59,9 +59,9 @@ CExamineModeSelectWnd* CExamineModeSelectWnd::Open(HWND mainWindow, const CStrin
   return wnd;
 }
 
-void CExamineModeSelectWnd::RegisterMaker() {
-  FrameMakers::Register("CExamineModeSelectWnd", [](const FrameArgs& args) {
-    auto* wnd = new CExamineModeSelectWnd;
+void CExamineModeSelectWnd::RegisterMaker(const WindowOpeners& openers) {
+  FrameMakers::Register("CExamineModeSelectWnd", [&openers](const FrameArgs& args) {
+    auto* wnd = new CExamineModeSelectWnd(openers);
     wnd->SetPaperName(args.Get<CString>(0));
     wnd->SetPaperPubNo(args.Get<CString>(1));
     return MadeFrame{wnd, &wnd->PaintManager()};

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
@@ -16,6 +17,11 @@ class CExamineModeSelectWnd : public FrameSkeleton {
   static constexpr int kWidth = 252;
   static constexpr int kHeight = 285;
 
+  // The openers carry the run's main window, which the window keeps disabled and hands the paper
+  // back to.
+  CExamineModeSelectWnd() = default;
+  explicit CExamineModeSelectWnd(const WindowOpeners& openers) : m_openers(openers) {}
+
   DuiLib::LPCTSTR GetWindowClassName() const override { return "NorvVekExamineModeSelectWnd"; }
 
   void SetPaperName(const CString& name) { m_paperName = name; }
@@ -24,8 +30,9 @@ class CExamineModeSelectWnd : public FrameSkeleton {
   // Creates the window over the main window ("ExamineModeSelectWnd", 252 x 285, centred) and
   // shows it. The window deletes itself when closed.
   static CExamineModeSelectWnd* Open(HWND mainWindow, const CString& paperName, const CString& pubNo);
-  // Registers the frame class "CExamineModeSelectWnd" (arguments: paper name, publish number).
-  static void RegisterMaker();
+  // Registers the frame class "CExamineModeSelectWnd" (arguments: paper name, publish number); the
+  // run's openers outlive the maker.
+  static void RegisterMaker(const WindowOpeners& openers);
 
   // What the buttons choose: 1 check scores, 2 simulated test, 3 practice. Nothing is opened here.
   virtual void OnModeSelected(int mode) { (void)mode; }
@@ -44,6 +51,7 @@ class CExamineModeSelectWnd : public FrameSkeleton {
  private:
   HWND MainWindow() const;
 
+  WindowOpeners m_openers;
   CString m_paperName;
   CString m_pubNo;
   int m_colorSample = 0;

@@ -36,7 +36,7 @@ CExamineSimModeWnd::CExamineSimModeWnd(const JobServices& services, const Progra
       m_volume(std::make_unique<CVolumeUtil>()) {
   m_version = config.Get().ExamSimModeVersion;
   // The engine host is asked to answer before the first recording.
-  if (!StreamScoreOn.load()) EngineUtil::SendHealthCheck(m_services.scores);
+  if (!StreamScoreOn.load()) EngineUtil::SendHealthCheck(m_services.scores, m_openers.MainWindow());
 }
 
 CExamineSimModeWnd::~CExamineSimModeWnd() {
@@ -253,12 +253,13 @@ void CExamineSimModeWnd::ConfirmExit(bool forced) {
   m_counting = false;
   ::KillTimer(m_hWnd, kTimerLevel);
   if (m_recorder.IsRecording()) m_recorder.StopRecord();
-  HWND main = VekGlobal::mainWindow.load();
+  HWND main = m_openers.MainWindow();
   if (main != nullptr) {
     ::EnableWindow(main, TRUE);
     ::ShowWindow(main, SW_SHOWNORMAL);
     auto* refresh = new CCommonFrameThread(m_services.accounts, m_runState.mistakesToCorrect);
     refresh->window = main;
+    refresh->mainWindow = main;
     refresh->paperId = m_setId;
     if (!VekGlobal::GetThreadPool().PostRequest(refresh)) {
       VEK_LOG(LOG_ERROR, "pCommonThread PostRequest failed");

@@ -116,5 +116,5 @@ void CExamineSimModeWnd::ShowResults() {
   request->sourceTitle = kClassName;
   auto option = std::make_unique<MainWndMsgExtra>();
   option->kind = 1;
-  msgpayload::PostToMain<WM_OPEN_EXAMINE_ITEM>(std::move(request), std::move(option));
+  msgpayload::Post<WM_OPEN_EXAMINE_ITEM>(m_openers.MainWindow(), std::move(request), std::move(option));
 }

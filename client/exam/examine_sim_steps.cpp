@@ -112,7 +112,7 @@ void CExamineSimModeWnd::PlayVideo(const ItemCtrlInfo& step, int attempt) {
                     [this, step, attempt] { PlayVideo(step, attempt + 1); });
   if (opened == VideoOpen::Retrying) return;
   if (opened == VideoOpen::Failed) {
-    HWND main = VekGlobal::mainWindow.load();
+    HWND main = m_openers.MainWindow();
     if (main != nullptr) {
       WindowPlacement::FollowWith(main, m_hWnd);
       ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
@@ -214,7 +214,7 @@ void CExamineSimModeWnd::ResetPractise(const char* logText) {
   } catch (int error) {
     // The stored score stays on the service; the test goes on.
     if (error == 91007) {
-      if (HWND main = VekGlobal::mainWindow.load()) ::PostMessage(main, WM_HOMEWORK_EXPIRED, 0, 0);
+      if (HWND main = m_openers.MainWindow()) ::PostMessage(main, WM_HOMEWORK_EXPIRED, 0, 0);
     }
     VEK_LOG(LOG_ERROR, "reset score in practise failed: %d", error);
   } catch (...) {

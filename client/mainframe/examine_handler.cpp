@@ -3,7 +3,6 @@
 #include "client/core/main_requests.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/resource_tables.h"
 #include "platform/win/window.h"
@@ -11,12 +10,13 @@
 namespace {
 
 // Posts the paper's request with the resume question's answer (and the mode it gave).
-void PostPaper(const std::string& paperId, const std::string& hostText, const std::string& answer, int mode) {
+void PostPaper(HWND main, const std::string& paperId, const std::string& hostText, const std::string& answer,
+               int mode) {
   if (answer == "cancel") return;
   ResourceDetailRow row;
   CResourceDetailTable::getRowByPubNo(paperId.c_str(), &row, "", true, "");
   if (mode == 2) {
-    MainRequests::PostOpenModuleItem(paperId, "", row.PaperName.GetString(), answer);
+    MainRequests::PostOpenModuleItem(main, paperId, "", row.PaperName.GetString(), answer);
     return;
   }
   auto param = std::make_unique<MainWndMsgParam>();
@@ -26,7 +26,7 @@ void PostPaper(const std::string& paperId, const std::string& hostText, const st
   auto extra = std::make_unique<MainWndMsgExtra>();
   extra->text = answer.c_str();
   extra->kind = static_cast<unsigned char>(mode);
-  msgpayload::PostToMain<WM_OPEN_EXAMINE_ITEM>(std::move(param), std::move(extra));
+  msgpayload::Post<WM_OPEN_EXAMINE_ITEM>(main, std::move(param), std::move(extra));
 }
 
 }  // namespace
@@ -36,5 +36,5 @@ void PostPaper(const std::string& paperId, const std::string& hostText, const st
 void OpenPaperWithResume(const WindowOpeners& openers, const std::string& paperId, const std::string& hostText) {
   int mode = 3;
   const std::string answer = openers.AskResumePractice(paperId, mode, "");
-  PostPaper(paperId, hostText, answer, mode);
+  PostPaper(openers.MainWindow(), paperId, hostText, answer, mode);
 }

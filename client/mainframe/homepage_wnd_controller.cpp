@@ -119,7 +119,7 @@ void CHomepageWndController::OnHomeDataLoaded(bool loaded, bool unchanged) {
     growth->SetVisible(predict);
   }
   BuildStudyInfo();
-  if (HWND main = VekGlobal::mainWindow.load()) ::PostMessage(main, WM_TRACK_OPTION, predict ? 1 : 0, 0);
+  if (HWND main = m_openers.MainWindow()) ::PostMessage(main, WM_TRACK_OPTION, predict ? 1 : 0, 0);
 }
 
 CString CHomepageWndController::ForecastUrl(const CString& page, bool testVersion) {
@@ -272,11 +272,11 @@ void CHomepageWndController::OnClick(const CString& suffix, int number, TNotifyU
     // The opener takes the title, then the address (kept as the button's user data).
     m_openers.ShowStudyInfoItem(nullptr, msg.pSender->GetText().c_str(), msg.pSender->GetUserData().c_str());
   } else if (suffix == "BtnCcCheck") {
-    msgpayload::PostToMain<WM_OPEN_CC_PAPER>(std::make_unique<MainWndMsgParam>());
+    msgpayload::Post<WM_OPEN_CC_PAPER>(m_openers.MainWindow(), std::make_unique<MainWndMsgParam>());
   } else if (suffix == "BtnCcPaperCol" && msg.pSender != nullptr) {
     auto param = std::make_unique<MainWndMsgParam>();
     param->id = msg.pSender->GetUserData().c_str();
-    msgpayload::PostToMain<WM_OPEN_CC_PAPER>(std::move(param));
+    msgpayload::Post<WM_OPEN_CC_PAPER>(m_openers.MainWindow(), std::move(param));
   }
 }
 

@@ -66,7 +66,7 @@ int StatusOf(const CString& tab) {
 }
 
 void Warn(const WindowOpeners& openers, const char* text) {
-  openers.ShowWarning(VekGlobal::mainWindow.load(), 0, text, 3000, ItemText::EstimateTextWidth(text), 100);
+  openers.ShowWarning(openers.MainWindow(), 0, text, 3000, ItemText::EstimateTextWidth(text), 100);
 }
 
 COptionUI* AsOption(CControlUI* c) { return c != nullptr ? static_cast<COptionUI*>(c->GetInterface("Option")) : nullptr; }
@@ -230,7 +230,7 @@ void CHomeworkWndController::LoadPage(int page) {
     case 3: ShowRepayCount(); break;
     case 4:
       ShowTabLayouts(0);
-      MainRequests::PostMainMessage1246("", true);
+      MainRequests::PostMainMessage1246(m_openers.MainWindow(), "", true);
       break;
     default: return;
   }
@@ -256,7 +256,7 @@ void CHomeworkWndController::LoadPage(int page) {
   }
   switch (status) {
     case 1:
-      ::PostMessage(VekGlobal::mainWindow.load(), WM_HOMEWORK_BADGE, 0, 0);
+      ::PostMessage(m_openers.MainWindow(), WM_HOMEWORK_BADGE, 0, 0);
       FillList(1);
       break;
     case 2: FillList(2); break;
@@ -526,7 +526,7 @@ void CHomeworkWndController::SelectTabByIndex(int index) {
   CControlUI* items = Find("SortOptionItems");
   if (items == nullptr) {
     HomeworkContext::Global().SetTodoCount(0);
-    ::PostMessage(VekGlobal::mainWindow.load(), WM_HOMEWORK_BADGE, 0, 0);
+    ::PostMessage(m_openers.MainWindow(), WM_HOMEWORK_BADGE, 0, 0);
     return;
   }
   if (index < 0 || index > 3) return;
@@ -548,13 +548,13 @@ void CHomeworkWndController::ShowExpiredAtSubmit() {
   m_expiredNoticeShowing = true;
   m_openers.ShowInfo(owner, "提交作业时过期或失效，无法继续练习。", "我知道了", -1, -1, 0, false, true);
   m_expiredNoticeShowing = false;
-  HWND main = VekGlobal::mainWindow.load();
+  HWND main = m_openers.MainWindow();
   ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 1);
   ::PostMessage(main, WM_OPEN_HOMEWORK_TAB, 0, 2);
 }
 
 void CHomeworkWndController::OnClick(const CString& name, TNotifyUI& msg) {
-  HWND main = VekGlobal::mainWindow.load();
+  HWND main = m_openers.MainWindow();
   if (name == "AddTeacher" || name == "AddTeacher2") {
     if (!m_session.Get().special) ::PostMessage(main, WM_OPEN_TEACHER_PAGE, 0, 0);
   } else if (name == "Refresh") {
@@ -607,7 +607,7 @@ void CHomeworkWndController::OpenHomework(const CString& homeworkId) {
   tag_HomeworkItem h;
   HomeworkList::LoadHomework(homeworkId, h);
   if (h.FirstColumnID == "119") {
-    m_openers.ShowInfo(VekGlobal::mainWindow.load(), kGradedReadingInfo, "我知道了", -1, -1, 0, false, false);
+    m_openers.ShowInfo(m_openers.MainWindow(), kGradedReadingInfo, "我知道了", -1, -1, 0, false, false);
     return;
   }
   CString module, paperName, paperNumber;
@@ -648,7 +648,7 @@ void CHomeworkWndController::OpenHomework(const CString& homeworkId) {
   request->text3 = paperNumber;
   request->targetId = CTblOpr::getEssayID(homeworkId);
   request->homeworkId = homeworkId;
-  HWND main = VekGlobal::mainWindow.load();
+  HWND main = m_openers.MainWindow();
   RECT rect{};
   if (::GetWindowRect(main, &rect)) FrameState::SetPageRect(rect);
   msgpayload::Post<WM_MAIN_PAGE_JUMP>(main, std::move(request));

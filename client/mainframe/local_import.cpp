@@ -25,7 +25,7 @@ void LocalImport::Choose(HWND owner) {
   if (!GetOpenFileName(request, chosen)) return;
   std::vector<CString> files;
   for (const std::string& path : chosen) files.emplace_back(path.c_str());
-  auto* job = new CAddLocalPaperThread(services_.papers);
+  auto* job = new CAddLocalPaperThread(services_.papers, openers_.MainWindow());
   job->SetFiles(files);
   if (!VekGlobal::GetThreadPool().PostRequest(job)) {
     VEK_LOG(LOG_ERROR, "Local paper import not queued");

@@ -41,7 +41,7 @@ void CMainFrameWnd::OnSelectChanged(TNotifyUI& msg) {
   CControlUI* parentControl = sender->GetParent();
   const CString parent = parentControl != nullptr ? CString(parentControl->GetName()) : CString();
   if (OneOf(parent, {"MainOption", "HomeworkLayout", "WrongbookLayout", "NewNotebookLayout"})) {
-    MainRequests::PostMainMessage1246(name.GetString(), false);
+    MainRequests::PostMainMessage1246(m_openers.MainWindow(), name.GetString(), false);
   }
 
   if (parent == "MainOption" && OneOf(name, {"Tbxl", "Zxxl", "Mnks"})) {

@@ -72,10 +72,12 @@ void CMainFrameWnd::InitWindow() {
   // 6.
   SetVersionLabel();
   // 7.
+  // The process-wide copy stays for the readers not handed the run's record yet
+  // (MAIN_WINDOW_READERS and client/practice).
   VekGlobal::mainWindow.store(m_hWnd);
   m_openers.NoteMainWindow(m_hWnd);
   // 8.
-  MainThread::StartMainTimers();
+  MainThread::StartMainTimers(m_hWnd);
   ::SetTimer(m_hWnd, main_timers::kMarkLog, static_cast<UINT>(m_timers.Get().markLogInterval), nullptr);
   // The telemetry timer only re-arms itself: its first run is armed here.
   ArmTelemetryTimer();

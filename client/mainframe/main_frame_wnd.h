@@ -3,7 +3,9 @@
 // "Layout\Main.xml"). It owns the one page controller, takes every custom message of the client
 // through one table (HandleMessage, main_frame_messages.cpp), answers the engine host and the
 // telemetry relay over WM_COPYDATA (main_frame_companions.cpp) and drains the upload queue on
-// two worker threads (UploadLoops, upload_loops.h). Its handle is VekGlobal::mainWindow.
+// two worker threads (UploadLoops, upload_loops.h). It notes its handle in the run's record through
+// its openers (WindowOpeners::NoteMainWindow), and in VekGlobal::mainWindow for the readers not
+// handed the record yet.
 //
 // The rows of the module pages, the homework, the title bar and the page frames are members named
 // after what they do (main_frame_seams.cpp and the files it names). What other features feed the
@@ -245,7 +247,7 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   // with the main window's and deletes the object).
   TitleBar m_titleBar{m_pm, m_session};
   // Posted once by InitWindow, stopped by the exit sequence and joined by the destructor.
-  UploadLoops m_uploads{m_run, m_services.scores};
+  UploadLoops m_uploads{m_run, m_services.scores, m_openers};
   // The home page's handler and the study information handler (made at window initialisation;
   // the study information one only where its feature installs a maker).
   std::shared_ptr<CHomepageHandler> m_homepageHandler;

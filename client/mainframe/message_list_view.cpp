@@ -65,7 +65,7 @@ void MessageListView::SelectTab(int page) {
 }
 
 void MessageListView::PostUnread(int count) const {
-  if (HWND main = VekGlobal::mainWindow.load()) ::PostMessage(main, WM_MESSAGE_DOT, static_cast<WPARAM>(count), 0);
+  if (HWND main = m_openers.MainWindow()) ::PostMessage(main, WM_MESSAGE_DOT, static_cast<WPARAM>(count), 0);
 }
 
 bool MessageListView::OnClick(CControlUI* sender) {
@@ -209,7 +209,7 @@ void MessageListView::OpenNotification(CControlUI* button) {
     if (m_group->newCount > 0) --m_group->newCount;  // never below 0
     PostUnread(m_group->newCount);
   }
-  HWND main = VekGlobal::mainWindow.load();
+  HWND main = m_openers.MainWindow();
   if (found->kind == kAccountListKind) {
     if (main != nullptr) ::PostMessage(main, WM_OPEN_ME_PAGE, 0, 0);
     return;
@@ -245,5 +245,5 @@ void MessageListView::MarkAllRead() {
     for (const auto& d : m_group->list) d->status = 1;
     PostUnread(0);
   }
-  m_openers.ShowWarning(VekGlobal::mainWindow.load(), 2, "所有消息已被标记为已读", 3000, 0, 100);
+  m_openers.ShowWarning(m_openers.MainWindow(), 2, "所有消息已被标记为已读", 3000, 0, 100);
 }

@@ -37,7 +37,7 @@ void CMessageFrame::InitWindow() {
   // Beside the main window: its right edge, 32 pixels under its top, and no lower than its bottom
   // (the list scrolls in what is left).
   RECT main{};
-  if (HWND owner = VekGlobal::mainWindow.load(); owner != nullptr && ::GetWindowRect(owner, &main)) {
+  if (HWND owner = m_openers.MainWindow(); owner != nullptr && ::GetWindowRect(owner, &main)) {
     RECT own{};
     ::GetWindowRect(m_hWnd, &own);
     const int top = main.top + kBelowMainTop;
@@ -60,7 +60,7 @@ void CMessageFrame::OnClick(TNotifyUI& msg) {
 LRESULT CMessageFrame::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
   if (uMsg == WM_LBUTTONDOWN) {
     // A click on the main window closes the message window.
-    HWND main = VekGlobal::mainWindow.load();
+    HWND main = m_openers.MainWindow();
     if (main != nullptr && WindowLookup::GetWindowUnderCursor() == main) Close(0);
   }
   return FrameSkeleton::HandleCustomMessage(uMsg, wParam, lParam, bHandled);

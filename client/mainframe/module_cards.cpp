@@ -245,7 +245,7 @@ CMnksWndController::~CMnksWndController() = default;
 void CMnksWndController::Notify(const CString& suffix, int number, TNotifyUI& msg) {
   if (msg.sType == "click") {
     if (msg.pSender != nullptr && msg.pSender->GetName() == "BtnEnterJK") {
-      m_openers.ShowJKReport(VekGlobal::mainWindow.load(), 0);
+      m_openers.ShowJKReport(m_openers.MainWindow(), 0);
     }
   } else if (msg.sType == "selectchanged") {
     OnListItemSelect(suffix, number, msg);

@@ -222,5 +222,5 @@ void CMainFrameWnd::OnWorkModuleClick(TNotifyUI& msg) {
       }
     }
   }
-  MainRequests::PostMainMessage1246("", true);
+  MainRequests::PostMainMessage1246(m_openers.MainWindow(), "", true);
 }

@@ -13,8 +13,8 @@ using E = const MainWndMsgExtra*;
 using O = const WindowOpeners&;
 using W = DuiLib::CWindowWnd*;
 
-DuiLib::CWindowWnd* PlacedAtMainWindow(DuiLib::CWindowWnd* frame) {
-  if (frame != nullptr) CWndController::PlaceAtMainWindow(frame->GetHWND());
+DuiLib::CWindowWnd* PlacedAtMainWindow(const WindowOpeners& openers, DuiLib::CWindowWnd* frame) {
+  if (frame != nullptr) CWndController::PlaceAtMainWindow(frame->GetHWND(), openers.MainWindow());
   return frame;
 }
 
@@ -26,7 +26,7 @@ DuiLib::CWindowWnd* StudyPlanWindow(const WindowOpeners& openers, const MainWndM
     if (!request.recreate) return reinterpret_cast<DuiLib::CWindowWnd*>(::GetWindowLongPtr(open, GWLP_USERDATA));
     ::SendMessage(open, WM_CLOSE, 0, 0);
   }
-  return PlacedAtMainWindow(openers.OpenStudyPlan());
+  return PlacedAtMainWindow(openers, openers.OpenStudyPlan());
 }
 
 constexpr bool kForwarded = true;
@@ -92,7 +92,7 @@ const PageFrameRow kRows[] = {
     // know an open one, which is looked up by class.
     {WM_MAIN_STUDY_PLAN, kForwarded, kPlain, [](O o, R r, E, LPARAM) -> W { return StudyPlanWindow(o, r); }},
     {WM_OPEN_CC_PAPER, kForwarded, kPlain,
-     [](O o, R r, E, LPARAM) -> W { return PlacedAtMainWindow(o.OpenCcPaper(r.id)); }},
+     [](O o, R r, E, LPARAM) -> W { return PlacedAtMainWindow(o, o.OpenCcPaper(r.id)); }},
     {WM_OPEN_CC_PAPER_PRAC, kForwarded, kPlain, [](O o, R r, E, LPARAM) -> W { return o.OpenCcPaperPrac(r.setId); }},
     {WM_OPEN_FOLLOW_SENTENCE, kForwarded, kPlain, [](O o, R r, E, LPARAM) -> W { return o.OpenFollowStudy(r); }},
     // The special-training window on the module the study centre's button carries.

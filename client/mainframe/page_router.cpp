@@ -206,7 +206,7 @@ void PageRouter::ShowStudyInfoPage(TNotifyUI&) {
   inputs.studyInfoHandler = handlers_.studyInfo;
   SetController(MakeController("CStudyInfoWndController", inputs));
   SendFirstNotification("InitWindow", nullptr);
-  MainRequests::PostMainMessage1246("StudyInfo", true);
+  MainRequests::PostMainMessage1246(openers_.MainWindow(), "StudyInfo", true);
 }
 
 void PageRouter::ShowWrongbookPage(bool flag) {
@@ -252,7 +252,7 @@ void PageRouter::ShowSkillAdvancePage(TNotifyUI& msg) {
 }
 
 void PageRouter::OpenMePage(int entry) {
-  MainRequests::PostMainMessage1246("Me", false);
+  MainRequests::PostMainMessage1246(openers_.MainWindow(), "Me", false);
   ControllerInputs inputs;
   inputs.paintManager = &pm_;
   SetController(MakeController("CMeWndController", inputs));

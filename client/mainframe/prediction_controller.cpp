@@ -129,7 +129,7 @@ void CPredictionController::OpenHelpPage() {
 }
 
 void CPredictionController::RequestTeacherPage() {
-  if (HWND main = m_pPaintManager != nullptr ? m_pPaintManager->GetPaintWindow() : VekGlobal::mainWindow.load()) {
+  if (HWND main = m_pPaintManager != nullptr ? m_pPaintManager->GetPaintWindow() : FrameOpeners().MainWindow()) {
     ::PostMessage(main, WM_OPEN_TEACHER_PAGE, 0, 0);
   }
 }

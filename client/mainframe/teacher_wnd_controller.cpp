@@ -430,7 +430,7 @@ int CTeacherWndController::UpdateUserName(const ClassJob& job, const WindowOpene
 }
 
 void CTeacherWndController::ReturnToSource() {
-  HWND main = m_pPaintManager != nullptr ? m_pPaintManager->GetPaintWindow() : VekGlobal::mainWindow.load();
+  HWND main = m_pPaintManager != nullptr ? m_pPaintManager->GetPaintWindow() : m_openers.MainWindow();
   if (m_returnPage == "Me") {
     ::PostMessage(main, WM_OPEN_ME_PAGE, 0, 2);
   } else if (m_returnPage == "Homework") {

@@ -207,7 +207,7 @@ bool CTextListFrame::OpenText(const CString& paperNumber) {
   param->sourceTitle = ProductTexts::PageTitle("-同步课文-列表");
   param->recreate = true;
   param->closeCurrent = false;
-  msgpayload::PostToMain(type == "4" ? WM_OPEN_PRACTICE_ITEM : WM_OPEN_FOLLOW_ITEM, std::move(param));
+  msgpayload::Post(m_openers.MainWindow(), type == "4" ? WM_OPEN_PRACTICE_ITEM : WM_OPEN_FOLLOW_ITEM, std::move(param));
   return true;
 }
 
@@ -222,7 +222,7 @@ bool CTextListFrame::OpenTextGroup(const CString& paperNumber) {
   if (!PreparePaper(follow)) return false;
   auto param = std::make_unique<MainWndMsgParam>();
   param->id = follow;
-  msgpayload::PostToMain<WM_OPEN_FOLLOW_STUDY>(std::move(param));
+  msgpayload::Post<WM_OPEN_FOLLOW_STUDY>(m_openers.MainWindow(), std::move(param));
   return true;
 }
 

@@ -23,7 +23,7 @@ void CTextWndController::OnClick(const CString& suffix, int number) {
   auto param = std::make_unique<MainWndMsgParam>();
   param->id.Format("%d", number);
   param->recreate = true;
-  msgpayload::PostToMain<WM_OPEN_TEXT_LIST>(std::move(param));
+  msgpayload::Post<WM_OPEN_TEXT_LIST>(FrameOpeners().MainWindow(), std::move(param));
 }
 
 void CTextWndController::FillList(CPaintManagerUI* pm, const CString& column) {

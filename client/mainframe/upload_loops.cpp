@@ -13,7 +13,8 @@ constexpr int kPauseAfterFault = 500;
 
 }  // namespace
 
-UploadLoops::UploadLoops(RunState& run, const JobServices::Scores& scores) : run_(run), scores_(scores) {
+UploadLoops::UploadLoops(RunState& run, const JobServices::Scores& scores, const WindowOpeners& openers)
+    : run_(run), scores_(scores), openers_(openers) {
   scoreWorker_.Start();
   fileWorker_.Start();
 }
@@ -22,7 +23,9 @@ UploadLoops::~UploadLoops() { Stop(); }
 
 void UploadLoops::Post() {
   run_.scoreUploadEnded.store(false);
-  auto scoreCycle = [this] { return RunScoreUploadCycle(run_.closing, scores_.StreamEngineOn()); };
+  auto scoreCycle = [this] {
+    return RunScoreUploadCycle(run_.closing, scores_.StreamEngineOn(), openers_.MainWindow());
+  };
   if (!scoreWorker_.PostTask([this, scoreCycle] { Run(scoreCycle, 10, "UploadScore quit", run_.scoreUploadEnded); })) {
     run_.scoreUploadEnded.store(true);
   }

@@ -11,13 +11,15 @@
 #include "client/core/job_services.h"
 #include "client/core/run_state.h"
 #include "client/core/thread_worker.h"
+#include "client/core/window_openers_front.h"
 #include "platform/base/mutex.h"
 
 class UploadLoops {
  public:
   // The workers start at once; the loops only when posted. The run's state and the score
-  // services (whose stream engine switch each score report carries) outlive the loops.
-  UploadLoops(RunState& run, const JobServices::Scores& scores);
+  // services (whose stream engine switch each score report carries) outlive the loops; the
+  // openers' main window is told when the service ended a homework.
+  UploadLoops(RunState& run, const JobServices::Scores& scores, const WindowOpeners& openers);
   // Stops the loops and joins the workers.
   ~UploadLoops();
   UploadLoops(const UploadLoops&) = delete;
@@ -43,6 +45,7 @@ class UploadLoops {
 
   RunState& run_;
   const JobServices::Scores& scores_;
+  const WindowOpeners openers_;
   CThreadWorker scoreWorker_{1024};
   CThreadWorker fileWorker_{1024};
   std::atomic<bool> keepUploading_{true};

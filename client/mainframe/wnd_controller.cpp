@@ -123,7 +123,7 @@ CWindowWnd* CWndController::GetVisibleFrame() const {
 void CWndController::ShowFrameAt(int message) {
   RECT reference{};
   CWindowWnd* visible = GetVisibleFrame();
-  const HWND mainWindow = VekGlobal::mainWindow.load();
+  const HWND mainWindow = m_frameOpeners.MainWindow();
   if (visible != nullptr) ::GetWindowRect(visible->GetHWND(), &reference);
   if (visible == nullptr || (reference.left == 0 && reference.top == 0)) ::GetWindowRect(mainWindow, &reference);
   for (auto& [number, kept] : m_frames) {
@@ -156,9 +156,9 @@ void CWndController::ShowFrameModal(int message) {
   window->ShowModal();
 }
 
-void CWndController::PlaceAtMainWindow(HWND window) {
+void CWndController::PlaceAtMainWindow(HWND window, HWND mainWindow) {
   RECT main{};
-  if (!::GetWindowRect(VekGlobal::mainWindow.load(), &main)) return;
+  if (!::GetWindowRect(mainWindow, &main)) return;
   ::SetWindowPos(window, nullptr, main.left, main.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

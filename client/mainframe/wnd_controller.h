@@ -75,8 +75,8 @@ class CWndController {
   void ShowFrameAt(int message);
   // Centres the message's frame on its owner and runs it modally.
   void ShowFrameModal(int message);
-  // Moves the window, unsized, to the main window's top-left corner.
-  static void PlaceAtMainWindow(HWND window);
+  // Moves the window, unsized, to the main window's (whose handle is given) top-left corner.
+  static void PlaceAtMainWindow(HWND window, HWND main);
 
   // A page-frame message of the main window (1173..1312): opens, shows or runs the frame the
   // request asks for (the request is taken over and deleted; for 1207, 1264 and 1265 also the

@@ -64,6 +64,6 @@ bool CWndController::ShowFrame(UINT message, MainWndMsgParam* posted, LPARAM lPa
     }
   }
   ShowFrameAt(key);
-  ::ShowWindow(VekGlobal::mainWindow.load(), SW_HIDE);
+  ::ShowWindow(m_frameOpeners.MainWindow(), SW_HIDE);
   return true;
 }

@@ -36,14 +36,16 @@ bool CControllerMgr::IsActive(const CString& name) {
   return active;
 }
 
-void PostOpenPptCourse(const CString& id) {
+void PostOpenPptCourse(const CString& id) { PostOpenPptCourse(msgpayload::MainWindow(), id); }
+
+void PostOpenPptCourse(HWND main, const CString& id) {
   {
     vek::MutexLock lock(g_lastLock);
     g_lastPptCourseId = id;
   }
   auto param = std::make_unique<MainWndMsgParam>();
   param->id = id;
-  msgpayload::PostToMain<WM_OPEN_PPT_COURSE>(std::move(param));
+  msgpayload::Post<WM_OPEN_PPT_COURSE>(main, std::move(param));
 }
 
 CString LastPptCourseId() {

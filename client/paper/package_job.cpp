@@ -33,7 +33,7 @@ int CPackageJob::Execute() {
   LogOutcome(number_, result);
   openers_.CloseLoading(result);
   std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  HWND main = VekGlobal::mainWindow.load();
+  HWND main = openers_.MainWindow();
   if (main != nullptr) PostMessage(main, WM_RELOAD_PAGE, 0, 0);
   VEK_LOG(LOG_DEBUG, "%s::Execute() <<  ", Name());
   return 0;

@@ -29,7 +29,7 @@ CMainFrameListener::CMainFrameListener(const CString& paperId, const CString& ho
                                        const JobServices& services, const WindowOpeners& openers)
     : paperId_(paperId),
       homeworkId_(homeworkId),
-      mainWindow_(VekGlobal::mainWindow.load()),
+      mainWindow_(openers.MainWindow()),
       syncPaperScores_(services.scores.syncPaperScores),
       openers_(openers) {}
 
@@ -65,7 +65,7 @@ bool CMainFrameListener::IsAlive() { return background_ != 0 || openers_.GetLoad
 // ---- wrong-answer book ------------------------------------------------------------------------
 
 CWrongbookListener::CWrongbookListener(const CString& paperId, const CString& extraId, const WindowOpeners& openers)
-    : mainWindow_(VekGlobal::mainWindow.load()), paperId_(paperId), extraId_(extraId), openers_(openers) {}
+    : mainWindow_(openers.MainWindow()), paperId_(paperId), extraId_(extraId), openers_(openers) {}
 
 int CWrongbookListener::OnStart(int) {
   started_ = true;

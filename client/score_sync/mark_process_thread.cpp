@@ -20,27 +20,28 @@ CString Decimal(int value) {
   return text;
 }
 
-void PostHandled(int logId) {
-  HWND main = VekGlobal::mainWindow.load();
+void PostHandled(HWND main, int logId) {
   if (main != nullptr) PostMessage(main, WM_MARK_LOG_HANDLED, static_cast<WPARAM>(logId), 1);
 }
 
 }  // namespace
 
-CMarkProcessThread::CMarkProcessThread(const MarkLogRow& row) : row_(row) { row_.IsHandled = 0; }
+CMarkProcessThread::CMarkProcessThread(const MarkLogRow& row, HWND mainWindow) : row_(row), mainWindow_(mainWindow) {
+  row_.IsHandled = 0;
+}
 
 int CMarkProcessThread::Execute() {
-  CScoreUtils().MarkReport(row_);
+  CScoreUtils().MarkReport(row_, mainWindow_);
   SetFinished(1);
   busy = false;
   delete this;
   return 0;
 }
 
-int CScoreUtils::MarkReport(const MarkLogRow& row) {
+int CScoreUtils::MarkReport(const MarkLogRow& row, HWND mainWindow) {
   CString resourceId = CUserUtil::GetCurrentUserInfo().ResID;
   if (resourceId.IsEmpty()) {
-    PostHandled(row.LogID);
+    PostHandled(mainWindow, row.LogID);
     return 0;
   }
   std::vector<CString> params;
@@ -61,11 +62,11 @@ int CScoreUtils::MarkReport(const MarkLogRow& row) {
   AddRequestParam(params, "aicloud_errcode", row.AICloudErrCode);
   CString body, msg;
   int code = -8888;
-  if (SignedRequest::SendRequest("m/data/mark-report", params, body, code, msg) && code == 0) PostHandled(row.LogID);
+  if (SignedRequest::SendRequest("m/data/mark-report", params, body, code, msg) && code == 0) PostHandled(mainWindow, row.LogID);
   return 0;
 }
 
-void MarkLogTick(const std::atomic<bool>& closing) {
+void MarkLogTick(const std::atomic<bool>& closing, HWND mainWindow) {
   if (CSrvInterface::PostToServerFlag() == "0") {
     VEK_LOG(LOG_INFO, "VekGlobal::PostToServer_Flag is closed << ");
     return;
@@ -77,7 +78,7 @@ void MarkLogTick(const std::atomic<bool>& closing) {
   if (CMarkProcessThread::busy.load()) return;
   MarkLogRow row;
   if (CMarkLogTable::getNextUnhandled(row) == 0) return;
-  auto* job = new CMarkProcessThread(row);
+  auto* job = new CMarkProcessThread(row, mainWindow);
   CMarkProcessThread::busy = true;
   VEK_LOG(LOG_INFO, "PostRequest(CMarkProcessThread)");
   if (!VekGlobal::GetThreadPool().PostRequest(job)) {

@@ -7,11 +7,14 @@
 
 #include "client/core/thread_pool.h"
 #include "client/db/log_tables.h"
+#include "platform/win/types.h"
 
 class CMarkProcessThread : public ThreadRequest {
  public:
   CMarkProcessThread() = default;
-  explicit CMarkProcessThread(const MarkLogRow& row);
+  // The row is reported to the service; the main window (the run's, whose handle is given; none
+  // told when null) learns that it was handled.
+  explicit CMarkProcessThread(const MarkLogRow& row, HWND mainWindow = nullptr);
   ~CMarkProcessThread() override = default;
   // Reports the row, lowers the busy flag and deletes the job; 0.
   int Execute() override;
@@ -21,9 +24,11 @@ class CMarkProcessThread : public ThreadRequest {
 
  private:
   MarkLogRow row_;
+  HWND mainWindow_ = nullptr;
 };
 
 // One tick of the mark-log timer: nothing while the post-to-server switch is "0", the run is
 // closing (its closing flag) or a report is busy; otherwise the oldest unhandled row goes to the
-// pool. A pool that refuses the job lowers the flag again (the job is deleted).
-void MarkLogTick(const std::atomic<bool>& closing);
+// pool, its report told to the main window whose handle is given. A pool that refuses the job
+// lowers the flag again (the job is deleted).
+void MarkLogTick(const std::atomic<bool>& closing, HWND mainWindow = nullptr);

@@ -16,6 +16,7 @@
 #include "client/db/score_detail.h"
 #include "client/server/score_records.h"
 #include "platform/mfc/cstring.h"
+#include "platform/win/types.h"
 
 class DubData;
 
@@ -61,8 +62,9 @@ class CScoreUtils {
 
   // ---- the mark-log report (mark_process_thread.cpp) ------------------------------------------
   // "m/data/mark-report" of one MarkLog row; message 1148 (LogID, 1) to the main window when it
-  // was accepted or when the account has no resource id (then nothing is sent). Always 0.
-  int MarkReport(const MarkLogRow& row);
+  // was accepted or when the account has no resource id (then nothing is sent); the main window
+  // is the run's, whose handle is given (none told when null). Always 0.
+  int MarkReport(const MarkLogRow& row, HWND mainWindow = nullptr);
 
   // ---- reply readers: a body that is not a JSON object, or members of other kinds, read as
   // empty, 0 or "" ------------------------------------------------------------------------------

@@ -193,7 +193,7 @@ void EngineUtil::ReloginStreamEngine(const JobServices::Scores& scores) {
   lgr::LoginStreamScore(v.test, v.account, v.version, v.mac, v.alternate);
 }
 
-void EngineUtil::SendHealthCheck(const JobServices::Scores& scores) {
+void EngineUtil::SendHealthCheck(const JobServices::Scores& scores, HWND mainWindow) {
   auto request = std::make_shared<TaskResource>();
   const CString app = AppPaths::GetAppDirectory();
   request->id = "health_check";
@@ -201,7 +201,7 @@ void EngineUtil::SendHealthCheck(const JobServices::Scores& scores) {
   request->pprPath.Format("%s\\load\\test.ppr", app.GetString());
   request->category = "read_word";
   request->engineType = "RidiruVI";
-  SendMarkTask(VekGlobal::mainWindow.load(), "RidiruVI", request, scores);
+  SendMarkTask(mainWindow, "RidiruVI", request, scores);
 }
 
 void EngineUtil::ResetEngineHost() {

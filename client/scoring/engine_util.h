@@ -88,8 +88,9 @@ class EngineUtil {
   // Only with StreamEngineOn: log out of the stream scoring, then log in again with the values
   // the start-up login uses (the stream switch of the score services given).
   static void ReloginStreamEngine(const JobServices::Scores& scores);
-  // A "read_word" request "health_check" of the shipped load files, sent as the main window.
-  static void SendHealthCheck(const JobServices::Scores& scores);
+  // A "read_word" request "health_check" of the shipped load files, sent as the main window (the
+  // run's, whose handle is given).
+  static void SendHealthCheck(const JobServices::Scores& scores, HWND mainWindow);
   // With StreamScoreOn off: restart the engine host, then wait 8000 ms on the platform clock.
   static void ResetEngineHost();
   // The logged-in account's "engine_config" names "engine_sdk" "EvalKit".

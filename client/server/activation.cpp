@@ -40,7 +40,7 @@ ActivationSteps CurrentSteps() {
   return Steps();
 }
 
-void Post(UINT message, LPARAM lParam = 0) { ::PostMessage(VekGlobal::mainWindow.load(), message, 0, lParam); }
+void Post(HWND main, UINT message, LPARAM lParam = 0) { ::PostMessage(main, message, 0, lParam); }
 
 }  // namespace
 
@@ -86,20 +86,21 @@ int CUserUtil::RefreshAfterActivation(void* page, int mode, const JobServices& s
     ::MessageBox(nullptr, "[UesResUI Fail]", "", MB_OK);
     return -1;
   }
+  const HWND main = services.MainWindow();
   const ActivationSteps steps = CurrentSteps();
   if (steps.updateMainOptions) steps.updateMainOptions(page);
-  ScoreTips::RefreshScoreTips(services.accounts);
-  Post(WM_HOMEWORK_BADGE);
-  Post(WM_MESSAGE_DOT, 1);
-  Post(WM_WRONGBOOK_BADGES);
-  MainThread::StartMainTimers();
+  ScoreTips::RefreshScoreTips(services.accounts, main);
+  Post(main, WM_HOMEWORK_BADGE);
+  Post(main, WM_MESSAGE_DOT, 1);
+  Post(main, WM_WRONGBOOK_BADGES);
+  MainThread::StartMainTimers(main);
   if (mode == 0) {
-    Post(WM_SHOW_HOME_PAGE);
-    Post(WM_MESSAGE_LAYOUT, 1);
+    Post(main, WM_SHOW_HOME_PAGE);
+    Post(main, WM_MESSAGE_LAYOUT, 1);
   } else if (mode == 1) {
-    Post(WM_OPEN_MESSAGE_WINDOW);
+    Post(main, WM_OPEN_MESSAGE_WINDOW);
   }
-  Post(WM_COMPLETE_PROFILE);
+  Post(main, WM_COMPLETE_PROFILE);
   return 0;
 }
 

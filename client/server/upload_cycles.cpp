@@ -7,7 +7,6 @@
 #include "client/core/log.h"
 #include "client/core/message_window.h"
 #include "client/core/string_util.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/upload_tables.h"
 #include "client/db/user_util.h"
@@ -70,7 +69,7 @@ std::vector<int> UploadRowsInFlight() {
   return g_inFlight;
 }
 
-int RunScoreUploadCycle(const std::atomic<bool>& closing, bool streamEngine) {
+int RunScoreUploadCycle(const std::atomic<bool>& closing, bool streamEngine, HWND mainWindow) {
   if (closing.load()) return 1000;
   UploadQueueRow row;
   const CString account = CUserUtil::GetCurrentUserInfo().Account;
@@ -103,8 +102,7 @@ int RunScoreUploadCycle(const std::atomic<bool>& closing, bool streamEngine) {
         CRecDataForUpload::setMissed(recId);
       }
     });
-    HWND main = VekGlobal::mainWindow.load();
-    if (main != nullptr) PostMessage(main, WM_HOMEWORK_EXPIRED, 0, 0);
+    if (mainWindow != nullptr) PostMessage(mainWindow, WM_HOMEWORK_EXPIRED, 0, 0);
     return 0;
   }
   if (result == 0) {

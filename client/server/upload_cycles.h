@@ -7,13 +7,16 @@
 #include <atomic>
 #include <vector>
 
+#include "platform/win/types.h"
+
 // Score loop: reserves the missing file ids, reports the score, marks the row done or missed.
 // The pause before the next cycle: 1000 ms when no row waits, 500 ms after a failed
 // pre-upload, else 0. A 91007 reply marks the pending rows of the row's homework missed (only
-// that row outside homework) and posts 1266 to the main window. Once the run is closing (the
+// that row outside homework) and posts 1266 to the main window (the run's, whose handle is given;
+// none told when null). Once the run is closing (the
 // student confirmed the exit) no row is taken: 1000. The report's "mark_service" is 0 with the
 // run's stream engine on (streamEngine), else 1.
-int RunScoreUploadCycle(const std::atomic<bool>& closing, bool streamEngine);
+int RunScoreUploadCycle(const std::atomic<bool>& closing, bool streamEngine, HWND mainWindow = nullptr);
 // File loop: posts the recording and the result XML of a reported row to the object store; a
 // vanished local file counts as uploaded, a failed post adds 1 to Retry. The pause: 2000 ms
 // when no row waits, else 0.

@@ -146,7 +146,7 @@ ModuleList::ModuleEntry ModuleList::FindModuleEntryByType(const CString& type) {
   return ModuleList::ModuleEntry();
 }
 
-void ModuleList::BuildNaviBar(CPaintManagerUI* pm) {
+void ModuleList::BuildNaviBar(CPaintManagerUI* pm, HWND mainWindow) {
   if (!pm) return;
   const std::map<int, ModuleEntry> modules = ModuleTable();
   if (modules.empty()) return;
@@ -169,7 +169,7 @@ void ModuleList::BuildNaviBar(CPaintManagerUI* pm) {
   const ResourceRow resource = CUserUtil::GetCurrentUserInfo();
   if (resource.Status == 2) {
     showPages(false);
-    if (HWND mainWindow = VekGlobal::mainWindow.load()) ::PostMessage(mainWindow, WM_HOMEWORK_DOT_SHOW, 0, 0);
+    if (mainWindow != nullptr) ::PostMessage(mainWindow, WM_HOMEWORK_DOT_SHOW, 0, 0);
     return;
   }
   std::vector<CString> types;

@@ -40,7 +40,7 @@ CString GetModuleDisplayName(int type, bool moduleName);
 ModuleEntry FindModuleEntryByType(const CString& type);
 // Rebuilds the main window's navigation bar ("MainOption", "Homepage", "Homework",
 // "ModuleOptions") for the active resource's modules.
-void BuildNaviBar(DuiLib::CPaintManagerUI* pm);
+void BuildNaviBar(DuiLib::CPaintManagerUI* pm, HWND mainWindow);
 // A new navigation bar button in the group "BizNaviBar", named after the module name.
 DuiLib::COptionUI* CreateNaviBarOption(const CString& caption, const CString& moduleName);
 // A new home page tile from "Layout\ModuleItemSmaller.xml" named "Homepage-NaviButton-" and

@@ -42,7 +42,7 @@ CContainerUI* AsContainer(CControlUI* control) {
 
 CNewNotebookWndController::CNewNotebookWndController(CPaintManagerUI* paintManager, const WindowOpeners& openers)
     : m_handler(std::make_unique<CNewNotebookHandler>()),
-      m_mainWindow(VekGlobal::mainWindow.load()),
+      m_mainWindow(openers.MainWindow()),
       m_openers(openers) {
   m_pPaintManager = paintManager;
   CMessageWindow::Instance();

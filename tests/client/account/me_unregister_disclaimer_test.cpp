@@ -31,14 +31,14 @@ class UnregisterTest : public LoginFixture {
   void SetUp() override {
     LoginFixture::SetUp();
     main_.Create(nullptr, "main", WS_POPUP, 0, 0, 0, 100, 100);
-    VekGlobal::mainWindow = main_.GetHWND();
+    mainWindow_.Set(main_.GetHWND());
     UseAccount("13800000021");
   }
   void TearDown() override {
     if (::IsWindow(window_)) ::DestroyWindow(window_);
     ::DestroyWindow(main_.GetHWND());
     ui_.PumpUntilIdle();
-    VekGlobal::mainWindow = nullptr;
+    mainWindow_.Set(nullptr);
     CSrvInterface::accountClosed = false;
     CSrvInterface::shuttingDown = false;
     LoginFixture::TearDown();
@@ -66,12 +66,14 @@ class UnregisterTest : public LoginFixture {
   }
   // Opens the closing frame on its verification page with the code typed.
   void OnVerificationPage(const std::string& code) {
-    OpenFrame(new CMeUnRegisterWnd(session_, WindowOpeners(&frames_)));
+    OpenFrame(new CMeUnRegisterWnd(session_, WindowOpeners(&frames_, &mainWindow_)));
     Press("BtnConfirm");
     C("EdtVertifyCode")->SetText(code.c_str());
   }
 
   MainStandIn main_;
+  // The run's main window's record (the stand-in while the test runs) the openers carry.
+  MainWindowRecord mainWindow_;
   CPaintManagerUI* pm_ = nullptr;
   HWND window_ = nullptr;
 };
@@ -83,7 +85,7 @@ TEST_F(UnregisterTest, TheAccountIsShownMaskedAndShortAccountsNotAtAll) {
   } cases[] = {{"13800000021", "账号：138****0021"}, {"1380000002", "账号："}};
   for (const Case& c : cases) {
     UseAccount(c.account);
-    OpenFrame(new CMeUnRegisterWnd(session_, WindowOpeners(&frames_)));
+    OpenFrame(new CMeUnRegisterWnd(session_, WindowOpeners(&frames_, &mainWindow_)));
     EXPECT_EQ(T("LabAccount"), c.shown);
     EXPECT_EQ(T("BtnConfirm"), "申请注销");
     ::DestroyWindow(window_);
@@ -93,7 +95,7 @@ TEST_F(UnregisterTest, TheAccountIsShownMaskedAndShortAccountsNotAtAll) {
 
 TEST_F(UnregisterTest, TheFirstConfirmOnlySwitchesPagesAndAnEmptyCodeSendsNothing) {
   service_->Script("user/close", {fake::ServiceReply::Ok("{}")});
-  OpenFrame(new CMeUnRegisterWnd(session_, WindowOpeners(&frames_)));
+  OpenFrame(new CMeUnRegisterWnd(session_, WindowOpeners(&frames_, &mainWindow_)));
   EXPECT_EQ(Page(), 0);
   Press("BtnConfirm");
   EXPECT_EQ(Page(), 1);
@@ -263,7 +265,7 @@ namespace {
 class MeMenuTest : public UnregisterTest {
  protected:
   CMeInfoFrame* OpenMenu() {
-    auto* frame = new CMeInfoFrame(session_, WindowOpeners(&frames_));
+    auto* frame = new CMeInfoFrame(session_, WindowOpeners(&frames_, &mainWindow_));
     pm_ = &frame->PaintManager();
     window_ = frame->Create(nullptr, "", WS_POPUP | WS_VISIBLE, 0, 300, 300, 160, 96);
     ui_.PumpUntilIdle();

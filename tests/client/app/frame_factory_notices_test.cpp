@@ -48,7 +48,7 @@ class NoticeOpenersTest : public DbFixture {
     DbFixture::SetUp();
     // The windows' own layouts, as the program has them (the overlay's carries a size of its own).
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
-    CFrameFactory::Install();
+    CFrameFactory::Install().UseMainWindow(&mainWindow_);
   }
   void TearDown() override {
     ui_.PumpUntilIdle();
@@ -56,7 +56,7 @@ class NoticeOpenersTest : public DbFixture {
     FrameUtil::Install(nullptr);
     PaperReadiness::Install(nullptr, nullptr);
     PaperReadiness::InstallRate(nullptr);
-    VekGlobal::mainWindow = nullptr;
+    CFrameFactory::Install().UseMainWindow(nullptr);
     DbFixture::TearDown();
   }
   // A shell for each class; the next modal loop of a class closes with the queued code.
@@ -86,6 +86,8 @@ class NoticeOpenersTest : public DbFixture {
   CUiHarness ui_;
   std::vector<Opened> opened_;
   std::map<std::string, std::vector<int>> codes_;
+  // The run's main window's record the factory reads.
+  MainWindowRecord mainWindow_;
 };
 
 TEST_F(NoticeOpenersTest, RetryAfterAFailedUnpackAsksAndOpensTheDownloadAgain) {
@@ -187,7 +189,7 @@ TEST_F(NoticeOpenersTest, OverlayCoversTheOwnerAndIsReused) {
 
 TEST_F(NoticeOpenersTest, SmallFramesFollowTheirRows) {
   HWND main = PlainWindow("main", 10, 20, 800, 600);
-  VekGlobal::mainWindow = main;
+  mainWindow_.Set(main);
   for (const char* c : {"CScoreTipFrameWnd", "CEngineConfigFrame", "CPrivacyWnd", "CTipsFrame", "CAnnouncementFrame",
                         "CComplainFrameWnd", "CScoreResultFrame"})
     Shell(c);
@@ -394,7 +396,7 @@ TEST_F(AnchoredOpenersTest, PlayerRunsOverTheOverlayWhichGoesAfterwards) {
 }
 
 TEST_F(AnchoredOpenersTest, ImportProgressNamesItsWindowBeforeItRuns) {
-  VekGlobal::mainWindow = owner_;
+  mainWindow_.Set(owner_);
   Sized("CWndProgreeBar", "ProgressProbe");
   codes_["CWndProgreeBar"] = {3};
   HWND named = nullptr;

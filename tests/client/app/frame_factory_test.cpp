@@ -72,7 +72,8 @@ class FactoryTest : public ::testing::Test {
   void SetUp() override {
     InstallFrameMakers(context_);
     factory_ = &CFrameFactory::Install();
-    context_.openers = WindowOpeners(factory_);
+    factory_->UseMainWindow(&context_.mainWindow);
+    context_.openers = WindowOpeners(factory_, &context_.mainWindow);
     g_received = &received_;
     // The batch test window ends the process once it is gone: here that end is only counted.
     savedEngineEnd_ = CEngineTest::endProcess;
@@ -92,6 +93,7 @@ class FactoryTest : public ::testing::Test {
       ::usleep(10000);
     }
     VekGlobal::mainWindow = nullptr;
+    factory_->UseMainWindow(nullptr);
     factory_->UsePaperCheckMode(0);
     CSrvInterface::uiStarted = false;
     CSrvInterface::startupWndCreated = false;
@@ -261,23 +263,22 @@ TEST_F(FactoryTest, PracticeWindowIsFoundInItsOrder) {
 
 TEST_F(FactoryTest, RequestsPostedToTheMainWindow) {
   // Without a main window the records are freed (the sanitizer watches).
-  MainRequests::PostMainMessage1246("Me", true);
-  MainRequests::PostOpenModuleItem("a", "b", "c", "d");
-  MainRequests::PostStudyPlanRequest();
+  MainRequests::PostMainMessage1246(nullptr, "Me", true);
+  MainRequests::PostOpenModuleItem(nullptr, "a", "b", "c", "d");
+  MainRequests::PostStudyPlanRequest(nullptr);
 
   HWND main = Keep(PlainWindow("MainTest", "", 0));
   ::EnableWindow(main, FALSE);
-  VekGlobal::mainWindow = main;
-  EXPECT_FALSE(MainRequests::ActivateStudyPlan("x", "y"));
+  EXPECT_FALSE(MainRequests::ActivateStudyPlan(main, "x", "y"));
   ui_.PumpUntilIdle();
   EXPECT_TRUE(received_.empty()) << "no study plan window: nothing is posted";
 
-  MainRequests::PostMainMessage1246("Me", true);
-  MainRequests::PostOpenModuleItem("t1", "t2", "t3", "t4");
-  MainRequests::ShowMainAndWrongbook();
+  MainRequests::PostMainMessage1246(main, "Me", true);
+  MainRequests::PostOpenModuleItem(main, "t1", "t2", "t3", "t4");
+  MainRequests::ShowMainAndWrongbook(main);
   Keep(PlainWindow("StudyPlanFrame", ""));
   EXPECT_TRUE(WindowLookup::IsStudyPlanOpen());
-  EXPECT_TRUE(MainRequests::ActivateStudyPlan("", ""));
+  EXPECT_TRUE(MainRequests::ActivateStudyPlan(main, "", ""));
   ui_.PumpUntilIdle();
   EXPECT_TRUE(::IsWindowEnabled(main));
   EXPECT_TRUE(::IsWindowVisible(main));

@@ -151,7 +151,10 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
     CUserUtil::SetCurrentUserInfo(account);
     FrameUtil::Install(&waiting_);
     mainOpeners_ = &waiting_;
-    context_.openers = WindowOpeners(&waiting_);  // what the makers hand the item windows
+    // What the makers hand the item windows, over the run's main window's record (the main window
+    // the test opens notes itself in it).
+    context_.openers = WindowOpeners(&waiting_, &mainWindow_);
+    context_.services.mainWindow = &mainWindow_;
     InstallHomeworkServices(context_);
     mainHomeworkTime_ = &context_.homeworkTime;  // the run's one keeper, the main window's too
     // Every page frame the main window opens is a plain window here, noted with the tables'
@@ -267,7 +270,6 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
     service_->Script("g/set/ppr-res", {ServiceReply::Ok("[]")});
     PageFrameOpeners::Reset();
     CMainFrameWnd* frame = OpenMain();
-    VekGlobal::mainWindow.store(main_);
     EXPECT_TRUE(::PostMessage(main_, WM_OPEN_HOMEWORK_TAB, 0, 0));
     ui_.PumpUntilIdle();
     return frame;

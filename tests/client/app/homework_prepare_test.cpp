@@ -188,9 +188,9 @@ TEST_F(HomeworkServicesTest, OpenedHomeworkPageEndsTheUseTimingInTheKeeper) {
     ends.push_back({id, reset, updateLastUse, final});
   });
   FrameState::skipHomeworkTiming = true;
-  EXPECT_TRUE(HomeworkWindows::OpenHomeworkById("hp", false));
+  EXPECT_TRUE(HomeworkWindows::OpenHomeworkById("hp", false, nullptr));
   EXPECT_TRUE(ends.empty()) << "skipped once";
-  EXPECT_TRUE(HomeworkWindows::OpenHomeworkById("hp", true));
+  EXPECT_TRUE(HomeworkWindows::OpenHomeworkById("hp", true, nullptr));
   context_.homeworkTime.SetEndSink(nullptr);
   ASSERT_EQ(ends.size(), 1u);
   EXPECT_EQ(ends[0].id, "hp");

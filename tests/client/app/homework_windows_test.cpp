@@ -84,7 +84,7 @@ TEST_F(HomeworkWindowsTest, FeedbackKeepsItsOwnerAboveTheWorkAreaBottom) {
 }
 
 TEST_F(HomeworkWindowsTest, HomeworkOfACourseOpensWithItsParent) {
-  VekGlobal::mainWindow = owner_;
+  mainWindow_.Set(owner_);
   Homework("('child', '5', 1, 0, 1, 0, 0, 0, 1, 'course', 0), ('course', '112', 1, 0, 1, 0, 0, 0, 1, '', 0), "
            "('plain', '5', 1, 0, 1, 0, 0, 0, 1, '', 0)");
   std::vector<std::pair<CString, int>> ended;
@@ -92,11 +92,11 @@ TEST_F(HomeworkWindowsTest, HomeworkOfACourseOpensWithItsParent) {
   steps.setEnd = [&ended](const CString& id, int, int, int c) { ended.emplace_back(id, c); };
   CHomeworkSteps::Install(steps);
   FrameState::skipHomeworkTiming = true;
-  EXPECT_TRUE(HomeworkWindows::OpenHomeworkById("child", true));
+  EXPECT_TRUE(HomeworkWindows::OpenHomeworkById("child", true, mainWindow_.Get()));
   EXPECT_FALSE(FrameState::skipHomeworkTiming.load());
   EXPECT_TRUE(ended.empty()) << "skipped once";
-  EXPECT_FALSE(HomeworkWindows::OpenHomeworkById("plain", false));
-  EXPECT_FALSE(HomeworkWindows::OpenHomeworkById("0", false));
+  EXPECT_FALSE(HomeworkWindows::OpenHomeworkById("plain", false, mainWindow_.Get()));
+  EXPECT_FALSE(HomeworkWindows::OpenHomeworkById("0", false, mainWindow_.Get()));
   ui_.PumpUntilIdle();
   ASSERT_EQ(Posts(WM_MAIN_PAGE_JUMP), 1);
   auto* request = reinterpret_cast<PageJumpRequest*>(posted_[0].wParam);
@@ -106,11 +106,11 @@ TEST_F(HomeworkWindowsTest, HomeworkOfACourseOpensWithItsParent) {
 }
 
 TEST_F(HomeworkWindowsTest, EssayHomeworkWithoutEssayPostsNothing) {
-  VekGlobal::mainWindow = owner_;
+  mainWindow_.Set(owner_);
   Homework("('rw8', '8', 1, 0, 1, 0, 0, 0, 1, '', 0), ('rw5', '5', 1, 0, 1, 0, 0, 0, 1, '', 0)");
   RecordingOpeners recorder;
-  EXPECT_EQ(HomeworkWindows::OpenReadWriteHomework("rw8", owner_, WindowOpeners(&recorder)), -1);
-  EXPECT_EQ(HomeworkWindows::OpenReadWriteHomework("rw5", owner_, WindowOpeners(&recorder)), 0);
+  EXPECT_EQ(HomeworkWindows::OpenReadWriteHomework("rw8", owner_, WindowOpeners(&recorder, &mainWindow_)), -1);
+  EXPECT_EQ(HomeworkWindows::OpenReadWriteHomework("rw5", owner_, WindowOpeners(&recorder, &mainWindow_)), 0);
   EXPECT_TRUE(recorder.calls.empty()) << "nothing to prepare: no loading window";
   ui_.PumpUntilIdle();
   EXPECT_EQ(Posts(WM_MAIN_OPEN_MODULE_WORK), 0);
@@ -163,7 +163,7 @@ TEST_F(HomeworkWindowsTest, LoadingScoreCoverSitsOverItsOwnerAndIsRemembered) {
 }
 
 TEST_F(HomeworkWindowsTest, ReadingWritingWindowsByKind) {
-  VekGlobal::mainWindow = owner_;
+  mainWindow_.Set(owner_);
   struct Case {
     std::function<CWindowWnd*()> open;
     const char* frameClass;  // null: nothing opens
@@ -303,7 +303,7 @@ TEST_F(HomeworkWindowsTest, CountDownRulesOfFreeReadingAndSentences) {
 // ---- reached through FrameUtil ---------------------------------------------------------------------
 
 TEST_F(HomeworkWindowsTest, FrameUtilReachesThePageAndHomeworkOpeners) {
-  VekGlobal::mainWindow = owner_;
+  mainWindow_.Set(owner_);
   Shell("CFollowResultWnd");
   Shell("CWriteSelectFrame");
   Shell("CHomeworkMutilPractiseTipsFrame", 1);
@@ -347,7 +347,7 @@ class EssayOpenersTest : public HomeworkWindowsTest {
  protected:
   void SetUp() override {
     HomeworkWindowsTest::SetUp();
-    VekGlobal::mainWindow = owner_;
+    mainWindow_.Set(owner_);
     Shell("CEssayPraticeFrame");
     ASSERT_GT(Exec("insert into essay (EssayID, Name, BackendName, Cover, Instruction, [Desc], Draft, MaxScore, "
                    "Point, AvgPoint, SeqID, HasChild, ActiveChildID, ChildIDList) values "
@@ -465,7 +465,7 @@ TEST_F(EssayOpenersTest, MissingEssayOpensNothingUnlessTheHomeworkIsOfType3) {
 }
 
 TEST_F(HomeworkWindowsTest, PreparationReplacesTheSharedDataOrClosesTheLoadingWithMinus2) {
-  VekGlobal::mainWindow = owner_;
+  mainWindow_.Set(owner_);
   Homework("('rw', '10', 1, 40, 1, 0, 70, 0.5, 1, '', 0)");
   struct Case {
     int requestStruct;
@@ -487,7 +487,9 @@ TEST_F(HomeworkWindowsTest, PreparationReplacesTheSharedDataOrClosesTheLoadingWi
     };
     CHomeworkSteps::Install(steps);
     RecordingOpeners recorder;
-    std::thread worker([&recorder] { HomeworkWindows::PrepareReadWriteHomework("rw", WindowOpeners(&recorder)); });
+    std::thread worker([this, &recorder] {
+      HomeworkWindows::PrepareReadWriteHomework("rw", WindowOpeners(&recorder, &mainWindow_));
+    });
     worker.join();
     ui_.PumpUntilIdle();
     ASSERT_EQ(recorder.calls.size(), 1u) << c.code;
@@ -521,7 +523,7 @@ TEST_F(HomeworkWindowsTest, PreparationReplacesTheSharedDataOrClosesTheLoadingWi
 }
 
 TEST_F(HomeworkWindowsTest, EssayHomeworkJumpsToTheEssayModule) {
-  VekGlobal::mainWindow = owner_;
+  mainWindow_.Set(owner_);
   ASSERT_GT(Exec("insert into homeworklist (HomeworkID, FirstColumnID, Type, EssayID) values "
                  "('h12', '12', 1, 'es12'), ('h10', '10', 3, 'es10')"),
             0);
@@ -548,10 +550,12 @@ class ReadWriteLoadingTest : public DbFixture {
   void SetUp() override {
     DbFixture::SetUp();
     InstallFrameMakers(context_);
-    context_.openers = WindowOpeners(&CFrameFactory::Install());
+    CFrameFactory& factory = CFrameFactory::Install();
+    factory.UseMainWindow(&context_.mainWindow);
+    context_.openers = WindowOpeners(&factory, &context_.mainWindow);
     g_posted = &posted_;
     owner_ = PlainWindow("practice", 100, 100, 800, 600);
-    VekGlobal::mainWindow = owner_;
+    context_.mainWindow.Set(owner_);
   }
   void TearDown() override {
     ::DestroyWindow(owner_);
@@ -560,7 +564,7 @@ class ReadWriteLoadingTest : public DbFixture {
     g_posted = nullptr;
     CHomeworkSteps::Install({});
     GetUISharedData(true);
-    VekGlobal::mainWindow = nullptr;
+    CFrameFactory::Install().UseMainWindow(nullptr);
     FrameMakers::Clear();
     FrameUtil::Install(nullptr);
     DbFixture::TearDown();

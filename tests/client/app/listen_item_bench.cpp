@@ -72,7 +72,8 @@ class ListenItemBench : public DbFixture {
       return new DuiLib::CTreeNaviUI(pm);
     });
     InstallFrameMakers(context_);
-    context_.openers = WindowOpeners(&CFrameFactory::Install());
+    CFrameFactory::Install().UseMainWindow(&context_.mainWindow);
+    context_.openers = WindowOpeners(&CFrameFactory::Install(), &context_.mainWindow);
     // The benchmark's window measures its own first step.
     FrameMakers::Register("CListenItemFrameWnd", [this](const FrameArgs& args) {
       auto* wnd = new BenchListenWnd(JobServices(), context_.config, context_.homeworkTime, context_.run, context_.openers);
@@ -89,10 +90,10 @@ class ListenItemBench : public DbFixture {
       return ::DefWindowProc(h, m, w, l);
     };
     main_ = wintest::MakeWindow(&mainFn_, "Vek", nullptr, WS_VISIBLE);
-    VekGlobal::mainWindow = main_;
+    context_.mainWindow.Set(main_);
   }
   void TearDown() override {
-    VekGlobal::mainWindow = nullptr;
+    CFrameFactory::Install().UseMainWindow(nullptr);
     ::DestroyWindow(main_);
     Pump();
     GetPaperDownloadMgr().ClearAcquiredPapers();

@@ -41,13 +41,14 @@ class LoadingTest : public ::testing::Test {
   apptest::SkinFolder skin_{VEK_SOURCE_DIR "/data/Skin"};  // restored after the test
   void SetUp() override {
     InstallFrameMakers(context_);
-    context_.openers = WindowOpeners(&CFrameFactory::Install());
+    CFrameFactory::Install().UseMainWindow(&context_.mainWindow);
+    context_.openers = WindowOpeners(&CFrameFactory::Install(), &context_.mainWindow);
   }
   void TearDown() override {
     while (HWND w = ::FindWindow(nullptr, "LoadingFrameWnd")) ::DestroyWindow(w);
     Pump();
     CSrvInterface::shuttingDown = false;
-    VekGlobal::mainWindow = nullptr;
+    CFrameFactory::Install().UseMainWindow(nullptr);
     FrameMakers::Clear();
     FrameUtil::Install(nullptr);
   }
@@ -180,7 +181,7 @@ TEST_F(LoadingHarnessTest, ActiveOwnerIsTheLoadingThenTheVisibleMainThenThePract
                                    nullptr, nullptr, nullptr);
   EXPECT_EQ(context_.openers.GetActiveOwnerWindow(), practice);
   HWND main = ::CreateWindowEx(0, "ActiveOwnerTest", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-  VekGlobal::mainWindow = main;
+  context_.mainWindow.Set(main);
   EXPECT_EQ(context_.openers.GetActiveOwnerWindow(), practice) << "a hidden main window is passed over";
   ::ShowWindow(main, SW_SHOW);
   EXPECT_EQ(context_.openers.GetActiveOwnerWindow(), main);

@@ -106,7 +106,8 @@ class MainWindowRoadTest : public DbFixture {
     CConfigTable::SetValueNow("System", "EnvType", "1");
     CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
     InstallFrameMakers(context_);
-    context_.openers = WindowOpeners(&CFrameFactory::Install());
+    CFrameFactory::Install().UseMainWindow(&context_.mainWindow);
+    context_.openers = WindowOpeners(&CFrameFactory::Install(), &context_.mainWindow);
     CReleaseResThread::SetRelease([this] { ++released_; });
     CompanionPrograms::SetProcessFilterForTest([](DWORD, const std::string&) { return false; });
     context_.feeds.forceClose = [this] { ++forcedClose_; };
@@ -131,6 +132,7 @@ class MainWindowRoadTest : public DbFixture {
     CClientSettings::ResetForTest();
     VekGlobal::SetActiveUser(UserRow{});
     VekGlobal::mainWindow.store(nullptr);
+    CFrameFactory::Install().UseMainWindow(nullptr);
     CSrvInterface::SetCachedServerName("");
     FrameMakers::Clear();
     FrameUtil::Install(nullptr);

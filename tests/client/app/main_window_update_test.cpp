@@ -34,6 +34,9 @@ class MainWindowUpdateTest : public mainframetest::MainFrameFixture {
   AppContext context_;
   void SetUp() override {
     MainFrameFixture::SetUp();
+    // The dialogs the makers open read the run's main window: the fixture's record, which the main
+    // window the test opens notes itself in.
+    context_.openers = WindowOpeners(nullptr, &mainWindow_);
     InstallFrameMakers(context_);
     mainFeeds_ = &context_.feeds;
     mainHomeworkTime_ = &context_.homeworkTime;
@@ -71,7 +74,7 @@ class MainWindowUpdateTest : public mainframetest::MainFrameFixture {
 
 TEST_F(MainWindowUpdateTest, MenuUpdateEntryAndNewUpdateOpenThePromptOverTheMainWindow) {
   CMainFrameWnd* frame = OpenMain();
-  ASSERT_EQ(VekGlobal::mainWindow.load(), main_);
+  ASSERT_EQ(mainWindow_.Get(), main_);
 
   frametest::PostClick(frame->PaintManager(), "Main_DropmenuBtn");
   ui_.PumpUntilIdle();

@@ -42,7 +42,7 @@ TEST_F(PageWindowsTest, MockExamFlagsByMode) {
 }
 
 TEST_F(PageWindowsTest, MockExamOfVersionOneCoversTheScreen) {
-  VekGlobal::mainWindow = owner_;
+  mainWindow_.Set(owner_);
   ProgramConfig config = config_.Get();
   Shell("CExamineSimModeWnd");
   Shell("CExamineVoiceTestWnd");
@@ -51,8 +51,8 @@ TEST_F(PageWindowsTest, MockExamOfVersionOneCoversTheScreen) {
   config_.Set(config);
   MainWndMsgParam request;
   request.id = "p1";
-  CWindowWnd* exam = PageWindows::OpenExamineItem(request, 2, false, config_);
-  CWindowWnd* voice = PageWindows::OpenVoiceTest("a", "b", "c", "d", config_);
+  CWindowWnd* exam = PageWindows::OpenExamineItem(request, 2, false, config_, mainWindow_.Get());
+  CWindowWnd* voice = PageWindows::OpenVoiceTest("a", "b", "c", "d", config_, mainWindow_.Get());
   for (CWindowWnd* w : {exam, voice}) {
     ASSERT_NE(w, nullptr);
     const RECT r = apptest::RectOf(w->GetHWND());
@@ -64,7 +64,7 @@ TEST_F(PageWindowsTest, MockExamOfVersionOneCoversTheScreen) {
   EXPECT_EQ(opened_[1].args.Get<CString>(0), "c") << "voice tests get text 3 first";
   config.ExamSimModeVersion = "9";  // any other version: the HYT voice test at the main rectangle
   config_.Set(config);
-  CWindowWnd* hyt = PageWindows::OpenVoiceTest("a", "b", "c", "d", config_);
+  CWindowWnd* hyt = PageWindows::OpenVoiceTest("a", "b", "c", "d", config_, mainWindow_.Get());
   ASSERT_NE(hyt, nullptr);
   EXPECT_EQ(opened_.back().frameClass, "CWndExamineVoiceTestHYT");
   EXPECT_EQ(apptest::RectOf(hyt->GetHWND()).right - apptest::RectOf(hyt->GetHWND()).left, 800);
@@ -72,7 +72,7 @@ TEST_F(PageWindowsTest, MockExamOfVersionOneCoversTheScreen) {
 }
 
 TEST_F(PageWindowsTest, SymbolSheetQueuesNoResultCheckWithTheStudyPlanOpen) {
-  VekGlobal::mainWindow = owner_;
+  mainWindow_.Set(owner_);
   Shell("CSymbolNaviFrame");
   Shell("CHomeworkFailFrame");
   Shell("CHomeworkFeedbackFrame");
@@ -86,7 +86,7 @@ TEST_F(PageWindowsTest, SymbolSheetQueuesNoResultCheckWithTheStudyPlanOpen) {
     ::RegisterClass(&wc);
   }
   HWND plan = ::CreateWindowEx(0, "StudyPlanFrame", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-  CWindowWnd* sheet = PageWindows::OpenSymbolNavi(request, 1);
+  CWindowWnd* sheet = PageWindows::OpenSymbolNavi(request, 1, mainWindow_.Get());
   ASSERT_NE(sheet, nullptr);
   ui_.Advance(150);
   EXPECT_EQ(opened_.size(), 1u);
@@ -94,7 +94,7 @@ TEST_F(PageWindowsTest, SymbolSheetQueuesNoResultCheckWithTheStudyPlanOpen) {
   ::DestroyWindow(sheet->GetHWND());
 
   opened_.clear();
-  sheet = PageWindows::OpenSymbolNavi(request, 1);
+  sheet = PageWindows::OpenSymbolNavi(request, 1, mainWindow_.Get());
   ASSERT_NE(sheet, nullptr);
   ui_.Advance(99);
   EXPECT_EQ(opened_.size(), 1u) << "the check waits 100 ms";
@@ -127,7 +127,7 @@ TEST_F(PageWindowsTest, LessonWithoutPagesOpensAnEmptyClassroom) {
 }
 
 TEST_F(PageWindowsTest, VersionChoosesTheVoiceTestAndTheMockExamSize) {
-  VekGlobal::mainWindow = owner_;  // 800 x 600
+  mainWindow_.Set(owner_);  // 800 x 600
   ProgramConfig config = config_.Get();
   struct Case {
     const char* version;
@@ -145,8 +145,8 @@ TEST_F(PageWindowsTest, VersionChoosesTheVoiceTestAndTheMockExamSize) {
     config.ExamSimModeVersion = c.version;
     config_.Set(config);
     opened_.clear();
-    CWindowWnd* voice = PageWindows::OpenVoiceTest("a", "b", "c", "d", config_);
-    CWindowWnd* exam = PageWindows::OpenExamineItem(MainWndMsgParam{}, 2, false, config_);
+    CWindowWnd* voice = PageWindows::OpenVoiceTest("a", "b", "c", "d", config_, mainWindow_.Get());
+    CWindowWnd* exam = PageWindows::OpenExamineItem(MainWndMsgParam{}, 2, false, config_, mainWindow_.Get());
     ASSERT_NE(voice, nullptr) << c.version;
     ASSERT_NE(exam, nullptr) << c.version;
     EXPECT_EQ(opened_[0].frameClass, c.voiceClass) << c.version;
@@ -161,7 +161,7 @@ TEST_F(PageWindowsTest, VersionChoosesTheVoiceTestAndTheMockExamSize) {
 }
 
 TEST_F(PageWindowsTest, ExamineItemTakesThePaperNameAndTheListOutsideTheMockExam) {
-  VekGlobal::mainWindow = owner_;
+  mainWindow_.Set(owner_);
   Shell("CExamineItemFrameWnd");
   ASSERT_GT(Exec("insert into ResourceDetail (PaperPubNo, PaperName) values ('p7', '试卷七')"), 0);
   struct Case {
@@ -182,7 +182,7 @@ TEST_F(PageWindowsTest, ExamineItemTakesThePaperNameAndTheListOutsideTheMockExam
     request.id = c.paper;
     request.mode = c.mode;
     request.idList = {"q1", "q2"};
-    CWindowWnd* item = PageWindows::OpenExamineItem(request, c.examKind, true, config_);
+    CWindowWnd* item = PageWindows::OpenExamineItem(request, c.examKind, true, config_, mainWindow_.Get());
     ASSERT_NE(item, nullptr);
     const FrameArgs& a = opened_[0].args;
     EXPECT_EQ(a.Get<CString>(0), c.title) << c.paper << c.mode;
@@ -198,7 +198,7 @@ TEST_F(PageWindowsTest, ExamineItemTakesThePaperNameAndTheListOutsideTheMockExam
 }
 
 TEST_F(PageWindowsTest, SimWindowsOfVersionOneKeepTheirSizeWhenTestIniSaysSo) {
-  VekGlobal::mainWindow = owner_;
+  mainWindow_.Set(owner_);
   ProgramConfig config = config_.Get();
   config.ExamSimModeVersion = "1";
   config_.Set(config);
@@ -228,7 +228,7 @@ TEST_F(PageWindowsTest, SimWindowsOfVersionOneKeepTheirSizeWhenTestIniSaysSo) {
 // 1311 as the main window's dispatcher hands it on: the detail window of the request's module,
 // without an owner, titled with the product name, centred on the screen's work area and shown.
 TEST_F(PageWindowsTest, SpecialTrainingDetailOpensCentredForTheModule) {
-  VekGlobal::mainWindow = owner_;
+  mainWindow_.Set(owner_);
   Shell("CZxxlDetailFrame");
   MainWndMsgParam request;
   request.number3 = 5;
@@ -262,8 +262,8 @@ TEST_F(PageWindowsTest, UnitPaperListOpensCentredBelowTheMainWindowsBar) {
   for (const SIZE main : {SIZE{960, 630}, SIZE{1280, 800}}) {
     SCOPED_TRACE(std::to_string(main.cx) + " x " + std::to_string(main.cy));
     ::SetWindowPos(owner_, nullptr, 300, 200, main.cx, main.cy, SWP_NOZORDER | SWP_NOACTIVATE);
-    VekGlobal::mainWindow = owner_;
-    CWindowWnd* list = PageWindows::OpenListenList("U1", "");
+    mainWindow_.Set(owner_);
+    CWindowWnd* list = PageWindows::OpenListenList("U1", "", mainWindow_.Get());
     ASSERT_NE(list, nullptr);
     const RECT r = apptest::RectOf(list->GetHWND());
     EXPECT_EQ((r.left + r.right) / 2, 300 + main.cx / 2);
@@ -294,10 +294,10 @@ TEST_F(PageWindowsTest, LargerPageWindowsOpenCentredOnThePage) {
     FrameState::SetPageRect(c.page);
     ::SetWindowPos(owner_, nullptr, c.page.left, c.page.top, c.page.right - c.page.left, c.page.bottom - c.page.top,
                    SWP_NOZORDER | SWP_NOACTIVATE);
-    VekGlobal::mainWindow = owner_;
+    mainWindow_.Set(owner_);
     MainWndMsgParam request;
     for (CWindowWnd* w : {PageWindows::OpenDubPractice(request), PageWindows::OpenDubResult(request),
-                          HomeworkWindows::OpenWriteHomePage()}) {
+                          HomeworkWindows::OpenWriteHomePage(mainWindow_.Get())}) {
       ASSERT_NE(w, nullptr);
       const RECT r = apptest::RectOf(w->GetHWND());
       EXPECT_EQ(r.right - r.left, 960);

@@ -294,6 +294,19 @@ TEST_F(InstalledServicesTest, SlotsReachTheServiceAndTheTables) {
   EXPECT_TRUE(s.papers.reloadPaper);
 }
 
+// The jobs that post to the main window read the run's record through their copy of the
+// services: what the main window notes later reaches copies made before.
+TEST_F(InstalledServicesTest, CopiesOfTheServicesReadTheRunsMainWindow) {
+  const JobServices copy = context_.services;
+  EXPECT_EQ(copy.MainWindow(), nullptr) << "no main window yet";
+  const HWND main = reinterpret_cast<HWND>(0x1234);
+  context_.mainWindow.Set(main);
+  EXPECT_EQ(copy.MainWindow(), main);
+  context_.mainWindow.Set(nullptr);
+  EXPECT_EQ(copy.MainWindow(), nullptr) << "gone with the main window";
+  EXPECT_EQ(JobServices().MainWindow(), nullptr) << "services not installed carry none";
+}
+
 // The settings' rule texts reach the score-adjustment store, which then serves the result
 // parsers' word lists and AdjustScore with the active account's parent resource.
 TEST_F(InstalledServicesTest, TheUpdatersKeyIsReadOnlyFromTheInstallationsOwnStore) {

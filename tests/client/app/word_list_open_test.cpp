@@ -37,7 +37,8 @@ class WordListOpenTest : public NetFixture {
     CMessageWindow::Instance();
     routes_ = wordtest::StartWordSession(*service_);
     InstallFrameMakers(context_);
-    context_.openers = WindowOpeners(&CFrameFactory::Install());
+    CFrameFactory::Install().UseMainWindow(&context_.mainWindow);
+    context_.openers = WindowOpeners(&CFrameFactory::Install(), &context_.mainWindow);
     fn_ = [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
       if (m == WM_OPEN_WORD_LIST) {
         std::unique_ptr<MainWndMsgParam> request(reinterpret_cast<MainWndMsgParam*>(w));
@@ -52,11 +53,14 @@ class WordListOpenTest : public NetFixture {
       return DefWindowProc(h, m, w, l);
     };
     main_ = wintest::MakeWindow(&fn_, "Vek", nullptr, WS_OVERLAPPED);
+    context_.mainWindow.Set(main_);
+    // The word pages' share handler (client/practice) still posts to the process-wide copy.
     VekGlobal::mainWindow = main_;
   }
   void TearDown() override {
     while (HWND w = ::FindWindow(nullptr, "LoadingFrameWnd")) ::DestroyWindow(w);
     wintest::Pump();
+    CFrameFactory::Install().UseMainWindow(nullptr);
     VekGlobal::mainWindow = nullptr;
     ::DestroyWindow(main_);
     FrameMakers::Clear();

@@ -158,7 +158,6 @@ class ImportTest : public ::testing::Test {
  protected:
   void SetUp() override {
     AppPaths::SetAppDirectoryForTest(app_.path().c_str());
-    VekGlobal::mainWindow = inbox_.hwnd;
     services_.papers.getResourceLink = [this](const CString& no, CString& link) {
       auto it = links_.find(no.GetString());
       if (it == links_.end()) return false;
@@ -178,7 +177,6 @@ class ImportTest : public ::testing::Test {
     services_.papers.reloadPaper = [this](const CString& no) { calls_.push_back("reload " + std::string(no.GetString())); };
   }
   void TearDown() override {
-    VekGlobal::mainWindow = nullptr;
     AppPaths::SetAppDirectoryForTest("");
   }
   // Runs the import with the test's services and returns the progress texts; failed receives
@@ -186,7 +184,7 @@ class ImportTest : public ::testing::Test {
   std::vector<std::string> Run(const std::vector<std::string>& files, std::vector<CString>* failed = nullptr) {
     JobServices services = services_;
     if (cancelOn_) services.papers.reloadPaper = [](const CString&) { CAddLocalPaperThread::cancel = true; };
-    auto* job = new CAddLocalPaperThread(services.papers);
+    auto* job = new CAddLocalPaperThread(services.papers, inbox_.hwnd);
     std::vector<CString> picked;
     for (const auto& f : files) picked.push_back(f.c_str());
     job->SetFiles(picked);
@@ -408,13 +406,13 @@ TEST_F(ImportTest, TheProgramsEndSeesAnImportWhileItRuns) {
 TEST(FrameWatchTest, VisibleWindowGetsRefreshAndMainWindowTheNotebookCount) {
   Inbox watched, main;
   ShowWindow(watched.hwnd, SW_SHOW);
-  VekGlobal::mainWindow = main.hwnd;
   JobServices s;
   s.accounts.mistakesToCorrect = [] { return 9; };  // the wrongbook's summary (client/server)
   CCommonFrameThread::workItemOpened = true;
   std::atomic<int> mistakesToCorrect{0};  // the run's count
   auto* job = new CCommonFrameThread(s.accounts, mistakesToCorrect);
   job->window = watched.hwnd;
+  job->mainWindow = main.hwnd;
   job->param = 7;
   job->Execute();
   std::vector<Posted> refresh = watched.Take();
@@ -430,6 +428,7 @@ TEST(FrameWatchTest, VisibleWindowGetsRefreshAndMainWindowTheNotebookCount) {
   // A paper's row: its publish number as a text copy with lParam 0 (127 would name a word unit).
   job = new CCommonFrameThread(s.accounts, mistakesToCorrect);
   job->window = watched.hwnd;
+  job->mainWindow = main.hwnd;
   job->paperId = "5003";
   job->Execute();
   refresh = watched.Take();
@@ -446,9 +445,9 @@ TEST(FrameWatchTest, VisibleWindowGetsRefreshAndMainWindowTheNotebookCount) {
   watched.hwnd = nullptr;
   job = new CCommonFrameThread(s.accounts, mistakesToCorrect);
   job->window = gone;
+  job->mainWindow = main.hwnd;
   job->Execute();  // returns without waiting for a window that no longer exists
   EXPECT_TRUE(main.Take().empty());
-  VekGlobal::mainWindow = nullptr;
 }
 
 // The loading window and warning tip, safe to call from the pool's threads.

@@ -25,7 +25,6 @@ TEST(ScoreTipsTest, RefreshFollowsTheHandedServicesAndTheGradingPage) {
   };
   HWND main = wintest::MakeWindow(&record);
   ASSERT_NE(main, nullptr);
-  VekGlobal::mainWindow = main;
   const struct {
     const char* name;
     const char* resourceId;  // null: the slot is not filled
@@ -48,12 +47,11 @@ TEST(ScoreTipsTest, RefreshFollowsTheHandedServicesAndTheGradingPage) {
     JobServices services;
     if (c.resourceId != nullptr) services.accounts.activeResourceId = [id = CString(c.resourceId)] { return id; };
     posted.clear();
-    ScoreTips::RefreshScoreTips(services.accounts);
+    ScoreTips::RefreshScoreTips(services.accounts, main);
     wintest::Pump();
     EXPECT_EQ(posted.size(), c.posted ? 1u : 0u);
     EXPECT_EQ(ScoreTips::IsScoreTipsPageShown(), c.shown);
   }
-  VekGlobal::mainWindow = nullptr;
   ::DestroyWindow(main);
   AppPaths::SetAppDirectoryForTest("");
 }

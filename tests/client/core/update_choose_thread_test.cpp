@@ -31,7 +31,8 @@ class GradingTest : public ::testing::Test {
     wc.lpszClassName = "GradingTestWindow";
     RegisterClass(&wc);
     main_ = Make(nullptr);
-    VekGlobal::mainWindow = main_;
+    mainRecord_.Set(main_);
+    services_.mainWindow = &mainRecord_;
     JobServices& s = services_;
     s.tables.getChoiceRow = [this](const CString& pubNo, const CString& entity, const CString& order, ChoiceRow& out) {
       EXPECT_EQ(pubNo, "P1");
@@ -66,7 +67,6 @@ class GradingTest : public ::testing::Test {
   }
   void TearDown() override {
     for (HWND w : windows_) DestroyWindow(w);
-    VekGlobal::mainWindow = nullptr;
   }
   HWND Make(const char* title) {
     HWND w = CreateWindowEx(0, "GradingTestWindow", title, 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
@@ -89,6 +89,7 @@ class GradingTest : public ::testing::Test {
     job->paperPubNo = "P1";
     job->homeworkId = "H9";
     job->mistakeId = "M3";
+    job->mainWindow = services_.mainWindow;
     return job;
   }
   static std::vector<MSG> Take(HWND w) {
@@ -102,6 +103,8 @@ class GradingTest : public ::testing::Test {
   Scratch runtime_;
   ScopedEnv runtimeEnv_{"XDG_RUNTIME_DIR", runtime_.path()};
   HWND main_ = nullptr;
+  // The run's main window's record the services carry.
+  MainWindowRecord mainRecord_;
   std::vector<HWND> windows_;
   std::map<std::string, ChoiceRow> table_;
   std::mutex m_;

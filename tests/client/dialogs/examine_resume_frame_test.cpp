@@ -71,8 +71,8 @@ TEST_F(ResumeFrameTest, WorksWithoutAMessageControl) {
 TEST_F(ResumeFrameTest, TimerDisablesTheMainWindowOnlyFor1034AndEveryTimerIsHandled) {
   wintest::Handler mainProc = [](HWND h, UINT m, WPARAM w, LPARAM l) { return ::DefWindowProc(h, m, w, l); };
   HWND main = wintest::MakeWindow(&mainProc, "main", nullptr, WS_OVERLAPPEDWINDOW);
-  VekGlobal::mainWindow = main;
-  auto* frame = new CExamineResumeFrame;
+  mainWindow_.Set(main);
+  auto* frame = new CExamineResumeFrame(openers_);
   HWND hwnd = Create(frame, 252, 285);
   EXPECT_EQ(::SendMessage(hwnd, WM_TIMER, 77, 0), 1);
   EXPECT_TRUE(::IsWindowEnabled(main));
@@ -82,7 +82,7 @@ TEST_F(ResumeFrameTest, TimerDisablesTheMainWindowOnlyFor1034AndEveryTimerIsHand
   ::EnableWindow(main, TRUE);
   ui_.Advance(1000);  // the timer was killed: the main window stays enabled
   EXPECT_TRUE(::IsWindowEnabled(main));
-  VekGlobal::mainWindow = nullptr;
+  mainWindow_.Set(nullptr);
   ::DestroyWindow(main);
 }
 

@@ -33,15 +33,15 @@ class MicVoiceTestTest : public DialogTest {
     DialogTest::SetUp();
     // The HYT sample: any audio libVLC recognises by its content.
     StageProgramFiles({"Original.wav", "PlayMusic.wav", "TestAudio_HYT.mp3=demo.wav"});
-    VekGlobal::mainWindow = owner_;
+    mainWindow_.Set(owner_);
   }
   void TearDown() override {
-    VekGlobal::mainWindow = nullptr;
+    mainWindow_.Set(nullptr);
     DialogTest::TearDown();
   }
   template <class Window>
   CWndExamineVoiceTestMic* Open() {
-    frame_ = new Window("second", "option", "first", "third");
+    frame_ = new Window("second", "option", "first", "third", openers_);
     hwnd_ = frame_->Create(nullptr, "voice", WS_VISIBLE | WS_POPUP, 0, 0, 0, 1100, 700);
     ui_.PumpUntilIdle();
     return frame_;

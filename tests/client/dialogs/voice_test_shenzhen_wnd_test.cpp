@@ -54,10 +54,10 @@ class ShenzhenTest : public DialogTest {
     winmm::FakeMixerDevice mixer;
     mixer.destinations = {speakers};
     winmm::UseFakeMixer({mixer});
-    VekGlobal::mainWindow = owner_;
+    mainWindow_.Set(owner_);
   }
   void TearDown() override {
-    VekGlobal::mainWindow = nullptr;
+    mainWindow_.Set(nullptr);
     DialogTest::TearDown();
     winmm::UseSystemMixer();
     winmm::UseSystemDevices();

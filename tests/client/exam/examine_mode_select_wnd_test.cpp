@@ -14,6 +14,7 @@ using itemtest::ItemWindowFixture;
 // Records what the mode buttons choose.
 class ChoosingWnd : public CExamineModeSelectWnd {
  public:
+  explicit ChoosingWnd(const WindowOpeners& openers) : CExamineModeSelectWnd(openers) {}
   std::vector<int>* modes = nullptr;
   void OnModeSelected(int mode) override { modes->push_back(mode); }
 };
@@ -25,7 +26,7 @@ class ModeSelectTest : public ItemWindowFixture {
     ItemWindowFixture::TearDown();
   }
   void OpenMode(const char* name) {
-    auto* wnd = new ChoosingWnd;
+    auto* wnd = new ChoosingWnd(openers_);
     wnd->modes = &modes_;
     wnd->SetPaperName(name);
     wnd->SetPaperPubNo("P100");
@@ -99,7 +100,7 @@ TEST_F(ModeSelectTest, MainWindowIsDisabledAfterHalfASecondAndCloseHandsThePaper
 }
 
 TEST_F(ModeSelectTest, TheFrameClassIsRegistered) {
-  CExamineModeSelectWnd::RegisterMaker();
+  CExamineModeSelectWnd::RegisterMaker(openers_);
   MadeFrame made = FrameMakers::Make("CExamineModeSelectWnd", FrameArgs::Of(CString("Unit 2"), CString("P200")));
   ASSERT_NE(made.window, nullptr);
   EXPECT_EQ(made.paintManager, &static_cast<CExamineModeSelectWnd*>(made.window)->PaintManager());

@@ -87,14 +87,14 @@ class ExaminePageTest : public mainframetest::MainFrameFixture {
                       "values ('R1','1999','1','','hidden',1,0,1,99)");
     frame_ = OpenMain();
     sink_ = OpenSink::Open();
-    VekGlobal::mainWindow.store(sink_->GetHWND());
+    mainWindow_.Set(sink_->GetHWND());
     static_cast<CContainerUI*>(Find(frame_, "SortOption"))->Add(new CCommonControlUI("Examine"));
     ui_.PumpUntilIdle();
   }
   void TearDown() override {
     frame_->Pages().SetController(nullptr);
     ::DestroyWindow(sink_->GetHWND());
-    VekGlobal::mainWindow.store(nullptr);
+    mainWindow_.Set(nullptr);
     MainFrameFixture::TearDown();
   }
   int Rows() { return static_cast<CContainerUI*>(Find(frame_, "Examine_List"))->GetCount(); }
@@ -108,7 +108,8 @@ TEST_F(ExaminePageTest, EachFactoryTypeListsItsOwnRows) {
     int firstPub;
   } types[] = {{"1", 1000}, {"3", 1004}, {"88", 1008}, {"92", 1012}, {"104", 1016}};
   for (const auto& t : types) {
-    auto* c = new CExamineWndController(&frame_->PaintManager(), t.type, mainFeeds_->study, WindowOpeners());
+    auto* c = new CExamineWndController(&frame_->PaintManager(), t.type, mainFeeds_->study,
+                                    WindowOpeners(nullptr, &mainWindow_));
     frame_->Pages().SetController(c);
     EXPECT_EQ(c->PageKind(), 4);
     TNotifyUI init;
@@ -128,7 +129,8 @@ TEST_F(ExaminePageTest, EachFactoryTypeListsItsOwnRows) {
 
 TEST_F(ExaminePageTest, ColumnChoiceRebuildsFromTheDatabaseAndRowsOpenPapers) {
   ResumingOpeners resume;
-  auto* c = new CExamineWndController(&frame_->PaintManager(), "1", mainFeeds_->study, WindowOpeners(&resume));
+  auto* c = new CExamineWndController(&frame_->PaintManager(), "1", mainFeeds_->study,
+                                   WindowOpeners(&resume, &mainWindow_));
   frame_->Pages().SetController(c);
   COptionUI option;
   option.SetManager(&frame_->PaintManager(), nullptr, false);
@@ -154,7 +156,7 @@ TEST_F(ExaminePageTest, ColumnChoiceRebuildsFromTheDatabaseAndRowsOpenPapers) {
 
   // A host window's text travels as the request's host name; the homework id stays empty. Over
   // no window factory nobody is asked: the paper opens afresh.
-  CExamineHandler(WindowOpeners()).OpenPaper("1001", "ZxxlDetailFrame");
+  CExamineHandler(WindowOpeners(nullptr, &mainWindow_)).OpenPaper("1001", "ZxxlDetailFrame");
   ui_.PumpUntilIdle();
   EXPECT_EQ(sink_->posted.back(), "1265 1001 paper 1001 no 3 host=ZxxlDetailFrame");
 }

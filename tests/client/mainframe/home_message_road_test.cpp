@@ -130,8 +130,10 @@ TEST_F(HomeMessageRoadTest, HomeTabThenMessageTab) {
   RunState run;
   const TimerConfigRecord timers;
   const SignedInSessionRecord session;
+  MainWindowRecord mainWindow;  // the run's main window's record, which the main window notes itself in
   OnUi([&] {
-    auto* main = new CMainFrameWnd(feeds, services, WindowOpeners(), config, homeworkTime, run, timers, session);
+    auto* main = new CMainFrameWnd(feeds, services, WindowOpeners(nullptr, &mainWindow), config, homeworkTime, run,
+                                   timers, session);
     HWND mainWnd = main->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0, 960, 630);
     ASSERT_NE(mainWnd, nullptr);
 
@@ -166,14 +168,14 @@ TEST_F(HomeMessageRoadTest, HomeTabThenMessageTab) {
       return 0;
     };
     HWND sinkWnd = wintest::MakeWindow(&sink, "", nullptr, 0);
-    VekGlobal::mainWindow.store(sinkWnd);  // what the tab posts, seen before the main window acts on it
+    mainWindow.Set(sinkWnd);  // what the tab posts, seen before the main window acts on it
     TNotifyUI click;
     click.sType = "click";
     click.pSender = main->PaintManager().FindSubControlByName(rows->GetItemAt(0), "BtnDetail");
     main->Pages().Current()->Notify(CString(), 0, click);
     ASSERT_TRUE(PumpUntil([&] { return !opened.empty(); }));
     EXPECT_EQ(opened, std::vector<std::string>{"77:h1"});
-    VekGlobal::mainWindow.store(mainWnd);
+    mainWindow.Set(mainWnd);
     DestroyWindow(sinkWnd);
     main->StopUploading();
     DestroyWindow(mainWnd);

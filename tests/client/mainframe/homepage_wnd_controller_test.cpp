@@ -103,7 +103,7 @@ class HomepageTest : public mainframetest::MainFrameFixture {
     FrameUtil::Install(&resume_);
     mainOpeners_ = &resume_;
     sink_ = Sink::Open();
-    VekGlobal::mainWindow.store(sink_->GetHWND());
+    mainWindow_.Set(sink_->GetHWND());
     handler_ = std::make_shared<CHomepageHandler>();
     auto* page = new CCommonControlUI("Homepage");
     static_cast<CContainerUI*>(Find(frame_, "SortOption"))->Add(page);
@@ -116,7 +116,7 @@ class HomepageTest : public mainframetest::MainFrameFixture {
     GetCcPaperItemList().SetColumns({});
     ui_.PumpUntilIdle();
     ::DestroyWindow(sink_->GetHWND());
-    VekGlobal::mainWindow.store(nullptr);
+    mainWindow_.Set(nullptr);
     server_.Stop();
     service_.reset();
     CSrvInterface::SetCachedServerName("");

@@ -131,7 +131,7 @@ TEST_F(LocalImportTest, FailedNamesOpenTheListAndAClosedWindowShowsNothing) {
 // match the published digest) chosen together. The valid paper is recorded, the progress window
 // opens for both and closes, the failure list names the other.
 TEST_F(LocalImportTest, ChosenZipsAreImportedOnThePoolAndTheDamagedOneListed) {
-  ASSERT_EQ(VekGlobal::mainWindow.load(), main_);
+  ASSERT_EQ(mainWindow_.Get(), main_);
   testutil::ScratchDir picks("/tmp/vek_import_XXXXXX");
   const std::string good = picks.path() + "/701.zip", bad = picks.path() + "/702.zip";
   for (const std::string& path : {good, bad}) {

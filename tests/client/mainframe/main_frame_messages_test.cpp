@@ -344,7 +344,7 @@ TEST_F(MainFrameMessagesTest, EveryPayloadIsFreedWithoutTheFeature) {
 // The main window goes before its queue runs: every payload posted to it is freed once, through
 // the message table (a leak or a double free is reported by the sanitizer).
 TEST_F(MainFrameMessagesTest, PayloadsStillQueuedWhenTheWindowGoesAreFreed) {
-  ASSERT_EQ(VekGlobal::mainWindow.load(), main_);
+  ASSERT_EQ(mainWindow_.Get(), main_);
   MainRequests::PostMainMessage1246("home", true);
   MainRequests::PostOpenModuleItem("paper", "name", "sub", "extra");
   MainRequests::PostStudyPlanRequest();

@@ -35,7 +35,9 @@ class Frames : public mainframetest::RecordingFrames {
  public:
   HWND OpenMainFrame() override {
     RecordingFrames::OpenMainFrame();
-    main = new CMainFrameWnd(feeds, services, WindowOpeners(this), config, homeworkTime, run, timers, session);
+    services.mainWindow = &mainWindow;
+    main = new CMainFrameWnd(feeds, services, WindowOpeners(this, &mainWindow), config, homeworkTime, run, timers,
+                             session);
     return main->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0, 960, 630);
   }
   MainFrameFeeds feeds;
@@ -45,6 +47,7 @@ class Frames : public mainframetest::RecordingFrames {
   RunState run;  // the run's flags, likewise
   TimerConfigRecord timers;    // the run's timer periods: the built-in ones
   SignedInSessionRecord session;
+  MainWindowRecord mainWindow;  // the run's main window's record, as the context's
   CMainFrameWnd* main = nullptr;
 };
 
@@ -116,7 +119,7 @@ TEST_F(MainFrameRoadTest, StartUpOpensTheMainWindowWhoseLoopsUploadAQueuedAnswer
   ASSERT_TRUE(PumpUntil([&] { return frames_.mainOpened == 1; }, 20));
   ASSERT_NE(frames_.main, nullptr);
   EXPECT_TRUE(PumpUntil([&] { return !::IsWindow(startupWnd); }, 5));
-  EXPECT_EQ(VekGlobal::mainWindow.load(), frames_.main->GetHWND());
+  EXPECT_EQ(frames_.mainWindow.Get(), frames_.main->GetHWND());
   EXPECT_NE(frames_.main->PaintManager().FindControl("SortOption"), nullptr) << "built from Main.xml";
 
   const std::string xmlFile = dir_ + "/userdata/xml/ans_1.xml";

@@ -40,7 +40,7 @@ TEST_F(MainFrameTest, VersionLabelNamesTheTestOrGreyVersion) {
     config_.Update([&c](ProgramConfig& v) { v.version = c.version; });
     CMainFrameWnd* frame = OpenMain();
     EXPECT_EQ(TextOf(frame, "Main_NewVersion"), c.label) << (c.envType ? c.envType : "none") << " " << c.version;
-    EXPECT_EQ(VekGlobal::mainWindow.load(), main_);
+    EXPECT_EQ(mainWindow_.Get(), main_);
     CloseMain();
   }
 }

@@ -74,7 +74,7 @@ class MessageTabTest : public mainframetest::MainFrameFixture {
     CNetCheck::SetNetworkTestForTest([] { return true; });
     frame_ = OpenMain();
     sink_ = PostSink::Open();
-    VekGlobal::mainWindow.store(sink_->GetHWND());
+    mainWindow_.Set(sink_->GetHWND());
     static_cast<CContainerUI*>(Find(frame_, "SortOption"))->Add(new CCommonControlUI("Message"));
     ui_.PumpUntilIdle();
   }
@@ -82,7 +82,7 @@ class MessageTabTest : public mainframetest::MainFrameFixture {
     frame_->Pages().SetController(nullptr);
     ui_.PumpUntilIdle();
     ::DestroyWindow(sink_->GetHWND());
-    VekGlobal::mainWindow.store(nullptr);
+    mainWindow_.Set(nullptr);
     server_.Stop();
     routes_.reset();
     service_.reset();
@@ -270,7 +270,7 @@ TEST_F(MessageTabTest, MessageWindowShowsBoxesForWhatThePcCannotOpen) {
     return n;
   }());
   // The main window's place and size on the screen.
-  ::SetWindowPos(VekGlobal::mainWindow.load(), nullptr, 480, 205, 960, 630, SWP_NOZORDER | SWP_NOACTIVATE);
+  ::SetWindowPos(mainWindow_.Get(), nullptr, 480, 205, 960, 630, SWP_NOZORDER | SWP_NOACTIVATE);
   // The start-up's maker: the window's notices open through the run's openers.
   const WindowOpeners openers = MainOpeners();
   RegisterMessageFrameMaker(openers);
@@ -285,7 +285,7 @@ TEST_F(MessageTabTest, MessageWindowShowsBoxesForWhatThePcCannotOpen) {
   EXPECT_EQ(sink_->Of(1248), std::vector<WPARAM>{4});
   // It stands inside the main window, at its right edge under its title bar.
   RECT main{}, own{};
-  ::GetWindowRect(VekGlobal::mainWindow.load(), &main);
+  ::GetWindowRect(mainWindow_.Get(), &main);
   ::GetWindowRect(hwnd, &own);
   EXPECT_EQ(own.right, main.right);
   EXPECT_EQ(own.top, main.top + CMessageFrame::kBelowMainTop);

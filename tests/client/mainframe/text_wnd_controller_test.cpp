@@ -45,16 +45,17 @@ class TextPageTest : public mainframetest::MainFrameFixture {
     CUserUtil::SetCurrentUserInfo(active);
     frame_ = OpenMain();
     sink_ = TextSink::Open();
-    VekGlobal::mainWindow.store(sink_->GetHWND());
+    mainWindow_.Set(sink_->GetHWND());
     static_cast<CContainerUI*>(Find(frame_, "SortOption"))->Add(new CCommonControlUI("Text"));
     ui_.PumpUntilIdle();
     controller_ = new CTextWndController(&frame_->PaintManager());
+    controller_->HandOpeners(MainOpeners());  // as the page's maker hands the main window's
     frame_->Pages().SetController(controller_);
   }
   void TearDown() override {
     frame_->Pages().SetController(nullptr);
     ::DestroyWindow(sink_->GetHWND());
-    VekGlobal::mainWindow.store(nullptr);
+    mainWindow_.Set(nullptr);
     CUserUtil::SetCurrentUserInfo(ResourceRow());
     MainFrameFixture::TearDown();
   }

@@ -105,6 +105,7 @@ class WndControllerFrames : public MainFrameFixture {
     mainFrame_ = OpenMain();
     ::SetWindowPos(main_, nullptr, 200, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     controller_ = new TestController;
+    controller_->HandOpeners(MainOpeners());
     mainFrame_->Pages().SetController(controller_);
   }
   void TearDown() override {
@@ -285,7 +286,7 @@ TEST_F(WndControllerFrames, ModalRunsUntilTheFrameClosesAndKeepsTheMainWindow) {
 TEST_F(WndControllerFrames, StudyPlanSitsAtTheMainWindowCorner) {
   PageFrameOpeners::Set(1303, [this](const MainWndMsgParam&, const MainWndMsgExtra*, LPARAM) {
     TestFrame* frame = TestFrame::Open(700, 500, 600, 400);
-    CWndController::PlaceAtMainWindow(frame->GetHWND());
+    CWndController::PlaceAtMainWindow(frame->GetHWND(), mainWindow_.Get());
     opened_.push_back(frame);
     return frame;
   });
@@ -444,9 +445,8 @@ TEST_F(WndControllerFrames, AFollowUpRecordThatIsNeverPostedIsFreed) {
                         [](const MainWndMsgParam&, const MainWndMsgExtra*, LPARAM) -> CWindowWnd* { return nullptr; });
   EXPECT_FALSE(controller_->ShowFrame(WM_OPEN_SYMBOL_ITEM, picked("no window"), 0));
 
-  const HWND main = VekGlobal::mainWindow.exchange(nullptr);
-  EXPECT_FALSE(PostPageRequest(WM_OPEN_SYMBOL_ITEM, std::unique_ptr<MainWndMsgParam>(picked("no main window"))));
-  VekGlobal::mainWindow.store(main);
+  EXPECT_FALSE(
+      PostPageRequest(nullptr, WM_OPEN_SYMBOL_ITEM, std::unique_ptr<MainWndMsgParam>(picked("no main window"))));
 
   // A follow-up value that is no record is left alone.
   MainWndMsgParam plain;
@@ -466,15 +466,14 @@ TEST_F(WndControllerFrames, PostPageRequestHandsOverOrFreesTheRecords) {
   request->id = "r";
   auto extra = std::make_unique<MainWndMsgExtra>();
   extra->text = "back";
-  EXPECT_TRUE(PostPageRequest(1207, std::move(request), std::move(extra)));
+  EXPECT_TRUE(PostPageRequest(mainWindow_.Get(), 1207, std::move(request), std::move(extra)));
   ui_.PumpUntilIdle();
   ASSERT_EQ(opened_.size(), 1u);
   EXPECT_EQ(lastExtra_, "back");
   // No main window: the post fails and both records are freed here (ASan watches).
-  const HWND main = VekGlobal::mainWindow.exchange(nullptr);
-  EXPECT_FALSE(PostPageRequest(1207, std::make_unique<MainWndMsgParam>(), std::make_unique<MainWndMsgExtra>()));
-  EXPECT_FALSE(PostPageRequest(1208, std::make_unique<MainWndMsgParam>()));
-  VekGlobal::mainWindow.store(main);
+  EXPECT_FALSE(
+      PostPageRequest(nullptr, 1207, std::make_unique<MainWndMsgParam>(), std::make_unique<MainWndMsgExtra>()));
+  EXPECT_FALSE(PostPageRequest(nullptr, 1208, std::make_unique<MainWndMsgParam>()));
 }
 
 TEST_F(WndControllerFrames, PostedRequestsReachTheControllerAndAreFreed) {

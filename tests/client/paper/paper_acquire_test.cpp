@@ -36,7 +36,7 @@ class AcquireTest : public DbFixture {
     DbFixture::SetUp();
     DataFolder::SetDataFolder((dir_ + "/data").c_str());
     CPaperV2Acquire::ClearPaperStateCache();
-    VekGlobal::mainWindow = inbox_.hwnd;
+    mainWindow_.Set(inbox_.hwnd);
     served_ = paperfix::BuildV2(v2test::Paper());
     server_.AddRoute("GET", "/pkg/*", [this](const fake::Request& r) {
       std::string host = r.Header("Host");
@@ -57,7 +57,7 @@ class AcquireTest : public DbFixture {
   void TearDown() override {
     WaitUntil([] { return GetPaperDownloadMgr().InFlight() == 0; });
     server_.Stop();
-    VekGlobal::mainWindow = nullptr;
+    mainWindow_.Set(nullptr);
     DataFolder::SetDataFolder("");
     DbFixture::TearDown();
   }
@@ -79,7 +79,7 @@ class AcquireTest : public DbFixture {
   // Acquires in the PPR check mode and waits for its end: the done message's lParam.
   long AcquireAndWait(const char* pubNo) {
     inbox_.got.clear();
-    EXPECT_EQ(GetPaperDownloadMgr().Acquire(inbox_.hwnd, pubNo, 3, "", "", {}, JobServices(), WindowOpeners(&frames_)),
+    EXPECT_EQ(GetPaperDownloadMgr().Acquire(inbox_.hwnd, pubNo, 3, "", "", {}, JobServices(), Openers()),
               0);
     EXPECT_TRUE(inbox_.WaitFor(WM_PAPER_DONE));
     auto done = inbox_.Of(WM_PAPER_DONE);
@@ -88,6 +88,9 @@ class AcquireTest : public DbFixture {
 
   RecordingOpeners frames_;
   Inbox inbox_;
+  // The run's main window's record (the inbox while the test runs) the openers carry.
+  MainWindowRecord mainWindow_;
+  WindowOpeners Openers() { return WindowOpeners(&frames_, &mainWindow_); }
   paperfix::V2Served served_;
   fake::HttpServer server_;
   std::mutex mutex_;
@@ -194,7 +197,7 @@ TEST_F(AcquireTest, AWrongbookCorrectionNeverTurnsThePaperIntoAnotherOne) {
     ASSERT_GE(CResourceDetailTable::saveRow(&mistake), 0);
     inbox_.got.clear();
     GetPaperDownloadMgr().Acquire(inbox_.hwnd, c.pubNo, 2, "", "9101", {c.entity}, JobServices(),
-                                  WindowOpeners(&frames_));
+                                  Openers());
     ASSERT_TRUE(inbox_.WaitFor(WM_PAPER_DONE));
     ASSERT_EQ(inbox_.Of(WM_PAPER_DONE).at(0).lParam, 0) << Log();
     if (c.corrected != nullptr) {
@@ -308,17 +311,17 @@ TEST_F(AcquireTest, ParallelLimitOfTheMainWindowRows) {
   for (const char* no : {"901", "902", "903", "904", "905"}) SaveRow(no, Base());
   slow_ = true;
   auto& mgr = GetPaperDownloadMgr();
-  EXPECT_EQ(mgr.Acquire(inbox_.hwnd, "901", 3, "", "", {}, JobServices(), WindowOpeners(&frames_)), 0);
-  EXPECT_EQ(mgr.Acquire(inbox_.hwnd, "902", 3, "", "", {}, JobServices(), WindowOpeners(&frames_)), 0);
+  EXPECT_EQ(mgr.Acquire(inbox_.hwnd, "901", 3, "", "", {}, JobServices(), Openers()), 0);
+  EXPECT_EQ(mgr.Acquire(inbox_.hwnd, "902", 3, "", "", {}, JobServices(), Openers()), 0);
   EXPECT_EQ(mgr.InFlight(), 2);
   // The third runs in the background.
-  EXPECT_EQ(mgr.Acquire(inbox_.hwnd, "903", 0, "", "", {}, JobServices(), WindowOpeners(&frames_)), 0);
+  EXPECT_EQ(mgr.Acquire(inbox_.hwnd, "903", 0, "", "", {}, JobServices(), Openers()), 0);
   EXPECT_EQ(mgr.InFlight(), 3);
   // The fourth is refused.
-  EXPECT_EQ(mgr.Acquire(inbox_.hwnd, "904", 0, "", "", {}, JobServices(), WindowOpeners(&frames_)), 0);
+  EXPECT_EQ(mgr.Acquire(inbox_.hwnd, "904", 0, "", "", {}, JobServices(), Openers()), 0);
   EXPECT_EQ(mgr.InFlight(), 3);
   // Other modes are never refused.
-  EXPECT_EQ(mgr.Acquire(inbox_.hwnd, "905", 2, "", "", {}, JobServices(), WindowOpeners(&frames_)), 0);
+  EXPECT_EQ(mgr.Acquire(inbox_.hwnd, "905", 2, "", "", {}, JobServices(), Openers()), 0);
   EXPECT_EQ(mgr.InFlight(), 4);
   int warnings = 0;
   for (auto& c : frames_.calls) {
@@ -416,7 +419,7 @@ TEST_F(AcquireTest, FetchWithTheRetryBox) {
   }
   // A homework of an exam type needs no paper.
   Exec("insert into homeworklist(HomeworkID, Set_ID, Type) values('hw1', '970', 3)");
-  EXPECT_TRUE(CPaperUtil::PrepareHomeworkPaper(inbox_.hwnd, "hw1", JobServices(), WindowOpeners(&frames_)));
+  EXPECT_TRUE(CPaperUtil::PrepareHomeworkPaper(inbox_.hwnd, "hw1", JobServices(), Openers()));
 }
 
 // A window that opens a paper itself (mode 1) waits in the loading window until the paper is

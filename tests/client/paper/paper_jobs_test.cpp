@@ -49,7 +49,7 @@ class PackageJobTest : public DbFixture {
     DbFixture::SetUp();
     data_ = dir_ + "/data";
     DataFolder::SetDataFolder(data_.c_str());
-    VekGlobal::mainWindow = inbox_.hwnd;
+    mainWindow_.Set(inbox_.hwnd);
     EventReports::SetTrackEventHandler([this](const CString& type, const CString& error, const CString& id,
                                              const CString&, const CString&) {
       std::lock_guard<std::mutex> lock(frames_.m);
@@ -58,13 +58,13 @@ class PackageJobTest : public DbFixture {
   }
   void TearDown() override {
     EventReports::SetTrackEventHandler(nullptr);
-    VekGlobal::mainWindow = nullptr;
+    mainWindow_.Set(nullptr);
     DataFolder::SetDataFolder("");
     DbFixture::TearDown();
   }
   // Runs the job through the pool as the import does and waits for its loading-window code.
   int Run(std::shared_ptr<CPackageJob> job, const std::string& number) {
-    job->PostRequest(number.c_str(), (DataFolder::GetDataFolder() + "\\" + number.c_str()), WindowOpeners(&frames_));
+    job->PostRequest(number.c_str(), (DataFolder::GetDataFolder() + "\\" + number.c_str()), Openers());
     job.reset();  // the caller lets go at once: the pool keeps the job alive
     bool done = testutil::WaitUntil([&] {
       std::lock_guard<std::mutex> lock(frames_.m);
@@ -89,6 +89,9 @@ class PackageJobTest : public DbFixture {
   std::string data_;
   ClosingFrames frames_;
   Inbox inbox_;
+  // The run's main window's record (the inbox while the test runs) the openers carry.
+  MainWindowRecord mainWindow_;
+  WindowOpeners Openers() { return WindowOpeners(&frames_, &mainWindow_); }
   std::vector<std::string> events_;
 };
 
@@ -249,7 +252,7 @@ TEST(ControllerMgrTest, ActiveDestroyedAndUnknown) {
 }
 
 TEST_F(PackageJobTest, CoursewareNotifications) {
-  PostOpenPptCourse("P9");
+  PostOpenPptCourse(inbox_.hwnd, "P9");
   EXPECT_EQ(LastPptCourseId(), "P9");
   ASSERT_TRUE(inbox_.WaitFor(WM_OPEN_PPT_COURSE, 1000));
   auto* param = reinterpret_cast<MainWndMsgParam*>(inbox_.Of(WM_OPEN_PPT_COURSE)[0].wParam);
@@ -259,7 +262,7 @@ TEST_F(PackageJobTest, CoursewareNotifications) {
   EXPECT_NE(Log().find("CControllerMgr IsActive->0, never"), std::string::npos);
 
   // Without an unzip job the courseware import fails: toast and event.
-  EXPECT_FALSE(OnPptUnzipDone(inbox_.hwnd, "7009", WindowOpeners(&frames_)));
+  EXPECT_FALSE(OnPptUnzipDone(inbox_.hwnd, "7009", Openers()));
   ASSERT_EQ(frames_.warnings.size(), 1u);
   EXPECT_EQ(frames_.warnings[0], "解压ppt失败, 请重试/0/2000/330");
   EXPECT_EQ(events_.back(), "Event_UnZip_Paper_Fail:Ppt unzip failed! Ppt pub NO :7009:7009");

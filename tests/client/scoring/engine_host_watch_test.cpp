@@ -138,7 +138,7 @@ TEST_F(EngineHostWatchTest, OnlyScoringTasksToTheHostAreWatched) {
   evalhost_test::Peer engine("RidiruVI");
   evalhost_test::Peer asking("Vek-练习模式");
   // The health check waits for no reply; other texts to the host and replies to windows are no tasks.
-  EngineUtil::SendHealthCheck(scores_);
+  EngineUtil::SendHealthCheck(scores_, nullptr);
   EngineUtil::SendTaskText(engine.hwnd(), EngineUtil::PrintTaskMessage({{"id", "x"}, {"task", "taskparse"}}, {}));
   EngineUtil::SendTaskText(asking.hwnd(), EngineUtil::BuildDomarkText("y", "Vek", "a.wav", "a.ppr", "read_word", ""));
   EXPECT_EQ(EngineHostWatch::Outstanding(), 0);

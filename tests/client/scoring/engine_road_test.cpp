@@ -24,14 +24,12 @@ class ScoringRoad : public ::testing::Test {
  protected:
   void SetUp() override {
     AppPaths::SetAppDirectoryForTest(CString(staged.dir.path().c_str()));
-    VekGlobal::mainWindow.store(main.hwnd());
   }
   void TearDown() override {
     if (pid != 0) {
       PostMessage(EngineUtil::FindEngineWindow(), WM_CLOSE, 0, 0);
       EXPECT_TRUE(win::WaitForProcessExit(pid, 60000));
     }
-    VekGlobal::mainWindow.store(nullptr);
     AppPaths::SetAppDirectoryForTest(CString());
   }
   void Start() {
@@ -67,7 +65,7 @@ TEST_F(ScoringRoad, TheStagedHostAnswersDomarkAndTheHealthCheck) {
   EXPECT_EQ(reply.id, task->id);
   EXPECT_EQ(std::string(reply.category.GetString()), "read_sentence");
 
-  EngineUtil::SendHealthCheck(JobServices::Scores());
+  EngineUtil::SendHealthCheck(JobServices::Scores(), main.hwnd());
   ASSERT_TRUE(evalhost_test::pump_until([&] { return !main.of("resultmark").empty(); }, 120000));
   EXPECT_EQ(main.of("resultmark")[0]["id"], "health_check");
 

@@ -185,9 +185,7 @@ TEST_F(ScoringTest, NoEngineWindowSendsNothing) {
 TEST_F(ScoringTest, HealthCheckGoesAsTheMainWindowWithTheLoadFiles) {
   evalhost_test::Peer engine("RidiruVI");
   evalhost_test::Peer main("Vek");
-  VekGlobal::mainWindow.store(main.hwnd());
-  EngineUtil::SendHealthCheck(scores_);
-  VekGlobal::mainWindow.store(nullptr);
+  EngineUtil::SendHealthCheck(scores_, main.hwnd());
   ASSERT_EQ(engine.received.size(), 1u);
   const evalhost_test::Received& r = engine.received[0];
   EXPECT_EQ(r["id"], "health_check");

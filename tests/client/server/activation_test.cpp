@@ -190,7 +190,9 @@ TEST_F(ActivationTest, RefreshPostsItsMessagesByMode) {
   ::RegisterClass(&wc);
   HWND main = ::CreateWindowEx(0, "ActivationMainProbe", "main", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(main, nullptr);
-  VekGlobal::mainWindow = main;
+  MainWindowRecord mainWindow;  // the run's, which the services carry
+  mainWindow.Set(main);
+  services_.mainWindow = &mainWindow;
   int page = 0;
   const struct {
     int mode;
@@ -215,7 +217,7 @@ TEST_F(ActivationTest, RefreshPostsItsMessagesByMode) {
   EXPECT_EQ(CUserUtil::RefreshAfterActivation(nullptr, 0, services_), -1);
   EXPECT_EQ(shown, "[UesResUI Fail]");
   SetMessageBoxPresenter(nullptr);
-  VekGlobal::mainWindow = nullptr;
+  services_.mainWindow = nullptr;
   ::DestroyWindow(main);
   g_messages = nullptr;
 }

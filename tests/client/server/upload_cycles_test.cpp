@@ -280,7 +280,6 @@ TEST_F(UploadCycleTest, Code91007MissesTheHomeworksPendingRowsOnly) {
     return DefWindowProc(h, msg, w, l);
   };
   HWND main = wintest::MakeWindow(&recorder);
-  VekGlobal::mainWindow = main;
   service_->Script("m/audio/sync-v2", {fake::ServiceReply::Error(91007, "closed")});
   int h1 = Queue("H1", "", "", "https://f/a.wav", "2026-01-01 08:00:00");
   int h1b = Queue("H1", "", "", "https://f/a.wav", "2026-01-01 09:00:00");
@@ -291,19 +290,18 @@ TEST_F(UploadCycleTest, Code91007MissesTheHomeworksPendingRowsOnly) {
   Exec("insert into homeworklist(HomeworkID, Set_ID) values('H1', 'P100')");
   Exec("update RecDataForUpload set PaperID='P900' where HomeworkID<>'H1'");
 
-  ASSERT_EQ(RunScoreUploadCycle(closing_, false), 0);  // homework rows first: h1
+  ASSERT_EQ(RunScoreUploadCycle(closing_, false, main), 0);  // homework rows first: h1
   PumpUntilSettled();
   EXPECT_EQ(Flag(h1, "IsMissed") + Flag(h1b, "IsMissed"), 2);
   EXPECT_EQ(Flag(h2, "IsMissed") + Flag(p1, "IsMissed") + Flag(p2, "IsMissed"), 0);
   EXPECT_EQ(std::count(messages.begin(), messages.end(), WM_HOMEWORK_EXPIRED), 1);
 
   Exec("delete from homeworklist");
-  ASSERT_EQ(RunScoreUploadCycle(closing_, false), 0);  // oldest: p1, outside homework
+  ASSERT_EQ(RunScoreUploadCycle(closing_, false, main), 0);  // oldest: p1, outside homework
   PumpUntilSettled();
   EXPECT_EQ(Flag(p1, "IsMissed"), 1);
   EXPECT_EQ(Flag(p2, "IsMissed"), 0) << "outside homework only the row itself";
   EXPECT_EQ(Flag(h2, "IsMissed"), 0);
-  VekGlobal::mainWindow = nullptr;
   DestroyWindow(main);
 }
 

@@ -44,7 +44,6 @@ class ModuleListTest : public DbFixture {
     SetCurrentStudyPlanReader(nullptr);
     ClientConfig::ResetSystemConfigForTest();
     CClientSettings::ResetForTest();
-    VekGlobal::mainWindow = nullptr;
     DbFixture::TearDown();
   }
   // One item of the module list; members given as null are left out.
@@ -197,7 +196,6 @@ class NaviBarTest : public ModuleListTest {
     frame_ = std::make_unique<duitest::TestFrame>(ReadSource("tests/client/ui/module_list_test_navibar.xml"));
     ASSERT_NE(frame_->Create(nullptr, "", WS_POPUP, 0, 0, 0, 960, 120), nullptr);
     ui_.PumpUntilIdle();
-    VekGlobal::mainWindow = frame_->GetHWND();
     ResourceRow active;
     active.ResID = "R1";
     CUserUtil::SetCurrentUserInfo(active);
@@ -252,7 +250,7 @@ TEST_F(NaviBarTest, BarHoldsTheResourcesModulesInIndexOrder) {
   AddTypes("R2", {"3"});
   Control("Homepage")->SetVisible(false);
   for (int round = 0; round < 2; ++round) {  // a rebuild replaces the buttons
-    ModuleList::BuildNaviBar(&frame_->pm);
+    ModuleList::BuildNaviBar(&frame_->pm, frame_->GetHWND());
     EXPECT_EQ(Buttons(), (std::vector<std::string>{"Examine=模考", "Word=单词", "7=未知"}));
     EXPECT_EQ(Bar()->GetFixedWidth(), 3 * 64 + 2 * 6);
     EXPECT_TRUE(Control("MainOption")->IsVisible());
@@ -271,14 +269,14 @@ TEST_F(NaviBarTest, BarHoldsTheResourcesModulesInIndexOrder) {
 TEST_F(NaviBarTest, ResourcesWithoutPagesHideHomepageAndHomework) {
   StandardList();
   AddTypes("R1", {"127"});
-  ModuleList::BuildNaviBar(&frame_->pm);
+  ModuleList::BuildNaviBar(&frame_->pm, frame_->GetHWND());
   ASSERT_EQ(Bar()->GetCount(), 1);
 
   ResourceRow parentEntry;  // Status 2: an entry without homework pages
   parentEntry.ResID = "R1";
   parentEntry.Status = 2;
   CUserUtil::SetCurrentUserInfo(parentEntry);
-  ModuleList::BuildNaviBar(&frame_->pm);
+  ModuleList::BuildNaviBar(&frame_->pm, frame_->GetHWND());
   EXPECT_EQ(Bar()->GetCount(), 0);
   EXPECT_FALSE(Control("Homepage")->IsVisible());
   EXPECT_FALSE(Control("Homework")->IsVisible());
@@ -288,7 +286,7 @@ TEST_F(NaviBarTest, ResourcesWithoutPagesHideHomepageAndHomework) {
   empty.ResID = "R9";
   CUserUtil::SetCurrentUserInfo(empty);
   Control("Homepage")->SetVisible(true);
-  ModuleList::BuildNaviBar(&frame_->pm);
+  ModuleList::BuildNaviBar(&frame_->pm, frame_->GetHWND());
   EXPECT_EQ(Bar()->GetCount(), 0);
   EXPECT_FALSE(Control("Homepage")->IsVisible());
   EXPECT_FALSE(Control("Homework")->IsVisible());
@@ -298,14 +296,14 @@ TEST_F(NaviBarTest, ResourcesWithoutPagesHideHomepageAndHomework) {
 TEST_F(NaviBarTest, BarWithoutMatchingModulesIsEmptyAndNarrow) {
   StandardList();
   AddTypes("R1", {"127"});
-  ModuleList::BuildNaviBar(&frame_->pm);
+  ModuleList::BuildNaviBar(&frame_->pm, frame_->GetHWND());
   ASSERT_EQ(Bar()->GetFixedWidth(), 64);
   CUserUtil::ClearCurrentUserInfo();
   ResourceRow other;
   other.ResID = "R2";
   CUserUtil::SetCurrentUserInfo(other);
   AddTypes("R2", {"10"});
-  ModuleList::BuildNaviBar(&frame_->pm);
+  ModuleList::BuildNaviBar(&frame_->pm, frame_->GetHWND());
   EXPECT_EQ(Bar()->GetCount(), 0);
   EXPECT_EQ(Bar()->GetFixedWidth(), 0) << "no width left from the earlier bar";
   EXPECT_TRUE(Control("Homepage")->IsVisible());
@@ -313,15 +311,15 @@ TEST_F(NaviBarTest, BarWithoutMatchingModulesIsEmptyAndNarrow) {
 
 TEST_F(NaviBarTest, NothingChangesWithoutModulesOrBar) {
   AddTypes("R1", {"127"});
-  ModuleList::BuildNaviBar(&frame_->pm);  // empty module table
+  ModuleList::BuildNaviBar(&frame_->pm, frame_->GetHWND());  // empty module table
   EXPECT_FALSE(Control("MainOption")->IsVisible());
-  ModuleList::BuildNaviBar(nullptr);
+  ModuleList::BuildNaviBar(nullptr, frame_->GetHWND());
 
   StandardList();
   duitest::TestFrame bare(R"(<VerticalLayout><HorizontalLayout name="MainOption" visible="false"/></VerticalLayout>)");
   ASSERT_NE(bare.Create(nullptr, "", WS_POPUP, 0, 0, 0, 100, 100), nullptr);
   ui_.PumpUntilIdle();
-  ModuleList::BuildNaviBar(&bare.pm);  // no "ModuleOptions": stops after showing the bar
+  ModuleList::BuildNaviBar(&bare.pm, frame_->GetHWND());  // no "ModuleOptions": stops after showing the bar
   EXPECT_TRUE(bare.pm.FindControl("MainOption")->IsVisible());
   ::DestroyWindow(bare.GetHWND());
   ui_.PumpUntilIdle();

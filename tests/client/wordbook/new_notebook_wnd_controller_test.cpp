@@ -78,7 +78,8 @@ class NewNotebookTest : public wordtest::WordFixture {
   void OpenTab() {
     RegisterNotebookController();
     ControllerInputs inputs{"", &Pm()};
-    inputs.openers = WindowOpeners(&frames_);
+    mainWindow_.Set(main_->window);  // the run's main window, the fixture's stand-in
+    inputs.openers = WindowOpeners(&frames_, &mainWindow_);
     controller_.reset(static_cast<CNewNotebookWndController*>(ControllerMakers::Make("CNewNotebookWndController", inputs)));
     ASSERT_NE(controller_, nullptr);
     TNotifyUI msg;
@@ -133,6 +134,7 @@ class NewNotebookTest : public wordtest::WordFixture {
 
   PageFrame* page_ = nullptr;
   HWND hwnd_ = nullptr;
+  MainWindowRecord mainWindow_;
   std::unique_ptr<CNewNotebookWndController> controller_;
 };
 

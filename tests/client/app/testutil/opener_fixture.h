@@ -54,6 +54,7 @@ class OpenerFixture : public DbFixture {
     DbFixture::SetUp();
     factory_ = &CFrameFactory::Install();
     factory_->UseConfig(&config_);
+    factory_->UseMainWindow(&mainWindow_);
     g_posted = &posted_;
     owner_ = PlainWindow("practice", 100, 100, 800, 600);
   }
@@ -68,11 +69,11 @@ class OpenerFixture : public DbFixture {
     g_posted = nullptr;
     FrameMakers::Clear();
     factory_->UseConfig(nullptr);
+    factory_->UseMainWindow(nullptr);
     FrameUtil::Install(nullptr);
     FrameState::homeworkLaunched = false;
     FrameState::skipHomeworkTiming = false;
     GetUISharedData(true);  // the next test starts with a new shared object
-    VekGlobal::mainWindow = nullptr;
     DbFixture::TearDown();
   }
   void Shell(const char* frameClass, int closeWith = -100) {
@@ -100,6 +101,8 @@ class OpenerFixture : public DbFixture {
   DuiLib::CUiHarness ui_;
   // The run's configuration the factory's openers read.
   ProgramConfigRecord config_;
+  // The run's main window's record the factory's openers read.
+  MainWindowRecord mainWindow_;
   CFrameFactory* factory_ = nullptr;
   HWND owner_ = nullptr;
   std::vector<Opened> opened_;

@@ -65,7 +65,8 @@ class WritingRoadFixture : public browsertest::BrowserFixture {
     InstallJobServices(context_);
     InstallHomeworkServices(context_);
     InstallFrameMakers(context_);
-    context_.openers = WindowOpeners(&CFrameFactory::Install());
+    CFrameFactory::Install().UseMainWindow(&context_.mainWindow);
+    context_.openers = WindowOpeners(&CFrameFactory::Install(), &context_.mainWindow);
   }
   void TearDown() override {
     FrameMakers::Clear();
@@ -74,6 +75,7 @@ class WritingRoadFixture : public browsertest::BrowserFixture {
     HomeworkStructFeeds::Install({});
     WordHomeworkProgress::SetListener(nullptr);
     FrameUtil::Install(nullptr);
+    CFrameFactory::Install().UseMainWindow(nullptr);
     routes_.reset();
     service_.reset();
     server_.Stop();
@@ -96,7 +98,7 @@ class WritingRoadFixture : public browsertest::BrowserFixture {
     ::KillTimer(mainWnd, main_timers::kStartupNotices);
     auto* main = dynamic_cast<CMainFrameWnd*>(FrameOf(mainWnd));
     EXPECT_NE(main, nullptr);
-    VekGlobal::mainWindow.store(mainWnd);
+    EXPECT_EQ(context_.mainWindow.Get(), mainWnd) << "the main window notes itself in the run's record";
     return main;
   }
   // A click of the mouse at a control, as the window's own loop (or a modal one) takes it.

@@ -186,8 +186,10 @@ class DialogTest : public DbFixture {
 
   DuiLib::CUiHarness ui_;
   RecordingOpeners frames_;
-  // The openers the dialogs are handed, over the recorder.
-  WindowOpeners openers_{&frames_};
+  // The run's main window's record (a test sets the window its dialogs treat as the main one).
+  MainWindowRecord mainWindow_;
+  // The openers the dialogs are handed, over the recorder and the record.
+  WindowOpeners openers_{&frames_, &mainWindow_};
   wintest::Handler ownerProc_;
   HWND owner_ = nullptr;
   HWND hwnd_ = nullptr;

@@ -72,7 +72,7 @@ class ServiceDialogTest : public DialogTest {
     CSrvInterface::SetPostToServerFlag("1");
     CSrvInterface::uiStarted = false;
     VekGlobal::SetToken("tok-1");
-    VekGlobal::mainWindow = owner_;
+    mainWindow_.Set(owner_);
     ScoreWaits::ResetForTest();
   }
   void TearDown() override {
@@ -82,7 +82,7 @@ class ServiceDialogTest : public DialogTest {
     service_.reset();
     CSrvInterface::SetCachedServerName("");
     VekGlobal::SetToken("");
-    VekGlobal::mainWindow = nullptr;
+    mainWindow_.Set(nullptr);
     ScoreWaits::ResetForTest();
     DialogTest::TearDown();
   }

@@ -187,6 +187,9 @@ class ItemWindowFixture : public DbFixture {
     loadingFn_ = [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT { return Record(loadingGot_, h, m, w, l); };
     main_ = wintest::MakeWindow(&mainFn_, ProductTexts::Name().GetString(), nullptr, WS_VISIBLE);
     loading_ = wintest::MakeWindow(&loadingFn_, "CLoadingScoreWnd", nullptr, 0);
+    mainWindow_.Set(main_);
+    // The practice folder's helpers the windows call (the dub opening) still post to the
+    // process-wide copy.
     VekGlobal::mainWindow = main_;
     HomeworkReviewMode = false;
     VekGlobal::SetItemWindowKind("");
@@ -201,6 +204,7 @@ class ItemWindowFixture : public DbFixture {
       harness_->Advance(100, 50);
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    mainWindow_.Set(nullptr);
     VekGlobal::mainWindow = nullptr;
     ::DestroyWindow(main_);
     ::DestroyWindow(loading_);
@@ -304,8 +308,10 @@ class ItemWindowFixture : public DbFixture {
   RunState run_;
   std::unique_ptr<DuiLib::CUiHarness> harness_;
   Factory factory_;
-  // The openers the windows are handed, over the recording factory.
-  WindowOpeners openers_{&factory_};
+  // The run's main window's record (main_ while the test runs).
+  MainWindowRecord mainWindow_;
+  // The openers the windows are handed, over the recording factory and the record.
+  WindowOpeners openers_{&factory_, &mainWindow_};
   std::vector<std::string> boxes_;
   std::vector<Got> mainGot_;
   std::vector<Got> loadingGot_;

@@ -114,6 +114,7 @@ class MainFrameFixture : public DbFixture {
     FrameUtil::Install(&frames_);
     StreamScoreOn.store(false);
     services_ = JobServices();
+    services_.mainWindow = &mainWindow_;
     // As the start-up does: the account accessors the helpers not handed the session still read
     // are the session's the main window reads (the context's once a test points it there).
     VekGlobal::UseSignedInSession(&session_);
@@ -133,6 +134,7 @@ class MainFrameFixture : public DbFixture {
     }
     FrameUtil::Install(nullptr);
     VekGlobal::UseSignedInSession(nullptr);
+    // The main window writes the process-wide copy beside its record while readers of it are left.
     VekGlobal::mainWindow.store(nullptr);
     StreamScoreOn.store(false);
     // The browser control needs the browser loop these tests do not run: a test that registered
@@ -160,7 +162,9 @@ class MainFrameFixture : public DbFixture {
     return frame;
   }
   // The openers the main window and the pages a test makes itself get.
-  WindowOpeners MainOpeners() { return WindowOpeners(mainOpeners_ != nullptr ? mainOpeners_ : &frames_); }
+  WindowOpeners MainOpeners() {
+    return WindowOpeners(mainOpeners_ != nullptr ? mainOpeners_ : &frames_, &mainWindow_);
+  }
   // The open main window goes; a new one opens through the recorder.
   CMainFrameWnd* ReopenMain(IWindowOpeners& openers) {
     if (::IsWindow(main_)) ::DestroyWindow(main_);
@@ -210,6 +214,9 @@ class MainFrameFixture : public DbFixture {
   SignedInSessionRecord session_;
   SignedInSessionRecord* mainSession_ = &session_;
   HWND main_ = nullptr;
+  // The run's main window's record: the main window notes itself in it through its openers, and
+  // the pages, parts and jobs read it (the services carry it too).
+  MainWindowRecord mainWindow_;
   // Whether the network counts as available; shared with the services the fixture installs.
   struct SharedFlag {
     std::shared_ptr<std::atomic<bool>> value = std::make_shared<std::atomic<bool>>(true);
