@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "client/core/engine_choice_record.h"
+#include "client/core/score_route_record.h"
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
@@ -42,8 +43,8 @@ void ShowUpdateWindow(HWND parent);
 
 class CAppConfigFrame : public FrameSkeleton {
  public:
-  // The run's engine choice, which outlives the dialog.
-  explicit CAppConfigFrame(EngineChoiceRecord& choice) : m_choice(choice) {}
+  // The run's engine choice and route record (the score services'), which outlive the dialog.
+  CAppConfigFrame(EngineChoiceRecord& choice, ScoreRouteRecord* route) : m_choice(choice), m_route(route) {}
   DuiLib::LPCTSTR GetWindowClassName() const override { return "AppConfigFrame"; }
   // newer: "检测到新版本" with the update button; otherwise "已经是最新版本" with the check button,
   // or, when the check failed, "网络异常, 请重试" with the check button.
@@ -59,6 +60,7 @@ class CAppConfigFrame : public FrameSkeleton {
   void StartCheck();
 
   EngineChoiceRecord& m_choice;
+  ScoreRouteRecord* m_route = nullptr;
   DuiLib::COptionUI* m_online = nullptr;
   DuiLib::COptionUI* m_local = nullptr;
   DuiLib::COptionUI* m_translateOn = nullptr;

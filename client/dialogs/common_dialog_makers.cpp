@@ -28,10 +28,14 @@ void RegisterCommonDialogMakers(const JobServices& services, const ProgramConfig
                                 const MachineFactsRecord& facts, EngineChoiceRecord& engineChoice,
                                 const WindowOpeners& openers) {
   FrameMakers::Register("CEngineConfigFrame",
-                        [&engineChoice](const FrameArgs&) { return Made<CEngineConfigFrame>(engineChoice); });
+                        [&engineChoice, &services](const FrameArgs&) {
+                          return Made<CEngineConfigFrame>(engineChoice, services.scores.route);
+                        });
   FrameMakers::Register("CSettingFrameWnd", [](const FrameArgs&) { return Made<CSettingFrameWnd>(); });
   FrameMakers::Register("CAppConfigFrame",
-                        [&engineChoice](const FrameArgs&) { return Made<CAppConfigFrame>(engineChoice); });
+                        [&engineChoice, &services](const FrameArgs&) {
+                          return Made<CAppConfigFrame>(engineChoice, services.scores.route);
+                        });
   FrameMakers::Register("CComplainFrameWnd",
                         [](const FrameArgs& a) { return Made<CComplainFrameWnd>(a.Get<CString>(0)); });
   FrameMakers::Register("CCommentFrameWnd", [](const FrameArgs& a) { return Made<CCommentFrameWnd>(a.Get<CString>(0)); });

@@ -110,8 +110,9 @@ class MainFrameFixture : public DbFixture {
     // The pages of client/practice these tests open on the main window still open windows through
     // the installed factory: the recorder is installed for them.
     FrameUtil::Install(&frames_);
-    StreamScoreOn.store(false);
     services_ = JobServices();
+    scoreRoute_.SetStreamScoreOn(false);
+    services_.scores.route = &scoreRoute_;  // the run's route record (its score-while-recording switch)
     // As the start-up does: the account accessors the helpers not handed the session still read
     // are the session's the main window reads (the context's once a test points it there).
     VekGlobal::UseSignedInSession(&session_);
@@ -132,7 +133,6 @@ class MainFrameFixture : public DbFixture {
     FrameUtil::Install(nullptr);
     VekGlobal::UseSignedInSession(nullptr);
     VekGlobal::mainWindow.store(nullptr);
-    StreamScoreOn.store(false);
     // The browser control needs the browser loop these tests do not run: a test that registered
     // the client's own controls leaves none behind (the home page's layout holds browsers).
     SetOwnControlFactory("Cef", nullptr);
@@ -195,6 +195,7 @@ class MainFrameFixture : public DbFixture {
   // The services of the test's run the main windows it opens get (their parts, pages and jobs);
   // also installed for the helpers that still read the installed ones.
   JobServices services_;
+  ScoreRouteRecord scoreRoute_;
   // The run's program configuration the main window is made with.
   ProgramConfigRecord config_;
   // The run's timer periods the main window is made with (the built-in ones unless a test sets

@@ -385,7 +385,7 @@ TEST_F(WordDetailFrameTest, AFavouriteChangesTheNotebookAndTurnsBackWhenTheReque
 TEST_F(WordDetailFrameTest, ClosingHandsTheFavouritesBackToTheSource) {
   // From a unit's list window: its options follow the store, then 1299.
   LoadUnit(1);
-  auto* list = new CWordListFrame("", 1, stores_, openers_);
+  auto* list = new CWordListFrame("", 1, stores_, openers_, study_);
   HWND listWindow = list->Create(nullptr, "单词", WS_POPUP | WS_VISIBLE, 0, 0, 960, 630);
   ui_.PumpUntilIdle();
   MainWndMsgParam fromList = FromList({101, 102}, 5102);
