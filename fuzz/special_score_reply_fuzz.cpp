@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text = in.rest();
   ScoreReply reply;
   if (!ParseScoreReply(CString(text.c_str()), reply)) return 0;
-  const ScoreVerdict v = CSpecialItemFrameWnd::JudgeSpecialReply(reply, detail, nullptr);
+  const ScoreVerdict v = CSpecialItemFrameWnd::JudgeSpecialReply(reply, detail, nullptr, CString());
   // An engine error scores nothing; a category without detail carries no sub-scores.
   if (v.engineError && v.score != 0) __builtin_trap();
   if (!detail && (v.detail.accuracyScore != 0 || !v.detail.wordScores.IsEmpty())) __builtin_trap();

@@ -170,23 +170,35 @@ RUN_OBJECTS = {
 # (client/core/installed_study_context.h) because their callers are not handed it yet: file -> why.
 # Everything else takes it by reference or by argument; the list only shrinks.
 STUDY_CONTEXT_READERS = {
-    "client/core/engine_choice.cpp": "the score pattern and engine adjustment of the current resource, asked by the "
-                                     "item windows' judges and the word practice",
-    "client/db/resource_tree.cpp": "the paper rows of the current resource, read by the paper download and the "
-                                   "item windows",
     "client/db/resource_util.cpp": "GetResourceValue, the resource id of ~18 request builders in client/server, "
                                    "score_sync, scoring and Word",
-    "client/server/activation.cpp": "the activation's catalogue reloads (classes, extra modules, grades, books), run "
-                                    "by the start-up job, the login and the resource switch",
-    "client/server/package_check.cpp": "the new-structure paper check of the current resource, run by the paper "
-                                       "downloads",
-    "client/practice/Word/word_handlers.cpp": "the unit's name of the word list (the word folder's handlers)",
 }
 # The places that install the run's study context for them: the start-up and the scene program's run.
 STUDY_CONTEXT_INSTALLERS = {"client/app/startup_order.cpp", "tools/scenes/main_scenes.cpp"}
 STUDY_CONTEXT_READ = re.compile(r"\bInstalledStudyContext\s*::\s*Current\b")
 STUDY_CONTEXT_INSTALL = re.compile(r"\bInstalledStudyContext\s*::\s*Install\b")
 RUN_OBJECT_SHARED = re.compile(r"\b(%s)\s*::\s*(?:Instance|GetInstance|getInstance)\b" % "|".join(RUN_OBJECTS))
+
+# The score-while-recording switch (the session of 2027-01-02, sixteenth): a field of the run's route
+# record (ScoreRouteRecord::StreamScoreOn, client/core/score_route_record.h, AppContext::scoreRoute),
+# read and set through the score services the parts are handed (JobServices::Scores::StreamScoreOn,
+# SetStreamScoreOn). The process-wide atomic of old is refused back: the bare name used as a value
+# (StreamScoreOn.load(), = true, .store, a test of it), not a member's call.
+STREAM_SCORE_GLOBAL = re.compile(r"(?<![\w:.>])StreamScoreOn\b(?!\s*\()")
+# The scoring helpers that no caller hands score services, which read the installed copy of the run's
+# route record (client/scoring/score_switches.h, InstalledScoreRoute): file -> why. The list only
+# shrinks.
+SCORE_ROUTE_READERS = {
+    "client/scoring/route_dispatch.cpp": "EngineUtil::AppendStreamAudio, the recorder's data callback (a plain "
+                                         "function the recorder calls with each block, handed nothing else)",
+    "client/scoring/engine_host_watch.cpp": "the engine host's watch, whose restart of a lost host runs on its own "
+                                            "timer after the task's window has handed it off",
+}
+# The place that installs the run's route record for them: the start-up.
+SCORE_ROUTE_INSTALLERS = {"client/app/startup_order.cpp"}
+SCORE_ROUTE_HOME = "client/scoring/score_switches.cpp"  # where the installed copy is kept
+SCORE_ROUTE_READ = re.compile(r"\bInstalledScoreRoute\s*::\s*StreamScoreOn\b")
+SCORE_ROUTE_INSTALL = re.compile(r"\bInstalledScoreRoute\s*::\s*Install\b")
 
 # The VekGlobal values of one run that are now a record of the application context
 # (client/app/app_context.h), handed by reference to what reads them: name -> the record. The
@@ -588,6 +600,19 @@ def problems(rel, code, header=""):
                 f"the run's record through the openers the part was handed (WindowOpeners::MainWindow, "
                 f"client/core/window_openers_front.h) or the handle its caller gives"
                 for m in MAIN_WINDOW_READ.finditer(TEXT.sub('""', code))]
+    for number, line in enumerate(code.split("\n"), 1):
+        if STREAM_SCORE_GLOBAL.search(TEXT.sub('""', line)):
+            out.append(f"{rel}:{number}: StreamScoreOn is no process-wide value any more: read and set the run's "
+                       f"switch through the score services the part is handed (JobServices::Scores::StreamScoreOn, "
+                       f"SetStreamScoreOn; ScoreRouteRecord, AppContext::scoreRoute)")
+    if rel not in SCORE_ROUTE_READERS and rel != SCORE_ROUTE_HOME:
+        out += [f"{rel}:{code.count(chr(10), 0, m.start()) + 1}: the installed route record read by a helper not "
+                f"listed: read the switch through the score services the part is handed (JobServices::Scores)"
+                for m in SCORE_ROUTE_READ.finditer(code)]
+    if rel not in SCORE_ROUTE_INSTALLERS and rel != SCORE_ROUTE_HOME:
+        out += [f"{rel}:{code.count(chr(10), 0, m.start()) + 1}: the route record installed outside the start-up: "
+                f"hand the run's score services instead"
+                for m in SCORE_ROUTE_INSTALL.finditer(code)]
     if rel.startswith(OPENERS_HANDED) and rel not in OPENER_READERS:
         out += [f"{rel}:{line}: a window opened through the installed factory: open it through the window openers "
                 f"the part was handed (WindowOpeners, client/core/window_openers_front.h)"
@@ -684,6 +709,7 @@ def main(argv):
     installers_seen = set()
     opener_readers_seen = set()
     study_readers_seen = set()
+    score_route_readers_seen = set()
     text_numbers_seen = set()
     account_readers_seen = set()
     partly_moved_seen = set()
@@ -706,6 +732,8 @@ def main(argv):
             opener_readers_seen.add(rel)
         if rel in STUDY_CONTEXT_READERS and STUDY_CONTEXT_READ.search(code):
             study_readers_seen.add(rel)
+        if rel in SCORE_ROUTE_READERS and SCORE_ROUTE_READ.search(code):
+            score_route_readers_seen.add(rel)
         if rel in ACCOUNT_READERS and any(ACCOUNT_ACCESSOR_USE.search(TEXT.sub('""', l)) for l in code.split("\n")):
             account_readers_seen.add(rel)
         text_numbers_seen |= {(rel, key) for _, key, _ in text_numbers(code, header)}
@@ -724,6 +752,9 @@ def main(argv):
                       f"the list")
     for rel in sorted(set(STUDY_CONTEXT_READERS) - study_readers_seen):
         errors.append(f"{ME}: the listed reader of the installed study context {rel} reads it no more: take it off "
+                      f"the list")
+    for rel in sorted(set(SCORE_ROUTE_READERS) - score_route_readers_seen):
+        errors.append(f"{ME}: the listed reader of the installed route record {rel} reads it no more: take it off "
                       f"the list")
     for rel in sorted(set(ACCOUNT_READERS) - account_readers_seen):
         errors.append(f"{ME}: the listed reader of the account's accessors {rel} reads them no more: take it off "

@@ -410,6 +410,52 @@ class InstalledStudyContextTest(unittest.TestCase):
                 self.assertEqual(faults(line, rel), [])
 
 
+class StreamScoreSwitchTest(unittest.TestCase):
+    GLOBAL = "StreamScoreOn is no process-wide value any more"
+    READ = "the installed route record read by a helper not listed"
+    INSTALL = "the route record installed outside the start-up"
+
+    def test_the_old_switch_or_the_installed_record_outside_its_lists_fails(self):
+        cases = [
+            ("a read", "if (StreamScoreOn.load()) EngineUtil::AppendStreamAudio(bytes, count);",
+             "client/exam/practice_scoring.cpp", self.GLOBAL),
+            ("a write", "StreamScoreOn = true;", "client/practice/symbol/symbol_scoring.cpp", self.GLOBAL),
+            ("a store, spaced", "StreamScoreOn .store(true);", "client/dialogs/loading_score_wnd.cpp", self.GLOBAL),
+            ("a test of it", "if (StreamScoreOn && busy) Suspend();", "client/exam/listen_item_frame.cpp",
+             self.GLOBAL),
+            ("its declaration back", "extern std::atomic<bool> StreamScoreOn;", "client/scoring/score_switches.h",
+             self.GLOBAL),
+            ("an item window reading the installed record", "if (InstalledScoreRoute::StreamScoreOn()) Send();",
+             "client/exam/exam_send_step.cpp", self.READ),
+            ("a window installing its own", "InstalledScoreRoute::Install(&m_route);",
+             "client/dialogs/settings_frames.cpp", self.INSTALL),
+            ("a listed reader installing", "InstalledScoreRoute::Install(nullptr);",
+             next(iter(one_place_check.SCORE_ROUTE_READERS)), self.INSTALL),
+        ]
+        for what, line, rel, fault in cases:
+            with self.subTest(what):
+                found = faults(line, rel)
+                self.assertEqual(len(found), 1, found)
+                self.assertIn(fault, found[0])
+
+    def test_the_score_services_the_record_listed_readers_and_the_start_up_pass(self):
+        passing = [
+            ("the score services", "if (m_services.scores.StreamScoreOn()) Append();", "client/exam/a.cpp"),
+            ("the services' write", "m_scores.SetStreamScoreOn(true);", "client/dialogs/loading_score_wnd.cpp"),
+            ("the record", "bool StreamScoreOn() const { return streamScore_.load(); }",
+             "client/core/score_route_record.h"),
+            ("a pointer's call", "return route != nullptr && route->StreamScoreOn();", "client/core/job_services.h"),
+            ("a listed reader", "if (!InstalledScoreRoute::StreamScoreOn()) return;",
+             "client/scoring/route_dispatch.cpp"),
+            ("the start-up", "InstalledScoreRoute::Install(&context.scoreRoute);", "client/app/startup_order.cpp"),
+            ("a text", 'VEK_LOG(LOG_INFO, "StreamScoreOn = %d", on);', "client/exam/a.cpp"),
+            ("a comment", "// StreamScoreOn.load() of old", "client/exam/a.cpp"),
+        ]
+        for what, line, rel in passing:
+            with self.subTest(what):
+                self.assertEqual(faults(line, rel), [])
+
+
 class MovedGlobalTest(unittest.TestCase):
     MOVED = "no process-wide value any more"
 

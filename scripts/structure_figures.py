@@ -166,6 +166,12 @@ The figures, in the order printed:
                           product code ("VekGlobal::" before Version, SetVersion, ProductId,
                           SetProductId, testVersion, IsTestVersion, ServerName, SetServerName,
                           OSSName or SetOSSName), and the files they are in.
+  stream switch reads     uses of the score-while-recording switch as a process-wide value in
+                          product code: the bare name StreamScoreOn used as a value (one_place_check's
+                          STREAM_SCORE_GLOBAL: the atomic of old, not a member's call) or a read of
+                          the installed route record (InstalledScoreRoute::StreamScoreOn,
+                          client/scoring/score_switches.h), and the files they are in; the run's
+                          route record is read through the score services instead.
 
 The review that first gave these figures (on 0bb7ee2e) counted them by hand; docs/structure.md
 says where its numbers and these definitions part.
@@ -803,7 +809,7 @@ def figures(root):
             + layer_figures(tree, lists) + thread_figures(tree, lists) + option_figures(tree) + lock_figures(tree)
             + network_figures(tree) + context_figures(tree) + opener_figures(tree) + study_figures(tree)
             + account_figures(tree) + main_window_figures(tree)
-            + identity_figures(tree))
+            + identity_figures(tree) + stream_switch_figures(tree))
 
 
 STUDY_READ = re.compile(r"\b(?:CStudyContext\s*::\s*GetInstance|InstalledStudyContext\s*::\s*Current)\s*\(")
@@ -811,6 +817,14 @@ STUDY_READ = re.compile(r"\b(?:CStudyContext\s*::\s*GetInstance|InstalledStudyCo
 
 def study_figures(tree):
     return [("study context reads", uses_in_files(tree, STUDY_READ))]
+
+
+STREAM_SWITCH_USE = re.compile(r"%s|\bInstalledScoreRoute\s*::\s*StreamScoreOn\b"
+                               % one_place_check.STREAM_SCORE_GLOBAL.pattern)
+
+
+def stream_switch_figures(tree):
+    return [("stream switch reads", uses_in_files(tree, STREAM_SWITCH_USE))]
 
 
 def commit_of(root):

@@ -163,7 +163,9 @@ void InstallJobServices(AppContext& context) {
   s.scores.cloud = &context.cloud;
   s.scores.route = &context.scoreRoute;
   s.scores.facts = &context.facts;
-  s.settings.applyScoreTimeouts = [](const int limitsMs[9]) { EngineUtil::SetServerScoreTimeouts(limitsMs); };
+  s.settings.applyScoreTimeouts = [&route = context.scoreRoute](const int limitsMs[9]) {
+    EngineUtil::SetServerScoreTimeouts(limitsMs, route.StreamScoreOn());
+  };
   // The run's score-adjustment store (the context's): loaded from the settings' rule texts; it
   // adjusts the totals of the item windows' judges, the word lists of the result parsers and the
   // stored fluency and accuracy, and asks the active account's parent resource when a caller
@@ -254,6 +256,7 @@ void InstallJobServices(AppContext& context) {
   s.accounts.changeUserInfo = [](const UserRow& change) { return CUserUtil::ChangeInfo(change); };
   s.accounts.activeResourceId = [] { return CUserUtil::GetCurrentUserInfo().ResID; };
   s.accounts.mistakesToCorrect = [] { return WrongbookUtil::GetToCorrectCount(); };
+  s.accounts.study = &context.feeds.study;  // the run's study context
   s.settings.envType = [] { return GetEnvType(); };
   s.settings.loadStudyItemInfo = [] { ModuleList::LoadStudyItemInfo(); };
   InstallPaperServices(s);
@@ -346,7 +349,7 @@ void InstallFrameMakers(AppContext& context) {
   // A textbook unit's text list (the text pages' list window).
   RegisterTextListFrameMaker(context.services, feeds.study, context.openers);
   // The word tab's controller, the word list window and its small windows.
-  RegisterWordFrames(context.services.scores, context.words, context.openers);
+  RegisterWordFrames(context.services.scores, context.words, context.openers, context.feeds.study);
   // The word notebook tab's controller.
   RegisterNotebookController();
   // The essay tab's controller and the essay practice window.
@@ -392,6 +395,7 @@ void InstallFrameMakers(AppContext& context) {
     VekGlobal::InitInstance(true, context.services, context.config, context.run, context.facts, context.timers,
                             context.engineChoice, context.session, context.scoreRoute);
     context.engineChoice.SetOnline(false);
+    context.scoreRoute.SetStreamScoreOn(false);  // scored through the engine host
   });
   // The exam voice test of the first look, the dubbing list and the level tips.
   CExamineVoiceTestWnd::RegisterMaker(context.config, context.openers);
@@ -449,7 +453,7 @@ void InstallStartupSteps(AppContext& context) {
   steps.downloadConfig = [] { CResourceUtil::DownloadConfig(); };
   steps.initAdvertInfo = [&adverts] { adverts.ReloadRecommended(); };
   steps.loadResourceLists = [&context](std::atomic<int>& mistakesToCorrect) {
-    CResourceUtil::LoadResourceLists(mistakesToCorrect, context.scoreRoute);
+    CResourceUtil::LoadResourceLists(mistakesToCorrect, context.scoreRoute, context.feeds.study);
   };
   steps.startDumpUpload = [&context] {
     // The resource number and the version are known now: the dump name follows them.

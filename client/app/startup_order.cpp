@@ -28,6 +28,7 @@
 #include "client/core/vek_global_account.h"
 #include "client/db/user_tables.h"
 #include "client/img_cache/img_cache_manager.h"
+#include "client/scoring/score_switches.h"
 #include "client/server/log_collector.h"
 #include "client/server/vek_global_config.h"
 #include "client/ui/own_controls.h"
@@ -162,6 +163,8 @@ int VekMain(int argc, char** argv) {
   AppContext context;
   // The free helpers not handed the run's study context yet read this one.
   InstalledStudyContext::Install(&context.feeds.study);
+  // The recorder's stream callback and the engine host's watch read the run's route record.
+  InstalledScoreRoute::Install(&context.scoreRoute);
   VekGlobal::UseSignedInSession(&context.session);
   msgpayload::InstallDrain();
   InstallJobServices(context);

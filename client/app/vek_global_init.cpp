@@ -154,7 +154,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
   VEK_LOG(LOG_INFO, "g_use_online_engine [%d]", engineChoice.Online() ? 1 : 0);
   // The online choice scores on the online routes from the first answer: no engine host starts
   // to answer the engine-host route.
-  EngineUtil::UseEngineChoice(engineChoice.Online());
+  EngineUtil::UseEngineChoice(engineChoice.Online(), &scoreRoute);
   if (!engineChoice.Online()) {
     CompanionPrograms::ResetEngine();
     VEK_LOG(LOG_INFO, "CompanionPrograms::ResetEngine completed");
@@ -174,7 +174,9 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
     // the client before: their scores come from the service. An automatic sign-in continues
     // the account the tables belong to.
     if (CUserUtil::TakeSignIn() || session.Get().byTicket) {
-      if (CUserUtil::ActivateUser(itemId, config, run, scoreRoute) != 0) {
+      CStudyContext none;  // a run whose services hold no study context reloads into an empty one
+      CStudyContext& study = services.accounts.study != nullptr ? *services.accounts.study : none;
+      if (CUserUtil::ActivateUser(itemId, config, run, scoreRoute, study) != 0) {
         VEK_LOG(LOG_ERROR, "InitInstance: the item %s of the signed-in account was not activated", itemId.GetString());
         CUserUtil::ClearAccountTables();
       }

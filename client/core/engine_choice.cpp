@@ -7,7 +7,6 @@
 #include <map>
 
 #include "client/core/app_paths.h"
-#include "client/core/installed_study_context.h"
 #include "client/core/item_text.h"
 #include "client/core/log.h"
 #include "client/core/vek_global.h"
@@ -37,8 +36,7 @@ CString EngineChoice::GetLocalEnginePath() {
   return path;
 }
 
-double EngineChoice::AdjustEngineScore(const CString& category, double score) {
-  CString resId = InstalledStudyContext::Current().GetCurrentValue();
+double EngineChoice::AdjustEngineScore(const CString& category, double score, const CString& resId) {
   if (score < 0.00001) return 0;
 
   EngineScoreAdjust entry;

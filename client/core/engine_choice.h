@@ -24,9 +24,9 @@ CString GetEngineType();
 // The local engine folder "%s\engine\Pexa65_EN_Study_LMT" under the program folder.
 CString GetLocalEnginePath();
 
-// score * rate + chg of the current resource's entry for the category (or its "def" entry),
-// limited to 0..5; below 0.00001 gives 0 without a log line.
-double AdjustEngineScore(const CString& category, double score);
+// score * rate + chg of the resource's entry (resId: the study context's current resource) for the
+// category (or its "def" entry), limited to 0..5; below 0.00001 gives 0 without a log line.
+double AdjustEngineScore(const CString& category, double score, const CString& resId);
 
 // Membership in the loose-mode category list (exact comparison).
 bool IsInStringList(const CString& category);

@@ -1,6 +1,6 @@
 #pragma once
-// The run's study context for the free request and table helpers whose callers are not handed it
-// yet (the files scripts/one_place_check.py lists in STUDY_CONTEXT_READERS, each with why). The
+// The run's study context for the free request helper whose callers are not handed it yet (the
+// file scripts/one_place_check.py lists in STUDY_CONTEXT_READERS, with why). The
 // start-up installs the run's (MainFrameFeeds::study) before the first window, so that they read
 // the context the windows and pages were handed; with none installed they read an empty context
 // of their own. Everything else takes the run's study context by reference.

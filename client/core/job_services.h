@@ -18,6 +18,7 @@
 #include "client/core/main_window_record.h"
 #include "client/core/score_route_record.h"
 #include "client/core/signed_in_session.h"
+#include "client/core/study_context.h"
 #include "client/core/vek_global.h"
 #include "client/core/user_row.h"
 #include "platform/mfc/cstring.h"
@@ -121,11 +122,20 @@ struct JobServices {
     // not filled: an empty address.
     const MachineFactsRecord* facts = nullptr;
     // The run's forced engine route (ScoreRouteRecord, AppContext::scoreRoute); not filled: none.
-    const ScoreRouteRecord* route = nullptr;
+    ScoreRouteRecord* route = nullptr;
     int EngineRoute() const { return route != nullptr ? route->EngineRoute() : 0; }
     // With stream scoring on: the stream engine (true) or the cloud engine (the run's switch in
     // the route record); not filled: the cloud engine.
     bool StreamEngineOn() const { return route != nullptr && route->StreamEngineOn(); }
+
+    // ---- score while recording ----
+    // The run's switch in the route record (ScoreRouteRecord::StreamScoreOn): on, the answers are
+    // scored on the online routes while recorded; off, through the engine host. Not filled: off,
+    // and a window's switching it on changes nothing.
+    bool StreamScoreOn() const { return route != nullptr && route->StreamScoreOn(); }
+    void SetStreamScoreOn(bool on) const {
+      if (route != nullptr) route->SetStreamScoreOn(on);
+    }
   };
 
   // The account: its changes, its grade, its active resource and its mistakes to correct.
@@ -136,6 +146,15 @@ struct JobServices {
     std::function<CString()> activeResourceId;
     // The wrongbook's mistakes still to correct (its summary request); not filled: 0.
     std::function<int()> mistakesToCorrect;
+
+    // ---- the run's study context ----
+    // The run's study context (CStudyContext, MainFrameFeeds::study of the application context):
+    // the item windows' judges, the paper rows and checks, the word list and the activation's
+    // reloads read its current resource and catalogue through the services they are handed. Not
+    // filled: no resource is chosen.
+    CStudyContext* study = nullptr;
+    // The current resource id of the study context ("" when not filled or none was chosen).
+    CString CurrentResource() const { return study != nullptr ? study->GetCurrentValue() : CString(); }
   };
 
   // The settings' consumers: the environment type, the scoring time limits, the score-adjust

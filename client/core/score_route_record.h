@@ -12,7 +12,14 @@
 // and by the readers below the routes they are handed it from: the score upload cycle's and the
 // dubbing and word homework synchronisations' "mark_service" and the activation's cloud login.
 //
-// Written on the start-up's threads, read on the UI, recorder and pool threads: the value is atomic.
+// The run's "score while recording" switch: on, the answers are scored on the online routes (the
+// stream or the cloud engine, by the switch above) while they are recorded; off, through the local
+// engine host. Set by the start-up from the engine choice (EngineUtil::UseEngineChoice), by the
+// engine-choice dialogs, and turned on by the windows whose engine host failed; read through the
+// score services (JobServices::Scores::StreamScoreOn) by the scoring routes, item windows and
+// practice windows.
+//
+// Written on the start-up's threads, read on the UI, recorder and pool threads: the values are atomic.
 #include <atomic>
 
 class ScoreRouteRecord {
@@ -29,7 +36,12 @@ class ScoreRouteRecord {
   bool StreamEngineOn() const { return streamEngine_.load(); }
   void SetStreamEngineOn(bool on) { streamEngine_.store(on); }
 
+  // True: score while recording (the online routes); false (until set): through the engine host.
+  bool StreamScoreOn() const { return streamScore_.load(); }
+  void SetStreamScoreOn(bool on) { streamScore_.store(on); }
+
  private:
   std::atomic<int> engineRoute_{0};
   std::atomic<bool> streamEngine_{false};
+  std::atomic<bool> streamScore_{false};
 };

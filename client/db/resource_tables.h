@@ -151,8 +151,12 @@ class CResourceDetailTable {
   static int getUnitNames(const CString& resId, const CString& column, std::vector<ResourceDetailRow*>& out);
   static bool lessByOrder(const ResourceDetailRow* a, const ResourceDetailRow* b);
   static int fillUnitTotals(ResourceDetailRow* row);
-  static int getUnitRows(const CString& publishNo, std::vector<ResourceDetailRow>& out, bool textMode);
-  static int getUnitRowsByBook(const CString& publishNo, std::vector<ResourceDetailRow>& out, bool textMode);
+  // The rows of the paper's unit (the paper's row looked up under resId: the current resource of
+  // the caller's study context).
+  static int getUnitRows(const CString& publishNo, std::vector<ResourceDetailRow>& out, bool textMode,
+                         const CString& resId);
+  static int getUnitRowsByBook(const CString& publishNo, std::vector<ResourceDetailRow>& out, bool textMode,
+                               const CString& resId);
   static bool hasVisibleChildren(const CString& parentId, const CString& resId);
   static bool isChildPaper(const CString& publishNo);
   static int getSiblingRows(std::vector<ResourceDetailRow>& out, const CString& publishNo);

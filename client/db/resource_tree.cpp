@@ -2,7 +2,6 @@
 // and word-unit nodes into resource nodes. Column and UnitName are stored in UTF-8.
 #include <algorithm>
 
-#include "client/core/installed_study_context.h"
 #include "client/core/string_util.h"
 #include "client/db/base_opr.h"
 #include "client/db/db_util.h"
@@ -228,9 +227,10 @@ int CResourceDetailTable::fillUnitTotals(ResourceDetailRow* row) {
   return 1;
 }
 
-int CResourceDetailTable::getUnitRows(const CString& publishNo, std::vector<ResourceDetailRow>& out, bool textMode) {
+int CResourceDetailTable::getUnitRows(const CString& publishNo, std::vector<ResourceDetailRow>& out, bool textMode,
+                                      const CString& resId) {
   ResourceDetailRow paper;
-  if (getRowByPubNo(publishNo, &paper, "", true, InstalledStudyContext::Current().GetCurrentValue()) != 1) return 0;
+  if (getRowByPubNo(publishNo, &paper, "", true, resId) != 1) return 0;
   std::string sql =
       textMode ? Sql("select * from ResourceDetail where ResID=%Q and Column=%Q and UnitName=%Q and Hide=0 and "
                      "ParentID <> '' and type='4' order by [Order]",
@@ -245,9 +245,9 @@ int CResourceDetailTable::getUnitRows(const CString& publishNo, std::vector<Reso
 }
 
 int CResourceDetailTable::getUnitRowsByBook(const CString& publishNo, std::vector<ResourceDetailRow>& out,
-                                            bool textMode) {
+                                            bool textMode, const CString& resId) {
   ResourceDetailRow paper;
-  if (getRowByPubNo(publishNo, &paper, "", true, InstalledStudyContext::Current().GetCurrentValue()) != 1) return 0;
+  if (getRowByPubNo(publishNo, &paper, "", true, resId) != 1) return 0;
   std::string sql = textMode ? Sql("select * from ResourceDetail where ResID=%Q and UnitID=%d and BookID=%d and "
                                    "Hide=0 and ParentID <> '' and type='4' order by [Order]",
                                    paper.ResID, paper.UnitID, paper.BookID)

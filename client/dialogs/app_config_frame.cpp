@@ -170,7 +170,7 @@ void CAppConfigFrame::OnSelectChanged(TNotifyUI& msg) {
   if (option == nullptr) return;
   const CDuiString group = option->GetGroup();
   if (group == "gp_engine") {
-    StoreEngineChoice(m_choice, IsSelected(m_online));
+    StoreEngineChoice(m_choice, IsSelected(m_online), m_route);
   } else if (group == "gp_translate") {
     CConfigTable::SetValueNow("Translate", "Switch", IsSelected(m_translateOn) ? "1" : "0");
   } else if (group == "op_op_update") {

@@ -6,6 +6,7 @@
 
 #include "client/core/engine_choice_record.h"
 #include "client/core/window_openers_front.h"
+#include "client/core/score_route_record.h"
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
@@ -43,10 +44,10 @@ void ShowUpdateWindow(HWND parent);
 
 class CAppConfigFrame : public FrameSkeleton {
  public:
-  // The run's engine choice, which outlives the dialog; the openers carry the run's main window,
-  // over which the update window opens.
-  explicit CAppConfigFrame(EngineChoiceRecord& choice, const WindowOpeners& openers = WindowOpeners())
-      : m_choice(choice), m_openers(openers) {}
+  // The run's engine choice and route record (the score services'), which outlive the dialog; the
+  // openers carry the run's main window, over which the update window opens.
+  CAppConfigFrame(EngineChoiceRecord& choice, ScoreRouteRecord* route, const WindowOpeners& openers = WindowOpeners())
+      : m_choice(choice), m_route(route), m_openers(openers) {}
   DuiLib::LPCTSTR GetWindowClassName() const override { return "AppConfigFrame"; }
   // newer: "检测到新版本" with the update button; otherwise "已经是最新版本" with the check button,
   // or, when the check failed, "网络异常, 请重试" with the check button.
@@ -62,6 +63,7 @@ class CAppConfigFrame : public FrameSkeleton {
   void StartCheck();
 
   EngineChoiceRecord& m_choice;
+  ScoreRouteRecord* m_route = nullptr;
   const WindowOpeners m_openers;
   DuiLib::COptionUI* m_online = nullptr;
   DuiLib::COptionUI* m_local = nullptr;

@@ -28,11 +28,13 @@ void RegisterCommonDialogMakers(const JobServices& services, const ProgramConfig
                                 const MachineFactsRecord& facts, EngineChoiceRecord& engineChoice,
                                 const WindowOpeners& openers) {
   FrameMakers::Register("CEngineConfigFrame",
-                        [&engineChoice](const FrameArgs&) { return Made<CEngineConfigFrame>(engineChoice); });
+                        [&engineChoice, &services](const FrameArgs&) {
+                          return Made<CEngineConfigFrame>(engineChoice, services.scores.route);
+                        });
   FrameMakers::Register("CSettingFrameWnd", [](const FrameArgs&) { return Made<CSettingFrameWnd>(); });
   FrameMakers::Register("CAppConfigFrame",
-                        [&engineChoice, &openers](const FrameArgs&) {
-                          return Made<CAppConfigFrame>(engineChoice, openers);
+                        [&engineChoice, &services, &openers](const FrameArgs&) {
+                          return Made<CAppConfigFrame>(engineChoice, services.scores.route, openers);
                         });
   FrameMakers::Register("CComplainFrameWnd",
                         [](const FrameArgs& a) { return Made<CComplainFrameWnd>(a.Get<CString>(0)); });

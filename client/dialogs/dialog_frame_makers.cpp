@@ -20,9 +20,9 @@ void RegisterDialogFrameMakers(const JobServices& services, const ProgramConfigR
     frame->SetModeText(args.Get<CString>(1).str());
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  FrameMakers::Register("CLoadingScoreWnd", [&openers](const FrameArgs& args) {
+  FrameMakers::Register("CLoadingScoreWnd", [&openers, &services](const FrameArgs& args) {
     auto* frame = new CLoadingScoreWnd(args.Get<CString>(0), args.Get<CString>(1), args.Get<HWND>(2),
-                                       args.Get<bool>(3), openers);
+                                       args.Get<bool>(3), openers, services.scores);
     return MadeFrame{frame, &frame->PaintManager()};
   });
   FrameMakers::Register("CHomeworkMutilPractiseTipsFrame", [](const FrameArgs& args) {

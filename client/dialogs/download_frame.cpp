@@ -33,7 +33,9 @@ DownloadPaperChecks DownloadPaperChecks::Defaults(const JobServices& services, c
   }
   DownloadPaperChecks c;
   c.inFlight = [](const CString& pubNo) { return PaperDownloads::IsPaperDownloading(pubNo); };
-  c.needsDownload = [](const CString& pubNo) { return PaperPackages::IsPaperPackageValid(pubNo) != 0; };
+  c.needsDownload = [accounts = services.accounts](const CString& pubNo) {
+    return PaperPackages::IsPaperPackageValid(pubNo, accounts.CurrentResource()) != 0;
+  };
   c.needsUnpack = [](const CString& pubNo) { return PaperPackages::IsPaperUnpacked(pubNo) != 0; };
   c.unpack = [openers](HWND window, const CString& pubNo) {
     return PaperPackages::ImportPaper(window, pubNo, true, openers);

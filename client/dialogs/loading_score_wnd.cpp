@@ -20,8 +20,13 @@ constexpr char kCancelQuestion[] = "{g 1}{p 10}确定取消评分? \n评分失�
 }  // namespace
 
 CLoadingScoreWnd::CLoadingScoreWnd(const CString& setId, const CString& homeworkId, HWND owner, bool checkUploads,
-                                   const WindowOpeners& openers)
-    : m_setId(setId), m_homeworkId(homeworkId), m_owner(owner), m_checkUploads(checkUploads), m_openers(openers) {}
+                                   const WindowOpeners& openers, const JobServices::Scores& scores)
+    : m_setId(setId),
+      m_homeworkId(homeworkId),
+      m_owner(owner),
+      m_checkUploads(checkUploads),
+      m_openers(openers),
+      m_scores(scores) {}
 
 CLoadingScoreWnd::~CLoadingScoreWnd() { StopUploadCheck(); }
 
@@ -123,11 +128,11 @@ LRESULT CLoadingScoreWnd::HandleCustomMessage(UINT uMsg, WPARAM, LPARAM lParam, 
     if (lParam == 0) {
       StartUploadCheck();
     } else if (lParam == -1) {
-      if (StreamScoreOn.load()) {
+      if (m_scores.StreamScoreOn()) {
         StopUploadCheck();
         ShowPage(1);
       } else {
-        StreamScoreOn.store(true);
+        m_scores.SetStreamScoreOn(true);
         ::PostMessage(m_owner, WM_SCORE_AGAIN, 0, 0);
       }
     }
@@ -156,7 +161,7 @@ void CLoadingScoreWnd::OnClick(TNotifyUI& msg) {
       VEK_LOG(LOG_INFO, "Continue check score upload, homeworkid=%s", m_homeworkId.GetString());
     } else {
       CRecDataForUpload::markOthersMissed(m_homeworkId);
-      StreamScoreOn.store(true);
+      m_scores.SetStreamScoreOn(true);
     }
     ::PostMessage(m_owner, WM_SCORE_AGAIN, 0, 0);
     ShowPage(0);

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <memory>
 
+#include "client/core/job_services.h"
 #include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
@@ -27,7 +28,7 @@ class CLoadingScoreWnd : public FrameSkeleton {
   static constexpr DWORD kCheckPauseMs = 500;
 
   CLoadingScoreWnd(const CString& setId, const CString& homeworkId, HWND owner, bool checkUploads,
-                   const WindowOpeners& openers);
+                   const WindowOpeners& openers, const JobServices::Scores& scores);
   ~CLoadingScoreWnd() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return "CLoadingScoreWnd"; }
@@ -68,6 +69,8 @@ class CLoadingScoreWnd : public FrameSkeleton {
   HWND m_owner = nullptr;
   bool m_checkUploads = false;
   const WindowOpeners m_openers;
+  // The run's score services (a copy): a scoring that timed out goes on while recording.
+  const JobServices::Scores m_scores;
   std::shared_ptr<CheckState> m_check = std::make_shared<CheckState>();
   int m_page = 0;
   // The upload check's job; it ends at once on its state's stop.

@@ -45,10 +45,10 @@ void SetColour(CControlUI* control, const char* colour) {
 
 }  // namespace
 
-void StoreEngineChoice(EngineChoiceRecord& choice, bool online) {
+void StoreEngineChoice(EngineChoiceRecord& choice, bool online, ScoreRouteRecord* route) {
   choice.SetOnline(online);
   CConfigTable::SetValueNow("Engine", "Online", online ? "1" : "0");
-  EngineUtil::UseEngineChoice(online);
+  EngineUtil::UseEngineChoice(online, route);
   if (!online) CompanionPrograms::ResetEngine();
 }
 
@@ -66,7 +66,7 @@ void CEngineConfigFrame::OnClick(TNotifyUI& msg) {
   const std::string name = msg.pSender->GetName().GetData();
   if (name == "OK") {
     const bool online = m_online != nullptr && m_online->IsSelected();
-    if (online != m_choice.Online()) StoreEngineChoice(m_choice, online);
+    if (online != m_choice.Online()) StoreEngineChoice(m_choice, online, m_route);
     Close(1);
   } else if (name == "CloseBtn") {
     Close(1);

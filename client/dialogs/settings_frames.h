@@ -3,17 +3,18 @@
 // colour dialog (CSettingFrameWnd: one of two colour schemes of the score marks). Both store their
 // choice in the Config table on OK only.
 #include "client/core/engine_choice_record.h"
+#include "client/core/score_route_record.h"
 #include "client/frame/frame_skeleton.h"
 
 // The engine choice as both settings dialogs store it: the run's record, Config ("Engine",
 // "Online") "1" or "0" at once, the scoring wait times re-applied, and for the local engine the
-// engine host restarted.
-void StoreEngineChoice(EngineChoiceRecord& choice, bool online);
+// engine host restarted; the run's score-while-recording switch (in route) follows the choice.
+void StoreEngineChoice(EngineChoiceRecord& choice, bool online, ScoreRouteRecord* route);
 
 class CEngineConfigFrame : public FrameSkeleton {
  public:
-  // The run's engine choice, which outlives the dialog.
-  explicit CEngineConfigFrame(EngineChoiceRecord& choice) : m_choice(choice) {}
+  // The run's engine choice and route record (the score services'), which outlive the dialog.
+  CEngineConfigFrame(EngineChoiceRecord& choice, ScoreRouteRecord* route) : m_choice(choice), m_route(route) {}
   DuiLib::LPCTSTR GetWindowClassName() const override { return "EngineConfigFrame"; }
 
  protected:
@@ -23,6 +24,7 @@ class CEngineConfigFrame : public FrameSkeleton {
 
  private:
   EngineChoiceRecord& m_choice;
+  ScoreRouteRecord* m_route = nullptr;
   DuiLib::COptionUI* m_online = nullptr;
   DuiLib::COptionUI* m_local = nullptr;
 };

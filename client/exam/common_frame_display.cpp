@@ -31,14 +31,19 @@ using namespace DuiLib;
 namespace {
 constexpr double kPresent = -0.00001;  // a score above this counts as present
 
-// Restarts the engine host for the paper on a pool thread.
+// Restarts the engine host for the paper on a pool thread (unless the window's score services
+// score while recording).
 class EngineResetJob : public ThreadRequest {
  public:
+  explicit EngineResetJob(const JobServices::Scores& scores) : scores_(scores) {}
   int Execute() override {
-    EngineUtil::ResetEngineHost();
+    EngineUtil::ResetEngineHost(scores_);
     delete this;
     return 0;
   }
+
+ private:
+  const JobServices::Scores scores_;
 };
 }  // namespace
 
@@ -47,7 +52,7 @@ void CCommonFrameWnd::StartEngineReset() {
     m_engineReset();
     return;
   }
-  auto* job = new EngineResetJob;
+  auto* job = new EngineResetJob(m_services.scores);
   if (!VekGlobal::GetThreadPool().PostRequest(job)) {
     VEK_LOG(LOG_ERROR, "Engine reset PostRequest failed");
     delete job;

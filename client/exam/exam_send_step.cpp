@@ -65,7 +65,7 @@ std::shared_ptr<TaskResource> PrepareRecordTask(const SendStepContext& ctx, Prac
   task->resourceId = CTblOpr::getPprResId(ctx.setId, step.PublishID);
   task->homeworkId = ctx.homeworkId;
   VekGlobal::SetStringValue(task->id, ctx.homeworkId);
-  if (StreamScoreOn.load()) {
+  if (ctx.services.scores.StreamScoreOn()) {
     const int cut = step.PublishID.Find('_');
     if (cut > 0) {
       task->entityId = step.PublishID.Left(cut);
@@ -124,7 +124,7 @@ SendResult SendScoringTask(const SendStepContext& ctx, PracticeItemInfo& section
     if (ctx.services.scores.EngineRoute() == 2) engineType = "EnginePEXA";
   }
 
-  if (StreamScoreOn.load() && !ctx.toEngineHost) {
+  if (ctx.services.scores.StreamScoreOn() && !ctx.toEngineHost) {
     if (ctx.services.scores.StreamEngineOn()) {
       if (lgr::IsStreamScoreBusy()) {
         lgr::StopStreamScore();

@@ -53,7 +53,7 @@ CExamineItemFrameWnd::CExamineItemFrameWnd(const JobServices& services, const Pr
       const WindowOpeners& openers)
     : CStepItemFrameWnd(services, homeworkTime, run, openers), m_config(config) {
   UseStrategy(m_hooks);
-  if (!StreamScoreOn.load()) EngineUtil::SendHealthCheck(m_services.scores, m_openers.MainWindow());
+  if (!m_services.scores.StreamScoreOn()) EngineUtil::SendHealthCheck(m_services.scores, m_openers.MainWindow());
   m_fastAction = DataFolder::GetTestIniValue("UI", "allow_fast_action") == "1";
   m_singleSubmit = DataFolder::GetTestIniValue("UI", "exam_single_enabled") == "1";
 }

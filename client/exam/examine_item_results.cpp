@@ -77,7 +77,7 @@ int CExamineItemFrameWnd::FinishScoring(const CString& engineType, int itemId, s
   }
   SendStepContext ctx = SendContext();
   ctx.toEngineHost = toEngineHost;
-  if (SendScoringTask(ctx, *section, task, itemId, engineType) == SendResult::Sent && !StreamScoreOn.load()) {
+  if (SendScoringTask(ctx, *section, task, itemId, engineType) == SendResult::Sent && !m_services.scores.StreamScoreOn()) {
     if (PracticeItemInfo* current = Section(m_sel.index)) {
       m_paperItemId = current->ItemPubID;
       m_paperItemType = current->Category;

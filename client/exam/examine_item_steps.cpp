@@ -114,9 +114,9 @@ void CExamineItemFrameWnd::StartRecording(const ItemCtrlInfo& step) {
   VEK_LOG(LOG_DEBUG, "task status chs: %d-%d, voice: %d-%d, loading=%d", m_wait.ChoiceDone(), m_wait.ChoiceTotal(),
           m_wait.VoiceDone(), m_wait.VoiceTotal(), m_wait.Waiting() ? 1 : 0);
   const std::shared_ptr<TaskResource> task = PrepareRecordTask(SendContext(), *section, m_sel.index, step);
-  m_media.recorder.StartRecord(task->wavPath, [](const char* bytes, int count) {
-    if (StreamScoreOn.load()) EngineUtil::AppendStreamAudio(bytes, count);
-  });
+  // Each block to the running stream or cloud scoring (nothing while the run scores through the
+  // engine host).
+  m_media.recorder.StartRecord(task->wavPath, &EngineUtil::AppendStreamAudio);
   SetBottomState(Bottom::RecordStop);
   ::SetTimer(m_hWnd, itemtimer::kRecordBlink, 100, nullptr);
 }

@@ -36,7 +36,7 @@ CExamineSimModeWnd::CExamineSimModeWnd(const JobServices& services, const Progra
       m_volume(std::make_unique<CVolumeUtil>()) {
   m_version = config.Get().ExamSimModeVersion;
   // The engine host is asked to answer before the first recording.
-  if (!StreamScoreOn.load()) EngineUtil::SendHealthCheck(m_services.scores, m_openers.MainWindow());
+  if (!m_services.scores.StreamScoreOn()) EngineUtil::SendHealthCheck(m_services.scores, m_openers.MainWindow());
 }
 
 CExamineSimModeWnd::~CExamineSimModeWnd() {

@@ -79,7 +79,7 @@ class CExamineSimModeWnd : public FrameSkeleton {
   // current section.
   void FinishScoring(std::shared_ptr<TaskResource> task, int itemId, CString engineType);
   // The recorder's data callback (recorder thread): the block to the stream or cloud task.
-  static bool OnRecordData(const char* bytes, int length);
+  static void OnRecordData(const char* bytes, int length);
 
   // ---- the layout displays (examine_sim_display.cpp) ---------------------------------------
   void ResetLayoutState();

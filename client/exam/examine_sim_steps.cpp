@@ -160,10 +160,8 @@ SendStepContext CExamineSimModeWnd::SendContext() const {
   return ctx;
 }
 
-bool CExamineSimModeWnd::OnRecordData(const char* bytes, int length) {
-  if (!StreamScoreOn.load()) return false;
-  EngineUtil::AppendStreamAudio(bytes, length);
-  return true;
+void CExamineSimModeWnd::OnRecordData(const char* bytes, int length) {
+  EngineUtil::AppendStreamAudio(bytes, length);  // nothing while the run scores through the engine host
 }
 
 void CExamineSimModeWnd::StartCountDown(const ItemCtrlInfo& step) {
@@ -291,7 +289,7 @@ void CExamineSimModeWnd::FinishScoring(std::shared_ptr<TaskResource> task, int i
     task = FindSectionTask(section->info, itemId, m_setId);
     if (!task) return;
   }
-  if (SendScoringTask(SendContext(), section->info, task, itemId, engineType) == SendResult::Sent && !StreamScoreOn.load()) {
+  if (SendScoringTask(SendContext(), section->info, task, itemId, engineType) == SendResult::Sent && !m_services.scores.StreamScoreOn()) {
     m_lastSentPubId = section->info.ItemPubID;
     m_lastSentSection = section->info.SectionName;
   }

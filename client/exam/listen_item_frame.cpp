@@ -58,7 +58,7 @@ CListenItemFrameWnd::CListenItemFrameWnd(const JobServices& services, const Prog
 
 CListenItemFrameWnd::~CListenItemFrameWnd() {
   // A stream scoring task of this window still running is suspended.
-  if (StreamScoreOn.load() && m_services.scores.StreamEngineOn() && lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
+  if (m_services.scores.StreamScoreOn() && m_services.scores.StreamEngineOn() && lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
   // The recorder's level no longer reaches this window's handle.
   HWND started = m_levelHwnd;
   if (started != nullptr) s_levelTarget.compare_exchange_strong(started, nullptr);

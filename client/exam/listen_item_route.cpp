@@ -31,7 +31,7 @@ int CListenItemFrameWnd::StopRecordAndScore(CString engineType, int itemId) {
   if (m_services.scores.EngineRoute() == 1) engineType = "RidiruVI";
   if (m_services.scores.EngineRoute() == 2) engineType = "EnginePEXA";
 
-  if (StreamScoreOn.load()) {
+  if (m_services.scores.StreamScoreOn()) {
     if (m_services.scores.StreamEngineOn()) {
       if (lgr::IsStreamScoreBusy()) {
         lgr::StopStreamScore();

@@ -271,7 +271,7 @@ void CListenItemFrameWnd::StartRecordStep(const ItemCtrlInfo& step) {
     return;
   }
 
-  if (StreamScoreOn.load()) {
+  if (m_services.scores.StreamScoreOn()) {
     if (m_services.scores.StreamEngineOn() && lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
     CString engineType = CResourceUtil::GetEngineType(task->category);
     if (m_services.scores.EngineRoute() == 1) engineType = "RidiruVI";
@@ -307,7 +307,7 @@ unsigned CListenItemFrameWnd::RecordLevel(const std::int16_t* samples, int count
 }
 
 void CListenItemFrameWnd::OnRecordData(const char* data, int byteCount) {
-  if (StreamScoreOn.load()) EngineUtil::AppendStreamAudio(data, byteCount);
+  EngineUtil::AppendStreamAudio(data, byteCount);  // nothing while the run scores through the engine host
   // The window that started the recording, not one found by its title.
   HWND window = s_levelTarget.load();
   if (window == nullptr || !::IsWindow(window)) return;
@@ -422,10 +422,10 @@ void CListenItemFrameWnd::OnCountDownTick() {
 
 void CListenItemFrameWnd::OnResultWaitTimeout() {
   ::KillTimer(m_hWnd, itemtimer::kResultTimeout);
-  if (!StreamScoreOn.load()) {
+  if (!m_services.scores.StreamScoreOn()) {
     const int waitMs = ActiveScoreWaitTimes().session > 0 ? ActiveScoreWaitTimes().session : 120000;
     ::SetTimer(m_hWnd, itemtimer::kResultTimeout, static_cast<UINT>(waitMs), nullptr);
-    StreamScoreOn = true;
+    m_services.scores.SetStreamScoreOn(true);
     StopRecordAndScore("RidiruVI", CurrentStep().ItemID);
     return;
   }

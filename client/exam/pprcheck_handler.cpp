@@ -237,7 +237,7 @@ int CPPRCheckHandler::RunCheck() {
     init = ProgramInit();
   }
   if (init) init();
-  EngineUtil::UseEngineChoice(false);  // the check scores on the local engine host
+  EngineUtil::UseEngineChoice(false, nullptr);  // the check scores on the local engine host (the wait times)
 
   std::vector<CString> numbers = SplitPaperList(paperList_);
   {

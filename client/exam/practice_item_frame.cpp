@@ -151,7 +151,7 @@ CPracticeItemFrameWnd::CPracticeItemFrameWnd(const JobServices& services, CHomew
 }
 
 CPracticeItemFrameWnd::~CPracticeItemFrameWnd() {
-  if (StreamScoreOn.load() && m_services.scores.StreamEngineOn() && lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
+  if (m_services.scores.StreamScoreOn() && m_services.scores.StreamEngineOn() && lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
   if (m_media.recorder.IsRecording()) m_media.recorder.StopRecord();
 }
 
@@ -231,7 +231,7 @@ void CPracticeItemFrameWnd::Init() {
 
   // Unit title: the first unit row of this paper with a usable unit name.
   std::vector<ResourceDetailRow> units;
-  CResourceDetailTable::getUnitRows(m_open.pubNo, units, false);
+  CResourceDetailTable::getUnitRows(m_open.pubNo, units, false, m_services.accounts.CurrentResource());
   for (const ResourceDetailRow& row : units) {
     if (row.PaperPubNo != m_open.pubNo || row.UnitName.IsEmpty() || row.UnitName == "\n") continue;
     m_unitTitle = row.UnitName + " - " + row.ModuleName;

@@ -151,7 +151,7 @@ void CPracticeItemFrameWnd::StartRecording() {
 
   m_taskId = EngineUtil::MakeTaskId("SCORE", -1);
   std::shared_ptr<TaskResource> task = MakeTask();
-  if (StreamScoreOn.load()) {
+  if (m_services.scores.StreamScoreOn()) {
     const CString pattern = EngineChoice::GetScorePattern(CString());
     VEK_LOG(LOG_INFO, "Send task to engine(online stream)[%s] ,mode=%s",
             EngineUtil::CategoryEngineType(task->category, m_services.scores).GetString(), pattern.GetString());
@@ -166,9 +166,9 @@ void CPracticeItemFrameWnd::StartRecording() {
 }
 
 void CPracticeItemFrameWnd::StartRecorder(const CString& path) {
-  m_media.recorder.StartRecord(path, [](const char* bytes, int count) {
-    if (StreamScoreOn.load()) EngineUtil::AppendStreamAudio(bytes, count);
-  });
+  // Each block to the running stream or cloud scoring (nothing while the run scores through the
+  // engine host).
+  m_media.recorder.StartRecord(path, &EngineUtil::AppendStreamAudio);
 }
 
 void CPracticeItemFrameWnd::StopRecording() {
@@ -190,12 +190,12 @@ int CPracticeItemFrameWnd::SubmitScoreTask() {
   ::SetTimer(m_hWnd, kScoreTimeoutTimer, static_cast<UINT>(waitMs), nullptr);
 
   std::shared_ptr<TaskResource> task = MakeTask();
-  if (!StreamScoreOn.load() && category == "read_chapter_special") {
+  if (!m_services.scores.StreamScoreOn() && category == "read_chapter_special") {
     // The engine host knows the chapter category only, on its own engine.
     task->category = "read_chapter";
     task->engineType = "study";
   }
-  if (!StreamScoreOn.load() && EngineUtil::FindEngineWindow() == nullptr) {
+  if (!m_services.scores.StreamScoreOn() && EngineUtil::FindEngineWindow() == nullptr) {
     VEK_LOG(LOG_ERROR, "Engine window not found, task %s waits for its time-out", m_taskId.GetString());
     char title[512] = {};
     ::GetWindowText(m_hWnd, title, static_cast<int>(sizeof title));
@@ -205,7 +205,7 @@ int CPracticeItemFrameWnd::SubmitScoreTask() {
   // The route dispatch: the engine host's "domark" (titled by this window), the stream stop or
   // its online-file fallback, or the cloud finish.
   EngineUtil::FinishScoring(m_hWnd, task, m_services.scores);
-  if (!StreamScoreOn.load()) {
+  if (!m_services.scores.StreamScoreOn()) {
     VEK_LOG(LOG_INFO, "Send task to engine[%s], id:%s ", EngineUtil::CategoryEngineType(task->category, m_services.scores).GetString(),
             m_taskId.GetString());
   }
@@ -253,9 +253,9 @@ void CPracticeItemFrameWnd::OnScoreTimeout() {
     ShowResult(1);
     return;
   }
-  if (!StreamScoreOn.load()) {
+  if (!m_services.scores.StreamScoreOn()) {
     ::SetTimer(m_hWnd, kScoreTimeoutTimer, kDefaultScoreWaitMs, nullptr);
-    StreamScoreOn.store(true);
+    m_services.scores.SetStreamScoreOn(true);
     SubmitScoreTask();
     return;
   }

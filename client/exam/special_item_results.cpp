@@ -45,7 +45,8 @@ int ErrorStatus(int code) {
 }  // namespace
 
 ScoreVerdict CSpecialItemFrameWnd::JudgeSpecialReply(const ScoreReply& reply, bool detailCategory,
-                                                     const std::function<CString(const CString&, const CString&)>& adjustWordScores) {
+                                                     const std::function<CString(const CString&, const CString&)>& adjustWordScores,
+                                                     const CString& resId) {
   ScoreVerdict v;
   v.withDetail = detailCategory;
   if (reply.msgCode != 0) {
@@ -62,7 +63,7 @@ ScoreVerdict CSpecialItemFrameWnd::JudgeSpecialReply(const ScoreReply& reply, bo
     v.detail.integrityScore = AdjustAndRoundScore(v.detail.integrityScore, 2, true, 0);
     v.detail.standardScore = AdjustAndRoundScore(v.detail.standardScore, 2, true, 0);
   }
-  const double adjusted = EngineChoice::AdjustEngineScore(reply.category, std::atof(reply.resultFs.GetString()));
+  const double adjusted = EngineChoice::AdjustEngineScore(reply.category, std::atof(reply.resultFs.GetString()), resId);
   v.score = AdjustAndRoundScore(adjusted, 2, false, 0);
   v.handled = true;
   return v;
@@ -121,8 +122,9 @@ LRESULT CSpecialItemFrameWnd::OnCopyData(UINT, WPARAM, LPARAM lParam, BOOL& bHan
   policy.blankAfterTaskId = true;
   policy.failedCodes = false;
   policy.errorStatus = ErrorStatus;
-  policy.judge = [detail, adjust = m_services.scores.adjustWordScores](const ScoreReply& reply) {
-    return JudgeSpecialReply(reply, detail, adjust);
+  policy.judge = [detail, adjust = m_services.scores.adjustWordScores,
+                  study = m_services.accounts.study](const ScoreReply& reply) {
+    return JudgeSpecialReply(reply, detail, adjust, study != nullptr ? study->GetCurrentValue() : CString());
   };
   policy.store = [detail, keeper = policy.homeworkTime](PracticeItemInfo& owner, TaskResource& task,
                                                         HistoryScoreRow& row) {

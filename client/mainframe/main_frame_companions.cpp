@@ -38,7 +38,7 @@ LRESULT CMainFrameWnd::OnCopyData(WPARAM, LPARAM lParam) {
         VEK_LOG(LOG_ERROR, "%s stard fail, errcode=%d", reply.sender.GetString(), reply.msgcode);
       }
     } else if (reply.task == "resultmark" && reply.id == "health_check") {
-      if (reply.msgcode == 17 || reply.msgcode == -1 || reply.msgcode == INT_MIN) StreamScoreOn.store(true);
+      if (reply.msgcode == 17 || reply.msgcode == -1 || reply.msgcode == INT_MIN) m_services.scores.SetStreamScoreOn(true);
     }
     return 0;
   }

@@ -43,7 +43,7 @@ CMainHandler::CMainHandler(HWND mainWindow, const WindowOpeners& openers, const 
 
 CMainHandler::CMainHandler(HWND mainWindow, Operations ops, const WindowOpeners& openers,
                            const JobServices& services)
-    : m_mainWnd(mainWindow), m_ops(std::move(ops)) {
+    : m_mainWnd(mainWindow), m_ops(std::move(ops)), m_accounts(services.accounts) {
   Operations real = RealOperations(openers, services);
   if (!m_ops.acquire) m_ops.acquire = real.acquire;
   if (!m_ops.ensurePaperReady) m_ops.ensurePaperReady = real.ensurePaperReady;
@@ -77,7 +77,7 @@ bool CMainHandler::OnWorkItemClick(const CString& paperIdIn, const CString& modu
   } else {
     FrameState::homeworkResultView = false;
     if (module == "Follow" || module == "Listen" || module == "Text") return true;
-    if (module == "Practice" && IsInNamedUnit(paperId)) return true;
+    if (module == "Practice" && IsInNamedUnit(paperId, m_accounts.CurrentResource())) return true;
   }
 
   ResourceDetailRow row;
@@ -95,9 +95,9 @@ bool CMainHandler::ReadyAndSync(const CString& paperId, const CString& module, c
   return m_ops.syncScore(m_mainWnd, paperId, homeworkId) == 0;
 }
 
-bool CMainHandler::IsInNamedUnit(const CString& paperId) {
+bool CMainHandler::IsInNamedUnit(const CString& paperId, const CString& resId) {
   std::vector<ResourceDetailRow> rows;
-  CResourceDetailTable::getUnitRows(paperId, rows, false);
+  CResourceDetailTable::getUnitRows(paperId, rows, false, resId);
   for (const ResourceDetailRow& row : rows) {
     if (!row.UnitName.IsEmpty() && row.UnitName != "\n") return true;
   }

@@ -37,8 +37,8 @@ class CMainHandler {
   // False: the click is finished (dealt with, or refused after the student was told why).
   // True: the page controller receives the click next.
   bool OnWorkItemClick(const CString& paperId, const CString& module, const CString& homeworkId);
-  // True when a row of the paper's textbook unit has a unit name.
-  static bool IsInNamedUnit(const CString& paperId);
+  // True when a row of the paper's textbook unit (under the resource resId) has a unit name.
+  static bool IsInNamedUnit(const CString& paperId, const CString& resId);
 
   HWND MainWindow() const { return m_mainWnd; }
   // The main window makes the router before its window exists and hands the handle over at
@@ -50,6 +50,9 @@ class CMainHandler {
 
   HWND m_mainWnd = nullptr;
   Operations m_ops;
+  // The run's account services (kept by reference, as the operations keep the services), whose
+  // study context's current resource the unit lookup reads.
+  const JobServices::Accounts& m_accounts;
 };
 
 // The main window's side of a work-item click (the clicked row gives the arguments): false for a

@@ -75,7 +75,7 @@ DWORD ProcessOf(HWND window) {
 }
 
 void DefaultRestart() {
-  if (StreamScoreOn.load()) return;  // the answers go online: no host is needed
+  if (InstalledScoreRoute::StreamScoreOn()) return;  // the answers go online: no host is needed
   const bool queued = win::JobExecutor::Program().Run([] { CompanionPrograms::ResetEngine(); });
   if (!queued) VEK_LOG(LOG_ERROR, "EngineHostWatch: the engine host's restart could not be queued");
 }
@@ -88,7 +88,7 @@ void DefaultEndStopped(DWORD pid) {
   const bool queued = win::JobExecutor::Program().Run([pid] {
     if (!win::KillProcess(pid)) VEK_LOG(LOG_WARNING, "EngineHostWatch: the engine host %u could not be ended", pid);
     win::WaitForProcessExit(pid, 5000);
-    if (StreamScoreOn.load() || CompanionPrograms::IsEngineAlive_byProcessName()) return;
+    if (InstalledScoreRoute::StreamScoreOn() || CompanionPrograms::IsEngineAlive_byProcessName()) return;
     CompanionPrograms::ResetEngine();
   });
   if (!queued) VEK_LOG(LOG_ERROR, "EngineHostWatch: the engine host's end could not be queued");

@@ -155,7 +155,7 @@ CString EngineUtil::MakeRecordPath(const CString& baseName, CString& fileName) {
   return path;
 }
 
-void EngineUtil::SetServerScoreTimeouts(const int limitsMs[9]) {
+void EngineUtil::SetServerScoreTimeouts(const int limitsMs[9], bool streamScore) {
   ScoreWaitTimes t;
   t.read_word = limitsMs[0];
   t.read_sentence = limitsMs[1];
@@ -167,12 +167,12 @@ void EngineUtil::SetServerScoreTimeouts(const int limitsMs[9]) {
   t.simple_expression = limitsMs[7];
   t.exam = limitsMs[8];
   ScoreWaits::SetServer(t);
-  ApplyScoreTimeouts();
+  ApplyScoreTimeouts(streamScore);
 }
 
-void EngineUtil::ApplyScoreTimeouts() {
+void EngineUtil::ApplyScoreTimeouts(bool streamScore) {
   ScoreWaitTimes t = ScoreWaits::Server();
-  if (StreamScoreOn.load()) {
+  if (streamScore) {
     t.read_word = 20000;
     t.read_sentence = 40000;
     t.listen = 60000;
@@ -181,9 +181,9 @@ void EngineUtil::ApplyScoreTimeouts() {
   ScoreWaits::SetActive(t);
 }
 
-void EngineUtil::UseEngineChoice(bool online) {
-  StreamScoreOn.store(online);
-  ApplyScoreTimeouts();
+void EngineUtil::UseEngineChoice(bool online, ScoreRouteRecord* route) {
+  if (route != nullptr) route->SetStreamScoreOn(online);
+  ApplyScoreTimeouts(online);
 }
 
 void EngineUtil::ReloginStreamEngine(const JobServices::Scores& scores) {
@@ -204,8 +204,8 @@ void EngineUtil::SendHealthCheck(const JobServices::Scores& scores, HWND mainWin
   SendMarkTask(mainWindow, "RidiruVI", request, scores);
 }
 
-void EngineUtil::ResetEngineHost() {
-  if (StreamScoreOn.load()) return;
+void EngineUtil::ResetEngineHost(const JobServices::Scores& scores) {
+  if (scores.StreamScoreOn()) return;
   CompanionPrograms::ResetEngine();
   Sleep(8000);
 }

@@ -76,23 +76,26 @@ class EngineUtil {
 
   // The nine wait times in the order the settings hand them (read_word, read_sentence,
   // read_chapter, follow, session, listen, topic, simple_expression, exam) become the server
-  // values; then ApplyScoreTimeouts. The settings' applyScoreTimeouts slot.
-  static void SetServerScoreTimeouts(const int limitsMs[9]);
-  // Active := server values, then the stream values while StreamScoreOn.
-  static void ApplyScoreTimeouts();
+  // values; then ApplyScoreTimeouts with the run's score-while-recording switch. The settings'
+  // applyScoreTimeouts slot.
+  static void SetServerScoreTimeouts(const int limitsMs[9], bool streamScore);
+  // Active := server values, then the stream values while streamScore (the run's
+  // score-while-recording switch, JobServices::Scores::StreamScoreOn).
+  static void ApplyScoreTimeouts(bool streamScore);
   // The engine choice (the online route or the local engine host) as the scoring routes take it:
-  // the online choice scores while recording (stream or cloud route), the local one through the
-  // engine host; the wait times follow. Run at start-up with the stored choice and by the
-  // engine-choice dialogs.
-  static void UseEngineChoice(bool online);
+  // the online choice scores while recording (stream or cloud route: the run's switch in route),
+  // the local one through the engine host; the wait times follow. Run at start-up with the stored
+  // choice and by the engine-choice dialogs. Without a route record only the wait times follow.
+  static void UseEngineChoice(bool online, ScoreRouteRecord* route);
   // Only with StreamEngineOn: log out of the stream scoring, then log in again with the values
   // the start-up login uses (the stream switch of the score services given).
   static void ReloginStreamEngine(const JobServices::Scores& scores);
   // A "read_word" request "health_check" of the shipped load files, sent as the main window (the
   // run's, whose handle is given).
   static void SendHealthCheck(const JobServices::Scores& scores, HWND mainWindow);
-  // With StreamScoreOn off: restart the engine host, then wait 8000 ms on the platform clock.
-  static void ResetEngineHost();
+  // With the score services' StreamScoreOn off: restart the engine host, then wait 8000 ms on the
+  // platform clock.
+  static void ResetEngineHost(const JobServices::Scores& scores);
   // The logged-in account's "engine_config" names "engine_sdk" "EvalKit".
   static bool IsEvalKitSdk();
 
@@ -111,7 +114,9 @@ class EngineUtil {
                               const CString& homeworkId, TaskResource& task, const CString& region,
                               const JobServices::Scores& scores);
   // The recorder's data callback (CMicRecorder::DataCallback): one block to the running stream
-  // or cloud task (the facade the last cloud stream task was started on).
+  // or cloud task (the facade the last cloud stream task was started on); nothing while the run
+  // scores through the engine host (the run's switch, read through the installed route record,
+  // InstalledScoreRoute in score_switches.h: the recorder hands the callback nothing else).
   static void AppendStreamAudio(const char* bytes, int count);
   // Recording stops: the stream is stopped (or scored as a file when none runs), the cloud task
   // finished or started as a file task, or "domark" sent with the task's id. Always 1.

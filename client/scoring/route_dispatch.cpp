@@ -22,7 +22,7 @@ namespace {
 enum class Route { EngineHost, Stream, Cloud };
 
 Route CurrentRoute(const JobServices::Scores& scores) {
-  if (!StreamScoreOn.load()) return Route::EngineHost;
+  if (!scores.StreamScoreOn()) return Route::EngineHost;
   return scores.StreamEngineOn() ? Route::Stream : Route::Cloud;
 }
 
@@ -102,7 +102,7 @@ void EngineUtil::StartItemStream(HWND asking, const CString& paperNo, const CStr
 }
 
 void EngineUtil::AppendStreamAudio(const char* bytes, int count) {
-  if (!StreamScoreOn.load()) return;
+  if (!InstalledScoreRoute::StreamScoreOn()) return;
   // The callback has no context: the block goes to the stream that runs, the stream engine's
   // while it is busy, else the cloud stream task started last (a run scores on one of them).
   if (lgr::IsStreamScoreBusy()) {

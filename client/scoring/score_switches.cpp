@@ -2,10 +2,11 @@
 #include "platform/base/mutex.h"
 
 
-std::atomic<bool> StreamScoreOn{false};
 std::atomic<std::int64_t> LastEngineTaskTime{0};
 
 namespace {
+
+std::atomic<const ScoreRouteRecord*> g_installedRoute{nullptr};
 
 vek::Mutex g_lock;
 ScoreWaitTimes g_server GUARDED_BY(g_lock);
@@ -37,6 +38,12 @@ void ScoreWaits::ResetForTest() {
   vek::MutexLock lock(g_lock);
   g_server = ScoreWaitTimes{};
   g_active = ScoreWaitTimes{};
-  StreamScoreOn.store(false);
   LastEngineTaskTime.store(0);
+}
+
+void InstalledScoreRoute::Install(const ScoreRouteRecord* route) { g_installedRoute.store(route); }
+
+bool InstalledScoreRoute::StreamScoreOn() {
+  const ScoreRouteRecord* route = g_installedRoute.load();
+  return route != nullptr && route->StreamScoreOn();
 }

@@ -1,19 +1,33 @@
 #pragma once
-// The process-wide scoring switches and wait times every scoring caller reads.
+// The process-wide scoring wait times every scoring caller reads, and the time of the last task.
 //
 // Written on the start-up thread (and by dialogs and windows on the UI thread), read on the UI,
-// recorder and pool threads: the flags are atomics, the nine wait times sit behind one lock.
+// recorder and pool threads: the time is atomic, the nine wait times sit behind one lock.
 //
-// The stream switch and the forced engine route are the run's (ScoreRouteRecord,
-// client/core/score_route_record.h), read through the caller's score services:
-// JobServices::Scores::StreamEngineOn and EngineRoute.
+// The switches are the run's (ScoreRouteRecord, client/core/score_route_record.h), read through
+// the caller's score services: JobServices::Scores::StreamScoreOn (score while recording),
+// StreamEngineOn and EngineRoute.
 #include <atomic>
 #include <cstdint>
 
+#include "client/core/score_route_record.h"
 #include "client/core/vek_global.h"
 
-// Score while recording (stream or cloud route) instead of through the engine host.
-extern std::atomic<bool> StreamScoreOn;
+// The run's route record for the two scoring helpers that no caller hands score services: the
+// recorder's stream callback (EngineUtil::AppendStreamAudio, a plain function the recorder calls
+// with each block) and the engine host's watch (EngineHostWatch, whose restart runs on its own
+// timer). The start-up installs the run's record (AppContext::scoreRoute) before the first window;
+// with none installed the switch reads off. Everything else reads it through its score services.
+// Interim: the recorder's callback and the watch's restart take the switch from their callers (H3).
+namespace InstalledScoreRoute {
+
+// The run's record (null: none); it outlives every read.
+void Install(const ScoreRouteRecord* route);
+// The installed record's score-while-recording switch; false without one.
+bool StreamScoreOn();
+
+}  // namespace InstalledScoreRoute
+
 // Time of the last "domark" sent, seconds since the epoch.
 extern std::atomic<std::int64_t> LastEngineTaskTime;
 
@@ -41,7 +55,7 @@ class ScoreWaits {
   // The working copy the item windows use as their scoring time-outs.
   static ScoreWaitTimes Active();
   static void SetActive(const ScoreWaitTimes& times);
-  // Test hook: defaults in both copies, the switches off.
+  // Test hook: defaults in both copies, the last task's time 0.
   static void ResetForTest();
 };
 

@@ -2,7 +2,6 @@
 
 #include <atomic>
 
-#include "client/core/installed_study_context.h"
 #include "client/core/log.h"
 #include "client/core/main_thread.h"
 #include "client/core/message_window.h"
@@ -52,7 +51,7 @@ void CActivationSteps::Install(const ActivationSteps& steps) {
 }
 
 int CUserUtil::ActivateUser(const CString& itemId, ProgramConfigRecord& config, RunState& run,
-                            ScoreRouteRecord& route) {
+                            ScoreRouteRecord& route, CStudyContext& study) {
   CResourceUtil::ClearSetTables(true);
   const CString resId = GetResourceIdOf(itemId);
   if (CResourceUtil::GetColumns(resId) != 0) return -1;
@@ -65,7 +64,7 @@ int CUserUtil::ActivateUser(const CString& itemId, ProgramConfigRecord& config, 
   const ActivationSteps steps = CurrentSteps();
   if (steps.reloadAdverts) steps.reloadAdverts();
   TipsRecords::SetRecentResource(itemId);
-  CResourceUtil::LoadResourceLists(run.mistakesToCorrect, route);
+  CResourceUtil::LoadResourceLists(run.mistakesToCorrect, route, study);
   if (steps.itemActivated) steps.itemActivated();
   return 0;
 }
@@ -104,14 +103,15 @@ int CUserUtil::RefreshAfterActivation(void* page, int mode, const JobServices& s
   return 0;
 }
 
-int CResourceUtil::LoadResourceLists(std::atomic<int>& mistakesToCorrect, const ScoreRouteRecord& route) {
+int CResourceUtil::LoadResourceLists(std::atomic<int>& mistakesToCorrect, const ScoreRouteRecord& route,
+                                     CStudyContext& study) {
   const ActivationSteps steps = CurrentSteps();
   mistakesToCorrect.store(WrongbookUtil::GetToCorrectCount());
-  GetClassList("", InstalledStudyContext::Current());
-  GetExpandModules(CUserUtil::GetCurrentUserInfo().ParentResID, InstalledStudyContext::Current());
-  RefreshCommonLists();
+  GetClassList("", study);
+  GetExpandModules(CUserUtil::GetCurrentUserInfo().ParentResID, study);
+  RefreshCommonLists(study);
   if (steps.loadStudyPlan) steps.loadStudyPlan();
-  GetGradeList("", InstalledStudyContext::Current());
+  GetGradeList("", study);
   if (!route.StreamEngineOn() && steps.cloudEngineLogin) {
     const auto login = steps.cloudEngineLogin;
     CMessageWindow::Post(nullptr, [login] { login(); });
@@ -119,12 +119,12 @@ int CResourceUtil::LoadResourceLists(std::atomic<int>& mistakesToCorrect, const 
   return 1;
 }
 
-void CResourceUtil::RefreshCommonLists() {
+void CResourceUtil::RefreshCommonLists(CStudyContext& study) {
   GetSetListFromServer("", "108", 0, 0, 1);
   const CString classNumber = CUserUtil::GetCurrentUserInfo().ClassID;
   if (!classNumber.IsEmpty() && classNumber != "0") {
     const ActivationSteps steps = CurrentSteps();
     if (steps.loadHomeworkList) steps.loadHomeworkList();
   }
-  GetBookList("", InstalledStudyContext::Current());
+  GetBookList("", study);
 }

@@ -10,6 +10,7 @@
 #include "client/db/resource_util.h"
 #include "client/db/user_util.h"
 
+class CStudyContext;
 class ProgramConfigRecord;
 struct RunState;
 
@@ -32,11 +33,11 @@ namespace CResourceUtil {
 
 // The mistake count (into the run's count of mistakes to correct), classes, extra modules, common
 // lists, study plan, grades and (with the run's stream engine off in route) the cloud login queued
-// to the UI thread. Always 1.
-int LoadResourceLists(std::atomic<int>& mistakesToCorrect, const ScoreRouteRecord& route);
+// to the UI thread; the catalogues are read into the run's study context. Always 1.
+int LoadResourceLists(std::atomic<int>& mistakesToCorrect, const ScoreRouteRecord& route, CStudyContext& study);
 // The set list of column "108", the homework list (a class number other than "" and "0") and
-// the book list.
-void RefreshCommonLists();
+// the book list (into the run's study context).
+void RefreshCommonLists(CStudyContext& study);
 
 }  // namespace CResourceUtil
 
@@ -46,8 +47,10 @@ namespace CUserUtil {
 // the active item stays), then the active item stored, the account's tables cleared
 // (ClearAccountTables), the configuration package, configuration, adverts, recent resource and
 // the resource lists reloaded. 0. The configuration is read into the run's record (the run's
-// state's flags as the load leaves them, the forced engine route into the route record).
-int ActivateUser(const CString& itemId, ProgramConfigRecord& config, RunState& run, ScoreRouteRecord& route);
+// state's flags as the load leaves them, the forced engine route into the route record); the
+// catalogues are reloaded into the run's study context.
+int ActivateUser(const CString& itemId, ProgramConfigRecord& config, RunState& run, ScoreRouteRecord& route,
+                 CStudyContext& study);
 // Empties what the local database keeps of the account that used the client last: its scores,
 // resume points, choices, word practice and answers (CTblOpr::clearUserScores), the finished or
 // missed upload rows and the mark log. Recordings still waiting for their upload stay queued

@@ -2,7 +2,6 @@
 // behind the loading window.
 #include "client/core/app_paths.h"
 #include "client/core/data_folder.h"
-#include "client/core/installed_study_context.h"
 #include "client/core/local_files.h"
 #include "client/server/package_check.h"
 
@@ -73,7 +72,7 @@ void SetPaperImportJobs(PaperImportJobs jobs) {
   g_jobs = std::move(jobs);
 }
 
-int PaperPackages::IsPaperPackageValid(const CString& paperId) {
+int PaperPackages::IsPaperPackageValid(const CString& paperId, const CString& resId) {
   if (!IsUsablePaperId(paperId)) return 1;
   CString type = CResourceDetailTable::getPaperType(paperId);
   if (type == kFollowPaperType) {
@@ -82,7 +81,7 @@ int PaperPackages::IsPaperPackageValid(const CString& paperId) {
     return IsZipCurrent(pprZip, pprUrl) && IsZipCurrent(paperZip, paperUrl) ? 0 : 1;
   }
   if (!LocalFiles::FileExists(AppPaths::GetPaperZipPath(paperId))) return 1;
-  return CResourceDetailTable::isPaperNew(InstalledStudyContext::Current().GetCurrentValue(), paperId) ? 1 : 0;
+  return CResourceDetailTable::isPaperNew(resId, paperId) ? 1 : 0;
 }
 
 int PaperPackages::IsPaperUnpacked(const CString& paperId) {

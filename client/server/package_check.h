@@ -26,8 +26,9 @@ void SetPaperImportJobs(PaperImportJobs jobs);
 namespace PaperPackages {
 
 // 0 when the paper's package (both packages of a follow-reading paper, type "9") is on disk
-// and current, 1 when it must be downloaded again. Digests are compared ignoring case.
-int IsPaperPackageValid(const CString& paperId);
+// and current, 1 when it must be downloaded again (or marked new under resId, the current
+// resource of the caller's study context). Digests are compared ignoring case.
+int IsPaperPackageValid(const CString& paperId, const CString& resId);
 // 0 when the paper is in the database (courseware pages for type "108", else items) and its
 // folder "<data folder>\<paper id>" holds a file somewhere below it; otherwise 1.
 int IsPaperUnpacked(const CString& paperId);

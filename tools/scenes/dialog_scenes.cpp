@@ -166,7 +166,8 @@ bool ShowDialogScene(const std::string& scene, const std::function<void(HWND)>& 
     frame = new CSettingFrameWnd;
   } else if (scene == "engine-config") {
     static EngineChoiceRecord& engineChoice = *new EngineChoiceRecord;  // the scenes' run: the local host
-    frame = new CEngineConfigFrame(engineChoice);
+    static ScoreRouteRecord& route = *new ScoreRouteRecord;  // the scenes' run: through the host
+    frame = new CEngineConfigFrame(engineChoice, &route);
   } else if (scene == "upload-log") {
     static const MachineFactsRecord& facts = *new MachineFactsRecord;  // the scenes' machine: the defaults
     static const ProgramConfigRecord& config = *new ProgramConfigRecord;  // the scenes' run: no version
@@ -175,7 +176,8 @@ bool ShowDialogScene(const std::string& scene, const std::function<void(HWND)>& 
     frame = new CWndUpdateFrame;
   } else if (scene == "app-config") {
     static EngineChoiceRecord& engineChoice = *new EngineChoiceRecord;  // the scenes' run: the local host
-    frame = new CAppConfigFrame(engineChoice);
+    static ScoreRouteRecord& route = *new ScoreRouteRecord;  // the scenes' run: through the host
+    frame = new CAppConfigFrame(engineChoice, &route);
   } else if (scene == "about") {
     static const ProgramConfigRecord& config = *new ProgramConfigRecord;  // the scenes' run: no version
     frame = new CAboutVekFrameWnd(WindowOpeners(), config);
@@ -199,7 +201,7 @@ bool ShowDialogScene(const std::string& scene, const std::function<void(HWND)>& 
     frame = new CAnnouncementFrame(true, "系统公告",
                                    "寒假期间作业照常布置, 请同学们按时完成练习。\n如有问题请联系老师或客服。");
   } else {
-    frame = new CLoadingScoreWnd("set1", "", owner, false, WindowOpeners());
+    frame = new CLoadingScoreWnd("set1", "", owner, false, WindowOpeners(), JobServices::Scores());
   }
   HWND hwnd = frame->Create(owner, scene.c_str(), kOverlapped, 0, 0, 0, 0, 0);
   frame->CenterWindow();

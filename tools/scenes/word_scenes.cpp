@@ -31,6 +31,12 @@ WordStores& SceneWords() {
   return stores;
 }
 
+// The scene's study context: the unit's row names the list, so it stays empty.
+const CStudyContext& SceneStudy() {
+  static const CStudyContext& study = *new CStudyContext;
+  return study;
+}
+
 constexpr DWORD kOverlapped = 0x10CF0000;  // WS_VISIBLE | WS_OVERLAPPEDWINDOW, as the openers use
 constexpr int kUnit = 12;
 
@@ -317,7 +323,7 @@ bool ShowWordScene(const std::string& scene, const std::function<void(HWND)>& wh
   CMessageWindow::Instance();
   if (!PrepareWordData()) return true;
   if (scene == "word-list") {
-    auto* list = new CWordListFrame("", kUnit, SceneWords(), WindowOpeners());
+    auto* list = new CWordListFrame("", kUnit, SceneWords(), WindowOpeners(), SceneStudy());
     HWND hwnd = list->Create(nullptr, ProductTexts::ShortName().GetString(), kOverlapped, 0, 60, 40, 960, 630);
     // One translation shown, as after a click on its prompt.
     if (CControlUI* trans = list->PaintManager().FindControl("BtnShowTrans")) {

@@ -173,9 +173,10 @@ int SetNotebookWords(const std::vector<int>& materialIds, int add);
 int RequestNewNotebook(int offset, int limit, const CString& create, const std::shared_ptr<WordNotebookData_Group>& page);
 // "g/word/is-in-notebook" for the keys of isIn: isIn[material id] = "is_in".
 int QueryInNotebook(std::map<int, int>& isIn);
-// "g/word/score-report" of one spoken word ("mark_service" 0 while stream scoring is on).
+// "g/word/score-report" of one spoken word ("mark_service" 0 while the run scores while recording:
+// streamScore, the caller's score services' StreamScoreOn).
 int ReportWordScore(int wordId, int materialId, double point, const CString& audioFileUrl, const CString& audioFileId,
-                    const CString& xmlFileUrl, const CString& xmlFileId);
+                    const CString& xmlFileUrl, const CString& xmlFileId, bool streamScore);
 // The material resources of the page's words fetched ("g/set/material-res") and stored. 1.
 int SaveNotebookMaterialRes(const std::shared_ptr<WordNotebookData_Group>& page);
 // The material resources of the rows (first text = material id) fetched and the received rows

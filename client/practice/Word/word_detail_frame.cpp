@@ -465,8 +465,9 @@ void CWordDetailFrame::ReportScore(const ScoreReport& report) {
   // The job keeps the handler while it runs and hands it back to the UI thread, where the last
   // reference may go.
   std::shared_ptr<CWordDetailHandler> handler = m_handler;
-  const bool queued = WordJobs::Run("ReportWordScore", [handler, report, openers = m_openers]() mutable {
-    const int result = handler->ReportScore(report);
+  const bool queued = WordJobs::Run("ReportWordScore", [handler, report, openers = m_openers,
+                                                      streamScore = m_scores.StreamScoreOn()]() mutable {
+    const int result = handler->ReportScore(report, streamScore);
     openers.CloseLoading(result);
     CMessageWindow::Post(nullptr, [held = std::move(handler)] {});
     return result;

@@ -5,7 +5,7 @@
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/string_util.h"
-#include "client/core/installed_study_context.h"
+#include "client/core/study_context.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/word_prac_hist_table.h"
@@ -13,7 +13,8 @@
 // ---------------------------------------------------------------------------------------------
 // CWordListHandler
 
-CWordListHandler::CWordListHandler(const WordListStore& list) : m_catalogs(list.CopyCatalogs()) {}
+CWordListHandler::CWordListHandler(const WordListStore& list, const CStudyContext& study)
+    : m_catalogs(list.CopyCatalogs()), m_study(study) {}
 
 void CWordListHandler::SetUnit(int unitId) {
   m_unitId = unitId;
@@ -47,7 +48,7 @@ bool CWordListHandler::IsUnitInProgress() const { return CWordPracHistTable::has
 
 CString CWordListHandler::GetUnitName() const {
   if (!m_unit.Name.IsEmpty()) return m_unit.Name;
-  const UnitPtr unit = InstalledStudyContext::Current().FindUnit(m_unitId);
+  const UnitPtr unit = m_study.FindUnit(m_unitId);
   return unit ? CStringUtil::Utf8ToAnsiString(unit->unit_name.GetString()) : CString();
 }
 
@@ -135,7 +136,7 @@ WordExData CWordDetailHandler::GetWordExData(int materialId) const {
   return it == m_byMaterial.end() ? WordExData() : it->second->ex;
 }
 
-int CWordDetailHandler::ReportScore(const ScoreReport& report) {
+int CWordDetailHandler::ReportScore(const ScoreReport& report, bool streamScore) {
   std::shared_ptr<WordPracData> entry = GetEntry(report.materialId);
   if (!entry) {
     VEK_LOG(LOG_ERROR, "fail to find materialid [%d]", report.materialId);
@@ -148,7 +149,7 @@ int CWordDetailHandler::ReportScore(const ScoreReport& report) {
   }
   const int result = WordUtil::ReportWordScore(wordId, wordId == 0 ? report.materialId : 0, report.point,
                                                report.audioFileUrl, report.audioFileId, report.xmlFileUrl,
-                                               report.xmlFileId);
+                                               report.xmlFileId, streamScore);
   if (result != 0) return result;
   vek::MutexLock lock(m_lock);
   entry->point = report.point;

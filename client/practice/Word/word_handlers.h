@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "client/core/study_context.h"
 #include "client/core/window_openers_front.h"
 #include "client/db/word_struct_table.h"
 #include "client/practice/Word/word_handler.h"
@@ -27,7 +28,8 @@ class CControlUI;
 
 class CWordListHandler : public CWordBaseHandler {
  public:
-  explicit CWordListHandler(const WordListStore& list);
+  // Over a copy of the list store's catalogs and the run's study context (which outlives it).
+  CWordListHandler(const WordListStore& list, const CStudyContext& study);
 
   // The unit id and the unit's row of table wordstruct.
   void SetUnit(int unitId);
@@ -45,6 +47,7 @@ class CWordListHandler : public CWordBaseHandler {
  private:
   std::vector<WordListCatalog> m_catalogs;
   WordStructRow m_unit;
+  const CStudyContext& m_study;
 };
 
 // What the detail window reports for a spoken word.
@@ -78,8 +81,9 @@ class CWordDetailHandler : public CWordBaseHandler {
   // Reports the score (WordUtil::ReportWordScore: the word id, or the material id for a word
   // without one); on success the entry, and the list store (word id) or the notebook page's items
   // (no word id), take the point and the link. -1 without a request for a material id without
-  // entry; else the request's result.
-  int ReportScore(const ScoreReport& report);
+  // entry; else the request's result. streamScore: the run's score-while-recording switch (the
+  // request's "mark_service").
+  int ReportScore(const ScoreReport& report, bool streamScore);
   // WordUtil::AddToNotebook on the pool; nobody waits for it.
   void SetNotebookAsync(int materialId, int inNotebook);
 

@@ -48,8 +48,9 @@ void ShowTranslation(CControlUI* button, bool shown) {
 
 }  // namespace
 
-CWordListFrame::CWordListFrame(const CString& taskId, int unitId, WordStores& stores, const WindowOpeners& openers)
-    : m_stores(stores), m_openers(openers), m_handler(stores.list), m_taskId(taskId), m_unitId(unitId) {}
+CWordListFrame::CWordListFrame(const CString& taskId, int unitId, WordStores& stores, const WindowOpeners& openers,
+                               const CStudyContext& study)
+    : m_stores(stores), m_openers(openers), m_handler(stores.list, study), m_taskId(taskId), m_unitId(unitId) {}
 
 CWordListFrame::~CWordListFrame() = default;
 
@@ -317,9 +318,10 @@ void CWordListFrame::ResumePractice() {
   Close(0);
 }
 
-void RegisterWordFrames(const JobServices::Scores& scores, WordStores& stores, const WindowOpeners& openers) {
-  FrameMakers::Register("CWordListFrame", [&stores, &openers](const FrameArgs& args) {
-    auto* frame = new CWordListFrame(args.Get<CString>(0), args.Get<int>(1), stores, openers);
+void RegisterWordFrames(const JobServices::Scores& scores, WordStores& stores, const WindowOpeners& openers,
+                        const CStudyContext& study) {
+  FrameMakers::Register("CWordListFrame", [&stores, &openers, &study](const FrameArgs& args) {
+    auto* frame = new CWordListFrame(args.Get<CString>(0), args.Get<int>(1), stores, openers, study);
     return MadeFrame{frame, &frame->PaintManager()};
   });
   RegisterWordSmallFrames(stores, openers);

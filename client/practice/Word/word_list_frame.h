@@ -19,7 +19,9 @@
 
 class CWordListFrame : public FrameSkeleton {
  public:
-  CWordListFrame(const CString& taskId, int unitId, WordStores& stores, const WindowOpeners& openers);
+  // Over the run's word stores and study context (which outlive it), with a copy of the openers.
+  CWordListFrame(const CString& taskId, int unitId, WordStores& stores, const WindowOpeners& openers,
+                 const CStudyContext& study);
   ~CWordListFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "WordListFrame"; }
 
@@ -71,5 +73,7 @@ class CWordListFrame : public FrameSkeleton {
 
 // Registers the word module's windows with the window factory (the list window, the practice
 // choice, settings and tip windows, the practice, detail and result windows) and its page
-// controller, over the run's score services, word stores and window openers (which outlive them).
-void RegisterWordFrames(const JobServices::Scores& scores, WordStores& stores, const WindowOpeners& openers);
+// controller, over the run's score services, word stores, window openers and study context (which
+// outlive them).
+void RegisterWordFrames(const JobServices::Scores& scores, WordStores& stores, const WindowOpeners& openers,
+                        const CStudyContext& study);

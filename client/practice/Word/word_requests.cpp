@@ -269,7 +269,8 @@ int WordUtil::QueryInNotebook(std::map<int, int>& isIn) {
 }
 
 int WordUtil::ReportWordScore(int wordId, int materialId, double point, const CString& audioFileUrl,
-                              const CString& audioFileId, const CString& xmlFileUrl, const CString& xmlFileId) {
+                              const CString& audioFileId, const CString& xmlFileUrl, const CString& xmlFileId,
+                              bool streamScore) {
   std::vector<CString> params = BaseParams();
   if (wordId != 0) AddRequestParam(params, "word_id", Decimal(wordId));
   if (materialId != 0) AddRequestParam(params, "material_id", Decimal(materialId));
@@ -282,7 +283,7 @@ int WordUtil::ReportWordScore(int wordId, int materialId, double point, const CS
   AddRequestParam(params, "audio_file_id", audioFileId);
   AddRequestParam(params, "xml_file_url", xmlFileUrl);
   AddRequestParam(params, "xml_file_id", xmlFileId);
-  AddRequestParam(params, "mark_service", StreamScoreOn.load() ? 0 : 1);
+  AddRequestParam(params, "mark_service", streamScore ? 0 : 1);
   CString body, msg;
   return Send("g/word/score-report", params, body, msg) ? 0 : -1;
 }

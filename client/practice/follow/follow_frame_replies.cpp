@@ -156,14 +156,14 @@ int CFollowFrameWnd::OnCopyData(const CString& text) {
 void CFollowFrameWnd::OnScoreTimeout() {
   ::KillTimer(m_hWnd, FollowSentenceScoring::kScoreTimer);
   m_openers.CloseLoading(0);
-  if (StreamScoreOn.load()) {
+  if (m_services.scores.StreamScoreOn()) {
     m_practise->ClearWaitingTask();
     m_openers.ShowWarning(m_hWnd, 0, "评分异常, 请重试", 3000, -1, 100);
     return;
   }
   // The engine host did not answer: stream scoring from now on, this recording first.
-  StreamScoreOn.store(true);
-  EngineUtil::ApplyScoreTimeouts();
+  m_services.scores.SetStreamScoreOn(true);
+  EngineUtil::ApplyScoreTimeouts(m_services.scores.StreamScoreOn());
   m_practise->StopRecord(0, true);
 }
 

@@ -59,7 +59,7 @@ void CFollowListFrame::InitUnitList() {
   list->EnableScrollBar(true, false);
   ApplyThinScrollBar(list);
   std::vector<ResourceDetailRow> rows;
-  CResourceDetailTable::getUnitRows(m_unitKey, rows, false);
+  CResourceDetailTable::getUnitRows(m_unitKey, rows, false, m_services.accounts.CurrentResource());
   if (rows.empty()) return;
   unitName->SetVisible(true);
   unitName->SetText(CStringUtil::ReplaceLineBreaks(rows.front().UnitName).GetString());

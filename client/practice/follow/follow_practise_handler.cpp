@@ -333,7 +333,7 @@ void CFollowPractiseHandler::StartRecordAndScore(int id) {
   task->category = CTblOpr::getItemCategory(id);
   task->id = EngineUtil::MakeTaskId("SCORE", -1);
   task->setId = paperId_;
-  if (StreamScoreOn.load()) {
+  if (services_.scores.StreamScoreOn()) {
     // The study engine whatever the category, its stream keyed by the homework.
     task->engineType = "RidiruVI";
     FollowSentenceInfo info;
@@ -406,7 +406,7 @@ int CFollowPractiseHandler::StopRecordAndScore(const CString& engineKind, int id
   if (services_.scores.EngineRoute() == 2) kind = "EnginePEXA";
   waitingTaskId_ = task->id;
   ::SetTimer(window_, FollowSentenceScoring::kScoreTimer, static_cast<UINT>(ActiveScoreWaitTimes().follow), nullptr);
-  if (StreamScoreOn.load()) {
+  if (services_.scores.StreamScoreOn()) {
     routes_->FinishStream(window_, paperId_, *task, kind);
   } else {
     routes_->SendDomark(window_, ProductTexts::PageTitle("-课文跟读-学习页"), *task, kind);

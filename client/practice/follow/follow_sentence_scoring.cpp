@@ -251,7 +251,7 @@ void FollowSentenceScoring::StartSentenceRecording() {
   task->setId = page_.textId;
   s->Score.Reserved2 = task->wavPath;  // the recording path (not stored)
 
-  if (StreamScoreOn.load()) {
+  if (page_.services.scores.StreamScoreOn()) {
     task->engineType = EngineUtil::CategoryEngineType(task->category, page_.services.scores);
     routes_->StartStream(page_.window, page_.textId, page_.textId, page_.homeworkId, *s, *task);
   }
@@ -284,7 +284,7 @@ int FollowSentenceScoring::StopRecordAndScore(const CString& engineKindArg, int 
   SetTimer(page_.window, kScoreTimer, static_cast<UINT>(ActiveScoreWaitTimes().follow), nullptr);
   waitingTaskId_ = task->id;
   sentAtMs_ = GetTickCount64();
-  if (StreamScoreOn.load()) {
+  if (page_.services.scores.StreamScoreOn()) {
     routes_->FinishStream(page_.window, page_.textId, *task, engineKind);
     return 1;
   }
@@ -314,10 +314,10 @@ void FollowSentenceScoring::OnScoreTimeout() {
   KillTimer(page_.window, kScoreTimer);
   FollowSentencePtr s = CurrentSentence();
   if (waitingTaskId_.IsEmpty() || !s) return;
-  if (!StreamScoreOn.load()) {
+  if (!page_.services.scores.StreamScoreOn()) {
     // The engine host did not answer: the second attempt goes by the stream route.
-    StreamScoreOn.store(true);
-    EngineUtil::ApplyScoreTimeouts();
+    page_.services.scores.SetStreamScoreOn(true);
+    EngineUtil::ApplyScoreTimeouts(page_.services.scores.StreamScoreOn());
     VEK_LOG(LOG_INFO, "Score time-out of task %s, scoring again by the stream route", waitingTaskId_.GetString());
     if (StopRecordAndScore("RidiruVI", s->ItemID) == 1) return;
   }

@@ -506,7 +506,7 @@ void CClassroomMainFrame::GoToNextLesson() {
   ListenClassUtil::SaveLastPage(m_lesson, ItemIdAt(0));
   m_nextLesson = CResourceDetailTable::getNextClassPubNo(m_lesson);
   if (m_nextLesson.IsEmpty()) return;
-  if (PaperPackages::IsPaperPackageValid(m_nextLesson) == 0) {
+  if (PaperPackages::IsPaperPackageValid(m_nextLesson, m_services.accounts.CurrentResource()) == 0) {
     ::PostMessage(m_hWnd, WM_CLASS_OPEN_NEXT, 0, 0);
     return;
   }
@@ -562,7 +562,7 @@ void CClassroomMainFrame::Finish() {
   // A stream scoring still running is suspended; its listener, told first that the window goes,
   // drops it (it would score the recording as a file for a window that is gone).
   if (const std::shared_ptr<CEngineStreamListenerImpl> listener = m_streamListener.lock()) listener->ForgetOwner();
-  if (StreamScoreOn.load() && m_services.scores.StreamEngineOn() && lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
+  if (m_services.scores.StreamScoreOn() && m_services.scores.StreamEngineOn() && lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
   if (m_recorder && m_recorder->IsRecording()) m_recorder->StopRecord();
   std::set<CString> lessonPages;
   for (const auto& [id, shown] : m_pageIds) lessonPages.insert(id);

@@ -175,7 +175,7 @@ void CClassroomMainFrame::StartRecord(const CString& htmlId) {
   t.task.id = EngineUtil::MakeTaskId("SCORE", -1);
   m_task = current;
 
-  if (StreamScoreOn.load()) {
+  if (m_services.scores.StreamScoreOn()) {
     if (m_services.scores.StreamEngineOn() && lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
     // "<lesson>_<entity>_<order>.ppr" → "<entity>_<order>".
     CString entityKey = pprName.Left(pprName.GetLength() - (pprName.Right(4) == ".ppr" ? 4 : 0));
@@ -246,7 +246,7 @@ void CClassroomMainFrame::StopRecordAndScore(HWND window, const CString& lesson,
   if (!task) return;
   const CString label = EngineLabel(scores);
   const TaskResource& t = task->task;
-  if (StreamScoreOn.load()) {
+  if (scores.StreamScoreOn()) {
     if (!scores.StreamEngineOn()) {
       if (scores.cloud != nullptr) scores.cloud->FinishStreamTask();
       return;
@@ -305,11 +305,11 @@ bool CClassroomMainFrame::FileScoringTask(const ClassSpeakingTask& task, const C
 
 void CClassroomMainFrame::OnScoreTimer() {
   ::KillTimer(m_hWnd, kScoreTimer);
-  if (!StreamScoreOn.load()) {
+  if (!m_services.scores.StreamScoreOn()) {
     // The engine host did not answer: the online routes from now on, for the whole client.
     ::SetTimer(m_hWnd, kScoreTimer, static_cast<UINT>(ScoreWaitMs()), nullptr);
-    StreamScoreOn.store(true);
-    EngineUtil::ApplyScoreTimeouts();
+    m_services.scores.SetStreamScoreOn(true);
+    EngineUtil::ApplyScoreTimeouts(m_services.scores.StreamScoreOn());
     if (m_task) {
       StopRecordAndScore(m_hWnd, m_lesson, std::make_shared<const ClassSpeakingTask>(*m_task), m_shield, m_openers,
                                    m_services.scores);

@@ -24,7 +24,10 @@ CControlUI* Sub(CPaintManagerUI& pm, CControlUI* parent, const char* name) {
 
 CListenListFrame::CListenListFrame(const CString& unitPubNo, const CString& homeworkId, const JobServices& services,
                                    const WindowOpeners& openers)
-    : m_unitPubNo(unitPubNo), m_homeworkId(homeworkId), m_handler(std::make_shared<CListenHandler>(services, openers)) {}
+    : m_unitPubNo(unitPubNo),
+      m_homeworkId(homeworkId),
+      m_handler(std::make_shared<CListenHandler>(services, openers)),
+      m_accounts(services.accounts) {}
 
 void CListenListFrame::RegisterMaker(const JobServices& services, const WindowOpeners& openers) {
   FrameMakers::Register("CListenListFrame", [&services, &openers](const FrameArgs& args) {
@@ -57,7 +60,7 @@ void CListenListFrame::FillList() {
   list->SetAttribute("vscrollbar", "true");
   ApplyThinScrollBar(list);
   std::vector<ResourceDetailRow> papers;
-  CResourceDetailTable::getUnitRows(m_unitPubNo, papers, false);
+  CResourceDetailTable::getUnitRows(m_unitPubNo, papers, false, m_accounts.CurrentResource());
   if (papers.empty()) return;
   unitName->SetMouseEnabled(false);
   unitName->SetText(CStringUtil::ReplaceLineBreaks(papers.front().UnitName).GetString());

@@ -45,4 +45,7 @@ class CListenListFrame : public FrameSkeleton {
   CString m_unitPubNo;
   CString m_homeworkId;
   std::shared_ptr<CListenHandler> m_handler;
+  // The run's account services (a copy), whose study context's current resource the unit's rows
+  // are looked up under.
+  const JobServices::Accounts m_accounts;
 };

@@ -528,7 +528,7 @@ void CStudyCenterController::OpenLesson(int number) {
   const CString id = Decimal(number);
   if (CResourceDetailTable::getPaperType(id) != "108") return;
   m_study.SetCurrentResource("", kClassroom);
-  if (PaperPackages::IsPaperPackageValid(id) != 0 && m_openers.ShowDownload(m_mainWindow, id.GetString()) != 0) return;
+  if (PaperPackages::IsPaperPackageValid(id, m_study.GetCurrentValue()) != 0 && m_openers.ShowDownload(m_mainWindow, id.GetString()) != 0) return;
   if (PaperPackages::IsPaperUnpacked(id) != 0 && !OnPptUnzipDone(m_mainWindow, id, m_openers)) return;
   PostOpenPptCourse(id);
 }

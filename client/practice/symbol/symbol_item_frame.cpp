@@ -47,7 +47,7 @@ CSymbolItemFrameWnd::CSymbolItemFrameWnd(const JobServices& services, CHomeworkT
 CSymbolItemFrameWnd::~CSymbolItemFrameWnd() {
   CSymbolItemFrameWnd* self = this;
   s_recording.compare_exchange_strong(self, nullptr);
-  if (StreamScoreOn && m_services.scores.StreamEngineOn() && lgr::IsStreamScoreBusy() == 1) lgr::SuspendStreamScore();
+  if (m_services.scores.StreamScoreOn() && m_services.scores.StreamEngineOn() && lgr::IsStreamScoreBusy() == 1) lgr::SuspendStreamScore();
 }
 
 void CSymbolItemFrameWnd::RegisterMaker(const JobServices& services, CHomeworkTime& homeworkTime, RunState& run,

@@ -119,8 +119,8 @@ class CSymbolItemFrameWnd : public CStepItemFrameWnd {
   // others those of their section.
   CString ListenMaterialPath() override;
   CString ReplayRecordingFile() override;
-  // The scoring wait of this page kind (ms).
-  static int ScoringWaitMs();
+  // The scoring wait of this page kind (ms), shorter while the run scores while recording.
+  int ScoringWaitMs() const;
   // The send steps' context of this window: its title, and the engine of each item's category.
   SendStepContext SendContext() const;
 

@@ -32,8 +32,8 @@ SendStepContext CSymbolItemFrameWnd::SendContext() const {
   return ctx;
 }
 
-int CSymbolItemFrameWnd::ScoringWaitMs() {
-  if (StreamScoreOn.load()) return 20000;
+int CSymbolItemFrameWnd::ScoringWaitMs() const {
+  if (m_services.scores.StreamScoreOn()) return 20000;
   const int wait = ActiveScoreWaitTimes().read_word;
   return wait > 0 ? wait : 30000;
 }
@@ -103,9 +103,9 @@ int CSymbolItemFrameWnd::StopRecordAndScore(const CString& engineText, int itemI
 
 void CSymbolItemFrameWnd::OnResultWaitTimeout() {
   ::KillTimer(m_hWnd, itemtimer::kResultTimeout);
-  if (!StreamScoreOn.load()) {
+  if (!m_services.scores.StreamScoreOn()) {
     // The engine host did not answer: the stream routes from now on, for the whole run.
-    StreamScoreOn = true;
+    m_services.scores.SetStreamScoreOn(true);
     ::SetTimer(m_hWnd, itemtimer::kResultTimeout, static_cast<UINT>(ScoringWaitMs()), nullptr);
     StopRecordAndScore("RidiruVI", CurrentStep().ItemID);
     return;

@@ -84,9 +84,9 @@ bool CSymbolWndController::OpenSymbolPaper(const CString& publishNo) {
     m_openers.ShowInfo(main, "即将开放，敬请期待", "确定", -1, -1, 0, true, true);
     return false;
   }
-  if (PaperPackages::IsPaperPackageValid(publishNo) != 0 || PaperPackages::IsPaperUnpacked(publishNo) != 0) {
+  if (PaperPackages::IsPaperPackageValid(publishNo, m_services.accounts.CurrentResource()) != 0 || PaperPackages::IsPaperUnpacked(publishNo) != 0) {
     // A download needs the network; a retry does not ask again.
-    if (PaperPackages::IsPaperPackageValid(publishNo) != 0 && !CNetCheck::CheckNetworkWithTip(m_openers)) return false;
+    if (PaperPackages::IsPaperPackageValid(publishNo, m_services.accounts.CurrentResource()) != 0 && !CNetCheck::CheckNetworkWithTip(m_openers)) return false;
     for (;;) {
       const int result = m_openers.ShowDownload(main, publishNo.str());
       if (result == 0) break;

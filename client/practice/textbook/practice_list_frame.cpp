@@ -60,7 +60,7 @@ void CPracticeListFrame::FillList() {
         m_itemBuilder->Create("Layout\\Practice\\PracticeListItem.xml", nullptr, nullptr, &m_pm));
   }
   std::vector<ResourceDetailRow> rows;
-  CResourceDetailTable::getUnitRows(m_unitId, rows, false);
+  CResourceDetailTable::getUnitRows(m_unitId, rows, false, m_study.GetCurrentValue());
   if (rows.empty()) return;
   m_rows = rows;
   m_list->RemoveAll();

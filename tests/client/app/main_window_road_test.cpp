@@ -108,6 +108,8 @@ class MainWindowRoadTest : public DbFixture {
     InstallFrameMakers(context_);
     CFrameFactory::Install().UseMainWindow(&context_.mainWindow);
     context_.openers = WindowOpeners(&CFrameFactory::Install(), &context_.mainWindow);
+    // As the start-up does: the recorder's stream callback reads the run's record.
+    InstalledScoreRoute::Install(&context_.scoreRoute);
     CReleaseResThread::SetRelease([this] { ++released_; });
     CompanionPrograms::SetProcessFilterForTest([](DWORD, const std::string&) { return false; });
     context_.feeds.forceClose = [this] { ++forcedClose_; };
@@ -126,6 +128,7 @@ class MainWindowRoadTest : public DbFixture {
     if (::IsWindow(main_)) ::DestroyWindow(main_);
     Pump();
     CReleaseResThread::SetRelease(nullptr);
+    InstalledScoreRoute::Install(nullptr);
     apptest::EndOnlyOwnProcesses();
     context_.feeds.forceClose = nullptr;
     context_.run.closing.store(false);
@@ -350,7 +353,7 @@ class ListenRoadTest : public MainWindowRoadTest, public ::testing::WithParamInt
 
     // The engine host's route scores with stream scoring off; the stream routes: the stream
     // library signed in to the fake stream server.
-    StreamScoreOn = false;
+    context_.scoreRoute.SetStreamScoreOn(false);
     if (GetParam().route != ListenRoute::kEngineHost) {
       ASSERT_TRUE(stream_.Start());
       route_test::UseLoopbackStream(stream_.port());
@@ -358,7 +361,7 @@ class ListenRoadTest : public MainWindowRoadTest, public ::testing::WithParamInt
       final.score = 4.0f;
       final.xml = kResultXml;
       stream_.SetFinalResult(final);
-      StreamScoreOn = true;
+      context_.scoreRoute.SetStreamScoreOn(true);
       context_.scoreRoute.SetStreamEngineOn(true);
       ASSERT_EQ(lgr::LoginStreamScore(true, "u1", "6.5", "mac", false), 1);
       streamSignedIn_ = true;
@@ -378,7 +381,7 @@ class ListenRoadTest : public MainWindowRoadTest, public ::testing::WithParamInt
     CUserUtil::SetCurrentUserInfo(ResourceRow{});
     CNetCheck::SetNetworkTestForTest(nullptr);
     if (streamSignedIn_) lgr::LogoutStreamScore();
-    StreamScoreOn = false;
+    context_.scoreRoute.SetStreamScoreOn(false);
     context_.scoreRoute.SetStreamEngineOn(false);
     stream_.Stop();
     livegrade::SetStreamSettings(livegrade::StreamSettings{});
@@ -738,7 +741,7 @@ TEST_F(MainWindowRoadTest, ClassroomTabOpensALessonThatResumesAndReportsItsProgr
                     "content=\"morning\" total_score=\"3.5\"/></sentence></read_chapter></rec_paper></read_chapter>"
                     "</xml_result>\n");
   ASSERT_NE(hostPid, 0u);
-  StreamScoreOn.store(false);
+  context_.scoreRoute.SetStreamScoreOn(false);
   ASSERT_EQ(TipsRecords::SetUserRecord("p2", "Listen_Class_Last_Page_7401", true, "class-res"), 0);
 
   CMainFrameWnd* frame = OpenMainWithController();

@@ -191,7 +191,7 @@ TEST_F(InitInstanceTest, StepsLogInOrderAndTheStartupWindowIsTold) {
   // A fresh installation (no stored choice) scores on the online routes from its first answer,
   // not on the engine host it did not start.
   EXPECT_EQ(Text("select Value from Config where Section='Engine' and Entry='Online'"), "1");
-  EXPECT_TRUE(StreamScoreOn.load());
+  EXPECT_TRUE(context_.scoreRoute.StreamScoreOn());
   EXPECT_EQ(ScoreWaits::Active().read_sentence, 40000) << "the online routes' wait";
   EXPECT_EQ(Int("select count(*) from UserOper where Action='Startup'"), 1);
   ASSERT_FALSE(events_.empty());
@@ -217,7 +217,7 @@ TEST_F(InitInstanceTest, LocalEngineIsRestartedOnlineIsNot) {
   service_->Script("system/config", {ServiceReply::Ok(R"({"pc_use_online_engine_def":"0"})")});
   InitInstanceOf(context_);
   EXPECT_FALSE(context_.engineChoice.Online());
-  EXPECT_FALSE(StreamScoreOn.load()) << "the local choice scores on the engine host";
+  EXPECT_FALSE(context_.scoreRoute.StreamScoreOn()) << "the local choice scores on the engine host";
   EXPECT_EQ(Count(Log(), "CompanionPrograms::ResetEngine completed"), 1);
   bool started = false;
   for (int i = 0; i < 3000 && !started; ++i) {

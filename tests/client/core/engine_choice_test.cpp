@@ -9,7 +9,6 @@
 #include "client/core/engine_choice.h"
 #include "client/core/item_text.h"
 #include "client/core/log.h"
-#include "client/core/installed_study_context.h"
 #include "client/core/vek_global.h"
 #include "platform/win/file.h"
 #include "tests/platform/win/testutil/scratch.h"
@@ -18,18 +17,13 @@ namespace {
 
 class ScoringSettingsTest : public ::testing::Test {
  protected:
-  // The test's run's study context, installed for the free helpers that read it.
-  CStudyContext study_;
   void SetUp() override {
-    InstalledStudyContext::Install(&study_);
     ResetLogForTest();
     SetLogFolder(dir_);
   }
   void TearDown() override {
-    InstalledStudyContext::Install(nullptr);
     EngineChoice::ClearEngineScoreAdjust();
     EngineChoice::SetLooseModeList({});
-    study_.SetCurrentValue("");
     VekGlobal::homeworkMode = false;
     ResetLogForTest();
   }
@@ -42,14 +36,13 @@ class ScoringSettingsTest : public ::testing::Test {
 };
 
 TEST_F(ScoringSettingsTest, AdjustmentBelowTheFloorIsZeroWithoutALogLine) {
-  EXPECT_EQ(EngineChoice::AdjustEngineScore("read", 0.000005), 0);
+  EXPECT_EQ(EngineChoice::AdjustEngineScore("read", 0.000005, "R1"), 0);
   EXPECT_EQ(Log(), "");
 }
 
 TEST_F(ScoringSettingsTest, AdjustmentWithAnEmptyTableOnlyLimits) {
-  study_.SetCurrentValue("R1");
-  EXPECT_DOUBLE_EQ(EngineChoice::AdjustEngineScore("read", 6.2), 5);
-  EXPECT_DOUBLE_EQ(EngineChoice::AdjustEngineScore("read", 3.5), 3.5);
+  EXPECT_DOUBLE_EQ(EngineChoice::AdjustEngineScore("read", 6.2, "R1"), 5);
+  EXPECT_DOUBLE_EQ(EngineChoice::AdjustEngineScore("read", 3.5, "R1"), 3.5);
   std::string log = Log();
   EXPECT_NE(log.find("VekGlobal::g_engine_score_adjust, no setting for this res [R1]"), std::string::npos);
   EXPECT_NE(log.find("VekGlobal::g_engine_score_adjust, id=R1, category=read, rate=1.00, chg=0.00"),
@@ -57,19 +50,17 @@ TEST_F(ScoringSettingsTest, AdjustmentWithAnEmptyTableOnlyLimits) {
 }
 
 TEST_F(ScoringSettingsTest, AdjustmentLooksUpTheCategoryThenTheResourceDefault) {
-  study_.SetCurrentValue("R1");
   EngineChoice::SetEngineScoreAdjust("R1", "read", {1.5, 0.5});
   EngineChoice::SetEngineScoreAdjust("R1", "def", {0.5, 0});
   EngineChoice::SetEngineScoreAdjust("R2", "read", {2, 0});
-  EXPECT_DOUBLE_EQ(EngineChoice::AdjustEngineScore("read", 2), 3.5);
-  EXPECT_DOUBLE_EQ(EngineChoice::AdjustEngineScore("topic", 2), 1);
+  EXPECT_DOUBLE_EQ(EngineChoice::AdjustEngineScore("read", 2, "R1"), 3.5);
+  EXPECT_DOUBLE_EQ(EngineChoice::AdjustEngineScore("topic", 2, "R1"), 1);
   EXPECT_NE(Log().find("get rate from default"), std::string::npos);
   // A negative result is limited to 0.
   EngineChoice::SetEngineScoreAdjust("R1", "low", {1, -3});
-  EXPECT_DOUBLE_EQ(EngineChoice::AdjustEngineScore("low", 1), 0);
+  EXPECT_DOUBLE_EQ(EngineChoice::AdjustEngineScore("low", 1, "R1"), 0);
   // A resource without a "def" entry gets the defaults.
-  study_.SetCurrentValue("R2");
-  EXPECT_DOUBLE_EQ(EngineChoice::AdjustEngineScore("topic", 2), 2);
+  EXPECT_DOUBLE_EQ(EngineChoice::AdjustEngineScore("topic", 2, "R2"), 2);
 }
 
 TEST_F(ScoringSettingsTest, EngineTypeAndScorePattern) {

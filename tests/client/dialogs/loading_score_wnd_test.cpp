@@ -21,18 +21,18 @@ class LoadingScoreTest : public DialogTest {
  protected:
   void SetUp() override {
     DialogTest::SetUp();
-    StreamScoreOn = false;
+    scores_.route = &scoreRoute_;
     ResourceRow user;
     user.ID = "77";
     user.Account = "stu1";
     CUserUtil::SetCurrentUserInfo(user);
   }
-  void TearDown() override {
-    StreamScoreOn = false;
-    DialogTest::TearDown();
-  }
+  void TearDown() override { DialogTest::TearDown(); }
+  // The run's route record (its score-while-recording switch) the window's score services point at.
+  ScoreRouteRecord scoreRoute_;
+  JobServices::Scores scores_;
   CLoadingScoreWnd* Open(const char* homeworkId, bool checkUploads = false) {
-    auto* frame = new CLoadingScoreWnd("set9", homeworkId, owner_, checkUploads, openers_);
+    auto* frame = new CLoadingScoreWnd("set9", homeworkId, owner_, checkUploads, openers_, scores_);
     Create(frame, 960, 630);
     return frame;
   }
@@ -83,7 +83,7 @@ TEST_F(LoadingScoreTest, FirstFailureScoresAgainWithTheFlagSetASecondShowsTheFai
   auto* frame = Open("hw1");
   ::PostMessage(hwnd_, WM_SCORE_WAIT_END, 0, -1);
   ui_.PumpUntilIdle();
-  EXPECT_TRUE(StreamScoreOn.load());
+  EXPECT_TRUE(scoreRoute_.StreamScoreOn());
   EXPECT_EQ(PostedOf(WM_SCORE_AGAIN).size(), 1u);
   EXPECT_EQ(Page(frame, "tabLayout"), 0);
   ::PostMessage(hwnd_, WM_SCORE_WAIT_END, 0, -1);
@@ -105,7 +105,7 @@ TEST_F(LoadingScoreTest, CloseWhileScoringShowsTheToastAndOnTheFailurePageAsksLi
   EXPECT_EQ(frames_.calls.back().text, "评分中, 请稍候");
   EXPECT_EQ(frames_.calls.back().b, 3000);
   EXPECT_TRUE(::IsWindow(hwnd_));
-  StreamScoreOn = true;
+  scoreRoute_.SetStreamScoreOn(true);
   ::PostMessage(hwnd_, WM_SCORE_WAIT_END, 0, -1);
   ui_.PumpUntilIdle();
   frames_.confirmResult = 0;  // the student keeps waiting
@@ -122,7 +122,7 @@ TEST_F(LoadingScoreTest, CancelConfirmedMarksTheHomeworksRowsMissedAndPostsGaveU
   ASSERT_EQ(AddPending("stu1", "hw1"), 1);
   ASSERT_EQ(AddPending("stu1", "hw2"), 1);
   auto* frame = Open("hw1");
-  StreamScoreOn = true;
+  scoreRoute_.SetStreamScoreOn(true);
   ::PostMessage(hwnd_, WM_SCORE_WAIT_END, 0, -1);
   ui_.PumpUntilIdle();
   frames_.confirmResult = 1;
@@ -138,13 +138,13 @@ TEST_F(LoadingScoreTest, RetryWithoutTheCheckFlagMarksOtherHomeworksMissedAndSco
   ASSERT_EQ(AddPending("stu1", "hw1"), 1);
   ASSERT_EQ(AddPending("stu1", "hw2"), 1);
   auto* frame = Open("hw1");
-  StreamScoreOn = true;
+  scoreRoute_.SetStreamScoreOn(true);
   ::PostMessage(hwnd_, WM_SCORE_WAIT_END, 0, -1);
   ui_.PumpUntilIdle();
-  StreamScoreOn = false;
+  scoreRoute_.SetStreamScoreOn(false);
   ASSERT_TRUE(ui_.Click(frame->PaintManager(), "retry"));
   ui_.PumpUntilIdle();
-  EXPECT_TRUE(StreamScoreOn.load());
+  EXPECT_TRUE(scoreRoute_.StreamScoreOn());
   EXPECT_EQ(PostedOf(WM_SCORE_AGAIN).size(), 1u);
   EXPECT_EQ(Page(frame, "tabLayout"), 0);
   EXPECT_EQ(Int("select count(*) from RecDataForUpload where HomeworkID='hw2' and IsMissed=1"), 1);

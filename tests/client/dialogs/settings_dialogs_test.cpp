@@ -16,6 +16,7 @@ class SettingsDialogsTest : public dialogtest::ServiceDialogTest {
  protected:
   // The run's engine choice the dialogs are handed.
   EngineChoiceRecord engineChoice_;
+  ScoreRouteRecord scoreRoute_;  // the run's route record, whose score-while-recording switch follows the choice
   bool Selected(FrameSkeleton* frame, const char* name) {
     CControlUI* c = frame->PaintManager().FindControl(name);
     auto* option = c != nullptr ? static_cast<COptionUI*>(c->GetInterface("Option")) : nullptr;
@@ -53,7 +54,7 @@ TEST_F(SettingsDialogsTest, PracticeModeStoresOnlyAChangeAndRestartsTheHostOnlyF
     engineChoice_.SetOnline(c.online);
     SkewActiveWaits();
     const int resetsBefore = Resets();
-    auto* frame = new CEngineConfigFrame(engineChoice_);
+    auto* frame = new CEngineConfigFrame(engineChoice_, &scoreRoute_);
     Create(frame);
     EXPECT_TRUE(Selected(frame, c.online ? "online_engine" : "local_engine"));
     if (c.choose != nullptr) ASSERT_TRUE(Click(frame, c.choose));
@@ -65,7 +66,7 @@ TEST_F(SettingsDialogsTest, PracticeModeStoresOnlyAChangeAndRestartsTheHostOnlyF
     if (c.choose != nullptr) {
       // The choice is the route: online scores while recording (with the stream routes' wait),
       // local on the engine host (with the service's wait).
-      EXPECT_EQ(StreamScoreOn.load(), c.flag);
+      EXPECT_EQ(scoreRoute_.StreamScoreOn(), c.flag);
       EXPECT_EQ(ScoreWaits::Active().read_word, c.flag ? 20000 : 11000) << "wait times re-applied";
     } else {
       EXPECT_EQ(ScoreWaits::Active().read_word, 99000) << "nothing re-applied";
@@ -76,7 +77,7 @@ TEST_F(SettingsDialogsTest, PracticeModeStoresOnlyAChangeAndRestartsTheHostOnlyF
 TEST_F(SettingsDialogsTest, PracticeModeCloseStoresNothing) {
   CConfigTable::SetValueNow("Engine", "Online", "X");
   engineChoice_.SetOnline(true);
-  auto* frame = new CEngineConfigFrame(engineChoice_);
+  auto* frame = new CEngineConfigFrame(engineChoice_, &scoreRoute_);
   Create(frame);
   ASSERT_TRUE(Click(frame, "local_engine"));
   ASSERT_TRUE(Click(frame, "CloseBtn"));
@@ -127,7 +128,7 @@ TEST_F(SettingsDialogsTest, ColourSchemesShowTheirColoursAndOnlyOkStores) {
 // colour dialog shows both scheme cards even before a scheme is chosen.
 TEST_F(SettingsDialogsTest, ChosenOptionsAndSchemeCardsAreDrawn) {
   engineChoice_.SetOnline(true);
-  auto* frame = new CEngineConfigFrame(engineChoice_);
+  auto* frame = new CEngineConfigFrame(engineChoice_, &scoreRoute_);
   Create(frame);
   CCairoRenderer* r = CUiHarness::Render(frame->PaintManager());
   ASSERT_NE(r, nullptr);
@@ -159,7 +160,7 @@ TEST_F(SettingsDialogsTest, ChosenOptionsAndSchemeCardsAreDrawn) {
 class AppConfigTest : public SettingsDialogsTest {
  protected:
   CAppConfigFrame* Open() {
-    auto* frame = new CAppConfigFrame(engineChoice_, openers_);
+    auto* frame = new CAppConfigFrame(engineChoice_, &scoreRoute_, openers_);
     Create(frame);
     return frame;
   }

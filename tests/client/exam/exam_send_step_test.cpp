@@ -44,7 +44,7 @@ void SignInWithEngines(const char* engines) {
 class SendStepTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    StreamScoreOn = false;
+    scoreRoute_.SetStreamScoreOn(false);
   }
   void TearDown() override {
     if (engine_ != nullptr) ::DestroyWindow(engine_);
@@ -177,7 +177,7 @@ class SendStepStreamTest : public DbFixture {
     DbFixture::SetUp();
     ASSERT_TRUE(server_.Start());
     route_test::UseLoopbackStream(server_.port());
-    StreamScoreOn = true;
+    scoreRoute_.SetStreamScoreOn(true);
     scoreRoute_.SetStreamEngineOn(true);
     ASSERT_EQ(lgr::LoginStreamScore(true, "u1", "6.5", "mac", false), 1);
     DataFolder::SetDataFolder((dir_ + "/data").c_str());
@@ -190,7 +190,7 @@ class SendStepStreamTest : public DbFixture {
   void TearDown() override {
     if (lgr::IsStreamScoreBusy() == 1) lgr::SuspendStreamScore();
     lgr::LogoutStreamScore();
-    StreamScoreOn = false;
+    scoreRoute_.SetStreamScoreOn(false);
     scoreRoute_.SetStreamEngineOn(false);
     server_.Stop();
     livegrade::SetStreamSettings(livegrade::StreamSettings{});

@@ -83,7 +83,7 @@ class ExamItemTest : public itemtest::StepWindowFixture<TestExamWnd> {
   }
   void SetUp() override {
     StepWindowFixture::SetUp();
-    StreamScoreOn = false;
+    scoreRoute_.SetStreamScoreOn(false);
     // The reset of the stored score on the service: a closed loopback port.
     CSrvInterface::SetCachedServerName("http://127.0.0.1:9");
   }

@@ -65,7 +65,6 @@ class SimModeTest : public ItemRunFixture {
  protected:
   void SetUp() override {
     ItemRunFixture::SetUp();
-    StreamScoreOn = false;
     // The practise step asks the service to reset the paper's score: a closed loopback port.
     CSrvInterface::SetCachedServerName("http://127.0.0.1:9");
     PaperRow paper;

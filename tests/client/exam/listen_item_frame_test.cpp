@@ -576,7 +576,7 @@ TEST_F(ListenItemTest, ResultWaitRunsOutTwice) {
     harness_->Advance(120000, 1000);
     Pump();
   });
-  EXPECT_TRUE(StreamScoreOn.load());
+  EXPECT_TRUE(scoreRoute_.StreamScoreOn());
   EXPECT_TRUE(wnd_->WaitingResults());
   WithClockMoving([this] {
     harness_->Advance(120000, 1000);
@@ -584,7 +584,7 @@ TEST_F(ListenItemTest, ResultWaitRunsOutTwice) {
   });
   EXPECT_EQ(Warnings("评分失败, 请检查评分服务及网络"), 1);
   EXPECT_FALSE(wnd_->WaitingResults());
-  StreamScoreOn = false;
+  scoreRoute_.SetStreamScoreOn(false);
 }
 
 // The recording's end with stream scoring on: the stream route stops the busy stream and its
@@ -609,7 +609,7 @@ class ListenRouteTest : public ListenItemTest {
     cloud_.Uninit();
     EXPECT_TRUE(cloud_.Handler().WaitLoopEnded());
     cloud_.Tasks().ResetForTest();
-    StreamScoreOn = false;
+    scoreRoute_.SetStreamScoreOn(false);
     scoreRoute_.SetStreamEngineOn(false);
     server_.Stop();
     livegrade::SetStreamSettings(livegrade::StreamSettings{});
@@ -667,7 +667,7 @@ TEST_F(ListenRouteTest, BusyStreamIsStoppedAndItsResultReachesTheWindow) {
   const std::string pprPath = win::ResolvePath(ppr.str());
   std::filesystem::create_directories(std::filesystem::path(pprPath).parent_path());
   std::ofstream(pprPath, std::ios::binary) << "paper";
-  StreamScoreOn = true;
+  scoreRoute_.SetStreamScoreOn(true);
   scoreRoute_.SetStreamEngineOn(true);
   ASSERT_EQ(lgr::LoginStreamScore(true, "u1", "6.5", "mac", false), 1);
   ASSERT_NE(OpenListen(), nullptr);
@@ -691,7 +691,7 @@ TEST_F(ListenRouteTest, CloudStreamTaskIsFinishedAndItsResultReachesTheWindow) {
   sdk_.Install();
   sdk_.SetResultXml(R"(<?xml version="1.0"?><xml_result><read_word version="7.1"><rec_paper>)"
                     R"(<read_word total_score="4.5"></read_word></rec_paper></read_word></xml_result>)");
-  StreamScoreOn = true;
+  scoreRoute_.SetStreamScoreOn(true);
   scoreRoute_.SetStreamEngineOn(false);
   // The recording's cloud resource: the item's key "<entity>_<order>" in the paper's resources.
   ASSERT_EQ(CBaseOpr::execSql("update Item set PublishID = 'E5_2' where ItemID = 11"), 1);
@@ -748,7 +748,7 @@ TEST_F(ListenRouteTest, IdleStreamScoresTheRecordingAsAFile) {
   FileScoreEngine::SetPollHosts(online.PollHost().c_str(), online.PollHost().c_str());
   online.ScriptPolls({R"({"code":1,"data":""})", fake::OnlineScoreService::FinishedReply(0, 4.03, "")});
 
-  StreamScoreOn = true;
+  scoreRoute_.SetStreamScoreOn(true);
   scoreRoute_.SetStreamEngineOn(true);
   ASSERT_EQ(lgr::LoginStreamScore(true, "u1", "6.5", "mac", false), 1);
   ASSERT_NE(OpenListen(), nullptr);

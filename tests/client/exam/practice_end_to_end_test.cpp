@@ -60,7 +60,7 @@ class PracticeEndToEndTest : public itemtest::ItemRunFixture {
       Pump();
     });
     lgr::LogoutStreamScore();
-    StreamScoreOn = false;
+    scoreRoute_.SetStreamScoreOn(false);
     scoreRoute_.SetStreamEngineOn(false);
     server_.Stop();
     livegrade::SetStreamSettings(livegrade::StreamSettings{});
@@ -95,7 +95,7 @@ class PracticeEndToEndTest : public itemtest::ItemRunFixture {
 TEST_F(PracticeEndToEndTest, StreamScoredRecordingIsStoredAndShown) {
   ImportPaper();
   ASSERT_EQ(Text("select group_concat(Category, ' ') from item"), "read_sentence read_word");
-  StreamScoreOn = true;
+  scoreRoute_.SetStreamScoreOn(true);
   scoreRoute_.SetStreamEngineOn(true);
   ASSERT_EQ(lgr::LoginStreamScore(true, "u1", "6.5", "mac", false), 1);
   streamserver::FinalResult final;

@@ -97,7 +97,7 @@ class PracticeItemTest : public ItemWindowFixture {
  protected:
   void SetUp() override {
     ItemWindowFixture::SetUp();
-    StreamScoreOn = false;
+    services_.scores.route = &scoreRoute_;
     CClientSettings::ResetForTest();
     PaperRow paper;
     paper.PaperID = 1;
@@ -108,7 +108,6 @@ class PracticeItemTest : public ItemWindowFixture {
   void TearDown() override {
     if (practice_ != nullptr && ::IsWindow(practice_->GetHWND())) ::DestroyWindow(practice_->GetHWND());
     Pump();
-    StreamScoreOn = false;
     CClientSettings::ResetForTest();
     ItemWindowFixture::TearDown();
   }
@@ -161,7 +160,7 @@ class PracticeItemTest : public ItemWindowFixture {
     CHistoryScoreTable::saveItemRow(h);
   }
   TestPracticeWnd* OpenPractice(const char* homework = "0", bool wrongbookMode = false) {
-    practice_ = new TestPracticeWnd(homeworkTime_, run_, openers_);
+    practice_ = new TestPracticeWnd(homeworkTime_, run_, openers_, services_);
     ItemWindowOpening open = practice_->Opening();
     open.pubNo = "P100";
     open.paperName = "Unit 1\nReading";
@@ -197,6 +196,9 @@ class PracticeItemTest : public ItemWindowFixture {
   }
 
   TestPracticeWnd* practice_ = nullptr;
+  // The run's route record (its score-while-recording switch) the window's services point at.
+  ScoreRouteRecord scoreRoute_;
+  JobServices services_;
 };
 
 TEST_F(PracticeItemTest, EmptyPaperStartsNothing) {
@@ -466,7 +468,7 @@ TEST_F(PracticeItemTest, TimeoutResubmitsOnceThenFails) {
   RecordAndStop();
   // The first time-out turns the stream routes on for the whole client and sends again.
   practice_->OnScoreTimeout();
-  EXPECT_TRUE(StreamScoreOn.load());
+  EXPECT_TRUE(scoreRoute_.StreamScoreOn());
   EXPECT_FALSE(practice_->CurrentTaskId().IsEmpty());
   EXPECT_EQ(Warnings("评分失败, 请检查评分服务及网络"), 0);
   practice_->OnScoreTimeout();
@@ -518,7 +520,7 @@ TEST_F(PracticeItemTest, StoredScoreShowsAndTheGuardSendsNothing) {
   // The guard fires with nothing outstanding: the stored result shows, nothing is sent again.
   practice_->OnScoreTimeout();
   Pump();
-  EXPECT_FALSE(StreamScoreOn.load());
+  EXPECT_FALSE(scoreRoute_.StreamScoreOn());
   EXPECT_EQ(Int("select count(*) from MarkLog"), 1);
   EXPECT_EQ(P("score_1")->GetText(), "80");
   EXPECT_GE(practice_->Scripts("showScore(100, 80, 1)"), 1);

@@ -81,7 +81,7 @@ TEST_F(CompanionRepliesTest, EngineHostStartReportIsOneLogLine) {
   EXPECT_EQ(Count(Log(), "RidiruVI started"), 1);
   EXPECT_EQ(Reply(Envelope("RidiruVI", "callback", "cb", "\"5\"")), 0);
   EXPECT_EQ(Count(Log(), "RidiruVI stard fail, errcode=5"), 1);
-  EXPECT_FALSE(StreamScoreOn.load());
+  EXPECT_FALSE(scoreRoute_.StreamScoreOn());
   EXPECT_FALSE(frame_->Relay().Busy());
 }
 
@@ -92,15 +92,15 @@ TEST_F(CompanionRepliesTest, HealthCheckCodesSwitchStreamScoringOn) {
   } cases[] = {{"\"17\"", true},  {"\"-1\"", true}, {"\"-2147483648\"", true}, {"-1", true},
                {"\"0\"", false}, {"\"5\"", false}, {"\"-2\"", false},         {"\"abc\"", false}};
   for (const auto& c : cases) {
-    StreamScoreOn.store(false);
+    scoreRoute_.SetStreamScoreOn(false);
     Reply(Envelope("RidiruVI", "resultmark", "health_check", c.code));
-    EXPECT_EQ(StreamScoreOn.load(), c.on) << c.code;
+    EXPECT_EQ(scoreRoute_.StreamScoreOn(), c.on) << c.code;
   }
-  StreamScoreOn.store(false);
+  scoreRoute_.SetStreamScoreOn(false);
   Reply(Envelope("RidiruVI", "resultmark", "SCORE_1", "\"17\""));
-  EXPECT_FALSE(StreamScoreOn.load()) << "another task id";
+  EXPECT_FALSE(scoreRoute_.StreamScoreOn()) << "another task id";
   Reply(Envelope("ridiruvi", "resultmark", "health_check", "\"17\""));
-  EXPECT_FALSE(StreamScoreOn.load()) << "the sender is compared exactly";
+  EXPECT_FALSE(scoreRoute_.StreamScoreOn()) << "the sender is compared exactly";
 }
 
 TEST_F(CompanionRepliesTest, RelayEndMarksTheRecordInFlightHandled) {
@@ -228,7 +228,7 @@ TEST_F(CompanionProcessTest, EngineHostHealthCheckArrivesFromItsProcess) {
       "script", "copydata\t" + title +
                     "\t{\"id\":\"health_check\",\"sender\":\"RidiruVI\",\"task\":\"resultmark\",\"content\":{\"msgcode\":\"-1\"}}\n");
   const DWORD pid = StartDummy({{"DUMMY_TITLE", "RidiruVI-test"}, {"DUMMY_SCRIPT", script}});
-  EXPECT_TRUE(PumpUntil([] { return StreamScoreOn.load(); }));
+  EXPECT_TRUE(PumpUntil([this] { return scoreRoute_.StreamScoreOn(); }));
   EXPECT_TRUE(PumpUntil([&] { return Exists("dummycompanion." + std::to_string(pid) + ".script-done"); }));
 }
 

@@ -53,7 +53,7 @@ class EndToEndTest : public route_test::OnlineFileTest {
     // session) after the reply went out: the fake SDK, a member, goes only after it has ended.
     EXPECT_TRUE(cloud_.Handler().WaitLoopEnded());
     cloud_.Tasks().ResetForTest();
-    StreamScoreOn = false;
+    scoreRoute_.SetStreamScoreOn(false);
     scoreRoute_.SetStreamEngineOn(false);
     streamServer_.Stop();
     livegrade::SetStreamSettings(livegrade::StreamSettings{});
@@ -94,7 +94,7 @@ class EndToEndTest : public route_test::OnlineFileTest {
 };
 
 TEST_F(EndToEndTest, StreamEngineRoute) {
-  StreamScoreOn = true;
+  scoreRoute_.SetStreamScoreOn(true);
   scoreRoute_.SetStreamEngineOn(true);
   ASSERT_EQ(lgr::LoginStreamScore(true, "u1", "6.5", "mac", false), 1);
   streamserver::FinalResult final;
@@ -116,7 +116,7 @@ TEST_F(EndToEndTest, StreamEngineRoute) {
 }
 
 TEST_F(EndToEndTest, StreamEngineRefusedFallsBackToTheOnlineFile) {
-  StreamScoreOn = true;
+  scoreRoute_.SetStreamScoreOn(true);
   scoreRoute_.SetStreamEngineOn(true);
   ASSERT_EQ(lgr::LoginStreamScore(true, "u1", "6.5", "mac", false), 1);
   streamServer_.SetStart(streamserver::Reply::Refuse);
@@ -141,7 +141,7 @@ TEST_F(EndToEndTest, ARecordingThatHoldsNoSoundIsNoInputWhateverTheServerAnswers
   winmm::UseFakeDevice(mic);
   for (const bool refused : {false, true}) {
     SCOPED_TRACE(refused ? "the stream refused" : "the stream answered");
-    StreamScoreOn = true;
+    scoreRoute_.SetStreamScoreOn(true);
     scoreRoute_.SetStreamEngineOn(true);
     ASSERT_EQ(lgr::LoginStreamScore(true, "u1", "6.5", "mac", false), 1);
     streamserver::FinalResult final;
@@ -176,7 +176,7 @@ TEST_F(EndToEndTest, ARecordingThatHoldsNoSoundIsNoInputWhateverTheServerAnswers
 TEST_F(EndToEndTest, StreamServerThatNeverAnswersFallsBackToTheOnlineFileWithinItsWait) {
   for (const bool start : {true, false}) {
     SCOPED_TRACE(start ? "the start unanswered" : "the final result unanswered");
-    StreamScoreOn = true;
+    scoreRoute_.SetStreamScoreOn(true);
     scoreRoute_.SetStreamEngineOn(true);
     ASSERT_EQ(lgr::LoginStreamScore(true, "u1", "6.5", "mac", false), 1);
     streamServer_.SetStart(start ? streamserver::Reply::Silent : streamserver::Reply::Answer);
@@ -203,7 +203,7 @@ TEST_F(EndToEndTest, CloudEngineRoute) {
   fakevcs::FakeVcs& sdk = sdk_;
   sdk.Install();
   sdk.SetResultXml(Result(R"(total_score="66")"));
-  StreamScoreOn = true;
+  scoreRoute_.SetStreamScoreOn(true);
   scoreRoute_.SetStreamEngineOn(false);
   ASSERT_EQ(Exec("insert into pprres(entityid, ord, resid, marktype) values('E5', 2, 'RES-E', '')"), 1);
   cloud_.Init(0);

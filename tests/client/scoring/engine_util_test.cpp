@@ -200,7 +200,7 @@ TEST_F(ScoringTest, WaitTimesByNameAndTheStreamValues) {
   // The settings' order: read_word, read_sentence, read_chapter, follow, session, listen, topic,
   // simple_expression, exam.
   const int limits[9] = {1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 9000};
-  EngineUtil::SetServerScoreTimeouts(limits);
+  EngineUtil::SetServerScoreTimeouts(limits, false);
   ScoreWaitTimes server;
   server.read_word = 1000;
   server.read_sentence = 2000;
@@ -213,19 +213,25 @@ TEST_F(ScoringTest, WaitTimesByNameAndTheStreamValues) {
   server.exam = 9000;
   EXPECT_EQ(ActiveScoreWaitTimes(), server);
 
-  StreamScoreOn.store(true);
-  EngineUtil::ApplyScoreTimeouts();
+  EngineUtil::ApplyScoreTimeouts(true);
   ScoreWaitTimes stream = server;
   stream.read_word = 20000;
   stream.read_sentence = 40000;
   stream.listen = 60000;
   stream.follow = 60000;
   EXPECT_EQ(ActiveScoreWaitTimes(), stream);
-  EngineUtil::SetServerScoreTimeouts(limits);  // the server's values do not win while on
+  EngineUtil::SetServerScoreTimeouts(limits, true);  // the server's values do not win while on
   EXPECT_EQ(ActiveScoreWaitTimes().read_word, 20000);
 
-  StreamScoreOn.store(false);
-  EngineUtil::ApplyScoreTimeouts();
+  EngineUtil::ApplyScoreTimeouts(false);
+  EXPECT_EQ(ActiveScoreWaitTimes(), server);
+
+  // The engine choice sets the run's switch in the record handed and the wait times follow it.
+  EngineUtil::UseEngineChoice(true, &scoreRoute_);
+  EXPECT_TRUE(scoreRoute_.StreamScoreOn());
+  EXPECT_EQ(ActiveScoreWaitTimes(), stream);
+  EngineUtil::UseEngineChoice(false, &scoreRoute_);
+  EXPECT_FALSE(scoreRoute_.StreamScoreOn());
   EXPECT_EQ(ActiveScoreWaitTimes(), server);
 }
 
@@ -238,7 +244,7 @@ TEST_F(ScoringTest, TheSettingsSlotReachesTheWaitTimesByName) {
     code = 0;
     return true;
   };
-  s.settings.applyScoreTimeouts = [](const int limitsMs[9]) { EngineUtil::SetServerScoreTimeouts(limitsMs); };
+  s.settings.applyScoreTimeouts = [](const int limitsMs[9]) { EngineUtil::SetServerScoreTimeouts(limitsMs, false); };
   ClientConfig::ResetSystemConfigForTest();
   CClientSettings::ResetForTest();
   ClientConfig::GetSystemConfig(s);
@@ -257,8 +263,8 @@ TEST_F(ScoringTest, TheSettingsSlotReachesTheWaitTimesByName) {
 }
 
 TEST_F(ScoringTest, ResetWithStreamScoreOnDoesNothing) {
-  StreamScoreOn.store(true);
-  EngineUtil::ResetEngineHost();  // would otherwise wait 8000 ms on the clock
+  scoreRoute_.SetStreamScoreOn(true);
+  EngineUtil::ResetEngineHost(scores_);  // would otherwise wait 8000 ms on the clock
   SUCCEED();
 }
 

@@ -30,7 +30,7 @@ class StreamRouteTest : public OnlineFileTest {
   void TearDown() override {
     EXPECT_TRUE(WaitScoringJobs());
     lgr::LogoutStreamScore();
-    StreamScoreOn = false;
+    scoreRoute_.SetStreamScoreOn(false);
     scoreRoute_.SetStreamEngineOn(false);
     scoreRoute_.SetEngineRoute(0);
     streamServer_.Stop();
@@ -256,7 +256,7 @@ TEST_F(StreamRouteTest, EngineHostRouteSendsDomarkWithTheTasksId) {
 // The fallback scores the recording as practice only when the task goes to the study engine: the
 // task's engine type, unless the engine route forces one.
 TEST_F(StreamRouteTest, StreamRouteWithIdleLibraryFallsBackToTheFile) {
-  StreamScoreOn = true;
+  scoreRoute_.SetStreamScoreOn(true);
   scoreRoute_.SetStreamEngineOn(true);
   struct Case {
     const char* engineType;
@@ -288,7 +288,7 @@ TEST_F(StreamRouteTest, StreamRouteWithIdleLibraryFallsBackToTheFile) {
 }
 
 TEST_F(StreamRouteTest, CloudRouteTakesMarkTypeAndResourceFromThePaper) {
-  StreamScoreOn = true;
+  scoreRoute_.SetStreamScoreOn(true);
   scoreRoute_.SetStreamEngineOn(false);
   cloud_.Tasks().ResetForTest();
   ASSERT_EQ(Exec("insert into pprres(entityid, ord, resid, marktype) values('E5', 2, 'RES-E', 'read_chapter')"), 1);
@@ -325,11 +325,12 @@ TEST_F(StreamRouteTest, CloudRouteTakesMarkTypeAndResourceFromThePaper) {
 // is queued anywhere; the recorder's blocks go to the facade the stream started on, and to none
 // once that facade is gone.
 TEST_F(StreamRouteTest, CloudRouteSendsThroughTheCallersFacadeOnly) {
-  StreamScoreOn = true;
+  scoreRoute_.SetStreamScoreOn(true);
   scoreRoute_.SetStreamEngineOn(false);
   cloud_.Tasks().ResetForTest();
   char block[7000] = {};
-  const JobServices::Scores none;
+  JobServices::Scores none;  // no facade, the run's switches
+  none.route = &scoreRoute_;
   auto a = std::make_shared<TaskResource>(Task(WaveBytes(100)));
   a->id = "CN";
   EXPECT_EQ(EngineUtil::StartStreamScoring(target_->hwnd(), a, none), 0);
@@ -339,6 +340,7 @@ TEST_F(StreamRouteTest, CloudRouteSendsThroughTheCallersFacadeOnly) {
   auto other = std::make_unique<CAICloudEngine>();
   JobServices::Scores theOther;
   theOther.cloud = other.get();
+  theOther.route = &scoreRoute_;
   auto b = std::make_shared<TaskResource>(Task(WaveBytes(100)));
   b->id = "CO";
   EngineUtil::StartStreamScoring(target_->hwnd(), b, theOther);

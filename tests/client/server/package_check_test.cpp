@@ -7,7 +7,6 @@
 #include "client/core/data_folder.h"
 #include "client/core/window_openers_front.h"
 #include "client/core/md5.h"
-#include "client/core/installed_study_context.h"
 #include "tests/client/core/testutil/recording_openers.h"
 #include "tests/client/db/testutil/db_fixture.h"
 #include "client/server/package_check.h"
@@ -28,20 +27,14 @@ std::string Upper(std::string text) {
 
 class PackageCheckTest : public DbFixture {
  protected:
-  // The test's run's study context, installed for the free helpers that read it.
-  CStudyContext study_;
   void SetUp() override {
     DbFixture::SetUp();
-    InstalledStudyContext::Install(&study_);
     win::CreateDirectories(dir_ + "/load");
     win::CreateDirectories(dir_ + "/data");
     DataFolder::SetDataFolder((dir_ + "/data").c_str());
-    study_.SetCurrentValue("R1");
   }
   void TearDown() override {
-    InstalledStudyContext::Install(nullptr);
     SetPaperImportJobs({});
-    study_.SetCurrentValue("");
     DataFolder::SetDataFolder("");
     DbFixture::TearDown();
   }
@@ -94,13 +87,13 @@ TEST_F(PackageCheckTest, FollowPaperNeedsBothZipsMatchingTheirAddresses) {
               "http://cdn.example/pkg/");
     if (c.writePpr) WriteFile(dir_ + "/load/F9_ppr.zip", ppr);
     if (c.writePaper) WriteFile(dir_ + "/load/F9_paper.zip", paper);
-    EXPECT_EQ(PaperPackages::IsPaperPackageValid("F9"), c.expected) << c.name;
+    EXPECT_EQ(PaperPackages::IsPaperPackageValid("F9", "R1"), c.expected) << c.name;
   }
 
   // A follow paper without package addresses must be downloaded again.
   Exec("delete from ResourceDetail");
   AddDetail("F9", "9", 0, "{}");
-  EXPECT_EQ(PaperPackages::IsPaperPackageValid("F9"), 1);
+  EXPECT_EQ(PaperPackages::IsPaperPackageValid("F9", "R1"), 1);
 }
 
 TEST_F(PackageCheckTest, OtherPapersNeedTheirZipAndNoNewMark) {
@@ -109,11 +102,12 @@ TEST_F(PackageCheckTest, OtherPapersNeedTheirZipAndNoNewMark) {
   AddDetail("P3", "1", 0);
   WriteFile(dir_ + "/load/P1.zip", "zip");
   WriteFile(dir_ + "/load/P2.zip", "zip");
-  EXPECT_EQ(PaperPackages::IsPaperPackageValid("P1"), 0);
-  EXPECT_EQ(PaperPackages::IsPaperPackageValid("P2"), 1);  // marked new for the current resource
-  EXPECT_EQ(PaperPackages::IsPaperPackageValid("P3"), 1);  // no zip
+  EXPECT_EQ(PaperPackages::IsPaperPackageValid("P1", "R1"), 0);
+  EXPECT_EQ(PaperPackages::IsPaperPackageValid("P2", "R1"), 1);  // marked new for the current resource
+  EXPECT_EQ(PaperPackages::IsPaperPackageValid("P2", "R2"), 0) << "the mark of another resource is not the current one's";
+  EXPECT_EQ(PaperPackages::IsPaperPackageValid("P3", "R1"), 1);  // no zip
   // Names that are not plain never become paths.
-  EXPECT_EQ(PaperPackages::IsPaperPackageValid("../P1"), 1);
+  EXPECT_EQ(PaperPackages::IsPaperPackageValid("../P1", "R1"), 1);
 }
 
 TEST_F(PackageCheckTest, UnpackedNeedsTheContentAndAFileInTheFolder) {

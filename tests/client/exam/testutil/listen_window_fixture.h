@@ -32,7 +32,7 @@ class ListenWindowFixture : public StepWindowFixture<W> {
     SetOwnControlFactory("TreeNavi", [](DuiLib::CPaintManagerUI* pm) -> DuiLib::CControlUI* {
       return new DuiLib::CTreeNaviUI(pm);
     });
-    StreamScoreOn = false;
+    this->scoreRoute_.SetStreamScoreOn(false);
     this->scoreRoute_.SetEngineRoute(0);
   }
   void TearDown() override {

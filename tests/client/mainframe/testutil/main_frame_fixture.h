@@ -112,9 +112,10 @@ class MainFrameFixture : public DbFixture {
     // The pages of client/practice these tests open on the main window still open windows through
     // the installed factory: the recorder is installed for them.
     FrameUtil::Install(&frames_);
-    StreamScoreOn.store(false);
     services_ = JobServices();
     services_.mainWindow = &mainWindow_;
+    scoreRoute_.SetStreamScoreOn(false);
+    services_.scores.route = &scoreRoute_;  // the run's route record (its score-while-recording switch)
     // As the start-up does: the account accessors the helpers not handed the session still read
     // are the session's the main window reads (the context's once a test points it there).
     VekGlobal::UseSignedInSession(&session_);
@@ -136,7 +137,6 @@ class MainFrameFixture : public DbFixture {
     VekGlobal::UseSignedInSession(nullptr);
     // The main window writes the process-wide copy beside its record while readers of it are left.
     VekGlobal::mainWindow.store(nullptr);
-    StreamScoreOn.store(false);
     // The browser control needs the browser loop these tests do not run: a test that registered
     // the client's own controls leaves none behind (the home page's layout holds browsers).
     SetOwnControlFactory("Cef", nullptr);
@@ -201,6 +201,7 @@ class MainFrameFixture : public DbFixture {
   // The services of the test's run the main windows it opens get (their parts, pages and jobs);
   // also installed for the helpers that still read the installed ones.
   JobServices services_;
+  ScoreRouteRecord scoreRoute_;
   // The run's program configuration the main window is made with.
   ProgramConfigRecord config_;
   // The run's timer periods the main window is made with (the built-in ones unless a test sets

@@ -54,7 +54,9 @@ class WordDetailFrameTest : public wordtest::WordFixture {
   }
   void Open(const MainWndMsgParam& request) {
     if (::IsWindow(hwnd_)) ::DestroyWindow(hwnd_);
-    frame_ = new CWordDetailFrame(request, JobServices::Scores(), stores_, openers_);
+    JobServices::Scores scores;
+    scores.route = &scoreRoute_;  // the run's switches: through the engine host unless a test says so
+    frame_ = new CWordDetailFrame(request, scores, stores_, openers_);
     hwnd_ = frame_->Create(nullptr, "单词", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 680);
     ui_.PumpUntilIdle();
   }
@@ -73,6 +75,7 @@ class WordDetailFrameTest : public wordtest::WordFixture {
     Open(FromList(ids, firstMaterialId));
   }
   CControlUI* F(const char* name) { return frame_->PaintManager().FindControl(name); }
+  ScoreRouteRecord scoreRoute_;
   bool Shown(const char* name) { return wordtest::Shown(frame_->PaintManager(), name); }
   std::string Text(const char* name) { return wordtest::Text(frame_->PaintManager(), name); }
   void Note(CControlUI* sender, const char* type) { Notify(frame_, sender, type); }
@@ -303,9 +306,12 @@ TEST_F(WordDetailFrameTest, AScoreIsReportedBehindTheLoadingWindowThenTheScoreWi
   Open(FromList({101, 102}, 5101));
   Recorded();
   frames_.ClearCalls();
+  // The run scores while recording from now on (an engine host that failed): the report says so.
+  scoreRoute_.SetStreamScoreOn(true);
   EXPECT_EQ(Reply(0, "4.3"), 1);
   const std::vector<fake::ServiceCall> reports = service_->Calls("g/word/score-report");
   ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].Param("mark_service"), "0") << "the switch of the window's score services";
   EXPECT_EQ(reports[0].Param("word_id"), "101");
   EXPECT_EQ(reports[0].Param("point"), "86.00");
   EXPECT_EQ(reports[0].Param("audio_file_url"), "http://cdn/w.ogg");
@@ -385,7 +391,7 @@ TEST_F(WordDetailFrameTest, AFavouriteChangesTheNotebookAndTurnsBackWhenTheReque
 TEST_F(WordDetailFrameTest, ClosingHandsTheFavouritesBackToTheSource) {
   // From a unit's list window: its options follow the store, then 1299.
   LoadUnit(1);
-  auto* list = new CWordListFrame("", 1, stores_, openers_);
+  auto* list = new CWordListFrame("", 1, stores_, openers_, study_);
   HWND listWindow = list->Create(nullptr, "单词", WS_POPUP | WS_VISIBLE, 0, 0, 960, 630);
   ui_.PumpUntilIdle();
   MainWndMsgParam fromList = FromList({101, 102}, 5102);

@@ -71,7 +71,7 @@ class RoadOwner {
 class WordRoadTest : public route_test::OnlineFileTest {
  protected:
   // The score services of a window the test opens: the fixture's stream engine switch, nothing else.
-  JobServices::Scores RouteScores() const {
+  JobServices::Scores RouteScores() {
     JobServices::Scores scores;
     scores.route = &scoreRoute_;
     return scores;

@@ -12,7 +12,7 @@
 #include "client/core/window_openers_front.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_window.h"
-#include "client/core/installed_study_context.h"
+#include "client/core/study_context.h"
 #include "tests/client/core/testutil/jobs.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
@@ -62,16 +62,14 @@ WordPracData Word(int id, int grasp, int materialId = 0) {
 
 class WordHandlersTest : public NetFixture {
  protected:
-  // The test's run's study context, installed for the free helpers that read it.
+  // The test's run's study context, handed to the list handler.
   CStudyContext study_;
   void SetUp() override {
     NetFixture::SetUp();
-    InstalledStudyContext::Install(&study_);
     CMessageWindow::Instance();
     routes_ = wordtest::StartWordSession(*service_, "http://files");
   }
   void TearDown() override {
-    InstalledStudyContext::Install(nullptr);
     EXPECT_TRUE(WordJobs::WaitIdle());
     server_.Stop();
     routes_.reset();
@@ -84,7 +82,7 @@ class WordHandlersTest : public NetFixture {
 
 TEST_F(WordHandlersTest, ListHandlerCountsTheUnitItWasBuiltWith) {
   {
-    CWordListHandler empty(stores_.list);
+    CWordListHandler empty(stores_.list, study_);
     int notMastered = -1, total = -1;
     empty.CountWords(notMastered, total);
     EXPECT_EQ(notMastered, 0);
@@ -93,7 +91,7 @@ TEST_F(WordHandlersTest, ListHandlerCountsTheUnitItWasBuiltWith) {
   stores_.list.Replace({WordListCatalog{1, "A", {Word(1, 0), Word(2, 1)}},
                                      WordListCatalog{2, "B", {Word(3, 0)}}},
                                     7, {});
-  CWordListHandler handler(stores_.list);
+  CWordListHandler handler(stores_.list, study_);
   stores_.list.MarkGrasped({1, 3});  // later changes are not seen
   int notMastered = 0, total = 0;
   handler.CountWords(notMastered, total);
@@ -192,7 +190,7 @@ TEST_F(WordHandlersTest, ReportedScoresReachTheListOrTheNotebookPage) {
   report.recordLink = "http://rec/a.wav";
   report.audioFileUrl = "http://cdn/a.ogg";
   report.xmlFileUrl = "http://cdn/a.xml";
-  ASSERT_EQ(list.ReportScore(report), 0);
+  ASSERT_EQ(list.ReportScore(report, false), 0);
   fake::ServiceCall call = service_->Calls("g/word/score-report").back();
   EXPECT_EQ(call.Param("word_id"), "101");
   EXPECT_EQ(call.Param("material_id"), "");
@@ -207,7 +205,7 @@ TEST_F(WordHandlersTest, ReportedScoresReachTheListOrTheNotebookPage) {
   CWordDetailHandler result(stores_);
   result.LoadWords(nullptr, {5103}, "WordResult", {});
   report.materialId = 5103;
-  ASSERT_EQ(result.ReportScore(report), 0);
+  ASSERT_EQ(result.ReportScore(report, false), 0);
   EXPECT_EQ(service_->Calls("g/word/score-report").back().Param("word_id"), "103");
   EXPECT_EQ(service_->Calls("g/word/score-report").back().Param("material_id"), "");
 
@@ -219,7 +217,7 @@ TEST_F(WordHandlersTest, ReportedScoresReachTheListOrTheNotebookPage) {
   notebook.LoadWords(page, {}, "NewNotebook", {});
   report.materialId = 5102;
   report.point = 70;
-  ASSERT_EQ(notebook.ReportScore(report), 0);
+  ASSERT_EQ(notebook.ReportScore(report, false), 0);
   call = service_->Calls("g/word/score-report").back();
   EXPECT_EQ(call.Param("word_id"), "");
   EXPECT_EQ(call.Param("material_id"), "5102");
@@ -230,13 +228,13 @@ TEST_F(WordHandlersTest, ReportedScoresReachTheListOrTheNotebookPage) {
   // A failed report changes nothing; a material id without entry sends nothing.
   service_->Script("g/word/score-report", {ServiceReply::Error(500, "down")});
   report.point = 10;
-  EXPECT_EQ(notebook.ReportScore(report), -1);
+  EXPECT_EQ(notebook.ReportScore(report, false), -1);
   EXPECT_DOUBLE_EQ(page->items[0]->point, 70);
   EXPECT_DOUBLE_EQ(notebook.GetEntry(5102)->point, 70);
   const size_t sent = service_->Calls("g/word/score-report").size();
   jobs_test::LogCapture log;
   report.materialId = 4242;
-  EXPECT_EQ(notebook.ReportScore(report), -1);
+  EXPECT_EQ(notebook.ReportScore(report, false), -1);
   EXPECT_EQ(service_->Calls("g/word/score-report").size(), sent);
   EXPECT_EQ(log.Count("fail to find materialid [4242]"), 1u);
 

@@ -25,7 +25,6 @@ class WordRequestsTest : public NetFixture {
   void TearDown() override {
     server_.Stop();
     routes_.reset();
-    StreamScoreOn.store(false);
     NetFixture::TearDown();
   }
   fake::ServiceCall Last(const std::string& route) { return service_->Calls(route).back(); }
@@ -45,7 +44,7 @@ TEST_F(WordRequestsTest, EveryRouteSendsItsParametersInOrder) {
   ASSERT_EQ(WordUtil::SetNotebookWords({5101, 5102}, 1), 0);
   ASSERT_EQ(WordUtil::RequestNewNotebook(0, 20, "", page), 0);
   ASSERT_EQ(WordUtil::QueryInNotebook(isIn), 0);
-  ASSERT_EQ(WordUtil::ReportWordScore(101, 5101, 85.5, "u", "ui", "x", "xi"), 0);
+  ASSERT_EQ(WordUtil::ReportWordScore(101, 5101, 85.5, "u", "ui", "x", "xi", false), 0);
 
   using Names = std::vector<std::string>;
   const struct {
@@ -132,8 +131,7 @@ TEST_F(WordRequestsTest, ReplyEdgeCases) {
   }
 
   // Score report: no "word_id" for 0, two decimals, mark service 0 while streaming.
-  StreamScoreOn.store(true);
-  ASSERT_EQ(WordUtil::ReportWordScore(0, 9, 85.5, "", "", "", ""), 0);
+  ASSERT_EQ(WordUtil::ReportWordScore(0, 9, 85.5, "", "", "", "", true), 0);
   fake::ServiceCall report = Last("g/word/score-report");
   EXPECT_FALSE(report.HasParam("word_id"));
   EXPECT_EQ(report.Param("material_id"), "9");
@@ -247,7 +245,7 @@ TEST_F(WordRequestsTest, FailuresChangeNoStore) {
     EXPECT_EQ(WordUtil::AddToNotebook(5, 1), -1);
     EXPECT_EQ(WordUtil::RequestNewNotebook(0, 10, "", page), -1);
     EXPECT_EQ(WordUtil::QueryInNotebook(isIn), -1);
-    EXPECT_EQ(WordUtil::ReportWordScore(1, 1, 1, "", "", "", ""), -1);
+    EXPECT_EQ(WordUtil::ReportWordScore(1, 1, 1, "", "", "", "", false), -1);
   }
   EXPECT_EQ(stores_.structure.CopyWords().at(0).id, 101);
   EXPECT_EQ(stores_.list.GetUnitId(), 1);

@@ -56,7 +56,7 @@ class DubRouteTest : public route_test::OnlineFileTest {
     EXPECT_TRUE(cloud_.Handler().WaitLoopEnded());
     cloud_.Tasks().ResetForTest();
     handler_.reset();
-    StreamScoreOn = false;
+    scoreRoute_.SetStreamScoreOn(false);
     scoreRoute_.SetStreamEngineOn(false);
     streamServer_.Stop();
     livegrade::SetStreamSettings(livegrade::StreamSettings{});
@@ -91,7 +91,7 @@ class DubRouteTest : public route_test::OnlineFileTest {
 };
 
 TEST_F(DubRouteTest, StreamSwitchOnScoresTheRecordingAsAFile) {
-  StreamScoreOn = true;
+  scoreRoute_.SetStreamScoreOn(true);
   scoreRoute_.SetStreamEngineOn(true);
   ASSERT_EQ(lgr::LoginStreamScore(true, "u1", "6.5", "mac", false), 1);
   online_->ScriptPolls({R"({"code":1,"data":""})", fake::OnlineScoreService::FinishedReply(0, 4.03, "")});
@@ -113,7 +113,7 @@ TEST_F(DubRouteTest, CloudRouteStreamsTheRecordingUnderTheSentenceResource) {
   sdk_.Install();
   sdk_.SetResultXml(R"(<?xml version="1.0"?><xml_result><read_sentence version="7.1"><rec_paper>)"
                     R"(<read_chapter total_score="4.5"></read_chapter></rec_paper></read_sentence></xml_result>)");
-  StreamScoreOn = true;
+  scoreRoute_.SetStreamScoreOn(true);
   scoreRoute_.SetStreamEngineOn(false);
   ASSERT_EQ(Exec("insert into PPRResMtl values('m1', 'RES-M1', 'read_sentence')"), 1);
   cloud_.Init(0);

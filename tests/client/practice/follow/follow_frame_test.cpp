@@ -373,7 +373,7 @@ TEST_F(StudyFrameTest, ACallbackClosesTheLoadingWindowAndEndsTheWait) {
   EXPECT_EQ(StoredRows(FirstId()), 0);
   // No time-out follows: nothing is handed to the stream route later, no warning shows.
   harness_->Advance(ActiveScoreWaitTimes().follow + 1000, 100);
-  EXPECT_FALSE(StreamScoreOn.load());
+  EXPECT_FALSE(scoreRoute_.StreamScoreOn());
   EXPECT_EQ(Calls("ShowWarning"), 0);
 }
 
@@ -383,7 +383,7 @@ TEST_F(StudyFrameTest, TimeOutsGoToTheStreamRouteThenWarn) {
   RecordToEnd(FirstId());
   frame_->OnScoreTimeout();
   harness_->PumpUntilIdle();
-  EXPECT_TRUE(StreamScoreOn.load());
+  EXPECT_TRUE(scoreRoute_.StreamScoreOn());
   EXPECT_EQ(Calls("CloseLoading"), 1);
   EXPECT_EQ(Calls("ShowLoading"), 2);  // handed over again
   EXPECT_FALSE(frame_->Practise().WaitingTaskId().IsEmpty());
@@ -492,7 +492,7 @@ TEST_F(StudyFrameTest, ARowsStreamIsOnTheStudyEngineKeyedByTheHomework) {
   const std::string ppr = win::ResolvePath(AppPaths::GetPprPath("7101", id, JobServices::Tables()).str());
   std::filesystem::create_directories(std::filesystem::path(ppr).parent_path());
   ASSERT_TRUE(win::WriteFileBytes(ppr, "paper"));
-  StreamScoreOn = true;
+  scoreRoute_.SetStreamScoreOn(true);
   scoreRoute_.SetStreamEngineOn(true);
   ASSERT_EQ(lgr::LoginStreamScore(true, "u1", "6.5", "mac", false), 1);
   frame_->ClickRow(id, "BtnRecord_Practise");
@@ -508,7 +508,7 @@ TEST_F(StudyFrameTest, ARowsStreamIsOnTheStudyEngineKeyedByTheHomework) {
   harness_->PumpUntilIdle();
   if (lgr::IsStreamScoreBusy() == 1) lgr::SuspendStreamScore();
   lgr::LogoutStreamScore();
-  StreamScoreOn = false;
+  scoreRoute_.SetStreamScoreOn(false);
   scoreRoute_.SetStreamEngineOn(false);
   server.Stop();
   livegrade::SetStreamSettings(livegrade::StreamSettings{});

@@ -137,7 +137,7 @@ class FollowPageTest : public DbFixture {
     };
     main_ = wintest::MakeWindow(&mainFn_);
     VekGlobal::mainWindow = main_;
-    StreamScoreOn.store(false);
+    services_.scores.route = &scoreRoute_;
     ScoreWaits::ResetForTest();
     DataFolder::SetDataFolder(CString((dir_ + "/Data").c_str()));
     win::CreateDirectories(dir_ + "/Data/common/material");
@@ -162,7 +162,6 @@ class FollowPageTest : public DbFixture {
     DestroyWindow(main_);
     harness_->PumpUntilIdle();
     FrameUtil::Install(nullptr);
-    StreamScoreOn.store(false);
     ScoreWaits::ResetForTest();
     DataFolder::SetDataFolder(CString());
     harness_.reset();
@@ -176,7 +175,7 @@ class FollowPageTest : public DbFixture {
     r.homeworkId = "0";
     r.requestText = "req";
     if (tweak) tweak(r);
-    page_ = new TestFollowPage(r, JobServices(), homeworkTime_, openers_);
+    page_ = new TestFollowPage(r, services_, homeworkTime_, openers_);
     page_->realCompletion = realCompletion;
     page_->uploadWaitCode = uploadWaitCode;
     ASSERT_NE(page_->Create(nullptr, CFollowItemFrameWnd::WindowTitle().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0,
@@ -234,6 +233,9 @@ class FollowPageTest : public DbFixture {
   wintest::Handler mainFn_;
   HWND main_ = nullptr;
   std::vector<std::string> posted_;
+  // The run's route record (its score-while-recording switch) the page's services point at.
+  ScoreRouteRecord scoreRoute_;
+  JobServices services_;
   followtest::InstalledFollowText dialogue_;
   followtest::InstalledFollowText essay_;
 };
@@ -521,9 +523,9 @@ TEST_F(FollowPageTest, NoScoringAnswerStoresZeroAfterTheTimeOuts) {
     SCOPED_TRACE(n);
     ASSERT_TRUE(Until([&] { return page_->CurrentIndex() == n && !page_->Scoring().WaitingTaskId().IsEmpty(); }));
     if (n == 0) {
-      EXPECT_FALSE(StreamScoreOn.load());
+      EXPECT_FALSE(scoreRoute_.StreamScoreOn());
       harness_->Advance(30000, 1000);
-      EXPECT_TRUE(StreamScoreOn.load());
+      EXPECT_TRUE(scoreRoute_.StreamScoreOn());
       EXPECT_FALSE(page_->Scoring().WaitingTaskId().IsEmpty());
     }
     harness_->Advance(59000, 1000);
@@ -533,7 +535,7 @@ TEST_F(FollowPageTest, NoScoringAnswerStoresZeroAfterTheTimeOuts) {
   }
   ASSERT_TRUE(Until([&] { return page_->completed == 1; }));
   EXPECT_EQ(engine_->received.size(), 1u);  // only the first sentence went to the host
-  EXPECT_TRUE(StreamScoreOn.load());        // and stays switched
+  EXPECT_TRUE(scoreRoute_.StreamScoreOn());        // and stays switched
   EXPECT_EQ(Int("select count(*) from HistoryScore where PaperID=71 and Score=0 and EngineScore=0 and MaxScore=2 "
                 "and RecordTime<>''"),
             3);

@@ -15,7 +15,7 @@ class FollowOnlineRouteTest : public route_test::OnlineFileTest {
   void SetUp() override {
     route_test::OnlineFileTest::SetUp();
     scoreRoute_.SetStreamEngineOn(true);
-    StreamScoreOn.store(false);
+    scoreRoute_.SetStreamScoreOn(false);
     fn_ = [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
       if (m == WM_COPYDATA && scoring_) {
         return scoring_->OnCopyData(CString(win::CopyDataText(reinterpret_cast<const COPYDATASTRUCT*>(l)).c_str()));
@@ -49,7 +49,7 @@ class FollowOnlineRouteTest : public route_test::OnlineFileTest {
     scoring_.reset();
     DestroyWindow(page_);
     wintest::Pump();
-    StreamScoreOn.store(false);
+    scoreRoute_.SetStreamScoreOn(false);
     scoreRoute_.SetStreamEngineOn(false);
     route_test::OnlineFileTest::TearDown();
   }
@@ -66,7 +66,7 @@ TEST_F(FollowOnlineRouteTest, SilentHostThenTheOnlineFileRouteScoresTheSentence)
   scoring_->StopAndScore();  // no engine host: nothing answers
   EXPECT_EQ(done_, 0);
   scoring_->OnScoreTimeout();  // the first time-out: stream scoring on, the idle stream scores the file
-  EXPECT_TRUE(StreamScoreOn.load());
+  EXPECT_TRUE(scoreRoute_.StreamScoreOn());
   ASSERT_TRUE(PumpUntilReply([&] { return done_ == 1; }));
   const HistoryScoreRow& row = scoring_->Sentences()[0]->Score;
   EXPECT_EQ(row.ItemID, 100);

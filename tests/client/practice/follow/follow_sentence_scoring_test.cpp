@@ -153,7 +153,7 @@ class FollowScoringTest : public DbFixture {
     win::CreateDirectories(dir_ + "/userdata/xml");
     win::CreateDirectories(dir_ + "/userdata/record");
     ScoreWaits::ResetForTest();
-    StreamScoreOn.store(false);
+    scoreRoute_.SetStreamScoreOn(false);
     scoreRoute_.SetStreamEngineOn(true);
     CClientSettings::Update([](ClientSettingValues& v) { v.pc_accept_reject_score = 2.5; });
     fn_ = [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
@@ -198,7 +198,7 @@ class FollowScoringTest : public DbFixture {
     DestroyWindow(page_);
     wintest::Pump();
     win::SetClock(nullptr);
-    StreamScoreOn.store(false);
+    scoreRoute_.SetStreamScoreOn(false);
     scoreRoute_.SetStreamEngineOn(false);
     ScoreWaits::ResetForTest();
     CClientSettings::Update([](ClientSettingValues& v) { v.pc_accept_reject_score = 0; });
@@ -378,7 +378,7 @@ TEST_F(FollowScoringTest, NoReplyTwiceStoresZeroAndStreamingStaysOn) {
   Advance(29999);
   EXPECT_TRUE(routes_->calls.size() == 1u && scoreDone_ == 0);
   Advance(1);  // 30 s: the stream route takes the same task
-  EXPECT_TRUE(StreamScoreOn.load());
+  EXPECT_TRUE(scoreRoute_.StreamScoreOn());
   EXPECT_EQ(routes_->calls.back(), "finish " + id.str());
   EXPECT_EQ(ActiveScoreWaitTimes().follow, 60000);
   EXPECT_EQ(scoreDone_, 0);
@@ -390,7 +390,7 @@ TEST_F(FollowScoringTest, NoReplyTwiceStoresZeroAndStreamingStaysOn) {
   EXPECT_EQ(Row(0).ItemID, 100);
   EXPECT_EQ(Row(0).MaxScore, 2);
   EXPECT_FALSE(Row(0).RecordTime.IsEmpty());
-  EXPECT_TRUE(StreamScoreOn.load());
+  EXPECT_TRUE(scoreRoute_.StreamScoreOn());
   Advance(120000);  // nothing more fires
   EXPECT_EQ(scoreDone_, 1);
 }
@@ -420,7 +420,7 @@ TEST_F(FollowScoringTest, NoTaskMeansTheHandOverFails) {
 }
 
 TEST_F(FollowScoringTest, StreamScoringStartsWithTheRecording) {
-  StreamScoreOn.store(true);
+  scoreRoute_.SetStreamScoreOn(true);
   const CString id = RecordAndSend();
   EXPECT_EQ(routes_->calls, (std::vector<std::string>{"start " + id.str(), "finish " + id.str()}));
 }

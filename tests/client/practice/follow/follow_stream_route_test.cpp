@@ -37,7 +37,7 @@ class FollowStreamRouteTest : public route_test::OnlineFileTest {
     recorder_ = std::make_unique<CMicRecorder>();  // loads MicTap from the program folder
     ASSERT_TRUE(streamServer_.Start());
     route_test::UseLoopbackStream(streamServer_.port());
-    StreamScoreOn = true;
+    scoreRoute_.SetStreamScoreOn(true);
     scoreRoute_.SetStreamEngineOn(true);
     // The sentence's paper file (no item row: the order-named file of the text's folder).
     DataFolder::SetDataFolder((dir_ + "/Data").c_str());
@@ -81,7 +81,7 @@ class FollowStreamRouteTest : public route_test::OnlineFileTest {
     recorder_.reset();
     DestroyWindow(page_);
     wintest::Pump();
-    StreamScoreOn = false;
+    scoreRoute_.SetStreamScoreOn(false);
     scoreRoute_.SetStreamEngineOn(false);
     streamServer_.Stop();
     livegrade::SetStreamSettings(livegrade::StreamSettings{});

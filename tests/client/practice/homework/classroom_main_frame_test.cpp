@@ -87,6 +87,8 @@ class ClassroomTest : public hwtest::HomeworkFixture {
     HomeworkFixture::SetUp();
     // The windows read the run's stream engine switch through the context's score services.
     context_.services.scores.route = &context_.scoreRoute;
+    // As the start-up does: the recorder's stream callback reads the run's record.
+    InstalledScoreRoute::Install(&context_.scoreRoute);
     // The lesson's unpacking (client/paper's OnPptUnzipDone, which the next lesson runs) still
     // warns through the installed factory: the same recorder the lesson window is handed.
     FrameUtil::Install(&frames_);
@@ -105,6 +107,7 @@ class ClassroomTest : public hwtest::HomeworkFixture {
     ListenClassRates::SetCompleteRateSource(nullptr);
     GetListenClassState() = ListenClassState{};
     FrameUtil::Install(nullptr);
+    InstalledScoreRoute::Install(nullptr);
     HomeworkFixture::TearDown();
   }
   static void Row(const char* id, const char* parent, const char* caption) {
@@ -718,7 +721,7 @@ TEST_F(ClassTaskTest, ASilentEngineHostSendsTheTaskOnlineAndTheSecondExpiryEndsT
   EXPECT_TRUE(taskFrames_.Calls("warn").empty()) << "no engine host: nothing sent, the wait goes on";
 
   AdvanceAndSettle(120000);
-  EXPECT_TRUE(StreamScoreOn.load()) << "the client scores online from now on";
+  EXPECT_TRUE(context_.scoreRoute.StreamScoreOn()) << "the client scores online from now on";
   ASSERT_TRUE(PumpUntil([&] { return !taskFrames_.Calls("warn").empty(); }));
   EXPECT_EQ(taskFrames_.Calls("warn"), (std::vector<std::string>{"warn 数据异常 3000 100"}));
   EXPECT_EQ(taskFrames_.Notes(), (std::vector<std::string>{"loading", "close -1"}));
@@ -729,7 +732,7 @@ TEST_F(ClassTaskTest, ASilentEngineHostSendsTheTaskOnlineAndTheSecondExpiryEndsT
   EXPECT_EQ(taskFrames_.warningParents.back(), taskFrames_.shields[0]) << "over the shield";
   EXPECT_EQ(frame->Shield(), nullptr) << "the closed shield is forgotten";
   EXPECT_NE(frame->CurrentTask(), nullptr) << "only a result releases the task";
-  StreamScoreOn.store(false);
+  context_.scoreRoute.SetStreamScoreOn(false);
 }
 
 // The lesson's task, sent without an id, is watched until its reply is read: when the engine host
@@ -932,7 +935,7 @@ class ClassRouteTest : public ClassTaskTest {
     lgr::LogoutStreamScore();
     context_.cloud.Uninit();
     EXPECT_TRUE(context_.cloud.Handler().WaitLoopEnded());
-    StreamScoreOn.store(false);
+    context_.scoreRoute.SetStreamScoreOn(false);
     context_.scoreRoute.SetStreamEngineOn(false);
     streamServer_.Stop();
     livegrade::SetStreamSettings(livegrade::StreamSettings{});
@@ -1015,7 +1018,7 @@ class ClassRouteTest : public ClassTaskTest {
 // The stream route: the recording streamed while the student speaks, the stream stopped with the
 // recording, its final result the result page over the shield.
 TEST_F(ClassRouteTest, TheStreamRouteScoresWhileRecording) {
-  StreamScoreOn.store(true);
+  context_.scoreRoute.SetStreamScoreOn(true);
   context_.scoreRoute.SetStreamEngineOn(true);
   ASSERT_EQ(lgr::LoginStreamScore(true, "u1", "6.5", "mac", false), 1);
   streamserver::FinalResult final;
@@ -1049,7 +1052,7 @@ TEST_F(ClassRouteTest, TheStreamRouteScoresWhileRecording) {
 // the ppr name's set, entity and order. A reply the engine rejected as no reading (28676) is a
 // warning over the shield; the next recording's score is the result page.
 TEST_F(ClassRouteTest, AStreamThatEndedFirstLeavesTheRecordingToTheOnlineFileScoring) {
-  StreamScoreOn.store(true);
+  context_.scoreRoute.SetStreamScoreOn(true);
   context_.scoreRoute.SetStreamEngineOn(true);
   ASSERT_EQ(lgr::LoginStreamScore(true, "u1", "6.5", "mac", false), 1);
   // The lesson's paper file is not in place: the stream does not start, none runs at the stop.
@@ -1105,7 +1108,7 @@ TEST_F(ClassRouteTest, AStreamThatEndedFirstLeavesTheRecordingToTheOnlineFileSco
 // The local route with a silent engine host: the first expiry of 1057 turns the client online
 // and, no stream running, the recording goes to the online file scoring, which shows the result.
 TEST_F(ClassRouteTest, ASilentEngineHostsTaskIsScoredOnlineAfterTheFirstExpiry) {
-  StreamScoreOn.store(false);
+  context_.scoreRoute.SetStreamScoreOn(false);
   context_.scoreRoute.SetStreamEngineOn(true);
   CClassroomMainFrame* frame = OpenAndRecord();
   ASSERT_NE(frame, nullptr);
@@ -1119,7 +1122,7 @@ TEST_F(ClassRouteTest, ASilentEngineHostsTaskIsScoredOnlineAfterTheFirstExpiry) 
   EXPECT_TRUE(streamServer_.Frames().empty());
   auto result = WatchResult();
   AdvanceAndSettle(120000);
-  EXPECT_TRUE(StreamScoreOn.load());
+  EXPECT_TRUE(context_.scoreRoute.StreamScoreOn());
   ASSERT_TRUE(AdvanceUntil([&] { return result->shown.load(); }, 60000))
       << Log().substr(Log().size() > 3000 ? Log().size() - 3000 : 0);
   TearDownWatchers();
@@ -1138,7 +1141,7 @@ TEST_F(ClassRouteTest, ASilentEngineHostsTaskIsScoredOnlineAfterTheFirstExpiry) 
 TEST_F(ClassRouteTest, TheCloudRouteFinishesItsTaskWithTheRecording) {
   sdk_.Install();
   sdk_.SetResultXml(kMarkedXml);
-  StreamScoreOn.store(true);
+  context_.scoreRoute.SetStreamScoreOn(true);
   context_.scoreRoute.SetStreamEngineOn(false);
   std::vector<SixFieldRow> res(1);
   res[0].Text3 = "E7";
@@ -1169,7 +1172,7 @@ TEST_F(ClassRouteTest, TheCloudRouteFinishesItsTaskWithTheRecording) {
 // the closed shield; a reply that comes late still shows its result page, over no shield.
 TEST_F(ClassRouteTest, AfterTheWaitEndedALateReplyOpensTheResultOverNoShield) {
   sdk_.Install();
-  StreamScoreOn.store(false);
+  context_.scoreRoute.SetStreamScoreOn(false);
   context_.scoreRoute.SetStreamEngineOn(false);
   context_.cloud.Init(0);
   CClassroomMainFrame* frame = OpenAndRecord();
@@ -1177,7 +1180,7 @@ TEST_F(ClassRouteTest, AfterTheWaitEndedALateReplyOpensTheResultOverNoShield) {
   Stop(frame, "a.mp3");
   WaitScoringJobs();
   AdvanceAndSettle(120000);
-  EXPECT_TRUE(StreamScoreOn.load());
+  EXPECT_TRUE(context_.scoreRoute.StreamScoreOn());
   EXPECT_TRUE(taskFrames_.Calls("warn").empty()) << "the wait goes on";
   EXPECT_EQ(sdk_.Count("SessionBegin"), 0);
   AdvanceAndSettle(120000);
@@ -1203,7 +1206,7 @@ TEST_F(ClassRouteTest, AfterTheWaitEndedALateReplyOpensTheResultOverNoShield) {
 // The window goes while the student is still recording: the recording and its stream end with it,
 // and no file scoring is started for the window that went.
 TEST_F(ClassRouteTest, TheWindowsEndStopsARunningRecordingAndItsStream) {
-  StreamScoreOn.store(true);
+  context_.scoreRoute.SetStreamScoreOn(true);
   context_.scoreRoute.SetStreamEngineOn(true);
   ASSERT_EQ(lgr::LoginStreamScore(true, "u1", "6.5", "mac", false), 1);
   CClassroomMainFrame* frame = OpenAndRecord();

@@ -80,7 +80,7 @@ class SymbolItemBench : public itemtest::StepWindowFixture<BenchSymbolWnd> {
  protected:
   void SetUp() override {
     StepWindowFixture::SetUp();
-    StreamScoreOn = false;
+    scoreRoute_.SetStreamScoreOn(false);
     scoreRoute_.SetEngineRoute(0);
     clip_ = dir_ + "/cat.wav";
     std::ofstream(clip_, std::ios::binary) << CatClip();

@@ -68,7 +68,7 @@ class SymbolItemTest : public itemtest::StepWindowFixture<TestSymbolWnd> {
  protected:
   void SetUp() override {
     StepWindowFixture::SetUp();
-    StreamScoreOn = false;
+    scoreRoute_.SetStreamScoreOn(false);
     scoreRoute_.SetEngineRoute(0);
     // The window asks the wrongbook when it opens: I12 is not yet a mistake.
     wrongbook_ = std::make_unique<itemtest::WrongbookService>(
@@ -77,7 +77,7 @@ class SymbolItemTest : public itemtest::StepWindowFixture<TestSymbolWnd> {
   void TearDown() override {
     CloseWindow();
     wrongbook_.reset();
-    StreamScoreOn = false;
+    scoreRoute_.SetStreamScoreOn(false);
     scoreRoute_.SetEngineRoute(0);
     StepWindowFixture::TearDown();
   }
@@ -169,7 +169,7 @@ class SymbolItemTest : public itemtest::StepWindowFixture<TestSymbolWnd> {
   void EndStreamScoring(streamserver::FakeStreamServer& server) {
     CloseWindow();
     lgr::LogoutStreamScore();
-    StreamScoreOn = false;
+    scoreRoute_.SetStreamScoreOn(false);
     scoreRoute_.SetStreamEngineOn(false);
     server.Stop();
     livegrade::SetStreamSettings(livegrade::StreamSettings{});
@@ -543,7 +543,7 @@ TEST_F(SymbolItemTest, NoEngineHostSendsNothingAndTheWaitTurnsStreamScoringOn) {
     harness_->Advance(30000, 100);
     Pump();
   });
-  EXPECT_TRUE(StreamScoreOn.load());
+  EXPECT_TRUE(scoreRoute_.StreamScoreOn());
 }
 
 // The stored result's page scripts by category: a choice item shows its section's total, not its
@@ -948,7 +948,7 @@ TEST_F(SymbolItemTest, TheFixturePaperPlaysItsStepsAgainstTheScriptedHost) {
   EXPECT_EQ(Sql("select group_concat(Score, ' ') from (select Score from historyscore order by ItemID)"),
             "4.0 3.0 5.0 5.0");
   EXPECT_EQ(wnd_->CompletedItems(), 4u);
-  EXPECT_FALSE(StreamScoreOn) << "no scoring wait ran out";
+  EXPECT_FALSE(scoreRoute_.StreamScoreOn()) << "no scoring wait ran out";
   WithClockMoving([this] { harness_->Advance(400, 100); });
   Pump();
   EXPECT_EQ(Starting(wnd_->scripts, "showScore_1("), "showScore_1( 100, 100.000000, 1)");
@@ -980,7 +980,7 @@ TEST_F(SymbolItemTest, AnUnansweredChoiceItemEndsWithoutAnEngineWait) {
   EXPECT_FALSE(wnd_->Waiting());
   EXPECT_EQ(wnd_->CompletedItems(), 0u);
   for (int i = 0; i < 35; ++i) Second();
-  EXPECT_FALSE(StreamScoreOn);
+  EXPECT_FALSE(scoreRoute_.StreamScoreOn());
   EXPECT_TRUE(Shown("CompleteLbl")) << "the item did not start again";
   EXPECT_EQ(Warnings("评分失败, 请检查评分服务及网络"), 0);
 }
@@ -1075,7 +1075,7 @@ TEST_F(SymbolItemTest, ASuspendedStreamSendsTheNextRecordingToTheOnlineFileRoute
   const std::string ppr = win::ResolvePath(AppPaths::GetPprPath("Y1", 11, services_.tables).str());
   std::filesystem::create_directories(std::filesystem::path(ppr).parent_path());
   std::ofstream(ppr, std::ios::binary) << "paper";
-  StreamScoreOn = true;
+  scoreRoute_.SetStreamScoreOn(true);
   scoreRoute_.SetStreamEngineOn(true);
   ASSERT_EQ(lgr::LoginStreamScore(true, "u1", "6.5", "mac", false), 1);
   ASSERT_NE(OpenSymbol(true), nullptr);
@@ -1119,7 +1119,7 @@ TEST_F(SymbolItemTest, TheStreamServersAnswersScoreTheItemsAndCompleteTheChallen
     std::filesystem::create_directories(std::filesystem::path(ppr).parent_path());
     std::ofstream(ppr, std::ios::binary) << "paper";
   }
-  StreamScoreOn = true;
+  scoreRoute_.SetStreamScoreOn(true);
   scoreRoute_.SetStreamEngineOn(true);
   ASSERT_EQ(lgr::LoginStreamScore(true, "u1", "6.5", "mac", false), 1);
   ASSERT_NE(OpenSymbol(false), nullptr);
@@ -1192,7 +1192,7 @@ TEST_F(SymbolItemTest, AfterTheScoringWaitTheOnlineFileServiceScoresTheRecording
     harness_->Advance(30000, 100);
     Pump();
   });
-  EXPECT_TRUE(StreamScoreOn.load());
+  EXPECT_TRUE(scoreRoute_.StreamScoreOn());
   ASSERT_TRUE(PumpUntil([&] {
     WithClockMoving([this] { harness_->Advance(100, 100); });
     return Shown("CompleteLbl");
@@ -1207,7 +1207,7 @@ TEST_F(SymbolItemTest, AfterTheScoringWaitTheOnlineFileServiceScoresTheRecording
   FileScoreEngine::ResetPollHostsForTest();
   VekGlobal::SetToken("");
   scoreRoute_.SetStreamEngineOn(false);
-  StreamScoreOn = false;
+  scoreRoute_.SetStreamScoreOn(false);
   CNetCheck::SetNetworkTestForTest(nullptr);
   CSrvInterface::SetCachedServerName("");
   upload.Stop();

@@ -71,7 +71,7 @@ class SymbolRoad : public itemtest::StepWindowFixture<RoadSymbolWnd> {
  protected:
   void SetUp() override {
     StepWindowFixture::SetUp();
-    StreamScoreOn = false;
+    scoreRoute_.SetStreamScoreOn(false);
     scoreRoute_.SetEngineRoute(0);
     wrongbook_ = std::make_unique<itemtest::WrongbookService>(R"({"entity":[]})");
   }

@@ -34,9 +34,12 @@ class ScoringTest : public ::testing::Test {
     VekGlobal::SetToken("");
     CUserUtil::ClearCurrentUserInfo();
     CMessageWindow::Instance();
+    // As the start-up does: the recorder's stream callback reads the run's (the fixture's) record.
+    InstalledScoreRoute::Install(&scoreRoute_);
   }
   void TearDown() override {
     wintest::Pump();
+    InstalledScoreRoute::Install(nullptr);
     AppPaths::SetAppDirectoryForTest(CString());
     ScoreWaits::ResetForTest();
     scoreRoute_.SetEngineRoute(0);
@@ -59,7 +62,7 @@ class ScoringTest : public ::testing::Test {
   JobServices::Scores scores_ = RouteScores(scoreRoute_);
 
  private:
-  static JobServices::Scores RouteScores(const ScoreRouteRecord& route) {
+  static JobServices::Scores RouteScores(ScoreRouteRecord& route) {
     JobServices::Scores scores;
     scores.route = &route;
     return scores;

@@ -276,6 +276,7 @@ class WordFixture : public NetFixture {
   WordFrames frames_{&ui_.Clock()};
   WindowOpeners openers_{&frames_};
   WordStores stores_;
+  CStudyContext study_;  // the test's run's study context, handed to the word list window
   std::unique_ptr<fake::WordRoutes> routes_;
   std::unique_ptr<MainWindowStandIn> main_;
 };

@@ -150,7 +150,9 @@ class StudyFrameFixture : public Base {
     CMediaPlayer::SetInstanceArgumentsForTest({"--aout=adummy", "--vout=vdummy", "--no-video", "--quiet"});
     FrameUtil::Install(&frames_);
     CMessageWindow::Instance();
-    StreamScoreOn.store(false);
+    scoreRoute_.SetStreamScoreOn(false);
+    // As the start-up does: the recorder's stream callback reads the run's (the fixture's) record.
+    InstalledScoreRoute::Install(&scoreRoute_);
     ScoreWaits::ResetForTest();
     DataFolder::SetDataFolder(CString((this->dir_ + "/Data").c_str()));
     win::CreateDirectories(this->dir_ + "/userdata/xml");
@@ -166,7 +168,8 @@ class StudyFrameFixture : public Base {
     if (frame_ != nullptr && ::IsWindow(frame_->GetHWND())) ::DestroyWindow(frame_->GetHWND());
     harness_->PumpUntilIdle();
     FrameUtil::Install(nullptr);
-    StreamScoreOn.store(false);
+    InstalledScoreRoute::Install(nullptr);
+    scoreRoute_.SetStreamScoreOn(false);
     ScoreWaits::ResetForTest();
     DataFolder::SetDataFolder(CString());
     harness_.reset();
