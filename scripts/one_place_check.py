@@ -394,6 +394,16 @@ ACCOUNT_READERS = {
     "client/server/wrongbook_util.cpp": _REQUESTS,
 }
 
+# The run's main window's handle is a record of the application context (MainWindowRecord,
+# client/core/main_window_record.h, AppContext::mainWindow) that the window openers carry
+# (WindowOpeners::MainWindow): every client folder is handed the openers. In the folders (path
+# prefixes) listed here, VekGlobal::mainWindow is refused; the files under them that still read it
+# are listed with why. The folders only grow, the files only shrink.
+MAIN_WINDOW_HANDED = ("client/practice/",)
+MAIN_WINDOW_READERS = {
+}
+MAIN_WINDOW_USE = re.compile(r"\bVekGlobal\s*::\s*mainWindow\b")
+
 # A number in any of its spellings: digits with an optional separator and fraction, or a mantissa
 # with its exponent, and a type suffix.
 # Engine options kept as texts under a number's rule on purpose: (file, key) and why.
@@ -536,6 +546,11 @@ def problems(rel, code, header=""):
             out.append(f"{rel}:{number}: VekGlobal::{account.group(1)} reads the signed-in account through the "
                        f"process: read the run's SignedInSessionRecord (client/core/signed_in_session.h, "
                        f"AppContext::session) the part is handed")
+        if (rel.startswith(MAIN_WINDOW_HANDED) and rel not in MAIN_WINDOW_READERS
+                and MAIN_WINDOW_USE.search(TEXT.sub('""', line))):
+            out.append(f"{rel}:{number}: VekGlobal::mainWindow read in a folder handed the run's main window: read "
+                       f"it through the window openers the part was handed (WindowOpeners::MainWindow, the run's "
+                       f"MainWindowRecord, client/core/main_window_record.h), or take it from the caller")
     if rel not in STUDY_CONTEXT_READERS:
         out += [f"{rel}:{code.count(chr(10), 0, m.start()) + 1}: the installed study context read by a helper not "
                 f"listed: take the run's CStudyContext by reference or by argument (MainFrameFeeds::study)"
@@ -643,6 +658,7 @@ def main(argv):
     text_numbers_seen = set()
     account_readers_seen = set()
     partly_moved_seen = set()
+    main_window_readers_seen = set()
     for rel in product_files(root, argv[2]):
         files += 1
         with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
@@ -663,6 +679,8 @@ def main(argv):
             study_readers_seen.add(rel)
         if rel in ACCOUNT_READERS and any(ACCOUNT_ACCESSOR_USE.search(TEXT.sub('""', l)) for l in code.split("\n")):
             account_readers_seen.add(rel)
+        if rel in MAIN_WINDOW_READERS and any(MAIN_WINDOW_USE.search(TEXT.sub('""', l)) for l in code.split("\n")):
+            main_window_readers_seen.add(rel)
         text_numbers_seen |= {(rel, key) for _, key, _ in text_numbers(code, header)}
         partly_moved_seen |= {(name, rel) for name in partly_moved_uses(code)}
     for f, m in sorted(set(OTHER_QUANTITIES) - quantities_seen):
@@ -681,6 +699,8 @@ def main(argv):
     for rel in sorted(set(ACCOUNT_READERS) - account_readers_seen):
         errors.append(f"{ME}: the listed reader of the account's accessors {rel} reads them no more: take it off "
                       f"the list")
+    for rel in sorted(set(MAIN_WINDOW_READERS) - main_window_readers_seen):
+        errors.append(f"{ME}: the listed reader of VekGlobal::mainWindow {rel} reads it no more: take it off the list")
     for f, key in sorted(set(TEXT_NUMBERS) - text_numbers_seen):
         errors.append(f"{ME}: the listed option {key} of {f} is no longer a number kept as a text: take it off "
                       f"the list")

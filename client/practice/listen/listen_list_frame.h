@@ -19,7 +19,7 @@ class CListenListFrame : public FrameSkeleton {
  public:
   // The unit's paper publish number; the homework id (empty outside a homework).
   // The services are the run's (the paper handler's score synchronisation); the openers a copy of
-  // the run's (the paper handler's windows).
+  // the run's (the paper handler's windows, and the main window the list posts to).
   CListenListFrame(const CString& unitPubNo, const CString& homeworkId, const JobServices& services,
                    const WindowOpeners& openers);
   DuiLib::LPCTSTR GetWindowClassName() const override { return "ListenListFrame"; }
@@ -45,4 +45,5 @@ class CListenListFrame : public FrameSkeleton {
   CString m_unitPubNo;
   CString m_homeworkId;
   std::shared_ptr<CListenHandler> m_handler;
+  const WindowOpeners m_openers;
 };

@@ -65,7 +65,7 @@ class WritingRoadFixture : public browsertest::BrowserFixture {
     InstallJobServices(context_);
     InstallHomeworkServices(context_);
     InstallFrameMakers(context_);
-    context_.openers = WindowOpeners(&CFrameFactory::Install());
+    context_.openers = WindowOpeners(&CFrameFactory::Install(), &context_.mainWindow);
   }
   void TearDown() override {
     FrameMakers::Clear();

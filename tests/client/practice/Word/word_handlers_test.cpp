@@ -258,7 +258,8 @@ class WordShareTest : public WordHandlersTest {
       return DefWindowProc(h, m, w, l);
     };
     main_ = wintest::MakeWindow(&fn_);
-    VekGlobal::mainWindow.store(main_);
+    mainWindow_.Set(main_);
+    VekGlobal::mainWindow.store(main_);  // the list's page request (PostPageRequest) posts to the process's
   }
   void TearDown() override {
     VekGlobal::mainWindow.store(nullptr);
@@ -273,7 +274,9 @@ class WordShareTest : public WordHandlersTest {
   }
 
   ModalLoading frames_;
-  const WindowOpeners openers_{&frames_};
+  // The run's main window's handle the handler reads through its openers (the loading window's owner).
+  MainWindowRecord mainWindow_;
+  const WindowOpeners openers_{&frames_, &mainWindow_};
   wintest::Handler fn_;
   HWND main_ = nullptr;
   std::vector<int> opened;

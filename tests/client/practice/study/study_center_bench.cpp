@@ -109,14 +109,15 @@ TEST_F(StudyCenterBench, InitToModuleListShown) {
   CControllerMgr controllers;
   SPCache plans;
   RunState runState;  // the run's shared flags (the wrongbook's count)
+  MainWindowRecord mainWindow;  // the run's main window's handle (each run's host)
   for (int run = 0; run < g_runs; ++run) {
     auto* host = new PageHost;
     host->Create(nullptr, "Vek", WS_POPUP, 0, 0, 0, 960, 1400);
-    VekGlobal::mainWindow.store(host->GetHWND());
+    mainWindow.Set(host->GetHWND());
     const auto start = std::chrono::steady_clock::now();
     auto controller = std::make_unique<CStudyCenterController>(&host->pm, controllers, JobServices(), plans,
                                                                runState.mistakesToCorrect, study,
-                                                               WindowOpeners(&frames_));
+                                                               WindowOpeners(&frames_, &mainWindow));
     host->controller = controller.get();
     TNotifyUI init;
     init.sType = "init";
@@ -140,7 +141,7 @@ TEST_F(StudyCenterBench, InitToModuleListShown) {
     ::DestroyWindow(host->GetHWND());
     ui_.PumpUntilIdle();
   }
-  VekGlobal::mainWindow.store(nullptr);
+  mainWindow.Set(nullptr);
   std::sort(ms.begin(), ms.end());
   std::printf("median of %d: %.1f ms (goal 1000 ms)\n", g_runs, ms[ms.size() / 2]);
 }

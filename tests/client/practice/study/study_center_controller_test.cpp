@@ -118,7 +118,7 @@ class StudyCenterControllerTest : public NetFixture {
     Leave();
     ::DestroyWindow(host_->GetHWND());
     ui_.PumpUntilIdle();
-    VekGlobal::mainWindow.store(nullptr);
+    mainWindow_.Set(nullptr);
     ClearAdvertisementListsForTest();
     SignOutStudyStudent();
     predict_.Stop();
@@ -151,7 +151,7 @@ class StudyCenterControllerTest : public NetFixture {
     if (host_ != nullptr) ::DestroyWindow(host_->GetHWND());
     host_ = new PageHost;
     host_->Create(nullptr, "Vek", WS_POPUP, 0, 0, 0, 960, 1400);
-    VekGlobal::mainWindow.store(host_->GetHWND());
+    mainWindow_.Set(host_->GetHWND());
   }
   // The page as the main window makes it: the layout, the controller, then "init" from the
   // page's root.
@@ -159,8 +159,8 @@ class StudyCenterControllerTest : public NetFixture {
     NewHost();
     controller_ = std::make_unique<CStudyCenterController>(&host_->pm, controllers_, JobServices(), plans_,
                                                            run_.mistakesToCorrect, *context_,
-                                                           WindowOpeners(&frames_),
-                                                           CWordShareHandler(words_, WindowOpeners(&frames_)));
+                                                           WindowOpeners(&frames_, &mainWindow_),
+                                                           CWordShareHandler(words_, WindowOpeners(&frames_, &mainWindow_)));
     host_->controller = controller_.get();
     TNotifyUI msg;
     msg.sType = "init";
@@ -204,6 +204,8 @@ class StudyCenterControllerTest : public NetFixture {
 
   DuiLib::CUiHarness ui_;
   PageFrames frames_;
+  // The run's main window's handle the page reads through its openers (the page's host).
+  MainWindowRecord mainWindow_;
   WordListStore words_;  // the run's unit word list the word units open into
   PageHost* host_ = nullptr;
   CControllerMgr controllers_;  // the run's registry of this test (outlives the controllers)
