@@ -151,7 +151,7 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
     CUserUtil::SetCurrentUserInfo(account);
     FrameUtil::Install(&waiting_);
     mainOpeners_ = &waiting_;
-    context_.openers = WindowOpeners(&waiting_);  // what the makers hand the item windows
+    context_.openers = WindowOpeners(&waiting_, &context_.mainWindow);  // what the makers hand the windows
     InstallHomeworkServices(context_);
     mainHomeworkTime_ = &context_.homeworkTime;  // the run's one keeper, the main window's too
     // Every page frame the main window opens is a plain window here, noted with the tables'
@@ -268,6 +268,7 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
     PageFrameOpeners::Reset();
     CMainFrameWnd* frame = OpenMain();
     VekGlobal::mainWindow.store(main_);
+    context_.mainWindow.Set(main_);
     EXPECT_TRUE(::PostMessage(main_, WM_OPEN_HOMEWORK_TAB, 0, 0));
     ui_.PumpUntilIdle();
     return frame;

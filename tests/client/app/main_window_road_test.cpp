@@ -106,7 +106,7 @@ class MainWindowRoadTest : public DbFixture {
     CConfigTable::SetValueNow("System", "EnvType", "1");
     CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
     InstallFrameMakers(context_);
-    context_.openers = WindowOpeners(&CFrameFactory::Install());
+    context_.openers = WindowOpeners(&CFrameFactory::Install(), &context_.mainWindow);
     CReleaseResThread::SetRelease([this] { ++released_; });
     CompanionPrograms::SetProcessFilterForTest([](DWORD, const std::string&) { return false; });
     context_.feeds.forceClose = [this] { ++forcedClose_; };
