@@ -327,7 +327,9 @@ void CSymbolItemFrameWnd::OnSelectChanged(TNotifyUI& msg) {
 // ---- messages -------------------------------------------------------------------------------------
 
 LRESULT CSymbolItemFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
-  if (uMsg == WM_SHOWWINDOW && wParam != FALSE) PagePlacement::CentreOnMainWindowWhenAtItsCorner(m_hWnd, m_openers.MainWindow());
+  if (uMsg == WM_SHOWWINDOW && wParam != FALSE) {
+    PagePlacement::CentreOnMainWindowWhenAtItsCorner(m_hWnd, m_openers.MainWindow());
+  }
   switch (uMsg) {
     case WM_MEDIA_END:
       OnMediaEnd();

@@ -259,7 +259,8 @@ class WordShareTest : public WordHandlersTest {
     };
     main_ = wintest::MakeWindow(&fn_);
     mainWindow_.Set(main_);
-    VekGlobal::mainWindow.store(main_);  // the list's page request (PostPageRequest) posts to the process's
+    // The list's page request (PostPageRequest) still goes to the process's handle.
+    VekGlobal::mainWindow.store(main_);
   }
   void TearDown() override {
     VekGlobal::mainWindow.store(nullptr);

@@ -50,7 +50,8 @@ class FollowCompletionTest : public DbFixture {
     };
     main_ = wintest::MakeWindow(&mainFn_);
     mainWindow_.Set(main_);
-    VekGlobal::mainWindow = main_;  // the result page's request (msgpayload::PostToMain) posts to the process's
+    // The result page's request (msgpayload::PostToMain) still goes to the process's handle.
+    VekGlobal::mainWindow = main_;
     page_.openers = WindowOpeners(&frames_, &mainWindow_);
     page_.textId = "7001";
     page_.homeworkId = "0";

@@ -137,7 +137,8 @@ class FollowPageTest : public DbFixture {
     };
     main_ = wintest::MakeWindow(&mainFn_);
     mainWindow_.Set(main_);
-    VekGlobal::mainWindow = main_;  // the return requests (msgpayload::PostToMain) post to the process's
+    // The return requests (msgpayload::PostToMain) still go to the process's handle.
+    VekGlobal::mainWindow = main_;
     StreamScoreOn.store(false);
     ScoreWaits::ResetForTest();
     DataFolder::SetDataFolder(CString((dir_ + "/Data").c_str()));

@@ -160,7 +160,8 @@ class StudyCenterControllerTest : public NetFixture {
     controller_ = std::make_unique<CStudyCenterController>(&host_->pm, controllers_, JobServices(), plans_,
                                                            run_.mistakesToCorrect, *context_,
                                                            WindowOpeners(&frames_, &mainWindow_),
-                                                           CWordShareHandler(words_, WindowOpeners(&frames_, &mainWindow_)));
+                                                           CWordShareHandler(words_,
+                                                                             WindowOpeners(&frames_, &mainWindow_)));
     host_->controller = controller_.get();
     TNotifyUI msg;
     msg.sType = "init";

@@ -1,9 +1,10 @@
 #pragma once
-// Test-only: a hidden window that stands in for the main window and keeps the page requests the follow-reading and grade-and-unit pages post to it: the message, a copy of
-// the request and of the extra (messages that carry one), the records freed as the main window
-// frees them. Messages without records (1228, 1270) are kept with empty copies. It is the main
-// window of the record the pages' openers carry (MainWindowRecord) and, for the page requests the
-// core's posting helpers send (PostPageRequest, msgpayload::PostToMain), the process's handle.
+// Test-only: a hidden window that stands in for the main window and keeps the page requests the
+// follow-reading and grade-and-unit pages post to it: the message, a copy of the request and of
+// the extra (messages that carry one), the records freed as the main window frees them. Messages
+// without records (1228, 1270) are kept with empty copies. It is the main window of the record the
+// pages' openers carry (MainWindowRecord) and, for the page requests the core's posting helpers
+// send (PostPageRequest, msgpayload::PostToMain), the process's handle.
 #include <memory>
 #include <optional>
 #include <string>

@@ -191,7 +191,8 @@ class HomeworkFixture : public DbFixture {
     main_ = ::CreateWindowEx(0, "HomeworkMainStandIn", "main", WS_VISIBLE, 0, 0, 960, 630, nullptr, nullptr, nullptr,
                              nullptr);
     // The stand-in is the main window the windows read through their openers, and the process's
-    // handle the page requests (PostPageRequest) and the factory stand-in's owner are still read from.
+    // handle, to which the page requests (PostPageRequest) still go and which the factory
+    // stand-in's owner above reads.
     mainWindow_.Set(main_);
     VekGlobal::mainWindow.store(main_);
   }
