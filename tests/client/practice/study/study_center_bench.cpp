@@ -110,6 +110,7 @@ TEST_F(StudyCenterBench, InitToModuleListShown) {
   SPCache plans;
   RunState runState;  // the run's shared flags (the wrongbook's count)
   MainWindowRecord mainWindow;  // the run's main window's handle (each run's host)
+  WordListStore words;          // the run's unit word list the word units open into
   for (int run = 0; run < g_runs; ++run) {
     auto* host = new PageHost;
     host->Create(nullptr, "Vek", WS_POPUP, 0, 0, 0, 960, 1400);
@@ -117,7 +118,8 @@ TEST_F(StudyCenterBench, InitToModuleListShown) {
     const auto start = std::chrono::steady_clock::now();
     auto controller = std::make_unique<CStudyCenterController>(&host->pm, controllers, JobServices(), plans,
                                                                runState.mistakesToCorrect, study,
-                                                               WindowOpeners(&frames_, &mainWindow));
+                                                               WindowOpeners(&frames_, &mainWindow),
+                                                               CWordShareHandler(words, WindowOpeners(&frames_, &mainWindow)));
     host->controller = controller.get();
     TNotifyUI init;
     init.sType = "init";

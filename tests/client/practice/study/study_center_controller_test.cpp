@@ -20,7 +20,6 @@
 #include "client/core/message_window.h"
 #include "client/core/run_state.h"
 #include "client/core/study_context.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/user_tables.h"
 #include "client/exam/level_tips.h"
