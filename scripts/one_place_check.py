@@ -422,7 +422,7 @@ ACCOUNT_READERS = {
 # services' (JobServices::MainWindow) or the handle a job or free helper is given by its caller. In
 # the folders listed here no file reads the process-wide copy (VekGlobal::mainWindow) but those
 # listed below with why; the list only shrinks.
-MAIN_WINDOW_HANDED = ("client/app/", "client/mainframe/", "client/core/", "client/exam/", "client/dialogs/",
+MAIN_WINDOW_HANDED = ("client/practice/", "client/app/", "client/mainframe/", "client/core/", "client/exam/", "client/dialogs/",
                       "client/account/", "client/ui/", "client/paper/", "client/wordbook/", "client/scoring/",
                       "client/score_sync/", "client/server/")
 MAIN_WINDOW_READERS = {

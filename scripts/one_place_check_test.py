@@ -549,6 +549,39 @@ class AccountAccessorTest(unittest.TestCase):
             with self.subTest(what):
                 self.assertEqual(faults(line, rel), [])
 
+
+class PracticeMainWindowHandleTest(unittest.TestCase):
+    def test_the_main_window_read_through_the_globals_in_a_handed_folder_fails(self):
+        cases = [
+            ("a post", "if (HWND main = VekGlobal::mainWindow.load()) ::PostMessage(main, 1228, 0, 0);",
+             "client/practice/Word/word_list_frame.cpp"),
+            ("a fallback", "return main != nullptr ? main : VekGlobal::mainWindow.load();",
+             "client/practice/symbol/symbol_wnd_controller.cpp"),
+            ("a helper's header", "const HWND main = VekGlobal :: mainWindow.load();",
+             "client/practice/textbook/page_placement.h"),
+        ]
+        for what, line, rel in cases:
+            with self.subTest(what):
+                found = faults(line, rel)
+                self.assertEqual(len(found), 1, found)
+                self.assertIn("WindowOpeners::MainWindow", found[0])
+
+    def test_the_handed_openers_listed_readers_other_folders_texts_and_comments_pass(self):
+        cases = [
+            ("the handed openers", "if (HWND main = m_openers.MainWindow()) ::PostMessage(main, 1228, 0, 0);",
+             "client/practice/Word/word_list_frame.cpp"),
+            ("outside the client", "HWND main = VekGlobal::mainWindow.load();", "tools/scenes/a.cpp"),
+            ("a longer name", "VekGlobal::mainWindowKind = 1;", "client/practice/a.cpp"),
+            ("a text", 'VEK_LOG(LOG_INFO, "VekGlobal::mainWindow gone");', "client/practice/a.cpp"),
+            ("a comment", "// was VekGlobal::mainWindow.load()", "client/practice/a.cpp"),
+        ]
+        for what, line, rel in cases:
+            with self.subTest(what):
+                self.assertEqual(faults(line, rel), [])
+        with mock.patch.dict(one_place_check.MAIN_WINDOW_READERS, {"client/practice/a.cpp": "why"}):
+            self.assertEqual(faults("HWND main = VekGlobal::mainWindow.load();", "client/practice/a.cpp"), [])
+
+
 class LiteralReadTest(unittest.TestCase):
     def test_an_engine_option_read_by_its_literal_name_fails(self):
         literal = "an engine option read by its literal name"
@@ -664,7 +697,6 @@ class PartlyMovedGlobalTest(unittest.TestCase):
         for what, line, rel in passing:
             with self.subTest(what):
                 self.assertEqual(faults(line, rel), [])
-
 
 
 class MainWindowHandleTest(unittest.TestCase):

@@ -3,7 +3,6 @@
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
 #include "client/core/score_bands.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/essay_table.h"
 #include "client/mainframe/controller_factory.h"
@@ -163,7 +162,7 @@ void CEssayWndController::OnItemClick(TNotifyUI& msg) {
   } else {
     return;
   }
-  HWND main = VekGlobal::mainWindow.load();
+  HWND main = m_openers.MainWindow();
   if (!CNetCheck::IsNetworkAvailable()) {
     m_openers.ShowInfo(main, "当前无网络，不能进入作文练习", "确定", -1, -1, 0, false, true);
     return;

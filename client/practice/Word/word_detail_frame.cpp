@@ -8,7 +8,6 @@
 #include "client/core/log.h"
 #include "client/core/media_player.h"
 #include "client/core/message_window.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/user_tables.h"
 #include "client/mainframe/controller_factory.h"
@@ -511,6 +510,6 @@ void CWordDetailFrame::ReturnToSource() {
         ControllerMakers::IsInstanceOf("CNewNotebookWndController", opener.openerController)) {
       opener.openerController->Refresh();
     }
-    if (HWND main = VekGlobal::mainWindow.load()) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
+    if (HWND main = m_openers.MainWindow()) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
   }
 }

@@ -6,7 +6,6 @@
 #include "client/core/main_wnd_records.h"
 #include "client/core/string_util.h"
 #include "client/core/study_context.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/word_prac_hist_table.h"
 
@@ -194,7 +193,7 @@ DuiLib::CControlUI* CWordDetailHandler::ItemOf(int materialId) const {
 // CWordShareHandler
 
 int CWordShareHandler::OpenWordList(int unitId) const {
-  const HWND main = VekGlobal::mainWindow.load();
+  const HWND main = m_openers.MainWindow();
   const bool queued = WordJobs::Run("OpenWordList", [unitId, &list = m_list, openers = m_openers] {
     CString msg;
     const int result = WordUtil::RequestWordList(unitId, msg, list);

@@ -6,7 +6,6 @@
 #include "client/core/main_wnd_records.h"
 #include "client/core/media_player.h"
 #include "client/core/message_window.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/user_tables.h"
 #include "client/db/word_prac_hist_table.h"
@@ -179,7 +178,7 @@ void CWordListFrame::OnClick(TNotifyUI& msg) {
   if (sender == nullptr) return;
   const std::string name = sender->GetName();
   if (name == "BtnClose") {
-    if (HWND main = VekGlobal::mainWindow.load()) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
+    if (HWND main = m_openers.MainWindow()) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
     Close(0);
   } else if (name == "BtnShowTrans") {
     ShowTranslation(sender, sender->GetText() == kTransPrompt);

@@ -610,7 +610,7 @@ void CWordPracFrame::ConfirmExit() {
     PostPageRequest(WM_OPEN_WORD_RESULT, std::move(back));
   } else {
     if (m_openers.OpenHomeworkById(m_taskId, false) || MainRequests::ActivateStudyPlan(m_taskId.GetString())) return;
-    if (HWND main = VekGlobal::mainWindow.load()) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
+    if (HWND main = m_openers.MainWindow()) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
   }
   Close(0);
 }

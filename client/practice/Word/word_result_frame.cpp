@@ -10,7 +10,6 @@
 #include "client/core/message_window.h"
 #include "client/core/score_bands.h"
 #include "client/core/time_util.h"
-#include "client/core/vek_global.h"
 #include "client/core/web_links.h"
 #include "client/core/window_messages.h"
 #include "client/practice/Word/word_prac_frame.h"
@@ -67,7 +66,7 @@ void CWordResultFrame::Load() {
   m_scoreList = store.SelectScoreList(m_request.wordContext.returnFlag);
   if (!m_scoreList) {
     m_openers.ShowWarning(m_hWnd, 0, "数据异常, 请重试", 3000, 0, 100);
-    if (HWND main = VekGlobal::mainWindow.load()) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
+    if (HWND main = m_openers.MainWindow()) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
     return;
   }
   m_handler.SetTaskId(m_taskId);
@@ -432,5 +431,5 @@ void CWordResultFrame::PractiseAgain() {
 void CWordResultFrame::Return() {
   if (m_openers.OpenHomeworkById(m_taskId, false)) return;
   if (MainRequests::ActivateStudyPlan()) return;
-  if (HWND main = VekGlobal::mainWindow.load()) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
+  if (HWND main = m_openers.MainWindow()) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
 }

@@ -92,7 +92,7 @@ void WriteUtil::LoadWriteExam(WindowOpeners openers, const CString& moduleType, 
                               const CString& /*secondText*/, const CString& pageText) {
   const bool withLast = moduleType == "10";
   auto data = std::make_shared<std::shared_ptr<RWDataStruct::UISharedData>>();
-  HWND main = VekGlobal::mainWindow.load();
+  HWND main = openers.MainWindow();
   const int code = RunBehindLoading(
       openers, main, "read-write exam " + examId + " loaded",
       [examId, withLast, data] {
@@ -118,7 +118,7 @@ void WriteUtil::LoadWriteExam(WindowOpeners openers, const CString& moduleType, 
 
 int WriteUtil::ReloadExamScores(WindowOpeners openers, const CString& examId) {
   HWND owner = ::GetActiveWindow();
-  if (owner == nullptr) owner = VekGlobal::mainWindow.load();
+  if (owner == nullptr) owner = openers.MainWindow();
   auto data = std::make_shared<std::shared_ptr<RWDataStruct::UISharedData>>();
   return RunBehindLoading(
       openers, owner, "read-write scores of " + examId + " refreshed",

@@ -5,7 +5,6 @@
 #include "client/core/message_payload.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/core/string_util.h"
 #include "client/db/essay_table.h"
@@ -93,10 +92,10 @@ WriteJumpRequest CWriteNaviFrame::JumpOf(CControlUI* node) {
 }
 
 void CWriteNaviFrame::OpenWithJump(UINT message, std::unique_ptr<MainWndMsgParam> request,
-                                   const WriteJumpRequest* jump, const char* titleSuffix) {
+                                   const WriteJumpRequest* jump, const char* titleSuffix) const {
   if (request) {
     PostPageRequest(message, std::move(request));
-  } else if (HWND main = VekGlobal::mainWindow.load()) {
+  } else if (HWND main = m_openers.MainWindow()) {
     ::PostMessage(main, message, 0, 0);
   }
   if (jump == nullptr) return;

@@ -71,11 +71,12 @@ class CWriteNaviFrame : public FrameSkeleton {
 
   // The item of a tree button: an answer row's, else a composition's (empty when neither reads).
   static WriteJumpRequest JumpOf(DuiLib::CControlUI* node);
-  // Posts `message` to the main window (with the request, else as a raise of the window it keeps)
-  // and, when given, hands the jump (1229) to the window of that title once the main window has
-  // shown it: a page request carries no record for its follow-up, so the jump is queued behind it.
-  static void OpenWithJump(UINT message, std::unique_ptr<MainWndMsgParam> request, const WriteJumpRequest* jump,
-                           const char* titleSuffix);
+  // Posts `message` to the main window (with the request, else as a raise of the window it keeps,
+  // the run's main window read through the openers) and, when given, hands the jump (1229) to the
+  // window of that title once the main window has shown it: a page request carries no record for
+  // its follow-up, so the jump is queued behind it.
+  void OpenWithJump(UINT message, std::unique_ptr<MainWndMsgParam> request, const WriteJumpRequest* jump,
+                    const char* titleSuffix) const;
   // "LeftTime" with the homework's limit minus its time used ("%02d:%02d").
   void ShowTimeLeft();
   // The practice window of this product ("-读写同步-练习页"), or null.

@@ -6,7 +6,6 @@
 #include "client/core/message_window.h"
 #include "client/core/practice_helpers.h"
 #include "client/core/product_texts.h"
-#include "client/core/vek_global.h"
 #include "client/core/video_frame.h"
 #include "client/core/window_messages.h"
 #include "client/core/window_openers_front.h"
@@ -121,7 +120,7 @@ void RewindAfterEnd(HWND frame, std::weak_ptr<bool> alive, CVideoControlWnd* bar
 void HandBack(const CString& homeworkId, const WindowOpeners& openers) {
   if (openers.OpenHomeworkById(homeworkId, false)) return;
   if (MainRequests::ActivateStudyPlan()) return;
-  if (HWND main = VekGlobal::mainWindow.load()) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
+  if (HWND main = openers.MainWindow()) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
 }
 
 }  // namespace DubWindow

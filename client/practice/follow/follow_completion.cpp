@@ -54,7 +54,7 @@ void UseScoreTablesOf(const CString& homeworkId) { VekGlobal::homeworkMode = IsH
 FollowCompletionResult CompleteFollowText(const FollowCompletionPage& page, CHomeworkTime& keeper) {
   CString textNumber;
   textNumber.Format("%d", std::atoi(page.textId.GetString()));
-  HWND main = VekGlobal::mainWindow.load();
+  HWND main = page.openers.MainWindow();
 
   // The service's scores of the text are reset first (not for resource type "103").
   ResourceDetailRow resource;

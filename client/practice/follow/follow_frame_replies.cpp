@@ -173,6 +173,8 @@ LRESULT CFollowFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lP
     if (cds == nullptr) return 0;
     return OnCopyData(CString(win::CopyDataText(cds).c_str()));
   }
-  if (uMsg == WM_SHOWWINDOW && wParam != FALSE) PagePlacement::CentreOnMainWindowWhenAtItsCorner(m_hWnd);
+  if (uMsg == WM_SHOWWINDOW && wParam != FALSE) {
+    PagePlacement::CentreOnMainWindowWhenAtItsCorner(m_hWnd, m_openers.MainWindow());
+  }
   return FrameSkeleton::HandleCustomMessage(uMsg, wParam, lParam, bHandled);
 }

@@ -524,7 +524,7 @@ void CFollowItemFrameWnd::Exit(bool confirm) {
   RECT rc{};
   ::GetWindowRect(m_hWnd, &rc);
   FrameState::SetPageRect(rc);
-  HWND main = VekGlobal::mainWindow.load();
+  HWND main = m_openers.MainWindow();
   const bool homework = IsHomework();
   if (!confirm) {
     PostReturnRequest(WM_OPEN_FOLLOW_STUDY, true);
@@ -649,7 +649,9 @@ LRESULT CFollowItemFrameWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled
 }
 
 LRESULT CFollowItemFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
-  if (uMsg == WM_SHOWWINDOW && wParam != FALSE) PagePlacement::CentreOnMainWindowWhenAtItsCorner(m_hWnd);
+  if (uMsg == WM_SHOWWINDOW && wParam != FALSE) {
+    PagePlacement::CentreOnMainWindowWhenAtItsCorner(m_hWnd, m_openers.MainWindow());
+  }
   switch (uMsg) {
     case WM_COPYDATA: {
       const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);

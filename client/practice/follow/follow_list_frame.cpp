@@ -8,7 +8,6 @@
 #include "client/core/product_texts.h"
 #include "client/core/score_bands.h"
 #include "client/core/string_util.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/mainframe/wnd_controller.h"
 #include "client/paper/paper_util.h"
@@ -127,7 +126,7 @@ void CFollowListFrame::OnClick(TNotifyUI& msg) {
   if (msg.pSender == nullptr) return;
   const CString name = msg.pSender->GetName().c_str();
   if (name == "CloseBtn") {
-    const HWND main = VekGlobal::mainWindow.load();
+    const HWND main = m_openers.MainWindow();
     if (main != nullptr) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
     return;
   }

@@ -11,7 +11,6 @@
 #include "client/core/media_player.h"
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/homework_context.h"
 #include "client/db/homework_list.h"
@@ -68,7 +67,7 @@ void CFollowFrameWnd::ExitStudy() {
   }
   RememberPageRect(m_hWnd);
   if (IsHomework()) {
-    const HWND main = VekGlobal::mainWindow.load();
+    const HWND main = m_openers.MainWindow();
     if (main != nullptr) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
     return;
   }

@@ -20,7 +20,6 @@
 #include "client/core/product_texts.h"
 #include "client/core/score_bands.h"
 #include "client/core/time_util.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/homework_list.h"
 #include "client/db/homework_practice_state.h"
@@ -362,7 +361,7 @@ void CFollowResultWnd::Redo() {
 void CFollowResultWnd::Finish() {
   RememberPageRect();
   if (IsHomework()) {
-    const HWND main = VekGlobal::mainWindow.load();
+    const HWND main = m_openers.MainWindow();
     if (main != nullptr) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
   } else {
     auto r = std::make_unique<MainWndMsgParam>();
@@ -383,7 +382,7 @@ void CFollowResultWnd::CloseAndReturn() {
   if (title == ProductTexts::PageTitle("-课文跟读")) message = WM_OPEN_FOLLOW_LIST;
   if (title == ProductTexts::PageTitle("-同步课文-列表")) message = WM_OPEN_TEXT_LIST;
   if (message == WM_RETURN_TO_MAIN) {
-    const HWND main = VekGlobal::mainWindow.load();
+    const HWND main = m_openers.MainWindow();
     if (main != nullptr) {
       ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
       if (m_request.correction && title == ProductTexts::Name()) ::PostMessage(main, WM_WRONGBOOK_REFRESH, 0, 0);
@@ -438,7 +437,7 @@ void CFollowResultWnd::OnClick(TNotifyUI& msg) {
     PostPageRequest(WM_OPEN_FOLLOW_ITEM, std::move(r));
   } else if (name == "BtnFix" && data == "next") {
     ShowWindow(false, false);
-    const HWND main = VekGlobal::mainWindow.load();
+    const HWND main = m_openers.MainWindow();
     if (main != nullptr) msgpayload::PostText<WM_WRONGBOOK_TEXT>(main, m_request.correctionText.str(), 0);
   } else if (name == "BtnRedone") {
     Redo();

@@ -4,7 +4,6 @@
 
 #include "client/core/frame_state.h"
 #include "client/core/main_wnd_records.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/resource_tables.h"
 #include "client/db/user_util.h"
@@ -28,7 +27,7 @@ void CFollowWndController::OnWorkItemClick(const CString& suffix, int number) {
   if (suffix != "WorkItem") return;
   // The unit list opens where the main window stands.
   RECT rc{};
-  const HWND main = VekGlobal::mainWindow.load();
+  const HWND main = FrameOpeners().MainWindow();
   if (main != nullptr && ::GetWindowRect(main, &rc)) FrameState::SetPageRect(rc);
   auto request = std::make_unique<MainWndMsgParam>();
   request->id.Format("%d", number);

@@ -490,13 +490,13 @@ LRESULT CClassroomMainFrame::OnSysCommand(UINT uMsg, WPARAM wParam, LPARAM lPara
 void CClassroomMainFrame::OnCloseClicked() {
   const CString selected = m_list != nullptr ? ItemIdAt(m_list->GetCurSel()) : CString();
   ListenClassUtil::SaveLastPage(m_lesson, selected);
-  ::PostMessage(VekGlobal::mainWindow.load(), WM_RETURN_TO_MAIN, 0, 0);
+  ::PostMessage(m_openers.MainWindow(), WM_RETURN_TO_MAIN, 0, 0);
 }
 
 // The lesson's end ("classReturn"): the next visit starts at the first page.
 void CClassroomMainFrame::LeaveFromEnd() {
   ListenClassUtil::SaveLastPage(m_lesson, ItemIdAt(0));
-  ::PostMessage(VekGlobal::mainWindow.load(), WM_RETURN_TO_MAIN, 0, 0);
+  ::PostMessage(m_openers.MainWindow(), WM_RETURN_TO_MAIN, 0, 0);
 }
 
 void CClassroomMainFrame::OpenBlackboard() { Blackboard::Open(m_hWnd, m_pm); }
@@ -549,7 +549,7 @@ void CClassroomMainFrame::OnPaperDownloaded(LPARAM result) {
 void CClassroomMainFrame::OnOpenNextLesson() {
   if (m_nextLesson.IsEmpty()) return;
   if (PaperPackages::IsPaperUnpacked(m_nextLesson) != 0 && !OnPptUnzipDone(m_hWnd, m_nextLesson, m_openers)) return;
-  HWND main = VekGlobal::mainWindow.load();
+  HWND main = m_openers.MainWindow();
   ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
   PostOpenPptCourse(m_nextLesson);
 }
@@ -567,7 +567,7 @@ void CClassroomMainFrame::Finish() {
   std::set<CString> lessonPages;
   for (const auto& [id, shown] : m_pageIds) lessonPages.insert(id);
   ListenClassUtil::SaveProgress(m_lesson, lessonPages, m_visited);
-  ::PostMessage(VekGlobal::mainWindow.load(), WM_CLASSROOM_REFRESH, 0, 0);
+  ::PostMessage(m_openers.MainWindow(), WM_CLASSROOM_REFRESH, 0, 0);
   m_tree.clear();
   m_visited.clear();
   m_pageIds.clear();

@@ -7,7 +7,6 @@
 #include "client/core/log.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/homework_list.h"
 #include "client/db/read_write_table.h"
@@ -66,7 +65,7 @@ void CHomeworkFailFrame::Practise() {
   if (homework_jobs::PostClosingLoading("homework score sync", sync, m_openers)) {
     m_openers.ShowLoading(m_hWnd, 0, 0);
   }
-  HWND main = VekGlobal::mainWindow.load();
+  HWND main = m_openers.MainWindow();
   msgpayload::Post<WM_MAIN_PAGE_JUMP>(main, std::move(request));  // the main window frees it
   Close();
 }

@@ -8,7 +8,6 @@
 #include "client/core/log.h"
 #include "client/core/score_bands.h"
 #include "client/core/string_util.h"
-#include "client/core/vek_global.h"
 #include "client/core/web_links.h"
 #include "client/db/dub_video_table.h"
 #include "client/db/homework_context.h"
@@ -133,7 +132,7 @@ void CHomeworkHomePageFrame::ShowCategoryList() {
 void CHomeworkHomePageFrame::LoadHolidayGroups() {
   auto loaded = std::make_shared<HomeworkContext>();
   const CString id = m_homeworkId;
-  RunUnderLoading(VekGlobal::mainWindow.load(), [loaded, id] {
+  RunUnderLoading(m_openers.MainWindow(), [loaded, id] {
     HomeworkContext scratch;  // the refreshed row in the table is what counts
     HomeworkList::RefreshHomework(scratch, id);
     HomeworkList::LoadChildHomework(*loaded, id);
@@ -283,7 +282,7 @@ bool CHomeworkHomePageFrame::LoadWrongbookSets() {
   });
   if (code != 0) {
     Warn("获取失败, 请重试");
-    if (HWND main = VekGlobal::mainWindow.load()) ::ShowWindow(main, SW_SHOW);
+    if (HWND main = m_openers.MainWindow()) ::ShowWindow(main, SW_SHOW);
     m_closing = true;
     Close();
     return false;

@@ -13,7 +13,6 @@
 #include "client/core/message_payload.h"
 #include "client/core/module_names.h"
 #include "client/core/string_util.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/homework_item_db.h"
 #include "client/db/homework_practice_state.h"
@@ -182,7 +181,7 @@ void CHomeworkHomePageFrame::OnClick(TNotifyUI& msg) {
   if (msg.pSender == nullptr) return;
   const CString name = msg.pSender->GetName().c_str();
   if (name == "BtnClose") {
-    if (HWND main = VekGlobal::mainWindow.load()) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
+    if (HWND main = m_openers.MainWindow()) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
     Close();
   } else if (name == "BtnPractice") {
     OnPractise();
@@ -341,7 +340,7 @@ void CHomeworkHomePageFrame::OpenModuleWork(bool showScore, bool redo, const CSt
   request->homeworkId = record.HomeworkID;
   request->flags[1] = redo;
   bool freshStart = false;
-  const HWND main = VekGlobal::mainWindow.load();
+  const HWND main = m_openers.MainWindow();
   auto failed = [main, openers = m_openers](const char* text) { openers.ShowWarning(main, 0, text, 3000, 0, 100); };
   const CString& code = record.FirstColumnID;
 

@@ -3,7 +3,6 @@
 #include "client/core/message_payload.h"
 #include "client/core/score_bands.h"
 #include "client/core/string_util.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/tbl_opr.h"
 #include "client/mainframe/wnd_controller.h"
@@ -27,7 +26,8 @@ CListenListFrame::CListenListFrame(const CString& unitPubNo, const CString& home
     : m_unitPubNo(unitPubNo),
       m_homeworkId(homeworkId),
       m_handler(std::make_shared<CListenHandler>(services, openers)),
-      m_accounts(services.accounts) {}
+      m_accounts(services.accounts),
+      m_openers(openers) {}
 
 void CListenListFrame::RegisterMaker(const JobServices& services, const WindowOpeners& openers) {
   FrameMakers::Register("CListenListFrame", [&services, &openers](const FrameArgs& args) {
@@ -121,12 +121,12 @@ void CListenListFrame::OnClick(TNotifyUI& msg) {
   const std::string name = msg.pSender->GetName();
   const CString paper(msg.pSender->GetUserData().c_str());
   if (name == "CloseBtn") {
-    HWND main = VekGlobal::mainWindow.load();
+    HWND main = m_openers.MainWindow();
     if (main != nullptr) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
   } else if (name == "Action" || name.find("ItemStar") != std::string::npos) {
     m_handler->OpenPaper(m_hWnd, paper, m_homeworkId, name != "Action");
   } else if (name == "BtnSection") {
-    HWND main = VekGlobal::mainWindow.load();
+    HWND main = m_openers.MainWindow();
     if (main != nullptr) msgpayload::PostText<WM_OPEN_LISTEN_SELECT>(main, paper.str(), 0);
   }
 }

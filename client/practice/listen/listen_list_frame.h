@@ -19,7 +19,7 @@ class CListenListFrame : public FrameSkeleton {
  public:
   // The unit's paper publish number; the homework id (empty outside a homework).
   // The services are the run's (the paper handler's score synchronisation); the openers a copy of
-  // the run's (the paper handler's windows).
+  // the run's (the paper handler's windows, and the main window the list posts to).
   CListenListFrame(const CString& unitPubNo, const CString& homeworkId, const JobServices& services,
                    const WindowOpeners& openers);
   DuiLib::LPCTSTR GetWindowClassName() const override { return "ListenListFrame"; }
@@ -48,4 +48,5 @@ class CListenListFrame : public FrameSkeleton {
   // The run's account services (a copy), whose study context's current resource the unit's rows
   // are looked up under.
   const JobServices::Accounts m_accounts;
+  const WindowOpeners m_openers;
 };

@@ -8,7 +8,6 @@
 #include "client/core/string_util.h"
 #include "client/core/study_context.h"
 #include "client/core/time_util.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/mainframe/controller_factory.h"
 #include "client/paper/controller_mgr.h"
@@ -53,7 +52,7 @@ CSkillAdvanceController::CSkillAdvanceController(CPaintManagerUI* paintManager, 
     : m_controllers(controllers), m_studyPlans(studyPlans), m_dubs(dubs), m_study(study), m_openers(openers),
       m_adverts(adverts) {
   m_pPaintManager = paintManager;
-  m_mainWindow = VekGlobal::mainWindow.load();
+  m_mainWindow = m_openers.MainWindow();
   CMessageWindow::Instance();  // the answers come back through the UI thread's task window
   // Answers are delivered by this controller's own name: one of a controller already gone (the
   // page left and entered again) finds it destroyed, whatever the page's newer controller is.

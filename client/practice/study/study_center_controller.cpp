@@ -100,7 +100,7 @@ CStudyCenterController::CStudyCenterController(CPaintManagerUI* paintManager, CC
       m_mistakesToCorrect(mistakesToCorrect), m_study(study), m_openers(openers), m_adverts(adverts),
       m_wordUnits(wordUnits) {
   m_pPaintManager = paintManager;
-  m_mainWindow = VekGlobal::mainWindow.load();
+  m_mainWindow = m_openers.MainWindow();
   // Answers are delivered by this controller's own name (see CSkillAdvanceController).
   SetPageId(kName);
   m_studyHandler = std::make_shared<CStudyCenterHandler>(m_mainWindow, m_controllers, m_study, m_openers);

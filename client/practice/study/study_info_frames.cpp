@@ -2,7 +2,6 @@
 
 #include "client/core/log.h"
 #include "client/core/message_window.h"
-#include "client/core/vek_global.h"
 #include "client/practice/study/study_info_handler.h"
 #include "client/practice/study/study_info_wnd_controller.h"
 #include "client/ui/cef_browser_ui.h"
@@ -16,8 +15,8 @@ CStudyInfoListFrame::CStudyInfoListFrame(const WindowOpeners& openers)
 CStudyInfoListFrame::~CStudyInfoListFrame() {
   delete m_controller;
   m_handler.reset();
-  CMessageWindow::Post(nullptr, [] {
-    if (HWND main = VekGlobal::mainWindow.load()) ::ShowWindow(main, SW_SHOW);
+  CMessageWindow::Post(nullptr, [openers = m_openers] {
+    if (HWND main = openers.MainWindow()) ::ShowWindow(main, SW_SHOW);
   });
 }
 

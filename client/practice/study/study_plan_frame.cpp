@@ -8,7 +8,6 @@
 #include "client/core/message_window.h"
 #include "client/core/string_util.h"
 #include "client/core/time_util.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/practice/study/study_plan_open.h"
 #include "client/ui/control_display.h"
@@ -324,7 +323,7 @@ void CStudyPlanFrame::OnClick(TNotifyUI& msg) {
       return;
     }
     // The main window refreshes its page and its plan entries; the window stays as it is.
-    const HWND main = VekGlobal::mainWindow.load();
+    const HWND main = m_openers.MainWindow();
     ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
     ::PostMessage(main, WM_REBUILD_MODULE_ENTRIES, 0, 0);
   } else if (name == "BtnHistItem") {

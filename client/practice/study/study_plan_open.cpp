@@ -12,7 +12,6 @@
 #include "client/core/module_names.h"
 #include "client/core/product_texts.h"
 #include "client/core/string_util.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/homework_item_db.h"
 #include "client/db/homework_list.h"
@@ -61,7 +60,7 @@ bool StudyPlanOpen::OpenHomework(HWND owner, tag_HomeworkItem homework, bool vie
   request->text6 = "StudyPlanFrame";
   request->senderWnd = owner;
   const CString id = homework.HomeworkID;
-  const HWND main = VekGlobal::mainWindow.load();
+  const HWND main = openers.MainWindow();
   // The preparation under the loading window; a failure discards the request.
   auto prepare = [&](std::function<int()> preparation) {
     if (Prepared(openers, owner, std::move(preparation)) == 0) return true;

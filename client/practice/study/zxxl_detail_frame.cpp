@@ -230,7 +230,7 @@ void CZxxlDetailFrame::OnClick(TNotifyUI& msg) {
   if (msg.pSender == nullptr) return;
   const CString name(msg.pSender->GetName().c_str());
   if (name == "BtnClose") {
-    ::PostMessage(VekGlobal::mainWindow.load(), WM_RETURN_TO_MAIN, 0, 0);
+    ::PostMessage(m_openers.MainWindow(), WM_RETURN_TO_MAIN, 0, 0);
     Close(1);
     return;
   }

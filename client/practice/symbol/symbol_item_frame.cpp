@@ -327,7 +327,9 @@ void CSymbolItemFrameWnd::OnSelectChanged(TNotifyUI& msg) {
 // ---- messages -------------------------------------------------------------------------------------
 
 LRESULT CSymbolItemFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
-  if (uMsg == WM_SHOWWINDOW && wParam != FALSE) PagePlacement::CentreOnMainWindowWhenAtItsCorner(m_hWnd);
+  if (uMsg == WM_SHOWWINDOW && wParam != FALSE) {
+    PagePlacement::CentreOnMainWindowWhenAtItsCorner(m_hWnd, m_openers.MainWindow());
+  }
   switch (uMsg) {
     case WM_MEDIA_END:
       OnMediaEnd();
@@ -421,7 +423,7 @@ void CSymbolItemFrameWnd::ConfirmExit() {
   }
   if (m_openers.OpenHomeworkById(m_open.homeworkId, false)) return;
   if (MainRequests::ActivateStudyPlan()) return;
-  HWND main = VekGlobal::mainWindow.load();
+  HWND main = m_openers.MainWindow();
   if (main != nullptr) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
 }
 

@@ -160,6 +160,6 @@ void CSymbolLearnWnd::OnClick(TNotifyUI& msg) {
   if (name == "btnChallenge") {
     OnPageCommand(1);
   } else if (name == "btnClose") {
-    if (HWND main = VekGlobal::mainWindow.load()) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
+    if (HWND main = m_openers.MainWindow()) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
   }
 }

@@ -11,7 +11,6 @@
 #include "client/core/product_texts.h"
 #include "client/core/score_bands.h"
 #include "client/core/string_util.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/homework_list.h"
 #include "client/db/paper_items.h"
@@ -194,7 +193,7 @@ void CSymbolNaviFrame::OpenPractice(unsigned followUp, std::uintptr_t followUpVa
 
 void CSymbolNaviFrame::LeaveToStudyPlanOrMain() {
   if (MainRequests::ActivateStudyPlan()) return;
-  if (HWND main = VekGlobal::mainWindow.load()) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
+  if (HWND main = m_openers.MainWindow()) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
 }
 
 void CSymbolNaviFrame::OpenNextPaper() {
@@ -204,7 +203,7 @@ void CSymbolNaviFrame::OpenNextPaper() {
     m_openers.ShowInfo(m_hWnd, "已经是最后一个题", "确定", -1, -1, 0, true, true);
     return;
   }
-  if (HWND main = VekGlobal::mainWindow.load()) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
+  if (HWND main = m_openers.MainWindow()) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
   msgpayload::PostTextToMain<WM_SYMBOL_PAPER>(next.str());
 }
 

@@ -52,7 +52,7 @@ void CSymbolWndController::RegisterMaker(MainFrameFeeds& feeds) {
 
 HWND CSymbolWndController::MainWindow() const {
   HWND main = m_pPaintManager != nullptr ? m_pPaintManager->GetPaintWindow() : nullptr;
-  return main != nullptr ? main : VekGlobal::mainWindow.load();
+  return main != nullptr ? main : m_openers.MainWindow();
 }
 
 void CSymbolWndController::Notify(const CString&, int, TNotifyUI& msg) {

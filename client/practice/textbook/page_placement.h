@@ -5,15 +5,14 @@
 // while the item windows stand centred on it. A page standing at the main window's corner is
 // moved to the same place as they are: centred on the main window's rectangle (hidden or not).
 // A page the student moved away from the corner, and the pages it hands on to, keep their place.
-#include "client/core/vek_global.h"
+// The caller hands the run's main window (its openers' MainWindow()).
 #include "client/ui/window_placement.h"
 #include "platform/win/window.h"
 
 namespace PagePlacement {
 
 // Call when the page's window shows (WM_SHOWWINDOW with TRUE).
-inline void CentreOnMainWindowWhenAtItsCorner(HWND page) {
-  const HWND main = VekGlobal::mainWindow.load();
+inline void CentreOnMainWindowWhenAtItsCorner(HWND page, HWND main) {
   RECT base{}, own{};
   if (main == nullptr || page == nullptr || main == page || !::GetWindowRect(main, &base) ||
       !::GetWindowRect(page, &own)) {

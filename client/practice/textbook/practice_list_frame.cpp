@@ -6,7 +6,6 @@
 #include "client/core/product_texts.h"
 #include "client/core/score_bands.h"
 #include "client/core/string_util.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/paper/paper_download_mgr.h"
 #include "client/practice/textbook/practice_stat_recorder.h"
@@ -126,7 +125,7 @@ void CPracticeListFrame::OnClick(TNotifyUI& msg) {
   if (msg.pSender == nullptr) return;
   const std::string name = msg.pSender->GetName();
   if (name == "BtnClose") {
-    HWND main = VekGlobal::mainWindow.load();
+    HWND main = m_openers.MainWindow();
     if (main != nullptr) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
   } else if (name == "Action") {
     OpenPaper(CString(msg.pSender->GetUserData().c_str()));

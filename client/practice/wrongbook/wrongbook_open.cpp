@@ -14,7 +14,6 @@
 #include "client/core/main_wnd_records.h"
 #include "client/core/product_texts.h"
 #include "client/core/string_util.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/paper_tables.h"
 #include "client/db/read_write_table.h"
@@ -100,7 +99,7 @@ void CWrongbookWndController::DownloadFollowPackage() {
   for (;;) {
     const int code = m_openers.ShowDownload(main, m_selected->set_id.str());
     if (code == 0) {
-      ::PostMessage(VekGlobal::mainWindow.load(), WM_PAPER_DONE, MistakeNumber(m_selected->id), 0);
+      ::PostMessage(m_openers.MainWindow(), WM_PAPER_DONE, MistakeNumber(m_selected->id), 0);
       return;
     }
     if (code == 1) return;  // the student cancelled the download
@@ -123,7 +122,7 @@ void CWrongbookWndController::OpenAudioCorrection(const std::shared_ptr<Wrongboo
   if (!mistake) return;
   const HWND main = MainWindow();
   RECT rect{};
-  if (::GetWindowRect(VekGlobal::mainWindow.load(), &rect)) FrameState::SetPageRect(rect);
+  if (::GetWindowRect(m_openers.MainWindow(), &rect)) FrameState::SetPageRect(rect);
   const bool viewing = mistake->open_kind == kOpenFromList || mistake->open_kind == kOpenFromCorrected;
   auto request = std::make_unique<MainWndMsgParam>();
   request->id = mistake->set_id;

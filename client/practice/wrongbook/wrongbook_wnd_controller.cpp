@@ -117,7 +117,7 @@ CControlUI* CWrongbookWndController::Find(const char* name) const {
 
 HWND CWrongbookWndController::MainWindow() const {
   HWND main = m_pPaintManager != nullptr ? m_pPaintManager->GetPaintWindow() : nullptr;
-  return main != nullptr ? main : VekGlobal::mainWindow.load();
+  return main != nullptr ? main : m_openers.MainWindow();
 }
 
 CContainerUI* CWrongbookWndController::ListOf(int type) const { return type == 1 ? m_listenList : m_readWriteList; }
@@ -307,7 +307,7 @@ void CWrongbookWndController::OnListResult(int type, int status, int, bool keep,
   }
   // Nothing left to correct.
   CloseFrames({});
-  ::ShowWindow(VekGlobal::mainWindow.load(), SW_SHOW);
+  ::ShowWindow(m_openers.MainWindow(), SW_SHOW);
   Reload();
 }
 

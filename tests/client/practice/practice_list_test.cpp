@@ -87,6 +87,9 @@ class PracticeListTest : public mainframetest::MainFrameFixture {
     active.ResID = "R1";
     CUserUtil::SetCurrentUserInfo(active);
     sink_ = Sink::Open();
+    // The sink is the main window the list reads through its openers, and the process's handle
+    // the page requests (PostPageRequest) are still posted to.
+    mainWindow_.Set(sink_->GetHWND());
     VekGlobal::mainWindow.store(sink_->GetHWND());
   }
   void TearDown() override {
@@ -99,7 +102,7 @@ class PracticeListTest : public mainframetest::MainFrameFixture {
     MainFrameFixture::TearDown();
   }
   CPracticeListFrame* OpenList(const char* unit) {
-    list_ = new CPracticeListFrame(unit, services_, WindowOpeners(&myFrames_), mainFeeds_->study);
+    list_ = new CPracticeListFrame(unit, services_, WindowOpeners(&myFrames_, &mainWindow_), mainFeeds_->study);
     list_->Create(nullptr, "list", WS_POPUP, 0, 0, 0, 640, 560);
     ui_.PumpUntilIdle();
     return list_;
@@ -110,6 +113,8 @@ class PracticeListTest : public mainframetest::MainFrameFixture {
     return item != nullptr ? list_->PaintManager().FindSubControlByName(item, name) : nullptr;
   }
   Frames myFrames_;
+  // The run's main window's handle the list window reads through its openers (the sink).
+  MainWindowRecord mainWindow_;
   Sink* sink_ = nullptr;
   CPracticeListFrame* list_ = nullptr;
 };

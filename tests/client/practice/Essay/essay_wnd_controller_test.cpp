@@ -87,10 +87,13 @@ class EssayListTest : public mainframetest::MainFrameFixture {
 
     frame_ = OpenMain();
     sink_ = EssaySink::Open();
+    // The sink is the main window the page reads through its openers (the owner of its notice), and
+    // the process's handle the page requests (PostPageRequest) are still posted to.
+    mainWindow_.Set(sink_->GetHWND());
     VekGlobal::mainWindow.store(sink_->GetHWND());
     static_cast<CContainerUI*>(Find(frame_, "SortOption"))->Add(new CCommonControlUI("Essay"));
     ui_.PumpUntilIdle();
-    controller_ = new CEssayWndController(&frame_->PaintManager(), WindowOpeners(&frames_));
+    controller_ = new CEssayWndController(&frame_->PaintManager(), WindowOpeners(&frames_, &mainWindow_));
     frame_->Pages().SetController(controller_);
     COptionUI column;
     column.SetText("记叙文");
@@ -140,6 +143,8 @@ class EssayListTest : public mainframetest::MainFrameFixture {
   }
 
   CMainFrameWnd* frame_ = nullptr;
+  // The run's main window's handle the page reads through its openers (the sink).
+  MainWindowRecord mainWindow_;
   EssaySink* sink_ = nullptr;
   CEssayWndController* controller_ = nullptr;
 };

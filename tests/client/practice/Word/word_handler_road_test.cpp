@@ -160,7 +160,8 @@ class WordRoadTest : public route_test::OnlineFileTest {
   std::unique_ptr<CWordBaseHandler> handler_;
   // The windows' factory, openers and word stores (the jobs are done before they go).
   wordtest::WordFrames frames_{nullptr};
-  const WindowOpeners openers_{&frames_};
+  MainWindowRecord mainWindow_;  // the stand-in's, while a test has one
+  const WindowOpeners openers_{&frames_, &mainWindow_};
   WordStores stores_;
 };
 
@@ -341,7 +342,7 @@ TEST_F(WordRoadTest, AHomeworkRunsThroughItsResultAndTheDetailWindow) {
     return new DuiLib::CTreeNaviUI(pm);
   });
   wordtest::WordFrames& frames = frames_;
-  wordtest::MainWindowStandIn main;
+  wordtest::MainWindowStandIn main(&mainWindow_);
   service_->Script("g/homework/score-sync", {fake::ServiceReply::Ok("{}")});
   CBaseOpr::execSql(
       "insert into homeworklist(HomeworkID, Name, FirstColumnID) values ('HW-R', 'Unit 1 单词', '127')");

@@ -256,6 +256,8 @@ class WordShareTest : public WordHandlersTest {
       return DefWindowProc(h, m, w, l);
     };
     main_ = wintest::MakeWindow(&fn_);
+    mainWindow_.Set(main_);
+    // The list's page request (PostPageRequest) still goes to the process's handle.
     VekGlobal::mainWindow.store(main_);
   }
   void TearDown() override {
@@ -271,7 +273,9 @@ class WordShareTest : public WordHandlersTest {
   }
 
   ModalLoading frames_;
-  const WindowOpeners openers_{&frames_};
+  // The run's main window's handle the handler reads through its openers (the loading window's owner).
+  MainWindowRecord mainWindow_;
+  const WindowOpeners openers_{&frames_, &mainWindow_};
   wintest::Handler fn_;
   HWND main_ = nullptr;
   std::vector<int> opened;

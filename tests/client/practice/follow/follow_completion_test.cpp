@@ -49,8 +49,10 @@ class FollowCompletionTest : public DbFixture {
       return DefWindowProc(h, m, w, l);
     };
     main_ = wintest::MakeWindow(&mainFn_);
+    mainWindow_.Set(main_);
+    // The result page's request (msgpayload::PostToMain) still goes to the process's handle.
     VekGlobal::mainWindow = main_;
-    page_.openers = WindowOpeners(&frames_);
+    page_.openers = WindowOpeners(&frames_, &mainWindow_);
     page_.textId = "7001";
     page_.homeworkId = "0";
     page_.startTime = "2026-12-18 10:00:00";
@@ -94,6 +96,8 @@ class FollowCompletionTest : public DbFixture {
   ScriptedFrames frames_;
   wintest::Handler mainFn_;
   HWND main_ = nullptr;
+  // The run's main window's handle the completion reads through the page's openers.
+  MainWindowRecord mainWindow_;
   FollowCompletionPage page_;
   // The run's homework use-time keeper the completion's upload rows read (nothing timed).
   CHomeworkTime keeper_;

@@ -74,7 +74,7 @@ TEST_F(StudyFrameTest, APageShownAtTheMainWindowsCornerStandsCentredOnIt) {
   wintest::Handler mainFn;
   const HWND main = wintest::MakeWindow(&mainFn, "main", nullptr, WS_POPUP);
   ::SetWindowPos(main, nullptr, 480, 205, 960, 630, SWP_NOZORDER);
-  VekGlobal::mainWindow = main;
+  mainWindow_.Set(main);
   Open("7101");
   const HWND page = frame_->GetHWND();
   struct Case {
@@ -97,7 +97,7 @@ TEST_F(StudyFrameTest, APageShownAtTheMainWindowsCornerStandsCentredOnIt) {
     EXPECT_EQ(at.top, c.atY);
     EXPECT_EQ(at.right - at.left, c.width) << "the size is kept";
   }
-  VekGlobal::mainWindow = nullptr;
+  mainWindow_.Set(nullptr);
   ::DestroyWindow(main);
 }
 

@@ -136,6 +136,8 @@ class FollowPageTest : public DbFixture {
       return DefWindowProc(h, m, w, l);
     };
     main_ = wintest::MakeWindow(&mainFn_);
+    mainWindow_.Set(main_);
+    // The return requests (msgpayload::PostToMain) still go to the process's handle.
     VekGlobal::mainWindow = main_;
     services_.scores.route = &scoreRoute_;
     ScoreWaits::ResetForTest();
@@ -226,8 +228,10 @@ class FollowPageTest : public DbFixture {
   CHomeworkTime homeworkTime_;
   std::unique_ptr<DuiLib::CUiHarness> harness_;
   followtest::FollowFrames frames_;
-  // The openers the pages are handed, over the recorder.
-  WindowOpeners openers_{&frames_};
+  // The run's main window's handle the pages read through their openers.
+  MainWindowRecord mainWindow_;
+  // The openers the pages are handed, over the recorder and the main window's record.
+  WindowOpeners openers_{&frames_, &mainWindow_};
   TestFollowPage* page_ = nullptr;
   std::unique_ptr<evalhost_test::Peer> engine_;
   wintest::Handler mainFn_;

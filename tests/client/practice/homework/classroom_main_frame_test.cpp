@@ -503,7 +503,7 @@ TEST_F(ClassroomTest, TheNextLessonIsDownloadedFromTheFileHostAndOpened) {
   TaskFrames modalFrames(ui_.Clock());
   modalFrames.modal = true;
   FrameUtil::Install(&modalFrames);  // the unpacking's stand-in closes through it
-  openers_ = WindowOpeners(&modalFrames);
+  openers_ = WindowOpeners(&modalFrames, &mainWindow_);
   CClassroomMainFrame* frame = Open();
   ASSERT_NE(frame, nullptr);
 
@@ -528,7 +528,7 @@ TEST_F(ClassroomTest, TheNextLessonIsDownloadedFromTheFileHostAndOpened) {
   EXPECT_EQ(Posts(WM_OPEN_PPT_COURSE)[0].lesson, "L2");
 
   FrameUtil::Install(&frames_);
-  openers_ = WindowOpeners(&frames_);
+  openers_ = WindowOpeners(&frames_, &mainWindow_);
   SetPaperImportJobs({});
   CNetCheck::SetNetworkTestForTest(nullptr);
   DataFolder::SetDataFolder("");
@@ -554,7 +554,7 @@ class ClassTaskTest : public ClassroomTest {
  protected:
   void SetUp() override {
     ClassroomTest::SetUp();
-    openers_ = WindowOpeners(&taskFrames_);
+    openers_ = WindowOpeners(&taskFrames_, &mainWindow_);
     ScoreWaits::ResetForTest();
     app_ = std::make_unique<testutil::ScratchDir>("/tmp/vek-classtask-XXXXXX");
     AppPaths::SetAppDirectoryForTest(app_->path().c_str());

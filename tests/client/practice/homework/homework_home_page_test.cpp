@@ -742,13 +742,13 @@ TEST_F(WrongbookPageTest, ASingleStructIsOneSetAndAFailedLoadClosesThePage) {
     using PageFrames::PageFrames;
     int ShowLoading(HWND, int, int) override { return -1; }
   } givingUp(ui_.Clock());
-  openers_ = WindowOpeners(&givingUp);
+  openers_ = WindowOpeners(&givingUp, &mainWindow_);
   EXPECT_EQ(Open("m1"), nullptr);
   ui_.PumpUntilIdle();
   WaitPoolIdle();
   EXPECT_EQ(givingUp.Calls("warn"), std::vector<std::string>{"warn 获取失败, 请重试 3000 100"});
   EXPECT_TRUE(::IsWindowVisible(main_));
-  openers_ = WindowOpeners(&frames_);
+  openers_ = WindowOpeners(&frames_, &mainWindow_);
 }
 
 }  // namespace

@@ -119,6 +119,9 @@ class ListenFramesTest : public mainframetest::MainFrameFixture {
     active.ResID = "R1";
     CUserUtil::SetCurrentUserInfo(active);
     sink_ = Sink::Open();
+    // The sink is the main window the list reads through its openers, and the process's handle
+    // the page requests (PostPageRequest) are still posted to.
+    mainWindow_.Set(sink_->GetHWND());
     VekGlobal::mainWindow.store(sink_->GetHWND());
   }
   void TearDown() override {
@@ -132,7 +135,7 @@ class ListenFramesTest : public mainframetest::MainFrameFixture {
     MainFrameFixture::TearDown();
   }
   CListenListFrame* OpenList(const char* unit, const char* homework = "") {
-    list_ = new CListenListFrame(unit, homework, services_, WindowOpeners(&myFrames_));
+    list_ = new CListenListFrame(unit, homework, services_, WindowOpeners(&myFrames_, &mainWindow_));
     list_->Create(nullptr, "list", WS_POPUP, 0, 40, 30, 640, 560);
     ui_.PumpUntilIdle();
     return list_;
@@ -163,6 +166,8 @@ class ListenFramesTest : public mainframetest::MainFrameFixture {
     ui_.PumpUntilIdle();
   }
   Frames myFrames_;
+  // The run's main window's handle the list window reads through its openers (the sink).
+  MainWindowRecord mainWindow_;
   Sink* sink_ = nullptr;
   CListenListFrame* list_ = nullptr;
   CListenSelectFrame* select_ = nullptr;

@@ -83,7 +83,7 @@ class SkillAdvanceTest : public NetFixture {
     Leave();
     if (host_ != nullptr) ::DestroyWindow(host_->GetHWND());
     ui_.PumpUntilIdle();
-    VekGlobal::mainWindow.store(nullptr);
+    mainWindow_.Set(nullptr);
     FrameUtil::Install(nullptr);
     DubUtil::SetOpenDubHandler(nullptr);
     SignOutStudyStudent();
@@ -103,9 +103,9 @@ class SkillAdvanceTest : public NetFixture {
     host_ = new PageHost;
     host_->layout = "Layout\\SkillAdvance.xml";
     host_->Create(nullptr, "Vek", WS_POPUP, 0, 0, 0, 960, 1200);
-    VekGlobal::mainWindow.store(host_->GetHWND());
+    mainWindow_.Set(host_->GetHWND());
     controller_ = std::make_unique<CSkillAdvanceController>(&host_->pm, controllers_, plans_, dubs_, study_,
-                                                            WindowOpeners(&frames_), &adverts_);
+                                                            WindowOpeners(&frames_, &mainWindow_), &adverts_);
     Init();
   }
   // The main window's "init" to the page's current controller.
@@ -147,6 +147,8 @@ class SkillAdvanceTest : public NetFixture {
 
   DuiLib::CUiHarness ui_;
   SkillPageFrames frames_;
+  // The run's main window's handle the page reads through its openers (the page's host).
+  MainWindowRecord mainWindow_;
   PageHost* host_ = nullptr;
   CControllerMgr controllers_;  // the run's registry of this test (outlives the controllers)
   SPCache plans_;               // the run's study plan cache of this test (outlives them too)
@@ -288,14 +290,14 @@ TEST_F(SkillAdvanceTest, AnAnswerReachesOnlyTheControllerThatAskedForIt) {
   Leave();
   Find("LbSymbolMission")->SetText("left");
   controller_ = std::make_unique<CSkillAdvanceController>(&host_->pm, controllers_, plans_, dubs_, study_,
-                                                          WindowOpeners(&frames_));  // entered again
+                                                          WindowOpeners(&frames_, &mainWindow_));  // entered again
   host_->controller = controller_.get();
   ui_.PumpUntilIdle();
   EXPECT_EQ(Text("LbSymbolMission"), "left") << "the answer of the controller that was left runs nowhere";
 
   // Selected again: the newer controller is made before the page's current one goes.
   auto newer = std::make_unique<CSkillAdvanceController>(&host_->pm, controllers_, plans_, dubs_, study_,
-                                                         WindowOpeners(&frames_));
+                                                         WindowOpeners(&frames_, &mainWindow_));
   controller_.reset();
   controller_ = std::move(newer);
   Init();

@@ -109,16 +109,17 @@ TEST_F(StudyCenterBench, InitToModuleListShown) {
   CControllerMgr controllers;
   SPCache plans;
   RunState runState;  // the run's shared flags (the wrongbook's count)
-  WordListStore words;  // the run's unit word list the word units open into
+  MainWindowRecord mainWindow;  // the run's main window's handle (each run's host)
+  WordListStore words;          // the run's unit word list the word units open into
   for (int run = 0; run < g_runs; ++run) {
     auto* host = new PageHost;
     host->Create(nullptr, "Vek", WS_POPUP, 0, 0, 0, 960, 1400);
-    VekGlobal::mainWindow.store(host->GetHWND());
+    mainWindow.Set(host->GetHWND());
     const auto start = std::chrono::steady_clock::now();
     auto controller = std::make_unique<CStudyCenterController>(&host->pm, controllers, JobServices(), plans,
                                                                runState.mistakesToCorrect, study,
-                                                               WindowOpeners(&frames_),
-                                                               CWordShareHandler(words, WindowOpeners(&frames_)));
+                                                               WindowOpeners(&frames_, &mainWindow),
+                                                               CWordShareHandler(words, WindowOpeners(&frames_, &mainWindow)));
     host->controller = controller.get();
     TNotifyUI init;
     init.sType = "init";
@@ -142,7 +143,7 @@ TEST_F(StudyCenterBench, InitToModuleListShown) {
     ::DestroyWindow(host->GetHWND());
     ui_.PumpUntilIdle();
   }
-  VekGlobal::mainWindow.store(nullptr);
+  mainWindow.Set(nullptr);
   std::sort(ms.begin(), ms.end());
   std::printf("median of %d: %.1f ms (goal 1000 ms)\n", g_runs, ms[ms.size() / 2]);
 }

@@ -20,7 +20,6 @@
 #include "client/core/message_window.h"
 #include "client/core/run_state.h"
 #include "client/core/study_context.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/user_tables.h"
 #include "client/exam/level_tips.h"
@@ -119,7 +118,7 @@ class StudyCenterControllerTest : public NetFixture {
     Leave();
     ::DestroyWindow(host_->GetHWND());
     ui_.PumpUntilIdle();
-    VekGlobal::mainWindow.store(nullptr);
+    mainWindow_.Set(nullptr);
     SignOutStudyStudent();
     predict_.Stop();
     SetOwnControlFactory("Cef", nullptr);
@@ -151,7 +150,7 @@ class StudyCenterControllerTest : public NetFixture {
     if (host_ != nullptr) ::DestroyWindow(host_->GetHWND());
     host_ = new PageHost;
     host_->Create(nullptr, "Vek", WS_POPUP, 0, 0, 0, 960, 1400);
-    VekGlobal::mainWindow.store(host_->GetHWND());
+    mainWindow_.Set(host_->GetHWND());
   }
   // The page as the main window makes it: the layout, the controller, then "init" from the
   // page's root.
@@ -159,8 +158,9 @@ class StudyCenterControllerTest : public NetFixture {
     NewHost();
     controller_ = std::make_unique<CStudyCenterController>(&host_->pm, controllers_, JobServices(), plans_,
                                                            run_.mistakesToCorrect, *context_,
-                                                           WindowOpeners(&frames_),
-                                                           CWordShareHandler(words_, WindowOpeners(&frames_)),
+                                                           WindowOpeners(&frames_, &mainWindow_),
+                                                           CWordShareHandler(words_,
+                                                                             WindowOpeners(&frames_, &mainWindow_)),
                                                            &adverts_);
     host_->controller = controller_.get();
     TNotifyUI msg;
@@ -205,6 +205,8 @@ class StudyCenterControllerTest : public NetFixture {
 
   DuiLib::CUiHarness ui_;
   PageFrames frames_;
+  // The run's main window's handle the page reads through its openers (the page's host).
+  MainWindowRecord mainWindow_;
   WordListStore words_;  // the run's unit word list the word units open into
   AdvertStore adverts_;  // the run's advert lists (the banner's)
   PageHost* host_ = nullptr;

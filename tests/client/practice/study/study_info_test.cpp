@@ -76,21 +76,21 @@ class StudyInfoTest : public NetFixture {
     CMessageWindow::Instance();
     main_ = new InfoMain;
     main_->Create(nullptr, "Vek", WS_POPUP, 0, 0, 0, 100, 100);
-    VekGlobal::mainWindow.store(main_->GetHWND());
+    mainWindow_.Set(main_->GetHWND());
   }
   void TearDown() override {
     if (frame_ != nullptr && ::IsWindow(frameWindow_)) ::DestroyWindow(frameWindow_);
     ui_.PumpUntilIdle();
     ::DestroyWindow(main_->GetHWND());
     ui_.PumpUntilIdle();
-    VekGlobal::mainWindow.store(nullptr);
+    mainWindow_.Set(nullptr);
     SetOwnControlFactory("Cef", nullptr);
     CUserUtil::SetCurrentUserInfo(ResourceRow());
     VekGlobal::SetActiveUser(UserRow{});
     NetFixture::TearDown();
   }
   void Open() {
-    frame_ = new CStudyInfoListFrame(WindowOpeners(&frames_));  // the maker's openers
+    frame_ = new CStudyInfoListFrame(WindowOpeners(&frames_, &mainWindow_));  // the maker's openers
     frameWindow_ = frame_->Create(nullptr, "Vek", WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 600);
     ASSERT_NE(frameWindow_, nullptr);
     Settle();
@@ -108,6 +108,8 @@ class StudyInfoTest : public NetFixture {
 
   DuiLib::CUiHarness ui_;
   InfoFrames frames_;
+  // The run's main window's handle the list window reads through its openers (the stand-in's).
+  MainWindowRecord mainWindow_;
   InfoMain* main_ = nullptr;
   CStudyInfoListFrame* frame_ = nullptr;
   HWND frameWindow_ = nullptr;

@@ -155,7 +155,7 @@ class StudyPlanFrameTest : public DbFixture {
     VekGlobal::SetActiveUser(user);
     VekGlobal::SetToken("tok-plan");
     sink_ = Sink::Open();
-    VekGlobal::mainWindow.store(sink_->GetHWND());
+    mainWindow_.Set(sink_->GetHWND());
   }
   void TearDown() override {
     if (frame_ != nullptr && ::IsWindow(frame_->GetHWND())) ::DestroyWindow(frame_->GetHWND());
@@ -164,7 +164,7 @@ class StudyPlanFrameTest : public DbFixture {
     // Page requests still running finish against the fake before it goes.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ui_.PumpUntilIdle();
-    VekGlobal::mainWindow.store(nullptr);
+    mainWindow_.Set(nullptr);
     routes_.reset();
     server_.Stop();
     service_.reset();
@@ -179,7 +179,7 @@ class StudyPlanFrameTest : public DbFixture {
   }
 
   TestPlanFrame* Open() {
-    frame_ = new TestPlanFrame(plans_, WindowOpeners(&frames_));
+    frame_ = new TestPlanFrame(plans_, WindowOpeners(&frames_, &mainWindow_));
     EXPECT_NE(frame_->Create(nullptr, "Vek", WS_POPUP | WS_VISIBLE, 0, 0, 0, 960, 630), nullptr);
     ui_.PumpUntilIdle();
     return frame_;
@@ -270,6 +270,8 @@ class StudyPlanFrameTest : public DbFixture {
   std::unique_ptr<fake::SignedService> service_;
   std::unique_ptr<fake::PlanRoutes> routes_;
   Frames frames_;
+  // The run's main window's handle the plan window reads through its openers (the sink).
+  MainWindowRecord mainWindow_;
   Sink* sink_ = nullptr;
   TestPlanFrame* frame_ = nullptr;
 };

@@ -80,6 +80,9 @@ class SymbolItemBench : public itemtest::StepWindowFixture<BenchSymbolWnd> {
  protected:
   void SetUp() override {
     StepWindowFixture::SetUp();
+    // The windows read the run's main window (the fixture's stand-in) through their openers.
+    mainWindow_.Set(main_);
+    openers_ = WindowOpeners(openers_.Factory(), &mainWindow_);
     scoreRoute_.SetStreamScoreOn(false);
     scoreRoute_.SetEngineRoute(0);
     clip_ = dir_ + "/cat.wav";
@@ -100,6 +103,8 @@ class SymbolItemBench : public itemtest::StepWindowFixture<BenchSymbolWnd> {
   std::string clip_;
   winmm::FakeDevice mic_;
   std::unique_ptr<itemtest::WrongbookService> wrongbook_;
+  // The run's main window's handle the windows read through their openers (the stand-in's).
+  MainWindowRecord mainWindow_;
 };
 
 TEST_F(SymbolItemBench, RecordStopToResultOnTheLocalRoute) {

@@ -68,6 +68,9 @@ class SymbolItemTest : public itemtest::StepWindowFixture<TestSymbolWnd> {
  protected:
   void SetUp() override {
     StepWindowFixture::SetUp();
+    // The windows read the run's main window (the fixture's stand-in) through their openers.
+    mainWindow_.Set(main_);
+    openers_ = WindowOpeners(openers_.Factory(), &mainWindow_);
     scoreRoute_.SetStreamScoreOn(false);
     scoreRoute_.SetEngineRoute(0);
     // The window asks the wrongbook when it opens: I12 is not yet a mistake.
@@ -152,6 +155,8 @@ class SymbolItemTest : public itemtest::StepWindowFixture<TestSymbolWnd> {
     return out;
   }
   std::unique_ptr<itemtest::WrongbookService> wrongbook_;
+  // The run's main window's handle the windows read through their openers (the stand-in's).
+  MainWindowRecord mainWindow_;
   std::vector<itemtest::Got> Navi() const { return MainGot(WM_OPEN_SYMBOL_NAVI); }
   // 1190 came: "练习结束", and the last result stays for the student to read however long they
   // take; 下一题 asks for the answer card, which comes with the completion flag.

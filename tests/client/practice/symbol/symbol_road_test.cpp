@@ -71,6 +71,9 @@ class SymbolRoad : public itemtest::StepWindowFixture<RoadSymbolWnd> {
  protected:
   void SetUp() override {
     StepWindowFixture::SetUp();
+    // The windows read the run's main window (the fixture's stand-in) through their openers.
+    mainWindow_.Set(main_);
+    openers_ = WindowOpeners(openers_.Factory(), &mainWindow_);
     scoreRoute_.SetStreamScoreOn(false);
     scoreRoute_.SetEngineRoute(0);
     wrongbook_ = std::make_unique<itemtest::WrongbookService>(R"({"entity":[]})");
@@ -81,6 +84,8 @@ class SymbolRoad : public itemtest::StepWindowFixture<RoadSymbolWnd> {
     StepWindowFixture::TearDown();
   }
   std::unique_ptr<itemtest::WrongbookService> wrongbook_;
+  // The run's main window's handle the windows read through their openers (the stand-in's).
+  MainWindowRecord mainWindow_;
 };
 
 TEST_F(SymbolRoad, TheScoreFollowsWhatTheRecordingHoldsAfterTheReading) {

@@ -82,6 +82,9 @@ class SymbolTabTest : public Base {
  protected:
   void SetUp() override {
     Base::SetUp();
+    // The windows read the run's main window (the fixture's stand-in) through their openers.
+    mainWindow_.Set(main_);
+    openers_ = WindowOpeners(openers_.Factory(), &mainWindow_);
     // The network check's tip still opens through the installed factory.
     FrameUtil::Install(&tabFactory_);
     // The client's controls, but the pages are recorded: a plain control stands for the browser.
@@ -146,8 +149,11 @@ class SymbolTabTest : public Base {
     return n;
   }
   TabFactory tabFactory_;
-  // The openers the tab's controller and answer card are handed, over the tab's recorder.
-  WindowOpeners tabOpeners_{&tabFactory_};
+  // The run's main window's handle (the fixture's stand-in).
+  MainWindowRecord mainWindow_;
+  // The openers the tab's controller and answer card are handed, over the tab's recorder and the
+  // main window's record.
+  WindowOpeners tabOpeners_{&tabFactory_, &mainWindow_};
 };
 
 // The openers' values reach the windows: the learning page (homework id, publish number) and

@@ -145,6 +145,9 @@ class WrongbookTabTest : public mainframetest::MainFrameFixture {
     FrameUtil::Install(&waiting_);
     mainOpeners_ = &waiting_;
     sink_ = MainSink::Open();
+    // The sink is the main window the page reads through its openers, and the process's handle
+    // the badges and page requests (msgpayload::PostToMain, PostPageRequest) are still posted to.
+    mainWindow_.Set(sink_->GetHWND());
     VekGlobal::mainWindow.store(sink_->GetHWND());
     static_cast<CContainerUI*>(Find(frame_, "SortOption"))->Add(new CCommonControlUI("Wrongbook"));
     ui_.PumpUntilIdle();
@@ -181,7 +184,7 @@ class WrongbookTabTest : public mainframetest::MainFrameFixture {
   CWrongbookWndController* Open(bool readWrite) {
     // The page is handed the waiting factory, as the main window hands its openers.
     auto* c = new CWrongbookWndController(&frame_->PaintManager(), readWrite, JobServices(), run_.mistakesToCorrect,
-                                          WindowOpeners(&waiting_));
+                                          WindowOpeners(&waiting_, &mainWindow_));
     frame_->Pages().SetController(c);
     TNotifyUI init;
     init.sType = "InitMessage";
@@ -219,6 +222,8 @@ class WrongbookTabTest : public mainframetest::MainFrameFixture {
   }
 
   WaitingFrames waiting_;
+  // The run's main window's handle the page reads through its openers (the sink).
+  MainWindowRecord mainWindow_;
   fake::HttpServer server_;
   std::unique_ptr<fake::SignedService> service_;
   std::unique_ptr<fake::WriteRoutes> routes_;

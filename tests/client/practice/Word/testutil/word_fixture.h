@@ -160,11 +160,12 @@ struct PostedRequest {
 };
 
 // The main window's stand-in: the page requests (1297-1300, and the dubbing windows' 1295 and
-// 1296) and returns (1228) posted to it, and the row refreshes; it is VekGlobal::mainWindow while
-// it lives.
+// 1296) and returns (1228) posted to it, and the row refreshes. While it lives it is the main
+// window of the record the windows' openers carry (when one is given) and the process's handle,
+// which the page requests (PostPageRequest) are still posted to.
 class MainWindowStandIn {
  public:
-  MainWindowStandIn() {
+  explicit MainWindowStandIn(MainWindowRecord* record = nullptr) : record_(record) {
     fn_ = [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
       if (m == WM_OPEN_WORD_PRAC || m == WM_OPEN_WORD_LIST || m == WM_OPEN_WORD_DETAIL ||
           m == WM_OPEN_WORD_RESULT || m == WM_OPEN_DUB_PRACTICE || m == WM_OPEN_DUB_RESULT) {
@@ -184,10 +185,12 @@ class MainWindowStandIn {
       return DefWindowProc(h, m, w, l);
     };
     window = wintest::MakeWindow(&fn_);
+    if (record_ != nullptr) record_->Set(window);
     VekGlobal::mainWindow.store(window);
   }
   ~MainWindowStandIn() {
     VekGlobal::mainWindow.store(nullptr);
+    if (record_ != nullptr) record_->Set(nullptr);
     ::DestroyWindow(window);
   }
   MainWindowStandIn(const MainWindowStandIn&) = delete;
@@ -207,6 +210,7 @@ class MainWindowStandIn {
 
  private:
   wintest::Handler fn_;
+  MainWindowRecord* record_ = nullptr;
 };
 
 class WordFixture : public NetFixture {
@@ -216,7 +220,7 @@ class WordFixture : public NetFixture {
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     CMessageWindow::Instance();
     routes_ = StartWordSession(*service_);
-    main_ = std::make_unique<MainWindowStandIn>();
+    main_ = std::make_unique<MainWindowStandIn>(&mainWindow_);
   }
   void TearDown() override {
     ui_.PumpUntilIdle();
@@ -274,7 +278,9 @@ class WordFixture : public NetFixture {
 
   DuiLib::CUiHarness ui_;
   WordFrames frames_{&ui_.Clock()};
-  WindowOpeners openers_{&frames_};
+  // The run's main window's handle the windows read through their openers (the stand-in's).
+  MainWindowRecord mainWindow_;
+  WindowOpeners openers_{&frames_, &mainWindow_};
   WordStores stores_;
   CStudyContext study_;  // the test's run's study context, handed to the word list window
   std::unique_ptr<fake::WordRoutes> routes_;

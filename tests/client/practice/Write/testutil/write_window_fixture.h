@@ -148,9 +148,12 @@ class WriteWindowFixture : public WriteFixture {
     // The windows are handed the recorder through the makers; the program's own factory is
     // installed for the main window's page rows (client/mainframe) the stand-in runs.
     CFrameFactory::Install();
-    context_.openers = WindowOpeners(&frames_);
+    context_.openers = WindowOpeners(&frames_, &context_.mainWindow);
     main_ = MainSink::Open();
     main_->openers = WindowOpeners(&frames_);
+    // The stand-in is the context's main window, and the process's handle the page requests
+    // (PostPageRequest) are still posted to.
+    context_.mainWindow.Set(main_->GetHWND());
     VekGlobal::mainWindow.store(main_->GetHWND());
     GetUISharedData(true);
     CConfigTable::SetGuideShown("Translate");  // the window's one-time guide is seen already
@@ -159,6 +162,7 @@ class WriteWindowFixture : public WriteFixture {
     ::DestroyWindow(main_->GetHWND());
     Pump();
     VekGlobal::mainWindow.store(nullptr);
+    context_.mainWindow.Set(nullptr);
     FrameMakers::Clear();
     FrameUtil::Install(nullptr);
     GetUISharedData(true);

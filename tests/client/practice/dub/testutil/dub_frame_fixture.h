@@ -71,7 +71,7 @@ class DubFrameFixture : public ScoreFixture {
     CMediaPlayer::SetInstanceArgumentsForTest({"--aout=adummy", "--vout=vdummy", "--no-video", "--quiet"});
     CMessageWindow::Instance();
     files_ = std::make_unique<fake::FileHost>(server_);
-    main_ = std::make_unique<wordtest::MainWindowStandIn>();
+    main_ = std::make_unique<wordtest::MainWindowStandIn>(&mainWindow_);
     digest_ = Cmd5Util::MD5(kVideoBytes);
     for (char& c : digest_) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     videoUrl_ = files_->AddFile("/video/" + digest_ + ".mp4", kVideoBytes);
@@ -146,8 +146,10 @@ class DubFrameFixture : public ScoreFixture {
 
   DuiLib::CUiHarness ui_;
   DubFrames frames_{&ui_.Clock()};
-  // The window openers the dubbing windows are handed: over the recorder.
-  WindowOpeners openers_{&frames_};
+  // The run's main window's handle the dubbing windows read through their openers (the stand-in's).
+  MainWindowRecord mainWindow_;
+  // The window openers the dubbing windows are handed: over the recorder and that record.
+  WindowOpeners openers_{&frames_, &mainWindow_};
   std::unique_ptr<fake::FileHost> files_;
   std::unique_ptr<wordtest::MainWindowStandIn> main_;
   std::string digest_;

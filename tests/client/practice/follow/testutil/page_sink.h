@@ -1,13 +1,16 @@
 #pragma once
-// Test-only: a hidden window that stands in for the main window (VekGlobal::mainWindow) and keeps
-// the page requests the follow-reading and grade-and-unit pages post to it: the message, a copy of
-// the request and of the extra (messages that carry one), the records freed as the main window
-// frees them. Messages without records (1228, 1270) are kept with empty copies.
+// Test-only: a hidden window that stands in for the main window and keeps the page requests the
+// follow-reading and grade-and-unit pages post to it: the message, a copy of the request and of
+// the extra (messages that carry one), the records freed as the main window frees them. Messages
+// without records (1228, 1270) are kept with empty copies. It is the main window of the record the
+// pages' openers carry (MainWindowRecord) and, for the page requests the core's posting helpers
+// send (PostPageRequest, msgpayload::PostToMain), the process's handle.
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "client/core/main_window_record.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
 #include "client/core/vek_global.h"
@@ -26,16 +29,23 @@ struct PostedPage {
 
 class PageSink : public DuiLib::CWindowWnd {
  public:
-  // Made and installed as the main window; Close puts the old one back.
-  static PageSink* Open() {
+  // Made and installed as the main window (in the record, when one is given, and as the process's
+  // handle); Close puts the old ones back.
+  static PageSink* Open(MainWindowRecord* record = nullptr) {
     auto* sink = new PageSink;
+    sink->record_ = record;
     sink->previous_ = VekGlobal::mainWindow.load();
     sink->Create(nullptr, "FollowPageSink", WS_POPUP, 0, 0, 0, 10, 10);
+    if (record != nullptr) {
+      sink->previousInRecord_ = record->Get();
+      record->Set(sink->GetHWND());
+    }
     VekGlobal::mainWindow.store(sink->GetHWND());
     return sink;
   }
   void Close() {
     VekGlobal::mainWindow.store(previous_);
+    if (record_ != nullptr) record_->Set(previousInRecord_);
     ::DestroyWindow(GetHWND());
   }
   std::vector<PostedPage> posted;
@@ -102,6 +112,8 @@ class PageSink : public DuiLib::CWindowWnd {
 
  private:
   HWND previous_ = nullptr;
+  MainWindowRecord* record_ = nullptr;
+  HWND previousInRecord_ = nullptr;
 };
 
 }  // namespace followtest

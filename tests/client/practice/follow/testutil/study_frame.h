@@ -260,8 +260,10 @@ class StudyFrameFixture : public Base {
   JobServices services_;
   std::unique_ptr<DuiLib::CUiHarness> harness_;
   StudyFrames frames_;
-  // The openers the pages are handed, over the recorder.
-  WindowOpeners openers_{&frames_};
+  // The run's main window's handle the pages read through their openers (none unless a test sets it).
+  MainWindowRecord mainWindow_;
+  // The openers the pages are handed, over the recorder and the main window's record.
+  WindowOpeners openers_{&frames_, &mainWindow_};
   StudyFrame* frame_ = nullptr;
   InstalledFollowText essay_;
   InstalledFollowText dialogue_;

@@ -190,6 +190,10 @@ class HomeworkFixture : public DbFixture {
     ::RegisterClass(&wc);
     main_ = ::CreateWindowEx(0, "HomeworkMainStandIn", "main", WS_VISIBLE, 0, 0, 960, 630, nullptr, nullptr, nullptr,
                              nullptr);
+    // The stand-in is the main window the windows read through their openers, and the process's
+    // handle, to which the page requests (PostPageRequest) still go and which the factory
+    // stand-in's owner above reads.
+    mainWindow_.Set(main_);
     VekGlobal::mainWindow.store(main_);
   }
   void TearDown() override {
@@ -202,6 +206,7 @@ class HomeworkFixture : public DbFixture {
     ui_.PumpUntilIdle();
     g_mainPosts = nullptr;
     VekGlobal::mainWindow.store(nullptr);
+    mainWindow_.Set(nullptr);
     FrameState::homeworkResultView = false;
     FrameState::homeworkLaunched = false;
     CClientSettings::ResetForTest();
@@ -275,8 +280,10 @@ class HomeworkFixture : public DbFixture {
   DuiLib::CUiHarness ui_;
   PageFrames frames_{ui_.Clock()};
   // The window openers the homework windows are handed (their makers keep this by reference and
-  // copy it into each window they make): over the recorder, or another a test puts here.
-  WindowOpeners openers_{&frames_};
+  // copy it into each window they make): over the recorder, or another a test puts here, and the
+  // run's main window's record (the stand-in's).
+  MainWindowRecord mainWindow_;
+  WindowOpeners openers_{&frames_, &mainWindow_};
   fake::HttpServer server_;
   std::unique_ptr<fake::SignedService> service_;
   std::unique_ptr<fake::HomeworkRoutes> homeworkRoutes_;
