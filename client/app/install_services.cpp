@@ -107,7 +107,6 @@
 #include "client/server/log_collector.h"
 #include "client/server/net_check.h"
 #include "client/score_sync/score_utils.h"
-#include "client/server/signed_request.h"
 #include "client/server/srv_interface.h"
 #include "client/server/student_info.h"
 #include "client/server/study_plan.h"
@@ -148,11 +147,17 @@ struct ApplicationShell {
 
 }  // namespace
 
+void InstallSignedRequester(AppContext& context) {
+  context.requester = SignedRequester({&context.session, &context.config, context.openers});
+}
+
 void InstallJobServices(AppContext& context) {
   JobServices& s = context.services;
   s = JobServices();
-  s.requests.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code, CString& msg) {
-    return SignedRequest::SendRequest(route, std::move(params), body, code, msg);
+  InstallSignedRequester(context);
+  s.requests.sendRequest = [&requester = context.requester](const CString& route, std::vector<CString> params,
+                                                            CString& body, int& code, CString& msg) {
+    return requester.Send(route, std::move(params), body, code, msg);
   };
   s.requests.trackEvent = [](const CString& type, const CString& error, const CString& setId) {
     EventReports::TrackEvent(type, error, setId, "");
@@ -279,7 +284,9 @@ void InstallJobServices(AppContext& context) {
   }
   InstallPaperImportJobs(context.openers);
   CHomeworkMemory::SetServerTimeRequest(
-      [](std::int64_t& date, std::int64_t& stamp) { return CSrvInterface::GetServerTime(date, stamp); });
+      [&requester = context.requester](std::int64_t& date, std::int64_t& stamp) {
+        return CSrvInterface::GetServerTime(requester, date, stamp);
+      });
 }
 
 void InstallFrameMakers(AppContext& context) {

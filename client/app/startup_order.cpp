@@ -173,6 +173,7 @@ int VekMain(int argc, char** argv) {
   CFrameFactory& factory = CFrameFactory::Install();
   factory.UseConfig(&context.config);
   context.openers = WindowOpeners(&factory, &context.mainWindow);
+  InstallSignedRequester(context);  // the run's requests wait in the run's loading window
   RegisterOwnControls();
 
   const bool testVersion = VekGlobal::IsTestVersion();

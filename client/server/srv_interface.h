@@ -11,7 +11,10 @@
 
 #include "client/core/thread_pool.h"
 #include "client/core/timer_config.h"
+#include "client/core/window_openers_front.h"
 #include "platform/mfc/cstring.h"
+
+class SignedRequester;
 
 // Login expired (sent to the main window, lParam the code).
 
@@ -47,17 +50,18 @@ class CSrvInterface {
 
   // ---- dispatch ---------------------------------------------------------------------------
   // Posts the request document (compact JSON) to the URL; the reply text without its first and
-  // last character, "" on every failure.
-  static CString PostToServer(const CString& url, cJSON* document);
+  // last character, "" on every failure. A 20004 reply once the start-up window exists (and the
+  // account is not closing) latches the shutdown and is sent to the openers' main window.
+  static CString PostToServer(const CString& url, cJSON* document, const WindowOpeners& openers);
   // On the UI thread while the UI runs: the post runs on the pool behind a loading window of its
-  // own, and the reply is this request's even when another request runs inside its loading
-  // loop. Elsewhere: PostToServer.
-  CString Request(const CString& url, cJSON* document);
+  // own (the openers'), and the reply is this request's even when another request runs inside its
+  // loading loop. Elsewhere: PostToServer.
+  CString Request(const CString& url, cJSON* document, const WindowOpeners& openers);
 
   // "system/time": the service's local date-time (a time value) and its time stamp. 0 when set;
   // -1 when the reply lacks "time_stamp" or "date"; 0 with both untouched when the request
   // failed or the body did not parse.
-  static int GetServerTime(std::int64_t& localTime, std::int64_t& stamp);
+  static int GetServerTime(const SignedRequester& requester, std::int64_t& localTime, std::int64_t& stamp);
   // The body part of GetServerTime.
   static int ParseServerTime(const CString& body, std::int64_t& localTime, std::int64_t& stamp);
 
@@ -83,10 +87,13 @@ class CServerCallThread : public ThreadRequest {
   ~CServerCallThread() override;
   void SetUrl(const CString& url) { url_ = url; }
   void SetBody(cJSON* document) { document_ = document; }
+  // The waiting request's openers (a handle: the expired login's main window).
+  void SetOpeners(const WindowOpeners& openers) { openers_ = openers; }
   int Execute() override;
 
  private:
   CString url_;
   cJSON* document_ = nullptr;
+  WindowOpeners openers_;
   std::shared_ptr<Reply> reply_;
 };
