@@ -603,5 +603,34 @@ class PartlyMovedGlobalTest(unittest.TestCase):
                 self.assertEqual(faults(line, rel), [])
 
 
+class SignedRequestCallersTest(unittest.TestCase):
+    def test_a_direct_call_of_the_free_form_off_the_list_fails(self):
+        cases = [
+            ("a window", 'SignedRequest::SendRequest("m/x", params, body, code, msg);', "client/account/a.cpp"),
+            ("spaced", "ok = SignedRequest :: SendRequest(route, {}, b, c, m, true);", "client/mainframe/a.cpp"),
+            ("a builder of the service", 'SignedRequest::SendRequest("m/y", p, b, c, m);', "client/server/new_req.cpp"),
+        ]
+        for what, line, rel in cases:
+            with self.subTest(what):
+                found = faults(line, rel)
+                self.assertEqual(len(found), 1, found)
+                self.assertIn("JobServices::Requests::Send", found[0])
+
+    def test_the_request_services_listed_callers_the_home_texts_and_comments_pass(self):
+        cases = [
+            ("the request services", 'services_.requests.Send("m/x", params, body, code, msg);', "client/account/a.cpp"),
+            ("the run's requester", 'requester.Send("m/x", {}, body, code, msg);', "client/server/srv_interface.cpp"),
+            ("a listed caller", 'SignedRequest::SendRequest("m/x", p, b, c, m);', "client/server/tips_records.cpp"),
+            ("the free form's home", "bool SignedRequest::SendRequest(const CString& route) {",
+             "client/server/signed_request.cpp"),
+            ("the head", "SignedRequest::MakeRequestHead(head);", "client/account/a.cpp"),
+            ("a text", 'VEK_LOG(LOG_INFO, "SignedRequest::SendRequest failed");', "client/account/a.cpp"),
+            ("a comment", "// was SignedRequest::SendRequest", "client/account/a.cpp"),
+        ]
+        for what, line, rel in cases:
+            with self.subTest(what):
+                self.assertEqual(faults(line, rel), [])
+
+
 if __name__ == "__main__":
     unittest.main()
