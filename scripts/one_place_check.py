@@ -317,6 +317,32 @@ PARTLY_MOVED_GLOBALS.update({
         "client/core/vek_global.cpp": "the copy itself",
     }),
 })
+# The service's addresses (the address file's "servername" and "configname") are the run's
+# configuration's (ProgramConfig::serverName / ossName), written by the global initialisation
+# beside the copies; the dump upload is given the object store's address.
+_ADDRESSES = ("the run's ProgramConfigRecord's serverName / ossName (client/core/program_config.h, "
+              "AppContext::config), written by the global initialisation and given to the dump upload")
+PARTLY_MOVED_GLOBALS.update({
+    "ServerName": (_ADDRESSES, {
+        "client/core/vek_global.cpp": "the copy itself",
+        "client/core/client_config.cpp": "the deployment's own web host of the free web-base functions "
+                                         "(ServiceWebBase, EssayResultBase: " + _TEST_SWITCH_FREE + ")",
+    }),
+    "SetServerName": (_ADDRESSES, {
+        "client/core/vek_global.cpp": "the copy itself",
+    }),
+    "OSSName": (_ADDRESSES, {
+        "client/core/vek_global.cpp": "the copy itself",
+        "client/server/ali_oss_upload.cpp": "the score and recording uploads' policy address (CAliOSS, made by the "
+                                            "upload loops and the score synchronisations, which hand it no "
+                                            "configuration yet)",
+        "client/server/download_file.cpp": "the head picture's upload (CDownLoadFile::UploadFile, a static function "
+                                           "its caller hands no configuration yet)",
+    }),
+    "SetOSSName": (_ADDRESSES, {
+        "client/core/vek_global.cpp": "the copy itself",
+    }),
+})
 PARTLY_MOVED_USE = re.compile(r"\bVekGlobal\s*::\s*(%s)\b" % "|".join(PARTLY_MOVED_GLOBALS))
 
 

@@ -465,7 +465,8 @@ void InstallStartupSteps(AppContext& context) {
     // The resource number and the version are known now: the dump name follows them.
     MiniDumper::PrepareDumpName(context.config.Get().version);
     QueueCrashLastError();
-    UploadDumpThread::Start(context.facts.Get(), context.config.Get().version);
+    const ProgramConfig config = context.config.Get();
+    UploadDumpThread::Start(context.facts.Get(), config.version, config.ossName);
   };
   steps.releaseAdvertInfo = [] { VekGlobal::ReleaseAdvertInfo(); };
   steps.loadWordDict = [] { CWordDict_XST().LoadData(); };
