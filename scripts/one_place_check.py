@@ -305,11 +305,12 @@ PARTLY_MOVED_GLOBALS.update({
         "client/server/signed_request.cpp": "the signed request's free form's \"global_client_version\" (its direct "
                                             "callers are SIGNED_REQUEST_CALLERS; the run's requester reads the "
                                             "record)",
-        "client/server/log_collector.cpp": "the telemetry report's version (its reports carry the machine's facts only)",
+        "client/server/log_collector.cpp": "the telemetry report's version (its reports carry the machine's facts only; "
+                                           "the same line reads the account through its accessors)",
         "client/server/ali_oss_record.cpp": "the score detail text of the upload records (" + _TEST_SWITCH_FREE + ")",
         "client/server/advert_info.cpp": "the recommended adverts' request, made on first use",
-        "client/app/advert_jobs.cpp": "the jump advert's record (a pool job of the adverts)",
-        "client/core/companion_programs.cpp": "the companions' start text (" + _TEST_SWITCH_FREE + ")",
+        "client/core/companion_programs.cpp": "the companions' start text (" + _TEST_SWITCH_FREE + "; the same text "
+                                              "reads the account through its accessors)",
         "client/db/log_tables.cpp": "the log table's memo (" + _TEST_SWITCH_FREE + ")",
         "client/scoring/stream_login.cpp": "the stream login's values (" + _TEST_SWITCH_FREE + ")",
     }),

@@ -8,6 +8,8 @@
 //  - CJumpADThread: the advert record of the current jump advert to the advert window
 //    "VEKBannerly" (started from "<program folder>\Bannerly.exe" when missing; 500 ms, then up
 //    to 10 more looks 500 ms apart) as UTF-16 in WM_COPYDATA; the jump position then advances.
+#include <string>
+
 #include "client/server/advert_info.h"
 #include "client/core/thread_pool.h"
 #include "client/db/resource_tables.h"
@@ -25,7 +27,12 @@ class CLogoADThread : public ThreadRequest {
 
 class CJumpADThread : public ThreadRequest {
  public:
+  // The program's version the record carries (the run's ProgramConfig::version).
+  explicit CJumpADThread(const std::string& version) : version_(version) {}
   int Execute() override;
+
+ private:
+  const std::string version_;
 };
 
 // The advert record: 21 fields joined by ";" (url, link, id, "1", "1", resource id, version, "1",

@@ -317,8 +317,8 @@ void InstallFrameMakers(AppContext& context) {
   // updater's window brought forward over the main window, or the update prompt.
   SetUpdateWindowOpener([](HWND parent) { updater::ShowUpdaterWindow(parent); });
   // The main window's advert timers post these jobs.
-  feeds.advertJob = [](UINT_PTR timer) -> ThreadRequest* {
-    if (timer == main_timers::kJumpAdvert) return new CJumpADThread;
+  feeds.advertJob = [&config = context.config](UINT_PTR timer) -> ThreadRequest* {
+    if (timer == main_timers::kJumpAdvert) return new CJumpADThread(config.Get().version);
     if (timer == main_timers::kIconAdvert) return new CIconADThread;
     if (timer == main_timers::kLogoAdvert) return new CLogoADThread;
     return nullptr;
