@@ -20,11 +20,12 @@ void SignedRequest::MakeRequestHead(RequestHead& head) {
 
 bool SignedRequest::SendRequest(const CString& route, std::vector<CString> params, CString& body, int& code,
                                 CString& msg, bool raiseOn91007) {
-  // Interim: the free form's inputs are today's process-wide copies (the version, the test switch,
-  // the token, the main window's handle) and the installed factory's loading window, for the
-  // callers not handed the request services yet; once none is left it goes with the installed
-  // factory. The main window's record outlives every request (a UI-thread request's job may
-  // still post after its loading window closed), so it is one record noted at each request.
+  // The free form's inputs are the process-wide copies (the version, the test switch, the token,
+  // the main window's handle) and the installed factory's loading window, for the direct callers
+  // scripts/one_place_check.py lists (SIGNED_REQUEST_CALLERS). Its main window's record outlives
+  // every request (a UI-thread request's job may still post after its loading window closed), so
+  // it is one record, noted at each request.
+  // Interim: each listed caller sends through its request services, and this form goes (H3).
   static MainWindowRecord& mainWindow = *new MainWindowRecord;
   mainWindow.Set(VekGlobal::mainWindow.load());
   ProgramConfigRecord config;
