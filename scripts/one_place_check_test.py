@@ -449,7 +449,7 @@ class MovedGlobalTest(unittest.TestCase):
 
     def test_the_handed_record_other_values_texts_and_comments_pass(self):
         for line in ['if (m_config.Get().TLM_Flag == "0") return;', 'record.Set(config);',
-                     'm_timers.Get().tlmLogInterval;', 'facts.osBits;', 'VekGlobal::OSSName();',
+                     'm_timers.Get().tlmLogInterval;', 'facts.osBits;', 'VekGlobal::GetThreadPool();',
                      'VekGlobal::TimersOf();', 'm_choice.Online();', 'VekGlobal::ConfigName();',
                      'VEK_LOG(LOG_DEBUG, "VekGlobal::Config() read");', '// was VekGlobal::Config()',
                      'if (session_.Get().special) return;',
@@ -571,6 +571,24 @@ class PartlyMovedGlobalTest(unittest.TestCase):
                 self.assertEqual(len(found), 1, found)
                 self.assertIn(self.COPY, found[0])
                 self.assertIn("MachineFactsRecord::deviceId", found[0])
+
+    def test_the_service_addresses_read_off_their_listed_readers_fail(self):
+        cases = [
+            ("the dump upload", 'const CString url = VekGlobal::OSSName() + "?dir=dump";',
+             "client/app/upload_dump_thread.cpp", 1),
+            ("the requester", "CString base = VekGlobal::ServerName();", "client/server/signed_requester.cpp", 1),
+            ("a write, spaced", "VekGlobal :: SetOSSName(name);", "client/app/startup_order.cpp", 1),
+            ("a listed upload", "CString configUrl = VekGlobal::OSSName();", "client/server/ali_oss_upload.cpp", 0),
+            ("the handed record", "const CString url = ossName_ + \"?dir=dump\";",
+             "client/app/upload_dump_thread.cpp", 0),
+        ]
+        for what, line, rel, count in cases:
+            with self.subTest(what):
+                found = faults(line, rel)
+                self.assertEqual(len(found), count, found)
+                if count:
+                    self.assertIn(self.COPY, found[0])
+                    self.assertIn("serverName / ossName", found[0])
 
     def test_the_test_switch_read_by_a_window_handed_the_configuration_fails(self):
         cases = [
