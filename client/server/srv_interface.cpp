@@ -316,7 +316,12 @@ CString CSrvInterface::PostToServer(const CString& url, cJSON* document, const W
 }
 
 CServerCallThread::CServerCallThread(std::shared_ptr<Reply> reply) : reply_(std::move(reply)) {}
-CServerCallThread::~CServerCallThread() = default;
+CServerCallThread::~CServerCallThread() { cJSON_Delete(document_); }
+
+void CServerCallThread::SetBody(const cJSON* document) {
+  cJSON_Delete(document_);
+  document_ = document != nullptr ? cJSON_Duplicate(document, 1) : nullptr;
+}
 
 int CServerCallThread::Execute() {
   CString reply = CSrvInterface::PostToServer(url_, document_, openers_);

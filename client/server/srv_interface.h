@@ -79,14 +79,16 @@ class CSrvInterface {
 };
 
 // The pool job of a UI-thread request: posts the document and hands the reply to the request
-// that waits for it, then deletes itself. The document is the waiting request's.
+// that waits for it, then deletes itself. It posts a copy of the document of its own: the waiting
+// request may have returned and freed its document before the job runs (its loading window could
+// not open, or closed on its time-out).
 class CServerCallThread : public ThreadRequest {
  public:
   struct Reply;  // the waiting request's reply holder
   explicit CServerCallThread(std::shared_ptr<Reply> reply);
   ~CServerCallThread() override;
   void SetUrl(const CString& url) { url_ = url; }
-  void SetBody(cJSON* document) { document_ = document; }
+  void SetBody(const cJSON* document);
   // The waiting request's openers (a handle: the expired login's main window).
   void SetOpeners(const WindowOpeners& openers) { openers_ = openers; }
   int Execute() override;

@@ -1,5 +1,7 @@
 #include <cjson/cJSON.h>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "client/core/main_window_record.h"
 #include "client/core/program_config.h"
@@ -432,6 +434,29 @@ TEST_F(RequestTest, OnTheUiThreadTheRequestWaitsInItsOpenersLoadingWindow) {
   CSrvInterface::uiStarted = false;
   ASSERT_FALSE(loading.calls.empty());
   EXPECT_EQ(loading.calls[0].name, "ShowLoadingFor");
+}
+
+TEST_F(RequestTest, AUiThreadRequestWhoseLoadingWindowNeverOpensLeavesItsJobAWholeDocument) {
+  // Openers over no factory make no loading window: the request answers at once, and its job
+  // posts later (the network check is slow), after the request has freed its own document.
+  CNetCheck::SetNetworkTestForTest([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    return true;
+  });
+  service_->Script("m/late", {fake::ServiceReply::Ok("\"late\"")});
+  const SignedRequester requester({&session_, &config_, WindowOpeners(nullptr, &mainWindow_)});
+  CSrvInterface::uiStarted = true;
+  CString body, msg;
+  int code = 0;
+  EXPECT_FALSE(requester.Send("m/late", {"who\x01me"}, body, code, msg));
+  CSrvInterface::uiStarted = false;
+  EXPECT_EQ(code, -9999);
+  for (int i = 0; i < 500 && service_->CallCount("m/late") == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(service_->CallCount("m/late"), 1) << "the job posts the whole request it was given";
+  EXPECT_EQ(LastCall("m/late").Param("who"), "me");
+  EXPECT_EQ(service_->RejectedCount(), 0);
 }
 
 }  // namespace
