@@ -284,8 +284,8 @@ void InstallJobServices(AppContext& context) {
   }
   InstallPaperImportJobs(context.openers);
   CHomeworkMemory::SetServerTimeRequest(
-      [&requester = context.requester](std::int64_t& date, std::int64_t& stamp) {
-        return CSrvInterface::GetServerTime(requester, date, stamp);
+      [&requests = context.services.requests](std::int64_t& date, std::int64_t& stamp) {
+        return CSrvInterface::GetServerTime(requests, date, stamp);
       });
 }
 

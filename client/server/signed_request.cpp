@@ -1,22 +1,12 @@
-// The signed request's free form and its head.
+// The signed request's free form.
 #include "client/server/signed_request.h"
-
-#include <ctime>
 
 #include "client/core/frame_util.h"
 #include "client/core/main_window_record.h"
 #include "client/core/program_config.h"
-#include "client/core/request_credentials.h"
 #include "client/core/signed_in_session.h"
 #include "client/core/vek_global.h"
 #include "client/server/signed_requester.h"
-
-void SignedRequest::MakeRequestHead(RequestHead& head) {
-  head.version = "1.0";
-  head.pid = RequestCredentials::GetRequestPid();
-  head.time = static_cast<int>(std::time(nullptr));
-  head.key = RequestCredentials::GetRequestKey();
-}
 
 bool SignedRequest::SendRequest(const CString& route, std::vector<CString> params, CString& body, int& code,
                                 CString& msg, bool raiseOn91007) {

@@ -1,9 +1,8 @@
 #pragma once
-// SignedRequest: the signed service request's free form and its head (signed_request.cpp); the
-// partner id and signing key it uses are the core's settings (client/core/request_credentials.h).
+// SignedRequest: the signed service request's free form (signed_request.cpp); the partner id and
+// signing key it uses are the core's settings (client/core/request_credentials.h).
 #include <vector>
 
-#include "client/core/request_credentials.h"
 #include "platform/mfc/cstring.h"
 
 namespace SignedRequest {
@@ -17,8 +16,5 @@ namespace SignedRequest {
 // is thrown as an int after the outputs are set. [server]
 bool SendRequest(const CString& route, std::vector<CString> params, CString& body, int& code,
                  CString& msg, bool raiseOn91007 = false);
-// Fills the request head: version "1.0", the partner id, the current time, the signing key.
-// [server]
-void MakeRequestHead(RequestHead& head);
 
 }  // namespace SignedRequest

@@ -17,7 +17,6 @@
 #include "client/core/string_util.h"
 #include "client/db/user_tables.h"
 #include "client/server/reply_envelope.h"
-#include "client/server/signed_request.h"
 #include "client/server/srv_interface.h"
 
 namespace {
@@ -102,12 +101,19 @@ CString ServiceBaseAddress(bool testVersion) {
 
 }  // namespace
 
+void SignedRequester::MakeRequestHead(RequestHead& head) {
+  head.version = "1.0";
+  head.pid = RequestCredentials::GetRequestPid();
+  head.time = static_cast<int>(std::time(nullptr));
+  head.key = RequestCredentials::GetRequestKey();
+}
+
 bool SignedRequester::Send(const CString& route, std::vector<CString> params, CString& body, int& code,
                            CString& msg, bool raiseOn91007) const {
   const ProgramConfig config = inputs_.config != nullptr ? inputs_.config->Get() : ProgramConfig();
   body = "";
   RequestHead head;
-  SignedRequest::MakeRequestHead(head);
+  MakeRequestHead(head);
 
   cJSON* paramsJson = cJSON_CreateObject();
   for (const CString& item : params) {

@@ -6,6 +6,7 @@
 // own. Copies send with the same inputs; the records and the openers' factory outlive them.
 #include <vector>
 
+#include "client/core/request_credentials.h"
 #include "client/core/window_openers_front.h"
 #include "platform/mfc/cstring.h"
 
@@ -29,6 +30,9 @@ class SignedRequester {
   SignedRequester() = default;
   explicit SignedRequester(const SignedRequesterInputs& inputs) : inputs_(inputs) {}
   const SignedRequesterInputs& Inputs() const { return inputs_; }
+
+  // Fills a request head: version "1.0", the partner id, the current time, the signing key.
+  static void MakeRequestHead(RequestHead& head);
 
   // The signed service request: parameter items (name 0x01 value [0x01 type]) become the
   // request's "params", followed by "system", "global_client_version" and "sn" where the caller

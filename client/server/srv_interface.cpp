@@ -18,7 +18,6 @@
 #include "client/core/window_openers_front.h"
 #include "client/server/curl_ex.h"
 #include "client/server/net_check.h"
-#include "client/server/signed_requester.h"
 #include "platform/crypt/protect.h"
 #include "platform/base/mutex.h"
 #include "platform/win/file.h"
@@ -397,10 +396,11 @@ int CSrvInterface::ParseServerTime(const CString& body, std::int64_t& localTime,
   return rc;
 }
 
-int CSrvInterface::GetServerTime(const SignedRequester& requester, std::int64_t& localTime, std::int64_t& stamp) {
+int CSrvInterface::GetServerTime(const JobServices::Requests& requests, std::int64_t& localTime,
+                                 std::int64_t& stamp) {
   std::vector<CString> params{"sn\x01test"};
   CString body, msg;
   int code = -1;
-  if (!requester.Send("system/time", params, body, code, msg) || code != 0) return 0;
+  if (!requests.Send("system/time", params, body, code, msg) || code != 0) return 0;
   return ParseServerTime(body, localTime, stamp);
 }

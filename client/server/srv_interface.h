@@ -9,12 +9,11 @@
 #include <functional>
 #include <memory>
 
+#include "client/core/job_services.h"
 #include "client/core/thread_pool.h"
 #include "client/core/timer_config.h"
 #include "client/core/window_openers_front.h"
 #include "platform/mfc/cstring.h"
-
-class SignedRequester;
 
 // Login expired (sent to the main window, lParam the code).
 
@@ -61,7 +60,7 @@ class CSrvInterface {
   // "system/time": the service's local date-time (a time value) and its time stamp. 0 when set;
   // -1 when the reply lacks "time_stamp" or "date"; 0 with both untouched when the request
   // failed or the body did not parse.
-  static int GetServerTime(const SignedRequester& requester, std::int64_t& localTime, std::int64_t& stamp);
+  static int GetServerTime(const JobServices::Requests& requests, std::int64_t& localTime, std::int64_t& stamp);
   // The body part of GetServerTime.
   static int ParseServerTime(const CString& body, std::int64_t& localTime, std::int64_t& stamp);
 
