@@ -56,7 +56,10 @@ The check fails on product code (test code as scripts/layer_check.py tells it ap
     application context (VekGlobal::Config, VekGlobal::showWaveForRecord, ... as listed below, comments
     and texts aside): the record is handed by reference to what reads it; or a value that moved save
     for a copy kept for the readers listed below (VekGlobal::ProductId, testVersion,
-    IsTestVersion), outside those readers.
+    IsTestVersion), outside those readers;
+  - calls the signed request's free form (SignedRequest::SendRequest) outside its own source and
+    the direct callers listed below: a part sends through the request services it is handed
+    (JobServices::Requests::Send, the run's SignedRequester).
 
   - keeps an engine option's number as a text: a text field (std::string) registered with a
     number's rule (k.add / add_optional ... .within, .at_least) in engine/, a mirror of the number
