@@ -56,10 +56,13 @@ The check fails on product code (test code as scripts/layer_check.py tells it ap
     application context (VekGlobal::Config, VekGlobal::showWaveForRecord, ... as listed below, comments
     and texts aside): the record is handed by reference to what reads it; or a value that moved save
     for a copy kept for the readers listed below (VekGlobal::ProductId, testVersion,
-    IsTestVersion), outside those readers.
+    IsTestVersion), outside those readers;
   - reads the process-wide main window handle (VekGlobal::mainWindow) in a folder listed below
     whose parts are handed the run's record (through their window openers, the factory, the job
     services or their caller), outside the files listed there with why;
+  - calls the signed request's free form (SignedRequest::SendRequest) outside its own source and
+    the direct callers listed below: a part sends through the request services it is handed
+    (JobServices::Requests::Send, the run's SignedRequester).
 
   - keeps an engine option's number as a text: a text field (std::string) registered with a
     number's rule (k.add / add_optional ... .within, .at_least) in engine/, a mirror of the number
@@ -109,8 +112,9 @@ MESSAGE_LOOPS = {
 OPENER_INSTALLERS = {
     "client/core/frame_util.cpp": "the installed factory itself",
     "client/app/frame_factory.cpp": "the start-up's install of the run's factory",
-    "client/server/srv_interface.cpp": "the request layer's loading window for a request made on the UI thread: its "
-                                       "free request functions are called without a window",
+    "client/server/signed_request.cpp": "the signed request's free form, whose requests made on the UI thread wait "
+                                        "in the installed factory's loading window (its direct callers are "
+                                        "SIGNED_REQUEST_CALLERS)",
 }
 
 # The client's windows, parts and jobs are handed the window openers (WindowOpeners, kept in the
@@ -297,7 +301,10 @@ PARTLY_MOVED_GLOBALS.update({
     "testVersion": (_TEST_SWITCH, {
         "client/core/vek_global.cpp": "the copy itself",
         "client/core/data_folder.cpp": "the data folder's name (" + _TEST_SWITCH_FREE + ")",
-        "client/core/request_credentials.cpp": "the signed request's test port (" + _TEST_SWITCH_FREE + ")",
+        "client/core/request_credentials.cpp": "the test port of the browser's and the web links' addresses (" +
+                                               _TEST_SWITCH_FREE + ")",
+        "client/server/signed_request.cpp": "the signed request's free form's test port (its direct callers are "
+                                            "SIGNED_REQUEST_CALLERS; the run's requester reads the record)",
         "client/core/web_host.cpp": "the service's web base (" + _TEST_SWITCH_FREE + ")",
         "client/core/web_links.cpp": "the teacher page's host (" + _TEST_SWITCH_FREE + ")",
         "client/exam/level_tips.cpp": "the predicted-score hosts (" + _TEST_SWITCH_FREE + ")",
@@ -320,17 +327,45 @@ _VERSION = ("the run's ProgramConfigRecord's version (client/core/program_config
 PARTLY_MOVED_GLOBALS.update({
     "Version": (_VERSION, {
         "client/core/vek_global.cpp": "the copy itself",
-        "client/server/signed_request.cpp": "the signed request's \"global_client_version\" (SignedRequest::SendRequest, "
-                                            "called directly by some 70 request functions)",
-        "client/server/log_collector.cpp": "the telemetry report's version (its reports carry the machine's facts only)",
+        "client/server/signed_request.cpp": "the signed request's free form's \"global_client_version\" (its direct "
+                                            "callers are SIGNED_REQUEST_CALLERS; the run's requester reads the "
+                                            "record)",
+        "client/server/log_collector.cpp": "the telemetry report's version (its reports carry the machine's facts only; "
+                                           "the same line reads the account through its accessors)",
         "client/server/ali_oss_record.cpp": "the score detail text of the upload records (" + _TEST_SWITCH_FREE + ")",
         "client/server/advert_info.cpp": "the recommended adverts' request, made on first use",
-        "client/app/advert_jobs.cpp": "the jump advert's record (a pool job of the adverts)",
-        "client/core/companion_programs.cpp": "the companions' start text (" + _TEST_SWITCH_FREE + ")",
+        "client/core/companion_programs.cpp": "the companions' start text (" + _TEST_SWITCH_FREE + "; the same text "
+                                              "reads the account through its accessors)",
         "client/db/log_tables.cpp": "the log table's memo (" + _TEST_SWITCH_FREE + ")",
         "client/scoring/stream_login.cpp": "the stream login's values (" + _TEST_SWITCH_FREE + ")",
     }),
     "SetVersion": (_VERSION, {
+        "client/core/vek_global.cpp": "the copy itself",
+    }),
+})
+# The service's addresses (the address file's "servername" and "configname") are the run's
+# configuration's (ProgramConfig::serverName / ossName), written by the global initialisation
+# beside the copies; the dump upload is given the object store's address.
+_ADDRESSES = ("the run's ProgramConfigRecord's serverName / ossName (client/core/program_config.h, "
+              "AppContext::config), written by the global initialisation and given to the dump upload")
+PARTLY_MOVED_GLOBALS.update({
+    "ServerName": (_ADDRESSES, {
+        "client/core/vek_global.cpp": "the copy itself",
+        "client/core/client_config.cpp": "the deployment's own web host of the free web-base functions "
+                                         "(ServiceWebBase, EssayResultBase: " + _TEST_SWITCH_FREE + ")",
+    }),
+    "SetServerName": (_ADDRESSES, {
+        "client/core/vek_global.cpp": "the copy itself",
+    }),
+    "OSSName": (_ADDRESSES, {
+        "client/core/vek_global.cpp": "the copy itself",
+        "client/server/ali_oss_upload.cpp": "the score and recording uploads' policy address (CAliOSS, made by the "
+                                            "upload loops and the score synchronisations, which hand it no "
+                                            "configuration yet)",
+        "client/server/download_file.cpp": "the head picture's upload (CDownLoadFile::UploadFile, a static function "
+                                           "its caller hands no configuration yet)",
+    }),
+    "SetOSSName": (_ADDRESSES, {
         "client/core/vek_global.cpp": "the copy itself",
     }),
 })
@@ -341,6 +376,55 @@ def partly_moved_uses(code):
     """The names of PARTLY_MOVED_GLOBALS the code uses (texts aside, line by line as the check reads)."""
     return {m.group(1) for line in code.splitlines() for m in PARTLY_MOVED_USE.finditer(TEXT.sub('""', line))}
 TEXT = re.compile(r'"(?:\\.|[^"\\])*"')
+
+# The signed service request is the run's object (SignedRequester, client/server/signed_requester.h,
+# AppContext::requester), which the job services' request slot sends through
+# (JobServices::Requests::Send). Its free form (SignedRequest::SendRequest, built from the
+# process-wide copies and the installed factory's loading window) still serves the direct callers
+# listed here, each with why; the list only shrinks, and a direct call in a file off it fails.
+SIGNED_REQUEST_HOME = "client/server/signed_request.cpp"
+SIGNED_REQUEST_CALL = re.compile(r"\bSignedRequest\s*::\s*SendRequest\b")
+_BUILDER = "a request builder of the service, a free function its callers hand no request services yet"
+_CALLER = "a window, helper or job outside the service's folder not handed the request services yet"
+SIGNED_REQUEST_CALLERS = {
+    "client/account/login_frame.cpp": _CALLER,
+    "client/account/login_frame_pages.cpp": _CALLER,
+    "client/account/me_unregister_wnd.cpp": _CALLER,
+    "client/account/verify_code_request.cpp": _CALLER,
+    "client/dialogs/app_config_frame.cpp": _CALLER,
+    "client/dialogs/policy_urls.cpp": _CALLER,
+    "client/dialogs/upload_log_frame.cpp": _CALLER,
+    "client/mainframe/homepage_handler.cpp": _CALLER,
+    "client/mainframe/me_wnd_editing.cpp": _CALLER,
+    "client/mainframe/message_handler.cpp": _CALLER,
+    "client/mainframe/study_info.cpp": _CALLER,
+    "client/mainframe/teacher_wnd_controller.cpp": _CALLER,
+    "client/practice/Word/word_requests.cpp": _CALLER,
+    "client/practice/dub/dub_util.cpp": _CALLER,
+    "client/score_sync/mark_process_thread.cpp": _CALLER,
+    "client/score_sync/score_utils_dub.cpp": _CALLER,
+    "client/score_sync/score_utils_sync.cpp": _CALLER,
+    "client/scoring/file_score_engine.cpp": _CALLER,
+    "client/server/advert_info.cpp": _BUILDER,
+    "client/server/ali_oss_upload.cpp": _BUILDER,
+    "client/server/catalogue.cpp": _BUILDER,
+    "client/server/common_package.cpp": _BUILDER,
+    "client/server/essay_req.cpp": _BUILDER,
+    "client/server/homework_list_load.cpp": _BUILDER,
+    "client/server/homework_request.cpp": _BUILDER,
+    "client/server/homework_use_time.cpp": _BUILDER,
+    "client/server/log_collect_util.cpp": _BUILDER,
+    "client/server/net_check.cpp": _BUILDER,
+    "client/server/read_write_req.cpp": _BUILDER,
+    "client/server/resource_list.cpp": _BUILDER,
+    "client/server/set_list.cpp": _BUILDER,
+    "client/server/student_info.cpp": _BUILDER,
+    "client/server/study_plan.cpp": _BUILDER,
+    "client/server/tips_records.cpp": _BUILDER,
+    "client/server/user_account.cpp": _BUILDER,
+    "client/server/vek_global_config.cpp": _BUILDER,
+    "client/server/wrongbook_util.cpp": _BUILDER,
+}
 
 # The signed-in account's row (its token, account name, automatic sign-in and active resource
 # item) is the run's SignedInSessionRecord (client/core/signed_in_session.h, AppContext::session),
@@ -582,6 +666,11 @@ def problems(rel, code, header=""):
         if shared:
             out.append(f"{rel}:{number}: the one object of {shared.group(1)} handed out again: its run's object is "
                        f"{RUN_OBJECTS[shared.group(1)]}")
+        if rel != SIGNED_REQUEST_HOME and rel not in SIGNED_REQUEST_CALLERS and SIGNED_REQUEST_CALL.search(
+                TEXT.sub('""', line)):
+            out.append(f"{rel}:{number}: the signed request's free form called directly: send through the "
+                       f"request services the part is handed (JobServices::Requests::Send, the run's "
+                       f"SignedRequester)")
         account = ACCOUNT_ACCESSOR_USE.search(TEXT.sub('""', line))
         if account and rel != ACCOUNT_HOME and rel not in ACCOUNT_READERS:
             out.append(f"{rel}:{number}: VekGlobal::{account.group(1)} reads the signed-in account through the "
@@ -714,6 +803,7 @@ def main(argv):
     account_readers_seen = set()
     partly_moved_seen = set()
     main_window_readers_seen = set()
+    signed_callers_seen = set()
     for rel in product_files(root, argv[2]):
         files += 1
         with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as f:
@@ -740,6 +830,8 @@ def main(argv):
         partly_moved_seen |= {(name, rel) for name in partly_moved_uses(code)}
         if rel in MAIN_WINDOW_READERS and MAIN_WINDOW_READ.search(TEXT.sub('""', code)):
             main_window_readers_seen.add(rel)
+        if rel in SIGNED_REQUEST_CALLERS and SIGNED_REQUEST_CALL.search(TEXT.sub('""', code)):
+            signed_callers_seen.add(rel)
     for f, m in sorted(set(OTHER_QUANTITIES) - quantities_seen):
         errors.append(f"{ME}: the listed {f} ({m}) is gone: take it off the list")
     for rel in sorted(set(MESSAGE_LOOPS) - loops_seen):
@@ -768,6 +860,9 @@ def main(argv):
     for rel in sorted(set(MAIN_WINDOW_READERS) - main_window_readers_seen):
         errors.append(f"{ME}: the listed reader of the process-wide main window handle {rel} reads it no more: take "
                       f"it off the list")
+    for rel in sorted(set(SIGNED_REQUEST_CALLERS) - signed_callers_seen):
+        errors.append(f"{ME}: the listed direct caller of the signed request's free form {rel} calls it no more: "
+                      f"take it off the list")
     for e in errors:
         print(e)
     print(f"{files} product files, {len(errors)} problems")

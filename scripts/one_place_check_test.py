@@ -512,7 +512,7 @@ class MovedGlobalTest(unittest.TestCase):
 
     def test_the_handed_record_other_values_texts_and_comments_pass(self):
         for line in ['if (m_config.Get().TLM_Flag == "0") return;', 'record.Set(config);',
-                     'm_timers.Get().tlmLogInterval;', 'facts.osBits;', 'VekGlobal::OSSName();',
+                     'm_timers.Get().tlmLogInterval;', 'facts.osBits;', 'VekGlobal::GetThreadPool();',
                      'VekGlobal::TimersOf();', 'm_choice.Online();', 'VekGlobal::ConfigName();',
                      'VEK_LOG(LOG_DEBUG, "VekGlobal::Config() read");', '// was VekGlobal::Config()',
                      'if (session_.Get().special) return;',
@@ -668,6 +668,24 @@ class PartlyMovedGlobalTest(unittest.TestCase):
                 self.assertIn(self.COPY, found[0])
                 self.assertIn("MachineFactsRecord::deviceId", found[0])
 
+    def test_the_service_addresses_read_off_their_listed_readers_fail(self):
+        cases = [
+            ("the dump upload", 'const CString url = VekGlobal::OSSName() + "?dir=dump";',
+             "client/app/upload_dump_thread.cpp", 1),
+            ("the requester", "CString base = VekGlobal::ServerName();", "client/server/signed_requester.cpp", 1),
+            ("a write, spaced", "VekGlobal :: SetOSSName(name);", "client/app/startup_order.cpp", 1),
+            ("a listed upload", "CString configUrl = VekGlobal::OSSName();", "client/server/ali_oss_upload.cpp", 0),
+            ("the handed record", "const CString url = ossName_ + \"?dir=dump\";",
+             "client/app/upload_dump_thread.cpp", 0),
+        ]
+        for what, line, rel, count in cases:
+            with self.subTest(what):
+                found = faults(line, rel)
+                self.assertEqual(len(found), count, found)
+                if count:
+                    self.assertIn(self.COPY, found[0])
+                    self.assertIn("serverName / ossName", found[0])
+
     def test_the_test_switch_read_by_a_window_handed_the_configuration_fails(self):
         cases = [
             ("an exam window", "const bool test = VekGlobal::IsTestVersion();", "client/exam/examine_item_frame.cpp"),
@@ -724,6 +742,35 @@ class MainWindowHandleTest(unittest.TestCase):
             ("a longer name", "VekGlobal::mainWindowTitle = x;", "client/exam/a.cpp"),
             ("a text", 'VEK_LOG(LOG_INFO, "VekGlobal::mainWindow gone");', "client/exam/a.cpp"),
             ("a comment", "// was VekGlobal::mainWindow", "client/exam/a.cpp"),
+        ]
+        for what, line, rel in cases:
+            with self.subTest(what):
+                self.assertEqual(faults(line, rel), [])
+
+
+class SignedRequestCallersTest(unittest.TestCase):
+    def test_a_direct_call_of_the_free_form_off_the_list_fails(self):
+        cases = [
+            ("a window", 'SignedRequest::SendRequest("m/x", params, body, code, msg);', "client/account/a.cpp"),
+            ("spaced", "ok = SignedRequest :: SendRequest(route, {}, b, c, m, true);", "client/mainframe/a.cpp"),
+            ("a builder of the service", 'SignedRequest::SendRequest("m/y", p, b, c, m);', "client/server/new_req.cpp"),
+        ]
+        for what, line, rel in cases:
+            with self.subTest(what):
+                found = faults(line, rel)
+                self.assertEqual(len(found), 1, found)
+                self.assertIn("JobServices::Requests::Send", found[0])
+
+    def test_the_request_services_listed_callers_the_home_texts_and_comments_pass(self):
+        cases = [
+            ("the request services", 'services_.requests.Send("m/x", params, body, code, msg);', "client/account/a.cpp"),
+            ("the run's requester", 'requester.Send("m/x", {}, body, code, msg);', "client/server/srv_interface.cpp"),
+            ("a listed caller", 'SignedRequest::SendRequest("m/x", p, b, c, m);', "client/server/tips_records.cpp"),
+            ("the free form's home", "bool SignedRequest::SendRequest(const CString& route) {",
+             "client/server/signed_request.cpp"),
+            ("the head", "SignedRequest::MakeRequestHead(head);", "client/account/a.cpp"),
+            ("a text", 'VEK_LOG(LOG_INFO, "SignedRequest::SendRequest failed");', "client/account/a.cpp"),
+            ("a comment", "// was SignedRequest::SendRequest", "client/account/a.cpp"),
         ]
         for what, line, rel in cases:
             with self.subTest(what):

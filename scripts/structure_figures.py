@@ -172,6 +172,12 @@ The figures, in the order printed:
                           the installed route record (InstalledScoreRoute::StreamScoreOn,
                           client/scoring/score_switches.h), and the files they are in; the run's
                           route record is read through the score services instead.
+  signed request free-form callers   calls of the signed request's free form
+                          ("SignedRequest::SendRequest", built from the process-wide copies) in
+                          product code outside its own source (client/server/signed_request.cpp),
+                          and the files they are in; the run's requester
+                          (client/server/signed_requester.h) is reached through the request
+                          services instead.
 
 The review that first gave these figures (on 0bb7ee2e) counted them by hand; docs/structure.md
 says where its numbers and these definitions part.
@@ -809,7 +815,16 @@ def figures(root):
             + layer_figures(tree, lists) + thread_figures(tree, lists) + option_figures(tree) + lock_figures(tree)
             + network_figures(tree) + context_figures(tree) + opener_figures(tree) + study_figures(tree)
             + account_figures(tree) + main_window_figures(tree)
-            + identity_figures(tree) + stream_switch_figures(tree))
+            + identity_figures(tree) + stream_switch_figures(tree) + signed_request_figures(tree))
+
+
+FREE_SIGNED_REQUEST = re.compile(r"\bSignedRequest\s*::\s*SendRequest\s*\(")
+FREE_SIGNED_REQUEST_HOME = "client/server/signed_request.cpp"
+
+
+def signed_request_figures(tree):
+    outside = [f for f in tree.product if f != FREE_SIGNED_REQUEST_HOME]
+    return [("signed request free-form callers", uses_in_files(tree, FREE_SIGNED_REQUEST, outside))]
 
 
 STUDY_READ = re.compile(r"\b(?:CStudyContext\s*::\s*GetInstance|InstalledStudyContext\s*::\s*Current)\s*\(")

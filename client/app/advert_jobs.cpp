@@ -107,7 +107,7 @@ int CJumpADThread::Execute() {
     entry = jump[static_cast<size_t>(pos)];
   }
   CString record;
-  if (BuildAdvertRecord(entry ? &*entry : nullptr, CUserUtil::GetCurrentUserInfo(), VekGlobal::Version().c_str(),
+  if (BuildAdvertRecord(entry ? &*entry : nullptr, CUserUtil::GetCurrentUserInfo(), version_.c_str(),
                         record)) {
     VEK_LOG(LOG_INFO, "AD link -> %s", record.GetString());
     std::u16string wide = CStringUtil::AnsiToWideString(record.GetString());

@@ -9,6 +9,8 @@
 //  - CJumpADThread: the advert record of the current jump advert to the advert window
 //    "VEKBannerly" (started from "<program folder>\Bannerly.exe" when missing; 500 ms, then up
 //    to 10 more looks 500 ms apart) as UTF-16 in WM_COPYDATA; the jump position then advances.
+#include <string>
+
 #include "client/server/advert_info.h"
 #include "client/server/advert_store.h"
 #include "client/core/thread_pool.h"
@@ -38,11 +40,14 @@ class CLogoADThread : public ThreadRequest {
 
 class CJumpADThread : public ThreadRequest {
  public:
-  explicit CJumpADThread(AdvertStore& adverts) : adverts_(adverts) {}
+  // Over the run's adverts, with the program's version the record carries (the run's
+  // ProgramConfig::version).
+  CJumpADThread(AdvertStore& adverts, const std::string& version) : adverts_(adverts), version_(version) {}
   int Execute() override;
 
  private:
   AdvertStore& adverts_;  // the run's, which outlives the job
+  const std::string version_;
 };
 
 // The advert record: 21 fields joined by ";" (url, link, id, "1", "1", resource id, version, "1",

@@ -21,6 +21,7 @@
 #include "client/mainframe/main_frame_feeds.h"
 #include "client/practice/Word/word_data.h"
 #include "client/scoring/ai_cloud_task.h"
+#include "client/server/signed_requester.h"
 
 struct AppContext {
   JobServices services;
@@ -93,4 +94,11 @@ struct AppContext {
   // configuration (the start-up job, the activation); the route dispatch, the item windows and the
   // practice windows read it through their score services (services.scores.route).
   ScoreRouteRecord scoreRoute;
+
+  // ---- the run's signed service request ----------------------------------------------------
+  // Made over the session, the configuration and the openers above (InstallSignedRequester,
+  // client/app/install_services.h: by the job services' install and again by the start-up once the
+  // openers exist); the job services' request slot (services.requests.sendRequest) sends through
+  // it, so every window, helper and job handed the request services does.
+  SignedRequester requester;
 };

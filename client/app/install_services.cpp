@@ -107,7 +107,6 @@
 #include "client/server/log_collector.h"
 #include "client/server/net_check.h"
 #include "client/score_sync/score_utils.h"
-#include "client/server/signed_request.h"
 #include "client/server/srv_interface.h"
 #include "client/server/student_info.h"
 #include "client/server/study_plan.h"
@@ -148,11 +147,17 @@ struct ApplicationShell {
 
 }  // namespace
 
+void InstallSignedRequester(AppContext& context) {
+  context.requester = SignedRequester({&context.session, &context.config, context.openers});
+}
+
 void InstallJobServices(AppContext& context) {
   JobServices& s = context.services;
   s = JobServices();
-  s.requests.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code, CString& msg) {
-    return SignedRequest::SendRequest(route, std::move(params), body, code, msg);
+  InstallSignedRequester(context);
+  s.requests.sendRequest = [&requester = context.requester](const CString& route, std::vector<CString> params,
+                                                            CString& body, int& code, CString& msg) {
+    return requester.Send(route, std::move(params), body, code, msg);
   };
   s.requests.trackEvent = [](const CString& type, const CString& error, const CString& setId) {
     EventReports::TrackEvent(type, error, setId, "");
@@ -282,7 +287,9 @@ void InstallJobServices(AppContext& context) {
   }
   InstallPaperImportJobs(context.openers);
   CHomeworkMemory::SetServerTimeRequest(
-      [](std::int64_t& date, std::int64_t& stamp) { return CSrvInterface::GetServerTime(date, stamp); });
+      [&requests = context.services.requests](std::int64_t& date, std::int64_t& stamp) {
+        return CSrvInterface::GetServerTime(requests, date, stamp);
+      });
   // The jobs that post to the main window read the run's record.
   s.mainWindow = &context.mainWindow;
 }
@@ -316,7 +323,7 @@ void InstallFrameMakers(AppContext& context) {
   SetUpdateWindowOpener([](HWND parent) { updater::ShowUpdaterWindow(parent); });
   // The main window's advert timers post these jobs.
   feeds.advertJob = [&adverts = feeds.adverts, &context](UINT_PTR timer) -> ThreadRequest* {
-    if (timer == main_timers::kJumpAdvert) return new CJumpADThread(adverts);
+    if (timer == main_timers::kJumpAdvert) return new CJumpADThread(adverts, context.config.Get().version);
     if (timer == main_timers::kIconAdvert) return new CIconADThread(adverts, context.openers.MainWindow());
     if (timer == main_timers::kLogoAdvert) return new CLogoADThread(adverts, context.openers.MainWindow());
     return nullptr;
@@ -459,7 +466,8 @@ void InstallStartupSteps(AppContext& context) {
     // The resource number and the version are known now: the dump name follows them.
     MiniDumper::PrepareDumpName(context.config.Get().version);
     QueueCrashLastError();
-    UploadDumpThread::Start(context.facts.Get(), context.config.Get().version);
+    const ProgramConfig config = context.config.Get();
+    UploadDumpThread::Start(context.facts.Get(), config.version, config.ossName);
   };
   steps.releaseAdvertInfo = [&adverts] { adverts.ReleaseRecommended(); };
   steps.loadWordDict = [] { CWordDict_XST().LoadData(); };

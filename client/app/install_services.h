@@ -14,6 +14,9 @@ struct JobServices;
 class WindowOpeners;
 // Fills every job service slot of the run's context whose code is part of the program.
 void InstallJobServices(AppContext& context);
+// Makes the run's signed requester (AppContext::requester) over the context's session,
+// configuration and openers; the job services' request slot sends through it.
+void InstallSignedRequester(AppContext& context);
 // The paper model's slots (install_paper.cpp): the paper reload; and its package import jobs,
 // whose loading windows and toasts are the openers' (the run's, kept by reference).
 void InstallPaperServices(JobServices& services);

@@ -177,6 +177,7 @@ int VekMain(int argc, char** argv) {
   factory.UseConfig(&context.config);
   factory.UseMainWindow(&context.mainWindow);
   context.openers = WindowOpeners(&factory, &context.mainWindow);
+  InstallSignedRequester(context);  // the run's requests wait in the run's loading window
   RegisterOwnControls();
 
   const bool testVersion = VekGlobal::IsTestVersion();

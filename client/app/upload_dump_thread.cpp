@@ -26,8 +26,8 @@ bool HasCallback(const CString& reply) {
 
 }  // namespace
 
-bool UploadDumpThread::Start(const MachineFacts& facts, const std::string& version) {
-  static auto* job = new UploadDumpThread(facts, version);  // posted once a start, lives until the process ends
+bool UploadDumpThread::Start(const MachineFacts& facts, const std::string& version, const CString& ossName) {
+  static auto* job = new UploadDumpThread(facts, version, ossName);  // posted once a start, lives until the process ends
   return VekGlobal::GetThreadPool().PostRequest(job);
 }
 
@@ -67,7 +67,7 @@ int UploadDumpThread::Execute() {
 }
 
 bool UploadDumpThread::UploadOne(const CString& path) {
-  const CString configUrl = VekGlobal::OSSName() + "?dir=dump";
+  const CString configUrl = ossName_ + "?dir=dump";
   if (!win::IsRegularFile(win::ResolvePath(path.GetString()))) {
     VEK_LOG(LOG_ERROR, "Dmp File Not Exist");
     return false;

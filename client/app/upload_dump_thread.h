@@ -14,11 +14,13 @@
 class UploadDumpThread : public ThreadRequest {
  public:
   // The machine's facts and the program's version its feedback records carry (the system name,
-  // the client version).
-  UploadDumpThread(const MachineFacts& facts, const std::string& version) : facts_(facts), version_(version) {}
+  // the client version), and the object store's configuration address the dumps' policy comes from
+  // (ProgramConfig::ossName).
+  UploadDumpThread(const MachineFacts& facts, const std::string& version, const CString& ossName)
+      : facts_(facts), version_(version), ossName_(ossName) {}
   // Posts the process-wide job to the pool once per start (the job never deletes itself); the job
-  // is made at the first start, with the facts and the configured version the start-up has by then.
-  static bool Start(const MachineFacts& facts, const std::string& version);
+  // is made at the first start, with the facts and the configuration the start-up has by then.
+  static bool Start(const MachineFacts& facts, const std::string& version, const CString& ossName);
   int Execute() override;
   // Uploads one dump and files its feedback; false (the reason logged at ERROR) on any failure.
   bool UploadOne(const CString& path);
@@ -30,6 +32,7 @@ class UploadDumpThread : public ThreadRequest {
  private:
   const MachineFacts facts_;
   const std::string version_;
+  const CString ossName_;
 };
 
 // Names of the folder's entries whose extension (from the last dot) equals extension exactly,

@@ -202,10 +202,14 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
   CompanionPrograms::StartTLMLog();
   VEK_LOG(LOG_INFO, "CompanionPrograms::StartTLMLog completed");
 
-  SetServerName(CSrvInterface::GetServerName());
-  VEK_LOG(LOG_INFO, "CSrvInterface::GetServerName completed %s", ServerName().GetString());
-  SetOSSName(CSrvInterface::GetOSSName());
-  VEK_LOG(LOG_INFO, "CSrvInterface::GetOSSName completed %s", OSSName().GetString());
+  const CString serverName = CSrvInterface::GetServerName();
+  config.Update([&serverName](ProgramConfig& c) { c.serverName = serverName; });
+  SetServerName(serverName);  // the copy of the readers not handed the configuration yet
+  VEK_LOG(LOG_INFO, "CSrvInterface::GetServerName completed %s", serverName.GetString());
+  const CString ossName = CSrvInterface::GetOSSName();
+  config.Update([&ossName](ProgramConfig& c) { c.ossName = ossName; });
+  SetOSSName(ossName);  // the copy of the readers not handed the configuration yet
+  VEK_LOG(LOG_INFO, "CSrvInterface::GetOSSName completed %s", ossName.GetString());
   timers.Set(CSrvInterface::LoadTimerConfig());
   VEK_LOG(LOG_INFO, "CSrvInterface::LoadTimerConfig completed");
   const std::string systemName = SystemInfo::GetSystemName();

@@ -30,6 +30,14 @@ struct ProgramConfig {
   // Config "System"/"C_Version": the program's version, shown by the main window and the about
   // dialog, in the customer id and the advert clicks' reports.
   std::string version;
+
+  // ---- the service's addresses ----------------------------------------------------------------
+  // Read by the global initialisation from the address file ("config\apprt.cfg": "servername",
+  // "configname", else the built-in ones; CSrvInterface::GetServerName / GetOSSName): the service
+  // base address, and the object store's configuration address from which uploads fetch their
+  // policy (the dump upload is given it). Empty until then.
+  CString serverName;
+  CString ossName;
 };
 
 // Get gives the defaults until the configuration step has set the values.

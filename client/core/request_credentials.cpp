@@ -39,12 +39,16 @@ void RequestCredentials::SetTestPort(const CString& port) {
 }
 
 CString RequestCredentials::ApplyTestPort(const CString& address) {
+  return ApplyTestPort(address, VekGlobal::testVersion.load());
+}
+
+CString RequestCredentials::ApplyTestPort(const CString& address, bool testVersion) {
   CString port;
   {
     vek::MutexLock lock(g_netSettingsLock);
     port = g_testPort;
   }
-  if (!VekGlobal::testVersion.load() || port.IsEmpty()) return address;
+  if (!testVersion || port.IsEmpty()) return address;
   if (address.Find(kServiceTestApiHost) < 0 && address.Find(kServiceTestWebHost) < 0) return address;
   CString result = address;
   result.Replace(kServiceDomain, CString(kServiceDomain) + ":" + port);

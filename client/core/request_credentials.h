@@ -24,6 +24,8 @@ CString GetRequestKey();
 // For a test version with a test port, an address on one of the service's test hosts gets
 // ":" and the port after the service's domain; every other address is returned unchanged.
 CString ApplyTestPort(const CString& address);
+// The same with the test switch given (the run's ProgramConfig::testVersion) instead of read.
+CString ApplyTestPort(const CString& address, bool testVersion);
 
 // The test port (test.ini [test] "http_port"), read once by the program entry.
 void SetTestPort(const CString& port);

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "client/core/app_paths.h"
-#include "client/core/frame_util.h"
 #include "client/core/json_value.h"
 #include "client/core/log.h"
 #include "client/core/message_window.h"
@@ -19,7 +18,6 @@
 #include "client/core/window_openers_front.h"
 #include "client/server/curl_ex.h"
 #include "client/server/net_check.h"
-#include "client/server/signed_request.h"
 #include "platform/crypt/protect.h"
 #include "platform/base/mutex.h"
 #include "platform/win/file.h"
@@ -262,7 +260,7 @@ CString CSrvInterface::PostToServerFlag() {
 
 // ---- dispatch ----------------------------------------------------------------------------------
 
-CString CSrvInterface::PostToServer(const CString& url, cJSON* document) {
+CString CSrvInterface::PostToServer(const CString& url, cJSON* document, const WindowOpeners& openers) {
   if (shuttingDown.load()) return "";
   if (PostToServerFlag() != "1") return "";
   if (url.IsEmpty() || document == nullptr) {
@@ -308,7 +306,7 @@ CString CSrvInterface::PostToServer(const CString& url, cJSON* document) {
     cJSON_Delete(json);
     if (expired && !accountClosed.load()) {
       shuttingDown.store(true);
-      HWND main = VekGlobal::mainWindow.load();
+      HWND main = openers.MainWindow();
       if (main != nullptr) SendMessage(main, WM_LOGIN_EXPIRED, 0, 20004);
       return "";
     }
@@ -317,10 +315,15 @@ CString CSrvInterface::PostToServer(const CString& url, cJSON* document) {
 }
 
 CServerCallThread::CServerCallThread(std::shared_ptr<Reply> reply) : reply_(std::move(reply)) {}
-CServerCallThread::~CServerCallThread() = default;
+CServerCallThread::~CServerCallThread() { cJSON_Delete(document_); }
+
+void CServerCallThread::SetBody(const cJSON* document) {
+  cJSON_Delete(document_);
+  document_ = document != nullptr ? cJSON_Duplicate(document, 1) : nullptr;
+}
 
 int CServerCallThread::Execute() {
-  CString reply = CSrvInterface::PostToServer(url_, document_);
+  CString reply = CSrvInterface::PostToServer(url_, document_, openers_);
   // The pool thread lives on: give back the crypto library's state of this thread.
   secret::ReleaseThreadState();
   std::shared_ptr<Reply> holder = reply_;
@@ -337,24 +340,24 @@ int CServerCallThread::Execute() {
   return 0;
 }
 
-CString CSrvInterface::Request(const CString& url, cJSON* document) {
+CString CSrvInterface::Request(const CString& url, cJSON* document, const WindowOpeners& openers) {
   url_ = url;
   document_ = document;
-  if (!IsMainThread() || !uiStarted.load()) return PostToServer(url_, document_);
+  if (!IsMainThread() || !uiStarted.load()) return PostToServer(url_, document_, openers);
 
   CMessageWindow::Instance();  // the job's close task must run on this thread
   auto holder = std::make_shared<CServerCallThread::Reply>();
   auto* job = new CServerCallThread(holder);
   job->SetUrl(url_);
   job->SetBody(document_);
+  job->SetOpeners(openers);
   if (!VekGlobal::GetThreadPool().PostRequest(job)) {
     // The pool is gone (shutdown): no loading window could ever be closed.
     delete job;
-    return PostToServer(url_, document_);
+    return PostToServer(url_, document_, openers);
   }
   g_waiting.push_back(holder);
-  // Called without a window: the loading window opens over the installed factory.
-  WindowOpeners(FrameUtil::Current()).ShowLoadingFor(GetActiveWindow(), [holder](HWND window) {
+  openers.ShowLoadingFor(GetActiveWindow(), [holder](HWND window) {
     holder->loading = window;
     CloseInnermostWhenDone();
   });
@@ -393,10 +396,11 @@ int CSrvInterface::ParseServerTime(const CString& body, std::int64_t& localTime,
   return rc;
 }
 
-int CSrvInterface::GetServerTime(std::int64_t& localTime, std::int64_t& stamp) {
+int CSrvInterface::GetServerTime(const JobServices::Requests& requests, std::int64_t& localTime,
+                                 std::int64_t& stamp) {
   std::vector<CString> params{"sn\x01test"};
   CString body, msg;
   int code = -1;
-  if (!SignedRequest::SendRequest("system/time", params, body, code, msg) || code != 0) return 0;
+  if (!requests.Send("system/time", params, body, code, msg) || code != 0) return 0;
   return ParseServerTime(body, localTime, stamp);
 }

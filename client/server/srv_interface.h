@@ -9,8 +9,10 @@
 #include <functional>
 #include <memory>
 
+#include "client/core/job_services.h"
 #include "client/core/thread_pool.h"
 #include "client/core/timer_config.h"
+#include "client/core/window_openers_front.h"
 #include "platform/mfc/cstring.h"
 
 // Login expired (sent to the main window, lParam the code).
@@ -47,17 +49,18 @@ class CSrvInterface {
 
   // ---- dispatch ---------------------------------------------------------------------------
   // Posts the request document (compact JSON) to the URL; the reply text without its first and
-  // last character, "" on every failure.
-  static CString PostToServer(const CString& url, cJSON* document);
+  // last character, "" on every failure. A 20004 reply once the start-up window exists (and the
+  // account is not closing) latches the shutdown and is sent to the openers' main window.
+  static CString PostToServer(const CString& url, cJSON* document, const WindowOpeners& openers);
   // On the UI thread while the UI runs: the post runs on the pool behind a loading window of its
-  // own, and the reply is this request's even when another request runs inside its loading
-  // loop. Elsewhere: PostToServer.
-  CString Request(const CString& url, cJSON* document);
+  // own (the openers'), and the reply is this request's even when another request runs inside its
+  // loading loop. Elsewhere: PostToServer.
+  CString Request(const CString& url, cJSON* document, const WindowOpeners& openers);
 
   // "system/time": the service's local date-time (a time value) and its time stamp. 0 when set;
   // -1 when the reply lacks "time_stamp" or "date"; 0 with both untouched when the request
   // failed or the body did not parse.
-  static int GetServerTime(std::int64_t& localTime, std::int64_t& stamp);
+  static int GetServerTime(const JobServices::Requests& requests, std::int64_t& localTime, std::int64_t& stamp);
   // The body part of GetServerTime.
   static int ParseServerTime(const CString& body, std::int64_t& localTime, std::int64_t& stamp);
 
@@ -75,18 +78,23 @@ class CSrvInterface {
 };
 
 // The pool job of a UI-thread request: posts the document and hands the reply to the request
-// that waits for it, then deletes itself. The document is the waiting request's.
+// that waits for it, then deletes itself. It posts a copy of the document of its own: the waiting
+// request may have returned and freed its document before the job runs (its loading window could
+// not open, or closed on its time-out).
 class CServerCallThread : public ThreadRequest {
  public:
   struct Reply;  // the waiting request's reply holder
   explicit CServerCallThread(std::shared_ptr<Reply> reply);
   ~CServerCallThread() override;
   void SetUrl(const CString& url) { url_ = url; }
-  void SetBody(cJSON* document) { document_ = document; }
+  void SetBody(const cJSON* document);
+  // The waiting request's openers (a handle: the expired login's main window).
+  void SetOpeners(const WindowOpeners& openers) { openers_ = openers; }
   int Execute() override;
 
  private:
   CString url_;
   cJSON* document_ = nullptr;
+  WindowOpeners openers_;
   std::shared_ptr<Reply> reply_;
 };

@@ -150,7 +150,7 @@ TEST_F(AdvertTest, JumpJobSendsOneRecordPerRunToTheAdvertWindow) {
   testutil::ScopedEnv lifetime("DUMMY_LIFETIME_MS", "60000");
   CAdvertInfo* info = adverts_.Recommended();
   ASSERT_EQ(info->JumpAdCount.load(), 3);
-  for (int i = 0; i < 3; ++i) (new CJumpADThread(adverts_))->Execute();
+  for (int i = 0; i < 3; ++i) (new CJumpADThread(adverts_, "6.0.2"))->Execute();
   EXPECT_EQ(info->JumpAdPos.load(), 3);
   std::vector<std::string> payloads;
   for (const auto& entry : fs::directory_iterator(dir_)) {
@@ -171,6 +171,7 @@ TEST_F(AdvertTest, JumpJobSendsOneRecordPerRunToTheAdvertWindow) {
     const std::vector<std::string> fields = Split(text, ';');
     ASSERT_EQ(fields.size(), 21u) << text;
     EXPECT_EQ(fields[2], ids[i]);
+    EXPECT_EQ(fields[6], "6.0.2") << "the version the job was given";
   }
 }
 
@@ -181,7 +182,7 @@ TEST_F(AdvertTest, NoAdvertWindowWithinTheRetriesSendsNothing) {
   win::SetClock(&clock);
   std::atomic<bool> done{false};
   std::thread job([&] {
-    (new CJumpADThread(adverts_))->Execute();
+    (new CJumpADThread(adverts_, "6.0.2"))->Execute();
     done = true;
   });
   int advanced = 0;

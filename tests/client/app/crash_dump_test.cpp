@@ -66,7 +66,9 @@ class DumpUploadTest : public NetFixture {
     ASSERT_TRUE(tls_->Started());
     store_ = &tls_->Store();
     store_->RequireCredentials("AKID", "store-secret");
-    VekGlobal::SetOSSName(server_.Url("/oss/config").c_str());
+    ossName_ = server_.Url("/oss/config").c_str();
+    // The process-wide copy points nowhere: the job reads the address it is given only.
+    VekGlobal::SetOSSName("http://127.0.0.1:9/not-the-store");
     config_ = store_->PolicyJson("dump/", tls_->UploadUrl());
     server_.AddRoute("GET", "/oss/config", [this](const fake::Request& r) {
       for (const auto& [name, value] : r.query) queries_.push_back(name + "=" + value);
@@ -87,10 +89,11 @@ class DumpUploadTest : public NetFixture {
   std::string config_;
   std::vector<std::string> queries_;
   const MachineFacts facts_{"Debian 12", 15.5, 64};
+  CString ossName_;  // the run's configuration's object-store address (the fake's policy route)
 };
 
 TEST_F(DumpUploadTest, NoDumpsLogsOnlyCompletion) {
-  UploadDumpThread job(facts_, "5.2.0");
+  UploadDumpThread job(facts_, "5.2.0", ossName_);
   EXPECT_EQ(job.Execute(), 0);
   EXPECT_EQ(Count(Log(), "UploadDumpThread completed"), 1);
   EXPECT_EQ(Count(Log(), "ERROR"), 0) << Log();
@@ -103,7 +106,7 @@ TEST_F(DumpUploadTest, UploadedDumpsMoveToBackUpAClashIsDeletedCapitalsStay) {
   WriteExact(Crash() + "/2_5.2.0_200.dmp", "MDMP two");
   WriteExact(Crash() + "/3_5.2.0_300.DMP", "MDMP caps");
   WriteExact(Crash() + "/BackUp/2_5.2.0_200.dmp", "older");
-  UploadDumpThread job(facts_, "5.2.0");
+  UploadDumpThread job(facts_, "5.2.0", ossName_);
   EXPECT_EQ(job.Execute(), 0);
   EXPECT_EQ(Names(Crash()), (std::vector<std::string>{"3_5.2.0_300.DMP"})) << Log();
   EXPECT_EQ(Names(Crash() + "/BackUp"), (std::vector<std::string>{"1_5.2.0_100.dmp", "2_5.2.0_200.dmp"}));
@@ -153,7 +156,7 @@ TEST_F(DumpUploadTest, FailuresLeaveTheDumpForTheNextStart) {
     const std::string saved = config_;
     c.arrange();
     WriteExact(Crash() + "/9_5.2.0_9.dmp", "MDMP");
-    UploadDumpThread job(facts_, "5.2.0");
+    UploadDumpThread job(facts_, "5.2.0", ossName_);
     job.Execute();
     EXPECT_EQ(Names(Crash()), (std::vector<std::string>{"9_5.2.0_9.dmp"}));
     EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();

@@ -10,7 +10,6 @@
 #include "client/core/job_services.h"
 #include "client/core/message_window.h"
 #include "client/db/homework_memory.h"
-#include "client/server/signed_request.h"
 #include "tests/client/server/testutil/net_fixture.h"
 #include "platform/dui/dui.h"
 
@@ -33,6 +32,9 @@ class UiRequestTest : public NetFixture {
     NetFixture::SetUp();
     InstallFrameMakers(context_);
     context_.openers = WindowOpeners(&CFrameFactory::Install());
+    context_.config.Update([](ProgramConfig& c) { c.version = "7.1.3"; });
+    // The run's requester over the context's openers: the requests wait in their loading windows.
+    InstallJobServices(context_);
     CSrvInterface::uiStarted = true;
   }
   void TearDown() override {
@@ -49,9 +51,10 @@ class UiRequestTest : public NetFixture {
     int code = -1;
     CString body, msg;
   };
-  static Outcome Send(const char* route) {
+  // The request as the windows send it: through their request services.
+  Outcome Send(const char* route) {
     Outcome o;
-    o.ok = SignedRequest::SendRequest(route, {}, o.body, o.code, o.msg);
+    o.ok = context_.services.requests.Send(route, {}, o.body, o.code, o.msg);
     return o;
   }
 };
@@ -78,13 +81,13 @@ TEST_F(UiRequestTest, ANestedRequestNeverTakesTheOtherOnesReply) {
     EXPECT_TRUE(inner.ok) << c.name;
     EXPECT_EQ(inner.body, "\"inner\"") << c.name;
     EXPECT_EQ(::FindWindow(nullptr, "LoadingFrameWnd"), nullptr) << c.name << ": both windows closed";
+    EXPECT_EQ(service_->Calls("m/inner").back().Param("global_client_version"), "7.1.3") << c.name;
   }
   EXPECT_EQ(Count(Log(), "Fail to find loading wnd"), 0);
 }
 
 TEST_F(UiRequestTest, ServiceClockLeavesItsOutputsAloneUnlessTheReplyHasBoth) {
   CSrvInterface::uiStarted = false;  // off the loading window: the clock is asked from any thread
-  InstallJobServices(context_);
   CHomeworkMemory::ServerTimeRequest request = CHomeworkMemory::GetServerTimeRequest();
   ASSERT_TRUE(request) << "the start-up installs the service clock";
   struct Case {
@@ -122,6 +125,7 @@ TEST_F(UiRequestTest, ServiceClockLeavesItsOutputsAloneUnlessTheReplyHasBoth) {
     }
   }
   EXPECT_EQ(service_->Calls("system/time").back().Param("sn"), "test");
+  EXPECT_EQ(service_->Calls("system/time").back().Param("global_client_version"), "7.1.3") << "the run's requester";
   CHomeworkMemory::SetServerTimeRequest(nullptr);
 }
 

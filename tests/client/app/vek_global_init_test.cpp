@@ -31,6 +31,7 @@
 #include "client/server/activation.h"
 #include "client/server/advert_info.h"
 #include "client/server/common_package.h"
+#include "client/server/srv_interface.h"
 #include "tests/client/server/testutil/net_fixture.h"
 #include "tests/client/server/testutil/tls_store.h"
 #include "tests/client/server/testutil/zip_maker.h"
@@ -187,6 +188,12 @@ TEST_F(InitInstanceTest, StepsLogInOrderAndTheStartupWindowIsTold) {
   EXPECT_EQ(facts.osDescription, SystemInfo::GetSystemName());
   EXPECT_NE(log.find("SystemInfo::GetSystemName() " + facts.osDescription), std::string::npos);
   EXPECT_GT(facts.physicalMemoryGiB, 0.0);
+  // The service's addresses go to the run's configuration.
+  const ProgramConfig config = context_.config.Get();
+  EXPECT_FALSE(config.serverName.IsEmpty());
+  EXPECT_EQ(config.serverName, CSrvInterface::GetServerName());
+  EXPECT_FALSE(config.ossName.IsEmpty());
+  EXPECT_EQ(config.ossName, CSrvInterface::GetOSSName());
   EXPECT_EQ(Count(log, "CompanionPrograms::ResetEngine completed"), 0) << "the online engine is not restarted";
   // A fresh installation (no stored choice) scores on the online routes from its first answer,
   // not on the engine host it did not start.

@@ -19,7 +19,6 @@ class DownloadFrameTest : public dialogtest::ServiceDialogTest {
  protected:
   void SetUp() override {
     ServiceDialogTest::SetUp();
-    FrameUtil::Install(&loading_);
     checks_.inFlight = [](const CString&) { return false; };
     checks_.needsDownload = [this](const CString&) { return needsDownload_; };
     checks_.needsUnpack = [this](const CString&) { return needsUnpack_; };

@@ -49,7 +49,6 @@ class MainFrameHoverTest : public MainFrameFixture {
  protected:
   void SetUp() override {
     MainFrameFixture::SetUp();
-    FrameUtil::Install(&hover_);
     mainOpeners_ = &hover_;
   }
   void TearDown() override {

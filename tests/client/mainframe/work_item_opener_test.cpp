@@ -46,7 +46,6 @@ class WorkItemTest : public mainframetest::MainFrameFixture {
  protected:
   void SetUp() override {
     MainFrameFixture::SetUp();
-    FrameUtil::Install(&frames_);
     mainOpeners_ = &frames_;
     frame_ = OpenMain();
     messageWnd_ = mainframetest::TestFrame::Open()->GetHWND();

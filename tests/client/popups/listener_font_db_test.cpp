@@ -10,7 +10,6 @@
 
 #include "tests/client/frame/testutil/frame_test_support.h"
 #include "client/core/client_settings.h"
-#include "client/core/frame_util.h"
 #include "client/core/message_window.h"
 #include "client/core/window_messages.h"
 #include "tests/client/db/testutil/db_fixture.h"
@@ -55,7 +54,6 @@ class ListenerFontTest : public DbFixture {
   void SetUp() override {
     DbFixture::SetUp();
     CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
-    FrameUtil::Install(&frames_);
     CMessageWindow::Instance();
   }
   void TearDown() override {
@@ -72,7 +70,6 @@ class ListenerFontTest : public DbFixture {
     server_.Stop();
     NetworkListenerSettings::Reset();
     CClientSettings::ResetForTest();
-    FrameUtil::Install(nullptr);
     DbFixture::TearDown();
   }
   void UseProbes(const std::vector<bool>& answers) {

@@ -1,15 +1,31 @@
 #include <cjson/cJSON.h>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
+#include "client/core/main_window_record.h"
+#include "client/core/program_config.h"
 #include "client/core/request_credentials.h"
 #include "client/core/request_param.h"
+#include "client/core/signed_in_session.h"
 #include "client/core/vek_global.h"
+#include "client/core/window_messages.h"
 #include "client/server/download_file.h"
 #include "client/server/signed_request.h"
+#include "client/server/signed_requester.h"
+#include "tests/client/core/testutil/recording_openers.h"
+#include "platform/win/window.h"
 #include "tests/client/server/testutil/net_fixture.h"
 #include "tools/fakeservice/file_host.h"
 
 namespace {
+
+// Records the messages a window is sent (the run's main window in the expiry cases).
+std::vector<std::pair<UINT, LPARAM>> g_mainSeen;
+LRESULT MainStandInProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg >= WM_USER) g_mainSeen.push_back({msg, lParam});
+  return ::DefWindowProc(window, msg, wParam, lParam);
+}
 
 class RequestTest : public NetFixture {
  protected:
@@ -18,19 +34,25 @@ class RequestTest : public NetFixture {
     CString body, msg;
     int code = 1234;
   };
+  // The request through the fixture's requester, over its own session, configuration and openers.
   Outcome Send(const char* route, std::vector<CString> params = {}, bool raise = false) {
     Outcome o;
-    o.ok = SignedRequest::SendRequest(route, params, o.body, o.code, o.msg, raise);
+    o.ok = requester_.Send(route, params, o.body, o.code, o.msg, raise);
     return o;
   }
   fake::ServiceCall LastCall(const std::string& route) {
     auto calls = service_->Calls(route);
     return calls.empty() ? fake::ServiceCall{} : calls.back();
   }
+  ProgramConfigRecord config_;
+  SignedInSessionRecord session_;
+  MainWindowRecord mainWindow_;
+  WindowOpeners openers_{nullptr, &mainWindow_};
+  SignedRequester requester_{{&session_, &config_, openers_}};
 };
 
 TEST_F(RequestTest, DefaultsFollowTheCallersParametersInOrder) {
-  VekGlobal::SetVersion("3.2.1");
+  config_.Update([](ProgramConfig& c) { c.version = "3.2.1"; });
   service_->Script("m/ping", {fake::ServiceReply::Ok("{}")});
   Outcome o = Send("m/ping");
   ASSERT_TRUE(o.ok);
@@ -130,7 +152,7 @@ TEST_F(RequestTest, ReplyEnvelopes) {
     service_->Script("m/r", {c.reply});
     Outcome o;
     o.msg = "keep";
-    o.ok = SignedRequest::SendRequest("m/r", {}, o.body, o.code, o.msg, false);
+    o.ok = requester_.Send("m/r", {}, o.body, o.code, o.msg, false);
     EXPECT_EQ(o.ok, c.ok) << c.name;
     EXPECT_EQ(o.code, c.code) << c.name;
     EXPECT_EQ(o.body, c.body) << c.name;
@@ -147,7 +169,7 @@ TEST_F(RequestTest, Code91007IsRaisedOnlyWithTheFlag) {
   CString body, msg;
   int code = 0;
   try {
-    SignedRequest::SendRequest("m/score/sync", {}, body, code, msg, true);
+    requester_.Send("m/score/sync", {}, body, code, msg, true);
   } catch (int value) {
     raised = value;
   }
@@ -183,7 +205,7 @@ TEST_F(RequestTest, EnvironmentTypeChoosesTheScheme) {
     CString body, msg;
     int code = 0;
     CSrvInterface::SetPostToServerFlag("0");  // no traffic: only the address is of interest
-    SignedRequest::SendRequest("m/x", {}, body, code, msg);
+    requester_.Send("m/x", {}, body, code, msg);
     EXPECT_EQ(CSrvInterface::CachedServerName().Left(static_cast<int>(strlen(c.expected))), c.expected)
         << c.env << " " << (c.address != nullptr ? c.address : "built-in");
   }
@@ -208,13 +230,16 @@ TEST(ApplyTestPort, OnlyTestHostsOfATestVersion) {
     VekGlobal::testVersion = c.testVersion;
     RequestCredentials::SetTestPort(c.port);
     EXPECT_EQ(RequestCredentials::ApplyTestPort(c.in), c.out) << c.in;
+    // The requester's form takes the switch of its configuration, whatever the process-wide copy.
+    VekGlobal::testVersion = !c.testVersion;
+    EXPECT_EQ(RequestCredentials::ApplyTestPort(c.in, c.testVersion), c.out) << c.in;
   }
   VekGlobal::testVersion = false;
   RequestCredentials::SetTestPort("");
 }
 
 TEST_F(RequestTest, NoTokenOrPasswordInTheLog) {
-  VekGlobal::SetToken("tok-5c1e7a");
+  session_.SetToken("tok-5c1e7a");
   service_->Script("user/login", {fake::ServiceReply::Ok("{\"token\":\"tok-5c1e7a\"}")});
   Send("user/login", {"token\x01tok-5c1e7a", "password\x01pw-93x1", "account\x01stud1"});
   std::string log = Log();
@@ -222,24 +247,68 @@ TEST_F(RequestTest, NoTokenOrPasswordInTheLog) {
   EXPECT_NE(log.find("stud1"), std::string::npos);
   EXPECT_EQ(log.find("tok-5c1e7a"), std::string::npos);
   EXPECT_EQ(log.find("pw-93x1"), std::string::npos);
+  // The token is the request's (it reaches the service) and only the log loses it.
+  EXPECT_EQ(LastCall("user/login").Param("token"), "tok-5c1e7a");
+}
+
+TEST_F(RequestTest, TheRequesterCarriesItsOwnVersionAndCutsItsOwnToken) {
+  // The process-wide copies differ from the requester's records: the request reads the records
+  // only; the free form reads the copies and sends the same bytes for the same values.
+  VekGlobal::SetVersion("0.0.9-copy");
+  VekGlobal::SetToken("tok-copy-77");
+  config_.Update([](ProgramConfig& c) { c.version = "4.5.6"; });
+  session_.SetToken("tok-run-33");
+  service_->Script("m/who", {fake::ServiceReply::Ok("{}")});
+  const std::vector<CString> params = {"token\x01tok-run-33", "other\x01tok-copy-77"};
+  ASSERT_TRUE(Send("m/who", params).ok);
+  fake::ServiceCall byRequester = LastCall("m/who");
+  EXPECT_EQ(byRequester.Param("global_client_version"), "4.5.6");
+  std::string log = Log();
+  EXPECT_EQ(log.find("tok-run-33"), std::string::npos) << log;
+  EXPECT_NE(log.find("tok-copy-77"), std::string::npos) << "only the requester's own token is cut";
+
+  VekGlobal::SetVersion("4.5.6");
+  VekGlobal::SetToken("tok-run-33");
+  CString body, msg;
+  int code = -1;
+  ASSERT_TRUE(SignedRequest::SendRequest("m/who", params, body, code, msg));
+  fake::ServiceCall byFreeForm = LastCall("m/who");
+  EXPECT_EQ(byFreeForm.innerText, byRequester.innerText);
+  EXPECT_EQ(byFreeForm.pid, byRequester.pid);
+
+  // A requester over no records sends an empty version and cuts nothing.
+  const SignedRequester bare;
+  ASSERT_TRUE(bare.Send("m/who", {}, body, code, msg));
+  EXPECT_EQ(LastCall("m/who").Param("global_client_version"), "");
+  VekGlobal::SetVersion("");
+  VekGlobal::SetToken("");
 }
 
 TEST_F(RequestTest, TransportSwitchesRetriesAndLoginExpiry) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = &MainStandInProc;
+  wc.lpszClassName = "RequestTestMain";
+  ::RegisterClass(&wc);
+  HWND main = ::CreateWindowEx(0, "RequestTestMain", "main", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                               nullptr);
+  ASSERT_NE(main, nullptr);
+  mainWindow_.Set(main);
+  g_mainSeen.clear();
   cJSON* doc = cJSON_CreateObject();
   std::string url = server_.Url("/t");
   // Switched off or no network: nothing is sent.
   CSrvInterface::SetPostToServerFlag("0");
-  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc), "");
+  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_), "");
   CSrvInterface::SetPostToServerFlag("1");
   CNetCheck::SetNetworkTestForTest([] { return false; });
-  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc), "");
+  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_), "");
   EXPECT_EQ(server_.CallCount("POST", "/t"), 0);
   EXPECT_NE(Log().find("Network Connect Missed "), std::string::npos);
   CNetCheck::SetNetworkTestForTest([] { return true; });
 
   // Three failed posts, then the request is skipped.
   server_.Script("POST", "/t", {fake::Reply::Text(500, "")});
-  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc), "");
+  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_), "");
   EXPECT_EQ(server_.CallCount("POST", "/t"), 3);
   std::string log = Log();
   EXPECT_NE(log.find("curlEx.Post_curl fail, retry=3"), std::string::npos);
@@ -247,20 +316,35 @@ TEST_F(RequestTest, TransportSwitchesRetriesAndLoginExpiry) {
 
   // The reply loses its brackets; one or two characters become empty.
   server_.Script("POST", "/t", {fake::Reply::Text(200, "[{\"code\":0}]"), fake::Reply::Text(200, "[]")});
-  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc), "{\"code\":0}");
-  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc), "");
+  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_), "{\"code\":0}");
+  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_), "");
 
   // 20004 passes through before the start-up window exists and while the account closes.
   server_.Script("POST", "/t", {fake::Reply::Text(200, "[{\"code\":20004}]")});
-  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc), "{\"code\":20004}");
+  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_), "{\"code\":20004}");
   CSrvInterface::startupWndCreated = true;
   CSrvInterface::accountClosed = true;
-  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc), "{\"code\":20004}");
+  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_), "{\"code\":20004}");
   CSrvInterface::accountClosed = false;
-  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc), "");
+  EXPECT_EQ(g_mainSeen.size(), 0u) << "a passed-through 20004 tells the main window nothing";
+  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_), "");
+  // The expired login goes to the main window of the openers' record (the process-wide handle
+  // is not set).
+  ASSERT_EQ(VekGlobal::mainWindow.load(), nullptr);
+  ASSERT_EQ(g_mainSeen.size(), 1u);
+  EXPECT_EQ(g_mainSeen[0].first, WM_LOGIN_EXPIRED);
+  EXPECT_EQ(g_mainSeen[0].second, 20004);
+  EXPECT_TRUE(CSrvInterface::shuttingDown.load());
   int posts = server_.CallCount("POST", "/t");
-  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc), "");
+  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, openers_), "");
   EXPECT_EQ(server_.CallCount("POST", "/t"), posts);
+
+  // Openers over no main window: the latch alone.
+  CSrvInterface::shuttingDown = false;
+  EXPECT_EQ(CSrvInterface::PostToServer(url.c_str(), doc, WindowOpeners()), "");
+  EXPECT_TRUE(CSrvInterface::shuttingDown.load());
+  EXPECT_EQ(g_mainSeen.size(), 1u);
+  ::DestroyWindow(main);
   cJSON_Delete(doc);
 }
 
@@ -302,6 +386,77 @@ TEST_F(RequestTest, DownloadsFallBackFromCdnToFileHost) {
   std::string log = Log();
   EXPECT_NE(log.find("srcFileName Load FilePath Is NULL"), std::string::npos);
   EXPECT_NE(log.find("destFileName Save FilePath Is NULL"), std::string::npos);
+}
+
+
+// The recorder's loading window: a window handed to the waiting request, whose modal loop runs
+// until the request closes it.
+class LoadingRecorder : public RecordingOpeners {
+ public:
+  int ShowLoadingFor(HWND owner, const std::function<void(HWND)>& created) override {
+    Record({"ShowLoadingFor", "", owner != nullptr ? 1 : 0});
+    HWND window = ::CreateWindowEx(0, "RequestTestLoading", "loading", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                   nullptr, nullptr);
+    created(window);
+    MSG msg;
+    while (::IsWindow(window) && ::GetMessage(&msg, nullptr, 0, 0) > 0) {
+      ::TranslateMessage(&msg);
+      ::DispatchMessage(&msg);
+    }
+    return 0;
+  }
+};
+
+TEST_F(RequestTest, OnTheUiThreadTheRequestWaitsInItsOpenersLoadingWindow) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = &::DefWindowProc;
+  wc.lpszClassName = "RequestTestLoading";
+  ::RegisterClass(&wc);
+  LoadingRecorder loading;
+  const SignedRequester requester({&session_, &config_, WindowOpeners(&loading, &mainWindow_)});
+  fake::ServiceReply slow = fake::ServiceReply::Ok("\"late\"");
+  slow.delayMs = 300;
+  service_->Script("m/slow", {slow, fake::ServiceReply::Ok("\"direct\"")});
+  struct Case {
+    const char* name;
+    bool uiStarted;
+    const char* body;
+    size_t windows;  // loading windows shown so far
+  } cases[] = {{"the UI runs", true, "\"late\"", 1}, {"before the UI", false, "\"direct\"", 1}};
+  for (const Case& c : cases) {
+    CSrvInterface::uiStarted = c.uiStarted;
+    CString body, msg;
+    int code = -1;
+    EXPECT_TRUE(requester.Send("m/slow", {}, body, code, msg)) << c.name;
+    EXPECT_EQ(body, c.body) << c.name;
+    EXPECT_EQ(loading.Snapshot().size(), c.windows) << c.name;
+  }
+  CSrvInterface::uiStarted = false;
+  ASSERT_FALSE(loading.calls.empty());
+  EXPECT_EQ(loading.calls[0].name, "ShowLoadingFor");
+}
+
+TEST_F(RequestTest, AUiThreadRequestWhoseLoadingWindowNeverOpensLeavesItsJobAWholeDocument) {
+  // Openers over no factory make no loading window: the request answers at once, and its job
+  // posts later (the network check is slow), after the request has freed its own document.
+  CNetCheck::SetNetworkTestForTest([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    return true;
+  });
+  service_->Script("m/late", {fake::ServiceReply::Ok("\"late\"")});
+  const SignedRequester requester({&session_, &config_, WindowOpeners(nullptr, &mainWindow_)});
+  CSrvInterface::uiStarted = true;
+  CString body, msg;
+  int code = 0;
+  EXPECT_FALSE(requester.Send("m/late", {"who\x01me"}, body, code, msg));
+  CSrvInterface::uiStarted = false;
+  EXPECT_EQ(code, -9999);
+  for (int i = 0; i < 500 && service_->CallCount("m/late") == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(service_->CallCount("m/late"), 1) << "the job posts the whole request it was given";
+  EXPECT_EQ(LastCall("m/late").Param("who"), "me");
+  EXPECT_EQ(service_->RejectedCount(), 0);
 }
 
 }  // namespace
