@@ -159,7 +159,7 @@ void InstallJobServices(AppContext& context) {
   };
   s.requests.isNetworkAvailable = [] { return CNetCheck::IsNetworkAvailable(); };
   s.requests.session = &context.session;
-  s.scores.setMarkType = [](const CString& setId) { CResourceUtil::SetMarkType(setId); };
+  s.scores.setMarkType = [&context](const CString& setId) { CResourceUtil::SetMarkType(context.services.requests, setId); };
   s.scores.cloud = &context.cloud;
   s.scores.route = &context.scoreRoute;
   s.scores.facts = &context.facts;
@@ -327,7 +327,7 @@ void InstallFrameMakers(AppContext& context) {
 
   RegisterMessageFrameMakers();
   RegisterDialogFrameMakers(context.services, context.config, context.facts, context.engineChoice, context.openers);
-  RegisterAccountFrameMakers(context.session, context.openers);
+  RegisterAccountFrameMakers(context.session, context.openers, context.services.requests);
   RegisterDistrictSelectMaker();
   CPrivacyWnd::RegisterMaker();
   // The common pop-up windows (cover, tips, progress, wrongbook hints, remark, note, player).
@@ -452,7 +452,7 @@ void InstallStartupSteps(AppContext& context) {
     }
   };
   steps.loadResourceLists = [&context](std::atomic<int>& mistakesToCorrect) {
-    CResourceUtil::LoadResourceLists(mistakesToCorrect, context.scoreRoute);
+    CResourceUtil::LoadResourceLists(context.services.requests, mistakesToCorrect, context.scoreRoute);
   };
   steps.startDumpUpload = [&context] {
     // The resource number and the version are known now: the dump name follows them.

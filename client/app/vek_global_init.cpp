@@ -161,7 +161,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
   }
   CRecDataForUpload::removeAbandoned();
 
-  CResourceUtil::GetResListFromServer();
+  CResourceUtil::GetResListFromServer(services.requests);
   VEK_LOG(LOG_INFO, "CResourceUtil::GetResListFromServer completed");
   CString itemId = ActiveResourceItemId();
   if (AccountSwitches::CheckActiveUserChanged(itemId)) {
@@ -174,7 +174,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
     // the client before: their scores come from the service. An automatic sign-in continues
     // the account the tables belong to.
     if (CUserUtil::TakeSignIn() || session.Get().byTicket) {
-      if (CUserUtil::ActivateUser(itemId, config, run, scoreRoute) != 0) {
+      if (CUserUtil::ActivateUser(services.requests, itemId, config, run, scoreRoute) != 0) {
         VEK_LOG(LOG_ERROR, "InitInstance: the item %s of the signed-in account was not activated", itemId.GetString());
         CUserUtil::ClearAccountTables();
       }

@@ -52,11 +52,11 @@ void CActivationSteps::Install(const ActivationSteps& steps) {
   Steps() = steps;
 }
 
-int CUserUtil::ActivateUser(const CString& itemId, ProgramConfigRecord& config, RunState& run,
+int CUserUtil::ActivateUser(const JobServices::Requests& requests, const CString& itemId, ProgramConfigRecord& config, RunState& run,
                             ScoreRouteRecord& route) {
   CResourceUtil::ClearSetTables(true);
   const CString resId = GetResourceIdOf(itemId);
-  if (CResourceUtil::GetColumns(resId) != 0) return -1;
+  if (CResourceUtil::GetColumns(requests, resId) != 0) return -1;
   run.homeworkToDo.store(0);
   VekGlobal::SetActiveResourceItemId(itemId);
   CUserTable::saveUser(VekGlobal::ActiveUser());
@@ -69,7 +69,7 @@ int CUserUtil::ActivateUser(const CString& itemId, ProgramConfigRecord& config, 
     VekGlobal::GetAdvertInfo();  // made and loaded
   }
   TipsRecords::SetRecentResource(itemId);
-  CResourceUtil::LoadResourceLists(run.mistakesToCorrect, route);
+  CResourceUtil::LoadResourceLists(requests, run.mistakesToCorrect, route);
   const ActivationSteps steps = CurrentSteps();
   if (steps.itemActivated) steps.itemActivated();
   return 0;
@@ -108,14 +108,14 @@ int CUserUtil::RefreshAfterActivation(void* page, int mode, const JobServices& s
   return 0;
 }
 
-int CResourceUtil::LoadResourceLists(std::atomic<int>& mistakesToCorrect, const ScoreRouteRecord& route) {
+int CResourceUtil::LoadResourceLists(const JobServices::Requests& requests, std::atomic<int>& mistakesToCorrect, const ScoreRouteRecord& route) {
   const ActivationSteps steps = CurrentSteps();
   mistakesToCorrect.store(WrongbookUtil::GetToCorrectCount());
-  GetClassList("", InstalledStudyContext::Current());
-  GetExpandModules(CUserUtil::GetCurrentUserInfo().ParentResID, InstalledStudyContext::Current());
-  RefreshCommonLists();
+  GetClassList(requests, "", InstalledStudyContext::Current());
+  GetExpandModules(requests, CUserUtil::GetCurrentUserInfo().ParentResID, InstalledStudyContext::Current());
+  RefreshCommonLists(requests);
   if (steps.loadStudyPlan) steps.loadStudyPlan();
-  GetGradeList("", InstalledStudyContext::Current());
+  GetGradeList(requests, "", InstalledStudyContext::Current());
   if (!route.StreamEngineOn() && steps.cloudEngineLogin) {
     const auto login = steps.cloudEngineLogin;
     CMessageWindow::Post(nullptr, [login] { login(); });
@@ -123,12 +123,12 @@ int CResourceUtil::LoadResourceLists(std::atomic<int>& mistakesToCorrect, const 
   return 1;
 }
 
-void CResourceUtil::RefreshCommonLists() {
-  GetSetListFromServer("", "108", 0, 0, 1);
+void CResourceUtil::RefreshCommonLists(const JobServices::Requests& requests) {
+  GetSetListFromServer(requests, "", "108", 0, 0, 1);
   const CString classNumber = CUserUtil::GetCurrentUserInfo().ClassID;
   if (!classNumber.IsEmpty() && classNumber != "0") {
     const ActivationSteps steps = CurrentSteps();
     if (steps.loadHomeworkList) steps.loadHomeworkList();
   }
-  GetBookList("", InstalledStudyContext::Current());
+  GetBookList(requests, "", InstalledStudyContext::Current());
 }

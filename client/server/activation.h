@@ -32,10 +32,10 @@ namespace CResourceUtil {
 // The mistake count (into the run's count of mistakes to correct), classes, extra modules, common
 // lists, study plan, grades and (with the run's stream engine off in route) the cloud login queued
 // to the UI thread. Always 1.
-int LoadResourceLists(std::atomic<int>& mistakesToCorrect, const ScoreRouteRecord& route);
+int LoadResourceLists(const JobServices::Requests& requests, std::atomic<int>& mistakesToCorrect, const ScoreRouteRecord& route);
 // The set list of column "108", the homework list (a class number other than "" and "0") and
 // the book list.
-void RefreshCommonLists();
+void RefreshCommonLists(const JobServices::Requests& requests);
 
 }  // namespace CResourceUtil
 
@@ -46,7 +46,7 @@ namespace CUserUtil {
 // (ClearAccountTables), the configuration package, configuration, adverts, recent resource and
 // the resource lists reloaded. 0. The configuration is read into the run's record (the run's
 // state's flags as the load leaves them, the forced engine route into the route record).
-int ActivateUser(const CString& itemId, ProgramConfigRecord& config, RunState& run, ScoreRouteRecord& route);
+int ActivateUser(const JobServices::Requests& requests, const CString& itemId, ProgramConfigRecord& config, RunState& run, ScoreRouteRecord& route);
 // Empties what the local database keeps of the account that used the client last: its scores,
 // resume points, choices, word practice and answers (CTblOpr::clearUserScores), the finished or
 // missed upload rows and the mark log. Recordings still waiting for their upload stay queued

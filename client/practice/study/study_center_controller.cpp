@@ -101,7 +101,8 @@ CStudyCenterController::CStudyCenterController(CPaintManagerUI* paintManager, CC
   m_mainWindow = VekGlobal::mainWindow.load();
   // Answers are delivered by this controller's own name (see CSkillAdvanceController).
   SetPageId(kName);
-  m_studyHandler = std::make_shared<CStudyCenterHandler>(m_mainWindow, m_controllers, m_study, m_openers);
+  m_studyHandler =
+      std::make_shared<CStudyCenterHandler>(m_mainWindow, m_controllers, m_study, m_openers, m_services.requests);
   m_studyHandler->SetOwnerName(PageKey());
   m_worker.Start();
   m_controllers.Active(PageKey());

@@ -105,7 +105,7 @@ class SkillAdvanceTest : public NetFixture {
     host_->Create(nullptr, "Vek", WS_POPUP, 0, 0, 0, 960, 1200);
     VekGlobal::mainWindow.store(host_->GetHWND());
     controller_ = std::make_unique<CSkillAdvanceController>(&host_->pm, controllers_, plans_, dubs_, study_,
-                                                            WindowOpeners(&frames_));
+                                                            WindowOpeners(&frames_), requests_);
     Init();
   }
   // The main window's "init" to the page's current controller.
@@ -287,14 +287,14 @@ TEST_F(SkillAdvanceTest, AnAnswerReachesOnlyTheControllerThatAskedForIt) {
   Leave();
   Find("LbSymbolMission")->SetText("left");
   controller_ = std::make_unique<CSkillAdvanceController>(&host_->pm, controllers_, plans_, dubs_, study_,
-                                                          WindowOpeners(&frames_));  // entered again
+                                                          WindowOpeners(&frames_), requests_);  // entered again
   host_->controller = controller_.get();
   ui_.PumpUntilIdle();
   EXPECT_EQ(Text("LbSymbolMission"), "left") << "the answer of the controller that was left runs nowhere";
 
   // Selected again: the newer controller is made before the page's current one goes.
   auto newer = std::make_unique<CSkillAdvanceController>(&host_->pm, controllers_, plans_, dubs_, study_,
-                                                         WindowOpeners(&frames_));
+                                                         WindowOpeners(&frames_), requests_);
   controller_.reset();
   controller_ = std::move(newer);
   Init();

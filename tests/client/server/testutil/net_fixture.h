@@ -9,10 +9,13 @@
 #include <vector>
 
 #include "client/core/event_reports.h"
+#include "client/core/job_services.h"
+#include "client/core/signed_in_session.h"
 #include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/user_tables.h"
 #include "client/server/curl_ex.h"
 #include "client/server/net_check.h"
+#include "client/server/signed_request.h"
 #include "client/server/srv_interface.h"
 #include "platform/http/http_client.h"
 #include "tools/fakeservice/signed_service.h"
@@ -70,4 +73,17 @@ class NetFixture : public DbFixture {
   fake::HttpServer server_;
   std::unique_ptr<fake::SignedService> service_;
   std::vector<TrackedEvent> events_;
+
+  // ---- the request services the builders are handed ----------------------------------------
+  // The signed request over the fake service, carrying the test's own session (none signed in
+  // until a test sets its token or row).
+  static JobServices::Requests SignedRequests(const SignedInSessionRecord* session) {
+    JobServices::Requests requests;
+    requests.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
+                              CString& msg) { return SignedRequest::SendRequest(route, std::move(params), body, code, msg); };
+    requests.session = session;
+    return requests;
+  }
+  SignedInSessionRecord session_;
+  JobServices::Requests requests_ = SignedRequests(&session_);
 };
