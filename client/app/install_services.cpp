@@ -331,7 +331,7 @@ void InstallFrameMakers(AppContext& context) {
   RegisterDistrictSelectMaker();
   CPrivacyWnd::RegisterMaker();
   // The common pop-up windows (cover, tips, progress, wrongbook hints, remark, note, player).
-  RegisterPopupFrameMakers(feeds.studyPlans, context.openers);
+  RegisterPopupFrameMakers(feeds.studyPlans, context.openers, context.services.requests);
   // The exam item player's windows.
   CExamineModeSelectWnd::RegisterMaker();
   // The simulated test (the exam opener of kind 2).
@@ -490,8 +490,8 @@ void InstallActivationSteps(AppContext& context) {
   ActivationSteps steps;
   steps.itemActivated = [&config = context.config] { MiniDumper::PrepareDumpName(config.Get().version); };
   // The current study plan again, into the plan cache.
-  steps.loadStudyPlan = [&plans = context.feeds.studyPlans] {
-    CStudyPlanHandler::GetPlanListFromServer(plans, 1, 0, CString(), CString());
+  steps.loadStudyPlan = [&plans = context.feeds.studyPlans, &requests = context.services.requests] {
+    CStudyPlanHandler::GetPlanListFromServer(requests, plans, 1, 0, CString(), CString());
   };
   // The class's homework to do into the homework table (the study centre counts it, the homework
   // tab lists it).

@@ -227,7 +227,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
   VEK_LOG(LOG_INFO, "GetTipsFromServer completed");
 
   if (GetEnvType() == 2) DataFolder::SetCommonPackageName(DataFolder::GetCommonPackageName() + "_hd");
-  CommonPackage::DownloadFileFromBackEnd(DataFolder::GetCommonPackageName(), "common");
+  CommonPackage::DownloadFileFromBackEnd(services.requests, DataFolder::GetCommonPackageName(), "common");
   VEK_LOG(LOG_INFO, "CommonPackage::DownloadFileFromBackEnd completed");
   DataFolder::UpdateVekUpdate(services.papers);
   VEK_LOG(LOG_INFO, "DataFolder::UpdateVekUpdate completed");

@@ -55,8 +55,8 @@ void CSkillAdvanceHandler::RequestSymbolMission(CountsCallback callback) {
 }
 
 void CSkillAdvanceHandler::RequestStudyPlan(CountCallback callback) {
-  Post([plans = &m_studyPlans, callback = std::move(callback)]() -> std::function<void()> {
-    CStudyPlanHandler::GetPlanListFromServer(*plans, 1, 0, "", "");
+  Post([plans = &m_studyPlans, requests = m_requests, callback = std::move(callback)]() -> std::function<void()> {
+    CStudyPlanHandler::GetPlanListFromServer(requests, *plans, 1, 0, "", "");
     const int count = CStudyPlanHandler::GetUnfinishedCount(*plans);
     if (!callback) return nullptr;
     return [callback, count] { callback(count); };

@@ -708,7 +708,7 @@ void CStudyCenterController::RefreshAfterPractice() {
       std::weak_ptr<bool> alive = AliveRef();
       HWND guard = m_mainWindow;
       m_worker.PostTask([this, alive, guard] {
-        CStudyPlanHandler::GetPlanListFromServer(m_studyPlans, 1, 0, CString(), CString());
+        CStudyPlanHandler::GetPlanListFromServer(m_services.requests, m_studyPlans, 1, 0, CString(), CString());
         CMessageWindow::Post(guard, [this, alive] {
           if (alive.lock() && m_controllers.IsActive(PageKey())) FillMisc();
         });

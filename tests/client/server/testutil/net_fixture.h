@@ -20,6 +20,16 @@
 #include "platform/http/http_client.h"
 #include "tools/fakeservice/signed_service.h"
 
+// Request services whose signed request goes to the service base address (the fake service of a
+// test), carrying the session given (none signed in when null).
+inline JobServices::Requests SignedRequestServices(const SignedInSessionRecord* session) {
+  JobServices::Requests requests;
+  requests.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
+                            CString& msg) { return SignedRequest::SendRequest(route, std::move(params), body, code, msg); };
+  requests.session = session;
+  return requests;
+}
+
 struct TrackedEvent {
   std::string type, error, setId, linkType;
 };
@@ -77,13 +87,6 @@ class NetFixture : public DbFixture {
   // ---- the request services the builders are handed ----------------------------------------
   // The signed request over the fake service, carrying the test's own session (none signed in
   // until a test sets its token or row).
-  static JobServices::Requests SignedRequests(const SignedInSessionRecord* session) {
-    JobServices::Requests requests;
-    requests.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
-                              CString& msg) { return SignedRequest::SendRequest(route, std::move(params), body, code, msg); };
-    requests.session = session;
-    return requests;
-  }
   SignedInSessionRecord session_;
-  JobServices::Requests requests_ = SignedRequests(&session_);
+  JobServices::Requests requests_ = SignedRequestServices(&session_);
 };
