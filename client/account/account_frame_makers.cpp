@@ -10,14 +10,15 @@
 #include "client/core/district_select_callback.h"
 #include "client/ui/frame_makers.h"
 
-void RegisterAccountFrameMakers(const SignedInSessionRecord& session, const WindowOpeners& openers) {
-  FrameMakers::Register("CChgStudentInfoFrame", [&openers](const FrameArgs& args) {
-    auto* frame = new CChgStudentInfoFrame(args.Get<ResourceRow*>(0), openers);
+void RegisterAccountFrameMakers(const SignedInSessionRecord& session, const WindowOpeners& openers,
+                                const JobServices::Requests& requests) {
+  FrameMakers::Register("CChgStudentInfoFrame", [&openers, &requests](const FrameArgs& args) {
+    auto* frame = new CChgStudentInfoFrame(args.Get<ResourceRow*>(0), openers, requests);
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  FrameMakers::Register("CUpgradeStuInfoFrame", [&openers](const FrameArgs& args) {
+  FrameMakers::Register("CUpgradeStuInfoFrame", [&openers, &requests](const FrameArgs& args) {
     auto* frame = new CUpgradeStuInfoFrame(args.Get<CString>(0).str(), args.Get<CString>(1).str(),
-                                           args.Get<CString>(2).str(), openers);
+                                           args.Get<CString>(2).str(), openers, requests);
     return MadeFrame{frame, &frame->PaintManager()};
   });
   FrameMakers::Register("CMeUnRegisterWnd", [&session, &openers](const FrameArgs&) {

@@ -13,11 +13,15 @@
 // must outlive the registration. Each frame that opens windows of its own (the student-information
 // frames, the account closing, the avatar menu) gets a copy of the openers, which the makers keep
 // by reference (they outlive the registration).
+#include "client/core/job_services.h"
 #include "client/core/window_openers_front.h"
 
 class SignedInSessionRecord;
 
-void RegisterAccountFrameMakers(const SignedInSessionRecord& session, const WindowOpeners& openers);
+// The student information frames send their requests through the run's request services
+// (kept by reference too).
+void RegisterAccountFrameMakers(const SignedInSessionRecord& session, const WindowOpeners& openers,
+                                const JobServices::Requests& requests);
 // The district panel's maker ("CDistrictSelectFrame": province id, city id, the callback held by a
 // shared pointer); the start-up registers it beside the others.
 void RegisterDistrictSelectMaker();

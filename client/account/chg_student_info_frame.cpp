@@ -45,9 +45,10 @@ void CChgStudentInfoFrame::StartJob(const CString& number, const CString& phone,
   const CString resId = m_row->ResID;
   ResourceRow* row = m_row;
   CChgStudentInfoFrame* frame = this;  // alive while its window is: the task is guarded by it
-  account_job::Start([window, resId, number, phone, endLoading, row, frame, openers = m_openers] {
+  account_job::Start([window, resId, number, phone, endLoading, row, frame, openers = m_openers,
+                      requests = m_requests] {
     int count = 0;
-    const int code = CResourceUtil::ChangeStudentInfo(resId, "", number, phone, count);
+    const int code = CResourceUtil::ChangeStudentInfo(requests, resId, "", number, phone, count);
     if (code == 0) {
       // Runs before the loading window ends (the task is queued first); skipped once the
       // frame's window is gone.

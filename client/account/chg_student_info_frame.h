@@ -10,12 +10,15 @@
 // the record's row before the loading window is ended.
 #include "client/frame/frame_skeleton.h"
 #include "client/db/resource_tables.h"
+#include "client/core/job_services.h"
 #include "client/core/window_openers_front.h"
 
 class CChgStudentInfoFrame : public FrameSkeleton {
  public:
-  // Its loading window and toast open through the openers (a copy; its job copies them too).
-  CChgStudentInfoFrame(ResourceRow* row, const WindowOpeners& openers) : m_row(row), m_openers(openers) {}
+  // Its loading window and toast open through the openers, its change request goes through the
+  // request services (copies; its job copies them too).
+  CChgStudentInfoFrame(ResourceRow* row, const WindowOpeners& openers, const JobServices::Requests& requests)
+      : m_row(row), m_openers(openers), m_requests(requests) {}
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return "NorvChgStudentInfoFrame"; }
   void Notify(DuiLib::TNotifyUI& msg) override;
@@ -38,6 +41,7 @@ class CChgStudentInfoFrame : public FrameSkeleton {
 
   ResourceRow* m_row = nullptr;
   const WindowOpeners m_openers;
+  const JobServices::Requests m_requests;
   DuiLib::CControlUI* m_tip = nullptr;
   DuiLib::CControlUI* m_error = nullptr;
   DuiLib::CControlUI* m_name = nullptr;

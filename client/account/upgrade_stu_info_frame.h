@@ -6,17 +6,20 @@
 #include <string>
 
 #include "client/frame/frame_skeleton.h"
+#include "client/core/job_services.h"
 #include "client/core/window_openers_front.h"
 
 class CUpgradeStuInfoFrame : public FrameSkeleton {
  public:
-  // Its warning and loading windows open through the openers (a copy; its job copies them too).
+  // Its warning and loading windows open through the openers, its requests go through the
+  // request services (copies; its job copies them too).
   CUpgradeStuInfoFrame(std::string classText, std::string teacherText, std::string resourceId,
-                       const WindowOpeners& openers)
+                       const WindowOpeners& openers, const JobServices::Requests& requests)
       : m_classText(std::move(classText)),
         m_teacherText(std::move(teacherText)),
         m_resId(std::move(resourceId)),
-        m_openers(openers) {}
+        m_openers(openers),
+        m_requests(requests) {}
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return "CCUpgradeStuInfoFrame"; }
   void OnSelectChanged(DuiLib::TNotifyUI&) override {}
@@ -33,4 +36,5 @@ class CUpgradeStuInfoFrame : public FrameSkeleton {
   std::string m_teacherText;
   std::string m_resId;
   const WindowOpeners m_openers;
+  const JobServices::Requests m_requests;
 };

@@ -157,5 +157,5 @@ void InstallHomeworkServices(AppContext& context) {
   // essay list carries neither); the listed name stays.
   steps.getEssayInfo = [](const CString& essayId) { EssayReq::GetEssayInfo(essayId, false); };
   CHomeworkSteps::Install(steps);
-  InstallHomeworkRequests(keeper, context.feeds.dubs, context.words.structure);
+  InstallHomeworkRequests(keeper, context.feeds.dubs, context.words.structure, context.services.requests);
 }

@@ -4,6 +4,7 @@
 // the pages that use them.
 #include <functional>
 
+#include "client/core/job_services.h"
 #include "platform/mfc/cstring.h"
 
 class DubData;
@@ -41,7 +42,8 @@ void InstallHomeworkServices(AppContext& context);
 // and below-average slots of the openers, the information source of the homework list and the
 // run's use-time keeper's stop; a word homework's structure goes to the run's word set.
 class CHomeworkTime;
-void InstallHomeworkRequests(CHomeworkTime& keeper, DubData& dubs, WordStructStore& words);
+void InstallHomeworkRequests(CHomeworkTime& keeper, DubData& dubs, WordStructStore& words,
+                             const JobServices::Requests& requests);
 // The classroom's progress record in the lesson opener's steps (the lesson becomes the one used
 // last, the progress is fetched again, the speaking tasks' resource ids are prefetched, each page
 // asks whether it was shown) and in the learning card's rates (called by InstallHomeworkRequests).

@@ -29,8 +29,9 @@ void InstallListenClassServices() {
   });
 }
 
-void InstallHomeworkRequests(CHomeworkTime& keeper, DubData& dubs, WordStructStore& words) {
-  HomeworkUseTime::Install(keeper);
+void InstallHomeworkRequests(CHomeworkTime& keeper, DubData& dubs, WordStructStore& words,
+                             const JobServices::Requests& requests) {
+  HomeworkUseTime::Install(requests, keeper);
   HomeworkSteps steps = CHomeworkSteps::Current();
   steps.isBelowAvgPoint = [](const CString& homeworkId) { return HomeworkList::IsBelowAvgPoint(homeworkId); };
   // The fail notice stays away when the homework's chosen attempt passed.

@@ -164,7 +164,7 @@ void InstallJobServices(AppContext& context) {
   };
   s.requests.isNetworkAvailable = [] { return CNetCheck::IsNetworkAvailable(); };
   s.requests.session = &context.session;
-  s.scores.setMarkType = [](const CString& setId) { CResourceUtil::SetMarkType(setId); };
+  s.scores.setMarkType = [&context](const CString& setId) { CResourceUtil::SetMarkType(context.services.requests, setId); };
   s.scores.cloud = &context.cloud;
   s.scores.route = &context.scoreRoute;
   s.scores.facts = &context.facts;
@@ -339,11 +339,11 @@ void InstallFrameMakers(AppContext& context) {
 
   RegisterMessageFrameMakers();
   RegisterDialogFrameMakers(context.services, context.config, context.facts, context.engineChoice, context.openers);
-  RegisterAccountFrameMakers(context.session, context.openers);
+  RegisterAccountFrameMakers(context.session, context.openers, context.services.requests);
   RegisterDistrictSelectMaker();
   CPrivacyWnd::RegisterMaker();
   // The common pop-up windows (cover, tips, progress, wrongbook hints, remark, note, player).
-  RegisterPopupFrameMakers(feeds.studyPlans, context.openers);
+  RegisterPopupFrameMakers(feeds.studyPlans, context.openers, context.services.requests);
   // The exam item player's windows.
   CExamineModeSelectWnd::RegisterMaker(context.openers);
   // The simulated test (the exam opener of kind 2).
@@ -460,7 +460,7 @@ void InstallStartupSteps(AppContext& context) {
   steps.downloadConfig = [] { CResourceUtil::DownloadConfig(); };
   steps.initAdvertInfo = [&adverts] { adverts.ReloadRecommended(); };
   steps.loadResourceLists = [&context](std::atomic<int>& mistakesToCorrect) {
-    CResourceUtil::LoadResourceLists(mistakesToCorrect, context.scoreRoute, context.feeds.study);
+    CResourceUtil::LoadResourceLists(context.services.requests, mistakesToCorrect, context.scoreRoute, context.feeds.study);
   };
   steps.startDumpUpload = [&context] {
     // The resource number and the version are known now: the dump name follows them.
@@ -499,8 +499,8 @@ void InstallActivationSteps(AppContext& context) {
   ActivationSteps steps;
   steps.itemActivated = [&config = context.config] { MiniDumper::PrepareDumpName(config.Get().version); };
   // The current study plan again, into the plan cache.
-  steps.loadStudyPlan = [&plans = context.feeds.studyPlans] {
-    CStudyPlanHandler::GetPlanListFromServer(plans, 1, 0, CString(), CString());
+  steps.loadStudyPlan = [&plans = context.feeds.studyPlans, &requests = context.services.requests] {
+    CStudyPlanHandler::GetPlanListFromServer(requests, plans, 1, 0, CString(), CString());
   };
   // The class's homework to do into the homework table (the study centre counts it, the homework
   // tab lists it).

@@ -161,7 +161,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
   }
   CRecDataForUpload::removeAbandoned();
 
-  CResourceUtil::GetResListFromServer();
+  CResourceUtil::GetResListFromServer(services.requests);
   VEK_LOG(LOG_INFO, "CResourceUtil::GetResListFromServer completed");
   CString itemId = ActiveResourceItemId();
   if (AccountSwitches::CheckActiveUserChanged(itemId)) {
@@ -176,7 +176,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
     if (CUserUtil::TakeSignIn() || session.Get().byTicket) {
       CStudyContext none;  // a run whose services hold no study context reloads into an empty one
       CStudyContext& study = services.accounts.study != nullptr ? *services.accounts.study : none;
-      if (CUserUtil::ActivateUser(itemId, config, run, scoreRoute, study) != 0) {
+      if (CUserUtil::ActivateUser(services.requests, itemId, config, run, scoreRoute, study) != 0) {
         VEK_LOG(LOG_ERROR, "InitInstance: the item %s of the signed-in account was not activated", itemId.GetString());
         CUserUtil::ClearAccountTables();
       }
@@ -233,7 +233,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
   VEK_LOG(LOG_INFO, "GetTipsFromServer completed");
 
   if (GetEnvType() == 2) DataFolder::SetCommonPackageName(DataFolder::GetCommonPackageName() + "_hd");
-  CommonPackage::DownloadFileFromBackEnd(DataFolder::GetCommonPackageName(), "common");
+  CommonPackage::DownloadFileFromBackEnd(services.requests, DataFolder::GetCommonPackageName(), "common");
   VEK_LOG(LOG_INFO, "CommonPackage::DownloadFileFromBackEnd completed");
   DataFolder::UpdateVekUpdate(services.papers);
   VEK_LOG(LOG_INFO, "DataFolder::UpdateVekUpdate completed");

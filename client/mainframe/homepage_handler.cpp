@@ -33,7 +33,7 @@ struct CHomepageHandler::Result {
   std::shared_ptr<StudyInfoGroup> studyInfo = std::make_shared<StudyInfoGroup>();
 };
 
-CHomepageHandler::CHomepageHandler() {
+CHomepageHandler::CHomepageHandler(const JobServices::Requests& requests) : requests_(requests) {
   CMessageWindow::Instance();  // results come back through the task window of this (the UI) thread
   worker_.Start();
 }
@@ -108,7 +108,7 @@ void CHomepageHandler::Load(const CString& resId, Callback callback, bool retry,
     }
     RequestStudyInfoList(result->studyInfo, 10, 0);
     const CString active = CUserUtil::GetCurrentUserInfo().ResID;
-    CResourceUtil::GetSetListFromServer(active, "1", 0, 0, 1);
+    CResourceUtil::GetSetListFromServer(requests_, active, "1", 0, 0, 1);
     if (GetCcPaperItemList().Columns().empty()) CResourceDetailTable::getHomeRows(active, "1", 8, result->papers);
     CMessageWindow::Post(guard, [this, result, loaded, unchanged]() {
       Install(*result);

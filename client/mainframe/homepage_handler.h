@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "client/core/job_services.h"
 #include "client/core/message_window.h"
 #include "client/core/thread_worker.h"
 #include "client/db/resource_tables.h"
@@ -39,7 +40,8 @@ class CHomepageHandler : public CTaskVirtualWin {
  public:
   using Callback = std::function<void(bool loaded, bool unchanged)>;
 
-  CHomepageHandler();
+  // The request services its loads send through (the main window's).
+  explicit CHomepageHandler(const JobServices::Requests& requests);
   // Deletes the page; one still in its container is taken out first, so the handler must go
   // before the window's control tree (the main window releases it in its destructor).
   ~CHomepageHandler() override;
@@ -80,6 +82,7 @@ class CHomepageHandler : public CTaskVirtualWin {
 
   DuiLib::CControlUI* page_ = nullptr;
   bool attached_ = false;  // the page sits in its container (SetPage until Detach)
+  const JobServices::Requests requests_;
   CThreadWorker worker_{1024};
   std::atomic<int> retryCount_{0};
   std::atomic<int> retryDelayMs_{3000};

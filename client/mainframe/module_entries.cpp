@@ -2,6 +2,7 @@
 // window, the module page with its column tabs in "FloatSortItems", the tab the student used
 // last, and the special entries (dubbing, phonetic symbols, study plan).
 #include "client/core/item_text.h"
+#include "client/core/job_services.h"
 #include "client/core/main_requests.h"
 #include "client/core/message_payload.h"
 #include "client/core/module_names.h"
@@ -48,14 +49,14 @@ const char* const kDubInfo = "{p 10}{g 1}配音不支持在电脑端练习\n请�
 // The structure request of one click; closes the loading window with its result.
 class CModuleStructureJob : public ThreadRequest {
  public:
-  CModuleStructureJob(CString resId, CString typeCode, WindowOpeners openers)
-      : resId_(std::move(resId)), typeCode_(std::move(typeCode)), openers_(openers) {}
+  CModuleStructureJob(CString resId, CString typeCode, WindowOpeners openers, JobServices::Requests requests)
+      : resId_(std::move(resId)), typeCode_(std::move(typeCode)), openers_(openers), requests_(std::move(requests)) {}
   int Execute() override {
     int result;
     if (ModuleEntryFeeds::refreshStructure)
       result = ModuleEntryFeeds::refreshStructure(resId_, typeCode_);
     else
-      result = CResourceUtil::GetSetListFromServer(resId_, typeCode_, 0, 0, 1);
+      result = CResourceUtil::GetSetListFromServer(requests_, resId_, typeCode_, 0, 0, 1);
     openers_.CloseLoading(result);
     delete this;
     return result;
@@ -65,6 +66,7 @@ class CModuleStructureJob : public ThreadRequest {
   CString resId_;
   CString typeCode_;
   WindowOpeners openers_;
+  JobServices::Requests requests_;
 };
 
 std::vector<CString> ColumnsOf(const ModuleEntry& entry, const CString& resId) {
@@ -146,7 +148,7 @@ CString ModuleTabName(const ModuleEntry& entry, int index) {
 }
 
 bool CMainFrameWnd::RefreshModuleStructure(const CString& resId, const CString& typeCode) {
-  auto* job = new CModuleStructureJob(resId, typeCode, m_openers);
+  auto* job = new CModuleStructureJob(resId, typeCode, m_openers, m_services.requests);
   int result = -1;
   if (VekGlobal::GetThreadPool().PostRequest(job))
     result = m_openers.ShowLoading(GetHWND(), 0, 0);

@@ -55,8 +55,9 @@ int RunUnderLoading(const WindowOpeners& openers, HWND owner, Job job) {
 }  // namespace
 
 CTeacherWndController::CTeacherWndController(CPaintManagerUI* paintManager, const WindowOpeners& openers,
-                                             const CString& accountId, CStudyContext* study)
-    : m_openers(openers), m_study(study) {
+                                             const CString& accountId, CStudyContext* study,
+                                             const JobServices::Requests& requests)
+    : m_openers(openers), m_study(study), m_requests(requests) {
   m_pPaintManager = paintManager;
   SetPageArgument(accountId);
   CMessageWindow::Instance();
@@ -330,6 +331,7 @@ CTeacherWndController::ClassJob CTeacherWndController::MakeJob() const {
   job.studentNumber = m_studentNumber;
   job.changeMode = m_changeMode;
   job.study = m_study;
+  job.requests = m_requests;
   return job;
 }
 
@@ -383,8 +385,8 @@ bool CTeacherWndController::SendClassRequest(const char* route, const ClassJob& 
   int code = kNoReply;
   if (!SignedRequest::SendRequest(route, params, body, code, message) || code != 0) return false;
   if (job.study != nullptr) {
-    CResourceUtil::GetExpandModules("", *job.study);
-    CResourceUtil::GetClassList("", *job.study);
+    CResourceUtil::GetExpandModules(job.requests, "", *job.study);
+    CResourceUtil::GetClassList(job.requests, "", *job.study);
   }
   if (std::optional<ResourceRow> row = CUserUtil::FindUserInfo(job.accountId)) {
     row->ClassID = job.classId;
@@ -403,7 +405,7 @@ bool CTeacherWndController::ChangeClass(const ClassJob& job) { return SendClassR
 int CTeacherWndController::RunClassJob(const ClassJob& job, const WindowOpeners& openers) {
   const bool ok = job.changeMode ? ChangeClass(job) : JoinClass(job);
   if (ok) {
-    CResourceUtil::GetResListFromServer();
+    CResourceUtil::GetResListFromServer(job.requests);
     HomeworkList::RequestList();
   }
   const int result = ok ? 1 : 0;
@@ -440,6 +442,7 @@ void CTeacherWndController::ReturnToSource() {
 
 void RegisterTeacherController() {
   ControllerMakers::Register<CTeacherWndController>("CTeacherWndController", [](const ControllerInputs& in) {
-    return new CTeacherWndController(in.paintManager, in.openers, in.typeText, in.study);
+    return new CTeacherWndController(in.paintManager, in.openers, in.typeText, in.study,
+                                     in.services != nullptr ? in.services->requests : JobServices::Requests());
   });
 }

@@ -4,6 +4,10 @@
 // "CNoteWnd", "CPlayerFrame", "CWebViewFontConfigFrame", "CWndInfoList", "CScoreBestTipsFrame"
 // and "CScoreRankFrame" (its plan mode over the run's study plan cache, which outlives the windows;
 // its loading window and warning through the run's openers, kept the same way).
+#include "client/core/job_services.h"
+
 class SPCache;
 class WindowOpeners;
-void RegisterPopupFrameMakers(const SPCache& studyPlans, const WindowOpeners& openers);
+// The score rank window's plan list sends through the run's request services (kept by reference).
+void RegisterPopupFrameMakers(const SPCache& studyPlans, const WindowOpeners& openers,
+                              const JobServices::Requests& requests);

@@ -92,12 +92,13 @@ void CScoreBestTipsFrame::OnClick(TNotifyUI& msg) {
 // ---- the excellent list ----------------------------------------------------------------------
 
 CScoreRankFrame::CScoreRankFrame(std::string homeworkId, std::string planId, const SPCache& studyPlans,
-                                 const WindowOpeners& openers)
+                                 const WindowOpeners& openers, const JobServices::Requests& requests)
     : m_homeworkId(std::move(homeworkId)),
       m_planId(std::move(planId)),
       m_homeworkMode(!m_homeworkId.empty()),
       m_planMode(!m_planId.empty()),
-      m_openers(openers) {
+      m_openers(openers),
+      m_requests(requests) {
   if (m_planMode) m_plan = CStudyPlanHandler::GetPlanById(studyPlans, m_planId.c_str());
 }
 
@@ -146,9 +147,10 @@ void LoadHomeworkRank(const std::string& homeworkId, std::vector<RankEntry>& lis
   }
 }
 
-void LoadPlanRank(const SPStruct& plan, std::vector<RankEntry>& list, RankEntry& own) {
+void LoadPlanRank(const JobServices::Requests& requests, const SPStruct& plan, std::vector<RankEntry>& list,
+                  RankEntry& own) {
   std::vector<SPExcellentItem> reply;
-  CStudyPlanHandler::GetPlanExcellentFromServer(plan.id, plan.class_id, 1, 100, reply);
+  CStudyPlanHandler::GetPlanExcellentFromServer(requests, plan.id, plan.class_id, 1, 100, reply);
   const UserRow user = VekGlobal::ActiveUser();
   const std::string self = user.Account.GetString();
   if (plan.is_excellent) {
@@ -172,11 +174,11 @@ void CScoreRankFrame::StartLoad(bool wait) {
   const std::string homeworkId = m_homeworkMode ? m_homeworkId : std::string();
   const SPPlan plan = m_plan;
   std::weak_ptr<bool> alive = m_alive;
-  win::JobExecutor::Program().Run([this, self, homeworkId, plan, wait, alive, openers = m_openers] {
+  win::JobExecutor::Program().Run([this, self, homeworkId, plan, wait, alive, openers = m_openers, requests = m_requests] {
     std::vector<RankEntry> list;
     RankEntry own;
     if (!homeworkId.empty()) LoadHomeworkRank(homeworkId, list, own);
-    else if (plan) LoadPlanRank(*plan, list, own);
+    else if (plan) LoadPlanRank(requests, *plan, list, own);
     if (wait) {
       ::Sleep(500);
       openers.CloseLoading(0);

@@ -50,11 +50,11 @@ void CActivationSteps::Install(const ActivationSteps& steps) {
   Steps() = steps;
 }
 
-int CUserUtil::ActivateUser(const CString& itemId, ProgramConfigRecord& config, RunState& run,
-                            ScoreRouteRecord& route, CStudyContext& study) {
+int CUserUtil::ActivateUser(const JobServices::Requests& requests, const CString& itemId, ProgramConfigRecord& config,
+                            RunState& run, ScoreRouteRecord& route, CStudyContext& study) {
   CResourceUtil::ClearSetTables(true);
   const CString resId = GetResourceIdOf(itemId);
-  if (CResourceUtil::GetColumns(resId) != 0) return -1;
+  if (CResourceUtil::GetColumns(requests, resId) != 0) return -1;
   run.homeworkToDo.store(0);
   VekGlobal::SetActiveResourceItemId(itemId);
   CUserTable::saveUser(VekGlobal::ActiveUser());
@@ -64,7 +64,7 @@ int CUserUtil::ActivateUser(const CString& itemId, ProgramConfigRecord& config, 
   const ActivationSteps steps = CurrentSteps();
   if (steps.reloadAdverts) steps.reloadAdverts();
   TipsRecords::SetRecentResource(itemId);
-  CResourceUtil::LoadResourceLists(run.mistakesToCorrect, route, study);
+  CResourceUtil::LoadResourceLists(requests, run.mistakesToCorrect, route, study);
   if (steps.itemActivated) steps.itemActivated();
   return 0;
 }
@@ -103,15 +103,15 @@ int CUserUtil::RefreshAfterActivation(void* page, int mode, const JobServices& s
   return 0;
 }
 
-int CResourceUtil::LoadResourceLists(std::atomic<int>& mistakesToCorrect, const ScoreRouteRecord& route,
-                                     CStudyContext& study) {
+int CResourceUtil::LoadResourceLists(const JobServices::Requests& requests, std::atomic<int>& mistakesToCorrect,
+                                     const ScoreRouteRecord& route, CStudyContext& study) {
   const ActivationSteps steps = CurrentSteps();
   mistakesToCorrect.store(WrongbookUtil::GetToCorrectCount());
-  GetClassList("", study);
-  GetExpandModules(CUserUtil::GetCurrentUserInfo().ParentResID, study);
-  RefreshCommonLists(study);
+  GetClassList(requests, "", study);
+  GetExpandModules(requests, CUserUtil::GetCurrentUserInfo().ParentResID, study);
+  RefreshCommonLists(requests, study);
   if (steps.loadStudyPlan) steps.loadStudyPlan();
-  GetGradeList("", study);
+  GetGradeList(requests, "", study);
   if (!route.StreamEngineOn() && steps.cloudEngineLogin) {
     const auto login = steps.cloudEngineLogin;
     CMessageWindow::Post(nullptr, [login] { login(); });
@@ -119,12 +119,12 @@ int CResourceUtil::LoadResourceLists(std::atomic<int>& mistakesToCorrect, const 
   return 1;
 }
 
-void CResourceUtil::RefreshCommonLists(CStudyContext& study) {
-  GetSetListFromServer("", "108", 0, 0, 1);
+void CResourceUtil::RefreshCommonLists(const JobServices::Requests& requests, CStudyContext& study) {
+  GetSetListFromServer(requests, "", "108", 0, 0, 1);
   const CString classNumber = CUserUtil::GetCurrentUserInfo().ClassID;
   if (!classNumber.IsEmpty() && classNumber != "0") {
     const ActivationSteps steps = CurrentSteps();
     if (steps.loadHomeworkList) steps.loadHomeworkList();
   }
-  GetBookList("", study);
+  GetBookList(requests, "", study);
 }

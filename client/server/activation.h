@@ -34,10 +34,11 @@ namespace CResourceUtil {
 // The mistake count (into the run's count of mistakes to correct), classes, extra modules, common
 // lists, study plan, grades and (with the run's stream engine off in route) the cloud login queued
 // to the UI thread; the catalogues are read into the run's study context. Always 1.
-int LoadResourceLists(std::atomic<int>& mistakesToCorrect, const ScoreRouteRecord& route, CStudyContext& study);
+int LoadResourceLists(const JobServices::Requests& requests, std::atomic<int>& mistakesToCorrect,
+                      const ScoreRouteRecord& route, CStudyContext& study);
 // The set list of column "108", the homework list (a class number other than "" and "0") and
 // the book list (into the run's study context).
-void RefreshCommonLists(CStudyContext& study);
+void RefreshCommonLists(const JobServices::Requests& requests, CStudyContext& study);
 
 }  // namespace CResourceUtil
 
@@ -49,8 +50,8 @@ namespace CUserUtil {
 // the resource lists reloaded. 0. The configuration is read into the run's record (the run's
 // state's flags as the load leaves them, the forced engine route into the route record); the
 // catalogues are reloaded into the run's study context.
-int ActivateUser(const CString& itemId, ProgramConfigRecord& config, RunState& run, ScoreRouteRecord& route,
-                 CStudyContext& study);
+int ActivateUser(const JobServices::Requests& requests, const CString& itemId, ProgramConfigRecord& config,
+                 RunState& run, ScoreRouteRecord& route, CStudyContext& study);
 // Empties what the local database keeps of the account that used the client last: its scores,
 // resume points, choices, word practice and answers (CTblOpr::clearUserScores), the finished or
 // missed upload rows and the mark log. Recordings still waiting for their upload stay queued

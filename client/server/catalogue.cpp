@@ -6,27 +6,26 @@
 #include "client/core/cc_paper_items.h"
 #include "client/core/request_param.h"
 #include "client/core/study_context.h"
-#include "client/core/vek_global.h"
+#include "client/core/job_services.h"
 #include "client/db/resource_tables.h"
 #include "client/db/resource_util.h"
 #include "client/db/set_column_table.h"
 #include "client/db/user_util.h"
 #include "client/server/catalogue_reply.h"
-#include "client/server/signed_request.h"
 
 namespace {
 
 // Sends the request; the reply code (-1 when none came back), the body in body.
-int Send(const char* route, const std::vector<CString>& params, CString& body) {
+int Send(const JobServices::Requests& requests, const char* route, const std::vector<CString>& params, CString& body) {
   CString message;
   int code = -1;
-  SignedRequest::SendRequest(route, params, body, code, message);
+  requests.Send(route, params, body, code, message);
   return code;
 }
 
-std::vector<CString> TokenFirst() {
+std::vector<CString> TokenFirst(const JobServices::Requests& requests) {
   std::vector<CString> params;
-  AddRequestParam(params, "token", VekGlobal::Token());
+  AddRequestParam(params, "token", requests.Token());
   return params;
 }
 
@@ -42,25 +41,25 @@ CString BookResId(const CString& resId, int bookId, const CStudyContext& study) 
 }
 
 // The request with the parent resource id only.
-int SendParent(const char* route, const CString& parentResId, CString& body) {
-  std::vector<CString> params = TokenFirst();
+int SendParent(const JobServices::Requests& requests, const char* route, const CString& parentResId, CString& body) {
+  std::vector<CString> params = TokenFirst(requests);
   AddRequestParam(params, "parent_resource_id", ParentResId(parentResId));
-  return Send(route, params, body);
+  return Send(requests, route, params, body);
 }
 
 }  // namespace
 
-int CResourceUtil::GetColumns(const CString& resIdIn) {
+int CResourceUtil::GetColumns(const JobServices::Requests& requests, const CString& resIdIn) {
   const CString resId = ActiveResId(resIdIn);
   std::vector<CString> params;
   AddRequestParam(params, "sn", "test");
-  AddRequestParam(params, "token", VekGlobal::Token());
+  AddRequestParam(params, "token", requests.Token());
   AddRequestParam(params, "resource_id", resId);
   AddRequestParam(params, "version", "1");
   AddRequestParam(params, "combine_text", 1);
   CString body, message;
   int code = -1;
-  if (!SignedRequest::SendRequest("m/set/column", params, body, code, message)) return -1;
+  if (!requests.Send("m/set/column", params, body, code, message)) return -1;
   if (code != 0) return code;
   CSetColumnTable::deleteResource(resId);
   std::vector<SetColumnRow> rows;
@@ -69,13 +68,13 @@ int CResourceUtil::GetColumns(const CString& resIdIn) {
   return code;
 }
 
-int CResourceUtil::GetColumnsV2(const CString& resIdIn, int tagId, CStudyContext& study) {
+int CResourceUtil::GetColumnsV2(const JobServices::Requests& requests, const CString& resIdIn, int tagId, CStudyContext& study) {
   const CString resId = ActiveResId(resIdIn);
-  std::vector<CString> params = TokenFirst();
+  std::vector<CString> params = TokenFirst(requests);
   AddRequestParam(params, "resource_id", resId);
   AddRequestParam(params, "tag_id", tagId);
   CString body;
-  const int code = Send("g/set/column-v2", params, body);
+  const int code = Send(requests, "g/set/column-v2", params, body);
   std::vector<ColumnPtr> list;
   if (code == 0 && catalogue::ReadColumnsV2(body, resId, tagId, list)) {
     study.SetColumns(tagId, resId, std::move(list));
@@ -83,32 +82,32 @@ int CResourceUtil::GetColumnsV2(const CString& resIdIn, int tagId, CStudyContext
   return code;
 }
 
-int CResourceUtil::GetUnitList(int project) {
+int CResourceUtil::GetUnitList(const JobServices::Requests& requests, int project) {
   std::vector<CString> params;
   AddRequestParam(params, "sn", "test");
-  AddRequestParam(params, "token", VekGlobal::Token());
+  AddRequestParam(params, "token", requests.Token());
   AddRequestParam(params, "resource_id", CUserUtil::GetCurrentUserInfo().ResID);
   CString projectText;
   projectText.Format("%d", project);
   AddRequestParam(params, "project", projectText);
   CString body;
-  const int code = Send("g/resource/unit/list", params, body);
+  const int code = Send(requests, "g/resource/unit/list", params, body);
   std::vector<std::shared_ptr<const CcPaperUnit>> list;
   if (code == 0 && catalogue::ReadCcUnits(body, list)) GetCcPaperItemList().SetUnits(std::move(list));
   return code;
 }
 
-int CResourceUtil::GetSetList(int unitId, const CString& columnId) {
+int CResourceUtil::GetSetList(const JobServices::Requests& requests, int unitId, const CString& columnId) {
   const ResourceRow active = CUserUtil::GetCurrentUserInfo();
   std::vector<CString> params;
   AddRequestParam(params, "sn", "test");
-  AddRequestParam(params, "token", VekGlobal::Token());
+  AddRequestParam(params, "token", requests.Token());
   AddRequestParam(params, "unit_id", unitId);
   AddRequestParam(params, "column_id", columnId);
   AddRequestParam(params, "resource_id", active.ResID);
   AddRequestParam(params, "parent_account_id", active.ParentID);
   CString body;
-  const int code = Send("g/resource/set-list", params, body);
+  const int code = Send(requests, "g/resource/set-list", params, body);
   std::vector<std::shared_ptr<const CcPaperSet>> list;
   if (code != 0 || !catalogue::ReadCcSets(body, list)) return code;
   for (const auto& set : list) {
@@ -126,12 +125,12 @@ int CResourceUtil::GetSetList(int unitId, const CString& columnId) {
   return code;
 }
 
-int CResourceUtil::GetSetStruct(const CString& setId, int type) {
-  std::vector<CString> params = TokenFirst();
+int CResourceUtil::GetSetStruct(const JobServices::Requests& requests, const CString& setId, int type) {
+  std::vector<CString> params = TokenFirst(requests);
   AddRequestParam(params, "set_id", setId);
   AddRequestParam(params, "type", type);
   CString body;
-  const int code = Send("g/set/struct-v2", params, body);
+  const int code = Send(requests, "g/set/struct-v2", params, body);
   catalogue::SetStructure structure;
   if (code != 0 || !catalogue::ReadSetStructure(body, structure)) return code;
   ResourceDetailRow row;
@@ -146,9 +145,9 @@ int CResourceUtil::GetSetStruct(const CString& setId, int type) {
   return code;
 }
 
-int CResourceUtil::GetBookList(const CString& parentResId, CStudyContext& study) {
+int CResourceUtil::GetBookList(const JobServices::Requests& requests, const CString& parentResId, CStudyContext& study) {
   CString body;
-  const int code = SendParent("g/resource/book-list", parentResId, body);
+  const int code = SendParent(requests, "g/resource/book-list", parentResId, body);
   std::vector<BookItem> books;
   if (code != 0 || !catalogue::ReadBooks(body, books)) return code;
   CStudyContext* context = &study;
@@ -166,40 +165,40 @@ bool CResourceUtil::ParseUnitItems(const CString& body, bool clearFirst, CStudyC
   return true;
 }
 
-int CResourceUtil::GetSetUnitList(const CString& resId, int bookId, int isNeedScore, int page, int limit,
+int CResourceUtil::GetSetUnitList(const JobServices::Requests& requests, const CString& resId, int bookId, int isNeedScore, int page, int limit,
                                   CStudyContext& study) {
-  std::vector<CString> params = TokenFirst();
+  std::vector<CString> params = TokenFirst(requests);
   AddRequestParam(params, "resource_id", BookResId(resId, bookId, study));
   AddRequestParam(params, "book_id", bookId);
   AddRequestParam(params, "is_need_score", isNeedScore);
   if (page != 0) AddRequestParam(params, "page", page);
   if (limit != 0) AddRequestParam(params, "limit", limit);
   CString body;
-  const int code = Send("g/set/unit-list", params, body);
+  const int code = Send(requests, "g/set/unit-list", params, body);
   if (code == 0) ParseUnitItems(body, true, study);
   return code;
 }
 
-int CResourceUtil::GetSetUnitInfo(const CString& resId, int bookId, int unitId, int isNeedScore,
+int CResourceUtil::GetSetUnitInfo(const JobServices::Requests& requests, const CString& resId, int bookId, int unitId, int isNeedScore,
                                   CStudyContext& study) {
-  std::vector<CString> params = TokenFirst();
+  std::vector<CString> params = TokenFirst(requests);
   AddRequestParam(params, "resource_id", BookResId(resId, bookId, study));
   AddRequestParam(params, "book_id", bookId);
   AddRequestParam(params, "unit_id", unitId);
   AddRequestParam(params, "is_need_score", isNeedScore);
   CString body;
-  const int code = Send("g/set/unit-info", params, body);
+  const int code = Send(requests, "g/set/unit-info", params, body);
   if (code == 0) ParseUnitItems(body, false, study);
   return code;
 }
 
-int CResourceUtil::GetModuleList(const CString& resId, int bookId, int unitId, CStudyContext& study) {
-  std::vector<CString> params = TokenFirst();
+int CResourceUtil::GetModuleList(const JobServices::Requests& requests, const CString& resId, int bookId, int unitId, CStudyContext& study) {
+  std::vector<CString> params = TokenFirst(requests);
   AddRequestParam(params, "resource_id", BookResId(resId, bookId, study));
   AddRequestParam(params, "book_id", bookId);
   AddRequestParam(params, "unit_id", unitId);
   CString body;
-  const int code = Send("g/set/module-list", params, body);
+  const int code = Send(requests, "g/set/module-list", params, body);
   std::vector<ModuleItem> modules;
   if (code != 0 || !catalogue::ReadModules(body, unitId, modules)) return code;
   CStudyContext* context = &study;
@@ -208,9 +207,9 @@ int CResourceUtil::GetModuleList(const CString& resId, int bookId, int unitId, C
   return code;
 }
 
-int CResourceUtil::GetGradeList(const CString& parentResId, CStudyContext& study) {
+int CResourceUtil::GetGradeList(const JobServices::Requests& requests, const CString& parentResId, CStudyContext& study) {
   CString body;
-  const int code = SendParent("g/resource/grade-list", parentResId, body);
+  const int code = SendParent(requests, "g/resource/grade-list", parentResId, body);
   std::vector<GradeItem> grades;
   if (code != 0 || !catalogue::ReadGrades(body, grades)) return code;
   CStudyContext* context = &study;
@@ -219,17 +218,17 @@ int CResourceUtil::GetGradeList(const CString& parentResId, CStudyContext& study
   return code;
 }
 
-int CResourceUtil::GetExpandModules(const CString& parentResId, CStudyContext& study) {
+int CResourceUtil::GetExpandModules(const JobServices::Requests& requests, const CString& parentResId, CStudyContext& study) {
   CString body;
-  const int code = SendParent("g/resource/expand-module", parentResId, body);
+  const int code = SendParent(requests, "g/resource/expand-module", parentResId, body);
   ExpandModule modules;
   if (code == 0 && catalogue::ReadExpandModule(body, modules)) study.SetExpandModule(modules);
   return code;
 }
 
-int CResourceUtil::GetClassList(const CString& parentResId, CStudyContext& study) {
+int CResourceUtil::GetClassList(const JobServices::Requests& requests, const CString& parentResId, CStudyContext& study) {
   CString body;
-  const int code = SendParent("g/class/list", parentResId, body);
+  const int code = SendParent(requests, "g/class/list", parentResId, body);
   std::vector<ClassItem> classes;
   if (code != 0 || !catalogue::ReadClasses(body, classes)) return code;
   CStudyContext* context = &study;

@@ -5,7 +5,6 @@
 #include "client/core/data_folder.h"
 #include "client/core/local_files.h"
 #include "client/server/common_package.h"
-#include "client/server/signed_request.h"
 
 #include <cjson/cJSON.h>
 
@@ -15,7 +14,6 @@
 #include "client/core/log.h"
 #include "client/core/md5.h"
 #include "client/core/string_util.h"
-#include "client/core/vek_global.h"
 #include "client/server/download_file.h"
 #include "platform/win/file.h"
 
@@ -31,14 +29,15 @@ CString Comparable(CString digest) {
 
 }  // namespace
 
-void CommonPackage::DownloadFileFromBackEnd(const CString& packageName, const CString& folderName) {
+void CommonPackage::DownloadFileFromBackEnd(const JobServices::Requests& requests, const CString& packageName,
+                                            const CString& folderName) {
   std::vector<CString> params;
   params.push_back(CString("sn\x01") + "test");
-  params.push_back(CString("token\x01") + VekGlobal::Token().c_str());
+  params.push_back(CString("token\x01") + requests.Token().c_str());
   params.push_back(CString("key\x01") + packageName);
   CString body, msg;
   int code = -1;
-  if (!SignedRequest::SendRequest("file/download", params, body, code, msg) || code != 0) return;
+  if (!requests.Send("file/download", params, body, code, msg) || code != 0) return;
   CString url;
   {
     cJSON* json = cJSON_Parse(body.GetString());

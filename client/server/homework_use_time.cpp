@@ -8,7 +8,6 @@
 #include "client/core/vek_global.h"
 #include "client/db/homework_list.h"
 #include "client/db/homework_time_reader.h"
-#include "client/server/signed_request.h"
 #include "platform/win/job_executor.h"
 
 namespace {
@@ -16,15 +15,20 @@ namespace {
 // The report on the pool; it works only on the values of the stop that made it.
 class UseTimeReport : public ThreadRequest {
  public:
-  UseTimeReport(CString homeworkId, CString resourceId, int seconds, bool reset)
-      : homeworkId_(std::move(homeworkId)), resourceId_(std::move(resourceId)), seconds_(seconds), reset_(reset) {}
+  UseTimeReport(JobServices::Requests requests, CString homeworkId, CString resourceId, int seconds, bool reset)
+      : requests_(std::move(requests)),
+        homeworkId_(std::move(homeworkId)),
+        resourceId_(std::move(resourceId)),
+        seconds_(seconds),
+        reset_(reset) {}
   int Execute() override {
-    HomeworkUseTime::SendUseTime(homeworkId_, resourceId_, seconds_, reset_);
+    HomeworkUseTime::SendUseTime(requests_, homeworkId_, resourceId_, seconds_, reset_);
     delete this;
     return 0;
   }
 
  private:
+  JobServices::Requests requests_;
   CString homeworkId_, resourceId_;
   int seconds_;
   bool reset_;
@@ -32,7 +36,7 @@ class UseTimeReport : public ThreadRequest {
 
 }  // namespace
 
-int HomeworkUseTime::SendUseTime(const CString& homeworkId, const CString& resourceId, int seconds, bool reset) {
+int HomeworkUseTime::SendUseTime(const JobServices::Requests& requests, const CString& homeworkId, const CString& resourceId, int seconds, bool reset) {
   VEK_LOG(LOG_INFO, "homeworktime, setend, id=%s, kill=%d, cost=%d, _reset=%d", homeworkId.GetString(), 0, seconds,
           reset ? 1 : 0);
   std::vector<CString> params;
@@ -44,18 +48,18 @@ int HomeworkUseTime::SendUseTime(const CString& homeworkId, const CString& resou
   AddRequestParam(params, "use_time", useText);
   AddRequestParam(params, "reset", "0");
   AddRequestParam(params, "version", 2);
-  AddRequestParam(params, "token", VekGlobal::Token());
+  AddRequestParam(params, "token", requests.Token());
   int attempts = 0;
   while (attempts < 3) {
     ++attempts;
     CString body, msg;
     int code = -1;
-    if (SignedRequest::SendRequest("m/homework/set-use-time", params, body, code, msg)) break;
+    if (requests.Send("m/homework/set-use-time", params, body, code, msg)) break;
   }
   return attempts;
 }
 
-int HomeworkUseTime::SetEnd(CHomeworkTime& keeper, const CString& homeworkId, bool reset, bool updateLastUse,
+int HomeworkUseTime::SetEnd(const JobServices::Requests& requests, CHomeworkTime& keeper, const CString& homeworkId, bool reset, bool updateLastUse,
                             bool send) {
   const CString timed = keeper.TimedHomework();
   const std::int64_t now = CHomeworkTime::Now();
@@ -75,7 +79,7 @@ int HomeworkUseTime::SetEnd(CHomeworkTime& keeper, const CString& homeworkId, bo
   VEK_LOG(LOG_INFO, "homeworktime, setend, id=%s, reset=%d, bUpdateLastUseTime=%d", homeworkId.GetString(),
           reset ? 1 : 0, updateLastUse ? 1 : 0);
   if (send) {
-    auto* report = new UseTimeReport(homeworkId, resourceId, seconds, reset);
+    auto* report = new UseTimeReport(requests, homeworkId, resourceId, seconds, reset);
     if (!VekGlobal::GetThreadPool().PostRequest(report)) {
       // A pool that refused the report (stopped): a job of the program's own (dropped when the
       // program ends).
@@ -86,9 +90,9 @@ int HomeworkUseTime::SetEnd(CHomeworkTime& keeper, const CString& homeworkId, bo
   return 0;
 }
 
-void HomeworkUseTime::Install(CHomeworkTime& keeper) {
+void HomeworkUseTime::Install(const JobServices::Requests& requests, CHomeworkTime& keeper) {
   InstallHomeworkTimeReader(keeper);
-  keeper.SetEndSink([&keeper](const CString& id, bool reset, bool updateLastUse, bool send) {
-    SetEnd(keeper, id, reset, updateLastUse, send);
+  keeper.SetEndSink([&keeper, requests](const CString& id, bool reset, bool updateLastUse, bool send) {
+    SetEnd(requests, keeper, id, reset, updateLastUse, send);
   });
 }

@@ -16,7 +16,6 @@
 #include "client/db/resource_util.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
-#include "client/server/signed_request.h"
 
 namespace {
 
@@ -130,14 +129,14 @@ bool CResourceUtil::ParseResourceList(const CString& body, std::vector<ResourceL
   return true;
 }
 
-void CResourceUtil::GetResListFromServer() {
+void CResourceUtil::GetResListFromServer(const JobServices::Requests& requests) {
   std::vector<CString> params;
   AddRequestParam(params, "sn", "test");
-  AddRequestParam(params, "token", VekGlobal::Token());
+  AddRequestParam(params, "token", requests.Token());
   AddRequestParam(params, "version", "1");
   CString body, msg;
   int code = -1;
-  if (!SignedRequest::SendRequest("m/ecard/list", params, body, code, msg)) return;
+  if (!requests.Send("m/ecard/list", params, body, code, msg)) return;
   if (code != 0) {
     VEK_LOG(LOG_ERROR, "Get resource list fail, errCode=%d", code);
     return;

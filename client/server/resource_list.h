@@ -3,6 +3,7 @@
 // (resource_list.cpp).
 #include <vector>
 
+#include "client/core/job_services.h"
 #include "client/db/resource_util.h"
 
 namespace CResourceUtil {
@@ -10,7 +11,7 @@ namespace CResourceUtil {
 // "m/ecard/list": rebuilds the resource map and the ResourceList table in one transaction;
 // clears (and stores) the active item id when the item is no longer listed. A failed request,
 // a code other than 0 or a body that does not parse changes nothing (client/server).
-void GetResListFromServer();
+void GetResListFromServer(const JobServices::Requests& requests);
 // The elements "0", "1", ... of a list body up to the first missing index; false when the
 // body is not a JSON object (client/server).
 bool ParseResourceList(const CString& body, std::vector<ResourceListEntry>& out);

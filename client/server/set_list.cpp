@@ -15,7 +15,6 @@
 #include "client/core/log.h"
 #include "client/core/request_param.h"
 #include "client/core/string_util.h"
-#include "client/core/vek_global.h"
 #include "client/db/base_opr.h"
 #include "client/db/essay_table.h"
 #include "client/db/read_write_table.h"
@@ -24,7 +23,6 @@
 #include "client/db/tbl_opr.h"
 #include "client/db/user_util.h"
 #include "client/db/word_struct_table.h"
-#include "client/server/signed_request.h"
 
 namespace {
 
@@ -98,7 +96,7 @@ ResourceDetailRow SetRow(const cJSON* e, const CString& resId, const CString& en
 
 }  // namespace
 
-int CResourceUtil::GetSetListFromServer(const CString& resIdIn, const CString& columnIds, int bookId, int unitId,
+int CResourceUtil::GetSetListFromServer(const JobServices::Requests& requests, const CString& resIdIn, const CString& columnIds, int bookId, int unitId,
                                         int showStruct, const CStudyContext* study) {
   JsonPtr columns(cJSON_CreateArray(), &cJSON_Delete);
   bool showEmpty = false;
@@ -117,7 +115,7 @@ int CResourceUtil::GetSetListFromServer(const CString& resIdIn, const CString& c
 
   std::vector<CString> params;
   AddRequestParam(params, "sn", "test");
-  AddRequestParam(params, "token", VekGlobal::Token());
+  AddRequestParam(params, "token", requests.Token());
   AddRequestParam(params, "first_column_id", firstColumns);
   AddRequestParam(params, "show_empty", showEmpty ? "1" : "0");
   AddRequestParam(params, "show_struct", showStruct);
@@ -134,7 +132,7 @@ int CResourceUtil::GetSetListFromServer(const CString& resIdIn, const CString& c
 
   CString body, msg;
   int code = -1;
-  if (!SignedRequest::SendRequest(route, params, body, code, msg) || code != 0) return code;
+  if (!requests.Send(route, params, body, code, msg) || code != 0) return code;
 
   JsonPtr reply(cJSON_Parse(body.GetString()), &cJSON_Delete);
   if (cJSON_IsObject(reply.get())) {

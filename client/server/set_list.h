@@ -1,6 +1,7 @@
 #pragma once
 // The set lists of the resource's columns: CResourceUtil's request, its readers and the tables
 // they fill (set_list.cpp).
+#include "client/core/job_services.h"
 #include "client/core/study_context.h"
 #include "client/db/resource_util.h"
 
@@ -12,8 +13,9 @@ namespace CResourceUtil {
 // downloaded. With a unit and a book the route is "g/set/list-v2". An empty resId takes the
 // book's resource (with a unit and a book, from the run's study context when one is handed),
 // else the active item's. The reply code; -1 when the reply carried none or the database did not
-// store the sets (the columns are then not marked); nothing is written unless it is 0.
-int GetSetListFromServer(const CString& resId, const CString& columnIds, int bookId, int unitId,
+// store the sets (the columns are then not marked); nothing is written unless it is 0. Sent
+// through the request services handed (their session's token).
+int GetSetListFromServer(const JobServices::Requests& requests, const CString& resId, const CString& columnIds, int bookId, int unitId,
                          int showStruct, const CStudyContext* study = nullptr);
 // Writes one ResourceDetail row per set of the body's "data" in one transaction (a later set
 // with the same id wins); 0, -1 when the body is not a JSON object or has no "engine_area",

@@ -12,11 +12,9 @@
 #include "client/core/log.h"
 #include "client/core/request_param.h"
 #include "client/core/time_util.h"
-#include "client/core/vek_global.h"
 #include "client/db/base_opr.h"
 #include "client/db/homework_list.h"
 #include "client/db/user_util.h"
-#include "client/server/signed_request.h"
 #include "client/server/homework_list_load.h"
 #include "platform/win/job_executor.h"
 
@@ -59,10 +57,10 @@ SPStruct ReadPlan(const cJSON* e, int classId, int status, double rankRate) {
 }
 
 // The parameters every plan request begins with.
-std::vector<CString> BaseParams() {
+std::vector<CString> BaseParams(const JobServices::Requests& requests) {
   std::vector<CString> params;
   AddRequestParam(params, "sn", "test");
-  AddRequestParam(params, "token", VekGlobal::Token());
+  AddRequestParam(params, "token", requests.Token());
   return params;
 }
 
@@ -74,10 +72,10 @@ void AddAccountParams(std::vector<CString>& params) {
 
 // Sends the request; the body only when the service answered with code 0. A code of 0 without
 // an envelope is no success.
-int Send(const char* route, const std::vector<CString>& params, CString& body) {
+int Send(const JobServices::Requests& requests, const char* route, const std::vector<CString>& params, CString& body) {
   CString msg;
   int code = -1;
-  const bool answered = SignedRequest::SendRequest(route, params, body, code, msg);
+  const bool answered = requests.Send(route, params, body, code, msg);
   if (!answered && code == 0) code = -1;
   if (code != 0) VEK_LOG(LOG_WARNING, "%s failed: %d", route, code);
   return code;
@@ -209,8 +207,8 @@ std::int64_t SPCache::MinEnd() const {
 
 // ---- requests -----------------------------------------------------------------------------------
 
-int CStudyPlanHandler::GetPlanListFromServer(SPCache& cache, int status, int offset, const CString&, const CString& planId) {
-  std::vector<CString> params = BaseParams();
+int CStudyPlanHandler::GetPlanListFromServer(const JobServices::Requests& requests, SPCache& cache, int status, int offset, const CString&, const CString& planId) {
+  std::vector<CString> params = BaseParams(requests);
   AddAccountParams(params);
   if (!planId.IsEmpty()) {
     AddRequestParam(params, "plan_id", planId);
@@ -219,7 +217,7 @@ int CStudyPlanHandler::GetPlanListFromServer(SPCache& cache, int status, int off
   }
   if (offset > 0) AddRequestParam(params, "offset", offset);
   CString body;
-  int code = Send("g/homework/plan-list", params, body);
+  int code = Send(requests, "g/homework/plan-list", params, body);
   if (code != 0) return code;
   SPListReply reply;
   const int kept = planId.IsEmpty() ? status : 0;
@@ -232,14 +230,14 @@ int CStudyPlanHandler::GetPlanListFromServer(SPCache& cache, int status, int off
   return 0;
 }
 
-int CStudyPlanHandler::GetPlanDetailFromServer(SPCache& cache, const CString& planId) {
+int CStudyPlanHandler::GetPlanDetailFromServer(const JobServices::Requests& requests, SPCache& cache, const CString& planId) {
   const SPPlan plan = GetPlanById(cache, planId);
   if (!plan) return -1;
-  std::vector<CString> params = BaseParams();
+  std::vector<CString> params = BaseParams(requests);
   AddAccountParams(params);
   AddRequestParam(params, "plan_id", planId);
   CString body;
-  const int code = Send("g/homework/plan-detail", params, body);
+  const int code = Send(requests, "g/homework/plan-detail", params, body);
   if (code != 0) return code;
   JsonPtr root(cJSON_Parse(body.GetString()), &cJSON_Delete);
   if (!cJSON_IsObject(root.get())) {
@@ -261,14 +259,15 @@ int CStudyPlanHandler::GetPlanDetailFromServer(SPCache& cache, const CString& pl
   return 0;
 }
 
-int CStudyPlanHandler::GetPlanCompleteFromServer(const CString& planId, int classId, int getExcellent,
-                                                 int& completedCount, int& classSize, int& excellentCount) {
-  std::vector<CString> params = BaseParams();
+int CStudyPlanHandler::GetPlanCompleteFromServer(const JobServices::Requests& requests, const CString& planId, int classId,
+                                                 int getExcellent, int& completedCount, int& classSize,
+                                                 int& excellentCount) {
+  std::vector<CString> params = BaseParams(requests);
   AddRequestParam(params, "plan_id", planId);
   AddRequestParam(params, "class_id", classId);
   AddRequestParam(params, "get_excellent_count", getExcellent);
   CString body;
-  const int code = Send("g/es/plan-complete", params, body);
+  const int code = Send(requests, "g/es/plan-complete", params, body);
   if (code != 0) return code;
   if (!ParsePlanCompleteReply(body.GetString(), getExcellent, completedCount, classSize, excellentCount)) {
     VEK_LOG(LOG_WARNING, "g/es/plan-complete: the body is no object");
@@ -277,9 +276,9 @@ int CStudyPlanHandler::GetPlanCompleteFromServer(const CString& planId, int clas
   return 0;
 }
 
-int CStudyPlanHandler::GetPlanExcellentFromServer(const CString& planId, int classId, int pageIndex, int pageSize,
-                                                  std::vector<SPExcellentItem>& list) {
-  std::vector<CString> params = BaseParams();
+int CStudyPlanHandler::GetPlanExcellentFromServer(const JobServices::Requests& requests, const CString& planId, int classId,
+                                                  int pageIndex, int pageSize, std::vector<SPExcellentItem>& list) {
+  std::vector<CString> params = BaseParams(requests);
   AddRequestParam(params, "plan_id", planId);
   AddRequestParam(params, "class_id", classId);
   AddRequestParam(params, "page_index", pageIndex);
@@ -288,7 +287,7 @@ int CStudyPlanHandler::GetPlanExcellentFromServer(const CString& planId, int cla
   std::snprintf(rate, sizeof rate, "%.2lf", RankRate());
   params.push_back(CString("excellent_rate\x01") + rate + "\x01" "8");
   CString body;
-  const int code = Send("g/es/plan-excellent", params, body);
+  const int code = Send(requests, "g/es/plan-excellent", params, body);
   if (code != 0) return code;
   if (!ParseExcellentReply(body.GetString(), list)) {
     VEK_LOG(LOG_WARNING, "g/es/plan-excellent: the body holds no list");
@@ -297,19 +296,20 @@ int CStudyPlanHandler::GetPlanExcellentFromServer(const CString& planId, int cla
   return 0;
 }
 
-int CStudyPlanHandler::LoadCurrentPlan(SPCache& cache, const std::function<void()>& callback) {
-  const int code = GetPlanListFromServer(cache, 1, 0, CString(), CString());
+int CStudyPlanHandler::LoadCurrentPlan(const JobServices::Requests& requests, SPCache& cache,
+                                       const std::function<void()>& callback) {
+  const int code = GetPlanListFromServer(requests, cache, 1, 0, CString(), CString());
   if (code != 0) return code;
   const SPPlan current = GetCurrentPlan(cache);
   if (!current) {
     if (callback) callback();
     return 0;
   }
-  return LoadPlanDetail(cache, current->id);
+  return LoadPlanDetail(requests, cache, current->id);
 }
 
-int CStudyPlanHandler::LoadPlanDetail(SPCache& cache, const CString& planId) {
-  int code = GetPlanDetailFromServer(cache, planId);
+int CStudyPlanHandler::LoadPlanDetail(const JobServices::Requests& requests, SPCache& cache, const CString& planId) {
+  int code = GetPlanDetailFromServer(requests, cache, planId);
   if (code != 0) return code;
   // The record the detail published.
   const SPPlan plan = GetPlanById(cache, planId);
@@ -317,7 +317,7 @@ int CStudyPlanHandler::LoadPlanDetail(SPCache& cache, const CString& planId) {
   int completed = 0;
   int classSize = 0;
   int excellent = 0;
-  code = GetPlanCompleteFromServer(planId, plan->class_id, plan->is_complete ? 1 : 0, completed, classSize, excellent);
+  code = GetPlanCompleteFromServer(requests, planId, plan->class_id, plan->is_complete ? 1 : 0, completed, classSize, excellent);
   if (code == 0) {
     auto figures = std::make_shared<SPStruct>(*plan);
     figures->class_complete_count = completed;
@@ -367,8 +367,8 @@ void CStudyPlanHandler::RequestHistoryPage(int pageIndex, std::function<void()> 
   task.callback = std::move(callback);
   // The request touches no member of the handler (the cache is the run's, which outlives its
   // jobs), so a handler that goes meanwhile leaves nothing dangling; its window guards the callback.
-  win::JobExecutor::Program().Run([cache = &cache_, task = std::move(task)]() mutable {
-    GetPlanListFromServer(*cache, 2, task.pageIndex, task.minEndText, CString());
+  win::JobExecutor::Program().Run([cache = &cache_, requests = requests_, task = std::move(task)]() mutable {
+    GetPlanListFromServer(requests, *cache, 2, task.pageIndex, task.minEndText, CString());
     CMessageWindow::Post(task.window, std::move(task.callback));
   });
 }

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/job_services.h"
 #include "client/core/message_window.h"
 #include "client/db/homework_context.h"
 #include "platform/mfc/cstring.h"
@@ -128,35 +129,38 @@ struct HistoryPageTask {
 
 class CStudyPlanHandler : public CTaskVirtualWin {
  public:
-  // A handler over the run's cache (which outlives it and the jobs it starts).
-  explicit CStudyPlanHandler(SPCache& cache) : cache_(cache) {}
+  // A handler over the run's cache (which outlives it and the jobs it starts); its history page
+  // sends through the request services handed (a copy).
+  CStudyPlanHandler(SPCache& cache, const JobServices::Requests& requests) : cache_(cache), requests_(requests) {}
   ~CStudyPlanHandler() override = default;
 
   SPCache& Cache() { return cache_; }
+  const JobServices::Requests& Requests() const { return requests_; }
 
   // ---- requests (block the calling thread; "code" 0 = success, -1 when nothing usable came) ----
   // They touch only the cache they are handed and the homework table, so they need no handler
-  // (the start-up, the study centre and the rank window call them on their own threads).
+  // (the start-up, the study centre and the rank window call them on their own threads); each
+  // sends through the request services it is handed (their session's token).
   // "g/homework/plan-list": "sn", "token", "resource_id", "parent_account_id", then "plan_id"
   // when one is given, else "status"; "offset" only above 0. The text is not sent. A usable reply
   // updates the cache (SPCache::ApplyListReply, status 0 for a plan asked by id); anything else
   // leaves it.
-  static int GetPlanListFromServer(SPCache& cache, int status, int offset, const CString& text, const CString& planId);
+  static int GetPlanListFromServer(const JobServices::Requests& requests, SPCache& cache, int status, int offset, const CString& text, const CString& planId);
   // "g/homework/plan-detail" of a cached plan (-1 without a request when it is not cached): the
   // homework table is emptied and refilled with the plan's homework, which the plan keeps.
-  static int GetPlanDetailFromServer(SPCache& cache, const CString& planId);
+  static int GetPlanDetailFromServer(const JobServices::Requests& requests, SPCache& cache, const CString& planId);
   // "g/es/plan-complete": the class figures of the plan (ParsePlanCompleteReply).
-  static int GetPlanCompleteFromServer(const CString& planId, int classId, int getExcellent, int& completedCount,
-                                       int& classSize, int& excellentCount);
+  static int GetPlanCompleteFromServer(const JobServices::Requests& requests, const CString& planId, int classId,
+                                       int getExcellent, int& completedCount, int& classSize, int& excellentCount);
   // "g/es/plan-excellent": the excellent students appended to the list; "excellent_rate" is the
   // homework rank rate with two decimals.
-  static int GetPlanExcellentFromServer(const CString& planId, int classId, int pageIndex, int pageSize,
-                                        std::vector<SPExcellentItem>& list);
+  static int GetPlanExcellentFromServer(const JobServices::Requests& requests, const CString& planId, int classId,
+                                        int pageIndex, int pageSize, std::vector<SPExcellentItem>& list);
   // The current list, then the current plan's detail and class figures. A successful list without
   // a current plan calls the callback once and answers 0.
-  static int LoadCurrentPlan(SPCache& cache, const std::function<void()>& callback);
+  static int LoadCurrentPlan(const JobServices::Requests& requests, SPCache& cache, const std::function<void()>& callback);
   // The detail and class figures of one cached plan; a failed figure request leaves the figures.
-  static int LoadPlanDetail(SPCache& cache, const CString& planId);
+  static int LoadPlanDetail(const JobServices::Requests& requests, SPCache& cache, const CString& planId);
 
   // ---- the cache ----
   static SPPlan GetPlanById(const SPCache& cache, const CString& planId) { return cache.Find(planId); }
@@ -199,4 +203,5 @@ class CStudyPlanHandler : public CTaskVirtualWin {
 
  private:
   SPCache& cache_;
+  const JobServices::Requests requests_;
 };

@@ -15,6 +15,7 @@
 #include "client/practice/ccpaper/ccpaper_prac_frame.h"
 #include "client/server/catalogue.h"
 #include "client/server/net_check.h"
+#include "client/server/signed_request.h"
 #include "client/server/srv_interface.h"
 #include "client/ui/own_controls.h"
 #include "platform/dui/dui.h"
@@ -34,6 +35,19 @@ constexpr DWORD kOverlapped = 0x10CF0000;  // WS_VISIBLE | WS_OVERLAPPEDWINDOW, 
 SceneLoadingFrames& CcFrames() {
   static auto* frames = new SceneLoadingFrames;
   return *frames;
+}
+
+// The scenes' request services: the signed request to the scene's service with its session.
+const JobServices& SceneServices() {
+  static auto* session = new SignedInSessionRecord;
+  static auto* services = new JobServices;
+  session->SetToken("tok-scene");
+  services->requests.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
+                                      CString& msg) {
+    return SignedRequest::SendRequest(route, std::move(params), body, code, msg);
+  };
+  services->requests.session = session;
+  return *services;
 }
 
 bool ServeCatalogue() {
@@ -68,9 +82,10 @@ bool ShowCcPaperScene(const std::string& scene, const std::function<void(HWND)>&
   if (scene == "ccpaper-prac") {
     // The store as the selection page leaves it, then the page with its first answer scored (the
     // scoring reply of its task): the score and the way on to the next question.
-    CResourceUtil::GetUnitList(1);
-    CResourceUtil::GetSetList(301, "");
-    CResourceUtil::GetSetStruct("cc-1001", 1);
+    const JobServices::Requests& requests = SceneServices().requests;
+    CResourceUtil::GetUnitList(requests, 1);
+    CResourceUtil::GetSetList(requests, 301, "");
+    CResourceUtil::GetSetStruct(requests, "cc-1001", 1);
     auto* page = new CCcPaperPracFrame("cc-1001", WindowOpeners(&CcFrames()), JobServices::Scores());
     page->Create(nullptr, ProductTexts::BareName().GetString(), kOverlapped, 0, 60, 40, 1000, 680);
     const CString reply = CString(R"({"id":")") + page->Handler().Task()->id +
@@ -80,7 +95,7 @@ bool ShowCcPaperScene(const std::string& scene, const std::function<void(HWND)>&
     whenShown(page->GetHWND());
     return true;
   }
-  auto* page = new CCcPaperFrame(scene == "ccpaper" ? "3" : "", JobServices(), WindowOpeners(&CcFrames()));
+  auto* page = new CCcPaperFrame(scene == "ccpaper" ? "3" : "", SceneServices(), WindowOpeners(&CcFrames()));
   page->Create(nullptr, ProductTexts::BareName().GetString(), kOverlapped, 0, 60, 40, 1000, 680);
   whenShown(page->GetHWND());
   return true;

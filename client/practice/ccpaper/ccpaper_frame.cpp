@@ -37,8 +37,8 @@ void ReturnToMain() { msgpayload::PostToMain<WM_RETURN_TO_MAIN>(); }
 
 // The structure of a set and the scoring resources of its questions (one row per question with
 // children: the first child's question id and order), stored. The structure request's code.
-int FetchSetData(const CString& setId, int type) {
-  const int code = CResourceUtil::GetSetStruct(setId, type);
+int FetchSetData(const JobServices::Requests& requests, const CString& setId, int type) {
+  const int code = CResourceUtil::GetSetStruct(requests, setId, type);
   std::vector<SixFieldRow> rows;
   for (const CcPaperSetPtr& set : GetCcPaperItemList().Sets()) {
     if (set->id != setId) continue;
@@ -96,9 +96,9 @@ void CCcPaperFrame::InitWindow() {
 
 void CCcPaperFrame::FirstLoad() {
   const CString column = m_columnKey;
-  win::JobExecutor::Program().Run([column, openers = m_openers] {
-    int code = CResourceUtil::GetUnitList(1);
-    if (code == 0 && !column.IsEmpty()) code = CResourceUtil::GetSetList(0, column);
+  win::JobExecutor::Program().Run([column, openers = m_openers, requests = m_services.requests] {
+    int code = CResourceUtil::GetUnitList(requests, 1);
+    if (code == 0 && !column.IsEmpty()) code = CResourceUtil::GetSetList(requests, 0, column);
     openers.CloseLoading(code == 0 ? 0 : -1);
   });
   if (m_openers.ShowLoading(m_hWnd, 0, 0) != 0) {
@@ -254,8 +254,8 @@ void CCcPaperFrame::FetchUnitSets() {
   const int unitId = static_cast<int>(m_currentUnit);
   HWND self = m_hWnd;
   std::weak_ptr<bool> alive = m_alive;
-  win::JobExecutor::Program().Run([this, self, alive, unitId] {
-    const int code = CResourceUtil::GetSetList(unitId, CString());
+  win::JobExecutor::Program().Run([this, self, alive, unitId, requests = m_services.requests] {
+    const int code = CResourceUtil::GetSetList(requests, unitId, CString());
     CMessageWindow::Post(self, [this, self, alive, code] {
       if (auto a = alive.lock(); !a || !*a) return;
       if (code != 0) {
@@ -365,7 +365,9 @@ void CCcPaperFrame::OpenSet(const CString& setId) {
     return;
   }
   const int type = set->type;
-  win::JobExecutor::Program().Run([setId, type, openers = m_openers] { openers.CloseLoading(FetchSetData(setId, type)); });
+  win::JobExecutor::Program().Run([setId, type, openers = m_openers, requests = m_services.requests] {
+    openers.CloseLoading(FetchSetData(requests, setId, type));
+  });
   // A failed structure or resource request shows nothing: the set opens with what the store holds.
   m_openers.ShowLoading(m_hWnd, 0, 0);
   if (set->column_id == "7") {

@@ -9,6 +9,7 @@
 // levels, the study plan and the dubbing works (Refresh).
 #include <memory>
 
+#include "client/core/job_services.h"
 #include "client/core/study_context.h"
 #include "client/core/window_openers_front.h"
 #include "client/mainframe/wnd_controller.h"
@@ -31,7 +32,7 @@ class CSkillAdvanceController : public CWndController, public CImgCacheQueueInte
   // window openers are the main window's.
   CSkillAdvanceController(DuiLib::CPaintManagerUI* paintManager, CControllerMgr& controllers, SPCache& studyPlans,
                           DubData& dubs, const CStudyContext& study, const WindowOpeners& openers,
-                          const AdvertStore* adverts = nullptr);
+                          const JobServices::Requests& requests, const AdvertStore* adverts = nullptr);
   ~CSkillAdvanceController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
@@ -63,6 +64,7 @@ class CSkillAdvanceController : public CWndController, public CImgCacheQueueInte
   DubData& m_dubs;        // the run's, handed to the page's handlers
   const CStudyContext& m_study;  // the run's, which outlives the page
   const WindowOpeners m_openers;
+  const JobServices::Requests m_requests;  // its handler's requests
   const AdvertStore* m_adverts;  // the run's advert lists (the banner), or null: none
   DuiLib::CControlUI* m_bannerTab = nullptr;
   DuiLib::CControlUI* m_symbol = nullptr;

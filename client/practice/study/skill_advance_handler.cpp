@@ -16,8 +16,9 @@
 using dbutil::Sql;
 
 CSkillAdvanceHandler::CSkillAdvanceHandler(HWND mainWindow, CControllerMgr& controllers, SPCache& studyPlans,
-                                           DubData& dubs)
-    : m_mainWindow(mainWindow), m_controllers(controllers), m_studyPlans(studyPlans), m_dubs(dubs) {
+                                           DubData& dubs, const JobServices::Requests& requests)
+    : m_mainWindow(mainWindow), m_controllers(controllers), m_studyPlans(studyPlans), m_dubs(dubs),
+      m_requests(requests) {
   m_worker.Start();
 }
 
@@ -44,8 +45,8 @@ void CSkillAdvanceHandler::CountSymbolSets(const CString& resId, int* completed,
 }
 
 void CSkillAdvanceHandler::RequestSymbolMission(CountsCallback callback) {
-  Post([callback = std::move(callback)]() -> std::function<void()> {
-    CResourceUtil::GetSetListFromServer("", "6", 0, 0, 1);
+  Post([requests = m_requests, callback = std::move(callback)]() -> std::function<void()> {
+    CResourceUtil::GetSetListFromServer(requests, "", "6", 0, 0, 1);
     int completed = 0, total = 0;
     CountSymbolSets(CUserUtil::GetCurrentUserInfo().ResID, &completed, &total);
     if (!callback) return nullptr;
@@ -54,8 +55,8 @@ void CSkillAdvanceHandler::RequestSymbolMission(CountsCallback callback) {
 }
 
 void CSkillAdvanceHandler::RequestStudyPlan(CountCallback callback) {
-  Post([plans = &m_studyPlans, callback = std::move(callback)]() -> std::function<void()> {
-    CStudyPlanHandler::GetPlanListFromServer(*plans, 1, 0, "", "");
+  Post([plans = &m_studyPlans, requests = m_requests, callback = std::move(callback)]() -> std::function<void()> {
+    CStudyPlanHandler::GetPlanListFromServer(requests, *plans, 1, 0, "", "");
     const int count = CStudyPlanHandler::GetUnfinishedCount(*plans);
     if (!callback) return nullptr;
     return [callback, count] { callback(count); };

@@ -103,7 +103,8 @@ CStudyCenterController::CStudyCenterController(CPaintManagerUI* paintManager, CC
   m_mainWindow = m_openers.MainWindow();
   // Answers are delivered by this controller's own name (see CSkillAdvanceController).
   SetPageId(kName);
-  m_studyHandler = std::make_shared<CStudyCenterHandler>(m_mainWindow, m_controllers, m_study, m_openers);
+  m_studyHandler =
+      std::make_shared<CStudyCenterHandler>(m_mainWindow, m_controllers, m_study, m_openers, m_services.requests);
   m_studyHandler->SetOwnerName(PageKey());
   m_worker.Start();
   m_controllers.Active(PageKey());
@@ -711,7 +712,7 @@ void CStudyCenterController::RefreshAfterPractice() {
       std::weak_ptr<bool> alive = AliveRef();
       HWND guard = m_mainWindow;
       m_worker.PostTask([this, alive, guard] {
-        CStudyPlanHandler::GetPlanListFromServer(m_studyPlans, 1, 0, CString(), CString());
+        CStudyPlanHandler::GetPlanListFromServer(m_services.requests, m_studyPlans, 1, 0, CString(), CString());
         CMessageWindow::Post(guard, [this, alive] {
           if (alive.lock() && m_controllers.IsActive(PageKey())) FillMisc();
         });

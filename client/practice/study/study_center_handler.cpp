@@ -18,8 +18,8 @@
 #include "client/server/user_account.h"
 
 CStudyCenterHandler::CStudyCenterHandler(HWND mainWindow, CControllerMgr& controllers, CStudyContext& study,
-                                         const WindowOpeners& openers)
-    : m_mainWindow(mainWindow), m_controllers(controllers), m_study(study), m_openers(openers) {
+                                         const WindowOpeners& openers, const JobServices::Requests& requests)
+    : m_mainWindow(mainWindow), m_controllers(controllers), m_study(study), m_openers(openers), m_requests(requests) {
   m_worker.Start();
 }
 
@@ -93,15 +93,15 @@ void CStudyCenterHandler::Post(std::function<std::function<void()>()> request) {
 
 void CStudyCenterHandler::RequestUnitList(int bookId, Callback callback) {
   const int book = bookId != 0 ? bookId : GetCurrentBookId();
-  Post([study = &m_study, book, callback = std::move(callback)]() -> std::function<void()> {
-    if (CResourceUtil::GetSetUnitList("", book, 1, 0, 0, *study) != 0) return nullptr;
+  Post([study = &m_study, requests = m_requests, book, callback = std::move(callback)]() -> std::function<void()> {
+    if (CResourceUtil::GetSetUnitList(requests, "", book, 1, 0, 0, *study) != 0) return nullptr;
     return callback;
   });
 }
 
 void CStudyCenterHandler::RequestUnitInfo(int bookId, int unitId, Callback callback) {
-  Post([study = &m_study, bookId, unitId, callback = std::move(callback)]() -> std::function<void()> {
-    CResourceUtil::GetSetUnitInfo("", bookId, unitId, 1, *study);
+  Post([study = &m_study, requests = m_requests, bookId, unitId, callback = std::move(callback)]() -> std::function<void()> {
+    CResourceUtil::GetSetUnitInfo(requests, "", bookId, unitId, 1, *study);
     return callback;
   });
 }
@@ -109,16 +109,16 @@ void CStudyCenterHandler::RequestUnitInfo(int bookId, int unitId, Callback callb
 void CStudyCenterHandler::RequestModuleList(Callback callback) {
   const int book = GetCurrentBookId();
   const int unit = GetCurrentUnitId();
-  Post([study = &m_study, book, unit, callback = std::move(callback)]() -> std::function<void()> {
-    if (CResourceUtil::GetModuleList("", book, unit, *study) != 0) return nullptr;
+  Post([study = &m_study, requests = m_requests, book, unit, callback = std::move(callback)]() -> std::function<void()> {
+    if (CResourceUtil::GetModuleList(requests, "", book, unit, *study) != 0) return nullptr;
     return callback;
   });
 }
 
 void CStudyCenterHandler::RequestColumns(const CString& gradeResId, int kind, Callback callback) {
-  Post([study = &m_study, gradeResId, kind, callback = std::move(callback)]() -> std::function<void()> {
-    if (CResourceUtil::GetColumnsV2(gradeResId, kind, *study) != 0) return nullptr;
-    if (kind == 2) CResourceUtil::GetColumns(gradeResId);
+  Post([study = &m_study, requests = m_requests, gradeResId, kind, callback = std::move(callback)]() -> std::function<void()> {
+    if (CResourceUtil::GetColumnsV2(requests, gradeResId, kind, *study) != 0) return nullptr;
+    if (kind == 2) CResourceUtil::GetColumns(requests, gradeResId);
     return callback;
   });
 }
@@ -128,9 +128,9 @@ void CStudyCenterHandler::RequestModuleSets(const CString& moduleType, const CSt
   const int book = GetCurrentBookId();
   const int unit = GetCurrentUnitId();
   const WindowOpeners openers = m_openers;
-  Post([study = &m_study, moduleType, setIds, scoreFlag, book, unit, openers,
+  Post([study = &m_study, requests = m_requests, moduleType, setIds, scoreFlag, book, unit, openers,
         callback = std::move(callback)]() -> std::function<void()> {
-    CResourceUtil::GetSetListFromServer("", moduleType, book, unit, 1, study);
+    CResourceUtil::GetSetListFromServer(requests, "", moduleType, book, unit, 1, study);
     // The loading window goes whatever the request gave (it copes with a window not shown yet).
     openers.CloseLoading(0);
     if (!callback) return nullptr;

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+#include "client/core/job_services.h"
 #include "client/core/study_records.h"
 #include "client/core/study_context.h"
 #include "client/core/thread_worker.h"
@@ -36,10 +37,10 @@ class CStudyCenterHandler {
   using PredictCallback = std::function<void(double score, int code)>;
 
   // The main window (the answers' guard), the run's registry of living controllers and its study
-  // context, which outlive the handler and its answers, and the window openers of its loading
-  // window.
+  // context, which outlive the handler and its answers, the window openers of its loading
+  // window and the request services its catalogue requests send through.
   CStudyCenterHandler(HWND mainWindow, CControllerMgr& controllers, CStudyContext& study,
-                      const WindowOpeners& openers);
+                      const WindowOpeners& openers, const JobServices::Requests& requests);
   ~CStudyCenterHandler();
   CStudyCenterHandler(const CStudyCenterHandler&) = delete;
   CStudyCenterHandler& operator=(const CStudyCenterHandler&) = delete;
@@ -102,6 +103,7 @@ class CStudyCenterHandler {
   CControllerMgr& m_controllers;
   CStudyContext& m_study;
   const WindowOpeners m_openers;
+  const JobServices::Requests m_requests;
   int m_bookId = 0;
   int m_unitId = 0;
   CString m_ownerName;

@@ -57,7 +57,7 @@ void RegisterStudyPlanFrames(const JobServices& services, SPCache& studyPlans, c
 }
 
 CStudyPlanFrame::CStudyPlanFrame(const JobServices& services, SPCache& studyPlans, const WindowOpeners& openers)
-    : m_handler(studyPlans), m_openers(openers) {
+    : m_handler(studyPlans, services.requests), m_openers(openers) {
   m_handler.SetWindowOperations(StudyPlanOpen::Operations(services, m_openers));
 }
 
@@ -104,7 +104,11 @@ bool CStudyPlanFrame::RunLoading(std::function<int()> task, int* code) {
 void CStudyPlanFrame::LoadInitialPlan() {
   int code = -1;
   SPCache* plans = &m_handler.Cache();
-  if (!RunLoading([plans] { return CStudyPlanHandler::LoadCurrentPlan(*plans, [] {}); }, &code)) return;
+  if (!RunLoading([plans, requests = m_handler.Requests()] {
+        return CStudyPlanHandler::LoadCurrentPlan(requests, *plans, [] {});
+      }, &code)) {
+    return;
+  }
   if (code != 0) {
     ShowRetry("OpCurr");
     return;
@@ -116,7 +120,11 @@ void CStudyPlanFrame::SwitchView(const CString& name) {
   int code = -1;
   if (name == "OpCurr") {
     SPCache* plans = &m_handler.Cache();
-    if (!RunLoading([plans] { return CStudyPlanHandler::LoadCurrentPlan(*plans, [] {}); }, &code)) return;
+    if (!RunLoading([plans, requests = m_handler.Requests()] {
+          return CStudyPlanHandler::LoadCurrentPlan(requests, *plans, [] {});
+        }, &code)) {
+      return;
+    }
     if (code != 0) {
       ShowRetry("OpCurr");
       return;
@@ -125,8 +133,8 @@ void CStudyPlanFrame::SwitchView(const CString& name) {
     ShowPlan(CStudyPlanHandler::GetCurrentPlan(m_handler.Cache()));
   } else if (name == "OpHist") {
     const int page = m_pager != nullptr ? m_pager->GetCurPage() : 0;
-    if (!RunLoading([plans = &m_handler.Cache(), page] {
-          return CStudyPlanHandler::GetPlanListFromServer(*plans, 2, page, CString(), CString());
+    if (!RunLoading([plans = &m_handler.Cache(), requests = m_handler.Requests(), page] {
+          return CStudyPlanHandler::GetPlanListFromServer(requests, *plans, 2, page, CString(), CString());
         }, &code)) {
       return;
     }
@@ -148,8 +156,8 @@ void CStudyPlanFrame::OnPageChanged(int pageIndex) {
 
 void CStudyPlanFrame::OpenHistoryPlan(const CString& planId) {
   if (!RunLoading(
-          [plans = &m_handler.Cache(), planId] {
-            CStudyPlanHandler::LoadPlanDetail(*plans, planId);
+          [plans = &m_handler.Cache(), requests = m_handler.Requests(), planId] {
+            CStudyPlanHandler::LoadPlanDetail(requests, *plans, planId);
             return 0;
           },
           nullptr)) {
@@ -171,8 +179,8 @@ void CStudyPlanFrame::OnRefresh() {
       if (!m_shown) return;
       const CString id = m_shown->id;
       if (!RunLoading(
-              [plans = &m_handler.Cache(), id] {
-                CStudyPlanHandler::GetPlanListFromServer(*plans, 0, 0, CString(), id);
+              [plans = &m_handler.Cache(), requests = m_handler.Requests(), id] {
+                CStudyPlanHandler::GetPlanListFromServer(requests, *plans, 0, 0, CString(), id);
                 return 0;
               },
               nullptr)) {

@@ -40,7 +40,7 @@ CContainerUI* AsBox(CControlUI* c) { return c != nullptr ? static_cast<CContaine
 
 CZxxlDetailFrame::CZxxlDetailFrame(int module, const JobServices& services, CStudyContext& study, const WindowOpeners& openers)
     : m_module(module), m_services(services), m_study(study), m_openers(openers) {
-  m_handler = std::make_shared<CZxxlHandler>(m_study);
+  m_handler = std::make_shared<CZxxlHandler>(m_study, m_services.requests);
   m_grade = m_study.GetZxGradeResId();
   m_essay = new CEssayWndController(&m_pm, m_openers);
   // The study centre refreshes its special-training list when a practice closes.
@@ -256,8 +256,8 @@ void CZxxlDetailFrame::Refresh() {
   std::weak_ptr<bool> alive = m_alive;
   const HWND window = m_hWnd;
   CStudyContext* study = &m_study;
-  win::JobExecutor::Program().Run([this, alive, window, grade, study] {
-    CResourceUtil::GetColumnsV2(grade, 2, *study);
+  win::JobExecutor::Program().Run([this, alive, window, grade, study, requests = m_services.requests] {
+    CResourceUtil::GetColumnsV2(requests, grade, 2, *study);
     CMessageWindow::Post(window, [this, alive] {
       if (alive.expired()) return;
       ShowHeader(m_moduleText);

@@ -10,9 +10,9 @@ void CZxxlHandler::RefreshSetListAsync(const CString& columnId, Callback callbac
   CMessageWindow::Instance();  // the UI thread's task window exists before the job posts
   const HWND owner = m_owner;
   const CStudyContext* study = &m_study;
-  const bool started = win::JobExecutor::Program().Run([columnId, owner, study, callback = std::move(callback)] {
+  const bool started = win::JobExecutor::Program().Run([columnId, owner, study, requests = m_requests, callback = std::move(callback)] {
     const CString resId = study->GetCurrentValue();
-    const int code = CResourceUtil::GetSetListFromServer(resId, columnId, 0, 0, 1);
+    const int code = CResourceUtil::GetSetListFromServer(requests, resId, columnId, 0, 0, 1);
     if (code != 0) VEK_LOG(LOG_WARNING, "set list of column %s not refreshed, code=%d", columnId.GetString(), code);
     CMessageWindow::Post(owner, [callback] {
       if (callback) callback();

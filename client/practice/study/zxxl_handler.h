@@ -4,6 +4,7 @@
 // window and dropped once the window is gone.
 #include <functional>
 
+#include "client/core/job_services.h"
 #include "client/core/study_context.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
@@ -13,8 +14,9 @@ class CZxxlHandler {
   using Callback = std::function<void()>;
 
   // The run's study context (whose current resource the refresh asks for) outlives the handler
-  // and its jobs.
-  explicit CZxxlHandler(const CStudyContext& study, HWND owner = nullptr) : m_study(study), m_owner(owner) {}
+  // and its jobs; the refresh sends through the request services handed.
+  CZxxlHandler(const CStudyContext& study, const JobServices::Requests& requests, HWND owner = nullptr)
+      : m_study(study), m_requests(requests), m_owner(owner) {}
   void SetOwnerWindow(HWND owner) { m_owner = owner; }
   HWND GetOwnerWindow() const { return m_owner; }
 
@@ -27,5 +29,6 @@ class CZxxlHandler {
 
  private:
   const CStudyContext& m_study;
+  const JobServices::Requests m_requests;
   HWND m_owner = nullptr;
 };

@@ -31,6 +31,7 @@ class StudentInfoTest : public LoginFixture {
     row_.StudentNo = "007";
     row_.FamilyPhone = "13800000001";
     ASSERT_EQ(CResourceListTable::insertRow(row_), 1);
+    session_.SetToken("tok-stu");
   }
   void TearDown() override {
     if (::IsWindow(window_)) ::DestroyWindow(window_);
@@ -47,11 +48,17 @@ class StudentInfoTest : public LoginFixture {
     }
     for (std::thread& t : threads) t.join();
   }
+  // The frames' request services: the fixture's signed request with its session.
+  JobServices::Requests Requests() const {
+    JobServices::Requests requests = services_.requests;
+    requests.session = &session_;
+    return requests;
+  }
   // The count query's reply (first) and the change's (after it).
   void ScriptChange(std::vector<fake::ServiceReply> replies) { service_->Script("m/student/change-info", replies); }
 
   CChgStudentInfoFrame* OpenChange() {
-    auto* frame = new CChgStudentInfoFrame(&row_, WindowOpeners(&frames_));
+    auto* frame = new CChgStudentInfoFrame(&row_, WindowOpeners(&frames_), Requests());
     pm_ = &frame->PaintManager();
     window_ = frame->Create(nullptr, "", WS_POPUP, 0, 0, 0, 0, 0);
     EXPECT_NE(window_, nullptr);
@@ -67,7 +74,7 @@ class StudentInfoTest : public LoginFixture {
     return frame;
   }
   CUpgradeStuInfoFrame* OpenUpgrade(const std::string& resId) {
-    auto* frame = new CUpgradeStuInfoFrame("初二(3)班", "王", resId, WindowOpeners(&frames_));
+    auto* frame = new CUpgradeStuInfoFrame("初二(3)班", "王", resId, WindowOpeners(&frames_), Requests());
     pm_ = &frame->PaintManager();
     window_ = frame->Create(nullptr, "更新学生信息框", WS_POPUP, 0, 0, 0, 0, 0);
     EXPECT_NE(window_, nullptr);
@@ -130,6 +137,7 @@ TEST_F(StudentInfoTest, TheCountQueryShowsTheRemainingNameChanges) {
   EXPECT_EQ(calls[0].Param("resource_id"), "res41");
   EXPECT_EQ(calls[0].Param("number"), "007");
   EXPECT_EQ(calls[0].Param("family_phone"), "13800000001");
+  EXPECT_EQ(calls[0].Param("token"), "tok-stu");
   EXPECT_FALSE(calls[0].HasParam("name"));
 }
 
@@ -228,7 +236,7 @@ TEST_F(StudentInfoTest, ACountArrivingAfterTheFrameClosedIsDropped) {
   // Hold the query's job until the window is gone.
   std::function<void()> held;
   account_job::SetLauncherForTest([&](std::function<void()> job) { held = std::move(job); });
-  auto* frame = new CChgStudentInfoFrame(&row_, WindowOpeners(&frames_));
+  auto* frame = new CChgStudentInfoFrame(&row_, WindowOpeners(&frames_), Requests());
   window_ = frame->Create(nullptr, "", WS_POPUP, 0, 0, 0, 0, 0);
   ui_.PumpUntilIdle();
   ::DestroyWindow(window_);

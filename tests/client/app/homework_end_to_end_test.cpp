@@ -47,6 +47,7 @@
 #include "client/mainframe/page_frame_openers.h"
 #include "tests/client/mainframe/testutil/main_frame_fixture.h"
 #include "tests/client/mainframe/testutil/test_frame.h"
+#include "tests/client/server/testutil/net_fixture.h"
 #include "client/mainframe/work_item_opener.h"
 #include "client/paper/paper_util.h"
 #include "client/practice/homework/homework_feedback_frame.h"
@@ -134,6 +135,8 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
     mainSession_ = &context_.session;  // the run's one session, the main window's too
     VekGlobal::UseSignedInSession(mainSession_);  // as the start-up binds it
     context_.session.SetToken("tok-e2e");
+    // The run's request services, as the start-up fills them: the signed request with the session.
+    context_.services.requests = SignedRequestServices(&context_.session);
     ASSERT_TRUE(server_.Start());
     service_ = std::make_unique<fake::SignedService>(server_);
     routes_ = std::make_unique<fake::HomeworkRoutes>(*service_);

@@ -130,7 +130,7 @@ class PPRCheckEndToEndTest : public pprtest::PPRCheckFixture {
     }
     service_->Script("g/set/list", {ServiceReply::Ok(R"({"engine_area":"gd","base_url":")" + server_.BaseUrl() +
                                                      R"(","data":[)" + data + "]}")});
-    ASSERT_EQ(CResourceUtil::GetSetListFromServer("", "4", 0, 0, 1), 0);
+    ASSERT_EQ(CResourceUtil::GetSetListFromServer(requests_, "", "4", 0, 0, 1), 0);
   }
   // The check mode's window as the factory opens it.
   void OpenInCheckMode() {

@@ -33,6 +33,7 @@ class HomepageHandlerTest : public NetFixture {
     NetFixture::SetUp();
     CMessageWindow::Instance();
     VekGlobal::SetToken("tok");
+    session_.SetToken("tok-home");  // the handler's request services carry the test's session
     ResourceRow active;
     active.ID = "item1";
     active.ResID = "R1";
@@ -69,7 +70,7 @@ class HomepageHandlerTest : public NetFixture {
 
 TEST_F(HomepageHandlerTest, SecondLoadOfTheSameResourceSkipsTheHomeRequest) {
   service_->Script("m/resource/home", {fake::ServiceReply::Ok(HomeBody("ftp://h/c.png"))});
-  CHomepageHandler handler;
+  CHomepageHandler handler(requests_);
   Calls calls;
   handler.Load("R1", Record(calls), false);
   ASSERT_TRUE(PumpUntil([&] { return calls.results.size() == 1; }));
@@ -101,6 +102,7 @@ TEST_F(HomepageHandlerTest, SecondLoadOfTheSameResourceSkipsTheHomeRequest) {
   EXPECT_EQ(service_->CallCount("m/resource/home"), 1);
   EXPECT_EQ(service_->CallCount("m/info/list"), 2);  // refreshed every time
   EXPECT_GT(service_->CallCount("g/set/list"), setLists);  // the exam papers too
+  EXPECT_EQ(service_->Calls("g/set/list").back().Param("token"), "tok-home");
   EXPECT_EQ(handler.Adverts().size(), 2u);  // kept
   auto info = service_->Calls("m/info/list")[0];
   EXPECT_EQ(info.Param("limit"), "10");
@@ -110,7 +112,7 @@ TEST_F(HomepageHandlerTest, SecondLoadOfTheSameResourceSkipsTheHomeRequest) {
 
 TEST_F(HomepageHandlerTest, FailedHomeRequestsRetryAndGiveUpAfterTheFourth) {
   service_->Script("m/resource/home", {fake::ServiceReply::Error(500, "down")});
-  CHomepageHandler handler;
+  CHomepageHandler handler(requests_);
   handler.SetRetryDelayForTest(0);
   Calls calls;
   handler.Load("R1", Record(calls), false);

@@ -104,7 +104,7 @@ class HomepageTest : public mainframetest::MainFrameFixture {
     mainOpeners_ = &resume_;
     sink_ = Sink::Open();
     mainWindow_.Set(sink_->GetHWND());
-    handler_ = std::make_shared<CHomepageHandler>();
+    handler_ = std::make_shared<CHomepageHandler>(services_.requests);
     auto* page = new CCommonControlUI("Homepage");
     static_cast<CContainerUI*>(Find(frame_, "SortOption"))->Add(page);
     handler_->SetPage(page);

@@ -260,6 +260,7 @@ TEST_F(ModuleEntryTest, PageRebuiltBeforeThePostedSelectionRuns) {
 // reaches a registered controller of the module.
 #include "client/db/user_tables.h"
 #include "client/server/net_check.h"
+#include "client/server/signed_request.h"
 #include "client/server/srv_interface.h"
 #include "client/core/main_wnd_records.h"
 #include "client/db/essay_table.h"
@@ -283,7 +284,12 @@ class ModuleEntryServiceTest : public ModuleEntryTest {
     CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
     CSrvInterface::SetPostToServerFlag("1");
     CNetCheck::SetNetworkTestForTest([] { return true; });
-    VekGlobal::SetToken("tok-m");
+    VekGlobal::SetToken("tok-m");  // into the main window's session, which its requests carry
+    services_.requests.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
+                                        CString& msg) {
+      return SignedRequest::SendRequest(route, std::move(params), body, code, msg);
+    };
+    services_.requests.session = mainSession_;
   }
   void TearDown() override {
     server_.Stop();

@@ -36,6 +36,7 @@ TEST_F(NetFixture, PaperFromTheSetListToTheItemWindowsQuestions) {
   paperfix::V2Served served = paperfix::BuildV2(v2test::Paper());
   for (const auto& [path, bytes] : served.files) host.AddFile(path, bytes);
   VekGlobal::SetToken("tok-e2e");
+  session_.SetToken("tok-e2e");  // the set list's request services carry the test's session
   ResourceRow item;
   item.ID = "e1";
   item.ResID = "r-e2e";
@@ -49,7 +50,7 @@ TEST_F(NetFixture, PaperFromTheSetListToTheItemWindowsQuestions) {
                                                           R"(","data":[{"id":"880","type":"4","column":"Unit 2",)"
                                                           R"("name":"V2 paper","new_struct":1,"structs":)" +
                                                           served.structs + "}]}")});
-  ASSERT_EQ(CResourceUtil::GetSetListFromServer("", "4", 0, 0, 1), 0);
+  ASSERT_EQ(CResourceUtil::GetSetListFromServer(requests_, "", "4", 0, 0, 1), 0);
 
   EXPECT_EQ(GetPaperDownloadMgr().Acquire(tool.hwnd, "880", 3, "", "", {}, JobServices(), WindowOpeners(&frames)), 0);
   ASSERT_TRUE(tool.WaitFor(WM_PAPER_DONE));

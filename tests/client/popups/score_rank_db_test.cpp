@@ -15,6 +15,7 @@
 #include "client/core/vek_global.h"
 #include "client/db/homework_list.h"
 #include "tests/client/db/testutil/db_fixture.h"
+#include "tests/client/server/testutil/net_fixture.h"
 #include "client/db/user_tables.h"
 #include "client/server/srv_interface.h"
 #include "client/popups/score_rank_data.h"
@@ -60,6 +61,7 @@ class ScoreRankTest : public DbFixture {
     user.Name = "小明";
     VekGlobal::SetActiveUser(user);
     VekGlobal::SetToken("tok-rank");
+    session_.SetToken("tok-rank");  // the plan list's request services carry the test's session
   }
   void TearDown() override {
     for (HWND h : windows_)
@@ -78,7 +80,7 @@ class ScoreRankTest : public DbFixture {
     DbFixture::TearDown();
   }
   CScoreRankFrame* OpenRank(const std::string& homework, const std::string& plan) {
-    auto* frame = new CScoreRankFrame(homework, plan, plans_, WindowOpeners(&frames_));
+    auto* frame = new CScoreRankFrame(homework, plan, plans_, WindowOpeners(&frames_), requests_);
     windows_.push_back(frame->Create(nullptr, "", WS_POPUP | WS_VISIBLE, 0, 0, 0, 480, 420));
     return frame;
   }
@@ -111,6 +113,8 @@ class ScoreRankTest : public DbFixture {
   CUiHarness ui_;
   // The run's study plan cache the rank windows are handed (it outlives them).
   SPCache plans_;
+  SignedInSessionRecord session_;
+  const JobServices::Requests requests_ = SignedRequestServices(&session_);
   RankFrames frames_;
   fake::HttpServer server_;
   std::unique_ptr<fake::SignedService> service_;
@@ -220,6 +224,7 @@ TEST_F(ScoreRankTest, PlanTitlesAndTheCurrentStudentOnce) {
     EXPECT_EQ(calls.back().Param("class_id"), std::to_string(c.classId));
     EXPECT_EQ(calls.back().Param("page_index"), "1");
     EXPECT_EQ(calls.back().Param("page_size"), "100");
+    EXPECT_EQ(calls.back().Param("token"), "tok-rank");
     ::DestroyWindow(frame->GetHWND());
     ui_.PumpUntilIdle();
   }

@@ -85,7 +85,7 @@ class ActivationTest : public NetFixture {
 
 TEST_F(ActivationTest, FailedColumnsKeepTheActiveItemButTheSetTablesAreEmpty) {
   service_->Script("m/set/column", {ServiceReply::Error(500, "down")});
-  EXPECT_EQ(CUserUtil::ActivateUser("item-2", config_, run_, scoreRoute_, study_), -1);
+  EXPECT_EQ(CUserUtil::ActivateUser(requests_, "item-2", config_, run_, scoreRoute_, study_), -1);
   EXPECT_EQ(VekGlobal::ActiveResourceItemId(), "old-item");
   EXPECT_EQ(Int("select count(*) from ResourceDetail"), 0);
   EXPECT_EQ(UploadRows().size(), 4u) << "nothing else was cleared";
@@ -103,7 +103,7 @@ TEST_F(ActivationTest, ActivationKeepsWaitingUploadsAndReloadsTheLists) {
   CActivationSteps::Install(steps);
   run_.homeworkToDo = 5;
   CUserUtil::SetCurrentUserInfo(*CUserUtil::FindUserInfo("item-2"));
-  EXPECT_EQ(CUserUtil::ActivateUser("item-2", config_, run_, scoreRoute_, study_), 0);
+  EXPECT_EQ(CUserUtil::ActivateUser(requests_, "item-2", config_, run_, scoreRoute_, study_), 0);
   EXPECT_EQ(config_.Get().VersionDesc, "版本") << "the configuration loaded into the record handed";
   EXPECT_EQ(VekGlobal::ActiveResourceItemId(), "item-2");
   EXPECT_EQ(Text("select CurResItemID from User where Account='13800000021'"), "item-2");
@@ -136,7 +136,7 @@ TEST_F(ActivationTest, TheCloudLoginFollowsOnlyWithTheStreamEngineOff) {
     CActivationSteps::Install(steps);
     scoreRoute_.SetStreamEngineOn(stream);
     CUserUtil::SetCurrentUserInfo(*CUserUtil::FindUserInfo("item-2"));
-    ASSERT_EQ(CUserUtil::ActivateUser("item-2", config_, run_, scoreRoute_, study_), 0) << stream;
+    ASSERT_EQ(CUserUtil::ActivateUser(requests_, "item-2", config_, run_, scoreRoute_, study_), 0) << stream;
     MSG msg;
     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
     EXPECT_EQ(logins, stream ? 0 : 1) << stream;
@@ -163,7 +163,7 @@ TEST_F(ActivationTest, ActivationLeavesNothingOfThePreviousStudentButThePapers) 
   }
   Exec("insert into Paper(PaperID, Publish_no) values(7, '5001')");
   CUserUtil::SetCurrentUserInfo(*CUserUtil::FindUserInfo("item-2"));
-  ASSERT_EQ(CUserUtil::ActivateUser("item-2", config_, run_, scoreRoute_, study_), 0);
+  ASSERT_EQ(CUserUtil::ActivateUser(requests_, "item-2", config_, run_, scoreRoute_, study_), 0);
   for (const auto& row : kOwnRows) EXPECT_EQ(Int(std::string("select count(*) from ") + row[0]), 0) << row[0];
   EXPECT_EQ(Int("select count(*) from HistoryScore"), 0);
   EXPECT_EQ(Int("select count(*) from Marklog"), 0);

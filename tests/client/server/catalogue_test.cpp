@@ -19,7 +19,7 @@ class CatalogueTest : public NetFixture {
  protected:
   void SetUp() override {
     NetFixture::SetUp();
-    VekGlobal::SetToken("tok-c");
+    session_.SetToken("tok-c");
     ResourceRow row;
     row.ResID = "R1";
     row.ParentResID = "P1";
@@ -55,22 +55,22 @@ TEST_F(CatalogueTest, RoutesSendTheirParametersInOrderWithTheirKinds) {
     std::vector<std::string> names;
     std::vector<const char*> numbers;
   } cases[] = {
-      {"m/set/column", [] { return CResourceUtil::GetColumns(""); },
+      {"m/set/column", [this] { return CResourceUtil::GetColumns(requests_, ""); },
        {"sn", "token", "resource_id", "version", "combine_text"}, {"combine_text"}},
-      {"g/set/column-v2", [this] { return CResourceUtil::GetColumnsV2("R5", 2, *context_); },
+      {"g/set/column-v2", [this] { return CResourceUtil::GetColumnsV2(requests_, "R5", 2, *context_); },
        {"token", "resource_id", "tag_id"}, {"tag_id"}},
-      {"g/resource/unit/list", [] { return CResourceUtil::GetUnitList(3); },
+      {"g/resource/unit/list", [this] { return CResourceUtil::GetUnitList(requests_, 3); },
        {"sn", "token", "resource_id", "project"}, {}},
-      {"g/resource/set-list", [] { return CResourceUtil::GetSetList(4, "9"); },
+      {"g/resource/set-list", [this] { return CResourceUtil::GetSetList(requests_, 4, "9"); },
        {"sn", "token", "unit_id", "column_id", "resource_id", "parent_account_id"}, {"unit_id"}},
-      {"g/set/struct-v2", [] { return CResourceUtil::GetSetStruct("S1", 2); }, {"token", "set_id", "type"}, {"type"}},
-      {"g/set/unit-list", [this] { return CResourceUtil::GetSetUnitList("", 3, 1, 0, 0, *context_); },
+      {"g/set/struct-v2", [this] { return CResourceUtil::GetSetStruct(requests_, "S1", 2); }, {"token", "set_id", "type"}, {"type"}},
+      {"g/set/unit-list", [this] { return CResourceUtil::GetSetUnitList(requests_, "", 3, 1, 0, 0, *context_); },
        {"token", "resource_id", "book_id", "is_need_score"}, {"book_id", "is_need_score"}},
-      {"g/set/unit-info", [this] { return CResourceUtil::GetSetUnitInfo("R2", 3, 4, 1, *context_); },
+      {"g/set/unit-info", [this] { return CResourceUtil::GetSetUnitInfo(requests_, "R2", 3, 4, 1, *context_); },
        {"token", "resource_id", "book_id", "unit_id", "is_need_score"}, {"book_id", "unit_id", "is_need_score"}},
-      {"g/set/module-list", [this] { return CResourceUtil::GetModuleList("R2", 3, 4, *context_); },
+      {"g/set/module-list", [this] { return CResourceUtil::GetModuleList(requests_, "R2", 3, 4, *context_); },
        {"token", "resource_id", "book_id", "unit_id"}, {"book_id", "unit_id"}},
-      {"g/class/list", [this] { return CResourceUtil::GetClassList("", *context_); },
+      {"g/class/list", [this] { return CResourceUtil::GetClassList(requests_, "", *context_); },
        {"token", "parent_resource_id"}, {}},
   };
   for (const auto& c : cases) {
@@ -89,7 +89,7 @@ TEST_F(CatalogueTest, RoutesSendTheirParametersInOrderWithTheirKinds) {
   EXPECT_EQ(Last("g/set/unit-list").Param("resource_id"), "R1") << "no such book: the active item's";
 
   service_->Script("g/set/unit-list", {ServiceReply::Ok("{}")});
-  CResourceUtil::GetSetUnitList("R2", 3, 1, 2, 20, *context_);
+  CResourceUtil::GetSetUnitList(requests_, "R2", 3, 1, 2, 20, *context_);
   EXPECT_EQ(Names("g/set/unit-list"),
             (std::vector<std::string>{"token", "resource_id", "book_id", "is_need_score", "page", "limit"}));
 }
@@ -103,30 +103,30 @@ TEST_F(CatalogueTest, ReplaceAndClearRules) {
   context_->AddOrReplaceBook(book);
   service_->Script("g/resource/grade-list", {ServiceReply::Ok("{\"other\":1}")});
   service_->Script("g/resource/book-list", {ServiceReply::Ok("{\"other\":1}")});
-  EXPECT_EQ(CResourceUtil::GetGradeList("", *context_), 0);
-  EXPECT_EQ(CResourceUtil::GetBookList("", *context_), 0);
+  EXPECT_EQ(CResourceUtil::GetGradeList(requests_, "", *context_), 0);
+  EXPECT_EQ(CResourceUtil::GetBookList(requests_, "", *context_), 0);
   EXPECT_EQ(context_->GetGrades().size(), 1u) << "a reply without grades keeps them";
   EXPECT_TRUE(context_->GetBooks().empty()) << "a parsed body empties the books";
 
   service_->Script("g/resource/book-list", {ServiceReply::Error(7, "no")});
   context_->AddOrReplaceBook(book);
-  EXPECT_EQ(CResourceUtil::GetBookList("", *context_), 7);
+  EXPECT_EQ(CResourceUtil::GetBookList(requests_, "", *context_), 7);
   EXPECT_EQ(context_->GetBooks().size(), 1u) << "a refused request changes nothing";
 
   service_->Script("g/resource/book-list",
                    {ServiceReply::Ok("{\"books\":[{\"id\":4,\"name\":\"B4\",\"resource_id\":\"R4\",\"order\":\"2\"}]}")});
-  CResourceUtil::GetBookList("", *context_);
+  CResourceUtil::GetBookList(requests_, "", *context_);
   ASSERT_EQ(context_->GetBooks().size(), 1u);
   EXPECT_EQ(context_->FindBook(4)->order, 2);
   service_->Script("g/set/unit-list", {ServiceReply::Ok("{}")});
-  CResourceUtil::GetSetUnitList("", 4, 0, 0, 0, *context_);
+  CResourceUtil::GetSetUnitList(requests_, "", 4, 0, 0, 0, *context_);
   EXPECT_EQ(Last("g/set/unit-list").Param("resource_id"), "R4") << "the book's resource";
 
   service_->Script("g/resource/expand-module", {ServiceReply::Ok("{\"banner\":1,\"live\":\"1\",\"fun_dub\":2}")});
   ExpandModule before;
   before.instruction = 5;
   context_->SetExpandModule(before);
-  CResourceUtil::GetExpandModules("", *context_);
+  CResourceUtil::GetExpandModules(requests_, "", *context_);
   const ExpandModule m = context_->GetExpandModule();
   EXPECT_EQ(m.banner, 1);
   EXPECT_EQ(m.live, 1);
@@ -138,7 +138,7 @@ TEST_F(CatalogueTest, RecordEdgeCases) {
   service_->Script("g/set/column-v2",
                    {ServiceReply::Ok("{\"data\":[{\"column_id\":3,\"column_score_average\":-5},"
                                      "{\"column_id\":\"4\",\"column_score_average\":80}]}")});
-  CResourceUtil::GetColumnsV2("R5", 1, *context_);
+  CResourceUtil::GetColumnsV2(requests_, "R5", 1, *context_);
   ASSERT_EQ(context_->GetColumns("R5", 1).size(), 2u);
   EXPECT_EQ(context_->FindColumn(1, "R5", 3)->column_score_average, 0);
   EXPECT_EQ(context_->FindColumn(1, "R5", 4)->column_score_average, 80);
@@ -148,7 +148,7 @@ TEST_F(CatalogueTest, RecordEdgeCases) {
                    {ServiceReply::Ok("{\"data\":[{\"module_id\":1,\"module_set_infos\":[]},"
                                      "{\"module_id\":2,\"module_set_infos\":[{\"set_ids\":[\"s9\",\"s10\"]}]},"
                                      "{\"module_id\":3}]}")});
-  CResourceUtil::GetModuleList("", 0, 6, *context_);
+  CResourceUtil::GetModuleList(requests_, "", 0, 6, *context_);
   EXPECT_EQ(context_->FindModule(1)->first_set_id, "");
   EXPECT_EQ(context_->FindModule(2)->first_set_id, "s9");
   EXPECT_EQ(context_->FindModule(3)->first_set_id, "");
@@ -158,11 +158,11 @@ TEST_F(CatalogueTest, RecordEdgeCases) {
   UnitItem existing;
   existing.unit_id = 1;
   context_->AddOrReplaceUnit(existing);
-  CResourceUtil::GetSetUnitInfo("R", 1, 8, 0, *context_);
+  CResourceUtil::GetSetUnitInfo(requests_, "R", 1, 8, 0, *context_);
   ASSERT_EQ(context_->GetUnits().size(), 2u) << "one unit appended, nothing cleared";
   EXPECT_EQ(context_->FindUnit(8)->unit_name, "U8");
   service_->Script("g/set/unit-list", {ServiceReply::Ok("{\"data\":[{\"unit_id\":9}]}")});
-  CResourceUtil::GetSetUnitList("R", 1, 0, 0, 0, *context_);
+  CResourceUtil::GetSetUnitList(requests_, "R", 1, 0, 0, 0, *context_);
   ASSERT_EQ(context_->GetUnits().size(), 1u);
   EXPECT_EQ(context_->FirstUnit()->unit_id, 9);
 }
@@ -179,7 +179,7 @@ TEST_F(CatalogueTest, SetsOfColumnSevenRewriteTheirDetailRow) {
   service_->Script("g/resource/set-list",
                    {ServiceReply::Ok("{\"set\":[{\"id\":\"S7\",\"name\":\"Seven\",\"column_id\":7,"
                                      "\"score\":[{\"score_rate\":90,\"seq_id\":\"q\"}]},{\"id\":\"S8\",\"column_id\":\"8\"}]}")});
-  EXPECT_EQ(CResourceUtil::GetSetList(1, "7"), 0);
+  EXPECT_EQ(CResourceUtil::GetSetList(requests_, 1, "7"), 0);
   const auto sets = GetCcPaperItemList().Sets();
   ASSERT_EQ(sets.size(), 2u);
   ASSERT_EQ(sets[0]->scores.size(), 1u);
@@ -204,7 +204,7 @@ TEST_F(CatalogueTest, StructureOfASetTheListDoesNotHold) {
       "\"set\":{\"question\":[{\"id\":1,\"difficulty_rate\":\"0.5\",\"children\":[{\"id\":11,\"content\":\"c\"}]},"
       "{\"id\":2}]}}";
   service_->Script("g/set/struct-v2", {ServiceReply::Ok(reply)});
-  EXPECT_EQ(CResourceUtil::GetSetStruct("S2", 1), 0);
+  EXPECT_EQ(CResourceUtil::GetSetStruct(requests_, "S2", 1), 0);
   ResourceDetailRow row;
   ASSERT_EQ(CResourceDetailTable::getRowByPubNo("S2", &row, "", false, ""), 1);
   EXPECT_EQ(row.BaseURL, "http://b/");
@@ -214,9 +214,9 @@ TEST_F(CatalogueTest, StructureOfASetTheListDoesNotHold) {
   EXPECT_TRUE(GetCcPaperItemList().Sets().empty());
 
   service_->Script("g/resource/set-list", {ServiceReply::Ok("{\"set\":[{\"id\":\"S2\"}]}")});
-  CResourceUtil::GetSetList(1, "3");
+  CResourceUtil::GetSetList(requests_, 1, "3");
   service_->Script("g/set/struct-v2", {ServiceReply::Ok(reply)});
-  CResourceUtil::GetSetStruct("S2", 1);
+  CResourceUtil::GetSetStruct(requests_, "S2", 1);
   const auto sets = GetCcPaperItemList().Sets();
   ASSERT_EQ(sets[0]->questions.size(), 2u);
   EXPECT_EQ(sets[0]->questions[1].index, 1);
@@ -233,7 +233,7 @@ TEST_F(CatalogueTest, ColumnTreeGoesToTheColumnTable) {
   stale.L2_id = "99";
   stale.ResID = "R1";
   CSetColumnTable::insertRow(stale);
-  EXPECT_EQ(CResourceUtil::GetColumns("R1"), 0);
+  EXPECT_EQ(CResourceUtil::GetColumns(requests_, "R1"), 0);
   EXPECT_EQ(CSetColumnTable::getByLevel2("99", "R1").L2_id, "") << "the old rows are gone";
   const SetColumnRow a = CSetColumnTable::getByLevel2("21", "R1");
   EXPECT_EQ(a.L1_id, "2");
@@ -244,7 +244,28 @@ TEST_F(CatalogueTest, ColumnTreeGoesToTheColumnTable) {
   EXPECT_EQ(Int("select count(*) from setcolumn where resid='R1'"), 2);
 
   server_.Stop();
-  EXPECT_EQ(CResourceUtil::GetColumns("R1"), -1);
+  EXPECT_EQ(CResourceUtil::GetColumns(requests_, "R1"), -1);
+}
+
+TEST_F(CatalogueTest, RequestsCarryTheSessionTheyAreHanded) {
+  // No session handed (none signed in): the request goes out with an empty token.
+  const JobServices::Requests signedOut = SignedRequestServices(nullptr);
+  service_->Script("g/class/list", {ServiceReply::Ok("{}")});
+  EXPECT_EQ(CResourceUtil::GetClassList(signedOut, "", *context_), 0);
+  EXPECT_EQ(Last("g/class/list").Param("token"), "");
+  EXPECT_EQ(Kind("g/class/list", "token"), "string");
+
+  // Another session's token, not the fixture's.
+  SignedInSessionRecord other;
+  other.SetToken("tok-other");
+  service_->Script("g/set/struct-v2", {ServiceReply::Ok("{}")});
+  EXPECT_EQ(CResourceUtil::GetSetStruct(SignedRequestServices(&other), "S1", 2), 0);
+  EXPECT_EQ(Last("g/set/struct-v2").Param("token"), "tok-other");
+
+  // No signed request filled: nothing is sent and the code is the no-reply one.
+  const size_t before = service_->Calls("m/set/column").size();
+  EXPECT_EQ(CResourceUtil::GetColumns(JobServices::Requests(), "R1"), -1);
+  EXPECT_EQ(service_->Calls("m/set/column").size(), before);
 }
 
 }  // namespace

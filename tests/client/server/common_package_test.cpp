@@ -25,7 +25,7 @@ class CommonPackageTest : public NetFixture {
     win::CreateDirectories(data_);
     DataFolder::SetDataFolder(data_.c_str());
     CommonPackage::commonPackageReady = false;
-    VekGlobal::SetToken("tok");
+    session_.SetToken("tok");
     package_ = MakeZip({{"index.html", "<html>"}, {"images/a.png", "png"}});
   }
   void TearDown() override {
@@ -54,7 +54,7 @@ class CommonPackageTest : public NetFixture {
   }
   std::string ZipPath() const { return data_ + "/pc_common.zip"; }
   std::string Folder() const { return data_ + "/common"; }
-  void Run() { CommonPackage::DownloadFileFromBackEnd("pc_common", "common"); }
+  void Run() { CommonPackage::DownloadFileFromBackEnd(requests_, "pc_common", "common"); }
   std::string Read(const std::string& path) {
     std::string bytes;
     win::ReadFileBytes(path, &bytes);

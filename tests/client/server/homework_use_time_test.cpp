@@ -24,8 +24,8 @@ class HomeworkUseTimeTest : public NetFixture {
   void SetUp() override {
     NetFixture::SetUp();
     win::SetClock(&clock_);
-    VekGlobal::SetToken("tok-u");
-    HomeworkUseTime::Install(keeper_);
+    session_.SetToken("tok-u");
+    HomeworkUseTime::Install(requests_, keeper_);
     service_->Script("m/homework/set-use-time", {ServiceReply::Ok("{}")});
   }
   void TearDown() override {
@@ -179,10 +179,10 @@ TEST_F(HomeworkUseTimeTest, ReportCarriesTheStoppedHomeworkWhenANewStartComesFir
 
 TEST_F(HomeworkUseTimeTest, ReportRetriesOnlyWhileNothingComesBack) {
   service_->Script("m/homework/set-use-time", {ServiceReply::Error(500, "busy")});
-  EXPECT_EQ(HomeworkUseTime::SendUseTime("A", "r", 5, false), 1);
+  EXPECT_EQ(HomeworkUseTime::SendUseTime(requests_, "A", "r", 5, false), 1);
   EXPECT_EQ(service_->CallCount("m/homework/set-use-time"), 1);
   server_.Stop();  // nothing answers any more
-  EXPECT_EQ(HomeworkUseTime::SendUseTime("A", "r", 5, false), 3);
+  EXPECT_EQ(HomeworkUseTime::SendUseTime(requests_, "A", "r", 5, false), 3);
 }
 
 }  // namespace

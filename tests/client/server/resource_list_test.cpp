@@ -28,6 +28,7 @@ class ResourceListTest : public NetFixture {
     user.Token = "tok-r";
     user.CurResItemID = "e2";
     VekGlobal::SetActiveUser(user);
+    session_.SetAccount(user);  // the request services' session, whose token the request carries
     CUserTable::saveUser(user);
   }
   void TearDown() override {
@@ -40,7 +41,7 @@ class ResourceListTest : public NetFixture {
   // Serves the list once and fetches it.
   void Fetch(const std::string& body) {
     service_->Script("m/ecard/list", {ServiceReply::Ok(body)});
-    CResourceUtil::GetResListFromServer();
+    CResourceUtil::GetResListFromServer(requests_);
   }
   int TableRows() { return Int("select count(*) from ResourceList"); }
   CString StoredActiveId() { return CUserTable::getUser("13800000021").CurResItemID; }
@@ -60,9 +61,9 @@ TEST_F(ResourceListTest, ListEndsAtTheFirstMissingIndexAndRebuildsMapAndTable) {
 
   // A refused or unreadable list changes nothing.
   service_->Script("m/ecard/list", {ServiceReply::Error(500, "busy")});
-  CResourceUtil::GetResListFromServer();
+  CResourceUtil::GetResListFromServer(requests_);
   service_->Script("m/ecard/list", {ServiceReply::Ok("\"not an object\"")});
-  CResourceUtil::GetResListFromServer();
+  CResourceUtil::GetResListFromServer(requests_);
   EXPECT_EQ(CUserUtil::CountResourceRows(), 2);
   EXPECT_EQ(TableRows(), 2);
   EXPECT_EQ(Count(Log(), "Get resource list fail, errCode=500"), 1);

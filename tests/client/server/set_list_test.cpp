@@ -27,7 +27,7 @@ class SetListTest : public NetFixture {
   CStudyContext study_;
   void SetUp() override {
     NetFixture::SetUp();
-    VekGlobal::SetToken("tok-s");
+    session_.SetToken("tok-s");
     ResourceRow item;
     item.ID = "e1";
     item.ResID = "r-active";
@@ -50,7 +50,7 @@ class SetListTest : public NetFixture {
             int unitId = 0) {
     service_->Script("g/set/list", {ServiceReply::Ok(body)});
     service_->Script("g/set/list-v2", {ServiceReply::Ok(body)});
-    return CResourceUtil::GetSetListFromServer(resId, columns, bookId, unitId, 1, &study_);
+    return CResourceUtil::GetSetListFromServer(requests_, resId, columns, bookId, unitId, 1, &study_);
   }
   fake::ServiceCall LastCall(const std::string& route) { return service_->Calls(route).back(); }
   int Rows(const std::string& table) { return Int("select count(*) from " + table); }
@@ -105,7 +105,7 @@ TEST_F(SetListTest, ColumnsRouteAndResourceOfTheRequest) {
   EXPECT_EQ(LastCall("g/set/list-v2").Param("resource_id"), "r-given");
   // Without a study context handed, a book's unit lists the active item's resource.
   service_->Script("g/set/list-v2", {ServiceReply::Ok(R"({"engine_area":"a","data":[]})")});
-  EXPECT_EQ(CResourceUtil::GetSetListFromServer("", "108", 5, 3, 1), 0);
+  EXPECT_EQ(CResourceUtil::GetSetListFromServer(requests_, "", "108", 5, 3, 1), 0);
   EXPECT_EQ(LastCall("g/set/list-v2").Param("resource_id"), "r-active");
 }
 
@@ -199,11 +199,11 @@ TEST_F(SetListTest, ASetWithoutAServiceScoreKeepsTheProgressStoredHere) {
 
 TEST_F(SetListTest, FailuresWriteNothingButAnUnreadableBodyStillMarksTheColumns) {
   service_->Script("g/set/list", {ServiceReply::Error(500, "busy")});
-  EXPECT_EQ(CResourceUtil::GetSetListFromServer("", "108,4", 0, 0, 0), 500);
+  EXPECT_EQ(CResourceUtil::GetSetListFromServer(requests_, "", "108,4", 0, 0, 0), 500);
   EXPECT_EQ(Downloaded("108"), 0);
 
   service_->Script("g/set/list", {ServiceReply::Raw(200, "not json")});
-  EXPECT_EQ(CResourceUtil::GetSetListFromServer("", "108,4", 0, 0, 0), -9999);
+  EXPECT_EQ(CResourceUtil::GetSetListFromServer(requests_, "", "108,4", 0, 0, 0), -9999);
   EXPECT_EQ(Downloaded("108"), 0);
 
   EXPECT_EQ(Fetch("[1,2]", "108,4"), 0);

@@ -42,8 +42,8 @@ class StudyPlanTest : public NetFixture {
     CUserUtil::SetCurrentUserInfo(row);
     UserRow user;
     user.Account = "stu1";
-    VekGlobal::SetActiveUser(user);
-    VekGlobal::SetToken("tok-plan");  // after the account, whose record holds it
+    session_.SetAccount(user);
+    session_.SetToken("tok-plan");  // after the account, whose record holds it
     routes_ = std::make_unique<fake::PlanRoutes>(*service_);
   }
   void TearDown() override {
@@ -76,7 +76,7 @@ class StudyPlanTest : public NetFixture {
 };
 
 TEST_F(StudyPlanTest, ListRequestsSendTheirParametersInOrderAndOffsetOnlyAfterTheFirstPage) {
-  EXPECT_EQ(CStudyPlanHandler::GetPlanListFromServer(cache_, 2, 0, "ignored", ""), 0);
+  EXPECT_EQ(CStudyPlanHandler::GetPlanListFromServer(requests_, cache_, 2, 0, "ignored", ""), 0);
   EXPECT_EQ(Names("g/homework/plan-list"),
             (std::vector<std::string>{"sn", "token", "resource_id", "parent_account_id", "status"}));
   EXPECT_EQ(Last("g/homework/plan-list").Param("token"), "tok-plan");
@@ -85,12 +85,12 @@ TEST_F(StudyPlanTest, ListRequestsSendTheirParametersInOrderAndOffsetOnlyAfterTh
   EXPECT_EQ(Kind("g/homework/plan-list", "status"), "number");
   EXPECT_FALSE(Last("g/homework/plan-list").HasParam("offset")) << "page 0 sends no offset";
 
-  EXPECT_EQ(CStudyPlanHandler::GetPlanListFromServer(cache_, 2, 1, "", ""), 0);
+  EXPECT_EQ(CStudyPlanHandler::GetPlanListFromServer(requests_, cache_, 2, 1, "", ""), 0);
   EXPECT_EQ(Last("g/homework/plan-list").Param("offset"), "1");
   EXPECT_EQ(Kind("g/homework/plan-list", "offset"), "number");
 
   // By id: the id instead of the status.
-  EXPECT_EQ(CStudyPlanHandler::GetPlanListFromServer(cache_, 0, 0, "", "p7"), 0);
+  EXPECT_EQ(CStudyPlanHandler::GetPlanListFromServer(requests_, cache_, 0, 0, "", "p7"), 0);
   EXPECT_EQ(Names("g/homework/plan-list"),
             (std::vector<std::string>{"sn", "token", "resource_id", "parent_account_id", "plan_id"}));
   EXPECT_EQ(Kind("g/homework/plan-list", "plan_id"), "string");
@@ -99,11 +99,11 @@ TEST_F(StudyPlanTest, ListRequestsSendTheirParametersInOrderAndOffsetOnlyAfterTh
 TEST_F(StudyPlanTest, ListRepliesReplaceTheCurrentPlanOrTheHistory) {
   // Three plans with status 1: the last one is current, the history is untouched.
   AddPlan(2, Plan("h1", 1, 2, 0, 500));
-  ASSERT_EQ(CStudyPlanHandler::GetPlanListFromServer(cache_, 2, 0, "", ""), 0);
+  ASSERT_EQ(CStudyPlanHandler::GetPlanListFromServer(requests_, cache_, 2, 0, "", ""), 0);
   AddPlan(1, Plan("c1", 0, 3, 0, 900));
   AddPlan(1, Plan("c2", 0, 3, 0, 700));
   AddPlan(1, Plan("c3", 0, 3, 0, 800));
-  ASSERT_EQ(CStudyPlanHandler::GetPlanListFromServer(cache_, 1, 0, "", ""), 0);
+  ASSERT_EQ(CStudyPlanHandler::GetPlanListFromServer(requests_, cache_, 1, 0, "", ""), 0);
   ASSERT_NE(CStudyPlanHandler::GetCurrentPlan(cache_), nullptr);
   EXPECT_EQ(CStudyPlanHandler::GetCurrentPlan(cache_)->id, "c3");
   EXPECT_EQ(CStudyPlanHandler::GetCurrentPlan(cache_)->list_status, 1);
@@ -115,7 +115,7 @@ TEST_F(StudyPlanTest, ListRepliesReplaceTheCurrentPlanOrTheHistory) {
   // Status 2 with an empty list: the history empties, the count follows, min_end is 0.
   routes_->Clear();
   routes_->SetCount(2, 25);
-  ASSERT_EQ(CStudyPlanHandler::GetPlanListFromServer(cache_, 2, 0, "", ""), 0);
+  ASSERT_EQ(CStudyPlanHandler::GetPlanListFromServer(requests_, cache_, 2, 0, "", ""), 0);
   EXPECT_EQ(CStudyPlanHandler::GetHistoryPlanCount(cache_), 0);
   EXPECT_EQ(CStudyPlanHandler::GetPlanTotalCount(cache_), 25);
   EXPECT_EQ(cache_.MinEnd(), 0);
@@ -128,8 +128,8 @@ TEST_F(StudyPlanTest, ListRepliesReplaceTheCurrentPlanOrTheHistory) {
 
   // A failed request and a body that is no plan list leave the cache as it was (and fail).
   service_->Script("g/homework/plan-list", {ServiceReply::Error(500, "busy"), ServiceReply::Ok("[1,2]")});
-  EXPECT_EQ(CStudyPlanHandler::GetPlanListFromServer(cache_, 1, 0, "", ""), 500);
-  EXPECT_EQ(CStudyPlanHandler::GetPlanListFromServer(cache_, 1, 0, "", ""), -1);
+  EXPECT_EQ(CStudyPlanHandler::GetPlanListFromServer(requests_, cache_, 1, 0, "", ""), 500);
+  EXPECT_EQ(CStudyPlanHandler::GetPlanListFromServer(requests_, cache_, 1, 0, "", ""), -1);
   EXPECT_EQ(CStudyPlanHandler::GetCurrentPlan(cache_)->id, "c3");
   EXPECT_EQ(CStudyPlanHandler::GetPlanTotalCount(cache_), 25);
 }
@@ -176,7 +176,7 @@ TEST_F(StudyPlanTest, RecordFlagsFromTheListReply) {
 TEST_F(StudyPlanTest, DetailRefillsTheHomeworkTableAndTheFiguresFollowTheCompletion) {
   Exec("insert into homeworklist(HomeworkID) values('old1')");
   // Not cached: -1, no request, the table untouched.
-  EXPECT_EQ(CStudyPlanHandler::GetPlanDetailFromServer(cache_, "c1"), -1);
+  EXPECT_EQ(CStudyPlanHandler::GetPlanDetailFromServer(requests_, cache_, "c1"), -1);
   EXPECT_EQ(service_->CallCount("g/homework/plan-detail"), 0);
   EXPECT_EQ(Int("select count(*) from homeworklist"), 1);
 
@@ -184,9 +184,9 @@ TEST_F(StudyPlanTest, DetailRefillsTheHomeworkTableAndTheFiguresFollowTheComplet
   AddPlan(1, Plan("c1", 1, 2),
           {Row(Homework("hw1", 1, 1, 1)), Row(Homework("hw2", 0, 2, 1)), Row(Homework("hw3", 0, 1, 2), "word")}, 9, 4,
           30);
-  ASSERT_EQ(CStudyPlanHandler::GetPlanListFromServer(cache_, 1, 0, "", ""), 0);
+  ASSERT_EQ(CStudyPlanHandler::GetPlanListFromServer(requests_, cache_, 1, 0, "", ""), 0);
   const SPPlan listed = CStudyPlanHandler::GetCurrentPlan(cache_);
-  ASSERT_EQ(CStudyPlanHandler::LoadPlanDetail(cache_, "c1"), 0);
+  ASSERT_EQ(CStudyPlanHandler::LoadPlanDetail(requests_, cache_, "c1"), 0);
   EXPECT_EQ(Names("g/homework/plan-detail"),
             (std::vector<std::string>{"sn", "token", "resource_id", "parent_account_id", "plan_id"}));
   EXPECT_EQ(Int("select count(*) from homeworklist"), 3) << "the plan's homework only";
@@ -216,14 +216,14 @@ TEST_F(StudyPlanTest, DetailRefillsTheHomeworkTableAndTheFiguresFollowTheComplet
 
   // A failed figure request leaves the figures and answers its code.
   service_->Script("g/es/plan-complete", {ServiceReply::Error(7, "no")});
-  EXPECT_EQ(CStudyPlanHandler::LoadPlanDetail(cache_, "c1"), 7);
+  EXPECT_EQ(CStudyPlanHandler::LoadPlanDetail(requests_, cache_, "c1"), 7);
   EXPECT_EQ(CStudyPlanHandler::GetCurrentPlan(cache_)->class_complete_count, 9);
 }
 
 TEST_F(StudyPlanTest, ACompletePlanAsksForItsExcellentCount) {
   AddPlan(2, Plan("h1", 2, 2, 90), {Row(Homework("hw1", 1, 0, 1))}, 20, 4, 30);
-  ASSERT_EQ(CStudyPlanHandler::GetPlanListFromServer(cache_, 2, 0, "", ""), 0);
-  ASSERT_EQ(CStudyPlanHandler::LoadPlanDetail(cache_, "h1"), 0);
+  ASSERT_EQ(CStudyPlanHandler::GetPlanListFromServer(requests_, cache_, 2, 0, "", ""), 0);
+  ASSERT_EQ(CStudyPlanHandler::LoadPlanDetail(requests_, cache_, "h1"), 0);
   EXPECT_EQ(Last("g/es/plan-complete").Param("get_excellent_count"), "1");
   const SPPlan plan = CStudyPlanHandler::GetPlanById(cache_, "h1");
   EXPECT_EQ(plan->excellent_count, 4);
@@ -240,7 +240,7 @@ TEST_F(StudyPlanTest, ACompletePlanAsksForItsExcellentCount) {
 
 TEST_F(StudyPlanTest, LoadCurrentPlanWithoutAPlanCallsBackOnce) {
   int calls = 0;
-  EXPECT_EQ(CStudyPlanHandler::LoadCurrentPlan(cache_, [&] { ++calls; }), 0);
+  EXPECT_EQ(CStudyPlanHandler::LoadCurrentPlan(requests_, cache_, [&] { ++calls; }), 0);
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(CStudyPlanHandler::GetCurrentPlan(cache_), nullptr);
   EXPECT_EQ(CStudyPlanHandler::GetUnfinishedCount(cache_), 0);
@@ -248,7 +248,7 @@ TEST_F(StudyPlanTest, LoadCurrentPlanWithoutAPlanCallsBackOnce) {
 
   // With a plan: the detail and the figures follow, no callback.
   AddPlan(1, Plan("c1", 0, 1), {Row(Homework("hw1", 0, 0, 1))});
-  EXPECT_EQ(CStudyPlanHandler::LoadCurrentPlan(cache_, [&] { ++calls; }), 0);
+  EXPECT_EQ(CStudyPlanHandler::LoadCurrentPlan(requests_, cache_, [&] { ++calls; }), 0);
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(service_->CallCount("g/homework/plan-detail"), 1);
   EXPECT_EQ(service_->CallCount("g/es/plan-complete"), 1);
@@ -279,7 +279,7 @@ TEST_F(StudyPlanTest, ExcellentListSendsTheRateWithTwoDecimalsAndAppends) {
   service_->Script("g/es/plan-excellent",
                    {ServiceReply::Ok(R"({"list":[{"user_id":1,"account_id":"1001","name":"甲"},7,{"user_id":2}]})")});
   std::vector<SPExcellentItem> list(1);
-  EXPECT_EQ(CStudyPlanHandler::GetPlanExcellentFromServer("p1", 12, 1, 100, list), 0);
+  EXPECT_EQ(CStudyPlanHandler::GetPlanExcellentFromServer(requests_, "p1", 12, 1, 100, list), 0);
   EXPECT_EQ(Names("g/es/plan-excellent"), (std::vector<std::string>{"sn", "token", "plan_id", "class_id", "page_index",
                                                                      "page_size", "excellent_rate"}));
   EXPECT_EQ(Kind("g/es/plan-excellent", "excellent_rate"), "number");
@@ -291,7 +291,7 @@ TEST_F(StudyPlanTest, ExcellentListSendsTheRateWithTwoDecimalsAndAppends) {
   EXPECT_EQ(list[2].user_id, 2);
 
   service_->Script("g/es/plan-excellent", {ServiceReply::Ok(R"({"list":{}})")});
-  EXPECT_EQ(CStudyPlanHandler::GetPlanExcellentFromServer("p1", 0, 1, 100, list), -1);
+  EXPECT_EQ(CStudyPlanHandler::GetPlanExcellentFromServer(requests_, "p1", 0, 1, 100, list), -1);
   EXPECT_EQ(list.size(), 3u);
 }
 

@@ -17,6 +17,7 @@
 #include "client/db/user_util.h"
 #include "tests/client/mainframe/testutil/main_frame_fixture.h"
 #include "client/server/net_check.h"
+#include "client/server/signed_request.h"
 #include "client/server/srv_interface.h"
 #include "client/server/user_account.h"
 #include "tools/fakeservice/signed_service.h"
@@ -86,6 +87,12 @@ class MePageFixture : public MainFrameFixture {
     CNetCheck::SetNetworkTestForTest([] { return true; });
     // The main window's services, which its Me page sends the profile changes with.
     services_.accounts.changeUserInfo = [](const UserRow& change) { return CUserUtil::ChangeInfo(change); };
+    // The signed request to the fake service, carrying the session the main window reads.
+    services_.requests.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
+                                        CString& msg) {
+      return SignedRequest::SendRequest(route, std::move(params), body, code, msg);
+    };
+    services_.requests.session = mainSession_;
     user_.Account = "13800000021";
     user_.Name = "李明";
     user_.Token = "tok-1";

@@ -46,7 +46,9 @@ class CcPaperFrameTest : public cctest::CcPaperFixture {
     CcPaperFixture::TearDown();
   }
   SelectionPage* Open(const char* column) {
-    page_ = new SelectionPage(column, JobServices(), WindowOpeners(&frames_));
+    JobServices services;  // the catalogue requests go to the fake service with the test's session
+    services.requests = requests_;
+    page_ = new SelectionPage(column, services, WindowOpeners(&frames_));
     EXPECT_NE(page_->Create(nullptr, "cc", WS_POPUP | WS_VISIBLE, 0, 0, 0, 1000, 680), nullptr);
     harness_->PumpUntilIdle();  // the first load, posted at creation
     return page_;
@@ -236,7 +238,7 @@ TEST_F(CcPaperFrameTest, ASetOfColumnSevenIsAPaperPackage) {
 
 TEST_F(CcPaperFrameTest, TheUnitChooserListsGradesAndEndsWithTheChosenUnit) {
   ServeCatalogue();
-  ASSERT_EQ(CResourceUtil::GetUnitList(1), 0);
+  ASSERT_EQ(CResourceUtil::GetUnitList(requests_, 1), 0);
   auto* chooser = new CCcSelectUnitFrame(302);
   ASSERT_NE(chooser->Create(nullptr, "chooser", WS_POPUP | WS_VISIBLE, 0, 0, 0, 600, 460), nullptr);
   CPaintManagerUI& pm = chooser->PaintManager();

@@ -105,7 +105,7 @@ class SkillAdvanceTest : public NetFixture {
     host_->Create(nullptr, "Vek", WS_POPUP, 0, 0, 0, 960, 1200);
     mainWindow_.Set(host_->GetHWND());
     controller_ = std::make_unique<CSkillAdvanceController>(&host_->pm, controllers_, plans_, dubs_, study_,
-                                                            WindowOpeners(&frames_, &mainWindow_), &adverts_);
+                                                            WindowOpeners(&frames_, &mainWindow_), requests_, &adverts_);
     Init();
   }
   // The main window's "init" to the page's current controller.
@@ -290,14 +290,14 @@ TEST_F(SkillAdvanceTest, AnAnswerReachesOnlyTheControllerThatAskedForIt) {
   Leave();
   Find("LbSymbolMission")->SetText("left");
   controller_ = std::make_unique<CSkillAdvanceController>(&host_->pm, controllers_, plans_, dubs_, study_,
-                                                          WindowOpeners(&frames_, &mainWindow_));  // entered again
+                                                          WindowOpeners(&frames_, &mainWindow_), requests_);  // entered again
   host_->controller = controller_.get();
   ui_.PumpUntilIdle();
   EXPECT_EQ(Text("LbSymbolMission"), "left") << "the answer of the controller that was left runs nowhere";
 
   // Selected again: the newer controller is made before the page's current one goes.
   auto newer = std::make_unique<CSkillAdvanceController>(&host_->pm, controllers_, plans_, dubs_, study_,
-                                                         WindowOpeners(&frames_, &mainWindow_));
+                                                         WindowOpeners(&frames_, &mainWindow_), requests_);
   controller_.reset();
   controller_ = std::move(newer);
   Init();

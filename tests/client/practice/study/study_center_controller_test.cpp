@@ -145,6 +145,12 @@ class StudyCenterControllerTest : public NetFixture {
       context_->AddGrade(grade);
     }
   }
+  // The page's services: its catalogue requests go to the fake service with the test's session.
+  JobServices Services() const {
+    JobServices services;
+    services.requests = requests_;
+    return services;
+  }
   // A fresh page in a fresh main window.
   void NewHost() {
     if (host_ != nullptr) ::DestroyWindow(host_->GetHWND());
@@ -156,7 +162,7 @@ class StudyCenterControllerTest : public NetFixture {
   // page's root.
   void Enter() {
     NewHost();
-    controller_ = std::make_unique<CStudyCenterController>(&host_->pm, controllers_, JobServices(), plans_,
+    controller_ = std::make_unique<CStudyCenterController>(&host_->pm, controllers_, Services(), plans_,
                                                            run_.mistakesToCorrect, *context_,
                                                            WindowOpeners(&frames_, &mainWindow_),
                                                            CWordShareHandler(words_,

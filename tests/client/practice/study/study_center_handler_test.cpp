@@ -64,8 +64,9 @@ class StudyCenterHandlerTest : public NetFixture {
     CMessageWindow::Instance();  // the task window belongs to this (the UI) thread
     guard_ = new CentreGuard;
     guard_->Create(nullptr, "guard", WS_POPUP, 0, 0, 0, 10, 10);
+    session_.SetToken("tok-handed");  // the handed session's, not the process-wide one
     handler_ = std::make_shared<CStudyCenterHandler>(guard_->GetHWND(), controllers_, *context_,
-                                                     WindowOpeners(&frames_));
+                                                     WindowOpeners(&frames_), requests_);
     handler_->SetOwnerName("CStudyCenterTest");
     controllers_.Active("CStudyCenterTest");
   }
@@ -211,6 +212,7 @@ TEST_F(StudyCenterHandlerTest, RequestsCallBackByTheirRules) {
     c.request([&] { ++calls; });
     Settle();
     EXPECT_EQ(calls, c.onFailure ? 2 : 1);
+    EXPECT_EQ(service_->Calls(c.route).back().Param("token"), "tok-handed");
   }
   EXPECT_EQ(service_->Calls("g/set/unit-list").back().Param("book_id"), "3") << "0: the current book";
   EXPECT_EQ(service_->Calls("g/set/unit-info").back().Param("is_need_score"), "1");

@@ -22,6 +22,7 @@
 #include "client/core/window_messages.h"
 #include "tests/client/core/testutil/recording_openers.h"
 #include "tests/client/db/testutil/db_fixture.h"
+#include "tests/client/server/testutil/net_fixture.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
 #include "tests/client/practice/follow/testutil/awaited_loading.h"
@@ -154,6 +155,10 @@ class StudyPlanFrameTest : public DbFixture {
     user.Account = "stu1";
     VekGlobal::SetActiveUser(user);
     VekGlobal::SetToken("tok-plan");
+    // The window's services: the plan requests go to the fake service with the test's session.
+    session_.SetAccount(user);
+    session_.SetToken("tok-plan");
+    services_.requests = SignedRequestServices(&session_);
     sink_ = Sink::Open();
     mainWindow_.Set(sink_->GetHWND());
   }
@@ -179,7 +184,7 @@ class StudyPlanFrameTest : public DbFixture {
   }
 
   TestPlanFrame* Open() {
-    frame_ = new TestPlanFrame(plans_, WindowOpeners(&frames_, &mainWindow_));
+    frame_ = new TestPlanFrame(plans_, WindowOpeners(&frames_, &mainWindow_), services_);
     EXPECT_NE(frame_->Create(nullptr, "Vek", WS_POPUP | WS_VISIBLE, 0, 0, 0, 960, 630), nullptr);
     ui_.PumpUntilIdle();
     return frame_;
@@ -266,6 +271,8 @@ class StudyPlanFrameTest : public DbFixture {
   DuiLib::CUiHarness ui_;
   // The run's study plan cache the window is handed (it outlives the window and its jobs).
   SPCache plans_;
+  SignedInSessionRecord session_;
+  JobServices services_;
   fake::HttpServer server_;
   std::unique_ptr<fake::SignedService> service_;
   std::unique_ptr<fake::PlanRoutes> routes_;
@@ -344,6 +351,7 @@ TEST_F(StudyPlanFrameTest, HistoryListEntriesAndPages) {
   EXPECT_EQ(frame_->ViewMode(), 3);
   EXPECT_EQ(Text("LbErrorMsg"), "当前暂无历史计划");
   EXPECT_FALSE(service_->Calls("g/homework/plan-list").back().HasParam("offset"));
+  EXPECT_EQ(service_->Calls("g/homework/plan-list").back().Param("token"), "tok-plan");
 
   const std::string made = R"(,"allow_overtime":1,"overtime":0)";
   const std::string madeUp = R"(,"allow_overtime":1,"overtime":1)";

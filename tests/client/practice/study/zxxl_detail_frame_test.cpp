@@ -83,7 +83,9 @@ class ZxxlTest : public NetFixture {
   CZxxlDetailFrame* Open(int module) {
     if (frame_ != nullptr && ::IsWindow(frame_->GetHWND())) ::DestroyWindow(frame_->GetHWND());
     ui_.PumpUntilIdle();
-    frame_ = new CZxxlDetailFrame(module, JobServices(), study_, WindowOpeners(&frames_));
+    JobServices services;  // its column refresh goes to the fake service
+    services.requests = requests_;
+    frame_ = new CZxxlDetailFrame(module, services, study_, WindowOpeners(&frames_));
     frame_->Create(nullptr, "Vek", WS_POPUP, 0, 0, 0, 1000, 680);
     Settle();
     return frame_;

@@ -55,7 +55,7 @@ class ZxxlHandlerTest : public NetFixture {
 };
 
 TEST_F(ZxxlHandlerTest, EachRefreshCallsBackOnceInTheOrderTheyFinish) {
-  CZxxlHandler handler(study_, owner_);
+  CZxxlHandler handler(study_, requests_, owner_);
   std::vector<std::string> order;
   handler.RefreshSetListAsync("4", [&] { order.push_back("4"); });
   handler.RefreshSetListAsync("9", [&] { order.push_back("9"); });
@@ -70,7 +70,7 @@ TEST_F(ZxxlHandlerTest, EachRefreshCallsBackOnceInTheOrderTheyFinish) {
 }
 
 TEST_F(ZxxlHandlerTest, ACallbackForAClosedWindowIsDropped) {
-  CZxxlHandler handler(study_, owner_);
+  CZxxlHandler handler(study_, requests_, owner_);
   int called = 0;
   handler.RefreshSetListAsync("4", [&] { ++called; });
   ::DestroyWindow(owner_);

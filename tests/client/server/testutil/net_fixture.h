@@ -9,13 +9,26 @@
 #include <vector>
 
 #include "client/core/event_reports.h"
+#include "client/core/job_services.h"
+#include "client/core/signed_in_session.h"
 #include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/user_tables.h"
 #include "client/server/curl_ex.h"
 #include "client/server/net_check.h"
+#include "client/server/signed_request.h"
 #include "client/server/srv_interface.h"
 #include "platform/http/http_client.h"
 #include "tools/fakeservice/signed_service.h"
+
+// Request services whose signed request goes to the service base address (the fake service of a
+// test), carrying the session given (none signed in when null).
+inline JobServices::Requests SignedRequestServices(const SignedInSessionRecord* session) {
+  JobServices::Requests requests;
+  requests.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
+                            CString& msg) { return SignedRequest::SendRequest(route, std::move(params), body, code, msg); };
+  requests.session = session;
+  return requests;
+}
 
 struct TrackedEvent {
   std::string type, error, setId, linkType;
@@ -70,4 +83,10 @@ class NetFixture : public DbFixture {
   fake::HttpServer server_;
   std::unique_ptr<fake::SignedService> service_;
   std::vector<TrackedEvent> events_;
+
+  // ---- the request services the builders are handed ----------------------------------------
+  // The signed request over the fake service, carrying the test's own session (none signed in
+  // until a test sets its token or row).
+  SignedInSessionRecord session_;
+  JobServices::Requests requests_ = SignedRequestServices(&session_);
 };

@@ -67,7 +67,7 @@ class CcPaperFixture : public NetFixture {
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     harness_ = std::make_unique<DuiLib::CUiHarness>();
     CMessageWindow::Instance();
-    VekGlobal::SetToken("tok-cc");
+    session_.SetToken("tok-cc");
     DataFolder::SetDataFolder(CString((dir_ + "/Data").c_str()));
     ResourceRow active;
     active.ID = "item1";
