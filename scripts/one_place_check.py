@@ -407,19 +407,12 @@ SIGNED_REQUEST_CALLERS = {
     "client/scoring/file_score_engine.cpp": _CALLER,
     "client/server/advert_info.cpp": _BUILDER,
     "client/server/ali_oss_upload.cpp": _BUILDER,
-    "client/server/catalogue.cpp": _BUILDER,
-    "client/server/common_package.cpp": _BUILDER,
     "client/server/essay_req.cpp": _BUILDER,
     "client/server/homework_list_load.cpp": _BUILDER,
     "client/server/homework_request.cpp": _BUILDER,
-    "client/server/homework_use_time.cpp": _BUILDER,
     "client/server/log_collect_util.cpp": _BUILDER,
     "client/server/net_check.cpp": _BUILDER,
     "client/server/read_write_req.cpp": _BUILDER,
-    "client/server/resource_list.cpp": _BUILDER,
-    "client/server/set_list.cpp": _BUILDER,
-    "client/server/student_info.cpp": _BUILDER,
-    "client/server/study_plan.cpp": _BUILDER,
     "client/server/tips_records.cpp": _BUILDER,
     "client/server/user_account.cpp": _BUILDER,
     "client/server/vek_global_config.cpp": _BUILDER,
@@ -513,7 +506,8 @@ MAIN_WINDOW_READERS = {
                                        "handle) still called from client/practice",
     "client/ui/process_message_handler.cpp": "the web pages' bridge handler, made by the browser control the "
                                              "layouts build: no window hands it the openers yet",
-    "client/server/srv_interface.cpp": "the request layer's loading window for a request made on the UI thread",
+    "client/server/signed_request.cpp": "the signed request's free form notes the process-wide handle for the direct "
+                                        "callers not handed the request services (SIGNED_REQUEST_CALLERS)",
     "client/server/curl_ex.cpp": "the request layer's transfer, called without a window",
 }
 MAIN_WINDOW_READ = re.compile(r"\bVekGlobal\s*::\s*mainWindow\b")

@@ -10,7 +10,6 @@
 #include "client/app/advert_jobs.h"
 #include "client/db/user_tables.h"
 #include "tests/client/server/testutil/net_fixture.h"
-#include "tests/client/server/testutil/signed_requests.h"
 #include "platform/win/clock.h"
 #include "platform/win/process.h"
 #include "tests/platform/win/testutil/own_processes.h"
@@ -61,7 +60,7 @@ TEST_F(AdvertTest, TypeListsReplacedOnlyByAnArray) {
                    {ServiceReply::Ok("{\"advertisement\":[{\"id\":5,\"url\":\"u\",\"order\":\"3\",\"jump_type\":2,"
                                      "\"name\":\"N\"},{\"id\":\"6\"}]}"),
                     ServiceReply::Ok("{\"other\":1}"), ServiceReply::Ok("{\"advertisement\":[]}")});
-  EXPECT_EQ(adverts_.FetchList(servertest::SignedRequests(), "1"), 0);
+  EXPECT_EQ(adverts_.FetchList(requests_, "1"), 0);
   auto lists = adverts_.Lists();
   ASSERT_EQ(lists["1"].size(), 2u);
   EXPECT_EQ(lists["1"][0]->id, "5");
@@ -69,12 +68,12 @@ TEST_F(AdvertTest, TypeListsReplacedOnlyByAnArray) {
   EXPECT_EQ(lists["1"][0]->jump_type, 2);
   EXPECT_EQ(lists["1"][0]->name, "N");
   EXPECT_EQ(service_->Calls("m/advertisement/list").back().Param("type"), "1");
-  EXPECT_EQ(adverts_.FetchList(servertest::SignedRequests(), "1"), 0);
+  EXPECT_EQ(adverts_.FetchList(requests_, "1"), 0);
   EXPECT_EQ(adverts_.Lists()["1"].size(), 2u) << "no array keeps the list";
-  EXPECT_EQ(adverts_.FetchList(servertest::SignedRequests(), "1"), 0);
+  EXPECT_EQ(adverts_.FetchList(requests_, "1"), 0);
   EXPECT_TRUE(adverts_.Lists()["1"].empty()) << "an empty array empties it";
   service_->Script("m/advertisement/list", {ServiceReply::Error(3, "no")});
-  EXPECT_EQ(adverts_.FetchList(servertest::SignedRequests(), "5"), 3);
+  EXPECT_EQ(adverts_.FetchList(requests_, "5"), 3);
   EXPECT_EQ(adverts_.Lists().count("5"), 0u);
 }
 

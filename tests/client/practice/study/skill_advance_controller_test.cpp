@@ -28,7 +28,6 @@
 #include "tests/client/practice/study/testutil/study_student.h"
 #include "client/server/advert_info.h"
 #include "tests/client/server/testutil/net_fixture.h"
-#include "tests/client/server/testutil/signed_requests.h"
 #include "platform/dui/harness.h"
 
 namespace {
@@ -241,7 +240,7 @@ TEST_F(SkillAdvanceTest, TheStudyPlanLineAndTheArticles) {
 TEST_F(SkillAdvanceTest, TheBannerShowsByItsSwitchAndTheAdvertsOfItsPosition) {
   service_->Script("m/advertisement/list",
                    {ServiceReply::Ok(R"({"advertisement":[{"id":"a5","cover":"https://a/c.png","url":"https://a/u"}]})")});
-  ASSERT_EQ(adverts_.FetchList(servertest::SignedRequests(), "5"), 0);
+  ASSERT_EQ(adverts_.FetchList(requests_, "5"), 0);
   Enter();
   EXPECT_TRUE(Find("TabBannerLayout")->IsVisible());
   Leave();

@@ -37,7 +37,6 @@
 #include "tests/client/practice/study/testutil/study_student.h"
 #include "client/server/advert_info.h"
 #include "tests/client/server/testutil/net_fixture.h"
-#include "tests/client/server/testutil/signed_requests.h"
 #include "client/server/user_account.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "platform/dui/builder.h"
@@ -505,7 +504,7 @@ TEST_F(StudyCenterControllerTest, BannerByTheAdverts) {
                    {ServiceReply::Ok(R"({"advertisement":[{"id":"i1","cover":"https://a/c1.png","url":"https://a/u1"},)"
                                      R"j({"id":"i'2","cover":"/data/c2.png","url":"javascript:alert(1)"},)j"
                                      R"({"id":"i3","cover":"ftp://x/c3.png","url":"https://a/u3"}]})")});
-  ASSERT_EQ(adverts_.FetchList(servertest::SignedRequests(), "1"), 0);
+  ASSERT_EQ(adverts_.FetchList(requests_, "1"), 0);
   Enter();
   EXPECT_EQ(controller_->BannerScript(),
             R"(cppSetBanner(5000,[["https://a/c1.png","https://a/u1","i1"],["file:///data/c2.png","","i'2"],]))");
