@@ -569,6 +569,8 @@ MAIN_FRAME = "client/mainframe/main_frame_wnd.h"
 MAIN_FRAME_THREADS = re.compile(r"\b(?:CThreadWorker|vek::(?:Mutex|CondVar|SharedMutex)|std::(?:thread|jthread|mutex"
                                 r"|recursive_mutex|shared_mutex|condition_variable\w*))\b|\bwin::(?:JobExecutor|WorkerPool)\s+\w")
 FEEDS_HOME = "client/mainframe/main_frame_feeds.h"
+# Two includes on one line: the compiler reads the first and drops the second.
+GLUED_INCLUDE = re.compile(r'#\s*include\s*[<"][^<>"]*[>"][^\n]*#\s*include\b')
 # The main window and its pages hold their handlers by their own types.
 MAIN_WINDOW_FOLDER = "client/mainframe/"
 UNTYPED_HANDLER = re.compile(r"\bstd::shared_ptr\s*<\s*void\s*>")
@@ -630,6 +632,8 @@ def problems(rel, code, header=""):
         if rel == MAIN_FRAME and MAIN_FRAME_THREADS.search(line):
             out.append(f"{rel}:{number}: a thread or lock of the main window's own: give the job and its state to "
                        f"a part the window owns (client/mainframe/upload_loops.h, startup_watchers.h, ...)")
+        if GLUED_INCLUDE.search(line):
+            out.append(f"{rel}:{number}: two includes on one line (the second is not read): one include a line")
         if rel.startswith(MAIN_WINDOW_FOLDER) and UNTYPED_HANDLER.search(line):
             out.append(f"{rel}:{number}: an object of the main window held as std::shared_ptr<void>: hold it by its "
                        f"own type (a declaration of its class is enough)")

@@ -214,6 +214,18 @@ class MainFrameThreadsTest(unittest.TestCase):
         self.assertEqual(faults("  CThreadWorker scoreWorker_{1024};", "client/mainframe/upload_loops.h"), [])
 
 
+class GluedIncludeTest(unittest.TestCase):
+    def test_two_includes_on_one_line_fail_one_a_line_passes(self):
+        found = faults('#include "client/core/run_state.h"#include "client/core/window_openers_front.h"', "client/exam/a.h")
+        self.assertEqual(len(found), 1, found)
+        self.assertIn("two includes on one line", found[0])
+        self.assertEqual(faults("#include <map>  #include <vector>", "engine/a.cpp")[0].count("two includes"), 1)
+        for line in ['#include "client/core/run_state.h"', '#include <vector>  // not #include <map>',
+                     'const char* k = "#include";']:
+            with self.subTest(line):
+                self.assertEqual(faults(line, "client/exam/a.h"), [])
+
+
 class MainWindowHandlersTest(unittest.TestCase):
     def test_an_untyped_object_of_the_main_window_fails(self):
         for line in ["  std::shared_ptr<void> m_homepageHandler;", "  const std::shared_ptr< void >& main;",
