@@ -450,7 +450,7 @@ void CLoginFrame::BindPage(const char* pageName) {
     }
     SetOption(autoLogin_, user.AutoLogin == 1);
     SetOption(savePwd_, user.SavePwd == 1);
-    CString head = AppPaths::GetHeadImagePath();
+    CString head = AppPaths::GetHeadImagePath(user.Account);
     if (LocalFiles::FileExists(head)) {
       if (LocalFiles::GetFileSize(head) > 0) {
         SetHeadImage(head);

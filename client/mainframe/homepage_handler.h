@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "client/core/job_services.h"
 #include "client/core/message_window.h"
 #include "client/core/thread_worker.h"
 #include "client/db/resource_tables.h"
@@ -39,7 +40,9 @@ class CHomepageHandler : public CTaskVirtualWin {
  public:
   using Callback = std::function<void(bool loaded, bool unchanged)>;
 
-  CHomepageHandler();
+  // The home request goes through the run's request services (a copy; not filled: it is not
+  // sent and the home data is not read), with the token of their session.
+  explicit CHomepageHandler(JobServices::Requests requests);
   // Deletes the page; one still in its container is taken out first, so the handler must go
   // before the window's control tree (the main window releases it in its destructor).
   ~CHomepageHandler() override;
@@ -62,7 +65,7 @@ class CHomepageHandler : public CTaskVirtualWin {
   bool Predict() const { return predict_; }
 
   // The home request for a resource; false when it failed or its code was not 0.
-  static bool RequestHome(const CString& resId, HomeReply& reply);
+  bool RequestHome(const CString& resId, HomeReply& reply) const;
   // Reads the body of a home reply (adverts whose "jump_type" is 1 or 2 only).
   static bool ReadHomeReply(const CString& body, HomeReply& reply);
   // The local file of an advert cover, fetched when missing or its digest does not match; the
@@ -78,6 +81,7 @@ class CHomepageHandler : public CTaskVirtualWin {
   struct Result;
   void Install(const Result& result);
 
+  const JobServices::Requests requests_;
   DuiLib::CControlUI* page_ = nullptr;
   bool attached_ = false;  // the page sits in its container (SetPage until Detach)
   CThreadWorker worker_{1024};

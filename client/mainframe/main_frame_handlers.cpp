@@ -74,7 +74,7 @@ LRESULT CMainFrameWnd::OnRefreshHomeworkTabs(UINT, WPARAM, LPARAM, BOOL&) {
 
 LRESULT CMainFrameWnd::OnAccountChanged(UINT, WPARAM, LPARAM, BOOL&) {
   m_titleBar.ShowNickName(true);
-  const CString head = AppPaths::GetHeadImagePath();
+  const CString head = AppPaths::GetHeadImagePath(m_session.Account().Account);
   if (!head.IsEmpty() && win::PathExists(head.GetString())) {
     m_pm.RemoveImage(head.GetString());
     if (CControlUI* picture = m_pm.FindControl("Me_MyInfoMyHead")) {
@@ -281,6 +281,6 @@ LRESULT CMainFrameWnd::OnLoginExpired(UINT, WPARAM, LPARAM lParam, BOOL&) {
 LRESULT CMainFrameWnd::OnAdvertClick(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
   bHandled = FALSE;
   if (wParam == 0) return 0;
-  MainAdverts::ReportClick(msgpayload::TakeText<WM_ADVERT_CLICK>(wParam), m_config.Get().version);
+  m_adverts.ReportClick(msgpayload::TakeText<WM_ADVERT_CLICK>(wParam), m_config.Get().version);
   return 0;
 }

@@ -31,7 +31,7 @@ namespace {
 
 CMainFrameWnd::CMainFrameWnd(MainFrameFeeds& feeds, const JobServices& services, const WindowOpeners& openers,
                              const ProgramConfigRecord& config, CHomeworkTime& homeworkTime, RunState& run,
-                             const TimerConfigRecord& timers, const SignedInSessionRecord& session)
+                             const TimerConfigRecord& timers, SignedInSessionRecord& session)
     : m_feeds(feeds), m_services(services), m_openers(openers), m_config(config), m_homeworkTime(homeworkTime),
       m_run(run), m_timers(timers), m_session(session),
       m_mainHandler(std::make_shared<CMainHandler>(nullptr, openers, services)) {
@@ -109,7 +109,7 @@ void CMainFrameWnd::InitWindow() {
   m_titleBar.RefreshMail();
   // 15. The home page handler keeps the home page and its data for the window's life, the study
   // information handler (made by its feature) the study information pages'.
-  m_homepageHandler = std::make_shared<CHomepageHandler>();
+  m_homepageHandler = std::make_shared<CHomepageHandler>(m_services.requests);
   if (m_feeds.makeStudyInfoHandler) m_studyInfoHandler = m_feeds.makeStudyInfoHandler();
   LinkPageControllers(m_services, m_feeds.study, m_openers);
   // 16.

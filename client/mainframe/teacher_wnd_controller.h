@@ -6,6 +6,7 @@
 // page returns to the page it was opened from ("Me" or "Homework").
 #include <vector>
 
+#include "client/core/job_services.h"
 #include "client/core/study_context.h"
 #include "client/core/window_openers_front.h"
 #include "client/mainframe/wnd_controller.h"
@@ -19,9 +20,12 @@ class CTeacherWndController : public CWndController, public CImgCacheQueueInterf
   static constexpr char kFieldSeparator = '\x05';
 
   // The run's study context (the page's maker hands the main window's) gets the extra modules
-  // and classes again after a join or change; none: they are not reloaded.
+  // and classes again after a join or change; none: they are not reloaded. The class requests go
+  // through the run's request services (null: none, nothing is sent) with the token of the run's
+  // signed-in session, whose name the name update changes (the maker hands the main window's).
   CTeacherWndController(DuiLib::CPaintManagerUI* paintManager, const WindowOpeners& openers,
-                        const CString& accountId = CString(), CStudyContext* study = nullptr);
+                        const CString& accountId, CStudyContext* study, const JobServices* services,
+                        SignedInSessionRecord& session);
   ~CTeacherWndController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
@@ -65,6 +69,8 @@ class CTeacherWndController : public CWndController, public CImgCacheQueueInterf
     CString studentNumber;
     bool changeMode = false;
     CStudyContext* study = nullptr;  // the run's (which outlives the jobs), refreshed after the request
+    JobServices::Requests requests;  // the page's, which the class request is sent through
+    SignedInSessionRecord* session = nullptr;  // the run's (which outlives the jobs)
   };
   ClassJob MakeJob() const;
   // The join ("m/class/add") or change ("m/class/change") request with the refreshes that
@@ -80,6 +86,8 @@ class CTeacherWndController : public CWndController, public CImgCacheQueueInterf
   // The main window's window openers.
   const WindowOpeners m_openers;
   CStudyContext* m_study = nullptr;
+  const JobServices::Requests m_requests;
+  SignedInSessionRecord& m_session;
   static bool SendClassRequest(const char* route, const ClassJob& job);
   DuiLib::CControlUI* Find(const char* name) const;
   void Warn(const char* text, int displayMs, int width, int height) const;

@@ -13,6 +13,7 @@
 #include "tests/client/server/testutil/net_fixture.h"
 #include "platform/win/file.h"
 #include "tools/fakeservice/file_host.h"
+#include "tests/client/server/testutil/signed_requests.h"
 
 namespace {
 
@@ -32,7 +33,8 @@ class HomepageHandlerTest : public NetFixture {
   void SetUp() override {
     NetFixture::SetUp();
     CMessageWindow::Instance();
-    VekGlobal::SetToken("tok");
+    VekGlobal::SetToken("tok");  // the study information request's
+    session_.SetToken("tok");
     ResourceRow active;
     active.ID = "item1";
     active.ResID = "R1";
@@ -53,6 +55,9 @@ class HomepageHandlerTest : public NetFixture {
     CUserUtil::SetCurrentUserInfo(ResourceRow());
     NetFixture::TearDown();
   }
+  // The home request's services: the signed request with the test's session.
+  SignedInSessionRecord session_;
+  JobServices::Requests requests_ = servertest::SignedRequests(&session_);
   std::string HomeBody(const std::string& coverUrl) {
     return R"({"advertisement":[{"id":"a1","jump_type":1,"type":"1","url":"http://link/1","cover":")" + coverUrl +
            R"("},{"id":"a2","jump_type":"2","type":"2","url":"http://link/2","cover":"x"},)"
@@ -69,7 +74,7 @@ class HomepageHandlerTest : public NetFixture {
 
 TEST_F(HomepageHandlerTest, SecondLoadOfTheSameResourceSkipsTheHomeRequest) {
   service_->Script("m/resource/home", {fake::ServiceReply::Ok(HomeBody("ftp://h/c.png"))});
-  CHomepageHandler handler;
+  CHomepageHandler handler(requests_);
   Calls calls;
   handler.Load("R1", Record(calls), false);
   ASSERT_TRUE(PumpUntil([&] { return calls.results.size() == 1; }));
@@ -110,7 +115,7 @@ TEST_F(HomepageHandlerTest, SecondLoadOfTheSameResourceSkipsTheHomeRequest) {
 
 TEST_F(HomepageHandlerTest, FailedHomeRequestsRetryAndGiveUpAfterTheFourth) {
   service_->Script("m/resource/home", {fake::ServiceReply::Error(500, "down")});
-  CHomepageHandler handler;
+  CHomepageHandler handler(requests_);
   handler.SetRetryDelayForTest(0);
   Calls calls;
   handler.Load("R1", Record(calls), false);

@@ -283,7 +283,7 @@ class ModuleEntryServiceTest : public ModuleEntryTest {
     CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
     CSrvInterface::SetPostToServerFlag("1");
     CNetCheck::SetNetworkTestForTest([] { return true; });
-    VekGlobal::SetToken("tok-m");
+    session_.SetToken("tok-m");
   }
   void TearDown() override {
     server_.Stop();
@@ -293,7 +293,7 @@ class ModuleEntryServiceTest : public ModuleEntryTest {
     HomeworkContext::Global() = HomeworkContext();
     CSrvInterface::SetCachedServerName("");
     CNetCheck::SetNetworkTestForTest(nullptr);
-    VekGlobal::SetToken("");
+    session_.SetToken("");
     ModuleEntryTest::TearDown();
   }
   fake::HttpServer server_;
