@@ -319,7 +319,7 @@ void InstallFrameMakers(AppContext& context) {
   CLoginFrame::RegisterMaker(context.services, context.run, context.session, context.openers, context.facts, context.config);
   // The release of the exit and of the login window's close: the pool thread that runs it
   // drops its crypto state afterwards.
-  feeds.policyAuthUrl = [](CString& url) { return GetAuthUrl(url); };
+  feeds.policyAuthUrl = [&context](CString& url) { return GetAuthUrl(context.services.requests, url); };
   CReleaseResThread::SetRelease([&context] {
     VekGlobal::ReleaseInstance(context.services, context.run);
     secret::ReleaseThreadState();

@@ -159,7 +159,7 @@ TEST_F(SettingsDialogsTest, ChosenOptionsAndSchemeCardsAreDrawn) {
 class AppConfigTest : public SettingsDialogsTest {
  protected:
   CAppConfigFrame* Open() {
-    auto* frame = new CAppConfigFrame(engineChoice_);
+    auto* frame = new CAppConfigFrame(engineChoice_, services_.requests);
     Create(frame);
     return frame;
   }
