@@ -331,7 +331,7 @@ void InstallFrameMakers(AppContext& context) {
   RegisterDistrictSelectMaker();
   CPrivacyWnd::RegisterMaker();
   // The common pop-up windows (cover, tips, progress, wrongbook hints, remark, note, player).
-  RegisterPopupFrameMakers(feeds.studyPlans, context.openers);
+  RegisterPopupFrameMakers(feeds.studyPlans, context.openers, context.session);
   // The exam item player's windows.
   CExamineModeSelectWnd::RegisterMaker();
   // The simulated test (the exam opener of kind 2).

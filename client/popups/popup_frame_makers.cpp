@@ -19,7 +19,8 @@ MadeFrame Made(T* frame) {
 }
 }  // namespace
 
-void RegisterPopupFrameMakers(const SPCache& studyPlans, const WindowOpeners& openers) {
+void RegisterPopupFrameMakers(const SPCache& studyPlans, const WindowOpeners& openers,
+                              const SignedInSessionRecord& session) {
   FrameMakers::Register("CBoardFrame", [](const FrameArgs&) { return Made(new CBoardFrame); });
   // The picture and the text.
   FrameMakers::Register("CTipsFrame", [](const FrameArgs& args) {
@@ -51,8 +52,9 @@ void RegisterPopupFrameMakers(const SPCache& studyPlans, const WindowOpeners& op
     return Made(new CScoreBestTipsFrame(args.Get<HWND>(0), nullptr, args.Get<double>(2), args.Get<bool>(3)));
   });
   // (homework id, plan id).
-  FrameMakers::Register("CScoreRankFrame", [&studyPlans, &openers](const FrameArgs& args) {
-    return Made(new CScoreRankFrame(args.Get<CString>(0).str(), args.Get<CString>(1).str(), studyPlans, openers));
+  FrameMakers::Register("CScoreRankFrame", [&studyPlans, &openers, &session](const FrameArgs& args) {
+    return Made(
+        new CScoreRankFrame(args.Get<CString>(0).str(), args.Get<CString>(1).str(), studyPlans, openers, session));
   });
   FrameMakers::Register("CPlayerFrame",
                         [](const FrameArgs& args) { return Made(new CPlayerFrame(args.Get<CString>(0).str())); });

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/signed_in_session.h"
 #include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "client/server/study_plan.h"
@@ -40,9 +41,10 @@ class CScoreBestTipsFrame : public FrameSkeleton {
 class CScoreRankFrame : public FrameSkeleton {
  public:
   // A plan's list reads the plan from the run's study plan cache (plan mode only); the openers are
-  // the run's (the loading window and the warning).
+  // the run's (the loading window and the warning); the own entry is the run's signed-in
+  // session's account (the session outlives the window and its load).
   CScoreRankFrame(std::string homeworkId, std::string planId, const SPCache& studyPlans,
-                  const WindowOpeners& openers);
+                  const WindowOpeners& openers, const SignedInSessionRecord& session);
   ~CScoreRankFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "ScoreRankFrame"; }
   void OnSelectChanged(DuiLib::TNotifyUI&) override {}
@@ -69,9 +71,11 @@ class CScoreRankFrame : public FrameSkeleton {
   bool m_planMode;
   SPPlan m_plan;
   const WindowOpeners m_openers;
+  const SignedInSessionRecord& m_session;
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 // The two loads, on the loading thread.
-void LoadHomeworkRank(const std::string& homeworkId, std::vector<RankEntry>& list, RankEntry& own);
-void LoadPlanRank(const SPStruct& plan, std::vector<RankEntry>& list, RankEntry& own);
+void LoadHomeworkRank(const std::string& homeworkId, std::vector<RankEntry>& list, RankEntry& own,
+                      const UserRow& account);
+void LoadPlanRank(const SPStruct& plan, std::vector<RankEntry>& list, RankEntry& own, const UserRow& account);

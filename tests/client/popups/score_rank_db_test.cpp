@@ -14,6 +14,7 @@
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
 #include "client/db/homework_list.h"
+#include "tests/client/core/testutil/bound_session.h"
 #include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/user_tables.h"
 #include "client/server/srv_interface.h"
@@ -58,8 +59,8 @@ class ScoreRankTest : public DbFixture {
     UserRow user;
     user.Account = "1001";
     user.Name = "小明";
-    VekGlobal::SetActiveUser(user);
-    VekGlobal::SetToken("tok-rank");
+    session_.SetAccount(user);
+    session_.SetToken("tok-rank");
   }
   void TearDown() override {
     for (HWND h : windows_)
@@ -71,14 +72,16 @@ class ScoreRankTest : public DbFixture {
     server_.Stop();
     service_.reset();
     CSrvInterface::SetCachedServerName("");
-    VekGlobal::SetActiveUser(UserRow{});
-    VekGlobal::SetToken("");
     CClientSettings::ResetForTest();
     FrameUtil::Install(nullptr);
     DbFixture::TearDown();
   }
+  // The test's signed-in student (bound for the rank requests, which still read the account
+  // accessors; the windows are handed it).
+  SignedInSessionRecord session_;
+  BoundSession boundSession_{session_};
   CScoreRankFrame* OpenRank(const std::string& homework, const std::string& plan) {
-    auto* frame = new CScoreRankFrame(homework, plan, plans_, WindowOpeners(&frames_));
+    auto* frame = new CScoreRankFrame(homework, plan, plans_, WindowOpeners(&frames_), session_);
     windows_.push_back(frame->Create(nullptr, "", WS_POPUP | WS_VISIBLE, 0, 0, 0, 480, 420));
     return frame;
   }
@@ -252,9 +255,9 @@ TEST_F(ScoreRankTest, NothingToShowSelectsTheEmptyPageAndAClosedWindowDropsItsRe
 }
 
 TEST_F(ScoreRankTest, SubmitRankReportsThePointOfTheModuleAndTakesTheRank) {
-  UserRow user = VekGlobal::ActiveUser();
+  UserRow user = session_.Account();
   user.Cover = "https://cdn.example/c.png";
-  VekGlobal::SetActiveUser(user);
+  session_.SetAccount(user);
   // A percent-scored module reports AvgPoint, another Point; the id travels percent-encoded.
   struct Case {
     const char* column;
