@@ -10,7 +10,8 @@
 #include "client/core/district_select_callback.h"
 #include "client/ui/frame_makers.h"
 
-void RegisterAccountFrameMakers(const SignedInSessionRecord& session, const WindowOpeners& openers) {
+void RegisterAccountFrameMakers(const SignedInSessionRecord& session, const WindowOpeners& openers,
+                                const JobServices& services) {
   FrameMakers::Register("CChgStudentInfoFrame", [&openers](const FrameArgs& args) {
     auto* frame = new CChgStudentInfoFrame(args.Get<ResourceRow*>(0), openers);
     return MadeFrame{frame, &frame->PaintManager()};
@@ -20,8 +21,8 @@ void RegisterAccountFrameMakers(const SignedInSessionRecord& session, const Wind
                                            args.Get<CString>(2).str(), openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  FrameMakers::Register("CMeUnRegisterWnd", [&session, &openers](const FrameArgs&) {
-    auto* frame = new CMeUnRegisterWnd(session, openers);
+  FrameMakers::Register("CMeUnRegisterWnd", [&session, &openers, &services](const FrameArgs&) {
+    auto* frame = new CMeUnRegisterWnd(session, openers, services.requests);
     return MadeFrame{frame, &frame->PaintManager()};
   });
   FrameMakers::Register("CDisclaimerFrame", [](const FrameArgs& args) {

@@ -12,12 +12,15 @@
 // The closing-account window and the avatar's menu are handed the run's signed-in session, which
 // must outlive the registration. Each frame that opens windows of its own (the student-information
 // frames, the account closing, the avatar menu) gets a copy of the openers, which the makers keep
-// by reference (they outlive the registration).
+// by reference (they outlive the registration). The closing-account window sends its code and
+// closing request through the run's request services (kept by reference the same way).
 #include "client/core/window_openers_front.h"
 
 class SignedInSessionRecord;
+struct JobServices;
 
-void RegisterAccountFrameMakers(const SignedInSessionRecord& session, const WindowOpeners& openers);
+void RegisterAccountFrameMakers(const SignedInSessionRecord& session, const WindowOpeners& openers,
+                                const JobServices& services);
 // The district panel's maker ("CDistrictSelectFrame": province id, city id, the callback held by a
 // shared pointer); the start-up registers it beside the others.
 void RegisterDistrictSelectMaker();

@@ -327,7 +327,7 @@ void InstallFrameMakers(AppContext& context) {
 
   RegisterMessageFrameMakers();
   RegisterDialogFrameMakers(context.services, context.config, context.facts, context.engineChoice, context.openers);
-  RegisterAccountFrameMakers(context.session, context.openers);
+  RegisterAccountFrameMakers(context.session, context.openers, context.services);
   RegisterDistrictSelectMaker();
   CPrivacyWnd::RegisterMaker();
   // The common pop-up windows (cover, tips, progress, wrongbook hints, remark, note, player).
