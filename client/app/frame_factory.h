@@ -46,6 +46,7 @@ struct FrameRequest {
 };
 
 class CAICloudEngine;
+class SignedInSessionRecord;
 
 class CFrameFactory : public IWindowOpeners {
  public:
@@ -111,6 +112,9 @@ class CFrameFactory : public IWindowOpeners {
   // The run's cloud route facade (AppContext::cloud, it outlives the factory's use), logged out
   // by the shutdown while a user is signed in; null (as until one is handed): nothing to log out.
   void UseCloud(CAICloudEngine* cloud) { cloud_ = cloud; }
+  // The run's signed-in session (AppContext::session, it outlives the factory's use), whose token
+  // tells the shutdown a user is signed in; null (as until one is handed): none signed in.
+  void UseSession(const SignedInSessionRecord* session) { session_ = session; }
 
   DuiLib::CWindowWnd* OpenStartup() override;
   void OpenLogin(int code, const std::string& message) override;
@@ -133,6 +137,7 @@ class CFrameFactory : public IWindowOpeners {
   const ProgramConfigRecord* config_ = nullptr;
   int paperCheckMode_ = 0;
   CAICloudEngine* cloud_ = nullptr;
+  const SignedInSessionRecord* session_ = nullptr;
 };
 
 // Waits 100 ms for the workers to see the shutting-down flag; true.
