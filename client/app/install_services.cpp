@@ -417,7 +417,7 @@ void InstallFrameMakers(AppContext& context) {
   CStudyInfoItemFrame::RegisterMaker();
   // The frames of client/mainframe and client/account over the run's window openers (each frame
   // they make gets a copy).
-  RegisterMessageFrameMaker(context.openers);
+  RegisterMessageFrameMaker(context.openers, context.services);
 }
 
 void LoadInstallationSettings() {

@@ -231,7 +231,7 @@ LRESULT CMainFrameWnd::OnMessageDot(UINT, WPARAM wParam, LPARAM lParam, BOOL&) {
   if (lParam != 0) {
     // The unread count is asked of the service in the background; the dot follows on the UI
     // thread while this window exists.
-    QueryUnreadBadge(m_hWnd, [this](int count) { m_titleBar.ShowMessageDot(count); });
+    QueryUnreadBadge(m_services.requests, m_hWnd, [this](int count) { m_titleBar.ShowMessageDot(count); });
     return 0;
   }
   m_titleBar.ShowMessageDot(static_cast<int>(wParam));

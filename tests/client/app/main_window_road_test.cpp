@@ -23,6 +23,7 @@
 #include "client/app/install_services.h"
 #include "client/app/page_windows.h"
 #include "tests/client/core/testutil/bound_session.h"
+#include "tests/client/server/testutil/signed_requests.h"
 #include "tests/client/app/testutil/app_test_support.h"
 #include "client/core/client_settings.h"
 #include "client/core/companion_programs.h"
@@ -106,6 +107,9 @@ class MainWindowRoadTest : public DbFixture {
     CConfigTable::SetValueNow("System", "EnvType", "1");
     CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
     InstallFrameMakers(context_);
+    // The signed requests of the run's services, as the start-up fills them (the windows send
+    // through them with the context's session).
+    servertest::FillSignedRequests(context_.services.requests, &context_.session);
     context_.openers = WindowOpeners(&CFrameFactory::Install());
     CReleaseResThread::SetRelease([this] { ++released_; });
     CompanionPrograms::SetProcessFilterForTest([](DWORD, const std::string&) { return false; });
