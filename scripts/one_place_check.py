@@ -334,29 +334,14 @@ _PAGE = "a page of the main window: read ControllerInputs::session once its test
 _WINDOW = "a window or part not yet handed the run's session by its maker"
 _JOB = "a job or helper reached from many callers: hand it the session or the row's field by argument"
 ACCOUNT_READERS = {
-    "client/app/shutdown.cpp": "the window factory's end steps (the factory is handed the config only)",
-    "client/core/app_paths.cpp": "the head image's path made from the signed-in account: " + _JOB,
-    "client/core/companion_programs.cpp": "the telemetry program's start string: " + _JOB,
     "client/core/request_credentials.cpp": "the signed request's credentials: " + _REQUESTS,
     "client/db/user_util.cpp": "CUserUtil::GetCurrentUserInfo, read by its many callers: " + _JOB,
-    "client/dialogs/app_config_frame.cpp": _WINDOW,
-    "client/dialogs/policy_urls.cpp": _JOB,
-    "client/dialogs/popup_frames.cpp": _WINDOW,
-    "client/dialogs/upload_log_frame.cpp": _WINDOW,
-    "client/exam/level_tips.cpp": _REQUESTS,
-    "client/mainframe/homepage_handler.cpp": _PAGE,
-    "client/mainframe/homepage_wnd_controller.cpp": _PAGE,
-    "client/mainframe/identity_page.cpp": _PAGE,
-    "client/mainframe/main_adverts.cpp": "the main window's adverts (handed the timer periods, not the session yet)",
-    "client/mainframe/me_wnd_controller.cpp": _PAGE,
-    "client/mainframe/me_wnd_editing.cpp": _PAGE + " (it writes the row: the record must be handed writable)",
-    "client/mainframe/message_handler.cpp": _PAGE,
-    "client/mainframe/module_cards.cpp": _PAGE,
-    "client/mainframe/prediction_controller.cpp": _PAGE,
-    "client/mainframe/study_info.cpp": _REQUESTS,
-    "client/mainframe/teacher_wnd_controller.cpp": _PAGE,
-    "client/popups/score_rank_data.cpp": _REQUESTS,
-    "client/popups/score_rank_frames.cpp": _WINDOW,
+    "client/exam/level_tips.cpp": "the predicted score's request, called by the study centre's handler (client/practice/study), "
+                                  "which is not handed the session: " + _REQUESTS,
+    "client/mainframe/study_info.cpp": "the study information list's request, also sent by the study folder's handlers, "
+                                       "which are not handed the request services: " + _REQUESTS,
+    "client/popups/score_rank_data.cpp": "the homework rank requests, also sent by the homework home page "
+                                         "(client/practice/homework), which is not handed the session: " + _REQUESTS,
     "client/practice/Word/word_requests.cpp": _REQUESTS,
     "client/practice/dub/dub_handler.cpp": _WINDOW,
     "client/practice/dub/dub_util.cpp": _REQUESTS,
