@@ -340,8 +340,6 @@ ACCOUNT_READERS = {
                                   "which is not handed the session: " + _REQUESTS,
     "client/mainframe/study_info.cpp": "the study information list's request, also sent by the study folder's handlers, "
                                        "which are not handed the request services: " + _REQUESTS,
-    "client/popups/score_rank_data.cpp": "the homework rank requests, also sent by the homework home page "
-                                         "(client/practice/homework), which is not handed the session: " + _REQUESTS,
     "client/practice/Word/word_requests.cpp": _REQUESTS,
     "client/practice/dub/dub_handler.cpp": _WINDOW,
     "client/practice/dub/dub_util.cpp": _REQUESTS,

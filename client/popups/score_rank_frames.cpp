@@ -136,7 +136,7 @@ void LoadHomeworkRank(const std::string& homeworkId, std::vector<RankEntry>& lis
   tag_HomeworkItem homework;
   HomeworkList::LoadHomework(homeworkId.c_str(), homework);
   const CString asked = !homework.ParentHWID.IsEmpty() ? homework.ParentHWID : CString(homeworkId.c_str());
-  HomeworkList::GetRankList(asked, list, own);
+  HomeworkList::GetRankList(asked, list, own, account);
   const float threshold = CClientSettings::Get().homework_rank_rate;
   if (own.accountId.empty() && homework.AvgPoint > threshold - 0.00001) {
     own.accountId = account.Account.GetString();

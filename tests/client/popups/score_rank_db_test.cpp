@@ -279,7 +279,7 @@ TEST_F(ScoreRankTest, SubmitRankReportsThePointOfTheModuleAndTakesTheRank) {
     server_.ClearRecords();
     RankEntry own;
     own.name = "me";
-    EXPECT_EQ(HomeworkList::SubmitRank("hw 1&x=2", own), 0) << c.reply;
+    EXPECT_EQ(HomeworkList::SubmitRank("hw 1&x=2", own, session_.Account()), 0) << c.reply;
     const auto asked = server_.Requests("GET", "/point-service/homework/rank");
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].Query("homework_id"), "hw 1&x=2");
@@ -304,7 +304,7 @@ TEST_F(ScoreRankTest, SubmitRankReportsThePointOfTheModuleAndTakesTheRank) {
   server_.Stop();
   CSrvInterface::SetCachedServerName(base.c_str());
   RankEntry own;
-  EXPECT_NE(HomeworkList::SubmitRank("hw 1&x=2", own), 0);
+  EXPECT_NE(HomeworkList::SubmitRank("hw 1&x=2", own, session_.Account()), 0);
   EXPECT_EQ(own.rank, 0);
   EXPECT_EQ(own.portrait, "");
 }
@@ -334,7 +334,7 @@ TEST_F(ScoreRankTest, RankListKeepsStudentsByTheRateOfTheHomeworkTotal) {
     std::vector<RankEntry> list;
     RankEntry own;
     own.name = "me";
-    ASSERT_EQ(HomeworkList::GetRankList(c.id, list, own), 0);
+    ASSERT_EQ(HomeworkList::GetRankList(c.id, list, own, session_.Account()), 0);
     std::vector<std::string> names;
     for (const RankEntry& e : list) names.push_back(e.name);
     EXPECT_EQ(names, c.kept);
