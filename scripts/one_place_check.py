@@ -338,8 +338,6 @@ ACCOUNT_READERS = {
     "client/db/user_util.cpp": "CUserUtil::GetCurrentUserInfo, read by its many callers: " + _JOB,
     "client/exam/level_tips.cpp": "the predicted score's request, called by the study centre's handler (client/practice/study), "
                                   "which is not handed the session: " + _REQUESTS,
-    "client/mainframe/study_info.cpp": "the study information list's request, also sent by the study folder's handlers, "
-                                       "which are not handed the request services: " + _REQUESTS,
     "client/practice/Word/word_requests.cpp": _REQUESTS,
     "client/practice/dub/dub_handler.cpp": _WINDOW,
     "client/practice/dub/dub_util.cpp": _REQUESTS,

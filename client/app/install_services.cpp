@@ -411,8 +411,8 @@ void InstallFrameMakers(AppContext& context) {
   CItemSelectFrame::RegisterMaker();
   // Study information: the list page (module "StudyInfo"), its window and the article window.
   CStudyInfoWndController::RegisterMaker();
-  feeds.makeStudyInfoHandler = [] { return std::make_shared<CStudyInfoHandler>(); };
-  CStudyInfoListFrame::RegisterMaker(context.openers);
+  feeds.makeStudyInfoHandler = [&context] { return std::make_shared<CStudyInfoHandler>(context.services.requests); };
+  CStudyInfoListFrame::RegisterMaker(context.openers, context.services);
   CZxxlDetailFrame::RegisterMaker(context.services, feeds.study, context.openers);
   CStudyInfoItemFrame::RegisterMaker();
   // The frames of client/mainframe and client/account over the run's window openers (each frame

@@ -105,7 +105,7 @@ void CHomepageHandler::Load(const CString& resId, Callback callback, bool retry,
         result->predict = reply.predict;
       }
     }
-    RequestStudyInfoList(result->studyInfo, 10, 0);
+    RequestStudyInfoList(requests_, result->studyInfo, 10, 0);
     const CString active = CUserUtil::GetCurrentUserInfo().ResID;
     CResourceUtil::GetSetListFromServer(active, "1", 0, 0, 1);
     if (GetCcPaperItemList().Columns().empty()) CResourceDetailTable::getHomeRows(active, "1", 8, result->papers);

@@ -41,14 +41,14 @@ void RegisterSkillAdvanceController() {
       CSkillAdvanceController::kName, [](const ControllerInputs& in) -> CWndController* {
         return in.controllers != nullptr && in.studyPlans != nullptr && in.dubs != nullptr && in.study != nullptr
                    ? new CSkillAdvanceController(in.paintManager, *in.controllers, *in.studyPlans, *in.dubs,
-                                                 *in.study, in.openers)
+                                                 *in.study, in.openers, in.services)
                    : nullptr;
       });
 }
 
 CSkillAdvanceController::CSkillAdvanceController(CPaintManagerUI* paintManager, CControllerMgr& controllers,
                                                  SPCache& studyPlans, DubData& dubs, const CStudyContext& study,
-                                                 const WindowOpeners& openers)
+                                                 const WindowOpeners& openers, const JobServices* services)
     : m_controllers(controllers), m_studyPlans(studyPlans), m_dubs(dubs), m_study(study), m_openers(openers) {
   m_pPaintManager = paintManager;
   m_mainWindow = VekGlobal::mainWindow.load();
@@ -56,7 +56,9 @@ CSkillAdvanceController::CSkillAdvanceController(CPaintManagerUI* paintManager, 
   // Answers are delivered by this controller's own name: one of a controller already gone (the
   // page left and entered again) finds it destroyed, whatever the page's newer controller is.
   SetPageId(kName);
-  m_skillHandler = std::make_shared<CSkillAdvanceHandler>(m_mainWindow, m_controllers, m_studyPlans, m_dubs);
+  m_skillHandler = std::make_shared<CSkillAdvanceHandler>(m_mainWindow, m_controllers, m_studyPlans, m_dubs,
+                                                          services != nullptr ? services->requests
+                                                                              : JobServices::Requests());
   m_skillHandler->SetOwnerName(PageKey());
   // The page takes no score replies: its dubbing handler adjusts no word scores.
   m_dubHandler = std::make_shared<CDubHandler>(JobServices(), m_dubs);

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "client/core/study_context.h"
+#include "client/core/job_services.h"
 #include "client/core/window_openers_front.h"
 #include "client/mainframe/wnd_controller.h"
 #include "client/img_cache/img_cache_manager.h"
@@ -27,9 +28,11 @@ class CSkillAdvanceController : public CWndController, public CImgCacheQueueInte
 
   // The main window's paint manager and the run's registry the page is alive in (outliving the
   // page and its answers), and the run's study context whose switches the page follows; the
-  // window openers are the main window's.
+  // window openers are the main window's, and so are the request services the study information
+  // is asked with (null: none, nothing is sent).
   CSkillAdvanceController(DuiLib::CPaintManagerUI* paintManager, CControllerMgr& controllers, SPCache& studyPlans,
-                          DubData& dubs, const CStudyContext& study, const WindowOpeners& openers);
+                          DubData& dubs, const CStudyContext& study, const WindowOpeners& openers,
+                          const JobServices* services);
   ~CSkillAdvanceController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;

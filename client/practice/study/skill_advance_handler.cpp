@@ -16,8 +16,9 @@
 using dbutil::Sql;
 
 CSkillAdvanceHandler::CSkillAdvanceHandler(HWND mainWindow, CControllerMgr& controllers, SPCache& studyPlans,
-                                           DubData& dubs)
-    : m_mainWindow(mainWindow), m_controllers(controllers), m_studyPlans(studyPlans), m_dubs(dubs) {
+                                           DubData& dubs, JobServices::Requests requests)
+    : m_mainWindow(mainWindow), m_controllers(controllers), m_studyPlans(studyPlans), m_dubs(dubs),
+      m_requests(std::move(requests)) {
   m_worker.Start();
 }
 
@@ -29,8 +30,8 @@ void CSkillAdvanceHandler::Post(std::function<std::function<void()>()> request) 
 
 void CSkillAdvanceHandler::RequestStudyInfo(Callback callback) {
   const std::shared_ptr<StudyInfoGroup> group = m_studyInfo;
-  Post([group, callback = std::move(callback)]() -> std::function<void()> {
-    RequestStudyInfoList(group, 15, 0);
+  Post([group, requests = m_requests, callback = std::move(callback)]() -> std::function<void()> {
+    RequestStudyInfoList(requests, group, 15, 0);
     return callback;
   });
 }

@@ -25,8 +25,10 @@ class CSkillAdvanceHandler {
 
   // The main window (the answers' guard), the run's registry of living controllers and its study
   // plan cache, which outlive the handler and its answers.
-  // dubs: the run's dubbing data, where the dub list goes (it outlives the handler's worker).
-  CSkillAdvanceHandler(HWND mainWindow, CControllerMgr& controllers, SPCache& studyPlans, DubData& dubs);
+  // dubs: the run's dubbing data, where the dub list goes (it outlives the handler's worker);
+  // requests: the run's request services the study information is asked with (a copy).
+  CSkillAdvanceHandler(HWND mainWindow, CControllerMgr& controllers, SPCache& studyPlans, DubData& dubs,
+                       JobServices::Requests requests);
   ~CSkillAdvanceHandler();
   CSkillAdvanceHandler(const CSkillAdvanceHandler&) = delete;
   CSkillAdvanceHandler& operator=(const CSkillAdvanceHandler&) = delete;
@@ -58,5 +60,6 @@ class CSkillAdvanceHandler {
   DubData& m_dubs;
   std::shared_ptr<StudyInfoGroup> m_studyInfo = std::make_shared<StudyInfoGroup>();
   CString m_ownerName;
+  const JobServices::Requests m_requests;
   CThreadWorker m_worker{1024};
 };

@@ -33,7 +33,6 @@ class HomepageHandlerTest : public NetFixture {
   void SetUp() override {
     NetFixture::SetUp();
     CMessageWindow::Instance();
-    VekGlobal::SetToken("tok");  // the study information request's
     session_.SetToken("tok");
     ResourceRow active;
     active.ID = "item1";
@@ -191,10 +190,10 @@ TEST_F(HomepageHandlerTest, StudyInformationFailuresLeaveTheGroup) {
   auto group = std::make_shared<StudyInfoGroup>();
   group->TotalCount = 7;
   service_->Script("m/info/list", {fake::ServiceReply::Error(20004, "x")});
-  EXPECT_EQ(RequestStudyInfoList(group, 10, 0), 20004);
+  EXPECT_EQ(RequestStudyInfoList(requests_, group, 10, 0), 20004);
   EXPECT_EQ(group->TotalCount, 7);
   service_->Script("m/info/list", {fake::ServiceReply::Ok(R"({"total_count":3,"info":[{"id":"1"},7,{"id":"2"}]})")});
-  EXPECT_EQ(RequestStudyInfoList(group, 10, 20), 0);
+  EXPECT_EQ(RequestStudyInfoList(requests_, group, 10, 20), 0);
   EXPECT_EQ(group->TotalCount, 3);
   EXPECT_EQ(group->Offset, 20);
   EXPECT_EQ(group->Rows.size(), 2u);

@@ -27,6 +27,7 @@
 #include "tests/client/practice/study/testutil/study_student.h"
 #include "client/server/advert_info.h"
 #include "tests/client/server/testutil/net_fixture.h"
+#include "tests/client/server/testutil/signed_requests.h"
 #include "platform/dui/harness.h"
 
 namespace {
@@ -90,6 +91,13 @@ class SkillAdvanceTest : public NetFixture {
     SetOwnControlFactory("Cef", nullptr);
     NetFixture::TearDown();
   }
+  // The page's request services: the signed request to the fake service (the study information
+  // is asked through them).
+  JobServices services_ = [] {
+    JobServices services;
+    servertest::FillSignedRequests(services.requests, nullptr);
+    return services;
+  }();
   void Switches(int banner, int plan, int level, int dub) {
     ExpandModule m;
     m.banner = banner;
@@ -105,7 +113,7 @@ class SkillAdvanceTest : public NetFixture {
     host_->Create(nullptr, "Vek", WS_POPUP, 0, 0, 0, 960, 1200);
     VekGlobal::mainWindow.store(host_->GetHWND());
     controller_ = std::make_unique<CSkillAdvanceController>(&host_->pm, controllers_, plans_, dubs_, study_,
-                                                            WindowOpeners(&frames_));
+                                                            WindowOpeners(&frames_), &services_);
     Init();
   }
   // The main window's "init" to the page's current controller.
@@ -287,14 +295,14 @@ TEST_F(SkillAdvanceTest, AnAnswerReachesOnlyTheControllerThatAskedForIt) {
   Leave();
   Find("LbSymbolMission")->SetText("left");
   controller_ = std::make_unique<CSkillAdvanceController>(&host_->pm, controllers_, plans_, dubs_, study_,
-                                                          WindowOpeners(&frames_));  // entered again
+                                                          WindowOpeners(&frames_), &services_);  // entered again
   host_->controller = controller_.get();
   ui_.PumpUntilIdle();
   EXPECT_EQ(Text("LbSymbolMission"), "left") << "the answer of the controller that was left runs nowhere";
 
   // Selected again: the newer controller is made before the page's current one goes.
   auto newer = std::make_unique<CSkillAdvanceController>(&host_->pm, controllers_, plans_, dubs_, study_,
-                                                         WindowOpeners(&frames_));
+                                                         WindowOpeners(&frames_), &services_);
   controller_.reset();
   controller_ = std::move(newer);
   Init();
