@@ -11,7 +11,8 @@
 #include "client/ui/frame_makers.h"
 
 void RegisterAccountFrameMakers(const SignedInSessionRecord& session, const WindowOpeners& openers,
-                                const JobServices::Requests& requests) {
+                                const JobServices::Requests& requests,
+                                const JobServices& services) {
   FrameMakers::Register("CChgStudentInfoFrame", [&openers, &requests](const FrameArgs& args) {
     auto* frame = new CChgStudentInfoFrame(args.Get<ResourceRow*>(0), openers, requests);
     return MadeFrame{frame, &frame->PaintManager()};
@@ -21,8 +22,8 @@ void RegisterAccountFrameMakers(const SignedInSessionRecord& session, const Wind
                                            args.Get<CString>(2).str(), openers, requests);
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  FrameMakers::Register("CMeUnRegisterWnd", [&session, &openers](const FrameArgs&) {
-    auto* frame = new CMeUnRegisterWnd(session, openers);
+  FrameMakers::Register("CMeUnRegisterWnd", [&session, &openers, &services](const FrameArgs&) {
+    auto* frame = new CMeUnRegisterWnd(session, openers, services.requests);
     return MadeFrame{frame, &frame->PaintManager()};
   });
   FrameMakers::Register("CDisclaimerFrame", [](const FrameArgs& args) {

@@ -13,15 +13,18 @@
 // must outlive the registration. Each frame that opens windows of its own (the student-information
 // frames, the account closing, the avatar menu) gets a copy of the openers, which the makers keep
 // by reference (they outlive the registration).
-#include "client/core/job_services.h"
+#include "client/core/job_services.h" The closing-account window sends its code and
+// closing request through the run's request services (kept by reference the same way).
 #include "client/core/window_openers_front.h"
 
 class SignedInSessionRecord;
+struct JobServices;
 
 // The student information frames send their requests through the run's request services
 // (kept by reference too).
 void RegisterAccountFrameMakers(const SignedInSessionRecord& session, const WindowOpeners& openers,
-                                const JobServices::Requests& requests);
+                                const JobServices::Requests& requests,
+                                const JobServices& services);
 // The district panel's maker ("CDistrictSelectFrame": province id, city id, the callback held by a
 // shared pointer); the start-up registers it beside the others.
 void RegisterDistrictSelectMaker();

@@ -24,7 +24,6 @@
 #include "client/db/user_tables.h"
 #include "client/server/activation.h"
 #include "client/server/net_check.h"
-#include "client/server/signed_request.h"
 #include "client/server/srv_interface.h"
 #include "client/server/tips_records.h"
 #include "platform/crypt/protect.h"
@@ -450,7 +449,7 @@ void CLoginFrame::BindPage(const char* pageName) {
     }
     SetOption(autoLogin_, user.AutoLogin == 1);
     SetOption(savePwd_, user.SavePwd == 1);
-    CString head = AppPaths::GetHeadImagePath();
+    CString head = AppPaths::GetHeadImagePath(user.Account);
     if (LocalFiles::FileExists(head)) {
       if (LocalFiles::GetFileSize(head) > 0) {
         SetHeadImage(head);
@@ -523,7 +522,7 @@ void CLoginFrame::RequestLogin(const CString& account, const CString& password) 
   int code = -1;
   // The frame may be gone when the reply's loading loop ends (the window closed meanwhile).
   auto alive = m_pm.AliveToken();
-  bool replied = SignedRequest::SendRequest("user/login", params, body, code, msg);
+  bool replied = services_.requests.Send("user/login", params, body, code, msg);
   if (!*alive) return;
   if (!replied) {
     ShowInfo(kNetworkError);

@@ -14,7 +14,6 @@
 #include "client/core/vek_global.h"
 #include "client/core/web_links.h"
 #include "client/server/net_check.h"
-#include "client/server/signed_request.h"
 #include "client/server/tips_records.h"
 
 using namespace DuiLib;
@@ -190,7 +189,7 @@ void CLoginFrame::SendCode(const CString& account) {
   CString body, msg;
   int code = -1;
   auto alive = m_pm.AliveToken();
-  bool replied = SignedRequest::SendRequest(route, params, body, code, msg);
+  bool replied = services_.requests.Send(route, params, body, code, msg);
   if (!*alive) return;
   if (!replied) {
     ShowInfo(kNetworkError);
@@ -319,8 +318,8 @@ void CLoginFrame::RegisterOrReset(const CString& account, const CString& passwor
   CString body, msg;
   int reply = -1;
   auto alive = m_pm.AliveToken();
-  bool replied = SignedRequest::SendRequest(registering ? "user/register" : "user/reset-password", params, body,
-                                          reply, msg);
+  bool replied = services_.requests.Send(registering ? "user/register" : "user/reset-password", params, body,
+                                         reply, msg);
   if (!*alive) return;
   if (!replied) {
     ShowInfo(kNetworkError);
@@ -426,7 +425,7 @@ void CLoginFrame::RebindCode(const CString& account, const CString& password, co
   CString body, msg;
   int reply = -1;
   auto alive = m_pm.AliveToken();
-  bool replied = SignedRequest::SendRequest("user/rebind-code", params, body, reply, msg);
+  bool replied = services_.requests.Send("user/rebind-code", params, body, reply, msg);
   if (!*alive) return;
   if (replied && reply == 0 && IsJson(body)) {
     SaveLoginUser(verifyAccount_, password, body);
@@ -451,7 +450,7 @@ void CLoginFrame::QueryAccountEmail(const CString& account, const CString& passw
   AddRequestParam(params, "password", password);
   CString body, msg;
   int code = -1;
-  if (!SignedRequest::SendRequest("user/info", params, body, code, msg) || code != 0) return;
+  if (!services_.requests.Send("user/info", params, body, code, msg) || code != 0) return;
   cJSON* json = cJSON_Parse(body.GetString());
   if (json == nullptr) return;
   const cJSON* email = cJSON_GetObjectItemCaseSensitive(json, "email");

@@ -12,7 +12,6 @@
 #include "client/core/window_messages.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
-#include "client/server/signed_request.h"
 #include "client/server/srv_interface.h"
 #include "client/server/user_account.h"
 #include "platform/dui/dui.h"
@@ -60,7 +59,7 @@ void CMeUnRegisterWnd::OnClick(TNotifyUI& msg) {
 
 void CMeUnRegisterWnd::RequestCode() {
   SetTip("");
-  const int code = SendVerifyCode("", m_session.Account().Account, 7);
+  const int code = SendVerifyCode(m_requests, "", m_session.Account().Account, 7);
   if (code == 0) {
     m_secondsLeft = kCountDownSeconds;
     if (m_codeButton != nullptr) {
@@ -116,7 +115,7 @@ void CMeUnRegisterWnd::Confirm() {
   AddRequestParam(params, "class_id", "2");
   CString body, message;
   int reply = -1;
-  const bool answered = SignedRequest::SendRequest("user/close", params, body, reply, message);
+  const bool answered = m_requests.Send("user/close", params, body, reply, message);
   if (!answered) reply = -1;
   if (reply != 0) CSrvInterface::accountClosed = false;
   if (reply == 0) {

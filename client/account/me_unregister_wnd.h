@@ -6,6 +6,7 @@
 // runs the logout sequence, which restarts into the login window. Modal result 2 after
 // "BtnClose". Neither the code, the token nor the account is ever logged.
 #include "client/frame/frame_skeleton.h"
+#include "client/core/job_services.h"
 #include "client/core/window_openers_front.h"
 
 class SignedInSessionRecord;
@@ -16,9 +17,11 @@ class CMeUnRegisterWnd : public FrameSkeleton {
   static constexpr int kCountDownSeconds = 60;
 
   // The run's signed-in session (its account and token; it outlives the window); the logout after
-  // the account is closed runs through the openers (a copy).
-  CMeUnRegisterWnd(const SignedInSessionRecord& session, const WindowOpeners& openers)
-      : m_session(session), m_openers(openers) {}
+  // the account is closed runs through the openers (a copy); the code and the closing request go
+  // through the run's request services (a copy).
+  CMeUnRegisterWnd(const SignedInSessionRecord& session, const WindowOpeners& openers,
+                   const JobServices::Requests& requests)
+      : m_session(session), m_openers(openers), m_requests(requests) {}
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return "MeUnRegisterWnd"; }
   void OnSelectChanged(DuiLib::TNotifyUI&) override {}
@@ -40,6 +43,7 @@ class CMeUnRegisterWnd : public FrameSkeleton {
   const SignedInSessionRecord& m_session;
   int m_secondsLeft = 0;
   const WindowOpeners m_openers;
+  const JobServices::Requests m_requests;
   DuiLib::CTabLayoutUI* m_page = nullptr;
   DuiLib::CControlUI* m_account = nullptr;
   DuiLib::CControlUI* m_tip = nullptr;

@@ -4,9 +4,8 @@
 #include <vector>
 
 #include "client/core/request_param.h"
-#include "client/server/signed_request.h"
 
-int SendVerifyCode(const CString& email, const CString& phone, int use) {
+int SendVerifyCode(const JobServices::Requests& requests, const CString& email, const CString& phone, int use) {
   std::vector<CString> params;
   AddRequestParam(params, "sn", "test");
   AddRequestParam(params, "email", email);
@@ -15,6 +14,6 @@ int SendVerifyCode(const CString& email, const CString& phone, int use) {
   if (use != 0) AddRequestParam(params, "use", std::to_string(use).c_str());
   CString body, message;
   int code = -1;
-  if (!SignedRequest::SendRequest("code/send", params, body, code, message)) return -1;
+  if (!requests.Send("code/send", params, body, code, message)) return -1;
   return code;
 }

@@ -47,6 +47,7 @@ struct FrameRequest {
 };
 
 class CAICloudEngine;
+class SignedInSessionRecord;
 
 class CFrameFactory : public IWindowOpeners {
  public:
@@ -117,7 +118,9 @@ class CFrameFactory : public IWindowOpeners {
   // owner; null (as until one is handed): no main window.
   void UseMainWindow(MainWindowRecord* mainWindow) { mainWindow_ = mainWindow; }
   // The run's main window's handle, null before it was created, after it went or over no record.
-  HWND MainWindow() const { return mainWindow_ != nullptr ? mainWindow_->Get() : nullptr; }
+  HWND MainWindow() const { return mainWindow_ != nullptr ? mainWindow_->Get() : nullptr; }  // The run's signed-in session (AppContext::session, it outlives the factory's use), whose token
+  // tells the shutdown a user is signed in; null (as until one is handed): none signed in.
+  void UseSession(const SignedInSessionRecord* session) { session_ = session; }
 
   DuiLib::CWindowWnd* OpenStartup() override;
   void OpenLogin(int code, const std::string& message) override;
@@ -141,6 +144,7 @@ class CFrameFactory : public IWindowOpeners {
   int paperCheckMode_ = 0;
   CAICloudEngine* cloud_ = nullptr;
   MainWindowRecord* mainWindow_ = nullptr;
+  const SignedInSessionRecord* session_ = nullptr;
 };
 
 // Waits 100 ms for the workers to see the shutting-down flag; true.

@@ -331,7 +331,7 @@ void InstallFrameMakers(AppContext& context) {
   CLoginFrame::RegisterMaker(context.services, context.run, context.session, context.openers, context.facts, context.config);
   // The release of the exit and of the login window's close: the pool thread that runs it
   // drops its crypto state afterwards.
-  feeds.policyAuthUrl = [](CString& url) { return GetAuthUrl(url); };
+  feeds.policyAuthUrl = [&context](CString& url) { return GetAuthUrl(context.services.requests, url); };
   CReleaseResThread::SetRelease([&context] {
     VekGlobal::ReleaseInstance(context.services, context.run);
     secret::ReleaseThreadState();
@@ -339,11 +339,11 @@ void InstallFrameMakers(AppContext& context) {
 
   RegisterMessageFrameMakers();
   RegisterDialogFrameMakers(context.services, context.config, context.facts, context.engineChoice, context.openers);
-  RegisterAccountFrameMakers(context.session, context.openers, context.services.requests);
+  RegisterAccountFrameMakers(context.session, context.openers, context.services.requests, context.services);
   RegisterDistrictSelectMaker();
   CPrivacyWnd::RegisterMaker();
   // The common pop-up windows (cover, tips, progress, wrongbook hints, remark, note, player).
-  RegisterPopupFrameMakers(feeds.studyPlans, context.openers, context.services.requests);
+  RegisterPopupFrameMakers(feeds.studyPlans, context.openers, context.services.requests, context.session);
   // The exam item player's windows.
   CExamineModeSelectWnd::RegisterMaker(context.openers);
   // The simulated test (the exam opener of kind 2).
@@ -424,13 +424,13 @@ void InstallFrameMakers(AppContext& context) {
   CItemSelectFrame::RegisterMaker();
   // Study information: the list page (module "StudyInfo"), its window and the article window.
   CStudyInfoWndController::RegisterMaker();
-  feeds.makeStudyInfoHandler = [] { return std::make_shared<CStudyInfoHandler>(); };
-  CStudyInfoListFrame::RegisterMaker(context.openers);
+  feeds.makeStudyInfoHandler = [&context] { return std::make_shared<CStudyInfoHandler>(context.services.requests); };
+  CStudyInfoListFrame::RegisterMaker(context.openers, context.services);
   CZxxlDetailFrame::RegisterMaker(context.services, feeds.study, context.openers);
   CStudyInfoItemFrame::RegisterMaker();
   // The frames of client/mainframe and client/account over the run's window openers (each frame
   // they make gets a copy).
-  RegisterMessageFrameMaker(context.openers);
+  RegisterMessageFrameMaker(context.openers, context.services);
 }
 
 void LoadInstallationSettings() {

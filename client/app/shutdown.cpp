@@ -8,6 +8,7 @@
 #include "client/core/forced_end.h"
 #include "client/core/log.h"
 #include "client/core/media_player.h"
+#include "client/core/signed_in_session.h"
 #include "client/core/vek_global.h"
 #include "client/core/web_links.h"
 #include "client/core/window_openers_front.h"
@@ -72,7 +73,7 @@ void CFrameFactory::RunShutdownSteps(bool relogin) {
   CompanionPrograms::StopHelperProcesses();
   CMediaPlayer::ReleaseInstance();
   // The cloud route logs out while a user is signed in.
-  if (!VekGlobal::Token().empty() && cloud_ != nullptr) cloud_->Uninit();
+  if (session_ != nullptr && !session_->Token().empty() && cloud_ != nullptr) cloud_->Uninit();
   if (relogin) WebLinks::ShellOpen(nullptr, "open", RestartProgram(), "relogin", "", SW_SHOW);
   CloseInstanceMutex();
   VEK_LOG(LOG_INFO, "Shutdown end");

@@ -197,6 +197,7 @@ int VekMain(int argc, char** argv) {
   DataFolder::InitDataFolder();
   InstallBridgeOrigins();
   factory.UseCloud(&context.cloud);
+  factory.UseSession(&context.session);
   if (commandLine == "pprcheck") factory.UsePaperCheckMode(1);
   if (commandLine == "pprcheck2") factory.UsePaperCheckMode(2);
 

@@ -5,7 +5,6 @@
 #include "client/core/data_folder.h"
 #include "client/core/job_services.h"
 #include "client/core/local_files.h"
-#include "client/core/vek_global.h"
 #include "platform/base/mutex.h"
 
 namespace {
@@ -45,9 +44,9 @@ void AppPaths::SetAppDirectoryForTest(const CString& folder) {
   g_appDirForTest = folder;
 }
 
-CString AppPaths::GetHeadImagePath() {
+CString AppPaths::GetHeadImagePath(const CString& account) {
   CString path;
-  path.Format("%s\\Temp\\MyHead_%s.png", AppPaths::GetAppDirectory(), VekGlobal::Account());
+  path.Format("%s\\Temp\\MyHead_%s.png", AppPaths::GetAppDirectory().GetString(), account.GetString());
   return path;
 }
 

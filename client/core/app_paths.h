@@ -18,7 +18,8 @@ CString GetAppDirectory();
 // Test hook: the program folder of the paths above (empty: the real one).
 void SetAppDirectoryForTest(const CString& folder);
 
-CString GetHeadImagePath();
+// The account's head picture, kept in the program folder's Temp folder.
+CString GetHeadImagePath(const CString& account);
 
 // The item's scoring resource, its row read through the run's item table (the tables' getItemRow).
 CString GetPprPath(const CString& paperFolder, int itemId, const JobServices::Tables& tables);

@@ -134,20 +134,20 @@ CString StartStringValue(const char* key, const CString& value) {
 
 }  // namespace
 
-CString CompanionPrograms::GetTLMStartString() {
+CString CompanionPrograms::GetTLMStartString(const CString& account) {
   CString text;
   text.Format("appid=%s;gender=male;age=20;userid=%s;devid=1;appname=%s;channel=1;appver=%s;sdkver=1.0.0.1100",
               StartStringValue("appid", CompanionPrograms::GetTelemetryAppId()).GetString(),
-              StartStringValue("userid", VekGlobal::Account().c_str()).GetString(),
+              StartStringValue("userid", account).GetString(),
               StartStringValue("appname", ProductTexts::BareName()).GetString(),
               StartStringValue("appver", VekGlobal::Version().c_str()).GetString());
   return text;
 }
 
-void CompanionPrograms::StartTLMLog() {
+void CompanionPrograms::StartTLMLog(const CString& account) {
   CString program;
   program.Format("%s\\TLM.exe", AppPaths::GetAppDirectory());
-  WebLinks::ShellOpen(nullptr, "open", program, CompanionPrograms::GetTLMStartString(), "", SW_SHOW);
+  WebLinks::ShellOpen(nullptr, "open", program, CompanionPrograms::GetTLMStartString(account), "", SW_SHOW);
 }
 
 void CompanionPrograms::CloseTLMLog() {

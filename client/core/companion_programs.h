@@ -23,11 +23,13 @@ bool IsEngineAlive_byProcessName();
 void CloseWindowsByTitle(const CString& title);
 
 // The relay's start string: nine key=value pairs joined with ";"; appname is the bare product
-// name of the installation settings. The relay knows no escape: a value (id, account, product
-// name, version) that holds ";", "=", a quote, a blank or a control character is left empty.
-CString GetTLMStartString();
+// name of the installation settings, userid the signed-in account's name. The relay knows no
+// escape: a value (id, account, product name, version) that holds ";", "=", a quote, a blank or a
+// control character is left empty.
+CString GetTLMStartString(const CString& account);
 
-void StartTLMLog();
+// Starts the relay with the start string of the signed-in account's name.
+void StartTLMLog(const CString& account);
 
 void CloseTLMLog();
 

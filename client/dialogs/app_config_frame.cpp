@@ -13,7 +13,6 @@
 #include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
 #include "platform/base/mutex.h"
-#include "client/server/signed_request.h"
 #include "platform/win/job_executor.h"
 
 using namespace DuiLib;
@@ -61,11 +60,11 @@ void ReadClientUpdateBody(const CString& body, int localVersion, ClientUpdateRec
   cJSON_Delete(root);
 }
 
-int CheckClientUpdate(ClientUpdateRecord& record) {
+int CheckClientUpdate(const JobServices::Requests& requests, ClientUpdateRecord& record) {
   const int local = std::atoi(ConfigValue("System", "Update_Version").GetString());
   std::vector<CString> params;
   AddRequestParam(params, "sn", "test");
-  AddRequestParam(params, "token", VekGlobal::Token());
+  AddRequestParam(params, "token", requests.Token());
   CString version;
   version.Format("%d", local);
   AddRequestParam(params, "client_version", version);
@@ -74,7 +73,7 @@ int CheckClientUpdate(ClientUpdateRecord& record) {
   AddRequestParam(params, "os_type", osType);
   CString body, msg;
   int code = -9999;
-  if (!SignedRequest::SendRequest("client/mobile-update", params, body, code, msg)) return code != 0 ? code : -9999;
+  if (!requests.Send("client/mobile-update", params, body, code, msg)) return code != 0 ? code : -9999;
   if (code != 0) return code;
   ReadClientUpdateBody(body, local, record);
   return 0;
@@ -85,11 +84,11 @@ UpdateState UpdateStateOf(int result, const ClientUpdateRecord& record) {
   return record.newer != 0 ? UpdateState::kNewer : UpdateState::kLatest;
 }
 
-void StartUpdateCheck(HWND dialog, std::function<void(UpdateState)> completion) {
+void StartUpdateCheck(const JobServices::Requests& requests, HWND dialog, std::function<void(UpdateState)> completion) {
   ++g_runningChecks;
-  const bool started = win::JobExecutor::Program().Run([dialog, completion = std::move(completion)] {
+  const bool started = win::JobExecutor::Program().Run([requests, dialog, completion = std::move(completion)] {
     ClientUpdateRecord record;
-    const int result = CheckClientUpdate(record);
+    const int result = CheckClientUpdate(requests, record);
     if (::IsWindow(dialog)) {
       // The task carries its own copy of the record; it runs only while the dialog exists.
       CMessageWindow::Post(dialog, [dialog, record, result, completion] {
@@ -139,7 +138,7 @@ void CAppConfigFrame::InitWindow() {
 }
 
 void CAppConfigFrame::StartCheck() {
-  StartUpdateCheck(m_hWnd, [this](UpdateState state) { ShowUpdateState(state); });
+  StartUpdateCheck(m_requests, m_hWnd, [this](UpdateState state) { ShowUpdateState(state); });
 }
 
 void CAppConfigFrame::ShowUpdateState(UpdateState state) {

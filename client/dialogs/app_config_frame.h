@@ -5,8 +5,9 @@
 #include <functional>
 
 #include "client/core/engine_choice_record.h"
-#include "client/core/window_openers_front.h"
+#include "client/core/job_services.h"
 #include "client/core/score_route_record.h"
+#include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
@@ -23,8 +24,9 @@ struct ClientUpdateRecord {
 void ReadClientUpdateBody(const CString& body, int localVersion, ClientUpdateRecord& record);
 
 // "client/mobile-update" with the local version (Config "System"/"Update_Version"): the reply's
-// code (the record filled on 0), or the request layer's failure code when no reply came.
-int CheckClientUpdate(ClientUpdateRecord& record);
+// code (the record filled on 0), or the request layer's failure code when no reply came. Sent
+// through the run's request services with their session's token.
+int CheckClientUpdate(const JobServices::Requests& requests, ClientUpdateRecord& record);
 
 // What a finished check shows: a newer client, the newest, or a failed check (no reply, another
 // code or a reply without "client_version").
@@ -32,8 +34,9 @@ enum class UpdateState { kFailed = -1, kLatest = 0, kNewer = 1 };
 UpdateState UpdateStateOf(int result, const ClientUpdateRecord& record);
 
 // Starts the check on a background thread and returns at once; the completion gets the state on
-// the UI thread, only while the dialog's window exists.
-void StartUpdateCheck(HWND dialog, std::function<void(UpdateState state)> completion);
+// the UI thread, only while the dialog's window exists. The job keeps a copy of the services.
+void StartUpdateCheck(const JobServices::Requests& requests, HWND dialog,
+                      std::function<void(UpdateState state)> completion);
 // Checks still running (tests wait for none).
 int RunningUpdateChecks();
 
@@ -44,10 +47,12 @@ void ShowUpdateWindow(HWND parent);
 
 class CAppConfigFrame : public FrameSkeleton {
  public:
-  // The run's engine choice and route record (the score services'), which outlive the dialog; the
-  // openers carry the run's main window, over which the update window opens.
-  CAppConfigFrame(EngineChoiceRecord& choice, ScoreRouteRecord* route, const WindowOpeners& openers = WindowOpeners())
-      : m_choice(choice), m_route(route), m_openers(openers) {}
+  // The run's engine choice and route record (the score services'), which outlive the dialog, its
+  // request services (the update check's; a copy); the openers carry the run's main window, over
+  // which the update window opens.
+  CAppConfigFrame(EngineChoiceRecord& choice, ScoreRouteRecord* route, const WindowOpeners& openers,
+                  const JobServices::Requests& requests)
+      : m_choice(choice), m_route(route), m_openers(openers), m_requests(requests) {}
   DuiLib::LPCTSTR GetWindowClassName() const override { return "AppConfigFrame"; }
   // newer: "检测到新版本" with the update button; otherwise "已经是最新版本" with the check button,
   // or, when the check failed, "网络异常, 请重试" with the check button.
@@ -65,6 +70,7 @@ class CAppConfigFrame : public FrameSkeleton {
   EngineChoiceRecord& m_choice;
   ScoreRouteRecord* m_route = nullptr;
   const WindowOpeners m_openers;
+  const JobServices::Requests m_requests;
   DuiLib::COptionUI* m_online = nullptr;
   DuiLib::COptionUI* m_local = nullptr;
   DuiLib::COptionUI* m_translateOn = nullptr;

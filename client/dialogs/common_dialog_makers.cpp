@@ -34,7 +34,7 @@ void RegisterCommonDialogMakers(const JobServices& services, const ProgramConfig
   FrameMakers::Register("CSettingFrameWnd", [](const FrameArgs&) { return Made<CSettingFrameWnd>(); });
   FrameMakers::Register("CAppConfigFrame",
                         [&engineChoice, &services, &openers](const FrameArgs&) {
-                          return Made<CAppConfigFrame>(engineChoice, services.scores.route, openers);
+                          return Made<CAppConfigFrame>(engineChoice, services.scores.route, openers, services.requests);
                         });
   FrameMakers::Register("CComplainFrameWnd",
                         [](const FrameArgs& a) { return Made<CComplainFrameWnd>(a.Get<CString>(0)); });
@@ -51,8 +51,8 @@ void RegisterCommonDialogMakers(const JobServices& services, const ProgramConfig
                                    a.Get<int>(5));
   });
   FrameMakers::Register("CUploadLogFrameWnd",
-                        [&facts, &openers, &config](const FrameArgs&) {
-                          return Made<CUploadLogFrameWnd>(facts, openers, config);
+                        [&facts, &openers, &config, &services](const FrameArgs&) {
+                          return Made<CUploadLogFrameWnd>(facts, openers, config, services.requests);
                         });
   FrameMakers::Register("CDownloadFrame",
                         [&services, &openers](const FrameArgs& a) {
@@ -66,10 +66,14 @@ void RegisterCommonDialogMakers(const JobServices& services, const ProgramConfig
                           return Made<CCustomerServiceFrame>(openers, facts, config);
                         });
   FrameMakers::Register("CDifficultRateFrame", [](const FrameArgs&) { return Made<CDifficultRateFrame>(); });
-  FrameMakers::Register("CJKReportFrame", [&config](const FrameArgs&) { return Made<CJKReportFrame>(nullptr, config); });
+  FrameMakers::Register("CJKReportFrame", [&config, &services](const FrameArgs&) {
+    return Made<CJKReportFrame>(nullptr, config, services.requests.session);
+  });
   // The main window creates the menu's window itself (owned by it, kept until it closes).
   FrameMakers::Register("CDropDownMenu",
-                        [&config, &facts, &openers](const FrameArgs&) { return Made<CDropDownMenu>(config, facts, openers); });
+                        [&config, &facts, &openers, &services](const FrameArgs&) {
+                          return Made<CDropDownMenu>(config, facts, openers, services.requests);
+                        });
   FrameMakers::Register("CAnnouncementFrame", [](const FrameArgs& a) {
     return Made<CAnnouncementFrame>(a.Get<bool>(0), a.Get<CString>(1), a.Get<CString>(2));
   });

@@ -206,11 +206,11 @@ void CDropDownMenu::OnClick(TNotifyUI& msg) {
     }
   } else if (name == "ComplainBtn") {
     CString url;
-    const int result = GetFeedbackUrl(url);
+    const int result = GetFeedbackUrl(m_requests, url);
     OpenPage(result, url, true, "complain", "获取投诉页面失败");
   } else if (name == "IdentifyBtn") {
     CString url;
-    const int result = GetAuthUrl(url);
+    const int result = GetAuthUrl(m_requests, url);
     if (result == 0 && url.IsEmpty()) {
       m_openers.ShowInfo(main, "您已经实名认证", "确定", -1, -1, 0, true, true);
     } else {
@@ -218,7 +218,7 @@ void CDropDownMenu::OnClick(TNotifyUI& msg) {
     }
   } else if (name == "CommentBtn") {
     CString url;
-    const int result = GetCommentUrl(url);
+    const int result = GetCommentUrl(m_requests, url);
     OpenPage(result, url, true, "comment", "获取评价页面失败");
   } else if (name == "EngineBtn") {
     m_openers.ShowEngineConfig();

@@ -8,6 +8,7 @@
 
 #include "client/core/machine_facts.h"
 #include "client/core/program_config.h"
+#include "client/core/job_services.h"
 #include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "client/mainframe/drop_down_menu_view.h"
@@ -17,9 +18,11 @@ class CDropDownMenu : public FrameSkeleton, public IDropDownMenuView {
  public:
   // The run's configuration (the copyright entry's switch) and machine facts (the log upload's
   // feedback), which outlive the menu, and the
-  // run's window openers (the entries' windows and notices).
-  CDropDownMenu(const ProgramConfigRecord& config, const MachineFactsRecord& facts, const WindowOpeners& openers)
-      : m_config(config), m_facts(facts), m_openers(openers) {}
+  // run's window openers (the entries' windows and notices) and request services (the service
+  // pages' addresses; a copy).
+  CDropDownMenu(const ProgramConfigRecord& config, const MachineFactsRecord& facts, const WindowOpeners& openers,
+                const JobServices::Requests& requests)
+      : m_config(config), m_facts(facts), m_openers(openers), m_requests(requests) {}
   DuiLib::LPCTSTR GetWindowClassName() const override { return "NorvVekDropDownMenu"; }
   LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
 
@@ -52,6 +55,7 @@ class CDropDownMenu : public FrameSkeleton, public IDropDownMenuView {
 
   const ProgramConfigRecord& m_config;
   const MachineFactsRecord& m_facts;  const WindowOpeners m_openers;
+  const JobServices::Requests m_requests;
   DuiLib::CContainerUI* m_menu = nullptr;
   DuiLib::CControlUI* m_setting = nullptr;
   DuiLib::CControlUI* m_copyright = nullptr;

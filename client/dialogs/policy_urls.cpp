@@ -6,20 +6,18 @@
 
 #include "client/core/json_value.h"
 #include "client/core/request_param.h"
-#include "client/core/vek_global.h"
-#include "client/server/signed_request.h"
 
 namespace {
 
 constexpr int kNoReply = -9999;
 
-int AskUrl(const char* route, CString& url, bool numberAllowed) {
+int AskUrl(const JobServices::Requests& requests, const char* route, CString& url, bool numberAllowed) {
   std::vector<CString> params;
   AddRequestParam(params, "sn", "test");
-  AddRequestParam(params, "token", VekGlobal::Token());
+  AddRequestParam(params, "token", requests.Token());
   CString body, msg;
   int code = kNoReply;
-  if (!SignedRequest::SendRequest(route, params, body, code, msg)) return code != 0 ? code : kNoReply;
+  if (!requests.Send(route, params, body, code, msg)) return code != 0 ? code : kNoReply;
   if (code != 0) return code;
   ReadPageUrlBody(body, numberAllowed, url);
   return 0;
@@ -38,9 +36,15 @@ void ReadPageUrlBody(const CString& body, bool numberAllowed, CString& url) {
   cJSON_Delete(root);
 }
 
-int GetFeedbackUrl(CString& url) { return AskUrl("m/policy/get-feedback-url", url, false); }
-int GetAuthUrl(CString& url) { return AskUrl("m/policy/get-auth-url", url, true); }
-int GetCommentUrl(CString& url) { return AskUrl("m/policy/get-comment-url", url, false); }
+int GetFeedbackUrl(const JobServices::Requests& requests, CString& url) {
+  return AskUrl(requests, "m/policy/get-feedback-url", url, false);
+}
+int GetAuthUrl(const JobServices::Requests& requests, CString& url) {
+  return AskUrl(requests, "m/policy/get-auth-url", url, true);
+}
+int GetCommentUrl(const JobServices::Requests& requests, CString& url) {
+  return AskUrl(requests, "m/policy/get-comment-url", url, false);
+}
 
 bool IsWebPageAddress(const CString& url) {
   return url.Left(7).CompareNoCase("http://") == 0 || url.Left(8).CompareNoCase("https://") == 0;

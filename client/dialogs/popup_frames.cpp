@@ -191,7 +191,7 @@ void CJKReportFrame::InitWindow() {
   web->titleChanged = [this, self, web](const CefString&) {
     CMessageWindow::Post(self, [this, web] { SetControlText("LblTitle", web->title.ToString()); });
   };
-  const UserRow user = VekGlobal::ActiveUser();
+  const UserRow user = m_session != nullptr ? m_session->Account() : UserRow();
   const bool test = m_config.Get().testVersion;
   m_loaded = ReportAddress(user.Name, user.Token, test, GetEnvType());
   if (test) {

@@ -9,6 +9,7 @@
 
 #include "client/core/machine_facts.h"
 #include "client/core/program_config.h"
+#include "client/core/signed_in_session.h"
 #include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "client/ui/pop_count_handler.h"
@@ -96,8 +97,10 @@ class CDifficultRateFrame : public FrameSkeleton {
 
 class CJKReportFrame : public FrameSkeleton {
  public:
-  // The run's configuration (the test service's report page) outlives the page.
-  CJKReportFrame(HWND caller, const ProgramConfigRecord& config) : m_caller(caller), m_config(config) {}
+  // The run's configuration (the test service's report page) and its signed-in session (the
+  // user's name and token; null: none signed in) outlive the page.
+  CJKReportFrame(HWND caller, const ProgramConfigRecord& config, const SignedInSessionRecord* session)
+      : m_caller(caller), m_config(config), m_session(session) {}
   DuiLib::LPCTSTR GetWindowClassName() const override { return "JKReportFrame"; }
   const CString& LoadedUrl() const { return m_loaded; }
   // The page address for the user's name and token (test build or not, environment type).
@@ -111,6 +114,7 @@ class CJKReportFrame : public FrameSkeleton {
  private:
   HWND m_caller;
   const ProgramConfigRecord& m_config;
+  const SignedInSessionRecord* m_session;
   CString m_loaded;
 };
 

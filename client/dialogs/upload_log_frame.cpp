@@ -8,7 +8,6 @@
 #include "client/core/request_param.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_util.h"
-#include "client/server/signed_request.h"
 #include "client/server/log_collect_util.h"
 #include "platform/win/file.h"
 
@@ -163,7 +162,7 @@ int CUploadLogFrameWnd::Execute() {
       VEK_LOG(LOG_ERROR, "Log file zip fail");
     }
   } else if (m_kind == Kind::kSuggestion) {
-    ok = SubmitSuggestion(m_feedback, m_contact, m_facts.Get(), m_config.Get().version);
+    ok = SubmitSuggestion(m_feedback, m_contact, m_facts.Get(), m_config.Get().version, m_requests);
   }
   m_openers.CloseLoading(ok ? 0 : -1);
   bool deleteNow = false;
@@ -190,12 +189,13 @@ void CUploadLogFrameWnd::OnFinalMessage(HWND hWnd) {
 }
 
 bool CUploadLogFrameWnd::SubmitSuggestion(const CString& feedback, const CString& contact,
-                                          const MachineFacts& facts, const std::string& version) {
+                                          const MachineFacts& facts, const std::string& version,
+                                          const JobServices::Requests& requests) {
   std::vector<CString> params;
   AddRequestParam(params, "sn", "test");
-  AddRequestParam(params, "token", VekGlobal::Token());
+  AddRequestParam(params, "token", requests.Token());
   AddRequestParam(params, "client_version", version);
-  AddRequestParam(params, "r_code", VekGlobal::Account());
+  AddRequestParam(params, "r_code", requests.AccountName());
   AddRequestParam(params, "system_type", "3");
   AddRequestParam(params, "m_code", facts.deviceId);
   AddRequestParam(params, "system_version", facts.osDescription);
@@ -205,5 +205,5 @@ bool CUploadLogFrameWnd::SubmitSuggestion(const CString& feedback, const CString
   AddRequestParam(params, "contact", contact);
   CString body, msg;
   int code = -1;
-  return SignedRequest::SendRequest("m/feedback/submit", params, body, code, msg) && code == 0;
+  return requests.Send("m/feedback/submit", params, body, code, msg) && code == 0;
 }

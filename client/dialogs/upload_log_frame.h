@@ -7,6 +7,7 @@
 #include <atomic>
 #include <string>
 
+#include "client/core/job_services.h"
 #include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "client/core/machine_facts.h"
@@ -22,9 +23,11 @@ class CUploadLogFrameWnd : public FrameSkeleton, public ThreadRequest {
 
   // The run's machine facts (the feedback's system name), which outlive the dialog, its window
   // openers (the notices and the loading window of the submission) and its configuration (the
-  // feedback's client version), which outlives the dialog too.
-  CUploadLogFrameWnd(const MachineFactsRecord& facts, const WindowOpeners& openers, const ProgramConfigRecord& config)
-      : m_facts(facts), m_openers(openers), m_config(config) {}
+  // feedback's client version), which outlives the dialog too, and its request services (the
+  // suggestion's, with the session's token and account name; a copy).
+  CUploadLogFrameWnd(const MachineFactsRecord& facts, const WindowOpeners& openers, const ProgramConfigRecord& config,
+                     const JobServices::Requests& requests)
+      : m_facts(facts), m_openers(openers), m_config(config), m_requests(requests) {}
   DuiLib::LPCTSTR GetWindowClassName() const override { return "NorvVekUploadLogWnd"; }
   void Notify(DuiLib::TNotifyUI& msg) override;
   void OnFinalMessage(HWND hWnd) override;
@@ -35,7 +38,7 @@ class CUploadLogFrameWnd : public FrameSkeleton, public ThreadRequest {
   // "m/feedback/submit" with the suggestion and the machine's system name and device id; true when
   // the service accepted it.
   static bool SubmitSuggestion(const CString& feedback, const CString& contact, const MachineFacts& facts,
-                               const std::string& version);
+                               const std::string& version, const JobServices::Requests& requests);
 
   bool JobRunning() const { return m_jobRunning.load(); }
 
@@ -57,6 +60,7 @@ class CUploadLogFrameWnd : public FrameSkeleton, public ThreadRequest {
   // Taken at Submit for the job.
   const WindowOpeners m_openers;
   const ProgramConfigRecord& m_config;
+  const JobServices::Requests m_requests;
   Kind m_kind = Kind::kNone;
   CString m_feedback, m_contact, m_date;
   vek::Mutex m_lifeLock;

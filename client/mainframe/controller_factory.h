@@ -47,8 +47,8 @@ struct ControllerInputs {
   // that show or set the wrongbook's count are not made without them.
   RunState* run = nullptr;
   // The run's signed-in session (the main window's, which outlives its pages); the pages that
-  // read the kind of account are not made without it.
-  const SignedInSessionRecord* session = nullptr;
+  // read the kind of account or read or change the account's row are not made without it.
+  SignedInSessionRecord* session = nullptr;
   // The run's dubbing data (the main window's feeds' record, which outlives the pages and their
   // jobs); the skill page, which lists and opens dubs, is not made without it.
   DubData* dubs = nullptr;

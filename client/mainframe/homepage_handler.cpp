@@ -18,7 +18,6 @@
 #include "client/db/resource_util.h"
 #include "client/db/user_util.h"
 #include "client/server/set_list.h"
-#include "client/server/signed_request.h"
 #include "platform/http/http_client.h"
 #include "platform/win/file.h"
 
@@ -106,7 +105,7 @@ void CHomepageHandler::Load(const CString& resId, Callback callback, bool retry,
         result->predict = reply.predict;
       }
     }
-    RequestStudyInfoList(result->studyInfo, 10, 0);
+    RequestStudyInfoList(requests_, result->studyInfo, 10, 0);
     const CString active = CUserUtil::GetCurrentUserInfo().ResID;
     CResourceUtil::GetSetListFromServer(requests_, active, "1", 0, 0, 1);
     if (GetCcPaperItemList().Columns().empty()) CResourceDetailTable::getHomeRows(active, "1", 8, result->papers);
@@ -165,15 +164,15 @@ bool CHomepageHandler::ReadHomeReply(const CString& body, HomeReply& reply) {
   return true;
 }
 
-bool CHomepageHandler::RequestHome(const CString& resId, HomeReply& reply) {
+bool CHomepageHandler::RequestHome(const CString& resId, HomeReply& reply) const {
   std::vector<CString> params;
   AddRequestParam(params, "sn", "test");
   AddRequestParam(params, "resource_id", resId);
-  AddRequestParam(params, "token", VekGlobal::Token());
+  AddRequestParam(params, "token", requests_.Token());
   AddRequestParam(params, "combine_text", 1);
   CString body, msg;
   int code = -9999;
-  if (!SignedRequest::SendRequest("m/resource/home", params, body, code, msg) || code != 0) return false;
+  if (!requests_.Send("m/resource/home", params, body, code, msg) || code != 0) return false;
   return ReadHomeReply(body, reply);
 }
 

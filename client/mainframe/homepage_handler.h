@@ -40,7 +40,8 @@ class CHomepageHandler : public CTaskVirtualWin {
  public:
   using Callback = std::function<void(bool loaded, bool unchanged)>;
 
-  // The request services its loads send through (the main window's).
+  // The request services its loads send through (the main window's; a copy): the home request with
+  // the token of their session (not filled: it is not sent and the home data is not read).
   explicit CHomepageHandler(const JobServices::Requests& requests);
   // Deletes the page; one still in its container is taken out first, so the handler must go
   // before the window's control tree (the main window releases it in its destructor).
@@ -64,7 +65,7 @@ class CHomepageHandler : public CTaskVirtualWin {
   bool Predict() const { return predict_; }
 
   // The home request for a resource; false when it failed or its code was not 0.
-  static bool RequestHome(const CString& resId, HomeReply& reply);
+  bool RequestHome(const CString& resId, HomeReply& reply) const;
   // Reads the body of a home reply (adverts whose "jump_type" is 1 or 2 only).
   static bool ReadHomeReply(const CString& body, HomeReply& reply);
   // The local file of an advert cover, fetched when missing or its digest does not match; the

@@ -36,8 +36,9 @@ CString Q(const CString& text) { return CStringUtil::UrlEncode(text, false); }
 }  // namespace
 
 CHomepageWndController::CHomepageWndController(CPaintManagerUI* pm, std::shared_ptr<CHomepageHandler> handler,
-                                               const WindowOpeners& openers, const ProgramConfigRecord* config)
-    : m_homeHandler(std::move(handler)), m_openers(openers), m_config(config) {
+                                               const WindowOpeners& openers, const ProgramConfigRecord* config,
+                                               const SignedInSessionRecord* session)
+    : m_homeHandler(std::move(handler)), m_openers(openers), m_config(config), m_session(session) {
   m_pPaintManager = pm;
   auto container = [pm](const char* name) {
     CControlUI* c = pm != nullptr ? pm->FindControl(name) : nullptr;
@@ -122,22 +123,22 @@ void CHomepageWndController::OnHomeDataLoaded(bool loaded, bool unchanged) {
   if (HWND main = m_openers.MainWindow()) ::PostMessage(main, WM_TRACK_OPTION, predict ? 1 : 0, 0);
 }
 
-CString CHomepageWndController::ForecastUrl(const CString& page, bool testVersion) {
+CString CHomepageWndController::ForecastUrl(const CString& page, bool testVersion, const std::string& token) {
   const ResourceRow active = CUserUtil::GetCurrentUserInfo();
   const int test = testVersion ? 1 : 0;
   CString url;
   url.Format("%s?token=%s&account_id=%s&resource_id=%s&class_id=%s&test=%d&god=%d", page.GetString(),
-             Q(VekGlobal::Token().c_str()).GetString(), Q(active.Account).GetString(), Q(active.ResID).GetString(),
+             Q(token.c_str()).GetString(), Q(active.Account).GetString(), Q(active.ResID).GetString(),
              Q(active.ClassID).GetString(), test, test);
   return url;
 }
 
-CString CHomepageWndController::GrowthUrl(const CString& page, bool testVersion) {
+CString CHomepageWndController::GrowthUrl(const CString& page, bool testVersion, const std::string& token) {
   const ResourceRow active = CUserUtil::GetCurrentUserInfo();
   const int test = testVersion ? 1 : 0;
   CString url;
   url.Format("%s?token=%s&account_id=%s&resource_id=%s&test=%d&god=%d", page.GetString(),
-             Q(VekGlobal::Token().c_str()).GetString(), Q(active.Account).GetString(), Q(active.ResID).GetString(),
+             Q(token.c_str()).GetString(), Q(active.Account).GetString(), Q(active.ResID).GetString(),
              test, test);
   return url;
 }
@@ -166,14 +167,14 @@ void CHomepageWndController::LoadWebPages() {
   std::weak_ptr<bool> alive = AliveRef();
   if (m_banner != nullptr) m_banner->LoadUrl(CommonPage("pc-banner.html"), [] {});
   if (m_forecast != nullptr) {
-    m_forecast->LoadUrl(ForecastUrl(CommonPage("pc-index-forecast-rank.html"), TestVersion()), [this, alive, guard] {
+    m_forecast->LoadUrl(ForecastUrl(CommonPage("pc-index-forecast-rank.html"), TestVersion(), Token()), [this, alive, guard] {
       CMessageWindow::Post(guard, [this, alive] {
         if (alive.lock()) SelectBrowser("TabForecastLayout", "forecast");
       });
     });
   }
   if (m_growth != nullptr) {
-    m_growth->LoadUrl(GrowthUrl(CommonPage("pc-index-study.html"), TestVersion()), [this, alive, guard] {
+    m_growth->LoadUrl(GrowthUrl(CommonPage("pc-index-study.html"), TestVersion(), Token()), [this, alive, guard] {
       CMessageWindow::Post(guard, [this, alive] {
         if (alive.lock()) SelectBrowser("TabGrowthLayout", "growth");
       });
@@ -283,7 +284,7 @@ void CHomepageWndController::OnClick(const CString& suffix, int number, TNotifyU
 void RegisterHomepageController() {
   ControllerMakers::Register<CHomepageWndController>("CHomepageWndController", [](const ControllerInputs& in) {
     return new CHomepageWndController(in.paintManager, in.homepageHandler,
-                                     in.openers, in.config);
+                                     in.openers, in.config, in.session);
   });
 }
 

@@ -5,7 +5,10 @@
 // the "Track" option through 1241) and handles the page's clicks.
 #include <memory>
 
+#include <string>
+
 #include "client/core/program_config.h"
+#include "client/core/signed_in_session.h"
 #include "client/core/window_openers_front.h"
 #include "client/core/message_window.h"
 #include "client/mainframe/wnd_controller.h"
@@ -15,9 +18,11 @@ class CCefBrowserUI;
 
 class CHomepageWndController : public CWndController, public CTaskVirtualWin {
  public:
-  // The run's configuration (its test switch; null: the production pages) outlives the page.
+  // The run's configuration (its test switch; null: the production pages) and its signed-in
+  // session (whose token the web pages are given; null: none) outlive the page.
   CHomepageWndController(DuiLib::CPaintManagerUI* paintManager, std::shared_ptr<CHomepageHandler> handler,
-                         const WindowOpeners& openers, const ProgramConfigRecord* config);
+                         const WindowOpeners& openers, const ProgramConfigRecord* config,
+                         const SignedInSessionRecord* session);
   ~CHomepageWndController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
@@ -27,9 +32,10 @@ class CHomepageWndController : public CWndController, public CTaskVirtualWin {
   // The banner script for the handler's adverts: every text a JSON string literal; a local cover
   // as a file address, a remote one as its own http(s) address, any other cover left out.
   CString BannerScript() const;
-  // The forecast and growth page addresses (query values percent-encoded).
-  static CString ForecastUrl(const CString& page, bool testVersion);
-  static CString GrowthUrl(const CString& page, bool testVersion);
+  // The forecast and growth page addresses with the account's token (query values
+  // percent-encoded).
+  static CString ForecastUrl(const CString& page, bool testVersion, const std::string& token);
+  static CString GrowthUrl(const CString& page, bool testVersion, const std::string& token);
   // Rebuilds the recommended module entries (message 1305 of the main window).
   void BuildModuleEntries();
 
@@ -37,6 +43,8 @@ class CHomepageWndController : public CWndController, public CTaskVirtualWin {
   // The main window's window openers.
   const WindowOpeners m_openers;
   const ProgramConfigRecord* m_config;
+  const SignedInSessionRecord* m_session;
+  std::string Token() const { return m_session != nullptr ? m_session->Token() : std::string(); }
   bool TestVersion() const { return m_config != nullptr && m_config->Get().testVersion; }
   void LoadWebPages();
   void FillPapers();

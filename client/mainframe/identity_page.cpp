@@ -113,7 +113,7 @@ void IdentityPage::OnGradeSelected(const CString& gradeText) {
 void IdentityPage::ConfirmIdentity() {
   const CString gradeText = SelectedText(pm_, "GpGrade");
   const CString periodText = SelectedText(pm_, "GpPeriod");
-  UserRow user = VekGlobal::ActiveUser();
+  UserRow user = session_.Account();
   int periodId = 0;
   int gradeId = 0;
   ReferenceLists::FindPeriodGradeIds(periodText, gradeText, periodId, gradeId);
@@ -121,7 +121,7 @@ void IdentityPage::ConfirmIdentity() {
   user.Grade_id = gradeId;
   user.SchoolYearName = periodText;
   user.GradeName = gradeText;
-  VekGlobal::SetActiveUser(user);
+  session_.SetAccount(user);
   if (periodText != "小学") {
     ShowLayout(2);
     return;
@@ -139,12 +139,12 @@ void IdentityPage::ConfirmIdentity() {
 
 void IdentityPage::ApplyDistrict(const CString& provinceId, const CString& cityId, const CString& provinceName,
                                  const CString& cityName) {
-  UserRow user = VekGlobal::ActiveUser();
+  UserRow user = session_.Account();
   user.Province_id = std::atoi(provinceId.GetString());
   user.City_id = std::atoi(cityId.GetString());
   user.ProvinceName = provinceName;
   user.CityName = cityName;
-  VekGlobal::SetActiveUser(user);
+  session_.SetAccount(user);
   CControlUI* info = pm_.FindControl("BtnDistrictInfo");
   CControlUI* future = pm_.FindControl("LbFuture");
   if (info != nullptr && future != nullptr) {
@@ -165,7 +165,7 @@ void IdentityPage::EnableStart() {
 }
 
 void IdentityPage::UpdateExamTarget(const CString& gradeText) {
-  const UserRow user = VekGlobal::ActiveUser();
+  const UserRow user = session_.Account();
   const CString exam = ReferenceLists::GetExamKindByGrade(gradeText);
   CString place;
   if (exam == "高考") {
@@ -185,7 +185,7 @@ void IdentityPage::UpdateExamTarget(const CString& gradeText) {
 void IdentityPage::RefreshDistrictLabels() {
   CControlUI* info = pm_.FindControl("BtnDistrictInfo");
   CControlUI* future = pm_.FindControl("LbFuture");
-  const UserRow user = VekGlobal::ActiveUser();
+  const UserRow user = session_.Account();
   if (info == nullptr || future == nullptr || user.ProvinceName.IsEmpty() || user.CityName.IsEmpty()) return;
   CString district;
   district.Format("%s/%s", user.ProvinceName.GetString(), user.CityName.GetString());
@@ -198,7 +198,7 @@ void IdentityPage::RefreshDistrictLabels() {
 
 int IdentityPage::SendProfile(std::function<void()> sent) {
   const HWND self = main_;
-  const UserRow current = VekGlobal::ActiveUser();
+  const UserRow current = session_.Account();
   UserRow change;
   change.Name = current.Name;
   change.Cover = current.Cover;
@@ -207,7 +207,7 @@ int IdentityPage::SendProfile(std::function<void()> sent) {
   change.Grade_id = current.Grade_id;
   change.Province_id = current.Province_id;
   change.City_id = current.City_id;
-  auto* job = new FunctionRequest([self, change, sent = std::move(sent), openers = openers_]() {
+  auto* job = new FunctionRequest([self, change, sent = std::move(sent), openers = openers_, session = &session_]() {
     const int code = CUserUtil::ChangeInfo(change);
     if (code != 0) {
       CMessageWindow::Post(self, [self, code, openers] {
@@ -216,12 +216,14 @@ int IdentityPage::SendProfile(std::function<void()> sent) {
         openers.ShowInfo(self, text.GetString(), "确定", -1, -1, 0, false, true);
       });
     } else {
-      UserRow user = VekGlobal::ActiveUser();
-      user.School_year_id = change.School_year_id;
-      user.Grade_id = change.Grade_id;
-      user.Province_id = change.Province_id;
-      user.City_id = change.City_id;
-      VekGlobal::SetActiveUser(user);
+      UserRow user;
+      session->UpdateAccount([&change, &user](UserRow& row) {
+        row.School_year_id = change.School_year_id;
+        row.Grade_id = change.Grade_id;
+        row.Province_id = change.Province_id;
+        row.City_id = change.City_id;
+        user = row;
+      });
       CUserTable::saveUser(user);
       // The task runs only while the window exists (the caller's continuation lives as long).
       CMessageWindow::Post(self, [sent] {
@@ -238,14 +240,14 @@ int IdentityPage::SendProfile(std::function<void()> sent) {
 }
 
 void IdentityPage::RememberSkipped() {
-  const UserRow user = VekGlobal::ActiveUser();
+  const UserRow user = session_.Account();
   // Kept where the window's start-up check reads it: the student's section.
   CConfigTable::SetValueNow(user.Account, "IdentityAndDistrict", "1");
   ShowLayout(1);
 }
 
 int IdentityPage::UpdateUserInfo(int flags) {
-  UserRow current = VekGlobal::ActiveUser();
+  UserRow current = session_.Account();
   UserRow change;
   change.Name = current.Name;
   change.Cover = current.Cover;
@@ -262,7 +264,7 @@ int IdentityPage::UpdateUserInfo(int flags) {
     current.CityName.Empty();
     current.Province_id = 0;
     current.City_id = 0;
-    VekGlobal::SetActiveUser(current);
+    session_.SetAccount(current);
   }
   auto* job = new CUpdateUserInfoThread(change, services_.accounts, openers_);
   if (!VekGlobal::GetThreadPool().PostRequest(job)) {

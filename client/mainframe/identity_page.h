@@ -5,6 +5,7 @@
 // service under the loading window, and the skip buttons' setting.
 #include <functional>
 
+#include "client/core/signed_in_session.h"
 #include "client/core/window_openers_front.h"
 #include "client/mainframe/identity_periods.h"
 #include "platform/mfc/cstring.h"
@@ -19,10 +20,11 @@ class CPaintManagerUI;
 
 class IdentityPage {
  public:
-  // The main window's paint manager and the run's services the profile is sent with (both
-  // outlive the part).
-  IdentityPage(DuiLib::CPaintManagerUI& pm, const JobServices& services, const WindowOpeners& openers)
-      : pm_(pm), services_(services), openers_(openers) {}
+  // The main window's paint manager, the run's services the profile is sent with and the run's
+  // signed-in session whose row the choices change (all outlive the part).
+  IdentityPage(DuiLib::CPaintManagerUI& pm, const JobServices& services, const WindowOpeners& openers,
+               SignedInSessionRecord& session)
+      : pm_(pm), services_(services), openers_(openers), session_(session) {}
 
   // The main window's handle (window initialisation).
   void Bind(HWND main) { main_ = main; }
@@ -64,6 +66,7 @@ class IdentityPage {
   DuiLib::CPaintManagerUI& pm_;
   const JobServices& services_;
   const WindowOpeners openers_;
+  SignedInSessionRecord& session_;
   HWND main_ = nullptr;
   DuiLib::CControlUI* next_ = nullptr;
   // The identity page's periods and the one chosen last.

@@ -185,17 +185,17 @@ void MainAdverts::OpenLogo() {
   const CString login = base + "/user/client-login";
   CString url;
   url.Format("%s?client_token=%s&callback_url=%s", login.GetString(),
-             CStringUtil::UrlEncode(VekGlobal::Token().c_str(), true).GetString(),
+             CStringUtil::UrlEncode(session_.Token().c_str(), true).GetString(),
              CStringUtil::UrlEncode(base, true).GetString());
   WebLinks::OpenWebLink(url);
 }
 
-void MainAdverts::ReportClick(const CString& advertId, const std::string& version) {
+void MainAdverts::ReportClick(const CString& advertId, const std::string& version) const {
   auto enc = [](const CString& text) { return CStringUtil::UrlEncode(text, false); };
   CString query;
   query.Format("type=Event_Click_AD&ad_id=%s&date_time=%s&location=4&version=%s&account_id=id%s&resourceid=%s",
                enc(advertId).GetString(), enc(CTimeUtil::Now()).GetString(),
-               enc(CString(version.c_str())).GetString(), enc(VekGlobal::ActiveUser().Account).GetString(),
+               enc(CString(version.c_str())).GetString(), enc(session_.Account().Account).GetString(),
                enc(CUserUtil::GetCurrentUserInfo().ResID).GetString());
   LogCollector::UploadLogCollectorAsync(query);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "client/core/program_config.h"
+#include "client/core/signed_in_session.h"
 #include "client/core/timer_config_record.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/types.h"
@@ -22,11 +23,11 @@ class CPaintManagerUI;
 class MainAdverts {
  public:
   // The main window's paint manager, the run's feeds (the advert jobs' maker), its timer periods
-  // (the rotations' steps) and its configuration (the logo page's test switch); all outlive the
-  // part.
+  // (the rotations' steps), its configuration (the logo page's test switch) and its signed-in
+  // session (the logo page's token, the click report's account); all outlive the part.
   MainAdverts(DuiLib::CPaintManagerUI& pm, const MainFrameFeeds& feeds, const TimerConfigRecord& timers,
-              const ProgramConfigRecord& config)
-      : pm_(pm), feeds_(feeds), timers_(timers), config_(config) {}
+              const ProgramConfigRecord& config, const SignedInSessionRecord& session)
+      : pm_(pm), feeds_(feeds), timers_(timers), config_(config), session_(session) {}
 
   // The advert controls of the main layout (window initialisation).
   void Bind();
@@ -40,7 +41,7 @@ class MainAdverts {
   // control.
   bool OnClick(const CString& name);
   // 1302: the click of the advert id reported to the log collector, with the program's version.
-  static void ReportClick(const CString& advertId, const std::string& version);
+  void ReportClick(const CString& advertId, const std::string& version) const;
 
  private:
   HWND Main() const;
@@ -60,6 +61,7 @@ class MainAdverts {
   const MainFrameFeeds& feeds_;
   const TimerConfigRecord& timers_;
   const ProgramConfigRecord& config_;
+  const SignedInSessionRecord& session_;
   DuiLib::CControlUI* text_ = nullptr;
   DuiLib::CControlUI* logo_ = nullptr;
   DuiLib::CControlUI* icon_ = nullptr;

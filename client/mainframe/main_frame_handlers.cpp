@@ -74,7 +74,7 @@ LRESULT CMainFrameWnd::OnRefreshHomeworkTabs(UINT, WPARAM, LPARAM, BOOL&) {
 
 LRESULT CMainFrameWnd::OnAccountChanged(UINT, WPARAM, LPARAM, BOOL&) {
   m_titleBar.ShowNickName(true);
-  const CString head = AppPaths::GetHeadImagePath();
+  const CString head = AppPaths::GetHeadImagePath(m_session.Account().Account);
   if (!head.IsEmpty() && win::PathExists(head.GetString())) {
     m_pm.RemoveImage(head.GetString());
     if (CControlUI* picture = m_pm.FindControl("Me_MyInfoMyHead")) {
@@ -231,7 +231,7 @@ LRESULT CMainFrameWnd::OnMessageDot(UINT, WPARAM wParam, LPARAM lParam, BOOL&) {
   if (lParam != 0) {
     // The unread count is asked of the service in the background; the dot follows on the UI
     // thread while this window exists.
-    QueryUnreadBadge(m_hWnd, [this](int count) { m_titleBar.ShowMessageDot(count); });
+    QueryUnreadBadge(m_services.requests, m_hWnd, [this](int count) { m_titleBar.ShowMessageDot(count); });
     return 0;
   }
   m_titleBar.ShowMessageDot(static_cast<int>(wParam));
@@ -281,6 +281,6 @@ LRESULT CMainFrameWnd::OnLoginExpired(UINT, WPARAM, LPARAM lParam, BOOL&) {
 LRESULT CMainFrameWnd::OnAdvertClick(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
   bHandled = FALSE;
   if (wParam == 0) return 0;
-  MainAdverts::ReportClick(msgpayload::TakeText<WM_ADVERT_CLICK>(wParam), m_config.Get().version);
+  m_adverts.ReportClick(msgpayload::TakeText<WM_ADVERT_CLICK>(wParam), m_config.Get().version);
   return 0;
 }

@@ -31,7 +31,7 @@ namespace {
 
 CMainFrameWnd::CMainFrameWnd(MainFrameFeeds& feeds, const JobServices& services, const WindowOpeners& openers,
                              const ProgramConfigRecord& config, CHomeworkTime& homeworkTime, RunState& run,
-                             const TimerConfigRecord& timers, const SignedInSessionRecord& session)
+                             const TimerConfigRecord& timers, SignedInSessionRecord& session)
     : m_feeds(feeds), m_services(services), m_openers(openers), m_config(config), m_homeworkTime(homeworkTime),
       m_run(run), m_timers(timers), m_session(session),
       m_mainHandler(std::make_shared<CMainHandler>(nullptr, openers, services)) {

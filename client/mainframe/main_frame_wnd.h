@@ -54,7 +54,7 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
  public:
   CMainFrameWnd(MainFrameFeeds& feeds, const JobServices& services, const WindowOpeners& openers,
                 const ProgramConfigRecord& config, CHomeworkTime& homeworkTime, RunState& run,
-                const TimerConfigRecord& timers, const SignedInSessionRecord& session);
+                const TimerConfigRecord& timers, SignedInSessionRecord& session);
   ~CMainFrameWnd() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kMainWindowClass; }
@@ -240,8 +240,8 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   // The run's timer periods (the telemetry and mark-log posting, the adverts' rotations).
   const TimerConfigRecord& m_timers;
   // The run's signed-in session (a special account: no class invitation, no phone change); the
-  // title bar and the pages read it.
-  const SignedInSessionRecord& m_session;
+  // title bar and the pages read it, the identity, district and Me pages change its row.
+  SignedInSessionRecord& m_session;
   CString m_text;
   // The title bar and the drop-down menu (owned by the main window, so the menu's window goes
   // with the main window's and deletes the object).
@@ -253,12 +253,12 @@ class CMainFrameWnd : public FrameSkeleton, public CDistrictSelectCallBack {
   std::shared_ptr<CHomepageHandler> m_homepageHandler;
   std::shared_ptr<CStudyInfoHandler> m_studyInfoHandler;
   // The identity and district pages, their periods and the one chosen last.
-  IdentityPage m_identity{m_pm, m_services, m_openers};
+  IdentityPage m_identity{m_pm, m_services, m_openers, m_session};
   // The district window, made hidden at window initialisation (it deletes its object when it is
   // destroyed, with the main window, before this destructor runs).
   KeptWindow m_district;
   // The adverts: their controls, timers and clicks.
-  MainAdverts m_adverts{m_pm, m_feeds, m_timers, m_config};
+  MainAdverts m_adverts{m_pm, m_feeds, m_timers, m_config, m_session};
   // The wrong-answer book's marks on its tab.
   WrongbookBadges m_wrongbookBadges{m_run.mistakesToCorrect};
   // The import of paper packages from disk.

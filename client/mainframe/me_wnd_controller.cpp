@@ -50,8 +50,10 @@ CListLabelElementUI* ListElement(const CString& text) {
 }  // namespace
 
 CMeWndController::CMeWndController(CPaintManagerUI* paintManager, const JobServices* services,
-                                   const WindowOpeners& openers, CControllerMgr& controllers)
-    : m_services(services != nullptr ? *services : JobServices()), m_openers(openers), m_controllers(controllers) {
+                                   const WindowOpeners& openers, CControllerMgr& controllers,
+                                   SignedInSessionRecord& session)
+    : m_services(services != nullptr ? *services : JobServices()), m_openers(openers), m_controllers(controllers),
+      m_session(session) {
   m_pPaintManager = paintManager;
   m_pageKind = kPageKind;
   SetPageId(kBaseName);
@@ -158,7 +160,7 @@ bool CMeWndController::InitPage(TNotifyUI& msg) {
     bar->SetAttribute("showbutton1", "false");
     bar->SetAttribute("showbutton2", "false");
   }
-  const UserRow user = VekGlobal::ActiveUser();
+  const UserRow user = m_session.Account();
   for (const char* name : {"Me_NewEmail", "Me_NewEmailCode", "Me_MyInfoEmail", "Me_MyInfoModifyEmail",
                            "Me_RequestEmailCode", "Me_EmailTip", "Me_EmailWarning", "Me_txtOldPhone", "Me_OldPhone",
                            "Me_NewPhoneCode", "Me_NewPhone", "Me_RequestPhoneCode", "Me_ChgPhoneTip",
@@ -200,9 +202,9 @@ bool CMeWndController::InitProfileControls() {
   m_periodSwitch = As<CTabLayoutUI>(Find("TabPeriodGrade"), "TabLayout");
   if (m_periodSwitch == nullptr) return false;
   m_periodSwitch->SelectItem(0);
-  UserRow user = VekGlobal::ActiveUser();
+  UserRow user = m_session.Account();
   if (ReferenceLists::FindNameById(user.School_year_id, user.Grade_id, user.SchoolYearName, user.GradeName)) {
-    VekGlobal::SetActiveUser(user);
+    m_session.SetAccount(user);
   }
   m_periodList = As<CComboUI>(Find("Me_ComPeriod"), "Combo");
   m_gradeList = As<CComboUI>(Find("Me_ComGrade"), "Combo");
@@ -233,7 +235,7 @@ bool CMeWndController::InitProfileControls() {
 void CMeWndController::FillPeriodGradeLists() {
   m_periodList->RemoveAll();
   m_gradeList->RemoveAll();
-  const UserRow user = VekGlobal::ActiveUser();
+  const UserRow user = m_session.Account();
   for (const PeriodInfo& period : ReferenceLists::GetPeriodList()) {
     m_periodList->Add(ListElement(period.name));
     if (period.id != user.School_year_id) continue;
@@ -271,7 +273,7 @@ void CMeWndController::ShowSubPage(int index) {
     }
     ShowAccount();
   } else if (index == 3) {
-    SetText("Me_txtOldPhone", CUserUtil::MaskPhone(VekGlobal::ActiveUser().Account));
+    SetText("Me_txtOldPhone", CUserUtil::MaskPhone(m_session.Account().Account));
   }
 }
 
@@ -293,7 +295,7 @@ void CMeWndController::FitNameWidth() {
 }
 
 void CMeWndController::ShowAccount() {
-  SetText("Me_MyInfoAccount", "登录账号：" + CUserUtil::MaskPhone(VekGlobal::ActiveUser().Account));
+  SetText("Me_MyInfoAccount", "登录账号：" + CUserUtil::MaskPhone(m_session.Account().Account));
 }
 
 void CMeWndController::ShowClassInfo() {
@@ -318,7 +320,7 @@ void CMeWndController::ShowClassInfo() {
   set("LbStudyNo", resource.StudentNo.IsEmpty() ? CString("未填写") : resource.StudentNo, false);
   set("LbParentPhone", resource.FamilyPhone.IsEmpty() ? CString("未填写") : resource.FamilyPhone, false);
   if (CControlUI* change = FindInMainFrame("Me_MyInfoChangeClass")) {
-    change->SetVisible(!IsEducationAccount(VekGlobal::ActiveUser().UserType));
+    change->SetVisible(!IsEducationAccount(m_session.Account().UserType));
   }
 }
 
@@ -429,7 +431,8 @@ void CMeWndController::OnCodeTimer() {
 void RegisterMeController() {
   ControllerMakers::Register<CMeWndController>(
       "CMeWndController", [](const ControllerInputs& in) -> CWndController* {
-        return in.controllers != nullptr ? new CMeWndController(in.paintManager, in.services, in.openers, *in.controllers)
-                                         : nullptr;
+        return in.controllers != nullptr && in.session != nullptr
+                   ? new CMeWndController(in.paintManager, in.services, in.openers, *in.controllers, *in.session)
+                   : nullptr;
       });
 }

@@ -28,10 +28,11 @@ class CMeWndController : public CWndController, public ThreadRequest, public CIm
   static constexpr const char* kBaseName = "CMeController";
 
   // The main window's paint manager, the run's services the profile changes are sent with
-  // (null: none, each slot unavailable), its window openers and the run's registry the page is
-  // alive in (outliving the page and its jobs).
+  // (null: none, each slot unavailable), its window openers, the run's registry the page is
+  // alive in and the run's signed-in session whose row the page shows and changes (both
+  // outliving the page and its jobs).
   CMeWndController(DuiLib::CPaintManagerUI* paintManager, const JobServices* services, const WindowOpeners& openers,
-                   CControllerMgr& controllers);
+                   CControllerMgr& controllers, SignedInSessionRecord& session);
   ~CMeWndController() override;
 
   // ---- the page (me_wnd_controller.cpp) ------------------------------------------------------
@@ -85,22 +86,23 @@ class CMeWndController : public CWndController, public ThreadRequest, public CIm
 
   // "code/send" (purposes: 1 login, 4 phone change, 5 e-mail binding, 7 account closure): the
   // reply code.
-  static int SendVerifyCode(const CString& email, const CString& phone, int purpose);
+  int SendVerifyCode(const CString& email, const CString& phone, int purpose);
   // "user/bind-email" with the logged-in token: the reply code.
-  static int RequestBindEmail(const CString& email, const CString& code);
+  int RequestBindEmail(const CString& email, const CString& code);
   // The whole text is an e-mail address of the form the service accepts.
   static bool IsEmailAddress(const CString& text);
   // The picked head file is an existing regular file ending in ".png" or ".bmp".
   static bool IsHeadPictureFile(const CString& path);
   // The head job's steps: the upload with the profile change, and the local copy.
-  static int UploadMyHeadPic(const CString& file);
-  static int SaveHeadToLocal(const CString& file);
+  int UploadMyHeadPic(const CString& file);
+  int SaveHeadToLocal(const CString& file);
 
  private:
   // The main window's window openers.
   const WindowOpeners m_openers;
   JobServices m_services;
   CControllerMgr& m_controllers;
+  SignedInSessionRecord& m_session;
   void OnItemSelect(const CString& suffix, DuiLib::TNotifyUI& msg);
   void OnPeriodSelected(const CString& periodName);
   bool InitProfileControls();

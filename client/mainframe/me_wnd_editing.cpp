@@ -116,7 +116,7 @@ void CMeWndController::OnClick(const CString& suffix, TNotifyUI& msg) {
 // ---- display name ------------------------------------------------------------------------------
 
 void CMeWndController::BeginNameEdit() {
-  const int left = VekGlobal::ActiveUser().can_change_name;
+  const int left = m_session.Account().can_change_name;
   HWND main = m_pPaintManager != nullptr ? m_pPaintManager->GetPaintWindow() : nullptr;
   if (left <= 0) {
     m_openers.ShowWarning(main, 0, "修改姓名机会已经用完, 无法修改姓名", 3000, 0, 100);
@@ -161,7 +161,7 @@ void CMeWndController::SaveName() {
     m_nameEdit->SetFocus();
     return;
   }
-  UserRow user = VekGlobal::ActiveUser();
+  UserRow user = m_session.Account();
   if (text.IsEmpty() || text == user.Name) {
     EndNameEdit();
     FitNameWidth();
@@ -180,10 +180,10 @@ void CMeWndController::SaveName() {
     m_openers.ShowWarning(main, 0, "修改失败", 3000, 0, 100);
     return;
   }
-  user = VekGlobal::ActiveUser();
+  user = m_session.Account();
   user.Name = text;
   user.can_change_name = std::max(0, user.can_change_name - 1);
-  VekGlobal::SetActiveUser(user);
+  m_session.SetAccount(user);
   CUserTable::saveUser(user);
   ::PostMessage(main, WM_ACCOUNT_CHANGED, 0, 0);
   EndNameEdit();
@@ -269,23 +269,23 @@ int CMeWndController::UploadMyHeadPic(const CString& file) {
   const CString fileId = jsonvalue::ToString(cJSON_GetObjectItemCaseSensitive(json, "upload_file_id"));
   const CString cdn = jsonvalue::ToString(cJSON_GetObjectItemCaseSensitive(json, "cdn"));
   cJSON_Delete(json);
-  UserRow change = VekGlobal::ActiveUser();
+  UserRow change = m_session.Account();
   change.CoverID = fileId;
   change.Cover = cdn;
   if (CUserUtil::ChangeInfo(change) != 0) return -1;
-  UserRow user = VekGlobal::ActiveUser();
+  UserRow user = m_session.Account();
   user.Cover = cdn;
-  VekGlobal::SetActiveUser(user);
+  m_session.SetAccount(user);
   CUserTable::saveUser(user);
   return 0;
 }
 
 int CMeWndController::SaveHeadToLocal(const CString& file) {
-  if (!IsPlainAccount(VekGlobal::ActiveUser().Account)) {
+  if (!IsPlainAccount(m_session.Account().Account)) {
     VEK_LOG(LOG_ERROR, "SaveHeadToLocal Failed ");
     return -1;
   }
-  const CString target = AppPaths::GetHeadImagePath();
+  const CString target = AppPaths::GetHeadImagePath(m_session.Account().Account);
   const int slash = target.ReverseFind('\\');
   if (slash > 0) ::CreateDirectory(target.Left(slash).GetString(), nullptr);
   if (!::CopyFile(file.GetString(), target.GetString(), FALSE)) {
@@ -336,9 +336,9 @@ void CMeWndController::ChangePassword() {
   info->SetText("");
   ShowSubPage(0);
   // Only the scrambled form is kept (the User table protects it again at rest).
-  UserRow user = VekGlobal::ActiveUser();
+  UserRow user = m_session.Account();
   user.Password = ValueScrambler::ScrambleValue(newPassword);
-  VekGlobal::SetActiveUser(user);
+  m_session.SetAccount(user);
   CUserTable::saveUser(user);
 }
 
@@ -346,7 +346,7 @@ void CMeWndController::ChangePassword() {
 
 void CMeWndController::OpenPhoneChange() {
   HWND main = m_pPaintManager->GetPaintWindow();
-  const UserRow user = VekGlobal::ActiveUser();
+  const UserRow user = m_session.Account();
   if (user.can_change_phone != 0) {
     if (m_openers.ShowConfirm(main, "{p 5}{g 1}一年只能更换一次手机号,\n请谨慎操作!{/g}{/p}", "更换手机号", "取消", 0, 1,
                                0) == 1) {
@@ -423,9 +423,9 @@ void CMeWndController::CodeChangeDone(const char* tip, const char* codeButton, C
     button->SetEnabled(true);
     button->SetText("获取验证码");
   }
-  UserRow user = VekGlobal::ActiveUser();
+  UserRow user = m_session.Account();
   user.*field = value;
-  VekGlobal::SetActiveUser(user);
+  m_session.SetAccount(user);
   CUserTable::saveUser(user);
 }
 
@@ -446,7 +446,7 @@ int CMeWndController::SendVerifyCode(const CString& email, const CString& phone,
   AddRequestParam(params, "use", purpose);
   CString body, message;
   int code = kNoReply;
-  if (!SignedRequest::SendRequest("code/send", params, body, code, message)) return kNoReply;
+  if (!m_services.requests.Send("code/send", params, body, code, message)) return kNoReply;
   return code;
 }
 
@@ -456,10 +456,10 @@ int CMeWndController::RequestBindEmail(const CString& email, const CString& veri
   AddRequestParam(params, "email", email);
   AddRequestParam(params, "code", verifyCode);
   AddRequestParam(params, "system", "4");
-  AddRequestParam(params, "token", VekGlobal::Token().c_str());
+  AddRequestParam(params, "token", m_session.Token().c_str());
   CString body, message;
   int code = kNoReply;
-  if (!SignedRequest::SendRequest("user/bind-email", params, body, code, message)) return kNoReply;
+  if (!m_services.requests.Send("user/bind-email", params, body, code, message)) return kNoReply;
   return code;
 }
 
@@ -469,7 +469,7 @@ void CMeWndController::RequestEmailCode() {
     SetText("Me_EmailTip", "请输入正确的邮箱地址");
     return;
   }
-  if (address == VekGlobal::ActiveUser().Mail) {
+  if (address == m_session.Account().Mail) {
     SetText("Me_EmailTip", "该邮箱已被绑定");
     return;
   }
@@ -496,7 +496,7 @@ void CMeWndController::BindEmail() {
     SetText("Me_EmailTip", "请输入正确的邮箱地址");
     return;
   }
-  if (address == VekGlobal::ActiveUser().Mail) {
+  if (address == m_session.Account().Mail) {
     SetText("Me_EmailTip", "该邮箱已被绑定");
     return;
   }

@@ -7,8 +7,6 @@
 
 #include "client/core/log.h"
 #include "client/core/string_util.h"
-#include "client/core/vek_global.h"
-#include "client/server/signed_request.h"
 #include "platform/win/job_executor.h"
 
 namespace {
@@ -131,31 +129,32 @@ bool CMessageHandler::ParseNotifyList(const CString& body, int pageIndex, MSG_Gr
   return true;
 }
 
-bool CMessageHandler::GetNotifyList(int pageIndex, int pageSize, int status, const CString& maxId, MSG_Group& group) {
+bool CMessageHandler::GetNotifyList(const JobServices::Requests& requests, int pageIndex, int pageSize, int status,
+                                    const CString& maxId, MSG_Group& group) {
   std::vector<CString> params;
   params.push_back(TextParam("sn", "test"));
   params.push_back(NumberParam("page_index", pageIndex));
   params.push_back(NumberParam("page_size", pageSize));
   params.push_back(NumberParam("status", status));
   params.push_back(TextParam("max_id", maxId));
-  params.push_back(TextParam("token", VekGlobal::Token()));
+  params.push_back(TextParam("token", requests.Token()));
   CString body, msg;
   int code = -9999;
-  if (!SignedRequest::SendRequest("m/notify/list", params, body, code, msg) || code != 0) return false;
+  if (!requests.Send("m/notify/list", params, body, code, msg) || code != 0) return false;
   return ParseNotifyList(CStringUtil::Utf8ToAnsiString(body.GetString()), pageIndex, group);
 }
 
-bool CMessageHandler::SendMarkRead(const CString& id) {
+bool CMessageHandler::SendMarkRead(const JobServices::Requests& requests, const CString& id) {
   std::vector<CString> params;
   params.push_back(TextParam("sn", "test"));
   params.push_back(TextParam("id", id));
-  params.push_back(TextParam("token", VekGlobal::Token()));
+  params.push_back(TextParam("token", requests.Token()));
   CString body, msg;
   int code = -9999;
-  return SignedRequest::SendRequest("m/notify/read", params, body, code, msg) && code == 0;
+  return requests.Send("m/notify/read", params, body, code, msg) && code == 0;
 }
 
-CMessageHandler::CMessageHandler() {
+CMessageHandler::CMessageHandler(JobServices::Requests requests) : requests_(std::move(requests)) {
   CMessageWindow::Instance();  // results come back through the task window of this (the UI) thread
   worker_.Start();
 }
@@ -167,7 +166,7 @@ void CMessageHandler::RequestList(int pageIndex, int pageSize, int status, const
   HWND guard = GetWindow();
   worker_.PostTask([=]() {
     auto group = std::make_shared<MSG_Group>();
-    GetNotifyList(pageIndex, pageSize, status, maxId, *group);
+    GetNotifyList(requests_, pageIndex, pageSize, status, maxId, *group);
     CMessageWindow::Post(guard, [callback, group]() {
       if (callback) callback(group);
     });
@@ -177,18 +176,19 @@ void CMessageHandler::RequestList(int pageIndex, int pageSize, int status, const
 void CMessageHandler::MarkRead(const CString& id, BoolCallback callback) {
   HWND guard = GetWindow();
   worker_.PostTask([=]() {
-    bool ok = SendMarkRead(id);
+    bool ok = SendMarkRead(requests_, id);
     CMessageWindow::Post(guard, [callback, ok]() {
       if (callback) callback(ok);
     });
   });
 }
 
-void CMessageHandler::QueryUnreadCount(CountCallback callback) {
-  // A thread of its own, detached: the caller never waits for the reply.
-  win::JobExecutor::Program().Run([callback = std::move(callback)]() {
+void CMessageHandler::QueryUnreadCount(const JobServices::Requests& requests, CountCallback callback) {
+  // A thread of its own, detached: the caller never waits for the reply (it keeps a copy of the
+  // services).
+  win::JobExecutor::Program().Run([requests, callback = std::move(callback)]() {
     MSG_Group group;
-    bool ok = GetNotifyList(0, 10, 0, "0", group);
+    bool ok = GetNotifyList(requests, 0, 10, 0, "0", group);
     if (callback) callback(ok ? group.newCount : 0);
   });
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "client/core/job_services.h"
 #include "client/core/message_window.h"
 #include "client/core/thread_worker.h"
 #include "client/mainframe/msg_detail.h"
@@ -20,7 +21,8 @@ class CMessageHandler : public CTaskVirtualWin {
   using BoolCallback = std::function<void(bool)>;
   using CountCallback = std::function<void(int)>;
 
-  CMessageHandler();
+  // The requests go through the run's request services (a copy), with their session's token.
+  explicit CMessageHandler(JobServices::Requests requests);
   ~CMessageHandler() override;
 
   // Queues the request of one page; the callback runs on the UI thread with the page, also when
@@ -32,11 +34,12 @@ class CMessageHandler : public CTaskVirtualWin {
   void MarkRead(const CString& id, BoolCallback callback);
   // Asks for the unread count on a thread of its own and returns at once; the callback runs on
   // that thread (0 after a failure) and must hand the count to the UI thread itself.
-  static void QueryUnreadCount(CountCallback callback);
+  static void QueryUnreadCount(const JobServices::Requests& requests, CountCallback callback);
 
   // The requests themselves, on the calling thread.
-  static bool GetNotifyList(int pageIndex, int pageSize, int status, const CString& maxId, MSG_Group& group);
-  static bool SendMarkRead(const CString& id);
+  static bool GetNotifyList(const JobServices::Requests& requests, int pageIndex, int pageSize, int status,
+                            const CString& maxId, MSG_Group& group);
+  static bool SendMarkRead(const JobServices::Requests& requests, const CString& id);
 
   // Reads a "m/notify/list" reply body (already in the client's code page) into group. False,
   // group untouched, unless the counts are integers and "list" an array; false too when an
@@ -46,5 +49,6 @@ class CMessageHandler : public CTaskVirtualWin {
   static int KindOfAction(const char* action);
 
  private:
+  const JobServices::Requests requests_;
   CThreadWorker worker_{1024};
 };

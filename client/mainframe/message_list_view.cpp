@@ -29,7 +29,7 @@ void Set(CControlUI* c, std::initializer_list<std::pair<const char*, const char*
 }  // namespace
 
 MessageListView::MessageListView(CPaintManagerUI* pm, Look look, std::weak_ptr<bool> alive,
-                                 const WindowOpeners& openers)
+                                 const WindowOpeners& openers, const JobServices::Requests& requests)
     : m_look(look), m_alive(std::move(alive)), m_openers(openers) {
   m_tab = Find<CTabLayoutUI>(pm, "TabMessageLayout", "TabLayout");
   m_list = Find<CContainerUI>(pm, "Message_MainLayout", "Container");
@@ -41,7 +41,7 @@ MessageListView::MessageListView(CPaintManagerUI* pm, Look look, std::weak_ptr<b
       if (token.lock()) Request(page, m_maxId);
     });
   }
-  m_handler = std::make_shared<CMessageHandler>();
+  m_handler = std::make_shared<CMessageHandler>(requests);
 }
 
 MessageListView::~MessageListView() {

@@ -8,6 +8,7 @@
 // view whose owner is gone (its alive token expired) are dropped.
 #include <memory>
 
+#include "client/core/job_services.h"
 #include "client/core/window_openers_front.h"
 #include "client/mainframe/msg_detail.h"
 #include "platform/dui/dui.h"
@@ -21,8 +22,9 @@ class MessageListView {
   enum class Look { kTab, kWindow };
 
   // The openers are its owner's: the notices of the window form and of "mark all read" open
-  // through them.
-  MessageListView(DuiLib::CPaintManagerUI* pm, Look look, std::weak_ptr<bool> alive, const WindowOpeners& openers);
+  // through them; the list's requests go through its owner's request services.
+  MessageListView(DuiLib::CPaintManagerUI* pm, Look look, std::weak_ptr<bool> alive, const WindowOpeners& openers,
+                  const JobServices::Requests& requests);
   ~MessageListView();
   MessageListView(const MessageListView&) = delete;
   MessageListView& operator=(const MessageListView&) = delete;

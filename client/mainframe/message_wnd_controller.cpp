@@ -13,9 +13,11 @@ using namespace DuiLib;
 
 // ---- the message tab ----------------------------------------------------------------------
 
-CMessageWndController::CMessageWndController(CPaintManagerUI* paintManager, const WindowOpeners& openers) {
+CMessageWndController::CMessageWndController(CPaintManagerUI* paintManager, const WindowOpeners& openers,
+                                             const JobServices* services) {
   m_pPaintManager = paintManager;
-  m_view = std::make_unique<MessageListView>(paintManager, MessageListView::Look::kTab, AliveRef(), openers);
+  m_view = std::make_unique<MessageListView>(paintManager, MessageListView::Look::kTab, AliveRef(), openers,
+                                             services != nullptr ? services->requests : JobServices::Requests());
   m_view->Start();
 }
 
@@ -32,7 +34,7 @@ void CMessageWndController::Notify(const CString&, int, TNotifyUI& msg) {
 // ---- the message window -------------------------------------------------------------------
 
 void CMessageFrame::InitWindow() {
-  m_view = std::make_unique<MessageListView>(&m_pm, MessageListView::Look::kWindow, m_alive, m_openers);
+  m_view = std::make_unique<MessageListView>(&m_pm, MessageListView::Look::kWindow, m_alive, m_openers, m_requests);
   m_view->Start();
   // Beside the main window: its right edge, 32 pixels under its top, and no lower than its bottom
   // (the list scrolls in what is left).
@@ -78,18 +80,19 @@ LRESULT CMessageFrame::OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bH
 
 void RegisterMessageController() {
   ControllerMakers::Register<CMessageWndController>(
-      "CMessageWndController", [](const ControllerInputs& in) { return new CMessageWndController(in.paintManager, in.openers); });
+      "CMessageWndController",
+      [](const ControllerInputs& in) { return new CMessageWndController(in.paintManager, in.openers, in.services); });
 }
 
-void RegisterMessageFrameMaker(const WindowOpeners& openers) {
-  FrameMakers::Register("CMessageFrame", [&openers](const FrameArgs&) {
-    auto* frame = new CMessageFrame(openers);
+void RegisterMessageFrameMaker(const WindowOpeners& openers, const JobServices& services) {
+  FrameMakers::Register("CMessageFrame", [&openers, &services](const FrameArgs&) {
+    auto* frame = new CMessageFrame(openers, services.requests);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
 
-void QueryUnreadBadge(HWND guard, std::function<void(int)> apply) {
-  CMessageHandler::QueryUnreadCount([guard, apply = std::move(apply)](int count) {
+void QueryUnreadBadge(const JobServices::Requests& requests, HWND guard, std::function<void(int)> apply) {
+  CMessageHandler::QueryUnreadCount(requests, [guard, apply = std::move(apply)](int count) {
     CMessageWindow::Post(guard, [apply, count] {
       if (apply) apply(count);
     });
@@ -102,7 +105,8 @@ namespace {
 const bool kRegistered = [] {
   RegisterMessageController();
   static const WindowOpeners kNone;  // until the start-up registers the run's
-  RegisterMessageFrameMaker(kNone);
+  static const JobServices kNoServices;
+  RegisterMessageFrameMaker(kNone, kNoServices);
   return true;
 }();
 }  // namespace

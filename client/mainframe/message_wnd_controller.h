@@ -15,8 +15,10 @@
 
 class CMessageWndController : public CWndController {
  public:
-  // The openers are the page's (its list's notices open through them).
-  CMessageWndController(DuiLib::CPaintManagerUI* paintManager, const WindowOpeners& openers);
+  // The openers are the page's (its list's notices open through them), and so are the request
+  // services its list is sent with (null: none, nothing is sent).
+  CMessageWndController(DuiLib::CPaintManagerUI* paintManager, const WindowOpeners& openers,
+                        const JobServices* services);
   ~CMessageWndController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
@@ -35,8 +37,10 @@ class CMessageFrame : public FrameSkeleton {
   // Its top is this far under the main window's top (the main window's title bar stays free).
   static constexpr int kBelowMainTop = 32;
 
-  // The openers are the run's (its maker's): the list's notices open through them.
-  explicit CMessageFrame(const WindowOpeners& openers) : m_openers(openers) {}
+  // The openers are the run's (its maker's): the list's notices open through them; the list is
+  // sent through the run's request services (its maker's; a copy).
+  CMessageFrame(const WindowOpeners& openers, const JobServices::Requests& requests)
+      : m_openers(openers), m_requests(requests) {}
   DuiLib::LPCTSTR GetWindowClassName() const override { return "MessageFrame"; }
   MessageListView* View() const { return m_view.get(); }
 
@@ -51,15 +55,16 @@ class CMessageFrame : public FrameSkeleton {
   // Results of the list's requests test it: gone once the window is.
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
   const WindowOpeners m_openers;
+  const JobServices::Requests m_requests;
   std::unique_ptr<MessageListView> m_view;
 };
 
 void RegisterMessageController();
 // The message window's maker; each window it makes gets a copy of the openers, which the maker
 // keeps by reference and which must outlive it (the start-up registers it over the run's, after
-// the registration of the client's start over none).
-void RegisterMessageFrameMaker(const WindowOpeners& openers);
+// the registration of the client's start over none); the services likewise.
+void RegisterMessageFrameMaker(const WindowOpeners& openers, const JobServices& services);
 
-// The main window's badge: asks for the unread count in the background and runs apply with it on
-// the UI thread, only while guard is still a window.
-void QueryUnreadBadge(HWND guard, std::function<void(int)> apply);
+// The main window's badge: asks for the unread count in the background through the request
+// services and runs apply with it on the UI thread, only while guard is still a window.
+void QueryUnreadBadge(const JobServices::Requests& requests, HWND guard, std::function<void(int)> apply);

@@ -234,8 +234,8 @@ const MockModule kListenSpeak{"1", "听说模拟", "Examine", "NewMain\\Icon_Exa
 const MockModule kReadWrite{"12", "读写模拟", "WriteExam", "NewMain\\Icon_Write_Big.png"};
 const MockModule kListen{"88", "听力模拟", "ListenExam", "NewMain\\Icon_Listen_Big.png"};
 
-bool ShowsPlatformRow() {
-  return CClientSettings::Get().mobile_login_education_jk == 1 && VekGlobal::ActiveUser().UserType == 0;
+bool ShowsPlatformRow(const SignedInSessionRecord& session) {
+  return CClientSettings::Get().mobile_login_education_jk == 1 && session.Account().UserType == 0;
 }
 
 }  // namespace
@@ -280,7 +280,7 @@ int CMnksWndController::BuildCards(CPaintManagerUI* pm) {
                                                   : std::vector<const MockModule*>{&kListenSpeak, &kReadWrite};
   std::vector<CControlUI*> cards =
       BuildControlsFromLayout(listen ? "ModuleItemBig_2" : "ModuleItemBig", static_cast<int>(modules.size()));
-  const bool platform = ShowsPlatformRow();
+  const bool platform = ShowsPlatformRow(m_session);
   int width = 0;
   for (std::size_t i = 0; i < cards.size(); ++i) {
     CControlUI* card = cards[i];
@@ -325,8 +325,9 @@ void RegisterTbxlController() {
 }
 
 void RegisterMnksController() {
-  ControllerMakers::Register<CMnksWndController>("CMnksWndController",
-                                                 [](const ControllerInputs& in) { return new CMnksWndController(in.openers); });
+  ControllerMakers::Register<CMnksWndController>("CMnksWndController", [](const ControllerInputs& in) {
+    return in.session != nullptr ? new CMnksWndController(in.openers, *in.session) : nullptr;
+  });
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "client/core/signed_in_session.h"
 #include "client/core/window_openers_front.h"
 #include "client/db/set_column_table.h"
 #include "client/mainframe/wnd_controller.h"
@@ -30,8 +31,10 @@ class CTbxlWndController : public CWndController {
 
 class CMnksWndController : public CWndController {
  public:
-  // The openers of the platform report.
-  explicit CMnksWndController(const WindowOpeners& openers) : m_openers(openers) {}
+  // The openers of the platform report and the run's signed-in session (whose user type shows the
+  // platform row; outlives the page).
+  CMnksWndController(const WindowOpeners& openers, const SignedInSessionRecord& session)
+      : m_openers(openers), m_session(session) {}
   ~CMnksWndController() override;
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
   void OnListItemSelect(const CString&, int, DuiLib::TNotifyUI&) override {}
@@ -39,6 +42,7 @@ class CMnksWndController : public CWndController {
 
  private:
   const WindowOpeners m_openers;
+  const SignedInSessionRecord& m_session;
 };
 
 class CZxxlWndController : public CWndController {

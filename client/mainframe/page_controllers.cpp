@@ -30,6 +30,6 @@ void LinkPageControllers(const JobServices& services, const CStudyContext& study
   for (const auto& c : kControllers) {
     if (!ControllerMakers::IsRegistered(c.classKey)) c.registerClass();
   }
-  if (!FrameMakers::IsRegistered("CMessageFrame")) RegisterMessageFrameMaker(openers);
+  if (!FrameMakers::IsRegistered("CMessageFrame")) RegisterMessageFrameMaker(openers, services);
   if (!FrameMakers::IsRegistered("CTextListFrame")) RegisterTextListFrameMaker(services, study, openers);
 }

@@ -51,7 +51,7 @@ class PageRouter {
   PageRouter(DuiLib::CPaintManagerUI& pm, Handlers handlers, WrongbookBadges& wrongbook, const JobServices& services,
              const WindowOpeners& openers, CControllerMgr& controllers, const ProgramConfigRecord& config,
              SPCache& studyPlans, CHomeworkTime& homeworkTime, DubData& dubs, RunState& run,
-             const SignedInSessionRecord& session, CStudyContext& study, const AdvertStore& adverts)
+             SignedInSessionRecord& session, CStudyContext& study, const AdvertStore& adverts)
       : pm_(pm), handlers_(handlers), wrongbook_(wrongbook), services_(services), openers_(openers),
         controllers_(controllers), config_(config), studyPlans_(studyPlans), homeworkTime_(homeworkTime),
         dubs_(dubs), run_(run), session_(session), study_(study), adverts_(adverts) {}
@@ -159,7 +159,7 @@ class PageRouter {
   DubData& dubs_;
   // The run's flags (whether an item window of a homework still runs), handed on to the pages.
   RunState& run_;
-  const SignedInSessionRecord& session_;
+  SignedInSessionRecord& session_;
   // The run's study context, handed on to the pages.
   CStudyContext& study_;
   const AdvertStore& adverts_;

@@ -35,24 +35,24 @@ CString CommonPage(const char* name) {
 
 // ---- the web window ----------------------------------------------------------------------------
 
-CString CPredictionWeb::PageUrl(int kind, bool testVersion) {
-  const std::optional<ResourceRow> record = CUserUtil::FindUserInfo(VekGlobal::ActiveResourceItemId());
+CString CPredictionWeb::PageUrl(int kind, bool testVersion, const UserRow& account) {
+  const std::optional<ResourceRow> record = CUserUtil::FindUserInfo(account.CurResItemID);
   if (!record) return CString();
   const char* page = kind == 2 ? "pc-score-study.html" : kind == 3 ? "pc-score-rank.html" : "pc-v5-grow.html";
-  CString account, resource;
+  CString accountId, resource;
   if (kind == 2 || kind == 3) {
     // The current account, its resource id, and the class id of its record.
-    account = record->ID;
+    accountId = record->ID;
     resource = CUserUtil::GetResourceIdOf(record->ID);
   } else {
-    account = record->Account;
+    accountId = record->Account;
     resource = record->ResID;
   }
   const bool test = testVersion;
   const char* suffix = !test ? "" : (kind == 2 || kind == 3) ? "&test=1&god=1" : "&test=1";
   CString url;
   url.Format("%s?token=%s&account_id=%s&resource_id=%s&class_id=%s%s", CommonPage(page).GetString(),
-             Q(VekGlobal::Token().c_str()).GetString(), Q(account).GetString(), Q(resource).GetString(),
+             Q(account.Token.GetString()).GetString(), Q(accountId).GetString(), Q(resource).GetString(),
              Q(record->ClassID).GetString(), suffix);
   return url;
 }
@@ -60,7 +60,7 @@ CString CPredictionWeb::PageUrl(int kind, bool testVersion) {
 void CPredictionWeb::InitWindow() { LoadTrackPage(); }
 
 void CPredictionWeb::LoadTrackPage() {
-  const CString url = PageUrl(m_kind, m_test);
+  const CString url = PageUrl(m_kind, m_test, m_session.Account());
   if (url.IsEmpty()) {
     VEK_LOG(LOG_ERROR, "LoadTrackPage: no current resource record");
     return;
@@ -78,8 +78,9 @@ void CPredictionWeb::LoadTrackPage() {
 
 // ---- the controller --------------------------------------------------------------------------------
 
-CPredictionController::CPredictionController(CPaintManagerUI* paintManager, const ProgramConfigRecord* config)
-    : m_config(config) {
+CPredictionController::CPredictionController(CPaintManagerUI* paintManager, const ProgramConfigRecord* config,
+                                             const SignedInSessionRecord& session)
+    : m_config(config), m_session(session) {
   m_pPaintManager = paintManager;
   m_pageKind = kPredictionPageKind;
 }
@@ -103,7 +104,7 @@ void CPredictionController::OpenWeb(int kind) {
   // page container, right of the 180-wide side bar and below the 33-high caption).
   const RECT area = MainPageArea(m_pPaintManager, kWebLeft, kWebTop);
   HWND main = m_pPaintManager->GetPaintWindow();
-  auto* web = new CPredictionWeb(kind, m_config != nullptr && m_config->Get().testVersion);
+  auto* web = new CPredictionWeb(kind, m_config != nullptr && m_config->Get().testVersion, m_session);
   HWND hwnd = web->Create(main, "PredictionWeb", WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0, 0);
   if (hwnd == nullptr) {
     delete web;
@@ -136,7 +137,9 @@ void CPredictionController::RequestTeacherPage() {
 
 void RegisterPredictionController() {
   ControllerMakers::Register<CPredictionController>(
-      "CPredictionController", [](const ControllerInputs& in) { return new CPredictionController(in.paintManager, in.config); });
+      "CPredictionController", [](const ControllerInputs& in) {
+        return in.session != nullptr ? new CPredictionController(in.paintManager, in.config, *in.session) : nullptr;
+      });
 }
 
 namespace {

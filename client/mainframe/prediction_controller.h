@@ -5,18 +5,22 @@
 // window over the main window's page area holding the page's browser. The pages ask back for the
 // help page (1243) and the teacher page (1242, "JoinClass").
 #include "client/core/program_config.h"
+#include "client/core/signed_in_session.h"
 #include "client/frame/frame_skeleton.h"
 #include "client/mainframe/wnd_controller.h"
 #include "platform/mfc/cstring.h"
 
 class CPredictionWeb : public FrameSkeleton {
  public:
-  // The kind of page and the run's test switch (the test service's pages).
-  CPredictionWeb(int kind, bool testVersion) : m_kind(kind), m_test(testVersion) {}
+  // The kind of page, the run's test switch (the test service's pages) and the run's signed-in
+  // session (its token and active resource item; outlives the window).
+  CPredictionWeb(int kind, bool testVersion, const SignedInSessionRecord& session)
+      : m_kind(kind), m_test(testVersion), m_session(session) {}
   int Kind() const { return m_kind; }
   // The page the window loads: kind 2 the score study, 3 the score rank, any other the growth
-  // forecast; every query value percent-encoded. Empty without a current resource record.
-  static CString PageUrl(int kind, bool testVersion);
+  // forecast, for the account's token and active resource item; every query value
+  // percent-encoded. Empty without a current resource record.
+  static CString PageUrl(int kind, bool testVersion, const UserRow& account);
 
  protected:
   DuiLib::LPCTSTR GetWindowClassName() const override { return "PredictionWeb"; }
@@ -29,12 +33,15 @@ class CPredictionWeb : public FrameSkeleton {
   void LoadTrackPage();
   int m_kind;
   bool m_test;
+  const SignedInSessionRecord& m_session;
 };
 
 class CPredictionController : public CWndController {
  public:
-  // The run's configuration (its test switch; null: the production pages) outlives the page.
-  CPredictionController(DuiLib::CPaintManagerUI* paintManager, const ProgramConfigRecord* config);
+  // The run's configuration (its test switch; null: the production pages) and its signed-in
+  // session outlive the page.
+  CPredictionController(DuiLib::CPaintManagerUI* paintManager, const ProgramConfigRecord* config,
+                        const SignedInSessionRecord& session);
   // Closes the web window it opened last.
   ~CPredictionController() override;
   // "click" and "selectchanged" of "Track": the kind attached to the option (1 when none).
@@ -54,6 +61,7 @@ class CPredictionController : public CWndController {
   CPredictionWeb* m_web = nullptr;  // valid only while m_webHwnd is a window
   HWND m_webHwnd = nullptr;
   const ProgramConfigRecord* m_config;
+  const SignedInSessionRecord& m_session;
 };
 
 // Registers the controller class with the controller factory (done at start-up).

@@ -5,9 +5,7 @@
 #include "client/core/json_value.h"
 #include "client/core/request_param.h"
 #include "client/core/string_util.h"
-#include "client/core/vek_global.h"
 #include "client/db/user_util.h"
-#include "client/server/signed_request.h"
 
 namespace {
 
@@ -48,16 +46,17 @@ void ReadStudyInfoList(const CString& body, int offset, StudyInfoGroup& group) {
   cJSON_Delete(root);
 }
 
-int RequestStudyInfoList(const std::shared_ptr<StudyInfoGroup>& group, int limit, int offset) {
+int RequestStudyInfoList(const JobServices::Requests& requests, const std::shared_ptr<StudyInfoGroup>& group,
+                         int limit, int offset) {
   std::vector<CString> params;
   AddRequestParam(params, "sn", "test");
-  AddRequestParam(params, "token", VekGlobal::Token());
+  AddRequestParam(params, "token", requests.Token());
   AddRequestParam(params, "limit", std::to_string(limit));
   AddRequestParam(params, "offset", std::to_string(offset));
   AddRequestParam(params, "resource_id", CUserUtil::GetCurrentUserInfo().ResID);
   CString body, msg;
   int code = -1;
-  if (!SignedRequest::SendRequest("m/info/list", params, body, code, msg)) return -1;
+  if (!requests.Send("m/info/list", params, body, code, msg)) return -1;
   if (code != 0) return code;
   if (group) ReadStudyInfoList(body, offset, *group);
   return 0;

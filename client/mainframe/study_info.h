@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "client/core/job_services.h"
 #include "platform/mfc/cstring.h"
 
 struct StudyInfoRow {
@@ -21,8 +22,9 @@ struct StudyInfoGroup {
   std::vector<std::shared_ptr<StudyInfoRow>> Rows;
 };
 
-// The service code (0 success), or -1 when the request failed; the group is filled only on
-// success.
-int RequestStudyInfoList(const std::shared_ptr<StudyInfoGroup>& group, int limit, int offset);
+// "m/info/list" through the run's request services with their session's token: the service code
+// (0 success), or -1 when the request failed; the group is filled only on success.
+int RequestStudyInfoList(const JobServices::Requests& requests, const std::shared_ptr<StudyInfoGroup>& group,
+                         int limit, int offset);
 // Reads a reply body into the group (nothing when the body is not a JSON object).
 void ReadStudyInfoList(const CString& body, int offset, StudyInfoGroup& group);

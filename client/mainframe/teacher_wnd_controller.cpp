@@ -56,8 +56,8 @@ int RunUnderLoading(const WindowOpeners& openers, HWND owner, Job job) {
 
 CTeacherWndController::CTeacherWndController(CPaintManagerUI* paintManager, const WindowOpeners& openers,
                                              const CString& accountId, CStudyContext* study,
-                                             const JobServices::Requests& requests)
-    : m_openers(openers), m_study(study), m_requests(requests) {
+                                             const JobServices::Requests& requests, SignedInSessionRecord& session)
+    : m_openers(openers), m_study(study), m_requests(requests), m_session(session) {
   m_pPaintManager = paintManager;
   SetPageArgument(accountId);
   CMessageWindow::Instance();
@@ -117,7 +117,7 @@ void CTeacherWndController::InitPage() {
     CControlUI* c = Find("Teacher_MainFrame");
     m_mainFrame = c != nullptr ? static_cast<CContainerUI*>(c->GetInterface("Container")) : nullptr;
   }
-  if (CControlUI* name = Find("Teacher_UserName")) name->SetText(VekGlobal::ActiveUser().Name.GetString());
+  if (CControlUI* name = Find("Teacher_UserName")) name->SetText(m_session.Account().Name.GetString());
   SetTitle(0);
 }
 
@@ -188,10 +188,10 @@ int CTeacherWndController::QueryClassList(const CString& key, CString& school, C
                                                                                           : "teacher_phone",
                   key);
   AddRequestParam(params, "parent_account_id", PageArgument());
-  AddRequestParam(params, "token", VekGlobal::Token().c_str());
+  AddRequestParam(params, "token", m_session.Token().c_str());
   CString body;
   int code = kNoReply;
-  if (!SignedRequest::SendRequest("m/class/list", params, body, code, message)) {
+  if (!m_requests.Send("m/class/list", params, body, code, message)) {
     VEK_LOG(LOG_ERROR, "Fail to get teacher class err=%d", code);
     if (code == 0) code = kNoReply;
   }
@@ -303,11 +303,11 @@ int CTeacherWndController::CheckClassLock(const CString& classId, int& locked, C
   std::vector<CString> params;
   AddRequestParam(params, "sn", "test");
   AddRequestParam(params, "id", classId);
-  AddRequestParam(params, "token", VekGlobal::Token().c_str());
+  AddRequestParam(params, "token", m_session.Token().c_str());
   AddRequestParam(params, "version", "1");
   CString body;
   int code = kNoReply;
-  if (!SignedRequest::SendRequest("m/class/check-lock", params, body, code, message) && code == 0) code = kNoReply;
+  if (!m_requests.Send("m/class/check-lock", params, body, code, message) && code == 0) code = kNoReply;
   if (code != 0) return code;
   if (ReadClassLock(body, locked) && locked == 1) message = "班级已被老师设为无法加入";
   return code;
@@ -332,6 +332,7 @@ CTeacherWndController::ClassJob CTeacherWndController::MakeJob() const {
   job.changeMode = m_changeMode;
   job.study = m_study;
   job.requests = m_requests;
+  job.session = &m_session;
   return job;
 }
 
@@ -377,13 +378,13 @@ bool CTeacherWndController::SendClassRequest(const char* route, const ClassJob& 
   AddRequestParam(params, "sn", "test");
   AddRequestParam(params, "account_id", job.accountId);
   AddRequestParam(params, "class_id", job.classId);
-  AddRequestParam(params, "token", VekGlobal::Token().c_str());
+  AddRequestParam(params, "token", job.session != nullptr ? job.session->Token().c_str() : "");
   AddRequestParam(params, "number", job.studentNumber);
   AddRequestParam(params, "name", job.studentName);
   AddRequestParam(params, "change_user_name", 0);
   CString body, message;
   int code = kNoReply;
-  if (!SignedRequest::SendRequest(route, params, body, code, message) || code != 0) return false;
+  if (!job.requests.Send(route, params, body, code, message) || code != 0) return false;
   if (job.study != nullptr) {
     CResourceUtil::GetExpandModules(job.requests, "", *job.study);
     CResourceUtil::GetClassList(job.requests, "", *job.study);
@@ -414,16 +415,18 @@ int CTeacherWndController::RunClassJob(const ClassJob& job, const WindowOpeners&
 }
 
 int CTeacherWndController::UpdateUserName(const ClassJob& job, const WindowOpeners& openers) {
-  const UserRow current = VekGlobal::ActiveUser();
+  const UserRow current = job.session != nullptr ? job.session->Account() : UserRow();
   UserRow change;
   change.Token = current.Token;
   change.Cover = current.Cover;
   change.Name = job.studentName;
-  const bool ok = CUserUtil::ChangeInfo(change) == 0;
+  const bool ok = job.session != nullptr && CUserUtil::ChangeInfo(change) == 0;
   if (ok) {
-    UserRow user = VekGlobal::ActiveUser();
-    user.Name = job.studentName;
-    VekGlobal::SetActiveUser(user);
+    UserRow user;
+    job.session->UpdateAccount([&job, &user](UserRow& row) {
+      row.Name = job.studentName;
+      user = row;
+    });
     CUserTable::saveUser(user);
   }
   const int result = ok ? 1 : 0;
@@ -442,7 +445,10 @@ void CTeacherWndController::ReturnToSource() {
 
 void RegisterTeacherController() {
   ControllerMakers::Register<CTeacherWndController>("CTeacherWndController", [](const ControllerInputs& in) {
-    return new CTeacherWndController(in.paintManager, in.openers, in.typeText, in.study,
-                                     in.services != nullptr ? in.services->requests : JobServices::Requests());
+    return in.session != nullptr
+               ? new CTeacherWndController(in.paintManager, in.openers, in.typeText, in.study,
+                                           in.services != nullptr ? in.services->requests : JobServices::Requests(),
+                                           *in.session)
+               : nullptr;
   });
 }

@@ -21,10 +21,12 @@ class CTeacherWndController : public CWndController, public CImgCacheQueueInterf
 
   // The run's study context (the page's maker hands the main window's) gets the extra modules
   // and classes again after a join or change; none: they are not reloaded. Those two requests
-  // send through the request services it is handed.
+  // send through the request services it is handed, and so do the class requests, with the token
+  // of the run's signed-in session, whose name the name update changes (the maker hands the main
+  // window's).
   CTeacherWndController(DuiLib::CPaintManagerUI* paintManager, const WindowOpeners& openers,
-                        const CString& accountId = CString(), CStudyContext* study = nullptr,
-                        const JobServices::Requests& requests = JobServices::Requests());
+                        const CString& accountId, CStudyContext* study, const JobServices::Requests& requests,
+                        SignedInSessionRecord& session);
   ~CTeacherWndController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
@@ -68,7 +70,8 @@ class CTeacherWndController : public CWndController, public CImgCacheQueueInterf
     CString studentNumber;
     bool changeMode = false;
     CStudyContext* study = nullptr;  // the run's (which outlives the jobs), refreshed after the request
-    JobServices::Requests requests;  // the catalogue refreshes' request services
+    JobServices::Requests requests;  // the page's: the class request and the catalogue refreshes
+    SignedInSessionRecord* session = nullptr;  // the run's (which outlives the jobs)
   };
   ClassJob MakeJob() const;
   // The join ("m/class/add") or change ("m/class/change") request with the refreshes that
@@ -85,6 +88,7 @@ class CTeacherWndController : public CWndController, public CImgCacheQueueInterf
   const WindowOpeners m_openers;
   CStudyContext* m_study = nullptr;
   const JobServices::Requests m_requests;
+  SignedInSessionRecord& m_session;
   static bool SendClassRequest(const char* route, const ClassJob& job);
   DuiLib::CControlUI* Find(const char* name) const;
   void Warn(const char* text, int displayMs, int width, int height) const;

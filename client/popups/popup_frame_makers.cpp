@@ -20,7 +20,8 @@ MadeFrame Made(T* frame) {
 }  // namespace
 
 void RegisterPopupFrameMakers(const SPCache& studyPlans, const WindowOpeners& openers,
-                              const JobServices::Requests& requests) {
+                              const JobServices::Requests& requests,
+                              const SignedInSessionRecord& session) {
   FrameMakers::Register("CBoardFrame", [](const FrameArgs&) { return Made(new CBoardFrame); });
   // The picture and the text.
   FrameMakers::Register("CTipsFrame", [](const FrameArgs& args) {
@@ -52,9 +53,10 @@ void RegisterPopupFrameMakers(const SPCache& studyPlans, const WindowOpeners& op
     return Made(new CScoreBestTipsFrame(args.Get<HWND>(0), nullptr, args.Get<double>(2), args.Get<bool>(3)));
   });
   // (homework id, plan id).
-  FrameMakers::Register("CScoreRankFrame", [&studyPlans, &openers, &requests](const FrameArgs& args) {
+  FrameMakers::Register("CScoreRankFrame", [&studyPlans, &openers, &requests, &session](const FrameArgs& args) {
     return Made(
-        new CScoreRankFrame(args.Get<CString>(0).str(), args.Get<CString>(1).str(), studyPlans, openers, requests));
+        
+        new CScoreRankFrame(args.Get<CString>(0).str(), args.Get<CString>(1).str(), studyPlans, openers, requests, session));
   });
   FrameMakers::Register("CPlayerFrame",
                         [](const FrameArgs& args) { return Made(new CPlayerFrame(args.Get<CString>(0).str())); });

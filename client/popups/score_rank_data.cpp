@@ -9,7 +9,6 @@
 #include "client/core/log.h"
 #include "client/core/string_util.h"
 #include "client/db/homework_list.h"
-#include "client/core/vek_global.h"
 #include "client/server/curl_ex.h"
 #include "client/server/srv_interface.h"
 
@@ -65,10 +64,11 @@ bool ParseRankReply(const std::string& body, const std::string& currentAccount, 
   return true;
 }
 
-int HomeworkList::GetRankList(const CString& homeworkId, std::vector<RankEntry>& list, RankEntry& own) {
+int HomeworkList::GetRankList(const CString& homeworkId, std::vector<RankEntry>& list, RankEntry& own,
+                              const UserRow& account) {
   CString base = CSrvInterface::CachedServerName();
   if (base.IsEmpty()) base = CSrvInterface::GetServerName();
-  const std::string token = VekGlobal::Token();
+  const std::string token = account.Token.str();
   CString url;
   url.Format("%s/%s?homework_id=%s&token=%s", base.GetString(), "point-service/homework/rank/list",
              CStringUtil::UrlEncode(homeworkId, false).GetString(), CStringUtil::UrlEncode(CString(token.c_str()), false).GetString());
@@ -81,14 +81,14 @@ int HomeworkList::GetRankList(const CString& homeworkId, std::vector<RankEntry>&
   HomeworkList::LoadHomework(homeworkId, homework);
   const float totalPoint =
       HomeworkList::UsesPercentScore(homework.FirstColumnID) ? 0.0f : static_cast<float>(homework.TotalPoint);
-  if (!ParseRankReply(body.GetString(), VekGlobal::Account(), threshold, list, own, totalPoint)) {
+  if (!ParseRankReply(body.GetString(), account.Account.str(), threshold, list, own, totalPoint)) {
     VEK_LOG(LOG_ERROR, "rank list reply unreadable");
     return -1;
   }
   return 0;
 }
 
-int HomeworkList::SubmitRank(const CString& homeworkId, RankEntry& own) {
+int HomeworkList::SubmitRank(const CString& homeworkId, RankEntry& own, const UserRow& account) {
   tag_HomeworkItem homework;
   HomeworkList::LoadHomework(homeworkId, homework);
   const double point = HomeworkList::UsesPercentScore(homework.FirstColumnID) ? homework.AvgPoint : homework.Point;
@@ -100,7 +100,7 @@ int HomeworkList::SubmitRank(const CString& homeworkId, RankEntry& own) {
   // The address is logged before the token joins it.
   VEK_LOG(LOG_INFO, "SubmitRank url:%s", address.GetString());
   const CString url =
-      address + "&token=" + CStringUtil::UrlEncode(CString(VekGlobal::Token().c_str()), false);
+      address + "&token=" + CStringUtil::UrlEncode(account.Token, false);
   CString body;
   int code = 0;
   CCurlEx curl;
@@ -115,7 +115,7 @@ int HomeworkList::SubmitRank(const CString& homeworkId, RankEntry& own) {
       own.rank = value >= 0.0 && value <= 1e9 ? static_cast<int>(value) : 0;
     }
     own.score = point;
-    own.portrait = VekGlobal::ActiveUser().Cover.GetString();
+    own.portrait = account.Cover.GetString();
   }
   cJSON_Delete(root);
   return code;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/user_row.h"
 #include "client/db/homework_list.h"
 #include "platform/mfc/cstring.h"
 
@@ -31,11 +32,13 @@ bool ParseRankReply(const std::string& body, const std::string& currentAccount, 
 namespace HomeworkList {
 
 // GET "<web address>/point-service/homework/rank/list?homework_id=..&token=..": the excellent
-// students of the homework; 0 on success, -1 when the request or the reply failed. Defined
-// with the excellent-list window (client/popups/score_rank_data.cpp).
-int GetRankList(const CString& homeworkId, std::vector<RankEntry>& list, RankEntry& own);
+// students of the homework, with the signed-in account's token (its own entry found by its account
+// name); 0 on success, -1 when the request or the reply failed. Defined with the excellent-list
+// window (client/popups/score_rank_data.cpp).
+int GetRankList(const CString& homeworkId, std::vector<RankEntry>& list, RankEntry& own, const UserRow& account);
 // GET "<web address>/point-service/homework/rank?homework_id=..&point=..&token=..": reports the
-// student's score; the own entry takes the reply's rank. The transfer code (0 on success).
-int SubmitRank(const CString& homeworkId, RankEntry& own);
+// student's score with the signed-in account's token; the own entry takes the reply's rank and the
+// account's head picture. The transfer code (0 on success).
+int SubmitRank(const CString& homeworkId, RankEntry& own, const UserRow& account);
 
 }  // namespace HomeworkList

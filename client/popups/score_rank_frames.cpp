@@ -7,7 +7,6 @@
 #include "client/core/log.h"
 #include "client/core/message_window.h"
 #include "client/core/string_util.h"
-#include "client/core/vek_global.h"
 #include "client/db/homework_list.h"
 #include "client/ui/control_display.h"
 #include "client/ui/dialog_builder_callback.h"
@@ -92,13 +91,14 @@ void CScoreBestTipsFrame::OnClick(TNotifyUI& msg) {
 // ---- the excellent list ----------------------------------------------------------------------
 
 CScoreRankFrame::CScoreRankFrame(std::string homeworkId, std::string planId, const SPCache& studyPlans,
-                                 const WindowOpeners& openers, const JobServices::Requests& requests)
+                                 const WindowOpeners& openers, const JobServices::Requests& requests, const SignedInSessionRecord& session)
     : m_homeworkId(std::move(homeworkId)),
       m_planId(std::move(planId)),
       m_homeworkMode(!m_homeworkId.empty()),
       m_planMode(!m_planId.empty()),
       m_openers(openers),
-      m_requests(requests) {
+      m_requests(requests),
+      m_session(session) {
   if (m_planMode) m_plan = CStudyPlanHandler::GetPlanById(studyPlans, m_planId.c_str());
 }
 
@@ -132,30 +132,29 @@ void CScoreRankFrame::InitWindow() {
   StartLoad(false);
 }
 
-void LoadHomeworkRank(const std::string& homeworkId, std::vector<RankEntry>& list, RankEntry& own) {
+void LoadHomeworkRank(const std::string& homeworkId, std::vector<RankEntry>& list, RankEntry& own,
+                      const UserRow& account) {
   tag_HomeworkItem homework;
   HomeworkList::LoadHomework(homeworkId.c_str(), homework);
   const CString asked = !homework.ParentHWID.IsEmpty() ? homework.ParentHWID : CString(homeworkId.c_str());
-  HomeworkList::GetRankList(asked, list, own);
+  HomeworkList::GetRankList(asked, list, own, account);
   const float threshold = CClientSettings::Get().homework_rank_rate;
   if (own.accountId.empty() && homework.AvgPoint > threshold - 0.00001) {
-    const UserRow user = VekGlobal::ActiveUser();
-    own.accountId = user.Account.GetString();
+    own.accountId = account.Account.GetString();
     own.score = homework.AvgPoint;
     own.rate = homework.AvgPoint;
-    own.name = CStringUtil::AnsiToUtf8String(user.Name).GetString();
+    own.name = CStringUtil::AnsiToUtf8String(account.Name).GetString();
   }
 }
 
 void LoadPlanRank(const JobServices::Requests& requests, const SPStruct& plan, std::vector<RankEntry>& list,
-                  RankEntry& own) {
+                  RankEntry& own, const UserRow& account) {
   std::vector<SPExcellentItem> reply;
   CStudyPlanHandler::GetPlanExcellentFromServer(requests, plan.id, plan.class_id, 1, 100, reply);
-  const UserRow user = VekGlobal::ActiveUser();
-  const std::string self = user.Account.GetString();
+  const std::string self = account.Account.GetString();
   if (plan.is_excellent) {
     own.accountId = self;
-    own.name = CStringUtil::AnsiToUtf8String(user.Name).GetString();
+    own.name = CStringUtil::AnsiToUtf8String(account.Name).GetString();
   }
   // The current student is never listed twice.
   for (const SPExcellentItem& item : reply) {
@@ -174,11 +173,12 @@ void CScoreRankFrame::StartLoad(bool wait) {
   const std::string homeworkId = m_homeworkMode ? m_homeworkId : std::string();
   const SPPlan plan = m_plan;
   std::weak_ptr<bool> alive = m_alive;
-  win::JobExecutor::Program().Run([this, self, homeworkId, plan, wait, alive, openers = m_openers, requests = m_requests] {
+  const UserRow account = m_session.Account();
+  win::JobExecutor::Program().Run([this, self, homeworkId, plan, wait, alive, account, openers = m_openers, requests = m_requests] {
     std::vector<RankEntry> list;
     RankEntry own;
-    if (!homeworkId.empty()) LoadHomeworkRank(homeworkId, list, own);
-    else if (plan) LoadPlanRank(requests, *plan, list, own);
+    if (!homeworkId.empty()) LoadHomeworkRank(homeworkId, list, own, account);
+    else if (plan) LoadPlanRank(requests, *plan, list, own, account);
     if (wait) {
       ::Sleep(500);
       openers.CloseLoading(0);

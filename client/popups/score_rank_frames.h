@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "client/core/job_services.h"
+#include "client/core/signed_in_session.h"
 #include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "client/server/study_plan.h"
@@ -42,9 +43,10 @@ class CScoreRankFrame : public FrameSkeleton {
  public:
   // A plan's list reads the plan from the run's study plan cache (plan mode only); the openers are
   // the run's (the loading window and the warning); the plan's list is asked for through the
-  // request services (a copy; the load's thread copies them too).
+  // request services (a copy; the load's thread copies them too); the own entry is the run's signed-in
+  // session's account (the session outlives the window and its load).
   CScoreRankFrame(std::string homeworkId, std::string planId, const SPCache& studyPlans,
-                  const WindowOpeners& openers, const JobServices::Requests& requests);
+                  const WindowOpeners& openers, const JobServices::Requests& requests, const SignedInSessionRecord& session);
   ~CScoreRankFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "ScoreRankFrame"; }
   void OnSelectChanged(DuiLib::TNotifyUI&) override {}
@@ -72,10 +74,12 @@ class CScoreRankFrame : public FrameSkeleton {
   SPPlan m_plan;
   const WindowOpeners m_openers;
   const JobServices::Requests m_requests;
+  const SignedInSessionRecord& m_session;
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 // The two loads, on the loading thread.
-void LoadHomeworkRank(const std::string& homeworkId, std::vector<RankEntry>& list, RankEntry& own);
+void LoadHomeworkRank(const std::string& homeworkId, std::vector<RankEntry>& list, RankEntry& own,
+                      const UserRow& account);
 void LoadPlanRank(const JobServices::Requests& requests, const SPStruct& plan, std::vector<RankEntry>& list,
-                  RankEntry& own);
+                  RankEntry& own, const UserRow& account);

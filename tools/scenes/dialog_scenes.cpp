@@ -171,13 +171,14 @@ bool ShowDialogScene(const std::string& scene, const std::function<void(HWND)>& 
   } else if (scene == "upload-log") {
     static const MachineFactsRecord& facts = *new MachineFactsRecord;  // the scenes' machine: the defaults
     static const ProgramConfigRecord& config = *new ProgramConfigRecord;  // the scenes' run: no version
-    frame = new CUploadLogFrameWnd(facts, WindowOpeners(), config);
+    // The scenes send nothing.
+    frame = new CUploadLogFrameWnd(facts, WindowOpeners(), config, JobServices::Requests());
   } else if (scene == "update") {
     frame = new CWndUpdateFrame;
   } else if (scene == "app-config") {
     static EngineChoiceRecord& engineChoice = *new EngineChoiceRecord;  // the scenes' run: the local host
     static ScoreRouteRecord& route = *new ScoreRouteRecord;  // the scenes' run: through the host
-    frame = new CAppConfigFrame(engineChoice, &route);
+    frame = new CAppConfigFrame(engineChoice, &route, WindowOpeners(), JobServices::Requests());  // the scenes send nothing
   } else if (scene == "about") {
     static const ProgramConfigRecord& config = *new ProgramConfigRecord;  // the scenes' run: no version
     frame = new CAboutVekFrameWnd(WindowOpeners(), config);

@@ -276,9 +276,10 @@ void CHomeworkHomePageFrame::LoadRanks() {
   auto ranks = std::make_shared<Ranks>();
   const CString id = m_homeworkId;
   const HWND owner = m_openers.GetActiveOwnerWindow();
-  const int code = RunUnderLoading(owner, [ranks, id] {
-    HomeworkList::GetRankList(id, ranks->list, ranks->own);
-    HomeworkList::SubmitRank(id, ranks->own);
+  const UserRow account = m_services.requests.session != nullptr ? m_services.requests.session->Account() : UserRow();
+  const int code = RunUnderLoading(owner, [ranks, id, account] {
+    HomeworkList::GetRankList(id, ranks->list, ranks->own, account);
+    HomeworkList::SubmitRank(id, ranks->own, account);
     return 0;
   });
   if (code != 0) return;

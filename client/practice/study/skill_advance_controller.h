@@ -29,7 +29,8 @@ class CSkillAdvanceController : public CWndController, public CImgCacheQueueInte
 
   // The main window's paint manager and the run's registry the page is alive in (outliving the
   // page and its answers), and the run's study context whose switches the page follows; the
-  // window openers are the main window's.
+  // window openers are the main window's, and so are the request services its handler asks the
+  // study information and the plans with.
   CSkillAdvanceController(DuiLib::CPaintManagerUI* paintManager, CControllerMgr& controllers, SPCache& studyPlans,
                           DubData& dubs, const CStudyContext& study, const WindowOpeners& openers,
                           const JobServices::Requests& requests, const AdvertStore* adverts = nullptr);

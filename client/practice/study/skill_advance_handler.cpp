@@ -30,8 +30,8 @@ void CSkillAdvanceHandler::Post(std::function<std::function<void()>()> request) 
 
 void CSkillAdvanceHandler::RequestStudyInfo(Callback callback) {
   const std::shared_ptr<StudyInfoGroup> group = m_studyInfo;
-  Post([group, callback = std::move(callback)]() -> std::function<void()> {
-    RequestStudyInfoList(group, 15, 0);
+  Post([group, requests = m_requests, callback = std::move(callback)]() -> std::function<void()> {
+    RequestStudyInfoList(requests, group, 15, 0);
     return callback;
   });
 }

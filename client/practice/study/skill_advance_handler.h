@@ -26,7 +26,8 @@ class CSkillAdvanceHandler {
 
   // The main window (the answers' guard), the run's registry of living controllers and its study
   // plan cache, which outlive the handler and its answers.
-  // dubs: the run's dubbing data, where the dub list goes (it outlives the handler's worker).
+  // dubs: the run's dubbing data, where the dub list goes (it outlives the handler's worker);
+  // requests: the run's request services the study information is asked with (a copy).
   // requests: the request services its set-list refresh sends through.
   CSkillAdvanceHandler(HWND mainWindow, CControllerMgr& controllers, SPCache& studyPlans, DubData& dubs,
                        const JobServices::Requests& requests);

@@ -9,8 +9,8 @@
 
 using namespace DuiLib;
 
-CStudyInfoListFrame::CStudyInfoListFrame(const WindowOpeners& openers)
-    : m_handler(std::make_shared<CStudyInfoHandler>()), m_openers(openers) {}
+CStudyInfoListFrame::CStudyInfoListFrame(const WindowOpeners& openers, const JobServices::Requests& requests)
+    : m_handler(std::make_shared<CStudyInfoHandler>(requests)), m_openers(openers) {}
 
 CStudyInfoListFrame::~CStudyInfoListFrame() {
   delete m_controller;
@@ -20,15 +20,15 @@ CStudyInfoListFrame::~CStudyInfoListFrame() {
   });
 }
 
-void CStudyInfoListFrame::RegisterMaker(const WindowOpeners& openers) {
-  FrameMakers::Register("CStudyInfoListFrame", [&openers](const FrameArgs&) {
-    auto* frame = new CStudyInfoListFrame(openers);
+void CStudyInfoListFrame::RegisterMaker(const WindowOpeners& openers, const JobServices& services) {
+  FrameMakers::Register("CStudyInfoListFrame", [&openers, &services](const FrameArgs&) {
+    auto* frame = new CStudyInfoListFrame(openers, services.requests);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
 
 void CStudyInfoListFrame::InitWindow() {
-  m_controller = new CStudyInfoWndController(&m_pm, m_handler, m_openers);
+  m_controller = new CStudyInfoWndController(&m_pm, m_handler, m_openers, nullptr);
   m_controller->Init();
 }
 

@@ -9,6 +9,7 @@
 // picture run on its timers.
 #include <memory>
 
+#include "client/core/job_services.h"
 #include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
@@ -18,12 +19,13 @@ class CStudyInfoWndController;
 
 class CStudyInfoListFrame : public FrameSkeleton {
  public:
-  // The window openers its list page opens the articles through (a copy of the maker's).
-  explicit CStudyInfoListFrame(const WindowOpeners& openers);
+  // The window openers its list page opens the articles through (a copy of the maker's) and the
+  // request services its list is asked with (a copy).
+  CStudyInfoListFrame(const WindowOpeners& openers, const JobServices::Requests& requests);
   ~CStudyInfoListFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "StudyInfoListFrame"; }
   void OnSelectChanged(DuiLib::TNotifyUI&) override {}
-  static void RegisterMaker(const WindowOpeners& openers);
+  static void RegisterMaker(const WindowOpeners& openers, const JobServices& services);
   CStudyInfoWndController* Controller() const { return m_controller; }
   const std::shared_ptr<CStudyInfoHandler>& Handler() const { return m_handler; }
 

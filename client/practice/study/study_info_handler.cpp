@@ -4,15 +4,17 @@
 #include <chrono>
 #include <thread>
 
-CStudyInfoHandler::CStudyInfoHandler() { m_worker.Start(); }
+CStudyInfoHandler::CStudyInfoHandler(JobServices::Requests requests) : m_requests(std::move(requests)) {
+  m_worker.Start();
+}
 
 CStudyInfoHandler::~CStudyInfoHandler() { m_worker.Stop(); }
 
 void CStudyInfoHandler::RequestList(int limit, int offset, Callback callback) {
   const HWND guard = GetWindow();
-  m_worker.PostTask([guard, limit, offset, callback = std::move(callback)] {
+  m_worker.PostTask([guard, limit, offset, requests = m_requests, callback = std::move(callback)] {
     auto group = std::make_shared<StudyInfoGroup>();
-    RequestStudyInfoList(group, limit, offset);
+    RequestStudyInfoList(requests, group, limit, offset);
     CMessageWindow::Post(guard, [group, callback] {
       if (callback) callback(group);
     });

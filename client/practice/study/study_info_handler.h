@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "client/core/job_services.h"
 #include "client/core/message_window.h"
 #include "client/core/thread_worker.h"
 #include "client/mainframe/study_info.h"
@@ -14,7 +15,8 @@ class CStudyInfoHandler : public CTaskVirtualWin {
  public:
   using Callback = std::function<void(std::shared_ptr<StudyInfoGroup>)>;
 
-  CStudyInfoHandler();
+  // The request goes through the run's request services (a copy).
+  explicit CStudyInfoHandler(JobServices::Requests requests);
   ~CStudyInfoHandler() override;
 
   // One page of articles (limit, offset as the service reads them); the callback on the UI thread.
@@ -23,5 +25,6 @@ class CStudyInfoHandler : public CTaskVirtualWin {
   bool WaitIdleForTest(int timeoutMs);
 
  private:
+  const JobServices::Requests m_requests;
   CThreadWorker m_worker{1024};
 };

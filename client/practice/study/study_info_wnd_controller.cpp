@@ -16,8 +16,11 @@ constexpr int kPageSize = 10;
 
 CStudyInfoWndController::CStudyInfoWndController(CPaintManagerUI* paintManager,
                                                  std::shared_ptr<CStudyInfoHandler> handler,
-                                                 const WindowOpeners& openers)
-    : m_infoHandler(handler ? std::move(handler) : std::make_shared<CStudyInfoHandler>()), m_openers(openers) {
+                                                 const WindowOpeners& openers, const JobServices* services)
+    : m_infoHandler(handler ? std::move(handler)
+                            : std::make_shared<CStudyInfoHandler>(services != nullptr ? services->requests
+                                                                                      : JobServices::Requests())),
+      m_openers(openers) {
   m_pPaintManager = paintManager;
 }
 
@@ -26,7 +29,8 @@ CStudyInfoWndController::~CStudyInfoWndController() { ClearRequests(); }
 void CStudyInfoWndController::RegisterMaker() {
   ControllerMakers::Register<CStudyInfoWndController>("CStudyInfoWndController", [](const ControllerInputs& in) {
     return new CStudyInfoWndController(in.paintManager,
-                                       in.studyInfoHandler, in.openers);
+                                       in.studyInfoHandler, in.openers,
+                                       in.services);
   });
 }
 

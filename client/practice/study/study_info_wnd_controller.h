@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "client/core/message_window.h"
+#include "client/core/job_services.h"
 #include "client/core/window_openers_front.h"
 #include "client/mainframe/wnd_controller.h"
 #include "client/img_cache/img_cache_manager.h"
@@ -17,8 +18,10 @@ class CPagingLayoutUI;
 
 class CStudyInfoWndController : public CWndController, public CTaskVirtualWin, public CImgCacheQueueInterface {
  public:
+  // Without a handler the page makes its own over the request services (null: none, nothing is
+  // sent).
   CStudyInfoWndController(DuiLib::CPaintManagerUI* paintManager, std::shared_ptr<CStudyInfoHandler> handler,
-                          const WindowOpeners& openers);
+                          const WindowOpeners& openers, const JobServices* services);
   ~CStudyInfoWndController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;

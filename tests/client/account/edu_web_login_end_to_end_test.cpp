@@ -40,7 +40,7 @@ class EduWebLoginEndToEndTest : public logintest::LoginFixture {
     openers_ = WindowOpeners(&CFrameFactory::Install());
     RegisterMessageFrameMakers();
     CLoginFrame::RegisterMaker(services_, run_, session_, openers_, facts_, config_);
-    RegisterAccountFrameMakers(session_, openers_, services_.requests);
+    RegisterAccountFrameMakers(session_, openers_, services_.requests, services_);
     FrameMakers::Register("CStartupFrameWnd", [this](const FrameArgs&) {
       ++startupOpened_;
       return MadeFrame{};

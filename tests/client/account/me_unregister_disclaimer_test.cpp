@@ -66,7 +66,7 @@ class UnregisterTest : public LoginFixture {
   }
   // Opens the closing frame on its verification page with the code typed.
   void OnVerificationPage(const std::string& code) {
-    OpenFrame(new CMeUnRegisterWnd(session_, WindowOpeners(&frames_, &mainWindow_)));
+    OpenFrame(new CMeUnRegisterWnd(session_, WindowOpeners(&frames_, &mainWindow_), services_.requests));
     Press("BtnConfirm");
     C("EdtVertifyCode")->SetText(code.c_str());
   }
@@ -85,7 +85,7 @@ TEST_F(UnregisterTest, TheAccountIsShownMaskedAndShortAccountsNotAtAll) {
   } cases[] = {{"13800000021", "账号：138****0021"}, {"1380000002", "账号："}};
   for (const Case& c : cases) {
     UseAccount(c.account);
-    OpenFrame(new CMeUnRegisterWnd(session_, WindowOpeners(&frames_, &mainWindow_)));
+    OpenFrame(new CMeUnRegisterWnd(session_, WindowOpeners(&frames_, &mainWindow_), services_.requests));
     EXPECT_EQ(T("LabAccount"), c.shown);
     EXPECT_EQ(T("BtnConfirm"), "申请注销");
     ::DestroyWindow(window_);
@@ -95,7 +95,7 @@ TEST_F(UnregisterTest, TheAccountIsShownMaskedAndShortAccountsNotAtAll) {
 
 TEST_F(UnregisterTest, TheFirstConfirmOnlySwitchesPagesAndAnEmptyCodeSendsNothing) {
   service_->Script("user/close", {fake::ServiceReply::Ok("{}")});
-  OpenFrame(new CMeUnRegisterWnd(session_, WindowOpeners(&frames_, &mainWindow_)));
+  OpenFrame(new CMeUnRegisterWnd(session_, WindowOpeners(&frames_, &mainWindow_), services_.requests));
   EXPECT_EQ(Page(), 0);
   Press("BtnConfirm");
   EXPECT_EQ(Page(), 1);

@@ -23,6 +23,7 @@
 #include "client/app/install_services.h"
 #include "client/app/page_windows.h"
 #include "tests/client/core/testutil/bound_session.h"
+#include "tests/client/server/testutil/signed_requests.h"
 #include "tests/client/app/testutil/app_test_support.h"
 #include "client/core/client_settings.h"
 #include "client/core/companion_programs.h"
@@ -107,6 +108,9 @@ class MainWindowRoadTest : public DbFixture {
     CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
     InstallFrameMakers(context_);
     CFrameFactory::Install().UseMainWindow(&context_.mainWindow);
+    // The signed requests of the run's services, as the start-up fills them (the windows send
+    // through them with the context's session).
+    servertest::FillSignedRequests(context_.services.requests, &context_.session);
     context_.openers = WindowOpeners(&CFrameFactory::Install(), &context_.mainWindow);
     // As the start-up does: the recorder's stream callback reads the run's record.
     InstalledScoreRoute::Install(&context_.scoreRoute);

@@ -9,6 +9,7 @@
 #include "client/core/vek_global.h"
 #include "client/db/user_util.h"
 #include "client/mainframe/prediction_controller.h"
+#include "tests/client/core/testutil/bound_session.h"
 #include "tests/client/ui/testutil/browser_fixture.h"
 
 using namespace DuiLib;
@@ -36,9 +37,12 @@ class WebWindowsEndToEndTest : public browsertest::BrowserFixture {
     DataFolder::SetDataFolder("");
     CUserUtil::ClearCurrentUserInfo();
     VekGlobal::mainWindow.store(nullptr);
-    VekGlobal::SetToken("");
     BrowserFixture::TearDown();
   }
+  // The test's signed-in session (bound, as the start-up binds the run's, for the current
+  // resource record, which the helpers still keep through the account accessors).
+  SignedInSessionRecord session_;
+  BoundSession boundSession_{session_};
 };
 
 TEST_F(WebWindowsEndToEndTest, PrivacyWindowLoadsThePolicyAndTheStudentAcceptsIt) {
@@ -89,7 +93,7 @@ TEST_F(WebWindowsEndToEndTest, PredictionPageLoadsTheRankAndItsJoinClassReachesT
   row.Account = "acc1";
   row.ClassID = "c1";
   CUserUtil::SetCurrentUserInfo(row);
-  VekGlobal::SetToken("tok");
+  session_.SetToken("tok");
   OnUi([&] {
     // The main window's page area as the prediction controller sees it.
     duitest::TestFrame* main = OpenFrame(R"(<VerticalLayout><TabLayout name="SortOption"/></VerticalLayout>)", 960, 630);
@@ -99,7 +103,7 @@ TEST_F(WebWindowsEndToEndTest, PredictionPageLoadsTheRankAndItsJoinClassReachesT
     HWND webWindow = nullptr;
     {
       const ProgramConfigRecord config;  // the production service's pages
-      CPredictionController prediction(&main->pm, &config);
+      CPredictionController prediction(&main->pm, &config, session_);
       prediction.OpenWeb(3);
       CPredictionWeb* web = prediction.WebWindow();
       ASSERT_NE(web, nullptr);

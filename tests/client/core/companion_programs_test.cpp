@@ -130,11 +130,9 @@ TEST_F(CompanionTest, ResetClosesEveryEngineWindowThenStartsOneEngineHost) {
 }
 
 TEST_F(CompanionTest, RelayGetsTheNinePairsAndEndsWithCloseTLMLog) {
-  VekGlobal::SetAccount("stu001");
   VekGlobal::SetVersion("5.2.1");
-  CompanionPrograms::StartTLMLog();
+  CompanionPrograms::StartTLMLog("stu001");
   std::string args = WaitForNewArgs("TLM");
-  VekGlobal::SetAccount("");
   VekGlobal::SetVersion("");
 
   std::vector<std::string> lines = Lines(args);
@@ -194,14 +192,12 @@ TEST(TelemetryStartString, ValuesThatWouldChangeThePairsAreLeftEmpty) {
     SCOPED_TRACE(c.account);
     ProductTexts::ResetForTest();
     ProductTexts::Set("", "", c.bareName);
-    VekGlobal::SetAccount(c.account);
-    EXPECT_EQ(std::string(CompanionPrograms::GetTLMStartString().GetString()),
+    EXPECT_EQ(std::string(CompanionPrograms::GetTLMStartString(c.account).GetString()),
               "appid=" + std::string(CompanionPrograms::GetTelemetryAppId().GetString()) +
                   ";gender=male;age=20;userid=" + c.userid + ";devid=1;appname=" + c.appname +
                   ";channel=1;appver=5.2.1;sdkver=1.0.0.1100");
   }
   ProductTexts::ResetForTest();
-  VekGlobal::SetAccount("");
   VekGlobal::SetVersion("");
   EXPECT_EQ(log.Count("telemetry start string: the userid text holds a separator, left empty"), 3u);
   EXPECT_EQ(log.Count("stu;appid=evil"), 0u) << "the account is not logged";

@@ -79,7 +79,7 @@ class DropDownMenuTest : public dialogtest::LogStoreDialogTest {
     LogStoreDialogTest::TearDown();
   }
   CDropDownMenu* Open() {
-    menu_ = new CDropDownMenu(config_, facts_, WindowOpeners(&menuFrames_, &mainWindow_));
+    menu_ = new CDropDownMenu(config_, facts_, WindowOpeners(&menuFrames_, &mainWindow_), services_.requests);
     menuWindow_ = menu_->Create(owner_, "", WS_POPUP, 0, 0, 0, 0, 0);
     EXPECT_NE(menuWindow_, nullptr);
     menu_->ShowWindow(true, false);

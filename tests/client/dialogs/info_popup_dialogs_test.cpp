@@ -36,13 +36,12 @@ class InfoDialogsTest : public dialogtest::ServiceDialogTest {
   void TearDown() override {
     ServiceDialogTest::TearDown();
     SetOwnControlFactory("Cef", nullptr);
-    VekGlobal::SetActiveUser(UserRow());
     PopupPageSettings::Set(PopupPageSettings());
   }
 };
 
 TEST_F(InfoDialogsTest, PageAddressRequestsTakeTheirUrlByKind) {
-  using Ask = int (*)(CString&);
+  using Ask = int (*)(const JobServices::Requests&, CString&);
   struct Case {
     const char* route;
     Ask ask;
@@ -59,15 +58,15 @@ TEST_F(InfoDialogsTest, PageAddressRequestsTakeTheirUrlByKind) {
                                fake::ServiceReply::Ok(R"({"url":123})"), fake::ServiceReply::Ok(R"({})"),
                                fake::ServiceReply::Error(20004, "refused")});
     CString url;
-    EXPECT_EQ(c.ask(url), 0);
+    EXPECT_EQ(c.ask(services_.requests, url), 0);
     EXPECT_EQ(url, "https://page.example.cn/a");
     url = "";
-    EXPECT_EQ(c.ask(url), 0);
+    EXPECT_EQ(c.ask(services_.requests, url), 0);
     EXPECT_EQ(std::string(url.GetString()), c.numberUrl);
     url = "";
-    EXPECT_EQ(c.ask(url), 0);
+    EXPECT_EQ(c.ask(services_.requests, url), 0);
     EXPECT_EQ(url, "");
-    EXPECT_EQ(c.ask(url), 20004);
+    EXPECT_EQ(c.ask(services_.requests, url), 20004);
     EXPECT_EQ(url, "");
     const fake::ServiceCall call = service_->Calls(c.route).front();
     EXPECT_EQ(call.Param("sn"), "test");
@@ -75,7 +74,7 @@ TEST_F(InfoDialogsTest, PageAddressRequestsTakeTheirUrlByKind) {
   }
   server_.Stop();
   CString url;
-  EXPECT_EQ(GetFeedbackUrl(url), -9999) << "no reply is the request layer's failure";
+  EXPECT_EQ(GetFeedbackUrl(services_.requests, url), -9999) << "no reply is the request layer's failure";
 }
 
 TEST_F(InfoDialogsTest, PageDialogsLoadOnlyWebAddressesAndCloseWithTheirButton) {
@@ -319,11 +318,11 @@ TEST_F(InfoDialogsTest, ReportAddressChoosesTheSiteAndKeepsTheNameWhole) {
   UserRow user;
   user.Name = "A&B#";
   user.Token = "t0k";
-  VekGlobal::SetActiveUser(user);
+  session_.SetAccount(user);
   // The run's configuration's test switch chooses the test service's page.
   ProgramConfigRecord config;
   config.Update([](ProgramConfig& c) { c.testVersion = true; });
-  auto* frame = new CJKReportFrame(owner_, config);
+  auto* frame = new CJKReportFrame(owner_, config, &session_);
   Create(frame);
   EXPECT_NE(std::string(frame->LoadedUrl().GetString()).find("stu_name%3DA%2526B%2523"), std::string::npos);
   EXPECT_EQ(std::string(frame->LoadedUrl().GetString()).rfind("https://t.example.cn/", 0), 0u) << frame->LoadedUrl();

@@ -160,7 +160,7 @@ TEST_F(SettingsDialogsTest, ChosenOptionsAndSchemeCardsAreDrawn) {
 class AppConfigTest : public SettingsDialogsTest {
  protected:
   CAppConfigFrame* Open() {
-    auto* frame = new CAppConfigFrame(engineChoice_, &scoreRoute_, openers_);
+    auto* frame = new CAppConfigFrame(engineChoice_, &scoreRoute_, openers_, services_.requests);
     Create(frame);
     return frame;
   }

@@ -18,8 +18,8 @@ namespace {
 class ProbedFrame : public CUploadLogFrameWnd {
  public:
   ProbedFrame(const MachineFactsRecord& facts, std::atomic<bool>* freed, const WindowOpeners& openers,
-              const ProgramConfigRecord& config)
-      : CUploadLogFrameWnd(facts, openers, config), freed_(freed) {}
+              const ProgramConfigRecord& config, const JobServices::Requests& requests)
+      : CUploadLogFrameWnd(facts, openers, config, requests), freed_(freed) {}
   ~ProbedFrame() override { freed_->store(true); }
 
  private:
@@ -38,7 +38,7 @@ class UploadLogFrameTest : public dialogtest::LogStoreDialogTest {
     LogStoreDialogTest::TearDown();
   }
   CUploadLogFrameWnd* Open() {
-    frame_ = new CUploadLogFrameWnd(facts_, WindowOpeners(&loading_), config_);
+    frame_ = new CUploadLogFrameWnd(facts_, WindowOpeners(&loading_), config_, services_.requests);
     Create(frame_);
     return frame_;
   }
@@ -153,7 +153,7 @@ TEST_F(UploadLogFrameTest, LoadingTimeOutWhileTheJobRunsFailsAndPostsNoSecondJob
   slow.delayMs = 1500;
   service_->Script("m/feedback/submit", {slow, fake::ServiceReply::Ok("{}")});
   std::atomic<bool> freed{false};
-  frame_ = new ProbedFrame(facts_, &freed, WindowOpeners(&loading_), config_);
+  frame_ = new ProbedFrame(facts_, &freed, WindowOpeners(&loading_), config_, services_.requests);
   Create(frame_);
   ASSERT_TRUE(Click(frame_, "OpSuggestion"));
   Fill("建议", "qq");

@@ -68,7 +68,7 @@ TEST_F(BridgeRelayTest, APagesRecordCommandReachesThePracticeWindowOfThePaper) {
   CHomeworkTime homeworkTime;
   RunState run;
   const TimerConfigRecord timers;
-  const SignedInSessionRecord session;
+  SignedInSessionRecord session;
   OnUi([&] {
     auto* main = new CMainFrameWnd(feeds, services, WindowOpeners(), config, homeworkTime, run, timers, session);
     HWND mainWnd = main->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0, 960, 630);

@@ -22,6 +22,7 @@
 #include "client/mainframe/message_wnd_controller.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
+#include "tests/client/server/testutil/signed_requests.h"
 #include "tests/client/ui/testutil/browser_fixture.h"
 #include "platform/win/file.h"
 #include "tests/platform/win/testutil/fn_window.h"
@@ -124,12 +125,14 @@ TEST_F(HomeMessageRoadTest, HomeTabThenMessageTab) {
   notes_->Add(note);
 
   MainFrameFeeds feeds;
-  const JobServices services;  // none: the fixture fills none
+  SignedInSessionRecord session;
+  JobServices services;  // the signed requests alone, as the start-up fills them
+  servertest::FillSignedRequests(services.requests, &session);
   const ProgramConfigRecord config;
   CHomeworkTime homeworkTime;
   RunState run;
   const TimerConfigRecord timers;
-  const SignedInSessionRecord session;
+
   MainWindowRecord mainWindow;  // the run's main window's record, which the main window notes itself in
   OnUi([&] {
     auto* main = new CMainFrameWnd(feeds, services, WindowOpeners(nullptr, &mainWindow), config, homeworkTime, run,

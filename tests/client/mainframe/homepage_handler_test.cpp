@@ -13,6 +13,7 @@
 #include "tests/client/server/testutil/net_fixture.h"
 #include "platform/win/file.h"
 #include "tools/fakeservice/file_host.h"
+#include "tests/client/server/testutil/signed_requests.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ class HomepageHandlerTest : public NetFixture {
   void SetUp() override {
     NetFixture::SetUp();
     CMessageWindow::Instance();
-    VekGlobal::SetToken("tok");
+    session_.SetToken("tok");
     session_.SetToken("tok-home");  // the handler's request services carry the test's session
     ResourceRow active;
     active.ID = "item1";
@@ -54,6 +55,9 @@ class HomepageHandlerTest : public NetFixture {
     CUserUtil::SetCurrentUserInfo(ResourceRow());
     NetFixture::TearDown();
   }
+  // The home request's services: the signed request with the test's session.
+  SignedInSessionRecord session_;
+  JobServices::Requests requests_ = servertest::SignedRequests(&session_);
   std::string HomeBody(const std::string& coverUrl) {
     return R"({"advertisement":[{"id":"a1","jump_type":1,"type":"1","url":"http://link/1","cover":")" + coverUrl +
            R"("},{"id":"a2","jump_type":"2","type":"2","url":"http://link/2","cover":"x"},)"
@@ -188,10 +192,10 @@ TEST_F(HomepageHandlerTest, StudyInformationFailuresLeaveTheGroup) {
   auto group = std::make_shared<StudyInfoGroup>();
   group->TotalCount = 7;
   service_->Script("m/info/list", {fake::ServiceReply::Error(20004, "x")});
-  EXPECT_EQ(RequestStudyInfoList(group, 10, 0), 20004);
+  EXPECT_EQ(RequestStudyInfoList(requests_, group, 10, 0), 20004);
   EXPECT_EQ(group->TotalCount, 7);
   service_->Script("m/info/list", {fake::ServiceReply::Ok(R"({"total_count":3,"info":[{"id":"1"},7,{"id":"2"}]})")});
-  EXPECT_EQ(RequestStudyInfoList(group, 10, 20), 0);
+  EXPECT_EQ(RequestStudyInfoList(requests_, group, 10, 20), 0);
   EXPECT_EQ(group->TotalCount, 3);
   EXPECT_EQ(group->Offset, 20);
   EXPECT_EQ(group->Rows.size(), 2u);

@@ -130,7 +130,7 @@ class HomepageTest : public mainframetest::MainFrameFixture {
                                              R"("predict_available":)" + (predict ? "1" : "0") + "}")});
   }
   CHomepageWndController* Open() {
-    auto* c = new CHomepageWndController(&frame_->PaintManager(), handler_, MainOpeners(), &config_);
+    auto* c = new CHomepageWndController(&frame_->PaintManager(), handler_, MainOpeners(), &config_, &session_);
     frame_->Pages().SetController(c);
     return c;
   }
@@ -264,15 +264,14 @@ TEST_F(HomepageTest, BannerScriptKeepsEveryTextOneStringAndPageAddressesAreEncod
   EXPECT_STREQ(cJSON_GetArrayItem(entry, 0)->valuestring, "https://cdn/c%20d.png?v=1");  // not stored: its own address
   cJSON_Delete(json);
 
-  VekGlobal::SetToken("t&k=1");
+  const std::string token = "t&k=1";
   for (const bool test : {false, true}) {
     const std::string flags = test ? "&test=1&god=1" : "&test=0&god=0";
-    const std::string forecast = CHomepageWndController::ForecastUrl("file:///c/p.html", test).GetString();
+    const std::string forecast = CHomepageWndController::ForecastUrl("file:///c/p.html", test, token).GetString();
     EXPECT_EQ(forecast, "file:///c/p.html?token=t%26k%3D1&account_id=acc%201&resource_id=R1&class_id=c%261" + flags);
-    const std::string growth = CHomepageWndController::GrowthUrl("p.html", test).GetString();
+    const std::string growth = CHomepageWndController::GrowthUrl("p.html", test, token).GetString();
     EXPECT_EQ(growth, "p.html?token=t%26k%3D1&account_id=acc%201&resource_id=R1" + flags);
   }
-  VekGlobal::SetToken("");
 }
 
 TEST_F(HomepageTest, HomeLayoutNamesEveryControlThePageUses) {

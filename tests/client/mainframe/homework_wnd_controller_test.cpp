@@ -305,7 +305,7 @@ TEST_F(HomeworkPageTest, OpeningRefusesGradedReadingAndPendingRecordings) {
   // The queue's rows are the active resource's account's (stu1), not the signed-in phone's.
   UserRow user;
   user.Account = "13800000000";
-  VekGlobal::SetActiveUser(user);
+  session_.SetAccount(user);
   ResourceRow resource;
   resource.ID = "r1";
   resource.Account = "stu1";
@@ -319,7 +319,7 @@ TEST_F(HomeworkPageTest, OpeningRefusesGradedReadingAndPendingRecordings) {
   EXPECT_FALSE(::PeekMessage(&posted, main_, WM_MAIN_PAGE_JUMP, WM_MAIN_PAGE_JUMP, PM_NOREMOVE));
   delete button;
   CUserUtil::ClearCurrentUserInfo();
-  VekGlobal::SetActiveUser(UserRow());
+  session_.SetAccount(UserRow());
 }
 
 TEST_F(HomeworkPageTest, OpeningAPaperHomeworkPostsItsPage) {

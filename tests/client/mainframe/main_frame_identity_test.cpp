@@ -56,7 +56,7 @@ class IdentityTest : public mainframetest::MainFrameFixture {
     user.Account = "stu01";
     user.Name = "Lin";
     user.Token = "tok";
-    VekGlobal::SetActiveUser(user);
+    session_.SetAccount(user);
     // The main window's services, which its identity page sends the profile with.
     services_.accounts.changeUserInfo = [this](const UserRow& change) {
       sent_.push_back(change);
@@ -68,7 +68,7 @@ class IdentityTest : public mainframetest::MainFrameFixture {
     MainFrameFixture::TearDown();
     ReferenceLists::ClearReferenceListsForTest();
     ControllerMakers::Clear();
-    VekGlobal::SetActiveUser(UserRow{});
+    session_.SetAccount(UserRow{});
   }
   void Periods(bool withPrimary) {
     std::string json = "[";
@@ -139,8 +139,8 @@ TEST_F(IdentityTest, PeriodChoiceClearsTheGradeAndMiddleSchoolGoesToTheDistrict)
   frame->Identity().ConfirmIdentity();
   EXPECT_TRUE(Visible(frame, "LyDistrictSelect"));
   EXPECT_TRUE(sent_.empty()) << "no request before the district";
-  EXPECT_EQ(VekGlobal::ActiveUser().School_year_id, 1);
-  EXPECT_EQ(VekGlobal::ActiveUser().Grade_id, 9);
+  EXPECT_EQ(session_.Account().School_year_id, 1);
+  EXPECT_EQ(session_.Account().Grade_id, 9);
 }
 
 TEST_F(IdentityTest, PrimarySchoolSendsTheGradeAndShowsAFailure) {
@@ -174,17 +174,17 @@ TEST_F(IdentityTest, DistrictLabelsByProvinceCityAndGrade) {
   CMainFrameWnd* frame = OpenMain();
   frame->Identity().ShowLayout(2);
   for (const Case& c : cases) {
-    UserRow user = VekGlobal::ActiveUser();
+    UserRow user = session_.Account();
     user.GradeName = c.grade;
-    VekGlobal::SetActiveUser(user);
+    session_.SetAccount(user);
     frame->OnDistrictSelected("32", "3201", c.province, c.city);
     EXPECT_EQ(TextOf(frame, "BtnDistrictInfo"), c.button);
     EXPECT_EQ(TextOf(frame, "LbFuture"), c.future) << c.province;
     EXPECT_TRUE(Visible(frame, "LbFuture"));
     EXPECT_TRUE(Find(frame, "BtnStartToLearn")->IsEnabled());
   }
-  EXPECT_EQ(VekGlobal::ActiveUser().Province_id, 32);
-  EXPECT_EQ(VekGlobal::ActiveUser().City_id, 3201);
+  EXPECT_EQ(session_.Account().Province_id, 32);
+  EXPECT_EQ(session_.Account().City_id, 3201);
 }
 
 TEST_F(IdentityTest, DistrictOnTheMePageOnlyEnablesStart) {
@@ -194,23 +194,23 @@ TEST_F(IdentityTest, DistrictOnTheMePageOnlyEnablesStart) {
   const std::string before = TextOf(frame, "BtnDistrictInfo");
   frame->OnDistrictSelected("32", "3201", "江苏省", "南京市");
   EXPECT_EQ(TextOf(frame, "BtnDistrictInfo"), before);
-  EXPECT_EQ(VekGlobal::ActiveUser().Province_id, 0);
+  EXPECT_EQ(session_.Account().Province_id, 0);
   EXPECT_TRUE(Find(frame, "BtnStartToLearn")->IsEnabled());
 }
 
 TEST_F(IdentityTest, UpdateWithGradeOnlyDropsTheDistrict) {
   CMainFrameWnd* frame = OpenMain();
-  UserRow user = VekGlobal::ActiveUser();
+  UserRow user = session_.Account();
   user.School_year_id = 1;
   user.Grade_id = 7;
-  VekGlobal::SetActiveUser(user);
+  session_.SetAccount(user);
   frame->OnDistrictSelected("32", "3201", "江苏省", "南京市");
   EXPECT_EQ(frame->Identity().UpdateUserInfo(1), 0);
   ASSERT_EQ(sent_.size(), 1u);
   EXPECT_EQ(sent_[0].Grade_id, 7);
   EXPECT_EQ(sent_[0].Province_id, 0);
-  EXPECT_EQ(VekGlobal::ActiveUser().Province_id, 0);
-  EXPECT_TRUE(VekGlobal::ActiveUser().ProvinceName.IsEmpty());
+  EXPECT_EQ(session_.Account().Province_id, 0);
+  EXPECT_TRUE(session_.Account().ProvinceName.IsEmpty());
   EXPECT_EQ(frame->Identity().UpdateUserInfo(3), 0);
   EXPECT_EQ(sent_.back().Grade_id, 7);
 }

@@ -229,12 +229,12 @@ TEST_F(MainFrameMessagesTest, AccountNameLabelIsTwentyPixelsPerCharacterAndTwent
   UserRow user;
   user.Account = "stu01";
   user.Name = "李小明";
-  VekGlobal::SetActiveUser(user);
+  session_.SetAccount(user);
   Send(1136);
   CControlUI* name = Find(frame_, "NickName");
   EXPECT_EQ(std::string(name->GetText()), CUserUtil::GetDisplayName().GetString());
   EXPECT_EQ(name->GetFixedWidth(), 20 * 3 + 20);
-  VekGlobal::SetActiveUser(UserRow{});
+  session_.SetAccount(UserRow{});
 }
 
 TEST_F(MainFrameMessagesTest, SubmitQuestionAsksOverTheWorkersWindowAndSignalsTheAnswer) {
@@ -372,7 +372,7 @@ TEST(MainFramePayloadTable, PageFrameRowsMatchThePayloadTable) {
   CHomeworkTime homeworkTime;
   RunState run;
   const TimerConfigRecord timers;
-  const SignedInSessionRecord session;
+  SignedInSessionRecord session;
   CMainFrameWnd frame(feeds, services, WindowOpeners(), config, homeworkTime, run, timers, session);
   EXPECT_STREQ(frame.GetWindowClassName(), kMainWindowClass);
   for (const PageFrameRow& frame_row : PageFrameOpeners::Rows()) {
@@ -426,7 +426,7 @@ TEST_F(MainFrameMessagesTest, AdvertClickIsReportedToTheLogCollector) {
   config_.Update([](ProgramConfig& c) { c.version = "5.1.0"; });
   UserRow user;
   user.Account = "stu01";
-  VekGlobal::SetActiveUser(user);
+  session_.SetAccount(user);
   ResourceRow record;
   record.ResID = "R/9";
   CUserUtil::SetCurrentUserInfo(record);
@@ -445,7 +445,7 @@ TEST_F(MainFrameMessagesTest, AdvertClickIsReportedToTheLogCollector) {
   EXPECT_NE(body.find("&location=4&version=5.1.0&account_id=idstu01&resourceid=R%2F9"), std::string::npos) << body;
   server.Stop();
   LogCollector::SetLogCollectorHosts("", "");
-  VekGlobal::SetActiveUser(UserRow{});
+  session_.SetAccount(UserRow{});
 }
 
 }  // namespace

@@ -102,11 +102,11 @@ class NoticesTest : public mainframetest::MainFrameFixture {
     UserRow user;
     user.Account = "stu-notice";
     ASSERT_GE(CUserTable::saveUser(user), 0);
-    VekGlobal::SetActiveUser(user);
+    session_.SetAccount(user);
     account_ = user.Account;
   }
   void TearDown() override {
-    VekGlobal::SetActiveUser(UserRow{});
+    session_.SetAccount(UserRow{});
     MainFrameFixture::TearDown();
     server_.Stop();
     service_.reset();

@@ -372,10 +372,10 @@ TEST_F(MainPagesTest, DistrictWindowOpensFivePixelsUnderItsButton) {
   DistrictFrames district;
   FrameUtil::Install(&district);
   mainOpeners_ = &district;
-  UserRow user = VekGlobal::ActiveUser();
+  UserRow user = session_.Account();
   user.Province_id = 11;
   user.City_id = 1101;
-  VekGlobal::SetActiveUser(user);
+  session_.SetAccount(user);
   frame_ = OpenMain();
   EXPECT_EQ(district.districtTexts, (std::vector<std::string>{"11", "1101"}));
   HWND window = ::FindWindow("VekTestFrame", nullptr);
@@ -469,10 +469,10 @@ TEST_F(MainServiceTest, LogoAdvertOpensTheClientLoginWithEncodedTokenAndCallback
   fs::permissions(bin / "xdg-open", fs::perms::owner_all);
   const char* path = ::getenv("PATH");
   testutil::ScopedEnv env("PATH", bin.string() + ":" + (path ? path : "/usr/bin:/bin"));
-  VekGlobal::SetToken("t k&=");
+  session_.SetToken("t k&=");
   config_.Update([](ProgramConfig& c) { c.testVersion = true; });
   Click("LogoAD");
-  VekGlobal::SetToken("");
+  session_.SetToken("");
   const std::string expected =
       "https://web-test.norvanevek.cn/user/client-login?client_token=t+k%26%3D&callback_url="
       "https%3A%2F%2Fweb-test.norvanevek.cn\n";

@@ -24,12 +24,11 @@ class PredictionTest : public mainframetest::MainFrameFixture {
     row.Account = "acc 9";
     row.ClassID = "c/3";
     CUserUtil::SetCurrentUserInfo(row);
-    VekGlobal::SetToken("t k&=");
+    session_.SetToken("t k&=");
   }
   void TearDown() override {
     MainFrameFixture::TearDown();
     VekGlobal::testVersion.store(false);
-    VekGlobal::SetToken("");
     CUserUtil::ClearCurrentUserInfo();
   }
   static std::string Common(const char* page) {
@@ -74,10 +73,10 @@ TEST_F(PredictionTest, PageAddressesByKindAndService) {
       {3, true, Common("pc-score-rank.html") + study + "&test=1&god=1"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(std::string(CPredictionWeb::PageUrl(c.kind, c.test).GetString()), c.expected) << c.kind << " " << c.test;
+    EXPECT_EQ(std::string(CPredictionWeb::PageUrl(c.kind, c.test, session_.Account()).GetString()), c.expected) << c.kind << " " << c.test;
   }
   CUserUtil::ClearCurrentUserInfo();
-  EXPECT_TRUE(CPredictionWeb::PageUrl(1, false).IsEmpty()) << "no current record: nothing to load";
+  EXPECT_TRUE(CPredictionWeb::PageUrl(1, false, session_.Account()).IsEmpty()) << "no current record: nothing to load";
 }
 
 TEST_F(PredictionTest, TrackOpensTheWebWindowOverThePageAreaWithItsKind) {
@@ -138,7 +137,9 @@ TEST_F(PredictionTest, PageRequestsActOnlyWhileThePredictionPageIsCurrent) {
   EXPECT_EQ(::SendMessage(main_, 1242, 0, 0), 1);
   EXPECT_FALSE(Posted(1155));
 
-  frame->Pages().SetController(ControllerMakers::Make("CPredictionController", ControllerInputs{"", &frame->PaintManager()}));
+  ControllerInputs inputs{"", &frame->PaintManager()};
+  inputs.session = &session_;
+  frame->Pages().SetController(ControllerMakers::Make("CPredictionController", inputs));
   EXPECT_EQ(::SendMessage(main_, 1242, 0, 0), 1);
   EXPECT_TRUE(Posted(1155)) << "JoinClass asks for the teacher page";
 

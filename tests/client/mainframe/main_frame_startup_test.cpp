@@ -23,7 +23,7 @@ class StartupTest : public mainframetest::MainFrameFixture {
   void TearDown() override {
     MainFrameFixture::TearDown();
     CommonPackage::commonPackageReady.store(false);
-    VekGlobal::SetActiveUser(UserRow{});
+    session_.SetAccount(UserRow{});
   }
   // Runs the start-up timer (1037) and waits, pumping, until the condition holds.
   template <class Condition>
@@ -61,7 +61,7 @@ TEST_F(StartupTest, NoAccountShowsBothNoticesHidesTrackAndMessages) {
 TEST_F(StartupTest, ASignedInStudentHasTheMessageEntry) {
   UserRow user;
   user.Account = "13800000001";
-  VekGlobal::SetActiveUser(user);
+  session_.SetAccount(user);
   CMainFrameWnd* frame = OpenMain();
   ASSERT_TRUE(RunStartupUntil([&] {
     for (const std::string& line : frames_.calls) {

@@ -37,7 +37,7 @@ class SwitchTest : public mainframetest::MainFrameFixture {
     MainFrameFixture::TearDown();
     ControllerMakers::Clear();
     run_.mistakesToCorrect.store(0);
-    VekGlobal::SetActiveUser(UserRow{});
+    session_.SetAccount(UserRow{});
   }
   // What the page router hands the homework page: the main window's paint manager and the run's
   // session.
@@ -189,11 +189,11 @@ TEST_F(SwitchTest, MailButtonFollowsTheBindingAndEduAccountsHidePhone) {
   EXPECT_EQ(std::string(mail->GetToolTip()), "未绑定安全邮箱，点击绑定");
   UserRow user;
   user.Mail = "a@b.c";
-  VekGlobal::SetActiveUser(user);
+  session_.SetAccount(user);
   Send(1240);
   EXPECT_EQ(std::string(mail->GetToolTip()), "已绑定安全邮箱，点击修改");
   session_.SetSpecial(true);
-  VekGlobal::SetActiveUser(UserRow{});
+  session_.SetAccount(UserRow{});
   Send(1240);
   EXPECT_FALSE(phone->IsVisible());
   EXPECT_TRUE(mail->IsVisible()) << "mail button untouched";

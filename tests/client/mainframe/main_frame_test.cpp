@@ -97,7 +97,7 @@ TEST_F(MainFrameTest, IdentityAndDistrictChooseTheLayout) {
     user.SchoolYearName = c.period;
     user.Province_id = c.province;
     user.City_id = c.city;
-    VekGlobal::SetActiveUser(user);
+    session_.SetAccount(user);
     CConfigTable::SetValueNow("stu01", "IdentityAndDistrict", c.flag);
     CMainFrameWnd* frame = OpenMain();
     EXPECT_EQ(Visible(frame, "LyMain"), c.main) << c.flag << c.period;
@@ -108,7 +108,7 @@ TEST_F(MainFrameTest, IdentityAndDistrictChooseTheLayout) {
     }
     CloseMain();
   }
-  VekGlobal::SetActiveUser(UserRow{});
+  session_.SetAccount(UserRow{});
 }
 
 TEST_F(MainFrameTest, ShowLayoutNeedsAllThreeLayouts) {

@@ -46,7 +46,7 @@ class MePageTest : public mainframetest::MePageFixture {
 TEST_F(MePageTest, FirstInitMeWndOnlyInitialisesAndAFailedInitRetries) {
   // Without the page's controls the notification is dropped with the warning, and tried again.
   {
-    CMeWndController early(&frame_->PaintManager(), &services_, MainOpeners(), mainFeeds_->controllers);
+    CMeWndController early(&frame_->PaintManager(), &services_, MainOpeners(), mainFeeds_->controllers, session_);
     TNotifyUI init;
     init.sType = "InitMeWnd";
     early.Notify(CString(), 0, init);
@@ -87,10 +87,10 @@ TEST_F(MePageTest, TheInitialisationsOwnSelectionsDoNotStartItAgain) {
   testutil::WriteText(dir_ + "/config/grade_period_id.json",
                       R"([{"id":2,"name":"初中","grade":[{"id":7,"name":"初一"},{"id":8,"name":"初二"}]}])");
   ASSERT_TRUE(ReferenceLists::GetPeriodInfo());
-  UserRow user = VekGlobal::ActiveUser();
+  UserRow user = session_.Account();
   user.School_year_id = 2;
   user.Grade_id = 8;
-  VekGlobal::SetActiveUser(user);
+  session_.SetAccount(user);
   CMeWndController* me = Open(0);
   ASSERT_NE(me, nullptr);
   TNotifyUI init;
@@ -153,7 +153,7 @@ TEST_F(MePageTest, NoClassNoNameAndAnUnknownPeriod) {
     const char* period;
   } cases[] = {{"0", 4, 1, ""}, {"", 2, 1, "小学"}, {"C9", 3, 0, "高中"}};
   user_.Name = "";
-  VekGlobal::SetActiveUser(user_);
+  session_.SetAccount(user_);
   for (const auto& c : cases) {
     resource_.ClassID = c.classId;
     resource_.SchoolLevel = c.level;
@@ -167,7 +167,7 @@ TEST_F(MePageTest, NoClassNoNameAndAnUnknownPeriod) {
 
 TEST_F(MePageTest, EducationAccountsHideTheBlocksAndShowTheirId) {
   user_.UserType = 101;
-  VekGlobal::SetActiveUser(user_);
+  session_.SetAccount(user_);
   Open(2);
   for (const char* name : {"Me_Profile_Space_1", "Me_Profile_Space_2", "Me_Profile_Lower_Half", "Me_MyInfoUnRegister"}) {
     EXPECT_FALSE(Visible(frame_, name)) << name;
@@ -177,7 +177,7 @@ TEST_F(MePageTest, EducationAccountsHideTheBlocksAndShowTheirId) {
   EXPECT_FALSE(Visible(frame_, "Me_MyInfoChangeClass"));
 
   user_.partner_user_id = "E-77";
-  VekGlobal::SetActiveUser(user_);
+  session_.SetAccount(user_);
   Open(2);
   EXPECT_TRUE(Visible(frame_, "LyEduID"));
   EXPECT_EQ(Text("LblEduID"), "E-77");
@@ -227,7 +227,7 @@ TEST_F(MePageTest, CodeCountDownRunsSixtyTicksAndLeavingThePageResetsIt) {
 
 TEST_F(MePageTest, EmailCodeRepliesAndRefusals) {
   user_.Mail = "old@vek.cn";
-  VekGlobal::SetActiveUser(user_);
+  session_.SetAccount(user_);
   Open(3);
   EXPECT_EQ(Text("Me_MyInfoEmail"), "安全邮箱：old@vek.cn");
   EXPECT_EQ(Text("Me_MyInfoModifyEmail"), "修改邮箱");
@@ -366,14 +366,14 @@ TEST_F(MePageTest, PartnerAccountBindsThroughTheReportAndUnbindsAfterConfirming)
 
 TEST_F(MePageTest, NameEditing) {
   user_.can_change_name = 0;
-  VekGlobal::SetActiveUser(user_);
+  session_.SetAccount(user_);
   Open(2);
   Fire("Me_MyInfoEdit");
   EXPECT_TRUE(Warned("修改姓名机会已经用完, 无法修改姓名"));
   EXPECT_EQ(Page("TabInfoBtnSwitch"), 0);
 
   user_.can_change_name = 2;
-  VekGlobal::SetActiveUser(user_);
+  session_.SetAccount(user_);
   Fire("Me_MyInfoEdit");
   EXPECT_EQ(Page("TabInfoBtnSwitch"), 1);
   EXPECT_EQ(Text("Me_CanChangeName"), "当前还可以修改2次姓名");
@@ -394,15 +394,15 @@ TEST_F(MePageTest, NameEditing) {
   Fire("Me_MyInfoSave");
   EXPECT_TRUE(Warned("修改失败"));
   EXPECT_EQ(Page("TabInfoBtnSwitch"), 1) << "a failed save keeps the editing";
-  EXPECT_EQ(VekGlobal::ActiveUser().can_change_name, 2);
+  EXPECT_EQ(session_.Account().can_change_name, 2);
 
   service_->Script("user/change-info", {ServiceReply::Ok("{}")});
   Fire("Me_MyInfoSave");
   const fake::ServiceCall call = service_->Calls("user/change-info").back();
   EXPECT_EQ(call.Param("name"), "李小明");
   EXPECT_FALSE(call.HasParam("cover_id"));
-  EXPECT_EQ(VekGlobal::ActiveUser().Name, "李小明");
-  EXPECT_EQ(VekGlobal::ActiveUser().can_change_name, 1);
+  EXPECT_EQ(session_.Account().Name, "李小明");
+  EXPECT_EQ(session_.Account().can_change_name, 1);
   EXPECT_EQ(CUserTable::getUser(user_.Account).Name, "李小明");
   EXPECT_EQ(Page("TabInfoBtnSwitch"), 0);
   EXPECT_TRUE(Visible(frame_, "Me_MyInfoLogout"));
@@ -485,7 +485,7 @@ TEST_F(MePageTest, PhoneChange) {
   Fire("Me_PhoneConfirmButton");
   EXPECT_TRUE(Warned("成功更换手机号! 请重新登录"));
   EXPECT_TRUE(loading_.Has("Shutdown relogin"));
-  EXPECT_EQ(VekGlobal::ActiveUser().Account, "13900000000");
+  EXPECT_EQ(session_.Account().Account, "13900000000");
   EXPECT_EQ(CUserTable::getActiveUser().Account, "") << "the active user is cleared";
 }
 
@@ -493,7 +493,7 @@ TEST_F(MePageTest, PhoneChangeOnceAYear) {
   user_.can_change_phone = 0;
   user_.last_change_phone = "2026-03-01";
   user_.old_phone = "13700000099";
-  VekGlobal::SetActiveUser(user_);
+  session_.SetAccount(user_);
   Open(4);
   EXPECT_NE(Page("Me_MyInfoLayout"), 3);
   ASSERT_FALSE(loading_.calls.empty());
@@ -544,8 +544,8 @@ TEST_F(MePageTest, HeadPictureReachesTheStoreTheProfileAndTheDisk) {
   EXPECT_EQ(tls.Store().Keys().size(), 1u) << Log();
   ASSERT_EQ(service_->CallCount("user/change-info"), 1);
   EXPECT_EQ(service_->Calls("user/change-info").front().Param("cover_id"), "f-9");
-  EXPECT_EQ(VekGlobal::ActiveUser().Cover, "https://cdn.vek.cn/h.png");
-  CString head = AppPaths::GetHeadImagePath();
+  EXPECT_EQ(session_.Account().Cover, "https://cdn.vek.cn/h.png");
+  CString head = AppPaths::GetHeadImagePath(session_.Account().Account);
   head.Replace("\\", "/");
   std::ifstream copied(head.GetString(), std::ios::binary);
   std::stringstream bytes;

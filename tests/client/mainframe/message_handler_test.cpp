@@ -9,7 +9,7 @@
 #include <chrono>
 #include <thread>
 
-#include "client/core/vek_global.h"
+#include "tests/client/server/testutil/signed_requests.h"
 #include "tests/client/server/testutil/net_fixture.h"
 #include "tools/fakeservice/notify_routes.h"
 
@@ -106,7 +106,7 @@ class MessageHandlerTest : public NetFixture {
   void SetUp() override {
     NetFixture::SetUp();
     CMessageWindow::Instance();  // the task window lives on this (the UI) thread
-    VekGlobal::SetToken("tok");
+    session_.SetToken("tok");
     routes_ = std::make_unique<fake::NotifyRoutes>(*service_);
   }
   void TearDown() override {
@@ -124,11 +124,14 @@ class MessageHandlerTest : public NetFixture {
     return n;
   }
   std::unique_ptr<fake::NotifyRoutes> routes_;
+  // The test's signed-in session and the request services the handler sends with.
+  SignedInSessionRecord session_;
+  JobServices::Requests requests_ = servertest::SignedRequests(&session_);
 };
 
 TEST_F(MessageHandlerTest, RequestsCarryTheirParametersAndResultsReachTheUiThread) {
   for (int i = 0; i < 12; ++i) routes_->Add(Note(std::to_string(900 - i), i < 3 ? 0 : 1));
-  CMessageHandler handler;
+  CMessageHandler handler(requests_);
   std::shared_ptr<MSG_Group> page;
   std::thread::id ranOn;
   handler.RequestList(1, 5, 0, "812", [&](std::shared_ptr<MSG_Group> g) {
@@ -188,7 +191,7 @@ TEST_F(MessageHandlerTest, UnreadCountNeverWaitsForTheReply) {
   service_->Script("m/notify/list", {slow});
   auto count = std::make_shared<std::atomic<int>>(-1);
   auto start = std::chrono::steady_clock::now();
-  CMessageHandler::QueryUnreadCount([count](int n) { count->store(n); });
+  CMessageHandler::QueryUnreadCount(requests_, [count](int n) { count->store(n); });
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
   EXPECT_EQ(count->load(), -1);
   ASSERT_TRUE(PumpUntil([&] { return count->load() != -1; }));
@@ -201,7 +204,7 @@ TEST_F(MessageHandlerTest, UnreadCountNeverWaitsForTheReply) {
 
   service_->Script("m/notify/list", {fake::ServiceReply::Error(500, "down")});
   count->store(-1);
-  CMessageHandler::QueryUnreadCount([count](int n) { count->store(n); });
+  CMessageHandler::QueryUnreadCount(requests_, [count](int n) { count->store(n); });
   ASSERT_TRUE(PumpUntil([&] { return count->load() != -1; }));
   EXPECT_EQ(count->load(), 0);
 }
@@ -213,7 +216,7 @@ TEST_F(MessageHandlerTest, ResultsForAHandlerAlreadyGoneAreDropped) {
   service_->Script("m/notify/list", {slow});
   bool called = false;
   {
-    CMessageHandler handler;
+    CMessageHandler handler(requests_);
     handler.RequestList(0, 5, 0, "0", [&](std::shared_ptr<MSG_Group>) { called = true; });
     handler.RequestList(1, 5, 0, "0", [&](std::shared_ptr<MSG_Group>) { called = true; });
     // The first request is in hand (the service holds its reply back).

@@ -114,7 +114,7 @@ class MessageTabTest : public mainframetest::MainFrameFixture {
     }
   }
   CMessageWndController* Open() {
-    auto* c = new CMessageWndController(&frame_->PaintManager(), MainOpeners());
+    auto* c = new CMessageWndController(&frame_->PaintManager(), MainOpeners(), &services_);
     frame_->Pages().SetController(c);
     TNotifyUI init;
     init.sType = "InitMessage";
@@ -273,10 +273,11 @@ TEST_F(MessageTabTest, MessageWindowShowsBoxesForWhatThePcCannotOpen) {
   ::SetWindowPos(mainWindow_.Get(), nullptr, 480, 205, 960, 630, SWP_NOZORDER | SWP_NOACTIVATE);
   // The start-up's maker: the window's notices open through the run's openers.
   const WindowOpeners openers = MainOpeners();
-  RegisterMessageFrameMaker(openers);
+  RegisterMessageFrameMaker(openers, services_);
   MadeFrame made = FrameMakers::Make("CMessageFrame", FrameArgs());
   static const WindowOpeners kNone;
-  RegisterMessageFrameMaker(kNone);  // none of this test's kept past it
+  static const JobServices kNoServices;
+  RegisterMessageFrameMaker(kNone, kNoServices);  // none of this test's kept past it
   ASSERT_NE(made.window, nullptr);
   auto* frame = static_cast<CMessageFrame*>(made.window);
   HWND hwnd = frame->Create(frame_->GetHWND(), "messages", WS_POPUP, 0, 0, 0, 0, 0);

@@ -137,19 +137,19 @@ TEST_F(CardPageTest, CardPagesWithoutTheirControlsStop) {
   frame_->Pages().SetController(tbxl);
   Init(tbxl, page);
   EXPECT_EQ(tbxl->BuildModuleCards(), -1);
-  auto* mnks = new CMnksWndController(MainOpeners());
+  auto* mnks = new CMnksWndController(MainOpeners(), session_);
   frame_->Pages().SetController(mnks);
   EXPECT_EQ(mnks->BuildCards(&frame_->PaintManager()), -1);
 }
 
 TEST_F(CardPageTest, MockTestCardsFollowTheColumnsAndThePlatformRow) {
   CContainerUI* page = Page("Mnks");
-  auto* c = new CMnksWndController(MainOpeners());
+  auto* c = new CMnksWndController(MainOpeners(), session_);
   frame_->Pages().SetController(c);
   CClientSettings::Update([](ClientSettingValues& v) { v.mobile_login_education_jk = 1; });
-  UserRow user = VekGlobal::ActiveUser();
+  UserRow user = session_.Account();
   user.UserType = 1;
-  VekGlobal::SetActiveUser(user);
+  session_.SetAccount(user);
   Init(c, page);
   auto* list = static_cast<CContainerUI*>(Find(frame_, "Mnks_List"));
   ASSERT_EQ(list->GetCount(), 2);  // no listening card
@@ -170,7 +170,7 @@ TEST_F(CardPageTest, MockTestCardsFollowTheColumnsAndThePlatformRow) {
   // Only the listening column: three cards, the listening one available.
   Column("4", "88", "听力考试", 1, 0.004, 100);
   user.UserType = 0;
-  VekGlobal::SetActiveUser(user);
+  session_.SetAccount(user);
   ASSERT_EQ(c->BuildCards(&frame_->PaintManager()), 0);
   ASSERT_EQ(list->GetCount(), 3);
   CControlUI* listen = list->GetItemAt(1);

@@ -284,7 +284,7 @@ class ModuleEntryServiceTest : public ModuleEntryTest {
     CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
     CSrvInterface::SetPostToServerFlag("1");
     CNetCheck::SetNetworkTestForTest([] { return true; });
-    VekGlobal::SetToken("tok-m");  // into the main window's session, which its requests carry
+    session_.SetToken("tok-m");  // into the main window's session, which its requests carry
     services_.requests.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
                                         CString& msg) {
       return SignedRequest::SendRequest(route, std::move(params), body, code, msg);
@@ -299,7 +299,7 @@ class ModuleEntryServiceTest : public ModuleEntryTest {
     HomeworkContext::Global() = HomeworkContext();
     CSrvInterface::SetCachedServerName("");
     CNetCheck::SetNetworkTestForTest(nullptr);
-    VekGlobal::SetToken("");
+    session_.SetToken("");
     ModuleEntryTest::TearDown();
   }
   fake::HttpServer server_;

@@ -193,7 +193,7 @@ TEST_F(ClassPageTest, JoiningWithOneClassReturnsToTheHomeworkPage) {
   EXPECT_EQ(add.Param("name"), "李小明");
   EXPECT_EQ(add.Param("change_user_name"), "0");
   EXPECT_EQ(service_->Calls("user/change-info").back().Param("name"), "李小明");
-  EXPECT_EQ(VekGlobal::ActiveUser().Name, "李小明");
+  EXPECT_EQ(session_.Account().Name, "李小明");
   const std::optional<ResourceRow> row = CUserUtil::FindUserInfo("7001");
   ASSERT_TRUE(row.has_value());
   EXPECT_EQ(row->ClassID, "41");

@@ -14,6 +14,7 @@
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
 #include "client/db/homework_list.h"
+#include "tests/client/core/testutil/bound_session.h"
 #include "tests/client/db/testutil/db_fixture.h"
 #include "tests/client/server/testutil/net_fixture.h"
 #include "client/db/user_tables.h"
@@ -59,8 +60,7 @@ class ScoreRankTest : public DbFixture {
     UserRow user;
     user.Account = "1001";
     user.Name = "小明";
-    VekGlobal::SetActiveUser(user);
-    VekGlobal::SetToken("tok-rank");
+    session_.SetAccount(user);
     session_.SetToken("tok-rank");  // the plan list's request services carry the test's session
   }
   void TearDown() override {
@@ -73,14 +73,16 @@ class ScoreRankTest : public DbFixture {
     server_.Stop();
     service_.reset();
     CSrvInterface::SetCachedServerName("");
-    VekGlobal::SetActiveUser(UserRow{});
-    VekGlobal::SetToken("");
     CClientSettings::ResetForTest();
     FrameUtil::Install(nullptr);
     DbFixture::TearDown();
   }
+  // The test's signed-in student (bound for the rank requests, which still read the account
+  // accessors; the windows are handed it).
+  SignedInSessionRecord session_;
+  BoundSession boundSession_{session_};
   CScoreRankFrame* OpenRank(const std::string& homework, const std::string& plan) {
-    auto* frame = new CScoreRankFrame(homework, plan, plans_, WindowOpeners(&frames_), requests_);
+    auto* frame = new CScoreRankFrame(homework, plan, plans_, WindowOpeners(&frames_), requests_, session_);
     windows_.push_back(frame->Create(nullptr, "", WS_POPUP | WS_VISIBLE, 0, 0, 0, 480, 420));
     return frame;
   }
@@ -113,7 +115,6 @@ class ScoreRankTest : public DbFixture {
   CUiHarness ui_;
   // The run's study plan cache the rank windows are handed (it outlives them).
   SPCache plans_;
-  SignedInSessionRecord session_;
   const JobServices::Requests requests_ = SignedRequestServices(&session_);
   RankFrames frames_;
   fake::HttpServer server_;
@@ -257,9 +258,9 @@ TEST_F(ScoreRankTest, NothingToShowSelectsTheEmptyPageAndAClosedWindowDropsItsRe
 }
 
 TEST_F(ScoreRankTest, SubmitRankReportsThePointOfTheModuleAndTakesTheRank) {
-  UserRow user = VekGlobal::ActiveUser();
+  UserRow user = session_.Account();
   user.Cover = "https://cdn.example/c.png";
-  VekGlobal::SetActiveUser(user);
+  session_.SetAccount(user);
   // A percent-scored module reports AvgPoint, another Point; the id travels percent-encoded.
   struct Case {
     const char* column;
@@ -281,7 +282,7 @@ TEST_F(ScoreRankTest, SubmitRankReportsThePointOfTheModuleAndTakesTheRank) {
     server_.ClearRecords();
     RankEntry own;
     own.name = "me";
-    EXPECT_EQ(HomeworkList::SubmitRank("hw 1&x=2", own), 0) << c.reply;
+    EXPECT_EQ(HomeworkList::SubmitRank("hw 1&x=2", own, session_.Account()), 0) << c.reply;
     const auto asked = server_.Requests("GET", "/point-service/homework/rank");
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].Query("homework_id"), "hw 1&x=2");
@@ -306,7 +307,7 @@ TEST_F(ScoreRankTest, SubmitRankReportsThePointOfTheModuleAndTakesTheRank) {
   server_.Stop();
   CSrvInterface::SetCachedServerName(base.c_str());
   RankEntry own;
-  EXPECT_NE(HomeworkList::SubmitRank("hw 1&x=2", own), 0);
+  EXPECT_NE(HomeworkList::SubmitRank("hw 1&x=2", own, session_.Account()), 0);
   EXPECT_EQ(own.rank, 0);
   EXPECT_EQ(own.portrait, "");
 }
@@ -336,7 +337,7 @@ TEST_F(ScoreRankTest, RankListKeepsStudentsByTheRateOfTheHomeworkTotal) {
     std::vector<RankEntry> list;
     RankEntry own;
     own.name = "me";
-    ASSERT_EQ(HomeworkList::GetRankList(c.id, list, own), 0);
+    ASSERT_EQ(HomeworkList::GetRankList(c.id, list, own, session_.Account()), 0);
     std::vector<std::string> names;
     for (const RankEntry& e : list) names.push_back(e.name);
     EXPECT_EQ(names, c.kept);

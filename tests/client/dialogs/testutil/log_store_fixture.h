@@ -26,7 +26,7 @@ class LogStoreDialogTest : public ServiceDialogTest {
                                "\",\"accessid\":\"AKID\",\"policy\":\"cG9saWN5\",\"signature\":\"" +
                                store_->SignPolicy("cG9saWN5") + "\",\"callback\":\"Y2I=\"}";
     server_.AddRoute("GET", "/oss/config", [policy](const fake::Request&) { return fake::Reply::Json(200, policy); });
-    VekGlobal::SetAccount("stu01");
+    session_.SetAccountName("stu01");
     config_.Update([](ProgramConfig& c) { c.version = "5.1.0"; });
     MachineFacts facts;
     facts.osDescription = "Debian 12";
@@ -39,7 +39,6 @@ class LogStoreDialogTest : public ServiceDialogTest {
   void TearDown() override {
     ServiceDialogTest::TearDown();
     tls_.reset();
-    VekGlobal::SetAccount("");
   }
 
   std::optional<testutil::TlsObjectStore> tls_;

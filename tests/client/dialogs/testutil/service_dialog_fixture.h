@@ -8,12 +8,14 @@
 #include <memory>
 #include <thread>
 
+#include "tests/client/core/testutil/bound_session.h"
 #include "tests/client/core/testutil/recording_openers.h"
 #include "tests/client/dialogs/testutil/dialog_fixture.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
 #include "client/scoring/score_switches.h"
 #include "client/server/srv_interface.h"
+#include "tests/client/server/testutil/signed_requests.h"
 #include "tools/fakeservice/http_server.h"
 #include "tools/fakeservice/signed_service.h"
 
@@ -71,7 +73,7 @@ class ServiceDialogTest : public DialogTest {
     CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
     CSrvInterface::SetPostToServerFlag("1");
     CSrvInterface::uiStarted = false;
-    VekGlobal::SetToken("tok-1");
+    session_.SetToken("tok-1");
     mainWindow_.Set(owner_);
     ScoreWaits::ResetForTest();
   }
@@ -81,7 +83,6 @@ class ServiceDialogTest : public DialogTest {
     server_.Stop();
     service_.reset();
     CSrvInterface::SetCachedServerName("");
-    VekGlobal::SetToken("");
     mainWindow_.Set(nullptr);
     ScoreWaits::ResetForTest();
     DialogTest::TearDown();
@@ -106,6 +107,18 @@ class ServiceDialogTest : public DialogTest {
 
   fake::HttpServer server_;
   std::unique_ptr<fake::SignedService> service_;
+  // The test's signed-in session (bound for the helpers that still read the account accessors)
+  // and the request services the dialogs are handed, which send to the fake service with it.
+  SignedInSessionRecord session_;
+  BoundSession boundSession_{session_};
+  JobServices services_ = MadeServices(&session_);
+
+ private:
+  static JobServices MadeServices(const SignedInSessionRecord* session) {
+    JobServices services;
+    servertest::FillSignedRequests(services.requests, session);
+    return services;
+  }
 };
 
 }  // namespace dialogtest

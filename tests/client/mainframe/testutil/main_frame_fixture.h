@@ -34,6 +34,7 @@
 #include "client/ui/dialog_builder_callback.h"
 #include "client/scoring/score_switches.h"
 #include "tests/client/server/testutil/closed_service.h"
+#include "tests/client/server/testutil/signed_requests.h"
 #include "platform/dui/harness.h"
 
 namespace mainframetest {
@@ -122,6 +123,8 @@ class MainFrameFixture : public DbFixture {
     // Pool jobs a test started may ask after the test has ended: they read the flag, not the
     // fixture.
     services_.requests.isNetworkAvailable = [flag = online_.value] { return flag->load(); };
+    // The pages send their signed requests through the services, as the start-up fills them.
+    servertest::FillSignedRequests(services_.requests, &session_);
   }
   void TearDown() override {
     if (::IsWindow(main_)) ::DestroyWindow(main_);
@@ -149,6 +152,7 @@ class MainFrameFixture : public DbFixture {
   // are dropped from the record.
   CMainFrameWnd* OpenMain() {
     VekGlobal::UseSignedInSession(mainSession_);
+    services_.requests.session = mainSession_;
     auto* frame = new CMainFrameWnd(*mainFeeds_, services_, MainOpeners(), config_, *mainHomeworkTime_, *mainRun_, timers_, *mainSession_);
     main_ = frame->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0,
                           960, 630);

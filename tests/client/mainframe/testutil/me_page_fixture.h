@@ -98,7 +98,7 @@ class MePageFixture : public MainFrameFixture {
     user_.Token = "tok-1";
     user_.can_change_name = 2;
     user_.can_change_phone = 1;
-    VekGlobal::SetActiveUser(user_);
+    session_.SetAccount(user_);
     CUserTable::saveUser(user_);
     resource_.ID = "7001";
     resource_.Account = "7001";
@@ -123,7 +123,7 @@ class MePageFixture : public MainFrameFixture {
     CNetCheck::SetNetworkTestForTest(nullptr);
     CUserUtil::ClearCurrentUserInfo();
     CUserUtil::ClearPartnerBinding();
-    VekGlobal::SetActiveUser(UserRow{});
+    session_.SetAccount(UserRow{});
     MainFrameFixture::TearDown();
   }
   LRESULT Send(UINT msg, WPARAM w = 0, LPARAM l = 0) {

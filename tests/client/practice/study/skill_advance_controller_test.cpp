@@ -28,6 +28,7 @@
 #include "tests/client/practice/study/testutil/study_student.h"
 #include "client/server/advert_info.h"
 #include "tests/client/server/testutil/net_fixture.h"
+#include "tests/client/server/testutil/signed_requests.h"
 #include "platform/dui/harness.h"
 
 namespace {

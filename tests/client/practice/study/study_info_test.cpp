@@ -16,8 +16,10 @@
 #include "client/practice/study/study_info_frames.h"
 #include "client/practice/study/study_info_handler.h"
 #include "client/practice/study/study_info_wnd_controller.h"
+#include "tests/client/core/testutil/bound_session.h"
 #include "tests/client/core/testutil/recording_openers.h"
 #include "tests/client/server/testutil/net_fixture.h"
+#include "tests/client/server/testutil/signed_requests.h"
 #include "client/ui/dialog_builder_callback.h"
 #include "client/ui/own_controls.h"
 #include "client/ui/paging_layout_ui.h"
@@ -67,8 +69,8 @@ class StudyInfoTest : public NetFixture {
     SetOwnControlFactory("Cef", [](CPaintManagerUI*) -> CControlUI* { return new CControlUI; });
     UserRow user;
     user.Account = "stu1";
-    VekGlobal::SetActiveUser(user);
-    VekGlobal::SetToken("tok-info");
+    session_.SetAccount(user);
+    session_.SetToken("tok-info");
     ResourceRow row;
     row.ID = "item1";
     row.ResID = "R1";
@@ -86,11 +88,10 @@ class StudyInfoTest : public NetFixture {
     mainWindow_.Set(nullptr);
     SetOwnControlFactory("Cef", nullptr);
     CUserUtil::SetCurrentUserInfo(ResourceRow());
-    VekGlobal::SetActiveUser(UserRow{});
     NetFixture::TearDown();
   }
   void Open() {
-    frame_ = new CStudyInfoListFrame(WindowOpeners(&frames_, &mainWindow_));  // the maker's openers
+    frame_ = new CStudyInfoListFrame(WindowOpeners(&frames_, &mainWindow_), requests_);  // the maker's openers and services
     frameWindow_ = frame_->Create(nullptr, "Vek", WS_POPUP | WS_VISIBLE, 0, 0, 0, 800, 600);
     ASSERT_NE(frameWindow_, nullptr);
     Settle();
@@ -107,6 +108,11 @@ class StudyInfoTest : public NetFixture {
   CContainerUI* List() { return static_cast<CContainerUI*>(Find("StudyList")->GetInterface("IContainer")); }
 
   DuiLib::CUiHarness ui_;
+  // The test's signed-in student (bound for the helpers that still read the account accessors)
+  // and the request services the list is asked with.
+  SignedInSessionRecord session_;
+  BoundSession boundSession_{session_};
+  JobServices::Requests requests_ = servertest::SignedRequests(&session_);
   InfoFrames frames_;
   // The run's main window's handle the list window reads through its openers (the stand-in's).
   MainWindowRecord mainWindow_;

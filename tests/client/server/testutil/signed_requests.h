@@ -1,0 +1,26 @@
+#pragma once
+// The request services as the start-up fills them for a test's run: the signed request sent to
+// the service the test set (the fake one, or the closed port), with the token and account name of
+// the test's own session.
+#include <utility>
+#include <vector>
+
+#include "client/core/job_services.h"
+#include "client/core/signed_in_session.h"
+#include "client/server/signed_request.h"
+
+namespace servertest {
+
+inline void FillSignedRequests(JobServices::Requests& requests, const SignedInSessionRecord* session) {
+  requests.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
+                            CString& msg) { return SignedRequest::SendRequest(route, std::move(params), body, code, msg); };
+  requests.session = session;
+}
+
+inline JobServices::Requests SignedRequests(const SignedInSessionRecord* session) {
+  JobServices::Requests requests;
+  FillSignedRequests(requests, session);
+  return requests;
+}
+
+}  // namespace servertest
