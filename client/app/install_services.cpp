@@ -163,6 +163,7 @@ void InstallJobServices(AppContext& context) {
   s.scores.cloud = &context.cloud;
   s.scores.route = &context.scoreRoute;
   s.scores.facts = &context.facts;
+  s.scores.session = &context.session;
   s.settings.applyScoreTimeouts = [](const int limitsMs[9]) { EngineUtil::SetServerScoreTimeouts(limitsMs); };
   // The run's score-adjustment store (the context's): loaded from the settings' rule texts; it
   // adjusts the totals of the item windows' judges, the word lists of the result parsers and the
@@ -237,11 +238,12 @@ void InstallJobServices(AppContext& context) {
   s.tables.queueChoiceUpload = [&keeper = context.homeworkTime](const ChoiceRow& row) {
     CAliOSS().InsertChooseRecord(keeper, row);
   };
-  s.scores.syncPaperScores = [adjust = s.scores.adjustWordScores](const CString& pubNo, const CString& homeworkId) {
-    return CScoreUtils().SyncPaperScores(pubNo, homeworkId, false, true, adjust);
+  s.scores.syncPaperScores = [adjust = s.scores.adjustWordScores, &requests = s.requests](const CString& pubNo,
+                                                                                       const CString& homeworkId) {
+    return CScoreUtils(requests).SyncPaperScores(pubNo, homeworkId, false, true, adjust);
   };
-  s.scores.resetScore = [](const CString& setId, const CString& homeworkId) {
-    return CScoreUtils().ResetScore(setId, homeworkId);
+  s.scores.resetScore = [&requests = s.requests](const CString& setId, const CString& homeworkId) {
+    return CScoreUtils(requests).ResetScore(setId, homeworkId);
   };
 
   s.accounts.storeCurrentUserGrade = [&session = context.session](int schoolYearId, int gradeId) {
@@ -384,7 +386,7 @@ void InstallFrameMakers(AppContext& context) {
   CListenListFrame::RegisterMaker(context.services, context.openers);
   CListenSelectFrame::RegisterMaker();
   // The paper check mode's window, and the initialisation its run begins with.
-  CPPRCheckFrame::RegisterMaker(context.openers);
+  CPPRCheckFrame::RegisterMaker(context.openers, context.services.requests);
   // The check scores on the local engine host: the run's engine choice says so once initialised.
   CPPRCheckHandler::SetProgramInit([&context] {
     VekGlobal::InitInstance(true, context.services, context.config, context.run, context.facts, context.timers,
@@ -500,7 +502,9 @@ void InstallActivationSteps(AppContext& context) {
     list.GetHomeworkList();
   };
   // The cloud route's login with the current user's settings (1: they name the other SDK).
-  steps.cloudEngineLogin = [&cloud = context.cloud] { cloud.Init(EngineUtil::IsEvalKitSdk() ? 1 : 0); };
+  steps.cloudEngineLogin = [&cloud = context.cloud, &session = context.session] {
+    cloud.Init(EngineUtil::IsEvalKitSdk(session) ? 1 : 0);
+  };
   CActivationSteps::Install(steps);
 }
 

@@ -125,6 +125,13 @@ struct JobServices {
     // With stream scoring on: the stream engine (true) or the cloud engine (the run's switch in
     // the route record); not filled: the cloud engine.
     bool StreamEngineOn() const { return route != nullptr && route->StreamEngineOn(); }
+
+    // ---- the signed-in account of the scoring ----
+    // The run's signed-in session (AppContext::session), whose account and active item the stream
+    // engine's re-login sends and whose token the stream tasks' score pattern carries; not filled:
+    // none signed in (the default row, the token "").
+    const SignedInSessionRecord* session = nullptr;
+    std::string Token() const { return session != nullptr ? session->Token() : std::string(); }
   };
 
   // The account: its changes, its grade, its active resource and its mistakes to correct.

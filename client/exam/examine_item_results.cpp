@@ -34,10 +34,11 @@ namespace {
 // has expired.
 class ResetScoreJob : public ThreadRequest {
  public:
-  ResetScoreJob(CString setId, CString homeworkId) : m_setId(std::move(setId)), m_homeworkId(std::move(homeworkId)) {}
+  ResetScoreJob(CString setId, CString homeworkId, JobServices::Requests requests)
+      : m_setId(std::move(setId)), m_homeworkId(std::move(homeworkId)), m_requests(std::move(requests)) {}
   int Execute() override {
     try {
-      CScoreUtils().ResetScore(m_setId, m_homeworkId);
+      CScoreUtils(m_requests).ResetScore(m_setId, m_homeworkId);
     } catch (int error) {
       if (error == 91007) {
         if (HWND main = VekGlobal::mainWindow.load()) {
@@ -55,6 +56,7 @@ class ResetScoreJob : public ThreadRequest {
  private:
   CString m_setId;
   CString m_homeworkId;
+  JobServices::Requests m_requests;
 };
 
 }  // namespace
@@ -213,7 +215,7 @@ int CExamineItemFrameWnd::ResetScoreInRecord() {
   CRecDataForUpload::deletePendingOfPaper(m_open.pubNo);
   VEK_LOG(LOG_INFO, "reset score in record");
   if (m_open.wrongbookMode || CTblOpr::isFirstColumn103(m_open.homeworkId) || m_run.redo) return 0;
-  auto* job = new ResetScoreJob(m_open.pubNo, m_open.homeworkId);
+  auto* job = new ResetScoreJob(m_open.pubNo, m_open.homeworkId, m_services.requests);
   if (!VekGlobal::GetThreadPool().PostRequest(job)) {
     VEK_LOG(LOG_ERROR, "reset score PostRequest failed");
     delete job;

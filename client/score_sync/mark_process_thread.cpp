@@ -5,7 +5,6 @@
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/user_util.h"
-#include "client/server/signed_request.h"
 #include "client/score_sync/score_utils.h"
 #include "client/server/srv_interface.h"
 #include "platform/win/window.h"
@@ -27,10 +26,13 @@ void PostHandled(int logId) {
 
 }  // namespace
 
-CMarkProcessThread::CMarkProcessThread(const MarkLogRow& row) : row_(row) { row_.IsHandled = 0; }
+CMarkProcessThread::CMarkProcessThread(const MarkLogRow& row, const JobServices::Requests& requests)
+    : row_(row), requests_(requests) {
+  row_.IsHandled = 0;
+}
 
 int CMarkProcessThread::Execute() {
-  CScoreUtils().MarkReport(row_);
+  CScoreUtils(requests_).MarkReport(row_);
   SetFinished(1);
   busy = false;
   delete this;
@@ -56,16 +58,16 @@ int CScoreUtils::MarkReport(const MarkLogRow& row) {
   AddRequestParam(params, "system", Decimal(row.System));
   AddRequestParam(params, "mark_type", row.MarkType);
   AddRequestParam(params, "memo", row.Memo);
-  AddRequestParam(params, "token", VekGlobal::Token());
+  AddRequestParam(params, "token", m_requests.Token());
   AddRequestParam(params, "aicloud_channel", row.AICloudChannel);
   AddRequestParam(params, "aicloud_errcode", row.AICloudErrCode);
   CString body, msg;
   int code = -8888;
-  if (SignedRequest::SendRequest("m/data/mark-report", params, body, code, msg) && code == 0) PostHandled(row.LogID);
+  if (m_requests.Send("m/data/mark-report", params, body, code, msg) && code == 0) PostHandled(row.LogID);
   return 0;
 }
 
-void MarkLogTick(const std::atomic<bool>& closing) {
+void MarkLogTick(const std::atomic<bool>& closing, const JobServices::Requests& requests) {
   if (CSrvInterface::PostToServerFlag() == "0") {
     VEK_LOG(LOG_INFO, "VekGlobal::PostToServer_Flag is closed << ");
     return;
@@ -77,7 +79,7 @@ void MarkLogTick(const std::atomic<bool>& closing) {
   if (CMarkProcessThread::busy.load()) return;
   MarkLogRow row;
   if (CMarkLogTable::getNextUnhandled(row) == 0) return;
-  auto* job = new CMarkProcessThread(row);
+  auto* job = new CMarkProcessThread(row, requests);
   CMarkProcessThread::busy = true;
   VEK_LOG(LOG_INFO, "PostRequest(CMarkProcessThread)");
   if (!VekGlobal::GetThreadPool().PostRequest(job)) {

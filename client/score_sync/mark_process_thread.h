@@ -5,13 +5,15 @@
 // message 1148 (wParam LogID, lParam the handled value).
 #include <atomic>
 
+#include "client/core/job_services.h"
 #include "client/core/thread_pool.h"
 #include "client/db/log_tables.h"
 
 class CMarkProcessThread : public ThreadRequest {
  public:
   CMarkProcessThread() = default;
-  explicit CMarkProcessThread(const MarkLogRow& row);
+  // The report goes through requests (the run's request services, copied).
+  CMarkProcessThread(const MarkLogRow& row, const JobServices::Requests& requests);
   ~CMarkProcessThread() override = default;
   // Reports the row, lowers the busy flag and deletes the job; 0.
   int Execute() override;
@@ -21,9 +23,11 @@ class CMarkProcessThread : public ThreadRequest {
 
  private:
   MarkLogRow row_;
+  JobServices::Requests requests_;
 };
 
 // One tick of the mark-log timer: nothing while the post-to-server switch is "0", the run is
 // closing (its closing flag) or a report is busy; otherwise the oldest unhandled row goes to the
-// pool. A pool that refuses the job lowers the flag again (the job is deleted).
-void MarkLogTick(const std::atomic<bool>& closing);
+// pool, to report through requests (the main window's request services). A pool that refuses the
+// job lowers the flag again (the job is deleted).
+void MarkLogTick(const std::atomic<bool>& closing, const JobServices::Requests& requests);

@@ -12,6 +12,7 @@
 #include "client/db/word_prac_hist_table.h"
 #include "client/db/word_struct_table.h"
 #include "client/practice/Word/word_prac_handler.h"
+#include "client/practice/Word/word_data.h"
 #include "client/score_sync/score_utils.h"
 #include "platform/dui/dui.h"
 #include "platform/base/mutex.h"
@@ -342,7 +343,7 @@ std::function<int()> CWordPracHandler::HomeworkProgressJob() {
   }
   if (!changed) return [] { return 0; };
   return [taskId = GetTaskId(), serial = m_serial, useTime, answers = std::move(answers), scores = ScoreServices()] {
-    return CScoreUtils().HomeworkScoreSync(taskId, 6, useTime, answers, serial, scores.StreamEngineOn());
+    return CScoreUtils(WordUtil::AccountRequests()).HomeworkScoreSync(taskId, 6, useTime, answers, serial, scores.StreamEngineOn());
   };
 }
 
@@ -352,5 +353,6 @@ int CWordPracHandler::DropHomeworkScores() {
   const CString taskId = GetTaskId();
   const CString serial = m_scoreList ? m_scoreList->seq_id : CString();
   return RunBehindLoading(
-      "HomeworkScoreDrop", [taskId, serial] { return CScoreUtils().HomeworkScoreDrop(taskId, serial); }, 500);
+      "HomeworkScoreDrop",
+      [taskId, serial] { return CScoreUtils(WordUtil::AccountRequests()).HomeworkScoreDrop(taskId, serial); }, 500);
 }

@@ -37,7 +37,7 @@ void ReturnToMain() { msgpayload::PostToMain<WM_RETURN_TO_MAIN>(); }
 
 // The structure of a set and the scoring resources of its questions (one row per question with
 // children: the first child's question id and order), stored. The structure request's code.
-int FetchSetData(const CString& setId, int type) {
+int FetchSetData(const CString& setId, int type, const JobServices::Requests& requests) {
   const int code = CResourceUtil::GetSetStruct(setId, type);
   std::vector<SixFieldRow> rows;
   for (const CcPaperSetPtr& set : GetCcPaperItemList().Sets()) {
@@ -51,7 +51,7 @@ int FetchSetData(const CString& setId, int type) {
     }
     break;
   }
-  if (!rows.empty() && CScoreUtils().GetPprRes(setId, rows) == 0 && !rows.empty()) CTblOpr::savePprRes(rows);
+  if (!rows.empty() && CScoreUtils(requests).GetPprRes(setId, rows) == 0 && !rows.empty()) CTblOpr::savePprRes(rows);
   return code;
 }
 
@@ -365,7 +365,9 @@ void CCcPaperFrame::OpenSet(const CString& setId) {
     return;
   }
   const int type = set->type;
-  win::JobExecutor::Program().Run([setId, type, openers = m_openers] { openers.CloseLoading(FetchSetData(setId, type)); });
+  win::JobExecutor::Program().Run([setId, type, openers = m_openers, requests = m_services.requests] {
+    openers.CloseLoading(FetchSetData(setId, type, requests));
+  });
   // A failed structure or resource request shows nothing: the set opens with what the store holds.
   m_openers.ShowLoading(m_hWnd, 0, 0);
   if (set->column_id == "7") {

@@ -135,6 +135,7 @@ bool IsPlainFileName(const CString& name) {
 
 CDubHandler::CDubHandler(const JobServices& services, DubData& dubs)
     : m_scores(services.scores),
+      m_service(services.requests),
       m_dubs(dubs),
       m_requests(std::make_shared<Requests>()),
       m_task(std::make_shared<TaskResource>()),
@@ -179,7 +180,7 @@ void CDubHandler::StartSentence(const CString& materialId, SentenceEndCallback o
   const DubSentence sentence = DubSentence::FindByMaterialId(m_dub, materialId);
   m_task->region = sentence.engine_area;
   m_task->category = sentence.mark_type;
-  const CString params = EngineChoice::GetScorePattern(CString(VekGlobal::Token().c_str()));
+  const CString params = EngineChoice::GetScorePattern(CString(m_service.Token().c_str()));
   CString fileName;
   m_task->wavPath = MakeRecordPath(materialId, fileName);
   m_task->recordFile = fileName;

@@ -180,6 +180,23 @@ void DubUtil::InstallHomeworkFeed(DubData& dubs) {
 
 namespace {
 
+// The request services over the signed request and the account's accessors (the account's row as
+// they read it at the call), for the opening of a work, whose callers do not hand it the run's
+// request services yet.
+// Interim: the dubbing list's and skill page's openers hand the run's request services (H3).
+JobServices::Requests AccountRequests() {
+  // The account's row as the accessors read it now, in a record of the process that each call
+  // refreshes (the row's token is all the score requests read of it).
+  static SignedInSessionRecord* const account = new SignedInSessionRecord;
+  account->SetAccount(VekGlobal::ActiveUser());
+  JobServices::Requests requests;
+  requests.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code, CString& msg) {
+    return SignedRequest::SendRequest(route, std::move(params), body, code, msg);
+  };
+  requests.session = account;
+  return requests;
+}
+
 // The pool job of DubUtil::OpenDub: structure, resources, loading window, 1295.
 class CDubOpenJob : public ThreadRequest {
  public:
@@ -192,7 +209,7 @@ class CDubOpenJob : public ThreadRequest {
     std::vector<SixFieldRow> rows = DubUtil::MaterialRows(m_dubs);
     if (!rows.empty()) {
       try {
-        const int resCode = CScoreUtils().GetMaterialRes(rows);
+        const int resCode = CScoreUtils(AccountRequests()).GetMaterialRes(rows);
         // Only the rows the service answered are stored: the rows sent carry no resource and
         // would blank what an earlier opening stored.
         std::vector<SixFieldRow> received;

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+#include "client/core/signed_in_session.h"
 #include "client/core/study_records.h"
 #include "client/core/study_context.h"
 #include "client/core/thread_worker.h"
@@ -37,9 +38,10 @@ class CStudyCenterHandler {
 
   // The main window (the answers' guard), the run's registry of living controllers and its study
   // context, which outlive the handler and its answers, and the window openers of its loading
-  // window.
+  // window; the run's signed-in session (its active resource item; null: none signed in), which
+  // outlives the handler.
   CStudyCenterHandler(HWND mainWindow, CControllerMgr& controllers, CStudyContext& study,
-                      const WindowOpeners& openers);
+                      const WindowOpeners& openers, const SignedInSessionRecord* session);
   ~CStudyCenterHandler();
   CStudyCenterHandler(const CStudyCenterHandler&) = delete;
   CStudyCenterHandler& operator=(const CStudyCenterHandler&) = delete;
@@ -102,6 +104,7 @@ class CStudyCenterHandler {
   CControllerMgr& m_controllers;
   CStudyContext& m_study;
   const WindowOpeners m_openers;
+  const SignedInSessionRecord* const m_session;
   int m_bookId = 0;
   int m_unitId = 0;
   CString m_ownerName;

@@ -365,7 +365,7 @@ TEST_F(WordRoadTest, AHomeworkRunsThroughItsResultAndTheDetailWindow) {
   ASSERT_EQ(order, (std::vector<int>{1011, 1021, 1031, 1014, 1024, 1034})) << "the homework's order, a kind at a time";
   EXPECT_EQ(store.HomeworkId(), "HW-R");
   std::vector<std::shared_ptr<QuesScoreList>> attempts;
-  ASSERT_EQ(CScoreUtils().HomeworkScoreDetail("HW-R", attempts), 0);
+  ASSERT_EQ(CScoreUtils(services_.requests).HomeworkScoreDetail("HW-R", attempts), 0);
   store.LoadHomeworkScores(attempts);
   ASSERT_NE(store.SelectScoreList(false), nullptr);
   EXPECT_EQ(store.SelectScoreList(false)->answers.size(), 6u);

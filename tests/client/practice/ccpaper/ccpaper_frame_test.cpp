@@ -14,6 +14,7 @@
 #include "tests/client/practice/ccpaper/testutil/ccpaper_fixture.h"
 #include "client/server/catalogue.h"
 #include "client/server/catalogue_reply.h"
+#include "tests/client/server/testutil/signed_requests.h"
 
 namespace ccpaper_frame_test {
 
@@ -46,7 +47,7 @@ class CcPaperFrameTest : public cctest::CcPaperFixture {
     CcPaperFixture::TearDown();
   }
   SelectionPage* Open(const char* column) {
-    page_ = new SelectionPage(column, JobServices(), WindowOpeners(&frames_));
+    page_ = new SelectionPage(column, SignedRequestServices(nullptr), WindowOpeners(&frames_));
     EXPECT_NE(page_->Create(nullptr, "cc", WS_POPUP | WS_VISIBLE, 0, 0, 0, 1000, 680), nullptr);
     harness_->PumpUntilIdle();  // the first load, posted at creation
     return page_;

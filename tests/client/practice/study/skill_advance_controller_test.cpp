@@ -28,6 +28,7 @@
 #include "client/server/advert_info.h"
 #include "tests/client/server/testutil/net_fixture.h"
 #include "platform/dui/harness.h"
+#include "tests/client/core/testutil/bound_session.h"
 
 namespace {
 
@@ -61,11 +62,20 @@ std::string DubWorksReply(int count) {
 
 class SkillAdvanceTest : public NetFixture {
  protected:
+  // The run's signed-in session (bound for the helpers not handed it) and the services the
+  // windows are handed, which carry it.
+  SignedInSessionRecord session_;
+  BoundSession boundSession_{session_};
+  JobServices services_ = [this] {
+    JobServices s;
+    s.requests.session = &session_;
+    return s;
+  }();
   void SetUp() override {
     NetFixture::SetUp();
     CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     SetOwnControlFactory("Cef", [](CPaintManagerUI*) -> CControlUI* { return new CControlUI; });
-    SignInStudyStudent();
+    SignInStudyStudent(session_);
     ClearAdvertisementListsForTest();
     FrameUtil::Install(&frames_);
     CMessageWindow::Instance();
@@ -86,7 +96,7 @@ class SkillAdvanceTest : public NetFixture {
     FrameUtil::Install(nullptr);
     DubUtil::SetOpenDubHandler(nullptr);
     ClearAdvertisementListsForTest();
-    SignOutStudyStudent();
+    SignOutStudyStudent(session_);
     SetOwnControlFactory("Cef", nullptr);
     NetFixture::TearDown();
   }

@@ -43,6 +43,7 @@
 #include "platform/dui/dui.h"
 #include "platform/dui/harness.h"
 #include "tools/fakeservice/http_server.h"
+#include "tests/client/core/testutil/bound_session.h"
 
 namespace {
 
@@ -96,12 +97,21 @@ std::string Columns(int count) {
 
 class StudyCenterControllerTest : public NetFixture {
  protected:
+  // The run's signed-in session (bound for the helpers not handed it) and the services the
+  // windows are handed, which carry it.
+  SignedInSessionRecord session_;
+  BoundSession boundSession_{session_};
+  JobServices services_ = [this] {
+    JobServices s;
+    s.requests.session = &session_;
+    return s;
+  }();
   void SetUp() override {
     NetFixture::SetUp();
     CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     // The banner's browser stands as a plain control (the page's script is checked as text).
     SetOwnControlFactory("Cef", [](CPaintManagerUI*) -> CControlUI* { return new CControlUI; });
-    SignInStudyStudent();
+    SignInStudyStudent(session_);
     ClearAdvertisementListsForTest();
     CMessageWindow::Instance();
     NewHost();
@@ -120,7 +130,7 @@ class StudyCenterControllerTest : public NetFixture {
     ui_.PumpUntilIdle();
     VekGlobal::mainWindow.store(nullptr);
     ClearAdvertisementListsForTest();
-    SignOutStudyStudent();
+    SignOutStudyStudent(session_);
     predict_.Stop();
     SetOwnControlFactory("Cef", nullptr);
     ResetPredictScoreHostsForTest();
@@ -157,7 +167,7 @@ class StudyCenterControllerTest : public NetFixture {
   // page's root.
   void Enter() {
     NewHost();
-    controller_ = std::make_unique<CStudyCenterController>(&host_->pm, controllers_, JobServices(), plans_,
+    controller_ = std::make_unique<CStudyCenterController>(&host_->pm, controllers_, services_, plans_,
                                                            run_.mistakesToCorrect, *context_,
                                                            WindowOpeners(&frames_),
                                                            CWordShareHandler(words_, WindowOpeners(&frames_)));

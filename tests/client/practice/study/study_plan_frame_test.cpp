@@ -38,6 +38,7 @@
 #include "tools/fakeservice/http_server.h"
 #include "tools/fakeservice/plan_routes.h"
 #include "tools/fakeservice/signed_service.h"
+#include "tests/client/core/testutil/bound_session.h"
 
 using namespace DuiLib;
 
@@ -133,6 +134,15 @@ std::string PlanJson(const std::string& id, int done, int count, double avg = 0,
 
 class StudyPlanFrameTest : public DbFixture {
  protected:
+  // The run's signed-in session (bound for the helpers not handed it) and the services the
+  // window is handed, which carry it.
+  SignedInSessionRecord session_;
+  BoundSession boundSession_{session_};
+  JobServices services_ = [this] {
+    JobServices s;
+    s.requests.session = &session_;
+    return s;
+  }();
   void SetUp() override {
     DbFixture::SetUp();
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
@@ -152,8 +162,8 @@ class StudyPlanFrameTest : public DbFixture {
     CUserUtil::SetCurrentUserInfo(row);
     UserRow user;
     user.Account = "stu1";
-    VekGlobal::SetActiveUser(user);
-    VekGlobal::SetToken("tok-plan");
+    user.Token = "tok-plan";
+    session_.SetAccount(user);  // the run's session, bound as the start-up binds it
     sink_ = Sink::Open();
     VekGlobal::mainWindow.store(sink_->GetHWND());
   }
@@ -173,13 +183,12 @@ class StudyPlanFrameTest : public DbFixture {
     CNetCheck::SetNetworkTestForTest(nullptr);
     CSrvInterface::SetCachedServerName("");
     CUserUtil::SetCurrentUserInfo(ResourceRow());
-    VekGlobal::SetActiveUser(UserRow{});
-    VekGlobal::SetToken("");
+    session_.SetAccount(UserRow{});
     DbFixture::TearDown();
   }
 
   TestPlanFrame* Open() {
-    frame_ = new TestPlanFrame(plans_, WindowOpeners(&frames_));
+    frame_ = new TestPlanFrame(plans_, WindowOpeners(&frames_), services_);
     EXPECT_NE(frame_->Create(nullptr, "Vek", WS_POPUP | WS_VISIBLE, 0, 0, 0, 960, 630), nullptr);
     ui_.PumpUntilIdle();
     return frame_;
