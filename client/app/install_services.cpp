@@ -346,7 +346,7 @@ void InstallFrameMakers(AppContext& context) {
   // A textbook unit's text list (the text pages' list window).
   RegisterTextListFrameMaker(context.services, feeds.study, context.openers);
   // The word tab's controller, the word list window and its small windows.
-  RegisterWordFrames(context.services.scores, context.words, context.openers);
+  RegisterWordFrames(context.services.scores, context.words, context.openers, context.services.requests);
   // The word notebook tab's controller.
   RegisterNotebookController();
   // The essay tab's controller and the essay practice window.

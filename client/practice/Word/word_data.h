@@ -16,7 +16,6 @@
 
 #include <rapidjson/document.h>
 
-#include "client/core/job_services.h"
 #include "client/db/paper_items.h"
 #include "client/server/score_records.h"
 #include "client/server/signed_request.h"
@@ -182,11 +181,6 @@ int SaveNotebookMaterialRes(const std::shared_ptr<WordNotebookData_Group>& page)
 // The material resources of the rows (first text = material id) fetched and the received rows
 // stored (PPRResMtl). The request's code.
 int SaveMaterialRes(std::vector<SixFieldRow> rows);
-// The request services over the signed request and the account's accessors (the account's row as
-// they read it at the call), for the word helpers whose makers do not hand them the run's request
-// services yet (the practice window's homework score exchanges, the material resources).
-// Interim: the word windows and helpers are handed the run's request services by their makers (H3).
-JobServices::Requests AccountRequests();
 
 // The reply readers of the routes above (also the fuzz targets' entry): false, with the outputs
 // untouched, when the body is not JSON. ReadWordStructReply: -1 not JSON, 0 no "data" array

@@ -317,13 +317,14 @@ void CWordListFrame::ResumePractice() {
   Close(0);
 }
 
-void RegisterWordFrames(const JobServices::Scores& scores, WordStores& stores, const WindowOpeners& openers) {
+void RegisterWordFrames(const JobServices::Scores& scores, WordStores& stores, const WindowOpeners& openers,
+                        const JobServices::Requests& requests) {
   FrameMakers::Register("CWordListFrame", [&stores, &openers](const FrameArgs& args) {
     auto* frame = new CWordListFrame(args.Get<CString>(0), args.Get<int>(1), stores, openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
   RegisterWordSmallFrames(stores, openers);
-  CWordPracFrame::RegisterMaker(scores, stores, openers);
+  CWordPracFrame::RegisterMaker(scores, stores, openers, requests);
   CWordDetailFrame::RegisterMaker(scores, stores, openers);
   CWordResultFrame::RegisterMaker(stores, openers);
   RegisterWordController(stores.list);

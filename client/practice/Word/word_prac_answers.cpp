@@ -12,7 +12,6 @@
 #include "client/db/word_prac_hist_table.h"
 #include "client/db/word_struct_table.h"
 #include "client/practice/Word/word_prac_handler.h"
-#include "client/practice/Word/word_data.h"
 #include "client/score_sync/score_utils.h"
 #include "platform/dui/dui.h"
 #include "platform/base/mutex.h"
@@ -342,8 +341,9 @@ std::function<int()> CWordPracHandler::HomeworkProgressJob() {
     answers[questionId] = std::make_shared<QuesScore>(*answer);
   }
   if (!changed) return [] { return 0; };
-  return [taskId = GetTaskId(), serial = m_serial, useTime, answers = std::move(answers), scores = ScoreServices()] {
-    return CScoreUtils(WordUtil::AccountRequests()).HomeworkScoreSync(taskId, 6, useTime, answers, serial, scores.StreamEngineOn());
+  return [taskId = GetTaskId(), serial = m_serial, useTime, answers = std::move(answers), scores = ScoreServices(),
+          requests = RequestServices()] {
+    return CScoreUtils(requests).HomeworkScoreSync(taskId, 6, useTime, answers, serial, scores.StreamEngineOn());
   };
 }
 
@@ -354,5 +354,6 @@ int CWordPracHandler::DropHomeworkScores() {
   const CString serial = m_scoreList ? m_scoreList->seq_id : CString();
   return RunBehindLoading(
       "HomeworkScoreDrop",
-      [taskId, serial] { return CScoreUtils(WordUtil::AccountRequests()).HomeworkScoreDrop(taskId, serial); }, 500);
+      [taskId, serial, requests = RequestServices()] { return CScoreUtils(requests).HomeworkScoreDrop(taskId, serial); },
+      500);
 }

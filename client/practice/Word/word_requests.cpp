@@ -65,6 +65,23 @@ bool Send(const char* route, const std::vector<CString>& params, CString& body, 
   return true;
 }
 
+// The request services over the signed request and the account's accessors (the account's row as
+// they read it at the call), for the material resources, whose callers do not hand the run's
+// request services yet.
+// Interim: the word helpers' callers hand them the run's request services (H3).
+JobServices::Requests AccountRequests() {
+  // The account's row as the accessors read it now, in a record of the process that each call
+  // refreshes (the row's token is all the score requests read of it).
+  static SignedInSessionRecord* const account = new SignedInSessionRecord;
+  account->SetAccount(VekGlobal::ActiveUser());
+  JobServices::Requests requests;
+  requests.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code, CString& msg) {
+    return SignedRequest::SendRequest(route, std::move(params), body, code, msg);
+  };
+  requests.session = account;
+  return requests;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -297,19 +314,6 @@ int WordUtil::SaveNotebookMaterialRes(const std::shared_ptr<WordNotebookData_Gro
   }
   SaveMaterialRes(std::move(rows));
   return 1;
-}
-
-JobServices::Requests WordUtil::AccountRequests() {
-  // The account's row as the accessors read it now, in a record of the process that each call
-  // refreshes (the row's token is all the score requests read of it).
-  static SignedInSessionRecord* const account = new SignedInSessionRecord;
-  account->SetAccount(VekGlobal::ActiveUser());
-  JobServices::Requests requests;
-  requests.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code, CString& msg) {
-    return SignedRequest::SendRequest(route, std::move(params), body, code, msg);
-  };
-  requests.session = account;
-  return requests;
 }
 
 int WordUtil::SaveMaterialRes(std::vector<SixFieldRow> rows) {
