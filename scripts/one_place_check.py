@@ -358,7 +358,6 @@ ACCOUNT_READERS = {
     "client/popups/score_rank_data.cpp": _REQUESTS,
     "client/popups/score_rank_frames.cpp": _WINDOW,
     "client/practice/Word/word_requests.cpp": _REQUESTS,
-    "client/practice/dub/dub_util.cpp": _REQUESTS,
     "client/scoring/file_score_engine.cpp": "the file scoring's \"audio/mark\" request: its callers (the item windows' "
                                             "scoring routes) are handed the score services, not the request services",
     "client/server/activation.cpp": _REQUESTS,

@@ -395,7 +395,7 @@ void InstallFrameMakers(AppContext& context) {
   });
   // The exam voice test of the first look, the dubbing list and the level tips.
   CExamineVoiceTestWnd::RegisterMaker(context.config, context.openers);
-  CDubListFrame::RegisterMaker(context.feeds.dubs, context.openers);
+  CDubListFrame::RegisterMaker(context.feeds.dubs, context.openers, context.services.requests);
   // The dubbing practice window (1295) and its result window (1296).
   CDubPracticeFrame::RegisterMaker(context.services, context.feeds.dubs, context.openers);
   CDubResultFrame::RegisterMaker(context.feeds.dubs, context.openers);

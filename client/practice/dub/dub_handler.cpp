@@ -41,8 +41,9 @@ class CDubListRequest : public ThreadRequest {
  public:
   CDubListRequest(std::weak_ptr<CDubHandler> handler, std::shared_ptr<CDubHandler::Requests> requests,
                   std::uint64_t number, HWND window, int pageIndex, int perCount, CDubHandler::Callback callback,
-                  DubData& dubs)
+                  DubData& dubs, const JobServices::Requests& service)
       : m_dubs(dubs),
+        m_service(service),
         m_handler(std::move(handler)),
         m_requests(std::move(requests)),
         m_number(number),
@@ -54,7 +55,7 @@ class CDubListRequest : public ThreadRequest {
   int Execute() override {
     const CString parent = CUserUtil::GetCurrentUserInfo().ParentID;
     std::shared_ptr<const DubGroup> page;
-    const int code = DubUtil::FetchDubList(parent, DubUtil::kExamModule, 0, m_perCount, m_pageIndex, page);
+    const int code = DubUtil::FetchDubList(parent, DubUtil::kExamModule, 0, m_perCount, m_pageIndex, page, m_service);
     if (code != 0) VEK_LOG(LOG_ERROR, "dub list request failed, code=%d", code);
     bool latest = false;
     {
@@ -79,7 +80,8 @@ class CDubListRequest : public ThreadRequest {
   }
 
  private:
-  DubData& m_dubs;  // the run's, which outlives the job
+  DubData& m_dubs;
+  const JobServices::Requests m_service;  // the handler's request services, copied  // the run's, which outlives the job
   std::weak_ptr<CDubHandler> m_handler;
   std::shared_ptr<CDubHandler::Requests> m_requests;
   std::uint64_t m_number;
@@ -100,7 +102,7 @@ bool CDubHandler::RequestDubList(HWND window, int pageIndex, int perCount, Callb
     number = ++m_requests->latest;
   }
   auto* job = new CDubListRequest(weak_from_this(), m_requests, number, window, pageIndex, perCount,
-                                  std::move(callback), m_dubs);
+                                  std::move(callback), m_dubs, m_service);
   if (!VekGlobal::GetThreadPool().PostRequest(job)) {
     VEK_LOG(LOG_ERROR, "dub list request not queued");
     delete job;

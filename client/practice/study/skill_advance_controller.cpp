@@ -41,22 +41,28 @@ void RegisterSkillAdvanceController() {
       CSkillAdvanceController::kName, [](const ControllerInputs& in) -> CWndController* {
         return in.controllers != nullptr && in.studyPlans != nullptr && in.dubs != nullptr && in.study != nullptr
                    ? new CSkillAdvanceController(in.paintManager, *in.controllers, *in.studyPlans, *in.dubs,
-                                                 *in.study, in.openers)
+                                                 *in.study, in.openers,
+                                                 in.services != nullptr ? in.services->requests : JobServices::Requests())
                    : nullptr;
       });
 }
 
 CSkillAdvanceController::CSkillAdvanceController(CPaintManagerUI* paintManager, CControllerMgr& controllers,
                                                  SPCache& studyPlans, DubData& dubs, const CStudyContext& study,
-                                                 const WindowOpeners& openers)
-    : m_controllers(controllers), m_studyPlans(studyPlans), m_dubs(dubs), m_study(study), m_openers(openers) {
+                                                 const WindowOpeners& openers, const JobServices::Requests& requests)
+    : m_controllers(controllers),
+      m_studyPlans(studyPlans),
+      m_dubs(dubs),
+      m_study(study),
+      m_openers(openers),
+      m_requests(requests) {
   m_pPaintManager = paintManager;
   m_mainWindow = VekGlobal::mainWindow.load();
   CMessageWindow::Instance();  // the answers come back through the UI thread's task window
   // Answers are delivered by this controller's own name: one of a controller already gone (the
   // page left and entered again) finds it destroyed, whatever the page's newer controller is.
   SetPageId(kName);
-  m_skillHandler = std::make_shared<CSkillAdvanceHandler>(m_mainWindow, m_controllers, m_studyPlans, m_dubs);
+  m_skillHandler = std::make_shared<CSkillAdvanceHandler>(m_mainWindow, m_controllers, m_studyPlans, m_dubs, m_requests);
   m_skillHandler->SetOwnerName(PageKey());
   // The page takes no score replies: its dubbing handler adjusts no word scores.
   m_dubHandler = std::make_shared<CDubHandler>(JobServices(), m_dubs);
@@ -229,6 +235,6 @@ void CSkillAdvanceController::OnClick(CControlUI* sender) {
     msgpayload::Post<WM_OPEN_DUB_LIST>(m_mainWindow, std::make_unique<MainWndMsgParam>());  // the main window frees it
   } else if (name == "BtnDubGo") {
     DubUtil::OpenDub(m_dubs, m_mainWindow, "SkillAdvance", CString(sender->GetUserData()), CSkillAdvanceHandler::kDubModule,
-                     m_openers);
+                     m_openers, m_requests);
   }
 }

@@ -9,6 +9,7 @@
 // levels, the study plan and the dubbing works (Refresh).
 #include <memory>
 
+#include "client/core/job_services.h"
 #include "client/core/study_context.h"
 #include "client/core/window_openers_front.h"
 #include "client/mainframe/wnd_controller.h"
@@ -29,7 +30,8 @@ class CSkillAdvanceController : public CWndController, public CImgCacheQueueInte
   // page and its answers), and the run's study context whose switches the page follows; the
   // window openers are the main window's.
   CSkillAdvanceController(DuiLib::CPaintManagerUI* paintManager, CControllerMgr& controllers, SPCache& studyPlans,
-                          DubData& dubs, const CStudyContext& study, const WindowOpeners& openers);
+                          DubData& dubs, const CStudyContext& study, const WindowOpeners& openers,
+                          const JobServices::Requests& requests);
   ~CSkillAdvanceController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
@@ -61,6 +63,7 @@ class CSkillAdvanceController : public CWndController, public CImgCacheQueueInte
   DubData& m_dubs;        // the run's, handed to the page's handlers
   const CStudyContext& m_study;  // the run's, which outlives the page
   const WindowOpeners m_openers;
+  const JobServices::Requests m_requests;  // the run's request services (the dub list, an opened dub)
   DuiLib::CControlUI* m_bannerTab = nullptr;
   DuiLib::CControlUI* m_symbol = nullptr;
   DuiLib::CControlUI* m_studyPlan = nullptr;

@@ -16,8 +16,8 @@
 using dbutil::Sql;
 
 CSkillAdvanceHandler::CSkillAdvanceHandler(HWND mainWindow, CControllerMgr& controllers, SPCache& studyPlans,
-                                           DubData& dubs)
-    : m_mainWindow(mainWindow), m_controllers(controllers), m_studyPlans(studyPlans), m_dubs(dubs) {
+                                           DubData& dubs, const JobServices::Requests& requests)
+    : m_mainWindow(mainWindow), m_controllers(controllers), m_studyPlans(studyPlans), m_dubs(dubs), m_requests(requests) {
   m_worker.Start();
 }
 
@@ -63,9 +63,9 @@ void CSkillAdvanceHandler::RequestStudyPlan(CountCallback callback) {
 }
 
 void CSkillAdvanceHandler::RequestDubList(Callback callback) {
-  Post([dubs = &m_dubs, callback = std::move(callback)]() -> std::function<void()> {
+  Post([dubs = &m_dubs, requests = m_requests, callback = std::move(callback)]() -> std::function<void()> {
     std::shared_ptr<const DubGroup> page;
-    if (DubUtil::FetchDubList(CUserUtil::GetCurrentUserInfo().ParentID, kDubModule, 0, 0, 0, page) == 0) {
+    if (DubUtil::FetchDubList(CUserUtil::GetCurrentUserInfo().ParentID, kDubModule, 0, 0, 0, page, requests) == 0) {
       DubUtil::StoreDubList(*dubs, kDubModule, page);
     }
     return callback;

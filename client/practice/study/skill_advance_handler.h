@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "client/core/job_services.h"
 #include "client/core/thread_worker.h"
 #include "client/mainframe/study_info.h"
 #include "platform/mfc/cstring.h"
@@ -25,8 +26,10 @@ class CSkillAdvanceHandler {
 
   // The main window (the answers' guard), the run's registry of living controllers and its study
   // plan cache, which outlive the handler and its answers.
-  // dubs: the run's dubbing data, where the dub list goes (it outlives the handler's worker).
-  CSkillAdvanceHandler(HWND mainWindow, CControllerMgr& controllers, SPCache& studyPlans, DubData& dubs);
+  // dubs: the run's dubbing data, where the dub list goes (it outlives the handler's worker);
+  // requests: the page's request services (the dub list's request), copied.
+  CSkillAdvanceHandler(HWND mainWindow, CControllerMgr& controllers, SPCache& studyPlans, DubData& dubs,
+                       const JobServices::Requests& requests);
   ~CSkillAdvanceHandler();
   CSkillAdvanceHandler(const CSkillAdvanceHandler&) = delete;
   CSkillAdvanceHandler& operator=(const CSkillAdvanceHandler&) = delete;
@@ -56,6 +59,7 @@ class CSkillAdvanceHandler {
   CControllerMgr& m_controllers;
   SPCache& m_studyPlans;
   DubData& m_dubs;
+  const JobServices::Requests m_requests;
   std::shared_ptr<StudyInfoGroup> m_studyInfo = std::make_shared<StudyInfoGroup>();
   CString m_ownerName;
   CThreadWorker m_worker{1024};
