@@ -388,10 +388,6 @@ _BUILDER = "a request builder of the service, a free function its callers hand n
 _CALLER = "a window, helper or job outside the service's folder not handed the request services yet"
 SIGNED_REQUEST_CALLERS = {
     "client/practice/Word/word_requests.cpp": _CALLER,
-    "client/practice/dub/dub_util.cpp": _CALLER,
-    "client/score_sync/mark_process_thread.cpp": _CALLER,
-    "client/score_sync/score_utils_dub.cpp": _CALLER,
-    "client/score_sync/score_utils_sync.cpp": _CALLER,
     "client/scoring/file_score_engine.cpp": _CALLER,
     "client/server/advert_info.cpp": _BUILDER,
     "client/server/ali_oss_upload.cpp": _BUILDER,
@@ -403,7 +399,6 @@ SIGNED_REQUEST_CALLERS = {
     "client/server/read_write_req.cpp": _BUILDER,
     "client/server/tips_records.cpp": _BUILDER,
     "client/server/user_account.cpp": _BUILDER,
-    "client/server/vek_global_config.cpp": _BUILDER,
     "client/server/wrongbook_util.cpp": _BUILDER,
 }
 
@@ -426,20 +421,8 @@ ACCOUNT_READERS = {
     "client/exam/level_tips.cpp": "the predicted score's request, called by the study centre's handler (client/practice/study), "
                                   "which is not handed the session: " + _REQUESTS,
     "client/practice/Word/word_requests.cpp": _REQUESTS,
-    "client/practice/dub/dub_handler.cpp": _WINDOW,
-    "client/practice/dub/dub_util.cpp": _REQUESTS,
-    "client/practice/follow/follow_sentence_scoring.cpp": _JOB,
-    "client/practice/homework/homework_feedback_handler.cpp": _WINDOW,
-    "client/practice/study/study_center_controller.cpp": _PAGE,
-    "client/practice/study/study_center_handler.cpp": _PAGE,
-    "client/practice/study/study_plan_view.cpp": _WINDOW,
-    "client/practice/study/zxxl_detail_frame.cpp": _WINDOW,
-    "client/score_sync/mark_process_thread.cpp": _JOB,
-    "client/score_sync/score_utils_dub.cpp": _REQUESTS,
-    "client/score_sync/score_utils_sync.cpp": _REQUESTS,
-    "client/scoring/engine_util.cpp": _JOB,
-    "client/scoring/file_score_engine.cpp": _JOB,
-    "client/scoring/stream_login.cpp": _JOB,
+    "client/scoring/file_score_engine.cpp": "the file scoring's \"audio/mark\" request: its callers (the item windows' "
+                                            "scoring routes) are handed the score services, not the request services",
     "client/server/activation.cpp": _REQUESTS,
     "client/server/ali_oss_upload.cpp": _REQUESTS,
     "client/server/essay_req.cpp": _REQUESTS,

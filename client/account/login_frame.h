@@ -275,7 +275,8 @@ class CLoginFrame : public FrameSkeleton, public ThreadRequest {
   const JobServices& services_;
   RunState& run_;
   SignedInSessionRecord& session_;
-  const WindowOpeners openers_;  const MachineFactsRecord& facts_;
+  const WindowOpeners openers_;
+  const MachineFactsRecord& facts_;
   const ProgramConfigRecord& config_;
   // The e-mail tip and the partner page texts as the layout holds them (each with one "%s").
   CString emailTipTemplate_;

@@ -57,33 +57,34 @@ int ReadWrite(const CString& homeworkId, bool) {
   });
 }
 
-int Scores(const CString& homeworkId, bool flag, const std::function<CString(const CString&, const CString&)>& adjust) {
+int Scores(const CString& homeworkId, bool flag, const std::function<CString(const CString&, const CString&)>& adjust,
+           const JobServices::Requests& requests) {
   return Guarded("scores", [&] {
     const tag_HomeworkItem h = HomeworkList::GetHomework(homeworkId);
-    return CScoreUtils().SyncPaperScores(h.SetID, homeworkId, flag, true, adjust);
+    return CScoreUtils(requests).SyncPaperScores(h.SetID, homeworkId, flag, true, adjust);
   });
 }
 
-int Dubbing(const CString& homeworkId, bool, DubData& dubs) {
+int Dubbing(const CString& homeworkId, bool, DubData& dubs, const JobServices::Requests& requests) {
   return Guarded("dubbing", [&] {
     if (RequestStruct(homeworkId) != 0) return -1;
     const tag_HomeworkItem h = HomeworkList::GetHomework(homeworkId);
     if (h.Complete > 99.9999) {
       auto score = std::make_shared<DubScoreRecord>();
       auto video = std::make_shared<DubVideoRecord>();
-      if (CScoreUtils().ScoreDetail(homeworkId, score, video) != 0) return -1;
+      if (CScoreUtils(requests).ScoreDetail(homeworkId, score, video) != 0) return -1;
       if (score->loaded) dubs.SetDubResult(score->dub_id, 100, score->real_score, score->score);
     }
     return 0;
   });
 }
 
-int ScoreDetails(const CString& homeworkId, WordStructStore& words) {
+int ScoreDetails(const CString& homeworkId, WordStructStore& words, const JobServices::Requests& requests) {
   return Guarded("score details", [&] {
     if (RequestStruct(homeworkId) != 0) return -1;
     HomeworkScoreDetails::Clear();
     HomeworkScoreDetails::Attempts attempts;
-    const bool got = CScoreUtils().HomeworkScoreDetail(homeworkId, attempts) == 0;
+    const bool got = CScoreUtils(requests).HomeworkScoreDetail(homeworkId, attempts) == 0;
     if (!got) attempts.clear();
     // The word set's two passes follow the structure just taken (empty passes when the detail
     // request failed), so no pass of an earlier homework stays behind.
@@ -122,13 +123,15 @@ void InstallHomeworkServices(AppContext& context) {
   };
   HomeworkPageFeeds::prepareReadWrite = &HomeworkPrepare::ReadWrite;
   HomeworkPageFeeds::prepareScores = [&context](const CString& homeworkId, bool flag) {
-    return HomeworkPrepare::Scores(homeworkId, flag, context.services.scores.adjustWordScores);
+    return HomeworkPrepare::Scores(homeworkId, flag, context.services.scores.adjustWordScores, context.services.requests);
   };
-  HomeworkPageFeeds::prepareDubbing = [&dubs = context.feeds.dubs](const CString& homeworkId, bool flag) {
-    return HomeworkPrepare::Dubbing(homeworkId, flag, dubs);
+  HomeworkPageFeeds::prepareDubbing = [&dubs = context.feeds.dubs, &requests = context.services.requests](
+                                         const CString& homeworkId, bool flag) {
+    return HomeworkPrepare::Dubbing(homeworkId, flag, dubs, requests);
   };
-  HomeworkPageFeeds::prepareScoreDetails = [&words = context.words.structure](const CString& homeworkId) {
-    return HomeworkPrepare::ScoreDetails(homeworkId, words);
+  HomeworkPageFeeds::prepareScoreDetails = [&words = context.words.structure,
+                                          &requests = context.services.requests](const CString& homeworkId) {
+    return HomeworkPrepare::ScoreDetails(homeworkId, words, requests);
   };
   HomeworkPageFeeds::getEssayInfo = [](const CString& essayId, int flag) {
     return EssayReq::GetEssayInfo(essayId, flag != 0);

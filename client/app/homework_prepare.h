@@ -19,13 +19,15 @@ namespace HomeworkPrepare {
 int ReadWrite(const CString& homeworkId, bool flag);
 // The service's scores of the homework's paper (its set id) with their scoring resources.
 // The homework paper's scores synchronised, the result files' word scores through the adjustment.
-int Scores(const CString& homeworkId, bool flag, const std::function<CString(const CString&, const CString&)>& adjust);
+// The score requests of these three go through requests (the run's request services).
+int Scores(const CString& homeworkId, bool flag, const std::function<CString(const CString&, const CString&)>& adjust,
+           const JobServices::Requests& requests);
 // The structure; for a completed homework the current dub's score details into the run's dubbing
 // data.
-int Dubbing(const CString& homeworkId, bool flag, DubData& dubs);
+int Dubbing(const CString& homeworkId, bool flag, DubData& dubs, const JobServices::Requests& requests);
 // The structure (with the flag 1), then the word homework's score details into the run's word
 // set; 0 whenever the structure came.
-int ScoreDetails(const CString& homeworkId, WordStructStore& words);
+int ScoreDetails(const CString& homeworkId, WordStructStore& words, const JobServices::Requests& requests);
 // The reading-writing preparation under the openers' loading window over the main window.
 int ReadWriteUnderLoading(const CString& homeworkId, const WindowOpeners& openers);
 }  // namespace HomeworkPrepare
@@ -42,9 +44,10 @@ void InstallHomeworkServices(AppContext& context);
 // and below-average slots of the openers, the information source of the homework list and the
 // run's use-time keeper's stop; a word homework's structure goes to the run's word set.
 class CHomeworkTime;
+// The lesson's prefetch sends through requests (the run's request services, copied).
 void InstallHomeworkRequests(CHomeworkTime& keeper, DubData& dubs, WordStructStore& words,
                              const JobServices::Requests& requests);
 // The classroom's progress record in the lesson opener's steps (the lesson becomes the one used
 // last, the progress is fetched again, the speaking tasks' resource ids are prefetched, each page
 // asks whether it was shown) and in the learning card's rates (called by InstallHomeworkRequests).
-void InstallListenClassServices();
+void InstallListenClassServices(const JobServices::Requests& requests);

@@ -13,11 +13,13 @@
 #include "client/server/homework_struct.h"
 #include "client/server/homework_use_time.h"
 
-void InstallListenClassServices() {
+void InstallListenClassServices(const JobServices::Requests& requests) {
   ListenClassSteps steps;
   steps.setCurrentLesson = [](const CString& lessonId) { ListenClassUtil::SetLastUsedClass(lessonId); };
   steps.getCompleteRate = [] { ListenClassUtil::GetCompleteRate(true); };
-  steps.startLessonJob = [](const CString& lessonId) { ListenClassUtil::PrefetchPprRes(lessonId); };
+  steps.startLessonJob = [requests](const CString& lessonId) {
+    ListenClassUtil::PrefetchPprRes(lessonId, requests);
+  };
   steps.isPageComplete = [](const CString& pageId, const CString& lessonId) {
     return ListenClassUtil::IsPageComplete(lessonId, pageId);
   };
@@ -48,7 +50,7 @@ void InstallHomeworkRequests(CHomeworkTime& keeper, DubData& dubs, WordStructSto
   WordUtil::InstallHomeworkFeed(words);
   // A dubbing homework's structure becomes the current dub.
   DubUtil::InstallHomeworkFeed(dubs);
-  InstallListenClassServices();
+  InstallListenClassServices(requests);
   HomeworkList::SetHomeworkInfoSource(
       [](const CString& homeworkId, std::vector<ScoreDetailEntry>& entries, bool preferLast) {
         HomeworkEntityMap entities;

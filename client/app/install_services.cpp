@@ -168,6 +168,7 @@ void InstallJobServices(AppContext& context) {
   s.scores.cloud = &context.cloud;
   s.scores.route = &context.scoreRoute;
   s.scores.facts = &context.facts;
+  s.scores.session = &context.session;
   s.settings.applyScoreTimeouts = [&route = context.scoreRoute](const int limitsMs[9]) {
     EngineUtil::SetServerScoreTimeouts(limitsMs, route.StreamScoreOn());
   };
@@ -244,11 +245,12 @@ void InstallJobServices(AppContext& context) {
   s.tables.queueChoiceUpload = [&keeper = context.homeworkTime](const ChoiceRow& row) {
     CAliOSS().InsertChooseRecord(keeper, row);
   };
-  s.scores.syncPaperScores = [adjust = s.scores.adjustWordScores](const CString& pubNo, const CString& homeworkId) {
-    return CScoreUtils().SyncPaperScores(pubNo, homeworkId, false, true, adjust);
+  s.scores.syncPaperScores = [adjust = s.scores.adjustWordScores, &requests = s.requests](const CString& pubNo,
+                                                                                       const CString& homeworkId) {
+    return CScoreUtils(requests).SyncPaperScores(pubNo, homeworkId, false, true, adjust);
   };
-  s.scores.resetScore = [](const CString& setId, const CString& homeworkId) {
-    return CScoreUtils().ResetScore(setId, homeworkId);
+  s.scores.resetScore = [&requests = s.requests](const CString& setId, const CString& homeworkId) {
+    return CScoreUtils(requests).ResetScore(setId, homeworkId);
   };
 
   s.accounts.storeCurrentUserGrade = [&session = context.session](int schoolYearId, int gradeId) {
@@ -356,7 +358,7 @@ void InstallFrameMakers(AppContext& context) {
   // A textbook unit's text list (the text pages' list window).
   RegisterTextListFrameMaker(context.services, feeds.study, context.openers);
   // The word tab's controller, the word list window and its small windows.
-  RegisterWordFrames(context.services.scores, context.words, context.openers, context.feeds.study);
+  RegisterWordFrames(context.services.scores, context.words, context.openers, context.feeds.study, context.services.requests);
   // The word notebook tab's controller.
   RegisterNotebookController();
   // The essay tab's controller and the essay practice window.
@@ -396,7 +398,7 @@ void InstallFrameMakers(AppContext& context) {
   CListenListFrame::RegisterMaker(context.services, context.openers);
   CListenSelectFrame::RegisterMaker();
   // The paper check mode's window, and the initialisation its run begins with.
-  CPPRCheckFrame::RegisterMaker(context.openers);
+  CPPRCheckFrame::RegisterMaker(context.openers, context.services.requests);
   // The check scores on the local engine host: the run's engine choice says so once initialised.
   CPPRCheckHandler::SetProgramInit([&context] {
     VekGlobal::InitInstance(true, context.services, context.config, context.run, context.facts, context.timers,
@@ -406,7 +408,7 @@ void InstallFrameMakers(AppContext& context) {
   });
   // The exam voice test of the first look, the dubbing list and the level tips.
   CExamineVoiceTestWnd::RegisterMaker(context.config, context.openers);
-  CDubListFrame::RegisterMaker(context.feeds.dubs, context.openers);
+  CDubListFrame::RegisterMaker(context.feeds.dubs, context.openers, context.services.requests);
   // The dubbing practice window (1295) and its result window (1296).
   CDubPracticeFrame::RegisterMaker(context.services, context.feeds.dubs, context.openers);
   CDubResultFrame::RegisterMaker(context.feeds.dubs, context.openers);
@@ -509,7 +511,9 @@ void InstallActivationSteps(AppContext& context) {
     list.GetHomeworkList();
   };
   // The cloud route's login with the current user's settings (1: they name the other SDK).
-  steps.cloudEngineLogin = [&cloud = context.cloud] { cloud.Init(EngineUtil::IsEvalKitSdk() ? 1 : 0); };
+  steps.cloudEngineLogin = [&cloud = context.cloud, &session = context.session] {
+    cloud.Init(EngineUtil::IsEvalKitSdk(session) ? 1 : 0);
+  };
   // The recommended adverts of the newly active item (the main window's feeds' store).
   steps.reloadAdverts = [&adverts = context.feeds.adverts] { adverts.ReloadRecommended(); };
   CActivationSteps::Install(steps);

@@ -67,9 +67,10 @@ std::string QuoteArgument(const std::string& arg) {
   return out;
 }
 
-// Step 23: exactly one first window, opened through the run's openers.
+// Step 23: exactly one first window, opened through the run's openers; the automatic sign-in's
+// token is checked through the run's request services (over the same session).
 void OpenFirstWindow(bool relogin, bool deviceChanged, const TicketLogin& ticket, SignedInSessionRecord& session,
-                     const WindowOpeners& openers) {
+                     const WindowOpeners& openers, const JobServices::Requests& requests) {
   if (DataFolder::GetTestIniValue("AICloud", "run_batch") == "1") {
     openers.OpenEngineTest("", false);
     return;
@@ -82,7 +83,7 @@ void OpenFirstWindow(bool relogin, bool deviceChanged, const TicketLogin& ticket
   if (!byTicket) session.SetAccount(CUserTable::getActiveUser());
   // Each condition is checked only when the ones before it hold: the token is sent to the service
   // only for an automatic login.
-  bool automatic = !relogin && session.IsAutoLogin() && VekGlobal::CheckAutoLoginToken(session) && !deviceChanged;
+  bool automatic = !relogin && session.IsAutoLogin() && VekGlobal::CheckAutoLoginToken(requests) && !deviceChanged;
   if (automatic || byTicket) {
     openers.OpenStartup();
   } else {
@@ -201,7 +202,7 @@ int VekMain(int argc, char** argv) {
   if (commandLine == "pprcheck") factory.UsePaperCheckMode(1);
   if (commandLine == "pprcheck2") factory.UsePaperCheckMode(2);
 
-  OpenFirstWindow(relogin, deviceChanged, ticket, context.session, context.openers);
+  OpenFirstWindow(relogin, deviceChanged, ticket, context.session, context.openers, context.services.requests);
   runtime.RunMainMessageLoop();
   return EndAfterLoop(runtime);
 }

@@ -136,6 +136,12 @@ struct JobServices {
     void SetStreamScoreOn(bool on) const {
       if (route != nullptr) route->SetStreamScoreOn(on);
     }
+    // ---- the signed-in account of the scoring ----
+    // The run's signed-in session (AppContext::session), whose account and active item the stream
+    // engine's re-login sends and whose token the stream tasks' score pattern carries; not filled:
+    // none signed in (the default row, the token "").
+    const SignedInSessionRecord* session = nullptr;
+    std::string Token() const { return session != nullptr ? session->Token() : std::string(); }
   };
 
   // The account: its changes, its grade, its active resource and its mistakes to correct.

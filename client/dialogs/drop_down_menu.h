@@ -54,7 +54,8 @@ class CDropDownMenu : public FrameSkeleton, public IDropDownMenuView {
   void OpenModal(FrameSkeleton* frame, HWND parent, const char* title, int width, int height, bool icon);
 
   const ProgramConfigRecord& m_config;
-  const MachineFactsRecord& m_facts;  const WindowOpeners m_openers;
+  const MachineFactsRecord& m_facts;
+  const WindowOpeners m_openers;
   const JobServices::Requests m_requests;
   DuiLib::CContainerUI* m_menu = nullptr;
   DuiLib::CControlUI* m_setting = nullptr;

@@ -18,20 +18,29 @@ namespace {
 
 constexpr const char* kItemLayout = "Layout\\SkillAdvance\\DubItem2.xml";
 
+// The list takes no score replies: its handler's services carry only the request services.
+JobServices RequestsOnly(const JobServices::Requests& requests) {
+  JobServices services;
+  services.requests = requests;
+  return services;
+}
+
 }  // namespace
 
-// The list takes no score replies: its handler adjusts no word scores.
-CDubListFrame::CDubListFrame(DubData& dubs, const WindowOpeners& openers)
-    : m_dubs(dubs), m_handler(std::make_shared<CDubHandler>(JobServices(), dubs)), m_openers(openers) {}
+CDubListFrame::CDubListFrame(DubData& dubs, const WindowOpeners& openers, const JobServices::Requests& requests)
+    : m_dubs(dubs),
+      m_handler(std::make_shared<CDubHandler>(RequestsOnly(requests), dubs)),
+      m_openers(openers),
+      m_requests(requests) {}
 
 CDubListFrame::~CDubListFrame() {
   ClearRequests();  // covers still on their way find no control
   m_handler.reset();
 }
 
-void CDubListFrame::RegisterMaker(DubData& dubs, const WindowOpeners& openers) {
-  FrameMakers::Register("CDubListFrame", [&dubs, &openers](const FrameArgs&) {
-    auto* frame = new CDubListFrame(dubs, openers);
+void CDubListFrame::RegisterMaker(DubData& dubs, const WindowOpeners& openers, const JobServices::Requests& requests) {
+  FrameMakers::Register("CDubListFrame", [&dubs, &openers, &requests](const FrameArgs&) {
+    auto* frame = new CDubListFrame(dubs, openers, requests);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
@@ -132,7 +141,7 @@ void CDubListFrame::OnClick(TNotifyUI& msg) {
     ::PostMessage(m_openers.MainWindow(), WM_RETURN_TO_MAIN, 0, 0);
   } else if (name == "BtnDubGo") {
     DubUtil::OpenDub(m_dubs, m_hWnd, "DubListFrame", CString(msg.pSender->GetUserData().c_str()), DubUtil::kExamModule,
-                     m_openers);
+                     m_openers, m_requests);
   }
 }
 

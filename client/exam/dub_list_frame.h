@@ -13,6 +13,7 @@
 // never emptied while covers for them are still asked for.
 #include <memory>
 
+#include "client/core/job_services.h"
 #include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "client/img_cache/img_cache_manager.h"
@@ -24,14 +25,15 @@ struct DubGroup;
 class CDubListFrame : public FrameSkeleton, public CImgCacheQueueInterface {
  public:
   // dubs: the run's dubbing data (the exam list it shows and stores, the dub it opens); openers:
-  // those of the loading window while a dub opens.
-  CDubListFrame(DubData& dubs, const WindowOpeners& openers);
+  // those of the loading window while a dub opens; requests: the run's request services (the list
+  // and the opened dub's requests).
+  CDubListFrame(DubData& dubs, const WindowOpeners& openers, const JobServices::Requests& requests);
   ~CDubListFrame() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return "DubListFrame"; }
   // Registers the frame class "CDubListFrame" (no arguments); the windows get the run's dubbing
   // data and a copy of its window openers (both outlive the maker).
-  static void RegisterMaker(DubData& dubs, const WindowOpeners& openers);
+  static void RegisterMaker(DubData& dubs, const WindowOpeners& openers, const JobServices::Requests& requests);
 
   // The pager's page change: covers still loading are dropped, then the page is asked for.
   void OnPageChanged(int pageIndex);
@@ -60,4 +62,5 @@ class CDubListFrame : public FrameSkeleton, public CImgCacheQueueInterface {
   DubData& m_dubs;
   std::shared_ptr<CDubHandler> m_handler;
   const WindowOpeners m_openers;
+  const JobServices::Requests m_requests;
 };

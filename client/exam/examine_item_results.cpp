@@ -35,11 +35,11 @@ namespace {
 class ResetScoreJob : public ThreadRequest {
  public:
   // The main window is told when the service ended the homework.
-  ResetScoreJob(CString setId, CString homeworkId, HWND mainWindow)
-      : m_setId(std::move(setId)), m_homeworkId(std::move(homeworkId)), m_mainWindow(mainWindow) {}
+  ResetScoreJob(CString setId, CString homeworkId, HWND mainWindow, JobServices::Requests requests)
+      : m_setId(std::move(setId)), m_homeworkId(std::move(homeworkId)), m_mainWindow(mainWindow), m_requests(std::move(requests)) {}
   int Execute() override {
     try {
-      CScoreUtils().ResetScore(m_setId, m_homeworkId);
+      CScoreUtils(m_requests).ResetScore(m_setId, m_homeworkId);
     } catch (int error) {
       if (error == 91007) {
         if (HWND main = m_mainWindow) {
@@ -58,6 +58,7 @@ class ResetScoreJob : public ThreadRequest {
   CString m_setId;
   CString m_homeworkId;
   HWND m_mainWindow;
+  JobServices::Requests m_requests;
 };
 
 }  // namespace
@@ -216,7 +217,7 @@ int CExamineItemFrameWnd::ResetScoreInRecord() {
   CRecDataForUpload::deletePendingOfPaper(m_open.pubNo);
   VEK_LOG(LOG_INFO, "reset score in record");
   if (m_open.wrongbookMode || CTblOpr::isFirstColumn103(m_open.homeworkId) || m_run.redo) return 0;
-  auto* job = new ResetScoreJob(m_open.pubNo, m_open.homeworkId, m_openers.MainWindow());
+  auto* job = new ResetScoreJob(m_open.pubNo, m_open.homeworkId, m_openers.MainWindow(), m_services.requests);
   if (!VekGlobal::GetThreadPool().PostRequest(job)) {
     VEK_LOG(LOG_ERROR, "reset score PostRequest failed");
     delete job;

@@ -208,7 +208,7 @@ void CExamineSimModeWnd::ResetPractise(const char* logText) {
   VEK_LOG(LOG_INFO, "%s", logText);
   if (CTblOpr::isFirstColumn103(m_homeworkId)) return;
   try {
-    CScoreUtils().ResetScore(m_setId, m_homeworkId);
+    CScoreUtils(m_services.requests).ResetScore(m_setId, m_homeworkId);
   } catch (int error) {
     // The stored score stays on the service; the test goes on.
     if (error == 91007) {

@@ -30,7 +30,8 @@ constexpr int kRecheckCode = 28684;
 
 }  // namespace
 
-CPPRCheckFrame::CPPRCheckFrame(const WindowOpeners& openers) : handler_(std::make_shared<CPPRCheckHandler>(openers)) {}
+CPPRCheckFrame::CPPRCheckFrame(const WindowOpeners& openers, const JobServices::Requests& requests)
+    : handler_(std::make_shared<CPPRCheckHandler>(openers, requests)) {}
 
 CPPRCheckFrame::~CPPRCheckFrame() = default;
 
@@ -219,9 +220,9 @@ LRESULT CPPRCheckFrame::OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& b
   return FrameSkeleton::OnClose(uMsg, wParam, lParam, bHandled);
 }
 
-void CPPRCheckFrame::RegisterMaker(const WindowOpeners& openers) {
-  FrameMakers::Register("CPPRCheckFrame", [&openers](const FrameArgs&) {
-    auto* frame = new CPPRCheckFrame(openers);
+void CPPRCheckFrame::RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests) {
+  FrameMakers::Register("CPPRCheckFrame", [&openers, &requests](const FrameArgs&) {
+    auto* frame = new CPPRCheckFrame(openers, requests);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }

@@ -35,7 +35,7 @@ class CPPRCheckFrame : public FrameSkeleton {
   static constexpr int kPassRate = 60;
 
   // The run's window openers: the batch engine test opens through them.
-  explicit CPPRCheckFrame(const WindowOpeners& openers);
+  CPPRCheckFrame(const WindowOpeners& openers, const JobServices::Requests& requests);
   ~CPPRCheckFrame() override;
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return "PPRCheckFrame"; }
@@ -69,7 +69,7 @@ class CPPRCheckFrame : public FrameSkeleton {
 
   // Registers the window's maker with the window factory ("CPPRCheckFrame"); the maker keeps the
   // run's openers by reference and hands each window a copy.
-  static void RegisterMaker(const WindowOpeners& openers);
+  static void RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests);
 
  protected:
   const char* LayoutFile() const override { return "Layout\\Assist\\Assist_PPRCheck.xml"; }

@@ -66,11 +66,12 @@ void CPPRCheckHandler::SetProgramInit(std::function<void()> init) {
   ProgramInit() = std::move(init);
 }
 
-CPPRCheckHandler::CPPRCheckHandler(const WindowOpeners& openers)
+CPPRCheckHandler::CPPRCheckHandler(const WindowOpeners& openers, const JobServices::Requests& requests)
     : runEvent_(::CreateEvent(nullptr, FALSE, FALSE, nullptr)),
       firstWav_(FirstWavPath()),
       cloudTaskFile_(CloudTaskFilePath()),
-      openers_(openers) {}
+      openers_(openers),
+      requests_(requests) {}
 
 CPPRCheckHandler::~CPPRCheckHandler() {
   if (runEvent_ != nullptr) ::CloseHandle(runEvent_);
@@ -366,7 +367,7 @@ void CPPRCheckHandler::BuildCloudBatchFile() {
     std::vector<SixFieldRow> rows;
     CTblOpr::getPaperItemPubNos(paperNo, rows);
     VEK_LOG(LOG_INFO, "entity id for setid[%s], size=%d", paperNo.GetString(), static_cast<int>(rows.size()));
-    CScoreUtils().GetPprRes(paperNo, rows);
+    CScoreUtils(requests_).GetPprRes(paperNo, rows);
     for (const SixFieldRow& res : rows) {
       CString stepKey;
       stepKey.Format("%s_%d", res.Text3.GetString(), res.Int);

@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "client/core/job_services.h"
 #include "client/core/window_openers_front.h"
 #include "client/db/paper_items.h"
 #include "platform/mfc/cstring.h"
@@ -37,7 +38,8 @@ class CPPRCheckHandler : public std::enable_shared_from_this<CPPRCheckHandler> {
   static constexpr DWORD kWaitSliceMs = 1000;
 
   // The run's window openers: the batch engine test opens through them.
-  explicit CPPRCheckHandler(const WindowOpeners& openers);
+  // requests: the run's request services (the cloud batch's scoring resources), copied.
+  CPPRCheckHandler(const WindowOpeners& openers, const JobServices::Requests& requests);
   ~CPPRCheckHandler();
   CPPRCheckHandler(const CPPRCheckHandler&) = delete;
   CPPRCheckHandler& operator=(const CPPRCheckHandler&) = delete;
@@ -107,6 +109,7 @@ class CPPRCheckHandler : public std::enable_shared_from_this<CPPRCheckHandler> {
   CString firstWav_;
   CString cloudTaskFile_;
   const WindowOpeners openers_;
+  const JobServices::Requests requests_;
   std::vector<CString> paperNumbers_ GUARDED_BY(lock_);
   HWND window_ = nullptr;
   // (paper publish number, step publish id) -> region, filled by the run for every paper. Keyed

@@ -71,10 +71,10 @@ LRESULT CMainFrameWnd::OnTimer(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
     case kMarkLog:
       ::KillTimer(m_hWnd, kMarkLog);
       if (CSrvInterface::PostToServerFlag() == "0" || m_run.closing.load()) {
-        MarkLogTick(m_run.closing, m_openers.MainWindow());  // logs why nothing is posted
+        MarkLogTick(m_run.closing, m_openers.MainWindow(), m_services.requests);  // logs why nothing is posted
         break;
       }
-      MarkLogTick(m_run.closing, m_openers.MainWindow());
+      MarkLogTick(m_run.closing, m_openers.MainWindow(), m_services.requests);
       ::SetTimer(m_hWnd, kMarkLog, static_cast<UINT>(m_timers.Get().markLogInterval), nullptr);
       break;
     case kDropTopMost:

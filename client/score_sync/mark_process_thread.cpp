@@ -5,7 +5,6 @@
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/user_util.h"
-#include "client/server/signed_request.h"
 #include "client/score_sync/score_utils.h"
 #include "client/server/srv_interface.h"
 #include "platform/win/window.h"
@@ -26,12 +25,13 @@ void PostHandled(HWND main, int logId) {
 
 }  // namespace
 
-CMarkProcessThread::CMarkProcessThread(const MarkLogRow& row, HWND mainWindow) : row_(row), mainWindow_(mainWindow) {
+CMarkProcessThread::CMarkProcessThread(const MarkLogRow& row, HWND mainWindow, const JobServices::Requests& requests)
+    : row_(row), mainWindow_(mainWindow), requests_(requests) {
   row_.IsHandled = 0;
 }
 
 int CMarkProcessThread::Execute() {
-  CScoreUtils().MarkReport(row_, mainWindow_);
+  CScoreUtils(requests_).MarkReport(row_, mainWindow_);
   SetFinished(1);
   busy = false;
   delete this;
@@ -57,16 +57,16 @@ int CScoreUtils::MarkReport(const MarkLogRow& row, HWND mainWindow) {
   AddRequestParam(params, "system", Decimal(row.System));
   AddRequestParam(params, "mark_type", row.MarkType);
   AddRequestParam(params, "memo", row.Memo);
-  AddRequestParam(params, "token", VekGlobal::Token());
+  AddRequestParam(params, "token", m_requests.Token());
   AddRequestParam(params, "aicloud_channel", row.AICloudChannel);
   AddRequestParam(params, "aicloud_errcode", row.AICloudErrCode);
   CString body, msg;
   int code = -8888;
-  if (SignedRequest::SendRequest("m/data/mark-report", params, body, code, msg) && code == 0) PostHandled(mainWindow, row.LogID);
+  if (m_requests.Send("m/data/mark-report", params, body, code, msg) && code == 0) PostHandled(mainWindow, row.LogID);
   return 0;
 }
 
-void MarkLogTick(const std::atomic<bool>& closing, HWND mainWindow) {
+void MarkLogTick(const std::atomic<bool>& closing, HWND mainWindow, const JobServices::Requests& requests) {
   if (CSrvInterface::PostToServerFlag() == "0") {
     VEK_LOG(LOG_INFO, "VekGlobal::PostToServer_Flag is closed << ");
     return;
@@ -78,7 +78,7 @@ void MarkLogTick(const std::atomic<bool>& closing, HWND mainWindow) {
   if (CMarkProcessThread::busy.load()) return;
   MarkLogRow row;
   if (CMarkLogTable::getNextUnhandled(row) == 0) return;
-  auto* job = new CMarkProcessThread(row, mainWindow);
+  auto* job = new CMarkProcessThread(row, mainWindow, requests);
   CMarkProcessThread::busy = true;
   VEK_LOG(LOG_INFO, "PostRequest(CMarkProcessThread)");
   if (!VekGlobal::GetThreadPool().PostRequest(job)) {

@@ -5,6 +5,7 @@
 // message 1148 (wParam LogID, lParam the handled value).
 #include <atomic>
 
+#include "client/core/job_services.h"
 #include "client/core/thread_pool.h"
 #include "client/db/log_tables.h"
 #include "platform/win/types.h"
@@ -14,7 +15,8 @@ class CMarkProcessThread : public ThreadRequest {
   CMarkProcessThread() = default;
   // The row is reported to the service; the main window (the run's, whose handle is given; none
   // told when null) learns that it was handled.
-  explicit CMarkProcessThread(const MarkLogRow& row, HWND mainWindow = nullptr);
+  // The report goes through requests (the run's request services, copied).
+  CMarkProcessThread(const MarkLogRow& row, HWND mainWindow, const JobServices::Requests& requests);
   ~CMarkProcessThread() override = default;
   // Reports the row, lowers the busy flag and deletes the job; 0.
   int Execute() override;
@@ -25,10 +27,11 @@ class CMarkProcessThread : public ThreadRequest {
  private:
   MarkLogRow row_;
   HWND mainWindow_ = nullptr;
+  JobServices::Requests requests_;
 };
 
 // One tick of the mark-log timer: nothing while the post-to-server switch is "0", the run is
 // closing (its closing flag) or a report is busy; otherwise the oldest unhandled row goes to the
-// pool, its report told to the main window whose handle is given. A pool that refuses the job
-// lowers the flag again (the job is deleted).
-void MarkLogTick(const std::atomic<bool>& closing, HWND mainWindow = nullptr);
+// pool, to report through requests (the main window's request services) and tell the main window
+// whose handle is given. A pool that refuses the job lowers the flag again (the job is deleted).
+void MarkLogTick(const std::atomic<bool>& closing, HWND mainWindow, const JobServices::Requests& requests);

@@ -1,7 +1,9 @@
 #pragma once
 // CScoreUtils: the score requests that bring the client's score tables and the service's record
-// together. Stateless: a caller makes a temporary object and calls one operation on its own
-// thread. Requests sent with the 91007 flag throw the int 91007 to the caller on that code.
+// together. A caller makes a temporary object over the request services it was handed (the run's
+// signed request and signed-in session: every request carries the session's token) and calls one
+// operation on its own thread. Requests sent with the 91007 flag throw the int 91007 to the caller
+// on that code.
 //
 //   score_utils_sync.cpp  a paper's history rebuilt from the service, score reset, the scoring
 //                         resources of entities and materials
@@ -11,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "client/core/job_services.h"
 #include "client/db/log_tables.h"
 #include "client/db/paper_items.h"
 #include "client/db/score_detail.h"
@@ -22,6 +25,10 @@ class DubData;
 
 class CScoreUtils {
  public:
+  // The requests go through requests.Send with requests.Token(); not filled: nothing is sent (as
+  // without a reply).
+  explicit CScoreUtils(const JobServices::Requests& requests) : m_requests(requests) {}
+
   // "m/set/get-score-detail": appends the set's scored entities. 0 when a reply came (whatever
   // its code; entries only for code 0), -8888 without a reply.
   int GetSetScoreDetail(std::vector<ScoreDetailEntry>& entries, const CString& setId);
@@ -77,6 +84,12 @@ class CScoreUtils {
   static bool ReadDubDetail(const CString& body, DubScoreRecord* score, DubVideoRecord* video);
   // The "details" array of "g/homework/score-detail", appended.
   static void ReadHomeworkAttempts(const CString& body, std::vector<std::shared_ptr<HomeworkDetailRecord>>& attempts);
+
+ private:
+  // The leading parameters of every dub and word request: token, sn, resource_id.
+  std::vector<CString> DubParams(const CString& homeworkId) const;
+
+  JobServices::Requests m_requests;
 };
 
 // The process-wide data-report object: made at start-up, deleted by the global release.

@@ -8,14 +8,12 @@
 #include "client/core/message_window.h"
 #include "client/core/request_param.h"
 #include "client/core/time_util.h"
-#include "client/core/vek_global.h"
 #include "client/core/word_homework_progress.h"
 #include "client/db/dub_video_table.h"
 #include "client/db/homework_list.h"
 #include "client/db/resource_util.h"
 #include "client/db/tbl_opr.h"
 #include "client/score_sync/score_utils.h"
-#include "client/server/signed_request.h"
 
 namespace {
 
@@ -35,15 +33,6 @@ CString Decimal(int value) {
   return text;
 }
 
-// The leading parameters of every dub and word request: token, sn, resource_id.
-std::vector<CString> BaseParams(const CString& homeworkId) {
-  std::vector<CString> params;
-  AddRequestParam(params, "token", VekGlobal::Token());
-  AddRequestParam(params, "sn", "test");
-  AddRequestParam(params, "resource_id", CResourceUtil::GetResourceValue(homeworkId, false));
-  return params;
-}
-
 // A homework id sent as a number: the request layer reads its decimal value.
 void AddNumberText(std::vector<CString>& params, const char* name, const CString& value) {
   params.push_back(CString(name) + "\x01" + value + "\x01" "8");
@@ -58,10 +47,10 @@ const cJSON* FirstOf(const cJSON* object, const char* name) {
 int MarkService(bool streamEngine) { return streamEngine ? 0 : 1; }
 
 // Sends the request with the 91007 flag; the body of a code-0 reply as a JSON object, else null.
-cJSON* Send(const char* route, const std::vector<CString>& params, int& code) {
+cJSON* Send(const JobServices::Requests& requests, const char* route, const std::vector<CString>& params, int& code) {
   CString body, msg;
   code = -9999;
-  bool replied = SignedRequest::SendRequest(route, params, body, code, msg, true);
+  bool replied = requests.Send(route, params, body, code, msg, true);
   if (!replied || code != 0) return nullptr;
   cJSON* root = cJSON_Parse(body.GetString());
   if (cJSON_IsObject(root)) return root;
@@ -70,14 +59,23 @@ cJSON* Send(const char* route, const std::vector<CString>& params, int& code) {
 }
 
 // Sends the request with the 91007 flag; the code (-9999 without a reply) and the body.
-int SendForBody(const char* route, const std::vector<CString>& params, CString& body) {
+int SendForBody(const JobServices::Requests& requests, const char* route, const std::vector<CString>& params,
+                CString& body) {
   CString msg;
   int code = -9999;
-  SignedRequest::SendRequest(route, params, body, code, msg, true);
+  requests.Send(route, params, body, code, msg, true);
   return code;
 }
 
 }  // namespace
+
+std::vector<CString> CScoreUtils::DubParams(const CString& homeworkId) const {
+  std::vector<CString> params;
+  AddRequestParam(params, "token", m_requests.Token());
+  AddRequestParam(params, "sn", "test");
+  AddRequestParam(params, "resource_id", CResourceUtil::GetResourceValue(homeworkId, false));
+  return params;
+}
 
 int CScoreUtils::ScoreSync(const CString& homeworkId, int stepId, int correct, int useTime,
                            const std::vector<DubSentenceRecord>& sentences, const CString& videoFileId,
@@ -99,7 +97,7 @@ int CScoreUtils::ScoreSync(const CString& homeworkId, int stepId, int correct, i
   cJSON* video = cJSON_CreateObject();
   cJSON_AddStringToObject(video, dubId.GetString(), videoFileId.GetString());
 
-  std::vector<CString> params = BaseParams(homeworkId);
+  std::vector<CString> params = DubParams(homeworkId);
   AddRequestParam(params, "homework_id", homeworkId);
   AddRequestParam(params, "step_id", Decimal(stepId));
   AddRequestParam(params, "correct", Decimal(correct));
@@ -109,7 +107,7 @@ int CScoreUtils::ScoreSync(const CString& homeworkId, int stepId, int correct, i
   AddRequestParam(params, "sequence_id", Decimal(sequenceId));
   AddRequestParam(params, "mark_service", MarkService(streamEngine));
   int code = 0;
-  cJSON* root = Send("m/score/sync", params, code);
+  cJSON* root = Send(m_requests, "m/score/sync", params, code);
   if (root != nullptr) {
     int completeRate = jsonvalue::ToInt(Member(root, "complete_rate"));
     double avgPoint = jsonvalue::ToDouble(Member(root, "avg_point"));
@@ -126,10 +124,10 @@ int CScoreUtils::ScoreSync(const CString& homeworkId, int stepId, int correct, i
 
 int CScoreUtils::ScoreDetail(const CString& homeworkId, const std::shared_ptr<DubScoreRecord>& score,
                              const std::shared_ptr<DubVideoRecord>& video) {
-  std::vector<CString> params = BaseParams(homeworkId);
+  std::vector<CString> params = DubParams(homeworkId);
   AddRequestParam(params, "homework_id", homeworkId);
   CString body;
-  int code = SendForBody("m/score/detail", params, body);
+  int code = SendForBody(m_requests, "m/score/detail", params, body);
   if (code != 0) return code;
   DubScoreRecord* scoreOut = score.get();
   DubVideoRecord* videoOut = video.get();
@@ -188,7 +186,7 @@ int CScoreUtils::HomeworkScoreSync(const CString& homeworkId, int type, int useT
     cJSON_AddStringToObject(item, "client_time", CTimeUtil::Now().GetString());
     cJSON_AddItemToArray(detail, item);
   }
-  std::vector<CString> params = BaseParams(homeworkId);
+  std::vector<CString> params = DubParams(homeworkId);
   AddNumberText(params, "homework_id", homeworkId);
   AddRequestParam(params, "use_time", useTime);
   AddRequestParam(params, "type", type);
@@ -196,7 +194,7 @@ int CScoreUtils::HomeworkScoreSync(const CString& homeworkId, int type, int useT
   AddRequestParam(params, "seq_id", seqId);
   AddRequestParam(params, "mark_service", MarkService(streamEngine));
   int code = 0;
-  cJSON* root = Send("g/homework/score-sync", params, code);
+  cJSON* root = Send(m_requests, "g/homework/score-sync", params, code);
   if (root == nullptr) return code;
   double completeRate = jsonvalue::ToDouble(Member(root, "complete_rate"));
   double scoreRate = jsonvalue::ToDouble(Member(root, "score_rate"));
@@ -212,10 +210,10 @@ int CScoreUtils::HomeworkScoreSync(const CString& homeworkId, int type, int useT
 
 int CScoreUtils::HomeworkScoreDetail(const CString& homeworkId,
                                      std::vector<std::shared_ptr<HomeworkDetailRecord>>& attempts) {
-  std::vector<CString> params = BaseParams(homeworkId);
+  std::vector<CString> params = DubParams(homeworkId);
   AddNumberText(params, "homework_id", homeworkId);
   CString body;
-  int code = SendForBody("g/homework/score-detail", params, body);
+  int code = SendForBody(m_requests, "g/homework/score-detail", params, body);
   if (code == 0) ReadHomeworkAttempts(body, attempts);
   return code;
 }
@@ -263,10 +261,10 @@ void CScoreUtils::ReadHomeworkAttempts(const CString& body,
 }
 
 int CScoreUtils::HomeworkScoreDrop(const CString& homeworkId, const CString& seqId) {
-  std::vector<CString> params = BaseParams(homeworkId);
+  std::vector<CString> params = DubParams(homeworkId);
   AddNumberText(params, "homework_id", homeworkId);
   AddRequestParam(params, "seq_id", seqId);
   int code = 0;
-  cJSON_Delete(Send("g/homework/score-drop", params, code));
+  cJSON_Delete(Send(m_requests, "g/homework/score-drop", params, code));
   return code;
 }

@@ -21,7 +21,6 @@
 #include "client/server/ali_oss.h"
 #include "client/server/download_file.h"
 #include "client/score_sync/score_utils.h"
-#include "client/server/signed_request.h"
 #include "platform/win/file.h"
 
 namespace {
@@ -139,10 +138,10 @@ int CScoreUtils::GetSetScoreDetail(std::vector<ScoreDetailEntry>& entries, const
   AddRequestParam(params, "sn", "test");
   AddRequestParam(params, "resource_id", CResourceUtil::GetResourceValue("", studyContext));
   AddRequestParam(params, "set_id", setId);
-  AddRequestParam(params, "token", VekGlobal::Token());
+  AddRequestParam(params, "token", m_requests.Token());
   CString body, msg;
   int code = -8888;
-  bool replied = SignedRequest::SendRequest("m/set/get-score-detail", params, body, code, msg);
+  bool replied = m_requests.Send("m/set/get-score-detail", params, body, code, msg);
   if (!replied) return -8888;
   if (code == 0) ReadScoreDetail(body, entries);
   return 0;
@@ -260,11 +259,11 @@ int CScoreUtils::ResetScore(const CString& setId, const CString& homeworkId) {
   AddRequestParam(params, "resource_id", CResourceUtil::GetResourceValue(homeworkId, true));
   AddRequestParam(params, "homework_id", homeworkId);
   AddRequestParam(params, "set_id", setId);
-  AddRequestParam(params, "token", VekGlobal::Token());
+  AddRequestParam(params, "token", m_requests.Token());
   AddRequestParam(params, "version", 2);
   CString body, msg;
   int code = -9999;
-  bool replied = SignedRequest::SendRequest("m/set/reset-score-v2", params, body, code, msg, true);
+  bool replied = m_requests.Send("m/set/reset-score-v2", params, body, code, msg, true);
   if (replied && code == 0) {
     VEK_LOG(LOG_INFO, "Reset score success for SetID=%s, homeworkid=%s", setId.GetString(), homeworkId.GetString());
   }
@@ -277,13 +276,13 @@ int CScoreUtils::GetPprRes(const CString& setId, std::vector<SixFieldRow>& rows)
     cJSON_AddNumberToObject(item, "order", row.Int);
   });
   std::vector<CString> params;
-  AddRequestParam(params, "token", VekGlobal::Token());
+  AddRequestParam(params, "token", m_requests.Token());
   AddRequestParam(params, "sn", "test");
   params.push_back(CString("batch\x01") + batch + "\x01" "32");
   rows.clear();
   CString body, msg;
   int code = -9999;
-  bool replied = SignedRequest::SendRequest("g/set/ppr-res", params, body, code, msg, true);
+  bool replied = m_requests.Send("g/set/ppr-res", params, body, code, msg, true);
   if (replied && code == 0) ReadResourceRows(body, setId, false, rows);
   return code;
 }
@@ -293,12 +292,12 @@ int CScoreUtils::GetMaterialRes(std::vector<SixFieldRow>& rows) {
     cJSON_AddStringToObject(item, "material_id", row.Text1.GetString());
   });
   std::vector<CString> params;
-  AddRequestParam(params, "token", VekGlobal::Token());
+  AddRequestParam(params, "token", m_requests.Token());
   AddRequestParam(params, "sn", "test");
   params.push_back(CString("batch\x01") + batch + "\x01" "32");
   CString body, msg;
   int code = -9999;
-  bool replied = SignedRequest::SendRequest("g/set/material-res", params, body, code, msg, true);
+  bool replied = m_requests.Send("g/set/material-res", params, body, code, msg, true);
   if (replied && code == 0) ReadResourceRows(body, "", true, rows);
   return code;
 }

@@ -7,7 +7,7 @@
 #include "client/score_sync/score_utils.h"
 #include "client/server/wrongbook_util.h"
 
-int WrongbookUtil::FetchPprRes(const std::shared_ptr<Wrongbook_Group>& group) {
+int WrongbookUtil::FetchPprRes(const std::shared_ptr<Wrongbook_Group>& group, const JobServices::Requests& requests) {
   if (!group) return 1;
   std::vector<SixFieldRow> rows;
   for (const std::shared_ptr<Wrongbook_Detail>& detail : group->details) {
@@ -22,7 +22,7 @@ int WrongbookUtil::FetchPprRes(const std::shared_ptr<Wrongbook_Group>& group) {
   }
   if (rows.empty()) return 1;
   try {
-    const int code = CScoreUtils().GetPprRes("", rows);
+    const int code = CScoreUtils(requests).GetPprRes("", rows);
     if (code == 0) {
       CTblOpr::savePprRes(rows);
     } else {

@@ -189,7 +189,8 @@ void EngineUtil::UseEngineChoice(bool online, ScoreRouteRecord* route) {
 void EngineUtil::ReloginStreamEngine(const JobServices::Scores& scores) {
   if (!scores.StreamEngineOn()) return;
   lgr::LogoutStreamScore();
-  const StreamLoginValues v = CurrentStreamLoginValues(scores.facts != nullptr ? scores.facts->Get().macAddress : "");
+  const StreamLoginValues v = CurrentStreamLoginValues(scores.facts != nullptr ? scores.facts->Get().macAddress : "",
+                                                       scores.session != nullptr ? scores.session->Account() : UserRow());
   lgr::LoginStreamScore(v.test, v.account, v.version, v.mac, v.alternate);
 }
 
@@ -210,8 +211,8 @@ void EngineUtil::ResetEngineHost(const JobServices::Scores& scores) {
   Sleep(8000);
 }
 
-bool EngineUtil::IsEvalKitSdk() {
-  if (VekGlobal::Token().empty()) return false;
+bool EngineUtil::IsEvalKitSdk(const SignedInSessionRecord& session) {
+  if (session.Token().empty()) return false;
   cJSON* root = cJSON_Parse(CUserUtil::GetCurrentUserInfo().engine_config.GetString());
   if (!root) return false;
   const cJSON* sdk = cJSON_GetObjectItemCaseSensitive(root, "engine_sdk");

@@ -96,8 +96,9 @@ class EngineUtil {
   // With the score services' StreamScoreOn off: restart the engine host, then wait 8000 ms on the
   // platform clock.
   static void ResetEngineHost(const JobServices::Scores& scores);
-  // The logged-in account's "engine_config" names "engine_sdk" "EvalKit".
-  static bool IsEvalKitSdk();
+  // The signed-in account's (the session's; none while its token is empty) "engine_config" names
+  // "engine_sdk" "EvalKit".
+  static bool IsEvalKitSdk(const SignedInSessionRecord& session);
 
   // ---- route dispatch of one recording (route_dispatch.cpp) -------------------------------------
   // StreamScoreOn off: the engine-host route; on: the stream engine (StreamEngineOn) or the cloud.

@@ -4,8 +4,7 @@
 #include "client/core/vek_global.h"
 #include "client/db/user_util.h"
 
-StreamLoginValues CurrentStreamLoginValues(const std::string& macAddress) {
-  const UserRow user = VekGlobal::ActiveUser();
+StreamLoginValues CurrentStreamLoginValues(const std::string& macAddress, const UserRow& user) {
   StreamLoginValues v;
   v.test = VekGlobal::testVersion.load();
   v.account = user.Account.str();

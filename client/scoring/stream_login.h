@@ -4,6 +4,8 @@
 // alternate-server flag (the active resource's id is in the "pc_engine_loose_mode" list).
 #include <string>
 
+#include "client/core/user_row.h"
+
 struct StreamLoginValues {
   bool test = false;
   std::string account;
@@ -12,5 +14,6 @@ struct StreamLoginValues {
   bool alternate = false;
 };
 
-// The machine's address is the run's machine facts' (handed by the caller).
-StreamLoginValues CurrentStreamLoginValues(const std::string& macAddress);
+// The machine's address is the run's machine facts', the account the run's signed-in session's row
+// (both handed by the caller).
+StreamLoginValues CurrentStreamLoginValues(const std::string& macAddress, const UserRow& account);

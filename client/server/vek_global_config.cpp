@@ -13,7 +13,6 @@
 #include "client/core/signed_in_session.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
-#include "client/server/signed_request.h"
 #include "client/server/srv_interface.h"
 #include "client/server/tips_records.h"
 
@@ -83,15 +82,15 @@ void VekGlobal::GetAllConfig(ProgramConfigRecord& record, RunState& run, ScoreRo
   VEK_LOG(LOG_INFO, "Load program config completed");
 }
 
-bool VekGlobal::CheckAutoLoginToken(const SignedInSessionRecord& session) {
-  const CString token = session.Account().Token;
+bool VekGlobal::CheckAutoLoginToken(const JobServices::Requests& requests) {
+  const CString token = requests.Token();
   if (token.IsEmpty()) return false;
   std::vector<CString> params;
   AddRequestParam(params, "sn", "test");
   AddRequestParam(params, "token", token);
   CString body, msg;
   int code = -1;
-  if (!SignedRequest::SendRequest("m/resource/list", params, body, code, msg)) return false;
+  if (!requests.Send("m/resource/list", params, body, code, msg)) return false;
   return code != 20004 && code != 10000;
 }
 

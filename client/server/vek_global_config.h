@@ -1,5 +1,6 @@
 #pragma once
 // VekGlobal's program configuration and the start-up's service checks (vek_global_config.cpp).
+#include "client/core/job_services.h"
 #include "client/core/score_route_record.h"
 #include "client/core/vek_global.h"
 
@@ -16,10 +17,10 @@ namespace VekGlobal {
 void GetAllConfig(ProgramConfigRecord& record, RunState& run, ScoreRouteRecord& route);
 // The test flag: Config "System"/"IsTestVersion" is "1". Logs "IsTestVersion ture|false".
 bool IsTestVersion();
-// The signed-in account's token (the session's row) is accepted by the service
-// ("m/resource/list" answers neither 20004 nor 10000). False for an empty token or a failed
-// request.
-bool CheckAutoLoginToken(const SignedInSessionRecord& session);
+// The signed-in account's token (the request services' session's row) is accepted by the service
+// ("m/resource/list", sent through the request services, answers neither 20004 nor 10000). False
+// for an empty token or a failed request.
+bool CheckAutoLoginToken(const JobServices::Requests& requests);
 // Unless test.ini [test] skip_announcement is "1": the urgent announcement file, else the
 // service's announcement list. True when either found an announcement.
 bool CheckUrgentAnnouncement();

@@ -230,8 +230,8 @@ bool ShowExamScene(const std::string& scene, const std::function<void(HWND)>& wh
   static DubData& dubs = *new DubData;
   if (scene == "dub-list") {
     FillDubList(dubs);
-    auto* list = new CDubListFrame(dubs, WindowOpeners());
-    // The request fails at once; what is held is drawn, as after a page arrived.
+    auto* list = new CDubListFrame(dubs, WindowOpeners(), JobServices::Requests());
+    // The request fails at once (no request services); what is held is drawn, as after a page arrived.
     HWND hwnd = list->Create(nullptr, ProductTexts::BareName().GetString(), kOverlapped, 0, 80, 60, 960, 640);
     whenShown(hwnd);
     return true;

@@ -461,7 +461,7 @@ bool ShowHomeworkScene(const std::string& scene, const std::function<void(HWND)>
     fake::AddSubmitRankRoute(Server(), R"({"code":0,"data":{"rank":3}})");
     FrameState::homeworkLaunched = true;
     HWND owner = ShowPractice(whenShown);
-    auto* feedback = new CHomeworkFeedbackFrame(0, owner, SceneOpeners());
+    auto* feedback = new CHomeworkFeedbackFrame(0, owner, SceneOpeners(), JobServices::Requests());
     feedback->SetPendingShow("g1", 3000);
     RECT rc{};
     ::GetWindowRect(owner, &rc);

@@ -478,7 +478,7 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
     ::SetTimer(nullptr, 0, 1200, [](HWND, UINT, UINT_PTR id, DWORD) {
       ::KillTimer(nullptr, id);
       auto handler = std::make_shared<CStudyCenterHandler>(mainWindow, SceneFeeds().controllers, SceneFeeds().study,
-                                                           WindowOpeners(), JobServices::Requests());
+                                                           WindowOpeners(), JobServices::Requests(), &session);
       handler->SetOwnerName(CStudyCenterController::kName);
       static std::shared_ptr<CStudyCenterHandler> kept;
       kept = handler;

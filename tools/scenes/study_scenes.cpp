@@ -186,7 +186,7 @@ bool ShowStudyScene(const std::string& scene, const std::function<void(HWND)>& w
       modules.push_back(column);
     }
     context->SetColumns(2, "G7", modules);
-    CConfigTable::SetValueNow("zxxl_last_col", CZxxlDetailFrame::RememberedColumnKey("G7", "5"), "52");
+    CConfigTable::SetValueNow("zxxl_last_col", CZxxlDetailFrame::RememberedColumnKey("", "G7", "5")  /* the frame is handed no session */, "52");
     for (const char* row : {"('5','口语表达','51','朗读短文',1,'G7')", "('5','口语表达','52','情景问答',2,'G7')",
                             "('5','口语表达','53','话题简述',3,'G7')"}) {
       CBaseOpr::execSql(

@@ -215,7 +215,8 @@ void ShowPractice(const std::string& scene, const std::function<void(HWND)>& whe
       SaveStage(3, {2, 3, 6}, 6, 1);
     }
   }
-  auto* frame = new CWordPracFrame(taskId, request, JobServices::Scores(), SceneWords(), WindowOpeners());
+  auto* frame = new CWordPracFrame(taskId, request, JobServices::Scores(), SceneWords(), WindowOpeners(),
+                                   JobServices::Requests());
   HWND hwnd = frame->Create(nullptr, ProductTexts::ShortName().GetString(), kOverlapped, 0, 40, 30, 1000, 680);
   CPaintManagerUI& pm = frame->PaintManager();
   if (scene == "word-prac-choose") {

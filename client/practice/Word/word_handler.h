@@ -64,6 +64,10 @@ class CWordBaseHandler {
   // are scored through when the stream engine is off (none: not sent).
   void SetScoreServices(const JobServices::Scores& scores) { m_scores = scores; }
   const JobServices::Scores& ScoreServices() const { return m_scores; }
+  // The owner window's request services (the run's signed request and session), which the
+  // homework score exchanges send through (none: not sent).
+  void SetRequestServices(const JobServices::Requests& requests) { m_requests = requests; }
+  const JobServices::Requests& RequestServices() const { return m_requests; }
   // The homework task id of the owning window; the homework flag is set when it is neither
   // empty nor "0".
   void SetTaskId(const CString& taskId);
@@ -135,6 +139,7 @@ class CWordBaseHandler {
   CMicRecorder m_recorder;
   HWND m_owner = nullptr;
   JobServices::Scores m_scores;
+  JobServices::Requests m_requests;
   CString m_taskId;
   std::unique_ptr<CMediaPlayer> m_player;
   std::shared_ptr<TaskResource> m_task;

@@ -318,13 +318,14 @@ void CWordListFrame::ResumePractice() {
 }
 
 void RegisterWordFrames(const JobServices::Scores& scores, WordStores& stores, const WindowOpeners& openers,
-                        const CStudyContext& study) {
+                        const CStudyContext& study,
+                        const JobServices::Requests& requests) {
   FrameMakers::Register("CWordListFrame", [&stores, &openers, &study](const FrameArgs& args) {
     auto* frame = new CWordListFrame(args.Get<CString>(0), args.Get<int>(1), stores, openers, study);
     return MadeFrame{frame, &frame->PaintManager()};
   });
   RegisterWordSmallFrames(stores, openers);
-  CWordPracFrame::RegisterMaker(scores, stores, openers);
+  CWordPracFrame::RegisterMaker(scores, stores, openers, requests);
   CWordDetailFrame::RegisterMaker(scores, stores, openers);
   CWordResultFrame::RegisterMaker(stores, openers);
   RegisterWordController(stores.list);

@@ -73,7 +73,9 @@ class CWordListFrame : public FrameSkeleton {
 
 // Registers the word module's windows with the window factory (the list window, the practice
 // choice, settings and tip windows, the practice, detail and result windows) and its page
-// controller, over the run's score services, word stores, window openers and study context (which
+// controller, over the run's score services, word stores, window openers and study context and request services (which
+//
 // outlive them).
 void RegisterWordFrames(const JobServices::Scores& scores, WordStores& stores, const WindowOpeners& openers,
-                        const CStudyContext& study);
+                        const CStudyContext& study,
+                        const JobServices::Requests& requests);

@@ -341,8 +341,9 @@ std::function<int()> CWordPracHandler::HomeworkProgressJob() {
     answers[questionId] = std::make_shared<QuesScore>(*answer);
   }
   if (!changed) return [] { return 0; };
-  return [taskId = GetTaskId(), serial = m_serial, useTime, answers = std::move(answers), scores = ScoreServices()] {
-    return CScoreUtils().HomeworkScoreSync(taskId, 6, useTime, answers, serial, scores.StreamEngineOn());
+  return [taskId = GetTaskId(), serial = m_serial, useTime, answers = std::move(answers), scores = ScoreServices(),
+          requests = RequestServices()] {
+    return CScoreUtils(requests).HomeworkScoreSync(taskId, 6, useTime, answers, serial, scores.StreamEngineOn());
   };
 }
 
@@ -352,5 +353,7 @@ int CWordPracHandler::DropHomeworkScores() {
   const CString taskId = GetTaskId();
   const CString serial = m_scoreList ? m_scoreList->seq_id : CString();
   return RunBehindLoading(
-      "HomeworkScoreDrop", [taskId, serial] { return CScoreUtils().HomeworkScoreDrop(taskId, serial); }, 500);
+      "HomeworkScoreDrop",
+      [taskId, serial, requests = RequestServices()] { return CScoreUtils(requests).HomeworkScoreDrop(taskId, serial); },
+      500);
 }

@@ -54,7 +54,8 @@ double WordPassScore() {
 }
 
 CWordPracFrame::CWordPracFrame(const CString& taskId, const MainWndMsgParam& request,
-                               const JobServices::Scores& scores, WordStores& stores, const WindowOpeners& openers)
+                               const JobServices::Scores& scores, WordStores& stores, const WindowOpeners& openers,
+                               const JobServices::Requests& requests)
     : m_stores(stores),
       m_openers(openers),
       m_handler(stores, openers),
@@ -62,16 +63,18 @@ CWordPracFrame::CWordPracFrame(const CString& taskId, const MainWndMsgParam& req
       m_request(request),
       m_homework(IsNonZeroText(taskId)),
       m_passScore(WordPassScore()),
-      m_scores(scores) {}
+      m_scores(scores),
+      m_requests(requests) {}
 
 CWordPracFrame::~CWordPracFrame() {
   for (UINT_PTR timer : {kRecordTimer, kResultTimer, kScorePopupTimer, kUseTimeTimer}) ::KillTimer(m_hWnd, timer);
 }
 
 void CWordPracFrame::RegisterMaker(const JobServices::Scores& scores, WordStores& stores,
-                                   const WindowOpeners& openers) {
-  FrameMakers::Register("CWordPracFrame", [&scores, &stores, &openers](const FrameArgs& args) {
-    auto* frame = new CWordPracFrame(args.Get<CString>(0), args.Get<MainWndMsgParam>(2), scores, stores, openers);
+                                   const WindowOpeners& openers, const JobServices::Requests& requests) {
+  FrameMakers::Register("CWordPracFrame", [&scores, &stores, &openers, &requests](const FrameArgs& args) {
+    auto* frame =
+        new CWordPracFrame(args.Get<CString>(0), args.Get<MainWndMsgParam>(2), scores, stores, openers, requests);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
@@ -235,6 +238,7 @@ int CWordPracFrame::PreparePractice() {
   m_handler.SetTaskId(m_taskId);
   m_handler.SetOwnerWindow(m_hWnd);
   m_handler.SetScoreServices(m_scores);
+  m_handler.SetRequestServices(m_requests);
   m_handler.SetRequest(m_request);
   WordStructStore& store = m_stores.structure;
   std::vector<WordExData> words = store.CopyWords();

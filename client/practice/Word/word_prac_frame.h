@@ -43,8 +43,9 @@ class CWordPracFrame : public FrameSkeleton {
 
   // scores: the run's score services (a spoken word's total is adjusted through them); stores:
   // the run's word stores (the set practised, the unit's list); openers: the run's window openers.
+  // requests: the run's request services (the homework score exchanges).
   CWordPracFrame(const CString& taskId, const MainWndMsgParam& request, const JobServices::Scores& scores,
-                 WordStores& stores, const WindowOpeners& openers);
+                 WordStores& stores, const WindowOpeners& openers, const JobServices::Requests& requests);
   ~CWordPracFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "CWordPracFrame"; }
 
@@ -61,7 +62,8 @@ class CWordPracFrame : public FrameSkeleton {
   // Registers the maker of "CWordPracFrame" (the opener hands the task id, the homework flag and
   // the request); the windows copy the run's score services and openers and keep its word stores,
   // which outlive the maker.
-  static void RegisterMaker(const JobServices::Scores& scores, WordStores& stores, const WindowOpeners& openers);
+  static void RegisterMaker(const JobServices::Scores& scores, WordStores& stores, const WindowOpeners& openers,
+                            const JobServices::Requests& requests);
 
   // "click", "textchanged" (a letter box) and "setfocus" (the animations that stop).
   void Notify(DuiLib::TNotifyUI& msg) override;
@@ -147,6 +149,7 @@ class CWordPracFrame : public FrameSkeleton {
   const WindowOpeners m_openers;
   CWordPracHandler m_handler;
   JobServices::Scores m_scores;
+  JobServices::Requests m_requests;
   DuiLib::CContainerUI* m_practiceArea = nullptr;
   DuiLib::CControlUI* m_maxBtn = nullptr;
   DuiLib::CControlUI* m_restoreBtn = nullptr;

@@ -65,6 +65,23 @@ bool Send(const char* route, const std::vector<CString>& params, CString& body, 
   return true;
 }
 
+// The request services over the signed request and the account's accessors (the account's row as
+// they read it at the call), for the material resources, whose callers do not hand the run's
+// request services yet.
+// Interim: the word helpers' callers hand them the run's request services (H3).
+JobServices::Requests AccountRequests() {
+  // The account's row as the accessors read it now, in a record of the process that each call
+  // refreshes (the row's token is all the score requests read of it).
+  static SignedInSessionRecord* const account = new SignedInSessionRecord;
+  account->SetAccount(VekGlobal::ActiveUser());
+  JobServices::Requests requests;
+  requests.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code, CString& msg) {
+    return SignedRequest::SendRequest(route, std::move(params), body, code, msg);
+  };
+  requests.session = account;
+  return requests;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -304,7 +321,7 @@ int WordUtil::SaveMaterialRes(std::vector<SixFieldRow> rows) {
   // The rows sent stay at the front of the list: only the received ones are stored, so that a
   // sent row (no resource) never replaces a stored material resource.
   const size_t sent = rows.size();
-  const int code = CScoreUtils().GetMaterialRes(rows);
+  const int code = CScoreUtils(AccountRequests()).GetMaterialRes(rows);
   if (code != 0 || rows.size() <= sent) return code;
   CTblOpr::savePprResMtl(std::vector<SixFieldRow>(rows.begin() + static_cast<std::ptrdiff_t>(sent), rows.end()));
   return 0;

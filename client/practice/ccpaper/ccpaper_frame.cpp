@@ -51,7 +51,7 @@ int FetchSetData(const JobServices::Requests& requests, const CString& setId, in
     }
     break;
   }
-  if (!rows.empty() && CScoreUtils().GetPprRes(setId, rows) == 0 && !rows.empty()) CTblOpr::savePprRes(rows);
+  if (!rows.empty() && CScoreUtils(requests).GetPprRes(setId, rows) == 0 && !rows.empty()) CTblOpr::savePprRes(rows);
   return code;
 }
 

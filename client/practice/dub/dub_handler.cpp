@@ -41,8 +41,9 @@ class CDubListRequest : public ThreadRequest {
  public:
   CDubListRequest(std::weak_ptr<CDubHandler> handler, std::shared_ptr<CDubHandler::Requests> requests,
                   std::uint64_t number, HWND window, int pageIndex, int perCount, CDubHandler::Callback callback,
-                  DubData& dubs)
+                  DubData& dubs, const JobServices::Requests& service)
       : m_dubs(dubs),
+        m_service(service),
         m_handler(std::move(handler)),
         m_requests(std::move(requests)),
         m_number(number),
@@ -54,7 +55,7 @@ class CDubListRequest : public ThreadRequest {
   int Execute() override {
     const CString parent = CUserUtil::GetCurrentUserInfo().ParentID;
     std::shared_ptr<const DubGroup> page;
-    const int code = DubUtil::FetchDubList(parent, DubUtil::kExamModule, 0, m_perCount, m_pageIndex, page);
+    const int code = DubUtil::FetchDubList(parent, DubUtil::kExamModule, 0, m_perCount, m_pageIndex, page, m_service);
     if (code != 0) VEK_LOG(LOG_ERROR, "dub list request failed, code=%d", code);
     bool latest = false;
     {
@@ -80,6 +81,7 @@ class CDubListRequest : public ThreadRequest {
 
  private:
   DubData& m_dubs;  // the run's, which outlives the job
+  const JobServices::Requests m_service;  // the handler's request services, copied
   std::weak_ptr<CDubHandler> m_handler;
   std::shared_ptr<CDubHandler::Requests> m_requests;
   std::uint64_t m_number;
@@ -100,7 +102,7 @@ bool CDubHandler::RequestDubList(HWND window, int pageIndex, int perCount, Callb
     number = ++m_requests->latest;
   }
   auto* job = new CDubListRequest(weak_from_this(), m_requests, number, window, pageIndex, perCount,
-                                  std::move(callback), m_dubs);
+                                  std::move(callback), m_dubs, m_service);
   if (!VekGlobal::GetThreadPool().PostRequest(job)) {
     VEK_LOG(LOG_ERROR, "dub list request not queued");
     delete job;
@@ -135,6 +137,7 @@ bool IsPlainFileName(const CString& name) {
 
 CDubHandler::CDubHandler(const JobServices& services, DubData& dubs)
     : m_scores(services.scores),
+      m_service(services.requests),
       m_dubs(dubs),
       m_requests(std::make_shared<Requests>()),
       m_task(std::make_shared<TaskResource>()),
@@ -179,7 +182,7 @@ void CDubHandler::StartSentence(const CString& materialId, SentenceEndCallback o
   const DubSentence sentence = DubSentence::FindByMaterialId(m_dub, materialId);
   m_task->region = sentence.engine_area;
   m_task->category = sentence.mark_type;
-  const CString params = EngineChoice::GetScorePattern(CString(VekGlobal::Token().c_str()));
+  const CString params = EngineChoice::GetScorePattern(CString(m_service.Token().c_str()));
   CString fileName;
   m_task->wavPath = MakeRecordPath(materialId, fileName);
   m_task->recordFile = fileName;

@@ -175,6 +175,8 @@ class CDubHandler : public std::enable_shared_from_this<CDubHandler> {
 
   // The run's score services (the total's and the word scores' adjustment).
   JobServices::Scores m_scores;
+  // The run's request services (the score pattern's token, the dub's score synchronisation).
+  JobServices::Requests m_service;
   DubData& m_dubs;
   std::shared_ptr<Requests> m_requests;
   TaskResourcePtr m_task;

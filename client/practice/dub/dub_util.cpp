@@ -19,7 +19,6 @@
 #include "client/practice/dub/dub_struct.h"
 #include "client/server/homework_struct.h"
 #include "client/score_sync/score_utils.h"
-#include "client/server/signed_request.h"
 #include "platform/base/mutex.h"
 
 namespace {
@@ -100,9 +99,9 @@ bool DubUtil::ParseDubList(const std::string& body, DubGroup& group) {
 }
 
 int DubUtil::FetchDubList(const CString& parentResourceId, int module, int dubId, int limit, int offset,
-                          std::shared_ptr<const DubGroup>& page) {
+                          std::shared_ptr<const DubGroup>& page, const JobServices::Requests& requests) {
   page.reset();
-  std::vector<CString> params = {TextParam("token", VekGlobal::Token().c_str()),
+  std::vector<CString> params = {TextParam("token", requests.Token().c_str()),
                                  TextParam("parent_resource_id", parentResourceId),
                                  TextParam("resource_id", CUserUtil::GetCurrentUserInfo().ResID),
                                  IntParam("module", module), IntParam("sort_by", 1)};
@@ -111,7 +110,7 @@ int DubUtil::FetchDubList(const CString& parentResourceId, int module, int dubId
   if (offset != 0) params.push_back(IntParam("offset", offset));
   CString body, msg;
   int code = -9999;
-  if (!SignedRequest::SendRequest("m/dub/list", params, body, code, msg)) return code;
+  if (!requests.Send("m/dub/list", params, body, code, msg)) return code;
   if (code != 0) return code;
   auto group = std::make_shared<DubGroup>();
   if (ParseDubList(body.GetString(), *group)) {
@@ -141,12 +140,13 @@ int DubUtil::ParseDubStruct(DubData& dubs, const cJSON* value, const CString& du
   return 0;
 }
 
-int DubUtil::FetchDubStruct(DubData& dubs, const CString& resourceId, const CString& dubId) {
-  std::vector<CString> params = {TextParam("token", VekGlobal::Token().c_str()), TextParam("resource_id", resourceId),
+int DubUtil::FetchDubStruct(DubData& dubs, const CString& resourceId, const CString& dubId,
+                            const JobServices::Requests& requests) {
+  std::vector<CString> params = {TextParam("token", requests.Token().c_str()), TextParam("resource_id", resourceId),
                                  TextParam("dub_id", dubId)};
   CString body, msg;
   int code = -9999;
-  if (!SignedRequest::SendRequest("m/dub/struct", params, body, code, msg)) return code;
+  if (!requests.Send("m/dub/struct", params, body, code, msg)) return code;
   if (code != 0) return code;
   cJSON* root = cJSON_ParseWithLength(body.GetString(), body.GetLength());
   if (cJSON_IsObject(root)) {
@@ -183,16 +183,22 @@ namespace {
 // The pool job of DubUtil::OpenDub: structure, resources, loading window, 1295.
 class CDubOpenJob : public ThreadRequest {
  public:
-  CDubOpenJob(DubData& dubs, CString dubId, CString caller, int module, const WindowOpeners& openers)
-      : m_dubs(dubs), m_dubId(std::move(dubId)), m_caller(std::move(caller)), m_module(module), m_openers(openers) {}
+  CDubOpenJob(DubData& dubs, CString dubId, CString caller, int module, const WindowOpeners& openers,
+              const JobServices::Requests& requests)
+      : m_dubs(dubs),
+        m_dubId(std::move(dubId)),
+        m_caller(std::move(caller)),
+        m_module(module),
+        m_openers(openers),
+        m_requests(requests) {}
 
   int Execute() override {
-    const int code = DubUtil::FetchDubStruct(m_dubs, CUserUtil::GetCurrentUserInfo().ResID, m_dubId);
+    const int code = DubUtil::FetchDubStruct(m_dubs, CUserUtil::GetCurrentUserInfo().ResID, m_dubId, m_requests);
     if (code != 0) VEK_LOG(LOG_ERROR, "dub %s: structure request failed, code=%d", m_dubId.GetString(), code);
     std::vector<SixFieldRow> rows = DubUtil::MaterialRows(m_dubs);
     if (!rows.empty()) {
       try {
-        const int resCode = CScoreUtils().GetMaterialRes(rows);
+        const int resCode = CScoreUtils(m_requests).GetMaterialRes(rows);
         // Only the rows the service answered are stored: the rows sent carry no resource and
         // would blank what an earlier opening stored.
         std::vector<SixFieldRow> received;
@@ -222,12 +228,13 @@ class CDubOpenJob : public ThreadRequest {
   CString m_caller;
   int m_module;
   const WindowOpeners m_openers;  // the caller's, copied: the job may outlive its window
+  const JobServices::Requests m_requests;  // the caller's, copied
 };
 
 }  // namespace
 
 void DubUtil::OpenDub(DubData& dubs, HWND window, const CString& caller, const CString& dubId, int module,
-                      const WindowOpeners& openers) {
+                      const WindowOpeners& openers, const JobServices::Requests& requests) {
   OpenDubCall call{window, caller, dubId, module};
   OpenDubHandler handler;
   {
@@ -237,7 +244,7 @@ void DubUtil::OpenDub(DubData& dubs, HWND window, const CString& caller, const C
   }
   VEK_LOG(LOG_INFO, "OpenDub from %s, dub_id=%s, module=%d", caller.GetString(), dubId.GetString(), module);
   if (handler) handler(call);
-  auto* job = new CDubOpenJob(dubs, dubId, caller, module, openers);
+  auto* job = new CDubOpenJob(dubs, dubId, caller, module, openers, requests);
   if (!VekGlobal::GetThreadPool().PostRequest(job)) {
     VEK_LOG(LOG_ERROR, "dub %s: open job not queued", dubId.GetString());
     delete job;

@@ -8,6 +8,7 @@
 
 #include "client/core/dub_data.h"
 #include "client/core/item_text.h"
+#include "client/core/job_services.h"
 #include "client/core/window_openers_front.h"
 #include "client/db/paper_items.h"
 #include "platform/mfc/cstring.h"
@@ -25,8 +26,9 @@ class DubUtil {
   // only when not 0. A reply of code 0 whose body reads as a list comes back in page; page is
   // empty otherwise. Nothing is stored. The reply code; -9999 when nothing arrived. Blocks on the
   // request: call it on a worker thread.
+  // Sent through requests (the caller's request services), with their session's token.
   static int FetchDubList(const CString& parentResourceId, int module, int dubId, int limit, int offset,
-                          std::shared_ptr<const DubGroup>& page);
+                          std::shared_ptr<const DubGroup>& page, const JobServices::Requests& requests);
   // What a fetch of code 0 leaves in the run's dubbing data: the module's list replaced by page,
   // or, when the body was unreadable (no page), an empty list for a module that had none.
   static void StoreDubList(DubData& dubs, int module, std::shared_ptr<const DubGroup> page);
@@ -43,7 +45,8 @@ class DubUtil {
   // "m/dub/struct" with "token", "resource_id" and "dub_id" (texts); a reply of code 0 has its
   // body's "struct" read by ParseDubStruct. The reply code; -9999 when nothing arrived. Blocks:
   // call it on a worker thread.
-  static int FetchDubStruct(DubData& dubs, const CString& resourceId, const CString& dubId);
+  static int FetchDubStruct(DubData& dubs, const CString& resourceId, const CString& dubId,
+                            const JobServices::Requests& requests);
   // One resource row per material id collected in dubs (the id in the first text).
   static std::vector<SixFieldRow> MaterialRows(const DubData& dubs);
   // Gives dubbing homework structures to ParseDubStruct (HomeworkStructFeeds::dubStruct) with the
@@ -76,9 +79,10 @@ class DubUtil {
     int module = 0;
   };
   // dubs: the run's dubbing data, which outlives the job; openers: the caller's, whose loading
-  // window runs and the job closes (the job keeps a copy).
+  // window runs and the job closes (the job keeps a copy); requests: the caller's request services,
+  // which the structure and the material resources are asked through (the job keeps a copy).
   static void OpenDub(DubData& dubs, HWND window, const CString& caller, const CString& dubId, int module,
-                      const WindowOpeners& openers);
+                      const WindowOpeners& openers, const JobServices::Requests& requests);
   // Test hook: every call is recorded and handed to the handler before the work is opened.
   using OpenDubHandler = std::function<void(const OpenDubCall& call)>;
   static void SetOpenDubHandler(OpenDubHandler handler);

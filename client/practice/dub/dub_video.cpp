@@ -284,8 +284,8 @@ bool CDubHandler::Submit() {
   }
   int code = -1;
   try {
-    code = CScoreUtils().ScoreSync(m_homeworkId, 0, 0, static_cast<int>(m_endTime - m_startTime), sentences, slot,
-                                   static_cast<int>(m_startTime), m_dub.id, m_dubs, m_scores.StreamEngineOn());
+    code = CScoreUtils(m_service).ScoreSync(m_homeworkId, 0, 0, static_cast<int>(m_endTime - m_startTime), sentences,
+                                            slot, static_cast<int>(m_startTime), m_dub.id, m_dubs, m_scores.StreamEngineOn());
   } catch (int thrown) {
     code = thrown;
   }

@@ -144,9 +144,9 @@ FollowCompletionResult CompleteFollowText(const FollowCompletionPage& page, CHom
       const CString homeworkId = page.homeworkId;
       const CString textId = page.textId;
       WithLoading(page.openers, page.window, [homework, homeworkId, textId, adjust = page.services.scores.adjustWordScores,
-                                              openers = page.openers] {
+                                              openers = page.openers, requests = page.services.requests] {
         GetHomeworkPracticeState().SetPractiseHomework(homework);
-        CScoreUtils().SyncPaperScores(textId, homeworkId, true, false, adjust);
+        CScoreUtils(requests).SyncPaperScores(textId, homeworkId, true, false, adjust);
         HomeworkContext context;
         HomeworkList::RefreshHomework(context, homeworkId);
         openers.CloseLoading(0);

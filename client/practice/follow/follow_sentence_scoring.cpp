@@ -107,7 +107,7 @@ FollowReplyVerdict JudgeFollowReply(const FollowReply& reply, double rejectThres
 void FollowScoringRoutes::StartStream(HWND page, const CString& textId, const CString& streamKey,
                                       const CString& homeworkId, const FollowSentenceInfo& s, TaskResource& task) {
   if (scores_.StreamEngineOn() && lgr::IsStreamScoreBusy()) lgr::SuspendStreamScore();
-  const CString params = EngineChoice::GetScorePattern(CString(VekGlobal::Token().c_str()));
+  const CString params = EngineChoice::GetScorePattern(CString(scores_.Token().c_str()));
   VEK_LOG(LOG_DEBUG, "Send task to engine(online stream)[%s], mode=%s", task.engineType.GetString(),
           params.GetString());
   const CString region = EngineUtil::GetEngineRegion(task.engineType);

@@ -13,16 +13,20 @@
 
 using namespace DuiLib;
 
-void CHomeworkFeedbackFrame::RegisterMaker(const WindowOpeners& openers) {
-  FrameMakers::Register("CHomeworkFeedbackFrame", [&openers](const FrameArgs& args) {
-    auto* frame = new CHomeworkFeedbackFrame(args.Get<int>(0), args.Get<HWND>(1), openers);
+void CHomeworkFeedbackFrame::RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests) {
+  FrameMakers::Register("CHomeworkFeedbackFrame", [&openers, &requests](const FrameArgs& args) {
+    auto* frame = new CHomeworkFeedbackFrame(args.Get<int>(0), args.Get<HWND>(1), openers, requests);
     frame->SetPendingShow(args.Get<CString>(2), args.Get<int>(3));
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
 
-CHomeworkFeedbackFrame::CHomeworkFeedbackFrame(int fixedPage, HWND owner, const WindowOpeners& openers)
-    : m_owner(owner), m_fixedPage(fixedPage), m_openers(openers) {}
+CHomeworkFeedbackFrame::CHomeworkFeedbackFrame(int fixedPage, HWND owner, const WindowOpeners& openers,
+                                               const JobServices::Requests& requests)
+    : m_handler(std::make_unique<HomeworkFeedbackHandler>(requests)),
+      m_owner(owner),
+      m_fixedPage(fixedPage),
+      m_openers(openers) {}
 
 // The handler goes with the window: its worker ends after the task it runs; a result that comes
 // later finds the window's alive token gone.

@@ -24,11 +24,12 @@ class CHomeworkFeedbackFrame : public FrameSkeleton {
   static constexpr unsigned kCelebrationDelayMs = 100;
 
   // The openers are those of the excellent list ("BtnRanking").
-  CHomeworkFeedbackFrame(int fixedPage, HWND owner, const WindowOpeners& openers);
+  // requests: the run's request services, whose session's token the rank request carries.
+  CHomeworkFeedbackFrame(int fixedPage, HWND owner, const WindowOpeners& openers, const JobServices::Requests& requests);
   ~CHomeworkFeedbackFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
   // Each frame gets a copy of the openers (the run's, kept by reference: they outlive the maker).
-  static void RegisterMaker(const WindowOpeners& openers);
+  static void RegisterMaker(const WindowOpeners& openers, const JobServices::Requests& requests);
   // What the opener hands over: Show runs with it once the window exists.
   void SetPendingShow(const CString& homeworkId, int closeDelayMs) {
     m_pendingId = homeworkId;
@@ -54,7 +55,7 @@ class CHomeworkFeedbackFrame : public FrameSkeleton {
 
   DuiLib::CTabLayoutUI* m_tabPage = nullptr;
   DuiLib::CControlUI* m_title = nullptr;
-  std::unique_ptr<HomeworkFeedbackHandler> m_handler = std::make_unique<HomeworkFeedbackHandler>();
+  std::unique_ptr<HomeworkFeedbackHandler> m_handler;
   HWND m_owner = nullptr;
   CString m_homeworkId;
   int m_closeDelay = 0;

@@ -4,33 +4,37 @@
 #include "client/core/frame_state.h"
 #include "client/core/log.h"
 #include "client/core/string_util.h"
-#include "client/core/vek_global.h"
 #include "client/db/homework_list.h"
 #include "client/practice/homework/homework_replies.h"
 #include "client/server/curl_ex.h"
 #include "client/server/srv_interface.h"
 
-HomeworkFeedbackHandler::HomeworkFeedbackHandler() { m_worker.Start(); }
+HomeworkFeedbackHandler::HomeworkFeedbackHandler(const JobServices::Requests& requests) : m_requests(requests) {
+  m_worker.Start();
+}
 
 HomeworkFeedbackHandler::~HomeworkFeedbackHandler() { m_worker.Stop(); }
 
 bool HomeworkFeedbackHandler::RequestFeedback(const CString& homeworkId, Callback callback) {
-  m_worker.PostTask([homeworkId, callback = std::move(callback)] { Run(homeworkId, callback); });
+  m_worker.PostTask([homeworkId, callback = std::move(callback), requests = m_requests] {
+    Run(homeworkId, callback, requests.Token());
+  });
   return true;
 }
 
-CString HomeworkFeedbackHandler::RankAddress(const CString& homeworkId, double point, bool withToken) {
+CString HomeworkFeedbackHandler::RankAddress(const CString& homeworkId, double point, bool withToken,
+                                             const std::string& token) {
   CString base = CSrvInterface::CachedServerName();
   if (base.IsEmpty()) base = CSrvInterface::GetServerName();
   // The id is outside text: it goes into the query percent-encoded.
   CString address;
   address.Format("%s/point-service/homework/rank?homework_id=%s&point=%.4f", base.GetString(),
                  CStringUtil::UrlEncode(homeworkId, false).GetString(), point);
-  if (withToken) address += "&token=" + CStringUtil::UrlEncode(CString(VekGlobal::Token().c_str()), false);
+  if (withToken) address += "&token=" + CStringUtil::UrlEncode(CString(token.c_str()), false);
   return address;
 }
 
-void HomeworkFeedbackHandler::Run(const CString& homeworkId, const Callback& callback) {
+void HomeworkFeedbackHandler::Run(const CString& homeworkId, const Callback& callback, const std::string& token) {
   const bool valid = !homeworkId.IsEmpty();
   bool complete = false;
   bool notCompetition = false;
@@ -42,11 +46,11 @@ void HomeworkFeedbackHandler::Run(const CString& homeworkId, const Callback& cal
     notCompetition = homework.Competition != 1;
     if (complete && CClientSettings::Get().homework_show_rank == 1) {
       // The logged address carries no token.
-      VEK_LOG(LOG_INFO, "rank info request -> %s", RankAddress(homeworkId, homework.Point, false).GetString());
+      VEK_LOG(LOG_INFO, "rank info request -> %s", RankAddress(homeworkId, homework.Point, false, token).GetString());
       CString body;
       int code = 0;
       CCurlEx curl;
-      if (curl.Get_curl(RankAddress(homeworkId, homework.Point, true), body, code) && !body.IsEmpty()) {
+      if (curl.Get_curl(RankAddress(homeworkId, homework.Point, true, token), body, code) && !body.IsEmpty()) {
         rank = HomeworkReplies::ReadFeedbackRank(body);
       }
     }

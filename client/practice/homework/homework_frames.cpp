@@ -11,7 +11,7 @@ void RegisterHomeworkFrames(const MainFrameFeeds& feeds, const JobServices& serv
                             const WindowOpeners& openers) {
   CHomeworkHomePageFrame::RegisterMaker(services, feeds.dubs, words, openers);
   CHomeworkFailFrame::RegisterMaker(services, homeworkTime, openers);
-  CHomeworkFeedbackFrame::RegisterMaker(openers);
+  CHomeworkFeedbackFrame::RegisterMaker(openers, services.requests);
   CLimitTimeTipFrame::RegisterMaker();
   CClassroomMainFrame::RegisterMaker(feeds, services, openers);
 }

@@ -284,8 +284,9 @@ void CHomeworkHomePageFrame::OnRePractise() {
   if (Is(m_homework.FirstColumnID, "4") || m_homework.PerSentence) {
     const CString setId = m_setId;
     const CString homeworkId = m_homeworkId;
-    const int code = RunUnderLoading(m_hWnd, [setId, homeworkId] { return CScoreUtils().ResetScore(setId, homeworkId); },
-                                     1000);
+    const int code = RunUnderLoading(
+        m_hWnd, [setId, homeworkId, requests = m_services.requests] { return CScoreUtils(requests).ResetScore(setId, homeworkId); },
+        1000);
     if (code != 0) {
       Warn("重置分数失败, 请重试");
       return;

@@ -129,11 +129,11 @@ bool ListenClassUtil::IsPageComplete(const CString& pptId, const CString& pageId
   return found != progress.end() && found->second.pages.count(pageId) != 0;
 }
 
-void ListenClassUtil::PrefetchPprRes(const CString& pptId) {
-  homework_jobs::PostTask("prefetch the lesson's task resources", [pptId] {
+void ListenClassUtil::PrefetchPprRes(const CString& pptId, const JobServices::Requests& requests) {
+  homework_jobs::PostTask("prefetch the lesson's task resources", [pptId, requests] {
     std::vector<SixFieldRow> rows;
     CPptPageTable::getPprEntries(pptId, rows);
     if (rows.empty()) return;
-    if (CScoreUtils().GetPprRes(pptId, rows) == 0 && !rows.empty()) CTblOpr::savePprRes(rows);
+    if (CScoreUtils(requests).GetPprRes(pptId, rows) == 0 && !rows.empty()) CTblOpr::savePprRes(rows);
   });
 }

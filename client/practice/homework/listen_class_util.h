@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "client/core/job_services.h"
 #include "client/practice/homework/listen_class_record.h"
 #include "platform/mfc/cstring.h"
 
@@ -48,5 +49,5 @@ class ListenClassUtil {
   static bool IsPageComplete(const CString& pptId, const CString& pageId);
   // Starts the job that asks the service for the resource ids of the lesson's speaking tasks
   // (its pages' reference-text names) and stores them in PPRRes, where cloud scoring finds them.
-  static void PrefetchPprRes(const CString& pptId);
+  static void PrefetchPprRes(const CString& pptId, const JobServices::Requests& requests);
 };

@@ -234,6 +234,6 @@ void CSkillAdvanceController::OnClick(CControlUI* sender) {
     msgpayload::Post<WM_OPEN_DUB_LIST>(m_mainWindow, std::make_unique<MainWndMsgParam>());  // the main window frees it
   } else if (name == "BtnDubGo") {
     DubUtil::OpenDub(m_dubs, m_mainWindow, "SkillAdvance", CString(sender->GetUserData()), CSkillAdvanceHandler::kDubModule,
-                     m_openers);
+                     m_openers, m_requests);
   }
 }

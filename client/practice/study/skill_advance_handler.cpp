@@ -64,9 +64,9 @@ void CSkillAdvanceHandler::RequestStudyPlan(CountCallback callback) {
 }
 
 void CSkillAdvanceHandler::RequestDubList(Callback callback) {
-  Post([dubs = &m_dubs, callback = std::move(callback)]() -> std::function<void()> {
+  Post([dubs = &m_dubs, requests = m_requests, callback = std::move(callback)]() -> std::function<void()> {
     std::shared_ptr<const DubGroup> page;
-    if (DubUtil::FetchDubList(CUserUtil::GetCurrentUserInfo().ParentID, kDubModule, 0, 0, 0, page) == 0) {
+    if (DubUtil::FetchDubList(CUserUtil::GetCurrentUserInfo().ParentID, kDubModule, 0, 0, 0, page, requests) == 0) {
       DubUtil::StoreDubList(*dubs, kDubModule, page);
     }
     return callback;

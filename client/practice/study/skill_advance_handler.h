@@ -28,7 +28,8 @@ class CSkillAdvanceHandler {
   // plan cache, which outlive the handler and its answers.
   // dubs: the run's dubbing data, where the dub list goes (it outlives the handler's worker);
   // requests: the run's request services the study information is asked with (a copy).
-  // requests: the request services its set-list refresh sends through.
+  // requests: the page's request services (copied) its set-list refresh, study information and dub
+  // list requests send through.
   CSkillAdvanceHandler(HWND mainWindow, CControllerMgr& controllers, SPCache& studyPlans, DubData& dubs,
                        const JobServices::Requests& requests);
   ~CSkillAdvanceHandler();

@@ -104,7 +104,8 @@ CStudyCenterController::CStudyCenterController(CPaintManagerUI* paintManager, CC
   // Answers are delivered by this controller's own name (see CSkillAdvanceController).
   SetPageId(kName);
   m_studyHandler =
-      std::make_shared<CStudyCenterHandler>(m_mainWindow, m_controllers, m_study, m_openers, m_services.requests);
+      std::make_shared<CStudyCenterHandler>(m_mainWindow, m_controllers, m_study, m_openers, m_services.requests,
+                                                        m_services.requests.session);
   m_studyHandler->SetOwnerName(PageKey());
   m_worker.Start();
   m_controllers.Active(PageKey());
@@ -185,8 +186,9 @@ void CStudyCenterController::OnInit(TNotifyUI& msg) {
   m_zxxlTabs = FindTab("LyTabZxxlList");
 
   if (CControlUI* jk = Find("BtnEnterJK"); jk != nullptr && jk->GetParent() != nullptr) {
-    jk->GetParent()->SetVisible(CClientSettings::Get().mobile_login_education_jk == 1 &&
-                                VekGlobal::ActiveUser().UserType == 0);
+    const SignedInSessionRecord* session = m_services.requests.session;  // null: none signed in
+    const int userType = session != nullptr ? session->Account().UserType : UserRow().UserType;
+    jk->GetParent()->SetVisible(CClientSettings::Get().mobile_login_education_jk == 1 && userType == 0);
   }
   FillGradeCombo(1);
   FillGradeCombo(2);

@@ -18,8 +18,8 @@
 #include "client/server/user_account.h"
 
 CStudyCenterHandler::CStudyCenterHandler(HWND mainWindow, CControllerMgr& controllers, CStudyContext& study,
-                                         const WindowOpeners& openers, const JobServices::Requests& requests)
-    : m_mainWindow(mainWindow), m_controllers(controllers), m_study(study), m_openers(openers), m_requests(requests) {
+                                         const WindowOpeners& openers, const JobServices::Requests& requests, const SignedInSessionRecord* session)
+    : m_mainWindow(mainWindow), m_controllers(controllers), m_study(study), m_openers(openers), m_requests(requests), m_session(session) {
   m_worker.Start();
 }
 
@@ -79,7 +79,7 @@ void CStudyCenterHandler::Reset() {
 }
 
 bool CStudyCenterHandler::IsGraduateGrade() const {
-  const std::optional<ResourceRow> user = CUserUtil::FindUserInfo(VekGlobal::ActiveResourceItemId());
+  const std::optional<ResourceRow> user = CUserUtil::FindUserInfo(m_session != nullptr ? m_session->ResourceItemId() : CString());
   if (!user) return false;
   const GradePtr grade = m_study.FindGrade(user->grade_id);
   return grade && grade->is_graduate == 1;

@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "client/core/job_services.h"
+#include "client/core/signed_in_session.h"
 #include "client/core/study_records.h"
 #include "client/core/study_context.h"
 #include "client/core/thread_worker.h"
@@ -38,9 +39,10 @@ class CStudyCenterHandler {
 
   // The main window (the answers' guard), the run's registry of living controllers and its study
   // context, which outlive the handler and its answers, the window openers of its loading
-  // window and the request services its catalogue requests send through.
+  // window and the request services its catalogue requests send through; the run's signed-in session (its active resource item; null: none signed in), which
+  // outlives the handler.
   CStudyCenterHandler(HWND mainWindow, CControllerMgr& controllers, CStudyContext& study,
-                      const WindowOpeners& openers, const JobServices::Requests& requests);
+                      const WindowOpeners& openers, const JobServices::Requests& requests, const SignedInSessionRecord* session);
   ~CStudyCenterHandler();
   CStudyCenterHandler(const CStudyCenterHandler&) = delete;
   CStudyCenterHandler& operator=(const CStudyCenterHandler&) = delete;
@@ -104,6 +106,7 @@ class CStudyCenterHandler {
   CStudyContext& m_study;
   const WindowOpeners m_openers;
   const JobServices::Requests m_requests;
+  const SignedInSessionRecord* const m_session;
   int m_bookId = 0;
   int m_unitId = 0;
   CString m_ownerName;

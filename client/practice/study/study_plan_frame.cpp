@@ -57,7 +57,7 @@ void RegisterStudyPlanFrames(const JobServices& services, SPCache& studyPlans, c
 }
 
 CStudyPlanFrame::CStudyPlanFrame(const JobServices& services, SPCache& studyPlans, const WindowOpeners& openers)
-    : m_handler(studyPlans, services.requests), m_openers(openers) {
+    : m_handler(studyPlans, services.requests), m_openers(openers), m_session(services.requests.session) {
   m_handler.SetWindowOperations(StudyPlanOpen::Operations(services, m_openers));
 }
 

@@ -114,6 +114,8 @@ class CStudyPlanFrame : public FrameSkeleton {
 
   CStudyPlanHandler m_handler;
   const WindowOpeners m_openers;
+  // The run's signed-in session of the services (the one-time notices' login name); null: none.
+  const SignedInSessionRecord* const m_session;
   CPagingLayoutUI* m_pager = nullptr;
   SPPlan m_shown;
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -30,8 +30,11 @@ void Warn(const WindowOpeners& openers, HWND over, const char* text) {
   openers.ShowWarning(over, 0, text, 3000, 0, 100);
 }
 
-// The entry of the one-time notices: the login name followed by the plan id.
-CString NoticeEntry(const CString& planId) { return CString(VekGlobal::Account().c_str()) + planId; }
+// The entry of the one-time notices: the login name (of the session; "" when none) followed by the
+// plan id.
+CString NoticeEntry(const SignedInSessionRecord* session, const CString& planId) {
+  return CString(session != nullptr ? session->AccountName().c_str() : "") + planId;
+}
 
 std::string Decimal(int value) { return std::to_string(value); }
 
@@ -109,7 +112,7 @@ void CStudyPlanFrame::ShowCompletion() {
 void CStudyPlanFrame::ShowRemark() {
   const SPStruct& plan = *m_shown;
   if (CControlUI* button = m_pm.FindControl("BtnInfo")) button->SetVisible(!plan.remark.IsEmpty());
-  const CString entry = NoticeEntry(plan.id);
+  const CString entry = NoticeEntry(m_session, plan.id);
   CString shown;
   CConfigTable::GetValue("SPRemarkShow", entry, shown);
   if (plan.remark.IsEmpty() || shown == "1" || m_handler.view_mode != 0) return;
@@ -334,7 +337,7 @@ void CStudyPlanFrame::OnWorkItemClick(const CString& buttonName, const CString& 
 }
 
 int CStudyPlanFrame::ConfirmOvertime(const SPStruct& plan) {
-  const CString entry = NoticeEntry(plan.id);
+  const CString entry = NoticeEntry(m_session, plan.id);
   CString value;
   CConfigTable::GetValue("StudyPlanOvertimeRemind", entry, value);
   if (value == "1") return 1;

@@ -80,9 +80,9 @@ void CZxxlDetailFrame::RegisterMaker(const JobServices& services, CStudyContext&
   });
 }
 
-CString CZxxlDetailFrame::RememberedColumnKey(const CString& grade, const CString& module) {
+CString CZxxlDetailFrame::RememberedColumnKey(const std::string& account, const CString& grade, const CString& module) {
   CString key;
-  key.Format("%s_%s_%s", VekGlobal::ActiveUser().Account.GetString(), grade.GetString(), module.GetString());
+  key.Format("%s_%s_%s", account.c_str(), grade.GetString(), module.GetString());
   return key;
 }
 
@@ -153,7 +153,7 @@ void CZxxlDetailFrame::SelectModule(const CString& id) {
   if (m_columns == nullptr) return;
   FillStrip(m_columns);
   CString remembered;
-  CConfigTable::GetValue(kLastColumnSection, RememberedColumnKey(m_grade, id), remembered);
+  CConfigTable::GetValue(kLastColumnSection, RememberedColumnKey(m_services.requests.AccountName(), m_grade, id), remembered);
   COptionUI* first = nullptr;
   COptionUI* chosen = nullptr;
   for (const SetColumnRow& row : CSetColumnTable::getByLevel1(id, m_grade)) {
@@ -175,7 +175,7 @@ void CZxxlDetailFrame::SelectColumn(const CString& columnId) {
     m_essayPage->SetVisible(essay);
     m_essayPage->RemoveAll();
   }
-  CConfigTable::SetValueNow(kLastColumnSection, RememberedColumnKey(m_grade, m_moduleText), columnId);
+  CConfigTable::SetValueNow(kLastColumnSection, RememberedColumnKey(m_services.requests.AccountName(), m_grade, m_moduleText), columnId);
   std::weak_ptr<bool> alive = m_alive;
   m_handler->RefreshSetListAsync(columnId, [this, alive, columnId] {
     if (!alive.expired()) ShowWorks(columnId);

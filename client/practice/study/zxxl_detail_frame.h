@@ -10,6 +10,8 @@
 // and rebuilds the header and the list.
 #include <memory>
 
+#include <string>
+
 #include "client/core/job_services.h"
 #include "client/core/study_context.h"
 #include "client/core/window_openers_front.h"
@@ -39,8 +41,9 @@ class CZxxlDetailFrame : public FrameSkeleton {
   void SelectColumn(const CString& columnId);
   void ShowWorks(const CString& columnId);
   void SelectEssayCategory(const CString& category);
-  // The Config entry of the remembered topic of a module.
-  static CString RememberedColumnKey(const CString& grade, const CString& module);
+  // The Config entry of the remembered topic of a module for the account (the signed-in account's
+  // name, read from the run's session of the window's services).
+  static CString RememberedColumnKey(const std::string& account, const CString& grade, const CString& module);
 
   int SelectedModule() const { return m_module; }
   const CString& SelectedColumn() const { return m_column; }

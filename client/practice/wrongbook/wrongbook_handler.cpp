@@ -1,7 +1,7 @@
 #include "client/practice/wrongbook/wrongbook_handler.h"
 #include "client/score_sync/score_utils_wrongbook.h"
 
-CWrongbookHandler::CWrongbookHandler() {
+CWrongbookHandler::CWrongbookHandler(const JobServices::Requests& requests) : m_requests(requests) {
   CMessageWindow::Instance();  // results come back through the task window of this (the UI) thread
   m_worker.Start();
 }
@@ -17,7 +17,7 @@ void CWrongbookHandler::GetMistakeListAsync(int type, int status, int random, in
     CString message;
     // A failed request hands over the page as it is (empty, or what was read before a fault).
     WrongbookUtil::GetMistakeList(message, type, status, random, limit, offset, maxId, maxUpdateTime, group);
-    WrongbookUtil::FetchPprRes(group);
+    WrongbookUtil::FetchPprRes(group, m_requests);
     CMessageWindow::Post(guard, [=]() {
       if (callback) callback(type, status, random, keep, group);
     });

@@ -9,6 +9,7 @@
 
 #include "client/core/message_window.h"
 #include "client/core/thread_worker.h"
+#include "client/core/job_services.h"
 #include "client/server/wrongbook_util.h"
 #include "platform/mfc/cstring.h"
 
@@ -17,7 +18,8 @@ class CWrongbookHandler : public CTaskVirtualWin {
   using ListCallback =
       std::function<void(int type, int status, int random, bool keep, std::shared_ptr<Wrongbook_Group> group)>;
 
-  CWrongbookHandler();
+  // requests: the run's request services (the scoring references' request), copied.
+  explicit CWrongbookHandler(const JobServices::Requests& requests);
   ~CWrongbookHandler() override;
 
   // Queues one "m/mistake/list" page (then the scoring references of its entities); returns at
@@ -26,5 +28,6 @@ class CWrongbookHandler : public CTaskVirtualWin {
                            const CString& maxUpdateTime, bool keep, ListCallback callback);
 
  private:
+  const JobServices::Requests m_requests;
   CThreadWorker m_worker{1024};
 };

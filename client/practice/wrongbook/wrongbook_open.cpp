@@ -137,8 +137,8 @@ void CWrongbookWndController::OpenAudioCorrection(const std::shared_ptr<Wrongboo
     const std::vector<ScoreDetailEntry> entries = mistake->score_details;
     const CString setId = mistake->set_id;
     win::JobExecutor::Program().Run([entries, setId, adjust = m_services.scores.adjustWordScores,
-                                     openers = m_openers] {
-      CScoreUtils().SyncHistoryScore(entries, setId, "", adjust);
+                                     openers = m_openers, requests = m_services.requests] {
+      CScoreUtils(requests).SyncHistoryScore(entries, setId, "", adjust);
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
       openers.CloseLoading(0);
     });

@@ -79,7 +79,7 @@ CWrongbookWndController::CWrongbookWndController(CPaintManagerUI* paintManager, 
       if (!alive.expired()) PageChanged(page);
     });
   }
-  m_wrongbookHandler = std::make_shared<CWrongbookHandler>();
+  m_wrongbookHandler = std::make_shared<CWrongbookHandler>(m_services.requests);
   // Scores read and written from here go to the ordinary score tables.
   VekGlobal::homeworkMode.store(false);
 }

@@ -136,7 +136,7 @@ class HomeworkEndToEndTest : public mainframetest::MainFrameFixture {
     VekGlobal::UseSignedInSession(mainSession_);  // as the start-up binds it
     context_.session.SetToken("tok-e2e");
     // The run's request services, as the start-up fills them: the signed request with the session.
-    context_.services.requests = SignedRequestServices(&context_.session);
+    context_.services.requests = SignedRequests(&context_.session);
     ASSERT_TRUE(server_.Start());
     service_ = std::make_unique<fake::SignedService>(server_);
     routes_ = std::make_unique<fake::HomeworkRoutes>(*service_);

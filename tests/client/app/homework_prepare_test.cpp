@@ -31,6 +31,7 @@
 #include "tests/client/core/testutil/recording_openers.h"
 #include "tests/client/server/testutil/net_fixture.h"
 #include "tools/fakeservice/homework_routes.h"
+#include "tests/client/server/testutil/signed_requests.h"
 
 namespace {
 
@@ -63,6 +64,9 @@ class HomeworkServicesTest : public NetFixture {
     // The homework list's load job (client/server) still closes its loading window through the
     // installed factory: the same recorder.
     FrameUtil::Install(&frames_);
+    // The run's request services: the signed request with the run's session.
+    context_.session.SetToken("tok");
+    context_.services.requests = SignedRequests(&context_.session);
     InstallHomeworkServices(context_);
   }
   void TearDown() override {

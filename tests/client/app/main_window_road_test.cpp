@@ -58,6 +58,7 @@
 #include "client/scoring/score_switches.h"
 #include "tests/client/scoring/testutil/stream_loopback.h"
 #include "client/server/common_package.h"
+#include "client/server/signed_request.h"
 #include "client/server/curl_ex.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
@@ -83,6 +84,7 @@
 #include "tools/paperfixture/listen_papers.h"
 #include "tools/paperfixture/package_zip.h"
 #include "tools/streamserver/fake_stream_server.h"
+#include "tests/client/server/testutil/signed_requests.h"
 
 using namespace DuiLib;
 
@@ -710,7 +712,7 @@ TEST_F(MainWindowRoadTest, ClassroomTabOpensALessonThatResumesAndReportsItsProgr
   account.ID = "class-item";
   account.ResID = "class-res";
   CUserUtil::SetCurrentUserInfo(account);
-  InstallListenClassServices();
+  InstallListenClassServices(SignedRequests(&context_.session));  // the lesson's prefetch
   GetListenClassState() = ListenClassState{};
   ASSERT_EQ(CBaseOpr::execSql("insert into ResourceDetail (ResID, PaperPubNo, Type, [Column], PaperName, [Order], "
                               "Hide, IsPaperNew, Show) values ('class-res', '7401', '108', 'Book A', 'Lesson one', 0, 0, "

@@ -29,6 +29,7 @@
 #include "tools/fakeservice/http_server.h"
 #include "tools/fakeservice/signed_service.h"
 #include "tools/fakeservice/study_routes.h"
+#include "tests/client/server/testutil/signed_requests.h"
 
 namespace {
 
@@ -49,6 +50,9 @@ std::string Page(int total, const std::vector<std::string>& works) {
 
 class DubListTest : public ItemWindowFixture {
  protected:
+  // The run's signed-in session and the request services the list is handed, which carry it.
+  SignedInSessionRecord session_;
+  JobServices::Requests requests_ = SignedRequests(&session_);
   // The test's own dubbing data, as the run's context holds one.
   DubData dubs_;
   void SetUp() override {
@@ -66,7 +70,7 @@ class DubListTest : public ItemWindowFixture {
     row.ResID = "res-7";
     row.ParentID = "parent-3";
     CUserUtil::SetCurrentUserInfo(row);
-    VekGlobal::SetToken("tok-dub");
+    session_.SetToken("tok-dub");  // the run's session the list's request services carry
     dubs_.ClearGroups();
     DubUtil::ClearOpenDubCalls();
   }
@@ -81,13 +85,12 @@ class DubListTest : public ItemWindowFixture {
     service_.reset();
     CSrvInterface::SetCachedServerName("");
     CUserUtil::ClearCurrentUserInfo();
-    VekGlobal::SetToken("");
     dubs_.ClearGroups();
     DubUtil::ClearOpenDubCalls();
     ItemWindowFixture::TearDown();
   }
   void OpenList() {
-    frame_ = new CDubListFrame(dubs_, openers_);
+    frame_ = new CDubListFrame(dubs_, openers_, requests_);
     ASSERT_NE(frame_->Create(nullptr, "Vek", WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0, 0, 0, 960, 640), nullptr);
     Pump();
   }
@@ -308,7 +311,7 @@ TEST_F(DubListTest, RefreshRedrawsFromTheDataHeldAndTheGoButtonOpensTheWork) {
   EXPECT_EQ(request->name, "") << "no homework id: the work is practised outside any homework";
   EXPECT_EQ(request->number5, 4);
   EXPECT_STREQ(frame_->GetWindowClassName(), "DubListFrame");
-  CDubListFrame::RegisterMaker(dubs_, openers_);
+  CDubListFrame::RegisterMaker(dubs_, openers_, requests_);
   MadeFrame made = FrameMakers::Make("CDubListFrame", FrameArgs());
   EXPECT_NE(dynamic_cast<CDubListFrame*>(made.window), nullptr);
   delete made.window;

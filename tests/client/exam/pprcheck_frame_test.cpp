@@ -7,14 +7,17 @@
 
 #include <cjson/cJSON.h>
 
+#include "client/core/job_services.h"
 #include "client/core/data_folder.h"
 #include "client/core/window_messages.h"
 #include "client/db/upload_tables.h"
+#include "client/server/signed_request.h"
 #include "tests/client/exam/testutil/pprcheck_fixture.h"
 #include "client/paper/paper_v2_reader.h"
 #include "client/paper/paper_v2_util.h"
 #include "tests/client/paper/testutil/v2_paper.h"
 #include "tests/platform/win/testutil/fn_window.h"
+#include "tests/client/server/testutil/signed_requests.h"
 
 namespace {
 
@@ -357,7 +360,7 @@ TEST_F(PPRCheckFrameTest, CloudTaskFileHoldsEveryPapersRegionsAndReplacesAnOldOn
   fs::create_directories(dir_ + "/temp");
   testutil::WriteText(dir_ + "/temp/AICloud_data_file.txt", std::string(5000, 'x'));
 
-  auto handler = std::make_shared<CPPRCheckHandler>(WindowOpeners(&frames_));
+  auto handler = std::make_shared<CPPRCheckHandler>(WindowOpeners(&frames_), SignedRequests(nullptr));
   handler->Configure(0, "PPRCheck", "P-A\r\nP-B", nullptr);
   handler->RecordStepRegion("P-A", "e1_1", "gd");
   handler->RecordStepRegion("P-B", "e1_1", "other paper's step");

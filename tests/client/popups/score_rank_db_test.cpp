@@ -115,7 +115,7 @@ class ScoreRankTest : public DbFixture {
   CUiHarness ui_;
   // The run's study plan cache the rank windows are handed (it outlives them).
   SPCache plans_;
-  const JobServices::Requests requests_ = SignedRequestServices(&session_);
+  const JobServices::Requests requests_ = SignedRequests(&session_);
   RankFrames frames_;
   fake::HttpServer server_;
   std::unique_ptr<fake::SignedService> service_;

@@ -63,11 +63,11 @@ class MarkReportTest : public ScoreFixture {
 };
 
 TEST_F(MarkReportTest, OldestRowIsReportedAndMarkedHandled) {
-  MarkLogTick(closing_, main_);
+  MarkLogTick(closing_, main_, services_.requests);
   EXPECT_FALSE(CMarkProcessThread::busy.load()) << "no rows: nothing";
   int first = AddRow("read_sentence");
   int second = AddRow("topic");
-  MarkLogTick(closing_, main_);
+  MarkLogTick(closing_, main_, services_.requests);
   WaitIdle();
   EXPECT_EQ(Handled(first), 1);
   EXPECT_EQ(Handled(second), 0);
@@ -88,10 +88,10 @@ TEST_F(MarkReportTest, OldestRowIsReportedAndMarkedHandled) {
 TEST_F(MarkReportTest, RefusedReportKeepsTheRowFirstInLine) {
   int row = AddRow("read_sentence");
   service_->Script("m/data/mark-report", {fake::ServiceReply::Error(500, "busy"), fake::ServiceReply::Ok("{}")});
-  MarkLogTick(closing_, main_);
+  MarkLogTick(closing_, main_, services_.requests);
   WaitIdle();
   EXPECT_EQ(Handled(row), 0);
-  MarkLogTick(closing_, main_);
+  MarkLogTick(closing_, main_, services_.requests);
   WaitIdle();
   EXPECT_EQ(Handled(row), 1);
   EXPECT_EQ(service_->CallCount("m/data/mark-report"), 2);
@@ -102,7 +102,7 @@ TEST_F(MarkReportTest, AccountWithoutResourceMarksHandledUnsent) {
   resource.ResID = "";
   CUserUtil::SetCurrentUserInfo(resource);
   int row = AddRow("read_sentence");
-  MarkLogTick(closing_, main_);
+  MarkLogTick(closing_, main_, services_.requests);
   WaitIdle();
   EXPECT_EQ(Handled(row), 1);
   EXPECT_EQ(service_->CallCount("m/data/mark-report"), 0);
@@ -111,15 +111,15 @@ TEST_F(MarkReportTest, AccountWithoutResourceMarksHandledUnsent) {
 TEST_F(MarkReportTest, SwitchClosingAndBusyStopTheTick) {
   int row = AddRow("read_sentence");
   CSrvInterface::SetPostToServerFlag("0");
-  MarkLogTick(closing_, main_);
+  MarkLogTick(closing_, main_, services_.requests);
   CSrvInterface::SetPostToServerFlag("1");
   EXPECT_NE(Log().find("VekGlobal::PostToServer_Flag is closed << "), std::string::npos);
   closing_ = true;
-  MarkLogTick(closing_, main_);
+  MarkLogTick(closing_, main_, services_.requests);
   closing_ = false;
   EXPECT_NE(Log().find("OnTimer() IsAppClosing << "), std::string::npos);
   CMarkProcessThread::busy = true;
-  MarkLogTick(closing_, main_);
+  MarkLogTick(closing_, main_, services_.requests);
   CMarkProcessThread::busy = false;
   WaitIdle();
   EXPECT_EQ(service_->CallCount("m/data/mark-report"), 0);
@@ -130,10 +130,10 @@ TEST_F(MarkReportTest, RefusedPostLowersTheBusyFlag) {
   int row = AddRow("read_sentence");
   ThreadPool& pool = VekGlobal::GetThreadPool();
   ASSERT_TRUE(pool.Destroy());
-  MarkLogTick(closing_, main_);
+  MarkLogTick(closing_, main_, services_.requests);
   EXPECT_FALSE(CMarkProcessThread::busy.load()) << "later ticks are not stopped";
   ASSERT_TRUE(pool.Create(20, nullptr));
-  MarkLogTick(closing_, main_);
+  MarkLogTick(closing_, main_, services_.requests);
   WaitIdle();
   EXPECT_EQ(Handled(row), 1);
 }

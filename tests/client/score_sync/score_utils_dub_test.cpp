@@ -41,7 +41,7 @@ TEST_F(DubWordScoreTest, DubReportTruncatesScoresAndRoundsTheAverage) {
   auto entry = std::make_shared<ScoreDetailEntry>();
   entry->real_score = 89.99;
   entry->audio = "https://f/s1.mp3";
-  ASSERT_EQ(CScoreUtils().ScoreSync("H3", 2, 1, 30, {{"mat-1", entry}}, "vid-9", 4, "12\"3", dubs_, false), 0);
+  ASSERT_EQ(CScoreUtils(services_.requests).ScoreSync("H3", 2, 1, 30, {{"mat-1", entry}}, "vid-9", 4, "12\"3", dubs_, false), 0);
   fake::ServiceCall call = service_->Calls("m/score/sync").at(0);
   cJSON* detail = cJSON_Parse(call.Param("dub_detail").c_str());
   ASSERT_TRUE(cJSON_IsArray(detail)) << call.Param("dub_detail");
@@ -69,8 +69,8 @@ TEST_F(DubWordScoreTest, BothSyncsMarkTheEngineTheyAreHanded) {
   for (const bool stream : {false, true}) {
     service_->Script("m/score/sync", {fake::ServiceReply::Ok(R"({"complete_rate":100,"avg_point":80,"score":80})")});
     service_->Script("g/homework/score-sync", {fake::ServiceReply::Ok(R"({"complete_rate":0.5,"score_rate":0.8})")});
-    ASSERT_EQ(CScoreUtils().ScoreSync("H5", 0, 0, 10, {}, "vid", 1, "7", dubs_, stream), 0);
-    ASSERT_EQ(CScoreUtils().HomeworkScoreSync("H5", 6, 10, {}, "seq", stream), 0);
+    ASSERT_EQ(CScoreUtils(services_.requests).ScoreSync("H5", 0, 0, 10, {}, "vid", 1, "7", dubs_, stream), 0);
+    ASSERT_EQ(CScoreUtils(services_.requests).HomeworkScoreSync("H5", 6, 10, {}, "seq", stream), 0);
     const std::string expected = stream ? "0" : "1";
     EXPECT_EQ(service_->Calls("m/score/sync").back().Param("mark_service"), expected) << stream;
     EXPECT_EQ(service_->Calls("g/homework/score-sync").back().Param("mark_service"), expected) << stream;
@@ -85,7 +85,7 @@ TEST_F(DubWordScoreTest, DubDetailFillsTheRecordsAndStoresBesideAnUploadedVideo)
   service_->Script("m/score/detail", {fake::ServiceReply::Ok(reply)});
   auto score = std::make_shared<DubScoreRecord>();
   auto video = std::make_shared<DubVideoRecord>();
-  ASSERT_EQ(CScoreUtils().ScoreDetail("H4", score, video), 0);
+  ASSERT_EQ(CScoreUtils(services_.requests).ScoreDetail("H4", score, video), 0);
   EXPECT_TRUE(score->loaded);
   EXPECT_EQ(score->dub_id, "5");
   EXPECT_EQ(score->score, 88);
@@ -93,7 +93,7 @@ TEST_F(DubWordScoreTest, DubDetailFillsTheRecordsAndStoresBesideAnUploadedVideo)
   EXPECT_EQ(Int("select count(*) from DubVideo"), 0) << "no uploaded first video";
 
   DubVideoTbl::Insert("H4", "1", "f0", "first", 1, "t0");
-  ASSERT_EQ(CScoreUtils().ScoreDetail("H4", score, video), 0);
+  ASSERT_EQ(CScoreUtils(services_.requests).ScoreDetail("H4", score, video), 0);
   EXPECT_EQ(Int("select count(*) from DubVideo where HomeworkID='H4' and DubID='5' and Status=1"), 1);
   EXPECT_TRUE(DubVideoTbl::IsVideoUploaded("H4", "5"));
   EXPECT_FALSE(DubVideoTbl::IsVideoUploaded("H4'--", ""));
@@ -109,7 +109,7 @@ TEST_F(DubWordScoreTest, WordAttemptSendsFlaggedAnswersAndCompletesAboveTheLimit
     char reply[128];
     std::snprintf(reply, sizeof reply, R"({"complete_rate":%g,"score_rate":0.8,"update_time":"T1"})", c.rate);
     service_->Script("g/homework/score-sync", {fake::ServiceReply::Ok(reply)});
-    ASSERT_EQ(CScoreUtils().HomeworkScoreSync("77", 1, 50, {}, "seq", false), 0);
+    ASSERT_EQ(CScoreUtils(services_.requests).HomeworkScoreSync("77", 1, 50, {}, "seq", false), 0);
     EXPECT_EQ(Text("select SubmitTime from homeworklist where HomeworkID='77'"), c.stored ? "T1" : "") << c.rate;
     EXPECT_EQ(WordHomeworkProgress::Get(0).updateTime, c.stored ? "T1" : "") << c.rate;
   }
@@ -120,7 +120,7 @@ TEST_F(DubWordScoreTest, WordAttemptSendsFlaggedAnswersAndCompletesAboveTheLimit
   EXPECT_NE(call.paramsJson.find("\"homework_id\":77"), std::string::npos) << call.paramsJson;
 
   WordAnswerMap answers = {{2, Answer(2, true, "a\"b")}, {1, Answer(1, false)}, {3, Answer(3, true)}};
-  ASSERT_EQ(CScoreUtils().HomeworkScoreSync("77", 1, 50, answers, "seq", false), 0);
+  ASSERT_EQ(CScoreUtils(services_.requests).HomeworkScoreSync("77", 1, 50, answers, "seq", false), 0);
   call = service_->Calls("g/homework/score-sync").back();
   cJSON* params = cJSON_Parse(call.paramsJson.c_str());
   const cJSON* detail = cJSON_GetObjectItem(params, "detail");
@@ -149,7 +149,7 @@ TEST_F(DubWordScoreTest, StoredAttemptsReadBackWithTheLaterAnswerWinning) {
       R"({"question_id":5,"score_rate":0.3,"score_detail":"not json"}]}]})";
   service_->Script("g/homework/score-detail", {fake::ServiceReply::Ok(reply)});
   std::vector<std::shared_ptr<HomeworkDetailRecord>> attempts;
-  ASSERT_EQ(CScoreUtils().HomeworkScoreDetail("77", attempts), 0);
+  ASSERT_EQ(CScoreUtils(services_.requests).HomeworkScoreDetail("77", attempts), 0);
   ASSERT_EQ(attempts.size(), 1u);
   const HomeworkDetailRecord& a = *attempts[0];
   EXPECT_EQ(a.seq_id, "s1");
@@ -162,22 +162,22 @@ TEST_F(DubWordScoreTest, StoredAttemptsReadBackWithTheLaterAnswerWinning) {
 
   service_->Script("g/homework/score-detail", {fake::ServiceReply::Ok("[]")});
   attempts.clear();
-  EXPECT_EQ(CScoreUtils().HomeworkScoreDetail("77", attempts), 0);
+  EXPECT_EQ(CScoreUtils(services_.requests).HomeworkScoreDetail("77", attempts), 0);
   EXPECT_TRUE(attempts.empty());
 }
 
 TEST_F(DubWordScoreTest, DropAndErrorsReturnTheCode) {
   service_->Script("g/homework/score-drop", {fake::ServiceReply::Ok("{}")});
-  EXPECT_EQ(CScoreUtils().HomeworkScoreDrop("77", "s1"), 0);
+  EXPECT_EQ(CScoreUtils(services_.requests).HomeworkScoreDrop("77", "s1"), 0);
   EXPECT_EQ(service_->Calls("g/homework/score-drop").at(0).Param("seq_id"), "s1");
   service_->Script("g/homework/score-drop", {fake::ServiceReply::Error(91007, "closed")});
-  EXPECT_THROW(CScoreUtils().HomeworkScoreDrop("77", "s1"), int);
+  EXPECT_THROW(CScoreUtils(services_.requests).HomeworkScoreDrop("77", "s1"), int);
   service_->Script("m/score/detail", {fake::ServiceReply::Error(3, "no")});
   auto score = std::make_shared<DubScoreRecord>();
-  EXPECT_EQ(CScoreUtils().ScoreDetail("H", score, nullptr), 3);
+  EXPECT_EQ(CScoreUtils(services_.requests).ScoreDetail("H", score, nullptr), 3);
   EXPECT_FALSE(score->loaded);
   server_.Stop();
-  EXPECT_EQ(CScoreUtils().HomeworkScoreDrop("77", "s1"), -9999);
+  EXPECT_EQ(CScoreUtils(services_.requests).HomeworkScoreDrop("77", "s1"), -9999);
 }
 
 }  // namespace

@@ -71,12 +71,12 @@ TEST_F(ScoreSyncTest, ARefusedScoreRowFailsTheSync) {
     reader.open(CBaseOpr::GetDBPath().c_str());
     CppSQLite3Query reading = reader.execQuery("select * from paper");  // holds a shared lock
     ASSERT_FALSE(reading.eof());
-    EXPECT_EQ(CScoreUtils().SyncPaperScores("P100", "0", false, false, nullptr), -1);
+    EXPECT_EQ(CScoreUtils(services_.requests).SyncPaperScores("P100", "0", false, false, nullptr), -1);
     reading.finalize();
     reader.close();
   }
   EXPECT_EQ(Rows("HistoryScore", 101), 0);
-  ASSERT_EQ(CScoreUtils().SyncPaperScores("P100", "0", false, false, nullptr), 0);
+  ASSERT_EQ(CScoreUtils(services_.requests).SyncPaperScores("P100", "0", false, false, nullptr), 0);
   EXPECT_DOUBLE_EQ(ScoreOf("HistoryScore", 101), 6);
 }
 
@@ -86,7 +86,7 @@ TEST_F(ScoreSyncTest, HomeworkRecordsReplaceTheStoredScoresSetRecordsMergeIn) {
   Store(101, 1);
   Store(102, 2);
   ServeHomework({Entry("E101", 1, 7.5, R"({"fluency_score":"66.50","integrity_score":9})")});
-  ASSERT_EQ(CScoreUtils().SyncPaperScores("P100", "H1", true, false, nullptr), 0);
+  ASSERT_EQ(CScoreUtils(services_.requests).SyncPaperScores("P100", "H1", true, false, nullptr), 0);
   EXPECT_TRUE(VekGlobal::homeworkMode.load());
   EXPECT_DOUBLE_EQ(ScoreOf("HistoryScore_HW", 101), 7.5);
   EXPECT_EQ(Text("select Fluency from HistoryScore_HW where ItemID=101"), "66.5");
@@ -99,7 +99,7 @@ TEST_F(ScoreSyncTest, HomeworkRecordsReplaceTheStoredScoresSetRecordsMergeIn) {
   service_->Script("m/set/get-score-detail",
                    {fake::ServiceReply::Ok(R"({"score":[{"entity_id":"E101","order":1,"real_score":6,)"
                                            R"("standard_score":6.5,"detail":"{}","client_time":1767225600}]})")});
-  ASSERT_EQ(CScoreUtils().SyncPaperScores("P100", "0", false, false, nullptr), 0);
+  ASSERT_EQ(CScoreUtils(services_.requests).SyncPaperScores("P100", "0", false, false, nullptr), 0);
   EXPECT_FALSE(VekGlobal::homeworkMode.load());
   EXPECT_DOUBLE_EQ(ScoreOf("HistoryScore", 101), 6);
   EXPECT_DOUBLE_EQ(ScoreOf("HistoryScore", 102), 2) << "a set's unlisted items keep their scores";
@@ -118,7 +118,7 @@ TEST_F(ScoreSyncTest, AHomeworksQueuedAnswersKeepTheStoredScores) {
   AddPaper(1, "P100", "Exam", {"read_sentence", "read_sentence"});
   UserRow user;
   user.Account = "13800000000";
-  VekGlobal::SetActiveUser(user);
+  session_.SetAccount(user);
   ResourceRow resource;
   resource.ID = "R1";
   resource.Account = "20001";
@@ -135,23 +135,23 @@ TEST_F(ScoreSyncTest, AHomeworksQueuedAnswersKeepTheStoredScores) {
   CHomeworkTime idle;  // no homework timed
   ASSERT_GE(CRecDataForUpload::insert(queued, idle), 1);
   ServeHomework({Entry("E101", 1, 7.5)});
-  ASSERT_EQ(CScoreUtils().SyncPaperScores("P100", "H1", true, false, nullptr), 0);
+  ASSERT_EQ(CScoreUtils(services_.requests).SyncPaperScores("P100", "H1", true, false, nullptr), 0);
   EXPECT_EQ(Rows("HistoryScore_HW", 102), 0) << "only another account's answer waits: the record holds";
 
   Store(102, 2);
   queued.UserID = CUserUtil::GetCurrentUserInfo().Account;
   ASSERT_GE(CRecDataForUpload::insert(queued, idle), 1);
-  ASSERT_EQ(CScoreUtils().SyncPaperScores("P100", "H1", true, false, nullptr), 0);
+  ASSERT_EQ(CScoreUtils(services_.requests).SyncPaperScores("P100", "H1", true, false, nullptr), 0);
   EXPECT_DOUBLE_EQ(ScoreOf("HistoryScore_HW", 101), 7.5);
   EXPECT_DOUBLE_EQ(ScoreOf("HistoryScore_HW", 102), 2) << "the answer still to send keeps its score";
   EXPECT_NE(Log().find("homework H1 has answers still to send"), std::string::npos);
 
   // Once sent, the service's record holds.
   CBaseOpr::execSql("update RecDataForUpload set IsUploadRec = 1");
-  ASSERT_EQ(CScoreUtils().SyncPaperScores("P100", "H1", true, false, nullptr), 0);
+  ASSERT_EQ(CScoreUtils(services_.requests).SyncPaperScores("P100", "H1", true, false, nullptr), 0);
   EXPECT_EQ(Rows("HistoryScore_HW", 102), 0) << "sent, and not in the service's record: gone";
   CUserUtil::ClearCurrentUserInfo();
-  VekGlobal::SetActiveUser(UserRow{});
+  session_.SetAccount(UserRow{});
   VekGlobal::homeworkMode = false;
 }
 
@@ -160,13 +160,13 @@ TEST_F(ScoreSyncTest, FailedFetchesTouchNothing) {
   VekGlobal::homeworkMode = true;
   Store(101, 3);
   ServeHomework({}, 5);
-  EXPECT_EQ(CScoreUtils().SyncPaperScores("P100", "H1", true, false, nullptr), -1);
+  EXPECT_EQ(CScoreUtils(services_.requests).SyncPaperScores("P100", "H1", true, false, nullptr), -1);
   EXPECT_EQ(Rows("HistoryScore_HW", 101), 1) << "not cleared before the records arrived";
 
   server_.Stop();
   std::vector<ScoreDetailEntry> entries;
-  EXPECT_EQ(CScoreUtils().GetSetScoreDetail(entries, "P100"), -8888);
-  EXPECT_EQ(CScoreUtils().SyncPaperScores("P100", "", false, false, nullptr), -1);
+  EXPECT_EQ(CScoreUtils(services_.requests).GetSetScoreDetail(entries, "P100"), -8888);
+  EXPECT_EQ(CScoreUtils(services_.requests).SyncPaperScores("P100", "", false, false, nullptr), -1);
 }
 
 TEST_F(ScoreSyncTest, ScoreElementsReadLeniently) {
@@ -174,7 +174,7 @@ TEST_F(ScoreSyncTest, ScoreElementsReadLeniently) {
                    {fake::ServiceReply::Ok(R"({"score":[{"entity_id":42},{"order":"3","detail":{"x":1}},7,)"
                                            R"({"entity_id":"E1","real_score":"8.5","client_time":"12"}]})")});
   std::vector<ScoreDetailEntry> entries;
-  ASSERT_EQ(CScoreUtils().GetSetScoreDetail(entries, "P100"), 0);
+  ASSERT_EQ(CScoreUtils(services_.requests).GetSetScoreDetail(entries, "P100"), 0);
   ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[0].entity_id, "42");
   EXPECT_EQ(entries[0].real_score, 0);
@@ -185,7 +185,7 @@ TEST_F(ScoreSyncTest, ScoreElementsReadLeniently) {
 
   service_->Script("m/set/get-score-detail", {fake::ServiceReply::Error(500, "busy")});
   entries.clear();
-  EXPECT_EQ(CScoreUtils().GetSetScoreDetail(entries, "P100"), 0) << "a reply came";
+  EXPECT_EQ(CScoreUtils(services_.requests).GetSetScoreDetail(entries, "P100"), 0) << "a reply came";
   EXPECT_TRUE(entries.empty());
 }
 
@@ -197,7 +197,7 @@ TEST_F(ScoreSyncTest, EntriesFindTheirItemsAndTakeTheRate) {
   rated.rate_flag = 1;
   rated.rate = 85;
   rated.seq_id = "s-9";
-  CScoreUtils().SyncHistoryScore({rated, Entry("nowhere", 1, 5)}, "P100", "H1", nullptr);
+  CScoreUtils(services_.requests).SyncHistoryScore({rated, Entry("nowhere", 1, 5)}, "P100", "H1", nullptr);
   EXPECT_DOUBLE_EQ(ScoreOf("HistoryScore_HW", 101), 8.5);
   EXPECT_EQ(Text("select EngineScore from HistoryScore_HW where ItemID=101"), "4.0");
   EXPECT_EQ(Text("select SeqID from HistoryScore_HW where ItemID=101"), "s-9");
@@ -206,7 +206,7 @@ TEST_F(ScoreSyncTest, EntriesFindTheirItemsAndTakeTheRate) {
   EXPECT_NE(Log().find("sync score count=1"), std::string::npos);
 
   // No PublishID "E201_5": the subitem whose Publish_no is the entity id takes it.
-  CScoreUtils().SyncHistoryScore({Entry("E201", 5, 4)}, "P200", "H1", nullptr);
+  CScoreUtils(services_.requests).SyncHistoryScore({Entry("E201", 5, 4)}, "P200", "H1", nullptr);
   EXPECT_DOUBLE_EQ(ScoreOf("HistoryScore_HW", 201), 4);
 }
 
@@ -230,7 +230,7 @@ TEST_F(ScoreSyncTest, ChoiceEntriesGoToTheChoiceTable) {
   ScoreDetailEntry unknown = Entry("E303", 1, 0);
   unknown.rate_flag = 1;
   unknown.rate = 50;
-  CScoreUtils().SyncHistoryScore({Entry("E301", 1, 2, R"({"choose":"."})"), rated, unknown}, "P300", "H1", nullptr);
+  CScoreUtils(services_.requests).SyncHistoryScore({Entry("E301", 1, 2, R"({"choose":"."})"), rated, unknown}, "P300", "H1", nullptr);
   EXPECT_EQ(Text("select Choose from ScoreForChoose_HW where ItemID=301"), "");
   EXPECT_EQ(Text("select Score from ScoreForChoose_HW where ItemID=301"), "3.0") << "the standard score";
   EXPECT_EQ(Text("select Choose from ScoreForChoose_HW where ItemID=302"), "B");
@@ -246,7 +246,7 @@ TEST_F(ScoreSyncTest, FollowEntryFetchesItsResultXmlAndDeletesIt) {
   AddPaper(1, "P100", "Follow", {"read_sentence"});
   ScoreDetailEntry e = Entry("E101", 1, 9);
   e.detail_file = files.Url("/xml/E101.xml").c_str();
-  CScoreUtils().SyncHistoryScore({e}, "P100", "0", nullptr);
+  CScoreUtils(services_.requests).SyncHistoryScore({e}, "P100", "0", nullptr);
   EXPECT_EQ(files.DownloadCount("/xml/E101.xml"), 1);
   EXPECT_EQ(Int("select IsXMLDownload from HistoryScore where ItemID=101"), 1);
   EXPECT_EQ(Text("select XMLFile from HistoryScore where ItemID=101").rfind("E101_1_", 0), 0u);
@@ -256,19 +256,20 @@ TEST_F(ScoreSyncTest, FollowEntryFetchesItsResultXmlAndDeletesIt) {
   EXPECT_TRUE(std::filesystem::is_empty(dir_ + "/userdata/xml")) << "the downloaded file is deleted";
 
   // An entity id that would leave the folder fetches nothing.
-  CScoreUtils().SyncHistoryScore({Entry("../E101", 1, 9)}, "P100", "0", nullptr);
+  CScoreUtils(services_.requests).SyncHistoryScore({Entry("../E101", 1, 9)}, "P100", "0", nullptr);
   EXPECT_EQ(files.DownloadCount("/xml/E101.xml"), 1);
 }
 
 TEST_F(ScoreSyncTest, ResetSendsItsParametersAndThrows91007) {
   service_->Script("m/set/reset-score-v2", {fake::ServiceReply::Ok("{}")});
-  EXPECT_EQ(CScoreUtils().ResetScore("P100", "H1"), 0);
+  EXPECT_EQ(CScoreUtils(services_.requests).ResetScore("P100", "H1"), 0);
   fake::ServiceCall call = service_->Calls("m/set/reset-score-v2").at(0);
   EXPECT_EQ(call.Param("homework_id"), "H1");
+  EXPECT_EQ(call.Param("token"), "tok-1") << "the handed session's token";
   EXPECT_NE(call.paramsJson.find("\"version\":2"), std::string::npos) << call.paramsJson;
   EXPECT_NE(Log().find("Reset score success for SetID=P100, homeworkid=H1"), std::string::npos);
   service_->Script("m/set/reset-score-v2", {fake::ServiceReply::Error(91007, "closed")});
-  EXPECT_THROW(CScoreUtils().ResetScore("P100", "H1"), int);
+  EXPECT_THROW(CScoreUtils(services_.requests).ResetScore("P100", "H1"), int);
 }
 
 TEST_F(ScoreSyncTest, ResourceLookUpsKeepTheirLists) {
@@ -279,7 +280,7 @@ TEST_F(ScoreSyncTest, ResourceLookUpsKeepTheirLists) {
   rows[0].Int = 1;
   rows[1].Text3 = "E\"2";
   rows[1].Int = 2;
-  EXPECT_EQ(CScoreUtils().GetPprRes("P100", rows), 0);
+  EXPECT_EQ(CScoreUtils(services_.requests).GetPprRes("P100", rows), 0);
   ASSERT_EQ(rows.size(), 1u) << "only the rows received";
   EXPECT_EQ(rows[0].Text2, "P100");
   EXPECT_EQ(rows[0].Text3, "7");
@@ -293,14 +294,14 @@ TEST_F(ScoreSyncTest, ResourceLookUpsKeepTheirLists) {
                    {fake::ServiceReply::Ok(R"({"batch":[{"material_id":"m2","res_id":"r2","mark_type":"t"}]})")});
   std::vector<SixFieldRow> materials(1);
   materials[0].Text1 = "m1";
-  EXPECT_EQ(CScoreUtils().GetMaterialRes(materials), 0);
+  EXPECT_EQ(CScoreUtils(services_.requests).GetMaterialRes(materials), 0);
   ASSERT_EQ(materials.size(), 2u) << "sent, then received";
   EXPECT_EQ(materials[0].Text1, "m1");
   EXPECT_EQ(materials[1].Text1, "m2");
   EXPECT_EQ(materials[1].Text4, "r2");
 
   service_->Script("g/set/material-res", {fake::ServiceReply::Ok("[1]")});
-  EXPECT_EQ(CScoreUtils().GetMaterialRes(materials), 0);
+  EXPECT_EQ(CScoreUtils(services_.requests).GetMaterialRes(materials), 0);
   EXPECT_EQ(materials.size(), 2u);
 }
 

@@ -269,7 +269,9 @@ TEST_F(ScoringTest, ResetWithStreamScoreOnDoesNothing) {
 }
 
 TEST_F(ScoringTest, EvalKitSdkOfTheAccountsEngineConfiguration) {
-  EXPECT_FALSE(EngineUtil::IsEvalKitSdk());  // nobody logged in
+  SignedInSessionRecord session;  // the run's session handed to the check
+  EXPECT_FALSE(EngineUtil::IsEvalKitSdk(session));  // nobody logged in
+  session.SetToken("token-1");
   struct Case {
     const char* config;
     bool evalKit;
@@ -281,12 +283,11 @@ TEST_F(ScoringTest, EvalKitSdkOfTheAccountsEngineConfiguration) {
                {"", false}};
   for (const Case& c : cases) {
     SetAccount("", c.config);
-    EXPECT_EQ(EngineUtil::IsEvalKitSdk(), c.evalKit) << c.config;
+    EXPECT_EQ(EngineUtil::IsEvalKitSdk(session), c.evalKit) << c.config;
   }
-  VekGlobal::SetToken("");
-  SetAccount("", R"({"engine_sdk":"EvalKit"})");
-  VekGlobal::SetToken("");
-  EXPECT_FALSE(EngineUtil::IsEvalKitSdk());
+  session.SetToken("");
+  SetAccount("", R"({"engine_sdk":"EvalKit"})");  // the accessors' token is set: not the session's
+  EXPECT_FALSE(EngineUtil::IsEvalKitSdk(session));
 }
 
 TEST_F(ScoringTest, ReloginOnlyWithTheStreamEngine) {

@@ -13,6 +13,7 @@
 #include "client/server/tips_records.h"
 #include "client/server/vek_global_config.h"
 #include "tests/platform/win/testutil/scratch.h"
+#include "tests/client/server/testutil/signed_requests.h"
 
 namespace {
 
@@ -163,17 +164,18 @@ TEST_F(ProgramConfigTest, AutoLoginTokenIsRefusedByLoginExpiredAndCode10000) {
   user.Token = "tok-auto";
   SignedInSessionRecord session;
   session.SetAccount(user);
+  const JobServices::Requests requests = SignedRequests(&session);  // the run's, over its session
   int calls = 0;
   for (const Case& c : cases) {
     service_->Script("m/resource/list", {c.reply});
-    EXPECT_EQ(VekGlobal::CheckAutoLoginToken(session), c.accepted) << c.reply.code;
+    EXPECT_EQ(VekGlobal::CheckAutoLoginToken(requests), c.accepted) << c.reply.code;
     calls = service_->CallCount("m/resource/list");
     fake::ServiceCall call = service_->Calls("m/resource/list").back();
     EXPECT_EQ(call.Param("sn"), "test");
     EXPECT_EQ(call.Param("token"), "tok-auto");
   }
   session.SetToken("");
-  EXPECT_FALSE(VekGlobal::CheckAutoLoginToken(session));
+  EXPECT_FALSE(VekGlobal::CheckAutoLoginToken(requests));
   EXPECT_EQ(service_->CallCount("m/resource/list"), calls);
 }
 

@@ -268,7 +268,7 @@ TEST_F(WordRoadTest, ThePracticeWindowShowsWhatTheEngineScored) {
   MainWndMsgParam request;
   request.wordContext.resume = true;
   request.wordContext.studyAll = 1;
-  auto* frame = new CWordPracFrame("", request, RouteScores(), stores_, openers_);
+  auto* frame = new CWordPracFrame("", request, RouteScores(), stores_, openers_, services_.requests);
   const HWND window = frame->Create(nullptr, "单词", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 680);
   auto find = [frame](const char* name) { return frame->PaintManager().FindControl(name); };
   auto shown = [&find](const char* name) { return find(name) != nullptr && find(name)->IsVisible(); };
@@ -366,7 +366,7 @@ TEST_F(WordRoadTest, AHomeworkRunsThroughItsResultAndTheDetailWindow) {
   ASSERT_EQ(order, (std::vector<int>{1011, 1021, 1031, 1014, 1024, 1034})) << "the homework's order, a kind at a time";
   EXPECT_EQ(store.HomeworkId(), "HW-R");
   std::vector<std::shared_ptr<QuesScoreList>> attempts;
-  ASSERT_EQ(CScoreUtils().HomeworkScoreDetail("HW-R", attempts), 0);
+  ASSERT_EQ(CScoreUtils(services_.requests).HomeworkScoreDetail("HW-R", attempts), 0);
   store.LoadHomeworkScores(attempts);
   ASSERT_NE(store.SelectScoreList(false), nullptr);
   EXPECT_EQ(store.SelectScoreList(false)->answers.size(), 6u);
@@ -383,7 +383,7 @@ TEST_F(WordRoadTest, AHomeworkRunsThroughItsResultAndTheDetailWindow) {
   auto pumpUntil = [](const std::function<bool()>& done) { return wordtest::PumpUntil(done); };
 
   // The practice: its one unanswered question, answered right, then the result (1298).
-  auto* prac = new CWordPracFrame("HW-R", MainWndMsgParam(), RouteScores(), stores_, openers_);
+  auto* prac = new CWordPracFrame("HW-R", MainWndMsgParam(), RouteScores(), stores_, openers_, services_.requests);
   HWND pracWindow = prac->Create(nullptr, "单词", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 680);
   wintest::Pump();
   ASSERT_EQ(prac->CurrentQuestion().id, 1031);
@@ -422,7 +422,7 @@ TEST_F(WordRoadTest, AHomeworkRunsThroughItsResultAndTheDetailWindow) {
   note(result, rpm, cell, "click");
   ASSERT_EQ(main.Posted(WM_OPEN_WORD_PRAC).size(), 1u);
   const MainWndMsgParam review = main.Posted(WM_OPEN_WORD_PRAC)[0];
-  prac = new CWordPracFrame(review.name, review, RouteScores(), stores_, openers_);
+  prac = new CWordPracFrame(review.name, review, RouteScores(), stores_, openers_, services_.requests);
   pracWindow = prac->Create(nullptr, "单词", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 680);
   wintest::Pump();
   EXPECT_EQ(prac->CurrentQuestion().id, 1021);
@@ -486,7 +486,7 @@ TEST_F(WordRoadTest, AHomeworkRunsThroughItsResultAndTheDetailWindow) {
   ASSERT_EQ(main.Posted(WM_OPEN_WORD_PRAC).size(), 2u);
   const MainWndMsgParam again = main.Posted(WM_OPEN_WORD_PRAC)[1];
   EXPECT_TRUE(again.wordContext.reviewSubset);
-  prac = new CWordPracFrame(again.name, again, RouteScores(), stores_, openers_);
+  prac = new CWordPracFrame(again.name, again, RouteScores(), stores_, openers_, services_.requests);
   pracWindow = prac->Create(nullptr, "单词", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 680);
   wintest::Pump();
   EXPECT_EQ(prac->CurrentQuestion().id, 1021) << "the first wrong question in the homework's order";

@@ -63,7 +63,7 @@ class WordPracFrameTest : public wordtest::WordFixture {
   }
   void Open(const CString& taskId, const MainWndMsgParam& request) {
     if (::IsWindow(hwnd_)) ::DestroyWindow(hwnd_);
-    frame_ = new CWordPracFrame(taskId, request, JobServices::Scores(), stores_, openers_);
+    frame_ = new CWordPracFrame(taskId, request, JobServices::Scores(), stores_, openers_, requests_);
     hwnd_ = frame_->Create(nullptr, "单词", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 680);
     ui_.PumpUntilIdle();
   }
@@ -137,7 +137,7 @@ TEST_F(WordPracFrameTest, TheTaskIdDecidesTheKindOfPractice) {
     bool homework;
   } cases[] = {{"", false}, {"0", false}, {"HW-7", true}};
   for (const auto& c : cases) {
-    CWordPracFrame frame(c.taskId, MainWndMsgParam(), JobServices::Scores(), stores_, openers_);
+    CWordPracFrame frame(c.taskId, MainWndMsgParam(), JobServices::Scores(), stores_, openers_, requests_);
     EXPECT_EQ(frame.IsHomeworkMode(), c.homework) << c.taskId;
   }
 }
@@ -148,7 +148,7 @@ TEST_F(WordPracFrameTest, ThePassScoreAndHowAPointReads) {
   EXPECT_DOUBLE_EQ(WordPassScore(), 79.9999) << "only a test version reads the setting";
   VekGlobal::testVersion.store(true);
   EXPECT_DOUBLE_EQ(WordPassScore(), 85);
-  CWordPracFrame frame("", MainWndMsgParam(), JobServices::Scores(), stores_, openers_);
+  CWordPracFrame frame("", MainWndMsgParam(), JobServices::Scores(), stores_, openers_, requests_);
   EXPECT_DOUBLE_EQ(frame.PassScore(), 85);
   const struct {
     double point;

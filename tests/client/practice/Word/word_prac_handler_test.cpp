@@ -84,6 +84,7 @@ class WordPracHandlerTest : public wordtest::WordFixture {
   // A unit practice of the store's words, loaded as the practice window loads it.
   std::unique_ptr<CWordPracHandler> Load(const MainWndMsgParam& request, const CString& taskId = "") {
     auto handler = std::make_unique<CWordPracHandler>(stores_, openers_);
+    handler->SetRequestServices(requests_);
     handler->SetTaskId(taskId);
     handler->SetRequest(request);
     result_ = handler->LoadPractice();

@@ -70,7 +70,7 @@ class WordSpokenTest : public route_test::OnlineFileTest {
     MainWndMsgParam r;
     r.wordContext.resume = true;
     r.wordContext.studyAll = 1;
-    frame_ = new CWordPracFrame(taskId, r, scores_, stores_, openers_);
+    frame_ = new CWordPracFrame(taskId, r, scores_, stores_, openers_, services_.requests);
     hwnd_ = frame_->Create(nullptr, "单词", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 680);
     wintest::Pump();
   }
@@ -279,7 +279,7 @@ TEST_F(WordSpokenTest, AReviewReplaysTheStoredRecording) {
   MainWndMsgParam review;
   review.wordContext.review = true;
   review.wordContext.startQuestionId = 1014;
-  frame_ = new CWordPracFrame("HW-2", review, JobServices::Scores(), stores_, openers_);
+  frame_ = new CWordPracFrame("HW-2", review, JobServices::Scores(), stores_, openers_, services_.requests);
   hwnd_ = frame_->Create(nullptr, "单词", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 680);
   wintest::Pump();
   EXPECT_TRUE(Shown("BtnReplay_Big"));

@@ -14,6 +14,7 @@
 #include "tests/client/practice/ccpaper/testutil/ccpaper_fixture.h"
 #include "client/server/catalogue.h"
 #include "client/server/catalogue_reply.h"
+#include "tests/client/server/testutil/signed_requests.h"
 
 namespace ccpaper_frame_test {
 

@@ -28,6 +28,7 @@
 #include "tests/platform/win/testutil/fn_window.h"
 #include "tests/platform/win/testutil/scratch.h"
 #include "tools/fakeservice/file_host.h"
+#include "tests/client/server/testutil/signed_requests.h"
 
 namespace dub_video_test {
 
@@ -86,7 +87,7 @@ class DubVideoTest : public ScoreFixture {
       dub.sentences.push_back(s);
     }
     dubs_.SetCurrentDub(dub);
-    handler_ = std::make_unique<CDubHandler>(JobServices(), dubs_);
+    handler_ = std::make_unique<CDubHandler>(SignedJobServices(nullptr), dubs_);
   }
   // A stand-in ffmpeg: writes its arguments to args.txt (one a line, runs separated by "----")
   // and "made by <output>" into its last argument; with hang it writes its pid and sleeps.

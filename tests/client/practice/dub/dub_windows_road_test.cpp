@@ -17,6 +17,7 @@
 #include "tests/client/practice/dub/testutil/dub_frame_fixture.h"
 #include "client/scoring/engine_util.h"
 #include "platform/win/copydata.h"
+#include "tests/client/server/testutil/signed_requests.h"
 
 namespace dub_windows_road_test {
 
@@ -50,7 +51,7 @@ TEST_F(DubWindowsRoadTest, ADubIsPractisedComposedSavedAndUploaded) {
   dubs_.SetCurrentDub(dub_);
   CDubHandler::SetFfmpegProgramForTest("/usr/bin/ffmpeg");
 
-  practice_ = new CDubPracticeFrame("HW-E", 4, JobServices(), dubs_, openers_);
+  practice_ = new CDubPracticeFrame("HW-E", 4, SignedJobServices(nullptr), dubs_, openers_);
   practice_->Handler().SetRecorderForTest({[this](const CString& path) {
                                              std::string bytes;
                                              win::ReadFileBytes(VEK_SOURCE_DIR "/data/load/demo.wav", &bytes);

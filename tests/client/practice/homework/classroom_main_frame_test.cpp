@@ -74,6 +74,7 @@
 #include "tools/fakeservice/online_score.h"
 #include "tools/fakevcs/fake_vcs.h"
 #include "tools/streamserver/fake_stream_server.h"
+#include "tests/client/server/testutil/signed_requests.h"
 
 using namespace DuiLib;
 
@@ -95,7 +96,7 @@ class ClassroomTest : public hwtest::HomeworkFixture {
     RegisterOwnControls();
     SetOwnControlFactory("Cef", nullptr);  // the page needs the browser loop these tests do not run
     GetListenClassState() = ListenClassState{};
-    InstallListenClassServices();
+    InstallListenClassServices(SignedRequests(&context_.session));  // the lesson's prefetch
     EventReports::SetTrackEventHandler([this](const CString& type, const CString&, const CString& setId,
                                              const CString&, const CString&) {
       events_.push_back(std::string(type.GetString()) + " " + setId.GetString());

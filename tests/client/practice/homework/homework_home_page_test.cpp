@@ -20,6 +20,7 @@
 #include "client/ui/sound_wave_ui.h"
 #include "platform/dui/pixel_surface.h"
 #include "tools/fakeservice/rank_routes.h"
+#include "tests/client/server/testutil/signed_requests.h"
 
 using namespace DuiLib;
 
@@ -28,6 +29,7 @@ namespace {
 class HomeworkPageTest : public hwtest::HomeworkFixture {
  protected:
   MainFrameFeeds feeds_;  // the run's feeds the classroom frame ends the program by
+  SignedInSessionRecord session_;  // the run's signed-in session its request services carry
   JobServices services_;  // the run's services the classroom frame downloads with
   CHomeworkTime homeworkTime_;  // the run's keeper the fail notice ends a homework's timing on
   WordStructStore words_;  // the run's word set a word homework's page lists the parts of
@@ -35,6 +37,8 @@ class HomeworkPageTest : public hwtest::HomeworkFixture {
     HomeworkFixture::SetUp();
     RegisterOwnControls();
     SetOwnControlFactory("Cef", nullptr);  // the entity pages need the browser loop these tests do not run
+    session_.SetToken("tok-hw");
+    services_.requests = SignedRequests(&session_);  // the signed request to the fake service
     RegisterHomeworkFrames(feeds_, services_, homeworkTime_, words_, openers_);
   }
   void TearDown() override {

@@ -24,6 +24,7 @@
 #include "tests/client/practice/homework/testutil/homework_fixture.h"
 #include "client/ui/frame_makers.h"
 #include "tools/fakeservice/rank_routes.h"
+#include "tests/client/server/testutil/signed_requests.h"
 
 using namespace DuiLib;
 
@@ -47,11 +48,14 @@ HWND PlainWindow(const char* windowClass, WNDPROC proc) {
 class HomeworkNoticesTest : public hwtest::HomeworkFixture {
  protected:
   MainFrameFeeds feeds_;  // the run's feeds the classroom frame ends the program by
+  SignedInSessionRecord session_;  // the run's signed-in session its request services carry
   JobServices services_;  // the run's services the classroom frame downloads with
   CHomeworkTime homeworkTime_;  // the run's keeper the fail notice ends a homework's timing on
   WordStructStore words_;  // the run's word set a word homework's page lists the parts of
   void SetUp() override {
     HomeworkFixture::SetUp();
+    session_.SetToken("tok-hw");
+    services_.requests = SignedRequests(&session_);  // the signed request to the fake service
     RegisterHomeworkFrames(feeds_, services_, homeworkTime_, words_, openers_);
     g_ownerGot = &ownerGot_;
     owner_ = PlainWindow("HomeworkPracticeStandIn", &OwnerProc);
@@ -167,11 +171,14 @@ TEST_F(HomeworkNoticesTest, FeedbackCelebratesOnceAfterAFreshOpenAndAsksForTheRa
   Store({essay, contest, open});
   auto run = [](const char* id) {
     Answer a;
-    HomeworkFeedbackHandler::Run(id, [&a](bool c, bool n, int r) {
-      a.celebrate = c;
-      a.notCompetition = n;
-      a.rank = r;
-    });
+    HomeworkFeedbackHandler::Run(
+        id,
+        [&a](bool c, bool n, int r) {
+          a.celebrate = c;
+          a.notCompetition = n;
+          a.rank = r;
+        },
+        "tok-hw");
     return a;
   };
 
@@ -214,7 +221,7 @@ TEST_F(HomeworkNoticesTest, FeedbackRequestsRunOnTheHandlersOwnThreadInOrder) {
   std::atomic<int> done{0};
   const std::thread::id ui = std::this_thread::get_id();
   {
-    HomeworkFeedbackHandler handler;
+    HomeworkFeedbackHandler handler{JobServices::Requests()};
     for (const char* id : {"t1", "t2"}) {
       EXPECT_TRUE(handler.RequestFeedback(id, [&, id](bool, bool, int) {
         std::lock_guard<std::mutex> guard(lock);

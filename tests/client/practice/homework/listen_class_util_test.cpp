@@ -9,6 +9,7 @@
 #include "client/practice/homework/listen_class_util.h"
 #include "tests/client/practice/homework/testutil/homework_fixture.h"
 #include "client/server/tips_records.h"
+#include "tests/client/server/testutil/signed_requests.h"
 
 namespace {
 
@@ -24,6 +25,13 @@ class ListenClassUtilTest : public hwtest::HomeworkFixture {
     GetListenClassState() = ListenClassState{};
     HomeworkFixture::TearDown();
   }
+  // The request services the prefetch is handed: the signed request to the fake service and a
+  // session of the test's, signed in with its own token.
+  JobServices::Requests Requests() {
+    session_.SetToken("tok-session");
+    return SignedRequests(&session_);
+  }
+  SignedInSessionRecord session_;
   // The record as the service stores it, once the store jobs have run.
   std::string Stored(const std::string& key) {
     WaitPoolIdle();
@@ -186,14 +194,15 @@ TEST_F(ListenClassUtilTest, ThePrefetchStoresTheTasksResourceIds) {
   CPptPageTable::insertPage(page);
   service_->Script("g/set/ppr-res", {ServiceReply::Ok(
                                         R"({"batch":[{"entity_id":"E17","order":2,"res_id":"res-9","mark_type":"t"}]})")});
-  ListenClassUtil::PrefetchPprRes("L1");
+  ListenClassUtil::PrefetchPprRes("L1", Requests());
   WaitPoolIdle();
   ASSERT_EQ(service_->CallCount("g/set/ppr-res"), 1);
   EXPECT_EQ(service_->Calls("g/set/ppr-res").front().Param("batch"), R"([{"entity_id":"E17","order":2}])");
+  EXPECT_EQ(service_->Calls("g/set/ppr-res").front().Param("token"), "tok-session") << "the handed session's";
   EXPECT_EQ(Text("select resid from PPRRes where entityid='E17' and ord=2"), "res-9");
 
   // A lesson without speaking tasks asks nothing.
-  ListenClassUtil::PrefetchPprRes("L2");
+  ListenClassUtil::PrefetchPprRes("L2", Requests());
   WaitPoolIdle();
   EXPECT_EQ(service_->CallCount("g/set/ppr-res"), 1);
 }

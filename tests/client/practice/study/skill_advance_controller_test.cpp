@@ -30,6 +30,8 @@
 #include "tests/client/server/testutil/net_fixture.h"
 #include "tests/client/server/testutil/signed_requests.h"
 #include "platform/dui/harness.h"
+#include "tests/client/core/testutil/bound_session.h"
+#include "tests/client/server/testutil/signed_requests.h"
 
 namespace {
 
@@ -63,11 +65,16 @@ std::string DubWorksReply(int count) {
 
 class SkillAdvanceTest : public NetFixture {
  protected:
+  // The run's signed-in session (bound for the helpers not handed it) and the services the
+  // page is handed, which carry it.
+  SignedInSessionRecord session_;
+  BoundSession boundSession_{session_};
+  JobServices services_ = SignedJobServices(&session_);  // the signed request to the fake service
   void SetUp() override {
     NetFixture::SetUp();
     CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     SetOwnControlFactory("Cef", [](CPaintManagerUI*) -> CControlUI* { return new CControlUI; });
-    SignInStudyStudent();
+    SignInStudyStudent(session_);
     FrameUtil::Install(&frames_);
     CMessageWindow::Instance();
     DubUtil::SetOpenDubHandler([](const DubUtil::OpenDubCall&) {});
@@ -86,7 +93,7 @@ class SkillAdvanceTest : public NetFixture {
     mainWindow_.Set(nullptr);
     FrameUtil::Install(nullptr);
     DubUtil::SetOpenDubHandler(nullptr);
-    SignOutStudyStudent();
+    SignOutStudyStudent(session_);
     SetOwnControlFactory("Cef", nullptr);
     NetFixture::TearDown();
   }
@@ -105,7 +112,7 @@ class SkillAdvanceTest : public NetFixture {
     host_->Create(nullptr, "Vek", WS_POPUP, 0, 0, 0, 960, 1200);
     mainWindow_.Set(host_->GetHWND());
     controller_ = std::make_unique<CSkillAdvanceController>(&host_->pm, controllers_, plans_, dubs_, study_,
-                                                            WindowOpeners(&frames_, &mainWindow_), requests_, &adverts_);
+                                                            WindowOpeners(&frames_, &mainWindow_), services_.requests, &adverts_);
     Init();
   }
   // The main window's "init" to the page's current controller.
@@ -290,14 +297,14 @@ TEST_F(SkillAdvanceTest, AnAnswerReachesOnlyTheControllerThatAskedForIt) {
   Leave();
   Find("LbSymbolMission")->SetText("left");
   controller_ = std::make_unique<CSkillAdvanceController>(&host_->pm, controllers_, plans_, dubs_, study_,
-                                                          WindowOpeners(&frames_, &mainWindow_), requests_);  // entered again
+                                                          WindowOpeners(&frames_, &mainWindow_), services_.requests);  // entered again
   host_->controller = controller_.get();
   ui_.PumpUntilIdle();
   EXPECT_EQ(Text("LbSymbolMission"), "left") << "the answer of the controller that was left runs nowhere";
 
   // Selected again: the newer controller is made before the page's current one goes.
   auto newer = std::make_unique<CSkillAdvanceController>(&host_->pm, controllers_, plans_, dubs_, study_,
-                                                         WindowOpeners(&frames_, &mainWindow_), requests_);
+                                                         WindowOpeners(&frames_, &mainWindow_), services_.requests);
   controller_.reset();
   controller_ = std::move(newer);
   Init();

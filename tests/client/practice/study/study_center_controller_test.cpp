@@ -43,6 +43,7 @@
 #include "platform/dui/dui.h"
 #include "platform/dui/harness.h"
 #include "tools/fakeservice/http_server.h"
+#include "tests/client/core/testutil/bound_session.h"
 
 namespace {
 
@@ -96,12 +97,20 @@ std::string Columns(int count) {
 
 class StudyCenterControllerTest : public NetFixture {
  protected:
+  // The run's signed-in session (bound for the helpers not handed it) and the services the
+  // windows are handed, which carry it.
+  BoundSession boundSession_{session_};
+  JobServices services_ = [this] {
+    JobServices s;
+    s.requests = requests_;  // the fixture's signed request to the fake service, with its session
+    return s;
+  }();
   void SetUp() override {
     NetFixture::SetUp();
     CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     // The banner's browser stands as a plain control (the page's script is checked as text).
     SetOwnControlFactory("Cef", [](CPaintManagerUI*) -> CControlUI* { return new CControlUI; });
-    SignInStudyStudent();
+    SignInStudyStudent(session_);
     CMessageWindow::Instance();
     NewHost();
     service_->Script("g/set/unit-list", {ServiceReply::Ok(UnitsReply(Unit(31, 0) + "," + Unit(32, 50) + "," + Unit(33, 100, 88)))});
@@ -118,7 +127,7 @@ class StudyCenterControllerTest : public NetFixture {
     ::DestroyWindow(host_->GetHWND());
     ui_.PumpUntilIdle();
     mainWindow_.Set(nullptr);
-    SignOutStudyStudent();
+    SignOutStudyStudent(session_);
     predict_.Stop();
     SetOwnControlFactory("Cef", nullptr);
     ResetPredictScoreHostsForTest();
@@ -144,12 +153,6 @@ class StudyCenterControllerTest : public NetFixture {
       context_->AddGrade(grade);
     }
   }
-  // The page's services: its catalogue requests go to the fake service with the test's session.
-  JobServices Services() const {
-    JobServices services;
-    services.requests = requests_;
-    return services;
-  }
   // A fresh page in a fresh main window.
   void NewHost() {
     if (host_ != nullptr) ::DestroyWindow(host_->GetHWND());
@@ -161,7 +164,7 @@ class StudyCenterControllerTest : public NetFixture {
   // page's root.
   void Enter() {
     NewHost();
-    controller_ = std::make_unique<CStudyCenterController>(&host_->pm, controllers_, Services(), plans_,
+    controller_ = std::make_unique<CStudyCenterController>(&host_->pm, controllers_, services_, plans_,
                                                            run_.mistakesToCorrect, *context_,
                                                            WindowOpeners(&frames_, &mainWindow_),
                                                            CWordShareHandler(words_,

@@ -27,6 +27,7 @@
 #include "client/server/user_account.h"
 #include "platform/dui/dui.h"
 #include "platform/dui/harness.h"
+#include "tests/client/core/testutil/bound_session.h"
 
 namespace {
 
@@ -58,15 +59,24 @@ class CentreGuard : public DuiLib::CWindowWnd {
 
 class StudyCenterHandlerTest : public NetFixture {
  protected:
+  // The run's signed-in session (bound for the helpers not handed it) and the services the
+  // windows are handed, which carry it.
+  SignedInSessionRecord session_;
+  BoundSession boundSession_{session_};
+  JobServices services_ = [this] {
+    JobServices s;
+    s.requests.session = &session_;
+    return s;
+  }();
   void SetUp() override {
     NetFixture::SetUp();
-    SignInStudyStudent();
+    SignInStudyStudent(session_);
     CMessageWindow::Instance();  // the task window belongs to this (the UI) thread
     guard_ = new CentreGuard;
     guard_->Create(nullptr, "guard", WS_POPUP, 0, 0, 0, 10, 10);
     session_.SetToken("tok-handed");  // the handed session's, not the process-wide one
     handler_ = std::make_shared<CStudyCenterHandler>(guard_->GetHWND(), controllers_, *context_,
-                                                     WindowOpeners(&frames_), requests_);
+                                                     WindowOpeners(&frames_), requests_, &session_);
     handler_->SetOwnerName("CStudyCenterTest");
     controllers_.Active("CStudyCenterTest");
   }
@@ -74,7 +84,7 @@ class StudyCenterHandlerTest : public NetFixture {
     handler_.reset();
     ::DestroyWindow(guard_->GetHWND());
     ui_.PumpUntilIdle();
-    SignOutStudyStudent();
+    SignOutStudyStudent(session_);
     NetFixture::TearDown();
   }
   void Books(const std::vector<int>& ids) {

@@ -39,6 +39,7 @@
 #include "tools/fakeservice/http_server.h"
 #include "tools/fakeservice/plan_routes.h"
 #include "tools/fakeservice/signed_service.h"
+#include "tests/client/core/testutil/bound_session.h"
 
 using namespace DuiLib;
 
@@ -134,6 +135,15 @@ std::string PlanJson(const std::string& id, int done, int count, double avg = 0,
 
 class StudyPlanFrameTest : public DbFixture {
  protected:
+  // The run's signed-in session (bound for the helpers not handed it) and the services the
+  // window is handed, which carry it.
+  SignedInSessionRecord session_;
+  BoundSession boundSession_{session_};
+  JobServices services_ = [this] {
+    JobServices s;
+    s.requests.session = &session_;
+    return s;
+  }();
   void SetUp() override {
     DbFixture::SetUp();
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
@@ -153,12 +163,10 @@ class StudyPlanFrameTest : public DbFixture {
     CUserUtil::SetCurrentUserInfo(row);
     UserRow user;
     user.Account = "stu1";
-    VekGlobal::SetActiveUser(user);
-    VekGlobal::SetToken("tok-plan");
+    user.Token = "tok-plan";
     // The window's services: the plan requests go to the fake service with the test's session.
     session_.SetAccount(user);
-    session_.SetToken("tok-plan");
-    services_.requests = SignedRequestServices(&session_);
+    services_.requests = SignedRequests(&session_);  // the run's session, bound as the start-up binds it
     sink_ = Sink::Open();
     mainWindow_.Set(sink_->GetHWND());
   }
@@ -178,8 +186,7 @@ class StudyPlanFrameTest : public DbFixture {
     CNetCheck::SetNetworkTestForTest(nullptr);
     CSrvInterface::SetCachedServerName("");
     CUserUtil::SetCurrentUserInfo(ResourceRow());
-    VekGlobal::SetActiveUser(UserRow{});
-    VekGlobal::SetToken("");
+    session_.SetAccount(UserRow{});
     DbFixture::TearDown();
   }
 
@@ -271,8 +278,6 @@ class StudyPlanFrameTest : public DbFixture {
   DuiLib::CUiHarness ui_;
   // The run's study plan cache the window is handed (it outlives the window and its jobs).
   SPCache plans_;
-  SignedInSessionRecord session_;
-  JobServices services_;
   fake::HttpServer server_;
   std::unique_ptr<fake::SignedService> service_;
   std::unique_ptr<fake::PlanRoutes> routes_;

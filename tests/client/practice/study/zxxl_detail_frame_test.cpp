@@ -29,6 +29,7 @@
 #include "client/ui/float_layout_ui.h"
 #include "client/ui/own_controls.h"
 #include "platform/dui/harness.h"
+#include "tests/client/core/testutil/bound_session.h"
 
 namespace {
 
@@ -36,12 +37,20 @@ using namespace DuiLib;
 
 class ZxxlTest : public NetFixture {
  protected:
+  // The run's signed-in session (bound for the helpers not handed it) and the services the
+  // windows are handed, which carry it.
+  BoundSession boundSession_{session_};
+  JobServices services_ = [this] {
+    JobServices s;
+    s.requests = requests_;  // the fixture's signed request to the fake service, with its session
+    return s;
+  }();
   void SetUp() override {
     NetFixture::SetUp();
     CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     RegisterOwnControls();
     SetOwnControlFactory("Cef", [](CPaintManagerUI*) -> CControlUI* { return new CControlUI; });
-    SignInStudyStudent();
+    SignInStudyStudent(session_);
     CMessageWindow::Instance();
     FrameUtil::Install(&frames_);
     CStudyContext* context = &study_;
@@ -76,16 +85,14 @@ class ZxxlTest : public NetFixture {
     if (frame_ != nullptr && ::IsWindow(frame_->GetHWND())) ::DestroyWindow(frame_->GetHWND());
     ui_.PumpUntilIdle();
     FrameUtil::Install(nullptr);
-    SignOutStudyStudent();
+    SignOutStudyStudent(session_);
     SetOwnControlFactory("Cef", nullptr);
     NetFixture::TearDown();
   }
   CZxxlDetailFrame* Open(int module) {
     if (frame_ != nullptr && ::IsWindow(frame_->GetHWND())) ::DestroyWindow(frame_->GetHWND());
     ui_.PumpUntilIdle();
-    JobServices services;  // its column refresh goes to the fake service
-    services.requests = requests_;
-    frame_ = new CZxxlDetailFrame(module, services, study_, WindowOpeners(&frames_));
+    frame_ = new CZxxlDetailFrame(module, services_, study_, WindowOpeners(&frames_));
     frame_->Create(nullptr, "Vek", WS_POPUP, 0, 0, 0, 1000, 680);
     Settle();
     return frame_;
@@ -139,7 +146,7 @@ TEST_F(ZxxlTest, TheWindowShowsTheModulesTheTopicsAndTheTopicsSetsWithoutTheHidd
   EXPECT_TRUE(Find("LyList")->IsVisible());
   EXPECT_FALSE(Find("FloatSortItems_2")->IsVisible());
   CString remembered;
-  CConfigTable::GetValue("zxxl_last_col", CZxxlDetailFrame::RememberedColumnKey("G7", "5"), remembered);
+  CConfigTable::GetValue("zxxl_last_col", CZxxlDetailFrame::RememberedColumnKey("stu1", "G7", "5"), remembered);
   EXPECT_EQ(remembered, "52");
   EXPECT_GE(service_->CallCount("g/set/list"), 1) << "the topic's sets are asked for";
 

@@ -11,6 +11,7 @@
 #include "client/core/event_reports.h"
 #include "client/core/job_services.h"
 #include "client/core/signed_in_session.h"
+#include "tests/client/server/testutil/signed_requests.h"
 #include "tests/client/db/testutil/db_fixture.h"
 #include "client/db/user_tables.h"
 #include "client/server/curl_ex.h"
@@ -19,16 +20,6 @@
 #include "client/server/srv_interface.h"
 #include "platform/http/http_client.h"
 #include "tools/fakeservice/signed_service.h"
-
-// Request services whose signed request goes to the service base address (the fake service of a
-// test), carrying the session given (none signed in when null).
-inline JobServices::Requests SignedRequestServices(const SignedInSessionRecord* session) {
-  JobServices::Requests requests;
-  requests.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
-                            CString& msg) { return SignedRequest::SendRequest(route, std::move(params), body, code, msg); };
-  requests.session = session;
-  return requests;
-}
 
 struct TrackedEvent {
   std::string type, error, setId, linkType;
@@ -88,5 +79,5 @@ class NetFixture : public DbFixture {
   // The signed request over the fake service, carrying the test's own session (none signed in
   // until a test sets its token or row).
   SignedInSessionRecord session_;
-  JobServices::Requests requests_ = SignedRequestServices(&session_);
+  JobServices::Requests requests_ = servertest::SignedRequests(&session_);
 };

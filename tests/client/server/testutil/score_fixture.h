@@ -44,6 +44,9 @@ class ScoreFixture : public NetFixture {
     win::CreateDirectories(dir_ + "/userdata/record");
     services_.requests.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
                                CString& msg) { return SignedRequest::SendRequest(route, std::move(params), body, code, msg); };
+    // The run's signed-in session the request services carry (the score requests' token).
+    session_.SetToken("tok-1");
+    services_.requests.session = &session_;
 
     ASSERT_TRUE(upload_.Start(server_));
     store_ = upload_.store.get();
@@ -109,7 +112,9 @@ class ScoreFixture : public NetFixture {
   fake::ObjectStore* store_ = nullptr;
   std::string uploadUrl_;
   std::string savedVersion_;
-  // The run's services: the signed request to the fake service.
+  // The run's signed-in session (token "tok-1") and services: the signed request to the fake
+  // service, carrying the session.
+  SignedInSessionRecord session_;
   JobServices services_;
   // The run's closing flag the upload and mark-log cycles are handed (the run is not closing).
   std::atomic<bool> closing_{false};

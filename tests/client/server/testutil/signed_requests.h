@@ -1,7 +1,7 @@
 #pragma once
 // The request services as the start-up fills them for a test's run: the signed request sent to
-// the service the test set (the fake one, or the closed port), with the token and account name of
-// the test's own session.
+// the service the test set (the fake one, or the closed port), carrying the test's own session
+// (null: none signed in, the token "").
 #include <utility>
 #include <vector>
 
@@ -23,4 +23,14 @@ inline JobServices::Requests SignedRequests(const SignedInSessionRecord* session
   return requests;
 }
 
+// Job services whose request services are SignedRequests(session); the other groups not filled.
+inline JobServices SignedJobServices(const SignedInSessionRecord* session) {
+  JobServices services;
+  services.requests = SignedRequests(session);
+  return services;
+}
+
 }  // namespace servertest
+
+using servertest::SignedJobServices;
+using servertest::SignedRequests;

@@ -32,6 +32,7 @@
 #include "platform/dui/harness.h"
 #include "tests/platform/win/testutil/fn_window.h"
 #include "tools/fakeservice/word_routes.h"
+#include "tests/client/server/testutil/signed_requests.h"
 
 namespace wordtest {
 
@@ -220,6 +221,7 @@ class WordFixture : public NetFixture {
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     CMessageWindow::Instance();
     routes_ = StartWordSession(*service_);
+    session_.SetToken("tok-w");
     main_ = std::make_unique<MainWindowStandIn>(&mainWindow_);
   }
   void TearDown() override {
@@ -285,6 +287,10 @@ class WordFixture : public NetFixture {
   CStudyContext study_;  // the test's run's study context, handed to the word list window
   std::unique_ptr<fake::WordRoutes> routes_;
   std::unique_ptr<MainWindowStandIn> main_;
+  // The run's signed-in session (the account's token) and the request services the windows and
+  // handlers are handed: the signed request to the fake service, carrying the session.
+  SignedInSessionRecord session_;  // token "tok-w", set by SetUp
+  JobServices::Requests requests_ = SignedRequests(&session_);
 };
 
 }  // namespace wordtest

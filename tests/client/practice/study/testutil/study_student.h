@@ -1,17 +1,19 @@
 #pragma once
 // The student the study centre's tests sign in: account "stu1" with a token, and the active
 // resource item "item1" of resource "R1" (grade 7, named "北京", parent "PA"); and the sign-out
-// that forgets them.
+// that forgets them. Both write the test's session record (the run's, which the test binds for the
+// helpers not handed it yet).
+#include "client/core/signed_in_session.h"
 #include "client/core/user_row.h"
-#include "client/core/vek_global.h"
 #include "client/db/resource_tables.h"
 #include "client/db/user_util.h"
 
-inline void SignInStudyStudent() {
+inline void SignInStudyStudent(SignedInSessionRecord& session) {
   UserRow user;
   user.Account = "stu1";
-  VekGlobal::SetActiveUser(user);
-  VekGlobal::SetToken("tok-sc");
+  user.Token = "tok-sc";
+  user.CurResItemID = "item1";
+  session.SetAccount(user);
   ResourceRow row;
   row.ID = "item1";
   row.ResID = "R1";
@@ -20,12 +22,10 @@ inline void SignInStudyStudent() {
   row.grade_id = 7;
   CUserUtil::SetCurrentUserInfo(row);
   CUserUtil::PutResourceRow("item1", row);
-  VekGlobal::SetActiveResourceItemId("item1");
 }
 
-inline void SignOutStudyStudent() {
+inline void SignOutStudyStudent(SignedInSessionRecord& session) {
   CUserUtil::SetCurrentUserInfo(ResourceRow());
   CUserUtil::ClearResourceRows();
-  VekGlobal::SetActiveResourceItemId("");
-  VekGlobal::SetActiveUser(UserRow{});
+  session.SetAccount(UserRow{});
 }
