@@ -245,6 +245,12 @@ MOVED_GLOBALS = {
                       "AppContext::scoreRoute), set by the start-up and read through the score services "
                       "(JobServices::Scores::StreamEngineOn) by the routes, the main window's upload loops, the "
                       "dubbing and word homework synchronisations and the activation's cloud login",
+    # The key/value store and the item window's kind (the session of 2027-01-02, sixteenth).
+    "SetStringValue": "the cloud route facade's task contexts (CAICloudEngine::FileTaskContext, "
+                      "TaskMgr::ContextOf, client/scoring/ai_cloud_task.h), filed by the senders through their "
+                      "score services (JobServices::Scores::cloud); the store's other keys had no reader",
+    "StringValue": "the cloud route facade's task contexts (TaskMgr::ContextOf, client/scoring/ai_cloud_task.h), "
+                   "read by its handler when it chooses the engine",
 }
 MOVED_GLOBAL_USE = re.compile(r"\bVekGlobal\s*::\s*(%s)\b" % "|".join(MOVED_GLOBALS))
 

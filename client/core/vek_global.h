@@ -81,9 +81,6 @@ std::string ProductId();
 void SetProductId(const std::string& value);
 std::string ItemWindowKind();
 void SetItemWindowKind(const std::string& value);
-// A free key/value store: SetStringValue inserts or replaces; an unknown key reads "".
-void SetStringValue(const CString& key, const CString& value);
-CString StringValue(const CString& key);
 
 // Flags and numbers shared between threads.
 extern std::atomic<bool> testVersion;       // VekGlobal::IsTestVersion
