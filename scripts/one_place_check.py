@@ -251,6 +251,11 @@ MOVED_GLOBALS = {
                       "score services (JobServices::Scores::cloud); the store's other keys had no reader",
     "StringValue": "the cloud route facade's task contexts (TaskMgr::ContextOf, client/scoring/ai_cloud_task.h), "
                    "read by its handler when it chooses the engine",
+    "ItemWindowKind": "the run's RunState::itemWindowKind (client/core/item_window_kind_record.h, AppContext::run), "
+                      "written by the item windows, read by their exit and by the browser controls' page-call "
+                      "routing (RegisterOwnControls is handed it by the start-up)",
+    "SetItemWindowKind": "the run's RunState::itemWindowKind (client/core/item_window_kind_record.h), written by "
+                         "the item windows their makers hand the run's state",
 }
 MOVED_GLOBAL_USE = re.compile(r"\bVekGlobal\s*::\s*(%s)\b" % "|".join(MOVED_GLOBALS))
 

@@ -373,7 +373,7 @@ void InstallFrameMakers(AppContext& context) {
   // The phonetic-symbol item window (message 1187), the learning page (1188), the answer card
   // (1257) and the tab's controller.
   CSymbolItemFrameWnd::RegisterMaker(context.services, context.homeworkTime, context.run, context.openers);
-  CSymbolLearnWnd::RegisterMaker(context.openers);
+  CSymbolLearnWnd::RegisterMaker(context.openers, context.run);
   CSymbolNaviFrame::RegisterMaker(context.openers);
   CSymbolWndController::RegisterMaker(feeds);
   CWrongbookWndController::RegisterMaker(feeds);

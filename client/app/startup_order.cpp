@@ -173,7 +173,7 @@ int VekMain(int argc, char** argv) {
   CFrameFactory& factory = CFrameFactory::Install();
   factory.UseConfig(&context.config);
   context.openers = WindowOpeners(&factory, &context.mainWindow);
-  RegisterOwnControls();
+  RegisterOwnControls(&context.run.itemWindowKind);
 
   const bool testVersion = VekGlobal::IsTestVersion();
   context.config.Update([testVersion](ProgramConfig& c) { c.testVersion = testVersion; });

@@ -19,7 +19,7 @@ namespace {
 
 // Every text and record of the process-wide state, behind one lock.
 struct Values {
-  std::string version, productId, itemWindowKind;
+  std::string version, productId;
   CString ossName;
   CString serverName;
 };
@@ -131,5 +131,3 @@ std::string VekGlobal::Version() { return Get(&Values::version); }
 void VekGlobal::SetVersion(const std::string& value) { Set(&Values::version, value); }
 std::string VekGlobal::ProductId() { return Get(&Values::productId); }
 void VekGlobal::SetProductId(const std::string& value) { Set(&Values::productId, value); }
-std::string VekGlobal::ItemWindowKind() { return Get(&Values::itemWindowKind); }
-void VekGlobal::SetItemWindowKind(const std::string& value) { Set(&Values::itemWindowKind, value); }

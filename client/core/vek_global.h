@@ -79,8 +79,6 @@ void SetAccount(const std::string& value);
 // machine's facts: the recommended adverts' request, made on first use (client/server/advert_info.h).
 std::string ProductId();
 void SetProductId(const std::string& value);
-std::string ItemWindowKind();
-void SetItemWindowKind(const std::string& value);
 
 // Flags and numbers shared between threads.
 extern std::atomic<bool> testVersion;       // VekGlobal::IsTestVersion

@@ -28,7 +28,8 @@
 #include <vector>
 
 #include "client/core/job_services.h"
-#include "client/core/run_state.h"#include "client/core/window_openers_front.h"
+#include "client/core/run_state.h"
+#include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "client/db/homework_list.h"
 #include "client/db/practice_item_info.h"

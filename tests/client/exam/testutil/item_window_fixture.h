@@ -189,7 +189,6 @@ class ItemWindowFixture : public DbFixture {
     loading_ = wintest::MakeWindow(&loadingFn_, "CLoadingScoreWnd", nullptr, 0);
     VekGlobal::mainWindow = main_;
     HomeworkReviewMode = false;
-    VekGlobal::SetItemWindowKind("");
   }
   void TearDown() override {
     for (HWND w : {wnd_ != nullptr ? wnd_->GetHWND() : nullptr}) {
@@ -207,7 +206,6 @@ class ItemWindowFixture : public DbFixture {
     harness_->PumpUntilIdle();
     ::SetMessageBoxPresenter(nullptr);
     HomeworkReviewMode = false;
-    VekGlobal::SetItemWindowKind("");
     harness_.reset();
     DbFixture::TearDown();
   }
