@@ -163,6 +163,7 @@ void InstallJobServices(AppContext& context) {
   s.scores.cloud = &context.cloud;
   s.scores.route = &context.scoreRoute;
   s.scores.facts = &context.facts;
+  s.scores.config = &context.config;
   s.settings.applyScoreTimeouts = [](const int limitsMs[9]) { EngineUtil::SetServerScoreTimeouts(limitsMs); };
   // The run's score-adjustment store (the context's): loaded from the settings' rule texts; it
   // adjusts the totals of the item windows' judges, the word lists of the result parsers and the

@@ -93,11 +93,11 @@ void GetSchoolInfo(RunState& run, SignedInSessionRecord& session) {
   VEK_LOG(LOG_INFO, "GetSchoolInfo completed");
 }
 
-void LoginStreamScoreOnUiThread(const std::string& macAddress) {
-  CMessageWindow::Post(nullptr, [macAddress] {
+void LoginStreamScoreOnUiThread(const std::string& macAddress, const ProgramConfigRecord& config) {
+  CMessageWindow::Post(nullptr, [macAddress, &config] {
     StartupSteps steps = CStartupSteps::Current();
     if (!steps.loginStreamScore) return;
-    const StreamLoginValues v = CurrentStreamLoginValues(macAddress);
+    const StreamLoginValues v = CurrentStreamLoginValues(macAddress, config.Get().testVersion);
     steps.loginStreamScore(v.test, v.account, v.version, v.mac, v.alternate);
   });
 }
@@ -237,7 +237,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
   if (HWND startup = ::FindWindow(nullptr, ProductTexts::PageTitle("-启动").GetString()); startup != nullptr) {
     ::PostMessage(startup, WM_STARTUP_DONE, 100, 0);
   }
-  if (scoreRoute.StreamEngineOn()) LoginStreamScoreOnUiThread(facts.Get().macAddress);
+  if (scoreRoute.StreamEngineOn()) LoginStreamScoreOnUiThread(facts.Get().macAddress, config);
   Run(steps.reloadListenCompleteRate);
   EventReports::TrackEvent(engineChoice.Online() ? "Event_Engine_Online" : "Event_Engine_Offline", "", "", "");
   Run(steps.loadWordDict);

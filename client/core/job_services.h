@@ -15,6 +15,7 @@
 
 #include "client/core/choice_row.h"
 #include "client/core/machine_facts.h"
+#include "client/core/program_config.h"
 #include "client/core/score_route_record.h"
 #include "client/core/signed_in_session.h"
 #include "client/core/vek_global.h"
@@ -125,6 +126,12 @@ struct JobServices {
     // With stream scoring on: the stream engine (true) or the cloud engine (the run's switch in
     // the route record); not filled: the cloud engine.
     bool StreamEngineOn() const { return route != nullptr && route->StreamEngineOn(); }
+
+    // ---- the program's configuration ----
+    // The run's configuration (AppContext::config), whose test switch the stream engine's re-login
+    // sends and the word windows' pass score follows; not filled: the production service.
+    const ProgramConfigRecord* config = nullptr;
+    bool TestVersion() const { return config != nullptr && config->Get().testVersion; }
   };
 
   // The account: its changes, its grade, its active resource and its mistakes to correct.

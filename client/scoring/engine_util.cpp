@@ -189,7 +189,8 @@ void EngineUtil::UseEngineChoice(bool online) {
 void EngineUtil::ReloginStreamEngine(const JobServices::Scores& scores) {
   if (!scores.StreamEngineOn()) return;
   lgr::LogoutStreamScore();
-  const StreamLoginValues v = CurrentStreamLoginValues(scores.facts != nullptr ? scores.facts->Get().macAddress : "");
+  const StreamLoginValues v =
+      CurrentStreamLoginValues(scores.facts != nullptr ? scores.facts->Get().macAddress : "", scores.TestVersion());
   lgr::LoginStreamScore(v.test, v.account, v.version, v.mac, v.alternate);
 }
 

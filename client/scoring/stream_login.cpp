@@ -4,10 +4,10 @@
 #include "client/core/vek_global.h"
 #include "client/db/user_util.h"
 
-StreamLoginValues CurrentStreamLoginValues(const std::string& macAddress) {
+StreamLoginValues CurrentStreamLoginValues(const std::string& macAddress, bool testVersion) {
   const UserRow user = VekGlobal::ActiveUser();
   StreamLoginValues v;
-  v.test = VekGlobal::testVersion.load();
+  v.test = testVersion;
   v.account = user.Account.str();
   v.version = VekGlobal::Version();
   v.mac = macAddress;

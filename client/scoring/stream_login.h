@@ -12,5 +12,6 @@ struct StreamLoginValues {
   bool alternate = false;
 };
 
-// The machine's address is the run's machine facts' (handed by the caller).
-StreamLoginValues CurrentStreamLoginValues(const std::string& macAddress);
+// The machine's address is the run's machine facts' and the test switch the run's configuration's
+// (both handed by the caller).
+StreamLoginValues CurrentStreamLoginValues(const std::string& macAddress, bool testVersion);

@@ -325,6 +325,6 @@ void RegisterWordFrames(const JobServices::Scores& scores, WordStores& stores, c
   RegisterWordSmallFrames(stores, openers);
   CWordPracFrame::RegisterMaker(scores, stores, openers);
   CWordDetailFrame::RegisterMaker(scores, stores, openers);
-  CWordResultFrame::RegisterMaker(stores, openers);
+  CWordResultFrame::RegisterMaker(stores, openers, scores);
   RegisterWordController(stores.list);
 }
