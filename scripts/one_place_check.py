@@ -289,7 +289,6 @@ PARTLY_MOVED_GLOBALS.update({
         "client/core/request_credentials.cpp": "the signed request's test port (" + _TEST_SWITCH_FREE + ")",
         "client/core/web_host.cpp": "the service's web base (" + _TEST_SWITCH_FREE + ")",
         "client/core/web_links.cpp": "the teacher page's host (" + _TEST_SWITCH_FREE + ")",
-        "client/exam/level_tips.cpp": "the predicted-score hosts (" + _TEST_SWITCH_FREE + ")",
         "client/mainframe/update_launch.cpp": "the updater's command line (" + _TEST_SWITCH_FREE + ")",
         "client/scoring/file_score_engine.cpp": "the online scoring's hosts (" + _TEST_SWITCH_FREE + ")",
         "client/server/essay_req.cpp": "the essay scoring's host (" + _TEST_SWITCH_FREE + ")",
