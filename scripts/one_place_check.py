@@ -271,6 +271,17 @@ MOVED_GLOBALS = {
     "GetAdvertInfo": _ADVERTS,
     "HasAdvertInfo": _ADVERTS,
     "ReleaseAdvertInfo": _ADVERTS,
+    # The key/value store and the item window's kind (the session of 2027-01-02, sixteenth).
+    "SetStringValue": "the cloud route facade's task contexts (CAICloudEngine::FileTaskContext, "
+                      "TaskMgr::ContextOf, client/scoring/ai_cloud_task.h), filed by the senders through their "
+                      "score services (JobServices::Scores::cloud); the store's other keys had no reader",
+    "StringValue": "the cloud route facade's task contexts (TaskMgr::ContextOf, client/scoring/ai_cloud_task.h), "
+                   "read by its handler when it chooses the engine",
+    "ItemWindowKind": "the run's RunState::itemWindowKind (client/core/item_window_kind_record.h, AppContext::run), "
+                      "written by the item windows, read by their exit and by the browser controls' page-call "
+                      "routing (RegisterOwnControls is handed it by the start-up)",
+    "SetItemWindowKind": "the run's RunState::itemWindowKind (client/core/item_window_kind_record.h), written by "
+                         "the item windows their makers hand the run's state",
 }
 MOVED_GLOBAL_USE = re.compile(r"\bVekGlobal\s*::\s*(%s)\b" % "|".join(MOVED_GLOBALS))
 
@@ -307,11 +318,8 @@ PARTLY_MOVED_GLOBALS.update({
                                             "SIGNED_REQUEST_CALLERS; the run's requester reads the record)",
         "client/core/web_host.cpp": "the service's web base (" + _TEST_SWITCH_FREE + ")",
         "client/core/web_links.cpp": "the teacher page's host (" + _TEST_SWITCH_FREE + ")",
-        "client/exam/level_tips.cpp": "the predicted-score hosts (" + _TEST_SWITCH_FREE + ")",
         "client/mainframe/update_launch.cpp": "the updater's command line (" + _TEST_SWITCH_FREE + ")",
-        "client/practice/Word/word_prac_frame.cpp": "the word practice's pass score (a static of the window)",
         "client/scoring/file_score_engine.cpp": "the online scoring's hosts (" + _TEST_SWITCH_FREE + ")",
-        "client/scoring/stream_login.cpp": "the stream login's values (" + _TEST_SWITCH_FREE + ")",
         "client/server/essay_req.cpp": "the essay scoring's host (" + _TEST_SWITCH_FREE + ")",
         "client/server/log_collector.cpp": "the log collector's host (" + _TEST_SWITCH_FREE + ")",
         "client/server/tips_records.cpp": "the tips' storage host (" + _TEST_SWITCH_FREE + ")",

@@ -169,6 +169,7 @@ void InstallJobServices(AppContext& context) {
   s.scores.route = &context.scoreRoute;
   s.scores.facts = &context.facts;
   s.scores.session = &context.session;
+  s.scores.config = &context.config;
   s.settings.applyScoreTimeouts = [&route = context.scoreRoute](const int limitsMs[9]) {
     EngineUtil::SetServerScoreTimeouts(limitsMs, route.StreamScoreOn());
   };
@@ -387,7 +388,7 @@ void InstallFrameMakers(AppContext& context) {
   // The phonetic-symbol item window (message 1187), the learning page (1188), the answer card
   // (1257) and the tab's controller.
   CSymbolItemFrameWnd::RegisterMaker(context.services, context.homeworkTime, context.run, context.openers);
-  CSymbolLearnWnd::RegisterMaker(context.openers);
+  CSymbolLearnWnd::RegisterMaker(context.openers, context.run);
   CSymbolNaviFrame::RegisterMaker(context.openers);
   CSymbolWndController::RegisterMaker(feeds);
   CWrongbookWndController::RegisterMaker(feeds);

@@ -179,7 +179,7 @@ int VekMain(int argc, char** argv) {
   factory.UseMainWindow(&context.mainWindow);
   context.openers = WindowOpeners(&factory, &context.mainWindow);
   InstallSignedRequester(context);  // the run's requests wait in the run's loading window
-  RegisterOwnControls();
+  RegisterOwnControls(&context.run.itemWindowKind);
 
   const bool testVersion = VekGlobal::IsTestVersion();
   context.config.Update([testVersion](ProgramConfig& c) { c.testVersion = testVersion; });

@@ -93,11 +93,12 @@ void GetSchoolInfo(RunState& run, SignedInSessionRecord& session) {
   VEK_LOG(LOG_INFO, "GetSchoolInfo completed");
 }
 
-void LoginStreamScoreOnUiThread(const std::string& macAddress, const SignedInSessionRecord& session) {
-  CMessageWindow::Post(nullptr, [macAddress, &session] {
+void LoginStreamScoreOnUiThread(const std::string& macAddress, const SignedInSessionRecord& session,
+                                const ProgramConfigRecord& config) {
+  CMessageWindow::Post(nullptr, [macAddress, &session, &config] {
     StartupSteps steps = CStartupSteps::Current();
     if (!steps.loginStreamScore) return;
-    const StreamLoginValues v = CurrentStreamLoginValues(macAddress, session.Account());
+    const StreamLoginValues v = CurrentStreamLoginValues(macAddress, session.Account(), config.Get().testVersion);
     steps.loginStreamScore(v.test, v.account, v.version, v.mac, v.alternate);
   });
 }
@@ -243,7 +244,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
   if (HWND startup = ::FindWindow(nullptr, ProductTexts::PageTitle("-启动").GetString()); startup != nullptr) {
     ::PostMessage(startup, WM_STARTUP_DONE, 100, 0);
   }
-  if (scoreRoute.StreamEngineOn()) LoginStreamScoreOnUiThread(facts.Get().macAddress, session);
+  if (scoreRoute.StreamEngineOn()) LoginStreamScoreOnUiThread(facts.Get().macAddress, session, config);
   Run(steps.reloadListenCompleteRate);
   EventReports::TrackEvent(engineChoice.Online() ? "Event_Engine_Online" : "Event_Engine_Offline", "", "", "");
   Run(steps.loadWordDict);

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <string>
 
+#include "client/core/item_window_kind_record.h"
 #include "client/core/log.h"
 #include "client/core/message_payload.h"
 #include "client/core/module_window.h"
 #include "client/core/string_util.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "platform/win/window.h"
 
@@ -28,10 +28,10 @@ const Method kMethods[] = {
 };
 
 // The window that acts on the call, or null: the main window for the record commands, the
-// module window for the word sounds, the answer window for the choice.
-HWND FindAddressee(DISPID id) {
+// module window (of that item-window kind) for the word sounds, the answer window for the choice.
+HWND FindAddressee(DISPID id, const std::string& kind) {
   if (id <= 102) return FindOwnFrameBySuffix("");
-  return FindCurrentModuleWindow(id == 106);
+  return FindCurrentModuleWindow(kind, id == 106);
 }
 
 }  // namespace
@@ -87,8 +87,8 @@ HRESULT CClientCall::Invoke(DISPID member, REFIID, LCID, WORD, DISPPARAMS* param
   }
   const std::string text = CStringUtil::WideToAnsiString(arg.bstrVal).str();
 
-  std::string kind = VekGlobal::ItemWindowKind();
+  std::string kind = itemWindowKind_.Kind();
   if (member == 106) VEK_LOG(LOG_DEBUG, "Client call dispidmember=106, fun=ReturnChoose, papertype=%s", kind.c_str());
-  msgpayload::PostText(FindAddressee(member), method->message, text, method->lParam);
+  msgpayload::PostText(FindAddressee(member, kind), method->message, text, method->lParam);
   return S_OK;
 }

@@ -5,9 +5,12 @@
 
 #include "platform/win/dispatch.h"
 
+class ItemWindowKindRecord;
+
 class CClientCall final : public IDispatch {
  public:
-  CClientCall() = default;
+  // The run's item-window kind, which chooses the module window of the word and answer calls.
+  explicit CClientCall(const ItemWindowKindRecord& itemWindowKind) : itemWindowKind_(itemWindowKind) {}
   HRESULT QueryInterface(REFIID riid, void** object) override;
   ULONG AddRef() override;
   ULONG Release() override;
@@ -20,5 +23,6 @@ class CClientCall final : public IDispatch {
                  EXCEPINFO* excepInfo, UINT* argErr) override;
 
  private:
+  const ItemWindowKindRecord& itemWindowKind_;
   std::atomic<LONG> refs_{1};
 };

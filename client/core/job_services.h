@@ -16,6 +16,7 @@
 #include "client/core/choice_row.h"
 #include "client/core/machine_facts.h"
 #include "client/core/main_window_record.h"
+#include "client/core/program_config.h"
 #include "client/core/score_route_record.h"
 #include "client/core/signed_in_session.h"
 #include "client/core/study_context.h"
@@ -142,6 +143,12 @@ struct JobServices {
     // none signed in (the default row, the token "").
     const SignedInSessionRecord* session = nullptr;
     std::string Token() const { return session != nullptr ? session->Token() : std::string(); }
+
+    // ---- the program's configuration ----
+    // The run's configuration (AppContext::config), whose test switch the stream engine's re-login
+    // sends and the word windows' pass score follows; not filled: the production service.
+    const ProgramConfigRecord* config = nullptr;
+    bool TestVersion() const { return config != nullptr && config->Get().testVersion; }
   };
 
   // The account: its changes, its grade, its active resource and its mistakes to correct.

@@ -1,7 +1,6 @@
 #include "client/core/module_window.h"
 
 #include "client/core/product_texts.h"
-#include "client/core/vek_global.h"
 #include "platform/win/process.h"
 
 HWND FindOwnWindow(const char* className, const char* title) {
@@ -17,8 +16,7 @@ HWND FindOwnFrameBySuffix(const std::string& suffix) {
   return FindOwnWindow(nullptr, title.c_str());
 }
 
-HWND FindCurrentModuleWindow(bool answerWindow) {
-  const std::string kind = VekGlobal::ItemWindowKind();
+HWND FindCurrentModuleWindow(const std::string& kind, bool answerWindow) {
   if (kind == "Practice") return FindOwnFrameBySuffix("-同步练习");
   if (kind == "Special") return FindOwnFrameBySuffix("-专项训练");
   if (kind == "Listen") return FindOwnFrameBySuffix("-听说同步");

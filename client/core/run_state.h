@@ -3,8 +3,10 @@
 // application context (client/app/app_context.h) owns the one record; each part that reads or
 // writes a flag is handed the record (or the flag) at construction or as an argument, and a test
 // makes a record of its own. Every flag is atomic: the UI thread writes what pool jobs and the
-// upload workers read.
+// upload workers read; the item window's kind is a text behind its own lock.
 #include <atomic>
+
+#include "client/core/item_window_kind_record.h"
 
 struct RunState {
   // Set once the student has confirmed the exit (the main window's exit sequence); never cleared.
@@ -26,4 +28,8 @@ struct RunState {
   // job when one closes and by the wrongbook tab's summary; the main window's wrongbook mark and
   // the study centre's card show it.
   std::atomic<int> mistakesToCorrect{0};
+
+  // The kind of the item window open now, written by the item windows and read by their exit and
+  // the browser's page-call routing (ItemWindowKindRecord).
+  ItemWindowKindRecord itemWindowKind;
 };

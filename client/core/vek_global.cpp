@@ -1,7 +1,6 @@
 #include "client/core/vek_global.h"
 
 #include <cstdlib>
-#include <map>
 
 #include "client/core/log.h"
 #include "client/core/signed_in_session.h"
@@ -20,10 +19,9 @@ namespace {
 
 // Every text and record of the process-wide state, behind one lock.
 struct Values {
-  std::string version, productId, itemWindowKind;
+  std::string version, productId;
   CString ossName;
   CString serverName;
-  std::map<std::string, CString> strings;
 };
 vek::Mutex g_valuesLock;
 Values& V() REQUIRES(g_valuesLock) {
@@ -133,16 +131,3 @@ std::string VekGlobal::Version() { return Get(&Values::version); }
 void VekGlobal::SetVersion(const std::string& value) { Set(&Values::version, value); }
 std::string VekGlobal::ProductId() { return Get(&Values::productId); }
 void VekGlobal::SetProductId(const std::string& value) { Set(&Values::productId, value); }
-std::string VekGlobal::ItemWindowKind() { return Get(&Values::itemWindowKind); }
-void VekGlobal::SetItemWindowKind(const std::string& value) { Set(&Values::itemWindowKind, value); }
-
-void VekGlobal::SetStringValue(const CString& key, const CString& value) {
-  vek::MutexLock lock(g_valuesLock);
-  V().strings[key.str()] = value;
-}
-
-CString VekGlobal::StringValue(const CString& key) {
-  vek::MutexLock lock(g_valuesLock);
-  auto it = V().strings.find(key.str());
-  return it == V().strings.end() ? CString() : it->second;
-}

@@ -79,11 +79,6 @@ void SetAccount(const std::string& value);
 // machine's facts: the recommended adverts' request, made on first use (client/server/advert_info.h).
 std::string ProductId();
 void SetProductId(const std::string& value);
-std::string ItemWindowKind();
-void SetItemWindowKind(const std::string& value);
-// A free key/value store: SetStringValue inserts or replaces; an unknown key reads "".
-void SetStringValue(const CString& key, const CString& value);
-CString StringValue(const CString& key);
 
 // Flags and numbers shared between threads.
 extern std::atomic<bool> testVersion;       // VekGlobal::IsTestVersion

@@ -59,7 +59,7 @@ void CCommonFrameWnd::ExitItemWindow(bool fromMessage) {
   }
   if (!fromMessage && m_run.askBeforeExit) {
     std::string text;
-    const std::string module = VekGlobal::ItemWindowKind();
+    const std::string module = m_runState.itemWindowKind.Kind();
     if (m_open.wrongbookMode) {
       text = "{p 10}{g 1}退出将不保存本次订正记录, \n确定退出错题订正?{/g}{/p}";
     } else if (module == "Examine" && m_run.redo) {
@@ -104,7 +104,7 @@ void CCommonFrameWnd::ExitItemWindow(bool fromMessage) {
 void CCommonFrameWnd::PostReturnRequest() {
   const CString title = ProductTexts::Name();
   const CString none;
-  if (VekGlobal::ItemWindowKind() == "Listen" && !HasHomework() && !m_open.wrongbookMode) {
+  if (m_runState.itemWindowKind.Kind() == "Listen" && !HasHomework() && !m_open.wrongbookMode) {
     PostReturn(m_openers.MainWindow(), WM_OPEN_LISTEN_LIST, {m_open.pubNo, m_open.homeworkId, true, true, true, 0});
     return;
   }

@@ -7,11 +7,11 @@
 #include "client/core/app_paths.h"
 #include "client/core/engine_choice.h"
 #include "client/core/log.h"
-#include "client/core/vek_global.h"
 #include "client/db/paper_tables.h"
 #include "client/db/tbl_opr.h"
 #include "client/exam/step_scripts.h"
 #include "client/paper/paper_v2_reader.h"
+#include "client/scoring/ai_cloud_task.h"
 #include "client/scoring/engine_host_watch.h"
 #include "client/scoring/engine_util.h"
 #include "client/scoring/file_score_engine.h"
@@ -64,7 +64,7 @@ std::shared_ptr<TaskResource> PrepareRecordTask(const SendStepContext& ctx, Prac
   task->id = EngineUtil::MakeTaskId("SCORE", sectionNumber);
   task->resourceId = CTblOpr::getPprResId(ctx.setId, step.PublishID);
   task->homeworkId = ctx.homeworkId;
-  VekGlobal::SetStringValue(task->id, ctx.homeworkId);
+  if (ctx.services.scores.cloud != nullptr) ctx.services.scores.cloud->FileTaskContext(task->id, ctx.homeworkId);
   if (ctx.services.scores.StreamScoreOn()) {
     const int cut = step.PublishID.Find('_');
     if (cut > 0) {

@@ -16,7 +16,6 @@
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
 #include "client/core/string_util.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/score_tables.h"
 #include "client/db/resource_tables.h"
@@ -166,7 +165,7 @@ void CExamineItemFrameWnd::Init() {
     const bool testVersion = m_config.Get().testVersion;
     m_submit->SetVisible((testVersion && !m_resultsShown) || m_singleSubmit);
   }
-  VekGlobal::SetItemWindowKind("Examine");
+  m_runState.itemWindowKind.SetKind("Examine");
   if (m_returnToExamine != nullptr && (HomeworkReviewMode || IsWrongbookDetail())) m_returnToExamine->SetVisible(false);
   if (m_resultsShown && m_originClass == "NorvVekExamineSimModeWnd") ShowResult(1);
   VEK_LOG(LOG_DEBUG, "CExamineItemFrameWnd::Init End >>>");

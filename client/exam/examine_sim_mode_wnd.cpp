@@ -91,7 +91,7 @@ ItemCtrlInfo CExamineSimModeWnd::CurrentStep() {
 void CExamineSimModeWnd::InitWindow() { InitControls(); }
 
 void CExamineSimModeWnd::InitControls() {
-  VekGlobal::SetItemWindowKind("Examine");
+  m_runState.itemWindowKind.SetKind("Examine");
   m_paperReader = GetPaperDownloadMgr().GetReader(m_setId);
   m_cefContent = Find("CefContent");
   m_statusTxt = Find("StatusTxt");

@@ -24,14 +24,14 @@ vek::Mutex g_hostLock;
 CString g_testHost GUARDED_BY(g_hostLock) = kDefaultPredictScoreTestHost;
 CString g_productionHost GUARDED_BY(g_hostLock) = kDefaultPredictScoreHost;
 
-CString PredictScoreUrl() {
+CString PredictScoreUrl(bool testVersion) {
   CString host;
   {
     vek::MutexLock lock(g_hostLock);
-    host = VekGlobal::testVersion.load() ? g_testHost : g_productionHost;
+    host = testVersion ? g_testHost : g_productionHost;
   }
   // An installation's own predicted-score service (config.ini [Web]) takes the built-in one's place.
-  host = ClientConfig::ReadConfigHost(VekGlobal::testVersion.load() ? "PredictScoreTestBaseUrl" : "PredictScoreBaseUrl", host);
+  host = ClientConfig::ReadConfigHost(testVersion ? "PredictScoreTestBaseUrl" : "PredictScoreBaseUrl", host);
   return host + "point-service/account/trail";
 }
 
@@ -79,7 +79,7 @@ double ParsePredictScoreReply(const std::string& reply, int& status) {
   return score;
 }
 
-double QueryPredictScore(const CString& account, int& status) {
+double QueryPredictScore(const CString& account, int& status, bool testVersion) {
   CString id = account;
   if (id.IsEmpty()) id = VekGlobal::ActiveResourceItemId();
   std::optional<ResourceRow> user = CUserUtil::FindUserInfo(id);
@@ -90,7 +90,7 @@ double QueryPredictScore(const CString& account, int& status) {
               Encoded(CString(VekGlobal::Token().c_str())).GetString());
   CString reply;
   CCurlEx curl;
-  if (!curl.Post_curl(PredictScoreUrl(), body, reply)) {
+  if (!curl.Post_curl(PredictScoreUrl(testVersion), body, reply)) {
     VEK_LOG(LOG_ERROR, "predicted score request failed");
     return 0;
   }

@@ -39,7 +39,8 @@ double ParsePredictScoreReply(const std::string& reply, int& status);
 // URL-encoded). The account defaults to the active resource item. An account without a record
 // sends nothing, returns 0 and leaves the status as the caller set it; otherwise the status
 // starts at 2. Blocks on the request: call it on a worker thread. The body is never logged.
-double QueryPredictScore(const CString& account, int& status);
+// testVersion (the run's configuration's switch) chooses the test service's host.
+double QueryPredictScore(const CString& account, int& status, bool testVersion);
 
 // The hosts of the service: the test host while the test-version switch is on, else the
 // production host (defaults in client/core/service_hosts.h). A host may end in '/' or not.

@@ -11,7 +11,6 @@
 #include "client/core/message_window.h"
 #include "client/core/product_texts.h"
 #include "client/core/string_util.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/homework_list.h"
 #include "client/db/resource_tables.h"
@@ -147,7 +146,7 @@ void CListenItemFrameWnd::Init() {
     m_controls.itemName->SetFixedWidth(400);
   }
   BindVideoHost();
-  VekGlobal::SetItemWindowKind("Listen");
+  m_runState.itemWindowKind.SetKind("Listen");
   ListenShow(m_controls.selectIdxTxt, false);
   // Outside the simulation modes the wrongbook says which entities of the paper are not open
   // mistakes (on the pool; the list comes back to the candidate entities).

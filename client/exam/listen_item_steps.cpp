@@ -11,7 +11,6 @@
 #include "client/core/engine_choice.h"
 #include "client/core/log.h"
 #include "client/core/media_player.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/parse_paper.h"
 #include "client/db/resource_util.h"
@@ -287,8 +286,8 @@ void CListenItemFrameWnd::StartRecordStep(const ItemCtrlInfo& step) {
     } else {
       task->homeworkId = m_open.homeworkId;
       task->resourceId = CTblOpr::getPprResId(m_open.pubNo, step.PublishID);
-      VekGlobal::SetStringValue(task->id, m_open.homeworkId);
       if (m_services.scores.cloud != nullptr) {
+        m_services.scores.cloud->FileTaskContext(task->id, m_open.homeworkId);
         m_services.scores.cloud->StartStreamTask(m_hWnd, task->resourceId, task->category, task->id, task->wavPath,
                                                  EngineUtil::GetEngineRegion(engineType));
       }

@@ -15,7 +15,6 @@
 #include "client/core/script_literal.h"
 #include "client/core/string_util.h"
 #include "client/core/time_util.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/homework_item_db.h"
 #include "client/db/homework_list.h"
@@ -245,7 +244,7 @@ void CPracticeItemFrameWnd::Init() {
   ThinScrollBar(Find("ItemTree"));
   if (m_media.player) m_media.player->SetHwnd(m_hWnd);
   m_busy = false;
-  VekGlobal::SetItemWindowKind("Practice");
+  m_runState.itemWindowKind.SetKind("Practice");
 
   if (m_unitPaper != 0 && !m_open.wrongbookMode && m_controls.itemName != nullptr) {
     if (CResourceDetailTable::isChildPaper(m_open.pubNo)) {

@@ -11,7 +11,6 @@
 #include "client/core/score_bands.h"
 #include "client/core/script_literal.h"
 #include "client/core/string_util.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/db/score_tables.h"
 #include "client/db/tbl_opr.h"
@@ -80,7 +79,7 @@ void CSpecialItemFrameWnd::Init() {
   ShowNavButtons(true, false);
   if (m_controls.itemName != nullptr) m_controls.itemName->SetText(m_open.paperName.GetString());
   BindVideoHost();
-  VekGlobal::SetItemWindowKind("Special");
+  m_runState.itemWindowKind.SetKind("Special");
   VEK_LOG(LOG_DEBUG, "CSpecialItemFrameWnd::Init End >>>");
 }
 

@@ -628,7 +628,6 @@ void CHomeworkWndController::OpenHomework(const CString& homeworkId) {
     prepared = PrepareScoreDetails(homeworkId);
   } else {
     paperNumber = CTblOpr::getHomeworkSetID(homeworkId);
-    VekGlobal::SetStringValue("CurrentPaperPubNo", paperNumber);
     ResourceDetailRow row;
     CResourceDetailTable::getRowByPubNo(paperNumber, &row, homeworkId, true, "");
     module = ModuleNames::GetModuleNameByType(row.Type);

@@ -231,6 +231,17 @@ bool TaskMgr::WaitIdle(int timeoutMs) {
                               [this]() REQUIRES(strandLock_) { return !draining_ && strand_.empty(); });
 }
 
+void TaskMgr::FileContext(const CString& taskId, const CString& context) {
+  vek::MutexLock g(contextLock_);
+  contexts_[taskId.str()] = context;
+}
+
+CString TaskMgr::ContextOf(const CString& taskId) {
+  vek::MutexLock g(contextLock_);
+  auto it = contexts_.find(taskId.str());
+  return it == contexts_.end() ? CString() : it->second;
+}
+
 void TaskMgr::ResetForTest() {
   WaitIdle();
   vek::MutexLock g(listLock_);

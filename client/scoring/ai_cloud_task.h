@@ -11,6 +11,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,6 +82,12 @@ class TaskMgr {
   // The first chunk of the task not yet taken, now marked taken.
   bool NextChunk(const PXETaskPtr& task, AUDataPtr& out);
 
+  // The context filed under a task id (the homework, word task or classroom task the recording
+  // belongs to): the handler chooses the engine of the account it names when it opens the task's
+  // session. Filing again under the same id replaces it; an id never filed reads "".
+  void FileContext(const CString& taskId, const CString& context);
+  CString ContextOf(const CString& taskId);
+
   // Under the list lock (also for tests): the first task with stream open and not done; the
   // cutting of stream audio; the chunks of a wave file.
   PXETaskPtr FindStreamTask() REQUIRES(listLock_);
@@ -103,6 +110,9 @@ class TaskMgr {
 
   vek::Mutex listLock_;
   std::vector<PXETaskPtr> tasks_ GUARDED_BY(listLock_);
+
+  vek::Mutex contextLock_;
+  std::map<std::string, CString> contexts_ GUARDED_BY(contextLock_);
 
   vek::Mutex wakeLock_;
   vek::CondVar wake_;
@@ -132,6 +142,8 @@ class CAICloudEngine {
   bool Init(int sdkKind);
   // Logs out when logged in. False.
   bool Uninit();
+  // Files the context of a task before its start (TaskMgr::FileContext).
+  void FileTaskContext(const CString& taskId, const CString& context) { tasks_.FileContext(taskId, context); }
   bool StartStreamTask(HWND caller, const CString& resourceId, const CString& category, const CString& taskId,
                        const CString& wavPath, const CString& region);
   bool AppendAudio(const unsigned char* bytes, int length, const CString& unused);

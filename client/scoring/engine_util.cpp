@@ -190,7 +190,8 @@ void EngineUtil::ReloginStreamEngine(const JobServices::Scores& scores) {
   if (!scores.StreamEngineOn()) return;
   lgr::LogoutStreamScore();
   const StreamLoginValues v = CurrentStreamLoginValues(scores.facts != nullptr ? scores.facts->Get().macAddress : "",
-                                                       scores.session != nullptr ? scores.session->Account() : UserRow());
+                                                       scores.session != nullptr ? scores.session->Account() : UserRow(),
+                                                       scores.TestVersion());
   lgr::LoginStreamScore(v.test, v.account, v.version, v.mac, v.alternate);
 }
 

@@ -15,7 +15,6 @@
 #define SCORING_LOG_SOURCE "AICloud\\PXEHandler"
 #include "client/scoring/scoring_log.h"
 #include "client/core/service_hosts.h"
-#include "client/core/vek_global.h"
 #include "client/db/log_tables.h"
 #include "client/db/resource_util.h"
 #include "client/db/user_util.h"
@@ -252,7 +251,7 @@ int CPXEHandler::SessionBegin() {
 
 CString CPXEHandler::ChooseEngine() {
   ResourceRow user = CUserUtil::GetCurrentUserInfo();
-  const CString context = VekGlobal::StringValue(task_->taskId);
+  const CString context = tasks_.ContextOf(task_->taskId);
   if (IsNonZeroText(context)) {
     std::optional<ResourceRow> other = CUserUtil::FindUserInfo(CResourceUtil::GetResourceValue(context, true));
     if (other) user = *other;

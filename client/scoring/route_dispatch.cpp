@@ -7,7 +7,6 @@
 #define SCORING_LOG_SOURCE "Core\\Utils\\EngineUtil"
 #include "client/core/engine_choice.h"
 #include "client/core/time_util.h"
-#include "client/core/vek_global.h"
 #include "client/db/tbl_opr.h"
 #include "client/scoring/ai_cloud_task.h"
 #include "client/scoring/engine_host_watch.h"
@@ -63,8 +62,8 @@ int EngineUtil::StartStreamScoring(HWND asking, const TaskResourcePtr& task, con
         markType = CTblOpr::getPprMarkTypeByMaterial(task->materialId);
       }
       if (!markType.IsEmpty()) task->category = markType;
-      VekGlobal::SetStringValue(task->id, task->context);
       if (CloudOf(scores, task->id)) {
+        scores.cloud->FileTaskContext(task->id, task->context);
         scores.cloud->StartStreamTask(asking, task->resourceId, task->category, task->id, task->wavPath,
                                       task->region);
       }
@@ -93,8 +92,8 @@ void EngineUtil::StartItemStream(HWND asking, const CString& paperNo, const CStr
     case Route::Cloud:
       task.homeworkId = homeworkId;
       task.resourceId = CTblOpr::getPprResId(paperNo, publishId);
-      VekGlobal::SetStringValue(task.id, homeworkId);
       if (CloudOf(scores, task.id)) {
+        scores.cloud->FileTaskContext(task.id, homeworkId);
         scores.cloud->StartStreamTask(asking, task.resourceId, task.category, task.id, task.wavPath, region);
       }
       return;

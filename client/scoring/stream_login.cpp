@@ -4,9 +4,9 @@
 #include "client/core/vek_global.h"
 #include "client/db/user_util.h"
 
-StreamLoginValues CurrentStreamLoginValues(const std::string& macAddress, const UserRow& user) {
+StreamLoginValues CurrentStreamLoginValues(const std::string& macAddress, const UserRow& user, bool testVersion) {
   StreamLoginValues v;
-  v.test = VekGlobal::testVersion.load();
+  v.test = testVersion;
   v.account = user.Account.str();
   v.version = VekGlobal::Version();
   v.mac = macAddress;

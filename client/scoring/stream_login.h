@@ -15,5 +15,5 @@ struct StreamLoginValues {
 };
 
 // The machine's address is the run's machine facts', the account the run's signed-in session's row
-// (both handed by the caller).
-StreamLoginValues CurrentStreamLoginValues(const std::string& macAddress, const UserRow& account);
+// and the test switch the run's configuration's (all handed by the caller).
+StreamLoginValues CurrentStreamLoginValues(const std::string& macAddress, const UserRow& account, bool testVersion);

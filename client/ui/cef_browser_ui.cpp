@@ -23,7 +23,8 @@ std::string FormatV(const char* format, va_list args) {
 
 }  // namespace
 
-CCefBrowserUI::CCefBrowserUI() : message_handler_(new CProcessMessageHandler) {}
+CCefBrowserUI::CCefBrowserUI(const ItemWindowKindRecord* itemWindowKind)
+    : message_handler_(new CProcessMessageHandler(itemWindowKind)) {}
 
 CCefBrowserUI::~CCefBrowserUI() {
   if (client_handler_) client_handler_->DetachOwner();

@@ -18,12 +18,15 @@
 
 class CCefClientHandler;
 class CProcessMessageHandler;
+class ItemWindowKindRecord;
 
 class CCefBrowserUI : public DuiLib::CControlUI {
  public:
   using Action = std::function<void()>;
 
-  CCefBrowserUI();
+  // The run's item-window kind, which the page calls' routing reads (none: no page call goes to
+  // a module window).
+  explicit CCefBrowserUI(const ItemWindowKindRecord* itemWindowKind = nullptr);
   ~CCefBrowserUI() override;
 
   DuiLib::LPCTSTR GetClass() const override;

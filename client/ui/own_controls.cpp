@@ -11,8 +11,10 @@
 #include "client/ui/sound_wave_ui.h"
 #include "client/ui/tree_navi_ui.h"
 
-void RegisterOwnControls() {
-  SetOwnControlFactory("Cef", [](DuiLib::CPaintManagerUI*) -> DuiLib::CControlUI* { return new CCefBrowserUI; });
+void RegisterOwnControls(const ItemWindowKindRecord* itemWindowKind) {
+  SetOwnControlFactory("Cef", [itemWindowKind](DuiLib::CPaintManagerUI*) -> DuiLib::CControlUI* {
+    return new CCefBrowserUI(itemWindowKind);
+  });
   SetOwnControlFactory("Osr", [](DuiLib::CPaintManagerUI*) -> DuiLib::CControlUI* { return new COsrBrowserUI; });
   SetOwnControlFactory("PagingLayout", [](DuiLib::CPaintManagerUI*) -> DuiLib::CControlUI* { return new CPagingLayoutUI; });
   SetOwnControlFactory("FloatLayout", [](DuiLib::CPaintManagerUI*) -> DuiLib::CControlUI* { return new CFloatLayoutUI; });

@@ -4,5 +4,8 @@
 // control, "Osr" the off-screen browser control, "FloatLayout" the wrapping option bar,
 // "PagingLayout" the page selector; "RecordWave", "TreeNavi", "SoundWaveLabel",
 // "SoundWaveLabel2", "Circular", "HeadIcon", "ImgPlayer" and "PlayerWndEx"; later controls
-// add their tags here.
-void RegisterOwnControls();
+// add their tags here. The browser controls it makes route their pages' calls by the run's
+// item-window kind (the run's RunState::itemWindowKind, which must outlive them); without one no
+// page call goes to a module window.
+class ItemWindowKindRecord;
+void RegisterOwnControls(const ItemWindowKindRecord* itemWindowKind = nullptr);

@@ -1,5 +1,8 @@
 #include "client/ui/process_message_handler.h"
 
+#include <functional>
+
+#include "client/core/item_window_kind_record.h"
 #include "client/core/message_payload.h"
 #include "client/core/message_window.h"
 #include "client/core/module_window.h"
@@ -83,7 +86,8 @@ std::string ArgText(const CefRefPtr<CefListValue>& args, size_t index) {
 // message (posted, or sent); freed when no window takes it. Nothing at all happens when the page
 // passed no argument.
 template <UINT Message>
-void DeliverText(const CefRefPtr<CefListValue>& args, HWND (*find)(), LPARAM lParam, bool send = false) {
+void DeliverText(const CefRefPtr<CefListValue>& args, const std::function<HWND()>& find, LPARAM lParam,
+                 bool send = false) {
   if (!args || args->GetSize() == 0) return;
   const std::string text = ArgText(args, 0);
   HWND target = find();
@@ -104,11 +108,15 @@ void PostPlain(HWND target, UINT message, WPARAM wParam = 0) {
 }
 
 HWND Classroom() { return FindOwnFrameBySuffix(kClassroom); }
-HWND ModuleWindow() { return FindCurrentModuleWindow(false); }
-HWND AnswerWindow() { return FindCurrentModuleWindow(true); }
 HWND WriteItemWindow() { return FindOwnFrameBySuffix("-读写同步-练习页"); }
 
 }  // namespace
+
+std::string CProcessMessageHandler::ItemWindowKind() const {
+  return itemWindowKind_ != nullptr ? itemWindowKind_->Kind() : std::string();
+}
+HWND CProcessMessageHandler::ModuleWindow() const { return FindCurrentModuleWindow(ItemWindowKind(), false); }
+HWND CProcessMessageHandler::AnswerWindow() const { return FindCurrentModuleWindow(ItemWindowKind(), true); }
 
 const std::vector<std::string>& BridgeNames() {
   static const std::vector<std::string> names = [] {
@@ -134,15 +142,15 @@ void CProcessMessageHandler::OnRecordCommand(CefRefPtr<CefListValue> args, int c
 }
 
 void CProcessMessageHandler::OnWordCommand(CefRefPtr<CefListValue> args, int command) {
-  DeliverText<WM_WORD_SOUND>(args, &ModuleWindow, command);
+  DeliverText<WM_WORD_SOUND>(args, [this] { return ModuleWindow(); }, command);
 }
 
 void CProcessMessageHandler::OnAnswerReturned(CefRefPtr<CefListValue> args, int command) {
-  DeliverText<WM_CHOICE_ANSWER>(args, &AnswerWindow, command, true);
+  DeliverText<WM_CHOICE_ANSWER>(args, [this] { return AnswerWindow(); }, command, true);
 }
 
 void CProcessMessageHandler::OnUserSubmit(CefRefPtr<CefListValue>, int) {
-  if (VekGlobal::ItemWindowKind() != "Listen") return;
+  if (ItemWindowKind() != "Listen") return;
   if (HWND target = FindOwnFrameBySuffix("-听说同步")) SendMessage(target, WM_USER_SUBMIT, 0, 0);
 }
 
@@ -151,13 +159,13 @@ void CProcessMessageHandler::OnSymbolPaperClicked(CefRefPtr<CefListValue> args, 
 }
 
 void CProcessMessageHandler::OnSymbolStudyCommand(CefRefPtr<CefListValue>, int command) {
-  if (VekGlobal::ItemWindowKind() != "Symbol") return;
+  if (ItemWindowKind() != "Symbol") return;
   if (HWND target = FindOwnFrameBySuffix("-音标练习-学习页"))
     SendMessage(target, WM_SYMBOL_STUDY_COMMAND, static_cast<WPARAM>(command), 0);
 }
 
 void CProcessMessageHandler::OnPlayAnswerVideo(CefRefPtr<CefListValue> args, int) {
-  DeliverText<WM_ANSWER_VIDEO>(args, &ModuleWindow, 0);
+  DeliverText<WM_ANSWER_VIDEO>(args, [this] { return ModuleWindow(); }, 0);
 }
 
 void CProcessMessageHandler::OnPcReg(CefRefPtr<CefListValue> args, int) {

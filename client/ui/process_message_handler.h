@@ -2,7 +2,7 @@
 // The browser side of the page bridge: a page's call of a bridge function arrives here as a
 // process message named like the function and becomes a window message posted or sent to the
 // frame that acts on it. Frames are found by their fixed titles (product title + suffix), the
-// module window by the current item-window kind, the login window by its class. Text arguments
+// module window by the kind of the run's item window open now, the login window by its class. Text arguments
 // travel as heap payloads that the receiver frees; when no window takes a payload it is freed
 // here at once.
 #include <string>
@@ -16,8 +16,16 @@
 // exactly these.
 const std::vector<std::string>& BridgeNames();
 
+class ItemWindowKindRecord;
+
 class CProcessMessageHandler : public virtual CefBase {
  public:
+  // The run's item-window kind (the module window of the word, answer and video calls, and whether
+  // the listening submit and the symbol learning commands are handed on); without one no call goes
+  // to a module window.
+  explicit CProcessMessageHandler(const ItemWindowKindRecord* itemWindowKind = nullptr)
+      : itemWindowKind_(itemWindowKind) {}
+
   // UI thread. A name outside the table, or of the rows without action, does nothing.
   virtual void OnProcessMessageReceived(CefRefPtr<CefProcessMessage> message);
 
@@ -49,5 +57,10 @@ class CProcessMessageHandler : public virtual CefBase {
   void OnCloseFrame(CefRefPtr<CefListValue> args, int command);
 
  private:
+  std::string ItemWindowKind() const;
+  HWND ModuleWindow() const;
+  HWND AnswerWindow() const;
+
+  const ItemWindowKindRecord* const itemWindowKind_;
   IMPLEMENT_REFCOUNTING(CProcessMessageHandler);
 };

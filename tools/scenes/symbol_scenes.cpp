@@ -158,7 +158,7 @@ bool ShowSymbolScene(const std::string& scene, const std::function<void(HWND)>& 
   }
   if (scene == "symbol-learn") {
     WritePage(data + "/Y1/intro/intro_1.html", kIntroPage);
-    auto* learn = new CSymbolLearnWnd("", "Y1", WindowOpeners());
+    auto* learn = new CSymbolLearnWnd("", "Y1", WindowOpeners(), SceneRunState());
     learn->Create(nullptr, CSymbolLearnWnd::WindowTitle().GetString(), kSymbolOverlapped, 0, 40, 30, 1000, 680);
     whenShown(learn->GetHWND());
     return true;

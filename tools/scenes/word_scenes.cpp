@@ -301,7 +301,7 @@ void ShowResult(const std::function<void(HWND)>& whenShown) {
   pass->answers[questions[10].id]->score_rate = 0.6;  // schoolbag: a weak spoken answer
   pass->answers.erase(questions[11].id);            // dictionary: not yet spoken
   MainWndMsgParam request;
-  auto* frame = new CWordResultFrame("HW-4", request, SceneWords(), WindowOpeners());
+  auto* frame = new CWordResultFrame("HW-4", request, SceneWords(), WindowOpeners(), JobServices::Scores());
   whenShown(frame->Create(nullptr, ProductTexts::ShortName().GetString(), kOverlapped, 0, 40, 30, 1000, 680));
 }
 

@@ -127,8 +127,8 @@ void CWordBaseHandler::StartScore(int materialId, const WordExData& word, std::f
   } else {
     const CString pprResId = CTblOpr::getPprResIdByMaterial(idText);
     task.context = m_taskId;
-    VekGlobal::SetStringValue(task.id, m_taskId);
     if (m_scores.cloud != nullptr) {
+      m_scores.cloud->FileTaskContext(task.id, m_taskId);
       m_scores.cloud->StartStreamTask(m_owner, pprResId, task.category, task.id, task.wavPath, task.region);
     }
   }

@@ -327,6 +327,6 @@ void RegisterWordFrames(const JobServices::Scores& scores, WordStores& stores, c
   RegisterWordSmallFrames(stores, openers);
   CWordPracFrame::RegisterMaker(scores, stores, openers, requests);
   CWordDetailFrame::RegisterMaker(scores, stores, openers);
-  CWordResultFrame::RegisterMaker(stores, openers);
+  CWordResultFrame::RegisterMaker(stores, openers, scores);
   RegisterWordController(stores.list);
 }

@@ -46,8 +46,8 @@ int ModePage(int questionType) {
 
 }  // namespace
 
-double WordPassScore() {
-  if (!VekGlobal::testVersion.load()) return kDefaultPassScore;
+double WordPassScore(bool testVersion) {
+  if (!testVersion) return kDefaultPassScore;
   CString value;
   if (CConfigTable::GetValue("WordPrac", "SpeakPassScore", value) == 0) return kDefaultPassScore;
   return std::atoi(value.GetString());
@@ -62,7 +62,7 @@ CWordPracFrame::CWordPracFrame(const CString& taskId, const MainWndMsgParam& req
       m_taskId(taskId),
       m_request(request),
       m_homework(IsNonZeroText(taskId)),
-      m_passScore(WordPassScore()),
+      m_passScore(WordPassScore(scores.TestVersion())),
       m_scores(scores),
       m_requests(requests) {}
 

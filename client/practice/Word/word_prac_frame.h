@@ -28,8 +28,8 @@
 
 // A spoken word passes when its point (0..100) is above this: 79.9999, or, in a test version
 // (Config "System"/"IsTestVersion" "1"), the integer of Config "WordPrac"/"SpeakPassScore" when
-// it exists.
-double WordPassScore();
+// it exists. testVersion is the run's configuration's test switch (JobServices::Scores::TestVersion).
+double WordPassScore(bool testVersion);
 
 class CWordPracFrame : public FrameSkeleton {
  public:

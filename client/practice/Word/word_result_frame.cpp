@@ -33,20 +33,21 @@ void SetVisible(CControlUI* control, bool visible) {
 }  // namespace
 
 CWordResultFrame::CWordResultFrame(const CString& taskId, const MainWndMsgParam& request, WordStores& stores,
-                                   const WindowOpeners& openers)
+                                   const WindowOpeners& openers, const JobServices::Scores& scores)
     : m_taskId(taskId),
       m_stores(stores),
       m_openers(openers),
       m_handler(stores, openers),
       m_request(request),
-      m_passScore(WordPassScore()),
+      m_passScore(WordPassScore(scores.TestVersion())),
       m_alive(std::make_shared<bool>(true)) {}
 
 CWordResultFrame::~CWordResultFrame() { m_alive.reset(); }
 
-void CWordResultFrame::RegisterMaker(WordStores& stores, const WindowOpeners& openers) {
-  FrameMakers::Register("CWordResultFrame", [&stores, &openers](const FrameArgs& args) {
-    auto* frame = new CWordResultFrame(args.Get<CString>(0), args.Get<MainWndMsgParam>(1), stores, openers);
+void CWordResultFrame::RegisterMaker(WordStores& stores, const WindowOpeners& openers,
+                                     const JobServices::Scores& scores) {
+  FrameMakers::Register("CWordResultFrame", [&stores, &openers, &scores](const FrameArgs& args) {
+    auto* frame = new CWordResultFrame(args.Get<CString>(0), args.Get<MainWndMsgParam>(1), stores, openers, scores);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "client/frame/frame_skeleton.h"
+#include "client/core/job_services.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/window_openers_front.h"
 #include "client/db/homework_list.h"
@@ -24,15 +25,17 @@
 
 class CWordResultFrame : public FrameSkeleton {
  public:
-  // stores: the run's word stores (the set and its passes); openers: the run's window openers.
+  // stores: the run's word stores (the set and its passes); openers: the run's window openers;
+  // scores: the run's score services (the configuration's test switch the pass score follows).
   CWordResultFrame(const CString& taskId, const MainWndMsgParam& request, WordStores& stores,
-                   const WindowOpeners& openers);
+                   const WindowOpeners& openers, const JobServices::Scores& scores);
   ~CWordResultFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "CWordResultFrame"; }
 
   // Registers the maker of "CWordResultFrame" (the opener hands the task id and the request); the
-  // windows keep the run's word stores and copy its openers, which outlive the maker.
-  static void RegisterMaker(WordStores& stores, const WindowOpeners& openers);
+  // windows keep the run's word stores and copy its openers; the score services are kept by
+  // reference for each window's construction. All outlive the maker.
+  static void RegisterMaker(WordStores& stores, const WindowOpeners& openers, const JobServices::Scores& scores);
 
   // The notebook states the detail window hands back: applied to the switches, or, for an empty
   // map, asked of the service again.

@@ -199,8 +199,8 @@ void CDubHandler::StartSentence(const CString& materialId, SentenceEndCallback o
   } else {
     const CString resourceId = CTblOpr::getPprResIdByMaterial(materialId);
     m_task->homeworkId = m_homeworkId;
-    VekGlobal::SetStringValue(m_task->id, m_homeworkId);
     if (m_scores.cloud != nullptr) {
+      m_scores.cloud->FileTaskContext(m_task->id, m_homeworkId);
       m_scores.cloud->StartStreamTask(m_owner, resourceId, m_task->category, m_task->id, m_task->wavPath,
                                       m_task->region);
     }

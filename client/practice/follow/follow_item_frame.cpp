@@ -205,7 +205,6 @@ void CFollowItemFrameWnd::InitWindow() {
   CControlUI* box = m_pm.FindControl("VerFollowLayout");
   m_handler->Attach(box != nullptr ? static_cast<CContainerUI*>(box->GetInterface("Container")) : nullptr);
   m_handler->SetShowTranslation(false);
-  VekGlobal::SetStringValue("ModuleName", "Follow");
 
   // 4. The sentences.
   LoadSentences();

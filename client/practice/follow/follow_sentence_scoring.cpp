@@ -119,8 +119,8 @@ void FollowScoringRoutes::StartStream(HWND page, const CString& textId, const CS
   }
   task.resourceId = CTblOpr::getPprResId(s.Publishid, textId);
   task.homeworkId = homeworkId;
-  VekGlobal::SetStringValue(task.id, homeworkId);
   if (scores_.cloud != nullptr) {
+    scores_.cloud->FileTaskContext(task.id, homeworkId);
     scores_.cloud->StartStreamTask(page, task.resourceId, task.category, task.id, task.wavPath, region);
   }
 }

@@ -22,7 +22,6 @@
 #include "client/core/score_adjust.h"
 #include "client/core/script_literal.h"
 #include "client/core/string_util.h"
-#include "client/core/vek_global.h"
 #include "client/db/parse_paper.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/user_tables.h"
@@ -191,8 +190,8 @@ void CClassroomMainFrame::StartRecord(const CString& htmlId) {
                             m_lesson.GetString(), entityKey.GetString(), params.GetString(), listener);
     } else {
       t.task.resourceId = CTblOpr::getPprResId(m_lesson, entityKey);
-      VekGlobal::SetStringValue(t.task.id, t.task.spareText);
       if (m_services.scores.cloud != nullptr) {
+        m_services.scores.cloud->FileTaskContext(t.task.id, t.task.spareText);
         m_services.scores.cloud->StartStreamTask(m_hWnd, t.task.resourceId, category, t.task.id, t.task.wavPath,
                                                  region);
       }

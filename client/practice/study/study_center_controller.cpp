@@ -95,10 +95,11 @@ CStudyCenterController::CStudyCenterController(CPaintManagerUI* paintManager, CC
                                                const JobServices& services, SPCache& studyPlans,
                                                const std::atomic<int>& mistakesToCorrect, CStudyContext& study,
                                                const WindowOpeners& openers,
-                                               const CWordShareHandler& wordUnits, const AdvertStore* adverts)
+                                               const CWordShareHandler& wordUnits, const AdvertStore* adverts,
+                                               const ProgramConfigRecord* config)
     : m_controllers(controllers), m_services(services), m_studyPlans(studyPlans),
       m_mistakesToCorrect(mistakesToCorrect), m_study(study), m_openers(openers), m_adverts(adverts),
-      m_wordUnits(wordUnits) {
+      m_wordUnits(wordUnits), m_config(config) {
   m_pPaintManager = paintManager;
   m_mainWindow = m_openers.MainWindow();
   // Answers are delivered by this controller's own name (see CSkillAdvanceController).
@@ -594,7 +595,8 @@ void CStudyCenterController::FillMisc() {
       SetText(title, text);
       SetText(count, "");
       if (action != nullptr) action->SetName("Btn_SC_Misc_Predict");
-      m_studyHandler->RequestPredictScore("", [this, page](double score, int code) {
+      const bool testVersion = m_config != nullptr && m_config->Get().testVersion;
+      m_studyHandler->RequestPredictScore("", testVersion, [this, page](double score, int code) {
         ShowPredictScore(page, score, code);
       });
     } else if (k == "Homework") {
@@ -734,7 +736,7 @@ void RegisterStudyCenterController(MainFrameFeeds& feeds, WordListStore& words) 
     return new CStudyCenterController(in.paintManager, *in.controllers,
                                       in.services != nullptr ? *in.services : JobServices(), *in.studyPlans,
                                       in.run->mistakesToCorrect, *in.study, in.openers, CWordShareHandler(words, in.openers),
-                                      in.adverts);
+                                      in.adverts, in.config);
   });
   // The wrongbook's count refreshed (1268, an item window closed with new mistakes) shows on the
   // study centre's card; other pages keep the dispatch installed before.

@@ -45,11 +45,13 @@ class CStudyCenterController : public CWndController {
   // its study context (the catalogue the page shows and its handler fills). The window openers
   // are the main window's (the selector, the download, the reports, a read-write set's loading window).
   // The word units open through the word tab's opener (over the run's list store and the main
-  // window's openers).
+  // window's openers). The run's configuration (which outlives the page; null: the production
+  // service) gives the predicted score's request its test switch.
   CStudyCenterController(DuiLib::CPaintManagerUI* paintManager, CControllerMgr& controllers,
                          const JobServices& services, SPCache& studyPlans, const std::atomic<int>& mistakesToCorrect,
                          CStudyContext& study, const WindowOpeners& openers,
-                         const CWordShareHandler& wordUnits, const AdvertStore* adverts = nullptr);
+                         const CWordShareHandler& wordUnits, const AdvertStore* adverts = nullptr,
+                         const ProgramConfigRecord* config = nullptr);
   ~CStudyCenterController() override;
 
   void Notify(const CString& suffix, int number, DuiLib::TNotifyUI& msg) override;
@@ -128,6 +130,7 @@ class CStudyCenterController : public CWndController {
   CStudyContext& m_study;                        // the run's, likewise
   const WindowOpeners m_openers;
   const AdvertStore* m_adverts;  // the run's advert lists (the banner), or null: none
+  const ProgramConfigRecord* const m_config;
   bool m_initialised = false;
   DuiLib::COptionUI* m_columnOption = nullptr;
   CThreadWorker m_worker{1024};

@@ -139,10 +139,10 @@ void CStudyCenterHandler::RequestModuleSets(const CString& moduleType, const CSt
   m_openers.ShowLoading(m_mainWindow, 0, 0);
 }
 
-void CStudyCenterHandler::RequestPredictScore(const CString& text, PredictCallback callback) {
-  Post([text, callback = std::move(callback)]() -> std::function<void()> {
+void CStudyCenterHandler::RequestPredictScore(const CString& text, bool testVersion, PredictCallback callback) {
+  Post([text, testVersion, callback = std::move(callback)]() -> std::function<void()> {
     int code = kPredictScoreNone;
-    const double score = QueryPredictScore(text, code);
+    const double score = QueryPredictScore(text, code, testVersion);
     if (!callback) return nullptr;
     return [callback, score, code] { callback(score, code); };
   });

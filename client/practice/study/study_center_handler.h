@@ -90,8 +90,9 @@ class CStudyCenterHandler {
   // id is below 1) while the loading window shows over the main window, which the worker closes
   // whatever the request gave. The set ids travel to the callback only.
   void RequestModuleSets(const CString& moduleType, const CString& setIds, int scoreFlag, ModuleSetsCallback callback);
-  // The active account's predicted score.
-  void RequestPredictScore(const CString& text, PredictCallback callback);
+  // The active account's predicted score, from the test service's host when testVersion (the run's
+  // configuration's switch) is set.
+  void RequestPredictScore(const CString& text, bool testVersion, PredictCallback callback);
 
   // Test hook: waits (bounded) until the worker has run every task queued so far.
   bool WaitIdleForTest(int timeoutMs);

@@ -68,7 +68,7 @@ CString CSymbolItemFrameWnd::WindowTitle() { return ProductTexts::Name() + "-音
 // ---- start-up -------------------------------------------------------------------------------------
 
 void CSymbolItemFrameWnd::Init() {
-  VekGlobal::SetItemWindowKind("Symbol");
+  m_runState.itemWindowKind.SetKind("Symbol");
   FillPlaceholder(Find("BottomControlPanel"), "Symbol\\SymbolBottomControlPanel");
   FillPlaceholder(Find("UnderBrowserLayout"), "Symbol\\SymbolUnderBrowserLayout");
   BindStepControls();

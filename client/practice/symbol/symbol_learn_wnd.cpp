@@ -10,6 +10,7 @@
 #include "client/core/message_payload.h"
 #include "client/core/product_texts.h"
 #include "client/core/record_files.h"
+#include "client/core/run_state.h"
 #include "client/core/score_bands.h"
 #include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
@@ -22,14 +23,14 @@
 
 using namespace DuiLib;
 
-CSymbolLearnWnd::CSymbolLearnWnd(CString homeworkId, CString publishNo, const WindowOpeners& openers)
-    : m_pubNo(std::move(publishNo)), m_homeworkId(std::move(homeworkId)), m_openers(openers) {}
+CSymbolLearnWnd::CSymbolLearnWnd(CString homeworkId, CString publishNo, const WindowOpeners& openers, RunState& run)
+    : m_pubNo(std::move(publishNo)), m_homeworkId(std::move(homeworkId)), m_openers(openers), m_runState(run) {}
 
 CSymbolLearnWnd::~CSymbolLearnWnd() = default;
 
-void CSymbolLearnWnd::RegisterMaker(const WindowOpeners& openers) {
-  FrameMakers::Register("CSymbolLearnWnd", [&openers](const FrameArgs& args) {
-    auto* wnd = new CSymbolLearnWnd(args.Get<CString>(0), args.Get<CString>(1), openers);
+void CSymbolLearnWnd::RegisterMaker(const WindowOpeners& openers, RunState& run) {
+  FrameMakers::Register("CSymbolLearnWnd", [&openers, &run](const FrameArgs& args) {
+    auto* wnd = new CSymbolLearnWnd(args.Get<CString>(0), args.Get<CString>(1), openers, run);
     return MadeFrame{wnd, &wnd->PaintManager()};
   });
 }
@@ -61,7 +62,7 @@ void CSymbolLearnWnd::InitWindow() {
   if (m_video != nullptr) m_video->SetVisible(false);
   m_player->SetHwnd(m_hWnd);
   // The page bridge hands the learning commands over only while the module is "Symbol".
-  VekGlobal::SetItemWindowKind("Symbol");
+  m_runState.itemWindowKind.SetKind("Symbol");
 }
 
 void CSymbolLearnWnd::LoadPage(const CString& url) { SymbolWindows::LoadPage(m_page, url, m_pageReady); }

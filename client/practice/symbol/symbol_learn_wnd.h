@@ -15,6 +15,7 @@
 #include "platform/mfc/cstring.h"
 
 class CMediaPlayer;
+struct RunState;
 
 class CSymbolLearnWnd : public FrameSkeleton {
  public:
@@ -22,12 +23,14 @@ class CSymbolLearnWnd : public FrameSkeleton {
   static constexpr UINT_PTR kTimerPageLoaded = 1045;
   static constexpr UINT kPageLoaded = 1192;
 
-  // The homework id, the publish number and the run's window openers (the recording's check).
-  CSymbolLearnWnd(CString homeworkId, CString publishNo, const WindowOpeners& openers);
+  // The homework id, the publish number, the run's window openers (the recording's check) and the
+  // run's state (the item window's kind it writes, which the page bridge reads).
+  CSymbolLearnWnd(CString homeworkId, CString publishNo, const WindowOpeners& openers, RunState& run);
   ~CSymbolLearnWnd() override;
   // Registers the frame class "CSymbolLearnWnd" (its values: homework id, publish number); the
-  // maker keeps the run's openers by reference and hands each page a copy.
-  static void RegisterMaker(const WindowOpeners& openers);
+  // maker keeps the run's openers and state by reference and hands each page a copy of the openers
+  // and the state.
+  static void RegisterMaker(const WindowOpeners& openers, RunState& run);
   static CString WindowTitle();
 
   DuiLib::LPCTSTR GetWindowClassName() const override { return kClassName; }
@@ -58,6 +61,7 @@ class CSymbolLearnWnd : public FrameSkeleton {
   CString m_pubNo;
   CString m_homeworkId;
   const WindowOpeners m_openers;
+  RunState& m_runState;
   CString m_recordPath;
   CMicRecorder m_recorder;
   std::unique_ptr<CMediaPlayer> m_player;

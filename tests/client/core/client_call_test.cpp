@@ -10,8 +10,8 @@
 
 #include "audio/format/wav_file.h"
 #include "client/core/app_paths.h"
+#include "client/core/item_window_kind_record.h"
 #include "client/core/mic_recorder.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "platform/win/file.h"
 #include "platform/win/module.h"
@@ -32,7 +32,6 @@ class ClientCallTest : public ::testing::Test {
  protected:
   void TearDown() override {
     for (HWND w : windows_) DestroyWindow(w);
-    VekGlobal::SetItemWindowKind("");
   }
   void Open(const std::string& title) {
     handlers_.push_back(std::make_unique<wintest::Handler>([this, title](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
@@ -70,7 +69,8 @@ class ClientCallTest : public ::testing::Test {
   struct Releaser {
     void operator()(CClientCall* c) const { c->Release(); }
   };
-  std::unique_ptr<CClientCall, Releaser> call_{new CClientCall};
+  ItemWindowKindRecord kind_;  // the test's run's item-window kind, which the call is handed
+  std::unique_ptr<CClientCall, Releaser> call_{new CClientCall(kind_)};
   std::vector<std::unique_ptr<wintest::Handler>> handlers_;
   std::vector<HWND> windows_;
   std::vector<Posted> posted_;
@@ -90,14 +90,14 @@ TEST_F(ClientCallTest, CallsReachTheirAddressees) {
   Open("NorvaneVek中学");
   Open("NorvaneVek中学-同步练习");
   Open("NorvaneVek中学-模考模式");
-  VekGlobal::SetItemWindowKind("Practice");
+  kind_.SetKind("Practice");
   EXPECT_EQ(Call(u"PlayRecord", u"rec 录音"), S_OK);
   Call(u"StopRecord", u"r");
   Call(u"StopWord", u"w1");
   Call(u"PauseWord", u"w2");
-  VekGlobal::SetItemWindowKind("Examine");  // no practice-mode window: the mock-exam window
+  kind_.SetKind("Examine");  // no practice-mode window: the mock-exam window
   Call(u"ReturnChoose", u"{\"a\":1}");
-  VekGlobal::SetItemWindowKind("Listen");  // no addressee
+  kind_.SetKind("Listen");  // no addressee
   EXPECT_EQ(Call(u"ReturnChoose", u"x"), S_OK);
   Call(u"PlayWord", u"x");
   std::vector<std::string> seen;
@@ -111,6 +111,24 @@ TEST_F(ClientCallTest, CallsReachTheirAddressees) {
                       "NorvaneVek中学-同步练习|1146|w2|2",
                       "NorvaneVek中学-模考模式|1149|{\"a\":1}|0",
                   }));
+}
+
+// The module window is the one of the run whose kind the call was handed: another run's item
+// window of another kind changes nothing.
+TEST_F(ClientCallTest, TheModuleWindowFollowsTheKindTheCallWasHanded) {
+  Open("NorvaneVek中学-同步练习");
+  Open("NorvaneVek中学-专项训练");
+  ItemWindowKindRecord otherRun;
+  otherRun.SetKind("Special");
+  kind_.SetKind("Practice");
+  Call(u"PlayWord", u"w1");
+  std::unique_ptr<CClientCall, Releaser> other{new CClientCall(otherRun)};
+  call_.swap(other);
+  Call(u"PlayWord", u"w2");
+  call_.swap(other);
+  ASSERT_EQ(posted_.size(), 2u);
+  EXPECT_EQ(posted_[0].window, "NorvaneVek中学-同步练习");
+  EXPECT_EQ(posted_[1].window, "NorvaneVek中学-专项训练");
 }
 
 TEST_F(ClientCallTest, CallsWithoutATextArgumentPostNothing) {

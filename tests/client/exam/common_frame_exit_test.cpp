@@ -55,7 +55,7 @@ TEST_F(ItemExitTest, TheConfirmationTextFollowsTheModuleAndTheRedoFlag) {
   w->m_run.askBeforeExit = true;
   factory_.confirmResult = 0;
   for (const Case& c : cases) {
-    VekGlobal::SetItemWindowKind(c.module);
+    run_.itemWindowKind.SetKind(c.module);
     w->m_open.wrongbookMode = c.wrongbook;
     w->m_run.redo = c.redo;
     factory_.calls.clear();
@@ -96,7 +96,7 @@ TEST_F(ItemExitTest, EachOriginGetsItsReturnRequest) {
       t.SetOpening(open);
     });
     ASSERT_NE(w, nullptr);
-    VekGlobal::SetItemWindowKind(c.module);
+    run_.itemWindowKind.SetKind(c.module);
     mainGot_.clear();
     w->SendMessage(WM_EXIT_WITHOUT_ASKING, 0, 0);
     Pump();

@@ -44,8 +44,6 @@ class PredictScoreTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(server_.Start());
     SetPredictScoreHosts(server_.BaseUrl().c_str(), "http://127.0.0.1:9/");
-    savedTest_ = VekGlobal::testVersion.load();
-    VekGlobal::testVersion = true;
     ResourceRow row;
     row.ID = "1001";
     row.ResID = "res-42";
@@ -55,7 +53,6 @@ class PredictScoreTest : public ::testing::Test {
   void TearDown() override {
     server_.Stop();
     ResetPredictScoreHostsForTest();
-    VekGlobal::testVersion = savedTest_;
     CUserUtil::ClearCurrentUserInfo();
     VekGlobal::SetToken("");
   }
@@ -65,7 +62,6 @@ class PredictScoreTest : public ::testing::Test {
   }
 
   fake::HttpServer server_;
-  bool savedTest_ = false;
 };
 
 TEST_F(PredictScoreTest, RepliesGiveTheScoreAndTheStatus) {
@@ -88,7 +84,7 @@ TEST_F(PredictScoreTest, RepliesGiveTheScoreAndTheStatus) {
   for (const Case& c : cases) {
     fake::AddPredictScoreRoute(server_, c.reply, c.httpStatus);
     int status = -1;
-    EXPECT_DOUBLE_EQ(QueryPredictScore("1001", status), c.score) << c.reply;
+    EXPECT_DOUBLE_EQ(QueryPredictScore("1001", status, true), c.score) << c.reply;
     EXPECT_EQ(status, c.status) << c.reply;
   }
   EXPECT_EQ(server_.CallCount("POST", "/point-service/account/trail"), 8);
@@ -97,7 +93,7 @@ TEST_F(PredictScoreTest, RepliesGiveTheScoreAndTheStatus) {
 TEST_F(PredictScoreTest, FormFieldsAreEncodedAndTheActiveItemIsTheDefaultAccount) {
   fake::AddPredictScoreRoute(server_, R"({"code":"0","data":[{"account_id":"7","predict_score":50}]})");
   int status = -1;
-  EXPECT_DOUBLE_EQ(QueryPredictScore("", status), 50);
+  EXPECT_DOUBLE_EQ(QueryPredictScore("", status, true), 50);
   using Fields = std::vector<std::pair<std::string, std::string>>;
   EXPECT_EQ(SentFields(), (Fields{{"id", "1001"}, {"resource_id", "res-42"}, {"token", "tok+/="}}));
 
@@ -106,25 +102,24 @@ TEST_F(PredictScoreTest, FormFieldsAreEncodedAndTheActiveItemIsTheDefaultAccount
   odd.ID = "a&b=c";
   odd.ResID = "r&1";
   CUserUtil::PutResourceRow(odd.ID, odd);
-  EXPECT_DOUBLE_EQ(QueryPredictScore("a&b=c", status), 50);
+  EXPECT_DOUBLE_EQ(QueryPredictScore("a&b=c", status, true), 50);
   EXPECT_EQ(SentFields(), (Fields{{"id", "a&b=c"}, {"resource_id", "r&1"}, {"token", "tok+/="}}));
 }
 
 TEST_F(PredictScoreTest, AnAccountWithoutARecordSendsNothingAndTheSwitchPicksTheHost) {
   fake::AddPredictScoreRoute(server_, R"({"code":"0","data":[{"account_id":"7","predict_score":50}]})");
   int status = 9;
-  EXPECT_DOUBLE_EQ(QueryPredictScore("nobody", status), 0);
+  EXPECT_DOUBLE_EQ(QueryPredictScore("nobody", status, true), 0);
   EXPECT_EQ(status, 9) << "left as the caller set it";
   CUserUtil::ClearCurrentUserInfo();
-  EXPECT_DOUBLE_EQ(QueryPredictScore("", status), 0) << "no active item either";
+  EXPECT_DOUBLE_EQ(QueryPredictScore("", status, true), 0) << "no active item either";
   EXPECT_EQ(server_.CallCount("POST", "/point-service/account/trail"), 0);
 
   // Production: the other host, which nobody answers here.
   ResourceRow again;
   again.ID = "1001";
   CUserUtil::PutResourceRow(again.ID, again);
-  VekGlobal::testVersion = false;
-  EXPECT_DOUBLE_EQ(QueryPredictScore("1001", status), 0);
+  EXPECT_DOUBLE_EQ(QueryPredictScore("1001", status, false), 0);
   EXPECT_EQ(status, kPredictScoreNone);
   EXPECT_EQ(server_.CallCount("POST", "/point-service/account/trail"), 0);
 }

@@ -710,7 +710,7 @@ TEST_F(ListenRouteTest, CloudStreamTaskIsFinishedAndItsResultReachesTheWindow) {
   ASSERT_EQ(sdk_.Calls("SessionBegin").size(), 1u);
   EXPECT_NE(sdk_.Calls("SessionBegin")[0].text.find("res_id=RES-E5"), std::string::npos);
   EXPECT_EQ(sdk_.Count("SessionEnd"), 1);
-  EXPECT_EQ(VekGlobal::StringValue(wnd_->CurrentTaskId()), "H3");
+  EXPECT_EQ(cloud_.Tasks().ContextOf(wnd_->CurrentTaskId()), "H3") << "the homework filed under the task id";
   EXPECT_TRUE(Domarks().empty());
 }
 

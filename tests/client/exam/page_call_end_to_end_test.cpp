@@ -33,7 +33,9 @@ class PageCallTest : public ItemWindowFixture {
     cef::SetBridgeOrigins({commonDir(), {}});
     cef::SetLogSink([](cef_log_severity_t, const std::string&) {});
     ASSERT_TRUE(CefInitialize(CefMainArgs(), CefSettings(), nullptr, nullptr));
-    SetOwnControlFactory("Cef", [](DuiLib::CPaintManagerUI*) -> DuiLib::CControlUI* { return new CCefBrowserUI; });
+    SetOwnControlFactory("Cef", [this](DuiLib::CPaintManagerUI*) -> DuiLib::CControlUI* {
+      return new CCefBrowserUI(&run_.itemWindowKind);  // the page calls route by the run's item window
+    });
     loop_ = std::make_unique<CMainMessageLoopWin>();
     ResetLogForTest();
     SetLogFolder(dir_ + "/log");
@@ -48,7 +50,6 @@ class PageCallTest : public ItemWindowFixture {
     cef::SetLogSink(nullptr);
     SetOwnControlFactory("Cef", nullptr);
     ResetLogForTest();
-    VekGlobal::SetItemWindowKind("");
     ItemWindowFixture::TearDown();
   }
 
@@ -74,7 +75,7 @@ class PageCallTest : public ItemWindowFixture {
     open.pubNo = "P100";
     open.paperName = "Unit 1";
     wnd_->SetOpening(open);
-    VekGlobal::SetItemWindowKind("Practice");
+    run_.itemWindowKind.SetKind("Practice");
     const std::string title = ProductTexts::PageTitle("-同步练习").GetString();
     if (wnd_->Create(nullptr, title.c_str(), WS_POPUP | WS_VISIBLE, 0, 100, 50, 1000, 700) == nullptr) {
       wnd_ = nullptr;

@@ -169,7 +169,7 @@ TEST_F(SpecialItemTest, SectionTreeHoldsOneNodeAndOneStepListPerSection) {
   EXPECT_EQ(Text("UnitName"), "Section 1 (本题10分)");
   EXPECT_EQ(Text("StatusTxt"), "开始");
   EXPECT_NE(Text("PlayBtn"), Text("StatusTxt")) << "an icon beside the status line, not its word again";
-  EXPECT_EQ(VekGlobal::ItemWindowKind(), "Special");
+  EXPECT_EQ(run_.itemWindowKind.Kind(), "Special");
 }
 
 TEST_F(SpecialItemTest, StoredScoresShowOutsideAHomework) {

@@ -77,7 +77,7 @@ TEST_F(BridgeRelayTest, APagesRecordCommandReachesThePracticeWindowOfThePaper) {
     ASSERT_NE(mainWnd, nullptr);
     ASSERT_NE(practiceWnd, nullptr);
     ASSERT_EQ(VekGlobal::mainWindow.load(), mainWnd);
-    VekGlobal::SetItemWindowKind("Practice");
+    itemWindowKind_.SetKind("Practice");
 
     engine_->SetManualLoads(true);
     const std::string page = PageUrl("page.html");

@@ -152,6 +152,19 @@ TEST_F(TaskListTest, DuplicateIdClearsTheOlderTaskWhichIsStillHandedOut) {
   EXPECT_EQ(popped, b);
 }
 
+// A task's context is the facade's own: another run's facade never sees it, a second filing under
+// the same id replaces it, and an id never filed reads empty.
+TEST_F(TaskListTest, ContextsAreFiledPerFacadeAndTaskId) {
+  CAICloudEngine other;
+  engine.FileTaskContext("T1", "H1");
+  other.FileTaskContext("T1", "H2");
+  EXPECT_EQ(mgr.ContextOf("T1"), "H1");
+  EXPECT_EQ(other.Tasks().ContextOf("T1"), "H2");
+  engine.FileTaskContext("T1", "H3");
+  EXPECT_EQ(mgr.ContextOf("T1"), "H3");
+  EXPECT_EQ(mgr.ContextOf("T2"), "");
+}
+
 TEST_F(TaskListTest, BlocksWithoutOpenStreamAndAfterFinishAreDropped) {
   unsigned char block[100] = {};
   mgr.AppendAudio(block, 100);

@@ -311,7 +311,7 @@ TEST_F(StreamRouteTest, CloudRouteTakesMarkTypeAndResourceFromThePaper) {
   EXPECT_EQ(a->resourceId, "RES-E");
   EXPECT_EQ(b->category, "topic");
   EXPECT_EQ(b->resourceId, "RES-M");
-  EXPECT_EQ(VekGlobal::StringValue("CA"), "ctx-1");
+  EXPECT_EQ(cloud_.Tasks().ContextOf("CA"), "ctx-1");
   const auto tasks = cloud_.Tasks().Tasks();
   ASSERT_EQ(tasks.size(), 3u) << "stream task of A, stream task of B (never finished), file task of B";
   EXPECT_EQ(tasks[0]->taskId, "CA");

@@ -25,7 +25,6 @@ class BridgeTest : public browsertest::BrowserFixture {
  protected:
   void TearDown() override {
     VekGlobal::mainWindow.store(nullptr);
-    VekGlobal::SetItemWindowKind("");
     BrowserFixture::TearDown();
   }
 
@@ -150,7 +149,7 @@ TEST_F(BridgeTest, CallsReachTheirWindowsWithTheirPayloads) {
     const int id = OpenPage(PageUrl("bridge.html"));
     ASSERT_NE(id, 0);
     for (const Case& c : cases) {
-      VekGlobal::SetItemWindowKind(c.kind);
+      itemWindowKind_.SetKind(c.kind);
       if (c.front) SetForegroundWindow(receivers[c.front]);
       std::string label = std::string(c.name) + "/" + std::to_string(c.args.size()) + "/" + c.kind;
       EXPECT_EQ(Call(id, c.name, c.args), c.seen) << label;
@@ -212,7 +211,7 @@ TEST_F(BridgeTest, EveryTextCallSendsThePayloadTypeItsReceiversRead) {
       for (const Row& r : rows) row = name == r.call ? &r : row;
       for (const char* kind : {"", "Practice", "Special", "Examine", "Listen", "Symbol"}) {
         if (row && std::string(kind) != row->kind) continue;
-        VekGlobal::SetItemWindowKind(kind);
+        itemWindowKind_.SetKind(kind);
         texts_.clear();
         Call(id, name, {Text("t0"), Text("t1")});
         if (row && row->message == WM_ADVERT_CLICK) PumpUntil([&] { return !texts_.empty(); });

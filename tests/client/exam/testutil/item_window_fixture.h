@@ -192,7 +192,6 @@ class ItemWindowFixture : public DbFixture {
     // process-wide copy.
     VekGlobal::mainWindow = main_;
     HomeworkReviewMode = false;
-    VekGlobal::SetItemWindowKind("");
   }
   void TearDown() override {
     for (HWND w : {wnd_ != nullptr ? wnd_->GetHWND() : nullptr}) {
@@ -211,7 +210,6 @@ class ItemWindowFixture : public DbFixture {
     harness_->PumpUntilIdle();
     ::SetMessageBoxPresenter(nullptr);
     HomeworkReviewMode = false;
-    VekGlobal::SetItemWindowKind("");
     harness_.reset();
     DbFixture::TearDown();
   }

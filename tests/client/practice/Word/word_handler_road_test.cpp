@@ -398,7 +398,7 @@ TEST_F(WordRoadTest, AHomeworkRunsThroughItsResultAndTheDetailWindow) {
   wintest::Pump();
 
   // The result: the pass, its card and the two wrong words.
-  auto* result = new CWordResultFrame(toResult.name, toResult, stores_, openers_);
+  auto* result = new CWordResultFrame(toResult.name, toResult, stores_, openers_, JobServices::Scores());
   HWND resultWindow = result->Create(nullptr, "单词", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 680);
   DuiLib::CPaintManagerUI& rpm = result->PaintManager();
   ASSERT_TRUE(pumpUntil([&] { return WordJobs::WaitIdle(10); }));

@@ -178,7 +178,7 @@ TEST_F(WordHandlerTest, StreamSwitchOffStreamsToTheCloudRoute) {
   EXPECT_NE(sdk_.Calls("SessionBegin")[0].text.find("res_id=RES-W"), std::string::npos);
   EXPECT_GE(sdk_.Audio("session-1").size(), 16000u) << "the recorded blocks reached the cloud";
   EXPECT_EQ(sdk_.Calls("PutAudio").back().status, vcs::kAudioLast);
-  EXPECT_EQ(VekGlobal::StringValue(task->id), "hw9");
+  EXPECT_EQ(cloud_.Tasks().ContextOf(task->id), "hw9");
   EXPECT_EQ(log.Count("init=1"), 1u) << "the stream client was not asked";
   EXPECT_EQ(log.Count("No task found in [lgr]"), 0u);
   EXPECT_TRUE(online_->Marks().empty());

@@ -58,7 +58,6 @@ class WordPracFrameTest : public wordtest::WordFixture {
   void TearDown() override {
     if (::IsWindow(hwnd_)) ::DestroyWindow(hwnd_);
     ui_.PumpUntilIdle();
-    VekGlobal::testVersion.store(false);
     WordFixture::TearDown();
   }
   void Open(const CString& taskId, const MainWndMsgParam& request) {
@@ -143,12 +142,17 @@ TEST_F(WordPracFrameTest, TheTaskIdDecidesTheKindOfPractice) {
 }
 
 TEST_F(WordPracFrameTest, ThePassScoreAndHowAPointReads) {
-  EXPECT_DOUBLE_EQ(WordPassScore(), 79.9999);
+  EXPECT_DOUBLE_EQ(WordPassScore(false), 79.9999);
   CConfigTable::SetValueNow("WordPrac", "SpeakPassScore", "85");
-  EXPECT_DOUBLE_EQ(WordPassScore(), 79.9999) << "only a test version reads the setting";
-  VekGlobal::testVersion.store(true);
-  EXPECT_DOUBLE_EQ(WordPassScore(), 85);
-  CWordPracFrame frame("", MainWndMsgParam(), JobServices::Scores(), stores_, openers_, requests_);
+  EXPECT_DOUBLE_EQ(WordPassScore(false), 79.9999) << "only a test version reads the setting";
+  EXPECT_DOUBLE_EQ(WordPassScore(true), 85);
+  // The window takes the test switch of the run's configuration its score services carry.
+  ProgramConfigRecord config;
+  JobServices::Scores scores;
+  scores.config = &config;
+  EXPECT_DOUBLE_EQ(CWordPracFrame("", MainWndMsgParam(), scores, stores_, openers_, requests_).PassScore(), 79.9999);
+  config.Update([](ProgramConfig& p) { p.testVersion = true; });
+  CWordPracFrame frame("", MainWndMsgParam(), scores, stores_, openers_, requests_);
   EXPECT_DOUBLE_EQ(frame.PassScore(), 85);
   const struct {
     double point;

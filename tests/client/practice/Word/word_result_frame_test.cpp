@@ -43,7 +43,6 @@ class WordResultFrameTest : public wordtest::WordFixture {
   void TearDown() override {
     if (::IsWindow(hwnd_)) ::DestroyWindow(hwnd_);
     ui_.PumpUntilIdle();
-    VekGlobal::testVersion.store(false);
     WebLinks::SetWebOpenerForTest(nullptr);
     WordFixture::TearDown();
   }
@@ -74,7 +73,9 @@ class WordResultFrameTest : public wordtest::WordFixture {
   void Score(int questionId, double rate) { pass_->answers[questionId]->score_rate = rate; }
   void Open(const MainWndMsgParam& request = MainWndMsgParam(), const CString& taskId = "HW-1") {
     if (::IsWindow(hwnd_)) ::DestroyWindow(hwnd_);
-    frame_ = new CWordResultFrame(taskId, request, stores_, openers_);
+    JobServices::Scores scores;
+    scores.config = &config_;  // the pass score follows the test's run's test switch
+    frame_ = new CWordResultFrame(taskId, request, stores_, openers_, scores);
     hwnd_ = frame_->Create(nullptr, "单词", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 680);
     ui_.PumpUntilIdle();
     ASSERT_TRUE(WordJobs::WaitIdle());  // the notebook query
@@ -133,6 +134,7 @@ class WordResultFrameTest : public wordtest::WordFixture {
   }
 
   std::shared_ptr<QuesScoreList> pass_;
+  ProgramConfigRecord config_;  // the test's run's configuration (its test switch)
   CWordResultFrame* frame_ = nullptr;
   HWND hwnd_ = nullptr;
 };
@@ -193,7 +195,7 @@ TEST_F(WordResultFrameTest, TheCardAndTheWrongWordsFollowThePassLines) {
     Prepare({{101, 17}, {101, 19}, {102, 17}, {102, 19}});
     for (const auto& [id, rate] : c.scores) Score(id, rate);
     for (int id : c.unscored) pass_->answers.erase(id);
-    VekGlobal::testVersion.store(c.testLine != 0);
+    config_.Update([&c](ProgramConfig& p) { p.testVersion = c.testLine != 0; });
     CConfigTable::SetValueNow("WordPrac", "SpeakPassScore", std::to_string(c.testLine).c_str());
     Open();
     std::vector<std::string> want;

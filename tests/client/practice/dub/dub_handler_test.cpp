@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "client/core/dub_data.h"
-#include "client/core/vek_global.h"
 #include "client/practice/dub/dub_handler.h"
+#include "client/scoring/ai_cloud_task.h"
 #include "client/scoring/engine_util.h"
 #include "tests/client/server/testutil/score_fixture.h"
 #include "platform/dui/label.h"
@@ -42,7 +42,9 @@ class DubHandlerTest : public ScoreFixture {
     dub.sentences = {TimedSentence("m1", 0, 900), TimedSentence("m2", 2500, 100), TimedSentence("m1", 7100, 250)};
     dubs_.SetCurrentDub(dub);
     owner_ = wintest::MakeWindow(&ownerFn_, "Vek-配音", nullptr, 0);
-    handler_ = std::make_unique<CDubHandler>(JobServices(), dubs_);
+    JobServices services;
+    services.scores.cloud = &cloud_;  // the cloud route's facade, the fixture's
+    handler_ = std::make_unique<CDubHandler>(services, dubs_);
     handler_->SetOwnerWindow(owner_, WindowOpeners());
     handler_->SetRecorderForTest({[this](const CString& path) { recordings_.push_back(path.GetString()); },
                                   [this] { ++stops_; }});
@@ -53,6 +55,7 @@ class DubHandlerTest : public ScoreFixture {
     wintest::Pump();
     win::SetClock(nullptr);
     dubs_.ClearDubForTest();
+    cloud_.Tasks().ResetForTest();
     ScoreFixture::TearDown();
   }
   // Moves the manual clock and runs what fell due: until `settled` holds (bounded, for a loaded
@@ -73,6 +76,7 @@ class DubHandlerTest : public ScoreFixture {
   win::ManualClock clock_{10000};
   wintest::Handler ownerFn_;
   HWND owner_ = nullptr;
+  CAICloudEngine cloud_;  // outlives the handler that sends through it
   std::unique_ptr<CDubHandler> handler_;
   std::vector<std::string> recordings_;
   int stops_ = 0;
@@ -142,7 +146,7 @@ TEST_F(DubHandlerTest, TheTaskNamesTheRecordingAndTheCloudRouteFilesTheHomework)
   EXPECT_EQ(task->region, "en");
   EXPECT_EQ(task->materialId, "m2");
   EXPECT_EQ(task->homeworkId, "H9");
-  EXPECT_EQ(VekGlobal::StringValue(task->id), "H9") << "stored under the task id";
+  EXPECT_EQ(cloud_.Tasks().ContextOf(task->id), "H9") << "filed under the task id";
   EXPECT_EQ(task->recordFile.Find("dub_7_m2_"), 0) << task->recordFile.GetString();
   EXPECT_EQ(handler_->GetSentenceWavPath("m2"), task->wavPath);
   ASSERT_EQ(recordings_.size(), 1u);

@@ -123,7 +123,7 @@ TEST_F(DubRouteTest, CloudRouteStreamsTheRecordingUnderTheSentenceResource) {
   EXPECT_NE(sdk_.Calls("SessionBegin")[0].text.find("res_id=RES-M1"), std::string::npos);
   EXPECT_GE(sdk_.Audio("session-1").size(), 32000u) << "the recorded second reached the cloud";
   EXPECT_TRUE(online_->Marks().empty());
-  EXPECT_EQ(VekGlobal::StringValue(handler_->GetCurrentTask()->id), "H5");
+  EXPECT_EQ(cloud_.Tasks().ContextOf(handler_->GetCurrentTask()->id), "H5");
   EXPECT_DOUBLE_EQ(handler_->Dub().sentences[0].score->score, 90);
 }
 

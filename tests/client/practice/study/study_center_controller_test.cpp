@@ -120,7 +120,10 @@ class StudyCenterControllerTest : public NetFixture {
     ASSERT_TRUE(predict_.Start());
     predict_.AddRoute("POST", "/point-service/account/trail",
                       [this](const fake::Request&) { return fake::Reply::Json(200, predictReply_); });
-    SetPredictScoreHosts(predict_.BaseUrl().c_str(), predict_.BaseUrl().c_str());
+    // Only the test host answers: the page asks it because the run's configuration it is handed
+    // is a test version's.
+    SetPredictScoreHosts(predict_.BaseUrl().c_str(), "http://127.0.0.1:9/");
+    config_.Update([](ProgramConfig& c) { c.testVersion = true; });
   }
   void TearDown() override {
     Leave();
@@ -169,7 +172,7 @@ class StudyCenterControllerTest : public NetFixture {
                                                            WindowOpeners(&frames_, &mainWindow_),
                                                            CWordShareHandler(words_,
                                                                              WindowOpeners(&frames_, &mainWindow_)),
-                                                           &adverts_);
+                                                           &adverts_, &config_);
     host_->controller = controller_.get();
     TNotifyUI msg;
     msg.sType = "init";
@@ -221,6 +224,7 @@ class StudyCenterControllerTest : public NetFixture {
   CControllerMgr controllers_;  // the run's registry of this test (outlives the controllers)
   SPCache plans_;               // the run's study plan cache of this test (outlives them too)
   RunState run_;                // the run's shared flags of this test (the wrongbook's count)
+  ProgramConfigRecord config_;  // the run's configuration of this test (its test switch)
   CStudyContext own_;           // the run's study context of this test (outlives them too)
   CStudyContext* context_ = &own_;
   std::unique_ptr<CStudyCenterController> controller_;

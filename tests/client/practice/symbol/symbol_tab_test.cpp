@@ -159,7 +159,7 @@ class SymbolTabTest : public Base {
 // The openers' values reach the windows: the learning page (homework id, publish number) and
 // the answer card (homework id, publish number, the flag, the candidates, the completion flag).
 TEST_F(SymbolTabTest, MakersTakeTheOpenersValues) {
-  CSymbolLearnWnd::RegisterMaker(tabOpeners_);
+  CSymbolLearnWnd::RegisterMaker(tabOpeners_, run_);
   CSymbolNaviFrame::RegisterMaker(tabOpeners_);
   MadeFrame learn = FrameMakers::Make("CSymbolLearnWnd", FrameArgs::Of(CString("H1"), CString("Y1")));
   auto* learnWnd = dynamic_cast<CSymbolLearnWnd*>(learn.window);
@@ -208,7 +208,7 @@ TEST_F(SymbolTabTest, MapAndLearningPageStars) {
   Destroy(map);
 
   for (const char* pubNo : {"S1", "S3"}) {
-    auto* learn = Make(new TestLearn("", pubNo, tabOpeners_), CSymbolLearnWnd::WindowTitle());
+    auto* learn = Make(new TestLearn("", pubNo, tabOpeners_, run_), CSymbolLearnWnd::WindowTitle());
     ASSERT_NE(learn, nullptr);
     EXPECT_EQ(learn->loads.at(0), "about:blank") << "no introduction page";
     Tick(600);
@@ -229,11 +229,11 @@ TEST_F(SymbolTabTest, LearningPageIntroAndCommands) {
   std::ofstream(dir_ + "/data/S1/intro/b.html") << "<html></html>";
   std::ofstream(dir_ + "/data/S1/intro/a.html") << "<html></html>";
   std::ofstream(dir_ + "/data/S1/intro/notes.txt") << "x";
-  auto* learn = Make(new TestLearn("H1", "S1", tabOpeners_), CSymbolLearnWnd::WindowTitle());
+  auto* learn = Make(new TestLearn("H1", "S1", tabOpeners_, run_), CSymbolLearnWnd::WindowTitle());
   ASSERT_NE(learn, nullptr);
   ASSERT_EQ(learn->loads.size(), 1u);
   EXPECT_NE(learn->loads[0].find("S1\\intro\\a.html"), std::string::npos) << learn->loads[0];
-  EXPECT_EQ(VekGlobal::ItemWindowKind(), "Symbol");
+  EXPECT_EQ(run_.itemWindowKind.Kind(), "Symbol");
 
   ::SendMessage(learn->GetHWND(), WM_SYMBOL_STUDY_COMMAND, 1, 0);
   ::SendMessage(learn->GetHWND(), WM_SYMBOL_STUDY_COMMAND, 5, 0);

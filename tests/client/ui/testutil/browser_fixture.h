@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "client/core/app_paths.h"
+#include "client/core/item_window_kind_record.h"
 #include "client/ui/bridge_render.h"
 #include "client/ui/cef_browser_ui.h"
 #include "client/ui/dialog_builder_callback.h"
@@ -60,7 +61,7 @@ class BrowserFixture : public ::testing::Test {
     cef::SetBridgeOrigins({commonDir(), {"https://svc.example.com"}});
     cef::SetLogSink([](cef_log_severity_t, const std::string&) {});
     ASSERT_TRUE(CefInitialize(CefMainArgs(), CefSettings(), nullptr, nullptr));
-    RegisterOwnControls();
+    RegisterOwnControls(&itemWindowKind_);
     loop_ = std::make_unique<CMainMessageLoopWin>();
   }
   void TearDown() override {
@@ -164,6 +165,8 @@ class BrowserFixture : public ::testing::Test {
   testutil::ScratchDir dir_{"/tmp/vek-browser-XXXXXX"};
   cef::HeadlessEngine* engine_ = nullptr;
   std::unique_ptr<CMainMessageLoopWin> loop_;
+  // The test's run's item-window kind, by which the browser controls route their pages' calls.
+  ItemWindowKindRecord itemWindowKind_;
   CDialogBuilderCallbackEx callback_;
   std::vector<std::unique_ptr<duitest::TestFrame>> frames_;
 };
