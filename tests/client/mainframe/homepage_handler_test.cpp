@@ -33,7 +33,6 @@ class HomepageHandlerTest : public NetFixture {
   void SetUp() override {
     NetFixture::SetUp();
     CMessageWindow::Instance();
-    session_.SetToken("tok");
     session_.SetToken("tok-home");  // the handler's request services carry the test's session
     ResourceRow active;
     active.ID = "item1";
@@ -82,7 +81,7 @@ TEST_F(HomepageHandlerTest, SecondLoadOfTheSameResourceSkipsTheHomeRequest) {
   auto home = service_->Calls("m/resource/home");
   ASSERT_EQ(home.size(), 1u);
   EXPECT_EQ(home[0].Param("resource_id"), "R1");
-  EXPECT_EQ(home[0].Param("token"), "tok");
+  EXPECT_EQ(home[0].Param("token"), "tok-home");
   EXPECT_EQ(home[0].Param("combine_text"), "1");
   ASSERT_EQ(handler.Adverts().size(), 2u);  // jump type 3 dropped
   EXPECT_EQ(handler.Adverts()[0]->id, "a1");

@@ -59,15 +59,9 @@ class CentreGuard : public DuiLib::CWindowWnd {
 
 class StudyCenterHandlerTest : public NetFixture {
  protected:
-  // The run's signed-in session (bound for the helpers not handed it) and the services the
-  // windows are handed, which carry it.
-  SignedInSessionRecord session_;
+  // The fixture's signed-in session (its request services carry it), bound for the helpers not
+  // handed it.
   BoundSession boundSession_{session_};
-  JobServices services_ = [this] {
-    JobServices s;
-    s.requests.session = &session_;
-    return s;
-  }();
   void SetUp() override {
     NetFixture::SetUp();
     SignInStudyStudent(session_);
