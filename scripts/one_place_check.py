@@ -787,35 +787,30 @@ def main(argv):
             signed_callers_seen.add(rel)
     for f, m in sorted(set(OTHER_QUANTITIES) - quantities_seen):
         errors.append(f"{ME}: the listed {f} ({m}) is gone: take it off the list")
-    for rel in sorted(set(MESSAGE_LOOPS) - loops_seen):
-        errors.append(f"{ME}: the listed loop of {rel} is gone: take it off the list")
-    for rel in sorted(set(OPENER_INSTALLERS) - installers_seen):
-        errors.append(f"{ME}: the listed installer of the window factory {rel} reaches it no more: take it off "
-                      f"the list")
-    for rel in sorted(set(OPENER_READERS) - opener_readers_seen):
-        errors.append(f"{ME}: the listed reader of the installed window factory {rel} reads it no more: take it off "
-                      f"the list")
-    for rel in sorted(set(STUDY_CONTEXT_READERS) - study_readers_seen):
-        errors.append(f"{ME}: the listed reader of the installed study context {rel} reads it no more: take it off "
-                      f"the list")
-    for rel in sorted(set(SCORE_ROUTE_READERS) - score_route_readers_seen):
-        errors.append(f"{ME}: the listed reader of the installed route record {rel} reads it no more: take it off "
-                      f"the list")
-    for rel in sorted(set(ACCOUNT_READERS) - account_readers_seen):
-        errors.append(f"{ME}: the listed reader of the account's accessors {rel} reads them no more: take it off "
-                      f"the list")
+    # Each list of files that only shrinks, what its files were seen doing this run, and what a file no
+    # longer doing it is told.
+    stale = [
+        (MESSAGE_LOOPS, loops_seen, "the listed loop of {rel} is gone"),
+        (OPENER_INSTALLERS, installers_seen, "the listed installer of the window factory {rel} reaches it no more"),
+        (OPENER_READERS, opener_readers_seen, "the listed reader of the installed window factory {rel} reads it no more"),
+        (STUDY_CONTEXT_READERS, study_readers_seen, "the listed reader of the installed study context {rel} reads it "
+                                                    "no more"),
+        (SCORE_ROUTE_READERS, score_route_readers_seen, "the listed reader of the installed route record {rel} reads "
+                                                        "it no more"),
+        (ACCOUNT_READERS, account_readers_seen, "the listed reader of the account's accessors {rel} reads them no more"),
+        (MAIN_WINDOW_READERS, main_window_readers_seen, "the listed reader of the process-wide main window handle "
+                                                        "{rel} reads it no more"),
+        (SIGNED_REQUEST_CALLERS, signed_callers_seen, "the listed direct caller of the signed request's free form "
+                                                      "{rel} calls it no more"),
+    ]
+    for listed, seen, gone in stale:
+        errors += [f"{ME}: {gone.format(rel=rel)}: take it off the list" for rel in sorted(set(listed) - seen)]
     for f, key in sorted(set(TEXT_NUMBERS) - text_numbers_seen):
         errors.append(f"{ME}: the listed option {key} of {f} is no longer a number kept as a text: take it off "
                       f"the list")
     for name, (_, readers) in PARTLY_MOVED_GLOBALS.items():
         for rel in sorted(set(readers) - {r for n, r in partly_moved_seen if n == name}):
             errors.append(f"{ME}: the listed reader of VekGlobal::{name} {rel} uses it no more: take it off the list")
-    for rel in sorted(set(MAIN_WINDOW_READERS) - main_window_readers_seen):
-        errors.append(f"{ME}: the listed reader of the process-wide main window handle {rel} reads it no more: take "
-                      f"it off the list")
-    for rel in sorted(set(SIGNED_REQUEST_CALLERS) - signed_callers_seen):
-        errors.append(f"{ME}: the listed direct caller of the signed request's free form {rel} calls it no more: "
-                      f"take it off the list")
     for e in errors:
         print(e)
     print(f"{files} product files, {len(errors)} problems")

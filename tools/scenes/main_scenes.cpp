@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "client/core/app_paths.h"
 #include "client/core/data_folder.h"
@@ -42,6 +44,7 @@
 #include "client/practice/study/study_center_handler.h"
 #include "client/practice/study/study_info_frames.h"
 #include "client/practice/wrongbook/wrongbook_wnd_controller.h"
+#include "client/server/signed_request.h"
 #include "client/server/curl_ex.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
@@ -405,13 +408,23 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
   }
   CUserUtil::SetCurrentUserInfo(record);
   SceneFeeds().homeworkNewCount.store(2);
-  static const JobServices& services = *new JobServices;  // the scenes' window asks none
+  // The scenes' window sends its requests, as the start-up's would, to the scene's service with
+  // the scene's session.
+  static JobServices& services = *new JobServices;
+  services.requests.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
+                                     CString& msg) {
+    return SignedRequest::SendRequest(route, std::move(params), body, code, msg);
+  };
+  services.requests.session = &session;
   static const ProgramConfigRecord& config = *new ProgramConfigRecord;  // the defaults
   static CHomeworkTime& homeworkTime = *new CHomeworkTime;  // the scenes' run: nothing is timed
   static RunState& run = *new RunState;  // the scenes' run's flags
   static const TimerConfigRecord& timers = *new TimerConfigRecord;  // the built-in periods
-  // No window factory.
-  auto* frame = new CMainFrameWnd(SceneFeeds(), services, WindowOpeners(), config, homeworkTime, run, timers, session);
+  // No window factory; the openers carry the scene's main window's record, which the window notes
+  // itself in, as the run's do.
+  static MainWindowRecord& mainRecord = *new MainWindowRecord;
+  auto* frame = new CMainFrameWnd(SceneFeeds(), services, WindowOpeners(nullptr, &mainRecord), config, homeworkTime, run,
+                                  timers, session);
   HWND hwnd = frame->Create(nullptr, ProductTexts::Name().GetString(),
                             WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 80, 60, 960, 630);
   if (hwnd == nullptr) return false;
