@@ -223,6 +223,10 @@ TEST_F(BatchTest, ClosingEndsTheProcess) {
 }
 
 TEST_F(BatchTest, ProcessEndsWithCodeZeroEvenWhenItsLoopGoesOn) {
+  // The child runs this test alone in a fresh process: a forked copy of this one would hold the
+  // program executor's idle workers of the earlier tests in its books without their threads, and
+  // the forced end queued on one of them would never run.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         // The forced end stops the helpers by name: none of another program of this user.
