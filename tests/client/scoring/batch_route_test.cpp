@@ -223,9 +223,9 @@ TEST_F(BatchTest, ClosingEndsTheProcess) {
 }
 
 TEST_F(BatchTest, ProcessEndsWithCodeZeroEvenWhenItsLoopGoesOn) {
-  // The child runs this test alone in a fresh process: a forked copy of this one would hold the
-  // program executor's idle workers of the earlier tests in its books without their threads, and
-  // the forced end queued on one of them would never run.
+  // The child runs this test alone in a fresh process: a forked copy of this one keeps every lock
+  // as the other threads of the earlier tests held it at the fork (a held one stays held, with no
+  // thread to give it back), and the forced end could wait on one for ever.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
