@@ -52,7 +52,7 @@ class StudyCenterBench : public NetFixture {
     NetFixture::SetUp();
     CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     SetOwnControlFactory("Cef", [](CPaintManagerUI*) -> CControlUI* { return new CControlUI; });
-    SignInStudyStudent();
+    SignInStudyStudent(session_);  // the fixture's session, which its request services carry
     FrameUtil::Install(&frames_);
     CMessageWindow::Instance();
     ASSERT_TRUE(predict_.Start());
@@ -65,7 +65,7 @@ class StudyCenterBench : public NetFixture {
     ResetPredictScoreHostsForTest();
     FrameUtil::Install(nullptr);
     SetOwnControlFactory("Cef", nullptr);
-    SignOutStudyStudent();
+    SignOutStudyStudent(session_);
     NetFixture::TearDown();
   }
   DuiLib::CUiHarness ui_;
@@ -110,13 +110,15 @@ TEST_F(StudyCenterBench, InitToModuleListShown) {
   SPCache plans;
   RunState runState;  // the run's shared flags (the wrongbook's count)
   MainWindowRecord mainWindow;  // the run's main window's handle (each run's host)
+  JobServices services;  // the page's catalogue requests go to the fake service with the fixture's session
+  services.requests = requests_;
   WordListStore words;          // the run's unit word list the word units open into
   for (int run = 0; run < g_runs; ++run) {
     auto* host = new PageHost;
     host->Create(nullptr, "Vek", WS_POPUP, 0, 0, 0, 960, 1400);
     mainWindow.Set(host->GetHWND());
     const auto start = std::chrono::steady_clock::now();
-    auto controller = std::make_unique<CStudyCenterController>(&host->pm, controllers, JobServices(), plans,
+    auto controller = std::make_unique<CStudyCenterController>(&host->pm, controllers, services, plans,
                                                                runState.mistakesToCorrect, study,
                                                                WindowOpeners(&frames_, &mainWindow),
                                                                CWordShareHandler(words, WindowOpeners(&frames_, &mainWindow)));
