@@ -37,11 +37,6 @@ CAdvertInfo* AdvertStore::Recommended() {
   return info_.get();
 }
 
-bool AdvertStore::HasRecommended() const {
-  vek::MutexLock lock(infoLock_);
-  return info_ != nullptr;
-}
-
 CAdvertInfo* AdvertStore::Existing() const {
   vek::MutexLock lock(infoLock_);
   return info_.get();

@@ -35,7 +35,6 @@ class AdvertStore {
   // Made (and loaded from the service) on first use; Release deletes them, and the next use makes
   // new ones.
   CAdvertInfo* Recommended();
-  bool HasRecommended() const;
   // The recommended adverts made so far, or null (none is made).
   CAdvertInfo* Existing() const;
   // Those made so far reloaded from the service, else made (and so loaded): the start-up's step

@@ -113,7 +113,7 @@ TEST_F(ActivationTest, ActivationKeepsWaitingUploadsAndReloadsTheLists) {
   EXPECT_EQ(run_.homeworkToDo.load(), 0);
   EXPECT_EQ(run_.mistakesToCorrect.load(), 3) << "the mistakes still to correct";
   EXPECT_TRUE(activated);
-  EXPECT_TRUE(adverts.HasRecommended()) << "the recommended adverts made for the new item";
+  EXPECT_NE(adverts.Existing(), nullptr) << "the recommended adverts made for the new item";
   EXPECT_TRUE(study_.HasClasses());
   for (const char* route : {"user/set-recent-resource", "m/recommend-v2/config", "g/class/list",
                             "g/resource/expand-module", "g/set/list", "g/resource/book-list", "g/resource/grade-list"}) {
