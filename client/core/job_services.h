@@ -48,6 +48,10 @@ struct JobServices {
     const SignedInSessionRecord* session = nullptr;
     std::string Token() const { return session != nullptr ? session->Token() : std::string(); }
     std::string AccountName() const { return session != nullptr ? session->AccountName() : std::string(); }
+    // The run's study context (the same as Accounts::study), whose current resource the requests
+    // of the study pages carry ("resource_id", CResourceUtil::GetResourceValue); not filled: none
+    // is chosen.
+    const CStudyContext* study = nullptr;
     // The signed request through sendRequest (false when it is not filled). With raiseOn91007 a
     // reply code of 91007 is thrown as an int after the outputs are set, as the request layer's own
     // form does.

@@ -63,11 +63,15 @@ CString CResourceUtil::ResolvePaperResourceId(const CString& homeworkId, const C
 }
 
 CString CResourceUtil::GetResourceValue(const CString& homeworkId, bool useStudyContext) {
+  return GetResourceValue(homeworkId, useStudyContext ? &InstalledStudyContext::Current() : nullptr);
+}
+
+CString CResourceUtil::GetResourceValue(const CString& homeworkId, const CStudyContext* study) {
   CString result;
   if (IsNonZeroText(homeworkId)) {
     result = ResolvePaperResourceId(homeworkId, "", "");
-  } else if (useStudyContext) {
-    result = InstalledStudyContext::Current().GetCurrentValue();
+  } else if (study != nullptr) {
+    result = study->GetCurrentValue();
   }
   if (!IsNonZeroText(result)) result = CUserUtil::GetCurrentUserInfo().ResID;
   return result;

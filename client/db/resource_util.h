@@ -12,6 +12,7 @@
 #include "platform/mfc/cstring.h"
 
 struct cJSON;
+class CStudyContext;
 
 // One element of the service's resource list: the row, and the old_class member when present
 // (kept on the in-memory row only).
@@ -42,5 +43,7 @@ CString ResolvePaperResourceId(const CString& homeworkId, const CString& pubNo, 
 // The resource id of a homework, else (when asked) the study context's current one, else the
 // active item's.
 CString GetResourceValue(const CString& homeworkId, bool useStudyContext);
+// The same with the run's study context handed in (null: the study context is not asked).
+CString GetResourceValue(const CString& homeworkId, const CStudyContext* study);
 
 }  // namespace CResourceUtil
