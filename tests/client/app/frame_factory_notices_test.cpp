@@ -49,6 +49,7 @@ class NoticeOpenersTest : public DbFixture {
     // The windows' own layouts, as the program has them (the overlay's carries a size of its own).
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     CFrameFactory::Install().UseMainWindow(&mainWindow_);
+    openers_ = WindowOpeners(&CFrameFactory::Install());
   }
   void TearDown() override {
     ui_.PumpUntilIdle();
@@ -88,6 +89,7 @@ class NoticeOpenersTest : public DbFixture {
   std::map<std::string, std::vector<int>> codes_;
   // The run's main window's record the factory reads.
   MainWindowRecord mainWindow_;
+  WindowOpeners openers_;  // the run's factory's openers, as the start-up hands them
 };
 
 TEST_F(NoticeOpenersTest, RetryAfterAFailedUnpackAsksAndOpensTheDownloadAgain) {
@@ -97,7 +99,7 @@ TEST_F(NoticeOpenersTest, RetryAfterAFailedUnpackAsksAndOpensTheDownloadAgain) {
   PaperReadiness::Install([](const std::string&) { return false; }, [](const std::string&) { return true; });
   codes_["CDownloadFrame"] = {-2, 0};
   codes_["CConfirmFrame"] = {1};
-  EXPECT_TRUE(WindowOpeners(FrameUtil::Current()).AskRetryDownload(nullptr, "p1"));
+  EXPECT_TRUE(openers_.AskRetryDownload(nullptr, "p1"));
   ASSERT_EQ(opened_.size(), 3u);
   EXPECT_EQ(opened_[0].frameClass, "CDownloadFrame");
   EXPECT_EQ(opened_[1].frameClass, "CConfirmFrame");
@@ -119,7 +121,7 @@ TEST_F(NoticeOpenersTest, RetryAfterAFailedUnpackAsksAndOpensTheDownloadAgain) {
     opened_.clear();
     codes_["CDownloadFrame"] = c.downloads;
     codes_["CConfirmFrame"] = c.confirms;
-    EXPECT_EQ(WindowOpeners(FrameUtil::Current()).AskRetryDownload(nullptr, "p1"), c.result);
+    EXPECT_EQ(openers_.AskRetryDownload(nullptr, "p1"), c.result);
     ASSERT_EQ(opened_.size(), c.text != nullptr ? 2u : 1u);
     if (c.text != nullptr) {
       EXPECT_EQ(opened_[1].args.Get<CString>(0), c.text);
@@ -130,7 +132,7 @@ TEST_F(NoticeOpenersTest, RetryAfterAFailedUnpackAsksAndOpensTheDownloadAgain) {
 TEST_F(NoticeOpenersTest, ReadyPaperNeedsNoWindow) {
   Shell("CDownloadFrame");
   PaperReadiness::Install([](const std::string&) { return false; }, [](const std::string&) { return false; });
-  EXPECT_TRUE(WindowOpeners(FrameUtil::Current()).AskRetryDownload(nullptr, "p1"));
+  EXPECT_TRUE(openers_.AskRetryDownload(nullptr, "p1"));
   EXPECT_TRUE(opened_.empty());
 }
 
@@ -162,7 +164,7 @@ TEST_F(NoticeOpenersTest, ResumeAsksOnlyInsideTheRangeAndExamsResumeWithTheStore
     PaperReadiness::InstallRate([&c](const std::string&, const std::string&) { return c.rate; });
     codes_["CExamineResumeFrame"] = {c.answer};
     int mode = 0;
-    EXPECT_EQ(WindowOpeners(FrameUtil::Current()).AskResumePractice("p9", mode, c.homework), c.expected) << c.rate << c.homework;
+    EXPECT_EQ(openers_.AskResumePractice("p9", mode, c.homework), c.expected) << c.rate << c.homework;
     EXPECT_EQ(mode, c.mode) << c.rate << c.homework;
     ASSERT_EQ(opened_.size(), c.asks ? 1u : 0u);
     if (c.asks) {
@@ -173,15 +175,15 @@ TEST_F(NoticeOpenersTest, ResumeAsksOnlyInsideTheRangeAndExamsResumeWithTheStore
 
 TEST_F(NoticeOpenersTest, OverlayCoversTheOwnerAndIsReused) {
   HWND owner = PlainWindow("owner", 100, 50, 640, 480);
-  HWND layout = WindowOpeners(FrameUtil::Current()).OpenTransLayout(owner);
+  HWND layout = openers_.OpenTransLayout(owner);
   ASSERT_NE(layout, nullptr);
   const RECT r = apptest::RectOf(layout);
   EXPECT_EQ(r.left, 100);
   EXPECT_EQ(r.top, 50);
   EXPECT_EQ(r.right - r.left, 640);
   EXPECT_EQ(r.bottom - r.top, 480);
-  EXPECT_EQ(WindowOpeners(FrameUtil::Current()).OpenTransLayout(owner), layout);
-  WindowOpeners(FrameUtil::Current()).CloseTransLayoutFrame();
+  EXPECT_EQ(openers_.OpenTransLayout(owner), layout);
+  openers_.CloseTransLayoutFrame();
   ui_.PumpUntilIdle();
   EXPECT_FALSE(::IsWindow(layout));
   ::DestroyWindow(owner);
@@ -196,15 +198,15 @@ TEST_F(NoticeOpenersTest, SmallFramesFollowTheirRows) {
   codes_["CScoreTipFrameWnd"] = {0};
   codes_["CEngineConfigFrame"] = {4};
   codes_["CAnnouncementFrame"] = {6};
-  WindowOpeners(FrameUtil::Current()).ShowScoreTip(main);
-  EXPECT_EQ(WindowOpeners(FrameUtil::Current()).ShowEngineConfig(), 4);
-  EXPECT_EQ(WindowOpeners(FrameUtil::Current()).ShowAnnouncement(true, "a", "b", main), 6);
+  openers_.ShowScoreTip(main);
+  EXPECT_EQ(openers_.ShowEngineConfig(), 4);
+  EXPECT_EQ(openers_.ShowAnnouncement(true, "a", "b", main), 6);
   ASSERT_EQ(opened_.size(), 3u);
   EXPECT_EQ(opened_[2].args.Get<bool>(0), true);
   EXPECT_EQ(opened_[2].args.Get<CString>(2), "b");
 
   opened_.clear();
-  CWindowWnd* privacy = WindowOpeners(FrameUtil::Current()).ShowPrivacy(main, "PrivacyWnd.xml", 7);
+  CWindowWnd* privacy = openers_.ShowPrivacy(main, "PrivacyWnd.xml", 7);
   ASSERT_NE(privacy, nullptr);
   Note(privacy->GetHWND());
   EXPECT_EQ(opened_[0].title, ProductTexts::PageTitle("-隐私政策").str());
@@ -215,7 +217,7 @@ TEST_F(NoticeOpenersTest, SmallFramesFollowTheirRows) {
   ::DestroyWindow(privacy->GetHWND());
 
   opened_.clear();
-  HWND tips = WindowOpeners(FrameUtil::Current()).ShowTips(main, 300, 200, "pic.png", "text");
+  HWND tips = openers_.ShowTips(main, 300, 200, "pic.png", "text");
   ASSERT_NE(tips, nullptr);
   Note(tips);
   EXPECT_EQ(opened_[0].rect.left, 300);
@@ -227,7 +229,7 @@ TEST_F(NoticeOpenersTest, SmallFramesFollowTheirRows) {
   for (const bool good : {true, false}) {
     opened_.clear();
     codes_["CScoreResultFrame"] = {0};
-    WindowOpeners(FrameUtil::Current()).ShowScoreResult(main, 1, 2, 3, 4, good);
+    openers_.ShowScoreResult(main, 1, 2, 3, 4, good);
     ASSERT_EQ(opened_.size(), 1u);
     EXPECT_EQ(opened_[0].args.Get<int>(4), 4);
     EXPECT_EQ(opened_[0].args.Get<int>(5), good ? 1 : 0);
@@ -312,25 +314,25 @@ TEST_F(AnchoredOpenersTest, AnchoredFramesSitUnderTheirAnchorOrAtTheOwnersBottom
     bool owned;
   } cases[] = {
       // centre under the anchor: 100 + 200 + 30 - 60; 50 + 40
-      {"me info", [&] { return WindowOpeners(FrameUtil::Current()).ShowMeInfo(owner_, &anchor); }, {270, 90}, true, false},
+      {"me info", [&] { return openers_.ShowMeInfo(owner_, &anchor); }, {270, 90}, true, false},
       // the same, 5 pixels lower
       {"wrong-answer tip",
        [&] {
-         CWindowWnd* f = WindowOpeners(FrameUtil::Current()).ShowWrongbookTip(owner_, anchor.GetPos());
+         CWindowWnd* f = openers_.ShowWrongbookTip(owner_, anchor.GetPos());
          return f != nullptr ? f->GetHWND() : nullptr;
        },
        {270, 95}, false, false},
       // bottom centre of the owner: 100 + 320 - 60; 50 + 480 - 80
       {"fix response",
        [&] {
-         CWindowWnd* f = WindowOpeners(FrameUtil::Current()).ShowWrongbookFixResp(owner_, 2);
+         CWindowWnd* f = openers_.ShowWrongbookFixResp(owner_, 2);
          return f != nullptr ? f->GetHWND() : nullptr;
        },
        {360, 450}, true, false},
       // client width 120: a = 60 - 30; (200 - 30, 10 + 30 + 5) in the owner's client area
       {"font setting",
        [&] {
-         WindowOpeners(FrameUtil::Current()).ShowWebViewFontConfig(owner_, &anchor);
+         openers_.ShowWebViewFontConfig(owner_, &anchor);
          return ::FindWindow("NorvVekWebViewFontConfigFrame", nullptr);
        },
        {270, 95}, false, true},
@@ -355,10 +357,10 @@ TEST_F(AnchoredOpenersTest, SecondFontSettingClosesTheFirst) {
   Sized("CWebViewFontConfigFrame", "NorvVekWebViewFontConfigFrame");
   CControlUI anchor;
   anchor.SetPos(RECT{0, 0, 40, 20}, false);
-  WindowOpeners(FrameUtil::Current()).ShowWebViewFontConfig(owner_, &anchor);
+  openers_.ShowWebViewFontConfig(owner_, &anchor);
   HWND first = ::FindWindow("NorvVekWebViewFontConfigFrame", nullptr);
   ASSERT_NE(first, nullptr);
-  WindowOpeners(FrameUtil::Current()).ShowWebViewFontConfig(owner_, &anchor);
+  openers_.ShowWebViewFontConfig(owner_, &anchor);
   EXPECT_FALSE(::IsWindow(first)) << "closed before the new one is made";
   HWND second = ::FindWindow("NorvVekWebViewFontConfigFrame", nullptr);
   EXPECT_NE(second, nullptr);
@@ -369,7 +371,7 @@ TEST_F(AnchoredOpenersTest, SecondFontSettingClosesTheFirst) {
 TEST_F(AnchoredOpenersTest, MeInfoWithoutAnchorRunsModallyAtItsFixedPlace) {
   Sized("CMeInfoFrame", "MeInfoProbe");
   codes_["CMeInfoFrame"] = {0};
-  EXPECT_EQ(WindowOpeners(FrameUtil::Current()).ShowMeInfo(owner_, nullptr), nullptr);
+  EXPECT_EQ(openers_.ShowMeInfo(owner_, nullptr), nullptr);
   ASSERT_EQ(placed_.size(), 1u);
   EXPECT_EQ(modalRect_.left, 100);
   EXPECT_EQ(modalRect_.top, 200);
@@ -387,7 +389,7 @@ TEST_F(AnchoredOpenersTest, PlayerRunsOverTheOverlayWhichGoesAfterwards) {
     overlay = ::FindWindow(nullptr, "TransLayoutFrameWnd");
     playerOwner = ::GetWindow(player, GW_OWNER);
   };
-  WindowOpeners(FrameUtil::Current()).ShowPlayer(owner_, "movie.mp4");
+  openers_.ShowPlayer(owner_, "movie.mp4");
   ASSERT_NE(overlay, nullptr);
   EXPECT_EQ(playerOwner, overlay);
   EXPECT_EQ(placed_[0].args.Get<CString>(0), "movie.mp4");
@@ -406,7 +408,7 @@ TEST_F(AnchoredOpenersTest, ImportProgressNamesItsWindowBeforeItRuns) {
     during = named;
     progressOwner = ::GetWindow(progress, GW_OWNER);
   };
-  EXPECT_EQ(WindowOpeners(FrameUtil::Current()).ShowImportProgress({"a.zip", "b.zip"}, &named), 3);
+  EXPECT_EQ(openers_.ShowImportProgress({"a.zip", "b.zip"}, &named), 3);
   EXPECT_NE(during, nullptr);
   EXPECT_EQ(during, placed_[0].window);
   EXPECT_EQ(progressOwner, owner_) << "under the main window";

@@ -29,7 +29,7 @@ class PrivacyWndTest : public ::testing::Test {
     VekGlobal::testVersion.store(false);
   }
   CPrivacyWnd* Open(const char* layout, int confirm) {
-    CWindowWnd* made = WindowOpeners(FrameUtil::Current()).ShowPrivacy(nullptr, layout, confirm);
+    CWindowWnd* made = WindowOpeners(&CFrameFactory::Install()).ShowPrivacy(nullptr, layout, confirm);
     auto* privacy = dynamic_cast<CPrivacyWnd*>(made);
     if (privacy != nullptr) ::SetWindowPos(privacy->GetHWND(), nullptr, 0, 0, 800, 600, SWP_NOZORDER);
     return privacy;
