@@ -177,14 +177,12 @@ void CCommonFrameWnd::FrameInit() {
 }
 
 void CCommonFrameWnd::FindFrameControls() {
-  m_controls.closeBtn = Find("Common_CloseBtn");
   m_controls.maxBtn = Find("Common_MaxBtn");
   m_controls.restoreBtn = Find("Common_RestoreBtn");
   m_controls.bannerCollapseBtn = Find("LeftBannerCollapseBtn");
   m_controls.bannerExpandBtn = Find("LeftBannerExpandBtn");
   m_controls.leftBanner = Find("LeftBannerLayout");
   m_controls.mainContent = Find("MainContentPanel");
-  m_controls.bottomPanel = Find("BottomControlPanel");
   m_controls.volumeBtn = Find("VolumeBtn");
   m_controls.cefContent = Find("CefContent");
   m_controls.checkHistoryBtn = Find("CheckHistoryScoreBtn");

@@ -108,9 +108,7 @@ class CCommonFrameWnd : public FrameSkeleton {
   // ---- opening parameters (the window factory sets them before creating the window) ------------
   void SetOpening(const ItemWindowOpening& open) { m_open = open; }
   const ItemWindowOpening& Opening() const { return m_open; }
-  void SetRestart(bool v) { m_run.restart = v; }
   void SetRedo(bool v) { m_run.redo = v; }
-  void SetAskBeforeExit(bool v) { m_run.askBeforeExit = v; }
 
   // ---- paths (each a new text; no file is touched) ---------------------------------------------
   CString GetViewPath(const CString& subFolder, const CString& fileName) const;
@@ -124,9 +122,7 @@ class CCommonFrameWnd : public FrameSkeleton {
   bool IsWrongbookDetail() const { return m_open.wrongbookDetail; }
   bool IsWrongbookMode() const { return m_open.wrongbookMode; }
   bool IsColumn103Homework() const { return m_homework.FirstColumnID == "103"; }
-  bool IsParentColumn112() const { return m_parentColumn112; }
   bool IsWordAudioPlaying() const { return m_media.wordAudioPlaying; }
-  bool IsMaterialPlaying() const { return m_media.materialPlaying; }
   void SetSeqId(const CString& v) { m_seqId = v; }
   const CString& SeqId() const { return m_seqId; }
   bool HasHomework() const { return m_open.HasHomework(); }
@@ -138,7 +134,6 @@ class CCommonFrameWnd : public FrameSkeleton {
   CAudioControlWnd* MaterialControl() const { return m_popups.Material(); }
   CAudioControlWnd* RecordingControl() const { return m_popups.Recording(); }
   CMediaPlayer* MediaPlayer() const { return m_media.player.get(); }
-  const CString& UserDataDir() const { return m_paths.userDataDir; }
   const CString& PaperRoot() const { return m_paths.paperRoot; }
 
   void ShowListenButtons(bool visible);
@@ -269,14 +264,12 @@ class CCommonFrameWnd : public FrameSkeleton {
  protected:
   // Controls found by Init (a missing one stays null).
   struct FrameControls {
-    DuiLib::CControlUI* closeBtn = nullptr;
     DuiLib::CControlUI* maxBtn = nullptr;
     DuiLib::CControlUI* restoreBtn = nullptr;
     DuiLib::CControlUI* bannerCollapseBtn = nullptr;
     DuiLib::CControlUI* bannerExpandBtn = nullptr;
     DuiLib::CControlUI* leftBanner = nullptr;
     DuiLib::CControlUI* mainContent = nullptr;
-    DuiLib::CControlUI* bottomPanel = nullptr;
     DuiLib::CControlUI* volumeBtn = nullptr;
     DuiLib::CControlUI* cefContent = nullptr;
     DuiLib::CControlUI* checkHistoryBtn = nullptr;
