@@ -32,13 +32,16 @@ The check fails on product code (test code as scripts/layer_check.py tells it ap
     find_cfg_var, cfg_read_var or cfg_item_text ... given a quoted key) in engine/: every key is
     registered once, with its default and rule, in an options record (engine/framework/cfg_keys.h)
     and read through it (cfg_read_record, engine/framework/cfg_read_unit.h);
-  - declares a virtual member in the item windows' frame (client/exam/common_frame_wnd.h): an item
-    window differs from the frame only through the strategy it gives it
-    (client/exam/item_window_strategy.h), so no window overrides the frame;
   - makes an item window its own strategy: a class that derives from ItemWindowStrategy beside
     another base (a window that is also the strategy, or a strategy that is also something else),
     or a window handing itself to its frame (UseStrategy(*this)): a window's strategy is an object
-    of its own that the window owns (client/exam/practice_item_strategy.h, ...);
+    of its own that the window owns (client/exam/item_window_strategy.h, ...);
+  - gives an item window's strategy (a class derived from ItemWindowStrategy) a hold on a window
+    (a member of an item window's type, "...FrameWnd", by reference or pointer) or a method that
+    only hands the call to another object's member of the same name ("void S::Init() {
+    m_window.Init(); }"): a strategy holds its kind's rules, made with the frame's parts it reads
+    (client/exam/listen_item_strategy.h); the window's own work is the frame's hook the window
+    overrides (client/exam/common_frame_wnd.h);
   - declares a thread, a worker, an executor or a lock on the main window
     (client/mainframe/main_frame_wnd.h): the window's jobs and the state they share are its parts'
     (UploadLoops, StartupWatchers, TelemetryRelay), each owning, stopping and joining its own;
@@ -519,12 +522,16 @@ UMBRELLA = re.compile(r"\bCCommonUtil\b|#\s*include\s*[\"<][^\">]*\bcommon_util(
 LITERAL_READ = re.compile(r'\b(?:get_value|get_int|unit_value|find_cfg_var)\s*\(\s*(?:[\w.>-]+\s*,\s*)?"'
                           r'|\bcfg_read_var\s*\([^;]*?,\s*"|\bcfg_item_(?:text|int|float|bool)\s*\(\s*[\w.>-]+\s*,\s*"')
 ENGINE = "engine/"
-ITEM_FRAME = "client/exam/common_frame_wnd.h"
-VIRTUAL = re.compile(r"\bvirtual\b")
 # A class head with its bases ("class X final : public A, public B {"), over lines.
 STRATEGY_HEAD = re.compile(r"\b(?:class|struct)\s+(\w+)\s*(?:final\s*)?:([^;{}()]*)\{")
 STRATEGY_BASE = re.compile(r"\bItemWindowStrategy\b")
 SELF_STRATEGY = re.compile(r"\bUseStrategy\s*\(\s*\*\s*this\s*\)")
+# A strategy's member holding an item window (by reference or pointer).
+STRATEGY_WINDOW = re.compile(r"\b\w*FrameWnd\s*(?:const\s*)?[&*]\s*\w+\s*(?:[;={]|$)", re.M)
+# A method whose whole body hands the call to another object's member ("S::F(..) { return m.G(..); }"):
+# its class (out of a class body), its name and the member called.
+FORWARDING = re.compile(r"(?:\b(\w+)\s*::\s*)?\b(\w+)\s*\([^;{}]*\)\s*(?:const\s*)?(?:noexcept\s*)?"
+                        r"(?:override\s*)?(?:final\s*)?\{\s*(?:return\s+)?\w+\s*(?:\.|->)\s*(\w+)\s*\([^;{}]*\)\s*;\s*\}")
 MAIN_FRAME = "client/mainframe/main_frame_wnd.h"
 MAIN_FRAME_THREADS = re.compile(r"\b(?:CThreadWorker|vek::(?:Mutex|CondVar|SharedMutex)|std::(?:thread|jthread|mutex"
                                 r"|recursive_mutex|shared_mutex|condition_variable\w*))\b|\bwin::(?:JobExecutor|WorkerPool)\s+\w")
@@ -586,9 +593,6 @@ def problems(rel, code, header=""):
         if rel.startswith(ENGINE) and LITERAL_READ.search(line):
             out.append(f"{rel}:{number}: an engine option read by its literal name: register the key in an options "
                        f"record (engine/framework/cfg_keys.h) and read it with cfg_read_record")
-        if rel == ITEM_FRAME and VIRTUAL.search(line):
-            out.append(f"{rel}:{number}: a virtual of the item windows' frame: put the hook in the window's "
-                       f"strategy (client/exam/item_window_strategy.h)")
         if rel == MAIN_FRAME and MAIN_FRAME_THREADS.search(line):
             out.append(f"{rel}:{number}: a thread or lock of the main window's own: give the job and its state to "
                        f"a part the window owns (client/mainframe/upload_loops.h, startup_watchers.h, ...)")
@@ -662,6 +666,7 @@ def problems(rel, code, header=""):
     if rel == FEEDS_HOME:
         out += feed_statics(rel, code)
     out += own_strategies(rel, code)
+    out += forwarding_strategies(rel, code, header)
     if rel.startswith(ENGINE):
         out += [f"{rel}:{line}: the option {key} keeps a number as a text ({field}): register the number's own "
                 f"field (engine/framework/cfg_keys.h takes double, int64 and size counts)"
@@ -683,6 +688,42 @@ def own_strategies(rel, code):
         line = code.count("\n", 0, m.start()) + 1
         out.append(f"{rel}:{line}: a window that is its own strategy: hand the frame the strategy object the "
                    f"window owns")
+    return out
+
+
+def strategy_bodies(code):
+    """(name, start, end) of each class body of the code derived from ItemWindowStrategy."""
+    out = []
+    for m in STRATEGY_HEAD.finditer(code):
+        if not any(STRATEGY_BASE.search(b) for b in m.group(2).split(",")):
+            continue
+        depth, i = 1, m.end()
+        while i < len(code) and depth:
+            depth += {"{": 1, "}": -1}.get(code[i], 0)
+            i += 1
+        out.append((m.group(1), m.end(), i))
+    return out
+
+
+def forwarding_strategies(rel, code, header=""):
+    """An item window's strategy that holds a window, and its methods that only hand the call to a
+    member of the same name (in its body, or defined outside it in a file whose class, or whose
+    header's, it is)."""
+    out = []
+    bodies = strategy_bodies(code)
+    names = {name for name, _, _ in bodies + strategy_bodies(header)}
+    for name, start, end in bodies:
+        for m in STRATEGY_WINDOW.finditer(code, start, end):
+            line = code.count("\n", 0, m.start()) + 1
+            out.append(f"{rel}:{line}: the strategy {name} holds a window: make it with the frame's parts it "
+                       f"reads (ItemSelection, ...), or make the work the window's own hook")
+    for m in FORWARDING.finditer(code):
+        inside = any(start <= m.start() < end for _, start, end in bodies)
+        if m.group(2) != m.group(3) or not (m.group(1) in names if m.group(1) else inside):
+            continue
+        line = code.count("\n", 0, m.start()) + 1
+        out.append(f"{rel}:{line}: a strategy method that only forwards to the window's {m.group(3)}: hold the "
+                   f"kind's rule in the strategy, or make it the window's own (a hook of the frame it overrides)")
     return out
 
 

@@ -148,19 +148,54 @@ class RetiredUmbrellaTest(unittest.TestCase):
                 self.assertEqual(faults(line, "client/mainframe/x.cpp"), [])
 
 
-class ItemFrameVirtualTest(unittest.TestCase):
-    def test_a_virtual_of_the_item_windows_frame_fails(self):
-        for line in ["  virtual void ShowResult(int mode);", "  virtual void BuildItemTree() = 0;",
-                     "  virtual ~CCommonFrameWnd();"]:
-            with self.subTest(line):
-                found = faults(line, "client/exam/common_frame_wnd.h")
-                self.assertEqual(len(found), 1, found)
-                self.assertIn("put the hook in the window's strategy", found[0])
+class ForwardingStrategyTest(unittest.TestCase):
+    HEAD = "class PracticeItemStrategy final : public ItemWindowStrategy {\n public:\n  void Init() override;\n};\n"
 
-    def test_overrides_comments_and_other_windows_pass(self):
-        self.assertEqual(faults("  LRESULT OnTimer(UINT, WPARAM, LPARAM, BOOL&) override;", "client/exam/common_frame_wnd.h"), [])
-        self.assertEqual(faults("// the strategy's virtual hooks", "client/exam/common_frame_wnd.h"), [])
-        self.assertEqual(faults("  virtual void ShowResult(int mode) = 0;", "client/exam/item_window_strategy.h"), [])
+    def test_a_strategy_that_forwards_to_the_window_or_holds_it_fails(self):
+        forwards = "a strategy method that only forwards to the window's"
+        holds = "holds a window"
+        cases = [
+            ("out of the body, its header's class", "client/exam/practice_item_strategy.cpp",
+             "void PracticeItemStrategy::Init() { m_window.Init(); }", self.HEAD, [forwards + " Init"]),
+            ("a reply handed on over lines", "client/exam/practice_item_strategy.cpp",
+             "LRESULT PracticeItemStrategy::OnCopyData(UINT m, WPARAM w, LPARAM l, BOOL& h) {\n"
+             "  return m_window->OnCopyData(m, w, l, h);\n}", self.HEAD, [forwards + " OnCopyData"]),
+            ("in the body", "client/exam/x.h",
+             "class S : public ItemWindowStrategy {\n  void ShowResult(int mode) override { w_.ShowResult(mode); }\n"
+             "  bool Ready() const { return w_.Ready(); }\n};", "", [forwards + " ShowResult", forwards + " Ready"]),
+            ("the window held by reference", "client/exam/x.h",
+             "class S final : public ItemWindowStrategy {\n private:\n  CListenItemFrameWnd& m_window;\n};", "",
+             [holds]),
+            ("the window held by a pointer", "client/practice/x.h",
+             "struct S : ItemWindowStrategy {\n  const CSymbolItemFrameWnd* window = nullptr;\n};", "", [holds]),
+        ]
+        for what, rel, code, header, wanted in cases:
+            with self.subTest(what):
+                found = one_place_check.problems(rel, one_place_check.strip_comments(code), header)
+                self.assertEqual(len(found), len(wanted), found)
+                for fault, text in zip(found, wanted):
+                    self.assertIn(text, fault)
+        found = faults("\n\nclass S : public ItemWindowStrategy {\n  CExamineItemFrameWnd& w;\n};", "client/exam/x.h")
+        self.assertIn("x.h:4:", found[0])
+
+    def test_a_strategy_of_rules_and_other_forwards_pass(self):
+        cases = [
+            ("a rule read from a part", "class ListenItemStrategy final : public ItemWindowStrategy {\n public:\n"
+             "  explicit ListenItemStrategy(const ItemSelection& selection) : m_selection(selection) {}\n"
+             "  bool Any() const { return m_selection.current != nullptr; }\n"
+             "  ButtonRules Buttons() const override { return m_base.Rules(); }\n"
+             " private:\n  const ItemSelection& m_selection;\n};"),
+            ("a window handing on to its part", "void CPracticeItemFrameWnd::Init() { m_bars.Init(); }"),
+            ("a class of the same name outside strategies", "class Other : public Base {\n  void Init() { m_x.Init(); }\n};\n"
+             "void Other::Stop() { m_x.Stop(); }"),
+            ("a window handed to a strategy's constructor", "class S : public ItemWindowStrategy {\n"
+             "  explicit S(const CListenItemFrameWnd& window) : m_sel(window.Selection()) {}\n};"),
+            ("in a comment", "// void PracticeItemStrategy::Init() { m_window.Init(); }"),
+        ]
+        for what, code in cases:
+            with self.subTest(what):
+                self.assertEqual(one_place_check.problems("client/exam/x.cpp", one_place_check.strip_comments(code),
+                                                          self.HEAD), [])
 
 
 class OwnStrategyTest(unittest.TestCase):

@@ -52,6 +52,12 @@ The figures, in the order printed:
                           the product classes derived, directly or through their bases, from both
                           CCommonFrameWnd and ItemWindowStrategy (the frame's strategy, which the
                           window should own as an object apart).
+  strategy methods forwarding to the window
+                          the methods of the product classes derived, directly or through their
+                          bases, from ItemWindowStrategy whose whole body hands the call to another
+                          object's member of the same name ("void S::Init() { m_window.Init(); }",
+                          in the class's body or defined outside it), each counted once; "absent"
+                          without ItemWindowStrategy.
 
   include circles of files       strongly connected components of more than one file of the
                                  product files' include graph.
@@ -483,6 +489,39 @@ def own_strategy_windows(tree, frame, strategy="ItemWindowStrategy"):
     return sum(1 for cls in list(bases) if {frame, strategy} <= ancestors(cls, {cls}))
 
 
+# A function whose whole body hands the call to another object's member: its class (when defined
+# outside the body), its name and the member called.
+FORWARDING = re.compile(r"(?:\b(\w+)\s*::\s*)?\b(\w+)\s*\([^;{}]*\)\s*(?:const\s*)?(?:noexcept\s*)?"
+                        r"(?:override\s*)?(?:final\s*)?\{\s*(?:return\s+)?\w+\s*(?:\.|->)\s*(\w+)\s*\([^;{}]*\)\s*;\s*\}")
+
+
+def forwarding_strategy_methods(tree, strategy="ItemWindowStrategy"):
+    bases = class_bases(tree)
+    if not any(strategy in b for b in bases.values()) and not any(
+            re.search(r"\b(?:class|struct)\s+" + strategy + r"\b", tree.code[rel]) for rel in tree.product):
+        return ABSENT
+
+    def derived(cls, seen):
+        return any(b == strategy or (b not in seen and derived(b, seen | {b})) for b in bases.get(cls, ()))
+
+    strategies = {cls for cls in bases if derived(cls, {cls})}
+    found = set()
+    for rel in tree.product:
+        if not rel.endswith((".h", ".hpp", ".cpp")):
+            continue
+        code = tree.code[rel]
+        bodies = [(m.group(1), m.end(), matching_close(code, m.end())) for m in CLASS_HEAD.finditer(code)
+                  if m.group(1) in strategies]
+        for m in FORWARDING.finditer(code):
+            if m.group(2) != m.group(3):
+                continue
+            owner = m.group(1) if m.group(1) in strategies else next(
+                (name for name, start, end in bodies if start <= m.start() < end), None)
+            if owner is not None:
+                found.add((owner, m.group(2)))
+    return len(found)
+
+
 def derived_levels(tree, base):
     bases = collections.defaultdict(set)  # class -> the classes derived from it
     for rel in tree.product:
@@ -521,14 +560,16 @@ def frame_figures(tree):
     members = members_of(tree, cls, header)
     if members is None:
         out += [(f"{cls} members", ABSENT), (f"{cls} virtuals", ABSENT), (f"{cls} protected members", ABSENT),
-                ("item window levels", ABSENT), ("windows that are their own strategy", ABSENT)]
+                ("item window levels", ABSENT), ("windows that are their own strategy", ABSENT),
+                ("strategy methods forwarding to the window", ABSENT)]
     else:
         protected = class_members(access_sections(class_body(tree.code[header], cls))["protected"])
         out += [(f"{cls} members", count_members(members)),
                 (f"{cls} virtuals", sum(1 for text, _, _ in members if re.search(r"\bvirtual\b", text))),
                 (f"{cls} protected members", count_members(protected)),
                 ("item window levels", derived_levels(tree, cls)),
-                ("windows that are their own strategy", own_strategy_windows(tree, cls))]
+                ("windows that are their own strategy", own_strategy_windows(tree, cls)),
+                ("strategy methods forwarding to the window", forwarding_strategy_methods(tree))]
     return out
 
 

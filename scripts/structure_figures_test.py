@@ -273,6 +273,22 @@ class StructureFiguresTest(unittest.TestCase):
         self.assertEqual(got["windows that are their own strategy"], "3")  # Step, Exam, Special
         self.assertEqual(got["item window levels"], "3")
 
+    def test_strategy_methods_forwarding_to_the_window(self):
+        frame = "#pragma once\nclass CCommonFrameWnd {};\n"
+        windows = ("#pragma once\nclass ItemWindowStrategy {\n  virtual void Init() {}\n};\n"
+                   "class Hooks : public ItemWindowStrategy {\n  void Init() override;\n"
+                   "  void Show(int mode) override { w_.Show(mode); }\n  int Kind() const { return w_.KindOf(); }\n};\n"
+                   "class Listen final : public Hooks {\n  bool Ready() const override { return w_->Ready(); }\n};\n"
+                   "class Window : public CCommonFrameWnd {\n  void Init() { m_bars.Init(); }\n};\n")
+        source = ("void Hooks::Init() { m_window.Init(); }\nvoid Window::Show(int m) { m_bars.Show(m); }\n"
+                  "LRESULT Hooks::Reply(UINT m,\n    WPARAM w) {\n  return m_window.Reply(m, w);\n}\n")
+        got = self.figures({"client/exam/common_frame_wnd.h": frame, "client/exam/windows.h": windows,
+                            "client/exam/windows.cpp": source})
+        # Hooks::Init, Show and Reply, Listen::Ready; not Kind (another member), nor the window's own.
+        self.assertEqual(got["strategy methods forwarding to the window"], "4")
+        got = self.figures({"client/exam/common_frame_wnd.h": frame})
+        self.assertEqual(got["strategy methods forwarding to the window"], "absent")
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -161,7 +161,7 @@ void CCommonFrameWnd::FrameRefreshSelection() {
     }
   }
 
-  m_strategy->SelectTreeItem();
+  SelectTreeItem();
   if (m_controls.mainContent != nullptr) m_controls.mainContent->SetAttribute("bordercolor", "#FFFFFFFF");
   ::KillTimer(m_hWnd, itemtimer::kRecordBlink);
 
@@ -194,7 +194,7 @@ void CCommonFrameWnd::FrameShowResult(int mode) {
   if (mode == 0 || CResourceUtil::IsPaperType6(m_open.pubNo) || !HasHomework()) return;
   if (m_run.redo) return;
   if (ShowMultiPractiseTips() == 2) {
-    m_strategy->RestartPractice();
+    RestartPractice();
     return;
   }
   if (m_openers.ShowHomeworkFail(m_hWnd, m_open.homeworkId) != 0) {
@@ -218,7 +218,7 @@ void CCommonFrameWnd::AfterSelectionRefresh() {
     std::weak_ptr<bool> alive = m_alive;
     CMessageWindow::PostDelayed(m_hWnd, 200, [this, alive] {
       if (alive.expired() || !*alive.lock()) return;
-      m_strategy->ShowResult(0);
+      ShowResult(0);
       ShowReturnButtons(false);
     });
   }
@@ -245,7 +245,7 @@ LRESULT CCommonFrameWnd::OnUpdateChsTaskCount(UINT, WPARAM, LPARAM, BOOL& bHandl
               m_open.pubNo.GetString(), m_wait.VoiceTotal());
     } else {
       m_wait.End();
-      m_strategy->ShowResult(1);
+      ShowResult(1);
     }
   } else if (outcome == ResultWait::Outcome::SomeFailed && special) {
     ::PostMessage(LoadingScoreWindow(), WM_SCORE_WAIT_END, 0, static_cast<LPARAM>(-1));

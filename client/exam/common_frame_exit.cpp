@@ -72,11 +72,11 @@ void CCommonFrameWnd::ExitItemWindow(bool fromMessage) {
     }
     // The question is modal over a running paper: nothing plays, records on or counts down
     // under it, and a cancel goes on where the run stood.
-    m_strategy->HoldRunForQuestion(true);
+    HoldRunForQuestion(true);
     const int answer = m_openers.ShowConfirm(m_hWnd, text, "", "", 0, 0, 0);
     if (!::IsWindow(m_hWnd)) return;
     if (answer != 1) {
-      m_strategy->HoldRunForQuestion(false);
+      HoldRunForQuestion(false);
       return;
     }
   }

@@ -142,7 +142,7 @@ void CCommonFrameWnd::FrameInit() {
   }
   ShowHistoryScoreButtons(true);
 
-  m_strategy->BuildItemTree();
+  BuildItemTree();
   if (m_sel.count == 0) m_sel.count = static_cast<int>(m_sel.items.size());
   if (m_sel.count == 0) {
     ::MessageBox(m_hWnd, "数据异常(1), 请重试", "", MB_OK);
@@ -158,14 +158,14 @@ void CCommonFrameWnd::FrameInit() {
     m_popups.HideVolume();
   }
 
-  m_strategy->RefreshSelectionStatus();
+  RefreshSelectionStatus();
   ShowPaperName();
   StyleMainScrollBar();
 
   m_media.wordAudioPlaying = false;
   ::SetTimer(m_hWnd, itemtimer::kHideMain, 500, nullptr);
   VEK_LOG(LOG_INFO, "initcomplete");
-  m_strategy->OnPageInitComplete();
+  OnPageInitComplete();
 
   ResourceDetailRow detail;
   CResourceDetailTable::getRowByPubNo(m_open.pubNo, &detail, "", false, "");
@@ -177,14 +177,12 @@ void CCommonFrameWnd::FrameInit() {
 }
 
 void CCommonFrameWnd::FindFrameControls() {
-  m_controls.closeBtn = Find("Common_CloseBtn");
   m_controls.maxBtn = Find("Common_MaxBtn");
   m_controls.restoreBtn = Find("Common_RestoreBtn");
   m_controls.bannerCollapseBtn = Find("LeftBannerCollapseBtn");
   m_controls.bannerExpandBtn = Find("LeftBannerExpandBtn");
   m_controls.leftBanner = Find("LeftBannerLayout");
   m_controls.mainContent = Find("MainContentPanel");
-  m_controls.bottomPanel = Find("BottomControlPanel");
   m_controls.volumeBtn = Find("VolumeBtn");
   m_controls.cefContent = Find("CefContent");
   m_controls.checkHistoryBtn = Find("CheckHistoryScoreBtn");
@@ -275,7 +273,7 @@ LRESULT CCommonFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lP
       bHandled = FALSE;  // placed in HandleMessage; default processing follows
       return 0;
     case WM_COPYDATA:
-      return m_strategy->OnCopyData(uMsg, wParam, lParam, bHandled);
+      return OnCopyData(uMsg, wParam, lParam, bHandled);
     case WM_WORD_SOUND:
       return OnWordAudio(wParam, lParam);
     case WM_CHOICE_ANSWER:
@@ -290,7 +288,7 @@ LRESULT CCommonFrameWnd::HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lP
     case WM_REDO:
       m_run.redoRequested = true;
       m_wait.End();
-      m_strategy->ShowResult(1);
+      ShowResult(1);
       return 0;
     case WM_EXIT_WITHOUT_ASKING:
       ExitItemWindow(true);
@@ -315,11 +313,11 @@ void CCommonFrameWnd::Notify(TNotifyUI& msg) {
   } else if (type == DUI_MSGTYPE_SELECTCHANGED) {
     OnSelectChanged(msg);
   } else if (type == DUI_MSGTYPE_ITEMCLICK) {
-    m_strategy->OnItemClick(msg);
+    OnItemClick(msg);
   } else if (type == DUI_MSGTYPE_KILLFOCUS) {
     OnKillFocus(msg);
   } else if (type == DUI_MSGTYPE_SETFOCUS) {
-    m_strategy->OnSetFocus(msg);
+    OnSetFocus(msg);
   } else if (type == DUI_MSGTYPE_LINK) {
     OnLink(msg);
   }
@@ -348,9 +346,9 @@ void CCommonFrameWnd::OnControlWindowEvent(CAudioControlWnd* window, int event, 
   const bool material = window == m_popups.Material();
   if (event == 0 || event == 1) {
     if (material) {
-      m_strategy->PlayMaterialAudio(event);
+      PlayMaterialAudio(event);
     } else {
-      m_strategy->PlayRecording(event);
+      PlayRecording(event);
     }
     return;
   }
@@ -361,9 +359,9 @@ void CCommonFrameWnd::OnControlWindowEvent(CAudioControlWnd* window, int event, 
   if (!m_media.player) return;
   if (!m_media.player->IsPlaying()) {
     if (material) {
-      m_strategy->PlayMaterialAudio(0);
+      PlayMaterialAudio(0);
     } else {
-      m_strategy->PlayRecording(0);
+      PlayRecording(0);
     }
   }
   m_media.player->SetPosition(value);
@@ -414,7 +412,7 @@ LRESULT CCommonFrameWnd::OnWordAudio(WPARAM wParam, LPARAM lParam) {
 
 LRESULT CCommonFrameWnd::OnChoiceAnswer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
   BOOL own = FALSE;
-  const LRESULT result = m_strategy->OnGetChooseDetail(uMsg, wParam, lParam, own);
+  const LRESULT result = OnGetChooseDetail(uMsg, wParam, lParam, own);
   if (own) {
     bHandled = TRUE;
     return result;
@@ -516,12 +514,12 @@ void CCommonFrameWnd::OnClick(TNotifyUI& msg) {
     }
   } else if (sender == m_slots.nextBtn && m_slots.nextBtn != nullptr) {
     ++m_sel.index;
-    m_strategy->RefreshSelectionStatus();
+    RefreshSelectionStatus();
   } else if (sender == m_slots.prevBtn && m_slots.prevBtn != nullptr) {
     --m_sel.index;
-    m_strategy->RefreshSelectionStatus();
+    RefreshSelectionStatus();
   } else if (name == "CheckHistoryScoreBtn" || name == "CheckHistoryScoreDescBtn" || name == "HistoryScoreBtn") {
-    m_strategy->ShowResult(0);
+    ShowResult(0);
   } else if (name == "VolumeBtn") {
     m_popups.ToggleVolume(m_hWnd);
   } else if (name == "ReturnToFrameBtn" || name == "ReturnToFrameDescBtn") {
@@ -534,7 +532,7 @@ void CCommonFrameWnd::OnClick(TNotifyUI& msg) {
       ShowWarningText("作业已经补交, 不可重复练习", 3000);
       return;
     }
-    m_strategy->RefreshSelectionStatus();
+    RefreshSelectionStatus();
   } else if (name == "BtnWrongbook") {
     MainRequests::ShowMainAndWrongbook(m_openers.MainWindow());
   } else if (name == "BtnFix") {
@@ -542,7 +540,7 @@ void CCommonFrameWnd::OnClick(TNotifyUI& msg) {
     if (data == "fix") {
       m_open.wrongbookDetail = false;
       m_open.wrongbookMode = true;
-      m_strategy->RefreshSelectionStatus();
+      RefreshSelectionStatus();
     } else if (data == "next") {
       // The next mistake comes from the service's list, which holds this one until the
       // correction's answers are submitted: the list is asked for once they are.

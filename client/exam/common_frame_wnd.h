@@ -11,12 +11,13 @@
 // control windows and the volume window, ControlWindows, control_windows.h), the wrong-answer
 // book's bars and entry (WrongbookBars, wrongbook_bars.h), the homework's bars (HomeworkBars,
 // homework_bars.h) and the wait for uploads before a redo (UploadWait, upload_wait.h); its timers
-// are named in item_timers.h. Where the windows differ the frame asks the strategy it was given
+// are named in item_timers.h. Where the windows differ by the rules of their kind (which kind the
+// window is, the rules of the frame's buttons) the frame asks the strategy it was given
 // (ItemWindowStrategy, item_window_strategy.h, set with UseStrategy), an object each window owns
-// and never the window itself: the window's start-up around the frame's part (FrameInit), its
-// tree, what the selection and a result show around the frame's parts (FrameRefreshSelection,
-// FrameShowResult), the replies, notifications and media it handles and the rules of the frame's
-// buttons. The frame introduces no virtual of its own.
+// that holds no window; where a window does its own work (its start-up around the frame's part
+// FrameInit, its tree, what the selection and a result show around the frame's parts
+// FrameRefreshSelection and FrameShowResult, the replies, notifications and media it handles) the
+// frame calls the window's hooks, its virtual members below.
 //
 // Files: common_frame_wnd.cpp (creation, Init, routing, messages, timers, clicks),
 // common_frame_display.cpp (the item display and result collection), common_frame_tree.cpp (the
@@ -80,7 +81,7 @@ class CCommonFrameWnd : public FrameSkeleton {
   // exist.
   void ShowReturnButtons(bool visible);
   void SetReturnButtons(bool visible);
-  // The frame's part of the start-up (the strategy's Init calls it): the paper's reader, the
+  // The frame's part of the start-up (the window's Init calls it): the paper's reader, the
   // homework, the controls, the paths, the media player, the tree (BuildItemTree), the volume
   // window, the first selection, the paper's name and the control windows.
   void FrameInit();
@@ -107,9 +108,7 @@ class CCommonFrameWnd : public FrameSkeleton {
   // ---- opening parameters (the window factory sets them before creating the window) ------------
   void SetOpening(const ItemWindowOpening& open) { m_open = open; }
   const ItemWindowOpening& Opening() const { return m_open; }
-  void SetRestart(bool v) { m_run.restart = v; }
   void SetRedo(bool v) { m_run.redo = v; }
-  void SetAskBeforeExit(bool v) { m_run.askBeforeExit = v; }
 
   // ---- paths (each a new text; no file is touched) ---------------------------------------------
   CString GetViewPath(const CString& subFolder, const CString& fileName) const;
@@ -123,9 +122,7 @@ class CCommonFrameWnd : public FrameSkeleton {
   bool IsWrongbookDetail() const { return m_open.wrongbookDetail; }
   bool IsWrongbookMode() const { return m_open.wrongbookMode; }
   bool IsColumn103Homework() const { return m_homework.FirstColumnID == "103"; }
-  bool IsParentColumn112() const { return m_parentColumn112; }
   bool IsWordAudioPlaying() const { return m_media.wordAudioPlaying; }
-  bool IsMaterialPlaying() const { return m_media.materialPlaying; }
   void SetSeqId(const CString& v) { m_seqId = v; }
   const CString& SeqId() const { return m_seqId; }
   bool HasHomework() const { return m_open.HasHomework(); }
@@ -137,7 +134,6 @@ class CCommonFrameWnd : public FrameSkeleton {
   CAudioControlWnd* MaterialControl() const { return m_popups.Material(); }
   CAudioControlWnd* RecordingControl() const { return m_popups.Recording(); }
   CMediaPlayer* MediaPlayer() const { return m_media.player.get(); }
-  const CString& UserDataDir() const { return m_paths.userDataDir; }
   const CString& PaperRoot() const { return m_paths.paperRoot; }
 
   void ShowListenButtons(bool visible);
@@ -165,6 +161,43 @@ class CCommonFrameWnd : public FrameSkeleton {
   // The recorder's level (derived windows call it for the recorder's level message).
   LRESULT OnRecordLevel(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
 
+  // ---- the window's own work, which the frame reaches (each window overrides what it does) -------
+  // The window's start-up (InitWindow): the window binds its own controls and slots, runs the
+  // frame's part (FrameInit) and finishes its own.
+  virtual void Init() = 0;
+  // The items of the paper into the frame's list and the tree (from FrameInit).
+  virtual void BuildItemTree() = 0;
+  // The tree node of the current item selected (from FrameRefreshSelection); a window whose tree
+  // has no node to select does nothing.
+  virtual void SelectTreeItem() {}
+  // The page area has loaded its first page (after FrameInit).
+  virtual void OnPageInitComplete() {}
+  // The current item shown anew (the window's part around FrameRefreshSelection).
+  virtual void RefreshSelectionStatus() = 0;
+  // The result view: mode 0 the stored result, 1 the scores just collected (the window's part
+  // around FrameShowResult).
+  virtual void ShowResult(int mode) = 0;
+  // The redo asked for on a result ("再练一次"): every item's result cleared.
+  virtual void RestartPractice() {}
+  // While the exit question is up the run stands still (on: held; off: it goes on where it stood).
+  virtual void HoldRunForQuestion(bool) {}
+  virtual void OnItemClick(DuiLib::TNotifyUI&) {}
+  virtual void OnSetFocus(DuiLib::TNotifyUI&) {}
+  // A reply to the window (WM_COPYDATA): none handled, 0.
+  virtual LRESULT OnCopyData(UINT, WPARAM, LPARAM, BOOL& bHandled) {
+    bHandled = TRUE;
+    return 0;
+  }
+  // A choice item's answer from the page (WM_CHOICE_ANSWER): a window that scores it itself sets
+  // bHandled; left unhandled, the frame hands the answer to the choice scoring.
+  virtual LRESULT OnGetChooseDetail(UINT, WPARAM, LPARAM, BOOL& bHandled) {
+    bHandled = FALSE;
+    return 0;
+  }
+  // The media control windows' play and pause (action: 0 play, 1 pause).
+  virtual void PlayMaterialAudio(int) {}
+  virtual void PlayRecording(int) {}
+
   // ---- exit and bars (common_frame_exit.cpp) ---------------------------------------------------
   void ExitItemWindow(bool fromMessage);
   void InitSeqId();
@@ -182,16 +215,14 @@ class CCommonFrameWnd : public FrameSkeleton {
   CCommonFrameWnd(const JobServices& services, CHomeworkTime& homeworkTime, RunState& run, const WindowOpeners& openers);
   // The run's homework use-time keeper.
   CHomeworkTime& HomeworkTime() const { return m_homeworkTime; }
-  // The window's strategy (an object of its own that the item window owns, never the window);
-  // set before the window is created, it outlives the frame's use of it.
-  void UseStrategy(ItemWindowStrategy& strategy) { m_strategy = &strategy; }
-  // The strategy given (for the hooks a base of several windows asks of the window it is).
-  ItemWindowStrategy& Strategy() const { return *m_strategy; }
+  // The rules of the window's kind (an object of its own that the item window owns, never the
+  // window); set before the window is created, it outlives the frame's use of it.
+  void UseStrategy(const ItemWindowStrategy& strategy) { m_strategy = &strategy; }
   // What StartEngineReset runs instead of posting the reset job.
   void SetEngineReset(std::function<void()> reset) { m_engineReset = std::move(reset); }
 
   const std::vector<std::string>& ClientClasses() const override;
-  void InitWindow() override { m_strategy->Init(); }
+  void InitWindow() override { Init(); }
   LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
 
   // Helpers.
@@ -216,7 +247,7 @@ class CCommonFrameWnd : public FrameSkeleton {
   void StyleMainScrollBar();
   LRESULT OnWordAudio(WPARAM wParam, LPARAM lParam);
   LRESULT OnAnswerVideo(WPARAM wParam);
-  // A choice item's answer to the choice scoring, unless the strategy scores it.
+  // A choice item's answer to the choice scoring, unless the window scores it (OnGetChooseDetail).
   LRESULT OnChoiceAnswer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
   bool IsSpecialResultPaper() const;
   void PostReturnRequest();
@@ -227,20 +258,18 @@ class CCommonFrameWnd : public FrameSkeleton {
   CString m_seqId;
   bool m_parentColumn112 = false;
   int m_bannerWidth = 0;
-  ItemWindowStrategy* m_strategy = nullptr;
+  const ItemWindowStrategy* m_strategy = nullptr;
   std::function<void()> m_engineReset;
 
  protected:
   // Controls found by Init (a missing one stays null).
   struct FrameControls {
-    DuiLib::CControlUI* closeBtn = nullptr;
     DuiLib::CControlUI* maxBtn = nullptr;
     DuiLib::CControlUI* restoreBtn = nullptr;
     DuiLib::CControlUI* bannerCollapseBtn = nullptr;
     DuiLib::CControlUI* bannerExpandBtn = nullptr;
     DuiLib::CControlUI* leftBanner = nullptr;
     DuiLib::CControlUI* mainContent = nullptr;
-    DuiLib::CControlUI* bottomPanel = nullptr;
     DuiLib::CControlUI* volumeBtn = nullptr;
     DuiLib::CControlUI* cefContent = nullptr;
     DuiLib::CControlUI* checkHistoryBtn = nullptr;

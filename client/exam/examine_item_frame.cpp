@@ -51,7 +51,7 @@ CExamineItemFrameWnd::CExamineItemFrameWnd(const JobServices& services, const Pr
                                            CHomeworkTime& homeworkTime, RunState& run,
       const WindowOpeners& openers)
     : CStepItemFrameWnd(services, homeworkTime, run, openers), m_config(config) {
-  UseStrategy(m_hooks);
+  UseStrategy(m_rules);
   if (!m_services.scores.StreamScoreOn()) EngineUtil::SendHealthCheck(m_services.scores, m_openers.MainWindow());
   m_fastAction = DataFolder::GetTestIniValue("UI", "allow_fast_action") == "1";
   m_singleSubmit = DataFolder::GetTestIniValue("UI", "exam_single_enabled") == "1";

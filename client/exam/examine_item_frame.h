@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "client/core/program_config.h"
-#include "client/exam/examine_item_strategy.h"
 #include "client/exam/step_item_frame.h"
 
 struct TaskResource;
@@ -48,17 +47,17 @@ class CExamineItemFrameWnd : public CStepItemFrameWnd {
   void SetOriginClass(const CString& v) { m_originClass = v; }
 
   // ---- the window (examine_item_frame.cpp) ----------------------------------------------------
-  void Init();
-  void OnPageInitComplete();
-  void BuildItemTree();
-  void RefreshSelectionStatus();
-  void ShowResult(int reason);
+  void Init() override;
+  void OnPageInitComplete() override;
+  void BuildItemTree() override;
+  void RefreshSelectionStatus() override;
+  void ShowResult(int reason) override;
   void OnClick(DuiLib::TNotifyUI& msg) override;
   void OnLink(DuiLib::TNotifyUI& msg) override;
-  void OnItemClick(DuiLib::TNotifyUI& msg);
-  void OnSetFocus(DuiLib::TNotifyUI& msg);
+  void OnItemClick(DuiLib::TNotifyUI& msg) override;
+  void OnSetFocus(DuiLib::TNotifyUI& msg) override;
   // A scoring reply (WM_COPYDATA).
-  LRESULT OnCopyData(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+  LRESULT OnCopyData(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
   void Redo();
   void ShowPlayControls(bool on);
   void ShowResultLayout(int card);
@@ -78,8 +77,8 @@ class CExamineItemFrameWnd : public CStepItemFrameWnd {
   void NextOperFlow() override;
   void PrevOperFlow(bool force);
   void StopCurrentStep() override;
-  void PlayMaterialAudio(int kind);
-  void PlayRecording(int kind);
+  void PlayMaterialAudio(int kind) override;
+  void PlayRecording(int kind) override;
 
   // ---- scoring (examine_item_results.cpp) -----------------------------------------------------
   // 1 after handing the task to a route (or finding no engine host), -1 when no task was found.
@@ -169,6 +168,6 @@ class CExamineItemFrameWnd : public CStepItemFrameWnd {
   bool m_singleSubmit = false;
   CString m_originClass;
 
-  // What the frame asks of this window (not the window itself).
-  ExamineItemStrategy m_hooks{*this};
+  // The rules of the exam window's kind (the defaults).
+  const ItemWindowStrategy m_rules{ItemWindowKind::Examine};
 };

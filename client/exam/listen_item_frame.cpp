@@ -52,7 +52,7 @@ CListenItemFrameWnd::CListenItemFrameWnd(const JobServices& services, const Prog
                                          CHomeworkTime& homeworkTime, RunState& run,
       const WindowOpeners& openers)
     : CStepItemFrameWnd(services, homeworkTime, run, openers), m_config(config) {
-  UseStrategy(m_hooks);
+  UseStrategy(m_rules);
 }
 
 CListenItemFrameWnd::~CListenItemFrameWnd() {

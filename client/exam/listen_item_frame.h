@@ -72,9 +72,9 @@ class CListenItemFrameWnd : public CStepItemFrameWnd {
   void SetOpenRequest(const OpenRequest& request);
 
   // ---- the window (listen_item_frame.cpp) -------------------------------------------------------
-  void Init();
+  void Init() override;
   void OnClick(DuiLib::TNotifyUI& msg) override;
-  void OnItemClick(DuiLib::TNotifyUI& msg);
+  void OnItemClick(DuiLib::TNotifyUI& msg) override;
   void OnSelectChanged(DuiLib::TNotifyUI& msg) override;
   // Shows control `index` of the step control state (13: none) and sets the status line.
   void ShowStepControls(int index);
@@ -86,12 +86,12 @@ class CListenItemFrameWnd : public CStepItemFrameWnd {
   void OnChooseReturned(const bool* right);
 
   // ---- the item list and the tree (listen_item_tree.cpp) ----------------------------------------
-  void BuildItemTree();
+  void BuildItemTree() override;
   void BuildItemList();
-  void SelectTreeItem();
-  void RefreshSelectionStatus();
+  void SelectTreeItem() override;
+  void RefreshSelectionStatus() override;
   // mode 0 shows the result view as it stands, any other mode starts it afresh.
-  void ShowResult(int mode);
+  void ShowResult(int mode) override;
   // A folder node for the row's section at the top level of the tree.
   NaviNode* AddSectionNode(const PaperItemRow& row);
   static TreeNaviNode MakeTreeNode(int nodeType);
@@ -101,7 +101,6 @@ class CListenItemFrameWnd : public CStepItemFrameWnd {
   // Replaces the steps of item `number` by the read item's four (page, audio, pause for the
   // recording, recording of 5 s for "read_word", else 20 s).
   void MakeReadSteps(int number);
-  static bool IsOralItem(const CString& category);
   static bool IsReadItem(const CString& category);
   // Stars of a score: score ÷ full × 10, whole stars (0 for a full mark of 0).
   static long long GetScoreLevel(double score, double fullScore);
@@ -148,18 +147,18 @@ class CListenItemFrameWnd : public CStepItemFrameWnd {
 
   // ---- material, recordings and sounds (listen_item_media.cpp) ---------------------------------
   virtual void PlayMaterial(bool start);
-  void PlayRecording(int start);
+  void PlayRecording(int start) override;
   virtual void PlayAnswerSound(bool right);
   // Message 1137: the page's PlayRecord (mode 1), PauseRecord (2) and StopRecord (3); the heap
   // list of texts (paper publish number, item publish id, file name) is freed here. 1.
   int OnRecordCommand(WPARAM wParam, LPARAM lParam);
-  void OnSetFocus(DuiLib::TNotifyUI& msg);
+  void OnSetFocus(DuiLib::TNotifyUI& msg) override;
 
   // A choice item's answer from the page (WM_CHOICE_ANSWER), scored here.
-  LRESULT OnGetChooseDetail(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+  LRESULT OnGetChooseDetail(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
   // WM_COPYDATA: one "resultmark" (or "callback") reply; -1 when the text is not JSON (the tests
   // read the replies on their way in).
-  virtual LRESULT OnCopyData(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+  LRESULT OnCopyData(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
 
   // ---- state the tests read ---------------------------------------------------------------------
   int ResultCount() const { return m_resultCount; }
@@ -282,6 +281,6 @@ class CListenItemFrameWnd : public CStepItemFrameWnd {
   static std::atomic<HWND> s_levelTarget;
   HWND m_levelHwnd = nullptr;
 
-  // What the frame asks of this window (not the window itself).
-  ListenItemStrategy m_hooks{*this};
+  // The rules of the listening window's kind, read from the selection.
+  const ListenItemStrategy m_rules{m_sel};
 };

@@ -48,7 +48,7 @@ void CListenItemFrameWnd::PlayMaterial(bool start) {
   StopForStart();
   if (MediaVisible(m_slots.replayDescBtn)) PlayRecording(0);
   if (m_sel.current == nullptr || !m_media.player) return;
-  const CString path = IsOralItem(m_sel.current->Category) ? OralMaterialPath() : StepMediaFile(CurrentStep());
+  const CString path = ListenItemStrategy::IsOralItem(m_sel.current->Category) ? OralMaterialPath() : StepMediaFile(CurrentStep());
   if (path.IsEmpty() || !LocalFiles::FileExists(path)) {
     m_openers.ShowWarning(m_hWnd, 0, "音频播放失败", 2000, 300, 102);
     return;

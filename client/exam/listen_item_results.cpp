@@ -329,7 +329,7 @@ void CListenItemFrameWnd::ShowChoiceResult(bool reset) {
 void CListenItemFrameWnd::OnPageLoaded() {
   ::KillTimer(m_hWnd, kTimerPageReady);
   if (m_sel.current == nullptr) return;
-  if (IsOralItem(m_sel.current->Category)) {
+  if (ListenItemStrategy::IsOralItem(m_sel.current->Category)) {
     ShowOralScores();
   } else {
     ShowChoiceMarks();

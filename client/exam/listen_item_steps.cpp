@@ -120,7 +120,7 @@ void CListenItemFrameWnd::PlayCurrentStep() {
     NextStep();
     return;
   } else if (type == "pause") {
-    if (IsOralItem(m_sel.current->Category)) {
+    if (ListenItemStrategy::IsOralItem(m_sel.current->Category)) {
       if (step.FileParams == "play") ShowStepControls(kStartToPlay);
       if (step.FileParams == "record") ShowStepControls(kStartRecord);
     }
@@ -153,7 +153,7 @@ void CListenItemFrameWnd::CountDown(const ItemCtrlInfo& step) {
 }
 
 CString CListenItemFrameWnd::StepMediaFile(const ItemCtrlInfo& step) {
-  const bool oral = m_sel.current != nullptr && IsOralItem(m_sel.current->Category);
+  const bool oral = m_sel.current != nullptr && ListenItemStrategy::IsOralItem(m_sel.current->Category);
   if (m_paperReader) {
     CString path;
     if (oral && IsReadItem(m_sel.current->Category)) {

@@ -1,31 +1,24 @@
 #pragma once
-// ListenItemStrategy: what the frame asks of the listening item window (CListenItemFrameWnd): its
-// start-up, its tree and selection, a result shown, the exit question's hold of the step run, the
-// clicks and focus, the scoring replies, the choice answers it scores itself, the recording the
-// control window plays and its button rules. It is not the window: it holds the window it was made
-// for and hands each of the frame's questions to the window's member of the same name.
+// ListenItemStrategy: the listening item window's rules, read from the frame's selection
+// (ItemSelection) it is made with: which items are spoken (the others are answered on the page),
+// the history-score button that stays hidden and the return buttons that show for a spoken item
+// only.
+#include "client/exam/item_selection.h"
 #include "client/exam/item_window_strategy.h"
-
-class CListenItemFrameWnd;
+#include "platform/mfc/cstring.h"
 
 class ListenItemStrategy final : public ItemWindowStrategy {
  public:
-  explicit ListenItemStrategy(CListenItemFrameWnd& window) : m_window(window) {}
+  explicit ListenItemStrategy(const ItemSelection& selection) : m_selection(selection) {}
 
-  void Init() override;
-  void BuildItemTree() override;
-  void SelectTreeItem() override;
-  void RefreshSelectionStatus() override;
-  void ShowResult(int mode) override;
-  void HoldRunForQuestion(bool on) override;
-  void OnItemClick(DuiLib::TNotifyUI& msg) override;
-  void OnSetFocus(DuiLib::TNotifyUI& msg) override;
-  LRESULT OnCopyData(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
-  LRESULT OnGetChooseDetail(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
-  void PlayRecording(int action) override;
+  // The categories answered on the page (a choice, a blank, a judgement, lyrics, the answers'
+  // check); every other category is spoken.
+  static bool IsAnswerCategory(const CString& category);
+  static bool IsOralItem(const CString& category) { return !IsAnswerCategory(category); }
+
   // The history-score button itself stays hidden; the return buttons show for spoken items only.
   ButtonRules Buttons() const override;
 
  private:
-  CListenItemFrameWnd& m_window;
+  const ItemSelection& m_selection;
 };

@@ -23,11 +23,6 @@ namespace {
 
 constexpr double kTreePresent = -0.00001;
 
-bool TreeNodeIsAnswerCategory(const CString& category) {
-  return category == "choose" || category == "Fill_in_the_blanks" || category == "Listen_judge" ||
-         category == "Listening_lyrics" || category == "check_answers";
-}
-
 void TreeShow(CControlUI* c, bool on) {
   if (c != nullptr) c->SetVisible(on);
 }
@@ -35,8 +30,6 @@ void TreeShow(CControlUI* c, bool on) {
 }  // namespace
 
 // ---- item kinds -----------------------------------------------------------------------------------
-
-bool CListenItemFrameWnd::IsOralItem(const CString& category) { return !TreeNodeIsAnswerCategory(category); }
 
 bool CListenItemFrameWnd::IsReadItem(const CString& category) {
   return category == "read_sentence" || category == "read_word";
@@ -142,9 +135,9 @@ void CListenItemFrameWnd::BuildItemList() {
     if (group.empty()) continue;
     NaviNode* sectionNode = AddSectionNode(group.front());
     const CString& category = group.front().Category;
-    const int kind = IsReadItem(category) || IsOralItem(category) ? 4 : 3;
+    const int kind = IsReadItem(category) || ListenItemStrategy::IsOralItem(category) ? 4 : 3;
     TreeNaviNode childNode = MakeTreeNode(kind);
-    if (TreeNodeIsAnswerCategory(category) || IsReadItem(category)) {
+    if (ListenItemStrategy::IsAnswerCategory(category) || IsReadItem(category)) {
       AddRowItems(sectionNode, group, kind, childNode);
     } else {
       AddSectionItem(sectionNode, group, kind, childNode);
@@ -335,7 +328,7 @@ void CListenItemFrameWnd::ShowItemPage() {
 }
 
 bool CListenItemFrameWnd::GetStepMedia() {
-  if (m_sel.current == nullptr || IsOralItem(m_sel.current->Category)) return false;
+  if (m_sel.current == nullptr || ListenItemStrategy::IsOralItem(m_sel.current->Category)) return false;
   if (m_paperReader) {
     // The item's material of a paper read without steps; a paper with steps has none here.
     m_stepMedia.kind = 0;
@@ -398,7 +391,7 @@ void CListenItemFrameWnd::RefreshSelectionStatus() {
 }
 
 void CListenItemFrameWnd::StartItem() {
-  if (IsOralItem(m_sel.current->Category)) {
+  if (ListenItemStrategy::IsOralItem(m_sel.current->Category)) {
     ShowStepControls(kPlay);
     ShowNavButtons(false, true);
     ::PostMessage(m_hWnd, WM_LISTEN_PRESS_PLAY, 0, 0);
@@ -423,7 +416,7 @@ void CListenItemFrameWnd::ShowResult(int mode) {
   // message) marks them ready and asks for this view again.
   if (m_run.redoRequested || !reset) {
     ShowNavButtons(true, false);
-    if (m_sel.current != nullptr && IsOralItem(m_sel.current->Category)) {
+    if (m_sel.current != nullptr && ListenItemStrategy::IsOralItem(m_sel.current->Category)) {
       if (!ShowOralResult(reset)) return;
     } else {
       ShowChoiceResult(reset);

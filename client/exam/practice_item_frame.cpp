@@ -146,7 +146,7 @@ CString PracticeSetDataCall(const CString& data, const CString& itemText, const 
 CPracticeItemFrameWnd::CPracticeItemFrameWnd(const JobServices& services, CHomeworkTime& homeworkTime, RunState& run,
       const WindowOpeners& openers)
     : CCommonFrameWnd(services, homeworkTime, run, openers) {
-  UseStrategy(m_hooks);
+  UseStrategy(m_rules);
 }
 
 CPracticeItemFrameWnd::~CPracticeItemFrameWnd() {

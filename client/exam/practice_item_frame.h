@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "client/exam/common_frame_wnd.h"
-#include "client/exam/practice_item_strategy.h"
 
 struct TaskResource;
 
@@ -54,22 +53,22 @@ class CPracticeItemFrameWnd : public CCommonFrameWnd {
   // 0; the code that stays non-zero is an error.
   static int PracticeMsgCode(int msgCode, double resultFs, double threshold);
 
-  // ---- the window kit's hooks and what the frame asks (PracticeItemStrategy) ----------------------
+  // ---- the window kit's hooks and the frame's -----------------------------------------------------
   DuiLib::LPCTSTR GetWindowClassName() const override { return "NorvVekPractice"; }
   LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) override;
-  void Init();
-  void SelectTreeItem();
-  void BuildItemTree();
-  void RefreshSelectionStatus();
-  void ShowResult(int mode);
-  void RestartPractice();
+  void Init() override;
+  void SelectTreeItem() override;
+  void BuildItemTree() override;
+  void RefreshSelectionStatus() override;
+  void ShowResult(int mode) override;
+  void RestartPractice() override;
   void OnClick(DuiLib::TNotifyUI& msg) override;
-  void OnItemClick(DuiLib::TNotifyUI& msg);
-  void OnSetFocus(DuiLib::TNotifyUI& msg);
+  void OnItemClick(DuiLib::TNotifyUI& msg) override;
+  void OnSetFocus(DuiLib::TNotifyUI& msg) override;
   LRESULT OnTimer(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
-  LRESULT OnCopyData(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
-  void PlayMaterialAudio(int action);
-  void PlayRecording(int action);
+  LRESULT OnCopyData(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+  void PlayMaterialAudio(int action) override;
+  void PlayRecording(int action) override;
 
   // ---- recording and scoring (practice_scoring.cpp) ---------------------------------------------
   void StartRecording();
@@ -139,6 +138,6 @@ class CPracticeItemFrameWnd : public CCommonFrameWnd {
   std::uint64_t m_recordStart = 0;  // platform clock, ms
   std::vector<ItemExtra> m_extra;  // by item number - 1
 
-  // What the frame asks of this window (not the window itself).
-  PracticeItemStrategy m_hooks{*this};
+  // The rules of the practice window's kind (the defaults).
+  const ItemWindowStrategy m_rules{ItemWindowKind::Practice};
 };

@@ -43,7 +43,7 @@ CSpecialItemFrameWnd::CSpecialItemFrameWnd(const JobServices& services, const Pr
                                            CHomeworkTime& homeworkTime, RunState& run,
       const WindowOpeners& openers)
     : CStepItemFrameWnd(services, homeworkTime, run, openers), m_config(config) {
-  UseStrategy(m_hooks);
+  UseStrategy(m_rules);
 }
 CSpecialItemFrameWnd::~CSpecialItemFrameWnd() = default;
 

@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "client/core/program_config.h"
-#include "client/exam/special_item_strategy.h"
 #include "client/exam/step_item_frame.h"
 
 struct TaskResource;
@@ -48,13 +47,13 @@ class CSpecialItemFrameWnd : public CStepItemFrameWnd {
   static CString WindowTitle();
 
   // ---- the window (special_item_frame.cpp) ----------------------------------------------------
-  void Init();
-  void BuildItemTree();
-  void RefreshSelectionStatus();
+  void Init() override;
+  void BuildItemTree() override;
+  void RefreshSelectionStatus() override;
   void OnClick(DuiLib::TNotifyUI& msg) override;
-  void OnItemClick(DuiLib::TNotifyUI& msg);
+  void OnItemClick(DuiLib::TNotifyUI& msg) override;
   // A scoring reply (WM_COPYDATA).
-  LRESULT OnCopyData(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+  LRESULT OnCopyData(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
 
   // ---- the step player (special_item_steps.cpp) -----------------------------------------------
   void OperFlow() override;
@@ -69,7 +68,7 @@ class CSpecialItemFrameWnd : public CStepItemFrameWnd {
 
   // ---- scoring (special_item_results.cpp) -----------------------------------------------------
   void SendScoreTask(CString engineType, int itemId);
-  void ShowResult(int mode);
+  void ShowResult(int mode) override;
   void ShowSectionScore() override;
   // The verdict of one reply: any code but 0 is an engine error scored 0; a "resultmark" is
   // adjusted by the engine-score rate table; sub-scores only for the detail categories.
@@ -122,6 +121,6 @@ class CSpecialItemFrameWnd : public CStepItemFrameWnd {
   // A practice step has reset the section's chosen answers since the item was shown (once an item).
   bool m_practiseReset = false;
 
-  // What the frame asks of this window (not the window itself).
-  SpecialItemStrategy m_hooks{*this};
+  // The rules of the special training's kind (the defaults).
+  const ItemWindowStrategy m_rules;
 };

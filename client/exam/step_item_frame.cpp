@@ -713,7 +713,7 @@ void CStepItemFrameWnd::PlayStepVideo(const ItemCtrlInfo& step, int attempt) {
     case VideoOpen::Retrying:
       return;
     case VideoOpen::Failed:
-      Strategy().RefreshSelectionStatus();
+      RefreshSelectionStatus();
       return;
     case VideoOpen::Opened:
       break;

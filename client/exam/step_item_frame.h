@@ -7,9 +7,8 @@
 // timers, listening to the material and replaying the recording, the recordings the page asks to
 // play and the section's scores in the page. Each window keeps its own walk through the steps
 // (OperFlow, NextOperFlow, stepping back, StopCurrentStep) and its own scoring, and gives the frame
-// a strategy object of its own (ExamineItemStrategy, SpecialItemStrategy, ListenItemStrategy,
-// SymbolItemStrategy), which reaches the shared hooks here (SelectTreeItem, OnSetFocus,
-// HoldRunForQuestion) through the window.
+// the rules of its kind (ItemWindowStrategy; ListenItemStrategy, SymbolItemStrategy); the frame's
+// hooks the step windows share are here (SelectTreeItem, OnSetFocus, HoldRunForQuestion).
 #include <functional>
 #include <optional>
 #include <vector>
@@ -53,7 +52,7 @@ class CStepItemFrameWnd : public CCommonFrameWnd {
   // The exit question holds the run: a playing media paused, the count-down and the recording's
   // blink stopped (the recording stays open, its time not running); released, what was held
   // goes on and the status line shows the step again. A run the student had paused stays paused.
-  void HoldRunForQuestion(bool on);
+  void HoldRunForQuestion(bool on) override;
   // The bottom panel in the state; while a run is on and its current step is not the last, the
   // status line shows the step's hint instead. Complete shows the section buttons and enables
   // the volume and step buttons, Scoring disables them.
@@ -64,10 +63,10 @@ class CStepItemFrameWnd : public CCommonFrameWnd {
   // warning when there is no material; off: stop while the description button shows).
   void ListenMaterial(bool on);
   void ReplayRecording(bool on);
-  void SelectTreeItem();
+  void SelectTreeItem() override;
   // The focus of ListenGif or ReplayGif stops listening or replaying; RecordStopGif ends the
   // recording early.
-  void OnSetFocus(DuiLib::TNotifyUI& msg);
+  void OnSetFocus(DuiLib::TNotifyUI& msg) override;
 
  protected:
   // A step window over the run's job services, homework use-time keeper (which outlive it) and

@@ -41,7 +41,7 @@ std::atomic<CSymbolItemFrameWnd*> CSymbolItemFrameWnd::s_recording{nullptr};
 CSymbolItemFrameWnd::CSymbolItemFrameWnd(const JobServices& services, CHomeworkTime& homeworkTime, RunState& run,
       const WindowOpeners& openers)
     : CStepItemFrameWnd(services, homeworkTime, run, openers) {
-  UseStrategy(m_hooks);
+  UseStrategy(m_rules);
 }
 
 CSymbolItemFrameWnd::~CSymbolItemFrameWnd() {
@@ -78,7 +78,7 @@ void CSymbolItemFrameWnd::Init() {
   m_startToPlayBtn = Find("btnStartToPlay");
   m_naviBtn = Find("btnNavi");
   Show(Find("Symbol_Space"), true);
-  m_homeworkExam = CTblOpr::getHomeworkExam(m_open.homeworkId);
+  m_rules.SetHomeworkExam(CTblOpr::getHomeworkExam(m_open.homeworkId));
 
   FrameInit();
 
@@ -194,7 +194,7 @@ void CSymbolItemFrameWnd::RefreshSelectionStatus() {
   SetControlState(kPlay);
   if (!m_fromLearning) {
     ::PostMessage(m_hWnd, WM_LISTEN_PRESS_PLAY, 0, 0);
-  } else if (m_homeworkExam) {
+  } else if (IsHomeworkExam()) {
     ShowResult(0);
   }
   AfterSelectionRefresh();

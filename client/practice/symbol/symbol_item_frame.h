@@ -53,11 +53,13 @@ class CSymbolItemFrameWnd : public CStepItemFrameWnd {
   void SetFromLearning(bool v) { m_fromLearning = v; }
 
   // ---- the window (symbol_item_frame.cpp) ------------------------------------------------------
-  void Init();
-  void BuildItemTree();
-  void RefreshSelectionStatus();
+  void Init() override;
+  void BuildItemTree() override;
+  void RefreshSelectionStatus() override;
+  // Its tree has no node to select.
+  void SelectTreeItem() override {}
   // A homework exam: the history and return buttons stay hidden (SymbolItemStrategy::Buttons).
-  bool IsHomeworkExam() const { return m_homeworkExam; }
+  bool IsHomeworkExam() const { return m_rules.HomeworkExam(); }
   void OnClick(DuiLib::TNotifyUI& msg) override;
   void OnSelectChanged(DuiLib::TNotifyUI& msg) override;
   // The bottom panel in the row's state (see ControlState).
@@ -82,9 +84,9 @@ class CSymbolItemFrameWnd : public CStepItemFrameWnd {
   // The result of the current item: 1 = it was just scored (its total from its tasks, or the
   // section's total for a choice or fill-in item), 0 = the stored result. A call while one runs
   // is logged and ignored.
-  void ShowResult(int mode);
+  void ShowResult(int mode) override;
   // A scoring reply (WM_COPYDATA).
-  LRESULT OnCopyData(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+  LRESULT OnCopyData(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
   // Timer 1019 found the page loaded: the item buttons, then ShowScoreDetails.
   void ShowSectionScore() override;
   // The page's score scripts of the current item (nothing for an item without a stored score).
@@ -164,7 +166,6 @@ class CSymbolItemFrameWnd : public CStepItemFrameWnd {
   DuiLib::CControlUI* m_naviBtn = nullptr;
 
   bool m_fromLearning = false;
-  bool m_homeworkExam = false;
   bool m_completedAtOpen = false;
   bool m_challengeDone = false;  // every item scored in this run: the card comes when asked for
   bool m_recordStarted = false;
@@ -181,6 +182,6 @@ class CSymbolItemFrameWnd : public CStepItemFrameWnd {
   static std::atomic<CSymbolItemFrameWnd*> s_recording;
   static void OnRecordData(const char* bytes, int count);
 
-  // What the frame asks of this window (not the window itself).
-  SymbolItemStrategy m_hooks{*this};
+  // The rules of the phonetic-symbol window's kind (told whether the homework is an exam).
+  SymbolItemStrategy m_rules;
 };

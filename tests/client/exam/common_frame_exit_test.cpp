@@ -146,7 +146,7 @@ TEST_F(ItemExitTest, TheRedoButtonOfAPracticeHomework) {
     ItemWindowOpening open = t.Opening();
     open.homeworkId = "H1";
     t.SetOpening(open);
-    t.kind = TestItemWnd::WindowKind::Practice;
+    t.SetKind(TestItemWnd::WindowKind::Practice);
   });
   ASSERT_NE(w, nullptr);
   w->m_bars.ShowBottomPanel(true);
@@ -157,7 +157,7 @@ TEST_F(ItemExitTest, TheRedoButtonOfAPracticeHomework) {
   EXPECT_EQ(std::string(redo->GetText()), "开始第2遍练习");
   EXPECT_EQ(std::string(redo->GetUserData()), "2");
 
-  w->kind = TestItemWnd::WindowKind::Examine;
+  w->SetKind(TestItemWnd::WindowKind::Examine);
   w->UpdateRedoButton();
   EXPECT_TRUE(redo->IsVisible());
   EXPECT_EQ(std::string(redo->GetUserData()), "0");

@@ -88,11 +88,15 @@ class TestItemWnd : public CCommonFrameWnd {
  public:
   TestItemWnd(CHomeworkTime& homeworkTime, RunState& run, const WindowOpeners& openers, const JobServices& services = JobServices())
       : CCommonFrameWnd(services, homeworkTime, run, openers) {
-    UseStrategy(m_hooks);
+    UseStrategy(*rules_);
     SetEngineReset([this] { ++engineResets; });
   }
   int itemCount = 3;
-  WindowKind kind = WindowKind::Other;
+  // The rules of the kind given (the defaults of the kind; Other until set).
+  void SetKind(WindowKind kind) {
+    rules_ = std::make_unique<ItemWindowStrategy>(kind);
+    UseStrategy(*rules_);
+  }
   std::vector<std::string> calls;
   int engineResets = 0;
 
@@ -106,13 +110,13 @@ class TestItemWnd : public CCommonFrameWnd {
   using CCommonFrameWnd::m_wait;
   using CCommonFrameWnd::OnControlWindowEvent;
 
-  void Init() {
+  void Init() override {
     m_slots.nextBtn = Find("NextItemBtn");
     m_slots.prevBtn = Find("PrevItemBtn");
     m_slots.scoreLoadingGif = Find("ScoreLoadingGif");
     FrameInit();
   }
-  void BuildItemTree() {
+  void BuildItemTree() override {
     calls.push_back("BuildItemTree");
     for (int i = 1; i <= itemCount; ++i) {
       auto* item = new PracticeItemInfo;
@@ -125,15 +129,15 @@ class TestItemWnd : public CCommonFrameWnd {
     }
     m_sel.count = static_cast<int>(m_sel.items.size());
   }
-  void SelectTreeItem() { calls.push_back("SelectTreeItem"); }
-  void RefreshSelectionStatus() { FrameRefreshSelection(); }
-  void ShowResult(int mode) {
+  void SelectTreeItem() override { calls.push_back("SelectTreeItem"); }
+  void RefreshSelectionStatus() override { FrameRefreshSelection(); }
+  void ShowResult(int mode) override {
     calls.push_back("ShowResult(" + std::to_string(mode) + ")");
     FrameShowResult(mode);
   }
-  void RestartPractice() { calls.push_back("RestartPractice"); }
-  void PlayMaterialAudio(int action) { calls.push_back("PlayMaterialAudio(" + std::to_string(action) + ")"); }
-  void PlayRecording(int action) { calls.push_back("PlayRecording(" + std::to_string(action) + ")"); }
+  void RestartPractice() override { calls.push_back("RestartPractice"); }
+  void PlayMaterialAudio(int action) override { calls.push_back("PlayMaterialAudio(" + std::to_string(action) + ")"); }
+  void PlayRecording(int action) override { calls.push_back("PlayRecording(" + std::to_string(action) + ")"); }
   // User messages that reach the window and that the base leaves to default processing.
   std::vector<UINT> unhandled;
   LRESULT HandleCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override {
@@ -148,24 +152,7 @@ class TestItemWnd : public CCommonFrameWnd {
   }
 
  private:
-  // What the frame asks of the test window: its hooks above, its kind as set.
-  class Hooks final : public ItemWindowStrategy {
-   public:
-    explicit Hooks(TestItemWnd& window) : w_(window) {}
-    ItemWindowKind Kind() const override { return w_.kind; }
-    void Init() override { w_.Init(); }
-    void BuildItemTree() override { w_.BuildItemTree(); }
-    void SelectTreeItem() override { w_.SelectTreeItem(); }
-    void RefreshSelectionStatus() override { w_.RefreshSelectionStatus(); }
-    void ShowResult(int mode) override { w_.ShowResult(mode); }
-    void RestartPractice() override { w_.RestartPractice(); }
-    void PlayMaterialAudio(int action) override { w_.PlayMaterialAudio(action); }
-    void PlayRecording(int action) override { w_.PlayRecording(action); }
-
-   private:
-    TestItemWnd& w_;
-  };
-  Hooks m_hooks{*this};
+  std::unique_ptr<ItemWindowStrategy> rules_ = std::make_unique<ItemWindowStrategy>();
 };
 
 class ItemWindowFixture : public DbFixture {
