@@ -459,16 +459,10 @@ MAIN_WINDOW_HANDED = ("client/practice/", "client/app/", "client/mainframe/", "c
                       "client/score_sync/", "client/server/")
 MAIN_WINDOW_READERS = {
     "client/core/vek_global.cpp": "the process-wide copy itself",
-    "client/mainframe/main_frame_wnd.cpp": "the main window writes the copy beside its record while readers outside "
-                                           "these folders are left",
-    "client/core/message_payload.cpp": "msgpayload::MainWindow, behind the handle-less posts (PostToMain, "
-                                       "MainRequests', PostPageRequest's and PostOpenPptCourse's forms without a "
-                                       "handle) still called from client/practice",
-    "client/ui/process_message_handler.cpp": "the web pages' bridge handler, made by the browser control the "
-                                             "layouts build: no window hands it the openers yet",
+    "client/mainframe/main_frame_wnd.cpp": "the main window writes the copy beside its record for the signed "
+                                           "request's free form, its one reader left",
     "client/server/signed_request.cpp": "the signed request's free form notes the process-wide handle for the direct "
                                         "callers not handed the request services (SIGNED_REQUEST_CALLERS)",
-    "client/server/curl_ex.cpp": "the request layer's transfer, called without a window",
 }
 MAIN_WINDOW_READ = re.compile(r"\bVekGlobal\s*::\s*mainWindow\b")
 

@@ -63,7 +63,7 @@ class FollowListTest : public followtest::StudyFrameFixture<NetFixture> {
     active.ID = "item1";
     active.ResID = "R1";
     CUserUtil::SetCurrentUserInfo(active);
-    sink_ = followtest::PageSink::Open(&mainWindow_);
+    sink_ = followtest::PageSink::Open(mainWindow_);
     frames_.awaitJob = true;  // the score synchronisation's loading window waits for its job
   }
   void TearDown() override {
