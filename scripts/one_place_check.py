@@ -632,10 +632,11 @@ def problems(rel, code, header=""):
                 f"hand the run's CStudyContext instead"
                 for m in STUDY_CONTEXT_INSTALL.finditer(code)]
     if rel.startswith(MAIN_WINDOW_HANDED) and rel not in MAIN_WINDOW_READERS:
-        out += [f"{rel}:{code.count(chr(10), 0, m.start()) + 1}: the process-wide main window handle read: read "
+        texts_blanked = TEXT.sub('""', code)  # the line counted in the text searched
+        out += [f"{rel}:{texts_blanked.count(chr(10), 0, m.start()) + 1}: the process-wide main window handle read: read "
                 f"the run's record through the openers the part was handed (WindowOpeners::MainWindow, "
                 f"client/core/window_openers_front.h) or the handle its caller gives"
-                for m in MAIN_WINDOW_READ.finditer(TEXT.sub('""', code))]
+                for m in MAIN_WINDOW_READ.finditer(texts_blanked)]
     for number, line in enumerate(code.split("\n"), 1):
         if STREAM_SCORE_GLOBAL.search(TEXT.sub('""', line)):
             out.append(f"{rel}:{number}: StreamScoreOn is no process-wide value any more: read and set the run's "
