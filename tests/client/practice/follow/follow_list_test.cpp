@@ -252,6 +252,7 @@ TEST_F(FollowListTest, TheTabListsTheUnitsOfTheChosenColumn) {
   AddText({"8304", 2, 0, 0, 0, 0, 0, ""}, "Unit 1", "七年级下", 1);
   TabHost* host = TabHost::Open();
   CFollowWndController controller(&host->pm);
+  controller.HandOpeners(openers_);  // as the controller makers hand them: the sink is the main window
   {
     // The column's option as the module page's column tabs send it.
     COptionUI column;

@@ -299,10 +299,12 @@ TEST_F(ListenFramesTest, TheOpenerOpensOnlyAPaperInPlace) {
   Paper("301", 1, 0, 0);
   Paper("302", 2, 0, 0, 0, 0, 0, "A", "Unit\n1", 1);
   // The new-structure paper's download worker waits on for its loading window after the test
-  // ends: the factory its openers answer through outlives the test, as the run's factory
-  // outlives the jobs it is handed to.
+  // ends: the factory its openers answer through and their main window's record outlive the
+  // test, as the run's outlive the jobs they are handed to.
   static Frames& frames = *new Frames;
-  CListenHandler handler(services_, WindowOpeners(&frames));
+  static MainWindowRecord& mainWindow = *new MainWindowRecord;
+  mainWindow.Set(sink_->GetHWND());
+  CListenHandler handler(services_, WindowOpeners(&frames, &mainWindow));
   frames.paperReady = false;
   EXPECT_FALSE(handler.OpenPaper(sink_->GetHWND(), "301", ""));
   frames.paperReady = true;
