@@ -475,7 +475,8 @@ void CEssayPraticeFrame::SaveDraft(bool force) {
   const CString draft = m_edPratice != nullptr ? CString(m_edPratice->GetText().c_str()) : CString();
   if (m_param.Mode == 2) {
     EssayTbl::UpdateDraft(m_param.EssayID, draft);
-    msgpayload::Post<WM_ESSAY_STATE>(m_openers.MainWindow(), std::make_unique<MainWndTwoTexts>(MainWndTwoTexts{m_param.EssayID, draft}));
+    msgpayload::Post<WM_ESSAY_STATE>(m_openers.MainWindow(),
+                                     std::make_unique<MainWndTwoTexts>(MainWndTwoTexts{m_param.EssayID, draft}));
   } else if (m_param.Mode == 0) {
     EssayTbl::UpdateExDraft(EssayTbl::kHomeworkTable, m_param.HomeworkID, m_param.EssayID, draft, "");
   } else if (m_param.Mode == 1) {

@@ -151,7 +151,8 @@ void RefreshScore(EssayRun& run) {
         EssayTbl::UpdateDraft(p.EssayID, "");
         EssayTbl::UpdatePoint(p.EssayID, item.AvgPoint, item.Point);
         EssayTbl::UpdateSeqID(p.EssayID, item.SeqID);
-        msgpayload::Post<WM_ESSAY_ITEM>(run.openers.MainWindow(), std::make_unique<MainWndTwoTexts>(MainWndTwoTexts{p.EssayID, CString()}));
+        msgpayload::Post<WM_ESSAY_ITEM>(run.openers.MainWindow(),
+                                        std::make_unique<MainWndTwoTexts>(MainWndTwoTexts{p.EssayID, CString()}));
       } else if (type == 0) {
         ApplyHomeworkResult(run, item.Point, item.AvgPoint, item.TotalPoint);
       } else if (type == 1) {

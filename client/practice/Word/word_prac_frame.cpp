@@ -613,7 +613,10 @@ void CWordPracFrame::ConfirmExit() {
     back->wordContext.returnFlag = m_request.wordContext.returnFlag;
     PostPageRequest(m_openers.MainWindow(), WM_OPEN_WORD_RESULT, std::move(back));
   } else {
-    if (m_openers.OpenHomeworkById(m_taskId, false) || MainRequests::ActivateStudyPlan(m_openers.MainWindow(), m_taskId.GetString())) return;
+    if (m_openers.OpenHomeworkById(m_taskId, false) ||
+        MainRequests::ActivateStudyPlan(m_openers.MainWindow(), m_taskId.GetString())) {
+      return;
+    }
     if (HWND main = m_openers.MainWindow()) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
   }
   Close(0);

@@ -75,7 +75,8 @@ void CFollowFrameWnd::ExitStudy() {
   r->id = m_paperId;
   r->name = m_homeworkId;
   r->closeCurrent = true;
-  PostPageRequest(m_openers.MainWindow(), CResourceDetailTable::hasSubPapers(m_paperId) ? WM_OPEN_TEXT_LIST : WM_OPEN_FOLLOW_LIST,
+  PostPageRequest(m_openers.MainWindow(),
+                  CResourceDetailTable::hasSubPapers(m_paperId) ? WM_OPEN_TEXT_LIST : WM_OPEN_FOLLOW_LIST,
                   std::move(r));
 }
 
@@ -117,7 +118,8 @@ void CFollowFrameWnd::OnAction(const CString& data) {
   const CString type = CResourceDetailTable::getPaperType(paper);
   if (type != "4" && type != "9") return;
   if (MakePaperReady(paper) == PaperReadiness::NotReady) return;
-  PostPageRequest(m_openers.MainWindow(), type == "4" ? WM_OPEN_PRACTICE_ITEM : WM_OPEN_FOLLOW_ITEM, RelatedPaperRequest(paper, m_homeworkId));
+  PostPageRequest(m_openers.MainWindow(), type == "4" ? WM_OPEN_PRACTICE_ITEM : WM_OPEN_FOLLOW_ITEM,
+                  RelatedPaperRequest(paper, m_homeworkId));
 }
 
 void CFollowFrameWnd::OnLastScore(const CString& data) {

@@ -188,7 +188,8 @@ void CSymbolNaviFrame::OpenPractice(unsigned followUp, std::uintptr_t followUpVa
   request->recreate = false;
   request->followUpMsg = followUp;
   request->followUpWParam = followUpValue;
-  msgpayload::Post<WM_OPEN_SYMBOL_ITEM>(m_openers.MainWindow(), std::move(request), closeQuestion ? 0 : (m_fromLearning ? 1 : 0));
+  msgpayload::Post<WM_OPEN_SYMBOL_ITEM>(m_openers.MainWindow(), std::move(request),
+                                        closeQuestion ? 0 : (m_fromLearning ? 1 : 0));
 }
 
 void CSymbolNaviFrame::LeaveToStudyPlanOrMain() {

@@ -201,7 +201,8 @@ TEST(TypedPost, AFailedPostFreesEveryKindItCarries) {
   EXPECT_FALSE(msgpayload::Post<WM_OPEN_SYMBOL_NAVI>(none, followUp(), 1));
   EXPECT_FALSE(msgpayload::Post<WM_OPEN_EXAMINE_ITEM>(none, followUp(), std::make_unique<MainWndMsgExtra>()));
   EXPECT_FALSE(msgpayload::Post(none, WM_OPEN_WRITE_ITEM, followUp()));
-  EXPECT_FALSE(msgpayload::Post<WM_ESSAY_STATE>(none, std::make_unique<MainWndTwoTexts>(MainWndTwoTexts{"e", "draft"})));
+  EXPECT_FALSE(
+      msgpayload::Post<WM_ESSAY_STATE>(none, std::make_unique<MainWndTwoTexts>(MainWndTwoTexts{"e", "draft"})));
   EXPECT_FALSE(msgpayload::Post<WM_UPLOAD_STATUS>(none, std::make_unique<int>(3)));
   EXPECT_FALSE(msgpayload::PostText<WM_WRONGBOOK_TEXT>(none, "mistake"));
   auto text = std::make_unique<char[]>(4);

@@ -91,7 +91,8 @@ class DubOpenTest : public ScoreFixture {
   // Opens the dub and waits (bounded) for its page request.
   void OpenAndWait(const char* dubId) {
     const std::size_t before = opened_.size();
-    DubUtil::OpenDub(dubs_, main_, "DubListFrame", dubId, 4, WindowOpeners(&loading_, &mainWindow_), services_.requests);
+    DubUtil::OpenDub(dubs_, main_, "DubListFrame", dubId, 4, WindowOpeners(&loading_, &mainWindow_),
+                     services_.requests);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (opened_.size() == before && std::chrono::steady_clock::now() < end) {
       wintest::Pump();
