@@ -462,16 +462,10 @@ MAIN_WINDOW_HANDED = ("client/practice/", "client/app/", "client/mainframe/", "c
                       "client/score_sync/", "client/server/")
 MAIN_WINDOW_READERS = {
     "client/core/vek_global.cpp": "the process-wide copy itself",
-    "client/mainframe/main_frame_wnd.cpp": "the main window writes the copy beside its record while readers outside "
-                                           "these folders are left",
-    "client/core/message_payload.cpp": "msgpayload::MainWindow, behind the handle-less posts (PostToMain, "
-                                       "MainRequests', PostPageRequest's and PostOpenPptCourse's forms without a "
-                                       "handle) still called from client/practice",
-    "client/ui/process_message_handler.cpp": "the web pages' bridge handler, made by the browser control the "
-                                             "layouts build: no window hands it the openers yet",
+    "client/mainframe/main_frame_wnd.cpp": "the main window writes the copy beside its record for the signed "
+                                           "request's free form, its one reader left",
     "client/server/signed_request.cpp": "the signed request's free form notes the process-wide handle for the direct "
                                         "callers not handed the request services (SIGNED_REQUEST_CALLERS)",
-    "client/server/curl_ex.cpp": "the request layer's transfer, called without a window",
 }
 MAIN_WINDOW_READ = re.compile(r"\bVekGlobal\s*::\s*mainWindow\b")
 
@@ -642,10 +636,11 @@ def problems(rel, code, header=""):
                 f"hand the run's CStudyContext instead"
                 for m in STUDY_CONTEXT_INSTALL.finditer(code)]
     if rel.startswith(MAIN_WINDOW_HANDED) and rel not in MAIN_WINDOW_READERS:
-        out += [f"{rel}:{code.count(chr(10), 0, m.start()) + 1}: the process-wide main window handle read: read "
+        texts_blanked = TEXT.sub('""', code)  # the line counted in the text searched
+        out += [f"{rel}:{texts_blanked.count(chr(10), 0, m.start()) + 1}: the process-wide main window handle read: read "
                 f"the run's record through the openers the part was handed (WindowOpeners::MainWindow, "
                 f"client/core/window_openers_front.h) or the handle its caller gives"
-                for m in MAIN_WINDOW_READ.finditer(TEXT.sub('""', code))]
+                for m in MAIN_WINDOW_READ.finditer(texts_blanked)]
     for number, line in enumerate(code.split("\n"), 1):
         if STREAM_SCORE_GLOBAL.search(TEXT.sub('""', line)):
             out.append(f"{rel}:{number}: StreamScoreOn is no process-wide value any more: read and set the run's "

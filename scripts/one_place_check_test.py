@@ -771,6 +771,12 @@ class MainWindowHandleTest(unittest.TestCase):
             ("a post", "::PostMessage(VekGlobal::mainWindow.load(), WM_HIDE_MAIN, 0, 0);", "client/dialogs/a.cpp"),
             ("a write", "VekGlobal :: mainWindow.store(m_hWnd);", "client/app/a.cpp"),
             ("a header of a handed folder", "HWND Main() { return VekGlobal::mainWindow; }", "client/core/a.h"),
+            # readers handed the handle since: off the list, a read there fails again
+            ("the handle-less posts", "HWND MainWindow() { return VekGlobal::mainWindow.load(); }",
+             "client/core/message_payload.cpp"),
+            ("the pages' bridge", "if (front == VekGlobal::mainWindow.load()) return;",
+             "client/ui/process_message_handler.cpp"),
+            ("the transfer's progress", "target = VekGlobal::mainWindow.load();", "client/server/curl_ex.cpp"),
         ]
         for what, line, rel in cases:
             with self.subTest(what):
@@ -778,12 +784,16 @@ class MainWindowHandleTest(unittest.TestCase):
                 self.assertEqual(len(found), 1, found)
                 self.assertIn("WindowOpeners::MainWindow", found[0])
                 self.assertIn(f"{rel}:1:", found[0])
+        # The line is the read's, texts before it long or short.
+        found = faults('const char* k = "' + "x" * 200 + '";\nint a;\nHWND m = VekGlobal::mainWindow.load();',
+                       "client/ui/a.cpp")
+        self.assertEqual(len(found), 1, found)
+        self.assertIn("client/ui/a.cpp:3:", found[0])
 
     def test_the_handed_record_listed_readers_other_folders_texts_and_comments_pass(self):
         cases = [
             ("the openers", "HWND main = m_openers.MainWindow();", "client/exam/a.cpp"),
-            ("a listed reader", "HWND MainWindow() { return VekGlobal::mainWindow.load(); }",
-             "client/core/message_payload.cpp"),
+            ("a listed reader", "mainWindow.Set(VekGlobal::mainWindow.load());", "client/server/signed_request.cpp"),
             ("the main window's write", "VekGlobal::mainWindow.store(m_hWnd);", "client/mainframe/main_frame_wnd.cpp"),
             ("a folder not handed", "HWND main = VekGlobal::mainWindow.load();", "tools/scenes/a.cpp"),
             ("a longer name", "VekGlobal::mainWindowTitle = x;", "client/exam/a.cpp"),

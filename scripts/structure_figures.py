@@ -158,6 +158,14 @@ The figures, in the order printed:
                           option record's text mirror of the values it reads).
   main window handle reads   reads of the main window's process-wide handle
                           ("VekGlobal::mainWindow") in product code, and the files they are in.
+  handle-less main window posts
+                          calls in product code of the posts to the main window that read the
+                          handle themselves: msgpayload::PostToMain, PostTextToMain and
+                          MainWindow, and the calls of PostPageRequest, PostOpenPptCourse and
+                          MainRequests' functions whose first argument is no window handle (a
+                          handle is written as an expression ending in "MainWindow()", "main" or
+                          "nullptr"; a declaration or definition is no call), and
+                          the files they are in.
 
   study context reads     calls of CStudyContext::GetInstance() (the process's one study context)
                           or InstalledStudyContext::Current() (the installed copy of the run's,
@@ -823,8 +831,32 @@ def uses_in_files(tree, pattern, files=None):
     return f"{sum(counts)} in {sum(1 for n in counts if n)} files"
 
 
+HANDLE_LESS_POST = re.compile(r"\bmsgpayload\s*::\s*(?:PostToMain|PostTextToMain|MainWindow)\b")
+HANDLED_POST = re.compile(r"(?<![\w:])(?:MainRequests\s*::\s*\w+|PostPageRequest|PostOpenPptCourse)\s*\(")
+HANDLE_ARGUMENT = re.compile(r"(?:MainWindow\s*\(\s*\)|\bmain|\bnullptr)\s*$")
+TYPED_PARAMETER = re.compile(r"^\s*(?:const\b|UINT\b|HWND\b|std\s*::)")
+DEFINED = re.compile(r"\b(?:void|bool)\s+$")
+
+
+def handle_less_posts(code):
+    """The handle-less posts of a file's code (comments and literals blanked)."""
+    n = len(HANDLE_LESS_POST.findall(code))
+    for m in HANDLED_POST.finditer(code):
+        depth, i = 0, m.end()
+        while i < len(code) and not (depth == 0 and code[i] in ",)"):
+            depth += {"(": 1, ")": -1}.get(code[i], 0)
+            i += 1
+        first = code[m.end():i]
+        definition = DEFINED.search(code, code.rfind("\n", 0, m.start()) + 1, m.start())
+        if not definition and not TYPED_PARAMETER.search(first) and not HANDLE_ARGUMENT.search(first):
+            n += 1
+    return n
+
+
 def main_window_figures(tree):
-    return [("main window handle reads", uses_in_files(tree, MAIN_WINDOW_READ))]
+    posts = [handle_less_posts(tree.code[f]) for f in tree.product]
+    return [("main window handle reads", uses_in_files(tree, MAIN_WINDOW_READ)),
+            ("handle-less main window posts", f"{sum(posts)} in {sum(1 for n in posts if n)} files")]
 
 
 def account_figures(tree):

@@ -221,6 +221,27 @@ class StructureFiguresTest(unittest.TestCase):
         })
         # Another name that starts the same, a literal, a comment and test code are no reads.
         self.assertEqual(got["main window handle reads"], "3 in 2 files")
+
+    def test_the_handle_less_main_window_posts(self):
+        got = self.figures({
+            "client/practice/page.cpp": (
+                'void P() { msgpayload::PostToMain<1228>(); msgpayload::PostTextToMain<1287>("t");\n'
+                '  PostPageRequest(WM_OPEN_A, std::move(r)); PostPageRequest(sent ? WM_A : WM_B, f(x, y));\n'
+                '  MainRequests::ActivateStudyPlan(); MainRequests::PostMainMessage1246("", true);\n'
+                '  PostOpenPptCourse(id); }\n'),
+            "client/practice/handed.cpp": (
+                'void H() { msgpayload::Post<1228>(m_openers.MainWindow()); PostPageRequest(main, WM_A, r);\n'
+                '  PostPageRequest(FrameOpeners().MainWindow(), WM_A, r); MainRequests::ActivateStudyPlan(main);\n'
+                '  PostOpenPptCourse(openers_.MainWindow(), id); MainRequests::PostStudyPlanRequest(nullptr); }\n'
+                '// PostToMain of old: msgpayload::PostToMain<1228>();\n'),
+            "client/core/main_requests.h": ('void PostStudyPlanRequest(HWND main);\n'
+                                            'bool PostPageRequest(UINT message, std::unique_ptr<P> r);\n'
+                                            'void PostOpenPptCourse(const CString& id);\n'),
+            "client/core/main_requests.cpp": 'void MainRequests::PostStudyPlanRequest() { Post(nullptr); }\n',
+            "tests/client/page_test.cpp": "void T() { msgpayload::PostToMain<1228>(); PostPageRequest(WM_A, r); }\n",
+        })
+        # the forms handed a handle, declarations, definitions, a comment and test code are none
+        self.assertEqual(got["handle-less main window posts"], "7 in 1 files")
     def test_the_account_accessors_read_outside_their_home(self):
         got = self.figures({
             "client/core/vek_global.cpp": "std::string VekGlobal::Token() { return Session().Token(); }\n",

@@ -196,8 +196,10 @@ void InstallJobServices(AppContext& context) {
     ScoreAdjust::AdjustDimensionScore(engineScore, adjustedScore, passThrough, fluency, accuracy);
   });
 
-  s.papers.downloadFile = [](const CString& url, const CString& path, const CString& pubNo, bool cancellable) {
-    return CDownLoadFile::DownloadFile(url, path, pubNo, 0, cancellable);
+  // A paper's percents go to the run's main window while no download window is open.
+  s.papers.downloadFile = [&mainWindow = context.mainWindow](const CString& url, const CString& path,
+                                                             const CString& pubNo, bool cancellable) {
+    return CDownLoadFile::DownloadFile(url, path, pubNo, 0, cancellable, mainWindow.Get());
   };
   s.papers.downloadCancelRequested = [] { return DownloadState::cancel.load(); };
   s.papers.clearDownloadFlags = [] {
@@ -398,7 +400,7 @@ void InstallFrameMakers(AppContext& context) {
   CListenItemFrameWnd::RegisterMaker(context.services, context.config, context.homeworkTime, context.run, context.openers);
   CListenWndController::RegisterMaker();
   CListenListFrame::RegisterMaker(context.services, context.openers);
-  CListenSelectFrame::RegisterMaker();
+  CListenSelectFrame::RegisterMaker(context.openers);
   // The paper check mode's window, and the initialisation its run begins with.
   CPPRCheckFrame::RegisterMaker(context.openers, context.services.requests);
   // The check scores on the local engine host: the run's engine choice says so once initialised.

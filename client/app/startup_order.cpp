@@ -179,7 +179,7 @@ int VekMain(int argc, char** argv) {
   factory.UseMainWindow(&context.mainWindow);
   context.openers = WindowOpeners(&factory, &context.mainWindow);
   InstallSignedRequester(context);  // the run's requests wait in the run's loading window
-  RegisterOwnControls(&context.run.itemWindowKind);
+  RegisterOwnControls(&context.run.itemWindowKind, &context.mainWindow);
 
   const bool testVersion = VekGlobal::IsTestVersion();
   context.config.Update([testVersion](ProgramConfig& c) { c.testVersion = testVersion; });

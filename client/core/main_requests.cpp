@@ -12,15 +12,6 @@ void MainRequests::PostMainMessage1246(HWND main, const std::string& text, bool 
   msgpayload::Post<WM_MAIN_TAB_REQUEST>(main, std::make_unique<CString>(text), flag ? 1 : 0);
 }
 
-void MainRequests::PostMainMessage1246(const std::string& text, bool flag) {
-  PostMainMessage1246(msgpayload::MainWindow(), text, flag);
-}
-
-void MainRequests::PostOpenModuleItem(const std::string& t1, const std::string& t2, const std::string& t3,
-                                   const std::string& t4) {
-  PostOpenModuleItem(msgpayload::MainWindow(), t1, t2, t3, t4);
-}
-
 void MainRequests::PostOpenModuleItem(HWND main, const std::string& t1, const std::string& t2, const std::string& t3,
                                    const std::string& t4) {
   auto param = std::make_unique<MainWndMsgParam>();
@@ -33,8 +24,6 @@ void MainRequests::PostOpenModuleItem(HWND main, const std::string& t1, const st
   msgpayload::Post<WM_OPEN_VOICE_TEST>(main, std::move(param), std::move(extra));
 }
 
-void MainRequests::ShowMainAndWrongbook() { ShowMainAndWrongbook(msgpayload::MainWindow()); }
-
 void MainRequests::ShowMainAndWrongbook(HWND main) {
   if (main == nullptr) return;
   ::EnableWindow(main, TRUE);
@@ -42,18 +31,12 @@ void MainRequests::ShowMainAndWrongbook(HWND main) {
   ::PostMessage(main, WM_MAIN_WRONGBOOK, 0, 0);
 }
 
-void MainRequests::PostStudyPlanRequest() { PostStudyPlanRequest(msgpayload::MainWindow()); }
-
 void MainRequests::PostStudyPlanRequest(HWND main) {
   auto param = std::make_unique<MainWndMsgParam>();
   param->recreate = false;
   param->closeOthers = true;
   param->followUpMsg = WM_STUDY_PLAN_FOLLOW_UP;
   msgpayload::Post<WM_MAIN_STUDY_PLAN>(main, std::move(param));
-}
-
-bool MainRequests::ActivateStudyPlan(const std::string& unused1, const std::string& unused2) {
-  return ActivateStudyPlan(msgpayload::MainWindow(), unused1, unused2);
 }
 
 bool MainRequests::ActivateStudyPlan(HWND main, const std::string&, const std::string&) {

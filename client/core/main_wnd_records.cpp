@@ -3,10 +3,6 @@
 #include "client/core/message_payload.h"
 #include "platform/win/window.h"
 
-bool PostPageRequest(UINT message, std::unique_ptr<MainWndMsgParam> request, std::unique_ptr<MainWndMsgExtra> extra) {
-  return PostPageRequest(msgpayload::MainWindow(), message, std::move(request), std::move(extra));
-}
-
 bool PostPageRequest(HWND main, UINT message, std::unique_ptr<MainWndMsgParam> request,
                      std::unique_ptr<MainWndMsgExtra> extra) {
   if (main != nullptr && !::IsWindow(main)) main = nullptr;

@@ -108,10 +108,6 @@ inline bool IsCorrectionMode(int mode) { return mode == 4 || mode == 5; }
 // (no main window, queue gone) both records are freed here. True when posted.
 bool PostPageRequest(HWND main, UINT message, std::unique_ptr<MainWndMsgParam> request,
                      std::unique_ptr<MainWndMsgExtra> extra = nullptr);
-// The same to the process-wide main window (msgpayload::MainWindow), for the callers not handed
-// the run's openers yet.
-bool PostPageRequest(UINT message, std::unique_ptr<MainWndMsgParam> request,
-                     std::unique_ptr<MainWndMsgExtra> extra = nullptr);
 
 // A jump to a module's page: module name, two texts, the target id and the homework id ("0"
 // when none), a text, four flags and the sending window.

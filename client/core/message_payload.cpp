@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "client/core/main_wnd_records.h"
-#include "client/core/vek_global.h"
 #include "platform/win/window.h"
 
 namespace msgpayload {
@@ -142,8 +141,6 @@ void Drain(HWND, const char* receiverClass, UINT message, WPARAM wParam, LPARAM 
 void InstallDrain() { win::SetDrainHook(&Drain); }
 
 void Free(Payload kind, WPARAM value) { FreeKind(kind, static_cast<std::uintptr_t>(value)); }
-
-HWND MainWindow() { return VekGlobal::mainWindow.load(); }
 
 bool PostOwned(HWND target, UINT message, Payload wKind, WPARAM wParam, Payload lKind, LPARAM lParam) {
   if (target != nullptr && PostMessage(target, message, wParam, lParam)) return true;

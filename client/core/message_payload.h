@@ -5,7 +5,7 @@
 // the kind; the typed forms refuse at compile time a message that carries no text. Drain frees
 // every kind of the table for a message its window never received.
 //
-// Every heap payload the client posts goes through Post / PostToMain: the payload is handed over
+// Every heap payload the client posts goes through Post: the payload is handed over
 // as a unique_ptr of the type its row in the table names (checked at compile time), the receiver
 // owns it once the post succeeded, and when there is no target or the post fails it is freed
 // here by its kind, follow-ups included (docs/conventions.md, "Window messages").
@@ -63,7 +63,7 @@ CString TakeText(WPARAM wParam) {
   return TakeText(Message, wParam);
 }
 template <UINT Message>
-bool PostText(HWND target, std::string_view text, LPARAM lParam) {
+bool PostText(HWND target, std::string_view text, LPARAM lParam = 0) {
   static_assert(IsText(PayloadOf(Message)), "the message carries no text payload");
   return PostText(target, Message, text, lParam);
 }
@@ -151,32 +151,13 @@ bool Post(HWND target, UINT message, std::unique_ptr<W> wParam, std::unique_ptr<
                    reinterpret_cast<LPARAM>(lParam.release()));
 }
 
-// The same to the process-wide main window (VekGlobal::mainWindow), for the callers not handed
-// the run's openers yet; a caller handed them posts to their MainWindow() with Post.
-HWND MainWindow();
-template <class W>
-bool PostToMain(UINT message, std::unique_ptr<W> wParam, LPARAM lParam = 0) {
-  return Post(MainWindow(), message, std::move(wParam), lParam);
-}
-template <UINT Message, class W>
-bool PostToMain(std::unique_ptr<W> wParam, LPARAM lParam = 0) {
-  return Post<Message>(MainWindow(), std::move(wParam), lParam);
-}
-template <UINT Message, class W, class L>
-bool PostToMain(std::unique_ptr<W> wParam, std::unique_ptr<L> lParam) {
-  return Post<Message>(MainWindow(), std::move(wParam), std::move(lParam));
-}
-// A message without a heap payload to the main window (plain values; a message that can carry
-// one goes without it, wParam 0); false without a main window or when the post fails.
+// A message without a heap payload (plain values; a message that can carry one goes without it,
+// wParam 0); false without a target or when the post fails. The main window's handle is the one
+// the caller was handed (WindowOpeners::MainWindow, JobServices::MainWindow).
 template <UINT Message>
-bool PostToMain(WPARAM wParam = 0, LPARAM lParam = 0) {
+bool Post(HWND target, WPARAM wParam = 0, LPARAM lParam = 0) {
   assert((PayloadOf(Message) == Payload::kNone || wParam == 0) && "a heap payload is posted typed");
-  return PostOwned(MainWindow(), Message, Payload::kNone, wParam, Payload::kNone, lParam);
-}
-// A text payload to the main window, packed as the message's row says.
-template <UINT Message>
-bool PostTextToMain(std::string_view text, LPARAM lParam = 0) {
-  return PostText<Message>(MainWindow(), text, lParam);
+  return PostOwned(target, Message, Payload::kNone, wParam, Payload::kNone, lParam);
 }
 
 }  // namespace msgpayload

@@ -47,8 +47,8 @@ DownloadPaperChecks DownloadPaperChecks::Defaults(const JobServices& services, c
     job->SetPaperPubNo(pubNo);
     VekGlobal::GetThreadPool().PostRequest(job);
   };
-  c.downloadFollowPackage = [](const CString& url, const CString& path, const CString& pubNo) {
-    return CDownLoadFile::DownloadFile(url, path, pubNo, 0, true);
+  c.downloadFollowPackage = [openers](const CString& url, const CString& path, const CString& pubNo) {
+    return CDownLoadFile::DownloadFile(url, path, pubNo, 0, true, openers.MainWindow());
   };
   return c;
 }

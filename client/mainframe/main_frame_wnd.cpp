@@ -72,8 +72,8 @@ void CMainFrameWnd::InitWindow() {
   // 6.
   SetVersionLabel();
   // 7.
-  // The process-wide copy stays for the readers not handed the run's record yet
-  // (MAIN_WINDOW_READERS and client/practice).
+  // The process-wide copy stays for its one reader not handed the run's record, the signed
+  // request's free form (MAIN_WINDOW_READERS).
   VekGlobal::mainWindow.store(m_hWnd);
   m_openers.NoteMainWindow(m_hWnd);
   // 8.

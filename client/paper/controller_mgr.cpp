@@ -36,8 +36,6 @@ bool CControllerMgr::IsActive(const CString& name) {
   return active;
 }
 
-void PostOpenPptCourse(const CString& id) { PostOpenPptCourse(msgpayload::MainWindow(), id); }
-
 void PostOpenPptCourse(HWND main, const CString& id) {
   {
     vek::MutexLock lock(g_lastLock);

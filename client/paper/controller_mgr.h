@@ -30,9 +30,6 @@ class CControllerMgr {
 // Message 1271 to the main window: open the courseware lesson (a MainWndMsgParam whose first
 // text is the id; the main window frees it), to the main window whose handle is given.
 void PostOpenPptCourse(HWND main, const CString& id);
-// The same to the process-wide main window (msgpayload::MainWindow), for the callers not handed
-// the run's openers yet.
-void PostOpenPptCourse(const CString& id);
 // The courseware id last asked for.
 CString LastPptCourseId();
 // UI thread: imports the courseware package; a failure shows the openers' toast and reports the

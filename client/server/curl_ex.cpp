@@ -15,7 +15,6 @@
 #include "client/core/paper_downloads.h"
 #include "client/core/string_util.h"
 #include "client/core/time_util.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
@@ -111,8 +110,9 @@ int CCurlEx::ProgressCallback(void* record, long long dlTotal, long long dlNow, 
     if (percent <= last) return 0;
     DownloadState::lastPercent.store(static_cast<int>(percent));
   } else {
-    target = VekGlobal::mainWindow.load();
+    target = rec->progressTarget;
   }
+  if (target == nullptr) return 0;
   PostMessage(target, WM_PAPER_PROGRESS, static_cast<WPARAM>(paper), static_cast<LPARAM>(static_cast<int32_t>(percent)));
   return 0;
 }
@@ -254,7 +254,7 @@ std::vector<std::string> CCurlEx::ConnectToEntries(const CString& url, const std
   return entries;
 }
 
-bool CCurlEx::DownloadFile(CString url, CString destPath, CString paperPubNo, bool cancellable) {
+bool CCurlEx::DownloadFile(CString url, CString destPath, CString paperPubNo, bool cancellable, HWND progressTarget) {
   // An existing folder (or file) named in another letter case is the one meant.
   std::string systemPath = win::ResolveForCreate(destPath.GetString());
   FILE* file = fopen(systemPath.c_str(), "wb");
@@ -283,6 +283,7 @@ bool CCurlEx::DownloadFile(CString url, CString destPath, CString paperPubNo, bo
     record.file = file;
     record.cancellable = cancellable;
     record.tag = &tag;
+    record.progressTarget = progressTarget;
     HttpRequest request;
     request.url = url.str();
     request.timeoutMs = 3600000;

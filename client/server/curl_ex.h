@@ -19,13 +19,15 @@
 // Paper download progress (wParam the publish number, lParam the percent).
 
 // One download's own data for its callbacks: its token (the download's own transfer object), the
-// tag ("PaperPubNo", number) or ("", ""), the open file it writes and whether the download window
-// may cancel it.
+// tag ("PaperPubNo", number) or ("", ""), the open file it writes, whether the download window
+// may cancel it and the window its percents go to while no download window is open (the
+// caller's main window; none: they go nowhere then).
 struct DownloadProgressRecord {
   const void* handle = nullptr;
   std::pair<CString, CString>* tag = nullptr;
   FILE* file = nullptr;
   bool cancellable = false;
+  HWND progressTarget = nullptr;
 };
 
 // Process-wide download state shared with the download window. A cancel request names the
@@ -47,7 +49,10 @@ class CCurlEx {
   bool Post_curl(CString url, CString body, CString& reply);
   bool UploadFile_curl(CString signature, CString callback, CString accessKeyId, CString policy, CString localPath,
                        CString objectKey, CString uploadUrl, CString& reply, ProgressFunction progress);
-  bool DownloadFile(CString url, CString destPath, CString paperPubNo, bool cancellable);
+  // A paper download's percents go to the download window while it is open, else to
+  // progressTarget (the caller's main window; none: nowhere).
+  bool DownloadFile(CString url, CString destPath, CString paperPubNo, bool cancellable,
+                    HWND progressTarget = nullptr);
   // Ends the running cancellable transfer of that token from another thread: sets the cancel
   // flag, so its write and progress callbacks end it. The transfer itself is not touched.
   static void AbortTransfer(const void* handle);
@@ -56,7 +61,8 @@ class CCurlEx {
   static bool CancelRequested(const DownloadProgressRecord* record);
 
   // The download progress of a paper download's record (bytes in all, bytes so far): its percent
-  // to the download window or the main window; 1 when the download is to end (cancelled).
+  // to the download window or the record's progress target; 1 when the download is to end
+  // (cancelled).
   static int ProgressCallback(void* record, long long dlTotal, long long dlNow, long long ulTotal, long long ulNow);
   static int UploadProgressCallback(void* function, double dlTotal, double dlNow, double ulTotal, double ulNow);
 

@@ -42,7 +42,8 @@ CString CDownLoadFile::FileHostUrl(const CString& url) {
   return url.Left(hostStart) + "file." + url.Mid(hostStart + 4);
 }
 
-bool CDownLoadFile::DownloadFile(CString url, CString localPath, CString paperNo, int, bool paperDownload) {
+bool CDownLoadFile::DownloadFile(CString url, CString localPath, CString paperNo, int, bool paperDownload,
+                                 HWND progressTarget) {
   if (CSrvInterface::PostToServerFlag() != "1") return false;
   if (!CNetCheck::IsNetworkAvailable()) return false;
   if (url.IsEmpty()) {
@@ -56,7 +57,7 @@ bool CDownLoadFile::DownloadFile(CString url, CString localPath, CString paperNo
   for (int attempt = 0; attempt < 4; ++attempt) {
     if (attempt == 2) url = FileHostUrl(url);
     CCurlEx curl;
-    bool ok = curl.DownloadFile(url, localPath, paperNo, paperDownload);
+    bool ok = curl.DownloadFile(url, localPath, paperNo, paperDownload, progressTarget);
     Observe(attempt, ok);
     if (paperDownload && DownloadState::cancel.load()) return false;
     if (ok) return true;

@@ -4,13 +4,16 @@
 #include <functional>
 
 #include "platform/mfc/cstring.h"
+#include "platform/win/types.h"
 
 class CDownLoadFile {
  public:
   // Up to four attempts; from the third on a host beginning with "cdn." begins with "file."
   // instead. A paper download stops with false when the download-cancel flag is set after an
-  // attempt, even a successful one.
-  static bool DownloadFile(CString url, CString localPath, CString paperNo, int reserved, bool paperDownload);
+  // attempt, even a successful one. A paper's percents go to the download window while it is
+  // open, else to progressTarget (the caller's main window; none: nowhere).
+  static bool DownloadFile(CString url, CString localPath, CString paperNo, int reserved, bool paperDownload,
+                           HWND progressTarget = nullptr);
   // The URL with "cdn." at the start of its host replaced by "file." (other URLs unchanged).
   static CString FileHostUrl(const CString& url);
   // With an empty local path: nothing to do when the URL's file in the download folder exists

@@ -23,8 +23,8 @@ std::string FormatV(const char* format, va_list args) {
 
 }  // namespace
 
-CCefBrowserUI::CCefBrowserUI(const ItemWindowKindRecord* itemWindowKind)
-    : message_handler_(new CProcessMessageHandler(itemWindowKind)) {}
+CCefBrowserUI::CCefBrowserUI(const ItemWindowKindRecord* itemWindowKind, const MainWindowRecord* mainWindow)
+    : message_handler_(new CProcessMessageHandler(itemWindowKind, mainWindow)) {}
 
 CCefBrowserUI::~CCefBrowserUI() {
   if (client_handler_) client_handler_->DetachOwner();

@@ -19,14 +19,17 @@
 class CCefClientHandler;
 class CProcessMessageHandler;
 class ItemWindowKindRecord;
+class MainWindowRecord;
 
 class CCefBrowserUI : public DuiLib::CControlUI {
  public:
   using Action = std::function<void()>;
 
   // The run's item-window kind, which the page calls' routing reads (none: no page call goes to
-  // a module window).
-  explicit CCefBrowserUI(const ItemWindowKindRecord* itemWindowKind = nullptr);
+  // a module window); the run's main window's record, which the page calls to the main window
+  // go to (none: they go nowhere).
+  explicit CCefBrowserUI(const ItemWindowKindRecord* itemWindowKind = nullptr,
+                         const MainWindowRecord* mainWindow = nullptr);
   ~CCefBrowserUI() override;
 
   DuiLib::LPCTSTR GetClass() const override;

@@ -11,9 +11,9 @@
 #include "client/ui/sound_wave_ui.h"
 #include "client/ui/tree_navi_ui.h"
 
-void RegisterOwnControls(const ItemWindowKindRecord* itemWindowKind) {
-  SetOwnControlFactory("Cef", [itemWindowKind](DuiLib::CPaintManagerUI*) -> DuiLib::CControlUI* {
-    return new CCefBrowserUI(itemWindowKind);
+void RegisterOwnControls(const ItemWindowKindRecord* itemWindowKind, const MainWindowRecord* mainWindow) {
+  SetOwnControlFactory("Cef", [itemWindowKind, mainWindow](DuiLib::CPaintManagerUI*) -> DuiLib::CControlUI* {
+    return new CCefBrowserUI(itemWindowKind, mainWindow);
   });
   SetOwnControlFactory("Osr", [](DuiLib::CPaintManagerUI*) -> DuiLib::CControlUI* { return new COsrBrowserUI; });
   SetOwnControlFactory("PagingLayout", [](DuiLib::CPaintManagerUI*) -> DuiLib::CControlUI* { return new CPagingLayoutUI; });

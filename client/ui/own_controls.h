@@ -6,6 +6,9 @@
 // "SoundWaveLabel2", "Circular", "HeadIcon", "ImgPlayer" and "PlayerWndEx"; later controls
 // add their tags here. The browser controls it makes route their pages' calls by the run's
 // item-window kind (the run's RunState::itemWindowKind, which must outlive them); without one no
-// page call goes to a module window.
+// page call goes to a module window. Their calls to the main window go to the one the run's
+// record names (AppContext::mainWindow, which must outlive them too); without one to none.
 class ItemWindowKindRecord;
-void RegisterOwnControls(const ItemWindowKindRecord* itemWindowKind = nullptr);
+class MainWindowRecord;
+void RegisterOwnControls(const ItemWindowKindRecord* itemWindowKind = nullptr,
+                         const MainWindowRecord* mainWindow = nullptr);

@@ -3,10 +3,10 @@
 #include <functional>
 
 #include "client/core/item_window_kind_record.h"
+#include "client/core/main_window_record.h"
 #include "client/core/message_payload.h"
 #include "client/core/message_window.h"
 #include "client/core/module_window.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "platform/win/process.h"
 #include "platform/win/window.h"
@@ -72,9 +72,9 @@ const Row kRows[] = {
     {"jkRequestMethod", nullptr, 0},
 };
 
-// The main window while it is a window.
-HWND MainWindow() {
-  HWND main = VekGlobal::mainWindow.load();
+// The main window the record names while it is a window; null without a record.
+HWND LiveMainWindow(const MainWindowRecord* record) {
+  HWND main = record != nullptr ? record->Get() : nullptr;
   return main && IsWindow(main) ? main : nullptr;
 }
 
@@ -117,6 +117,7 @@ std::string CProcessMessageHandler::ItemWindowKind() const {
 }
 HWND CProcessMessageHandler::ModuleWindow() const { return FindCurrentModuleWindow(ItemWindowKind(), false); }
 HWND CProcessMessageHandler::AnswerWindow() const { return FindCurrentModuleWindow(ItemWindowKind(), true); }
+HWND CProcessMessageHandler::MainWindow() const { return LiveMainWindow(mainWindow_); }
 
 const std::vector<std::string>& BridgeNames() {
   static const std::vector<std::string> names = [] {
@@ -138,7 +139,7 @@ void CProcessMessageHandler::OnProcessMessageReceived(CefRefPtr<CefProcessMessag
 }
 
 void CProcessMessageHandler::OnRecordCommand(CefRefPtr<CefListValue> args, int command) {
-  DeliverText<WM_RECORD_COMMAND>(args, &MainWindow, command);
+  DeliverText<WM_RECORD_COMMAND>(args, [this] { return MainWindow(); }, command);
 }
 
 void CProcessMessageHandler::OnWordCommand(CefRefPtr<CefListValue> args, int command) {
@@ -155,7 +156,7 @@ void CProcessMessageHandler::OnUserSubmit(CefRefPtr<CefListValue>, int) {
 }
 
 void CProcessMessageHandler::OnSymbolPaperClicked(CefRefPtr<CefListValue> args, int) {
-  DeliverText<WM_SYMBOL_PAPER>(args, &MainWindow, 0);
+  DeliverText<WM_SYMBOL_PAPER>(args, [this] { return MainWindow(); }, 0);
 }
 
 void CProcessMessageHandler::OnSymbolStudyCommand(CefRefPtr<CefListValue>, int command) {
@@ -216,14 +217,15 @@ void CProcessMessageHandler::OnEduExtLogin(CefRefPtr<CefListValue> args, int) {
 
 void CProcessMessageHandler::OnUploadAdClickInfo(CefRefPtr<CefListValue> args, int) {
   if (!args || args->GetSize() == 0) return;
-  CMessageWindow::PostDelayed(nullptr, kAdClickDelayMs, [text = ArgText(args, 0)] {
-    msgpayload::PostText<WM_ADVERT_CLICK>(MainWindow(), text, 0);
+  // The record outlives the handler (the run's); the handler may be gone when the delay ends.
+  CMessageWindow::PostDelayed(nullptr, kAdClickDelayMs, [text = ArgText(args, 0), record = mainWindow_] {
+    msgpayload::PostText<WM_ADVERT_CLICK>(LiveMainWindow(record), text, 0);
   });
 }
 
 void CProcessMessageHandler::OnCloseFrame(CefRefPtr<CefListValue>, int) {
   HWND front = GetForegroundWindow();
-  if (!front || front == VekGlobal::mainWindow.load()) return;
+  if (!front || (mainWindow_ != nullptr && front == mainWindow_->Get())) return;
   // Only a top-level frame of this process: never another program's window, never a child.
   DWORD pid = 0;
   if (GetWindowThreadProcessId(front, &pid) == 0 || pid != GetCurrentProcessId()) return;

@@ -17,14 +17,18 @@
 const std::vector<std::string>& BridgeNames();
 
 class ItemWindowKindRecord;
+class MainWindowRecord;
 
 class CProcessMessageHandler : public virtual CefBase {
  public:
   // The run's item-window kind (the module window of the word, answer and video calls, and whether
   // the listening submit and the symbol learning commands are handed on); without one no call goes
-  // to a module window.
-  explicit CProcessMessageHandler(const ItemWindowKindRecord* itemWindowKind = nullptr)
-      : itemWindowKind_(itemWindowKind) {}
+  // to a module window. The run's main window's record (the window the record and recording
+  // commands, the symbol paper, the page jumps and the advert clicks go to); without one none of
+  // them goes anywhere.
+  explicit CProcessMessageHandler(const ItemWindowKindRecord* itemWindowKind = nullptr,
+                                  const MainWindowRecord* mainWindow = nullptr)
+      : itemWindowKind_(itemWindowKind), mainWindow_(mainWindow) {}
 
   // UI thread. A name outside the table, or of the rows without action, does nothing.
   virtual void OnProcessMessageReceived(CefRefPtr<CefProcessMessage> message);
@@ -60,7 +64,10 @@ class CProcessMessageHandler : public virtual CefBase {
   std::string ItemWindowKind() const;
   HWND ModuleWindow() const;
   HWND AnswerWindow() const;
+  // The run's main window while it is a window.
+  HWND MainWindow() const;
 
   const ItemWindowKindRecord* const itemWindowKind_;
+  const MainWindowRecord* const mainWindow_;
   IMPLEMENT_REFCOUNTING(CProcessMessageHandler);
 };

@@ -301,8 +301,8 @@ void CEssayPraticeFrame::OnClick(TNotifyUI& msg) {
   } else if (name == "ViewZoom") {
     m_openers.ShowWebViewFontConfig(m_hWnd, msg.pSender);
   } else if (name == "BtnWrongbook") {
-    msgpayload::PostToMain<WM_RETURN_TO_MAIN>();
-    msgpayload::PostToMain<WM_MAIN_WRONGBOOK>(1);
+    msgpayload::Post<WM_RETURN_TO_MAIN>(m_openers.MainWindow());
+    msgpayload::Post<WM_MAIN_WRONGBOOK>(m_openers.MainWindow(), 1);
   } else if (name.Find("OpDesc") >= 0) {
     OnTopicClick(msg);
   }
@@ -475,7 +475,8 @@ void CEssayPraticeFrame::SaveDraft(bool force) {
   const CString draft = m_edPratice != nullptr ? CString(m_edPratice->GetText().c_str()) : CString();
   if (m_param.Mode == 2) {
     EssayTbl::UpdateDraft(m_param.EssayID, draft);
-    msgpayload::PostToMain<WM_ESSAY_STATE>(std::make_unique<MainWndTwoTexts>(MainWndTwoTexts{m_param.EssayID, draft}));
+    msgpayload::Post<WM_ESSAY_STATE>(m_openers.MainWindow(),
+                                     std::make_unique<MainWndTwoTexts>(MainWndTwoTexts{m_param.EssayID, draft}));
   } else if (m_param.Mode == 0) {
     EssayTbl::UpdateExDraft(EssayTbl::kHomeworkTable, m_param.HomeworkID, m_param.EssayID, draft, "");
   } else if (m_param.Mode == 1) {
@@ -498,14 +499,14 @@ void CEssayPraticeFrame::OnCloseClick() {
     RunJob(2, 0);
   }
   if (m_param.Mode == 1) {
-    msgpayload::PostTextToMain<WM_WRITE_TEXT>(m_param.ExamID.str());
+    msgpayload::PostText<WM_WRITE_TEXT>(m_openers.MainWindow(), m_param.ExamID.str());
   } else if (m_hostName == kHostSpecialTraining) {
     auto request = std::make_unique<MainWndMsgParam>();
     request->recreate = false;
     request->followUpMsg = WM_REFRESH_LIST;
-    msgpayload::PostToMain<WM_OPEN_ZXXL_DETAIL>(std::move(request));
+    msgpayload::Post<WM_OPEN_ZXXL_DETAIL>(m_openers.MainWindow(), std::move(request));
   } else {
-    msgpayload::PostToMain<WM_RETURN_TO_MAIN>();
+    msgpayload::Post<WM_RETURN_TO_MAIN>(m_openers.MainWindow());
   }
 }
 

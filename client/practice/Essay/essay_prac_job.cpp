@@ -151,7 +151,8 @@ void RefreshScore(EssayRun& run) {
         EssayTbl::UpdateDraft(p.EssayID, "");
         EssayTbl::UpdatePoint(p.EssayID, item.AvgPoint, item.Point);
         EssayTbl::UpdateSeqID(p.EssayID, item.SeqID);
-        msgpayload::PostToMain<WM_ESSAY_ITEM>(std::make_unique<MainWndTwoTexts>(MainWndTwoTexts{p.EssayID, CString()}));
+        msgpayload::Post<WM_ESSAY_ITEM>(run.openers.MainWindow(),
+                                        std::make_unique<MainWndTwoTexts>(MainWndTwoTexts{p.EssayID, CString()}));
       } else if (type == 0) {
         ApplyHomeworkResult(run, item.Point, item.AvgPoint, item.TotalPoint);
       } else if (type == 1) {
@@ -206,7 +207,7 @@ int Run(EssayRun& run) {
   // The results are complete before the loading window hands the code to the window.
   run.finished.store(true);
   run.openers.CloseLoading(run.code);
-  if (run.code == -1000) msgpayload::PostToMain<WM_HOMEWORK_EXPIRED>();
+  if (run.code == -1000) msgpayload::Post<WM_HOMEWORK_EXPIRED>(run.openers.MainWindow());
   return run.code;
 }
 

@@ -499,12 +499,12 @@ void CWordDetailFrame::ReturnToSource() {
     if (auto* list = dynamic_cast<CWordListFrame*>(WordWindow::FrameOf(opener.openerWindow, "WordListFrame"))) {
       list->RefreshFavourites();
     }
-    PostPageRequest(WM_OPEN_WORD_LIST, std::move(request));
+    PostPageRequest(m_openers.MainWindow(), WM_OPEN_WORD_LIST, std::move(request));
   } else if (m_source == "WordResult") {
     if (auto* result = dynamic_cast<CWordResultFrame*>(WordWindow::FrameOf(opener.openerWindow, "CWordResultFrame"))) {
       result->SetFavStates(m_favourites);
     }
-    PostPageRequest(WM_OPEN_WORD_RESULT, std::move(request));
+    PostPageRequest(m_openers.MainWindow(), WM_OPEN_WORD_RESULT, std::move(request));
   } else if (m_source == "NewNotebook") {
     if (opener.openerController != nullptr && opener.openerControllerAlive.lock() &&
         ControllerMakers::IsInstanceOf("CNewNotebookWndController", opener.openerController)) {

@@ -209,6 +209,6 @@ int CWordShareHandler::OpenWordList(int unitId) const {
   }
   auto request = std::make_unique<MainWndMsgParam>();
   request->wordContext.unitId = unitId;
-  PostPageRequest(WM_OPEN_WORD_LIST, std::move(request));
+  PostPageRequest(m_openers.MainWindow(), WM_OPEN_WORD_LIST, std::move(request));
   return 0;
 }

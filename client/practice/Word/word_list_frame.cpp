@@ -285,7 +285,7 @@ void CWordListFrame::OpenDetail(int materialId) {
   const bool notGraspView = m_viewOption == nullptr || m_viewOption->IsSelected();
   for (const WordPracData& shown : notGraspView ? m_unmasteredWords : m_allWords) word.idList.push_back(shown.id);
   word.openerWindow = m_hWnd;
-  PostPageRequest(WM_OPEN_WORD_DETAIL, std::move(request));
+  PostPageRequest(m_openers.MainWindow(), WM_OPEN_WORD_DETAIL, std::move(request));
 }
 
 void CWordListFrame::StartPractice() {
@@ -313,7 +313,7 @@ void CWordListFrame::ResumePractice() {
     m_openers.ShowWarning(m_hWnd, 0, "网络异常, 请重试", 3000, 0, 100);
     return;
   }
-  PostPageRequest(WM_OPEN_WORD_PRAC, std::move(request));
+  PostPageRequest(m_openers.MainWindow(), WM_OPEN_WORD_PRAC, std::move(request));
   Close(0);
 }
 

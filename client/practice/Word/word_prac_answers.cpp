@@ -288,14 +288,14 @@ void CWordPracHandler::CountCompletion(int& practised, int& total, int& remainin
   list.MarkGrasped(wordIds);
 }
 
-int CWordPracHandler::ReportMastered(int unitId, const std::vector<int>& wordIds) {
+int CWordPracHandler::ReportMastered(int unitId, const std::vector<int>& wordIds, HWND main) {
   int rate = 0;
   const int result = WordUtil::RequestMasterRate(wordIds, unitId, rate);
   if (result != 0) return result;
   CWordStructTable::setComplete(unitId, rate);
   CString unit;
   unit.Format("%d", unitId);
-  msgpayload::PostToMain<WM_PAPER_ROW_REFRESH>(std::make_unique<CString>(unit), kPaperRowKeyMark);
+  msgpayload::Post<WM_PAPER_ROW_REFRESH>(main, std::make_unique<CString>(unit), kPaperRowKeyMark);
   return result;
 }
 

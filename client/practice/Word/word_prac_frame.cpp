@@ -428,7 +428,7 @@ void CWordPracFrame::NextQuestion() {
   result->recreate = true;
   result->closeCurrent = true;
   result->wordContext.module = "WordPrac";
-  PostPageRequest(WM_OPEN_WORD_RESULT, std::move(result));
+  PostPageRequest(m_openers.MainWindow(), WM_OPEN_WORD_RESULT, std::move(result));
 }
 
 void CWordPracFrame::PrevQuestion() {
@@ -543,7 +543,7 @@ void CWordPracFrame::ShowCompletion() {
   for (;;) {
     const bool queued = WordJobs::Run("ReportMastered", [unitId, ids, openers = m_openers] {
       ::Sleep(500);
-      const int result = CWordPracHandler::ReportMastered(unitId, ids);
+      const int result = CWordPracHandler::ReportMastered(unitId, ids, openers.MainWindow());
       openers.CloseLoading(result);
       return result;
     });
@@ -568,7 +568,7 @@ void CWordPracFrame::OnCompletionAction(const std::string& action) {
     list->name = m_taskId;
     list->recreate = true;
     list->closeCurrent = true;
-    PostPageRequest(WM_OPEN_WORD_LIST, std::move(list));
+    PostPageRequest(m_openers.MainWindow(), WM_OPEN_WORD_LIST, std::move(list));
   }
 }
 
@@ -611,9 +611,12 @@ void CWordPracFrame::ConfirmExit() {
     back->closeCurrent = true;
     back->wordContext.review = m_request.wordContext.review;
     back->wordContext.returnFlag = m_request.wordContext.returnFlag;
-    PostPageRequest(WM_OPEN_WORD_RESULT, std::move(back));
+    PostPageRequest(m_openers.MainWindow(), WM_OPEN_WORD_RESULT, std::move(back));
   } else {
-    if (m_openers.OpenHomeworkById(m_taskId, false) || MainRequests::ActivateStudyPlan(m_taskId.GetString())) return;
+    if (m_openers.OpenHomeworkById(m_taskId, false) ||
+        MainRequests::ActivateStudyPlan(m_openers.MainWindow(), m_taskId.GetString())) {
+      return;
+    }
     if (HWND main = m_openers.MainWindow()) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
   }
   Close(0);

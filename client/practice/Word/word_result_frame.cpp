@@ -405,7 +405,7 @@ void CWordResultFrame::OpenDetail(CControlUI* sender) {
   for (const WordExData& wrong : m_wrongWords) word.idList.push_back(wrong.material_id);
   word.favourites = m_favStates;
   word.openerWindow = m_hWnd;
-  PostPageRequest(WM_OPEN_WORD_DETAIL, std::move(request));
+  PostPageRequest(m_openers.MainWindow(), WM_OPEN_WORD_DETAIL, std::move(request));
 }
 
 void CWordResultFrame::OpenCardQuestion(CControlUI* cell) {
@@ -414,7 +414,7 @@ void CWordResultFrame::OpenCardQuestion(CControlUI* cell) {
   request->wordContext.startQuestionId = UserDataNumber(cell);
   request->wordContext.review = true;
   request->wordContext.returnFlag = m_request.wordContext.returnFlag;
-  PostPageRequest(WM_OPEN_WORD_PRAC, std::move(request));
+  PostPageRequest(m_openers.MainWindow(), WM_OPEN_WORD_PRAC, std::move(request));
 }
 
 void CWordResultFrame::PractiseAgain() {
@@ -426,11 +426,11 @@ void CWordResultFrame::PractiseAgain() {
   auto request = std::make_unique<MainWndMsgParam>();
   request->name = m_taskId;
   request->wordContext.reviewSubset = true;
-  PostPageRequest(WM_OPEN_WORD_PRAC, std::move(request));
+  PostPageRequest(m_openers.MainWindow(), WM_OPEN_WORD_PRAC, std::move(request));
 }
 
 void CWordResultFrame::Return() {
   if (m_openers.OpenHomeworkById(m_taskId, false)) return;
-  if (MainRequests::ActivateStudyPlan()) return;
+  if (MainRequests::ActivateStudyPlan(m_openers.MainWindow())) return;
   if (HWND main = m_openers.MainWindow()) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
 }

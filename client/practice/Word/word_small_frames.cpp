@@ -240,7 +240,7 @@ void CWordPracSettingFrame::Start() {
     m_openers.ShowWarning(m_hWnd, 0, "网络异常, 请重试", 3000, 0, 100);
     return;
   }
-  PostPageRequest(WM_OPEN_WORD_PRAC, std::move(request));
+  PostPageRequest(m_openers.MainWindow(), WM_OPEN_WORD_PRAC, std::move(request));
   Close(1);
 }
 

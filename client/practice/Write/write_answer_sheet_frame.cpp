@@ -24,12 +24,12 @@ namespace {
 
 constexpr int kExpired = 91007;
 
-void PostReport() {
+void PostReport(HWND main) {
   auto request = std::make_unique<MainWndMsgParam>();
   request->recreate = true;
   request->followUpMsg = WM_WRITE_REPORT_VIEW;
   request->followUpWParam = 4;
-  PostPageRequest(WM_OPEN_WRITE_REPORT, std::move(request));
+  PostPageRequest(main, WM_OPEN_WRITE_REPORT, std::move(request));
 }
 
 }  // namespace
@@ -157,17 +157,17 @@ void CWriteAnswerSheetFrame::ReturnToPractice() {
 
 void CWriteAnswerSheetFrame::CloseToOrigin() {
   const CString homeworkId = m_mode == WriteMode::kHomework ? m_paperId : CString();
-  if (MainRequests::ActivateStudyPlan(homeworkId.str())) return;
+  if (MainRequests::ActivateStudyPlan(m_openers.MainWindow(), homeworkId.str())) return;
   if (m_selectionKey.IsEmpty()) {
-    if (!m_openers.OpenHomeworkById(homeworkId, false)) msgpayload::PostToMain<WM_RETURN_TO_MAIN>();
+    if (!m_openers.OpenHomeworkById(homeworkId, false)) msgpayload::Post<WM_RETURN_TO_MAIN>(m_openers.MainWindow());
     return;
   }
   auto request = std::make_unique<MainWndMsgParam>();
   request->recreate = true;
-  PostPageRequest(WM_OPEN_WRITE_SELECT, std::move(request));
+  PostPageRequest(m_openers.MainWindow(), WM_OPEN_WRITE_SELECT, std::move(request));
 }
 
-int CWriteAnswerSheetFrame::SubmitTask() {
+int CWriteAnswerSheetFrame::SubmitTask(HWND main) {
   const auto data = GetUISharedData(false);
   const WriteMode mode = data->mode;
   const CString id = data->homeworkId;
@@ -180,12 +180,12 @@ int CWriteAnswerSheetFrame::SubmitTask() {
       if (!d.mistake) d.mistake = std::make_shared<RWDataStruct::UISharedData::MistakeDetail>();
       d.mistake->notCorrected = result <= 0;
     });
-    if (result >= 0) PostReport();
+    if (result >= 0) PostReport(main);
     return result;
   }
   if (result != 0) return result;
   if (mode == WriteMode::kHomework) TakeSubmittedHomework(id);
-  PostReport();
+  PostReport(main);
   return 0;
 }
 
@@ -201,9 +201,9 @@ void CWriteAnswerSheetFrame::SubmitPaper() {
   ::KillTimer(self, kAnswerTimer);
   if (HWND practice = FindPracticeWindow()) ::KillTimer(practice, CWriteItemFrame::kAnswerTimer);
   const int result = WriteUtil::RunBehindLoading(m_openers, self, "read-write paper " + m_paperId + " submitted from the answer sheet",
-                                                 [] { return SubmitTask(); });
+                                                 [main = m_openers.MainWindow()] { return SubmitTask(main); });
   if (result == kExpired) {
-    msgpayload::PostToMain<WM_HOMEWORK_EXPIRED>();
+    msgpayload::Post<WM_HOMEWORK_EXPIRED>(m_openers.MainWindow());
   } else if (result == -1) {
     m_openers.ShowWarning(self, 0, "题目同步或提交失败", 3000, 0, 0);
   } else if (result == -2) {

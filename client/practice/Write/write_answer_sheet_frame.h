@@ -23,8 +23,8 @@ class CWriteAnswerSheetFrame : public CWriteNaviFrame {
   void SubmitPaper();
   // The submission on a pool thread: the paper handed in, the shared data and the report request
   // by its result; the result (0, -1, -2, -3, 91007; in correction mode the corrected count or a
-  // failure below 0).
-  static int SubmitTask();
+  // failure below 0). The report request goes to main.
+  static int SubmitTask(HWND main);
 
  protected:
   void InitControls() override;

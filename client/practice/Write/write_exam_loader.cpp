@@ -52,11 +52,11 @@ std::shared_ptr<RWDataStruct::UISharedData> WithExamScores(const RWDataStruct::U
 }
 
 // Asks the main window to open one of the exam's windows; false when the post failed.
-bool PostOpen(UINT message, const CString& pageText) {
+bool PostOpen(HWND main, UINT message, const CString& pageText) {
   auto request = std::make_unique<MainWndMsgParam>();  // the main window frees it
   request->recreate = true;
   request->sourceTitle = pageText;
-  return msgpayload::PostToMain(message, std::move(request));
+  return msgpayload::Post(main, message, std::move(request));
 }
 
 }  // namespace
@@ -108,10 +108,10 @@ void WriteUtil::LoadWriteExam(WindowOpeners openers, const CString& moduleType, 
         *data = WithExamScores(RWDataStruct::UISharedData(), examId);
         return 0;
       },
-      [data, withLast, pageText](int result) {
+      [data, withLast, pageText, main](int result) {
         if (result != 0 || !*data) return false;
         SetUISharedData(*data);
-        return PostOpen(withLast ? WM_OPEN_WRITE_SELECT : WM_OPEN_WRITE_HOME, pageText);
+        return PostOpen(main, withLast ? WM_OPEN_WRITE_SELECT : WM_OPEN_WRITE_HOME, pageText);
       });
   if (code != 0) openers.ShowInfo(main, kNetworkError, "确定", -1, -1, 0, false, true);
 }
@@ -129,10 +129,10 @@ int WriteUtil::ReloadExamScores(WindowOpeners openers, const CString& examId) {
         if (result == 0) *data = WithExamScores(*GetUISharedData(false), examId);
         return result;
       },
-      [data](int result) {
+      [data, main = openers.MainWindow()](int result) {
         if (result != 0 || !*data) return false;
         SetUISharedData(*data);
-        return PostOpen(WM_OPEN_WRITE_SELECT, CString());
+        return PostOpen(main, WM_OPEN_WRITE_SELECT, CString());
       });
 }
 

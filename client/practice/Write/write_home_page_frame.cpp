@@ -347,7 +347,7 @@ void CWriteHomePageFrame::OnClick(TNotifyUI& msg) {
   if (msg.pSender == nullptr) return;
   const std::string name = msg.pSender->GetName();
   if (name == "BtnClose") {
-    msgpayload::PostToMain<WM_RETURN_TO_MAIN>();
+    msgpayload::Post<WM_RETURN_TO_MAIN>(m_openers.MainWindow());
   } else if (name == "BtnPractice") {
     StartPractice();
   } else if (name == "LbLastScore" || name == "LbLastStar") {
@@ -374,7 +374,7 @@ void CWriteHomePageFrame::StartPractice() {
   if (RunLoadTask(false) != 0) return;
   auto request = std::make_unique<MainWndMsgParam>();
   request->recreate = true;
-  PostPageRequest(WM_OPEN_WRITE_ITEM, std::move(request));
+  PostPageRequest(m_openers.MainWindow(), WM_OPEN_WRITE_ITEM, std::move(request));
   PracticeStatRecorder().Record(2, paperId);
 }
 
@@ -384,5 +384,5 @@ void CWriteHomePageFrame::OpenLastReport() {
   request->recreate = true;
   request->followUpMsg = WM_WRITE_REPORT_VIEW;
   request->followUpWParam = 1;
-  PostPageRequest(WM_OPEN_WRITE_REPORT, std::move(request));
+  PostPageRequest(m_openers.MainWindow(), WM_OPEN_WRITE_REPORT, std::move(request));
 }

@@ -28,7 +28,7 @@ void CWriteItemFrame::OpenSubmittedReport() {
   request->recreate = true;
   request->followUpMsg = WM_WRITE_REPORT_VIEW;
   request->followUpWParam = 4;
-  PostPageRequest(WM_OPEN_WRITE_REPORT, std::move(request));
+  PostPageRequest(m_openers.MainWindow(), WM_OPEN_WRITE_REPORT, std::move(request));
 }
 
 void CWriteItemFrame::StartAnswerClock() {
@@ -101,7 +101,7 @@ void CWriteItemFrame::OnAnswerTimeUp() {
                                          return ReadWriteReq::SubmitPaper(ModeNumber(mode), paperId, selectionKey, useTime);
                                        });
     if (code == write_item::kExpired) {
-      msgpayload::PostToMain<WM_HOMEWORK_EXPIRED>();
+      msgpayload::Post<WM_HOMEWORK_EXPIRED>(m_openers.MainWindow());
       return;
     }
     if (code == 0) break;
@@ -111,7 +111,7 @@ void CWriteItemFrame::OnAnswerTimeUp() {
     }
   }
   if (code != 0) {
-    msgpayload::PostToMain<WM_RETURN_TO_MAIN>();
+    msgpayload::Post<WM_RETURN_TO_MAIN>(m_openers.MainWindow());
     return;
   }
   // The paper is in: its next attempt starts from zero.

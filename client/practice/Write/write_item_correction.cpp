@@ -19,7 +19,7 @@ void CWriteItemFrame::SubmitCorrection() {
   if (mistake && mistake->kind == 0) {
     SaveComposition();
   } else if (CollectAnswers() == write_item::kExpired) {
-    msgpayload::PostToMain<WM_HOMEWORK_EXPIRED>();
+    msgpayload::Post<WM_HOMEWORK_EXPIRED>(m_openers.MainWindow());
     return;
   }
   const CString mistakeId = m_paperId;
@@ -40,11 +40,11 @@ void CWriteItemFrame::SubmitCorrection() {
   auto request = std::make_unique<MainWndMsgParam>();
   request->recreate = true;
   request->followUpMsg = WM_WRITE_FIRST_PAGE;
-  PostPageRequest(WM_OPEN_WRITE_ANSWER, std::move(request));
+  PostPageRequest(m_openers.MainWindow(), WM_OPEN_WRITE_ANSWER, std::move(request));
 }
 
 void CWriteItemFrame::NextMistake() {
   if (m_mode != WriteMode::kCorrection) return;
-  msgpayload::PostToMain<WM_RETURN_TO_MAIN>();
-  msgpayload::PostToMain<WM_WRONGBOOK_TEXT>(std::make_unique<CString>(m_paperId));
+  msgpayload::Post<WM_RETURN_TO_MAIN>(m_openers.MainWindow());
+  msgpayload::Post<WM_WRONGBOOK_TEXT>(m_openers.MainWindow(), std::make_unique<CString>(m_paperId));
 }

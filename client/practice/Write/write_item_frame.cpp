@@ -169,23 +169,23 @@ void CWriteItemFrame::ConfirmExit() {
     for (;;) {
       const int code = CollectAnswers();
       if (code == write_item::kExpired) {
-        msgpayload::PostToMain<WM_HOMEWORK_EXPIRED>();
+        msgpayload::Post<WM_HOMEWORK_EXPIRED>(m_openers.MainWindow());
         return;
       }
       if (code == 0 || m_openers.ShowConfirm(self, write_item::kSaveFailed, "立即重试", "继续退出", 0, 1, 0) != 1) break;
     }
   } else if (m_pageCount > 0 && m_mode != WriteMode::kCorrection && SaveComposition() == write_item::kExpired) {
-    msgpayload::PostToMain<WM_HOMEWORK_EXPIRED>();
+    msgpayload::Post<WM_HOMEWORK_EXPIRED>(m_openers.MainWindow());
     return;
   }
   if (!m_selectionKey.IsEmpty()) {
-    msgpayload::PostToMain<WM_WRITE_TEXT>(std::make_unique<CString>(m_paperId));
+    msgpayload::Post<WM_WRITE_TEXT>(m_openers.MainWindow(), std::make_unique<CString>(m_paperId));
     return;
   }
   const CString homeworkId = m_mode == WriteMode::kHomework ? m_paperId : CString();
   if (m_openers.OpenHomeworkById(homeworkId, false)) return;
-  if (MainRequests::ActivateStudyPlan(homeworkId.str())) return;
-  msgpayload::PostToMain<WM_RETURN_TO_MAIN>();
+  if (MainRequests::ActivateStudyPlan(m_openers.MainWindow(), homeworkId.str())) return;
+  msgpayload::Post<WM_RETURN_TO_MAIN>(m_openers.MainWindow());
 }
 
 void CWriteItemFrame::OnClick(TNotifyUI& msg) {

@@ -136,7 +136,7 @@ void CWriteItemFrame::OnJumpTo(WriteJumpRequest* request) {
 bool CWriteItemFrame::LeavePage() {
   if (m_pageCount == 0) return true;
   if ((OnQuestionPage() ? CollectAnswers() : SaveComposition()) == write_item::kExpired) {
-    msgpayload::PostToMain<WM_HOMEWORK_EXPIRED>();
+    msgpayload::Post<WM_HOMEWORK_EXPIRED>(m_openers.MainWindow());
     return false;
   }
   return true;
@@ -167,5 +167,5 @@ void CWriteItemFrame::OpenAnswerSheet() {
   if (!LeavePage()) return;
   auto request = std::make_unique<MainWndMsgParam>();
   request->recreate = true;
-  PostPageRequest(WM_OPEN_WRITE_SHEET, std::move(request));
+  PostPageRequest(m_openers.MainWindow(), WM_OPEN_WRITE_SHEET, std::move(request));
 }

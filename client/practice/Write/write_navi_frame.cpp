@@ -94,7 +94,7 @@ WriteJumpRequest CWriteNaviFrame::JumpOf(CControlUI* node) {
 void CWriteNaviFrame::OpenWithJump(UINT message, std::unique_ptr<MainWndMsgParam> request,
                                    const WriteJumpRequest* jump, const char* titleSuffix) const {
   if (request) {
-    PostPageRequest(message, std::move(request));
+    PostPageRequest(m_openers.MainWindow(), message, std::move(request));
   } else if (HWND main = m_openers.MainWindow()) {
     ::PostMessage(main, message, 0, 0);
   }

@@ -274,26 +274,26 @@ void CWriteReportFrame::ShowFirstAnswer() {
 
 void CWriteReportFrame::CloseReport() {
   const CString homeworkId = m_mode == WriteMode::kHomework ? m_paperId : CString();
-  if (MainRequests::ActivateStudyPlan(homeworkId.str())) return;
+  if (MainRequests::ActivateStudyPlan(m_openers.MainWindow(), homeworkId.str())) return;
   if (!m_selectionKey.IsEmpty()) {
-    msgpayload::PostTextToMain<WM_WRITE_TEXT>(m_paperId.str());
+    msgpayload::PostText<WM_WRITE_TEXT>(m_openers.MainWindow(), m_paperId.str());
     return;
   }
   switch (m_modeFlags) {
     case 1: {
       auto request = std::make_unique<MainWndMsgParam>();
-      PostPageRequest(WM_OPEN_WRITE_HOME, std::move(request));
+      PostPageRequest(m_openers.MainWindow(), WM_OPEN_WRITE_HOME, std::move(request));
       break;
     }
     case 2:
-      if (!m_openers.OpenHomeworkById(homeworkId, false)) msgpayload::PostToMain<WM_RETURN_TO_MAIN>();
+      if (!m_openers.OpenHomeworkById(homeworkId, false)) msgpayload::Post<WM_RETURN_TO_MAIN>(m_openers.MainWindow());
       break;
     case 4:
-      msgpayload::PostToMain<WM_RETURN_TO_MAIN>();
-      if (InCorrection() && Submitted()) msgpayload::PostToMain<WM_MAIN_WRONGBOOK>(1);
+      msgpayload::Post<WM_RETURN_TO_MAIN>(m_openers.MainWindow());
+      if (InCorrection() && Submitted()) msgpayload::Post<WM_MAIN_WRONGBOOK>(m_openers.MainWindow(), 1);
       break;
     case 16:
-      msgpayload::PostToMain<WM_RETURN_TO_MAIN>();
+      msgpayload::Post<WM_RETURN_TO_MAIN>(m_openers.MainWindow());
       break;
     default:
       break;
@@ -302,13 +302,13 @@ void CWriteReportFrame::CloseReport() {
 
 void CWriteReportFrame::FinishReport() {
   const CString homeworkId = m_mode == WriteMode::kHomework ? m_paperId : CString();
-  if (MainRequests::ActivateStudyPlan(homeworkId.str())) return;
+  if (MainRequests::ActivateStudyPlan(m_openers.MainWindow(), homeworkId.str())) return;
   if (!m_selectionKey.IsEmpty()) {
-    msgpayload::PostTextToMain<WM_WRITE_TEXT>(m_paperId.str());
+    msgpayload::PostText<WM_WRITE_TEXT>(m_openers.MainWindow(), m_paperId.str());
     return;
   }
-  msgpayload::PostToMain<WM_RETURN_TO_MAIN>();
-  if (InCorrection() && Submitted()) msgpayload::PostToMain<WM_MAIN_WRONGBOOK>(1);
+  msgpayload::Post<WM_RETURN_TO_MAIN>(m_openers.MainWindow());
+  if (InCorrection() && Submitted()) msgpayload::Post<WM_MAIN_WRONGBOOK>(m_openers.MainWindow(), 1);
 }
 
 void CWriteReportFrame::ReviseMistake() {
@@ -316,17 +316,17 @@ void CWriteReportFrame::ReviseMistake() {
   UpdateUISharedData([](RWDataStruct::UISharedData& d) { d.submitted = false; });
   auto request = std::make_unique<MainWndMsgParam>();
   request->recreate = true;
-  PostPageRequest(WM_OPEN_WRITE_ITEM, std::move(request));
+  PostPageRequest(m_openers.MainWindow(), WM_OPEN_WRITE_ITEM, std::move(request));
 }
 
 void CWriteReportFrame::NextMistake() {
   if (!InCorrection()) return;
-  msgpayload::PostToMain<WM_RETURN_TO_MAIN>();
-  msgpayload::PostTextToMain<WM_WRONGBOOK_TEXT>(m_paperId.str());
+  msgpayload::Post<WM_RETURN_TO_MAIN>(m_openers.MainWindow());
+  msgpayload::PostText<WM_WRONGBOOK_TEXT>(m_openers.MainWindow(), m_paperId.str());
 }
 
 void CWriteReportFrame::OpenWrongbook() {
   if (InCorrection()) return;
-  msgpayload::PostToMain<WM_RETURN_TO_MAIN>();
-  msgpayload::PostToMain<WM_MAIN_WRONGBOOK>(1);
+  msgpayload::Post<WM_RETURN_TO_MAIN>(m_openers.MainWindow());
+  msgpayload::Post<WM_MAIN_WRONGBOOK>(m_openers.MainWindow(), 1);
 }

@@ -112,22 +112,22 @@ void CWriteResultItemFrame::ShowCompositionPart() {
 
 void CWriteResultItemFrame::OpenAnswerSheet() {
   if (::IsZoomed(GetHWND())) ::SendMessage(GetHWND(), WM_SYSCOMMAND, SC_RESTORE, 0);
-  msgpayload::PostToMain<WM_OPEN_WRITE_REPORT>();
+  msgpayload::Post<WM_OPEN_WRITE_REPORT>(m_openers.MainWindow());
 }
 
 void CWriteResultItemFrame::ConfirmExit() {
   if (::IsZoomed(GetHWND())) ::SendMessage(GetHWND(), WM_SYSCOMMAND, SC_RESTORE, 0);
   const auto data = GetUISharedData(false);
   if (m_mode != WriteMode::kCorrection) {
-    msgpayload::PostToMain<WM_OPEN_WRITE_REPORT>();
+    msgpayload::Post<WM_OPEN_WRITE_REPORT>(m_openers.MainWindow());
     return;
   }
   if (data->mistake && data->mistake->kind == 1 && !data->submitted) {
-    msgpayload::PostToMain<WM_OPEN_WRITE_REPORT>();
+    msgpayload::Post<WM_OPEN_WRITE_REPORT>(m_openers.MainWindow());
     return;
   }
-  msgpayload::PostToMain<WM_RETURN_TO_MAIN>();
-  if (data->submitted) msgpayload::PostToMain<WM_MAIN_WRONGBOOK>(1);
+  msgpayload::Post<WM_RETURN_TO_MAIN>(m_openers.MainWindow());
+  if (data->submitted) msgpayload::Post<WM_MAIN_WRONGBOOK>(m_openers.MainWindow(), 1);
 }
 
 void CWriteResultItemFrame::OnResultAction() {
@@ -136,5 +136,5 @@ void CWriteResultItemFrame::OnResultAction() {
   auto request = std::make_unique<MainWndMsgParam>();
   request->recreate = true;
   request->closeCurrent = true;
-  PostPageRequest(WM_OPEN_WRITE_ITEM, std::move(request));
+  PostPageRequest(m_openers.MainWindow(), WM_OPEN_WRITE_ITEM, std::move(request));
 }

@@ -185,9 +185,9 @@ void CWriteSelectFrame::OnClick(TNotifyUI& msg) {
       auto request = std::make_unique<MainWndMsgParam>();
       request->recreate = false;
       request->followUpMsg = WM_REFRESH_LIST;
-      PostPageRequest(WM_OPEN_ZXXL_DETAIL, std::move(request));
+      PostPageRequest(m_openers.MainWindow(), WM_OPEN_ZXXL_DETAIL, std::move(request));
     } else {
-      msgpayload::PostToMain<WM_RETURN_TO_MAIN>();
+      msgpayload::Post<WM_RETURN_TO_MAIN>(m_openers.MainWindow());
     }
   } else if (name == "BtnPratice") {
     PracticePart(CString(msg.pSender->GetUserData().c_str()));
@@ -221,7 +221,7 @@ void CWriteSelectFrame::OpenPart(const CString& data, bool result) {
     request->text3 = paperId;
     request->subId = essayId;
     request->name = shared->name;
-    msgpayload::PostToMain<WM_OPEN_ESSAY_WRITING>(std::move(request), result ? 1 : 0);
+    msgpayload::Post<WM_OPEN_ESSAY_WRITING>(m_openers.MainWindow(), std::move(request), result ? 1 : 0);
   } else if (data.Find("Comb") >= 0) {
     if (LoadPartData(paperId, result) != 0) return;
     CString combinationId = data;
@@ -233,7 +233,7 @@ void CWriteSelectFrame::OpenPart(const CString& data, bool result) {
       request->followUpMsg = WM_WRITE_REPORT_VIEW;
       request->followUpWParam = 8;
     }
-    PostPageRequest(result ? WM_OPEN_WRITE_REPORT : WM_OPEN_WRITE_ITEM, std::move(request));
+    PostPageRequest(m_openers.MainWindow(), result ? WM_OPEN_WRITE_REPORT : WM_OPEN_WRITE_ITEM, std::move(request));
   }
   if (!result) PracticeStatRecorder().Record(2, paperId);
 }

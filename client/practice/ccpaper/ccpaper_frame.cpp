@@ -33,7 +33,7 @@ void Warn(const WindowOpeners& openers, HWND window, const char* text) {
 
 CString FromUtf8(const CString& text) { return CStringUtil::Utf8ToAnsiString(text.GetString()); }
 
-void ReturnToMain() { msgpayload::PostToMain<WM_RETURN_TO_MAIN>(); }
+void ReturnToMain(HWND main) { msgpayload::Post<WM_RETURN_TO_MAIN>(main); }
 
 // The structure of a set and the scoring resources of its questions (one row per question with
 // children: the first child's question id and order), stored. The structure request's code.
@@ -103,7 +103,7 @@ void CCcPaperFrame::FirstLoad() {
   });
   if (m_openers.ShowLoading(m_hWnd, 0, 0) != 0) {
     Warn(m_openers, m_hWnd, "网络异常, 请重试");
-    ReturnToMain();
+    ReturnToMain(m_openers.MainWindow());
     return;
   }
   if (auto* tab = FindTabLayout("TabMain")) tab->SelectItem(m_byColumn ? 1 : 0);
@@ -337,7 +337,7 @@ void CCcPaperFrame::OnClick(TNotifyUI& msg) {
   if (msg.pSender == nullptr) return;
   const std::string name = msg.pSender->GetName();
   if (name == "BtnClose") {
-    ReturnToMain();
+    ReturnToMain(m_openers.MainWindow());
   } else if (name == "BtnUnit") {
     const std::int64_t chosen = ChooseUnit(m_currentUnit);
     if (chosen == -1 || chosen == m_currentUnit) return;
@@ -383,10 +383,10 @@ void CCcPaperFrame::OpenSet(const CString& setId) {
     auto extra = std::make_unique<MainWndMsgExtra>();
     extra->text = answer.c_str();
     extra->kind = static_cast<unsigned char>(kind);
-    PostPageRequest(WM_OPEN_EXAMINE_ITEM, std::move(request), std::move(extra));
+    PostPageRequest(m_openers.MainWindow(), WM_OPEN_EXAMINE_ITEM, std::move(request), std::move(extra));
     return;
   }
   auto request = std::make_unique<MainWndMsgParam>();
   request->setId = setId;
-  PostPageRequest(WM_OPEN_CC_PAPER_PRAC, std::move(request));
+  PostPageRequest(m_openers.MainWindow(), WM_OPEN_CC_PAPER_PRAC, std::move(request));
 }

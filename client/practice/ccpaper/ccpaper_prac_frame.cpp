@@ -129,7 +129,7 @@ void CCcPaperPracFrame::Notify(TNotifyUI& msg) {
 void CCcPaperPracFrame::OnClick(TNotifyUI& msg) {
   if (msg.pSender == nullptr) return;
   if (msg.pSender->GetName() == "BtnClose") {
-    msgpayload::PostToMain<WM_RETURN_TO_MAIN>();
+    msgpayload::Post<WM_RETURN_TO_MAIN>(m_openers.MainWindow());
     return;
   }
   if (msg.pSender->GetName() == "BtnNext") {

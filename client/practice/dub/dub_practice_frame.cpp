@@ -576,7 +576,7 @@ void CDubPracticeFrame::Save() {
   request->recreate = true;
   request->name = m_homeworkId;
   request->closeCurrent = true;
-  msgpayload::PostToMain<WM_OPEN_DUB_RESULT>(std::move(request));
+  msgpayload::Post<WM_OPEN_DUB_RESULT>(m_openers.MainWindow(), std::move(request));
 }
 
 void CDubPracticeFrame::OpenScore() {
@@ -586,7 +586,7 @@ void CDubPracticeFrame::OpenScore() {
   request->closeCurrent = true;
   request->number5 = m_module;
   request->option1 = true;
-  msgpayload::PostToMain<WM_OPEN_DUB_RESULT>(std::move(request));
+  msgpayload::Post<WM_OPEN_DUB_RESULT>(m_openers.MainWindow(), std::move(request));
 }
 
 void CDubPracticeFrame::Close() {

@@ -215,7 +215,7 @@ class CDubOpenJob : public ThreadRequest {
     auto request = std::make_unique<MainWndMsgParam>();
     request->id = m_caller;  // the name is the practice window's homework id: none here
     request->number5 = m_module;
-    if (!PostPageRequest(WM_OPEN_DUB_PRACTICE, std::move(request))) {
+    if (!PostPageRequest(m_openers.MainWindow(), WM_OPEN_DUB_PRACTICE, std::move(request))) {
       VEK_LOG(LOG_ERROR, "dub %s: no main window to open the practice", m_dubId.GetString());
     }
     delete this;

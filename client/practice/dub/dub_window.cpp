@@ -119,7 +119,7 @@ void RewindAfterEnd(HWND frame, std::weak_ptr<bool> alive, CVideoControlWnd* bar
 
 void HandBack(const CString& homeworkId, const WindowOpeners& openers) {
   if (openers.OpenHomeworkById(homeworkId, false)) return;
-  if (MainRequests::ActivateStudyPlan()) return;
+  if (MainRequests::ActivateStudyPlan(openers.MainWindow())) return;
   if (HWND main = openers.MainWindow()) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
 }
 

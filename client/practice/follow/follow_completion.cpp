@@ -168,9 +168,9 @@ FollowCompletionResult CompleteFollowText(const FollowCompletionPage& page, CHom
   extra->text = FollowResultReturnTitle(page);
   extra->kind = 0;
   extra->flag = page.correction ? 1 : 0;
-  CMessageWindow::Post(page.window, [request, extra] {
-    msgpayload::PostToMain<WM_OPEN_FOLLOW_RESULT>(std::make_unique<MainWndMsgParam>(*request),
-                                                  std::make_unique<MainWndMsgExtra>(*extra));
+  CMessageWindow::Post(page.window, [request, extra, main = page.openers.MainWindow()] {
+    msgpayload::Post<WM_OPEN_FOLLOW_RESULT>(main, std::make_unique<MainWndMsgParam>(*request),
+                                            std::make_unique<MainWndMsgExtra>(*extra));
   });
   return FollowCompletionResult::ResultPage;
 }

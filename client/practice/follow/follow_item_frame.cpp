@@ -501,7 +501,7 @@ void CFollowItemFrameWnd::PostReturnRequest(UINT message, bool closeCurrent) {
   param->id = m_request.textId;
   param->name = m_request.homeworkId;
   param->closeCurrent = closeCurrent;
-  msgpayload::PostToMain(message, std::move(param));
+  msgpayload::Post(m_openers.MainWindow(), message, std::move(param));
 }
 
 void CFollowItemFrameWnd::Exit(bool confirm) {
@@ -518,7 +518,7 @@ void CFollowItemFrameWnd::Exit(bool confirm) {
     timer->BeginTiming(CString(), CString(), 0);
     timer->SetStartTime(0);
     if (m_openers.OpenHomeworkById(m_request.homeworkId, false)) return;
-    if (MainRequests::ActivateStudyPlan(m_request.homeworkId.str())) return;
+    if (MainRequests::ActivateStudyPlan(m_openers.MainWindow(), m_request.homeworkId.str())) return;
   }
   RECT rc{};
   ::GetWindowRect(m_hWnd, &rc);
@@ -604,7 +604,7 @@ void CFollowItemFrameWnd::OnClick(TNotifyUI& msg) {
   } else if (name == "ModeOption") {
     ::PostMessage(m_hWnd, WM_FOLLOW_TOGGLE_MODE, 0, 0);
   } else if (name == "BtnWrongbook") {
-    MainRequests::ShowMainAndWrongbook();
+    MainRequests::ShowMainAndWrongbook(m_openers.MainWindow());
   }
 }
 

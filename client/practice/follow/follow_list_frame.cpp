@@ -145,9 +145,9 @@ bool CFollowListFrame::OpenText(const CString& paper, bool resultPage) {
   auto request = std::make_unique<MainWndMsgParam>();
   request->id = paper;
   request->name = m_homeworkId;
-  if (!resultPage) return PostPageRequest(WM_OPEN_FOLLOW_STUDY, std::move(request));
+  if (!resultPage) return PostPageRequest(m_openers.MainWindow(), WM_OPEN_FOLLOW_STUDY, std::move(request));
   request->recreate = true;
   auto extra = std::make_unique<MainWndMsgExtra>();
   extra->text = WindowTitle();
-  return PostPageRequest(WM_OPEN_FOLLOW_RESULT, std::move(request), std::move(extra));
+  return PostPageRequest(m_openers.MainWindow(), WM_OPEN_FOLLOW_RESULT, std::move(request), std::move(extra));
 }

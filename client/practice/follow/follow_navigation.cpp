@@ -75,7 +75,8 @@ void CFollowFrameWnd::ExitStudy() {
   r->id = m_paperId;
   r->name = m_homeworkId;
   r->closeCurrent = true;
-  PostPageRequest(CResourceDetailTable::hasSubPapers(m_paperId) ? WM_OPEN_TEXT_LIST : WM_OPEN_FOLLOW_LIST,
+  PostPageRequest(m_openers.MainWindow(),
+                  CResourceDetailTable::hasSubPapers(m_paperId) ? WM_OPEN_TEXT_LIST : WM_OPEN_FOLLOW_LIST,
                   std::move(r));
 }
 
@@ -97,7 +98,7 @@ void CFollowFrameWnd::OnChallenge() {
   r->id = m_paperId;
   r->name = m_homeworkId;
   r->closeCurrent = true;
-  PostPageRequest(WM_OPEN_FOLLOW_ITEM, std::move(r));
+  PostPageRequest(m_openers.MainWindow(), WM_OPEN_FOLLOW_ITEM, std::move(r));
 }
 
 CFollowFrameWnd::PaperReadiness CFollowFrameWnd::MakePaperReady(const CString& paper) {
@@ -117,7 +118,8 @@ void CFollowFrameWnd::OnAction(const CString& data) {
   const CString type = CResourceDetailTable::getPaperType(paper);
   if (type != "4" && type != "9") return;
   if (MakePaperReady(paper) == PaperReadiness::NotReady) return;
-  PostPageRequest(type == "4" ? WM_OPEN_PRACTICE_ITEM : WM_OPEN_FOLLOW_ITEM, RelatedPaperRequest(paper, m_homeworkId));
+  PostPageRequest(m_openers.MainWindow(), type == "4" ? WM_OPEN_PRACTICE_ITEM : WM_OPEN_FOLLOW_ITEM,
+                  RelatedPaperRequest(paper, m_homeworkId));
 }
 
 void CFollowFrameWnd::OnLastScore(const CString& data) {
@@ -134,11 +136,11 @@ void CFollowFrameWnd::OnLastScore(const CString& data) {
   std::unique_ptr<MainWndMsgParam> r = RelatedPaperRequest(paper, m_homeworkId);
   r->option1 = true;
   if (type == "4") {
-    PostPageRequest(WM_OPEN_PRACTICE_ITEM, std::move(r));
+    PostPageRequest(m_openers.MainWindow(), WM_OPEN_PRACTICE_ITEM, std::move(r));
   } else if (type == "9") {
     auto extra = std::make_unique<MainWndMsgExtra>();
     extra->text = WindowTitle();
-    PostPageRequest(WM_OPEN_FOLLOW_RESULT, std::move(r), std::move(extra));
+    PostPageRequest(m_openers.MainWindow(), WM_OPEN_FOLLOW_RESULT, std::move(r), std::move(extra));
   }
 }
 
@@ -250,5 +252,5 @@ void CFollowFrameWnd::OnSubmitted() {
   r->option5 = m_sentenceRedo;
   auto extra = std::make_unique<MainWndMsgExtra>();
   extra->text = ProductTexts::Name();
-  PostPageRequest(WM_OPEN_FOLLOW_RESULT, std::move(r), std::move(extra));
+  PostPageRequest(m_openers.MainWindow(), WM_OPEN_FOLLOW_RESULT, std::move(r), std::move(extra));
 }

@@ -334,7 +334,7 @@ void CFollowResultWnd::ContinueRound() {
   r->option4 = false;
   r->option3 = true;
   const bool sentences = HomeworkList::GetHomework(m_request.homeworkId).PerSentence;
-  PostPageRequest(sentences ? WM_OPEN_FOLLOW_SENTENCE : WM_OPEN_FOLLOW_ITEM, std::move(r));
+  PostPageRequest(m_openers.MainWindow(), sentences ? WM_OPEN_FOLLOW_SENTENCE : WM_OPEN_FOLLOW_ITEM, std::move(r));
 }
 
 void CFollowResultWnd::Redo() {
@@ -355,7 +355,7 @@ void CFollowResultWnd::Redo() {
   r->name = m_request.homeworkId;
   r->id = m_request.textId;
   r->option4 = true;
-  PostPageRequest(WM_OPEN_FOLLOW_SENTENCE, std::move(r));
+  PostPageRequest(m_openers.MainWindow(), WM_OPEN_FOLLOW_SENTENCE, std::move(r));
 }
 
 void CFollowResultWnd::Finish() {
@@ -367,7 +367,7 @@ void CFollowResultWnd::Finish() {
     auto r = std::make_unique<MainWndMsgParam>();
     r->id = m_request.textId;
     r->name = m_request.homeworkId;
-    PostPageRequest(WM_OPEN_FOLLOW_LIST, std::move(r));
+    PostPageRequest(m_openers.MainWindow(), WM_OPEN_FOLLOW_LIST, std::move(r));
   }
   if (!FrameState::homeworkResultView.load()) m_homeworkTime.SetEnd(m_request.homeworkId, true, false, true);
 }
@@ -375,7 +375,7 @@ void CFollowResultWnd::Finish() {
 void CFollowResultWnd::CloseAndReturn() {
   RememberPageRect();
   if (m_openers.OpenHomeworkById(m_request.homeworkId, false)) return;
-  if (MainRequests::ActivateStudyPlan(m_request.homeworkId.str(), "0")) return;
+  if (MainRequests::ActivateStudyPlan(m_openers.MainWindow(), m_request.homeworkId.str(), "0")) return;
   const CString title = m_request.correction ? ProductTexts::Name() : m_request.returnTitle;
   UINT message = WM_RETURN_TO_MAIN;
   if (title == ProductTexts::PageTitle("-课文跟读-学习页")) message = WM_OPEN_FOLLOW_STUDY;
@@ -391,7 +391,7 @@ void CFollowResultWnd::CloseAndReturn() {
     auto r = std::make_unique<MainWndMsgParam>();
     r->id = m_request.textId;
     r->name = m_request.homeworkId;
-    PostPageRequest(message, std::move(r));
+    PostPageRequest(m_openers.MainWindow(), message, std::move(r));
   }
   if (!FrameState::homeworkResultView.load()) m_homeworkTime.SetEnd(m_request.homeworkId, true, false, true);
 }
@@ -424,7 +424,7 @@ void CFollowResultWnd::OnClick(TNotifyUI& msg) {
   } else if (name == "BtnRank") {
     m_openers.ShowScoreRank(m_hWnd, m_request.homeworkId.str(), "");
   } else if (name == "BtnWrongbook") {
-    MainRequests::ShowMainAndWrongbook();
+    MainRequests::ShowMainAndWrongbook(m_openers.MainWindow());
   } else if (name == "BtnFix" && data == "fix") {
     RememberPageRect();
     auto r = std::make_unique<MainWndMsgParam>();
@@ -434,7 +434,7 @@ void CFollowResultWnd::OnClick(TNotifyUI& msg) {
     r->mode = m_request.correction ? 4 : 0;
     r->number2 = m_request.number2;
     r->closeCurrent = true;
-    PostPageRequest(WM_OPEN_FOLLOW_ITEM, std::move(r));
+    PostPageRequest(m_openers.MainWindow(), WM_OPEN_FOLLOW_ITEM, std::move(r));
   } else if (name == "BtnFix" && data == "next") {
     ShowWindow(false, false);
     const HWND main = m_openers.MainWindow();

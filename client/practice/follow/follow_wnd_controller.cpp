@@ -31,7 +31,7 @@ void CFollowWndController::OnWorkItemClick(const CString& suffix, int number) {
   if (main != nullptr && ::GetWindowRect(main, &rc)) FrameState::SetPageRect(rc);
   auto request = std::make_unique<MainWndMsgParam>();
   request->id.Format("%d", number);
-  PostPageRequest(WM_OPEN_FOLLOW_LIST, std::move(request));
+  PostPageRequest(main, WM_OPEN_FOLLOW_LIST, std::move(request));
 }
 
 void CFollowWndController::OnListItemSelect(const CString& text, int number, TNotifyUI& msg) {

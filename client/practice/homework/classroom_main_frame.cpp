@@ -551,7 +551,7 @@ void CClassroomMainFrame::OnOpenNextLesson() {
   if (PaperPackages::IsPaperUnpacked(m_nextLesson) != 0 && !OnPptUnzipDone(m_hWnd, m_nextLesson, m_openers)) return;
   HWND main = m_openers.MainWindow();
   ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
-  PostOpenPptCourse(m_nextLesson);
+  PostOpenPptCourse(m_openers.MainWindow(), m_nextLesson);
 }
 
 // The pages shown are recorded and the classroom tab refreshed, once, when the window goes.

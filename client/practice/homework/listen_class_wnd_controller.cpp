@@ -70,7 +70,7 @@ void CListenClassWndController::OnWorkItem(const CString& suffix, int number) {
   if (suffix != "WorkItem") return;
   CString lesson;
   lesson.Format("%d", number);
-  PostOpenPptCourse(lesson);
+  PostOpenPptCourse(FrameOpeners().MainWindow(), lesson);
 }
 
 void CListenClassWndController::OnListItemSelect(const CString& text, int number, TNotifyUI& msg) {

@@ -35,5 +35,5 @@ bool CListenHandler::OpenPaper(HWND parent, const CString& publishNo, const CStr
   auto request = std::make_unique<MainWndMsgParam>();
   request->id = publishNo;
   request->name = homeworkId;
-  return PostPageRequest(WM_OPEN_LISTEN_ITEM, std::move(request));
+  return PostPageRequest(openers_.MainWindow(), WM_OPEN_LISTEN_ITEM, std::move(request));
 }

@@ -14,12 +14,12 @@
 
 using namespace DuiLib;
 
-CListenSelectFrame::CListenSelectFrame(const CString& paperId, const CString& paperName)
-    : m_paperId(paperId), m_paperName(paperName) {}
+CListenSelectFrame::CListenSelectFrame(const CString& paperId, const CString& paperName, const WindowOpeners& openers)
+    : m_paperId(paperId), m_paperName(paperName), m_openers(openers) {}
 
-void CListenSelectFrame::RegisterMaker() {
-  FrameMakers::Register("CListenSelectFrame", [](const FrameArgs& args) {
-    auto* frame = new CListenSelectFrame(args.Get<CString>(1), args.Get<CString>(0));
+void CListenSelectFrame::RegisterMaker(const WindowOpeners& openers) {
+  FrameMakers::Register("CListenSelectFrame", [&openers](const FrameArgs& args) {
+    auto* frame = new CListenSelectFrame(args.Get<CString>(1), args.Get<CString>(0), openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
 }
@@ -84,7 +84,7 @@ void CListenSelectFrame::OnClick(TNotifyUI& msg) {
     auto request = std::make_unique<MainWndMsgParam>();
     request->id = m_paperId;
     request->number2 = SectionTypeOf(name);
-    PostPageRequest(WM_OPEN_LISTEN_ITEM, std::move(request));
+    PostPageRequest(m_openers.MainWindow(), WM_OPEN_LISTEN_ITEM, std::move(request));
     Close(1);
   }
 }

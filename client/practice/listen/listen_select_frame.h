@@ -8,6 +8,7 @@
 // "CloseBtn" does.
 #include <vector>
 
+#include "client/core/window_openers_front.h"
 #include "client/frame/frame_skeleton.h"
 #include "platform/mfc/cstring.h"
 
@@ -15,10 +16,11 @@ class CListenSelectFrame : public FrameSkeleton {
  public:
   static constexpr int kMaxRows = 4;
 
-  CListenSelectFrame(const CString& paperId, const CString& paperName);
+  // The request goes to the main window of the openers (a copy of the maker's).
+  CListenSelectFrame(const CString& paperId, const CString& paperName, const WindowOpeners& openers);
   DuiLib::LPCTSTR GetWindowClassName() const override { return "NorvVekListenSelect"; }
   // Registers the frame class "CListenSelectFrame" (the opener's arguments: name, paper id).
-  static void RegisterMaker();
+  static void RegisterMaker(const WindowOpeners& openers);
 
   // The rows (only when "MainFrame" and "PaperName" exist).
   void FillList();
@@ -34,4 +36,5 @@ class CListenSelectFrame : public FrameSkeleton {
  private:
   CString m_paperId;
   CString m_paperName;
+  const WindowOpeners m_openers;
 };

@@ -34,7 +34,7 @@ void CListenWndController::Notify(const CString& suffix, int number, TNotifyUI& 
     request->id.Format("%d", number);
     request->name.Empty();
     request->modal = true;
-    PostPageRequest(WM_OPEN_LISTEN_LIST, std::move(request));
+    PostPageRequest(FrameOpeners().MainWindow(), WM_OPEN_LISTEN_LIST, std::move(request));
   } else if (msg.sType == DUI_MSGTYPE_SELECTCHANGED) {
     OnListItemSelect(suffix, number, msg);
   }

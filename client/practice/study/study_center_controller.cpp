@@ -534,7 +534,7 @@ void CStudyCenterController::OpenLesson(int number) {
   m_study.SetCurrentResource("", kClassroom);
   if (PaperPackages::IsPaperPackageValid(id, m_study.GetCurrentValue()) != 0 && m_openers.ShowDownload(m_mainWindow, id.GetString()) != 0) return;
   if (PaperPackages::IsPaperUnpacked(id) != 0 && !OnPptUnzipDone(m_mainWindow, id, m_openers)) return;
-  PostOpenPptCourse(id);
+  PostOpenPptCourse(m_openers.MainWindow(), id);
 }
 
 CString CStudyCenterController::BannerScript() const {

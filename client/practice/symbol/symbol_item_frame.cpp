@@ -277,7 +277,7 @@ void CSymbolItemFrameWnd::OnClick(TNotifyUI& msg) {
       request->name = m_open.homeworkId;
       request->recreate = false;
       request->closeCurrent = true;
-      msgpayload::PostToMain<WM_OPEN_SYMBOL_NAVI>(std::move(request), m_fromLearning ? 1 : 0);
+      msgpayload::Post<WM_OPEN_SYMBOL_NAVI>(m_openers.MainWindow(), std::move(request), m_fromLearning ? 1 : 0);
     } else {
       ConfirmExit();
     }
@@ -399,7 +399,7 @@ void CSymbolItemFrameWnd::OpenNavigation() {
   request->id = m_open.pubNo;
   request->name = m_open.homeworkId;
   request->recreate = true;
-  msgpayload::PostToMain<WM_OPEN_SYMBOL_NAVI>(std::move(request), m_fromLearning ? 1 : 0);
+  msgpayload::Post<WM_OPEN_SYMBOL_NAVI>(m_openers.MainWindow(), std::move(request), m_fromLearning ? 1 : 0);
 }
 
 void CSymbolItemFrameWnd::ConfirmExit() {
@@ -418,11 +418,11 @@ void CSymbolItemFrameWnd::ConfirmExit() {
     request->name = m_open.homeworkId;
     request->recreate = true;
     request->closeCurrent = true;
-    msgpayload::PostToMain<WM_OPEN_SYMBOL_LEARN>(std::move(request), 0);
+    msgpayload::Post<WM_OPEN_SYMBOL_LEARN>(m_openers.MainWindow(), std::move(request), 0);
     return;
   }
   if (m_openers.OpenHomeworkById(m_open.homeworkId, false)) return;
-  if (MainRequests::ActivateStudyPlan()) return;
+  if (MainRequests::ActivateStudyPlan(m_openers.MainWindow())) return;
   HWND main = m_openers.MainWindow();
   if (main != nullptr) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
 }
@@ -448,7 +448,7 @@ void CSymbolItemFrameWnd::OpenCompletedCard() {
   request->idList = m_wrongbook.Candidates();
   request->useIdList = true;
   request->option1 = complete;
-  msgpayload::PostToMain<WM_OPEN_SYMBOL_NAVI>(std::move(request), m_fromLearning ? 1 : 0);
+  msgpayload::Post<WM_OPEN_SYMBOL_NAVI>(m_openers.MainWindow(), std::move(request), m_fromLearning ? 1 : 0);
   CString sound;
   sound.Format("%s\\common\\material\\%s", m_paths.appDir.GetString(), "finish.mp3");
   StopPlayer();

@@ -119,7 +119,7 @@ void CSymbolLearnWnd::PostRequest(UINT message, bool fromLearning) {
   request->name = m_homeworkId;
   request->recreate = true;
   request->closeCurrent = true;
-  msgpayload::PostToMain(message, std::move(request), fromLearning ? 1 : 0);
+  msgpayload::Post(m_openers.MainWindow(), message, std::move(request), fromLearning ? 1 : 0);
 }
 
 void CSymbolLearnWnd::OnPageCommand(int command) {

@@ -188,11 +188,12 @@ void CSymbolNaviFrame::OpenPractice(unsigned followUp, std::uintptr_t followUpVa
   request->recreate = false;
   request->followUpMsg = followUp;
   request->followUpWParam = followUpValue;
-  msgpayload::PostToMain<WM_OPEN_SYMBOL_ITEM>(std::move(request), closeQuestion ? 0 : (m_fromLearning ? 1 : 0));
+  msgpayload::Post<WM_OPEN_SYMBOL_ITEM>(m_openers.MainWindow(), std::move(request),
+                                        closeQuestion ? 0 : (m_fromLearning ? 1 : 0));
 }
 
 void CSymbolNaviFrame::LeaveToStudyPlanOrMain() {
-  if (MainRequests::ActivateStudyPlan()) return;
+  if (MainRequests::ActivateStudyPlan(m_openers.MainWindow())) return;
   if (HWND main = m_openers.MainWindow()) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
 }
 
@@ -204,7 +205,7 @@ void CSymbolNaviFrame::OpenNextPaper() {
     return;
   }
   if (HWND main = m_openers.MainWindow()) ::PostMessage(main, WM_RETURN_TO_MAIN, 0, 0);
-  msgpayload::PostTextToMain<WM_SYMBOL_PAPER>(next.str());
+  msgpayload::PostText<WM_SYMBOL_PAPER>(m_openers.MainWindow(), next.str());
 }
 
 void CSymbolNaviFrame::OnClick(TNotifyUI& msg) {
@@ -220,7 +221,7 @@ void CSymbolNaviFrame::OnClick(TNotifyUI& msg) {
       request->id = m_pubNo;
       request->name = m_homeworkId;
       request->recreate = true;
-      msgpayload::PostToMain<WM_OPEN_SYMBOL_LEARN>(std::move(request), 0);
+      msgpayload::Post<WM_OPEN_SYMBOL_LEARN>(m_openers.MainWindow(), std::move(request), 0);
     } else {
       LeaveToStudyPlanOrMain();
     }
@@ -235,7 +236,7 @@ void CSymbolNaviFrame::OnClick(TNotifyUI& msg) {
   } else if (name == "BtnRank") {
     m_openers.ShowScoreRank(m_hWnd, m_homeworkId.str(), "");
   } else if (name == "BtnWrongbook") {
-    MainRequests::ShowMainAndWrongbook();
+    MainRequests::ShowMainAndWrongbook(m_openers.MainWindow());
   } else {
     // An item entry: "<section>_<item>" of its list element.
     CControlUI* element = msg.pSender;
@@ -254,7 +255,7 @@ LRESULT CSymbolNaviFrame::OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL&
     *m_alive = false;
     m_alive.reset();
     // The map refreshes this paper's stars.
-    msgpayload::PostTextToMain<WM_SYMBOL_TEXT>(m_pubNo.str());
+    msgpayload::PostText<WM_SYMBOL_TEXT>(m_openers.MainWindow(), m_pubNo.str());
   }
   return FrameSkeleton::OnClose(uMsg, wParam, lParam, bHandled);
 }

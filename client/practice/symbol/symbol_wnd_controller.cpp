@@ -102,7 +102,7 @@ bool CSymbolWndController::OpenSymbolPaper(const CString& publishNo) {
   request->id = publishNo;
   request->subId = row.PaperName;
   request->name = "";
-  msgpayload::PostToMain<WM_OPEN_SYMBOL_LEARN>(std::move(request), 0);
+  msgpayload::Post<WM_OPEN_SYMBOL_LEARN>(m_openers.MainWindow(), std::move(request), 0);
   return true;
 }
 

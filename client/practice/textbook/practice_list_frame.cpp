@@ -159,7 +159,7 @@ bool CPracticeListFrame::OpenPaper(const CString& paper) {
   param->id = paper;
   param->recreate = true;
   param->sourceTitle = ProductTexts::PageTitle("-同步练习-列表页");
-  msgpayload::PostToMain<WM_OPEN_PRACTICE_ITEM>(std::move(param));
+  msgpayload::Post<WM_OPEN_PRACTICE_ITEM>(m_openers.MainWindow(), std::move(param));
   PracticeStatRecorder().RecordText(paper);
   return true;
 }

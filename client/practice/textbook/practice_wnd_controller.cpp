@@ -30,7 +30,7 @@ void CPracticeWndController::OnClick(const CString& suffix, int number) {
     message = WM_OPEN_PRACTICE_LIST;
     param->text3.Empty();
   }
-  msgpayload::PostToMain(message, std::move(param));
+  msgpayload::Post(FrameOpeners().MainWindow(), message, std::move(param));
 }
 
 void CPracticeWndController::FillList(CPaintManagerUI* pm, const CString& book) {

@@ -219,14 +219,14 @@ void CWrongbookWndController::OpenReadWriteMistake(const CString& id, bool next)
   auto request = std::make_unique<MainWndMsgParam>();
   if (next) {
     request->recreate = true;
-    PostPageRequest(WM_OPEN_WRITE_ITEM, std::move(request));
+    PostPageRequest(m_openers.MainWindow(), WM_OPEN_WRITE_ITEM, std::move(request));
   } else if (type == 2 && chapter) {
     request->recreate = true;
     request->followUpMsg = WM_WRITE_REPORT_VIEW;
     request->followUpWParam = 16;
-    PostPageRequest(WM_OPEN_WRITE_REPORT, std::move(request));
+    PostPageRequest(m_openers.MainWindow(), WM_OPEN_WRITE_REPORT, std::move(request));
   } else {
     request->followUpMsg = WM_WRITE_FIRST_PAGE;
-    PostPageRequest(WM_OPEN_WRITE_ANSWER, std::move(request));
+    PostPageRequest(m_openers.MainWindow(), WM_OPEN_WRITE_ANSWER, std::move(request));
   }
 }

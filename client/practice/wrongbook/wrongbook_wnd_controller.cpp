@@ -205,7 +205,7 @@ void CWrongbookWndController::ShowCorrected() {
   if (m_cleanWrong != nullptr) m_cleanWrong->SetVisible(true);
   if (m_summary != nullptr) m_summary->SetVisible(false);
   if (m_bottom != nullptr) m_bottom->SetVisible(false);
-  MainRequests::PostMainMessage1246("", true);
+  MainRequests::PostMainMessage1246(m_openers.MainWindow(), "", true);
   RefreshSummary();
   UpdateOptionTexts();
   if (m_listenOp != nullptr) {
@@ -238,7 +238,7 @@ void CWrongbookWndController::RefreshSummary() {
     for (int i = 0; i < 4; ++i) m_counts[i] = result->done ? result->counts[i] : 0;
   }
   m_mistakesToCorrect.store(m_counts[0] + m_counts[1]);
-  msgpayload::PostToMain<WM_WRONGBOOK_BADGES>();
+  msgpayload::Post<WM_WRONGBOOK_BADGES>(m_openers.MainWindow());
 }
 
 void CWrongbookWndController::UpdateOptionTexts() {

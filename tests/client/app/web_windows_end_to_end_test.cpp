@@ -36,7 +36,7 @@ class WebWindowsEndToEndTest : public browsertest::BrowserFixture {
   void TearDown() override {
     DataFolder::SetDataFolder("");
     CUserUtil::ClearCurrentUserInfo();
-    VekGlobal::mainWindow.store(nullptr);
+    mainWindow_.Set(nullptr);
     BrowserFixture::TearDown();
   }
   // The test's signed-in session (bound, as the start-up binds the run's, for the current
@@ -99,7 +99,7 @@ TEST_F(WebWindowsEndToEndTest, PredictionPageLoadsTheRankAndItsJoinClassReachesT
     duitest::TestFrame* main = OpenFrame(R"(<VerticalLayout><TabLayout name="SortOption"/></VerticalLayout>)", 960, 630);
     MainMessages messages;
     main->pm.AddMessageFilter(&messages);
-    VekGlobal::mainWindow.store(main->GetHWND());
+    mainWindow_.Set(main->GetHWND());  // the run's main window, which the pages' calls go to
     HWND webWindow = nullptr;
     {
       const ProgramConfigRecord config;  // the production service's pages

@@ -54,14 +54,11 @@ class WordListOpenTest : public NetFixture {
     };
     main_ = wintest::MakeWindow(&fn_, "Vek", nullptr, WS_OVERLAPPED);
     context_.mainWindow.Set(main_);
-    // The word pages' share handler (client/practice) still posts to the process-wide copy.
-    VekGlobal::mainWindow = main_;
   }
   void TearDown() override {
     while (HWND w = ::FindWindow(nullptr, "LoadingFrameWnd")) ::DestroyWindow(w);
     wintest::Pump();
     CFrameFactory::Install().UseMainWindow(nullptr);
-    VekGlobal::mainWindow = nullptr;
     ::DestroyWindow(main_);
     FrameMakers::Clear();
     FrameUtil::Install(nullptr);

@@ -14,7 +14,6 @@
 
 #include "client/core/main_wnd_records.h"
 #include "tests/client/core/testutil/leak_check.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "tests/platform/win/testutil/fn_window.h"
 #include "platform/win/window.h"
@@ -189,8 +188,6 @@ TEST(PayloadTable, RowsAreFoundByMessageAndReceiver) {
 // case here leaves blocks nothing points to.
 TEST(TypedPost, AFailedPostFreesEveryKindItCarries) {
   ASSERT_FALSE(testutil::HeapHasLeaks()) << "the program leaked before this case";
-  const HWND savedMain = VekGlobal::mainWindow.load();
-  VekGlobal::mainWindow.store(nullptr);
   auto followUp = [] {
     auto request = std::make_unique<MainWndMsgParam>();
     request->id = "paper";
@@ -198,18 +195,21 @@ TEST(TypedPost, AFailedPostFreesEveryKindItCarries) {
     request->followUpWParam = reinterpret_cast<std::uintptr_t>(new SymbolItemPick);
     return request;
   };
-  EXPECT_FALSE(msgpayload::PostToMain<WM_WRITE_TEXT>(std::make_unique<CString>("exam")));
-  EXPECT_FALSE(msgpayload::PostToMain<WM_OPEN_SYMBOL_NAVI>(followUp(), 1));
-  EXPECT_FALSE(msgpayload::PostToMain<WM_OPEN_EXAMINE_ITEM>(followUp(), std::make_unique<MainWndMsgExtra>()));
-  EXPECT_FALSE(msgpayload::PostToMain(WM_OPEN_WRITE_ITEM, followUp()));
-  EXPECT_FALSE(msgpayload::PostToMain<WM_ESSAY_STATE>(std::make_unique<MainWndTwoTexts>(MainWndTwoTexts{"e", "draft"})));
-  EXPECT_FALSE(msgpayload::PostToMain<WM_UPLOAD_STATUS>(std::make_unique<int>(3)));
-  EXPECT_FALSE(msgpayload::PostTextToMain<WM_WRONGBOOK_TEXT>("mistake"));
+  // No main window (a caller whose record names none).
+  const HWND none = nullptr;
+  EXPECT_FALSE(msgpayload::Post<WM_WRITE_TEXT>(none, std::make_unique<CString>("exam")));
+  EXPECT_FALSE(msgpayload::Post<WM_OPEN_SYMBOL_NAVI>(none, followUp(), 1));
+  EXPECT_FALSE(msgpayload::Post<WM_OPEN_EXAMINE_ITEM>(none, followUp(), std::make_unique<MainWndMsgExtra>()));
+  EXPECT_FALSE(msgpayload::Post(none, WM_OPEN_WRITE_ITEM, followUp()));
+  EXPECT_FALSE(
+      msgpayload::Post<WM_ESSAY_STATE>(none, std::make_unique<MainWndTwoTexts>(MainWndTwoTexts{"e", "draft"})));
+  EXPECT_FALSE(msgpayload::Post<WM_UPLOAD_STATUS>(none, std::make_unique<int>(3)));
+  EXPECT_FALSE(msgpayload::PostText<WM_WRONGBOOK_TEXT>(none, "mistake"));
   auto text = std::make_unique<char[]>(4);
   std::memcpy(text.get(), "key", 4);
-  EXPECT_FALSE(msgpayload::PostToMain<WM_LOCAL_PAPER_PROGRESS>(std::move(text),
-                                                               std::make_unique<std::vector<CString>>(2, "a.zip")));
-  EXPECT_FALSE(msgpayload::PostToMain<WM_RETURN_TO_MAIN>());
+  EXPECT_FALSE(msgpayload::Post<WM_LOCAL_PAPER_PROGRESS>(none, std::move(text),
+                                                         std::make_unique<std::vector<CString>>(2, "a.zip")));
+  EXPECT_FALSE(msgpayload::Post<WM_RETURN_TO_MAIN>(none));
 
   // A window that is gone refuses the post as well.
   Handler fn = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT { return DefWindowProc(h, m, w, l); };
@@ -222,7 +222,6 @@ TEST(TypedPost, AFailedPostFreesEveryKindItCarries) {
   EXPECT_EQ(msgpayload::SendText<WM_MAIN_TAB_REQUEST>(gone, "home", 1), 0);
   EXPECT_EQ(msgpayload::SendText<WM_RECORD_COMMAND>(gone, "77_1", 1), 0);
   EXPECT_FALSE(testutil::HeapHasLeaks()) << "a payload of a failed post was left behind";
-  VekGlobal::mainWindow.store(savedMain);
 }
 
 TEST(TypedPost, ADeliveredPayloadIsTheReceiversWithItsExtra) {
@@ -232,21 +231,22 @@ TEST(TypedPost, ADeliveredPayloadIsTheReceiversWithItsExtra) {
       std::unique_ptr<MainWndMsgParam> request(reinterpret_cast<MainWndMsgParam*>(w));
       std::unique_ptr<MainWndMsgExtra> extra(reinterpret_cast<MainWndMsgExtra*>(l));
       got.push_back(std::string(request->id.GetString()) + "/" + extra->text.GetString());
+    } else if (m == WM_MAIN_WRONGBOOK) {
+      got.push_back("wrongbook " + std::to_string(w) + "/" + std::to_string(l));
     }
     return DefWindowProc(h, m, w, l);
   };
   HWND main = OpenWindow(&fn, kMainWindowClass);
   ASSERT_NE(main, nullptr);
-  const HWND savedMain = VekGlobal::mainWindow.load();
-  VekGlobal::mainWindow.store(main);
   auto request = std::make_unique<MainWndMsgParam>();
   request->id = "p1";
   auto extra = std::make_unique<MainWndMsgExtra>();
   extra->text = "yes";
-  EXPECT_TRUE(msgpayload::PostToMain<WM_OPEN_EXAMINE_ITEM>(std::move(request), std::move(extra)));
+  EXPECT_TRUE(msgpayload::Post<WM_OPEN_EXAMINE_ITEM>(main, std::move(request), std::move(extra)));
+  // A message of plain values goes with them as given.
+  EXPECT_TRUE(msgpayload::Post<WM_MAIN_WRONGBOOK>(main, 1));
   wintest::Pump();
-  EXPECT_EQ(got, std::vector<std::string>{"p1/yes"});
-  VekGlobal::mainWindow.store(savedMain);
+  EXPECT_EQ(got, (std::vector<std::string>{"p1/yes", "wrongbook 1/0"}));
   DestroyWindow(main);
 }
 

@@ -42,7 +42,7 @@ if [[ -n "$found" ]]; then
 fi
 
 # Every heap payload the client posts goes through client/core/message_payload.h (msgpayload::Post,
-# PostToMain, PostText), which checks the message's row in the payload table and frees the payload
+# PostText), which checks the message's row in the payload table and frees the payload
 # when the post fails: no source file under client/ (tests aside) casts a new object into a
 # message parameter, and no PostMessage call (with the line after it) carries a cast pointer,
 # but for the messages whose pointer the receiver does not own - 1125 (the player) and 1178 (the
@@ -55,7 +55,7 @@ sources=$(find "$root/client" \( -name '*.cpp' -o -name '*.h' \) ! -name '*_test
           grep -vxF -e "$payload_source" | sort)
 cast_new=$(grep -nE 'reinterpret_cast<[WL]PARAM>\(new\b' $sources || true)
 if [[ -n "$cast_new" ]]; then
-  echo "a new object cast into a message parameter (post it with msgpayload::Post / PostToMain):"
+  echo "a new object cast into a message parameter (post it with msgpayload::Post):"
   echo "${cast_new//$root\//}"
   status=1
 fi
@@ -70,20 +70,20 @@ cast_posts=$(awk 'function show(text, line,   i, rest, j) {
                  END { if (prev != "") show(prev, prevline) }' $(echo "$sources" | grep -vxF -e "$loop_source") |
              grep -E 'PostMessage\(.*reinterpret_cast<[WL]PARAM>' | grep -vE "$not_owned" || true)
 if [[ -n "$cast_posts" ]]; then
-  echo "a pointer posted past msgpayload (post heap payloads with msgpayload::Post / PostToMain):"
+  echo "a pointer posted past msgpayload (post heap payloads with msgpayload::Post):"
   echo "$cast_posts" | sed -E "s#^$root/##; s/[[:space:]]+/ /g"
   status=1
 fi
 # The messages posted through msgpayload each have a row (the typed forms check it as they compile;
 # this keeps the table and the senders in view together).
 # shellcheck disable=SC2086
-posted=$(grep -hoE 'msgpayload::(Post|PostToMain|PostText|PostTextToMain)<WM_[A-Z0-9_]+>' $sources |
+posted=$(grep -hoE 'msgpayload::(Post|PostText)<WM_[A-Z0-9_]+>' $sources |
          grep -oE 'WM_[A-Z0-9_]+' | grep -vxE "$not_owned" | sort -u)
 [[ -n "$posted" ]] || { echo "no posted payloads found under client/"; status=1; }
 missing=$(comm -23 <(echo "$posted") <(echo "$table"))
-# Messages posted without a payload (PostToMain<WM_X>() with plain values) need no row.
+# Messages posted without a payload (Post<WM_X>(target) or with a plain number) need no row.
 # shellcheck disable=SC2086
-plain=$(grep -hoE 'msgpayload::PostToMain<WM_[A-Z0-9_]+>\([0-9]*\)' $sources | grep -oE 'WM_[A-Z0-9_]+' | sort -u)
+plain=$(grep -hoE 'msgpayload::Post<WM_[A-Z0-9_]+>\([A-Za-z_][A-Za-z0-9_.()>-]*(, *[0-9]+)?\);' $sources | grep -oE 'WM_[A-Z0-9_]+' | sort -u)
 missing=$(comm -23 <(echo "$missing") <(echo "$plain") | sed '/^$/d')
 if [[ -n "$missing" ]]; then
   echo "messages posted with a heap payload but without a row in kPayloadRows: $(echo $missing)"

@@ -70,13 +70,15 @@ TEST_F(BridgeRelayTest, APagesRecordCommandReachesThePracticeWindowOfThePaper) {
   const TimerConfigRecord timers;
   SignedInSessionRecord session;
   OnUi([&] {
-    auto* main = new CMainFrameWnd(feeds, services, WindowOpeners(), config, homeworkTime, run, timers, session);
+    // The main window notes itself in the run's record, which the pages' bridge reads.
+    auto* main = new CMainFrameWnd(feeds, services, WindowOpeners(nullptr, &mainWindow_), config, homeworkTime, run,
+                                   timers, session);
     HWND mainWnd = main->Create(nullptr, ProductTexts::Name().GetString(), WS_POPUP | WS_VISIBLE, 0, 0, 0, 960, 630);
     HWND practiceWnd =
         wintest::MakeWindow(&practice, ProductTexts::PageTitle("-同步练习").GetString(), nullptr, WS_VISIBLE);
     ASSERT_NE(mainWnd, nullptr);
     ASSERT_NE(practiceWnd, nullptr);
-    ASSERT_EQ(VekGlobal::mainWindow.load(), mainWnd);
+    ASSERT_EQ(mainWindow_.Get(), mainWnd);
     itemWindowKind_.SetKind("Practice");
 
     engine_->SetManualLoads(true);

@@ -345,9 +345,9 @@ TEST_F(MainFrameMessagesTest, EveryPayloadIsFreedWithoutTheFeature) {
 // the message table (a leak or a double free is reported by the sanitizer).
 TEST_F(MainFrameMessagesTest, PayloadsStillQueuedWhenTheWindowGoesAreFreed) {
   ASSERT_EQ(mainWindow_.Get(), main_);
-  MainRequests::PostMainMessage1246("home", true);
-  MainRequests::PostOpenModuleItem("paper", "name", "sub", "extra");
-  MainRequests::PostStudyPlanRequest();
+  MainRequests::PostMainMessage1246(main_, "home", true);
+  MainRequests::PostOpenModuleItem(main_, "paper", "name", "sub", "extra");
+  MainRequests::PostStudyPlanRequest(main_);
   auto* detail = new MSG_Detail;
   detail->homeworkIds = {"h1"};
   ASSERT_TRUE(::PostMessage(main_, WM_OPEN_NOTIFICATION, reinterpret_cast<WPARAM>(detail), 0));

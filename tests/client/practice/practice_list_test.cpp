@@ -87,16 +87,13 @@ class PracticeListTest : public mainframetest::MainFrameFixture {
     active.ResID = "R1";
     CUserUtil::SetCurrentUserInfo(active);
     sink_ = Sink::Open();
-    // The sink is the main window the list reads through its openers, and the process's handle
-    // the page requests (PostPageRequest) are still posted to.
+    // The sink is the main window the pages read through their openers and post their requests to.
     mainWindow_.Set(sink_->GetHWND());
-    VekGlobal::mainWindow.store(sink_->GetHWND());
   }
   void TearDown() override {
     if (list_ != nullptr && ::IsWindow(list_->GetHWND())) ::DestroyWindow(list_->GetHWND());
     ::DestroyWindow(sink_->GetHWND());
     ui_.PumpUntilIdle();
-    VekGlobal::mainWindow.store(nullptr);
     CUserUtil::SetCurrentUserInfo(ResourceRow());
     CSrvInterface::SetCachedServerName("");
     MainFrameFixture::TearDown();
@@ -209,10 +206,11 @@ class PracticeControllerTest : public PracticeListTest {
   void SetUp() override {
     PracticeListTest::SetUp();
     frame_ = OpenMain();
-    VekGlobal::mainWindow.store(sink_->GetHWND());
     static_cast<CContainerUI*>(Find(frame_, "SortOption"))->Add(new CCommonControlUI("Practice"));
     ui_.PumpUntilIdle();
     controller_ = new CPracticeWndController(&frame_->PaintManager());
+    // As the controller makers hand them: the sink is the main window its requests go to.
+    controller_->HandOpeners(WindowOpeners(&myFrames_, &mainWindow_));
     frame_->Pages().SetController(controller_);
   }
   void TearDown() override {

@@ -321,6 +321,27 @@ TEST_F(CurlExTest, DownloadIntoAFolderOfAnotherCaseUsesTheExistingOne) {
   EXPECT_FALSE(std::filesystem::exists(TempPath("Temp/gone.zip")));
 }
 
+// A paper download's percents go to the window its caller gives while no download window is
+// open (the run's main window; no process-wide one is read).
+TEST_F(CurlExTest, PaperDownloadPercentsGoToTheCallersWindow) {
+  fake::FileHost host(server_);
+  host.AddFile("/paper.zip", std::string(64 * 1024, 'z'));
+  std::vector<std::pair<WPARAM, LPARAM>> atMain;
+  wintest::Handler mainFn = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_PAPER_PROGRESS) atMain.emplace_back(w, l);
+    return DefWindowProc(h, m, w, l);
+  };
+  HWND main = wintest::MakeWindow(&mainFn);
+  DownloadState::downloadWindow = nullptr;
+  ASSERT_TRUE(CCurlEx().DownloadFile(server_.Url("/paper.zip").c_str(), TempPath("paper.zip").c_str(), "4712", false,
+                                     main));
+  wintest::Pump();
+  ASSERT_FALSE(atMain.empty());
+  for (const auto& [paper, percent] : atMain) EXPECT_EQ(paper, 4712u);
+  EXPECT_EQ(atMain.back().second, 100);
+  DestroyWindow(main);
+}
+
 TEST_F(CurlExTest, DownloadReportsItsLinkKind) {
   fake::FileHost host(server_);
   host.AddFile("/paper.zip", "zipbytes");
@@ -461,7 +482,8 @@ TEST_F(CurlExTest, CancelEndsOnlyTheCurrentCancellableDownload) {
 }
 
 // Progress of paper downloads: to the download window only when the percent grows, else to the
-// main window every time; nothing without a publish number or a total.
+// caller's main window (the record's target) every time; nothing without a publish number or a
+// total, and nothing while no download window is open for a caller that gave no target.
 TEST(CurlExProgress, PaperProgressPosts) {
   std::vector<std::pair<WPARAM, LPARAM>> atDownload, atMain;
   wintest::Handler downloadFn = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
@@ -474,9 +496,9 @@ TEST(CurlExProgress, PaperProgressPosts) {
   };
   HWND download = wintest::MakeWindow(&downloadFn);
   HWND main = wintest::MakeWindow(&mainFn);
-  VekGlobal::mainWindow = main;
   std::pair<CString, CString> tag("PaperPubNo", "4711");
   DownloadProgressRecord record{nullptr, &tag};
+  record.progressTarget = main;
 
   DownloadState::downloadWindow = download;
   DownloadState::lastPercent = 0;
@@ -487,15 +509,16 @@ TEST(CurlExProgress, PaperProgressPosts) {
   std::pair<CString, CString> none("", "");
   DownloadProgressRecord plain{nullptr, &none};
   CCurlEx::ProgressCallback(&plain, 100, 50, 0, 0);
+  DownloadProgressRecord untargeted{nullptr, &tag};
+  CCurlEx::ProgressCallback(&untargeted, 100, 70, 0, 0);
   wintest::Pump();
   EXPECT_EQ(atDownload, (std::vector<std::pair<WPARAM, LPARAM>>{{4711, 10}, {4711, 30}, {4711, 100}}));
   EXPECT_EQ(atMain, (std::vector<std::pair<WPARAM, LPARAM>>{{4711, 10}, {4711, 10}}));
   // The last percent is recorded among the running downloads; an untagged transfer records nothing.
   int percent = -1;
   EXPECT_TRUE(PaperDownloads::IsPaperDownloading("4711", &percent));
-  EXPECT_EQ(percent, 10);
+  EXPECT_EQ(percent, 70);
   PaperDownloads::RemoveDownloadingPaper("4711");
-  VekGlobal::mainWindow = nullptr;
   DestroyWindow(download);
   DestroyWindow(main);
 }

@@ -24,7 +24,7 @@ CefRefPtr<CefV8Value> Number(double d) { return CefV8Value::CreateDouble(d); }
 class BridgeTest : public browsertest::BrowserFixture {
  protected:
   void TearDown() override {
-    VekGlobal::mainWindow.store(nullptr);
+    mainWindow_.Set(nullptr);
     BrowserFixture::TearDown();
   }
 
@@ -139,7 +139,7 @@ TEST_F(BridgeTest, CallsReachTheirWindowsWithTheirPayloads) {
   OnUi([&] {
     std::map<std::string, HWND> receivers;
     receivers["main"] = OpenReceiver("main", Title("").c_str());
-    VekGlobal::mainWindow.store(receivers["main"]);
+    mainWindow_.Set(receivers["main"]);
     receivers["practice"] = OpenReceiver("practice", Title("-同步练习").c_str());
     receivers["mock"] = OpenReceiver("mock", Title("-模考模式").c_str());
     receivers["classroom"] = OpenReceiver("classroom", Title("-听说课堂").c_str());
@@ -159,6 +159,34 @@ TEST_F(BridgeTest, CallsReachTheirWindowsWithTheirPayloads) {
     engine_->CallFunction(id, 0, "UploadAdClickInfo", {Text("ad=1")});
     ASSERT_TRUE(PumpUntil([&] { return !seen_.empty(); }));
     EXPECT_EQ(seen_, (std::vector<std::string>{"main|1302|ad=1|0|post"}));
+    CloseReceivers();
+  });
+}
+
+// The calls for the main window go to the one the record of the controls' maker names, never to a
+// window stored process-wide; while the record names none they go nowhere (their texts freed).
+TEST_F(BridgeTest, MainWindowCallsGoToTheWindowTheMakersRecordNames) {
+  OnUi([&] {
+    HWND main = OpenReceiver("main", Title("").c_str());
+    HWND stale = OpenReceiver("stale", "stale");
+    VekGlobal::mainWindow.store(stale);
+    mainWindow_.Set(main);
+    const int id = OpenPage(PageUrl("bridge.html"));
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(Call(id, "JumpToForecast", {}), std::vector<std::string>{"main|1244|1|0|post"});
+    EXPECT_EQ(Call(id, "PlayRecord", {Text("5_1")}), std::vector<std::string>{"main|1137|5_1|1|post"});
+    seen_.clear();
+    engine_->CallFunction(id, 0, "UploadAdClickInfo", {Text("ad=2")});
+    ASSERT_TRUE(PumpUntil([&] { return !seen_.empty(); }));
+    EXPECT_EQ(seen_, std::vector<std::string>{"main|1302|ad=2|0|post"});
+
+    mainWindow_.Set(nullptr);
+    seen_.clear();
+    for (const char* name : {"PlayRecord", "SymbolPaperClicked", "help", "JoinClass", "JumpToStudy"})
+      engine_->CallFunction(id, 0, name, {Text("7")});
+    Settle();
+    EXPECT_TRUE(seen_.empty());
+    VekGlobal::mainWindow.store(nullptr);
     CloseReceivers();
   });
 }
@@ -197,7 +225,7 @@ TEST_F(BridgeTest, EveryTextCallSendsThePayloadTypeItsReceiversRead) {
   for (const Row& row : rows) EXPECT_EQ(PayloadOf(row.message), row.type) << row.call;
   OnUi([&] {
     HWND main = OpenReceiver("main", Title("").c_str());
-    VekGlobal::mainWindow.store(main);
+    mainWindow_.Set(main);
     OpenReceiver("practice", Title("-同步练习").c_str());
     OpenReceiver("special", Title("-专项训练").c_str());
     OpenReceiver("mock", Title("-模考模式").c_str());
@@ -229,7 +257,7 @@ TEST_F(BridgeTest, EveryTextCallSendsThePayloadTypeItsReceiversRead) {
 TEST_F(BridgeTest, EveryBridgeNameIsBoundAndAForeignPageReachesNothing) {
   OnUi([&] {
     HWND main = OpenReceiver("main", Title("").c_str());
-    VekGlobal::mainWindow.store(main);
+    mainWindow_.Set(main);
     const int id = OpenPage("https://evil.example.org/page.html");
     ASSERT_NE(id, 0);
     for (const std::string& name : BridgeNames())
@@ -260,7 +288,7 @@ TEST_F(BridgeTest, AnotherProcesssWindowGetsNothing) {
   ASSERT_NE(dummy, 0u);
   OnUi([&] {
     HWND main = OpenReceiver("main", Title("").c_str());
-    VekGlobal::mainWindow.store(main);
+    mainWindow_.Set(main);
     HWND foreign = nullptr;
     ASSERT_TRUE(PumpUntil([&] { return (foreign = FindWindow(nullptr, Title("-听说课堂").c_str())) != nullptr; }, 10000));
     DWORD pid = 0;

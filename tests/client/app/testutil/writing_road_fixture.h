@@ -67,6 +67,8 @@ class WritingRoadFixture : public browsertest::BrowserFixture {
     InstallFrameMakers(context_);
     CFrameFactory::Install().UseMainWindow(&context_.mainWindow);
     context_.openers = WindowOpeners(&CFrameFactory::Install(), &context_.mainWindow);
+    // As the start-up registers them: the pages' calls to the main window go to the run's.
+    RegisterOwnControls(&itemWindowKind_, &context_.mainWindow);
   }
   void TearDown() override {
     FrameMakers::Clear();

@@ -175,9 +175,6 @@ class ItemWindowFixture : public DbFixture {
     main_ = wintest::MakeWindow(&mainFn_, ProductTexts::Name().GetString(), nullptr, WS_VISIBLE);
     loading_ = wintest::MakeWindow(&loadingFn_, "CLoadingScoreWnd", nullptr, 0);
     mainWindow_.Set(main_);
-    // The practice folder's helpers the windows call (the dub opening) still post to the
-    // process-wide copy.
-    VekGlobal::mainWindow = main_;
     HomeworkReviewMode = false;
   }
   void TearDown() override {
@@ -191,7 +188,6 @@ class ItemWindowFixture : public DbFixture {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     mainWindow_.Set(nullptr);
-    VekGlobal::mainWindow = nullptr;
     ::DestroyWindow(main_);
     ::DestroyWindow(loading_);
     harness_->PumpUntilIdle();

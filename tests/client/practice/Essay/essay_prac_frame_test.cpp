@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "client/core/data_folder.h"
+#include "client/core/main_window_record.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/vek_global.h"
 #include "client/db/essay_table.h"
@@ -90,7 +91,7 @@ class EssayPracTest : public mainframetest::MainFrameFixture {
     MainFrameFixture::SetUp();
     mainOpeners_ = &prac_;
     sink_ = PracSink::Open();
-    VekGlobal::mainWindow.store(sink_->GetHWND());
+    sinkWindow_.Set(sink_->GetHWND());
     EssayRow essay;
     essay.EssayID = "e1";
     essay.Column = "c";
@@ -109,7 +110,6 @@ class EssayPracTest : public mainframetest::MainFrameFixture {
     if (frame_ != nullptr && ::IsWindow(frame_->GetHWND())) ::DestroyWindow(frame_->GetHWND());
     ::DestroyWindow(sink_->GetHWND());
     ui_.PumpUntilIdle();
-    VekGlobal::mainWindow.store(nullptr);
     FrameState::homeworkResultView.store(false);
     MainFrameFixture::TearDown();
   }
@@ -125,7 +125,7 @@ class EssayPracTest : public mainframetest::MainFrameFixture {
     return p;
   }
   CEssayPraticeFrame* Open(const EssayPracParam& p, int openOnResult = 0, const char* host = "") {
-    frame_ = new CEssayPraticeFrame(homeworkTime_, WindowOpeners(&prac_));
+    frame_ = new CEssayPraticeFrame(homeworkTime_, WindowOpeners(&prac_, &sinkWindow_));
     frame_->SetParam(p);
     frame_->SetOpenOnResult(openOnResult);
     frame_->SetHostName(host);
@@ -172,6 +172,7 @@ class EssayPracTest : public mainframetest::MainFrameFixture {
 
   PracFrames prac_;
   PracSink* sink_ = nullptr;
+  MainWindowRecord sinkWindow_;  // the window's main window: the sink
   CEssayPraticeFrame* frame_ = nullptr;
   // The run's homework use-time keeper the window is handed.
   CHomeworkTime homeworkTime_;

@@ -11,6 +11,7 @@
 
 #include "client/core/window_openers_front.h"
 #include "client/core/job_services.h"
+#include "client/core/main_window_record.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/vek_global.h"
 #include "client/db/essay_table.h"
@@ -83,7 +84,7 @@ class EssayJobTest : public WriteFixture {
     WriteFixture::SetUp();
     win::SetClock(&clock_);
     sink_ = JobSink::Open();
-    VekGlobal::mainWindow.store(sink_->GetHWND());
+    sinkWindow_.Set(sink_->GetHWND());
     EssayRow essay;
     essay.EssayID = "e1";
     essay.Column = "c";
@@ -95,7 +96,6 @@ class EssayJobTest : public WriteFixture {
   void TearDown() override {
     ::DestroyWindow(sink_->GetHWND());
     ui_.PumpUntilIdle();
-    VekGlobal::mainWindow.store(nullptr);
     win::SetClock(nullptr);
     WriteFixture::TearDown();
   }
@@ -108,7 +108,7 @@ class EssayJobTest : public WriteFixture {
     run->param = param;
     run->text = text;
     run->window = sink_->GetHWND();
-    run->openers = WindowOpeners(&loading_);
+    run->openers = WindowOpeners(&loading_, &sinkWindow_);
     std::atomic<DWORD> thread{0};
     std::atomic<bool> done{false};
     std::thread worker([&] {
@@ -145,6 +145,7 @@ class EssayJobTest : public WriteFixture {
   win::ManualClock clock_{1'000'000};
   LoadingCodes loading_;
   JobSink* sink_ = nullptr;
+  MainWindowRecord sinkWindow_;  // the run's main window: the sink
 };
 
 TEST_F(EssayJobTest, ExamEssayIsRecognisedAsPracticeAndMarkedAsAnExam) {

@@ -87,10 +87,9 @@ class EssayListTest : public mainframetest::MainFrameFixture {
 
     frame_ = OpenMain();
     sink_ = EssaySink::Open();
-    // The sink is the main window the page reads through its openers (the owner of its notice), and
-    // the process's handle the page requests (PostPageRequest) are still posted to.
+    // The sink is the main window the page reads through its openers (the owner of its notice) and
+    // posts its requests to.
     mainWindow_.Set(sink_->GetHWND());
-    VekGlobal::mainWindow.store(sink_->GetHWND());
     static_cast<CContainerUI*>(Find(frame_, "SortOption"))->Add(new CCommonControlUI("Essay"));
     ui_.PumpUntilIdle();
     controller_ = new CEssayWndController(&frame_->PaintManager(), WindowOpeners(&frames_, &mainWindow_));
@@ -106,7 +105,6 @@ class EssayListTest : public mainframetest::MainFrameFixture {
     CNetCheck::SetNetworkTestForTest(nullptr);
     frame_->Pages().SetController(nullptr);
     ::DestroyWindow(sink_->GetHWND());
-    VekGlobal::mainWindow.store(nullptr);
     MainFrameFixture::TearDown();
   }
   CControlUI* Item(const char* id) { return Find(frame_, id); }

@@ -257,11 +257,8 @@ class WordShareTest : public WordHandlersTest {
     };
     main_ = wintest::MakeWindow(&fn_);
     mainWindow_.Set(main_);
-    // The list's page request (PostPageRequest) still goes to the process's handle.
-    VekGlobal::mainWindow.store(main_);
   }
   void TearDown() override {
-    VekGlobal::mainWindow.store(nullptr);
     DestroyWindow(main_);
     WordHandlersTest::TearDown();
   }

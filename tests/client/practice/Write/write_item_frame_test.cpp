@@ -227,14 +227,12 @@ TEST_F(WriteItemFrameTest, ExitWithASelectionKeyAndNoMainWindowLeavesNothingBehi
   CWriteItemFrame* f = Open(1, "c2");
   ASSERT_NE(f, nullptr);
   ASSERT_FALSE(testutil::HeapHasLeaks()) << "the program leaked before this case";
-  VekGlobal::mainWindow.store(nullptr);
   context_.mainWindow.Set(nullptr);
   main_->got.clear();
   PageAnswers(f, "[]");
   Click(f, "BtnClose");
   EXPECT_TRUE(main_->got.empty());
   EXPECT_FALSE(testutil::HeapHasLeaks()) << "the reload request of the selection was left behind";
-  VekGlobal::mainWindow.store(main_->GetHWND());
   context_.mainWindow.Set(main_->GetHWND());
   Close(f);
 }

@@ -49,7 +49,7 @@ class CcPaperFrameTest : public cctest::CcPaperFixture {
   SelectionPage* Open(const char* column) {
     JobServices services;  // the catalogue requests go to the fake service with the test's session
     services.requests = requests_;
-    page_ = new SelectionPage(column, services, WindowOpeners(&frames_));
+    page_ = new SelectionPage(column, services, WindowOpeners(&frames_, &mainWindow_));
     EXPECT_NE(page_->Create(nullptr, "cc", WS_POPUP | WS_VISIBLE, 0, 0, 0, 1000, 680), nullptr);
     harness_->PumpUntilIdle();  // the first load, posted at creation
     return page_;

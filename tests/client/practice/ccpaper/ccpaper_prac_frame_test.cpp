@@ -38,7 +38,7 @@ class CcPaperPracTest : public cctest::CcPaperFixture {
     CcPaperFixture::TearDown();
   }
   CCcPaperPracFrame* Open(const char* setId) {
-    page_ = new CCcPaperPracFrame(setId, WindowOpeners(&frames_), JobServices::Scores{});
+    page_ = new CCcPaperPracFrame(setId, WindowOpeners(&frames_, &mainWindow_), JobServices::Scores{});
     page_->Handler().startRecorder = [this](const CString& path) {
       recorded_.push_back(path.str());
       return true;

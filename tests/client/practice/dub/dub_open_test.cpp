@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "client/core/dub_data.h"
+#include "client/core/main_window_record.h"
 #include "client/core/window_openers_front.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/vek_global.h"
@@ -74,7 +75,7 @@ class DubOpenTest : public ScoreFixture {
       return DefWindowProc(h, m, w, l);
     };
     main_ = wintest::MakeWindow(&mainFn_, "Vek", nullptr, 0);
-    VekGlobal::mainWindow = main_;
+    mainWindow_.Set(main_);
     dubs_.ClearDubForTest();
     fake::AddDubStructRoute(*service_, {{"31", fake::DubStructBody("31", {{"m31a", "00:00:01,000", "00:00:02,500"},
                                                                            {"m31b", "00:00:03,000", "00:00:04,000"}})},
@@ -82,7 +83,6 @@ class DubOpenTest : public ScoreFixture {
     fake::AddMaterialResRoute(*service_);
   }
   void TearDown() override {
-    VekGlobal::mainWindow = nullptr;
     ::DestroyWindow(main_);
     dubs_.ClearDubForTest();
     ScoreFixture::TearDown();
@@ -91,7 +91,8 @@ class DubOpenTest : public ScoreFixture {
   // Opens the dub and waits (bounded) for its page request.
   void OpenAndWait(const char* dubId) {
     const std::size_t before = opened_.size();
-    DubUtil::OpenDub(dubs_, main_, "DubListFrame", dubId, 4, WindowOpeners(&loading_), services_.requests);
+    DubUtil::OpenDub(dubs_, main_, "DubListFrame", dubId, 4, WindowOpeners(&loading_, &mainWindow_),
+                     services_.requests);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (opened_.size() == before && std::chrono::steady_clock::now() < end) {
       wintest::Pump();
@@ -111,6 +112,7 @@ class DubOpenTest : public ScoreFixture {
   LoadingRecorder loading_;
   wintest::Handler mainFn_;
   HWND main_ = nullptr;
+  MainWindowRecord mainWindow_;  // the run's record, naming main_
   std::vector<OpenRequest> opened_;
 };
 

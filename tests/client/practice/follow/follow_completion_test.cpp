@@ -50,8 +50,6 @@ class FollowCompletionTest : public DbFixture {
     };
     main_ = wintest::MakeWindow(&mainFn_);
     mainWindow_.Set(main_);
-    // The result page's request (msgpayload::PostToMain) still goes to the process's handle.
-    VekGlobal::mainWindow = main_;
     page_.openers = WindowOpeners(&frames_, &mainWindow_);
     page_.textId = "7001";
     page_.homeworkId = "0";
@@ -81,7 +79,6 @@ class FollowCompletionTest : public DbFixture {
   }
   void TearDown() override {
     EXPECT_TRUE(frames_.Settled());
-    VekGlobal::mainWindow = nullptr;
     GetHomeworkPracticeState().Reset();
     DestroyWindow(main_);
     wintest::Pump();

@@ -137,8 +137,6 @@ class FollowPageTest : public DbFixture {
     };
     main_ = wintest::MakeWindow(&mainFn_);
     mainWindow_.Set(main_);
-    // The return requests (msgpayload::PostToMain) still go to the process's handle.
-    VekGlobal::mainWindow = main_;
     services_.scores.route = &scoreRoute_;
     ScoreWaits::ResetForTest();
     DataFolder::SetDataFolder(CString((dir_ + "/Data").c_str()));
@@ -160,7 +158,6 @@ class FollowPageTest : public DbFixture {
     EXPECT_TRUE(frames_.Settled());
     if (page_ != nullptr && ::IsWindow(page_->GetHWND())) ::DestroyWindow(page_->GetHWND());
     harness_->PumpUntilIdle();
-    VekGlobal::mainWindow = nullptr;
     DestroyWindow(main_);
     harness_->PumpUntilIdle();
     FrameUtil::Install(nullptr);

@@ -63,7 +63,7 @@ class FollowListTest : public followtest::StudyFrameFixture<NetFixture> {
     active.ID = "item1";
     active.ResID = "R1";
     CUserUtil::SetCurrentUserInfo(active);
-    sink_ = followtest::PageSink::Open(&mainWindow_);
+    sink_ = followtest::PageSink::Open(mainWindow_);
     frames_.awaitJob = true;  // the score synchronisation's loading window waits for its job
   }
   void TearDown() override {
@@ -252,6 +252,7 @@ TEST_F(FollowListTest, TheTabListsTheUnitsOfTheChosenColumn) {
   AddText({"8304", 2, 0, 0, 0, 0, 0, ""}, "Unit 1", "七年级下", 1);
   TabHost* host = TabHost::Open();
   CFollowWndController controller(&host->pm);
+  controller.HandOpeners(openers_);  // as the controller makers hand them: the sink is the main window
   {
     // The column's option as the module page's column tabs send it.
     COptionUI column;

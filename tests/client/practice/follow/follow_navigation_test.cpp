@@ -32,7 +32,7 @@ class StudyNavigationTest : public followtest::StudyFrameFixture<NetFixture> {
     active.ResID = "R1";
     active.Account = "13800000001";
     CUserUtil::SetCurrentUserInfo(active);
-    sink_ = followtest::PageSink::Open(&mainWindow_);
+    sink_ = followtest::PageSink::Open(mainWindow_);
   }
   void TearDown() override {
     sink_->Close();

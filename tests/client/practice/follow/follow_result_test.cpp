@@ -28,7 +28,7 @@ class FollowResultTest : public followtest::StudyFrameFixture<NetFixture> {
  protected:
   void SetUp() override {
     StudyFrameFixture::SetUp();
-    sink_ = followtest::PageSink::Open(&mainWindow_);
+    sink_ = followtest::PageSink::Open(mainWindow_);
   }
   void TearDown() override {
     if (page_ != nullptr && ::IsWindow(page_->GetHWND())) ::DestroyWindow(page_->GetHWND());

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "client/core/app_paths.h"
+#include "client/core/main_window_record.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/paper_downloads.h"
 #include "client/core/window_messages.h"
@@ -73,8 +74,10 @@ class ListenClassTabTest : public mainframetest::MainFrameFixture {
     CListenClassWndController::RegisterMaker(feeds_);
     frame_ = OpenMain();
     sink_ = Sink::Open();
-    VekGlobal::mainWindow.store(sink_->GetHWND());
+    sinkWindow_.Set(sink_->GetHWND());
     controller_ = new CListenClassWndController(&frame_->PaintManager());
+    // As the controller makers hand them: the sink is the main window its requests go to.
+    controller_->HandOpeners(WindowOpeners(&frames_, &sinkWindow_));
     frame_->Pages().SetController(controller_);
     auto* page = static_cast<CContainerUI*>(Find(frame_, "SortOption"));
     ASSERT_NE(page, nullptr);
@@ -112,6 +115,7 @@ class ListenClassTabTest : public mainframetest::MainFrameFixture {
   testutil::ScratchDir app_{"/tmp/vek-class-tab-XXXXXX"};
   CMainFrameWnd* frame_ = nullptr;
   Sink* sink_ = nullptr;
+  MainWindowRecord sinkWindow_;  // the controller's main window: the sink
   CListenClassWndController* controller_ = nullptr;
   std::unique_ptr<COptionUI> column_;
 };

@@ -119,17 +119,14 @@ class ListenFramesTest : public mainframetest::MainFrameFixture {
     active.ResID = "R1";
     CUserUtil::SetCurrentUserInfo(active);
     sink_ = Sink::Open();
-    // The sink is the main window the list reads through its openers, and the process's handle
-    // the page requests (PostPageRequest) are still posted to.
+    // The sink is the main window the pages read through their openers and post their requests to.
     mainWindow_.Set(sink_->GetHWND());
-    VekGlobal::mainWindow.store(sink_->GetHWND());
   }
   void TearDown() override {
     if (list_ != nullptr && ::IsWindow(list_->GetHWND())) ::DestroyWindow(list_->GetHWND());
     if (select_ != nullptr && ::IsWindow(select_->GetHWND())) ::DestroyWindow(select_->GetHWND());
     ::DestroyWindow(sink_->GetHWND());
     ui_.PumpUntilIdle();
-    VekGlobal::mainWindow.store(nullptr);
     CUserUtil::SetCurrentUserInfo(ResourceRow());
     CSrvInterface::SetCachedServerName("");
     MainFrameFixture::TearDown();
@@ -141,7 +138,7 @@ class ListenFramesTest : public mainframetest::MainFrameFixture {
     return list_;
   }
   CListenSelectFrame* OpenSelect(const char* paper) {
-    select_ = new CListenSelectFrame(paper, "paper\nname");
+    select_ = new CListenSelectFrame(paper, "paper\nname", WindowOpeners(&myFrames_, &mainWindow_));
     select_->Create(nullptr, "select", WS_POPUP, 0, 0, 0, 250, 330);
     ui_.PumpUntilIdle();
     return select_;
@@ -302,10 +299,12 @@ TEST_F(ListenFramesTest, TheOpenerOpensOnlyAPaperInPlace) {
   Paper("301", 1, 0, 0);
   Paper("302", 2, 0, 0, 0, 0, 0, "A", "Unit\n1", 1);
   // The new-structure paper's download worker waits on for its loading window after the test
-  // ends: the factory its openers answer through outlives the test, as the run's factory
-  // outlives the jobs it is handed to.
+  // ends: the factory its openers answer through and their main window's record outlive the
+  // test, as the run's outlive the jobs they are handed to.
   static Frames& frames = *new Frames;
-  CListenHandler handler(services_, WindowOpeners(&frames));
+  static MainWindowRecord& mainWindow = *new MainWindowRecord;
+  mainWindow.Set(sink_->GetHWND());
+  CListenHandler handler(services_, WindowOpeners(&frames, &mainWindow));
   frames.paperReady = false;
   EXPECT_FALSE(handler.OpenPaper(sink_->GetHWND(), "301", ""));
   frames.paperReady = true;
@@ -365,9 +364,10 @@ class ListenControllerTest : public ListenFramesTest {
   void SetUp() override {
     ListenFramesTest::SetUp();
     frame_ = OpenMain();
-    VekGlobal::mainWindow.store(sink_->GetHWND());
     ui_.PumpUntilIdle();
     controller_ = new CListenWndController(&frame_->PaintManager());
+    // As the controller makers hand them: the sink is the main window its requests go to.
+    controller_->HandOpeners(WindowOpeners(&myFrames_, &mainWindow_));
     frame_->Pages().SetController(controller_);
   }
   void TearDown() override {

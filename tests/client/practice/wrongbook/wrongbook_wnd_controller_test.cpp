@@ -145,10 +145,9 @@ class WrongbookTabTest : public mainframetest::MainFrameFixture {
     FrameUtil::Install(&waiting_);
     mainOpeners_ = &waiting_;
     sink_ = MainSink::Open();
-    // The sink is the main window the page reads through its openers, and the process's handle
-    // the badges and page requests (msgpayload::PostToMain, PostPageRequest) are still posted to.
+    // The sink is the main window the page reads through its openers and posts its badges and page
+    // requests to.
     mainWindow_.Set(sink_->GetHWND());
-    VekGlobal::mainWindow.store(sink_->GetHWND());
     static_cast<CContainerUI*>(Find(frame_, "SortOption"))->Add(new CCommonControlUI("Wrongbook"));
     ui_.PumpUntilIdle();
   }
@@ -157,7 +156,6 @@ class WrongbookTabTest : public mainframetest::MainFrameFixture {
     ui_.PumpUntilIdle();
     PageFrameOpeners::Reset();
     ::DestroyWindow(sink_->GetHWND());
-    VekGlobal::mainWindow.store(nullptr);
     server_.Stop();
     routes_.reset();
     service_.reset();

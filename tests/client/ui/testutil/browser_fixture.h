@@ -14,6 +14,7 @@
 
 #include "client/core/app_paths.h"
 #include "client/core/item_window_kind_record.h"
+#include "client/core/main_window_record.h"
 #include "client/ui/bridge_render.h"
 #include "client/ui/cef_browser_ui.h"
 #include "client/ui/dialog_builder_callback.h"
@@ -61,7 +62,7 @@ class BrowserFixture : public ::testing::Test {
     cef::SetBridgeOrigins({commonDir(), {"https://svc.example.com"}});
     cef::SetLogSink([](cef_log_severity_t, const std::string&) {});
     ASSERT_TRUE(CefInitialize(CefMainArgs(), CefSettings(), nullptr, nullptr));
-    RegisterOwnControls(&itemWindowKind_);
+    RegisterOwnControls(&itemWindowKind_, &mainWindow_);
     loop_ = std::make_unique<CMainMessageLoopWin>();
   }
   void TearDown() override {
@@ -167,6 +168,9 @@ class BrowserFixture : public ::testing::Test {
   std::unique_ptr<CMainMessageLoopWin> loop_;
   // The test's run's item-window kind, by which the browser controls route their pages' calls.
   ItemWindowKindRecord itemWindowKind_;
+  // The test's run's main window's record, which the browser controls' calls to the main window
+  // go to (a test names its stand-in there).
+  MainWindowRecord mainWindow_;
   CDialogBuilderCallbackEx callback_;
   std::vector<std::unique_ptr<duitest::TestFrame>> frames_;
 };

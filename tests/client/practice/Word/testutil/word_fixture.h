@@ -162,11 +162,10 @@ struct PostedRequest {
 
 // The main window's stand-in: the page requests (1297-1300, and the dubbing windows' 1295 and
 // 1296) and returns (1228) posted to it, and the row refreshes. While it lives it is the main
-// window of the record the windows' openers carry (when one is given) and the process's handle,
-// which the page requests (PostPageRequest) are still posted to.
+// window of the record the windows' openers carry, which their requests go to.
 class MainWindowStandIn {
  public:
-  explicit MainWindowStandIn(MainWindowRecord* record = nullptr) : record_(record) {
+  explicit MainWindowStandIn(MainWindowRecord* record) : record_(record) {
     fn_ = [this](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
       if (m == WM_OPEN_WORD_PRAC || m == WM_OPEN_WORD_LIST || m == WM_OPEN_WORD_DETAIL ||
           m == WM_OPEN_WORD_RESULT || m == WM_OPEN_DUB_PRACTICE || m == WM_OPEN_DUB_RESULT) {
@@ -186,12 +185,10 @@ class MainWindowStandIn {
       return DefWindowProc(h, m, w, l);
     };
     window = wintest::MakeWindow(&fn_);
-    if (record_ != nullptr) record_->Set(window);
-    VekGlobal::mainWindow.store(window);
+    record_->Set(window);
   }
   ~MainWindowStandIn() {
-    VekGlobal::mainWindow.store(nullptr);
-    if (record_ != nullptr) record_->Set(nullptr);
+    record_->Set(nullptr);
     ::DestroyWindow(window);
   }
   MainWindowStandIn(const MainWindowStandIn&) = delete;

@@ -151,17 +151,14 @@ class WriteWindowFixture : public WriteFixture {
     context_.openers = WindowOpeners(&frames_, &context_.mainWindow);
     main_ = MainSink::Open();
     main_->openers = WindowOpeners(&frames_);
-    // The stand-in is the context's main window, and the process's handle the page requests
-    // (PostPageRequest) are still posted to.
+    // The stand-in is the context's main window, which the page requests go to.
     context_.mainWindow.Set(main_->GetHWND());
-    VekGlobal::mainWindow.store(main_->GetHWND());
     GetUISharedData(true);
     CConfigTable::SetGuideShown("Translate");  // the window's one-time guide is seen already
   }
   void TearDown() override {
     ::DestroyWindow(main_->GetHWND());
     Pump();
-    VekGlobal::mainWindow.store(nullptr);
     context_.mainWindow.Set(nullptr);
     FrameMakers::Clear();
     FrameUtil::Install(nullptr);

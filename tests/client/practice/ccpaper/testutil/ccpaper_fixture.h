@@ -16,6 +16,7 @@
 
 #include "client/core/cc_paper_items.h"
 #include "client/core/data_folder.h"
+#include "client/core/main_window_record.h"
 #include "client/core/window_openers_front.h"
 #include "client/core/message_window.h"
 #include "client/core/vek_global.h"
@@ -76,7 +77,7 @@ class CcPaperFixture : public NetFixture {
     CUserUtil::SetCurrentUserInfo(active);
     ClearStore();
     catalogue_ = fake::CcPaperFixture();
-    sink_ = followtest::PageSink::Open();
+    sink_ = followtest::PageSink::Open(mainWindow_);
   }
   void TearDown() override {
     sink_->Close();
@@ -113,6 +114,7 @@ class CcPaperFixture : public NetFixture {
 
   std::unique_ptr<DuiLib::CUiHarness> harness_;
   CcFrames frames_;
+  MainWindowRecord mainWindow_;  // the pages' main window: the sink while a case runs
   fake::CcPaperCatalogue catalogue_;
   followtest::PageSink* sink_ = nullptr;
 };

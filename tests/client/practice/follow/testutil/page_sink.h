@@ -3,8 +3,7 @@
 // follow-reading and grade-and-unit pages post to it: the message, a copy of the request and of
 // the extra (messages that carry one), the records freed as the main window frees them. Messages
 // without records (1228, 1270) are kept with empty copies. It is the main window of the record the
-// pages' openers carry (MainWindowRecord) and, for the page requests the core's posting helpers
-// send (PostPageRequest, msgpayload::PostToMain), the process's handle.
+// pages' openers carry (MainWindowRecord), which every request of theirs goes to.
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,7 +12,6 @@
 #include "client/core/main_window_record.h"
 #include "client/core/main_wnd_records.h"
 #include "client/core/message_payload.h"
-#include "client/core/vek_global.h"
 #include "client/core/window_messages.h"
 #include "platform/dui/dui.h"
 
@@ -29,23 +27,17 @@ struct PostedPage {
 
 class PageSink : public DuiLib::CWindowWnd {
  public:
-  // Made and installed as the main window (in the record, when one is given, and as the process's
-  // handle); Close puts the old ones back.
-  static PageSink* Open(MainWindowRecord* record = nullptr) {
+  // Made and noted as the main window in the record (the fixture's); Close puts the old one back.
+  static PageSink* Open(MainWindowRecord& record) {
     auto* sink = new PageSink;
-    sink->record_ = record;
-    sink->previous_ = VekGlobal::mainWindow.load();
+    sink->record_ = &record;
     sink->Create(nullptr, "FollowPageSink", WS_POPUP, 0, 0, 0, 10, 10);
-    if (record != nullptr) {
-      sink->previousInRecord_ = record->Get();
-      record->Set(sink->GetHWND());
-    }
-    VekGlobal::mainWindow.store(sink->GetHWND());
+    sink->previousInRecord_ = record.Get();
+    record.Set(sink->GetHWND());
     return sink;
   }
   void Close() {
-    VekGlobal::mainWindow.store(previous_);
-    if (record_ != nullptr) record_->Set(previousInRecord_);
+    record_->Set(previousInRecord_);
     ::DestroyWindow(GetHWND());
   }
   std::vector<PostedPage> posted;
@@ -111,7 +103,6 @@ class PageSink : public DuiLib::CWindowWnd {
   void OnFinalMessage(HWND) override { delete this; }
 
  private:
-  HWND previous_ = nullptr;
   MainWindowRecord* record_ = nullptr;
   HWND previousInRecord_ = nullptr;
 };

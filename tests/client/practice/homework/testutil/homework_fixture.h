@@ -73,7 +73,9 @@ class PageFrames : public IWindowOpeners {
     closed_.notify_all();
     return 0;
   }
-  HWND GetActiveOwnerWindow() override { return VekGlobal::mainWindow.load(); }
+  // The run's main window, as the factory's owner of last resort is.
+  HWND GetActiveOwnerWindow() override { return mainWindow != nullptr ? mainWindow->Get() : nullptr; }
+  const MainWindowRecord* mainWindow = nullptr;
   void CloseTransLayoutFrame() override {}
   int ShowScoreBestTips(HWND, int, double, bool) override { return 0; }
   void ShowWarning(HWND, int, const std::string& text, int displayMs, int, int height) override {
@@ -190,11 +192,10 @@ class HomeworkFixture : public DbFixture {
     ::RegisterClass(&wc);
     main_ = ::CreateWindowEx(0, "HomeworkMainStandIn", "main", WS_VISIBLE, 0, 0, 960, 630, nullptr, nullptr, nullptr,
                              nullptr);
-    // The stand-in is the main window the windows read through their openers, and the process's
-    // handle, to which the page requests (PostPageRequest) still go and which the factory
-    // stand-in's owner above reads.
+    // The stand-in is the main window the windows read through their openers and post their page
+    // requests to, and the factory stand-in's owner above.
     mainWindow_.Set(main_);
-    VekGlobal::mainWindow.store(main_);
+    frames_.mainWindow = &mainWindow_;
   }
   void TearDown() override {
     for (HWND w : frames()) {
@@ -205,7 +206,6 @@ class HomeworkFixture : public DbFixture {
     if (::IsWindow(main_)) ::DestroyWindow(main_);
     ui_.PumpUntilIdle();
     g_mainPosts = nullptr;
-    VekGlobal::mainWindow.store(nullptr);
     mainWindow_.Set(nullptr);
     FrameState::homeworkResultView = false;
     FrameState::homeworkLaunched = false;
