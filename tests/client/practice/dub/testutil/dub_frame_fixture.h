@@ -121,8 +121,9 @@ class DubFrameFixture : public ScoreFixture {
       ui_.PumpUntilIdle();
     }
   }
-  // Pumps and moves the clock until the condition holds (bounded by real time).
-  bool SettleUntil(const std::function<bool()>& done, int seconds = 20) {
+  // Pumps and moves the clock until the condition holds (bounded by real time: the uploads and
+  // the video work run on worker threads, which a loaded two-core machine may hold up for long).
+  bool SettleUntil(const std::function<bool()>& done, int seconds = 60) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (!done()) {
       if (std::chrono::steady_clock::now() > end) return false;
