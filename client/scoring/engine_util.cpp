@@ -191,7 +191,8 @@ void EngineUtil::ReloginStreamEngine(const JobServices::Scores& scores) {
   lgr::LogoutStreamScore();
   const StreamLoginValues v = CurrentStreamLoginValues(scores.facts != nullptr ? scores.facts->Get().macAddress : "",
                                                        scores.session != nullptr ? scores.session->Account() : UserRow(),
-                                                       scores.TestVersion());
+                                                       scores.TestVersion(),
+                                                       scores.config != nullptr ? scores.config->Get().version : std::string());
   lgr::LoginStreamScore(v.test, v.account, v.version, v.mac, v.alternate);
 }
 
