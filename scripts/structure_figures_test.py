@@ -221,6 +221,18 @@ class StructureFiguresTest(unittest.TestCase):
         })
         # Another name that starts the same, a literal, a comment and test code are no reads.
         self.assertEqual(got["main window handle reads"], "3 in 2 files")
+    def test_the_resource_id_resolved_with_a_switch(self):
+        got = self.figures({
+            "client/server/req.cpp": ('void F() { Add(CResourceUtil::GetResourceValue(id, true));\n'
+                                      '  GetResourceValue(Pick(a, b) , false); GetResourceValue(id, requests.study);\n'
+                                      '  GetResourceValue(id, nullptr); const char* t = "GetResourceValue(id, true)";\n'
+                                      '  // GetResourceValue(id, false)\n}\n'),
+            "client/scoring/a.cpp": "void G() { GetResourceValue(\"\", true); }\n",
+            "tests/client/req_test.cpp": "void T() { GetResourceValue(id, true); }\n",
+        })
+        # the handed context, null, a literal, a comment and test code are no such calls
+        self.assertEqual(got["resource id switch calls"], "3 in 2 files")
+
     def test_the_account_accessors_read_outside_their_home(self):
         got = self.figures({
             "client/core/vek_global.cpp": "std::string VekGlobal::Token() { return Session().Token(); }\n",

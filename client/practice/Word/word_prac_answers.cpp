@@ -288,9 +288,10 @@ void CWordPracHandler::CountCompletion(int& practised, int& total, int& remainin
   list.MarkGrasped(wordIds);
 }
 
-int CWordPracHandler::ReportMastered(int unitId, const std::vector<int>& wordIds) {
+int CWordPracHandler::ReportMastered(const JobServices::Requests& requests, int unitId,
+                                     const std::vector<int>& wordIds) {
   int rate = 0;
-  const int result = WordUtil::RequestMasterRate(RequestServices(), wordIds, unitId, rate);
+  const int result = WordUtil::RequestMasterRate(requests, wordIds, unitId, rate);
   if (result != 0) return result;
   CWordStructTable::setComplete(unitId, rate);
   CString unit;

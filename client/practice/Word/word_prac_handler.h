@@ -166,9 +166,9 @@ class CWordPracHandler : public CWordBaseHandler {
   void CountCompletion(int& practised, int& total, int& remaining, std::vector<int>& wordIds);
   // "g/word/master"; on 0 the unit's completion is stored and the main window repaints the
   // unit's row (1140 with the unit id, 127). The request's result. Blocks: call it on a job.
-  int ReportMastered(const std::vector<int>& wordIds) { return ReportMastered(m_unitId, wordIds); }
-  // The same for a unit, touching no handler: what a pool job runs.
-  static int ReportMastered(int unitId, const std::vector<int>& wordIds);
+  int ReportMastered(const std::vector<int>& wordIds) { return ReportMastered(RequestServices(), m_unitId, wordIds); }
+  // The same for a unit through the request services, touching no handler: what a pool job runs.
+  static int ReportMastered(const JobServices::Requests& requests, int unitId, const std::vector<int>& wordIds);
   // The unit's practice saved locally behind the loading window (500 ms later, one transaction).
   // 0; -1 when the database refused (nothing changed then).
   int SaveUnitPracticeAsync();

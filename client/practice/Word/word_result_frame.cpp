@@ -40,6 +40,7 @@ CWordResultFrame::CWordResultFrame(const CString& taskId, const MainWndMsgParam&
       m_handler(stores, openers),
       m_request(request),
       m_passScore(WordPassScore(scores.TestVersion())),
+      m_requests(scores.requests),
       m_alive(std::make_shared<bool>(true)) {}
 
 CWordResultFrame::~CWordResultFrame() { m_alive.reset(); }
@@ -227,7 +228,7 @@ void CWordResultFrame::QueryFavStates() {
   std::map<int, int> states = m_favStates;
   std::weak_ptr<bool> alive = m_alive;
   const HWND window = m_hWnd;
-  WordJobs::Run("QueryInNotebook", [this, alive, window, states, requests = m_scores.requests]() mutable {
+  WordJobs::Run("QueryInNotebook", [this, alive, window, states, requests = m_requests]() mutable {
     const int result = WordUtil::QueryInNotebook(requests, states);
     if (result != 0 || !::IsWindow(window)) return result;
     CMessageWindow::Post(window, [this, alive, states] {
@@ -271,7 +272,7 @@ void CWordResultFrame::ToggleFavourite(CControlUI* control) {
   const int materialId = UserDataNumber(control);
   std::weak_ptr<bool> alive = m_alive;
   const HWND window = m_hWnd;
-  WordJobs::Run("AddToNotebook", [this, alive, window, materialId, state, requests = m_scores.requests] {
+  WordJobs::Run("AddToNotebook", [this, alive, window, materialId, state, requests = m_requests] {
     const int result = WordUtil::AddToNotebook(requests, materialId, state);
     if (!::IsWindow(window)) return result;
     CMessageWindow::Post(window, [this, alive, window, materialId, state, result] {
@@ -299,7 +300,7 @@ void CWordResultFrame::ToggleAllFavourites() {
   for (const WordExData& word : m_wrongWords) ids.push_back(word.material_id);
   std::weak_ptr<bool> alive = m_alive;
   const HWND window = m_hWnd;
-  WordJobs::Run("SetNotebookWords", [this, alive, window, ids, state, requests = m_scores.requests] {
+  WordJobs::Run("SetNotebookWords", [this, alive, window, ids, state, requests = m_requests] {
     const int result = WordUtil::SetNotebookWords(requests, ids, state);
     if (!::IsWindow(window)) return result;
     CMessageWindow::Post(window, [this, alive, window, state, result] {

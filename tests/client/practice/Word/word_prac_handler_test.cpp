@@ -509,7 +509,7 @@ TEST_F(WordPracHandlerTest, NotebookMarksComeFromTheServiceOrStayZero) {
   LoadUnit(1);
   stores_.structure.SetWords({Word(101, 0), Word(102, 0)});
   // The fake's material ids are 5000 + word id.
-  ASSERT_EQ(WordUtil::SetNotebookWords({5102}, 1), 0);
+  ASSERT_EQ(WordUtil::SetNotebookWords(requests_, {5102}, 1), 0);
   auto h = Load(UnitRequest(2, 0, 0));
   EXPECT_FALSE(h->IsInNotebook(5101));
   EXPECT_TRUE(h->IsInNotebook(5102));

@@ -35,10 +35,10 @@ class WordSpokenTest : public route_test::OnlineFileTest {
     OnlineFileTest::SetUp();
     wordtest::StartRecordingOnRealTime(dir_);
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
-    words_ = wordtest::StartWordSession(*service_);
+    words_ = wordtest::StartWordSession(*service_, session_);
     CString msg;
-    ASSERT_EQ(WordUtil::RequestWordList(1, msg, stores_.list), 0);
-    ASSERT_EQ(WordUtil::RequestWordStruct({101, 102}, msg, stores_.structure), 0);
+    ASSERT_EQ(WordUtil::RequestWordList(requests_, 1, msg, stores_.list), 0);
+    ASSERT_EQ(WordUtil::RequestWordStruct(requests_, {101, 102}, msg, stores_.structure), 0);
     scores_.route = &scoreRoute_;
     scoreRoute_.SetStreamEngineOn(true);  // the online-file route
   }
