@@ -548,6 +548,7 @@ TEST_F(WordPracHandlerTest, CompletionCountsTheSpellingWordsAndTheReportRepaints
   unit.Name = "Unit 1";
   ASSERT_EQ(CWordStructTable::insertRow(unit), 1);
   auto reporter = std::make_unique<CWordPracHandler>(stores_, openers_);  // the unit of the list store: 1
+  reporter->SetRequestServices(requests_);
   EXPECT_EQ(reporter->GetTitle(), "Unit 1");
   EXPECT_EQ(reporter->ReportMastered(ids), 0);
   ui_.PumpUntilIdle();

@@ -40,6 +40,7 @@ class WordSpokenTest : public route_test::OnlineFileTest {
     ASSERT_EQ(WordUtil::RequestWordList(requests_, 1, msg, stores_.list), 0);
     ASSERT_EQ(WordUtil::RequestWordStruct(requests_, {101, 102}, msg, stores_.structure), 0);
     scores_.route = &scoreRoute_;
+    scores_.requests = services_.requests;  // the file scoring's "audio/mark"
     scoreRoute_.SetStreamEngineOn(true);  // the online-file route
   }
   void TearDown() override {
