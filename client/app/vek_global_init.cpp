@@ -99,7 +99,8 @@ void LoginStreamScoreOnUiThread(const std::string& macAddress, const SignedInSes
     StartupSteps steps = CStartupSteps::Current();
     if (!steps.loginStreamScore) return;
     const ProgramConfig values = config.Get();
-    const StreamLoginValues v = CurrentStreamLoginValues(macAddress, session.Account(), values.testVersion, values.version);
+    const StreamLoginValues v =
+        CurrentStreamLoginValues(macAddress, session.Account(), values.testVersion, values.version);
     steps.loginStreamScore(v.test, v.account, v.version, v.mac, v.alternate);
   });
 }

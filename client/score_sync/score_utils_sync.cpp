@@ -136,7 +136,8 @@ int CScoreUtils::GetSetScoreDetail(std::vector<ScoreDetailEntry>& entries, const
   bool studyContext = CResourceDetailTable::getPaperType(setId) == "6";
   std::vector<CString> params;
   AddRequestParam(params, "sn", "test");
-  AddRequestParam(params, "resource_id", CResourceUtil::GetResourceValue("", studyContext ? m_requests.study : nullptr));
+  AddRequestParam(params, "resource_id",
+                  CResourceUtil::GetResourceValue("", studyContext ? m_requests.study : nullptr));
   AddRequestParam(params, "set_id", setId);
   AddRequestParam(params, "token", m_requests.Token());
   CString body, msg;

@@ -337,7 +337,8 @@ bool ShowWordScene(const std::string& scene, const std::function<void(HWND)>& wh
   } else if (scene == "word-sel") {
     whenShown(Show(new CWordSelFrame(WindowOpeners()), nullptr, 0, 0));
   } else if (scene == "word-prac-setting") {
-    whenShown(Show(new CWordPracSettingFrame(6, 9, SceneWords(), WindowOpeners(), JobServices::Requests()), nullptr, 0, 0));
+    whenShown(
+        Show(new CWordPracSettingFrame(6, 9, SceneWords(), WindowOpeners(), JobServices::Requests()), nullptr, 0, 0));
   } else if (scene == "word-setting") {
     whenShown(Show(new CWordSettingFrame, nullptr, 0, 0));
   } else if (scene == "word-detail") {

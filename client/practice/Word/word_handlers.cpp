@@ -196,7 +196,8 @@ DuiLib::CControlUI* CWordDetailHandler::ItemOf(int materialId) const {
 
 int CWordShareHandler::OpenWordList(int unitId) const {
   const HWND main = m_openers.MainWindow();
-  const bool queued = WordJobs::Run("OpenWordList", [unitId, &list = m_list, openers = m_openers, requests = m_requests] {
+  const bool queued = WordJobs::Run("OpenWordList", [unitId, &list = m_list, openers = m_openers,
+                                                     requests = m_requests] {
     CString msg;
     const int result = WordUtil::RequestWordList(requests, unitId, msg, list);
     // The words' scoring resources, so that each material finds its ppr resource id.
