@@ -62,7 +62,11 @@ The check fails on product code (test code as scripts/layer_check.py tells it ap
     services or their caller), outside the files listed there with why;
   - calls the signed request's free form (SignedRequest::SendRequest) outside its own source and
     the direct callers listed below: a part sends through the request services it is handed
-    (JobServices::Requests::Send, the run's SignedRequester).
+    (JobServices::Requests::Send, the run's SignedRequester);
+  - resolves a request's resource id with the installed study context
+    (CResourceUtil::GetResourceValue(id, true / false)) in a folder listed below whose parts are
+    handed the run's study context (RESOURCE_VALUE_HANDED), outside the form's home: a part hands
+    the study context of its request services (requests.study) or nullptr.
 
   - keeps an engine option's number as a text: a text field (std::string) registered with a
     number's rule (k.add / add_optional ... .within, .at_least) in engine/, a mirror of the number
