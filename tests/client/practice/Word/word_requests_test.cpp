@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/client/core/testutil/jobs.h"
+#include "client/core/study_context.h"
 #include "client/core/vek_global.h"
 #include "client/db/tbl_opr.h"
 #include "client/practice/Word/word_data.h"
@@ -98,6 +99,34 @@ TEST_F(WordRequestsTest, StructAndListFillTheStores) {
   EXPECT_EQ(list.GetUnitId(), 3);
   EXPECT_EQ(list.CopyMaterialRows().size(), 12u);
   ASSERT_NE(list.FindIndexed(312), nullptr);
+}
+
+// The requests carry the handed session's token and the handed study context's resource (none is
+// installed for the process); request services without a study context send the active item's.
+TEST_F(WordRequestsTest, TheTokenAndTheResourceComeFromTheHandedServices) {
+  CStudyContext study;
+  study.SetCurrentValue("RS");
+  SignedInSessionRecord other;
+  other.SetToken("tok-other");
+  JobServices::Requests handed = requests_;
+  handed.session = &other;
+  CString msg;
+  int rate = 0;
+  for (const bool withStudy : {true, false}) {
+    handed.study = withStudy ? &study : nullptr;
+    const char* want = withStudy ? "RS" : "r1";
+    ASSERT_EQ(WordUtil::RequestWordList(handed, 1, msg, stores_.list), 0);
+    ASSERT_EQ(WordUtil::RequestMasterRate(handed, {101}, 1, rate), 0);
+    ASSERT_EQ(WordUtil::ReportWordScore(handed, 101, 5101, 1, "", "", "", "", false), 0);
+    for (const char* route : {"g/set/word-list", "g/word/master", "g/word/score-report"}) {
+      EXPECT_EQ(Last(route).Param("resource_id"), want) << route << " " << withStudy;
+      EXPECT_EQ(Last(route).Param("token"), "tok-other") << route;
+    }
+  }
+  // Request services with nothing to send through send nothing.
+  const size_t sent = service_->CallCount("g/word/add-new");
+  EXPECT_EQ(WordUtil::AddToNotebook(JobServices::Requests(), 5101, 1), -1);
+  EXPECT_EQ(service_->CallCount("g/word/add-new"), sent);
 }
 
 TEST_F(WordRequestsTest, ReplyEdgeCases) {
