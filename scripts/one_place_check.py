@@ -65,7 +65,11 @@ The check fails on product code (test code as scripts/layer_check.py tells it ap
     services or their caller), outside the files listed there with why;
   - calls the signed request's free form (SignedRequest::SendRequest) outside its own source and
     the direct callers listed below: a part sends through the request services it is handed
-    (JobServices::Requests::Send, the run's SignedRequester).
+    (JobServices::Requests::Send, the run's SignedRequester);
+  - resolves a request's resource id with the installed study context
+    (CResourceUtil::GetResourceValue(id, true / false)) in a folder listed below whose parts are
+    handed the run's study context (RESOURCE_VALUE_HANDED), outside the form's home: a part hands
+    the study context of its request services (requests.study) or nullptr.
 
   - keeps an engine option's number as a text: a text field (std::string) registered with a
     number's rule (k.add / add_optional ... .within, .at_least) in engine/, a mirror of the number
@@ -177,13 +181,20 @@ RUN_OBJECTS = {
 # (client/core/installed_study_context.h) because their callers are not handed it yet: file -> why.
 # Everything else takes it by reference or by argument; the list only shrinks.
 STUDY_CONTEXT_READERS = {
-    "client/db/resource_util.cpp": "GetResourceValue, the resource id of ~18 request builders in client/server, "
-                                   "score_sync, scoring and Word",
+    "client/db/resource_util.cpp": "GetResourceValue's form with a switch, the resource id of the request builders "
+                                   "in client/server",
 }
 # The places that install the run's study context for them: the start-up and the scene program's run.
 STUDY_CONTEXT_INSTALLERS = {"client/app/startup_order.cpp", "tools/scenes/main_scenes.cpp"}
 STUDY_CONTEXT_READ = re.compile(r"\bInstalledStudyContext\s*::\s*Current\b")
 STUDY_CONTEXT_INSTALL = re.compile(r"\bInstalledStudyContext\s*::\s*Install\b")
+# The resource id of a request is resolved with the study context its caller hands
+# (CResourceUtil::GetResourceValue(id, requests.study), null: not asked). In the folders listed here
+# no file calls the form with a switch (true / false), which reads the installed copy; its home
+# keeps it for the request builders of client/server.
+RESOURCE_VALUE_HANDED = ("client/scoring/", "client/score_sync/", "client/db/", "client/practice/", "client/wordbook/")
+RESOURCE_VALUE_HOME = "client/db/resource_util.cpp"
+RESOURCE_VALUE_SWITCH = re.compile(r"\bGetResourceValue\s*\((?:[^()]|\([^()]*\))*,\s*(?:true|false)\s*\)")
 RUN_OBJECT_SHARED = re.compile(r"\b(%s)\s*::\s*(?:Instance|GetInstance|getInstance)\b" % "|".join(RUN_OBJECTS))
 
 # The score-while-recording switch (the session of 2027-01-02, sixteenth): a field of the run's route
@@ -322,7 +333,6 @@ PARTLY_MOVED_GLOBALS.update({
         "client/core/web_host.cpp": "the service's web base (" + _TEST_SWITCH_FREE + ")",
         "client/core/web_links.cpp": "the teacher page's host (" + _TEST_SWITCH_FREE + ")",
         "client/mainframe/update_launch.cpp": "the updater's command line (" + _TEST_SWITCH_FREE + ")",
-        "client/scoring/file_score_engine.cpp": "the online scoring's hosts (" + _TEST_SWITCH_FREE + ")",
         "client/server/essay_req.cpp": "the essay scoring's host (" + _TEST_SWITCH_FREE + ")",
         "client/server/log_collector.cpp": "the log collector's host (" + _TEST_SWITCH_FREE + ")",
         "client/server/tips_records.cpp": "the tips' storage host (" + _TEST_SWITCH_FREE + ")",
@@ -348,7 +358,6 @@ PARTLY_MOVED_GLOBALS.update({
         "client/core/companion_programs.cpp": "the companions' start text (" + _TEST_SWITCH_FREE + "; the same text "
                                               "reads the account through its accessors)",
         "client/db/log_tables.cpp": "the log table's memo (" + _TEST_SWITCH_FREE + ")",
-        "client/scoring/stream_login.cpp": "the stream login's values (" + _TEST_SWITCH_FREE + ")",
     }),
     "SetVersion": (_VERSION, {
         "client/core/vek_global.cpp": "the copy itself",
@@ -398,8 +407,6 @@ SIGNED_REQUEST_CALL = re.compile(r"\bSignedRequest\s*::\s*SendRequest\b")
 _BUILDER = "a request builder of the service, a free function its callers hand no request services yet"
 _CALLER = "a window, helper or job outside the service's folder not handed the request services yet"
 SIGNED_REQUEST_CALLERS = {
-    "client/practice/Word/word_requests.cpp": _CALLER,
-    "client/scoring/file_score_engine.cpp": _CALLER,
     "client/server/advert_info.cpp": _BUILDER,
     "client/server/ali_oss_upload.cpp": _BUILDER,
     "client/server/essay_req.cpp": _BUILDER,
@@ -431,9 +438,6 @@ ACCOUNT_READERS = {
     "client/db/user_util.cpp": "CUserUtil::GetCurrentUserInfo, read by its many callers: " + _JOB,
     "client/exam/level_tips.cpp": "the predicted score's request, called by the study centre's handler (client/practice/study), "
                                   "which is not handed the session: " + _REQUESTS,
-    "client/practice/Word/word_requests.cpp": _REQUESTS,
-    "client/scoring/file_score_engine.cpp": "the file scoring's \"audio/mark\" request: its callers (the item windows' "
-                                            "scoring routes) are handed the score services, not the request services",
     "client/server/activation.cpp": _REQUESTS,
     "client/server/ali_oss_upload.cpp": _REQUESTS,
     "client/server/essay_req.cpp": _REQUESTS,
@@ -631,6 +635,11 @@ def problems(rel, code, header=""):
         out += [f"{rel}:{code.count(chr(10), 0, m.start()) + 1}: the installed study context read by a helper not "
                 f"listed: take the run's CStudyContext by reference or by argument (MainFrameFeeds::study)"
                 for m in STUDY_CONTEXT_READ.finditer(code)]
+    if rel.startswith(RESOURCE_VALUE_HANDED) and rel != RESOURCE_VALUE_HOME:
+        out += [f"{rel}:{code.count(chr(10), 0, m.start()) + 1}: the resource id resolved with the installed study "
+                f"context: hand GetResourceValue the study context of the request services the part is handed "
+                f"(requests.study; nullptr where the study context is not asked)"
+                for m in RESOURCE_VALUE_SWITCH.finditer(TEXT.sub('""', code))]
     if rel not in STUDY_CONTEXT_INSTALLERS:
         out += [f"{rel}:{code.count(chr(10), 0, m.start()) + 1}: the study context installed outside the start-up: "
                 f"hand the run's CStudyContext instead"

@@ -834,5 +834,39 @@ class SignedRequestCallersTest(unittest.TestCase):
                 self.assertEqual(faults(line, rel), [])
 
 
+
+class ResourceValueSwitchTest(unittest.TestCase):
+    FAULT = "the resource id resolved with the installed study context"
+
+    def test_the_form_with_a_switch_in_a_handed_folder_fails(self):
+        cases = [
+            ("the scoring", "CUserUtil::FindUserInfo(CResourceUtil::GetResourceValue(context, true));",
+             "client/scoring/pxe_handler.cpp"),
+            ("a word request, spaced", 'AddRequestParam(p, "resource_id", GetResourceValue( "" ,  false ));',
+             "client/practice/Word/word_requests.cpp"),
+            ("a nested id", "id = CResourceUtil::GetResourceValue(Pick(a, b), true);", "client/score_sync/a.cpp"),
+            ("the tables", "use.resourceId = CResourceUtil::GetResourceValue(homeworkId, false);",
+             "client/db/homework_time_reader.cpp"),
+        ]
+        for what, line, rel in cases:
+            with self.subTest(what):
+                found = faults(line, rel)
+                self.assertEqual(len(found), 1, found)
+                self.assertIn(self.FAULT, found[0])
+
+    def test_the_handed_context_the_home_other_folders_texts_and_comments_pass(self):
+        cases = [
+            ("the handed context", 'GetResourceValue("", requests.study);', "client/practice/Word/word_requests.cpp"),
+            ("not asked", "GetResourceValue(homeworkId, nullptr);", "client/score_sync/score_utils_dub.cpp"),
+            ("the home", "return GetResourceValue(homeworkId, useStudyContext ? &c : nullptr);",
+             "client/db/resource_util.cpp"),
+            ("a builder of the service", "GetResourceValue(homeworkId, false);", "client/server/homework_info.cpp"),
+            ("a text", 'VEK_LOG(LOG_INFO, "GetResourceValue(id, true)");', "client/scoring/a.cpp"),
+            ("a comment", "// was GetResourceValue(id, true)", "client/scoring/a.cpp"),
+        ]
+        for what, line, rel in cases:
+            with self.subTest(what):
+                self.assertEqual(faults(line, rel), [])
+
 if __name__ == "__main__":
     unittest.main()

@@ -192,6 +192,11 @@ The figures, in the order printed:
                           and the files they are in; the run's requester
                           (client/server/signed_requester.h) is reached through the request
                           services instead.
+  resource id switch calls   calls of CResourceUtil::GetResourceValue whose second argument is
+                          the switch true or false (the form that reads the installed study
+                          context, one_place_check's RESOURCE_VALUE_SWITCH) in product code, and
+                          the files they are in; a caller hands the study context of its request
+                          services (requests.study) or nullptr instead.
 
 The review that first gave these figures (on 0bb7ee2e) counted them by hand; docs/structure.md
 says where its numbers and these definitions part.
@@ -888,7 +893,8 @@ def figures(root):
             + layer_figures(tree, lists) + thread_figures(tree, lists) + option_figures(tree) + lock_figures(tree)
             + network_figures(tree) + context_figures(tree) + opener_figures(tree) + study_figures(tree)
             + account_figures(tree) + main_window_figures(tree)
-            + identity_figures(tree) + stream_switch_figures(tree) + signed_request_figures(tree))
+            + identity_figures(tree) + stream_switch_figures(tree) + signed_request_figures(tree)
+            + resource_value_figures(tree))
 
 
 FREE_SIGNED_REQUEST = re.compile(r"\bSignedRequest\s*::\s*SendRequest\s*\(")
@@ -898,6 +904,10 @@ FREE_SIGNED_REQUEST_HOME = "client/server/signed_request.cpp"
 def signed_request_figures(tree):
     outside = [f for f in tree.product if f != FREE_SIGNED_REQUEST_HOME]
     return [("signed request free-form callers", uses_in_files(tree, FREE_SIGNED_REQUEST, outside))]
+
+
+def resource_value_figures(tree):
+    return [("resource id switch calls", uses_in_files(tree, one_place_check.RESOURCE_VALUE_SWITCH))]
 
 
 STUDY_READ = re.compile(r"\b(?:CStudyContext\s*::\s*GetInstance|InstalledStudyContext\s*::\s*Current)\s*\(")

@@ -242,6 +242,19 @@ class StructureFiguresTest(unittest.TestCase):
         })
         # the forms handed a handle, declarations, definitions, a comment and test code are none
         self.assertEqual(got["handle-less main window posts"], "7 in 1 files")
+
+    def test_the_resource_id_resolved_with_a_switch(self):
+        got = self.figures({
+            "client/server/req.cpp": ('void F() { Add(CResourceUtil::GetResourceValue(id, true));\n'
+                                      '  GetResourceValue(Pick(a, b) , false); GetResourceValue(id, requests.study);\n'
+                                      '  GetResourceValue(id, nullptr); const char* t = "GetResourceValue(id, true)";\n'
+                                      '  // GetResourceValue(id, false)\n}\n'),
+            "client/scoring/a.cpp": "void G() { GetResourceValue(\"\", true); }\n",
+            "tests/client/req_test.cpp": "void T() { GetResourceValue(id, true); }\n",
+        })
+        # the handed context, null, a literal, a comment and test code are no such calls
+        self.assertEqual(got["resource id switch calls"], "3 in 2 files")
+
     def test_the_account_accessors_read_outside_their_home(self):
         got = self.figures({
             "client/core/vek_global.cpp": "std::string VekGlobal::Token() { return Session().Token(); }\n",

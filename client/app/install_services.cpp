@@ -171,6 +171,7 @@ void InstallJobServices(AppContext& context) {
   s.scores.facts = &context.facts;
   s.scores.session = &context.session;
   s.scores.config = &context.config;
+  s.scores.requests = s.requests;  // the file scoring's and the word windows' requests
   s.settings.applyScoreTimeouts = [&route = context.scoreRoute](const int limitsMs[9]) {
     EngineUtil::SetServerScoreTimeouts(limitsMs, route.StreamScoreOn());
   };

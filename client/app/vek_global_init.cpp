@@ -98,7 +98,9 @@ void LoginStreamScoreOnUiThread(const std::string& macAddress, const SignedInSes
   CMessageWindow::Post(nullptr, [macAddress, &session, &config] {
     StartupSteps steps = CStartupSteps::Current();
     if (!steps.loginStreamScore) return;
-    const StreamLoginValues v = CurrentStreamLoginValues(macAddress, session.Account(), config.Get().testVersion);
+    const ProgramConfig values = config.Get();
+    const StreamLoginValues v =
+        CurrentStreamLoginValues(macAddress, session.Account(), values.testVersion, values.version);
     steps.loginStreamScore(v.test, v.account, v.version, v.mac, v.alternate);
   });
 }

@@ -153,6 +153,13 @@ struct JobServices {
     // sends and the word windows' pass score follows; not filled: the production service.
     const ProgramConfigRecord* config = nullptr;
     bool TestVersion() const { return config != nullptr && config->Get().testVersion; }
+
+    // ---- the scoring's service requests ----
+    // The run's request services (a copy of JobServices::requests, which the start-up fills them
+    // with): the online file scoring sends its "audio/mark" request through them with their
+    // session's token, and the word windows handed only score services send their word requests
+    // through them. Not filled: no request is sent (as without a reply).
+    Requests requests;
   };
 
   // The account: its changes, its grade, its active resource and its mistakes to correct.

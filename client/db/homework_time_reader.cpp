@@ -11,7 +11,7 @@ void InstallHomeworkTimeReader(CHomeworkTime& keeper) {
     use.useTime = h.UseTime;
     use.lastUseTime = h.LastUseTime;
     use.perSentence = h.PerSentence;
-    use.resourceId = CResourceUtil::GetResourceValue(homeworkId, false);
+    use.resourceId = CResourceUtil::GetResourceValue(homeworkId, nullptr);
     return use;
   });
 }

@@ -141,9 +141,9 @@ SendResult SendScoringTask(const SendStepContext& ctx, PracticeItemInfo& section
       const int practice = engineType == "RidiruVI" ? 1 : 0;
       HWND target = ctx.window;
       const CString type = engineType;
-      RunScoringJob("ItemFileScoreJob", [job, practice, target, type] {
+      RunScoringJob("ItemFileScoreJob", [job, practice, target, type, scores = ctx.services.scores] {
         VEK_LOG(LOG_INFO, "Send task to engine(online file)[%s]", type.GetString());
-        FileScoreEngine::ScoreFile(practice, job, target);
+        FileScoreEngine::ScoreFile(practice, job, target, scores);
       });
       return SendResult::FileJob;
     }

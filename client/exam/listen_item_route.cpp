@@ -50,9 +50,9 @@ int CListenItemFrameWnd::StopRecordAndScore(CString engineType, int itemId) {
         const int practice = engineType == "RidiruVI" ? 1 : 0;
         HWND target = m_hWnd;
         const CString type = engineType;
-        RunScoringJob("ListenFileScoreJob", [job, practice, target, type] {
+        RunScoringJob("ListenFileScoreJob", [job, practice, target, type, scores = m_services.scores] {
           VEK_LOG(LOG_INFO, "Send task to engine(online file)[%s]", type.GetString());
-          FileScoreEngine::ScoreFile(practice, job, target);
+          FileScoreEngine::ScoreFile(practice, job, target, scores);
         });
       }
     } else {

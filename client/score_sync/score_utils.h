@@ -26,11 +26,13 @@ class DubData;
 class CScoreUtils {
  public:
   // The requests go through requests.Send with requests.Token(); not filled: nothing is sent (as
-  // without a reply).
+  // without a reply). The resource id of a request with no homework is the current one of the
+  // study context the request services carry (requests.study), where the request asks for it.
   explicit CScoreUtils(const JobServices::Requests& requests) : m_requests(requests) {}
 
-  // "m/set/get-score-detail": appends the set's scored entities. 0 when a reply came (whatever
-  // its code; entries only for code 0), -8888 without a reply.
+  // "m/set/get-score-detail": appends the set's scored entities ("resource_id": the study
+  // context's current one for a set of paper type "6"). 0 when a reply came (whatever its code;
+  // entries only for code 0), -8888 without a reply.
   int GetSetScoreDetail(std::vector<ScoreDetailEntry>& entries, const CString& setId);
   // Rebuilds a paper's local scores from the service: a homework's records replace the stored
   // scores, a set's records are merged in; with withResources the items' scoring resources are
@@ -45,7 +47,8 @@ class CScoreUtils {
   // -9999 when the database refused a score row (the others are stored).
   int SyncHistoryScore(const std::vector<ScoreDetailEntry>& entries, const CString& setId,
                         const CString& homeworkId, const std::function<CString(const CString&, const CString&)>& adjustWordScores);
-  // "m/set/reset-score-v2": the reply code (-9999 without a reply).
+  // "m/set/reset-score-v2" ("resource_id": the homework's, else the study context's current
+  // one): the reply code (-9999 without a reply).
   int ResetScore(const CString& setId, const CString& homeworkId);
   // "g/set/ppr-res": rows in (entity id in the third text, order in the int), rows out (the
   // received ones only). The reply code.

@@ -73,7 +73,7 @@ std::vector<CString> CScoreUtils::DubParams(const CString& homeworkId) const {
   std::vector<CString> params;
   AddRequestParam(params, "token", m_requests.Token());
   AddRequestParam(params, "sn", "test");
-  AddRequestParam(params, "resource_id", CResourceUtil::GetResourceValue(homeworkId, false));
+  AddRequestParam(params, "resource_id", CResourceUtil::GetResourceValue(homeworkId, nullptr));
   return params;
 }
 

@@ -136,7 +136,8 @@ int CScoreUtils::GetSetScoreDetail(std::vector<ScoreDetailEntry>& entries, const
   bool studyContext = CResourceDetailTable::getPaperType(setId) == "6";
   std::vector<CString> params;
   AddRequestParam(params, "sn", "test");
-  AddRequestParam(params, "resource_id", CResourceUtil::GetResourceValue("", studyContext));
+  AddRequestParam(params, "resource_id",
+                  CResourceUtil::GetResourceValue("", studyContext ? m_requests.study : nullptr));
   AddRequestParam(params, "set_id", setId);
   AddRequestParam(params, "token", m_requests.Token());
   CString body, msg;
@@ -256,7 +257,7 @@ int CScoreUtils::SyncHistoryScore(const std::vector<ScoreDetailEntry>& entries, 
 int CScoreUtils::ResetScore(const CString& setId, const CString& homeworkId) {
   std::vector<CString> params;
   AddRequestParam(params, "sn", "test");
-  AddRequestParam(params, "resource_id", CResourceUtil::GetResourceValue(homeworkId, true));
+  AddRequestParam(params, "resource_id", CResourceUtil::GetResourceValue(homeworkId, m_requests.study));
   AddRequestParam(params, "homework_id", homeworkId);
   AddRequestParam(params, "set_id", setId);
   AddRequestParam(params, "token", m_requests.Token());

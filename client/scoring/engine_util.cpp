@@ -189,9 +189,10 @@ void EngineUtil::UseEngineChoice(bool online, ScoreRouteRecord* route) {
 void EngineUtil::ReloginStreamEngine(const JobServices::Scores& scores) {
   if (!scores.StreamEngineOn()) return;
   lgr::LogoutStreamScore();
-  const StreamLoginValues v = CurrentStreamLoginValues(scores.facts != nullptr ? scores.facts->Get().macAddress : "",
-                                                       scores.session != nullptr ? scores.session->Account() : UserRow(),
-                                                       scores.TestVersion());
+  const StreamLoginValues v = CurrentStreamLoginValues(
+      scores.facts != nullptr ? scores.facts->Get().macAddress : "",
+      scores.session != nullptr ? scores.session->Account() : UserRow(), scores.TestVersion(),
+      scores.config != nullptr ? scores.config->Get().version : std::string());
   lgr::LoginStreamScore(v.test, v.account, v.version, v.mac, v.alternate);
 }
 

@@ -20,14 +20,12 @@
 #include "client/core/request_param.h"
 #include "client/core/service_hosts.h"
 #include "client/core/string_util.h"
-#include "client/core/vek_global.h"
 #include "client/db/paper_tables.h"
 #include "client/db/user_util.h"
 #include "client/scoring/engine_util.h"
 #include "client/scoring/scoring_log.h"
 #include "client/server/ali_oss.h"
 #include "client/server/curl_ex.h"
-#include "client/server/signed_request.h"
 #include "platform/base/mutex.h"
 #include "platform/win/clock.h"
 #include "platform/win/file.h"
@@ -109,16 +107,15 @@ void FileScoreEngine::ResetPollHostsForTest() {
   SetPollHosts(kDefaultOnlineScorePollTestHost, kDefaultOnlineScorePollHost);
 }
 
-CString FileScoreEngine::MakePointUrl(const CString& seqId) {
+CString FileScoreEngine::MakePointUrl(const CString& seqId, bool testVersion) {
   CString host;
   {
     vek::MutexLock g(g_hostLock);
-    host = VekGlobal::testVersion.load() ? g_testHost : g_productionHost;
+    host = testVersion ? g_testHost : g_productionHost;
   }
   // A deployment names its poll host in config.ini [Web] "OnlineScoreTestBaseUrl" (a test
   // version) or "OnlineScoreBaseUrl".
-  host = ClientConfig::ReadConfigHost(VekGlobal::testVersion.load() ? "OnlineScoreTestBaseUrl" : "OnlineScoreBaseUrl",
-                                     host);
+  host = ClientConfig::ReadConfigHost(testVersion ? "OnlineScoreTestBaseUrl" : "OnlineScoreBaseUrl", host);
   CString url;
   url.Format("%spoint?seq_id=%s", host.GetString(), CStringUtil::UrlEncode(seqId, false).GetString());
   return url;
@@ -156,7 +153,8 @@ int FileScoreEngine::EncodeWavToSpeex(const CString& wavPath, const CString& out
   return wavesmith_upload::EncodeSpeex(win::ResolvePath(wavPath.GetString()), out);
 }
 
-CString FileScoreEngine::RequestAudioMark(const AudioMarkRequest& r, int& serviceCode) {
+CString FileScoreEngine::RequestAudioMark(const JobServices::Requests& requests, const AudioMarkRequest& r,
+                                          int& serviceCode) {
   std::vector<CString> params;
   AddRequestParam(params, "resource_id", r.resource_id);
   AddRequestParam(params, "upload_file_id", r.upload_file_id);
@@ -169,7 +167,7 @@ CString FileScoreEngine::RequestAudioMark(const AudioMarkRequest& r, int& servic
   AddRequestParam(params, "type", r.type);
   AddRequestParam(params, "area", r.area);
   AddRequestParam(params, "sn", CString("test"));
-  AddRequestParam(params, "token", CString(VekGlobal::Token().c_str()));
+  AddRequestParam(params, "token", CString(requests.Token().c_str()));
   AddRequestParam(params, "system", CString("4"));
   if (EngineChoice::IsInStringList(r.resource_id)) {
     AddRequestParam(params, "loose", 1);
@@ -179,7 +177,7 @@ CString FileScoreEngine::RequestAudioMark(const AudioMarkRequest& r, int& servic
   }
   CString body, msg;
   serviceCode = -1;
-  SignedRequest::SendRequest("audio/mark", params, body, serviceCode, msg);
+  requests.Send("audio/mark", params, body, serviceCode, msg);
   CString seqId;
   if (cJSON* root = cJSON_Parse(body.GetString())) {
     seqId = StringMember(root, "seq_id");
@@ -188,15 +186,15 @@ CString FileScoreEngine::RequestAudioMark(const AudioMarkRequest& r, int& servic
   return seqId;
 }
 
-int FileScoreEngine::ScoreFile(int practice, TaskResource task, HWND owner) {
-  return Score(practice, std::move(task), owner, false);
+int FileScoreEngine::ScoreFile(int practice, TaskResource task, HWND owner, const JobServices::Scores& scores) {
+  return Score(practice, std::move(task), owner, false, scores);
 }
 
-int FileScoreEngine::ScoreFileByIds(int practice, TaskResource task, HWND owner) {
-  return Score(practice, std::move(task), owner, true);
+int FileScoreEngine::ScoreFileByIds(int practice, TaskResource task, HWND owner, const JobServices::Scores& scores) {
+  return Score(practice, std::move(task), owner, true, scores);
 }
 
-int FileScoreEngine::Score(int practice, TaskResource task, HWND owner, bool byIds) {
+int FileScoreEngine::Score(int practice, TaskResource task, HWND owner, bool byIds, const JobServices::Scores& scores) {
   SCORING_LOG(LOG_INFO, "FileScoreEngine->wavToSpeex begin");
   CString upload = task.wavPath;
   const CString ogg = task.wavPath + ".ogg";
@@ -238,7 +236,7 @@ int FileScoreEngine::Score(int practice, TaskResource task, HWND owner, bool byI
   mark.practice = practice;
   mark.upload_file_id = uploadFileId;
   int code = -1;
-  const CString seqId = RequestAudioMark(mark, code);
+  const CString seqId = RequestAudioMark(scores.requests, mark, code);
   if (!byIds && code == 10008) {
     EngineUtil::SendResultToWindow(owner, task.id, "resultmark", EngineUtil::kEngineWindowTitle, "", "", "0", "", "0",
                                    task.category, "", "", "", "");
@@ -246,7 +244,7 @@ int FileScoreEngine::Score(int practice, TaskResource task, HWND owner, bool byI
   }
   if (seqId.IsEmpty()) return -2;
 
-  const CString url = MakePointUrl(seqId);
+  const CString url = MakePointUrl(seqId, scores.TestVersion());
   const std::uint64_t start = GetTickCount64() / 1000;
   while (true) {
     if (GetTickCount64() / 1000 - start > 120) {

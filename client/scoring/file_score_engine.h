@@ -3,9 +3,12 @@
 // recording is compressed to Speex in Ogg (Wavesmith), uploaded to the object store, marked
 // with "audio/mark", and the result is polled ("point?seq_id=...") every 500 ms for at most
 // 120 s on the platform clock; the result becomes the usual "resultmark" reply. Every call
-// blocks its (pool) thread and keeps no state.
+// blocks its (pool) thread and keeps no state. The request goes through the request services the
+// caller's score services carry (JobServices::Scores::requests), the poll host follows their
+// configuration's test switch.
 #include <functional>
 
+#include "client/core/job_services.h"
 #include "client/scoring/task_resource.h"
 #include "platform/mfc/cstring.h"
 #include "platform/win/window.h"
@@ -26,14 +29,17 @@ struct AudioMarkRequest {
 class FileScoreEngine {
  public:
   // 0 result delivered; -1 upload failed or time-out; -2 no seq_id or service code 10008.
-  static int ScoreFile(int practice, TaskResource task, HWND owner);
+  static int ScoreFile(int practice, TaskResource task, HWND owner, const JobServices::Scores& scores);
   // As ScoreFile without item lookup, resource text, material id or the 10008 reply.
-  static int ScoreFileByIds(int practice, TaskResource task, HWND owner);
+  static int ScoreFileByIds(int practice, TaskResource task, HWND owner, const JobServices::Scores& scores);
   // 0; -1 when the encoder refuses its settings; else the encoder's error.
   static int EncodeWavToSpeex(const CString& wavPath, const CString& outPath);
   // The seq_id (empty on failure); serviceCode receives the service's code (-1 without reply).
-  static CString RequestAudioMark(const AudioMarkRequest& request, int& serviceCode);
-  static CString MakePointUrl(const CString& seqId);
+  // Sent with requests.Send and requests.Token().
+  static CString RequestAudioMark(const JobServices::Requests& requests, const AudioMarkRequest& request,
+                                  int& serviceCode);
+  // The poll address of the test servers (testVersion) or of production.
+  static CString MakePointUrl(const CString& seqId, bool testVersion);
   // "<aliyun_link_prefix>\<set>\<entity>_<order>\<entity>_<order>.txt".
   static CString MakeResourceTextPath(const CString& setId, const CString& entityId, const CString& order);
   // The resource text of the request, or empty: read only from inside the paper root, for plain
@@ -45,7 +51,7 @@ class FileScoreEngine {
   static void ResetPollHostsForTest();
 
  private:
-  static int Score(int practice, TaskResource task, HWND owner, bool byIds);
+  static int Score(int practice, TaskResource task, HWND owner, bool byIds, const JobServices::Scores& scores);
 };
 
 // Runs a scoring job detached from the caller (it owns copies of what it needs and reports only

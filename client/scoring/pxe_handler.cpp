@@ -253,7 +253,8 @@ CString CPXEHandler::ChooseEngine() {
   ResourceRow user = CUserUtil::GetCurrentUserInfo();
   const CString context = tasks_.ContextOf(task_->taskId);
   if (IsNonZeroText(context)) {
-    std::optional<ResourceRow> other = CUserUtil::FindUserInfo(CResourceUtil::GetResourceValue(context, true));
+    // A homework's resource: the study context is never asked for one.
+    std::optional<ResourceRow> other = CUserUtil::FindUserInfo(CResourceUtil::GetResourceValue(context, nullptr));
     if (other) user = *other;
   }
   CString name;

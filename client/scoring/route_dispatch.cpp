@@ -127,8 +127,9 @@ int EngineUtil::FinishScoring(HWND asking, const TaskResourcePtr& task, const Jo
       // Scored as practice only on the study engine, as every other online-file fallback.
       const int practice = engineType == "RidiruVI" ? 1 : 0;
       TaskResource copy = *task;
-      RunScoringJob("StreamFinishFallback",
-                    [copy, asking, practice] { FileScoreEngine::ScoreFile(practice, copy, asking); });
+      RunScoringJob("StreamFinishFallback", [copy, asking, practice, scores] {
+        FileScoreEngine::ScoreFile(practice, copy, asking, scores);
+      });
       return 1;
     }
     case Route::Cloud:

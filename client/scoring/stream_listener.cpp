@@ -107,6 +107,7 @@ void CEngineStreamListenerImpl::FallBack(HWND owner, const CString& setId, const
   job.region = task.region;
   job.engineTypeRaw = task.engineType;
   SplitPaperPath(task.pprPath, job.pprSetId, job.pprEntityId, job.pprOrder);
+  job.scores = scores;
   RunScoringJob("StreamFallbackJob", [job] { RunOnlineFileFallback(job); });
 }
 
@@ -121,18 +122,18 @@ void CEngineStreamListenerImpl::RunOnlineFileFallback(const StreamFallbackJob& j
     request.itemId = job.itemId;
     request.setId = job.setId;
     request.region = EngineUtil::GetEngineRegion(job.engineType);
-    FileScoreEngine::ScoreFile(practice, request, job.owner);
+    FileScoreEngine::ScoreFile(practice, request, job.owner, job.scores);
   } else if (!job.materialId.IsEmpty()) {
     SCORING_LOG(LOG_INFO, "Send task to engine(online file) for dub");
     request.materialId = job.materialId;
     request.region = job.region;
     request.engineType = job.engineTypeRaw;
-    FileScoreEngine::ScoreFile(1, request, job.owner);
+    FileScoreEngine::ScoreFile(1, request, job.owner, job.scores);
   } else {
     request.region = EngineUtil::GetEngineRegion(job.engineType);
     request.setId = job.pprSetId;
     request.entityId = job.pprEntityId;
     request.order = std::atoi(job.pprOrder.GetString());
-    FileScoreEngine::ScoreFileByIds(practice, request, job.owner);
+    FileScoreEngine::ScoreFileByIds(practice, request, job.owner, job.scores);
   }
 }

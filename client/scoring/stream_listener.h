@@ -27,6 +27,8 @@ struct StreamFallbackJob {
   CString pprSetId;
   CString pprEntityId;
   CString pprOrder;
+  // The asking window's score services, whose request services the file scoring sends through.
+  JobServices::Scores scores;
 };
 
 class CEngineStreamListenerImpl final : public IEngineStreamListener {

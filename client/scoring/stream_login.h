@@ -15,5 +15,6 @@ struct StreamLoginValues {
 };
 
 // The machine's address is the run's machine facts', the account the run's signed-in session's row
-// and the test switch the run's configuration's (all handed by the caller).
-StreamLoginValues CurrentStreamLoginValues(const std::string& macAddress, const UserRow& account, bool testVersion);
+// and the test switch and version the run's configuration's (all handed by the caller).
+StreamLoginValues CurrentStreamLoginValues(const std::string& macAddress, const UserRow& account, bool testVersion,
+                                           const std::string& version);

@@ -9,9 +9,9 @@ CNewNotebookHandler::~CNewNotebookHandler() { m_worker.Stop(); }
 
 int CNewNotebookHandler::Fetch(int page, int size, const CString& create) {
   auto fetched = std::make_shared<WordNotebookData_Group>();
-  const int result = WordUtil::RequestNewNotebook(page, size, create, fetched);
+  const int result = WordUtil::RequestNewNotebook(RequestServices(), page, size, create, fetched);
   if (result != 0) return result;
-  WordUtil::SaveNotebookMaterialRes(fetched);
+  WordUtil::SaveNotebookMaterialRes(RequestServices(), fetched);
   vek::MutexLock lock(m_fetchedLock);
   m_fetched = fetched;
   return 0;

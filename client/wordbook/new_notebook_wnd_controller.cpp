@@ -40,13 +40,15 @@ CContainerUI* AsContainer(CControlUI* control) {
 
 }  // namespace
 
-CNewNotebookWndController::CNewNotebookWndController(CPaintManagerUI* paintManager, const WindowOpeners& openers)
+CNewNotebookWndController::CNewNotebookWndController(CPaintManagerUI* paintManager, const WindowOpeners& openers,
+                                                     const JobServices::Requests& requests)
     : m_handler(std::make_unique<CNewNotebookHandler>()),
       m_mainWindow(openers.MainWindow()),
       m_openers(openers) {
   m_pPaintManager = paintManager;
   CMessageWindow::Instance();
   m_handler->SetOwnerWindow(m_mainWindow);
+  m_handler->SetRequestServices(requests);
   RECT rect{};
   if (m_mainWindow != nullptr && ::GetWindowRect(m_mainWindow, &rect)) FrameState::SetPageRect(rect);
 }
@@ -231,8 +233,8 @@ void CNewNotebookWndController::ToggleFavourite(COptionUI* option) {
   const int id = WordWindow::UserDataNumber(option);
   std::weak_ptr<bool> alive = m_alive;
   HWND main = m_mainWindow;
-  WordJobs::Run("NotebookFavourite", [this, alive, main, id, flag, option] {
-    const int result = WordUtil::AddToNotebook(id, flag);
+  WordJobs::Run("NotebookFavourite", [this, alive, main, id, flag, option, requests = m_handler->RequestServices()] {
+    const int result = WordUtil::AddToNotebook(requests, id, flag);
     CMessageWindow::Post(main, [this, alive, main, id, flag, option, result] {
       if (!alive.lock()) return;
       if (result == 0) {
@@ -282,5 +284,8 @@ void CNewNotebookWndController::RefreshFavourites() {
 void RegisterNotebookController() {
   ControllerMakers::Register<CNewNotebookWndController>(
       "CNewNotebookWndController",
-      [](const ControllerInputs& in) { return new CNewNotebookWndController(in.paintManager, in.openers); });
+      [](const ControllerInputs& in) {
+        return new CNewNotebookWndController(in.paintManager, in.openers,
+                                             in.services != nullptr ? in.services->requests : JobServices::Requests());
+      });
 }

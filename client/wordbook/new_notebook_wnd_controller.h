@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "client/core/job_services.h"
 #include "client/core/window_openers_front.h"
 #include "client/mainframe/wnd_controller.h"
 
@@ -27,8 +28,9 @@ class CNewNotebookWndController : public CWndController {
   static constexpr const char* kMaskText = "点击查看单词释义";
 
   // The main window's paint manager and window openers (the first page's loading window, the
-  // favourite's warning).
-  CNewNotebookWndController(DuiLib::CPaintManagerUI* paintManager, const WindowOpeners& openers);
+  // favourite's warning), and the request services the notebook's requests go through (a copy).
+  CNewNotebookWndController(DuiLib::CPaintManagerUI* paintManager, const WindowOpeners& openers,
+                            const JobServices::Requests& requests);
   ~CNewNotebookWndController() override;
 
   // "InitMessage" loads the first page; "click" and "selectchanged" as above.
@@ -67,5 +69,6 @@ class CNewNotebookWndController : public CWndController {
   std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
-// Registers the controller with the controller factory (class key "CNewNotebookWndController").
+// Registers the controller with the controller factory (class key "CNewNotebookWndController");
+// its requests go through the request services of the inputs' services (none: nothing is sent).
 void RegisterNotebookController();

@@ -564,7 +564,8 @@ bool ShowMainScene(const std::string& scene, const std::function<void(HWND)>& wh
     if (HomeService() == nullptr) return false;
     static auto* words = new fake::WordRoutes(*HomeService());
     for (int unit = 1; unit <= 2; ++unit)
-      for (int n = 1; n <= (unit == 1 ? 12 : 1); ++n) WordUtil::AddToNotebook(5000 + unit * 100 + n, 1);
+      for (int n = 1; n <= (unit == 1 ? 12 : 1); ++n)
+        WordUtil::AddToNotebook(services.requests, 5000 + unit * 100 + n, 1);
     (void)words;
     static auto* frames = new SceneLoadingFrames;
     FrameUtil::Install(frames);

@@ -324,7 +324,7 @@ bool ShowWordScene(const std::string& scene, const std::function<void(HWND)>& wh
   CMessageWindow::Instance();
   if (!PrepareWordData()) return true;
   if (scene == "word-list") {
-    auto* list = new CWordListFrame("", kUnit, SceneWords(), WindowOpeners(), SceneStudy());
+    auto* list = new CWordListFrame("", kUnit, SceneWords(), WindowOpeners(), SceneStudy(), JobServices::Requests());
     HWND hwnd = list->Create(nullptr, ProductTexts::ShortName().GetString(), kOverlapped, 0, 60, 40, 960, 630);
     // One translation shown, as after a click on its prompt.
     if (CControlUI* trans = list->PaintManager().FindControl("BtnShowTrans")) {
@@ -337,7 +337,8 @@ bool ShowWordScene(const std::string& scene, const std::function<void(HWND)>& wh
   } else if (scene == "word-sel") {
     whenShown(Show(new CWordSelFrame(WindowOpeners()), nullptr, 0, 0));
   } else if (scene == "word-prac-setting") {
-    whenShown(Show(new CWordPracSettingFrame(6, 9, SceneWords(), WindowOpeners()), nullptr, 0, 0));
+    whenShown(
+        Show(new CWordPracSettingFrame(6, 9, SceneWords(), WindowOpeners(), JobServices::Requests()), nullptr, 0, 0));
   } else if (scene == "word-setting") {
     whenShown(Show(new CWordSettingFrame, nullptr, 0, 0));
   } else if (scene == "word-detail") {

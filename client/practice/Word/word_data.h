@@ -16,6 +16,7 @@
 
 #include <rapidjson/document.h>
 
+#include "client/core/job_services.h"
 #include "client/db/paper_items.h"
 #include "client/server/score_records.h"
 #include "client/server/signed_request.h"
@@ -153,35 +154,40 @@ CString JoinIds(const std::vector<int>& ids);
 void InstallHomeworkFeed(WordStructStore& structure);
 
 // ---- the word routes (word_requests.cpp) ----------------------------------------------------
-// Each sends "sn", "token" and its own parameters through SignedRequest::SendRequest, blocks for
-// the reply (call them on pool jobs) and touches no window. 0 on success; -1 when no reply came,
-// the service code was not 0 or the body is not JSON, and then nothing is changed.
+// Each sends "sn", "token" (requests.Token()) and its own parameters through requests.Send, blocks
+// for the reply (call them on pool jobs) and touches no window; a "resource_id" is the current one
+// of the study context the request services carry (requests.study; none: the active item's). 0 on
+// success; -1 when no reply came, the service code was not 0 or the body is not JSON, and then
+// nothing is changed.
 
 // "g/word/struct": replaces the words of the store (questions with "word_id" 0 get their word's
 // id). The service message goes to msg.
-int RequestWordStruct(const std::vector<int>& wordIds, CString& msg, WordStructStore& structure);
+int RequestWordStruct(const JobServices::Requests& requests, const std::vector<int>& wordIds, CString& msg,
+                      WordStructStore& structure);
 // "g/set/word-list": replaces the list store's catalogs, index, unit id and material rows (a word
 // without "struct" is left out of its catalog; its material row stays).
-int RequestWordList(int unitId, CString& msg, WordListStore& list);
+int RequestWordList(const JobServices::Requests& requests, int unitId, CString& msg, WordListStore& list);
 // "g/word/master": rate = the reply's "rate" x 100, truncated.
-int RequestMasterRate(const std::vector<int>& wordIds, int unitId, int& rate);
+int RequestMasterRate(const JobServices::Requests& requests, const std::vector<int>& wordIds, int unitId, int& rate);
 // -1 without a request for material id 0; else SetNotebookWords of that one id.
-int AddToNotebook(int materialId, int add);
+int AddToNotebook(const JobServices::Requests& requests, int materialId, int add);
 // "g/word/add-new": add 1 adds the words ("add_new" = the number 0), any other add removes them.
-int SetNotebookWords(const std::vector<int>& materialIds, int add);
+int SetNotebookWords(const JobServices::Requests& requests, const std::vector<int>& materialIds, int add);
 // "g/word/new-notebook": fills page (offset, count, items newest first, the largest create).
-int RequestNewNotebook(int offset, int limit, const CString& create, const std::shared_ptr<WordNotebookData_Group>& page);
+int RequestNewNotebook(const JobServices::Requests& requests, int offset, int limit, const CString& create,
+                       const std::shared_ptr<WordNotebookData_Group>& page);
 // "g/word/is-in-notebook" for the keys of isIn: isIn[material id] = "is_in".
-int QueryInNotebook(std::map<int, int>& isIn);
+int QueryInNotebook(const JobServices::Requests& requests, std::map<int, int>& isIn);
 // "g/word/score-report" of one spoken word ("mark_service" 0 while the run scores while recording:
 // streamScore, the caller's score services' StreamScoreOn).
-int ReportWordScore(int wordId, int materialId, double point, const CString& audioFileUrl, const CString& audioFileId,
-                    const CString& xmlFileUrl, const CString& xmlFileId, bool streamScore);
+int ReportWordScore(const JobServices::Requests& requests, int wordId, int materialId, double point,
+                    const CString& audioFileUrl, const CString& audioFileId, const CString& xmlFileUrl,
+                    const CString& xmlFileId, bool streamScore);
 // The material resources of the page's words fetched ("g/set/material-res") and stored. 1.
-int SaveNotebookMaterialRes(const std::shared_ptr<WordNotebookData_Group>& page);
+int SaveNotebookMaterialRes(const JobServices::Requests& requests, const std::shared_ptr<WordNotebookData_Group>& page);
 // The material resources of the rows (first text = material id) fetched and the received rows
 // stored (PPRResMtl). The request's code.
-int SaveMaterialRes(std::vector<SixFieldRow> rows);
+int SaveMaterialRes(const JobServices::Requests& requests, std::vector<SixFieldRow> rows);
 
 // The reply readers of the routes above (also the fuzz targets' entry): false, with the outputs
 // untouched, when the body is not JSON. ReadWordStructReply: -1 not JSON, 0 no "data" array

@@ -90,6 +90,7 @@ void CWordDetailFrame::LoadWords() {
   m_favourites = word.favourites;
   m_handler->SetOwnerWindow(m_hWnd);
   m_handler->SetScoreServices(m_scores);
+  m_handler->SetRequestServices(m_scores.requests);
   std::shared_ptr<WordNotebookData_Group> notebook;
   if (m_source == "NewNotebook") notebook = std::static_pointer_cast<WordNotebookData_Group>(m_listData);
   m_handler->LoadWords(notebook, m_ids, m_source, m_favourites);
@@ -417,8 +418,8 @@ void CWordDetailFrame::OnFavouriteClicked() {
   RecordFavourite(materialId, add);
   std::weak_ptr<bool> alive = m_alive;
   const HWND window = m_hWnd;
-  WordJobs::Run("AddToNotebook", [this, alive, window, materialId, add] {
-    const int result = WordUtil::AddToNotebook(materialId, add);
+  WordJobs::Run("AddToNotebook", [this, alive, window, materialId, add, requests = m_scores.requests] {
+    const int result = WordUtil::AddToNotebook(requests, materialId, add);
     if (result == 0) return result;
     // The change did not reach the notebook: the button and the source's record turn back.
     CMessageWindow::Post(window, [this, alive, window, materialId, add] {

@@ -40,9 +40,9 @@ std::string LowerPrefix(const CString& text, int n) {
 
 // The finished recording scored online (the stream client ran nothing): a task of its own with
 // the six texts the route needs.
-void ScoreOnlineFile(TaskResource task, HWND owner) {
+void ScoreOnlineFile(TaskResource task, HWND owner, const JobServices::Scores& scores) {
   VEK_LOG(LOG_INFO, "Send task to engine(online file) for dub");
-  FileScoreEngine::ScoreFile(1, std::move(task), owner);
+  FileScoreEngine::ScoreFile(1, std::move(task), owner, scores);
 }
 
 // One run of a function on the client's pool.
@@ -112,7 +112,7 @@ void CWordBaseHandler::StartScore(int materialId, const WordExData& word, std::f
   task.region = word.engine_area;
   task.engineType = word.engine_type;
   task.category = word.mark_type;
-  const CString pattern = EngineChoice::GetScorePattern(CResourceUtil::GetResourceValue("", true));
+  const CString pattern = EngineChoice::GetScorePattern(CResourceUtil::GetResourceValue("", m_requests.study));
   task.wavPath = MakeRecordPath(idText, task.recordFile);
   task.materialId = idText;
   task.id = EngineUtil::MakeTaskId("SCORE", -1);
@@ -183,7 +183,7 @@ void CWordBaseHandler::FinishScore() {
   copy.materialId = m_task->materialId;
   copy.engineType = m_task->engineType;
   const HWND owner = m_owner;
-  RunScoringJob("WordOnlineFile", [copy, owner] { ScoreOnlineFile(copy, owner); });
+  RunScoringJob("WordOnlineFile", [copy, owner, scores = m_scores] { ScoreOnlineFile(copy, owner, scores); });
 }
 
 void CWordBaseHandler::ClearTaskId() { m_task->id.Empty(); }

@@ -64,8 +64,9 @@ class CWordBaseHandler {
   // are scored through when the stream engine is off (none: not sent).
   void SetScoreServices(const JobServices::Scores& scores) { m_scores = scores; }
   const JobServices::Scores& ScoreServices() const { return m_scores; }
-  // The owner window's request services (the run's signed request and session), which the
-  // homework score exchanges send through (none: not sent).
+  // The owner window's request services (the run's signed request, session and study context),
+  // which the homework score exchanges and the word requests send through and whose study context
+  // names the resource a spoken word is scored under (none: not sent; the active item's resource).
   void SetRequestServices(const JobServices::Requests& requests) { m_requests = requests; }
   const JobServices::Requests& RequestServices() const { return m_requests; }
   // The homework task id of the owning window; the homework flag is set when it is neither

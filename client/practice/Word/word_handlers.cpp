@@ -146,9 +146,9 @@ int CWordDetailHandler::ReportScore(const ScoreReport& report, bool streamScore)
     vek::MutexLock lock(m_lock);
     wordId = entry->id;
   }
-  const int result = WordUtil::ReportWordScore(wordId, wordId == 0 ? report.materialId : 0, report.point,
-                                               report.audioFileUrl, report.audioFileId, report.xmlFileUrl,
-                                               report.xmlFileId, streamScore);
+  const int result = WordUtil::ReportWordScore(RequestServices(), wordId, wordId == 0 ? report.materialId : 0,
+                                               report.point, report.audioFileUrl, report.audioFileId,
+                                               report.xmlFileUrl, report.xmlFileId, streamScore);
   if (result != 0) return result;
   vek::MutexLock lock(m_lock);
   entry->point = report.point;
@@ -168,7 +168,9 @@ int CWordDetailHandler::ReportScore(const ScoreReport& report, bool streamScore)
 }
 
 void CWordDetailHandler::SetNotebookAsync(int materialId, int inNotebook) {
-  WordJobs::Run("AddToNotebook", [materialId, inNotebook] { return WordUtil::AddToNotebook(materialId, inNotebook); });
+  WordJobs::Run("AddToNotebook", [materialId, inNotebook, requests = RequestServices()] {
+    return WordUtil::AddToNotebook(requests, materialId, inNotebook);
+  });
 }
 
 void CWordDetailHandler::RegisterItem(int position, int materialId, DuiLib::CControlUI* item) {
@@ -194,11 +196,12 @@ DuiLib::CControlUI* CWordDetailHandler::ItemOf(int materialId) const {
 
 int CWordShareHandler::OpenWordList(int unitId) const {
   const HWND main = m_openers.MainWindow();
-  const bool queued = WordJobs::Run("OpenWordList", [unitId, &list = m_list, openers = m_openers] {
+  const bool queued = WordJobs::Run("OpenWordList", [unitId, &list = m_list, openers = m_openers,
+                                                     requests = m_requests] {
     CString msg;
-    const int result = WordUtil::RequestWordList(unitId, msg, list);
+    const int result = WordUtil::RequestWordList(requests, unitId, msg, list);
     // The words' scoring resources, so that each material finds its ppr resource id.
-    if (result == 0) WordUtil::SaveMaterialRes(list.CopyMaterialRows());
+    if (result == 0) WordUtil::SaveMaterialRes(requests, list.CopyMaterialRows());
     openers.CloseLoading(result);
     return result;
   });

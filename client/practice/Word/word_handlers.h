@@ -108,7 +108,9 @@ class CWordDetailHandler : public CWordBaseHandler {
 
 class CWordShareHandler {
  public:
-  CWordShareHandler(WordListStore& list, const WindowOpeners& openers) : m_list(list), m_openers(openers) {}
+  // The unit's list requests go through the request services handed (a copy).
+  CWordShareHandler(WordListStore& list, const WindowOpeners& openers, const JobServices::Requests& requests)
+      : m_list(list), m_openers(openers), m_requests(requests) {}
 
   // Loads the unit's word list on the pool (WordUtil::RequestWordList, then the words' material
   // resources stored) while the loading window runs over the main window; then posts 1299 with
@@ -119,4 +121,5 @@ class CWordShareHandler {
  private:
   WordListStore& m_list;
   const WindowOpeners m_openers;
+  const JobServices::Requests m_requests;
 };

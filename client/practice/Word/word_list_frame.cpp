@@ -48,8 +48,13 @@ void ShowTranslation(CControlUI* button, bool shown) {
 }  // namespace
 
 CWordListFrame::CWordListFrame(const CString& taskId, int unitId, WordStores& stores, const WindowOpeners& openers,
-                               const CStudyContext& study)
-    : m_stores(stores), m_openers(openers), m_handler(stores.list, study), m_taskId(taskId), m_unitId(unitId) {}
+                               const CStudyContext& study, const JobServices::Requests& requests)
+    : m_stores(stores),
+      m_openers(openers),
+      m_requests(requests),
+      m_handler(stores.list, study),
+      m_taskId(taskId),
+      m_unitId(unitId) {}
 
 CWordListFrame::~CWordListFrame() = default;
 
@@ -239,8 +244,8 @@ void CWordListFrame::ToggleFavourite(CControlUI* control) {
     if (word.material_id == materialId) wordId = word.id;
   }
   const HWND window = m_hWnd;
-  WordJobs::Run("AddToNotebook", [this, window, materialId, wordId, add] {
-    const int result = WordUtil::AddToNotebook(materialId, add);
+  WordJobs::Run("AddToNotebook", [this, window, materialId, wordId, add, requests = m_requests] {
+    const int result = WordUtil::AddToNotebook(requests, materialId, add);
     // Runs only while this window exists (the window is the task's guard).
     CMessageWindow::Post(window, [this, window, materialId, wordId, add, result] {
       if (result == 0) {
@@ -308,7 +313,7 @@ void CWordListFrame::ResumePractice() {
   request->wordContext.resume = true;
   std::vector<int> ids;
   for (const WordPracData& word : m_allWords) ids.push_back(word.id);
-  const int result = RunWordStructLoad(m_hWnd, std::move(ids), m_stores.structure, m_openers);
+  const int result = RunWordStructLoad(m_requests, m_hWnd, std::move(ids), m_stores.structure, m_openers);
   if (result != 0) {
     m_openers.ShowWarning(m_hWnd, 0, "网络异常, 请重试", 3000, 0, 100);
     return;
@@ -320,11 +325,11 @@ void CWordListFrame::ResumePractice() {
 void RegisterWordFrames(const JobServices::Scores& scores, WordStores& stores, const WindowOpeners& openers,
                         const CStudyContext& study,
                         const JobServices::Requests& requests) {
-  FrameMakers::Register("CWordListFrame", [&stores, &openers, &study](const FrameArgs& args) {
-    auto* frame = new CWordListFrame(args.Get<CString>(0), args.Get<int>(1), stores, openers, study);
+  FrameMakers::Register("CWordListFrame", [&stores, &openers, &study, &requests](const FrameArgs& args) {
+    auto* frame = new CWordListFrame(args.Get<CString>(0), args.Get<int>(1), stores, openers, study, requests);
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  RegisterWordSmallFrames(stores, openers);
+  RegisterWordSmallFrames(stores, openers, requests);
   CWordPracFrame::RegisterMaker(scores, stores, openers, requests);
   CWordDetailFrame::RegisterMaker(scores, stores, openers);
   CWordResultFrame::RegisterMaker(stores, openers, scores);

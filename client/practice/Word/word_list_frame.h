@@ -19,9 +19,10 @@
 
 class CWordListFrame : public FrameSkeleton {
  public:
-  // Over the run's word stores and study context (which outlive it), with a copy of the openers.
+  // Over the run's word stores and study context (which outlive it), with a copy of the openers
+  // and of the request services its word requests go through.
   CWordListFrame(const CString& taskId, int unitId, WordStores& stores, const WindowOpeners& openers,
-                 const CStudyContext& study);
+                 const CStudyContext& study, const JobServices::Requests& requests);
   ~CWordListFrame() override;
   DuiLib::LPCTSTR GetWindowClassName() const override { return "WordListFrame"; }
 
@@ -57,6 +58,7 @@ class CWordListFrame : public FrameSkeleton {
 
   WordStores& m_stores;
   const WindowOpeners m_openers;
+  const JobServices::Requests m_requests;
   CWordListHandler m_handler;
   CString m_taskId;
   int m_unitId = 0;

@@ -248,8 +248,8 @@ int CWordPracHandler::QueryNotebookMarks(const std::vector<WordExData>& words) {
   auto result = std::make_shared<JobResult<std::map<int, int>>>();
   const int code = RunBehindLoading(
       "QueryInNotebook",
-      [marks = m_notebookMarks, result]() mutable {
-        const int rc = WordUtil::QueryInNotebook(marks);
+      [marks = m_notebookMarks, result, requests = RequestServices()]() mutable {
+        const int rc = WordUtil::QueryInNotebook(requests, marks);
         if (rc == 0) result->Set(std::move(marks));
         return rc;
       },
@@ -288,9 +288,10 @@ void CWordPracHandler::CountCompletion(int& practised, int& total, int& remainin
   list.MarkGrasped(wordIds);
 }
 
-int CWordPracHandler::ReportMastered(int unitId, const std::vector<int>& wordIds, HWND main) {
+int CWordPracHandler::ReportMastered(const JobServices::Requests& requests, int unitId,
+                                     const std::vector<int>& wordIds, HWND main) {
   int rate = 0;
-  const int result = WordUtil::RequestMasterRate(wordIds, unitId, rate);
+  const int result = WordUtil::RequestMasterRate(requests, wordIds, unitId, rate);
   if (result != 0) return result;
   CWordStructTable::setComplete(unitId, rate);
   CString unit;

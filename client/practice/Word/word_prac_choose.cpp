@@ -242,8 +242,8 @@ void CWordPracFrame::OnFavouriteClicked(TNotifyUI& msg) {
   // The selection has not changed yet: not selected means the student adds the word.
   const int add = option->IsSelected() ? 0 : 1;
   const HWND window = m_hWnd;
-  WordJobs::Run("AddToNotebook", [this, window, materialId, add] {
-    const int result = WordUtil::AddToNotebook(materialId, add);
+  WordJobs::Run("AddToNotebook", [this, window, materialId, add, requests = m_requests] {
+    const int result = WordUtil::AddToNotebook(requests, materialId, add);
     CMessageWindow::Post(window, [this, window, materialId, add, result] {
       if (result == 0) {
         m_handler.SetInNotebook(materialId, add == 1);

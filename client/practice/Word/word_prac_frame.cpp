@@ -541,9 +541,9 @@ void CWordPracFrame::ShowCompletion() {
   // The report of the mastered words, offered again while it fails.
   const int unitId = m_handler.GetUnitId();
   for (;;) {
-    const bool queued = WordJobs::Run("ReportMastered", [unitId, ids, openers = m_openers] {
+    const bool queued = WordJobs::Run("ReportMastered", [unitId, ids, openers = m_openers, requests = m_requests] {
       ::Sleep(500);
-      const int result = CWordPracHandler::ReportMastered(unitId, ids, openers.MainWindow());
+      const int result = CWordPracHandler::ReportMastered(requests, unitId, ids, openers.MainWindow());
       openers.CloseLoading(result);
       return result;
     });

@@ -167,11 +167,12 @@ class CWordPracHandler : public CWordBaseHandler {
   // "g/word/master"; on 0 the unit's completion is stored and the main window repaints the
   // unit's row (1140 with the unit id, 127). The request's result. Blocks: call it on a job.
   int ReportMastered(const std::vector<int>& wordIds) {
-    return ReportMastered(m_unitId, wordIds, m_openers.MainWindow());
+    return ReportMastered(RequestServices(), m_unitId, wordIds, m_openers.MainWindow());
   }
-  // The same for a unit, touching no handler: what a pool job runs (main, the main window whose
-  // row is repainted).
-  static int ReportMastered(int unitId, const std::vector<int>& wordIds, HWND main);
+  // The same for a unit through the request services, touching no handler: what a pool job runs
+  // (main, the main window whose row is repainted).
+  static int ReportMastered(const JobServices::Requests& requests, int unitId, const std::vector<int>& wordIds,
+                            HWND main);
   // The unit's practice saved locally behind the loading window (500 ms later, one transaction).
   // 0; -1 when the database refused (nothing changed then).
   int SaveUnitPracticeAsync();

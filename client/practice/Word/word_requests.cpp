@@ -9,7 +9,6 @@
 #include "client/core/log.h"
 #include "client/core/request_param.h"
 #include "client/core/string_util.h"
-#include "client/core/vek_global.h"
 #include "client/db/resource_util.h"
 #include "client/db/tbl_opr.h"
 #include "client/db/user_util.h"
@@ -17,7 +16,6 @@
 #include "client/scoring/engine_host_watch.h"
 #include "client/scoring/score_switches.h"
 #include "client/score_sync/score_utils.h"
-#include "client/server/signed_request.h"
 
 namespace {
 
@@ -37,10 +35,10 @@ int IntOf(const cJSON* object, const char* name) { return jsonvalue::ToInt(Membe
 double DoubleOf(const cJSON* object, const char* name) { return jsonvalue::ToDouble(Member(object, name)); }
 CString TextOf(const cJSON* object, const char* name) { return jsonvalue::ToString(Member(object, name)); }
 
-std::vector<CString> BaseParams() {
+std::vector<CString> BaseParams(const JobServices::Requests& requests) {
   std::vector<CString> params;
   AddRequestParam(params, "sn", "test");
-  AddRequestParam(params, "token", VekGlobal::Token());
+  AddRequestParam(params, "token", requests.Token());
   return params;
 }
 
@@ -51,35 +49,21 @@ CString Decimal(int value) {
 }
 
 CString ParentAccountId() { return CUserUtil::GetCurrentUserInfo().ParentID; }
-CString ResourceId() { return CResourceUtil::GetResourceValue("", true); }
+CString ResourceId(const JobServices::Requests& requests) {
+  return CResourceUtil::GetResourceValue("", requests.study);
+}
 
 // Sends and checks the reply: true with the body when a reply of code 0 came whose body is JSON.
-bool Send(const char* route, const std::vector<CString>& params, CString& body, CString& msg) {
+bool Send(const JobServices::Requests& requests, const char* route, const std::vector<CString>& params, CString& body,
+          CString& msg) {
   int code = -9999;
-  if (!SignedRequest::SendRequest(route, params, body, code, msg)) return false;
+  if (!requests.Send(route, params, body, code, msg)) return false;
   if (code != 0) return false;
   if (!Parse(body)) {
     VEK_LOG(LOG_ERROR, "%s: reply body is not JSON", route);
     return false;
   }
   return true;
-}
-
-// The request services over the signed request and the account's accessors (the account's row as
-// they read it at the call), for the material resources, whose callers do not hand the run's
-// request services yet.
-// Interim: the word helpers' callers hand them the run's request services (H3).
-JobServices::Requests AccountRequests() {
-  // The account's row as the accessors read it now, in a record of the process that each call
-  // refreshes (the row's token is all the score requests read of it).
-  static SignedInSessionRecord* const account = new SignedInSessionRecord;
-  account->SetAccount(VekGlobal::ActiveUser());
-  JobServices::Requests requests;
-  requests.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code, CString& msg) {
-    return SignedRequest::SendRequest(route, std::move(params), body, code, msg);
-  };
-  requests.session = account;
-  return requests;
 }
 
 }  // namespace
@@ -210,23 +194,24 @@ bool WordUtil::ReadScoreMessage(const std::string& text, EngineScoreMessage& out
 // Requests
 // ---------------------------------------------------------------------------------------------
 
-int WordUtil::RequestWordStruct(const std::vector<int>& wordIds, CString& msg, WordStructStore& structure) {
-  std::vector<CString> params = BaseParams();
+int WordUtil::RequestWordStruct(const JobServices::Requests& requests, const std::vector<int>& wordIds, CString& msg,
+                                WordStructStore& structure) {
+  std::vector<CString> params = BaseParams(requests);
   AddRequestParam(params, "word_ids", JoinIds(wordIds));
   CString body;
-  if (!Send("g/word/struct", params, body, msg)) return -1;
+  if (!Send(requests, "g/word/struct", params, body, msg)) return -1;
   std::vector<WordExData> words;
   if (ReadWordStructReply(body, words) == 1) structure.SetWords(std::move(words));
   return 0;
 }
 
-int WordUtil::RequestWordList(int unitId, CString& msg, WordListStore& list) {
-  std::vector<CString> params = BaseParams();
+int WordUtil::RequestWordList(const JobServices::Requests& requests, int unitId, CString& msg, WordListStore& list) {
+  std::vector<CString> params = BaseParams(requests);
   AddRequestParam(params, "unit_id", Decimal(unitId));
   AddRequestParam(params, "parent_account_id", ParentAccountId());
-  AddRequestParam(params, "resource_id", ResourceId());
+  AddRequestParam(params, "resource_id", ResourceId(requests));
   CString body;
-  if (!Send("g/set/word-list", params, body, msg)) return -1;
+  if (!Send(requests, "g/set/word-list", params, body, msg)) return -1;
   std::vector<WordListCatalog> catalogs;
   std::vector<SixFieldRow> rows;
   if (!ReadWordListReply(body, catalogs, rows)) return -1;
@@ -234,65 +219,66 @@ int WordUtil::RequestWordList(int unitId, CString& msg, WordListStore& list) {
   return 0;
 }
 
-int WordUtil::RequestMasterRate(const std::vector<int>& wordIds, int unitId, int& rate) {
-  std::vector<CString> params = BaseParams();
+int WordUtil::RequestMasterRate(const JobServices::Requests& requests, const std::vector<int>& wordIds, int unitId,
+                                int& rate) {
+  std::vector<CString> params = BaseParams(requests);
   AddRequestParam(params, "word_ids", JoinIds(wordIds));
   AddRequestParam(params, "unit_id", Decimal(unitId));
-  AddRequestParam(params, "resource_id", ResourceId());
+  AddRequestParam(params, "resource_id", ResourceId(requests));
   CString body, msg;
-  if (!Send("g/word/master", params, body, msg)) return -1;
+  if (!Send(requests, "g/word/master", params, body, msg)) return -1;
   return ReadMasterRateReply(body, rate) ? 0 : -1;
 }
 
-int WordUtil::AddToNotebook(int materialId, int add) {
+int WordUtil::AddToNotebook(const JobServices::Requests& requests, int materialId, int add) {
   if (materialId == 0) {
     VEK_LOG(LOG_ERROR, "iMaterialID is 0");
     return -1;
   }
-  return SetNotebookWords({materialId}, add);
+  return SetNotebookWords(requests, {materialId}, add);
 }
 
-int WordUtil::SetNotebookWords(const std::vector<int>& materialIds, int add) {
-  std::vector<CString> params = BaseParams();
+int WordUtil::SetNotebookWords(const JobServices::Requests& requests, const std::vector<int>& materialIds, int add) {
+  std::vector<CString> params = BaseParams(requests);
   AddRequestParam(params, "material_id", JoinIds(materialIds));
   AddRequestParam(params, "parent_account_id", ParentAccountId());
   AddRequestParam(params, "add_new", add == 1 ? 0 : 1);
   CString body, msg;
-  return Send("g/word/add-new", params, body, msg) ? 0 : -1;
+  return Send(requests, "g/word/add-new", params, body, msg) ? 0 : -1;
 }
 
-int WordUtil::RequestNewNotebook(int offset, int limit, const CString& create,
+int WordUtil::RequestNewNotebook(const JobServices::Requests& requests, int offset, int limit, const CString& create,
                                  const std::shared_ptr<WordNotebookData_Group>& page) {
-  std::vector<CString> params = BaseParams();
+  std::vector<CString> params = BaseParams(requests);
   AddRequestParam(params, "limit", Decimal(limit));
   AddRequestParam(params, "offset", Decimal(offset));
   AddRequestParam(params, "parent_account_id", ParentAccountId());
   AddRequestParam(params, "create", create);
   CString body, msg;
-  if (!Send("g/word/new-notebook", params, body, msg)) return -1;
+  if (!Send(requests, "g/word/new-notebook", params, body, msg)) return -1;
   if (!page) return 0;
   return ReadNotebookReply(body, offset, *page) ? 0 : -1;
 }
 
-int WordUtil::QueryInNotebook(std::map<int, int>& isIn) {
+int WordUtil::QueryInNotebook(const JobServices::Requests& requests, std::map<int, int>& isIn) {
   std::vector<int> ids;
   for (const auto& [materialId, in] : isIn) ids.push_back(materialId);
-  std::vector<CString> params = BaseParams();
+  std::vector<CString> params = BaseParams(requests);
   AddRequestParam(params, "parent_account_id", ParentAccountId());
   AddRequestParam(params, "material_ids", JoinIds(ids));
   CString body, msg;
-  if (!Send("g/word/is-in-notebook", params, body, msg)) return -1;
+  if (!Send(requests, "g/word/is-in-notebook", params, body, msg)) return -1;
   return ReadInNotebookReply(body, isIn) ? 0 : -1;
 }
 
-int WordUtil::ReportWordScore(int wordId, int materialId, double point, const CString& audioFileUrl,
-                              const CString& audioFileId, const CString& xmlFileUrl, const CString& xmlFileId,
-                              bool streamScore) {
-  std::vector<CString> params = BaseParams();
+int WordUtil::ReportWordScore(const JobServices::Requests& requests, int wordId, int materialId, double point,
+                              const CString& audioFileUrl, const CString& audioFileId, const CString& xmlFileUrl,
+                              const CString& xmlFileId, bool streamScore) {
+  std::vector<CString> params = BaseParams(requests);
   if (wordId != 0) AddRequestParam(params, "word_id", Decimal(wordId));
   if (materialId != 0) AddRequestParam(params, "material_id", Decimal(materialId));
   AddRequestParam(params, "parent_account_id", ParentAccountId());
-  AddRequestParam(params, "resource_id", ResourceId());
+  AddRequestParam(params, "resource_id", ResourceId(requests));
   CString pointText;
   pointText.Format("%.2lf", point);
   AddRequestParam(params, "point", pointText);
@@ -302,10 +288,11 @@ int WordUtil::ReportWordScore(int wordId, int materialId, double point, const CS
   AddRequestParam(params, "xml_file_id", xmlFileId);
   AddRequestParam(params, "mark_service", streamScore ? 0 : 1);
   CString body, msg;
-  return Send("g/word/score-report", params, body, msg) ? 0 : -1;
+  return Send(requests, "g/word/score-report", params, body, msg) ? 0 : -1;
 }
 
-int WordUtil::SaveNotebookMaterialRes(const std::shared_ptr<WordNotebookData_Group>& page) {
+int WordUtil::SaveNotebookMaterialRes(const JobServices::Requests& requests,
+                                      const std::shared_ptr<WordNotebookData_Group>& page) {
   if (!page) return 1;
   std::vector<SixFieldRow> rows;
   for (const auto& entry : page->items) {
@@ -313,15 +300,15 @@ int WordUtil::SaveNotebookMaterialRes(const std::shared_ptr<WordNotebookData_Gro
     row.Text1 = Decimal(entry && entry->ex ? entry->ex->material_id : 0);
     rows.push_back(std::move(row));
   }
-  SaveMaterialRes(std::move(rows));
+  SaveMaterialRes(requests, std::move(rows));
   return 1;
 }
 
-int WordUtil::SaveMaterialRes(std::vector<SixFieldRow> rows) {
+int WordUtil::SaveMaterialRes(const JobServices::Requests& requests, std::vector<SixFieldRow> rows) {
   // The rows sent stay at the front of the list: only the received ones are stored, so that a
   // sent row (no resource) never replaces a stored material resource.
   const size_t sent = rows.size();
-  const int code = CScoreUtils(AccountRequests()).GetMaterialRes(rows);
+  const int code = CScoreUtils(requests).GetMaterialRes(rows);
   if (code != 0 || rows.size() <= sent) return code;
   CTblOpr::savePprResMtl(std::vector<SixFieldRow>(rows.begin() + static_cast<std::ptrdiff_t>(sent), rows.end()));
   return 0;

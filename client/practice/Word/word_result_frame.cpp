@@ -40,6 +40,7 @@ CWordResultFrame::CWordResultFrame(const CString& taskId, const MainWndMsgParam&
       m_handler(stores, openers),
       m_request(request),
       m_passScore(WordPassScore(scores.TestVersion())),
+      m_requests(scores.requests),
       m_alive(std::make_shared<bool>(true)) {}
 
 CWordResultFrame::~CWordResultFrame() { m_alive.reset(); }
@@ -227,8 +228,8 @@ void CWordResultFrame::QueryFavStates() {
   std::map<int, int> states = m_favStates;
   std::weak_ptr<bool> alive = m_alive;
   const HWND window = m_hWnd;
-  WordJobs::Run("QueryInNotebook", [this, alive, window, states]() mutable {
-    const int result = WordUtil::QueryInNotebook(states);
+  WordJobs::Run("QueryInNotebook", [this, alive, window, states, requests = m_requests]() mutable {
+    const int result = WordUtil::QueryInNotebook(requests, states);
     if (result != 0 || !::IsWindow(window)) return result;
     CMessageWindow::Post(window, [this, alive, states] {
       if (!alive.lock()) return;
@@ -271,8 +272,8 @@ void CWordResultFrame::ToggleFavourite(CControlUI* control) {
   const int materialId = UserDataNumber(control);
   std::weak_ptr<bool> alive = m_alive;
   const HWND window = m_hWnd;
-  WordJobs::Run("AddToNotebook", [this, alive, window, materialId, state] {
-    const int result = WordUtil::AddToNotebook(materialId, state);
+  WordJobs::Run("AddToNotebook", [this, alive, window, materialId, state, requests = m_requests] {
+    const int result = WordUtil::AddToNotebook(requests, materialId, state);
     if (!::IsWindow(window)) return result;
     CMessageWindow::Post(window, [this, alive, window, materialId, state, result] {
       if (!alive.lock()) return;
@@ -299,8 +300,8 @@ void CWordResultFrame::ToggleAllFavourites() {
   for (const WordExData& word : m_wrongWords) ids.push_back(word.material_id);
   std::weak_ptr<bool> alive = m_alive;
   const HWND window = m_hWnd;
-  WordJobs::Run("SetNotebookWords", [this, alive, window, ids, state] {
-    const int result = WordUtil::SetNotebookWords(ids, state);
+  WordJobs::Run("SetNotebookWords", [this, alive, window, ids, state, requests = m_requests] {
+    const int result = WordUtil::SetNotebookWords(requests, ids, state);
     if (!::IsWindow(window)) return result;
     CMessageWindow::Post(window, [this, alive, window, state, result] {
       if (!alive.lock()) return;

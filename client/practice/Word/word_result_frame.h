@@ -26,7 +26,8 @@
 class CWordResultFrame : public FrameSkeleton {
  public:
   // stores: the run's word stores (the set and its passes); openers: the run's window openers;
-  // scores: the run's score services (the configuration's test switch the pass score follows).
+  // scores: the run's score services (the configuration's test switch the pass score follows, the
+  // request services the notebook's requests go through).
   CWordResultFrame(const CString& taskId, const MainWndMsgParam& request, WordStores& stores,
                    const WindowOpeners& openers, const JobServices::Scores& scores);
   ~CWordResultFrame() override;
@@ -99,5 +100,7 @@ class CWordResultFrame : public FrameSkeleton {
   MainWndMsgParam m_request;
   DuiLib::COptionUI* m_favAll = nullptr;
   double m_passScore;
+  // The notebook's requests go through the request services the score services carry.
+  const JobServices::Requests m_requests;
   std::shared_ptr<bool> m_alive;
 };

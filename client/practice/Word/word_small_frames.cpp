@@ -63,11 +63,12 @@ CString StoredValue(const char* entry) {
 
 }  // namespace
 
-int RunWordStructLoad(HWND owner, std::vector<int> wordIds, WordStructStore& structure, const WindowOpeners& openers) {
-  const bool queued = WordJobs::Run("RequestWordStruct", [ids = std::move(wordIds), &structure, openers] {
+int RunWordStructLoad(const JobServices::Requests& requests, HWND owner, std::vector<int> wordIds,
+                      WordStructStore& structure, const WindowOpeners& openers) {
+  const bool queued = WordJobs::Run("RequestWordStruct", [ids = std::move(wordIds), &structure, openers, requests] {
     ::Sleep(1000);
     CString msg;
-    const int result = WordUtil::RequestWordStruct(ids, msg, structure);
+    const int result = WordUtil::RequestWordStruct(requests, ids, msg, structure);
     openers.CloseLoading(result);
     return result;
   });
@@ -236,7 +237,7 @@ void CWordPracSettingFrame::Start() {
       if (word.allWords == 1 || w.grasp != 1) ids.push_back(w.id);
     }
   }
-  if (RunWordStructLoad(m_hWnd, std::move(ids), m_stores.structure, m_openers) != 0) {
+  if (RunWordStructLoad(m_requests, m_hWnd, std::move(ids), m_stores.structure, m_openers) != 0) {
     m_openers.ShowWarning(m_hWnd, 0, "网络异常, 请重试", 3000, 0, 100);
     return;
   }
@@ -328,13 +329,13 @@ LRESULT CWordTipFrame::OnClose(UINT uMsg, WPARAM, LPARAM, BOOL& bHandled) {
 
 // ---- makers ------------------------------------------------------------------------------------------------
 
-void RegisterWordSmallFrames(WordStores& stores, const WindowOpeners& openers) {
+void RegisterWordSmallFrames(WordStores& stores, const WindowOpeners& openers, const JobServices::Requests& requests) {
   FrameMakers::Register("CWordSelFrame", [&openers](const FrameArgs&) {
     auto* frame = new CWordSelFrame(openers);
     return MadeFrame{frame, &frame->PaintManager()};
   });
-  FrameMakers::Register("CWordPracSettingFrame", [&stores, &openers](const FrameArgs& args) {
-    auto* frame = new CWordPracSettingFrame(args.Get<int>(0), args.Get<int>(1), stores, openers);
+  FrameMakers::Register("CWordPracSettingFrame", [&stores, &openers, &requests](const FrameArgs& args) {
+    auto* frame = new CWordPracSettingFrame(args.Get<int>(0), args.Get<int>(1), stores, openers, requests);
     return MadeFrame{frame, &frame->PaintManager()};
   });
   FrameMakers::Register("CWordSettingFrame", [](const FrameArgs&) {

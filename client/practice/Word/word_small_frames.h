@@ -37,8 +37,10 @@ class CWordSelFrame : public FrameSkeleton {
 
 class CWordPracSettingFrame : public FrameSkeleton {
  public:
-  CWordPracSettingFrame(int notMastered, int total, WordStores& stores, const WindowOpeners& openers)
-      : m_notMastered(notMastered), m_total(total), m_stores(stores), m_openers(openers) {}
+  // The words' structures are requested through the request services handed (a copy).
+  CWordPracSettingFrame(int notMastered, int total, WordStores& stores, const WindowOpeners& openers,
+                        const JobServices::Requests& requests)
+      : m_notMastered(notMastered), m_total(total), m_stores(stores), m_openers(openers), m_requests(requests) {}
   DuiLib::LPCTSTR GetWindowClassName() const override { return "WordPracSettingFrame"; }
 
   // "全部" is 0, "12个" is 12.
@@ -70,6 +72,7 @@ class CWordPracSettingFrame : public FrameSkeleton {
   int m_total = 0;
   WordStores& m_stores;
   const WindowOpeners m_openers;
+  const JobServices::Requests m_requests;
   DuiLib::CComboUI* m_count = nullptr;
 };
 
@@ -108,10 +111,12 @@ class CWordTipFrame : public FrameSkeleton {
 };
 
 // The structures of the words loaded into the store on the pool (1000 ms later,
-// WordUtil::RequestWordStruct) while the openers' loading window runs over the owner: the
-// request's result, -1 when the pool refused.
-int RunWordStructLoad(HWND owner, std::vector<int> wordIds, WordStructStore& structure, const WindowOpeners& openers);
+// WordUtil::RequestWordStruct through the request services) while the openers' loading window
+// runs over the owner: the request's result, -1 when the pool refused.
+int RunWordStructLoad(const JobServices::Requests& requests, HWND owner, std::vector<int> wordIds,
+                      WordStructStore& structure, const WindowOpeners& openers);
 
 // The makers of the four windows (frame classes "CWordSelFrame", "CWordPracSettingFrame",
-// "CWordSettingFrame", "CWordTipFrame"), over the run's stores and openers (which outlive them).
-void RegisterWordSmallFrames(WordStores& stores, const WindowOpeners& openers);
+// "CWordSettingFrame", "CWordTipFrame"), over the run's stores, openers and request services
+// (which outlive them).
+void RegisterWordSmallFrames(WordStores& stores, const WindowOpeners& openers, const JobServices::Requests& requests);

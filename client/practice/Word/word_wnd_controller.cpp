@@ -9,8 +9,8 @@
 using namespace DuiLib;
 
 CWordWndController::CWordWndController(CPaintManagerUI* paintManager, WordListStore& list,
-                                       const WindowOpeners& openers)
-    : m_share(std::make_shared<CWordShareHandler>(list, openers)) {
+                                       const WindowOpeners& openers, const JobServices::Requests& requests)
+    : m_share(std::make_shared<CWordShareHandler>(list, openers, requests)) {
   m_pPaintManager = paintManager;
 }
 
@@ -61,6 +61,7 @@ void CWordWndController::FillList(CPaintManagerUI* pm, std::vector<ResourceDetai
 
 void RegisterWordController(WordListStore& list) {
   ControllerMakers::Register<CWordWndController>("CWordWndController", [&list](const ControllerInputs& in) {
-    return new CWordWndController(in.paintManager, list, in.openers);
+    return new CWordWndController(in.paintManager, list, in.openers,
+                                  in.services != nullptr ? in.services->requests : JobServices::Requests());
   });
 }

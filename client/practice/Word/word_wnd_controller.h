@@ -3,9 +3,11 @@
 // fills "Word_List" with the column's word units (their completion), a unit's work button loads
 // the unit's word list behind the loading window and opens the list window (1299).
 // The unit's list goes to the run's list store; the loading window and the toast open through the
-// main window's openers (both handed at construction).
+// main window's openers, the list's requests through the main window's request services (all
+// handed at construction).
 #include <memory>
 
+#include "client/core/job_services.h"
 #include "client/core/window_openers_front.h"
 #include "client/mainframe/wnd_controller.h"
 
@@ -14,7 +16,8 @@ class WordListStore;
 
 class CWordWndController : public CWndController {
  public:
-  CWordWndController(DuiLib::CPaintManagerUI* paintManager, WordListStore& list, const WindowOpeners& openers);
+  CWordWndController(DuiLib::CPaintManagerUI* paintManager, WordListStore& list, const WindowOpeners& openers,
+                     const JobServices::Requests& requests);
   ~CWordWndController() override;
 
   // "click" on "WorkItem" opens the unit of the number; "selectchanged" fills the column's units;
@@ -33,5 +36,6 @@ class CWordWndController : public CWndController {
 };
 
 // Registers the controller with the controller factory (class key "CWordWndController"); its
-// controllers fill the run's list store (which outlives them).
+// controllers fill the run's list store (which outlives them) through the request services of
+// the inputs' services (none: the list is not loaded).
 void RegisterWordController(WordListStore& list);

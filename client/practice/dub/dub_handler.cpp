@@ -277,9 +277,9 @@ void CDubHandler::FinishSentenceScoring() {
   fresh.materialId = m_task->materialId;
   fresh.engineType = m_task->engineType;
   HWND owner = m_owner;
-  RunScoringJob("DubFileScore", [fresh, owner] {
+  RunScoringJob("DubFileScore", [fresh, owner, scores = m_scores] {
     VEK_LOG(LOG_INFO, "Send task to engine(online file) for dub");
-    FileScoreEngine::ScoreFile(1, fresh, owner);
+    FileScoreEngine::ScoreFile(1, fresh, owner, scores);
   });
 }
 

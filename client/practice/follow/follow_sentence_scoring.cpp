@@ -144,9 +144,9 @@ void FollowScoringRoutes::FinishStream(HWND page, const CString& textId, const T
   job.setId = textId;
   job.itemId = task.itemId;
   const int fileMode = engineKind == "RidiruVI" ? 1 : 0;
-  RunScoringJob("FollowFileScoring", [job, page, fileMode] {
+  RunScoringJob("FollowFileScoring", [job, page, fileMode, scores = scores_] {
     VEK_LOG(LOG_INFO, "Send task to engine(online file)[%s]", job.id.GetString());
-    FileScoreEngine::ScoreFile(fileMode, job, page);
+    FileScoreEngine::ScoreFile(fileMode, job, page, scores);
   });
 }
 

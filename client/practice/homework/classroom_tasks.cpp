@@ -265,7 +265,8 @@ void CClassroomMainFrame::StopRecordAndScore(HWND window, const CString& lesson,
       return;
     }
     const int practice = label == "RidiruVI" ? 1 : 0;
-    RunScoringJob("ClassFileScore", [practice, file, window] { FileScoreEngine::ScoreFile(practice, file, window); });
+    RunScoringJob("ClassFileScore",
+                  [practice, file, window, scores] { FileScoreEngine::ScoreFile(practice, file, window, scores); });
     return;
   }
   HWND engine = EngineUtil::FindEngineWindow();

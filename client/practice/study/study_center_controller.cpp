@@ -735,7 +735,10 @@ void RegisterStudyCenterController(MainFrameFeeds& feeds, WordListStore& words) 
     }
     return new CStudyCenterController(in.paintManager, *in.controllers,
                                       in.services != nullptr ? *in.services : JobServices(), *in.studyPlans,
-                                      in.run->mistakesToCorrect, *in.study, in.openers, CWordShareHandler(words, in.openers),
+                                      in.run->mistakesToCorrect, *in.study, in.openers,
+                                      CWordShareHandler(words, in.openers,
+                                                        in.services != nullptr ? in.services->requests
+                                                                               : JobServices::Requests()),
                                       in.adverts, in.config);
   });
   // The wrongbook's count refreshed (1268, an item window closed with new mistakes) shows on the

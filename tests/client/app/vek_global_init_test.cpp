@@ -337,7 +337,7 @@ TEST_F(InitInstanceTest, StreamScoringLoginOnlyWhenSwitchedOn) {
     ASSERT_EQ(logins_.size(), std::string(value) == "1" ? 1u : 0u) << value;
   }
   EXPECT_EQ(logins_[0].account, "13800000021");
-  EXPECT_EQ(logins_[0].version, VekGlobal::Version());
+  EXPECT_EQ(logins_[0].version, context_.config.Get().version) << "the run's configuration's version";
   EXPECT_FALSE(logins_[0].alternate) << "no current resource item";
 }
 

@@ -35,7 +35,10 @@ class WordListOpenTest : public NetFixture {
   void SetUp() override {
     NetFixture::SetUp();
     CMessageWindow::Instance();
-    routes_ = wordtest::StartWordSession(*service_);
+    routes_ = wordtest::StartWordSession(*service_, session_);
+    // The run's request services as the start-up fills them (the makers keep them): the signed
+    // request to the fake service, carrying the test's session.
+    servertest::FillSignedRequests(context_.services.requests, &session_);
     InstallFrameMakers(context_);
     CFrameFactory::Install().UseMainWindow(&context_.mainWindow);
     context_.openers = WindowOpeners(&CFrameFactory::Install(), &context_.mainWindow);
@@ -85,7 +88,7 @@ void ClickIn(DuiLib::CPaintManagerUI& pm, DuiLib::INotifyUI& frame, const char* 
 }
 
 TEST_F(WordListOpenTest, TheListWindowIsAskedForOrTheToastShows) {
-  CWordShareHandler share(context_.words.list, context_.openers);
+  CWordShareHandler share(context_.words.list, context_.openers, context_.services.requests);
   EXPECT_EQ(share.OpenWordList(2), 0);
   wintest::Pump();
   EXPECT_EQ(opened_, std::vector<int>{2});
@@ -119,7 +122,7 @@ TEST_F(WordListOpenTest, TheListWindowIsAskedForOrTheToastShows) {
 // The list window the factory opens for 1299 resumes a saved practice: the choice window over it,
 // "继续", the unit's words loaded behind the real loading window, then 1297 with the saved mode.
 TEST_F(WordListOpenTest, TheListWindowResumesTheUnitsSavedPractice) {
-  CWordShareHandler share(context_.words.list, context_.openers);
+  CWordShareHandler share(context_.words.list, context_.openers, context_.services.requests);
   ASSERT_EQ(share.OpenWordList(2), 0);
   WordPracHistRow open;
   open.QuesID = 2011;

@@ -733,6 +733,7 @@ TEST_F(ListenRouteTest, IdleStreamScoresTheRecordingAsAFile) {
   VekGlobal::SetToken("tok-1");
   services_.requests.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
                              CString& msg) { return SignedRequest::SendRequest(route, std::move(params), body, code, msg); };
+  services_.scores.requests = services_.requests;  // the file scoring's "audio/mark"
   fake::HttpServer storeServer;
   storeServer.UseTls({"localhost"});
   ASSERT_TRUE(storeServer.Start());

@@ -6,7 +6,9 @@
 #include "client/db/base_opr.h"
 #include "client/core/homework_time.h"
 #include "client/db/cpp_sqlite3.h"
+#include "client/core/study_context.h"
 #include "client/db/homework_list.h"
+#include "client/db/resource_tables.h"
 #include "client/db/score_tables.h"
 #include "client/db/upload_tables.h"
 #include "client/db/user_util.h"
@@ -270,6 +272,46 @@ TEST_F(ScoreSyncTest, ResetSendsItsParametersAndThrows91007) {
   EXPECT_NE(Log().find("Reset score success for SetID=P100, homeworkid=H1"), std::string::npos);
   service_->Script("m/set/reset-score-v2", {fake::ServiceReply::Error(91007, "closed")});
   EXPECT_THROW(CScoreUtils(services_.requests).ResetScore("P100", "H1"), int);
+}
+
+// The resource id of a request with no homework is the current one of the study context the
+// request services carry (none is installed for the process): a type "6" set's score detail and a
+// reset outside a homework ask it; another set's detail, or services carrying none, send the
+// active item's resource.
+TEST_F(ScoreSyncTest, TheResourceIdComesFromTheHandedStudyContext) {
+  ResourceDetailRow detail;
+  detail.ResID = "R9";
+  detail.PaperPubNo = "P6";
+  detail.Type = "6";
+  CResourceDetailTable::saveRow(&detail);
+  CStudyContext study;
+  study.SetCurrentValue("RS");
+  struct Case {
+    const char* what;
+    bool handed;
+    const char* route;
+    const char* setId;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"type 6 detail", true, "m/set/get-score-detail", "P6", "RS"},
+      {"other detail", true, "m/set/get-score-detail", "P100", "R9"},
+      {"type 6 detail, no context", false, "m/set/get-score-detail", "P6", "R9"},
+      {"reset outside a homework", true, "m/set/reset-score-v2", "P100", "RS"},
+      {"reset, no context", false, "m/set/reset-score-v2", "P100", "R9"},
+  };
+  for (const Case& c : cases) {
+    JobServices::Requests requests = services_.requests;
+    requests.study = c.handed ? &study : nullptr;
+    service_->Script(c.route, {fake::ServiceReply::Ok("{}")});
+    std::vector<ScoreDetailEntry> entries;
+    if (std::string(c.route) == "m/set/reset-score-v2") {
+      EXPECT_EQ(CScoreUtils(requests).ResetScore(c.setId, "0"), 0) << c.what;
+    } else {
+      EXPECT_EQ(CScoreUtils(requests).GetSetScoreDetail(entries, c.setId), 0) << c.what;
+    }
+    EXPECT_EQ(Last(c.route).Param("resource_id"), c.want) << c.what;
+  }
 }
 
 TEST_F(ScoreSyncTest, ResourceLookUpsKeepTheirLists) {

@@ -17,7 +17,7 @@ using route_test::WaveBytes;
 
 TEST_F(OnlineFileTest, RecordingIsEncodedUploadedMarkedAndPolled) {
   Finished();
-  EXPECT_EQ(FileScoreEngine::ScoreFile(1, Task(WaveBytes(32000)), target_->hwnd()), 0);
+  EXPECT_EQ(FileScoreEngine::ScoreFile(1, Task(WaveBytes(32000)), target_->hwnd(), services_.scores), 0);
   ASSERT_TRUE(Reply());
   const auto& r = target_->received[0];
   EXPECT_EQ(r["id"], "SCORE_1");
@@ -42,12 +42,41 @@ TEST_F(OnlineFileTest, RecordingIsEncodedUploadedMarkedAndPolled) {
   EXPECT_EQ(online_->PolledSeqIds(), (std::vector<std::string>{"seq-1", "seq-1"}));
 }
 
+// The mark request goes through the request services the score services carry, with their
+// session's token (not the process's); score services carrying none send nothing, and the poll
+// host follows their configuration's test switch.
+TEST_F(OnlineFileTest, TheMarkGoesThroughTheHandedRequestServices) {
+  SignedInSessionRecord own;
+  own.SetToken("tok-own");
+  JobServices::Scores scores = services_.scores;
+  scores.requests.session = &own;
+  Finished();
+  EXPECT_EQ(FileScoreEngine::ScoreFile(1, Task(WaveBytes(3200)), target_->hwnd(), scores), 0);
+  ASSERT_EQ(online_->Marks().size(), 1u);
+  EXPECT_EQ(online_->Marks()[0].Param("token"), "tok-own");
+
+  scores.requests = JobServices::Requests();
+  EXPECT_EQ(FileScoreEngine::ScoreFile(1, Task(WaveBytes(3200)), target_->hwnd(), scores), -2);
+  EXPECT_EQ(online_->Marks().size(), 1u) << "no request services: nothing is sent";
+  EXPECT_EQ(online_->PollCount(), 2) << "nothing is polled either";
+
+  // The test switch of the handed configuration picks the test servers' poll host (production's
+  // answers nothing).
+  FileScoreEngine::SetPollHosts(online_->PollHost().c_str(), "http://127.0.0.1:1/");
+  ProgramConfigRecord config;
+  config.Update([](ProgramConfig& c) { c.testVersion = true; });
+  scores = services_.scores;
+  scores.config = &config;
+  Finished();
+  EXPECT_EQ(FileScoreEngine::ScoreFile(1, Task(WaveBytes(3200)), target_->hwnd(), scores), 0);
+}
+
 TEST_F(OnlineFileTest, RecordingTheEncoderRefusesIsUploadedAsWave) {
   Finished();
   TaskResource t = Task(WaveBytes(3200));
   // The encoder cannot write its output: a folder stands where the ".ogg" file would go.
   ASSERT_TRUE(win::CreateDirectories(std::string(t.wavPath.GetString()) + ".ogg"));
-  EXPECT_EQ(FileScoreEngine::ScoreFile(0, t, target_->hwnd()), 0);
+  EXPECT_EQ(FileScoreEngine::ScoreFile(0, t, target_->hwnd(), services_.scores), 0);
   ASSERT_TRUE(Reply());
   ASSERT_EQ(store_->Keys().size(), 1u);
   EXPECT_NE(store_->Keys()[0].find(".wav"), std::string::npos) << store_->Keys()[0];
@@ -57,7 +86,7 @@ TEST_F(OnlineFileTest, RecordingTheEncoderRefusesIsUploadedAsWave) {
 
 TEST_F(OnlineFileTest, FinishedWithoutDataPollsUntilTheLimitAndSendsNothing) {
   online_->ScriptPolls({R"({"code":0,"data":""})"});
-  EXPECT_EQ(FileScoreEngine::ScoreFile(1, Task(WaveBytes(3200)), target_->hwnd()), -1);
+  EXPECT_EQ(FileScoreEngine::ScoreFile(1, Task(WaveBytes(3200)), target_->hwnd(), services_.scores), -1);
   EXPECT_GE(online_->PollCount(), 240);
   EXPECT_LE(online_->PollCount(), 243);
   wintest::Pump();
@@ -72,7 +101,7 @@ TEST_F(OnlineFileTest, PollingEndsWhenTheAskingWindowCloses) {
   const TaskResource task = Task(WaveBytes(3200));
   const HWND owner = target_->hwnd();
   std::atomic<int> result{1};
-  std::thread job([&] { result = FileScoreEngine::ScoreFile(1, task, owner); });
+  std::thread job([&] { result = FileScoreEngine::ScoreFile(1, task, owner, services_.scores); });
   for (int i = 0; i < 2000 && online_->PollCount() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ASSERT_GT(online_->PollCount(), 0);
   target_.reset();
@@ -85,21 +114,21 @@ TEST_F(OnlineFileTest, PollingEndsWhenTheAskingWindowCloses) {
 
 TEST_F(OnlineFileTest, ServiceCode10008RepliesEmptyAtOnce) {
   online_->SetMarkCode(10008);
-  EXPECT_EQ(FileScoreEngine::ScoreFile(1, Task(WaveBytes(3200)), target_->hwnd()), -2);
+  EXPECT_EQ(FileScoreEngine::ScoreFile(1, Task(WaveBytes(3200)), target_->hwnd(), services_.scores), -2);
   ASSERT_TRUE(Reply());
   EXPECT_EQ(target_->received[0].c("resultfs"), "0");
   EXPECT_EQ(target_->received[0].c("msgcode"), "0");
   EXPECT_EQ(online_->PollCount(), 0);
   // The by-ids variant has no such reply.
   target_->received.clear();
-  EXPECT_EQ(FileScoreEngine::ScoreFileByIds(1, Task(WaveBytes(3200)), target_->hwnd()), -2);
+  EXPECT_EQ(FileScoreEngine::ScoreFileByIds(1, Task(WaveBytes(3200)), target_->hwnd(), services_.scores), -2);
   wintest::Pump();
   EXPECT_TRUE(target_->received.empty());
 }
 
 TEST_F(OnlineFileTest, UploadFailureSendsNothing) {
   store_->Script({fake::Reply::Text(500, "down")});
-  EXPECT_EQ(FileScoreEngine::ScoreFile(1, Task(WaveBytes(3200)), target_->hwnd()), -1);
+  EXPECT_EQ(FileScoreEngine::ScoreFile(1, Task(WaveBytes(3200)), target_->hwnd(), services_.scores), -1);
   EXPECT_TRUE(online_->Marks().empty());
 }
 
@@ -109,7 +138,7 @@ TEST_F(OnlineFileTest, ItemIdTakesEntityAndOrderFromTheItemTable) {
   Finished();
   TaskResource t = Task(WaveBytes(3200));
   t.itemId = itemId;
-  EXPECT_EQ(FileScoreEngine::ScoreFile(1, t, target_->hwnd()), 0);
+  EXPECT_EQ(FileScoreEngine::ScoreFile(1, t, target_->hwnd(), services_.scores), 0);
   ASSERT_EQ(online_->Marks().size(), 1u);
   EXPECT_EQ(online_->Marks()[0].Param("entity_id"), "E101");
   EXPECT_EQ(online_->Marks()[0].Param("order"), "1");
@@ -118,7 +147,7 @@ TEST_F(OnlineFileTest, ItemIdTakesEntityAndOrderFromTheItemTable) {
 TEST_F(OnlineFileTest, ListedResourceIdIsMarkedLoose) {
   EngineChoice::SetLooseModeList({"R9"});
   Finished();
-  EXPECT_EQ(FileScoreEngine::ScoreFileByIds(0, Task(WaveBytes(3200)), target_->hwnd()), 0);
+  EXPECT_EQ(FileScoreEngine::ScoreFileByIds(0, Task(WaveBytes(3200)), target_->hwnd(), services_.scores), 0);
   EngineChoice::SetLooseModeList({});
   ASSERT_EQ(online_->Marks().size(), 1u);
   const fake::ServiceCall m = online_->Marks()[0];
@@ -164,7 +193,7 @@ TEST_F(OnlineFileTest, ResourceTextOnlyFromInsideThePaperRoot) {
   // Sent as "txt" when the request has no material id.
   Settings("{\"aliyun_link_prefix\":\"" + root + "\"}");
   Finished();
-  EXPECT_EQ(FileScoreEngine::ScoreFile(1, Task(WaveBytes(3200)), target_->hwnd()), 0);
+  EXPECT_EQ(FileScoreEngine::ScoreFile(1, Task(WaveBytes(3200)), target_->hwnd(), services_.scores), 0);
   ASSERT_EQ(online_->Marks().size(), 1u);
   EXPECT_EQ(online_->Marks()[0].Param("txt"), "Good morning.");
 }
@@ -172,25 +201,19 @@ TEST_F(OnlineFileTest, ResourceTextOnlyFromInsideThePaperRoot) {
 TEST_F(OnlineFileTest, PollAddressFollowsTheTestSwitch) {
   // The built-in hosts go over TLS; a host that is set or named is used as it is.
   FileScoreEngine::ResetPollHostsForTest();
-  VekGlobal::testVersion = true;
-  EXPECT_EQ(FileScoreEngine::MakePointUrl("s1"), "https://score-test.norvanevek.cn/point?seq_id=s1");
-  VekGlobal::testVersion = false;
-  EXPECT_EQ(FileScoreEngine::MakePointUrl("s1"), "https://score.norvanevek.cn/point?seq_id=s1");
+  EXPECT_EQ(FileScoreEngine::MakePointUrl("s1", true), "https://score-test.norvanevek.cn/point?seq_id=s1");
+  EXPECT_EQ(FileScoreEngine::MakePointUrl("s1", false), "https://score.norvanevek.cn/point?seq_id=s1");
   FileScoreEngine::SetPollHosts("http://t.example/", "http://p.example");
-  VekGlobal::testVersion = true;
-  EXPECT_EQ(FileScoreEngine::MakePointUrl("a b"), "http://t.example/point?seq_id=a%20b");
-  VekGlobal::testVersion = false;
-  EXPECT_EQ(FileScoreEngine::MakePointUrl("s1"), "http://p.example/point?seq_id=s1");
+  EXPECT_EQ(FileScoreEngine::MakePointUrl("a b", true), "http://t.example/point?seq_id=a%20b");
+  EXPECT_EQ(FileScoreEngine::MakePointUrl("s1", false), "http://p.example/point?seq_id=s1");
   // The installation's config.ini names the host; an address that is not http(s) is not taken.
   const CString savedData = DataFolder::GetDataFolder();
   win::CreateDirectories(dir_ + "/pollcfg");
   ASSERT_TRUE(win::WriteFileBytes(dir_ + "/pollcfg/config.ini",
                                   "[Web]\nOnlineScoreBaseUrl=http://127.0.0.1:8080\nOnlineScoreTestBaseUrl=file:///etc/\n"));
   DataFolder::SetDataFolder((dir_ + "/pollcfg").c_str());
-  EXPECT_EQ(FileScoreEngine::MakePointUrl("s1"), "http://127.0.0.1:8080/point?seq_id=s1");
-  VekGlobal::testVersion = true;
-  EXPECT_EQ(FileScoreEngine::MakePointUrl("s1"), "http://t.example/point?seq_id=s1");
-  VekGlobal::testVersion = false;
+  EXPECT_EQ(FileScoreEngine::MakePointUrl("s1", false), "http://127.0.0.1:8080/point?seq_id=s1");
+  EXPECT_EQ(FileScoreEngine::MakePointUrl("s1", true), "http://t.example/point?seq_id=s1");
   DataFolder::SetDataFolder(savedData);
 }
 

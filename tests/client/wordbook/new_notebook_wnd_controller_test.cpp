@@ -72,7 +72,7 @@ class NewNotebookTest : public wordtest::WordFixture {
     WordFixture::TearDown();
   }
   void AddWords(int count) {
-    for (int id : Materials(count)) ASSERT_EQ(WordUtil::AddToNotebook(id, 1), 0);
+    for (int id : Materials(count)) ASSERT_EQ(WordUtil::AddToNotebook(requests_, id, 1), 0);
   }
   // The controller made as the main window makes it, then "InitMessage".
   void OpenTab() {
@@ -80,6 +80,8 @@ class NewNotebookTest : public wordtest::WordFixture {
     ControllerInputs inputs{"", &Pm()};
     mainWindow_.Set(main_->window);  // the run's main window, the fixture's stand-in
     inputs.openers = WindowOpeners(&frames_, &mainWindow_);
+    services_.requests = requests_;  // the main window's services: the notebook's requests
+    inputs.services = &services_;
     controller_.reset(static_cast<CNewNotebookWndController*>(ControllerMakers::Make("CNewNotebookWndController", inputs)));
     ASSERT_NE(controller_, nullptr);
     TNotifyUI msg;
@@ -135,6 +137,7 @@ class NewNotebookTest : public wordtest::WordFixture {
   PageFrame* page_ = nullptr;
   HWND hwnd_ = nullptr;
   MainWindowRecord mainWindow_;
+  JobServices services_;  // the main window's services the controller is made with
   std::unique_ptr<CNewNotebookWndController> controller_;
 };
 
@@ -286,7 +289,7 @@ TEST_F(NewNotebookTest, EmptyNotebooksFailedPagesAndShortCreateTexts) {
   // An empty notebook.
   controller_.reset();
   service_->Script("g/word/new-notebook", {});
-  for (int id : Materials(2)) ASSERT_EQ(WordUtil::AddToNotebook(id, 0), 0);
+  for (int id : Materials(2)) ASSERT_EQ(WordUtil::AddToNotebook(requests_, id, 0), 0);
   OpenTab();
   EXPECT_TRUE(Pm().FindControl("LyNoData")->IsVisible());
   EXPECT_FALSE(Content()->IsVisible());

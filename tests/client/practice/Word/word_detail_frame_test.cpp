@@ -56,6 +56,7 @@ class WordDetailFrameTest : public wordtest::WordFixture {
     if (::IsWindow(hwnd_)) ::DestroyWindow(hwnd_);
     JobServices::Scores scores;
     scores.route = &scoreRoute_;  // the run's switches: through the engine host unless a test says so
+    scores.requests = requests_;  // the word requests' services
     frame_ = new CWordDetailFrame(request, scores, stores_, openers_);
     hwnd_ = frame_->Create(nullptr, "单词", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 680);
     ui_.PumpUntilIdle();
@@ -137,7 +138,7 @@ TEST_F(WordDetailFrameTest, EachSourceFillsTheListAndItsTitle) {
 
   // The words of a practice's result: those of WordStructStore, the favourites from the map.
   CString msg;
-  ASSERT_EQ(WordUtil::RequestWordStruct({101, 102, 103}, msg, stores_.structure), 0);
+  ASSERT_EQ(WordUtil::RequestWordStruct(requests_, {101, 102, 103}, msg, stores_.structure), 0);
   MainWndMsgParam result = FromList({5103, 5101}, 5101, "WordResult");
   result.wordContext.favourites = {{5101, 1}};
   Open(result);
@@ -391,7 +392,7 @@ TEST_F(WordDetailFrameTest, AFavouriteChangesTheNotebookAndTurnsBackWhenTheReque
 TEST_F(WordDetailFrameTest, ClosingHandsTheFavouritesBackToTheSource) {
   // From a unit's list window: its options follow the store, then 1299.
   LoadUnit(1);
-  auto* list = new CWordListFrame("", 1, stores_, openers_, study_);
+  auto* list = new CWordListFrame("", 1, stores_, openers_, study_, requests_);
   HWND listWindow = list->Create(nullptr, "单词", WS_POPUP | WS_VISIBLE, 0, 0, 960, 630);
   ui_.PumpUntilIdle();
   MainWndMsgParam fromList = FromList({101, 102}, 5102);
@@ -419,7 +420,7 @@ TEST_F(WordDetailFrameTest, ClosingHandsTheFavouritesBackToTheSource) {
 
   // From a result: both changes come back in the map with 1298; an opener gone is skipped.
   CString msg;
-  ASSERT_EQ(WordUtil::RequestWordStruct({101, 102, 103}, msg, stores_.structure), 0);
+  ASSERT_EQ(WordUtil::RequestWordStruct(requests_, {101, 102, 103}, msg, stores_.structure), 0);
   MainWndMsgParam fromResult = FromList({5101, 5102, 5103}, 5101, "WordResult");
   fromResult.name = "HW-9";
   fromResult.wordContext.favourites = {{5101, 0}, {5102, 0}, {5103, 1}};

@@ -69,7 +69,7 @@ class WordListFrameTest : public wordtest::WordFixture {
   }
   void OpenList(std::vector<WordListCatalog> catalogs, int unitId = 7) {
     stores_.list.Replace(std::move(catalogs), unitId, {});
-    list_ = Open(new CWordListFrame("", unitId, stores_, openers_, study_));
+    list_ = Open(new CWordListFrame("", unitId, stores_, openers_, study_, requests_));
     ui_.PumpUntilIdle();
   }
   // The rows of a view in order: the row controls of every topic.
@@ -212,7 +212,7 @@ TEST_F(WordListFrameTest, AWordPlaysWithItsRowMarkedUntilTheAudioEnds) {
 
 TEST_F(WordListFrameTest, FavouritesChangeOnTheServiceAndTurnBackWhenItFails) {
   LoadUnit(1);
-  list_ = Open(new CWordListFrame("", 1, stores_, openers_, study_));
+  list_ = Open(new CWordListFrame("", 1, stores_, openers_, study_, requests_));
   ui_.PumpUntilIdle();
   std::vector<CControlUI*> rows = Rows("LyTopicList_NotGrasp");
   ASSERT_EQ(rows.size(), 12u);
@@ -295,7 +295,7 @@ TEST_F(WordListFrameTest, PracticeResumesTheSavedPracticeOrOpensTheSettings) {
   done.Finish = 1;
   open.QuesID = 2;
   open.WordID = 202;
-  list_ = Open(new CWordListFrame("", 2, stores_, openers_, study_));
+  list_ = Open(new CWordListFrame("", 2, stores_, openers_, study_, requests_));
   ui_.PumpUntilIdle();
 
   // A finished saved practice: straight to the settings with the counts.
@@ -384,7 +384,7 @@ class WordPracSettingTest : public wordtest::WordFixture {
   }
   void OpenSetting(int notMastered, int total) {
     if (::IsWindow(setting_.hwnd)) ::DestroyWindow(setting_.hwnd);
-    setting_ = Open(new CWordPracSettingFrame(notMastered, total, stores_, openers_));
+    setting_ = Open(new CWordPracSettingFrame(notMastered, total, stores_, openers_, requests_));
     ui_.PumpUntilIdle();
   }
   CComboUI* Count() { return static_cast<CComboUI*>(setting_.F("CbWordCount")->GetInterface("Combo")); }

@@ -74,6 +74,7 @@ class WordRoadTest : public route_test::OnlineFileTest {
   JobServices::Scores RouteScores() {
     JobServices::Scores scores;
     scores.route = &scoreRoute_;
+    scores.requests = services_.requests;  // the file scoring's and the word windows' requests
     return scores;
   }
   void SetUp() override {
@@ -91,6 +92,7 @@ class WordRoadTest : public route_test::OnlineFileTest {
     handler_ = std::make_unique<CWordBaseHandler>();
     handler_->SetOwnerWindow(owner_->hwnd());
     handler_->SetScoreServices(services_.scores);
+    handler_->SetRequestServices(services_.requests);
     scoreRoute_.SetStreamEngineOn(true);
   }
   void TearDown() override {
@@ -255,8 +257,8 @@ TEST_F(WordRoadTest, ThePracticeWindowShowsWhatTheEngineScored) {
   for (const fake::FakeWord& w : words_->Words())
     if (w.unit == 1) ids.push_back(w.id);
   CString msg;
-  ASSERT_EQ(WordUtil::RequestWordList(1, msg, stores_.list), 0);
-  ASSERT_EQ(WordUtil::RequestWordStruct(ids, msg, stores_.structure), 0);
+  ASSERT_EQ(WordUtil::RequestWordList(requests_, 1, msg, stores_.list), 0);
+  ASSERT_EQ(WordUtil::RequestWordStruct(requests_, ids, msg, stores_.structure), 0);
   std::vector<WordPracHistRow> rows(2);
   rows[0].QuesID = 1014;  // apple, its spoken question
   rows[0].WordID = 101;
@@ -398,7 +400,7 @@ TEST_F(WordRoadTest, AHomeworkRunsThroughItsResultAndTheDetailWindow) {
   wintest::Pump();
 
   // The result: the pass, its card and the two wrong words.
-  auto* result = new CWordResultFrame(toResult.name, toResult, stores_, openers_, JobServices::Scores());
+  auto* result = new CWordResultFrame(toResult.name, toResult, stores_, openers_, RouteScores());
   HWND resultWindow = result->Create(nullptr, "单词", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 680);
   DuiLib::CPaintManagerUI& rpm = result->PaintManager();
   ASSERT_TRUE(pumpUntil([&] { return WordJobs::WaitIdle(10); }));

@@ -67,7 +67,7 @@ class WordHandlersTest : public NetFixture {
   void SetUp() override {
     NetFixture::SetUp();
     CMessageWindow::Instance();
-    routes_ = wordtest::StartWordSession(*service_, "http://files");
+    routes_ = wordtest::StartWordSession(*service_, session_, "http://files");
   }
   void TearDown() override {
     EXPECT_TRUE(WordJobs::WaitIdle());
@@ -145,8 +145,8 @@ TEST_F(WordHandlersTest, DetailHandlerListsByKind) {
   r2.content = "two";
   stores_.structure.SetWords({r1, r2});
   auto page = std::make_shared<WordNotebookData_Group>();
-  ASSERT_EQ(WordUtil::SetNotebookWords({5101, 5102, 5103}, 1), 0);
-  ASSERT_EQ(WordUtil::RequestNewNotebook(0, 20, "", page), 0);
+  ASSERT_EQ(WordUtil::SetNotebookWords(requests_, {5101, 5102, 5103}, 1), 0);
+  ASSERT_EQ(WordUtil::RequestNewNotebook(requests_, 0, 20, "", page), 0);
   ASSERT_EQ(page->items.size(), 3u);
 
   const struct {
@@ -181,8 +181,9 @@ TEST_F(WordHandlersTest, DetailHandlerListsByKind) {
 
 TEST_F(WordHandlersTest, ReportedScoresReachTheListOrTheNotebookPage) {
   CString msg;
-  ASSERT_EQ(WordUtil::RequestWordList(1, msg, stores_.list), 0);
+  ASSERT_EQ(WordUtil::RequestWordList(requests_, 1, msg, stores_.list), 0);
   CWordDetailHandler list(stores_);
+  list.SetRequestServices(requests_);
   list.LoadWords(nullptr, {101, 102}, "WordList", {});
   ScoreReport report;
   report.materialId = 5101;
@@ -201,8 +202,9 @@ TEST_F(WordHandlersTest, ReportedScoresReachTheListOrTheNotebookPage) {
   EXPECT_EQ(catalogs[0].words[0].link, "http://rec/a.wav");
 
   // A result's word goes by its word id too.
-  ASSERT_EQ(WordUtil::RequestWordStruct({103}, msg, stores_.structure), 0);
+  ASSERT_EQ(WordUtil::RequestWordStruct(requests_, {103}, msg, stores_.structure), 0);
   CWordDetailHandler result(stores_);
+  result.SetRequestServices(requests_);
   result.LoadWords(nullptr, {5103}, "WordResult", {});
   report.materialId = 5103;
   ASSERT_EQ(result.ReportScore(report, false), 0);
@@ -210,10 +212,11 @@ TEST_F(WordHandlersTest, ReportedScoresReachTheListOrTheNotebookPage) {
   EXPECT_EQ(service_->Calls("g/word/score-report").back().Param("material_id"), "");
 
   // A notebook word has no word id: the material id goes, the page's item takes the score.
-  ASSERT_EQ(WordUtil::SetNotebookWords({5102}, 1), 0);
+  ASSERT_EQ(WordUtil::SetNotebookWords(requests_, {5102}, 1), 0);
   auto page = std::make_shared<WordNotebookData_Group>();
-  ASSERT_EQ(WordUtil::RequestNewNotebook(0, 20, "", page), 0);
+  ASSERT_EQ(WordUtil::RequestNewNotebook(requests_, 0, 20, "", page), 0);
   CWordDetailHandler notebook(stores_);
+  notebook.SetRequestServices(requests_);
   notebook.LoadWords(page, {}, "NewNotebook", {});
   report.materialId = 5102;
   report.point = 70;
@@ -281,7 +284,7 @@ class WordShareTest : public WordHandlersTest {
 TEST_F(WordShareTest, OpenWordListOpensTheListWindowOrWarns) {
   service_->Script("g/set/material-res",
                    {ServiceReply::Ok(R"({"batch":[{"material_id":"5201","res_id":"RES-5201","mark_type":"read_word"}]})")});
-  CWordShareHandler share(stores_.list, openers_);
+  CWordShareHandler share(stores_.list, openers_, requests_);
   EXPECT_EQ(share.OpenWordList(2), 0);
   wintest::Pump();
   EXPECT_EQ(opened, std::vector<int>{2});

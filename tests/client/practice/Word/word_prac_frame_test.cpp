@@ -49,7 +49,7 @@ class WordPracFrameTest : public wordtest::WordFixture {
     std::vector<int> ids;
     for (int id = 101; id <= 112; ++id) ids.push_back(id);
     CString msg;
-    ASSERT_EQ(WordUtil::RequestWordStruct(ids, msg, stores_.structure), 0);
+    ASSERT_EQ(WordUtil::RequestWordStruct(requests_, ids, msg, stores_.structure), 0);
     WordStructRow unit;
     unit.ID = 1;
     unit.Name = "Unit 1";

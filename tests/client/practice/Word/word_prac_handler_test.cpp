@@ -509,7 +509,7 @@ TEST_F(WordPracHandlerTest, NotebookMarksComeFromTheServiceOrStayZero) {
   LoadUnit(1);
   stores_.structure.SetWords({Word(101, 0), Word(102, 0)});
   // The fake's material ids are 5000 + word id.
-  ASSERT_EQ(WordUtil::SetNotebookWords({5102}, 1), 0);
+  ASSERT_EQ(WordUtil::SetNotebookWords(requests_, {5102}, 1), 0);
   auto h = Load(UnitRequest(2, 0, 0));
   EXPECT_FALSE(h->IsInNotebook(5101));
   EXPECT_TRUE(h->IsInNotebook(5102));
@@ -548,6 +548,7 @@ TEST_F(WordPracHandlerTest, CompletionCountsTheSpellingWordsAndTheReportRepaints
   unit.Name = "Unit 1";
   ASSERT_EQ(CWordStructTable::insertRow(unit), 1);
   auto reporter = std::make_unique<CWordPracHandler>(stores_, openers_);  // the unit of the list store: 1
+  reporter->SetRequestServices(requests_);
   EXPECT_EQ(reporter->GetTitle(), "Unit 1");
   EXPECT_EQ(reporter->ReportMastered(ids), 0);
   ui_.PumpUntilIdle();

@@ -35,11 +35,12 @@ class WordSpokenTest : public route_test::OnlineFileTest {
     OnlineFileTest::SetUp();
     wordtest::StartRecordingOnRealTime(dir_);
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
-    words_ = wordtest::StartWordSession(*service_);
+    words_ = wordtest::StartWordSession(*service_, session_);
     CString msg;
-    ASSERT_EQ(WordUtil::RequestWordList(1, msg, stores_.list), 0);
-    ASSERT_EQ(WordUtil::RequestWordStruct({101, 102}, msg, stores_.structure), 0);
+    ASSERT_EQ(WordUtil::RequestWordList(requests_, 1, msg, stores_.list), 0);
+    ASSERT_EQ(WordUtil::RequestWordStruct(requests_, {101, 102}, msg, stores_.structure), 0);
     scores_.route = &scoreRoute_;
+    scores_.requests = services_.requests;  // the file scoring's "audio/mark"
     scoreRoute_.SetStreamEngineOn(true);  // the online-file route
   }
   void TearDown() override {

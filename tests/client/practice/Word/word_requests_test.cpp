@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/client/core/testutil/jobs.h"
+#include "client/core/study_context.h"
 #include "client/core/vek_global.h"
 #include "client/db/tbl_opr.h"
 #include "client/practice/Word/word_data.h"
@@ -20,7 +21,7 @@ class WordRequestsTest : public NetFixture {
  protected:
   void SetUp() override {
     NetFixture::SetUp();
-    routes_ = wordtest::StartWordSession(*service_, "http://files");
+    routes_ = wordtest::StartWordSession(*service_, session_, "http://files");
   }
   void TearDown() override {
     server_.Stop();
@@ -38,13 +39,13 @@ TEST_F(WordRequestsTest, EveryRouteSendsItsParametersInOrder) {
   int rate = 0;
   std::map<int, int> isIn{{5102, 0}, {5101, 0}};
   auto page = std::make_shared<WordNotebookData_Group>();
-  ASSERT_EQ(WordUtil::RequestWordStruct({101, 102}, msg, stores_.structure), 0);
-  ASSERT_EQ(WordUtil::RequestWordList(1, msg, stores_.list), 0);
-  ASSERT_EQ(WordUtil::RequestMasterRate({101}, 1, rate), 0);
-  ASSERT_EQ(WordUtil::SetNotebookWords({5101, 5102}, 1), 0);
-  ASSERT_EQ(WordUtil::RequestNewNotebook(0, 20, "", page), 0);
-  ASSERT_EQ(WordUtil::QueryInNotebook(isIn), 0);
-  ASSERT_EQ(WordUtil::ReportWordScore(101, 5101, 85.5, "u", "ui", "x", "xi", false), 0);
+  ASSERT_EQ(WordUtil::RequestWordStruct(requests_, {101, 102}, msg, stores_.structure), 0);
+  ASSERT_EQ(WordUtil::RequestWordList(requests_, 1, msg, stores_.list), 0);
+  ASSERT_EQ(WordUtil::RequestMasterRate(requests_, {101}, 1, rate), 0);
+  ASSERT_EQ(WordUtil::SetNotebookWords(requests_, {5101, 5102}, 1), 0);
+  ASSERT_EQ(WordUtil::RequestNewNotebook(requests_, 0, 20, "", page), 0);
+  ASSERT_EQ(WordUtil::QueryInNotebook(requests_, isIn), 0);
+  ASSERT_EQ(WordUtil::ReportWordScore(requests_, 101, 5101, 85.5, "u", "ui", "x", "xi", false), 0);
 
   using Names = std::vector<std::string>;
   const struct {
@@ -79,7 +80,7 @@ TEST_F(WordRequestsTest, EveryRouteSendsItsParametersInOrder) {
 
 TEST_F(WordRequestsTest, StructAndListFillTheStores) {
   CString msg;
-  ASSERT_EQ(WordUtil::RequestWordStruct({201, 999, 202}, msg, stores_.structure), 0);
+  ASSERT_EQ(WordUtil::RequestWordStruct(requests_, {201, 999, 202}, msg, stores_.structure), 0);
   const auto words = stores_.structure.CopyWords();
   ASSERT_EQ(words.size(), 2u);
   EXPECT_EQ(words[0].content, "school");
@@ -88,7 +89,7 @@ TEST_F(WordRequestsTest, StructAndListFillTheStores) {
   EXPECT_EQ(words[0].questions[3].question_type, 17);
   EXPECT_EQ(words[0].questions[3].word, "school");
 
-  ASSERT_EQ(WordUtil::RequestWordList(3, msg, stores_.list), 0);
+  ASSERT_EQ(WordUtil::RequestWordList(requests_, 3, msg, stores_.list), 0);
   WordListStore& list = stores_.list;
   const auto catalogs = list.CopyCatalogs();
   ASSERT_EQ(catalogs.size(), 2u);
@@ -100,6 +101,34 @@ TEST_F(WordRequestsTest, StructAndListFillTheStores) {
   ASSERT_NE(list.FindIndexed(312), nullptr);
 }
 
+// The requests carry the handed session's token and the handed study context's resource (none is
+// installed for the process); request services without a study context send the active item's.
+TEST_F(WordRequestsTest, TheTokenAndTheResourceComeFromTheHandedServices) {
+  CStudyContext study;
+  study.SetCurrentValue("RS");
+  SignedInSessionRecord other;
+  other.SetToken("tok-other");
+  JobServices::Requests handed = requests_;
+  handed.session = &other;
+  CString msg;
+  int rate = 0;
+  for (const bool withStudy : {true, false}) {
+    handed.study = withStudy ? &study : nullptr;
+    const char* want = withStudy ? "RS" : "r1";
+    ASSERT_EQ(WordUtil::RequestWordList(handed, 1, msg, stores_.list), 0);
+    ASSERT_EQ(WordUtil::RequestMasterRate(handed, {101}, 1, rate), 0);
+    ASSERT_EQ(WordUtil::ReportWordScore(handed, 101, 5101, 1, "", "", "", "", false), 0);
+    for (const char* route : {"g/set/word-list", "g/word/master", "g/word/score-report"}) {
+      EXPECT_EQ(Last(route).Param("resource_id"), want) << route << " " << withStudy;
+      EXPECT_EQ(Last(route).Param("token"), "tok-other") << route;
+    }
+  }
+  // Request services with nothing to send through send nothing.
+  const size_t sent = service_->CallCount("g/word/add-new");
+  EXPECT_EQ(WordUtil::AddToNotebook(JobServices::Requests(), 5101, 1), -1);
+  EXPECT_EQ(service_->CallCount("g/word/add-new"), sent);
+}
+
 TEST_F(WordRequestsTest, ReplyEdgeCases) {
   CString msg;
   int rate = -1;
@@ -109,14 +138,14 @@ TEST_F(WordRequestsTest, ReplyEdgeCases) {
   } rates[] = {{R"({"rate":0.58})", 57}, {R"({"rate":0.5})", 50}, {"{}", 0}, {R"({"rate":1e300})", 0}};
   for (const auto& c : rates) {
     service_->Script("g/word/master", {ServiceReply::Ok(c.body)});
-    ASSERT_EQ(WordUtil::RequestMasterRate({1}, 1, rate), 0) << c.body;
+    ASSERT_EQ(WordUtil::RequestMasterRate(requests_, {1}, 1, rate), 0) << c.body;
     EXPECT_EQ(rate, c.rate) << c.body;
   }
 
   // Material id 0 sends nothing.
   {
     jobs_test::LogCapture log;
-    EXPECT_EQ(WordUtil::AddToNotebook(0, 1), -1);
+    EXPECT_EQ(WordUtil::AddToNotebook(requests_, 0, 1), -1);
     EXPECT_EQ(service_->CallCount("g/word/add-new"), 0);
     EXPECT_EQ(log.Count("iMaterialID is 0"), 1u);
   }
@@ -125,13 +154,13 @@ TEST_F(WordRequestsTest, ReplyEdgeCases) {
     const char* sent;
   } adds[] = {{1, "\"add_new\":0"}, {0, "\"add_new\":1"}, {2, "\"add_new\":1"}};
   for (const auto& c : adds) {
-    ASSERT_EQ(WordUtil::AddToNotebook(5101, c.add), 0);
+    ASSERT_EQ(WordUtil::AddToNotebook(requests_, 5101, c.add), 0);
     EXPECT_NE(Last("g/word/add-new").paramsJson.find(c.sent), std::string::npos) << c.add;
     EXPECT_EQ(Last("g/word/add-new").Param("material_id"), "[5101]");
   }
 
   // Score report: no "word_id" for 0, two decimals, mark service 0 while streaming.
-  ASSERT_EQ(WordUtil::ReportWordScore(0, 9, 85.5, "", "", "", "", true), 0);
+  ASSERT_EQ(WordUtil::ReportWordScore(requests_, 0, 9, 85.5, "", "", "", "", true), 0);
   fake::ServiceCall report = Last("g/word/score-report");
   EXPECT_FALSE(report.HasParam("word_id"));
   EXPECT_EQ(report.Param("material_id"), "9");
@@ -143,7 +172,7 @@ TEST_F(WordRequestsTest, ReplyEdgeCases) {
                    {ServiceReply::Ok(R"({"data":[{"catalog_id":1,"name":"A","words":[
                        {"id":1,"material_id":11,"grasp":1,"struct":{"id":1,"content":"a"}},
                        {"id":2,"material_id":12}]}]})")});
-  ASSERT_EQ(WordUtil::RequestWordList(4, msg, stores_.list), 0);
+  ASSERT_EQ(WordUtil::RequestWordList(requests_, 4, msg, stores_.list), 0);
   const auto catalogs = stores_.list.CopyCatalogs();
   ASSERT_EQ(catalogs.at(0).words.size(), 1u);
   EXPECT_EQ(catalogs[0].words[0].ex.grasp, 1);
@@ -155,17 +184,17 @@ TEST_F(WordRequestsTest, ReplyEdgeCases) {
   service_->Script("g/word/struct", {ServiceReply::Ok(R"({"data":[{"id":31,"question":[{"id":1,"word_id":0},
       {"id":2,"word_id":8}]}]})"),
                                      ServiceReply::Ok(R"({"other":1})")});
-  ASSERT_EQ(WordUtil::RequestWordStruct({31}, msg, stores_.structure), 0);
+  ASSERT_EQ(WordUtil::RequestWordStruct(requests_, {31}, msg, stores_.structure), 0);
   auto words = stores_.structure.CopyWords();
   ASSERT_EQ(words.size(), 1u);
   EXPECT_EQ(words[0].questions[0].word_id, 31);
   EXPECT_EQ(words[0].questions[1].word_id, 8);
-  ASSERT_EQ(WordUtil::RequestWordStruct({31}, msg, stores_.structure), 0);
+  ASSERT_EQ(WordUtil::RequestWordStruct(requests_, {31}, msg, stores_.structure), 0);
   EXPECT_EQ(stores_.structure.CopyWords().size(), 1u);
 
   // An empty map asks for "[]".
   std::map<int, int> none;
-  ASSERT_EQ(WordUtil::QueryInNotebook(none), 0);
+  ASSERT_EQ(WordUtil::QueryInNotebook(requests_, none), 0);
   EXPECT_EQ(Last("g/word/is-in-notebook").Param("material_ids"), "[]");
 }
 
@@ -176,7 +205,7 @@ TEST_F(WordRequestsTest, NotebookPagesListNewestFirstAndKeepTheLargestCreate) {
                        {"create":"2020-03-01","link":"l","struct":{"material_id":2,"content":"B"}},
                        {"create":"2020-02-01"}]})")});
   auto page = std::make_shared<WordNotebookData_Group>();
-  ASSERT_EQ(WordUtil::RequestNewNotebook(20, 10, "", page), 0);
+  ASSERT_EQ(WordUtil::RequestNewNotebook(requests_, 20, 10, "", page), 0);
   EXPECT_EQ(page->count, 3);
   EXPECT_EQ(page->offset, 20);
   EXPECT_EQ(page->create, "2020-03-01");
@@ -188,19 +217,19 @@ TEST_F(WordRequestsTest, NotebookPagesListNewestFirstAndKeepTheLargestCreate) {
   EXPECT_EQ(page->items[2]->in_notebook, 1);
 
   page->create = "2021-01-01";  // a larger text from an earlier page is kept
-  ASSERT_EQ(WordUtil::RequestNewNotebook(0, 10, "", page), 0);
+  ASSERT_EQ(WordUtil::RequestNewNotebook(requests_, 0, 10, "", page), 0);
   EXPECT_EQ(page->create, "2021-01-01");
 }
 
 TEST_F(WordRequestsTest, NotebookRoundTripOnTheFake) {
-  ASSERT_EQ(WordUtil::AddToNotebook(5103, 1), 0);
-  ASSERT_EQ(WordUtil::AddToNotebook(5101, 1), 0);
+  ASSERT_EQ(WordUtil::AddToNotebook(requests_, 5103, 1), 0);
+  ASSERT_EQ(WordUtil::AddToNotebook(requests_, 5101, 1), 0);
   std::map<int, int> isIn{{5101, 0}, {5102, 1}, {5103, 0}};
-  ASSERT_EQ(WordUtil::QueryInNotebook(isIn), 0);
+  ASSERT_EQ(WordUtil::QueryInNotebook(requests_, isIn), 0);
   EXPECT_EQ(isIn, (std::map<int, int>{{5101, 1}, {5102, 0}, {5103, 1}}));
 
   auto page = std::make_shared<WordNotebookData_Group>();
-  ASSERT_EQ(WordUtil::RequestNewNotebook(0, 10, "", page), 0);
+  ASSERT_EQ(WordUtil::RequestNewNotebook(requests_, 0, 10, "", page), 0);
   ASSERT_EQ(page->items.size(), 2u);
   EXPECT_EQ(page->items[0]->ex->material_id, 5101);  // added last, listed first
 
@@ -213,20 +242,20 @@ TEST_F(WordRequestsTest, NotebookRoundTripOnTheFake) {
     kept.Text4 = "R3";
     return kept;
   }()});
-  EXPECT_EQ(WordUtil::SaveNotebookMaterialRes(page), 1);
+  EXPECT_EQ(WordUtil::SaveNotebookMaterialRes(requests_, page), 1);
   EXPECT_EQ(CTblOpr::getPprResIdByMaterial("5101"), "R1");
   EXPECT_EQ(CTblOpr::getPprResIdByMaterial("5103"), "R3");
   EXPECT_EQ(Last("g/set/material-res").Param("batch"), R"([{"material_id":"5101"},{"material_id":"5103"}])");
 
-  ASSERT_EQ(WordUtil::AddToNotebook(5101, 0), 0);
-  ASSERT_EQ(WordUtil::QueryInNotebook(isIn), 0);
+  ASSERT_EQ(WordUtil::AddToNotebook(requests_, 5101, 0), 0);
+  ASSERT_EQ(WordUtil::QueryInNotebook(requests_, isIn), 0);
   EXPECT_EQ(isIn[5101], 0);
 }
 
 TEST_F(WordRequestsTest, FailuresChangeNoStore) {
   CString msg;
-  ASSERT_EQ(WordUtil::RequestWordStruct({101}, msg, stores_.structure), 0);
-  ASSERT_EQ(WordUtil::RequestWordList(1, msg, stores_.list), 0);
+  ASSERT_EQ(WordUtil::RequestWordStruct(requests_, {101}, msg, stores_.structure), 0);
+  ASSERT_EQ(WordUtil::RequestWordList(requests_, 1, msg, stores_.list), 0);
   auto page = std::make_shared<WordNotebookData_Group>();
   page->count = 7;
   std::map<int, int> isIn{{1, 5}};
@@ -239,13 +268,13 @@ TEST_F(WordRequestsTest, FailuresChangeNoStore) {
                               "g/word/new-notebook", "g/word/is-in-notebook", "g/word/score-report"}) {
       service_->Script(route, {failure});
     }
-    EXPECT_EQ(WordUtil::RequestWordStruct({202}, msg, stores_.structure), -1);
-    EXPECT_EQ(WordUtil::RequestWordList(2, msg, stores_.list), -1);
-    EXPECT_EQ(WordUtil::RequestMasterRate({1}, 1, rate), -1);
-    EXPECT_EQ(WordUtil::AddToNotebook(5, 1), -1);
-    EXPECT_EQ(WordUtil::RequestNewNotebook(0, 10, "", page), -1);
-    EXPECT_EQ(WordUtil::QueryInNotebook(isIn), -1);
-    EXPECT_EQ(WordUtil::ReportWordScore(1, 1, 1, "", "", "", "", false), -1);
+    EXPECT_EQ(WordUtil::RequestWordStruct(requests_, {202}, msg, stores_.structure), -1);
+    EXPECT_EQ(WordUtil::RequestWordList(requests_, 2, msg, stores_.list), -1);
+    EXPECT_EQ(WordUtil::RequestMasterRate(requests_, {1}, 1, rate), -1);
+    EXPECT_EQ(WordUtil::AddToNotebook(requests_, 5, 1), -1);
+    EXPECT_EQ(WordUtil::RequestNewNotebook(requests_, 0, 10, "", page), -1);
+    EXPECT_EQ(WordUtil::QueryInNotebook(requests_, isIn), -1);
+    EXPECT_EQ(WordUtil::ReportWordScore(requests_, 1, 1, 1, "", "", "", "", false), -1);
   }
   EXPECT_EQ(stores_.structure.CopyWords().at(0).id, 101);
   EXPECT_EQ(stores_.list.GetUnitId(), 1);

@@ -37,7 +37,7 @@ class WordResultFrameTest : public wordtest::WordFixture {
       return new DuiLib::CTreeNaviUI(pm);
     });
     CString msg;
-    ASSERT_EQ(WordUtil::RequestWordStruct({101, 102, 103}, msg, stores_.structure), 0);
+    ASSERT_EQ(WordUtil::RequestWordStruct(requests_, {101, 102, 103}, msg, stores_.structure), 0);
     CBaseOpr::execSql("insert into homeworklist(HomeworkID, Name, Exam, Expire, offline) values ('HW-1', '单词作业', 0, 0, 0)");
   }
   void TearDown() override {
@@ -75,6 +75,7 @@ class WordResultFrameTest : public wordtest::WordFixture {
     if (::IsWindow(hwnd_)) ::DestroyWindow(hwnd_);
     JobServices::Scores scores;
     scores.config = &config_;  // the pass score follows the test's run's test switch
+    scores.requests = requests_;  // the notebook requests' services
     frame_ = new CWordResultFrame(taskId, request, stores_, openers_, scores);
     hwnd_ = frame_->Create(nullptr, "单词", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 680);
     ui_.PumpUntilIdle();

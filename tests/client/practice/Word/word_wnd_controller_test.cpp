@@ -57,6 +57,8 @@ class WordWndControllerTest : public wordtest::WordFixture {
     RegisterWordController(stores_.list);
     ControllerInputs inputs{"", &page_->PaintManager()};
     inputs.openers = openers_;
+    services_.requests = requests_;  // the main window's services: the unit's list requests
+    inputs.services = &services_;
     controller_.reset(ControllerMakers::Make("CWordWndController", inputs));
     ASSERT_NE(controller_, nullptr);
   }
@@ -91,6 +93,7 @@ class WordWndControllerTest : public wordtest::WordFixture {
 
   PageFrame* page_ = nullptr;
   HWND hwnd_ = nullptr;
+  JobServices services_;  // the main window's services the controller is made with
   std::unique_ptr<CWndController> controller_;
 };
 

@@ -69,6 +69,7 @@ class DubRouteTest : public route_test::OnlineFileTest {
     JobServices services;
     services.scores.cloud = &cloud_;  // the cloud route's facade, the fixture's
     services.scores.route = &scoreRoute_;  // and its stream engine switch
+    services.scores.requests = services_.requests;  // the file scoring's "audio/mark"
     handler_ = std::make_unique<CDubHandler>(services, dubs_);
     handler_->SetOwnerWindow(target_->hwnd(), WindowOpeners());
     handler_->SetHomeworkId("H5");

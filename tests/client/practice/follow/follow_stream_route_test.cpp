@@ -63,6 +63,7 @@ class FollowStreamRouteTest : public route_test::OnlineFileTest {
     hooks.stopRecorder = [this] { recorder_->StopRecord(); };
     hooks.scoreDone = [this] { ++done_; };
     page.services.scores.route = &scoreRoute_;  // the fixture's stream engine switch
+    page.services.scores.requests = services_.requests;  // the file scoring's "audio/mark"
     scoring_ = std::make_unique<FollowSentenceScoring>(page, hooks);
     auto s = std::make_shared<FollowSentenceInfo>();
     s->Publishid = "P1";

@@ -926,6 +926,8 @@ class ClassRouteTest : public ClassTaskTest {
     testutil::WriteText(data_ + "L1/ppr/L1_E7_3.ppr", "paper");
     // The cloud route's facade of the test's context, as the start-up points the services to it.
     context_.services.scores.cloud = &context_.cloud;
+    // And the request services the file scoring's "audio/mark" goes through, over its session.
+    context_.services.scores.requests = SignedRequests(&context_.session);
   }
   void TearDown() override {
     for (HWND w : frames()) {

@@ -121,7 +121,8 @@ TEST_F(StudyCenterBench, InitToModuleListShown) {
     auto controller = std::make_unique<CStudyCenterController>(&host->pm, controllers, services, plans,
                                                                runState.mistakesToCorrect, study,
                                                                WindowOpeners(&frames_, &mainWindow),
-                                                               CWordShareHandler(words, WindowOpeners(&frames_, &mainWindow)));
+                                                               CWordShareHandler(words, WindowOpeners(&frames_, &mainWindow),
+                                                                                 services.requests));
     host->controller = controller.get();
     TNotifyUI init;
     init.sType = "init";

@@ -171,7 +171,8 @@ class StudyCenterControllerTest : public NetFixture {
                                                            run_.mistakesToCorrect, *context_,
                                                            WindowOpeners(&frames_, &mainWindow_),
                                                            CWordShareHandler(words_,
-                                                                             WindowOpeners(&frames_, &mainWindow_)),
+                                                                             WindowOpeners(&frames_, &mainWindow_),
+                                                                             services_.requests),
                                                            &adverts_, &config_);
     host_->controller = controller_.get();
     TNotifyUI msg;

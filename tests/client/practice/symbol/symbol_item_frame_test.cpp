@@ -1181,6 +1181,7 @@ TEST_F(SymbolItemTest, AfterTheScoringWaitTheOnlineFileServiceScoresTheRecording
   VekGlobal::SetToken("tok-1");
   services_.requests.sendRequest = [](const CString& route, std::vector<CString> params, CString& body, int& code,
                              CString& msg) { return SignedRequest::SendRequest(route, std::move(params), body, code, msg); };
+  services_.scores.requests = services_.requests;  // the file scoring's "audio/mark"
 
   DataFolder::SetDataFolder((dir_ + "/data").c_str());
   AddPaper("Y1");

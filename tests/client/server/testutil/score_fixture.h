@@ -47,6 +47,7 @@ class ScoreFixture : public NetFixture {
     // The run's signed-in session the request services carry (the score requests' token).
     session_.SetToken("tok-1");
     services_.requests.session = &session_;
+    services_.scores.requests = services_.requests;  // as the start-up copies them in
 
     ASSERT_TRUE(upload_.Start(server_));
     store_ = upload_.store.get();

@@ -217,8 +217,7 @@ class WordFixture : public NetFixture {
     NetFixture::SetUp();
     DuiLib::CPaintManagerUI::SetResourcePath(VEK_SOURCE_DIR "/data/Skin");
     CMessageWindow::Instance();
-    routes_ = StartWordSession(*service_);
-    session_.SetToken("tok-w");
+    routes_ = StartWordSession(*service_, session_);
     main_ = std::make_unique<MainWindowStandIn>(&mainWindow_);
   }
   void TearDown() override {
@@ -237,7 +236,7 @@ class WordFixture : public NetFixture {
   // The unit's word list from the fake service, as the tab's opener leaves it in the list store.
   void LoadUnit(int unitId) {
     CString msg;
-    ASSERT_EQ(WordUtil::RequestWordList(unitId, msg, stores_.list), 0);
+    ASSERT_EQ(WordUtil::RequestWordList(requests_, unitId, msg, stores_.list), 0);
   }
   // Moves the clock, then gives the task window's delayed-task thread (which looks at the manual
   // clock every few milliseconds of real time) the time to hand over what fell due, and runs it.

@@ -10,7 +10,7 @@
 
 #include "client/core/data_folder.h"
 #include "client/core/media_player.h"
-#include "client/core/vek_global.h"
+#include "client/core/signed_in_session.h"
 #include "client/core/word_homework_progress.h"
 #include "client/db/user_util.h"
 #include "client/practice/Word/word_data.h"
@@ -38,10 +38,11 @@ class HomeworkFeedInstalled {
   HomeworkFeedInstalled& operator=(const HomeworkFeedInstalled&) = delete;
 };
 
-// Signs the test account in and puts the word routes on the service (audio under audioBaseUrl).
-inline std::unique_ptr<fake::WordRoutes> StartWordSession(fake::SignedService& service,
+// Signs the test account in (the test's own session, whose token the requests carry) and puts the
+// word routes on the service (audio under audioBaseUrl).
+inline std::unique_ptr<fake::WordRoutes> StartWordSession(fake::SignedService& service, SignedInSessionRecord& session,
                                                           const std::string& audioBaseUrl = "") {
-  VekGlobal::SetToken("tok-w");
+  session.SetToken("tok-w");
   ResourceRow account;
   account.ID = "e1";
   account.ResID = "r1";
