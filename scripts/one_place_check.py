@@ -58,7 +58,7 @@ The check fails on product code (test code as scripts/layer_check.py tells it ap
   - reads or writes through VekGlobal a value of one run that moved into a record of the
     application context (VekGlobal::Config, VekGlobal::showWaveForRecord, ... as listed below, comments
     and texts aside): the record is handed by reference to what reads it; or a value that moved save
-    for a copy kept for the readers listed below (VekGlobal::ProductId, testVersion,
+    for a copy kept for the readers listed below (VekGlobal::Version, testVersion,
     IsTestVersion), outside those readers;
   - reads the process-wide main window handle (VekGlobal::mainWindow) in a folder listed below
     whose parts are handed the run's record (through their window openers, the factory, the job
@@ -239,6 +239,10 @@ _SIGNED_IN_SESSION = ("the run's SignedInSessionRecord (client/core/signed_in_se
 _ADVERTS = ("the run's AdvertStore (client/server/advert_store.h, the main window's feeds' adverts), filled and "
             "released by the start-up's steps and the activation, read by the main window's adverts and their "
             "jobs and handed to the study pages' banners (ControllerInputs::adverts)")
+# The session of 2027-01-02, seventeenth.
+_MACHINE_FACTS_DEVICE_ID = ("the run's MachineFactsRecord::deviceId (client/core/machine_facts.h, AppContext::facts), "
+                            "written by the start-up; the recommended adverts are made with the record "
+                            "(RecommendSources::facts, client/server/advert_info.h)")
 MOVED_GLOBALS = {
     "Config": _PROGRAM_CONFIG,
     "SetConfig": _PROGRAM_CONFIG,
@@ -296,6 +300,10 @@ MOVED_GLOBALS = {
                       "routing (RegisterOwnControls is handed it by the start-up)",
     "SetItemWindowKind": "the run's RunState::itemWindowKind (client/core/item_window_kind_record.h), written by "
                          "the item windows their makers hand the run's state",
+    # The device id's copy (the session of 2027-01-02, seventeenth): its last reader, the
+    # recommended adverts' request, is made with the run's machine's facts.
+    "ProductId": _MACHINE_FACTS_DEVICE_ID,
+    "SetProductId": _MACHINE_FACTS_DEVICE_ID,
 }
 MOVED_GLOBAL_USE = re.compile(r"\bVekGlobal\s*::\s*(%s)\b" % "|".join(MOVED_GLOBALS))
 
@@ -303,19 +311,7 @@ MOVED_GLOBAL_USE = re.compile(r"\bVekGlobal\s*::\s*(%s)\b" % "|".join(MOVED_GLOB
 # readers not handed the record yet: name -> (the record, {file: why it still reads the copy}). A
 # use in any other file fails; the files only shrink, and a listed file that no longer uses the
 # name is reported.
-_DEVICE_ID = ("the run's MachineFactsRecord::deviceId (client/core/machine_facts.h, AppContext::facts), written by "
-              "the start-up and handed to the log collector, the feedback, log-upload and customer-service "
-              "windows, the login window and the account requests")
 PARTLY_MOVED_GLOBALS = {
-    "ProductId": (_DEVICE_ID, {
-        "client/core/vek_global.cpp": "the copy itself",
-        "client/server/advert_info.cpp": "the recommended adverts' request, which the adverts' state sends when it "
-                                         "is made, on first use by whichever reader comes first",
-    }),
-    "SetProductId": (_DEVICE_ID, {
-        "client/core/vek_global.cpp": "the copy itself",
-        "client/app/startup_order.cpp": "the start-up's write of the copy beside the record",
-    }),
 }
 _TEST_SWITCH = ("the run's ProgramConfigRecord's testVersion (client/core/program_config.h, AppContext::config), "
                 "written by the start-up's early read and the configuration step and handed by the makers to the "
@@ -334,8 +330,6 @@ PARTLY_MOVED_GLOBALS.update({
         "client/core/web_links.cpp": "the teacher page's host (" + _TEST_SWITCH_FREE + ")",
         "client/mainframe/update_launch.cpp": "the updater's command line (" + _TEST_SWITCH_FREE + ")",
         "client/server/essay_req.cpp": "the essay scoring's host (" + _TEST_SWITCH_FREE + ")",
-        "client/server/log_collector.cpp": "the log collector's host (" + _TEST_SWITCH_FREE + ")",
-        "client/server/tips_records.cpp": "the tips' storage host (" + _TEST_SWITCH_FREE + ")",
     }),
     "IsTestVersion": (_TEST_SWITCH, {
         "client/server/vek_global_config.cpp": "the read of the Config table itself, which sets both",
@@ -351,10 +345,7 @@ PARTLY_MOVED_GLOBALS.update({
         "client/server/signed_request.cpp": "the signed request's free form's \"global_client_version\" (its direct "
                                             "callers are SIGNED_REQUEST_CALLERS; the run's requester reads the "
                                             "record)",
-        "client/server/log_collector.cpp": "the telemetry report's version (its reports carry the machine's facts only; "
-                                           "the same line reads the account through its accessors)",
         "client/server/ali_oss_record.cpp": "the score detail text of the upload records (" + _TEST_SWITCH_FREE + ")",
-        "client/server/advert_info.cpp": "the recommended adverts' request, made on first use",
         "client/core/companion_programs.cpp": "the companions' start text (" + _TEST_SWITCH_FREE + "; the same text "
                                               "reads the account through its accessors)",
         "client/db/log_tables.cpp": "the log table's memo (" + _TEST_SWITCH_FREE + ")",
@@ -382,8 +373,6 @@ PARTLY_MOVED_GLOBALS.update({
         "client/server/ali_oss_upload.cpp": "the score and recording uploads' policy address (CAliOSS, made by the "
                                             "upload loops and the score synchronisations, which hand it no "
                                             "configuration yet)",
-        "client/server/download_file.cpp": "the head picture's upload (CDownLoadFile::UploadFile, a static function "
-                                           "its caller hands no configuration yet)",
     }),
     "SetOSSName": (_ADDRESSES, {
         "client/core/vek_global.cpp": "the copy itself",
@@ -407,15 +396,14 @@ SIGNED_REQUEST_CALL = re.compile(r"\bSignedRequest\s*::\s*SendRequest\b")
 _BUILDER = "a request builder of the service, a free function its callers hand no request services yet"
 _CALLER = "a window, helper or job outside the service's folder not handed the request services yet"
 SIGNED_REQUEST_CALLERS = {
-    "client/server/advert_info.cpp": _BUILDER,
     "client/server/ali_oss_upload.cpp": _BUILDER,
     "client/server/essay_req.cpp": _BUILDER,
     "client/server/homework_list_load.cpp": _BUILDER,
     "client/server/homework_request.cpp": _BUILDER,
-    "client/server/log_collect_util.cpp": _BUILDER,
-    "client/server/net_check.cpp": _BUILDER,
+    "client/server/net_check.cpp": "the host look-up through the service (CNetCheck::ResolveHostByService), "
+                                   "called by the request layer's transfer when a host does not resolve "
+                                   "(client/server/curl_ex.cpp), which is handed no request services",
     "client/server/read_write_req.cpp": _BUILDER,
-    "client/server/tips_records.cpp": _BUILDER,
     "client/server/user_account.cpp": _BUILDER,
     "client/server/wrongbook_util.cpp": _BUILDER,
 }
@@ -444,13 +432,10 @@ ACCOUNT_READERS = {
     "client/server/homework_info.cpp": _REQUESTS,
     "client/server/homework_list_load.cpp": _REQUESTS,
     "client/server/homework_struct.cpp": _REQUESTS,
-    "client/server/log_collect_util.cpp": _REQUESTS,
-    "client/server/log_collector.cpp": _REQUESTS,
     "client/server/read_write_req.cpp": _REQUESTS,
     "client/server/resource_list.cpp": "the resource list's reload clears and stores the active item when it is no longer "
                                        "listed (a write: its request services carry the session read-only)",
     "client/server/signed_request.cpp": "the signed request itself: JobServices::requests is to carry the token",
-    "client/server/tips_records.cpp": _REQUESTS,
     "client/server/user_account.cpp": "the account requests and sign-in steps (CUserUtil): " + _REQUESTS,
     "client/server/wrongbook_util.cpp": _REQUESTS,
 }

@@ -700,19 +700,23 @@ class OptionTextMirrorTest(unittest.TestCase):
 class PartlyMovedGlobalTest(unittest.TestCase):
     COPY = "is a copy kept for the listed readers only"
 
-    def test_the_device_id_read_outside_its_listed_readers_fails(self):
+    def test_the_device_id_read_anywhere_fails(self):
+        # The copy is gone: its last readers (the adverts' request, the start-up's write) fail too.
         cases = [
             ("an account request", 'AddRequestParam(params, "device_code", VekGlobal::ProductId());',
              "client/server/user_account.cpp"),
             ("a telemetry row", "Encode(VekGlobal::ProductId().c_str());", "client/server/log_collector.cpp"),
             ("a write, spaced", "VekGlobal :: SetProductId(id);", "client/app/vek_global_init.cpp"),
             ("a window", "CustomerId(VekGlobal::ProductId().c_str(), v);", "client/dialogs/popup_frames.cpp"),
+            ("the adverts' request", 'params.push_back(CString("m_code\\x01") + VekGlobal::ProductId().c_str());',
+             "client/server/advert_info.cpp"),
+            ("the start-up's write", "VekGlobal::SetProductId(deviceId);", "client/app/startup_order.cpp"),
         ]
         for what, line, rel in cases:
             with self.subTest(what):
                 found = faults(line, rel)
                 self.assertEqual(len(found), 1, found)
-                self.assertIn(self.COPY, found[0])
+                self.assertIn("no process-wide value any more", found[0])
                 self.assertIn("MachineFactsRecord::deviceId", found[0])
 
     def test_the_service_addresses_read_off_their_listed_readers_fail(self):
@@ -747,11 +751,8 @@ class PartlyMovedGlobalTest(unittest.TestCase):
 
     def test_listed_readers_the_handed_record_texts_and_comments_pass(self):
         passing = [
-            ("the adverts' request", 'params.push_back(CString("m_code\\x01") + VekGlobal::ProductId().c_str());',
-             "client/server/advert_info.cpp"),
-            ("the start-up's write", "VekGlobal::SetProductId(deviceId);", "client/app/startup_order.cpp"),
             ("a free function's test switch", "const bool test = VekGlobal::testVersion.load();",
-             "client/server/log_collector.cpp"),
+             "client/server/signed_request.cpp"),
             ("the handed configuration", "const bool test = m_config.Get().testVersion;",
              "client/exam/examine_item_frame.cpp"),
             ("the handed record", 'AddRequestParam(params, "device_code", facts_.Get().deviceId);',
@@ -822,7 +823,7 @@ class SignedRequestCallersTest(unittest.TestCase):
         cases = [
             ("the request services", 'services_.requests.Send("m/x", params, body, code, msg);', "client/account/a.cpp"),
             ("the run's requester", 'requester.Send("m/x", {}, body, code, msg);', "client/server/srv_interface.cpp"),
-            ("a listed caller", 'SignedRequest::SendRequest("m/x", p, b, c, m);', "client/server/tips_records.cpp"),
+            ("a listed caller", 'SignedRequest::SendRequest("m/x", p, b, c, m);', "client/server/wrongbook_util.cpp"),
             ("the free form's home", "bool SignedRequest::SendRequest(const CString& route) {",
              "client/server/signed_request.cpp"),
             ("the head", "SignedRequest::MakeRequestHead(head);", "client/account/a.cpp"),

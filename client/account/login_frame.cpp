@@ -135,7 +135,7 @@ CLoginFrame::CLoginFrame(const JobServices& services, RunState& run, SignedInSes
   userInfoFile_.ImportUserInfo();
   userInfoFile_.ImportConfigInfo();
   session_.SetAccount(CUserTable::getActiveUser());
-  TipsRecords::GetTipsFromServer("zh_cn");
+  TipsRecords::GetTipsFromServer(services_.requests, "zh_cn");
 }
 
 CLoginFrame::~CLoginFrame() = default;

@@ -15,8 +15,10 @@
 
 void InstallListenClassServices(const JobServices::Requests& requests) {
   ListenClassSteps steps;
-  steps.setCurrentLesson = [](const CString& lessonId) { ListenClassUtil::SetLastUsedClass(lessonId); };
-  steps.getCompleteRate = [] { ListenClassUtil::GetCompleteRate(true); };
+  steps.setCurrentLesson = [requests](const CString& lessonId) {
+    ListenClassUtil::SetLastUsedClass(requests, lessonId);
+  };
+  steps.getCompleteRate = [requests] { ListenClassUtil::ReloadCompleteRate(requests); };
   steps.startLessonJob = [requests](const CString& lessonId) {
     ListenClassUtil::PrefetchPprRes(lessonId, requests);
   };
@@ -26,7 +28,7 @@ void InstallListenClassServices(const JobServices::Requests& requests) {
   CListenClassSteps::Install(steps);
   ListenClassRates::SetCompleteRateSource([] {
     std::vector<double> rates;
-    for (const auto& [id, lesson] : ListenClassUtil::GetCompleteRate(false)) rates.push_back(lesson.complete);
+    for (const auto& [id, lesson] : ListenClassUtil::GetCompleteRate()) rates.push_back(lesson.complete);
     return rates;
   });
 }

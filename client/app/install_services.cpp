@@ -460,6 +460,7 @@ void LoadInstallationSettings() {
 void InstallStartupSteps(AppContext& context) {
   StartupSteps steps;
   AdvertStore& adverts = context.feeds.adverts;
+  adverts.UseSources({context.services.requests, &context.config, &context.facts});
   steps.fetchAdvertLists = [&adverts, &requests = context.services.requests] {
     adverts.FetchList(requests, "1");
     adverts.FetchList(requests, "5");
@@ -474,7 +475,7 @@ void InstallStartupSteps(AppContext& context) {
     MiniDumper::PrepareDumpName(context.config.Get().version);
     QueueCrashLastError();
     const ProgramConfig config = context.config.Get();
-    UploadDumpThread::Start(context.facts.Get(), config.version, config.ossName);
+    UploadDumpThread::Start(context.facts.Get(), config.version, config.ossName, context.services.requests);
   };
   steps.releaseAdvertInfo = [&adverts] { adverts.ReleaseRecommended(); };
   steps.loadWordDict = [] { CWordDict_XST().LoadData(); };

@@ -172,7 +172,7 @@ int VekMain(int argc, char** argv) {
   InstallHomeworkServices(context);
   InstallStartupSteps(context);
   InstallActivationSteps(context);
-  LogCollector::InstallLogCollector(context.facts);
+  LogCollector::InstallLogCollector(context.facts, context.config, context.session);
   InstallFrameMakers(context);
   CFrameFactory& factory = CFrameFactory::Install();
   factory.UseConfig(&context.config);
@@ -189,12 +189,11 @@ int VekMain(int argc, char** argv) {
   context.facts.Update([](MachineFacts& f) { f.osBits = SystemInfo::GetOSBits(); });
   const std::string deviceId = GetDeviceId();
   context.facts.Update([&deviceId](MachineFacts& f) { f.deviceId = deviceId; });
-  VekGlobal::SetProductId(deviceId);  // the recommended adverts' copy
   RegisterUrlProtocol();
   TicketLogin ticket;
   if (hooks.loginByUrl) ticket = hooks.loginByUrl(commandLine, context.session, deviceId);
   const bool deviceChanged = CheckDeviceChanged(deviceId);
-  VekGlobal::CheckUrgentAnnouncement();
+  VekGlobal::CheckUrgentAnnouncement(context.services.requests, context.config.Get().testVersion);
   DataFolder::InitDataFolder();
   InstallBridgeOrigins();
   factory.UseCloud(&context.cloud);

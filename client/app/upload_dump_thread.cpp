@@ -26,8 +26,10 @@ bool HasCallback(const CString& reply) {
 
 }  // namespace
 
-bool UploadDumpThread::Start(const MachineFacts& facts, const std::string& version, const CString& ossName) {
-  static auto* job = new UploadDumpThread(facts, version, ossName);  // posted once a start, lives until the process ends
+bool UploadDumpThread::Start(const MachineFacts& facts, const std::string& version, const CString& ossName,
+                             const JobServices::Requests& requests) {
+  // Posted once a start, lives until the process ends.
+  static auto* job = new UploadDumpThread(facts, version, ossName, requests);
   return VekGlobal::GetThreadPool().PostRequest(job);
 }
 
@@ -112,5 +114,5 @@ bool UploadDumpThread::PostForm(const std::vector<CurlFormField>& fields, const 
 }
 
 bool UploadDumpThread::SubmitFeedback(const CString& content) {
-  return CLogCollectUtil::SubmitFeedback(content, facts_, version_);
+  return CLogCollectUtil::SubmitFeedback(requests_, content, facts_, version_);
 }

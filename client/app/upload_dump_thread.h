@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/job_services.h"
 #include "client/core/machine_facts.h"
 #include "client/core/thread_pool.h"
 #include "client/server/log_collect_util.h"
@@ -15,12 +16,14 @@ class UploadDumpThread : public ThreadRequest {
  public:
   // The machine's facts and the program's version its feedback records carry (the system name,
   // the client version), and the object store's configuration address the dumps' policy comes from
-  // (ProgramConfig::ossName).
-  UploadDumpThread(const MachineFacts& facts, const std::string& version, const CString& ossName)
-      : facts_(facts), version_(version), ossName_(ossName) {}
+  // (ProgramConfig::ossName); the feedback records go through the request services (copied).
+  UploadDumpThread(const MachineFacts& facts, const std::string& version, const CString& ossName,
+                   const JobServices::Requests& requests)
+      : facts_(facts), version_(version), ossName_(ossName), requests_(requests) {}
   // Posts the process-wide job to the pool once per start (the job never deletes itself); the job
   // is made at the first start, with the facts and the configuration the start-up has by then.
-  static bool Start(const MachineFacts& facts, const std::string& version, const CString& ossName);
+  static bool Start(const MachineFacts& facts, const std::string& version, const CString& ossName,
+                    const JobServices::Requests& requests);
   int Execute() override;
   // Uploads one dump and files its feedback; false (the reason logged at ERROR) on any failure.
   bool UploadOne(const CString& path);
@@ -33,6 +36,7 @@ class UploadDumpThread : public ThreadRequest {
   const MachineFacts facts_;
   const std::string version_;
   const CString ossName_;
+  const JobServices::Requests requests_;
 };
 
 // Names of the folder's entries whose extension (from the last dot) equals extension exactly,

@@ -169,7 +169,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
   CString itemId = ActiveResourceItemId();
   if (AccountSwitches::CheckActiveUserChanged(itemId)) {
     SetActiveResourceItemId(itemId);
-    TipsRecords::SetRecentResource(itemId);
+    TipsRecords::SetRecentResource(services.requests, itemId);
   }
   if (!paper_check) {
     // A student who has just signed in (perhaps after another one on this computer) gets their
@@ -232,7 +232,7 @@ bool VekGlobal::InitInstance(bool paper_check, const JobServices& services, Prog
   ReferenceLists::GetAreaInfo();
   VEK_LOG(LOG_INFO, "GetAreaInfo completed");
   GetSchoolInfo(run, session);
-  TipsRecords::GetTipsFromServer("zh_cn");
+  TipsRecords::GetTipsFromServer(services.requests, "zh_cn");
   VEK_LOG(LOG_INFO, "GetTipsFromServer completed");
 
   if (GetEnvType() == 2) DataFolder::SetCommonPackageName(DataFolder::GetCommonPackageName() + "_hd");

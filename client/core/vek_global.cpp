@@ -19,7 +19,7 @@ namespace {
 
 // Every text and record of the process-wide state, behind one lock.
 struct Values {
-  std::string version, productId;
+  std::string version;
   CString ossName;
   CString serverName;
 };
@@ -129,5 +129,3 @@ void VekGlobal::SetAccount(const std::string& value) { Session().SetAccountName(
 
 std::string VekGlobal::Version() { return Get(&Values::version); }
 void VekGlobal::SetVersion(const std::string& value) { Set(&Values::version, value); }
-std::string VekGlobal::ProductId() { return Get(&Values::productId); }
-void VekGlobal::SetProductId(const std::string& value) { Set(&Values::productId, value); }

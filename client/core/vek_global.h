@@ -75,10 +75,6 @@ std::string Token();
 void SetToken(const std::string& value);
 std::string Account();
 void SetAccount(const std::string& value);
-// A copy of the device id (the run's MachineFacts::deviceId) for the one reader not yet handed the
-// machine's facts: the recommended adverts' request, made on first use (client/server/advert_info.h).
-std::string ProductId();
-void SetProductId(const std::string& value);
 
 // Flags and numbers shared between threads.
 extern std::atomic<bool> testVersion;       // VekGlobal::IsTestVersion

@@ -185,7 +185,9 @@ void CDropDownMenu::OnClick(TNotifyUI& msg) {
       ::ShowWindow(m_customerService, SW_SHOW);
       ::SetForegroundWindow(m_customerService);
     }
-    RunCounted([facts = m_facts.Get(), version = m_config.Get().version] { UploadTodaysLogs(facts, version); });
+    RunCounted([requests = m_requests, facts = m_facts.Get(), version = m_config.Get().version] {
+      UploadTodaysLogs(requests, facts, version);
+    });
   } else if (name == "SettingBtn") {
     OpenModal(new CSettingFrameWnd, MainByClass(), ProductTexts::Name().GetString(), 800, 572, false);
   } else if (name == "AboutBtn") {
@@ -227,12 +229,13 @@ void CDropDownMenu::OnClick(TNotifyUI& msg) {
   }
 }
 
-void CDropDownMenu::UploadTodaysLogs(const MachineFacts& facts, const std::string& version) {
+void CDropDownMenu::UploadTodaysLogs(const JobServices::Requests& requests, const MachineFacts& facts,
+                                     const std::string& version) {
   CString today = CTimeUtil::Now().Left(10);
   today.Replace("-", "");
   CString zipPath;
-  if (CLogCollectUtil::CollectLogs({today}, zipPath)) {
-    const bool uploaded = CLogCollectUtil::UploadLogZip(zipPath, "客服系统上传日志", "", facts, version);
+  if (CLogCollectUtil::CollectLogs({today}, zipPath, requests.AccountName())) {
+    const bool uploaded = CLogCollectUtil::UploadLogZip(requests, zipPath, "客服系统上传日志", "", facts, version);
     VEK_LOG(LOG_INFO, "Log UpLoad Ret:%ld!", static_cast<long>(::GetLastError()));
     if (uploaded) {
       ::DeleteFile(zipPath.GetString());

@@ -37,8 +37,9 @@ class CDropDownMenu : public FrameSkeleton, public IDropDownMenuView {
   // loading window of the openers with 0 (-1 when a package could not be deleted).
   static void CleanPackages(const WindowOpeners& openers);
   // The help upload: today's logs zipped and sent to customer service, the feedback with the
-  // machine's facts and the program's version given.
-  static void UploadTodaysLogs(const MachineFacts& facts, const std::string& version);
+  // machine's facts and the program's version given, sent through the request services given.
+  static void UploadTodaysLogs(const JobServices::Requests& requests, const MachineFacts& facts,
+                               const std::string& version);
   // Background tasks of the menus still running (tests wait for none).
   static int RunningTasks();
   HWND CustomerServiceWindow() const { return m_customerService; }

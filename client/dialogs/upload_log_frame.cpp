@@ -150,8 +150,9 @@ int CUploadLogFrameWnd::Execute() {
   if (m_kind == Kind::kReport) {
     ok = false;
     CString zipPath;
-    if (CLogCollectUtil::CollectLogs({m_date}, zipPath)) {
-      const bool uploaded = CLogCollectUtil::UploadLogZip(zipPath, m_feedback, m_contact, m_facts.Get(), m_config.Get().version);
+    if (CLogCollectUtil::CollectLogs({m_date}, zipPath, m_requests.AccountName())) {
+      const bool uploaded = CLogCollectUtil::UploadLogZip(m_requests, zipPath, m_feedback, m_contact, m_facts.Get(),
+                                                          m_config.Get().version);
       VEK_LOG(LOG_INFO, "Log UpLoad Ret:%ld!", static_cast<long>(::GetLastError()));
       if (uploaded) {
         ::DeleteFile(zipPath.GetString());

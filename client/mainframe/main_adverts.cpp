@@ -197,5 +197,5 @@ void MainAdverts::ReportClick(const CString& advertId, const std::string& versio
                enc(advertId).GetString(), enc(CTimeUtil::Now()).GetString(),
                enc(CString(version.c_str())).GetString(), enc(session_.Account().Account).GetString(),
                enc(CUserUtil::GetCurrentUserInfo().ResID).GetString());
-  LogCollector::UploadLogCollectorAsync(query);
+  LogCollector::UploadLogCollectorAsync(query, config_.Get().testVersion);
 }

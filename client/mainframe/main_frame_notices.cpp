@@ -37,15 +37,17 @@ struct NoticeContext {
 
 class NoticeTaskJob final : public ThreadRequest {
  public:
-  // The real-name address request is the window's feed, copied in.
-  NoticeTaskJob(std::shared_ptr<NoticeContext> context, HWND busy, std::function<int(CString&)> authUrl)
-      : context_(std::move(context)), busy_(busy), authUrl_(std::move(authUrl)) {}
+  // The real-name address request is the window's feed, copied in; the record's request goes
+  // through the window's request services (copied).
+  NoticeTaskJob(std::shared_ptr<NoticeContext> context, HWND busy, std::function<int(CString&)> authUrl,
+                const JobServices::Requests& requests)
+      : context_(std::move(context)), busy_(busy), authUrl_(std::move(authUrl)), requests_(requests) {}
   int Execute() override {
     int result = 0;
     if (ClientConfig::GetJsonConfigValue("edu_real_name_remind_text", context_->reminder) != 0) result = -1;
     if (!authUrl_ || authUrl_(context_->authUrl) != 0) result = -1;
     TipsRecords::UserRecord record;
-    if (TipsRecords::GetUserRecord(record, kRecordType, true, "0") != 0) result = -1;
+    if (TipsRecords::GetUserRecord(requests_, record, kRecordType, true, "0") != 0) result = -1;
     context_->acknowledgement = record.content;
     SetFinished(1);
     if (::IsWindow(busy_)) ::PostMessage(busy_, WM_CLOSE, static_cast<WPARAM>(result), 0);
@@ -57,6 +59,7 @@ class NoticeTaskJob final : public ThreadRequest {
   std::shared_ptr<NoticeContext> context_;
   HWND busy_;
   std::function<int(CString&)> authUrl_;
+  const JobServices::Requests requests_;
 };
 
 }  // namespace
@@ -92,7 +95,7 @@ bool CMainFrameWnd::ShowRealNameNotice() {
   auto alive = m_pm.AliveToken();
   const int result = m_openers.ShowLoadingFor(m_hWnd, [&](HWND busy) {
     started = true;
-    auto* job = new NoticeTaskJob(context, busy, m_feeds.policyAuthUrl);
+    auto* job = new NoticeTaskJob(context, busy, m_feeds.policyAuthUrl, m_services.requests);
     if (!VekGlobal::GetThreadPool().PostRequest(job) && !win::JobExecutor::Program().Run([job] { job->Execute(); })) {
       // The program ends: no notice.
       delete job;
@@ -107,6 +110,6 @@ bool CMainFrameWnd::ShowRealNameNotice() {
   m_openers.ShowInfo(m_hWnd, text.GetString(), "我知道了", 424, 300, 2, false, true);
   CString content;
   content.Format("{\"time\":%lld}", static_cast<long long>(std::time(nullptr)));
-  TipsRecords::SetUserRecord(content, kRecordType, true, "0");
+  TipsRecords::SetUserRecord(m_services.requests, content, kRecordType, true, "0");
   return true;
 }

@@ -51,9 +51,9 @@ CListLabelElementUI* ListElement(const CString& text) {
 
 CMeWndController::CMeWndController(CPaintManagerUI* paintManager, const JobServices* services,
                                    const WindowOpeners& openers, CControllerMgr& controllers,
-                                   SignedInSessionRecord& session)
+                                   SignedInSessionRecord& session, const ProgramConfigRecord* config)
     : m_services(services != nullptr ? *services : JobServices()), m_openers(openers), m_controllers(controllers),
-      m_session(session) {
+      m_session(session), m_config(config) {
   m_pPaintManager = paintManager;
   m_pageKind = kPageKind;
   SetPageId(kBaseName);
@@ -432,7 +432,8 @@ void RegisterMeController() {
   ControllerMakers::Register<CMeWndController>(
       "CMeWndController", [](const ControllerInputs& in) -> CWndController* {
         return in.controllers != nullptr && in.session != nullptr
-                   ? new CMeWndController(in.paintManager, in.services, in.openers, *in.controllers, *in.session)
+                   ? new CMeWndController(in.paintManager, in.services, in.openers, *in.controllers, *in.session,
+                                          in.config)
                    : nullptr;
       });
 }

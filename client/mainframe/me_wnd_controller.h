@@ -30,9 +30,10 @@ class CMeWndController : public CWndController, public ThreadRequest, public CIm
   // The main window's paint manager, the run's services the profile changes are sent with
   // (null: none, each slot unavailable), its window openers, the run's registry the page is
   // alive in and the run's signed-in session whose row the page shows and changes (both
-  // outliving the page and its jobs).
+  // outliving the page and its jobs), and the run's configuration whose object-store address the
+  // head picture is uploaded with (null: none, the upload fails).
   CMeWndController(DuiLib::CPaintManagerUI* paintManager, const JobServices* services, const WindowOpeners& openers,
-                   CControllerMgr& controllers, SignedInSessionRecord& session);
+                   CControllerMgr& controllers, SignedInSessionRecord& session, const ProgramConfigRecord* config);
   ~CMeWndController() override;
 
   // ---- the page (me_wnd_controller.cpp) ------------------------------------------------------
@@ -103,6 +104,7 @@ class CMeWndController : public CWndController, public ThreadRequest, public CIm
   JobServices m_services;
   CControllerMgr& m_controllers;
   SignedInSessionRecord& m_session;
+  const ProgramConfigRecord* m_config;
   void OnItemSelect(const CString& suffix, DuiLib::TNotifyUI& msg);
   void OnPeriodSelected(const CString& periodName);
   bool InitProfileControls();

@@ -63,7 +63,7 @@ int CUserUtil::ActivateUser(const JobServices::Requests& requests, const CString
   VekGlobal::GetAllConfig(config, run, route);
   const ActivationSteps steps = CurrentSteps();
   if (steps.reloadAdverts) steps.reloadAdverts();
-  TipsRecords::SetRecentResource(itemId);
+  TipsRecords::SetRecentResource(requests, itemId);
   CResourceUtil::LoadResourceLists(requests, run.mistakesToCorrect, route, study);
   if (steps.itemActivated) steps.itemActivated();
   return 0;

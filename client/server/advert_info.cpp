@@ -6,10 +6,8 @@
 
 #include "client/core/request_param.h"
 #include "client/core/string_util.h"
-#include "client/core/vek_global.h"
 #include "client/db/user_tables.h"
 #include "client/db/user_util.h"
-#include "client/server/signed_request.h"
 
 bool ParseAdvertisementList(const CString& body, std::vector<std::shared_ptr<AdRow>>& rows) {
   cJSON* json = cJSON_Parse(body.GetString());
@@ -45,22 +43,23 @@ CString AdvertToday() {
   return text;
 }
 
-CAdvertInfo::CAdvertInfo() { Reload(); }
+CAdvertInfo::CAdvertInfo(const RecommendSources& sources) : sources_(sources) { Reload(); }
 
-int CAdvertInfo::FetchRecommendConfig(std::vector<RecommendAdRow>& out) {
+int CAdvertInfo::FetchRecommendConfig(const JobServices::Requests& requests, const std::string& deviceId,
+                                      const std::string& version, std::vector<RecommendAdRow>& out) {
   out.clear();
   const ResourceRow current = CUserUtil::GetCurrentUserInfo();
   std::vector<CString> params;
   params.push_back(CString("sn\x01") + "test");
   params.push_back(CString("username\x01") + current.Account);
-  params.push_back(CString("m_code\x01") + VekGlobal::ProductId().c_str());
+  params.push_back(CString("m_code\x01") + deviceId.c_str());
   params.push_back(CString("r_code\x01"));
   params.push_back(CString("resource_id\x01") + current.ResID);
   params.push_back(CString("serial_id\x01") + "1");
-  params.push_back(CString("c_version\x01") + VekGlobal::Version().c_str());
+  params.push_back(CString("c_version\x01") + version.c_str());
   CString body, message;
   int code = -1;
-  if (!SignedRequest::SendRequest("m/recommend-v2/config", params, body, code, message)) return -8888;
+  if (!requests.Send("m/recommend-v2/config", params, body, code, message)) return -8888;
   if (code != 0) return code;
   return ParseRecommendConfig(body, out) ? 0 : -8888;
 }
@@ -107,7 +106,9 @@ std::vector<RecommendAdRow> CAdvertInfo::SelectByType(const std::vector<Recommen
 
 void CAdvertInfo::Reload() {
   std::vector<RecommendAdRow> all;
-  FetchRecommendConfig(all);
+  const std::string deviceId = sources_.facts != nullptr ? sources_.facts->Get().deviceId : std::string();
+  const std::string version = sources_.config != nullptr ? sources_.config->Get().version : std::string();
+  FetchRecommendConfig(sources_.requests, deviceId, version, all);
   std::vector<RecommendAdRow> jump = SelectByType(all, "1");
   std::vector<RecommendAdRow> icon = SelectByType(all, "2");
   std::vector<RecommendAdRow> text = SelectByType(all, "3");

@@ -12,6 +12,9 @@
 
 #include "platform/mfc/cstring.h"
 #include "platform/base/mutex.h"
+#include "client/core/job_services.h"
+#include "client/core/machine_facts.h"
+#include "client/core/program_config.h"
 #include "client/core/vek_global.h"
 
 struct cJSON;
@@ -41,15 +44,26 @@ struct RecommendAdRow {
   CString id, type, status, img, text, url, link, rate;
 };
 
+// What the recommended adverts' request is made with: the request services it is sent through,
+// the run's configuration (its version, "c_version") and the machine's facts (the device id,
+// "m_code"). Not filled: the request fails, the version and the device id are empty.
+struct RecommendSources {
+  JobServices::Requests requests;
+  const ProgramConfigRecord* config = nullptr;
+  const MachineFactsRecord* facts = nullptr;
+};
+
 class CAdvertInfo {
  public:
-  // Creates the four empty lists and reloads them.
-  CAdvertInfo();
+  // Creates the four empty lists and reloads them from the sources (copied; the records they
+  // point at outlive the adverts).
+  explicit CAdvertInfo(const RecommendSources& sources);
   // Fetches the configuration and rebuilds the lists; positions back to 0, counts to the sizes.
   void Reload();
-  // "m/recommend-v2/config": the reply code, or -8888 when the request failed or the body has no
-  // "config" array.
-  static int FetchRecommendConfig(std::vector<RecommendAdRow>& out);
+  // "m/recommend-v2/config" with the device id and the version given: the reply code, or -8888
+  // when the request failed or the body has no "config" array.
+  static int FetchRecommendConfig(const JobServices::Requests& requests, const std::string& deviceId,
+                                  const std::string& version, std::vector<RecommendAdRow>& out);
   // The entries of a configuration body's "config" array (string members only, UTF-8 converted to
   // the client's code page); false when the body has no such array.
   static bool ParseRecommendConfig(const CString& body, std::vector<RecommendAdRow>& out);
@@ -65,6 +79,7 @@ class CAdvertInfo {
   std::atomic<int> JumpAdCount{0}, IconAdCount{0}, TextAdCount{0}, LogoAdCount{0};
 
  private:
+  const RecommendSources sources_;
   mutable vek::Mutex lock_;
   std::vector<RecommendAdRow> jump_ GUARDED_BY(lock_), icon_ GUARDED_BY(lock_), text_ GUARDED_BY(lock_),
       logo_ GUARDED_BY(lock_);

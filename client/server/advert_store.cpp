@@ -31,9 +31,14 @@ void AdvertStore::ClearLists() {
   lists_.clear();
 }
 
+void AdvertStore::UseSources(const RecommendSources& sources) {
+  vek::MutexLock lock(infoLock_);
+  sources_ = sources;
+}
+
 CAdvertInfo* AdvertStore::Recommended() {
   vek::MutexLock lock(infoLock_);
-  if (info_ == nullptr) info_ = std::make_unique<CAdvertInfo>();
+  if (info_ == nullptr) info_ = std::make_unique<CAdvertInfo>(sources_);
   return info_.get();
 }
 

@@ -32,6 +32,9 @@ class AdvertStore {
   void ClearLists();
 
   // ---- the recommended adverts ----------------------------------------------------------------
+  // What they are made with (the run's request services, configuration and machine's facts; the
+  // start-up sets them before any use). Not set: they are made with none, and so stay empty.
+  void UseSources(const RecommendSources& sources);
   // Made (and loaded from the service) on first use; Release deletes them, and the next use makes
   // new ones.
   CAdvertInfo* Recommended();
@@ -46,5 +49,6 @@ class AdvertStore {
   mutable vek::Mutex listsLock_;
   AdvertisementLists lists_ GUARDED_BY(listsLock_);
   mutable vek::Mutex infoLock_;
+  RecommendSources sources_ GUARDED_BY(infoLock_);
   std::unique_ptr<CAdvertInfo> info_ GUARDED_BY(infoLock_);
 };

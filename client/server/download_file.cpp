@@ -6,7 +6,6 @@
 #include "client/core/log.h"
 #include "client/core/md5.h"
 #include "client/core/string_util.h"
-#include "client/core/vek_global.h"
 #include "client/server/curl_ex.h"
 #include "client/server/net_check.h"
 #include "client/server/srv_interface.h"
@@ -88,7 +87,7 @@ bool CDownLoadFile::EnsureLocalCopy(const CString& url, CString localPath) {
   return DownloadFile(url, localPath, "", 0, false);
 }
 
-bool CDownLoadFile::UploadFile(const CString& localFile, CString& response) {
+bool CDownLoadFile::UploadFile(const CString& localFile, CString& response, const CString& ossName) {
   if (CSrvInterface::PostToServerFlag() != "1") return false;
   if (localFile.IsEmpty()) {
     VEK_LOG(LOG_WARNING, "Upload.FileName is Null");
@@ -102,7 +101,7 @@ bool CDownLoadFile::UploadFile(const CString& localFile, CString& response) {
   VEK_LOG(LOG_DEBUG, "Upload.FileName = %s, NewFileName = %s",
           CStringUtil::AnsiToUtf8String(localFile).GetString(), CStringUtil::AnsiToUtf8String(newName).GetString());
 
-  return PostByPolicy(VekGlobal::OSSName(), localFile, newName, response, nullptr);
+  return PostByPolicy(ossName, localFile, newName, response, nullptr);
 }
 
 bool CDownLoadFile::PostByPolicy(const CString& configUrl, const CString& localFile, const CString& objectName,

@@ -23,10 +23,11 @@ class CDownLoadFile {
   // upper-case MD5 of the URL instead when the title is empty, "." or "..", or holds "?", "\"
   // or "/".
   static CString GetLocalPath(const CString& url);
-  // Posts the file to the object store with the policy of VekGlobal::OSSName(); the response is
-  // the store's callback reply. False when the policy is incomplete or names a host outside the
-  // object-store domain (nothing is posted then).
-  static bool UploadFile(const CString& localFile, CString& response);
+  // Posts the file to the object store with the policy of the object store's configuration
+  // address given (the run's ProgramConfig::ossName); the response is the store's callback reply.
+  // False when the policy is incomplete or names a host outside the object-store domain (nothing
+  // is posted then).
+  static bool UploadFile(const CString& localFile, CString& response, const CString& ossName);
   // The common road of every object-store upload: the policy fetched from configUrl, checked
   // (complete, trusted host) and the file posted under policy dir + objectName. False when
   // requests are switched off, the policy cannot be fetched or is refused, or the store does

@@ -16,10 +16,8 @@
 #include "client/core/file_util.h"
 #include "client/core/log.h"
 #include "client/core/time_util.h"
-#include "client/core/vek_global.h"
 #include "client/db/user_util.h"
 #include "client/server/curl_ex.h"
-#include "client/server/signed_request.h"
 #include "client/server/srv_interface.h"
 #include "client/server/upload_policy.h"
 #include "platform/http/http_client.h"
@@ -135,12 +133,12 @@ CString FileNameOf(const CString& path) {
 
 }  // namespace
 
-bool CLogCollectUtil::CollectLogs(const std::vector<CString>& days, CString& zipPath) {
+bool CLogCollectUtil::CollectLogs(const std::vector<CString>& days, CString& zipPath, const std::string& account) {
   CString app = AppPaths::GetAppDirectory();
   CString logFolder = app + "\\Log\\";
   CString updateLogFolder = app + "\\Temp\\update\\log\\";
   CString stem;
-  stem.Format("%s\\log_%s_%s", app, FileNamePart(VekGlobal::Account().c_str()), StampText());
+  stem.Format("%s\\log_%s_%s", app, FileNamePart(account.c_str()), StampText());
   if (!CreateUniqueZipFile(stem, zipPath)) {
     VEK_LOG(LOG_ERROR, "log collection cannot create a zip named %s", stem.GetString());
     zipPath = "";
@@ -178,8 +176,9 @@ bool CLogCollectUtil::CollectLogs(const std::vector<CString>& days, CString& zip
   return outcome;
 }
 
-bool CLogCollectUtil::UploadLogZip(const CString& zipPath, const CString& feedback, const CString& contact,
-                                   const MachineFacts& facts, const std::string& version) {
+bool CLogCollectUtil::UploadLogZip(const JobServices::Requests& requests, const CString& zipPath,
+                                   const CString& feedback, const CString& contact, const MachineFacts& facts,
+                                   const std::string& version) {
   try {
     CString configUrl = CSrvInterface::GetOSSName("?dir=dump");
     if (!win::IsRegularFile(SystemPath(zipPath))) throw std::runtime_error("Zip File Not Exist");
@@ -207,7 +206,7 @@ bool CLogCollectUtil::UploadLogZip(const CString& zipPath, const CString& feedba
     if (!PostLogForm(fields, zipPath, host, feedback, contact, content)) {
       throw std::runtime_error("UpLoad File Failed");
     }
-    return SubmitFeedback(content, facts, version);
+    return SubmitFeedback(requests, content, facts, version);
   } catch (const std::exception& e) {
     VEK_LOG(LOG_ERROR, "%s", e.what());
     return false;
@@ -270,12 +269,13 @@ bool CLogCollectUtil::PostLogForm(const std::vector<CurlFormField>& fields, cons
   return true;
 }
 
-bool CLogCollectUtil::SubmitFeedback(const CString& content, const MachineFacts& facts, const std::string& version) {
+bool CLogCollectUtil::SubmitFeedback(const JobServices::Requests& requests, const CString& content,
+                                     const MachineFacts& facts, const std::string& version) {
   std::vector<CString> params;
   params.push_back(CString("sn\x01") + "test");
-  params.push_back(CString("token\x01") + VekGlobal::Token().c_str());
+  params.push_back(CString("token\x01") + requests.Token().c_str());
   params.push_back(CString("client_version\x01") + version.c_str());
-  params.push_back(CString("r_code\x01") + VekGlobal::Account().c_str());
+  params.push_back(CString("r_code\x01") + requests.AccountName().c_str());
   params.push_back(CString("system_type\x01") + "9");
   params.push_back(CString("m_code\x01") + facts.deviceId.c_str());
   params.push_back(CString("feedback_content\x01") + content);
@@ -283,7 +283,7 @@ bool CLogCollectUtil::SubmitFeedback(const CString& content, const MachineFacts&
   params.push_back(CString("m_name\x01") + CUserUtil::GetCurrentUserInfo().Name);
   CString body, msg;
   int code = -1;
-  return SignedRequest::SendRequest("m/feedback/submit", params, body, code, msg) && code == 0;
+  return requests.Send("m/feedback/submit", params, body, code, msg) && code == 0;
 }
 
 CString CLogCollectUtil::GetFileName(const CString& path) {

@@ -13,7 +13,6 @@
 #include "client/core/log.h"
 #include "client/core/string_util.h"
 #include "client/core/time_util.h"
-#include "client/core/vek_global.h"
 #include "client/db/user_util.h"
 #include "client/server/curl_ex.h"
 #include "client/server/net_check.h"
@@ -66,12 +65,16 @@ CString CpuType() {
 
 }  // namespace
 
-void LogCollector::InstallLogCollector(const MachineFactsRecord& facts) {
-  EventReports::SetTrackEventHandler([&facts](const CString& type, const CString& error, const CString& setId,
-                                              const CString& linkType, const CString&) {
+void LogCollector::InstallLogCollector(const MachineFactsRecord& facts, const ProgramConfigRecord& config,
+                                       const SignedInSessionRecord& session) {
+  EventReports::SetTrackEventHandler([&facts, &config, &session](const CString& type, const CString& error,
+                                                                 const CString& setId, const CString& linkType,
+                                                                 const CString&) {
     ReportRecord record{error, type, setId, linkType};
     RunReport("TrackEvent", type,
-              [record, machine = facts.Get()] { LogCollector::CollectUploadLog(record, machine); });
+              [record, machine = facts.Get(), program = config.Get(), account = session.AccountName()] {
+                LogCollector::CollectUploadLog(record, machine, program, account);
+              });
   });
 }
 
@@ -95,21 +98,21 @@ CString LogCollector::GetLogCollectorHost(bool test) {
   return host;
 }
 
-CString LogCollector::GetLogCollectorUrl() { return LogCollector::GetLogCollectorHost(VekGlobal::testVersion.load()) + kCollectorPath; }
+CString LogCollector::GetLogCollectorUrl(bool test) { return LogCollector::GetLogCollectorHost(test) + kCollectorPath; }
 
-bool LogCollector::CollectUploadLog(const ReportRecord& record, const MachineFacts& facts) {
+bool LogCollector::CollectUploadLog(const ReportRecord& record, const MachineFacts& facts, const ProgramConfig& config,
+                                    const std::string& account) {
   if (!CNetCheck::IsNetworkAvailable()) return false;
-  CString link = LogCollector::GetLogCollectorUrl();
+  CString link = LogCollector::GetLogCollectorUrl(config.testVersion);
   ResourceRow entry = CUserUtil::GetCurrentUserInfo();
   CString query;
   query.Format(
       "area=%s&resourceid=%s&error_info=%s&type=%s&version=%s&system=%s&account_id=%s&date_time=%s&set_id=%s"
       "&location=4&productid=%s&download_link_type=%s&cpu_type=%s&cpu_desc=%s&system_bits=%d&phy_mem=%.2lf",
       Encode(entry.EngineArea), Encode(entry.ResID), Encode(record.errorInfo), Encode(record.type),
-      Encode(VekGlobal::Version().c_str()), Encode(facts.osDescription.c_str()),
-      Encode(VekGlobal::Account().c_str()), Encode(CTimeUtil::Now()), Encode(record.setId),
-      Encode(facts.deviceId.c_str()), Encode(record.linkType), Encode(CpuType()),
-      Encode(MachineInfo::GetCpuBrand()), facts.osBits, facts.physicalMemoryGiB);
+      Encode(config.version.c_str()), Encode(facts.osDescription.c_str()), Encode(account.c_str()),
+      Encode(CTimeUtil::Now()), Encode(record.setId), Encode(facts.deviceId.c_str()), Encode(record.linkType),
+      Encode(CpuType()), Encode(MachineInfo::GetCpuBrand()), facts.osBits, facts.physicalMemoryGiB);
   CString reply;
   CCurlEx().Post_curl(link, query, reply);
   VEK_LOG(LOG_INFO, "UploadLogCollector, link:%s, param:%s, resp:%s", link.GetString(), query.GetString(),
@@ -117,12 +120,12 @@ bool LogCollector::CollectUploadLog(const ReportRecord& record, const MachineFac
   return true;
 }
 
-void LogCollector::UploadLogCollectorAsync(const CString& query) {
-  RunReport("UploadLogCollectorAsync", query, [query] { LogCollector::UploadLogCollector(query); });
+void LogCollector::UploadLogCollectorAsync(const CString& query, bool test) {
+  RunReport("UploadLogCollectorAsync", query, [query, test] { LogCollector::UploadLogCollector(query, test); });
 }
 
-void LogCollector::UploadLogCollector(const CString& query) {
-  CString link = LogCollector::GetLogCollectorUrl();
+void LogCollector::UploadLogCollector(const CString& query, bool test) {
+  CString link = LogCollector::GetLogCollectorUrl(test);
   CString reply;
   bool ok = CCurlEx().Post_curl(link, query, reply);
   VEK_LOG(LOG_INFO, "UploadLogCollector, link:%s, param:%s, resp:%s, success=%s", link.GetString(),

@@ -2,7 +2,6 @@
 // recent resource and the per-resource user records.
 #include "client/core/app_paths.h"
 #include "client/core/local_files.h"
-#include "client/server/signed_request.h"
 #include "client/server/tips_records.h"
 
 #include <cjson/cJSON.h>
@@ -16,7 +15,6 @@
 #include "client/core/request_param.h"
 #include "client/core/service_hosts.h"
 #include "client/core/string_util.h"
-#include "client/core/vek_global.h"
 #include "client/server/download_file.h"
 #include "client/server/srv_interface.h"
 #include "platform/base/mutex.h"
@@ -54,13 +52,13 @@ CString RecordSystem(bool recordSystem) { return recordSystem ? "4" : "0"; }
 
 }  // namespace
 
-int TipsRecords::GetTipsFromServer(const CString& language) {
+int TipsRecords::GetTipsFromServer(const JobServices::Requests& requests, const CString& language) {
   std::vector<CString> params;
   AddRequestParam(params, "sn", "test");
   AddRequestParam(params, "language", language);
   CString body, msg;
   int code = -1;
-  if (!SignedRequest::SendRequest("system/tips-config", params, body, code, msg) || code != 0) return 0;
+  if (!requests.Send("system/tips-config", params, body, code, msg) || code != 0) return 0;
   JsonPtr root = Parse(body.GetString());
   if (!root) {
     VEK_LOG(LOG_WARNING, "GetTipsFromServer: the reply does not parse");
@@ -93,14 +91,14 @@ CString TipsRecords::GetTipText(const CString& route, int code) {
   return CStringUtil::Utf8ToAnsiString(utf8.GetString());
 }
 
-bool TipsRecords::GetAnnouncement() {
+bool TipsRecords::GetAnnouncement(const JobServices::Requests& requests) {
   std::vector<CString> params;
   AddRequestParam(params, "sn", "test");
-  AddRequestParam(params, "token", CString(VekGlobal::Token()));
+  AddRequestParam(params, "token", CString(requests.Token()));
   CString body, msg;
   int code = -1;
   // No reply, a refusal or an unreadable reply found no announcement; the texts stay as they were.
-  if (!SignedRequest::SendRequest("announcement/list", params, body, code, msg)) {
+  if (!requests.Send("announcement/list", params, body, code, msg)) {
     VEK_LOG(LOG_WARNING, "GetAnnouncement: the request failed");
     return false;
   }
@@ -122,13 +120,13 @@ void TipsRecords::SetAnnouncementFileHosts(const CString& testStorageHost, const
   g_cdnHost = cdnHost;
 }
 
-bool TipsRecords::GetUrgentAnnouncement() {
+bool TipsRecords::GetUrgentAnnouncement(bool testVersion) {
   CString url;
   {
     vek::MutexLock lock(g_lock);
-    url = VekGlobal::testVersion.load() ? g_testStorageHost : g_cdnHost;
+    url = testVersion ? g_testStorageHost : g_cdnHost;
   }
-  if (!VekGlobal::testVersion.load()) url = CSrvInterface::ConfiguredHost("cdnname", url);
+  if (!testVersion) url = CSrvInterface::ConfiguredHost("cdnname", url);
   if (!url.IsEmpty() && url[url.GetLength() - 1] == '/') url = url.Left(url.GetLength() - 1);
   url += "/system/announcement.txt";
   {
@@ -167,18 +165,18 @@ void TipsRecords::SetAnnouncementTexts(bool urgent, const CString& title, const 
   texts.detail = detail;
 }
 
-bool TipsRecords::SetRecentResource(const CString& accountId) {
+bool TipsRecords::SetRecentResource(const JobServices::Requests& requests, const CString& accountId) {
   std::vector<CString> params;
   AddRequestParam(params, "sn", "test");
-  AddRequestParam(params, "token", CString(VekGlobal::Token()));
+  AddRequestParam(params, "token", CString(requests.Token()));
   AddRequestParam(params, "account_id", accountId);
   CString body, msg;
   int code = -1;
-  return SignedRequest::SendRequest("user/set-recent-resource", params, body, code, msg) && code == 0;
+  return requests.Send("user/set-recent-resource", params, body, code, msg) && code == 0;
 }
 
-int TipsRecords::GetUserRecord(UserRecord& record, const CString& type, bool recordSystem,
-                               const CString& resourceId) {
+int TipsRecords::GetUserRecord(const JobServices::Requests& requests, UserRecord& record, const CString& type,
+                               bool recordSystem, const CString& resourceId) {
   // The type travels as a JSON array holding the one string.
   JsonPtr types(cJSON_CreateArray(), &cJSON_Delete);
   cJSON_AddItemToArray(types.get(), cJSON_CreateString(CStringUtil::AnsiToUtf8String(type).GetString()));
@@ -188,13 +186,13 @@ int TipsRecords::GetUserRecord(UserRecord& record, const CString& type, bool rec
 
   std::vector<CString> params;
   AddRequestParam(params, "resource_id", resourceId);
-  AddRequestParam(params, "token", CString(VekGlobal::Token()));
+  AddRequestParam(params, "token", CString(requests.Token()));
   params.push_back("type\x01" + typesJson + "\x01" "32");
   AddRequestParam(params, "record_system", RecordSystem(recordSystem));
   AddRequestParam(params, "sn", "test");
   CString body, msg;
   int code = -1;
-  if (!SignedRequest::SendRequest("user/get-record", params, body, code, msg) || code != 0) return code;
+  if (!requests.Send("user/get-record", params, body, code, msg) || code != 0) return code;
 
   JsonPtr root = Parse(body.GetString());
   const cJSON* records = root ? cJSON_GetObjectItemCaseSensitive(root.get(), "record") : nullptr;
@@ -208,16 +206,16 @@ int TipsRecords::GetUserRecord(UserRecord& record, const CString& type, bool rec
   return code;
 }
 
-int TipsRecords::SetUserRecord(const CString& content, const CString& type, bool recordSystem,
-                               const CString& resourceId) {
+int TipsRecords::SetUserRecord(const JobServices::Requests& requests, const CString& content, const CString& type,
+                               bool recordSystem, const CString& resourceId) {
   std::vector<CString> params;
   AddRequestParam(params, "resource_id", resourceId);
-  AddRequestParam(params, "token", CString(VekGlobal::Token()));
+  AddRequestParam(params, "token", CString(requests.Token()));
   AddRequestParam(params, "type", type);
   AddRequestParam(params, "record_system", RecordSystem(recordSystem));
   AddRequestParam(params, "content", content);
   CString body, msg;
   int code = -1;
-  SignedRequest::SendRequest("user/set-record", params, body, code, msg);
+  requests.Send("user/set-record", params, body, code, msg);
   return code;
 }

@@ -94,8 +94,8 @@ bool VekGlobal::CheckAutoLoginToken(const JobServices::Requests& requests) {
   return code != 20004 && code != 10000;
 }
 
-bool VekGlobal::CheckUrgentAnnouncement() {
+bool VekGlobal::CheckUrgentAnnouncement(const JobServices::Requests& requests, bool testVersion) {
   if (DataFolder::GetTestIniValue("test", "skip_announcement") == "1") return false;
-  if (TipsRecords::GetUrgentAnnouncement()) return true;
-  return TipsRecords::GetAnnouncement();
+  if (TipsRecords::GetUrgentAnnouncement(testVersion)) return true;
+  return TipsRecords::GetAnnouncement(requests);
 }

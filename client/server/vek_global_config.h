@@ -21,8 +21,9 @@ bool IsTestVersion();
 // ("m/resource/list", sent through the request services, answers neither 20004 nor 10000). False
 // for an empty token or a failed request.
 bool CheckAutoLoginToken(const JobServices::Requests& requests);
-// Unless test.ini [test] skip_announcement is "1": the urgent announcement file, else the
-// service's announcement list. True when either found an announcement.
-bool CheckUrgentAnnouncement();
+// Unless test.ini [test] skip_announcement is "1": the urgent announcement file (from the host of
+// the test switch given), else the service's announcement list (through the request services).
+// True when either found an announcement.
+bool CheckUrgentAnnouncement(const JobServices::Requests& requests, bool testVersion);
 
 }  // namespace VekGlobal

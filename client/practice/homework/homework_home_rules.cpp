@@ -239,9 +239,9 @@ bool CHomeworkHomePageFrame::ConfirmLateSubmission() {
   // The record lives with the service: the box shows once per homework and student, on any
   // computer.
   TipsRecords::UserRecord record;
-  TipsRecords::GetUserRecord(record, "0", false, m_homeworkId);
+  TipsRecords::GetUserRecord(m_services.requests, record, "0", false, m_homeworkId);
   if (!record.content.IsEmpty()) return true;
-  TipsRecords::SetUserRecord("1", "0", false, m_homeworkId);
+  TipsRecords::SetUserRecord(m_services.requests, "1", "0", false, m_homeworkId);
   return m_openers.ShowConfirm(m_hWnd, kLateOnce, "确定", "取消", 0, 1, 0) == 1;
 }
 

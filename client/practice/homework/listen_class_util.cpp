@@ -35,25 +35,26 @@ std::uint64_t g_storesPosted GUARDED_BY(g_storeLock) = 0;
 std::map<CString, std::uint64_t> g_lastSent GUARDED_BY(g_storeLock);
 
 // Stores the content later, on the pool; a failed store is not retried.
-void StoreLater(const char* what, CString content, CString key) {
+void StoreLater(const JobServices::Requests& requests, const char* what, CString content, CString key) {
   std::uint64_t number = 0;
   {
     vek::MutexLock lock(g_storeLock);
     number = ++g_storesPosted;
   }
-  homework_jobs::PostTask(what, [content = std::move(content), key = std::move(key), resource = ResourceId(), number] {
+  homework_jobs::PostTask(what, [requests, content = std::move(content), key = std::move(key), resource = ResourceId(),
+                                 number] {
     vek::MutexLock lock(g_storeLock);
     std::uint64_t& sent = g_lastSent[resource + "\n" + key];
     if (sent > number) return;
     sent = number;
-    const int code = TipsRecords::SetUserRecord(content, key, true, resource);
+    const int code = TipsRecords::SetUserRecord(requests, content, key, true, resource);
     if (code != 0) VEK_LOG(LOG_WARNING, "user record %s not stored (%d)", key.GetString(), code);
   });
 }
 
-CString Fetch(const CString& key) {
+CString Fetch(const JobServices::Requests& requests, const CString& key) {
   TipsRecords::UserRecord record;
-  TipsRecords::GetUserRecord(record, key, true, ResourceId());
+  TipsRecords::GetUserRecord(requests, record, key, true, ResourceId());
   return record.content;
 }
 
@@ -64,30 +65,33 @@ ListenClassState& GetListenClassState() {
   return *state;
 }
 
-void ListenClassUtil::SetLastUsedClass(const CString& pptId) {
+void ListenClassUtil::SetLastUsedClass(const JobServices::Requests& requests, const CString& pptId) {
   GetListenClassState().lastUsedClass = pptId;
-  StoreLater("store the last used lesson", pptId, kLastUsedKey);
+  StoreLater(requests, "store the last used lesson", pptId, kLastUsedKey);
 }
 
-CString ListenClassUtil::GetLastUsedClass(bool reload) {
+CString ListenClassUtil::GetLastUsedClass() { return GetListenClassState().lastUsedClass; }
+
+CString ListenClassUtil::ReloadLastUsedClass(const JobServices::Requests& requests) {
   ListenClassState& state = GetListenClassState();
-  if (reload) state.lastUsedClass = Fetch(kLastUsedKey);
+  state.lastUsedClass = Fetch(requests, kLastUsedKey);
   return state.lastUsedClass;
 }
 
-void ListenClassUtil::SaveLastPage(const CString& pptId, const CString& pageId) {
+void ListenClassUtil::SaveLastPage(const JobServices::Requests& requests, const CString& pptId,
+                                   const CString& pageId) {
   GetListenClassState().lastPage = pageId;
-  StoreLater("store the lesson's last page", pageId, LastPageKey(pptId));
+  StoreLater(requests, "store the lesson's last page", pageId, LastPageKey(pptId));
 }
 
-CString ListenClassUtil::LoadLastPage(const CString& pptId) {
+CString ListenClassUtil::LoadLastPage(const JobServices::Requests& requests, const CString& pptId) {
   ListenClassState& state = GetListenClassState();
-  state.lastPage = Fetch(LastPageKey(pptId));
+  state.lastPage = Fetch(requests, LastPageKey(pptId));
   return state.lastPage;
 }
 
-int ListenClassUtil::SaveProgress(const CString& pptId, const std::set<CString>& lessonPages,
-                                  const std::vector<CString>& shownPages) {
+int ListenClassUtil::SaveProgress(const JobServices::Requests& requests, const CString& pptId,
+                                  const std::set<CString>& lessonPages, const std::vector<CString>& shownPages) {
   ListenClassState& state = GetListenClassState();
   ClassProgress record;
   const auto found = state.progress.find(pptId);
@@ -107,18 +111,18 @@ int ListenClassUtil::SaveProgress(const CString& pptId, const std::set<CString>&
     if (record.complete > 100.00001) record.complete = 100;
   }
   state.progress[pptId] = std::move(record);
-  StoreLater("store the classroom progress", ListenClassRecord::Write(state.progress), kCompleteRateKey);
+  StoreLater(requests, "store the classroom progress", ListenClassRecord::Write(state.progress), kCompleteRateKey);
   return 1;
 }
 
-ClassProgressMap ListenClassUtil::GetCompleteRate(bool reload) {
+ClassProgressMap ListenClassUtil::GetCompleteRate() { return GetListenClassState().progress; }
+
+ClassProgressMap ListenClassUtil::ReloadCompleteRate(const JobServices::Requests& requests) {
   ListenClassState& state = GetListenClassState();
-  if (reload) {
-    TipsRecords::UserRecord record;
-    if (TipsRecords::GetUserRecord(record, kCompleteRateKey, true, ResourceId()) == 0 &&
-        !ListenClassRecord::Read(record.content, state.progress) && !record.content.IsEmpty()) {
-      VEK_LOG(LOG_WARNING, "the classroom progress record is not a JSON array; kept what is known");
-    }
+  TipsRecords::UserRecord record;
+  if (TipsRecords::GetUserRecord(requests, record, kCompleteRateKey, true, ResourceId()) == 0 &&
+      !ListenClassRecord::Read(record.content, state.progress) && !record.content.IsEmpty()) {
+    VEK_LOG(LOG_WARNING, "the classroom progress record is not a JSON array; kept what is known");
   }
   return state.progress;
 }

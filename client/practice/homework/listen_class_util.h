@@ -4,7 +4,8 @@
 // with its completion rate. All three are the service's user records (record system "4", under the
 // account's resource id) and one process-wide record in memory, ListenClassState. Fetches are made
 // on the calling (UI) thread; stores and the prefetch of the speaking tasks' resource ids run as
-// one-run jobs on the client's pool, on copies of what they send.
+// one-run jobs on the client's pool, on copies of what they send. The requests go through the
+// request services the caller hands.
 #include <set>
 #include <vector>
 
@@ -29,22 +30,26 @@ class ListenClassUtil {
   static constexpr const char* kCompleteRateKey = "Listen_Class_Complete_Rate";
 
   // Stores the lesson as the one used last (at once in memory, later on the service).
-  static void SetLastUsedClass(const CString& pptId);
-  // With reload the service's record replaces the one in memory (empty when the request gives
-  // none); the lesson used last.
-  static CString GetLastUsedClass(bool reload);
+  static void SetLastUsedClass(const JobServices::Requests& requests, const CString& pptId);
+  // The lesson used last, as in memory.
+  static CString GetLastUsedClass();
+  // The service's record replaces the one in memory (empty when the request gives none); the
+  // lesson used last.
+  static CString ReloadLastUsedClass(const JobServices::Requests& requests);
   // Stores the page where the lesson was left (at once in memory, later on the service).
-  static void SaveLastPage(const CString& pptId, const CString& pageId);
+  static void SaveLastPage(const JobServices::Requests& requests, const CString& pptId, const CString& pageId);
   // Fetches the page where the lesson was left into the state; that page ("" when none).
-  static CString LoadLastPage(const CString& pptId);
+  static CString LoadLastPage(const JobServices::Requests& requests, const CString& pptId);
   // Merges the pages shown into the lesson's progress: its pages no longer in the lesson drop
   // out, its rate is recomputed over the lesson's pages (exactly 100 above 100.00001; kept with
   // no pages), and the whole map is stored on the service. Returns 1.
-  static int SaveProgress(const CString& pptId, const std::set<CString>& lessonPages,
-                          const std::vector<CString>& shownPages);
-  // With reload the service's record is merged in (a failed, empty or unreadable one changes
-  // nothing); a copy of the whole map.
-  static ClassProgressMap GetCompleteRate(bool reload);
+  static int SaveProgress(const JobServices::Requests& requests, const CString& pptId,
+                          const std::set<CString>& lessonPages, const std::vector<CString>& shownPages);
+  // A copy of the whole map, as in memory.
+  static ClassProgressMap GetCompleteRate();
+  // The service's record merged in (a failed, empty or unreadable one changes nothing); a copy of
+  // the whole map.
+  static ClassProgressMap ReloadCompleteRate(const JobServices::Requests& requests);
   // True when the lesson's progress holds the page.
   static bool IsPageComplete(const CString& pptId, const CString& pageId);
   // Starts the job that asks the service for the resource ids of the lesson's speaking tasks

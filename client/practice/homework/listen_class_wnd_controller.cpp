@@ -112,8 +112,8 @@ void CListenClassWndController::FillClassList(CPaintManagerUI* pm, const CString
 
 void CListenClassWndController::FillClassTiles(std::vector<ResourceDetailRow*>& rows, CContainerUI* list) {
   std::vector<CControlUI*> tiles = BuildControlsFromLayout("SortListItem_ListenClass", static_cast<int>(rows.size()));
-  const CString lastUsed = ListenClassUtil::GetLastUsedClass(false);
-  const ClassProgressMap progress = ListenClassUtil::GetCompleteRate(false);
+  const CString lastUsed = ListenClassUtil::GetLastUsedClass();
+  const ClassProgressMap progress = ListenClassUtil::GetCompleteRate();
   const CString appDir = AppPaths::GetAppDirectory();
   CControlUI* lastTile = nullptr;
   for (std::size_t i = 0; i < rows.size(); ++i) {

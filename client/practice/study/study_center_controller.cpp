@@ -512,7 +512,7 @@ void CStudyCenterController::FillLessons(const CString& column) {
   if (list == nullptr) return;
   std::vector<ResourceDetailRow*> rows;
   CResourceDetailTable::getRows(CUserUtil::GetCurrentUserInfo().ResID, "108", column, rows);
-  const ClassProgressMap progress = ListenClassUtil::GetCompleteRate(false);
+  const ClassProgressMap progress = ListenClassUtil::GetCompleteRate();
   for (ResourceDetailRow* row : rows) {
     auto found = progress.find(row->PaperPubNo);
     if (found != progress.end()) row->CompleteRate = found->second.complete;

@@ -41,17 +41,24 @@ class AdvertTest : public NetFixture {
     row.Grade = "7";
     row.Year = "2025";
     CUserUtil::SetCurrentUserInfo(row);
-    VekGlobal::SetVersion("5.4.0");
+    config_.Update([](ProgramConfig& c) { c.version = "5.4.0"; });
+    facts_.Update([](MachineFacts& f) { f.deviceId = "P9"; });
+    adverts_.UseSources(Sources());
   }
   void TearDown() override {
     // Only what this test program started from its scratch folder, each by its id.
     testutil::EndOwnProcessesIn(dir_);
-    VekGlobal::SetVersion("");
     NetFixture::TearDown();
   }
   void ScriptConfig(const std::string& entries) {
     service_->Script("m/recommend-v2/config", {ServiceReply::Ok("{\"config\":[" + entries + "]}")});
   }
+  // The recommended adverts' request services, configuration and machine's facts, as the
+  // start-up hands the run's.
+  RecommendSources Sources() { return {requests_, &config_, &facts_}; }
+
+  ProgramConfigRecord config_;
+  MachineFactsRecord facts_;
   AdvertStore adverts_;  // the run's adverts of this test
 };
 
@@ -83,7 +90,7 @@ TEST_F(AdvertTest, ReloadSplitsByTypeAndDropsJumpAdvertsShownToday) {
       "{\"id\":\"i1\",\"type\":\"2\",\"img\":\"http://img\"},{\"id\":\"t1\",\"type\":\"3\",\"text\":\"hello\"},"
       "{\"id\":\"l1\",\"type\":\"4\"},{\"id\":\"x\",\"type\":\"12\"}");
   CAdvertSettingTable::SetShown("j1", "1", true, AdvertToday());
-  CAdvertInfo info;
+  CAdvertInfo info(Sources());
   ASSERT_EQ(info.JumpAd().size(), 1u);
   EXPECT_EQ(info.JumpAd()[0].id, "j2");
   EXPECT_EQ(info.JumpAdCount.load(), 1);
@@ -91,7 +98,12 @@ TEST_F(AdvertTest, ReloadSplitsByTypeAndDropsJumpAdvertsShownToday) {
   EXPECT_EQ(info.TextAd()[0].text, "hello");
   EXPECT_EQ(info.LogoAdCount.load(), 1);
   const fake::ServiceCall call = service_->Calls("m/recommend-v2/config").back();
+  std::vector<std::string> names = call.ParamNames();
+  names.resize(7);
+  EXPECT_EQ(names, (std::vector<std::string>{"sn", "username", "m_code", "r_code", "resource_id", "serial_id",
+                                             "c_version"}));
   EXPECT_EQ(call.Param("username"), "S1");
+  EXPECT_EQ(call.Param("m_code"), "P9") << "the machine's device id";
   EXPECT_EQ(call.Param("resource_id"), "R7");
   EXPECT_EQ(call.Param("c_version"), "5.4.0");
 
@@ -103,8 +115,25 @@ TEST_F(AdvertTest, ReloadSplitsByTypeAndDropsJumpAdvertsShownToday) {
 
   service_->Script("m/recommend-v2/config", {ServiceReply::Ok("{}")});
   std::vector<RecommendAdRow> rows(1);
-  EXPECT_EQ(CAdvertInfo::FetchRecommendConfig(rows), -8888);
+  EXPECT_EQ(CAdvertInfo::FetchRecommendConfig(requests_, "P9", "5.4.0", rows), -8888);
   EXPECT_TRUE(rows.empty());
+}
+
+// A store not given its sources (a part made without the start-up) makes adverts that stay
+// empty: nothing is sent, nothing is shown.
+TEST_F(AdvertTest, AStoreWithoutSourcesSendsNothing) {
+  ScriptConfig("{\"id\":\"i1\",\"type\":\"2\",\"img\":\"http://img\"}");
+  AdvertStore bare;
+  CAdvertInfo* info = bare.Recommended();
+  ASSERT_NE(info, nullptr);
+  EXPECT_TRUE(info->IconAd().empty());
+  EXPECT_EQ(info->IconAdCount.load(), 0);
+  EXPECT_EQ(service_->CallCount("m/recommend-v2/config"), 0);
+  // Given them, the next adverts made are loaded.
+  bare.ReleaseRecommended();
+  bare.UseSources(Sources());
+  EXPECT_EQ(bare.Recommended()->IconAd().size(), 1u);
+  EXPECT_EQ(service_->CallCount("m/recommend-v2/config"), 1);
 }
 
 TEST_F(AdvertTest, RecordHasTwentyOneFieldsAndKeepsThemInPlace) {

@@ -75,7 +75,7 @@ class DumpUploadTest : public NetFixture {
       return fake::Reply::Json(200, config_);
     });
     service_->Script("m/feedback/submit", {fake::ServiceReply::Ok("{}")});
-    VekGlobal::SetToken("tok-d");
+    session_.SetToken("tok-d");  // the request services' session the job is handed
   }
   void TearDown() override {
     tls_.reset();
@@ -93,7 +93,7 @@ class DumpUploadTest : public NetFixture {
 };
 
 TEST_F(DumpUploadTest, NoDumpsLogsOnlyCompletion) {
-  UploadDumpThread job(facts_, "5.2.0", ossName_);
+  UploadDumpThread job(facts_, "5.2.0", ossName_, requests_);
   EXPECT_EQ(job.Execute(), 0);
   EXPECT_EQ(Count(Log(), "UploadDumpThread completed"), 1);
   EXPECT_EQ(Count(Log(), "ERROR"), 0) << Log();
@@ -106,7 +106,7 @@ TEST_F(DumpUploadTest, UploadedDumpsMoveToBackUpAClashIsDeletedCapitalsStay) {
   WriteExact(Crash() + "/2_5.2.0_200.dmp", "MDMP two");
   WriteExact(Crash() + "/3_5.2.0_300.DMP", "MDMP caps");
   WriteExact(Crash() + "/BackUp/2_5.2.0_200.dmp", "older");
-  UploadDumpThread job(facts_, "5.2.0", ossName_);
+  UploadDumpThread job(facts_, "5.2.0", ossName_, requests_);
   EXPECT_EQ(job.Execute(), 0);
   EXPECT_EQ(Names(Crash()), (std::vector<std::string>{"3_5.2.0_300.DMP"})) << Log();
   EXPECT_EQ(Names(Crash() + "/BackUp"), (std::vector<std::string>{"1_5.2.0_100.dmp", "2_5.2.0_200.dmp"}));
@@ -156,7 +156,7 @@ TEST_F(DumpUploadTest, FailuresLeaveTheDumpForTheNextStart) {
     const std::string saved = config_;
     c.arrange();
     WriteExact(Crash() + "/9_5.2.0_9.dmp", "MDMP");
-    UploadDumpThread job(facts_, "5.2.0", ossName_);
+    UploadDumpThread job(facts_, "5.2.0", ossName_, requests_);
     job.Execute();
     EXPECT_EQ(Names(Crash()), (std::vector<std::string>{"9_5.2.0_9.dmp"}));
     EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();

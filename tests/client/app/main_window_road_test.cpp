@@ -748,7 +748,9 @@ TEST_F(MainWindowRoadTest, ClassroomTabOpensALessonThatResumesAndReportsItsProgr
                     "</xml_result>\n");
   ASSERT_NE(hostPid, 0u);
   context_.scoreRoute.SetStreamScoreOn(false);
-  ASSERT_EQ(TipsRecords::SetUserRecord("p2", "Listen_Class_Last_Page_7401", true, "class-res"), 0);
+  ASSERT_EQ(
+      TipsRecords::SetUserRecord(context_.services.requests, "p2", "Listen_Class_Last_Page_7401", true, "class-res"),
+      0);
 
   CMainFrameWnd* frame = OpenMainWithController();
   ASSERT_NE(frame, nullptr);
@@ -773,7 +775,7 @@ TEST_F(MainWindowRoadTest, ClassroomTabOpensALessonThatResumesAndReportsItsProgr
   auto* lesson = dynamic_cast<CClassroomMainFrame*>(apptest::FrameOf(lessonWindow));
   ASSERT_NE(lesson, nullptr);
   EXPECT_EQ(lesson->CurrentPage(), "p2") << "resumed at the stored page";
-  EXPECT_EQ(ListenClassUtil::GetLastUsedClass(false), "7401");
+  EXPECT_EQ(ListenClassUtil::GetLastUsedClass(), "7401");
 
   // The page's speaking task: recorded, stopped under the shield and the loading window, scored by
   // the engine host, shown on the result page (read and closed by its page from inside its modal

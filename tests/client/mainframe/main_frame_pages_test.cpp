@@ -413,6 +413,8 @@ class MainServiceTest : public MainPagesTest {
     MainPagesTest::SetUp();
     CConfigTable::SetValueNow("System", "EnvType", "1");
     CSrvInterface::SetCachedServerName(service_->BaseUrl().c_str());
+    // As the start-up does: the recommended adverts are made with the run's request services.
+    feeds_.adverts.UseSources({services_.requests, &config_, &facts_});
   }
   void TearDown() override {
     WebLinks::SetWebOpenerForTest(nullptr);

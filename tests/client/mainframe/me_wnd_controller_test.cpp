@@ -46,7 +46,8 @@ class MePageTest : public mainframetest::MePageFixture {
 TEST_F(MePageTest, FirstInitMeWndOnlyInitialisesAndAFailedInitRetries) {
   // Without the page's controls the notification is dropped with the warning, and tried again.
   {
-    CMeWndController early(&frame_->PaintManager(), &services_, MainOpeners(), mainFeeds_->controllers, session_);
+    CMeWndController early(&frame_->PaintManager(), &services_, MainOpeners(), mainFeeds_->controllers, session_,
+                          &config_);
     TNotifyUI init;
     init.sType = "InitMeWnd";
     early.Notify(CString(), 0, init);
@@ -527,7 +528,8 @@ TEST_F(MePageTest, HeadPictureReachesTheStoreTheProfileAndTheDisk) {
   const std::string policy = tls.Store().PolicyJson("head/", tls.UploadUrl());
   server_.AddRoute("GET", "/oss/config", [policy](const fake::Request&) { return fake::Reply::Json(200, policy); });
   tls.Store().Script({fake::Reply::Json(200, R"({"upload_file_id":"f-9","cdn":"https://cdn.vek.cn/h.png"})")});
-  VekGlobal::SetOSSName(server_.Url("/oss/config").c_str());
+  // The run's configuration the main window hands its pages carries the store's address.
+  config_.Update([this](ProgramConfig& c) { c.ossName = server_.Url("/oss/config").c_str(); });
   service_->Script("user/change-info", {ServiceReply::Ok("{}")});
   testutil::ScratchDir dir("/tmp/vek_me_XXXXXX");
   const std::string picture = dir.path() + "/Me.PNG";
@@ -538,7 +540,6 @@ TEST_F(MePageTest, HeadPictureReachesTheStoreTheProfileAndTheDisk) {
   });
   Open(2);
   Fire("Me_MyInfoMyHead");
-  VekGlobal::SetOSSName("");
   EXPECT_EQ(loading_.Shown(), 1);
   EXPECT_EQ(loading_.CloseCodes(), std::vector<int>{0});
   EXPECT_EQ(tls.Store().Keys().size(), 1u) << Log();

@@ -99,6 +99,7 @@ TEST_F(ActivationTest, ActivationKeepsWaitingUploadsAndReloadsTheLists) {
   ActivationSteps steps;
   steps.itemActivated = [&] { activated = true; };
   AdvertStore adverts;  // the run's, whose recommended adverts the activation reloads
+  adverts.UseSources({requests_, &config_, nullptr});
   steps.reloadAdverts = [&adverts] { adverts.ReloadRecommended(); };
   CActivationSteps::Install(steps);
   run_.homeworkToDo = 5;

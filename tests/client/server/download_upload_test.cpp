@@ -126,12 +126,11 @@ class UploadTest : public NetFixture {
     ASSERT_TRUE(tls_->Started());
     store_ = &tls_->Store();
     store_->RequireCredentials("id-1", "store-secret");
-    VekGlobal::SetOSSName(server_.Url("/oss/config").c_str());
+    ossName_ = server_.Url("/oss/config").c_str();
     uploadUrl_ = tls_->UploadUrl();
   }
   void TearDown() override {
     tls_.reset();
-    VekGlobal::SetOSSName("");
     NetFixture::TearDown();
   }
   void ServePolicy(const std::string& json) {
@@ -141,6 +140,7 @@ class UploadTest : public NetFixture {
   std::optional<testutil::TlsObjectStore> tls_;
   fake::ObjectStore* store_ = nullptr;
   std::string uploadUrl_;
+  CString ossName_;  // the run's configuration's object-store address (the fake's policy route)
 };
 
 TEST_F(UploadTest, FileGoesUnderItsDigestAndLowerCaseExtension) {
@@ -148,7 +148,7 @@ TEST_F(UploadTest, FileGoesUnderItsDigestAndLowerCaseExtension) {
   testutil::WriteText(TempPath("Pic.PNG"), content);
   ServePolicy(store_->PolicyJson("head/", uploadUrl_));
   CString response = "before";
-  ASSERT_TRUE(CDownLoadFile::UploadFile(TempPath("Pic.PNG").c_str(), response)) << Log();
+  ASSERT_TRUE(CDownLoadFile::UploadFile(TempPath("Pic.PNG").c_str(), response, ossName_)) << Log();
   const std::string key = "head/" + Md5Digest(content).toString() + ".png";
   std::optional<fake::StoredObject> stored = store_->Object(key);
   ASSERT_TRUE(stored.has_value()) << key;
@@ -194,7 +194,7 @@ TEST_F(UploadTest, PolicyOfAnotherHostOrIncompleteSendsNothing) {
   for (const Case& c : cases) {
     ServePolicy(c.policy);
     CString response;
-    EXPECT_FALSE(CDownLoadFile::UploadFile(TempPath("a.wav").c_str(), response)) << c.name;
+    EXPECT_FALSE(CDownLoadFile::UploadFile(TempPath("a.wav").c_str(), response, ossName_)) << c.name;
     EXPECT_NE(Log().find(c.line), std::string::npos) << c.name;
   }
   EXPECT_EQ(store_->UploadCount(), 0);
@@ -236,19 +236,20 @@ TEST_F(UploadTest, AServiceOnThisMachineKeepsItsStoreThere) {
   ServePolicy(local.PolicyJson("d/"));
   testutil::WriteText(TempPath("c.wav"), "recording");
   CString response;
-  EXPECT_TRUE(CDownLoadFile::UploadFile(TempPath("c.wav").c_str(), response)) << Log();
+  EXPECT_TRUE(CDownLoadFile::UploadFile(TempPath("c.wav").c_str(), response, ossName_)) << Log();
   EXPECT_EQ(local.UploadCount(), 1);
 }
 
 TEST_F(UploadTest, MissingFileOrSwitchedOffSendsNothing) {
   ServePolicy(store_->PolicyJson("d/", uploadUrl_));
   CString response;
-  EXPECT_FALSE(CDownLoadFile::UploadFile("", response));
-  EXPECT_FALSE(CDownLoadFile::UploadFile(TempPath("none.wav").c_str(), response));
+  EXPECT_FALSE(CDownLoadFile::UploadFile("", response, ossName_));
+  EXPECT_FALSE(CDownLoadFile::UploadFile(TempPath("none.wav").c_str(), response, ossName_));
   testutil::WriteText(TempPath("b.wav"), "b");
   CSrvInterface::SetPostToServerFlag("0");
-  EXPECT_FALSE(CDownLoadFile::UploadFile(TempPath("b.wav").c_str(), response));
+  EXPECT_FALSE(CDownLoadFile::UploadFile(TempPath("b.wav").c_str(), response, ossName_));
   CSrvInterface::SetPostToServerFlag("1");
+  EXPECT_FALSE(CDownLoadFile::UploadFile(TempPath("b.wav").c_str(), response, "")) << "no store address configured";
   EXPECT_EQ(server_.CallCount("GET", "/oss/config"), 0);
   std::string log = Log();
   EXPECT_NE(log.find("Upload.FileName is Null"), std::string::npos);

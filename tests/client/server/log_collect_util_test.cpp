@@ -11,6 +11,7 @@
 #include <optional>
 #include <regex>
 
+#include "client/core/program_config.h"
 #include "client/core/vek_global.h"
 #include "client/db/user_util.h"
 #include "tests/client/server/testutil/net_fixture.h"
@@ -59,8 +60,9 @@ class LogCollectUtilTest : public NetFixture {
     config_ = Policy(tls_->UploadUrl());
     server_.AddRoute("GET", "/oss/config", [this](const fake::Request&) { return fake::Reply::Json(200, config_); });
     service_->Script("m/feedback/submit", {fake::ServiceReply::Ok("{}")});
-    VekGlobal::SetAccount("stu01");
-    VekGlobal::SetToken("tok-secret");
+    session_.SetAccountName("stu01");
+    session_.SetToken("tok-secret");
+    requests_ = RequesterRequests(requester_);
     facts_.osDescription = "Debian 12";
     facts_.deviceId = "P9";
     ResourceRow entry;
@@ -90,7 +92,7 @@ class LogCollectUtilTest : public NetFixture {
   std::string MakeZip() {
     Write("Log/AppLog/log_20240315.log", "a line\r\n");
     CString zip;
-    EXPECT_TRUE(CLogCollectUtil::CollectLogs({"20240315"}, zip));
+    EXPECT_TRUE(CLogCollectUtil::CollectLogs({"20240315"}, zip, "stu01"));
     return zip.GetString();
   }
 
@@ -99,6 +101,9 @@ class LogCollectUtilTest : public NetFixture {
   std::unique_ptr<fake::ObjectStore> plain_;
   std::string config_;
   MachineFacts facts_;
+  // The feedback goes through a requester over the fixture's session, as the run's does.
+  ProgramConfigRecord programConfig_;
+  SignedRequester requester_{{&session_, &programConfig_, WindowOpeners()}};
 };
 
 TEST_F(LogCollectUtilTest, OneDayCollectsClientAndUpdaterLogs) {
@@ -111,7 +116,7 @@ TEST_F(LogCollectUtilTest, OneDayCollectsClientAndUpdaterLogs) {
   Write("Temp/update/log/update_20240316.txt", "other day");
 
   CString zip;
-  ASSERT_TRUE(CLogCollectUtil::CollectLogs({"20240315"}, zip));
+  ASSERT_TRUE(CLogCollectUtil::CollectLogs({"20240315"}, zip, "stu01"));
   std::string name = zip.GetString();
   EXPECT_EQ(name.rfind(dir_ + "\\log_stu01_", 0), 0u) << name;
   EXPECT_TRUE(std::regex_match(name.substr(name.rfind('\\') + 1), std::regex("log_stu01_\\d{8}_\\d{6}\\.zip")))
@@ -144,7 +149,7 @@ TEST_F(LogCollectUtilTest, EveryCollectionGetsAZipOfItsOwn) {
   std::vector<std::string> zips;
   for (int i = 0; i < 3; ++i) {
     CString zip;
-    ASSERT_TRUE(CLogCollectUtil::CollectLogs({"20240315"}, zip));
+    ASSERT_TRUE(CLogCollectUtil::CollectLogs({"20240315"}, zip, "stu01"));
     zips.push_back(win::ResolvePath(zip.GetString()));
   }
   for (std::size_t i = 0; i < zips.size(); ++i) {
@@ -164,7 +169,7 @@ TEST_F(LogCollectUtilTest, EveryCollectionGetsAZipOfItsOwn) {
 
 TEST_F(LogCollectUtilTest, NoFilesGiveAnEmptyZip) {
   CString zip;
-  EXPECT_TRUE(CLogCollectUtil::CollectLogs({"20240315"}, zip));
+  EXPECT_TRUE(CLogCollectUtil::CollectLogs({"20240315"}, zip, "stu01"));
   std::string bytes;
   ASSERT_TRUE(win::ReadFileBytes(win::ResolvePath(zip.GetString()), &bytes));
   // Only the end record of an archive without entries.
@@ -180,7 +185,7 @@ TEST_F(LogCollectUtilTest, FailedAddOnDayOneFailsTheCollection) {
   Write("Log/AppLog/log_20240316.log", "day two");
 
   CString zip;
-  EXPECT_FALSE(CLogCollectUtil::CollectLogs({"20240315", "20240316"}, zip));
+  EXPECT_FALSE(CLogCollectUtil::CollectLogs({"20240315", "20240316"}, zip, "stu01"));
   std::map<std::string, std::string> entries = ZipEntries(win::ResolvePath(zip.GetString()));
   EXPECT_EQ(entries.count("AppLog\\log_20240316.log"), 1u);
   EXPECT_EQ(entries.count("\\UpdateLog\\update_20240315.txt"), 0u);
@@ -190,7 +195,7 @@ TEST_F(LogCollectUtilTest, FailedAddOnDayOneFailsTheCollection) {
 TEST_F(LogCollectUtilTest, UploadStoresTheZipAndFilesTheFeedback) {
   store_->Script({fake::Reply::Json(200, "{\"Status\":\"OK\"}")});
   std::string zip = MakeZip();
-  ASSERT_TRUE(CLogCollectUtil::UploadLogZip(zip.c_str(), "客服系统上传日志", "", facts_, "5.1.0"));
+  ASSERT_TRUE(CLogCollectUtil::UploadLogZip(requests_, zip.c_str(), "客服系统上传日志", "", facts_, "5.1.0"));
 
   ASSERT_EQ(server_.Requests("GET", "/oss/config").size(), 1u);
   EXPECT_EQ(server_.Requests("GET", "/oss/config")[0].Query("dir"), "dump");
@@ -233,6 +238,27 @@ TEST_F(LogCollectUtilTest, UploadStoresTheZipAndFilesTheFeedback) {
   EXPECT_EQ(log.find("客服系统上传日志"), std::string::npos);
   EXPECT_NE(log.find("feedback 24 bytes, contact 0 bytes"), std::string::npos);
   EXPECT_NE(log.find(R"("feedback_content":"()"), std::string::npos);
+}
+
+// The feedback signs with the session it is handed: a second account in the process-wide copies
+// (another run's, a stale sign-in) is not what the request carries.
+TEST_F(LogCollectUtilTest, FeedbackCarriesTheSessionHanded) {
+  VekGlobal::SetAccount("someone-else");
+  VekGlobal::SetToken("tok-other");
+  store_->Script({fake::Reply::Json(200, "{}")});
+  ASSERT_TRUE(CLogCollectUtil::UploadLogZip(requests_, MakeZip().c_str(), "fb", "", facts_, "5.1.0"));
+  VekGlobal::SetAccount("");
+  fake::ServiceCall call = Last("m/feedback/submit");
+  EXPECT_EQ(call.Param("token"), "tok-secret");
+  EXPECT_EQ(call.Param("r_code"), "stu01");
+
+  session_.SetToken("");
+  session_.SetAccountName("");
+  store_->Script({fake::Reply::Json(200, "{}")});
+  ASSERT_TRUE(CLogCollectUtil::UploadLogZip(requests_, MakeZip().c_str(), "fb", "", facts_, "5.1.0"));
+  call = Last("m/feedback/submit");
+  EXPECT_EQ(call.Param("token"), "") << "none signed in: no token";
+  EXPECT_EQ(call.Param("r_code"), "");
 }
 
 TEST_F(LogCollectUtilTest, UploadFailures) {
@@ -297,7 +323,7 @@ TEST_F(LogCollectUtilTest, UploadFailures) {
     int before = service_->CallCount("m/feedback/submit");
     int uploadsBefore = store_->UploadCount();
     c.arrange();
-    EXPECT_EQ(CLogCollectUtil::UploadLogZip(zip.c_str(), "fb", "", facts_, "5.1.0"), c.ok);
+    EXPECT_EQ(CLogCollectUtil::UploadLogZip(requests_, zip.c_str(), "fb", "", facts_, "5.1.0"), c.ok);
     std::string log = Log();
     for (const char* text : texts) {
       bool expected = c.logText != nullptr && std::string(c.logText) == text;

@@ -11,7 +11,6 @@
 
 #include "client/core/event_reports.h"
 #include "client/core/machine_info.h"
-#include "client/core/vek_global.h"
 #include "client/db/user_util.h"
 #include "client/server/log_collector.h"
 #include "tests/client/server/testutil/net_fixture.h"
@@ -45,6 +44,15 @@ MachineFactsRecord& Facts() {
   static auto* facts = new MachineFactsRecord;
   return *facts;
 }
+// The same for the program's configuration and the signed-in session the reports carry.
+ProgramConfigRecord& Config() {
+  static auto* config = new ProgramConfigRecord;
+  return *config;
+}
+SignedInSessionRecord& Session() {
+  static auto* session = new SignedInSessionRecord;
+  return *session;
+}
 
 bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
   auto end = Clock::now() + std::chrono::milliseconds(ms);
@@ -60,13 +68,14 @@ class LogCollectorTest : public NetFixture {
   void SetUp() override {
     NetFixture::SetUp();
     LogCollector::SetLogCollectorHosts((server_.BaseUrl() + "/test").c_str(), (server_.BaseUrl() + "/prod").c_str());
-    VekGlobal::SetVersion("5.1.0");
+    Config().Set(ProgramConfig{});
+    Config().Update([](ProgramConfig& c) { c.version = "5.1.0"; });
     MachineFacts facts;
     facts.osDescription = "Debian 12; Linux";
     facts.physicalMemoryGiB = 15.5;
     facts.deviceId = "P9";
     Facts().Set(facts);
-    VekGlobal::SetAccount("stu01");
+    Session().SetAccountName("stu01");
     MachineInfo::SetCpuBrandForTest("Intel(R) Core(TM) i5");
     ResourceRow entry;
     entry.EngineArea = "广东 省";
@@ -81,7 +90,6 @@ class LogCollectorTest : public NetFixture {
     gate_.Open();
     server_.Stop();
     EXPECT_TRUE(WaitFor([] { return LogCollector::ReportsInFlight() == 0; }));
-    VekGlobal::testVersion = false;
     MachineInfo::SetCpuBrandForTest("");
     LogCollector::SetLogCollectorHosts("", "");
     NetFixture::TearDown();
@@ -98,7 +106,7 @@ class LogCollectorTest : public NetFixture {
 
 TEST_F(LogCollectorTest, StandardQueryEncodesEveryTextInOrder) {
   LogCollector::ReportRecord record{"解压 失败 a+b", "Event Type 中", "", "cdn"};
-  EXPECT_TRUE(LogCollector::CollectUploadLog(record, Facts().Get()));
+  EXPECT_TRUE(LogCollector::CollectUploadLog(record, Facts().Get(), Config().Get(), "stu01"));
   std::vector<std::string> bodies = Bodies();
   ASSERT_EQ(bodies.size(), 1u);
   std::regex expected(
@@ -123,7 +131,7 @@ TEST_F(LogCollectorTest, ProcessorKindFromTheBrand) {
   for (const Case& c : cases) {
     MachineInfo::SetCpuBrandForTest(c.brand);
     server_.ClearRecords();
-    LogCollector::CollectUploadLog({"", "t", "1", ""}, Facts().Get());
+    LogCollector::CollectUploadLog({"", "t", "1", ""}, Facts().Get(), Config().Get(), "stu01");
     std::vector<std::string> bodies = Bodies();
     ASSERT_EQ(bodies.size(), 1u) << c.brand;
     EXPECT_NE(bodies[0].find(std::string("&cpu_type=") + c.type + "&"), std::string::npos) << bodies[0];
@@ -132,24 +140,24 @@ TEST_F(LogCollectorTest, ProcessorKindFromTheBrand) {
 
 TEST_F(LogCollectorTest, TestVersionUsesTheTestHost) {
   server_.AddRoute("POST", "/test/log_collector", [](const fake::Request&) { return fake::Reply::Text(200, "t"); });
-  VekGlobal::testVersion = true;
-  EXPECT_EQ(LogCollector::GetLogCollectorUrl(), CString((server_.BaseUrl() + "/test/log_collector").c_str()));
-  EXPECT_TRUE(LogCollector::CollectUploadLog({"", "t", "1", ""}, Facts().Get()));
+  Config().Update([](ProgramConfig& c) { c.testVersion = true; });
+  EXPECT_EQ(LogCollector::GetLogCollectorUrl(true), CString((server_.BaseUrl() + "/test/log_collector").c_str()));
+  EXPECT_TRUE(LogCollector::CollectUploadLog({"", "t", "1", ""}, Facts().Get(), Config().Get(), "stu01"));
   EXPECT_EQ(Bodies("/test/log_collector").size(), 1u);
   EXPECT_TRUE(Bodies().empty());
 }
 
 TEST_F(LogCollectorTest, WithoutNetworkNothingIsSentOrLogged) {
   CNetCheck::SetNetworkTestForTest([] { return false; });
-  EXPECT_FALSE(LogCollector::CollectUploadLog({"e", "t", "1", "cdn"}, Facts().Get()));
+  EXPECT_FALSE(LogCollector::CollectUploadLog({"e", "t", "1", "cdn"}, Facts().Get(), Config().Get(), "stu01"));
   EXPECT_EQ(server_.CallCount("POST", "/prod/log_collector"), 0);
   EXPECT_EQ(Log().find("UploadLogCollector"), std::string::npos);
 }
 
 TEST_F(LogCollectorTest, PreparedQueryLogsTheOutcome) {
   server_.Script("POST", "/prod/log_collector", {fake::Reply::Text(200, "fine"), fake::Reply::Text(500, "down")});
-  LogCollector::UploadLogCollector("click=1&ad=a+b");
-  LogCollector::UploadLogCollector("click=2");
+  LogCollector::UploadLogCollector("click=1&ad=a+b", false);
+  LogCollector::UploadLogCollector("click=2", false);
   std::vector<std::string> bodies = Bodies();
   EXPECT_EQ(bodies, (std::vector<std::string>{"click=1&ad=a+b", "click=2"}));
   std::string log = Log();
@@ -162,13 +170,13 @@ TEST_F(LogCollectorTest, PreparedQueryLogsTheOutcome) {
 
   // The asynchronous form sends the same query from its own thread.
   server_.Script("POST", "/prod/log_collector", {});
-  LogCollector::UploadLogCollectorAsync("click=3");
+  LogCollector::UploadLogCollectorAsync("click=3", false);
   EXPECT_TRUE(WaitFor([this] { return Count(Log(), "param:click=3, resp:ok, success=true") == 1; }));
 }
 
 TEST_F(LogCollectorTest, TrackEventReturnsWhileTheReplyIsHeld) {
   hold_ = true;
-  LogCollector::InstallLogCollector(Facts());
+  LogCollector::InstallLogCollector(Facts(), Config(), Session());
   EventReports::TrackEvent("Event_Engine_Crash", "gone", "P1", "", "unused");
   // The call came back while the service still holds the reply.
   ASSERT_TRUE(WaitFor([this] { return server_.CallCount("POST", "/prod/log_collector") == 1; }));
@@ -180,16 +188,37 @@ TEST_F(LogCollectorTest, TrackEventReturnsWhileTheReplyIsHeld) {
   std::string body = Bodies().at(0);
   EXPECT_NE(body.find("&error_info=gone&type=Event_Engine_Crash&"), std::string::npos) << body;
   EXPECT_NE(body.find("&set_id=P1&location=4&"), std::string::npos) << body;
-  // The installed receiver's record gives the machine's facts.
+  // The installed receiver's records give the machine's facts, the version and the account.
   EXPECT_NE(body.find("&system=Debian+12%3B+Linux&"), std::string::npos) << body;
   EXPECT_NE(body.find("&system_bits=64&phy_mem=15.50"), std::string::npos) << body;
+  EXPECT_NE(body.find("&version=5.1.0&"), std::string::npos) << body;
+  EXPECT_NE(body.find("&account_id=stu01&"), std::string::npos) << body;
+}
+
+// Each report reads the records when it is made: a later sign-in, version or test switch is what
+// the next report carries.
+TEST_F(LogCollectorTest, InstalledReceiverFollowsTheRecordsItWasGiven) {
+  server_.AddRoute("POST", "/test/log_collector", [](const fake::Request&) { return fake::Reply::Text(200, "t"); });
+  LogCollector::InstallLogCollector(Facts(), Config(), Session());
+  Session().SetAccountName("stu02");
+  Config().Update([](ProgramConfig& c) {
+    c.version = "5.2.0";
+    c.testVersion = true;
+  });
+  EventReports::TrackEvent("Event_Later", "", "", "");
+  ASSERT_TRUE(WaitFor([this] { return Bodies("/test/log_collector").size() == 1u; }));
+  const std::string body = Bodies("/test/log_collector")[0];
+  EXPECT_NE(body.find("&version=5.2.0&"), std::string::npos) << body;
+  EXPECT_NE(body.find("&account_id=stu02&"), std::string::npos) << body;
+  EXPECT_TRUE(Bodies().empty()) << "the test switch picks the test host";
+  EXPECT_TRUE(WaitFor([] { return LogCollector::ReportsInFlight() == 0; }));
 }
 
 TEST_F(LogCollectorTest, BurstKeepsAtMostFourInFlightAndLogsTheDrops) {
   hold_ = true;
-  LogCollector::InstallLogCollector(Facts());
+  LogCollector::InstallLogCollector(Facts(), Config(), Session());
   for (int i = 0; i < 40; ++i) EventReports::TrackEvent("Event_Burst", "", std::to_string(i).c_str(), "");
-  for (int i = 0; i < 10; ++i) LogCollector::UploadLogCollectorAsync("burst=1");
+  for (int i = 0; i < 10; ++i) LogCollector::UploadLogCollectorAsync("burst=1", false);
   EXPECT_EQ(LogCollector::ReportsInFlight(), LogCollector::kMaxReportsInFlight);
   ASSERT_TRUE(WaitFor([this] { return server_.CallCount("POST", "/prod/log_collector") == 4; }));
   std::string log = Log();

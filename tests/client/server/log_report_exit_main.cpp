@@ -12,8 +12,10 @@ int main(int argc, char** argv) {
   SetLogFolder(argv[2]);
   CNetCheck::SetNetworkTestForTest([] { return true; });
   LogCollector::SetLogCollectorHosts(argv[1], argv[1]);
-  static MachineFactsRecord facts;  // the receiver keeps it to the program's end
-  LogCollector::InstallLogCollector(facts);
+  static MachineFactsRecord facts;  // the receiver keeps them to the program's end
+  static ProgramConfigRecord config;
+  static SignedInSessionRecord session;
+  LogCollector::InstallLogCollector(facts, config, session);
   EventReports::TrackEvent("Event_Exit", "pending", "", "");
   EventReports::TrackEvent("Event_Exit", "pending", "", "");
   char byte;

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "client/core/service_hosts.h"
-#include "client/core/vek_global.h"
 #include "tests/client/server/testutil/net_fixture.h"
 #include "client/server/tips_records.h"
 #include "tools/fakeservice/file_host.h"
@@ -15,12 +14,11 @@ class TipsRecordsTest : public NetFixture {
  protected:
   void SetUp() override {
     NetFixture::SetUp();
-    VekGlobal::SetToken("tok-1");
+    session_.SetToken("tok-1");  // the request services' session
     TipsRecords::SetAnnouncementTexts(false, "", "");
     TipsRecords::SetAnnouncementTexts(true, "", "");
   }
   void TearDown() override {
-    VekGlobal::testVersion = false;
     TipsRecords::SetAnnouncementFileHosts(kDefaultTestFileHost, "https://cdn.norvanevek.cn");
     NetFixture::TearDown();
   }
@@ -44,7 +42,7 @@ TEST_F(TipsRecordsTest, TipsTableKeepsCompleteElementsAndTheLaterOfEqualKeys) {
                        {"route":"user/sms","code":"70001","msg":"短信"},
                        {"code":1,"msg":"no route"}]})"),
                     ServiceReply::Error(5, "busy"), ServiceReply::Ok(R"({"data":[]})")});
-  EXPECT_EQ(TipsRecords::GetTipsFromServer("zh"), 0);
+  EXPECT_EQ(TipsRecords::GetTipsFromServer(requests_, "zh"), 0);
   fake::ServiceCall call = LastCall("system/tips-config");
   EXPECT_EQ(Names(call, 2), (std::vector<std::string>{"sn", "language"}));
   EXPECT_EQ(call.Param("language"), "zh");
@@ -58,9 +56,9 @@ TEST_F(TipsRecordsTest, TipsTableKeepsCompleteElementsAndTheLaterOfEqualKeys) {
   for (const Case& c : cases) EXPECT_EQ(TipsRecords::GetTipText(c.route, c.code), c.text) << c.route << c.code;
 
   // A non-zero code keeps the table; a good reply replaces it.
-  TipsRecords::GetTipsFromServer("zh");
+  TipsRecords::GetTipsFromServer(requests_, "zh");
   EXPECT_EQ(TipsRecords::GetTipText("user/login", 60002), "后到");
-  TipsRecords::GetTipsFromServer("zh");
+  TipsRecords::GetTipsFromServer(requests_, "zh");
   EXPECT_EQ(TipsRecords::GetTipText("user/login", 60002), "");
 }
 
@@ -69,16 +67,16 @@ TEST_F(TipsRecordsTest, AnnouncementTakesOnlyTheMembersPresent) {
                                          ServiceReply::Ok(R"({"detail":"改到明晚"})"), ServiceReply::Error(3, "no"),
                                          ServiceReply::Raw(500, "down")});
   CString title, detail;
-  EXPECT_TRUE(TipsRecords::GetAnnouncement());
+  EXPECT_TRUE(TipsRecords::GetAnnouncement(requests_));
   fake::ServiceCall call = LastCall("announcement/list");
   EXPECT_EQ(Names(call, 2), (std::vector<std::string>{"sn", "token"}));
   EXPECT_EQ(call.Param("token"), "tok-1");
-  EXPECT_TRUE(TipsRecords::GetAnnouncement());
+  EXPECT_TRUE(TipsRecords::GetAnnouncement(requests_));
   TipsRecords::GetAnnouncementTexts(false, title, detail);
   EXPECT_EQ(title, "停服通知");
   EXPECT_EQ(detail, "改到明晚");
-  EXPECT_FALSE(TipsRecords::GetAnnouncement());  // non-zero code
-  EXPECT_FALSE(TipsRecords::GetAnnouncement()) << "a failed request found no announcement";
+  EXPECT_FALSE(TipsRecords::GetAnnouncement(requests_));  // non-zero code
+  EXPECT_FALSE(TipsRecords::GetAnnouncement(requests_)) << "a failed request found no announcement";
   TipsRecords::GetAnnouncementTexts(false, title, detail);
   EXPECT_EQ(title, "停服通知") << "nothing changes";
 }
@@ -103,11 +101,10 @@ TEST_F(TipsRecordsTest, UrgentFileMemberFourNeedsTitleAndDetail) {
   };
   for (const Case& c : cases) {
     TipsRecords::SetAnnouncementTexts(true, "", "");
-    VekGlobal::testVersion = c.testVersion;
     files.RemoveFile("/system/announcement.txt");
     files.RemoveFile("/test/system/announcement.txt");
     if (c.file) files.AddFile(c.testVersion ? "/test/system/announcement.txt" : "/system/announcement.txt", c.file);
-    EXPECT_EQ(TipsRecords::GetUrgentAnnouncement(), c.expected) << c.name;
+    EXPECT_EQ(TipsRecords::GetUrgentAnnouncement(c.testVersion), c.expected) << c.name;
     CString title, detail;
     TipsRecords::GetAnnouncementTexts(true, title, detail);
     EXPECT_EQ(title, c.title) << c.name;
@@ -115,20 +112,19 @@ TEST_F(TipsRecordsTest, UrgentFileMemberFourNeedsTitleAndDetail) {
   }
   // A detail left from an earlier file completes a later title.
   files.AddFile("/system/announcement.txt", R"({"4":{"detail":"旧内容"}})");
-  VekGlobal::testVersion = false;
-  EXPECT_FALSE(TipsRecords::GetUrgentAnnouncement());
+  EXPECT_FALSE(TipsRecords::GetUrgentAnnouncement(false));
   files.AddFile("/system/announcement.txt", R"({"4":{"title":"新标题"}})");
-  EXPECT_TRUE(TipsRecords::GetUrgentAnnouncement());
+  EXPECT_TRUE(TipsRecords::GetUrgentAnnouncement(false));
   EXPECT_TRUE(win::IsRegularFile(dir_ + "/Temp/UrgentAnnouncement"));
 }
 
 TEST_F(TipsRecordsTest, RecentResourceSendsTheAccount) {
   service_->Script("user/set-recent-resource", {ServiceReply::Ok("{}"), ServiceReply::Error(9, "no")});
-  EXPECT_TRUE(TipsRecords::SetRecentResource("acc-7"));
+  EXPECT_TRUE(TipsRecords::SetRecentResource(requests_, "acc-7"));
   fake::ServiceCall call = LastCall("user/set-recent-resource");
   EXPECT_EQ(Names(call, 3), (std::vector<std::string>{"sn", "token", "account_id"}));
   EXPECT_EQ(call.Param("account_id"), "acc-7");
-  EXPECT_FALSE(TipsRecords::SetRecentResource("acc-7"));
+  EXPECT_FALSE(TipsRecords::SetRecentResource(requests_, "acc-7"));
 }
 
 TEST_F(TipsRecordsTest, GetRecordFillsOnlyFromTheRecordOfItsType) {
@@ -138,7 +134,7 @@ TEST_F(TipsRecordsTest, GetRecordFillsOnlyFromTheRecordOfItsType) {
                     ServiceReply::Ok(R"({"record":{"policy_view_text":{"content":"课堂","time":[1]}}})"),
                     ServiceReply::Error(20001, "expired")});
   TipsRecords::UserRecord record;
-  EXPECT_EQ(TipsRecords::GetUserRecord(record, "policy_view_text", true, "0"), 0);
+  EXPECT_EQ(TipsRecords::GetUserRecord(requests_, record, "policy_view_text", true, "0"), 0);
   fake::ServiceCall call = LastCall("user/get-record");
   EXPECT_EQ(Names(call, 5), (std::vector<std::string>{"resource_id", "token", "type", "record_system", "sn"}));
   EXPECT_EQ(call.Param("type"), R"(["policy_view_text"])");
@@ -148,28 +144,47 @@ TEST_F(TipsRecordsTest, GetRecordFillsOnlyFromTheRecordOfItsType) {
   EXPECT_EQ(record.time, "1700000001");
 
   // The reply lacks the type: success, the record keeps its texts.
-  EXPECT_EQ(TipsRecords::GetUserRecord(record, "policy_view_text", false, "R5"), 0);
+  EXPECT_EQ(TipsRecords::GetUserRecord(requests_, record, "policy_view_text", false, "R5"), 0);
   EXPECT_EQ(LastCall("user/get-record").Param("record_system"), "0");
   EXPECT_EQ(record.content, R"({"time":"1700000000"})");
   // Values that are neither numbers nor strings read as empty.
-  EXPECT_EQ(TipsRecords::GetUserRecord(record, "policy_view_text", true, "0"), 0);
+  EXPECT_EQ(TipsRecords::GetUserRecord(requests_, record, "policy_view_text", true, "0"), 0);
   EXPECT_EQ(record.content, "课堂");
   EXPECT_EQ(record.time, "");
   // A service error is returned and changes nothing.
-  EXPECT_EQ(TipsRecords::GetUserRecord(record, "policy_view_text", true, "0"), 20001);
+  EXPECT_EQ(TipsRecords::GetUserRecord(requests_, record, "policy_view_text", true, "0"), 20001);
   EXPECT_EQ(record.content, "课堂");
 }
 
 TEST_F(TipsRecordsTest, SetRecordSendsTheBareTypeAndReturnsTheCode) {
   service_->Script("user/set-record", {ServiceReply::Ok("{}"), ServiceReply::Error(7, "bad")});
-  EXPECT_EQ(TipsRecords::SetUserRecord(R"({"time":"5"})", "policy_view_text", true, "0"), 0);
+  EXPECT_EQ(TipsRecords::SetUserRecord(requests_, R"({"time":"5"})", "policy_view_text", true, "0"), 0);
   fake::ServiceCall call = LastCall("user/set-record");
   EXPECT_EQ(Names(call, 5),
             (std::vector<std::string>{"resource_id", "token", "type", "record_system", "content"}));
   EXPECT_EQ(call.Param("type"), "policy_view_text");
   EXPECT_EQ(call.Param("content"), R"({"time":"5"})");
   EXPECT_EQ(call.Param("sn"), "test");
-  EXPECT_EQ(TipsRecords::SetUserRecord("c", "t", false, "R1"), 7);
+  EXPECT_EQ(TipsRecords::SetUserRecord(requests_, "c", "t", false, "R1"), 7);
+}
+
+// Each request that carries a token carries the one of the session its request services hold.
+TEST_F(TipsRecordsTest, EveryTokenIsTheOneOfTheSessionHanded) {
+  SignedInSessionRecord other;
+  other.SetToken("tok-2");
+  const JobServices::Requests otherRequests = SignedRequests(&other);
+  const char* routes[] = {"announcement/list", "user/set-recent-resource", "user/get-record", "user/set-record"};
+  const JobServices::Requests* handed[] = {&requests_, &otherRequests};
+  for (const JobServices::Requests* requests : handed) {
+    for (const char* route : routes) service_->Script(route, {ServiceReply::Ok("{}")});
+    TipsRecords::GetAnnouncement(*requests);
+    TipsRecords::SetRecentResource(*requests, "acc-7");
+    TipsRecords::UserRecord record;
+    TipsRecords::GetUserRecord(*requests, record, "t", true, "0");
+    TipsRecords::SetUserRecord(*requests, "c", "t", true, "0");
+    const std::string token = requests->Token();
+    for (const char* route : routes) EXPECT_EQ(LastCall(route).Param("token"), token) << route;
+  }
 }
 
 }  // namespace

@@ -183,10 +183,10 @@ TEST_F(ProgramConfigTest, AnnouncementCheckIsSkippedByTestIni) {
   service_->Script("announcement/list", {ServiceReply::Ok(R"({"title":"T","detail":"D"})")});
   TipsRecords::SetAnnouncementFileHosts(service_->BaseUrl().c_str(), service_->BaseUrl().c_str());
   TestIni("[test]\nskip_announcement=1\n");
-  EXPECT_FALSE(VekGlobal::CheckUrgentAnnouncement());
+  EXPECT_FALSE(VekGlobal::CheckUrgentAnnouncement(requests_, false));
   EXPECT_EQ(service_->CallCount("announcement/list"), 0);
   TestIni("[test]\nskip_announcement=0\n");
-  EXPECT_TRUE(VekGlobal::CheckUrgentAnnouncement());
+  EXPECT_TRUE(VekGlobal::CheckUrgentAnnouncement(requests_, false));
   EXPECT_EQ(service_->CallCount("announcement/list"), 1);
   CString title, detail;
   TipsRecords::GetAnnouncementTexts(false, title, detail);

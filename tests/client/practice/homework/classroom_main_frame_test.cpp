@@ -96,7 +96,11 @@ class ClassroomTest : public hwtest::HomeworkFixture {
     RegisterOwnControls();
     SetOwnControlFactory("Cef", nullptr);  // the page needs the browser loop these tests do not run
     GetListenClassState() = ListenClassState{};
-    InstallListenClassServices(SignedRequests(&context_.session));  // the lesson's prefetch
+    // The lesson window's requests (its user records) and the lesson's prefetch go through the
+    // context's request services over its session.
+    context_.session.SetToken("tok-class");
+    servertest::FillSignedRequests(context_.services.requests, &context_.session);
+    InstallListenClassServices(context_.services.requests);
     EventReports::SetTrackEventHandler([this](const CString& type, const CString&, const CString& setId,
                                              const CString&, const CString&) {
       events_.push_back(std::string(type.GetString()) + " " + setId.GetString());
@@ -166,9 +170,10 @@ TEST_F(ClassroomTest, PagesResumeTurnAndFold) {
   Row("A2", "A", "Listen");
   Row("B", "", "Speak");
   Row("X1", "Z", "Lost parent");  // its parent is no row of the lesson
-  ASSERT_EQ(TipsRecords::SetUserRecord("A2", "Listen_Class_Last_Page_L1", true, "r1"), 0);
+  ASSERT_EQ(TipsRecords::SetUserRecord(context_.services.requests, "A2", "Listen_Class_Last_Page_L1", true, "r1"),
+            0);
   // A was shown on an earlier visit.
-  ASSERT_EQ(TipsRecords::SetUserRecord(
+  ASSERT_EQ(TipsRecords::SetUserRecord(context_.services.requests,
                 R"([{"ppt_id":"L1","count":1,"complete":20,"page_list":[{"page_id":"A"}]}])",
                 ListenClassUtil::kCompleteRateKey, true, "r1"),
             0);
@@ -247,7 +252,8 @@ TEST_F(ClassroomTest, LeavingStoresThePageAndTheWindowsEndSavesTheProgress) {
   Row("C", "", "Three");
   Row("D", "", "Four");
   // A page the lesson no longer has: the lesson starts at its first page.
-  ASSERT_EQ(TipsRecords::SetUserRecord("gone", "Listen_Class_Last_Page_L1", true, "r1"), 0);
+  ASSERT_EQ(
+      TipsRecords::SetUserRecord(context_.services.requests, "gone", "Listen_Class_Last_Page_L1", true, "r1"), 0);
   CClassroomMainFrame* frame = Open();
   ASSERT_NE(frame, nullptr);
   EXPECT_EQ(frame->CurrentPage(), "A");

@@ -135,7 +135,9 @@ TEST_F(ListenClassTabTest, TilesShowDownloadStateNumberAndCompletion) {
   for (const char* pub : {"701", "702", "703", "705", "706", "707"}) Zip(pub);
   PaperDownloads::SetPaperDownloadPercent("701", 42);
   PaperDownloads::SetPaperDownloadPercent("705", 100);
-  ListenClassUtil::SaveProgress("707", {"a", "b", "c", "d", "e"}, {"a", "b", "c", "d", "e"});
+  // The progress in memory is what the tab shows; its store on the service is not looked at here
+  // (no request services: it is not sent).
+  ListenClassUtil::SaveProgress(JobServices::Requests(), "707", {"a", "b", "c", "d", "e"}, {"a", "b", "c", "d", "e"});
   GetListenClassState().progress["707"].complete = 99.6;
   GetListenClassState().lastUsedClass = "703";
 
@@ -207,7 +209,7 @@ TEST_F(ListenClassTabTest, ATileOpensItsLessonAndAClosedLessonRefreshesTheList) 
   EXPECT_EQ(sink_->opened, std::vector<std::string>{"701"});
 
   // The lesson window closed with its progress saved: 1272 to the main window fills the tab again.
-  ListenClassUtil::SaveProgress("701", {"a", "b"}, {"a"});
+  ListenClassUtil::SaveProgress(JobServices::Requests(), "701", {"a", "b"}, {"a"});
   ::SendMessage(frame_->GetHWND(), WM_CLASSROOM_REFRESH, 0, 0);
   ASSERT_EQ(List()->GetCount(), 1);
   EXPECT_EQ(std::string(TileChild(0, "complete_rate")->GetText()), "完成度: 50%");

@@ -25,8 +25,8 @@ class ListenClassUtilTest : public hwtest::HomeworkFixture {
     GetListenClassState() = ListenClassState{};
     HomeworkFixture::TearDown();
   }
-  // The request services the prefetch is handed: the signed request to the fake service and a
-  // session of the test's, signed in with its own token.
+  // The request services the prefetch and the records' requests are handed: the signed request
+  // to the fake service and a session of the test's, signed in with its own token.
   JobServices::Requests Requests() {
     session_.SetToken("tok-session");
     return SignedRequests(&session_);
@@ -39,7 +39,8 @@ class ListenClassUtilTest : public hwtest::HomeworkFixture {
   }
   // The service holds the progress record (stored through the client, as another run left it).
   void ServiceHolds(const std::string& content) {
-    ASSERT_EQ(TipsRecords::SetUserRecord(content.c_str(), ListenClassUtil::kCompleteRateKey, true, "r1"), 0);
+    ASSERT_EQ(
+        TipsRecords::SetUserRecord(Requests(), content.c_str(), ListenClassUtil::kCompleteRateKey, true, "r1"), 0);
   }
 };
 
@@ -94,7 +95,7 @@ TEST(ListenClassRecordTest, ReadsNumbersOrTextsAndRefusesWhatIsNotAnArray) {
 TEST_F(ListenClassUtilTest, SavingMergesThePagesAndWritesEveryLessonBack) {
   ServiceHolds(R"([{"ppt_id":"A","count":7,"complete":75,"page_list":[{"page_id":"a1"},{"page_id":"a2"},)"
                R"({"page_id":"old"}]},{"ppt_id":"B","count":2,"complete":100.000005,"page_list":[]}])");
-  const ClassProgressMap fetched = ListenClassUtil::GetCompleteRate(true);
+  const ClassProgressMap fetched = ListenClassUtil::ReloadCompleteRate(Requests());
   ASSERT_EQ(fetched.size(), 2u);
   EXPECT_TRUE(ListenClassUtil::IsPageComplete("A", "old"));
 
@@ -118,8 +119,8 @@ TEST_F(ListenClassUtilTest, SavingMergesThePagesAndWritesEveryLessonBack) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lesson);
-    EXPECT_EQ(ListenClassUtil::SaveProgress(c.lesson, c.lessonPages, c.shown), 1);
-    const ClassProgress saved = ListenClassUtil::GetCompleteRate(false).at(c.lesson);
+    EXPECT_EQ(ListenClassUtil::SaveProgress(Requests(), c.lesson, c.lessonPages, c.shown), 1);
+    const ClassProgress saved = ListenClassUtil::GetCompleteRate().at(c.lesson);
     EXPECT_EQ(saved.pptId, c.lesson);
     EXPECT_DOUBLE_EQ(saved.complete, c.complete);
     EXPECT_EQ(saved.count, c.count);
@@ -131,7 +132,7 @@ TEST_F(ListenClassUtilTest, SavingMergesThePagesAndWritesEveryLessonBack) {
   // Saves in quick succession run on several pool threads: the service keeps the newest.
   std::set<CString> pagesOfE;
   for (int i = 0; i < 30; ++i) pagesOfE.insert(CString("e") + std::to_string(i).c_str());
-  for (const CString& page : pagesOfE) ListenClassUtil::SaveProgress("E", pagesOfE, {page});
+  for (const CString& page : pagesOfE) ListenClassUtil::SaveProgress(Requests(), "E", pagesOfE, {page});
 
   // The last store carries every lesson; read back, it is what memory holds.
   ClassProgressMap stored;
@@ -150,21 +151,21 @@ TEST_F(ListenClassUtilTest, SavingMergesThePagesAndWritesEveryLessonBack) {
 }
 
 TEST_F(ListenClassUtilTest, AProgressRecordThatCannotBeReadLeavesWhatIsKnown) {
-  ListenClassUtil::SaveProgress("A", {"a1", "a2"}, {"a1"});
+  ListenClassUtil::SaveProgress(Requests(), "A", {"a1", "a2"}, {"a1"});
   WaitPoolIdle();
   for (const ServiceReply& reply : {ServiceReply::Error(20001, "down"),
                                     ServiceReply::Ok(R"({"record":{"Listen_Class_Complete_Rate":{"content":""}}})"),
                                     ServiceReply::Ok(R"({"record":{"Listen_Class_Complete_Rate":{"content":"{}"}}})")}) {
     service_->Script("user/get-record", {reply});
-    const ClassProgressMap map = ListenClassUtil::GetCompleteRate(true);
+    const ClassProgressMap map = ListenClassUtil::ReloadCompleteRate(Requests());
     ASSERT_EQ(map.size(), 1u);
     EXPECT_DOUBLE_EQ(map.at("A").complete, 50);
   }
 }
 
 TEST_F(ListenClassUtilTest, TheLastLessonAndPagesLiveOnTheService) {
-  ListenClassUtil::SetLastUsedClass("L7");
-  ListenClassUtil::SaveLastPage("L7", "p3");
+  ListenClassUtil::SetLastUsedClass(Requests(), "L7");
+  ListenClassUtil::SaveLastPage(Requests(), "L7", "p3");
   EXPECT_EQ(GetListenClassState().lastPage, "p3") << "at once in memory";
   EXPECT_EQ(Stored(ListenClassUtil::kLastUsedKey), "L7");
   EXPECT_EQ(Stored("Listen_Class_Last_Page_L7"), "p3");
@@ -172,14 +173,14 @@ TEST_F(ListenClassUtilTest, TheLastLessonAndPagesLiveOnTheService) {
   // A later run: memory starts empty; without reload nothing is fetched.
   GetListenClassState() = ListenClassState{};
   const int fetches = service_->CallCount("user/get-record");
-  EXPECT_EQ(ListenClassUtil::GetLastUsedClass(false), "");
+  EXPECT_EQ(ListenClassUtil::GetLastUsedClass(), "");
   EXPECT_EQ(service_->CallCount("user/get-record"), fetches);
-  EXPECT_EQ(ListenClassUtil::GetLastUsedClass(true), "L7");
-  EXPECT_EQ(ListenClassUtil::LoadLastPage("L7"), "p3");
+  EXPECT_EQ(ListenClassUtil::ReloadLastUsedClass(Requests()), "L7");
+  EXPECT_EQ(ListenClassUtil::LoadLastPage(Requests(), "L7"), "p3");
   // A lesson never left, and a failed fetch: the empty page.
-  EXPECT_EQ(ListenClassUtil::LoadLastPage("L8"), "");
+  EXPECT_EQ(ListenClassUtil::LoadLastPage(Requests(), "L8"), "");
   service_->Script("user/get-record", {ServiceReply::Error(20001, "down")});
-  EXPECT_EQ(ListenClassUtil::LoadLastPage("L7"), "");
+  EXPECT_EQ(ListenClassUtil::LoadLastPage(Requests(), "L7"), "");
   EXPECT_EQ(GetListenClassState().lastPage, "");
 }
 

@@ -8,6 +8,7 @@
 #include "client/core/job_services.h"
 #include "client/core/signed_in_session.h"
 #include "client/server/signed_request.h"
+#include "client/server/signed_requester.h"
 
 namespace servertest {
 
@@ -34,3 +35,21 @@ inline JobServices SignedJobServices(const SignedInSessionRecord* session) {
 
 using servertest::SignedJobServices;
 using servertest::SignedRequests;
+
+namespace servertest {
+
+// Request services sending through the requester given (which outlives them) and carrying its
+// session: the run's own form, whose requester cuts the session's token out of the logged request.
+inline JobServices::Requests RequesterRequests(const SignedRequester& requester) {
+  JobServices::Requests requests;
+  requests.sendRequest = [&requester](const CString& route, std::vector<CString> params, CString& body, int& code,
+                                      CString& msg) {
+    return requester.Send(route, std::move(params), body, code, msg);
+  };
+  requests.session = requester.Inputs().session;
+  return requests;
+}
+
+}  // namespace servertest
+
+using servertest::RequesterRequests;
