@@ -370,18 +370,18 @@ TEST_F(InstalledServicesTest, TicketLoginStepHandsBackTheOutcome) {
   for (Case& c : cases) {
     if (!c.login.empty()) service_->Script("user/login-by-ticket", c.login);
     SignedInSessionRecord session;
-    TicketLogin t = hooks.loginByUrl(c.line, session, "d9|e8");
+    TicketLogin t = hooks.loginByUrl(context_.services.requests, c.line, session, "d9|e8");
     EXPECT_EQ(session.Get().byTicket, c.succeeded) << c.line;
+    EXPECT_EQ(session.AccountName(), c.succeeded ? "13900000002" : "") << c.line << ": the session handed";
     EXPECT_EQ(t.ticketGiven, c.given) << c.line;
     EXPECT_EQ(t.succeeded, c.succeeded) << c.line;
     EXPECT_EQ(t.code, c.code) << c.line;
     EXPECT_EQ(t.message, c.message) << c.line;
   }
-  EXPECT_EQ(VekGlobal::Account(), "13900000002");
   auto logins = service_->Calls("user/login-by-ticket");
   ASSERT_EQ(logins.size(), 2u);
   EXPECT_EQ(logins.back().Param("device_code"), "d9|e8") << "the device id the start-up hands the step";
-  VekGlobal::SetActiveUser(UserRow());
+  EXPECT_EQ(context_.session.AccountName(), "") << "the run's session is not the one handed";
 }
 
 }  // namespace
