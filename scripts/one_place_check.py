@@ -406,7 +406,6 @@ SIGNED_REQUEST_CALLERS = {
     "client/server/net_check.cpp": _BUILDER,
     "client/server/read_write_req.cpp": _BUILDER,
     "client/server/tips_records.cpp": _BUILDER,
-    "client/server/user_account.cpp": _BUILDER,
     "client/server/wrongbook_util.cpp": _BUILDER,
 }
 
@@ -424,14 +423,10 @@ _PAGE = "a page of the main window: read ControllerInputs::session once its test
 _WINDOW = "a window or part not yet handed the run's session by its maker"
 _JOB = "a job or helper reached from many callers: hand it the session or the row's field by argument"
 ACCOUNT_READERS = {
-    "client/core/request_credentials.cpp": "the signed request's credentials: " + _REQUESTS,
     "client/db/user_util.cpp": "CUserUtil::GetCurrentUserInfo, read by its many callers: " + _JOB,
-    "client/exam/level_tips.cpp": "the predicted score's request, called by the study centre's handler (client/practice/study), "
-                                  "which is not handed the session: " + _REQUESTS,
     "client/practice/Word/word_requests.cpp": _REQUESTS,
     "client/scoring/file_score_engine.cpp": "the file scoring's \"audio/mark\" request: its callers (the item windows' "
                                             "scoring routes) are handed the score services, not the request services",
-    "client/server/activation.cpp": _REQUESTS,
     "client/server/ali_oss_upload.cpp": _REQUESTS,
     "client/server/essay_req.cpp": _REQUESTS,
     "client/server/homework_info.cpp": _REQUESTS,
@@ -440,11 +435,8 @@ ACCOUNT_READERS = {
     "client/server/log_collect_util.cpp": _REQUESTS,
     "client/server/log_collector.cpp": _REQUESTS,
     "client/server/read_write_req.cpp": _REQUESTS,
-    "client/server/resource_list.cpp": "the resource list's reload clears and stores the active item when it is no longer "
-                                       "listed (a write: its request services carry the session read-only)",
     "client/server/signed_request.cpp": "the signed request itself: JobServices::requests is to carry the token",
     "client/server/tips_records.cpp": _REQUESTS,
-    "client/server/user_account.cpp": "the account requests and sign-in steps (CUserUtil): " + _REQUESTS,
     "client/server/wrongbook_util.cpp": _REQUESTS,
 }
 
