@@ -312,7 +312,9 @@ PARTLY_MOVED_GLOBALS.update({
     "testVersion": (_TEST_SWITCH, {
         "client/core/vek_global.cpp": "the copy itself",
         "client/core/data_folder.cpp": "the data folder's name (" + _TEST_SWITCH_FREE + ")",
-        "client/core/request_credentials.cpp": "the test port of the browser's and the web links' addresses (" +
+        "client/core/request_credentials.cpp": "the test port of the browser's and the web links' addresses "
+                                               "(ApplyTestPort without the switch, called by WebLinks::ShellOpen, "
+                                               "OpenWebLink and the browser control's LoadUrl: " +
                                                _TEST_SWITCH_FREE + ")",
         "client/server/signed_request.cpp": "the signed request's free form's test port (its direct callers are "
                                             "SIGNED_REQUEST_CALLERS; the run's requester reads the record)",
