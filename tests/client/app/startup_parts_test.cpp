@@ -272,10 +272,10 @@ TEST_F(InstalledServicesTest, SlotsReachTheServiceAndTheTables) {
 
   UserRow user;
   user.Account = "13800000010";
-  VekGlobal::SetActiveUser(user);
+  context_.session.SetAccount(user);
   CUserTable::saveUser(user);
   s.accounts.storeCurrentUserGrade(3, 7);
-  EXPECT_EQ(VekGlobal::ActiveUser().Grade_id, 7);
+  EXPECT_EQ(context_.session.Account().Grade_id, 7);
   EXPECT_EQ(CUserTable::getUser("13800000010").School_year_id, 3);
   // Account changes go to the service as "user/change-info".
   service_->Script("user/change-info", {fake::ServiceReply::Error(9, "no")});
@@ -283,7 +283,7 @@ TEST_F(InstalledServicesTest, SlotsReachTheServiceAndTheTables) {
   user.Token = "tok-10";
   EXPECT_EQ(s.accounts.changeUserInfo(user), 9);
   EXPECT_EQ(service_->Calls("user/change-info").back().Param("token"), "tok-10");
-  VekGlobal::SetActiveUser(UserRow());
+  context_.session.SetAccount(UserRow());
   // Slots whose features come later stay empty: their users treat them as unavailable.
   EXPECT_FALSE(s.papers.verifyUpdaterPackage);
   // The score road fills its three.
