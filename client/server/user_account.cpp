@@ -84,7 +84,9 @@ CString MaskTicket(const CString& text) {
 }
 
 // "<account>_<suffix>" of the account given.
-CString AccountKey(const std::string& account, const CString& suffix) { return CString(account.c_str()) + "_" + suffix; }
+CString AccountKey(const std::string& account, const CString& suffix) {
+  return CString(account.c_str()) + "_" + suffix;
+}
 
 CString GetSetting(const char* section, const CString& entry) {
   CString value;
